@@ -1,0 +1,126 @@
+// The engine's memory manager. Every allocation of the engine's own data goes
+// through MemAlloc / MemFree / MemRealloc / MemAllocAligned with the calling
+// source position. Once MemoryManager_Init has switched the pools on, blocks
+// of up to 512 bytes and of exactly 16384 bytes come from fixed-size pools
+// (CBucket); every other block comes from the system heap behind a 32-byte
+// header that carries two guard words.
+//
+// The manager keeps its own record of the heap blocks it handed out, so that
+// telling its blocks from foreign ones never reads memory in front of an
+// arbitrary pointer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Allocation entry points. Sizes are limited to 32 bits (less the header);
+// a larger request fails like an exhausted heap.
+void* MemAlloc(size_t size, const char* file, int line, bool clear);
+void MemFree(void* block);
+void* MemRealloc(void* block, size_t size, const char* file, int line);
+void* MemAllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear);
+
+// MemRealloc on the block held in a pointer variable, storing the result back
+// (the variable keeps the old block when the allocation failed, and the
+// call returns null).
+template <typename T>
+T* MemReallocPtr(T*& block, size_t size, const char* file, int line)
+{
+    void* grown = MemRealloc(block, size, file, line);
+    if (grown != nullptr)
+        block = static_cast<T*>(grown);
+    return static_cast<T*>(grown);
+}
+
+// True for blocks this manager took from the system heap (directly or
+// through MemAllocAligned); false for null, pool blocks and foreign blocks.
+bool MemIsOwned(const void* block);
+
+// Switches the pools on (once; later calls only set the enabled flag again).
+void MemoryManager_Init();
+// Sets the pools-enabled flag again (the runner's start does this).
+void MemoryManager_EnablePools();
+// Writes the heap bytes in use to the release console.
+void MemoryManager_DumpTotal();
+// The sum of the sizes of the live heap blocks.
+uint64_t MemoryManager_HeapBytesInUse();
+
+// Called with "Memory allocation failed: ..." and the fatal flag when an
+// allocation fails; installed by the runner's initialisation.
+using MemFailureCallback = void (*)(const char* text, int fatal);
+void MemoryManager_SetFailureCallback(MemFailureCallback callback);
+
+// Hooks that other subsystems call; they do not change allocation.
+void MemoryManager_EnterMainLoop();
+void MemoryManager_FrameTick();
+void MemoryManager_Shutdown();
+void MemTag_Begin(const char* label);
+void MemTag_End();
+void MemoryLog_Event(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The allocation-failure handler of the process: a failed system-heap
+// allocation outside the manager (objects, pool pages) ends the program here.
+[[noreturn]] void FatalOutOfMemory(size_t size);
+
+#define MEM_ALLOC(size) MemAlloc((size), __FILE__, __LINE__, false)
+#define MEM_ALLOC_CLEAR(size) MemAlloc((size), __FILE__, __LINE__, true)
+#define MEM_REALLOC(block, size) MemRealloc((block), (size), __FILE__, __LINE__)
+#define MEM_REALLOC_PTR(var, size) MemReallocPtr((var), (size), __FILE__, __LINE__)
+
+// ---------------------------------------------------------------------------
+// Block pools. A pool hands out blocks of one size carved from large pages.
+// Registered pools (the manager's own) enter their pages in the global page
+// table so that MemFree can find the owner of any block; private pools are
+// used directly by their owners (interpreter stacks, object member slots).
+
+class CBucketBase {
+public:
+    virtual ~CBucketBase() = default;
+    // Forgets the pages and the free list (pages are not released).
+    virtual void Reset() = 0;
+    // Checks that every free element lies inside one of the pool's pages;
+    // returns the number of elements checked. An element outside every page
+    // ends the program.
+    virtual int ValidateFreeList() = 0;
+    virtual int ElementSize() const = 0;
+    // Gives a block back. Private pools refuse (false) a block that is not in
+    // one of their own pages.
+    virtual bool Free(void* block) = 0;
+
+    int InUseCount() const { return m_inUse; }
+    int FreeCount() const { return m_freeCount; }
+
+protected:
+    struct PageHeader {
+        PageHeader* previous;
+        CBucketBase* owner;
+    };
+    void* AllocFromPages(bool clear, int elementSize, int pageSize, bool registered);
+    void AddPageImpl(int elementSize, int pageSize, bool registered);
+    bool FreeImpl(void* block, int elementSize, int pageSize, bool checkOwnership);
+    int ValidateImpl(int elementSize, int pageSize);
+    void ResetImpl();
+
+    PageHeader* m_pages = nullptr;
+    void* m_freeList = nullptr;
+    int m_inUse = 0;
+    int m_freeCount = 0;
+};
+
+template <int ElementSizeV, int PageSizeV, int Registered>
+class CBucket final : public CBucketBase {
+    static_assert(ElementSizeV >= 8 && (ElementSizeV & (ElementSizeV - 1)) == 0,
+                  "pool elements hold a free-list link and are aligned to their size");
+
+public:
+    static constexpr int kElementSize = ElementSizeV;
+    static constexpr int kPageSize = PageSizeV;
+    static constexpr int kElementsPerPage = PageSizeV / ElementSizeV - 1;
+
+    void* Alloc(bool clear) { return AllocFromPages(clear, ElementSizeV, PageSizeV, Registered != 0); }
+    void AddPage() { AddPageImpl(ElementSizeV, PageSizeV, Registered != 0); }
+    void Reset() override { ResetImpl(); }
+    int ValidateFreeList() override { return ValidateImpl(ElementSizeV, PageSizeV); }
+    int ElementSize() const override { return ElementSizeV; }
+    bool Free(void* block) override { return FreeImpl(block, ElementSizeV, PageSizeV, Registered == 0); }
+};

@@ -1,0 +1,34 @@
+// A re-entrant lock. The name is kept only to make lock owners readable in a
+// debugger; two locks may share one name.
+#pragma once
+
+#include <mutex>
+
+class Mutex {
+public:
+    explicit Mutex(const char* name = nullptr) : m_name(name) {}
+    void Init(const char* name) { m_name = name; }
+    void Lock() { m_mutex.lock(); }
+    void Unlock() { m_mutex.unlock(); }
+    bool TryLock() { return m_mutex.try_lock(); }
+    const char* Name() const { return m_name; }
+
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+private:
+    std::recursive_mutex m_mutex;
+    const char* m_name;
+};
+
+// Holds a Mutex for the lifetime of a scope.
+class MutexGuard {
+public:
+    explicit MutexGuard(Mutex& m) : m_mutex(m) { m_mutex.Lock(); }
+    ~MutexGuard() { m_mutex.Unlock(); }
+    MutexGuard(const MutexGuard&) = delete;
+    MutexGuard& operator=(const MutexGuard&) = delete;
+
+private:
+    Mutex& m_mutex;
+};
