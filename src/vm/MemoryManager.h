@@ -36,10 +36,9 @@ T* MemReallocPtr(T*& block, size_t size, const char* file, int line)
 // through MemAllocAligned); false for null, pool blocks and foreign blocks.
 bool MemIsOwned(const void* block);
 
-// Switches the pools on (once; later calls only set the enabled flag again).
+// Switches the pools on. Blocks taken from the heap before stay valid. The
+// process entry calls it first thing; the runner's start calls it again.
 void MemoryManager_Init();
-// Sets the pools-enabled flag again (the runner's start does this).
-void MemoryManager_EnablePools();
 // Writes the heap bytes in use to the release console.
 void MemoryManager_DumpTotal();
 // The sum of the sizes of the live heap blocks.
@@ -100,6 +99,7 @@ protected:
     bool FreeImpl(void* block, int elementSize, int pageSize, bool checkOwnership);
     int ValidateImpl(int elementSize, int pageSize);
     void ResetImpl();
+    void ReleasePages();
 
     PageHeader* m_pages = nullptr;
     void* m_freeList = nullptr;
@@ -113,6 +113,17 @@ class CBucket final : public CBucketBase {
                   "pool elements hold a free-list link and are aligned to their size");
 
 public:
+    CBucket() = default;
+    // A private pool gives its pages back when it goes; the manager's own
+    // pools live as long as the process and never do.
+    ~CBucket() override
+    {
+        if (Registered == 0)
+            ReleasePages();
+    }
+    CBucket(const CBucket&) = delete;
+    CBucket& operator=(const CBucket&) = delete;
+
     static constexpr int kElementSize = ElementSizeV;
     static constexpr int kPageSize = PageSizeV;
     static constexpr int kElementsPerPage = PageSizeV / ElementSizeV - 1;

@@ -1,0 +1,522 @@
+// The memory manager: block pools, the page table that finds a pool block's
+// owner, heap blocks behind a guarded header, aligned blocks, and the
+// allocation-failure path.
+//
+// Invariants:
+// - Every page of a registered pool has one entry in the page table, which is
+//   kept sorted by the page's first byte.
+// - Every heap block handed out is in g_heapBlocks (key: the caller's block)
+//   and its header's size word is counted in g_heapBytesInUse.
+// - Every aligned block that was moved forward is in g_alignedBlocks (key: the
+//   aligned start, value: the underlying heap block).
+// All of them change only under the "MemoryManagerMutex" lock.
+#include "vm/MemoryManager.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "debug/Console.h"
+#include "vm/Mutex.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Free pool elements are poisoned so that a use after MemFree is caught even
+// though the block stays inside a live page.
+#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define POOL_POISON(p, n) ((void)(p), (void)(n))
+#define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace {
+
+constexpr uint32_t kGuardWord0 = 0xDEADC0DE;
+constexpr uint32_t kGuardWord1 = 0xBAADB00B;
+constexpr uint32_t kAlignedMarker = 0x1234ABCD;
+constexpr size_t kHeaderSize = 32;
+constexpr uint8_t kPageFill = 0x78;
+
+// Eight 32-bit words in front of every heap block; words 4-7 are reserved.
+struct HeapHeader {
+    uint32_t zero;
+    uint32_t size;
+    uint32_t guard0;
+    uint32_t guard1;
+    uint32_t reserved[4];
+};
+static_assert(sizeof(HeapHeader) == kHeaderSize);
+
+struct PageRange {
+    uintptr_t first;
+    uintptr_t last;
+};
+
+// The lock outlives every static object that might free memory at exit.
+Mutex& ManagerLock()
+{
+    static Mutex* lock = new Mutex("MemoryManagerMutex");
+    return *lock;
+}
+
+bool g_poolsEnabled = false;
+bool g_poolsSetUp = false;
+uint64_t g_heapBytesInUse = 0;
+MemFailureCallback g_failureCallback = nullptr;
+int g_frameCount = 0;
+
+PageRange* g_pageTable = nullptr;
+int g_pageCount = 0;
+int g_pageCapacity = 0;
+
+// The manager's own records of its heap blocks live on the system heap and
+// are never destroyed, so frees during static destruction still find them.
+std::unordered_set<const void*>& HeapBlocks()
+{
+    static auto* blocks = new std::unordered_set<const void*>();
+    return *blocks;
+}
+std::unordered_map<const void*, void*>& AlignedBlocks()
+{
+    static auto* blocks = new std::unordered_map<const void*, void*>();
+    return *blocks;
+}
+
+CBucket<8, 131072, 1> g_pool8;
+CBucket<16, 262144, 1> g_pool16;
+CBucket<32, 262144, 1> g_pool32;
+CBucket<64, 524288, 1> g_pool64;
+CBucket<128, 524288, 1> g_pool128;
+CBucket<256, 1048576, 1> g_pool256;
+CBucket<512, 2097152, 1> g_pool512;
+CBucket<16384, 262144, 1> g_pool16384;
+
+void PageTable_Insert(uintptr_t first, uintptr_t last)
+{
+    if (g_pageCount + 1 >= g_pageCapacity) {
+        int capacity = g_pageCapacity * 3 / 2;
+        auto* grown = static_cast<PageRange*>(realloc(g_pageTable, sizeof(PageRange) * capacity));
+        if (grown == nullptr)
+            FatalOutOfMemory(sizeof(PageRange) * capacity);
+        g_pageTable = grown;
+        g_pageCapacity = capacity;
+    }
+    int at = 0;
+    while (at < g_pageCount && g_pageTable[at].first <= first)
+        ++at;
+    memmove(&g_pageTable[at + 1], &g_pageTable[at], sizeof(PageRange) * (g_pageCount - at));
+    g_pageTable[at] = {first, last};
+    ++g_pageCount;
+}
+
+// Treats the table as one ascending sequence of 2 x count addresses and finds
+// the first that is not below the block: an odd position lies inside a page.
+CBucketBase* PageTable_Find(const void* block)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    int lo = 0;
+    int hi = g_pageCount * 2;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        const PageRange& range = g_pageTable[mid / 2];
+        uintptr_t value = (mid & 1) ? range.last : range.first;
+        if (value < address)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if ((lo & 1) == 0) {
+        // A block at a page's exact first byte is the page header, never an
+        // element; only positions strictly inside a page can be owned.
+        return nullptr;
+    }
+    auto* page = reinterpret_cast<const CBucketBase* const*>(g_pageTable[lo / 2].first);
+    return const_cast<CBucketBase*>(page[1]);
+}
+
+void Pools_SetUp()
+{
+    g_pageCapacity = 16;
+    g_pageCount = 0;
+    g_pageTable = static_cast<PageRange*>(malloc(sizeof(PageRange) * g_pageCapacity));
+    if (g_pageTable == nullptr)
+        FatalOutOfMemory(sizeof(PageRange) * g_pageCapacity);
+    CBucketBase* pools[] = {&g_pool8, &g_pool16, &g_pool32, &g_pool64, &g_pool128, &g_pool256, &g_pool512, &g_pool16384};
+    for (CBucketBase* pool : pools)
+        pool->Reset();
+    g_poolsSetUp = true;
+}
+
+void* Pools_Alloc(size_t size)
+{
+    if (!g_poolsSetUp) {
+        if (!g_poolsEnabled)
+            return nullptr;
+        Pools_SetUp();
+    }
+    if (size == 16384)
+        return g_pool16384.Alloc(false);
+    if (size > 512)
+        return nullptr;
+    if (size <= 8)
+        return g_pool8.Alloc(false);
+    if (size <= 16)
+        return g_pool16.Alloc(false);
+    if (size <= 32)
+        return g_pool32.Alloc(false);
+    if (size <= 64)
+        return g_pool64.Alloc(false);
+    if (size <= 128)
+        return g_pool128.Alloc(false);
+    if (size <= 256)
+        return g_pool256.Alloc(false);
+    return g_pool512.Alloc(false);
+}
+
+HeapHeader* HeaderOf(const void* block)
+{
+    return reinterpret_cast<HeapHeader*>(const_cast<char*>(static_cast<const char*>(block)) - kHeaderSize);
+}
+
+// A heap block with its header, lock held.
+void* Heap_Alloc(size_t size)
+{
+    if (size > 0xFFFFFFFFull - kHeaderSize - 1)
+        return nullptr;
+    auto* header = static_cast<HeapHeader*>(malloc(size + kHeaderSize));
+    if (header == nullptr)
+        return nullptr;
+    header->zero = 0;
+    header->size = static_cast<uint32_t>(size);
+    header->guard0 = kGuardWord0;
+    header->guard1 = kGuardWord1;
+    void* block = header + 1;
+    HeapBlocks().insert(block);
+    g_heapBytesInUse += size;
+    return block;
+}
+
+// The allocation core, lock held: a pool block, else a heap block.
+void* Alloc_Core(size_t size)
+{
+    if (void* pooled = Pools_Alloc(size))
+        return pooled;
+    return Heap_Alloc(size);
+}
+
+// The heap block a caller's block stands on: itself, or the underlying
+// block of an aligned block. Null for pool and foreign blocks.
+const void* OwnedHeapBlock(const void* block)
+{
+    if (HeapBlocks().count(block) != 0)
+        return block;
+    auto aligned = AlignedBlocks().find(block);
+    if (aligned != AlignedBlocks().end())
+        return aligned->second;
+    return nullptr;
+}
+
+void Heap_Free(const void* heapBlock)
+{
+    HeapHeader* header = HeaderOf(heapBlock);
+    g_heapBytesInUse -= header->size;
+    HeapBlocks().erase(heapBlock);
+    free(header);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pools
+
+void* CBucketBase::AllocFromPages(bool clear, int elementSize, int pageSize, bool registered)
+{
+    if (m_freeList == nullptr)
+        AddPageImpl(elementSize, pageSize, registered);
+    void* element = m_freeList;
+    POOL_UNPOISON(element, elementSize);
+    m_freeList = *static_cast<void**>(element);
+    --m_freeCount;
+    ++m_inUse;
+    if (clear)
+        memset(element, 0, elementSize);
+    return element;
+}
+
+void CBucketBase::AddPageImpl(int elementSize, int pageSize, bool registered)
+{
+    size_t bytes = static_cast<size_t>(pageSize) + elementSize + sizeof(PageHeader);
+    auto* page = static_cast<PageHeader*>(malloc(bytes));
+    if (page == nullptr)
+        FatalOutOfMemory(bytes);
+    memset(page + 1, kPageFill, bytes - sizeof(PageHeader));
+    page->previous = m_pages;
+    page->owner = nullptr;
+    m_pages = page;
+    if (registered) {
+        uintptr_t first = reinterpret_cast<uintptr_t>(page);
+        PageTable_Insert(first, first + bytes - 1);
+    }
+    page->owner = this;
+
+    // Elements are aligned to their own size; the highest-addressed one ends
+    // up at the head of the free list and is handed out first.
+    uintptr_t start = (reinterpret_cast<uintptr_t>(page + 1) + elementSize - 1) & ~static_cast<uintptr_t>(elementSize - 1);
+    int count = pageSize / elementSize - 1;
+    for (int i = 0; i < count; ++i) {
+        void* element = reinterpret_cast<void*>(start + static_cast<uintptr_t>(i) * elementSize);
+        *static_cast<void**>(element) = m_freeList;
+        POOL_POISON(element, elementSize);
+        m_freeList = element;
+        ++m_freeCount;
+    }
+}
+
+bool CBucketBase::FreeImpl(void* block, int elementSize, int pageSize, bool checkOwnership)
+{
+    if (checkOwnership) {
+        uintptr_t address = reinterpret_cast<uintptr_t>(block);
+        bool inPage = false;
+        for (PageHeader* page = m_pages; page != nullptr; page = page->previous) {
+            uintptr_t first = reinterpret_cast<uintptr_t>(page + 1);
+            if (address >= first && address < first + pageSize + elementSize) {
+                inPage = true;
+                break;
+            }
+        }
+        if (!inPage)
+            return false;
+    }
+    *static_cast<void**>(block) = m_freeList;
+    POOL_POISON(block, elementSize);
+    m_freeList = block;
+    ++m_freeCount;
+    --m_inUse;
+    return true;
+}
+
+int CBucketBase::ValidateImpl(int elementSize, int pageSize)
+{
+    int checked = 0;
+    void* element = m_freeList;
+    while (element != nullptr) {
+        uintptr_t address = reinterpret_cast<uintptr_t>(element);
+        bool inPage = false;
+        for (PageHeader* page = m_pages; page != nullptr; page = page->previous) {
+            uintptr_t first = reinterpret_cast<uintptr_t>(page + 1);
+            if (address >= first && address < first + pageSize + elementSize) {
+                inPage = true;
+                break;
+            }
+        }
+        if (!inPage) {
+            DebugConsole->Output("Pool free list holds %p outside every page of the pool\n", element);
+            abort();
+        }
+        ++checked;
+        POOL_UNPOISON(element, elementSize);
+        void* next = *static_cast<void**>(element);
+        POOL_POISON(element, elementSize);
+        element = next;
+    }
+    return checked;
+}
+
+void CBucketBase::ReleasePages()
+{
+    while (m_pages != nullptr) {
+        PageHeader* previous = m_pages->previous;
+        free(m_pages);
+        m_pages = previous;
+    }
+    ResetImpl();
+    m_freeCount = 0;
+}
+
+void CBucketBase::ResetImpl()
+{
+    m_pages = nullptr;
+    m_freeList = nullptr;
+    m_inUse = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Entry points
+
+void* MemAlloc(size_t size, const char* file, int line, bool clear)
+{
+    (void)file;
+    (void)line;
+    if (size == 0)
+        return nullptr;
+    void* block;
+    {
+        MutexGuard guard(ManagerLock());
+        block = Alloc_Core(size);
+    }
+    if (block == nullptr) {
+        if (g_failureCallback != nullptr) {
+            char text[1024];
+            snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
+                     static_cast<unsigned long long>(size));
+            g_failureCallback(text, 1);
+        }
+        return nullptr;
+    }
+    if (clear)
+        memset(block, 0, size);
+    return block;
+}
+
+void MemFree(void* block)
+{
+    if (block == nullptr)
+        return;
+    MutexGuard guard(ManagerLock());
+    if (g_poolsSetUp) {
+        if (CBucketBase* owner = PageTable_Find(block)) {
+            if (owner->Free(block))
+                return;
+        }
+    }
+    if (HeapBlocks().count(block) != 0) {
+        Heap_Free(block);
+        return;
+    }
+    auto aligned = AlignedBlocks().find(block);
+    if (aligned != AlignedBlocks().end()) {
+        void* underlying = aligned->second;
+        AlignedBlocks().erase(aligned);
+        Heap_Free(underlying);
+        return;
+    }
+    // A block from the system heap that the manager never saw.
+    free(block);
+}
+
+void* MemRealloc(void* block, size_t size, const char* file, int line)
+{
+    if (block == nullptr)
+        return MemAlloc(size, file, line, true);
+    MutexGuard guard(ManagerLock());
+    size_t oldSize;
+    CBucketBase* owner = g_poolsSetUp ? PageTable_Find(block) : nullptr;
+    if (owner != nullptr) {
+        oldSize = owner->ElementSize();
+    } else if (HeapBlocks().count(block) != 0) {
+        oldSize = HeaderOf(block)->size;
+    } else if (auto aligned = AlignedBlocks().find(block); aligned != AlignedBlocks().end()) {
+        // The usable part of an aligned block ends where its underlying block
+        // ends. It can stay as it is when that is enough, but a moved copy
+        // would lose the alignment the caller asked for, so it never grows.
+        size_t distance = static_cast<const char*>(block) - static_cast<const char*>(aligned->second);
+        size_t usable = HeaderOf(aligned->second)->size - distance;
+        if (usable >= size)
+            return block;
+        DebugConsole->Output("MemRealloc: an aligned block cannot grow (%zu to %zu bytes)\n", usable, size);
+        return nullptr;
+    } else {
+        DebugConsole->Output("Why are we reallocing a block that we didn't alloc?!\n");
+        abort();
+    }
+    if (oldSize >= size)
+        return block;
+    void* grown = MemAlloc(size, file, line, true);
+    if (grown != nullptr) {
+        memcpy(grown, block, oldSize);
+        MemFree(block);
+    }
+    return grown;
+}
+
+void* MemAllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear)
+{
+    (void)file;
+    (void)line;
+    if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0)
+        return nullptr;
+    MutexGuard guard(ManagerLock());
+    // Room for the marker words in front of a moved start, so they never
+    // overwrite the header of the underlying block.
+    size_t slack = alignment - 1 + 2 * sizeof(uint32_t);
+    if (size > 0xFFFFFFFFull - slack)
+        return nullptr;
+    // Always from the heap, even when a pool serves the size: the marker
+    // words and the release path need the underlying block's header.
+    void* underlying = Heap_Alloc(size + slack);
+    if (underlying == nullptr)
+        return nullptr;
+    uintptr_t base = reinterpret_cast<uintptr_t>(underlying);
+    uintptr_t start = (base + alignment - 1) & ~static_cast<uintptr_t>(alignment - 1);
+    if (start - base < 2 * sizeof(uint32_t) && start != base)
+        start += alignment;
+    if (start != base) {
+        auto* words = reinterpret_cast<uint32_t*>(start) - 2;
+        words[0] = kAlignedMarker;
+        words[1] = static_cast<uint32_t>(start - base) | 0x80000000u;
+        AlignedBlocks().emplace(reinterpret_cast<void*>(start), underlying);
+    }
+    if (clear)
+        memset(reinterpret_cast<void*>(start), 0, size);
+    return reinterpret_cast<void*>(start);
+}
+
+bool MemIsOwned(const void* block)
+{
+    if (block == nullptr)
+        return false;
+    MutexGuard guard(ManagerLock());
+    return OwnedHeapBlock(block) != nullptr;
+}
+
+void MemoryManager_Init()
+{
+    MutexGuard guard(ManagerLock());
+    g_poolsEnabled = true;
+}
+
+uint64_t MemoryManager_HeapBytesInUse()
+{
+    MutexGuard guard(ManagerLock());
+    return g_heapBytesInUse;
+}
+
+void MemoryManager_DumpTotal()
+{
+    uint64_t total = MemoryManager_HeapBytesInUse();
+    ReleaseConsole->Output("Total memory used = %ld(0x%08lx) bytes\n", static_cast<long>(total),
+                           static_cast<unsigned long>(total));
+}
+
+void MemoryManager_SetFailureCallback(MemFailureCallback callback)
+{
+    g_failureCallback = callback;
+}
+
+void MemoryManager_EnterMainLoop() {}
+void MemoryManager_FrameTick()
+{
+    ++g_frameCount;
+}
+void MemoryManager_Shutdown() {}
+void MemTag_Begin(const char* label)
+{
+    (void)label;
+}
+void MemTag_End() {}
+// The memory log is never opened in this runtime: events go nowhere.
+void MemoryLog_Event(const char* format, ...)
+{
+    (void)format;
+}
+
+void FatalOutOfMemory(size_t size)
+{
+    fprintf(stderr, "Out of Memory allocating %zu bytes\n", size);
+    fflush(stderr);
+    _Exit(-1);
+}

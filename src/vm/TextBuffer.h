@@ -1,0 +1,31 @@
+// A growable text for building error reports and other long texts. Each
+// buffer belongs to one thread; it owns its text, which always ends in a zero
+// byte once anything was appended.
+#pragma once
+
+#include <cstdarg>
+
+class TextBuffer {
+public:
+    TextBuffer() = default;
+    ~TextBuffer();
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+
+    // Appends the formatted text; returns the whole text.
+    const char* AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    const char* AppendFormatV(const char* format, va_list args);
+    // Makes room for n more bytes.
+    void Reserve(int n);
+
+    const char* Text() const { return m_text; }
+    int Length() const { return m_length; }
+    int Capacity() const { return m_capacity; }
+
+private:
+    void MoveTo(int capacity);
+
+    char* m_text = nullptr;
+    int m_capacity = 0;
+    int m_length = 0;
+};

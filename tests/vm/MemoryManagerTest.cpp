@@ -1,0 +1,284 @@
+// The memory manager: pool and heap boundaries, reuse order, reallocation,
+// aligned blocks, totals and the failure path. Every test runs in a process of
+// its own, so "before MemoryManager_Init" really is before.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "vm/MemoryManager.h"
+#include "vm/TextBuffer.h"
+
+namespace {
+
+bool IsAligned(const void* p, uintptr_t alignment)
+{
+    return (reinterpret_cast<uintptr_t>(p) & (alignment - 1)) == 0;
+}
+
+TEST(MemoryManager, ZeroSizeAndNull)
+{
+    EXPECT_EQ(MemAlloc(0, __FILE__, __LINE__, true), nullptr);
+    EXPECT_EQ(MemAllocAligned(0, 16, __FILE__, __LINE__, true), nullptr);
+    MemFree(nullptr);
+    EXPECT_FALSE(MemIsOwned(nullptr));
+}
+
+TEST(MemoryManager, SmallBlocksComeFromTheHeapUntilPoolsAreOn)
+{
+    uint64_t before = MemoryManager_HeapBytesInUse();
+    void* early = MEM_ALLOC(16);
+    EXPECT_TRUE(MemIsOwned(early));
+    EXPECT_EQ(MemoryManager_HeapBytesInUse(), before + 16);
+
+    MemoryManager_Init();
+    void* pooled = MEM_ALLOC(16);
+    EXPECT_FALSE(MemIsOwned(pooled));
+    EXPECT_TRUE(IsAligned(pooled, 16));
+
+    MemFree(early);
+    MemFree(pooled);
+    EXPECT_EQ(MemoryManager_HeapBytesInUse(), before);
+}
+
+TEST(MemoryManager, PoolAndHeapBoundaries)
+{
+    MemoryManager_Init();
+    struct Case {
+        size_t size;
+        bool fromHeap;
+        uintptr_t alignment;
+    } cases[] = {
+        {1, false, 8},      {8, false, 8},        {9, false, 16},      {300, false, 512},
+        {512, false, 512},  {513, true, 16},      {16383, true, 16},   {16384, false, 16384},
+        {16385, true, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        uint64_t before = MemoryManager_HeapBytesInUse();
+        auto* block = static_cast<unsigned char*>(MEM_ALLOC_CLEAR(c.size));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(MemIsOwned(block), c.fromHeap);
+        EXPECT_TRUE(IsAligned(block, c.alignment));
+        EXPECT_EQ(MemoryManager_HeapBytesInUse(), before + (c.fromHeap ? c.size : 0));
+        for (size_t i = 0; i < c.size; ++i)
+            ASSERT_EQ(block[i], 0) << "byte " << i;
+        MemFree(block);
+        EXPECT_EQ(MemoryManager_HeapBytesInUse(), before);
+    }
+}
+
+TEST(MemoryManager, NewPageHandsOutHighestElementFirstAndReusesFreedOnes)
+{
+    MemoryManager_Init();
+    void* first = MEM_ALLOC(64);
+    void* second = MEM_ALLOC(64);
+    EXPECT_EQ(static_cast<char*>(first) - static_cast<char*>(second), 64);
+    MemFree(first);
+    EXPECT_EQ(MEM_ALLOC(64), first);
+    MemFree(first);
+    MemFree(second);
+}
+
+TEST(MemoryManager, ForeignBlockIsGivenBackWithoutTouchingTheTotal)
+{
+    MemoryManager_Init();
+    uint64_t before = MemoryManager_HeapBytesInUse();
+    void* foreign = malloc(100);
+    EXPECT_FALSE(MemIsOwned(foreign));
+    MemFree(foreign);
+    EXPECT_EQ(MemoryManager_HeapBytesInUse(), before);
+}
+
+TEST(MemoryManager, ReallocKeepsOrGrowsWithZeroFill)
+{
+    MemoryManager_Init();
+    // A block's old size is what it holds: its pool class, or the size asked
+    // for on the heap. Bytes past it in a grown block read zero.
+    struct Case {
+        size_t from;
+        size_t oldSize;
+        size_t to;
+        bool sameBlock;
+    } cases[] = {
+        {40, 64, 10, true},     {40, 64, 0, true},         {40, 64, 64, true},
+        {40, 64, 65, false},    {600, 600, 100, true},     {600, 600, 5000, false},
+        {16384, 16384, 16385, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        auto* block = static_cast<unsigned char*>(MEM_ALLOC(c.from));
+        memset(block, 0xAB, c.from);
+        auto* result = static_cast<unsigned char*>(MEM_REALLOC(block, c.to));
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result == block, c.sameBlock);
+        for (size_t i = 0; i < c.from; ++i)
+            ASSERT_EQ(result[i], 0xAB) << "byte " << i;
+        if (!c.sameBlock) {
+            for (size_t i = c.oldSize; i < c.to; ++i)
+                ASSERT_EQ(result[i], 0) << "byte " << i;
+        }
+        MemFree(result);
+    }
+}
+
+TEST(MemoryManager, ReallocOfNullIsAClearedAllocation)
+{
+    auto* block = static_cast<unsigned char*>(MEM_REALLOC(nullptr, 700));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 700; ++i)
+        ASSERT_EQ(block[i], 0);
+    int* held = nullptr;
+    ASSERT_NE(MEM_REALLOC_PTR(held, 4 * sizeof(int)), nullptr);
+    EXPECT_NE(held, nullptr);
+    MemFree(held);
+    MemFree(block);
+}
+
+TEST(MemoryManagerDeathTest, ReallocOfAForeignBlockStopsTheProgram)
+{
+    void* foreign = malloc(32);
+    // The report goes to the debug console on standard output.
+    EXPECT_DEATH(
+        {
+            dup2(2, 1);
+            MEM_REALLOC(foreign, 64);
+        },
+        "Why are we reallocing a block that we didn't alloc");
+    free(foreign);
+}
+
+TEST(MemoryManager, AlignedBlocks)
+{
+    MemoryManager_Init();
+    uint64_t before = MemoryManager_HeapBytesInUse();
+    for (size_t alignment : {8, 16, 64, 128, 4096}) {
+        SCOPED_TRACE(alignment);
+        auto* block = static_cast<unsigned char*>(MemAllocAligned(100, alignment, __FILE__, __LINE__, true));
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(IsAligned(block, alignment));
+        EXPECT_TRUE(MemIsOwned(block));
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(block[i], 0);
+        MemFree(block);
+        EXPECT_EQ(MemoryManager_HeapBytesInUse(), before);
+    }
+    EXPECT_EQ(MemAllocAligned(100, 24, __FILE__, __LINE__, false), nullptr) << "alignment must be a power of two";
+}
+
+// An aligned block may keep its place when asked for no more than it holds,
+// but it never moves: a moved copy would lose its alignment.
+TEST(MemoryManager, ReallocOfAnAlignedBlockNeverLosesIt)
+{
+    MemoryManager_Init();
+    auto* block = static_cast<unsigned char*>(MemAllocAligned(100, 128, __FILE__, __LINE__, false));
+    memset(block, 0x5A, 100);
+    EXPECT_EQ(MEM_REALLOC(block, 50), block);
+    EXPECT_EQ(MEM_REALLOC(block, 100), block);
+    EXPECT_EQ(MEM_REALLOC(block, 100000), nullptr);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(block[i], 0x5A);
+    MemFree(block);
+}
+
+TEST(MemoryManager, DumpTotalReportsHeapBytes)
+{
+    MemoryManager_Init();
+    auto total = [] {
+        testing::internal::CaptureStdout();
+        MemoryManager_DumpTotal();
+        std::string text = testing::internal::GetCapturedStdout();
+        long value = -1;
+        EXPECT_EQ(sscanf(text.c_str(), "Total memory used = %ld(0x", &value), 1) << text;
+        return value;
+    };
+    long before = total();
+    void* block = MEM_ALLOC(1000);
+    EXPECT_EQ(total(), before + 1000);
+    MemFree(block);
+}
+
+std::string g_failureText;
+int g_failureFatal = -1;
+
+TEST(MemoryManager, FailedAllocationCallsTheFailureCallback)
+{
+    MemoryManager_SetFailureCallback([](const char* text, int fatal) {
+        g_failureText = text;
+        g_failureFatal = fatal;
+    });
+    struct Case {
+        size_t size;
+        const char* text;
+    } cases[] = {
+        {0xFFFFFFF0u, "Memory allocation failed: Attempting to allocate 4294967280 bytes\n"},
+        {size_t(5) << 30, "Memory allocation failed: Attempting to allocate 5368709120 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        g_failureText.clear();
+        EXPECT_EQ(MEM_ALLOC(c.size), nullptr);
+        EXPECT_EQ(g_failureText, c.text);
+        EXPECT_EQ(g_failureFatal, 1);
+    }
+    MemoryManager_SetFailureCallback(nullptr);
+}
+
+TEST(MemoryManager, PrivatePoolRefusesBlocksOutsideItsPages)
+{
+    CBucket<32768, 1048576, 0> stacks;
+    EXPECT_EQ(decltype(stacks)::kElementsPerPage, 31);
+    void* a = stacks.Alloc(true);
+    EXPECT_TRUE(IsAligned(a, 32768));
+    EXPECT_EQ(stacks.InUseCount(), 1);
+    EXPECT_EQ(stacks.ValidateFreeList(), 30);
+
+    char local[16];
+    EXPECT_FALSE(stacks.Free(local));
+    EXPECT_EQ(stacks.InUseCount(), 1);
+    EXPECT_TRUE(stacks.Free(a));
+    EXPECT_EQ(stacks.FreeCount(), 31);
+    EXPECT_EQ(stacks.ValidateFreeList(), 31);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(MemoryManagerDeathTest, UseOfAFreedPoolBlockIsCaught)
+{
+    MemoryManager_Init();
+    auto* block = static_cast<volatile char*>(MEM_ALLOC(32));
+    MemFree(const_cast<char*>(block));
+    EXPECT_DEATH(block[4] = 1, "use-after-poison");
+}
+#endif
+
+TEST(TextBuffer, AppendsAndGrows)
+{
+    TextBuffer buffer;
+    buffer.AppendFormat("%s", "abc");
+    buffer.AppendFormat("-%d-", 42);
+    EXPECT_STREQ(buffer.Text(), "abc-42-");
+    EXPECT_EQ(buffer.Length(), 7);
+
+    std::string longText(5000, 'x');
+    buffer.AppendFormat("%s|", longText.c_str());
+    EXPECT_EQ(buffer.Length(), 7 + 5001);
+    EXPECT_EQ(std::string(buffer.Text()), "abc-42-" + longText + "|");
+}
+
+TEST(TextBuffer, TextThatExactlyFillsTheFreeSpaceKeepsEveryCharacter)
+{
+    TextBuffer buffer;
+    buffer.AppendFormat("%s", "0123456789");
+    int free = buffer.Capacity() - buffer.Length() - 1;
+    ASSERT_GT(free, 0);
+    std::string fill(free, 'z');
+    buffer.AppendFormat("%s", fill.c_str());
+    EXPECT_EQ(std::string(buffer.Text()), "0123456789" + fill);
+    buffer.AppendFormat("%c", '!');
+    EXPECT_EQ(std::string(buffer.Text()), "0123456789" + fill + "!");
+}
+
+}  // namespace
