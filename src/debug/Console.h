@@ -18,9 +18,9 @@ public:
 
 class TConsole : public tagIConsole {
 public:
-    explicit TConsole(bool debugStream) : m_debugStream(debugStream) {}
+    constexpr explicit TConsole(bool debugStream) : m_debugStream(debugStream) {}
     void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
-    void OutputV(const char* format, va_list args);
+    void OutputV(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
     bool IsDebugStream() const { return m_debugStream; }
 
 private:
@@ -29,7 +29,7 @@ private:
 
 class DummyConsole : public tagIConsole {
 public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3))) {}
+    void Output(const char*, ...) override __attribute__((format(printf, 2, 3))) {}
 };
 
 extern tagIConsole* DebugConsole;
@@ -41,6 +41,7 @@ extern tagIConsole* TraceConsole;
 extern bool g_IsVersion2Runtime;
 
 // Log settings from the command line. A null name turns the log off.
-// Turning the debug log on also makes the trace console write.
+// Turning the debug log on makes the trace console write as the debug stream
+// does; turning it off makes the trace console discard again.
 void Console_SetReleaseLog(const char* fileName);
 void Console_SetDebugLog(const char* fileName);
