@@ -473,6 +473,18 @@ bool MemIsOwned(const void* block)
     return OwnedHeapBlock(block) != nullptr;
 }
 
+bool MemIsManaged(const void* block)
+{
+    if (block == nullptr)
+        return false;
+    MutexGuard guard(ManagerLock());
+    if (g_poolsSetUp) {
+        if (CBucketBase* owner = PageTable_Find(block))
+            return reinterpret_cast<uintptr_t>(block) % owner->ElementSize() == 0;
+    }
+    return OwnedHeapBlock(block) != nullptr;
+}
+
 void MemoryManager_Init()
 {
     MutexGuard guard(ManagerLock());

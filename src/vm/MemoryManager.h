@@ -35,6 +35,10 @@ T* MemReallocPtr(T*& block, size_t size, const char* file, int line)
 // True for blocks this manager took from the system heap (directly or
 // through MemAllocAligned); false for null, pool blocks and foreign blocks.
 bool MemIsOwned(const void* block);
+// True for every block the manager handed out and MemFree takes back as its
+// own: pool elements as well as heap and aligned blocks. Tables that mix
+// their own blocks with pointers into other memory free by this test.
+bool MemIsManaged(const void* block);
 
 // Switches the pools on. Blocks taken from the heap before stay valid. The
 // process entry calls it first thing; the runner's start calls it again.

@@ -5,8 +5,8 @@
 // - cARRAY_CLASS_NO_DELETE<T>: the same layout, owning nothing;
 // - cARRAY_STRUCTURE<T>: {length, table of T records};
 // - cARRAY_MEMORY<T>: {length, table of T*} whose blocks are either the
-//   memory manager's own heap blocks (freed with the array) or pointers into
-//   the loaded game data (left alone); MemIsOwned tells them apart from the
+//   memory manager's own blocks (freed with the array) or pointers into the
+//   loaded game data (left alone); MemIsManaged tells them apart from the
 //   manager's own records, never by reading the memory in front of a block;
 // - cARRAY_POINTER_LIST<T>: {capacity, count, grow step, items}, a list whose
 //   Add fills the lowest empty slot first; it does not own its items.
@@ -253,7 +253,7 @@ private:
     void FreeFrom(int first)
     {
         for (int i = first; i < m_length; ++i) {
-            if (MemIsOwned(m_table[i]))
+            if (MemIsManaged(m_table[i]))
                 MemFree(m_table[i]);
             m_table[i] = nullptr;
         }

@@ -84,6 +84,31 @@ TEST(MemoryManager, NewPageHandsOutHighestElementFirstAndReusesFreedOnes)
     MemFree(second);
 }
 
+TEST(MemoryManager, OwnedAndManagedBlocks)
+{
+    MemoryManager_Init();
+    auto* pooled = static_cast<char*>(MEM_ALLOC(32));
+    auto* heap = static_cast<char*>(MEM_ALLOC(1000));
+    void* aligned = MemAllocAligned(64, 256, __FILE__, __LINE__, false);
+    void* foreign = malloc(32);
+    struct Case {
+        const void* block;
+        bool owned;
+        bool managed;
+    } cases[] = {
+        {pooled, false, true}, {pooled + 8, false, false}, {heap, true, true},
+        {heap + 8, false, false}, {aligned, true, true},   {foreign, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MemIsOwned(c.block), c.owned) << (&c - cases);
+        EXPECT_EQ(MemIsManaged(c.block), c.managed) << (&c - cases);
+    }
+    MemFree(pooled);
+    MemFree(heap);
+    MemFree(aligned);
+    free(foreign);
+}
+
 TEST(MemoryManager, ForeignBlockIsGivenBackWithoutTouchingTheTotal)
 {
     MemoryManager_Init();

@@ -164,6 +164,23 @@ TEST_F(cARRAY_MEMORYFixture, ShrinkingFreesOwnedBlocksThatFallOff)
     EXPECT_EQ(array.Get(4), nullptr);
 }
 
+// Name copies are small: with the pools on they are pool elements, and they
+// must go back to their pool with the array.
+TEST(cARRAY_MEMORY, PooledBlocksAreFreedToo)
+{
+    MemoryManager_Init();
+    char gameData[32] = "FORM....GEN8";
+    cARRAY_MEMORY<char> array;
+    ASSERT_TRUE(array.SetLength(2));
+    char* name = static_cast<char*>(MEM_ALLOC(24));  // a class of its own: the table takes 16
+    array.Set(0, name);
+    array.Set(1, gameData + 8);
+    ASSERT_TRUE(array.SetLength(0));
+    ASSERT_EQ(MEM_ALLOC(24), name) << "the freed copy is the pool's next block";
+    EXPECT_STREQ(gameData, "FORM....GEN8");
+    MemFree(name);
+}
+
 TEST(cARRAY_POINTER_LIST, AddReusesTheLowestNullSlotBelowTheCount)
 {
     int items[12] = {};
