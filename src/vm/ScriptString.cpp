@@ -1,0 +1,187 @@
+// Script string records, text routines and the scratch area.
+#include "vm/ScriptString.h"
+
+#include <cstring>
+
+#include "vm/MemoryManager.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+// One block of the scratch area; its bytes follow the header.
+struct ScratchBlock {
+    ScratchBlock* next;
+    size_t capacity;
+    char* Bytes() { return reinterpret_cast<char*>(this + 1); }
+};
+
+struct ScratchArea {
+    ScratchBlock* first = nullptr;
+    ScratchBlock* current = nullptr;
+    size_t used = 0;  // bytes taken from the current block
+};
+
+ScratchArea g_scratch;
+
+ScratchBlock* ScratchBlock_New(size_t capacity)
+{
+    auto* block = static_cast<ScratchBlock*>(CodeMain_Alloc(sizeof(ScratchBlock) + capacity));
+    if (block == nullptr)
+        FatalOutOfMemory(sizeof(ScratchBlock) + capacity);
+    block->next = nullptr;
+    block->capacity = capacity;
+    return block;
+}
+
+}  // namespace
+
+void* ScriptString::operator new(size_t size)
+{
+    void* block = MEM_ALLOC(size);
+    if (block == nullptr)
+        FatalOutOfMemory(size);
+    return block;
+}
+
+void ScriptString::operator delete(void* block)
+{
+    MemFree(block);
+}
+
+ScriptString::ScriptString(const char* text)
+    : m_text(VM_StrDup(text)), m_refCount(1), m_length(text != nullptr ? static_cast<int32_t>(strlen(text)) : 0)
+{
+}
+
+ScriptString::ScriptString(int32_t length) : m_text(nullptr), m_refCount(1), m_length(length)
+{
+    size_t size = static_cast<size_t>(length) + 1;
+    m_text = static_cast<char*>(CodeMain_Alloc(size));
+    if (m_text == nullptr)
+        FatalOutOfMemory(size);
+}
+
+void ScriptString::Release()
+{
+    RefCountLock_Enter();
+    if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (m_text != nullptr)
+            CodeMain_Free(m_text);
+        m_text = nullptr;
+        m_length = 0;
+        delete this;
+    }
+    RefCountLock_Leave();
+}
+
+void ScriptString::ReleaseCopy(ScriptString* record)
+{
+    if (record != nullptr)
+        record->Release();
+}
+
+void* CodeMain_Alloc(size_t size)
+{
+    return MEM_ALLOC(size);
+}
+
+void CodeMain_Free(void* block)
+{
+    MemFree(block);
+}
+
+char* VM_StrDup(const char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    size_t size = strlen(text) + 1;
+    auto* copy = static_cast<char*>(CodeMain_Alloc(size));
+    if (copy == nullptr)
+        FatalOutOfMemory(size);
+    memcpy(copy, text, size);
+    return copy;
+}
+
+char* ConcatStrings(const char* a, const char* b)
+{
+    if (a == nullptr)
+        return VM_StrDup(b);
+    if (b == nullptr)
+        return VM_StrDup(a);
+    size_t lengthA = strlen(a);
+    size_t lengthB = strlen(b);
+    size_t size = lengthA + lengthB + 1;
+    auto* joined = static_cast<char*>(CodeMain_Alloc(size));
+    if (joined == nullptr)
+        FatalOutOfMemory(size);
+    memcpy(joined, a, lengthA);
+    memcpy(joined + lengthA, b, lengthB + 1);
+    return joined;
+}
+
+void RepeatString(ScriptValue* countAndResult, const ScriptValue* text)
+{
+    int32_t count = ValueToInt32(countAndResult);
+    const char* piece = "";
+    if (text->Kind() == KIND_STRING && text->str != nullptr && text->str->Text() != nullptr)
+        piece = text->str->Text();
+
+    // The record is filled in place, sized exactly; a string cannot exceed
+    // what a 32-bit length holds.
+    size_t pieceLength = strlen(piece);
+    size_t total = count > 0 ? pieceLength * static_cast<size_t>(count) : 0;
+    if (total > static_cast<size_t>(INT32_MAX) - 1)
+        FatalOutOfMemory(total + 1);
+    auto* record = new ScriptString(static_cast<int32_t>(total));
+    char* out = record->MutableText();
+    for (size_t i = 0; i < total; i += pieceLength)
+        memcpy(out + i, piece, pieceLength);
+    out[total] = '\0';
+
+    ReleaseValue(countAndResult);
+    countAndResult->str = record;
+    countAndResult->flags = 0;
+    countAndResult->kind = KIND_STRING;
+}
+
+char* ScratchStrings_Alloc(size_t n)
+{
+    ScratchArea& area = g_scratch;
+    if (area.current != nullptr && area.used + n <= area.current->capacity) {
+        char* text = area.current->Bytes() + area.used;
+        area.used += n;
+        return text;
+    }
+    if (area.current == nullptr && n == 0)
+        return nullptr;
+
+    // Move on to the next kept block that is large enough, or chain a new one
+    // behind the current block; earlier texts stay where they are.
+    ScratchBlock* previous = area.current;
+    ScratchBlock* block = previous != nullptr ? previous->next : area.first;
+    while (block != nullptr && block->capacity < n) {
+        previous = block;
+        block = block->next;
+    }
+    if (block == nullptr) {
+        size_t grown = previous != nullptr ? previous->capacity * 3 / 2 : 0;
+        size_t needed = n * 3 / 2 > n ? n * 3 / 2 : n;
+        block = ScratchBlock_New(grown > needed ? grown : needed);
+        if (previous != nullptr)
+            previous->next = block;
+        else
+            area.first = block;
+    }
+    area.current = block;
+    area.used = n;
+    return block->Bytes();
+}
+
+char* ScratchStrings_Reset()
+{
+    ScratchArea& area = g_scratch;
+    area.current = area.first;
+    area.used = 0;
+    return area.first != nullptr ? area.first->Bytes() : nullptr;
+}
