@@ -1,0 +1,212 @@
+// The object base: every script-visible object (plain object, instance,
+// function reference, accessor pair) is an NBObjectBase. This module holds the
+// class frame (CInstanceBase at the root, CScriptRef below), member storage
+// (a fixed slot array indexed by member id, else a member map from member id
+// to a pooled value slot), object allocation with reuse, freeing with the
+// dispose call, and the global object table.
+//
+// Invariants:
+// - Every live object made by Alloc or by a CScriptRef constructor has one
+//   entry in ObjectTable and its m_tableIndex names it; objects on
+//   FreeObjectList have none (m_tableIndex -1), no members and no slot array.
+// - Member-map slots come from MemberSlotPool or FreeMemberSlots and go back
+//   to a free list, never to the heap; a slot on a free list reads undefined
+//   apart from its payload, which links the list.
+// - A member id reaches the slot array only inside the array's capacity;
+//   other ids live in the member map.
+// - Objects hold no reference counts: the collector or an explicit Free ends
+//   them, after which no value may refer to them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vm/MemoryManager.h"
+#include "vm/RobinHoodMap.h"
+#include "vm/ScriptValue.h"
+
+class NBObjectBase;
+class CScript;
+class CCode;
+
+// Object kinds.
+enum ObjectKind : int32_t {
+    OBJECT_KIND_PLAIN = 0,
+    OBJECT_KIND_INSTANCE = 1,
+    OBJECT_KIND_ACCESSOR_PAIR = 2,
+    OBJECT_KIND_SCRIPT_REF = 3,
+};
+
+// Object flags.
+constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
+constexpr uint32_t OBJECT_FLAG_DISPOSED = 2;
+
+// The property routines of the object runtime.
+using GetOwnPropertyRoutine = void (*)(NBObjectBase* object, ScriptValue* result, const char* name);
+using DeletePropertyRoutine = void (*)(NBObjectBase* object, ScriptValue* result, const char* name, bool strict);
+using DefineOwnPropertyRoutine = int (*)(NBObjectBase* object, const char* name, ScriptValue* value, bool throwError);
+// A routine of the built-in function shape (result, self, other, argument
+// count, arguments) that a function reference may run natively.
+using NativeRoutine = void (*)(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
+                               ScriptValue* args);
+// instanceof: 0 no, 1 yes, 2 the function has no prototype object.
+using HasInstanceRoutine = int (*)(NBObjectBase* function, const ScriptValue* value);
+
+using MemberMap = RobinHoodMap<int32_t, ScriptValue*>;
+
+// A chain of free member slots, linked through their payloads.
+struct MemberSlotList {
+    ScriptValue* head = nullptr;
+    ScriptValue* tail = nullptr;
+
+    void Push(ScriptValue* slot);
+    ScriptValue* Pop();
+};
+
+// The 16-byte member slots: a private pool of 1 MB pages, and the slots given
+// back.
+extern CBucket<16, 1048576, 0> MemberSlotPool;
+extern MemberSlotList FreeMemberSlots;
+
+// The root interface: the slot array and the member lookup by id.
+class CInstanceBase {
+public:
+    virtual ~CInstanceBase() = default;
+    virtual ScriptValue* GetMemberSlot(int32_t memberId) = 0;
+
+    // Objects come from the memory manager.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    // Fixed member slots indexed by member id, or null.
+    ScriptValue* m_slots = nullptr;
+};
+
+class NBObjectBase : public CInstanceBase {
+public:
+    NBObjectBase(int32_t slotCount, uint32_t defaultSlotKind);
+    ~NBObjectBase() override;
+    NBObjectBase(const NBObjectBase&) = delete;
+    NBObjectBase& operator=(const NBObjectBase&) = delete;
+
+    // A plain object with n slots whose new member slots start as kind k:
+    // the head of FreeObjectList when there is one, else a new object; with
+    // the flag it has a zero-filled slot array of n slots (kinds k unless k is
+    // undefined). The object enters ObjectTable in generation 0.
+    static NBObjectBase* Alloc(int32_t slotCount, uint32_t defaultSlotKind, bool withSlotArray);
+    // Ends an object. A function reference leaves the table and is deleted.
+    // Any other object leaves the table; a plain object without slot array
+    // has its "dispose" method called first (while dispose calls are on); then
+    // its members are cleared and it goes on FreeObjectList.
+    static void Free(NBObjectBase* object, bool keepMap);
+    // Deletes every object on FreeObjectList.
+    static void ReleaseFreeList();
+
+    // The member-map slot of the id, made with the default slot kind when
+    // missing.
+    ScriptValue* GetMemberSlot(int32_t memberId) override;
+    ScriptValue* GetMemberSlotDirect(int32_t memberId);
+    // The slot array entry of the member index, else the member-map slot.
+    ScriptValue* SlotRef(int32_t memberIndex);
+    // The slot of the name's member, entering the name when it has no id.
+    ScriptValue* GetMemberByName(const char* name);
+    // The same, or null when the name has no id.
+    ScriptValue* FindMemberByName(const char* name);
+    // True when the member map holds the name's member and it is set.
+    bool HasMember(const char* name);
+    bool IsExtensible() const { return (m_flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
+
+    // Member setters: on an extensible object, the named member (made when
+    // missing) is released and set, and its flags word becomes `flags`.
+    void AddMemberString(const char* name, const char* text, uint32_t flags);
+    void AddMemberValue(const char* name, const ScriptValue* value, uint32_t flags);
+    void AddMemberInt(const char* name, int32_t number, uint32_t flags);
+    void AddMemberReal(const char* name, double number, uint32_t flags);
+    void AddMemberObject(const char* name, NBObjectBase* object, uint32_t flags);
+    // FLAG_OWNS_POINTER in `flags` makes the member own the pointer, which
+    // must then be an IScriptPointee.
+    void AddMemberPtr(const char* name, void* pointer, uint32_t flags);
+    void AddMemberBool(const char* name, bool truth, uint32_t flags);
+
+    // Gives this object a member map holding copies of the source's members
+    // (none when the source has no map).
+    void CopyMembers(NBObjectBase* source);
+    // Releases every member: the slot array is freed; member-map slots go to
+    // `freedSlots`, or FreeMemberSlots when it is null; the map is kept (and
+    // emptied) only with keepMap when it has at most 8 entries. The pattern
+    // fields are freed and the prototype cleared.
+    void ClearMembers(bool keepMap, MemberSlotList* freedSlots);
+    // Makes the member map of 8 entries.
+    void CreateMemberMap();
+
+    NBObjectBase* m_next = nullptr;       // FreeObjectList and the collector's freed chain
+    NBObjectBase* m_scope = nullptr;      // enclosing scope of a locals object, global scope chain
+    NBObjectBase* m_prototype = nullptr;  // next object of the prototype chain
+    void* m_pattern = nullptr;            // compiled regular expression of a RegExp object
+    void* m_patternExtra = nullptr;       // its study data
+    const char* m_className = nullptr;
+    GetOwnPropertyRoutine m_getOwnProperty = nullptr;
+    DeletePropertyRoutine m_deleteProperty = nullptr;
+    DefineOwnPropertyRoutine m_defineOwnProperty = nullptr;
+    MemberMap* m_memberMap = nullptr;
+    int32_t m_slotCount;
+    uint32_t m_flags = OBJECT_FLAG_EXTENSIBLE;
+    int32_t m_slotCapacity;
+    uint32_t m_visitMark = 0;
+    uint32_t m_markEpoch;
+    int32_t m_generation = 0;
+    uint32_t m_creationEpoch;
+    int32_t m_tableIndex = -1;
+    int32_t m_objectKind = OBJECT_KIND_PLAIN;
+    uint32_t m_defaultSlotKind;
+    uint32_t m_memberMapState = 0;
+
+private:
+    // The slot of a member id: the slot array inside its capacity, else the
+    // member map.
+    ScriptValue* SlotOfId(int32_t memberId);
+    // Releases every member-map slot onto `freedSlots`, leaving the map empty;
+    // frees the map unless keepMap is set and it has at most 8 entries.
+    void ReleaseMemberMap(bool keepMap, MemberSlotList& freedSlots);
+};
+
+// A function or method reference (object kind 3): a script or a native
+// routine, with the values and routines the object runtime calls it with.
+class CScriptRef : public NBObjectBase {
+public:
+    // Enters the object table (and generation 0's slot range when collection
+    // is on).
+    CScriptRef(int32_t slotCount, uint32_t defaultSlotKind);
+    ~CScriptRef() override;
+
+    CScript* m_script = nullptr;
+    NativeRoutine m_nativeRoutine = nullptr;
+    ScriptValue m_capturedScope;
+    ScriptValue m_boundSelf;
+    CCode* m_code = nullptr;
+    HasInstanceRoutine m_hasInstance = nullptr;
+    NativeRoutine m_construct = nullptr;
+};
+
+// The table of live objects: room for 128 at first, growing by half when
+// full; the search for a free entry resumes at the last taken or lowest freed
+// index.
+struct ObjectTableRecord {
+    NBObjectBase** entries = nullptr;
+    int32_t capacity = 0;
+    int32_t count = 0;
+    int32_t searchStart = 0;
+};
+extern ObjectTableRecord ObjectTable;
+
+// Enters the object and returns its index (also kept in the object).
+int32_t ObjectTable_Add(NBObjectBase* object);
+// Takes the object out of the table (when it is in it).
+void ObjectTable_Remove(NBObjectBase* object);
+
+// Objects freed for reuse, linked through m_next.
+extern NBObjectBase* FreeObjectList;
+
+// Sets the dispose method of a plain object without slot array that has not
+// been disposed into `result` when it is callable; else `result` is unset.
+void GC_FindDisposeMethod(ScriptValue* result, NBObjectBase* object);
