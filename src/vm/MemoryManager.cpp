@@ -276,21 +276,21 @@ void CBucketBase::AddPageImpl(int elementSize, int pageSize, bool registered)
     }
 }
 
+bool CBucketBase::InOwnPage(const void* block, int elementSize, int pageSize) const
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    for (PageHeader* page = m_pages; page != nullptr; page = page->previous) {
+        uintptr_t first = reinterpret_cast<uintptr_t>(page + 1);
+        if (address >= first && address < first + pageSize + elementSize)
+            return true;
+    }
+    return false;
+}
+
 bool CBucketBase::FreeImpl(void* block, int elementSize, int pageSize, bool checkOwnership)
 {
-    if (checkOwnership) {
-        uintptr_t address = reinterpret_cast<uintptr_t>(block);
-        bool inPage = false;
-        for (PageHeader* page = m_pages; page != nullptr; page = page->previous) {
-            uintptr_t first = reinterpret_cast<uintptr_t>(page + 1);
-            if (address >= first && address < first + pageSize + elementSize) {
-                inPage = true;
-                break;
-            }
-        }
-        if (!inPage)
-            return false;
-    }
+    if (checkOwnership && !InOwnPage(block, elementSize, pageSize))
+        return false;
     *static_cast<void**>(block) = m_freeList;
     POOL_POISON(block, elementSize);
     m_freeList = block;
@@ -304,16 +304,7 @@ int CBucketBase::ValidateImpl(int elementSize, int pageSize)
     int checked = 0;
     void* element = m_freeList;
     while (element != nullptr) {
-        uintptr_t address = reinterpret_cast<uintptr_t>(element);
-        bool inPage = false;
-        for (PageHeader* page = m_pages; page != nullptr; page = page->previous) {
-            uintptr_t first = reinterpret_cast<uintptr_t>(page + 1);
-            if (address >= first && address < first + pageSize + elementSize) {
-                inPage = true;
-                break;
-            }
-        }
-        if (!inPage) {
+        if (!InOwnPage(element, elementSize, pageSize)) {
             DebugConsole->Output("Pool free list holds %p outside every page of the pool\n", element);
             abort();
         }

@@ -101,6 +101,8 @@ protected:
     void* AllocFromPages(bool clear, int elementSize, int pageSize, bool registered);
     void AddPageImpl(int elementSize, int pageSize, bool registered);
     bool FreeImpl(void* block, int elementSize, int pageSize, bool checkOwnership);
+    // True when the block lies in the element area of one of this pool's pages.
+    bool InOwnPage(const void* block, int elementSize, int pageSize) const;
     int ValidateImpl(int elementSize, int pageSize);
     void ResetImpl();
     void ReleasePages();

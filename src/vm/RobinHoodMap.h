@@ -139,21 +139,9 @@ public:
     // Index of the key's entry, or -1.
     int FindIndex(K key) const
     {
-        if (m_count == 0)
-            return -1;
-        const uint32_t hash = HashOf(key);
-        const uint32_t mask = static_cast<uint32_t>(m_mask);
-        uint32_t i = hash & mask;
-        for (uint32_t d = 0;; ++d) {
-            const Entry& e = m_entries[i];
-            if (e.hash == 0)
-                return -1;
-            if (e.hash == hash && (KeyPolicy::kFindByHashOnly || KeyPolicy::SameKey(e.key, key)))
-                return static_cast<int>(i);
-            if (((i - e.hash) & mask) < d)
-                return -1;
-            i = (i + 1) & mask;
-        }
+        return Probe(HashOf(key), [&](const Entry& e) {
+            return KeyPolicy::kFindByHashOnly || KeyPolicy::SameKey(e.key, key);
+        });
     }
 
     // Text maps: index of the entry whose text equals `text` byte for byte,
@@ -161,21 +149,7 @@ public:
     int FindKey(const char* text) const
         requires KeyPolicy::kTextKey
     {
-        if (m_count == 0)
-            return -1;
-        const uint32_t hash = HashOf(text);
-        const uint32_t mask = static_cast<uint32_t>(m_mask);
-        uint32_t i = hash & mask;
-        for (uint32_t d = 0;; ++d) {
-            const Entry& e = m_entries[i];
-            if (e.hash == 0)
-                return -1;
-            if (e.hash == hash && StringsEqual(e.key, text))
-                return static_cast<int>(i);
-            if (((i - e.hash) & mask) < d)
-                return -1;
-            i = (i + 1) & mask;
-        }
+        return Probe(HashOf(text), [&](const Entry& e) { return StringsEqual(e.key, text); });
     }
 
     // Doubles the capacity and places every entry again in slot order. False
@@ -300,6 +274,28 @@ public:
     static int GrowThresholdFor(int capacity) { return static_cast<int>(static_cast<float>(capacity) * 0.6f); }
 
 private:
+    // Walks the probe sequence of `hash` and returns the index of the first
+    // entry with that hash that `matches` accepts; stops (-1) at an empty
+    // entry or at a resident placed closer to its home than the probe.
+    template <typename Match>
+    int Probe(uint32_t hash, Match matches) const
+    {
+        if (m_count == 0)
+            return -1;
+        const uint32_t mask = static_cast<uint32_t>(m_mask);
+        uint32_t i = hash & mask;
+        for (uint32_t d = 0;; ++d) {
+            const Entry& e = m_entries[i];
+            if (e.hash == 0)
+                return -1;
+            if (e.hash == hash && matches(e))
+                return static_cast<int>(i);
+            if (((i - e.hash) & mask) < d)
+                return -1;
+            i = (i + 1) & mask;
+        }
+    }
+
     // Entry arrays stay well inside the memory manager's 32-bit sizes.
     static constexpr int kMaxCapacity = 1 << 26;
 

@@ -39,17 +39,44 @@ inline void* Resize(void* table, int oldLength, int newLength, size_t elementSiz
 
 } // namespace cArray_Detail
 
-template <typename T>
-class cARRAY_CLASS {
-public:
-    cARRAY_CLASS() = default;
-    ~cARRAY_CLASS() { SetLength(0); }
-    cARRAY_CLASS(const cARRAY_CLASS&) = delete;
-    cARRAY_CLASS& operator=(const cARRAY_CLASS&) = delete;
+namespace cArray_Detail {
 
-    // Elements that fall off the end are deleted; at 0 the table is freed too.
-    // False (array unchanged) for a negative length or when the memory
-    // manager fails.
+template <typename T>
+void DeleteElement(T* element)
+{
+    delete element;
+}
+
+template <typename T>
+void KeepElement(T*)
+{
+}
+
+template <typename T>
+void FreeManagedElement(T* element)
+{
+    if (MemIsManaged(element))
+        MemFree(element);
+}
+
+// {length, table of T*}: the layout the three pointer arrays share. What
+// becomes of an element that leaves the array (the length shrinks below it,
+// or Clear) is the Drop routine's; its slot is cleared first, so a destructor
+// that looks at the array finds no stale pointer.
+template <typename T, void (*Drop)(T*)>
+class PointerArray {
+public:
+    PointerArray() = default;
+    ~PointerArray()
+    {
+        SetLength(0);
+        MemFree(m_table);
+    }
+    PointerArray(const PointerArray&) = delete;
+    PointerArray& operator=(const PointerArray&) = delete;
+
+    // At 0 the table is freed too. False (array unchanged) for a negative
+    // length or when the memory manager fails.
     bool SetLength(int n)
     {
         if (n == m_length)
@@ -57,25 +84,33 @@ public:
         if (n < 0)
             return false;
         if (n < m_length)
-            DeleteFrom(n);
+            DropFrom(n);
         if (n == 0) {
             MemFree(m_table);
             m_table = nullptr;
             m_length = 0;
             return true;
         }
-        T** grown = static_cast<T**>(cArray_Detail::Resize(m_table, m_length, n, sizeof(T*)));
+        T** grown = static_cast<T**>(Resize(m_table, m_length, n, sizeof(T*)));
         if (grown == nullptr)
             return false;
         m_table = grown;
         m_length = n;
         return true;
+    }
+
+    // Drops every element and sets the length to 0; the table is kept for
+    // reuse.
+    void Clear()
+    {
+        DropFrom(0);
+        m_length = 0;
     }
 
     int Length() const { return m_length; }
     // Null for an index outside the array.
     T* Get(int index) const { return index >= 0 && index < m_length ? m_table[index] : nullptr; }
-    // Stores without deleting what the slot held; false outside the array.
+    // Stores without dropping what the slot held; false outside the array.
     bool Set(int index, T* item)
     {
         if (index < 0 || index >= m_length)
@@ -86,14 +121,12 @@ public:
     T** Table() { return m_table; }
 
 private:
-    void DeleteFrom(int first)
+    void DropFrom(int first)
     {
         for (int i = first; i < m_length; ++i) {
-            // Cleared before the delete, so a destructor that looks at the
-            // array finds no stale pointer.
             T* element = m_table[i];
             m_table[i] = nullptr;
-            delete element;
+            Drop(element);
         }
     }
 
@@ -101,53 +134,18 @@ private:
     T** m_table = nullptr;
 };
 
+} // namespace cArray_Detail
+
+// Owns the objects its slots point to.
 template <typename T>
-class cARRAY_CLASS_NO_DELETE {
-public:
-    cARRAY_CLASS_NO_DELETE() = default;
-    ~cARRAY_CLASS_NO_DELETE() { SetLength(0); }
-    cARRAY_CLASS_NO_DELETE(const cARRAY_CLASS_NO_DELETE&) = delete;
-    cARRAY_CLASS_NO_DELETE& operator=(const cARRAY_CLASS_NO_DELETE&) = delete;
-
-    // At 0 the slots are cleared and the table freed; the objects are not
-    // touched. False (array unchanged) for a negative length or when the
-    // memory manager fails.
-    bool SetLength(int n)
-    {
-        if (n == m_length)
-            return true;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            std::memset(m_table, 0, sizeof(T*) * static_cast<size_t>(m_length));
-            MemFree(m_table);
-            m_table = nullptr;
-            m_length = 0;
-            return true;
-        }
-        T** grown = static_cast<T**>(cArray_Detail::Resize(m_table, m_length, n, sizeof(T*)));
-        if (grown == nullptr)
-            return false;
-        m_table = grown;
-        m_length = n;
-        return true;
-    }
-
-    int Length() const { return m_length; }
-    T* Get(int index) const { return index >= 0 && index < m_length ? m_table[index] : nullptr; }
-    bool Set(int index, T* item)
-    {
-        if (index < 0 || index >= m_length)
-            return false;
-        m_table[index] = item;
-        return true;
-    }
-    T** Table() { return m_table; }
-
-private:
-    int m_length = 0;
-    T** m_table = nullptr;
-};
+using cARRAY_CLASS = cArray_Detail::PointerArray<T, cArray_Detail::DeleteElement<T>>;
+// Owns nothing.
+template <typename T>
+using cARRAY_CLASS_NO_DELETE = cArray_Detail::PointerArray<T, cArray_Detail::KeepElement<T>>;
+// Frees the memory manager's own blocks and leaves pointers into other memory
+// (the loaded game data) alone.
+template <typename T>
+using cARRAY_MEMORY = cArray_Detail::PointerArray<T, cArray_Detail::FreeManagedElement<T>>;
 
 template <typename T>
 class cARRAY_STRUCTURE {
@@ -194,73 +192,6 @@ public:
 private:
     int m_length = 0;
     T* m_table = nullptr;
-};
-
-template <typename T>
-class cARRAY_MEMORY {
-public:
-    cARRAY_MEMORY() = default;
-    ~cARRAY_MEMORY() { SetLength(0); MemFree(m_table); }
-    cARRAY_MEMORY(const cARRAY_MEMORY&) = delete;
-    cARRAY_MEMORY& operator=(const cARRAY_MEMORY&) = delete;
-
-    // Owned blocks that fall off the end are freed; at 0 the table is freed
-    // too. False (array unchanged) for a negative length or when the memory
-    // manager fails.
-    bool SetLength(int n)
-    {
-        if (n == m_length)
-            return true;
-        if (n < 0)
-            return false;
-        if (n < m_length)
-            FreeFrom(n);
-        if (n == 0) {
-            MemFree(m_table);
-            m_table = nullptr;
-            m_length = 0;
-            return true;
-        }
-        T** grown = static_cast<T**>(cArray_Detail::Resize(m_table, m_length, n, sizeof(T*)));
-        if (grown == nullptr)
-            return false;
-        m_table = grown;
-        m_length = n;
-        return true;
-    }
-
-    // Frees the owned blocks, clears every slot and sets the length to 0; the
-    // table is kept for reuse.
-    void Clear()
-    {
-        FreeFrom(0);
-        m_length = 0;
-    }
-
-    int Length() const { return m_length; }
-    T* Get(int index) const { return index >= 0 && index < m_length ? m_table[index] : nullptr; }
-    // Stores without freeing what the slot held; false outside the array.
-    bool Set(int index, T* item)
-    {
-        if (index < 0 || index >= m_length)
-            return false;
-        m_table[index] = item;
-        return true;
-    }
-    T** Table() { return m_table; }
-
-private:
-    void FreeFrom(int first)
-    {
-        for (int i = first; i < m_length; ++i) {
-            if (MemIsManaged(m_table[i]))
-                MemFree(m_table[i]);
-            m_table[i] = nullptr;
-        }
-    }
-
-    int m_length = 0;
-    T** m_table = nullptr;
 };
 
 template <typename T>
