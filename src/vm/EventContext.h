@@ -1,0 +1,29 @@
+// Where the running code comes from, for the run-time error report: the
+// event of an object, a room's creation code, a time line moment or a shader
+// being compiled.
+//
+// The code that runs an event, a creation code or a moment sets the context
+// before and restores the previous one afterwards. Main thread only.
+#pragma once
+
+// Context kinds besides an event type (0 and above).
+enum : int {
+    EVENT_CONTEXT_SHADER = -1,
+    EVENT_CONTEXT_ROOM_CREATION = -2,
+    EVENT_CONTEXT_TIMELINE = 100000,
+};
+
+struct EventContext {
+    // An event type, or one of the kinds above.
+    int kind;
+    // The object index of an event, or the time line index of a moment.
+    int index;
+    // The event's subtype, or the time line step.
+    int step;
+    // With EVENT_CONTEXT_SHADER: the shader's name and whether its fragment
+    // part (else its vertex part) is being compiled.
+    const char* shaderName;
+    bool fragmentShader;
+};
+
+extern EventContext CurrentEventContext;

@@ -1,0 +1,4 @@
+// The game's options (see GameOptions.h).
+#include "vm/GameOptions.h"
+
+GameOptionValues GameOptions;

@@ -1,0 +1,17 @@
+// Process-wide state of the runner that code below the platform layer reads:
+// whether the running game was started by another game, the exit code the
+// process entry returns, and the "-headless" switch.
+//
+// The start-up driver and the command line set these; the error path and the
+// interpreter read them. Main thread only.
+#pragma once
+
+// Set while the running game was started from another game, which it returns
+// to when it ends; fatal errors then end the game instead of the process.
+extern bool ChainedGame;
+
+// What the process entry returns; 0 until something sets it.
+extern int ExitCode;
+
+// "-headless": no dialog is ever shown.
+extern bool Headless;
