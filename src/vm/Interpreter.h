@@ -1,0 +1,186 @@
+// The bytecode interpreter's core: the frame of one run, the call record a
+// script call leaves on the value stack, the interpreter's globals, RunCode
+// with its two dispatch loops, stack growth, the return from a script and the
+// run-time error of bytecode.
+//
+// The value stack of a run is one block that grows downward from its end.
+// Entries have the size their data type gives them (8, 4 or 16 bytes; a
+// string entry is a 4-byte handle, StringHandles.h), so an entry is not
+// necessarily aligned for its native type: handlers read and write entries
+// with the Stack* helpers of VMStack.h, never through a typed pointer. Two
+// things on the stack are always 8-aligned and read natively: call records
+// and the arguments of a script call or a run (the call moves a misaligned
+// block of arguments down by 4 bytes before it uses them).
+//
+// Invariants:
+// - Pointers into a stack block that must survive its growth are distances
+//   from the end of the block (VMCallRecord's offsets, PendingException).
+// - Every code buffer that runs has passed VMBuffer_Prepare's checks: its
+//   instructions decode inside the code, its jumps land on instructions, and
+//   no path pops more than its code pushed or pushes past the depth the
+//   buffer records. A run or script call makes room for that depth before
+//   its first instruction, so pushes between calls need no check.
+// - VM_CurrentFrame is the innermost frame of a running run, null between
+//   runs; frames of nested runs are chained through parent and child.
+#pragma once
+
+#include <cstdint>
+
+#include "vm/MemoryManager.h"
+#include "vm/ScriptValue.h"
+
+class CCode;
+class VMBuffer;
+class CInstance;
+class NBObjectBase;
+struct BuiltinFunction;
+struct VMFrame;
+
+// An instruction handler: (instruction word, stack pointer, the operand that
+// follows the word, frame) -> the new stack pointer. Handlers that move pc
+// also set nextHandler from the frame's handlerIndex.
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+
+// A try record of the script object runtime, pushed and popped by its try
+// hooks on the innermost call record (catch and finally offsets, -1 none).
+// The call record owns the chain: a script's return frees what is left.
+struct TryRecord {
+    TryRecord* previous;
+    int32_t catchOffset;
+    int32_t finallyOffset;
+};
+
+// The record a script call writes just below its arguments, and the cleared
+// bottom record of every run (savedBuffer null). Always 8-aligned.
+struct VMCallRecord {
+    int32_t returnPc;             // the caller's pc (the instruction after the call)
+    int32_t savedArgCount;        // the caller's VM_CurrentArgCount
+    int32_t previousRecordOffset; // the caller's record, as distance from the block end; -1 none
+    int32_t savedArgsOffset;      // the caller's VM_CurrentArgs, as distance from the block end
+    int32_t callerTopOffset;      // where the call's arguments began: the caller's stack top after return
+    int32_t savedLocalsBorrowed;
+    CInstance* savedSelf;
+    CInstance* savedOther;
+    VMBuffer* savedBuffer;
+    VMBuffer* savedLineTable;
+    const char* savedSourceText;
+    const char* savedName;
+    TryRecord* tryRecord;
+    NBObjectBase* savedLocals;
+};
+static_assert(sizeof(VMCallRecord) % 8 == 0, "call records keep the stack 8-aligned below them");
+
+// The record of one run of bytecode.
+struct VMFrame {
+    VMFrame* child;           // frame of a nested run started while this one is current
+    VMFrame* parent;          // frame that was current when this run began
+    uint8_t* stackBlock;      // start of the value stack block
+    int32_t localsBorrowed;   // 1: locals belong to someone else (or none); 0: this frame frees them
+    NBObjectBase* locals;
+    CInstance* self;          // may be any object (a with over an object value, a method's self)
+    CInstance* other;
+    ScriptValue* args;        // the run's own arguments, on the stack
+    int32_t argCount;
+    const uint8_t* code;      // instruction bytes of the running code
+    VMCallRecord* callRecord; // innermost call record (the bottom record when no script call is active)
+    VMBuffer* buffer;         // code buffer of the running code
+    const char* name;         // name of the running code entry
+    VMBuffer* lineTable;      // the entry's line table (pairs in code, byte count in length), or null
+    const char* sourceText;   // the entry's source text, or null
+    int32_t stackSize;        // bytes of the stack block
+    int32_t pc;               // offset of the next instruction
+    int32_t nextHandler;      // index of the next pre-resolved handler (ExecuteFast)
+    int32_t callDepth;        // script calls active inside this run
+    int32_t codeLength;
+    int32_t currentPc;        // offset of the instruction being executed
+    const VMHandler* handlers;
+    const int32_t* handlerIndex;
+    // Set by VMError when it returns: the run stops at the next loop test and
+    // unwinds its script calls without running any more of their code.
+    bool aborted;
+};
+
+// The stack blocks of runs: 32 KB blocks, 31 to a 1 MB page.
+constexpr int32_t VM_STACK_BLOCK_SIZE = 32768;
+constexpr int32_t VM_STACK_GROWTH = 16384;
+// Room kept free below the stack top at every script call besides the
+// callee's own needs.
+constexpr int32_t VM_STACK_MARGIN = 1024;
+extern CBucket<32768, 1048576, 0> VM_StackPool;
+
+// The innermost active frame; null when no run is active.
+extern VMFrame* VM_CurrentFrame;
+// The arguments of the code that runs now (the run's own, or a called
+// script's on the stack) and their number.
+extern ScriptValue* VM_CurrentArgs;
+extern int32_t VM_CurrentArgCount;
+// The registry record of the built-in being called, which argument errors
+// quote; null outside built-in calls.
+extern const BuiltinFunction* VM_CurrentBuiltin;
+
+// Counters: runs started, script returns, branch instructions executed, and
+// the debugger's instruction counter.
+extern int64_t VM_RunCount;
+extern int64_t VM_ReturnCount;
+extern uint32_t VM_BranchCount;
+extern int32_t VM_DebugInstructionCount;
+
+// Set by VMError; Code_Execute clears it at its start.
+extern bool VM_ErrorFlag;
+// Set while the debugger evaluates an expression: VMError only ends that
+// evaluation.
+extern bool VM_SilentErrors;
+
+// The pending exception of the script object runtime: the frame whose code
+// holds the handler, the stack position to resume at (a distance from the
+// end of that frame's block) and the thrown value. The loops pick it up
+// after each instruction.
+struct PendingExceptionState {
+    bool pending;
+    VMFrame* handlerFrame;
+    int32_t resumeOffset;
+    ScriptValue value;
+};
+extern PendingExceptionState PendingException;
+
+// Runs a code entry's bytecode for self and other. The returned value (the
+// top stack entry when the code ends, as a whole value) replaces result's
+// content when result is given and the stack is not empty. locals, when
+// given, is borrowed; otherwise the run makes its own. args are copied bit
+// for bit onto the stack (the run does not take their references).
+void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, NBObjectBase* locals,
+             int32_t argCount, ScriptValue* args, NBObjectBase* argumentsObject);
+
+// The two dispatch loops over a frame that RunCode (or the debugger's
+// expression evaluation) has set up; both give the stack block back.
+// ExecuteLoop carries the debugger's checks and frees the frame's own locals
+// when freeLocals is set.
+void ExecuteLoop(VMFrame* frame, ScriptValue* result, bool freeLocals);
+void ExecuteFast(VMFrame* frame, ScriptValue* result);
+
+// Makes sure at least `needed` bytes (and never less than VM_STACK_MARGIN)
+// lie between the stack block's start and sp, moving the stack to a larger
+// block (in steps of VM_STACK_GROWTH) when they do not; returns sp, moved
+// with the block.
+uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame, int32_t needed);
+
+// Leaves the innermost script call: restores the caller's state, frees the
+// callee's own locals and try records, releases the callee's arguments and
+// returns the caller's stack top (where the call's arguments began). The
+// caller of this routine pushes the call's result. With only the bottom
+// record left it returns the address just above that record.
+uint8_t* VM_ReturnFromScript(uint8_t* sp, VMFrame* frame);
+
+// A run-time error of the running code: a fatal report naming the code and
+// line. In silent-error mode it only ends the run. When the game was started
+// by another game the game ends and the run stops; otherwise the process
+// ends with exit code -1.
+void VMError(VMFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A new locals object of slotCount unset slots, class name "Locals", no
+// enclosing scope.
+NBObjectBase* CreateLocalsObject(int32_t slotCount);
+
+// The data file's largest local-variable count: the size of the locals
+// object a run makes for itself.
+extern int32_t VM_MaxLocalCount;
