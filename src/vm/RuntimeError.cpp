@@ -1,40 +1,250 @@
-// Run-time error reporting: the message text, the console line and the last
-// error.
+// Run-time error reporting (see RuntimeError.h).
+//
+// The report is built in three texts: the call-stack text and the report text
+// in in-memory consoles, and the context text in a 32 KB block. Everything is
+// bounded: the message at 1023 bytes, the context at 32767 characters, each
+// console piece at 16383, the dialog text at twice the text plus 255.
 #include "vm/RuntimeError.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "debug/Console.h"
+#include "vm/CallStack.h"
+#include "vm/ErrStreamConsole.h"
+#include "vm/EventContext.h"
+#include "vm/GameEnd.h"
+#include "vm/GameOptions.h"
+#include "vm/MemoryManager.h"
+#include "vm/RoomState.h"
+#include "vm/RunnerState.h"
+#include "vm/ScriptString.h"
+
+bool ErrorAborted = false;
+bool ErrorOccurred = false;
+bool ErrorCapture = false;
+bool ErrorCaptured = false;
 
 namespace {
 
 constexpr int kMessageSize = 1024;
+constexpr int kContextSize = 32768;
+constexpr char kHashRuler[] =
+    "############################################################################################\n";
+constexpr char kDashRuler[] =
+    "--------------------------------------------------------------------------------------------\n";
+constexpr char kDialogRuler[] = "___________________________________________";
 
-char g_lastText[kMessageSize];
-int g_errorCount = 0;
+ScriptString* s_lastError = nullptr;
+ErrorDialogRoutine s_dialog = nullptr;
 
-}  // namespace
+const char* UnknownEvent(int, int)
+{
+    return "<Unknown Event>";
+}
+
+const char* UndefinedName(int)
+{
+    return "<undefined>";
+}
+
+ErrorNameLookups s_names = {UnknownEvent, UndefinedName, UndefinedName, UndefinedName};
+
+const char* TextOrEmpty(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+
+void WriteCallStack(TErrStreamConsole& console)
+{
+    console.Output("%s", kDashRuler);
+    for (const CallStackFrame* frame = CallStackTop; frame != nullptr; frame = frame->previous) {
+        const char* name = TextOrEmpty(frame->name);
+        if (frame->line < 0)
+            console.Output("called from - %s\n", name);
+        else
+            console.Output("called from - %s (line %d)\n", name, frame->line);
+    }
+}
+
+// The context text for the current event context.
+void FormatContext(char* context, const char* prefix, int actionNumber, const char* message)
+{
+    const EventContext& where = CurrentEventContext;
+    switch (where.kind) {
+    case EVENT_CONTEXT_ROOM_CREATION:
+        snprintf(context, kContextSize, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", prefix,
+                 TextOrEmpty(s_names.roomName(CurrentRoomIndex)), message);
+        break;
+    case EVENT_CONTEXT_TIMELINE:
+        snprintf(context, kContextSize, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
+                 prefix, actionNumber, where.step, TextOrEmpty(s_names.timelineName(where.index)), message);
+        break;
+    case EVENT_CONTEXT_SHADER:
+        snprintf(context, kContextSize, "FATAL ERROR in %s Shader compilation\n\nShaderName: %s\n\n\n%s\n",
+                 where.fragmentShader ? "Fragment" : "Vertex",
+                 TextOrEmpty(where.shaderName), message);
+        break;
+    default:
+        snprintf(context, kContextSize, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
+                 actionNumber, TextOrEmpty(s_names.eventName(where.kind, where.step)),
+                 TextOrEmpty(s_names.objectName(where.index)),
+                 message);
+        break;
+    }
+}
+
+} // namespace
 
 void ReportError(const char* format, ...)
 {
+    if (ErrorCapture) {
+        ErrorCaptured = true;
+        return;
+    }
     char message[kMessageSize];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(message, sizeof(message), format, args);
-    va_end(args);
+    message[0] = '\0';
+    if (format != nullptr) {
+        va_list args;
+        va_start(args, format);
+        vsnprintf(message, sizeof message, format, args);
+        va_end(args);
+    }
+    ReportRuntimeError(message, true);
+    if (ChainedGame) {
+        EndGame(0, nullptr);
+        return;
+    }
+    exit(1);
+}
 
-    snprintf(g_lastText, sizeof(g_lastText), "%s", message);
-    ++g_errorCount;
-    ReleaseConsole->Output("ERROR!!! :: %s\n", message);
+void ReportRuntimeError(const char* message, bool fatal)
+{
+    ExitCode = 1;
+    if (message == nullptr)
+        message = "";
+    const char* prefix = fatal ? "FATAL " : "";
+    const int actionNumber = 1;
+
+    TErrStreamConsole callStack;
+    WriteCallStack(callStack);
+
+    char* context = static_cast<char*>(MEM_ALLOC(kContextSize));
+    if (context != nullptr)
+        FormatContext(context, prefix, actionNumber, message);
+
+    TErrStreamConsole report;
+    report.Output("%s", kHashRuler);
+    report.Output("%s\n", context != nullptr ? context : message);
+    report.Output("%s", kHashRuler);
+    report.Output("%s", callStack.Text());
+    MemFree(context);
+
+    if (!ErrorAborted)
+        ShowErrorMessage(report.Text(), fatal);
+}
+
+void ShowErrorMessage(const char* text, bool abort)
+{
+    if (ErrorAborted)
+        return;
+    if (text == nullptr)
+        text = "";
+    if (GameOptions.AbortOnError)
+        abort = true;
+    if (!Headless && GameOptions.ShowErrorDialog) {
+        if (abort)
+            ShowErrorBox(text, false);
+        else
+            abort = ShowErrorBox(text, true);
+    }
+    Error_SetLastString(new ScriptString(text));
+    if (!ErrorCapture)
+        ReleaseConsole->Output("ERROR!!! :: %s\n", text);
+    ErrorOccurred = true;
+    if (abort) {
+        ErrorAborted = true;
+        NewRoom = ROOM_STOP_GAME;
+    }
+}
+
+bool ShowErrorBox(const char* text, bool allowIgnore)
+{
+    if (s_dialog == nullptr)
+        return false;
+    char* dialogText = ErrorBox_FormatText(text);
+    if (dialogText == nullptr)
+        return false;
+    const bool abort = s_dialog(dialogText, allowIgnore);
+    MemFree(dialogText);
+    return abort;
+}
+
+char* ErrorBox_FormatText(const char* text)
+{
+    if (text == nullptr)
+        text = "";
+    const size_t size = strlen(text) * 2 + 256;
+    char* out = static_cast<char*>(MEM_ALLOC(size));
+    if (out == nullptr)
+        return nullptr;
+    size_t used = 0;
+    // Appends n bytes, or as many as fit before the terminator.
+    auto append = [&](const char* bytes, size_t n) {
+        const size_t room = size - 1 - used;
+        if (n > room)
+            n = room;
+        memcpy(out + used, bytes, n);
+        used += n;
+    };
+    append("\r\n", 2);
+    append(kDialogRuler, sizeof kDialogRuler - 1);
+    append("\r\n", 2);
+    for (const char* c = text; *c != '\0' && used < size - 1; ++c) {
+        if (*c == '\r' || *c == '\n') {
+            // A CR LF or LF CR pair is one line end.
+            if ((c[1] == '\r' || c[1] == '\n') && c[1] != c[0])
+                ++c;
+            append("\r\n", 2);
+        } else if (*c == '\t') {
+            append("       ", 7);
+        } else {
+            append(c, 1);
+        }
+    }
+    out[used] = '\0';
+    return out;
+}
+
+void ErrorDialog_Install(ErrorDialogRoutine routine)
+{
+    s_dialog = routine;
+}
+
+void RuntimeError_SetNameLookups(const ErrorNameLookups& lookups)
+{
+    s_names.eventName = lookups.eventName != nullptr ? lookups.eventName : UnknownEvent;
+    s_names.objectName = lookups.objectName != nullptr ? lookups.objectName : UndefinedName;
+    s_names.roomName = lookups.roomName != nullptr ? lookups.roomName : UndefinedName;
+    s_names.timelineName = lookups.timelineName != nullptr ? lookups.timelineName : UndefinedName;
 }
 
 const char* Error_LastText()
 {
-    return g_lastText;
+    return s_lastError != nullptr && s_lastError->Text() != nullptr ? s_lastError->Text() : "";
 }
 
-int Error_Count()
+ScriptString* Error_LastString()
 {
-    return g_errorCount;
+    return s_lastError;
+}
+
+void Error_SetLastString(ScriptString* takesReference)
+{
+    ScriptString* previous = s_lastError;
+    s_lastError = takesReference;
+    ScriptString::ReleaseCopy(previous);
 }

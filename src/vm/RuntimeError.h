@@ -1,16 +1,75 @@
-// Run-time error reporting of built-ins and value helpers.
+// Run-time error reporting: one report per error, with the message, where it
+// happened (object and event, time line moment, room creation code or shader),
+// the source line of the running bytecode and the script call stack. The
+// report is printed on the release console, kept as the last error and shown
+// in the error dialog, where the user may abort the game.
 //
-// ReportError formats its message into a bounded 1024-byte text (longer
-// messages are cut there), writes "ERROR!!! :: <text>" on the release console
-// and keeps the text as the last error. The full report (context, source line,
-// call stack, the error dialog and the end of the game) is built on top of
-// this entry point; until then a report returns to its caller, which goes on
-// with its error result.
+// Error state: once an aborting error has been shown, every later report is
+// formatted but neither shown, printed nor kept, until the relaunch back from
+// a chained game clears the aborted flag. While errors are captured (the
+// debugger evaluating a watch expression), ReportError only sets the
+// captured flag.
+//
+// Names of events, objects, rooms and time lines come from layers above this
+// one; they install their lookups at start-up (RuntimeError_SetNameLookups).
+// Main thread only.
 #pragma once
 
+class ScriptString;
+
+// A printf-style error of a built-in or value helper: a fatal report, after
+// which the process ends with exit code 1, or, when the running game was
+// started by another game, the game ends and the call returns. Returns at
+// once while errors are captured. The message is cut at 1023 bytes.
 void ReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-// The text of the last reported error ("" before the first) and the number of
-// errors reported since the start of the process.
+// Builds the full report for message (null reads as empty) and shows it
+// through ShowErrorMessage, aborting when fatal. Sets the exit code to 1.
+void ReportRuntimeError(const char* message, bool fatal);
+
+// Shows one report text: the dialog (unless headless or errors are not shown),
+// the last error, the release console line "ERROR!!! :: <text>" and the
+// error-occurred flag; abort (or the game's abort-on-error option, or the
+// user's choice) sets the aborted flag and requests the game's stop.
+void ShowErrorMessage(const char* text, bool abort);
+
+// The error dialog: true when the user chose Abort. Without a dialog
+// installed nothing is shown and the answer is false.
+bool ShowErrorBox(const char* text, bool allowIgnore);
+
+// The text the error dialog shows: "\r\n", 43 underscores, "\r\n", then the
+// text with every line end (CR, LF, CR LF or LF CR) as CR LF and every tab as
+// seven blanks. Cut at twice the text's length plus 255 bytes. A new block
+// from the memory manager (MemFree it), or null when it cannot be had.
+char* ErrorBox_FormatText(const char* text);
+
+// The dialog the host shows: the formatted text, whether Ignore is offered;
+// true for Abort. Null removes it.
+using ErrorDialogRoutine = bool (*)(const char* dialogText, bool allowIgnore);
+void ErrorDialog_Install(ErrorDialogRoutine routine);
+
+// Readable names for the report's context text. A null lookup gives the
+// default: "<Unknown Event>" for events, "<undefined>" for the rest.
+struct ErrorNameLookups {
+    const char* (*eventName)(int kind, int subtype);
+    const char* (*objectName)(int index);
+    const char* (*roomName)(int index);
+    const char* (*timelineName)(int index);
+};
+void RuntimeError_SetNameLookups(const ErrorNameLookups& lookups);
+
+// Set once an aborting error has been shown.
+extern bool ErrorAborted;
+// Set by every shown error (the scripts read and clear it).
+extern bool ErrorOccurred;
+// While set, ReportError only sets ErrorCaptured.
+extern bool ErrorCapture;
+extern bool ErrorCaptured;
+
+// The last shown error text ("" before the first).
 const char* Error_LastText();
-int Error_Count();
+// The last error as a string record (null before the first); the caller adds
+// its own reference to keep it.
+ScriptString* Error_LastString();
+// Replaces the last error; takes over the caller's reference (null clears it).
+void Error_SetLastString(ScriptString* takesReference);

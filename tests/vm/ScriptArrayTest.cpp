@@ -2,9 +2,9 @@
 // clones and the compiled code's element read.
 #include <gtest/gtest.h>
 
+#include "ErrorTestSupport.h"
 #include "ValueTestHelpers.h"
 #include "vm/MemoryManager.h"
-#include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
 
@@ -147,22 +147,21 @@ TEST(ScriptArray, ReadsCopyTheElementOrTheWholeArray)
 
 TEST(ScriptArray, IndexingSomethingElseReportsAndCopiesIt)
 {
-    int before = Error_Count();
+    ErrorGuard errors;
     ScriptValue number = NumberValue(4);
     ScriptValue result;
     EXPECT_TRUE(GetIndexedValue(&result, &number, 3));
-    EXPECT_EQ(Error_Count(), before + 1);
-    EXPECT_STREQ(Error_LastText(), "trying to index a variable which is not an array");
+    EXPECT_EQ(errors.Take(), "trying to index a variable which is not an array");
     EXPECT_EQ(result.real, 4.0);
 
     EXPECT_TRUE(GetIndexedValue(&result, &number, ARRAY_NO_INDEX));
-    EXPECT_EQ(Error_Count(), before + 1);
+    EXPECT_FALSE(errors.Occurred());
 
     ScriptValue unset;
     EXPECT_EQ(GetArrayElement(&unset, 0), nullptr);
-    EXPECT_STREQ(Error_LastText(), "ARRAY argument is unset");
+    EXPECT_EQ(errors.Take(), "ARRAY argument is unset");
     EXPECT_EQ(GetArrayElement(&number, 0), nullptr);
-    EXPECT_EQ(Error_Count(), before + 2);
+    EXPECT_FALSE(errors.Occurred());
 }
 
 // A copied into B: one record, owner A, count 2.
@@ -319,11 +318,11 @@ TEST(ScriptArray, ElementReadOfTheCompiledCode)
     ScriptValue array;
     FillRow(&array, 3);
     array.arr->owner = nullptr;
-    int before = Error_Count();
+    ErrorGuard errors;
 
     EXPECT_EQ(&array[1], &array.arr->rows[0].values[1]);
     EXPECT_EQ(array.arr->owner, &array);
-    EXPECT_EQ(Error_Count(), before);
+    EXPECT_FALSE(errors.Occurred());
 
     const struct {
         int32_t index;
@@ -338,7 +337,7 @@ TEST(ScriptArray, ElementReadOfTheCompiledCode)
         const ScriptValue& element = array[c.index];
         EXPECT_EQ(element.Kind(), KIND_UNDEFINED) << c.index;
         EXPECT_EQ(element.bits, 0u);
-        EXPECT_STREQ(Error_LastText(), c.message);
+        EXPECT_EQ(errors.Take(), c.message);
     }
     // A caller that wrote through the shared value does not change the next read.
     const_cast<ScriptValue&>(array[99]) = NumberValue(5);
@@ -348,13 +347,12 @@ TEST(ScriptArray, ElementReadOfTheCompiledCode)
 
 TEST(ScriptArray, ElementReadOfSomethingElseYieldsItself)
 {
-    int before = Error_Count();
+    ErrorGuard errors;
     ScriptValue number = NumberValue(8);
     const ScriptValue& result = number[0];
     EXPECT_EQ(&result, &number);
     EXPECT_EQ(result.real, 8.0);
-    EXPECT_EQ(Error_Count(), before + 1);
-    EXPECT_STREQ(Error_LastText(), "trying to index variable that is not an array");
+    EXPECT_EQ(errors.Take(), "trying to index variable that is not an array");
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "ErrorTestSupport.h"
 #include "ValueTestHelpers.h"
 #include "vm/MemoryManager.h"
-#include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
 
@@ -110,13 +110,12 @@ TEST(ScriptString, RepeatStringCountFromAStringItself)
 
 TEST(ScriptString, RepeatStringReportsAnUnconvertibleCount)
 {
-    int before = Error_Count();
+    ErrorGuard errors;
     ScriptValue count = KindValue(KIND_UNDEFINED, 0);
     ScriptValue text;
     MakeStringValue(&text, "ab");
     RepeatString(&count, &text);
-    EXPECT_EQ(Error_Count(), before + 1);
-    EXPECT_STREQ(Error_LastText(), "I32 argument is undefined");
+    EXPECT_EQ(errors.Take(), "I32 argument is undefined");
     EXPECT_STREQ(StringValueText(&count), "");
     ReleaseValue(&count);
     ReleaseValue(&text);

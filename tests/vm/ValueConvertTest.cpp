@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "ErrorTestSupport.h"
 #include "ValueTestHelpers.h"
-#include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
@@ -13,6 +13,7 @@ namespace {
 
 TEST(ValueConvert, ValueToInt32)
 {
+    ErrorGuard errors;
     const struct {
         const char* name;
         ScriptValue value;
@@ -49,14 +50,8 @@ TEST(ValueConvert, ValueToInt32)
         ScriptValue value = c.value;
         if (c.text != nullptr)
             MakeStringValue(&value, c.text);
-        int before = Error_Count();
         EXPECT_EQ(ValueToInt32(&value), c.expected);
-        if (c.message != nullptr) {
-            EXPECT_EQ(Error_Count(), before + 1);
-            EXPECT_STREQ(Error_LastText(), c.message);
-        } else {
-            EXPECT_EQ(Error_Count(), before);
-        }
+        EXPECT_EQ(errors.Take(), c.message != nullptr ? c.message : "");
         ReleaseValue(&value);
     }
 }
