@@ -72,7 +72,7 @@ uint32_t TakeFreeSlot()
     }
     if (table.used == kMaxSlots)
         return kNoSlot;
-    if (table.used == table.capacity) {
+    if (table.used >= table.capacity) {
         uint32_t grown = table.capacity == 0 ? 256 : table.capacity * 2;
         if (grown > kMaxSlots)
             grown = kMaxSlots;
