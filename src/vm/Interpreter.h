@@ -98,6 +98,9 @@ struct VMFrame {
     // Set by VMError when it returns: the run stops at the next loop test and
     // unwinds its script calls without running any more of their code.
     bool aborted;
+    // Set by ret and exit when they end the run: the stack holds just the
+    // run's result (or nothing).
+    bool finished;
 };
 
 // The stack blocks of runs: 32 KB blocks, 31 to a 1 MB page.
@@ -125,11 +128,9 @@ extern int64_t VM_ReturnCount;
 extern uint32_t VM_BranchCount;
 extern int32_t VM_DebugInstructionCount;
 
-// Set by VMError; Code_Execute clears it at its start.
-extern bool VM_ErrorFlag;
-// Set while the debugger evaluates an expression: VMError only ends that
-// evaluation.
-extern bool VM_SilentErrors;
+// The error flag is the error reporter's ErrorCaptured (RuntimeError.h):
+// VMError sets it, Code_Execute clears it at its start. While ErrorCapture
+// is set (the debugger evaluating an expression) VMError only ends the run.
 
 // The pending exception of the script object runtime: the frame whose code
 // holds the handler, the stack position to resume at (a distance from the
@@ -172,9 +173,10 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame, int32_t needed);
 uint8_t* VM_ReturnFromScript(uint8_t* sp, VMFrame* frame);
 
 // A run-time error of the running code: a fatal report naming the code and
-// line. In silent-error mode it only ends the run. When the game was started
-// by another game the game ends and the run stops; otherwise the process
-// ends with exit code -1.
+// line. While errors are captured it only ends the run. When the game was
+// started by another game the game ends and the run stops (it unwinds its
+// script calls and runs nothing more); otherwise the process ends with exit
+// code -1.
 void VMError(VMFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // A new locals object of slotCount unset slots, class name "Locals", no

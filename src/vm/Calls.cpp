@@ -1,0 +1,537 @@
+// Branches, calls, returns, exit and break.
+#include "vm/Calls.h"
+
+#include <cstring>
+
+#include "vm/BuiltinFunction.h"
+#include "vm/Bytecode.h"
+#include "vm/CallStack.h"
+#include "vm/Code.h"
+#include "vm/DebugLink.h"
+#include "vm/GC.h"
+#include "vm/Instance.h"
+#include "vm/MainLoop.h"
+#include "vm/ObjectBase.h"
+#include "vm/ObjectRuntime.h"
+#include "vm/RuntimeError.h"
+#include "vm/Script.h"
+#include "vm/ScriptString.h"
+#include "vm/VMStack.h"
+#include "vm/ValueConvert.h"
+
+int32_t VM_InstanceVariableCount = 0;
+
+namespace {
+
+ExtensionCallRoutine g_extensionCaller = nullptr;
+
+constexpr int32_t kPumpInterval = 4096;
+
+uint8_t* StackEnd(const VMFrame* frame)
+{
+    return frame->stackBlock + frame->stackSize;
+}
+
+int32_t DistanceFromEnd(const VMFrame* frame, const void* p)
+{
+    return static_cast<int32_t>(StackEnd(frame) - static_cast<const uint8_t*>(p));
+}
+
+void CountBranch()
+{
+    if (++VM_BranchCount % kPumpInterval == 0)
+        ProcessMessages();
+}
+
+// Releases n 16-byte values from p up and returns the address past them.
+uint8_t* ReleaseValues(uint8_t* p, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i, p += 16) {
+        ScriptValue value;
+        Stack_ReadValue(&value, p);
+        ReleaseValue(&value);
+    }
+    return p;
+}
+
+// Arguments handed to native code must be 8-aligned: a block at a 4-byte
+// boundary moves 4 bytes down into the free stack below it.
+ScriptValue* AlignArguments(uint8_t* args, int32_t count)
+{
+    if ((reinterpret_cast<uintptr_t>(args) & 7) == 0)
+        return reinterpret_cast<ScriptValue*>(args);
+    memmove(args - 4, args, 16 * static_cast<size_t>(count));
+    return reinterpret_cast<ScriptValue*>(args - 4);
+}
+
+// The built-in path of call: the routine runs with the arguments on the
+// stack; the arguments are released and the result takes their place.
+uint8_t* CallBuiltin(int32_t id, int32_t argCount, uint8_t* sp, VMFrame* frame)
+{
+    if (id < 0 || id >= BuiltinFunctionCount || BuiltinFunctions[id].routine == nullptr) {
+        VMError(frame, "DoCall :: built-in function id %d is not registered", id);
+        return sp;
+    }
+    const BuiltinFunction* record = &BuiltinFunctions[id];
+    ScriptValue result;
+    result.real = 0.0;
+    result.kind = KIND_NUMBER;
+    uint8_t* const argsEnd = sp + 16 * static_cast<ptrdiff_t>(argCount);
+    ScriptValue* args = AlignArguments(sp, argCount);
+    CallStackFrame callFrame{CallStackTop, record->name, -1};
+    CallStackTop = &callFrame;
+    const BuiltinFunction* savedBuiltin = VM_CurrentBuiltin;
+    VM_CurrentBuiltin = record;
+    GC_PushRoot(nullptr);
+    record->routine(&result, frame->self, frame->other, argCount, args);
+    GC_PopRoot();
+    VM_CurrentBuiltin = savedBuiltin;
+    VM_CurrentFrame = frame;
+    ScratchStrings_Reset();
+    if (PendingException.pending) {
+        CallStackTop = callFrame.previous;
+        ReleaseValue(&result);
+        return sp;
+    }
+    ReleaseValues(reinterpret_cast<uint8_t*>(args), argCount);
+    uint8_t* top = argsEnd - 16;
+    Stack_PutValue(top, &result);
+    CallStackTop = callFrame.previous;
+    return top;
+}
+
+uint8_t* CallExtension(int32_t index, int32_t argCount, uint8_t* sp, VMFrame* frame)
+{
+    ScriptValue result;
+    result.real = 0.0;
+    result.kind = KIND_NUMBER;
+    uint8_t* const argsEnd = sp + 16 * static_cast<ptrdiff_t>(argCount);
+    ScriptValue* args = AlignArguments(sp, argCount);
+    if (g_extensionCaller != nullptr)
+        g_extensionCaller(index, argCount, args, &result);
+    VM_CurrentFrame = frame;
+    ReleaseValues(reinterpret_cast<uint8_t*>(args), argCount);
+    uint8_t* top = argsEnd - 16;
+    Stack_PutValue(top, &result);
+    return top;
+}
+
+// The result of a call that runs nothing: the arguments go, the number 0
+// takes their place.
+uint8_t* ReturnZero(uint8_t* sp, int32_t argCount)
+{
+    uint8_t* top = ReleaseValues(sp, argCount) - 16;
+    Stack_WriteNumber(top, 0.0);
+    return top;
+}
+
+// callv: the method value on top, the self value under it, then the
+// arguments.
+uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
+{
+    ScriptValue method;
+    Stack_ReadValue(&method, sp);
+    const bool callable = method.Kind() == KIND_OBJECT && JS_IsScriptFunction(method.obj);
+    if (!callable) {
+        if (method.Kind() == KIND_UNSET) {
+            VMError(frame, "ReferenceError: Invalid callv target");
+            return sp;
+        }
+        if (!VM_IgnoreBadReferences) {
+            VMError(frame, "TypeError: Invalid callv target #2");
+            return sp;
+        }
+        // Bad references ignored: the call yields undefined.
+        ReleaseValue(&method);
+        uint8_t* top = ReleaseValues(sp + 16, argCount + 1) - 16;
+        ScriptValue undefined;
+        SetValueUndefined(&undefined);
+        Stack_WriteValue(top, &undefined);
+        return top;
+    }
+    auto* ref = static_cast<CScriptRef*>(method.obj);
+    if (ref->m_script == nullptr && ref->m_nativeRoutine == nullptr) {
+        VMError(frame, "TypeError: Invalid callv target #1");
+        return sp;
+    }
+    // The callee's self: the bound self, else the self value.
+    ScriptValue selfValue;
+    Stack_ReadValue(&selfValue, sp + 16);
+    NBObjectBase* self = nullptr;
+    if (ref->m_boundSelf.Kind() == KIND_OBJECT && ref->m_boundSelf.obj != nullptr) {
+        self = ref->m_boundSelf.obj;
+    } else if (selfValue.Kind() == KIND_OBJECT) {
+        self = selfValue.obj;
+    } else if (selfValue.Kind() == KIND_PTR) {
+        self = static_cast<NBObjectBase*>(selfValue.ptr);
+    } else {
+        VMError(frame, "could not convert rvalue of kind=%u to object", selfValue.Kind());
+        return sp;
+    }
+    ReleaseValue(&selfValue);
+    uint8_t* args = sp + 32;
+
+    if (ref->m_script == nullptr) {
+        ScriptValue result;
+        SetValueUndefined(&result);
+        uint8_t* const argsEnd = args + 16 * static_cast<ptrdiff_t>(argCount);
+        ScriptValue* aligned = AlignArguments(args, argCount);
+        GC_PushRoot(nullptr);
+        ref->m_nativeRoutine(&result, self, Instance_Object(frame->other), argCount, aligned);
+        GC_PopRoot();
+        VM_CurrentFrame = frame;
+        if (PendingException.pending) {
+            ReleaseValue(&result);
+            return sp;
+        }
+        ReleaseValues(reinterpret_cast<uint8_t*>(aligned), argCount);
+        uint8_t* top = argsEnd - 16;
+        Stack_PutValue(top, &result);
+        return top;
+    }
+
+    // A method with a declared length longer than the call's arguments gets
+    // the missing ones as undefined, after the given ones.
+    ScriptValue length;
+    JS_GetProperty(ref, &length, "length");
+    if (length.Kind() == KIND_NUMBER && length.real > argCount && length.real <= 0xFFFF) {
+        const int32_t wanted = static_cast<int32_t>(length.real);
+        const int32_t missing = wanted - argCount;
+        const ptrdiff_t argsOffset = args - frame->stackBlock;
+        args = VM_GrowStack(args, frame, 16 * missing + VM_STACK_MARGIN);
+        (void)argsOffset;
+        uint8_t* moved = args - 16 * static_cast<ptrdiff_t>(missing);
+        memmove(moved, args, 16 * static_cast<size_t>(argCount));
+        ScriptValue undefined;
+        SetValueUndefined(&undefined);
+        for (int32_t i = argCount; i < wanted; ++i)
+            Stack_WriteValue(moved + 16 * static_cast<ptrdiff_t>(i), &undefined);
+        args = moved;
+        argCount = wanted;
+    }
+    ReleaseValue(&length);
+
+    CCode* code = ref->m_script->GetCode();
+    NBObjectBase* locals = nullptr;
+    if (code != nullptr && (code->flags & CODE_FLAG_NO_LOCALS) == 0) {
+        int32_t slots = VM_MaxLocalCount > code->localCount ? VM_MaxLocalCount : code->localCount;
+        locals = CreateLocalsObject(slots);
+        if (ref->m_capturedScope.Kind() == KIND_OBJECT)
+            locals->m_scope = ref->m_capturedScope.obj;
+    }
+    const int32_t depthBefore = frame->callDepth;
+    uint8_t* result = VM_CallScript(ref->m_script, argCount, args, frame, locals, nullptr);
+    if (frame->callDepth == depthBefore) {
+        // No call was made: the locals object is nobody's.
+        if (locals != nullptr)
+            NBObjectBase::Free(locals, false);
+        return result;
+    }
+    if (locals != nullptr && (code->flags & CODE_FLAG_KEEP_LOCALS) == 0)
+        frame->localsBorrowed = 0;
+    frame->self = Object_AsSelf(self);
+    return result;
+}
+
+}  // namespace
+
+void Calls_SetExtensionCaller(ExtensionCallRoutine routine)
+{
+    g_extensionCaller = routine;
+}
+
+// ---------------------------------------------------------------------------
+// Branches
+
+uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    (void)operand;
+    CountBranch();
+    VM_JumpTo(frame, frame->currentPc + 4 * Bytecode_BranchOffset(word));
+    return sp;
+}
+
+uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    (void)operand;
+    CountBranch();
+    if (Stack_ReadInt32(sp) != 0)
+        VM_JumpTo(frame, frame->currentPc + 4 * Bytecode_BranchOffset(word));
+    return sp + 4;
+}
+
+uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    (void)operand;
+    CountBranch();
+    if (Stack_ReadInt32(sp) == 0)
+        VM_JumpTo(frame, frame->currentPc + 4 * Bytecode_BranchOffset(word));
+    return sp + 4;
+}
+
+// ---------------------------------------------------------------------------
+// Calls
+
+uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* frame, NBObjectBase* locals,
+                       NBObjectBase* argumentsObject)
+{
+    if (script == nullptr) {
+        VMError(frame, "call to non-existent script\n");
+        return sp;
+    }
+    CCode* code = script->GetCode();
+    if (code == nullptr || code->buffer == nullptr || code->buffer->length == 0)
+        return ReturnZero(sp, argCount);
+    VMBuffer* buffer = code->buffer;
+    if (!VMBuffer_Prepare(buffer, code->name)) {
+        VMError(frame, "%s", buffer->refusal);
+        return sp;
+    }
+    // Room for the alignment, the record and everything the callee pushes.
+    sp = VM_GrowStack(sp, frame, 4 + static_cast<int32_t>(sizeof(VMCallRecord)) + buffer->maxDepth + VM_STACK_MARGIN);
+    uint8_t* const argsEnd = sp + 16 * static_cast<ptrdiff_t>(argCount);
+    auto* args = reinterpret_cast<uint8_t*>(AlignArguments(sp, argCount));
+    auto* record = reinterpret_cast<VMCallRecord*>(args - sizeof(VMCallRecord));
+    record->returnPc = frame->pc;
+    record->savedArgCount = VM_CurrentArgCount;
+    record->previousRecordOffset = frame->callRecord != nullptr ? DistanceFromEnd(frame, frame->callRecord) : -1;
+    record->savedArgsOffset = DistanceFromEnd(frame, VM_CurrentArgs);
+    record->callerTopOffset = DistanceFromEnd(frame, argsEnd);
+    record->savedLocalsBorrowed = frame->localsBorrowed;
+    record->savedSelf = frame->self;
+    record->savedOther = frame->other;
+    record->savedBuffer = frame->buffer;
+    record->savedLineTable = frame->lineTable;
+    record->savedSourceText = frame->sourceText;
+    record->savedName = frame->name;
+    record->tryRecord = nullptr;
+    record->savedLocals = frame->locals;
+
+    frame->buffer = buffer;
+    frame->code = buffer->code;
+    frame->codeLength = buffer->length;
+    frame->lineTable = code->lineTable;
+    frame->sourceText = code->frameSourceText;
+    frame->name = code->name;
+    frame->callRecord = record;
+    frame->handlers = buffer->handlers;
+    frame->handlerIndex = buffer->handlerIndex;
+    VM_JumpTo(frame, code->startOffset);
+    VM_CurrentArgs = reinterpret_cast<ScriptValue*>(args);
+    VM_CurrentArgCount = argCount;
+
+    if ((code->flags & CODE_FLAG_NO_LOCALS) != 0) {
+        frame->locals = nullptr;
+        frame->localsBorrowed = 1;
+    } else if (locals != nullptr) {
+        frame->locals = locals;
+        frame->localsBorrowed = 1;
+    } else {
+        frame->locals = CreateLocalsObject(code->localCount);
+        frame->localsBorrowed = 0;
+    }
+    if (GCEnabled && locals != nullptr && frame->locals == locals) {
+        GC_PushRoot(locals);
+        ScriptValue* slot = locals->SlotRef(0);
+        ReleaseValue(slot);
+        slot->obj = argumentsObject;
+        slot->flags = 5;
+        slot->kind = KIND_OBJECT;
+        GC_WriteBarrier(locals, argumentsObject);
+        GC_PopRoot();
+    }
+    ++frame->callDepth;
+    return reinterpret_cast<uint8_t*>(record);
+}
+
+uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    const int32_t argCount = static_cast<int32_t>(word & 0xFFFF);
+    const uint32_t type = Bytecode_Type1(word);
+    if (type == DT_VARIABLE)
+        return CallMethod(argCount, sp, frame);
+    if (type != DT_INT32) {
+        VMError(frame, "DoCall :: Execution Engine type error");
+        return sp;
+    }
+    const int32_t id = Stack_ReadInt32(operand);
+    if (id < FUNCTION_ID_SCRIPT_BASE)
+        return CallBuiltin(id, argCount, sp, frame);
+    if (id >= FUNCTION_ID_EXTENSION_BASE)
+        return CallExtension(id - FUNCTION_ID_EXTENSION_BASE, argCount, sp, frame);
+    if (id == FUNCTION_ID_SCRIPT_EXECUTE) {
+        if (argCount < 1) {
+            VMError(frame, "script_execute called without a script");
+            return sp;
+        }
+        ScriptValue first;
+        Stack_ReadValue(&first, sp);
+        const int32_t index = ValueToInt32(&first);
+        ReleaseValue(&first);
+        return VM_CallScript(Script_Get(index), argCount - 1, sp + 16, frame, nullptr, nullptr);
+    }
+    return VM_CallScript(Script_Get(id - FUNCTION_ID_SCRIPT_BASE), argCount, sp, frame, nullptr, nullptr);
+}
+
+uint8_t* VM_CallBuiltinOp(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    return CallBuiltin(Stack_ReadInt32(operand), static_cast<int32_t>(word & 0xFFFF), sp, frame);
+}
+
+uint8_t* VM_CallScriptById(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    const int32_t id = Stack_ReadInt32(operand);
+    return VM_CallScript(Script_Get(id - FUNCTION_ID_SCRIPT_BASE), static_cast<int32_t>(word & 0xFFFF), sp, frame,
+                         nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Returns
+
+uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    (void)operand;
+    const uint32_t type = Bytecode_Type1(word);
+    const int32_t shape = VMBuffer_ShapeAt(frame->buffer, frame->currentPc);
+    // The returned entry as a whole value (a typed entry is converted, not
+    // copied into part of the slot).
+    ScriptValue value;
+    int32_t below = shape;
+    if (type == DT_IMMEDIATE || Bytecode_EntrySize(type) == 0 || type > DT_STRING) {
+        SetValueUndefined(&value);
+        if (type != DT_IMMEDIATE)
+            value.kind = KIND_UNSET;
+    } else {
+        VM_TakeEntryValue(&value, type, sp);
+        sp += Bytecode_EntrySize(type);
+        below = frame->buffer->shapeNodes[shape].below;
+    }
+    VM_ReleaseEntries(sp, frame->buffer, below, -1);
+    if (frame->callDepth == 0) {
+        uint8_t* top = reinterpret_cast<uint8_t*>(frame->callRecord);
+        if (value.Kind() != KIND_UNSET) {
+            top -= 16;
+            Stack_PutValue(top, &value);
+        }
+        frame->pc = frame->codeLength;
+        frame->finished = true;
+        return top;
+    }
+    sp = VM_ReturnFromScript(sp, frame);
+    if (value.Kind() == KIND_UNSET)
+        SetValueUndefined(&value);
+    sp -= 16;
+    Stack_PutValue(sp, &value);
+    return sp;
+}
+
+uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    (void)word;
+    (void)operand;
+    const int32_t shape = VMBuffer_ShapeAt(frame->buffer, frame->currentPc);
+    if (frame->callDepth == 0) {
+        sp = VM_FinishRun(sp, frame, shape, true);
+        frame->pc = frame->codeLength;
+        frame->finished = true;
+        return sp;
+    }
+    VM_ReleaseEntries(sp, frame->buffer, shape, -1);
+    sp = VM_ReturnFromScript(sp, frame) - 16;
+    Stack_WriteNumber(sp, 0.0);
+    return sp;
+}
+
+uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    (void)operand;
+    const int32_t operation = Bytecode_Immediate(word);
+    if (operation == -1) {
+        const int32_t index = Stack_ReadInt32(sp);
+        if (index < 0)
+            VMError(frame, "Array index must be positive");
+        else if (index > 31999)
+            VMError(frame, "Array index must be < %d", 32000);
+        return sp;
+    }
+    if (operation != 0)
+        return sp;
+    // A debugger break: the word that the break replaced runs once the
+    // debugger lets the game go on.
+    frame->pc = frame->currentPc;
+    if (DebugLink.restoreCode != nullptr)
+        DebugLink.restoreCode();
+    if (DebugServer != nullptr && DebugLink.waitWhilePaused != nullptr)
+        DebugLink.waitWhilePaused();
+    const int32_t pc = frame->pc;
+    const uint32_t original = Stack_ReadWord(frame->code + pc);
+    if (Bytecode_TopByte(original) == 0xFF && Bytecode_Immediate(original) == 0) {
+        // No breakpoint holds another word here: nothing to run.
+        frame->pc = pc + Bytecode_InstructionSize(original);
+    } else {
+        frame->currentPc = pc;
+        frame->pc = pc + Bytecode_InstructionSize(original);
+        VM_CurrentFrame = frame;
+        sp = VM_OpcodeHandlers[Bytecode_Opcode(original)](original, sp, frame->code + pc + 4, frame);
+        VM_CurrentFrame = frame;
+    }
+    if (DebugLink.applyBreakpoints != nullptr)
+        DebugLink.applyBreakpoints();
+    return sp;
+}
+
+// ---------------------------------------------------------------------------
+// The compiled code's built-in call, and value makers
+
+ScriptValue* VM_CallBuiltin(CInstance* self, CInstance* other, ScriptValue* result, int32_t argCount, int32_t index,
+                            ScriptValue** args)
+{
+    ReleaseValue(result);
+    SetValueUndefined(result);
+    if (index < 0 || index >= BuiltinFunctionCount || BuiltinFunctions[index].routine == nullptr) {
+        ReportError("VM_CallBuiltin :: built-in function id %d is not registered", index);
+        return result;
+    }
+    if (argCount < 0)
+        argCount = 0;
+    constexpr int32_t kLocalArgs = 16;
+    ScriptValue local[kLocalArgs];
+    ScriptValue* contiguous = local;
+    if (argCount > kLocalArgs) {
+        size_t size = sizeof(ScriptValue) * static_cast<size_t>(argCount);
+        contiguous = static_cast<ScriptValue*>(MEM_ALLOC(size));
+        if (contiguous == nullptr)
+            FatalOutOfMemory(size);
+    }
+    for (int32_t i = 0; i < argCount; ++i)
+        memcpy(static_cast<void*>(&contiguous[i]), static_cast<const void*>(args[i]), sizeof(ScriptValue));
+    const BuiltinFunction* saved = VM_CurrentBuiltin;
+    VM_CurrentBuiltin = &BuiltinFunctions[index];
+    BuiltinFunctions[index].routine(result, self, other, argCount, contiguous);
+    VM_CurrentBuiltin = saved;
+    if (contiguous != local)
+        MemFree(contiguous);
+    return result;
+}
+
+NBObjectBase* NewObjectValue(ScriptValue* value)
+{
+    NBObjectBase* object = NBObjectBase::Alloc(VM_InstanceVariableCount, KIND_UNSET, false);
+    ReleaseValue(value);
+    value->bits = 0;
+    value->obj = object;
+    value->flags = 0;
+    value->kind = KIND_OBJECT;
+    return object;
+}
+
+CScriptRef* NewScriptRefValue(ScriptValue* value)
+{
+    auto* ref = new CScriptRef(VM_InstanceVariableCount, KIND_UNSET);
+    ReleaseValue(value);
+    value->bits = 0;
+    value->obj = ref;
+    value->flags = 0;
+    value->kind = KIND_OBJECT;
+    return ref;
+}

@@ -1,0 +1,178 @@
+// Code objects, their buffers and Code_Execute.
+#include "vm/Code.h"
+
+#include <cstring>
+
+#include "vm/Bytecode.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptString.h"
+
+CCode* CodeList = nullptr;
+int32_t CodeListCount = 0;
+
+namespace {
+
+void* AllocObject(size_t size)
+{
+    void* block = MEM_ALLOC(size);
+    if (block == nullptr)
+        FatalOutOfMemory(size);
+    return block;
+}
+
+uint8_t* CopyBytes(const void* bytes, int32_t length)
+{
+    size_t size = length > 0 ? static_cast<size_t>(length) : 1;
+    auto* copy = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(size));
+    if (copy == nullptr)
+        FatalOutOfMemory(size);
+    if (bytes != nullptr && length > 0)
+        memcpy(copy, bytes, static_cast<size_t>(length));
+    return copy;
+}
+
+void LinkCode(CCode* code)
+{
+    if (code->index < 0) {
+        code->unlisted = 1;
+        return;
+    }
+    code->next = CodeList;
+    CodeList = code;
+    ++CodeListCount;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// VMBuffer
+
+VMBuffer::VMBuffer(const uint8_t* bytes, int32_t length, int32_t localCount, uint32_t argWord, int32_t startOffset)
+    : length(length > 0 ? length : 0),
+      localCount(localCount),
+      argWord(argWord),
+      code(CopyBytes(bytes, length)),
+      startOffset(startOffset)
+{
+}
+
+VMBuffer::~VMBuffer()
+{
+    MemFree(handlers);
+    MemFree(handlerIndex);
+    MemFree(stackShape);
+    MemFree(shapeNodes);
+    MemFree(refusal);
+    MemFree(code);
+}
+
+void* VMBuffer::operator new(size_t size)
+{
+    return AllocObject(size);
+}
+
+void VMBuffer::operator delete(void* block)
+{
+    MemFree(block);
+}
+
+int32_t VMBuffer_ShapeAt(const VMBuffer* buffer, int32_t offset)
+{
+    if (buffer->stackShape == nullptr || offset < 0 || offset > buffer->length)
+        return -1;
+    int32_t index = offset == buffer->length ? buffer->instructionCount : buffer->handlerIndex[offset / 4];
+    return buffer->stackShape[index];
+}
+
+// ---------------------------------------------------------------------------
+// CCode
+
+CCode::CCode(int32_t index, const char* name, const uint8_t* bytes, int32_t length, int32_t localCount,
+             uint32_t argWord, int32_t startOffset)
+    : index(index), startOffset(startOffset), localCount(localCount)
+{
+    m_ownedName = VM_StrDup(name);
+    this->name = m_ownedName;
+    buffer = new VMBuffer(bytes, length, localCount, argWord, startOffset);
+    argCount = static_cast<int32_t>(argWord & 0x1FFF);
+    flags = static_cast<int32_t>((argWord >> 13) & 7);
+    frameSourceText = sourceText;
+    kind = CODE_KIND_RUN;
+    ready = 1;
+    LinkCode(this);
+}
+
+CCode::CCode(int32_t index, const CompiledCodeEntry* compiled) : index(index), compiled(compiled)
+{
+    name = compiled != nullptr ? compiled->name : nullptr;
+    frameSourceText = sourceText;
+    ready = 1;
+    LinkCode(this);
+}
+
+CCode::~CCode()
+{
+    if (unlisted == 0) {
+        for (CCode** link = &CodeList; *link != nullptr; link = &(*link)->next) {
+            if (*link == this) {
+                *link = next;
+                --CodeListCount;
+                break;
+            }
+        }
+    }
+    ReleaseValue(&constant);
+    delete buffer;
+    delete lineTable;
+    MemFree(m_ownedName);
+    MemFree(m_ownedSource);
+}
+
+void* CCode::operator new(size_t size)
+{
+    return AllocObject(size);
+}
+
+void CCode::operator delete(void* block)
+{
+    MemFree(block);
+}
+
+void CCode::SetDebugInfo(const LineTableEntry* pairs, int32_t byteLength, const char* text)
+{
+    delete lineTable;
+    lineTable = nullptr;
+    if (pairs != nullptr && byteLength > 0)
+        lineTable = new VMBuffer(reinterpret_cast<const uint8_t*>(pairs), byteLength, 0, 0, 0);
+    MemFree(m_ownedSource);
+    m_ownedSource = VM_StrDup(text);
+    sourceText = m_ownedSource != nullptr ? m_ownedSource : "";
+    frameSourceText = m_ownedSource;
+}
+
+// ---------------------------------------------------------------------------
+// Running
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int32_t flags)
+{
+    (void)flags;
+    ErrorCaptured = false;
+    if (code == nullptr)
+        return true;
+    if (code->kind == CODE_KIND_RUN || code->kind == CODE_KIND_RUN_FLAGGED) {
+        if (code->compiled != nullptr) {
+            if (code->compiled->routine != nullptr)
+                code->compiled->routine(self, other);
+        } else if (code->buffer != nullptr && code->buffer->length > 0) {
+            RunCode(code, self, other, result, nullptr, 0, nullptr, nullptr);
+        }
+    } else if (code->kind == CODE_KIND_CONSTANT && result != nullptr) {
+        *result = code->constant;
+    }
+    return true;
+}
+
+void DeleteCodeObject(CCode* code)
+{
+    delete code;
+}

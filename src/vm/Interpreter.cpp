@@ -1,0 +1,551 @@
+// The interpreter core: RunCode, the two dispatch loops, stack growth, the
+// return from a script, the end of a run and VMError.
+#include "vm/Interpreter.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "vm/Bytecode.h"
+#include "vm/Calls.h"
+#include "vm/Code.h"
+#include "vm/DebugLink.h"
+#include "vm/GC.h"
+#include "vm/GameEnd.h"
+#include "vm/Instance.h"
+#include "vm/MainLoop.h"
+#include "vm/ObjectBase.h"
+#include "vm/Operators.h"
+#include "vm/RunnerState.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptString.h"
+#include "vm/StringHandles.h"
+#include "vm/Timing.h"
+#include "vm/VMStack.h"
+#include "vm/VarAccess.h"
+#include "vm/With.h"
+
+CBucket<32768, 1048576, 0> VM_StackPool;
+VMFrame* VM_CurrentFrame = nullptr;
+ScriptValue* VM_CurrentArgs = nullptr;
+int32_t VM_CurrentArgCount = 0;
+const BuiltinFunction* VM_CurrentBuiltin = nullptr;
+int64_t VM_RunCount = 0;
+int64_t VM_ReturnCount = 0;
+uint32_t VM_BranchCount = 0;
+int32_t VM_DebugInstructionCount = 0;
+PendingExceptionState PendingException;
+int32_t VM_MaxLocalCount = 0;
+
+const VMHandler VM_OpcodeHandlers[32] = {
+    Push,      DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI,      Pop,           DoDup,     DoConv,
+    DoMul,     DoDiv,       DoRem,        DoMod,         DoAdd,        DoSub,         DoAnd,     DoOr,
+    DoXor,     DoNeg,       DoNot,        DoShl,         DoShr,        DoSet,         DoBranch,  DoBranchTrue,
+    DoBranchFalse, DoCall,  DoPushEnv,    DoPopEnv,      DoRet,        DoExit,        DoPopNull, DoPopNull,
+};
+
+namespace {
+
+// The break word the step and pause checks put in place of the word read.
+constexpr uint32_t kInjectedBreakWord = 0xFF0F0000u;
+
+uint8_t* StackEnd(const VMFrame* frame)
+{
+    return frame->stackBlock + frame->stackSize;
+}
+
+// The total a run's block needs: the unused top, the arguments, the bottom
+// record, the code's deepest stack and the margin.
+int64_t RunStackNeed(int32_t argCount, int32_t maxDepth)
+{
+    return 16 + 16 * static_cast<int64_t>(argCount) + static_cast<int64_t>(sizeof(VMCallRecord)) + maxDepth +
+           VM_STACK_MARGIN;
+}
+
+void GiveBackBlock(uint8_t* block)
+{
+    if (!VM_StackPool.Free(block))
+        MemFree(block);
+}
+
+void FreeOwnLocals(VMFrame* frame, bool keepMap)
+{
+    if (frame->localsBorrowed == 0 && frame->locals != nullptr) {
+        NBObjectBase::Free(frame->locals, keepMap);
+        frame->locals = nullptr;
+    }
+}
+
+// The code has run off its end (or a branch reached the end) inside a script
+// call: release what the path left, return, and push the number 0.
+uint8_t* ReturnThroughEnd(uint8_t* sp, VMFrame* frame)
+{
+    if (!frame->aborted)
+        VM_ReleaseEntries(sp, frame->buffer, VMBuffer_ShapeAt(frame->buffer, frame->codeLength), -1);
+    sp = VM_ReturnFromScript(sp, frame);
+    if (frame->aborted) {
+        // Nothing more of an aborted run is executed.
+        frame->pc = frame->codeLength;
+        return sp;
+    }
+    sp -= 16;
+    Stack_WriteNumber(sp, 0.0);
+    return sp;
+}
+
+// After the loop: the result, the stack block, the arguments count. A run
+// that ran off its end still holds what its last path left (the end's
+// shape); ret and exit have already left just their result.
+void FinishLoop(VMFrame* frame, uint8_t* sp, ScriptValue* result, int32_t savedArgCount)
+{
+    VM_CurrentArgCount = savedArgCount;
+    if (!frame->aborted && !frame->finished)
+        sp = VM_FinishRun(sp, frame, VMBuffer_ShapeAt(frame->buffer, frame->codeLength), true);
+    if (!frame->aborted && sp < reinterpret_cast<uint8_t*>(frame->callRecord)) {
+        ScriptValue value;
+        Stack_ReadValue(&value, sp);
+        if (result != nullptr) {
+            ReleaseValue(result);
+            memcpy(static_cast<void*>(result), static_cast<const void*>(&value), sizeof(ScriptValue));
+        } else {
+            ReleaseValue(&value);
+        }
+    }
+    GiveBackBlock(frame->stackBlock);
+    frame->stackBlock = nullptr;
+}
+
+// The step and pause checks of ExecuteLoop: true when the instruction just
+// read is to be replaced by a break.
+bool DebuggerWantsBreak(VMFrame* frame)
+{
+    if (MainLoopRunning && ++VM_DebugInstructionCount > 20000) {
+        VM_DebugInstructionCount = 0;
+        if (Timing_Time() - DebugLastTickTime > 500000 && DebugLink.tick != nullptr)
+            DebugLink.tick();
+    }
+    bool wantBreak = false;
+    DebugStepStateRecord& step = DebugStepState;
+    if (step.mode >= 0 && step.mode <= 2 && frame->sourceText != nullptr) {
+        const LineTableEntry* pair = nullptr;
+        if (frame->lineTable != nullptr) {
+            pair = Bytecode_FindLineEntry(reinterpret_cast<const LineTableEntry*>(frame->lineTable->code),
+                                          frame->lineTable->length, frame->currentPc);
+        }
+        int32_t line = Bytecode_SourceLine(pair, frame->sourceText, nullptr);
+        int32_t depth = 0;
+        for (VMFrame* walk = VM_CurrentFrame; walk != nullptr; walk = walk->parent)
+            depth += walk->callDepth + 1;
+        bool sameSpot = frame->sourceText == step.sourceText && line == step.line;
+        if (!sameSpot) {
+            if (step.mode == 0)
+                wantBreak = true;
+            else if (step.mode == 2)
+                wantBreak = depth <= step.depth && frame->sourceText != step.sourceText;
+            else
+                wantBreak = depth <= step.depth;
+        }
+    }
+    if (step.pauseRequested)
+        wantBreak = true;
+    if (wantBreak) {
+        step.pauseRequested = false;
+        step.mode = -1;
+    }
+    return wantBreak;
+}
+
+// Picks up a pending exception after an instruction: true (with sp moved to
+// the handler's resume position and the thrown value pushed) when this frame
+// holds the handler; false when the run must end for an outer frame's
+// handler.
+bool TakePendingException(VMFrame* frame, uint8_t** sp)
+{
+    if (PendingException.handlerFrame != frame)
+        return false;
+    uint8_t* resume = StackEnd(frame) - PendingException.resumeOffset - 16;
+    // The thrown value's references move to the stack.
+    Stack_WriteValue(resume, &PendingException.value);
+    PendingException.value.bits = 0;
+    PendingException.value.flags = 0;
+    PendingException.value.kind = KIND_UNSET;
+    PendingException.pending = false;
+    PendingException.handlerFrame = nullptr;
+    *sp = resume;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Stack entries
+
+void VM_TakeEntryValue(ScriptValue* out, uint32_t entryClass, const uint8_t* entry)
+{
+    out->flags = 0;
+    switch (entryClass) {
+    case DT_VARIABLE:
+        Stack_ReadValue(out, entry);
+        return;
+    case DT_STRING:
+        out->bits = 0;
+        out->str = StringHandle_Take(Stack_ReadWord(entry));
+        out->kind = KIND_STRING;
+        return;
+    case DT_DOUBLE:
+    case DT_FLOAT:
+    case DT_INT32:
+    case DT_INT64:
+    case DT_BOOL:
+        VM_OperandToValue(out, entryClass, entry);
+        return;
+    default:
+        out->bits = 0;
+        out->kind = KIND_UNDEFINED;
+        return;
+    }
+}
+
+uint8_t* VM_ReleaseEntries(uint8_t* sp, const VMBuffer* buffer, int32_t node, int32_t stopNode)
+{
+    while (node >= 0 && node != stopNode) {
+        const ShapeNode& entry = buffer->shapeNodes[node];
+        switch (entry.entryClass) {
+        case DT_VARIABLE: {
+            ScriptValue value;
+            Stack_ReadValue(&value, sp);
+            ReleaseValue(&value);
+            break;
+        }
+        case DT_STRING:
+            StringHandle_Release(Stack_ReadWord(sp));
+            break;
+        case STACK_ENTRY_WITH:
+            WithRecord_Release(sp);
+            break;
+        default:
+            break;
+        }
+        sp += Stack_EntrySize(entry.entryClass);
+        node = entry.below;
+    }
+    return sp;
+}
+
+uint8_t* VM_FinishRun(uint8_t* sp, VMFrame* frame, int32_t shape, bool keepTop)
+{
+    uint8_t* base = reinterpret_cast<uint8_t*>(frame->callRecord);
+    if (shape < 0 || !keepTop) {
+        VM_ReleaseEntries(sp, frame->buffer, shape, -1);
+        return base;
+    }
+    const ShapeNode& top = frame->buffer->shapeNodes[shape];
+    ScriptValue result;
+    if (top.entryClass == STACK_ENTRY_WITH) {
+        VM_ReleaseEntries(sp, frame->buffer, shape, -1);
+        return base;
+    }
+    VM_TakeEntryValue(&result, top.entryClass, sp);
+    VM_ReleaseEntries(sp + Stack_EntrySize(top.entryClass), frame->buffer, top.below, -1);
+    Stack_WriteValue(base - 16, &result);
+    return base - 16;
+}
+
+void VM_JumpTo(VMFrame* frame, int32_t pc)
+{
+    frame->pc = pc;
+    frame->nextHandler = frame->handlerIndex[pc / 4];
+}
+
+// ---------------------------------------------------------------------------
+// Locals, growth, return
+
+NBObjectBase* CreateLocalsObject(int32_t slotCount)
+{
+    NBObjectBase* locals = NBObjectBase::Alloc(slotCount > 0 ? slotCount : 0, KIND_UNSET, true);
+    locals->m_className = "Locals";
+    locals->m_scope = nullptr;
+    return locals;
+}
+
+uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame, int32_t needed)
+{
+    if (needed < VM_STACK_MARGIN)
+        needed = VM_STACK_MARGIN;
+    if (sp - frame->stackBlock >= needed)
+        return sp;
+    uint8_t* oldBlock = frame->stackBlock;
+    const int64_t oldSize = frame->stackSize;
+    const int64_t used = oldBlock + oldSize - sp;
+    int64_t newSize = oldSize + VM_STACK_GROWTH;
+    while (newSize - used < needed)
+        newSize += VM_STACK_GROWTH;
+    if (newSize > INT32_MAX)
+        FatalOutOfMemory(static_cast<size_t>(newSize));
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(newSize)));
+    if (block == nullptr)
+        FatalOutOfMemory(static_cast<size_t>(newSize));
+    memcpy(block + (newSize - oldSize), oldBlock, static_cast<size_t>(oldSize));
+
+    // Everything keeps its distance from the end of the block.
+    const uintptr_t oldStart = reinterpret_cast<uintptr_t>(oldBlock);
+    const uintptr_t oldEnd = oldStart + static_cast<uintptr_t>(oldSize);
+    auto moved = [&](uintptr_t address) {
+        return reinterpret_cast<uintptr_t>(block) + static_cast<uintptr_t>(newSize) - (oldEnd - address);
+    };
+    auto inOld = [&](const void* p) {
+        uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        return a >= oldStart && a <= oldEnd;
+    };
+    frame->callRecord = reinterpret_cast<VMCallRecord*>(moved(reinterpret_cast<uintptr_t>(frame->callRecord)));
+    if (inOld(VM_CurrentArgs))
+        VM_CurrentArgs = reinterpret_cast<ScriptValue*>(moved(reinterpret_cast<uintptr_t>(VM_CurrentArgs)));
+    if (inOld(frame->args))
+        frame->args = reinterpret_cast<ScriptValue*>(moved(reinterpret_cast<uintptr_t>(frame->args)));
+    uint8_t* newSp = reinterpret_cast<uint8_t*>(moved(reinterpret_cast<uintptr_t>(sp)));
+    frame->stackBlock = block;
+    frame->stackSize = static_cast<int32_t>(newSize);
+    GiveBackBlock(oldBlock);
+    return newSp;
+}
+
+uint8_t* VM_ReturnFromScript(uint8_t* sp, VMFrame* frame)
+{
+    (void)sp;
+    ++VM_ReturnCount;
+    VMCallRecord* record = frame->callRecord;
+    --frame->callDepth;
+    if (record->savedBuffer == nullptr)
+        return reinterpret_cast<uint8_t*>(record) + sizeof(VMCallRecord);
+    uint8_t* end = StackEnd(frame);
+    frame->self = record->savedSelf;
+    frame->other = record->savedOther;
+    frame->buffer = record->savedBuffer;
+    frame->lineTable = record->savedLineTable;
+    frame->sourceText = record->savedSourceText;
+    frame->name = record->savedName;
+    frame->callRecord =
+        record->previousRecordOffset < 0 ? nullptr : reinterpret_cast<VMCallRecord*>(end - record->previousRecordOffset);
+    frame->code = frame->buffer->code;
+    frame->codeLength = frame->buffer->length;
+    FreeOwnLocals(frame, false);
+    frame->locals = record->savedLocals;
+    frame->localsBorrowed = record->savedLocalsBorrowed;
+    frame->handlers = frame->buffer->handlers;
+    frame->handlerIndex = frame->buffer->handlerIndex;
+    VM_JumpTo(frame, record->returnPc);
+    for (TryRecord* tryRecord = record->tryRecord; tryRecord != nullptr;) {
+        TryRecord* previous = tryRecord->previous;
+        MemFree(tryRecord);
+        tryRecord = previous;
+    }
+    record->tryRecord = nullptr;
+    for (int32_t i = 0; i < VM_CurrentArgCount; ++i) {
+        ReleaseValue(&VM_CurrentArgs[i]);
+        SetValueUndefined(&VM_CurrentArgs[i]);
+    }
+    VM_CurrentArgs = reinterpret_cast<ScriptValue*>(end - record->savedArgsOffset);
+    VM_CurrentArgCount = record->savedArgCount;
+    return end - record->callerTopOffset;
+}
+
+// ---------------------------------------------------------------------------
+// Errors
+
+void VMError(VMFrame* frame, const char* format, ...)
+{
+    ErrorCaptured = true;
+    if (frame != nullptr) {
+        frame->aborted = true;
+    }
+    if (ErrorCapture) {
+        if (frame != nullptr)
+            frame->pc = frame->codeLength;
+        return;
+    }
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    ReportRuntimeError(message, true);
+    if (!ChainedGame)
+        exit(-1);
+    EndGame(0, nullptr);
+    if (frame != nullptr)
+        frame->pc = frame->codeLength;
+}
+
+// ---------------------------------------------------------------------------
+// The loops
+
+void ExecuteFast(VMFrame* frame, ScriptValue* result)
+{
+    ++VM_RunCount;
+    const int32_t savedArgCount = VM_CurrentArgCount;
+    VM_CurrentFrame = frame;
+    uint8_t* sp = reinterpret_cast<uint8_t*>(frame->callRecord);
+    if (frame->pc < frame->codeLength)
+        frame->nextHandler = frame->handlerIndex[frame->pc / 4];
+    for (;;) {
+        while (frame->pc < frame->codeLength) {
+            const int32_t pc = frame->pc;
+            frame->currentPc = pc;
+            const uint32_t word = Stack_ReadWord(frame->code + pc);
+            frame->pc = pc + Bytecode_InstructionSize(word);
+            const VMHandler handler = frame->handlers[frame->nextHandler++];
+            sp = handler(word, sp, frame->code + pc + 4, frame);
+            if (PendingException.pending && !TakePendingException(VM_CurrentFrame, &sp)) {
+                frame->aborted = true;
+                break;
+            }
+        }
+        if (frame->callDepth <= 0)
+            break;
+        sp = ReturnThroughEnd(sp, frame);
+    }
+    FinishLoop(frame, sp, result, savedArgCount);
+    if (frame->localsBorrowed == 0 && frame->locals != nullptr)
+        FreeOwnLocals(frame, true);
+}
+
+void ExecuteLoop(VMFrame* frame, ScriptValue* result, bool freeLocals)
+{
+    ++VM_RunCount;
+    const int32_t savedArgCount = VM_CurrentArgCount;
+    uint8_t* sp = reinterpret_cast<uint8_t*>(frame->callRecord);
+    for (;;) {
+        while (frame->pc < frame->codeLength) {
+            const int32_t pc = frame->pc;
+            frame->currentPc = pc;
+            uint32_t word = Stack_ReadWord(frame->code + pc);
+            frame->pc = pc + 4;
+            if (DebugServer != nullptr && DebuggerWantsBreak(frame))
+                word = kInjectedBreakWord;
+            VM_CurrentFrame = frame;
+            if (Bytecode_HasOperand(word))
+                frame->pc += Bytecode_OperandSize(Bytecode_Type1(word));
+            // Keeps nextHandler in step for handlers that read it.
+            frame->nextHandler = frame->handlerIndex[pc / 4] + 1;
+            sp = VM_OpcodeHandlers[Bytecode_Opcode(word)](word, sp, frame->code + pc + 4, frame);
+            VM_CurrentFrame = frame;
+            if (PendingException.pending && !TakePendingException(frame, &sp)) {
+                frame->aborted = true;
+                break;
+            }
+        }
+        if (frame->callDepth <= 0)
+            break;
+        sp = ReturnThroughEnd(sp, frame);
+    }
+    FinishLoop(frame, sp, result, savedArgCount);
+    if (freeLocals)
+        FreeOwnLocals(frame, false);
+}
+
+// ---------------------------------------------------------------------------
+// RunCode
+
+void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, NBObjectBase* locals,
+             int32_t argCount, ScriptValue* args, NBObjectBase* argumentsObject)
+{
+    if (code == nullptr || code->buffer == nullptr)
+        return;
+    if (argCount < 0 || args == nullptr)
+        argCount = 0;
+    VMBuffer* buffer = code->buffer;
+    const bool accepted = VMBuffer_Prepare(buffer, code->name);
+
+    VMFrame frame{};
+    const int64_t need = RunStackNeed(argCount, accepted ? buffer->maxDepth : 0);
+    if (need <= VM_STACK_BLOCK_SIZE) {
+        frame.stackBlock = static_cast<uint8_t*>(VM_StackPool.Alloc(false));
+        frame.stackSize = VM_STACK_BLOCK_SIZE;
+    } else {
+        // Too many arguments or too deep a stack for a pooled block: a plain
+        // block of whole growth steps, freed at the end of the run.
+        int64_t size = VM_STACK_BLOCK_SIZE;
+        while (size < need)
+            size += VM_STACK_GROWTH;
+        if (size > INT32_MAX)
+            FatalOutOfMemory(static_cast<size_t>(size));
+        frame.stackBlock = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(size)));
+        if (frame.stackBlock == nullptr)
+            FatalOutOfMemory(static_cast<size_t>(size));
+        frame.stackSize = static_cast<int32_t>(size);
+    }
+    frame.buffer = buffer;
+    frame.code = buffer->code;
+    frame.codeLength = buffer->length;
+    frame.name = code->name;
+    frame.lineTable = code->lineTable;
+    frame.sourceText = code->frameSourceText;
+    frame.pc = code->startOffset;
+    frame.currentPc = code->startOffset;
+    frame.self = self;
+    frame.other = other;
+    frame.callDepth = 0;
+
+    // Arguments under the 16 unused bytes at the top, then the bottom record.
+    uint8_t* end = frame.stackBlock + frame.stackSize;
+    auto* argBase = reinterpret_cast<ScriptValue*>(end - 16 - 16 * static_cast<int64_t>(argCount));
+    if (argCount > 0)
+        memcpy(static_cast<void*>(argBase), args, sizeof(ScriptValue) * static_cast<size_t>(argCount));
+    const int32_t savedArgCount = VM_CurrentArgCount;
+    ScriptValue* const savedArgs = VM_CurrentArgs;
+    VM_CurrentArgCount = argCount;
+    VM_CurrentArgs = argBase;
+    frame.args = argBase;
+    frame.argCount = argCount;
+    auto* bottom = reinterpret_cast<VMCallRecord*>(reinterpret_cast<uint8_t*>(argBase) - sizeof(VMCallRecord));
+    memset(static_cast<void*>(bottom), 0, sizeof(VMCallRecord));
+    bottom->previousRecordOffset = -1;
+    frame.callRecord = bottom;
+
+    frame.parent = VM_CurrentFrame;
+    if (VM_CurrentFrame != nullptr)
+        VM_CurrentFrame->child = &frame;
+    frame.child = nullptr;
+    VM_CurrentFrame = &frame;
+
+    frame.handlers = buffer->handlers;
+    frame.handlerIndex = buffer->handlerIndex;
+
+    if (locals != nullptr) {
+        frame.locals = locals;
+        frame.localsBorrowed = 1;
+    } else {
+        int32_t slots = VM_MaxLocalCount > code->localCount ? VM_MaxLocalCount : code->localCount;
+        frame.locals = CreateLocalsObject(slots);
+        frame.localsBorrowed = 0;
+    }
+    if (GCEnabled && frame.locals != nullptr) {
+        GC_PushRoot(frame.locals);
+        ScriptValue* slot = frame.locals->SlotRef(0);
+        ReleaseValue(slot);
+        slot->obj = argumentsObject;
+        slot->flags = 5;
+        slot->kind = KIND_OBJECT;
+        GC_WriteBarrier(frame.locals, argumentsObject);
+        GC_PopRoot();
+    }
+
+    if (!accepted) {
+        VMError(&frame, "%s", buffer->refusal != nullptr ? buffer->refusal : "code refused");
+        GiveBackBlock(frame.stackBlock);
+        FreeOwnLocals(&frame, false);
+    } else if (DebugServer != nullptr) {
+        ExecuteLoop(&frame, result, false);
+    } else {
+        ExecuteFast(&frame, result);
+    }
+
+    if (frame.parent != nullptr)
+        frame.parent->child = nullptr;
+    VM_CurrentFrame = frame.parent;
+    VM_CurrentArgCount = savedArgCount;
+    VM_CurrentArgs = savedArgs;
+    ScratchStrings_Reset();
+    FreeOwnLocals(&frame, false);
+}

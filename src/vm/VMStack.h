@@ -1,0 +1,117 @@
+// Reading and writing value-stack entries. Entries sit at 4-byte alignment
+// (a 4-byte entry may lie under an 8- or 16-byte one), so every access goes
+// through memcpy; a ScriptValue on the stack is read into a local and
+// written back whole.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "vm/Interpreter.h"
+#include "vm/ScriptValue.h"
+
+inline uint32_t Stack_ReadWord(const uint8_t* p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+inline int32_t Stack_ReadInt32(const uint8_t* p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+inline void Stack_WriteInt32(uint8_t* p, int32_t v)
+{
+    memcpy(p, &v, 4);
+}
+inline double Stack_ReadDouble(const uint8_t* p)
+{
+    double v;
+    memcpy(&v, p, 8);
+    return v;
+}
+inline void Stack_WriteDouble(uint8_t* p, double v)
+{
+    memcpy(p, &v, 8);
+}
+inline int64_t Stack_ReadInt64(const uint8_t* p)
+{
+    int64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+inline void Stack_WriteInt64(uint8_t* p, int64_t v)
+{
+    memcpy(p, &v, 8);
+}
+inline float Stack_ReadFloat(const uint8_t* p)
+{
+    float v;
+    memcpy(&v, p, 4);
+    return v;
+}
+template <typename T>
+inline T* Stack_ReadPointer(const uint8_t* p)
+{
+    T* v;
+    memcpy(static_cast<void*>(&v), p, sizeof(v));
+    return v;
+}
+template <typename T>
+inline void Stack_WritePointer(uint8_t* p, T* v)
+{
+    memcpy(p, static_cast<const void*>(&v), sizeof(v));
+}
+// Bit copies: no reference count changes.
+inline void Stack_ReadValue(ScriptValue* out, const uint8_t* p)
+{
+    memcpy(static_cast<void*>(out), p, sizeof(ScriptValue));
+}
+inline void Stack_WriteValue(uint8_t* p, const ScriptValue* v)
+{
+    memcpy(p, static_cast<const void*>(v), sizeof(ScriptValue));
+}
+// Writes a 16-byte number value.
+inline void Stack_WriteNumber(uint8_t* p, double d)
+{
+    ScriptValue v;
+    v.real = d;
+    v.kind = KIND_NUMBER;
+    Stack_WriteValue(p, &v);
+}
+
+class VMBuffer;
+struct VMFrame;
+
+// Fills out from a stack entry of the given class, taking over what the
+// entry owned (a string handle is freed and its reference moves to out; a
+// variable moves as it is). out's old content is not released.
+void VM_TakeEntryValue(ScriptValue* out, uint32_t entryClass, const uint8_t* entry);
+// Releases the entries of a shape chain (ShapeNode indices of the buffer),
+// the top one at sp, down to but not including stopNode; returns the
+// address past them.
+uint8_t* VM_ReleaseEntries(uint8_t* sp, const VMBuffer* buffer, int32_t node, int32_t stopNode);
+// Ends the running code at depth 0 with the stack described by shape: the
+// top entry (when keepTop and there is one) becomes the run's 16-byte
+// result, everything else is released. Returns the stack pointer: the
+// frame's record, or 16 bytes below it with the result.
+uint8_t* VM_FinishRun(uint8_t* sp, VMFrame* frame, int32_t shape, bool keepTop);
+// Moves execution to an offset of the running code (pc and nextHandler).
+void VM_JumpTo(VMFrame* frame, int32_t pc);
+
+// The handler of each opcode, as ExecuteLoop dispatches them.
+extern const VMHandler VM_OpcodeHandlers[32];
+
+// Writes a value made in a local onto the stack: the bits move, and an
+// array record that took the local as its owner forgets it (the local's
+// address means nothing once it is gone).
+void Stack_PutValue(uint8_t* p, ScriptValue* local);
+// Writes a counted copy of a stack value (read into source) at p.
+void Stack_PutCopy(uint8_t* p, const ScriptValue* source);
+
+// The pending-error flag of bad references: while set, a member access
+// through an undefined or unset target value yields undefined or stores
+// nothing instead of raising an error (debug events switch it).
+extern bool VM_IgnoreBadReferences;

@@ -1,0 +1,929 @@
+// push, pop, popz and dup: values between the stack and variables.
+#include "vm/VarAccess.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "vm/Bytecode.h"
+#include "vm/Calls.h"
+#include "vm/GC.h"
+#include "vm/GameObject.h"
+#include "vm/Instance.h"
+#include "vm/ObjectBase.h"
+#include "vm/ObjectRuntime.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptArray.h"
+#include "vm/ScriptString.h"
+#include "vm/StringHandles.h"
+#include "vm/VMStack.h"
+#include "vm/VarNames.h"
+#include "vm/Variables.h"
+
+bool VM_IgnoreBadReferences = false;
+
+namespace {
+
+constexpr int32_t kUserBase = 100000;
+
+struct Reference {
+    int32_t id;
+    int32_t target;
+    bool hasIndex;
+    bool targetInWord;
+    bool clearFlag;
+};
+
+Reference DecodeReference(uint32_t word, const uint8_t* operand)
+{
+    Reference r{};
+    if (!Bytecode_HasOperand(word)) {
+        r.id = -1;
+        r.target = Bytecode_Immediate(word);
+        r.targetInWord = true;
+        return r;
+    }
+    const uint32_t bits = Stack_ReadWord(operand);
+    r.id = static_cast<int32_t>(bits & VARREF_ID_MASK);
+    r.hasIndex = (bits & VARREF_NO_INDEX) == 0;
+    r.targetInWord = (bits & VARREF_TARGET_IN_WORD) != 0;
+    r.clearFlag = (bits & VARREF_CLEAR_FLAG) != 0;
+    r.target = Bytecode_Immediate(word) + ((bits & VARREF_INSTANCE_ID) != 0 ? kUserBase : 0);
+    return r;
+}
+
+void MakeUnset(ScriptValue* value)
+{
+    value->bits = 0;
+    value->flags = 0;
+    value->kind = KIND_UNSET;
+}
+
+// A member slot that exists (slot array or member map), without making one.
+ScriptValue* ExistingSlot(NBObjectBase* object, int32_t slot)
+{
+    if (object == nullptr || slot < 0)
+        return nullptr;
+    if (object->m_slots != nullptr && slot < object->m_slotCapacity)
+        return &object->m_slots[slot];
+    if (object->m_memberMap == nullptr)
+        return nullptr;
+    int index = object->m_memberMap->FindIndex(slot);
+    return index >= 0 ? object->m_memberMap->Entries()[index].value : nullptr;
+}
+
+// The frame's locals slot of a local id, or null when there is none.
+ScriptValue* LocalSlot(VMFrame* frame, int32_t id)
+{
+    const int32_t slot = id - kUserBase;
+    NBObjectBase* locals = frame->locals;
+    if (locals == nullptr || locals->m_slotCount <= 0 || slot < 0 || slot >= locals->m_slotCount)
+        return nullptr;
+    return locals->SlotRef(slot);
+}
+
+// The object an object or ptr value holds, or null.
+NBObjectBase* ObjectOfValue(const ScriptValue* value)
+{
+    const uint32_t kind = value->Kind();
+    if (kind == KIND_OBJECT)
+        return value->obj;
+    if (kind == KIND_PTR)
+        return static_cast<NBObjectBase*>(value->ptr);
+    return nullptr;
+}
+
+// The object runtime's exceptions have no handlers yet: a throw is an
+// uncaught exception, which ends the run as a fatal error.
+void ThrowError(VMFrame* frame, const char* kindName, const char* text)
+{
+    VMError(frame, "%s: %s", kindName, text);
+}
+
+const char* SelfObjectName(VMFrame* frame)
+{
+    CInstance* instance = Instance_FromSelf(frame->self);
+    return instance != nullptr ? Object_NameOf(instance->m_objectIndex) : "<unknown_object>";
+}
+
+int32_t SelfObjectIndex(VMFrame* frame)
+{
+    CInstance* instance = Instance_FromSelf(frame->self);
+    return instance != nullptr ? instance->m_objectIndex : -1;
+}
+
+// The arguments object's array of a call d scopes out (target -13, depth d).
+NBObjectBase* EnclosingArguments(VMFrame* frame, int32_t depth)
+{
+    NBObjectBase* scope = frame->locals;
+    for (int32_t i = 0; i < depth && scope != nullptr; ++i)
+        scope = scope->m_scope;
+    if (scope == nullptr)
+        return nullptr;
+    const ScriptValue* argumentsValue = ExistingSlot(scope, 0);
+    NBObjectBase* arguments = argumentsValue != nullptr ? ObjectOfValue(argumentsValue) : nullptr;
+    const ScriptValue* arrayValue = arguments != nullptr ? ExistingSlot(arguments, 1) : nullptr;
+    return arrayValue != nullptr ? ObjectOfValue(arrayValue) : nullptr;
+}
+
+// The member slot of the object or along its prototypes that holds a set
+// value, or null.
+ScriptValue* FindMember(NBObjectBase* object, int32_t slot)
+{
+    int32_t steps = ObjectTable.count;  // a longer chain can only be a loop
+    for (NBObjectBase* holder = object; holder != nullptr && steps-- >= 0; holder = holder->m_prototype) {
+        ScriptValue* member = ExistingSlot(holder, slot);
+        if (member != nullptr && member->Kind() != KIND_UNSET)
+            return member;
+    }
+    return nullptr;
+}
+
+// The text of a key value for a member name; empty when it has none.
+const char* KeyText(const ScriptValue* key, char* buffer, size_t size)
+{
+    switch (key->Kind()) {
+    case KIND_STRING:
+        return StringValueText(key) != nullptr ? StringValueText(key) : "";
+    case KIND_NUMBER:
+    case KIND_BOOL:
+        snprintf(buffer, size, "%.17g", key->real);
+        return buffer;
+    case KIND_INT32:
+        snprintf(buffer, size, "%" PRId32, key->i32);
+        return buffer;
+    case KIND_INT64:
+        snprintf(buffer, size, "%" PRId64, key->i64);
+        return buffer;
+    default:
+        return nullptr;
+    }
+}
+
+int32_t KeyIndex(const ScriptValue* key)
+{
+    double number = key->Kind() == KIND_INT32 ? key->i32 : key->Kind() == KIND_INT64 ? static_cast<double>(key->i64)
+                                                                                       : key->real;
+    if (!(number >= INT32_MIN && number <= INT32_MAX))
+        return ARRAY_NO_INDEX + 1;  // outside every array
+    return static_cast<int32_t>(number);
+}
+
+// ---------------------------------------------------------------------------
+// push of a variable
+
+// Reads by target into out; false when the read failed. Sets *reported when
+// it already raised an error.
+bool ReadVariable(VMFrame* frame, const Reference& r, int32_t target, int32_t index, uint8_t** sp, ScriptValue* out,
+                  bool* reported)
+{
+    const int32_t id = r.id;
+    switch (target) {
+    case -1:
+        return Variable_Get(frame->self, id, index, out);
+    case -2:
+        return Variable_Get(frame->other, id, index, out);
+    case -5:
+        return Variable_GetGlobal(id, index, out);
+    case -6:
+        if (VariableFlags_Get(id) == 1)
+            return Variable_GetGlobal(id, index, out);
+        return Variable_Get(frame->self, id, index, out);
+    case -11:
+        return Variable_GetFromScopeChain(id, index, out);
+    case -7: {
+        ScriptValue* slot = LocalSlot(frame, id);
+        return slot != nullptr && GetIndexedValue(out, slot, index);
+    }
+    case -8: {
+        if (id >= kUserBase) {
+            ScriptValue* slot = LocalSlot(frame, id);
+            if (slot != nullptr && GetIndexedValue(out, slot, index))
+                return true;
+        }
+        return frame->self != nullptr && Variable_Get(frame->self, id, index, out);
+    }
+    case -4:
+        VariableMissingTarget = true;
+        return false;
+    case -12: {
+        const int32_t slot = id - kUserBase;
+        int32_t steps = ObjectTable.count;
+        for (NBObjectBase* scope = frame->locals; scope != nullptr && steps-- >= 0; scope = scope->m_scope) {
+            if (slot < 0 || scope->m_slotCount <= slot)
+                continue;
+            ScriptValue* member = ExistingSlot(scope, slot);
+            if (member != nullptr && member->Kind() != KIND_UNSET)
+                return GetIndexedValue(out, member, index);
+        }
+        return true;
+    }
+    case -13: {
+        const int32_t argument = ArgumentRef_Index(id);
+        const int32_t depth = ArgumentRef_Depth(id);
+        if (depth == 0) {
+            if (argument >= VM_CurrentArgCount) {
+                VMError(frame, "argument%d read, but only %d arguments were passed", argument, VM_CurrentArgCount);
+                *reported = true;
+                return false;
+            }
+            *out = VM_CurrentArgs[argument];
+            return true;
+        }
+        ScriptValue* value = ExistingSlot(EnclosingArguments(frame, depth), argument);
+        if (value == nullptr)
+            return false;
+        *out = *value;
+        return true;
+    }
+    case -9:
+    case -10: {
+        ScriptValue targetValue;
+        Stack_ReadValue(&targetValue, *sp);
+        *sp += 16;
+        ScriptValue key;
+        MakeUnset(&key);
+        if (target == -10) {
+            Stack_ReadValue(&key, *sp);
+            *sp += 16;
+        }
+        bool ok = true;
+        const uint32_t kind = targetValue.Kind();
+        if (target == -10 && kind == KIND_ARRAY) {
+            ok = GetIndexedValue(out, &targetValue, KeyIndex(&key));
+        } else if (kind == KIND_UNDEFINED || kind == KIND_UNSET) {
+            if (VM_IgnoreBadReferences) {
+                ReleaseValue(out);
+                SetValueUndefined(out);
+            } else {
+                char text[512];
+                snprintf(text, sizeof(text), "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
+                         VarId_GetName(frame->name, target, id), id, index);
+                ThrowError(frame, kind == KIND_UNDEFINED ? "TypeError" : "ReferenceError", text);
+                *reported = true;
+                ok = false;
+            }
+        } else if (NBObjectBase* object = ObjectOfValue(&targetValue)) {
+            if (target == -9) {
+                ScriptValue* member = FindMember(object, id - kUserBase);
+                if (member != nullptr)
+                    ok = GetIndexedValue(out, member, index);
+            } else {
+                char buffer[64];
+                const char* name = KeyText(&key, buffer, sizeof(buffer));
+                if (name != nullptr)
+                    JS_GetProperty(object, out, name);
+            }
+            if (ok && out->Kind() == KIND_UNSET)
+                SetValueUndefined(out);
+        } else {
+            ThrowError(frame, "TypeError", "unable to convert to object");
+            *reported = true;
+            ok = false;
+        }
+        ReleaseValue(&targetValue);
+        ReleaseValue(&key);
+        return ok;
+    }
+    case -14:
+        return true;
+    default:
+        if (Variable_GetOnTarget(target, id, index, out))
+            return true;
+        if (!ArrayIndexError.pending && VariableMissingTarget) {
+            VMError(frame, "Unable to find any instance for object index '%d' name '%s'", target, Object_NameOf(target));
+            *reported = true;
+        }
+        return false;
+    }
+}
+
+uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    const Reference r = DecodeReference(word, operand);
+    int32_t index = ARRAY_NO_INDEX;
+    if (r.hasIndex) {
+        index = Stack_ReadInt32(sp);
+        sp += 4;
+    }
+    int32_t target = r.target;
+    if (!r.targetInWord) {
+        target = Stack_ReadInt32(sp);
+        sp += 4;
+        if (target == -9 || target == -10) {
+            VMError(frame, "Push :: Execution Error - member target %d taken from the stack", target);
+            return sp;
+        }
+    }
+    ScriptValue out;
+    VariableMissingTarget = false;
+    ArrayIndexError.pending = false;
+    bool reported = false;
+    const bool ok = ReadVariable(frame, r, target, index, &sp, &out, &reported);
+    if (reported) {
+        ReleaseValue(&out);
+        return sp;
+    }
+    const char* name = VarId_GetName(frame->name, target, r.id);
+    if (out.Kind() == KIND_UNSET && !GCEnabled && (ok || !VariableMissingTarget)) {
+        VMError(frame, "Variable %s.%s(%d, %d) not set before reading it.",
+                target == -1 ? SelfObjectName(frame) : Variable_TargetObjectName(target), name, r.id, index);
+        return sp;
+    }
+    if (!ok) {
+        if (ArrayIndexError.pending) {
+            VMError(frame, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                    ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
+                    target, name, r.id, index);
+        } else if (VariableMissingTarget) {
+            VMError(frame, "Unable to find any instance for object index '%d' name '%s'", target, Object_NameOf(target));
+        } else {
+            VMError(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)",
+                    target == -1 ? SelfObjectIndex(frame) : target, name, r.id, index);
+        }
+        ReleaseValue(&out);
+        return sp;
+    }
+    sp -= 16;
+    Stack_PutValue(sp, &out);
+    return sp;
+}
+
+// ---------------------------------------------------------------------------
+// pop
+
+// Pushes a 16-byte bool for the delete forms.
+uint8_t* PushBool(uint8_t* sp, bool truth)
+{
+    ScriptValue value;
+    value.real = truth ? 1.0 : 0.0;
+    value.kind = KIND_BOOL;
+    sp -= 16;
+    Stack_WriteValue(sp, &value);
+    return sp;
+}
+
+// Reads the value to store from a stack entry of type2, taking over what it
+// owns. False for a type that cannot be stored.
+bool TakeStoredValue(uint32_t type1, uint32_t type2, uint8_t** sp, ScriptValue* value)
+{
+    value->flags = 0;
+    switch (type2) {
+    case DT_DOUBLE:
+        value->real = Stack_ReadDouble(*sp);
+        value->kind = KIND_NUMBER;
+        *sp += 8;
+        return true;
+    case DT_INT32:
+        value->real = Stack_ReadInt32(*sp);
+        value->kind = KIND_NUMBER;
+        *sp += 4;
+        return true;
+    case DT_INT64:
+        if (type1 == DT_VARIABLE) {
+            value->i64 = Stack_ReadInt64(*sp);
+            value->kind = KIND_INT64;
+        } else {
+            value->real = static_cast<double>(Stack_ReadInt64(*sp));
+            value->kind = KIND_NUMBER;
+        }
+        *sp += 8;
+        return true;
+    case DT_BOOL:
+        value->real = Stack_ReadInt32(*sp) != 0 ? 1.0 : 0.0;
+        value->kind = KIND_BOOL;
+        *sp += 4;
+        return true;
+    case DT_VARIABLE:
+        Stack_ReadValue(value, *sp);
+        *sp += 16;
+        return true;
+    case DT_STRING:
+        VM_TakeEntryValue(value, DT_STRING, *sp);
+        *sp += 4;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Stores into target -9 or -10; false when the store failed.
+bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, ScriptValue* targetValue, ScriptValue* key,
+                 ScriptValue* value, bool isDelete, uint8_t** sp)
+{
+    const uint32_t kind = targetValue->Kind();
+    if (target == -10 && kind == KIND_ARRAY && targetValue->arr != nullptr) {
+        if (isDelete) {
+            *sp = PushBool(*sp, false);
+            return true;
+        }
+        ArraySetValue(targetValue, value, KeyIndex(key));
+        return !ArrayIndexError.pending;
+    }
+    NBObjectBase* object = ObjectOfValue(targetValue);
+    if (object == nullptr) {
+        if (VM_IgnoreBadReferences) {
+            if (isDelete) {
+                *sp -= 16;
+                Stack_WriteNumber(*sp, 0.0);
+            }
+            return true;
+        }
+        char text[512];
+        char buffer[64];
+        const char* keyText = target == -10 ? KeyText(key, buffer, sizeof(buffer)) : nullptr;
+        if (target == -10) {
+            snprintf(text, sizeof(text), "Variable %s[%s](%d, %d) cannot be resolved.", "<unknown_object>",
+                     keyText != nullptr ? keyText : "", id, index);
+        } else {
+            snprintf(text, sizeof(text), "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
+                     VarId_GetName(frame->name, target, id), id, index);
+        }
+        ThrowError(frame, "TypeError", text);
+        return true;
+    }
+    ScriptValue* slot = nullptr;
+    const char* name = nullptr;
+    char buffer[64];
+    if (target == -9) {
+        name = VarId_GetName(frame->name, -9, id);
+        slot = FindMember(object, id - kUserBase);
+        if (slot == nullptr && !isDelete)
+            slot = object->SlotRef(id - kUserBase);
+    } else {
+        name = KeyText(key, buffer, sizeof(buffer));
+        if (name == nullptr) {
+            ThrowError(frame, "TypeError", "could not convert array-style access key to a string");
+            return true;
+        }
+        slot = isDelete ? object->FindMemberByName(name) : object->GetMemberByName(name);
+    }
+    if (isDelete) {
+        ScriptValue result;
+        SetValueUndefined(&result);
+        if (object->m_deleteProperty != nullptr)
+            object->m_deleteProperty(object, &result, name, false);
+        *sp -= 16;
+        Stack_PutValue(*sp, &result);
+        return true;
+    }
+    if (slot == nullptr)
+        return false;
+    GC_PushRoot(object);
+    const uint32_t flags = slot->Kind() == KIND_UNSET ? 7u : slot->flags;
+    *slot = *value;
+    slot->flags = flags;
+    GC_PopRoot();
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+void Stack_PutValue(uint8_t* p, ScriptValue* local)
+{
+    if (local->Kind() == KIND_ARRAY && local->arr != nullptr && local->arr->owner == local)
+        local->arr->owner = nullptr;
+    Stack_WriteValue(p, local);
+}
+
+void Stack_PutCopy(uint8_t* p, const ScriptValue* source)
+{
+    alignas(ScriptValue) unsigned char storage[sizeof(ScriptValue)];
+    auto* copy = new (storage) ScriptValue(*source);
+    if (copy->Kind() == KIND_ARRAY && copy->arr != nullptr && copy->arr->owner == source)
+        copy->arr->owner = nullptr;
+    Stack_WriteValue(p, copy);
+}
+
+uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    const uint32_t type = Bytecode_Type1(word);
+    switch (type) {
+    case DT_DOUBLE:
+    case DT_INT64:
+        sp -= 8;
+        memcpy(sp, operand, 8);
+        return sp;
+    case DT_FLOAT:
+    case DT_INT32:
+    case DT_BOOL:
+        sp -= 4;
+        memcpy(sp, operand, 4);
+        return sp;
+    case DT_STRING:
+    case DT_DEBUG_STRING: {
+        const char* text = Bytecode_String(type == DT_STRING ? STRINGS_CODE : STRINGS_DEBUGGER,
+                                           Stack_ReadInt32(operand));
+        sp -= 4;
+        uint32_t handle = StringHandle_Make(text != nullptr ? new ScriptString(text) : nullptr);
+        memcpy(sp, &handle, 4);
+        return sp;
+    }
+    case DT_IMMEDIATE:
+        sp -= 4;
+        Stack_WriteInt32(sp, Bytecode_Immediate(word));
+        return sp;
+    case DT_VARIABLE:
+        return PushVariable(word, sp, operand, frame);
+    default:
+        return sp;
+    }
+}
+
+uint8_t* DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    (void)word;
+    const int32_t id = static_cast<int32_t>(Stack_ReadWord(operand) & VARREF_ID_MASK);
+    ScriptValue* slot = LocalSlot(frame, id);
+    if (slot == nullptr || slot->Kind() == KIND_UNSET) {
+        VMError(frame, "local variable %s(%d, %d) not set before reading it.", VarId_GetName(frame->name, -7, id), id,
+                static_cast<int32_t>(ARRAY_NO_INDEX));
+        return sp;
+    }
+    sp -= 16;
+    Stack_PutCopy(sp, slot);
+    return sp;
+}
+
+uint8_t* DoPushGlobal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    (void)word;
+    const int32_t id = static_cast<int32_t>(Stack_ReadWord(operand) & VARREF_ID_MASK);
+    const int32_t slotIndex = id - kUserBase;
+    ScriptValue* slot = GlobalObject != nullptr && slotIndex >= 0 && slotIndex < GlobalObject->m_slotCount
+                            ? GlobalObject->SlotRef(slotIndex)
+                            : nullptr;
+    if (slot == nullptr || slot->Kind() == KIND_UNSET) {
+        VMError(frame, "global variable name '%s' index (%d) not set before reading it.",
+                VarId_GetName(frame->name, -5, id), id);
+        return sp;
+    }
+    sp -= 16;
+    Stack_PutCopy(sp, slot);
+    return sp;
+}
+
+uint8_t* DoPushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    (void)word;
+    const int32_t id = static_cast<int32_t>(Stack_ReadWord(operand) & VARREF_ID_MASK);
+    ScriptValue value;
+    value.kind = KIND_NUMBER;
+    if (id >= BuiltinVariableCount) {
+        VMError(frame, "DoPushBuiltin :: variable index is out of range %d max is %d", id, BuiltinVariableCount);
+    } else if (BuiltinVariables[id].getter != nullptr) {
+        BuiltinVariables[id].getter(nullptr, ARRAY_NO_INDEX, &value);
+    }
+    sp -= 16;
+    Stack_PutValue(sp, &value);
+    return sp;
+}
+
+uint8_t* DoPushI(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    (void)operand;
+    (void)frame;
+    sp -= 4;
+    Stack_WriteInt32(sp, Bytecode_Immediate(word));
+    return sp;
+}
+
+uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    const uint32_t type1 = Bytecode_Type1(word);
+    const uint32_t type2 = Bytecode_Type2(word);
+    if (type1 == DT_IMMEDIATE) {
+        const int32_t n = Bytecode_EntrySize(type2);
+        const int32_t m = 4 * static_cast<int8_t>(word & 0xFF);
+        const int32_t k = 4 * static_cast<int8_t>((word >> 8) & 0xFF);
+        uint8_t kept[16];
+        memcpy(kept, sp, static_cast<size_t>(n));
+        memmove(sp, sp + n, static_cast<size_t>(m));
+        memcpy(sp + m, kept, static_cast<size_t>(n));
+        return sp + k;
+    }
+    if (type1 != DT_INT32 && type1 != DT_VARIABLE) {
+        VMError(frame, "Pop :: Execution Error - Instruction malformed");
+        return sp;
+    }
+    const Reference r = DecodeReference(word, operand);
+    ScriptValue value;
+    bool isDelete = false;
+    bool isDeclare = false;
+    if (type1 == DT_INT32) {
+        if (!TakeStoredValue(type1, type2, &sp, &value)) {
+            VMError(frame, "Pop :: Execution Engine");
+            return sp;
+        }
+        if (r.clearFlag && type2 == DT_VARIABLE)
+            value.flags &= ~2u;
+    }
+    int32_t index = ARRAY_NO_INDEX;
+    if (r.hasIndex) {
+        index = Stack_ReadInt32(sp);
+        sp += 4;
+    }
+    int32_t target = r.target;
+    if (!r.targetInWord) {
+        target = Stack_ReadInt32(sp);
+        sp += 4;
+        if (target == -9 || target == -10) {
+            ReleaseValue(&value);
+            VMError(frame, "Pop :: Execution Error - member target %d taken from the stack", target);
+            return sp;
+        }
+    }
+    ScriptValue targetValue;
+    ScriptValue key;
+    if (target == -9 || target == -10) {
+        Stack_ReadValue(&targetValue, sp);
+        sp += 16;
+        if (target == -10) {
+            Stack_ReadValue(&key, sp);
+            sp += 16;
+        }
+    }
+    if (type1 == DT_VARIABLE) {
+        if (type2 == DT_DELETE) {
+            isDelete = true;
+        } else if (type2 == DT_UNDEFINED) {
+            isDeclare = true;
+        } else if (!TakeStoredValue(type1, type2, &sp, &value)) {
+            VMError(frame, "Pop :: Execution Engine");
+            return sp;
+        }
+    }
+    const int32_t id = r.id;
+    const char* name = VarId_GetName(frame->name, target, id);
+    auto finish = [&](uint8_t* at) {
+        ReleaseValue(&value);
+        ReleaseValue(&targetValue);
+        ReleaseValue(&key);
+        return at;
+    };
+
+    if (isDelete && (target == -9 || target == -10) && targetValue.Kind() == KIND_UNSET) {
+        ThrowError(frame, "ReferenceError", "Cannot find variable to delete");
+        return finish(sp);
+    }
+    if (GCEnabled && !isDelete && !isDeclare && value.Kind() == KIND_UNSET) {
+        char text[300];
+        snprintf(text, sizeof(text), "Attempting to set variable %s to an invalid value", name);
+        ThrowError(frame, "ReferenceError", text);
+        return finish(sp);
+    }
+    ArrayIndexError.pending = false;
+    bool stored = true;
+    const bool plainStore = !isDelete && !isDeclare;
+    switch (target) {
+    case -1:
+    case -2:
+        if (plainStore)
+            stored = Variable_Set(target == -1 ? frame->self : frame->other, id, index, &value);
+        break;
+    case -5:
+        if (plainStore)
+            Variable_SetGlobal(id, index, &value);
+        break;
+    case -6:
+    case -8:
+        if (plainStore) {
+            if (VariableFlags_Get(id) == 1)
+                Variable_SetGlobal(id, index, &value);
+            else
+                stored = Variable_Set(frame->self, id, index, &value);
+        }
+        break;
+    case -7: {
+        ScriptValue* slot = LocalSlot(frame, id);
+        if (isDelete) {
+            sp = PushBool(sp, slot != nullptr && slot->Kind() == KIND_UNDEFINED);
+        } else if (plainStore && slot != nullptr) {
+            GC_PushRoot(frame->locals);
+            SetIndexedValue(slot, &value, index);
+            GC_PopRoot();
+        }
+        break;
+    }
+    case -11:
+        if (isDelete)
+            sp = PushBool(sp, Variable_DeleteInScopeChain(id, index));
+        else if (plainStore)
+            Variable_SetInScopeChain(id, index, &value);
+        break;
+    case -12: {
+        const int32_t slotIndex = id - kUserBase;
+        if (isDeclare) {
+            if (id != kUserBase) {
+                ScriptValue* own = LocalSlot(frame, id);
+                if (own != nullptr) {
+                    ReleaseValue(own);
+                    SetValueUndefined(own);
+                }
+            }
+            break;
+        }
+        ScriptValue* holder = nullptr;
+        NBObjectBase* holderObject = nullptr;
+        int32_t steps = ObjectTable.count;
+        for (NBObjectBase* scope = frame->locals; scope != nullptr && steps-- >= 0 && holder == nullptr;
+             scope = scope->m_scope) {
+            ScriptValue* member = slotIndex >= 0 && slotIndex < scope->m_slotCount ? ExistingSlot(scope, slotIndex)
+                                                                                    : nullptr;
+            if (member != nullptr && member->Kind() != KIND_UNSET) {
+                holder = member;
+                holderObject = scope;
+            }
+        }
+        if (isDelete) {
+            const bool deletable = holder != nullptr && (holder->flags & 2) != 0;
+            if (deletable) {
+                ReleaseValue(holder);
+                SetValueUndefined(holder);
+            }
+            sp = PushBool(sp, deletable);
+        } else if (frame->locals != nullptr) {
+            if (holder == nullptr) {
+                stored = false;
+            } else {
+                GC_PushRoot(holderObject);
+                SetIndexedValue(holder, &value, index);
+                GC_PopRoot();
+            }
+        }
+        break;
+    }
+    case -13: {
+        const int32_t argument = ArgumentRef_Index(id);
+        const int32_t depth = ArgumentRef_Depth(id);
+        if (isDelete) {
+            sp = PushBool(sp, false);
+            break;
+        }
+        if (!plainStore)
+            break;
+        if (depth == 0) {
+            if (argument >= VM_CurrentArgCount) {
+                VMError(frame, "argument%d written, but only %d arguments were passed", argument, VM_CurrentArgCount);
+                return finish(sp);
+            }
+            VM_CurrentArgs[argument] = value;
+            break;
+        }
+        NBObjectBase* arguments = EnclosingArguments(frame, depth);
+        if (arguments == nullptr) {
+            VMError(frame, "Unable to find any instance for argument scope '%d / %d'", argument, depth);
+            return finish(sp);
+        }
+        GC_PushRoot(arguments);
+        *arguments->SlotRef(argument) = value;
+        GC_PopRoot();
+        break;
+    }
+    case -9:
+    case -10:
+        stored = StoreMember(frame, target, id, index, &targetValue, &key, &value, isDelete, &sp);
+        break;
+    default:
+        if (target >= 0) {
+            if (plainStore)
+                stored = Variable_SetOnTarget(target, id, index, &value);
+        } else {
+            VMError(frame, "Pop :: Execution Error - Variable references invalid object (%d).%s", target, name);
+            return finish(sp);
+        }
+        break;
+    }
+    if (!stored) {
+        if (ArrayIndexError.pending) {
+            VMError(frame, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
+                    ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
+                    target, name, id, index);
+        } else {
+            VMError(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?", name);
+        }
+    }
+    return finish(sp);
+}
+
+uint8_t* VM_PopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    const Reference r = DecodeReference(word, operand);
+    int32_t index = ARRAY_NO_INDEX;
+    if (r.hasIndex) {
+        index = Stack_ReadInt32(sp);
+        sp += 4;
+    }
+    if (!r.targetInWord) {
+        // The target comes from the stack: the general pop decides by it.
+        return Pop(word, sp - (r.hasIndex ? 4 : 0), operand, frame);
+    }
+    ScriptValue value;
+    Stack_ReadValue(&value, sp);
+    sp += 16;
+    ScriptValue* slot = LocalSlot(frame, r.id);
+    if (slot != nullptr) {
+        GC_PushRoot(frame->locals);
+        SetIndexedValue(slot, &value, index);
+        GC_PopRoot();
+    }
+    ReleaseValue(&value);
+    return sp;
+}
+
+uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    (void)operand;
+    (void)frame;
+    const uint32_t types = Bytecode_Types(word);
+    if (Bytecode_Mode(word) != 0) {
+        if (types != DT_VARIABLE) {
+            if (types <= DT_STRING)
+                ReportError("Argument type %u currently unhandled by DoDup swap mode", types);
+            return sp;
+        }
+        const size_t moved = 16 * ((word >> 4) & 0xF);
+        const size_t over = 16 * (word & 0xF);
+        uint8_t kept[16 * 15];
+        memcpy(kept, sp, moved);
+        memmove(sp, sp + moved, over);
+        memcpy(sp + over, kept, moved);
+        return sp;
+    }
+    if (types > DT_STRING)
+        return sp;
+    const int32_t size = Bytecode_EntrySize(types);
+    const bool one = (word & 0x8000) != 0;
+    const int32_t position = static_cast<int32_t>(word & 0x7FFF);
+    const int32_t count = one ? 1 : position + 1;
+    const uint8_t* source = one ? sp + static_cast<ptrdiff_t>(position) * size : sp;
+    uint8_t* to = sp - static_cast<ptrdiff_t>(count) * size;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t* from = source + static_cast<ptrdiff_t>(i) * size;
+        uint8_t* at = to + static_cast<ptrdiff_t>(i) * size;
+        if (types == DT_VARIABLE) {
+            ScriptValue value;
+            Stack_ReadValue(&value, from);
+            Stack_PutCopy(at, &value);
+        } else if (types == DT_STRING) {
+            ScriptString* record = StringHandle_Get(Stack_ReadWord(from));
+            const char* text = record != nullptr ? record->Text() : nullptr;
+            uint32_t handle = StringHandle_Make(record != nullptr ? new ScriptString(text) : nullptr);
+            memcpy(at, &handle, 4);
+        } else {
+            memcpy(at, from, static_cast<size_t>(size));
+        }
+    }
+    return to;
+}
+
+uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
+{
+    if (Bytecode_TopByte(word) == 0xFF)
+        return DoBreak(word, sp, operand, frame);
+    switch (Bytecode_Type1(word)) {
+    case DT_DOUBLE:
+    case DT_INT64:
+        return sp + 8;
+    case DT_FLOAT:
+    case DT_INT32:
+    case DT_BOOL:
+        return sp + 4;
+    case DT_STRING:
+        StringHandle_Release(Stack_ReadWord(sp));
+        return sp + 4;
+    case DT_VARIABLE: {
+        ScriptValue value;
+        Stack_ReadValue(&value, sp);
+        if (value.Kind() == KIND_UNSET) {
+            ThrowError(frame, "ReferenceError", "DoPopNull : Could not find variable");
+            return sp + 16;
+        }
+        ReleaseValue(&value);
+        return sp + 16;
+    }
+    default:
+        return sp;
+    }
+}
+
+bool Variable_GetChecked(int32_t target, int32_t id, int32_t arrayIndex, ScriptValue* out)
+{
+    ArrayIndexError.pending = false;
+    if (Variable_GetOnTarget(target, id, arrayIndex, out))
+        return true;
+    if (ArrayIndexError.pending) {
+        ReportError("Variable Index [%d,%d] out of range [%d,%d] - %d.%d(%d,%d)", ArrayIndexError.row,
+                    ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength, target, id, id,
+                    arrayIndex);
+    } else if (VariableMissingTarget) {
+        ReportError("Unable to find any instance for object index '%d' name '%s'", target, Object_NameOf(target));
+    } else {
+        ReportError("Variable Get %d (%d, %d)", target, id, arrayIndex);
+    }
+    return false;
+}

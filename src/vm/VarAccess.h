@@ -1,0 +1,40 @@
+// The handlers that move values between the value stack and variables:
+// push (with push.l, push.g, push.b, push.i), pop, popz and dup, and the
+// checked variable read of the compiled game code.
+//
+// Invariants: a handler consumes exactly the entries its word names (the
+// preparation walk proved they are there and of their kind) and pushes its
+// result; an array index or instance target that comes from the stack is an
+// int32 entry. A target taken from the stack that turns out to need further
+// stack entries (-9, -10) is an error, since the walk could not see them.
+#pragma once
+
+#include <cstdint>
+
+#include "vm/Interpreter.h"
+
+uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+uint8_t* DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+uint8_t* DoPushGlobal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+uint8_t* DoPushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+uint8_t* DoPushI(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+// popz, and the break word (top byte 0xFF), which goes on to DoBreak.
+uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+// pop.v.v into a local of the frame's locals object.
+uint8_t* VM_PopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+
+// Reads a variable of a target for compiled code, reporting failures.
+bool Variable_GetChecked(int32_t target, int32_t id, int32_t arrayIndex, ScriptValue* out);
+
+// The argument scope of target -13: bits 0-7 of the id are the index, bits
+// 8-15 the depth.
+inline int32_t ArgumentRef_Index(int32_t id)
+{
+    return id & 0xFF;
+}
+inline int32_t ArgumentRef_Depth(int32_t id)
+{
+    return (id >> 8) & 0xFF;
+}
