@@ -406,7 +406,7 @@ bool Walk::Step(int32_t index)
         break;
     case OP_DUP: {
         const uint32_t types = Bytecode_Types(word);
-        if (Bytecode_Mode(word) != 0) {
+        if (Dup_IsSwap(word)) {
             if (types != DT_VARIABLE)
                 break;  // nothing moves (the handler reports types 0-6)
             const int32_t a = static_cast<int32_t>((word >> 4) & 0xF);

@@ -840,7 +840,7 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fram
     (void)operand;
     (void)frame;
     const uint32_t types = Bytecode_Types(word);
-    if (Bytecode_Mode(word) != 0) {
+    if (Dup_IsSwap(word)) {
         if (types != DT_VARIABLE) {
             if (types <= DT_STRING)
                 ReportError("Argument type %u currently unhandled by DoDup swap mode", types);

@@ -28,6 +28,14 @@ uint8_t* VM_PopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMF
 // Reads a variable of a target for compiled code, reporting failures.
 bool Variable_GetChecked(int32_t target, int32_t id, int32_t arrayIndex, ScriptValue* out);
 
+// dup's swap form: bits 8-15 not 0, except that a word with bit 15 set
+// copies the one entry at the position in bits 0-14 (0x8002 copies the
+// third entry from the top).
+inline bool Dup_IsSwap(uint32_t word)
+{
+    return (word & 0x8000) == 0 && (word & 0x7F00) != 0;
+}
+
 // The argument scope of target -13: bits 0-7 of the id are the index, bits
 // 8-15 the depth.
 inline int32_t ArgumentRef_Index(int32_t id)
