@@ -241,10 +241,10 @@ constexpr NamedValue kComparisons[] = {
 constexpr NamedValue kBreaks[] = {{"chkindex", -1}, {"debug", 0}};
 
 template <size_t N>
-bool FindNamed(const NamedValue (&table)[N], const char* text, int32_t length, int32_t* value)
+bool FindNamed(const NamedValue (&table)[N], const Token& token, int32_t* value)
 {
     for (const NamedValue& entry : table) {
-        if (strlen(entry.name) == static_cast<size_t>(length) && memcmp(entry.name, text, length) == 0) {
+        if (token.Is(entry.name)) {
             *value = entry.value;
             return true;
         }
@@ -533,7 +533,7 @@ bool Assembler::Integer(const Token& token, int64_t min, int64_t max, const char
 
 bool Assembler::Target(const Token& token, int32_t* target)
 {
-    if (FindNamed(kTargets, token.text, token.length, target))
+    if (FindNamed(kTargets, token, target))
         return true;
     int64_t value;
     if (!ParseInteger(token.text, token.length, &value))
@@ -995,7 +995,7 @@ bool Assembler::Instruction()
         int64_t value;
         if (!ExpectCount(1, "a sub-operation"))
             return false;
-        if (FindNamed(kBreaks, operands[0].text, operands[0].length, &operation))
+        if (FindNamed(kBreaks, operands[0], &operation))
             value = operation;
         else if (!Integer(operands[0], INT16_MIN, INT16_MAX, "break", &value))
             return false;
@@ -1007,7 +1007,7 @@ bool Assembler::Instruction()
         int64_t value;
         if (!ExpectCount(1, "a comparison kind"))
             return false;
-        if (FindNamed(kComparisons, operands[0].text, operands[0].length, &kind))
+        if (FindNamed(kComparisons, operands[0], &kind))
             value = kind;
         else if (!Integer(operands[0], 0, 0xFF, "a comparison kind", &value))
             return false;
