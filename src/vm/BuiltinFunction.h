@@ -63,7 +63,8 @@ bool BuiltinFunction_FindByName(const char* name, int32_t* id);
 // other index leaves the outputs as they are.
 void BuiltinFunction_GetInfo(int32_t index, const char** name, BuiltinRoutine* routine, int32_t* argCount,
                              int32_t* flag);
-// Frees the names and the table; table, count and capacity become null and 0.
+// Frees the names and the table (and the list of checked pairs); table,
+// count and capacity become null and 0.
 void BuiltinFunction_FreeAll();
 
 // A built-in with a checked and an unchecked routine; SetReleaseMode switches

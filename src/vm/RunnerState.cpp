@@ -4,3 +4,4 @@
 bool ChainedGame = false;
 int ExitCode = 0;
 bool Headless = false;
+bool HasCompiledGameCode = false;

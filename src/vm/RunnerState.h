@@ -1,6 +1,7 @@
 // Process-wide state of the runner that code below the platform layer reads:
 // whether the running game was started by another game, the exit code the
-// process entry returns, and the "-headless" switch.
+// process entry returns, the "-headless" switch and whether the program holds
+// compiled game code.
 //
 // The start-up driver and the command line set these; the error path and the
 // interpreter read them. Main thread only.
@@ -15,3 +16,7 @@ extern int ExitCode;
 
 // "-headless": no dialog is ever shown.
 extern bool Headless;
+
+// Set once the game's compiled code has filled its interface record; without
+// it the interpreter handles "script_execute" itself.
+extern bool HasCompiledGameCode;
