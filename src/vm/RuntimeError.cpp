@@ -13,11 +13,14 @@
 #include <cstring>
 
 #include "debug/Console.h"
+#include "vm/Bytecode.h"
 #include "vm/CallStack.h"
+#include "vm/Code.h"
 #include "vm/ErrStreamConsole.h"
 #include "vm/EventContext.h"
 #include "vm/GameEnd.h"
 #include "vm/GameOptions.h"
+#include "vm/Interpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/RoomState.h"
 #include "vm/RunnerState.h"
@@ -69,6 +72,64 @@ void WriteCallStack(TErrStreamConsole& console)
             console.Output("called from - %s (line %d)\n", name, frame->line);
     }
 }
+
+// Where the running bytecode is: the code entry's name (the one a "#line"
+// directive gives, else the frame's) and the source line of the instruction
+// being executed, when the entry has a line table.
+struct RunningCode {
+    const VMFrame* frame = nullptr;
+    const LineTableEntry* entry = nullptr;
+    const char* name = "";
+    int32_t line = -1;
+    char* directiveName = nullptr;
+
+    RunningCode()
+    {
+        frame = VM_CurrentFrame;
+        if (frame == nullptr)
+            return;
+        name = TextOrEmpty(frame->name);
+        if (frame->lineTable == nullptr)
+            return;
+        entry = Bytecode_FindLineEntry(reinterpret_cast<const LineTableEntry*>(frame->lineTable->code),
+                                       frame->lineTable->length, frame->currentPc);
+        line = Bytecode_SourceLine(entry, frame->sourceText, &directiveName);
+        if (directiveName != nullptr)
+            name = directiveName;
+    }
+    ~RunningCode() { MemFree(directiveName); }
+    RunningCode(const RunningCode&) = delete;
+    RunningCode& operator=(const RunningCode&) = delete;
+
+    // An object's event code names its action by the number that ends its
+    // name; every other code is action 1.
+    int ActionNumber() const
+    {
+        if (frame == nullptr || frame->lineTable == nullptr || strncmp(name, "vtl_Object", 10) != 0)
+            return 1;
+        size_t start = strlen(name);
+        while (start > 0 && name[start - 1] >= '0' && name[start - 1] <= '9')
+            --start;
+        int64_t number = 0;
+        for (const char* digit = name + start; *digit != '\0'; ++digit) {
+            number = number * 10 + (*digit - '0');
+            if (number > INT32_MAX)
+                return INT32_MAX;
+        }
+        return static_cast<int>(number);
+    }
+
+    void WriteSourceLine(TErrStreamConsole& report) const
+    {
+        if (frame == nullptr)
+            return;
+        if (frame->lineTable == nullptr)
+            report.Output("at %s\n", name);
+        else
+            report.Output(" at %s (line %d) - %s\n", name, line,
+                          Bytecode_SourceLineText(entry, frame->sourceText));
+    }
+};
 
 // The context text for the current event context.
 void FormatContext(char* context, const char* prefix, int actionNumber, const char* message)
@@ -127,18 +188,19 @@ void ReportRuntimeError(const char* message, bool fatal)
     if (message == nullptr)
         message = "";
     const char* prefix = fatal ? "FATAL " : "";
-    const int actionNumber = 1;
+    const RunningCode running;
 
     TErrStreamConsole callStack;
     WriteCallStack(callStack);
 
     char* context = static_cast<char*>(MEM_ALLOC(kContextSize));
     if (context != nullptr)
-        FormatContext(context, prefix, actionNumber, message);
+        FormatContext(context, prefix, running.ActionNumber(), message);
 
     TErrStreamConsole report;
     report.Output("%s", kHashRuler);
     report.Output("%s\n", context != nullptr ? context : message);
+    running.WriteSourceLine(report);
     report.Output("%s", kHashRuler);
     report.Output("%s", callStack.Text());
     MemFree(context);

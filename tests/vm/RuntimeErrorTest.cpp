@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "ErrorTestSupport.h"
+#include "vm/Bytecode.h"
 #include "vm/CallStack.h"
+#include "vm/Code.h"
 #include "vm/ErrStreamConsole.h"
 #include "vm/EventContext.h"
 #include "vm/GameOptions.h"
+#include "vm/Interpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 
@@ -105,6 +108,49 @@ TEST_F(RuntimeErrorTest, BuiltinErrorInAScriptCalledFromAnEvent)
     EXPECT_EQ(ExitCode, 1);
     // The chained game ends instead of the process.
     EXPECT_EQ(NewRoom, ROOM_END_GAME);
+}
+
+TEST_F(RuntimeErrorTest, TheRunningCodeGivesTheSourceLineAndActionNumber)
+{
+    const std::string source = "a = 1;\n"
+                               "#line vtl_Object_obj_player_Step_2 40\n"
+                               "b = foo();\n";
+    const LineTableEntry pairs[] = {{0, 0}, {8, static_cast<uint32_t>(source.find("b = "))}};
+    VMBuffer lineTable(reinterpret_cast<const uint8_t*>(pairs), sizeof pairs, 0, 0, 0);
+
+    const struct {
+        const char* name;
+        const char* frameName;
+        bool withLineTable;
+        int32_t currentPc;
+        const char* actionNumber;
+        const char* sourceLine;
+    } cases[] = {
+        {"a directive names the code", "vtl_Script_unused", true, 12, "2",
+         " at vtl_Object_obj_player_Step_2 (line 40) - b = foo();\n"},
+        {"before the directive", "vtl_Script_scr_move", true, 4, "1", " at vtl_Script_scr_move (line 1) - a = 1;\n"},
+        {"event code without digits", "vtl_Object_obj_player_Draw", true, 0, "0",
+         " at vtl_Object_obj_player_Draw (line 1) - a = 1;\n"},
+        {"event code", "vtl_Object_obj_player_Alarm_11", true, 0, "11",
+         " at vtl_Object_obj_player_Alarm_11 (line 1) - a = 1;\n"},
+        {"no line table", "vtl_Object_obj_player_Alarm_11", false, 0, "1", "at vtl_Object_obj_player_Alarm_11\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VMFrame frame = {};
+        frame.name = c.frameName;
+        frame.lineTable = c.withLineTable ? &lineTable : nullptr;
+        frame.sourceText = source.c_str();
+        frame.currentPc = c.currentPc;
+        VM_CurrentFrame = &frame;
+        ReportRuntimeError("bad", true);
+        VM_CurrentFrame = nullptr;
+
+        EXPECT_EQ(errors.Report(), kHashes + "FATAL ERROR in\naction number " + c.actionNumber +
+                                       "\nof Create Event\nfor object obj_player:\n\n\nbad\n" + c.sourceLine +
+                                       kHashes + kDashes);
+        EXPECT_EQ(errors.Take(), "bad");
+    }
 }
 
 TEST_F(RuntimeErrorTest, ContextTextByKind)
