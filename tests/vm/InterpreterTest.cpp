@@ -8,7 +8,9 @@
 #include "ErrorTestSupport.h"
 #include "InterpreterTestSupport.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/EventContext.h"
 #include "vm/Interpreter.h"
+#include "vm/RuntimeError.h"
 
 namespace {
 
@@ -224,6 +226,73 @@ TEST_F(VMTest, ACallOfANonExistentScriptReports)
     ScriptValue result = Run("main");
     EXPECT_EQ(errors.Take(), "call to non-existent script\n");
     EXPECT_EQ(result.Kind(), KIND_UNSET);
+}
+
+}  // namespace
+
+namespace {
+
+void FailingBuiltin(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+{
+    ReportError("%s argument %d incorrect type", "ds_list_add", 1);
+}
+
+const char* EventName(int kind, int subtype)
+{
+    return kind == 0 && subtype == 0 ? "Create Event" : "Other Event";
+}
+
+const char* ObjectName(int index)
+{
+    return index == 3 ? "obj_player" : "obj_other";
+}
+
+TEST_F(VMTest, AnErrorInABuiltinCalledFromAScriptCalledFromAnEvent)
+{
+    Builtin("ds_list_add", FailingBuiltin);
+    Load(R"(
+.entry vtl_Object_obj_player_Create_0
+    push.i.i 1
+    popz.i
+    call.i vtl_Script_scr_hurt 0
+    popz.v
+.entry vtl_Script_scr_hurt
+    push.i.i 2
+    popz.i
+    call.i ds_list_add 0
+    popz.v
+)");
+    // Each entry's second statement (the call) is on its source's second
+    // line.
+    const char* eventSource = "var a = 1;\nscr_hurt();\n";
+    const char* scriptSource = "var b = 2;\nds_list_add();\n";
+    CCode* event = Entry("vtl_Object_obj_player_Create_0");
+    CCode* script = Entry("vtl_Script_scr_hurt");
+    const LineTableEntry eventLines[] = {{0, 0}, {8, 11}};
+    const LineTableEntry scriptLines[] = {{static_cast<uint32_t>(script->startOffset), 0},
+                                          {static_cast<uint32_t>(script->startOffset) + 8, 11}};
+    event->SetDebugInfo(eventLines, sizeof eventLines, eventSource);
+    script->SetDebugInfo(scriptLines, sizeof scriptLines, scriptSource);
+    RuntimeError_SetNameLookups({EventName, ObjectName, nullptr, nullptr});
+    CurrentEventContext = {0, 3, 0, nullptr, false};
+
+    ErrorGuard errors;
+    ScriptValue result;
+    Code_Execute(nullptr, nullptr, event, &result, 0);
+    const std::string hashes(92, '#');
+    const std::string dashes(92, '-');
+    EXPECT_EQ(errors.Report(), hashes + "\n"
+                                        "FATAL ERROR in\n"
+                                        "action number 1\n"
+                                        "of Create Event\n"
+                                        "for object obj_player:\n"
+                                        "\n"
+                                        "\n"
+                                        "ds_list_add argument 1 incorrect type\n"
+                                        " at vtl_Script_scr_hurt (line 2) - ds_list_add();\n" +
+                                   hashes + "\n" + dashes + "\n" + "called from - ds_list_add\n");
+    RuntimeError_SetNameLookups({});
+    CurrentEventContext = {};
 }
 
 }  // namespace
