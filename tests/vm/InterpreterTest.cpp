@@ -8,6 +8,7 @@
 #include "ErrorTestSupport.h"
 #include "InterpreterTestSupport.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/DebugLink.h"
 #include "vm/EventContext.h"
 #include "vm/Interpreter.h"
 #include "vm/RuntimeError.h"
@@ -293,6 +294,55 @@ TEST_F(VMTest, AnErrorInABuiltinCalledFromAScriptCalledFromAnEvent)
                                    hashes + "\n" + dashes + "\n" + "called from - ds_list_add\n");
     RuntimeError_SetNameLookups({});
     CurrentEventContext = {};
+}
+
+}  // namespace
+
+namespace {
+
+int g_waits = 0;
+
+void CountWait()
+{
+    ++g_waits;
+}
+
+TEST_F(VMTest, WithADebuggerServerTheCheckedLoopRunsTheSameCode)
+{
+    Load(R"(
+.entry main
+    push.i 40
+    conv.i.v
+    call.i twice 1
+    ret.v
+.entry twice args=1
+    push.v arg.#0
+    push.v arg.#0
+    add.v.v
+    ret.v
+)");
+    int server = 0;
+    DebugServer = reinterpret_cast<CDebugServer*>(&server);
+    DebugLink.waitWhilePaused = CountWait;
+    const struct {
+        const char* name;
+        bool pause;
+        int waits;
+    } cases[] = {
+        {"running freely", false, 0},
+        {"a pause request breaks once and the instruction still runs", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_waits = 0;
+        DebugStepState.pauseRequested = c.pause;
+        ScriptValue result = Run("main");
+        EXPECT_EQ(result.real, 80);
+        EXPECT_EQ(g_waits, c.waits);
+        EXPECT_FALSE(DebugStepState.pauseRequested);
+    }
+    DebugServer = nullptr;
+    DebugLink = DebugLinkRoutines();
 }
 
 }  // namespace
