@@ -78,6 +78,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argCount, uint8_t* sp, VMFrame* frame)
     result.kind = KIND_NUMBER;
     uint8_t* const argsEnd = sp + 16 * static_cast<ptrdiff_t>(argCount);
     ScriptValue* args = AlignArguments(sp, argCount);
+    VM_NoteCallerLine(frame);
     CallStackFrame callFrame{CallStackTop, record->name, -1};
     CallStackTop = &callFrame;
     const BuiltinFunction* savedBuiltin = VM_CurrentBuiltin;
@@ -306,6 +307,10 @@ uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* 
     record->savedName = frame->name;
     record->tryRecord = nullptr;
     record->savedLocals = frame->locals;
+    VM_NoteCallerLine(frame);
+    record->callFrame = {CallStackTop, code->name, -1};
+    CallStackTop = &record->callFrame;
+    frame->callFrame = &record->callFrame;
 
     frame->buffer = buffer;
     frame->code = buffer->code;

@@ -128,12 +128,7 @@ bool DebuggerWantsBreak(VMFrame* frame)
     bool wantBreak = false;
     DebugStepStateRecord& step = DebugStepState;
     if (step.mode >= 0 && step.mode <= 2 && frame->sourceText != nullptr) {
-        const LineTableEntry* pair = nullptr;
-        if (frame->lineTable != nullptr) {
-            pair = Bytecode_FindLineEntry(reinterpret_cast<const LineTableEntry*>(frame->lineTable->code),
-                                          frame->lineTable->length, frame->currentPc);
-        }
-        int32_t line = Bytecode_SourceLine(pair, frame->sourceText, nullptr);
+        int32_t line = Bytecode_SourceLine(VM_CurrentLineEntry(frame), frame->sourceText, nullptr);
         int32_t depth = 0;
         for (VMFrame* walk = VM_CurrentFrame; walk != nullptr; walk = walk->parent)
             depth += walk->callDepth + 1;
@@ -261,6 +256,20 @@ void VM_JumpTo(VMFrame* frame, int32_t pc)
 // ---------------------------------------------------------------------------
 // Locals, growth, return
 
+const LineTableEntry* VM_CurrentLineEntry(const VMFrame* frame)
+{
+    if (frame == nullptr || frame->lineTable == nullptr)
+        return nullptr;
+    return Bytecode_FindLineEntry(reinterpret_cast<const LineTableEntry*>(frame->lineTable->code),
+                                  frame->lineTable->length, frame->currentPc);
+}
+
+void VM_NoteCallerLine(VMFrame* frame)
+{
+    if (frame->lineTable != nullptr)
+        frame->callFrame->line = Bytecode_SourceLine(VM_CurrentLineEntry(frame), frame->sourceText, nullptr);
+}
+
 NBObjectBase* CreateLocalsObject(int32_t slotCount)
 {
     NBObjectBase* locals = NBObjectBase::Alloc(slotCount > 0 ? slotCount : 0, KIND_UNSET, true);
@@ -303,6 +312,14 @@ uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame, int32_t needed)
         VM_CurrentArgs = reinterpret_cast<ScriptValue*>(moved(reinterpret_cast<uintptr_t>(VM_CurrentArgs)));
     if (inOld(frame->args))
         frame->args = reinterpret_cast<ScriptValue*>(moved(reinterpret_cast<uintptr_t>(frame->args)));
+    // The call-stack entries of this run's script calls live in their call
+    // records: the chain and the frame's current entry follow them.
+    for (CallStackFrame** link = &CallStackTop; *link != nullptr; link = &(*link)->previous) {
+        if (inOld(*link))
+            *link = reinterpret_cast<CallStackFrame*>(moved(reinterpret_cast<uintptr_t>(*link)));
+    }
+    if (inOld(frame->callFrame))
+        frame->callFrame = reinterpret_cast<CallStackFrame*>(moved(reinterpret_cast<uintptr_t>(frame->callFrame)));
     uint8_t* newSp = reinterpret_cast<uint8_t*>(moved(reinterpret_cast<uintptr_t>(sp)));
     frame->stackBlock = block;
     frame->stackSize = static_cast<int32_t>(newSize);
@@ -319,6 +336,8 @@ uint8_t* VM_ReturnFromScript(uint8_t* sp, VMFrame* frame)
     if (record->savedBuffer == nullptr)
         return reinterpret_cast<uint8_t*>(record) + sizeof(VMCallRecord);
     uint8_t* end = StackEnd(frame);
+    CallStackTop = record->callFrame.previous;
+    frame->callFrame = record->callFrame.previous;
     frame->self = record->savedSelf;
     frame->other = record->savedOther;
     frame->buffer = record->savedBuffer;
@@ -503,6 +522,10 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     bottom->previousRecordOffset = -1;
     frame.callRecord = bottom;
 
+    frame.runCallFrame = {CallStackTop, code->name, -1};
+    frame.callFrame = &frame.runCallFrame;
+    CallStackTop = &frame.runCallFrame;
+
     frame.parent = VM_CurrentFrame;
     if (VM_CurrentFrame != nullptr)
         VM_CurrentFrame->child = &frame;
@@ -544,6 +567,7 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     if (frame.parent != nullptr)
         frame.parent->child = nullptr;
     VM_CurrentFrame = frame.parent;
+    CallStackTop = frame.runCallFrame.previous;
     VM_CurrentArgCount = savedArgCount;
     VM_CurrentArgs = savedArgs;
     ScratchStrings_Reset();

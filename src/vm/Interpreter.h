@@ -26,6 +26,7 @@
 
 #include <cstdint>
 
+#include "vm/CallStack.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"
 
@@ -34,6 +35,7 @@ class VMBuffer;
 class CInstance;
 class NBObjectBase;
 struct BuiltinFunction;
+struct LineTableEntry;
 struct VMFrame;
 
 // An instruction handler: (instruction word, stack pointer, the operand that
@@ -67,6 +69,9 @@ struct VMCallRecord {
     const char* savedName;
     TryRecord* tryRecord;
     NBObjectBase* savedLocals;
+    // The called script's entry on the script call stack; its previous link
+    // is the caller's entry.
+    CallStackFrame callFrame;
 };
 static_assert(sizeof(VMCallRecord) % 8 == 0, "call records keep the stack 8-aligned below them");
 
@@ -101,6 +106,10 @@ struct VMFrame {
     // Set by ret and exit when they end the run: the stack holds just the
     // run's result (or nothing).
     bool finished;
+    // The run's own entry on the script call stack, and the entry of the code
+    // that runs now (this one, or a called script's in its call record).
+    CallStackFrame runCallFrame;
+    CallStackFrame* callFrame;
 };
 
 // The stack blocks of runs: 32 KB blocks, 31 to a 1 MB page.
@@ -110,6 +119,13 @@ constexpr int32_t VM_STACK_GROWTH = 16384;
 // callee's own needs.
 constexpr int32_t VM_STACK_MARGIN = 1024;
 extern CBucket<32768, 1048576, 0> VM_StackPool;
+
+// The line-table pair of the instruction being executed, or null when the
+// code has no line table.
+const LineTableEntry* VM_CurrentLineEntry(const VMFrame* frame);
+// Records the running code's current source line in its call-stack entry,
+// so that a report made inside a call names the line of the call.
+void VM_NoteCallerLine(VMFrame* frame);
 
 // The innermost active frame; null when no run is active.
 extern VMFrame* VM_CurrentFrame;

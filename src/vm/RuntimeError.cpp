@@ -91,8 +91,7 @@ struct RunningCode {
         name = TextOrEmpty(frame->name);
         if (frame->lineTable == nullptr)
             return;
-        entry = Bytecode_FindLineEntry(reinterpret_cast<const LineTableEntry*>(frame->lineTable->code),
-                                       frame->lineTable->length, frame->currentPc);
+        entry = VM_CurrentLineEntry(frame);
         line = Bytecode_SourceLine(entry, frame->sourceText, &directiveName);
         if (directiveName != nullptr)
             name = directiveName;

@@ -95,10 +95,15 @@ TEST_F(VMTest, ThirtyTwoNestedRunsTakeASecondStackPage)
 }
 
 int32_t g_deepestStackSize = 0;
+// The names on the script call stack when note_stack ran, newest first.
+std::vector<std::string> g_callStackNames;
 
 void NoteStack(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     g_deepestStackSize = VM_CurrentFrame->stackSize;
+    g_callStackNames.clear();
+    for (const CallStackFrame* entry = CallStackTop; entry != nullptr; entry = entry->previous)
+        g_callStackNames.push_back(entry->name);
 }
 
 TEST_F(VMTest, DeepScriptCallsGrowTheStackAndKeepTheCallersArguments)
@@ -138,6 +143,13 @@ bottom:
     EXPECT_EQ(result.real, 600.0 * 601.0 / 2.0);
     EXPECT_GT(g_deepestStackSize, VM_STACK_BLOCK_SIZE);
     EXPECT_EQ((g_deepestStackSize - VM_STACK_BLOCK_SIZE) % VM_STACK_GROWTH, 0);
+    // The script calls' call-stack entries moved with the stack: the chain
+    // read after the growth holds the built-in, 601 calls of deep and main.
+    ASSERT_EQ(g_callStackNames.size(), 603u);
+    EXPECT_EQ(g_callStackNames.front(), "note_stack");
+    EXPECT_EQ(g_callStackNames[1], "deep");
+    EXPECT_EQ(g_callStackNames[601], "deep");
+    EXPECT_EQ(g_callStackNames.back(), "main");
     // The grown block was a plain block, freed at the end; the pool has its
     // first block back.
     EXPECT_EQ(VM_StackPool.InUseCount(), 0);
@@ -291,7 +303,11 @@ TEST_F(VMTest, AnErrorInABuiltinCalledFromAScriptCalledFromAnEvent)
                                         "\n"
                                         "ds_list_add argument 1 incorrect type\n"
                                         " at vtl_Script_scr_hurt (line 2) - ds_list_add();\n" +
-                                   hashes + "\n" + dashes + "\n" + "called from - ds_list_add\n");
+                                   hashes + "\n" + dashes + "\n" +
+                                   "called from - ds_list_add\n"
+                                   "called from - vtl_Script_scr_hurt (line 2)\n"
+                                   "called from - vtl_Object_obj_player_Create_0 (line 2)\n");
+    EXPECT_EQ(CallStackTop, nullptr) << "the run takes its entries off the call stack";
     RuntimeError_SetNameLookups({});
     CurrentEventContext = {};
 }
