@@ -2,7 +2,7 @@
 // lines keep the reporter's "<undefined>" until their asset tables exist.
 #include "debug/ErrorReportNames.h"
 
-#include "data/Object.h"
+#include "vm/GameObject.h"
 #include "debug/EventNames.h"
 #include "vm/RuntimeError.h"
 

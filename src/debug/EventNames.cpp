@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "data/Object.h"
+#include "vm/GameObject.h"
 
 namespace {
 

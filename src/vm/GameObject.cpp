@@ -44,7 +44,7 @@ CObject* ObjectIndexMap_Find(int32_t index)
     return ObjectIndexMap.Find(index);
 }
 
-const char* Object_NameOf(int32_t index)
+const char* Object_GetName(int32_t index)
 {
     const CObject* object = ObjectIndexMap_Find(index);
     return object != nullptr && object->m_name != nullptr ? object->m_name : "<undefined>";

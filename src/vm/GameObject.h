@@ -45,4 +45,4 @@ extern HashTable<CObject> ObjectIndexMap;
 // The object of an index, or null.
 CObject* ObjectIndexMap_Find(int32_t index);
 // The object's name, or "<undefined>" for an index without an object.
-const char* Object_NameOf(int32_t index);
+const char* Object_GetName(int32_t index);

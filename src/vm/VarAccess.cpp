@@ -104,7 +104,7 @@ void ThrowError(VMFrame* frame, const char* kindName, const char* text)
 const char* SelfObjectName(VMFrame* frame)
 {
     CInstance* instance = Instance_FromSelf(frame->self);
-    return instance != nullptr ? Object_NameOf(instance->m_objectIndex) : "<unknown_object>";
+    return instance != nullptr ? Object_GetName(instance->m_objectIndex) : "<unknown_object>";
 }
 
 int32_t SelfObjectIndex(VMFrame* frame)
@@ -292,7 +292,7 @@ bool ReadVariable(VMFrame* frame, const Reference& r, int32_t target, int32_t in
         if (Variable_GetOnTarget(target, id, index, out))
             return true;
         if (!ArrayIndexError.pending && VariableMissingTarget) {
-            VMError(frame, "Unable to find any instance for object index '%d' name '%s'", target, Object_NameOf(target));
+            VMError(frame, "Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
             *reported = true;
         }
         return false;
@@ -337,7 +337,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFram
                     ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
                     target, name, r.id, index);
         } else if (VariableMissingTarget) {
-            VMError(frame, "Unable to find any instance for object index '%d' name '%s'", target, Object_NameOf(target));
+            VMError(frame, "Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
         } else {
             VMError(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)",
                     target == -1 ? SelfObjectIndex(frame) : target, name, r.id, index);
@@ -921,7 +921,7 @@ bool Variable_GetChecked(int32_t target, int32_t id, int32_t arrayIndex, ScriptV
                     ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength, target, id, id,
                     arrayIndex);
     } else if (VariableMissingTarget) {
-        ReportError("Unable to find any instance for object index '%d' name '%s'", target, Object_NameOf(target));
+        ReportError("Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
     } else {
         ReportError("Variable Get %d (%d, %d)", target, id, arrayIndex);
     }

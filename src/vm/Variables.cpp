@@ -271,16 +271,16 @@ const char* Variable_TargetObjectName(int32_t target)
             VariableMissingTarget = true;
             return "<unknown_object>";
         }
-        return Object_NameOf(instance->m_objectIndex);
+        return Object_GetName(instance->m_objectIndex);
     }
     if (target >= VARIABLE_ID_USER_BASE) {
         CInstance* instance = InstanceIdMap_Find(target);
         if (instance != nullptr && (instance->m_instanceFlags & INSTANCE_DESTROYED) == 0)
-            return Object_NameOf(instance->m_objectIndex);
+            return Object_GetName(instance->m_objectIndex);
         return "<unknown_object>";
     }
     if (target >= 0)
-        return Object_NameOf(target);
+        return Object_GetName(target);
     return "<unknown_object>";
 }
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "data/Object.h"
+#include "vm/GameObject.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/EventContext.h"
 
@@ -15,8 +15,7 @@ namespace {
 TEST(ErrorReportNamesTest, TheReportNamesTheEventAndTheObject)
 {
     ErrorGuard errors;
-    Object_Reset();
-    Object_Insert(3, "oShip");
+    ObjectIndexMap.Insert(3, new CObject(3, "oShip"));
     ErrorReportNames_Install();
     CurrentEventContext = {2, 3, 11, nullptr, false};
 
@@ -28,6 +27,7 @@ TEST(ErrorReportNamesTest, TheReportNamesTheEventAndTheObject)
     ReportRuntimeError("again", false);
     EXPECT_NE(errors.Report().find("of Create Event\nfor object <undefined>:"), std::string::npos) << errors.Report();
     CurrentEventContext = {};
+    ObjectIndexMap.Clear(HashClearMode::Delete);
 }
 
 }  // namespace

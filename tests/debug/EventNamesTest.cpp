@@ -1,7 +1,7 @@
 // Readable event names as the run-time error report shows them.
 #include "debug/EventNames.h"
 
-#include "data/Object.h"
+#include "vm/GameObject.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,7 @@ namespace {
 
 TEST(EventNamesTest, NamesEachKindAndSubtype)
 {
-    Object_Reset();
-    Object_Insert(3, "oShip");
+    ObjectIndexMap.Insert(3, new CObject(3, "oShip"));
 
     struct Case {
         int kind;
@@ -71,6 +70,7 @@ TEST(EventNamesTest, NamesEachKindAndSubtype)
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " subtype " << c.subtype);
         EXPECT_EQ(std::string(Event_GetDebugName(c.kind, c.subtype)), c.name);
     }
+    ObjectIndexMap.Clear(HashClearMode::Delete);
 }
 
 } // namespace
