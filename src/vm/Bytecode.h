@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct ScriptValue;
 class tagIConsole;
@@ -120,6 +121,35 @@ inline int32_t Bytecode_Immediate(uint32_t word) { return static_cast<int16_t>(w
 inline int32_t Bytecode_BranchOffset(uint32_t word)
 {
     return static_cast<int32_t>((word & 0x7FFFFFu) << 9) >> 9;
+}
+
+// A push or pop's variable reference, decoded. A word without an operand
+// names its target in bits 0-15, with the id -1 and no index.
+struct VariableReference {
+    int32_t id;
+    int32_t target;
+    bool hasIndex;
+    bool targetInWord;
+    bool clearFlag;
+};
+
+inline VariableReference Bytecode_DecodeVarRef(uint32_t word, const uint8_t* operand)
+{
+    VariableReference r{};
+    if (!Bytecode_HasOperand(word)) {
+        r.id = -1;
+        r.target = Bytecode_Immediate(word);
+        r.targetInWord = true;
+        return r;
+    }
+    uint32_t bits;
+    memcpy(&bits, operand, sizeof bits);
+    r.id = static_cast<int32_t>(bits & VARREF_ID_MASK);
+    r.hasIndex = (bits & VARREF_NO_INDEX) == 0;
+    r.targetInWord = (bits & VARREF_TARGET_IN_WORD) != 0;
+    r.clearFlag = (bits & VARREF_CLEAR_FLAG) != 0;
+    r.target = Bytecode_Immediate(word) + ((bits & VARREF_INSTANCE_ID) != 0 ? 100000 : 0);
+    return r;
 }
 
 // Operand size in bytes of a type: 8 for double and int64, 4 for float,

@@ -91,7 +91,7 @@ private:
     // refusal) otherwise.
     bool Take(int32_t offset, int32_t* node, uint32_t expected, const char* what);
     bool TakeCount(int32_t offset, int32_t* node, uint32_t expected, int64_t count, const char* what);
-    bool CheckLocal(int32_t offset, uint32_t reference);
+    bool CheckLocal(int32_t offset, int32_t id);
     bool BranchTarget(int32_t offset, uint32_t word, int32_t* target);
     bool PushVariable(int32_t offset, uint32_t word, int32_t* node);
     bool PopVariable(int32_t offset, uint32_t word, int32_t* node, bool* next);
@@ -203,9 +203,8 @@ bool Walk::TakeCount(int32_t offset, int32_t* node, uint32_t expected, int64_t c
     return true;
 }
 
-bool Walk::CheckLocal(int32_t offset, uint32_t reference)
+bool Walk::CheckLocal(int32_t offset, int32_t id)
 {
-    const int32_t id = static_cast<int32_t>(reference & VARREF_ID_MASK);
     const int32_t slot = id - 100000;
     if (slot < 0 || slot >= m_buffer->localCount)
         return Refuse(offset, "local variable id %d outside the entry's %d locals", id, m_buffer->localCount);
@@ -241,40 +240,14 @@ bool Walk::Flow(int32_t fromOffset, int32_t targetOffset, int32_t node)
     return FlowIndex(fromOffset, m_buffer->handlerIndex[targetOffset / 4], node);
 }
 
-// The target of push and pop: from the word (operand bit 29, or no operand)
-// or from the stack.
-struct Reference {
-    bool hasIndex;
-    bool targetInWord;
-    int32_t target;
-    uint32_t bits;
-};
-
-Reference DecodeReference(uint32_t word, const uint8_t* operand)
-{
-    Reference r{};
-    if (!Bytecode_HasOperand(word)) {
-        r.hasIndex = false;
-        r.targetInWord = true;
-        r.target = Bytecode_Immediate(word);
-        r.bits = 0;
-        return r;
-    }
-    r.bits = Stack_ReadWord(operand);
-    r.hasIndex = (r.bits & VARREF_NO_INDEX) == 0;
-    r.targetInWord = (r.bits & VARREF_TARGET_IN_WORD) != 0;
-    r.target = Bytecode_Immediate(word) + ((r.bits & VARREF_INSTANCE_ID) != 0 ? 100000 : 0);
-    return r;
-}
-
 bool Walk::PushVariable(int32_t offset, uint32_t word, int32_t* node)
 {
-    const Reference r = DecodeReference(word, m_buffer->code + offset + 4);
+    const VariableReference r = Bytecode_DecodeVarRef(word, m_buffer->code + offset + 4);
     if (r.hasIndex && !Take(offset, node, DT_INT32, "an array index"))
         return false;
     if (!r.targetInWord && !Take(offset, node, DT_INT32, "an instance target"))
         return false;
-    if (r.targetInWord && r.target == -7 && Bytecode_HasOperand(word) && !CheckLocal(offset, r.bits))
+    if (r.targetInWord && r.target == -7 && Bytecode_HasOperand(word) && !CheckLocal(offset, r.id))
         return false;
     if (r.targetInWord && r.target == -9 && !Take(offset, node, DT_VARIABLE, "the target value"))
         return false;
@@ -336,14 +309,14 @@ bool Walk::PopVariable(int32_t offset, uint32_t word, int32_t* node, bool* next)
                              (!valueFirst && (type2 == DT_DELETE || type2 == DT_UNDEFINED));
     if (!valueTypeOk)
         return Refuse(offset, "Pop :: Execution Engine (value type %u)", type2);
-    const Reference r = DecodeReference(word, m_buffer->code + offset + 4);
+    const VariableReference r = Bytecode_DecodeVarRef(word, m_buffer->code + offset + 4);
     if (valueFirst && !Take(offset, node, type2, "the value to store"))
         return false;
     if (r.hasIndex && !Take(offset, node, DT_INT32, "an array index"))
         return false;
     if (!r.targetInWord && !Take(offset, node, DT_INT32, "an instance target"))
         return false;
-    if (r.targetInWord && r.target == -7 && Bytecode_HasOperand(word) && !CheckLocal(offset, r.bits))
+    if (r.targetInWord && r.target == -7 && Bytecode_HasOperand(word) && !CheckLocal(offset, r.id))
         return false;
     if (r.targetInWord && r.target == -9 && !Take(offset, node, DT_VARIABLE, "the target value"))
         return false;
@@ -393,7 +366,7 @@ bool Walk::Step(int32_t index)
     case OP_PUSH_BUILTIN:
         if (!Bytecode_HasOperand(word) || Bytecode_OperandSize(type1) < 4)
             return Refuse(offset, "variable push without its variable reference");
-        if (opcode == OP_PUSH_LOCAL && !CheckLocal(offset, Stack_ReadWord(b->code + offset + 4)))
+        if (opcode == OP_PUSH_LOCAL && !CheckLocal(offset, Bytecode_DecodeVarRef(word, b->code + offset + 4).id))
             return false;
         node = PushEntry(node, DT_VARIABLE);
         break;

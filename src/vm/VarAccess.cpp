@@ -27,32 +27,6 @@ namespace {
 
 constexpr int32_t kUserBase = 100000;
 
-struct Reference {
-    int32_t id;
-    int32_t target;
-    bool hasIndex;
-    bool targetInWord;
-    bool clearFlag;
-};
-
-Reference DecodeReference(uint32_t word, const uint8_t* operand)
-{
-    Reference r{};
-    if (!Bytecode_HasOperand(word)) {
-        r.id = -1;
-        r.target = Bytecode_Immediate(word);
-        r.targetInWord = true;
-        return r;
-    }
-    const uint32_t bits = Stack_ReadWord(operand);
-    r.id = static_cast<int32_t>(bits & VARREF_ID_MASK);
-    r.hasIndex = (bits & VARREF_NO_INDEX) == 0;
-    r.targetInWord = (bits & VARREF_TARGET_IN_WORD) != 0;
-    r.clearFlag = (bits & VARREF_CLEAR_FLAG) != 0;
-    r.target = Bytecode_Immediate(word) + ((bits & VARREF_INSTANCE_ID) != 0 ? kUserBase : 0);
-    return r;
-}
-
 void MakeUnset(ScriptValue* value)
 {
     value->bits = 0;
@@ -175,7 +149,7 @@ int32_t KeyIndex(const ScriptValue* key)
 
 // Reads by target into out; false when the read failed. Sets *reported when
 // it already raised an error.
-bool ReadVariable(VMFrame* frame, const Reference& r, int32_t target, int32_t index, uint8_t** sp, ScriptValue* out,
+bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, int32_t index, uint8_t** sp, ScriptValue* out,
                   bool* reported)
 {
     const int32_t id = r.id;
@@ -301,7 +275,7 @@ bool ReadVariable(VMFrame* frame, const Reference& r, int32_t target, int32_t in
 
 uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
 {
-    const Reference r = DecodeReference(word, operand);
+    const VariableReference r = Bytecode_DecodeVarRef(word, operand);
     int32_t index = ARRAY_NO_INDEX;
     if (r.hasIndex) {
         index = Stack_ReadInt32(sp);
@@ -610,7 +584,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
         VMError(frame, "Pop :: Execution Error - Instruction malformed");
         return sp;
     }
-    const Reference r = DecodeReference(word, operand);
+    const VariableReference r = Bytecode_DecodeVarRef(word, operand);
     ScriptValue value;
     bool isDelete = false;
     bool isDeclare = false;
@@ -812,7 +786,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
 
 uint8_t* VM_PopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
 {
-    const Reference r = DecodeReference(word, operand);
+    const VariableReference r = Bytecode_DecodeVarRef(word, operand);
     int32_t index = ARRAY_NO_INDEX;
     if (r.hasIndex) {
         index = Stack_ReadInt32(sp);
