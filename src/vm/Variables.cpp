@@ -1,19 +1,26 @@
-// Built-in variable registry, instance and global variable access, scope
-// chain, flag bytes.
+// Built-in variable registry, instance and global variable access, the scope
+// chain, the flag bytes and the globals of a saved game.
 #include "vm/Variables.h"
 
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include "debug/Console.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Calls.h"
 #include "vm/GC.h"
 #include "vm/GameObject.h"
 #include "vm/Instance.h"
 #include "vm/ObjectBase.h"
+#include "vm/ObjectRuntime.h"
+#include "vm/RobinHoodMap.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
+#include "vm/VarNames.h"
+#include "vm/cArray.h"
 
 BuiltinVariable BuiltinVariables[BUILTIN_VARIABLE_MAX];
 int32_t BuiltinVariableCount = 0;
@@ -23,31 +30,54 @@ NBObjectBase* GlobalScopeChain = nullptr;
 
 namespace {
 
-constexpr int32_t kVariableFlagCount = 10000;
-uint8_t g_variableFlags[kVariableFlagCount];
+using NameMap = RobinHoodMap<const char*, int32_t>;
 
-// The member slot of a user variable, or null for a built-in id or an object
-// without slots.
-ScriptValue* UserSlot(NBObjectBase* object, int32_t id)
+// Made on the first registration, freed by BuiltinVariables_Clear.
+NameMap* g_builtinNames = nullptr;
+
+// Empty until VariableFlags_Init; constant-initialised, so no start-up code
+// runs for it.
+cARRAY_STRUCTURE<uint8_t> g_variableFlags;
+
+constexpr int32_t kOldestGeneration = GC_GENERATION_COUNT - 1;
+// Flags of a global stored into a slot that was unset: enumerable,
+// configurable, writable.
+constexpr uint32_t kNewGlobalFlags = 7;
+// The attribute bit that lets a variable be deleted.
+constexpr uint32_t kDeletableFlag = 2;
+
+bool IsBuiltinId(int32_t id)
 {
-    int32_t slot = id - VARIABLE_ID_USER_BASE;
-    if (object == nullptr || slot < 0 || object->m_slotCount <= 0)
-        return nullptr;
-    return object->SlotRef(slot);
+    return id >= 0 && id < BUILTIN_VARIABLE_MAX;
 }
 
-// A set slot of the object, without making a member for a missing one.
+// The member slot of a user variable, made when missing, or null for any
+// other id or an object without slots.
+ScriptValue* UserSlot(NBObjectBase* object, int32_t id)
+{
+    if (object == nullptr || id < VARIABLE_ID_USER_BASE || object->m_slotCount <= 0)
+        return nullptr;
+    return object->SlotRef(id - VARIABLE_ID_USER_BASE);
+}
+
+// A slot of the object that exists already, without making a member for a
+// missing one.
 ScriptValue* ExistingUserSlot(NBObjectBase* object, int32_t id)
 {
-    int32_t slot = id - VARIABLE_ID_USER_BASE;
-    if (object == nullptr || slot < 0 || object->m_slotCount <= 0)
+    if (object == nullptr || id < VARIABLE_ID_USER_BASE || object->m_slotCount <= 0)
         return nullptr;
+    const int32_t slot = id - VARIABLE_ID_USER_BASE;
     if (object->m_slots != nullptr && slot < object->m_slotCapacity)
         return &object->m_slots[slot];
     if (object->m_memberMap == nullptr)
         return nullptr;
-    int index = object->m_memberMap->FindIndex(slot);
+    const int index = object->m_memberMap->FindIndex(slot);
     return index >= 0 ? object->m_memberMap->Entries()[index].value : nullptr;
+}
+
+bool IsSet(const ScriptValue* slot)
+{
+    return slot != nullptr && slot->Kind() != KIND_UNSET;
 }
 
 void MakeUnset(ScriptValue* value)
@@ -56,6 +86,111 @@ void MakeUnset(ScriptValue* value)
     value->bits = 0;
     value->flags = 0;
     value->kind = KIND_UNSET;
+}
+
+// Stores into a global-like slot with its holder as collector root; the slot
+// keeps its flags, or gets kNewGlobalFlags when it was unset.
+void StoreKeepingFlags(NBObjectBase* holder, ScriptValue* slot, int32_t arrayIndex, const ScriptValue* value)
+{
+    GC_PushRoot(holder);
+    const uint32_t flags = slot->Kind() == KIND_UNSET ? kNewGlobalFlags : slot->flags;
+    SetIndexedValue(slot, value, arrayIndex);
+    slot->flags = flags;
+    GC_PopRoot();
+}
+
+// The scope chain from its head, each object once: a longer walk than the
+// object table holds can only be a loop.
+template <typename Visit>
+void WalkScopeChain(Visit visit)
+{
+    int32_t steps = ObjectTable.count;
+    for (NBObjectBase* object = GlobalScopeChain; object != nullptr && steps-- >= 0; object = object->m_prototype) {
+        if (!visit(object))
+            return;
+    }
+}
+
+// The first object of the chain whose slot for the id holds a set value.
+NBObjectBase* ScopeHolder(int32_t id, ScriptValue** slotOut)
+{
+    NBObjectBase* holder = nullptr;
+    *slotOut = nullptr;
+    WalkScopeChain([&](NBObjectBase* object) {
+        ScriptValue* slot = ExistingUserSlot(object, id);
+        if (!IsSet(slot))
+            return true;
+        holder = object;
+        *slotOut = slot;
+        return false;
+    });
+    return holder;
+}
+
+bool IsAccessorPair(const ScriptValue* value)
+{
+    return value->Kind() == KIND_OBJECT && value->obj != nullptr &&
+           value->obj->m_objectKind == OBJECT_KIND_ACCESSOR_PAIR;
+}
+
+// An accessor pair keeps its getter in member slot 0 and its setter in slot
+// 1, each a function object (held as an object or accessor value). The
+// function value to call, or false when the slot holds none.
+bool AccessorFunction(NBObjectBase* pair, int32_t member, ScriptValue* function)
+{
+    const ScriptValue* slot = ExistingUserSlot(pair, VARIABLE_ID_USER_BASE + member);
+    if (slot == nullptr || (slot->Kind() != KIND_OBJECT && slot->Kind() != KIND_ACCESSOR) ||
+        !JS_IsScriptFunction(slot->obj))
+        return false;
+    function->obj = slot->obj;
+    function->flags = 0;
+    function->kind = KIND_OBJECT;
+    return true;
+}
+
+// A pair without a getter reads undefined.
+void CallAccessorGetter(NBObjectBase* self, ScriptValue* out, NBObjectBase* pair)
+{
+    ScriptValue getter;
+    ReleaseValue(out);
+    SetValueUndefined(out);
+    if (AccessorFunction(pair, 0, &getter))
+        JS_CallValue(self, out, &getter, 0, nullptr);
+}
+
+// Without a setter a write does nothing.
+void CallAccessorSetter(NBObjectBase* self, const ScriptValue* value, NBObjectBase* pair)
+{
+    ScriptValue setter;
+    if (!AccessorFunction(pair, 1, &setter))
+        return;
+    ScriptValue argument = *value;
+    JS_CallValue(self, nullptr, &setter, 1, &argument);
+    ReleaseValue(&argument);
+}
+
+// An unset global named like a built-in function reads as a method value
+// that calls the built-in. Scripts and extension functions have no built-in
+// routine, so their names give nothing here.
+bool BuiltinFunctionFallback(int32_t id, ScriptValue* out)
+{
+    int32_t function = -1;
+    if (!BuiltinFunction_FindByName(VarId_GetName(nullptr, -5, id), &function) || function < 0 ||
+        function >= BuiltinFunctionCount)
+        return false;
+    const char* name = nullptr;
+    BuiltinRoutine routine = nullptr;
+    int32_t argCount = 0;
+    int32_t flag = 0;
+    BuiltinFunction_GetInfo(function, &name, &routine, &argCount, &flag);
+    if (routine == nullptr)
+        return false;
+    CScriptRef* method = NewScriptRefValue(out);
+    // A built-in's routine takes its self and other as instances; every
+    // instance is an object at the same address, so the object runtime's
+    // native shape calls it unchanged.
+    method->m_nativeRoutine = reinterpret_cast<NativeRoutine>(routine);
+    return true;
 }
 
 CInstance* FirstActive(CInstance* first)
@@ -67,15 +202,72 @@ CInstance* FirstActive(CInstance* first)
     return nullptr;
 }
 
-// Stores into a global-like slot keeping its flags (7 for a slot that was
-// unset).
-void StoreKeepingFlags(NBObjectBase* holder, ScriptValue* slot, int32_t arrayIndex, const ScriptValue* value)
+CInstance* LiveInstance(int32_t id)
 {
-    GC_PushRoot(holder);
-    uint32_t flags = slot->Kind() == KIND_UNSET ? 7u : slot->flags;
-    SetIndexedValue(slot, value, arrayIndex);
-    slot->flags = flags;
-    GC_PopRoot();
+    CInstance* instance = InstanceIdMap_Find(id);
+    return instance != nullptr && (instance->m_instanceFlags & INSTANCE_DESTROYED) == 0 ? instance : nullptr;
+}
+
+// Whether an instance of the step's pending lists stands for the object
+// index: its own object is the target, or (unless ownOnly) one of its
+// object's ancestors is.
+bool PendingMatches(const CInstance* instance, int32_t target, bool ownOnly)
+{
+    if (!instance->IsActive())
+        return false;
+    if (instance->m_objectIndex == target)
+        return true;
+    if (ownOnly)
+        return false;
+    const CObject* object = ObjectIndexMap_Find(instance->m_objectIndex);
+    return object != nullptr && object->HasAncestor(target);
+}
+
+// Calls visit for every instance a target means, in order, until it returns
+// false. `pending` lists the step's lists to search after an object's own
+// list; ownOnly restricts their matches to the object itself.
+template <typename Visit>
+void ForEachOfTarget(int32_t target, std::initializer_list<List<CInstance>*> pending, bool ownOnly, Visit visit)
+{
+    if (target == -3) {
+        for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;
+             instance = instance->m_nextInRoom) {
+            if (instance->IsActive() && !visit(instance))
+                return;
+        }
+        return;
+    }
+    if (target >= VARIABLE_ID_USER_BASE) {
+        if (CInstance* instance = LiveInstance(target))
+            visit(instance);
+        return;
+    }
+    if (target < 0)
+        return;
+    if (CObject* object = ObjectIndexMap_Find(target)) {
+        for (auto* node = object->m_instances.Head(); node != nullptr; node = node->next) {
+            if (node->item != nullptr && node->item->IsActive() && !visit(node->item))
+                return;
+        }
+    }
+    for (List<CInstance>* list : pending) {
+        for (int i = 0; i < list->Count(); ++i) {
+            CInstance* instance = list->Get(i);
+            if (instance != nullptr && PendingMatches(instance, target, ownOnly) && !visit(instance))
+                return;
+        }
+    }
+}
+
+CInstance* FirstOfTarget(int32_t target, bool ownOnly)
+{
+    PendingInstanceLists& pending = PendingInstanceList();
+    CInstance* first = nullptr;
+    ForEachOfTarget(target, {&pending.changedObject, &pending.reactivated}, ownOnly, [&](CInstance* instance) {
+        first = instance;
+        return false;
+    });
+    return first;
 }
 
 }  // namespace
@@ -89,24 +281,32 @@ void RegisterBuiltinVariable(const char* name, BuiltinVariableGetter getter, Bui
         ReleaseConsole->Output("INTERNAL ERROR: Adding too many variables\n");
         return;
     }
+    if (name == nullptr)
+        return;
+    if (g_builtinNames == nullptr) {
+        void* block = MEM_ALLOC(sizeof(NameMap));
+        if (block == nullptr)
+            FatalOutOfMemory(sizeof(NameMap));
+        g_builtinNames = new (block) NameMap(128);
+    }
     BuiltinVariable& record = BuiltinVariables[BuiltinVariableCount];
     MemFree(record.name);
     record.name = VM_StrDup(name);
     record.getter = getter;
     record.setter = setter;
     record.canSet = setter != nullptr;
+    if (!g_builtinNames->Insert(record.name, BuiltinVariableCount))
+        FatalOutOfMemory(sizeof(NameMap::Entry) * static_cast<size_t>(g_builtinNames->Capacity()) * 2);
     ++BuiltinVariableCount;
 }
 
 int32_t FindBuiltinVariable(const char* name)
 {
-    if (name == nullptr)
+    if (name == nullptr || g_builtinNames == nullptr)
         return -1;
-    for (int32_t i = 0; i < BuiltinVariableCount; ++i) {
-        if (BuiltinVariables[i].name != nullptr && strcmp(BuiltinVariables[i].name, name) == 0)
-            return i;
-    }
-    return -1;
+    // Two names may share the map's 31-bit hash: the text decides.
+    const int index = g_builtinNames->FindKey(name);
+    return index >= 0 ? g_builtinNames->Entries()[index].value : -1;
 }
 
 const char* BuiltinVariable_Name(int32_t index)
@@ -118,11 +318,17 @@ const char* BuiltinVariable_Name(int32_t index)
 
 void BuiltinVariables_Clear()
 {
+    if (g_builtinNames != nullptr) {
+        g_builtinNames->~NameMap();
+        MemFree(g_builtinNames);
+        g_builtinNames = nullptr;
+    }
     for (BuiltinVariable& record : BuiltinVariables) {
         MemFree(record.name);
         record = BuiltinVariable{};
     }
     BuiltinVariableCount = 0;
+    VariableFlags_Free();
 }
 
 // ---------------------------------------------------------------------------
@@ -130,7 +336,7 @@ void BuiltinVariables_Clear()
 
 bool Variable_Get(CInstance* instance, int32_t id, int32_t arrayIndex, ScriptValue* out)
 {
-    if (id >= 0 && id < VARIABLE_ID_USER_BASE) {
+    if (IsBuiltinId(id)) {
         if (id >= BuiltinVariableCount || BuiltinVariables[id].getter == nullptr)
             return false;
         return BuiltinVariables[id].getter(instance, arrayIndex, out);
@@ -143,65 +349,32 @@ bool Variable_Get(CInstance* instance, int32_t id, int32_t arrayIndex, ScriptVal
 
 bool Variable_Set(CInstance* instance, int32_t id, int32_t arrayIndex, const ScriptValue* value)
 {
-    if (id >= 0 && id < VARIABLE_ID_USER_BASE) {
+    if (IsBuiltinId(id)) {
         if (id >= BuiltinVariableCount || !BuiltinVariables[id].canSet)
             return false;
         return BuiltinVariables[id].setter(instance, arrayIndex, value);
     }
     NBObjectBase* object = Instance_Object(instance);
+    if (object == nullptr || id < VARIABLE_ID_USER_BASE)
+        return false;
+    if (object->m_slotCount <= 0)
+        return true;
     ScriptValue* slot = UserSlot(object, id);
-    if (slot != nullptr) {
-        GC_PushRoot(object);
-        SetIndexedValue(slot, value, arrayIndex);
-        GC_PopRoot();
-    }
+    GC_PushRoot(object);
+    SetIndexedValue(slot, value, arrayIndex);
+    GC_PopRoot();
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // Targets
 
-namespace {
-
-// The first instance of a target for reading, or null.
-CInstance* FirstOfTarget(int32_t target)
-{
-    if (target == -3)
-        return FirstActive(RoomActiveInstances.first);
-    if (target >= VARIABLE_ID_USER_BASE) {
-        CInstance* instance = InstanceIdMap_Find(target);
-        return instance != nullptr && (instance->m_instanceFlags & INSTANCE_DESTROYED) == 0 ? instance : nullptr;
-    }
-    if (target < 0)
-        return nullptr;
-    if (CObject* object = ObjectIndexMap_Find(target)) {
-        for (auto* node = object->m_instances.Head(); node != nullptr; node = node->next) {
-            if (node->item != nullptr && node->item->IsActive())
-                return node->item;
-        }
-    }
-    PendingInstanceLists& pending = PendingInstanceList();
-    for (List<CInstance>* list : {&pending.changedObject, &pending.reactivated}) {
-        for (int i = 0; i < list->Count(); ++i) {
-            CInstance* instance = list->Get(i);
-            if (!instance->IsActive())
-                continue;
-            CObject* object = ObjectIndexMap_Find(instance->m_objectIndex);
-            if (instance->m_objectIndex == target || (object != nullptr && object->HasAncestor(target)))
-                return instance;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 bool Variable_GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, ScriptValue* out)
 {
     VariableMissingTarget = false;
     if (target < 0 && target != -3)
         return false;
-    CInstance* instance = FirstOfTarget(target);
+    CInstance* instance = FirstOfTarget(target, false);
     if (instance == nullptr) {
         VariableMissingTarget = true;
         return false;
@@ -215,52 +388,46 @@ bool Variable_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, const 
         return false;
     bool result = false;
     bool found = false;
-    if (target == -3) {
-        for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
-            if (instance->IsActive()) {
-                found = true;
-                result = Variable_Set(instance, id, arrayIndex, value);
-            }
-        }
-        if (!found)
-            ReportError("Unable to find any instance for object index '%d'", target);
-        return result;
-    }
-    if (target >= VARIABLE_ID_USER_BASE) {
-        CInstance* instance = FirstOfTarget(target);
-        if (instance == nullptr) {
-            ReportError("Unable to find any instance for object index '%d'", target);
-            return false;
-        }
-        return Variable_Set(instance, id, arrayIndex, value);
-    }
-    CObject* object = ObjectIndexMap_Find(target);
-    if (object != nullptr) {
-        for (auto* node = object->m_instances.Head(); node != nullptr; node = node->next) {
-            if (node->item != nullptr && node->item->IsActive()) {
-                found = true;
-                result = Variable_Set(node->item, id, arrayIndex, value);
-            }
-        }
-    }
     PendingInstanceLists& pending = PendingInstanceList();
-    for (List<CInstance>* list : {&pending.changedObject, &pending.reactivated}) {
-        for (int i = 0; i < list->Count(); ++i) {
-            CInstance* instance = list->Get(i);
-            if (!instance->IsActive())
-                continue;
-            CObject* own = ObjectIndexMap_Find(instance->m_objectIndex);
-            if (instance->m_objectIndex == target || (own != nullptr && own->HasAncestor(target))) {
-                found = true;
-                result = Variable_Set(instance, id, arrayIndex, value);
-            }
-        }
-    }
-    if (!found) {
+    ForEachOfTarget(target, {&pending.changedObject, &pending.reactivated}, false, [&](CInstance* instance) {
+        found = true;
+        result = Variable_Set(instance, id, arrayIndex, value);
+        return true;
+    });
+    if (found)
+        return result;
+    if (target == -3 || target >= VARIABLE_ID_USER_BASE) {
+        ReportError("Unable to find any instance for object index '%d'", target);
+    } else {
+        const CObject* object = ObjectIndexMap_Find(target);
         ReportError("Unable to find any instance for object index '%d' name '%s'", target,
                     object != nullptr && object->m_name != nullptr ? object->m_name : "(null)");
     }
-    return result;
+    return false;
+}
+
+bool Variable_GetSlotOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, ScriptValue* out)
+{
+    VariableMissingTarget = false;
+    if ((target < 0 && target != -3) || slot < 0)
+        return false;
+    CInstance* instance = FirstOfTarget(target, true);
+    if (instance == nullptr) {
+        VariableMissingTarget = true;
+        return false;
+    }
+    return Variable_Get(instance, slot + VARIABLE_ID_USER_BASE, arrayIndex, out);
+}
+
+bool Variable_SetSlotOnTarget(int32_t target, int32_t slot, int32_t arrayIndex, const ScriptValue* value)
+{
+    if ((target < 0 && target != -3) || slot < 0)
+        return false;
+    ForEachOfTarget(target, {&PendingInstanceList().changedObject}, true, [&](CInstance* instance) {
+        Variable_Set(instance, slot + VARIABLE_ID_USER_BASE, arrayIndex, value);
+        return true;
+    });
+    return true;
 }
 
 const char* Variable_TargetObjectName(int32_t target)
@@ -274,10 +441,8 @@ const char* Variable_TargetObjectName(int32_t target)
         return Object_GetName(instance->m_objectIndex);
     }
     if (target >= VARIABLE_ID_USER_BASE) {
-        CInstance* instance = InstanceIdMap_Find(target);
-        if (instance != nullptr && (instance->m_instanceFlags & INSTANCE_DESTROYED) == 0)
-            return Object_GetName(instance->m_objectIndex);
-        return "<unknown_object>";
+        CInstance* instance = LiveInstance(target);
+        return instance != nullptr ? Object_GetName(instance->m_objectIndex) : "<unknown_object>";
     }
     if (target >= 0)
         return Object_GetName(target);
@@ -290,8 +455,10 @@ const char* Variable_TargetObjectName(int32_t target)
 void Variables_CreateGlobal(int32_t slotCount)
 {
     Variables_FreeGlobal();
-    GlobalObject = NBObjectBase::Alloc(slotCount, KIND_UNSET, true);
-    GlobalObject->m_className = "Object";
+    GlobalObject = NBObjectBase::Alloc(slotCount > 0 ? slotCount : 0, KIND_UNSET, true);
+    GlobalObject->m_generation = kOldestGeneration;
+    if (GCEnabled)
+        GCGenerations[kOldestGeneration].Add(GlobalObject);
     GlobalScopeChain = GlobalObject;
 }
 
@@ -303,12 +470,27 @@ void Variables_FreeGlobal()
     GlobalScopeChain = nullptr;
 }
 
+void Variables_VisitRoots(void (*visit)(NBObjectBase* object, void* context), void* context)
+{
+    bool globalSeen = false;
+    WalkScopeChain([&](NBObjectBase* object) {
+        globalSeen = globalSeen || object == GlobalObject;
+        visit(object, context);
+        return true;
+    });
+    if (!globalSeen && GlobalObject != nullptr)
+        visit(GlobalObject, context);
+}
+
 bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, ScriptValue* out)
 {
     ScriptValue* slot = UserSlot(GlobalObject, id);
     if (slot == nullptr)
         return false;
-    return GetIndexedValue(out, slot, arrayIndex);
+    const bool result = GetIndexedValue(out, slot, arrayIndex);
+    if (out->Kind() == KIND_UNSET && BuiltinFunctionFallback(id, out))
+        return true;
+    return result;
 }
 
 void Variable_SetGlobal(int32_t id, int32_t arrayIndex, const ScriptValue* value)
@@ -321,46 +503,47 @@ void Variable_SetGlobal(int32_t id, int32_t arrayIndex, const ScriptValue* value
 bool Variable_GetFromScopeChain(int32_t id, int32_t arrayIndex, ScriptValue* out)
 {
     MakeUnset(out);
-    int32_t steps = ObjectTable.count;  // a longer chain can only be a loop
-    for (NBObjectBase* object = GlobalScopeChain; object != nullptr && steps-- >= 0; object = object->m_prototype) {
-        ScriptValue* slot = ExistingUserSlot(object, id);
-        if (slot == nullptr || slot->Kind() == KIND_UNSET)
-            continue;
-        return GetIndexedValue(out, slot, arrayIndex);
-    }
-    return false;
+    ScriptValue* slot = nullptr;
+    NBObjectBase* holder = ScopeHolder(id, &slot);
+    if (holder == nullptr)
+        return BuiltinFunctionFallback(id, out);
+    // An index outside an array fails here, so the caller can report it.
+    if (!GetIndexedValue(out, slot, arrayIndex))
+        return false;
+    if (IsAccessorPair(out))
+        CallAccessorGetter(holder, out, out->obj);
+    return true;
 }
 
 void Variable_SetInScopeChain(int32_t id, int32_t arrayIndex, const ScriptValue* value)
 {
-    int32_t steps = ObjectTable.count;
-    for (NBObjectBase* object = GlobalScopeChain; object != nullptr && steps-- >= 0; object = object->m_prototype) {
-        ScriptValue* slot = ExistingUserSlot(object, id);
-        if (slot != nullptr && slot->Kind() != KIND_UNSET) {
-            StoreKeepingFlags(object, slot, arrayIndex, value);
+    ScriptValue* slot = nullptr;
+    NBObjectBase* holder = ScopeHolder(id, &slot);
+    if (holder == nullptr) {
+        holder = GlobalScopeChain;
+        slot = UserSlot(holder, id);
+        if (slot == nullptr)
             return;
-        }
     }
-    ScriptValue* slot = UserSlot(GlobalScopeChain, id);
-    if (slot != nullptr)
-        StoreKeepingFlags(GlobalScopeChain, slot, arrayIndex, value);
+    if (IsAccessorPair(slot)) {
+        CallAccessorSetter(holder, value, slot->obj);
+        return;
+    }
+    StoreKeepingFlags(holder, slot, arrayIndex, value);
 }
 
 bool Variable_DeleteInScopeChain(int32_t id, int32_t arrayIndex)
 {
     (void)arrayIndex;
-    int32_t steps = ObjectTable.count;
-    for (NBObjectBase* object = GlobalScopeChain; object != nullptr && steps-- >= 0; object = object->m_prototype) {
-        ScriptValue* slot = ExistingUserSlot(object, id);
-        if (slot == nullptr || slot->Kind() == KIND_UNSET)
-            continue;
-        if ((slot->flags & 2) == 0)
-            return false;
-        GC_PushRoot(object);
-        MakeUnset(slot);
-        GC_PopRoot();
+    ScriptValue* slot = nullptr;
+    NBObjectBase* holder = ScopeHolder(id, &slot);
+    if (holder == nullptr)
         return true;
-    }
+    if ((slot->flags & kDeletableFlag) == 0)
+        return false;
+    GC_PushRoot(holder);
+    MakeUnset(slot);
+    GC_PopRoot();
     return true;
 }
 
@@ -369,18 +552,20 @@ bool Variable_DeleteInScopeChain(int32_t id, int32_t arrayIndex)
 
 void VariableFlags_Init()
 {
-    memset(g_variableFlags, 0, sizeof(g_variableFlags));
+    g_variableFlags.Free();
+    if (!g_variableFlags.SetLength(VARIABLE_FLAG_COUNT))
+        FatalOutOfMemory(VARIABLE_FLAG_COUNT);
+}
+
+void VariableFlags_Free()
+{
+    g_variableFlags.Free();
 }
 
 uint8_t VariableFlags_Get(int32_t id)
 {
-    int32_t n = id - VARIABLE_ID_USER_BASE;
-    return n >= 0 && n < kVariableFlagCount ? g_variableFlags[n] : 0;
-}
-
-void VariableFlags_Set(int32_t id, uint8_t flag)
-{
-    int32_t n = id - VARIABLE_ID_USER_BASE;
-    if (n >= 0 && n < kVariableFlagCount)
-        g_variableFlags[n] = flag;
+    if (id < VARIABLE_ID_USER_BASE)
+        return 0;
+    const uint8_t* flag = g_variableFlags.Get(id - VARIABLE_ID_USER_BASE);
+    return flag != nullptr ? *flag : 0;
 }
