@@ -9,8 +9,16 @@
 
 CCode* CodeList = nullptr;
 int32_t CodeListCount = 0;
+CompiledCodeInterface* CompiledInterface = nullptr;
 
 namespace {
+
+const CodeEntryInfo* s_entries = nullptr;
+int32_t s_entryCount = 0;
+
+CCode** s_codeTable = nullptr;
+int32_t s_codeTableCount = 0;
+int32_t s_codeTableCapacity = 0;
 
 void* AllocObject(size_t size)
 {
@@ -47,12 +55,14 @@ void LinkCode(CCode* code)
 // ---------------------------------------------------------------------------
 // VMBuffer
 
-VMBuffer::VMBuffer(const uint8_t* bytes, int32_t length, int32_t localCount, uint32_t argWord, int32_t startOffset)
+VMBuffer::VMBuffer(const uint8_t* bytes, int32_t length, int32_t localCount, uint32_t argWord, int32_t startOffset,
+                   bool borrow)
     : length(length > 0 ? length : 0),
       localCount(localCount),
       argWord(argWord),
-      code(CopyBytes(bytes, length)),
-      startOffset(startOffset)
+      code(borrow ? const_cast<uint8_t*>(bytes) : CopyBytes(bytes, length)),
+      startOffset(startOffset),
+      m_ownsCode(!borrow)
 {
 }
 
@@ -63,7 +73,8 @@ VMBuffer::~VMBuffer()
     MemFree(stackShape);
     MemFree(shapeNodes);
     MemFree(refusal);
-    MemFree(code);
+    if (m_ownsCode)
+        MemFree(code);
 }
 
 void* VMBuffer::operator new(size_t size)
@@ -102,10 +113,28 @@ CCode::CCode(int32_t index, const char* name, const uint8_t* bytes, int32_t leng
     LinkCode(this);
 }
 
-CCode::CCode(int32_t index, const CompiledCodeEntry* compiled) : index(index), compiled(compiled)
+CCode::CCode(int32_t index, int32_t flag) : index(index)
 {
-    name = compiled != nullptr ? compiled->name : nullptr;
+    if (Code_HasCompiledCode()) {
+        // An index the compiled code does not have runs nothing.
+        if (index >= 0 && index < CompiledInterface->codeEntryCount) {
+            compiled = &CompiledInterface->scriptTable[index];
+            name = compiled->name;
+        }
+    } else if (index >= 0 && index < s_entryCount) {
+        const CodeEntryInfo& entry = s_entries[index];
+        m_ownedName = VM_StrDup(entry.name);
+        name = m_ownedName;
+        buffer = new VMBuffer(entry.bytecode, entry.length, entry.localCount, entry.argWord, entry.startOffset, true);
+        startOffset = entry.startOffset;
+        localCount = entry.localCount;
+        argCount = entry.argWord & 0x1FFF;
+        flags = (entry.argWord >> 13) & 7;
+        if (entry.sourceText != nullptr || entry.lineTable != nullptr)
+            SetDebugInfo(entry.lineTable, entry.lineTableBytes, entry.sourceText);
+    }
     frameSourceText = sourceText;
+    kind = flag == 1 ? CODE_KIND_RUN_FLAGGED : CODE_KIND_RUN;
     ready = 1;
     LinkCode(this);
 }
@@ -172,7 +201,87 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* r
     return true;
 }
 
+bool Code_ExecuteOrReport(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int32_t flags)
+{
+    return Code_Execute(self, other, code, result, flags);
+}
+
+bool Code_ExecuteOrDiscard(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int32_t flags)
+{
+    return Code_Execute(self, other, code, result, flags);
+}
+
 void DeleteCodeObject(CCode* code)
 {
     delete code;
+}
+
+// ---------------------------------------------------------------------------
+// The loaded game's code entries
+
+bool Code_HasCompiledCode()
+{
+    return CompiledInterface != nullptr && CompiledInterface->scriptTable != nullptr &&
+           CompiledInterface->codeEntryCount > 0;
+}
+
+void Code_SetEntries(const CodeEntryInfo* entries, int32_t count)
+{
+    if (entries == nullptr || count <= 0) {
+        entries = nullptr;
+        count = 0;
+    }
+    s_entries = entries;
+    s_entryCount = count;
+}
+
+int32_t Code_EntryCount()
+{
+    return s_entryCount;
+}
+
+bool Code_HasAnyCode()
+{
+    return Code_HasCompiledCode() || s_entryCount > 0;
+}
+
+// ---------------------------------------------------------------------------
+// The code table
+
+int32_t CodeTable_Add(int32_t index, int32_t flag)
+{
+    if (s_codeTableCount + 1 > s_codeTableCapacity) {
+        // Half as much again, or room for every code entry at the first add.
+        int32_t capacity = s_codeTableCapacity == 0 ? Code_EntryCount() : (s_codeTableCapacity * 3 + 1) / 2;
+        if (capacity < s_codeTableCount + 1)
+            capacity = s_codeTableCount + 1;
+        auto* grown = static_cast<CCode**>(MEM_REALLOC(s_codeTable, sizeof(CCode*) * static_cast<size_t>(capacity)));
+        if (grown == nullptr)
+            return -1;
+        s_codeTable = grown;
+        s_codeTableCapacity = capacity;
+    }
+    CCode* code = index != -1 && Code_HasAnyCode() ? new CCode(index, flag) : nullptr;
+    s_codeTable[s_codeTableCount] = code;
+    return s_codeTableCount++;
+}
+
+CCode* CodeTable_Get(int32_t position)
+{
+    return position >= 0 && position < s_codeTableCount ? s_codeTable[position] : nullptr;
+}
+
+int32_t CodeTable_Count()
+{
+    return s_codeTableCount;
+}
+
+void CodeTable_FreeAll()
+{
+    for (int32_t i = 0; i < s_codeTableCount; ++i)
+        delete s_codeTable[i];
+    MemFree(s_codeTable);
+    s_codeTable = nullptr;
+    s_codeTableCount = 0;
+    s_codeTableCapacity = 0;
 }

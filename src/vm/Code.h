@@ -2,7 +2,9 @@
 // a script) bound either to a compiled routine of the game or to bytecode
 // held in a VMBuffer; the buffer's preparation for the interpreter (the
 // checks every code entry passes before it runs and the pre-resolved
-// handler tables); and Code_Execute, which runs a code object.
+// handler tables); Code_Execute, which runs a code object; the code entries
+// of the loaded data file and the compiled code's interface record that code
+// objects bind to; and the code table of rooms' and placed instances' code.
 //
 // Invariants:
 // - A buffer runs only after VMBuffer_Prepare accepted it. Preparation
@@ -45,8 +47,12 @@ struct ShapeNode {
 
 class VMBuffer {
 public:
-    // A buffer holding a copy of the bytes (its own block).
-    VMBuffer(const uint8_t* bytes, int32_t length, int32_t localCount, uint32_t argWord, int32_t startOffset);
+    // A buffer holding a copy of the bytes (its own block), or, with borrow,
+    // running the bytes where they lie: the loaded data file's bytecode,
+    // which outlives every code object made over it and which the loader
+    // patches after some code objects exist.
+    VMBuffer(const uint8_t* bytes, int32_t length, int32_t localCount, uint32_t argWord, int32_t startOffset,
+             bool borrow = false);
     virtual ~VMBuffer();
     VMBuffer(const VMBuffer&) = delete;
     VMBuffer& operator=(const VMBuffer&) = delete;
@@ -68,6 +74,9 @@ public:
     ShapeNode* shapeNodes = nullptr;
     // Set when preparation refused the code: what and where.
     char* refusal = nullptr;
+
+private:
+    bool m_ownsCode;
 };
 
 // Prepares the buffer once (later calls answer at once): true when the code
@@ -79,11 +88,69 @@ bool VMBuffer_Prepare(VMBuffer* buffer, const char* entryName);
 // for offset == length).
 int32_t VMBuffer_ShapeAt(const VMBuffer* buffer, int32_t offset);
 
-// A compiled routine of the game and its name.
+// A compiled routine of the game and its name: an event or code entry runs
+// with (self, other), a script with its result and arguments too.
+using CompiledScriptRoutine = void (*)(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                                       ScriptValue** args);
 struct CompiledCodeEntry {
     const char* name;
     void (*routine)(CInstance* self, CInstance* other);
+    CompiledScriptRoutine scriptRoutine;
 };
+
+// The names the compiled game code refers to; the loader writes each name's
+// variable id or built-in index into the entry. Both lists end with a null
+// name.
+struct CompiledVariableName {
+    const char* name;
+    int32_t slot;
+};
+struct CompiledBuiltinName {
+    const char* name;
+    int32_t index;
+};
+
+// The record the compiled game code fills for the loader: its variable
+// counts, its code entries (one routine per code index of the data file, in
+// CODE order) and its name tables.
+struct CompiledCodeInterface {
+    int32_t globalCount;
+    int32_t instanceCount;
+    int32_t codeEntryCount;
+    CompiledVariableName* variableNames;
+    CompiledBuiltinName* builtinNames;
+    const CompiledCodeEntry* scriptTable;
+};
+
+// The interface record of the loaded game (null before a load and after
+// FreeGameData). Code objects bind to its script table when it has one.
+extern CompiledCodeInterface* CompiledInterface;
+// True when the interface carries a script table with entries.
+bool Code_HasCompiledCode();
+
+// One code entry of the loaded data file, as the loader checked it: the
+// bytecode lies inside the loaded block and startOffset inside the bytecode.
+// Entries that share bytecode point at the same bytes with their own start.
+// The debug side file may give the entry its source text and line table.
+struct CodeEntryInfo {
+    const char* name;
+    const uint8_t* bytecode;
+    int32_t length;
+    uint16_t localCount;
+    uint16_t argWord;
+    int32_t startOffset;
+    const char* sourceText;
+    const LineTableEntry* lineTable;
+    int32_t lineTableBytes;
+};
+
+// The code entries that CCode (index, flag) reads (the loader keeps the table
+// alive until it sets another; null or 0 clears it).
+void Code_SetEntries(const CodeEntryInfo* entries, int32_t count);
+// The number of entries of the CODE chunk (0 without one).
+int32_t Code_EntryCount();
+// True when the game has code entries at all: compiled routines or bytecode.
+bool Code_HasAnyCode();
 
 constexpr int32_t CODE_KIND_RUN = 1;
 constexpr int32_t CODE_KIND_RUN_FLAGGED = 2;
@@ -101,8 +168,11 @@ public:
     // 0-12, flags in bits 13-15) and the offset it starts at.
     CCode(int32_t index, const char* name, const uint8_t* bytes, int32_t length, int32_t localCount,
           uint32_t argWord, int32_t startOffset);
-    // A code object bound to a compiled routine.
-    CCode(int32_t index, const CompiledCodeEntry* compiled);
+    // A code object for a code index of the data file (flag 1 gives kind 2,
+    // else kind 1): bound to the compiled routine of the index when the game
+    // has compiled code, else to a copy of the entry's bytecode; an index
+    // without either gives a code object that runs nothing.
+    CCode(int32_t index, int32_t flag);
     virtual ~CCode();
     CCode(const CCode&) = delete;
     CCode& operator=(const CCode&) = delete;
@@ -144,5 +214,20 @@ extern int32_t CodeListCount;
 // length 0 runs nothing), else the constant of a constant code object into
 // result. Clears the error flag first. Always true.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int32_t flags);
+// The same call: events, room code and the game's start and end code use the
+// first, script calls the second.
+bool Code_ExecuteOrReport(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int32_t flags);
+bool Code_ExecuteOrDiscard(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int32_t flags);
 // Deletes a code object; null is ignored.
 void DeleteCodeObject(CCode* code);
+
+// The code objects of rooms and of the instances placed in rooms, by
+// position. Adds a code object for the code index (none for -1 or when the
+// game has no code at all: the slot then reads null) and returns its
+// position; -1 when the table cannot grow.
+int32_t CodeTable_Add(int32_t index, int32_t flag);
+// The code object at a position, or null outside the table.
+CCode* CodeTable_Get(int32_t position);
+int32_t CodeTable_Count();
+// Deletes every code object of the table and empties it.
+void CodeTable_FreeAll();

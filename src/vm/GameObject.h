@@ -1,25 +1,78 @@
-// Object definitions as the variable code and with-blocks see them: an
-// object's index, name and parent, its own instances and its
+// Object definitions as the loader, the variable code and the with-blocks see
+// them: an object's index, name, flags, depth, sprite and mask, its parent and
+// children, its physics settings, its event table (own and inherited events,
+// keyed by event type and subtype), its own instances and its
 // with-descendants instances (its own and those of its descendants, in the
-// order they were added), kept in the object table keyed by index.
+// order they were added); the object table keyed by index.
 //
-// The instances layer fills the lists as instances are made and destroyed and
-// adds the rest of an object (events, sprite, flags, physics).
+// The instances layer fills the instance lists as instances are made and
+// destroyed, and builds its per-event data from the event tables.
 //
 // Invariants: ObjectIndexMap holds at most one object per index; an object's
 // own list holds only instances whose m_objectIndex is the object's index.
+// An object owns the events it defines (and their code objects); an
+// inherited entry points at an ancestor's event and is never freed by the
+// heir.
 #pragma once
 
 #include <cstdint>
 
 #include "vm/HashTable.h"
 #include "vm/List.h"
+#include "vm/RobinHoodMap.h"
 
+class CCode;
 class CInstance;
+
+// One event of an object (or one moment of a time line): the code it runs
+// and the object index that defines it. The entry owns its code object.
+class CObjectEvent {
+public:
+    CObjectEvent(CCode* code, int32_t owner) : code(code), owner(owner) {}
+    ~CObjectEvent();
+    CObjectEvent(const CObjectEvent&) = delete;
+    CObjectEvent& operator=(const CObjectEvent&) = delete;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    CCode* code;
+    int32_t owner;
+};
+
+// Object flag bits.
+constexpr uint32_t OBJECT_FLAG_SOLID = 1;
+constexpr uint32_t OBJECT_FLAG_VISIBLE = 2;
+constexpr uint32_t OBJECT_FLAG_PERSISTENT = 4;
+constexpr uint32_t OBJECT_FLAG_COLLISIONS = 0x10;
+
+struct ObjectPhysics {
+    bool enabled = false;
+    bool sensor = false;
+    int32_t shape = 0;
+    float density = 0.0f;
+    float restitution = 0.0f;
+    int32_t group = 0;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
+    float friction = 0.0f;
+    bool awake = false;
+    bool kinematic = false;
+    int32_t pointCount = 0;
+    float* points = nullptr;  // pointCount pairs {x, y}, owned
+};
+
+struct ObjectEventSlot {
+    int32_t type;
+    int32_t subtype;
+    CObjectEvent* event;
+    bool inherited;
+};
 
 class CObject {
 public:
-    // An object with no instances, no parent and a copy of name (null: none).
+    // An object with no instances, no parent, no events and a copy of name
+    // (null: none); flags 0, depth 0, sprite and mask -1.
     CObject(int32_t index, const char* name);
     ~CObject();
     CObject(const CObject&) = delete;
@@ -28,15 +81,49 @@ public:
     static void* operator new(size_t size);
     static void operator delete(void* block);
 
+    // Keeps a copy of the text; an empty or null text leaves no name.
+    void SetName(const char* name);
+
     // True when index is the parent of this object or of one of its
     // ancestors (the object itself does not count).
     bool HasAncestor(int32_t index) const;
 
+    // Adds an event the object defines (the object takes it); an own event
+    // already under the same type and subtype is replaced.
+    void AddEvent(int32_t type, int32_t subtype, CObjectEvent* event);
+    // The event under the type and subtype, own or inherited, or null.
+    CObjectEvent* GetEvent(int32_t type, int32_t subtype) const;
+    int32_t EventCount() const { return m_eventCount; }
+    const ObjectEventSlot* EventAt(int32_t n) const
+    {
+        return n >= 0 && n < m_eventCount ? &m_events[n] : nullptr;
+    }
+    // Adds every event of the ancestors (nearest first, along the parent
+    // indices) that the object lacks.
+    void InheritParentEvents();
+    // Removes every inherited event; own events stay.
+    void RemoveInheritedEvents();
+
     int32_t m_index;
-    char* m_name;
+    char* m_name = nullptr;
+    uint32_t m_flags = 0;
+    int32_t m_depth = 0;
+    int32_t m_spriteIndex = -1;
+    int32_t m_maskIndex = -1;
     int32_t m_parentIndex = -1;
+    CObject* m_parent = nullptr;
+    // The objects whose parent this is, by index.
+    RobinHoodMap<int32_t, CObject*> m_children{8};
+    ObjectPhysics m_physics;
     SLinkedList<CInstance> m_instances;
     SLinkedList<CInstance> m_withInstances;
+
+private:
+    void AppendSlot(const ObjectEventSlot& slot);
+
+    ObjectEventSlot* m_events = nullptr;
+    int32_t m_eventCount = 0;
+    int32_t m_eventCapacity = 0;
 };
 
 // The objects keyed by index: 512 buckets.

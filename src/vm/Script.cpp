@@ -1,14 +1,32 @@
-// Script assets and the script table.
+// Script assets, the script table and Script_Execute.
 #include "vm/Script.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "vm/Code.h"
+#include "vm/Interpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
+#include "vm/ScriptValue.h"
 
 namespace {
 
 CScript** g_scripts = nullptr;
+char** g_names = nullptr;
 int32_t g_scriptCount = 0;
+
+char s_compileError[256] = "";
+
+void GrowTables(int32_t count)
+{
+    const size_t scriptBytes = sizeof(CScript*) * static_cast<size_t>(count > 0 ? count : 1);
+    const size_t nameBytes = sizeof(char*) * static_cast<size_t>(count > 0 ? count : 1);
+    if (MEM_REALLOC_PTR(g_scripts, scriptBytes) == nullptr)
+        FatalOutOfMemory(scriptBytes);
+    if (MEM_REALLOC_PTR(g_names, nameBytes) == nullptr)
+        FatalOutOfMemory(nameBytes);
+}
 
 }  // namespace
 
@@ -18,6 +36,7 @@ CScript::~CScript()
 {
     delete code;
     MemFree(name);
+    MemFree(m_text);
 }
 
 void* CScript::operator new(size_t size)
@@ -33,6 +52,45 @@ void CScript::operator delete(void* block)
     MemFree(block);
 }
 
+bool CScript::LoadFromChunk(const char* recordName, int32_t index, const char* sourceText)
+{
+    MemFree(name);
+    name = VM_StrDup(recordName);
+    delete code;
+    code = nullptr;
+    compiled = nullptr;
+    codeIndex = 0;
+    MemFree(m_text);
+    m_text = nullptr;
+    if (Code_HasAnyCode())
+        codeIndex = index;
+    else
+        m_text = VM_StrDup(sourceText != nullptr ? sourceText : "");
+    return true;
+}
+
+bool CScript::Compile()
+{
+    if (Code_HasCompiledCode()) {
+        if (codeIndex < 0 || codeIndex >= CompiledInterface->codeEntryCount) {
+            snprintf(s_compileError, sizeof s_compileError, "code index %d is not a compiled routine", codeIndex);
+            return false;
+        }
+        compiled = &CompiledInterface->scriptTable[codeIndex];
+        return true;
+    }
+    if (Code_EntryCount() == 0) {
+        snprintf(s_compileError, sizeof s_compileError, "the game has no code entries");
+        return false;
+    }
+    if (codeIndex < 0 || codeIndex >= Code_EntryCount()) {
+        snprintf(s_compileError, sizeof s_compileError, "code index %d is not a code entry", codeIndex);
+        return false;
+    }
+    SetCode(new CCode(codeIndex, 0));
+    return true;
+}
+
 void CScript::SetCode(CCode* newCode)
 {
     if (newCode != code)
@@ -40,13 +98,57 @@ void CScript::SetCode(CCode* newCode)
     code = newCode;
 }
 
+const char* CScript::GetText() const
+{
+    return m_text != nullptr ? m_text : "";
+}
+
+const char* Script_LastCompileError()
+{
+    return s_compileError;
+}
+
 int32_t Script_Add(CScript* script)
 {
-    size_t size = sizeof(CScript*) * static_cast<size_t>(g_scriptCount + 1);
-    if (MEM_REALLOC_PTR(g_scripts, size) == nullptr)
-        FatalOutOfMemory(size);
+    GrowTables(g_scriptCount + 1);
     g_scripts[g_scriptCount] = script;
+    g_names[g_scriptCount] = VM_StrDup(script != nullptr ? script->name : nullptr);
     return g_scriptCount++;
+}
+
+void Script_SetSlotCount(int32_t count)
+{
+    if (count < 0)
+        count = 0;
+    for (int32_t i = count; i < g_scriptCount; ++i) {
+        delete g_scripts[i];
+        MemFree(g_names[i]);
+    }
+    if (count == 0) {
+        MemFree(g_scripts);
+        MemFree(g_names);
+        g_scripts = nullptr;
+        g_names = nullptr;
+        g_scriptCount = 0;
+        return;
+    }
+    GrowTables(count);
+    for (int32_t i = g_scriptCount; i < count; ++i) {
+        g_scripts[i] = nullptr;
+        g_names[i] = nullptr;
+    }
+    g_scriptCount = count;
+}
+
+void Script_Put(int32_t index, CScript* script, const char* name)
+{
+    if (index < 0 || index >= g_scriptCount)
+        return;
+    if (g_scripts[index] != script)
+        delete g_scripts[index];
+    MemFree(g_names[index]);
+    g_scripts[index] = script;
+    g_names[index] = VM_StrDup(name);
 }
 
 CScript* Script_Get(int32_t index)
@@ -54,16 +156,78 @@ CScript* Script_Get(int32_t index)
     return index >= 0 && index < g_scriptCount ? g_scripts[index] : nullptr;
 }
 
+bool Script_IsValid(int32_t index)
+{
+    return Script_Get(index) != nullptr;
+}
+
 int32_t Script_Count()
 {
     return g_scriptCount;
 }
 
+int32_t Script_FindByName(const char* name)
+{
+    if (name == nullptr)
+        return -1;
+    for (int32_t i = g_scriptCount - 1; i >= 0; --i) {
+        if (g_scripts[i] != nullptr && g_names[i] != nullptr && strcmp(g_names[i], name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+const char* Script_GetName(int32_t index)
+{
+    if (!Script_IsValid(index) || g_names[index] == nullptr)
+        return "<undefined>";
+    return g_names[index];
+}
+
 void Script_FreeAll()
 {
-    for (int32_t i = 0; i < g_scriptCount; ++i)
-        delete g_scripts[i];
-    MemFree(g_scripts);
-    g_scripts = nullptr;
-    g_scriptCount = 0;
+    Script_SetSlotCount(0);
+}
+
+void Script_Reset()
+{
+    Script_FreeAll();
+}
+
+bool Script_Execute(int32_t index, CInstance* self, CInstance* other, ScriptValue* result, ScriptArguments* args)
+{
+    CScript* script = Script_Get(index);
+    if (script == nullptr)
+        return false;
+    const int32_t count = args != nullptr && args->values != nullptr && args->count > 0 ? args->count : 0;
+    ScriptValue* values = count > 0 ? args->values : nullptr;
+    if (script->code != nullptr) {
+        CCode* code = script->code;
+        if (code->compiled == nullptr && code->buffer != nullptr && code->buffer->length > 0)
+            RunCode(code, self, other, result, nullptr, count, values, nullptr);
+    } else if (script->compiled != nullptr && script->compiled->scriptRoutine != nullptr) {
+        ScriptValue* savedArgs = VM_CurrentArgs;
+        const int32_t savedCount = VM_CurrentArgCount;
+        VM_CurrentArgs = values;
+        VM_CurrentArgCount = count;
+        // The routine takes pointers to its arguments.
+        ScriptValue* small[16];
+        ScriptValue** pointers = small;
+        if (count > 16) {
+            pointers = static_cast<ScriptValue**>(MEM_ALLOC(sizeof(ScriptValue*) * static_cast<size_t>(count)));
+            if (pointers == nullptr)
+                FatalOutOfMemory(sizeof(ScriptValue*) * static_cast<size_t>(count));
+        }
+        for (int32_t i = 0; i < count; ++i)
+            pointers[i] = &values[i];
+        script->compiled->scriptRoutine(self, other, result, count, pointers);
+        if (pointers != small)
+            MemFree(pointers);
+        VM_CurrentArgs = savedArgs;
+        VM_CurrentArgCount = savedCount;
+    }
+    // The call consumes its arguments.
+    for (int32_t i = 0; i < count; ++i)
+        ReleaseValue(&values[i]);
+    return true;
 }

@@ -1,0 +1,51 @@
+// The options chunk (OPTN): the game's option switches and its named
+// constants, in the chunk's new layout (first word negative, layout version
+// 2) or its old one (a run of whole-word options); and the options' state,
+// reset before every chunk walk.
+//
+// Invariants: the constant tables hold the chunk's pairs in chunk order,
+// without the two run-time settings "@@SleepMargin" and "@@DrawColour"; their
+// texts point into the loaded block and are valid until the next reset.
+#pragma once
+
+#include <cstdint>
+
+struct RunnerOptionValues {
+    bool UseNewAudio = false;
+    bool ShowCursor = true;
+    uint32_t WindowColour = 0xFFFFFF;
+    bool ChangeDisplayMode = false;
+    int32_t DisplayDepthCode = 0;
+    int32_t DisplayResolutionCode = 0;
+    int32_t DisplayFrequencyCode = 0;
+    bool AltEnterTogglesFullscreen = true;
+    bool FreezeWhenInactive = false;
+    bool UseCollisionTree = false;
+    bool CollisionCompatibility = false;
+    int32_t VersionMajor = 0;
+    int32_t VersionMinor = 0;
+    // Set by "@@SleepMargin" (the "-sleepmargin" value) and "@@DrawColour"
+    // (the draw colour, also restored at each game start).
+    bool HasSleepMargin = false;
+    int32_t SleepMargin = 0;
+    bool HasDrawColour = false;
+    uint32_t DrawColour = 0;
+};
+extern RunnerOptionValues RunnerOptions;
+
+struct OptionConstantTable {
+    int32_t count = 0;
+    const char** names = nullptr;
+    const char** values = nullptr;
+};
+extern OptionConstantTable OptionConstants;
+
+// The defaults (and, for the error path, GameOptions' two switches); the
+// collision-tree options and the new-audio switch keep their values.
+void Option_Reset();
+// Reads the chunk. False, leaving every option at its default, for a new
+// layout whose version is not 2; false too, with the load's failure
+// recorded, when the chunk or one of its texts runs past the file.
+bool OPTN_Load(uint32_t payload, uint32_t length);
+// Frees the constant tables.
+void Option_FreeConstants();

@@ -1,0 +1,417 @@
+// Paths: the polyline computation and the path table.
+#include "data/Path.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "data/DataBlock.h"
+#include "vm/MemoryManager.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptString.h"
+
+namespace {
+
+CPath** s_paths = nullptr;
+char** s_names = nullptr;
+int32_t s_slotCount = 0;
+
+constexpr int32_t kMaxPrecision = 8;
+// A curve is cut no further once its control point lies within 4 pixels.
+constexpr float kFlatEnough = 16.0f;
+
+void GrowTables(int32_t count)
+{
+    const size_t size = sizeof(void*) * static_cast<size_t>(count > 0 ? count : 1);
+    if (MEM_REALLOC_PTR(s_paths, size) == nullptr || MEM_REALLOC_PTR(s_names, size) == nullptr)
+        FatalOutOfMemory(size);
+    for (int32_t i = s_slotCount; i < count; ++i) {
+        s_paths[i] = nullptr;
+        s_names[i] = nullptr;
+    }
+    s_slotCount = count;
+}
+
+PathComputedPoint Mid(const PathComputedPoint& a, const PathComputedPoint& b)
+{
+    return {(a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f, (a.speed + b.speed) / 2.0f, 0.0f};
+}
+
+float Distance2(const PathComputedPoint& a, const PathComputedPoint& b)
+{
+    const float dx = a.x - b.x;
+    const float dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+PathComputedPoint FromPoint(const PathPoint& p)
+{
+    return {p.x, p.y, p.speed, 0.0f};
+}
+
+}  // namespace
+
+CPath::~CPath()
+{
+    MemFree(m_points);
+    MemFree(m_computed);
+}
+
+void* CPath::operator new(size_t size)
+{
+    void* block = MEM_ALLOC(size);
+    if (block == nullptr)
+        FatalOutOfMemory(size);
+    return block;
+}
+
+void CPath::operator delete(void* block)
+{
+    MemFree(block);
+}
+
+bool CPath::LoadFromChunk(uint32_t record, int32_t index)
+{
+    DataReader reader("PATH");
+    char what[48];
+    snprintf(what, sizeof what, "path %d at 0x%x", index, record);
+    if (!reader.Range(record, 20, what))
+        return false;
+    const uint32_t count = DataReader::RawU32(record + 16);
+    if (!reader.Range(record + 20, 12ull * count, what))
+        return false;
+    ClearPoints();
+    m_kind = DataReader::RawI32(record + 4) == 1 ? 1 : 0;
+    m_closed = DataReader::RawU32(record + 8) != 0;
+    const int32_t precision = DataReader::RawI32(record + 12);
+    m_precision = precision < 0 ? 0 : precision > kMaxPrecision ? kMaxPrecision : precision;
+    if (count > 0) {
+        m_points = static_cast<PathPoint*>(MEM_ALLOC(sizeof(PathPoint) * count));
+        if (m_points == nullptr)
+            FatalOutOfMemory(sizeof(PathPoint) * count);
+        m_capacity = static_cast<int32_t>(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t at = record + 20 + 12 * i;
+            m_points[i] = {DataReader::RawF32(at), DataReader::RawF32(at + 4), DataReader::RawF32(at + 8)};
+        }
+        m_count = static_cast<int32_t>(count);
+    }
+    Compute();
+    return true;
+}
+
+void CPath::Assign(const CPath* other)
+{
+    if (other == this)
+        return;
+    ClearPoints();
+    m_kind = other->m_kind;
+    m_closed = other->m_closed;
+    m_precision = other->m_precision;
+    for (int32_t i = 0; i < other->m_count; ++i)
+        AddPoint(other->m_points[i].x, other->m_points[i].y, other->m_points[i].speed);
+    Compute();
+}
+
+int32_t CPath::AddPoint(float x, float y, float speed)
+{
+    if (m_count == m_capacity) {
+        const int32_t capacity = m_count + 6;
+        if (MEM_REALLOC_PTR(m_points, sizeof(PathPoint) * static_cast<size_t>(capacity)) == nullptr)
+            FatalOutOfMemory(sizeof(PathPoint) * static_cast<size_t>(capacity));
+        m_capacity = capacity;
+    }
+    m_points[m_count] = {x, y, speed};
+    ++m_count;
+    Compute();
+    return m_count - 1;
+}
+
+void CPath::ClearPoints()
+{
+    MemFree(m_points);
+    MemFree(m_computed);
+    m_points = nullptr;
+    m_computed = nullptr;
+    m_count = m_capacity = 0;
+    m_computedCount = m_computedCapacity = 0;
+    m_length = 0.0f;
+    m_time = 0.0f;
+}
+
+void CPath::SetKind(int32_t kind)
+{
+    m_kind = kind == 1 ? 1 : 0;
+    Compute();
+}
+
+void CPath::SetClosed(bool closed)
+{
+    m_closed = closed;
+    Compute();
+}
+
+void CPath::SetPrecision(int32_t precision)
+{
+    m_precision = precision < 0 ? 0 : precision > kMaxPrecision ? kMaxPrecision : precision;
+    Compute();
+}
+
+PathPoint CPath::GetPoint(int32_t n) const
+{
+    if (n < 0 || n >= m_count)
+        return {0.0f, 0.0f, 0.0f};
+    return m_points[n];
+}
+
+void CPath::AddComputed(const PathComputedPoint& point)
+{
+    if (m_computedCount == m_computedCapacity) {
+        const int32_t capacity = m_computedCapacity > 0 ? m_computedCapacity * 2 : 16;
+        if (MEM_REALLOC_PTR(m_computed, sizeof(PathComputedPoint) * static_cast<size_t>(capacity)) == nullptr)
+            FatalOutOfMemory(sizeof(PathComputedPoint) * static_cast<size_t>(capacity));
+        m_computedCapacity = capacity;
+    }
+    m_computed[m_computedCount++] = point;
+}
+
+void CPath::ComputeStraight()
+{
+    for (int32_t i = 0; i < m_count; ++i)
+        AddComputed(FromPoint(m_points[i]));
+    if (m_closed && m_count > 0)
+        AddComputed(FromPoint(m_points[0]));
+}
+
+void CPath::Subdivide(PathComputedPoint s, PathComputedPoint c, PathComputedPoint e, int32_t depth)
+{
+    for (int32_t passes = 0; passes < depth; ++passes) {
+        const PathComputedPoint m = {(s.x + 2.0f * c.x + e.x) / 4.0f, (s.y + 2.0f * c.y + e.y) / 4.0f,
+                                     (s.speed + 2.0f * c.speed + e.speed) / 4.0f, 0.0f};
+        if (Distance2(c, s) > kFlatEnough)
+            Subdivide(s, Mid(s, c), m, depth - passes - 1);
+        AddComputed(m);
+        const PathComputedPoint oldControl = c;
+        s = m;
+        c = Mid(c, e);
+        if (Distance2(oldControl, e) <= kFlatEnough)
+            break;
+    }
+}
+
+void CPath::ComputeSmooth()
+{
+    if (m_count == 0)
+        return;
+    if (!m_closed)
+        AddComputed(FromPoint(m_points[0]));
+    const int32_t last = m_closed ? m_count : m_count - 2;
+    for (int32_t i = 1; i <= last; ++i) {
+        const PathComputedPoint before = FromPoint(m_points[(i - 1) % m_count]);
+        const PathComputedPoint at = FromPoint(m_points[i % m_count]);
+        const PathComputedPoint after = FromPoint(m_points[(i + 1) % m_count]);
+        Subdivide(Mid(before, at), at, Mid(at, after), m_precision);
+    }
+    if (!m_closed)
+        AddComputed(FromPoint(m_points[m_count - 1]));
+    else if (m_computedCount > 0)
+        AddComputed(m_computed[0]);
+}
+
+void CPath::Compute()
+{
+    m_computedCount = 0;
+    if (m_kind == 1)
+        ComputeSmooth();
+    else
+        ComputeStraight();
+    m_length = 0.0f;
+    m_time = 0.0f;
+    if (m_computedCount == 0)
+        return;
+    m_computed[0].distance = 0.0f;
+    for (int32_t i = 1; i < m_computedCount; ++i) {
+        const PathComputedPoint& a = m_computed[i - 1];
+        PathComputedPoint& b = m_computed[i];
+        const float piece = std::sqrt(Distance2(a, b));
+        b.distance = a.distance + piece;
+        m_length = b.distance;
+        // A piece whose two speeds are 0 is never travelled: it adds no time.
+        const float speed = (a.speed + b.speed) * 0.5f / 100.0f;
+        if (speed != 0.0f)
+            m_time += piece / speed;
+    }
+}
+
+PathComputedPoint CPath::PositionAt(float t) const
+{
+    if (m_computedCount == 0)
+        return {0.0f, 0.0f, 100.0f, 0.0f};
+    if (m_computedCount == 1 || m_length == 0.0f)
+        return m_computed[0];
+    if (!(t > 0.0f))
+        return m_computed[0];
+    if (t >= 1.0f)
+        return m_computed[m_computedCount - 1];
+    const float d = m_length * t;
+    int32_t i = 0;
+    while (i < m_computedCount - 2 && m_computed[i + 1].distance <= d)
+        ++i;
+    const PathComputedPoint& a = m_computed[i];
+    const PathComputedPoint& b = m_computed[i + 1];
+    const float span = b.distance - a.distance;
+    if (span == 0.0f)
+        return a;
+    const float f = (d - a.distance) / span;
+    return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.speed + (b.speed - a.speed) * f, d};
+}
+
+float CPath::GetX(float t) const
+{
+    return PositionAt(t).x;
+}
+
+float CPath::GetY(float t) const
+{
+    return PositionAt(t).y;
+}
+
+float CPath::GetSpeed(float t) const
+{
+    return PositionAt(t).speed;
+}
+
+// ---------------------------------------------------------------------------
+// The path table
+
+void Path_Reset()
+{
+    Path_FreeAll();
+}
+
+void Path_FreeAll()
+{
+    for (int32_t i = 0; i < s_slotCount; ++i) {
+        delete s_paths[i];
+        MemFree(s_names[i]);
+    }
+    MemFree(s_paths);
+    MemFree(s_names);
+    s_paths = nullptr;
+    s_names = nullptr;
+    s_slotCount = 0;
+}
+
+bool PATH_Load(uint32_t payload, uint32_t length)
+{
+    DataReader reader("PATH");
+    uint32_t count = 0;
+    uint32_t offsets = 0;
+    if (!reader.ChunkList(payload, length, &count, &offsets))
+        return false;
+    Path_FreeAll();
+    GrowTables(static_cast<int32_t>(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t record = DataReader::RawU32(offsets + 4 * i);
+        if (record == 0)
+            continue;
+        const char* name = nullptr;
+        auto* path = new CPath();
+        if (!reader.Range(record, 4, "path") || !reader.Text(DataReader::RawU32(record), &name, "path") ||
+            !path->LoadFromChunk(record, static_cast<int32_t>(i))) {
+            delete path;
+            return false;
+        }
+        s_paths[i] = path;
+        s_names[i] = VM_StrDup(name);
+    }
+    return true;
+}
+
+CPath* Path_Get(int32_t index)
+{
+    return index >= 0 && index < s_slotCount ? s_paths[index] : nullptr;
+}
+
+bool Path_IsValid(int32_t index)
+{
+    return Path_Get(index) != nullptr;
+}
+
+int32_t Path_FindByName(const char* name)
+{
+    if (name == nullptr)
+        return -1;
+    for (int32_t i = 0; i < s_slotCount; ++i) {
+        if (s_paths[i] != nullptr && s_names[i] != nullptr && strcmp(s_names[i], name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+const char* Path_GetName(int32_t index)
+{
+    if (!Path_IsValid(index) || s_names[index] == nullptr)
+        return "<undefined>";
+    return s_names[index];
+}
+
+int32_t Path_SlotCount()
+{
+    return s_slotCount;
+}
+
+int32_t Path_Count()
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < s_slotCount; ++i) {
+        if (s_paths[i] != nullptr)
+            ++count;
+    }
+    return count;
+}
+
+int32_t Path_Add()
+{
+    const int32_t index = s_slotCount;
+    char name[32];
+    snprintf(name, sizeof name, "__newpath%d", index);
+    GrowTables(index + 1);
+    s_paths[index] = new CPath();
+    s_names[index] = VM_StrDup(name);
+    return index;
+}
+
+int32_t Path_Duplicate(int32_t index)
+{
+    if (!Path_IsValid(index))
+        return -1;
+    const int32_t copy = Path_Add();
+    s_paths[copy]->Assign(s_paths[index]);
+    return copy;
+}
+
+bool Path_Assign(int32_t target, int32_t source)
+{
+    if (!Path_IsValid(source) || target < 0 || target >= s_slotCount)
+        return false;
+    if (target == source) {
+        ReportRuntimeError("ERROR: Can not assign a path to itself!", false);
+        return false;
+    }
+    if (s_paths[target] == nullptr)
+        s_paths[target] = new CPath();
+    s_paths[target]->Assign(s_paths[source]);
+    return true;
+}
+
+bool Path_Delete(int32_t index)
+{
+    if (!Path_IsValid(index))
+        return false;
+    delete s_paths[index];
+    MemFree(s_names[index]);
+    s_paths[index] = nullptr;
+    s_names[index] = nullptr;
+    return true;
+}

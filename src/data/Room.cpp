@@ -1,0 +1,519 @@
+// Room records, the room table and the room order.
+#include "data/Room.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "data/DataBlock.h"
+#include "data/Header.h"
+#include "vm/Code.h"
+#include "vm/MemoryManager.h"
+#include "vm/ScriptString.h"
+
+namespace {
+
+CRoom** s_rooms = nullptr;
+char** s_names = nullptr;
+int32_t s_slotCount = 0;
+
+int32_t* s_order = nullptr;
+int32_t s_orderCount = 0;
+
+// Bytes of a room record: the words every version has, the physics words of
+// version 6 and later, and the layer list word of rooms with layers.
+constexpr uint32_t kRecordBase = 56;
+constexpr uint32_t kRecordPhysics = 88;
+constexpr uint32_t kRecordLayers = 92;
+constexpr uint32_t kBackgroundWords = 10;
+constexpr uint32_t kViewWords = 14;
+
+void GrowTables(int32_t count)
+{
+    const size_t size = sizeof(void*) * static_cast<size_t>(count > 0 ? count : 1);
+    if (MEM_REALLOC_PTR(s_rooms, size) == nullptr || MEM_REALLOC_PTR(s_names, size) == nullptr)
+        FatalOutOfMemory(size);
+    for (int32_t i = s_slotCount; i < count; ++i) {
+        s_rooms[i] = nullptr;
+        s_names[i] = nullptr;
+    }
+    s_slotCount = count;
+}
+
+void CopyTable(RoomRecordTable* to, const RoomRecordTable& from)
+{
+    to->count = 0;
+    to->records = nullptr;
+    if (from.count <= 0)
+        return;
+    const size_t size = sizeof(uint32_t) * static_cast<size_t>(from.count);
+    to->records = static_cast<uint32_t*>(MEM_ALLOC(size));
+    if (to->records == nullptr)
+        FatalOutOfMemory(size);
+    memcpy(to->records, from.records, size);
+    to->count = from.count;
+}
+
+// Reads a list of 48-byte records into a table of their offsets; empty slots
+// are left out.
+bool ReadRecordTable(const DataReader& reader, uint32_t list, RoomRecordTable* table, uint32_t recordSize,
+                     const char* what)
+{
+    if (list == 0)
+        return true;
+    uint32_t count = 0;
+    uint32_t entries = 0;
+    if (!reader.List(list, &count, &entries, what))
+        return false;
+    if (count == 0)
+        return true;
+    table->records = static_cast<uint32_t*>(MEM_ALLOC(sizeof(uint32_t) * count));
+    if (table->records == nullptr)
+        FatalOutOfMemory(sizeof(uint32_t) * count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t record = DataReader::RawU32(entries + 4 * i);
+        if (record == 0)
+            continue;
+        if (!reader.Range(record, recordSize, what))
+            return false;
+        table->records[table->count++] = record;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CRoom
+
+CRoom::CRoom()
+{
+    Clear();
+}
+
+CRoom::~CRoom()
+{
+    Clear();
+    MemFree(name);
+}
+
+void* CRoom::operator new(size_t size)
+{
+    void* block = MEM_ALLOC(size);
+    if (block == nullptr)
+        FatalOutOfMemory(size);
+    return block;
+}
+
+void CRoom::operator delete(void* block)
+{
+    MemFree(block);
+}
+
+void CRoom::FreeRecords()
+{
+    MemFree(instances.records);
+    MemFree(tiles.records);
+    instances = RoomRecordTable();
+    tiles = RoomRecordTable();
+}
+
+void CRoom::Clear()
+{
+    FreeRecords();
+    MemFree(caption);
+    MemFree(creationCodeText);
+    delete creationCode;
+    caption = nullptr;
+    creationCodeText = nullptr;
+    creationCode = nullptr;
+    creationCodeIndex = -1;
+    record = 0;
+    layerList = 0;
+    width = 640;
+    height = 480;
+    speed = 30;
+    persistent = false;
+    colour = 0xC0C0C0;
+    showColour = true;
+    viewsEnabled = false;
+    clearWindowColour = false;
+    clearDisplayBuffer = false;
+    roomFormat = 0;
+    physics = false;
+    gravityX = 0;
+    gravityY = 0;
+    pixelsToMetres = 0.0f;
+    for (RoomBackground& background : backgrounds)
+        background = RoomBackground();
+    for (RoomView& view : views)
+        view = RoomView();
+}
+
+void CRoom::InitEmptyAsset()
+{
+    Clear();
+    speed = 30;
+}
+
+void CRoom::SetName(const char* text)
+{
+    MemFree(name);
+    name = VM_StrDup(text);
+}
+
+bool CRoom::LoadFromChunk(uint32_t at, int32_t index)
+{
+    Clear();
+    DataReader reader("ROOM");
+    char what[48];
+    snprintf(what, sizeof what, "room %d at 0x%x", index, at);
+    if (!reader.Range(at, kRecordBase, what))
+        return false;
+    auto word = [at](uint32_t n) { return DataReader::RawU32(at + 4 * n); };
+    auto signedWord = [at](uint32_t n) { return DataReader::RawI32(at + 4 * n); };
+    const char* nameText = nullptr;
+    const char* captionText = nullptr;
+    if (!reader.Text(word(0), &nameText, what) || !reader.Text(word(1), &captionText, what))
+        return false;
+    const uint32_t flags = word(9);
+    roomFormat = static_cast<int16_t>(flags >> 16);
+    const uint32_t recordSize = roomFormat > 1 ? kRecordLayers : Header.version >= 6 ? kRecordPhysics : kRecordBase;
+    if (!reader.Range(at, recordSize, what))
+        return false;
+    record = at;
+    SetName(nameText);
+    caption = VM_StrDup(captionText);
+    width = signedWord(2);
+    height = signedWord(3);
+    speed = signedWord(4);
+    persistent = word(5) != 0;
+    colour = word(6);
+    showColour = word(7) != 0;
+    if (Code_HasAnyCode()) {
+        creationCodeText = VM_StrDup("");
+        creationCodeIndex = signedWord(8);
+        creationCode = creationCodeIndex != -1 ? new CCode(creationCodeIndex, 0) : nullptr;
+    }
+    viewsEnabled = (flags & 1) != 0;
+    clearWindowColour = (flags & 2) != 0;
+    clearDisplayBuffer = (flags & 4) == 0;
+    if (Header.version >= 6) {
+        physics = word(14) != 0;
+        gravityX = static_cast<int32_t>(DataReader::RawF32(at + 4 * 19));
+        gravityY = static_cast<int32_t>(DataReader::RawF32(at + 4 * 20));
+        pixelsToMetres = DataReader::RawF32(at + 4 * 21);
+    }
+    if (roomFormat > 1)
+        layerList = word(22);
+
+    uint32_t count = 0;
+    uint32_t entries = 0;
+    if (word(10) != 0) {
+        if (!reader.List(word(10), &count, &entries, what))
+            return false;
+        for (uint32_t i = 0; i < count && i < ROOM_BACKGROUND_SLOTS; ++i) {
+            const uint32_t element = DataReader::RawU32(entries + 4 * i);
+            if (element == 0)
+                continue;
+            if (!reader.Range(element, 4 * kBackgroundWords, what))
+                return false;
+            auto w = [element](uint32_t n) { return DataReader::RawI32(element + 4 * n); };
+            RoomBackground& background = backgrounds[i];
+            background.visible = w(0) != 0;
+            background.foreground = w(1) != 0;
+            background.index = w(2);
+            background.x = static_cast<float>(w(3));
+            background.y = static_cast<float>(w(4));
+            background.htiled = w(5) != 0;
+            background.vtiled = w(6) != 0;
+            background.hspeed = static_cast<float>(w(7));
+            background.vspeed = static_cast<float>(w(8));
+            background.blend = 0xFFFFFF;
+            background.alpha = 1.0f;
+        }
+    }
+    if (word(11) != 0) {
+        if (!reader.List(word(11), &count, &entries, what))
+            return false;
+        for (uint32_t i = 0; i < count && i < ROOM_VIEW_SLOTS; ++i) {
+            const uint32_t element = DataReader::RawU32(entries + 4 * i);
+            if (element == 0)
+                continue;
+            if (!reader.Range(element, 4 * kViewWords, what))
+                return false;
+            auto w = [element](uint32_t n) { return DataReader::RawI32(element + 4 * n); };
+            RoomView& view = views[i];
+            view.visible = w(0) != 0;
+            view.x = static_cast<float>(w(1));
+            view.y = static_cast<float>(w(2));
+            view.width = static_cast<float>(w(3));
+            view.height = static_cast<float>(w(4));
+            view.portX = w(5);
+            view.portY = w(6);
+            view.portWidth = w(7);
+            view.portHeight = w(8);
+            view.angle = 0.0f;
+            view.hborder = w(9);
+            view.vborder = w(10);
+            view.hspeed = w(11);
+            view.vspeed = w(12);
+            view.object = w(13);
+        }
+    }
+    if (!ReadRecordTable(reader, word(12), &instances, ROOM_INSTANCE_RECORD_SIZE, what) ||
+        !ReadRecordTable(reader, word(13), &tiles, ROOM_TILE_RECORD_SIZE, what))
+        return false;
+    // The instance records' code indices become code table positions.
+    for (int32_t i = 0; i < instances.count; ++i) {
+        for (uint32_t w : {ROOM_INSTANCE_CREATION_CODE_WORD, ROOM_INSTANCE_PRE_CREATION_CODE_WORD}) {
+            const uint32_t at = instances.records[i] + 4 * w;
+            DataReader::WriteU32(at, static_cast<uint32_t>(CodeTable_Add(DataReader::RawI32(at), 0)));
+        }
+    }
+    return true;
+}
+
+void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool withInstances)
+{
+    if (clearFirst)
+        Clear();
+    MemFree(caption);
+    caption = VM_StrDup(source->caption);
+    speed = source->speed;
+    width = source->width;
+    height = source->height;
+    persistent = source->persistent;
+    colour = source->colour;
+    showColour = source->showColour;
+    MemFree(creationCodeText);
+    creationCodeText = VM_StrDup(source->creationCodeText);
+    delete creationCode;
+    creationCodeIndex = source->creationCodeIndex;
+    creationCode = source->creationCode != nullptr ? new CCode(creationCodeIndex, 0) : nullptr;
+    physics = source->physics;
+    gravityX = source->gravityX;
+    gravityY = source->gravityY;
+    pixelsToMetres = source->pixelsToMetres;
+    for (int32_t i = 0; i < ROOM_BACKGROUND_SLOTS; ++i)
+        backgrounds[i] = source->backgrounds[i];
+    viewsEnabled = source->viewsEnabled;
+    clearWindowColour = source->clearWindowColour;
+    clearDisplayBuffer = source->clearDisplayBuffer;
+    for (int32_t i = 0; i < ROOM_VIEW_SLOTS; ++i)
+        views[i] = source->views[i];
+    roomFormat = source->roomFormat;
+    record = source->record;
+    layerList = source->layerList;
+    FreeRecords();
+    CopyTable(&tiles, source->tiles);
+    if (withInstances)
+        CopyTable(&instances, source->instances);
+}
+
+// ---------------------------------------------------------------------------
+// The room table
+
+void Room_Reset()
+{
+    Room_FreeAll();
+}
+
+bool ROOM_Load(uint32_t payload, uint32_t length)
+{
+    DataReader reader("ROOM");
+    uint32_t count = 0;
+    uint32_t offsets = 0;
+    if (!reader.ChunkList(payload, length, &count, &offsets))
+        return false;
+    for (int32_t i = 0; i < s_slotCount; ++i) {
+        delete s_rooms[i];
+        MemFree(s_names[i]);
+        s_rooms[i] = nullptr;
+        s_names[i] = nullptr;
+    }
+    s_slotCount = 0;
+    GrowTables(static_cast<int32_t>(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = DataReader::RawU32(offsets + 4 * i);
+        if (at == 0)
+            continue;
+        auto* room = new CRoom();
+        if (!room->LoadFromChunk(at, static_cast<int32_t>(i))) {
+            delete room;
+            return false;
+        }
+        s_rooms[i] = room;
+        s_names[i] = VM_StrDup(room->name);
+    }
+    return true;
+}
+
+int32_t Room_Add()
+{
+    const int32_t index = s_slotCount;
+    char name[32];
+    snprintf(name, sizeof name, "__newroom%d", index);
+    GrowTables(index + 1);
+    auto* room = new CRoom();
+    room->InitEmptyAsset();
+    room->SetName(name);
+    s_rooms[index] = room;
+    s_names[index] = VM_StrDup(name);
+    return index;
+}
+
+int32_t Room_Duplicate(int32_t index)
+{
+    const CRoom* source = Room_Get(index);
+    if (source == nullptr)
+        return -1;
+    const int32_t copy = s_slotCount;
+    char name[32];
+    snprintf(name, sizeof name, "__newroom%d", copy);
+    GrowTables(copy + 1);
+    // The tables may have moved; the source room has not.
+    auto* room = new CRoom();
+    room->createdAtRunTime = true;
+    room->CopyFrom(source, true, false);
+    room->SetName(name);
+    s_rooms[copy] = room;
+    s_names[copy] = VM_StrDup(name);
+    return copy;
+}
+
+bool Room_Assign(int32_t index, int32_t source)
+{
+    CRoom* from = Room_Get(source);
+    CRoom* old = Room_Get(index);
+    if (from == nullptr || old == nullptr)
+        return false;
+    auto* room = new CRoom();
+    room->CopyFrom(from, true, true);
+    room->SetName(old->name);
+    delete old;
+    s_rooms[index] = room;
+    return true;
+}
+
+CRoom* Room_Get(int32_t index)
+{
+    return index >= 0 && index < s_slotCount ? s_rooms[index] : nullptr;
+}
+
+bool Room_IsValid(int32_t index)
+{
+    return Room_Get(index) != nullptr;
+}
+
+int32_t Room_FindByName(const char* name)
+{
+    if (name == nullptr)
+        return -1;
+    for (int32_t i = 0; i < s_slotCount; ++i) {
+        if (s_rooms[i] != nullptr && s_names[i] != nullptr && strcmp(s_names[i], name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+const char* Room_GetName(int32_t index)
+{
+    if (!Room_IsValid(index) || s_names[index] == nullptr)
+        return "<undefined>";
+    return s_names[index];
+}
+
+int32_t Room_SlotCount()
+{
+    return s_slotCount;
+}
+
+int32_t Room_Count()
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < s_slotCount; ++i) {
+        if (s_rooms[i] != nullptr)
+            ++count;
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------------------
+// The room order
+
+int32_t* Room_ResizeOrder(int32_t count)
+{
+    MemFree(s_order);
+    s_order = nullptr;
+    s_orderCount = 0;
+    if (count <= 0)
+        return nullptr;
+    s_order = static_cast<int32_t*>(MEM_ALLOC_CLEAR(sizeof(int32_t) * static_cast<size_t>(count)));
+    if (s_order == nullptr)
+        FatalOutOfMemory(sizeof(int32_t) * static_cast<size_t>(count));
+    s_orderCount = count;
+    return s_order;
+}
+
+void Room_SetOrder(uint32_t fileOffset, int32_t count)
+{
+    int32_t* order = Room_ResizeOrder(count);
+    for (int32_t i = 0; i < count; ++i)
+        order[i] = DataReader::RawI32(fileOffset + 4 * static_cast<uint32_t>(i));
+}
+
+int32_t Room_OrderCount()
+{
+    return s_orderCount;
+}
+
+int32_t Room_First()
+{
+    return s_orderCount > 0 ? s_order[0] : -1;
+}
+
+int32_t Room_Last()
+{
+    return s_orderCount > 0 ? s_order[s_orderCount - 1] : -1;
+}
+
+int32_t Room_Next(int32_t room)
+{
+    if (s_orderCount < 2)
+        return -1;
+    for (int32_t i = s_orderCount - 2; i >= 0; --i) {
+        if (s_order[i] == room)
+            return s_order[i + 1];
+    }
+    return -1;
+}
+
+int32_t Room_Previous(int32_t room)
+{
+    if (s_orderCount < 2)
+        return -1;
+    for (int32_t i = 1; i < s_orderCount; ++i) {
+        if (s_order[i] == room)
+            return s_order[i - 1];
+    }
+    return -1;
+}
+
+bool Room_Prepare()
+{
+    return true;
+}
+
+void Room_FreeAll()
+{
+    for (int32_t i = 0; i < s_slotCount; ++i) {
+        delete s_rooms[i];
+        MemFree(s_names[i]);
+    }
+    MemFree(s_rooms);
+    MemFree(s_names);
+    s_rooms = nullptr;
+    s_names = nullptr;
+    s_slotCount = 0;
+    Room_ResizeOrder(0);
+}

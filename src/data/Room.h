@@ -1,0 +1,178 @@
+// Rooms as the data file describes them: the room records of the ROOM chunk
+// (settings, the eight legacy backgrounds, the eight views, the creation
+// code, the instance and tile records and the physics settings), the room
+// table with its names, the room order from the header, and the run-time
+// addition and copying of room assets. Running a room (instances, layers,
+// the physics world) is the room layer's.
+//
+// Invariants:
+// - The room table and the name table have the same length; a slot may be
+//   empty. Names are copies.
+// - A room's instance and tile records stay in the loaded block; the room
+//   keeps their file offsets, each checked to hold a whole 48-byte record.
+//   Loading rewrites two words of every instance record in place: its
+//   creation and pre-creation code indices become positions in the code
+//   table (CodeTable_Add).
+// - A room holds at most 8 backgrounds and 8 views; a record list with more
+//   entries has the rest ignored.
+// - The room order holds room indices as the header gives them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class CCode;
+
+constexpr int32_t ROOM_BACKGROUND_SLOTS = 8;
+constexpr int32_t ROOM_VIEW_SLOTS = 8;
+// Bytes of an instance record and of a tile record.
+constexpr uint32_t ROOM_INSTANCE_RECORD_SIZE = 48;
+constexpr uint32_t ROOM_TILE_RECORD_SIZE = 48;
+// Words of an instance record that hold code.
+constexpr uint32_t ROOM_INSTANCE_CREATION_CODE_WORD = 4;
+constexpr uint32_t ROOM_INSTANCE_PRE_CREATION_CODE_WORD = 11;
+
+struct RoomBackground {
+    bool visible = false;
+    bool foreground = false;
+    int32_t index = -1;
+    float x = 0.0f;
+    float y = 0.0f;
+    bool htiled = true;
+    bool vtiled = true;
+    float hspeed = 0.0f;
+    float vspeed = 0.0f;
+    float xscale = 1.0f;
+    float yscale = 1.0f;
+    uint32_t blend = 0xFFFFFF;
+    float alpha = 1.0f;
+};
+
+struct RoomView {
+    bool visible = false;
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 640.0f;
+    float height = 480.0f;
+    int32_t portX = 0;
+    int32_t portY = 0;
+    int32_t portWidth = 640;
+    int32_t portHeight = 480;
+    float angle = 0.0f;
+    int32_t hborder = 32;
+    int32_t vborder = 32;
+    int32_t hspeed = -1;
+    int32_t vspeed = -1;
+    int32_t object = -1;
+    int32_t surface = -1;
+    int32_t camera = -1;
+};
+
+// File offsets of 48-byte records in the loaded block.
+struct RoomRecordTable {
+    int32_t count = 0;
+    uint32_t* records = nullptr;
+};
+
+class CRoom {
+public:
+    // An empty room asset (see Clear).
+    CRoom();
+    ~CRoom();
+    CRoom(const CRoom&) = delete;
+    CRoom& operator=(const CRoom&) = delete;
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
+    // Back to an empty asset: 640 × 480, speed 30, colour 0xC0C0C0 shown, no
+    // caption, code, records or physics; default backgrounds and views.
+    void Clear();
+    // An empty asset made at run time: speed 30, no instances, no tiles.
+    void InitEmptyAsset();
+    // Reads a room record at a file offset (index names it in messages).
+    // False, with the load's failure kept, when it runs past the file.
+    bool LoadFromChunk(uint32_t record, int32_t index);
+    // Copies the source's settings, backgrounds, views, physics settings and
+    // tiles, and, with instances, its instance records (the records in the
+    // file are shared, never rewritten). The creation code is the source's
+    // own code index again, in a code object of this room's.
+    void CopyFrom(const CRoom* source, bool clearFirst, bool withInstances);
+    void SetName(const char* name);
+
+    char* name = nullptr;
+    char* caption = nullptr;
+    int32_t width = 640;
+    int32_t height = 480;
+    int32_t speed = 30;
+    bool persistent = false;
+    uint32_t colour = 0xC0C0C0;
+    bool showColour = true;
+    bool viewsEnabled = false;
+    bool clearWindowColour = false;
+    bool clearDisplayBuffer = true;
+    int32_t roomFormat = 0;
+    // The creation code's index in the data file (-1: none) and its code
+    // object; creationCodeText is "" for rooms with code from the file.
+    int32_t creationCodeIndex = -1;
+    CCode* creationCode = nullptr;
+    char* creationCodeText = nullptr;
+    RoomBackground backgrounds[ROOM_BACKGROUND_SLOTS];
+    RoomView views[ROOM_VIEW_SLOTS];
+    bool physics = false;
+    int32_t gravityX = 0;
+    int32_t gravityY = 0;
+    float pixelsToMetres = 0.0f;
+    RoomRecordTable instances;
+    RoomRecordTable tiles;
+    // File offsets of the room's record and of its layer list (0: none).
+    uint32_t record = 0;
+    uint32_t layerList = 0;
+    bool createdAtRunTime = false;
+
+private:
+    void FreeRecords();
+};
+
+// Forgets the room table, the names and the order.
+void Room_Reset();
+// Reads the chunk. False, with the failure kept, for a record that runs past
+// the file.
+bool ROOM_Load(uint32_t payload, uint32_t length);
+// A new empty room "__newroom<index>" at the end of the table; the order is
+// not changed. Returns its index.
+int32_t Room_Add();
+// A copy of a room (without its instances) at the end of the table, named
+// "__newroom<index>"; -1 for a missing room.
+int32_t Room_Duplicate(int32_t index);
+// Replaces the room at index with a copy of the source (with its instances);
+// false unless both hold rooms.
+bool Room_Assign(int32_t index, int32_t source);
+CRoom* Room_Get(int32_t index);
+bool Room_IsValid(int32_t index);
+// The first index, from 0 up, of a room with that name, or -1.
+int32_t Room_FindByName(const char* name);
+// The name, or "<undefined>".
+const char* Room_GetName(int32_t index);
+int32_t Room_SlotCount();
+// The number of slots holding a room.
+int32_t Room_Count();
+
+// Makes the room order count entries long (their values unset) and returns
+// it to fill; null for an empty order.
+int32_t* Room_ResizeOrder(int32_t count);
+// Fills the order from count 32-bit room indices at a file offset (checked
+// by the caller).
+void Room_SetOrder(uint32_t fileOffset, int32_t count);
+int32_t Room_OrderCount();
+// The first and last room of the order; -1 for an empty order.
+int32_t Room_First();
+int32_t Room_Last();
+// The room after or before one in the order; -1 for the last room (next),
+// the first room (previous), a room not in the order, and an order of fewer
+// than two rooms.
+int32_t Room_Next(int32_t room);
+int32_t Room_Previous(int32_t room);
+bool Room_Prepare();
+// Destroys every room and frees the order and the names.
+void Room_FreeAll();
