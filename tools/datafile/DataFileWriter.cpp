@@ -1294,8 +1294,10 @@ bool DataFile_WriteFile(const GameDescription* game, const char* path, DescError
         return Desc_Fail(error, 0, "cannot open '%s' for writing", path);
     bool written = fwrite(image.bytes, 1, static_cast<size_t>(image.size), file) == static_cast<size_t>(image.size);
     written = fclose(file) == 0 && written;
-    if (!written)
+    if (!written) {
+        remove(path);
         return Desc_Fail(error, 0, "cannot write '%s'", path);
+    }
     return true;
 }
 

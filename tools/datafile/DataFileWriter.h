@@ -49,7 +49,9 @@ struct DataFileImage {
 // a name that names nothing, a format version below 15, a value outside its
 // field, a file beyond 1 GiB.
 bool DataFile_Write(const GameDescription* game, DataFileImage* image, DescError* error);
-// Writes the file to the path (replacing it). False with the error filled.
+// Writes the file to the path (replacing it). False with the error filled;
+// nothing is left at the path when the description could not be written, and
+// a partly written file is removed.
 bool DataFile_WriteFile(const GameDescription* game, const char* path, DescError* error);
 // The first chunk with the tag, or null.
 const DataFileChunkInfo* DataFile_FindChunk(const DataFileImage* image, const char* tag);

@@ -53,6 +53,8 @@ public:
         return m_count++;
     }
     int32_t Count() const { return m_count; }
+    // Empties the list; its block stays for the next items.
+    void Clear() { m_count = 0; }
     T* Data() { return m_items; }
     const T* Data() const { return m_items; }
     T& operator[](int32_t index) { return m_items[index]; }
