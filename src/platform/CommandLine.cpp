@@ -1,0 +1,385 @@
+// Command-line parsing and the options file's "Windows" section (see
+// CommandLine.h).
+//
+// The options file is read by a reader of its own kept to just these keys:
+// "[section]" lines, "key=value" lines, values read as integers.
+#include "platform/CommandLine.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <strings.h>
+
+#include "debug/Console.h"
+#include "platform/ProcessEntry.h"
+#include "platform/Timing.h"
+#include "vm/GameOptions.h"
+#include "vm/MemoryManager.h"
+#include "vm/RunnerState.h"
+#include "vm/ScriptString.h"
+
+CommandLineSwitches CommandLine;
+
+namespace {
+
+constexpr int kMaxParameters = 100;
+// The options file is small; anything larger is not an options file.
+constexpr long kMaxOptionsFileSize = 1 << 20;
+
+char* s_parameters[kMaxParameters];
+int s_parameterCount = 0;
+
+char* s_word = nullptr;
+size_t s_wordCapacity = 0;
+
+void ClearParameters()
+{
+    for (int i = 0; i < s_parameterCount; ++i)
+        MemFree(s_parameters[i]);
+    s_parameterCount = 0;
+}
+
+// Words past the hundredth are parsed but not listed.
+void AddParameter(const char* word)
+{
+    if (s_parameterCount < kMaxParameters)
+        s_parameters[s_parameterCount++] = VM_StrDup(word);
+}
+
+bool GrowWord(size_t needed)
+{
+    if (needed <= s_wordCapacity)
+        return true;
+    size_t capacity = s_wordCapacity == 0 ? 4096 : s_wordCapacity;
+    while (capacity < needed)
+        capacity *= 2;
+    char* grown = static_cast<char*>(MEM_REALLOC(s_word, capacity));
+    if (grown == nullptr)
+        return false;
+    s_word = grown;
+    s_wordCapacity = capacity;
+    return true;
+}
+
+void ReplaceText(char*& field, const char* value)
+{
+    char* copy = VM_StrDup(value);
+    MemFree(field);
+    field = copy;
+}
+
+// Leading blanks, an optional sign, then the leading digits; 0 when the text
+// does not begin with a number. Values beyond int are held at its limits.
+int ParseInt(const char* text)
+{
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (value <= static_cast<int64_t>(INT_MAX) + 1)
+            value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+void ResetSwitches()
+{
+    CommandLine.debug = false;
+    CommandLine.externalCallsDisabled = false;
+    CommandLine.record = false;
+    CommandLine.playback = false;
+    CommandLine.newExecution = true;
+    CommandLine.audioOff = false;
+    CommandLine.windowed = false;
+    CommandLine.diagnostics = 0;
+}
+
+void SetLaunchUrl(const char* word)
+{
+    static const char kLong[] = "vtplayer://";
+    static const char kShort[] = "vtplayer:";
+    const char* rest = strncmp(word, kLong, sizeof kLong - 1) == 0 ? word + sizeof kLong - 1
+                                                                    : word + sizeof kShort - 1;
+    ReplaceText(CommandLine.launchUrl, rest);
+    const size_t length = strlen(CommandLine.launchUrl);
+    if (length > 0 && CommandLine.launchUrl[length - 1] == '/')
+        CommandLine.launchUrl[length - 1] = '\0';
+}
+
+// Applies the options among the words; a value past the last word is empty.
+void ApplyOptions(int count, const char* const* words)
+{
+    int i = 0;
+    auto wordAt = [&](int index) -> const char* { return words[index] != nullptr ? words[index] : ""; };
+    auto value = [&]() -> const char* {
+        ++i;
+        return i < count ? wordAt(i) : "";
+    };
+    for (; i < count; ++i) {
+        const char* word = wordAt(i);
+        if (strcmp(word, "-debug") == 0) {
+            if (GameFilePath == nullptr) {
+                CommandLine.debug = true;
+                CommandLine.diagnostics = 2;
+            }
+        } else if (strcmp(word, "-trace") == 0) {
+            CommandLine.scriptTrace = true;
+        } else if (strcmp(word, "-vmtrace") == 0) {
+            CommandLine.vmTrace = true;
+        } else if (strcmp(word, "-ext") == 0) {
+            CommandLine.externalCallsDisabled = true;
+        } else if (strcmp(word, "-noerrors") == 0) {
+            GameOptions.ShowErrorDialog = false;
+        } else if (strcmp(word, "-oldexec") == 0) {
+            CommandLine.newExecution = false;
+        } else if (strcmp(word, "-noaudio") == 0) {
+            CommandLine.audioOff = true;
+        } else if (strcmp(word, "-inawindow") == 0) {
+            CommandLine.windowed = true;
+        } else if (strcmp(word, "-game") == 0) {
+            ReplaceText(GameFilePath, value());
+        } else if (strcmp(word, "-exit") == 0) {
+            ReplaceText(ExitFilePath, value());
+        } else if (strcmp(word, "-dir") == 0) {
+            ReplaceText(CommandLine.folder, value());
+        } else if (strcmp(word, "-nbdebugpath") == 0) {
+            ReplaceText(CommandLine.debugInfoPath, value());
+        } else if (strcmp(word, "-record") == 0) {
+            CommandLine.record = true;
+            ReplaceText(CommandLine.inputFile, value());
+        } else if (strcmp(word, "-steam") == 0) {
+            CommandLine.serviceRestricted = true;
+        } else if (strcmp(word, "-software") == 0 || strcmp(word, "-intel") == 0 ||
+                   strcmp(word, "-vanillaGFX") == 0) {
+            // accepted; nothing to change
+        } else if (strcmp(word, "-audiodebug") == 0) {
+            CommandLine.diagnostics |= 0x10;
+        } else if (strcmp(word, "-networkdebug") == 0) {
+            CommandLine.networkDebug = true;
+        } else if (strcmp(word, "-playback") == 0) {
+            CommandLine.playback = true;
+            ReplaceText(CommandLine.inputFile, value());
+        } else if (strcmp(word, "-output") == 0) {
+            Console_SetReleaseLog(value());
+        } else if (strcmp(word, "-debugoutput") == 0) {
+            Console_SetDebugLog(value());
+        } else if (strcmp(word, "-headless") == 0) {
+            Headless = true;
+        } else if (strcmp(word, "-profiledump") == 0) {
+            ReplaceText(CommandLine.profileDumpFile, value());
+            CommandLine.profileDumpInterval = ParseInt(value());
+        } else if (strncmp(word, "vtplayer:", 9) == 0) {
+            SetLaunchUrl(word);
+        } else if (strcmp(word, "-sleepmargin") == 0) {
+            SleepMargin = ParseInt(value());
+            SleepMarginFromCommandLine = true;
+        } else if (strcmp(word, "-multivb") == 0) {
+            CommandLine.multiVb = true;
+        } else if (strcmp(word, "-novb") == 0) {
+            CommandLine.noVb = true;
+        } else if (strcmp(word, "-compresstextures") == 0) {
+            // accepted; nothing to change
+        } else if (strcmp(word, "-manualvsync") == 0) {
+            CommandLine.manualVsync = true;
+        } else if (strcmp(word, "-nodirectinput") == 0) {
+            CommandLine.noDirectInput = true;
+        }
+    }
+}
+
+// The value of key in section of the options text, read as an integer;
+// false when the key is not there.
+bool IniReadInt(const char* text, const char* section, const char* key, int* value)
+{
+    bool inSection = false;
+    const char* line = text;
+    while (*line != '\0') {
+        const char* end = line;
+        while (*end != '\0' && *end != '\n')
+            ++end;
+        const char* p = line;
+        const char* last = end;
+        while (p < last && isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        while (last > p && isspace(static_cast<unsigned char>(last[-1])))
+            --last;
+        if (p < last && *p == '[') {
+            const char* close = static_cast<const char*>(memchr(p, ']', static_cast<size_t>(last - p)));
+            const size_t length = close != nullptr ? static_cast<size_t>(close - p - 1) : 0;
+            inSection = close != nullptr && length == strlen(section) && strncasecmp(p + 1, section, length) == 0;
+        } else if (inSection && p < last && *p != ';' && *p != '#') {
+            const char* equals = static_cast<const char*>(memchr(p, '=', static_cast<size_t>(last - p)));
+            if (equals != nullptr) {
+                const char* nameEnd = equals;
+                while (nameEnd > p && isspace(static_cast<unsigned char>(nameEnd[-1])))
+                    --nameEnd;
+                const size_t length = static_cast<size_t>(nameEnd - p);
+                if (length == strlen(key) && strncasecmp(p, key, length) == 0) {
+                    *value = ParseInt(equals + 1);
+                    return true;
+                }
+            }
+        }
+        line = *end == '\0' ? end : end + 1;
+    }
+    return false;
+}
+
+// The file's text, or null when it cannot be read or is too large.
+char* ReadSmallFile(const char* path)
+{
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr)
+        return nullptr;
+    char* text = nullptr;
+    if (fseek(file, 0, SEEK_END) == 0) {
+        const long size = ftell(file);
+        if (size >= 0 && size <= kMaxOptionsFileSize && fseek(file, 0, SEEK_SET) == 0) {
+            text = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(size) + 1));
+            if (text != nullptr) {
+                const size_t read = fread(text, 1, static_cast<size_t>(size), file);
+                // A zero byte would end the text early; the reader stops there.
+                text[read] = '\0';
+            }
+        }
+    }
+    fclose(file);
+    return text;
+}
+
+// Reads one word into the word buffer (see CommandLine_NextWord); found is
+// false when only blanks were left.
+int ReadWord(int position, const char* text, bool* found)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text) + position;
+    while (*p >= 1 && *p <= 32)
+        ++p;
+    *found = *p != 0;
+    size_t length = 0;
+    bool quoted = false;
+    const bool buffered = GrowWord(1);
+    while (*p != 0 && (quoted || *p > 32)) {
+        if (*p == '"')
+            quoted = !quoted;
+        else if (GrowWord(length + 2))
+            s_word[length++] = static_cast<char>(*p);
+        ++p;
+    }
+    if (buffered)
+        s_word[length] = '\0';
+    return static_cast<int>(reinterpret_cast<const char*>(p) - text);
+}
+
+} // namespace
+
+
+int CommandLine_NextWord(int position, const char* text)
+{
+    bool found = false;
+    position = ReadWord(position, text, &found);
+    if (found)
+        AddParameter(CommandLine_Word());
+    return position;
+}
+
+const char* CommandLine_Word()
+{
+    return s_word != nullptr ? s_word : "";
+}
+
+void CommandLine_Parse(const char* text)
+{
+    ResetSwitches();
+    if (text == nullptr)
+        return;
+    ClearParameters();
+    // The words are gathered apart from the parameter list, which stops at
+    // 100, and then read as the system's words are.
+    int count = 0;
+    int capacity = 0;
+    char** words = nullptr;
+    int position = 0;
+    for (;;) {
+        bool found = false;
+        position = ReadWord(position, text, &found);
+        if (!found)
+            break;
+        AddParameter(CommandLine_Word());
+        if (count == capacity) {
+            const int grown = capacity == 0 ? 16 : capacity * 2;
+            if (MEM_REALLOC_PTR(words, sizeof(char*) * static_cast<size_t>(grown)) == nullptr)
+                break;
+            capacity = grown;
+        }
+        words[count++] = VM_StrDup(CommandLine_Word());
+    }
+    ApplyOptions(count, words);
+    for (int i = 0; i < count; ++i)
+        MemFree(words[i]);
+    MemFree(words);
+}
+
+void CommandLine_ParseWords(int count, const char* const* words)
+{
+    ResetSwitches();
+    ClearParameters();
+    if (words == nullptr || count < 0)
+        count = 0;
+    for (int i = 0; i < count; ++i)
+        AddParameter(words[i] != nullptr ? words[i] : "");
+    ApplyOptions(count, words);
+}
+
+int CommandLine_ParameterCount()
+{
+    return s_parameterCount;
+}
+
+const char* CommandLine_Parameter(int index)
+{
+    return index >= 0 && index < s_parameterCount ? s_parameters[index] : nullptr;
+}
+
+void CommandLine_Free()
+{
+    ClearParameters();
+    MemFree(s_word);
+    s_word = nullptr;
+    s_wordCapacity = 0;
+    for (char** text : {&CommandLine.inputFile, &CommandLine.profileDumpFile, &CommandLine.launchUrl,
+                        &CommandLine.folder, &CommandLine.debugInfoPath}) {
+        MemFree(*text);
+        *text = nullptr;
+    }
+}
+
+void ReadWindowsOptions(const char* path)
+{
+    if (path == nullptr)
+        return;
+    char* text = ReadSmallFile(path);
+    if (text == nullptr)
+        return;
+    int value = 0;
+    if (!CommandLine.multiVb && !CommandLine.noVb && IniReadInt(text, "Windows", "VertexBufferMethod", &value) &&
+        value >= 0 && value <= 2)
+        CommandLine.vertexBufferMethod = value;
+    if (!CommandLine.manualVsync && IniReadInt(text, "Windows", "AlternateSyncMethod", &value))
+        CommandLine.alternateSyncMethod = value != 0;
+    if (!SleepMarginFromCommandLine && IniReadInt(text, "Windows", "SleepMargin", &value))
+        SleepMargin = value < 1 ? 0 : value;
+    MemFree(text);
+}

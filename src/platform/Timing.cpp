@@ -1,0 +1,86 @@
+// Frame waits and the frame timer (see Timing.h).
+#include "platform/Timing.h"
+
+#include "host/HostThread.h"
+#include "vm/MainLoop.h"
+#include "vm/Timing.h"
+
+int SleepMargin = 10;
+bool SleepMarginFromCommandLine = false;
+
+namespace {
+
+constexpr int64_t kLongestWait = 3000000;
+// A frame length beyond this (rates below about one frame in 11 days) is cut
+// to it, so the timer's sums stay far inside 64 bits.
+constexpr double kLongestFrame = 1e12;
+
+TimingSleepRoutine s_sleep = HostThread_Sleep;
+
+} // namespace
+
+void Timing_SetSleepRoutine(TimingSleepRoutine routine)
+{
+    s_sleep = routine != nullptr ? routine : HostThread_Sleep;
+}
+
+int64_t Timing_Wait(int64_t microseconds)
+{
+    if (microseconds <= 0)
+        return 0;
+    if (microseconds > kLongestWait - 1)
+        microseconds = kLongestWait;
+    const int64_t start = Timing_Time();
+    const int64_t deadline = start + microseconds;
+    // A negative margin would sleep past the deadline: it counts as 0.
+    const int64_t margin = SleepMargin > 0 ? SleepMargin : 0;
+    const int64_t sleepMs = (microseconds - margin * 1000) / 1000;
+    if (sleepMs > 0)
+        s_sleep(sleepMs);
+    int64_t now;
+    do {
+        ProcessMessages();
+        now = Timing_Time();
+    } while (now >= start && now < deadline);
+    return now;
+}
+
+void CFrameTimer::Reset()
+{
+    SetFPS(m_fps);
+}
+
+void CFrameTimer::SetFPS(double fps)
+{
+    m_accumulated = 0;
+    m_fps = fps;
+    m_lastTime = fps > 0.0 ? Timing_Time() : 0;
+    m_delta = 0;
+    m_paused = false;
+}
+
+void CFrameTimer::Update()
+{
+    int64_t next;
+    if (m_fps > 0.0) {
+        double frame = 1000000.0 / m_fps;
+        if (frame > kLongestFrame)
+            frame = kLongestFrame;
+        next = m_lastTime + static_cast<int64_t>(frame);
+    } else {
+        next = Timing_Time();
+    }
+    m_delta = next - m_lastTime;
+    if (!m_paused)
+        m_accumulated += m_delta;
+    m_lastTime = next;
+}
+
+double CFrameTimer::GetFPS() const
+{
+    if (m_fps > 0.0)
+        return m_fps;
+    if (m_delta > 0)
+        return 1000000.0 / static_cast<double>(m_delta);
+    return 30.0;
+}

@@ -1,0 +1,174 @@
+// Frame waits on a stepped clock, the frame timer and the run-time clock.
+#include "platform/Timing.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "vm/MainLoop.h"
+#include "vm/Timing.h"
+
+namespace {
+
+// A clock that only moves when the wait sleeps or pumps.
+struct SteppedClock {
+    static inline int64_t now = 0;
+    // Microseconds each pump takes; how late the timer wakes.
+    static inline int64_t pumpStep = 100;
+    static inline int64_t timerLateness = 0;
+    static inline std::vector<int64_t> sleeps;
+    static inline int pumps = 0;
+
+    static int64_t Read() { return now; }
+    static void Sleep(int64_t milliseconds)
+    {
+        sleeps.push_back(milliseconds);
+        now += milliseconds * 1000 + timerLateness;
+    }
+    static void Pump()
+    {
+        ++pumps;
+        now += pumpStep;
+    }
+};
+
+class TimingWaitTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SteppedClock::now = 1000000;
+        SteppedClock::pumpStep = 100;
+        SteppedClock::timerLateness = 0;
+        SteppedClock::sleeps.clear();
+        SteppedClock::pumps = 0;
+        Timing_SetSource(SteppedClock::Read);
+        Timing_SetSleepRoutine(SteppedClock::Sleep);
+        ProcessMessages_SetHandler(SteppedClock::Pump);
+    }
+    void TearDown() override
+    {
+        Timing_SetSource(nullptr);
+        Timing_SetSleepRoutine(nullptr);
+        ProcessMessages_SetHandler(nullptr);
+        SleepMargin = 10;
+    }
+};
+
+// The timer sleeps to one margin before the deadline; pumping covers the
+// rest and the wait ends at the first clock reading at or past it.
+TEST_F(TimingWaitTest, SleepsToTheMarginThenPumpsToTheDeadline)
+{
+    struct Case {
+        int64_t wait;
+        int margin;
+        int64_t lateness;
+        std::vector<int64_t> sleeps;
+        int64_t waited; // clock at the end less the start
+    };
+    const Case cases[] = {
+        {16666, 10, 0, {6}, 16700},         // 6 ms timer, then pumps to 16,700
+        {10000, 10, 0, {}, 10000},          // no timer: all of it pumping
+        {9999, 10, 0, {}, 10000},           //
+        {16666, 0, 0, {16}, 16700},         // margin 0: the timer nearly all the way
+        {16666, 0, 900, {16}, 17000},       // a late timer: one pump and done
+        {25000, 2, 0, {23}, 25000},         //
+        {20000, -5, 0, {20}, 20100},        // a negative margin never sleeps past the deadline
+        {5000000, 10, 0, {2990}, 3000000},  // held at 3 seconds
+        {3000000, 10, 0, {2990}, 3000000},  //
+        {2999999, 10, 0, {2989}, 3000000},  //
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SleepMargin = c.margin;
+        SteppedClock::timerLateness = c.lateness;
+        const int64_t start = SteppedClock::now;
+        const int64_t end = Timing_Wait(c.wait);
+        EXPECT_EQ(SteppedClock::sleeps, c.sleeps) << "wait " << c.wait << " margin " << c.margin;
+        EXPECT_EQ(end - start, c.waited) << "wait " << c.wait << " margin " << c.margin;
+        EXPECT_EQ(end, SteppedClock::now);
+        EXPECT_GE(SteppedClock::pumps, 1);
+    }
+}
+
+TEST_F(TimingWaitTest, NothingToWaitReturnsAtOnce)
+{
+    for (int64_t wait : {int64_t{0}, int64_t{-5}, INT64_MIN}) {
+        EXPECT_EQ(Timing_Wait(wait), 0);
+        EXPECT_EQ(SteppedClock::pumps, 0);
+        EXPECT_TRUE(SteppedClock::sleeps.empty());
+    }
+}
+
+TEST_F(TimingWaitTest, ClockGoingBackEndsTheWait)
+{
+    SteppedClock::pumpStep = -50;
+    const int64_t end = Timing_Wait(5000);
+    EXPECT_EQ(end, 1000000 - 50);
+    EXPECT_EQ(SteppedClock::pumps, 1);
+}
+
+TEST_F(TimingWaitTest, FrameTimerWithARateStepsOneFrameEachUpdate)
+{
+    CFrameTimer timer;
+    timer.SetFPS(30.0);
+    EXPECT_EQ(timer.LastTime(), 1000000);
+    SteppedClock::now += 123456; // the real clock does not matter
+    for (int i = 1; i <= 3; ++i) {
+        timer.Update();
+        EXPECT_EQ(timer.LastTime(), 1000000 + 33333 * i);
+        EXPECT_EQ(timer.Accumulated(), 33333 * i);
+        EXPECT_EQ(timer.Delta(), 33333);
+    }
+    EXPECT_EQ(timer.GetFPS(), 30.0);
+
+    timer.SetPaused(true);
+    timer.Update();
+    EXPECT_EQ(timer.Accumulated(), 99999);
+    EXPECT_EQ(timer.LastTime(), 1000000 + 33333 * 4);
+
+    timer.Reset();
+    EXPECT_EQ(timer.Accumulated(), 0);
+    EXPECT_EQ(timer.LastTime(), SteppedClock::now);
+    EXPECT_EQ(timer.GetFPS(), 30.0);
+}
+
+TEST_F(TimingWaitTest, FrameTimerFollowingTheClock)
+{
+    CFrameTimer timer;
+    timer.SetFPS(0.0);
+    EXPECT_EQ(timer.LastTime(), 0);
+    EXPECT_EQ(timer.GetFPS(), 30.0);
+    timer.Update(); // from 0 to the clock
+    SteppedClock::now += 20000;
+    timer.Update();
+    EXPECT_EQ(timer.Delta(), 20000);
+    EXPECT_EQ(timer.GetFPS(), 50.0);
+    EXPECT_EQ(timer.Accumulated(), 1020000);
+}
+
+// A rate that makes a frame longer than anything the sums can hold is held
+// to a long frame instead of overflowing.
+TEST_F(TimingWaitTest, FrameTimerWithATinyRate)
+{
+    CFrameTimer timer;
+    timer.SetFPS(1e-300);
+    timer.Update();
+    EXPECT_EQ(timer.Delta(), 1000000000000);
+    EXPECT_EQ(timer.GetFPS(), 1e-300);
+}
+
+TEST(TimingClockTest, StartsAtInitAndNeverGoesBack)
+{
+    Timing_Init();
+    const int64_t first = Timing_Time();
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, 1000000);
+    int64_t last = first;
+    for (int i = 0; i < 1000; ++i) {
+        const int64_t now = Timing_Time();
+        EXPECT_GE(now, last);
+        last = now;
+    }
+}
+
+} // namespace
