@@ -166,6 +166,24 @@ TEST(DescriptionText, ValuesInEachOfTheirForms)
     EXPECT_FALSE(ok.objects[0].visible);
 }
 
+TEST(DescriptionText, LinesEndingInCrLfReadAsTheirLfForm)
+{
+    const char* lf = "game name=\"A\"\ncode\n.entry e\n    push.s \"t\"\n    exit.i\nend\nscript s code=e\n";
+    std::string crlf;
+    for (const char* c = lf; *c != '\0'; ++c)
+        crlf += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+    DataFileImage images[2];
+    const char* texts[] = {lf, crlf.c_str()};
+    for (int i = 0; i < 2; ++i) {
+        GameDescription game;
+        DescError error;
+        ASSERT_TRUE(Desc_ParseText(texts[i], &game, &error)) << error.text;
+        ASSERT_TRUE(DataFile_Write(&game, &images[i], &error)) << error.text;
+    }
+    ASSERT_EQ(images[0].size, images[1].size);
+    EXPECT_EQ(memcmp(images[0].bytes, images[1].bytes, static_cast<size_t>(images[0].size)), 0);
+}
+
 TEST(DescriptionText, EmptySlotsAndRoomsNamedBeforeTheyExist)
 {
     const char* text =

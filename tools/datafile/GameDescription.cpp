@@ -12,6 +12,14 @@ const char* const kChunkTags[DESC_CHUNK_COUNT] = {
     "GEN8", "OPTN", "LANG", "PATH", "SCPT", "GLOB", "TMLN", "OBJT", "ROOM", "CODE", "VARI", "FUNC", "STRG",
 };
 
+// The first four characters of the tag, blanks after a shorter one.
+void CopyTag(char* to, const char* tag)
+{
+    size_t length = strnlen(tag, 4);
+    memset(to, ' ', 4);
+    memcpy(to, tag, length);
+}
+
 void FreeProgram(AsmProgram* program)
 {
     program->~AsmProgram();
@@ -245,10 +253,10 @@ void Desc_AddRawChunk(GameDescription* game, const char* tag, const void* bytes,
                       const char* before)
 {
     DescRawChunk chunk{};
-    memcpy(chunk.tag, tag, 4);
+    CopyTag(chunk.tag, tag);
     chunk.atEnd = before == nullptr;
     if (before != nullptr)
-        memcpy(chunk.before, before, 4);
+        CopyTag(chunk.before, before);
     chunk.length = length > 0 ? length : 0;
     if (chunk.length > 0) {
         auto* copy = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(chunk.length)));

@@ -391,6 +391,7 @@ DescPath* Desc_GetPath(GameDescription* game, int32_t index);
 void Desc_AddPathPoint(GameDescription* game, int32_t path, float x, float y, float speed);
 
 // Adds a chunk written as given (the bytes are copied); before: the tag of a
-// chunk it goes in front of, or null for the end of the file.
+// chunk it goes in front of, or null for the end of the file. Tags are their
+// first four characters (a shorter one is filled with blanks).
 void Desc_AddRawChunk(GameDescription* game, const char* tag, const void* bytes, int32_t length,
                       const char* before);
