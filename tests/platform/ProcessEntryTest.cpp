@@ -223,6 +223,24 @@ TEST_F(ProcessEntryTest, GameDirectoryOfTheGameFile)
     EXPECT_STREQ(GetGameDirectory(), "");
 }
 
+TEST_F(ProcessEntryTest, DefaultGameFileOnlyWhenItExists)
+{
+    const std::string executable = GetExecutablePath();
+    EXPECT_EQ(executable, fs::canonical("/proc/self/exe").string());
+    const fs::path beside = fs::path(executable).parent_path() / "data.win";
+    const bool shipped = fs::exists(beside);
+    GameFilePath = Own("from-an-earlier-pass.win");
+    if (!shipped) {
+        Runner_FindDefaultGameFile();
+        EXPECT_EQ(Text(GameFilePath), "from-an-earlier-pass.win");
+        Touch(beside);
+    }
+    Runner_FindDefaultGameFile();
+    if (!shipped)
+        fs::remove(beside);
+    EXPECT_EQ(Text(GameFilePath), beside.string());
+}
+
 TEST_F(ProcessEntryTest, RelativeGameFileBecomesAbsolute)
 {
     const fs::path previous = fs::current_path();

@@ -57,6 +57,10 @@ protected:
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        // Off screen even on a desktop: without a display name no session
+        // bus is started for the test either.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         const char* words[] = {"runner"};
         Process_Init(1, words);
         g_seen.clear();
@@ -173,6 +177,19 @@ TEST_F(WindowTest, CreatedOffScreenWithItsSizeAndCaption)
     // No one can give an off-screen window the focus; it counts as focused.
     EXPECT_TRUE(MainWindow.offscreen);
     EXPECT_TRUE(Window_HasFocus());
+}
+
+// Without a display the program still starts: a video driver that cannot
+// start gives way to the off-screen one.
+TEST_F(WindowTest, UnavailableVideoDriverFallsBackToOffScreen)
+{
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStdout();
+    Create(320, 200);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(MainWindow.handle, nullptr);
+    EXPECT_TRUE(MainWindow.offscreen);
+    EXPECT_NE(printed.find("the window runs off screen"), std::string::npos) << printed;
 }
 
 TEST_F(WindowTest, LargeRequestFitsTheDisplay)
