@@ -1,28 +1,565 @@
-// Collector state, write barrier and root stack.
+// The collector: generation records, write barrier, root stack, marking with
+// an explicit stack, the sweep with dispose methods, promotion and
+// compaction, the choice of the next generation, and the collector thread.
 #include "vm/GC.h"
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 
+#include "debug/Console.h"
+#include "vm/Instance.h"
+#include "vm/Interpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
+#include "vm/ObjectRuntime.h"
+#include "vm/ScriptArray.h"
+#include "vm/Timing.h"
+#include "vm/Variables.h"
 
 bool GCEnabled = false;
+bool GCMultithreaded = true;
 bool GCDisposeEnabled = true;
 uint32_t GCEpoch = 0;
-GCGeneration GCGenerations[GC_GENERATION_COUNT];
+GCGeneration GCGenerations[GC_GENERATION_COUNT] = {{.number = 0}, {.number = 1}, {.number = 2}, {.number = 3}};
+int32_t GCNextGeneration = 0;
+int32_t GCTickCounter = 0;
 
 namespace {
 
-// Room for 128 at first, doubling when full.
-struct RootStack {
-    NBObjectBase** items = nullptr;
-    int count = 0;
-    int capacity = 0;
+// A growable array of plain items from the memory manager, kept between
+// collections so that a steady state allocates nothing.
+template <typename T>
+struct GrowList {
+    T* items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+
+    void Push(T item, int32_t firstCapacity)
+    {
+        if (count == capacity) {
+            int32_t grown = capacity > 0 ? capacity * 2 : firstCapacity;
+            size_t size = sizeof(T) * static_cast<size_t>(grown);
+            if (MEM_REALLOC_PTR(items, size) == nullptr)
+                FatalOutOfMemory(size);
+            capacity = grown;
+        }
+        items[count++] = item;
+    }
 };
 
-RootStack g_rootStack;
+// Room for 128 at first, doubling when full.
+GrowList<NBObjectBase*> g_rootStack;
+
+GCRootVisitor g_rootVisitors[GC_ROOT_VISITOR_MAX];
+int g_rootVisitorCount = 0;
+
+// ---------------------------------------------------------------------------
+// Marking state (main thread)
+
+// One bit per object-table slot, sized at the start of each mark.
+uint32_t* GCMarkBitmap = nullptr;
+int32_t g_bitmapWords = 0;
+int32_t g_bitCount = 0;
+
+// Objects of a generation above the limit are entered only as forced roots.
+int32_t g_markLimit = GC_GENERATION_COUNT;
+int32_t g_markedCount = 0;
+// Marking from the roots makes an object that was disposed eligible for its
+// dispose method again; marking from objects whose dispose method is about
+// to run does not.
+bool g_clearDisposed = true;
+bool g_collecting = false;
+// The active multi-threaded flag of the current collection.
+bool g_threadedActive = false;
+
+// Work of the mark: objects, and array records tagged with the low bit (both
+// are at least 8-aligned). Depth of the object graph costs heap, not native
+// stack.
+GrowList<uintptr_t> g_markStack;
+constexpr uintptr_t kArrayTag = 1;
+
+// Table indexes found unreachable by the current sweep, and the positions
+// among them whose dispose method runs.
+GrowList<int32_t> g_unreachable;
+GrowList<int32_t> g_disposing;
+
+// Roots of a full mark.
+GCGeneration g_fullMarkRoots;
+
+void PushObject(NBObjectBase* object)
+{
+    if (object == nullptr || object->m_markEpoch == GCEpoch || object->m_generation > g_markLimit)
+        return;
+    g_markStack.Push(reinterpret_cast<uintptr_t>(object), 256);
+}
+
+void PushValue(const ScriptValue& value)
+{
+    switch (value.Kind()) {
+    case KIND_OBJECT:
+    case KIND_ACCESSOR:
+        PushObject(value.obj);
+        break;
+    case KIND_ARRAY:
+        if (value.arr != nullptr && value.arr->gcMarkEpoch != GCEpoch)
+            g_markStack.Push(reinterpret_cast<uintptr_t>(value.arr) | kArrayTag, 256);
+        break;
+    default:
+        break;
+    }
+}
+
+void ScanArray(ScriptArray* record)
+{
+    if (record->gcMarkEpoch == GCEpoch)
+        return;
+    record->gcMarkEpoch = GCEpoch;
+    for (int32_t r = 0; r < record->rowCount; ++r) {
+        const ScriptArrayRow& row = record->rows[r];
+        for (int32_t c = 0; c < row.length; ++c)
+            PushValue(row.values[c]);
+    }
+}
+
+// Marks one object (already admitted) and queues what it refers to.
+void MarkObject(NBObjectBase* object)
+{
+    if (object->m_markEpoch == GCEpoch)
+        return;
+    object->m_markEpoch = GCEpoch;
+    ++g_markedCount;
+    if (g_clearDisposed)
+        object->m_flags &= ~OBJECT_FLAG_DISPOSED;
+    if (object->m_objectKind == OBJECT_KIND_SCRIPT_REF) {
+        auto* function = static_cast<CScriptRef*>(object);
+        PushValue(function->m_capturedScope);
+        PushValue(function->m_boundSelf);
+    }
+    int32_t index = object->m_tableIndex;
+    if (index >= 0 && index < g_bitCount)
+        GCMarkBitmap[index >> 5] |= 1u << (index & 31);
+    PushObject(object->m_prototype);
+    // A locals object's enclosing scope is followed by the variable code.
+    PushObject(object->m_scope);
+    if (object->m_memberMap != nullptr) {
+        int position = 0;
+        while (ScriptValue** slot = object->m_memberMap->Next(position, nullptr))
+            PushValue(**slot);
+    }
+    if (object->m_slots != nullptr) {
+        for (int32_t i = 0; i < object->m_slotCapacity; ++i)
+            PushValue(object->m_slots[i]);
+    }
+}
+
+void DrainMarkStack()
+{
+    while (g_markStack.count > 0) {
+        uintptr_t item = g_markStack.items[--g_markStack.count];
+        if ((item & kArrayTag) != 0)
+            ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag));
+        else
+            MarkObject(reinterpret_cast<NBObjectBase*>(item));
+    }
+}
+
+// A root is entered whatever its generation.
+void MarkRoot(NBObjectBase* object)
+{
+    if (object == nullptr)
+        return;
+    MarkObject(object);
+    DrainMarkStack();
+}
+
+void StartMark(int32_t limit)
+{
+    ObjectTableRecord& table = ObjectTable;
+    int32_t words = (table.capacity + 31) / 32;
+    if (words != g_bitmapWords) {
+        size_t size = sizeof(uint32_t) * static_cast<size_t>(words > 0 ? words : 1);
+        if (MEM_REALLOC_PTR(GCMarkBitmap, size) == nullptr)
+            FatalOutOfMemory(size);
+        g_bitmapWords = words;
+    }
+    if (words > 0)
+        std::fill(GCMarkBitmap, GCMarkBitmap + words, 0u);
+    g_bitCount = table.capacity;
+    g_markLimit = limit;
+    g_markedCount = 0;
+    g_clearDisposed = true;
+    g_markStack.count = 0;
+}
+
+void RememberValue(GCGeneration& record, const ScriptValue& value)
+{
+    GC_PushValueObject(&value, &record);
+}
+
+void RememberValues(GCGeneration& record, const ScriptValue* values, int32_t count)
+{
+    if (values == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+        RememberValue(record, values[i]);
+}
+
+// The roots this module reaches itself: the global object and scope chain,
+// the interpreter's frames and arguments, a pending exception and the root
+// stack.
+void GatherWiredRoots(GCGeneration& record)
+{
+    record.Remember(GlobalObject, true);
+    record.Remember(GlobalScopeChain, true);
+    for (VMFrame* frame = VM_CurrentFrame; frame != nullptr; frame = frame->parent) {
+        record.Remember(frame->locals, true);
+        record.Remember(Instance_Object(frame->self), true);
+        record.Remember(Instance_Object(frame->other), true);
+        RememberValues(record, frame->args, frame->argCount);
+        // The call records of the frame's script calls keep their callers'
+        // locals, self, other and arguments.
+        uint8_t* end = frame->stackBlock + frame->stackSize;
+        for (VMCallRecord* call = frame->callRecord; call != nullptr;) {
+            if (call->savedBuffer != nullptr) {
+                record.Remember(call->savedLocals, true);
+                record.Remember(Instance_Object(call->savedSelf), true);
+                record.Remember(Instance_Object(call->savedOther), true);
+                if (call->savedArgsOffset > 0 && call->savedArgsOffset <= frame->stackSize && call->savedArgCount > 0)
+                    RememberValues(record, reinterpret_cast<ScriptValue*>(end - call->savedArgsOffset),
+                                   std::min(call->savedArgCount, call->savedArgsOffset / 16));
+            }
+            int32_t previous = call->previousRecordOffset;
+            if (previous <= 0 || previous > frame->stackSize)
+                break;
+            call = reinterpret_cast<VMCallRecord*>(end - previous);
+        }
+    }
+    RememberValues(record, VM_CurrentArgs, VM_CurrentArgCount);
+    if (PendingException.pending)
+        RememberValue(record, PendingException.value);
+    for (int32_t i = 0; i < g_rootStack.count; ++i)
+        record.Remember(g_rootStack.items[i], true);
+}
+
+void GatherVisitorRoots(GCGeneration& record)
+{
+    for (int i = 0; i < g_rootVisitorCount; ++i)
+        g_rootVisitors[i](&record);
+}
+
+// ---------------------------------------------------------------------------
+// Collector thread
+
+struct CollectorThread {
+    std::mutex lock;
+    std::condition_variable wake;  // a batch was requested, or stop
+    std::condition_variable done;  // a batch was finished
+    pthread_t thread{};
+    bool running = false;          // main thread only
+    // Under `lock`.
+    bool stop = false;
+    uint64_t requested = 0;
+    uint64_t finished = 0;
+    // The batch: filled by the main thread while no batch is in flight, read
+    // by the thread while one is.
+    GrowList<NBObjectBase*> pending;
+    // Built by the thread during a batch, taken by the main thread after it.
+    NBObjectBase* freedHead = nullptr;
+    NBObjectBase* freedTail = nullptr;
+    MemberSlotList freedSlots;
+    // Pacing, thread only.
+    int64_t previousStart = -1;
+    double pause = -1.0;
+};
+
+// Made once and never destroyed: a test or a game may end the process with
+// the thread still parked.
+CollectorThread& Collector()
+{
+    static CollectorThread* collector = new CollectorThread;
+    return *collector;
+}
+
+// The thread paces itself in real time whatever clock the runtime reads.
+int64_t MonotonicMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The next pause: the first is 0; then it moves 2 % of the way towards the
+// time left before the deadline, never above 90 % of it.
+double NextPause(double previous, double remaining)
+{
+    double pause;
+    if (previous < 0.0)
+        pause = 0.0;
+    else if (previous > 0.9 * remaining)
+        pause = 0.9 * remaining;
+    else
+        pause = previous + 0.02 * (remaining - previous);
+    return pause < 0.0 ? 0.0 : pause;
+}
+
+void ClearBatch(CollectorThread& c)
+{
+    for (int32_t i = 0; i < c.pending.count; ++i) {
+        NBObjectBase* object = c.pending.items[i];
+        // Small maps stay with the object, emptied, for its reuse.
+        object->ClearMembers(true, &c.freedSlots);
+        object->m_scope = nullptr;
+        object->m_next = c.freedHead;
+        c.freedHead = object;
+        if (c.freedTail == nullptr)
+            c.freedTail = object;
+    }
+}
+
+void* CollectorMain(void* argument)
+{
+    auto* c = static_cast<CollectorThread*>(argument);
+    std::unique_lock<std::mutex> guard(c->lock);
+    for (;;) {
+        c->wake.wait(guard, [c] { return c->stop || c->requested != c->finished; });
+        if (c->requested == c->finished)
+            break;  // stopping, nothing in flight
+        guard.unlock();
+
+        const int64_t start = MonotonicMicroseconds();
+        int64_t deadline = -1;
+        if (c->previousStart >= 0)
+            deadline = start + std::min<int64_t>(start - c->previousStart, 40000);
+        c->previousStart = start;
+        ClearBatch(*c);
+
+        guard.lock();
+        ++c->finished;
+        c->done.notify_all();
+        if (deadline >= 0) {
+            c->pause = NextPause(c->pause, static_cast<double>(deadline - MonotonicMicroseconds()));
+            // The pause spreads the thread's work over the time between
+            // batches; only a stop cuts it short.
+            c->wake.wait_for(guard, std::chrono::microseconds(static_cast<int64_t>(c->pause)),
+                             [c] { return c->stop; });
+        }
+    }
+    return nullptr;
+}
+
+void WaitForBatch()
+{
+    CollectorThread& c = Collector();
+    if (!c.running)
+        return;
+    std::unique_lock<std::mutex> guard(c.lock);
+    c.done.wait(guard, [&c] { return c.finished == c.requested; });
+}
+
+// Main thread, with no batch in flight.
+void TakeBackFreed()
+{
+    CollectorThread& c = Collector();
+    if (c.freedHead != nullptr) {
+        c.freedTail->m_next = FreeObjectList;
+        FreeObjectList = c.freedHead;
+        c.freedHead = nullptr;
+        c.freedTail = nullptr;
+    }
+    FreeMemberSlots.Append(c.freedSlots);
+    c.pending.count = 0;
+}
+
+void RequestBatch()
+{
+    CollectorThread& c = Collector();
+    {
+        std::lock_guard<std::mutex> guard(c.lock);
+        ++c.requested;
+    }
+    c.wake.notify_one();
+}
+
+// ---------------------------------------------------------------------------
+// Sweep
+
+// Runs the dispose methods of the unreachable objects that have one. Each of
+// them, and everything it reaches, is marked first, so that nothing the
+// method can touch is freed; the object is marked disposed before the call.
+void RunDisposeMethods()
+{
+    g_disposing.count = 0;
+    if (!GCDisposeEnabled)
+        return;
+    ObjectTableRecord& table = ObjectTable;
+    ScriptValue method;
+    for (int32_t i = 0; i < g_unreachable.count; ++i) {
+        NBObjectBase* object = table.entries[g_unreachable.items[i]];
+        GC_FindDisposeMethod(&method, object);
+        if (method.Kind() == KIND_OBJECT)
+            g_disposing.Push(i, 16);
+    }
+    if (g_disposing.count == 0) {
+        ReleaseValue(&method);
+        return;
+    }
+    g_clearDisposed = false;
+    for (int32_t i = 0; i < g_disposing.count; ++i)
+        MarkRoot(table.entries[g_unreachable.items[g_disposing.items[i]]]);
+    g_clearDisposed = true;
+    for (int32_t i = 0; i < g_disposing.count; ++i) {
+        // A method that ran before may have freed this one's object.
+        NBObjectBase* object = ObjectTable.entries[g_unreachable.items[g_disposing.items[i]]];
+        if (object == nullptr || object->m_creationEpoch == GCEpoch)
+            continue;
+        GC_FindDisposeMethod(&method, object);
+        if (method.Kind() != KIND_OBJECT)
+            continue;
+        object->m_flags |= OBJECT_FLAG_DISPOSED;
+        JS_CallValue(object, nullptr, &method, 0, nullptr);
+    }
+    ReleaseValue(&method);
+}
+
+// Walks the sweep range for unmarked objects of generation g or lower and
+// lists their indexes. Instances belong to the instance layer and are never
+// freed here.
+void FindUnreachable(int32_t generation, int32_t lowest, int32_t highest)
+{
+    g_unreachable.count = 0;
+    ObjectTableRecord& table = ObjectTable;
+    lowest = std::max(lowest, 0);
+    highest = std::min(highest, g_bitCount - 1);
+    if (lowest > highest)
+        return;
+    const int32_t entryCount = table.count;
+    int32_t seen = 0;
+    for (int32_t word = lowest >> 5; word <= highest >> 5; ++word) {
+        const int32_t first = std::max(word << 5, lowest);
+        const int32_t last = std::min((word << 5) + 31, highest);
+        const uint32_t range = (last - first == 31) ? ~0u : (((1u << (last - first + 1)) - 1u) << (first & 31));
+        const uint32_t bits = GCMarkBitmap[word];
+        if ((bits & range) == range) {
+            seen += std::popcount(range);
+        } else {
+            for (int32_t index = first; index <= last; ++index) {
+                if ((bits & (1u << (index & 31))) != 0) {
+                    ++seen;
+                    continue;
+                }
+                NBObjectBase* object = table.entries[index];
+                if (object == nullptr)
+                    continue;
+                ++seen;
+                if (object->m_generation > generation || object->m_objectKind == OBJECT_KIND_INSTANCE)
+                    continue;
+                if (object->m_tableIndex != index)
+                    DebugConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", object->m_tableIndex, index);
+                g_unreachable.Push(index, 256);
+            }
+        }
+        if (seen >= entryCount)
+            break;
+    }
+}
+
+// Frees what is still unreachable after the dispose methods ran: on the
+// collector thread when it is active (function references are deleted here),
+// else at once.
+void FreeUnreachable()
+{
+    CollectorThread& c = Collector();
+    ObjectTableRecord& table = ObjectTable;
+    for (int32_t i = 0; i < g_unreachable.count; ++i) {
+        int32_t index = g_unreachable.items[i];
+        NBObjectBase* object = table.entries[index];
+        // Marked from a disposed object, or made or reused by a dispose
+        // method: alive.
+        if (object == nullptr || object->m_markEpoch == GCEpoch || object->m_creationEpoch == GCEpoch)
+            continue;
+        if (g_threadedActive && object->m_objectKind != OBJECT_KIND_SCRIPT_REF) {
+            ObjectTable_Remove(object);
+            GC_Forget(object);
+            object->m_generation = 0;
+            object->m_className = nullptr;
+            c.pending.Push(object, 1);
+        } else {
+            NBObjectBase::FreeWithoutDispose(object, false);
+        }
+    }
+}
+
+// Collections of generation 2 and 3: the younger remembered sets move up one
+// generation, objects below g - 1 are promoted, and every object moves to the
+// lowest free table entry, so the table has no holes below its last object.
+void PromoteAndCompact(int32_t generation)
+{
+    for (int32_t h = generation - 2; h >= 0; --h) {
+        GCGeneration::ObjectSet* set = GCGenerations[h].rememberedSet;
+        if (set == nullptr)
+            continue;
+        int position = 0;
+        while (NBObjectBase** entry = set->Next(position, nullptr))
+            GCGenerations[h + 1].Add(*entry);
+        set->Init();
+    }
+    for (GCGeneration& record : GCGenerations) {
+        record.lowestSlot = 0x7FFFFFFF;
+        record.highestSlot = -1;
+    }
+    ObjectTableRecord& table = ObjectTable;
+    int32_t free = 0;
+    for (int32_t index = 0; index < table.capacity; ++index) {
+        NBObjectBase* object = table.entries[index];
+        if (object == nullptr)
+            continue;
+        if (object->m_generation < generation - 1)
+            ++object->m_generation;
+        if (free < index) {
+            table.entries[free] = object;
+            table.entries[index] = nullptr;
+            object->m_tableIndex = free;
+        }
+        if (object->m_generation >= 0 && object->m_generation < GC_GENERATION_COUNT)
+            GCGenerations[object->m_generation].NoteSlot(free);
+        ++free;
+    }
+    table.searchStart = free < table.capacity ? free : 0;
+}
+
+void UpdateStatistics(GCGeneration& record, int32_t generation, int32_t tick, int32_t maxAge, int64_t start)
+{
+    const int32_t marked = g_markedCount;
+    if (record.lastTick == -1) {
+        record.baselineMarked = marked;
+        record.promotionTarget = generation;
+    } else if (record.lastTick + 1 < tick) {
+        record.promotionTarget = generation;
+        for (int32_t h = generation + 1; h < GC_GENERATION_COUNT; ++h) {
+            if (GCGenerations[h].lastTick > record.lastTick) {
+                record.baselineMarked = marked;
+                record.baselineRatio =
+                    marked != 0 ? static_cast<float>(record.lastFreed) / static_cast<float>(marked) : 4096.0f;
+                record.baselineAge = record.age;
+                record.promotionTarget = h;
+            }
+        }
+    }
+    record.age = maxAge;
+    record.lastTick = tick;
+    record.lastMarked = marked;
+    record.lastDuration = Timing_Time() - start;
+}
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Generation records
 
 void GCGeneration::Add(NBObjectBase* object)
 {
@@ -38,6 +575,36 @@ void GCGeneration::Add(NBObjectBase* object)
         FatalOutOfMemory(sizeof(ObjectSet::Entry) * static_cast<size_t>(rememberedSet->Capacity()) * 2);
 }
 
+void GCGeneration::Forget(NBObjectBase* object)
+{
+    if (rememberedSet != nullptr)
+        rememberedSet->EraseAt(rememberedSet->FindIndex(object));
+}
+
+bool GCGeneration::Holds(NBObjectBase* object) const
+{
+    return rememberedSet != nullptr && rememberedSet->FindIndex(object) >= 0;
+}
+
+void GCGeneration::Remember(NBObjectBase* object, bool force)
+{
+    if (object == nullptr || (!force && object->m_generation != number))
+        return;
+    if (rootCount == rootCapacity) {
+        int32_t grown = rootCapacity > 0 ? rootCapacity * 2 : 1;
+        size_t size = sizeof(NBObjectBase*) * static_cast<size_t>(grown);
+        if (MEM_REALLOC_PTR(rootList, size) == nullptr)
+            FatalOutOfMemory(size);
+        rootCapacity = grown;
+    }
+    rootList[rootCount++] = object;
+}
+
+void GCGeneration::ClearList()
+{
+    rootCount = 0;
+}
+
 void GCGeneration::NoteSlot(int32_t index)
 {
     if (index < lowestSlot)
@@ -45,6 +612,26 @@ void GCGeneration::NoteSlot(int32_t index)
     if (index > highestSlot)
         highestSlot = index;
 }
+
+void GCGeneration::Reset()
+{
+    if (rememberedSet != nullptr)
+        rememberedSet->Init();
+    rootCount = 0;
+    lowestSlot = 0x7FFFFFFF;
+    highestSlot = -1;
+    lastTick = -1;
+    baselineMarked = 0;
+    lastMarked = 0;
+    lastFreed = 0;
+    baselineRatio = 4096.0f;
+    baselineAge = 0;
+    age = 0;
+    promotionTarget = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Barrier, root stack, roots
 
 void GC_WriteBarrier(NBObjectBase* holder, NBObjectBase* target)
 {
@@ -61,17 +648,8 @@ void GC_WriteBarrier(NBObjectBase* holder, NBObjectBase* target)
 
 void GC_PushRoot(NBObjectBase* object)
 {
-    if (!GCEnabled)
-        return;
-    RootStack& stack = g_rootStack;
-    if (stack.count == stack.capacity) {
-        int capacity = stack.capacity > 0 ? stack.capacity * 2 : 128;
-        size_t size = sizeof(NBObjectBase*) * static_cast<size_t>(capacity);
-        if (MEM_REALLOC_PTR(stack.items, size) == nullptr)
-            FatalOutOfMemory(size);
-        stack.capacity = capacity;
-    }
-    stack.items[stack.count++] = object;
+    if (GCEnabled)
+        g_rootStack.Push(object, 128);
 }
 
 void GC_PopRoot()
@@ -83,4 +661,236 @@ void GC_PopRoot()
 NBObjectBase* GC_PeekRoot()
 {
     return g_rootStack.count > 0 ? g_rootStack.items[g_rootStack.count - 1] : nullptr;
+}
+
+void GC_Forget(NBObjectBase* object)
+{
+    for (GCGeneration& record : GCGenerations)
+        record.Forget(object);
+}
+
+bool GC_AddRootVisitor(GCRootVisitor visitor)
+{
+    for (int i = 0; i < g_rootVisitorCount; ++i) {
+        if (g_rootVisitors[i] == visitor)
+            return true;
+    }
+    if (visitor == nullptr || g_rootVisitorCount == GC_ROOT_VISITOR_MAX)
+        return false;
+    g_rootVisitors[g_rootVisitorCount++] = visitor;
+    return true;
+}
+
+void GC_PushValueObject(const ScriptValue* value, GCGeneration* record)
+{
+    if (value->Kind() == KIND_OBJECT || value->Kind() == KIND_ACCESSOR)
+        record->Remember(value->obj, true);
+}
+
+// ---------------------------------------------------------------------------
+// Collection
+
+void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
+{
+    if (!GCEnabled || generation < 0 || generation >= GC_GENERATION_COUNT || g_collecting)
+        return;
+    g_collecting = true;
+    ++GCEpoch;
+    GC_ReclaimFreed();
+    g_threadedActive = GCMultithreaded && Collector().running;
+    GCGeneration& record = GCGenerations[generation];
+    const int64_t start = Timing_Time();
+
+    StartMark(generation);
+    record.ClearList();
+    if (withRoots)
+        GatherVisitorRoots(record);
+    GatherWiredRoots(record);
+
+    int32_t maxAge = 0;
+    if (record.rememberedSet != nullptr) {
+        int position = 0;
+        while (NBObjectBase** entry = record.rememberedSet->Next(position, nullptr)) {
+            NBObjectBase* object = *entry;
+            MarkRoot(object);
+            if (object->m_generation == generation)
+                maxAge = std::max(maxAge, static_cast<int32_t>(GCEpoch - object->m_creationEpoch));
+        }
+    }
+    for (int32_t i = 0; i < record.rootCount; ++i)
+        MarkRoot(record.rootList[i]);
+
+    int32_t lowest = record.lowestSlot;
+    int32_t highest = record.highestSlot;
+    for (int32_t h = 0; h < generation; ++h) {
+        lowest = std::min(lowest, GCGenerations[h].lowestSlot);
+        highest = std::max(highest, GCGenerations[h].highestSlot);
+    }
+    FindUnreachable(generation, lowest, highest);
+    record.lastFreed = g_unreachable.count;
+    RunDisposeMethods();
+    FreeUnreachable();
+    if (g_threadedActive)
+        RequestBatch();
+
+    g_markLimit = GC_GENERATION_COUNT;
+
+    if (generation >= 2)
+        PromoteAndCompact(generation);
+    UpdateStatistics(record, generation, tick, maxAge, start);
+    g_collecting = false;
+}
+
+void GC_Tick()
+{
+    if (!GCEnabled)
+        return;
+    const int32_t generation = GCNextGeneration;
+    GC_Collect(generation, GCTickCounter, true);
+    GCGeneration& record = GCGenerations[generation];
+    int32_t steps = 0;
+    if (record.baselineMarked != 0 && record.lastMarked > 200) {
+        const float growth = static_cast<float>(record.lastMarked) / static_cast<float>(record.baselineMarked);
+        if (growth > 2.0f) {
+            steps = 1;
+        } else {
+            if (record.baselineRatio > 0.0f) {
+                const float ratio = static_cast<float>(record.lastFreed) / static_cast<float>(record.lastMarked);
+                if (ratio < 4.0f && ratio / record.baselineRatio < 0.5f)
+                    steps = 1;
+                record.baselineRatio *= 1.1f;
+            }
+            if (steps == 0 && generation == 1 && GCGenerations[0].lastDuration > 0) {
+                const double ratio = static_cast<double>(GCGenerations[1].lastDuration) /
+                                     static_cast<double>(GCGenerations[0].lastDuration);
+                if (static_cast<float>(ratio) > 2.0f)
+                    steps = 1;
+            }
+        }
+        if (generation < 2) {
+            if (record.age > 30)
+                steps = 1;
+            else if (record.promotionTarget > generation && record.age >= record.baselineAge)
+                steps = record.promotionTarget - generation + 1;
+            steps = std::min(steps, 2);
+        }
+    }
+    if (steps > 0) {
+        GCNextGeneration = generation + steps;
+        if (GCNextGeneration >= GC_GENERATION_COUNT) {
+            GCGenerations[3].baselineMarked = GCGenerations[3].lastMarked;
+            GCNextGeneration = 0;
+        }
+    } else {
+        GCNextGeneration = 0;
+    }
+    ++GCTickCounter;
+}
+
+bool GC_MarkRoots(NBObjectBase* object)
+{
+    if (g_collecting)
+        return false;
+    g_collecting = true;
+    ++GCEpoch;
+    StartMark(GC_GENERATION_COUNT);
+    g_fullMarkRoots.ClearList();
+    GatherVisitorRoots(g_fullMarkRoots);
+    GatherWiredRoots(g_fullMarkRoots);
+    for (int32_t i = 0; i < g_fullMarkRoots.rootCount; ++i)
+        MarkRoot(g_fullMarkRoots.rootList[i]);
+    if (object != nullptr) {
+        g_collecting = false;
+        return object->m_markEpoch != GCEpoch;
+    }
+    FindUnreachable(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
+    RunDisposeMethods();
+    if (g_disposing.count > 0) {
+        // The game is ending: objects disposed now are freed now too, unless
+        // their methods made them reachable again, which a fresh mark tells.
+        ++GCEpoch;
+        StartMark(GC_GENERATION_COUNT);
+        g_fullMarkRoots.ClearList();
+        GatherVisitorRoots(g_fullMarkRoots);
+        GatherWiredRoots(g_fullMarkRoots);
+        for (int32_t i = 0; i < g_fullMarkRoots.rootCount; ++i)
+            MarkRoot(g_fullMarkRoots.rootList[i]);
+        FindUnreachable(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
+    }
+    for (int32_t i = 0; i < g_unreachable.count; ++i) {
+        NBObjectBase* dead = ObjectTable.entries[g_unreachable.items[i]];
+        if (dead != nullptr && dead->m_markEpoch != GCEpoch && dead->m_creationEpoch != GCEpoch)
+            NBObjectBase::FreeWithoutDispose(dead, false);
+    }
+    g_collecting = false;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Thread and lifecycle
+
+void GC_StartThread()
+{
+    CollectorThread& c = Collector();
+    if (!GCEnabled || c.running)
+        return;
+    c.stop = false;
+    c.previousStart = -1;
+    c.pause = -1.0;
+    // A thread that cannot be made leaves the collection single-threaded.
+    if (pthread_create(&c.thread, nullptr, CollectorMain, &c) != 0)
+        return;
+    pthread_setname_np(c.thread, "GC Thread");
+    c.running = true;
+}
+
+void GC_StopThread()
+{
+    CollectorThread& c = Collector();
+    if (!c.running)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(c.lock);
+        c.stop = true;
+    }
+    c.wake.notify_all();
+    pthread_join(c.thread, nullptr);
+    c.running = false;
+    TakeBackFreed();
+}
+
+bool GC_ThreadRunning()
+{
+    return Collector().running;
+}
+
+void GC_ReclaimFreed()
+{
+    WaitForBatch();
+    TakeBackFreed();
+}
+
+void GC_ResetGenerations()
+{
+    if (!GCEnabled)
+        return;
+    GC_ReclaimFreed();
+    GCNextGeneration = 0;
+    GCTickCounter = 0;
+    for (GCGeneration& record : GCGenerations)
+        record.Reset();
+}
+
+void GC_Shutdown()
+{
+    GC_ReclaimFreed();
+    ObjectTableRecord& table = ObjectTable;
+    for (int32_t index = 0; index < table.capacity; ++index) {
+        NBObjectBase* object = table.entries[index];
+        if (object != nullptr && object->m_objectKind != OBJECT_KIND_INSTANCE)
+            NBObjectBase::FreeWithoutDispose(object, false);
+    }
+    GlobalObject = nullptr;
+    GlobalScopeChain = nullptr;
+    GC_StopThread();
 }

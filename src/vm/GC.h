@@ -1,17 +1,36 @@
-// The garbage collector's state that the value and object layers use: the
-// switches, the epoch, the generation records with their remembered sets and
-// slot ranges, the write barrier and the root stack.
+// The garbage collector: a generational mark and sweep over the object table
+// (ObjectBase.h), one generation per game step, with remembered sets kept by
+// a write barrier, promotion and compaction of the table at the collections
+// of generation 2 and 3, dispose methods, and an optional "GC Thread" that
+// clears the members of unreachable objects while the game goes on.
 //
-// Collection itself (marking, sweeping, the collector thread) is not here: it
-// is off until the data file turns it on, and while it is off the write
-// barrier and the root stack do nothing.
+// Roots of a collection: the remembered set of the generation collected; the
+// global object and the global scope chain; the interpreter's frames (each
+// run's locals, self, other and arguments, and what its script calls saved
+// in their call records), the current arguments, a pending exception's value
+// and the objects on the root stack; and whatever the registered root
+// visitors hand over (rooms and their instances, the layer-script instance,
+// data structures: those subsystems register themselves). Values on a run's
+// value stack between instructions are not seen: collections run from the
+// step driver, game end and shutdown, never while bytecode is running.
 //
 // Invariants:
 // - An object of generation g that an older object (generation h > g) refers
 //   to is in generation g's remembered set, and that older object is in the
-//   remembered set of every generation strictly between g and h.
+//   remembered set of every generation strictly between g and h; promotion
+//   and the merging of sets at collections of generation 2 and 3 keep this.
 // - A generation's slot range covers every object-table index that may hold
 //   one of its objects; empty is [0x7FFFFFFF, -1].
+// - No remembered set names an object that has been freed or deleted
+//   (NBObjectBase forgets itself on both paths).
+// - The collector thread only touches objects already out of the object
+//   table and the remembered sets, and its own chains; the main thread takes
+//   those chains back only after the batch is finished. Every collection
+//   starts by waiting for the batch before it, so marking never overlaps the
+//   thread's work.
+// - An unreachable object whose dispose method runs survives that collection,
+//   and so does everything it reaches; the method runs once (until the object
+//   is reachable again).
 #pragma once
 
 #include <cstdint>
@@ -19,13 +38,17 @@
 #include "vm/RobinHoodMap.h"
 
 class NBObjectBase;
+struct ScriptValue;
 
 // Collection is on (set from the data file's header flags).
 extern bool GCEnabled;
+// Members of unreachable objects are cleared on the collector thread
+// (requested; a collection uses it only while the thread runs). On at start.
+extern bool GCMultithreaded;
 // Freeing a plain object calls its "dispose" method (off during shutdown).
 extern bool GCDisposeEnabled;
-// Goes up at the start of every collection; new objects take it as their mark
-// and creation epoch.
+// Goes up at the start of every collection and full mark; new objects take
+// it as their mark and creation epoch.
 extern uint32_t GCEpoch;
 
 constexpr int GC_GENERATION_COUNT = 4;
@@ -33,18 +56,48 @@ constexpr int GC_GENERATION_COUNT = 4;
 struct GCGeneration {
     using ObjectSet = RobinHoodMap<NBObjectBase*, NBObjectBase*>;
 
-    // Made with 16 entries on the first Add.
+    // Objects scanned as roots when this generation is collected; made with
+    // 16 entries on the first Add.
     ObjectSet* rememberedSet = nullptr;
+    // Extra roots of the current collection; capacity doubles from 1.
+    NBObjectBase** rootList = nullptr;
+    int32_t rootCount = 0;
+    int32_t rootCapacity = 0;
+    int32_t number = 0;
     int32_t lowestSlot = 0x7FFFFFFF;
     int32_t highestSlot = -1;
+    // Statistics of this generation's collections, which choose the next one.
+    int32_t lastTick = -1;        // tick of the last collection, -1 before the first
+    int32_t baselineMarked = 0;   // marked count taken as reference for growth
+    int32_t lastMarked = 0;       // objects marked by the last collection
+    int32_t lastFreed = 0;        // objects found unreachable by it
+    float baselineRatio = 4096.0f;// freed per marked taken as reference
+    int32_t baselineAge = 0;
+    int32_t age = 0;              // largest epoch - creation epoch among its remembered objects
+    int32_t promotionTarget = 0;  // highest generation collected since its previous collection
+    int64_t lastDuration = 0;     // microseconds of the last collection
 
     // Puts a non-null object into the remembered set.
     void Add(NBObjectBase* object);
+    // Takes the object out of the remembered set.
+    void Forget(NBObjectBase* object);
+    // True when the remembered set holds the object.
+    bool Holds(NBObjectBase* object) const;
+    // Appends a non-null object to the root list; without force only an
+    // object of this generation.
+    void Remember(NBObjectBase* object, bool force);
+    void ClearList();
     // Widens the slot range to cover the object-table index.
     void NoteSlot(int32_t index);
+    // Empties the remembered set (keeping its capacity), the root list and
+    // the slot range, and restarts the statistics.
+    void Reset();
 };
 
 extern GCGeneration GCGenerations[GC_GENERATION_COUNT];
+// The generation GC_Tick collects next, and the tick counter.
+extern int32_t GCNextGeneration;
+extern int32_t GCTickCounter;
 
 // Records that `holder` now refers to `target`: when collection is on, both
 // are given and the target is younger, the target joins its generation's
@@ -57,3 +110,49 @@ void GC_WriteBarrier(NBObjectBase* holder, NBObjectBase* target);
 void GC_PushRoot(NBObjectBase* object);
 void GC_PopRoot();
 NBObjectBase* GC_PeekRoot();
+
+// Takes the object out of every generation's remembered set.
+void GC_Forget(NBObjectBase* object);
+
+// A subsystem's roots: the visitor hands every object it keeps alive to the
+// record, with record->Remember(object, true) or GC_PushValueObject. It runs
+// on the main thread inside a collection or full mark and takes its own locks
+// (the data structures hold "DsMutex" while they give up their objects). At
+// most GC_ROOT_VISITOR_MAX visitors; registering one twice keeps one.
+using GCRootVisitor = void (*)(GCGeneration* record);
+constexpr int GC_ROOT_VISITOR_MAX = 16;
+// False when the table is full.
+bool GC_AddRootVisitor(GCRootVisitor visitor);
+// Appends the object of an object or accessor value to the record's root
+// list; other values do nothing.
+void GC_PushValueObject(const ScriptValue* value, GCGeneration* record);
+
+// The step's share: collects the next generation, then chooses the one after
+// from the statistics. Nothing while collection is off.
+void GC_Tick();
+// One collection of generation g (0-3) at tick t; the registered visitors are
+// asked for roots only with `withRoots`.
+void GC_Collect(int32_t generation, int32_t tick, bool withRoots);
+// A full mark from the roots, ignoring generations (whether collection is on
+// or not). With no object (game end or restart) every unmarked object is
+// freed after the dispose methods of those that have one ran; the result is
+// then false. Given an object, only answers whether it is unreachable.
+bool GC_MarkRoots(NBObjectBase* object);
+
+// Starts "GC Thread" when collection is on and it is not running.
+void GC_StartThread();
+// Lets the thread finish its batch, stops and joins it, and takes its chains
+// back. The shutdown driver calls it (GC_Shutdown does too).
+void GC_StopThread();
+// True while the collector thread runs.
+bool GC_ThreadRunning();
+// Waits for the thread's batch in flight, then splices the objects and member
+// slots it freed onto FreeObjectList and FreeMemberSlots.
+void GC_ReclaimFreed();
+// Waits and reclaims, then restarts the generation choice and resets the four
+// records. Only while collection is on.
+void GC_ResetGenerations();
+// Waits and reclaims, frees every object of the table (instances excepted)
+// without dispose calls, forgets the global object and scope chain, and
+// stops the thread.
+void GC_Shutdown();

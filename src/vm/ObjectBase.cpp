@@ -65,6 +65,18 @@ void MemberSlotList::Push(ScriptValue* slot)
         tail = slot;
 }
 
+void MemberSlotList::Append(MemberSlotList& other)
+{
+    if (other.head == nullptr)
+        return;
+    other.tail->ptr = head;
+    head = other.head;
+    if (tail == nullptr)
+        tail = other.tail;
+    other.head = nullptr;
+    other.tail = nullptr;
+}
+
 ScriptValue* MemberSlotList::Pop()
 {
     ScriptValue* slot = head;
@@ -103,6 +115,9 @@ NBObjectBase::NBObjectBase(int32_t slotCount, uint32_t defaultSlotKind)
 
 NBObjectBase::~NBObjectBase()
 {
+    // Deleted objects (function references, instances, the free list at
+    // shutdown) must not stay behind in a remembered set.
+    GC_Forget(this);
     ClearMembers(false, nullptr);
 }
 
@@ -171,18 +186,32 @@ void NBObjectBase::Free(NBObjectBase* object, bool keepMap)
     if (object == nullptr)
         return;
     ObjectTable_Remove(object);
+    if (object->m_objectKind != OBJECT_KIND_SCRIPT_REF)
+        object->m_generation = 0;
+    if (object->m_objectKind == OBJECT_KIND_PLAIN && object->m_slots == nullptr && GCDisposeEnabled &&
+        (object->m_flags & OBJECT_FLAG_DISPOSED) == 0) {
+        ScriptValue dispose;
+        JS_GetProperty(object, &dispose, "dispose");
+        if (dispose.Kind() == KIND_OBJECT && JS_IsCallable(&dispose)) {
+            object->m_flags |= OBJECT_FLAG_DISPOSED;
+            JS_CallValue(object, nullptr, &dispose, 0, nullptr);
+        }
+        ReleaseValue(&dispose);
+    }
+    FreeWithoutDispose(object, keepMap);
+}
+
+void NBObjectBase::FreeWithoutDispose(NBObjectBase* object, bool keepMap)
+{
+    if (object == nullptr)
+        return;
+    ObjectTable_Remove(object);
     if (object->m_objectKind == OBJECT_KIND_SCRIPT_REF) {
         delete object;
         return;
     }
+    GC_Forget(object);
     object->m_generation = 0;
-    if (object->m_objectKind == OBJECT_KIND_PLAIN && object->m_slots == nullptr && GCDisposeEnabled) {
-        ScriptValue dispose;
-        JS_GetProperty(object, &dispose, "dispose");
-        if (dispose.Kind() == KIND_OBJECT && JS_IsCallable(&dispose))
-            JS_CallValue(object, nullptr, &dispose, 0, nullptr);
-        ReleaseValue(&dispose);
-    }
     object->m_className = nullptr;
     object->m_prototype = nullptr;
     object->ClearMembers(keepMap, nullptr);

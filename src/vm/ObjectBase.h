@@ -15,7 +15,8 @@
 // - A member id reaches the slot array only inside the array's capacity;
 //   other ids live in the member map.
 // - Objects hold no reference counts: the collector or an explicit Free ends
-//   them, after which no value may refer to them.
+//   them, after which no value may refer to them. Freeing or deleting an
+//   object takes it out of the collector's remembered sets.
 #pragma once
 
 #include <cstddef>
@@ -61,6 +62,9 @@ struct MemberSlotList {
 
     void Push(ScriptValue* slot);
     ScriptValue* Pop();
+    // Moves every slot of `other` to the front of this list in one step;
+    // `other` ends empty.
+    void Append(MemberSlotList& other);
 };
 
 // The 16-byte member slots: a private pool of 1 MB pages, and the slots given
@@ -96,9 +100,14 @@ public:
     static NBObjectBase* Alloc(int32_t slotCount, uint32_t defaultSlotKind, bool withSlotArray);
     // Ends an object. A function reference leaves the table and is deleted.
     // Any other object leaves the table; a plain object without slot array
-    // has its "dispose" method called first (while dispose calls are on); then
-    // its members are cleared and it goes on FreeObjectList.
+    // has its "dispose" method called first (while dispose calls are on and
+    // the object is not marked disposed: the method runs once); then its
+    // members are cleared and it goes on FreeObjectList.
     static void Free(NBObjectBase* object, bool keepMap);
+    // Free without the dispose call (the collector runs dispose methods
+    // itself, a collection ahead). Either way the object leaves the
+    // collector's remembered sets.
+    static void FreeWithoutDispose(NBObjectBase* object, bool keepMap);
     // Deletes every object on FreeObjectList.
     static void ReleaseFreeList();
 

@@ -81,9 +81,10 @@ ScriptArray* ScriptArray::Create(const ScriptValue* owner)
     auto* record = new (block) ScriptArray;
     record->refCount.store(1, std::memory_order_relaxed);
     record->rows = nullptr;
-    record->owner = owner;
+    record->owner.store(owner, std::memory_order_relaxed);
     record->visitMark = 0;
     record->rowCount = 0;
+    record->gcMarkEpoch = 0;
     return record;
 }
 
@@ -128,7 +129,8 @@ ScriptValue* GetArrayElementForWrite(ScriptValue* slot, int32_t index)
         slot->flags = 0;
         slot->kind = KIND_ARRAY;
         slot->arr = ScriptArray::Create(slot);
-    } else if (slot->arr->owner != slot && slot->arr->refCount.load(std::memory_order_acquire) != 1) {
+    } else if (slot->arr->owner.load(std::memory_order_relaxed) != slot &&
+               slot->arr->refCount.load(std::memory_order_acquire) != 1) {
         slot->arr = ScriptArray::Copy(slot->arr, slot);
     }
     int32_t row = ArrayIndex_Row(index);
@@ -158,8 +160,8 @@ bool GetIndexedValue(ScriptValue* result, ScriptValue* source, int32_t index)
         return true;
     }
     ScriptArray* record = source->arr;
-    if (record != nullptr && record->owner == nullptr)
-        record->owner = source;
+    if (record != nullptr && record->owner.load(std::memory_order_relaxed) == nullptr)
+        record->owner.store(source, std::memory_order_relaxed);
     if (index == ARRAY_NO_INDEX) {
         *result = *source;
         return true;
@@ -190,10 +192,11 @@ void SetIndexedValue(ScriptValue* dest, const ScriptValue* source, int32_t index
     }
     if (dest->arr == nullptr)
         dest->arr = ScriptArray::Create(dest);
-    else if (dest->arr->owner != dest && dest->arr->refCount.load(std::memory_order_acquire) != 1)
+    else if (dest->arr->owner.load(std::memory_order_relaxed) != dest &&
+             dest->arr->refCount.load(std::memory_order_acquire) != 1)
         dest->arr = ScriptArray::Copy(dest->arr, dest);
-    if (dest->arr->owner == nullptr)
-        dest->arr->owner = dest;
+    if (dest->arr->owner.load(std::memory_order_relaxed) == nullptr)
+        dest->arr->owner.store(dest, std::memory_order_relaxed);
     ArraySetValue(dest, source, index);
 }
 
@@ -228,8 +231,8 @@ const ScriptValue& ScriptValue::operator[](int index)
         ReportError("trying to index variable that is not an array");
         return *this;
     }
-    if (arr->owner == nullptr)
-        arr->owner = this;
+    if (arr->owner.load(std::memory_order_relaxed) == nullptr)
+        arr->owner.store(this, std::memory_order_relaxed);
     int32_t row = ArrayIndex_Row(index);
     int32_t column = ArrayIndex_Column(index);
     SetValueUndefined(&g_sharedUndefined);

@@ -51,9 +51,18 @@ public:
 
     std::atomic<int32_t> refCount;
     ScriptArrayRow* rows;
-    const ScriptValue* owner;
+    // Atomic because the collector thread clears it (compare-exchange from
+    // the slot it releases, under the reference-count lock) while the main
+    // thread reads it and sets it lazily. Only the main thread stores a
+    // non-null owner, and only over null; the collector thread only clears
+    // its own dying slot, so neither can undo the other's update, and a
+    // slot handed back for reuse is never left named as an owner.
+    std::atomic<const ScriptValue*> owner;
     int32_t visitMark;
     int32_t rowCount;
+    // The collector epoch in which marking last walked this record's
+    // elements (records can hold themselves, so the walk needs its own guard).
+    uint32_t gcMarkEpoch;
 };
 
 // The pending index error: set by out-of-range element operations, cleared

@@ -63,8 +63,10 @@ void ReleaseStorage(ScriptValue* value, const ScriptValue* watched, bool* watche
             break;
         RefCountLock_Enter();
         int32_t before = record->refCount.fetch_sub(1, std::memory_order_acq_rel);
-        if (record->owner == value)
-            record->owner = nullptr;
+        // The collector thread may be here for a member of a dead object
+        // while the main thread reads or sets the owner of the same record.
+        const ScriptValue* expected = value;
+        record->owner.compare_exchange_strong(expected, nullptr, std::memory_order_relaxed);
         if (before <= 1) {
             FreeArrayRecord(record, watched, watchedReleased);
             value->arr = nullptr;
@@ -115,8 +117,8 @@ ScriptValue::ScriptValue(const ScriptValue& src)
     case KIND_ARRAY:
         if (arr != nullptr) {
             arr->AddRef();
-            if (arr->owner == nullptr)
-                arr->owner = &src;
+            if (arr->owner.load(std::memory_order_relaxed) == nullptr)
+                arr->owner.store(&src, std::memory_order_relaxed);
         }
         break;
     case KIND_OBJECT:
@@ -163,8 +165,8 @@ ScriptValue& ScriptValue::operator=(const ScriptValue& src)
     kind = srcKind;
     // An ownerless record takes the source as owner, unless the release above
     // freed the source slot: then this slot, the one left holding it.
-    if (srcArray != nullptr && srcArray->owner == nullptr)
-        srcArray->owner = srcReleased ? this : &src;
+    if (srcArray != nullptr && srcArray->owner.load(std::memory_order_relaxed) == nullptr)
+        srcArray->owner.store(srcReleased ? this : &src, std::memory_order_relaxed);
     if (Kind() == KIND_OBJECT && obj != nullptr)
         GC_WriteBarrier(GC_PeekRoot(), obj);
     return *this;

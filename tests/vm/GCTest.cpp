@@ -1,59 +1,131 @@
-// The collector's write barrier, root stack and generation slot ranges.
+// The collector: the write barrier and remembered sets, what keeps objects
+// alive, cycles, a deep chain, dispose methods, promotion and compaction, the
+// choice of the next generation, the full mark, the collector thread against
+// the single-threaded sweep, the array owner left by a freed member, and the
+// interpreter's frames as roots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "InterpreterTestSupport.h"
 #include "ValueTestHelpers.h"
 #include "vm/GC.h"
+#include "vm/Instance.h"
+#include "vm/Interpreter.h"
 #include "vm/ObjectBase.h"
+#include "vm/Variables.h"
 
 namespace {
 
-NBObjectBase* PlainObject()
+NBObjectBase* NewObject()
 {
     return NBObjectBase::Alloc(0, KIND_UNSET, false);
 }
 
-bool Remembered(int generation, NBObjectBase* object)
+ScriptValue ObjectValue(NBObjectBase* object, uint32_t kind = KIND_OBJECT)
 {
-    const GCGeneration::ObjectSet* set = GCGenerations[generation].rememberedSet;
-    return set != nullptr && set->FindIndex(object) >= 0;
+    ScriptValue value = KindValue(kind, 0);
+    value.obj = object;
+    return value;
 }
 
-// A generation-3 holder storing a generation-0 object.
-TEST(GC, WriteBarrierRemembersAcrossGenerations)
+// Looks the pointer up without reading the object, which may be gone.
+bool InTable(const NBObjectBase* object)
 {
-    NBObjectBase* holder = PlainObject();
-    NBObjectBase* young = PlainObject();
-    holder->m_generation = 3;
+    for (int32_t i = 0; i < ObjectTable.capacity; ++i) {
+        if (ObjectTable.entries[i] == object)
+            return true;
+    }
+    return false;
+}
 
-    holder->AddMemberObject("barrierOff", young, 0);
-    EXPECT_FALSE(Remembered(0, young));
+// Stores a value into element `index` of the holder's array member, the way
+// the variable code does: the holder named on the root stack.
+void StoreElement(NBObjectBase* holder, const char* member, int32_t index, const ScriptValue& value)
+{
+    GC_PushRoot(holder);
+    SetIndexedValue(holder->GetMemberByName(member), &value, index);
+    GC_PopRoot();
+}
+
+// Collection on, the global object made and placed in the oldest generation
+// as the loader does; everything freed at the end.
+class GCTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GCEnabled = true;
+        Variables_CreateGlobal(4);
+        GlobalObject->m_generation = 3;
+        GCGenerations[3].Add(GlobalObject);
+    }
+
+    void TearDown() override
+    {
+        GC_ResetGenerations();
+        GC_Shutdown();
+        EXPECT_FALSE(GC_ThreadRunning());
+        NBObjectBase::ReleaseFreeList();
+        GCEnabled = false;
+    }
+
+    int32_t m_tick = 0;
+    void Collect(int32_t generation) { GC_Collect(generation, m_tick++, true); }
+};
+
+// ---------------------------------------------------------------------------
+// Barrier and root stack
+
+TEST_F(GCTest, AYoungObjectStoredInTheGlobalObjectFillsTheRememberedSets)
+{
+    NBObjectBase* young = NewObject();
+    GCEnabled = false;
+    GlobalObject->AddMemberObject("whileOff", young, 0);
+    EXPECT_FALSE(GCGenerations[0].Holds(young));
 
     GCEnabled = true;
-    holder->AddMemberObject("barrierOn", young, 0);
-    EXPECT_TRUE(Remembered(0, young));
-    EXPECT_FALSE(Remembered(0, holder));
-    EXPECT_TRUE(Remembered(1, holder));
-    EXPECT_TRUE(Remembered(2, holder));
-    EXPECT_FALSE(Remembered(3, holder));
+    GlobalObject->AddMemberObject("young", young, 0);
+    EXPECT_TRUE(GCGenerations[0].Holds(young));
+    EXPECT_FALSE(GCGenerations[0].Holds(GlobalObject));
+    EXPECT_TRUE(GCGenerations[1].Holds(GlobalObject));
+    EXPECT_TRUE(GCGenerations[2].Holds(GlobalObject));
 
     // A copy into a member names the holder through the root stack.
-    NBObjectBase* other = PlainObject();
-    NBObjectBase* middle = PlainObject();
+    NBObjectBase* other = NewObject();
+    NBObjectBase* middle = NewObject();
     middle->m_generation = 2;
-    ScriptValue value = KindValue(KIND_OBJECT, 0);
-    value.obj = other;
-    middle->AddMemberValue("barrierCopy", &value, 0);
-    EXPECT_TRUE(Remembered(0, other));
-    EXPECT_TRUE(Remembered(1, middle));
+    ScriptValue value = ObjectValue(other);
+    middle->AddMemberValue("copied", &value, 0);
+    EXPECT_TRUE(GCGenerations[0].Holds(other));
+    EXPECT_TRUE(GCGenerations[1].Holds(middle));
+    EXPECT_FALSE(GCGenerations[2].Holds(middle));
     EXPECT_EQ(GC_PeekRoot(), nullptr);
-    GCEnabled = false;
+
+    // Freeing or deleting takes an object out of every set.
+    NBObjectBase::Free(other, false);
+    EXPECT_FALSE(GCGenerations[0].Holds(other));
+    auto* function = new CScriptRef(0, KIND_UNSET);
+    middle->AddMemberObject("function", function, 0);
+    ASSERT_TRUE(GCGenerations[0].Holds(function));
+    NBObjectBase::Free(function, false);
+    EXPECT_FALSE(GCGenerations[0].Holds(function));
 }
 
-TEST(GC, RootStackOnlyWhileCollecting)
+TEST(GC, WithCollectionOffNothingRuns)
 {
-    NBObjectBase* object = PlainObject();
+    NBObjectBase* holder = NewObject();
+    holder->m_generation = 3;
+    NBObjectBase* object = NewObject();
     GC_PushRoot(object);
     EXPECT_EQ(GC_PeekRoot(), nullptr);
+    holder->AddMemberObject("member", object, 0);
+    EXPECT_FALSE(GCGenerations[0].Holds(object));
+    GC_Tick();
+    EXPECT_EQ(GCTickCounter, 0);
+    EXPECT_TRUE(InTable(object));
+
     GCEnabled = true;
     for (int i = 0; i < 300; ++i)
         GC_PushRoot(object);
@@ -67,12 +139,749 @@ TEST(GC, RootStackOnlyWhileCollecting)
 TEST(GC, NewObjectsWidenGenerationZerosSlotRange)
 {
     GCEnabled = true;
-    NBObjectBase* object = PlainObject();
+    NBObjectBase* object = NewObject();
     auto* function = new CScriptRef(0, KIND_UNSET);
     EXPECT_LE(GCGenerations[0].lowestSlot, object->m_tableIndex);
     EXPECT_GE(GCGenerations[0].highestSlot, function->m_tableIndex);
     GCEnabled = false;
     NBObjectBase::Free(function, false);
+}
+
+// ---------------------------------------------------------------------------
+// What keeps an object alive
+
+struct ReachCase {
+    const char* name;
+    // Makes `target` reachable from the global object.
+    void (*link)(NBObjectBase* target);
+};
+
+void ThroughMember(NBObjectBase* target)
+{
+    NBObjectBase* holder = NewObject();
+    holder->AddMemberString("label", "kept with its object", 0);
+    holder->AddMemberObject("target", target, 0);
+    GlobalObject->AddMemberObject("holder", holder, 0);
+}
+
+void ThroughSlotArray(NBObjectBase* target)
+{
+    NBObjectBase* holder = NBObjectBase::Alloc(4, KIND_UNSET, true);
+    ScriptValue value = ObjectValue(target);
+    GC_PushRoot(holder);
+    holder->m_slots[2] = value;
+    GC_PopRoot();
+    GlobalObject->AddMemberObject("holder", holder, 0);
+}
+
+void ThroughArrayElement(NBObjectBase* target)
+{
+    NBObjectBase* holder = NewObject();
+    GlobalObject->AddMemberObject("holder", holder, 0);
+    StoreElement(holder, "list", 3 * ARRAY_ROW_STRIDE + 5, ObjectValue(target));
+}
+
+void ThroughNestedArray(NBObjectBase* target)
+{
+    ScriptValue inner;
+    ScriptValue one = NumberValue(1);
+    SetIndexedValue(&inner, &one, 0);
+    ScriptValue element = ObjectValue(target);
+    GC_PushRoot(GlobalObject);
+    SetIndexedValue(&inner, &element, 4);
+    GC_PopRoot();
+    StoreElement(GlobalObject, "outer", 2, inner);
+    ReleaseValue(&inner);
+}
+
+void ThroughArrayHoldingItself(NBObjectBase* target)
+{
+    StoreElement(GlobalObject, "loop", 0, ObjectValue(target));
+    ScriptValue* slot = GlobalObject->GetMemberByName("loop");
+    ScriptValue self = *slot;
+    StoreElement(GlobalObject, "loop", 1, self);
+    ReleaseValue(&self);
+    ASSERT_EQ(slot->arr->rows[0].values[1].arr, slot->arr);
+}
+
+void ThroughPrototype(NBObjectBase* target)
+{
+    NBObjectBase* holder = NewObject();
+    holder->m_prototype = target;
+    GlobalObject->AddMemberObject("holder", holder, 0);
+}
+
+void ThroughCapturedScope(NBObjectBase* target)
+{
+    auto* function = new CScriptRef(0, KIND_UNSET);
+    function->m_capturedScope = ObjectValue(target);
+    GlobalObject->AddMemberObject("function", function, 0);
+}
+
+void ThroughBoundSelf(NBObjectBase* target)
+{
+    auto* function = new CScriptRef(0, KIND_UNSET);
+    function->m_boundSelf = ObjectValue(target);
+    GlobalObject->AddMemberObject("method", function, 0);
+}
+
+void ThroughAccessor(NBObjectBase* target)
+{
+    ScriptValue accessor = ObjectValue(target, KIND_ACCESSOR);
+    GlobalObject->AddMemberValue("accessor", &accessor, 0);
+}
+
+void ThroughScopeLink(NBObjectBase* target)
+{
+    NBObjectBase* locals = NBObjectBase::Alloc(2, KIND_UNSET, true);
+    locals->m_scope = target;
+    GlobalObject->AddMemberObject("locals", locals, 0);
+}
+
+void ThroughScopeChain(NBObjectBase* target)
+{
+    // The object runtime puts objects in front of the global object.
+    target->m_prototype = GlobalObject;
+    GlobalScopeChain = target;
+}
+
+TEST_F(GCTest, ReachableObjectsSurviveAndOthersGo)
+{
+    const ReachCase cases[] = {
+        {"a member", ThroughMember},
+        {"a slot of a slot array", ThroughSlotArray},
+        {"an array element", ThroughArrayElement},
+        {"an element of an array inside an array", ThroughNestedArray},
+        {"an array that holds itself", ThroughArrayHoldingItself},
+        {"a prototype", ThroughPrototype},
+        {"a function's captured scope", ThroughCapturedScope},
+        {"a method's bound self", ThroughBoundSelf},
+        {"an accessor value", ThroughAccessor},
+        {"a locals object's scope link", ThroughScopeLink},
+        {"the global scope chain", ThroughScopeChain},
+    };
+    for (const ReachCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        NBObjectBase* target = NewObject();
+        target->AddMemberString("text", "still here", 0);
+        NBObjectBase* grandchild = NewObject();
+        target->AddMemberObject("child", grandchild, 0);
+        c.link(target);
+        NBObjectBase* garbage = NewObject();
+        garbage->AddMemberObject("points at", target, 0);
+
+        for (int32_t generation : {0, 1, 3}) {
+            SCOPED_TRACE(generation);
+            Collect(generation);
+            EXPECT_TRUE(InTable(target));
+            EXPECT_TRUE(InTable(grandchild));
+            EXPECT_FALSE(InTable(garbage));
+        }
+        EXPECT_STREQ(StringValueText(target->FindMemberByName("text")), "still here");
+    }
+}
+
+TEST_F(GCTest, AYoungCollectionFindsYoungObjectsOfOldHoldersThroughTheRememberedSets)
+{
+    const struct {
+        const char* name;
+        bool barrier;
+        int32_t generation;
+        bool survives;
+    } cases[] = {
+        {"generation 0, stored through the barrier", true, 0, true},
+        {"generation 1, stored through the barrier", true, 1, true},
+        {"generation 0 does not look inside an old holder", false, 0, false},
+        {"generation 3 traces everything", false, 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        NBObjectBase* holder = NewObject();
+        holder->m_generation = 2;
+        GCGenerations[2].NoteSlot(holder->m_tableIndex);
+        GlobalObject->AddMemberObject("holder", holder, 0);
+        NBObjectBase* young = NewObject();
+        GCEnabled = c.barrier;
+        holder->AddMemberObject("young", young, 0);
+        GCEnabled = true;
+
+        Collect(c.generation);
+        EXPECT_EQ(InTable(young), c.survives);
+        EXPECT_TRUE(InTable(holder));
+        // A young object nobody refers to is freed by any collection.
+        NBObjectBase* loose = NewObject();
+        Collect(c.generation);
+        EXPECT_FALSE(InTable(loose));
+    }
+}
+
+TEST_F(GCTest, UnreachableCyclesAreCollected)
+{
+    NBObjectBase* a = NewObject();
+    NBObjectBase* b = NewObject();
+    a->AddMemberObject("next", b, 0);
+    b->AddMemberObject("next", a, 0);
+    NBObjectBase* c = NewObject();
+    StoreElement(c, "ring", 0, ObjectValue(c));
+    NBObjectBase* d = NewObject();
+    d->m_prototype = d;
+    NBObjectBase* kept = NewObject();
+    kept->AddMemberObject("self", kept, 0);
+    GlobalObject->AddMemberObject("kept", kept, 0);
+
+    Collect(0);
+    EXPECT_FALSE(InTable(a));
+    EXPECT_FALSE(InTable(b));
+    EXPECT_FALSE(InTable(c));
+    EXPECT_FALSE(InTable(d));
+    EXPECT_TRUE(InTable(kept));
+}
+
+// A chain of a million objects, each the only holder of the next: marking
+// must not take native stack per link.
+TEST_F(GCTest, AMillionNestedObjectsAreMarkedAndFreedWithoutDeepRecursion)
+{
+    constexpr int kLength = 1000000;
+    const int32_t before = ObjectTable.count;
+    NBObjectBase* head = NBObjectBase::Alloc(1, KIND_UNSET, true);
+    NBObjectBase* link = head;
+    for (int i = 1; i < kLength; ++i) {
+        NBObjectBase* next = NBObjectBase::Alloc(1, KIND_UNSET, true);
+        link->m_slots[0] = ObjectValue(next);
+        link = next;
+    }
+    GlobalObject->AddMemberObject("head", head, 0);
+
+    Collect(0);
+    EXPECT_EQ(ObjectTable.count, before + kLength);
+    EXPECT_EQ(GCGenerations[0].lastMarked, kLength + 1);
+    Collect(3);
+    EXPECT_EQ(ObjectTable.count, before + kLength);
+
+    GlobalObject->AddMemberReal("head", 0, 0);
+    Collect(3);
+    EXPECT_EQ(ObjectTable.count, before);
+    EXPECT_EQ(GCGenerations[3].lastFreed, kLength);
+}
+
+// ---------------------------------------------------------------------------
+// Dispose methods
+
+struct DisposeLog {
+    int calls = 0;
+    NBObjectBase* self = nullptr;
+    bool resurrect = false;
+};
+DisposeLog g_dispose;
+
+void DisposeRoutine(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
+{
+    ++g_dispose.calls;
+    g_dispose.self = self;
+    if (g_dispose.resurrect) {
+        g_dispose.resurrect = false;
+        GlobalObject->AddMemberObject("back", self, 0);
+    }
+    ReleaseValue(result);
+    SetValueUndefined(result);
+}
+
+NBObjectBase* DisposableObject()
+{
+    NBObjectBase* object = NewObject();
+    auto* method = new CScriptRef(0, KIND_UNSET);
+    method->m_nativeRoutine = DisposeRoutine;
+    object->AddMemberObject("dispose", method, 6);
+    return object;
+}
+
+TEST_F(GCTest, ADisposeMethodRunsOnceAndItsObjectSurvivesOneCollection)
+{
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        TearDown();
+        SetUp();
+        if (threaded)
+            GC_StartThread();
+        ASSERT_EQ(GC_ThreadRunning(), threaded);
+        g_dispose = {};
+        NBObjectBase* object = DisposableObject();
+        NBObjectBase* child = NewObject();
+        object->AddMemberObject("child", child, 0);
+
+        Collect(0);
+        EXPECT_EQ(g_dispose.calls, 1);
+        EXPECT_EQ(g_dispose.self, object);
+        EXPECT_TRUE(InTable(object));
+        EXPECT_TRUE(InTable(child)) << "what the method can reach stays";
+        EXPECT_NE(object->m_flags & OBJECT_FLAG_DISPOSED, 0u);
+
+        Collect(0);
+        EXPECT_EQ(g_dispose.calls, 1);
+        EXPECT_FALSE(InTable(object));
+        EXPECT_FALSE(InTable(child));
+        Collect(0);
+        EXPECT_EQ(g_dispose.calls, 1);
+    }
+}
+
+TEST_F(GCTest, AnObjectMadeReachableByItsDisposeMethodCanBeDisposedAgain)
+{
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        TearDown();
+        SetUp();
+        if (threaded)
+            GC_StartThread();
+        g_dispose = {};
+        g_dispose.resurrect = true;
+        NBObjectBase* object = DisposableObject();
+
+        // Full collections: a young object once stored in the global object
+        // stays in generation 0's remembered set, a root of the young
+        // collections, until a collection of generation 2 or 3.
+        Collect(3);
+        ASSERT_EQ(g_dispose.calls, 1);
+        Collect(3);
+        EXPECT_TRUE(InTable(object));
+        EXPECT_EQ(object->m_flags & OBJECT_FLAG_DISPOSED, 0u) << "marked again";
+        EXPECT_EQ(g_dispose.calls, 1);
+
+        GlobalObject->AddMemberReal("back", 0, 0);
+        Collect(3);
+        EXPECT_EQ(g_dispose.calls, 2);
+        EXPECT_TRUE(InTable(object));
+        Collect(3);
+        EXPECT_FALSE(InTable(object));
+        EXPECT_EQ(g_dispose.calls, 2);
+    }
+}
+
+TEST_F(GCTest, TheFullMarkAnswersReachabilityAndFreesTheRestWithTheirDisposeMethods)
+{
+    NBObjectBase* kept = NewObject();
+    kept->m_generation = 3;
+    GlobalObject->AddMemberObject("kept", kept, 0);
+    NBObjectBase* loose = NewObject();
+    loose->m_generation = 3;
+    g_dispose = {};
+    NBObjectBase* disposable = DisposableObject();
+    disposable->m_generation = 2;
+
+    EXPECT_FALSE(GC_MarkRoots(kept));
+    EXPECT_TRUE(GC_MarkRoots(loose));
+    EXPECT_TRUE(InTable(loose)) << "asking frees nothing";
+    EXPECT_EQ(g_dispose.calls, 0);
+
+    EXPECT_FALSE(GC_MarkRoots(nullptr));
+    EXPECT_TRUE(InTable(kept));
+    EXPECT_FALSE(InTable(loose));
+    EXPECT_FALSE(InTable(disposable)) << "at game end a disposed object goes at once";
+    EXPECT_EQ(g_dispose.calls, 1);
+
+    g_dispose.resurrect = true;
+    disposable = DisposableObject();
+    EXPECT_FALSE(GC_MarkRoots(nullptr));
+    EXPECT_EQ(g_dispose.calls, 2);
+    EXPECT_TRUE(InTable(disposable)) << "its method made it reachable again";
+}
+
+// ---------------------------------------------------------------------------
+// Promotion and compaction
+
+TEST_F(GCTest, AGenerationTwoCollectionPromotesAndCompactsTheTable)
+{
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        TearDown();
+        SetUp();
+        if (threaded)
+            GC_StartThread();
+        std::vector<NBObjectBase*> kept;
+        for (int i = 0; i < 40; ++i) {
+            NBObjectBase* object = NewObject();
+            if (i % 3 == 0) {
+                StoreElement(GlobalObject, "kept", static_cast<int32_t>(kept.size()), ObjectValue(object));
+                kept.push_back(object);
+            }
+        }
+        auto* function = new CScriptRef(0, KIND_UNSET);
+        NBObjectBase* middle = NewObject();
+        middle->m_generation = 1;
+        GlobalObject->AddMemberObject("middle", middle, 0);
+        ASSERT_TRUE(GCGenerations[0].Holds(kept[0]));
+
+        Collect(2);
+        const int32_t count = ObjectTable.count;
+        EXPECT_EQ(count, static_cast<int32_t>(kept.size()) + 2);
+        EXPECT_FALSE(InTable(function));
+        for (int32_t i = 0; i < ObjectTable.capacity; ++i) {
+            NBObjectBase* entry = ObjectTable.entries[i];
+            EXPECT_EQ(entry != nullptr, i < count) << "entry " << i;
+            if (entry != nullptr) {
+                EXPECT_EQ(entry->m_tableIndex, i);
+                const GCGeneration& record = GCGenerations[entry->m_generation];
+                EXPECT_LE(record.lowestSlot, i);
+                EXPECT_GE(record.highestSlot, i);
+            }
+        }
+        for (NBObjectBase* object : kept)
+            EXPECT_EQ(object->m_generation, 1);
+        EXPECT_EQ(middle->m_generation, 1) << "generation g - 1 stays";
+        EXPECT_EQ(GlobalObject->m_generation, 3);
+        EXPECT_FALSE(GCGenerations[0].Holds(kept[0]));
+        EXPECT_TRUE(GCGenerations[1].Holds(kept[0])) << "the young sets move up one generation";
+        EXPECT_EQ(NewObject()->m_tableIndex, count) << "the next object takes the first free entry";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The step's choice of the next generation
+
+TEST_F(GCTest, TheTickChoosesTheNextGenerationFromTheLastCollections)
+{
+    const struct {
+        const char* name;
+        std::vector<int> reachable;  // objects held by the global before each tick
+        std::vector<int> next;       // the generation chosen after each tick
+    } cases[] = {
+        {"200 marked or fewer collect generation 0 next", {50, 150, 199}, {0, 0, 0}},
+        {"marking more than twice the baseline, above 200, goes one generation up", {100, 300}, {0, 1}},
+        {"a first busy tick that freed nothing goes one generation up", {300}, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        GCNextGeneration = 0;
+        GCTickCounter = 0;
+        int32_t held = 0;
+        for (size_t step = 0; step < c.reachable.size(); ++step) {
+            while (held < c.reachable[step]) {
+                StoreElement(GlobalObject, "held", held, ObjectValue(NewObject()));
+                ++held;
+            }
+            GC_Tick();
+            EXPECT_EQ(GCNextGeneration, c.next[step]) << "tick " << step;
+            EXPECT_EQ(GCTickCounter, static_cast<int32_t>(step) + 1);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The collector thread
+
+// A fixed workload: objects made, linked through members and array elements,
+// some with a dispose method and a shared string, roots dropped, one
+// collection per step on a fixed schedule. The record of each step is the
+// list of live object numbers, and the numbers whose dispose method ran.
+struct WorkloadRecord {
+    std::vector<std::vector<int>> liveAfterStep;
+    std::vector<int> disposed;
+    std::vector<int> finalLive;
+    std::vector<int> modelReachable;
+    int sharedStringCount = 0;
+    int liveHoldingString = 0;
+};
+
+std::vector<int>* g_disposedNumbers = nullptr;
+
+int NumberOf(NBObjectBase* object)
+{
+    ScriptValue* slot = object->FindMemberByName("number");
+    return slot != nullptr && slot->Kind() == KIND_NUMBER ? static_cast<int>(slot->real) : -1;
+}
+
+void RecordingDispose(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
+{
+    g_disposedNumbers->push_back(NumberOf(self));
+    ReleaseValue(result);
+    SetValueUndefined(result);
+}
+
+std::vector<int> LiveNumbers()
+{
+    std::vector<int> live;
+    for (int32_t i = 0; i < ObjectTable.capacity; ++i) {
+        NBObjectBase* object = ObjectTable.entries[i];
+        if (object != nullptr && object->m_objectKind == OBJECT_KIND_PLAIN && object != GlobalObject) {
+            int number = NumberOf(object);
+            if (number >= 0)
+                live.push_back(number);
+        }
+    }
+    std::sort(live.begin(), live.end());
+    return live;
+}
+
+WorkloadRecord RunWorkload(bool threaded)
+{
+    WorkloadRecord record;
+    g_disposedNumbers = &record.disposed;
+    if (threaded)
+        GC_StartThread();
+    EXPECT_EQ(GC_ThreadRunning(), threaded);
+
+    auto* method = new CScriptRef(0, KIND_UNSET);
+    method->m_nativeRoutine = RecordingDispose;
+    GlobalObject->AddMemberObject("method", method, 0);
+    ScriptValue shared;
+    MakeStringValue(&shared, "shared between threads");
+
+    constexpr int kRoots = 8;
+    const char* rootNames[kRoots] = {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7"};
+    const char* edgeNames[3] = {"e0", "e1", "e2"};
+    // The model: edges by number, roots by number (-1 none).
+    std::vector<std::vector<int>> edges;
+    std::vector<NBObjectBase*> objects;
+    int roots[kRoots];
+    std::fill(roots, roots + kRoots, -1);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % bound;
+    };
+    const int32_t schedule[] = {0, 0, 1, 0, 0, 2, 0, 1, 0, 3};
+
+    for (int step = 0; step < 60; ++step) {
+        // New objects, each linked from a root or from an object alive at the
+        // start of the step or made in it.
+        std::vector<int> live = LiveNumbers();
+        for (int k = 0; k < 30; ++k) {
+            const int number = static_cast<int>(objects.size());
+            NBObjectBase* object = NewObject();
+            object->AddMemberReal("number", number, 0);
+            if (number % 7 == 3) {
+                ScriptValue value = ObjectValue(method);
+                object->AddMemberValue("dispose", &value, 6);
+            }
+            if (number % 5 == 0)
+                object->AddMemberValue("text", &shared, 0);
+            objects.push_back(object);
+            edges.emplace_back();
+            const int root = static_cast<int>(next(kRoots));
+            if (live.empty() || next(3) == 0) {
+                GlobalObject->AddMemberObject(rootNames[root], object, 0);
+                roots[root] = number;
+            } else {
+                const int from = live[next(static_cast<uint32_t>(live.size()))];
+                if (next(2) == 0)
+                    objects[from]->AddMemberObject(edgeNames[next(3)], object, 0);
+                else
+                    StoreElement(objects[from], "list", static_cast<int32_t>(next(4)), ObjectValue(object));
+                edges[from].push_back(number);
+            }
+            live.push_back(number);
+        }
+        // Drop one root.
+        const int dropped = static_cast<int>(next(kRoots));
+        GlobalObject->AddMemberReal(rootNames[dropped], 0, 0);
+        roots[dropped] = -1;
+
+        GC_Collect(schedule[step % 10], step, true);
+        record.liveAfterStep.push_back(LiveNumbers());
+    }
+    // Two full collections: the first disposes what became unreachable, the
+    // second frees it.
+    GC_Collect(3, 60, true);
+    GC_Collect(3, 61, true);
+    GC_ReclaimFreed();
+    record.finalLive = LiveNumbers();
+
+    // What the model says is reachable. Edges over-approximate (a member or
+    // element written twice keeps only its last object), so the live set
+    // must be inside it and hold every root.
+    std::vector<bool> seen(objects.size(), false);
+    std::vector<int> work;
+    for (int root : roots) {
+        if (root >= 0)
+            work.push_back(root);
+    }
+    for (int root : work)
+        record.modelReachable.push_back(root);
+    while (!work.empty()) {
+        int n = work.back();
+        work.pop_back();
+        if (seen[n])
+            continue;
+        seen[n] = true;
+        for (int to : edges[n])
+            work.push_back(to);
+    }
+    std::vector<int> overApproximation;
+    for (size_t n = 0; n < seen.size(); ++n) {
+        if (seen[n])
+            overApproximation.push_back(static_cast<int>(n));
+    }
+    for (int live : record.finalLive)
+        EXPECT_TRUE(std::binary_search(overApproximation.begin(), overApproximation.end(), live)) << live;
+
+    record.sharedStringCount = shared.str->RefCount();
+    for (int live : record.finalLive) {
+        if (live % 5 == 0)
+            ++record.liveHoldingString;
+    }
+    ReleaseValue(&shared);
+    return record;
+}
+
+TEST_F(GCTest, TheCollectorThreadLeavesTheSameSurvivorsAsTheSingleThreadedSweep)
+{
+    WorkloadRecord single = RunWorkload(false);
+    TearDown();
+    SetUp();
+    WorkloadRecord threaded = RunWorkload(true);
+
+    ASSERT_EQ(single.liveAfterStep.size(), threaded.liveAfterStep.size());
+    for (size_t step = 0; step < single.liveAfterStep.size(); ++step)
+        EXPECT_EQ(single.liveAfterStep[step], threaded.liveAfterStep[step]) << "step " << step;
+    EXPECT_EQ(single.disposed, threaded.disposed);
+    EXPECT_EQ(single.finalLive, threaded.finalLive);
+    EXPECT_FALSE(single.disposed.empty());
+    EXPECT_LT(single.finalLive.size(), 60u * 30u / 2) << "most objects were dropped and freed";
+    for (int root : single.modelReachable)
+        EXPECT_TRUE(std::binary_search(single.finalLive.begin(), single.finalLive.end(), root)) << root;
+    // Every freed holder gave its string reference back.
+    EXPECT_EQ(single.sharedStringCount, 1 + single.liveHoldingString);
+    EXPECT_EQ(threaded.sharedStringCount, 1 + threaded.liveHoldingString);
+}
+
+// A record owned by a member of a dead object: when that member is released
+// the record forgets its owner, so the slot's next user (member slots are
+// recycled) cannot write into the survivor's array in place.
+TEST_F(GCTest, AnArrayOwnedByAFreedMemberForgetsItsOwner)
+{
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        TearDown();
+        SetUp();
+        if (threaded)
+            GC_StartThread();
+        NBObjectBase* dead = NewObject();
+        ScriptValue* dying = dead->GetMemberByName("array");
+        ScriptValue seven = NumberValue(7);
+        SetIndexedValue(dying, &seven, 0);
+        ScriptArray* record = dying->arr;
+        ASSERT_EQ(record->owner.load(), dying);
+        ScriptValue* survivor = GlobalObject->GetMemberByName("array");
+        *survivor = *dying;
+        ASSERT_EQ(record->refCount.load(), 2);
+
+        Collect(0);
+        GC_ReclaimFreed();
+        ASSERT_FALSE(InTable(dead));
+        EXPECT_EQ(record->refCount.load(), 1);
+        EXPECT_EQ(record->owner.load(), nullptr);
+
+        NBObjectBase* next = NewObject();
+        ScriptValue* reused = next->GetMemberByName("copy");
+        ASSERT_EQ(reused, dying) << "the freed member slot is handed out again";
+        GlobalObject->AddMemberObject("next", next, 0);
+        *reused = *survivor;
+        ScriptValue ninetyNine = NumberValue(99);
+        SetIndexedValue(reused, &ninetyNine, 0);
+        EXPECT_EQ(ElementOf(*survivor, 0, 0).real, 7);
+        EXPECT_EQ(ElementOf(*reused, 0, 0).real, 99);
+    }
+}
+
+TEST_F(GCTest, TheThreadStopsWithItsLastBatchDoneAndShutdownEmptiesTheTable)
+{
+    GC_StartThread();
+    GC_StartThread();
+    ASSERT_TRUE(GC_ThreadRunning());
+    for (int i = 0; i < 100; ++i)
+        NewObject()->AddMemberString("text", "cleared on the thread", 0);
+    NBObjectBase* kept = NewObject();
+    GlobalObject->AddMemberObject("kept", kept, 0);
+    Collect(0);
+    EXPECT_EQ(ObjectTable.count, 2);
+    GC_StopThread();
+    EXPECT_FALSE(GC_ThreadRunning());
+    int onFreeList = 0;
+    for (NBObjectBase* object = FreeObjectList; object != nullptr; object = object->m_next) {
+        EXPECT_EQ(object->m_memberMap == nullptr || object->m_memberMap->Count() == 0, true);
+        ++onFreeList;
+    }
+    EXPECT_EQ(onFreeList, 100);
+
+    GC_StartThread();
+    EXPECT_TRUE(GC_ThreadRunning()) << "a stopped thread can start again";
+    GC_Shutdown();
+    EXPECT_EQ(ObjectTable.count, 0);
+    EXPECT_EQ(GlobalObject, nullptr);
+    EXPECT_FALSE(GC_ThreadRunning());
+}
+
+// ---------------------------------------------------------------------------
+// The interpreter's frames
+
+struct FrameRoots {
+    NBObjectBase* self = nullptr;
+    NBObjectBase* argument = nullptr;
+    NBObjectBase* garbage = nullptr;
+    NBObjectBase* calleeLocals = nullptr;
+    NBObjectBase* callerLocals = nullptr;
+    bool selfAlive = false;
+    bool argumentAlive = false;
+    bool garbageAlive = true;
+    bool calleeLocalsAlive = false;
+    bool callerLocalsAlive = false;
+};
+FrameRoots g_frame;
+
+// A built-in that collects everything while a script called by a run is
+// inside it.
+void CollectInsideRun(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+{
+    g_frame.calleeLocals = VM_CurrentFrame->locals;
+    g_frame.callerLocals = VM_CurrentFrame->callRecord->savedLocals;
+    GC_Collect(3, 0, true);
+    g_frame.selfAlive = InTable(g_frame.self);
+    g_frame.argumentAlive = InTable(g_frame.argument);
+    g_frame.garbageAlive = InTable(g_frame.garbage);
+    g_frame.calleeLocalsAlive = InTable(g_frame.calleeLocals);
+    g_frame.callerLocalsAlive = InTable(g_frame.callerLocals);
+    ReleaseValue(result);
+    result->real = 0;
+    result->kind = KIND_NUMBER;
+}
+
+class GCFrameTest : public VMTest {
+protected:
+    void SetUp() override
+    {
+        VMTest::SetUp();
+        GCEnabled = true;
+    }
+    void TearDown() override
+    {
+        GCEnabled = false;
+        VMTest::TearDown();
+    }
+};
+
+TEST_F(GCFrameTest, ARunsLocalsSelfArgumentsAndItsCallersLocalsAreRoots)
+{
+    Builtin("collect_now", CollectInsideRun);
+    Load(".entry main\n call.i inner 0\n ret.v\n.entry inner\n call.i collect_now 0\n ret.v\n");
+    g_frame = {};
+    g_frame.self = NewObject();
+    g_frame.argument = NewObject();
+    g_frame.garbage = NewObject();
+    ScriptValue result = Run("main", {ObjectValue(g_frame.argument)}, Object_AsSelf(g_frame.self));
+    ASSERT_NE(g_frame.calleeLocals, nullptr);
+    ASSERT_NE(g_frame.callerLocals, nullptr);
+    EXPECT_TRUE(g_frame.selfAlive);
+    EXPECT_TRUE(g_frame.argumentAlive);
+    EXPECT_TRUE(g_frame.calleeLocalsAlive);
+    EXPECT_TRUE(g_frame.callerLocalsAlive);
+    EXPECT_FALSE(g_frame.garbageAlive);
+    EXPECT_EQ(result.Kind(), KIND_NUMBER);
 }
 
 }  // namespace
