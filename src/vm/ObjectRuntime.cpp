@@ -1,5 +1,11 @@
-// Callability, property lookup and function calls of the object runtime.
+// Callability, property lookup, function calls and the numeric conversion of
+// the object runtime.
 #include "vm/ObjectRuntime.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 
 #include "vm/GC.h"
 #include "vm/ObjectBase.h"
@@ -57,4 +63,156 @@ int JS_CallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* fun
     GC_PopRoot();
     ReleaseValue(&discarded);
     return 0;
+}
+
+namespace {
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool IsDigitChar(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// True when [begin, end) is a whole decimal literal: an optional sign, digits
+// with an optional point and fraction (or a point and digits), then an
+// optional exponent.
+bool IsDecimalLiteral(const char* begin, const char* end)
+{
+    const char* p = begin;
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    bool digits = false;
+    while (p < end && IsDigitChar(*p)) {
+        ++p;
+        digits = true;
+    }
+    if (p < end && *p == '.') {
+        ++p;
+        while (p < end && IsDigitChar(*p)) {
+            ++p;
+            digits = true;
+        }
+    }
+    if (!digits)
+        return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        if (p == end || !IsDigitChar(*p))
+            return false;
+        while (p < end && IsDigitChar(*p))
+            ++p;
+    }
+    return p == end;
+}
+
+double TextToNumber(const char* text)
+{
+    const char* begin = text;
+    while (IsSpace(*begin))
+        ++begin;
+    const char* end = begin + strlen(begin);
+    while (end > begin && IsSpace(end[-1]))
+        --end;
+    const size_t length = static_cast<size_t>(end - begin);
+    if (length == 0)
+        return 0.0;
+    if (length > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
+        double value = 0.0;
+        for (const char* p = begin + 2; p < end; ++p) {
+            const int digit = HexDigit(*p);
+            if (digit < 0)
+                return NAN;
+            value = value * 16.0 + digit;
+        }
+        return value;
+    }
+    const char* unsignedPart = (*begin == '+' || *begin == '-') ? begin + 1 : begin;
+    if (static_cast<size_t>(end - unsignedPart) == 8 && strncmp(unsignedPart, "Infinity", 8) == 0)
+        return *begin == '-' ? -INFINITY : INFINITY;
+    if (!IsDecimalLiteral(begin, end))
+        return NAN;
+    // The literal is followed by white space or the end, where strtod stops.
+    return strtod(begin, nullptr);
+}
+
+void SetNumber(ScriptValue* result, double d)
+{
+    ReleaseValue(result);
+    result->real = d;
+    result->flags = 0;
+    result->kind = KIND_NUMBER;
+}
+
+}  // namespace
+
+int JS_ToNumber(ScriptValue* result, const ScriptValue* value)
+{
+    switch (value->Kind()) {
+    case KIND_NUMBER:
+    case KIND_BOOL:
+        SetNumber(result, value->real);
+        return 0;
+    case KIND_INT32:
+        SetNumber(result, value->i32);
+        return 0;
+    case KIND_INT64:
+        SetNumber(result, static_cast<double>(value->i64));
+        return 0;
+    case KIND_UNDEFINED:
+        SetNumber(result, NAN);
+        return 0;
+    case KIND_NULL:
+        SetNumber(result, 0.0);
+        return 0;
+    case KIND_STRING: {
+        const char* text = StringValueText(value);
+        SetNumber(result, text != nullptr ? TextToNumber(text) : 0.0);
+        return 0;
+    }
+    case KIND_OBJECT:
+        if (value->obj != nullptr) {
+            // The primitive of the object with a numeric hint: valueOf first,
+            // then toString.
+            for (const char* name : {"valueOf", "toString"}) {
+                ScriptValue method;
+                JS_GetProperty(value->obj, &method, name);
+                if (JS_IsCallable(&method)) {
+                    ScriptValue primitive;
+                    JS_CallValue(value->obj, &primitive, &method, 0, nullptr);
+                    const uint32_t kind = primitive.Kind();
+                    int converted = 1;
+                    if (kind != KIND_OBJECT && kind != KIND_UNSET)
+                        converted = JS_ToNumber(result, &primitive);
+                    ReleaseValue(&primitive);
+                    if (converted == 0) {
+                        ReleaseValue(&method);
+                        return 0;
+                    }
+                }
+                ReleaseValue(&method);
+            }
+        }
+        SetNumber(result, 0.0);
+        return 1;
+    default:
+        SetNumber(result, 0.0);
+        return 1;
+    }
 }

@@ -7,6 +7,9 @@
 // prototype up the chain that has it; a function is a function reference
 // (CScriptRef) and calling it runs its native routine. Scripted functions,
 // property routines and exceptions join these with the object runtime.
+//
+// Conversions return 0 when they produced their result and 1 when the value
+// cannot be converted.
 #pragma once
 
 #include <cstdint>
@@ -26,3 +29,10 @@ void JS_GetProperty(NBObjectBase* object, ScriptValue* result, const char* name)
 // not a function, else 0.
 int JS_CallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount,
                  ScriptValue* args);
+// result becomes the number value of the value: numbers and bools as they
+// are, int32 and int64 converted, undefined NaN, null 0, texts read whole
+// after white space (decimal, 0x hexadecimal, Infinity; empty is 0; anything
+// else NaN), objects through the primitive their callable valueOf or
+// toString gives. result's old content is released. 1 for the other kinds
+// and for objects without a primitive; result is then the number 0.
+int JS_ToNumber(ScriptValue* result, const ScriptValue* value);

@@ -49,9 +49,9 @@ void ScriptString::operator delete(void* block)
     MemFree(block);
 }
 
-ScriptString::ScriptString(const char* text)
-    : m_text(VM_StrDup(text)), m_refCount(1), m_length(text != nullptr ? static_cast<int32_t>(strlen(text)) : 0)
+ScriptString::ScriptString(const char* text) : m_text(nullptr), m_refCount(1), m_length(0)
 {
+    m_text = StrDupLen(text, &m_length);
 }
 
 ScriptString::ScriptString(int32_t length) : m_text(nullptr), m_refCount(1), m_length(length)
@@ -100,6 +100,23 @@ char* VM_StrDup(const char* text)
     if (copy == nullptr)
         FatalOutOfMemory(size);
     memcpy(copy, text, size);
+    return copy;
+}
+
+char* StrDupLen(const char* text, int32_t* length)
+{
+    if (text == nullptr) {
+        *length = 0;
+        return nullptr;
+    }
+    const size_t size = strlen(text) + 1;
+    if (size > static_cast<size_t>(INT32_MAX))
+        FatalOutOfMemory(size);
+    auto* copy = static_cast<char*>(CodeMain_Alloc(size));
+    if (copy == nullptr)
+        FatalOutOfMemory(size);
+    memcpy(copy, text, size);
+    *length = static_cast<int32_t>(size - 1);
     return copy;
 }
 

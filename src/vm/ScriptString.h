@@ -56,6 +56,8 @@ private:
 
 // A new memory-manager block holding a copy of the text; null gives null.
 char* VM_StrDup(const char* text);
+// VM_StrDup that also gives the text's length (0 for null).
+char* StrDupLen(const char* text, int32_t* length);
 // A new block holding a then b; a copy of the other when one is null, null
 // when both are.
 char* ConcatStrings(const char* a, const char* b);
