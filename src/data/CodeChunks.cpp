@@ -136,10 +136,10 @@ void SortRanges()
         CodeChunks.codeBytes += ranges[i].end - ranges[i].start;
 }
 
-bool ReadEntry(const DataReader& reader, uint32_t offset, CodeEntryInfo* entry)
+bool ReadEntry(const DataReader& reader, int32_t index, uint32_t offset, CodeEntryInfo* entry)
 {
     char what[48];
-    snprintf(what, sizeof what, "code entry at 0x%x", offset);
+    snprintf(what, sizeof what, "code entry %d", index);
     if (GameData.newCodeLayout) {
         if (!reader.Range(offset, kNewEntrySize, what) || !reader.Text(DataReader::RawU32(offset), &entry->name, what))
             return false;
@@ -147,13 +147,18 @@ bool ReadEntry(const DataReader& reader, uint32_t offset, CodeEntryInfo* entry)
         const int64_t start = static_cast<int64_t>(offset) + 12 + DataReader::RawI32(offset + 12);
         const uint32_t startOffset = DataReader::RawU32(offset + 16);
         if (start < 0 || static_cast<uint64_t>(start) + length > DataFile.size) {
-            GameData_Fail(reader.Tag(), "%s: %u bytes of bytecode at 0x%llx lie outside the file", entry->name, length,
-                          static_cast<unsigned long long>(start));
+            GameData_Fail(reader.Tag(), "%s: %u bytes of bytecode at %lld lie outside the file", entry->name, length,
+                          static_cast<long long>(start));
             return false;
         }
-        if (length % 4 != 0 || startOffset % 4 != 0 || startOffset > length) {
-            GameData_Fail(reader.Tag(), "%s: bytecode of %u bytes starting at %u is not whole instruction words",
-                          entry->name, length, startOffset);
+        if (length % 4 != 0) {
+            GameData_Fail(reader.Tag(), "%s: bytecode of %u bytes is not whole instruction words", entry->name,
+                          length);
+            return false;
+        }
+        if (startOffset % 4 != 0 || startOffset > length) {
+            GameData_Fail(reader.Tag(), "%s: start %u is not an instruction of its %u bytes of bytecode", entry->name,
+                          startOffset, length);
             return false;
         }
         entry->bytecode = DataFile.base + start;
@@ -231,7 +236,7 @@ bool Code_Load(uint32_t payload, uint32_t length)
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t offset = DataReader::RawU32(offsets + 4 * i);
         CodeEntryInfo& entry = CodeChunks.entries[i];
-        if (offset != 0 && !ReadEntry(reader, offset, &entry))
+        if (offset != 0 && !ReadEntry(reader, static_cast<int32_t>(i), offset, &entry))
             return false;
         DebugInfo_ForEntry(static_cast<int32_t>(i), &entry);
     }
@@ -430,7 +435,9 @@ bool STRG_Load(uint32_t payload, uint32_t length)
         FatalOutOfMemory(sizeof(char*) * count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t record = DataReader::RawU32(offsets + 4 * i);
-        if (record > UINT32_MAX - 4 || !reader.Text(record + 4, &CodeChunks.strings[i], "string"))
+        char what[32];
+        snprintf(what, sizeof what, "string %u", i);
+        if (record > UINT32_MAX - 4 || !reader.Text(record + 4, &CodeChunks.strings[i], what))
             return false;
     }
     CodeChunks.stringCount = static_cast<int32_t>(count);

@@ -118,8 +118,8 @@ bool ReadEvents(const DataReader& reader, uint32_t at, CObject* object, const ch
 
 bool ReadObject(const DataReader& reader, uint32_t record, CObject* object)
 {
-    char what[48];
-    snprintf(what, sizeof what, "object %d at 0x%x", object->m_index, record);
+    char what[32];
+    snprintf(what, sizeof what, "object %d", object->m_index);
     const char* name = nullptr;
     if (!reader.Range(record, 4ull * kRecordHead, what) || !reader.Text(DataReader::RawU32(record), &name, what))
         return false;

@@ -74,7 +74,7 @@ bool CPath::LoadFromChunk(uint32_t record, int32_t index)
 {
     DataReader reader("PATH");
     char what[48];
-    snprintf(what, sizeof what, "path %d at 0x%x", index, record);
+    snprintf(what, sizeof what, "path %d", index);
     if (!reader.Range(record, 20, what))
         return false;
     const uint32_t count = DataReader::RawU32(record + 16);

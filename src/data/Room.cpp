@@ -166,7 +166,7 @@ bool CRoom::LoadFromChunk(uint32_t at, int32_t index)
     Clear();
     DataReader reader("ROOM");
     char what[48];
-    snprintf(what, sizeof what, "room %d at 0x%x", index, at);
+    snprintf(what, sizeof what, "room %d", index);
     if (!reader.Range(at, kRecordBase, what))
         return false;
     auto word = [at](uint32_t n) { return DataReader::RawU32(at + 4 * n); };

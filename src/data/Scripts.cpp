@@ -25,7 +25,7 @@ bool SCPT_Load(uint32_t payload, uint32_t length)
         if (record == 0)
             continue;
         char what[48];
-        snprintf(what, sizeof what, "script %u at 0x%x", i, record);
+        snprintf(what, sizeof what, "script %u", i);
         const char* name = nullptr;
         if (!reader.Range(record, 8, what) || !reader.Text(DataReader::RawU32(record), &name, what))
             return false;

@@ -58,7 +58,7 @@ bool CTimeLine::LoadFromChunk(uint32_t record, int32_t index)
     Clear();
     DataReader reader("TMLN");
     char what[48];
-    snprintf(what, sizeof what, "time line %d at 0x%x", index, record);
+    snprintf(what, sizeof what, "time line %d", index);
     uint32_t count = 0;
     if (!reader.Range(record, 8, what) || !reader.U32(record + 4, &count, what) ||
         !reader.Range(record + 8, 8ull * count, what))

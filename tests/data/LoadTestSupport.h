@@ -29,7 +29,7 @@
 #include "vm/Variables.h"
 
 class LoadTest : public ::testing::Test {
-protected:
+public:
     void TearDown() override
     {
         FreeGameData();
