@@ -283,6 +283,47 @@ TEST_F(GCTest, ReachableObjectsSurviveAndOthersGo)
     }
 }
 
+// A subsystem's roots, as a room would hand over its instances and a data
+// structure the objects in its cells.
+NBObjectBase* g_visitedRoot = nullptr;
+ScriptValue g_visitedCell;
+
+void VisitTestRoots(GCGeneration* record)
+{
+    record->Remember(g_visitedRoot, true);
+    GC_PushValueObject(&g_visitedCell, record);
+}
+
+TEST_F(GCTest, RegisteredVisitorsGiveRootsToCollectionsWithRootsAndToTheFullMark)
+{
+    ASSERT_TRUE(GC_AddRootVisitor(VisitTestRoots));
+    ASSERT_TRUE(GC_AddRootVisitor(VisitTestRoots));
+    const struct {
+        const char* name;
+        bool withRoots;
+        bool survive;
+    } cases[] = {
+        {"a collection with roots asks the visitors", true, true},
+        {"a collection without roots does not", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_visitedRoot = NewObject();
+        NBObjectBase* inCell = NewObject();
+        g_visitedCell = ObjectValue(inCell, KIND_ACCESSOR);
+        GC_Collect(0, m_tick++, c.withRoots);
+        EXPECT_EQ(InTable(g_visitedRoot), c.survive);
+        EXPECT_EQ(InTable(inCell), c.survive);
+    }
+    g_visitedRoot = NewObject();
+    g_visitedCell = NumberValue(1);
+    NBObjectBase* loose = NewObject();
+    EXPECT_FALSE(GC_MarkRoots(nullptr));
+    EXPECT_TRUE(InTable(g_visitedRoot));
+    EXPECT_FALSE(InTable(loose));
+    g_visitedRoot = nullptr;
+}
+
 TEST_F(GCTest, AYoungCollectionFindsYoungObjectsOfOldHoldersThroughTheRememberedSets)
 {
     const struct {

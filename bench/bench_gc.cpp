@@ -1,0 +1,165 @@
+// The collector under allocation-heavy work, one GC_Tick per step as the game
+// runs it: the pause of each step's tick (median and worst) and the
+// throughput of the whole workload, single-threaded and with the collector
+// thread.
+//
+// Churn: a million small objects made and dropped, 10,000 a step.
+// Steady graph: 100,000 long-lived objects held from the global object
+// through arrays, 1 % of them replaced every step.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "vm/GC.h"
+#include "vm/MemoryManager.h"
+#include "vm/ObjectBase.h"
+#include "vm/ScriptArray.h"
+#include "vm/ScriptValue.h"
+#include "vm/Variables.h"
+
+namespace {
+
+int64_t NowMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void StartGame(bool threaded)
+{
+    GCEnabled = true;
+    GCMultithreaded = threaded;
+    Variables_CreateGlobal(8);
+    GlobalObject->m_generation = 3;
+    GCGenerations[3].Add(GlobalObject);
+    if (threaded)
+        GC_StartThread();
+}
+
+void EndGame()
+{
+    GC_ResetGenerations();
+    GC_Shutdown();
+    NBObjectBase::ReleaseFreeList();
+    GCEnabled = false;
+}
+
+// Each step's tick, timed.
+struct Pauses {
+    std::vector<int64_t> ticks;
+
+    void Tick()
+    {
+        const int64_t start = NowMicroseconds();
+        GC_Tick();
+        ticks.push_back(NowMicroseconds() - start);
+    }
+
+    void Report(benchmark::State& state, double objects, int64_t total)
+    {
+        std::sort(ticks.begin(), ticks.end());
+        state.counters["pause_median_us"] = static_cast<double>(ticks[ticks.size() / 2]);
+        state.counters["pause_worst_us"] = static_cast<double>(ticks.back());
+        state.counters["steps"] = static_cast<double>(ticks.size());
+        state.counters["objects_per_s"] = objects * 1e6 / static_cast<double>(total);
+    }
+};
+
+NBObjectBase* SmallObject(int number)
+{
+    NBObjectBase* object = NBObjectBase::Alloc(0, KIND_UNSET, false);
+    object->AddMemberReal("number", number, 0);
+    object->AddMemberReal("weight", number * 0.5, 0);
+    return object;
+}
+
+void Churn(benchmark::State& state)
+{
+    const bool threaded = state.range(0) != 0;
+    constexpr int kObjects = 1000000;
+    constexpr int kPerStep = 10000;
+    for (auto _ : state) {
+        StartGame(threaded);
+        Pauses pauses;
+        const int64_t start = NowMicroseconds();
+        for (int made = 0; made < kObjects; made += kPerStep) {
+            for (int i = 0; i < kPerStep; ++i)
+                benchmark::DoNotOptimize(SmallObject(made + i));
+            pauses.Tick();
+        }
+        const int64_t total = NowMicroseconds() - start;
+        pauses.Report(state, kObjects, total);
+        EndGame();
+    }
+}
+
+void SteadyGraph(benchmark::State& state)
+{
+    const bool threaded = state.range(0) != 0;
+    constexpr int kLive = 100000;
+    constexpr int kPerHolder = 1000;
+    constexpr int kChanged = kLive / 100;
+    constexpr int kSteps = 300;
+    for (auto _ : state) {
+        StartGame(threaded);
+        // Holders of 1000 objects each, held by the global object.
+        std::vector<NBObjectBase*> holders;
+        std::vector<ScriptValue*> slots;
+        for (int h = 0; h < kLive / kPerHolder; ++h) {
+            NBObjectBase* holder = NBObjectBase::Alloc(0, KIND_UNSET, false);
+            ScriptValue value;
+            value.obj = holder;
+            value.kind = KIND_OBJECT;
+            GC_PushRoot(GlobalObject);
+            SetIndexedValue(GlobalObject->GetMemberByName("holders"), &value, h);
+            GC_PopRoot();
+            ScriptValue* list = holder->GetMemberByName("list");
+            for (int i = 0; i < kPerHolder; ++i) {
+                ScriptValue element;
+                element.obj = SmallObject(h * kPerHolder + i);
+                element.kind = KIND_OBJECT;
+                GC_PushRoot(holder);
+                SetIndexedValue(list, &element, i);
+                GC_PopRoot();
+            }
+            holders.push_back(holder);
+            slots.push_back(list);
+        }
+        uint32_t seed = 1;
+        Pauses pauses;
+        const int64_t start = NowMicroseconds();
+        for (int step = 0; step < kSteps; ++step) {
+            for (int k = 0; k < kChanged; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                const int at = static_cast<int>((seed >> 8) % kLive);
+                ScriptValue element;
+                element.obj = SmallObject(at);
+                element.kind = KIND_OBJECT;
+                GC_PushRoot(holders[at / kPerHolder]);
+                SetIndexedValue(slots[at / kPerHolder], &element, at % kPerHolder);
+                GC_PopRoot();
+            }
+            pauses.Tick();
+        }
+        const int64_t total = NowMicroseconds() - start;
+        pauses.Report(state, static_cast<double>(kChanged) * kSteps, total);
+        EndGame();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(Churn)->Arg(0)->Arg(1)->ArgName("threaded")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SteadyGraph)->Arg(0)->Arg(1)->ArgName("threaded")->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    MemoryManager_Init();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
