@@ -227,7 +227,9 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, ScriptValu
         VM_CurrentArgCount = savedCount;
     }
     // The call consumes its arguments.
-    for (int32_t i = 0; i < count; ++i)
+    for (int32_t i = 0; i < count; ++i) {
         ReleaseValue(&values[i]);
+        SetValueUndefined(&values[i]);
+    }
     return true;
 }

@@ -9,37 +9,6 @@
 
 namespace {
 
-// Little-endian bytes of a file, written word by word.
-class Bytes {
-public:
-    Bytes& Word(uint32_t word)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
-        return *this;
-    }
-    Bytes& Tag(const char* tag)
-    {
-        m_bytes.insert(m_bytes.end(), tag, tag + 4);
-        return *this;
-    }
-    // A string record {length, bytes, NUL}, padded with zeros to a word.
-    Bytes& Text(const char* text)
-    {
-        const size_t length = strlen(text);
-        Word(static_cast<uint32_t>(length));
-        m_bytes.insert(m_bytes.end(), text, text + length + 1);
-        while (m_bytes.size() % 4 != 0)
-            m_bytes.push_back(0);
-        return *this;
-    }
-    size_t Size() const { return m_bytes.size(); }
-    std::vector<uint8_t> Take() { return std::move(m_bytes); }
-
-private:
-    std::vector<uint8_t> m_bytes;
-};
-
 // The file: GEN8 (format 15), CODE with one entry, VARI with one global
 // named twice by the code, FUNC with one call, STRG with three texts.
 //

@@ -4,7 +4,8 @@
 // (the loader reads and patches them in place), loads them through the two
 // chunk walks, and frees every table of the load, of the registries and of
 // the variable names afterwards, failing the test when a code object
-// outlives the load.
+// outlives the load. Bytes spells out a file word by word for the tests that
+// check the loader against the bytes themselves.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +28,37 @@
 #include "vm/StringHandles.h"
 #include "vm/VarNames.h"
 #include "vm/Variables.h"
+
+// Little-endian bytes of a file, written word by word.
+class Bytes {
+public:
+    Bytes& Word(uint32_t word)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
+        return *this;
+    }
+    Bytes& Tag(const char* tag)
+    {
+        m_bytes.insert(m_bytes.end(), tag, tag + 4);
+        return *this;
+    }
+    // A string record {length, bytes, NUL}, padded with zeros to a word.
+    Bytes& Text(const char* text)
+    {
+        const size_t length = strlen(text);
+        Word(static_cast<uint32_t>(length));
+        m_bytes.insert(m_bytes.end(), text, text + length + 1);
+        while (m_bytes.size() % 4 != 0)
+            m_bytes.push_back(0);
+        return *this;
+    }
+    size_t Size() const { return m_bytes.size(); }
+    std::vector<uint8_t> Take() { return std::move(m_bytes); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
 
 class LoadTest : public ::testing::Test {
 public:
