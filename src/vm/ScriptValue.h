@@ -98,6 +98,20 @@ struct ScriptValue {
     // result is for reading only.
     const ScriptValue& operator[](int index);
 
+    // The compiled code's arithmetic on values (ValueOperators.h): the left
+    // value's kind decides the arithmetic; a mismatch is reported and leaves
+    // the value as it was.
+    ScriptValue& operator+=(const ScriptValue& right);
+    ScriptValue& operator-=(const ScriptValue& right);
+    ScriptValue& operator*=(const ScriptValue& right);
+    ScriptValue& operator/=(const ScriptValue& right);
+    ScriptValue& operator+=(double right);
+    ScriptValue& operator+=(int right);
+    ScriptValue& operator+=(const char* right);
+    // Postfix: a copy of the value before the change.
+    ScriptValue operator++(int);
+    ScriptValue operator--(int);
+
     uint32_t Kind() const { return kind & KIND_MASK; }
 };
 

@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "vm/MemoryManager.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueText.h"
 
 TextBuffer::~TextBuffer()
 {
@@ -74,4 +77,25 @@ const char* TextBuffer::AppendFormatV(const char* format, va_list args)
             capacity = needed * 3 / 2;
         MoveTo(capacity);
     }
+}
+
+void TextBuffer::AppendValue(const ScriptValue* value)
+{
+    if (value->Kind() == KIND_UNDEFINED) {
+        ReportError("unable to add undefined to a string");
+        return;
+    }
+    int32_t capacity = 256;
+    char* start = static_cast<char*>(MEM_ALLOC(capacity));
+    if (start == nullptr)
+        FatalOutOfMemory(capacity);
+    char* position = start;
+    *start = '\0';
+    AppendValueText(&position, &start, &capacity, value);
+    const int needed = static_cast<int>(position - start) + 1;
+    if (m_capacity - m_length - 1 < needed)
+        Reserve(needed);
+    memcpy(m_text + m_length, start, needed);
+    m_length += needed - 1;
+    MemFree(start);
 }

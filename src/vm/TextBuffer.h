@@ -1,9 +1,12 @@
-// A growable text for building error reports and other long texts. Each
+// A growable text for building error reports, value texts and other long
+// texts. Each
 // buffer belongs to one thread; it owns its text, which always ends in a zero
 // byte once anything was appended.
 #pragma once
 
 #include <cstdarg>
+
+struct ScriptValue;
 
 class TextBuffer {
 public:
@@ -15,6 +18,9 @@ public:
     // Appends the formatted text; returns the whole text.
     const char* AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
     const char* AppendFormatV(const char* format, va_list args);
+    // Appends the value's text form (ValueText.h). An undefined value
+    // appends nothing and reports "unable to add undefined to a string".
+    void AppendValue(const ScriptValue* value);
     // Makes room for n more bytes.
     void Reserve(int n);
 

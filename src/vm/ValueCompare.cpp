@@ -1,0 +1,158 @@
+// Three-way value comparison.
+#include "vm/ValueCompare.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+bool IsNumberLike(uint32_t kind)
+{
+    return kind == KIND_NUMBER || kind == KIND_BOOL || kind == KIND_INT32 || kind == KIND_INT64;
+}
+
+bool HoldsDouble(uint32_t kind)
+{
+    return kind == KIND_NUMBER || kind == KIND_BOOL;
+}
+
+// The place of a kind among the groups: every number-like kind is group 0.
+uint32_t GroupRank(uint32_t kind)
+{
+    if (IsNumberLike(kind))
+        return 0;
+    return kind <= KIND_ITERATOR ? kind + 1 : KIND_ITERATOR + 2;
+}
+
+int Order(int64_t a, int64_t b)
+{
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+int OrderAddresses(const void* a, const void* b)
+{
+    const auto x = reinterpret_cast<uintptr_t>(a);
+    const auto y = reinterpret_cast<uintptr_t>(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// -1, 0 or +1 for a difference within the tolerance.
+int OrderDifference(double d, double epsilon)
+{
+    if (std::fabs(d) <= epsilon)
+        return 0;
+    return d < 0 ? -1 : 1;
+}
+
+// Two number-like values, neither a NaN.
+int CompareNumbers(const ScriptValue* a, const ScriptValue* b, double epsilon)
+{
+    const uint32_t ka = a->Kind();
+    const uint32_t kb = b->Kind();
+    if (HoldsDouble(ka) && HoldsDouble(kb))
+        return OrderDifference(a->real - b->real, epsilon);
+    if (ka == KIND_INT32 && kb == KIND_NUMBER) {
+        const float d = static_cast<float>(a->i32) - static_cast<float>(b->real);
+        return OrderDifference(d, epsilon);
+    }
+    if (ka == KIND_NUMBER && kb == KIND_INT32) {
+        const float d = static_cast<float>(a->real) - static_cast<float>(b->i32);
+        return OrderDifference(d, epsilon);
+    }
+    // The rest is integer order: a bool beside an int32 as its 32-bit
+    // truncation, a double beside an int64 as its 64-bit truncation.
+    auto integer = [&](const ScriptValue* v, uint32_t otherKind) -> int64_t {
+        switch (v->Kind()) {
+        case KIND_INT32:
+            return v->i32;
+        case KIND_INT64:
+            return v->i64;
+        default:
+            return otherKind == KIND_INT32 ? Trunc32(v->real) : Trunc64(v->real);
+        }
+    };
+    return Order(integer(a, kb), integer(b, ka));
+}
+
+// A number-like value against a text, as seen from the number's side.
+int CompareNumberWithText(const ScriptValue* number, const char* text, bool report)
+{
+    if (text == nullptr)
+        text = "";
+    bool failed = false;
+    int result;
+    switch (number->Kind()) {
+    case KIND_NUMBER: {
+        const double parsed = ParseReal(text, report, &failed);
+        if (std::isnan(number->real))
+            return failed ? -1 : 1;
+        const double d = number->real - parsed;
+        result = d == 0 ? 0 : d < 0 ? -1 : 1;
+        break;
+    }
+    case KIND_INT32:
+        result = Order(number->i32, Low32(ParseInt64(text, report, &failed)));
+        break;
+    case KIND_INT64:
+        result = Order(number->i64, ParseInt64(text, report, &failed));
+        break;
+    default: {  // bool
+        const bool truth = ParseBool(text, report, &failed);
+        result = Order(Trunc64(number->real), truth ? 1 : 0);
+        break;
+    }
+    }
+    // A text that reads as no number sorts after the numbers.
+    return failed ? -1 : result;
+}
+
+}  // namespace
+
+int CompareValues(const ScriptValue* a, const ScriptValue* b, double epsilon, bool report)
+{
+    const uint32_t ka = a->Kind();
+    const uint32_t kb = b->Kind();
+    if (IsNumberLike(ka) && IsNumberLike(kb)) {
+        // NaN is equal to itself and sorts after every other number.
+        const bool nanA = HoldsDouble(ka) && std::isnan(a->real);
+        const bool nanB = HoldsDouble(kb) && std::isnan(b->real);
+        if (nanA || nanB)
+            return nanA == nanB ? 0 : nanA ? 1 : -1;
+        return CompareNumbers(a, b, epsilon);
+    }
+    if (IsNumberLike(ka) && kb == KIND_STRING)
+        return CompareNumberWithText(a, StringValueText(b), report);
+    if (ka == KIND_STRING && IsNumberLike(kb))
+        return -CompareNumberWithText(b, StringValueText(a), report);
+    if (ka != kb) {
+        const uint32_t ra = GroupRank(ka);
+        const uint32_t rb = GroupRank(kb);
+        if (ra != rb)
+            return ra < rb ? -1 : 1;
+        return ka < kb ? -1 : 1;  // kinds beyond the known ones
+    }
+    switch (ka) {
+    case KIND_STRING: {
+        const char* x = StringValueText(a);
+        const char* y = StringValueText(b);
+        const int c = strcmp(x != nullptr ? x : "", y != nullptr ? y : "");
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    case KIND_PTR:
+        // The lower address counts as the greater.
+        return -OrderAddresses(a->ptr, b->ptr);
+    case KIND_ARRAY:
+    case KIND_OBJECT:
+    case KIND_ACCESSOR:
+    case KIND_ITERATOR:
+        return OrderAddresses(a->ptr, b->ptr);
+    default:
+        // undefined, null, unset and the kinds whose payload means nothing
+        // here: all values of one such kind are equal.
+        return 0;
+    }
+}
