@@ -1,0 +1,158 @@
+// The constant table: lookups by name with and without case, the newest
+// registration winning, the values the options chunk's texts give, invalid
+// names, and the constants that wait for the header to say which runtime the
+// game is for.
+#include "LoadTestSupport.h"
+
+#include "data/Objects.h"
+#include "vm/ScriptString.h"
+
+namespace {
+
+class ConstantsTest : public LoadTest {
+public:
+    void SetUp() override { Constants_RegisterBuiltins(); }
+};
+
+TEST_F(ConstantsTest, FindIgnoresCaseAndResolveDoesNot)
+{
+    const ScriptValue* red = Constant_Find("C_RED");
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->real, 255.0);
+    ScriptValue out;
+    EXPECT_FALSE(Constant_Resolve("C_RED", &out));
+    EXPECT_EQ(out.real, -1.0);
+    EXPECT_TRUE(Constant_Resolve("pi", &out));
+    EXPECT_EQ(out.real, 3.1415927410125732);
+    EXPECT_EQ(Constant_Find("no_such_constant"), nullptr);
+}
+
+TEST_F(ConstantsTest, TheNewestRegistrationWins)
+{
+    Constant_AddReal("c_red", 1.0);
+    EXPECT_EQ(Constant_Find("c_red")->real, 1.0);
+    ScriptValue out;
+    ASSERT_TRUE(Constant_Resolve("c_red", &out));
+    EXPECT_EQ(out.real, 1.0);
+}
+
+TEST_F(ConstantsTest, AnAssetNameResolvesBeforeAConstant)
+{
+    const int32_t object = Object_Add();
+    Object_Add();
+    Constant_AddReal("__newobject1", 77.0);
+    ScriptValue out;
+    ASSERT_TRUE(Constant_Resolve("__newobject1", &out));
+    EXPECT_EQ(out.real, 1.0);
+    ASSERT_TRUE(Constant_Resolve("__newobject0", &out));
+    EXPECT_EQ(out.real, static_cast<double>(object));
+}
+
+struct TextCase {
+    const char* name;
+    const char* value;
+    const char* definedAs;
+    double number;        // for number values
+    const char* text;     // for string values (null: a number)
+};
+
+const TextCase kTexts[] = {
+    {" spaced\t", "5", "spaced", 5.0, nullptr},
+    {"decimal", "-2.5", "decimal", -2.5, nullptr},
+    {"hex", "0x1F", "hex", 31.0, nullptr},
+    {"dollar_hex", "$10", "dollar_hex", 16.0, nullptr},
+    {"yes", "TRUE", "yes", 1.0, nullptr},
+    {"no", "false", "no", 0.0, nullptr},
+    {"quoted", "\"a b\"", "quoted", 0.0, "a b"},
+    {"alias", " c_red ", "alias", 255.0, nullptr},
+    {"plain", "hello world", "plain", 0.0, "hello world"},
+    {"no_value", nullptr, "no_value", 0.0, nullptr},
+    {"_under9", "12abc", "_under9", 0.0, "12abc"},
+};
+
+class ConstantTextTest : public ConstantsTest, public testing::WithParamInterface<TextCase> {};
+
+TEST_P(ConstantTextTest, TheValueIsReadFromItsText)
+{
+    const TextCase& c = GetParam();
+    ASSERT_TRUE(Constant_AddFromText(c.name, c.value));
+    const ScriptValue* value = Constant_Find(c.definedAs);
+    ASSERT_NE(value, nullptr);
+    if (c.text != nullptr) {
+        ASSERT_EQ(value->Kind(), KIND_STRING);
+        EXPECT_STREQ(StringValueText(value), c.text);
+    } else {
+        ASSERT_EQ(value->Kind(), KIND_NUMBER);
+        EXPECT_EQ(value->real, c.number);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ConstantTextTest, testing::ValuesIn(kTexts),
+                         [](const testing::TestParamInfo<TextCase>& info) {
+                             std::string name = info.param.definedAs;
+                             for (char& c : name)
+                                 c = isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+std::vector<std::string> s_boxes;
+
+TEST_F(ConstantsTest, InvalidNamesAreShownAndRefused)
+{
+    GameData_SetMessageBox([](const char* text) { s_boxes.emplace_back(text); });
+    const int32_t before = Constant_Count();
+    for (const char* name : {"9lives", "", "   ", "a-b", "x y"})
+        EXPECT_FALSE(Constant_AddFromText(name, "1")) << name;
+    EXPECT_EQ(Constant_Count(), before);
+    ASSERT_EQ(s_boxes.size(), 5u);
+    EXPECT_EQ(s_boxes[0], "Constant name 9lives  is not valid.");
+    EXPECT_EQ(s_boxes[2], "Constant name   is not valid.");
+    EXPECT_EQ(s_boxes[4], "Constant name x y  is not valid.");
+}
+
+struct RuntimeCase {
+    const char* name;
+    bool version2;
+    bool steam;
+    bool hasVersion2Group;
+    bool hasPsp;
+    bool hasCallingConventions;
+};
+
+const RuntimeCase kRuntimes[] = {
+    {"legacy", false, false, false, true, true},
+    {"version_2", true, false, true, false, true},
+    {"version_2_in_Steam_mode", true, true, true, false, false},
+};
+
+class RuntimeGroupTest : public ConstantsTest, public testing::WithParamInterface<RuntimeCase> {};
+
+TEST_P(RuntimeGroupTest, FollowsTheHeaderOnce)
+{
+    const RuntimeCase& c = GetParam();
+    // Before the header is known none of them is there.
+    EXPECT_EQ(Constant_Find("ev_gesture"), nullptr);
+    EXPECT_EQ(Constant_Find("os_psp"), nullptr);
+    EXPECT_EQ(Constant_Find("dll_cdecl"), nullptr);
+
+    GameDescription game;
+    game.header.version2Runtime = c.version2;
+    game.header.infoFlags = c.steam ? HEADER_INFO_STEAM : 0;
+    Write(game);
+    ASSERT_TRUE(ScanChunks(m_file.data(), static_cast<uint32_t>(m_file.size()))) << GameData_FailureText();
+    EXPECT_EQ(Header.version2, c.version2);
+    EXPECT_EQ(Constant_Find("ev_gesture") != nullptr, c.hasVersion2Group);
+    EXPECT_EQ(Constant_Find("tf_anisotropic") != nullptr, c.hasVersion2Group);
+    EXPECT_EQ(Constant_Find("os_psp") != nullptr, c.hasPsp);
+    EXPECT_EQ(Constant_Find("dll_stdcall") != nullptr, c.hasCallingConventions);
+
+    // A second header of the same runtime adds nothing.
+    const int32_t count = Constant_Count();
+    ASSERT_TRUE(ScanChunks(m_file.data(), static_cast<uint32_t>(m_file.size())));
+    EXPECT_EQ(Constant_Count(), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, RuntimeGroupTest, testing::ValuesIn(kRuntimes),
+                         [](const testing::TestParamInfo<RuntimeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
