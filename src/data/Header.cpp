@@ -10,6 +10,7 @@
 #include "debug/Console.h"
 #include "vm/GC.h"
 #include "vm/MemoryManager.h"
+#include "vm/RunnerState.h"
 #include "vm/ScriptString.h"
 #include "vm/VarNames.h"
 
@@ -108,7 +109,7 @@ bool Header_ScanChunk(uint32_t payload, uint32_t length)
     Header.gameName = VM_StrDup(gameName);
     Header.gameIdBlock[0] = static_cast<int32_t>(h.Word(5));
 
-    Header.steam = (h.Word(17) & HEADER_INFO_STEAM) != 0 || HeaderOptions.chainedGame || HeaderOptions.steam;
+    Header.steam = (h.Word(17) & HEADER_INFO_STEAM) != 0 || ChainedGame || HeaderOptions.steam;
     if (Header.version >= 12)
         Header.gameOptionFlags = h.Word(28) | static_cast<uint64_t>(h.Word(29)) << 32;
     else

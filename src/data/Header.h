@@ -41,11 +41,11 @@ struct GameHeaderValues {
 };
 extern GameHeaderValues Header;
 
-// The command-line switches the header reader combines with its flags.
+// The command-line switches the header reader combines with its flags (the
+// start-up sets them from the command line).
 struct HeaderSwitches {
     bool inAWindow = false;  // "-inawindow" clears the full-screen bit
     bool steam = false;      // "-steam"
-    bool chainedGame = false;
 };
 extern HeaderSwitches HeaderOptions;
 
