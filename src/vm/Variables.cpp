@@ -11,6 +11,7 @@
 #include "vm/Calls.h"
 #include "vm/GC.h"
 #include "vm/GameObject.h"
+#include "vm/IBuffer.h"
 #include "vm/Instance.h"
 #include "vm/ObjectBase.h"
 #include "vm/ObjectRuntime.h"
@@ -19,6 +20,8 @@
 #include "vm/ScriptArray.h"
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+#include "vm/ValueSerialise.h"
 #include "vm/VarNames.h"
 #include "vm/cArray.h"
 
@@ -190,6 +193,61 @@ bool BuiltinFunctionFallback(int32_t id, ScriptValue* out)
     // instance is an object at the same address, so the object runtime's
     // native shape calls it unchanged.
     method->m_nativeRoutine = reinterpret_cast<NativeRoutine>(routine);
+    return true;
+}
+
+// Reads one s32 of a saved game; false when the buffer had none.
+bool ReadSavedInt32(IBuffer* buffer, int32_t* out, bool* truth)
+{
+    ScriptValue read;
+    const bool ok = buffer->Read(BUFFER_S32, &read) == 0;
+    if (ok) {
+        *out = GetArgInt32(&read, 0);
+        if (truth != nullptr)
+            *truth = GetArgBool(&read, 0);
+    }
+    ReleaseValue(&read);
+    return ok;
+}
+
+int32_t GlobalSlotCount()
+{
+    return GlobalObject != nullptr && GlobalObject->m_slotCount > 0 ? GlobalObject->m_slotCount : 0;
+}
+
+// Reads the saved values into the global slots; false when one is missing.
+bool LoadGlobalSlots(IBuffer* buffer, int32_t count)
+{
+    bool ok = true;
+    GC_PushRoot(GlobalObject);
+    for (int32_t i = 0; i < count && ok; ++i) {
+        ScriptValue* slot = GlobalObject->SlotRef(i);
+        ReleaseValue(slot);
+        ok = ReadValueFromBuffer(slot, buffer);
+    }
+    GC_PopRoot();
+    return ok;
+}
+
+// Reads the saved flag bytes: their count, at most the table's own size,
+// then each as a truth value. A count of 0 leaves no table.
+bool LoadFlags(IBuffer* buffer)
+{
+    int32_t count = 0;
+    if (!ReadSavedInt32(buffer, &count, nullptr) || count < 0 || count > VARIABLE_FLAG_COUNT)
+        return false;
+    g_variableFlags.Free();
+    if (count == 0)
+        return true;
+    if (!g_variableFlags.SetLength(count))
+        FatalOutOfMemory(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t word = 0;
+        bool truth = false;
+        if (!ReadSavedInt32(buffer, &word, &truth))
+            return false;
+        *g_variableFlags.Get(i) = truth ? 1 : 0;
+    }
     return true;
 }
 
@@ -470,18 +528,6 @@ void Variables_FreeGlobal()
     GlobalScopeChain = nullptr;
 }
 
-void Variables_VisitRoots(void (*visit)(NBObjectBase* object, void* context), void* context)
-{
-    bool globalSeen = false;
-    WalkScopeChain([&](NBObjectBase* object) {
-        globalSeen = globalSeen || object == GlobalObject;
-        visit(object, context);
-        return true;
-    });
-    if (!globalSeen && GlobalObject != nullptr)
-        visit(GlobalObject, context);
-}
-
 bool Variable_GetGlobal(int32_t id, int32_t arrayIndex, ScriptValue* out)
 {
     ScriptValue* slot = UserSlot(GlobalObject, id);
@@ -568,4 +614,32 @@ uint8_t VariableFlags_Get(int32_t id)
         return 0;
     const uint8_t* flag = g_variableFlags.Get(id - VARIABLE_ID_USER_BASE);
     return flag != nullptr ? *flag : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Saved games
+
+void GlobalVariables_Save(IBuffer* buffer)
+{
+    const int32_t count = GlobalSlotCount();
+    WriteBufferInt32(buffer, count);
+    for (int32_t i = 0; i < count; ++i)
+        WriteValueToBuffer(GlobalObject->SlotRef(i), buffer);
+    const int32_t flagCount = g_variableFlags.Length();
+    WriteBufferInt32(buffer, flagCount);
+    for (int32_t i = 0; i < flagCount; ++i)
+        WriteBufferInt32(buffer, *g_variableFlags.Get(i));
+}
+
+bool GlobalVariables_Load(IBuffer* buffer)
+{
+    // A save of another game (or another build of it) has another number of
+    // globals: nothing of it is read, so no value lands past the slots.
+    int32_t count = 0;
+    if (!ReadSavedInt32(buffer, &count, nullptr) || count != GlobalSlotCount() ||
+        !LoadGlobalSlots(buffer, count) || !LoadFlags(buffer)) {
+        ReportError("Save game format has changed");
+        return false;
+    }
+    return true;
 }

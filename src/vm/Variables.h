@@ -1,6 +1,6 @@
 // Variables of instances, of every instance of a target, of the global object
 // and along the global scope chain; the registry of built-in variables; the
-// per-variable flag bytes.
+// per-variable flag bytes; and the globals' part of a saved game.
 //
 // Variable ids: 0..9999 index the built-in variable registry; 100000 + n is
 // user variable n, member slot n of the object that holds it (an instance
@@ -22,6 +22,7 @@
 #include <cstdint>
 
 class CInstance;
+class IBuffer;
 class NBObjectBase;
 struct ScriptValue;
 
@@ -96,9 +97,6 @@ extern NBObjectBase* GlobalScopeChain;
 void Variables_CreateGlobal(int32_t slotCount);
 // Frees the global object; the chain becomes empty.
 void Variables_FreeGlobal();
-// Calls visit for the global object and every other object of the scope
-// chain, each once, in chain order: the roots the collector marks from.
-void Variables_VisitRoots(void (*visit)(NBObjectBase* object, void* context), void* context);
 
 // Globals: slot id - 100000 of the global object. Reading an unset global
 // whose name is a built-in function's gives a method value that calls it.
@@ -119,3 +117,10 @@ void VariableFlags_Init();
 void VariableFlags_Free();
 uint8_t VariableFlags_Get(int32_t id);
 
+// The globals' part of a saved game: the number of global slots, each
+// slot's value, the number of flag bytes and each flag byte.
+void GlobalVariables_Save(IBuffer* buffer);
+// Reads what Save wrote. A different number of globals reports "Save game
+// format has changed" and returns false without reading further; so does a
+// flag count outside 0..VARIABLE_FLAG_COUNT or a buffer that runs out.
+bool GlobalVariables_Load(IBuffer* buffer);

@@ -604,30 +604,6 @@ TEST_F(ScopeChain, AnAccessorPairIsReadAndWrittenThroughItsFunctions)
     }
 }
 
-TEST_F(ScopeChain, TheCollectorsRootsAreTheChainsObjectsOnce)
-{
-    std::vector<NBObjectBase*> seen;
-    auto collect = [](NBObjectBase* object, void* context) {
-        static_cast<std::vector<NBObjectBase*>*>(context)->push_back(object);
-    };
-    Variables_VisitRoots(collect, &seen);
-    EXPECT_EQ(seen, (std::vector<NBObjectBase*>{m_front, GlobalObject}));
-
-    // A chain that no longer reaches the global object still has it as root.
-    seen.clear();
-    m_front->m_prototype = nullptr;
-    Variables_VisitRoots(collect, &seen);
-    EXPECT_EQ(seen, (std::vector<NBObjectBase*>{m_front, GlobalObject}));
-
-    // A chain that loops ends.
-    seen.clear();
-    m_front->m_prototype = m_front;
-    Variables_VisitRoots(collect, &seen);
-    EXPECT_GE(seen.size(), 2u);
-    EXPECT_LE(seen.size(), static_cast<size_t>(ObjectTable.count) + 2);
-    m_front->m_prototype = GlobalObject;
-}
-
 TEST_F(Variables, TheGlobalObjectIsMadeInTheOldestGeneration)
 {
     EXPECT_EQ(GlobalObject->m_generation, GC_GENERATION_COUNT - 1);
