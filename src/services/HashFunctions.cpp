@@ -1,0 +1,161 @@
+// Hash and Base64 built-ins.
+#include "services/HashFunctions.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "services/Base64.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Md5.h"
+#include "vm/MemoryManager.h"
+#include "vm/ScriptValue.h"
+#include "vm/Sha1.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+// The argument's text, or "" when it has none (a kind with no text form has
+// been reported by the getter).
+const char* TextArgument(ScriptValue* args)
+{
+    const char* text = GetArgString(args, 0);
+    return text != nullptr ? text : "";
+}
+
+// A block from the memory manager for the conversions; texts of any length
+// reach these built-ins, so nothing sized from them lives on the stack.
+uint8_t* Scratch(size_t size)
+{
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC(size));
+    if (block == nullptr)
+        FatalOutOfMemory(size);
+    return block;
+}
+
+void Md5Result(ScriptValue* result, const void* bytes, size_t length)
+{
+    MD5Context context;
+    MD5_Init(&context);
+    MD5_Update(&context, bytes, length);
+    MD5_Final(&context);
+    char text[33];
+    for (int i = 0; i < 16; ++i)
+        snprintf(text + 2 * i, 3, "%02x", context.digest[i]);
+    SetStringValue(result, text);
+}
+
+void Sha1Result(ScriptValue* result, const void* bytes, size_t length)
+{
+    SHA1Context context;
+    SHA1_Reset(&context);
+    SHA1_Input(&context, bytes, length);
+    char text[41] = "";
+    if (SHA1_Result(&context)) {
+        for (int i = 0; i < 5; ++i)
+            snprintf(text + 8 * i, 9, "%08x", static_cast<unsigned>(context.intermediateHash[i]));
+    }
+    SetStringValue(result, text);
+}
+
+using DigestResult = void (*)(ScriptValue* result, const void* bytes, size_t length);
+
+void DigestUtf8(ScriptValue* result, int argCount, ScriptValue* args, DigestResult digest)
+{
+    if (argCount < 1)
+        return;
+    const char* text = TextArgument(args);
+    digest(result, text, strlen(text));
+}
+
+void DigestUtf16(ScriptValue* result, int argCount, ScriptValue* args, DigestResult digest)
+{
+    if (argCount < 1)
+        return;
+    const char* text = TextArgument(args);
+    uint8_t* form = Scratch(2 * strlen(text) + 2);
+    const size_t length = Hash_Utf16Form(text, form);
+    digest(result, form, length);
+    MemFree(form);
+}
+
+}  // namespace
+
+size_t Hash_Utf16Form(const char* text, uint8_t* out)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    size_t written = 0;
+    while (*p != 0) {
+        uint32_t unit = *p++;
+        if (unit >= 0x80) {
+            // The lead byte alone decides the length; continuation bytes
+            // are taken as they are, but never past the terminator.
+            const bool threeBytes = (unit & 0x20) != 0;
+            const uint8_t second = *p != 0 ? *p++ : 0;
+            if (threeBytes) {
+                const uint8_t third = second != 0 && *p != 0 ? *p++ : 0;
+                unit = (unit << 12 | (second & 0x3Fu) << 6 | (third & 0x3Fu)) & 0xFFFF;
+            } else {
+                unit = (unit & 0x1F) << 6 | (second & 0x3Fu);
+            }
+        }
+        out[written++] = static_cast<uint8_t>(unit);
+        out[written++] = static_cast<uint8_t>(unit >> 8);
+    }
+    return written;
+}
+
+void F_Base64Encode(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    const char* text = TextArgument(args);
+    const size_t length = strlen(text);
+    auto* encoded = reinterpret_cast<char*>(Scratch(Base64_EncodedSize(length)));
+    Base64_Encode(reinterpret_cast<const uint8_t*>(text), length, encoded);
+    SetStringValue(result, encoded);
+    MemFree(encoded);
+}
+
+void F_Base64Decode(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    const char* text = TextArgument(args);
+    const size_t size = 3 * strlen(text) / 4 + 4;
+    uint8_t* decoded = Scratch(size);
+    // Text mode ends the bytes with a NUL: the result is the text up to the
+    // first zero byte among them.
+    Base64_Decode(text, size, decoded, true);
+    SetStringValue(result, reinterpret_cast<const char*>(decoded));
+    MemFree(decoded);
+}
+
+void F_Md5StringUnicode(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    DigestUtf16(result, argCount, args, Md5Result);
+}
+
+void F_Md5StringUtf8(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    DigestUtf8(result, argCount, args, Md5Result);
+}
+
+void F_Sha1StringUnicode(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    DigestUtf16(result, argCount, args, Sha1Result);
+}
+
+void F_Sha1StringUtf8(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    DigestUtf8(result, argCount, args, Sha1Result);
+}
+
+void InitHashFunctions()
+{
+    BuiltinFunction_Register("base64_encode", F_Base64Encode, 1, 0);
+    BuiltinFunction_Register("base64_decode", F_Base64Decode, 1, 0);
+    BuiltinFunction_Register("md5_string_unicode", F_Md5StringUnicode, 1, 0);
+    BuiltinFunction_Register("md5_string_utf8", F_Md5StringUtf8, 1, 0);
+    BuiltinFunction_Register("sha1_string_unicode", F_Sha1StringUnicode, 1, 0);
+    BuiltinFunction_Register("sha1_string_utf8", F_Sha1StringUtf8, 1, 0);
+}
