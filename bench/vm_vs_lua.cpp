@@ -1,0 +1,271 @@
+// The interpreter on four small programs that bench/lua/ writes again in Lua:
+// a counting loop summing 1..10^7, recursive fib(27) through script calls, a
+// 10^5-character string built by concatenation, and a 10^6-element array
+// filled and summed. Each program is assembled, bound and run in-process;
+// only the run is timed, in process CPU seconds like Lua's os.clock.
+//
+// Usage: vm_vs_lua CASE   (loop, fib, concat, array; prints the seconds)
+//        vm_vs_lua        (every case, one line each)
+// bench/vm_vs_lua.sh runs both sides and prints the medians.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "asm/Assembler.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Bytecode.h"
+#include "vm/Code.h"
+#include "vm/Interpreter.h"
+#include "vm/MemoryManager.h"
+#include "vm/Script.h"
+#include "vm/ScriptString.h"
+#include "vm/VarNames.h"
+#include "vm/Variables.h"
+
+namespace {
+
+// Locals are variables holding numbers, as compiled game code keeps them.
+// Local names share one numbering across the entries, so each entry has
+// room for all of them.
+const char kPrograms[] = R"(
+.entry loop locals=8
+    push.i.i 0
+    pop.v.i local.sum
+    push.i.i 1
+    pop.v.i local.i
+loop_test:
+    push.l.v local.i
+    push.i 10000000
+    set.i.v le
+    bf loop_done
+    push.l.v local.sum
+    push.l.v local.i
+    add.v.v
+    pop.v.v local.sum
+    push.l.v local.i
+    push.i.i 1
+    add.i.v
+    pop.v.v local.i
+    b loop_test
+loop_done:
+    push.l.v local.sum
+    ret.v
+
+.entry fib args=1
+    push.v arg.#0
+    push.i.i 2
+    set.i.v lt
+    bf fib_recurse
+    push.v arg.#0
+    ret.v
+fib_recurse:
+    push.v arg.#0
+    push.i.i 1
+    sub.i.v
+    call.i fib 1
+    push.v arg.#0
+    push.i.i 2
+    sub.i.v
+    call.i fib 1
+    add.v.v
+    ret.v
+
+.entry fib27
+    push.i.i 27
+    conv.i.v
+    call.i fib 1
+    ret.v
+
+.entry concat locals=8
+    push.s ""
+    conv.s.v
+    pop.v.v local.s
+    push.i.i 0
+    pop.v.i local.i
+concat_test:
+    push.l.v local.i
+    push.i 100000
+    set.i.v lt
+    bf concat_done
+    push.l.v local.s
+    push.s "x"
+    add.s.v
+    pop.v.v local.s
+    push.l.v local.i
+    push.i.i 1
+    add.i.v
+    pop.v.v local.i
+    b concat_test
+concat_done:
+    push.l.v local.s
+    ret.v
+
+.entry array locals=8
+    push.i.i 1
+    pop.v.i local.i
+fill_test:
+    push.l.v local.i
+    push.i 1000000
+    set.i.v le
+    bf fill_done
+    push.l.v local.i
+    push.l.v local.i
+    conv.v.i
+    pop.v.v local.a[]
+    push.l.v local.i
+    push.i.i 1
+    add.i.v
+    pop.v.v local.i
+    b fill_test
+fill_done:
+    push.i.i 0
+    pop.v.i local.total
+    push.i.i 1
+    pop.v.i local.i
+sum_test:
+    push.l.v local.i
+    push.i 1000000
+    set.i.v le
+    bf sum_done
+    push.l.v local.total
+    push.l.v local.i
+    conv.v.i
+    push.v local.a[]
+    add.v.v
+    pop.v.v local.total
+    push.l.v local.i
+    push.i.i 1
+    add.i.v
+    pop.v.v local.i
+    b sum_test
+sum_done:
+    push.l.v local.total
+    ret.v
+)";
+
+struct Case {
+    const char* name;
+    const char* entry;
+};
+const Case kCases[] = {{"loop", "loop"}, {"fib", "fib27"}, {"concat", "concat"}, {"array", "array"}};
+
+class Resolver : public IAsmResolver {
+public:
+    explicit Resolver(const AsmProgram* program) : m_program(program) {}
+
+    bool ResolveVariable(const AsmReference& reference, int32_t* id) override
+    {
+        for (size_t i = 0; i < locals.size(); ++i) {
+            if (locals[i] == reference.name) {
+                *id = 100000 + static_cast<int32_t>(i);
+                return true;
+            }
+        }
+        locals.push_back(reference.name);
+        *id = 100000 + static_cast<int32_t>(locals.size() - 1);
+        return true;
+    }
+
+    bool ResolveFunction(const AsmReference& reference, int32_t* id) override
+    {
+        for (int32_t i = 0; i < m_program->entryCount; ++i) {
+            if (strcmp(m_program->entries[i].name, reference.name) == 0) {
+                *id = FUNCTION_ID_SCRIPT_BASE + i;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<std::string> locals;
+
+private:
+    const AsmProgram* m_program;
+};
+
+double CpuSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Runs the entry once; the seconds it took, or -1 when it did not give the
+// expected result.
+double TimeEntry(int32_t scriptIndex, const char* name)
+{
+    CCode* code = Script_Get(scriptIndex)->GetCode();
+    ScriptValue result;
+    const double start = CpuSeconds();
+    RunCode(code, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
+    const double seconds = CpuSeconds() - start;
+    bool right = false;
+    if (strcmp(name, "loop") == 0)
+        right = result.Kind() == KIND_NUMBER && result.real == 50000005000000.0;
+    else if (strcmp(name, "fib") == 0)
+        right = result.Kind() == KIND_NUMBER && result.real == 196418.0;
+    else if (strcmp(name, "concat") == 0)
+        right = result.Kind() == KIND_STRING && result.str != nullptr && result.str->Length() == 100000;
+    else
+        right = result.Kind() == KIND_NUMBER && result.real == 500000500000.0;
+    ReleaseValue(&result);
+    return right ? seconds : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    MemoryManager_Init();
+    Variables_CreateGlobal(8);
+
+    AsmProgram program;
+    AsmError error;
+    if (!Asm_Assemble(kPrograms, &program, &error)) {
+        fprintf(stderr, "assembly: %s\n", error.text);
+        return 1;
+    }
+    Resolver resolver(&program);
+    if (!Asm_Link(&program, &resolver, &error)) {
+        fprintf(stderr, "link: %s\n", error.text);
+        return 1;
+    }
+    Bytecode_SetStringTable(STRINGS_CODE, program.strings, program.stringCount);
+    std::vector<const char*> localNames;
+    for (const std::string& name : resolver.locals)
+        localNames.push_back(name.c_str());
+    for (int32_t i = 0; i < program.entryCount; ++i) {
+        const AsmEntry& entry = program.entries[i];
+        auto* script = new CScript(entry.name);
+        script->SetCode(new CCode(-1, entry.name, program.code, program.length, entry.localCount, entry.argWord,
+                                  entry.startOffset));
+        Script_Add(script);
+        VarId_SetLocalNames(entry.name, localNames.data(), static_cast<int32_t>(localNames.size()));
+    }
+
+    int status = 0;
+    for (const Case& c : kCases) {
+        if (argc > 1 && strcmp(argv[1], c.name) != 0)
+            continue;
+        int32_t index = -1;
+        for (int32_t i = 0; i < program.entryCount; ++i) {
+            if (strcmp(program.entries[i].name, c.entry) == 0)
+                index = i;
+        }
+        const double seconds = TimeEntry(index, c.name);
+        if (seconds < 0) {
+            fprintf(stderr, "%s: wrong result\n", c.name);
+            status = 1;
+            continue;
+        }
+        if (argc > 1)
+            printf("%.6f\n", seconds);
+        else
+            printf("%-8s %.6f\n", c.name, seconds);
+    }
+    Script_FreeAll();
+    Variables_FreeGlobal();
+    return status;
+}
