@@ -15,16 +15,8 @@
 
 namespace {
 
-struct TypeInfo {
-    int32_t operandSize;
-    int32_t entrySize;
-    const char* suffix;
-};
-
-constexpr TypeInfo kTypes[16] = {
-    {8, 8, ".d"},  {4, 4, ".f"},  {4, 4, ".i"}, {8, 8, ".l"}, {4, 4, ".b"}, {4, 16, ".v"},
-    {4, 4, ".s"},  {4, 0, ".ds"}, {0, 0, ".~"}, {0, 0, ".u"}, {0, 0, ""},   {0, 0, ""},
-    {0, 0, ""},    {0, 0, ""},    {0, 0, ""},   {0, 0, ".e"},
+constexpr const char* kTypeSuffixes[16] = {
+    ".d", ".f", ".i", ".l", ".b", ".v", ".s", ".ds", ".~", ".u", "", "", "", "", "", ".e",
 };
 
 struct StringTable {
@@ -205,19 +197,9 @@ void PadTo(TextBuffer& out, int* column, int target)
 
 } // namespace
 
-int32_t Bytecode_OperandSize(uint32_t type)
-{
-    return type < 16 ? kTypes[type].operandSize : 0;
-}
-
-int32_t Bytecode_EntrySize(uint32_t type)
-{
-    return type < 16 ? kTypes[type].entrySize : 0;
-}
-
 const char* Bytecode_TypeSuffix(uint32_t type)
 {
-    return type < 16 ? kTypes[type].suffix : "";
+    return type < 16 ? kTypeSuffixes[type] : "";
 }
 
 const char* Bytecode_Mnemonic(uint32_t topByte)

@@ -153,11 +153,20 @@ inline VariableReference Bytecode_DecodeVarRef(uint32_t word, const uint8_t* ope
 }
 
 // Operand size in bytes of a type: 8 for double and int64, 4 for float,
-// int32, bool, variable, string and debugger string, 0 otherwise.
-int32_t Bytecode_OperandSize(uint32_t type);
+// int32, bool, variable, string and debugger string, 0 otherwise. Inline:
+// every instruction the loops step over asks it.
+inline int32_t Bytecode_OperandSize(uint32_t type)
+{
+    static constexpr int8_t kSizes[16] = {8, 4, 4, 8, 4, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0};
+    return type < 16 ? kSizes[type] : 0;
+}
 // Stack entry size in bytes: 8 for double and int64, 16 for variable, 4 for
 // float, int32, bool and string, 0 above 6.
-int32_t Bytecode_EntrySize(uint32_t type);
+inline int32_t Bytecode_EntrySize(uint32_t type)
+{
+    static constexpr int8_t kSizes[16] = {8, 4, 4, 8, 4, 16, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    return type < 16 ? kSizes[type] : 0;
+}
 // ".d", ".f", ".i", ".l", ".b", ".v", ".s", ".ds", ".~", ".u", ".e"; "" for
 // 10-14 and anything else.
 const char* Bytecode_TypeSuffix(uint32_t type);

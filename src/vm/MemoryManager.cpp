@@ -200,6 +200,32 @@ void* Heap_Alloc(size_t size)
     return block;
 }
 
+// A heap block made at least size bytes long, lock held. The C library
+// grows it in place where it can (a block filled element by element then
+// costs no copy per element); only the new tail is cleared. Null, with the
+// block untouched, when the heap has no room.
+void* Heap_Grow(void* block, size_t size)
+{
+    HeapHeader* header = HeaderOf(block);
+    const size_t oldSize = header->size;
+    if (oldSize >= size)
+        return block;
+    if (size > 0xFFFFFFFFull - kHeaderSize - 1)
+        return nullptr;
+    auto* grown = static_cast<HeapHeader*>(realloc(header, size + kHeaderSize));
+    if (grown == nullptr)
+        return nullptr;
+    void* moved = grown + 1;
+    if (moved != block) {
+        HeapBlocks().erase(block);
+        HeapBlocks().insert(moved);
+    }
+    grown->size = static_cast<uint32_t>(size);
+    g_heapBytesInUse += size - oldSize;
+    memset(static_cast<char*>(moved) + oldSize, 0, size - oldSize);
+    return moved;
+}
+
 // The allocation core, lock held: a pool block, else a heap block.
 void* Alloc_Core(size_t size)
 {
@@ -399,7 +425,7 @@ void* MemRealloc(void* block, size_t size, const char* file, int line)
     if (owner != nullptr) {
         oldSize = owner->ElementSize();
     } else if (HeapBlocks().count(block) != 0) {
-        oldSize = HeaderOf(block)->size;
+        return Heap_Grow(block, size);
     } else if (auto aligned = AlignedBlocks().find(block); aligned != AlignedBlocks().end()) {
         // The usable part of an aligned block ends where its underlying block
         // ends. It can stay as it is when that is enough, but a moved copy

@@ -622,6 +622,63 @@ bool ComputeShift(uint32_t opcode, uint32_t word, const Operand& l, const Operan
     return true;
 }
 
+// The number an entry holds when it is a number value, a raw double or a
+// raw int32: the operands of most arithmetic and comparisons the game's
+// code runs, which take a path without the general operand reading.
+bool PlainNumber(uint32_t type, const uint8_t* entry, double* out)
+{
+    switch (type) {
+    case DT_VARIABLE:
+        if (Stack_ReadWord(entry + 12) != KIND_NUMBER)
+            return false;
+        *out = Stack_ReadDouble(entry);
+        return true;
+    case DT_DOUBLE:
+        *out = Stack_ReadDouble(entry);
+        return true;
+    case DT_INT32:
+        *out = Stack_ReadInt32(entry);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// add, sub, mul and div of a number value with a number: the double cell of
+// their tables, pushed as a number value. False when the operands are not
+// of that shape.
+bool NumberArithmetic(uint32_t opcode, uint32_t type1, uint32_t type2, uint8_t* sp, uint8_t** result)
+{
+    if (type1 != DT_VARIABLE && type2 != DT_VARIABLE)
+        return false;
+    double right;
+    double left;
+    uint8_t* const leftEntry = sp + Bytecode_EntrySize(type1);
+    if (!PlainNumber(type1, sp, &right) || !PlainNumber(type2, leftEntry, &left))
+        return false;
+    double value;
+    switch (opcode) {
+    case OP_ADD:
+        value = left + right;
+        break;
+    case OP_SUB:
+        value = left - right;
+        break;
+    case OP_MUL:
+        value = left * right;
+        break;
+    case OP_DIV:
+        value = left / right;
+        break;
+    default:
+        return false;
+    }
+    uint8_t* const top = leftEntry + Bytecode_EntrySize(type2) - 16;
+    Stack_WriteNumber(top, value);
+    *result = top;
+    return true;
+}
+
 const OperatorTexts& TextsOf(uint32_t opcode)
 {
     switch (opcode) {
@@ -653,9 +710,12 @@ const OperatorTexts& TextsOf(uint32_t opcode)
 // The common frame of the typed binary operators.
 uint8_t* TypedBinary(uint32_t opcode, uint32_t word, uint8_t* sp, VMFrame* frame)
 {
-    const OperatorTexts& texts = TextsOf(opcode);
     const uint32_t type1 = Bytecode_Type1(word);
     const uint32_t type2 = Bytecode_Type2(word);
+    uint8_t* fast;
+    if (Bytecode_OperatorMode(word) == 0 && NumberArithmetic(opcode, type1, type2, sp, &fast))
+        return fast;
+    const OperatorTexts& texts = TextsOf(opcode);
     if (type1 > DT_STRING || type2 > DT_STRING) {
         VMError(frame, "%s", texts.unhandled);
         return sp;
@@ -1189,6 +1249,14 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame)
         ReleaseEntry(type1, sp);
         ReleaseEntry(type2, leftEntry);
         ReportObjectRuntimeMode(frame, OP_SET, kind);
+        return base;
+    }
+    double rightNumber;
+    double leftNumber;
+    if (kind != 0 && PlainNumber(type1, sp, &rightNumber) && PlainNumber(type2, leftEntry, &leftNumber)) {
+        // Numbers, as the general path compares them: by their difference.
+        base -= 4;
+        Stack_WriteInt32(base, Decide(kind, leftNumber - rightNumber, Math_Epsilon) ? 1 : 0);
         return base;
     }
     Operand right;

@@ -299,22 +299,24 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFram
         ReleaseValue(&out);
         return sp;
     }
-    const char* name = VarId_GetName(frame->name, target, r.id);
+    // The name is looked up only for a report: the lookup costs more than
+    // the read itself.
+    auto name = [&]() { return VarId_GetName(frame->name, target, r.id); };
     if (out.Kind() == KIND_UNSET && !GCEnabled && (ok || !VariableMissingTarget)) {
         VMError(frame, "Variable %s.%s(%d, %d) not set before reading it.",
-                target == -1 ? SelfObjectName(frame) : Variable_TargetObjectName(target), name, r.id, index);
+                target == -1 ? SelfObjectName(frame) : Variable_TargetObjectName(target), name(), r.id, index);
         return sp;
     }
     if (!ok) {
         if (ArrayIndexError.pending) {
             VMError(frame, "Push :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                     ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
-                    target, name, r.id, index);
+                    target, name(), r.id, index);
         } else if (VariableMissingTarget) {
             VMError(frame, "Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
         } else {
             VMError(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)",
-                    target == -1 ? SelfObjectIndex(frame) : target, name, r.id, index);
+                    target == -1 ? SelfObjectIndex(frame) : target, name(), r.id, index);
         }
         ReleaseValue(&out);
         return sp;
@@ -632,7 +634,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
         }
     }
     const int32_t id = r.id;
-    const char* name = VarId_GetName(frame->name, target, id);
+    auto name = [&]() { return VarId_GetName(frame->name, target, id); };
     auto finish = [&](uint8_t* at) {
         ReleaseValue(&value);
         ReleaseValue(&targetValue);
@@ -646,7 +648,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
     }
     if (GCEnabled && !isDelete && !isDeclare && value.Kind() == KIND_UNSET) {
         char text[300];
-        snprintf(text, sizeof(text), "Attempting to set variable %s to an invalid value", name);
+        snprintf(text, sizeof(text), "Attempting to set variable %s to an invalid value", name());
         ThrowError(frame, "ReferenceError", text);
         return finish(sp);
     }
@@ -767,7 +769,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
             if (plainStore)
                 stored = Variable_SetOnTarget(target, id, index, &value);
         } else {
-            VMError(frame, "Pop :: Execution Error - Variable references invalid object (%d).%s", target, name);
+            VMError(frame, "Pop :: Execution Error - Variable references invalid object (%d).%s", target, name());
             return finish(sp);
         }
         break;
@@ -776,9 +778,9 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
         if (ArrayIndexError.pending) {
             VMError(frame, "Pop :: Execution Error - Variable Index [%d,%d] out of range [%d,%d] - %d.%s(%d,%d)",
                     ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
-                    target, name, id, index);
+                    target, name(), id, index);
         } else {
-            VMError(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?", name);
+            VMError(frame, "Pop :: Execution Error - Variable set failed %s - read only variable?", name());
         }
     }
     return finish(sp);

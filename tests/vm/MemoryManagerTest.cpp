@@ -124,15 +124,18 @@ TEST(MemoryManager, ReallocKeepsOrGrowsWithZeroFill)
     MemoryManager_Init();
     // A block's old size is what it holds: its pool class, or the size asked
     // for on the heap. Bytes past it in a grown block read zero.
+    // A heap block grows in place when the C library can, so it may or may
+    // not move.
+    enum class Block { Same, Moved, Either };
     struct Case {
         size_t from;
         size_t oldSize;
         size_t to;
-        bool sameBlock;
+        Block block;
     } cases[] = {
-        {40, 64, 10, true},     {40, 64, 0, true},         {40, 64, 64, true},
-        {40, 64, 65, false},    {600, 600, 100, true},     {600, 600, 5000, false},
-        {16384, 16384, 16385, false},
+        {40, 64, 10, Block::Same},     {40, 64, 0, Block::Same},         {40, 64, 64, Block::Same},
+        {40, 64, 65, Block::Moved},    {600, 600, 100, Block::Same},     {600, 600, 5000, Block::Either},
+        {16384, 16384, 16385, Block::Moved},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
@@ -140,15 +143,37 @@ TEST(MemoryManager, ReallocKeepsOrGrowsWithZeroFill)
         memset(block, 0xAB, c.from);
         auto* result = static_cast<unsigned char*>(MEM_REALLOC(block, c.to));
         ASSERT_NE(result, nullptr);
-        EXPECT_EQ(result == block, c.sameBlock);
+        if (c.block != Block::Either) {
+            EXPECT_EQ(result == block, c.block == Block::Same);
+        }
         for (size_t i = 0; i < c.from; ++i)
             ASSERT_EQ(result[i], 0xAB) << "byte " << i;
-        if (!c.sameBlock) {
-            for (size_t i = c.oldSize; i < c.to; ++i)
-                ASSERT_EQ(result[i], 0) << "byte " << i;
-        }
+        for (size_t i = c.oldSize; i < c.to; ++i)
+            ASSERT_EQ(result[i], 0) << "byte " << i;
         MemFree(result);
     }
+}
+
+TEST(MemoryManager, AHeapBlockGrownStepByStepKeepsItsBytesAndItsAccount)
+{
+    MemoryManager_Init();
+    const uint64_t before = MemoryManager_HeapBytesInUse();
+    auto* block = static_cast<uint32_t*>(MEM_ALLOC(1024 * sizeof(uint32_t)));
+    for (uint32_t i = 0; i < 1024; ++i)
+        block[i] = i;
+    // One element at a time, as an array row filled in order grows.
+    for (uint32_t count = 1025; count <= 40000; ++count) {
+        block = static_cast<uint32_t*>(MEM_REALLOC(block, count * sizeof(uint32_t)));
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(block[count - 1], 0u) << "the new element reads zero";
+        block[count - 1] = count - 1;
+    }
+    for (uint32_t i = 0; i < 40000; ++i)
+        ASSERT_EQ(block[i], i);
+    EXPECT_TRUE(MemIsOwned(block));
+    EXPECT_EQ(MemoryManager_HeapBytesInUse(), before + 40000 * sizeof(uint32_t));
+    MemFree(block);
+    EXPECT_EQ(MemoryManager_HeapBytesInUse(), before);
 }
 
 TEST(MemoryManager, ReallocOfNullIsAClearedAllocation)
