@@ -364,6 +364,22 @@ void CBucketBase::ResetImpl()
 // ---------------------------------------------------------------------------
 // Entry points
 
+namespace {
+
+// Hands "Memory allocation failed" to the installed callback, which normally
+// ends the program; called without the lock.
+void ReportAllocationFailure(size_t size)
+{
+    if (g_failureCallback == nullptr)
+        return;
+    char text[1024];
+    snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
+             static_cast<unsigned long long>(size));
+    g_failureCallback(text, 1);
+}
+
+}  // namespace
+
 void* MemAlloc(size_t size, const char* file, int line, bool clear)
 {
     (void)file;
@@ -376,12 +392,7 @@ void* MemAlloc(size_t size, const char* file, int line, bool clear)
         block = Alloc_Core(size);
     }
     if (block == nullptr) {
-        if (g_failureCallback != nullptr) {
-            char text[1024];
-            snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
-                     static_cast<unsigned long long>(size));
-            g_failureCallback(text, 1);
-        }
+        ReportAllocationFailure(size);
         return nullptr;
     }
     if (clear)
@@ -425,7 +436,12 @@ void* MemRealloc(void* block, size_t size, const char* file, int line)
     if (owner != nullptr) {
         oldSize = owner->ElementSize();
     } else if (HeapBlocks().count(block) != 0) {
-        return Heap_Grow(block, size);
+        void* grown = Heap_Grow(block, size);
+        if (grown == nullptr) {
+            guard.Release();
+            ReportAllocationFailure(size);
+        }
+        return grown;
     } else if (auto aligned = AlignedBlocks().find(block); aligned != AlignedBlocks().end()) {
         // The usable part of an aligned block ends where its underlying block
         // ends. It can stay as it is when that is enough, but a moved copy

@@ -25,10 +25,23 @@ private:
 class MutexGuard {
 public:
     explicit MutexGuard(Mutex& m) : m_mutex(m) { m_mutex.Lock(); }
-    ~MutexGuard() { m_mutex.Unlock(); }
+    ~MutexGuard()
+    {
+        if (m_held)
+            m_mutex.Unlock();
+    }
+    // Leaves the lock before the end of the scope.
+    void Release()
+    {
+        if (m_held) {
+            m_held = false;
+            m_mutex.Unlock();
+        }
+    }
     MutexGuard(const MutexGuard&) = delete;
     MutexGuard& operator=(const MutexGuard&) = delete;
 
 private:
     Mutex& m_mutex;
+    bool m_held = true;
 };

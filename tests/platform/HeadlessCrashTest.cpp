@@ -62,11 +62,16 @@ void FaultOutsideScripts()
     raise(SIGFPE);
 }
 
-int Recurse(volatile int depth)
+// Called through a volatile pointer so the compiler keeps every frame of the
+// endless recursion.
+int Recurse(int depth);
+int (*volatile g_recurse)(int) = Recurse;
+
+int Recurse(int depth)
 {
     volatile char frame[256];
     frame[0] = static_cast<char>(depth);
-    return Recurse(depth + 1) + frame[0];
+    return g_recurse(depth + 1) + frame[0];
 }
 
 void ExhaustTheStack()

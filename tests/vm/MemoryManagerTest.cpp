@@ -274,6 +274,15 @@ TEST(MemoryManager, FailedAllocationCallsTheFailureCallback)
         EXPECT_EQ(g_failureText, c.text);
         EXPECT_EQ(g_failureFatal, 1);
     }
+    // Growing a heap block that cannot grow reports the same way and keeps
+    // the block.
+    auto* block = static_cast<char*>(MEM_ALLOC(1000));
+    block[999] = 'z';
+    g_failureText.clear();
+    EXPECT_EQ(MEM_REALLOC(block, 0xFFFFFFF0u), nullptr);
+    EXPECT_EQ(g_failureText, "Memory allocation failed: Attempting to allocate 4294967280 bytes\n");
+    EXPECT_EQ(block[999], 'z');
+    MemFree(block);
     MemoryManager_SetFailureCallback(nullptr);
 }
 

@@ -789,7 +789,7 @@ bool Assembler::EmitOperandByType(uint32_t word, const Token* operand)
     case DT_STRING: {
         if (!operand->quoted)
             return Fail("'%.*s' needs a string in double quotes", Quote(m_mnemonicToken.length), m_mnemonicToken.text);
-        int32_t index;
+        int32_t index = 0;
         if (!StringIndex(*operand, &index))
             return false;
         Emit(word);
