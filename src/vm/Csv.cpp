@@ -91,17 +91,23 @@ size_t CSV_CountLines(const char* text)
     return lineEnds + (endsWithCr || endsWithCrLf ? 0 : 1);
 }
 
-void CSV_SplitLines(char* text, char** lines, size_t count)
+size_t CSV_SplitLines(char* text, char** lines, size_t count)
 {
     if (lines == nullptr || count == 0)
-        return;
+        return 0;
     memset(lines, 0, count * sizeof(char*));
     if (text == nullptr)
-        return;
+        return 0;
     size_t entry = 0;
     bool atLineStart = true;
+    // The last two characters seen, before they were zeroed: a text that ends
+    // with CR or CR-LF has no empty last line, unless it has no line at all.
+    char last = 0;
+    char beforeLast = 0;
     char* p = text;
     for (; *p != 0 && entry < count; ++p) {
+        beforeLast = last;
+        last = *p;
         if (*p == '\r' || *p == '\n') {
             *p = 0;
             if (!atLineStart) {
@@ -113,8 +119,12 @@ void CSV_SplitLines(char* text, char** lines, size_t count)
             atLineStart = false;
         }
     }
-    if (*p == 0 && atLineStart && entry < count)
-        lines[entry] = p;
+    const bool endsWithCr = last == '\r' || (beforeLast == '\r' && last == '\n');
+    if (*p == 0 && atLineStart && entry < count && (!endsWithCr || entry == 0))
+        lines[entry++] = p;
+    else if (!atLineStart)
+        ++entry;
+    return entry;
 }
 
 size_t CSV_CountFields(const char* line)
@@ -155,10 +165,12 @@ bool CSV_Read(const char* bytes, size_t length, ICsvReceiver* receiver)
     text[length] = 0;
 
     bool read = false;
-    const size_t rows = CSV_CountLines(text);
-    auto** lines = rows != 0 ? static_cast<char**>(MEM_ALLOC(rows * sizeof(char*))) : nullptr;
+    // Blank lines are counted as line ends but found as no line: the grid
+    // has as many rows as the splitter finds lines.
+    const size_t lineEnds = CSV_CountLines(text);
+    auto** lines = lineEnds != 0 ? static_cast<char**>(MEM_ALLOC(lineEnds * sizeof(char*))) : nullptr;
     if (lines != nullptr) {
-        CSV_SplitLines(text, lines, rows);
+        const size_t rows = CSV_SplitLines(text, lines, lineEnds);
         const size_t columns = CSV_CountFields(lines[0]);
         if (columns != 0 && receiver->Begin(static_cast<int32_t>(columns), static_cast<int32_t>(rows))) {
             for (size_t row = 0; row < rows; ++row) {

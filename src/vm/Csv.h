@@ -2,8 +2,8 @@
 // grid loader of `load_csv`.
 //
 // Line rules: CR, LF and CR-LF end lines. A line that holds no characters
-// gets no entry of its own, though it is counted, so a text with blank lines
-// has more rows than lines found; those last rows get no cells.
+// is skipped: the rows are the lines found, so a blank line in the middle
+// moves the later lines up a row.
 // Field rules: a comma ends a field; a quote as the first character of a
 // field opens a quoted field, in which commas are text, and a quote followed
 // by a comma or the line's end closes it; any other quote is held back, and
@@ -37,9 +37,9 @@ bool CSV_Read(const char* bytes, size_t length, ICsvReceiver* receiver);
 // null or empty text.
 size_t CSV_CountLines(const char* text);
 // Splits the text in place: every CR and LF becomes a zero, and lines[k]
-// the start of the k-th line that holds characters; a text that ends at the
-// start of a line adds one empty line. At most `count` entries are filled;
-// the rest stay null.
-void CSV_SplitLines(char* text, char** lines, size_t count);
+// the start of the k-th line that holds characters; a text that ends with a
+// LF not after a CR adds one empty line, and so does a text with no other. At most `count` entries are filled;
+// the rest stay null. Returns the number of entries filled.
+size_t CSV_SplitLines(char* text, char** lines, size_t count);
 // 1 plus the number of commas outside quoted fields; 0 for null.
 size_t CSV_CountFields(const char* line);

@@ -70,9 +70,10 @@ TEST(Csv, ReadsRowsOfCells)
         {"a final CR-LF adds none", "a\r\nb\r\n", {{"a"}, {"b"}}},
         {"a final CR adds none", "a\rb\r", {{"a"}, {"b"}}},
         {"a CR after a CR ends no line", "a\r\rb", {{"a"}, {"b"}}},
-        {"blank lines are counted but found no line", "a\n\nb", {{"a"}, {"b"}, {kUnset}}},
+        {"blank lines give no row", "a\n\nb", {{"a"}, {"b"}}},
+        {"blank lines between CR-LF lines give no row", "a\r\n\r\n\r\nb\r\n", {{"a"}, {"b"}}},
         {"a lone CR", "\r", {{""}}},
-        {"a lone LF", "\n", {{""}, {kUnset}}},
+        {"a lone LF", "\n", {{""}}},
         {"the text ends at a zero byte", std::string("a,b\0c,d\ne", 9), {{"a", "b"}}},
     };
     for (const ReadCase& c : cases) {
@@ -114,7 +115,7 @@ TEST(Csv, SplitFillsAtMostCountEntries)
 {
     char text[] = "a\nb\nc";
     char* lines[2];
-    CSV_SplitLines(text, lines, 2);
+    EXPECT_EQ(CSV_SplitLines(text, lines, 2), 2u);
     EXPECT_STREQ(lines[0], "a");
     EXPECT_STREQ(lines[1], "b");
 }
