@@ -3,7 +3,8 @@
 // code, the instance and tile records and the physics settings), the room
 // table with its names, the room order from the header, and the run-time
 // addition and copying of room assets. Running a room (instances, layers,
-// the physics world) is the room layer's.
+// the physics world) is the room layer's: the run-time operations declared
+// at the end of CRoom are defined there (src/room).
 //
 // Invariants:
 // - The room table and the name table have the same length; a slot may be
@@ -20,6 +21,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "vm/Instance.h"
 
 class CCode;
 
@@ -129,6 +132,43 @@ public:
     uint32_t record = 0;
     uint32_t layerList = 0;
     bool createdAtRunTime = false;
+
+    // The run-time side of a running room (room layer). While the room is
+    // current its instance lists are RoomActiveInstances and
+    // RoomDeactivatedInstances; a stored room keeps them here.
+    RoomInstanceList storedActive;
+    RoomInstanceList storedDeactivated;
+    // The ids of the instances CreateInstances made, in record order; room
+    // start gives them their creation events and frees the array.
+    int32_t* newInstanceIds = nullptr;
+    int32_t newInstanceCount = 0;
+
+    // The room's active or deactivated list: the globals while the room is
+    // current, else its stored lists.
+    RoomInstanceList& ActiveList();
+    RoomInstanceList& DeactivatedList();
+    // Builds the instances of the source asset's instance records (records
+    // with a negative object index are skipped) and records their ids.
+    void CreateInstances(const CRoom* source);
+    // A new instance of the object with the next instance id, in the active
+    // list by depth and the instance-id table.
+    CInstance* AddInstance(float x, float y, int32_t objectIndex);
+    // Puts a built instance into the active list and the instance-id table.
+    void AddExistingInstance(CInstance* instance);
+    // Takes the instance out of the room and the instance-id table and
+    // deletes it.
+    void RemoveInstance(CInstance* instance);
+    // Unlinks the instance from both lists without deleting it.
+    void UnlinkInstance(CInstance* instance);
+    void ClearActiveInstances();
+    void ClearInactiveInstances();
+    // Clean Up on every active instance with the persistent flag.
+    void CleanUpPersistentInstances();
+    // Deletes every instance flagged destroyed since the last purge.
+    void RemoveDestroyedInstances();
+    // Moves instances whose deactivated flag changed between the lists.
+    void ReactivateInstances();
+    void ScrollBackgrounds();
 
 private:
     void FreeRecords();

@@ -4,14 +4,20 @@
 // current step.
 //
 // A CInstance is an object of kind 1 whose slot array holds its instance
-// variables (member slot n is user variable 100000 + n). The instances layer
-// adds its drawing, motion and event state to this frame.
+// variables (member slot n is user variable 100000 + n), plus the record the
+// instances layer keeps: position, motion, image, bounding box, alarms, path
+// and time line state, depth and flags. The behaviour behind the record's
+// operations (attaching to an object, copying, the setters that keep the
+// derived state in step) lives in the instances layer (src/instance).
 //
 // Invariants:
 // - An instance is active when neither INSTANCE_DESTROYED nor
 //   INSTANCE_DEACTIVATED is set in m_instanceFlags.
 // - An instance is in at most one of the room's two lists, linked through
-//   m_nextInRoom; RoomInstanceList keeps first, last and count in step.
+//   m_nextInRoom and m_prevInRoom; RoomInstanceList keeps first, last and
+//   count in step.
+// - An instance is on each pending list at most once; its destructor takes
+//   it off every one (Run_ForgetPendingInstance).
 // - m_withLink is used only by the with list (With.h), which is empty between
 //   instructions.
 //
@@ -23,14 +29,38 @@
 
 #include <cstdint>
 
+#include "vm/InstancePathState.h"
 #include "vm/List.h"
 #include "vm/ObjectBase.h"
 
+class CCode;
 class CInstance;
+class CObject;
 struct WithList;
 
-constexpr uint32_t INSTANCE_DESTROYED = 1;
-constexpr uint32_t INSTANCE_DEACTIVATED = 2;
+// Instance flag bits.
+constexpr uint32_t INSTANCE_DESTROYED = 0x0001;
+constexpr uint32_t INSTANCE_DEACTIVATED = 0x0002;
+// The Pre Create and Create events have run.
+constexpr uint32_t INSTANCE_CREATED = 0x0004;
+constexpr uint32_t INSTANCE_BBOX_DIRTY = 0x0008;
+constexpr uint32_t INSTANCE_VISIBLE = 0x0010;
+constexpr uint32_t INSTANCE_SOLID = 0x0020;
+constexpr uint32_t INSTANCE_PERSISTENT = 0x0040;
+constexpr uint32_t INSTANCE_BEING_DESTROYED = 0x0080;
+// A persistent instance taken over into the room being started: the room
+// start runs no creation events or code for it and clears the bit.
+constexpr uint32_t INSTANCE_CARRIED = 0x0100;
+constexpr uint32_t INSTANCE_PRECISE = 0x0200;
+constexpr uint32_t INSTANCE_ON_LAYER = 0x0400;
+constexpr uint32_t INSTANCE_TIMELINE_RUNNING = 0x0800;
+constexpr uint32_t INSTANCE_TIMELINE_LOOP = 0x1000;
+constexpr uint32_t INSTANCE_OUTSIDE_ROOM = 0x2000;
+// Scales 1 and 1, angle 0, blend 0xFFFFFF, alpha 1.
+constexpr uint32_t INSTANCE_SIMPLE_DRAW = 0x4000;
+constexpr uint32_t INSTANCE_IN_COLLISION_TREE = 0x8000;
+
+constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
 // The instance's link in the with list.
 struct WithListLink {
@@ -49,10 +79,98 @@ public:
 
     bool IsActive() const { return (m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) == 0; }
 
+    // The operations of the instance record (defined by the instances
+    // layer). AttachToObject leaves the current object's lists, takes the
+    // object's mask, depth, solid, visible and persistent flags and sprite,
+    // and joins its lists when asked.
+    void AttachToObject(int32_t objectIndex, bool joinLists);
+    // instance_change: queues the instance on the object-change list and
+    // takes the new object's settings; events are not run here.
+    void SetObjectIndex(int32_t objectIndex);
+    // Applies a queued object change: leaves the previous object's lists,
+    // joins the current one's and, unless deactivated, re-inserts the
+    // instance in the room's active list by depth.
+    void RelinkLists();
+    // Becomes a copy of other (instance_copy and carrying instances between
+    // rooms); joins the copied object's lists when asked.
+    void CopyFrom(const CInstance* other, bool joinLists);
+    void SetPosition(float x, float y);
+    void SetSpriteIndex(int32_t index);
+    void SetMaskIndex(int32_t index);
+    void SetImageAngle(float angle);
+    void SetImageXScale(float scale);
+    void SetImageYScale(float scale);
+    // Alarms 0 .. 11; other numbers read -1 and ignore writes.
+    void SetAlarm(int32_t n, int32_t value);
+    int32_t GetAlarm(int32_t n) const;
+    float GetImageIndex();
+    int32_t GetImageNumber() const;
+    void SetDeactivated(bool on);
+    // The path and time line state, made on first use.
+    InstancePathState* PathState();
+    void SetPathIndex(int32_t index);
+    // The two position setters clamp to 0 .. 1.
+    void SetPathPosition(float position);
+    void SetPathPositionPrevious(float position);
+    void SetPathSpeed(float speed);
+    void SetPathScale(float scale);
+    void SetPathOrientation(float orientation);
+    void SetPathEndAction(int32_t action);
+    void SetPathStartX(float x);
+    void SetPathStartY(float y);
+
+    // The event counter when the instance was built: a frame pass skips
+    // instances built after it started.
+    uint64_t m_creationStamp = 0;
+    CObject* m_object = nullptr;
     uint32_t m_instanceFlags = 0;
     int32_t m_id;
     int32_t m_objectIndex;
+    int32_t m_spriteIndex = -1;
+    float m_imageIndex = 0.0f;
+    float m_imageSpeed = 1.0f;
+    float m_imageXScale = 1.0f;
+    float m_imageYScale = 1.0f;
+    float m_imageAngle = 0.0f;
+    float m_imageAlpha = 1.0f;
+    uint32_t m_imageBlend = 0xFFFFFF;
+    float m_x = 0.0f;
+    float m_y = 0.0f;
+    float m_xStart = 0.0f;
+    float m_yStart = 0.0f;
+    float m_xPrevious = 0.0f;
+    float m_yPrevious = 0.0f;
+    float m_direction = 0.0f;
+    float m_speed = 0.0f;
+    float m_friction = 0.0f;
+    float m_gravityDirection = 270.0f;
+    float m_gravity = 0.0f;
+    float m_hspeed = 0.0f;
+    float m_vspeed = 0.0f;
+    int32_t m_bboxLeft = 0;
+    int32_t m_bboxTop = 0;
+    int32_t m_bboxRight = 0;
+    int32_t m_bboxBottom = 0;
+    int32_t m_alarms[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    // Owned; null until a path or time line field is first written.
+    InstancePathState* m_pathState = nullptr;
+    // The creation and pre-creation code of the room's instance record (the
+    // code table owns them).
+    CCode* m_creationCode = nullptr;
+    CCode* m_preCreationCode = nullptr;
+    // The object held before the first object change of this step, until
+    // the change is applied.
+    CObject* m_previousObject = nullptr;
+    int32_t m_layerId = -1;
+    int32_t m_maskIndex = -1;
+    uint16_t m_mouseOver = 2;
+    float m_depth = 0.0f;
+    // The depth at which the instance was last inserted into the room's list.
+    float m_listDepth = 0.0f;
+    float m_rememberedFrameCount = -1.0f;
+    int32_t m_collisionPassStamp = -1;
     CInstance* m_nextInRoom = nullptr;
+    CInstance* m_prevInRoom = nullptr;
     WithListLink m_withLink;
 };
 
@@ -84,16 +202,30 @@ struct RoomInstanceList {
 
     // Appends the instance (which must be in neither list).
     void Append(CInstance* instance);
-    // Unlinks the instance when it is in this list.
-    void Remove(CInstance* instance);
+    // Inserts the instance (in neither list) after the last instance whose
+    // depth is at most its depth, first when there is none: the list stays in
+    // ascending depth, equal depths in insertion order. Records the list
+    // depth.
+    void InsertByDepth(CInstance* instance);
+    // Unlinks the instance when it is in this list; true when it was.
+    bool Remove(CInstance* instance);
+    bool Contains(const CInstance* instance) const;
 };
 extern RoomInstanceList RoomActiveInstances;
 extern RoomInstanceList RoomDeactivatedInstances;
 
-// The instances whose object changed in this step, and those activated again
-// in this step.
+// The instances whose object changed in this step, those activated again in
+// this step, and those whose depth changed (or that must be put on a layer
+// again). Each holds an instance at most once (PendingInstanceList_AddUnique).
 struct PendingInstanceLists {
     List<CInstance> changedObject;
     List<CInstance> reactivated;
+    List<CInstance> depthChanged;
 };
 PendingInstanceLists& PendingInstanceList();
+// Appends the instance unless the list holds it; its index in the list.
+int PendingInstanceList_AddUnique(List<CInstance>& list, CInstance* instance);
+// Drops every slot holding the instance, the rest moving down in order.
+void PendingInstanceList_Remove(List<CInstance>& list, CInstance* instance);
+// Takes the instance off every pending list (the destructor calls it).
+void Run_ForgetPendingInstance(CInstance* instance);

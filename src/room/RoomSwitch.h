@@ -1,0 +1,47 @@
+// Room switching, game start and game end: ending the running room (Room End,
+// persistent instances carried aside, the room stored when persistent, else
+// destroyed), starting the next one (a stored room taken back as it was, or a
+// new running copy of the room asset), the fixed order of creation events at
+// room start, and the start, end and restart of the game.
+//
+// Invariants:
+// - The running room sits in the stored-rooms slot of its index; a
+//   persistent room stays in its slot after it ends, any other is destroyed
+//   and its slot cleared.
+// - Carried instances live only in the carry list between Run_EndRoom and
+//   the next Run_StartRoom.
+// - Within one room start: for each new instance in record order, Pre Create,
+//   pre-creation code, Create, creation code; then Game Start (first room
+//   only); then the room's creation code; then Room Start.
+//
+// Main thread only; rooms change only between frames or from Run_StartGame.
+#pragma once
+
+#include <cstdint>
+
+class CRoom;
+
+// The running room, or null.
+extern CRoom* Run_Room;
+
+// Makes the room current: its instance lists become the running lists (the
+// lists of the room that was current go back into it).
+void SetCurrentRoom(CRoom* room);
+
+// Starts the game in the first room of the room order.
+void Run_StartGame();
+// Ends the game: Room End, Clean Up of persistent instances, Game End, and
+// every stored room destroyed.
+void Run_EndGame();
+// Goes to a room: Run_EndRoom (false), then Run_StartRoom (index, false).
+void Run_GotoRoom(int32_t index);
+void Run_EndRoom(bool gameEnding);
+void Run_StartRoom(int32_t index, bool starting);
+// Deletes the instances waiting in the carry list (shutdown).
+void Run_FreePersistentCarryList();
+// Destroys a running room: Clean Up on its live non-persistent instances
+// (with the room current for the time), then every instance and the room.
+void Room_DestroyRunning(CRoom* room);
+// The stored running room of an index, or null.
+CRoom* Run_GetStoredRoom(int32_t index);
+int32_t Run_CarryCount();
