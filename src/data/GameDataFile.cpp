@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "data/CodeChunks.h"
 #include "data/Constants.h"
@@ -19,6 +20,7 @@
 #include "data/Scripts.h"
 #include "data/TimeLine.h"
 #include "debug/Console.h"
+#include "io/IniFile.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
 #include "vm/Code.h"
@@ -148,6 +150,46 @@ uint8_t* ReadWholeFile(const char* path, uint32_t* size)
     }
     fclose(file);
     return block;
+}
+
+// True when the path names an existing file that is neither a folder nor a
+// device.
+bool FileExists(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode);
+}
+
+// "options.ini" in the game file's folder becomes the options file in force
+// and is read. A chained game keeps the file its first game loaded; any
+// other pass starts without one, so a game never runs with the options of
+// the game before it. A path without a separator has no options file.
+void LoadOptionsFile(const char* gamePath)
+{
+    if (!ChainedGame)
+        Options_FreeIni();
+    const char* slash = strrchr(gamePath, '/');
+    if (slash == nullptr)
+        slash = strrchr(gamePath, '\\');
+    if (slash != nullptr) {
+        static const char kName[] = "/options.ini";
+        const size_t folder = static_cast<size_t>(slash - gamePath);
+        char* path = static_cast<char*>(MEM_ALLOC(folder + sizeof kName));
+        if (path == nullptr)
+            FatalOutOfMemory(folder + sizeof kName);
+        memcpy(path, gamePath, folder);
+        memcpy(path + folder, kName, sizeof kName);
+        TraceConsole->Output("Checking if INIFile exists at %s\n", path);
+        if (FileExists(path)) {
+            TraceConsole->Output("INIFile %s Exists, loading....\n", path);
+            if (OptionsIniFile == nullptr || !ChainedGame) {
+                Options_FreeIni();
+                OptionsIniFile = IniFile_Open(path, true);
+            }
+        }
+        MemFree(path);
+    }
+    Options_ReadIni(OptionsIniFile);
 }
 
 void FreeDebugInfo()
@@ -313,6 +355,7 @@ bool RunnerLoadGame(const char* gameFileName)
     MemFree(GameData.gameFilePath);
     GameData.gameFilePath = VM_StrDup(gameFileName);
     TraceConsole->Output("NBG Game launching. Game file: %s\n", GameData.gameFilePath);
+    LoadOptionsFile(GameData.gameFilePath);
 
     // The debugger side file: the game file's name with ".nbdebug" in place
     // of its extension.

@@ -6,13 +6,33 @@
 
 #include "data/DataBlock.h"
 #include "data/Header.h"
+#include "io/IniFile.h"
 #include "vm/GameOptions.h"
 #include "vm/MemoryManager.h"
 
 RunnerOptionValues RunnerOptions;
 OptionConstantTable OptionConstants;
+IniFile* OptionsIniFile = nullptr;
+OrientationLockValues OrientationLocks;
 
 namespace {
+
+OptionsIniHandlers s_iniHandlers;
+
+// An orientation key of the options file: "True", "False", else the leading
+// integer; a missing key leaves the value.
+void ReadOrientation(const IniFile* file, const char* key, bool* value)
+{
+    const char* text = IniFile_ReadString(file, "DEFAULT", key, nullptr);
+    if (text == nullptr)
+        return;
+    if (strcmp(text, "True") == 0)
+        *value = true;
+    else if (strcmp(text, "False") == 0)
+        *value = false;
+    else
+        *value = IniFile_ReadInt(file, "DEFAULT", key, 0) != 0;
+}
 
 // Offsets of the new layout.
 constexpr uint32_t kNewFlags = 8;
@@ -181,4 +201,31 @@ void Option_FreeConstants()
     MemFree(OptionConstants.names);
     MemFree(OptionConstants.values);
     OptionConstants = OptionConstantTable();
+}
+
+void Options_SetIniHandlers(const OptionsIniHandlers& handlers)
+{
+    s_iniHandlers = handlers;
+}
+
+void Options_ReadIni(const IniFile* file)
+{
+    if (file == nullptr)
+        return;
+    if (s_iniHandlers.readWindows != nullptr)
+        s_iniHandlers.readWindows(file);
+    ReadOrientation(file, "OrientLandscape", &OrientationLocks.landscape);
+    ReadOrientation(file, "OrientLandscapeFlipped", &OrientationLocks.landscapeFlipped);
+    ReadOrientation(file, "OrientPortrait", &OrientationLocks.portrait);
+    ReadOrientation(file, "OrientPortraitFlipped", &OrientationLocks.portraitFlipped);
+    if (IniFile_ReadInt(file, "DEFAULT", "Debug", 0) != 0 && s_iniHandlers.debugOn != nullptr)
+        s_iniHandlers.debugOn();
+    if (IniFile_FindKey(file, "DEFAULT", "Trace") != nullptr && s_iniHandlers.setTrace != nullptr)
+        s_iniHandlers.setTrace(IniFile_ReadInt(file, "DEFAULT", "Trace", 0) != 0);
+}
+
+void Options_FreeIni()
+{
+    IniFile_Free(OptionsIniFile);
+    OptionsIniFile = nullptr;
 }

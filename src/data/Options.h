@@ -49,3 +49,40 @@ void Option_Reset();
 bool OPTN_Load(uint32_t payload, uint32_t length);
 // Frees the constant tables.
 void Option_FreeConstants();
+
+// The options file ("options.ini" beside the game file), read through the
+// INI reader. Its "Windows" section and the debug and trace switches belong
+// to the platform layer, which installs the routines that take them.
+struct IniFile;
+
+// The options file in force, or null. A chained game keeps the file the
+// first game loaded. Freed by Options_FreeIni.
+extern IniFile* OptionsIniFile;
+
+struct OptionsIniHandlers {
+    // Reads the "Windows" section.
+    void (*readWindows)(const IniFile* file) = nullptr;
+    // "Debug" with a non-zero value: the debug overlay, as "-debug" gives it.
+    void (*debugOn)() = nullptr;
+    // "Trace": script tracing on or off, as "-trace".
+    void (*setTrace)(bool on) = nullptr;
+};
+void Options_SetIniHandlers(const OptionsIniHandlers& handlers);
+
+// The screen orientations the game allows ("DEFAULT" section); a desktop
+// window has no orientation to lock, so nothing further reads them.
+struct OrientationLockValues {
+    bool landscape = true;
+    bool landscapeFlipped = true;
+    bool portrait = true;
+    bool portraitFlipped = true;
+};
+extern OrientationLockValues OrientationLocks;
+
+// Reads the options file: the "Windows" section first, then "DEFAULT" with
+// the four orientation keys ("True", "False", else a non-zero leading
+// integer is true; a missing key leaves the value), "Debug" and "Trace".
+// Null does nothing.
+void Options_ReadIni(const IniFile* file);
+// Frees the options file in force.
+void Options_FreeIni();

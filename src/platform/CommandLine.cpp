@@ -1,18 +1,14 @@
 // Command-line parsing and the options file's "Windows" section (see
 // CommandLine.h).
-//
-// The options file is read by a reader of its own kept to just these keys:
-// "[section]" lines, "key=value" lines, values read as integers.
 #include "platform/CommandLine.h"
 
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
-#include <strings.h>
 
 #include "debug/Console.h"
+#include "io/IniFile.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Timing.h"
 #include "vm/GameOptions.h"
@@ -25,8 +21,6 @@ CommandLineSwitches CommandLine;
 namespace {
 
 constexpr int kMaxParameters = 100;
-// The options file is small; anything larger is not an options file.
-constexpr long kMaxOptionsFileSize = 1 << 20;
 
 char* s_parameters[kMaxParameters];
 int s_parameterCount = 0;
@@ -200,66 +194,6 @@ void ApplyOptions(int count, const char* const* words)
     }
 }
 
-// The value of key in section of the options text, read as an integer;
-// false when the key is not there.
-bool IniReadInt(const char* text, const char* section, const char* key, int* value)
-{
-    bool inSection = false;
-    const char* line = text;
-    while (*line != '\0') {
-        const char* end = line;
-        while (*end != '\0' && *end != '\n')
-            ++end;
-        const char* p = line;
-        const char* last = end;
-        while (p < last && isspace(static_cast<unsigned char>(*p)))
-            ++p;
-        while (last > p && isspace(static_cast<unsigned char>(last[-1])))
-            --last;
-        if (p < last && *p == '[') {
-            const char* close = static_cast<const char*>(memchr(p, ']', static_cast<size_t>(last - p)));
-            const size_t length = close != nullptr ? static_cast<size_t>(close - p - 1) : 0;
-            inSection = close != nullptr && length == strlen(section) && strncasecmp(p + 1, section, length) == 0;
-        } else if (inSection && p < last && *p != ';' && *p != '#') {
-            const char* equals = static_cast<const char*>(memchr(p, '=', static_cast<size_t>(last - p)));
-            if (equals != nullptr) {
-                const char* nameEnd = equals;
-                while (nameEnd > p && isspace(static_cast<unsigned char>(nameEnd[-1])))
-                    --nameEnd;
-                const size_t length = static_cast<size_t>(nameEnd - p);
-                if (length == strlen(key) && strncasecmp(p, key, length) == 0) {
-                    *value = ParseInt(equals + 1);
-                    return true;
-                }
-            }
-        }
-        line = *end == '\0' ? end : end + 1;
-    }
-    return false;
-}
-
-// The file's text, or null when it cannot be read or is too large.
-char* ReadSmallFile(const char* path)
-{
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr)
-        return nullptr;
-    char* text = nullptr;
-    if (fseek(file, 0, SEEK_END) == 0) {
-        const long size = ftell(file);
-        if (size >= 0 && size <= kMaxOptionsFileSize && fseek(file, 0, SEEK_SET) == 0) {
-            text = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(size) + 1));
-            if (text != nullptr) {
-                const size_t read = fread(text, 1, static_cast<size_t>(size), file);
-                // A zero byte would end the text early; the reader stops there.
-                text[read] = '\0';
-            }
-        }
-    }
-    fclose(file);
-    return text;
-}
-
 // Reads one word into the word buffer (see CommandLine_NextWord); found is
 // false when only blanks were left.
 int ReadWord(int position, const char* text, bool* found)
@@ -366,20 +300,21 @@ void CommandLine_Free()
     }
 }
 
-void ReadWindowsOptions(const char* path)
+void ReadWindowsOptions(const IniFile* file)
 {
-    if (path == nullptr)
+    if (file == nullptr)
         return;
-    char* text = ReadSmallFile(path);
-    if (text == nullptr)
-        return;
-    int value = 0;
-    if (!CommandLine.multiVb && !CommandLine.noVb && IniReadInt(text, "Windows", "VertexBufferMethod", &value) &&
-        value >= 0 && value <= 2)
-        CommandLine.vertexBufferMethod = value;
-    if (!CommandLine.manualVsync && IniReadInt(text, "Windows", "AlternateSyncMethod", &value))
-        CommandLine.alternateSyncMethod = value != 0;
-    if (!SleepMarginFromCommandLine && IniReadInt(text, "Windows", "SleepMargin", &value))
+    const IniKey* key = nullptr;
+    if (!CommandLine.multiVb && !CommandLine.noVb &&
+        (key = IniFile_FindKey(file, "Windows", "VertexBufferMethod")) != nullptr) {
+        const int value = ParseInt(key->value);
+        if (value >= 0 && value <= 2)
+            CommandLine.vertexBufferMethod = value;
+    }
+    if (!CommandLine.manualVsync && (key = IniFile_FindKey(file, "Windows", "AlternateSyncMethod")) != nullptr)
+        CommandLine.alternateSyncMethod = ParseInt(key->value) != 0;
+    if (!SleepMarginFromCommandLine && (key = IniFile_FindKey(file, "Windows", "SleepMargin")) != nullptr) {
+        const int value = ParseInt(key->value);
         SleepMargin = value < 1 ? 0 : value;
-    MemFree(text);
+    }
 }

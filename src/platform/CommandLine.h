@@ -74,7 +74,8 @@ const char* CommandLine_Parameter(int index);
 // Frees the parameter list, the word buffer and the texts the switches hold.
 void CommandLine_Free();
 
+struct IniFile;
 // Reads "VertexBufferMethod", "AlternateSyncMethod" and "SleepMargin" from
-// the "Windows" section of the options file at path (missing file or null
-// path: nothing changes). Section and key names compare without case.
-void ReadWindowsOptions(const char* path);
+// the "Windows" section of the options file (null: nothing changes), each
+// as an integer.
+void ReadWindowsOptions(const IniFile* file);

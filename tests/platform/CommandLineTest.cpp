@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "debug/Console.h"
+#include "io/IniFile.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Timing.h"
 #include "vm/GameOptions.h"
@@ -297,7 +298,9 @@ TEST_F(CommandLineTest, WindowsOptionsFromTheOptionsFile)
     };
     const Case cases[] = {
         {"", "[Windows]\nSleepMargin=5\nVertexBufferMethod=2\nAlternateSyncMethod=1\n", 5, 2, true},
-        {"", "[windows]\r\n  sleepmargin = 7 \r\n", 7, 0, false},
+        {"", "[Windows]\r\n  SleepMargin = 7 \r\n", 7, 0, false},
+        // Names compare with their case.
+        {"", "[windows]\nSleepMargin=5\n[Windows]\nsleepmargin=6\n", 10, 0, false},
         {"", "[Windows]\nSleepMargin=-4\n", 0, 0, false},
         {"", "[Windows]\nVertexBufferMethod=3\n", 10, 0, false},
         {"", "[Other]\nSleepMargin=5\n[Windows]\n;SleepMargin=6\n", 10, 0, false},
@@ -311,7 +314,9 @@ TEST_F(CommandLineTest, WindowsOptionsFromTheOptionsFile)
         SleepMarginFromCommandLine = false;
         CommandLine = CommandLineSwitches();
         CommandLine_Parse(c.commandLine);
-        ReadWindowsOptions(WriteFile("options.ini", c.file).c_str());
+        IniFile* file = IniFile_Open(WriteFile("options.ini", c.file).c_str(), true);
+        ReadWindowsOptions(file);
+        IniFile_Free(file);
         EXPECT_EQ(SleepMargin, c.margin) << c.commandLine << " | " << c.file;
         EXPECT_EQ(CommandLine.vertexBufferMethod, c.vertexBufferMethod) << c.file;
         EXPECT_EQ(CommandLine.alternateSyncMethod, c.alternateSync) << c.file;
@@ -321,7 +326,9 @@ TEST_F(CommandLineTest, WindowsOptionsFromTheOptionsFile)
 TEST_F(CommandLineTest, MissingOptionsFileChangesNothing)
 {
     ReadWindowsOptions(nullptr);
-    ReadWindowsOptions("/nonexistent/options.ini");
+    IniFile* missing = IniFile_Open("/nonexistent/options.ini", true);
+    ReadWindowsOptions(missing);
+    IniFile_Free(missing);
     EXPECT_EQ(SleepMargin, 10);
 }
 
