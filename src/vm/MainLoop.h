@@ -1,8 +1,14 @@
-// What the interpreter asks of the main loop and the window: whether the
-// game's main loop has started, and the message pump that long-running
-// scripts call so the window stays responsive. The window layer installs
-// its pump; until it does, pumping does nothing.
+// What the interpreter and the layers below the main loop read of it: whether
+// the game's main loop has started, the message pump that long-running
+// scripts call so the window stays responsive, and the run state that the
+// room switch, the built-in variables and the debugger read and write. The
+// window layer installs its pump; until it does, pumping does nothing.
+//
+// The run state starts at the defaults the main loop's Run_InitGlobals sets
+// at every pass. Main thread only.
 #pragma once
+
+#include <cstdint>
 
 // Set when the game's main loop starts.
 extern bool MainLoopRunning;
@@ -11,3 +17,27 @@ extern bool MainLoopRunning;
 void ProcessMessages();
 // Installs the window layer's pump (null: none).
 void ProcessMessages_SetHandler(void (*pump)());
+
+// Set by the debugger: main-loop iterations pump messages but run no step.
+extern bool DebuggerPaused;
+// Steps run since the game started (the step adds one per whole step).
+extern int32_t FrameCounter;
+// Frames counted in the last whole second of the run-time clock.
+extern int32_t FramesPerSecond;
+// The draw phase runs and frames are presented only while set.
+extern bool DrawEventsEnabled;
+// The legacy score, lives and health and whether each is shown in the
+// caption.
+extern int32_t Score;
+extern int32_t Lives;
+extern double Health;
+extern bool ShowScore;
+extern bool ShowLives;
+extern bool ShowHealth;
+extern int32_t TransitionKind;
+extern int32_t CursorSprite;
+extern int32_t GameId;
+// The caption texts of score, lives and health: owned copies or null.
+extern char* CaptionScore;
+extern char* CaptionLives;
+extern char* CaptionHealth;
