@@ -174,8 +174,37 @@ bool OBJT_Load(uint32_t payload, uint32_t length)
         }
         ObjectIndexMap.Insert(static_cast<int32_t>(i), object);
     }
+    // Every walk up the parents (inheritance, instance lists, ancestry
+    // tests) needs the chain to end.
+    const int32_t cycle = Object_FindParentCycle();
+    if (cycle >= 0) {
+        GameData_Fail("OBJT", "object %d (%s): its parents form a loop", cycle, Object_GetName(cycle));
+        return false;
+    }
     Object_LinkAll();
     return true;
+}
+
+int32_t Object_FindParentCycle()
+{
+    for (int32_t index = 0; index < s_objectCount; ++index) {
+        const CObject* object = ObjectIndexMap_Find(index);
+        if (object == nullptr)
+            continue;
+        // Parents from 100000 up name no object and end the chain, as when
+        // linking. A chain still going after as many steps as there are
+        // objects has come back to an object it passed.
+        int32_t steps = 0;
+        for (int32_t parent = object->m_parentIndex; parent >= 0 && parent < kFirstInstanceId;) {
+            const CObject* walk = ObjectIndexMap_Find(parent);
+            if (walk == nullptr)
+                break;
+            if (walk == object || ++steps > s_objectCount)
+                return index;
+            parent = walk->m_parentIndex;
+        }
+    }
+    return -1;
 }
 
 void Object_LinkAll()

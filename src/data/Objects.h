@@ -17,11 +17,14 @@
 // Forgets every object and makes the table empty; count 0.
 void Object_Reset();
 // Reads the chunk and links the objects. False, with the failure kept, for a
-// record that runs past the file.
+// record that runs past the file and for parents that form a loop.
 bool OBJT_Load(uint32_t payload, uint32_t length);
 // Sets every object's parent link and child map (parents 0 .. 99999 that
 // exist), then gives every object the events of its ancestors that it lacks.
 void Object_LinkAll();
+// The index of the first object whose parent chain comes back to an object
+// it passed, or -1 when every chain ends.
+int32_t Object_FindParentCycle();
 // A new empty object named "__newobject<index>"; returns its index.
 int32_t Object_Add();
 // Removes and destroys the object of an index; false when there was none.

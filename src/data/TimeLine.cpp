@@ -235,3 +235,28 @@ void TimeLine_FreeAll()
     s_names = nullptr;
     s_slotCount = 0;
 }
+
+int32_t CTimeLine::FindMoment(int32_t time) const
+{
+    for (int32_t n = 0; n < m_count; ++n) {
+        if (m_moments[n].time == time)
+            return n;
+    }
+    return -1;
+}
+
+int32_t CTimeLine::FirstAtOrAfter(float position) const
+{
+    int32_t n = 0;
+    while (n < m_count && static_cast<float>(m_moments[n].time) < position)
+        ++n;
+    return n;
+}
+
+int32_t CTimeLine::LastAtOrBefore(float position) const
+{
+    int32_t n = m_count - 1;
+    while (n >= 0 && static_cast<float>(m_moments[n].time) > position)
+        --n;
+    return n;
+}

@@ -39,6 +39,14 @@ public:
     // The time of moment n, 0 out of range; its entry, null out of range.
     int32_t GetMomentTime(int32_t n) const;
     CObjectEvent* GetMomentEvent(int32_t n) const;
+    // The index of the moment at exactly that time, or -1.
+    int32_t FindMoment(int32_t time) const;
+    // The first index whose time is at least position: 0 when empty, the
+    // count when position lies past the last time.
+    int32_t FirstAtOrAfter(float position) const;
+    // The last index whose time is at most position: -1 when empty or
+    // position lies before the first time.
+    int32_t LastAtOrBefore(float position) const;
 
 private:
     TimeLineMoment* m_moments = nullptr;

@@ -107,7 +107,3 @@ void ObjectEvent_Execute(CObjectEvent* event, CInstance* self, CInstance* other)
 void Event_Inherited(CInstance* self, CInstance* other);
 // event_user: user event n (0 .. 15) of self's object.
 void Event_User(CInstance* self, CInstance* other, int32_t n);
-
-// Whether the room being run is persistent; the room layer installs the
-// answer (none installed: not persistent).
-void Events_SetRoomPersistentQuery(bool (*query)());

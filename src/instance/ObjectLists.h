@@ -1,5 +1,5 @@
 // The per-event object lists that the frame passes walk, the collision pair
-// list, the parent-chain checks and the instance lists of objects.
+// list and the instance lists of objects.
 //
 // Invariants: a per-event list names, in ascending index order, every object
 // whose event table (own or inherited) has that event; the lists are rebuilt
@@ -36,7 +36,3 @@ const CollisionPair* CollisionPairs_Get(int32_t n);
 // of the object and of every ancestor; RemoveInstance takes it off them.
 void Object_AddInstance(CObject* object, CInstance* instance);
 void Object_RemoveInstance(CObject* object, CInstance* instance);
-
-// The index of an object whose parent chain loops back on itself, or -1 when
-// every chain ends.
-int32_t Object_FindParentCycle();

@@ -19,10 +19,7 @@
 
 #include <cstdint>
 
-class CRoom;
-
-// The running room, or null.
-extern CRoom* Run_Room;
+#include "instance/CurrentRoom.h"
 
 // Makes the room current: its instance lists become the running lists (the
 // lists of the room that was current go back into it).
@@ -45,3 +42,7 @@ void Room_DestroyRunning(CRoom* room);
 // The stored running room of an index, or null.
 CRoom* Run_GetStoredRoom(int32_t index);
 int32_t Run_CarryCount();
+
+// The id counter behind CRoom::AddInstance: the next instance made at run
+// time takes id + 1 (game start sets it from the header's last instance id).
+void Room_SetLastInstanceId(int32_t id);

@@ -44,6 +44,9 @@ public:
 constexpr uint32_t OBJECT_FLAG_SOLID = 1;
 constexpr uint32_t OBJECT_FLAG_VISIBLE = 2;
 constexpr uint32_t OBJECT_FLAG_PERSISTENT = 4;
+// The object has a collision event with some object, or some object has one
+// with it.
+constexpr uint32_t OBJECT_FLAG_IN_COLLISION_PAIR = 0x08;
 constexpr uint32_t OBJECT_FLAG_COLLISIONS = 0x10;
 
 struct ObjectPhysics {

@@ -113,6 +113,28 @@ public:
         }
     }
 
+    // Unlinks and frees the first node holding the item; false when no node
+    // does.
+    bool Remove(const T* item)
+    {
+        for (Node* node = m_head; node != nullptr; node = node->next) {
+            if (node->item != item)
+                continue;
+            if (node->previous != nullptr)
+                node->previous->next = node->next;
+            else
+                m_head = node->next;
+            if (node->next != nullptr)
+                node->next->previous = node->previous;
+            else
+                m_tail = node->previous;
+            MemFree(node);
+            --m_count;
+            return true;
+        }
+        return false;
+    }
+
     Node* Head() const { return m_head; }
     Node* Tail() const { return m_tail; }
     int Count() const { return m_count; }

@@ -1,0 +1,8 @@
+// The running room as the event passes see it: its size, views and
+// persistence. The room layer sets it when it switches rooms (SetCurrentRoom).
+#pragma once
+
+class CRoom;
+
+// The running room, or null.
+extern CRoom* Run_Room;

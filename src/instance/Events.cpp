@@ -1,0 +1,128 @@
+// Event dispatch: the entry points, the room-change rule and the nesting
+// guard.
+#include "instance/Events.h"
+
+#include "data/Room.h"
+#include "data/TimeLine.h"
+#include "instance/CurrentRoom.h"
+#include "vm/Code.h"
+#include "vm/EventContext.h"
+#include "vm/GameObject.h"
+#include "vm/Instance.h"
+#include "vm/RoomState.h"
+#include "vm/RuntimeError.h"
+#include "vm/Script.h"
+
+int32_t EventRecursionDepth = 0;
+
+namespace {
+
+bool RoomPersistent()
+{
+    return Run_Room != nullptr && Run_Room->persistent;
+}
+
+// The room-change rule: whether the event may run on self now.
+bool EventAllowed(const CInstance* self, int32_t type)
+{
+    if (type == EV_CLEANUP)
+        return !ErrorAborted;
+    if (NewRoom == ROOM_NO_CHANGE)
+        return true;
+    const bool persistent = (self->m_instanceFlags & INSTANCE_PERSISTENT) != 0 || RoomPersistent();
+    if (!persistent)
+        return false;
+    return type == EV_CREATE || type == EV_DESTROY || type == EV_ALARM || type == EV_OTHER || type == EV_PRE_CREATE;
+}
+
+}  // namespace
+
+void ObjectEvent_Execute(CObjectEvent* event, CInstance* self, CInstance* other)
+{
+    if (event == nullptr || event->code == nullptr)
+        return;
+    ScriptValue result;
+    Code_ExecuteOrReport(self, other, event->code, &result, 0);
+    ReleaseValue(&result);
+}
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype)
+{
+    const CObject* object = ObjectIndexMap_Find(objectIndex);
+    if (object == nullptr)
+        return;
+    CObjectEvent* event = object->GetEvent(type, subtype);
+    if (event == nullptr)
+        return;
+    if (++EventRecursionDepth > EVENT_MAX_DEPTH) {
+        --EventRecursionDepth;
+        ReportRuntimeError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
+                           true);
+        return;
+    }
+    const EventContext saved = CurrentEventContext;
+    CurrentEventContext.kind = type;
+    CurrentEventContext.index = event->owner;
+    CurrentEventContext.step = subtype;
+    ObjectEvent_Execute(event, self, other);
+    CurrentEventContext = saved;
+    --EventRecursionDepth;
+}
+
+void PerformObjectEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type, int32_t subtype)
+{
+    if (self == nullptr || !EventAllowed(self, type))
+        return;
+    PerformEvent(self, other, objectIndex, type, subtype);
+}
+
+void PerformInstanceEvent(CInstance* self, CInstance* other, int32_t type, int32_t subtype)
+{
+    if (self == nullptr)
+        return;
+    PerformObjectEvent(self, other, self->m_objectIndex, type, subtype);
+}
+
+void PerformEventAll(int32_t type, int32_t subtype)
+{
+    if (NewRoom != ROOM_NO_CHANGE || Run_Room == nullptr)
+        return;
+    CInstance* next = nullptr;
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = next) {
+        next = instance->m_nextInRoom;
+        if (!instance->IsActive() || !EventAllowed(instance, type))
+            continue;
+        PerformEvent(instance, instance, instance->m_objectIndex, type, subtype);
+    }
+}
+
+void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIndex, int32_t moment)
+{
+    if (NewRoom != ROOM_NO_CHANGE)
+        return;
+    CTimeLine* timeline = TimeLine_Get(timelineIndex);
+    if (timeline == nullptr)
+        return;
+    CObjectEvent* event = timeline->GetMomentEvent(moment);
+    if (event == nullptr)
+        return;
+    const EventContext saved = CurrentEventContext;
+    CurrentEventContext.kind = EVENT_CONTEXT_TIMELINE;
+    CurrentEventContext.index = timelineIndex;
+    CurrentEventContext.step = timeline->GetMomentTime(moment);
+    ObjectEvent_Execute(event, self, other);
+    CurrentEventContext = saved;
+}
+
+void Event_Inherited(CInstance* self, CInstance* other)
+{
+    const CObject* object = ObjectIndexMap_Find(CurrentEventContext.index);
+    if (object == nullptr || ObjectIndexMap_Find(object->m_parentIndex) == nullptr)
+        return;
+    PerformObjectEvent(self, other, object->m_parentIndex, CurrentEventContext.kind, CurrentEventContext.step);
+}
+
+void Event_User(CInstance* self, CInstance* other, int32_t n)
+{
+    PerformInstanceEvent(self, other, EV_OTHER, EV_USER0 + n);
+}

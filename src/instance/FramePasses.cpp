@@ -1,0 +1,273 @@
+// The frame's event passes (see FramePasses.h).
+#include "instance/FramePasses.h"
+
+#include <cmath>
+
+#include "data/Room.h"
+#include "data/TimeLine.h"
+#include "instance/CurrentRoom.h"
+#include "instance/Events.h"
+#include "instance/ObjectLists.h"
+#include "vm/GameObject.h"
+#include "vm/Instance.h"
+
+uint64_t EventCounter = 0;
+
+namespace {
+
+void (*s_keyboardHandler)() = nullptr;
+void (*s_joystickHandler)() = nullptr;
+void (*s_mouseHandler)() = nullptr;
+void (*s_drawHandler)() = nullptr;
+
+uint64_t TakeStamp()
+{
+    return EventCounter++;
+}
+
+bool Visited(const CInstance* instance, uint64_t stamp)
+{
+    return instance->IsActive() && instance->m_creationStamp <= stamp;
+}
+
+// Calls visit(instance) for each instance of each object listed for the
+// event, in list order, that the stamp lets through. The next node is taken
+// before the visit, which may take the instance off the list.
+template <typename Visit>
+void WalkListed(int32_t type, int32_t subtype, uint64_t stamp, Visit visit)
+{
+    int32_t count = 0;
+    const int32_t* objects = ObjectLists_Get(type, subtype, &count);
+    for (int32_t n = 0; n < count; ++n) {
+        CObject* object = ObjectIndexMap_Find(objects[n]);
+        if (object == nullptr)
+            continue;
+        SLinkedList<CInstance>::Node* next = nullptr;
+        for (SLinkedList<CInstance>::Node* node = object->m_instances.Head(); node != nullptr; node = next) {
+            next = node->next;
+            if (Visited(node->item, stamp))
+                visit(node->item);
+        }
+    }
+}
+
+bool IsAsyncKindPerformed(int32_t kind)
+{
+    return (kind >= 60 && kind <= 64) || kind == 67 || (kind >= 69 && kind <= 75);
+}
+
+void RunTimeline(CInstance* instance)
+{
+    InstancePathState* state = instance->m_pathState;
+    CTimeLine* timeline = TimeLine_Get(state->timelineIndex);
+    if (timeline == nullptr || timeline->GetMomentCount() == 0)
+        return;
+    const int32_t timelineIndex = state->timelineIndex;
+    const float p = state->timelinePosition;
+    const float s = state->timelineSpeed;
+    if (s >= 0.0f) {
+        // At speed 0 the moments from the previous position on run, so a
+        // position moved forward from script runs what it passed.
+        const float from = s == 0.0f ? state->timelinePositionPrevious : p;
+        const int32_t end = timeline->FirstAtOrAfter(p + s);
+        for (int32_t n = timeline->FirstAtOrAfter(from); n < end; ++n)
+            PerformTimelineMoment(instance, instance, timelineIndex, n);
+    } else {
+        const int32_t end = timeline->LastAtOrBefore(p + s);
+        for (int32_t n = timeline->LastAtOrBefore(p); n > end; --n)
+            PerformTimelineMoment(instance, instance, timelineIndex, n);
+    }
+    // A moment may have deleted the time line or moved the position.
+    state = instance->m_pathState;
+    if (state->timelinePosition == p)
+        state->timelinePosition = p + s;
+    state->timelinePositionPrevious = p;
+    if ((instance->m_instanceFlags & INSTANCE_TIMELINE_LOOP) == 0)
+        return;
+    timeline = TimeLine_Get(state->timelineIndex);
+    if (timeline == nullptr || timeline->GetMomentCount() == 0)
+        return;
+    const float lastTime = static_cast<float>(timeline->GetMomentTime(timeline->GetMomentCount() - 1));
+    if (s >= 0.0f && state->timelinePosition > lastTime)
+        state->timelinePosition = 0.0f;
+    else if (s < 0.0f && state->timelinePosition < 0.0f)
+        state->timelinePosition = lastTime;
+}
+
+// A view's area for the outside-view test: its bounds and, for a rotated
+// legacy view, the rotation about its centre.
+struct ViewArea {
+    float left, top, right, bottom;
+    bool rotated;
+    float centreX, centreY, halfWidth, halfHeight, cosine, sine;
+};
+
+ViewArea MakeViewArea(const RoomView& view)
+{
+    ViewArea area = {};
+    if (std::fabs(view.angle) > 0.0001f) {
+        area.rotated = true;
+        area.centreX = view.x + view.width / 2.0f;
+        area.centreY = view.y + view.height / 2.0f;
+        area.halfWidth = view.width / 2.0f;
+        area.halfHeight = view.height / 2.0f;
+        const double radians = static_cast<double>(view.angle) * M_PI / 180.0;
+        area.cosine = static_cast<float>(std::cos(radians));
+        area.sine = static_cast<float>(std::sin(radians));
+        // The quad's axis-aligned bounds, truncated to whole pixels.
+        const float extentX = std::fabs(area.halfWidth * area.cosine) + std::fabs(area.halfHeight * area.sine);
+        const float extentY = std::fabs(area.halfWidth * area.sine) + std::fabs(area.halfHeight * area.cosine);
+        area.left = std::trunc(area.centreX - extentX);
+        area.right = std::trunc(area.centreX + extentX);
+        area.top = std::trunc(area.centreY - extentY);
+        area.bottom = std::trunc(area.centreY + extentY);
+    } else {
+        area.left = std::round(view.x);
+        area.top = std::round(view.y);
+        area.right = std::round(view.x + view.width);
+        area.bottom = std::round(view.y + view.height);
+    }
+    return area;
+}
+
+bool PointInView(const ViewArea& area, float x, float y)
+{
+    if (x < area.left || x > area.right || y < area.top || y > area.bottom)
+        return false;
+    if (!area.rotated)
+        return true;
+    // Into the view's own axes: inside all four edges (a point on an edge is
+    // not outside it).
+    const float dx = x - area.centreX;
+    const float dy = y - area.centreY;
+    const float u = dx * area.cosine - dy * area.sine;
+    const float v = dx * area.sine + dy * area.cosine;
+    return std::fabs(u) <= area.halfWidth && std::fabs(v) <= area.halfHeight;
+}
+
+}  // namespace
+
+void FramePasses_PerformListed(int32_t type, int32_t subtype)
+{
+    WalkListed(type, subtype, TakeStamp(),
+               [type, subtype](CInstance* instance) { PerformInstanceEvent(instance, instance, type, subtype); });
+}
+
+void HandleStep(int32_t subtype)
+{
+    FramePasses_PerformListed(EV_STEP, subtype);
+}
+
+void HandleAlarm()
+{
+    const uint64_t stamp = TakeStamp();
+    for (int32_t n = 0; n < INSTANCE_ALARM_COUNT; ++n) {
+        WalkListed(EV_ALARM, n, stamp, [n](CInstance* instance) {
+            if (instance->m_alarms[n] >= 0)
+                --instance->m_alarms[n];
+            if (instance->m_alarms[n] == 0)
+                PerformInstanceEvent(instance, instance, EV_ALARM, n);
+        });
+    }
+}
+
+void Run_TimelineEvents()
+{
+    const uint64_t stamp = TakeStamp();
+    CInstance* next = nullptr;
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = next) {
+        next = instance->m_nextInRoom;
+        if (!Visited(instance, stamp) || (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) == 0 ||
+            instance->m_pathState == nullptr || instance->m_pathState->timelineIndex < 0)
+            continue;
+        RunTimeline(instance);
+    }
+}
+
+void HandleOther()
+{
+    if (Run_Room == nullptr)
+        return;
+    const float width = static_cast<float>(Run_Room->width);
+    const float height = static_cast<float>(Run_Room->height);
+    // No sprite or mask names an image yet, so every instance is tested by
+    // its position.
+    WalkListed(EV_OTHER, EV_OUTSIDE, TakeStamp(), [width, height](CInstance* instance) {
+        const bool inside = instance->m_x >= 0.0f && instance->m_x <= width && instance->m_y >= 0.0f &&
+                            instance->m_y <= height;
+        if (inside) {
+            instance->m_instanceFlags &= ~INSTANCE_OUTSIDE_ROOM;
+        } else if ((instance->m_instanceFlags & INSTANCE_OUTSIDE_ROOM) == 0) {
+            // Fires once on leaving; again only after coming back inside.
+            instance->m_instanceFlags |= INSTANCE_OUTSIDE_ROOM;
+            PerformInstanceEvent(instance, instance, EV_OTHER, EV_OUTSIDE);
+        }
+    });
+    WalkListed(EV_OTHER, EV_BOUNDARY, TakeStamp(), [width, height](CInstance* instance) {
+        if (instance->m_x < 0.0f || instance->m_x > width || instance->m_y < 0.0f || instance->m_y > height)
+            PerformInstanceEvent(instance, instance, EV_OTHER, EV_BOUNDARY);
+    });
+    ViewArea areas[ROOM_VIEW_SLOTS];
+    for (int32_t n = 0; n < ROOM_VIEW_SLOTS; ++n)
+        areas[n] = MakeViewArea(Run_Room->views[n]);
+    const uint64_t stamp = TakeStamp();
+    for (int32_t n = 0; n < ROOM_VIEW_SLOTS; ++n) {
+        if (!Run_Room->viewsEnabled || !Run_Room->views[n].visible)
+            continue;
+        const ViewArea& area = areas[n];
+        WalkListed(EV_OTHER, EV_OUTSIDE_VIEW0 + n, stamp, [&area, n](CInstance* instance) {
+            if (!PointInView(area, instance->m_x, instance->m_y))
+                PerformInstanceEvent(instance, instance, EV_OTHER, EV_OUTSIDE_VIEW0 + n);
+        });
+    }
+    // Boundary View tests an instance's box against the view's border;
+    // instances without a sprite or mask (all of them, until images exist)
+    // are skipped, so the sub-pass only takes its stamp.
+    TakeStamp();
+}
+
+void PerformAsyncEvent(int32_t kind)
+{
+    if (!IsAsyncKindPerformed(kind))
+        return;
+    WalkListed(EV_OTHER, kind, TakeStamp(), [kind](CInstance* instance) {
+        PerformEvent(instance, instance, instance->m_objectIndex, EV_OTHER, kind);
+    });
+}
+
+void HandleKeyboard()
+{
+    if (s_keyboardHandler != nullptr)
+        s_keyboardHandler();
+}
+void HandleJoystick()
+{
+    if (s_joystickHandler != nullptr)
+        s_joystickHandler();
+}
+void HandleMouse()
+{
+    if (s_mouseHandler != nullptr)
+        s_mouseHandler();
+}
+void DrawRoom()
+{
+    if (s_drawHandler != nullptr)
+        s_drawHandler();
+}
+void FramePasses_SetKeyboardHandler(void (*handler)())
+{
+    s_keyboardHandler = handler;
+}
+void FramePasses_SetJoystickHandler(void (*handler)())
+{
+    s_joystickHandler = handler;
+}
+void FramePasses_SetMouseHandler(void (*handler)())
+{
+    s_mouseHandler = handler;
+}
+void FramePasses_SetDrawHandler(void (*handler)())
+{
+    s_drawHandler = handler;
+}

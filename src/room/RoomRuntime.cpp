@@ -1,0 +1,204 @@
+// The run-time side of a room: its instance lists, the instances made from
+// its asset's records, and the purge and reactivation of instances.
+#include "data/DataBlock.h"
+#include "data/Room.h"
+#include "instance/CurrentRoom.h"
+#include "instance/Events.h"
+#include "instance/InstanceCreate.h"
+#include "instance/ObjectLists.h"
+#include "vm/Code.h"
+#include "vm/EventContext.h"
+#include "vm/GameObject.h"
+#include "vm/Instance.h"
+#include "vm/InstanceIdMap.h"
+
+namespace {
+
+// The id given to the last instance made at run time.
+int32_t s_lastInstanceId = 0;
+
+// Takes the instance out of the instance-id table when the table holds this
+// instance under its id (a copy elsewhere may hold the same id).
+void ForgetId(CInstance* instance)
+{
+    if (InstanceIdMap_Find(instance->m_id) == instance)
+        InstanceIdMap.Remove(instance->m_id);
+}
+
+void EnterId(CInstance* instance)
+{
+    if (InstanceIdMap_Find(instance->m_id) != instance)
+        InstanceIdMap.Insert(instance->m_id, instance);
+}
+
+}  // namespace
+
+void Room_SetLastInstanceId(int32_t id)
+{
+    s_lastInstanceId = id;
+}
+
+RoomInstanceList& CRoom::ActiveList()
+{
+    return Run_Room == this ? RoomActiveInstances : storedActive;
+}
+
+RoomInstanceList& CRoom::DeactivatedList()
+{
+    return Run_Room == this ? RoomDeactivatedInstances : storedDeactivated;
+}
+
+void CRoom::CreateInstances(const CRoom* source)
+{
+    MemFree(newInstanceIds);
+    newInstanceIds = nullptr;
+    newInstanceCount = 0;
+    if (source->instances.count <= 0)
+        return;
+    const size_t size = sizeof(int32_t) * static_cast<size_t>(source->instances.count);
+    newInstanceIds = static_cast<int32_t*>(MEM_ALLOC(size));
+    if (newInstanceIds == nullptr)
+        FatalOutOfMemory(size);
+    for (int32_t n = 0; n < source->instances.count; ++n) {
+        // The loader checked that every record lies whole inside the file.
+        const uint32_t record = source->instances.records[n];
+        const int32_t objectIndex = DataReader::RawI32(record + 8);
+        if (objectIndex < 0)
+            continue;
+        const float x = static_cast<float>(DataReader::RawI32(record));
+        const float y = static_cast<float>(DataReader::RawI32(record + 4));
+        const int32_t id = DataReader::RawI32(record + 12);
+        CInstance* instance = Instance_Create(x, y, id, objectIndex, true);
+        instance->m_creationCode = CodeTable_Get(DataReader::RawI32(record + 4 * ROOM_INSTANCE_CREATION_CODE_WORD));
+        instance->m_preCreationCode =
+            CodeTable_Get(DataReader::RawI32(record + 4 * ROOM_INSTANCE_PRE_CREATION_CODE_WORD));
+        instance->m_imageXScale = DataReader::RawF32(record + 20);
+        instance->m_imageYScale = DataReader::RawF32(record + 24);
+        instance->m_imageSpeed = DataReader::RawF32(record + 28);
+        instance->m_imageIndex = static_cast<float>(DataReader::RawI32(record + 32));
+        const uint32_t colour = DataReader::RawU32(record + 36);
+        instance->m_imageBlend = colour & 0xFFFFFF;
+        instance->m_imageAlpha = static_cast<float>(colour >> 24) / 255.0f;
+        instance->m_imageAngle = DataReader::RawF32(record + 40);
+        const bool simple = instance->m_imageXScale == 1.0f && instance->m_imageYScale == 1.0f &&
+                            instance->m_imageAngle == 0.0f && instance->m_imageBlend == 0xFFFFFF &&
+                            instance->m_imageAlpha == 1.0f;
+        if (simple)
+            instance->m_instanceFlags |= INSTANCE_SIMPLE_DRAW;
+        else
+            instance->m_instanceFlags &= ~INSTANCE_SIMPLE_DRAW;
+        CurrentEventContext.index = objectIndex;
+        ActiveList().InsertByDepth(instance);
+        EnterId(instance);
+        newInstanceIds[newInstanceCount++] = id;
+    }
+}
+
+CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex)
+{
+    CInstance* instance = Instance_Create(x, y, ++s_lastInstanceId, objectIndex, true);
+    AddExistingInstance(instance);
+    return instance;
+}
+
+void CRoom::AddExistingInstance(CInstance* instance)
+{
+    ActiveList().InsertByDepth(instance);
+    EnterId(instance);
+}
+
+void CRoom::UnlinkInstance(CInstance* instance)
+{
+    if (!DeactivatedList().Remove(instance))
+        ActiveList().Remove(instance);
+}
+
+void CRoom::RemoveInstance(CInstance* instance)
+{
+    ForgetId(instance);
+    if ((instance->m_instanceFlags & INSTANCE_DEACTIVATED) != 0)
+        DeactivatedList().Remove(instance);
+    else
+        ActiveList().Remove(instance);
+    Instance_Delete(instance);
+}
+
+void CRoom::ClearActiveInstances()
+{
+    RoomInstanceList& list = ActiveList();
+    while (CInstance* instance = list.first) {
+        ForgetId(instance);
+        list.Remove(instance);
+        Instance_Delete(instance);
+    }
+}
+
+void CRoom::ClearInactiveInstances()
+{
+    RoomInstanceList& list = DeactivatedList();
+    while (CInstance* instance = list.first) {
+        ForgetId(instance);
+        list.Remove(instance);
+        Instance_Delete(instance);
+    }
+}
+
+void CRoom::CleanUpPersistentInstances()
+{
+    CInstance* next = nullptr;
+    for (CInstance* instance = ActiveList().first; instance != nullptr; instance = next) {
+        next = instance->m_nextInRoom;
+        if ((instance->m_instanceFlags & INSTANCE_PERSISTENT) != 0)
+            PerformInstanceEvent(instance, instance, EV_CLEANUP, 0);
+    }
+}
+
+void CRoom::RemoveDestroyedInstances()
+{
+    if (InstancesDestroyedSincePurge > 0) {
+        RoomInstanceList& list = ActiveList();
+        CInstance* next = nullptr;
+        for (CInstance* instance = list.first; instance != nullptr; instance = next) {
+            next = instance->m_nextInRoom;
+            if ((instance->m_instanceFlags & INSTANCE_DESTROYED) == 0)
+                continue;
+            ForgetId(instance);
+            list.Remove(instance);
+            Instance_Delete(instance);
+        }
+    }
+    InstancesDestroyedSincePurge = 0;
+}
+
+void CRoom::ReactivateInstances()
+{
+    RoomInstanceList& active = ActiveList();
+    RoomInstanceList& deactivated = DeactivatedList();
+    CInstance* next = nullptr;
+    for (CInstance* instance = deactivated.first; instance != nullptr; instance = next) {
+        next = instance->m_nextInRoom;
+        if ((instance->m_instanceFlags & INSTANCE_DEACTIVATED) != 0)
+            continue;
+        deactivated.Remove(instance);
+        active.InsertByDepth(instance);
+        if (instance->m_object != nullptr)
+            Object_AddInstance(instance->m_object, instance);
+    }
+    for (CInstance* instance = active.first; instance != nullptr; instance = next) {
+        next = instance->m_nextInRoom;
+        if ((instance->m_instanceFlags & INSTANCE_DEACTIVATED) == 0)
+            continue;
+        active.Remove(instance);
+        deactivated.Append(instance);
+        if (instance->m_object != nullptr)
+            Object_RemoveInstance(instance->m_object, instance);
+    }
+}
+
+void CRoom::ScrollBackgrounds()
+{
+    for (RoomBackground& background : backgrounds) {
+        background.x += background.hspeed;
+        background.y += background.vspeed;
+    }
+}

@@ -1,0 +1,383 @@
+// Room switching, game start and game end (see RoomSwitch.h).
+#include "room/RoomSwitch.h"
+
+#include "data/Header.h"
+#include "data/Room.h"
+#include "instance/Events.h"
+#include "instance/InstanceCreate.h"
+#include "instance/ObjectLists.h"
+#include "vm/Code.h"
+#include "vm/EventContext.h"
+#include "vm/GC.h"
+#include "vm/GameObject.h"
+#include "vm/Instance.h"
+#include "vm/InstanceIdMap.h"
+#include "vm/Random.h"
+#include "vm/RoomState.h"
+#include "vm/RunnerState.h"
+#include "vm/Variables.h"
+
+namespace {
+
+// One slot per room index; the running room sits in its own slot.
+CRoom** s_storedRooms = nullptr;
+int32_t s_storedCount = 0;
+// Copies of the persistent instances of the room that just ended.
+CInstance** s_carry = nullptr;
+int32_t s_carryCount = 0;
+int32_t s_carryCapacity = 0;
+
+void GrowStoredRooms(int32_t count)
+{
+    if (count <= s_storedCount)
+        return;
+    const size_t size = sizeof(CRoom*) * static_cast<size_t>(count);
+    if (MEM_REALLOC_PTR(s_storedRooms, size) == nullptr)
+        FatalOutOfMemory(size);
+    for (int32_t n = s_storedCount; n < count; ++n)
+        s_storedRooms[n] = nullptr;
+    s_storedCount = count;
+}
+
+void FreeStoredRooms()
+{
+    MemFree(s_storedRooms);
+    s_storedRooms = nullptr;
+    s_storedCount = 0;
+}
+
+void CarryAppend(CInstance* instance)
+{
+    if (s_carryCount == s_carryCapacity) {
+        const int32_t capacity = s_carryCount + 6;
+        const size_t size = sizeof(CInstance*) * static_cast<size_t>(capacity);
+        if (MEM_REALLOC_PTR(s_carry, size) == nullptr)
+            FatalOutOfMemory(size);
+        s_carryCapacity = capacity;
+    }
+    s_carry[s_carryCount++] = instance;
+}
+
+void CarryReset(int32_t capacity)
+{
+    for (int32_t n = 0; n < s_carryCount; ++n)
+        Instance_Delete(s_carry[n]);
+    MemFree(s_carry);
+    s_carry = nullptr;
+    s_carryCount = 0;
+    s_carryCapacity = 0;
+    if (capacity > 0) {
+        const size_t size = sizeof(CInstance*) * static_cast<size_t>(capacity);
+        s_carry = static_cast<CInstance**>(MEM_ALLOC(size));
+        if (s_carry == nullptr)
+            FatalOutOfMemory(size);
+        s_carryCapacity = capacity;
+    }
+}
+
+void Purge()
+{
+    if (Run_Room != nullptr)
+        Run_Room->RemoveDestroyedInstances();
+}
+
+void RememberList(const RoomInstanceList& list, GCGeneration* record)
+{
+    for (CInstance* instance = list.first; instance != nullptr; instance = instance->m_nextInRoom)
+        record->Remember(instance, true);
+}
+
+// The instances of the running room, of stored rooms and of the carry list
+// are alive however the scripts hold them.
+void VisitRoots(GCGeneration* record)
+{
+    RememberList(RoomActiveInstances, record);
+    RememberList(RoomDeactivatedInstances, record);
+    for (int32_t n = 0; n < s_storedCount; ++n) {
+        if (s_storedRooms[n] != nullptr) {
+            RememberList(s_storedRooms[n]->storedActive, record);
+            RememberList(s_storedRooms[n]->storedDeactivated, record);
+        }
+    }
+    for (int32_t n = 0; n < s_carryCount; ++n)
+        record->Remember(s_carry[n], true);
+}
+
+void RunCode(CCode* code, CInstance* self)
+{
+    if (code == nullptr)
+        return;
+    ScriptValue result;
+    Code_ExecuteOrReport(self, self, code, &result, 0);
+    ReleaseValue(&result);
+}
+
+void RunRoomCreationCode(CRoom* room)
+{
+    const EventContext saved = CurrentEventContext;
+    CurrentEventContext.kind = EVENT_CONTEXT_ROOM_CREATION;
+    CurrentEventContext.index = -1;
+    CurrentEventContext.step = -1;
+    if (HasCompiledGameCode) {
+        CInstance* global = reinterpret_cast<CInstance*>(GlobalObject);
+        RunCode(room->creationCode, global);
+    } else {
+        CInstance* temporary = Instance_Create(0.0f, 0.0f, 0, 0, false);
+        RunCode(room->creationCode, temporary);
+        Instance_Delete(temporary);
+    }
+    CurrentEventContext = saved;
+}
+
+// The carried copies enter the room being started, in carry order.
+void PlaceCarriedInstances(CRoom* room)
+{
+    for (int32_t n = 0; n < s_carryCount; ++n) {
+        CInstance* carried = s_carry[n];
+        CInstance* target = nullptr;
+        for (CInstance* walk = room->ActiveList().first; walk != nullptr; walk = walk->m_nextInRoom) {
+            if (walk->m_id == carried->m_id) {
+                target = walk;
+                break;
+            }
+        }
+        if (target != nullptr) {
+            // A room made again from its asset holds its own instance with
+            // the carried id: it becomes the carried instance.
+            if (Header.version2)
+                target->m_depth = carried->m_depth;
+            target->CopyFrom(carried, true);
+        } else {
+            target = Instance_Create(carried->m_x, carried->m_y, carried->m_id, carried->m_objectIndex, false);
+            if (Header.version2)
+                target->m_depth = carried->m_depth;
+            target->CopyFrom(carried, true);
+            room->AddExistingInstance(target);
+        }
+        target->m_layerId = -1;
+        target->m_instanceFlags &= ~(INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE);
+        target->m_instanceFlags |= INSTANCE_CARRIED;
+        Instance_Delete(carried);
+        s_carry[n] = nullptr;
+    }
+    MemFree(s_carry);
+    s_carry = nullptr;
+    s_carryCount = 0;
+    s_carryCapacity = 0;
+}
+
+// Pre Create, pre-creation code, Create and creation code of each new
+// instance, in record order.
+void RunCreationEvents(CRoom* room)
+{
+    for (int32_t n = 0; n < room->newInstanceCount; ++n) {
+        CInstance* instance = InstanceIdMap_Find(room->newInstanceIds[n]);
+        if (instance == nullptr || (instance->m_instanceFlags & INSTANCE_DESTROYED) != 0)
+            continue;
+        if ((instance->m_instanceFlags & INSTANCE_CARRIED) != 0) {
+            instance->m_instanceFlags &= ~INSTANCE_CARRIED;
+            continue;
+        }
+        PerformInstanceEvent(instance, instance, EV_PRE_CREATE, 0);
+        RunCode(instance->m_preCreationCode, instance);
+        PerformInstanceEvent(instance, instance, EV_CREATE, 0);
+        RunCode(instance->m_creationCode, instance);
+        instance->m_instanceFlags |= INSTANCE_CREATED;
+    }
+    MemFree(room->newInstanceIds);
+    room->newInstanceIds = nullptr;
+    room->newInstanceCount = 0;
+}
+
+}  // namespace
+
+void SetCurrentRoom(CRoom* room)
+{
+    if (Run_Room == room)
+        return;
+    if (Run_Room != nullptr) {
+        Run_Room->storedActive = RoomActiveInstances;
+        Run_Room->storedDeactivated = RoomDeactivatedInstances;
+    }
+    RoomActiveInstances = RoomInstanceList();
+    RoomDeactivatedInstances = RoomInstanceList();
+    Run_Room = room;
+    if (room != nullptr) {
+        RoomActiveInstances = room->storedActive;
+        RoomDeactivatedInstances = room->storedDeactivated;
+        room->storedActive = RoomInstanceList();
+        room->storedDeactivated = RoomInstanceList();
+    }
+}
+
+CRoom* Run_GetStoredRoom(int32_t index)
+{
+    return index >= 0 && index < s_storedCount ? s_storedRooms[index] : nullptr;
+}
+
+int32_t Run_CarryCount()
+{
+    return s_carryCount;
+}
+
+void Room_DestroyRunning(CRoom* room)
+{
+    if (room == nullptr)
+        return;
+    CRoom* previous = Run_Room;
+    SetCurrentRoom(room);
+    if (Header.version2) {
+        CInstance* next = nullptr;
+        for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = next) {
+            next = instance->m_nextInRoom;
+            if ((instance->m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED | INSTANCE_PERSISTENT)) == 0)
+                PerformInstanceEvent(instance, instance, EV_CLEANUP, 0);
+        }
+    }
+    room->ClearActiveInstances();
+    room->ClearInactiveInstances();
+    SetCurrentRoom(previous == room ? nullptr : previous);
+    MemFree(room->newInstanceIds);
+    room->newInstanceIds = nullptr;
+    room->newInstanceCount = 0;
+    delete room;
+}
+
+void Run_StartGame()
+{
+    GC_AddRootVisitor(VisitRoots);
+    Random_SetSeed(0);
+    ObjectLists_Build();
+    Room_SetLastInstanceId(Header.lastInstanceId);
+    FreeStoredRooms();
+    GrowStoredRooms(Room_SlotCount());
+    CarryReset(0);
+    NewRoom = Room_First();
+    Run_StartRoom(NewRoom, true);
+    if (NewRoom >= 0) {
+        Run_EndRoom(false);
+        Run_StartRoom(NewRoom, false);
+    }
+}
+
+void Run_GotoRoom(int32_t index)
+{
+    Run_EndRoom(false);
+    Run_StartRoom(index, false);
+}
+
+void Run_EndRoom(bool gameEnding)
+{
+    CRoom* room = Run_Room;
+    if (room == nullptr)
+        return;
+    room->RemoveDestroyedInstances();
+    const int savedNewRoom = NewRoom;
+    NewRoom = ROOM_NO_CHANGE;
+    PerformEventAll(EV_OTHER, EV_ROOM_END);
+    Purge();
+    if (gameEnding) {
+        room->CleanUpPersistentInstances();
+        PerformEventAll(EV_OTHER, EV_GAME_END);
+        Purge();
+    }
+    NewRoom = savedNewRoom;
+
+    CarryReset(10);
+    constexpr uint32_t carriedMask = INSTANCE_PERSISTENT | INSTANCE_DESTROYED | INSTANCE_DEACTIVATED;
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
+        if ((instance->m_instanceFlags & carriedMask) != INSTANCE_PERSISTENT)
+            continue;
+        CInstance* copy = Instance_Create(instance->m_x, instance->m_y, instance->m_id, instance->m_objectIndex, false);
+        copy->CopyFrom(instance, false);
+        CarryAppend(copy);
+        Instance_MarkDestroyed(instance);
+    }
+    Purge();
+
+    const int32_t index = CurrentRoomIndex;
+    if (room->persistent) {
+        // The room keeps its instances, out of the object lists and the id
+        // table until it runs again.
+        for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
+            if ((instance->m_instanceFlags & carriedMask) != 0)
+                continue;
+            if (instance->m_object != nullptr)
+                Object_RemoveInstance(instance->m_object, instance);
+            if (InstanceIdMap_Find(instance->m_id) == instance)
+                InstanceIdMap.Remove(instance->m_id);
+        }
+        SetCurrentRoom(nullptr);
+    } else {
+        Room_DestroyRunning(room);
+        if (index >= 0 && index < s_storedCount && s_storedRooms[index] == room)
+            s_storedRooms[index] = nullptr;
+    }
+    PendingInstanceList().reactivated.Clear();
+}
+
+void Run_StartRoom(int32_t index, bool starting)
+{
+    NewRoom = ROOM_NO_CHANGE;
+    const CRoom* asset = Room_Get(index);
+    CRoom* stored = Run_GetStoredRoom(index);
+    if (asset == nullptr && stored == nullptr) {
+        // No room to start: the game stops rather than run without one.
+        NewRoom = ROOM_STOP_GAME;
+        return;
+    }
+    GrowStoredRooms(index + 1);
+    CurrentRoomIndex = index;
+    CRoom* room = stored;
+    const bool fresh = room == nullptr;
+    if (!fresh) {
+        SetCurrentRoom(room);
+        for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
+            if (instance->m_object != nullptr)
+                Object_AddInstance(instance->m_object, instance);
+            InstanceIdMap.Insert(instance->m_id, instance);
+            instance->m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
+        }
+        for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr;
+             instance = instance->m_nextInRoom)
+            instance->m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
+    } else {
+        room = new CRoom();
+        s_storedRooms[index] = room;
+        room->CopyFrom(asset, false, true);
+        room->SetName(asset->name);
+        SetCurrentRoom(room);
+        room->CreateInstances(asset);
+    }
+
+    PlaceCarriedInstances(room);
+    if (fresh)
+        RunCreationEvents(room);
+    room->RemoveDestroyedInstances();
+    if (starting) {
+        PerformEventAll(EV_OTHER, EV_GAME_START);
+        Purge();
+    }
+    if (fresh && room->creationCode != nullptr)
+        RunRoomCreationCode(room);
+    PerformEventAll(EV_OTHER, EV_ROOM_START);
+    Purge();
+}
+
+void Run_EndGame()
+{
+    Run_EndRoom(true);
+    for (int32_t n = 0; n < s_storedCount; ++n) {
+        CRoom* room = s_storedRooms[n];
+        s_storedRooms[n] = nullptr;
+        Room_DestroyRunning(room);
+    }
+    FreeStoredRooms();
+    SetCurrentRoom(nullptr);
+    CurrentRoomIndex = -1;
+}
+
+void Run_FreePersistentCarryList()
+{
+    CarryReset(0);
+}
