@@ -1,0 +1,1220 @@
+// The container operations. Text forms live in DsStream.cpp; ids, locking and
+// nested ownership in DsTables.cpp.
+#include "ds/DsContainers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "debug/Console.h"
+#include "ds/DsTables.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Crc32.h"
+#include "vm/GC.h"
+#include "vm/MemoryManager.h"
+#include "vm/Random.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptString.h"
+#include "vm/ValueCompare.h"
+#include "vm/ValueConvert.h"
+
+double DsEpsilon = 1e-8;
+
+void DsValue_Store(ScriptValue* slot, const ScriptValue* value)
+{
+    *slot = *value;
+}
+
+bool DsValue_Equal(const ScriptValue* a, const ScriptValue* b)
+{
+    return CompareValues(a, b, DsEpsilon, false) == 0;
+}
+
+namespace {
+
+// Grows a value block to `capacity` slots; the new slots read real 0.
+bool GrowValues(ScriptValue*& items, int32_t capacity)
+{
+    return MEM_REALLOC_PTR(items, static_cast<size_t>(capacity) * sizeof(ScriptValue)) != nullptr;
+}
+
+void ReleaseRange(ScriptValue* items, int32_t from, int32_t to)
+{
+    for (int32_t i = from; i < to; ++i) {
+        ReleaseValue(&items[i]);
+        DsValue_SetZero(&items[i]);
+    }
+}
+
+void SwapValues(ScriptValue* a, ScriptValue* b)
+{
+    ScriptValue t;
+    memcpy(static_cast<void*>(&t), a, sizeof t);
+    memcpy(static_cast<void*>(a), b, sizeof t);
+    memcpy(static_cast<void*>(b), &t, sizeof t);
+}
+
+void CollectRange(const ScriptValue* items, int32_t count, GCGeneration* record)
+{
+    for (int32_t i = 0; i < count; ++i)
+        GC_PushValueObject(&items[i], record);
+}
+
+// Copies a source block of `capacity` slots over a destination, releasing
+// whatever the destination held first.
+void CopyBlock(ScriptValue*& items, int32_t& capacity, const ScriptValue* source, int32_t sourceCapacity)
+{
+    ReleaseRange(items, 0, capacity);
+    if (sourceCapacity > capacity && !GrowValues(items, sourceCapacity))
+        sourceCapacity = capacity;
+    capacity = sourceCapacity;
+    for (int32_t i = 0; i < sourceCapacity; ++i)
+        DsValue_Store(&items[i], &source[i]);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// List
+
+CDS_List::~CDS_List()
+{
+    Clear();
+    DsNest_Detach(this);
+    MemFree(m_items);
+}
+
+void CDS_List::Reserve(int32_t capacity)
+{
+    if (GrowValues(m_items, capacity))
+        m_capacity = capacity;
+}
+
+void CDS_List::Add(const ScriptValue* value)
+{
+    if (m_count >= m_capacity)
+        Reserve(m_capacity < 128 ? m_count + 16 : m_count + m_capacity / 8);
+    if (m_count >= m_capacity)
+        return;
+    DsValue_Store(&m_items[m_count], value);
+    ++m_count;
+}
+
+void CDS_List::Insert(int32_t index, const ScriptValue* value)
+{
+    if (index < 0 || index > m_count)
+        return;
+    if (m_count >= m_capacity)
+        Reserve(m_count + 16);
+    if (m_count >= m_capacity)
+        return;
+    memmove(static_cast<void*>(&m_items[index + 1]), &m_items[index], static_cast<size_t>(m_count - index) * sizeof(ScriptValue));
+    DsValue_SetZero(&m_items[index]);
+    DsValue_Store(&m_items[index], value);
+    ++m_count;
+}
+
+void CDS_List::Set(int32_t index, const ScriptValue* value, ScriptValue* out)
+{
+    if (index < 0) {
+        ReportError("DS_LIST index is negative (%d)\n", index);
+        return;
+    }
+    if (index >= m_count) {
+        const int32_t count = index + 1;
+        if (count >= m_capacity)
+            Reserve(count + 16);
+        if (count > m_capacity)
+            return;
+        m_count = count;
+    }
+    if (out != nullptr)
+        DsValue_Store(out, &m_items[index]);
+    DsValue_Store(&m_items[index], value);
+}
+
+void CDS_List::Replace(int32_t index, const ScriptValue* value)
+{
+    if (index >= 0 && index < m_count)
+        DsValue_Store(&m_items[index], value);
+}
+
+void CDS_List::Delete(int32_t index)
+{
+    if (index < 0 || index >= m_count)
+        return;
+    ReleaseValue(&m_items[index]);
+    memmove(static_cast<void*>(&m_items[index]), &m_items[index + 1], static_cast<size_t>(m_count - index - 1) * sizeof(ScriptValue));
+    DsValue_SetZero(&m_items[m_count - 1]);
+    --m_count;
+}
+
+ScriptValue* CDS_List::GetItem(int32_t index)
+{
+    return (index >= 0 && index < m_count) ? &m_items[index] : nullptr;
+}
+
+int32_t CDS_List::FindIndex(const ScriptValue* value) const
+{
+    for (int32_t i = 0; i < m_count; ++i)
+        if (DsValue_Equal(&m_items[i], value))
+            return i;
+    return -1;
+}
+
+void CDS_List::Sort(bool ascending)
+{
+    // Insertion sort: ascending keeps equal items in order, descending
+    // reverses them.
+    for (int32_t i = 1; i < m_count; ++i) {
+        for (int32_t j = i; j > 0; --j) {
+            const bool greater = CompareValues(&m_items[j - 1], &m_items[j], DsEpsilon, false) > 0;
+            if (greater != ascending)
+                break;
+            SwapValues(&m_items[j - 1], &m_items[j]);
+        }
+    }
+}
+
+void CDS_List::Shuffle()
+{
+    if (m_count <= 0)
+        return;
+    const int64_t rounds = static_cast<int64_t>(m_count) * 8;
+    for (int64_t i = 0; i < rounds; ++i) {
+        const int32_t a = Random_Below(m_count);
+        const int32_t b = Random_Below(m_count);
+        SwapValues(&m_items[a], &m_items[b]);
+    }
+}
+
+void CDS_List::Clear()
+{
+    DsMutexGuard lock;
+    for (int32_t i = 0; i < m_count; ++i) {
+        DsNest_DestroyMarked(this, &m_items[i]);
+        m_items[i].kind &= KIND_MASK;
+        ReleaseValue(&m_items[i]);
+        SetValueUndefined(&m_items[i]);
+    }
+    m_count = 0;
+}
+
+void CDS_List::Copy(const CDS_List* source)
+{
+    if (source == this)
+        return;
+    if (source == nullptr) {
+        Clear();
+        return;
+    }
+    CopyBlock(m_items, m_capacity, source->m_items, source->m_capacity);
+    m_count = std::min(source->m_count, m_capacity);
+}
+
+void CDS_List::CollectObjects(GCGeneration* record) const
+{
+    CollectRange(m_items, m_count, record);
+}
+
+// ---------------------------------------------------------------------------
+// Stack
+
+CDS_Stack::~CDS_Stack()
+{
+    Clear();
+}
+
+void CDS_Stack::Push(const ScriptValue* value)
+{
+    if (m_count >= m_capacity && GrowValues(m_items, m_count + 16))
+        m_capacity = m_count + 16;
+    if (m_count >= m_capacity)
+        return;
+    DsValue_Store(&m_items[m_count], value);
+    ++m_count;
+}
+
+ScriptValue* CDS_Stack::Pop()
+{
+    if (m_count <= 0)
+        return nullptr;
+    --m_count;
+    return &m_items[m_count];
+}
+
+ScriptValue* CDS_Stack::Top()
+{
+    return m_count > 0 ? &m_items[m_count - 1] : nullptr;
+}
+
+void CDS_Stack::Clear()
+{
+    // Popped items above count still hold their values.
+    ReleaseRange(m_items, 0, m_capacity);
+    MemFree(m_items);
+    m_items = nullptr;
+    m_count = 0;
+    m_capacity = 0;
+}
+
+void CDS_Stack::Copy(const CDS_Stack* source)
+{
+    if (source == this)
+        return;
+    if (source == nullptr) {
+        Clear();
+        return;
+    }
+    CopyBlock(m_items, m_capacity, source->m_items, source->m_capacity);
+    m_count = std::min(source->m_count, m_capacity);
+}
+
+void CDS_Stack::CollectObjects(GCGeneration* record) const
+{
+    CollectRange(m_items, m_count, record);
+}
+
+// ---------------------------------------------------------------------------
+// Queue
+
+CDS_Queue::~CDS_Queue()
+{
+    Clear();
+    MemFree(m_items);
+}
+
+void CDS_Queue::Enqueue(const ScriptValue* value)
+{
+    if (m_tail >= m_capacity && GrowValues(m_items, m_tail + 16))
+        m_capacity = m_tail + 16;
+    if (m_tail >= m_capacity)
+        return;
+    DsValue_Store(&m_items[m_tail], value);
+    ++m_tail;
+}
+
+ScriptValue* CDS_Queue::Dequeue()
+{
+    if (m_head == m_tail)
+        return nullptr;
+    ++m_head;
+    ScriptValue* out = &m_items[m_head - 1];
+    // Compaction copies at most head - 1 items, so the returned slot stays.
+    if (m_head > 16 && m_head > m_tail / 2) {
+        for (int32_t i = m_head; i < m_tail; ++i)
+            DsValue_Store(&m_items[i - m_head], &m_items[i]);
+        m_tail -= m_head;
+        m_head = 0;
+    }
+    return out;
+}
+
+ScriptValue* CDS_Queue::Head()
+{
+    return m_head == m_tail ? nullptr : &m_items[m_head];
+}
+
+ScriptValue* CDS_Queue::Tail()
+{
+    return m_head == m_tail ? nullptr : &m_items[m_tail - 1];
+}
+
+void CDS_Queue::Clear()
+{
+    ReleaseRange(m_items, 0, m_capacity);
+    m_tail = 0;
+    m_head = 0;
+    m_capacity = 0;
+}
+
+void CDS_Queue::Copy(const CDS_Queue* source)
+{
+    if (source == this)
+        return;
+    if (source == nullptr) {
+        Clear();
+        return;
+    }
+    int32_t capacity = m_capacity;
+    CopyBlock(m_items, capacity, source->m_items, source->m_capacity);
+    if (capacity != source->m_capacity) {  // out of memory: stay empty
+        Clear();
+        return;
+    }
+    m_capacity = capacity;
+    m_tail = source->m_tail;
+    m_head = source->m_head;
+}
+
+void CDS_Queue::CollectObjects(GCGeneration* record) const
+{
+    CollectRange(m_items, m_capacity, record);
+}
+
+// ---------------------------------------------------------------------------
+// Priority queue
+
+CDS_Priority::~CDS_Priority()
+{
+    Clear();
+}
+
+void CDS_Priority::Add(const ScriptValue* value, const ScriptValue* priority)
+{
+    if (m_count >= m_capacity) {
+        if (!GrowValues(m_values, m_count + 16) || !GrowValues(m_priorities, m_count + 16))
+            return;
+        m_capacity = m_count + 16;
+    }
+    DsValue_Store(&m_values[m_count], value);
+    DsValue_Store(&m_priorities[m_count], priority);
+    ++m_count;
+}
+
+int32_t CDS_Priority::FindBest(bool max) const
+{
+    if (m_count <= 0)
+        return -1;
+    int32_t best = 0;
+    for (int32_t i = 1; i < m_count; ++i) {
+        const int c = CompareValues(&m_priorities[i], &m_priorities[best], DsEpsilon, false);
+        if (max ? c > 0 : c < 0)
+            best = i;
+    }
+    return best;
+}
+
+int32_t CDS_Priority::FindValue(const ScriptValue* value) const
+{
+    for (int32_t i = 0; i < m_count; ++i)
+        if (DsValue_Equal(&m_values[i], value))
+            return i;
+    return -1;
+}
+
+void CDS_Priority::RemoveAt(int32_t index)
+{
+    ReleaseValue(&m_values[index]);
+    ReleaseValue(&m_priorities[index]);
+    const int32_t last = m_count - 1;
+    memcpy(static_cast<void*>(&m_values[index]), &m_values[last], sizeof(ScriptValue));
+    memcpy(static_cast<void*>(&m_priorities[index]), &m_priorities[last], sizeof(ScriptValue));
+    DsValue_SetZero(&m_values[last]);
+    DsValue_SetZero(&m_priorities[last]);
+    m_count = last;
+}
+
+void CDS_Priority::ChangePriority(const ScriptValue* value, const ScriptValue* priority)
+{
+    const int32_t i = FindValue(value);
+    if (i >= 0)
+        DsValue_Store(&m_priorities[i], priority);
+}
+
+void CDS_Priority::DeleteValue(const ScriptValue* value)
+{
+    const int32_t i = FindValue(value);
+    if (i >= 0)
+        RemoveAt(i);
+}
+
+void CDS_Priority::DeleteMax(ScriptValue* out)
+{
+    ReleaseValue(out);
+    DsValue_SetZero(out);
+    const int32_t i = FindBest(true);
+    if (i < 0)
+        return;
+    DsValue_Store(out, &m_values[i]);
+    RemoveAt(i);
+}
+
+void CDS_Priority::DeleteMin(ScriptValue* out)
+{
+    ReleaseValue(out);
+    DsValue_SetZero(out);
+    const int32_t i = FindBest(false);
+    if (i < 0)
+        return;
+    DsValue_Store(out, &m_values[i]);
+    RemoveAt(i);
+}
+
+ScriptValue* CDS_Priority::FindMax()
+{
+    const int32_t i = FindBest(true);
+    return i < 0 ? nullptr : &m_values[i];
+}
+
+ScriptValue* CDS_Priority::FindMin()
+{
+    const int32_t i = FindBest(false);
+    return i < 0 ? nullptr : &m_values[i];
+}
+
+ScriptValue* CDS_Priority::FindPriority(const ScriptValue* value)
+{
+    const int32_t i = FindValue(value);
+    return i < 0 ? nullptr : &m_priorities[i];
+}
+
+void CDS_Priority::Clear()
+{
+    ReleaseRange(m_values, 0, m_capacity);
+    ReleaseRange(m_priorities, 0, m_capacity);
+    MemFree(m_values);
+    MemFree(m_priorities);
+    m_values = nullptr;
+    m_priorities = nullptr;
+    m_count = 0;
+    m_capacity = 0;
+}
+
+void CDS_Priority::Copy(const CDS_Priority* source)
+{
+    if (source == this)
+        return;
+    Clear();
+    if (source == nullptr || source->m_capacity == 0)
+        return;
+    if (!GrowValues(m_values, source->m_capacity) || !GrowValues(m_priorities, source->m_capacity))
+        return;
+    m_capacity = source->m_capacity;
+    for (int32_t i = 0; i < m_capacity; ++i) {
+        DsValue_Store(&m_values[i], &source->m_values[i]);
+        DsValue_Store(&m_priorities[i], &source->m_priorities[i]);
+    }
+    m_count = source->m_count;
+}
+
+void CDS_Priority::CollectObjects(GCGeneration* record) const
+{
+    CollectRange(m_values, m_capacity, record);
+    CollectRange(m_priorities, m_capacity, record);
+}
+
+// ---------------------------------------------------------------------------
+// Map
+
+uint32_t DsMap_HashKey(const ScriptValue* key)
+{
+    double real;
+    switch (key->Kind()) {
+    case KIND_NUMBER:
+        return CRC32_Update(&key->real, 8);
+    case KIND_STRING: {
+        if (key->str == nullptr || key->str->Text() == nullptr)
+            return CRC32_Update(nullptr, 0);
+        return CRC32_Update(key->str->Text(), static_cast<int32_t>(strlen(key->str->Text())));
+    }
+    case KIND_ARRAY:
+    case KIND_PTR:
+    case KIND_VEC3:
+    case KIND_OBJECT:
+    case KIND_VEC4:
+    case KIND_VEC44:
+    case KIND_ACCESSOR:
+        return CRC32_Update(&key->bits, 8);
+    case KIND_UNDEFINED:
+    case KIND_UNSET:
+        return 0;
+    case KIND_INT32:
+        real = key->i32;
+        break;
+    case KIND_INT64:
+        real = static_cast<double>(key->i64);
+        break;
+    case KIND_BOOL:
+        real = key->real;
+        break;
+    default:
+        real = 0.0;
+        break;
+    }
+    return CRC32_Update(&real, 8);
+}
+
+namespace {
+
+// A node and its entry in one block.
+struct MapCell {
+    CDS_MapNode node;
+    CDS_MapEntry entry;
+};
+
+}  // namespace
+
+CDS_Map::CDS_Map(int32_t bucketCount)
+{
+    // A power of two of at least 1, so hash & mask always names a bucket.
+    int32_t n = 1;
+    while (n < bucketCount && n < (1 << 24))
+        n <<= 1;
+    m_mask = n - 1;
+    m_buckets = static_cast<CDS_MapBucket*>(MEM_ALLOC_CLEAR(static_cast<size_t>(n) * sizeof(CDS_MapBucket)));
+    if (m_buckets == nullptr) {
+        m_mask = 0;
+        static CDS_MapBucket s_none;
+        m_buckets = &s_none;
+    }
+}
+
+CDS_Map::~CDS_Map()
+{
+    Clear();
+    DsNest_Detach(this);
+    if (MemIsOwned(m_buckets))
+        MemFree(m_buckets);
+}
+
+CDS_MapNode* CDS_Map::FindNode(const ScriptValue* key) const
+{
+    const uint32_t hash = DsMap_HashKey(key);
+    for (CDS_MapNode* node = m_buckets[hash & static_cast<uint32_t>(m_mask)].first; node != nullptr;
+         node = node->next) {
+        if (node->hash == hash && DsValue_Equal(&node->entry->key, key))
+            return node;
+    }
+    return nullptr;
+}
+
+CDS_MapEntry* CDS_Map::Find(const ScriptValue* key) const
+{
+    CDS_MapNode* node = FindNode(key);
+    return node == nullptr ? nullptr : node->entry;
+}
+
+void CDS_Map::Append(const ScriptValue* key, const ScriptValue* value)
+{
+    auto* cell = static_cast<MapCell*>(MEM_ALLOC_CLEAR(sizeof(MapCell)));
+    if (cell == nullptr)
+        return;
+    cell->node.entry = &cell->entry;
+    cell->node.hash = DsMap_HashKey(key);
+    DsValue_SetZero(&cell->entry.key);
+    DsValue_SetZero(&cell->entry.value);
+    DsValue_Store(&cell->entry.key, key);
+    DsValue_Store(&cell->entry.value, value);
+    CDS_MapBucket& bucket = m_buckets[cell->node.hash & static_cast<uint32_t>(m_mask)];
+    cell->node.previous = bucket.last;
+    if (bucket.last != nullptr)
+        bucket.last->next = &cell->node;
+    else
+        bucket.first = &cell->node;
+    bucket.last = &cell->node;
+    ++m_count;
+}
+
+bool CDS_Map::Add(const ScriptValue* key, const ScriptValue* value)
+{
+    if (FindNode(key) != nullptr)
+        return false;
+    Append(key, value);
+    return true;
+}
+
+bool CDS_Map::AddStringKey(const char* key, double real, const char* text)
+{
+    ScriptValue k;
+    MakeStringValue(&k, key != nullptr ? key : "");
+    ScriptValue v;
+    if (text != nullptr) {
+        MakeStringValue(&v, text);
+    } else {
+        DsValue_SetZero(&v);
+        v.real = real;
+    }
+    const bool added = Add(&k, &v);
+    ReleaseValue(&k);
+    ReleaseValue(&v);
+    return added;
+}
+
+void CDS_Map::Set(const ScriptValue* key, const ScriptValue* value, ScriptValue* out)
+{
+    CDS_MapNode* node = FindNode(key);
+    if (node == nullptr) {
+        if (out != nullptr)
+            DsValue_Store(out, value);
+        Append(key, value);
+        return;
+    }
+    if (out != nullptr)
+        DsValue_Store(out, &node->entry->value);
+    DsValue_Store(&node->entry->key, key);
+    DsValue_Store(&node->entry->value, value);
+}
+
+bool CDS_Map::Replace(const ScriptValue* key, const ScriptValue* value)
+{
+    CDS_MapNode* node = FindNode(key);
+    if (node == nullptr) {
+        Append(key, value);
+        return false;
+    }
+    DsValue_Store(&node->entry->value, value);
+    return true;
+}
+
+void CDS_Map::Unlink(CDS_MapNode* node)
+{
+    CDS_MapBucket& bucket = m_buckets[node->hash & static_cast<uint32_t>(m_mask)];
+    if (node->previous != nullptr)
+        node->previous->next = node->next;
+    else
+        bucket.first = node->next;
+    if (node->next != nullptr)
+        node->next->previous = node->previous;
+    else
+        bucket.last = node->previous;
+    --m_count;
+}
+
+void CDS_Map::Delete(const ScriptValue* key)
+{
+    CDS_MapNode* node = FindNode(key);
+    if (node == nullptr)
+        return;
+    Unlink(node);
+    ReleaseValue(&node->entry->key);
+    ReleaseValue(&node->entry->value);
+    MemFree(node);
+}
+
+CDS_MapNode* CDS_Map::FirstNode() const
+{
+    for (int32_t b = 0; b <= m_mask; ++b)
+        if (m_buckets[b].first != nullptr)
+            return m_buckets[b].first;
+    return nullptr;
+}
+
+CDS_MapNode* CDS_Map::LastNode() const
+{
+    for (int32_t b = m_mask; b >= 0; --b)
+        if (m_buckets[b].last != nullptr)
+            return m_buckets[b].last;
+    return nullptr;
+}
+
+CDS_MapNode* CDS_Map::NextNode(const CDS_MapNode* node) const
+{
+    if (node->next != nullptr)
+        return node->next;
+    for (int32_t b = static_cast<int32_t>(node->hash & static_cast<uint32_t>(m_mask)) + 1; b <= m_mask; ++b)
+        if (m_buckets[b].first != nullptr)
+            return m_buckets[b].first;
+    return nullptr;
+}
+
+CDS_MapNode* CDS_Map::PreviousNode(const CDS_MapNode* node) const
+{
+    if (node->previous != nullptr)
+        return node->previous;
+    for (int32_t b = static_cast<int32_t>(node->hash & static_cast<uint32_t>(m_mask)) - 1; b >= 0; --b)
+        if (m_buckets[b].last != nullptr)
+            return m_buckets[b].last;
+    return nullptr;
+}
+
+ScriptValue* CDS_Map::FindFirst() const
+{
+    CDS_MapNode* node = FirstNode();
+    return node == nullptr ? nullptr : &node->entry->key;
+}
+
+ScriptValue* CDS_Map::FindLast() const
+{
+    CDS_MapNode* node = LastNode();
+    return node == nullptr ? nullptr : &node->entry->key;
+}
+
+ScriptValue* CDS_Map::FindNext(const ScriptValue* key) const
+{
+    CDS_MapNode* node = FindNode(key);
+    if (node == nullptr)
+        return nullptr;
+    node = NextNode(node);
+    return node == nullptr ? nullptr : &node->entry->key;
+}
+
+ScriptValue* CDS_Map::FindPrevious(const ScriptValue* key) const
+{
+    CDS_MapNode* node = FindNode(key);
+    if (node == nullptr)
+        return nullptr;
+    node = PreviousNode(node);
+    return node == nullptr ? nullptr : &node->entry->key;
+}
+
+void CDS_Map::FreeEntries()
+{
+    for (int32_t b = m_mask; b >= 0; --b) {
+        CDS_MapNode* node = m_buckets[b].first;
+        while (node != nullptr) {
+            CDS_MapNode* next = node->next;
+            ReleaseValue(&node->entry->key);
+            ReleaseValue(&node->entry->value);
+            MemFree(node);
+            node = next;
+        }
+        m_buckets[b].first = nullptr;
+        m_buckets[b].last = nullptr;
+    }
+    m_count = 0;
+}
+
+void CDS_Map::Clear()
+{
+    DsMutexGuard lock;
+    for (CDS_MapNode* node = FirstNode(); node != nullptr; node = NextNode(node))
+        DsNest_DestroyMarked(this, &node->entry->value);
+    FreeEntries();
+}
+
+void CDS_Map::Copy(const CDS_Map* source)
+{
+    if (source == this)
+        return;
+    FreeEntries();
+    if (source == nullptr)
+        return;
+    for (CDS_MapNode* node = source->FirstNode(); node != nullptr; node = source->NextNode(node))
+        Append(&node->entry->key, &node->entry->value);
+}
+
+void CDS_Map::CollectObjects(GCGeneration* record) const
+{
+    for (CDS_MapNode* node = FirstNode(); node != nullptr; node = NextNode(node)) {
+        GC_PushValueObject(&node->entry->key, record);
+        GC_PushValueObject(&node->entry->value, record);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Grid
+
+namespace {
+
+// The most cells a grid may hold: 2 GiB of values.
+constexpr int64_t kMaxGridCells = int64_t{1} << 27;
+
+struct Range {
+    int32_t x0, x1, y0, y1;
+};
+
+Range RegionRange(int32_t width, int32_t height, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    return {std::max(0, std::min(x1, x2)), std::min(width - 1, std::max(x1, x2)), std::max(0, std::min(y1, y2)),
+            std::min(height - 1, std::max(y1, y2))};
+}
+
+// The clamped cell range a disk can touch; empty (x0 > x1) for NaN input.
+Range DiskRange(int32_t width, int32_t height, double cx, double cy, double r)
+{
+    const double x0 = std::max(0.0, std::floor(cx - r));
+    const double x1 = std::min(width - 1.0, std::ceil(cx + r));
+    const double y0 = std::max(0.0, std::floor(cy - r));
+    const double y1 = std::min(height - 1.0, std::ceil(cy + r));
+    if (!(x0 <= x1) || !(y0 <= y1))
+        return {0, -1, 0, -1};
+    return {static_cast<int32_t>(x0), static_cast<int32_t>(x1), static_cast<int32_t>(y0), static_cast<int32_t>(y1)};
+}
+
+bool InDisk(int32_t x, int32_t y, double cx, double cy, double r)
+{
+    const double dx = x - cx;
+    const double dy = y - cy;
+    return r * r >= dx * dx + dy * dy;
+}
+
+// Visits the cells of a region, x-major; fn returns false to stop.
+template <typename Grid, typename Fn>
+void ForRegion(Grid* grid, int32_t x1, int32_t y1, int32_t x2, int32_t y2, Fn fn)
+{
+    const Range r = RegionRange(grid->Width(), grid->Height(), x1, y1, x2, y2);
+    for (int32_t x = r.x0; x <= r.x1; ++x)
+        for (int32_t y = r.y0; y <= r.y1; ++y)
+            if (!fn(x, y, grid->Cell(x, y)))
+                return;
+}
+
+template <typename Grid, typename Fn>
+void ForDisk(Grid* grid, double cx, double cy, double radius, Fn fn)
+{
+    const Range r = DiskRange(grid->Width(), grid->Height(), cx, cy, radius);
+    for (int32_t x = r.x0; x <= r.x1; ++x)
+        for (int32_t y = r.y0; y <= r.y1; ++y)
+            if (InDisk(x, y, cx, cy, radius) && !fn(x, y, grid->Cell(x, y)))
+                return;
+}
+
+// The best cell by CompareValues (sign +1 max, -1 min); warns once when
+// strings and other values were mixed while checks are on.
+struct BestCell {
+    const ScriptValue* best = nullptr;
+    bool mixed = false;
+    int sign;
+    explicit BestCell(int s) : sign(s) {}
+    bool Visit(const ScriptValue* cell)
+    {
+        if (best == nullptr) {
+            best = cell;
+            return true;
+        }
+        if ((best->Kind() == KIND_STRING) != (cell->Kind() == KIND_STRING))
+            mixed = true;
+        if (CompareValues(best, cell, DsEpsilon, false) * sign < 0)
+            best = cell;
+        return true;
+    }
+    void Finish(ScriptValue* out, const char* name)
+    {
+        if (best != nullptr)
+            DsValue_Store(out, best);
+        if (mixed && BuiltinChecks)
+            ReleaseConsole->Output("Warning:: %s called on grid with mix of strings and numerical values\n", name);
+    }
+};
+
+void SetReal(ScriptValue* out, double d)
+{
+    ReleaseValue(out);
+    DsValue_SetZero(out);
+    out->real = d;
+}
+
+double CellNumber(const ScriptValue* v)
+{
+    return v->kind == KIND_NUMBER ? v->real : ValueToReal(v);
+}
+
+}  // namespace
+
+CDS_Grid::CDS_Grid(int32_t width, int32_t height)
+{
+    Allocate(width, height);
+}
+
+CDS_Grid::~CDS_Grid()
+{
+    Allocate(0, 0);
+}
+
+bool CDS_Grid::Allocate(int32_t width, int32_t height)
+{
+    const int64_t cells = static_cast<int64_t>(width) * height;
+    if (width < 0 || height < 0 || cells > kMaxGridCells)
+        return false;
+    ReleaseRange(m_cells, 0, m_width * m_height);
+    if (cells == 0) {
+        MemFree(m_cells);
+        m_cells = nullptr;
+    } else {
+        if (!GrowValues(m_cells, static_cast<int32_t>(cells)))
+            return false;
+        for (int64_t i = 0; i < cells; ++i)
+            DsValue_SetZero(&m_cells[i]);
+    }
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+bool CDS_Grid::Resize(int32_t width, int32_t height)
+{
+    const int64_t cells = static_cast<int64_t>(width) * height;
+    if (width < 0 || height < 0 || cells > kMaxGridCells)
+        return false;
+    ScriptValue* block = nullptr;
+    if (cells > 0) {
+        block = static_cast<ScriptValue*>(MEM_ALLOC_CLEAR(static_cast<size_t>(cells) * sizeof(ScriptValue)));
+        if (block == nullptr)
+            return false;
+    }
+    const int32_t w = std::min(width, m_width);
+    const int32_t h = std::min(height, m_height);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            DsValue_Store(&block[x + y * width], Cell(x, y));
+    ReleaseRange(m_cells, 0, m_width * m_height);
+    MemFree(m_cells);
+    m_cells = block;
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+void CDS_Grid::SetCell(int32_t x, int32_t y, const ScriptValue* value)
+{
+    DsValue_Store(Cell(x, y), value);
+}
+
+void CDS_Grid::Clear(const ScriptValue* value)
+{
+    const int32_t n = m_width * m_height;
+    for (int32_t i = 0; i < n; ++i)
+        DsValue_Store(&m_cells[i], value);
+}
+
+void CDS_Grid::Copy(const CDS_Grid* source)
+{
+    if (source == this || source == nullptr)
+        return;
+    if (!Allocate(source->m_width, source->m_height))
+        return;
+    const int32_t n = m_width * m_height;
+    for (int32_t i = 0; i < n; ++i)
+        DsValue_Store(&m_cells[i], &source->m_cells[i]);
+}
+
+void CDS_Grid::ApplyCellOp(int32_t op, ScriptValue* cell, const ScriptValue* value)
+{
+    switch (op) {
+    case DS_GRID_SET:
+        DsValue_Store(cell, value);
+        break;
+    case DS_GRID_ADD: {
+        const bool cellText = cell->kind == KIND_STRING;
+        const bool valueText = value->kind == KIND_STRING;
+        if (cellText && valueText) {
+            char joined[1024];
+            const char* a = StringValueText(cell);
+            const char* b = StringValueText(value);
+            snprintf(joined, sizeof joined, "%s%s", a != nullptr ? a : "", b != nullptr ? b : "");
+            SetStringValue(cell, joined);
+        } else if (cellText || valueText) {
+            DsValue_Store(cell, value);
+        } else {
+            SetReal(cell, CellNumber(cell) + CellNumber(value));
+        }
+        break;
+    }
+    case DS_GRID_MULTIPLY:
+        if (cell->Kind() == KIND_STRING || value->Kind() == KIND_STRING)
+            break;
+        SetReal(cell, CellNumber(cell) * CellNumber(value));
+        break;
+    default:
+        break;
+    }
+}
+
+void CDS_Grid::AddCell(int32_t id, int32_t op, int32_t x, int32_t y, const ScriptValue* value)
+{
+    if (!Contains(x, y)) {
+        ReleaseConsole->Output("Grid %d, index out of bounds writing [%d,%d] - size is [%d,%d]\n", id, x, y, m_width,
+                               m_height);
+        return;
+    }
+    ApplyCellOp(op, Cell(x, y), value);
+}
+
+void CDS_Grid::ApplyRegion(int32_t op, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const ScriptValue* value)
+{
+    ForRegion(this, x1, y1, x2, y2, [&](int32_t, int32_t, ScriptValue* cell) {
+        ApplyCellOp(op, cell, value);
+        return true;
+    });
+}
+
+void CDS_Grid::ApplyDisk(int32_t op, double cx, double cy, double r, const ScriptValue* value)
+{
+    ForDisk(this, cx, cy, r, [&](int32_t, int32_t, ScriptValue* cell) {
+        ApplyCellOp(op, cell, value);
+        return true;
+    });
+}
+
+void CDS_Grid::ApplyGridRegion(int32_t op, const CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                               int32_t dx, int32_t dy)
+{
+    int64_t sx0 = std::max(0, std::min(x1, x2));
+    int64_t sx1 = std::min(source->m_width - 1, std::max(x1, x2));
+    int64_t sy0 = std::max(0, std::min(y1, y2));
+    int64_t sy1 = std::min(source->m_height - 1, std::max(y1, y2));
+    int64_t tx = dx;
+    int64_t ty = dy;
+    if (tx < 0) {
+        sx0 -= tx;
+        tx = 0;
+    }
+    if (ty < 0) {
+        sy0 -= ty;
+        ty = 0;
+    }
+    if (tx + sx1 - sx0 > m_width - 1)
+        sx1 = sx0 + m_width - 1 - tx;
+    if (ty + sy1 - sy0 > m_height - 1)
+        sy1 = sy0 + m_height - 1 - ty;
+    if (sx0 > sx1 || sy0 > sy1)
+        return;
+    // Walk against the shift so an overlapping copy within one grid reads
+    // every source cell before it is overwritten.
+    const bool xDown = sx0 < tx;
+    const bool yDown = sy0 < ty;
+    for (int64_t i = 0; i <= sx1 - sx0; ++i) {
+        const int64_t sx = xDown ? sx1 - i : sx0 + i;
+        for (int64_t j = 0; j <= sy1 - sy0; ++j) {
+            const int64_t sy = yDown ? sy1 - j : sy0 + j;
+            const int64_t ex = tx + sx - sx0;
+            const int64_t ey = ty + sy - sy0;
+            if (sx < 0 || sy < 0 || sx >= source->m_width || sy >= source->m_height || ex < 0 || ey < 0 ||
+                ex >= m_width || ey >= m_height)
+                continue;
+            ApplyCellOp(op, Cell(static_cast<int32_t>(ex), static_cast<int32_t>(ey)),
+                        source->Cell(static_cast<int32_t>(sx), static_cast<int32_t>(sy)));
+        }
+    }
+}
+
+void CDS_Grid::GetMax(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const
+{
+    BestCell best(1);
+    ForRegion(this, x1, y1, x2, y2, [&](int32_t, int32_t, const ScriptValue* c) { return best.Visit(c); });
+    best.Finish(out, "ds_grid_get_max");
+}
+
+void CDS_Grid::GetMin(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const
+{
+    BestCell best(-1);
+    ForRegion(this, x1, y1, x2, y2, [&](int32_t, int32_t, const ScriptValue* c) { return best.Visit(c); });
+    best.Finish(out, "ds_grid_get_min");
+}
+
+void CDS_Grid::GetDiskMax(ScriptValue* out, double cx, double cy, double r) const
+{
+    BestCell best(1);
+    ForDisk(this, cx, cy, r, [&](int32_t, int32_t, const ScriptValue* c) { return best.Visit(c); });
+    best.Finish(out, "ds_grid_get_max");
+}
+
+void CDS_Grid::GetDiskMin(ScriptValue* out, double cx, double cy, double r) const
+{
+    BestCell best(-1);
+    ForDisk(this, cx, cy, r, [&](int32_t, int32_t, const ScriptValue* c) { return best.Visit(c); });
+    best.Finish(out, "ds_grid_get_disk_min");
+}
+
+void CDS_Grid::GetMean(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const
+{
+    double sum = 0.0;
+    int32_t count = 0;
+    ForRegion(this, x1, y1, x2, y2, [&](int32_t, int32_t, const ScriptValue* c) {
+        if (c->kind == KIND_NUMBER) {
+            sum += c->real;
+            ++count;
+        }
+        return true;
+    });
+    SetReal(out, count > 0 ? sum / count : 0.0);
+}
+
+void CDS_Grid::GetDiskMean(ScriptValue* out, double cx, double cy, double r) const
+{
+    double sum = 0.0;
+    int32_t count = 0;
+    ForDisk(this, cx, cy, r, [&](int32_t, int32_t, const ScriptValue* c) {
+        if (c->kind == KIND_NUMBER) {
+            sum += c->real;
+            ++count;
+        }
+        return true;
+    });
+    SetReal(out, count > 0 ? sum / count : 0.0);
+}
+
+void CDS_Grid::GetSum(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const
+{
+    double sum = 0.0;
+    ForRegion(this, x1, y1, x2, y2, [&](int32_t, int32_t, const ScriptValue* c) {
+        sum += GetArgReal(c, 0);
+        return true;
+    });
+    SetReal(out, sum);
+}
+
+void CDS_Grid::GetDiskSum(ScriptValue* out, double cx, double cy, double r) const
+{
+    double sum = 0.0;
+    ForDisk(this, cx, cy, r, [&](int32_t, int32_t, const ScriptValue* c) {
+        if (c->kind == KIND_NUMBER)
+            sum += c->real;
+        return true;
+    });
+    SetReal(out, sum);
+}
+
+void CDS_Grid::ValueSearch(ScriptValue* out, int which, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                           const ScriptValue* value) const
+{
+    double found = which == 0 ? 0.0 : -1.0;
+    ForRegion(this, x1, y1, x2, y2, [&](int32_t x, int32_t y, const ScriptValue* c) {
+        if (!DsValue_Equal(c, value))
+            return true;
+        found = which == 0 ? 1.0 : which == 1 ? x : y;
+        return false;
+    });
+    SetReal(out, found);
+}
+
+void CDS_Grid::ValueDiskSearch(ScriptValue* out, int which, double cx, double cy, double r,
+                               const ScriptValue* value) const
+{
+    double found = which == 0 ? 0.0 : -1.0;
+    ForDisk(this, cx, cy, r, [&](int32_t x, int32_t y, const ScriptValue* c) {
+        if (!DsValue_Equal(c, value))
+            return true;
+        found = which == 0 ? 1.0 : which == 1 ? x : y;
+        return false;
+    });
+    SetReal(out, found);
+}
+
+void CDS_Grid::Shuffle()
+{
+    if (m_width <= 0 || m_height <= 0)
+        return;
+    const int64_t rounds = static_cast<int64_t>(m_width) * m_height * 8;
+    for (int64_t i = 0; i < rounds; ++i) {
+        const int32_t x1 = Random_Below(m_width);
+        const int32_t x2 = Random_Below(m_width);
+        const int32_t y1 = Random_Below(m_height);
+        const int32_t y2 = Random_Below(m_height);
+        if (x1 != x2 || y1 != y2)
+            SwapValues(Cell(x1, y1), Cell(x2, y2));
+    }
+}
+
+void CDS_Grid::SortByColumn(int32_t column, int32_t direction)
+{
+    if (column < 0 || column >= m_width || m_height <= 1)
+        return;
+    auto* order = static_cast<int32_t*>(MEM_ALLOC(static_cast<size_t>(m_height) * sizeof(int32_t)));
+    auto* block = static_cast<ScriptValue*>(MEM_ALLOC(static_cast<size_t>(m_width) * m_height * sizeof(ScriptValue)));
+    if (order == nullptr || block == nullptr) {
+        MemFree(order);
+        MemFree(block);
+        return;
+    }
+    for (int32_t i = 0; i < m_height; ++i)
+        order[i] = i;
+    // Rows that compare equal keep their order, so the result is fixed.
+    std::sort(order, order + m_height, [&](int32_t a, int32_t b) {
+        const int c = CompareValues(Cell(column, a), Cell(column, b), DsEpsilon, false) * direction;
+        return c != 0 ? c < 0 : a < b;
+    });
+    for (int32_t row = 0; row < m_height; ++row)
+        for (int32_t x = 0; x < m_width; ++x)
+            memcpy(static_cast<void*>(&block[x + row * m_width]), Cell(x, order[row]), sizeof(ScriptValue));
+    MemFree(m_cells);
+    m_cells = block;
+    MemFree(order);
+}
+
+void CDS_Grid::CollectObjects(GCGeneration* record) const
+{
+    CollectRange(m_cells, m_width * m_height, record);
+}

@@ -1,0 +1,104 @@
+// The id tables of the six container kinds, the "DsMutex" lock, nested
+// ownership between lists and maps, the collector's root visitor and the
+// shutdown sweep.
+//
+// Invariants:
+// - Ids are slot indices per kind. A new container takes the lowest empty
+//   slot below count, else slot count (the slot array grows by 16 when
+//   full); count never shrinks. An id is valid when 0 <= id < count and its
+//   slot is occupied.
+// - The map table is read and changed under DsMutex (a process-wide
+//   re-entrant lock made on first use); the other tables are main-thread
+//   only. Clearing a list or map takes the lock, since it may destroy maps.
+// - A nested child is destroyed only by its owner (CDS_Nestable::m_owner);
+//   destroying any list or map first releases its own ownership links.
+#pragma once
+
+#include <cstdint>
+
+#include "ds/DsContainers.h"
+
+template <typename T>
+struct DsIdTable {
+    int32_t capacity = 0;
+    T** slots = nullptr;
+    int32_t count = 0;
+
+    T* Get(int32_t id) const { return (id >= 0 && id < count) ? slots[id] : nullptr; }
+    // The lowest free id, its slot still empty (the slot array grows first
+    // when needed).
+    int32_t AllocId();
+    int32_t LiveCount() const;
+};
+
+extern DsIdTable<CDS_List> DsLists;
+extern DsIdTable<CDS_Map> DsMaps;
+extern DsIdTable<CDS_Stack> DsStacks;
+extern DsIdTable<CDS_Queue> DsQueues;
+extern DsIdTable<CDS_Priority> DsPriorities;
+extern DsIdTable<CDS_Grid> DsGrids;
+
+void DsMutex_Lock();
+void DsMutex_Unlock();
+struct DsMutexGuard {
+    DsMutexGuard() { DsMutex_Lock(); }
+    ~DsMutexGuard() { DsMutex_Unlock(); }
+    DsMutexGuard(const DsMutexGuard&) = delete;
+    DsMutexGuard& operator=(const DsMutexGuard&) = delete;
+};
+
+int32_t DsList_AllocId();
+// Takes DsMutex.
+int32_t DsMap_AllocId();
+// The map of a valid id, or null (under DsMutex).
+CDS_Map* DsMap_GetById(int32_t id);
+// The list of a valid id; an invalid id reports "Data structure with index
+// does not exist." and gives null.
+CDS_List* DsList_GetById(int32_t id);
+// Take an id and store a new container in it.
+int32_t DsList_Create();
+int32_t DsMap_Create(int32_t bucketCount);
+int32_t DsStack_Create();
+int32_t DsQueue_Create();
+int32_t DsPriority_Create();
+// -1 (nothing made) for a size the grid refuses.
+int32_t DsGrid_Create(int32_t width, int32_t height);
+
+// Destroy the container of the id and empty its slot (nothing for an
+// invalid id); lists and maps destroy the children they own.
+void DsList_Destroy(int32_t id);
+void DsMap_Destroy(int32_t id);
+
+CDS_Stack** DsStack_GetTable(int32_t* count);
+CDS_Queue** DsQueue_GetTable(int32_t* count);
+CDS_Priority** DsPriority_GetTable(int32_t* count);
+CDS_Grid** DsGrid_GetTable(int32_t* count);
+
+int32_t DsList_LiveCount();
+int32_t DsMap_LiveCount();
+int32_t DsStack_LiveCount();
+int32_t DsQueue_LiveCount();
+int32_t DsPriority_LiveCount();
+int32_t DsGrid_LiveCount();
+
+// Whether `holder` may take the container of (kind mark, id) as an owned
+// child: the id must be valid for its kind, and the child must be neither
+// the holder nor one of the holder's owners. Gives the child.
+CDS_Nestable* DsNest_Child(uint32_t mark, int32_t id);
+bool DsNest_CanOwn(const CDS_Nestable* holder, const CDS_Nestable* child);
+// Makes holder the child's owner (any earlier owner loses it).
+void DsNest_Adopt(CDS_Nestable* holder, CDS_Nestable* child);
+// For a value a clear releases: destroys the list or map it names when the
+// value carries the matching mark and the child is owned by holder.
+void DsNest_DestroyMarked(const CDS_Nestable* holder, const ScriptValue* value);
+// Called by a dying list or map: its owner forgets it, its children forget
+// their owner.
+void DsNest_Detach(CDS_Nestable* dying);
+
+// Registers the collector's visitor for the containers' values (once).
+void DataStructures_RegisterRoots();
+// The collector's visitor: every value of every container, under DsMutex.
+void DataStructures_CollectRoots(GCGeneration* record);
+// Destroys every container (maps, lists, stacks, queues, grids, priority
+// queues) and frees the tables.
+void DataStructures_FreeAll();
