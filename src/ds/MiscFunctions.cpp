@@ -1,0 +1,311 @@
+// Debug and variable built-ins, and the registrar of the miscellaneous group.
+#include "ds/MiscFunctions.h"
+
+#include <cstring>
+
+#include "debug/Console.h"
+#include "ds/DateFunctions.h"
+#include "ds/MathFunctions.h"
+#include "ds/Results.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/GC.h"
+#include "vm/Instance.h"
+#include "vm/MemoryManager.h"
+#include "vm/ObjectBase.h"
+#include "vm/ScriptArray.h"
+#include "vm/ScriptValue.h"
+#include "vm/VMStack.h"
+#include "vm/ValueConvert.h"
+#include "vm/VarNames.h"
+#include "vm/Variables.h"
+#include "vm/With.h"
+
+namespace {
+
+#define BUILTIN(name) \
+    void name([[maybe_unused]] ScriptValue* result, [[maybe_unused]] CInstance* self, \
+              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argCount, [[maybe_unused]] ScriptValue* args)
+
+// ---- Debug ----
+
+BUILTIN(F_ShowDebugMessage)
+{
+    if (argCount < 1)
+        return;
+    char* form = nullptr;
+    const char* text;
+    if (args[0].kind == KIND_STRING) {
+        text = StringValueText(&args[0]);
+    } else {
+        form = Value_ToNewText(&args[0]);
+        text = form;
+    }
+    if (text == nullptr)
+        text = "";
+    const size_t length = strlen(text);
+    if (length <= SHOW_DEBUG_WHOLE) {
+        ReleaseConsole->Output("%s\n", text);
+    } else {
+        // Pieces that each pass the console's formatting buffer; only the
+        // last ends the line.
+        const size_t pieces = (length - 1) / SHOW_DEBUG_PIECE;
+        for (size_t i = 0; i < pieces; ++i)
+            ReleaseConsole->Output("%.*s", SHOW_DEBUG_PIECE, text + i * SHOW_DEBUG_PIECE);
+        ReleaseConsole->Output("%s\n", text + pieces * SHOW_DEBUG_PIECE);
+    }
+    MemFree(form);
+}
+
+bool CommandIs(const char* text, const char* command, size_t n)
+{
+    return strncmp(text, command, n) == 0;
+}
+
+// The commands are matched by a prefix of the length each has always been
+// matched by (six characters for DumpMemory). The interpreter keeps no trace
+// switch, so the trace commands have nothing to change.
+BUILTIN(F_DebugEvent)
+{
+    if (argCount < 1)
+        return;
+    const char* text = GetArgString(args, 0);
+    if (text == nullptr)
+        text = "";
+    MemoryLog_Event("%s", text);
+    if (CommandIs(text, "DumpMemory", 6))
+        MemoryManager_DumpTotal();
+    else if (CommandIs(text, "VMBadRefsIgnore", 15))
+        VM_IgnoreBadReferences = true;
+    else if (CommandIs(text, "VMBadRefsCrash", 14))
+        VM_IgnoreBadReferences = false;
+    else if (CommandIs(text, "MultithreadGCOn", 15))
+        GCMultithreaded = true;
+    else if (CommandIs(text, "MultithreadGCOff", 15))
+        GCMultithreaded = false;
+}
+
+// ---- Variables by name ----
+
+// Built-in variables from this index on belong to the global run; those
+// below it are instance variables. Without the marker every built-in counts
+// as an instance variable.
+int32_t GlobalBuiltinStart()
+{
+    const int32_t start = FindBuiltinVariable("argument_relative");
+    return start >= 0 ? start : BuiltinVariableCount;
+}
+
+// The member slot's value without making the slot; null when it does not
+// exist.
+const ScriptValue* PeekMember(NBObjectBase* object, int32_t slot)
+{
+    if (object == nullptr || slot < 0)
+        return nullptr;
+    if (object->m_slots != nullptr && slot < object->m_slotCapacity)
+        return &object->m_slots[slot];
+    if (object->m_memberMap == nullptr)
+        return nullptr;
+    const int index = object->m_memberMap->FindIndex(slot);
+    return index >= 0 ? object->m_memberMap->Entries()[index].value : nullptr;
+}
+
+bool MemberIsSet(NBObjectBase* object, const char* name)
+{
+    const ScriptValue* value = PeekMember(object, VarId_Find(object, name));
+    return value != nullptr && value->Kind() != KIND_UNSET;
+}
+
+// result becomes the value read, or undefined when the read failed or found
+// an unset value.
+template <typename Read>
+void ReadInto(ScriptValue* result, Read read)
+{
+    ScriptValue value;
+    if (!read(&value) || value.Kind() == KIND_UNSET) {
+        ReleaseValue(&value);
+        Result_SetUndefined(result);
+        return;
+    }
+    *result = value;
+    ReleaseValue(&value);
+}
+
+const char* NameArg(ScriptValue* args, int index)
+{
+    const char* name = GetArgString(args, index);
+    return name != nullptr ? name : "";
+}
+
+BUILTIN(F_VariableGlobalExists)
+{
+    if (argCount < 1)
+        return;
+    const char* name = NameArg(args, 0);
+    Result_SetBool(result, FindBuiltinVariable(name) >= 0 || MemberIsSet(GlobalObject, name));
+}
+
+BUILTIN(F_VariableGlobalGet)
+{
+    if (argCount < 1)
+        return;
+    const char* name = NameArg(args, 0);
+    const int32_t builtin = FindBuiltinVariable(name);
+    if (builtin >= 0) {
+        if (builtin < GlobalBuiltinStart()) {
+            Result_SetUndefined(result);
+            return;
+        }
+        ReadInto(result, [&](ScriptValue* out) {
+            return Variable_Get(Object_AsSelf(GlobalObject), builtin, ARRAY_NO_INDEX, out);
+        });
+        return;
+    }
+    const int32_t slot = GlobalObject != nullptr ? VarId_Find(GlobalObject, name) : VARID_NONE;
+    if (slot < 0) {
+        Result_SetUndefined(result);
+        return;
+    }
+    ReadInto(result, [&](ScriptValue* out) {
+        return Variable_GetGlobal(VARIABLE_ID_USER_BASE + slot, ARRAY_NO_INDEX, out);
+    });
+}
+
+BUILTIN(F_VariableGlobalSet)
+{
+    if (argCount < 2 || GlobalObject == nullptr)
+        return;
+    const char* name = NameArg(args, 0);
+    const int32_t builtin = FindBuiltinVariable(name);
+    if (builtin >= 0) {
+        if (builtin >= GlobalBuiltinStart())
+            Variable_Set(Object_AsSelf(GlobalObject), builtin, ARRAY_NO_INDEX, &args[1]);
+        return;
+    }
+    const int32_t slot = VarId_FindOrAdd(GlobalObject, name);
+    if (slot >= 0)
+        Variable_SetGlobal(VARIABLE_ID_USER_BASE + slot, ARRAY_NO_INDEX, &args[1]);
+}
+
+BUILTIN(F_VariableInstanceExists)
+{
+    if (argCount < 2)
+        return;
+    const int32_t target = GetArgInt32(args, 0);
+    const char* name = NameArg(args, 1);
+    const bool builtin = FindBuiltinVariable(name) >= 0;
+    bool found = false;
+    WithIterator iterator;
+    CInstance* current = self;
+    CInstance* currentOther = other;
+    if (WithIterator_Begin(&iterator, &current, &currentOther, target) > 0) {
+        do {
+            CInstance* instance = Instance_FromSelf(current);
+            if (instance != nullptr && instance->IsActive() &&
+                (builtin || MemberIsSet(Instance_Object(instance), name))) {
+                found = true;
+                break;
+            }
+        } while (WithIterator_Next(&iterator, &current));
+    }
+    WithIterator_End(&iterator, &current, &currentOther);
+    Result_SetBool(result, found);
+}
+
+BUILTIN(F_VariableInstanceGet)
+{
+    if (argCount < 2)
+        return;
+    CInstance* instance = InstanceIdMap_Find(GetArgInt32(args, 0));
+    const char* name = NameArg(args, 1);
+    if (instance == nullptr) {
+        Result_SetUndefined(result);
+        return;
+    }
+    const int32_t builtin = FindBuiltinVariable(name);
+    if (builtin >= 0) {
+        ReadInto(result, [&](ScriptValue* out) { return Variable_Get(instance, builtin, ARRAY_NO_INDEX, out); });
+        return;
+    }
+    const ScriptValue* value = PeekMember(Instance_Object(instance), VarId_Find(Instance_Object(instance), name));
+    if (value == nullptr || value->Kind() == KIND_UNSET)
+        Result_SetUndefined(result);
+    else
+        *result = *value;
+}
+
+BUILTIN(F_VariableInstanceSet)
+{
+    if (argCount < 3)
+        return;
+    CInstance* instance = InstanceIdMap_Find(GetArgInt32(args, 0));
+    if (instance == nullptr)
+        return;
+    const char* name = NameArg(args, 1);
+    const int32_t builtin = FindBuiltinVariable(name);
+    if (builtin >= 0) {
+        Variable_Set(instance, builtin, ARRAY_NO_INDEX, &args[2]);
+        return;
+    }
+    const int32_t slot = VarId_FindOrAdd(Instance_Object(instance), name);
+    if (slot >= 0)
+        Variable_Set(instance, VARIABLE_ID_USER_BASE + slot, ARRAY_NO_INDEX, &args[2]);
+}
+
+// Appends the member's name when its value is set.
+void AppendSetName(ScriptValue* names, int32_t* count, int32_t scope, int32_t slot, const ScriptValue* value)
+{
+    if (value == nullptr || value->Kind() == KIND_UNSET)
+        return;
+    ScriptValue name;
+    MakeStringValue(&name, VarId_GetName(nullptr, scope, VARIABLE_ID_USER_BASE + slot));
+    ArraySetValue(names, &name, (*count)++);
+    ReleaseValue(&name);
+}
+
+BUILTIN(F_VariableInstanceGetNames)
+{
+    if (argCount < 1)
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    NBObjectBase* object = nullptr;
+    if (id == -5)
+        object = GlobalObject;
+    else if (CInstance* instance = InstanceIdMap_Find(id))
+        object = Instance_Object(instance);
+    ReleaseValue(result);
+    result->flags = 0;
+    result->kind = KIND_ARRAY;
+    result->arr = ScriptArray::Create(result);
+    if (object == nullptr)
+        return;
+    const int32_t scope = id == -5 ? -5 : -1;
+    int32_t count = 0;
+    if (object->m_slots != nullptr) {
+        for (int32_t slot = 0; slot < object->m_slotCapacity; ++slot)
+            AppendSetName(result, &count, scope, slot, &object->m_slots[slot]);
+    }
+    if (object->m_memberMap != nullptr) {
+        int position = 0;
+        int32_t slot = 0;
+        while (ScriptValue** value = object->m_memberMap->Next(position, &slot))
+            AppendSetName(result, &count, scope, slot, *value);
+    }
+}
+
+#undef BUILTIN
+
+}  // namespace
+
+void Function_Misc_Init()
+{
+    BuiltinFunction_Register("show_debug_message", F_ShowDebugMessage, 1, 0);
+    BuiltinFunction_Register("debug_event", F_DebugEvent, 1, 0);
+    BuiltinFunction_Register("variable_global_exists", F_VariableGlobalExists, 1, 0);
+    BuiltinFunction_Register("variable_global_get", F_VariableGlobalGet, 1, 0);
+    BuiltinFunction_Register("variable_global_set", F_VariableGlobalSet, 2, 0);
+    BuiltinFunction_Register("variable_instance_exists", F_VariableInstanceExists, 2, 0);
+    BuiltinFunction_Register("variable_instance_get", F_VariableInstanceGet, 2, 0);
+    BuiltinFunction_Register("variable_instance_set", F_VariableInstanceSet, 3, 0);
+    BuiltinFunction_Register("variable_instance_get_names", F_VariableInstanceGetNames, 1, 0);
+    Date_RegisterBuiltins();
+}

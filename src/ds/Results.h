@@ -1,0 +1,34 @@
+// The result slots of the general built-ins: each setter releases what the
+// slot held (the caller's preset may be any value) and leaves one plain value
+// with flags 0.
+#pragma once
+
+#include <cstdint>
+
+#include "vm/ScriptValue.h"
+
+inline void Result_SetReal(ScriptValue* result, double number)
+{
+    ReleaseValue(result);
+    result->real = number;
+    result->flags = 0;
+    result->kind = KIND_NUMBER;
+}
+
+inline void Result_SetBool(ScriptValue* result, bool truth)
+{
+    ReleaseValue(result);
+    result->real = truth ? 1.0 : 0.0;
+    result->flags = 0;
+    result->kind = KIND_BOOL;
+}
+
+inline void Result_SetUndefined(ScriptValue* result)
+{
+    ReleaseValue(result);
+    SetValueUndefined(result);
+}
+
+// Makes the slot a string holding the text and frees the text (a block from
+// the memory manager).
+void Result_TakeText(ScriptValue* result, char* text);
