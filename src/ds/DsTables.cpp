@@ -277,31 +277,37 @@ void DsNest_Adopt(CDS_Nestable* holder, CDS_Nestable* child)
     ++holder->m_childCount;
 }
 
+bool DsNest_ValueId(const ScriptValue* value, int32_t* id)
+{
+    double real;
+    switch (value->Kind()) {
+    case KIND_NUMBER:
+    case KIND_BOOL:
+        real = value->real;
+        break;
+    case KIND_INT32:
+        real = value->i32;
+        break;
+    case KIND_INT64:
+        real = static_cast<double>(value->i64);
+        break;
+    default:
+        return false;
+    }
+    if (!(real >= 0.0 && real < 2147483648.0))
+        return false;
+    *id = static_cast<int32_t>(real);
+    return true;
+}
+
 void DsNest_DestroyMarked(const CDS_Nestable* holder, const ScriptValue* value)
 {
     const uint32_t marks = value->kind & DS_MARKS;
     if (marks == 0)
         return;
-    ScriptValue plain = *value;
-    plain.kind &= KIND_MASK;
-    double real = 0.0;
-    switch (plain.kind) {
-    case KIND_NUMBER:
-    case KIND_BOOL:
-        real = plain.real;
-        break;
-    case KIND_INT32:
-        real = plain.i32;
-        break;
-    case KIND_INT64:
-        real = static_cast<double>(plain.i64);
-        break;
-    default:
+    int32_t id;
+    if (!DsNest_ValueId(value, &id))
         return;
-    }
-    if (!(real >= 0.0 && real < 2147483648.0))
-        return;
-    const int32_t id = static_cast<int32_t>(real);
     if ((marks & DS_MARK_MAP) != 0) {
         CDS_Map* map = DsMaps.Get(id);
         if (map != nullptr && map->m_owner == holder)

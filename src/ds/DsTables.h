@@ -85,6 +85,9 @@ int32_t DsGrid_LiveCount();
 // child: the id must be valid for its kind, and the child must be neither
 // the holder nor one of the holder's owners. Gives the child.
 CDS_Nestable* DsNest_Child(uint32_t mark, int32_t id);
+// The structure id a (marked or plain) numeric value names; false for other
+// kinds and numbers outside 0 .. INT32_MAX.
+bool DsNest_ValueId(const ScriptValue* value, int32_t* id);
 bool DsNest_CanOwn(const CDS_Nestable* holder, const CDS_Nestable* child);
 // Makes holder the child's owner (any earlier owner loses it).
 void DsNest_Adopt(CDS_Nestable* holder, CDS_Nestable* child);

@@ -1,0 +1,53 @@
+// The data-structure built-ins (ds_*): a thin layer over the containers that
+// reads arguments, resolves ids in their tables and turns outcomes into
+// results, and the registrar that registers all of them.
+//
+// Shared rules: the id is argument 0 (GetArgInt32); an invalid id reports
+// "Data structure with index does not exist." as a non-fatal error and
+// changes nothing; a built-in that sets no result leaves its caller's preset.
+// A built-in called with fewer arguments than it reads reports the same
+// error and reads nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "vm/ScriptValue.h"
+
+class CInstance;
+
+// Registers the 130 ds_* built-ins in their fixed order and the collector's
+// root visitor for the containers.
+void Function_Data_Structures_Init();
+
+// The compiled game code's cell access, outside the registry. With checks
+// on, an invalid id reports, a cell outside the grid prints the console line
+// and reads cell (0, 0) / writes nothing; with checks off the same tests are
+// made silently (undefined for a read outside).
+ScriptValue* Direct_ds_grid_get(ScriptValue* result, int32_t id, int32_t x, int32_t y);
+void Direct_ds_grid_set(int32_t id, int32_t x, int32_t y, const ScriptValue* value);
+
+// Built-ins that native helpers call directly, as compiled code does.
+void F_ds_map_add_list(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ds_list_mark_as_map(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+
+// Family registrars, called by Function_Data_Structures_Init in order.
+void DsFunctions_RegisterLists();
+void DsFunctions_RegisterMaps();
+void DsFunctions_RegisterPriorities();
+void DsFunctions_RegisterGrids();
+
+// Helpers shared by the families.
+namespace ds_fn {
+void NoStructure();
+// False (and NoStructure reported) when fewer than n arguments were passed.
+bool HasArgs(int argCount, int n);
+void SetReal(ScriptValue* result, double d);
+void SetUndefined(ScriptValue* result);
+// A copy of the value; clearMarks drops the top byte of the kind word.
+void CopyOut(ScriptValue* result, const ScriptValue* value, bool clearMarks);
+// Makes the result a string of the text and frees the text.
+void TakeText(ScriptValue* result, char* text);
+// The legacy flag of the read built-ins: exactly 3 arguments and argument 2
+// above 0 (as an int32, or as a bool when asBool).
+bool LegacyFlag(int argCount, ScriptValue* args, bool asBool);
+}  // namespace ds_fn

@@ -1,0 +1,441 @@
+// The grid built-ins and the compiled code's direct cell access.
+//
+// ds_grid_get and ds_grid_set have a checked routine (errors reported and
+// printed) and a release routine that SetReleaseMode swaps in when checks
+// are off. The release routines report nothing but still test the id and
+// the cell: a script's coordinates never reach memory outside the grid.
+#include <cstdio>
+
+#include "debug/Console.h"
+#include "ds/DsFunctions.h"
+#include "ds/DsTables.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/RuntimeError.h"
+#include "vm/ValueConvert.h"
+
+using namespace ds_fn;
+
+namespace {
+
+#define DS_BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+
+CDS_Grid* Grid(int32_t id)
+{
+    CDS_Grid* grid = DsGrids.Get(id);
+    if (grid == nullptr)
+        NoStructure();
+    return grid;
+}
+
+void PrintOutside(const char* verb, int32_t id, int32_t x, int32_t y, const CDS_Grid* grid)
+{
+    ReleaseConsole->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", id, verb, x, y,
+                           grid->Width(), grid->Height());
+}
+
+DS_BUILTIN(F_DsGridCreate)
+{
+    if (!HasArgs(argCount, 2))
+        return;
+    const int32_t height = GetArgInt32(args, 1);
+    const int32_t width = GetArgInt32(args, 0);
+    const int32_t id = DsGrid_Create(width, height);
+    if (id < 0) {
+        char message[96];
+        snprintf(message, sizeof message, "Grid size %d x %d is not allowed", width, height);
+        ReportRuntimeError(message, false);
+    }
+    SetReal(result, id);
+}
+
+DS_BUILTIN(F_DsGridDestroy)
+{
+    (void)result;
+    if (!HasArgs(argCount, 1))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    CDS_Grid* grid = Grid(id);
+    if (grid == nullptr)
+        return;
+    DsGrids.slots[id] = nullptr;
+    delete grid;
+}
+
+DS_BUILTIN(F_DsGridCopy)
+{
+    (void)result;
+    if (!HasArgs(argCount, 2))
+        return;
+    CDS_Grid* dest = DsGrids.Get(GetArgInt32(args, 0));
+    CDS_Grid* source = DsGrids.Get(GetArgInt32(args, 1));
+    if (dest == nullptr || source == nullptr) {
+        NoStructure();
+        return;
+    }
+    dest->Copy(source);
+}
+
+DS_BUILTIN(F_DsGridResize)
+{
+    (void)result;
+    if (!HasArgs(argCount, 3))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const int32_t width = GetArgInt32(args, 1);
+    const int32_t height = GetArgInt32(args, 2);
+    CDS_Grid* grid = Grid(id);
+    if (grid != nullptr && !grid->Resize(width, height)) {
+        char message[96];
+        snprintf(message, sizeof message, "Grid size %d x %d is not allowed", width, height);
+        ReportRuntimeError(message, false);
+    }
+}
+
+template <bool Width>
+DS_BUILTIN(F_DsGridSize)
+{
+    SetReal(result, 0.0);
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Grid* grid = Grid(GetArgInt32(args, 0)))
+        SetReal(result, Width ? grid->Width() : grid->Height());
+}
+
+DS_BUILTIN(F_DsGridClear)
+{
+    (void)result;
+    if (!HasArgs(argCount, 2))
+        return;
+    if (CDS_Grid* grid = Grid(GetArgInt32(args, 0)))
+        grid->Clear(&args[1]);
+}
+
+// The checked write; mode 0 plain, 1 the result is the new value (pre), 2
+// the result is the old value (post).
+void CheckedSet(ScriptValue* result, int argCount, ScriptValue* args, int mode)
+{
+    if (!HasArgs(argCount, 4))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const int32_t x = GetArgInt32(args, 1);
+    const int32_t y = GetArgInt32(args, 2);
+    CDS_Grid* grid = Grid(id);
+    if (grid == nullptr)
+        return;
+    if (!grid->Contains(x, y)) {
+        PrintOutside("writing", id, x, y, grid);
+        return;
+    }
+    if (mode == 2)
+        CopyOut(result, grid->Cell(x, y), false);
+    grid->SetCell(x, y, &args[3]);
+    if (mode == 1)
+        CopyOut(result, &args[3], false);
+}
+
+DS_BUILTIN(F_DsGridSet)
+{
+    CheckedSet(result, argCount, args, 0);
+}
+
+DS_BUILTIN(F_DsGridSetPre)
+{
+    CheckedSet(result, argCount, args, 1);
+}
+
+DS_BUILTIN(F_DsGridSetPost)
+{
+    CheckedSet(result, argCount, args, 2);
+}
+
+DS_BUILTIN(F_DsGridSetRelease)
+{
+    (void)result;
+    if (argCount < 4)
+        return;
+    CDS_Grid* grid = DsGrids.Get(GetArgInt32(args, 0));
+    const int32_t x = GetArgInt32(args, 1);
+    const int32_t y = GetArgInt32(args, 2);
+    if (grid != nullptr && grid->Contains(x, y))
+        grid->SetCell(x, y, &args[3]);
+}
+
+DS_BUILTIN(F_DsGridGet)
+{
+    if (!HasArgs(argCount, 3))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const int32_t x = GetArgInt32(args, 1);
+    const int32_t y = GetArgInt32(args, 2);
+    CDS_Grid* grid = Grid(id);
+    if (grid == nullptr)
+        return;
+    if (!grid->Contains(x, y)) {
+        PrintOutside("reading", id, x, y, grid);
+        SetUndefined(result);
+        return;
+    }
+    CopyOut(result, grid->Cell(x, y), false);
+}
+
+DS_BUILTIN(F_DsGridGetRelease)
+{
+    if (argCount < 3)
+        return;
+    CDS_Grid* grid = DsGrids.Get(GetArgInt32(args, 0));
+    const int32_t x = GetArgInt32(args, 1);
+    const int32_t y = GetArgInt32(args, 2);
+    if (grid != nullptr && grid->Contains(x, y))
+        CopyOut(result, grid->Cell(x, y), false);
+    else
+        SetUndefined(result);
+}
+
+template <int32_t Op>
+DS_BUILTIN(F_DsGridCellOp)
+{
+    (void)result;
+    if (!HasArgs(argCount, 4))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const int32_t x = GetArgInt32(args, 1);
+    const int32_t y = GetArgInt32(args, 2);
+    if (CDS_Grid* grid = Grid(id))
+        grid->AddCell(id, Op, x, y, &args[3]);
+}
+
+template <int32_t Op>
+DS_BUILTIN(F_DsGridRegionOp)
+{
+    (void)result;
+    if (!HasArgs(argCount, 6))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const int32_t x1 = GetArgInt32(args, 1);
+    const int32_t y1 = GetArgInt32(args, 2);
+    const int32_t x2 = GetArgInt32(args, 3);
+    const int32_t y2 = GetArgInt32(args, 4);
+    if (CDS_Grid* grid = Grid(id))
+        grid->ApplyRegion(Op, x1, y1, x2, y2, &args[5]);
+}
+
+template <int32_t Op>
+DS_BUILTIN(F_DsGridDiskOp)
+{
+    (void)result;
+    if (!HasArgs(argCount, 5))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const double cx = GetArgReal(args, 1);
+    const double cy = GetArgReal(args, 2);
+    const double r = GetArgReal(args, 3);
+    if (CDS_Grid* grid = Grid(id))
+        grid->ApplyDisk(Op, cx, cy, r, &args[4]);
+}
+
+template <int32_t Op>
+DS_BUILTIN(F_DsGridGridRegionOp)
+{
+    (void)result;
+    if (!HasArgs(argCount, 8))
+        return;
+    int32_t a[8];
+    for (int i = 0; i < 8; ++i)
+        a[i] = GetArgInt32(args, i);
+    CDS_Grid* dest = Grid(a[0]);
+    if (dest == nullptr)
+        return;
+    CDS_Grid* source = Grid(a[1]);
+    if (source == nullptr)
+        return;
+    dest->ApplyGridRegion(Op, source, a[2], a[3], a[4], a[5], a[6], a[7]);
+}
+
+using RegionStat = void (CDS_Grid::*)(ScriptValue*, int32_t, int32_t, int32_t, int32_t) const;
+using DiskStat = void (CDS_Grid::*)(ScriptValue*, double, double, double) const;
+
+template <RegionStat Stat>
+DS_BUILTIN(F_DsGridRegionStat)
+{
+    if (!HasArgs(argCount, 5))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const int32_t x1 = GetArgInt32(args, 1);
+    const int32_t y1 = GetArgInt32(args, 2);
+    const int32_t x2 = GetArgInt32(args, 3);
+    const int32_t y2 = GetArgInt32(args, 4);
+    if (CDS_Grid* grid = Grid(id))
+        (grid->*Stat)(result, x1, y1, x2, y2);
+}
+
+template <DiskStat Stat>
+DS_BUILTIN(F_DsGridDiskStat)
+{
+    if (!HasArgs(argCount, 4))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const double cx = GetArgReal(args, 1);
+    const double cy = GetArgReal(args, 2);
+    const double r = GetArgReal(args, 3);
+    if (CDS_Grid* grid = Grid(id))
+        (grid->*Stat)(result, cx, cy, r);
+}
+
+template <int Which>
+DS_BUILTIN(F_DsGridValueRegion)
+{
+    if (!HasArgs(argCount, 6))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const int32_t x1 = GetArgInt32(args, 1);
+    const int32_t y1 = GetArgInt32(args, 2);
+    const int32_t x2 = GetArgInt32(args, 3);
+    const int32_t y2 = GetArgInt32(args, 4);
+    if (CDS_Grid* grid = Grid(id))
+        grid->ValueSearch(result, Which, x1, y1, x2, y2, &args[5]);
+}
+
+template <int Which>
+DS_BUILTIN(F_DsGridValueDisk)
+{
+    if (!HasArgs(argCount, 5))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const double cx = GetArgReal(args, 1);
+    const double cy = GetArgReal(args, 2);
+    const double r = GetArgReal(args, 3);
+    if (CDS_Grid* grid = Grid(id))
+        grid->ValueDiskSearch(result, Which, cx, cy, r, &args[4]);
+}
+
+DS_BUILTIN(F_DsGridShuffle)
+{
+    (void)result;
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Grid* grid = Grid(GetArgInt32(args, 0)))
+        grid->Shuffle();
+}
+
+DS_BUILTIN(F_DsGridWrite)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Grid* grid = Grid(GetArgInt32(args, 0)))
+        TakeText(result, grid->Write());
+}
+
+DS_BUILTIN(F_DsGridRead)
+{
+    (void)result;
+    if (!HasArgs(argCount, 2))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const char* text = GetArgString(args, 1);
+    const bool legacy = LegacyFlag(argCount, args, false);
+    if (CDS_Grid* grid = Grid(id))
+        grid->Read(text, legacy);
+}
+
+DS_BUILTIN(F_DsGridSort)
+{
+    (void)result;
+    if (!HasArgs(argCount, 3))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const int32_t column = GetArgInt32(args, 1);
+    const bool ascending = GetArgBool(args, 2);
+    if (CDS_Grid* grid = Grid(id))
+        grid->SortByColumn(column, ascending ? 1 : -1);
+}
+
+void Register(const char* name, BuiltinRoutine routine, int32_t argCount)
+{
+    BuiltinFunction_Register(name, routine, argCount, 1);
+}
+
+}  // namespace
+
+ScriptValue* Direct_ds_grid_get(ScriptValue* result, int32_t id, int32_t x, int32_t y)
+{
+    CDS_Grid* grid = DsGrids.Get(id);
+    if (grid == nullptr) {
+        if (BuiltinChecks)
+            NoStructure();
+        SetUndefined(result);
+        return result;
+    }
+    if (!grid->Contains(x, y)) {
+        if (!BuiltinChecks || !grid->Contains(0, 0)) {
+            SetUndefined(result);
+            return result;
+        }
+        PrintOutside("reading", id, x, y, grid);
+        x = 0;
+        y = 0;
+    }
+    CopyOut(result, grid->Cell(x, y), false);
+    return result;
+}
+
+void Direct_ds_grid_set(int32_t id, int32_t x, int32_t y, const ScriptValue* value)
+{
+    CDS_Grid* grid = DsGrids.Get(id);
+    if (grid == nullptr) {
+        if (BuiltinChecks)
+            NoStructure();
+        return;
+    }
+    if (!grid->Contains(x, y)) {
+        if (BuiltinChecks)
+            PrintOutside("writing", id, x, y, grid);
+        return;
+    }
+    grid->SetCell(x, y, value);
+}
+
+void DsFunctions_RegisterGrids()
+{
+    Register("ds_grid_create", F_DsGridCreate, 2);
+    Register("ds_grid_destroy", F_DsGridDestroy, 1);
+    Register("ds_grid_copy", F_DsGridCopy, 2);
+    Register("ds_grid_resize", F_DsGridResize, 3);
+    Register("ds_grid_width", F_DsGridSize<true>, 1);
+    Register("ds_grid_height", F_DsGridSize<false>, 1);
+    Register("ds_grid_clear", F_DsGridClear, 2);
+    Register("ds_grid_set", BuiltinChecks ? F_DsGridSet : F_DsGridSetRelease, 4);
+    BuiltinFunction_AddCheckedPair("ds_grid_set", F_DsGridSet, F_DsGridSetRelease);
+    Register("ds_grid_set_pre", F_DsGridSetPre, 4);
+    Register("ds_grid_set_post", F_DsGridSetPost, 4);
+    Register("ds_grid_add", F_DsGridCellOp<DS_GRID_ADD>, 4);
+    Register("ds_grid_multiply", F_DsGridCellOp<DS_GRID_MULTIPLY>, 4);
+    Register("ds_grid_set_region", F_DsGridRegionOp<DS_GRID_SET>, 6);
+    Register("ds_grid_add_region", F_DsGridRegionOp<DS_GRID_ADD>, 6);
+    Register("ds_grid_multiply_region", F_DsGridRegionOp<DS_GRID_MULTIPLY>, 6);
+    Register("ds_grid_set_disk", F_DsGridDiskOp<DS_GRID_SET>, 5);
+    Register("ds_grid_add_disk", F_DsGridDiskOp<DS_GRID_ADD>, 5);
+    Register("ds_grid_multiply_disk", F_DsGridDiskOp<DS_GRID_MULTIPLY>, 5);
+    Register("ds_grid_set_grid_region", F_DsGridGridRegionOp<DS_GRID_SET>, 8);
+    Register("ds_grid_add_grid_region", F_DsGridGridRegionOp<DS_GRID_ADD>, 8);
+    Register("ds_grid_multiply_grid_region", F_DsGridGridRegionOp<DS_GRID_MULTIPLY>, 8);
+    Register("ds_grid_get", BuiltinChecks ? F_DsGridGet : F_DsGridGetRelease, 3);
+    BuiltinFunction_AddCheckedPair("ds_grid_get", F_DsGridGet, F_DsGridGetRelease);
+    Register("ds_grid_get_sum", F_DsGridRegionStat<&CDS_Grid::GetSum>, 5);
+    Register("ds_grid_get_max", F_DsGridRegionStat<&CDS_Grid::GetMax>, 5);
+    Register("ds_grid_get_min", F_DsGridRegionStat<&CDS_Grid::GetMin>, 5);
+    Register("ds_grid_get_mean", F_DsGridRegionStat<&CDS_Grid::GetMean>, 5);
+    Register("ds_grid_get_disk_sum", F_DsGridDiskStat<&CDS_Grid::GetDiskSum>, 4);
+    Register("ds_grid_get_disk_max", F_DsGridDiskStat<&CDS_Grid::GetDiskMax>, 4);
+    Register("ds_grid_get_disk_min", F_DsGridDiskStat<&CDS_Grid::GetDiskMin>, 4);
+    Register("ds_grid_get_disk_mean", F_DsGridDiskStat<&CDS_Grid::GetDiskMean>, 4);
+    Register("ds_grid_value_exists", F_DsGridValueRegion<0>, 6);
+    Register("ds_grid_value_x", F_DsGridValueRegion<1>, 6);
+    Register("ds_grid_value_y", F_DsGridValueRegion<2>, 6);
+    Register("ds_grid_value_disk_exists", F_DsGridValueDisk<0>, 5);
+    Register("ds_grid_value_disk_x", F_DsGridValueDisk<1>, 5);
+    Register("ds_grid_value_disk_y", F_DsGridValueDisk<2>, 5);
+    Register("ds_grid_shuffle", F_DsGridShuffle, 1);
+    Register("ds_grid_write", F_DsGridWrite, 1);
+    Register("ds_grid_read", F_DsGridRead, 2);
+    Register("ds_grid_sort", F_DsGridSort, 3);
+}

@@ -1,0 +1,791 @@
+// The registrar, the shared helpers, and the built-ins of lists, stacks,
+// queues and priority queues, ds_exists and ds_set_precision.
+#include <cmath>
+
+#include "debug/Console.h"
+#include "ds/DsFunctions.h"
+#include "ds/DsTables.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/MemoryManager.h"
+#include "vm/RuntimeError.h"
+#include "vm/ValueConvert.h"
+
+namespace ds_fn {
+
+void NoStructure()
+{
+    ReportRuntimeError("Data structure with index does not exist.", false);
+}
+
+bool HasArgs(int argCount, int n)
+{
+    if (argCount >= n)
+        return true;
+    NoStructure();
+    return false;
+}
+
+void SetReal(ScriptValue* result, double d)
+{
+    ReleaseValue(result);
+    DsValue_SetZero(result);
+    result->real = d;
+}
+
+void SetUndefined(ScriptValue* result)
+{
+    ReleaseValue(result);
+    SetValueUndefined(result);
+}
+
+void CopyOut(ScriptValue* result, const ScriptValue* value, bool clearMarks)
+{
+    *result = *value;
+    if (clearMarks)
+        result->kind &= KIND_MASK;
+}
+
+void TakeText(ScriptValue* result, char* text)
+{
+    SetStringValue(result, text != nullptr ? text : "");
+    MemFree(text);
+}
+
+bool LegacyFlag(int argCount, ScriptValue* args, bool asBool)
+{
+    if (argCount != 3)
+        return false;
+    return asBool ? GetArgBool(args, 2) : GetArgInt32(args, 2) > 0;
+}
+
+}  // namespace ds_fn
+
+using namespace ds_fn;
+
+namespace {
+
+// The structure of argument 0, or null after the error report.
+template <typename T>
+T* Arg(DsIdTable<T>& table, ScriptValue* args)
+{
+    T* item = table.Get(GetArgInt32(args, 0));
+    if (item == nullptr)
+        NoStructure();
+    return item;
+}
+
+#define DS_BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+
+// Destroy that reports an empty slot (stacks, queues, priority queues).
+template <typename T>
+void DestroyStrict(DsIdTable<T>& table, ScriptValue* args)
+{
+    const int32_t id = GetArgInt32(args, 0);
+    T* item = table.Get(id);
+    if (item == nullptr) {
+        NoStructure();
+        return;
+    }
+    table.slots[id] = nullptr;
+    delete item;
+}
+
+template <typename T>
+void CopyPair(DsIdTable<T>& table, ScriptValue* args)
+{
+    T* dest = table.Get(GetArgInt32(args, 0));
+    T* source = table.Get(GetArgInt32(args, 1));
+    if (dest == nullptr || source == nullptr) {
+        NoStructure();
+        return;
+    }
+    dest->Copy(source);
+}
+
+template <typename T>
+void ReadText(DsIdTable<T>& table, int argCount, ScriptValue* args, bool legacyAsBool)
+{
+    const int32_t id = GetArgInt32(args, 0);
+    const char* text = GetArgString(args, 1);
+    const bool legacy = LegacyFlag(argCount, args, legacyAsBool);
+    T* item = table.Get(id);
+    if (item == nullptr) {
+        NoStructure();
+        return;
+    }
+    item->Read(text, legacy);
+}
+
+// ---------------------------------------------------------------------------
+
+DS_BUILTIN(F_DsSetPrecision)
+{
+    (void)result;
+    if (HasArgs(argCount, 1))
+        DsEpsilon = std::fabs(GetArgReal(args, 0));
+}
+
+DS_BUILTIN(F_DsExists)
+{
+    DsMutexGuard lock;
+    SetReal(result, 0.0);
+    if (argCount < 2)
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    bool exists = false;
+    switch (GetArgInt32(args, 1)) {
+    case 1:
+        exists = DsMaps.Get(id) != nullptr;
+        break;
+    case 2:
+        exists = DsLists.Get(id) != nullptr;
+        break;
+    case 3:
+        exists = DsStacks.Get(id) != nullptr;
+        break;
+    case 4:
+        exists = DsQueues.Get(id) != nullptr;
+        break;
+    case 5:
+        exists = DsGrids.Get(id) != nullptr;
+        break;
+    case 6:
+        exists = DsPriorities.Get(id) != nullptr;
+        break;
+    default:
+        break;
+    }
+    SetReal(result, exists ? 1.0 : 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// Stacks
+
+DS_BUILTIN(F_DsStackCreate)
+{
+    (void)argCount;
+    (void)args;
+    SetReal(result, DsStack_Create());
+}
+
+DS_BUILTIN(F_DsStackDestroy)
+{
+    (void)result;
+    if (HasArgs(argCount, 1))
+        DestroyStrict(DsStacks, args);
+}
+
+DS_BUILTIN(F_DsStackClear)
+{
+    (void)result;
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Stack* s = Arg(DsStacks, args))
+        s->Clear();
+}
+
+DS_BUILTIN(F_DsStackCopy)
+{
+    (void)result;
+    if (HasArgs(argCount, 2))
+        CopyPair(DsStacks, args);
+}
+
+DS_BUILTIN(F_DsStackSize)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Stack* s = Arg(DsStacks, args))
+        SetReal(result, s->Size());
+}
+
+DS_BUILTIN(F_DsStackEmpty)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Stack* s = Arg(DsStacks, args))
+        SetReal(result, s->Empty() ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(F_DsStackPush)
+{
+    (void)result;
+    if (!HasArgs(argCount, 2))
+        return;
+    if (CDS_Stack* s = Arg(DsStacks, args))
+        for (int i = 1; i < argCount; ++i)
+            s->Push(&args[i]);
+}
+
+DS_BUILTIN(F_DsStackPop)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Stack* s = Arg(DsStacks, args)) {
+        const ScriptValue* top = s->Pop();
+        if (top != nullptr)
+            CopyOut(result, top, false);
+        else
+            SetUndefined(result);
+    }
+}
+
+DS_BUILTIN(F_DsStackTop)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Stack* s = Arg(DsStacks, args)) {
+        const ScriptValue* top = s->Top();
+        if (top != nullptr)
+            CopyOut(result, top, false);
+        else
+            SetUndefined(result);
+    }
+}
+
+DS_BUILTIN(F_DsStackWrite)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Stack* s = Arg(DsStacks, args))
+        TakeText(result, s->Write());
+}
+
+DS_BUILTIN(F_DsStackRead)
+{
+    (void)result;
+    if (HasArgs(argCount, 2))
+        ReadText(DsStacks, argCount, args, false);
+}
+
+// ---------------------------------------------------------------------------
+// Queues
+
+DS_BUILTIN(F_DsQueueCreate)
+{
+    (void)argCount;
+    (void)args;
+    SetReal(result, DsQueue_Create());
+}
+
+DS_BUILTIN(F_DsQueueDestroy)
+{
+    (void)result;
+    if (HasArgs(argCount, 1))
+        DestroyStrict(DsQueues, args);
+}
+
+DS_BUILTIN(F_DsQueueClear)
+{
+    (void)result;
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Queue* q = Arg(DsQueues, args))
+        q->Clear();
+}
+
+DS_BUILTIN(F_DsQueueCopy)
+{
+    (void)result;
+    if (HasArgs(argCount, 2))
+        CopyPair(DsQueues, args);
+}
+
+DS_BUILTIN(F_DsQueueSize)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Queue* q = Arg(DsQueues, args))
+        SetReal(result, q->Size());
+}
+
+DS_BUILTIN(F_DsQueueEmpty)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Queue* q = Arg(DsQueues, args))
+        SetReal(result, q->Empty() ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(F_DsQueueEnqueue)
+{
+    (void)result;
+    if (argCount < 2)
+        return;
+    if (CDS_Queue* q = Arg(DsQueues, args))
+        for (int i = 1; i < argCount; ++i)
+            q->Enqueue(&args[i]);
+}
+
+template <ScriptValue* (CDS_Queue::*Op)()>
+DS_BUILTIN(F_DsQueueTake)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Queue* q = Arg(DsQueues, args)) {
+        const ScriptValue* item = (q->*Op)();
+        if (item != nullptr)
+            CopyOut(result, item, false);
+        else
+            SetUndefined(result);
+    }
+}
+
+DS_BUILTIN(F_DsQueueWrite)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Queue* q = Arg(DsQueues, args))
+        TakeText(result, q->Write());
+}
+
+DS_BUILTIN(F_DsQueueRead)
+{
+    (void)result;
+    if (HasArgs(argCount, 2))
+        ReadText(DsQueues, argCount, args, false);
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+DS_BUILTIN(F_DsListCreate)
+{
+    (void)argCount;
+    (void)args;
+    SetReal(result, DsList_Create());
+}
+
+DS_BUILTIN(F_DsListDestroy)
+{
+    (void)result;
+    if (!HasArgs(argCount, 1))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    if (id < 0 || id >= DsLists.count) {
+        NoStructure();
+        return;
+    }
+    DsList_Destroy(id);
+}
+
+DS_BUILTIN(F_DsListClear)
+{
+    (void)result;
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_List* l = Arg(DsLists, args))
+        l->Clear();
+}
+
+DS_BUILTIN(F_DsListCopy)
+{
+    (void)result;
+    if (HasArgs(argCount, 2))
+        CopyPair(DsLists, args);
+}
+
+DS_BUILTIN(F_DsListSize)
+{
+    SetReal(result, 0.0);
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_List* l = Arg(DsLists, args))
+        SetReal(result, l->Size());
+}
+
+DS_BUILTIN(F_DsListEmpty)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_List* l = Arg(DsLists, args))
+        SetReal(result, l->Empty() ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(F_DsListAdd)
+{
+    (void)result;
+    if (!HasArgs(argCount, 2))
+        return;
+    if (CDS_List* l = Arg(DsLists, args))
+        for (int i = 1; i < argCount; ++i)
+            l->Add(&args[i]);
+}
+
+DS_BUILTIN(F_DsListInsert)
+{
+    (void)result;
+    if (!HasArgs(argCount, 3))
+        return;
+    if (CDS_List* l = Arg(DsLists, args))
+        l->Insert(GetArgInt32(args, 1), &args[2]);
+}
+
+DS_BUILTIN(F_DsListReplace)
+{
+    (void)result;
+    if (!HasArgs(argCount, 3))
+        return;
+    if (CDS_List* l = Arg(DsLists, args))
+        l->Replace(GetArgInt32(args, 1), &args[2]);
+}
+
+DS_BUILTIN(F_DsListDelete)
+{
+    (void)result;
+    if (!HasArgs(argCount, 2))
+        return;
+    if (CDS_List* l = Arg(DsLists, args))
+        l->Delete(GetArgInt32(args, 1));
+}
+
+DS_BUILTIN(F_DsListFindIndex)
+{
+    if (!HasArgs(argCount, 2))
+        return;
+    if (CDS_List* l = Arg(DsLists, args))
+        SetReal(result, l->FindIndex(&args[1]));
+}
+
+DS_BUILTIN(F_DsListFindValue)
+{
+    if (!HasArgs(argCount, 2))
+        return;
+    if (CDS_List* l = Arg(DsLists, args)) {
+        const ScriptValue* item = l->GetItem(GetArgInt32(args, 1));
+        if (item != nullptr)
+            CopyOut(result, item, true);
+        else
+            SetUndefined(result);
+    }
+}
+
+// Marks an item as the id of a child the list owns. A child that is the
+// list itself or one of its owners is refused: the ownership would loop.
+template <uint32_t Mark>
+DS_BUILTIN(F_DsListMark)
+{
+    if (!HasArgs(argCount, 2))
+        return;
+    CDS_List* l = Arg(DsLists, args);
+    if (l == nullptr)
+        return;
+    ScriptValue* item = l->GetItem(GetArgInt32(args, 1));
+    if (item == nullptr) {
+        SetUndefined(result);
+        return;
+    }
+    int32_t childId;
+    CDS_Nestable* child = DsNest_ValueId(item, &childId) ? DsNest_Child(Mark, childId) : nullptr;
+    if (child != nullptr) {
+        if (!DsNest_CanOwn(l, child)) {
+            ReportRuntimeError("A data structure cannot own itself or its owner", false);
+            CopyOut(result, item, true);
+            return;
+        }
+        DsNest_Adopt(l, child);
+    }
+    item->kind |= Mark;
+    CopyOut(result, item, true);
+}
+
+DS_BUILTIN(F_DsListSort)
+{
+    (void)result;
+    if (!HasArgs(argCount, 2))
+        return;
+    if (CDS_List* l = Arg(DsLists, args))
+        l->Sort(GetArgBool(args, 1));
+}
+
+DS_BUILTIN(F_DsListShuffle)
+{
+    (void)result;
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_List* l = Arg(DsLists, args))
+        l->Shuffle();
+}
+
+DS_BUILTIN(F_DsListWrite)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_List* l = Arg(DsLists, args))
+        TakeText(result, l->Write());
+}
+
+DS_BUILTIN(F_DsListRead)
+{
+    (void)result;
+    if (!HasArgs(argCount, 2))
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const char* text = GetArgString(args, 1);
+    const bool legacy = LegacyFlag(argCount, args, false);
+    CDS_List* l = DsLists.Get(id);
+    if (l == nullptr) {
+        NoStructure();
+        return;
+    }
+    if (text != nullptr)
+        l->Read(text, legacy);
+}
+
+DS_BUILTIN(F_DsListSet)
+{
+    (void)result;
+    if (!HasArgs(argCount, 3))
+        return;
+    CDS_List* l = Arg(DsLists, args);
+    if (l == nullptr)
+        return;
+    const int32_t position = GetArgInt32(args, 1);
+    if (position < 0) {
+        ReleaseConsole->Output("LIST %d index is negative (%d)\n", GetArgInt32(args, 0), position);
+        return;
+    }
+    l->Set(position, &args[2], nullptr);
+}
+
+DS_BUILTIN(F_DsListSetPost)
+{
+    if (!HasArgs(argCount, 3))
+        return;
+    if (CDS_List* l = Arg(DsLists, args))
+        l->Set(GetArgInt32(args, 1), &args[2], result);
+}
+
+DS_BUILTIN(F_DsListSetPre)
+{
+    if (!HasArgs(argCount, 3))
+        return;
+    if (CDS_List* l = Arg(DsLists, args)) {
+        l->Set(GetArgInt32(args, 1), &args[2], nullptr);
+        CopyOut(result, &args[2], false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Priority queues
+
+DS_BUILTIN(F_DsPriorityCreate)
+{
+    (void)argCount;
+    (void)args;
+    SetReal(result, DsPriority_Create());
+}
+
+DS_BUILTIN(F_DsPriorityDestroy)
+{
+    (void)result;
+    if (HasArgs(argCount, 1))
+        DestroyStrict(DsPriorities, args);
+}
+
+DS_BUILTIN(F_DsPriorityClear)
+{
+    (void)result;
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Priority* p = Arg(DsPriorities, args))
+        p->Clear();
+}
+
+DS_BUILTIN(F_DsPriorityCopy)
+{
+    (void)result;
+    if (HasArgs(argCount, 2))
+        CopyPair(DsPriorities, args);
+}
+
+DS_BUILTIN(F_DsPrioritySize)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Priority* p = Arg(DsPriorities, args))
+        SetReal(result, p->Size());
+}
+
+DS_BUILTIN(F_DsPriorityEmpty)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Priority* p = Arg(DsPriorities, args))
+        SetReal(result, p->Empty() ? 1.0 : 0.0);
+}
+
+DS_BUILTIN(F_DsPriorityAdd)
+{
+    (void)result;
+    if (!HasArgs(argCount, 3))
+        return;
+    if (CDS_Priority* p = Arg(DsPriorities, args))
+        p->Add(&args[1], &args[2]);
+}
+
+DS_BUILTIN(F_DsPriorityChangePriority)
+{
+    (void)result;
+    if (!HasArgs(argCount, 3))
+        return;
+    if (CDS_Priority* p = Arg(DsPriorities, args))
+        p->ChangePriority(&args[1], &args[2]);
+}
+
+DS_BUILTIN(F_DsPriorityFindPriority)
+{
+    if (!HasArgs(argCount, 2))
+        return;
+    if (CDS_Priority* p = Arg(DsPriorities, args)) {
+        const ScriptValue* priority = p->FindPriority(&args[1]);
+        if (priority != nullptr)
+            CopyOut(result, priority, false);
+        else
+            SetUndefined(result);
+    }
+}
+
+DS_BUILTIN(F_DsPriorityDeleteValue)
+{
+    (void)result;
+    if (!HasArgs(argCount, 2))
+        return;
+    if (CDS_Priority* p = Arg(DsPriorities, args))
+        p->DeleteValue(&args[1]);
+}
+
+template <bool Max>
+DS_BUILTIN(F_DsPriorityDelete)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Priority* p = Arg(DsPriorities, args)) {
+        if (Max)
+            p->DeleteMax(result);
+        else
+            p->DeleteMin(result);
+    }
+}
+
+template <bool Max>
+DS_BUILTIN(F_DsPriorityFind)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Priority* p = Arg(DsPriorities, args)) {
+        const ScriptValue* value = Max ? p->FindMax() : p->FindMin();
+        if (value != nullptr)
+            CopyOut(result, value, false);
+        else
+            SetUndefined(result);
+    }
+}
+
+DS_BUILTIN(F_DsPriorityWrite)
+{
+    if (!HasArgs(argCount, 1))
+        return;
+    if (CDS_Priority* p = Arg(DsPriorities, args))
+        TakeText(result, p->Write());
+}
+
+DS_BUILTIN(F_DsPriorityRead)
+{
+    (void)result;
+    if (HasArgs(argCount, 2))
+        ReadText(DsPriorities, argCount, args, true);
+}
+
+void Register(const char* name, BuiltinRoutine routine, int32_t argCount)
+{
+    BuiltinFunction_Register(name, routine, argCount, 1);
+}
+
+}  // namespace
+
+void F_ds_list_mark_as_map(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+{
+    F_DsListMark<DS_MARK_MAP>(result, self, other, argCount, args);
+}
+
+void DsFunctions_RegisterLists()
+{
+    Register("ds_stack_create", F_DsStackCreate, 0);
+    Register("ds_stack_destroy", F_DsStackDestroy, 1);
+    Register("ds_stack_clear", F_DsStackClear, 1);
+    Register("ds_stack_copy", F_DsStackCopy, 2);
+    Register("ds_stack_size", F_DsStackSize, 1);
+    Register("ds_stack_empty", F_DsStackEmpty, 1);
+    Register("ds_stack_push", F_DsStackPush, -1);
+    Register("ds_stack_pop", F_DsStackPop, 1);
+    Register("ds_stack_top", F_DsStackTop, 1);
+    Register("ds_stack_write", F_DsStackWrite, 1);
+    Register("ds_stack_read", F_DsStackRead, 2);
+
+    Register("ds_queue_create", F_DsQueueCreate, 0);
+    Register("ds_queue_destroy", F_DsQueueDestroy, 1);
+    Register("ds_queue_clear", F_DsQueueClear, 1);
+    Register("ds_queue_copy", F_DsQueueCopy, 2);
+    Register("ds_queue_size", F_DsQueueSize, 1);
+    Register("ds_queue_empty", F_DsQueueEmpty, 1);
+    Register("ds_queue_enqueue", F_DsQueueEnqueue, -1);
+    Register("ds_queue_dequeue", F_DsQueueTake<&CDS_Queue::Dequeue>, 1);
+    Register("ds_queue_head", F_DsQueueTake<&CDS_Queue::Head>, 1);
+    Register("ds_queue_tail", F_DsQueueTake<&CDS_Queue::Tail>, 1);
+    Register("ds_queue_write", F_DsQueueWrite, 1);
+    Register("ds_queue_read", F_DsQueueRead, 2);
+
+    Register("ds_list_create", F_DsListCreate, 0);
+    Register("ds_list_destroy", F_DsListDestroy, 1);
+    Register("ds_list_clear", F_DsListClear, 1);
+    Register("ds_list_copy", F_DsListCopy, 2);
+    Register("ds_list_size", F_DsListSize, 1);
+    Register("ds_list_empty", F_DsListEmpty, 1);
+    Register("ds_list_add", F_DsListAdd, -1);
+    Register("ds_list_insert", F_DsListInsert, 3);
+    Register("ds_list_replace", F_DsListReplace, 3);
+    Register("ds_list_delete", F_DsListDelete, 2);
+    Register("ds_list_find_index", F_DsListFindIndex, 2);
+    Register("ds_list_find_value", F_DsListFindValue, 2);
+    Register("ds_list_mark_as_list", F_DsListMark<DS_MARK_LIST>, 2);
+    Register("ds_list_mark_as_map", F_ds_list_mark_as_map, 2);
+    Register("ds_list_sort", F_DsListSort, 2);
+    Register("ds_list_shuffle", F_DsListShuffle, 1);
+    Register("ds_list_write", F_DsListWrite, 1);
+    Register("ds_list_read", F_DsListRead, 2);
+    Register("ds_list_set", F_DsListSet, 3);
+    Register("ds_list_set_post", F_DsListSetPost, 3);
+    Register("ds_list_set_pre", F_DsListSetPre, 3);
+}
+
+void DsFunctions_RegisterPriorities()
+{
+    Register("ds_priority_create", F_DsPriorityCreate, 0);
+    Register("ds_priority_destroy", F_DsPriorityDestroy, 1);
+    Register("ds_priority_clear", F_DsPriorityClear, 1);
+    Register("ds_priority_copy", F_DsPriorityCopy, 2);
+    Register("ds_priority_size", F_DsPrioritySize, 1);
+    Register("ds_priority_empty", F_DsPriorityEmpty, 1);
+    Register("ds_priority_add", F_DsPriorityAdd, 3);
+    Register("ds_priority_change_priority", F_DsPriorityChangePriority, 3);
+    Register("ds_priority_find_priority", F_DsPriorityFindPriority, 2);
+    Register("ds_priority_delete_value", F_DsPriorityDeleteValue, 2);
+    Register("ds_priority_delete_min", F_DsPriorityDelete<false>, 1);
+    Register("ds_priority_find_min", F_DsPriorityFind<false>, 1);
+    Register("ds_priority_delete_max", F_DsPriorityDelete<true>, 1);
+    Register("ds_priority_find_max", F_DsPriorityFind<true>, 1);
+    Register("ds_priority_write", F_DsPriorityWrite, 1);
+    Register("ds_priority_read", F_DsPriorityRead, 2);
+}
+
+void Function_Data_Structures_Init()
+{
+    Register("ds_set_precision", F_DsSetPrecision, 1);
+    Register("ds_exists", F_DsExists, 2);
+    DsFunctions_RegisterLists();
+    DsFunctions_RegisterMaps();
+    DsFunctions_RegisterPriorities();
+    DsFunctions_RegisterGrids();
+    DataStructures_RegisterRoots();
+}

@@ -1,0 +1,86 @@
+// Least-form whole-file access confined to the working directory.
+#include "vm/LoadSave.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "vm/MemoryManager.h"
+
+bool LoadSave_NameAllowed(const char* name)
+{
+    if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\')
+        return false;
+    const char* p = name;
+    while (*p != '\0') {
+        const size_t n = strcspn(p, "/\\");
+        if (n == 2 && p[0] == '.' && p[1] == '.')
+            return false;
+        p += n;
+        if (*p != '\0')
+            ++p;
+    }
+    return true;
+}
+
+namespace {
+
+char* ReadWhole(const char* name, size_t* size)
+{
+    *size = 0;
+    if (!LoadSave_NameAllowed(name))
+        return nullptr;
+    FILE* file = fopen(name, "rb");
+    if (file == nullptr)
+        return nullptr;
+    char* block = nullptr;
+    if (fseek(file, 0, SEEK_END) == 0) {
+        const long length = ftell(file);
+        if (length >= 0 && length < 0x7FFFFFF0L && fseek(file, 0, SEEK_SET) == 0) {
+            block = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(length) + 1));
+            if (block != nullptr) {
+                const size_t got = fread(block, 1, static_cast<size_t>(length), file);
+                block[got] = '\0';
+                *size = got;
+            }
+        }
+    }
+    fclose(file);
+    return block;
+}
+
+}  // namespace
+
+char* LoadSave_ReadSaveFile(const char* name, size_t* size)
+{
+    return ReadWhole(name, size);
+}
+
+char* LoadSave_ReadBundleFile(const char* name, size_t* size)
+{
+    return ReadWhole(name, size);
+}
+
+bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size)
+{
+    if (!LoadSave_NameAllowed(name))
+        return false;
+    // Missing folders of the name, each below the working directory.
+    char path[1024];
+    if (strlen(name) >= sizeof path)
+        return false;
+    strcpy(path, name);
+    for (char* p = path; *p != '\0'; ++p) {
+        if (*p != '/')
+            continue;
+        *p = '\0';
+        mkdir(path, 0777);
+        *p = '/';
+    }
+    FILE* file = fopen(name, "wb");
+    if (file == nullptr)
+        return false;
+    const bool ok = fwrite(data, 1, size, file) == size;
+    return fclose(file) == 0 && ok;
+}
