@@ -116,8 +116,10 @@ NBObjectBase::NBObjectBase(int32_t slotCount, uint32_t defaultSlotKind)
 NBObjectBase::~NBObjectBase()
 {
     // Deleted objects (function references, instances, the free list at
-    // shutdown) must not stay behind in a remembered set.
+    // shutdown) must not stay behind in a remembered set, nor in the object
+    // table, whose later walks would read them.
     GC_Forget(this);
+    ObjectTable_Remove(this);
     ClearMembers(false, nullptr);
 }
 

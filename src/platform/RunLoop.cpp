@@ -1,0 +1,221 @@
+// The main loop's iteration, frame pacing and the run state (see RunLoop.h).
+#include "platform/RunLoop.h"
+
+#include <cmath>
+
+#include "data/Header.h"
+#include "data/Room.h"
+#include "debug/Console.h"
+#include "instance/CurrentRoom.h"
+#include "platform/ProcessEntry.h"
+#include "platform/Timing.h"
+#include "platform/Window.h"
+#include "room/FrameStep.h"
+#include "room/RoomSwitch.h"
+#include "vm/MainLoop.h"
+#include "vm/MemoryManager.h"
+#include "vm/RoomState.h"
+#include "vm/ScriptString.h"
+#include "vm/Timing.h"
+
+DisplayPacingState DisplayPacing;
+CFrameTimer GameTimer;
+
+namespace {
+
+constexpr int32_t kDefaultRate = 60;
+constexpr int64_t kSecond = 1000000;
+
+int64_t s_frameStart = 0;
+int64_t s_secondStart = 0;
+int32_t s_framesThisSecond = 0;
+
+void FreeCaption(char*& caption)
+{
+    MemFree(caption);
+    caption = nullptr;
+}
+
+} // namespace
+
+int64_t Run_FrameWait(int32_t rate, int64_t elapsed)
+{
+    if (rate < 1)
+        rate = 1;
+    float wait = 1000000.0f / static_cast<float>(rate) - static_cast<float>(elapsed);
+    if (wait < 0.0f)
+        wait = 0.0f;
+    // A deficit of more than a second can exceed what a 64-bit count holds
+    // only in theory; the limit comes before the conversion.
+    if (wait > 1000000.0f)
+        wait = 1000000.0f;
+    return static_cast<int64_t>(wait);
+}
+
+FrameBlankPacing Run_BlankPacing(float refreshRate, int32_t rate)
+{
+    FrameBlankPacing pacing{false, 0};
+    if (rate < 1)
+        return pacing;
+    const float t = refreshRate / static_cast<float>(rate);
+    const float low = std::floor(t);
+    const float high = std::ceil(t);
+    // A fraction of exactly one half takes the lower.
+    const float n = t - low <= high - t ? low : high;
+    if (std::fabs(t - n) < 0.1f && n < 5.0f && n >= 1.0f) {
+        pacing.useBlanks = true;
+        pacing.blanks = static_cast<int32_t>(n);
+    }
+    return pacing;
+}
+
+void Run_InitGlobals()
+{
+    GameRunning = false;
+    DebuggerPaused = false;
+    QuitReceived = false;
+    NewRoom = ROOM_NO_CHANGE;
+    CurrentRoomIndex = -1;
+    FrameCounter = 0;
+    FramesPerSecond = 0;
+    DrawEventsEnabled = true;
+    Score = 0;
+    Lives = -1;
+    Health = 100.0;
+    ShowScore = true;
+    ShowLives = false;
+    ShowHealth = false;
+    TransitionKind = 0;
+    CursorSprite = -1;
+    GameId = 0;
+    FreeCaption(CaptionScore);
+    FreeCaption(CaptionLives);
+    FreeCaption(CaptionHealth);
+    CaptionHealth = VM_StrDup("Health: ");
+    DisplayPacing.presentedFrames = 0;
+}
+
+void Run_FreeGlobals()
+{
+    FreeCaption(CaptionScore);
+    FreeCaption(CaptionLives);
+    FreeCaption(CaptionHealth);
+    Runner_ClearGamePaths();
+    GameId = 0;
+}
+
+void Run_Start()
+{
+    if (!GameRunning) {
+        GameRunning = true;
+        Run_StartGame();
+    }
+    GameRunning = true;
+    DebuggerPaused = false;
+    Run_EnterMainLoop();
+}
+
+void Run_EnterMainLoop()
+{
+    const int64_t now = Timing_Time();
+    s_frameStart = now;
+    FramesPerSecond = 0;
+    s_framesThisSecond = 0;
+    s_secondStart = now;
+    ProcessMessages();
+    ReleaseConsole->Output("**********************************.\n");
+    ReleaseConsole->Output("Entering main loop.\n");
+    ReleaseConsole->Output("**********************************.\n");
+    MemoryManager_EnterMainLoop();
+    MainLoopRunning = true;
+    FrameStep_SetTimeBase(now);
+}
+
+int32_t Run_MainLoopIteration()
+{
+    MemoryManager_FrameTick();
+    const int64_t now = Timing_Time();
+    if (now < s_frameStart)
+        s_frameStart = now;
+
+    int32_t rate = kDefaultRate;
+    bool syncEligible = true;
+    bool timerStopped = false;
+    if (Header.version2) {
+        GameTimer.Update();
+        syncEligible = false;
+        const double timerRate = GameTimer.GetFPS();
+        if (timerRate > 0.0) {
+            rate = static_cast<int32_t>(timerRate);
+            syncEligible = true;
+        } else {
+            timerStopped = true;
+        }
+    } else if (Run_Room != nullptr) {
+        if (Run_Room->speed < 1)
+            Run_Room->speed = 1;
+        rate = Run_Room->speed;
+    }
+    DisplayPacing.targetFrameRate = rate;
+
+    int64_t wait = timerStopped ? 0 : Run_FrameWait(rate, now - s_frameStart);
+    if (DisplayPacing.framePacing) {
+        if (!DisplayPacing.noBlankWait && !DisplayPacing.blanksSuspended) {
+            int32_t blanks = DisplayPacing.verticalSync ? 1 : 0;
+            if (syncEligible) {
+                const FrameBlankPacing pacing = Run_BlankPacing(DisplayPacing.refreshRate, rate);
+                if (pacing.useBlanks) {
+                    wait = 0;
+                    blanks = pacing.blanks > blanks ? pacing.blanks : blanks;
+                }
+            }
+            DisplayPacing.blanksPerPresent = blanks;
+        }
+        Timing_Wait(wait);
+    }
+    if (!GameRunning)
+        return kDefaultRate;
+
+    s_frameStart = Timing_Time();
+    if (s_frameStart < s_secondStart)
+        s_secondStart = s_frameStart;
+    if (s_frameStart / kSecond > s_secondStart / kSecond) {
+        FramesPerSecond = s_framesThisSecond;
+        s_secondStart = s_frameStart;
+        s_framesThisSecond = 0;
+    }
+    ++s_framesThisSecond;
+
+    if (!DebuggerPaused) {
+        if (DisplayResetCountdown > 1)
+            --DisplayResetCountdown;
+        else if (DisplayResetCountdown == 1)
+            DisplayResetCountdown = 0;
+        DoAStep();
+        // A frame that ends with a change to another room pending is drawn
+        // but not shown.
+        if (NewRoom < 0 && DrawEventsEnabled)
+            ++DisplayPacing.presentedFrames;
+        if (GameChange_Requested())
+            NewRoom = ROOM_STOP_GAME;
+        const int32_t change = NewRoom;
+        if (change == ROOM_END_GAME || change == ROOM_STOP_GAME) {
+            GameRunning = false;
+            return kDefaultRate;
+        }
+        if (change == ROOM_RESTART_GAME) {
+            Run_EndGame();
+            Run_StartGame();
+        } else if (change >= 0) {
+            Run_GotoRoom(change);
+        } else if (change != ROOM_NO_CHANGE) {
+            // The reserved code and values no request makes: nothing to do.
+            NewRoom = ROOM_NO_CHANGE;
+        }
+    }
+    if (Header.version2)
+        return static_cast<int32_t>(GameTimer.GetFPS());
+    if (Run_Room != nullptr)
+        return Run_Room->speed;
+    return kDefaultRate;
+}

@@ -1,0 +1,266 @@
+// Start-up, shutdown and the restart loop (see Runner.h).
+#include "platform/Runner.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "data/Constants.h"
+#include "data/DataBlock.h"
+#include "data/GameDataFile.h"
+#include "data/Header.h"
+#include "data/Options.h"
+#include "data/Path.h"
+#include "debug/Console.h"
+#include "debug/ErrorReportNames.h"
+#include "platform/CommandLine.h"
+#include "platform/HeadlessCrash.h"
+#include "platform/ProcessEntry.h"
+#include "platform/RunLoop.h"
+#include "platform/Thread.h"
+#include "platform/Window.h"
+#include "room/FrameStep.h"
+#include "room/RoomSwitch.h"
+#include "services/HashFunctions.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Crc32.h"
+#include "vm/GC.h"
+#include "vm/InstanceIdMap.h"
+#include "vm/MainLoop.h"
+#include "vm/MemoryManager.h"
+#include "vm/ObjectBase.h"
+#include "vm/RunnerState.h"
+#include "vm/RuntimeError.h"
+#include "vm/StartupGlobals.h"
+#include "vm/Timing.h"
+#include "vm/Variables.h"
+
+int64_t RunnerStartTime = 0;
+
+namespace {
+
+// The options file's switches that belong to this layer.
+void ReadWindowsSection(const IniFile* file)
+{
+    ReadWindowsOptions(file);
+}
+void DebugFromOptionsFile()
+{
+    CommandLine.debug = true;
+    CommandLine.diagnostics = 2;
+}
+void TraceFromOptionsFile(bool on)
+{
+    CommandLine.scriptTrace = on;
+}
+
+bool WindowIsActive()
+{
+    return Window_HasFocus();
+}
+
+// Graphics start until the renderer exists: the device needs the window,
+// which the display then shows.
+bool InitGraphics()
+{
+    TraceConsole->Output("GR_D3D_Init()\n");
+    if (MainWindow.handle == nullptr)
+        return false;
+    Window_BringToFront();
+    return true;
+}
+
+// A pass that cannot run its game ends it and reports failure.
+void EndPassWithoutGame()
+{
+    ExitCode = 1;
+    GameRunning = false;
+}
+
+} // namespace
+
+void Runner_OnAllocFailure(const char* text, int /*fatal*/)
+{
+    ReportError("%s", text);
+}
+
+bool Runner_Init()
+{
+    MemoryManager_SetFailureCallback(Runner_OnAllocFailure);
+    Timing_Init();
+    CRC32_InitTable();
+    Constants_RegisterBuiltins();
+    Run_InitGlobals();
+    Path_Reset();
+    Run_ResetPendingLists();
+    OptionsIniHandlers handlers;
+    handlers.readWindows = ReadWindowsSection;
+    handlers.debugOn = DebugFromOptionsFile;
+    handlers.setTrace = TraceFromOptionsFile;
+    Options_SetIniHandlers(handlers);
+    Header_SetBuiltinRegistrar(InitVTLFunctions);
+    FrameStep_SetWindowActiveQuery(WindowIsActive);
+    ProcessMessages();
+    return true;
+}
+
+void InitVTLFunctions()
+{
+    // Built-ins take their ids in registration order, so the order of the
+    // groups is the order of the ids the compiled code was made against.
+    static const char* const kGroups[] = {
+        "HighScore..", "Game..",        "Math..",    "Graphic..", "Action..",  "File..",     "Resource..",
+        "Interaction..", "3D..",        "Particle..", "Misc..",   "DS..",      "Sound..",    "Physics..",
+        "Gamepad..",   "Buffers..",     "Networking..", "Shaders..",
+    };
+    for (const char* group : kGroups)
+        TraceConsole->Output("%s", group);
+    TraceConsole->Output("Nimbo..");
+    InitHashFunctions();
+    TraceConsole->Output("Fini\n");
+}
+
+void Runner_StartUp()
+{
+    TraceConsole->Output("Create Error Form\n");
+    MemoryManager_Init();
+    TraceConsole->Output("\n***************************************\n*     Nimbo Games Runner v%d.%d(%d)[r%d]    "
+                         "*\n***************************************\t \n",
+                         1, 0, 999, 32908);
+    TLS_SetValue(1);
+    if (!RunnerLoadGame(GameFilePath)) {
+        GameData_EndAfterFailure();
+        EndPassWithoutGame();
+        return;
+    }
+    RunnerStartTime = static_cast<int64_t>(time(nullptr));
+
+    TraceConsole->Output("Get Resolution\n");
+    if (!ScanChunks(GameData.block, GameData.size)) {
+        GameData_EndAfterFailure();
+        EndPassWithoutGame();
+        return;
+    }
+    Runner_SetGameName(Header.gameName);
+
+    TraceConsole->Output("Create Window\n");
+    WindowSettings settings;
+    settings.infoFlags = Header.infoFlags;
+    settings.caption = Header.displayName;
+    Window_Create(Header.windowWidth, Header.windowHeight, settings);
+
+    TraceConsole->Output("Init Graphics\n");
+    if (!InitGraphics()) {
+        EndPassWithoutGame();
+        return;
+    }
+    TraceConsole->Output("IO Init\n");
+    TraceConsole->Output("Process Messages\n");
+    ProcessMessages();
+    TraceConsole->Output("Splash!\n");
+    TraceConsole->Output("Start Frame\n");
+    TraceConsole->Output("Part Create Textures\n");
+    TraceConsole->Output("Debug Init Remote Interface\n");
+    TraceConsole->Output("VM Init\n");
+    TraceConsole->Output("Create Score Form\n");
+    TraceConsole->Output("Create Load Form\n");
+    TraceConsole->Output("Do The Work\n");
+    if (!DoTheWork())
+        EndPassWithoutGame();
+}
+
+bool DoTheWork()
+{
+    srand(static_cast<unsigned>(time(nullptr)));
+    CRC32_InitTable();
+    if (!LoadGameData()) {
+        DebugConsole->Output("Failed to load the game\n");
+        return false;
+    }
+    VariableFlags_Init();
+    TraceConsole->Output("PrepareGame()\n");
+    if (!PrepareGame())
+        return false;
+    TraceConsole->Output("Run_Start\n");
+    Run_Start();
+    return true;
+}
+
+void Runner_Shutdown()
+{
+    GC_Shutdown();
+    GC_ResetGenerations();
+    Constants_FreeAll();
+    BuiltinFunction_FreeAll();
+    InstanceIdMap_DeleteAll();
+    Run_FreePersistentCarryList();
+    BuiltinVariables_Clear();
+    FreeGameData();
+    if (MainWindow.handle != nullptr)
+        Window_Destroy();
+}
+
+void Runner_ProcessStart(int count, const char* const* words)
+{
+    MemoryManager_Init();
+    StartupGlobals_Init();
+    ErrorReportNames_Install();
+    Process_Init(count, words);
+    Runner_MoveAtPathFiles();
+}
+
+int Runner_ProcessEnd()
+{
+    const int code = ExitCode;
+    Options_FreeIni();
+    CommandLine_Free();
+    Process_Shutdown();
+    return code;
+}
+
+void Runner_PassStart()
+{
+    RestartRequested = false;
+    Runner_FindDefaultGameFile();
+    CommandLine_ParseWords(Process_CommandLineCount(), Process_CommandLineWords());
+    HeaderOptions.inAWindow = CommandLine.windowed;
+    HeaderOptions.steam = CommandLine.serviceRestricted;
+    if (Headless)
+        Runner_InstallHeadlessCrashHandlers();
+    Runner_MakeGameFileAbsolute();
+    Runner_Init();
+    Runner_StartUp();
+}
+
+bool Runner_PassIterate()
+{
+    if (!GameRunning)
+        return false;
+    Run_MainLoopIteration();
+    ProcessMessages();
+    return GameRunning;
+}
+
+void Runner_PassEnd()
+{
+    MainLoopRunning = false;
+    if (!GameRunning)
+        Run_EndGame();
+    Runner_Shutdown();
+    Runner_Relaunch();
+    Run_FreeGlobals();
+    Variables_FreeGlobal();
+    NBObjectBase::ReleaseFreeList();
+    FirstPass = false;
+}
+
+int Runner_Main(int count, const char* const* words)
+{
+    Runner_ProcessStart(count, words);
+    do {
+        Runner_PassStart();
+        while (Runner_PassIterate()) {
+        }
+        Runner_PassEnd();
+    } while (RestartRequested);
+    return Runner_ProcessEnd();
+}

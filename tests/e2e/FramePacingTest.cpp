@@ -1,0 +1,137 @@
+// Frame pacing: the wait before each frame, computed and as the running
+// program sleeps it on the stepped clock (the sleep stops one margin before
+// the frame is due, never waits more than a second, and nothing is slept
+// after a frame that overran). Real pacing is measured in bench/, not here.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/Room.h"
+#include "e2e/GameRun.h"
+#include "instance/CurrentRoom.h"
+#include "instance/FramePasses.h"
+#include "platform/RunLoop.h"
+
+namespace {
+
+TEST(FramePacingTest, WaitIsTheFrameLengthLessTheElapsedTimeWithinOneSecond)
+{
+    struct Case {
+        int32_t rate;
+        int64_t elapsed;
+        int64_t wait;
+    };
+    const Case cases[] = {
+        {60, 0, 16666},      {60, 6666, 10000},  {30, 0, 33333},       {60, 20000, 0},
+        {1, 0, 1000000},     {1, 1, 999999},     {0, 0, 1000000},      {-5, 0, 1000000},
+        {1, -5000000, 1000000}, {1000, 0, 1000}, {2000000, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Run_FrameWait(c.rate, c.elapsed), c.wait) << c.rate << " " << c.elapsed;
+}
+
+TEST(FramePacingTest, BlanksPaceFramesAtSmallWholeMultiplesOfTheRate)
+{
+    struct Case {
+        float refresh;
+        int32_t rate;
+        bool useBlanks;
+        int32_t blanks;
+    };
+    const Case cases[] = {
+        {60.0f, 60, true, 1},  {120.0f, 60, true, 2}, {75.0f, 60, false, 0}, {59.94f, 60, true, 1},
+        {144.0f, 30, false, 0}, {240.0f, 60, true, 4}, {300.0f, 60, false, 0}, {90.0f, 60, false, 0},
+        {60.0f, 1000, false, 0}, {60.0f, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        const FrameBlankPacing pacing = Run_BlankPacing(c.refresh, c.rate);
+        EXPECT_EQ(pacing.useBlanks, c.useBlanks) << c.refresh << " / " << c.rate;
+        EXPECT_EQ(pacing.blanks, c.blanks) << c.refresh << " / " << c.rate;
+    }
+}
+
+std::vector<int64_t> s_frameTimes;
+int64_t s_overrunFrame = -1;
+
+// The draw phase notes when each frame ran; one frame may overrun.
+void NoteFrame()
+{
+    if (static_cast<int64_t>(s_frameTimes.size()) == s_overrunFrame)
+        GameRun::Advance(5000000);
+    s_frameTimes.push_back(GameRun::Clock());
+}
+
+std::string PacedGame(int speed)
+{
+    return "game name=\"Paced\" width=64 height=64\nobject o_x\nend\nroom r width=64 height=64 speed=" +
+           std::to_string(speed) + "\n    instance o_x x=0 y=0\nend\n";
+}
+
+TEST(FramePacingTest, TheRunningLoopSleepsToEachFrameWithTheMargin)
+{
+    struct Case {
+        int speed;
+        const char* margin;
+        int64_t interval;
+        // The sleep each frame asks for, in milliseconds, give or take one.
+        int64_t sleep;
+    };
+    const Case cases[] = {
+        {30, "10", 33333, 23},
+        {30, "0", 33333, 33},
+        {60, "5", 16666, 11},
+        // Speed 0 is raised to 1 in the room itself: one frame a second.
+        {0, "10", 1000000, 990},
+        // Shorter frames than the margin are reached without sleeping.
+        {1000, "10", 1000, -1},
+    };
+    // Frame times are exact to the clock's read step, a few reads a frame.
+    const int64_t tolerance = 20 * GameRun::kClockReadStep;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        s_frameTimes.clear();
+        s_overrunFrame = -1;
+        FramePasses_SetDrawHandler(NoteFrame);
+        GameRun run;
+        run.WriteGame(PacedGame(c.speed).c_str());
+        run.Start({"-sleepmargin", c.margin});
+        ASSERT_EQ(run.Frames(6), 6);
+        ASSERT_NE(Run_Room, nullptr);
+        EXPECT_GE(Run_Room->speed, 1);
+        for (size_t i = 1; i < s_frameTimes.size(); ++i)
+            EXPECT_NEAR(s_frameTimes[i] - s_frameTimes[i - 1], c.interval, tolerance) << "frame " << i;
+        if (c.sleep < 0) {
+            EXPECT_TRUE(GameRun::Sleeps().empty());
+        } else {
+            ASSERT_EQ(GameRun::Sleeps().size(), 6u);
+            for (int64_t sleep : GameRun::Sleeps())
+                EXPECT_NEAR(sleep, c.sleep, 1);
+        }
+        run.Finish();
+        FramePasses_SetDrawHandler(nullptr);
+    }
+}
+
+TEST(FramePacingTest, AFrameThatOverranIsFollowedAtOnce)
+{
+    s_frameTimes.clear();
+    s_overrunFrame = 2;
+    FramePasses_SetDrawHandler(NoteFrame);
+    GameRun run;
+    run.WriteGame(PacedGame(1).c_str());
+    run.Start({"-sleepmargin", "10"});
+    ASSERT_EQ(run.Frames(5), 5);
+    // Frame 2 took five seconds: frame 3 starts right after it, and the
+    // frames after it are a second apart again, never more.
+    ASSERT_EQ(s_frameTimes.size(), 5u);
+    EXPECT_LT(s_frameTimes[3] - s_frameTimes[2], 1000);
+    EXPECT_NEAR(s_frameTimes[4] - s_frameTimes[3], 1000000, 1000);
+    EXPECT_EQ(GameRun::Sleeps().size(), 4u);
+    for (int64_t sleep : GameRun::Sleeps())
+        EXPECT_LE(sleep, 1000);
+    run.Finish();
+    FramePasses_SetDrawHandler(nullptr);
+}
+
+} // namespace

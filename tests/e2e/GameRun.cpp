@@ -1,0 +1,170 @@
+// The in-process run of the program (see GameRun.h).
+#include "e2e/GameRun.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "datafile/DataFileWriter.h"
+#include "datafile/DescriptionText.h"
+#include "platform/ProcessEntry.h"
+#include "platform/Runner.h"
+#include "platform/Timing.h"
+#include "platform/Window.h"
+#include "vm/Timing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int64_t s_clock = 0;
+std::vector<int64_t> s_sleeps;
+
+int64_t ReadClock()
+{
+    s_clock += GameRun::kClockReadStep;
+    return s_clock;
+}
+
+void SteppedSleep(int64_t milliseconds)
+{
+    s_sleeps.push_back(milliseconds);
+    s_clock += milliseconds * 1000;
+}
+
+} // namespace
+
+GameRun::GameRun()
+{
+    std::string pattern = (fs::temp_directory_path() / "e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr)
+        m_dir = pattern;
+    // The window lives off screen, whatever display the test machine has.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    s_clock = 0;
+    s_sleeps.clear();
+    Timing_SetSource(ReadClock);
+    Timing_SetSleepRoutine(SteppedSleep);
+}
+
+GameRun::~GameRun()
+{
+    if (m_started && !m_finished)
+        Finish();
+    Timing_SetSource(nullptr);
+    Timing_SetSleepRoutine(nullptr);
+    if (!m_dir.empty())
+        fs::remove_all(m_dir);
+}
+
+void GameRun::Parse(const char* description, GameDescription* game)
+{
+    DescError error;
+    ASSERT_TRUE(Desc_ParseText(description, game, &error)) << error.text;
+}
+
+void GameRun::WriteGame(const char* description, const char* optionsIni)
+{
+    GameDescription game;
+    Parse(description, &game);
+    WriteGame(game, optionsIni);
+}
+
+void GameRun::WriteGame(const GameDescription& game, const char* optionsIni)
+{
+    DescError error;
+    m_game = m_dir + "/data.win";
+    ASSERT_TRUE(DataFile_WriteFile(&game, m_game.c_str(), &error)) << error.text;
+    if (optionsIni != nullptr)
+        std::ofstream(m_dir + "/options.ini", std::ios::binary) << optionsIni;
+}
+
+void GameRun::Start(const std::vector<std::string>& words)
+{
+    // Both logs go to one file: each output opens, appends and closes it, so
+    // the lines keep their order.
+    m_log = m_dir + "/console.log";
+    std::vector<std::string> all = {"farvane", "-game", m_game, "-sleepmargin", "0", "-debugoutput", m_log,
+                                    "-output", m_log};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<const char*> pointers;
+    for (const std::string& word : all)
+        pointers.push_back(word.c_str());
+    m_started = true;
+    Runner_ProcessStart(static_cast<int>(pointers.size()), pointers.data());
+    Runner_PassStart();
+}
+
+int GameRun::Frames(int n)
+{
+    int run = 0;
+    while (run < n && GameRunning) {
+        Runner_PassIterate();
+        ++run;
+    }
+    return run;
+}
+
+int GameRun::Finish()
+{
+    m_finished = true;
+    // As when the window is closed: the running game ends with the pass.
+    GameRunning = false;
+    Runner_PassEnd();
+    while (RestartRequested) {
+        Runner_PassStart();
+        Runner_PassEnd();
+    }
+    return Runner_ProcessEnd();
+}
+
+std::string GameRun::Output()
+{
+    std::ifstream in(m_log, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int64_t GameRun::Clock()
+{
+    return s_clock;
+}
+
+void GameRun::Advance(int64_t microseconds)
+{
+    s_clock += microseconds;
+}
+
+const std::vector<int64_t>& GameRun::Sleeps()
+{
+    return s_sleeps;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool InOrder(const std::string& text, const std::vector<std::string>& needles, std::string* missing)
+{
+    size_t at = 0;
+    for (const std::string& needle : needles) {
+        const size_t found = text.find(needle, at);
+        if (found == std::string::npos) {
+            *missing = needle;
+            return false;
+        }
+        at = found + needle.size();
+    }
+    return true;
+}

@@ -1,0 +1,67 @@
+// Runs the real program in-process on a data file made by the writer: the
+// process start, a pass's start-up, main-loop iterations one at a time and
+// the pass's end, with a stepped clock in place of sleeping and the window
+// off screen. What the consoles printed is read back from their log file.
+//
+// The clock: every read moves it on by kClockReadStep microseconds and a
+// sleep moves it on by the time asked, so a frame wait ends where it was
+// aimed (within one read step) without real time passing. The sleep margin
+// is 0 unless the test's words set it, so frames are reached by sleeping.
+//
+// Use one GameRun per test (each test runs in its own process).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "datafile/GameDescription.h"
+
+class GameRun {
+public:
+    static constexpr int64_t kClockReadStep = 50;
+
+    GameRun();
+    ~GameRun();
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+
+    // Writes the game (in the writer's text form) as data.win in a folder of
+    // its own, with options.ini beside it when given.
+    void WriteGame(const char* description, const char* optionsIni = nullptr);
+    // The same for a description a test has built or changed.
+    void WriteGame(const GameDescription& game, const char* optionsIni = nullptr);
+    // Parses a description in the text form, failing the test on an error.
+    static void Parse(const char* description, GameDescription* game);
+    // Starts the process and a pass on the written game with extra runner
+    // words; the start-up runs up to the first room.
+    void Start(const std::vector<std::string>& words = {});
+    // Runs up to n main-loop iterations while the game runs; the number run.
+    int Frames(int n);
+    // Ends the game as a closed window does, then the pass (and every pass a
+    // relaunch asks for, without frames) and the process; returns the exit
+    // code.
+    int Finish();
+    // Everything the consoles printed so far (start-up traces included).
+    std::string Output();
+
+    // The stepped clock and the sleeps asked for (milliseconds, in order).
+    static int64_t Clock();
+    // Moves the clock on, as a slow frame would.
+    static void Advance(int64_t microseconds);
+    static const std::vector<int64_t>& Sleeps();
+
+private:
+    std::string m_dir;
+    std::string m_game;
+    bool m_started = false;
+    bool m_finished = false;
+    std::string m_log;
+};
+
+// The lines of text, in order.
+std::vector<std::string> Lines(const std::string& text);
+// True when every needle appears in the text in the given order, each
+// after the previous one; the first missing one is written to missing.
+bool InOrder(const std::string& text, const std::vector<std::string>& needles, std::string* missing);

@@ -1,0 +1,103 @@
+// The whole program on small games: the start-up trace in its fixed order,
+// frames running and a clean end, and passes that cannot run their game
+// ending with a failure code and no frame.
+#include <gtest/gtest.h>
+
+#include "data/Header.h"
+#include "datafile/GameDescription.h"
+#include "e2e/GameRun.h"
+#include "platform/RunLoop.h"
+#include "platform/Window.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/MainLoop.h"
+
+namespace {
+
+const char* const kSmallGame = R"(
+game name="Small" width=320 height=200
+code
+.entry o_thing_create
+    push.i.i 1
+    pop.v.i self.made
+    exit.i
+end
+object o_thing
+    event create code=o_thing_create
+end
+room rm_one width=320 height=200 speed=30
+    instance o_thing x=10 y=10
+end
+)";
+
+TEST(StartUpTest, TraceLinesInTheirOrderThenFramesAndACleanEnd)
+{
+    GameRun run;
+    run.WriteGame(kSmallGame);
+    run.Start();
+    EXPECT_EQ(run.Frames(3), 3);
+    EXPECT_TRUE(GameRunning);
+    EXPECT_EQ(FrameCounter, 3);
+    EXPECT_EQ(DisplayPacing.presentedFrames, 3);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(MainWindow.handle, nullptr);
+
+    std::string missing;
+    EXPECT_TRUE(InOrder(run.Output(),
+                        {"Create Error Form\n", "*     Nimbo Games Runner v1.0(999)[r32908]    *\n",
+                         "RunnerLoadGame: ", "Checking if INIFile exists at ", "Reading File ",
+                         "Get Resolution\n", "Get Header Information\n", "InitVTLFunctions\n",
+                         "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS.."
+                         "Sound..Physics..Gamepad..Buffers..Networking..Shaders..Nimbo..Fini\n",
+                         "Create Window\n", "Init Graphics\n", "IO Init\n", "Process Messages\n", "Splash!\n",
+                         "Start Frame\n", "Part Create Textures\n", "Debug Init Remote Interface\n", "VM Init\n",
+                         "Create Score Form\n", "Create Load Form\n", "Do The Work\n", "LoadGameData()\n",
+                         "PrepareGame()\n", "Finished PrepareGame() \n", "Run_Start\n", "Entering main loop.\n"},
+                        &missing))
+        << "missing, or out of order: " << missing;
+}
+
+TEST(StartUpTest, BuiltInGroupsTakeTheirIdsInTheFixedOrder)
+{
+    GameRun run;
+    run.WriteGame(kSmallGame);
+    run.Start();
+    // Registration ran while the header was read: the groups' built-ins
+    // follow one another in the order the groups are registered.
+    int32_t md5 = -1;
+    int32_t base64 = -1;
+    ASSERT_TRUE(BuiltinFunction_FindByName("base64_encode", &base64));
+    ASSERT_TRUE(BuiltinFunction_FindByName("md5_string_utf8", &md5));
+    EXPECT_LT(base64, md5);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(StartUpTest, AnOptionsFileBesideTheGameIsRead)
+{
+    GameRun run;
+    run.WriteGame(kSmallGame, "[Windows]\nSleepMargin=4\n");
+    run.Start({"-sleepmargin", "2"});
+    run.Frames(1);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_NE(run.Output().find("Exists, loading....\n"), std::string::npos);
+}
+
+TEST(StartUpTest, AGameThatFailsToLoadRunsNoFrameAndEndsWithAFailure)
+{
+    GameDescription game;
+    GameRun::Parse(kSmallGame, &game);
+    // A chunk no reader knows: the main walk fails after the window exists.
+    const uint32_t word = 0;
+    Desc_AddRawChunk(&game, "ZZZZ", &word, sizeof word, nullptr);
+    GameRun run;
+    run.WriteGame(game);
+    run.Start();
+    EXPECT_FALSE(GameRunning);
+    EXPECT_EQ(run.Frames(5), 0);
+    EXPECT_EQ(FrameCounter, 0);
+    EXPECT_EQ(run.Finish(), 1);
+    const std::string output = run.Output();
+    EXPECT_NE(output.find("Failed to load the game\n"), std::string::npos);
+    EXPECT_EQ(output.find("Entering main loop."), std::string::npos);
+}
+
+} // namespace
