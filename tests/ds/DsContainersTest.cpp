@@ -1,0 +1,344 @@
+// The containers: list growth and assignment past the end, sort order of
+// equal items, queue compaction, priority ties, map hashing, buckets and
+// iteration order, grid regions, disks, cell arithmetic and region copies
+// at the edges.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ds/DsContainers.h"
+#include "ds/DsTables.h"
+#include "ds/DsTestSupport.h"
+
+namespace {
+
+std::vector<double> Items(CDS_List& list)
+{
+    std::vector<double> out;
+    for (int32_t i = 0; i < list.Size(); ++i)
+        out.push_back(list.GetItem(i)->real);
+    return out;
+}
+
+TEST(DsList, GrowsBySixteenThenByAnEighth)
+{
+    CDS_List list;
+    std::vector<int32_t> capacities;
+    DsVal one(1.0);
+    for (int i = 0; i < 200; ++i) {
+        list.Add(one.Ptr());
+        if (capacities.empty() || capacities.back() != list.m_capacity)
+            capacities.push_back(list.m_capacity);
+    }
+    EXPECT_EQ(capacities, (std::vector<int32_t>{16, 32, 48, 64, 80, 96, 112, 128, 144, 162, 182, 204}));
+}
+
+TEST(DsList, SetPastTheEndFillsWithWhatStorageHolds)
+{
+    ErrorGuard errors;
+    CDS_List fresh;
+    DsVal seven(7.0);
+    fresh.Set(5, seven.Ptr(), nullptr);
+    ASSERT_EQ(fresh.Size(), 6);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(fresh.GetItem(i)->kind, KIND_NUMBER) << i;
+
+    CDS_List cleared;
+    for (int i = 0; i < 3; ++i)
+        cleared.Add(seven.Ptr());
+    cleared.Clear();
+    cleared.Set(4, seven.Ptr(), nullptr);
+    ASSERT_EQ(cleared.Size(), 5);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(cleared.GetItem(i)->Kind(), KIND_UNDEFINED) << i;
+    EXPECT_EQ(cleared.GetItem(3)->kind, KIND_NUMBER);
+    EXPECT_EQ(cleared.GetItem(3)->real, 0.0);
+
+    fresh.Set(-1, seven.Ptr(), nullptr);
+    EXPECT_NE(errors.Take().find("DS_LIST index is negative (-1)"), std::string::npos);
+    EXPECT_EQ(fresh.Size(), 6);
+}
+
+TEST(DsList, SortKeepsEqualItemsInOrderAscendingAndReversesThemDescending)
+{
+    // Items 1a and 1b compare equal (within the epsilon) but differ.
+    CDS_List list;
+    DsVal two(2.0), oneA(1.0), oneB(1.0 + 1e-12);
+    for (DsVal* v : {&two, &oneA, &oneB})
+        list.Add(v->Ptr());
+    list.Sort(true);
+    EXPECT_EQ(Items(list), (std::vector<double>{1.0, 1.0 + 1e-12, 2.0}));
+    list.Sort(false);
+    EXPECT_EQ(Items(list), (std::vector<double>{2.0, 1.0 + 1e-12, 1.0}));
+}
+
+TEST(DsList, FindUsesTheDataStructureEpsilon)
+{
+    CDS_List list;
+    DsVal one(1.0), near(1.000000001), text("1");
+    list.Add(one.Ptr());
+    EXPECT_EQ(list.FindIndex(near.Ptr()), 0);
+    EXPECT_EQ(list.FindIndex(text.Ptr()), 0);
+    const double saved = DsEpsilon;
+    DsEpsilon = 0.0;
+    EXPECT_EQ(list.FindIndex(near.Ptr()), -1);
+    DsEpsilon = saved;
+}
+
+TEST(DsQueue, CompactsOnlyPastSixteenAndHalfTheTail)
+{
+    CDS_Queue queue;
+    for (int i = 0; i < 40; ++i) {
+        DsVal v(i);
+        queue.Enqueue(v.Ptr());
+    }
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(queue.Dequeue()->real, i);
+    EXPECT_EQ(queue.m_head, 20);
+    const ScriptValue* out = queue.Dequeue();
+    EXPECT_EQ(queue.m_head, 0);
+    EXPECT_EQ(queue.m_tail, 19);
+    EXPECT_EQ(out->real, 20.0);
+    EXPECT_EQ(queue.Head()->real, 21.0);
+    EXPECT_EQ(queue.Tail()->real, 39.0);
+}
+
+TEST(DsPriority, EqualPrioritiesGoToTheFirstAddedAndTheLastPairFillsTheHole)
+{
+    CDS_Priority queue;
+    const char* names[] = {"a", "b", "c"};
+    const double priorities[] = {3, 5, 5};
+    for (int i = 0; i < 3; ++i) {
+        DsVal v(names[i]), p(priorities[i]);
+        queue.Add(v.Ptr(), p.Ptr());
+    }
+    EXPECT_STREQ(StringValueText(queue.FindMax()), "b");
+    DsVal out;
+    queue.DeleteMax(out.Ptr());
+    EXPECT_EQ(out.Text(), "b");
+    EXPECT_STREQ(StringValueText(&queue.m_values[1]), "c");
+    EXPECT_STREQ(StringValueText(queue.FindMax()), "c");
+    EXPECT_STREQ(StringValueText(queue.FindMin()), "a");
+
+    CDS_Priority empty;
+    DsVal zero("x");
+    empty.DeleteMin(zero.Ptr());
+    EXPECT_EQ(zero.KindWord(), KIND_NUMBER);
+    EXPECT_EQ(zero.Real(), 0.0);
+}
+
+TEST(DsMap, KeysHashAsTheComplementedCrc)
+{
+    DsVal abc("abc"), one(1.0), int5 = DsVal::Kind(KIND_INT32, 5), five(5.0), undef;
+    EXPECT_EQ(DsMap_HashKey(abc.Ptr()), 0xCADBBE3Du);
+    EXPECT_EQ(DsMap_HashKey(one.Ptr()), 0x3807EC16u);
+    EXPECT_EQ(DsMap_HashKey(int5.Ptr()), DsMap_HashKey(five.Ptr()));
+    EXPECT_EQ(DsMap_HashKey(undef.Ptr()), 0u);
+}
+
+TEST(DsMap, NumbersNearEachOtherAndTextsOfNumbersAreDifferentKeys)
+{
+    CDS_Map map;
+    DsVal one(1.0), near(1.000000001), text("1"), int1 = DsVal::Kind(KIND_INT32, 1), v(9.0);
+    map.Add(one.Ptr(), v.Ptr());
+    EXPECT_EQ(map.Find(near.Ptr()), nullptr);
+    EXPECT_EQ(map.Find(text.Ptr()), nullptr);
+    EXPECT_NE(map.Find(int1.Ptr()), nullptr);
+    EXPECT_FALSE(map.Add(int1.Ptr(), v.Ptr()));
+}
+
+TEST(DsMap, OneBucketKeepsInsertionOrderAndTheDefaultOrdersByBucket)
+{
+    // Bucket of "abc" is 61 and of 1.0 is 22 among 256.
+    DsVal abc("abc"), one(1.0), v(0.0);
+    CDS_Map single(1);
+    single.Add(abc.Ptr(), v.Ptr());
+    single.Add(one.Ptr(), v.Ptr());
+    EXPECT_STREQ(StringValueText(single.FindFirst()), "abc");
+    EXPECT_EQ(single.FindLast()->real, 1.0);
+
+    CDS_Map byBucket;
+    EXPECT_EQ(byBucket.BucketCount(), 256);
+    byBucket.Add(abc.Ptr(), v.Ptr());
+    byBucket.Add(one.Ptr(), v.Ptr());
+    EXPECT_EQ(byBucket.FindFirst()->real, 1.0);
+    EXPECT_STREQ(StringValueText(byBucket.FindNext(byBucket.FindFirst())), "abc");
+    EXPECT_EQ(byBucket.FindNext(abc.Ptr()), nullptr);
+    EXPECT_EQ(byBucket.FindPrevious(one.Ptr()), nullptr);
+}
+
+TEST(DsMap, BucketCountsBelowOneOrNotPowersOfTwoStillIndexInside)
+{
+    const struct {
+        int32_t asked;
+        int32_t made;
+    } cases[] = {{0, 1}, {-5, 1}, {1, 1}, {16, 16}, {100, 128}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        CDS_Map map(c.asked);
+        EXPECT_EQ(map.BucketCount(), c.made);
+        for (int i = 0; i < 50; ++i) {
+            DsVal k(i);
+            map.Add(k.Ptr(), k.Ptr());
+        }
+        EXPECT_EQ(map.Size(), 50);
+        int walked = 0;
+        for (ScriptValue* k = map.FindFirst(); k != nullptr; k = map.FindNext(k))
+            ++walked;
+        EXPECT_EQ(walked, 50);
+    }
+}
+
+TEST(DsMap, SetReplacesAndReportsTheOldValue)
+{
+    CDS_Map map;
+    DsVal k("k"), a(1.0), b(2.0), out;
+    map.Set(k.Ptr(), a.Ptr(), out.Ptr());
+    EXPECT_EQ(out.Real(), 1.0);
+    map.Set(k.Ptr(), b.Ptr(), out.Ptr());
+    EXPECT_EQ(out.Real(), 1.0);
+    EXPECT_EQ(map.Find(k.Ptr())->value.real, 2.0);
+    EXPECT_TRUE(map.Replace(k.Ptr(), a.Ptr()));
+    map.Delete(k.Ptr());
+    EXPECT_FALSE(map.Replace(k.Ptr(), a.Ptr()));
+    EXPECT_EQ(map.Size(), 1);
+}
+
+// A grid whose cell (x, y) holds 10 * x + y.
+void Number(CDS_Grid& grid)
+{
+    for (int32_t x = 0; x < grid.Width(); ++x)
+        for (int32_t y = 0; y < grid.Height(); ++y) {
+            DsVal v(10 * x + y);
+            grid.SetCell(x, y, v.Ptr());
+        }
+}
+
+std::string Marked(const CDS_Grid& grid, double value)
+{
+    std::string rows;
+    for (int32_t y = 0; y < grid.Height(); ++y) {
+        for (int32_t x = 0; x < grid.Width(); ++x)
+            rows += grid.Cell(x, y)->real == value ? '#' : '.';
+        rows += '/';
+    }
+    return rows;
+}
+
+TEST(DsGrid, RegionsAndDisksClipToTheGrid)
+{
+    const struct {
+        const char* what;
+        bool disk;
+        double a, b, c, d;
+        const char* cells;
+    } cases[] = {
+        {"corners in any order", false, 3, 3, -2, 1, "..../####/####/####/"},
+        {"wholly outside", false, 5, 5, 9, 9, "..../..../..../..../"},
+        {"one cell at the far corner", false, 3, 3, 3, 3, "..../..../..../...#/"},
+        {"beyond every edge", false, -9, -9, 99, 99, "####/####/####/####/"},
+        {"disk of radius 1", true, 1, 1, 1, 0, ".#../###./.#../..../"},
+        {"disk of radius 0", true, 1, 1, 0, 0, "..../.#../..../..../"},
+        {"disk over the corner", true, 0, 0, 1.5, 0, "##../##../..../..../"},
+        {"disk far outside", true, -10, -10, 2, 0, "..../..../..../..../"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDS_Grid grid(4, 4);
+        DsVal mark(7.0);
+        if (c.disk)
+            grid.ApplyDisk(DS_GRID_SET, c.a, c.b, c.c, mark.Ptr());
+        else
+            grid.ApplyRegion(DS_GRID_SET, static_cast<int32_t>(c.a), static_cast<int32_t>(c.b),
+                             static_cast<int32_t>(c.c), static_cast<int32_t>(c.d), mark.Ptr());
+        EXPECT_EQ(Marked(grid, 7.0), c.cells);
+    }
+}
+
+TEST(DsGrid, AddJoinsTextsCutsThemAndSetsWhenOnlyOneIsText)
+{
+    ScriptValue cell;
+    MakeStringValue(&cell, std::string(800, 'a').c_str());
+    DsVal more(std::string(800, 'b'));
+    CDS_Grid::ApplyCellOp(DS_GRID_ADD, &cell, more.Ptr());
+    EXPECT_EQ(strlen(StringValueText(&cell)), 1023u);
+    DsVal three(3.0);
+    CDS_Grid::ApplyCellOp(DS_GRID_ADD, &cell, three.Ptr());
+    EXPECT_EQ(cell.kind, KIND_NUMBER);
+    EXPECT_EQ(cell.real, 3.0);
+    CDS_Grid::ApplyCellOp(DS_GRID_MULTIPLY, &cell, three.Ptr());
+    EXPECT_EQ(cell.real, 9.0);
+    CDS_Grid::ApplyCellOp(DS_GRID_MULTIPLY, &cell, more.Ptr());
+    EXPECT_EQ(cell.real, 9.0);
+    ReleaseValue(&cell);
+}
+
+TEST(DsGrid, RegionCopiesShiftWithoutSmearingAndClipAtTheEdges)
+{
+    const struct {
+        const char* what;
+        int32_t dx, dy;
+        // Row 0 afterwards, cells 0 .. 4 (cell (x, 0) held 10 * x).
+        std::vector<double> row;
+    } cases[] = {
+        {"one to the right onto itself", 1, 0, {0, 0, 10, 20, 30}},
+        {"one to the left onto itself", -1, 0, {10, 20, 30, 40, 40}},
+        {"destination beyond the width", 5, 0, {0, 10, 20, 30, 40}},
+        {"destination two before the start", -2, 0, {20, 30, 40, 30, 40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDS_Grid grid(5, 2);
+        Number(grid);
+        grid.ApplyGridRegion(DS_GRID_SET, &grid, 0, 0, 4, 1, c.dx, c.dy);
+        std::vector<double> row;
+        for (int32_t x = 0; x < 5; ++x)
+            row.push_back(grid.Cell(x, 0)->real);
+        EXPECT_EQ(row, c.row);
+    }
+}
+
+TEST(DsGrid, StatisticsSearchesAndSort)
+{
+    CDS_Grid grid(3, 3);
+    Number(grid);
+    DsVal out;
+    grid.GetMax(out.Ptr(), 0, 0, 2, 2);
+    EXPECT_EQ(out.Real(), 22.0);
+    grid.GetMin(out.Ptr(), 1, 1, 2, 2);
+    EXPECT_EQ(out.Real(), 11.0);
+    grid.GetSum(out.Ptr(), 0, 0, 1, 0);
+    EXPECT_EQ(out.Real(), 10.0);
+    grid.GetMean(out.Ptr(), 0, 0, 2, 0);
+    EXPECT_EQ(out.Real(), 10.0);
+    grid.GetDiskSum(out.Ptr(), 1, 1, 1);
+    EXPECT_EQ(out.Real(), 1 + 10 + 11 + 12 + 21);
+    DsVal twelve(12.0);
+    grid.ValueSearch(out.Ptr(), 1, 0, 0, 2, 2, twelve.Ptr());
+    EXPECT_EQ(out.Real(), 1.0);
+    grid.ValueSearch(out.Ptr(), 2, 0, 0, 2, 2, twelve.Ptr());
+    EXPECT_EQ(out.Real(), 2.0);
+    grid.ValueSearch(out.Ptr(), 0, 0, 0, 0, 2, twelve.Ptr());
+    EXPECT_EQ(out.Real(), 0.0);
+
+    grid.SortByColumn(0, -1);
+    EXPECT_EQ(grid.Cell(0, 0)->real, 2.0);
+    EXPECT_EQ(grid.Cell(2, 0)->real, 22.0);
+    EXPECT_EQ(grid.Cell(2, 2)->real, 20.0);
+}
+
+TEST(DsGrid, ResizeKeepsTheOverlapAndRefusesNegativeSizes)
+{
+    CDS_Grid grid(3, 3);
+    Number(grid);
+    ASSERT_TRUE(grid.Resize(2, 4));
+    EXPECT_EQ(grid.Cell(1, 2)->real, 12.0);
+    EXPECT_EQ(grid.Cell(1, 3)->real, 0.0);
+    EXPECT_FALSE(grid.Resize(-1, 4));
+    EXPECT_FALSE(grid.Allocate(1 << 20, 1 << 20));
+    EXPECT_EQ(grid.Width(), 2);
+    EXPECT_EQ(grid.Height(), 4);
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// Secure map blocks through the save and load built-ins, with stand-in
+// services: the map's text form stands in for JSON and the machine
+// identifier is the test's to change. Checks the layout (signature, then the
+// Base64 of the text and its zero byte), the round trip, a block from
+// another machine, damaged blocks, and the CSV grid loader.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ds/DsHelpers.h"
+#include "ds/DsTestSupport.h"
+#include "ds/SecureMap.h"
+#include "vm/LoadSave.h"
+#include "vm/MemoryManager.h"
+#include "vm/ScriptString.h"
+
+namespace {
+
+std::string g_machine = "machine-one";
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+char* TestBase64Encode(const uint8_t* bytes, size_t count)
+{
+    std::string out;
+    for (size_t i = 0; i < count; i += 3) {
+        const uint32_t n = (bytes[i] << 16) | (i + 1 < count ? bytes[i + 1] << 8 : 0) | (i + 2 < count ? bytes[i + 2] : 0);
+        out += kAlphabet[(n >> 18) & 63];
+        out += kAlphabet[(n >> 12) & 63];
+        out += i + 1 < count ? kAlphabet[(n >> 6) & 63] : '=';
+        out += i + 2 < count ? kAlphabet[n & 63] : '=';
+    }
+    return VM_StrDup(out.c_str());
+}
+
+uint8_t* TestBase64Decode(const char* text, size_t* count)
+{
+    std::string out;
+    uint32_t n = 0;
+    int bits = 0;
+    for (const char* p = text; *p != '\0' && *p != '='; ++p) {
+        const char* at = strchr(kAlphabet, *p);
+        if (at == nullptr)
+            break;
+        n = (n << 6) | static_cast<uint32_t>(at - kAlphabet);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((n >> bits) & 0xFF);
+        }
+    }
+    *count = out.size();
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC(out.size() + 1));
+    memcpy(block, out.data(), out.size());
+    return block;
+}
+
+char* TestMachineId()
+{
+    return VM_StrDup(g_machine.c_str());
+}
+
+char* TestEncodeMap(int32_t id)
+{
+    CDS_Map* map = DsMap_GetById(id);
+    return map != nullptr ? map->Write() : nullptr;
+}
+
+int32_t TestDecodeToMap(const char* text)
+{
+    const int32_t id = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
+    if (!DsMap_GetById(id)->Read(text, false)) {
+        DsMap_Destroy(id);
+        return -1;
+    }
+    return id;
+}
+
+std::string g_buffer;
+
+double TestBufferWrite(int32_t id, const char* text)
+{
+    if (id != 3)
+        return -1;
+    g_buffer = text;
+    return 0;
+}
+
+uint8_t* TestBufferRead(int32_t id, size_t* size)
+{
+    if (id != 3)
+        return nullptr;
+    *size = g_buffer.size();
+    auto* block = static_cast<uint8_t*>(MEM_ALLOC(g_buffer.size() + 1));
+    memcpy(block, g_buffer.data(), g_buffer.size());
+    return block;
+}
+
+class SecureMaps : public DsFixture {
+protected:
+    void SetUp() override
+    {
+        DsFixture::SetUp();
+        const SecureMapServices services = {TestMachineId,    TestEncodeMap,   TestDecodeToMap, TestBase64Encode,
+                                            TestBase64Decode, TestBufferWrite, TestBufferRead};
+        SecureMap_Install(&services);
+        g_machine = "machine-one";
+        char pattern[] = "/tmp/ds_secure_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        ASSERT_NE(getcwd(m_home, sizeof m_home), nullptr);
+        ASSERT_EQ(chdir(m_folder.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        SecureMap_Install(nullptr);
+        EXPECT_EQ(chdir(m_home), 0);
+        std::string command = "rm -rf " + m_folder;
+        EXPECT_EQ(system(command.c_str()), 0);
+        DsFixture::TearDown();
+    }
+    static std::string FileText(const char* name)
+    {
+        size_t size = 0;
+        char* bytes = LoadSave_ReadSaveFile(name, &size);
+        std::string text = bytes != nullptr ? std::string(bytes, size) : "<none>";
+        MemFree(bytes);
+        return text;
+    }
+
+    std::string m_folder;
+    char m_home[1024];
+};
+
+TEST_F(SecureMaps, SignatureIsEightyLowerHexDigitsBoundToTheMachine)
+{
+    char* a = SecureMap_MakeSignature();
+    char* again = SecureMap_MakeSignature();
+    g_machine = "machine-two";
+    char* b = SecureMap_MakeSignature();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(strlen(a), 80u);
+    EXPECT_EQ(strspn(a, "0123456789abcdef"), 80u);
+    EXPECT_STREQ(a, again);
+    EXPECT_STRNE(a, b);
+    for (char* s : {a, again, b})
+        MemFree(s);
+}
+
+TEST_F(SecureMaps, SaveThenLoadOnTheSameMachineGivesANewEqualMap)
+{
+    const double m = Num("ds_map_create", {});
+    Call("ds_map_add", {m, "name", "hero"});
+    Call("ds_map_add", {m, "hp", 12});
+    EXPECT_EQ(Num("ds_map_secure_save", {m, "saves/slot1.dat"}), 0.0);
+    const double loaded = Num("ds_map_secure_load", {"saves/slot1.dat"});
+    ASSERT_GE(loaded, 0.0);
+    EXPECT_NE(loaded, m);
+    EXPECT_EQ(Call("ds_map_find_value", {loaded, "name"}).Text(), "hero");
+    EXPECT_EQ(Num("ds_map_find_value", {loaded, "hp"}), 12.0);
+
+    g_machine = "someone-else";
+    EXPECT_EQ(Num("ds_map_secure_load", {"saves/slot1.dat"}), -1.0);
+}
+
+TEST_F(SecureMaps, AMissingMapSavesTheEmptyObjectText)
+{
+    Call("ds_map_secure_save", {42, "empty.dat"});
+    const std::string text = FileText("empty.dat");
+    ASSERT_EQ(text.size(), 88u);
+    char* signature = SecureMap_MakeSignature();
+    EXPECT_EQ(text.substr(0, 80), signature);
+    MemFree(signature);
+    EXPECT_EQ(text.substr(80), "eyB9AA==");
+}
+
+TEST_F(SecureMaps, DamagedOrMissingBlocksLoadAsMinusOne)
+{
+    const double m = Num("ds_map_create", {});
+    Call("ds_map_add", {m, "k", 1});
+    Call("ds_map_secure_save", {m, "good.dat"});
+    const std::string good = FileText("good.dat");
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"shorter than the signature", good.substr(0, 40)},
+        {"signature changed", std::string(1, good[0] == 'a' ? 'b' : 'a') + good.substr(1)},
+        {"payload cut", good.substr(0, 84)},
+        {"payload not the text form", good.substr(0, 80) + "bm90IGpzb24A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(LoadSave_WriteSaveFile("bad.dat", c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(Num("ds_map_secure_load", {"bad.dat"}), -1.0);
+    }
+    EXPECT_EQ(Num("ds_map_secure_load", {"absent.dat"}), -1.0);
+    EXPECT_EQ(Num("ds_map_secure_load", {"../good.dat"}), -1.0);
+    EXPECT_EQ(Num("ds_map_secure_load", {"/etc/passwd"}), -1.0);
+}
+
+TEST_F(SecureMaps, BufferFormsRoundTrip)
+{
+    const double m = Num("ds_map_create", {});
+    Call("ds_map_add", {m, "k", "v"});
+    EXPECT_EQ(Num("ds_map_secure_save_buffer", {m, 3}), 0.0);
+    EXPECT_EQ(Num("ds_map_secure_save_buffer", {m, 4}), -1.0);
+    const double loaded = Num("ds_map_secure_load_buffer", {3});
+    ASSERT_GE(loaded, 0.0);
+    EXPECT_EQ(Call("ds_map_find_value", {loaded, "k"}).Text(), "v");
+    EXPECT_EQ(Num("ds_map_secure_load_buffer", {4}), -1.0);
+}
+
+TEST_F(SecureMaps, WithoutServicesNothingIsWrittenAndNothingLoads)
+{
+    SecureMap_Install(nullptr);
+    const double m = Num("ds_map_create", {});
+    Call("ds_map_secure_save", {m, "none.dat"});
+    EXPECT_EQ(FileText("none.dat"), "<none>");
+    EXPECT_EQ(Num("ds_map_secure_load", {"none.dat"}), -1.0);
+}
+
+TEST_F(SecureMaps, CsvFilesBecomeGridsOfTexts)
+{
+    const std::string csv = "a,\"b,c\",1\r\nd,e\n";
+    ASSERT_TRUE(LoadSave_WriteSaveFile("table.csv", csv.data(), csv.size()));
+    const int32_t id = LoadCSV("table.csv");
+    ASSERT_GE(id, 0);
+    CDS_Grid* grid = DsGrids.Get(id);
+    ASSERT_EQ(grid->Width(), 3);
+    // The closing line end counts an empty last line.
+    ASSERT_EQ(grid->Height(), 3);
+    EXPECT_STREQ(StringValueText(grid->Cell(1, 0)), "b,c");
+    EXPECT_STREQ(StringValueText(grid->Cell(2, 0)), "1");
+    EXPECT_STREQ(StringValueText(grid->Cell(1, 1)), "e");
+    EXPECT_EQ(grid->Cell(2, 1)->kind, KIND_NUMBER);
+    EXPECT_STREQ(StringValueText(grid->Cell(0, 2)), "");
+    EXPECT_EQ(LoadCSV("missing.csv"), -1);
+    ASSERT_TRUE(LoadSave_WriteSaveFile("empty.csv", "", 0));
+    EXPECT_EQ(LoadCSV("empty.csv"), -1);
+}
+
+}  // namespace
