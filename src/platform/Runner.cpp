@@ -12,6 +12,9 @@
 #include "data/Path.h"
 #include "debug/Console.h"
 #include "debug/ErrorReportNames.h"
+#include "ds/DsFunctions.h"
+#include "ds/MathFunctions.h"
+#include "ds/MiscFunctions.h"
 #include "platform/CommandLine.h"
 #include "platform/HeadlessCrash.h"
 #include "platform/ProcessEntry.h"
@@ -107,15 +110,37 @@ void InitVTLFunctions()
 {
     // Built-ins take their ids in registration order, so the order of the
     // groups is the order of the ids the compiled code was made against.
-    static const char* const kGroups[] = {
-        "HighScore..", "Game..",        "Math..",    "Graphic..", "Action..",  "File..",     "Resource..",
-        "Interaction..", "3D..",        "Particle..", "Misc..",   "DS..",      "Sound..",    "Physics..",
-        "Gamepad..",   "Buffers..",     "Networking..", "Shaders..",
+    // Groups whose layers are still to come keep their lines and places.
+    struct Group {
+        const char* trace;
+        void (*registrar)();
     };
-    for (const char* group : kGroups)
-        TraceConsole->Output("%s", group);
-    TraceConsole->Output("Nimbo..");
-    InitHashFunctions();
+    static const Group kGroups[] = {
+        {"HighScore..", nullptr},
+        {"Game..", nullptr},
+        {"Math..", Function_Math_Init},
+        {"Graphic..", nullptr},
+        {"Action..", nullptr},
+        {"File..", nullptr},
+        {"Resource..", nullptr},
+        {"Interaction..", nullptr},
+        {"3D..", nullptr},
+        {"Particle..", nullptr},
+        {"Misc..", Function_Misc_Init},
+        {"DS..", Function_Data_Structures_Init},
+        {"Sound..", nullptr},
+        {"Physics..", nullptr},
+        {"Gamepad..", nullptr},
+        {"Buffers..", nullptr},
+        {"Networking..", nullptr},
+        {"Shaders..", nullptr},
+        {"Nimbo..", InitHashFunctions},
+    };
+    for (const Group& group : kGroups) {
+        TraceConsole->Output("%s", group.trace);
+        if (group.registrar != nullptr)
+            group.registrar();
+    }
     TraceConsole->Output("Fini\n");
 }
 

@@ -61,13 +61,16 @@ TEST(StartUpTest, BuiltInGroupsTakeTheirIdsInTheFixedOrder)
     GameRun run;
     run.WriteGame(kSmallGame);
     run.Start();
-    // Registration ran while the header was read: the groups' built-ins
-    // follow one another in the order the groups are registered.
-    int32_t md5 = -1;
-    int32_t base64 = -1;
-    ASSERT_TRUE(BuiltinFunction_FindByName("base64_encode", &base64));
-    ASSERT_TRUE(BuiltinFunction_FindByName("md5_string_utf8", &md5));
-    EXPECT_LT(base64, md5);
+    // Registration ran while the header was read: each group's built-ins
+    // come after those of the groups registered before it.
+    const char* const inOrder[] = {"is_real", "show_debug_message", "ds_list_create", "base64_encode"};
+    int32_t previous = -1;
+    for (const char* name : inOrder) {
+        int32_t id = -1;
+        ASSERT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
+        EXPECT_GT(id, previous) << name;
+        previous = id;
+    }
     EXPECT_EQ(run.Finish(), 0);
 }
 
