@@ -86,14 +86,25 @@ std::unordered_map<const void*, void*>& AlignedBlocks()
     return *blocks;
 }
 
-CBucket<8, 131072, 1> g_pool8;
-CBucket<16, 262144, 1> g_pool16;
-CBucket<32, 262144, 1> g_pool32;
-CBucket<64, 524288, 1> g_pool64;
-CBucket<128, 524288, 1> g_pool128;
-CBucket<256, 1048576, 1> g_pool256;
-CBucket<512, 2097152, 1> g_pool512;
-CBucket<16384, 262144, 1> g_pool16384;
+struct ManagerPools {
+    CBucket<8, 131072, 1> pool8;
+    CBucket<16, 262144, 1> pool16;
+    CBucket<32, 262144, 1> pool32;
+    CBucket<64, 524288, 1> pool64;
+    CBucket<128, 524288, 1> pool128;
+    CBucket<256, 1048576, 1> pool256;
+    CBucket<512, 2097152, 1> pool512;
+    CBucket<16384, 262144, 1> pool16384;
+};
+
+// The pools are never destroyed: tables of other modules give their blocks
+// back during static destruction and at exit, after a static pool object's
+// lifetime would have ended.
+ManagerPools& Pools()
+{
+    static ManagerPools* pools = new ManagerPools();
+    return *pools;
+}
 
 void PageTable_Insert(uintptr_t first, uintptr_t last)
 {
@@ -145,7 +156,8 @@ void Pools_SetUp()
     g_pageTable = static_cast<PageRange*>(malloc(sizeof(PageRange) * g_pageCapacity));
     if (g_pageTable == nullptr)
         FatalOutOfMemory(sizeof(PageRange) * g_pageCapacity);
-    CBucketBase* pools[] = {&g_pool8, &g_pool16, &g_pool32, &g_pool64, &g_pool128, &g_pool256, &g_pool512, &g_pool16384};
+    ManagerPools& p = Pools();
+    CBucketBase* pools[] = {&p.pool8, &p.pool16, &p.pool32, &p.pool64, &p.pool128, &p.pool256, &p.pool512, &p.pool16384};
     for (CBucketBase* pool : pools)
         pool->Reset();
     g_poolsSetUp = true;
@@ -159,22 +171,22 @@ void* Pools_Alloc(size_t size)
         Pools_SetUp();
     }
     if (size == 16384)
-        return g_pool16384.Alloc(false);
+        return Pools().pool16384.Alloc(false);
     if (size > 512)
         return nullptr;
     if (size <= 8)
-        return g_pool8.Alloc(false);
+        return Pools().pool8.Alloc(false);
     if (size <= 16)
-        return g_pool16.Alloc(false);
+        return Pools().pool16.Alloc(false);
     if (size <= 32)
-        return g_pool32.Alloc(false);
+        return Pools().pool32.Alloc(false);
     if (size <= 64)
-        return g_pool64.Alloc(false);
+        return Pools().pool64.Alloc(false);
     if (size <= 128)
-        return g_pool128.Alloc(false);
+        return Pools().pool128.Alloc(false);
     if (size <= 256)
-        return g_pool256.Alloc(false);
-    return g_pool512.Alloc(false);
+        return Pools().pool256.Alloc(false);
+    return Pools().pool512.Alloc(false);
 }
 
 HeapHeader* HeaderOf(const void* block)
