@@ -28,6 +28,15 @@ void DsValue_Store(ScriptValue* slot, const ScriptValue* value)
 
 bool DsValue_Equal(const ScriptValue* a, const ScriptValue* b)
 {
+    // Two plain numbers, the common case of finds, decided here as
+    // CompareValues decides them: NaN equals only NaN.
+    if (a->Kind() == KIND_NUMBER && b->Kind() == KIND_NUMBER) {
+        const bool nanA = std::isnan(a->real);
+        const bool nanB = std::isnan(b->real);
+        if (nanA || nanB)
+            return nanA == nanB;
+        return std::fabs(a->real - b->real) <= DsEpsilon;
+    }
     return CompareValues(a, b, DsEpsilon, false) == 0;
 }
 

@@ -4,12 +4,14 @@
 // at the edges.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
 #include "ds/DsTestSupport.h"
+#include "vm/ValueCompare.h"
 
 namespace {
 
@@ -84,6 +86,18 @@ TEST(DsList, FindUsesTheDataStructureEpsilon)
     DsEpsilon = 0.0;
     EXPECT_EQ(list.FindIndex(near.Ptr()), -1);
     DsEpsilon = saved;
+}
+
+TEST(DsList, EqualityOfNumbersAgreesWithTheValueOrder)
+{
+    const double nan = std::nan("");
+    const double pairs[][2] = {{1, 1}, {1, 1 + 1e-9}, {1, 1 + 1e-7}, {nan, nan}, {nan, 1}, {0.0, -0.0},
+                               {1e300, -1e300}, {INFINITY, INFINITY}};
+    for (const auto& p : pairs) {
+        DsVal a(p[0]), b(p[1]);
+        EXPECT_EQ(DsValue_Equal(a.Ptr(), b.Ptr()), CompareValues(a.Ptr(), b.Ptr(), DsEpsilon, false) == 0)
+            << p[0] << " " << p[1];
+    }
 }
 
 TEST(DsQueue, CompactsOnlyPastSixteenAndHalfTheTail)
