@@ -10,6 +10,8 @@
 #include "host/HostWindow.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -273,6 +275,25 @@ void Translate(const SDL_Event& event)
     }
 }
 
+// Keeps the GL driver libraries that a GL window brought in loaded for the
+// rest of the process: the video system closes them when it stops, and a
+// device made again after a loss or a restart would load them anew, while
+// their one-time tables would be left unreachable.
+int PinLibrary(struct dl_phdr_info* info, size_t, void*)
+{
+    const char* name = info->dlpi_name;
+    if (name == nullptr || name[0] == '\0')
+        return 0;
+    if (strstr(name, "_dri.so") != nullptr || strstr(name, "libEGL_") != nullptr ||
+        strstr(name, "libGLX_") != nullptr || strstr(name, "libgallium") != nullptr ||
+        strstr(name, "libglapi") != nullptr) {
+        void* handle = dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        if (handle != nullptr)
+            dlclose(handle);
+    }
+    return 0;
+}
+
 bool StartVideo(const char* driver)
 {
     if (driver != nullptr)
@@ -341,8 +362,22 @@ HostWindow* HostWindow_Create(int clientWidth, int clientHeight, uint32_t style)
         flags |= SDL_WINDOW_BORDERLESS;
     if ((style & HOST_WINDOW_RESIZABLE) != 0)
         flags |= SDL_WINDOW_RESIZABLE;
-    SDL_Window* window =
-        SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight, flags);
+    // Windows take OpenGL when the video driver can, so that the GPU
+    // stand-in can make its context on them; the context's kind must be
+    // asked for before the window exists.
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
+                                          clientHeight, flags | SDL_WINDOW_OPENGL);
+    if (window != nullptr)
+        dl_iterate_phdr(PinLibrary, nullptr);
+    else
+        window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight, flags);
     if (window == nullptr)
         DebugConsole->Output("Window: %s\n", SDL_GetError());
     return FromSdl(window);
@@ -376,6 +411,13 @@ const char* HostWindow_GetCaption(HostWindow* window)
 void HostWindow_GetClientSize(HostWindow* window, int* width, int* height)
 {
     SDL_GetWindowSize(ToSdl(window), width, height);
+}
+
+void HostWindow_SetClientSize(HostWindow* window, int width, int height, bool centre)
+{
+    SDL_SetWindowSize(ToSdl(window), width, height);
+    if (centre)
+        SDL_SetWindowPosition(ToSdl(window), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void HostWindow_Show(HostWindow* window)

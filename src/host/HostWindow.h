@@ -42,7 +42,8 @@ enum : uint32_t {
 
 // A hidden window with a client area of the given size, centred on the
 // primary display, with an empty caption; null on failure (the reason on
-// the debug console).
+// the debug console). The window takes an OpenGL 3.3 core context
+// (HostGpuDevice.h) whenever the video driver offers OpenGL.
 HostWindow* HostWindow_Create(int clientWidth, int clientHeight, uint32_t style);
 void HostWindow_Destroy(HostWindow* window);
 // UTF-8 caption; null reads as empty.
@@ -50,6 +51,8 @@ void HostWindow_SetCaption(HostWindow* window, const char* caption);
 // The caption as UTF-8 (owned by the window).
 const char* HostWindow_GetCaption(HostWindow* window);
 void HostWindow_GetClientSize(HostWindow* window, int* width, int* height);
+// Gives the window that client size, centred on its display when asked.
+void HostWindow_SetClientSize(HostWindow* window, int width, int height, bool centre);
 void HostWindow_Show(HostWindow* window);
 // Shows the window, raises it above the others and asks for the focus.
 void HostWindow_Raise(HostWindow* window);

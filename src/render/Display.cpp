@@ -1,0 +1,878 @@
+// The display device, swap chain and frame presentation (see Display.h).
+//
+// The screen blit (screen copy onto the back buffer) draws through a small
+// pipeline of its own: one shader pair, one input layout and a vertex buffer
+// of four vertices, made with the device and dropped with it.
+#include "render/Display.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "debug/Console.h"
+#include "host/HostGpuDevice.h"
+#include "host/HostGpuTexture.h"
+#include "host/HostSwapChain.h"
+#include "host/HostWindow.h"
+#include "render/D3DStateManager.h"
+#include "render/FramePacing.h"
+#include "render/GPUState.h"
+#include "render/GPUTexture.h"
+#include "render/Matrices.h"
+#include "render/RendererHooks.h"
+#include "vm/MainLoop.h"
+#include "vm/MemoryManager.h"
+#include "vm/Timing.h"
+
+HostGpuDevice* GR_D3D_Device = nullptr;
+HostGpuDevice* GR_D3D_Context = nullptr;
+
+namespace {
+
+struct DisplayState {
+    HostWindow* window = nullptr;
+    uint32_t flags = 0;
+    HostSwapChain* chain = nullptr;
+    int swapWidth = 0, swapHeight = 0;
+    int displayWidth = 0, displayHeight = 0;
+    int screenCopyWidth = 1, screenCopyHeight = 1;
+    int windowedWidth = 0, windowedHeight = 0;
+    int savedWidth = -1, savedHeight = -1;
+    int requestedWidth = -1, requestedHeight = -1;
+    int outputWidth = 0, outputHeight = 0;
+    bool fullscreen = false;
+    bool fullscreenAchieved = false;
+    bool sizeUnchanged = false;
+    bool resizing = false;
+    bool showPending = true;
+    bool frameOpen = false;
+    bool focus = true;
+    bool vsync = true;
+    bool scaling = false;
+    int aaLevel = 0;
+    int aaMask = 0;
+    int64_t presentTime = 0;
+    int whiteTexture = -1;
+};
+
+DisplayState s_display;
+int s_localCountdown = 0;
+int* s_countdown = &s_localCountdown;
+
+// The blit pipeline.
+HostGpuShader* s_blitVertex = nullptr;
+HostGpuShader* s_blitPixel = nullptr;
+HostGpuInputLayout* s_blitLayout = nullptr;
+HostGpuBuffer* s_blitVertices = nullptr;
+
+const char kBlitVertexSource[] = "#version 330 core\n"
+                                 "in vec3 in_POSITION0;\n"
+                                 "in vec2 in_TEXCOORD0;\n"
+                                 "in vec4 in_COLOR0;\n"
+                                 "out vec2 uv;\n"
+                                 "out vec4 colour;\n"
+                                 "void main()\n"
+                                 "{\n"
+                                 "    uv = in_TEXCOORD0;\n"
+                                 "    colour = in_COLOR0;\n"
+                                 "    gl_Position = vec4(in_POSITION0, 1.0);\n"
+                                 "}\n";
+const char kBlitPixelSource[] = "#version 330 core\n"
+                                "uniform sampler2D ps_tex0;\n"
+                                "in vec2 uv;\n"
+                                "in vec4 colour;\n"
+                                "out vec4 result;\n"
+                                "void main()\n"
+                                "{\n"
+                                "    result = texture(ps_tex0, uv) * colour;\n"
+                                "}\n";
+
+struct BlitVertex {
+    float x, y, z;
+    float u, v;
+    uint32_t colour;
+};
+
+void CreateBlitPipeline()
+{
+    s_blitVertex = HostGpuShader_Create(GR_D3D_Device, HOSTGPU_VERTEX_STAGE, kBlitVertexSource);
+    s_blitPixel = HostGpuShader_Create(GR_D3D_Device, HOSTGPU_PIXEL_STAGE, kBlitPixelSource);
+    static const HostGpuInputElement kElements[] = {
+        {"POSITION", 0, HOSTGPU_FLOAT3, 0},
+        {"TEXCOORD", 0, HOSTGPU_FLOAT2, 12},
+        {"COLOR", 0, HOSTGPU_UBYTE4_NORM, 20},
+    };
+    if (s_blitVertex != nullptr)
+        s_blitLayout = HostGpuInputLayout_Create(GR_D3D_Device, kElements, 3, s_blitVertex);
+    // The quad of the whole target: (-1, -1) is the bottom left in clip
+    // space, which is v = 1, the screen copy's bottom row.
+    static const BlitVertex kQuad[4] = {
+        {-1, -1, 0, 0, 1, 0xFFFFFFFFu},
+        {-1, 1, 0, 0, 0, 0xFFFFFFFFu},
+        {1, -1, 0, 1, 1, 0xFFFFFFFFu},
+        {1, 1, 0, 1, 0, 0xFFFFFFFFu},
+    };
+    D3D_CheckResult(
+        HostGpuBuffer_Create(GR_D3D_Device, HOSTGPU_VERTEX_BUFFER, sizeof kQuad, false, kQuad, &s_blitVertices),
+        "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+}
+
+void ReleaseBlitPipeline()
+{
+    HostGpuBuffer_Release(GR_D3D_Device, s_blitVertices);
+    HostGpuInputLayout_Release(GR_D3D_Device, s_blitLayout);
+    HostGpuShader_Release(GR_D3D_Device, s_blitVertex);
+    HostGpuShader_Release(GR_D3D_Device, s_blitPixel);
+    s_blitVertices = nullptr;
+    s_blitLayout = nullptr;
+    s_blitVertex = nullptr;
+    s_blitPixel = nullptr;
+}
+
+void CallHook(void (*hook)())
+{
+    if (hook != nullptr)
+        hook();
+}
+
+// Clears the current targets: colour (0xAABBGGRR), depth and stencil as
+// the flags ask (1 colour, 2 depth, 4 stencil).
+void ClearTargets(uint32_t flags, uint32_t colour, float depth, uint8_t stencil)
+{
+    if (GR_D3D_Device == nullptr)
+        return;
+    const float rgba[4] = {static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>(colour >> 8 & 0xFF) / 255.0f,
+                           static_cast<float>(colour >> 16 & 0xFF) / 255.0f,
+                           static_cast<float>(colour >> 24 & 0xFF) / 255.0f};
+    bool any = false;
+    for (int slot = 0; slot < 4; ++slot) {
+        GPUTexture* target = RenderTarget_Get(slot);
+        if (target == nullptr || target->d3d == nullptr)
+            continue;
+        any = true;
+        GPUTextureD3D* d3d = target->d3d;
+        if ((flags & 1) != 0)
+            HostGpu_ClearRenderTarget(GR_D3D_Device, d3d->multisampled != nullptr ? d3d->multisampled : d3d->texture,
+                                      rgba);
+        if (slot == 0 && (flags & 6) != 0)
+            HostGpu_ClearDepthStencil(GR_D3D_Device, d3d->depth,
+                                      ((flags & 2) != 0 ? uint32_t{HOSTGPU_CLEAR_DEPTH} : 0u) |
+                                          ((flags & 4) != 0 ? uint32_t{HOSTGPU_CLEAR_STENCIL} : 0u),
+                                      depth, stencil);
+    }
+    if (!any && (flags & 1) != 0)
+        HostGpu_ClearRenderTarget(GR_D3D_Device, Display_GetBackBuffer(), rgba);
+}
+
+bool Display_CreateDevice()
+{
+    const HostGpuResult result = HostGpu_CreateDevice(s_display.window, &GR_D3D_Device);
+    if (result < 0) {
+        GR_D3D_Device = nullptr;
+        GR_D3D_Context = nullptr;
+        D3D_CheckResult(result, "", __FILE__, __LINE__);
+        return false;
+    }
+    GR_D3D_Context = GR_D3D_Device;
+    const char* adapter = HostGpu_GetAdapterDescription(GR_D3D_Device);
+    // A software rasteriser is what the other driver type stood for.
+    const bool software = strstr(adapter, "llvmpipe") != nullptr || strstr(adapter, "softpipe") != nullptr;
+    DebugConsole->Output(software ? "DirectX11: Using warp device\n" : "DirectX11: Using hardware device\n");
+    return true;
+}
+
+void BindBackBufferAlone()
+{
+    HostGpuTexture* back = Display_GetBackBuffer();
+    HostGpu_SetRenderTargets(GR_D3D_Device, 1, &back, nullptr);
+}
+
+void Display_CreateSwapChain(HostWindow* window, int width, int height, uint32_t flags)
+{
+    s_display.window = window;
+    s_display.flags = flags;
+    s_display.displayWidth = s_display.swapWidth = width;
+    s_display.displayHeight = s_display.swapHeight = height;
+    if (GR_D3D_Device == nullptr)
+        return;
+    if (s_display.chain != nullptr) {
+        DebugConsole->Output("Resizing swap chain...");
+        s_display.resizing = true;
+        HostGpu_SetRenderTargets(GR_D3D_Device, 0, nullptr, nullptr);
+        HostGpuResult result =
+            HostSwapChain_ResizeBuffers(s_display.chain, DISPLAY_SWAP_CHAIN_BUFFERS, width, height);
+        if (result >= 0) {
+            if (s_display.fullscreen) {
+                if (HostSwapChain_SetFullscreenState(s_display.chain, true) == HOSTGPU_NOT_CURRENTLY_AVAILABLE) {
+                    DebugConsole->Output("Couldn't set app to fullscreen as it's occluded by something. Will try "
+                                         "again later...\n");
+                    s_display.fullscreenAchieved = false;
+                } else {
+                    s_display.fullscreenAchieved = true;
+                }
+            } else {
+                HostSwapChain_SetFullscreenState(s_display.chain, false);
+                s_display.fullscreenAchieved = false;
+            }
+            result = HostSwapChain_ResizeBuffers(s_display.chain, DISPLAY_SWAP_CHAIN_BUFFERS, width, height);
+        }
+        s_display.resizing = false;
+        if (result == HOSTGPU_DEVICE_REMOVED) {
+            Display_DeviceLost();
+            return;
+        }
+        D3D_CheckResult(result, "", __FILE__, __LINE__);
+    } else {
+        HostGpu_SetRenderTargets(GR_D3D_Device, 0, nullptr, nullptr);
+        HostGpu_Flush(GR_D3D_Device);
+        HostOutput output;
+        if (HostOutput_GetPrimary(&output)) {
+            s_display.outputWidth = output.right;
+            s_display.outputHeight = output.bottom;
+        }
+        const HostSwapChainDesc desc = {width, height, DISPLAY_SWAP_CHAIN_BUFFERS, !s_display.fullscreen};
+        const HostGpuResult result = HostSwapChain_Create(GR_D3D_Device, window, desc, &s_display.chain);
+        D3D_CheckResult(result, "pDXGIFactory->CreateSwapChain", __FILE__, __LINE__);
+        if (s_display.fullscreen) {
+            if (result == HOSTGPU_STATUS_OCCLUDED) {
+                DebugConsole->Output("Couldn't set app to fullscreen as it's occluded by something. Will try again "
+                                     "later...\n");
+                s_display.fullscreenAchieved = false;
+            } else {
+                s_display.fullscreenAchieved = true;
+            }
+        } else {
+            s_display.fullscreenAchieved = false;
+        }
+        if (s_display.chain == nullptr)
+            return;
+    }
+    int backWidth = 0;
+    int backHeight = 0;
+    Graphics_GetBackbufferSize(&backWidth, &backHeight);
+    HostGpu_SetViewport(GR_D3D_Device, 0.0f, 0.0f, static_cast<float>(backWidth), static_cast<float>(backHeight),
+                        0.0f, 1.0f);
+    BindBackBufferAlone();
+    static constexpr float kBlack[4] = {0, 0, 0, 1};
+    HostGpu_ClearRenderTarget(GR_D3D_Device, Display_GetBackBuffer(), kBlack);
+    s_display.requestedWidth = s_display.requestedHeight = -1;
+}
+
+void ProbeMultisampling()
+{
+    s_display.aaMask = 0;
+    for (int n = 2; n <= 16; n *= 2) {
+        if (HostGpu_CheckMultisampleQualityLevels(GR_D3D_Device, HOSTGPU_FORMAT_RGBA8, n) > 0)
+            s_display.aaMask |= n;
+    }
+    for (int n = 2; n <= 16; n *= 2) {
+        if (HostGpu_CheckMultisampleQualityLevels(GR_D3D_Device, HOSTGPU_FORMAT_D24S8, n) == 0)
+            s_display.aaMask &= ~n;
+    }
+}
+
+// The device's objects and every GPU copy: GL names die with their
+// context, so everything is released while the device still exists.
+void ReleaseDeviceObjects()
+{
+    CallHook(g_RendererHooks.freeAllSurfaces);
+    GPUTexture_FreeScreenTextures();
+    CallHook(g_RendererHooks.releaseBatch);
+    CallHook(g_RendererHooks.releaseShaderPrograms);
+    CallHook(g_RendererHooks.flushAllTextures);
+    for (GPUTexture* texture = GPUTexture_First(); texture != nullptr; texture = texture->next)
+        GPUTexture_ReleaseD3D(texture);
+    D3DStateManager::ReleaseObjects();
+    ReleaseBlitPipeline();
+}
+
+void MakeDeviceObjects()
+{
+    Display_CreateSwapChain(s_display.window, s_display.swapWidth, s_display.swapHeight, s_display.flags);
+    GPUTexture_SetMaxSize();
+    GPUTexture_RecreateScreenTextures();
+    CreateBlitPipeline();
+    CallHook(g_RendererHooks.createBuiltinShaders);
+    CallHook(g_RendererHooks.recreateShaderPrograms);
+    D3DStateManager::MarkDirty(0xFFFFFFFFu);
+    GPUTexture_ResetStages();
+}
+
+bool Display_Init(HostWindow* window, int width, int height, uint32_t flags)
+{
+    s_display.window = window;
+    if ((flags & DISPLAY_FLAG_FULLSCREEN) != 0) {
+        s_display.savedWidth = width;
+        s_display.savedHeight = height;
+        s_display.fullscreen = s_display.fullscreenAchieved = true;
+        HostDisplayMode mode;
+        if (HostDisplay_GetCurrentMode(window, &mode)) {
+            width = mode.width;
+            height = mode.height;
+        }
+        s_display.displayWidth = s_display.screenCopyWidth = width;
+        s_display.displayHeight = s_display.screenCopyHeight = height;
+    } else {
+        s_display.fullscreen = s_display.fullscreenAchieved = false;
+    }
+    s_display.windowedWidth = s_display.fullscreen ? s_display.savedWidth : width;
+    s_display.windowedHeight = s_display.fullscreen ? s_display.savedHeight : height;
+    s_display.aaLevel = 0;
+    s_display.vsync = (flags & DISPLAY_FLAG_VSYNC) != 0;
+    if (!Display_CreateDevice())
+        return false;
+    s_display.flags = flags;
+    s_display.swapWidth = width;
+    s_display.swapHeight = height;
+    MakeDeviceObjects();
+    Graphics_SetInterpolationDefault((flags & DISPLAY_FLAG_INTERPOLATE) != 0);
+    s_display.scaling = (flags & DISPLAY_FLAG_SCALE) != 0;
+    ProbeMultisampling();
+    return s_display.chain != nullptr;
+}
+
+void Display_BlitScreen()
+{
+    GPUTexture* screen = GPUTexture_GetScreenCopy();
+    if (screen == nullptr || s_blitLayout == nullptr || s_blitPixel == nullptr || s_blitVertices == nullptr)
+        return;
+    RenderTarget_Push();
+    for (int slot = 0; slot < 4; ++slot)
+        RenderTarget_Set(slot, nullptr);
+    const Matrix world = Graphics_GetMatrix(MATRIX_WORLD);
+    const Matrix view = Graphics_GetMatrix(MATRIX_VIEW);
+    const Matrix projection = Graphics_GetMatrix(MATRIX_PROJECTION);
+    Graphics_SetMatrix(MATRIX_WORLD, Matrix_Identity());
+    Graphics_SetMatrix(MATRIX_VIEW, Matrix_Identity());
+    Graphics_SetMatrix(MATRIX_PROJECTION, Matrix_Identity());
+    D3DStateManager::SetRenderState(RS_ALPHABLENDENABLE, 0);
+    D3DStateManager::SaveBlock();
+    D3DStateManager::SetRenderState(RS_COLORWRITEENABLE, 15);
+    D3DStateManager::SetRenderState(RS_ALPHATESTENABLE, 0);
+    D3DStateManager::SetRenderState(RS_CULLMODE, 0);
+    D3DStateManager::SetRenderState(RS_ZTESTENABLE, 0);
+    Graphics_SetD3DViewport(0, 0, s_display.swapWidth, s_display.swapHeight);
+    GPUTexture_SetStage(0, screen, false);
+    D3DStateManager::Flush(false);
+    HostGpu_SetShaders(GR_D3D_Device, s_blitVertex, s_blitPixel);
+    HostGpu_SetInputLayout(GR_D3D_Device, s_blitLayout);
+    HostGpu_SetVertexBuffer(GR_D3D_Device, s_blitVertices, sizeof(BlitVertex), 0);
+    HostGpu_Draw(GR_D3D_Device, 5, 4, 0);
+    Graphics_SetMatrix(MATRIX_WORLD, world);
+    Graphics_SetMatrix(MATRIX_VIEW, view);
+    Graphics_SetMatrix(MATRIX_PROJECTION, projection);
+    D3DStateManager::RestoreBlock();
+    D3DStateManager::SetRenderState(RS_ALPHABLENDENABLE, 1);
+    Graphics_SetD3DViewport(0, 0, s_display.displayWidth, s_display.displayHeight);
+    RenderTarget_Pop();
+}
+
+void Display_ShowWindow()
+{
+    if (!s_display.showPending)
+        return;
+    const int times = (s_display.flags & DISPLAY_FLAG_BORDERLESS) != 0 ? 1 : 10;
+    for (int i = 0; i < times; ++i) {
+        HostWindow_Show(s_display.window);
+        ProcessMessages();
+    }
+    s_display.showPending = false;
+}
+
+int64_t s_pacingWait = 0;
+
+void Display_Present()
+{
+    s_pacingWait = 0;
+    if (*s_countdown == 1 || s_display.chain == nullptr)
+        return;
+    const int interval = FramePacing_PresentInterval(&s_pacingWait);
+    const HostGpuResult result = HostSwapChain_Present(s_display.chain, interval);
+    if (result == HOSTGPU_DEVICE_REMOVED || result == HOSTGPU_DEVICE_RESET) {
+        Display_DeviceLost();
+    } else if (result == HOSTGPU_INVALID_CALL) {
+        if (s_display.focus) {
+            HostSwapChain_Release(s_display.chain);
+            s_display.chain = nullptr;
+            Display_CreateSwapChain(s_display.window, s_display.swapWidth, s_display.swapHeight, s_display.flags);
+            GPUTexture_RecreateScreenCopy();
+            FramePacing_Wait(1000000);
+        }
+    } else {
+        D3D_CheckResult(result, "", __FILE__, __LINE__);
+    }
+}
+
+bool Display_PresentFrame()
+{
+    Display_ShowWindow();
+    Display_BlitScreen();
+    Display_Present();
+    FramePacing_DetectRefreshRate(s_display.window);
+    return true;
+}
+
+bool ChangeMode(int width, int height, int frequency, int bits, bool apply)
+{
+    const HostDisplayMode wanted = {width > 0 ? width : 0, height > 0 ? height : 0, frequency > 0 ? frequency : 0,
+                                    bits > 0 ? bits : 0};
+    return HostDisplay_SetMode(s_display.window, wanted, apply);
+}
+
+} // namespace
+
+bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags)
+{
+    Graphics_SetBackbufferSize(width, height);
+    const int depth = Display_GetColourDepth();
+    if (depth != 16 && depth != 32) {
+        DebugConsole->Output("This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change "
+                             "this in your display properties and run again.\n");
+        return false;
+    }
+    int backWidth = 0;
+    int backHeight = 0;
+    Graphics_GetBackbufferSize(&backWidth, &backHeight);
+    if (!Display_Init(window, backWidth, backHeight, flags)) {
+        // Going on without a device would run a game that draws nothing and
+        // says it started: start-up fails here instead.
+        DebugConsole->Output("Graphics start-up failed: no usable GPU device could be made (OpenGL 3.3 core is "
+                             "needed).\n");
+        Graphics_Shutdown();
+        return false;
+    }
+    Graphics_SetMatrix(MATRIX_WORLD, Matrix_Identity());
+    CallHook(g_RendererHooks.clearTextureTable);
+    GPUState_Reset();
+    Graphics_RestoreStates();
+    ClearTargets(7, 0, 1.0f, 0);
+    Graphics_FlushBatch();
+    Graphics_SetViewport(0, 0, s_display.displayWidth, s_display.displayHeight);
+    Graphics_SetDefaultProjection(0.0f, 0.0f, static_cast<float>(s_display.displayWidth),
+                                  static_cast<float>(s_display.displayHeight), 0.0f);
+    if (s_display.whiteTexture == -1 && g_RendererHooks.createTextureFromPixels != nullptr) {
+        static const uint32_t kWhite = 0xFFFFFFFFu;
+        s_display.whiteTexture = g_RendererHooks.createTextureFromPixels(&kWhite, 1, 1);
+    }
+    return true;
+}
+
+bool Start_Frame()
+{
+    if (GR_D3D_Device == nullptr)
+        return false;
+    if (!s_display.frameOpen) {
+        GPUTexture_ResetStages();
+        RenderTarget_Set(0, GPUTexture_GetScreenCopy());
+        s_display.frameOpen = true;
+        CallHook(g_RendererHooks.overlayBeginFrame);
+    }
+    return true;
+}
+
+bool End_Frame(bool present)
+{
+    if (s_display.frameOpen) {
+        CallHook(g_RendererHooks.overlayDraw);
+        if (GR_D3D_Device != nullptr) {
+            Graphics_FlushBatch();
+            CallHook(g_RendererHooks.newFrame);
+        }
+        s_display.frameOpen = false;
+    }
+    if (GR_D3D_Device == nullptr)
+        return false;
+    if (present) {
+        const int64_t start = Timing_Time();
+        Display_PresentFrame();
+        s_display.presentTime = Timing_Time() - start - s_pacingWait;
+    } else {
+        Display_WaitFrame();
+        s_display.presentTime = 0;
+    }
+    return GR_D3D_Device != nullptr;
+}
+
+void Graphics_Shutdown()
+{
+    if (s_display.whiteTexture != -1 && g_RendererHooks.freeTexture != nullptr)
+        g_RendererHooks.freeTexture(s_display.whiteTexture);
+    s_display.whiteTexture = -1;
+    CallHook(g_RendererHooks.releaseFrozenVertexBuffers);
+    if (GR_D3D_Device != nullptr) {
+        HostGpu_SetRenderTargets(GR_D3D_Device, 0, nullptr, nullptr);
+        ReleaseDeviceObjects();
+        HostSwapChain_Release(s_display.chain);
+        s_display.chain = nullptr;
+        HostGpu_Flush(GR_D3D_Device);
+        HostGpu_DestroyDevice(GR_D3D_Device);
+    }
+    GR_D3D_Device = nullptr;
+    GR_D3D_Context = nullptr;
+    s_display.frameOpen = false;
+    s_display.showPending = true;
+}
+
+void Graphics_AdjustWindow()
+{
+    if (s_display.fullscreen || s_display.requestedWidth < 0 || s_display.requestedHeight < 0)
+        return;
+    HostWindow_SetClientSize(s_display.window, s_display.requestedWidth, s_display.requestedHeight, false);
+    Graphics_SetBackbufferSize(s_display.requestedWidth, s_display.requestedHeight);
+}
+
+bool Graphics_ResetDevice()
+{
+    CallHook(g_RendererHooks.freeAllSurfaces);
+    if (!Display_RequestReset())
+        return false;
+    ClearTargets(7, 0, 1.0f, 0);
+    if (g_IsVersion2Runtime)
+        GPUState_ForceApply();
+    else
+        Graphics_RestoreStates();
+    return true;
+}
+
+bool Display_RequestReset()
+{
+    Display_ResizeWindow();
+    return true;
+}
+
+void Display_ResizeWindow()
+{
+    FramePacing_ClearFallback();
+    if (!s_display.fullscreen && s_display.savedWidth >= 0) {
+        if (s_display.requestedWidth < 0) {
+            s_display.requestedWidth = s_display.savedWidth;
+            s_display.requestedHeight = s_display.savedHeight;
+        }
+        s_display.savedWidth = s_display.savedHeight = -1;
+    }
+    const bool requested = s_display.requestedWidth >= 0 && s_display.requestedHeight >= 0;
+    const int targetWidth = requested ? s_display.requestedWidth : s_display.displayWidth;
+    const int targetHeight = requested ? s_display.requestedHeight : s_display.displayHeight;
+    if (targetWidth == s_display.displayWidth && targetHeight == s_display.displayHeight)
+        s_display.sizeUnchanged = true;
+    if (s_display.fullscreen) {
+        HostDisplayMode mode;
+        if (HostDisplay_GetCurrentMode(s_display.window, &mode)) {
+            s_display.displayWidth = s_display.screenCopyWidth = mode.width;
+            s_display.displayHeight = s_display.screenCopyHeight = mode.height;
+        }
+        if (requested) {
+            s_display.windowedWidth = s_display.requestedWidth;
+            s_display.windowedHeight = s_display.requestedHeight;
+        }
+        if (!s_display.sizeUnchanged)
+            DebugConsole->Output("Resizing fullscreen window...");
+        Display_CreateSwapChain(s_display.window, s_display.displayWidth, s_display.displayHeight, s_display.flags);
+    } else {
+        if (requested) {
+            s_display.displayWidth = s_display.windowedWidth = s_display.requestedWidth;
+            s_display.displayHeight = s_display.windowedHeight = s_display.requestedHeight;
+        }
+        if (!s_display.sizeUnchanged) {
+            s_display.screenCopyWidth = s_display.displayWidth = s_display.windowedWidth;
+            s_display.screenCopyHeight = s_display.displayHeight = s_display.windowedHeight;
+        }
+        Display_CreateSwapChain(s_display.window, s_display.displayWidth, s_display.displayHeight, s_display.flags);
+        if (!s_display.sizeUnchanged) {
+            DebugConsole->Output("Resizing window...");
+            HostWindow_SetClientSize(s_display.window, s_display.windowedWidth, s_display.windowedHeight, true);
+        }
+    }
+    s_display.sizeUnchanged = false;
+    if (GR_D3D_Device != nullptr)
+        GPUTexture_RecreateScreenCopy();
+    Graphics_SetBackbufferSize(s_display.displayWidth, s_display.displayHeight);
+    ClearTargets(7, 0, 1.0f, 0);
+    s_display.requestedWidth = s_display.requestedHeight = -1;
+}
+
+void Display_DeviceLost()
+{
+    if (GR_D3D_Device == nullptr)
+        return;
+    HostGpu_SetRenderTargets(GR_D3D_Device, 0, nullptr, nullptr);
+    ReleaseDeviceObjects();
+    HostSwapChain_Release(s_display.chain);
+    s_display.chain = nullptr;
+    HostGpu_Flush(GR_D3D_Device);
+    HostGpu_DestroyDevice(GR_D3D_Device);
+    GR_D3D_Device = nullptr;
+    GR_D3D_Context = nullptr;
+    if (!Display_CreateDevice())
+        return;
+    MakeDeviceObjects();
+    if (s_display.frameOpen)
+        RenderTarget_Set(0, GPUTexture_GetScreenCopy());
+}
+
+void Display_SetScreenCopySize(int width, int height)
+{
+    s_display.screenCopyWidth = width;
+    s_display.screenCopyHeight = height;
+}
+
+int Display_GetDesktopWidth()
+{
+    return s_display.screenCopyWidth;
+}
+
+int Display_GetDesktopHeight()
+{
+    return s_display.screenCopyHeight;
+}
+
+int Display_GetWidth()
+{
+    return s_display.outputWidth;
+}
+
+int Display_GetHeight()
+{
+    return s_display.outputHeight;
+}
+
+void Display_GetSize(int* width, int* height)
+{
+    *width = s_display.displayWidth;
+    *height = s_display.displayHeight;
+}
+
+void Display_GetSwapChainSize(int* width, int* height)
+{
+    *width = s_display.swapWidth;
+    *height = s_display.swapHeight;
+}
+
+int Display_GetColourDepth()
+{
+    HostDisplayMode mode;
+    return HostDisplay_GetCurrentMode(s_display.window, &mode) ? mode.bitsPerPixel : -1;
+}
+
+int Display_GetFrequency()
+{
+    HostDisplayMode mode;
+    return HostDisplay_GetCurrentMode(s_display.window, &mode) ? mode.refreshRate : -1;
+}
+
+bool Display_SetAll(int width, int height, int frequency, int bitsPerPixel)
+{
+    return ChangeMode(width, height, frequency, bitsPerPixel, true);
+}
+
+bool Display_SetSize(int width, int height)
+{
+    return ChangeMode(width, height, 0, 0, true);
+}
+
+bool Display_SetFrequency(int frequency)
+{
+    return ChangeMode(0, 0, frequency, 0, true);
+}
+
+bool Display_SetColourDepth(int bitsPerPixel)
+{
+    return ChangeMode(0, 0, 0, bitsPerPixel, true);
+}
+
+bool Display_TestAll(int width, int height, int frequency, int bitsPerPixel)
+{
+    return ChangeMode(width, height, frequency, bitsPerPixel, false);
+}
+
+void Display_SetAALevel(int level)
+{
+    s_display.aaLevel = level != 0 && (level & s_display.aaMask) != 0 ? level : 0;
+}
+
+int Display_GetAALevel()
+{
+    return s_display.aaLevel;
+}
+
+int Display_GetAAMask()
+{
+    return s_display.aaMask;
+}
+
+void Display_SetVSync(bool on)
+{
+    s_display.vsync = on;
+}
+
+bool Display_GetVSync()
+{
+    return s_display.vsync;
+}
+
+bool Display_ShadersSupported()
+{
+    return true;
+}
+
+bool Display_IsFullscreen()
+{
+    return s_display.fullscreen;
+}
+
+bool Display_IsFullscreenAchieved()
+{
+    return s_display.fullscreenAchieved;
+}
+
+void Display_SetFullscreen(bool fullscreen)
+{
+    if (fullscreen && !s_display.fullscreen) {
+        s_display.savedWidth = s_display.windowedWidth;
+        s_display.savedHeight = s_display.windowedHeight;
+    }
+    s_display.fullscreen = fullscreen;
+}
+
+void Display_SetRequestedSize(int width, int height)
+{
+    s_display.requestedWidth = width;
+    s_display.requestedHeight = height;
+}
+
+void Display_GetRequestedSize(int* width, int* height)
+{
+    *width = s_display.requestedWidth;
+    *height = s_display.requestedHeight;
+}
+
+void Display_ShareResetCountdown(int* countdown)
+{
+    s_countdown = countdown != nullptr ? countdown : &s_localCountdown;
+}
+
+int Display_GetResetCountdown()
+{
+    return *s_countdown;
+}
+
+void Display_SetWindowFocus(bool focus)
+{
+    s_display.focus = focus;
+}
+
+int64_t Display_GetPresentTime()
+{
+    return s_display.presentTime;
+}
+
+HostGpuTexture* Display_GetBackBuffer()
+{
+    return s_display.chain != nullptr ? HostSwapChain_GetBuffer(s_display.chain) : nullptr;
+}
+
+HostSwapChain* Display_GetSwapChain()
+{
+    return s_display.chain;
+}
+
+HostWindow* Display_GetWindow()
+{
+    return s_display.window;
+}
+
+void Graphics_SetD3DViewport(int x, int y, int width, int height)
+{
+    if (GR_D3D_Device == nullptr)
+        return;
+    HostGpu_SetViewport(GR_D3D_Device, static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                        static_cast<float>(height), 0.0f, 1.0f);
+    HostGpu_SetScissorRect(GR_D3D_Device, x, y, x + width, y + height);
+}
+
+uint32_t* Graphics_GrabScreenRect(int x, int y, int width, int height, int* outWidth, int* outHeight)
+{
+    *outWidth = *outHeight = 0;
+    GPUTexture* screen = GPUTexture_GetScreenCopy();
+    if (GR_D3D_Device == nullptr || screen == nullptr)
+        return nullptr;
+    if (x < 0)
+        x = 0;
+    if (y < 0)
+        y = 0;
+    const IntRect visible = Graphics_GetVisibleRegion();
+    const int visibleWidth = visible.right - visible.left;
+    const int visibleHeight = visible.bottom - visible.top;
+    if (x + width > visibleWidth)
+        width = visibleWidth - x;
+    if (y + height > visibleHeight)
+        height = visibleHeight - y;
+    if (width < 1 || height < 1)
+        return nullptr;
+    Graphics_FlushBatch();
+    GPUTexture_Ensure(screen, true, -1);
+    if (screen->d3d == nullptr)
+        return nullptr;
+    HostGpuTextureDesc desc = {};
+    desc.width = width;
+    desc.height = height;
+    desc.mipLevels = 1;
+    desc.format = HOSTGPU_FORMAT_RGBA8;
+    desc.samples = 1;
+    desc.staging = true;
+    HostGpuTexture* staging = nullptr;
+    if (HostGpuTexture_Create(GR_D3D_Device, desc, &staging) < 0)
+        return nullptr;
+    HostGpu_CopyToStaging(GR_D3D_Device, staging, screen->d3d->texture, {x, y, x + width, y + height});
+    HostGpuMapped mapped;
+    uint32_t* pixels = nullptr;
+    if (HostGpu_MapStaging(GR_D3D_Device, staging, &mapped)) {
+        pixels = static_cast<uint32_t*>(MEM_ALLOC(static_cast<size_t>(width) * height * 4));
+        for (int row = 0; row < height; ++row)
+            memcpy(pixels + static_cast<size_t>(row) * width, mapped.data + static_cast<size_t>(row) * mapped.rowPitch,
+                   static_cast<size_t>(width) * 4);
+        *outWidth = width;
+        *outHeight = height;
+    }
+    HostGpuTexture_Release(GR_D3D_Device, staging);
+    return pixels;
+}
+
+uint32_t Graphics_GetPixel(int x, int y)
+{
+    GPUTexture* screen = GPUTexture_GetScreenCopy();
+    if (GR_D3D_Device == nullptr || screen == nullptr || x < 0 || y < 0 || x >= screen->width || y >= screen->height)
+        return 0;
+    Graphics_FlushBatch();
+    GPUTexture_Ensure(screen, true, -1);
+    if (screen->d3d == nullptr)
+        return 0;
+    HostGpuTextureDesc desc = {};
+    desc.width = desc.height = desc.mipLevels = desc.samples = 1;
+    desc.format = HOSTGPU_FORMAT_RGBA8;
+    desc.staging = true;
+    HostGpuTexture* staging = nullptr;
+    if (HostGpuTexture_Create(GR_D3D_Device, desc, &staging) < 0)
+        return 0;
+    HostGpu_CopyToStaging(GR_D3D_Device, staging, screen->d3d->texture, {x, y, x + 1, y + 1});
+    HostGpuMapped mapped;
+    uint32_t pixel = 0;
+    if (HostGpu_MapStaging(GR_D3D_Device, staging, &mapped))
+        memcpy(&pixel, mapped.data, 4);
+    HostGpuTexture_Release(GR_D3D_Device, staging);
+    return pixel;
+}
+
+void D3D_CheckResult(int32_t result, const char* call, const char* path, int line)
+{
+    if (result >= 0)
+        return;
+    const char* name = path != nullptr ? path : "";
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\')
+            name = p;
+    }
+    char text[1024];
+    snprintf(text, sizeof text, "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s",
+             static_cast<uint32_t>(result), call != nullptr ? call : "", line, name);
+    DebugConsole->Output("%s\n", text);
+}

@@ -1,0 +1,105 @@
+// The display device: the GPU device and immediate context, the swap chain
+// of the game window, and the life of a frame from Start_Frame to its
+// present. Every frame is drawn into the screen copy, a render target of
+// the window's size; End_Frame draws it onto the back buffer with one
+// textured quad and presents. Around that: recovery from a lost device, a
+// refused present and an occluded full screen; window resizing and the
+// switch to and from full screen; display modes; screen read-back; and the
+// report of failed device calls.
+//
+// The swap chain always has 2 buffers, when it is made and whenever it is
+// resized.
+//
+// Start-up calls GR_D3D_Init once; it fails, with a message on the debug
+// console, when no usable device can be made, and the caller ends the
+// program with a non-zero exit. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct HostWindow;
+struct HostGpuDevice;
+struct HostGpuTexture;
+struct HostSwapChain;
+
+// Null before start-up, during device recovery and after shutdown. The
+// stand-in's device is its own immediate context, so both name it.
+extern HostGpuDevice* GR_D3D_Device;
+extern HostGpuDevice* GR_D3D_Context;
+
+enum : uint32_t {
+    DISPLAY_FLAG_FULLSCREEN = 0x1,
+    DISPLAY_FLAG_VSYNC = 0x2,
+    DISPLAY_FLAG_INTERPOLATE = 0x8,
+    DISPLAY_FLAG_SCALE = 0x10,
+    DISPLAY_FLAG_BORDERLESS = 0x4000,
+};
+enum { DISPLAY_SWAP_CHAIN_BUFFERS = 2 };
+
+bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags);
+bool Start_Frame();
+bool End_Frame(bool present);
+void Graphics_Shutdown();
+void Graphics_AdjustWindow();
+bool Graphics_ResetDevice();
+bool Display_RequestReset();
+void Display_ResizeWindow();
+void Display_DeviceLost();
+
+// The screen-copy size (the window's start-up size until full screen or a
+// resize changes it).
+void Display_SetScreenCopySize(int width, int height);
+int Display_GetDesktopWidth();
+int Display_GetDesktopHeight();
+// The desktop rectangle's right and bottom edges of the first output.
+int Display_GetWidth();
+int Display_GetHeight();
+void Display_GetSize(int* width, int* height);
+void Display_GetSwapChainSize(int* width, int* height);
+int Display_GetColourDepth();
+int Display_GetFrequency();
+bool Display_SetAll(int width, int height, int frequency, int bitsPerPixel);
+bool Display_SetSize(int width, int height);
+bool Display_SetFrequency(int frequency);
+bool Display_SetColourDepth(int bitsPerPixel);
+bool Display_TestAll(int width, int height, int frequency, int bitsPerPixel);
+void Display_SetAALevel(int level);
+int Display_GetAALevel();
+int Display_GetAAMask();
+void Display_SetVSync(bool on);
+bool Display_GetVSync();
+bool Display_ShadersSupported();
+bool Display_IsFullscreen();
+bool Display_IsFullscreenAchieved();
+// The game asks for full screen or a window (applied by the next reset).
+void Display_SetFullscreen(bool fullscreen);
+// A client size asked for and not yet applied (-1, -1 when none).
+void Display_SetRequestedSize(int width, int height);
+void Display_GetRequestedSize(int* width, int* height);
+// The frame loop's display reset countdown: 0 none, 1 reset at the next
+// frame, above 1 frames still to wait. The window layer owns the counter
+// and shares it here.
+void Display_ShareResetCountdown(int* countdown);
+int Display_GetResetCountdown();
+// The window-has-focus byte the window procedure keeps.
+void Display_SetWindowFocus(bool focus);
+// Microseconds the last present took, less its pacing wait.
+int64_t Display_GetPresentTime();
+HostGpuTexture* Display_GetBackBuffer();
+HostSwapChain* Display_GetSwapChain();
+HostWindow* Display_GetWindow();
+
+// The device viewport and scissor rectangle (top-left origin, depth 0..1).
+void Graphics_SetD3DViewport(int x, int y, int width, int height);
+// The pixel of the screen copy as 0xAABBGGRR; 0 outside it or without a
+// device.
+uint32_t Graphics_GetPixel(int x, int y);
+// The rectangle of the screen copy (cut to the visible region) as a new
+// block of width x height pixels 0xAABBGGRR, top row first, that the caller
+// frees with MemFree; null when nothing of it is left.
+uint32_t* Graphics_GrabScreenRect(int x, int y, int width, int height, int* outWidth, int* outHeight);
+
+// Reports a failed device call ("Win32 function failed: HRESULT: 0x%x\n\n
+// Call: %s at line %d in file %s") on the debug console; a result of 0 or
+// above is not a failure.
+void D3D_CheckResult(int32_t result, const char* call, const char* path, int line);

@@ -1,0 +1,34 @@
+// The renderer's matrices: 16 floats, row-major, points as row vectors,
+// translation in elements 12 to 14; and the five the renderer keeps:
+// 0 view, 1 projection, 2 world, 3 world x view, 4 world x view x
+// projection. Setting world, view or projection recomputes 3 and 4, marks
+// the cull rectangle stale (GPUState.h) and the matrix constant buffer dirty
+// (D3DStateManager.h).
+#pragma once
+
+struct Matrix {
+    float m[16];
+};
+
+enum MatrixKind { MATRIX_VIEW = 0, MATRIX_PROJECTION = 1, MATRIX_WORLD = 2, MATRIX_WORLD_VIEW = 3, MATRIX_WVP = 4 };
+
+Matrix Matrix_Identity();
+// a x b.
+Matrix Matrix_Multiply(const Matrix& a, const Matrix& b);
+// False (out untouched) for a singular matrix.
+bool Matrix_Invert(const Matrix& in, Matrix* out);
+// Left-handed look-at from eye toward at with the up vector.
+Matrix Matrix_LookAt(const float eye[3], const float at[3], const float up[3]);
+// Left-handed orthographic projection of width x height, depth near..far to
+// 0..1. A negative height turns y down the screen.
+Matrix Matrix_Ortho(float width, float height, float zNear, float zFar);
+// Left-handed perspective projection with the view volume width x height at
+// the near plane.
+Matrix Matrix_Perspective(float width, float height, float zNear, float zFar);
+
+// Kinds 0 to 2 only; 3 and 4 follow.
+void Graphics_SetMatrix(int kind, const Matrix& matrix);
+// Kinds 0 to 4; identity for any other.
+Matrix Graphics_GetMatrix(int kind);
+// View and projection together, the world kept.
+void Graphics_SetMatrices(const Matrix& view, const Matrix& projection);

@@ -1,0 +1,294 @@
+// The display off screen: frames cleared, presented and read back where
+// they were drawn; drawing into render targets with the winding and cull
+// rules; clears that ignore the scissor; device loss, a refused present and
+// an occluded full screen forced through the stand-in's faults; and a
+// start-up with no device.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "host/HostSwapChain.h"
+#include "render/D3DStateManager.h"
+#include "render/RendererHooks.h"
+#include "vm/MemoryManager.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000FFu;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFFFF0000u;
+constexpr uint32_t kBlack = 0xFF000000u;
+
+void Clear(HostGpuTexture* target, uint32_t colour)
+{
+    const float rgba[4] = {static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>(colour >> 8 & 0xFF) / 255.0f,
+                           static_cast<float>(colour >> 16 & 0xFF) / 255.0f,
+                           static_cast<float>(colour >> 24) / 255.0f};
+    HostGpu_ClearRenderTarget(GR_D3D_Device, target, rgba);
+}
+
+std::string g_calls;
+
+class DisplayTest : public GpuTest {
+protected:
+    void TearDown() override
+    {
+        g_RendererHooks = RendererHooks();
+        FramePacing_SetWaitRoutine(nullptr);
+        GpuTest::TearDown();
+    }
+};
+
+TEST_F(DisplayTest, ClearedFrameIsPresentedAndReadsBackExactly)
+{
+    ASSERT_TRUE(Start_Frame());
+    Clear(ScreenCopy(), 0xFF996633u);
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 10, 10), 0xFF996633u);
+    EXPECT_EQ(Graphics_GetPixel(10, 10), 0xFF996633u);
+    EXPECT_EQ(Graphics_GetPixel(kWidth, 0), 0u) << "outside the screen copy";
+}
+
+TEST_F(DisplayTest, PixelsStayWhereTheyWereWrittenThroughThePresent)
+{
+    ASSERT_TRUE(Start_Frame());
+    Clear(ScreenCopy(), kRed);
+    const HostGpuBox topLeft = {0, 0, 1, 1};
+    const HostGpuBox topRight = {kWidth - 1, 0, kWidth, 1};
+    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &topLeft, &kBlue, 4);
+    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &topRight, &kGreen, 4);
+    ASSERT_TRUE(End_Frame(true));
+    HostGpuTexture* back = Display_GetBackBuffer();
+    EXPECT_EQ(PixelAt(back, 0, 0), kBlue);
+    EXPECT_EQ(PixelAt(back, kWidth - 1, 0), kGreen);
+    EXPECT_EQ(PixelAt(back, 0, kHeight - 1), kRed);
+
+    int width = 0;
+    int height = 0;
+    uint32_t* grabbed = Graphics_GrabScreenRect(-5, 0, 2, 1, &width, &height);
+    ASSERT_NE(grabbed, nullptr);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 1);
+    EXPECT_EQ(grabbed[0], kBlue);
+    EXPECT_EQ(grabbed[1], kRed);
+    MemFree(grabbed);
+    EXPECT_EQ(Graphics_GrabScreenRect(kWidth + 10, 0, 4, 4, &width, &height), nullptr);
+}
+
+TEST_F(DisplayTest, ClearCoversTheWholeTargetWhateverScissorAndWriteMaskSay)
+{
+    ASSERT_TRUE(Start_Frame());
+    GPUState_SetRenderState(RS_COLORWRITEENABLE, 0);
+    GPUState_Flush();
+    D3DStateManager::Flush(false);
+    Graphics_SetD3DViewport(0, 0, 2, 2);
+    Clear(ScreenCopy(), kGreen);
+    EXPECT_EQ(PixelAt(ScreenCopy(), kWidth - 1, kHeight - 1), kGreen);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 0, 0), kGreen);
+}
+
+struct WindingCase {
+    const char* name;
+    bool clockwiseOnScreen;
+    int cullMode; // render state 8: 0 none, 1 front, 2 back
+    bool drawn;
+};
+
+TEST_F(DisplayTest, TriangleWindingOnScreenDecidesCulling)
+{
+    const WindingCase cases[] = {
+        {"clockwise, no culling", true, 0, true},
+        {"anticlockwise, no culling", false, 0, true},
+        {"clockwise, back faces culled", true, 2, true},
+        {"anticlockwise, back faces culled", false, 2, false},
+        {"clockwise, front faces culled", true, 1, false},
+        {"anticlockwise, front faces culled", false, 1, true},
+    };
+    ColourPipeline pipeline;
+    ASSERT_TRUE(pipeline.Ready());
+    GPUTexture* target = GPUTexture_Create(32, 32, 0, GPUTEX_CREATE_TARGET, 6);
+    ASSERT_TRUE(RenderTarget_Push());
+    ASSERT_TRUE(RenderTarget_Set(0, target));
+    ASSERT_NE(target->d3d, nullptr);
+    Graphics_SetD3DViewport(0, 0, 32, 32);
+    GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
+    for (const WindingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear(target->d3d->texture, kBlack);
+        GPUState_SetRenderState(RS_CULLMODE, c.cullMode);
+        // Top left, top right, then the middle of the left edge: clockwise
+        // as seen on the screen, where y grows downwards.
+        std::vector<ColourPipeline::Vertex> triangle = {{-1, 1, kRed}, {1, 1, kRed}, {-1, 0, kRed}};
+        if (!c.clockwiseOnScreen)
+            std::swap(triangle[1], triangle[2]);
+        ASSERT_TRUE(pipeline.Draw(4, triangle));
+        EXPECT_EQ(PixelAt(target->d3d->texture, 2, 2), c.drawn ? kRed : kBlack);
+    }
+    RenderTarget_Pop();
+    GPUTexture_Free(target);
+}
+
+TEST_F(DisplayTest, RenderTargetTextureDrawnIntoReadsBackTopRowsFirst)
+{
+    ColourPipeline pipeline;
+    ASSERT_TRUE(pipeline.Ready());
+    GPUTexture* target = GPUTexture_Create(16, 8, 0, GPUTEX_CREATE_TARGET, 6);
+    ASSERT_TRUE(RenderTarget_Push());
+    ASSERT_TRUE(RenderTarget_Set(0, target));
+    Graphics_SetD3DViewport(0, 0, 16, 8);
+    GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
+    Clear(target->d3d->texture, kBlack);
+    // The upper half of clip space is the top of the target.
+    ASSERT_TRUE(pipeline.Draw(5, {{-1, 1, kBlue}, {1, 1, kBlue}, {-1, 0, kBlue}, {1, 0, kBlue}}));
+    RenderTarget_Pop();
+    const std::vector<uint32_t> pixels = ReadBack(target->d3d->texture, 0, 0, 16, 8);
+    for (int y = 0; y < 8; ++y)
+        EXPECT_EQ(pixels[static_cast<size_t>(y) * 16 + 7], y < 4 ? kBlue : kBlack) << "row " << y;
+    // Drawn into the viewport's rectangle only, with the scissor on it.
+    ASSERT_TRUE(RenderTarget_Set(0, target));
+    Clear(target->d3d->texture, kBlack);
+    Graphics_SetD3DViewport(8, 0, 8, 8);
+    ASSERT_TRUE(pipeline.Draw(5, {{-1, 1, kGreen}, {1, 1, kGreen}, {-1, -1, kGreen}, {1, -1, kGreen}}));
+    RenderTarget_Set(0, nullptr);
+    EXPECT_EQ(PixelAt(target->d3d->texture, 7, 4), kBlack);
+    EXPECT_EQ(PixelAt(target->d3d->texture, 8, 4), kGreen);
+    GPUTexture_Free(target);
+}
+
+TEST_F(DisplayTest, SwapChainKeepsTwoBuffersWhenMadeAndWhenResized)
+{
+    HostSwapChain* chain = Display_GetSwapChain();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(HostSwapChain_GetBufferCount(chain), DISPLAY_SWAP_CHAIN_BUFFERS);
+    Display_SetRequestedSize(80, 60);
+    Display_ResizeWindow();
+    EXPECT_EQ(HostSwapChain_GetBufferCount(Display_GetSwapChain()), DISPLAY_SWAP_CHAIN_BUFFERS);
+    const HostGpuTextureDesc& back = HostGpuTexture_GetDesc(Display_GetBackBuffer());
+    EXPECT_EQ(back.width, 80);
+    EXPECT_EQ(back.height, 60);
+    EXPECT_EQ(GPUTexture_GetScreenCopy()->width, 80);
+    int width = 0;
+    int height = 0;
+    Display_GetRequestedSize(&width, &height);
+    EXPECT_EQ(width, -1);
+    // The new screen copy is drawn and presented whole.
+    ASSERT_TRUE(Start_Frame());
+    Clear(ScreenCopy(), kGreen);
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 79, 59), kGreen);
+}
+
+TEST_F(DisplayTest, LostDeviceIsRebuiltAndTexturesComeBackFromTheirPixels)
+{
+    g_calls.clear();
+    g_RendererHooks.freeAllSurfaces = [] { g_calls += "surfaces "; };
+    g_RendererHooks.releaseBatch = [] { g_calls += "batch "; };
+    g_RendererHooks.releaseShaderPrograms = [] { g_calls += "programs "; };
+    g_RendererHooks.flushAllTextures = [] { g_calls += "textures "; };
+    g_RendererHooks.createBuiltinShaders = [] { g_calls += "+shaders "; };
+    g_RendererHooks.recreateShaderPrograms = [] { g_calls += "+programs "; };
+
+    const uint32_t pixels[4] = {kRed, kGreen, kBlue, kBlack};
+    GPUTexture* texture = GPUTexture_CreateFromRGBA(pixels, 2, 2, nullptr);
+    GPUTexture_Prefetch(texture);
+    ASSERT_NE(texture->d3d, nullptr);
+
+    HostGpu_InjectFault(HOSTGPU_FAULT_PRESENT_REMOVED);
+    ASSERT_TRUE(Start_Frame());
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(g_calls, "surfaces batch programs textures +shaders +programs ");
+    ASSERT_NE(GR_D3D_Device, nullptr);
+    EXPECT_EQ(texture->d3d, nullptr) << "GPU copies go with the device";
+    ASSERT_NE(GPUTexture_GetScreenCopy(), nullptr);
+
+    GPUTexture_Prefetch(texture);
+    ASSERT_NE(texture->d3d, nullptr);
+    EXPECT_EQ(PixelAt(texture->d3d->texture, 1, 1), kBlack);
+    EXPECT_EQ(PixelAt(texture->d3d->texture, 1, 0), kGreen);
+    ASSERT_TRUE(Start_Frame());
+    Clear(ScreenCopy(), kBlue);
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 5, 5), kBlue);
+    GPUTexture_Free(texture);
+}
+
+int64_t g_waited = 0;
+
+TEST_F(DisplayTest, RefusedPresentRemakesTheSwapChainAndWaitsASecond)
+{
+    g_waited = 0;
+    FramePacing_SetWaitRoutine([](int64_t microseconds) { g_waited += microseconds; });
+    FramePacing_SetTimingSleep(true);
+    HostGpu_InjectFault(HOSTGPU_FAULT_PRESENT_INVALID);
+    ASSERT_TRUE(Start_Frame());
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(g_waited, 1000000);
+    ASSERT_NE(Display_GetSwapChain(), nullptr);
+    ASSERT_TRUE(Start_Frame());
+    Clear(ScreenCopy(), kRed);
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 1, 1), kRed);
+
+    // Without the focus nothing is done about it.
+    g_waited = 0;
+    Display_SetWindowFocus(false);
+    HostGpu_InjectFault(HOSTGPU_FAULT_PRESENT_INVALID);
+    ASSERT_TRUE(Start_Frame());
+    ASSERT_TRUE(End_Frame(true));
+    Display_SetWindowFocus(true);
+    EXPECT_EQ(g_waited, 0);
+}
+
+TEST_F(DisplayTest, OccludedFullScreenStaysWindowedUntilTheNextResize)
+{
+    ConsoleCapture capture;
+    Display_SetFullscreen(true);
+    HostGpu_InjectFault(HOSTGPU_FAULT_FULLSCREEN_OCCLUDED);
+    Display_ResizeWindow();
+    EXPECT_NE(capture.console.text.find("Couldn't set app to fullscreen as it's occluded by something. Will try again "
+                                        "later...\n"),
+              std::string::npos);
+    EXPECT_FALSE(Display_IsFullscreenAchieved());
+    EXPECT_FALSE(HostSwapChain_IsFullscreen(Display_GetSwapChain()));
+
+    Display_ResizeWindow();
+    EXPECT_TRUE(Display_IsFullscreenAchieved()) << capture.console.text;
+
+    Display_SetFullscreen(false);
+    Display_ResizeWindow();
+    EXPECT_FALSE(Display_IsFullscreenAchieved());
+    int width = 0;
+    int height = 0;
+    Display_GetSize(&width, &height);
+    EXPECT_EQ(width, kWidth) << "the windowed size comes back";
+    EXPECT_EQ(height, kHeight);
+}
+
+TEST_F(DisplayTest, StartUpWithoutADeviceFailsAndSaysWhy)
+{
+    Graphics_Shutdown();
+    ConsoleCapture capture;
+    HostGpu_InjectFault(HOSTGPU_FAULT_CREATE_DEVICE);
+    EXPECT_FALSE(GR_D3D_Init(window, kWidth, kHeight, 0));
+    EXPECT_EQ(GR_D3D_Device, nullptr);
+    EXPECT_NE(capture.console.text.find("Graphics start-up failed: no usable GPU device"), std::string::npos)
+        << capture.console.text;
+    EXPECT_FALSE(Start_Frame());
+    EXPECT_FALSE(End_Frame(true));
+}
+
+TEST_F(DisplayTest, FailedDeviceCallsAreReportedAndSuccessesAreNot)
+{
+    ConsoleCapture capture;
+    D3D_CheckResult(0, "quiet", "a/b.cpp", 1);
+    D3D_CheckResult(HOSTGPU_STATUS_OCCLUDED, "quiet", "a/b.cpp", 2);
+    EXPECT_EQ(capture.console.text, "");
+    D3D_CheckResult(HOSTGPU_DEVICE_REMOVED, "g_SwapChain->GetBuffer", "src\\render/Display.cpp", 42);
+    EXPECT_EQ(capture.console.text,
+              "Win32 function failed: HRESULT: 0x887a0005\n\nCall: g_SwapChain->GetBuffer at line 42 in file "
+              "/Display.cpp\n");
+}
+
+} // namespace
