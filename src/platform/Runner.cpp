@@ -15,7 +15,9 @@
 #include "ds/DsFunctions.h"
 #include "ds/MathFunctions.h"
 #include "ds/MiscFunctions.h"
+#include "instance/EventFunctions.h"
 #include "platform/CommandLine.h"
+#include "platform/GameSpeedFunctions.h"
 #include "platform/HeadlessCrash.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
@@ -54,6 +56,18 @@ void DebugFromOptionsFile()
 void TraceFromOptionsFile(bool on)
 {
     CommandLine.scriptTrace = on;
+}
+
+// The miscellaneous group: the event built-ins open it and the game-speed
+// built-ins close it. The alarm built-ins belong after the debug built-ins
+// and before the variable built-ins, but those two runs are registered
+// together, so the alarms come just before them.
+void RegisterMiscGroup()
+{
+    Function_Event_Init();
+    Function_Alarm_Init();
+    Function_Misc_Init();
+    Function_GameSpeed_Init();
 }
 
 bool WindowIsActive()
@@ -126,7 +140,7 @@ void InitVTLFunctions()
         {"Interaction..", nullptr},
         {"3D..", nullptr},
         {"Particle..", nullptr},
-        {"Misc..", Function_Misc_Init},
+        {"Misc..", RegisterMiscGroup},
         {"DS..", Function_Data_Structures_Init},
         {"Sound..", nullptr},
         {"Physics..", nullptr},

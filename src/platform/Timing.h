@@ -40,6 +40,8 @@ public:
     // The rate when above 0; else 1,000,000 / the last frame's length when
     // that is above 0; else 30.
     double GetFPS() const;
+    // The rate last set (0 or less: the timer follows the clock).
+    double TargetFPS() const { return m_fps; }
 
     void SetPaused(bool paused) { m_paused = paused; }
     int64_t Accumulated() const { return m_accumulated; }

@@ -1,0 +1,110 @@
+// Event and alarm built-ins of the miscellaneous group, and the typed entries
+// of event_inherited and event_user.
+#include "instance/EventFunctions.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "instance/Events.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Instance.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+#define BUILTIN(name) \
+    void name([[maybe_unused]] ScriptValue* result, [[maybe_unused]] CInstance* self, \
+              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argCount, [[maybe_unused]] ScriptValue* args)
+
+void SetRealResult(ScriptValue* result, double number)
+{
+    ReleaseValue(result);
+    result->real = number;
+    result->flags = 0;
+    result->kind = KIND_NUMBER;
+}
+
+BUILTIN(F_EventInherited)
+{
+    Direct_event_inherited(self, other);
+}
+
+BUILTIN(F_EventPerform)
+{
+    if (argCount < 2)
+        return;
+    const int32_t type = GetArgInt32(args, 0);
+    const int32_t subtype = GetArgInt32(args, 1);
+    PerformInstanceEvent(Instance_FromSelf(self), other, type, subtype);
+}
+
+BUILTIN(F_EventUser)
+{
+    if (argCount < 1)
+        return;
+    Direct_event_user(self, other, GetArgInt32(args, 0));
+}
+
+BUILTIN(F_EventPerformObject)
+{
+    if (argCount < 3)
+        return;
+    const int32_t object = GetArgInt32(args, 0);
+    const int32_t type = GetArgInt32(args, 1);
+    const int32_t subtype = GetArgInt32(args, 2);
+    CInstance* instance = Instance_FromSelf(self);
+    if (instance != nullptr)
+        PerformObjectEvent(instance, other, object, type, subtype);
+}
+
+BUILTIN(F_AlarmSet)
+{
+    if (argCount < 2)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    const int32_t value = GetArgInt32(args, 1);
+    CInstance* instance = Instance_FromSelf(self);
+    if (instance != nullptr)
+        instance->SetAlarm(index, value);
+}
+
+BUILTIN(F_AlarmGet)
+{
+    if (argCount < 1)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    const CInstance* instance = Instance_FromSelf(self);
+    SetRealResult(result, instance != nullptr ? instance->GetAlarm(index) : -1);
+}
+
+}  // namespace
+
+void Direct_event_inherited(CInstance* self, CInstance* other)
+{
+    CInstance* instance = Instance_FromSelf(self);
+    if (instance != nullptr)
+        Event_Inherited(instance, other);
+}
+
+void Direct_event_user(CInstance* self, CInstance* other, int32_t n)
+{
+    CInstance* instance = Instance_FromSelf(self);
+    if (instance == nullptr || n > std::numeric_limits<int32_t>::max() - EV_USER0)
+        return;
+    Event_User(instance, other, n);
+}
+
+void Function_Event_Init()
+{
+    BuiltinFunction_Register("event_inherited", F_EventInherited, 0, 0);
+    BuiltinFunction_Register("event_perform", F_EventPerform, 2, 0);
+    BuiltinFunction_Register("event_user", F_EventUser, 1, 0);
+    BuiltinFunction_Register("event_perform_object", F_EventPerformObject, 3, 0);
+}
+
+void Function_Alarm_Init()
+{
+    BuiltinFunction_Register("alarm_set", F_AlarmSet, 2, 0);
+    BuiltinFunction_Register("alarm_get", F_AlarmGet, 1, 0);
+}
