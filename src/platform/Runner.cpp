@@ -23,6 +23,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
+#include "render/Display.h"
 #include "room/FrameStep.h"
 #include "room/RoomSwitch.h"
 #include "services/HashFunctions.h"
@@ -77,10 +78,14 @@ bool WindowIsActive()
 
 // Graphics start until the renderer exists: the device needs the window,
 // which the display then shows.
+// The GPU device and swap chain on the main window; without a usable device
+// the pass ends with a failure (the device layer has said why).
 bool InitGraphics()
 {
     TraceConsole->Output("GR_D3D_Init()\n");
     if (MainWindow.handle == nullptr)
+        return false;
+    if (!GR_D3D_Init(MainWindow.handle, MainWindow.clientWidth, MainWindow.clientHeight, MainWindow.settings.infoFlags))
         return false;
     Window_BringToFront();
     return true;
@@ -234,6 +239,7 @@ void Runner_Shutdown()
     Run_FreePersistentCarryList();
     BuiltinVariables_Clear();
     FreeGameData();
+    Graphics_Shutdown();
     if (MainWindow.handle != nullptr)
         Window_Destroy();
 }
