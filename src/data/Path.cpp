@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/AssetTable.h"
 #include "data/DataBlock.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
@@ -12,25 +13,11 @@
 
 namespace {
 
-CPath** s_paths = nullptr;
-char** s_names = nullptr;
-int32_t s_slotCount = 0;
+AssetTable<CPath> s_paths;
 
 constexpr int32_t kMaxPrecision = 8;
 // A curve is cut no further once its control point lies within 4 pixels.
 constexpr float kFlatEnough = 16.0f;
-
-void GrowTables(int32_t count)
-{
-    const size_t size = sizeof(void*) * static_cast<size_t>(count > 0 ? count : 1);
-    if (MEM_REALLOC_PTR(s_paths, size) == nullptr || MEM_REALLOC_PTR(s_names, size) == nullptr)
-        FatalOutOfMemory(size);
-    for (int32_t i = s_slotCount; i < count; ++i) {
-        s_paths[i] = nullptr;
-        s_names[i] = nullptr;
-    }
-    s_slotCount = count;
-}
 
 PathComputedPoint Mid(const PathComputedPoint& a, const PathComputedPoint& b)
 {
@@ -291,95 +278,48 @@ void Path_Reset()
 
 void Path_FreeAll()
 {
-    for (int32_t i = 0; i < s_slotCount; ++i) {
-        delete s_paths[i];
-        MemFree(s_names[i]);
-    }
-    MemFree(s_paths);
-    MemFree(s_names);
-    s_paths = nullptr;
-    s_names = nullptr;
-    s_slotCount = 0;
+    s_paths.FreeAll();
 }
 
 bool PATH_Load(uint32_t payload, uint32_t length)
 {
-    DataReader reader("PATH");
-    uint32_t count = 0;
-    uint32_t offsets = 0;
-    if (!reader.ChunkList(payload, length, &count, &offsets))
-        return false;
-    Path_FreeAll();
-    GrowTables(static_cast<int32_t>(count));
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t record = DataReader::RawU32(offsets + 4 * i);
-        if (record == 0)
-            continue;
-        const char* name = nullptr;
-        auto* path = new CPath();
-        if (!reader.Range(record, 4, "path") || !reader.Text(DataReader::RawU32(record), &name, "path") ||
-            !path->LoadFromChunk(record, static_cast<int32_t>(i))) {
-            delete path;
-            return false;
-        }
-        s_paths[i] = path;
-        s_names[i] = VM_StrDup(name);
-    }
-    return true;
+    return s_paths.LoadChunk("PATH", "path", payload, length,
+                             [](CPath* path, uint32_t record, int32_t index) { return path->LoadFromChunk(record, index); });
 }
 
 CPath* Path_Get(int32_t index)
 {
-    return index >= 0 && index < s_slotCount ? s_paths[index] : nullptr;
+    return s_paths.Get(index);
 }
 
 bool Path_IsValid(int32_t index)
 {
-    return Path_Get(index) != nullptr;
+    return s_paths.Get(index) != nullptr;
 }
 
 int32_t Path_FindByName(const char* name)
 {
-    if (name == nullptr)
-        return -1;
-    for (int32_t i = 0; i < s_slotCount; ++i) {
-        if (s_paths[i] != nullptr && s_names[i] != nullptr && strcmp(s_names[i], name) == 0)
-            return i;
-    }
-    return -1;
+    return s_paths.FindByName(name);
 }
 
 const char* Path_GetName(int32_t index)
 {
-    if (!Path_IsValid(index) || s_names[index] == nullptr)
-        return "<undefined>";
-    return s_names[index];
+    return s_paths.GetName(index);
 }
 
 int32_t Path_SlotCount()
 {
-    return s_slotCount;
+    return s_paths.SlotCount();
 }
 
 int32_t Path_Count()
 {
-    int32_t count = 0;
-    for (int32_t i = 0; i < s_slotCount; ++i) {
-        if (s_paths[i] != nullptr)
-            ++count;
-    }
-    return count;
+    return s_paths.Count();
 }
 
 int32_t Path_Add()
 {
-    const int32_t index = s_slotCount;
-    char name[32];
-    snprintf(name, sizeof name, "__newpath%d", index);
-    GrowTables(index + 1);
-    s_paths[index] = new CPath();
-    s_names[index] = VM_StrDup(name);
-    return index;
+    return s_paths.AddNew("path");
 }
 
 int32_t Path_Duplicate(int32_t index)
@@ -387,31 +327,23 @@ int32_t Path_Duplicate(int32_t index)
     if (!Path_IsValid(index))
         return -1;
     const int32_t copy = Path_Add();
-    s_paths[copy]->Assign(s_paths[index]);
+    s_paths.Get(copy)->Assign(s_paths.Get(index));
     return copy;
 }
 
 bool Path_Assign(int32_t target, int32_t source)
 {
-    if (!Path_IsValid(source) || target < 0 || target >= s_slotCount)
+    if (!Path_IsValid(source) || target < 0 || target >= s_paths.SlotCount())
         return false;
     if (target == source) {
         ReportRuntimeError("ERROR: Can not assign a path to itself!", false);
         return false;
     }
-    if (s_paths[target] == nullptr)
-        s_paths[target] = new CPath();
-    s_paths[target]->Assign(s_paths[source]);
+    s_paths.MakeAt(target)->Assign(s_paths.Get(source));
     return true;
 }
 
 bool Path_Delete(int32_t index)
 {
-    if (!Path_IsValid(index))
-        return false;
-    delete s_paths[index];
-    MemFree(s_names[index]);
-    s_paths[index] = nullptr;
-    s_names[index] = nullptr;
-    return true;
+    return s_paths.Delete(index);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/AssetTable.h"
 #include "data/DataBlock.h"
 #include "vm/Code.h"
 #include "vm/GameObject.h"
@@ -14,24 +15,10 @@ int32_t TimeLine_CurrentIndex = -1;
 
 namespace {
 
-CTimeLine** s_timelines = nullptr;
-char** s_names = nullptr;
-int32_t s_slotCount = 0;
+AssetTable<CTimeLine> s_timelines;
 
 // The word of an action record that holds the code index.
 constexpr uint32_t kActionCodeWord = 8;
-
-void GrowTables(int32_t count)
-{
-    const size_t size = sizeof(void*) * static_cast<size_t>(count > 0 ? count : 1);
-    if (MEM_REALLOC_PTR(s_timelines, size) == nullptr || MEM_REALLOC_PTR(s_names, size) == nullptr)
-        FatalOutOfMemory(size);
-    for (int32_t i = s_slotCount; i < count; ++i) {
-        s_timelines[i] = nullptr;
-        s_names[i] = nullptr;
-    }
-    s_slotCount = count;
-}
 
 }  // namespace
 
@@ -115,106 +102,59 @@ void TimeLine_Reset()
 
 bool TMLN_Load(uint32_t payload, uint32_t length)
 {
-    DataReader reader("TMLN");
-    uint32_t count = 0;
-    uint32_t offsets = 0;
-    if (!reader.ChunkList(payload, length, &count, &offsets))
-        return false;
-    TimeLine_FreeAll();
-    GrowTables(static_cast<int32_t>(count));
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t record = DataReader::RawU32(offsets + 4 * i);
-        if (record == 0)
-            continue;
-        const char* name = nullptr;
-        auto* timeline = new CTimeLine();
-        if (!reader.Range(record, 4, "time line") || !reader.Text(DataReader::RawU32(record), &name, "time line") ||
-            !timeline->LoadFromChunk(record, static_cast<int32_t>(i))) {
-            delete timeline;
-            return false;
-        }
-        s_timelines[i] = timeline;
-        s_names[i] = VM_StrDup(name);
-    }
-    return true;
+    return s_timelines.LoadChunk("TMLN", "time line", payload, length, [](CTimeLine* timeline, uint32_t record, int32_t index) {
+        return timeline->LoadFromChunk(record, index);
+    });
 }
 
 CTimeLine* TimeLine_Get(int32_t index)
 {
-    return index >= 0 && index < s_slotCount ? s_timelines[index] : nullptr;
+    return s_timelines.Get(index);
 }
 
 bool TimeLine_IsValid(int32_t index)
 {
-    return TimeLine_Get(index) != nullptr;
+    return s_timelines.Get(index) != nullptr;
 }
 
 int32_t TimeLine_FindByName(const char* name)
 {
-    if (name == nullptr)
-        return -1;
-    for (int32_t i = 0; i < s_slotCount; ++i) {
-        if (s_timelines[i] != nullptr && s_names[i] != nullptr && strcmp(s_names[i], name) == 0)
-            return i;
-    }
-    return -1;
+    return s_timelines.FindByName(name);
 }
 
 const char* TimeLine_GetName(int32_t index)
 {
-    if (!TimeLine_IsValid(index) || s_names[index] == nullptr)
-        return "<undefined>";
-    return s_names[index];
+    return s_timelines.GetName(index);
 }
 
 int32_t TimeLine_SlotCount()
 {
-    return s_slotCount;
+    return s_timelines.SlotCount();
 }
 
 int32_t TimeLine_Count()
 {
-    int32_t count = 0;
-    for (int32_t i = 0; i < s_slotCount; ++i) {
-        if (s_timelines[i] != nullptr)
-            ++count;
-    }
-    return count;
+    return s_timelines.Count();
 }
 
 int32_t TimeLine_Add()
 {
-    const int32_t index = s_slotCount;
-    char name[32];
-    snprintf(name, sizeof name, "__newtimeline%d", index);
-    GrowTables(index + 1);
-    s_timelines[index] = new CTimeLine();
-    s_names[index] = VM_StrDup(name);
-    return index;
+    return s_timelines.AddNew("timeline");
 }
 
 bool TimeLine_Delete(int32_t index)
 {
-    if (!TimeLine_IsValid(index))
-        return false;
-    delete s_timelines[index];
-    MemFree(s_names[index]);
-    for (int32_t i = index; i + 1 < s_slotCount; ++i) {
-        s_timelines[i] = s_timelines[i + 1];
-        s_names[i] = s_names[i + 1];
-    }
-    s_timelines[s_slotCount - 1] = nullptr;
-    s_names[s_slotCount - 1] = nullptr;
-    return true;
+    return s_timelines.DeleteAndClose(index);
 }
 
 bool TimeLine_Prepare()
 {
-    for (int32_t i = 0; i < s_slotCount; ++i) {
-        if (s_timelines[i] == nullptr)
+    for (int32_t i = 0; i < s_timelines.SlotCount(); ++i) {
+        CTimeLine* timeline = s_timelines.Get(i);
+        if (timeline == nullptr)
             continue;
         TimeLine_CurrentIndex = i;
-        if (!s_timelines[i]->Prepare()) {
+        if (!timeline->Prepare()) {
             TimeLine_CurrentIndex = -1;
             return false;
         }
@@ -225,15 +165,7 @@ bool TimeLine_Prepare()
 
 void TimeLine_FreeAll()
 {
-    for (int32_t i = 0; i < s_slotCount; ++i) {
-        delete s_timelines[i];
-        MemFree(s_names[i]);
-    }
-    MemFree(s_timelines);
-    MemFree(s_names);
-    s_timelines = nullptr;
-    s_names = nullptr;
-    s_slotCount = 0;
+    s_timelines.FreeAll();
 }
 
 int32_t CTimeLine::FindMoment(int32_t time) const
