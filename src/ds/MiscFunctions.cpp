@@ -296,10 +296,14 @@ BUILTIN(F_VariableInstanceGetNames)
 
 }  // namespace
 
-void Function_Misc_Init()
+void Function_Debug_Init()
 {
     BuiltinFunction_Register("show_debug_message", F_ShowDebugMessage, 1, 0);
     BuiltinFunction_Register("debug_event", F_DebugEvent, 1, 0);
+}
+
+void Function_Misc_Init()
+{
     BuiltinFunction_Register("variable_global_exists", F_VariableGlobalExists, 1, 0);
     BuiltinFunction_Register("variable_global_get", F_VariableGlobalGet, 1, 0);
     BuiltinFunction_Register("variable_global_set", F_VariableGlobalSet, 2, 0);

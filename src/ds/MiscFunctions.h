@@ -12,8 +12,10 @@
 class CInstance;
 struct ScriptValue;
 
-// Registers show_debug_message, debug_event, the seven variable built-ins
-// and the 49 date built-ins, in this order.
+// Registers show_debug_message and debug_event.
+void Function_Debug_Init();
+// Registers the seven variable built-ins and the 49 date built-ins, in this
+// order. The group's alarm built-ins come between the two.
 void Function_Misc_Init();
 
 // The longest text show_debug_message prints in one piece; longer texts go

@@ -66,6 +66,7 @@ void TraceFromOptionsFile(bool on)
 void RegisterMiscGroup()
 {
     Function_Event_Init();
+    Function_Debug_Init();
     Function_Alarm_Init();
     Function_Misc_Init();
     Function_GameSpeed_Init();
@@ -76,8 +77,6 @@ bool WindowIsActive()
     return Window_HasFocus();
 }
 
-// Graphics start until the renderer exists: the device needs the window,
-// which the display then shows.
 // The GPU device and swap chain on the main window; without a usable device
 // the pass ends with a failure (the device layer has said why).
 bool InitGraphics()
