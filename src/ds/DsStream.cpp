@@ -504,14 +504,24 @@ bool ReadOldMapText(CDS_Map* map, const char* text)
 // ---------------------------------------------------------------------------
 // Containers
 
-char* CDS_List::Write() const
+namespace {
+
+// The text of a list or a stack: its tag, the count, then each value.
+char* WriteCountedValues(int32_t tag, int32_t count, const ScriptValue* items)
 {
     DsStream s;
-    s.WriteInt32(DS_TAG_LIST);
-    s.WriteInt32(m_count);
-    for (int32_t i = 0; i < m_count; ++i)
-        DsStream_WriteValue(&s, &m_items[i]);
+    s.WriteInt32(tag);
+    s.WriteInt32(count);
+    for (int32_t i = 0; i < count; ++i)
+        DsStream_WriteValue(&s, &items[i]);
     return s.ToHex();
+}
+
+}  // namespace
+
+char* CDS_List::Write() const
+{
+    return WriteCountedValues(DS_TAG_LIST, m_count, m_items);
 }
 
 bool CDS_List::Read(const char* text, bool legacy)
@@ -534,12 +544,7 @@ bool CDS_List::Read(const char* text, bool legacy)
 
 char* CDS_Stack::Write() const
 {
-    DsStream s;
-    s.WriteInt32(DS_TAG_STACK);
-    s.WriteInt32(m_count);
-    for (int32_t i = 0; i < m_count; ++i)
-        DsStream_WriteValue(&s, &m_items[i]);
-    return s.ToHex();
+    return WriteCountedValues(DS_TAG_STACK, m_count, m_items);
 }
 
 bool CDS_Stack::Read(const char* text, bool legacy)

@@ -270,28 +270,28 @@ void F_StringCount(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     Result_SetReal(result, count);
 }
 
-void F_StringReplace(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+namespace {
+
+// string_replace (the first occurrence) and string_replace_all.
+void ReplaceText(ScriptValue* result, int argCount, ScriptValue* args, bool all)
 {
     if (argCount < 3)
         return;
-    const char* text = TextArg(args, 0);
-    const char* substr = TextArg(args, 1);
-    const char* newstr = TextArg(args, 2);
     char* out = nullptr;
-    String_Replace(&out, text, substr, newstr, false);
+    String_Replace(&out, TextArg(args, 0), TextArg(args, 1), TextArg(args, 2), all);
     Result_TakeText(result, out);
+}
+
+}  // namespace
+
+void F_StringReplace(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    ReplaceText(result, argCount, args, false);
 }
 
 void F_StringReplaceAll(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 3)
-        return;
-    const char* text = TextArg(args, 0);
-    const char* substr = TextArg(args, 1);
-    const char* newstr = TextArg(args, 2);
-    char* out = nullptr;
-    String_Replace(&out, text, substr, newstr, true);
-    Result_TakeText(result, out);
+    ReplaceText(result, argCount, args, true);
 }
 
 void F_StringRepeat(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
