@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ds/Results.h"
+#include "vm/Results.h"
 #include "vm/Operators.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"

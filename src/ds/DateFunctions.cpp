@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ds/Results.h"
+#include "vm/Results.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"

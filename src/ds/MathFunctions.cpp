@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "ds/ArrayFunctions.h"
-#include "ds/Results.h"
+#include "vm/Results.h"
 #include "ds/StringFunctions.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"

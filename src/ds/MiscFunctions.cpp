@@ -6,7 +6,7 @@
 #include "debug/Console.h"
 #include "ds/DateFunctions.h"
 #include "ds/MathFunctions.h"
-#include "ds/Results.h"
+#include "vm/Results.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/GC.h"
 #include "vm/Instance.h"

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "ds/Results.h"
+#include "vm/Results.h"
 #include "ds/Utf8.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
@@ -14,12 +14,6 @@
 #include "vm/TextBuffer.h"
 #include "vm/ValueConvert.h"
 #include "vm/ValueText.h"
-
-void Result_TakeText(ScriptValue* result, char* text)
-{
-    SetStringValue(result, text != nullptr ? text : "");
-    MemFree(text);
-}
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "ds/Results.h"
+#include "vm/Results.h"
 #include "platform/RunLoop.h"
 #include "platform/Timing.h"
 #include "vm/BuiltinFunction.h"

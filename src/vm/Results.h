@@ -1,10 +1,11 @@
-// The result slots of the general built-ins: each setter releases what the
+// The result slots of built-ins: each setter releases what the
 // slot held (the caller's preset may be any value) and leaves one plain value
 // with flags 0.
 #pragma once
 
 #include <cstdint>
 
+#include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"
 
 inline void Result_SetReal(ScriptValue* result, double number)
@@ -31,4 +32,8 @@ inline void Result_SetUndefined(ScriptValue* result)
 
 // Makes the slot a string holding the text and frees the text (a block from
 // the memory manager).
-void Result_TakeText(ScriptValue* result, char* text);
+inline void Result_TakeText(ScriptValue* result, char* text)
+{
+    SetStringValue(result, text != nullptr ? text : "");
+    MemFree(text);
+}
