@@ -5,37 +5,6 @@
 
 namespace {
 
-bool s_cornerIds = false;
-
-// The white quad colours are asked for with every sprite drawn, so both
-// sets are kept for the alpha they were last made for.
-struct WhiteQuadCache {
-    float alpha = -1.0f;
-    uint32_t plain[4] = {};
-    uint32_t corners[4] = {};
-};
-WhiteQuadCache s_white;
-
-uint8_t AlphaByteTruncated(float alpha)
-{
-    const float a = alpha * 255.0f;
-    if (a >= 256.0f)
-        return 255;
-    if (a < 0.0f)
-        return 0;
-    const int whole = static_cast<int>(a);
-    return static_cast<uint8_t>(whole > 255 ? 255 : whole);
-}
-
-void CornerSet(uint32_t base, uint32_t out[4])
-{
-    const uint32_t c = base & ~0x10001u;
-    out[0] = c;
-    out[1] = c + 1;
-    out[2] = c + 0x10000;
-    out[3] = base | 0x10001;
-}
-
 uint8_t ChannelByte(double x)
 {
     const int v = static_cast<int>(x * 255.0 + 0.5);
@@ -67,17 +36,6 @@ uint32_t Colour_MakeRGB(int32_t red, int32_t green, int32_t blue)
 {
     return static_cast<uint32_t>(red & 0xFF) | static_cast<uint32_t>(green & 0xFF) << 8 |
            static_cast<uint32_t>(blue & 0xFF) << 16;
-}
-
-uint32_t Colour_WithAlpha(uint32_t colour, float alpha)
-{
-    const float a = alpha * 255.0f;
-    uint32_t byte = 0;
-    if (a > 255.0f)
-        byte = 255;
-    else if (a >= 0.0f)
-        byte = static_cast<uint32_t>(static_cast<int>(a));
-    return (colour & 0xFFFFFFu) | byte << 24;
 }
 
 uint32_t Colour_Merge(uint32_t colour1, uint32_t colour2, double amount)
@@ -164,38 +122,4 @@ ColourRGB ColourRGB_Set(uint8_t red, uint8_t green, uint8_t blue)
 uint32_t ColourRGB_Pack(const ColourRGB& rgb)
 {
     return static_cast<uint32_t>(rgb.blue) << 16 | static_cast<uint32_t>(rgb.green) << 8 | rgb.red;
-}
-
-void Colour_SetCornerIds(bool on)
-{
-    s_cornerIds = on;
-}
-
-bool Colour_GetCornerIds()
-{
-    return s_cornerIds;
-}
-
-void Colour_QuadColours(uint32_t colour, float alpha, uint32_t out[4])
-{
-    if ((colour & 0xFFFFFFu) == 0xFFFFFFu) {
-        if (std::fabs(alpha - s_white.alpha) > 0.0001f) {
-            const uint32_t b = Colour_WithAlpha(colour, alpha);
-            for (uint32_t& c : s_white.plain)
-                c = b;
-            CornerSet(b, s_white.corners);
-            s_white.alpha = alpha;
-        }
-        const uint32_t* set = s_cornerIds ? s_white.corners : s_white.plain;
-        for (int i = 0; i < 4; ++i)
-            out[i] = set[i];
-        return;
-    }
-    const uint32_t b = (colour & 0xFFFFFFu) | static_cast<uint32_t>(AlphaByteTruncated(alpha)) << 24;
-    if (s_cornerIds) {
-        CornerSet(b, out);
-    } else {
-        for (int i = 0; i < 4; ++i)
-            out[i] = b;
-    }
 }

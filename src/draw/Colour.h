@@ -1,12 +1,12 @@
 // Colour values and their conversions: packing bytes and alpha, merging,
-// HSV both ways, and the per-corner colours of a textured quad.
+// and HSV both ways. The draw colour itself, the alpha packing of quads and
+// the corner-id colours are the renderer's (render/DrawState.h), since its
+// quad emitters read them.
 //
 // A colour is 0xAABBGGRR: red in the low byte, so that its bytes in memory
 // are red, green, blue, alpha as the vertex formats read them. Script
 // colours are the low 24 bits; the alpha byte is added where a vertex or a
 // clear needs one.
-//
-// Main thread only (the quad colours are cached).
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,6 @@ uint8_t Colour_FloatToByte(float value);
 uint32_t Colour_MakeARGB(uint32_t colour, uint8_t alpha);
 // red | green << 8 | blue << 16, each taken as a byte.
 uint32_t Colour_MakeRGB(int32_t red, int32_t green, int32_t blue);
-// The colour's low 24 bits with alpha x 255 truncated (above 255 gives
-// 255, below 0 gives 0) as the top byte.
-uint32_t Colour_WithAlpha(uint32_t colour, float alpha);
 // Per channel, the nearest whole number (halves to even) of
 // c1 x (1 - amount) + c2 x amount; no alpha. Colour_Lerp is the same blend.
 uint32_t Colour_Merge(uint32_t colour1, uint32_t colour2, double amount);
@@ -46,12 +43,3 @@ struct ColourRGB {
 ColourRGB ColourRGB_Set(uint8_t red, uint8_t green, uint8_t blue);
 // blue << 16 | green << 8 | red.
 uint32_t ColourRGB_Pack(const ColourRGB& rgb);
-
-// The corner-id option (shader_enable_corner_id): while it is on, the
-// lowest bit of red and of blue of each corner colour tells a shader which
-// corner of the quad a vertex is (0: both clear, 1: red set, 2: blue set,
-// 3: both set).
-void Colour_SetCornerIds(bool on);
-bool Colour_GetCornerIds();
-// The colours of a quad's corners 0..3 for a colour and an alpha (0..1).
-void Colour_QuadColours(uint32_t colour, float alpha, uint32_t out[4]);

@@ -1,11 +1,11 @@
-// Colour conversions and the draw colour state: HSV both ways, merging,
-// alpha packing, the corner-id quad colours and the circle precision.
+// Colour conversions: HSV both ways, merging, alpha packing; and the circle
+// precision.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "draw/Colour.h"
-#include "draw/DrawState.h"
+#include "draw/Primitives.h"
 
 namespace {
 
@@ -89,10 +89,7 @@ TEST(ColourTest, MergeRoundsHalvesToEvenPerChannel)
 
 TEST(ColourTest, AlphaPackingClampsAndTruncates)
 {
-    EXPECT_EQ(Colour_WithAlpha(0x123456, 1.0f), 0xFF123456u);
-    EXPECT_EQ(Colour_WithAlpha(0x123456, 0.5f), 0x7F123456u);
-    EXPECT_EQ(Colour_WithAlpha(0xAA123456, 2.0f), 0xFF123456u);
-    EXPECT_EQ(Colour_WithAlpha(0x123456, -1.0f), 0x00123456u);
+    EXPECT_EQ(Colour_MakeARGB(0xAA123456, 0x7F), 0x7F123456u);
     EXPECT_EQ(Colour_FloatToByte(0.5f), 127);
     EXPECT_EQ(Colour_FloatToByte(-3.0f), 0);
     EXPECT_EQ(Colour_FloatToByte(7.0f), 255);
@@ -101,45 +98,7 @@ TEST(ColourTest, AlphaPackingClampsAndTruncates)
     EXPECT_EQ(ColourRGB_Pack(ColourRGB_Set(0x11, 0x22, 0x33)), 0x332211u);
 }
 
-TEST(ColourTest, CornerIdsSpellTheCornerInTheLowBitsOfRedAndBlue)
-{
-    const float alphas[] = {1.0f, 0.25f};
-    const uint32_t colours[] = {0xFFFFFF, 0x345678, 0x010101};
-    for (uint32_t colour : colours) {
-        for (float alpha : alphas) {
-            uint32_t out[4];
-            Colour_SetCornerIds(true);
-            Colour_QuadColours(colour, alpha, out);
-            for (int corner = 0; corner < 4; ++corner) {
-                const int code = static_cast<int>(out[corner] & 1) | static_cast<int>(out[corner] >> 16 & 1) << 1;
-                EXPECT_EQ(code, corner) << std::hex << colour << " alpha " << alpha;
-                EXPECT_EQ(out[corner] & 0xFEFEFE, colour & 0xFEFEFE) << "only the low bits change";
-                EXPECT_EQ(out[corner] >> 24, static_cast<uint32_t>(alpha * 255.0f));
-            }
-            Colour_SetCornerIds(false);
-            Colour_QuadColours(colour, alpha, out);
-            for (int corner = 0; corner < 4; ++corner)
-                EXPECT_EQ(out[corner], Colour_WithAlpha(colour, alpha)) << "plain set without the option";
-        }
-    }
-}
-
-TEST(DrawStateTest, AlphaIsStoredAsAByteInTheDrawColour)
-{
-    DrawState_Reset();
-    EXPECT_EQ(Draw_GetColour(), 0xFF000000u);
-    Draw_SetColour(0xAA00FF00);
-    EXPECT_EQ(Draw_GetColour(), 0xFF00FF00u) << "the script colour's top byte is not alpha";
-    Draw_SetAlpha(0.5f);
-    EXPECT_EQ(Draw_GetAlphaByte(), 127);
-    EXPECT_FLOAT_EQ(Draw_GetAlpha(), 127.0f / 255.0f);
-    EXPECT_EQ(Draw_GetColour(), 0x7F00FF00u);
-    Draw_SetColour(0x0000FF);
-    EXPECT_EQ(Draw_GetColour(), 0x7F0000FFu) << "a new colour keeps the alpha";
-    DrawState_Reset();
-}
-
-TEST(DrawStateTest, CirclePrecisionIsAMultipleOfFourWithin4To64)
+TEST(PrimitivesTest, CirclePrecisionIsAMultipleOfFourWithin4To64)
 {
     const int cases[][2] = {{30, 28}, {2, 4}, {100, 64}, {24, 24}, {4, 4}, {-7, 4}, {63, 60}};
     for (const auto& c : cases) {
