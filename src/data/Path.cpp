@@ -1,6 +1,7 @@
 // Paths: the polyline computation and the path table.
 #include "data/Path.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -100,18 +101,123 @@ void CPath::Assign(const CPath* other)
     Compute();
 }
 
-int32_t CPath::AddPoint(float x, float y, float speed)
+void CPath::InsertPoint(int32_t n, float x, float y, float speed)
 {
+    if (n < 0 || n > m_count)
+        return;
     if (m_count == m_capacity) {
         const int32_t capacity = m_count + 6;
         if (MEM_REALLOC_PTR(m_points, sizeof(PathPoint) * static_cast<size_t>(capacity)) == nullptr)
             FatalOutOfMemory(sizeof(PathPoint) * static_cast<size_t>(capacity));
         m_capacity = capacity;
     }
-    m_points[m_count] = {x, y, speed};
+    memmove(&m_points[n + 1], &m_points[n], sizeof(PathPoint) * static_cast<size_t>(m_count - n));
+    m_points[n] = {x, y, speed};
     ++m_count;
     Compute();
+}
+
+int32_t CPath::AddPoint(float x, float y, float speed)
+{
+    InsertPoint(m_count, x, y, speed);
     return m_count - 1;
+}
+
+void CPath::ChangePoint(int32_t n, float x, float y, float speed)
+{
+    if (n < 0 || n >= m_count)
+        return;
+    m_points[n] = {x, y, speed};
+    Compute();
+}
+
+void CPath::DeletePoint(int32_t n)
+{
+    if (n < 0 || n >= m_count)
+        return;
+    memmove(&m_points[n], &m_points[n + 1], sizeof(PathPoint) * static_cast<size_t>(m_count - n - 1));
+    --m_count;
+    Compute();
+}
+
+void CPath::Append(const CPath* other)
+{
+    // A copy first: a path may be appended to itself.
+    const int32_t count = other->m_count;
+    if (count == 0)
+        return;
+    PathPoint* points = static_cast<PathPoint*>(MEM_ALLOC(sizeof(PathPoint) * static_cast<size_t>(count)));
+    if (points == nullptr)
+        FatalOutOfMemory(sizeof(PathPoint) * static_cast<size_t>(count));
+    memcpy(points, other->m_points, sizeof(PathPoint) * static_cast<size_t>(count));
+    for (int32_t n = 0; n < count; ++n)
+        InsertPoint(m_count, points[n].x, points[n].y, points[n].speed);
+    MemFree(points);
+}
+
+void CPath::Reverse()
+{
+    if (m_count < 2)
+        return;
+    for (int32_t a = 0, b = m_count - 1; a < b; ++a, --b) {
+        const PathPoint swap = m_points[a];
+        m_points[a] = m_points[b];
+        m_points[b] = swap;
+    }
+    Compute();
+}
+
+void CPath::Shift(float dx, float dy)
+{
+    for (int32_t n = 0; n < m_count; ++n) {
+        m_points[n].x += dx;
+        m_points[n].y += dy;
+    }
+    Compute();
+}
+
+void CPath::TransformAboutCentre(float xx, float xy, float yx, float yy)
+{
+    float minX = 1e8f, minY = 1e8f, maxX = -1e8f, maxY = -1e8f;
+    for (int32_t n = 0; n < m_count; ++n) {
+        minX = std::min(minX, m_points[n].x);
+        maxX = std::max(maxX, m_points[n].x);
+        minY = std::min(minY, m_points[n].y);
+        maxY = std::max(maxY, m_points[n].y);
+    }
+    const float cx = (minX + maxX) / 2.0f;
+    const float cy = (minY + maxY) / 2.0f;
+    for (int32_t n = 0; n < m_count; ++n) {
+        const float x = m_points[n].x - cx;
+        const float y = m_points[n].y - cy;
+        m_points[n].x = xx * x + xy * y + cx;
+        m_points[n].y = yx * x + yy * y + cy;
+    }
+    Compute();
+}
+
+void CPath::Flip()
+{
+    TransformAboutCentre(1.0f, 0.0f, 0.0f, -1.0f);
+}
+
+void CPath::Mirror()
+{
+    TransformAboutCentre(-1.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void CPath::Rotate(float degrees)
+{
+    // Counter-clockwise on a screen whose y grows downwards.
+    const double a = degrees * M_PI / 180.0;
+    const auto c = static_cast<float>(cos(a));
+    const auto s = static_cast<float>(sin(a));
+    TransformAboutCentre(c, s, -s, c);
+}
+
+void CPath::Rescale(float xscale, float yscale)
+{
+    TransformAboutCentre(xscale, 0.0f, 0.0f, yscale);
 }
 
 void CPath::ClearPoints()

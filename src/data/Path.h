@@ -44,6 +44,22 @@ public:
     void Assign(const CPath* other);
     // Appends a point; its index.
     int32_t AddPoint(float x, float y, float speed);
+    // Inserts before point n (n = count appends); n outside 0..count does
+    // nothing.
+    void InsertPoint(int32_t n, float x, float y, float speed);
+    // Replace or remove point n; n outside 0..count-1 does nothing.
+    void ChangePoint(int32_t n, float x, float y, float speed);
+    void DeletePoint(int32_t n);
+    // Copies the other's points after this path's own.
+    void Append(const CPath* other);
+    void Reverse();
+    void Shift(float dx, float dy);
+    // Flip, mirror, rotate (degrees, counter-clockwise on the screen) and
+    // rescale work about the centre of the points' bounding box.
+    void Flip();
+    void Mirror();
+    void Rotate(float degrees);
+    void Rescale(float xscale, float yscale);
     void ClearPoints();
     void SetKind(int32_t kind);
     void SetClosed(bool closed);
@@ -65,6 +81,8 @@ public:
     float GetSpeed(float t) const;
 
 private:
+    // Maps every point p - centre through the matrix (xx xy; yx yy) and back.
+    void TransformAboutCentre(float xx, float xy, float yx, float yy);
     PathComputedPoint PositionAt(float t) const;
     void Compute();
     void ComputeStraight();

@@ -66,6 +66,7 @@ bool CTimeLine::LoadFromChunk(uint32_t record, int32_t index)
             return false;
         m_moments[m_count].time = DataReader::RawI32(moment);
         m_moments[m_count].event = new CObjectEvent(code >= 0 ? new CCode(code, 0) : nullptr, -1);
+        m_moments[m_count].script = -1;
         ++m_count;
     }
     return true;
@@ -93,6 +94,36 @@ int32_t CTimeLine::GetMomentTime(int32_t n) const
 CObjectEvent* CTimeLine::GetMomentEvent(int32_t n) const
 {
     return n >= 0 && n < m_count ? m_moments[n].event : nullptr;
+}
+
+int32_t CTimeLine::GetMomentScript(int32_t n) const
+{
+    return n >= 0 && n < m_count ? m_moments[n].script : -1;
+}
+
+void CTimeLine::AddMomentScript(int32_t time, int32_t script)
+{
+    if (FindMoment(time) >= 0)
+        return;
+    int32_t at = 0;
+    while (at < m_count && m_moments[at].time < time)
+        ++at;
+    const size_t size = sizeof(TimeLineMoment) * static_cast<size_t>(m_count + 1);
+    if (MEM_REALLOC_PTR(m_moments, size) == nullptr)
+        FatalOutOfMemory(size);
+    memmove(&m_moments[at + 1], &m_moments[at], sizeof(TimeLineMoment) * static_cast<size_t>(m_count - at));
+    m_moments[at] = {time, nullptr, script};
+    ++m_count;
+}
+
+void CTimeLine::ClearMoment(int32_t time)
+{
+    const int32_t n = FindMoment(time);
+    if (n < 0)
+        return;
+    delete m_moments[n].event;
+    memmove(&m_moments[n], &m_moments[n + 1], sizeof(TimeLineMoment) * static_cast<size_t>(m_count - n - 1));
+    --m_count;
 }
 
 void TimeLine_Reset()

@@ -12,9 +12,12 @@
 
 class CObjectEvent;
 
+// A moment runs its event entry, or, when it has none, the script a script
+// added to it (script -1 otherwise).
 struct TimeLineMoment {
     int32_t time;
     CObjectEvent* event;
+    int32_t script;
 };
 
 class CTimeLine {
@@ -39,6 +42,13 @@ public:
     // The time of moment n, 0 out of range; its entry, null out of range.
     int32_t GetMomentTime(int32_t n) const;
     CObjectEvent* GetMomentEvent(int32_t n) const;
+    // The script of moment n, -1 for an event moment or out of range.
+    int32_t GetMomentScript(int32_t n) const;
+    // A new moment at that time, in time order, that runs the script; a time
+    // that has a moment already keeps it unchanged.
+    void AddMomentScript(int32_t time, int32_t script);
+    // Removes the moment at exactly that time, if any.
+    void ClearMoment(int32_t time);
     // The index of the moment at exactly that time, or -1.
     int32_t FindMoment(int32_t time) const;
     // The first index whose time is at least position: 0 when empty, the

@@ -12,6 +12,7 @@
 #include "vm/RoomState.h"
 #include "vm/RuntimeError.h"
 #include "vm/Script.h"
+#include "vm/ScriptValue.h"
 
 int32_t EventRecursionDepth = 0;
 
@@ -104,13 +105,21 @@ void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIn
     if (timeline == nullptr)
         return;
     CObjectEvent* event = timeline->GetMomentEvent(moment);
-    if (event == nullptr)
+    const int32_t script = timeline->GetMomentScript(moment);
+    if (event == nullptr && script < 0)
         return;
     const EventContext saved = CurrentEventContext;
     CurrentEventContext.kind = EVENT_CONTEXT_TIMELINE;
     CurrentEventContext.index = timelineIndex;
     CurrentEventContext.step = timeline->GetMomentTime(moment);
-    ObjectEvent_Execute(event, self, other);
+    if (event != nullptr) {
+        ObjectEvent_Execute(event, self, other);
+    } else {
+        ScriptValue result;
+        SetValueUndefined(&result);
+        Script_Execute(script, self, other, &result, nullptr);
+        ReleaseValue(&result);
+    }
     CurrentEventContext = saved;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,13 @@ inline Value CallBuiltin(const char* name, const std::vector<Value>& arguments, 
 {
     int32_t id = -1;
     EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
+    // Names the interpreter handles itself (script_execute without compiled
+    // code) resolve past the registry: call the registered record.
+    for (int32_t n = 0; id >= BuiltinFunctionCount && n < BuiltinFunctionCount; ++n)
+        if (strcmp(BuiltinFunctions[n].name, name) == 0)
+            id = n;
     Value result(0.0);
-    if (id < 0)
+    if (id < 0 || id >= BuiltinFunctionCount)
         return result;
     std::vector<ScriptValue> args;
     args.reserve(arguments.size());
