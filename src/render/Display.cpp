@@ -19,6 +19,8 @@
 #include "render/GPUTexture.h"
 #include "render/Matrices.h"
 #include "render/RendererHooks.h"
+#include "render/TextureTable.h"
+#include "render/VertexBuilder.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/Timing.h"
@@ -422,6 +424,8 @@ bool ChangeMode(int width, int height, int frequency, int bits, bool apply)
 
 bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags)
 {
+    VertexBuilder_InstallHooks();
+    Texture_InstallHooks();
     Graphics_SetBackbufferSize(width, height);
     const int depth = Display_GetColourDepth();
     if (depth != 16 && depth != 32) {

@@ -1,0 +1,82 @@
+// The drawing state (see DrawState.h).
+#include "render/DrawState.h"
+
+namespace {
+
+uint32_t s_colour = 0xFF000000u;
+float s_depth = 0.0f;
+bool s_cornerIds = false;
+
+} // namespace
+
+void Draw_SetColour(uint32_t colour)
+{
+    s_colour = (colour & 0xFFFFFFu) | (s_colour & 0xFF000000u);
+}
+
+uint32_t Draw_GetColour()
+{
+    return s_colour;
+}
+
+void Draw_SetAlpha(float alpha)
+{
+    if (!(alpha > 0.0f))
+        alpha = 0.0f;
+    if (alpha > 1.0f)
+        alpha = 1.0f;
+    const uint32_t byte = static_cast<uint32_t>(alpha * 255.0f);
+    s_colour = (s_colour & 0xFFFFFFu) | byte << 24;
+}
+
+float Draw_GetAlpha()
+{
+    return static_cast<float>(s_colour >> 24) / 255.0f;
+}
+
+void Draw_StoreDepth(float depth)
+{
+    s_depth = depth;
+}
+
+float Draw_GetDepth()
+{
+    return s_depth;
+}
+
+void Draw_SetCornerIds(bool on)
+{
+    s_cornerIds = on;
+}
+
+bool Draw_GetCornerIds()
+{
+    return s_cornerIds;
+}
+
+uint32_t Colour_WithAlpha(uint32_t colour, float alpha)
+{
+    const float scaled = alpha * 255.0f;
+    uint32_t a;
+    if (!(scaled >= 0.0f)) // below 0 and NaN
+        a = 0;
+    else if (scaled >= 256.0f)
+        a = 255;
+    else
+        a = static_cast<uint32_t>(scaled);
+    return (colour & 0xFFFFFFu) | a << 24;
+}
+
+void Colour_QuadColours(uint32_t colour, float alpha, uint32_t out[4])
+{
+    const uint32_t b = Colour_WithAlpha(colour, alpha);
+    if (!s_cornerIds) {
+        out[0] = out[1] = out[2] = out[3] = b;
+        return;
+    }
+    const uint32_t c = b & ~0x10001u;
+    out[0] = c;
+    out[1] = c + 1;
+    out[2] = c + 0x10000u;
+    out[3] = b | 0x10001u;
+}

@@ -1,0 +1,33 @@
+// The drawing state every vertex of 2D drawing takes: the draw colour with
+// its alpha, the draw depth (the z of every 2D vertex) and the corner-id
+// option, with the colour packing the textured quads use. It sits in the
+// renderer because the quad emitters, sprites and text all read it; the
+// drawing built-ins above set it.
+//
+// Colours are 0xAABBGGRR: the 24-bit script colour (red in the low byte)
+// with the alpha in the top byte. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// The draw colour with the draw alpha in its top byte; opaque black at start.
+void Draw_SetColour(uint32_t colour);
+uint32_t Draw_GetColour();
+// Alpha 0..1 (clamped), stored as a byte (truncated).
+void Draw_SetAlpha(float alpha);
+float Draw_GetAlpha();
+// The z of every 2D vertex. Draw_SetDepth (LegacyTransform.h) applies the
+// drawing rules; this stores the value as given.
+void Draw_StoreDepth(float depth);
+float Draw_GetDepth();
+// When on, quads carry their corner number in the lowest bit of red and of
+// blue of each vertex colour (corner 0 both 0, 1 red, 2 blue, 3 both).
+void Draw_SetCornerIds(bool on);
+bool Draw_GetCornerIds();
+
+// colour & 0xFFFFFF with alpha x 255 (truncated, clamped to 0..255) on top.
+uint32_t Colour_WithAlpha(uint32_t colour, float alpha);
+// The four corner colours (top-left, top-right, bottom-right, bottom-left)
+// of a textured quad of that colour and alpha, with corner ids when the
+// option is on.
+void Colour_QuadColours(uint32_t colour, float alpha, uint32_t out[4]);

@@ -1,0 +1,126 @@
+// The vertex batch: the one road by which every drawing path reaches the GPU.
+//
+// Usage:
+//     // room for 6 vertices of a triangle list with this texture, 24-byte format
+//     Vertex24* v = static_cast<Vertex24*>(
+//         VertexBuilder_AllocVertices(PR_TRIANGLELIST, texture, VERTEX_FORMAT_TEXTURED, 6));
+//     v[0] = {u, v, colour, x, y, z}; ... // write all 6 before the next call into the batch
+//     VertexBuilder_Flush();              // only when something the batch depends on changes
+//
+// A request joins the open batch when its kind, texture (by identity) and
+// format value equal the batch's, the render-state cache has nothing
+// waiting, the batch's kind is a list kind (point, line or triangle list)
+// and it fits the staging array; otherwise the open batch is drawn first.
+// Strips and fans always draw alone; a fan is drawn as a triangle list
+// (first, i, i + 1). Whoever changes what a batch depends on without going
+// through the render-state cache (matrices, targets, viewports, texture
+// stages, clears, read-back) calls VertexBuilder_Flush first.
+//
+// Format values: the fixed strides 16 {x, y, z, colour}, 24 {u, v, colour,
+// x, y, z} and 36 {x, y, z, nx, ny, nz, colour, u, v}, or a custom format id
+// (VertexFormat.h). Colours are 0xAABBGGRR (bytes red, green, blue, alpha).
+//
+// Batches go into dynamic vertex buffers of at least 0x90000 bytes, filled
+// front to back with no-overwrite maps; a buffer is discarded and refilled
+// from the start only in a later frame than its last use. Nothing is
+// allocated per request once the staging array has grown.
+//
+// Main thread only; the pointer returned by VertexBuilder_AllocVertices is
+// valid until the next call into the batch.
+#pragma once
+
+#include <cstdint>
+
+struct GPUTexture;
+struct HostGpuBuffer;
+
+enum PrimitiveKind : int32_t {
+    PR_POINTLIST = 1,
+    PR_LINELIST = 2,
+    PR_LINESTRIP = 3,
+    PR_TRIANGLELIST = 4,
+    PR_TRIANGLESTRIP = 5,
+    PR_TRIANGLEFAN = 6,
+};
+
+enum : uint32_t {
+    VERTEX_FORMAT_COLOUR = 16,
+    VERTEX_FORMAT_TEXTURED = 24,
+    VERTEX_FORMAT_NORMAL = 36,
+};
+
+struct Vertex16 {
+    float x, y, z;
+    uint32_t colour;
+};
+struct Vertex24 {
+    float u, v;
+    uint32_t colour;
+    float x, y, z;
+};
+struct Vertex36 {
+    float x, y, z;
+    float nx, ny, nz;
+    uint32_t colour;
+    float u, v;
+};
+static_assert(sizeof(Vertex16) == 16 && sizeof(Vertex24) == 24 && sizeof(Vertex36) == 36);
+
+// A GPU vertex buffer: dynamic ones (flags 2) belong to the batch's ring;
+// static ones to frozen vertex buffers and models.
+struct DynamicVertexBuffer {
+    DynamicVertexBuffer* next;
+    uint32_t flags;
+    HostGpuBuffer* buffer;
+    uint32_t format;
+    int32_t stride;
+    uint32_t writeOffset;
+    uint32_t byteSize;
+    uint64_t frameStamp;
+};
+enum : uint32_t { DYNAMIC_VERTEX_BUFFER_DYNAMIC = 2 };
+
+void* VertexBuilder_AllocVertices(int kind, GPUTexture* texture, uint32_t format, int count);
+// Gives back the last count vertices of the open batch.
+void VertexBuilder_ReturnVertices(int count);
+void VertexBuilder_Flush();
+int VertexBuilder_MaxBatchVertices();
+int VertexBuilder_DynamicBufferBytes();
+// Draws count vertices of a prebuilt buffer (never a fan); 0 for no record.
+int VertexBuilder_DrawBuffer(int kind, int count, uint32_t byteOffset, uint32_t format, GPUTexture* texture,
+                             DynamicVertexBuffer* record);
+// A new frame: the open batch is dropped undrawn (callers flush first), and
+// every buffer of the ring may be discarded again.
+void VertexBuilder_NewFrame();
+// Makes the built-in shaders and fixed input layouts (after releasing any).
+void VertexBuilder_CreateBuiltinShaders();
+// Releases every GPU object of the batch; the staging array and the open
+// batch stay.
+void VertexBuilder_ReleaseAll();
+void VertexBuilder_Shutdown();
+// Installs the batch's entry points in the renderer core's hooks.
+void VertexBuilder_InstallHooks();
+
+// Queries of vertex buffers: a format needs position and colour; frozen
+// buffers can draw every kind but fans.
+bool VertexBuilder_FormatSupported(uint32_t usageMask);
+bool VertexBuilder_CanDrawFrozen(int kind);
+bool VertexBuilder_KeepsFrozenBuffers();
+
+// The byte size of a format value; 1, with "Invalid vertex format: 0x%x" on
+// the debug console, for a custom id that is not found.
+int VertexBuilder_ResolveStride(uint32_t format);
+
+void DynamicVertexBuffer_Init(DynamicVertexBuffer* record);
+bool DynamicVertexBuffer_Create(DynamicVertexBuffer* record, uint32_t format, int vertexCount, uint32_t flags);
+void DynamicVertexBuffer_Upload(DynamicVertexBuffer* record, const void* data, uint32_t length);
+void DynamicVertexBuffer_Release(DynamicVertexBuffer* record);
+
+// Counters since start: requests (AllocVertices calls), draws issued, and
+// dynamic buffers in the ring.
+struct VertexBuilderStats {
+    uint64_t requests;
+    uint64_t draws;
+    int buffers;
+};
+VertexBuilderStats VertexBuilder_GetStats();
