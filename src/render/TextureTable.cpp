@@ -289,8 +289,10 @@ TextureRef TextureHandle_Resolve(int64_t handle)
             return {TEXTURE_HANDLE_ID, static_cast<int>(handle), nullptr};
         return {TEXTURE_HANDLE_INVALID, -1, nullptr};
     }
+    if (handle < TEXTURE_HANDLE_PAGE_TAG)
+        return {TEXTURE_HANDLE_INVALID, -1, nullptr};
     const int64_t number = handle - TEXTURE_HANDLE_PAGE_TAG;
-    if (number >= 0 && number < s_pageCount && s_pages[number] != nullptr)
+    if (number < s_pageCount && s_pages[number] != nullptr)
         return {TEXTURE_HANDLE_PAGE, s_pages[number]->texture, s_pages[number]};
     return {TEXTURE_HANDLE_INVALID, -1, nullptr};
 }

@@ -555,3 +555,9 @@ VertexBuilderStats VertexBuilder_GetStats()
 {
     return {s_requests, s_draws, s_ringCount};
 }
+
+const void* VertexBuilder_OpenVertices(int* count)
+{
+    *count = s_batch.kind != -1 ? s_batch.count : 0;
+    return s_batch.kind != -1 ? s_staging : nullptr;
+}

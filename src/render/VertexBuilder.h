@@ -124,3 +124,6 @@ struct VertexBuilderStats {
     int buffers;
 };
 VertexBuilderStats VertexBuilder_GetStats();
+// The open batch: its vertices (count of them, in its format) until the
+// next call into the batch; null and 0 when none is open.
+const void* VertexBuilder_OpenVertices(int* count);
