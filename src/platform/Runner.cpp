@@ -18,11 +18,18 @@
 #include "instance/EventFunctions.h"
 #include "platform/CommandLine.h"
 #include "platform/GameSpeedFunctions.h"
+#include "platform/ErrorForm.h"
 #include "platform/HeadlessCrash.h"
+#include "platform/InputEvents.h"
+#include "platform/InputFunctions.h"
+#include "platform/InputState.h"
+#include "platform/InputVirtualKeys.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
 #include "platform/Window.h"
+#include "platform/WindowOps.h"
+#include "platform/WindowOpsMapping.h"
 #include "render/Display.h"
 #include "room/FrameStep.h"
 #include "room/RoomSwitch.h"
@@ -72,6 +79,41 @@ void RegisterMiscGroup()
     Function_GameSpeed_Init();
 }
 
+void RegisterInteractionGroup()
+{
+    Function_Interaction_Init(Header.version2);
+}
+
+// The maker-services group: its device-mouse built-ins, then the hashes.
+void RegisterNimboGroup()
+{
+    Function_DeviceMouse_Init();
+    InitHashFunctions();
+}
+
+// The input layer's start: the state and the record or playback file, the
+// window procedure's input handlers, and its places in the frame step, the
+// room changes and the error report.
+void StartInput()
+{
+    IO_Init();
+    WindowEventHandlers handlers;
+    handlers.keyDown = IO_OnKeyDown;
+    handlers.keyUp = IO_OnKeyUp;
+    handlers.character = IO_OnCharacter;
+    handlers.mouseMove = IO_OnMouseMove;
+    handlers.buttonDown = IO_OnButtonDown;
+    handlers.buttonUp = IO_OnButtonUp;
+    handlers.wheel = IO_OnWheel;
+    handlers.clearInput = IO_OnActivation;
+    handlers.toggleFullscreen = [] { Window_SetFullscreen(!Window_GetFullscreen()); };
+    Window_SetEventHandlers(handlers);
+    InputEvents_Install();
+    FrameStep_SetInputUpdate(IO_Update);
+    RoomSwitch_SetInputHooks(IO_Clear, VirtualKey_DeleteAll);
+    ErrorDialog_SetInputClear(IO_Clear);
+}
+
 bool WindowIsActive()
 {
     return Window_HasFocus();
@@ -109,7 +151,9 @@ bool Runner_Init()
     MemoryManager_SetFailureCallback(Runner_OnAllocFailure);
     Timing_Init();
     CRC32_InitTable();
+    IO_ClearPointerTable();
     Constants_RegisterBuiltins();
+    WindowViewport_InitAll();
     Run_InitGlobals();
     Path_Reset();
     Run_ResetPendingLists();
@@ -141,7 +185,7 @@ void InitVTLFunctions()
         {"Action..", nullptr},
         {"File..", nullptr},
         {"Resource..", nullptr},
-        {"Interaction..", nullptr},
+        {"Interaction..", RegisterInteractionGroup},
         {"3D..", nullptr},
         {"Particle..", nullptr},
         {"Misc..", RegisterMiscGroup},
@@ -152,7 +196,7 @@ void InitVTLFunctions()
         {"Buffers..", nullptr},
         {"Networking..", nullptr},
         {"Shaders..", nullptr},
-        {"Nimbo..", InitHashFunctions},
+        {"Nimbo..", RegisterNimboGroup},
     };
     for (const Group& group : kGroups) {
         TraceConsole->Output("%s", group.trace);
@@ -165,6 +209,7 @@ void InitVTLFunctions()
 void Runner_StartUp()
 {
     TraceConsole->Output("Create Error Form\n");
+    ErrorForm_Create();
     MemoryManager_Init();
     TraceConsole->Output("\n***************************************\n*     Nimbo Games Runner v%d.%d(%d)[r%d]    "
                          "*\n***************************************\t \n",
@@ -197,6 +242,7 @@ void Runner_StartUp()
         return;
     }
     TraceConsole->Output("IO Init\n");
+    StartInput();
     TraceConsole->Output("Process Messages\n");
     ProcessMessages();
     TraceConsole->Output("Splash!\n");
@@ -279,6 +325,7 @@ bool Runner_PassIterate()
 {
     if (!GameRunning)
         return false;
+    IO_CopyPointerTable();
     Run_MainLoopIteration();
     ProcessMessages();
     return GameRunning;
@@ -289,6 +336,8 @@ void Runner_PassEnd()
     MainLoopRunning = false;
     if (!GameRunning)
         Run_EndGame();
+    IO_End();
+    WindowOps_Reset();
     Runner_Shutdown();
     Runner_Relaunch();
     Run_FreeGlobals();

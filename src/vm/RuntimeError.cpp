@@ -43,6 +43,7 @@ constexpr char kDialogRuler[] = "___________________________________________";
 
 ScriptString* s_lastError = nullptr;
 ErrorDialogRoutine s_dialog = nullptr;
+void (*s_inputClear)() = nullptr;
 
 const char* UnknownEvent(int, int)
 {
@@ -222,6 +223,8 @@ void ShowErrorMessage(const char* text, bool abort)
         else
             abort = ShowErrorBox(text, true);
     }
+    if (s_inputClear != nullptr)
+        s_inputClear();
     Error_SetLastString(new ScriptString(text));
     if (!ErrorCapture)
         ReleaseConsole->Output("ERROR!!! :: %s\n", text);
@@ -283,6 +286,11 @@ char* ErrorBox_FormatText(const char* text)
 void ErrorDialog_Install(ErrorDialogRoutine routine)
 {
     s_dialog = routine;
+}
+
+void ErrorDialog_SetInputClear(void (*clear)())
+{
+    s_inputClear = clear;
 }
 
 void RuntimeError_SetNameLookups(const ErrorNameLookups& lookups)

@@ -47,6 +47,9 @@ char* ErrorBox_FormatText(const char* text);
 // true for Abort. Null removes it.
 using ErrorDialogRoutine = bool (*)(const char* dialogText, bool allowIgnore);
 void ErrorDialog_Install(ErrorDialogRoutine routine);
+// Clears the keyboard and mouse state after every shown error, so a key held
+// when the error came does not run on; the input layer installs it.
+void ErrorDialog_SetInputClear(void (*clear)());
 
 // Readable names for the report's context text. A null lookup gives the
 // default: "<Unknown Event>" for events, "<undefined>" for the rest.

@@ -1,0 +1,48 @@
+// Window placement over SDL (see HostWindowPlacement.h). SDL places and
+// measures the client area itself, so no frame sizes enter here.
+#include "host/HostWindowPlacement.h"
+
+#include <SDL.h>
+
+namespace {
+
+SDL_Window* ToSdl(HostWindow* window)
+{
+    return reinterpret_cast<SDL_Window*>(window);
+}
+
+} // namespace
+
+void HostWindow_GetPosition(HostWindow* window, int* x, int* y)
+{
+    *x = 0;
+    *y = 0;
+    if (window != nullptr)
+        SDL_GetWindowPosition(ToSdl(window), x, y);
+}
+
+void HostWindow_SetPosition(HostWindow* window, int x, int y)
+{
+    if (window != nullptr)
+        SDL_SetWindowPosition(ToSdl(window), x, y);
+}
+
+void HostWindow_Centre(HostWindow* window)
+{
+    if (window != nullptr)
+        SDL_SetWindowPosition(ToSdl(window), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+bool HostWindow_IsVisible(HostWindow* window)
+{
+    return window != nullptr && (SDL_GetWindowFlags(ToSdl(window)) & SDL_WINDOW_SHOWN) != 0;
+}
+
+void HostWindow_SetSizeLimits(HostWindow* window, int minWidth, int minHeight, int maxWidth, int maxHeight)
+{
+    if (window == nullptr)
+        return;
+    SDL_SetWindowMinimumSize(ToSdl(window), minWidth > 0 ? minWidth : 1, minHeight > 0 ? minHeight : 1);
+    // SDL has no "unlimited" maximum; a very large one stands for it.
+    SDL_SetWindowMaximumSize(ToSdl(window), maxWidth > 0 ? maxWidth : 16384, maxHeight > 0 ? maxHeight : 16384);
+}

@@ -1,0 +1,109 @@
+// The code-error form (see ErrorForm.h).
+#include "platform/ErrorForm.h"
+
+#include <cstring>
+
+#include "debug/Console.h"
+#include "host/HostClipboard.h"
+#include "host/HostMessageBox.h"
+#include "host/HostThread.h"
+#include "vm/MainLoop.h"
+#include "vm/MemoryManager.h"
+#include "vm/RuntimeError.h"
+
+namespace {
+
+constexpr int kSettleMilliseconds = 100;
+
+CErrorForm* s_form = nullptr;
+
+bool ShowErrorDialog(const char* dialogText, bool allowIgnore)
+{
+    CErrorForm* form = ErrorForm_Get();
+    if (form == nullptr)
+        return false;
+    form->SetText(dialogText);
+    form->SetIgnoreAllowed(allowIgnore);
+    return form->ShowModal();
+}
+
+} // namespace
+
+CErrorForm::~CErrorForm()
+{
+    MemFree(m_text);
+}
+
+void CErrorForm::SetText(const char* text)
+{
+    MemFree(m_text);
+    m_text = nullptr;
+    if (text == nullptr)
+        return;
+    const size_t length = strlen(text);
+    m_text = static_cast<char*>(MEM_ALLOC(length + 1));
+    if (m_text != nullptr)
+        memcpy(m_text, text, length + 1);
+}
+
+ErrorFormStep ErrorForm_Decide(int answer, bool ignoreAllowed)
+{
+    switch (answer) {
+    case ERROR_FORM_ABORT:
+        return ErrorFormStep::Abort;
+    case ERROR_FORM_IGNORE:
+        return ignoreAllowed ? ErrorFormStep::Ignore : ErrorFormStep::ShowAgain;
+    case ERROR_FORM_COPY:
+        return ErrorFormStep::ShowAgain;
+    default:
+        // No box could be shown (or it was closed without a button).
+        return ignoreAllowed ? ErrorFormStep::Ignore : ErrorFormStep::Abort;
+    }
+}
+
+bool CErrorForm::ShowModal()
+{
+    const char* text = m_text != nullptr ? m_text : "";
+    HostMessageButton buttons[3];
+    int count = 0;
+    buttons[count++] = {ERROR_FORM_ABORT, "Abort", !m_ignoreAllowed, !m_ignoreAllowed};
+    if (m_ignoreAllowed)
+        buttons[count++] = {ERROR_FORM_IGNORE, "Ignore", true, true};
+    buttons[count++] = {ERROR_FORM_COPY, "Copy", false, false};
+    if (!HostMessageBox_Available()) {
+        DebugConsole->Output("Code Error (no display to show it on; the game %s)\n",
+                             m_ignoreAllowed ? "goes on" : "ends");
+        return ErrorForm_Decide(HOST_MESSAGE_NONE, m_ignoreAllowed) == ErrorFormStep::Abort;
+    }
+    // Lets the window finish what it was doing before a modal box takes the
+    // thread.
+    for (int i = 0; i < 2; ++i) {
+        HostThread_Sleep(kSettleMilliseconds);
+        ProcessMessages();
+    }
+    for (;;) {
+        const int answer = HostMessageBox_Show("Code Error", text, buttons, count, true);
+        if (answer == ERROR_FORM_COPY && m_text != nullptr)
+            HostClipboard_SetText(m_text);
+        switch (ErrorForm_Decide(answer, m_ignoreAllowed)) {
+        case ErrorFormStep::Abort:
+            return true;
+        case ErrorFormStep::Ignore:
+            return false;
+        case ErrorFormStep::ShowAgain:
+            break;
+        }
+    }
+}
+
+void ErrorForm_Create()
+{
+    if (s_form == nullptr)
+        s_form = new CErrorForm();
+    ErrorDialog_Install(ShowErrorDialog);
+}
+
+CErrorForm* ErrorForm_Get()
+{
+    return s_form;
+}

@@ -1,0 +1,261 @@
+// The interaction and device-mouse built-ins (see InputFunctions.h).
+#include "platform/InputFunctions.h"
+
+#include "host/HostInput.h"
+#include "platform/InputState.h"
+#include "platform/Timing.h"
+#include "platform/Window.h"
+#include "platform/WindowOpsMapping.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/MainLoop.h"
+#include "vm/Results.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+constexpr int64_t kWaitStep = 50000; // microseconds between looks
+
+using Check = bool (*)(int key);
+using ButtonCheck = bool (*)(int button, int device);
+
+template <Check check>
+void F_KeyboardCheck(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    Result_SetReal(result, check(GetArgInt32(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_KeyboardCheckDirect(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    Result_SetReal(result, IO_SystemKeyHeld(GetArgInt32(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_KeyboardClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    const int key = GetArgInt32(args, 0);
+    ProcessMessages();
+    IO_ClearKey(key);
+}
+
+void F_KeyboardSetMap(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 2)
+        return;
+    IO_SetKeyMap(GetArgInt32(args, 0), GetArgInt32(args, 1));
+}
+
+void F_KeyboardGetMap(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    Result_SetReal(result, IO_GetKeyMap(GetArgInt32(args, 0)));
+}
+
+void F_KeyboardUnsetMap(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+{
+    IO_ResetKeyMap();
+}
+
+// Without a way to make the system type, a faked key goes straight into the
+// pending input, as the key's message would.
+void F_KeyboardKeyPress(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    IO_OnKeyDown(GetArgInt32(args, 0), 0, false);
+}
+
+void F_KeyboardKeyRelease(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    IO_OnKeyUp(GetArgInt32(args, 0), 0);
+}
+
+void F_KeyboardGetNumlock(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+{
+    Result_SetReal(result, HostInput_GetNumLock() ? 1.0 : 0.0);
+}
+
+void F_KeyboardSetNumlock(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    const bool on = GetArgBool(args, 0);
+    if (HostInput_GetNumLock() != on)
+        HostInput_SetNumLock(on);
+}
+
+// Waits pump the messages; a quit message (the window closed) ends the wait
+// too, so a game that waits can still be closed.
+void F_KeyboardWait(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+{
+    IO_Input.lastKey = 0;
+    IO_Pending.lastKey = 0;
+    ProcessMessages();
+    while (IO_Pending.lastKey == 0 && !QuitReceived) {
+        Timing_Wait(kWaitStep);
+        ProcessMessages();
+    }
+}
+
+void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+{
+}
+
+template <ButtonCheck check>
+void F_MouseCheck(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    Result_SetReal(result, check(GetArgInt32(args, 0), 0) ? 1.0 : 0.0);
+}
+
+void F_MouseClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    const int button = GetArgInt32(args, 0);
+    ProcessMessages();
+    if (button == -1) {
+        for (int b = 1; b <= IO_MOUSE_BUTTONS; ++b)
+            IO_ClearMouseButton(b, 0);
+    } else {
+        IO_ClearMouseButton(button, 0);
+    }
+}
+
+void F_MouseWheelUp(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+{
+    Result_SetReal(result, IO_WheelUp(0) ? 1.0 : 0.0);
+}
+
+void F_MouseWheelDown(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+{
+    Result_SetReal(result, IO_WheelDown(0) ? 1.0 : 0.0);
+}
+
+void F_MouseWait(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+{
+    IO_Input.lastButton[0] = 0;
+    IO_Pending.lastButton = 0;
+    ProcessMessages();
+    while (IO_Pending.lastButton == 0 && !QuitReceived) {
+        Timing_Wait(kWaitStep);
+        ProcessMessages();
+    }
+}
+
+void F_IoClear(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+{
+    ProcessMessages();
+    IO_Clear();
+}
+
+void F_IoHandle(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
+{
+    ProcessMessages();
+}
+
+// Stored for the game; nothing on this platform reads it.
+bool s_doubleClickEnabled = false;
+
+void F_DeviceMouseDbclickEnable(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    s_doubleClickEnabled = GetArgBool(args, 0);
+}
+
+template <ButtonCheck check>
+void F_DeviceMouseCheck(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 2)
+        return;
+    const int device = GetArgInt32(args, 0);
+    const int button = GetArgInt32(args, 1);
+    Result_SetReal(result, check(button, device) ? 1.0 : 0.0);
+}
+
+void F_DeviceMouseX(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    Result_SetReal(result, Window_GetMouseRoomX(GetArgInt32(args, 0)));
+}
+
+void F_DeviceMouseY(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    Result_SetReal(result, Window_GetMouseRoomY(GetArgInt32(args, 0)));
+}
+
+} // namespace
+
+void Function_Interaction_Init(bool version2)
+{
+    BuiltinFunction_Register("keyboard_check", F_KeyboardCheck<IO_KeyCheck>, 1, 0);
+    BuiltinFunction_Register("keyboard_check_pressed", F_KeyboardCheck<IO_KeyCheckPressed>, 1, 0);
+    BuiltinFunction_Register("keyboard_check_released", F_KeyboardCheck<IO_KeyCheckReleased>, 1, 0);
+    BuiltinFunction_Register("keyboard_check_direct", F_KeyboardCheckDirect, 1, 0);
+    BuiltinFunction_Register("keyboard_clear", F_KeyboardClear, 1, 0);
+    BuiltinFunction_Register("keyboard_set_map", F_KeyboardSetMap, 2, 0);
+    BuiltinFunction_Register("keyboard_get_map", F_KeyboardGetMap, 1, 0);
+    BuiltinFunction_Register("keyboard_unset_map", F_KeyboardUnsetMap, 0, 0);
+    BuiltinFunction_Register("keyboard_key_press", F_KeyboardKeyPress, 1, 0);
+    BuiltinFunction_Register("keyboard_key_release", F_KeyboardKeyRelease, 1, 0);
+    BuiltinFunction_Register("keyboard_get_numlock", F_KeyboardGetNumlock, 0, 0);
+    BuiltinFunction_Register("keyboard_set_numlock", F_KeyboardSetNumlock, 1, 0);
+    BuiltinFunction_Register("keyboard_wait", F_KeyboardWait, 0, 0);
+    if (version2) {
+        BuiltinFunction_Register("keyboard_virtual_show", F_Nothing, 4, 0);
+        BuiltinFunction_Register("keyboard_virtual_hide", F_Nothing, 0, 0);
+        BuiltinFunction_Register("keyboard_virtual_status", F_Nothing, 0, 0);
+        BuiltinFunction_Register("keyboard_virtual_height", F_Nothing, 0, 0);
+    }
+    BuiltinFunction_Register("mouse_check_button", F_MouseCheck<IO_ButtonCheck>, 1, 0);
+    BuiltinFunction_Register("mouse_check_button_pressed", F_MouseCheck<IO_ButtonCheckPressed>, 1, 0);
+    BuiltinFunction_Register("mouse_check_button_released", F_MouseCheck<IO_ButtonCheckReleased>, 1, 0);
+    BuiltinFunction_Register("mouse_clear", F_MouseClear, 1, 0);
+    BuiltinFunction_Register("mouse_wheel_up", F_MouseWheelUp, 0, 0);
+    BuiltinFunction_Register("mouse_wheel_down", F_MouseWheelDown, 0, 0);
+    BuiltinFunction_Register("mouse_wait", F_MouseWait, 0, 0);
+    BuiltinFunction_Register("io_clear", F_IoClear, 0, 0);
+    BuiltinFunction_Register("io_handle", F_IoHandle, 0, 0);
+    BuiltinFunction_Register("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0, 0);
+    BuiltinFunction_Register("browser_input_capture", F_Nothing, 1, 0);
+    BuiltinFunction_Register("gpio_set", F_Nothing, 2, 0);
+    BuiltinFunction_Register("gpio_clear", F_Nothing, 1, 0);
+    BuiltinFunction_Register("gpio_get", F_Nothing, 1, 0);
+    BuiltinFunction_Register("gpio_set_mode", F_Nothing, 2, 0);
+    BuiltinFunction_Register("F_GPIO_Set_Function", F_Nothing, 2, 0);
+}
+
+void Function_DeviceMouse_Init()
+{
+    static const struct {
+        const char* name;
+        const char* alias;
+        BuiltinRoutine routine;
+        int32_t args;
+    } kEntries[] = {
+        {"device_mouse_check_button", "Nimbo_MouseCheckButton", F_DeviceMouseCheck<IO_ButtonCheck>, 2},
+        {"device_mouse_check_button_pressed", "Nimbo_MouseCheckButtonPressed",
+         F_DeviceMouseCheck<IO_ButtonCheckPressed>, 2},
+        {"device_mouse_check_button_released", "Nimbo_MouseCheckButtonReleased",
+         F_DeviceMouseCheck<IO_ButtonCheckReleased>, 2},
+        {"device_mouse_x", "Nimbo_MouseX", F_DeviceMouseX, 1},
+        {"device_mouse_y", "Nimbo_MouseY", F_DeviceMouseY, 1},
+    };
+    for (const auto& entry : kEntries) {
+        BuiltinFunction_Register(entry.name, entry.routine, entry.args, 0);
+        BuiltinFunction_Register(entry.alias, entry.routine, entry.args, 0);
+    }
+}

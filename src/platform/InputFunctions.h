@@ -1,0 +1,15 @@
+// The keyboard, mouse and input-handling built-ins of the interaction group
+// (keyboard_check, mouse_check_button, io_clear ...), and the device-mouse
+// built-ins that the maker-services group registers.
+//
+// Out-of-range keys, buttons and devices read 0 and change nothing. Every
+// built-in reads only the arguments its caller passed: with fewer than it
+// needs it sets no result and changes nothing.
+#pragma once
+
+// Registers the interaction group, in its fixed order; the virtual-keyboard
+// names exist only in the version-2 runtime.
+void Function_Interaction_Init(bool version2);
+// Registers device_mouse_check_button ... device_mouse_y, each also under
+// its Nimbo_ name.
+void Function_DeviceMouse_Init();

@@ -1,0 +1,218 @@
+// The virtual-key table (see InputVirtualKeys.h).
+#include "platform/InputVirtualKeys.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/InputState.h"
+#include "vm/IBuffer.h"
+#include "vm/MemoryManager.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+VirtualKey* s_table = nullptr;
+uint32_t s_previousMask = 0;
+void (*s_guiTransform)(float matrix[16]) = nullptr;
+
+constexpr int kTouchable = 32;
+
+void SetFlag(bool hit, bool moved, uint8_t* pressed, uint8_t* down, uint8_t* released)
+{
+    if (hit && moved)
+        *pressed = 1;
+    if (hit && !moved)
+        *down = 1;
+    if (!hit && moved)
+        *released = 1;
+}
+
+bool WriteS32(IBuffer* buffer, int32_t value)
+{
+    ScriptValue v;
+    v.kind = KIND_NUMBER;
+    v.flags = 0;
+    v.real = value;
+    return buffer->Write(BUFFER_S32, &v) == 0;
+}
+
+bool WriteS16(IBuffer* buffer, int32_t value)
+{
+    ScriptValue v;
+    v.kind = KIND_NUMBER;
+    v.flags = 0;
+    v.real = value;
+    return buffer->Write(BUFFER_S16, &v) == 0;
+}
+
+bool Read(IBuffer* buffer, int code, int32_t* out)
+{
+    ScriptValue v;
+    v.kind = KIND_UNDEFINED;
+    v.flags = 0;
+    const bool ok = buffer->Read(code, &v) == 0;
+    *out = ok ? static_cast<int32_t>(v.real) : 0;
+    ReleaseValue(&v);
+    return ok;
+}
+
+} // namespace
+
+void VirtualKey_AllocateTable()
+{
+    VirtualKey_FreeTable();
+    s_table = static_cast<VirtualKey*>(MEM_ALLOC(sizeof(VirtualKey) * VIRTUAL_KEY_COUNT));
+    if (s_table == nullptr)
+        return;
+    memset(s_table, 0, sizeof(VirtualKey) * VIRTUAL_KEY_COUNT);
+    for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i)
+        s_table[i].id = static_cast<int16_t>(i);
+    s_previousMask = 0;
+}
+
+void VirtualKey_FreeTable()
+{
+    MemFree(s_table);
+    s_table = nullptr;
+    s_previousMask = 0;
+}
+
+VirtualKey* VirtualKey_Table()
+{
+    return s_table;
+}
+
+VirtualKey* VirtualKey_FindFree()
+{
+    if (s_table == nullptr)
+        return nullptr;
+    for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i) {
+        if (s_table[i].flags == 0)
+            return &s_table[i];
+    }
+    return nullptr;
+}
+
+void VirtualKey_Delete(int index)
+{
+    if (s_table != nullptr && index >= 0 && index < VIRTUAL_KEY_COUNT)
+        s_table[index].flags = 0;
+}
+
+void VirtualKey_DeleteAll()
+{
+    if (s_table == nullptr)
+        return;
+    for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i)
+        s_table[i].flags = 0;
+}
+
+void VirtualKey_SetGuiTransformQuery(void (*query)(float matrix[16]))
+{
+    s_guiTransform = query;
+}
+
+void VirtualKey_Update()
+{
+    if (s_table == nullptr)
+        return;
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    if (s_guiTransform != nullptr)
+        s_guiTransform(m);
+    uint32_t mask = 0;
+    for (PointerRecord& pointer : IO_PointerFrame) {
+        if ((pointer.flags & POINTER_PRESSED) == 0)
+            continue;
+        const float x = static_cast<float>(pointer.x);
+        const float y = static_cast<float>(pointer.y);
+        const float gxf = m[0] * x + m[4] * y + m[12];
+        const float gyf = m[1] * x + m[5] * y + m[13];
+        // Truncated toward zero; a transform that leaves the int range
+        // touches nothing.
+        if (!(std::fabs(gxf) < 2.0e9f) || !(std::fabs(gyf) < 2.0e9f)) {
+            pointer.flags = 0;
+            continue;
+        }
+        const auto gx = static_cast<int32_t>(gxf);
+        const auto gy = static_cast<int32_t>(gyf);
+        for (int i = 0; i < kTouchable; ++i) {
+            const VirtualKey& key = s_table[i];
+            if ((key.flags & VIRTUAL_KEY_IN_USE) == 0)
+                continue;
+            if (key.x <= gx && gx < key.right && key.y <= gy && gy < key.bottom)
+                mask |= 1u << i;
+        }
+        pointer.flags = 0;
+    }
+    const uint32_t changed = mask ^ s_previousMask;
+    for (int i = 0; i < kTouchable; ++i) {
+        const VirtualKey& key = s_table[i];
+        if ((key.flags & VIRTUAL_KEY_IN_USE) == 0)
+            continue;
+        const bool hit = (mask & (1u << i)) != 0;
+        const bool moved = (changed & (1u << i)) != 0;
+        if (key.key != 0) {
+            if (key.key < 0 || key.key >= IO_KEY_COUNT)
+                continue;
+            SetFlag(hit, moved, &IO_Input.keyPressed[key.key], &IO_Input.keyDown[key.key],
+                    &IO_Input.keyReleased[key.key]);
+        } else if (key.button >= 1 && key.button <= IO_MOUSE_BUTTONS) {
+            const int b = key.button - 1;
+            SetFlag(hit, moved, &IO_Input.buttonPressed[0][b], &IO_Input.buttonDown[0][b],
+                    &IO_Input.buttonReleased[0][b]);
+        }
+    }
+    s_previousMask = mask;
+}
+
+void VirtualKey_SaveState(IBuffer* buffer)
+{
+    WriteS32(buffer, VIRTUAL_KEY_SECTION_TAG);
+    WriteS32(buffer, VIRTUAL_KEY_COUNT);
+    for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i) {
+        VirtualKey key = {};
+        if (s_table != nullptr)
+            key = s_table[i];
+        else
+            key.id = static_cast<int16_t>(i);
+        WriteS16(buffer, key.flags);
+        WriteS16(buffer, key.id);
+        const int32_t fields[10] = {key.x, key.y, key.right, key.bottom, key.width,
+                                    key.height, key.u, key.v, key.key, key.button};
+        for (int32_t field : fields)
+            WriteS32(buffer, field);
+    }
+}
+
+bool VirtualKey_LoadState(IBuffer* buffer)
+{
+    int32_t tag = 0;
+    if (!Read(buffer, BUFFER_S32, &tag) || tag != VIRTUAL_KEY_SECTION_TAG)
+        return false;
+    int32_t count = 0;
+    if (!Read(buffer, BUFFER_S32, &count) || count < 0 || count > VIRTUAL_KEY_COUNT)
+        return false;
+    VirtualKey loaded[VIRTUAL_KEY_COUNT] = {};
+    for (int i = 0; i < count; ++i) {
+        int32_t flags = 0;
+        int32_t id = 0;
+        int32_t fields[10];
+        if (!Read(buffer, BUFFER_S16, &flags) || !Read(buffer, BUFFER_S16, &id))
+            return false;
+        for (int32_t& field : fields) {
+            if (!Read(buffer, BUFFER_S32, &field))
+                return false;
+        }
+        loaded[i] = {static_cast<uint16_t>(flags), static_cast<int16_t>(i), fields[0], fields[1], fields[2],
+                     fields[3],  fields[4], fields[5], fields[6], fields[7], fields[8], fields[9]};
+    }
+    for (int i = count; i < VIRTUAL_KEY_COUNT; ++i)
+        loaded[i].id = static_cast<int16_t>(i);
+    if (s_table == nullptr)
+        VirtualKey_AllocateTable();
+    if (s_table == nullptr)
+        return false;
+    memcpy(s_table, loaded, sizeof loaded);
+    return true;
+}
