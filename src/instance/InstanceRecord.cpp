@@ -252,6 +252,18 @@ void CInstance::SetImageYScale(float scale)
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
 }
 
+void CInstance::SetImageAlpha(float alpha)
+{
+    m_imageAlpha = alpha;
+    UpdateSimpleDraw(this);
+}
+
+void CInstance::SetImageBlend(uint32_t colour)
+{
+    m_imageBlend = colour;
+    UpdateSimpleDraw(this);
+}
+
 void CInstance::SetAlarm(int32_t n, int32_t value)
 {
     if (n >= 0 && n < INSTANCE_ALARM_COUNT)

@@ -16,6 +16,9 @@
 #include "ds/MathFunctions.h"
 #include "ds/MiscFunctions.h"
 #include "instance/EventFunctions.h"
+#include "instance/GameCommands.h"
+#include "instance/GlobalVariables.h"
+#include "io/SaveArea.h"
 #include "platform/CommandLine.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/ErrorForm.h"
@@ -27,11 +30,14 @@
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
+#include "platform/VariableSources.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowOpsMapping.h"
 #include "render/Display.h"
+#include "room/BuiltinVariables.h"
 #include "room/FrameStep.h"
+#include "room/GameFunctions.h"
 #include "room/RoomSwitch.h"
 #include "services/HashFunctions.h"
 #include "vm/BuiltinFunction.h"
@@ -153,6 +159,9 @@ bool Runner_Init()
     CRC32_InitTable();
     IO_ClearPointerTable();
     Constants_RegisterBuiltins();
+    BuiltinVariables_Init();
+    GameCommands_Install();
+    Runner_InstallVariableSources();
     WindowViewport_InitAll();
     Run_InitGlobals();
     Path_Reset();
@@ -179,7 +188,7 @@ void InitVTLFunctions()
     };
     static const Group kGroups[] = {
         {"HighScore..", nullptr},
-        {"Game..", nullptr},
+        {"Game..", Function_Game_Init},
         {"Math..", Function_Math_Init},
         {"Graphic..", nullptr},
         {"Action..", nullptr},
@@ -220,6 +229,7 @@ void Runner_StartUp()
         EndPassWithoutGame();
         return;
     }
+    InitWorkingDirectory(GameFilePath);
     RunnerStartTime = static_cast<int64_t>(time(nullptr));
 
     TraceConsole->Output("Get Resolution\n");
@@ -229,6 +239,7 @@ void Runner_StartUp()
         return;
     }
     Runner_SetGameName(Header.gameName);
+    SaveArea_SetRoot(GetSavePrePend());
 
     TraceConsole->Output("Create Window\n");
     WindowSettings settings;
@@ -283,6 +294,7 @@ void Runner_Shutdown()
     InstanceIdMap_DeleteAll();
     Run_FreePersistentCarryList();
     BuiltinVariables_Clear();
+    FreeWorkingDirectory();
     FreeGameData();
     Graphics_Shutdown();
     if (MainWindow.handle != nullptr)

@@ -784,13 +784,23 @@ HostWindow* Display_GetWindow()
     return s_display.window;
 }
 
+namespace {
+ViewRect s_d3dViewport = {0, 0, 0, 0};
+} // namespace
+
 void Graphics_SetD3DViewport(int x, int y, int width, int height)
 {
     if (GR_D3D_Device == nullptr)
         return;
+    s_d3dViewport = {x, y, width, height};
     HostGpu_SetViewport(GR_D3D_Device, static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
                         static_cast<float>(height), 0.0f, 1.0f);
     HostGpu_SetScissorRect(GR_D3D_Device, x, y, x + width, y + height);
+}
+
+ViewRect Graphics_GetD3DViewport()
+{
+    return s_d3dViewport;
 }
 
 uint32_t* Graphics_GrabScreenRect(int x, int y, int width, int height, int* outWidth, int* outHeight)

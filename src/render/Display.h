@@ -91,6 +91,8 @@ HostWindow* Display_GetWindow();
 
 // The device viewport and scissor rectangle (top-left origin, depth 0..1).
 void Graphics_SetD3DViewport(int x, int y, int width, int height);
+// The rectangle last given to Graphics_SetD3DViewport.
+struct ViewRect Graphics_GetD3DViewport();
 // The pixel of the screen copy as 0xAABBGGRR; 0 outside it or without a
 // device.
 uint32_t Graphics_GetPixel(int x, int y);

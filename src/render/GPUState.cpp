@@ -460,6 +460,11 @@ ProjectionRecord Graphics_GetProjectionRecord()
     return s_projectionRecord;
 }
 
+void Graphics_SetProjectionRecord(bool orthographic, float zNear, float zFar)
+{
+    s_projectionRecord = {orthographic, zNear, zFar};
+}
+
 void Graphics_SetVisibleRegion(float x, float y, float width, float height, float angle)
 {
     if (std::fabs(angle) < 0.001f) {

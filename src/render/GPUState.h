@@ -155,6 +155,8 @@ struct ProjectionRecord {
     float zNear, zFar;
 };
 ProjectionRecord Graphics_GetProjectionRecord();
+// The legacy projections keep their own record.
+void Graphics_SetProjectionRecord(bool orthographic, float zNear, float zFar);
 void Graphics_SetVisibleRegion(float x, float y, float width, float height, float angle);
 struct IntRect {
     int32_t left, top, right, bottom;

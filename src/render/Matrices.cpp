@@ -5,6 +5,7 @@
 
 #include "render/D3DStateManager.h"
 #include "render/GPUState.h"
+#include "render/VertexBuilder.h"
 
 namespace {
 
@@ -109,32 +110,119 @@ Matrix Matrix_LookAt(const float eye[3], const float at[3], const float up[3])
 {
     float z[3] = {at[0] - eye[0], at[1] - eye[1], at[2] - eye[2]};
     Normalise(z);
+    float upUnit[3] = {up[0], up[1], up[2]};
+    Normalise(upUnit);
     float x[3];
-    Cross(up, z, x);
+    Cross(upUnit, z, x);
     Normalise(x);
     float y[3];
     Cross(z, x, y);
+    Normalise(y);
     return {{x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, -Dot(x, eye), -Dot(y, eye), -Dot(z, eye),
              1}};
 }
 
 Matrix Matrix_Ortho(float width, float height, float zNear, float zFar)
 {
+    if (width == 0.0f || height == 0.0f || zNear == zFar)
+        return Matrix_Identity();
     const float depth = zFar - zNear;
     return {{2.0f / width, 0, 0, 0, 0, 2.0f / height, 0, 0, 0, 0, 1.0f / depth, 0, 0, 0, -zNear / depth, 1}};
 }
 
 Matrix Matrix_Perspective(float width, float height, float zNear, float zFar)
 {
+    if (width == 0.0f || height == 0.0f || zNear == zFar)
+        return Matrix_Identity();
     const float depth = zFar - zNear;
     return {{2.0f * zNear / width, 0, 0, 0, 0, 2.0f * zNear / height, 0, 0, 0, 0, zFar / depth, 1, 0, 0,
              -zNear * zFar / depth, 0}};
+}
+
+Matrix Matrix_PerspectiveFov(float fov, float aspect, float zNear, float zFar)
+{
+    if (fov == 0.0f || aspect == 0.0f || zNear == zFar)
+        return Matrix_Identity();
+    const float y = static_cast<float>(1.0 / std::tan(static_cast<double>(fov) / 2.0));
+    const float depth = zFar - zNear;
+    return {{y / aspect, 0, 0, 0, 0, y, 0, 0, 0, 0, zFar / depth, 1, 0, 0, -zNear * zFar / depth, 0}};
+}
+
+namespace {
+
+// Degrees to radians as the drawing code converts them, sine and cosine in
+// double, stored as floats.
+void SinCos(float degrees, float* s, float* c)
+{
+    const double radians = static_cast<double>(degrees * 0.017453292f);
+    *s = static_cast<float>(std::sin(radians));
+    *c = static_cast<float>(std::cos(radians));
+}
+
+} // namespace
+
+Matrix Matrix_RotationX(float degrees)
+{
+    float s, c;
+    SinCos(degrees, &s, &c);
+    Matrix r = Matrix_Identity();
+    r.m[5] = c;
+    r.m[6] = -s;
+    r.m[9] = s;
+    r.m[10] = c;
+    return r;
+}
+
+Matrix Matrix_RotationY(float degrees)
+{
+    float s, c;
+    SinCos(degrees, &s, &c);
+    Matrix r = Matrix_Identity();
+    r.m[0] = c;
+    r.m[2] = s;
+    r.m[8] = -s;
+    r.m[10] = c;
+    return r;
+}
+
+Matrix Matrix_RotationZ(float degrees)
+{
+    float s, c;
+    SinCos(degrees, &s, &c);
+    Matrix r = Matrix_Identity();
+    r.m[0] = c;
+    r.m[1] = -s;
+    r.m[4] = s;
+    r.m[5] = c;
+    return r;
+}
+
+Matrix Matrix_RotationAxis(float axis[3], float degrees)
+{
+    Normalise(axis);
+    float s, c;
+    SinCos(degrees, &s, &c);
+    const float t = 1.0f - c;
+    const float x = axis[0], y = axis[1], z = axis[2];
+    return {{t * x * x + c, t * x * y + s * z, t * x * z - s * y, 0, t * x * y - s * z, t * y * y + c,
+             t * y * z + s * x, 0, t * x * z + s * y, t * y * z - s * x, t * z * z + c, 0, 0, 0, 0, 1}};
+}
+
+Matrix Matrix_Scaling(float x, float y, float z)
+{
+    return {{x, 0, 0, 0, 0, y, 0, 0, 0, 0, z, 0, 0, 0, 0, 1}};
+}
+
+Matrix Matrix_Translation(float x, float y, float z)
+{
+    return {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}};
 }
 
 void Graphics_SetMatrix(int kind, const Matrix& matrix)
 {
     if (kind < MATRIX_VIEW || kind > MATRIX_WORLD)
         return;
+    VertexBuilder_Flush();
     s_matrices[kind] = matrix;
     Recompose();
 }
@@ -146,6 +234,7 @@ Matrix Graphics_GetMatrix(int kind)
 
 void Graphics_SetMatrices(const Matrix& view, const Matrix& projection)
 {
+    VertexBuilder_Flush();
     s_matrices[MATRIX_VIEW] = view;
     s_matrices[MATRIX_PROJECTION] = projection;
     Recompose();

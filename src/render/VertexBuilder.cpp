@@ -43,6 +43,7 @@ DynamicVertexBuffer* s_current = nullptr;
 int s_ringCount = 0;
 uint64_t s_frame = 1;
 uint64_t s_requests = 0;
+uint64_t s_vertices = 0;
 uint64_t s_draws = 0;
 
 // ---- Shaders and input layouts
@@ -307,6 +308,7 @@ void* VertexBuilder_AllocVertices(int kind, GPUTexture* texture, uint32_t format
     ++s_requests;
     if (count < 0)
         count = 0;
+    s_vertices += static_cast<uint64_t>(count);
     const int c0 = s_batch.count;
     size_t hint;
     if (s_batch.kind != -1 && kind == s_batch.kind && texture == s_batch.texture && format == s_batch.format &&
@@ -553,7 +555,7 @@ void DynamicVertexBuffer_Release(DynamicVertexBuffer* record)
 
 VertexBuilderStats VertexBuilder_GetStats()
 {
-    return {s_requests, s_draws, s_ringCount};
+    return {s_requests, s_vertices, s_draws, s_ringCount};
 }
 
 const void* VertexBuilder_OpenVertices(int* count)

@@ -116,10 +116,11 @@ bool DynamicVertexBuffer_Create(DynamicVertexBuffer* record, uint32_t format, in
 void DynamicVertexBuffer_Upload(DynamicVertexBuffer* record, const void* data, uint32_t length);
 void DynamicVertexBuffer_Release(DynamicVertexBuffer* record);
 
-// Counters since start: requests (AllocVertices calls), draws issued, and
-// dynamic buffers in the ring.
+// Counters since start: requests (AllocVertices calls), the vertices they
+// asked for, draws issued, and dynamic buffers in the ring.
 struct VertexBuilderStats {
     uint64_t requests;
+    uint64_t vertices;
     uint64_t draws;
     int buffers;
 };

@@ -6,6 +6,7 @@
 #include "instance/Events.h"
 #include "instance/InstanceCreate.h"
 #include "instance/ObjectLists.h"
+#include "room/RoomSwitch.h"
 #include "vm/Code.h"
 #include "vm/EventContext.h"
 #include "vm/GameObject.h"
@@ -36,6 +37,11 @@ void EnterId(CInstance* instance)
 void Room_SetLastInstanceId(int32_t id)
 {
     s_lastInstanceId = id;
+}
+
+int32_t Room_NextInstanceId()
+{
+    return ++s_lastInstanceId;
 }
 
 RoomInstanceList& CRoom::ActiveList()
@@ -96,7 +102,7 @@ void CRoom::CreateInstances(const CRoom* source)
 
 CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex)
 {
-    CInstance* instance = Instance_Create(x, y, ++s_lastInstanceId, objectIndex, true);
+    CInstance* instance = Instance_Create(x, y, Room_NextInstanceId(), objectIndex, true);
     AddExistingInstance(instance);
     return instance;
 }

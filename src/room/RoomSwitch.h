@@ -51,3 +51,5 @@ int32_t Run_CarryCount();
 // The id counter behind CRoom::AddInstance: the next instance made at run
 // time takes id + 1 (game start sets it from the header's last instance id).
 void Room_SetLastInstanceId(int32_t id);
+// Takes the next instance id from that counter.
+int32_t Room_NextInstanceId();

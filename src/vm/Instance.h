@@ -100,6 +100,9 @@ public:
     void SetImageAngle(float angle);
     void SetImageXScale(float scale);
     void SetImageYScale(float scale);
+    // Both recompute the simple-draw flag.
+    void SetImageAlpha(float alpha);
+    void SetImageBlend(uint32_t colour);
     // Alarms 0 .. 11; other numbers read -1 and ignore writes.
     void SetAlarm(int32_t n, int32_t value);
     int32_t GetAlarm(int32_t n) const;
@@ -118,6 +121,16 @@ public:
     void SetPathEndAction(int32_t action);
     void SetPathStartX(float x);
     void SetPathStartY(float y);
+    // Motion (defined by the instances layer): a changed hspeed or vspeed
+    // recomputes speed and direction, a changed speed or any direction
+    // recomputes hspeed and vspeed; recomputed values within 0.0001 of an
+    // integer become that integer.
+    void SetHSpeed(float value);
+    void SetVSpeed(float value);
+    void SetSpeed(float value);
+    void SetDirection(float value);
+    void ComputeSpeedDirection();
+    void ComputeHVSpeed();
 
     // The event counter when the instance was built: a frame pass skips
     // instances built after it started.

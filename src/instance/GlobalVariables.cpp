@@ -1,0 +1,639 @@
+// The global built-in variables that do not read the running room (see
+// GlobalVariables.h).
+#include "instance/GlobalVariables.h"
+
+#include <sys/utsname.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "data/Header.h"
+#include "data/Room.h"
+#include "debug/Console.h"
+#include "ds/DateFunctions.h"
+#include "instance/Events.h"
+#include "instance/GameCommands.h"
+#include "vm/EventContext.h"
+#include "vm/Interpreter.h"
+#include "vm/MainLoop.h"
+#include "vm/MemoryManager.h"
+#include "vm/RoomState.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptArray.h"
+#include "vm/ScriptString.h"
+#include "vm/ScriptValue.h"
+#include "vm/Timing.h"
+#include "vm/ValueConvert.h"
+
+bool ArgumentRelative = false;
+bool ScoreDisplaySet = false;
+int32_t ApplicationSurfaceId = static_cast<int32_t>(0xFEEEDEADu);
+int32_t FontTexturePageSize = 1024;
+
+namespace {
+
+GlobalVariableSources s_sources;
+char* s_workingDirectory = nullptr;
+
+constexpr int32_t kArgumentSlots = 16;
+
+// The current call's argument n, or null when the call has fewer.
+ScriptValue* ArgumentSlot(int32_t n)
+{
+    return VM_CurrentArgs != nullptr && n >= 0 && n < VM_CurrentArgCount ? &VM_CurrentArgs[n] : nullptr;
+}
+
+const char* TextOr(const char* (*source)(), const char* missing)
+{
+    const char* text = source != nullptr ? source() : nullptr;
+    return text != nullptr ? text : missing;
+}
+
+int32_t IntOr(int32_t (*source)(), int32_t missing)
+{
+    return source != nullptr ? source() : missing;
+}
+
+// A caption: a string value's text becomes an owned copy; any other kind
+// leaves no caption.
+void SetCaption(char** caption, const ScriptValue* value)
+{
+    MemFree(*caption);
+    *caption = nullptr;
+    const char* text = value->Kind() == KIND_STRING ? StringValueText(value) : nullptr;
+    if (text != nullptr)
+        *caption = VM_StrDup(text);
+}
+
+struct tm* Now()
+{
+    return Date_CurrentTm();
+}
+
+}  // namespace
+
+void GlobalVariables_SetSources(const GlobalVariableSources& sources)
+{
+    s_sources = sources;
+}
+
+const GlobalVariableSources& GlobalVariables_Sources()
+{
+    return s_sources;
+}
+
+void InitWorkingDirectory(const char* gameFilePath)
+{
+    if (s_workingDirectory != nullptr || gameFilePath == nullptr)
+        return;
+    const char* cut = strrchr(gameFilePath, '/');
+    if (cut == nullptr)
+        cut = strrchr(gameFilePath, '\\');
+    if (cut == nullptr) {
+        s_workingDirectory = VM_StrDup("");
+        return;
+    }
+    const size_t length = static_cast<size_t>(cut - gameFilePath) + 1;
+    s_workingDirectory = static_cast<char*>(MEM_ALLOC(length + 1));
+    if (s_workingDirectory == nullptr)
+        FatalOutOfMemory(length + 1);
+    memcpy(s_workingDirectory, gameFilePath, length);
+    s_workingDirectory[length] = '\0';
+    static const char kRule[] = "#########################################################################\n";
+    ReleaseConsole->Output("%s", kRule);
+    ReleaseConsole->Output("####!!!!$$$$$$ pwd - %s\n", s_workingDirectory);
+    ReleaseConsole->Output("%s", kRule);
+}
+
+const char* WorkingDirectory()
+{
+    return s_workingDirectory != nullptr ? s_workingDirectory : "";
+}
+
+void FreeWorkingDirectory()
+{
+    MemFree(s_workingDirectory);
+    s_workingDirectory = nullptr;
+}
+
+// ---- Arguments ----
+
+VAR_GETTER(ArgumentRelative)
+{
+    Var_ReturnNumber(out, ArgumentRelative ? 1.0 : 0.0);
+    return true;
+}
+
+VAR_GETTER(Argument)
+{
+    ScriptValue* slot = ArgumentSlot(arrayIndex);
+    if (slot == nullptr) {
+        ReportRuntimeError("illegal access of argument, argument is not provided to script", true);
+        Var_ReturnUndefined(out);
+        return true;
+    }
+    ReleaseValue(out);
+    *out = ScriptValue();
+    GetIndexedValue(out, slot, ARRAY_NO_INDEX);
+    return true;
+}
+
+VAR_SETTER(Argument)
+{
+    // A slot the call did not provide has no storage: the write goes nowhere.
+    if (ScriptValue* slot = ArgumentSlot(Var_Element(arrayIndex, kArgumentSlots)))
+        SetIndexedValue(slot, value, ARRAY_NO_INDEX);
+    return true;
+}
+
+namespace {
+
+template <int32_t N>
+bool GetArgumentN(CInstance*, int32_t arrayIndex, ScriptValue* out)
+{
+    ReleaseValue(out);
+    ScriptValue* slot = ArgumentSlot(N);
+    if (slot == nullptr) {
+        SetValueUndefined(out);
+        return true;
+    }
+    *out = ScriptValue();
+    GetIndexedValue(out, slot, arrayIndex);
+    return true;
+}
+
+template <int32_t N>
+bool SetArgumentN(CInstance*, int32_t arrayIndex, const ScriptValue* value)
+{
+    if (ScriptValue* slot = ArgumentSlot(N))
+        SetIndexedValue(slot, value, arrayIndex);
+    return true;
+}
+
+}  // namespace
+
+#define ARGUMENT_N(n) {GetArgumentN<n>, SetArgumentN<n>}
+const VarGetterSetter ArgumentNRoutines[16] = {
+    ARGUMENT_N(0),  ARGUMENT_N(1),  ARGUMENT_N(2),  ARGUMENT_N(3),  ARGUMENT_N(4),  ARGUMENT_N(5),
+    ARGUMENT_N(6),  ARGUMENT_N(7),  ARGUMENT_N(8),  ARGUMENT_N(9),  ARGUMENT_N(10), ARGUMENT_N(11),
+    ARGUMENT_N(12), ARGUMENT_N(13), ARGUMENT_N(14), ARGUMENT_N(15),
+};
+
+VAR_GETTER(ArgumentCount)
+{
+    Var_ReturnNumber(out, VM_CurrentArgCount);
+    return true;
+}
+
+// ---- Constant-like values ----
+
+VAR_GETTER(DebugMode)
+{
+    Var_ReturnNumber(out, (Header.debugOff & 1) == 0 ? 1.0 : 0.0);
+    return true;
+}
+
+namespace {
+void ReturnPointer(ScriptValue* out, intptr_t value)
+{
+    ReleaseValue(out);
+    out->bits = 0;
+    out->ptr = reinterpret_cast<void*>(value);
+    out->flags = 0;
+    out->kind = KIND_PTR;
+}
+}  // namespace
+
+VAR_GETTER(PointerInvalid)
+{
+    ReturnPointer(out, -1);
+    return true;
+}
+VAR_GETTER(PointerNull)
+{
+    ReturnPointer(out, 0);
+    return true;
+}
+VAR_GETTER(Undefined)
+{
+    Var_ReturnUndefined(out);
+    return true;
+}
+VAR_GETTER(SecureMode)
+{
+    Var_ReturnNumber(out, 0.0);
+    return true;
+}
+
+// ---- Room switching ----
+
+VAR_GETTER(Room)
+{
+    Var_ReturnNumber(out, CurrentRoomIndex);
+    return true;
+}
+VAR_SETTER(Room)
+{
+    Command_RoomGoto(Var_Round(Var_Number(value)));
+    return true;
+}
+VAR_GETTER(RoomFirst)
+{
+    Var_ReturnNumber(out, Room_First());
+    return true;
+}
+VAR_GETTER(RoomLast)
+{
+    Var_ReturnNumber(out, Room_Last());
+    return true;
+}
+VAR_GETTER(TransitionKind)
+{
+    Var_ReturnNumber(out, TransitionKind);
+    return true;
+}
+VAR_SETTER(TransitionKind)
+{
+    // Room transitions are not drawn: the kind is taken and dropped again.
+    TransitionKind = Var_Round(Var_Number(value));
+    ReleaseConsole->Output(
+        "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
+    TransitionKind = 0;
+    return true;
+}
+VAR_GETTER(TransitionSteps)
+{
+    Var_ReturnNumber(out, 0.0);
+    return true;
+}
+VAR_SETTER(TransitionSteps)
+{
+    return true;
+}
+
+// ---- Run state ----
+
+VAR_GETTER(Score)
+{
+    Var_ReturnNumber(out, Score);
+    return true;
+}
+VAR_SETTER(Score)
+{
+    Score = Var_Round(Var_Number(value));
+    return true;
+}
+VAR_GETTER(Lives)
+{
+    Var_ReturnNumber(out, Lives);
+    return true;
+}
+VAR_SETTER(Lives)
+{
+    const int32_t previous = Lives;
+    Lives = Var_Round(Var_Number(value));
+    if (previous > 0 && Lives < 1)
+        PerformEventAll(EV_OTHER, EV_NO_MORE_LIVES);
+    return true;
+}
+VAR_GETTER(Health)
+{
+    Var_ReturnNumber(out, Health);
+    return true;
+}
+VAR_SETTER(Health)
+{
+    const double previous = Health;
+    Health = Var_Number(value);
+    if (previous > 0.0 && Health <= 0.0)
+        PerformEventAll(EV_OTHER, EV_NO_MORE_HEALTH);
+    return true;
+}
+VAR_GETTER(CursorSprite)
+{
+    Var_ReturnNumber(out, CursorSprite);
+    return true;
+}
+VAR_SETTER(CursorSprite)
+{
+    CursorSprite = Var_Round(Var_Number(value));
+    return true;
+}
+VAR_GETTER(ShowScore)
+{
+    Var_ReturnNumber(out, ShowScore ? 1.0 : 0.0);
+    return true;
+}
+VAR_SETTER(ShowScore)
+{
+    ShowScore = Var_TruthAtLeastOne(Var_Number(value));
+    ScoreDisplaySet = true;
+    return true;
+}
+VAR_GETTER(ShowLives)
+{
+    Var_ReturnNumber(out, ShowLives ? 1.0 : 0.0);
+    return true;
+}
+VAR_SETTER(ShowLives)
+{
+    ShowLives = Var_TruthAtLeastOne(Var_Number(value));
+    return true;
+}
+VAR_GETTER(ShowHealth)
+{
+    Var_ReturnNumber(out, ShowHealth ? 1.0 : 0.0);
+    return true;
+}
+VAR_SETTER(ShowHealth)
+{
+    ShowHealth = Var_TruthAtLeastOne(Var_Number(value));
+    return true;
+}
+VAR_GETTER(CaptionScore)
+{
+    Var_ReturnText(out, CaptionScore);
+    return true;
+}
+VAR_SETTER(CaptionScore)
+{
+    SetCaption(&CaptionScore, value);
+    return true;
+}
+VAR_GETTER(CaptionLives)
+{
+    Var_ReturnText(out, CaptionLives);
+    return true;
+}
+VAR_SETTER(CaptionLives)
+{
+    SetCaption(&CaptionLives, value);
+    return true;
+}
+VAR_GETTER(CaptionHealth)
+{
+    Var_ReturnText(out, CaptionHealth);
+    return true;
+}
+VAR_SETTER(CaptionHealth)
+{
+    SetCaption(&CaptionHealth, value);
+    return true;
+}
+
+// ---- Identity and directories ----
+
+VAR_GETTER(GameId)
+{
+    Var_ReturnNumber(out, Header.gameIdBlock[0]);
+    return true;
+}
+VAR_GETTER(GameGuid)
+{
+    Var_ReturnText(out, "");
+    return true;
+}
+VAR_GETTER(GameDisplayName)
+{
+    const char* name = Header.displayName;
+    Var_ReturnText(out, name != nullptr && name[0] != '\0' ? name : "Made with Vantor: Studio");
+    return true;
+}
+VAR_GETTER(GameProjectName)
+{
+    Var_ReturnText(out, Header.gameName);
+    return true;
+}
+VAR_GETTER(GameSaveId)
+{
+    Var_ReturnDirectory(out, TextOr(s_sources.savePrefix, ""));
+    return true;
+}
+VAR_GETTER(WorkingDirectory)
+{
+    Var_ReturnDirectory(out, WorkingDirectory());
+    return true;
+}
+VAR_GETTER(TempDirectory)
+{
+    Var_ReturnDirectory(out, TextOr(s_sources.tempDirectory, ""));
+    return true;
+}
+VAR_GETTER(ProgramDirectory)
+{
+    const char* path = TextOr(s_sources.executablePath, "");
+    const char* slash = strrchr(path, '/');
+    const char* backslash = strrchr(path, '\\');
+    const char* cut = slash > backslash ? slash : backslash;
+    const size_t length = cut != nullptr ? static_cast<size_t>(cut - path) : 0;
+    char* directory = static_cast<char*>(MEM_ALLOC(length + 1));
+    if (directory == nullptr)
+        FatalOutOfMemory(length + 1);
+    memcpy(directory, path, length);
+    directory[length] = '\0';
+    Var_ReturnDirectory(out, directory);
+    MemFree(directory);
+    return true;
+}
+
+// ---- Input ----
+
+VAR_GETTER(MouseX)
+{
+    Var_ReturnNumber(out, s_sources.mouseX != nullptr ? s_sources.mouseX() : 0.0);
+    return true;
+}
+VAR_GETTER(MouseY)
+{
+    Var_ReturnNumber(out, s_sources.mouseY != nullptr ? s_sources.mouseY() : 0.0);
+    return true;
+}
+
+#define INPUT_NUMBER_VARIABLE(Name, get, set)                   \
+    VAR_GETTER(Name)                                            \
+    {                                                           \
+        Var_ReturnNumber(out, IntOr(s_sources.get, 0));         \
+        return true;                                            \
+    }                                                           \
+    VAR_SETTER(Name)                                            \
+    {                                                           \
+        if (s_sources.set != nullptr)                           \
+            s_sources.set(Var_Round(Var_Number(value)));        \
+        return true;                                            \
+    }
+
+INPUT_NUMBER_VARIABLE(MouseButton, mouseButton, setMouseButton)
+INPUT_NUMBER_VARIABLE(MouseLastButton, mouseLastButton, setMouseLastButton)
+INPUT_NUMBER_VARIABLE(KeyboardKey, keyboardKey, setKeyboardKey)
+INPUT_NUMBER_VARIABLE(KeyboardLastKey, lastKey, setLastKey)
+
+VAR_GETTER(KeyboardLastChar)
+{
+    const uint16_t code = s_sources.lastChar != nullptr ? s_sources.lastChar() : 0;
+    char text[4] = {};
+    if (code >= 0x800) {
+        text[0] = static_cast<char>(0xE0 | (code >> 12));
+        text[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text[2] = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code >= 0x80) {
+        text[0] = static_cast<char>(0xC0 | (code >> 6));
+        text[1] = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text[0] = static_cast<char>(code);
+    }
+    Var_ReturnText(out, text);
+    return true;
+}
+VAR_SETTER(KeyboardLastChar)
+{
+    const char* text = value->Kind() == KIND_STRING ? StringValueText(value) : nullptr;
+    if (text != nullptr && s_sources.setLastChar != nullptr)
+        s_sources.setLastChar(static_cast<uint8_t>(text[0]));
+    return true;
+}
+VAR_GETTER(KeyboardString)
+{
+    Var_ReturnText(out, TextOr(s_sources.keyboardString, ""));
+    return true;
+}
+VAR_SETTER(KeyboardString)
+{
+    if (s_sources.setKeyboardString != nullptr)
+        s_sources.setKeyboardString(value->Kind() == KIND_STRING ? StringValueText(value) : nullptr);
+    return true;
+}
+
+// ---- Time ----
+
+VAR_GETTER(Fps)
+{
+    Var_ReturnNumber(out, FramesPerSecond);
+    return true;
+}
+VAR_GETTER(CurrentTime)
+{
+    Var_ReturnNumber(out, static_cast<double>(Timing_Time() / 1000));
+    return true;
+}
+
+#define DATE_FIELD_VARIABLE(Name, expression)                   \
+    VAR_GETTER(Name)                                            \
+    {                                                           \
+        const struct tm* now = Now();                           \
+        Var_ReturnNumber(out, now != nullptr ? (expression) : 0); \
+        return true;                                            \
+    }
+
+DATE_FIELD_VARIABLE(CurrentYear, now->tm_year + 1900)
+DATE_FIELD_VARIABLE(CurrentMonth, now->tm_mon + 1)
+DATE_FIELD_VARIABLE(CurrentDay, now->tm_mday)
+DATE_FIELD_VARIABLE(CurrentWeekday, now->tm_wday)
+DATE_FIELD_VARIABLE(CurrentHour, now->tm_hour)
+DATE_FIELD_VARIABLE(CurrentMinute, now->tm_min)
+DATE_FIELD_VARIABLE(CurrentSecond, now->tm_sec)
+
+// ---- The event being run ----
+
+VAR_GETTER(EventType)
+{
+    Var_ReturnNumber(out, CurrentEventContext.kind);
+    return true;
+}
+VAR_GETTER(EventNumber)
+{
+    Var_ReturnNumber(out, CurrentEventContext.step);
+    return true;
+}
+VAR_GETTER(EventObject)
+{
+    Var_ReturnNumber(out, CurrentEventContext.index);
+    return true;
+}
+// Events run as compiled code or bytecode, never as numbered actions.
+VAR_GETTER(EventAction)
+{
+    Var_ReturnNumber(out, 0.0);
+    return true;
+}
+
+// ---- Errors ----
+
+VAR_GETTER(ErrorOccurred)
+{
+    Var_ReturnNumber(out, ErrorOccurred ? 1.0 : 0.0);
+    return true;
+}
+VAR_SETTER(ErrorOccurred)
+{
+    ErrorOccurred = Var_Number(value) >= 0.5;
+    return true;
+}
+VAR_GETTER(ErrorLast)
+{
+    Var_ReturnText(out, Error_LastText());
+    return true;
+}
+VAR_SETTER(ErrorLast)
+{
+    // A string shares its record; any other kind has none to give.
+    ScriptString* record = value->Kind() == KIND_STRING ? value->str : nullptr;
+    if (record != nullptr)
+        record->AddRef();
+    Error_SetLastString(record);
+    return true;
+}
+
+// ---- Renderer and platform values ----
+
+VAR_GETTER(ApplicationSurface)
+{
+    Var_ReturnNumber(out, ApplicationSurfaceId);
+    return true;
+}
+VAR_GETTER(FontTexturePageSize)
+{
+    Var_ReturnNumber(out, FontTexturePageSize);
+    return true;
+}
+VAR_SETTER(FontTexturePageSize)
+{
+    FontTexturePageSize = GetArgInt32(value, 0);
+    return true;
+}
+VAR_GETTER(OsType)
+{
+    Var_ReturnNumber(out, 0.0);
+    return true;
+}
+VAR_GETTER(OsDevice)
+{
+    Var_ReturnNumber(out, -1.0);
+    return true;
+}
+VAR_GETTER(OsVersion)
+{
+    struct utsname name;
+    int major = 0;
+    int minor = 0;
+    if (uname(&name) == 0)
+        sscanf(name.release, "%d.%d", &major, &minor);
+    Var_ReturnNumber(out, major * 65536.0 + minor);
+    return true;
+}
+VAR_GETTER(OsBrowser)
+{
+    Var_ReturnNumber(out, -1.0);
+    return true;
+}
+VAR_GETTER(BrowserWidth)
+{
+    Var_ReturnNumber(out, IntOr(s_sources.backBufferWidth, 0));
+    return true;
+}
+VAR_GETTER(BrowserHeight)
+{
+    Var_ReturnNumber(out, IntOr(s_sources.backBufferHeight, 0));
+    return true;
+}

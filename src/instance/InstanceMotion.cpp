@@ -1,0 +1,71 @@
+// The instance's motion setters: speed and direction on one side, hspeed and
+// vspeed on the other, each recomputed from the pair that was written.
+#include <cmath>
+
+#include "vm/Instance.h"
+
+namespace {
+
+constexpr double kPi = 3.1415927;
+
+// A recomputed value within 0.0001 of an integer becomes that integer, so
+// that motion along the axes stays exact.
+float Snap(float value)
+{
+    const double nearest = std::nearbyint(static_cast<double>(value));
+    return std::fabs(static_cast<double>(value) - nearest) < 0.0001 ? static_cast<float>(nearest) : value;
+}
+
+}  // namespace
+
+void CInstance::ComputeSpeedDirection()
+{
+    float direction = 0.0f;
+    if (m_hspeed == 0.0f) {
+        direction = m_vspeed > 0.0f ? 270.0f : (m_vspeed < 0.0f ? 90.0f : 0.0f);
+    } else {
+        const double d = std::atan2(static_cast<double>(m_vspeed), static_cast<double>(m_hspeed)) * 180.0 / kPi;
+        direction = static_cast<float>(d > 0.0 ? 360.0 - d : -d);
+    }
+    m_direction = std::fmod(Snap(direction), 360.0f);
+    m_speed = Snap(std::sqrt(m_hspeed * m_hspeed + m_vspeed * m_vspeed));
+    m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+}
+
+void CInstance::ComputeHVSpeed()
+{
+    const float angle = static_cast<float>(static_cast<double>(m_direction) * kPi / 180.0);
+    m_hspeed = Snap(std::cos(angle) * m_speed);
+    m_vspeed = Snap(-(std::sin(angle) * m_speed));
+    m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+}
+
+void CInstance::SetHSpeed(float value)
+{
+    if (value == m_hspeed)
+        return;
+    m_hspeed = value;
+    ComputeSpeedDirection();
+}
+
+void CInstance::SetVSpeed(float value)
+{
+    if (value == m_vspeed)
+        return;
+    m_vspeed = value;
+    ComputeSpeedDirection();
+}
+
+void CInstance::SetSpeed(float value)
+{
+    if (value == m_speed)
+        return;
+    m_speed = value;
+    ComputeHVSpeed();
+}
+
+void CInstance::SetDirection(float value)
+{
+    m_direction = std::fmod(value, 360.0f);
+    ComputeHVSpeed();
+}

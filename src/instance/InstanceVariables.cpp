@@ -1,0 +1,383 @@
+// The built-in variables of one instance (see InstanceVariables.h).
+#include "instance/InstanceVariables.h"
+
+#include <cmath>
+
+#include "instance/BoundingBox.h"
+#include "vm/Instance.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+int32_t AsyncLoadMap = -1;
+int32_t EventDataMap = -1;
+int32_t IapDataMap = -1;
+
+// The instance behind self, or, without one, the undefined result of a
+// getter or the ignored write of a setter.
+#define INSTANCE_OR_UNDEFINED                          \
+    CInstance* instance = Instance_FromSelf(self);     \
+    if (instance == nullptr) {                         \
+        Var_ReturnUndefined(out);                      \
+        return true;                                   \
+    }
+#define INSTANCE_OR_IGNORE                         \
+    CInstance* instance = Instance_FromSelf(self); \
+    if (instance == nullptr)                       \
+        return true;
+
+// A field read as a number and written as a single-precision number.
+#define PLAIN_FLOAT_VARIABLE(Name, field)                       \
+    VAR_GETTER(Name)                                            \
+    {                                                           \
+        INSTANCE_OR_UNDEFINED                                   \
+        Var_ReturnNumber(out, instance->field);                 \
+        return true;                                            \
+    }                                                           \
+    VAR_SETTER(Name)                                            \
+    {                                                           \
+        INSTANCE_OR_IGNORE                                      \
+        instance->field = Var_Single(Var_Number(value));        \
+        return true;                                            \
+    }
+
+// A field written through one of the instance's setters.
+#define FLOAT_VARIABLE_THROUGH(Name, field, setter)             \
+    VAR_GETTER(Name)                                            \
+    {                                                           \
+        INSTANCE_OR_UNDEFINED                                   \
+        Var_ReturnNumber(out, instance->field);                 \
+        return true;                                            \
+    }                                                           \
+    VAR_SETTER(Name)                                            \
+    {                                                           \
+        INSTANCE_OR_IGNORE                                      \
+        instance->setter(Var_Single(Var_Number(value)));        \
+        return true;                                            \
+    }
+
+// A flag bit read as 0 or 1 and written by a truth rule.
+#define FLAG_VARIABLE(Name, bit, truth)                         \
+    VAR_GETTER(Name)                                            \
+    {                                                           \
+        INSTANCE_OR_UNDEFINED                                   \
+        Var_ReturnNumber(out, (instance->m_instanceFlags & (bit)) != 0 ? 1.0 : 0.0); \
+        return true;                                            \
+    }                                                           \
+    VAR_SETTER(Name)                                            \
+    {                                                           \
+        INSTANCE_OR_IGNORE                                      \
+        if (truth(Var_Number(value)))                           \
+            instance->m_instanceFlags |= (bit);                 \
+        else                                                    \
+            instance->m_instanceFlags &= ~(bit);                \
+        return true;                                            \
+    }
+
+#define READ_ONLY_NUMBER(Name, expression)                      \
+    VAR_GETTER(Name)                                            \
+    {                                                           \
+        INSTANCE_OR_UNDEFINED                                   \
+        Var_ReturnNumber(out, (expression));                    \
+        return true;                                            \
+    }
+
+// A path or time line field: its default while the instance has no path
+// state; a write makes the state first.
+#define PATH_STATE_VARIABLE(Name, field, missing)               \
+    VAR_GETTER(Name)                                            \
+    {                                                           \
+        INSTANCE_OR_UNDEFINED                                   \
+        const InstancePathState* state = instance->m_pathState; \
+        Var_ReturnNumber(out, state != nullptr ? state->field : (missing)); \
+        return true;                                            \
+    }
+
+// ---- Position and motion ----
+
+VAR_GETTER(X)
+{
+    INSTANCE_OR_UNDEFINED
+    Var_ReturnNumber(out, instance->m_x);
+    return true;
+}
+VAR_SETTER(X)
+{
+    INSTANCE_OR_IGNORE
+    instance->SetPosition(Var_Single(Var_Number(value)), instance->m_y);
+    return true;
+}
+VAR_GETTER(Y)
+{
+    INSTANCE_OR_UNDEFINED
+    Var_ReturnNumber(out, instance->m_y);
+    return true;
+}
+VAR_SETTER(Y)
+{
+    INSTANCE_OR_IGNORE
+    instance->SetPosition(instance->m_x, Var_Single(Var_Number(value)));
+    return true;
+}
+PLAIN_FLOAT_VARIABLE(XPrevious, m_xPrevious)
+PLAIN_FLOAT_VARIABLE(YPrevious, m_yPrevious)
+PLAIN_FLOAT_VARIABLE(XStart, m_xStart)
+PLAIN_FLOAT_VARIABLE(YStart, m_yStart)
+FLOAT_VARIABLE_THROUGH(HSpeed, m_hspeed, SetHSpeed)
+FLOAT_VARIABLE_THROUGH(VSpeed, m_vspeed, SetVSpeed)
+FLOAT_VARIABLE_THROUGH(Direction, m_direction, SetDirection)
+FLOAT_VARIABLE_THROUGH(Speed, m_speed, SetSpeed)
+PLAIN_FLOAT_VARIABLE(Friction, m_friction)
+PLAIN_FLOAT_VARIABLE(Gravity, m_gravity)
+PLAIN_FLOAT_VARIABLE(GravityDirection, m_gravityDirection)
+
+// ---- Identity and flags ----
+
+READ_ONLY_NUMBER(InCollisionTree, (instance->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) != 0 ? 1.0 : 0.0)
+READ_ONLY_NUMBER(ObjectIndex, instance->m_objectIndex)
+READ_ONLY_NUMBER(Id, instance->m_id)
+
+VAR_GETTER(Alarm)
+{
+    INSTANCE_OR_UNDEFINED
+    Var_ReturnNumber(out, instance->GetAlarm(Var_Element(arrayIndex, INSTANCE_ALARM_COUNT)));
+    return true;
+}
+VAR_SETTER(Alarm)
+{
+    INSTANCE_OR_IGNORE
+    const float steps = std::floor(Var_Single(Var_Number(value)));
+    instance->SetAlarm(Var_Element(arrayIndex, INSTANCE_ALARM_COUNT), Var_Truncate(steps));
+    return true;
+}
+
+VAR_GETTER(Solid)
+{
+    INSTANCE_OR_UNDEFINED
+    Var_ReturnNumber(out, (instance->m_instanceFlags & INSTANCE_SOLID) != 0 ? 1.0 : 0.0);
+    return true;
+}
+VAR_SETTER(Solid)
+{
+    INSTANCE_OR_IGNORE
+    // A solid instance's box must be current for the collision queries.
+    if (Var_TruthNonZero(Var_Number(value)))
+        instance->m_instanceFlags |= INSTANCE_SOLID | INSTANCE_BBOX_DIRTY;
+    else
+        instance->m_instanceFlags &= ~INSTANCE_SOLID;
+    return true;
+}
+FLAG_VARIABLE(Visible, INSTANCE_VISIBLE, Var_TruthNonZero)
+FLAG_VARIABLE(Persistent, INSTANCE_PERSISTENT, Var_TruthNonZero)
+
+VAR_GETTER(Depth)
+{
+    INSTANCE_OR_UNDEFINED
+    Var_ReturnNumber(out, instance->m_depth);
+    return true;
+}
+VAR_SETTER(Depth)
+{
+    INSTANCE_OR_IGNORE
+    const float depth = Var_Single(Var_Number(value));
+    if (depth == instance->m_depth)
+        return true;
+    // The room's list is re-ordered after the current phase, once however
+    // often the depth changed.
+    instance->m_depth = depth;
+    PendingInstanceList_AddUnique(PendingInstanceList().depthChanged, instance);
+    return true;
+}
+
+#define BBOX_VARIABLE(Name, field)          \
+    VAR_GETTER(Name)                        \
+    {                                       \
+        INSTANCE_OR_UNDEFINED               \
+        BoundingBox_Refresh(instance);      \
+        Var_ReturnNumber(out, instance->field); \
+        return true;                        \
+    }
+BBOX_VARIABLE(BBoxLeft, m_bboxLeft)
+BBOX_VARIABLE(BBoxRight, m_bboxRight)
+BBOX_VARIABLE(BBoxTop, m_bboxTop)
+BBOX_VARIABLE(BBoxBottom, m_bboxBottom)
+
+// ---- Sprite and image ----
+
+VAR_GETTER(SpriteIndex)
+{
+    INSTANCE_OR_UNDEFINED
+    Var_ReturnNumber(out, instance->m_spriteIndex);
+    return true;
+}
+VAR_SETTER(SpriteIndex)
+{
+    INSTANCE_OR_IGNORE
+    instance->SetSpriteIndex(ValueToInt32(value));
+    return true;
+}
+VAR_GETTER(ImageIndex)
+{
+    INSTANCE_OR_UNDEFINED
+    Var_ReturnNumber(out, instance->GetImageIndex());
+    return true;
+}
+VAR_SETTER(ImageIndex)
+{
+    INSTANCE_OR_IGNORE
+    instance->m_imageIndex = Var_Single(Var_Number(value));
+    return true;
+}
+VAR_GETTER(ImageSingle)
+{
+    INSTANCE_OR_UNDEFINED
+    Var_ReturnNumber(out, instance->m_imageSpeed == 0.0f ? instance->GetImageIndex() : -1.0);
+    return true;
+}
+VAR_SETTER(ImageSingle)
+{
+    INSTANCE_OR_IGNORE
+    const double number = Var_Number(value);
+    if (number < 0.0) {
+        instance->m_imageSpeed = 1.0f;
+    } else {
+        instance->m_imageSpeed = 0.0f;
+        instance->m_imageIndex = Var_Single(number);
+    }
+    return true;
+}
+READ_ONLY_NUMBER(ImageNumber, instance->GetImageNumber())
+// No sprite table exists yet, so no index names a valid sprite: each reads
+// the 0 of an instance without one.
+READ_ONLY_NUMBER(SpriteWidth, 0.0)
+READ_ONLY_NUMBER(SpriteHeight, 0.0)
+READ_ONLY_NUMBER(SpriteXOffset, 0.0)
+READ_ONLY_NUMBER(SpriteYOffset, 0.0)
+FLOAT_VARIABLE_THROUGH(ImageXScale, m_imageXScale, SetImageXScale)
+FLOAT_VARIABLE_THROUGH(ImageYScale, m_imageYScale, SetImageYScale)
+FLOAT_VARIABLE_THROUGH(ImageAngle, m_imageAngle, SetImageAngle)
+FLOAT_VARIABLE_THROUGH(ImageAlpha, m_imageAlpha, SetImageAlpha)
+VAR_GETTER(ImageBlend)
+{
+    INSTANCE_OR_UNDEFINED
+    Var_ReturnNumber(out, instance->m_imageBlend);
+    return true;
+}
+VAR_SETTER(ImageBlend)
+{
+    INSTANCE_OR_IGNORE
+    instance->SetImageBlend(GetArgUInt32(value, 0));
+    return true;
+}
+PLAIN_FLOAT_VARIABLE(ImageSpeed, m_imageSpeed)
+VAR_GETTER(MaskIndex)
+{
+    INSTANCE_OR_UNDEFINED
+    Var_ReturnNumber(out, instance->m_maskIndex);
+    return true;
+}
+VAR_SETTER(MaskIndex)
+{
+    INSTANCE_OR_IGNORE
+    instance->SetMaskIndex(Var_RoundSingle(Var_Number(value)));
+    return true;
+}
+
+// ---- Path and time line state ----
+
+PATH_STATE_VARIABLE(PathIndex, pathIndex, -1.0)
+PATH_STATE_VARIABLE(PathPosition, pathPosition, 0.0)
+PATH_STATE_VARIABLE(PathPositionPrevious, pathPositionPrevious, 0.0)
+PATH_STATE_VARIABLE(PathSpeed, pathSpeed, 0.0)
+PATH_STATE_VARIABLE(PathScale, pathScale, 0.0)
+PATH_STATE_VARIABLE(PathOrientation, pathOrientation, 0.0)
+PATH_STATE_VARIABLE(PathEndAction, pathEndAction, 0.0)
+PATH_STATE_VARIABLE(TimelineIndex, timelineIndex, -1.0)
+PATH_STATE_VARIABLE(TimelinePosition, timelinePosition, -1.0)
+PATH_STATE_VARIABLE(TimelineSpeed, timelineSpeed, -1.0)
+
+VAR_SETTER(PathPosition)
+{
+    INSTANCE_OR_IGNORE
+    instance->SetPathPosition(Var_Single(Var_Number(value)));
+    return true;
+}
+VAR_SETTER(PathPositionPrevious)
+{
+    INSTANCE_OR_IGNORE
+    instance->SetPathPositionPrevious(Var_Single(Var_Number(value)));
+    return true;
+}
+VAR_SETTER(PathSpeed)
+{
+    INSTANCE_OR_IGNORE
+    instance->SetPathSpeed(Var_Single(Var_Number(value)));
+    return true;
+}
+VAR_SETTER(PathScale)
+{
+    INSTANCE_OR_IGNORE
+    instance->SetPathScale(Var_Single(Var_Number(value)));
+    return true;
+}
+VAR_SETTER(PathOrientation)
+{
+    INSTANCE_OR_IGNORE
+    instance->SetPathOrientation(Var_Single(Var_Number(value)));
+    return true;
+}
+VAR_SETTER(PathEndAction)
+{
+    INSTANCE_OR_IGNORE
+    instance->SetPathEndAction(Var_RoundSingle(Var_Number(value)));
+    return true;
+}
+VAR_SETTER(TimelineIndex)
+{
+    INSTANCE_OR_IGNORE
+    // The index only: position, speed and the running flags stay.
+    instance->PathState()->timelineIndex = Var_RoundSingle(Var_Number(value));
+    return true;
+}
+VAR_SETTER(TimelinePosition)
+{
+    INSTANCE_OR_IGNORE
+    instance->PathState()->timelinePosition = Var_Single(Var_Number(value));
+    return true;
+}
+VAR_SETTER(TimelineSpeed)
+{
+    INSTANCE_OR_IGNORE
+    instance->PathState()->timelineSpeed = Var_Single(Var_Number(value));
+    return true;
+}
+FLAG_VARIABLE(TimelineRunning, INSTANCE_TIMELINE_RUNNING, Var_TruthAtLeastOne)
+FLAG_VARIABLE(TimelineLoop, INSTANCE_TIMELINE_LOOP, Var_TruthAtLeastOne)
+
+// ---- Global values registered among the instance variables ----
+
+VAR_GETTER(AsyncLoad)
+{
+    Var_ReturnNumber(out, AsyncLoadMap);
+    return true;
+}
+VAR_GETTER(EventData)
+{
+    Var_ReturnNumber(out, EventDataMap);
+    return true;
+}
+VAR_GETTER(IapData)
+{
+    Var_ReturnNumber(out, IapDataMap);
+    return true;
+}
+// The display runs without anti-aliasing.
+VAR_GETTER(DisplayAA)
+{
+    Var_ReturnNumber(out, 0.0);
+    return true;
+}
+VAR_GETTER(WebglEnabled)
+{
+    Var_ReturnNumber(out, 1.0);
+    return true;
+}

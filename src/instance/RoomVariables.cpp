@@ -1,0 +1,206 @@
+// The running room's built-in variables (see RoomVariables.h).
+#include "instance/RoomVariables.h"
+
+#include "data/Header.h"
+#include "data/Room.h"
+#include "instance/CurrentRoom.h"
+#include "instance/GlobalVariables.h"
+#include "render/GPUState.h"
+#include "vm/Instance.h"
+#include "vm/MemoryManager.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptString.h"
+#include "vm/ScriptValue.h"
+
+int32_t ViewCurrent = 0;
+
+namespace {
+
+RoomBackground* Background(int32_t arrayIndex)
+{
+    return Run_Room != nullptr ? &Run_Room->backgrounds[Var_Element(arrayIndex, ROOM_BACKGROUND_SLOTS)] : nullptr;
+}
+
+RoomView* View(int32_t arrayIndex)
+{
+    return Run_Room != nullptr ? &Run_Room->views[Var_Element(arrayIndex, ROOM_VIEW_SLOTS)] : nullptr;
+}
+
+}  // namespace
+
+// A field of the room, a background or a view: read as a number, written
+// through a conversion, optionally marking the culling rectangle.
+#define RECORD_VARIABLE(Name, Record, field, convert, marksCull)           \
+    VAR_GETTER(Name)                                                      \
+    {                                                                     \
+        const auto* record = Record(arrayIndex);                          \
+        Var_ReturnNumber(out, record != nullptr ? record->field : 0);     \
+        return true;                                                      \
+    }                                                                     \
+    VAR_SETTER(Name)                                                      \
+    {                                                                     \
+        auto* record = Record(arrayIndex);                                \
+        if (record == nullptr)                                            \
+            return true;                                                  \
+        record->field = convert(Var_Number(value));                       \
+        if (marksCull)                                                    \
+            Graphics_MarkCullRectDirty();                                 \
+        return true;                                                      \
+    }
+
+namespace {
+CRoom* Room(int32_t)
+{
+    return Run_Room;
+}
+}  // namespace
+
+// ---- Room values ----
+
+VAR_GETTER(InstanceCount)
+{
+    Var_ReturnNumber(out, RoomActiveInstances.count);
+    return true;
+}
+
+VAR_GETTER(InstanceId)
+{
+    int32_t position = 0;
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
+        if (position++ == arrayIndex) {
+            Var_ReturnNumber(out, instance->m_id);
+            return true;
+        }
+    }
+    Var_ReturnNumber(out, -4.0);
+    return true;
+}
+
+RECORD_VARIABLE(RoomWidth, Room, width, Var_Round, false)
+RECORD_VARIABLE(RoomHeight, Room, height, Var_Round, false)
+RECORD_VARIABLE(RoomPersistent, Room, persistent, Var_TruthAtLeastOne, false)
+RECORD_VARIABLE(BackgroundShowColor, Room, showColour, Var_TruthAtLeastOne, false)
+
+VAR_GETTER(RoomCaption)
+{
+    Var_ReturnText(out, Run_Room != nullptr ? Run_Room->caption : nullptr);
+    return true;
+}
+VAR_SETTER(RoomCaption)
+{
+    if (Run_Room == nullptr)
+        return true;
+    MemFree(Run_Room->caption);
+    Run_Room->caption = nullptr;
+    const char* text = value->Kind() == KIND_STRING ? StringValueText(value) : nullptr;
+    if (text != nullptr)
+        Run_Room->caption = VM_StrDup(text);
+    return true;
+}
+
+VAR_GETTER(RoomSpeed)
+{
+    const GlobalVariableSources& sources = GlobalVariables_Sources();
+    if (Header.version2 && sources.gameSpeed != nullptr)
+        Var_ReturnNumber(out, sources.gameSpeed());
+    else
+        Var_ReturnNumber(out, Run_Room != nullptr ? Run_Room->speed : 0);
+    return true;
+}
+VAR_SETTER(RoomSpeed)
+{
+    const double number = Var_Number(value);
+    if (Var_Round(number) < 1) {
+        ReportRuntimeError("Trying to set the room speed to a value <= 0.", false);
+        return false;
+    }
+    const GlobalVariableSources& sources = GlobalVariables_Sources();
+    if (Header.version2) {
+        if (sources.setGameSpeed != nullptr)
+            sources.setGameSpeed(number);
+    } else if (Run_Room != nullptr) {
+        Run_Room->speed = Var_Truncate(number);
+    }
+    return true;
+}
+
+VAR_GETTER(BackgroundColor)
+{
+    Var_ReturnNumber(out, Run_Room != nullptr ? Run_Room->colour : 0u);
+    return true;
+}
+VAR_SETTER(BackgroundColor)
+{
+    if (Run_Room != nullptr)
+        Run_Room->colour = static_cast<uint32_t>(Var_Round(Var_Number(value)));
+    return true;
+}
+
+// ---- Legacy backgrounds ----
+
+RECORD_VARIABLE(BackgroundVisible, Background, visible, Var_TruthAtLeastOne, false)
+RECORD_VARIABLE(BackgroundForeground, Background, foreground, Var_TruthAtLeastOne, false)
+RECORD_VARIABLE(BackgroundIndex, Background, index, Var_Round, false)
+RECORD_VARIABLE(BackgroundX, Background, x, Var_Single, false)
+RECORD_VARIABLE(BackgroundY, Background, y, Var_Single, false)
+RECORD_VARIABLE(BackgroundHTiled, Background, htiled, Var_TruthAtLeastOne, false)
+RECORD_VARIABLE(BackgroundVTiled, Background, vtiled, Var_TruthAtLeastOne, false)
+RECORD_VARIABLE(BackgroundXScale, Background, xscale, Var_Single, false)
+RECORD_VARIABLE(BackgroundYScale, Background, yscale, Var_Single, false)
+RECORD_VARIABLE(BackgroundHSpeed, Background, hspeed, Var_Single, false)
+RECORD_VARIABLE(BackgroundVSpeed, Background, vspeed, Var_Single, false)
+RECORD_VARIABLE(BackgroundAlpha, Background, alpha, Var_Single, false)
+
+VAR_GETTER(BackgroundBlend)
+{
+    const RoomBackground* background = Background(arrayIndex);
+    Var_ReturnNumber(out, background != nullptr ? static_cast<int32_t>(background->blend) : 0);
+    return true;
+}
+VAR_SETTER(BackgroundBlend)
+{
+    if (RoomBackground* background = Background(arrayIndex))
+        background->blend = static_cast<uint32_t>(Var_Round(Var_Number(value)));
+    return true;
+}
+
+// No background table exists yet, so no index names a background resource:
+// both read the 0 of a background without one.
+VAR_GETTER(BackgroundWidth)
+{
+    Var_ReturnNumber(out, 0.0);
+    return true;
+}
+VAR_GETTER(BackgroundHeight)
+{
+    Var_ReturnNumber(out, 0.0);
+    return true;
+}
+
+// ---- Views ----
+
+RECORD_VARIABLE(ViewEnabled, Room, viewsEnabled, Var_TruthAtLeastOne, false)
+
+VAR_GETTER(ViewCurrent)
+{
+    Var_ReturnNumber(out, ViewCurrent);
+    return true;
+}
+
+RECORD_VARIABLE(ViewVisible, View, visible, Var_TruthAtLeastOne, false)
+RECORD_VARIABLE(ViewXView, View, x, Var_Single, true)
+RECORD_VARIABLE(ViewYView, View, y, Var_Single, true)
+RECORD_VARIABLE(ViewWView, View, width, Var_Single, true)
+RECORD_VARIABLE(ViewHView, View, height, Var_Single, true)
+RECORD_VARIABLE(ViewXPort, View, portX, Var_Round, true)
+RECORD_VARIABLE(ViewYPort, View, portY, Var_Round, true)
+RECORD_VARIABLE(ViewWPort, View, portWidth, Var_Round, true)
+RECORD_VARIABLE(ViewHPort, View, portHeight, Var_Round, true)
+RECORD_VARIABLE(ViewAngle, View, angle, Var_Single, true)
+RECORD_VARIABLE(ViewHBorder, View, hborder, Var_Round, false)
+RECORD_VARIABLE(ViewVBorder, View, vborder, Var_Round, false)
+RECORD_VARIABLE(ViewHSpeed, View, hspeed, Var_Round, false)
+RECORD_VARIABLE(ViewVSpeed, View, vspeed, Var_Round, false)
+RECORD_VARIABLE(ViewObject, View, object, Var_Round, false)
+RECORD_VARIABLE(ViewSurfaceId, View, surface, Var_Round, false)
+RECORD_VARIABLE(ViewCamera, View, camera, Var_Round, false)

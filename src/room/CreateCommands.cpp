@@ -1,0 +1,67 @@
+// Making instances at run time (see CreateCommands.h).
+#include "room/CreateCommands.h"
+
+#include <cstdio>
+
+#include "data/Objects.h"
+#include "data/Room.h"
+#include "instance/CurrentRoom.h"
+#include "instance/Events.h"
+#include "instance/InstanceCreate.h"
+#include "room/RoomSwitch.h"
+#include "vm/Instance.h"
+#include "vm/RuntimeError.h"
+
+namespace {
+
+bool ObjectExists(int32_t objectIndex)
+{
+    if (Object_IsValid(objectIndex))
+        return true;
+    char text[96];
+    snprintf(text, sizeof text, "Creating instance for non-existing object: %d", objectIndex);
+    ReportRuntimeError(text, false);
+    return false;
+}
+
+CInstance* RunCreationEvents(CInstance* instance, bool performEvents)
+{
+    if (performEvents) {
+        PerformInstanceEvent(instance, instance, EV_PRE_CREATE, 0);
+        PerformInstanceEvent(instance, instance, EV_CREATE, 0);
+        instance->m_instanceFlags |= INSTANCE_CREATED;
+    }
+    return instance;
+}
+
+}  // namespace
+
+CInstance* Command_CreateInstance(int32_t objectIndex, float x, float y)
+{
+    if (!ObjectExists(objectIndex) || Run_Room == nullptr)
+        return nullptr;
+    return RunCreationEvents(Run_Room->AddInstance(x, y, objectIndex), true);
+}
+
+CInstance* Command_CreateInstanceAtDepth(int32_t objectIndex, float x, float y, float depth)
+{
+    if (!ObjectExists(objectIndex) || Run_Room == nullptr)
+        return nullptr;
+    CInstance* instance = Instance_Create(x, y, Room_NextInstanceId(), objectIndex, true);
+    instance->m_depth = depth;
+    Run_Room->AddExistingInstance(instance);
+    return RunCreationEvents(instance, true);
+}
+
+CInstance* Command_CopyInstance(CInstance* source, bool performEvents)
+{
+    if (source == nullptr || Run_Room == nullptr)
+        return nullptr;
+    const int32_t id = Room_NextInstanceId();
+    CInstance* copy = Instance_Create(source->m_x, source->m_y, id, source->m_objectIndex, true);
+    copy->CopyFrom(source, true);
+    copy->m_id = id;
+    copy->m_instanceFlags &= ~INSTANCE_ON_LAYER;
+    Run_Room->AddExistingInstance(copy);
+    return RunCreationEvents(copy, performEvents);
+}

@@ -1,0 +1,116 @@
+// Screen saves and zip extraction (see FileCommands.h).
+#include "room/FileCommands.h"
+
+#include <zip.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "data/Image.h"
+#include "debug/Console.h"
+#include "io/SaveArea.h"
+#include "render/Display.h"
+#include "vm/MemoryManager.h"
+#include "vm/RuntimeError.h"
+
+namespace {
+
+// The largest entry read into memory: sizes are the archive's claim and are
+// not trusted past what one block can hold.
+constexpr zip_uint64_t kMaxEntrySize = 0x7FFFFFF0u;
+
+// An entry name that would leave the destination: absolute (also with a
+// drive letter) or with a ".." component.
+bool EntryNameEscapes(const char* name)
+{
+    if (name[0] == '/' || name[0] == '\\' || (name[0] != '\0' && name[1] == ':'))
+        return true;
+    for (const char* p = name; *p != '\0';) {
+        const size_t n = strcspn(p, "/\\");
+        if (n == 2 && p[0] == '.' && p[1] == '.')
+            return true;
+        p += n;
+        if (*p != '\0')
+            ++p;
+    }
+    return false;
+}
+
+// Reads the whole entry; null when it cannot be opened or allocated.
+char* ReadEntry(zip_t* archive, const char* name, zip_uint64_t size)
+{
+    zip_file_t* file = zip_fopen(archive, name, ZIP_FL_NOCASE);
+    if (file == nullptr)
+        return nullptr;
+    char* bytes = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(size)));
+    if (bytes != nullptr) {
+        zip_uint64_t done = 0;
+        while (done < size) {
+            const zip_int64_t got = zip_fread(file, bytes + done, size - done);
+            if (got <= 0)
+                break;
+            if (static_cast<zip_uint64_t>(got) < size - done)
+                DebugConsole->Output("read underflow detected\n");
+            done += static_cast<zip_uint64_t>(got);
+        }
+    }
+    zip_fclose(file);
+    return bytes;
+}
+
+}  // namespace
+
+void Command_ScreenSave(const char* name)
+{
+    if (name == nullptr || name[0] == '\0') {
+        ReportRuntimeError("Trying to save screen to empty image file name.", false);
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    Display_GetSwapChainSize(&width, &height);
+    int grabbedWidth = 0;
+    int grabbedHeight = 0;
+    uint32_t* pixels = Graphics_GrabScreenRect(0, 0, width, height, &grabbedWidth, &grabbedHeight);
+    if (pixels == nullptr)
+        return;
+    // The grab's pixels are already bytes R, G, B, A in memory, the order the
+    // encoder takes.
+    int32_t size = 0;
+    uint8_t* png = PNG_Encode(reinterpret_cast<const uint8_t*>(pixels), grabbedWidth, grabbedHeight, &size);
+    MemFree(pixels);
+    if (png == nullptr)
+        return;
+    if (!SaveArea_WriteFile(name, png, static_cast<size_t>(size)))
+        DebugConsole->Output("screen_save: cannot write \"%s\" in the save area\n", name);
+    MemFree(png);
+}
+
+int32_t Command_Unzip(const char* zipPath, const char* folder)
+{
+    zip_t* archive = zipPath != nullptr ? zip_open(zipPath, 0, nullptr) : nullptr;
+    if (archive == nullptr) {
+        DebugConsole->Output("Unable to open %s for decompression\n", zipPath != nullptr ? zipPath : "");
+        return 0;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        zip_stat_t status;
+        if (name == nullptr || zip_stat(archive, name, ZIP_FL_NOCASE, &status) != 0 ||
+            (status.valid & ZIP_STAT_SIZE) == 0 || status.size == 0)
+            continue;
+        char target[1024];
+        const bool fits = folder != nullptr && folder[0] != '\0'
+                              ? snprintf(target, sizeof target, "%s/%s", folder, name) < static_cast<int>(sizeof target)
+                              : snprintf(target, sizeof target, "%s", name) < static_cast<int>(sizeof target);
+        char* bytes = nullptr;
+        if (fits && !EntryNameEscapes(name) && status.size <= kMaxEntrySize)
+            bytes = ReadEntry(archive, name, status.size);
+        if (bytes == nullptr || !SaveArea_WriteFile(target, bytes, static_cast<size_t>(status.size)))
+            DebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+        MemFree(bytes);
+    }
+    zip_close(archive);
+    return static_cast<int32_t>(count);
+}

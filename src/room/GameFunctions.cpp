@@ -1,0 +1,496 @@
+// The game group's instance, room and game built-ins (see GameFunctions.h).
+#include "room/GameFunctions.h"
+
+#include <cfloat>
+
+#include "data/Header.h"
+#include "data/Objects.h"
+#include "data/Room.h"
+#include "instance/BoundingBox.h"
+#include "instance/CurrentRoom.h"
+#include "instance/GameCommands.h"
+#include "instance/InstanceFunctions.h"
+#include "instance/InstanceIterator.h"
+#include "room/CreateCommands.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/GameEnd.h"
+#include "vm/GameObject.h"
+#include "vm/Instance.h"
+#include "vm/Results.h"
+#include "vm/RoomState.h"
+#include "vm/ScriptArray.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+#define BUILTIN(name)                                                                          \
+    void name([[maybe_unused]] ScriptValue* result, [[maybe_unused]] CInstance* self,          \
+              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argCount,                \
+              [[maybe_unused]] ScriptValue* args)
+
+constexpr int32_t kNoone = -4;
+
+bool IsLive(const CInstance* instance)
+{
+    return instance != nullptr && instance->IsActive();
+}
+
+// An instance result: its id, or, when instances are handed out as objects,
+// the instance itself (null for none).
+void ReturnInstance(ScriptValue* result, CInstance* instance, double failure)
+{
+    if ((Header.infoFlags & HEADER_INFO_COLLECTION) != 0) {
+        ReleaseValue(result);
+        result->bits = 0;
+        result->flags = 0;
+        if (instance != nullptr) {
+            result->obj = Instance_Object(instance);
+            result->kind = KIND_OBJECT;
+        } else {
+            result->kind = KIND_NULL;
+        }
+        return;
+    }
+    Result_SetReal(result, instance != nullptr ? instance->m_id : failure);
+}
+
+bool ActivationChangesPending()
+{
+    return PendingInstanceList().reactivated.Count() > 0;
+}
+
+// The live instances of the active list, then, while activations of this
+// phase are pending, the live ones still standing in the deactivated list.
+void CollectActiveWalk(List<CInstance>* walk)
+{
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
+        if (IsLive(instance))
+            walk->Add(instance);
+    }
+    if (!ActivationChangesPending())
+        return;
+    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr;
+         instance = instance->m_nextInRoom) {
+        if (IsLive(instance))
+            walk->Add(instance);
+    }
+}
+
+bool IsDeactivatedNotDestroyed(const CInstance* instance)
+{
+    return (instance->m_instanceFlags & (INSTANCE_DEACTIVATED | INSTANCE_DESTROYED)) == INSTANCE_DEACTIVATED;
+}
+
+// The deactivated, not destroyed instances: those deactivated earlier in
+// this phase (still in the active list), then the deactivated list.
+void CollectDeactivatedWalk(List<CInstance>* walk)
+{
+    if (ActivationChangesPending()) {
+        for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;
+             instance = instance->m_nextInRoom) {
+            if (IsDeactivatedNotDestroyed(instance))
+                walk->Add(instance);
+        }
+    }
+    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr;
+         instance = instance->m_nextInRoom) {
+        if (IsDeactivatedNotDestroyed(instance))
+            walk->Add(instance);
+    }
+}
+
+struct Region {
+    float left;
+    float top;
+    float right;
+    float bottom;
+};
+
+// Region arguments: left, top, width, height from the first four.
+Region ReadRegion(int argCount, ScriptValue* args)
+{
+    float values[4] = {};
+    for (int i = 0; i < 4 && i < argCount; ++i)
+        values[i] = GetArgFloat(args, i);
+    return {values[0], values[1], values[0] + values[2], values[1] + values[3]};
+}
+
+bool ArgTruth(int argCount, ScriptValue* args, int index, bool missing)
+{
+    return index < argCount ? GetArgBool(args, index) : missing;
+}
+
+bool BoxOutside(CInstance* instance, const Region& region)
+{
+    BoundingBox_Refresh(instance);
+    return region.bottom < instance->m_bboxTop || region.top > instance->m_bboxBottom ||
+           region.right < instance->m_bboxLeft || region.left > instance->m_bboxRight;
+}
+
+bool PointOutside(const CInstance* instance, const Region& region)
+{
+    return instance->m_y > region.bottom || region.top > instance->m_y || instance->m_x > region.right ||
+           instance->m_x < region.left;
+}
+
+// notme: self, when it exists, is not destroyed and was deactivated, is
+// re-activated.
+void KeepSelfActive(CInstance* self, bool notme)
+{
+    CInstance* instance = Instance_FromSelf(self);
+    if (notme && instance != nullptr && (instance->m_instanceFlags & INSTANCE_DESTROYED) == 0 &&
+        (instance->m_instanceFlags & INSTANCE_DEACTIVATED) != 0)
+        instance->SetDeactivated(false);
+}
+
+// Whether an element of a number array names the instance: its object, its
+// id, or an existing ancestor object of its object.
+bool ListedIn(const ScriptValue* array, const CInstance* instance)
+{
+    if (array == nullptr || array->Kind() != KIND_ARRAY || array->arr == nullptr)
+        return false;
+    const ScriptArray* record = array->arr;
+    for (int32_t row = 0; row < record->rowCount; ++row) {
+        const ScriptArrayRow& line = record->rows[row];
+        for (int32_t column = 0; column < line.length; ++column) {
+            const ScriptValue& element = line.values[column];
+            if (element.Kind() != KIND_NUMBER)
+                continue;
+            const int32_t number = Trunc32(element.real);
+            if (number == instance->m_objectIndex || number == instance->m_id)
+                return true;
+            if (instance->m_object != nullptr && ObjectIndexMap_Find(number) != nullptr &&
+                instance->m_object->HasAncestor(number))
+                return true;
+        }
+    }
+    return false;
+}
+
+// ---- Creating, copying, changing, destroying ----
+
+BUILTIN(F_InstanceCreate)
+{
+    if (argCount < 3)
+        return;
+    const float x = GetArgFloat(args, 0);
+    const float y = GetArgFloat(args, 1);
+    ReturnInstance(result, Command_CreateInstance(GetArgInt32(args, 2), x, y), -1.0);
+}
+
+BUILTIN(F_InstanceCreateDepth)
+{
+    if (argCount < 4)
+        return;
+    const float x = GetArgFloat(args, 0);
+    const float y = GetArgFloat(args, 1);
+    const int32_t depth = GetArgInt32(args, 2);
+    ReturnInstance(result, Command_CreateInstanceAtDepth(GetArgInt32(args, 3), x, y, static_cast<float>(depth)),
+                   -1.0);
+}
+
+BUILTIN(F_InstanceCopy)
+{
+    const bool events = ArgTruth(argCount, args, 0, false);
+    CInstance* copy = Command_CopyInstance(Instance_FromSelf(self), events);
+    Result_SetReal(result, copy != nullptr ? copy->m_id : kNoone);
+}
+
+BUILTIN(F_InstanceChange)
+{
+    if (argCount < 2)
+        return;
+    const int32_t object = GetArgInt32(args, 0);
+    Command_ChangeInstance(Instance_FromSelf(self), object, GetArgBool(args, 1));
+}
+
+BUILTIN(F_InstanceDestroy)
+{
+    const int32_t target = argCount > 0 ? GetArgInt32(args, 0) : -1;
+    InstanceDestroyTarget(self, other, target, ArgTruth(argCount, args, 1, true));
+}
+
+// ---- Counting and finding ----
+
+BUILTIN(F_InstanceExists)
+{
+    if (argCount < 1)
+        return;
+    Result_SetReal(result, Compiled_InstanceExists(self, other, GetArgInt32(args, 0)) ? 1.0 : 0.0);
+}
+
+BUILTIN(F_InstanceNumber)
+{
+    if (argCount < 1)
+        return;
+    Result_SetReal(result, Compiled_InstanceNumber(self, other, GetArgInt32(args, 0)));
+}
+
+BUILTIN(F_InstanceFind)
+{
+    if (argCount < 2)
+        return;
+    const int32_t target = GetArgInt32(args, 0);
+    const int32_t n = GetArgInt32(args, 1);
+    CInstance* found = nullptr;
+    int32_t count = 0;
+    InstanceIterator_ForEach(target, self, other, false, [&](CInstance* instance) {
+        if (!IsLive(instance))
+            return true;
+        if (++count == n + 1) {
+            found = instance;
+            return false;
+        }
+        return true;
+    });
+    ReturnInstance(result, found, kNoone);
+}
+
+// Nearest keeps the first instance strictly closer than every earlier one,
+// furthest the first strictly further.
+void NearestOrFurthest(ScriptValue* result, int argCount, ScriptValue* args, bool nearest)
+{
+    if (argCount < 3)
+        return;
+    const float x = GetArgFloat(args, 0);
+    const float y = GetArgFloat(args, 1);
+    const int32_t target = GetArgInt32(args, 2);
+    CInstance* best = nullptr;
+    float bestDistance = nearest ? FLT_MAX : -1.0f;
+    auto consider = [&](CInstance* instance) {
+        if (!IsLive(instance))
+            return;
+        const float dx = x - instance->m_x;
+        const float dy = y - instance->m_y;
+        const float distance = dx * dx + dy * dy;
+        if (nearest ? distance < bestDistance : distance > bestDistance) {
+            bestDistance = distance;
+            best = instance;
+        }
+    };
+    if (target == -3) {
+        for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom)
+            consider(instance);
+    } else if (target >= 0 && target < 100000) {
+        if (CObject* object = ObjectIndexMap_Find(target)) {
+            for (auto* node = object->m_withInstances.Head(); node != nullptr; node = node->next)
+                consider(node->item);
+        }
+    }
+    Result_SetReal(result, best != nullptr ? best->m_id : kNoone);
+}
+
+BUILTIN(F_InstanceNearest)
+{
+    NearestOrFurthest(result, argCount, args, true);
+}
+
+BUILTIN(F_InstanceFurthest)
+{
+    NearestOrFurthest(result, argCount, args, false);
+}
+
+BUILTIN(F_InstanceIdGet)
+{
+    if (argCount < 1)
+        return;
+    const int32_t n = GetArgInt32(args, 0);
+    int32_t position = 0;
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
+        if (position++ == n) {
+            Result_SetReal(result, instance->m_id);
+            return;
+        }
+    }
+    Result_SetReal(result, kNoone);
+}
+
+// ---- Deactivating and re-activating ----
+
+BUILTIN(F_InstanceDeactivateAll)
+{
+    const bool notme = ArgTruth(argCount, args, 0, false);
+    List<CInstance> walk;
+    CollectActiveWalk(&walk);
+    for (int i = 0; i < walk.Count(); ++i)
+        walk.Get(i)->SetDeactivated(true);
+    KeepSelfActive(self, notme);
+}
+
+BUILTIN(F_InstanceDeactivateObject)
+{
+    if (argCount < 1)
+        return;
+    List<CInstance> live;
+    InstanceIterator_CollectLive(GetArgInt32(args, 0), self, other, &live);
+    for (int i = 0; i < live.Count(); ++i)
+        live.Get(i)->SetDeactivated(true);
+}
+
+// The region test of the deactivation: inside deactivates the instances
+// whose box overlaps the region, outside those wholly out of it.
+void DeactivateByRegion(CInstance* instance, const Region& region, bool inside)
+{
+    if (BoxOutside(instance, region) != inside)
+        instance->SetDeactivated(true);
+}
+
+BUILTIN(F_InstanceDeactivateRegion)
+{
+    const Region region = ReadRegion(argCount, args);
+    const bool inside = ArgTruth(argCount, args, 4, false);
+    const bool notme = ArgTruth(argCount, args, 5, false);
+    List<CInstance> walk;
+    CollectActiveWalk(&walk);
+    for (int i = 0; i < walk.Count(); ++i)
+        DeactivateByRegion(walk.Get(i), region, inside);
+    KeepSelfActive(self, notme);
+}
+
+BUILTIN(F_InstanceDeactivateRegionSpecial)
+{
+    const Region region = ReadRegion(argCount, args);
+    const bool inside = ArgTruth(argCount, args, 4, false);
+    const bool notme = ArgTruth(argCount, args, 5, false);
+    const ScriptValue* keep = argCount > 6 ? &args[6] : nullptr;
+    const ScriptValue* deactivate = argCount > 7 ? &args[7] : nullptr;
+    List<CInstance> walk;
+    CollectActiveWalk(&walk);
+    for (int i = 0; i < walk.Count(); ++i) {
+        CInstance* instance = walk.Get(i);
+        if (ListedIn(deactivate, instance))
+            instance->SetDeactivated(true);
+        else if (!ListedIn(keep, instance))
+            DeactivateByRegion(instance, region, inside);
+    }
+    KeepSelfActive(self, notme);
+}
+
+BUILTIN(F_InstanceActivateAll)
+{
+    List<CInstance> walk;
+    CollectDeactivatedWalk(&walk);
+    for (int i = 0; i < walk.Count(); ++i)
+        walk.Get(i)->SetDeactivated(false);
+}
+
+BUILTIN(F_InstanceActivateObject)
+{
+    if (argCount < 1)
+        return;
+    const int32_t target = GetArgInt32(args, 0);
+    if (target == -1 || target == -2) {
+        CInstance* instance = Instance_FromSelf(target == -1 ? self : other);
+        if (instance != nullptr && (instance->m_instanceFlags & INSTANCE_DESTROYED) == 0)
+            instance->SetDeactivated(false);
+        return;
+    }
+    if (target >= 100000) {
+        CInstance* instance = InstanceIdMap_Find(target);
+        if (instance != nullptr && IsDeactivatedNotDestroyed(instance))
+            instance->SetDeactivated(false);
+        return;
+    }
+    if (target != -3 && target < 0)
+        return;
+    List<CInstance> walk;
+    CollectDeactivatedWalk(&walk);
+    for (int i = 0; i < walk.Count(); ++i) {
+        CInstance* instance = walk.Get(i);
+        const bool matches = target == -3 || instance->m_objectIndex == target ||
+                             (instance->m_object != nullptr && instance->m_object->HasAncestor(target));
+        if (matches)
+            instance->SetDeactivated(false);
+    }
+}
+
+BUILTIN(F_InstanceActivateRegion)
+{
+    const Region region = ReadRegion(argCount, args);
+    const bool inside = ArgTruth(argCount, args, 4, false);
+    List<CInstance> walk;
+    CollectDeactivatedWalk(&walk);
+    for (int i = 0; i < walk.Count(); ++i) {
+        CInstance* instance = walk.Get(i);
+        // No sprite or mask table exists yet, so every instance takes the
+        // point test of an instance without either.
+        if (PointOutside(instance, region) != inside)
+            instance->SetDeactivated(false);
+    }
+}
+
+// ---- Rooms and the game ----
+
+BUILTIN(F_RoomGoto)
+{
+    if (argCount >= 1)
+        Command_RoomGoto(GetArgInt32(args, 0));
+}
+BUILTIN(F_RoomGotoPrevious)
+{
+    Command_RoomGotoPrevious();
+}
+BUILTIN(F_RoomGotoNext)
+{
+    Command_RoomGotoNext();
+}
+BUILTIN(F_RoomPrevious)
+{
+    if (argCount < 1)
+        return;
+    const int32_t room = GetArgInt32(args, 0);
+    Result_SetReal(result, Room_IsValid(room) ? Room_Previous(room) : -1);
+}
+BUILTIN(F_RoomNext)
+{
+    if (argCount < 1)
+        return;
+    const int32_t room = GetArgInt32(args, 0);
+    Result_SetReal(result, Room_IsValid(room) ? Room_Next(room) : -1);
+}
+BUILTIN(F_RoomRestart)
+{
+    Command_RoomRestart();
+}
+BUILTIN(F_GameEnd)
+{
+    EndGame(argCount, args);
+}
+BUILTIN(F_GameRestart)
+{
+    Command_GameRestart();
+}
+
+}  // namespace
+
+void Function_Game_Init()
+{
+    BuiltinFunction_Register("instance_find", F_InstanceFind, 2, 0);
+    BuiltinFunction_Register("instance_exists", F_InstanceExists, 1, 0);
+    BuiltinFunction_Register("instance_number", F_InstanceNumber, 1, 0);
+    BuiltinFunction_Register("instance_nearest", F_InstanceNearest, 3, 0);
+    BuiltinFunction_Register("instance_furthest", F_InstanceFurthest, 3, 0);
+    BuiltinFunction_Register("instance_create", F_InstanceCreate, 3, 0);
+    BuiltinFunction_Register("instance_create_depth", F_InstanceCreateDepth, 4, 0);
+    BuiltinFunction_Register("instance_copy", F_InstanceCopy, 1, 0);
+    BuiltinFunction_Register("instance_change", F_InstanceChange, 2, 0);
+    BuiltinFunction_Register("instance_destroy", F_InstanceDestroy, -1, 0);
+    BuiltinFunction_Register("instance_id_get", F_InstanceIdGet, 1, 0);
+    BuiltinFunction_Register("instance_deactivate_all", F_InstanceDeactivateAll, 1, 0);
+    BuiltinFunction_Register("instance_deactivate_object", F_InstanceDeactivateObject, 1, 0);
+    BuiltinFunction_Register("instance_deactivate_region", F_InstanceDeactivateRegion, 6, 0);
+    BuiltinFunction_Register("instance_activate_all", F_InstanceActivateAll, 0, 0);
+    BuiltinFunction_Register("instance_activate_object", F_InstanceActivateObject, 1, 0);
+    BuiltinFunction_Register("instance_activate_region", F_InstanceActivateRegion, 5, 0);
+    BuiltinFunction_Register("instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial, 5, 0);
+    BuiltinFunction_Register("room_goto", F_RoomGoto, 1, 0);
+    BuiltinFunction_Register("room_goto_previous", F_RoomGotoPrevious, 0, 0);
+    BuiltinFunction_Register("room_goto_next", F_RoomGotoNext, 0, 0);
+    BuiltinFunction_Register("room_previous", F_RoomPrevious, 1, 0);
+    BuiltinFunction_Register("room_next", F_RoomNext, 1, 0);
+    BuiltinFunction_Register("room_restart", F_RoomRestart, 0, 0);
+    BuiltinFunction_Register("game_end", F_GameEnd, -1, 0);
+    BuiltinFunction_Register("game_restart", F_GameRestart, 0, 0);
+}
+
