@@ -1,0 +1,234 @@
+// The virtual keys: presses inside them through the steps, the keys that
+// can never be touched, overlaps, the GUI transform, and the saved section
+// with the damaged forms a loader must refuse.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/InputState.h"
+#include "platform/InputVirtualKeys.h"
+#include "vm/IBuffer.h"
+#include "vm/MemoryManager.h"
+
+namespace {
+
+// A growing buffer of typed little-endian values, enough for the section.
+class TestBuffer : public IBuffer {
+public:
+    int Write(int code, const ScriptValue* value) override
+    {
+        const auto v = static_cast<int32_t>(value->real);
+        const int size = code == BUFFER_S16 ? 2 : 4;
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+        return 0;
+    }
+    int Read(int code, ScriptValue* out) override
+    {
+        const int size = code == BUFFER_S16 ? 2 : 4;
+        if (position + size > bytes.size())
+            return -1;
+        uint32_t bits = 0;
+        for (int i = 0; i < size; ++i)
+            bits |= static_cast<uint32_t>(bytes[position + i]) << (8 * i);
+        position += size;
+        out->kind = KIND_NUMBER;
+        out->flags = 0;
+        out->real = size == 2 ? static_cast<int16_t>(bits) : static_cast<int32_t>(bits);
+        return 0;
+    }
+    int64_t BytesLeft() const override { return static_cast<int64_t>(bytes.size() - position); }
+
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+};
+
+bool NothingHeld(int)
+{
+    return false;
+}
+
+void NoCursor(int* x, int* y)
+{
+    *x = 0;
+    *y = 0;
+}
+
+class VirtualKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        IO_SetSystemReadings({NoCursor, NothingHeld});
+        IO_Init();
+        IO_Update();
+        VirtualKey_SetGuiTransformQuery(nullptr);
+    }
+    void TearDown() override
+    {
+        VirtualKey_SetGuiTransformQuery(nullptr);
+        IO_End();
+        IO_SetSystemReadings({nullptr, nullptr});
+    }
+};
+
+VirtualKey* AddKey(int x, int y, int w, int h, int key, int button = 0)
+{
+    VirtualKey* record = VirtualKey_FindFree();
+    if (record == nullptr)
+        return nullptr;
+    record->flags = VIRTUAL_KEY_IN_USE;
+    record->x = x;
+    record->y = y;
+    record->width = w;
+    record->height = h;
+    record->right = x + w;
+    record->bottom = y + h;
+    record->key = key;
+    record->button = button;
+    return record;
+}
+
+// One main-loop pass: the pointer table copied, then the step's input.
+void Step()
+{
+    IO_CopyPointerTable();
+    IO_Update();
+}
+
+TEST_F(VirtualKeyTest, TouchThroughTheSteps)
+{
+    AddKey(10, 10, 20, 20, 32);
+    // The touch lasts three passes, then ends.
+    struct Expect {
+        bool down;
+        bool pressed;
+        bool released;
+    };
+    IO_OnMouseMove(15, 15);
+    IO_OnButtonDown(1, 15, 15);
+    const Expect kTouched[] = {{false, true, false}, {true, false, false}, {true, false, false}};
+    for (const Expect& expect : kTouched) {
+        // The test consumes the press in its copy; the window side's table
+        // keeps it until the button is released.
+        Step();
+        EXPECT_EQ(IO_KeyDown(32), expect.down);
+        EXPECT_EQ(IO_KeyPressed(32), expect.pressed);
+        EXPECT_EQ(IO_KeyReleased(32), expect.released);
+    }
+    EXPECT_EQ(IO_PointerFrame[0].flags, 0u);
+    IO_OnButtonUp(1, 15, 15);
+    Step();
+    EXPECT_TRUE(IO_KeyReleased(32));
+    Step();
+    EXPECT_FALSE(IO_KeyReleased(32));
+}
+
+TEST_F(VirtualKeyTest, OverlapsButtonsAndUntouchableRecords)
+{
+    VirtualKey* first = AddKey(0, 0, 50, 50, 'A');
+    AddKey(25, 25, 50, 50, 0, 2);
+    // Records 2 to 31 stay free but taken, so that the next one is 32.
+    for (int i = 2; i < 32; ++i)
+        AddKey(1000, 1000, 1, 1, 0, 0);
+    VirtualKey* far = AddKey(0, 0, 100, 100, 'C');
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(far->id, 32);
+    EXPECT_EQ(first->id, 0);
+    IO_OnButtonDown(1, 30, 30);
+    Step();
+    EXPECT_TRUE(IO_KeyPressed('A'));
+    EXPECT_TRUE(IO_ButtonPressed(2, 0));
+    EXPECT_FALSE(IO_KeyPressed('C'));
+    // A press outside every key is consumed all the same.
+    IO_OnButtonDown(1, 500, 500);
+    Step();
+    EXPECT_EQ(IO_PointerFrame[0].flags, 0u);
+    EXPECT_TRUE(IO_KeyReleased('A'));
+}
+
+void HalfScale(float m[16])
+{
+    const float matrix[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
+    memcpy(m, matrix, sizeof matrix);
+}
+
+TEST_F(VirtualKeyTest, PressesGoThroughTheGuiTransform)
+{
+    AddKey(20, 20, 5, 5, 'G');
+    VirtualKey_SetGuiTransformQuery(HalfScale);
+    IO_OnButtonDown(1, 22, 42); // GUI (21, 21)
+    Step();
+    EXPECT_TRUE(IO_KeyPressed('G'));
+}
+
+TEST_F(VirtualKeyTest, RoomEndFreesEveryKey)
+{
+    AddKey(0, 0, 10, 10, 'R');
+    VirtualKey_DeleteAll();
+    IO_OnButtonDown(1, 5, 5);
+    Step();
+    EXPECT_FALSE(IO_KeyPressed('R'));
+    VirtualKey_Delete(500); // ignored
+    EXPECT_EQ(VirtualKey_FindFree(), VirtualKey_Table());
+}
+
+TEST_F(VirtualKeyTest, SavedSection)
+{
+    VirtualKey* key = AddKey(1, 2, 3, 4, 'S');
+    key->flags |= VIRTUAL_KEY_VISIBLE;
+    key->u = 7;
+    TestBuffer saved;
+    VirtualKey_SaveState(&saved);
+    ASSERT_EQ(saved.bytes.size(), 8u + 128u * 44u);
+
+    VirtualKey_DeleteAll();
+    ASSERT_TRUE(VirtualKey_LoadState(&saved));
+    const VirtualKey& back = VirtualKey_Table()[0];
+    EXPECT_EQ(back.flags, VIRTUAL_KEY_IN_USE | VIRTUAL_KEY_VISIBLE);
+    EXPECT_EQ(back.right, 4);
+    EXPECT_EQ(back.u, 7);
+    EXPECT_EQ(back.key, 'S');
+
+    struct Damage {
+        const char* name;
+        size_t at;
+        int32_t value;
+        size_t cutTo;
+    };
+    const Damage kDamaged[] = {
+        {"wrong tag", 0, 853, 0},
+        {"more records than the table", 4, 129, 0},
+        {"negative count", 4, -1, 0},
+        {"cut inside a record", 0, 852, 8 + 44 * 3 + 10},
+    };
+    for (const Damage& damage : kDamaged) {
+        SCOPED_TRACE(damage.name);
+        TestBuffer bad;
+        bad.bytes = saved.bytes;
+        for (int i = 0; i < 4; ++i)
+            bad.bytes[damage.at + i] = static_cast<uint8_t>(static_cast<uint32_t>(damage.value) >> (8 * i));
+        if (damage.cutTo != 0)
+            bad.bytes.resize(damage.cutTo);
+        VirtualKey_DeleteAll();
+        AddKey(9, 9, 9, 9, 'X');
+        EXPECT_FALSE(VirtualKey_LoadState(&bad));
+        // Nothing changed.
+        EXPECT_EQ(VirtualKey_Table()[0].key, 'X');
+        EXPECT_EQ(VirtualKey_Table()[1].flags, 0);
+    }
+
+    // A shorter section frees the records it does not name; ids stay the
+    // records' own.
+    TestBuffer shorter;
+    shorter.bytes.assign(saved.bytes.begin(), saved.bytes.begin() + 8 + 44);
+    shorter.bytes[4] = 1;
+    shorter.bytes[8 + 2] = 77; // a forged id
+    AddKey(0, 0, 1, 1, 'Y');
+    ASSERT_TRUE(VirtualKey_LoadState(&shorter));
+    EXPECT_EQ(VirtualKey_Table()[0].id, 0);
+    EXPECT_EQ(VirtualKey_Table()[0].key, 'S');
+    EXPECT_EQ(VirtualKey_Table()[1].flags, 0);
+}
+
+} // namespace
