@@ -18,6 +18,7 @@
 #include "data/Path.h"
 #include "data/Room.h"
 #include "data/Scripts.h"
+#include "data/SpriteTable.h"
 #include "data/TimeLine.h"
 #include "debug/Console.h"
 #include "io/IniFile.h"
@@ -216,6 +217,7 @@ int32_t FindBuiltinIndex(const char* name)
 void ResetTables()
 {
     Script_Reset();
+    Sprite_Reset();
     Path_Reset();
     TimeLine_Reset();
     Object_Reset();
@@ -280,6 +282,8 @@ bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
         return LANG_Load(p, n);
     if (TagIs(head, "PATH"))
         return PATH_Load(p, n);
+    if (TagIs(head, "SPRT"))
+        return SPRT_Load(p, n);
     if (TagIs(head, "SCPT"))
         return SCPT_Load(p, n);
     if (TagIs(head, "TMLN"))
@@ -303,7 +307,7 @@ bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
         return true;
     // Chunks whose readers belong to the sprite, font, texture, audio, shader
     // and extension code: accepted and passed over until that code reads them.
-    static const char* const kNotReadYet[] = {"EXTN", "SOND", "AGRP", "AUDO", "SPRT", "BGND",
+    static const char* const kNotReadYet[] = {"EXTN", "SOND", "AGRP", "AUDO", "BGND",
                                               "FONT", "TXTR", "SHDR", "EMBI", "TGIN"};
     for (const char* tag : kNotReadYet) {
         if (TagIs(head, tag)) {

@@ -1,0 +1,170 @@
+// CSprite: one sprite asset, an ordered set of equally sized frames with an
+// origin, a bounding box, optional per-pixel collision masks and a playback
+// speed; its SPRT record, its textures and page entries, the run-time
+// changes of its frame images (Sprite.cpp), its bounding box, masks and
+// collision tests (CollisionMask.cpp) and its drawing (SpriteDraw.cpp).
+//
+// A bitmap sprite is in one of two states:
+// - data-file frames: page entries point into the loaded data file (owns
+//   entries false), no frame images, no texture ids; it draws from the
+//   texture pages;
+// - run-time frames: every frame has a frame image (CBitmap32) and a texture
+//   of its own, and the sprite owns one page entry per frame, a whole
+//   untrimmed texture at 0, 0.
+// Vector (kind 1) and skeleton (kind 2) records are recognised but their
+// bodies are left to their own readers: such a sprite has no frames here.
+//
+// Masks are one byte per pixel (1 solid) so a collision test reads one byte
+// per sample; a data-file sprite keeps its masks packed (one bit per pixel,
+// rows padded to whole bytes, first pixel in the top bit) until the first
+// collision test that needs them.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class CBitmap32;
+class CInstance;
+class IBitmap;
+class TBitmap;
+struct TexturePageEntry;
+
+enum SpriteKind : int32_t { SPRITE_BITMAP = 0, SPRITE_VECTOR = 1, SPRITE_SKELETON = 2 };
+
+struct SpriteMask {
+    int32_t byteCount = 0;
+    uint8_t* bytes = nullptr;  // width x height, top row first
+};
+
+class CSprite {
+public:
+    CSprite();
+    virtual ~CSprite();
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    // Frees everything the sprite owns and makes it an empty bitmap sprite;
+    // the packed masks, speed, speed type and mask flags stay.
+    void Clear();
+    // Reads the SPRT record at a file offset of the loaded data file; false,
+    // with the load's failure recorded, for a record that does not fit the
+    // file or names page entries or masks outside it.
+    bool LoadFromChunk(uint32_t record);
+
+    // ---- Frames and textures
+    void CreateTextures();
+    void FreeTextures();
+    void BuildTexturePageEntries();
+    // Frame n's page entry handle, or its texture id without page entries;
+    // -1 for a sprite without frames or of another kind. n wraps.
+    int64_t GetTexturePageEntry(int32_t n) const;
+    // {left, top, right, bottom} of frame n in a new block (MemFree); all 0
+    // for a frame out of range.
+    int32_t* GetFrameBounds(int32_t n) const;
+    // A new TBitmap of frame image n, or null.
+    TBitmap* GetFrameImage(int32_t n) const;
+    // Makes frame images from the frames' regions of their texture pages.
+    bool ReadImagesFromTexturePages();
+
+    // ---- Run-time changes of bitmap sprites
+    void CopyFrom(const CSprite& source);
+    void CreateFromBitmap(const IBitmap* image, bool precise, bool transparent, bool smooth, bool preload,
+                          int32_t xOrigin, int32_t yOrigin, bool raw);
+    void AddFrameFromBitmap(const IBitmap* image, bool transparent, bool smooth, bool raw);
+    void Merge(const CSprite& source);
+    void SetAlphaFromSprite(const CSprite& source);
+
+    // ---- Bounding boxes and masks (CollisionMask.cpp)
+    void ComputeBoundingBox();
+    void SetBoundingBoxMode(int32_t mode);
+    void SetBoundingBox(const int32_t box[4]);
+    void SetPrecise(bool precise);
+    void BuildDefaultMasks();
+    void ComputeCollisionMasks(bool separate, int32_t mode, const int32_t rectangle[4], int32_t shape,
+                               uint32_t tolerance);
+    void ComputeFrameMask(const SpriteMask* previous, SpriteMask* mask, const CBitmap32* image, int32_t shape,
+                          uint32_t tolerance) const;
+    void UnpackMasks();
+    void FreeMasks();
+    bool PreciseCollision(int32_t image1, const int32_t box1[4], int32_t x1, int32_t y1, float xScale1,
+                          float yScale1, float angle1, CSprite* sprite2, int32_t image2, const int32_t box2[4],
+                          int32_t x2, int32_t y2, float xScale2, float yScale2, float angle2);
+    bool CollisionPoint(int32_t image, const int32_t box[4], int32_t x, int32_t y, float xScale, float yScale,
+                        float angle, int32_t px, int32_t py);
+    bool CollisionRectangle(int32_t image, const int32_t box[4], int32_t x, int32_t y, float xScale, float yScale,
+                            float angle, const int32_t rectangle[4]);
+    bool CollisionEllipse(int32_t image, const int32_t box[4], int32_t x, int32_t y, float xScale, float yScale,
+                          float angle, const int32_t rectangle[4]);
+    bool CollisionLine(int32_t image, const int32_t box[4], int32_t x, int32_t y, float xScale, float yScale,
+                       float angle, int32_t lx1, int32_t ly1, int32_t lx2, int32_t ly2);
+
+    // ---- Drawing (SpriteDraw.cpp). Angles in degrees, colours 24-bit
+    // script colours, alpha 0..1.
+    void DrawExt(float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
+                 float alpha);
+    void DrawInstance(CInstance* instance);
+    void Draw(int32_t frame, float x, float y);
+    void DrawInstanceSimple(CInstance* instance);
+    void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xScale,
+                  float yScale, uint32_t colour, float alpha);
+    void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y,
+                     float xScale, float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                     float alpha);
+    void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 uint32_t colour, float alpha);
+    void DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour, float alpha);
+    void DrawTiled(int32_t frame, float x, float y, float xScale, float yScale, bool tileHorizontally,
+                   bool tileVertically, float regionLeft, float regionTop, float regionWidth, float regionHeight,
+                   uint32_t colour, float alpha);
+
+    // The fields, in the record's terms. The sprite table sets name and
+    // index.
+    int32_t maskCount = 0;
+    SpriteMask* masks = nullptr;
+    int32_t imageCount = 0;
+    CBitmap32** frameImages = nullptr;
+    int32_t textureCount = 0;
+    int32_t* textureIds = nullptr;
+    TexturePageEntry** pageEntries = nullptr;
+    const uint8_t* packedMasks = nullptr;  // inside the loaded data file
+    const char* name = nullptr;            // the sprite table's text
+    int32_t bboxMode = 0;
+    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    int32_t frameCount = 0;
+    int32_t width = 1, height = 1;
+    int32_t xOrigin = 0, yOrigin = 0;
+    int32_t cullRadius = 0;
+    int32_t ownedEntryCount = 0;
+    int32_t index = 0;
+    int32_t packedMaskCount = 0;
+    float speed = 30.0f;
+    int32_t speedType = 0;
+    int32_t kind = SPRITE_BITMAP;
+    bool precise = true;
+    bool rotatedBox = false;
+    bool masksReady = false;
+    bool transparent = true;
+    bool smooth = false;
+    bool preload = true;
+    bool separateMasks = true;
+    bool ownsEntries = false;
+
+private:
+    bool HasFrameImages() const;
+    // Frame image i from an image as CreateFromBitmap makes it.
+    static CBitmap32* ImageFrom(const IBitmap* image, bool transparent, bool smooth, bool raw);
+    void FreeOwnedEntries();
+    void FreeFrameImages();
+    void ImageRefresh();
+    // Reads frame n's page region back into a frame image; false when the
+    // page has no pixels to read.
+    bool ReadFrameFromPage(int32_t n);
+    // Shape tests' common part: the mask byte under a world point.
+    bool MaskHit(const SpriteMask& mask, int32_t px, int32_t py) const;
+};
+
+// The culling radius of a frame of that size and origin: the largest
+// distance from the origin to a corner, each rounded up.
+int32_t Sprite_CullRadius(int32_t width, int32_t height, int32_t xOrigin, int32_t yOrigin);
+// A frame number reduced into 0 .. count - 1 (count > 0).
+int32_t Sprite_WrapFrame(int32_t n, int32_t count);

@@ -1,0 +1,188 @@
+// CSprite's drawing: the choice of frame, culling by the sprite's radius,
+// and the hand-over of the frame's page entry (or texture) to the
+// renderer's textured quads. A culled frame costs four comparisons and adds
+// no vertex. Only bitmap frames are drawn here: a sprite without page
+// entries or textures (a skeleton sprite among them) draws nothing.
+#include "data/SpriteDraw.h"
+
+#include <cmath>
+
+#include "data/Header.h"
+#include "data/Sprite.h"
+#include "debug/Console.h"
+#include "render/GPUState.h"
+#include "render/TextureTable.h"
+#include "vm/Instance.h"
+
+SpriteDrawState g_SpriteDrawState;
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+}  // namespace
+
+bool Sprite_WithinCull(float x, float y, float r, int left, int top, int right, int bottom)
+{
+    return static_cast<float>(top) - y <= r && y - static_cast<float>(bottom) <= r &&
+           static_cast<float>(left) - x <= r && x - static_cast<float>(right) <= r;
+}
+
+namespace {
+
+// Whether a frame at (x, y) with radius r is to be drawn.
+bool Visible(float x, float y, float r)
+{
+    Graphics_UpdateCullRect();
+    const IntRect cull = Graphics_GetCullRect();
+    if (Sprite_WithinCull(x, y, r, cull.left, cull.top, cull.right, cull.bottom))
+        return true;
+    return Header.version2 && g_SpriteDrawState.perspectiveCameraActive != nullptr &&
+           g_SpriteDrawState.perspectiveCameraActive();
+}
+
+void ReportFailure(const CSprite& sprite, bool drawn)
+{
+    if (!drawn)
+        DebugConsole->Output("Error attempting to draw sprite %s\n", sprite.name != nullptr ? sprite.name : "");
+}
+
+}  // namespace
+
+void CSprite::DrawExt(float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
+                      float alpha)
+{
+    if (frameCount < 1 || kind != SPRITE_BITMAP)
+        return;
+    const int32_t n = Sprite_WrapFrame(static_cast<int32_t>(std::floor(frame)), frameCount);
+    if (!Graphics_3DMode && !g_SpriteDrawState.orthographicProjection) {
+        const float rx = std::fabs(static_cast<float>(cullRadius) * xScale);
+        const float ry = std::fabs(static_cast<float>(cullRadius) * yScale);
+        if (!Visible(x, y, rx > ry ? rx : ry))
+            return;
+    }
+    const float radians = angle * kPi / 180.0f;
+    bool drawn;
+    if (pageEntries != nullptr)
+        drawn = TexturePageEntry_DrawScaled(pageEntries[n], static_cast<float>(xOrigin), static_cast<float>(yOrigin),
+                                            x, y, xScale, yScale, radians, colour, alpha);
+    else
+        drawn = Texture_DrawScaled(n < textureCount ? textureIds[n] : -1, static_cast<float>(xOrigin),
+                                   static_cast<float>(yOrigin), x, y, xScale, yScale, radians, colour, alpha);
+    ReportFailure(*this, drawn);
+}
+
+void CSprite::DrawInstance(CInstance* instance)
+{
+    // The image index is truncated toward zero (DrawExt rounds down).
+    const float frame = std::trunc(instance->m_imageIndex);
+    DrawExt(frame, instance->m_x, instance->m_y, instance->m_imageXScale, instance->m_imageYScale,
+            instance->m_imageAngle, instance->m_imageBlend, instance->m_imageAlpha);
+}
+
+void CSprite::Draw(int32_t frame, float x, float y)
+{
+    if (frameCount < 1 || kind != SPRITE_BITMAP)
+        return;
+    const int32_t n = Sprite_WrapFrame(frame, frameCount);
+    if (!g_SpriteDrawState.orthographicProjection && !Visible(x, y, static_cast<float>(cullRadius)))
+        return;
+    const float left = x - static_cast<float>(xOrigin);
+    const float top = y - static_cast<float>(yOrigin);
+    bool drawn;
+    if (pageEntries != nullptr)
+        drawn = TexturePageEntry_Draw(pageEntries[n], left, top);
+    else
+        drawn = Texture_Draw(n < textureCount ? textureIds[n] : -1, left, top);
+    ReportFailure(*this, drawn);
+}
+
+void CSprite::DrawInstanceSimple(CInstance* instance)
+{
+    Draw(static_cast<int32_t>(instance->m_imageIndex), instance->m_x, instance->m_y);
+}
+
+void CSprite::DrawPart(int32_t frame, float left, float top, float w, float h, float x, float y, float xScale,
+                       float yScale, uint32_t colour, float alpha)
+{
+    if (frameCount < 1 || kind != SPRITE_BITMAP)
+        return;
+    const int32_t n = Sprite_WrapFrame(frame, frameCount);
+    bool drawn;
+    if (pageEntries != nullptr)
+        drawn = TexturePageEntry_DrawPart(pageEntries[n], left, top, w, h, x, y, xScale, yScale, 0.0f, colour, alpha);
+    else
+        drawn = Texture_DrawPart(n < textureCount ? textureIds[n] : -1, left, top, w, h, x, y, xScale, yScale, 0.0f,
+                                 colour, alpha);
+    ReportFailure(*this, drawn);
+}
+
+void CSprite::DrawGeneral(int32_t frame, float left, float top, float w, float h, float x, float y, float xScale,
+                          float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+{
+    if (frameCount < 1 || kind != SPRITE_BITMAP)
+        return;
+    const int32_t n = Sprite_WrapFrame(frame, frameCount);
+    const float radians = angle * kPi / 180.0f;
+    if (!g_SpriteDrawState.orthographicProjection) {
+        const float c = std::cos(radians);
+        const float s = std::sin(radians);
+        const float m = xScale > yScale ? xScale : yScale;
+        const float cx = x + (c * w / 2.0f + s * h / 2.0f) * m;
+        const float cy = y - (s * w / 2.0f - c * h / 2.0f) * m;
+        if (!Visible(cx, cy, std::sqrt(w * w + h * h) * m / 2.0f))
+            return;
+    }
+    bool drawn;
+    if (pageEntries != nullptr)
+        drawn = TexturePageEntry_DrawGeneral(pageEntries[n], left, top, w, h, x, y, xScale, yScale, radians, c1, c2,
+                                             c3, c4, alpha);
+    else
+        drawn = Texture_DrawGeneral(n < textureCount ? textureIds[n] : -1, left, top, w, h, x, y, xScale, yScale,
+                                    radians, c1, c2, c3, c4, alpha);
+    ReportFailure(*this, drawn);
+}
+
+void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                      uint32_t colour, float alpha)
+{
+    if (frameCount < 1 || pageEntries == nullptr)
+        return;
+    const int32_t n = Sprite_WrapFrame(frame, frameCount);
+    ReportFailure(*this, TexturePageEntry_DrawPos(pageEntries[n], x1, y1, x2, y2, x3, y3, x4, y4, colour, alpha));
+}
+
+void CSprite::DrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour, float alpha)
+{
+    if (frameCount < 1 || w <= 0.0f || h <= 0.0f || width < 1 || height < 1 || kind != SPRITE_BITMAP)
+        return;
+    const int32_t n = Sprite_WrapFrame(frame, frameCount);
+    const float xScale = w / static_cast<float>(width);
+    const float yScale = h / static_cast<float>(height);
+    bool drawn;
+    if (pageEntries != nullptr)
+        drawn = TexturePageEntry_DrawScaled(pageEntries[n], 0.0f, 0.0f, x, y, xScale, yScale, 0.0f, colour, alpha);
+    else
+        drawn = Texture_DrawScaled(n < textureCount ? textureIds[n] : -1, 0.0f, 0.0f, x, y, xScale, yScale, 0.0f,
+                                   colour, alpha);
+    ReportFailure(*this, drawn);
+}
+
+void CSprite::DrawTiled(int32_t frame, float x, float y, float xScale, float yScale, bool tileHorizontally,
+                        bool tileVertically, float regionLeft, float regionTop, float regionWidth, float regionHeight,
+                        uint32_t colour, float alpha)
+{
+    if (frameCount < 1 || kind != SPRITE_BITMAP)
+        return;
+    const int32_t n = Sprite_WrapFrame(frame, frameCount);
+    bool drawn;
+    if (pageEntries != nullptr)
+        drawn = TexturePageEntry_DrawTiled(pageEntries[n], static_cast<float>(xOrigin), static_cast<float>(yOrigin), x,
+                                           y, xScale, yScale, tileHorizontally, tileVertically, regionLeft, regionTop,
+                                           regionWidth, regionHeight, colour, alpha);
+    else
+        drawn = Texture_DrawTiled(n < textureCount ? textureIds[n] : -1, static_cast<float>(xOrigin),
+                                  static_cast<float>(yOrigin), x, y, xScale, yScale, tileHorizontally, tileVertically,
+                                  regionLeft, regionTop, regionWidth, regionHeight, colour, alpha);
+    ReportFailure(*this, drawn);
+}

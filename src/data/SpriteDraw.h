@@ -1,0 +1,21 @@
+// The drawing state that sprite drawing reads beyond the renderer's own:
+// the orthographic-projection flag (set while a projection made by the
+// script's orthographic projection call is in force), the instance whose
+// drawing is in progress, and the question whether a perspective camera of
+// the version-2 runtime is active (answered by the camera code above this
+// layer; without an answer there is none). The owners of each set them.
+// Main thread only.
+#pragma once
+
+class CInstance;
+
+struct SpriteDrawState {
+    bool orthographicProjection = false;
+    CInstance* instanceBeingDrawn = nullptr;
+    bool (*perspectiveCameraActive)() = nullptr;
+};
+extern SpriteDrawState g_SpriteDrawState;
+
+// The visibility rule of sprite culling: a point within radius r of the
+// cull rectangle {left, top, right, bottom}.
+bool Sprite_WithinCull(float x, float y, float r, int left, int top, int right, int bottom);

@@ -1,0 +1,172 @@
+// Sprites on the GPU, off screen on Mesa: run-time frames made from a
+// filled bitmap and from a decoded PNG drawn and read back in the same
+// colour, culled frames adding no vertex, the top-left placement of
+// stretched drawing, the error line of a frame whose texture is gone, and
+// skeleton sprites that draw nothing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "data/Bitmap32.h"
+#include "data/BitmapDIB.h"
+#include "data/Image.h"
+#include "data/ImageFixtures.h"
+#include "data/Sprite.h"
+#include "data/SpriteDraw.h"
+#include "render/DrawState.h"
+#include "render/GPUState.h"
+#include "render/RenderTestSupport.h"
+#include "render/TextureTable.h"
+#include "render/VertexBuilder.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000FFu;  // 0xAABBGGRR
+
+class SpriteGpuTest : public GpuTest {
+protected:
+    void SetUp() override
+    {
+        GpuTest::SetUp();
+        ASSERT_TRUE(Start_Frame());
+        GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
+        static const float kClear[4] = {0, 0, 0, 1};
+        HostGpu_ClearRenderTarget(GR_D3D_Device, ScreenCopy(), kClear);
+        Draw_SetAlpha(1.0f);
+        Draw_StoreDepth(0.0f);
+        Graphics_SetVisibleRegion(0, 0, kWidth, kHeight, 0);
+        Graphics_MarkCullRectDirty();
+    }
+    void TearDown() override
+    {
+        VertexBuilder_NewFrame();
+        for (CSprite* sprite : sprites)
+            delete sprite;
+        TexturePage_ForgetAll();
+        GpuTest::TearDown();
+    }
+
+    // A one-frame run-time sprite of the image, origin (0, 0).
+    CSprite* FromImage(const IBitmap* image, bool raw)
+    {
+        CSprite* sprite = new CSprite();
+        sprite->name = "spr_test";
+        sprite->CreateFromBitmap(image, false, false, false, true, 0, 0, raw);
+        sprites.push_back(sprite);
+        return sprite;
+    }
+
+    static int OpenCount()
+    {
+        int count = 0;
+        VertexBuilder_OpenVertices(&count);
+        return count;
+    }
+
+    std::vector<CSprite*> sprites;
+};
+
+TEST_F(SpriteGpuTest, FilledRedAndDecodedRedPngAreBothRedOnScreen)
+{
+    CBitmap32 fill(8, 8, 0x0000FF);  // script colour red
+    TBitmap* fillImage = fill.ToBitmap();
+    CSprite* filled = FromImage(fillImage, true);
+    delete fillImage;
+
+    Bytes red;
+    for (int i = 0; i < 64; ++i)
+        red.insert(red.end(), {255, 0, 0, 255});
+    const Bytes file = MakeRgbaPng(8, 8, red);
+    int32_t w = 0;
+    int32_t h = 0;
+    const uint8_t* pixels = DecodePNG(file.data(), static_cast<int32_t>(file.size()), &w, &h, false);
+    ASSERT_NE(pixels, nullptr);
+    BitmapLoader* loader = BitmapLoader_Create(pixels, w, h);
+    FreeDecodedPNG();
+    TBitmap* decodedImage = loader->CreateBitmap(0);
+    CSprite* decoded = FromImage(decodedImage, true);
+    delete decodedImage;
+    delete loader;
+
+    filled->Draw(0, 4, 4);
+    decoded->Draw(0, 20, 4);
+    VertexBuilder_Flush();
+    EXPECT_EQ(PixelAt(ScreenCopy(), 7, 7), kRed);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 23, 7), kRed);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 16, 7), 0xFF000000u) << "between the two frames";
+}
+
+TEST_F(SpriteGpuTest, CulledFramesAddNoVertex)
+{
+    CBitmap32 fill(8, 8, 0xFFFFFF);
+    TBitmap* image = fill.ToBitmap();
+    CSprite* sprite = FromImage(image, true);
+    delete image;
+    ASSERT_EQ(sprite->cullRadius, 12);  // sqrt(128) rounded up
+    const int before = OpenCount();
+    sprite->Draw(0, -13, 10);                        // 13 left of the view
+    sprite->DrawExt(0, 10, kHeight + 13, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(OpenCount(), before);
+    sprite->DrawExt(0, -13, 10, 2, 1, 0, 0xFFFFFF, 1);  // radius 24 reaches in
+    EXPECT_EQ(OpenCount(), before + 6);
+    Graphics_3DMode = true;
+    sprite->DrawExt(0, -500, 10, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(OpenCount(), before + 12) << "3D mode draws everything through DrawExt";
+    sprite->Draw(0, -500, 10);
+    Graphics_3DMode = false;
+    EXPECT_EQ(OpenCount(), before + 12) << "Draw still culls in 3D mode";
+}
+
+TEST_F(SpriteGpuTest, StretchedFramePutsItsTopLeftAtThePositionWhateverTheOrigin)
+{
+    CBitmap32 fill(32, 32, 0xFFFFFF);
+    TBitmap* image = fill.ToBitmap();
+    CSprite* sprite = FromImage(image, true);
+    delete image;
+    sprite->xOrigin = 16;
+    sprite->yOrigin = 16;
+    const int before = OpenCount();
+    sprite->DrawStretched(0, 5, 6, 0, 10, 0xFFFFFF, 1);
+    EXPECT_EQ(OpenCount(), before) << "width 0 draws nothing";
+    sprite->DrawStretched(0, 5, 6, 16, 8, 0xFFFFFF, 1);
+    int count = 0;
+    const Vertex24* v = static_cast<const Vertex24*>(VertexBuilder_OpenVertices(&count));
+    ASSERT_EQ(count, before + 6);
+    EXPECT_FLOAT_EQ(v[before].x, 5.0f);
+    EXPECT_FLOAT_EQ(v[before].y, 6.0f);
+    EXPECT_FLOAT_EQ(v[before + 2].x, 21.0f);
+    EXPECT_FLOAT_EQ(v[before + 2].y, 14.0f);
+}
+
+TEST_F(SpriteGpuTest, FrameWithoutItsTextureWritesTheErrorLineAtEachDraw)
+{
+    CBitmap32 fill(4, 4, 0xFFFFFF);
+    TBitmap* image = fill.ToBitmap();
+    CSprite* sprite = FromImage(image, true);
+    delete image;
+    sprite->FreeTextures();
+    ConsoleCapture capture;
+    sprite->Draw(0, 10, 10);
+    sprite->DrawExt(0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(capture.console.text,
+              "Error attempting to draw sprite spr_test\nError attempting to draw sprite spr_test\n");
+}
+
+TEST_F(SpriteGpuTest, SkeletonSpriteStretchedOrTiledDrawsNothing)
+{
+    CSprite skeleton;
+    skeleton.name = "spr_bones";
+    skeleton.kind = SPRITE_SKELETON;
+    skeleton.frameCount = 2147483647;
+    skeleton.width = 16;
+    skeleton.height = 16;
+    ConsoleCapture capture;
+    const int before = OpenCount();
+    skeleton.DrawStretched(0, 0, 0, 10, 10, 0xFFFFFF, 1);
+    skeleton.DrawTiled(0, 0, 0, 1, 1, true, true, 0, 0, kWidth, kHeight, 0xFFFFFF, 1);
+    skeleton.DrawPart(0, 0, 0, 4, 4, 0, 0, 1, 1, 0xFFFFFF, 1);
+    EXPECT_EQ(OpenCount(), before);
+    EXPECT_EQ(capture.console.text, "");
+}
+
+}  // namespace
