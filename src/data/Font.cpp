@@ -7,7 +7,10 @@
 
 #include "data/DataBlock.h"
 #include "data/Header.h"
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
 #include "debug/Console.h"
+#include "ds/Utf8.h"
 #include "render/TextureTable.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
@@ -187,6 +190,64 @@ bool CFontVT::LoadRecord(uint32_t record, bool newLayout)
     if (!sorted)
         std::stable_sort(m_glyphs, m_glyphs + m_glyphCount, ByCharacter);
     return true;
+}
+
+void CFontVT::CreateFromSprite(int32_t sprite, const char* mapping, bool proportional, int32_t separation)
+{
+    Clear();
+    CSprite* source = Sprite_Get(sprite);
+    if (source == nullptr)
+        return;
+    m_spriteIndex = sprite;
+    const int32_t characters = UTF8_Length(mapping);
+    bool hasSpace = false;
+    const char* cursor = mapping != nullptr ? mapping : "";
+    for (int32_t i = 0; i < characters; ++i)
+        hasSpace = UTF8_DecodeChar(&cursor) == 32 || hasSpace;
+    int32_t count = std::min(characters, std::max(source->frameCount, 0));
+    const int32_t mapped = count;
+    if (!hasSpace)
+        ++count;
+    if (count == 0)
+        return;  // a sprite without frames whose mapping has a space
+    m_glyphBlock = static_cast<Glyph*>(MEM_ALLOC_CLEAR(sizeof(Glyph) * static_cast<size_t>(count)));
+    m_glyphs = static_cast<Glyph**>(MEM_ALLOC_CLEAR(sizeof(Glyph*) * static_cast<size_t>(count)));
+    cursor = mapping != nullptr ? mapping : "";
+    int32_t widest = -999;
+    for (int32_t j = 0; j < count; ++j) {
+        const uint16_t character = j < mapped ? UTF8_DecodeChar(&cursor) : 32;
+        int32_t left = 0;
+        int32_t right = source->width;
+        if (j < source->frameCount && proportional) {
+            if (source->pageEntries != nullptr && source->kind != SPRITE_VECTOR && source->pageEntries[j] != nullptr) {
+                left = source->pageEntries[j]->xOffset;
+                right = left + source->pageEntries[j]->cropWidth;
+            } else {
+                int32_t* bounds = source->GetFrameBounds(j);
+                left = bounds[0];
+                right = bounds[2];
+                MemFree(bounds);
+            }
+        }
+        Glyph& glyph = m_glyphBlock[j];
+        glyph.character = character;
+        glyph.width = static_cast<int16_t>(j);
+        glyph.height = static_cast<int16_t>(source->height);
+        glyph.advance = static_cast<int16_t>(separation + right - left);
+        glyph.offset = static_cast<int16_t>(-left);
+        if (character != 32)
+            widest = std::max<int32_t>(widest, glyph.advance);
+        m_glyphs[j] = &glyph;
+    }
+    // An appended space is as wide as the widest glyph; with no other glyph,
+    // as wide as the sprite.
+    if (!hasSpace)
+        m_glyphBlock[count - 1].advance = static_cast<int16_t>(widest != -999 ? widest : separation + source->width);
+    m_glyphCount = count;
+    std::stable_sort(m_glyphs, m_glyphs + m_glyphCount, ByCharacter);
+    m_first = m_glyphs[0]->character;
+    m_last = m_first + m_glyphCount;
+    m_lineHeight = source->height;
 }
 
 void CFontVT::CreateDefaultFromTable(const uint8_t* table, int32_t first, int32_t last, int32_t textureId)

@@ -6,9 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "data/Bitmap32.h"
+#include "data/BitmapDIB.h"
 #include "data/DataBlock.h"
 #include "data/Font.h"
 #include "data/Header.h"
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
 
 namespace {
 
@@ -269,6 +273,73 @@ TEST(FontLookup, BinarySearchFindsEveryGlyphOfALargeTable)
     }
     EXPECT_EQ(font.FindGlyph(0xFF), nullptr);
     EXPECT_EQ(font.FindGlyph(0x100 + 300), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Sprite fonts over a run-time sprite of `frames` frames, 8 x 10 each.
+class SpriteFontTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Sprite_Reset();
+        sprite = Sprite_AddEmpty();
+        CBitmap32 frame(8, 10, 0xFFFFFF);
+        TBitmap* image = frame.ToBitmap();
+        CSprite* s = Sprite_Get(sprite);
+        s->CreateFromBitmap(image, false, false, false, false, 0, 0, true);
+        s->AddFrameFromBitmap(image, false, false, true);
+        s->AddFrameFromBitmap(image, false, false, true);
+        delete image;
+    }
+    void TearDown() override { Sprite_FreeAll(); }
+    int32_t sprite = -1;
+};
+
+TEST_F(SpriteFontTest, MappingWithoutASpaceGetsOneAsWideAsTheWidestGlyph)
+{
+    CFontVT font;
+    font.CreateFromSprite(sprite, "ABC", false, 2);
+    EXPECT_EQ(font.GetGlyphCount(), 4);
+    EXPECT_EQ(font.GetSpriteIndex(), sprite);
+    EXPECT_EQ(font.GetGlyphAdvance(u' '), 10);
+    EXPECT_EQ(font.FindGlyph(u'C')->width, 2);  // the frame it draws
+    EXPECT_EQ(font.GetFirst(), 32);
+    EXPECT_EQ(font.GetLast(), 32 + 4);           // first + glyph count
+    EXPECT_EQ(font.TextWidth(u"A B"), 30);
+    EXPECT_EQ(font.TextHeight(u"A"), 10);
+}
+
+TEST_F(SpriteFontTest, SpaceInTheMappingTakesTheFrameAtItsPlace)
+{
+    CFontVT font;
+    font.CreateFromSprite(sprite, "A C", false, -1);
+    EXPECT_EQ(font.GetGlyphCount(), 3);
+    EXPECT_EQ(font.FindGlyph(u' ')->width, 1);
+    EXPECT_EQ(font.GetGlyphAdvance(u' '), 7);
+    EXPECT_EQ(font.GetFirst(), 32);
+    EXPECT_EQ(font.GetLast(), 35);
+}
+
+TEST_F(SpriteFontTest, MappingLongerThanTheFramesStopsAtTheLastFrame)
+{
+    CFontVT font;
+    font.CreateFromSprite(sprite, "\xC3\xA9" "BCDE", false, 0);  // U+00E9 first
+    EXPECT_EQ(font.GetGlyphCount(), 4);
+    EXPECT_NE(font.FindGlyph(0xE9), nullptr);
+    EXPECT_EQ(font.FindGlyph(u'D'), nullptr);
+    EXPECT_EQ(font.GetFirst(), 32);
+}
+
+TEST_F(SpriteFontTest, InvalidSpriteGivesAnEmptyFont)
+{
+    CFontVT font;
+    font.CreateFromSprite(sprite + 5, "ABC", true, 0);
+    EXPECT_EQ(font.GetGlyphCount(), 0);
+    EXPECT_EQ(font.GetSpriteIndex(), -1);
+    EXPECT_EQ(font.TextWidth(u"ABC"), 0);
 }
 
 }  // namespace
