@@ -5,6 +5,7 @@
 // skeleton sprites that draw nothing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "data/Bitmap32.h"
@@ -18,6 +19,7 @@
 #include "render/RenderTestSupport.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
+#include "vm/MemoryManager.h"
 
 namespace {
 
@@ -150,6 +152,37 @@ TEST_F(SpriteGpuTest, FrameWithoutItsTextureWritesTheErrorLineAtEachDraw)
     sprite->DrawExt(0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(capture.console.text,
               "Error attempting to draw sprite spr_test\nError attempting to draw sprite spr_test\n");
+}
+
+TEST_F(SpriteGpuTest, FramesReadBackFromTheirPageWhateverTheCropScale)
+{
+    // A 4 x 4 page of distinct opaque pixels.
+    std::vector<uint32_t> page(16);
+    for (uint32_t i = 0; i < 16; ++i)
+        page[i] = 0xFF000000u | (i * 10);
+    const int id = Texture_CreateFromPixels(4, 4, page.data(), 16 * 4);
+    ASSERT_GE(id, 0);
+    // Frame 0 is the page's 2 x 2 corner at (2, 1) placed at (1, 1) of a
+    // 3 x 3 image; frame 1's crop width is below its width, a scale that
+    // truncates to 0 and is read as 1.
+    TexturePageEntry entries[2] = {{2, 1, 2, 2, 1, 1, 2, 2, 3, 3, static_cast<int16_t>(id)},
+                                   {0, 0, 4, 4, 0, 0, 2, 4, 4, 4, static_cast<int16_t>(id)}};
+    TexturePageEntry* list[2] = {&entries[0], &entries[1]};
+    CSprite sprite;
+    sprite.frameCount = 2;
+    sprite.pageEntries = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof list));
+    memcpy(sprite.pageEntries, list, sizeof list);
+    ASSERT_TRUE(sprite.ReadImagesFromTexturePages());
+    ASSERT_EQ(sprite.imageCount, 2);
+    const CBitmap32* first = sprite.frameImages[0];
+    ASSERT_EQ(first->GetWidth(), 3);
+    const uint32_t* p = first->GetData().pixels;
+    EXPECT_EQ(std::vector<uint32_t>(p, p + 9),
+              (std::vector<uint32_t>{0, 0, 0, 0, page[6], page[7], 0, page[10], page[11]}));
+    const CBitmap32* second = sprite.frameImages[1];
+    ASSERT_EQ(second->GetWidth(), 4);
+    EXPECT_EQ(std::vector<uint32_t>(second->GetData().pixels, second->GetData().pixels + 16), page);
+    Texture_Free(id);
 }
 
 TEST_F(SpriteGpuTest, SkeletonSpriteStretchedOrTiledDrawsNothing)
