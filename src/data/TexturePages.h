@@ -1,0 +1,23 @@
+// The texture list of the data file (TXTR): one texture per record, made
+// from the record's image blob (kept encoded until first use), and the
+// texture-page entries of TPAG, whose page indices become those textures'
+// ids once the textures exist.
+//
+// Invariants: a blob handed to the texture table lies inside the TXTR
+// chunk, and the size it is given reaches no further than the chunk's end.
+// The textures made here are freed with the table (their blobs live in the
+// loaded file, which must not go first).
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// Reads TXTR (after TPAG) and rewrites the page indices of the TPAG entries.
+// False, with the load's failure recorded, for a record or blob outside the
+// chunk.
+bool TXTR_Load(uint32_t payload, uint32_t length);
+// The texture id of TXTR record n, or -1.
+int32_t TexturePages_TextureId(int32_t n);
+int32_t TexturePages_Count();
+// Frees the textures and the id table.
+void TexturePages_Free();
