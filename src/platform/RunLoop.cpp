@@ -10,6 +10,7 @@
 #include "platform/ProcessEntry.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
+#include "render/Display.h"
 #include "room/FrameStep.h"
 #include "room/RoomSwitch.h"
 #include "vm/MainLoop.h"
@@ -187,14 +188,25 @@ int32_t Run_MainLoopIteration()
     ++s_framesThisSecond;
 
     if (!DebuggerPaused) {
-        if (DisplayResetCountdown > 1)
+        // A resized window settles for a few frames before the device
+        // follows it.
+        const bool device = GR_D3D_Device != nullptr;
+        if (DisplayResetCountdown > 1) {
+            if (device)
+                Graphics_AdjustWindow();
             --DisplayResetCountdown;
-        else if (DisplayResetCountdown == 1)
+        } else if (DisplayResetCountdown == 1) {
+            if (device)
+                Graphics_ResetDevice();
             DisplayResetCountdown = 0;
+        }
+        Start_Frame();
         DoAStep();
         // A frame that ends with a change to another room pending is drawn
         // but not shown.
-        if (NewRoom < 0 && DrawEventsEnabled)
+        const bool present = NewRoom < 0 && DrawEventsEnabled;
+        End_Frame(present);
+        if (present)
             ++DisplayPacing.presentedFrames;
         if (GameChange_Requested())
             NewRoom = ROOM_STOP_GAME;

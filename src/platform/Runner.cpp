@@ -30,11 +30,13 @@
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
+#include "platform/Timing.h"
 #include "platform/VariableSources.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowOpsMapping.h"
 #include "render/Display.h"
+#include "render/FramePacing.h"
 #include "room/BuiltinVariables.h"
 #include "room/FrameStep.h"
 #include "room/GameFunctions.h"
@@ -125,6 +127,11 @@ bool WindowIsActive()
     return Window_HasFocus();
 }
 
+void PacingWait(int64_t microseconds)
+{
+    Timing_Wait(microseconds);
+}
+
 // The GPU device and swap chain on the main window; without a usable device
 // the pass ends with a failure (the device layer has said why).
 bool InitGraphics()
@@ -132,6 +139,11 @@ bool InitGraphics()
     TraceConsole->Output("GR_D3D_Init()\n");
     if (MainWindow.handle == nullptr)
         return false;
+    // Pacing waits on the run-time clock like the main loop, so a stepped
+    // clock steps the present's waits too; the window layer's reset
+    // countdown is the one the display reads.
+    FramePacing_SetWaitRoutine(PacingWait);
+    Display_ShareResetCountdown(&DisplayResetCountdown);
     if (!GR_D3D_Init(MainWindow.handle, MainWindow.clientWidth, MainWindow.clientHeight, MainWindow.settings.infoFlags))
         return false;
     Window_BringToFront();
