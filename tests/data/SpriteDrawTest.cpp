@@ -5,6 +5,7 @@
 // skeleton sprites that draw nothing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "render/RenderTestSupport.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
+#include "vm/Instance.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -182,6 +184,47 @@ TEST_F(SpriteGpuTest, FramesReadBackFromTheirPageWhateverTheCropScale)
     const CBitmap32* second = sprite.frameImages[1];
     ASSERT_EQ(second->GetWidth(), 4);
     EXPECT_EQ(std::vector<uint32_t>(second->GetData().pixels, second->GetData().pixels + 16), page);
+    Texture_Free(id);
+}
+
+TEST_F(SpriteGpuTest, FrameChoiceRoundsDownForRealFramesAndTruncatesInstanceIndices)
+{
+    std::vector<uint32_t> page(64 * 4, 0xFFFFFFFFu);
+    const int id = Texture_CreateFromPixels(64, 4, page.data(), 64 * 4 * 4);
+    ASSERT_GE(id, 0);
+    // Three 4 x 4 frames side by side on the page, at x 0, 16 and 32.
+    TexturePageEntry entries[3];
+    TexturePageEntry* list[3];
+    for (int i = 0; i < 3; ++i) {
+        entries[i] = {static_cast<int16_t>(16 * i), 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(id)};
+        list[i] = &entries[i];
+    }
+    CSprite sprite;
+    sprite.name = "spr_frames";
+    sprite.frameCount = 3;
+    sprite.width = sprite.height = 4;
+    sprite.cullRadius = 6;
+    sprite.pageEntries = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof list));
+    memcpy(sprite.pageEntries, list, sizeof list);
+    // The u of the first vertex of the last quad tells its frame.
+    auto frameDrawn = [&]() {
+        int count = 0;
+        const Vertex24* v = static_cast<const Vertex24*>(VertexBuilder_OpenVertices(&count));
+        return count >= 6 ? static_cast<int>(std::lround(v[count - 6].u * 64.0f / 16.0f)) : -1;
+    };
+    sprite.DrawExt(-0.5f, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(frameDrawn(), 2) << "floor(-0.5) is -1: the last frame";
+    sprite.DrawExt(4.9f, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
+    EXPECT_EQ(frameDrawn(), 1);
+    CInstance instance(100001, 0, 0);
+    instance.m_x = 10;
+    instance.m_y = 10;
+    instance.m_imageIndex = -0.5f;
+    sprite.DrawInstance(&instance);
+    EXPECT_EQ(frameDrawn(), 0) << "the instance's -0.5 truncates to frame 0";
+    instance.m_imageIndex = 5.0f;
+    sprite.DrawInstanceSimple(&instance);
+    EXPECT_EQ(frameDrawn(), 2);
     Texture_Free(id);
 }
 
