@@ -1,5 +1,5 @@
 // The table behind an asset kind loaded from the data file (paths, time
-// lines, and the sprites, backgrounds and fonts to come): owned assets and
+// lines, sprites, backgrounds and fonts): owned assets and
 // their owned names in parallel, indexed by asset id. An empty slot holds no
 // asset; assets made at run time are appended at the end with the name
 // "__new<kind><index>".
@@ -118,6 +118,16 @@ public:
         if (m_assets[index] == nullptr)
             m_assets[index] = new T();
         return m_assets[index];
+    }
+
+    // Takes back the last slot (an addition whose asset failed to load), so
+    // the next addition gets the same index.
+    void RemoveLast()
+    {
+        if (m_slotCount == 0)
+            return;
+        Delete(m_slotCount - 1);
+        --m_slotCount;
     }
 
     // Deletes the asset and its name, leaving the slot empty.
