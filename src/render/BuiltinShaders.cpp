@@ -1,6 +1,8 @@
 // The built-in shaders' GLSL (see BuiltinShaders.h).
 #include "render/BuiltinShaders.h"
 
+#include <cstdio>
+
 namespace {
 
 #define VS_HEAD                                                                                                    \
@@ -93,8 +95,11 @@ const char kNormalLitVertex[] =
 
 #undef VS_HEAD
 
-#define PS_HEAD                                                                                                    \
-    "#version 330 core\n"                                                                                          \
+// The pixel shaders' common part. The alpha test and fog are compiled in
+// only where wanted (ALPHA_TEST, FOG): a software rasteriser pays for every
+// branch and for a discard that is never taken, and most 2D drawing uses
+// neither.
+#define PS_BODY                                                                                                    \
     "layout(std140) uniform ps_cb0 { int fogenable; float fogr; float fogg; float fogb; int alphatestenable; "     \
     "float alpharef; vec2 pad; } pmat;\n"                                                                          \
     "in vec4 v_colour;\n"                                                                                          \
@@ -102,26 +107,33 @@ const char kNormalLitVertex[] =
     "out vec4 result;\n"                                                                                           \
     "vec4 Finish(vec4 c)\n"                                                                                        \
     "{\n"                                                                                                          \
+    "#ifdef ALPHA_TEST\n"                                                                                          \
     "    if (pmat.alphatestenable != 0 && pmat.alpharef >= c.a)\n"                                                \
     "        discard;\n"                                                                                           \
+    "#endif\n"                                                                                                     \
+    "#ifdef FOG\n"                                                                                                 \
     "    if (pmat.fogenable != 0)\n"                                                                               \
     "        c.rgb = c.rgb + clamp(v_fog, 0.0, 1.0) * (vec3(pmat.fogr, pmat.fogg, pmat.fogb) - c.rgb);\n"          \
+    "#endif\n"                                                                                                     \
     "    return c;\n"                                                                                              \
     "}\n"
 
-const char kColourPixel[] = PS_HEAD "void main()\n"
+const char kColourPixel[] = PS_BODY "void main()\n"
                                     "{\n"
                                     "    result = Finish(v_colour);\n"
                                     "}\n";
 
-const char kTexturedPixel[] = PS_HEAD "uniform sampler2D ps_tex0;\n"
+const char kTexturedPixel[] = PS_BODY "uniform sampler2D ps_tex0;\n"
                                       "in vec2 v_uv;\n"
                                       "void main()\n"
                                       "{\n"
                                       "    result = Finish(texture(ps_tex0, v_uv) * v_colour);\n"
                                       "}\n";
 
-#undef PS_HEAD
+#undef PS_BODY
+
+// The composed pixel sources: version, the variant's defines, the body.
+char s_pixelSources[2][SHADER_VARIANT_COUNT][sizeof kTexturedPixel + 96];
 
 } // namespace
 
@@ -136,13 +148,15 @@ const char* BuiltinShaders_VertexSource(int pair)
     }
 }
 
-const char* BuiltinShaders_PixelSource(int pair)
+const char* BuiltinShaders_PixelSource(int pair, int variant)
 {
-    switch (pair) {
-    case SHADER_PAIR_COLOUR: return kColourPixel;
-    case SHADER_PAIR_NORMAL:
-    case SHADER_PAIR_NORMAL_LIT:
-    case SHADER_PAIR_TEXTURED: return kTexturedPixel;
-    default: return nullptr;
-    }
+    if (pair < 0 || pair >= SHADER_PAIR_COUNT || variant < 0 || variant >= SHADER_VARIANT_COUNT)
+        return nullptr;
+    const int textured = pair == SHADER_PAIR_COLOUR ? 0 : 1;
+    char* source = s_pixelSources[textured][variant];
+    if (source[0] == '\0')
+        snprintf(source, sizeof s_pixelSources[0][0], "#version 330 core\n%s%s%s",
+                 (variant & SHADER_VARIANT_ALPHA_TEST) != 0 ? "#define ALPHA_TEST\n" : "",
+                 (variant & SHADER_VARIANT_FOG) != 0 ? "#define FOG\n" : "", textured ? kTexturedPixel : kColourPixel);
+    return source;
 }

@@ -11,7 +11,8 @@
 // ambient colour. Every pixel shader multiplies the texel (textured pairs)
 // by the colour, discards the pixel when the alpha test is on and its
 // reference is not below the alpha, and blends the colour (never the alpha)
-// toward the fog colour.
+// toward the fog colour; the variant drawn leaves out the test and the fog
+// while they are off.
 //
 // Constant blocks (std140; matrices row-major), filled by the
 // D3DStateManager: vertex slot 0 {world, world x view, world x view x
@@ -24,5 +25,9 @@
 enum BuiltinShaderPair { SHADER_PAIR_NORMAL = 0, SHADER_PAIR_NORMAL_LIT = 1, SHADER_PAIR_COLOUR = 2,
                          SHADER_PAIR_TEXTURED = 3, SHADER_PAIR_COUNT = 4 };
 
+// Pixel shader variants: with the alpha test, with fog, or both compiled
+// in; each pair has all four.
+enum { SHADER_VARIANT_ALPHA_TEST = 1, SHADER_VARIANT_FOG = 2, SHADER_VARIANT_COUNT = 4 };
+
 const char* BuiltinShaders_VertexSource(int pair);
-const char* BuiltinShaders_PixelSource(int pair);
+const char* BuiltinShaders_PixelSource(int pair, int variant);

@@ -74,7 +74,7 @@ const PairInfo kPairs[SHADER_PAIR_COUNT] = {
     {kNormalSignature, 4}, {kNormalSignature, 4}, {kColourSignature, 2}, {kTexturedSignature, 3}};
 
 HostGpuShader* s_vertexShaders[SHADER_PAIR_COUNT] = {};
-HostGpuShader* s_pixelShaders[SHADER_PAIR_COUNT] = {};
+HostGpuShader* s_pixelShaders[SHADER_PAIR_COUNT][SHADER_VARIANT_COUNT] = {};
 InputLayoutCache s_caches[SHADER_PAIR_COUNT];
 // The fixed formats' layouts, one per vertex shader that reads them (a
 // layout here belongs to one vertex shader).
@@ -226,7 +226,10 @@ void Draw(int kind, int count, uint32_t byteOffset, uint32_t format, HostGpuBuff
     const int topology = kind >= PR_POINTLIST && kind <= PR_TRIANGLESTRIP ? kind : PR_POINTLIST;
     HostGpu_SetVertexBuffer(GR_D3D_Device, buffer, static_cast<uint32_t>(stride), byteOffset);
     HostGpu_SetInputLayout(GR_D3D_Device, layout);
-    HostGpu_SetShaders(GR_D3D_Device, s_vertexShaders[pair], s_pixelShaders[pair]);
+    const D3DStateBlock& block = D3DStateManager::Block();
+    const int variant =
+        (block.alphaTestEnable ? SHADER_VARIANT_ALPHA_TEST : 0) | (block.fogEnable ? SHADER_VARIANT_FOG : 0);
+    HostGpu_SetShaders(GR_D3D_Device, s_vertexShaders[pair], s_pixelShaders[pair][variant]);
     D3DStateManager::Flush(true);
     HostGpu_Draw(GR_D3D_Device, topology, static_cast<uint32_t>(count), 0);
 }
@@ -436,9 +439,12 @@ void VertexBuilder_CreateBuiltinShaders()
         D3D_CheckResult(s_vertexShaders[pair] != nullptr ? HOSTGPU_OK : HOSTGPU_FAIL, "", __FILE__, __LINE__);
     }
     for (int pair = 0; pair < SHADER_PAIR_COUNT; ++pair) {
-        s_pixelShaders[pair] =
-            HostGpuShader_Create(GR_D3D_Device, HOSTGPU_PIXEL_STAGE, BuiltinShaders_PixelSource(pair));
-        D3D_CheckResult(s_pixelShaders[pair] != nullptr ? HOSTGPU_OK : HOSTGPU_FAIL, "", __FILE__, __LINE__);
+        for (int variant = 0; variant < SHADER_VARIANT_COUNT; ++variant) {
+            HostGpuShader*& shader = s_pixelShaders[pair][variant];
+            shader =
+                HostGpuShader_Create(GR_D3D_Device, HOSTGPU_PIXEL_STAGE, BuiltinShaders_PixelSource(pair, variant));
+            D3D_CheckResult(shader != nullptr ? HOSTGPU_OK : HOSTGPU_FAIL, "", __FILE__, __LINE__);
+        }
     }
     struct {
         HostGpuInputLayout** layout;
@@ -475,10 +481,12 @@ void VertexBuilder_ReleaseAll()
     for (int pair = 0; pair < SHADER_PAIR_COUNT; ++pair) {
         if (GR_D3D_Device != nullptr) {
             HostGpuShader_Release(GR_D3D_Device, s_vertexShaders[pair]);
-            HostGpuShader_Release(GR_D3D_Device, s_pixelShaders[pair]);
+            for (HostGpuShader* shader : s_pixelShaders[pair])
+                HostGpuShader_Release(GR_D3D_Device, shader);
         }
         s_vertexShaders[pair] = nullptr;
-        s_pixelShaders[pair] = nullptr;
+        for (HostGpuShader*& shader : s_pixelShaders[pair])
+            shader = nullptr;
     }
 }
 
