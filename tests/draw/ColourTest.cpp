@@ -98,7 +98,7 @@ TEST(ColourTest, AlphaPackingClampsAndTruncates)
     EXPECT_EQ(ColourRGB_Pack(ColourRGB_Set(0x11, 0x22, 0x33)), 0x332211u);
 }
 
-TEST(PrimitivesTest, CirclePrecisionIsAMultipleOfFourWithin4To64)
+TEST(CircleTablesTest, PrecisionIsAMultipleOfFourWithin4To64)
 {
     const int cases[][2] = {{30, 28}, {2, 4}, {100, 64}, {24, 24}, {4, 4}, {-7, 4}, {63, 60}};
     for (const auto& c : cases) {
