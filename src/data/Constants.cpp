@@ -8,11 +8,14 @@
 #include <new>
 #include <strings.h>
 
+#include "data/BackgroundTable.h"
+#include "data/FontTable.h"
 #include "data/GameDataFile.h"
 #include "data/Objects.h"
 #include "data/Options.h"
 #include "data/Path.h"
 #include "data/Room.h"
+#include "data/SpriteTable.h"
 #include "data/TimeLine.h"
 #include "vm/MemoryManager.h"
 #include "vm/Script.h"
@@ -657,8 +660,9 @@ bool Constant_Resolve(const char* name, ScriptValue* out)
     out->real = -1.0;
     if (name == nullptr)
         return false;
-    const int32_t assets[] = {Object_FindByName(name), Path_FindByName(name), TimeLine_FindByName(name),
-                              Script_FindByName(name), Room_FindByName(name)};
+    const int32_t assets[] = {Sprite_FindByName(name),     Object_FindByName(name), Background_FindByName(name),
+                              Path_FindByName(name),       Font_FindByName(name),   TimeLine_FindByName(name),
+                              Script_FindByName(name),     Room_FindByName(name)};
     for (int32_t index : assets) {
         if (index >= 0) {
             out->real = index;
