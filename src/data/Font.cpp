@@ -405,6 +405,9 @@ int32_t CFontVT::TextHeight(const char16_t*) const
 
 void CFontVT::InitTexture()
 {
+    // A font made from a file draws from its glyph cache's texture.
+    if (m_cells != nullptr)
+        return;
     FreeTexture();
     if (m_spriteIndex >= 0 || m_name == nullptr || m_name[0] == 0)
         return;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/Font.h"
+#include "data/FontTable.h"
 #include "debug/Console.h"
 #include "draw/TextDefaultFont.h"
 #include "render/DrawState.h"
@@ -22,12 +23,7 @@ int32_t s_valign = 0;
 CFontVT* s_defaultFont = nullptr;
 // The version-1 default font's texture, made from the built-in sheet.
 int32_t s_debugFontTexture = -1;
-CFontVT* (*s_fontLookup)(int32_t index) = nullptr;
 
-CFontVT* FontAt(int32_t index)
-{
-    return s_fontLookup != nullptr ? s_fontLookup(index) : nullptr;
-}
 // The lines of the call in progress, kept to be reused by the next.
 TextLines s_lines;
 
@@ -174,7 +170,7 @@ void Text_SplitLines(CFontVT* font, char* text, int32_t maxWidth, TextLines* lin
 
 CFontVT* Text_DrawingFont()
 {
-    if (CFontVT* font = FontAt(s_font))
+    if (CFontVT* font = Font_Get(s_font))
         return font;
     Text_CreateDefaultFont();
     return s_defaultFont;
@@ -318,17 +314,12 @@ int32_t Text_StringHeight(char* text, int32_t separation, int32_t maxWidth)
 
 void Text_SetFont(int32_t font)
 {
-    if (FontAt(font) != nullptr) {
+    if (Font_IsValid(font)) {
         s_font = font;
         return;
     }
     Text_CreateDefaultFont();
     s_font = -1;
-}
-
-void Text_SetFontLookup(CFontVT* (*lookup)(int32_t index))
-{
-    s_fontLookup = lookup;
 }
 
 int32_t Text_GetFont()

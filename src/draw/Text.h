@@ -45,9 +45,6 @@ void Text_DrawTransformedColour(float x, float y, char* text, int32_t separation
 int32_t Text_StringWidth(char* text, int32_t separation, int32_t maxWidth);
 int32_t Text_StringHeight(char* text, int32_t separation, int32_t maxWidth);
 
-// The font table's lookup by index (null for no font there); the table
-// installs it. Until then no index names a font.
-void Text_SetFontLookup(CFontVT* (*lookup)(int32_t index));
 void Text_SetFont(int32_t font);
 int32_t Text_GetFont();
 // 1 and 2 are kept; any other value becomes 0.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "datafile/AssetChunks.h"
 #include "vm/Bytecode.h"
 
 namespace {
@@ -181,6 +182,7 @@ public:
         MemFree(m_blockOffsets);
         MemFree(m_entryLocals);
         MemFree(m_stringHash);
+        MemFree(m_pageEntryOffsets);
     }
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
@@ -228,6 +230,23 @@ private:
     bool ObjectRecord(int32_t index);
     bool RoomRecord(int32_t index);
 
+    // The image asset chunks' view of the output.
+    class AssetOut : public IAssetChunkOut {
+    public:
+        explicit AssetOut(Writer* writer) : m_writer(writer) {}
+        int32_t Size() const override { return m_writer->m_out.Size(); }
+        void U32(uint32_t value) override { m_writer->m_out.U32(value); }
+        void Bytes(const void* bytes, int32_t length) override { m_writer->m_out.Bytes(bytes, length); }
+        void Text(const char* text) override { m_writer->Text(text); }
+        void Patch(int32_t at, uint32_t value) override { m_writer->m_out.Patch(at, value); }
+
+    private:
+        Writer* m_writer;
+    };
+    // Image asset chunks are written only for a description with such assets.
+    bool HasContent(DescChunk chunk) const;
+    bool WriteAssetChunk(DescChunk chunk);
+
     bool BuildReferences();
     bool PlaceReferences();
     int32_t EntryOf(int32_t program, int32_t offset) const;
@@ -252,6 +271,7 @@ private:
     int32_t m_lastInstanceId = 0;
     int32_t m_lastTileId = 0;
 
+    int32_t* m_pageEntryOffsets = nullptr;  // file offset of each texture page entry (TPAG)
     int32_t* m_blockOffsets = nullptr;  // file offset of each program's block (-1 before CODE)
     int32_t* m_entryLocals = nullptr;   // local count of each code entry
     bool m_referencesBuilt = false;
@@ -457,7 +477,7 @@ bool Writer::Run(DataFileImage* image)
     m_out.U32(0);
     for (int32_t c = 0; c < DESC_CHUNK_COUNT; ++c) {
         auto chunk = static_cast<DescChunk>(c);
-        if (!Written(chunk))
+        if (!Written(chunk) || !HasContent(chunk))
             continue;
         WriteRawChunksBefore(Desc_ChunkTag(chunk));
         if (!WriteChunk(chunk))
@@ -478,6 +498,34 @@ bool Writer::Run(DataFileImage* image)
     return true;
 }
 
+bool Writer::HasContent(DescChunk chunk) const
+{
+    switch (chunk) {
+    case DESC_CHUNK_TPAG: return m_game->pageEntries.Count() > 0;
+    case DESC_CHUNK_TXTR: return m_game->textures.Count() > 0;
+    case DESC_CHUNK_BGND: return m_game->backgrounds.Count() > 0;
+    case DESC_CHUNK_FONT: return m_game->fonts.Count() > 0;
+    default: return true;
+    }
+}
+
+bool Writer::WriteAssetChunk(DescChunk chunk)
+{
+    AssetOut out(this);
+    if (m_pageEntryOffsets == nullptr) {
+        const size_t count = static_cast<size_t>(m_game->pageEntries.Count()) + 1;
+        m_pageEntryOffsets = static_cast<int32_t*>(MEM_ALLOC_CLEAR(sizeof(int32_t) * count));
+    }
+    // An entry that TPAG did not write (the chunk left out) is offset 0.
+    switch (chunk) {
+    case DESC_CHUNK_TPAG: return TPAG_Write(m_game, &out, m_pageEntryOffsets, m_error);
+    case DESC_CHUNK_TXTR: return TXTR_Write(m_game, &out, m_error);
+    case DESC_CHUNK_BGND: return BGND_Write(m_game, &out, m_pageEntryOffsets, m_error);
+    case DESC_CHUNK_FONT: return FONT_Write(m_game, &out, m_pageEntryOffsets, m_error);
+    default: return true;
+    }
+}
+
 bool Writer::WriteChunk(DescChunk chunk)
 {
     BeginChunk(Desc_ChunkTag(chunk));
@@ -496,6 +544,10 @@ bool Writer::WriteChunk(DescChunk chunk)
     case DESC_CHUNK_VARI: ok = WriteVARI(); break;
     case DESC_CHUNK_FUNC: ok = WriteFUNC(); break;
     case DESC_CHUNK_STRG: WriteSTRG(); break;
+    case DESC_CHUNK_TPAG:
+    case DESC_CHUNK_BGND:
+    case DESC_CHUNK_FONT:
+    case DESC_CHUNK_TXTR: ok = WriteAssetChunk(chunk); break;
     case DESC_CHUNK_COUNT: break;
     }
     if (!ok)

@@ -3,6 +3,10 @@
 // tie each setting's key to the field it sets.
 #include "datafile/DescriptionText.h"
 
+#include "datafile/AssetChunks.h"
+#include "datafile/FontAtlas.h"
+#include "datafile/PixelFont.h"
+
 #include <charconv>
 #include <cstdarg>
 #include <cstdint>
@@ -91,6 +95,8 @@ private:
     bool View();
     bool Timeline();
     bool Path();
+    bool Font();
+    bool BackgroundAsset();
     bool Empty();
     bool ResolveOrder();
 
@@ -668,6 +674,103 @@ bool Parser::Path()
     return Apply(2, settings, sizeof settings / sizeof settings[0], "path");
 }
 
+// font NAME file=PATH size=... : the glyph sheet is rendered here; or
+// strip=PATH with cell_width, cell_height and advance: a pixel font.
+bool Parser::Font()
+{
+    if (!Positional(1, "font", "a name"))
+        return false;
+    const char* file = nullptr;
+    const char* strip = nullptr;
+    float size = 12.0f;
+    bool bold = false, italic = false, antialias = true;
+    int32_t first = 32, last = 127, charset = 0, yOffset = 0;
+    int32_t cellWidth = 0, cellHeight = 0, advance = 0;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    const Setting settings[] = {
+        {"file", V_TEXT, &file, 0},
+        {"strip", V_TEXT, &strip, 0},
+        {"size", V_FLOAT, &size, 0},
+        {"bold", V_BOOL, &bold, 0},
+        {"italic", V_BOOL, &italic, 0},
+        {"first", V_INT, &first, 0},
+        {"last", V_INT, &last, 0},
+        {"antialias", V_BOOL, &antialias, 0},
+        {"charset", V_INT, &charset, 0},
+        {"scale_x", V_FLOAT, &scaleX, 0},
+        {"scale_y", V_FLOAT, &scaleY, 0},
+        {"y_offset", V_INT, &yOffset, 0},
+        {"cell_width", V_INT, &cellWidth, 0},
+        {"cell_height", V_INT, &cellHeight, 0},
+        {"advance", V_INT, &advance, 0},
+    };
+    if (!Apply(2, settings, sizeof settings / sizeof settings[0], "font"))
+        return false;
+    if ((file == nullptr) == (strip == nullptr))
+        return Fail("font needs file=PATH (a font file) or strip=PATH (a pixel font)");
+    if (size <= 0.0f)
+        return Fail("font: size must be above 0");
+    DescError failure;
+    int32_t index;
+    if (strip != nullptr) {
+        FontAtlas atlas;
+        if (!PixelFont_Load(Desc_SourcePath(m_game, strip), first, last, cellWidth, cellHeight, advance, &atlas,
+                            &failure))
+            return Fail("%s", failure.text);
+        index = Desc_AddFontAtlas(m_game, Text(m_tokens[1]), atlas, size, bold, italic, first, last, false, &failure);
+    } else {
+        index = Desc_AddFont(m_game, Text(m_tokens[1]), file, size, bold, italic, first, last, antialias, &failure);
+    }
+    if (index < 0)
+        return Fail("%s", failure.text);
+    DescFont* font = Desc_GetFont(m_game, index);
+    font->charset = charset;
+    font->scaleX = scaleX;
+    font->scaleY = scaleY;
+    font->yOffset = yOffset;
+    font->line = m_line;
+    return true;
+}
+
+// background NAME file=PATH ... (outside a room: the asset).
+bool Parser::BackgroundAsset()
+{
+    if (!Positional(1, "background", "a name"))
+        return false;
+    const char* file = nullptr;
+    DescBackground parsed{};
+    int32_t frameTime = 0;
+    const Setting settings[] = {
+        {"file", V_TEXT, &file, 0},
+        {"transparent", V_BOOL, &parsed.transparent, 0},
+        {"smooth", V_BOOL, &parsed.smooth, 0},
+        {"preload", V_BOOL, &parsed.preload, 0},
+        {"tile_width", V_INT, &parsed.tileWidth, 0},
+        {"tile_height", V_INT, &parsed.tileHeight, 0},
+        {"border_x", V_INT, &parsed.borderX, 0},
+        {"border_y", V_INT, &parsed.borderY, 0},
+        {"columns", V_INT, &parsed.columns, 0},
+        {"frames", V_INT, &parsed.framesPerTile, 0},
+        {"tiles", V_INT, &parsed.tileCount, 0},
+        {"frame_time", V_INT, &frameTime, 0},
+    };
+    if (!Apply(2, settings, sizeof settings / sizeof settings[0], "background"))
+        return false;
+    if (file == nullptr)
+        return Fail("background needs file=PATH");
+    DescError failure;
+    const int32_t index = Desc_AddBackground(m_game, Text(m_tokens[1]), file, &failure);
+    if (index < 0)
+        return Fail("%s", failure.text);
+    DescBackground* background = Desc_GetBackground(m_game, index);
+    parsed.name = background->name;
+    parsed.pageEntry = background->pageEntry;
+    parsed.frameTime = frameTime;
+    parsed.line = m_line;
+    *background = parsed;
+    return true;
+}
+
 bool Parser::Empty()
 {
     if (m_count != 2 || m_tokens[1].key != nullptr)
@@ -829,6 +932,10 @@ bool Parser::Statement()
         return Timeline();
     if (word.Is("path"))
         return Path();
+    if (word.Is("font"))
+        return Font();
+    if (word.Is("background"))
+        return BackgroundAsset();
     if (word.Is("empty"))
         return Empty();
     if (word.Is("end"))
@@ -917,5 +1024,9 @@ bool Desc_ParseFile(const char* path, GameDescription* game, DescError* error)
             return Desc_Fail(error, 0, "'%s' holds a zero byte", path);
     }
     text.Push('\0');
+    // Files the description names are read from its own folder.
+    const char* slash = strrchr(path, '/');
+    if (slash != nullptr)
+        game->sourceFolder = Desc_TextN(game, path, static_cast<size_t>(slash - path));
     return Desc_ParseText(text.Data(), game, error);
 }

@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -90,6 +91,7 @@ bool FontAtlas_Render(const char* path, float size, int32_t first, int32_t last,
     if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(size * 64.0f), 96, 96) != 0 ||
         FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
         return Desc_Fail(error, 0, "font %s: no Unicode map at size %g", path, static_cast<double>(size));
+    snprintf(atlas->family, sizeof atlas->family, "%s", face->family_name != nullptr ? face->family_name : "");
     const int32_t ascender = RoundUp(face->size->metrics.ascender);
     atlas->lineHeight = RoundUp(face->size->metrics.height);
 

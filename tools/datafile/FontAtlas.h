@@ -27,6 +27,7 @@ struct FontAtlas {
     int32_t width = 0, height = 0;
     uint32_t* pixels = nullptr;
     int32_t lineHeight = 0;
+    char family[64] = {};  // the face's family name
     DescList<FontAtlasGlyph> glyphs;
 };
 

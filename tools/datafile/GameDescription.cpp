@@ -9,7 +9,8 @@
 namespace {
 
 const char* const kChunkTags[DESC_CHUNK_COUNT] = {
-    "GEN8", "OPTN", "LANG", "PATH", "SCPT", "GLOB", "TMLN", "OBJT", "ROOM", "CODE", "VARI", "FUNC", "STRG",
+    "GEN8", "OPTN", "LANG", "TPAG", "BGND", "PATH", "SCPT", "GLOB", "FONT",
+    "TMLN", "OBJT", "ROOM", "CODE", "VARI", "FUNC", "STRG", "TXTR",
 };
 
 // The first four characters of the tag, blanks after a shorter one.

@@ -273,11 +273,79 @@ struct DescPathPoint {
     float x, y, speed;
 };
 
-// Chunks of the file, in the order the writer writes them.
+// A texture page of the TXTR chunk: an encoded image (PNG) the description
+// keeps.
+struct DescTexture {
+    const uint8_t* bytes;
+    int32_t size;
+};
+
+// An entry of the TPAG chunk: where an image lies on a texture page.
+struct DescPageEntry {
+    int16_t x, y, width, height;
+    int16_t xOffset, yOffset, cropWidth, cropHeight;
+    int16_t originalWidth, originalHeight;
+    int16_t texture;  // index in the description's textures
+};
+
+// A glyph of a font record: the runtime's seven 16-bit fields.
+struct DescGlyph {
+    uint16_t character;
+    int16_t x, y, width, height, advance, offset;
+};
+
+// A font: its glyph sheet is one texture page (pageEntry); its glyphs are
+// glyphCount records from firstGlyph of the description's glyphs.
+struct DescFont {
+    const char* name;
+    const char* fontName;
+    float size;
+    bool bold, italic;
+    int32_t first, last;
+    int32_t charset;
+    int32_t antialias;  // 0 none; the record stores it plus 1
+    float scaleX, scaleY;
+    int32_t yOffset;
+    int32_t pageEntry;  // -1: none
+    int32_t firstGlyph, glyphCount;
+    int32_t line;
+};
+
+// A background (and tileset): its image is one texture page.
+struct DescBackground {
+    const char* name;
+    bool transparent, smooth, preload;
+    int32_t pageEntry;  // -1: none
+    // A tileset (written when tileCount > 0 in a version-2 game).
+    int32_t tileWidth, tileHeight, borderX, borderY, columns, framesPerTile, tileCount;
+    int64_t frameTime;
+    int32_t line;
+};
+
+// An image of the EMBI chunk: the name the runtime finds it by and its page
+// entry (-1: none).
+struct DescEmbeddedImage {
+    const char* name;
+    int32_t pageEntry;
+};
+
+// The id lists of a texture group, in the order of its record.
+enum { DESC_GROUP_TEXTURES, DESC_GROUP_SPRITES, DESC_GROUP_SPINES, DESC_GROUP_FONTS, DESC_GROUP_TILESETS,
+       DESC_GROUP_LISTS };
+// A group of the TGIN chunk: each list is count[i] ids from
+// textureGroupIds[first[i]] (texture ids are texture page indices).
+struct DescTextureGroup {
+    const char* name;
+    int32_t first[DESC_GROUP_LISTS];
+    int32_t count[DESC_GROUP_LISTS];
+};
+
+// Chunks of the file, in the order the writer writes them. TPAG stands
+// before the chunks whose records name its entries; TXTR after TPAG.
 enum DescChunk : int32_t {
-    DESC_CHUNK_GEN8, DESC_CHUNK_OPTN, DESC_CHUNK_LANG, DESC_CHUNK_PATH, DESC_CHUNK_SCPT, DESC_CHUNK_GLOB,
-    DESC_CHUNK_TMLN, DESC_CHUNK_OBJT, DESC_CHUNK_ROOM, DESC_CHUNK_CODE, DESC_CHUNK_VARI, DESC_CHUNK_FUNC,
-    DESC_CHUNK_STRG, DESC_CHUNK_COUNT
+    DESC_CHUNK_GEN8, DESC_CHUNK_OPTN, DESC_CHUNK_LANG, DESC_CHUNK_TPAG, DESC_CHUNK_BGND, DESC_CHUNK_PATH,
+    DESC_CHUNK_SCPT, DESC_CHUNK_GLOB, DESC_CHUNK_FONT, DESC_CHUNK_TMLN, DESC_CHUNK_OBJT, DESC_CHUNK_ROOM,
+    DESC_CHUNK_CODE, DESC_CHUNK_VARI, DESC_CHUNK_FUNC, DESC_CHUNK_STRG, DESC_CHUNK_TXTR, DESC_CHUNK_COUNT
 };
 // The chunk's four-character tag.
 const char* Desc_ChunkTag(DescChunk chunk);
@@ -332,6 +400,16 @@ struct GameDescription {
     DescList<DescPath> paths;
     DescList<DescPathPoint> pathPoints;
     DescList<DescRawChunk> rawChunks;
+    // Texture pages, their entries, backgrounds and fonts (AssetChunks.h);
+    // their chunks are written only when the description has some.
+    DescList<DescTexture> textures;
+    DescList<DescPageEntry> pageEntries;
+    DescList<DescBackground> backgrounds;
+    DescList<DescFont> fonts;
+    DescList<DescGlyph> glyphs;
+    // The folder relative file names of the description are read from
+    // (null: the working directory); Desc_ParseFile sets it.
+    const char* sourceFolder = nullptr;
     bool omit[DESC_CHUNK_COUNT] = {};  // chunks left out of the file
 
     DescList<char*> ownedTexts;
