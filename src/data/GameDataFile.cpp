@@ -11,6 +11,7 @@
 #include "data/CodeChunks.h"
 #include "data/Constants.h"
 #include "data/DataBlock.h"
+#include "data/EmbeddedImage.h"
 #include "data/Header.h"
 #include "data/Language.h"
 #include "data/Objects.h"
@@ -19,9 +20,11 @@
 #include "data/Room.h"
 #include "data/Scripts.h"
 #include "data/SpriteTable.h"
+#include "data/TextureGroup.h"
 #include "data/TimeLine.h"
 #include "debug/Console.h"
 #include "io/IniFile.h"
+#include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
 #include "vm/Code.h"
@@ -298,6 +301,10 @@ bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
         return FUNC_Load(p, n);
     if (TagIs(head, "TPAG"))
         return TPAG_Load(p, n);
+    if (TagIs(head, "EMBI"))
+        return EMBI_Load(p, n);
+    if (TagIs(head, "TGIN"))
+        return TGIN_Load(p, n);
     if (TagIs(head, "GLOB"))
         return GLOB_Load(p, n);
     if (TagIs(head, "VTEN"))
@@ -308,7 +315,7 @@ bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
     // Chunks whose readers belong to the sprite, font, texture, audio, shader
     // and extension code: accepted and passed over until that code reads them.
     static const char* const kNotReadYet[] = {"EXTN", "SOND", "AGRP", "AUDO", "BGND",
-                                              "FONT", "TXTR", "SHDR", "EMBI", "TGIN"};
+                                              "FONT", "TXTR", "SHDR"};
     for (const char* tag : kNotReadYet) {
         if (TagIs(head, tag)) {
             DebugConsole->Output("Chunk %s not read: its assets are not loaded yet\n", head.tag);
@@ -590,6 +597,10 @@ void DebugInfo_ForEntry(int32_t index, CodeEntryInfo* entry)
 void FreeGameData()
 {
     ResetTables();
+    EmbeddedImages_Free();
+    TextureGroups_Free();
+    // Page entries lived in the block: their handles name nothing now.
+    TexturePage_ForgetAll();
     Option_FreeConstants();
     CodeChunks_Free();
     Header_Free();

@@ -6,6 +6,7 @@
 #include "data/CodeChunks.h"
 #include "data/DataBlock.h"
 #include "data/Header.h"
+#include "data/TextureGroup.h"
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
@@ -96,5 +97,6 @@ bool TXTR_Load(uint32_t payload, uint32_t length)
             DebugConsole->Output("what!!!!\n");
         }
     }
+    TextureGroup_RemapTextures(s_ids, s_count);
     return true;
 }
