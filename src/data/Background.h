@@ -49,6 +49,10 @@ public:
     bool LoadPNG(const uint8_t* bytes, int32_t size, bool transparent, bool smooth, bool preload, bool keepAlpha);
 
     void Assign(const CBackground& source);
+    // A bitmap of the page entry's pixels (a copy made by Assign from a
+    // background of the data file then has an image of its own); false when
+    // it already has a bitmap or the page has no pixels to read.
+    bool CopyPixelsFromPage();
     void SetAlphaFromBackground(const CBackground& source);
     void MakeOwnPageEntry();
     void RecreateTexture();
