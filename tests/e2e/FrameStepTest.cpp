@@ -80,18 +80,19 @@ end
     return game;
 }
 
-// Installs the recorders and starts the probe game.
+// Starts the probe game and installs the recorders in place of the passes
+// that start-up installed.
 void StartProbe(GameRun* run)
 {
     s_record.clear();
     s_roomChange = ROOM_NO_CHANGE;
     BuiltinFunction_Register("record", F_Record, 1, 0);
+    run->WriteGame(ProbeGame().c_str());
+    run->Start();
     FramePasses_SetKeyboardHandler(RecordKeyboard);
     FramePasses_SetJoystickHandler(RecordJoystick);
     FramePasses_SetMouseHandler(RecordMouse);
     FramePasses_SetDrawHandler(RecordDraw);
-    run->WriteGame(ProbeGame().c_str());
-    run->Start();
 }
 
 TEST(FrameStepTest, PhasesRunInTheirFixedOrder)
