@@ -294,6 +294,7 @@ bool CBackground::LoadPNG(const uint8_t* bytes, int32_t size, bool transparent, 
 {
     int32_t width = 0;
     int32_t height = 0;
+    FreeDecodedPNG();  // a record left from before would be handed back
     const uint8_t* pixels = DecodePNG(bytes, size, &width, &height, false);
     if (pixels == nullptr) {
         FreeDecodedPNG();
@@ -347,6 +348,7 @@ bool CBackground::CopyPixelsFromPage()
         pageWidth = texture->width;
         pageHeight = texture->height;
     } else if (texture->blob != nullptr) {
+        FreeDecodedPNG();  // a record left from before would be handed back
         pixels = DecodePNG(texture->blob, texture->blobSize, &pageWidth, &pageHeight, false);
         decoded = true;
     }
