@@ -10,8 +10,10 @@
 
 #include "data/CodeChunks.h"
 #include "data/Constants.h"
+#include "data/BackgroundTable.h"
 #include "data/DataBlock.h"
 #include "data/EmbeddedImage.h"
+#include "data/FontTable.h"
 #include "data/Header.h"
 #include "data/Language.h"
 #include "data/Objects.h"
@@ -21,6 +23,7 @@
 #include "data/Scripts.h"
 #include "data/SpriteTable.h"
 #include "data/TextureGroup.h"
+#include "data/TexturePages.h"
 #include "data/TimeLine.h"
 #include "debug/Console.h"
 #include "io/IniFile.h"
@@ -221,6 +224,10 @@ void ResetTables()
 {
     Script_Reset();
     Sprite_Reset();
+    Background_Reset();
+    Font_Reset();
+    // The data file's textures go after the assets drawn from them.
+    TexturePages_Free();
     Path_Reset();
     TimeLine_Reset();
     Object_Reset();
@@ -287,6 +294,12 @@ bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
         return PATH_Load(p, n);
     if (TagIs(head, "SPRT"))
         return SPRT_Load(p, n);
+    if (TagIs(head, "BGND"))
+        return BGND_Load(p, n);
+    if (TagIs(head, "FONT"))
+        return FONT_Load(p, n);
+    if (TagIs(head, "TXTR"))
+        return TXTR_Load(p, n);
     if (TagIs(head, "SCPT"))
         return SCPT_Load(p, n);
     if (TagIs(head, "TMLN"))
@@ -312,10 +325,9 @@ bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
     if (TagIs(head, "STRG") || TagIs(head, "VARI") || TagIs(head, "DAFL") || TagIs(head, "HELP") ||
         TagIs(head, "RASP") || TagIs(head, "PSPS") || TagIs(head, "STAT"))
         return true;
-    // Chunks whose readers belong to the sprite, font, texture, audio, shader
-    // and extension code: accepted and passed over until that code reads them.
-    static const char* const kNotReadYet[] = {"EXTN", "SOND", "AGRP", "AUDO", "BGND",
-                                              "FONT", "TXTR", "SHDR"};
+    // Chunks whose readers belong to the audio, shader and extension code:
+    // accepted and passed over until that code reads them.
+    static const char* const kNotReadYet[] = {"EXTN", "SOND", "AGRP", "AUDO", "SHDR"};
     for (const char* tag : kNotReadYet) {
         if (TagIs(head, tag)) {
             DebugConsole->Output("Chunk %s not read: its assets are not loaded yet\n", head.tag);

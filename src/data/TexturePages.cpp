@@ -7,6 +7,7 @@
 #include "data/DataBlock.h"
 #include "data/Header.h"
 #include "data/TextureGroup.h"
+#include "data/TextureGroup.h"
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"

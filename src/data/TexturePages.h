@@ -12,7 +12,8 @@
 
 #include <cstdint>
 
-// Reads TXTR (after TPAG) and rewrites the page indices of the TPAG entries.
+// Reads TXTR (after TPAG) and rewrites the page indices of the TPAG entries
+// and of the texture groups.
 // False, with the load's failure recorded, for a record or blob outside the
 // chunk.
 bool TXTR_Load(uint32_t payload, uint32_t length);
