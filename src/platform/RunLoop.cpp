@@ -6,6 +6,7 @@
 #include "data/Header.h"
 #include "data/Room.h"
 #include "debug/Console.h"
+#include "draw/Text.h"
 #include "instance/CurrentRoom.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Timing.h"
@@ -94,6 +95,9 @@ void Run_InitGlobals()
     FreeCaption(CaptionHealth);
     CaptionHealth = VM_StrDup("Health: ");
     DisplayPacing.presentedFrames = 0;
+    // A restarted game draws text with the default font, left and top
+    // aligned, black and opaque.
+    Text_ResetState();
 }
 
 void Run_FreeGlobals()

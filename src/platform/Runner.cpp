@@ -12,6 +12,7 @@
 #include "data/Path.h"
 #include "debug/Console.h"
 #include "debug/ErrorReportNames.h"
+#include "draw/Text.h"
 #include "ds/DsFunctions.h"
 #include "ds/MathFunctions.h"
 #include "ds/MiscFunctions.h"
@@ -308,6 +309,7 @@ void Runner_Shutdown()
     BuiltinVariables_Clear();
     FreeWorkingDirectory();
     FreeGameData();
+    Text_Shutdown();
     Graphics_Shutdown();
     if (MainWindow.handle != nullptr)
         Window_Destroy();
