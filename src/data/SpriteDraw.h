@@ -1,17 +1,14 @@
-// The drawing state that sprite drawing reads beyond the renderer's own:
+// The drawing state that sprite culling reads beyond the renderer's own:
 // the orthographic-projection flag (set while a projection made by the
-// script's orthographic projection call is in force), the instance whose
-// drawing is in progress, and the question whether a perspective camera of
-// the version-2 runtime is active (answered by the camera code above this
-// layer; without an answer there is none). The owners of each set them.
+// script's orthographic projection call is in force) and the question
+// whether a perspective camera of the version-2 runtime is active (answered
+// by the camera code above this layer; without an answer there is none).
+// The owners of each set them.
 // Main thread only.
 #pragma once
 
-class CInstance;
-
 struct SpriteDrawState {
     bool orthographicProjection = false;
-    CInstance* instanceBeingDrawn = nullptr;
     bool (*perspectiveCameraActive)() = nullptr;
 };
 extern SpriteDrawState g_SpriteDrawState;

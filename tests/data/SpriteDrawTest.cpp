@@ -11,6 +11,7 @@
 
 #include "data/Bitmap32.h"
 #include "data/BitmapDIB.h"
+#include "data/Header.h"
 #include "data/Image.h"
 #include "data/ImageFixtures.h"
 #include "data/Sprite.h"
@@ -119,6 +120,24 @@ TEST_F(SpriteGpuTest, CulledFramesAddNoVertex)
     sprite->Draw(0, -500, 10);
     Graphics_3DMode = false;
     EXPECT_EQ(OpenCount(), before + 12) << "Draw still culls in 3D mode";
+
+    // An orthographic projection of the script's, and a perspective camera
+    // of the version-2 runtime, draw what lies outside.
+    auto drawnFarLeft = [&]() {
+        VertexBuilder_Flush();
+        sprite->Draw(0, -500, 10);
+        return OpenCount() == 6;
+    };
+    g_SpriteDrawState.orthographicProjection = true;
+    EXPECT_TRUE(drawnFarLeft());
+    g_SpriteDrawState.orthographicProjection = false;
+    EXPECT_FALSE(drawnFarLeft());
+    g_SpriteDrawState.perspectiveCameraActive = [] { return true; };
+    EXPECT_FALSE(drawnFarLeft()) << "only in the version-2 runtime";
+    Header.version2 = true;
+    EXPECT_TRUE(drawnFarLeft());
+    Header.version2 = false;
+    g_SpriteDrawState.perspectiveCameraActive = nullptr;
 }
 
 TEST_F(SpriteGpuTest, StretchedFramePutsItsTopLeftAtThePositionWhateverTheOrigin)
