@@ -101,6 +101,34 @@ TEST_F(SpriteGpuTest, FilledRedAndDecodedRedPngAreBothRedOnScreen)
     EXPECT_EQ(PixelAt(ScreenCopy(), 16, 7), 0xFF000000u) << "between the two frames";
 }
 
+TEST_F(SpriteGpuTest, PngTexturePageDecodesThroughTheImageHooks)
+{
+    Image_InstallRendererHooks();
+    Bytes red;
+    for (int i = 0; i < 6 * 4; ++i)
+        red.insert(red.end(), {255, 0, 0, 255});
+    const Bytes file = MakeRgbaPng(6, 4, red);
+    const int id = Texture_CreateFromBlob(file.data(), static_cast<int>(file.size()));
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(Texture_GetEntry(id)->width, 6);
+    EXPECT_EQ(Texture_GetEntry(id)->height, 4);
+    TexturePageEntry entry = {0, 0, 6, 4, 0, 0, 6, 4, 6, 4, static_cast<int16_t>(id)};
+    CSprite sprite;
+    sprite.name = "spr_page";
+    sprite.frameCount = 1;
+    sprite.width = 6;
+    sprite.height = 4;
+    sprite.cullRadius = 8;
+    sprite.pageEntries = static_cast<TexturePageEntry**>(MEM_ALLOC(sizeof(TexturePageEntry*)));
+    sprite.pageEntries[0] = &entry;
+    sprite.Draw(0, 30, 20);
+    VertexBuilder_Flush();
+    EXPECT_EQ(PixelAt(ScreenCopy(), 30, 20), kRed);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 35, 23), kRed);
+    EXPECT_EQ(DecodedPNG_Current(), nullptr) << "the decode record is freed after the upload";
+    Texture_Free(id);
+}
+
 TEST_F(SpriteGpuTest, CulledFramesAddNoVertex)
 {
     CBitmap32 fill(8, 8, 0xFFFFFF);
