@@ -60,8 +60,9 @@ uint8_t* GIF_Decode(const void* data, int32_t size, int32_t* width, int32_t* hei
     uint8_t* pixels = nullptr;
     const int w = gif->SWidth;
     const int h = gif->SHeight;
-    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount >= 1 && w > 0 && h > 0 && w <= IMAGE_MAX_SIDE &&
-        h <= IMAGE_MAX_SIDE) {
+    // The screen is checked before any frame is read into memory.
+    if (w > 0 && h > 0 && w <= IMAGE_MAX_SIDE && h <= IMAGE_MAX_SIDE && DGifSlurp(gif) == GIF_OK &&
+        gif->ImageCount >= 1) {
         const SavedImage& image = gif->SavedImages[0];
         const ColorMapObject* map = image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
         if (map != nullptr && map->Colors != nullptr && image.RasterBits != nullptr) {

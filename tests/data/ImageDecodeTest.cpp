@@ -416,6 +416,13 @@ std::vector<GifCase> GifCases()
         cases.push_back(c);
     }
     {
+        GifCase c{"screen wider than the largest image", {}, {}};
+        c.spec.globalColours = twoColours;
+        c.spec.screenWidth = IMAGE_MAX_SIDE + 1;
+        c.spec.indices = {0, 1, 1, 0};
+        cases.push_back(c);
+    }
+    {
         GifCase c{"no colour table at all", {}, {}};
         c.spec.indices = {0, 1, 1, 0};
         cases.push_back(c);
