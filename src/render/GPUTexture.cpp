@@ -378,6 +378,8 @@ void SetupD3DTexture(GPUTexture* texture, int mipUse)
         g_RendererHooks.freeDecodedPNG();
     texture->d3d = d3d;
     texture->flags |= GPUTEX_UNPACKED;
+    if (g_RendererHooks.logTextureUnpack != nullptr)
+        g_RendererHooks.logTextureUnpack(texture);
 }
 
 void GPUTexture_Ensure(GPUTexture* texture, bool resolve, int mipUse)
@@ -431,6 +433,8 @@ void GPUTexture_Flush(GPUTexture* texture)
         g_RendererHooks.forgetBatchTexture(texture);
     GPUTexture_UnbindTarget(texture);
     GPUTexture_ReleaseD3D(texture);
+    if (g_RendererHooks.logTextureFlush != nullptr)
+        g_RendererHooks.logTextureFlush(texture);
 }
 
 void GPUTexture_Free(GPUTexture* texture)

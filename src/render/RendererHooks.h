@@ -41,6 +41,10 @@ struct RendererHooks {
     bool (*decodePNGSize)(const void* blob, int size, int* width, int* height) = nullptr;
     const uint8_t* (*decodePNG)(const void* blob, int size, int* width, int* height) = nullptr;
     void (*freeDecodedPNG)() = nullptr;
+    // The texture messages: a texture was unpacked into video memory, or
+    // flushed out of it.
+    void (*logTextureUnpack)(const GPUTexture* texture) = nullptr;
+    void (*logTextureFlush)(const GPUTexture* texture) = nullptr;
 };
 
 extern RendererHooks g_RendererHooks;

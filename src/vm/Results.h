@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "vm/MemoryManager.h"
+#include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
 
 inline void Result_SetReal(ScriptValue* result, double number)
@@ -36,4 +37,22 @@ inline void Result_TakeText(ScriptValue* result, char* text)
 {
     SetStringValue(result, text != nullptr ? text : "");
     MemFree(text);
+}
+
+// Makes the slot a new one-dimensional array of the count numbers (an empty
+// array for none).
+template <typename Number>
+void Result_SetNumberArray(ScriptValue* result, const Number* numbers, int32_t count)
+{
+    ReleaseValue(result);
+    result->flags = 0;
+    result->kind = KIND_ARRAY;
+    result->arr = ScriptArray::Create(result);
+    // From the last index down, so the row grows once to its length.
+    for (int32_t n = count - 1; n >= 0; --n) {
+        ScriptValue value;
+        value.real = static_cast<double>(numbers[n]);
+        value.kind = KIND_NUMBER;
+        ArraySetValue(result, &value, n);
+    }
 }
