@@ -51,11 +51,6 @@ uint32_t Colour_Merge(uint32_t colour1, uint32_t colour2, double amount)
     return result;
 }
 
-uint32_t Colour_Lerp(uint32_t colour1, uint32_t colour2, double factor)
-{
-    return Colour_Merge(colour1, colour2, factor);
-}
-
 ColourHSV ColourHSV_Set(float hue, float saturation, float value)
 {
     return ColourHSV{Clamp255(hue), Clamp255(saturation), Clamp255(value)};

@@ -20,6 +20,7 @@ uint32_t Colour_MakeRGB(int32_t red, int32_t green, int32_t blue);
 // Per channel, the nearest whole number (halves to even) of
 // c1 x (1 - amount) + c2 x amount; no alpha. Colour_Lerp is the same blend.
 uint32_t Colour_Merge(uint32_t colour1, uint32_t colour2, double amount);
+// The same blend, defined once with the bitmaps (data/Bitmap32.h).
 uint32_t Colour_Lerp(uint32_t colour1, uint32_t colour2, double factor);
 
 // Hue, saturation and value, each 0..255 (hue 255 stands for 360 degrees).

@@ -271,3 +271,7 @@ void FramePasses_SetDrawHandler(void (*handler)())
 {
     s_drawHandler = handler;
 }
+FramePassHandler FramePasses_GetDrawHandler()
+{
+    return s_drawHandler;
+}

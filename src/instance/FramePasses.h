@@ -40,6 +40,9 @@ void FramePasses_SetKeyboardHandler(void (*handler)());
 void FramePasses_SetJoystickHandler(void (*handler)());
 void FramePasses_SetMouseHandler(void (*handler)());
 void FramePasses_SetDrawHandler(void (*handler)());
+// The drawing pass installed, or null.
+using FramePassHandler = void (*)();
+FramePassHandler FramePasses_GetDrawHandler();
 
 // The pass over the instances of the objects listed for (type, subtype):
 // the common walk that the installed passes use too.

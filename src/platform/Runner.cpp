@@ -11,6 +11,7 @@
 #include "data/Options.h"
 #include "data/Path.h"
 #include "debug/Console.h"
+#include "draw/FrameDraw.h"
 #include "debug/ErrorReportNames.h"
 #include "draw/Text.h"
 #include "ds/DsFunctions.h"
@@ -123,6 +124,17 @@ void StartInput()
     ErrorDialog_SetInputClear(IO_Clear);
 }
 
+// Frame drawing learns the window's colour and asks for the size of its
+// application surface.
+void InstallFrameDrawing()
+{
+    FrameDrawWindowHooks window;
+    window.colour = Window_GetColour;
+    window.setRequestedSize = [](int32_t width, int32_t height) { Window_SetSize(width, height); };
+    FrameDraw_SetWindowHooks(window);
+    FrameDraw_Install();
+}
+
 bool WindowIsActive()
 {
     return Window_HasFocus();
@@ -186,6 +198,7 @@ bool Runner_Init()
     Options_SetIniHandlers(handlers);
     Header_SetBuiltinRegistrar(InitVTLFunctions);
     FrameStep_SetWindowActiveQuery(WindowIsActive);
+    InstallFrameDrawing();
     ProcessMessages();
     return true;
 }

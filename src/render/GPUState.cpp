@@ -486,6 +486,11 @@ IntRect Graphics_GetVisibleRegion()
     return s_visible;
 }
 
+void Graphics_SetVisibleRect(const IntRect& rect)
+{
+    s_visible = rect;
+}
+
 void Graphics_MarkCullRectDirty()
 {
     s_cullStale = true;

@@ -162,6 +162,8 @@ struct IntRect {
     int32_t left, top, right, bottom;
 };
 IntRect Graphics_GetVisibleRegion();
+// The visible region as given (frame drawing hands each pass its rectangle).
+void Graphics_SetVisibleRect(const IntRect& rect);
 void Graphics_MarkCullRectDirty();
 void Graphics_UpdateCullRect();
 IntRect Graphics_GetCullRect();

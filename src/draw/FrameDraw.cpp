@@ -1,0 +1,591 @@
+// Drawing one frame of the running room (see FrameDraw.h).
+#include "draw/FrameDraw.h"
+
+#include <cmath>
+
+#include "data/Background.h"
+#include "data/Header.h"
+#include "data/BackgroundTable.h"
+#include "data/Room.h"
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
+#include "debug/Console.h"
+#include "draw/Primitives.h"
+#include "draw/Surface.h"
+#include "instance/CurrentRoom.h"
+#include "instance/Events.h"
+#include "instance/FramePasses.h"
+#include "instance/RoomVariables.h"
+#include "render/D3DStateManager.h"
+#include "render/GraphicsClear.h"
+#include "render/LegacyTransform.h"
+#include "render/Matrices.h"
+#include "render/VertexBuilder.h"
+#include "vm/GameObject.h"
+#include "vm/Instance.h"
+#include "vm/RuntimeError.h"
+
+AppSurfaceState g_AppSurfaceState;
+
+namespace {
+
+LayerDrawingHooks s_layers;
+CameraDrawingHooks s_cameras;
+FrameDrawWindowHooks s_window;
+bool s_keepAspect = false;
+bool s_drawingGUI = false;
+// Multiply view ports to map port coordinates onto the application surface.
+float s_scaleX = 1.0f;
+float s_scaleY = 1.0f;
+
+bool Version2()
+{
+    return g_IsVersion2Runtime;
+}
+
+uint32_t WindowColour()
+{
+    return s_window.colour != nullptr ? s_window.colour() : 0;
+}
+
+void SetVisible(const IntRect& rect)
+{
+    Graphics_SetVisibleRect(rect);
+    Graphics_MarkCullRectDirty();
+}
+
+// The projection of a view rectangle: the default camera in version-2
+// games when there is one, else the legacy projection.
+void ProjectDefault(float x, float y, float width, float height, float angle)
+{
+    if (Version2() && s_cameras.setDefaultView != nullptr && s_cameras.setDefaultView(x, y, width, height, angle))
+        return;
+    Graphics_SetDefaultProjection(x, y, width, height, angle);
+}
+
+bool Drawable(const CInstance* instance)
+{
+    return (instance->m_instanceFlags & INSTANCE_VISIBLE) != 0 && instance->IsActive();
+}
+
+bool HasEvent(const CInstance* instance, int32_t type, int32_t subtype)
+{
+    return instance->m_object != nullptr && instance->m_object->GetEvent(type, subtype) != nullptr;
+}
+
+void DrawInstance(CInstance* instance)
+{
+    if (HasEvent(instance, EV_DRAW, EV_DRAW_NORMAL)) {
+        PerformInstanceEvent(instance, instance, EV_DRAW, EV_DRAW_NORMAL);
+        return;
+    }
+    CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
+    if (sprite == nullptr)
+        return;
+    if ((instance->m_instanceFlags & INSTANCE_SIMPLE_DRAW) != 0)
+        sprite->DrawInstanceSimple(instance);
+    else
+        sprite->DrawInstance(instance);
+}
+
+// The walk of a draw event over the room's instances in depth order (rooms
+// without layers). *cleared tells whether clearFirst cleared.
+void RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype, bool clearFirst, bool* cleared)
+{
+    *cleared = false;
+    if (clearFirst ? s_layers.runDrawEventDepthOrder != nullptr &&
+                         s_layers.runDrawEventDepthOrder(rect, type, subtype, true, cleared)
+                   : s_layers.runDrawEvent != nullptr && s_layers.runDrawEvent(rect, type, subtype))
+        return;
+    SetVisible(rect);
+    if (Run_Room == nullptr)
+        return;
+    for (CInstance* instance = Run_Room->ActiveList().first; instance != nullptr;) {
+        CInstance* next = instance->m_nextInRoom;
+        if (Drawable(instance) && HasEvent(instance, type, subtype)) {
+            if (clearFirst && !*cleared) {
+                Draw_Clear(WindowColour());
+                *cleared = true;
+            }
+            PerformInstanceEvent(instance, instance, type, subtype);
+        }
+        instance = next;
+    }
+}
+
+void RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype)
+{
+    bool cleared = false;
+    RunDrawEvent(rect, type, subtype, false, &cleared);
+}
+
+void DrawBackgrounds(const IntRect& rect, bool foreground)
+{
+    for (const RoomBackground& b : Run_Room->backgrounds) {
+        if (!b.visible || b.foreground != foreground)
+            continue;
+        CBackground* background = Background_Get(b.index);
+        if (background == nullptr)
+            continue;
+        background->DrawTiled(b.x, b.y, b.xscale, b.yscale, b.htiled, b.vtiled, static_cast<float>(rect.left),
+                              static_cast<float>(rect.top), static_cast<float>(rect.right - rect.left),
+                              static_cast<float>(rect.bottom - rect.top), b.blend, b.alpha);
+    }
+}
+
+// The instances in descending depth. The room keeps no run-time tiles and
+// no particle systems yet, so the merge has one source; with no tiles the
+// depth is set per instance only in 3D mode.
+void DrawByDepth()
+{
+    for (CInstance* instance = Run_Room->ActiveList().first; instance != nullptr;) {
+        CInstance* next = instance->m_nextInRoom;
+        if (Drawable(instance)) {
+            if (Draw_Get3DMode())
+                Draw_SetDepth(std::fmin(instance->m_depth, 11000.0f));
+            DrawInstance(instance);
+        }
+        instance = next;
+    }
+}
+
+void DrawView(int32_t index)
+{
+    const RoomView& view = Run_Room->views[index];
+    const float scaleX = s_scaleX;
+    const float scaleY = s_scaleY;
+    bool onSurface = false;
+    if (view.surface != -1 && Surface_Exists(view.surface)) {
+        VertexBuilder_Flush();
+        if (Surface_SetTarget(0, view.surface)) {
+            onSurface = true;
+            Graphics_SetViewport(0, 0, Surface_GetWidth(view.surface), Surface_GetHeight(view.surface));
+        }
+    }
+    if (!onSurface) {
+        Graphics_SetViewport(static_cast<int>(static_cast<float>(view.portX) * s_scaleX),
+                             static_cast<int>(static_cast<float>(view.portY) * s_scaleY),
+                             static_cast<int>(static_cast<float>(view.portWidth) * s_scaleX),
+                             static_cast<int>(static_cast<float>(view.portHeight) * s_scaleY));
+    }
+    const bool camera = Version2() && s_cameras.beginView != nullptr && s_cameras.beginView(view.camera);
+    if (!camera)
+        Graphics_SetDefaultProjection(view.x, view.y, view.width, view.height, view.angle);
+    FrameDraw_DrawTheRoom(Graphics_GetVisibleRegion());
+    if (onSurface)
+        Surface_ResetTarget();
+    s_scaleX = scaleX;
+    s_scaleY = scaleY;
+    if (camera && s_cameras.endView != nullptr)
+        s_cameras.endView();
+}
+
+// The followed instance of a legacy view: an instance id from 100000 up,
+// else the first live instance of the object.
+CInstance* FollowedInstance(int32_t target)
+{
+    if (target < 0 || Run_Room == nullptr)
+        return nullptr;
+    for (CInstance* instance = Run_Room->ActiveList().first; instance != nullptr; instance = instance->m_nextInRoom) {
+        if (!instance->IsActive())
+            continue;
+        if (target >= 100000 ? instance->m_id == target : instance->m_objectIndex == target)
+            return instance;
+    }
+    return nullptr;
+}
+
+float FollowAxis(float position, float size, float border, float target, float roomSize, int32_t speed)
+{
+    float n = position;
+    if (size <= 2.0f * border)
+        n = target - size * 0.5f;
+    else if (position > target - border)
+        n = target - border;
+    else if (target + border > position + size)
+        n = target + border - size;
+    n = std::fmax(0.0f, n);
+    if (n + size > roomSize)
+        n = roomSize - size;
+    if (speed >= 0) {
+        const float s = static_cast<float>(speed);
+        if (position > n && position - n > s)
+            n = position - s;
+        if (n > position && n - position > s)
+            n = position + s;
+    }
+    return n;
+}
+
+struct GUITransform {
+    Matrix view;
+    Matrix inverse;
+    float sx, sy, ox, oy;
+};
+
+GUITransform ComputeGUITransform()
+{
+    int bbw = 0;
+    int bbh = 0;
+    Graphics_GetBackbufferSize(&bbw, &bbh);
+    const bool surface = g_AppSurfaceState.inUse && Surface_Exists(g_AppSurface.id);
+    const float gw = static_cast<float>(surface ? g_AppSurface.width : bbw);
+    const float gh = static_cast<float>(surface ? g_AppSurface.height : bbh);
+    const AppSurfacePlacement out = surface ? Render_AppSurfacePlacement(g_AppSurface.width, g_AppSurface.height,
+                                                                         bbw, bbh, s_keepAspect)
+                                            : AppSurfacePlacement{0.0f, 0.0f, static_cast<float>(bbw),
+                                                                  static_cast<float>(bbh)};
+    GUITransform t;
+    t.sx = gw > 0.0f ? (out.right - out.left) / gw : 1.0f;
+    t.sy = gh > 0.0f ? (out.bottom - out.top) / gh : 1.0f;
+    t.ox = -std::floor((out.right - out.left) * 0.5f);
+    t.oy = -std::floor((out.bottom - out.top) * 0.5f);
+    t.view = Matrix_Identity();
+    t.view.m[0] = t.sx;
+    t.view.m[5] = t.sy;
+    t.view.m[12] = t.ox;
+    t.view.m[13] = t.oy;
+    t.view.m[14] = 1.0f;
+    t.inverse = Matrix_Identity();
+    t.inverse.m[0] = 1.0f / t.sx;
+    t.inverse.m[5] = 1.0f / t.sy;
+    t.inverse.m[12] = -(static_cast<float>(bbw) * 0.5f + t.ox) / t.sx;
+    t.inverse.m[13] = -(static_cast<float>(bbh) * 0.5f + t.oy) / t.sy;
+    t.inverse.m[14] = -1.0f;
+    return t;
+}
+
+void AppSurfaceHousekeeping(int bbw, int bbh)
+{
+    AppSurfaceState& app = g_AppSurfaceState;
+    // Until a surface has been made the size is the window's from the
+    // data file's header.
+    if (g_AppSurface.width <= 0 || g_AppSurface.height <= 0) {
+        g_AppSurface.width = Header.windowWidth;
+        g_AppSurface.height = Header.windowHeight;
+    }
+    if (app.enabled) {
+        if (!app.inUse && app.savedWidth > 0 && app.savedHeight > 0) {
+            g_AppSurface.width = app.savedWidth;
+            g_AppSurface.height = app.savedHeight;
+        }
+        if (g_AppSurface.id < 0 || !Surface_Exists(g_AppSurface.id)) {
+            const int32_t width = g_AppSurface.width;
+            const int32_t height = g_AppSurface.height;
+            const int32_t id = Surface_Create(width, height, -1);
+            g_AppSurface.id = id;
+            g_AppSurface.width = width;
+            g_AppSurface.height = height;
+            if (s_window.setRequestedSize != nullptr)
+                s_window.setRequestedSize(width, height);
+        }
+        if (app.resizePending) {
+            app.resizePending = false;
+            Surface_Resize(g_AppSurface.id, app.pendingWidth, app.pendingHeight);
+            g_AppSurface.width = app.pendingWidth;
+            g_AppSurface.height = app.pendingHeight;
+        }
+    } else {
+        g_AppSurface.width = bbw;
+        g_AppSurface.height = bbh;
+        if (Surface_Exists(g_AppSurface.id))
+            Surface_Free(g_AppSurface.id, true);
+        g_AppSurface.id = SURFACE_NONE_ID;
+    }
+    app.inUse = app.enabled;
+}
+
+} // namespace
+
+void AppSurface_SetEnabled(bool on)
+{
+    if (g_AppSurfaceState.enabled) {
+        g_AppSurfaceState.savedWidth = g_AppSurface.width;
+        g_AppSurfaceState.savedHeight = g_AppSurface.height;
+    }
+    g_AppSurfaceState.enabled = on;
+}
+
+void AppSurface_RequestResize(int32_t width, int32_t height)
+{
+    g_AppSurfaceState.resizePending = true;
+    g_AppSurfaceState.pendingWidth = width;
+    g_AppSurfaceState.pendingHeight = height;
+}
+
+void FrameDraw_SetLayerDrawing(const LayerDrawingHooks& hooks)
+{
+    s_layers = hooks;
+}
+
+void FrameDraw_SetCameraDrawing(const CameraDrawingHooks& hooks)
+{
+    s_cameras = hooks;
+}
+
+void FrameDraw_SetWindowHooks(const FrameDrawWindowHooks& hooks)
+{
+    s_window = hooks;
+}
+
+void FrameDraw_SetKeepAspect(bool keep)
+{
+    s_keepAspect = keep;
+}
+
+bool FrameDraw_GetKeepAspect()
+{
+    return s_keepAspect;
+}
+
+AppSurfacePlacement Render_AppSurfacePlacement(int32_t surfaceWidth, int32_t surfaceHeight, int32_t width,
+                                               int32_t height, bool keep)
+{
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    AppSurfacePlacement p{0.0f, 0.0f, w, h};
+    if (!keep || surfaceWidth <= 0 || surfaceHeight <= 0)
+        return p;
+    const float sw = static_cast<float>(surfaceWidth);
+    const float sh = static_cast<float>(surfaceHeight);
+    const float r = sw / sh;
+    if (h > w / r) {
+        const float imageHeight = w * sh / sw;
+        p.top = (h - imageHeight) * 0.5f;
+        p.bottom = p.top + imageHeight;
+    } else if (w / r > h) {
+        const float imageWidth = h * r;
+        p.left = (w - imageWidth) * 0.5f;
+        p.right = p.left + imageWidth;
+    }
+    return p;
+}
+
+void Render_DrawAppSurface(int32_t surface, int32_t x, int32_t y, int32_t width, int32_t height, bool keep,
+                           bool /*filtering*/, bool plain)
+{
+    VertexBuilder_Flush();
+    if (Surface_GetTexture(g_AppSurface.id) < 0)
+        return;
+    if (plain) {
+        static const int kPlainStates[] = {RS_CULLMODE,   RS_ZTESTENABLE,      RS_LIGHTING,     RS_FOGENABLE,
+                                           RS_ALPHABLENDENABLE, RS_ALPHATESTENABLE, RS_STENCILENABLE};
+        for (int index : kPlainStates)
+            D3DStateManager::SetRenderState(index, 0);
+    }
+    const AppSurfacePlacement p =
+        Render_AppSurfacePlacement(Surface_GetWidth(surface), Surface_GetHeight(surface), width, height, keep);
+    Surface_DrawStretched(surface, static_cast<float>(x) + p.left, static_cast<float>(y) + p.top, p.right - p.left,
+                          p.bottom - p.top, 0xFFFFFF, 1.0f);
+    VertexBuilder_Flush();
+    if (plain)
+        GPUState_ForceApply();
+}
+
+void FrameDraw_DrawTheRoom(const IntRect& rect)
+{
+    SetVisible(rect);
+    if (Run_Room == nullptr)
+        return;
+    uint32_t flags = Draw_Get3DMode() || Version2() ? static_cast<uint32_t>(CLEAR_DEPTH) : 0u;
+    uint32_t colour = 0;
+    if (Run_Room->showColour) {
+        flags |= CLEAR_COLOUR;
+        colour = Run_Room->colour | 0xFF000000u;
+    }
+    if (flags != 0) {
+        VertexBuilder_Flush();
+        Graphics_Clear(colour, 1.0f, 0, flags | 6);
+    }
+    RunDrawEvent(rect, EV_DRAW, EV_DRAW_BEGIN);
+    if (s_layers.drawLayerElements == nullptr || !s_layers.drawLayerElements(rect)) {
+        Draw_SetDepth(12000.0f);
+        DrawBackgrounds(rect, false);
+        DrawByDepth();
+        Draw_SetDepth(-12000.0f);
+        DrawBackgrounds(rect, true);
+        Draw_SetDepth(-13000.0f);
+    }
+    RunDrawEvent(rect, EV_DRAW, EV_DRAW_END);
+}
+
+void Render_UpdateViews()
+{
+    if (Run_Room == nullptr)
+        return;
+    if (!Run_Room->viewsEnabled) {
+        for (int32_t j = 0; j < ROOM_VIEW_SLOTS; ++j) {
+            if (s_window.clearViewport != nullptr)
+                s_window.clearViewport(j);
+        }
+        return;
+    }
+    for (int32_t i = 0; i < ROOM_VIEW_SLOTS; ++i) {
+        RoomView& view = Run_Room->views[i];
+        if (!view.visible)
+            continue;
+        if (Version2()) {
+            if (view.camera != -1 && s_cameras.followTarget != nullptr) {
+                ViewCurrent = i;
+                s_cameras.followTarget(view.camera);
+                ViewCurrent = 0;
+            }
+            continue;
+        }
+        CInstance* instance = FollowedInstance(view.object);
+        if (instance == nullptr)
+            continue;
+        const float ix = std::floor(instance->m_x);
+        const float iy = std::floor(instance->m_y);
+        view.x = FollowAxis(view.x, view.width, static_cast<float>(view.hborder), ix,
+                            static_cast<float>(Run_Room->width), view.hspeed);
+        view.y = FollowAxis(view.y, view.height, static_cast<float>(view.vborder), iy,
+                            static_cast<float>(Run_Room->height), view.vspeed);
+    }
+    float left = 999999.0f, top = 999999.0f, right = -999999.0f, bottom = -999999.0f;
+    for (int32_t j = 0; j < ROOM_VIEW_SLOTS; ++j) {
+        if (s_window.clearViewport != nullptr)
+            s_window.clearViewport(j);
+        const RoomView& view = Run_Room->views[j];
+        if (!view.visible)
+            continue;
+        if (s_window.setViewport != nullptr)
+            s_window.setViewport(j, view.portX, view.portY, view.portWidth, view.portHeight, view.x, view.y,
+                                 view.width, view.height, view.angle, view.surface, view.camera);
+        left = std::fmin(left, static_cast<float>(view.portX));
+        top = std::fmin(top, static_cast<float>(view.portY));
+        right = std::fmax(right, static_cast<float>(view.portX + view.portWidth));
+        bottom = std::fmax(bottom, static_cast<float>(view.portY + view.portHeight));
+    }
+    // With no visible view the scales keep their values: nothing is drawn
+    // through a port.
+    if (right > left && bottom > top) {
+        s_scaleX = static_cast<float>(g_AppSurface.width) / (right - left);
+        s_scaleY = static_cast<float>(g_AppSurface.height) / (bottom - top);
+    }
+}
+
+void Render_SetGUIProjection()
+{
+    int bbw = 0;
+    int bbh = 0;
+    Graphics_GetBackbufferSize(&bbw, &bbh);
+    Graphics_SetViewport(0, 0, bbw, bbh);
+    Graphics_SetMatrix(MATRIX_PROJECTION, Matrix_Ortho(static_cast<float>(bbw), -static_cast<float>(bbh), 1.0f,
+                                                       32000.0f));
+    Render_ApplyGUIView();
+}
+
+void Render_ApplyGUIView()
+{
+    int bbw = 0;
+    int bbh = 0;
+    Graphics_GetBackbufferSize(&bbw, &bbh);
+    const GUITransform t = ComputeGUITransform();
+    Graphics_SetMatrix(MATRIX_VIEW, t.view);
+    const float hw = static_cast<float>(bbw) * 0.5f;
+    const float hh = static_cast<float>(bbh) * 0.5f;
+    const IntRect visible = {static_cast<int32_t>(std::floor((-hw - t.ox) / t.sx)),
+                             static_cast<int32_t>(std::floor((-hh - t.oy) / t.sy)),
+                             static_cast<int32_t>(std::ceil((hw - t.ox) / t.sx)),
+                             static_cast<int32_t>(std::ceil((hh - t.oy) / t.sy))};
+    SetVisible(visible);
+}
+
+bool Render_IsDrawingGUI()
+{
+    return s_drawingGUI;
+}
+
+void FrameDraw_DrawRoom()
+{
+    int bbw = 0;
+    int bbh = 0;
+    Graphics_GetBackbufferSize(&bbw, &bbh);
+    AppSurfaceHousekeeping(bbw, bbh);
+    const bool inUse = g_AppSurfaceState.inUse;
+    const IntRect screen = {0, 0, bbw, bbh};
+
+    // Pre-draw, on the frame itself.
+    bool mode3D = Graphics_3DMode;
+    if (Version2())
+        Graphics_3DMode = false;
+    Graphics_SetViewport(0, 0, bbw, bbh);
+    ProjectDefault(0.0f, 0.0f, static_cast<float>(bbw), static_cast<float>(bbh), 0.0f);
+    s_scaleX = s_scaleY = 1.0f;
+    const bool clearFirst = Run_Room != nullptr && Run_Room->clearDisplayBuffer && inUse;
+    bool cleared = false;
+    RunDrawEvent(screen, EV_DRAW, EV_DRAW_PRE, clearFirst, &cleared);
+    const bool clearOwed = clearFirst && !cleared;
+    if (Version2())
+        Graphics_3DMode = mode3D;
+
+    // The room, through its views, into the application surface.
+    if (inUse)
+        Surface_SetTarget(0, g_AppSurface.id);
+    Render_UpdateViews();
+    if (Run_Room != nullptr && Run_Room->viewsEnabled) {
+        if (Run_Room->clearWindowColour)
+            Draw_Clear(WindowColour());
+        for (int32_t i = 0; i < ROOM_VIEW_SLOTS; ++i) {
+            ViewCurrent = i;
+            if (Run_Room->views[i].visible)
+                DrawView(i);
+        }
+        VertexBuilder_Flush();
+    } else {
+        ViewCurrent = 0;
+        VertexBuilder_Flush();
+        Graphics_SetViewport(0, 0, g_AppSurface.width, g_AppSurface.height);
+        const float roomWidth = Run_Room != nullptr ? static_cast<float>(Run_Room->width) : static_cast<float>(bbw);
+        const float roomHeight = Run_Room != nullptr ? static_cast<float>(Run_Room->height) : static_cast<float>(bbh);
+        ProjectDefault(0.0f, 0.0f, roomWidth, roomHeight, 0.0f);
+        FrameDraw_DrawTheRoom(Graphics_GetVisibleRegion());
+    }
+    if (inUse)
+        Surface_ResetTarget();
+
+    // Post-draw, on the frame.
+    mode3D = Graphics_3DMode;
+    Graphics_3DMode = false;
+    Graphics_SetViewport(0, 0, bbw, bbh);
+    Graphics_SetDefaultProjection(0.0f, 0.0f, static_cast<float>(bbw), static_cast<float>(bbh), 0.0f);
+    const float scaleX = s_scaleX;
+    const float scaleY = s_scaleY;
+    s_scaleX = s_scaleY = 1.0f;
+    if (clearOwed)
+        Draw_Clear(WindowColour());
+    RunDrawEvent(screen, EV_DRAW, EV_DRAW_POST);
+    if (Surface_GetStackDepth() != 0) {
+        ShowErrorMessage("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
+        return;
+    }
+
+    s_scaleX = scaleX;
+    s_scaleY = scaleY;
+    if (Version2())
+        Draw_SetDepth(0.0f);
+    if (g_AppSurfaceState.drawEnabled && inUse)
+        Render_DrawAppSurface(g_AppSurface.id, 0, 0, bbw, bbh, s_keepAspect, false, true);
+    Graphics_3DMode = mode3D;
+    Draw_Set3DMode(false);
+    if (!Version2())
+        Draw_SetDepth(0.0f);
+    s_drawingGUI = true;
+    Render_SetGUIProjection();
+    const IntRect gui = Graphics_GetVisibleRegion();
+    RunDrawEvent(gui, EV_DRAW, EV_DRAW_GUI_BEGIN);
+    RunDrawEvent(gui, EV_DRAW, EV_DRAW_GUI);
+    RunDrawEvent(gui, EV_DRAW, EV_DRAW_GUI_END);
+    s_drawingGUI = false;
+    Draw_Set3DMode(mode3D);
+    ViewCurrent = 0;
+}
+
+void FrameDraw_Install()
+{
+    // A drawing pass installed before start-up (a test's probe) stays.
+    if (FramePasses_GetDrawHandler() == nullptr)
+        FramePasses_SetDrawHandler(FrameDraw_DrawRoom);
+    Surface_InstallHooks();
+}

@@ -1,0 +1,117 @@
+// Drawing one frame of the running room: the application surface (the
+// off-screen surface the room is drawn into), the pre-draw pass, each
+// visible view (or the whole room) through FrameDraw_DrawTheRoom, the
+// post-draw pass, the application surface copied onto the frame
+// (letterboxed when the aspect is kept), then the GUI passes with the GUI
+// projection.
+//
+// The draw events run in this order each frame: pre-draw (8, 76); per view
+// draw begin (8, 72), draw (8, 0) by depth, draw end (8, 73); post-draw
+// (8, 77); draw GUI begin (8, 74), draw GUI (8, 64), draw GUI end (8, 75).
+//
+// Rooms with layers and version-2 cameras plug in through the hooks below;
+// without them rooms draw in the legacy order (backgrounds, instances by
+// depth, foregrounds) and views project with the legacy projection. What the
+// window layer above knows (its colour, the size it is asked for, where each
+// view lies in it) comes through the window hooks.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "render/GPUState.h"
+
+// The application surface's switches and its size across frames.
+struct AppSurfaceState {
+    bool enabled = true;
+    bool drawEnabled = true;
+    bool inUse = true;
+    int32_t savedWidth = -1;
+    int32_t savedHeight = -1;
+    bool resizePending = false;
+    int32_t pendingWidth = 0;
+    int32_t pendingHeight = 0;
+};
+extern AppSurfaceState g_AppSurfaceState;
+
+// application_surface_enable: copies the size aside when turned off.
+void AppSurface_SetEnabled(bool on);
+// surface_resize of the application surface: carried out at the start of
+// the next frame's drawing.
+void AppSurface_RequestResize(int32_t width, int32_t height);
+
+// Layer drawing (rooms with layers). Each hook returns false when the room
+// has no layers, and the legacy walk runs instead.
+struct LayerDrawingHooks {
+    bool (*drawLayerElements)(const IntRect& rect) = nullptr;
+    bool (*runDrawEvent)(const IntRect& rect, int32_t type, int32_t subtype) = nullptr;
+    // *cleared: whether it cleared before the first event it performed.
+    bool (*runDrawEventDepthOrder)(const IntRect& rect, int32_t type, int32_t subtype, bool clearFirst,
+                                   bool* cleared) = nullptr;
+};
+void FrameDraw_SetLayerDrawing(const LayerDrawingHooks& hooks);
+
+// Cameras of version-2 games. Without them (or while a hook answers false)
+// the legacy projection of the rectangle is used.
+struct CameraDrawingHooks {
+    // Points the default camera at the rectangle and makes it active.
+    bool (*setDefaultView)(float x, float y, float width, float height, float angle) = nullptr;
+    // Makes the view's camera active, runs its begin script and applies it.
+    bool (*beginView)(int32_t camera) = nullptr;
+    // Runs the active camera's end script; no camera is active afterwards.
+    void (*endView)() = nullptr;
+    // The camera follows its target (Render_UpdateViews).
+    void (*followTarget)(int32_t camera) = nullptr;
+};
+void FrameDraw_SetCameraDrawing(const CameraDrawingHooks& hooks);
+
+// The window layer's side.
+struct FrameDrawWindowHooks {
+    // The window colour, 0x00BBGGRR.
+    uint32_t (*colour)() = nullptr;
+    // The client size the game asks for.
+    void (*setRequestedSize)(int32_t width, int32_t height) = nullptr;
+    // Where view n lies in the window, for mouse mapping; clear forgets it.
+    void (*setViewport)(int32_t view, int32_t portX, int32_t portY, int32_t portWidth, int32_t portHeight,
+                        float viewX, float viewY, float viewWidth, float viewHeight, float angle, int32_t surface,
+                        int32_t camera) = nullptr;
+    void (*clearViewport)(int32_t view) = nullptr;
+};
+void FrameDraw_SetWindowHooks(const FrameDrawWindowHooks& hooks);
+
+// The display options read at display start.
+void FrameDraw_SetKeepAspect(bool keep);
+bool FrameDraw_GetKeepAspect();
+
+// Where a sw x sh surface lands in a w x h area: all of it, or with keep
+// the largest centred part with the surface's aspect.
+struct AppSurfacePlacement {
+    float left, top, right, bottom;
+};
+AppSurfacePlacement Render_AppSurfacePlacement(int32_t surfaceWidth, int32_t surfaceHeight, int32_t width,
+                                               int32_t height, bool keep);
+
+// One frame (installed as the frame step's draw pass).
+void FrameDraw_DrawRoom();
+// The room once through the current view: clear, draw begin, the room's
+// contents, draw end.
+void FrameDraw_DrawTheRoom(const IntRect& rect);
+// Copies a surface onto the current target at (x, y, w, h), letterboxed
+// with keep; plain draws with culling, depth, lighting, fog, blending,
+// alpha test and stencil off.
+void Render_DrawAppSurface(int32_t surface, int32_t x, int32_t y, int32_t width, int32_t height, bool keep,
+                           bool filtering, bool plain);
+// Views that follow an instance move; the window learns where views lie;
+// the view scales follow the ports.
+void Render_UpdateViews();
+
+// The GUI projection over the whole back buffer and the GUI view; the
+// drawing-GUI flag is on while the GUI events run.
+void Render_SetGUIProjection();
+void Render_ApplyGUIView();
+bool Render_IsDrawingGUI();
+
+// Makes the frame step draw through FrameDraw_DrawRoom (unless a drawing
+// pass is installed already) and the renderer free surfaces on device loss.
+void FrameDraw_Install();

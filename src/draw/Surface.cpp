@@ -1,0 +1,380 @@
+// Surfaces and the surface target stack (see Surface.h).
+#include "draw/Surface.h"
+
+#include "draw/FrameDraw.h"
+#include "render/Display.h"
+#include "render/GPUState.h"
+#include "render/GPUTexture.h"
+#include "render/LegacyTransform.h"
+#include "render/RendererHooks.h"
+#include "render/TextureTable.h"
+#include "render/VertexBuilder.h"
+#include "vm/HashTable.h"
+#include "vm/RuntimeError.h"
+
+AppSurfaceSize g_AppSurface;
+
+namespace {
+
+constexpr float kDegreesToRadians = 0.017453292f;
+// Render targets of the default 32-bit format.
+constexpr int kDefaultFormat = 4;
+
+struct SurfaceStackEntry {
+    ViewRect viewport;
+    ProjectionRegion view;
+    bool spriteCullingOff;
+    int32_t slots[SURFACE_TARGET_SLOTS];
+};
+
+struct SurfaceState {
+    HashTable<Surface> table{128};
+    int32_t nextId = 0;
+    int32_t slots[SURFACE_TARGET_SLOTS] = {-1, -1, -1, -1};
+    SurfaceStackEntry stack[SURFACE_STACK_SIZE] = {};
+    int32_t depth = 0;
+};
+
+SurfaceState& State()
+{
+    static SurfaceState* s_state = new SurfaceState();
+    return *s_state;
+}
+
+bool IsAppSurface(int32_t id)
+{
+    return id == g_AppSurface.id;
+}
+
+void SetAppSize(int32_t id, int32_t width, int32_t height)
+{
+    if (IsAppSurface(id)) {
+        g_AppSurface.width = width;
+        g_AppSurface.height = height;
+    }
+}
+
+bool InCurrentSlots(int32_t id)
+{
+    for (int32_t slot : State().slots) {
+        if (slot == id)
+            return true;
+    }
+    return false;
+}
+
+// Flushes, resets the target first when the surface is one, and frees its
+// render target; the record stays with no texture.
+void ReleaseTexture(Surface* surface)
+{
+    VertexBuilder_Flush();
+    if (InCurrentSlots(surface->id))
+        Surface_ResetTarget();
+    Texture_Free(surface->texture);
+    surface->texture = -1;
+    surface->width = 0;
+    surface->height = 0;
+    SetAppSize(surface->id, 1, 1);
+}
+
+int32_t CreateTarget(int32_t width, int32_t height, int32_t id, bool depth, int32_t formatKind)
+{
+    SurfaceState& state = State();
+    Surface* surface = nullptr;
+    if (id < 0) {
+        id = state.nextId;
+        while (state.table.Find(id) != nullptr)
+            ++id;
+        surface = new Surface{id, -1, 0, 0};
+        state.nextId = id + 1;
+        if (!state.table.Insert(id, surface)) {
+            delete surface;
+            return -1;
+        }
+    } else {
+        surface = state.table.Find(id);
+        if (surface == nullptr)
+            return -1;
+    }
+    const int32_t texture = Texture_CreateRenderTarget(width, height, true, depth, formatKind);
+    if (texture < 0) {
+        SetAppSize(id, 1, 1);
+        state.table.Remove(id);
+        delete surface;
+        return -1;
+    }
+    surface->texture = texture;
+    surface->width = width;
+    surface->height = height;
+    SetAppSize(id, width, height);
+    return id;
+}
+
+GPUTexture* TargetTexture(const Surface* surface)
+{
+    return surface != nullptr ? Texture_GetGPUTexture(surface->texture) : nullptr;
+}
+
+} // namespace
+
+int32_t Surface_Create(int32_t width, int32_t height, int32_t id)
+{
+    return CreateTarget(width, height, id, false, kDefaultFormat);
+}
+
+int32_t Surface_CreateWithFormat(int32_t width, int32_t height, int32_t id, int32_t formatKind)
+{
+    return CreateTarget(width, height, id, true, formatKind);
+}
+
+bool Surface_Exists(int32_t id)
+{
+    return State().table.Find(id) != nullptr;
+}
+
+Surface* Surface_Get(int32_t id)
+{
+    return State().table.Find(id);
+}
+
+int32_t Surface_GetTexture(int32_t id)
+{
+    const Surface* surface = Surface_Get(id);
+    return surface != nullptr ? surface->texture : -1;
+}
+
+int32_t Surface_GetWidth(int32_t id)
+{
+    if (IsAppSurface(id))
+        return g_AppSurface.width;
+    const Surface* surface = Surface_Get(id);
+    return surface != nullptr ? surface->width : -1;
+}
+
+int32_t Surface_GetHeight(int32_t id)
+{
+    if (IsAppSurface(id))
+        return g_AppSurface.height;
+    const Surface* surface = Surface_Get(id);
+    return surface != nullptr ? surface->height : -1;
+}
+
+bool Surface_Resize(int32_t id, int32_t width, int32_t height)
+{
+    if (Surface_IsInUse(id)) {
+        ReportError("Surface in use via surface_set_target(). It can not be resized until it has been removed from "
+                    "the surface stack.");
+        return false;
+    }
+    Surface* surface = Surface_Get(id);
+    if (surface == nullptr)
+        return false;
+    ReleaseTexture(surface);
+    return Surface_Create(width, height, id) >= 0;
+}
+
+void Surface_Free(int32_t id, bool force)
+{
+    if (IsAppSurface(id) && !force)
+        return;
+    Surface* surface = Surface_Get(id);
+    if (surface == nullptr)
+        return;
+    ReleaseTexture(surface);
+    State().table.Remove(id);
+    delete surface;
+}
+
+void Surface_FreeAll()
+{
+    SurfaceState& state = State();
+    for (int b = 0; b < state.table.BucketCount(); ++b) {
+        for (const HashNode* node = state.table.Bucket(b).first; node != nullptr; node = node->next) {
+            Surface* surface = HashTable<Surface>::ValueOf(node);
+            if (InCurrentSlots(surface->id))
+                Surface_ResetTarget();
+            Texture_Free(surface->texture);
+        }
+    }
+    state.table.Clear(HashClearMode::Delete);
+    g_AppSurface.id = SURFACE_NONE_ID;
+}
+
+bool Surface_IsInUse(int32_t id)
+{
+    const SurfaceState& state = State();
+    for (int32_t i = state.depth - 1; i >= 0; --i) {
+        for (int32_t slot : state.stack[i].slots) {
+            if (slot == id)
+                return true;
+        }
+    }
+    return InCurrentSlots(id);
+}
+
+bool Surface_SetTarget(int32_t slot, int32_t id)
+{
+    SurfaceState& state = State();
+    if (slot < 0 || slot >= SURFACE_TARGET_SLOTS)
+        return false;
+    if (id != state.slots[slot]) {
+        if (GR_D3D_Device == nullptr)
+            return false;
+        VertexBuilder_Flush();
+    }
+    const Surface* surface = Surface_Get(id);
+    if (surface == nullptr) {
+        ReportError("Trying to set a surface target that does not exist.");
+        return false;
+    }
+    GPUTexture* texture = TargetTexture(surface);
+    if (texture == nullptr)
+        return false;
+    if (state.depth >= SURFACE_STACK_SIZE) {
+        ReportError("Surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+        return false;
+    }
+    if (slot != 0) {
+        if (id == state.slots[slot])
+            return true;
+        state.slots[slot] = id;
+        return RenderTarget_Set(slot, texture);
+    }
+    // The entry is counted only once the target is in place: a set that is
+    // refused leaves nothing for a reset to undo.
+    SurfaceStackEntry& entry = state.stack[state.depth];
+    entry.viewport = Graphics_GetViewport();
+    entry.view = Graphics_GetDefaultProjection();
+    entry.spriteCullingOff = g_SpriteCullingOff;
+    for (int i = 0; i < SURFACE_TARGET_SLOTS; ++i)
+        entry.slots[i] = state.slots[i];
+    if (id != state.slots[0]) {
+        if (!RenderTarget_Push()) {
+            ReportError(
+                "surface stack is full - ensure surface_reset_target() is called for each surface_set_target().");
+            return false;
+        }
+        if (!RenderTarget_Set(0, texture)) {
+            RenderTarget_Pop();
+            return false;
+        }
+        Graphics_SetViewport(0, 0, surface->width, surface->height);
+        Graphics_SetDefaultProjection(0.0f, 0.0f, static_cast<float>(surface->width),
+                                      static_cast<float>(surface->height), 0.0f);
+        state.slots[0] = id;
+        Graphics_MarkCullRectDirty();
+    }
+    ++state.depth;
+    return true;
+}
+
+bool Surface_ResetTarget()
+{
+    SurfaceState& state = State();
+    if (state.depth == 0) {
+        ReportError("Unbalanced surface stack. you are trying to pop a surface that has not been set.");
+        return false;
+    }
+    const SurfaceStackEntry& entry = state.stack[state.depth - 1];
+    bool changed = false;
+    for (int i = SURFACE_TARGET_SLOTS - 1; i >= 0; --i) {
+        if (state.slots[i] != entry.slots[i])
+            changed = true;
+    }
+    if (changed) {
+        if (GR_D3D_Device == nullptr)
+            return false;
+        VertexBuilder_Flush();
+        if (!RenderTarget_Pop())
+            return false;
+    }
+    --state.depth;
+    for (int i = 0; i < SURFACE_TARGET_SLOTS; ++i)
+        state.slots[i] = entry.slots[i];
+    g_SpriteCullingOff = entry.spriteCullingOff;
+    if (Render_IsDrawingGUI() && state.depth == 0) {
+        Render_SetGUIProjection();
+    } else if (changed) {
+        Graphics_SetViewport(entry.viewport.x, entry.viewport.y, entry.viewport.width, entry.viewport.height);
+        Graphics_SetDefaultProjection(entry.view.x, entry.view.y, entry.view.width, entry.view.height,
+                                      entry.view.angle);
+    }
+    if (changed)
+        Graphics_MarkCullRectDirty();
+    return true;
+}
+
+int32_t Surface_GetTarget()
+{
+    return State().slots[0];
+}
+
+int32_t Surface_GetTargetExt(int32_t slot)
+{
+    if (slot < 0 || slot >= SURFACE_TARGET_SLOTS)
+        return -1;
+    return State().slots[slot];
+}
+
+int32_t Surface_GetStackDepth()
+{
+    return State().depth;
+}
+
+bool Surface_Draw(int32_t id, float x, float y)
+{
+    const Surface* surface = Surface_Get(id);
+    return surface != nullptr && Texture_Draw(surface->texture, x, y);
+}
+
+bool Surface_DrawExt(int32_t id, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
+                     float alpha)
+{
+    const Surface* surface = Surface_Get(id);
+    return surface != nullptr && Texture_DrawScaled(surface->texture, 0.0f, 0.0f, x, y, xScale, yScale,
+                                                    angle * kDegreesToRadians, colour, alpha);
+}
+
+bool Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha)
+{
+    const Surface* surface = Surface_Get(id);
+    if (surface == nullptr || width <= 0.0f || height <= 0.0f || surface->width <= 0 || surface->height <= 0)
+        return false;
+    return Texture_DrawScaled(surface->texture, 0.0f, 0.0f, x, y, width / static_cast<float>(surface->width),
+                              height / static_cast<float>(surface->height), 0.0f, colour, alpha);
+}
+
+bool Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
+                      float yScale, uint32_t colour, float alpha)
+{
+    const Surface* surface = Surface_Get(id);
+    if (surface == nullptr) {
+        ReportRuntimeError("Trying to use non-existing surface.", false);
+        return false;
+    }
+    return Texture_DrawPart(surface->texture, left, top, width, height, x, y, xScale, yScale, 0.0f, colour, alpha);
+}
+
+bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
+                         float xScale, float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                         float alpha)
+{
+    const Surface* surface = Surface_Get(id);
+    return surface != nullptr && Texture_DrawGeneral(surface->texture, left, top, width, height, x, y, xScale,
+                                                     yScale, angle * kDegreesToRadians, c1, c2, c3, c4, alpha);
+}
+
+bool Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale, bool tileHorizontally,
+                       bool tileVertically, float regionX, float regionY, float regionWidth, float regionHeight,
+                       uint32_t colour, float alpha)
+{
+    const Surface* surface = Surface_Get(id);
+    return surface != nullptr &&
+           Texture_DrawTiled(surface->texture, 0.0f, 0.0f, x, y, xScale, yScale, tileHorizontally, tileVertically,
+                             regionX, regionY, regionWidth, regionHeight, colour, alpha);
+}
+
+void Surface_InstallHooks()
+{
+    g_RendererHooks.freeAllSurfaces = Surface_FreeAll;
+}

@@ -1,0 +1,134 @@
+// Surfaces on Mesa: the target stack's limits with their messages and its
+// balance after a refused set, drawing into a surface and back, and the
+// application surface's copy letterboxed onto the frame.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../render/RenderTestSupport.h"
+#include "draw/FrameDraw.h"
+#include "draw/Primitives.h"
+#include "draw/Surface.h"
+#include "render/DrawState.h"
+#include "render/VertexBuilder.h"
+#include "vm/ErrorTestSupport.h"
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kRed = 0xFF0000FFu;
+
+class SurfaceTest : public GpuTest {
+protected:
+    void SetUp() override
+    {
+        GpuTest::SetUp();
+        Surface_InstallHooks();
+        ASSERT_TRUE(Start_Frame());
+        Draw_Clear(kBlack);
+        Draw_SetColour(0xFFFFFF);
+        Draw_SetAlpha(1.0f);
+    }
+    void TearDown() override
+    {
+        while (Surface_GetStackDepth() > 0)
+            Surface_ResetTarget();
+        Surface_FreeAll();
+        VertexBuilder_NewFrame();
+        GpuTest::TearDown();
+    }
+    ErrorGuard errors;
+};
+
+TEST(AppSurfacePlacementTest, KeepingTheAspectLetterboxesTheSurface)
+{
+    struct Case {
+        int sw, sh, w, h;
+        bool keep;
+        float left, top, width, height;
+    };
+    const Case cases[] = {
+        {640, 480, 1280, 720, true, 160, 0, 960, 720},  // bars left and right
+        {640, 480, 1280, 720, false, 0, 0, 1280, 720}, // stretched
+        {640, 360, 640, 480, true, 0, 60, 640, 360},    // bars above and below
+        {320, 240, 640, 480, true, 0, 0, 640, 480},     // same aspect
+        {0, 240, 640, 480, true, 0, 0, 640, 480},       // no surface size: all of it
+    };
+    for (const Case& c : cases) {
+        const AppSurfacePlacement p = Render_AppSurfacePlacement(c.sw, c.sh, c.w, c.h, c.keep);
+        EXPECT_FLOAT_EQ(p.left, c.left) << c.sw << "x" << c.sh << " on " << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(p.top, c.top) << c.sw << "x" << c.sh << " on " << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(p.right - p.left, c.width) << c.sw << "x" << c.sh << " on " << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(p.bottom - p.top, c.height) << c.sw << "x" << c.sh << " on " << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(SurfaceTest, TheSeventeenthNestedSetIsTakenAndTheEighteenthReported)
+{
+    const int32_t id = Surface_Create(16, 16, -1);
+    ASSERT_GE(id, 0);
+    for (int n = 1; n <= SURFACE_STACK_SIZE; ++n)
+        ASSERT_TRUE(Surface_SetTarget(0, id)) << "set " << n;
+    EXPECT_EQ(Surface_GetStackDepth(), 17);
+    EXPECT_FALSE(Surface_SetTarget(0, id));
+    EXPECT_NE(errors.Take().find(
+                  "Surface stack is full - ensure surface_reset_target() is called for each surface_set_target()."),
+              std::string::npos);
+    EXPECT_EQ(Surface_GetStackDepth(), 17);
+    for (int n = 1; n <= SURFACE_STACK_SIZE; ++n)
+        ASSERT_TRUE(Surface_ResetTarget()) << "reset " << n;
+    EXPECT_EQ(Surface_GetTarget(), -1);
+    EXPECT_FALSE(errors.Occurred());
+}
+
+TEST_F(SurfaceTest, ASetTheRendererRefusesLeavesTheStackBalanced)
+{
+    // Each different surface takes a level of the renderer's target stack,
+    // which runs out before the surface stack does.
+    std::vector<int32_t> ids;
+    int accepted = 0;
+    for (int n = 0; n < 10; ++n) {
+        ids.push_back(Surface_Create(8, 8, -1));
+        if (!Surface_SetTarget(0, ids.back()))
+            break;
+        ++accepted;
+    }
+    ASSERT_LT(accepted, 10) << "the renderer's levels never ran out";
+    EXPECT_NE(errors.Take().find(
+                  "surface stack is full - ensure surface_reset_target() is called for each surface_set_target()."),
+              std::string::npos);
+    EXPECT_EQ(Surface_GetStackDepth(), accepted) << "the refused set left no entry";
+    EXPECT_EQ(Surface_GetTarget(), ids[accepted - 1]);
+    // One reset per accepted set empties the stack; one more is unbalanced.
+    for (int n = 0; n < accepted; ++n)
+        ASSERT_TRUE(Surface_ResetTarget()) << "reset " << n;
+    EXPECT_EQ(Surface_GetTarget(), -1);
+    EXPECT_FALSE(errors.Occurred());
+    EXPECT_FALSE(Surface_ResetTarget());
+    EXPECT_NE(errors.Take().find("Unbalanced surface stack. you are trying to pop a surface that has not been set."),
+              std::string::npos);
+}
+
+TEST_F(SurfaceTest, IdsOnlyGoUpAndAResizeOfATargetIsRefused)
+{
+    const int32_t first = Surface_Create(8, 8, -1);
+    Surface_Free(first, false);
+    const int32_t second = Surface_Create(8, 8, -1);
+    EXPECT_GT(second, first) << "a freed id is not given out again";
+    EXPECT_FALSE(Surface_Exists(first));
+    ASSERT_TRUE(Surface_SetTarget(0, second));
+    EXPECT_FALSE(Surface_Resize(second, 4, 4));
+    EXPECT_NE(errors.Take().find("Surface in use via surface_set_target()."), std::string::npos);
+    EXPECT_EQ(Surface_GetWidth(second), 8);
+    ASSERT_TRUE(Surface_ResetTarget());
+    EXPECT_TRUE(Surface_Resize(second, 4, 2));
+    EXPECT_EQ(Surface_GetWidth(second), 4);
+    EXPECT_EQ(Surface_GetHeight(second), 2);
+    EXPECT_EQ(Surface_GetWidth(second + 100), -1);
+    EXPECT_FALSE(Surface_SetTarget(0, second + 100));
+    EXPECT_NE(errors.Take().find("Trying to set a surface target that does not exist."), std::string::npos);
+    EXPECT_EQ(Surface_GetStackDepth(), 0);
+}
+
+} // namespace

@@ -1,0 +1,103 @@
+// Frame drawing in the running program: the draw events of a frame in their
+// order, once per visible view for the room's own passes, and the
+// application surface made at the window's size.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "draw/Surface.h"
+#include "e2e/GameRun.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+std::vector<std::string> s_record;
+
+void F_Record(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount >= 1)
+        s_record.emplace_back(GetArgString(args, 0));
+    result->kind = KIND_UNDEFINED;
+}
+
+std::string Recorder(const char* entry, const char* text)
+{
+    return std::string(".entry ") + entry + "\n    push.s \"" + text +
+           "\"\n    conv.s.v\n    call.i record 1\n    popz.v\n    exit.i\n";
+}
+
+std::string DrawProbeGame(const char* roomWords = "", const char* viewLines = "")
+{
+    std::string game = "game name=\"DrawProbe\" width=64 height=48\ncode\n";
+    game += Recorder("ev_pre", "pre") + Recorder("ev_begin", "begin") + Recorder("ev_draw", "draw") +
+            Recorder("ev_end", "end") + Recorder("ev_post", "post") + Recorder("ev_gui_begin", "gui begin") +
+            Recorder("ev_gui", "gui") + Recorder("ev_gui_end", "gui end");
+    game += R"(end
+object o_probe
+    event draw 76 code=ev_pre
+    event draw 72 code=ev_begin
+    event draw 0 code=ev_draw
+    event draw 73 code=ev_end
+    event draw 77 code=ev_post
+    event draw 74 code=ev_gui_begin
+    event draw 64 code=ev_gui
+    event draw 75 code=ev_gui_end
+end
+room rm_probe width=64 height=48 speed=60 colour=0x0000FF show_colour=1 )";
+    game += roomWords;
+    game += "\n";
+    game += viewLines;
+    game += "    instance o_probe x=10 y=10\nend\n";
+    return game;
+}
+
+void StartDrawProbe(GameRun* run, const std::string& game)
+{
+    s_record.clear();
+    BuiltinFunction_Register("record", F_Record, 1, 0);
+    run->WriteGame(game.c_str());
+    run->Start();
+    s_record.clear();
+}
+
+TEST(FrameDrawTest, DrawEventsRunInTheirOrderEachFrame)
+{
+    GameRun run;
+    StartDrawProbe(&run, DrawProbeGame());
+    ASSERT_EQ(run.Frames(2), 2);
+    const std::vector<std::string> frame = {"pre", "begin", "draw", "end", "post", "gui begin", "gui", "gui end"};
+    std::vector<std::string> expected = frame;
+    expected.insert(expected.end(), frame.begin(), frame.end());
+    EXPECT_EQ(s_record, expected);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(FrameDrawTest, TheRoomIsDrawnOncePerVisibleView)
+{
+    GameRun run;
+    StartDrawProbe(&run, DrawProbeGame("views=1", R"(    view 0 visible=1 width=32 height=48 port_width=32 port_height=48
+    view 1 visible=0
+    view 2 visible=1 x=32 width=32 height=48 port_x=32 port_width=32 port_height=48
+)"));
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_EQ(s_record, (std::vector<std::string>{"pre", "begin", "draw", "end", "begin", "draw", "end", "post",
+                                                  "gui begin", "gui", "gui end"}));
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(FrameDrawTest, TheApplicationSurfaceTakesTheWindowSizeAndTheStackEndsEmpty)
+{
+    GameRun run;
+    StartDrawProbe(&run, DrawProbeGame());
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_TRUE(Surface_Exists(g_AppSurface.id));
+    EXPECT_EQ(Surface_GetWidth(g_AppSurface.id), 64);
+    EXPECT_EQ(Surface_GetHeight(g_AppSurface.id), 48);
+    EXPECT_EQ(Surface_GetStackDepth(), 0);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+} // namespace
