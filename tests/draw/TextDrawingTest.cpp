@@ -63,7 +63,8 @@ protected:
         HostGpu_ClearRenderTarget(GR_D3D_Device, ScreenCopy(), kClear);
     }
     // A 256 x 128 sheet: columns 0-3 red (glyph 'A', 4 x 8), columns 8-14
-    // green (glyph 'B', 7 x 8), the rest transparent.
+    // green (glyph 'B', 7 x 8), columns 16-23 white (glyph 'C', 8 x 8), the
+    // rest transparent.
     int SheetTexture()
     {
         std::vector<uint32_t> pixels(256 * 128, 0);
@@ -72,6 +73,8 @@ protected:
                 pixels[y * 256 + x] = kRed;
             for (int x = 8; x < 15; ++x)
                 pixels[y * 256 + x] = kGreen;
+            for (int x = 16; x < 24; ++x)
+                pixels[y * 256 + x] = 0xFFFFFFFFu;
         }
         const int id = Texture_CreateFromPixels(256, 128, pixels.data(), 256 * 128 * 4);
         textures.push_back(id);
@@ -80,8 +83,8 @@ protected:
     // Characters 'A' and 'B' over the sheet.
     void MakeSheetFont(CFontVT* font)
     {
-        const uint8_t table[] = {0, 0, 4, 8, 8, 0, 7, 8};
-        font->CreateDefaultFromTable(table, 'A', 'B', SheetTexture());
+        const uint8_t table[] = {0, 0, 4, 8, 8, 0, 7, 8, 16, 0, 8, 8};
+        font->CreateDefaultFromTable(table, 'A', 'C', SheetTexture());
     }
     std::vector<int> textures;
 };
@@ -111,6 +114,41 @@ TEST_F(TextDrawingTest, GlyphsComeFromTheSheetAndThePenMovesByEachAdvance)
     EXPECT_EQ(PixelAt(ScreenCopy(), 19, 16), kGreen);
     EXPECT_EQ(PixelAt(ScreenCopy(), 22, 12), kBlack);   // past B's 7 columns
     EXPECT_EQ(PixelAt(ScreenCopy(), 12, 20), kBlack);   // below the 8 rows
+}
+
+TEST_F(TextDrawingTest, RotatedLineRunsUpTheScreenAtNinetyDegrees)
+{
+    CFontVT font;
+    MakeSheetFont(&font);
+    // Counter-clockwise: the glyph's width runs up from (30, 30), its
+    // height to the right.
+    font.DrawTextTransformed(30, 30, u"A", 1, 1, 90, 0xFFFFFF, 1.0f);
+    VertexBuilder_Flush();
+    EXPECT_EQ(PixelAt(ScreenCopy(), 34, 28), kRed);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 34, 23), kBlack);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 27, 28), kBlack);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 40, 28), kBlack);
+}
+
+TEST_F(TextDrawingTest, CornerColoursAreSpreadOverTheWholeLine)
+{
+    CFontVT font;
+    MakeSheetFont(&font);
+    // Red on the left, blue on the right, over two white glyphs.
+    font.DrawTextColour(10, 10, u"CC", 0x0000FF, 0xFF0000, 0xFF0000, 0x0000FF, 1.0f);
+    VertexBuilder_Flush();
+    const uint32_t left = PixelAt(ScreenCopy(), 10, 12);
+    const uint32_t middle = PixelAt(ScreenCopy(), 18, 12);
+    const uint32_t right = PixelAt(ScreenCopy(), 25, 12);
+    auto red = [](uint32_t c) { return static_cast<int>(c & 0xFF); };
+    auto blue = [](uint32_t c) { return static_cast<int>(c >> 16 & 0xFF); };
+    EXPECT_GT(red(left), 230);
+    EXPECT_LT(blue(left), 25);
+    EXPECT_GT(blue(right), 230);
+    EXPECT_LT(red(right), 25);
+    // The second glyph starts half way: its left edge is half red, half blue.
+    EXPECT_NEAR(red(middle), 128, 20);
+    EXPECT_NEAR(blue(middle), 128, 20);
 }
 
 TEST_F(TextDrawingTest, CentredLineOfWidthElevenStartsFivePixelsLeft)
