@@ -157,6 +157,8 @@ bool InitGraphics()
     // countdown is the one the display reads.
     FramePacing_SetWaitRoutine(PacingWait);
     Display_ShareResetCountdown(&DisplayResetCountdown);
+    // Every frame is drawn into the screen copy, made at the window's size.
+    Display_SetScreenCopySize(MainWindow.clientWidth, MainWindow.clientHeight);
     if (!GR_D3D_Init(MainWindow.handle, MainWindow.clientWidth, MainWindow.clientHeight, MainWindow.settings.infoFlags))
         return false;
     Window_BringToFront();

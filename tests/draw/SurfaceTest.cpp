@@ -131,4 +131,22 @@ TEST_F(SurfaceTest, IdsOnlyGoUpAndAResizeOfATargetIsRefused)
     EXPECT_EQ(Surface_GetStackDepth(), 0);
 }
 
+TEST_F(SurfaceTest, ALetterboxedCopyLeavesBarsAtTheSides)
+{
+    const int32_t id = Surface_Create(32, 32, -1);
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, id));
+    Draw_Clear(kRed);
+    ASSERT_TRUE(Surface_ResetTarget());
+    g_AppSurface = AppSurfaceSize{id, 32, 32};
+    Render_DrawAppSurface(id, 0, 0, kWidth, kHeight, true, false, true);
+    g_AppSurface = AppSurfaceSize{};
+    // 32 x 32 on 64 x 48: 48 wide from 8, the whole height.
+    const std::vector<uint32_t> row = ReadBack(ScreenCopy(), 0, 20, kWidth, 1);
+    for (int x = 0; x < kWidth; ++x)
+        EXPECT_EQ(row[x], x >= 8 && x < 56 ? kRed : kBlack) << "column " << x;
+    EXPECT_EQ(PixelAt(ScreenCopy(), 30, 0), kRed);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 30, 47), kRed);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // Frame drawing in the running program: the draw events of a frame in their
-// order, once per visible view for the room's own passes, and the
-// application surface made at the window's size.
+// order, once per visible view for the room's own passes, and the room's
+// colour reaching the frame through the application surface made at the
+// window's size.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "draw/Surface.h"
 #include "e2e/GameRun.h"
+#include "render/Display.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
@@ -88,7 +90,7 @@ TEST(FrameDrawTest, TheRoomIsDrawnOncePerVisibleView)
     EXPECT_EQ(run.Finish(), 0);
 }
 
-TEST(FrameDrawTest, TheApplicationSurfaceTakesTheWindowSizeAndTheStackEndsEmpty)
+TEST(FrameDrawTest, TheRoomColourReachesTheFrameThroughTheApplicationSurface)
 {
     GameRun run;
     StartDrawProbe(&run, DrawProbeGame());
@@ -97,6 +99,8 @@ TEST(FrameDrawTest, TheApplicationSurfaceTakesTheWindowSizeAndTheStackEndsEmpty)
     EXPECT_EQ(Surface_GetWidth(g_AppSurface.id), 64);
     EXPECT_EQ(Surface_GetHeight(g_AppSurface.id), 48);
     EXPECT_EQ(Surface_GetStackDepth(), 0);
+    EXPECT_EQ(Graphics_GetPixel(5, 5), 0xFF0000FFu);
+    EXPECT_EQ(Graphics_GetPixel(63, 47), 0xFF0000FFu);
     EXPECT_EQ(run.Finish(), 0);
 }
 
