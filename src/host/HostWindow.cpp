@@ -71,7 +71,18 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
     HostWindow* window = EventWindow(event.windowID);
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
-        Post(window, WM_CLOSE, 0, 0, 0);
+        // Alt+F4 reaches the program only as the window manager's close
+        // request; with Alt still held it is passed on as the key, which
+        // the window procedure handles as the close it stands for.
+        // Its release never comes, so it is released at once.
+        if ((SDL_GetModState() & KMOD_ALT) != 0 && (SDL_GetModState() & KMOD_CTRL) == 0) {
+            const int64_t keyData = 1 | (static_cast<int64_t>(SDL_SCANCODE_F4) << 16);
+            const int modifiers = ModifierBits(SDL_GetModState());
+            Post(window, WM_SYSKEYDOWN, 115, keyData, modifiers);
+            Post(window, WM_SYSKEYUP, 115, keyData | KEYDATA_REPEAT | KEYDATA_RELEASED, modifiers);
+        } else {
+            Post(window, WM_CLOSE, 0, 0, 0);
+        }
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         Post(window, WM_ACTIVATEAPP, 1, 0, 0);

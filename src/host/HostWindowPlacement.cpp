@@ -38,6 +38,26 @@ bool HostWindow_IsVisible(HostWindow* window)
     return window != nullptr && (SDL_GetWindowFlags(ToSdl(window)) & SDL_WINDOW_SHOWN) != 0;
 }
 
+int HostDisplay_GetCount()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        return 0;
+    const int count = SDL_GetNumVideoDisplays();
+    return count > 0 ? count : 0;
+}
+
+bool HostDisplay_GetBounds(int index, int* x, int* y, int* width, int* height)
+{
+    SDL_Rect bounds;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDisplayBounds(index, &bounds) != 0)
+        return false;
+    *x = bounds.x;
+    *y = bounds.y;
+    *width = bounds.w;
+    *height = bounds.h;
+    return true;
+}
+
 void HostWindow_SetSizeLimits(HostWindow* window, int minWidth, int minHeight, int maxWidth, int maxHeight)
 {
     if (window == nullptr)

@@ -36,6 +36,7 @@
 #include "platform/VariableSources.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
+#include "platform/WindowOpsFunctions.h"
 #include "platform/WindowOpsMapping.h"
 #include "render/Display.h"
 #include "render/FramePacing.h"
@@ -79,13 +80,17 @@ void TraceFromOptionsFile(bool on)
 // The miscellaneous group: the event built-ins open it and the game-speed
 // built-ins close it. The alarm built-ins belong after the debug built-ins
 // and before the variable built-ins, but those two runs are registered
-// together, so the alarms come just before them.
+// together, so the alarms come just before them; the clipboard built-ins
+// belong between the variable and the date built-ins, and come after both.
 void RegisterMiscGroup()
 {
     Function_Event_Init();
+    WindowOps_RegisterHandleBuiltins();
     Function_Debug_Init();
+    WindowOps_RegisterTitleBuiltins();
     Function_Alarm_Init();
     Function_Misc_Init();
+    WindowOps_RegisterClipboardBuiltins();
     Function_GameSpeed_Init();
 }
 

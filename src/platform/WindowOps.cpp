@@ -270,6 +270,40 @@ void Window_SetMousePosition(int x, int y)
         HostInput_WarpMouse(MainWindow.handle, x, y);
 }
 
+double* Window_GetVisibleRects(double x1, double y1, double x2, double y2, int* count)
+{
+    *count = 0;
+    const int outputs = HostDisplay_GetCount();
+    if (outputs <= 0)
+        return nullptr;
+    auto* block = static_cast<double*>(MEM_ALLOC(sizeof(double) * 8 * static_cast<size_t>(outputs)));
+    if (block == nullptr)
+        return nullptr;
+    for (int n = 0; n < outputs; ++n) {
+        double* out = block + 8 * n;
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        HostDisplay_GetBounds(n, &x, &y, &width, &height);
+        const double left = x > x1 ? x : x1;
+        const double top = y > y1 ? y : y1;
+        const double right = x + width < x2 ? x + width : x2;
+        const double bottom = y + height < y2 ? y + height : y2;
+        const bool overlap = left < right && top < bottom;
+        out[0] = overlap ? left : 0.0;
+        out[1] = overlap ? top : 0.0;
+        out[2] = overlap ? right : 0.0;
+        out[3] = overlap ? bottom : 0.0;
+        out[4] = x;
+        out[5] = y;
+        out[6] = x + width;
+        out[7] = y + height;
+    }
+    *count = outputs;
+    return block;
+}
+
 bool Window_GetVisible()
 {
     return HostWindow_IsVisible(MainWindow.handle);

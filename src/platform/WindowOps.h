@@ -47,6 +47,12 @@ int Window_GetMouseX();
 int Window_GetMouseY();
 // Moves the cursor, only while the window has the focus.
 void Window_SetMousePosition(int x, int y);
+// Per display output, 8 numbers: the part of the rectangle (x1, y1) ..
+// (x2, y2) on that output (left, top, right, bottom; all 0 when they do not
+// overlap), then the output's desktop rectangle (left, top, right, bottom).
+// A new block from the memory manager (MemFree it), null with count 0 when
+// there are no outputs.
+double* Window_GetVisibleRects(double x1, double y1, double x2, double y2, int* count);
 // The flag behind window_get_visible: the window exists and is shown.
 bool Window_GetVisible();
 // Back to the start of a pass: no caption kept, colour and limits cleared.

@@ -1,0 +1,91 @@
+// The window handle, priority, title and clipboard built-ins (see
+// WindowOpsFunctions.h).
+#include "platform/WindowOpsFunctions.h"
+
+#include <cstdint>
+
+#include "host/HostClipboard.h"
+#include "host/HostPriority.h"
+#include "host/HostWindow.h"
+#include "platform/Window.h"
+#include "render/Display.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Results.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+void SetHandle(ScriptValue* result, bool exists)
+{
+    ReleaseValue(result);
+    result->ptr = reinterpret_cast<void*>(static_cast<uintptr_t>(exists ? 1 : 0));
+    result->flags = 0;
+    result->kind = KIND_PTR;
+}
+
+void F_WindowHandle(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+{
+    SetHandle(result, MainWindow.handle != nullptr);
+}
+
+void F_WindowDevice(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+{
+    SetHandle(result, GR_D3D_Device != nullptr);
+}
+
+void F_SetProgramPriority(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    HostPriority_Set(GetArgInt32(args, 0));
+}
+
+void F_SetApplicationTitle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    const char* title = GetArgString(args, 0);
+    if (MainWindow.handle != nullptr)
+        HostWindow_SetCaption(MainWindow.handle, title);
+}
+
+void F_ClipboardHasText(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+{
+    Result_SetReal(result, HostClipboard_HasText() ? 1.0 : 0.0);
+}
+
+void F_ClipboardGetText(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+{
+    char* text = HostClipboard_GetText();
+    SetStringValue(result, text != nullptr ? text : "");
+    HostClipboard_Free(text);
+}
+
+void F_ClipboardSetText(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    HostClipboard_SetText(GetArgString(args, 0));
+}
+
+} // namespace
+
+void WindowOps_RegisterHandleBuiltins()
+{
+    BuiltinFunction_Register("window_handle", F_WindowHandle, 0, 0);
+    BuiltinFunction_Register("window_device", F_WindowDevice, 0, 0);
+}
+
+void WindowOps_RegisterTitleBuiltins()
+{
+    BuiltinFunction_Register("set_program_priority", F_SetProgramPriority, 1, 0);
+    BuiltinFunction_Register("set_application_title", F_SetApplicationTitle, 1, 0);
+}
+
+void WindowOps_RegisterClipboardBuiltins()
+{
+    BuiltinFunction_Register("clipboard_has_text", F_ClipboardHasText, 0, 0);
+    BuiltinFunction_Register("clipboard_set_text", F_ClipboardSetText, 1, 0);
+    BuiltinFunction_Register("clipboard_get_text", F_ClipboardGetText, 0, 0);
+}

@@ -1,0 +1,123 @@
+// The mouse events of a running game: which instances the positional events
+// reach, enter and leave as the mouse moves, the order of the held-button
+// and press events in the two runtimes, the wheel, and no mouse events at
+// all while the window is hidden.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "e2e/GameRun.h"
+#include "host/WindowMessage.h"
+#include "platform/InputEvents.h"
+#include "platform/Window.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Instance.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+std::vector<std::string> s_notes;
+
+void F_Note(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    result->kind = KIND_UNDEFINED;
+    if (argCount >= 1)
+        s_notes.emplace_back(GetArgString(args, 0));
+}
+
+// Instances here have no sprite: a point within 10 pixels of one counts as
+// on it.
+bool NearInstance(CInstance* instance, float x, float y)
+{
+    return std::fabs(x - instance->m_x) <= 10.0f && std::fabs(y - instance->m_y) <= 10.0f;
+}
+
+std::string Say(const char* entry, const char* text)
+{
+    return std::string(".entry ") + entry + "\n    push.s \"" + text +
+           "\"\n    conv.s.v\n    call.i note 1\n    popz.v\n    exit.i\n";
+}
+
+std::string MouseGame(bool version2)
+{
+    std::string game = std::string("game name=\"Mouse\" width=320 height=200") + (version2 ? " v2=1" : "") +
+                       "\ncode\n";
+    game += Say("ev_left_button", "left button") + Say("ev_no_button", "no button") +
+            Say("ev_left_press", "left press") + Say("ev_enter", "enter") + Say("ev_leave", "leave") +
+            Say("ev_global_left_button", "global left button") + Say("ev_wheel_up", "wheel up");
+    game += R"(end
+object o_target
+    event mouse 0 code=ev_left_button
+    event mouse 3 code=ev_no_button
+    event mouse 4 code=ev_left_press
+    event mouse 10 code=ev_enter
+    event mouse 11 code=ev_leave
+    event mouse 50 code=ev_global_left_button
+    event mouse 60 code=ev_wheel_up
+end
+room rm_mouse width=320 height=200 speed=60
+    instance o_target x=100 y=100
+end
+)";
+    return game;
+}
+
+void Send(uint32_t message, uint64_t wParam, int x, int y)
+{
+    Window_WndProc({MainWindow.handle, message, wParam, WindowMessage_PackWords(x, y), 0});
+}
+
+using Notes = std::vector<std::string>;
+
+struct Step {
+    void (*play)();
+    Notes legacy;
+    Notes version2;
+};
+
+TEST(InputEventsTest, MouseEventsFollowThePointer)
+{
+    const Step kSteps[] = {
+        {[] { Send(WM_MOUSEMOVE, 0, 100, 100); }, {"no button", "enter"}, {"no button", "enter"}},
+        {[] { Send(WM_LBUTTONDOWN, 1, 100, 100); },
+         {"left button", "global left button", "left press"},
+         {"left press", "left button", "global left button"}},
+        {[] { Send(WM_MOUSEMOVE, 1, 200, 150); }, {"global left button", "leave"}, {"global left button", "leave"}},
+        {[] {
+             Send(WM_LBUTTONUP, 0, 200, 150);
+             Send(WM_MOUSEWHEEL, static_cast<uint64_t>(120) << 16, 200, 150);
+         },
+         {"wheel up"},
+         {"wheel up"}},
+        {[] { Send(WM_MOUSEMOVE, 0, 95, 105); }, {"no button", "enter"}, {"no button", "enter"}},
+    };
+    for (bool version2 : {false, true}) {
+        SCOPED_TRACE(version2 ? "version 2" : "legacy");
+        GameRun run;
+        BuiltinFunction_Register("note", F_Note, 1, 0);
+        run.WriteGame(MouseGame(version2).c_str());
+        run.Start();
+        InputEvents_SetPointTest(NearInstance);
+        for (size_t n = 0; n < sizeof kSteps / sizeof kSteps[0]; ++n) {
+            s_notes.clear();
+            kSteps[n].play();
+            ASSERT_EQ(run.Frames(1), 1);
+            EXPECT_EQ(s_notes, version2 ? kSteps[n].version2 : kSteps[n].legacy) << "step " << n;
+        }
+        // A hidden window gets no mouse events at all.
+        SDL_HideWindow(reinterpret_cast<SDL_Window*>(MainWindow.handle));
+        s_notes.clear();
+        Send(WM_LBUTTONDOWN, 1, 95, 105);
+        ASSERT_EQ(run.Frames(1), 1);
+        EXPECT_EQ(s_notes, Notes{});
+        InputEvents_SetPointTest(nullptr);
+        EXPECT_EQ(run.Finish(), 0);
+    }
+}
+
+} // namespace
