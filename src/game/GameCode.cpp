@@ -1,0 +1,128 @@
+// The compiled routines' access to values, variables and built-ins.
+#include "game/GameCode.h"
+
+#include "vm/Calls.h"
+#include "vm/Code.h"
+#include "vm/Instance.h"
+#include "vm/ObjectBase.h"
+#include "vm/Results.h"
+#include "vm/ValueCompare.h"
+#include "vm/ValueConvert.h"
+#include "vm/VarAccess.h"
+#include "vm/Variables.h"
+
+namespace {
+
+// The id the loader resolved for a name of GAME_RESOLVED_NAMES.
+int32_t ResolvedId(int32_t name)
+{
+    return GameVariableNames[GameVar::Count + name].slot;
+}
+
+int Compare(const ScriptValue& a, const ScriptValue& b, bool ordering)
+{
+    return CompareValues(&a, &b, GAME_EPSILON, ordering);
+}
+
+}  // namespace
+
+GameValue Game_Real(double number)
+{
+    GameValue value;
+    Result_SetReal(&value, number);
+    return value;
+}
+
+GameValue Game_String(const char* text)
+{
+    GameValue value;
+    SetStringValue(&value, text);
+    return value;
+}
+
+ScriptValue& Game_Global(int32_t slot)
+{
+    return *GlobalObject->SlotRef(slot);
+}
+
+ScriptValue& Game_Own(CInstance* self, int32_t slot)
+{
+    return *self->SlotRef(slot);
+}
+
+GameValue Game_GetBuiltinVar(CInstance* self, int32_t name, int32_t arrayIndex)
+{
+    GameValue value;
+    Variable_Get(self, ResolvedId(name), arrayIndex, &value);
+    return value;
+}
+
+void Game_SetBuiltinVar(CInstance* self, int32_t name, const ScriptValue& value, int32_t arrayIndex)
+{
+    Variable_Set(self, ResolvedId(name), arrayIndex, &value);
+}
+
+GameValue Game_GetBuiltinVarOf(int32_t target, int32_t name, int32_t arrayIndex)
+{
+    GameValue value;
+    Variable_GetChecked(target, ResolvedId(name), arrayIndex, &value);
+    return value;
+}
+
+GameValue Game_GetSlotOn(const ScriptValue& target, int32_t slot)
+{
+    GameValue value;
+    Variable_GetSlotOnTarget(ValueToInt32(&target), slot, GAME_NO_INDEX, &value);
+    return value;
+}
+
+void Game_SetSlotOn(const ScriptValue& target, int32_t slot, const ScriptValue& value)
+{
+    Variable_SetSlotOnTarget(ValueToInt32(&target), slot, GAME_NO_INDEX, &value);
+}
+
+GameValue Game_Call(CInstance* self, CInstance* other, int32_t builtin, std::initializer_list<GameValue> args)
+{
+    constexpr size_t kMaxArgs = 16;
+    ScriptValue* pointers[kMaxArgs];
+    int32_t count = 0;
+    for (const GameValue& arg : args) {
+        if (static_cast<size_t>(count) == kMaxArgs)
+            break;
+        pointers[count++] = const_cast<GameValue*>(&arg);
+    }
+    GameValue result;
+    SetValueUndefined(&result);
+    VM_CallBuiltin(self, other, &result, count, GameBuiltinNames[builtin].index, pointers);
+    return result;
+}
+
+bool Game_Equal(const ScriptValue& a, const ScriptValue& b)
+{
+    return Compare(a, b, false) == 0;
+}
+
+bool Game_Less(const ScriptValue& a, const ScriptValue& b)
+{
+    return Compare(a, b, true) < 0;
+}
+
+bool Game_LessEqual(const ScriptValue& a, const ScriptValue& b)
+{
+    return Compare(a, b, true) <= 0;
+}
+
+bool Game_Greater(const ScriptValue& a, const ScriptValue& b)
+{
+    return Compare(a, b, true) > 0;
+}
+
+bool Game_GreaterEqual(const ScriptValue& a, const ScriptValue& b)
+{
+    return Compare(a, b, true) >= 0;
+}
+
+bool Game_True(const ScriptValue& value)
+{
+    return ValueToBool(&value);
+}

@@ -1,0 +1,7 @@
+// The typed entries of the runtime that the game's routines call directly,
+// skipping the registry: input, draw state and instance queries.
+#pragma once
+
+#include "instance/InstanceFunctions.h"
+#include "platform/InputState.h"
+#include "render/DrawState.h"
