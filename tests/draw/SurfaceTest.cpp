@@ -8,9 +8,12 @@
 
 #include "../render/RenderTestSupport.h"
 #include "draw/FrameDraw.h"
+#include "draw/PixelReadback.h"
 #include "draw/Primitives.h"
 #include "draw/Surface.h"
 #include "render/DrawState.h"
+#include "render/TextureTable.h"
+#include "vm/MemoryManager.h"
 #include "render/VertexBuilder.h"
 #include "vm/ErrorTestSupport.h"
 
@@ -147,6 +150,98 @@ TEST_F(SurfaceTest, ALetterboxedCopyLeavesBarsAtTheSides)
         EXPECT_EQ(row[x], x >= 8 && x < 56 ? kRed : kBlack) << "column " << x;
     EXPECT_EQ(PixelAt(ScreenCopy(), 30, 0), kRed);
     EXPECT_EQ(PixelAt(ScreenCopy(), 30, 47), kRed);
+}
+
+// A texel no two nearby texels share.
+uint32_t Texel(int x, int y)
+{
+    return 0xFF000000u | static_cast<uint32_t>(x + 1) | static_cast<uint32_t>(y + 1) << 8;
+}
+
+TEST_F(SurfaceTest, ReadsPartlyOutsideTheTextureGiveZerosWhereTheyMiss)
+{
+    std::vector<uint32_t> pixels(8 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            pixels[y * 8 + x] = Texel(x, y);
+    const int texture = Texture_CreateFromPixels(8, 8, pixels.data(), 8 * 8 * 4);
+    ASSERT_GE(texture, 0);
+    GPUTexture* gpu = Texture_GetGPUTexture(texture);
+
+    struct Case {
+        int x, y, width, height;
+    };
+    const Case cases[] = {{-2, -2, 4, 4}, {6, 5, 4, 4}, {0, 0, 8, 8}, {3, -1, 2, 10}};
+    for (const Case& c : cases) {
+        uint32_t* read = GPUTexture_ReadPixels(gpu, c.x, c.y, c.width, c.height);
+        ASSERT_NE(read, nullptr) << c.x << "," << c.y;
+        for (int row = 0; row < c.height; ++row) {
+            for (int column = 0; column < c.width; ++column) {
+                const int tx = c.x + column;
+                const int ty = c.y + row;
+                const bool inside = tx >= 0 && ty >= 0 && tx < 8 && ty < 8;
+                EXPECT_EQ(read[row * c.width + column], inside ? Texel(tx, ty) : 0u)
+                    << "case " << c.x << "," << c.y << " at " << column << "," << row;
+            }
+        }
+        MemFree(read);
+    }
+    EXPECT_EQ(GPUTexture_ReadPixels(gpu, 8, 0, 2, 2), nullptr) << "wholly outside";
+    EXPECT_EQ(GPUTexture_ReadPixels(gpu, -3, 0, 3, 2), nullptr) << "wholly outside";
+    Texture_Free(texture);
+}
+
+TEST_F(SurfaceTest, WritesAreClippedAndGrabsOutsideTheSurfaceAreReported)
+{
+    const int32_t id = Surface_Create(4, 4, -1);
+    ASSERT_GE(id, 0);
+    GPUTexture* gpu = Texture_GetGPUTexture(Surface_GetTexture(id));
+    ASSERT_TRUE(Surface_SetTarget(0, id));
+    Draw_Clear(kBlack);
+    ASSERT_TRUE(Surface_ResetTarget());
+    const uint32_t block[9] = {Texel(0, 0), Texel(1, 0), Texel(2, 0), Texel(0, 1), Texel(1, 1),
+                               Texel(2, 1), Texel(0, 2), Texel(1, 2), Texel(2, 2)};
+    GPUTexture_WritePixels(block, gpu, 2, -1, 3, 3); // only (0..1, 1..2) of the block lands
+    ConsoleCapture capture;
+    uint32_t* read = Surface_GrabRect(id, 0, 0, 5, 4);
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(capture.console.text.find("Trying to grab data from outside surface bounds: x = 0, y = 0, w = 5, h = 4"),
+              std::string::npos);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            uint32_t expected = x < 4 ? kBlack : 0u;
+            if (x >= 2 && x < 4 && y < 2)
+                expected = Texel(x - 2, y + 1);
+            EXPECT_EQ(read[y * 5 + x], expected) << x << "," << y;
+        }
+    }
+    MemFree(read);
+}
+
+TEST_F(SurfaceTest, CopyRectPutsAPartOfOneSurfaceIntoAnotherTexelForTexel)
+{
+    const int32_t from = Surface_Create(8, 8, -1);
+    const int32_t to = Surface_Create(8, 8, -1);
+    std::vector<uint32_t> pixels(8 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            pixels[y * 8 + x] = Texel(x, y);
+    GPUTexture* source = Texture_GetGPUTexture(Surface_GetTexture(from));
+    GPUTexture* target = Texture_GetGPUTexture(Surface_GetTexture(to));
+    GPUTexture_WritePixels(pixels.data(), source, 0, 0, 8, 8);
+    ASSERT_TRUE(Surface_SetTarget(0, to));
+    Draw_Clear(kBlack);
+    GPUTexture_CopyRect(target, 1, 2, source, 4, 3, 3, 2);
+    ASSERT_TRUE(Surface_ResetTarget());
+    uint32_t* read = GPUTexture_ReadPixels(target, 0, 0, 8, 8);
+    ASSERT_NE(read, nullptr);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool copied = x >= 1 && x < 4 && y >= 2 && y < 4;
+            EXPECT_EQ(read[y * 8 + x], copied ? Texel(x - 1 + 4, y - 2 + 3) : kBlack) << x << "," << y;
+        }
+    }
+    MemFree(read);
 }
 
 } // namespace
