@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "data/Room.h"
 #include "draw/Surface.h"
+#include "instance/CurrentRoom.h"
 #include "e2e/GameRun.h"
 #include "render/Display.h"
 #include "vm/BuiltinFunction.h"
@@ -103,5 +105,47 @@ TEST(FrameDrawTest, TheRoomColourReachesTheFrameThroughTheApplicationSurface)
     EXPECT_EQ(Graphics_GetPixel(63, 47), 0xFF0000FFu);
     EXPECT_EQ(run.Finish(), 0);
 }
+
+struct FollowCase {
+    const char* view;  // the view's words
+    const char* place; // the followed instance's words
+    float x, y;        // where the view ends after one frame
+};
+
+class ViewFollowTest : public testing::TestWithParam<FollowCase> {};
+
+// One game run per process: each case is a test of its own.
+TEST_P(ViewFollowTest, LegacyViewsFollowTheirInstanceWithinTheRoom)
+{
+    const FollowCase& c = GetParam();
+    GameRun run;
+    std::string game = "game name=\"Follow\" width=64 height=48\nobject o_target\nend\n"
+                       "room rm width=64 height=48 speed=60 views=1\n    view 0 visible=1 ";
+    game += c.view;
+    game += " port_width=64 port_height=48 follow=o_target\n    instance o_target ";
+    game += c.place;
+    game += "\nend\n";
+    run.WriteGame(game.c_str());
+    run.Start();
+    ASSERT_EQ(run.Frames(1), 1);
+    ASSERT_NE(Run_Room, nullptr);
+    EXPECT_FLOAT_EQ(Run_Room->views[0].x, c.x) << c.view << " / " << c.place;
+    EXPECT_FLOAT_EQ(Run_Room->views[0].y, c.y) << c.view << " / " << c.place;
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewFollowTest,
+    testing::Values(
+        // Inside the borders: the view stays.
+        FollowCase{"x=0 y=0 width=32 height=24 border_x=8 border_y=8", "x=16 y=12", 0, 0},
+        // Past the right border: the view moves so the border holds.
+        FollowCase{"x=0 y=0 width=32 height=24 border_x=8 border_y=8", "x=40 y=12", 16, 0},
+        // Never past the room's edge.
+        FollowCase{"x=0 y=0 width=32 height=24 border_x=8 border_y=8", "x=63 y=47", 32, 24},
+        // At most the speed per step.
+        FollowCase{"x=0 y=0 width=32 height=24 border_x=8 border_y=8 speed_x=3 speed_y=2", "x=60 y=40", 3, 2},
+        // A view wider than the room ends at the room's width less its own.
+        FollowCase{"x=0 y=0 width=100 height=24 border_x=8 border_y=8", "x=40 y=12", -36, 0}));
 
 } // namespace
