@@ -465,6 +465,12 @@ void Render_UpdateViews()
     }
 }
 
+void FrameDraw_GetViewScales(float* x, float* y)
+{
+    *x = s_scaleX;
+    *y = s_scaleY;
+}
+
 void Render_SetGUIProjection()
 {
     int bbw = 0;

@@ -105,6 +105,9 @@ void Render_DrawAppSurface(int32_t surface, int32_t x, int32_t y, int32_t width,
 // Views that follow an instance move; the window learns where views lie;
 // the view scales follow the ports.
 void Render_UpdateViews();
+// The view scales: application-surface pixels per port pixel (the window's
+// mouse mapping divides by them).
+void FrameDraw_GetViewScales(float* x, float* y);
 
 // The GUI projection over the whole back buffer and the GUI view; the
 // drawing-GUI flag is on while the GUI events run.

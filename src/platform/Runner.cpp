@@ -136,6 +136,14 @@ void InstallFrameDrawing()
     FrameDrawWindowHooks window;
     window.colour = Window_GetColour;
     window.setRequestedSize = [](int32_t width, int32_t height) { Window_SetSize(width, height); };
+    // Where each view was drawn, for the mouse's room position.
+    window.setViewport = [](int32_t view, int32_t portX, int32_t portY, int32_t portWidth, int32_t portHeight,
+                            float viewX, float viewY, float viewWidth, float viewHeight, float angle, int32_t,
+                            int32_t camera) {
+        WindowViewport_Set(view, {true, viewX, viewY, viewWidth, viewHeight, portX, portY, portWidth, portHeight,
+                                  angle, camera});
+    };
+    window.clearViewport = [](int32_t view) { WindowViewport_Clear(view); };
     FrameDraw_SetWindowHooks(window);
     FrameDraw_Install();
 }

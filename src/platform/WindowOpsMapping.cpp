@@ -5,6 +5,8 @@
 
 #include "data/Header.h"
 #include "data/Room.h"
+#include "draw/FrameDraw.h"
+#include "draw/Surface.h"
 #include "host/HostWindow.h"
 #include "instance/CurrentRoom.h"
 #include "platform/InputState.h"
@@ -14,7 +16,6 @@ namespace {
 
 WindowViewport s_viewports[WINDOW_VIEWPORT_COUNT];
 int s_activeCount = 0;
-void (*s_surfaceQuery)(WindowSurfaceInfo* info) = nullptr;
 WindowCameraQuery s_cameraQuery = nullptr;
 
 // Nearest integer, ties to even (the default rounding mode).
@@ -259,11 +260,6 @@ void WindowMapping_WindowToRoom(const WindowMapping& mapping, int wx, int wy, in
     *ry = wy - out.top;
 }
 
-void Window_SetSurfaceQuery(void (*query)(WindowSurfaceInfo* info))
-{
-    s_surfaceQuery = query;
-}
-
 void Window_SetCameraQuery(WindowCameraQuery query)
 {
     s_cameraQuery = query;
@@ -276,15 +272,13 @@ void Window_GatherMapping(WindowMapping* mapping)
     mapping->clientHeight = MainWindow.clientHeight;
     if (MainWindow.handle != nullptr)
         HostWindow_GetClientSize(MainWindow.handle, &mapping->clientWidth, &mapping->clientHeight);
-    WindowSurfaceInfo surface = {false, false, mapping->clientWidth, mapping->clientHeight, 1.0f, 1.0f};
-    if (s_surfaceQuery != nullptr)
-        s_surfaceQuery(&surface);
-    mapping->keepAspect = surface.keepAspect;
-    mapping->surfaceUsed = surface.surfaceUsed;
-    mapping->surfaceWidth = surface.width;
-    mapping->surfaceHeight = surface.height;
-    mapping->viewScaleX = surface.viewScaleX;
-    mapping->viewScaleY = surface.viewScaleY;
+    // Without the application surface the room is drawn straight to the
+    // window, which then stands for the surface.
+    mapping->keepAspect = FrameDraw_GetKeepAspect();
+    mapping->surfaceUsed = g_AppSurfaceState.enabled && g_AppSurface.width > 0 && g_AppSurface.height > 0;
+    mapping->surfaceWidth = mapping->surfaceUsed ? g_AppSurface.width : mapping->clientWidth;
+    mapping->surfaceHeight = mapping->surfaceUsed ? g_AppSurface.height : mapping->clientHeight;
+    FrameDraw_GetViewScales(&mapping->viewScaleX, &mapping->viewScaleY);
     mapping->version2 = Header.version2;
     mapping->viewports = s_viewports;
     mapping->camera = s_cameraQuery;

@@ -99,18 +99,6 @@ int WindowMapping_FindViewAt(const WindowMapping& mapping, int wx, int wy);
 // (no room) the position within the output rectangle.
 void WindowMapping_WindowToRoom(const WindowMapping& mapping, int wx, int wy, int* rx, int* ry);
 
-// What the drawing layer tells the mapping about the application surface.
-struct WindowSurfaceInfo {
-    bool keepAspect;
-    bool surfaceUsed;
-    int width;
-    int height;
-    float viewScaleX;
-    float viewScaleY;
-};
-// Installed by the drawing layer; none: no application surface (the client
-// size stands for it).
-void Window_SetSurfaceQuery(void (*query)(WindowSurfaceInfo* info));
 // Installed by the camera layer; none: no camera exists.
 void Window_SetCameraQuery(WindowCameraQuery query);
 

@@ -12,6 +12,7 @@
 
 #include "e2e/GameRun.h"
 #include "host/WindowMessage.h"
+#include "draw/FrameDraw.h"
 #include "platform/InputEvents.h"
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
@@ -118,6 +119,76 @@ TEST(InputEventsTest, MouseEventsFollowThePointer)
         InputEvents_SetPointTest(nullptr);
         EXPECT_EQ(run.Finish(), 0);
     }
+}
+
+// The step notes the mouse's room position.
+const char* const kViewGame = R"(
+game name="Views" width=320 height=200
+code
+.entry ev_step
+    push.i 0
+    conv.i.v
+    call.i device_mouse_x 1
+    call.i note_number 1
+    popz.v
+    push.i 0
+    conv.i.v
+    call.i device_mouse_y 1
+    call.i note_number 1
+    popz.v
+    exit.i
+end
+object o_mouse
+    event step 0 code=ev_step
+end
+room rm_views width=640 height=400 speed=60 views=1
+    view 0 visible=1 x=100 y=50 width=320 height=200 port_width=320 port_height=200
+    instance o_mouse x=0 y=0
+end
+)";
+
+std::vector<double> s_numbers;
+
+void F_NoteNumber(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    result->kind = KIND_UNDEFINED;
+    if (argCount >= 1)
+        s_numbers.push_back(ValueToReal(&args[0]));
+}
+
+TEST(InputEventsTest, MouseRoomPositionThroughALetterboxedView)
+{
+    GameRun run;
+    BuiltinFunction_Register("note_number", F_NoteNumber, 1, 0);
+    run.WriteGame(kViewGame);
+    run.Start();
+    // A 160x200 application surface in the 320x200 window with its aspect
+    // kept: the image is 160 wide from x = 80, bars left and right. The
+    // 320-wide port is drawn at half its width.
+    FrameDraw_SetKeepAspect(true);
+    AppSurface_RequestResize(160, 200);
+    // The first frame resizes the surface and draws the view, which the
+    // mapping then goes through.
+    ASSERT_EQ(run.Frames(1), 1);
+    struct Case {
+        const char* name;
+        int wx, wy;
+        double rx, ry;
+    };
+    const Case kCases[] = {
+        {"the image's top-left corner", 80, 0, 100, 50},
+        {"inside the image", 90, 20, 120, 70},
+        {"its bottom-right pixel", 239, 199, 418, 249},
+        {"the bar left of it, through the view all the same", 40, 20, 20, 70},
+    };
+    for (const Case& c : kCases) {
+        s_numbers.clear();
+        Send(WM_MOUSEMOVE, 0, c.wx, c.wy);
+        ASSERT_EQ(run.Frames(1), 1);
+        EXPECT_EQ(s_numbers, (std::vector<double>{c.rx, c.ry})) << c.name;
+    }
+    FrameDraw_SetKeepAspect(false);
+    EXPECT_EQ(run.Finish(), 0);
 }
 
 } // namespace
