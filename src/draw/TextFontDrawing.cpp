@@ -148,11 +148,12 @@ float Fraction(float s, int32_t width)
 }
 
 // A sprite font's line: each glyph but the space is its frame, drawn scaled
-// and rotated about the pen.
+// and rotated by `angle`; the pen moves along `penAngle` (0 for a line that
+// is drawn unrotated, whatever tiny angle its frames are given).
 void DrawLineSprite(CFontVT& font, CSprite* sprite, float x, float y, const char16_t* text, float xscale,
-                    float yscale, float angle, uint32_t colour, float alpha)
+                    float yscale, float angle, float penAngle, uint32_t colour, float alpha)
 {
-    const double radians = angle * 0.017453292;
+    const double radians = penAngle * 0.017453292;
     const float sn = static_cast<float>(std::sin(radians));
     const float cs = static_cast<float>(std::cos(radians));
     for (; *text != 0; ++text) {
@@ -175,7 +176,8 @@ void CFontVT::DrawText(float x, float y, const char16_t* text, uint32_t colour, 
         return;
     if (m_spriteIndex >= 0) {
         if (CSprite* sprite = Sprite_Get(m_spriteIndex))
-            DrawLineSprite(*this, sprite, x, y - m_yOffset * m_scaleY, text, m_scaleX, m_scaleY, 0.0f, colour, alpha);
+            DrawLineSprite(*this, sprite, x, y - m_yOffset * m_scaleY, text, m_scaleX, m_scaleY, 0.0f, 0.0f, colour,
+                           alpha);
         return;
     }
     uint32_t colours[4];
@@ -196,7 +198,7 @@ void CFontVT::DrawTextTransformed(float x, float y, const char16_t* text, float 
         const double radians = angle * 0.017453292;
         const float dx = flat ? 0.0f : static_cast<float>(std::sin(radians)) * yscale * m_yOffset;
         const float dy = (flat ? 1.0f : static_cast<float>(std::cos(radians))) * yscale * m_yOffset;
-        DrawLineSprite(*this, sprite, x - dx, y - dy, text, xscale, yscale, flat ? 0.0f : angle, colour, alpha);
+        DrawLineSprite(*this, sprite, x - dx, y - dy, text, xscale, yscale, angle, flat ? 0.0f : angle, colour, alpha);
         return;
     }
     uint32_t colours[4];
