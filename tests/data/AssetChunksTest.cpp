@@ -102,6 +102,31 @@ TEST_F(AssetChunksTest, FontRenderedFromADebianFontReadsBackWithItsSheet)
     EXPECT_EQ(font.FindGlyph(0x25AF), nullptr);
 }
 
+TEST_F(AssetChunksTest, FontRecordOfEitherLayoutReadsBack)
+{
+    for (uint8_t version : {16, 17}) {
+        GameDescription game;
+        game.header.formatVersion = version;
+        DescError error;
+        const int32_t index = Desc_AddFont(&game, "fnt", "mono.ttf", 10.0f, false, true, 48, 57, false, &error);
+        ASSERT_EQ(index, 0) << error.text;
+        Desc_GetFont(&game, index)->yOffset = 3;
+        Write(game);
+        LoadWithTextures();
+        CFontVT font;
+        ASSERT_TRUE(font.LoadFromChunk(Record("FONT", 0))) << GameData_FailureText();
+        EXPECT_FLOAT_EQ(font.GetSize(), 10.0f) << int(version);
+        EXPECT_TRUE(font.GetItalic());
+        EXPECT_EQ(font.GetAntialias(), 0);
+        EXPECT_EQ(font.GetGlyphCount(), 10);
+        EXPECT_EQ(font.GetYOffset(), version >= 17 ? 3 : 0);  // the older layout has none
+        EXPECT_NE(font.FindGlyph(u'7'), nullptr);
+        font.Clear();
+        TexturePages_Free();
+        FreeGameData();
+    }
+}
+
 TEST_F(AssetChunksTest, BackgroundReadsBackItsPageEntryAndFlags)
 {
     WritePng("sky.png", 40, 24);

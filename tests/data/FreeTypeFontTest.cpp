@@ -147,6 +147,27 @@ TEST_F(FreeTypeFontTest, CellsAreReusedFirstTakenFirstAndLookupsDoNotMoveThem)
     EXPECT_EQ(font.CellOf(font.FindGlyph(u'A'))->glyph->character, u'A');
 }
 
+TEST_F(FreeTypeFontTest, GlyphIsRenderedOncePerStayInItsCell)
+{
+    CFontVT font;
+    font.CreateFromFile("mono.ttf", 12.0f, false, false, 65, 66);
+    const Glyph* a = font.FindGlyph(u'A');
+    const GlyphCache& cache = font.Cache();
+    uint32_t* corner = cache.texture->pixels + static_cast<size_t>(a->y) * cache.texture->width + a->x;
+    // A mark in the cell survives further lookups and measuring: nothing
+    // renders the glyph again while it stays.
+    *corner = 0x12345678u;
+    font.FindGlyph(u'A');
+    EXPECT_EQ(font.TextWidth(u"AAA"), 3 * a->advance);
+    EXPECT_EQ(*corner, 0x12345678u);
+    // Once evicted, the next lookup renders it afresh.
+    font.FindGlyph(u'B');
+    font.FindGlyph(u'C');
+    const Glyph* again = font.FindGlyph(u'A');
+    ASSERT_NE(again->x, -1);
+    EXPECT_NE(cache.texture->pixels[static_cast<size_t>(again->y) * cache.texture->width + again->x], 0x12345678u);
+}
+
 TEST_F(FreeTypeFontTest, MissingCharacterIsDrawnAsTheWhiteRectangle)
 {
     CFontVT font;
