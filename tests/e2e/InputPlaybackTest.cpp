@@ -18,8 +18,10 @@
 #include "platform/InputState.h"
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
+#include "vm/Variables.h"
 
 namespace {
 
@@ -259,6 +261,55 @@ TEST(InputPlaybackTest, PlaybackReproducesTheLiveRun)
         EXPECT_EQ(played.states[frame], live.states[frame]) << "frame " << frame;
     }
     std::filesystem::remove(file);
+}
+
+ScriptValue ReadVariable(const char* name)
+{
+    ScriptValue value;
+    EXPECT_TRUE(Variable_Get(nullptr, FindBuiltinVariable(name), ARRAY_NO_INDEX, &value)) << name;
+    return value;
+}
+
+double ReadNumber(const char* name)
+{
+    ScriptValue value = ReadVariable(name);
+    return ValueToReal(&value);
+}
+
+TEST(InputPlaybackTest, TheBuiltInVariablesReadTheStepsInput)
+{
+    GameRun run;
+    BuiltinFunction_Register("note", F_Note, 1, 0);
+    run.WriteGame(InputGame().c_str());
+    run.Start();
+    PushText("h\xc3\xa9!");
+    PushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, true);
+    PushKey(SDLK_a, SDL_SCANCODE_A, true);
+    PushMotion(120, 80);
+    PushButton(true, 120, 80);
+    PushButton(false, 120, 80);
+    ASSERT_EQ(run.Frames(1), 1);
+    ScriptValue typed = ReadVariable("keyboard_string");
+    ASSERT_EQ(typed.Kind(), KIND_STRING);
+    EXPECT_STREQ(GetArgString(&typed, 0), "h\xc3\xa9");
+    EXPECT_EQ(ReadNumber("keyboard_key"), 'A');
+    EXPECT_EQ(ReadNumber("keyboard_lastkey"), 'A');
+    EXPECT_EQ(ReadNumber("mouse_x"), 120);
+    EXPECT_EQ(ReadNumber("mouse_y"), 80);
+    EXPECT_EQ(ReadNumber("mouse_button"), 0);
+    EXPECT_EQ(ReadNumber("mouse_lastbutton"), 1);
+
+    // Written from a script, the typed string goes on from the new text.
+    ScriptValue text;
+    SetStringValue(&text, "ok");
+    ASSERT_TRUE(Variable_Set(nullptr, FindBuiltinVariable("keyboard_string"), ARRAY_NO_INDEX, &text));
+    PushText("!");
+    ASSERT_EQ(run.Frames(1), 1);
+    typed = ReadVariable("keyboard_string");
+    EXPECT_STREQ(GetArgString(&typed, 0), "ok!");
+    ReleaseValue(&text);
+    ReleaseValue(&typed);
+    EXPECT_EQ(run.Finish(), 0);
 }
 
 } // namespace
