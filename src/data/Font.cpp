@@ -9,7 +9,6 @@
 #include "data/Header.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
 #include "ds/Utf8.h"
 #include "render/TextureTable.h"
 #include "vm/MainLoop.h"

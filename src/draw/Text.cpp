@@ -3,17 +3,16 @@
 #include "draw/Text.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "data/Font.h"
 #include "data/FontTable.h"
 #include "debug/Console.h"
 #include "draw/TextDefaultFont.h"
+#include "ds/Utf8.h"
 #include "render/DrawState.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
 #include "vm/TextConvert.h"
-#include "ds/Utf8.h"
 
 namespace {
 
@@ -29,15 +28,14 @@ TextLines s_lines;
 
 const char16_t kM[] = u"M";
 
-bool EnsureBuffer(TextLines* lines, int32_t units)
+void EnsureBuffer(TextLines* lines, int32_t units)
 {
     if (units <= lines->bufferCapacity)
-        return true;
+        return;
     const size_t bytes = sizeof(char16_t) * static_cast<size_t>(units);
     if (MEM_REALLOC_PTR(lines->buffer, bytes) == nullptr)
         FatalOutOfMemory(bytes);
     lines->bufferCapacity = units;
-    return true;
 }
 
 void AddLine(TextLines* lines, char16_t* start)
