@@ -8,6 +8,7 @@
 #include "data/BackgroundTable.h"
 #include "data/Room.h"
 #include "data/Sprite.h"
+#include "data/SpriteDraw.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
 #include "draw/Primitives.h"
@@ -23,6 +24,7 @@
 #include "render/VertexBuilder.h"
 #include "vm/GameObject.h"
 #include "vm/Instance.h"
+#include "vm/MainLoop.h"
 #include "vm/RuntimeError.h"
 
 AppSurfaceState g_AppSurfaceState;
@@ -34,6 +36,21 @@ CameraDrawingHooks s_cameras;
 FrameDrawWindowHooks s_window;
 bool s_keepAspect = false;
 bool s_drawingGUI = false;
+// The frame of the cursor sprite, one further each frame drawn.
+int32_t s_cursorImage = 0;
+
+constexpr float kNoOffset = 2147483648.0f;
+struct GUISettings {
+    int32_t width = -1;
+    int32_t height = -1;
+    bool maximise = false;
+    float maximiseXScale = 1.0f;
+    float maximiseYScale = 1.0f;
+    float maximiseXOffset = kNoOffset;
+    float maximiseYOffset = kNoOffset;
+    Matrix inverse = Matrix_Identity();
+};
+GUISettings s_gui;
 // Multiply view ports to map port coordinates onto the application surface.
 float s_scaleX = 1.0f;
 float s_scaleY = 1.0f;
@@ -229,17 +246,28 @@ GUITransform ComputeGUITransform()
     int bbh = 0;
     Graphics_GetBackbufferSize(&bbw, &bbh);
     const bool surface = g_AppSurfaceState.inUse && Surface_Exists(g_AppSurface.id);
-    const float gw = static_cast<float>(surface ? g_AppSurface.width : bbw);
-    const float gh = static_cast<float>(surface ? g_AppSurface.height : bbh);
+    const float gw = static_cast<float>(s_gui.width >= 0 ? s_gui.width : surface ? g_AppSurface.width : bbw);
+    const float gh = static_cast<float>(s_gui.height >= 0 ? s_gui.height : surface ? g_AppSurface.height : bbh);
     const AppSurfacePlacement out = surface ? Render_AppSurfacePlacement(g_AppSurface.width, g_AppSurface.height,
                                                                          bbw, bbh, s_keepAspect)
                                             : AppSurfacePlacement{0.0f, 0.0f, static_cast<float>(bbw),
                                                                   static_cast<float>(bbh)};
     GUITransform t;
-    t.sx = gw > 0.0f ? (out.right - out.left) / gw : 1.0f;
-    t.sy = gh > 0.0f ? (out.bottom - out.top) / gh : 1.0f;
-    t.ox = -std::floor((out.right - out.left) * 0.5f);
-    t.oy = -std::floor((out.bottom - out.top) * 0.5f);
+    if (s_gui.maximise) {
+        t.ox = -std::floor(static_cast<float>(bbw) * 0.5f);
+        t.oy = -std::floor(static_cast<float>(bbh) * 0.5f);
+        if (s_gui.maximiseXOffset != kNoOffset)
+            t.ox += s_gui.maximiseXOffset;
+        if (s_gui.maximiseYOffset != kNoOffset)
+            t.oy += s_gui.maximiseYOffset;
+        t.sx = s_gui.maximiseXScale;
+        t.sy = s_gui.maximiseYScale;
+    } else {
+        t.sx = gw > 0.0f ? (out.right - out.left) / gw : 1.0f;
+        t.sy = gh > 0.0f ? (out.bottom - out.top) / gh : 1.0f;
+        t.ox = -std::floor((out.right - out.left) * 0.5f);
+        t.oy = -std::floor((out.bottom - out.top) * 0.5f);
+    }
     t.view = Matrix_Identity();
     t.view.m[0] = t.sx;
     t.view.m[5] = t.sy;
@@ -293,6 +321,25 @@ void AppSurfaceHousekeeping(int bbw, int bbh)
         g_AppSurface.id = SURFACE_NONE_ID;
     }
     app.inUse = app.enabled;
+}
+
+// The cursor sprite at the mouse, in window pixels, never culled.
+void DrawCursor(int bbw, int bbh)
+{
+    CSprite* sprite = Sprite_Get(CursorSprite);
+    const int32_t frame = s_cursorImage++;
+    if (sprite == nullptr || s_window.mouseX == nullptr || s_window.mouseY == nullptr)
+        return;
+    Matrix view = Matrix_Identity();
+    view.m[12] = -static_cast<float>(bbw) * 0.5f;
+    view.m[13] = -static_cast<float>(bbh) * 0.5f;
+    view.m[14] = 16000.0f;
+    Graphics_SetMatrix(MATRIX_VIEW, view);
+    const bool orthographic = g_SpriteDrawState.orthographicProjection;
+    g_SpriteDrawState.orthographicProjection = true;
+    sprite->DrawExt(static_cast<float>(frame), static_cast<float>(s_window.mouseX()),
+                    static_cast<float>(s_window.mouseY()), 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+    g_SpriteDrawState.orthographicProjection = orthographic;
 }
 
 } // namespace
@@ -488,6 +535,7 @@ void Render_ApplyGUIView()
     int bbh = 0;
     Graphics_GetBackbufferSize(&bbw, &bbh);
     const GUITransform t = ComputeGUITransform();
+    s_gui.inverse = t.inverse;
     Graphics_SetMatrix(MATRIX_VIEW, t.view);
     const float hw = static_cast<float>(bbw) * 0.5f;
     const float hh = static_cast<float>(bbh) * 0.5f;
@@ -501,6 +549,30 @@ void Render_ApplyGUIView()
 bool Render_IsDrawingGUI()
 {
     return s_drawingGUI;
+}
+
+void Render_SetGUISize(int32_t width, int32_t height)
+{
+    s_gui.width = width;
+    s_gui.height = height;
+    if (s_drawingGUI)
+        Render_ApplyGUIView();
+}
+
+void Render_SetGUIMaximise(bool on, float xScale, float yScale, float xOffset, float yOffset)
+{
+    s_gui.maximise = on;
+    s_gui.maximiseXScale = xScale;
+    s_gui.maximiseYScale = yScale;
+    s_gui.maximiseXOffset = xOffset;
+    s_gui.maximiseYOffset = yOffset;
+    if (s_drawingGUI)
+        Render_ApplyGUIView();
+}
+
+Matrix Render_GetGUIInverse()
+{
+    return s_gui.inverse;
 }
 
 void FrameDraw_DrawRoom()
@@ -584,6 +656,7 @@ void FrameDraw_DrawRoom()
     RunDrawEvent(gui, EV_DRAW, EV_DRAW_GUI);
     RunDrawEvent(gui, EV_DRAW, EV_DRAW_GUI_END);
     s_drawingGUI = false;
+    DrawCursor(bbw, bbh);
     Draw_Set3DMode(mode3D);
     ViewCurrent = 0;
 }

@@ -3,7 +3,7 @@
 // visible view (or the whole room) through FrameDraw_DrawTheRoom, the
 // post-draw pass, the application surface copied onto the frame
 // (letterboxed when the aspect is kept), then the GUI passes with the GUI
-// projection.
+// projection and the cursor sprite at the mouse.
 //
 // The draw events run in this order each frame: pre-draw (8, 76); per view
 // draw begin (8, 72), draw (8, 0) by depth, draw end (8, 73); post-draw
@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "render/GPUState.h"
+#include "render/Matrices.h"
 
 // The application surface's switches and its size across frames.
 struct AppSurfaceState {
@@ -77,12 +78,23 @@ struct FrameDrawWindowHooks {
                         float viewX, float viewY, float viewWidth, float viewHeight, float angle, int32_t surface,
                         int32_t camera) = nullptr;
     void (*clearViewport)(int32_t view) = nullptr;
+    // The mouse position of device 0 in window pixels (the cursor sprite).
+    int32_t (*mouseX)() = nullptr;
+    int32_t (*mouseY)() = nullptr;
 };
 void FrameDraw_SetWindowHooks(const FrameDrawWindowHooks& hooks);
 
 // The display options read at display start.
 void FrameDraw_SetKeepAspect(bool keep);
 bool FrameDraw_GetKeepAspect();
+
+// The GUI's size (display_set_gui_size; -1 follows the application
+// surface) and the maximised mapping (display_set_gui_maximise; an offset
+// of 2147483648.0 means none). Either, while the GUI draws, applies at once.
+void Render_SetGUISize(int32_t width, int32_t height);
+void Render_SetGUIMaximise(bool on, float xScale, float yScale, float xOffset, float yOffset);
+// Maps window pixels (from the top-left corner) to GUI coordinates.
+Matrix Render_GetGUIInverse();
 
 // Where a sw x sh surface lands in a w x h area: all of it, or with keep
 // the largest centred part with the surface's aspect.

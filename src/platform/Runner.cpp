@@ -127,7 +127,6 @@ void StartInput()
     FrameStep_SetInputUpdate(IO_Update);
     RoomSwitch_SetInputHooks(IO_Clear, VirtualKey_DeleteAll);
     ErrorDialog_SetInputClear(IO_Clear);
-    Input_InstallVariableSources();
 }
 
 // Frame drawing learns the window's colour and asks for the size of its
@@ -145,6 +144,9 @@ void InstallFrameDrawing()
                                   angle, camera});
     };
     window.clearViewport = [](int32_t view) { WindowViewport_Clear(view); };
+    // The cursor sprite follows the mouse.
+    window.mouseX = [] { return static_cast<int32_t>(Window_GetMouseX()); };
+    window.mouseY = [] { return static_cast<int32_t>(Window_GetMouseY()); };
     FrameDraw_SetWindowHooks(window);
     FrameDraw_Install();
 }

@@ -244,4 +244,35 @@ TEST_F(SurfaceTest, CopyRectPutsAPartOfOneSurfaceIntoAnotherTexelForTexel)
     MemFree(read);
 }
 
+TEST_F(SurfaceTest, TheGUIProjectionScalesGUIUnitsOntoTheWindow)
+{
+    struct Case {
+        int guiWidth, guiHeight;
+        bool maximise;
+        int lastPixel;       // the last window pixel a GUI rectangle 0..9 covers
+        float windowX, guiX; // a window x and the GUI x the inverse maps it to
+    };
+    const Case cases[] = {
+        {32, 24, false, 19, 64, 32},  // 2 window pixels per GUI unit
+        {-1, -1, false, 9, 40, 40},   // no surface: the GUI is the window
+        {16, 12, true, 9, 20, 20},    // maximised at scale 1: the window's pixels
+    };
+    for (const Case& c : cases) {
+        Draw_Clear(kBlack);
+        Render_SetGUISize(c.guiWidth, c.guiHeight);
+        Render_SetGUIMaximise(c.maximise, 1.0f, 1.0f, 2147483648.0f, 2147483648.0f);
+        Render_SetGUIProjection();
+        Draw_Rectangle(0, 0, 9, 9, false);
+        VertexBuilder_Flush();
+        const std::vector<uint32_t> row = ReadBack(ScreenCopy(), 0, 0, kWidth, 1);
+        for (int x = 0; x < 24; ++x)
+            EXPECT_EQ(row[x], x <= c.lastPixel ? 0xFFFFFFFFu : kBlack) << "gui " << c.guiWidth << " column " << x;
+        const Matrix inverse = Render_GetGUIInverse();
+        EXPECT_FLOAT_EQ(c.windowX * inverse.m[0] + inverse.m[12], c.guiX) << "gui " << c.guiWidth;
+        EXPECT_FLOAT_EQ(0.0f * inverse.m[5] + inverse.m[13], 0.0f) << "the top edge is GUI 0";
+    }
+    Render_SetGUISize(-1, -1);
+    Render_SetGUIMaximise(false, 1.0f, 1.0f, 2147483648.0f, 2147483648.0f);
+}
+
 } // namespace
