@@ -127,6 +127,7 @@ void StartInput()
     FrameStep_SetInputUpdate(IO_Update);
     RoomSwitch_SetInputHooks(IO_Clear, VirtualKey_DeleteAll);
     ErrorDialog_SetInputClear(IO_Clear);
+    Input_InstallVariableSources();
 }
 
 // Frame drawing learns the window's colour and asks for the size of its
