@@ -1,0 +1,182 @@
+// The interaction built-ins through the registry: the check rules, the key
+// map, faked keys, the clears, the waits (which end on a key, a button or a
+// quit), the device built-ins' ranges, and calls with fewer arguments than
+// a built-in takes.
+#include <gtest/gtest.h>
+
+#include "platform/InputFunctions.h"
+#include "platform/InputState.h"
+#include "platform/Window.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/MainLoop.h"
+#include "vm/ScriptValue.h"
+
+namespace {
+
+void NoCursor(int* x, int* y)
+{
+    *x = 0;
+    *y = 0;
+}
+
+bool NothingHeld(int)
+{
+    return false;
+}
+
+class InputFunctionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        IO_SetSystemReadings({NoCursor, NothingHeld});
+        IO_Init();
+        IO_Update();
+        Function_Interaction_Init(false);
+        Function_DeviceMouse_Init();
+        QuitReceived = false;
+    }
+    void TearDown() override
+    {
+        ProcessMessages_SetHandler(nullptr);
+        QuitReceived = false;
+        BuiltinFunction_FreeAll();
+        IO_End();
+        IO_SetSystemReadings({nullptr, nullptr});
+    }
+
+    // Calls a built-in by name; the result starts as the number -99.
+    static double Call(const char* name, std::initializer_list<double> args, int count = -1)
+    {
+        int32_t id = -1;
+        EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
+        if (id < 0)
+            return -99;
+        ScriptValue values[4];
+        int n = 0;
+        for (double arg : args) {
+            values[n].kind = KIND_NUMBER;
+            values[n].flags = 0;
+            values[n].real = arg;
+            ++n;
+        }
+        ScriptValue result;
+        result.kind = KIND_NUMBER;
+        result.flags = 0;
+        result.real = -99;
+        BuiltinFunctions[id].routine(&result, nullptr, nullptr, count < 0 ? n : count, values);
+        return result.real;
+    }
+};
+
+TEST_F(InputFunctionsTest, ChecksKeyMapAndFakedKeys)
+{
+    EXPECT_EQ(Call("keyboard_check", {0}), 1);
+    EXPECT_EQ(Call("keyboard_check", {1}), 0);
+    Call("keyboard_set_map", {'W', 38});
+    EXPECT_EQ(Call("keyboard_get_map", {'W'}), 38);
+    Call("keyboard_key_press", {'W'});
+    IO_Update();
+    EXPECT_EQ(Call("keyboard_check", {38}), 1);
+    EXPECT_EQ(Call("keyboard_check_pressed", {38}), 1);
+    EXPECT_EQ(Call("keyboard_check", {'W'}), 0);
+    Call("keyboard_unset_map", {});
+    EXPECT_EQ(Call("keyboard_get_map", {'W'}), 'W');
+    Call("keyboard_key_release", {38});
+    IO_Update();
+    EXPECT_EQ(Call("keyboard_check_released", {38}), 1);
+    EXPECT_EQ(Call("keyboard_check_released", {1}), 1);
+    EXPECT_EQ(Call("keyboard_check", {300}), 0);
+}
+
+TEST_F(InputFunctionsTest, ButtonsWheelAndClears)
+{
+    IO_OnButtonDown(1, 0, 0);
+    IO_OnButtonDown(3, 0, 0);
+    IO_OnWheel(false, 0);
+    IO_Update();
+    EXPECT_EQ(Call("mouse_check_button", {-1}), 1);
+    EXPECT_EQ(Call("mouse_check_button", {0}), 0);
+    EXPECT_EQ(Call("mouse_check_button_pressed", {3}), 1);
+    EXPECT_EQ(Call("mouse_wheel_down", {}), 1);
+    EXPECT_EQ(Call("mouse_wheel_up", {}), 0);
+    EXPECT_EQ(Call("device_mouse_check_button", {0, 1}), 1);
+    EXPECT_EQ(Call("Nimbo_MouseCheckButton", {0, 1}), 1);
+    EXPECT_EQ(Call("device_mouse_check_button", {10, 1}), 0);
+    EXPECT_EQ(Call("device_mouse_check_button", {1, -1}), 0);
+    EXPECT_EQ(Call("device_mouse_x", {10}), 0);
+    Call("mouse_clear", {3});
+    EXPECT_EQ(Call("mouse_check_button", {3}), 0);
+    EXPECT_EQ(Call("mouse_check_button", {1}), 1);
+    Call("mouse_clear", {-1});
+    IO_Update();
+    EXPECT_EQ(Call("mouse_check_button", {0}), 1);
+
+    IO_OnKeyDown('K', 0, false);
+    IO_OnKeyDown('J', 0, false);
+    IO_Update();
+    Call("keyboard_clear", {'K'});
+    EXPECT_EQ(Call("keyboard_check", {'K'}), 0);
+    EXPECT_EQ(Call("keyboard_check", {'J'}), 1);
+    Call("io_clear", {});
+    EXPECT_EQ(Call("keyboard_check", {1}), 0);
+}
+
+TEST_F(InputFunctionsTest, FewerArgumentsThanTakenChangeNothing)
+{
+    IO_OnKeyDown('Q', 0, false);
+    IO_Update();
+    const char* const kTaking[] = {"keyboard_check", "keyboard_check_pressed", "keyboard_get_map",
+                                   "mouse_check_button", "device_mouse_check_button", "device_mouse_x"};
+    for (const char* name : kTaking)
+        EXPECT_EQ(Call(name, {}, 0), -99) << name;
+    EXPECT_EQ(Call("device_mouse_check_button", {0}, 1), -99);
+    Call("keyboard_clear", {}, 0);
+    Call("keyboard_set_map", {'Q'}, 1);
+    EXPECT_EQ(IO_GetKeyMap('Q'), 'Q');
+    EXPECT_TRUE(IO_KeyDown('Q'));
+}
+
+int s_pumps = 0;
+
+TEST_F(InputFunctionsTest, WaitsEndOnAKeyAButtonOrAQuit)
+{
+    // The pump delivers a key on its third call (the waits also pump while
+    // they sleep, so they may pump more often). A wait that missed what
+    // ends it would never return.
+    s_pumps = 0;
+    ProcessMessages_SetHandler([] {
+        if (++s_pumps == 3)
+            IO_OnKeyDown('P', 0, false);
+    });
+    IO_SetLastKey('X');
+    Call("keyboard_wait", {});
+    EXPECT_GE(s_pumps, 3);
+    EXPECT_EQ(IO_Pending.lastKey, 'P');
+
+    s_pumps = 0;
+    ProcessMessages_SetHandler([] {
+        if (++s_pumps == 2)
+            IO_OnButtonDown(2, 0, 0);
+    });
+    Call("mouse_wait", {});
+    EXPECT_GE(s_pumps, 2);
+
+    // Closing the window while the game waits ends the wait.
+    s_pumps = 0;
+    ProcessMessages_SetHandler([] {
+        if (++s_pumps == 2)
+            QuitReceived = true;
+    });
+    Call("keyboard_wait", {});
+    EXPECT_GE(s_pumps, 2);
+    QuitReceived = false;
+    s_pumps = 0;
+    ProcessMessages_SetHandler([] {
+        if (++s_pumps == 4)
+            QuitReceived = true;
+    });
+    Call("mouse_wait", {});
+    EXPECT_GE(s_pumps, 4);
+}
+
+} // namespace
