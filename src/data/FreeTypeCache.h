@@ -64,7 +64,7 @@ int32_t FreeType_GetDynamicTextureSize();
 // positive power of two (a size below 1 gives the default, any other is
 // rounded down, at most the largest texture side), halved while its area in
 // cells of `cellArea` pixels stays above 4 x wanted.
-int32_t FreeType_CacheSide(int32_t cellArea, int32_t wanted);
+int32_t FreeType_CacheSide(int64_t cellArea, int32_t wanted);
 
 // Releases a face (a font's Clear).
 void FreeType_DoneFace(FT_FaceRec_* face);

@@ -78,7 +78,7 @@ int32_t FreeType_GetDynamicTextureSize()
     return s_dynamicTextureSize;
 }
 
-int32_t FreeType_CacheSide(int32_t cellArea, int32_t wanted)
+int32_t FreeType_CacheSide(int64_t cellArea, int32_t wanted)
 {
     // The setter takes any number: make it a positive power of two no larger
     // than the device allows before halving it.
@@ -209,8 +209,9 @@ void CFontVT::LoadFreeType()
                      [](const Glyph* a, const Glyph* b) { return a->character < b->character; });
     m_lineHeight = RoundUp(face->size->metrics.height);
 
-    const int32_t cellArea =
-        (RoundUp(face->size->metrics.max_advance) + 4) * (RoundUp(face->size->metrics.height) + 4);
+    // 64-bit: a very large size must not overflow the area.
+    const int64_t cellArea = (static_cast<int64_t>(RoundUp(face->size->metrics.max_advance)) + 4) *
+                             (static_cast<int64_t>(RoundUp(face->size->metrics.height)) + 4);
     int32_t span = m_last - m_first;
     if (span <= 0)
         span = m_glyphCount;

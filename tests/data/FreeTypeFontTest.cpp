@@ -192,6 +192,25 @@ TEST_F(FreeTypeFontTest, MissingFileGivesAFontThatMeasuresNothing)
     EXPECT_EQ(font.FindGlyph(u'a'), nullptr);
 }
 
+TEST_F(FreeTypeFontTest, UnusualSizesGiveAFontOrAMessageButNothingOutsideTheTexture)
+{
+    for (float size : {0.0f, -5.0f, 0.5f, 900.0f, 60000.0f}) {
+        ConsoleCapture capture;
+        CFontVT font;
+        font.CreateFromFile("mono.ttf", size, false, false, 32, 127);
+        if (!font.IsFreeType()) {
+            EXPECT_NE(capture.console.text.find("FreeType :: error"), std::string::npos) << size;
+            EXPECT_EQ(font.TextWidth(u"A"), 0);
+            continue;
+        }
+        const GlyphCache& cache = font.Cache();
+        EXPECT_GE(cache.cellCount, 1) << size;
+        EXPECT_LE(cache.textureWidth, GPUTexture_GetMaxSize()) << size;
+        EXPECT_NE(font.FindGlyph(u'W'), nullptr) << size;
+        EXPECT_NE(font.FindGlyph(u'g'), nullptr) << size;
+    }
+}
+
 TEST_F(FreeTypeFontTest, AntialiasSettingReachesOnlyFontsMadeAfterIt)
 {
     CFontVT before;
