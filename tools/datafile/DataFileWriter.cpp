@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "datafile/AssetChunks.h"
+#include "datafile/SpriteChunk.h"
 #include "vm/Bytecode.h"
 
 namespace {
@@ -502,6 +503,7 @@ bool Writer::HasContent(DescChunk chunk) const
 {
     switch (chunk) {
     case DESC_CHUNK_TPAG: return m_game->pageEntries.Count() > 0;
+    case DESC_CHUNK_SPRT: return m_game->sprites.Count() > 0;
     case DESC_CHUNK_TXTR: return m_game->textures.Count() > 0;
     case DESC_CHUNK_BGND: return m_game->backgrounds.Count() > 0;
     case DESC_CHUNK_FONT: return m_game->fonts.Count() > 0;
@@ -519,6 +521,7 @@ bool Writer::WriteAssetChunk(DescChunk chunk)
     // An entry that TPAG did not write (the chunk left out) is offset 0.
     switch (chunk) {
     case DESC_CHUNK_TPAG: return TPAG_Write(m_game, &out, m_pageEntryOffsets, m_error);
+    case DESC_CHUNK_SPRT: return SPRT_Write(m_game, &out, m_pageEntryOffsets, m_error);
     case DESC_CHUNK_TXTR: return TXTR_Write(m_game, &out, m_error);
     case DESC_CHUNK_BGND: return BGND_Write(m_game, &out, m_pageEntryOffsets, m_error);
     case DESC_CHUNK_FONT: return FONT_Write(m_game, &out, m_pageEntryOffsets, m_error);
@@ -545,6 +548,7 @@ bool Writer::WriteChunk(DescChunk chunk)
     case DESC_CHUNK_FUNC: ok = WriteFUNC(); break;
     case DESC_CHUNK_STRG: WriteSTRG(); break;
     case DESC_CHUNK_TPAG:
+    case DESC_CHUNK_SPRT:
     case DESC_CHUNK_BGND:
     case DESC_CHUNK_FONT:
     case DESC_CHUNK_TXTR: ok = WriteAssetChunk(chunk); break;

@@ -4,6 +4,7 @@
 #include "datafile/DescriptionText.h"
 
 #include "datafile/AssetChunks.h"
+#include "datafile/SpriteChunk.h"
 #include "datafile/FontAtlas.h"
 #include "datafile/PixelFont.h"
 
@@ -97,6 +98,7 @@ private:
     bool Path();
     bool Font();
     bool BackgroundAsset();
+    bool SpriteAsset();
     bool Empty();
     bool ResolveOrder();
 
@@ -771,6 +773,78 @@ bool Parser::BackgroundAsset()
     return true;
 }
 
+// sprite NAME file=PATH frames=N ... (outside a room: the asset; its frames
+// lie side by side in the strip).
+bool Parser::SpriteAsset()
+{
+    if (!Positional(1, "sprite", "a name"))
+        return false;
+    const char* file = nullptr;
+    int32_t frames = 1;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool precise = false;
+    bool rotatedBox = false;
+    int32_t box[4] = {0, 0, 0, 0};
+    DescSprite parsed;
+    const Setting settings[] = {
+        {"file", V_TEXT, &file, 0},
+        {"frames", V_INT, &frames, 0},
+        {"width", V_INT, &width, 0},
+        {"height", V_INT, &height, 0},
+        {"origin_x", V_INT, &parsed.xOrigin, 0},
+        {"origin_y", V_INT, &parsed.yOrigin, 0},
+        {"precise", V_BOOL, &precise, 0},
+        {"rotated_box", V_BOOL, &rotatedBox, 0},
+        {"transparent", V_BOOL, &parsed.transparent, 0},
+        {"smooth", V_BOOL, &parsed.smooth, 0},
+        {"preload", V_BOOL, &parsed.preload, 0},
+        {"bbox_mode", V_INT, &parsed.bboxMode, 0},
+        {"bbox_left", V_INT, &box[0], 0},
+        {"bbox_top", V_INT, &box[1], 0},
+        {"bbox_right", V_INT, &box[2], 0},
+        {"bbox_bottom", V_INT, &box[3], 0},
+        {"extended", V_BOOL, &parsed.extended, 0},
+        {"speed", V_FLOAT, &parsed.speed, 0},
+        {"speed_type", V_INT, &parsed.speedType, 0},
+    };
+    if (!Apply(2, settings, sizeof settings / sizeof settings[0], "sprite"))
+        return false;
+    if (file == nullptr)
+        return Fail("sprite needs file=PATH");
+    if (precise && rotatedBox)
+        return Fail("sprite: precise and rotated_box exclude each other");
+    if (parsed.bboxMode < 0 || parsed.bboxMode > 2)
+        return Fail("sprite: bbox_mode %d is not 0, 1 or 2", parsed.bboxMode);
+    DescError failure;
+    const int32_t index = Desc_AddSpriteStrip(m_game, Text(m_tokens[1]), file, frames, width, height,
+                                              parsed.xOrigin, parsed.yOrigin, precise, &failure);
+    if (index < 0)
+        return Fail("%s", failure.text);
+    DescSprite* sprite = Desc_GetSprite(m_game, index);
+    if (rotatedBox)
+        sprite->collision = 2;
+    sprite->transparent = parsed.transparent;
+    sprite->smooth = parsed.smooth;
+    sprite->preload = parsed.preload;
+    sprite->bboxMode = parsed.bboxMode;
+    if (parsed.bboxMode == 1) {
+        sprite->bboxLeft = sprite->bboxTop = 0;
+        sprite->bboxRight = sprite->width - 1;
+        sprite->bboxBottom = sprite->height - 1;
+    } else if (parsed.bboxMode == 2) {
+        sprite->bboxLeft = box[0];
+        sprite->bboxTop = box[1];
+        sprite->bboxRight = box[2];
+        sprite->bboxBottom = box[3];
+    }
+    sprite->extended = parsed.extended;
+    sprite->speed = parsed.speed;
+    sprite->speedType = parsed.speedType;
+    sprite->line = m_line;
+    return true;
+}
+
 bool Parser::Empty()
 {
     if (m_count != 2 || m_tokens[1].key != nullptr)
@@ -936,6 +1010,8 @@ bool Parser::Statement()
         return Font();
     if (word.Is("background"))
         return BackgroundAsset();
+    if (word.Is("sprite"))
+        return SpriteAsset();
     if (word.Is("empty"))
         return Empty();
     if (word.Is("end"))

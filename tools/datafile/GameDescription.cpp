@@ -9,7 +9,7 @@
 namespace {
 
 const char* const kChunkTags[DESC_CHUNK_COUNT] = {
-    "GEN8", "OPTN", "LANG", "TPAG", "BGND", "PATH", "SCPT", "GLOB", "FONT",
+    "GEN8", "OPTN", "LANG", "TPAG", "SPRT", "BGND", "PATH", "SCPT", "GLOB", "FONT",
     "TMLN", "OBJT", "ROOM", "CODE", "VARI", "FUNC", "STRG", "TXTR",
 };
 

@@ -273,6 +273,36 @@ struct DescPathPoint {
     float x, y, speed;
 };
 
+// A sprite of the SPRT chunk (SpriteChunk.h). Its frames and masks are
+// listed after it with their sprite's index.
+struct DescSprite {
+    const char* name = nullptr;  // null: an empty slot
+    int32_t width = 1, height = 1;
+    int32_t bboxLeft = 0, bboxTop = 0, bboxRight = 0, bboxBottom = 0;
+    bool transparent = true, smooth = false, preload = true;
+    int32_t bboxMode = 0;   // 0 automatic, 1 full image, 2 manual
+    int32_t collision = 0;  // 1 precise, 2 rotated box
+    int32_t xOrigin = 0, yOrigin = 0;
+    // The extended layout (version-2 games): frame count -1, kind, speed.
+    bool extended = false;
+    float speed = 30.0f;
+    int32_t speedType = 0;
+    int32_t line = 0;
+};
+
+// A frame of a sprite: a page entry index, or -1 for none.
+struct DescSpriteFrame {
+    int32_t sprite;
+    int32_t pageEntry;
+};
+
+// A mask of a sprite: byteCount bytes (1 solid) from spriteMaskBytes.
+struct DescSpriteMask {
+    int32_t sprite;
+    int32_t firstByte;
+    int32_t byteCount;
+};
+
 // A texture page of the TXTR chunk: an encoded image (PNG) the description
 // keeps.
 struct DescTexture {
@@ -343,7 +373,7 @@ struct DescTextureGroup {
 // Chunks of the file, in the order the writer writes them. TPAG stands
 // before the chunks whose records name its entries; TXTR after TPAG.
 enum DescChunk : int32_t {
-    DESC_CHUNK_GEN8, DESC_CHUNK_OPTN, DESC_CHUNK_LANG, DESC_CHUNK_TPAG, DESC_CHUNK_BGND, DESC_CHUNK_PATH,
+    DESC_CHUNK_GEN8, DESC_CHUNK_OPTN, DESC_CHUNK_LANG, DESC_CHUNK_TPAG, DESC_CHUNK_SPRT, DESC_CHUNK_BGND, DESC_CHUNK_PATH,
     DESC_CHUNK_SCPT, DESC_CHUNK_GLOB, DESC_CHUNK_FONT, DESC_CHUNK_TMLN, DESC_CHUNK_OBJT, DESC_CHUNK_ROOM,
     DESC_CHUNK_CODE, DESC_CHUNK_VARI, DESC_CHUNK_FUNC, DESC_CHUNK_STRG, DESC_CHUNK_TXTR, DESC_CHUNK_COUNT
 };
@@ -407,6 +437,11 @@ struct GameDescription {
     DescList<DescBackground> backgrounds;
     DescList<DescFont> fonts;
     DescList<DescGlyph> glyphs;
+    // Sprites, their frames and their masks (SpriteChunk.h).
+    DescList<DescSprite> sprites;
+    DescList<DescSpriteFrame> spriteFrames;
+    DescList<DescSpriteMask> spriteMasks;
+    DescList<uint8_t> spriteMaskBytes;
     // The folder relative file names of the description are read from
     // (null: the working directory); Desc_ParseFile sets it.
     const char* sourceFolder = nullptr;
