@@ -9,6 +9,7 @@
 #include "host/HostThread.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
+#include "vm/RunnerState.h"
 #include "vm/RuntimeError.h"
 
 namespace {
@@ -25,6 +26,14 @@ bool ShowErrorDialog(const char* dialogText, bool allowIgnore)
     form->SetText(dialogText);
     form->SetIgnoreAllowed(allowIgnore);
     return form->ShowModal();
+}
+
+void OutOfMemoryNotice()
+{
+    if (Headless)
+        return;
+    const HostMessageButton ok = {1, "OK", true, true};
+    HostMessageBox_Show("Fatal Memory Error", "Out of Memory!", &ok, 1, true);
 }
 
 } // namespace
@@ -101,6 +110,7 @@ void ErrorForm_Create()
     if (s_form == nullptr)
         s_form = new CErrorForm();
     ErrorDialog_Install(ShowErrorDialog);
+    FatalOutOfMemory_SetNotice(OutOfMemoryNotice);
 }
 
 CErrorForm* ErrorForm_Get()

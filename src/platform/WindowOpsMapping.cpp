@@ -102,6 +102,8 @@ void WindowViewport_InitAll()
     for (WindowViewport& port : s_viewports)
         port.active = false;
     s_activeCount = 0;
+    g_AppSurfaceState.enabled = true;
+    g_AppSurfaceState.drawEnabled = true;
 }
 
 const WindowViewport* WindowViewport_Get(int view)

@@ -37,7 +37,8 @@ struct WindowViewport {
 // For views up to 31: stores the values and marks the record active.
 void WindowViewport_Set(int view, const WindowViewport& values);
 void WindowViewport_Clear(int view);
-// Every record inactive.
+// Every record inactive, and the application surface switched on (start of
+// a pass).
 void WindowViewport_InitAll();
 // The record of a view, null outside 0..31.
 const WindowViewport* WindowViewport_Get(int view);

@@ -571,9 +571,20 @@ void MemoryLog_Event(const char* format, ...)
     (void)format;
 }
 
+namespace {
+void (*s_outOfMemoryNotice)() = nullptr;
+} // namespace
+
+void FatalOutOfMemory_SetNotice(void (*notice)())
+{
+    s_outOfMemoryNotice = notice;
+}
+
 void FatalOutOfMemory(size_t size)
 {
-    fprintf(stderr, "Out of Memory allocating %zu bytes\n", size);
-    fflush(stderr);
+    if (s_outOfMemoryNotice != nullptr)
+        s_outOfMemoryNotice();
+    fprintf(stdout, "Out of Memory allocating %zu bytes\n", size);
+    fflush(stdout);
     _Exit(-1);
 }

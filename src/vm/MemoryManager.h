@@ -64,6 +64,9 @@ void MemoryLog_Event(const char* format, ...) __attribute__((format(printf, 1, 2
 // The allocation-failure handler of the process: a failed system-heap
 // allocation outside the manager (objects, pool pages) ends the program here.
 [[noreturn]] void FatalOutOfMemory(size_t size);
+// What FatalOutOfMemory shows the player before the process ends (the
+// platform's message box); null: nothing.
+void FatalOutOfMemory_SetNotice(void (*notice)());
 
 #define MEM_ALLOC(size) MemAlloc((size), __FILE__, __LINE__, false)
 #define MEM_ALLOC_CLEAR(size) MemAlloc((size), __FILE__, __LINE__, true)
