@@ -106,6 +106,31 @@ TEST(FrameDrawTest, TheRoomColourReachesTheFrameThroughTheApplicationSurface)
     EXPECT_EQ(run.Finish(), 0);
 }
 
+void F_LeaveTarget(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+{
+    Surface_SetTarget(0, g_AppSurface.id);
+    result->kind = KIND_UNDEFINED;
+}
+
+TEST(FrameDrawTest, ASurfaceLeftSetAfterPostDrawIsReportedAndTheGUIIsSkipped)
+{
+    GameRun run;
+    BuiltinFunction_Register("leave_target", F_LeaveTarget, 0, 0);
+    std::string game = DrawProbeGame();
+    // The post-draw event sets a target and never resets it.
+    const std::string post = Recorder("ev_post", "post");
+    const std::string leaving = post.substr(0, post.find("    exit.i")) + "    call.i leave_target 0\n    popz.v\n    exit.i\n";
+    game.replace(game.find(post), post.size(), leaving);
+    StartDrawProbe(&run, game);
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_EQ(s_record, (std::vector<std::string>{"pre", "begin", "draw", "end", "post"}));
+    EXPECT_NE(run.Output().find("Unbalanced surface stack. You MUST use surface_reset_target() for each set."),
+              std::string::npos);
+    EXPECT_EQ(Surface_GetStackDepth(), 1);
+    Surface_ResetTarget();
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 struct FollowCase {
     const char* view;  // the view's words
     const char* place; // the followed instance's words
