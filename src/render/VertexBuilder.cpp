@@ -312,6 +312,13 @@ void* VertexBuilder_AllocVertices(int kind, GPUTexture* texture, uint32_t format
     if (count < 0)
         count = 0;
     s_vertices += static_cast<uint64_t>(count);
+    // The staging array starts as large as one dynamic buffer, so that the
+    // first requests of a run share their batch as later ones do.
+    if (s_staging == nullptr) {
+        s_byteCapacity = kDynamicBufferBytes;
+        s_staging = static_cast<uint8_t*>(MEM_ALLOC(s_byteCapacity));
+        s_vertexCapacity = s_byteCapacity / VERTEX_FORMAT_COLOUR;
+    }
     const int c0 = s_batch.count;
     size_t hint;
     if (s_batch.kind != -1 && kind == s_batch.kind && texture == s_batch.texture && format == s_batch.format &&

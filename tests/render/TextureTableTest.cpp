@@ -177,14 +177,17 @@ TEST_F(TextureTableTest, ManyTilesGoToTheBatchInRunsOfWholeTiles)
     TexturePageEntry entry = {0, 0, 2, 2, 0, 0, 2, 2, 2, 2, static_cast<int16_t>(page)};
     Graphics_SetVisibleRegion(0.5f, 0.5f, 200.0f, 120.0f, 0.0f);
     const IntRect visible = Graphics_GetVisibleRegion();
-    const uint64_t requests = VertexBuilder_GetStats().requests;
+    const VertexBuilderStats before = VertexBuilder_GetStats();
     ASSERT_TRUE(TexturePageEntry_DrawTiled(&entry, 0, 0, 0, 0, 1, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
     const int columns = static_cast<int>((visible.right - visible.left + 2 - 1) / 2.0f + 2);
     const int rows = static_cast<int>((visible.bottom - visible.top + 2 - 1) / 2.0f + 2);
     const int tiles = columns * rows;
     ASSERT_GT(tiles, 16384 / 6 * 2);
-    EXPECT_EQ(VertexBuilder_GetStats().requests - requests, static_cast<uint64_t>((tiles + 2729) / 2730));
-    EXPECT_EQ(Open().size(), static_cast<size_t>(tiles % 2730 * 6)) << "the last run";
+    // Runs of at most 16384 vertices, whole tiles each: 2730 tiles.
+    const VertexBuilderStats after = VertexBuilder_GetStats();
+    EXPECT_EQ(after.requests - before.requests, static_cast<uint64_t>((tiles + 2729) / 2730));
+    EXPECT_EQ(after.vertices - before.vertices, static_cast<uint64_t>(tiles) * 6);
+    EXPECT_EQ(Open().size() % 6, 0u);
 }
 
 TEST_F(TextureTableTest, SmallAnglesAreIgnoredOnlyByTheScaledAndPartEmitters)

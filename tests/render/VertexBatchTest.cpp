@@ -12,6 +12,8 @@
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "render/VertexFormat.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/ScriptValue.h"
 
 namespace {
 
@@ -275,6 +277,68 @@ TEST_F(VertexFormatTest, ThirtyThirdElementIsRefused)
         ASSERT_TRUE(VertexFormat_Add(1, 4)) << i;
     EXPECT_FALSE(VertexFormat_Add(1, 4));
     EXPECT_EQ(VertexFormat_Find(VertexFormat_End())->elementCount, 32);
+}
+
+// Calls a vertex_format_* built-in through the registry.
+double CallFormatBuiltin(const char* name, std::vector<double> arguments = {})
+{
+    int32_t id = -1;
+    EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
+    if (id < 0)
+        return -999;
+    std::vector<ScriptValue> args(arguments.size());
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        args[i].real = arguments[i];
+        args[i].flags = 0;
+        args[i].kind = KIND_NUMBER;
+    }
+    ScriptValue result;
+    result.real = -999;
+    result.flags = 0;
+    result.kind = KIND_NUMBER;
+    BuiltinFunctions[id].routine(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+    return result.real;
+}
+
+TEST_F(VertexFormatTest, BuiltinsReportMisuseAndChangeNothing)
+{
+    VertexFormat_RegisterFunctions();
+    ErrorGuard errors;
+    const struct {
+        const char* name;
+        std::vector<double> arguments;
+        const char* message;
+    } misuse[] = {
+        {"vertex_format_begin", {1}, "vertex_format_begin(): Illegal argument count"},
+        {"vertex_format_end", {}, "vertex_format_end(): Can't end format, you haven't started one yet."},
+        {"vertex_format_add_position", {}, "vertex_format_add_position(): haven't started a new format."},
+        {"vertex_format_add_color", {}, "vertex_format_add_colour(): haven't started a new format."},
+    };
+    for (const auto& c : misuse) {
+        CallFormatBuiltin(c.name, c.arguments);
+        EXPECT_NE(errors.Take().find(c.message), std::string::npos) << c.name;
+    }
+    EXPECT_FALSE(VertexFormat_Building()) << "the begin with an argument started nothing";
+    EXPECT_EQ(CallFormatBuiltin("vertex_format_begin"), -1);
+    CallFormatBuiltin("vertex_format_begin");
+    EXPECT_NE(errors.Take().find("still creating another one"), std::string::npos);
+    CallFormatBuiltin("vertex_format_add_custom", {7, 1});
+    EXPECT_NE(errors.Take().find("illegal types"), std::string::npos);
+    CallFormatBuiltin("vertex_format_add_custom", {1, 15});
+    EXPECT_NE(errors.Take().find("illegal usage"), std::string::npos);
+    CallFormatBuiltin("vertex_format_add_position_3d");
+    CallFormatBuiltin("vertex_format_add_custom", {6, 5}); // blend weights read as texture coordinates
+    EXPECT_EQ(CallFormatBuiltin("vertex_format_add_texcoord"), -999) << "the result is left as the caller set it";
+    const double id = CallFormatBuiltin("vertex_format_end");
+    EXPECT_FALSE(errors.Occurred());
+    const VertexFormat* format = VertexFormat_Find(static_cast<uint32_t>(id));
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->stride, 12 + 4 + 8);
+    EXPECT_EQ(format->elements[1].usage, VERTEX_USAGE_TEXCOORD);
+    EXPECT_EQ(format->inputElements[2].semanticIndex, 1);
+    CallFormatBuiltin("vertex_format_delete", {id});
+    EXPECT_EQ(VertexFormat_Find(static_cast<uint32_t>(id)), nullptr);
+    BuiltinFunction_FreeAll();
 }
 
 TEST_F(VertexBatchTest, CustomFormatDrawsWithThePairItsElementsFeed)
