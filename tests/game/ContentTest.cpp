@@ -263,6 +263,45 @@ TEST_F(GameContent, RoomsHoldTheTitleAndTheMap)
         EXPECT_EQ(taken.count(cell), 0u) << cell.first << "," << cell.second;
 }
 
+TEST_F(GameContent, DescriptionCarriesEverySpriteAndFontZero)
+{
+    const std::map<int, SpriteInfo> sprites = ReadSpriteTable();
+    ASSERT_EQ(game.sprites.Count(), 47);
+    std::vector<int> frames(47, 0);
+    for (int32_t i = 0; i < game.spriteFrames.Count(); ++i) {
+        const int32_t sprite = game.spriteFrames[i].sprite;
+        ASSERT_TRUE(sprite >= 0 && sprite < 47);
+        ++frames[sprite];
+    }
+    for (int i = 0; i < 47; ++i) {
+        const DescSprite& sprite = game.sprites[i];
+        const SpriteInfo& art = sprites.at(i);
+        EXPECT_EQ(sprite.width, art.width) << i;
+        EXPECT_EQ(sprite.height, art.height) << i;
+        EXPECT_EQ(sprite.xOrigin, art.originX) << i;
+        EXPECT_EQ(sprite.yOrigin, art.originY) << i;
+        EXPECT_EQ(frames[i], art.frames) << i;
+        EXPECT_EQ(sprite.collision, 0) << i << ": rectangle collision";
+        // The box covers the whole frame, so a map cell is exactly 0..15.
+        EXPECT_EQ(sprite.bboxMode, 1) << i;
+    }
+    // The battle backdrop and the map backdrop index their object's frames.
+    EXPECT_EQ(frames[game.objects[27].sprite], frames[44]);
+    EXPECT_EQ(frames[game.objects[3].sprite], frames[45]);
+
+    ASSERT_EQ(game.fonts.Count(), 1);
+    const DescFont& font = game.fonts[0];
+    EXPECT_EQ(font.first, 32);
+    EXPECT_EQ(font.last, 126);
+    ASSERT_EQ(font.glyphCount, 95);
+    for (int32_t g = 0; g < font.glyphCount; ++g) {
+        const DescGlyph& glyph = game.glyphs[font.firstGlyph + g];
+        EXPECT_EQ(glyph.character, 32 + g);
+        EXPECT_LE(glyph.advance, 6);
+        EXPECT_LE(glyph.height, 8);
+    }
+}
+
 TEST(GameArt, SpritesHaveTheSizesAndFramesTheCodeNeeds)
 {
     const std::map<int, SpriteInfo> sprites = ReadSpriteTable();

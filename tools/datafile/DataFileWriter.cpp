@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "datafile/AssetChunks.h"
+#include "datafile/TextureGroupChunks.h"
 #include "datafile/SpriteChunk.h"
 #include "vm/Bytecode.h"
 
@@ -507,6 +508,8 @@ bool Writer::HasContent(DescChunk chunk) const
     case DESC_CHUNK_TXTR: return m_game->textures.Count() > 0;
     case DESC_CHUNK_BGND: return m_game->backgrounds.Count() > 0;
     case DESC_CHUNK_FONT: return m_game->fonts.Count() > 0;
+    case DESC_CHUNK_EMBI: return m_game->embeddedImages.Count() > 0;
+    case DESC_CHUNK_TGIN: return m_game->textureGroups.Count() > 0;
     default: return true;
     }
 }
@@ -525,6 +528,8 @@ bool Writer::WriteAssetChunk(DescChunk chunk)
     case DESC_CHUNK_TXTR: return TXTR_Write(m_game, &out, m_error);
     case DESC_CHUNK_BGND: return BGND_Write(m_game, &out, m_pageEntryOffsets, m_error);
     case DESC_CHUNK_FONT: return FONT_Write(m_game, &out, m_pageEntryOffsets, m_error);
+    case DESC_CHUNK_EMBI: return EMBI_Write(m_game, &out, m_pageEntryOffsets, m_error);
+    case DESC_CHUNK_TGIN: return TGIN_Write(m_game, &out, m_error);
     default: return true;
     }
 }
@@ -551,6 +556,8 @@ bool Writer::WriteChunk(DescChunk chunk)
     case DESC_CHUNK_SPRT:
     case DESC_CHUNK_BGND:
     case DESC_CHUNK_FONT:
+    case DESC_CHUNK_EMBI:
+    case DESC_CHUNK_TGIN:
     case DESC_CHUNK_TXTR: ok = WriteAssetChunk(chunk); break;
     case DESC_CHUNK_COUNT: break;
     }

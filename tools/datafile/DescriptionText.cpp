@@ -7,6 +7,7 @@
 #include "datafile/SpriteChunk.h"
 #include "datafile/FontAtlas.h"
 #include "datafile/PixelFont.h"
+#include "datafile/TextureGroupChunks.h"
 
 #include <charconv>
 #include <cstdarg>
@@ -98,6 +99,8 @@ private:
     bool Path();
     bool Font();
     bool BackgroundAsset();
+    bool EmbeddedImage();
+    bool TextureGroup();
     bool SpriteAsset();
     bool Empty();
     bool ResolveOrder();
@@ -845,6 +848,134 @@ bool Parser::SpriteAsset()
     return true;
 }
 
+bool Parser::EmbeddedImage()
+{
+    if (!Positional(1, "embedded_image", "a name"))
+        return false;
+    const char* background = nullptr;
+    const Setting settings[] = {{"background", V_TEXT, &background, 0}};
+    if (!Apply(2, settings, 1, "embedded_image"))
+        return false;
+    if (background == nullptr)
+        return Fail("embedded_image needs background=NAME");
+    for (int32_t i = 0; i < m_game->backgrounds.Count(); ++i) {
+        const DescBackground& b = m_game->backgrounds[i];
+        if (b.name != nullptr && strcmp(b.name, background) == 0) {
+            Desc_AddEmbeddedImage(m_game, Text(m_tokens[1]), b.pageEntry);
+            return true;
+        }
+    }
+    return Fail("embedded_image: no background named '%s' before it", background);
+}
+
+bool Parser::TextureGroup()
+{
+    if (!Positional(1, "texture_group", "a name"))
+        return false;
+    const char* texts[DESC_GROUP_LISTS] = {};
+    const Setting settings[] = {
+        {"textures", V_TEXT, &texts[DESC_GROUP_TEXTURES], 0}, {"sprites", V_TEXT, &texts[DESC_GROUP_SPRITES], 0},
+        {"spine_sprites", V_TEXT, &texts[DESC_GROUP_SPINES], 0}, {"fonts", V_TEXT, &texts[DESC_GROUP_FONTS], 0},
+        {"tilesets", V_TEXT, &texts[DESC_GROUP_TILESETS], 0},
+    };
+    if (!Apply(2, settings, DESC_GROUP_LISTS, "texture_group"))
+        return false;
+    // Each list: blank-separated whole numbers.
+    DescList<int32_t> ids[DESC_GROUP_LISTS];
+    const int32_t* lists[DESC_GROUP_LISTS];
+    int32_t counts[DESC_GROUP_LISTS];
+    for (int list = 0; list < DESC_GROUP_LISTS; ++list) {
+        for (const char* p = texts[list] != nullptr ? texts[list] : ""; *p != '\0';) {
+            if (IsBlank(*p)) {
+                ++p;
+                continue;
+            }
+            char* after = nullptr;
+            const long value = strtol(p, &after, 10);
+            if (after == p || value < 0 || value > INT32_MAX)
+                return Fail("texture_group: '%.16s' is not an index", p);
+            ids[list].Push(static_cast<int32_t>(value));
+            p = after;
+        }
+        lists[list] = ids[list].Data();
+        counts[list] = ids[list].Count();
+    }
+    Desc_AddTextureGroup(m_game, Text(m_tokens[1]), lists, counts);
+    return true;
+}
+
+// sprite NAME file=PATH frames=N ... (outside a room: the asset; its frames
+// lie side by side in the strip).
+bool Parser::SpriteAsset()
+{
+    if (!Positional(1, "sprite", "a name"))
+        return false;
+    const char* file = nullptr;
+    int32_t frames = 1;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool precise = false;
+    bool rotatedBox = false;
+    int32_t box[4] = {0, 0, 0, 0};
+    DescSprite parsed;
+    const Setting settings[] = {
+        {"file", V_TEXT, &file, 0},
+        {"frames", V_INT, &frames, 0},
+        {"width", V_INT, &width, 0},
+        {"height", V_INT, &height, 0},
+        {"origin_x", V_INT, &parsed.xOrigin, 0},
+        {"origin_y", V_INT, &parsed.yOrigin, 0},
+        {"precise", V_BOOL, &precise, 0},
+        {"rotated_box", V_BOOL, &rotatedBox, 0},
+        {"transparent", V_BOOL, &parsed.transparent, 0},
+        {"smooth", V_BOOL, &parsed.smooth, 0},
+        {"preload", V_BOOL, &parsed.preload, 0},
+        {"bbox_mode", V_INT, &parsed.bboxMode, 0},
+        {"bbox_left", V_INT, &box[0], 0},
+        {"bbox_top", V_INT, &box[1], 0},
+        {"bbox_right", V_INT, &box[2], 0},
+        {"bbox_bottom", V_INT, &box[3], 0},
+        {"extended", V_BOOL, &parsed.extended, 0},
+        {"speed", V_FLOAT, &parsed.speed, 0},
+        {"speed_type", V_INT, &parsed.speedType, 0},
+    };
+    if (!Apply(2, settings, sizeof settings / sizeof settings[0], "sprite"))
+        return false;
+    if (file == nullptr)
+        return Fail("sprite needs file=PATH");
+    if (precise && rotatedBox)
+        return Fail("sprite: precise and rotated_box exclude each other");
+    if (parsed.bboxMode < 0 || parsed.bboxMode > 2)
+        return Fail("sprite: bbox_mode %d is not 0, 1 or 2", parsed.bboxMode);
+    DescError failure;
+    const int32_t index = Desc_AddSpriteStrip(m_game, Text(m_tokens[1]), file, frames, width, height,
+                                              parsed.xOrigin, parsed.yOrigin, precise, &failure);
+    if (index < 0)
+        return Fail("%s", failure.text);
+    DescSprite* sprite = Desc_GetSprite(m_game, index);
+    if (rotatedBox)
+        sprite->collision = 2;
+    sprite->transparent = parsed.transparent;
+    sprite->smooth = parsed.smooth;
+    sprite->preload = parsed.preload;
+    sprite->bboxMode = parsed.bboxMode;
+    if (parsed.bboxMode == 1) {
+        sprite->bboxLeft = sprite->bboxTop = 0;
+        sprite->bboxRight = sprite->width - 1;
+        sprite->bboxBottom = sprite->height - 1;
+    } else if (parsed.bboxMode == 2) {
+        sprite->bboxLeft = box[0];
+        sprite->bboxTop = box[1];
+        sprite->bboxRight = box[2];
+        sprite->bboxBottom = box[3];
+    }
+    sprite->extended = parsed.extended;
+    sprite->speed = parsed.speed;
+    sprite->speedType = parsed.speedType;
+    sprite->line = m_line;
+    return true;
+}
+
 bool Parser::Empty()
 {
     if (m_count != 2 || m_tokens[1].key != nullptr)
@@ -1012,6 +1143,10 @@ bool Parser::Statement()
         return BackgroundAsset();
     if (word.Is("sprite"))
         return SpriteAsset();
+    if (word.Is("embedded_image"))
+        return EmbeddedImage();
+    if (word.Is("texture_group"))
+        return TextureGroup();
     if (word.Is("empty"))
         return Empty();
     if (word.Is("end"))

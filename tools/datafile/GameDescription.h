@@ -370,12 +370,31 @@ struct DescTextureGroup {
     int32_t count[DESC_GROUP_LISTS];
 };
 
+// An image of the EMBI chunk: the name the runtime finds it by and its page
+// entry (-1: none).
+struct DescEmbeddedImage {
+    const char* name;
+    int32_t pageEntry;
+};
+
+// The id lists of a texture group, in the order of its record.
+enum { DESC_GROUP_TEXTURES, DESC_GROUP_SPRITES, DESC_GROUP_SPINES, DESC_GROUP_FONTS, DESC_GROUP_TILESETS,
+       DESC_GROUP_LISTS };
+// A group of the TGIN chunk: each list is count[i] ids from
+// textureGroupIds[first[i]] (texture ids are texture page indices).
+struct DescTextureGroup {
+    const char* name;
+    int32_t first[DESC_GROUP_LISTS];
+    int32_t count[DESC_GROUP_LISTS];
+};
+
 // Chunks of the file, in the order the writer writes them. TPAG stands
-// before the chunks whose records name its entries; TXTR after TPAG.
+// before the chunks whose records name its entries; TXTR after TPAG; TGIN
+// after the sprites its groups name.
 enum DescChunk : int32_t {
     DESC_CHUNK_GEN8, DESC_CHUNK_OPTN, DESC_CHUNK_LANG, DESC_CHUNK_TPAG, DESC_CHUNK_SPRT, DESC_CHUNK_BGND, DESC_CHUNK_PATH,
     DESC_CHUNK_SCPT, DESC_CHUNK_GLOB, DESC_CHUNK_FONT, DESC_CHUNK_TMLN, DESC_CHUNK_OBJT, DESC_CHUNK_ROOM,
-    DESC_CHUNK_CODE, DESC_CHUNK_VARI, DESC_CHUNK_FUNC, DESC_CHUNK_STRG, DESC_CHUNK_TXTR, DESC_CHUNK_COUNT
+    DESC_CHUNK_EMBI, DESC_CHUNK_TGIN, DESC_CHUNK_CODE, DESC_CHUNK_VARI, DESC_CHUNK_FUNC, DESC_CHUNK_STRG, DESC_CHUNK_TXTR, DESC_CHUNK_COUNT
 };
 // The chunk's four-character tag.
 const char* Desc_ChunkTag(DescChunk chunk);
@@ -437,6 +456,10 @@ struct GameDescription {
     DescList<DescBackground> backgrounds;
     DescList<DescFont> fonts;
     DescList<DescGlyph> glyphs;
+    // Embedded images and texture groups (TextureGroupChunks.h).
+    DescList<DescEmbeddedImage> embeddedImages;
+    DescList<DescTextureGroup> textureGroups;
+    DescList<int32_t> textureGroupIds;
     // Sprites, their frames and their masks (SpriteChunk.h).
     DescList<DescSprite> sprites;
     DescList<DescSpriteFrame> spriteFrames;
