@@ -370,24 +370,6 @@ struct DescTextureGroup {
     int32_t count[DESC_GROUP_LISTS];
 };
 
-// An image of the EMBI chunk: the name the runtime finds it by and its page
-// entry (-1: none).
-struct DescEmbeddedImage {
-    const char* name;
-    int32_t pageEntry;
-};
-
-// The id lists of a texture group, in the order of its record.
-enum { DESC_GROUP_TEXTURES, DESC_GROUP_SPRITES, DESC_GROUP_SPINES, DESC_GROUP_FONTS, DESC_GROUP_TILESETS,
-       DESC_GROUP_LISTS };
-// A group of the TGIN chunk: each list is count[i] ids from
-// textureGroupIds[first[i]] (texture ids are texture page indices).
-struct DescTextureGroup {
-    const char* name;
-    int32_t first[DESC_GROUP_LISTS];
-    int32_t count[DESC_GROUP_LISTS];
-};
-
 // Chunks of the file, in the order the writer writes them. TPAG stands
 // before the chunks whose records name its entries; TXTR after TPAG; TGIN
 // after the sprites its groups name.
