@@ -75,6 +75,15 @@ void Send(uint32_t message, uint64_t wParam, int x, int y)
 
 using Notes = std::vector<std::string>;
 
+// Tests of one process share the drawing layer's state: put the surface
+// back to the window's size, its aspect not kept, and let a frame apply it.
+void DefaultSurface(GameRun* run)
+{
+    FrameDraw_SetKeepAspect(false);
+    AppSurface_RequestResize(320, 200);
+    ASSERT_EQ(run->Frames(1), 1);
+}
+
 struct Step {
     void (*play)();
     Notes legacy;
@@ -103,6 +112,7 @@ TEST(InputEventsTest, MouseEventsFollowThePointer)
         BuiltinFunction_Register("note", F_Note, 1, 0);
         run.WriteGame(MouseGame(version2).c_str());
         run.Start();
+        DefaultSurface(&run);
         InputEvents_SetPointTest(NearInstance);
         for (size_t n = 0; n < sizeof kSteps / sizeof kSteps[0]; ++n) {
             s_notes.clear();
@@ -187,7 +197,7 @@ TEST(InputEventsTest, MouseRoomPositionThroughALetterboxedView)
         ASSERT_EQ(run.Frames(1), 1);
         EXPECT_EQ(s_numbers, (std::vector<double>{c.rx, c.ry})) << c.name;
     }
-    FrameDraw_SetKeepAspect(false);
+    DefaultSurface(&run);
     EXPECT_EQ(run.Finish(), 0);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "draw/FrameDraw.h"
 #include "e2e/GameRun.h"
 #include "platform/InputRecord.h"
 #include "platform/InputState.h"
@@ -212,6 +213,11 @@ RunLog RunGame(const std::vector<std::string>& words, bool play)
     BuiltinFunction_Register("note", F_Note, 1, 0);
     run.WriteGame(InputGame().c_str());
     run.Start(words);
+    // Tests of one process share the drawing layer's state: the surface
+    // back to the window's size, its aspect not kept, applied by the first
+    // frame (which has no input).
+    FrameDraw_SetKeepAspect(false);
+    AppSurface_RequestResize(320, 200);
     for (int frame = 0; frame < kFrames; ++frame) {
         s_notes.clear();
         if (play)
@@ -282,6 +288,9 @@ TEST(InputPlaybackTest, TheBuiltInVariablesReadTheStepsInput)
     BuiltinFunction_Register("note", F_Note, 1, 0);
     run.WriteGame(InputGame().c_str());
     run.Start();
+    // The process's first step seeds the pending input from the visible
+    // state, dropping what came before it: input starts after it.
+    ASSERT_EQ(run.Frames(1), 1);
     PushText("h\xc3\xa9!");
     PushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, true);
     PushKey(SDLK_a, SDL_SCANCODE_A, true);
