@@ -21,7 +21,14 @@
 #include "instance/GameCommands.h"
 #include "instance/GlobalVariables.h"
 #include "io/SaveArea.h"
+#include "data/RoomFunctions.h"
+#include "draw/DrawFunctions.h"
+#include "draw/GpuStateFunctions.h"
+#include "draw/GuiSettings.h"
+#include "instance/CollisionFunctions.h"
 #include "platform/CommandLine.h"
+#include "platform/DisplayWindowFunctions.h"
+#include "platform/Gamepad.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/ErrorForm.h"
 #include "platform/HeadlessCrash.h"
@@ -97,13 +104,30 @@ void RegisterMiscGroup()
 void RegisterInteractionGroup()
 {
     Function_Interaction_Init(Header.version2);
+    Function_Collision_Init();
+}
+
+// The drawing group: the drawing built-ins, then the display and window
+// ones.
+void RegisterGraphicGroup()
+{
+    Function_Draw_Init();
+    Function_DisplayWindow_Init();
 }
 
 // The maker-services group: its device-mouse built-ins, then the hashes.
 void RegisterNimboGroup()
 {
+    Function_GuiSize_Init();
     Function_DeviceMouse_Init();
     InitHashFunctions();
+}
+
+// The step's input: keyboard and mouse, then the pads.
+void UpdateInput()
+{
+    IO_Update();
+    Gamepad_Update();
 }
 
 // The input layer's start: the state and the record or playback file, the
@@ -124,7 +148,7 @@ void StartInput()
     handlers.toggleFullscreen = [] { Window_SetFullscreen(!Window_GetFullscreen()); };
     Window_SetEventHandlers(handlers);
     InputEvents_Install();
-    FrameStep_SetInputUpdate(IO_Update);
+    FrameStep_SetInputUpdate(UpdateInput);
     RoomSwitch_SetInputHooks(IO_Clear, VirtualKey_DeleteAll);
     ErrorDialog_SetInputClear(IO_Clear);
     Input_InstallVariableSources();
@@ -235,18 +259,18 @@ void InitVTLFunctions()
         {"HighScore..", nullptr},
         {"Game..", Function_Game_Init},
         {"Math..", Function_Math_Init},
-        {"Graphic..", nullptr},
+        {"Graphic..", RegisterGraphicGroup},
         {"Action..", nullptr},
         {"File..", nullptr},
-        {"Resource..", nullptr},
+        {"Resource..", Function_RoomAsset_Init},
         {"Interaction..", RegisterInteractionGroup},
-        {"3D..", nullptr},
+        {"3D..", Function_GpuState_Init},
         {"Particle..", nullptr},
         {"Misc..", RegisterMiscGroup},
         {"DS..", Function_Data_Structures_Init},
         {"Sound..", nullptr},
         {"Physics..", nullptr},
-        {"Gamepad..", nullptr},
+        {"Gamepad..", Function_Gamepad_Init},
         {"Buffers..", nullptr},
         {"Networking..", nullptr},
         {"Shaders..", nullptr},
@@ -342,6 +366,7 @@ void Runner_Shutdown()
     FreeWorkingDirectory();
     FreeGameData();
     Text_Shutdown();
+    Gamepad_Shutdown();
     Graphics_Shutdown();
     if (MainWindow.handle != nullptr)
         Window_Destroy();
