@@ -2,6 +2,7 @@
 #include "platform/ErrorForm.h"
 
 #include <cstring>
+#include <new>
 
 #include "debug/Console.h"
 #include "host/HostClipboard.h"
@@ -26,6 +27,13 @@ bool ShowErrorDialog(const char* dialogText, bool allowIgnore)
     form->SetText(dialogText);
     form->SetIgnoreAllowed(allowIgnore);
     return form->ShowModal();
+}
+
+// A failed allocation of an object ends the program the way a failed block
+// allocation does, rather than with an exception nothing here catches.
+void OnFailedNew()
+{
+    FatalOutOfMemory(0);
 }
 
 void OutOfMemoryNotice()
@@ -111,6 +119,7 @@ void ErrorForm_Create()
         s_form = new CErrorForm();
     ErrorDialog_Install(ShowErrorDialog);
     FatalOutOfMemory_SetNotice(OutOfMemoryNotice);
+    std::set_new_handler(OnFailedNew);
 }
 
 CErrorForm* ErrorForm_Get()

@@ -44,7 +44,8 @@ enum class ErrorFormStep { Abort, Ignore, ShowAgain };
 ErrorFormStep ErrorForm_Decide(int answer, bool ignoreAllowed);
 
 // Creates the one form (start-up), installs it as the run-time error
-// reporter's dialog, and makes running out of memory say so in a box
-// ("Fatal Memory Error"; not with "-headless") before the process ends.
+// reporter's dialog, and makes running out of memory (a failed block or
+// object allocation) say so in a box ("Fatal Memory Error"; not with
+// "-headless") before the process ends.
 void ErrorForm_Create();
 CErrorForm* ErrorForm_Get();
