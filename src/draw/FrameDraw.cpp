@@ -11,6 +11,7 @@
 #include "data/SpriteDraw.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
+#include "draw/GuiSettings.h"
 #include "draw/Primitives.h"
 #include "draw/Surface.h"
 #include "instance/CurrentRoom.h"
@@ -39,18 +40,8 @@ bool s_drawingGUI = false;
 // The frame of the cursor sprite, one further each frame drawn.
 int32_t s_cursorImage = 0;
 
-constexpr float kNoOffset = 2147483648.0f;
-struct GUISettings {
-    int32_t width = -1;
-    int32_t height = -1;
-    bool maximise = false;
-    float maximiseXScale = 1.0f;
-    float maximiseYScale = 1.0f;
-    float maximiseXOffset = kNoOffset;
-    float maximiseYOffset = kNoOffset;
-    Matrix inverse = Matrix_Identity();
-};
-GUISettings s_gui;
+// Maps window pixels to GUI coordinates; made with the GUI view.
+Matrix s_guiInverse = Matrix_Identity();
 // Multiply view ports to map port coordinates onto the application surface.
 float s_scaleX = 1.0f;
 float s_scaleY = 1.0f;
@@ -246,22 +237,23 @@ GUITransform ComputeGUITransform()
     int bbh = 0;
     Graphics_GetBackbufferSize(&bbw, &bbh);
     const bool surface = g_AppSurfaceState.inUse && Surface_Exists(g_AppSurface.id);
-    const float gw = static_cast<float>(s_gui.width >= 0 ? s_gui.width : surface ? g_AppSurface.width : bbw);
-    const float gh = static_cast<float>(s_gui.height >= 0 ? s_gui.height : surface ? g_AppSurface.height : bbh);
+    const GUISettings& gui = g_GUISettings;
+    const float gw = static_cast<float>(gui.width >= 0 ? gui.width : surface ? g_AppSurface.width : bbw);
+    const float gh = static_cast<float>(gui.height >= 0 ? gui.height : surface ? g_AppSurface.height : bbh);
     const AppSurfacePlacement out = surface ? Render_AppSurfacePlacement(g_AppSurface.width, g_AppSurface.height,
                                                                          bbw, bbh, s_keepAspect)
                                             : AppSurfacePlacement{0.0f, 0.0f, static_cast<float>(bbw),
                                                                   static_cast<float>(bbh)};
     GUITransform t;
-    if (s_gui.maximise) {
+    if (gui.maximise) {
         t.ox = -std::floor(static_cast<float>(bbw) * 0.5f);
         t.oy = -std::floor(static_cast<float>(bbh) * 0.5f);
-        if (s_gui.maximiseXOffset != kNoOffset)
-            t.ox += s_gui.maximiseXOffset;
-        if (s_gui.maximiseYOffset != kNoOffset)
-            t.oy += s_gui.maximiseYOffset;
-        t.sx = s_gui.maximiseXScale;
-        t.sy = s_gui.maximiseYScale;
+        if (gui.offsetX != GUI_NO_OFFSET)
+            t.ox += gui.offsetX;
+        if (gui.offsetY != GUI_NO_OFFSET)
+            t.oy += gui.offsetY;
+        t.sx = gui.scaleX;
+        t.sy = gui.scaleY;
     } else {
         t.sx = gw > 0.0f ? (out.right - out.left) / gw : 1.0f;
         t.sy = gh > 0.0f ? (out.bottom - out.top) / gh : 1.0f;
@@ -535,7 +527,7 @@ void Render_ApplyGUIView()
     int bbh = 0;
     Graphics_GetBackbufferSize(&bbw, &bbh);
     const GUITransform t = ComputeGUITransform();
-    s_gui.inverse = t.inverse;
+    s_guiInverse = t.inverse;
     Graphics_SetMatrix(MATRIX_VIEW, t.view);
     const float hw = static_cast<float>(bbw) * 0.5f;
     const float hh = static_cast<float>(bbh) * 0.5f;
@@ -551,28 +543,9 @@ bool Render_IsDrawingGUI()
     return s_drawingGUI;
 }
 
-void Render_SetGUISize(int32_t width, int32_t height)
-{
-    s_gui.width = width;
-    s_gui.height = height;
-    if (s_drawingGUI)
-        Render_ApplyGUIView();
-}
-
-void Render_SetGUIMaximise(bool on, float xScale, float yScale, float xOffset, float yOffset)
-{
-    s_gui.maximise = on;
-    s_gui.maximiseXScale = xScale;
-    s_gui.maximiseYScale = yScale;
-    s_gui.maximiseXOffset = xOffset;
-    s_gui.maximiseYOffset = yOffset;
-    if (s_drawingGUI)
-        Render_ApplyGUIView();
-}
-
 Matrix Render_GetGUIInverse()
 {
-    return s_gui.inverse;
+    return s_guiInverse;
 }
 
 void FrameDraw_DrawRoom()

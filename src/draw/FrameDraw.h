@@ -88,12 +88,8 @@ void FrameDraw_SetWindowHooks(const FrameDrawWindowHooks& hooks);
 void FrameDraw_SetKeepAspect(bool keep);
 bool FrameDraw_GetKeepAspect();
 
-// The GUI's size (display_set_gui_size; -1 follows the application
-// surface) and the maximised mapping (display_set_gui_maximise; an offset
-// of 2147483648.0 means none). Either, while the GUI draws, applies at once.
-void Render_SetGUISize(int32_t width, int32_t height);
-void Render_SetGUIMaximise(bool on, float xScale, float yScale, float xOffset, float yOffset);
-// Maps window pixels (from the top-left corner) to GUI coordinates.
+// Maps window pixels (from the top-left corner) to GUI coordinates, as the
+// last GUI view made it from the GUI settings (GuiSettings.h).
 Matrix Render_GetGUIInverse();
 
 // Where a sw x sh surface lands in a w x h area: all of it, or with keep

@@ -8,6 +8,7 @@
 
 #include "../render/RenderTestSupport.h"
 #include "draw/FrameDraw.h"
+#include "draw/GuiSettings.h"
 #include "draw/PixelReadback.h"
 #include "draw/Primitives.h"
 #include "draw/Surface.h"
@@ -259,8 +260,10 @@ TEST_F(SurfaceTest, TheGUIProjectionScalesGUIUnitsOntoTheWindow)
     };
     for (const Case& c : cases) {
         Draw_Clear(kBlack);
-        Render_SetGUISize(c.guiWidth, c.guiHeight);
-        Render_SetGUIMaximise(c.maximise, 1.0f, 1.0f, 2147483648.0f, 2147483648.0f);
+        g_GUISettings = GUISettings{};
+        g_GUISettings.width = c.guiWidth;
+        g_GUISettings.height = c.guiHeight;
+        g_GUISettings.maximise = c.maximise;
         Render_SetGUIProjection();
         Draw_Rectangle(0, 0, 9, 9, false);
         VertexBuilder_Flush();
@@ -271,8 +274,7 @@ TEST_F(SurfaceTest, TheGUIProjectionScalesGUIUnitsOntoTheWindow)
         EXPECT_FLOAT_EQ(c.windowX * inverse.m[0] + inverse.m[12], c.guiX) << "gui " << c.guiWidth;
         EXPECT_FLOAT_EQ(0.0f * inverse.m[5] + inverse.m[13], 0.0f) << "the top edge is GUI 0";
     }
-    Render_SetGUISize(-1, -1);
-    Render_SetGUIMaximise(false, 1.0f, 1.0f, 2147483648.0f, 2147483648.0f);
+    g_GUISettings = GUISettings{};
 }
 
 } // namespace
