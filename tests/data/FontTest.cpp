@@ -70,7 +70,7 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-struct GlyphSpec {
+struct GlyphFields {
     uint16_t character;
     int16_t height;
     int16_t advance;
@@ -79,14 +79,14 @@ struct GlyphSpec {
 // A FONT record of the new layout (or the old one) with the given size word
 // and glyphs; a null glyph is written as offset 0. Returns the record's
 // offset.
-uint32_t WriteFontRecord(FontBlock* block, bool newLayout, uint32_t sizeWord, const std::vector<GlyphSpec>& glyphs,
+uint32_t WriteFontRecord(FontBlock* block, bool newLayout, uint32_t sizeWord, const std::vector<GlyphFields>& glyphs,
                          const std::vector<bool>& nullGlyph = {})
 {
     block->Word(0);  // padding: no record lies at offset 0
     const uint32_t fontName = block->Text("Test Sans");
     std::vector<uint32_t> glyphAt;
     for (size_t i = 0; i < glyphs.size(); ++i) {
-        const GlyphSpec& g = glyphs[i];
+        const GlyphFields& g = glyphs[i];
         const bool isNull = i < nullGlyph.size() && nullGlyph[i];
         glyphAt.push_back(isNull ? 0 : block->Glyph16(g.character, 0, 0, g.advance, g.height, g.advance, 0));
     }
