@@ -8,6 +8,7 @@
 #include "data/DataBlock.h"
 #include "data/GameDataFile.h"
 #include "data/Header.h"
+#include "data/Image.h"
 #include "data/Options.h"
 #include "data/Path.h"
 #include "debug/Console.h"
@@ -225,6 +226,8 @@ bool Runner_Init()
     MemoryManager_SetFailureCallback(Runner_OnAllocFailure);
     Timing_Init();
     CRC32_InitTable();
+    // The image library: the renderer's PNG texture pages decode through it.
+    Image_InstallRendererHooks();
     IO_ClearPointerTable();
     Constants_RegisterBuiltins();
     BuiltinVariables_Init();
