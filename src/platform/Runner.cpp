@@ -48,6 +48,7 @@
 #include "platform/WindowOpsMapping.h"
 #include "render/Display.h"
 #include "render/FramePacing.h"
+#include "render/VertexFormat.h"
 #include "room/BuiltinVariables.h"
 #include "room/FrameStep.h"
 #include "room/GameFunctions.h"
@@ -276,7 +277,7 @@ void InitVTLFunctions()
         {"Gamepad..", Function_Gamepad_Init},
         {"Buffers..", nullptr},
         {"Networking..", nullptr},
-        {"Shaders..", nullptr},
+        {"Shaders..", VertexFormat_RegisterFunctions},
         {"Nimbo..", RegisterNimboGroup},
     };
     for (const Group& group : kGroups) {
