@@ -1,0 +1,109 @@
+// The collision built-ins on instances' boxes: meeting at a position (never
+// oneself, descendants included), which instance is met, and the instances a
+// line crosses, optionally nearest first and without the caller.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/Objects.h"
+#include "data/Room.h"
+#include "ds/DsContainers.h"
+#include "ds/DsHelpers.h"
+#include "ds/DsTables.h"
+#include "instance/CollisionFunctions.h"
+#include "instance/CurrentRoom.h"
+#include "instance/EventLogFixture.h"
+#include "instance/ObjectLists.h"
+#include "vm/InstanceIdMap.h"
+#include "vm/Results.h"
+#include "vm/RoomState.h"
+
+namespace {
+
+class CollisionBuiltins : public EventLogFixture {
+protected:
+    void SetUp() override
+    {
+        EventLogFixture::SetUp();
+        m_room = new CRoom();
+        Run_Room = m_room;
+        CurrentRoomIndex = 0;
+        LoadGame("object o_wall\nend\nobject o_door parent=o_wall\nend\nobject o_ship\nend\n");
+        ObjectLists_Build();
+        Function_Collision_Init();
+    }
+
+    void FreeRunning() override
+    {
+        while (CInstance* instance = RoomActiveInstances.first) {
+            RoomActiveInstances.Remove(instance);
+            InstanceIdMap.Remove(instance->m_id);
+            Instance_Delete(instance);
+        }
+        Run_Room = nullptr;
+        delete m_room;
+    }
+
+    CInstance* Place(const char* object, float x, float y)
+    {
+        CInstance* instance = Instance_Create(x, y, ++m_lastId, Object_FindByName(object), true);
+        RoomActiveInstances.InsertByDepth(instance);
+        InstanceIdMap.Insert(instance->m_id, instance);
+        return instance;
+    }
+
+    static double Call(CInstance* self, const char* name, const std::vector<double>& numbers)
+    {
+        std::vector<ScriptValue> args(numbers.size());
+        for (size_t i = 0; i < numbers.size(); ++i)
+            Result_SetReal(&args[i], numbers[i]);
+        int32_t id = -1;
+        EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
+        ScriptValue result;
+        Result_SetReal(&result, -99);
+        BuiltinFunctions[id].routine(&result, self, self, static_cast<int>(args.size()), args.data());
+        return result.real;
+    }
+
+    CRoom* m_room = nullptr;
+    int32_t m_lastId = 100000;
+};
+
+TEST_F(CollisionBuiltins, MeetingAtAPositionCountsDescendantsButNeverOneself)
+{
+    CInstance* ship = Place("o_ship", 0, 0);
+    CInstance* door = Place("o_door", 16, 0);
+    const double wall = Object_FindByName("o_wall");
+    const double shipObject = Object_FindByName("o_ship");
+    EXPECT_EQ(Call(ship, "place_meeting", {16, 0, wall}), 1) << "the door is a wall";
+    EXPECT_EQ(Call(ship, "place_meeting", {17, 0, wall}), 0);
+    EXPECT_EQ(Call(ship, "place_meeting", {0, 0, shipObject}), 0) << "the caller never meets itself";
+    EXPECT_EQ(Call(ship, "instance_place", {16, 0, wall}), door->m_id);
+    EXPECT_EQ(Call(ship, "instance_place", {32, 0, wall}), -4);
+    EXPECT_EQ(ship->m_x, 0) << "the test moves nothing";
+    EXPECT_EQ(Call(ship, "place_meeting", {16, 0}), 0) << "a short call meets nothing";
+}
+
+TEST_F(CollisionBuiltins, LineListsWhatItCrossesNearestFirst)
+{
+    CInstance* ship = Place("o_ship", 0, 10);
+    CInstance* far = Place("o_wall", 30, 10);
+    CInstance* near = Place("o_door", 10, 10);
+    Place("o_wall", 20, 11);  // beside the line
+    const double wall = Object_FindByName("o_wall");
+    const int32_t list = Ds_ListCreate();
+    EXPECT_EQ(Call(ship, "collision_line_list", {0, 10, 40, 10, wall, 0, 1, static_cast<double>(list), 1}), 2);
+    CDS_List* entries = DsList_GetById(list);
+    ASSERT_EQ(entries->Size(), 2);
+    EXPECT_EQ(entries->GetItem(0)->real, near->m_id);
+    EXPECT_EQ(entries->GetItem(1)->real, far->m_id);
+    // The ship lies on the line: listed unless left out.
+    const double shipObject = Object_FindByName("o_ship");
+    EXPECT_EQ(Call(ship, "collision_line_list", {0, 10, 40, 10, shipObject, 0, 1, static_cast<double>(list), 0}), 0);
+    EXPECT_EQ(Call(ship, "collision_line_list", {0, 10, 40, 10, shipObject, 0, 0, static_cast<double>(list), 0}), 1);
+    EXPECT_EQ(entries->Size(), 3);
+    EXPECT_EQ(Call(ship, "collision_line_list", {0, 10, 40, 10, wall, 0, 1, -7, 0}), 0) << "no such list";
+}
+
+}  // namespace
