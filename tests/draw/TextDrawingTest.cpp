@@ -89,12 +89,12 @@ protected:
     std::vector<int> textures;
 };
 
-// The current font: a sprite font whose one glyph 'A' is a red frame of
-// width x height.
-int32_t SetRedFont(int32_t width, int32_t height)
+// The current font: a sprite font whose one glyph 'A' is a frame of
+// width x height in the colour (red unless given).
+int32_t SetRedFont(int32_t width, int32_t height, uint32_t colour = 0x0000FF)
 {
     const int32_t sprite = Sprite_AddEmpty();
-    CBitmap32 frame(width, height, 0x0000FF);
+    CBitmap32 frame(width, height, colour);
     TBitmap* image = frame.ToBitmap();
     Sprite_Get(sprite)->CreateFromBitmap(image, false, false, false, false, 0, 0, true);
     delete image;
@@ -149,6 +149,23 @@ TEST_F(TextDrawingTest, CornerColoursAreSpreadOverTheWholeLine)
     // The second glyph starts half way: its left edge is half red, half blue.
     EXPECT_NEAR(red(middle), 128, 20);
     EXPECT_NEAR(blue(middle), 128, 20);
+}
+
+TEST_F(TextDrawingTest, SpriteFontSpreadsCornerColoursOverItsFrames)
+{
+    CFontVT* font = Font_Get(SetRedFont(8, 8, 0xFFFFFF));
+    GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
+    font->DrawTextColour(10, 10, u"A A", 0x0000FF, 0xFF0000, 0xFF0000, 0x0000FF, 1.0f);
+    VertexBuilder_Flush();
+    auto red = [](uint32_t c) { return static_cast<int>(c & 0xFF); };
+    auto blue = [](uint32_t c) { return static_cast<int>(c >> 16 & 0xFF); };
+    const uint32_t left = PixelAt(ScreenCopy(), 10, 12);
+    const uint32_t right = PixelAt(ScreenCopy(), 33, 12);
+    EXPECT_GT(red(left), 220);
+    EXPECT_LT(blue(left), 35);
+    EXPECT_GT(blue(right), 220);
+    EXPECT_LT(red(right), 35);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 22, 12), kBlack);  // the space draws nothing
 }
 
 TEST_F(TextDrawingTest, CentredLineOfWidthElevenStartsFivePixelsLeft)
