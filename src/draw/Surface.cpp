@@ -95,6 +95,13 @@ int32_t CreateTarget(int32_t width, int32_t height, int32_t id, bool depth, int3
         surface = state.table.Find(id);
         if (surface == nullptr)
             return -1;
+        // A new render target for a surface that still has one: the old
+        // one would otherwise be left in the texture table for good.
+        if (surface->texture >= 0) {
+            VertexBuilder_Flush();
+            Texture_Free(surface->texture);
+            surface->texture = -1;
+        }
     }
     const int32_t texture = Texture_CreateRenderTarget(width, height, true, depth, formatKind);
     if (texture < 0) {

@@ -114,6 +114,19 @@ TEST_F(SurfaceTest, ASetTheRendererRefusesLeavesTheStackBalanced)
               std::string::npos);
 }
 
+TEST_F(SurfaceTest, ANewTargetForAnExistingSurfaceFreesTheOldOne)
+{
+    const int32_t id = Surface_Create(8, 8, -1);
+    ASSERT_GE(id, 0);
+    const int32_t before = Texture_Count();
+    for (int n = 0; n < 3; ++n)
+        ASSERT_EQ(Surface_Create(16, 4, id), id);
+    EXPECT_EQ(Texture_Count(), before) << "no texture left behind";
+    EXPECT_EQ(Surface_GetWidth(id), 16);
+    EXPECT_TRUE(Texture_Exists(Surface_GetTexture(id)));
+    EXPECT_EQ(Surface_Create(4, 4, id + 1), -1) << "no such surface";
+}
+
 TEST_F(SurfaceTest, IdsOnlyGoUpAndAResizeOfATargetIsRefused)
 {
     const int32_t first = Surface_Create(8, 8, -1);
