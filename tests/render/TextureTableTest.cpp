@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "RenderTestSupport.h"
@@ -188,6 +189,22 @@ TEST_F(TextureTableTest, ManyTilesGoToTheBatchInRunsOfWholeTiles)
     EXPECT_EQ(after.requests - before.requests, static_cast<uint64_t>((tiles + 2729) / 2730));
     EXPECT_EQ(after.vertices - before.vertices, static_cast<uint64_t>(tiles) * 6);
     EXPECT_EQ(Open().size() % 6, 0u);
+}
+
+TEST_F(TextureTableTest, TilingAtTheSmallestScaleIsRefusedRatherThanRunForHours)
+{
+    // A pitch of 0.0001 pixels over a 64 x 48 region would be 640,000 x
+    // 480,000 tiles.
+    const int page = Patterned(4, 4);
+    TexturePageEntry entry = {0, 0, 1, 1, 0, 0, 1, 1, 1, 1, static_cast<int16_t>(page)};
+    Graphics_SetVisibleRegion(0.5f, 0.5f, 63.0f, 47.0f, 0.0f);
+    ConsoleCapture capture;
+    const uint64_t requests = VertexBuilder_GetStats().requests;
+    EXPECT_TRUE(TexturePageEntry_DrawTiled(&entry, 0, 0, 0, 0, 0.0001f, 0.0001f, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
+    EXPECT_EQ(VertexBuilder_GetStats().requests, requests);
+    EXPECT_NE(capture.console.text.find("refused"), std::string::npos) << capture.console.text;
+    // Below the smallest scale nothing is drawn at all.
+    EXPECT_FALSE(TexturePageEntry_DrawTiled(&entry, 0, 0, 0, 0, 0.00005f, 1, true, true, 0, 0, 0, 0, 0xFFFFFF, 1));
 }
 
 TEST_F(TextureTableTest, SmallAnglesAreIgnoredOnlyByTheScaledAndPartEmitters)
