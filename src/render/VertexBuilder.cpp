@@ -497,10 +497,6 @@ void VertexBuilder_ReleaseAll()
     }
 }
 
-void VertexBuilder_Shutdown()
-{
-}
-
 void VertexBuilder_InstallHooks()
 {
     g_RendererHooks.flushBatch = VertexBuilder_Flush;

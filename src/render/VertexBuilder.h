@@ -97,7 +97,6 @@ void VertexBuilder_CreateBuiltinShaders();
 // Releases every GPU object of the batch; the staging array and the open
 // batch stay.
 void VertexBuilder_ReleaseAll();
-void VertexBuilder_Shutdown();
 // Installs the batch's entry points in the renderer core's hooks.
 void VertexBuilder_InstallHooks();
 
