@@ -322,7 +322,8 @@ void* VertexBuilder_AllocVertices(int kind, GPUTexture* texture, uint32_t format
     const int c0 = s_batch.count;
     size_t hint;
     if (s_batch.kind != -1 && kind == s_batch.kind && texture == s_batch.texture && format == s_batch.format &&
-        !s_batch.noMerge && !GPUState_IsDirty() && static_cast<size_t>(c0) + count <= s_vertexCapacity) {
+        !s_batch.noMerge && !GPUState_IsDirty() && static_cast<size_t>(c0) + count <= s_vertexCapacity &&
+        c0 + count <= kMaxBatchVertices) {
         hint = static_cast<size_t>(c0);
     } else {
         VertexBuilder_Flush();

@@ -10,7 +10,9 @@
 // A request joins the open batch when its kind, texture (by identity) and
 // format value equal the batch's, the render-state cache has nothing
 // waiting, the batch's kind is a list kind (point, line or triangle list)
-// and it fits the staging array; otherwise the open batch is drawn first.
+// and the batch stays within 16384 vertices; otherwise the open batch is
+// drawn first. (A single larger request is drawn alone: callers with long
+// runs split them by VertexBuilder_MaxBatchVertices.)
 // Strips and fans always draw alone; a fan is drawn as a triangle list
 // (first, i, i + 1). Whoever changes what a batch depends on without going
 // through the render-state cache (matrices, targets, viewports, texture

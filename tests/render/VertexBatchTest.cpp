@@ -127,6 +127,12 @@ TEST_F(VertexBatchTest, OnlyListsOfOneTextureFormatAndStateShareADraw)
         VertexBuilder_Flush();
         EXPECT_EQ(Draws() - before, c.draws);
     }
+    // A batch holds at most 16384 vertices.
+    const uint64_t beforeLong = Draws();
+    for (int i = 0; i < 3; ++i)
+        memset(VertexBuilder_AllocVertices(PR_TRIANGLELIST, nullptr, 16, 6000), 0, 6000 * 16);
+    VertexBuilder_Flush();
+    EXPECT_EQ(Draws() - beforeLong, 2u) << "12000 vertices, then 6000";
     // Strips and fans draw alone even when everything matches.
     for (int kind : {PR_LINESTRIP, PR_TRIANGLESTRIP, PR_TRIANGLEFAN}) {
         const uint64_t before = Draws();
