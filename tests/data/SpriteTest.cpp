@@ -272,6 +272,22 @@ TEST(CollisionTest, MirroredSpriteIsTakenOnePixelFurtherLeft)
     EXPECT_FALSE(a.sprite.PreciseCollision(0, box, 100, 100, -1, 1, 0, &b.sprite, 0, column108, 108, 100, 1, 1, 0));
 }
 
+TEST(CollisionTest, ScaledUnrotatedMappingTruncatesTowardZero)
+{
+    // x scale 2 at x = 84, x origin 0: world column 83 maps to
+    // trunc((83 - 84) * 0.5) = trunc(-0.5) = 0, so a point half a frame
+    // pixel left of the frame still reads column 0.
+    MaskedSprite a({0});
+    MaskedSprite b(AllBut(-1));
+    const int32_t wide[4] = {0, 0, 200, 200};
+    const int32_t column83[4] = {83, 100, 83, 100};
+    const int32_t column82[4] = {82, 100, 82, 100};
+    a.sprite.xOrigin = 0;
+    EXPECT_TRUE(a.sprite.PreciseCollision(0, wide, 84, 100, 2, 1, 0, &b.sprite, 0, column83, 83, 100, 1, 1, 0));
+    EXPECT_FALSE(a.sprite.PreciseCollision(0, wide, 84, 100, 2, 1, 0, &b.sprite, 0, column82, 82, 100, 1, 1, 0))
+        << "-1.0 truncates to -1: outside the frame";
+}
+
 TEST(CollisionTest, ShapeTests)
 {
     MaskedSprite a({3});
