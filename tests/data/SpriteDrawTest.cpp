@@ -16,6 +16,7 @@
 #include "data/ImageFixtures.h"
 #include "data/Sprite.h"
 #include "data/SpriteDraw.h"
+#include "data/SpriteTable.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
 #include "render/RenderTestSupport.h"
@@ -272,6 +273,38 @@ TEST_F(SpriteGpuTest, FrameChoiceRoundsDownForRealFramesAndTruncatesInstanceIndi
     instance.m_imageIndex = 5.0f;
     sprite.DrawInstanceSimple(&instance);
     EXPECT_EQ(frameDrawn(), 2);
+    Texture_Free(id);
+}
+
+TEST_F(SpriteGpuTest, DuplicateOfAPageSpriteTakesTexturesOfItsOwnAtFullSize)
+{
+    std::vector<uint32_t> page(8 * 4, 0xFF00FF00u);
+    const int id = Texture_CreateFromPixels(8, 4, page.data(), 8 * 4 * 4);
+    ASSERT_GE(id, 0);
+    // Frame 0 is a 4 x 4 region of a half-scale page (crop 8 x 8); frame
+    // 1's crop is narrower than its region, a scale that truncates to 0 and
+    // is taken as 1.
+    TexturePageEntry entries[2] = {{0, 0, 4, 4, 0, 0, 8, 8, 8, 8, static_cast<int16_t>(id)},
+                                   {4, 0, 4, 4, 0, 0, 2, 4, 4, 4, static_cast<int16_t>(id)}};
+    const int32_t source = Sprite_AddEmpty();
+    CSprite* sprite = Sprite_Get(source);
+    sprite->frameCount = 2;
+    sprite->width = sprite->height = 8;
+    sprite->pageEntries = static_cast<TexturePageEntry**>(MEM_ALLOC(2 * sizeof(TexturePageEntry*)));
+    sprite->pageEntries[0] = &entries[0];
+    sprite->pageEntries[1] = &entries[1];
+    const int32_t copy = Sprite_Duplicate(source);
+    ASSERT_GE(copy, 0);
+    const CSprite* duplicate = Sprite_Get(copy);
+    ASSERT_TRUE(duplicate->ownsEntries);
+    ASSERT_EQ(duplicate->textureCount, 2);
+    EXPECT_NE(duplicate->textureIds[0], id);
+    EXPECT_EQ(duplicate->frameImages[0]->GetWidth(), 4) << "the half-scale frame's own image";
+    EXPECT_EQ(duplicate->pageEntries[0]->cropWidth, 8) << "sized back up by the page's scale";
+    EXPECT_EQ(duplicate->pageEntries[0]->originalHeight, 8);
+    EXPECT_EQ(duplicate->pageEntries[1]->cropWidth, 4);
+    EXPECT_EQ(duplicate->pageEntries[1]->originalWidth, 4);
+    Sprite_FreeAll();
     Texture_Free(id);
 }
 
