@@ -53,6 +53,22 @@ void CopyTable(RoomRecordTable* to, const RoomRecordTable& from)
     to->count = from.count;
 }
 
+// Copies an array of run-time records into an empty one.
+template <typename Record>
+void CopyRecords(Record** to, int32_t* toCount, const Record* from, int32_t count)
+{
+    *to = nullptr;
+    *toCount = 0;
+    if (count <= 0)
+        return;
+    const size_t size = sizeof(Record) * static_cast<size_t>(count);
+    *to = static_cast<Record*>(MEM_ALLOC(size));
+    if (*to == nullptr)
+        FatalOutOfMemory(size);
+    memcpy(*to, from, size);
+    *toCount = count;
+}
+
 // Reads a list of 48-byte records into a table of their offsets; empty slots
 // are left out.
 bool ReadRecordTable(const DataReader& reader, uint32_t list, RoomRecordTable* table, uint32_t recordSize,
@@ -115,6 +131,11 @@ void CRoom::FreeRecords()
     MemFree(tiles.records);
     instances = RoomRecordTable();
     tiles = RoomRecordTable();
+    MemFree(addedInstances);
+    MemFree(addedTiles);
+    addedInstances = nullptr;
+    addedTiles = nullptr;
+    addedInstanceCount = addedTileCount = 0;
 }
 
 void CRoom::Clear()
@@ -306,8 +327,11 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool withInstances)
     layerList = source->layerList;
     FreeRecords();
     CopyTable(&tiles, source->tiles);
-    if (withInstances)
+    CopyRecords(&addedTiles, &addedTileCount, source->addedTiles, source->addedTileCount);
+    if (withInstances) {
         CopyTable(&instances, source->instances);
+        CopyRecords(&addedInstances, &addedInstanceCount, source->addedInstances, source->addedInstanceCount);
+    }
 }
 
 // ---------------------------------------------------------------------------

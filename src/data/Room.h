@@ -71,6 +71,31 @@ struct RoomView {
     int32_t camera = -1;
 };
 
+// An instance record added at run time (room_instance_add).
+struct RoomInstanceRecord {
+    float x;
+    float y;
+    int32_t object;
+    int32_t id;
+};
+
+// A tile record added at run time (room_tile_add); blend is alpha << 24 |
+// blue-green-red.
+struct RoomTileRecord {
+    int32_t background;
+    int32_t left;
+    int32_t top;
+    int32_t width;
+    int32_t height;
+    int32_t x;
+    int32_t y;
+    int32_t depth;
+    float xscale;
+    float yscale;
+    uint32_t blend;
+    int32_t id;
+};
+
 // File offsets of 48-byte records in the loaded block.
 struct RoomRecordTable {
     int32_t count = 0;
@@ -128,6 +153,11 @@ public:
     float pixelsToMetres = 0.0f;
     RoomRecordTable instances;
     RoomRecordTable tiles;
+    // Records added at run time, after those of the file.
+    RoomInstanceRecord* addedInstances = nullptr;
+    int32_t addedInstanceCount = 0;
+    RoomTileRecord* addedTiles = nullptr;
+    int32_t addedTileCount = 0;
     // File offsets of the room's record and of its layer list (0: none).
     uint32_t record = 0;
     uint32_t layerList = 0;
@@ -160,6 +190,12 @@ public:
     void RemoveInstance(CInstance* instance);
     // Unlinks the instance from both lists without deleting it.
     void UnlinkInstance(CInstance* instance);
+    // Appends an instance record with the next instance id; that id.
+    int32_t AddInstanceRecord(float x, float y, int32_t objectIndex);
+    // Appends a tile record with the next tile id; that id.
+    int32_t AddTileRecord(const RoomTileRecord& tile);
+    // Replaces the tile records, the file's and the added, by none.
+    void ClearTileRecords();
     void ClearActiveInstances();
     void ClearInactiveInstances();
     // Clean Up on every active instance with the persistent flag.
@@ -172,6 +208,8 @@ public:
 
 private:
     void FreeRecords();
+    // Puts an instance CreateInstances made into the room and records its id.
+    void PlaceCreated(CInstance* instance);
 };
 
 // Forgets the room table, the names and the order.

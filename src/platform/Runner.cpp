@@ -22,7 +22,6 @@
 #include "instance/GameCommands.h"
 #include "instance/GlobalVariables.h"
 #include "io/SaveArea.h"
-#include "data/RoomFunctions.h"
 #include "draw/DrawFunctions.h"
 #include "draw/GpuStateFunctions.h"
 #include "draw/GuiSettings.h"
@@ -52,6 +51,7 @@
 #include "room/BuiltinVariables.h"
 #include "room/FrameStep.h"
 #include "room/GameFunctions.h"
+#include "room/ResourceFunctions.h"
 #include "room/RoomSwitch.h"
 #include "services/HashFunctions.h"
 #include "vm/BuiltinFunction.h"
@@ -266,7 +266,7 @@ void InitVTLFunctions()
         {"Graphic..", RegisterGraphicGroup},
         {"Action..", nullptr},
         {"File..", nullptr},
-        {"Resource..", Function_RoomAsset_Init},
+        {"Resource..", Function_Resource_Init},
         {"Interaction..", RegisterInteractionGroup},
         {"3D..", Function_GpuState_Init},
         {"Particle..", nullptr},

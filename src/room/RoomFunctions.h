@@ -1,11 +1,12 @@
-// The room built-ins the game's code calls on room records by index: whether
-// a room exists, and a room's view settings (views on or off, a view's port,
-// a view's camera), which take effect when the room next starts. A missing
-// room or a view slot outside 0 to 7 changes nothing. Each reads only the
-// arguments its caller passed: with fewer than it takes it does nothing.
+// The room block of the resource built-ins: room assets by index queried and
+// changed before they are entered (size, caption, colour, the eight legacy
+// backgrounds, the eight views, creation-code text, instance and tile
+// records). A change shows when the room next starts from its asset; the
+// running room is a copy. A missing room or a background or view slot
+// outside 0..7 makes a query give its default and a change do nothing.
 // Main thread only.
 #pragma once
 
-// Registers room_exists, room_set_viewport, room_set_view_enabled and
-// room_set_camera, in this order.
-void Function_RoomAsset_Init();
+// Registers the room rows in table order; room_set_view only for a version-1
+// game, the viewport and camera rows only for a version-2 game.
+void Function_Resource_RegisterRooms(bool version2);

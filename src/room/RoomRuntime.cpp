@@ -59,9 +59,10 @@ void CRoom::CreateInstances(const CRoom* source)
     MemFree(newInstanceIds);
     newInstanceIds = nullptr;
     newInstanceCount = 0;
-    if (source->instances.count <= 0)
+    const int32_t total = source->instances.count + source->addedInstanceCount;
+    if (total <= 0)
         return;
-    const size_t size = sizeof(int32_t) * static_cast<size_t>(source->instances.count);
+    const size_t size = sizeof(int32_t) * static_cast<size_t>(total);
     newInstanceIds = static_cast<int32_t*>(MEM_ALLOC(size));
     if (newInstanceIds == nullptr)
         FatalOutOfMemory(size);
@@ -93,11 +94,24 @@ void CRoom::CreateInstances(const CRoom* source)
             instance->m_instanceFlags |= INSTANCE_SIMPLE_DRAW;
         else
             instance->m_instanceFlags &= ~INSTANCE_SIMPLE_DRAW;
-        CurrentEventContext.index = objectIndex;
-        ActiveList().InsertByDepth(instance);
-        EnterId(instance);
-        newInstanceIds[newInstanceCount++] = id;
+        PlaceCreated(instance);
     }
+    // Then the records added at run time, which carry a place and an
+    // object only.
+    for (int32_t n = 0; n < source->addedInstanceCount; ++n) {
+        const RoomInstanceRecord& record = source->addedInstances[n];
+        if (record.object < 0)
+            continue;
+        PlaceCreated(Instance_Create(record.x, record.y, record.id, record.object, true));
+    }
+}
+
+void CRoom::PlaceCreated(CInstance* instance)
+{
+    CurrentEventContext.index = instance->m_objectIndex;
+    ActiveList().InsertByDepth(instance);
+    EnterId(instance);
+    newInstanceIds[newInstanceCount++] = instance->m_id;
 }
 
 CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex)

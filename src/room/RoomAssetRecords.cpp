@@ -1,0 +1,50 @@
+// Instance and tile records added to a room asset at run time; the room
+// creates the added instances after those of the file when it starts.
+#include <algorithm>
+
+#include "data/Header.h"
+#include "data/Room.h"
+#include "room/RoomSwitch.h"
+#include "vm/MemoryManager.h"
+
+namespace {
+
+int32_t s_lastTileId = 0;
+
+// Grows a record array by one; the new record's slot.
+template <typename Record>
+Record* Append(Record** records, int32_t* count)
+{
+    const size_t size = sizeof(Record) * static_cast<size_t>(*count + 1);
+    if (MEM_REALLOC_PTR(*records, size) == nullptr)
+        FatalOutOfMemory(size);
+    return &(*records)[(*count)++];
+}
+
+}  // namespace
+
+int32_t CRoom::AddInstanceRecord(float x, float y, int32_t objectIndex)
+{
+    RoomInstanceRecord* record = Append(&addedInstances, &addedInstanceCount);
+    *record = {x, y, objectIndex, Room_NextInstanceId()};
+    return record->id;
+}
+
+int32_t CRoom::AddTileRecord(const RoomTileRecord& tile)
+{
+    // Tile ids follow the highest the data file gave out.
+    s_lastTileId = std::max(s_lastTileId, Header.lastTileId) + 1;
+    RoomTileRecord* record = Append(&addedTiles, &addedTileCount);
+    *record = tile;
+    record->id = s_lastTileId;
+    return record->id;
+}
+
+void CRoom::ClearTileRecords()
+{
+    MemFree(tiles.records);
+    tiles = RoomRecordTable();
+    MemFree(addedTiles);
+    addedTiles = nullptr;
+    addedTileCount = 0;
+}
