@@ -80,6 +80,16 @@ end
     return game;
 }
 
+// Takes the recorders out again, so that later runs in the same process
+// install their own passes.
+void StopProbe()
+{
+    FramePasses_SetKeyboardHandler(nullptr);
+    FramePasses_SetJoystickHandler(nullptr);
+    FramePasses_SetMouseHandler(nullptr);
+    FramePasses_SetDrawHandler(nullptr);
+}
+
 // Starts the probe game and installs the recorders in place of the passes
 // that start-up installed.
 void StartProbe(GameRun* run)
@@ -115,6 +125,7 @@ TEST(FrameStepTest, PhasesRunInTheirFixedOrder)
     EXPECT_FLOAT_EQ(probe->m_xPrevious, 100.0f);
     EXPECT_EQ(FrameCounter, 1);
     EXPECT_EQ(run.Finish(), 0);
+    StopProbe();
 }
 
 TEST(FrameStepTest, PendingRoomCodesEndRestartAndStopTheGame)
@@ -152,6 +163,7 @@ TEST(FrameStepTest, PendingRoomCodesEndRestartAndStopTheGame)
         EXPECT_EQ(s_record, c.record);
         EXPECT_EQ(FrameCounter, c.frameCounter);
         EXPECT_EQ(run.Finish(), 0);
+        StopProbe();
     }
 }
 
