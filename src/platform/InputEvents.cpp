@@ -2,6 +2,7 @@
 #include "platform/InputEvents.h"
 
 #include "data/Header.h"
+#include "instance/BoundingBox.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
 #include "instance/ObjectLists.h"
@@ -38,6 +39,7 @@ bool BoxTest(CInstance* instance, float x, float y)
 {
     if (instance->m_spriteIndex < 0 && instance->m_maskIndex < 0)
         return false;
+    BoundingBox_Refresh(instance);
     return !(x >= instance->m_bboxRight + 1 || x < instance->m_bboxLeft || y >= instance->m_bboxBottom + 1 ||
              y < instance->m_bboxTop);
 }
