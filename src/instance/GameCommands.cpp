@@ -6,6 +6,7 @@
 #include "data/CodeChunks.h"
 #include "data/Objects.h"
 #include "data/Room.h"
+#include "data/SpriteTable.h"
 #include "instance/Events.h"
 #include "instance/InstanceCreate.h"
 #include "instance/InstanceIterator.h"
@@ -63,6 +64,17 @@ void Command_ChangeInstance(CInstance* instance, int32_t objectIndex, bool perfo
         PerformInstanceEvent(instance, instance, EV_PRE_CREATE, 0);
         PerformInstanceEvent(instance, instance, EV_CREATE, 0);
     }
+}
+
+void Command_SetSprite(CInstance* instance, int32_t sprite)
+{
+    if (instance == nullptr)
+        return;
+    if (!Sprite_IsValid(sprite)) {
+        ReportWithNumber("Setting instance to non-existing sprite: ", sprite, false);
+        return;
+    }
+    instance->SetSpriteIndex(sprite);
 }
 
 void Command_DestroyInstance(CInstance* instance)

@@ -19,6 +19,9 @@ class CInstance;
 // Clean Up (unless the instance is being destroyed) before the change and
 // Pre Create and Create of the new object after it.
 void Command_ChangeInstance(CInstance* instance, int32_t objectIndex, bool performEvents);
+// sprite_index with a check: an unknown sprite is reported (not fatal) and
+// changes nothing.
+void Command_SetSprite(CInstance* instance, int32_t sprite);
 // Destroys one instance with its Destroy and Clean Up events, once however
 // often it is asked (also from its own Destroy event).
 void Command_DestroyInstance(CInstance* instance);

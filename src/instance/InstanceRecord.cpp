@@ -5,6 +5,8 @@
 
 #include "data/GameDataFile.h"
 #include "data/Header.h"
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
 #include "instance/FramePasses.h"
 #include "instance/ObjectLists.h"
 #include "vm/GameObject.h"
@@ -210,8 +212,7 @@ void CInstance::SetSpriteIndex(int32_t index)
         return;
     m_rememberedFrameCount = -1.0f;
     m_spriteIndex = index;
-    // Without a sprite table every index counts as naming no sprite: 0
-    // frames, so the frame resets.
+    // An index naming no sprite has 0 frames, so the frame resets.
     if (static_cast<int32_t>(m_imageIndex) >= GetImageNumber())
         m_imageIndex = 0.0f;
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
@@ -282,8 +283,8 @@ float CInstance::GetImageIndex()
 
 int32_t CInstance::GetImageNumber() const
 {
-    // No sprite table yet: no index names a sprite.
-    return 0;
+    const CSprite* sprite = Sprite_Get(m_spriteIndex);
+    return sprite != nullptr ? sprite->frameCount : 0;
 }
 
 void CInstance::SetDeactivated(bool on)

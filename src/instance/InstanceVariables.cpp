@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
 #include "instance/BoundingBox.h"
 #include "vm/Instance.h"
 #include "vm/ScriptValue.h"
@@ -246,12 +248,20 @@ VAR_SETTER(ImageSingle)
     return true;
 }
 READ_ONLY_NUMBER(ImageNumber, instance->GetImageNumber())
-// No sprite table exists yet, so no index names a valid sprite: each reads
-// the 0 of an instance without one.
-READ_ONLY_NUMBER(SpriteWidth, 0.0)
-READ_ONLY_NUMBER(SpriteHeight, 0.0)
-READ_ONLY_NUMBER(SpriteXOffset, 0.0)
-READ_ONLY_NUMBER(SpriteYOffset, 0.0)
+// A sprite measure times the instance's scale, in single precision; 0
+// without a valid sprite.
+#define SPRITE_MEASURE_VARIABLE(Name, field, scale)                                    \
+    VAR_GETTER(Name)                                                                  \
+    {                                                                                 \
+        INSTANCE_OR_UNDEFINED                                                         \
+        const CSprite* sprite = Sprite_Get(instance->m_spriteIndex);                  \
+        Var_ReturnNumber(out, sprite != nullptr ? static_cast<float>(sprite->field) * instance->scale : 0.0f); \
+        return true;                                                                  \
+    }
+SPRITE_MEASURE_VARIABLE(SpriteWidth, width, m_imageXScale)
+SPRITE_MEASURE_VARIABLE(SpriteHeight, height, m_imageYScale)
+SPRITE_MEASURE_VARIABLE(SpriteXOffset, xOrigin, m_imageXScale)
+SPRITE_MEASURE_VARIABLE(SpriteYOffset, yOrigin, m_imageYScale)
 FLOAT_VARIABLE_THROUGH(ImageXScale, m_imageXScale, SetImageXScale)
 FLOAT_VARIABLE_THROUGH(ImageYScale, m_imageYScale, SetImageYScale)
 FLOAT_VARIABLE_THROUGH(ImageAngle, m_imageAngle, SetImageAngle)

@@ -1,6 +1,8 @@
 // The running room's built-in variables (see RoomVariables.h).
 #include "instance/RoomVariables.h"
 
+#include "data/Background.h"
+#include "data/BackgroundTable.h"
 #include "data/Header.h"
 #include "data/Room.h"
 #include "instance/CurrentRoom.h"
@@ -164,16 +166,20 @@ VAR_SETTER(BackgroundBlend)
     return true;
 }
 
-// No background table exists yet, so no index names a background resource:
-// both read the 0 of a background without one.
+// The size of the background resource the background's index names; 0 when
+// it names none.
 VAR_GETTER(BackgroundWidth)
 {
-    Var_ReturnNumber(out, 0.0);
+    const RoomBackground* background = Background(arrayIndex);
+    const CBackground* resource = background != nullptr ? Background_Get(background->index) : nullptr;
+    Var_ReturnNumber(out, resource != nullptr ? resource->GetWidth() : 0);
     return true;
 }
 VAR_GETTER(BackgroundHeight)
 {
-    Var_ReturnNumber(out, 0.0);
+    const RoomBackground* background = Background(arrayIndex);
+    const CBackground* resource = background != nullptr ? Background_Get(background->index) : nullptr;
+    Var_ReturnNumber(out, resource != nullptr ? resource->GetHeight() : 0);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "data/Header.h"
 #include "data/Objects.h"
 #include "data/Room.h"
+#include "data/SpriteTable.h"
 #include "instance/BoundingBox.h"
 #include "instance/CurrentRoom.h"
 #include "instance/GameCommands.h"
@@ -211,6 +212,12 @@ BUILTIN(F_InstanceDestroy)
     InstanceDestroyTarget(self, other, target, ArgTruth(argCount, args, 1, true));
 }
 
+BUILTIN(F_InstanceSprite)
+{
+    if (argCount >= 1)
+        Command_SetSprite(Instance_FromSelf(self), GetArgInt32(args, 0));
+}
+
 // ---- Counting and finding ----
 
 BUILTIN(F_InstanceExists)
@@ -413,9 +420,11 @@ BUILTIN(F_InstanceActivateRegion)
     CollectDeactivatedWalk(&walk);
     for (int i = 0; i < walk.Count(); ++i) {
         CInstance* instance = walk.Get(i);
-        // No sprite or mask table exists yet, so every instance takes the
-        // point test of an instance without either.
-        if (PointOutside(instance, region) != inside)
+        // An instance without a sprite or mask has no box to test: its
+        // position stands for it.
+        const bool shaped = Sprite_IsValid(instance->m_spriteIndex) || Sprite_IsValid(instance->m_maskIndex);
+        const bool outside = shaped ? BoxOutside(instance, region) : PointOutside(instance, region);
+        if (outside != inside)
             instance->SetDeactivated(false);
     }
 }
@@ -476,6 +485,7 @@ void Function_Game_Init()
     BuiltinFunction_Register("instance_copy", F_InstanceCopy, 1, 0);
     BuiltinFunction_Register("instance_change", F_InstanceChange, 2, 0);
     BuiltinFunction_Register("instance_destroy", F_InstanceDestroy, -1, 0);
+    BuiltinFunction_Register("instance_sprite", F_InstanceSprite, 1, 0);
     BuiltinFunction_Register("instance_id_get", F_InstanceIdGet, 1, 0);
     BuiltinFunction_Register("instance_deactivate_all", F_InstanceDeactivateAll, 1, 0);
     BuiltinFunction_Register("instance_deactivate_object", F_InstanceDeactivateObject, 1, 0);
