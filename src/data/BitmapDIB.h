@@ -67,9 +67,8 @@ public:
     void AttachPixels(uint8_t* block, int32_t size) override;
 
     int32_t GetStride() const { return m_stride; }
+    // Starts at -1; every change of size, format or pixels counts one.
     int32_t GetChangeCount() const { return m_changes; }
-    const uint8_t* GetBlock() const { return m_block; }
-    int32_t GetBlockSize() const { return m_blockSize; }
 
 private:
     TBitmap() = default;

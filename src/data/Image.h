@@ -62,7 +62,6 @@ void PNG_HalveImage(int32_t dw, int32_t dh, uint8_t* dst, int32_t sw, int32_t sh
 // The texture global scale (a power of two, 1 by default) that DecodePNG
 // applies when asked to halve.
 void Image_SetTextureGlobalScale(int32_t scale);
-int32_t Image_GetTextureGlobalScale();
 
 // New pixels (free with MemFree), or null.
 uint8_t* GIF_Decode(const void* data, int32_t size, int32_t* width, int32_t* height);

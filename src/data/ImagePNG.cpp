@@ -248,11 +248,6 @@ void Image_SetTextureGlobalScale(int32_t scale)
     s_globalScale = scale > 0 ? scale : 1;
 }
 
-int32_t Image_GetTextureGlobalScale()
-{
-    return s_globalScale;
-}
-
 namespace {
 
 struct PngOutput {

@@ -249,7 +249,9 @@ TEST(TBitmapTest, StrideByFormatAndAssignedCopiesKeepTheirPixels)
 
     TBitmap* image = Make32(2, 1, {Rgba(1, 2, 3, 4), Rgba(5, 6, 7, 8)});
     TBitmap* copy = TBitmap::Create();
+    EXPECT_EQ(copy->GetChangeCount(), -1);
     copy->Assign(image);
+    EXPECT_EQ(copy->GetChangeCount(), 0);
     EXPECT_EQ(copy->GetWidth(), 2);
     EXPECT_EQ(copy->GetHeight(), 1);
     CBitmap32 fromCopy;
