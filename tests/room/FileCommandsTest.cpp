@@ -1,0 +1,154 @@
+// Zip extraction and screen saves into the save area: entries extracted
+// into their folders, names that would leave the destination refused, and
+// links in the save area never followed.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "io/SaveArea.h"
+#include "room/FileCommands.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptString.h"
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class FileCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/unzip-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_top = pattern;
+        m_save = m_top + "/save/game";
+        ASSERT_EQ(mkdir((m_top + "/save").c_str(), 0777), 0);
+        ASSERT_EQ(mkdir(m_save.c_str(), 0777), 0);
+        SaveArea_SetRoot(m_save.c_str());
+    }
+
+    void TearDown() override
+    {
+        SaveArea_SetRoot(nullptr);
+        std::string command = "rm -rf '" + m_top + "'";
+        ASSERT_EQ(system(command.c_str()), 0);
+        ErrorAborted = false;
+        ErrorOccurred = false;
+        Error_SetLastString(nullptr);
+    }
+
+    // An archive of (name, content) entries; a name ending in '/' is a
+    // folder entry.
+    std::string MakeArchive(const std::vector<std::pair<std::string, std::string>>& entries)
+    {
+        const std::string path = m_top + "/test.zip";
+        int error = 0;
+        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        EXPECT_NE(archive, nullptr);
+        for (const auto& [name, content] : entries) {
+            if (!name.empty() && name.back() == '/') {
+                EXPECT_GE(zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8), 0) << name;
+                continue;
+            }
+            zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+            EXPECT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0) << name;
+        }
+        EXPECT_EQ(zip_close(archive), 0);
+        return path;
+    }
+
+    std::string m_top;
+    std::string m_save;
+};
+
+TEST_F(FileCommandsTest, EntriesLandInTheirFoldersAndEmptyEntriesAreNotWritten)
+{
+    const std::string zip = MakeArchive({{"maps/", ""}, {"maps/one.txt", "first"}, {"top.txt", "second"}, {"empty.txt", ""}});
+    EXPECT_EQ(Command_Unzip(zip.c_str(), "unpacked"), 4);
+    EXPECT_EQ(ReadFile(m_save + "/unpacked/maps/one.txt"), "first");
+    EXPECT_EQ(ReadFile(m_save + "/unpacked/top.txt"), "second");
+    EXPECT_FALSE(Exists(m_save + "/unpacked/empty.txt"));
+    // Into the area's root.
+    EXPECT_EQ(Command_Unzip(zip.c_str(), ""), 4);
+    EXPECT_EQ(ReadFile(m_save + "/maps/one.txt"), "first");
+}
+
+TEST_F(FileCommandsTest, EntriesThatWouldLeaveTheDestinationAreRefusedAndTheRestExtracted)
+{
+    const std::string zip = MakeArchive({{"../escape.txt", "x"},
+                                         {"../../outside.txt", "x"},
+                                         {"/abs.txt", "x"},
+                                         {"ok/../../up.txt", "x"},
+                                         {"..\\back.txt", "x"},
+                                         {"C:drive.txt", "x"},
+                                         {"fine.txt", "kept"}});
+    EXPECT_EQ(Command_Unzip(zip.c_str(), "dest"), 7);
+    EXPECT_EQ(ReadFile(m_save + "/dest/fine.txt"), "kept");
+    for (const char* path : {"/save/game/escape.txt", "/save/escape.txt", "/outside.txt", "/save/game/up.txt",
+                             "/save/game/dest/up.txt", "/abs.txt", "/save/game/back.txt"})
+        EXPECT_FALSE(Exists(m_top + path)) << path;
+    EXPECT_FALSE(Exists("/abs.txt"));
+    // Absolute names are refused, not re-rooted under the destination.
+    EXPECT_FALSE(Exists(m_save + "/dest/abs.txt"));
+    EXPECT_FALSE(Exists(m_save + "/dest/C:drive.txt"));
+    // Nothing but the destination folder was made in the area.
+    EXPECT_FALSE(Exists(m_save + "/dest/ok"));
+}
+
+TEST_F(FileCommandsTest, AFolderThatIsALinkOutOfTheAreaIsNotFollowed)
+{
+    ASSERT_EQ(mkdir((m_top + "/elsewhere").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((m_save + "/dest").c_str(), 0777), 0);
+    ASSERT_EQ(symlink((m_top + "/elsewhere").c_str(), (m_save + "/dest/link").c_str()), 0);
+    ASSERT_EQ(symlink((m_top + "/elsewhere/target.txt").c_str(), (m_save + "/dest/file.txt").c_str()), 0);
+    const std::string zip = MakeArchive({{"link/evil.txt", "x"}, {"file.txt", "x"}});
+    EXPECT_EQ(Command_Unzip(zip.c_str(), "dest"), 2);
+    EXPECT_FALSE(Exists(m_top + "/elsewhere/evil.txt"));
+    EXPECT_FALSE(Exists(m_top + "/elsewhere/target.txt"));
+}
+
+TEST_F(FileCommandsTest, AMissingArchiveGivesZeroAndAnEmptyScreenSaveNameIsReported)
+{
+    EXPECT_EQ(Command_Unzip((m_top + "/none.zip").c_str(), "dest"), 0);
+    EXPECT_FALSE(Exists(m_save + "/dest"));
+    Command_ScreenSave("");
+    EXPECT_NE(strstr(Error_LastText(), "Trying to save screen to empty image file name."), nullptr);
+    EXPECT_FALSE(ErrorAborted);
+}
+
+TEST(SaveArea, NamesResolveInsideTheAreaOrNotAtAll)
+{
+    SaveArea_SetRoot("/data/game");
+    char path[64];
+    EXPECT_TRUE(SaveArea_Resolve("a/b.txt", path, sizeof path));
+    EXPECT_STREQ(path, "/data/game/a/b.txt");
+    EXPECT_TRUE(SaveArea_Resolve("win\\style.txt", path, sizeof path));
+    EXPECT_STREQ(path, "/data/game/win/style.txt");
+    for (const char* name : {"", "/etc/passwd", "\\x", "..", "../x", "a/../../x", "a\\..\\x"})
+        EXPECT_FALSE(SaveArea_Resolve(name, path, sizeof path)) << name;
+    EXPECT_FALSE(SaveArea_Resolve("a-name-longer-than-the-buffer-can-hold-by-far.txt", path, 40));
+    SaveArea_SetRoot(nullptr);
+    EXPECT_FALSE(SaveArea_Resolve("a.txt", path, sizeof path));
+}
+
+}  // namespace
