@@ -11,6 +11,7 @@
 #include "data/Sprite.h"
 #include "debug/Console.h"
 #include "render/GPUState.h"
+#include "render/LegacyTransform.h"
 #include "render/TextureTable.h"
 #include "vm/Instance.h"
 
@@ -55,7 +56,7 @@ void CSprite::DrawExt(float frame, float x, float y, float xScale, float yScale,
     if (frameCount < 1 || kind != SPRITE_BITMAP)
         return;
     const int32_t n = Sprite_WrapFrame(static_cast<int32_t>(std::floor(frame)), frameCount);
-    if (!Graphics_3DMode && !g_SpriteDrawState.orthographicProjection) {
+    if (!Graphics_3DMode && !g_SpriteCullingOff) {
         const float rx = std::fabs(static_cast<float>(cullRadius) * xScale);
         const float ry = std::fabs(static_cast<float>(cullRadius) * yScale);
         if (!Visible(x, y, rx > ry ? rx : ry))
@@ -85,7 +86,7 @@ void CSprite::Draw(int32_t frame, float x, float y)
     if (frameCount < 1 || kind != SPRITE_BITMAP)
         return;
     const int32_t n = Sprite_WrapFrame(frame, frameCount);
-    if (!g_SpriteDrawState.orthographicProjection && !Visible(x, y, static_cast<float>(cullRadius)))
+    if (!g_SpriteCullingOff && !Visible(x, y, static_cast<float>(cullRadius)))
         return;
     const float left = x - static_cast<float>(xOrigin);
     const float top = y - static_cast<float>(yOrigin);
@@ -124,7 +125,7 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float w, float h
         return;
     const int32_t n = Sprite_WrapFrame(frame, frameCount);
     const float radians = angle * kPi / 180.0f;
-    if (!g_SpriteDrawState.orthographicProjection) {
+    if (!g_SpriteCullingOff) {
         const float c = std::cos(radians);
         const float s = std::sin(radians);
         const float m = xScale > yScale ? xScale : yScale;

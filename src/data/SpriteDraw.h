@@ -1,14 +1,11 @@
-// The drawing state that sprite culling reads beyond the renderer's own:
-// the orthographic-projection flag (set while a projection made by the
-// script's orthographic projection call is in force) and the question
-// whether a perspective camera of the version-2 runtime is active (answered
-// by the camera code above this layer; without an answer there is none).
-// The owners of each set them.
+// What sprite culling asks beyond the renderer's state (the cull rectangle,
+// the 3D mode and the culling switch of the orthographic projection): whether
+// a perspective camera of the version-2 runtime is active, answered by the
+// camera code above this layer (without an answer there is none).
 // Main thread only.
 #pragma once
 
 struct SpriteDrawState {
-    bool orthographicProjection = false;
     bool (*perspectiveCameraActive)() = nullptr;
 };
 extern SpriteDrawState g_SpriteDrawState;

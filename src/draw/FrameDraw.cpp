@@ -8,7 +8,6 @@
 #include "data/BackgroundTable.h"
 #include "data/Room.h"
 #include "data/Sprite.h"
-#include "data/SpriteDraw.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
 #include "draw/GuiSettings.h"
@@ -327,11 +326,11 @@ void DrawCursor(int bbw, int bbh)
     view.m[13] = -static_cast<float>(bbh) * 0.5f;
     view.m[14] = 16000.0f;
     Graphics_SetMatrix(MATRIX_VIEW, view);
-    const bool orthographic = g_SpriteDrawState.orthographicProjection;
-    g_SpriteDrawState.orthographicProjection = true;
+    const bool orthographic = g_SpriteCullingOff;
+    g_SpriteCullingOff = true;
     sprite->DrawExt(static_cast<float>(frame), static_cast<float>(s_window.mouseX()),
                     static_cast<float>(s_window.mouseY()), 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
-    g_SpriteDrawState.orthographicProjection = orthographic;
+    g_SpriteCullingOff = orthographic;
 }
 
 } // namespace

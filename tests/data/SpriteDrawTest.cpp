@@ -19,6 +19,7 @@
 #include "data/SpriteTable.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/LegacyTransform.h"
 #include "render/RenderTestSupport.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
@@ -157,9 +158,9 @@ TEST_F(SpriteGpuTest, CulledFramesAddNoVertex)
         sprite->Draw(0, -500, 10);
         return OpenCount() == 6;
     };
-    g_SpriteDrawState.orthographicProjection = true;
+    g_SpriteCullingOff = true;
     EXPECT_TRUE(drawnFarLeft());
-    g_SpriteDrawState.orthographicProjection = false;
+    g_SpriteCullingOff = false;
     EXPECT_FALSE(drawnFarLeft());
     g_SpriteDrawState.perspectiveCameraActive = [] { return true; };
     EXPECT_FALSE(drawnFarLeft()) << "only in the version-2 runtime";
