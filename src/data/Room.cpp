@@ -10,6 +10,8 @@
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 
+RoomLayerHooks g_RoomLayerHooks;
+
 namespace {
 
 CRoom** s_rooms = nullptr;
@@ -141,6 +143,8 @@ void CRoom::FreeRecords()
 void CRoom::Clear()
 {
     FreeRecords();
+    if (g_RoomLayerHooks.freeLayers != nullptr)
+        g_RoomLayerHooks.freeLayers(this);
     MemFree(caption);
     MemFree(creationCodeText);
     delete creationCode;
@@ -279,6 +283,8 @@ bool CRoom::LoadFromChunk(uint32_t at, int32_t index)
             view.hspeed = w(11);
             view.vspeed = w(12);
             view.object = w(13);
+            if (Header.version2 && g_RoomLayerHooks.cameraFromView != nullptr)
+                view.camera = g_RoomLayerHooks.cameraFromView(view);
         }
     }
     if (!ReadRecordTable(reader, word(12), &instances, ROOM_INSTANCE_RECORD_SIZE, what) ||
@@ -291,6 +297,8 @@ bool CRoom::LoadFromChunk(uint32_t at, int32_t index)
             DataReader::WriteU32(at, static_cast<uint32_t>(CodeTable_Add(DataReader::RawI32(at), 0)));
         }
     }
+    if (roomFormat > 1 && g_RoomLayerHooks.buildLayers != nullptr)
+        return g_RoomLayerHooks.buildLayers(this, layerList);
     return true;
 }
 
@@ -320,11 +328,16 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool withInstances)
     viewsEnabled = source->viewsEnabled;
     clearWindowColour = source->clearWindowColour;
     clearDisplayBuffer = source->clearDisplayBuffer;
-    for (int32_t i = 0; i < ROOM_VIEW_SLOTS; ++i)
+    for (int32_t i = 0; i < ROOM_VIEW_SLOTS; ++i) {
         views[i] = source->views[i];
+        if (Header.version2 && g_RoomLayerHooks.copyCamera != nullptr)
+            views[i].camera = g_RoomLayerHooks.copyCamera(source->views[i].camera);
+    }
     roomFormat = source->roomFormat;
     record = source->record;
     layerList = source->layerList;
+    if (g_RoomLayerHooks.copyLayers != nullptr)
+        g_RoomLayerHooks.copyLayers(this, source);
     FreeRecords();
     CopyTable(&tiles, source->tiles);
     CopyRecords(&addedTiles, &addedTileCount, source->addedTiles, source->addedTileCount);
@@ -340,6 +353,8 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool withInstances)
 void Room_Reset()
 {
     Room_FreeAll();
+    if (Header.version2 && g_RoomLayerHooks.resetCameras != nullptr)
+        g_RoomLayerHooks.resetCameras();
 }
 
 bool ROOM_Load(uint32_t payload, uint32_t length)
@@ -369,6 +384,8 @@ bool ROOM_Load(uint32_t payload, uint32_t length)
         s_rooms[i] = room;
         s_names[i] = VM_StrDup(room->name);
     }
+    if (Header.version2 && g_RoomLayerHooks.roomsRead != nullptr)
+        g_RoomLayerHooks.roomsRead();
     return true;
 }
 

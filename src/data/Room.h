@@ -23,8 +23,12 @@
 #include <cstdint>
 
 #include "vm/Instance.h"
+#include "vm/RobinHoodMap.h"
 
 class CCode;
+class CRoom;
+struct LayerElement;
+struct RoomLayer;
 
 constexpr int32_t ROOM_BACKGROUND_SLOTS = 8;
 constexpr int32_t ROOM_VIEW_SLOTS = 8;
@@ -70,6 +74,33 @@ struct RoomView {
     int32_t surface = -1;
     int32_t camera = -1;
 };
+
+// The room's layers, sorted by ascending depth (room layer, Layer.h).
+struct RoomLayerList {
+    RoomLayer* first = nullptr;
+    RoomLayer* last = nullptr;
+    int32_t count = 0;
+};
+
+// What the room layer does for room records, which this layer cannot call
+// directly: it installs the entries at start-up. A null entry does nothing.
+struct RoomLayerHooks {
+    // Builds a version-2 room asset's layers from its layer list (a file
+    // offset); false, with the load's failure kept, for a damaged list.
+    bool (*buildLayers)(CRoom* asset, uint32_t layerList) = nullptr;
+    // Replaces a room's layers by copies of the source's.
+    void (*copyLayers)(CRoom* room, const CRoom* source) = nullptr;
+    // Frees a room's layers and elements.
+    void (*freeLayers)(CRoom* room) = nullptr;
+    // Version-2 cameras: one made from an asset's view (its id), a copy of
+    // a camera for a running room (its id, -1 when the id names none), the
+    // reset before the chunks are read and the mark after the rooms are.
+    int32_t (*cameraFromView)(const RoomView& view) = nullptr;
+    int32_t (*copyCamera)(int32_t id) = nullptr;
+    void (*resetCameras)() = nullptr;
+    void (*roomsRead)() = nullptr;
+};
+extern RoomLayerHooks g_RoomLayerHooks;
 
 // An instance record added at run time (room_instance_add).
 struct RoomInstanceRecord {
@@ -163,6 +194,15 @@ public:
     uint32_t layerList = 0;
     bool createdAtRunTime = false;
 
+    // The layers (room layer, Layer.h): the list, layer id -> layer,
+    // element id -> element, instance id -> instance element, and the
+    // element found last.
+    RoomLayerList layers;
+    RobinHoodMap<int32_t, RoomLayer*> layerIds{128};
+    RobinHoodMap<int32_t, LayerElement*> elementIds{128};
+    RobinHoodMap<int32_t, LayerElement*> instanceElements{128};
+    LayerElement* lastFoundElement = nullptr;
+
     // The run-time side of a running room (room layer). While the room is
     // current its instance lists are RoomActiveInstances and
     // RoomDeactivatedInstances; a stored room keeps them here.
@@ -205,6 +245,9 @@ public:
     // Moves instances whose deactivated flag changed between the lists.
     void ReactivateInstances();
     void ScrollBackgrounds();
+    // Scrolls the layers and animates their elements for one frame, at the
+    // game's current frames per second (version-2 games).
+    void UpdateLayers(double fps);
 
 private:
     void FreeRecords();

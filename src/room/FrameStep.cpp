@@ -1,11 +1,13 @@
 // The game step and its pending changes (see FrameStep.h).
 #include "room/FrameStep.h"
 
+#include "data/Header.h"
 #include "data/Options.h"
 #include "data/Room.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
+#include "room/Layer.h"
 #include "vm/GC.h"
 #include "vm/Instance.h"
 #include "vm/MainLoop.h"
@@ -17,6 +19,7 @@ namespace {
 int64_t s_lastStepStart = 0;
 int64_t s_stepDelta = 0;
 bool (*s_windowActive)() = nullptr;
+double (*s_frameRate)() = nullptr;
 void (*s_inputUpdate)() = nullptr;
 
 // The step's "update lists": apply the pending changes, then report whether
@@ -27,11 +30,23 @@ bool UpdateListsAndCheckRoomChange()
     return NewRoom != ROOM_NO_CHANGE;
 }
 
-// Legacy depth order: every changed instance that is not deactivated leaves
-// the active list first, then each is inserted again by its depth, so the
-// order among them is the order they changed in.
+// Version-2 games: each changed instance goes to the layer its depth or
+// layer id now calls for. Legacy depth order: every changed instance that is
+// not deactivated leaves the active list first, then each is inserted again
+// by its depth, so the order among them is the order they changed in.
 void ProcessDepthChanges(List<CInstance>& changed)
 {
+    if (Header.version2) {
+        for (int i = 0; i < changed.Count(); ++i) {
+            CInstance* instance = changed.Get(i);
+            if ((instance->m_instanceFlags & INSTANCE_ON_LAYER) != 0)
+                Layer_InstanceDepthChanged(Run_Room, instance);
+            else
+                Layer_AddInstance(Run_Room, instance);
+        }
+        changed.Clear();
+        return;
+    }
     for (int i = 0; i < changed.Count(); ++i) {
         CInstance* instance = changed.Get(i);
         if ((instance->m_instanceFlags & INSTANCE_DEACTIVATED) == 0)
@@ -50,6 +65,11 @@ void ProcessDepthChanges(List<CInstance>& changed)
 void FrameStep_SetWindowActiveQuery(bool (*query)())
 {
     s_windowActive = query;
+}
+
+void FrameStep_SetFrameRateQuery(double (*query)())
+{
+    s_frameRate = query;
 }
 
 void FrameStep_SetInputUpdate(void (*update)())
@@ -149,6 +169,8 @@ void DoAStep()
         someTimeline = someTimeline || (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) != 0;
         instance = next;
     }
+    if (Run_Room != nullptr)
+        Run_Room->UpdateLayers(s_frameRate != nullptr ? s_frameRate() : 0.0);
 
     HandleStep(EV_STEP_BEGIN);
     if (UpdateListsAndCheckRoomChange())

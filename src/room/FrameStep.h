@@ -42,6 +42,11 @@ int64_t FrameStep_Delta();
 // Restarts the step clock at a time (the main loop's entry).
 void FrameStep_SetTimeBase(int64_t time);
 
+// The game timer's frames per second, which the layer animation runs at; the
+// main loop installs the answer. None installed: 0 (animations by the second
+// stand still).
+void FrameStep_SetFrameRateQuery(double (*query)());
+
 // Whether the game's window is the active one (freeze-when-inactive reads
 // it); the window layer installs the answer. None installed: active.
 void FrameStep_SetWindowActiveQuery(bool (*query)());

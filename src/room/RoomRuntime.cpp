@@ -6,6 +6,7 @@
 #include "instance/Events.h"
 #include "instance/InstanceCreate.h"
 #include "instance/ObjectLists.h"
+#include "room/Layer.h"
 #include "room/RoomSwitch.h"
 #include "vm/Code.h"
 #include "vm/EventContext.h"
@@ -111,6 +112,7 @@ void CRoom::PlaceCreated(CInstance* instance)
     CurrentEventContext.index = instance->m_objectIndex;
     ActiveList().InsertByDepth(instance);
     EnterId(instance);
+    Layer_AddInstance(this, instance);
     newInstanceIds[newInstanceCount++] = instance->m_id;
 }
 
@@ -125,6 +127,7 @@ void CRoom::AddExistingInstance(CInstance* instance)
 {
     ActiveList().InsertByDepth(instance);
     EnterId(instance);
+    Layer_AddInstance(this, instance);
 }
 
 void CRoom::UnlinkInstance(CInstance* instance)
@@ -135,6 +138,7 @@ void CRoom::UnlinkInstance(CInstance* instance)
 
 void CRoom::RemoveInstance(CInstance* instance)
 {
+    Layer_RemoveInstance(this, instance);
     ForgetId(instance);
     if ((instance->m_instanceFlags & INSTANCE_DEACTIVATED) != 0)
         DeactivatedList().Remove(instance);
@@ -147,6 +151,7 @@ void CRoom::ClearActiveInstances()
 {
     RoomInstanceList& list = ActiveList();
     while (CInstance* instance = list.first) {
+        Layer_RemoveInstance(this, instance);
         ForgetId(instance);
         list.Remove(instance);
         Instance_Delete(instance);
@@ -157,6 +162,7 @@ void CRoom::ClearInactiveInstances()
 {
     RoomInstanceList& list = DeactivatedList();
     while (CInstance* instance = list.first) {
+        Layer_RemoveInstance(this, instance);
         ForgetId(instance);
         list.Remove(instance);
         Instance_Delete(instance);
@@ -182,6 +188,7 @@ void CRoom::RemoveDestroyedInstances()
             next = instance->m_nextInRoom;
             if ((instance->m_instanceFlags & INSTANCE_DESTROYED) == 0)
                 continue;
+            Layer_RemoveInstance(this, instance);
             ForgetId(instance);
             list.Remove(instance);
             Instance_Delete(instance);
@@ -203,6 +210,7 @@ void CRoom::ReactivateInstances()
         active.InsertByDepth(instance);
         if (instance->m_object != nullptr)
             Object_AddInstance(instance->m_object, instance);
+        Layer_ReorderInstance(this, instance);
     }
     for (CInstance* instance = active.first; instance != nullptr; instance = next) {
         next = instance->m_nextInRoom;
@@ -212,6 +220,7 @@ void CRoom::ReactivateInstances()
         deactivated.Append(instance);
         if (instance->m_object != nullptr)
             Object_RemoveInstance(instance->m_object, instance);
+        Layer_ReorderInstance(this, instance);
     }
 }
 

@@ -6,6 +6,9 @@
 #include "instance/Events.h"
 #include "instance/InstanceCreate.h"
 #include "instance/ObjectLists.h"
+#include "room/Camera.h"
+#include "room/Layer.h"
+#include "room/LayerLifecycle.h"
 #include "vm/Code.h"
 #include "vm/EventContext.h"
 #include "vm/GC.h"
@@ -146,8 +149,10 @@ void PlaceCarriedInstances(CRoom* room)
         if (target != nullptr) {
             // A room made again from its asset holds its own instance with
             // the carried id: it becomes the carried instance.
-            if (Header.version2)
+            if (Header.version2) {
                 target->m_depth = carried->m_depth;
+                Layer_RemoveInstance(room, target);
+            }
             target->CopyFrom(carried, true);
         } else {
             target = Instance_Create(carried->m_x, carried->m_y, carried->m_id, carried->m_objectIndex, false);
@@ -159,6 +164,7 @@ void PlaceCarriedInstances(CRoom* room)
         target->m_layerId = -1;
         target->m_instanceFlags &= ~(INSTANCE_ON_LAYER | INSTANCE_IN_COLLISION_TREE);
         target->m_instanceFlags |= INSTANCE_CARRIED;
+        Layer_AddInstance(room, target);
         Instance_Delete(carried);
         s_carry[n] = nullptr;
     }
@@ -279,6 +285,12 @@ void Run_EndRoom(bool gameEnding)
     CRoom* room = Run_Room;
     if (room == nullptr)
         return;
+    for (const RoomView& view : room->views) {
+        if (CCamera* camera = view.camera != -1 ? g_CameraManager.FindCamera(view.camera) : nullptr)
+            camera->m_keptWithPersistentRoom = room->persistent;
+    }
+    if (Header.version2)
+        g_CameraManager.RoomEnd();
     room->RemoveDestroyedInstances();
     const int savedNewRoom = NewRoom;
     NewRoom = ROOM_NO_CHANGE;
@@ -314,11 +326,18 @@ void Run_EndRoom(bool gameEnding)
                 continue;
             if (instance->m_object != nullptr)
                 Object_RemoveInstance(instance->m_object, instance);
+            // Off its layer, but the layer id stays, so that the next start
+            // puts it back on the same layer.
+            const int32_t layerId = instance->m_layerId;
+            Layer_RemoveInstance(room, instance);
+            instance->m_layerId = layerId;
             if (InstanceIdMap_Find(instance->m_id) == instance)
                 InstanceIdMap.Remove(instance->m_id);
         }
+        Layer_UnresolveAll(room);
         SetCurrentRoom(nullptr);
     } else {
+        Layer_UnresolveAll(room);
         Room_DestroyRunning(room);
         if (index >= 0 && index < s_storedCount && s_storedRooms[index] == room)
             s_storedRooms[index] = nullptr;
@@ -362,6 +381,9 @@ void Run_StartRoom(int32_t index, bool starting)
         room->CreateInstances(asset);
     }
 
+    if (Header.version2)
+        g_CameraManager.RoomStart();
+    Layer_ResolveForRoomStart(room);
     PlaceCarriedInstances(room);
     if (fresh)
         RunCreationEvents(room);

@@ -10,8 +10,9 @@
 #include <cstring>
 
 #include "datafile/AssetChunks.h"
-#include "datafile/TextureGroupChunks.h"
 #include "datafile/SpriteChunk.h"
+#include "datafile/RoomLayerRecords.h"
+#include "datafile/TextureGroupChunks.h"
 #include "vm/Bytecode.h"
 
 namespace {
@@ -231,6 +232,20 @@ private:
     void ResourceTable(int32_t count, int32_t* tableAt);
     bool ObjectRecord(int32_t index);
     bool RoomRecord(int32_t index);
+    // The layer writer's view of the output.
+    class LayerOut : public IRoomLayerOut {
+    public:
+        explicit LayerOut(Writer* writer) : m_writer(writer) {}
+        int32_t Size() const override { return m_writer->m_out.Size(); }
+        void U32(uint32_t value) override { m_writer->m_out.U32(value); }
+        void I32(int32_t value) override { m_writer->m_out.I32(value); }
+        void F32(float value) override { m_writer->m_out.F32(value); }
+        void Text(const char* text) override { m_writer->Text(text); }
+        void Patch(int32_t at, uint32_t value) override { m_writer->m_out.Patch(at, value); }
+
+    private:
+        Writer* m_writer;
+    };
 
     // The image asset chunks' view of the output.
     class AssetOut : public IAssetChunkOut {
@@ -904,15 +919,17 @@ bool Writer::RoomRecord(int32_t index)
     m_out.U32(room.colour);
     m_out.Bool(room.showColour);
     m_out.I32(creationCode);
+    // A room with layers is a version-2 record (the flags' top half).
+    const bool layers = RoomLayers_Has(m_game, index);
     m_out.U32((room.viewsEnabled ? 1u : 0u) | (room.clearWithWindowColour ? 2u : 0u) |
-              (room.clearDisplayBuffer ? 0u : 4u));
+              (room.clearDisplayBuffer ? 0u : 4u) | (layers ? 2u << 16 : 0u));
     m_out.Zeros(4 * 4);  // 10-13: the lists, patched below
     m_out.Bool(room.physics);
     m_out.Zeros(4 * 4);  // 15-18
     m_out.F32(room.gravityX);
     m_out.F32(room.gravityY);
     m_out.F32(room.pixelsToMetres);
-    m_out.U32(0);        // 22: no layer list
+    m_out.U32(0);        // 22: the layer list, patched below
     static_assert(kRoomRecordWords == 23);
 
     m_out.Patch(record + 40, static_cast<uint32_t>(m_out.Size()));
@@ -998,7 +1015,7 @@ bool Writer::RoomRecord(int32_t index)
     m_out.Patch(record + 52, static_cast<uint32_t>(m_out.Size()));
     DescList<int32_t> tiles;
     for (int32_t i = 0; i < m_game->tiles.Count(); ++i) {
-        if (m_game->tiles[i].room == index)
+        if (m_game->tiles[i].room == index && m_game->tiles[i].layer == nullptr)
             tiles.Push(i);
     }
     m_out.I32(tiles.Count());
@@ -1019,6 +1036,13 @@ bool Writer::RoomRecord(int32_t index)
         m_out.F32(tile.scaleX);
         m_out.F32(tile.scaleY);
         m_out.U32(tile.colour);
+    }
+    if (layers) {
+        LayerOut out(this);
+        int32_t listAt = 0;
+        if (!RoomLayers_Write(m_game, index, m_instanceIds, m_tileIds, &out, &listAt, m_error))
+            return false;
+        m_out.Patch(record + 88, static_cast<uint32_t>(listAt));
     }
     return true;
 }

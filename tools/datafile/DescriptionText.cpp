@@ -96,13 +96,15 @@ private:
     bool Tile();
     bool Background();
     bool View();
+    bool Layer();
+    bool LayerSprite();
     bool Timeline();
     bool Path();
     bool Font();
     bool BackgroundAsset();
+    bool SpriteAsset();
     bool EmbeddedImage();
     bool TextureGroup();
-    bool SpriteAsset();
     bool Empty();
     bool ResolveOrder();
 
@@ -578,6 +580,7 @@ bool Parser::Instance()
         {"image_index", V_INT, &i->imageIndex, 0},
         {"colour", V_UINT, &i->colour, 0},
         {"angle", V_FLOAT, &i->angle, 0},
+        {"layer", V_TEXT, &i->layer, 0},
     };
     return Apply(2, settings, sizeof settings / sizeof settings[0], "instance");
 }
@@ -598,6 +601,7 @@ bool Parser::Tile()
         {"scale_x", V_FLOAT, &t->scaleX, 0},
         {"scale_y", V_FLOAT, &t->scaleY, 0},
         {"colour", V_UINT, &t->colour, 0},
+        {"layer", V_TEXT, &t->layer, 0},
     };
     return Apply(1, settings, sizeof settings / sizeof settings[0], "tile");
 }
@@ -650,6 +654,105 @@ bool Parser::View()
         {"follow", V_TEXT, &v->followName, 0},
     };
     return Apply(2, settings, sizeof settings / sizeof settings[0], "view");
+}
+
+bool Parser::Layer()
+{
+    if (!Positional(1, "layer", "a name"))
+        return false;
+    const int32_t index = Desc_AddLayer(m_game, m_current, Text(m_tokens[1]));
+    DescLayer* l = Desc_GetLayer(m_game, index);
+    l->line = m_line;
+    const char* type = nullptr;
+    const char* cells = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    const Setting settings[] = {
+        {"id", V_INT, &l->id, 0},
+        {"type", V_TEXT, &type, 0},
+        {"depth", V_INT, &l->depth, 0},
+        {"x", V_FLOAT, &l->x, 0},
+        {"y", V_FLOAT, &l->y, 0},
+        {"hspeed", V_FLOAT, &l->hspeed, 0},
+        {"vspeed", V_FLOAT, &l->vspeed, 0},
+        {"visible", V_BOOL, &l->visible, 0},
+        {"background_visible", V_BOOL, &l->backgroundVisible, 0},
+        {"foreground", V_BOOL, &l->foreground, 0},
+        {"sprite", V_INT, &l->sprite, 0},
+        {"htiled", V_BOOL, &l->htiled, 0},
+        {"vtiled", V_BOOL, &l->vtiled, 0},
+        {"stretch", V_BOOL, &l->stretch, 0},
+        {"colour", V_UINT, &l->colour, 0},
+        {"image_index", V_FLOAT, &l->imageIndex, 0},
+        {"image_speed", V_FLOAT, &l->imageSpeed, 0},
+        {"speed_type", V_INT, &l->speedType, 0},
+        {"tileset", V_INT, &l->tileset, 0},
+        {"width", V_INT, &width, 0},
+        {"height", V_INT, &height, 0},
+        {"cells", V_TEXT, &cells, 0},
+    };
+    if (!Apply(2, settings, sizeof settings / sizeof settings[0], "layer"))
+        return false;
+    static const char* const kTypes[] = {"background", "instances", "assets", "tiles"};
+    if (type != nullptr) {
+        l->type = 0;
+        for (int32_t t = 0; t < 4; ++t) {
+            if (strcmp(type, kTypes[t]) == 0)
+                l->type = t + 1;
+        }
+        if (l->type == 0)
+            return Fail("layer type '%s' is not background, instances, assets or tiles", type);
+    }
+    if (width < 0 || height < 0)
+        return Fail("layer: a tilemap of %d x %d cells", width, height);
+    // The cells: width x height numbers in row order, blank-separated.
+    DescList<uint32_t> words;
+    for (const char* p = cells != nullptr ? cells : ""; *p != '\0';) {
+        if (IsBlank(*p)) {
+            ++p;
+            continue;
+        }
+        char* after = nullptr;
+        const unsigned long long word = strtoull(p, &after, 0);
+        if (after == p || word > UINT32_MAX)
+            return Fail("layer: cells holds '%.16s', not a 32-bit number", p);
+        words.Push(static_cast<uint32_t>(word));
+        p = after;
+    }
+    if (static_cast<int64_t>(words.Count()) != static_cast<int64_t>(width) * height)
+        return Fail("layer: %d cells for a tilemap of %d x %d", words.Count(), width, height);
+    Desc_SetLayerCells(m_game, index, width, height, words.Data());
+    return true;
+}
+
+bool Parser::LayerSprite()
+{
+    if (!Positional(1, "sprite", "the name of its assets layer"))
+        return false;
+    const char* layerName = Text(m_tokens[1]);
+    int32_t layer = -1;
+    for (int32_t i = 0; i < m_game->layers.Count(); ++i) {
+        if (m_game->layers[i].room == m_current && m_game->layers[i].name != nullptr &&
+            strcmp(m_game->layers[i].name, layerName) == 0)
+            layer = i;
+    }
+    if (layer < 0)
+        return Fail("sprite: no layer named '%s' before it in the room", layerName);
+    DescLayerSprite* sp = Desc_GetLayerSprite(m_game, Desc_AddLayerSprite(m_game, layer));
+    const Setting settings[] = {
+        {"name", V_TEXT, &sp->name, 0},
+        {"index", V_INT, &sp->sprite, 0},
+        {"x", V_INT, &sp->x, 0},
+        {"y", V_INT, &sp->y, 0},
+        {"scale_x", V_FLOAT, &sp->scaleX, 0},
+        {"scale_y", V_FLOAT, &sp->scaleY, 0},
+        {"colour", V_UINT, &sp->colour, 0},
+        {"image_speed", V_FLOAT, &sp->imageSpeed, 0},
+        {"speed_type", V_INT, &sp->speedType, 0},
+        {"image_index", V_FLOAT, &sp->imageIndex, 0},
+        {"angle", V_FLOAT, &sp->angle, 0},
+    };
+    return Apply(2, settings, sizeof settings / sizeof settings[0], "sprite");
 }
 
 bool Parser::Timeline()
@@ -777,6 +880,62 @@ bool Parser::BackgroundAsset()
     return true;
 }
 
+bool Parser::EmbeddedImage()
+{
+    if (!Positional(1, "embedded_image", "a name"))
+        return false;
+    const char* background = nullptr;
+    const Setting settings[] = {{"background", V_TEXT, &background, 0}};
+    if (!Apply(2, settings, 1, "embedded_image"))
+        return false;
+    if (background == nullptr)
+        return Fail("embedded_image needs background=NAME");
+    for (int32_t i = 0; i < m_game->backgrounds.Count(); ++i) {
+        const DescBackground& b = m_game->backgrounds[i];
+        if (b.name != nullptr && strcmp(b.name, background) == 0) {
+            Desc_AddEmbeddedImage(m_game, Text(m_tokens[1]), b.pageEntry);
+            return true;
+        }
+    }
+    return Fail("embedded_image: no background named '%s' before it", background);
+}
+
+bool Parser::TextureGroup()
+{
+    if (!Positional(1, "texture_group", "a name"))
+        return false;
+    const char* texts[DESC_GROUP_LISTS] = {};
+    const Setting settings[] = {
+        {"textures", V_TEXT, &texts[DESC_GROUP_TEXTURES], 0}, {"sprites", V_TEXT, &texts[DESC_GROUP_SPRITES], 0},
+        {"spine_sprites", V_TEXT, &texts[DESC_GROUP_SPINES], 0}, {"fonts", V_TEXT, &texts[DESC_GROUP_FONTS], 0},
+        {"tilesets", V_TEXT, &texts[DESC_GROUP_TILESETS], 0},
+    };
+    if (!Apply(2, settings, DESC_GROUP_LISTS, "texture_group"))
+        return false;
+    // Each list: blank-separated whole numbers.
+    DescList<int32_t> ids[DESC_GROUP_LISTS];
+    const int32_t* lists[DESC_GROUP_LISTS];
+    int32_t counts[DESC_GROUP_LISTS];
+    for (int list = 0; list < DESC_GROUP_LISTS; ++list) {
+        for (const char* p = texts[list] != nullptr ? texts[list] : ""; *p != '\0';) {
+            if (IsBlank(*p)) {
+                ++p;
+                continue;
+            }
+            char* after = nullptr;
+            const long value = strtol(p, &after, 10);
+            if (after == p || value < 0 || value > INT32_MAX)
+                return Fail("texture_group: '%.16s' is not an index", p);
+            ids[list].Push(static_cast<int32_t>(value));
+            p = after;
+        }
+        lists[list] = ids[list].Data();
+        counts[list] = ids[list].Count();
+    }
+    Desc_AddTextureGroup(m_game, Text(m_tokens[1]), lists, counts);
+    return true;
+}
+
 // sprite NAME file=PATH frames=N ... (outside a room: the asset; its frames
 // lie side by side in the strip).
 bool Parser::SpriteAsset()
@@ -849,64 +1008,6 @@ bool Parser::SpriteAsset()
     return true;
 }
 
-bool Parser::EmbeddedImage()
-{
-    if (!Positional(1, "embedded_image", "a name"))
-        return false;
-    const char* background = nullptr;
-    const Setting settings[] = {{"background", V_TEXT, &background, 0}};
-    if (!Apply(2, settings, 1, "embedded_image"))
-        return false;
-    if (background == nullptr)
-        return Fail("embedded_image needs background=NAME");
-    for (int32_t i = 0; i < m_game->backgrounds.Count(); ++i) {
-        const DescBackground& b = m_game->backgrounds[i];
-        if (b.name != nullptr && strcmp(b.name, background) == 0) {
-            Desc_AddEmbeddedImage(m_game, Text(m_tokens[1]), b.pageEntry);
-            return true;
-        }
-    }
-    return Fail("embedded_image: no background named '%s' before it", background);
-}
-
-bool Parser::TextureGroup()
-{
-    if (!Positional(1, "texture_group", "a name"))
-        return false;
-    const char* texts[DESC_GROUP_LISTS] = {};
-    const Setting settings[] = {
-        {"textures", V_TEXT, &texts[DESC_GROUP_TEXTURES], 0}, {"sprites", V_TEXT, &texts[DESC_GROUP_SPRITES], 0},
-        {"spine_sprites", V_TEXT, &texts[DESC_GROUP_SPINES], 0}, {"fonts", V_TEXT, &texts[DESC_GROUP_FONTS], 0},
-        {"tilesets", V_TEXT, &texts[DESC_GROUP_TILESETS], 0},
-    };
-    if (!Apply(2, settings, DESC_GROUP_LISTS, "texture_group"))
-        return false;
-    // Each list: blank-separated whole numbers.
-    DescList<int32_t> ids[DESC_GROUP_LISTS];
-    const int32_t* lists[DESC_GROUP_LISTS];
-    int32_t counts[DESC_GROUP_LISTS];
-    for (int list = 0; list < DESC_GROUP_LISTS; ++list) {
-        for (const char* p = texts[list] != nullptr ? texts[list] : ""; *p != '\0';) {
-            if (IsBlank(*p)) {
-                ++p;
-                continue;
-            }
-            char* after = nullptr;
-            const long value = strtol(p, &after, 10);
-            if (after == p || value < 0 || value > INT32_MAX)
-                return Fail("texture_group: '%.16s' is not an index", p);
-            ids[list].Push(static_cast<int32_t>(value));
-            p = after;
-        }
-        lists[list] = ids[list].Data();
-        counts[list] = ids[list].Count();
-    }
-    Desc_AddTextureGroup(m_game, Text(m_tokens[1]), lists, counts);
-    return true;
-}
-
-// sprite NAME file=PATH frames=N ... (outside a room: the asset; its frames
-// lie side by side in the strip).
 bool Parser::Empty()
 {
     if (m_count != 2 || m_tokens[1].key != nullptr)
@@ -958,8 +1059,12 @@ bool Parser::BlockStatement()
             return Background();
         if (word.Is("view"))
             return View();
-        return Fail("room: unknown statement '%.*s' (instance, tile, background, view or end)", word.length,
-                    word.text);
+        if (word.Is("layer"))
+            return Layer();
+        if (word.Is("sprite"))
+            return LayerSprite();
+        return Fail("room: unknown statement '%.*s' (instance, tile, background, view, layer, sprite or end)",
+                    word.length, word.text);
     case TIMELINE: {
         if (!word.Is("moment"))
             return Fail("timeline: unknown statement '%.*s' (moment or end)", word.length, word.text);

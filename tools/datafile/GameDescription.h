@@ -236,6 +236,7 @@ struct DescInstance {
     uint32_t colour = 0xFFFFFFFF;  // low 24 bits blend, top 8 bits alpha
     float angle = 0.0f;
     const char* preCreationCode = nullptr;
+    const char* layer = nullptr;  // the instances layer that lists it (by name)
     int32_t line = 0;
 };
 
@@ -248,6 +249,51 @@ struct DescTile {
     int32_t id = 0;  // 0: the next value of the tile id counter
     float scaleX = 1.0f, scaleY = 1.0f;
     uint32_t colour = 0xFFFFFFFF;
+    // The assets layer that lists it (by name); null: the room's own tiles.
+    const char* layer = nullptr;
+};
+
+// Layer types of a version-2 room.
+constexpr int32_t DESC_LAYER_BACKGROUND = 1, DESC_LAYER_INSTANCES = 2, DESC_LAYER_ASSETS = 3, DESC_LAYER_TILES = 4;
+
+// A layer of a room; a room with layers is written as a version-2 room
+// record. Instances and tiles name their layer; sprites and tilemap cells
+// are listed with it.
+struct DescLayer {
+    int32_t room = 0;
+    const char* name = nullptr;
+    int32_t id = 0;
+    int32_t type = DESC_LAYER_INSTANCES;
+    int32_t depth = 0;
+    float x = 0.0f, y = 0.0f, hspeed = 0.0f, vspeed = 0.0f;
+    bool visible = true;
+    // Background layers.
+    bool backgroundVisible = true;
+    bool foreground = false;
+    int32_t sprite = -1;
+    bool htiled = false, vtiled = false, stretch = false;
+    uint32_t colour = 0xFFFFFFFF;
+    float imageIndex = 0.0f, imageSpeed = 1.0f;
+    int32_t speedType = 0;
+    // Tiles layers: width x height cells from layerCells[firstCell].
+    int32_t tileset = -1;
+    int32_t width = 0, height = 0;
+    int32_t firstCell = 0;
+    int32_t line = 0;
+};
+
+// A sprite of an assets layer.
+struct DescLayerSprite {
+    int32_t layer = 0;  // index in the description's layers
+    const char* name = nullptr;
+    int32_t sprite = -1;
+    int32_t x = 0, y = 0;
+    float scaleX = 1.0f, scaleY = 1.0f;
+    uint32_t colour = 0xFFFFFFFF;
+    float imageSpeed = 1.0f;
+    int32_t speedType = 0;
+    float imageIndex = 0.0f;
+    float angle = 0.0f;
 };
 
 struct DescTimeline {
@@ -425,28 +471,31 @@ struct GameDescription {
     DescList<DescRoom> rooms;
     DescList<DescInstance> instances;
     DescList<DescTile> tiles;
+    DescList<DescLayer> layers;
+    DescList<DescLayerSprite> layerSprites;
+    DescList<uint32_t> layerCells;
     DescList<int32_t> roomOrder;  // room indices; empty: every room in index order
     DescList<DescTimeline> timelines;
     DescList<DescMoment> moments;
     DescList<DescPath> paths;
     DescList<DescPathPoint> pathPoints;
     DescList<DescRawChunk> rawChunks;
-    // Texture pages, their entries, backgrounds and fonts (AssetChunks.h);
+    // Texture pages, their entries, backgrounds and fonts (TexturePages.h);
     // their chunks are written only when the description has some.
     DescList<DescTexture> textures;
     DescList<DescPageEntry> pageEntries;
     DescList<DescBackground> backgrounds;
     DescList<DescFont> fonts;
     DescList<DescGlyph> glyphs;
-    // Embedded images and texture groups (TextureGroupChunks.h).
-    DescList<DescEmbeddedImage> embeddedImages;
-    DescList<DescTextureGroup> textureGroups;
-    DescList<int32_t> textureGroupIds;
     // Sprites, their frames and their masks (SpriteChunk.h).
     DescList<DescSprite> sprites;
     DescList<DescSpriteFrame> spriteFrames;
     DescList<DescSpriteMask> spriteMasks;
     DescList<uint8_t> spriteMaskBytes;
+    // Embedded images and texture groups (TextureGroupChunks.h).
+    DescList<DescEmbeddedImage> embeddedImages;
+    DescList<DescTextureGroup> textureGroups;
+    DescList<int32_t> textureGroupIds;
     // The folder relative file names of the description are read from
     // (null: the working directory); Desc_ParseFile sets it.
     const char* sourceFolder = nullptr;
@@ -500,6 +549,14 @@ DescInstance* Desc_GetInstance(GameDescription* game, int32_t index);
 int32_t Desc_AddTile(GameDescription* game, int32_t room);
 DescTile* Desc_GetTile(GameDescription* game, int32_t index);
 void Desc_AddRoomOrder(GameDescription* game, int32_t room);
+// Adds a layer to the room; returns its index in the description's layers.
+int32_t Desc_AddLayer(GameDescription* game, int32_t room, const char* name);
+DescLayer* Desc_GetLayer(GameDescription* game, int32_t index);
+// Adds a sprite to an assets layer; returns its index.
+int32_t Desc_AddLayerSprite(GameDescription* game, int32_t layer);
+DescLayerSprite* Desc_GetLayerSprite(GameDescription* game, int32_t index);
+// Gives a tiles layer its cells (copied), width x height in row order.
+void Desc_SetLayerCells(GameDescription* game, int32_t layer, int32_t width, int32_t height, const uint32_t* cells);
 
 int32_t Desc_AddTimeline(GameDescription* game, const char* name);
 void Desc_AddMoment(GameDescription* game, int32_t timeline, int32_t time, const char* code);

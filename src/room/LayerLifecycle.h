@@ -1,0 +1,45 @@
+// Where a room's layers come from and how they follow the room: built for a
+// room asset from the data file's layer records, copied into a running room,
+// resolved when the room starts, unresolved when it ends, read back from a
+// saved game's layer block, and advanced once per frame (scrolling and
+// element animation). Also the installation of the room records' layer and
+// camera entries (data/Room.h's RoomLayerHooks).
+//
+// Invariants:
+// - Every count and offset of a layer record is checked against the loaded
+//   file before it is used; a damaged record fails the load naming it.
+// - Asset tilemaps keep their cells inside the data file; running copies
+//   own theirs.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class CRoom;
+class IBuffer;
+
+// What the per-frame update asks of the sprite and background tables. An
+// entry left null answers "no such asset".
+struct LayerAssetQueries {
+    // The number of images a sprite shows (1 for a skeleton sprite), or -1
+    // when the index names no sprite.
+    int32_t (*spriteImageCount)(int32_t sprite) = nullptr;
+    // A tileset's frame time in microseconds and animation frames per tile;
+    // false when the index names no tileset.
+    bool (*tilesetAnimation)(int32_t tileset, int64_t* frameTime, int32_t* framesPerTile) = nullptr;
+};
+extern LayerAssetQueries g_LayerAssetQueries;
+
+// Installs the room records' layer and camera entries.
+void Layer_InstallRoomHooks();
+
+// Builds an asset's layers from the layer list at a file offset; false, with
+// the load's failure kept, for a record that runs past the file.
+bool Layer_BuildFromAsset(CRoom* asset, uint32_t layerList);
+void Layer_CopyFromRoom(CRoom* room, const CRoom* source);
+void Layer_ResolveForRoomStart(CRoom* room);
+void Layer_UnresolveAll(CRoom* room);
+// Reads one layer block of a saved game into the room (current or not);
+// false when the block is cut short.
+bool Layer_LoadFromBuffer(CRoom* room, IBuffer* buffer);
