@@ -2,6 +2,7 @@
 #include "platform/WindowOpsMapping.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "data/Header.h"
 #include "data/Room.h"
@@ -11,12 +12,12 @@
 #include "instance/CurrentRoom.h"
 #include "platform/InputState.h"
 #include "platform/Window.h"
+#include "room/Camera.h"
 
 namespace {
 
 WindowViewport s_viewports[WINDOW_VIEWPORT_COUNT];
 int s_activeCount = 0;
-WindowCameraQuery s_cameraQuery = nullptr;
 
 // Nearest integer, ties to even (the default rounding mode).
 int Nearest(double value)
@@ -31,6 +32,16 @@ int Trunc(double value)
     if (!(std::fabs(value) < 2147483647.0))
         return 0;
     return static_cast<int>(value);
+}
+
+// Truncation of a value that went through a camera's single-precision
+// matrices: a whole number that came out a hair below itself (49.99999 for
+// 50) would truncate to the pixel before it, so values within a thousandth
+// of a whole number count as that number.
+int TruncSnapped(double value)
+{
+    const double nearest = std::nearbyint(value);
+    return Trunc(std::fabs(value - nearest) < 0.001 ? nearest : value);
 }
 
 bool Usable(const WindowMapping& mapping, int view)
@@ -56,6 +67,19 @@ bool Transform(const float m[16], double x, double y, double* outX, double* outY
         return false;
     *outX = tx / tw;
     *outY = ty / tw;
+    return true;
+}
+
+// The live cameras' matrices, rebuilt first when the view moved.
+bool CameraMatrices(int32_t cameraId, float viewProjection[16], float inverse[16])
+{
+    CCamera* camera = g_CameraManager.FindCamera(cameraId);
+    if (camera == nullptr)
+        return false;
+    if (camera->IsViewDirty())
+        camera->RebuildFromView();
+    memcpy(viewProjection, camera->GetViewProjMat().m, sizeof camera->GetViewProjMat().m);
+    memcpy(inverse, camera->GetInvViewProjMat().m, sizeof camera->GetInvViewProjMat().m);
     return true;
 }
 
@@ -162,8 +186,8 @@ bool WindowMapping_WindowToRoomForView(const WindowMapping& mapping, int view, i
         double y = 0.0;
         if (!Transform(inverse, nx, ny, &x, &y))
             return false;
-        *rx = Trunc(x);
-        *ry = Trunc(y);
+        *rx = TruncSnapped(x);
+        *ry = TruncSnapped(y);
         return true;
     }
     const double dx = static_cast<double>(px) * port.viewWidth / port.portWidth;
@@ -198,8 +222,8 @@ void WindowMapping_RoomToWindow(const WindowMapping& mapping, int view, double r
         if (mapping.camera == nullptr || !mapping.camera(port.cameraId, viewProjection, inverse) ||
             !Transform(viewProjection, rx, ry, &x, &y))
             return;
-        *wx = Trunc((x * 0.5 + 0.5) * port.portWidth + port.portX);
-        *wy = Trunc((y * 0.5 + 0.5) * port.portHeight + port.portY);
+        *wx = TruncSnapped((x * 0.5 + 0.5) * port.portWidth + port.portX);
+        *wy = TruncSnapped((y * 0.5 + 0.5) * port.portHeight + port.portY);
         return;
     }
     if (port.viewWidth == 0.0f || port.viewHeight == 0.0f)
@@ -262,11 +286,6 @@ void WindowMapping_WindowToRoom(const WindowMapping& mapping, int wx, int wy, in
     *ry = wy - out.top;
 }
 
-void Window_SetCameraQuery(WindowCameraQuery query)
-{
-    s_cameraQuery = query;
-}
-
 void Window_GatherMapping(WindowMapping* mapping)
 {
     *mapping = {};
@@ -283,7 +302,7 @@ void Window_GatherMapping(WindowMapping* mapping)
     FrameDraw_GetViewScales(&mapping->viewScaleX, &mapping->viewScaleY);
     mapping->version2 = Header.version2;
     mapping->viewports = s_viewports;
-    mapping->camera = s_cameraQuery;
+    mapping->camera = CameraMatrices;
     mapping->hasRoom = Run_Room != nullptr;
     if (Run_Room == nullptr)
         return;

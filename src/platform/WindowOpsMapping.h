@@ -46,7 +46,9 @@ int WindowViewport_ActiveCount();
 
 // A camera's view-projection matrix and its inverse (4x4, row by row, for
 // row vectors), rebuilt first when out of date; false when there is no
-// camera of that id.
+// camera of that id. Results that come out within a thousandth of a whole
+// number count as it, so the matrices' single precision never costs a
+// pixel.
 using WindowCameraQuery = bool (*)(int32_t cameraId, float viewProjection[16], float inverse[16]);
 
 struct WindowMapping {
@@ -100,10 +102,8 @@ int WindowMapping_FindViewAt(const WindowMapping& mapping, int wx, int wy);
 // (no room) the position within the output rectangle.
 void WindowMapping_WindowToRoom(const WindowMapping& mapping, int wx, int wy, int* rx, int* ry);
 
-// Installed by the camera layer; none: no camera exists.
-void Window_SetCameraQuery(WindowCameraQuery query);
-
-// The live state.
+// The live state: the window, the application surface and view scales of
+// frame drawing, the views drawn last, and the cameras.
 void Window_GatherMapping(WindowMapping* mapping);
 WindowRect Window_GetOutputRect();
 bool Window_WindowToRoomForView(int view, int wx, int wy, int* rx, int* ry);

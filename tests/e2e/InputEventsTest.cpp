@@ -201,4 +201,27 @@ TEST(InputEventsTest, MouseRoomPositionThroughALetterboxedView)
     EXPECT_EQ(run.Finish(), 0);
 }
 
+TEST(InputEventsTest, MouseRoomPositionThroughAViewsCamera)
+{
+    GameRun run;
+    BuiltinFunction_Register("note_number", F_NoteNumber, 1, 0);
+    std::string game = kViewGame;
+    game.replace(game.find("height=200\n"), 11, "height=200 v2=1\n");
+    run.WriteGame(game.c_str());
+    run.Start();
+    DefaultSurface(&run);
+    struct Case {
+        int wx, wy;
+        double rx, ry;
+    };
+    const Case kCases[] = {{0, 0, 100, 50}, {10, 20, 110, 70}, {319, 199, 419, 249}};
+    for (const Case& c : kCases) {
+        s_numbers.clear();
+        Send(WM_MOUSEMOVE, 0, c.wx, c.wy);
+        ASSERT_EQ(run.Frames(1), 1);
+        EXPECT_EQ(s_numbers, (std::vector<double>{c.rx, c.ry})) << c.wx << "," << c.wy;
+    }
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 } // namespace

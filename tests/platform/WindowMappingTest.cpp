@@ -183,6 +183,13 @@ TEST(WindowMapping, ScaledViewRoundTrip)
 // sizes keep every product exact.
 bool Camera(int32_t id, float viewProjection[16], float inverse[16])
 {
+    if (id == 5) {
+        // Every point lands at one place, a hair below a whole x.
+        const float flat[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 49.99995f, 49.4f, 0, 1};
+        memcpy(viewProjection, flat, sizeof flat);
+        memcpy(inverse, flat, sizeof flat);
+        return true;
+    }
     if (id != 4)
         return false;
     const float forward[16] = {2.0f / 512, 0, 0, 0, 0, 2.0f / 256, 0, 0, 0, 0, 1, 0, -1.390625f, -2.5625f, 0, 1};
@@ -214,6 +221,12 @@ TEST(WindowMapping, CameraOfTheVersionTwoRuntime)
     EXPECT_EQ(wy, 300);
     // The version-2 test is on the port, in surface pixels.
     EXPECT_EQ(WindowMapping_FindViewAt(f.mapping, 799, 599), 0);
+    // What the single-precision matrices make a hair short of a whole
+    // number is that number; a real fraction is still cut.
+    f.ports[0].cameraId = 5;
+    ASSERT_TRUE(WindowMapping_WindowToRoomForView(f.mapping, 0, 10, 10, &rx, &ry));
+    EXPECT_EQ(rx, 50);
+    EXPECT_EQ(ry, 49);
     // A view whose camera is gone maps nothing.
     f.ports[0].cameraId = 9;
     rx = ry = -1;
