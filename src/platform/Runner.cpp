@@ -58,6 +58,7 @@
 #include "vm/Crc32.h"
 #include "vm/GC.h"
 #include "vm/InstanceIdMap.h"
+#include "vm/LoadSave.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
@@ -313,6 +314,7 @@ void Runner_StartUp()
     }
     Runner_SetGameName(Header.gameName);
     SaveArea_SetRoot(GetSavePrePend());
+    LoadSave_SetSaveArea({SaveArea_Resolve, SaveArea_WriteFile});
 
     TraceConsole->Output("Create Window\n");
     WindowSettings settings;

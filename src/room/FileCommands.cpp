@@ -1,4 +1,4 @@
-// Screen saves and zip extraction (see FileCommands.h).
+// Zip extraction (see FileCommands.h).
 #include "room/FileCommands.h"
 
 #include <zip.h>
@@ -6,12 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/Image.h"
 #include "debug/Console.h"
 #include "io/SaveArea.h"
-#include "render/Display.h"
 #include "vm/MemoryManager.h"
-#include "vm/RuntimeError.h"
 
 namespace {
 
@@ -59,32 +56,6 @@ char* ReadEntry(zip_t* archive, const char* name, zip_uint64_t size)
 }
 
 }  // namespace
-
-void Command_ScreenSave(const char* name)
-{
-    if (name == nullptr || name[0] == '\0') {
-        ReportRuntimeError("Trying to save screen to empty image file name.", false);
-        return;
-    }
-    int width = 0;
-    int height = 0;
-    Display_GetSwapChainSize(&width, &height);
-    int grabbedWidth = 0;
-    int grabbedHeight = 0;
-    uint32_t* pixels = Graphics_GrabScreenRect(0, 0, width, height, &grabbedWidth, &grabbedHeight);
-    if (pixels == nullptr)
-        return;
-    // The grab's pixels are already bytes R, G, B, A in memory, the order the
-    // encoder takes.
-    int32_t size = 0;
-    uint8_t* png = PNG_Encode(reinterpret_cast<const uint8_t*>(pixels), grabbedWidth, grabbedHeight, &size);
-    MemFree(pixels);
-    if (png == nullptr)
-        return;
-    if (!SaveArea_WriteFile(name, png, static_cast<size_t>(size)))
-        DebugConsole->Output("screen_save: cannot write \"%s\" in the save area\n", name);
-    MemFree(png);
-}
 
 int32_t Command_Unzip(const char* zipPath, const char* folder)
 {

@@ -1,4 +1,5 @@
-// Least-form whole-file access confined to the working directory.
+// Whole-file access in the save area or the working directory (see
+// LoadSave.h).
 #include "vm/LoadSave.h"
 
 #include <sys/stat.h>
@@ -26,12 +27,12 @@ bool LoadSave_NameAllowed(const char* name)
 
 namespace {
 
-char* ReadWhole(const char* name, size_t* size)
+LoadSaveArea s_area = {nullptr, nullptr};
+
+// The file at a path the caller has checked.
+char* ReadWhole(const char* path, size_t* size)
 {
-    *size = 0;
-    if (!LoadSave_NameAllowed(name))
-        return nullptr;
-    FILE* file = fopen(name, "rb");
+    FILE* file = fopen(path, "rb");
     if (file == nullptr)
         return nullptr;
     char* block = nullptr;
@@ -52,20 +53,36 @@ char* ReadWhole(const char* name, size_t* size)
 
 }  // namespace
 
+void LoadSave_SetSaveArea(const LoadSaveArea& area)
+{
+    s_area = area;
+}
+
 char* LoadSave_ReadSaveFile(const char* name, size_t* size)
 {
-    return ReadWhole(name, size);
+    *size = 0;
+    if (!LoadSave_NameAllowed(name))
+        return nullptr;
+    if (s_area.resolve == nullptr)
+        return ReadWhole(name, size);
+    char path[1024];
+    if (!s_area.resolve(name, path, sizeof path))
+        return nullptr;
+    return ReadWhole(path, size);
 }
 
 char* LoadSave_ReadBundleFile(const char* name, size_t* size)
 {
-    return ReadWhole(name, size);
+    *size = 0;
+    return LoadSave_NameAllowed(name) ? ReadWhole(name, size) : nullptr;
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size)
 {
     if (!LoadSave_NameAllowed(name))
         return false;
+    if (s_area.write != nullptr)
+        return s_area.write(name, data, size);
     // Missing folders of the name, each below the working directory.
     char path[1024];
     if (strlen(name) >= sizeof path)

@@ -15,6 +15,8 @@
 
 #include "io/SaveArea.h"
 #include "room/FileCommands.h"
+#include "vm/LoadSave.h"
+#include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 
@@ -127,13 +129,28 @@ TEST_F(FileCommandsTest, AFolderThatIsALinkOutOfTheAreaIsNotFollowed)
     EXPECT_FALSE(Exists(m_top + "/elsewhere/target.txt"));
 }
 
-TEST_F(FileCommandsTest, AMissingArchiveGivesZeroAndAnEmptyScreenSaveNameIsReported)
+TEST_F(FileCommandsTest, AMissingArchiveGivesZero)
 {
     EXPECT_EQ(Command_Unzip((m_top + "/none.zip").c_str(), "dest"), 0);
     EXPECT_FALSE(Exists(m_save + "/dest"));
-    Command_ScreenSave("");
-    EXPECT_NE(strstr(Error_LastText(), "Trying to save screen to empty image file name."), nullptr);
-    EXPECT_FALSE(ErrorAborted);
+}
+
+// With the save area installed, the whole-file reads and writes of the other
+// layers (PNG files, data-structure files) land in it too.
+TEST_F(FileCommandsTest, SaveFilesOfOtherLayersGoThroughTheSaveArea)
+{
+    LoadSave_SetSaveArea({SaveArea_Resolve, SaveArea_WriteFile});
+    EXPECT_TRUE(LoadSave_WriteSaveFile("shots/one.png", "png", 3));
+    EXPECT_EQ(ReadFile(m_save + "/shots/one.png"), "png");
+    size_t size = 0;
+    char* bytes = LoadSave_ReadSaveFile("shots/one.png", &size);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(bytes, size), "png");
+    MemFree(bytes);
+    EXPECT_FALSE(LoadSave_WriteSaveFile("../one.png", "png", 3));
+    EXPECT_FALSE(Exists(m_top + "/save/one.png"));
+    EXPECT_EQ(LoadSave_ReadSaveFile("/etc/hostname", &size), nullptr);
+    LoadSave_SetSaveArea({nullptr, nullptr});
 }
 
 TEST(SaveArea, NamesResolveInsideTheAreaOrNotAtAll)
