@@ -71,6 +71,7 @@ ErrorFormStep ErrorForm_Decide(int answer, bool ignoreAllowed)
     case ERROR_FORM_IGNORE:
         return ignoreAllowed ? ErrorFormStep::Ignore : ErrorFormStep::ShowAgain;
     case ERROR_FORM_COPY:
+    case ERROR_FORM_CLEAR:
         return ErrorFormStep::ShowAgain;
     default:
         // No box could be shown (or it was closed without a button).
@@ -80,13 +81,13 @@ ErrorFormStep ErrorForm_Decide(int answer, bool ignoreAllowed)
 
 bool CErrorForm::ShowModal()
 {
-    const char* text = m_text != nullptr ? m_text : "";
-    HostMessageButton buttons[3];
+    HostMessageButton buttons[4];
     int count = 0;
     buttons[count++] = {ERROR_FORM_ABORT, "Abort", !m_ignoreAllowed, !m_ignoreAllowed};
     if (m_ignoreAllowed)
         buttons[count++] = {ERROR_FORM_IGNORE, "Ignore", true, true};
     buttons[count++] = {ERROR_FORM_COPY, "Copy", false, false};
+    buttons[count++] = {ERROR_FORM_CLEAR, "Clear", false, false};
     if (!HostMessageBox_Available()) {
         DebugConsole->Output("Code Error (no display to show it on; the game %s)\n",
                              m_ignoreAllowed ? "goes on" : "ends");
@@ -99,9 +100,12 @@ bool CErrorForm::ShowModal()
         ProcessMessages();
     }
     for (;;) {
-        const int answer = HostMessageBox_Show("Code Error", text, buttons, count, true);
+        // A cleared form shows one blank.
+        const int answer = HostMessageBox_Show("Code Error", m_text != nullptr ? m_text : " ", buttons, count, true);
         if (answer == ERROR_FORM_COPY && m_text != nullptr)
             HostClipboard_SetText(m_text);
+        if (answer == ERROR_FORM_CLEAR)
+            SetText(nullptr);
         switch (ErrorForm_Decide(answer, m_ignoreAllowed)) {
         case ErrorFormStep::Abort:
             return true;

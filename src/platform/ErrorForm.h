@@ -1,6 +1,6 @@
 // The "Code Error" form: a script's run-time error shown modally, where the
 // player aborts the game or ignores the error and goes on. Copy puts the
-// text on the clipboard and shows the form again.
+// text on the clipboard and Clear forgets it; both show the form again.
 //
 // With no display a person can see, the form cannot ask: the text goes to
 // the console and the game goes on (an error that must abort aborts
@@ -36,10 +36,12 @@ enum : int {
     ERROR_FORM_ABORT = 3,
     ERROR_FORM_IGNORE = 4,
     ERROR_FORM_COPY = 1063,
+    ERROR_FORM_CLEAR = 1064,
 };
 
 // The form's choice for a box answer: abort, ignore, or show again (after
-// Copy); an answer of no box (no display) is Ignore when ignoring is allowed.
+// Copy or Clear); an answer of no box (no display) is Ignore when ignoring
+// is allowed.
 enum class ErrorFormStep { Abort, Ignore, ShowAgain };
 ErrorFormStep ErrorForm_Decide(int answer, bool ignoreAllowed);
 

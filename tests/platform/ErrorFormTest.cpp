@@ -20,6 +20,7 @@ TEST(ErrorForm, Answers)
         {"ignore", ERROR_FORM_IGNORE, true, ErrorFormStep::Ignore},
         {"ignore where it is not offered", ERROR_FORM_IGNORE, false, ErrorFormStep::ShowAgain},
         {"copy shows the form again", ERROR_FORM_COPY, true, ErrorFormStep::ShowAgain},
+        {"clear shows the form again", ERROR_FORM_CLEAR, false, ErrorFormStep::ShowAgain},
         {"closed without a button", HOST_MESSAGE_CLOSED, true, ErrorFormStep::Ignore},
         {"closed where only abort is offered", HOST_MESSAGE_CLOSED, false, ErrorFormStep::Abort},
         {"no display", HOST_MESSAGE_NONE, true, ErrorFormStep::Ignore},
