@@ -6,7 +6,10 @@
 #include "instance/PhysicsVariables.h"
 #include "instance/RoomVariables.h"
 #include "instance/VariableConversions.h"
+#include "data/Room.h"
+#include "instance/CurrentRoom.h"
 #include "room/FrameStep.h"
+#include "room/Layer.h"
 #include "vm/Instance.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
@@ -16,25 +19,32 @@ namespace {
 
 // ---- Variables over the room layer's data ----
 
-// layer: the layer the instance is on. No room has layers yet, so no id
-// names a layer: the getter reads -1 and a write stores the id and leaves
-// the instance on no layer.
+// layer: the id of the layer the instance is on, -1 when it is on none or
+// on a layer made only to hold instances of a depth.
 VAR_GETTER(Layer)
 {
-    if (Instance_FromSelf(self) == nullptr) {
+    const CInstance* instance = Instance_FromSelf(self);
+    if (instance == nullptr) {
         Var_ReturnUndefined(out);
         return true;
     }
-    Var_ReturnNumber(out, -1.0);
+    const RoomLayer* layer = (instance->m_instanceFlags & INSTANCE_ON_LAYER) != 0
+                                 ? Layer_FindById(Run_Room, instance->m_layerId)
+                                 : nullptr;
+    Var_ReturnNumber(out, layer != nullptr && !layer->dynamic ? layer->id : -1);
     return true;
 }
+// Moves the instance onto the layer of the id (taking its depth); an id that
+// names no layer leaves it on none, with that id stored.
 VAR_SETTER(Layer)
 {
     CInstance* instance = Instance_FromSelf(self);
     if (instance == nullptr)
         return true;
-    instance->m_instanceFlags &= ~INSTANCE_ON_LAYER;
+    Layer_RemoveInstance(Run_Room, instance);
     instance->m_layerId = Var_Truncate(Var_Number(value));
+    if (RoomLayer* layer = Layer_FindById(Run_Room, instance->m_layerId))
+        Layer_AddInstanceToLayer(Run_Room, layer, instance);
     return true;
 }
 

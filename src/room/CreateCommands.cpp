@@ -8,6 +8,8 @@
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/InstanceCreate.h"
+#include "debug/Console.h"
+#include "room/Layer.h"
 #include "room/RoomSwitch.h"
 #include "vm/Instance.h"
 #include "vm/RuntimeError.h"
@@ -51,6 +53,43 @@ CInstance* Command_CreateInstanceAtDepth(int32_t objectIndex, float x, float y, 
     instance->m_depth = depth;
     Run_Room->AddExistingInstance(instance);
     return RunCreationEvents(instance, true);
+}
+
+namespace {
+
+CInstance* CreateOnLayer(int32_t objectIndex, float x, float y, RoomLayer* layer)
+{
+    CInstance* instance = Instance_Create(x, y, Room_NextInstanceId(), objectIndex, true);
+    instance->m_layerId = layer->id;
+    instance->m_depth = static_cast<float>(layer->depth);
+    Run_Room->AddExistingInstance(instance);
+    return RunCreationEvents(instance, true);
+}
+
+}  // namespace
+
+CInstance* Command_CreateInstanceOnLayer(int32_t objectIndex, float x, float y, int32_t layerId)
+{
+    if (!ObjectExists(objectIndex) || Run_Room == nullptr)
+        return nullptr;
+    RoomLayer* layer = Layer_FindById(Run_Room, layerId);
+    if (layer == nullptr) {
+        DebugConsole->Output("Specified layer does not exist\n");
+        return nullptr;
+    }
+    return CreateOnLayer(objectIndex, x, y, layer);
+}
+
+CInstance* Command_CreateInstanceOnNamedLayer(int32_t objectIndex, float x, float y, const char* layerName)
+{
+    if (!ObjectExists(objectIndex) || Run_Room == nullptr)
+        return nullptr;
+    RoomLayer* layer = Layer_FindByName(Run_Room, layerName);
+    if (layer == nullptr) {
+        ReportError("instance_create_layer :: specified layer \"%s\" does not exist", layerName != nullptr ? layerName : "");
+        return nullptr;
+    }
+    return CreateOnLayer(objectIndex, x, y, layer);
 }
 
 CInstance* Command_CopyInstance(CInstance* source, bool performEvents)

@@ -191,6 +191,20 @@ BUILTIN(F_InstanceCreateDepth)
                    -1.0);
 }
 
+// A text layer argument names the layer, anything else is its id.
+BUILTIN(F_InstanceCreateLayer)
+{
+    if (argCount < 4)
+        return;
+    const float x = GetArgFloat(args, 0);
+    const float y = GetArgFloat(args, 1);
+    const int32_t object = GetArgInt32(args, 3);
+    CInstance* instance = args[2].Kind() == KIND_STRING
+                              ? Command_CreateInstanceOnNamedLayer(object, x, y, GetArgString(args, 2))
+                              : Command_CreateInstanceOnLayer(object, x, y, GetArgInt32(args, 2));
+    ReturnInstance(result, instance, kNoone);
+}
+
 BUILTIN(F_InstanceCopy)
 {
     const bool events = ArgTruth(argCount, args, 0, false);
@@ -482,6 +496,7 @@ void Function_Game_Init()
     BuiltinFunction_Register("instance_furthest", F_InstanceFurthest, 3, 0);
     BuiltinFunction_Register("instance_create", F_InstanceCreate, 3, 0);
     BuiltinFunction_Register("instance_create_depth", F_InstanceCreateDepth, 4, 0);
+    BuiltinFunction_Register("instance_create_layer", F_InstanceCreateLayer, 4, 0);
     BuiltinFunction_Register("instance_copy", F_InstanceCopy, 1, 0);
     BuiltinFunction_Register("instance_change", F_InstanceChange, 2, 0);
     BuiltinFunction_Register("instance_destroy", F_InstanceDestroy, -1, 0);

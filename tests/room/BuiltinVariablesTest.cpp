@@ -12,6 +12,7 @@
 #include "instance/GlobalVariables.h"
 #include "instance/VariableConversions.h"
 #include "room/CreateCommands.h"
+#include "room/LayerLifecycle.h"
 #include "room/BuiltinVarsFixture.h"
 #include "vm/Interpreter.h"
 #include "vm/MainLoop.h"
@@ -337,6 +338,54 @@ TEST(WorkingDirectory, IsTheGameFilesFolderWithItsSeparator)
     InitWorkingDirectory("/srv/game/data.win");
     EXPECT_STREQ(WorkingDirectory(), "/srv/game/");
     FreeWorkingDirectory();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuiltinVariablesTest, LayerVariableMovesTheInstanceAndCreateLayerPlacesNewOnes)
+{
+    Layer_InstallRoomHooks();
+    StartGame("game v2=1\nbuiltin x\ncode\n.entry nothing\n exit.i\nend\nobject thing\nend\n"
+              "room one\n layer Units id=5 type=instances depth=100\n layer Far id=6 type=instances depth=300\n"
+              " instance thing x=1 y=2\nend\n");
+    CInstance* self = RoomActiveInstances.first;
+    ASSERT_NE(self, nullptr);
+    // Placed on the dynamic layer of its depth, which the variable hides.
+    EXPECT_EQ(ReadNumber(self, "layer"), -1);
+    EXPECT_TRUE(Write(self, "layer", 6));
+    EXPECT_EQ(ReadNumber(self, "layer"), 6);
+    EXPECT_EQ(ReadNumber(self, "depth"), 300);
+    // An id that names no layer takes it off every layer.
+    EXPECT_TRUE(Write(self, "layer", 99));
+    EXPECT_EQ(ReadNumber(self, "layer"), -1);
+    EXPECT_EQ(self->m_layerId, 99);
+    EXPECT_EQ(self->m_instanceFlags & INSTANCE_ON_LAYER, 0u);
+
+    const double byId = Call("instance_create_layer", {3, 4, 5, 0});
+    CInstance* made = InstanceIdMap_Find(static_cast<int32_t>(byId));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(ReadNumber(made, "layer"), 5);
+    EXPECT_EQ(made->m_depth, 100.0f);
+    EXPECT_EQ(Call("instance_create_layer", {3, 4, 77, 0}), -4);
+
+    int32_t id = -1;
+    ASSERT_TRUE(BuiltinFunction_FindByName("instance_create_layer", &id));
+    ScriptValue args[4];
+    args[0].real = 0;
+    args[0].kind = KIND_NUMBER;
+    args[1].real = 0;
+    args[1].kind = KIND_NUMBER;
+    SetStringValue(&args[2], "far");
+    args[3].real = 0;
+    args[3].kind = KIND_NUMBER;
+    ScriptValue result;
+    BuiltinFunctions[id].routine(&result, nullptr, nullptr, 4, args);
+    ReleaseValue(&args[2]);
+    CInstance* named = InstanceIdMap_Find(static_cast<int32_t>(result.real));
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(ReadNumber(named, "layer"), 6);
 }
 
 }  // namespace
