@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "datafile/AssetChunks.h"
+#include "datafile/TextureGroupChunks.h"
 #include "datafile/SpriteChunk.h"
 #include "datafile/RoomLayerRecords.h"
-#include "datafile/TextureGroupChunks.h"
 #include "vm/Bytecode.h"
 
 namespace {

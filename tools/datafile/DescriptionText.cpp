@@ -102,9 +102,9 @@ private:
     bool Path();
     bool Font();
     bool BackgroundAsset();
-    bool SpriteAsset();
     bool EmbeddedImage();
     bool TextureGroup();
+    bool SpriteAsset();
     bool Empty();
     bool ResolveOrder();
 

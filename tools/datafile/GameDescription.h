@@ -480,22 +480,22 @@ struct GameDescription {
     DescList<DescPath> paths;
     DescList<DescPathPoint> pathPoints;
     DescList<DescRawChunk> rawChunks;
-    // Texture pages, their entries, backgrounds and fonts (TexturePages.h);
+    // Texture pages, their entries, backgrounds and fonts (AssetChunks.h);
     // their chunks are written only when the description has some.
     DescList<DescTexture> textures;
     DescList<DescPageEntry> pageEntries;
     DescList<DescBackground> backgrounds;
     DescList<DescFont> fonts;
     DescList<DescGlyph> glyphs;
+    // Embedded images and texture groups (TextureGroupChunks.h).
+    DescList<DescEmbeddedImage> embeddedImages;
+    DescList<DescTextureGroup> textureGroups;
+    DescList<int32_t> textureGroupIds;
     // Sprites, their frames and their masks (SpriteChunk.h).
     DescList<DescSprite> sprites;
     DescList<DescSpriteFrame> spriteFrames;
     DescList<DescSpriteMask> spriteMasks;
     DescList<uint8_t> spriteMaskBytes;
-    // Embedded images and texture groups (TextureGroupChunks.h).
-    DescList<DescEmbeddedImage> embeddedImages;
-    DescList<DescTextureGroup> textureGroups;
-    DescList<int32_t> textureGroupIds;
     // The folder relative file names of the description are read from
     // (null: the working directory); Desc_ParseFile sets it.
     const char* sourceFolder = nullptr;
