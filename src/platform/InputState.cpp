@@ -25,6 +25,7 @@ constexpr uint32_t kPointerDown = 0x80000003u;
 bool s_firstMerge = true;
 
 InputSystemReadings s_readings = {HostInput_GetCursorPosition, HostInput_IsKeyHeld};
+void (*s_gamepadPoll)() = nullptr;
 
 // Big enough for 1024 units of three UTF-8 bytes each (a pair of surrogates
 // takes four bytes for two units).
@@ -363,10 +364,17 @@ void IO_Update()
         InputRecord_ReadFrame();
     } else {
         Merge();
+        if (s_gamepadPoll != nullptr)
+            s_gamepadPoll();
         VirtualKey_Update();
     }
     if (InputRecord_IsRecording())
         InputRecord_WriteFrame();
+}
+
+void IO_SetGamepadPoll(void (*poll)())
+{
+    s_gamepadPoll = poll;
 }
 
 void IO_Clear()

@@ -138,6 +138,10 @@ void IO_OnActivation();
 // The step's input (see above). Called by the frame step before any event
 // pass.
 void IO_Update();
+// The pads' poll, run by IO_Update in live play after the merge and before
+// the virtual keys; a played-back step reads no pads, as the recording holds
+// none. The pad layer installs it (null: none).
+void IO_SetGamepadPoll(void (*poll)());
 
 // The typed string, the key state and mouse device 0, in both layers.
 void IO_Clear();

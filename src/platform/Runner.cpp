@@ -126,13 +126,6 @@ void RegisterNimboGroup()
     InitHashFunctions();
 }
 
-// The step's input: keyboard and mouse, then the pads.
-void UpdateInput()
-{
-    IO_Update();
-    Gamepad_Update();
-}
-
 // The input layer's start: the state and the record or playback file, the
 // window procedure's input handlers, and its places in the frame step, the
 // room changes and the error report.
@@ -151,7 +144,8 @@ void StartInput()
     handlers.toggleFullscreen = [] { Window_SetFullscreen(!Window_GetFullscreen()); };
     Window_SetEventHandlers(handlers);
     InputEvents_Install();
-    FrameStep_SetInputUpdate(UpdateInput);
+    FrameStep_SetInputUpdate(IO_Update);
+    IO_SetGamepadPoll(Gamepad_Update);
     RoomSwitch_SetInputHooks(IO_Clear, VirtualKey_DeleteAll);
     ErrorDialog_SetInputClear(IO_Clear);
     Input_InstallVariableSources();

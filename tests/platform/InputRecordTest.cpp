@@ -224,6 +224,26 @@ TEST_F(InputRecordTest, MissingFileLeavesLiveInput)
     EXPECT_FALSE(InputRecord_IsRecording());
 }
 
+int s_padPolls = 0;
+
+TEST_F(InputRecordTest, PadsArePolledOnlyInLivePlay)
+{
+    s_padPolls = 0;
+    IO_SetGamepadPoll([] { ++s_padPolls; });
+    InputRecord_Open(m_file.c_str(), true, false);
+    IO_Update();
+    IO_Update();
+    InputRecord_Close();
+    EXPECT_EQ(s_padPolls, 2);
+    // The recording holds no pads: a played step reads none.
+    InputRecord_Open(m_file.c_str(), false, true);
+    IO_Update();
+    IO_Update();
+    IO_Update();
+    EXPECT_EQ(s_padPolls, 2);
+    IO_SetGamepadPoll(nullptr);
+}
+
 TEST_F(InputRecordTest, DamagedFiles)
 {
     // A frame whose text has no end, whose flags are not 0 or 1, followed by
