@@ -170,7 +170,7 @@ bool InputRecord_IsPlayingBack()
     return s_file != nullptr && s_playback;
 }
 
-void InputRecord_WriteFrame()
+void IO_WriteRecordFrame()
 {
     if (s_file == nullptr)
         return;
@@ -180,7 +180,7 @@ void InputRecord_WriteFrame()
     fflush(s_file);
 }
 
-void InputRecord_ReadFrame()
+void IO_ReadPlaybackFrame()
 {
     if (s_file == nullptr || feof(s_file))
         return;

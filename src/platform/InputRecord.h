@@ -44,10 +44,10 @@ void InputRecord_Close();
 bool InputRecord_IsRecording();
 bool InputRecord_IsPlayingBack();
 // One frame of the game-visible input to the file, flushed.
-void InputRecord_WriteFrame();
+void IO_WriteRecordFrame();
 // The next frame into the game-visible input; nothing at the end of the
 // file.
-void InputRecord_ReadFrame();
+void IO_ReadPlaybackFrame();
 
 // The frame record of a state, and a state's fields from a frame record.
 void InputRecord_Encode(const InputState& state, uint8_t* frame);

@@ -361,7 +361,7 @@ void IO_Update()
     memset(IO_Input.wheelUp, 0, sizeof IO_Input.wheelUp);
     memset(IO_Input.wheelDown, 0, sizeof IO_Input.wheelDown);
     if (InputRecord_IsPlayingBack()) {
-        InputRecord_ReadFrame();
+        IO_ReadPlaybackFrame();
     } else {
         Merge();
         if (s_gamepadPoll != nullptr)
@@ -369,7 +369,7 @@ void IO_Update()
         VirtualKey_Update();
     }
     if (InputRecord_IsRecording())
-        InputRecord_WriteFrame();
+        IO_WriteRecordFrame();
 }
 
 void IO_SetGamepadPoll(void (*poll)())
