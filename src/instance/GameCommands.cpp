@@ -7,6 +7,8 @@
 #include "data/Objects.h"
 #include "data/Room.h"
 #include "data/SpriteTable.h"
+#include "instance/BoundingBox.h"
+#include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/InstanceCreate.h"
 #include "instance/InstanceIterator.h"
@@ -63,6 +65,26 @@ void Command_ChangeInstance(CInstance* instance, int32_t objectIndex, bool perfo
     if (performEvents) {
         PerformInstanceEvent(instance, instance, EV_PRE_CREATE, 0);
         PerformInstanceEvent(instance, instance, EV_CREATE, 0);
+    }
+}
+
+void Command_ChangeAtPosition(float x, float y, int32_t objectIndex, bool performEvents)
+{
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;) {
+        CInstance* next = instance->m_nextInRoom;
+        if (Instance_CollisionPoint(instance, x, y, true))
+            Command_ChangeInstance(instance, objectIndex, performEvents);
+        instance = next;
+    }
+}
+
+void Command_DestroyAtPosition(float x, float y)
+{
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;) {
+        CInstance* next = instance->m_nextInRoom;
+        if (Instance_CollisionPoint(instance, x, y, true))
+            Command_DestroyInstance(instance);
+        instance = next;
     }
 }
 

@@ -19,6 +19,12 @@ class CInstance;
 // Clean Up (unless the instance is being destroyed) before the change and
 // Pre Create and Create of the new object after it.
 void Command_ChangeInstance(CInstance* instance, int32_t objectIndex, bool performEvents);
+// position_change and position_destroy: every instance of the room's active
+// list whose precise point test contains (x, y) (the walk takes each next
+// link before acting, and does not skip instances deactivated in this
+// phase).
+void Command_ChangeAtPosition(float x, float y, int32_t objectIndex, bool performEvents);
+void Command_DestroyAtPosition(float x, float y);
 // sprite_index with a check: an unknown sprite is reported (not fatal) and
 // changes nothing.
 void Command_SetSprite(CInstance* instance, int32_t sprite);

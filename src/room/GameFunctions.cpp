@@ -232,6 +232,22 @@ BUILTIN(F_InstanceSprite)
         Command_SetSprite(Instance_FromSelf(self), GetArgInt32(args, 0));
 }
 
+BUILTIN(F_PositionDestroy)
+{
+    if (argCount >= 2)
+        Command_DestroyAtPosition(GetArgFloat(args, 0), GetArgFloat(args, 1));
+}
+
+BUILTIN(F_PositionChange)
+{
+    if (argCount < 4)
+        return;
+    const float x = GetArgFloat(args, 0);
+    const float y = GetArgFloat(args, 1);
+    const int32_t object = GetArgInt32(args, 2);
+    Command_ChangeAtPosition(x, y, object, GetArgBool(args, 3));
+}
+
 // ---- Counting and finding ----
 
 BUILTIN(F_InstanceExists)
@@ -501,6 +517,8 @@ void Function_Game_Init()
     BuiltinFunction_Register("instance_change", F_InstanceChange, 2, 0);
     BuiltinFunction_Register("instance_destroy", F_InstanceDestroy, -1, 0);
     BuiltinFunction_Register("instance_sprite", F_InstanceSprite, 1, 0);
+    BuiltinFunction_Register("position_destroy", F_PositionDestroy, 2, 0);
+    BuiltinFunction_Register("position_change", F_PositionChange, 4, 0);
     BuiltinFunction_Register("instance_id_get", F_InstanceIdGet, 1, 0);
     BuiltinFunction_Register("instance_deactivate_all", F_InstanceDeactivateAll, 1, 0);
     BuiltinFunction_Register("instance_deactivate_object", F_InstanceDeactivateObject, 1, 0);
