@@ -49,7 +49,9 @@
 #include "render/FramePacing.h"
 #include "render/VertexFormat.h"
 #include "room/BuiltinVariables.h"
+#include "room/CameraFunctions.h"
 #include "room/FrameStep.h"
+#include "room/LayerLifecycle.h"
 #include "room/GameFunctions.h"
 #include "room/ResourceFunctions.h"
 #include "room/RoomSwitch.h"
@@ -173,6 +175,11 @@ void InstallFrameDrawing()
     FrameDraw_Install();
 }
 
+double GameFrameRate()
+{
+    return GameTimer.GetFPS();
+}
+
 bool WindowIsActive()
 {
     return Window_HasFocus();
@@ -232,6 +239,8 @@ bool Runner_Init()
     WindowViewport_InitAll();
     Run_InitGlobals();
     Path_Reset();
+    Layer_InstallRoomHooks();
+    Camera_RegisterFunctions();
     Run_ResetPendingLists();
     OptionsIniHandlers handlers;
     handlers.readWindows = ReadWindowsSection;
@@ -240,6 +249,7 @@ bool Runner_Init()
     Options_SetIniHandlers(handlers);
     Header_SetBuiltinRegistrar(InitVTLFunctions);
     FrameStep_SetWindowActiveQuery(WindowIsActive);
+    FrameStep_SetFrameRateQuery(GameFrameRate);
     InstallFrameDrawing();
     ProcessMessages();
     return true;
