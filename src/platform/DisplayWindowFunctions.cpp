@@ -1,224 +1,324 @@
 // The display and window built-ins (see DisplayWindowFunctions.h).
 #include "platform/DisplayWindowFunctions.h"
 
+#include <cstdint>
+
+#include "host/HostInput.h"
+#include "platform/Timing.h"
+#include "platform/Window.h"
 #include "platform/WindowOps.h"
+#include "platform/WindowOpsMapping.h"
 #include "render/Display.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/MemoryManager.h"
 #include "vm/Results.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
+bool DisplaySleepTiming = false;
+
 namespace {
 
 #define BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+#define NEEDS(count)                                                                                            \
+    (void)result;                                                                                               \
+    (void)args;                                                                                                 \
+    if (argCount < (count))                                                                                     \
+    return
 
-BUILTIN(F_DisplayGetWidth)
+int32_t I(const ScriptValue* args, int i)
+{
+    return GetArgInt32(args, i);
+}
+
+// A query of no arguments whose answer is a number.
+template <auto Query>
+BUILTIN(F_Number)
 {
     (void)argCount;
     (void)args;
-    Result_SetReal(result, Display_GetWidth());
+    Result_SetReal(result, static_cast<double>(Query()));
 }
 
-BUILTIN(F_DisplayGetHeight)
+// Built-ins that do nothing here, with and without their preset answer.
+BUILTIN(F_Nothing)
+{
+    (void)result;
+    (void)argCount;
+    (void)args;
+}
+BUILTIN(F_NothingZero)
 {
     (void)argCount;
     (void)args;
-    Result_SetReal(result, Display_GetHeight());
+    Result_SetReal(result, 0);
 }
 
-BUILTIN(F_DisplayGetColourDepth)
+int DisplayOrientation()
 {
-    (void)argCount;
-    (void)args;
-    Result_SetReal(result, Display_GetColourDepth());
+    return 0;
+}
+int DisplayMouseX()
+{
+    int x = 0, y = 0;
+    HostInput_GetCursorPosition(&x, &y);
+    return x;
+}
+int DisplayMouseY()
+{
+    int x = 0, y = 0;
+    HostInput_GetCursorPosition(&x, &y);
+    return y;
+}
+uint32_t SleepMarginValue()
+{
+    return static_cast<uint32_t>(SleepMargin);
+}
+int TimingMethod()
+{
+    return DisplaySleepTiming ? 0 : 1;
+}
+bool Fullscreen()
+{
+    return Window_GetFullscreen();
+}
+bool Visible()
+{
+    return Window_GetVisible();
+}
+int ViewsMouseX()
+{
+    return Window_GetMouseRoomX(0);
+}
+int ViewsMouseY()
+{
+    return Window_GetMouseRoomY(0);
 }
 
-BUILTIN(F_DisplayGetFrequency)
+// ---- Display
+
+BUILTIN(F_DisplayMouseSet)
 {
-    (void)argCount;
-    (void)args;
-    Result_SetReal(result, Display_GetFrequency());
+    NEEDS(2);
+    // The window moves the cursor in client coordinates.
+    Window_SetMousePosition(I(args, 0) - Window_GetX(), I(args, 1) - Window_GetY());
+}
+// The device is reset (and every surface freed) only for a change the
+// display accepted.
+void ModeChanged(ScriptValue* result, bool accepted)
+{
+    if (accepted)
+        Graphics_ResetDevice();
+    Result_SetReal(result, accepted ? 1 : 0);
+}
+BUILTIN(F_DisplaySetSize)
+{
+    NEEDS(2);
+    ModeChanged(result, Display_SetSize(I(args, 0), I(args, 1)));
+}
+BUILTIN(F_DisplaySetColourDepth)
+{
+    NEEDS(1);
+    ModeChanged(result, Display_SetColourDepth(I(args, 0)));
+}
+BUILTIN(F_DisplaySetFrequency)
+{
+    NEEDS(1);
+    ModeChanged(result, Display_SetFrequency(I(args, 0)));
+}
+BUILTIN(F_DisplaySetAll)
+{
+    NEEDS(4);
+    ModeChanged(result, Display_SetAll(I(args, 0), I(args, 1), I(args, 2), I(args, 3)));
+}
+BUILTIN(F_DisplayTestAll)
+{
+    NEEDS(4);
+    Result_SetReal(result, Display_TestAll(I(args, 0), I(args, 1), I(args, 2), I(args, 3)) ? 1 : 0);
+}
+// The device reset waits for the start of the next frame.
+BUILTIN(F_DisplayReset)
+{
+    NEEDS(2);
+    Display_SetAALevel(I(args, 0) & 0xFF);
+    Display_SetVSync(GetArgBool(args, 1));
+    DisplayResetCountdown = 1;
+}
+BUILTIN(F_DisplaySetSleepMargin)
+{
+    NEEDS(1);
+    SleepMargin = I(args, 0);
+}
+BUILTIN(F_DisplaySetTimingMethod)
+{
+    NEEDS(1);
+    const int32_t method = I(args, 0);
+    if (method == 0)
+        DisplaySleepTiming = true;
+    else if (method == 1)
+        DisplaySleepTiming = false;
 }
 
-BUILTIN(F_WindowGetX)
-{
-    (void)argCount;
-    (void)args;
-    Result_SetReal(result, Window_GetX());
-}
-
-BUILTIN(F_WindowGetY)
-{
-    (void)argCount;
-    (void)args;
-    Result_SetReal(result, Window_GetY());
-}
-
-BUILTIN(F_WindowGetWidth)
-{
-    (void)argCount;
-    (void)args;
-    Result_SetReal(result, Window_GetClientWidth());
-}
-
-BUILTIN(F_WindowGetHeight)
-{
-    (void)argCount;
-    (void)args;
-    Result_SetReal(result, Window_GetClientHeight());
-}
+// ---- Window
 
 BUILTIN(F_WindowSetPosition)
 {
-    (void)result;
-    if (argCount >= 2)
-        Window_SetPosition(GetArgInt32(args, 0), GetArgInt32(args, 1));
+    NEEDS(2);
+    Window_SetPosition(I(args, 0), I(args, 1));
 }
-
 BUILTIN(F_WindowSetSize)
 {
-    (void)result;
-    if (argCount >= 2)
-        Window_SetSize(GetArgInt32(args, 0), GetArgInt32(args, 1));
+    NEEDS(2);
+    Window_SetSize(I(args, 0), I(args, 1));
 }
-
 BUILTIN(F_WindowSetRectangle)
 {
-    (void)result;
-    if (argCount >= 4)
-        Window_SetRectangle(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3));
+    NEEDS(4);
+    Window_SetRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
 }
-
-BUILTIN(F_WindowSetMinWidth)
+template <void (*Set)(int)>
+BUILTIN(F_WindowSetLimit)
 {
-    (void)result;
-    if (argCount >= 1)
-        Window_SetMinWidth(GetArgInt32(args, 0));
+    NEEDS(1);
+    Set(I(args, 0));
 }
-
-BUILTIN(F_WindowSetMaxWidth)
-{
-    (void)result;
-    if (argCount >= 1)
-        Window_SetMaxWidth(GetArgInt32(args, 0));
-}
-
-BUILTIN(F_WindowSetMinHeight)
-{
-    (void)result;
-    if (argCount >= 1)
-        Window_SetMinHeight(GetArgInt32(args, 0));
-}
-
-BUILTIN(F_WindowSetMaxHeight)
-{
-    (void)result;
-    if (argCount >= 1)
-        Window_SetMaxHeight(GetArgInt32(args, 0));
-}
-
 BUILTIN(F_WindowCenter)
 {
-    (void)result;
-    (void)argCount;
-    (void)args;
+    NEEDS(0);
     Window_Center();
 }
-
 BUILTIN(F_WindowSetFullscreen)
 {
-    (void)result;
-    if (argCount >= 1)
-        Window_SetFullscreen(GetArgBool(args, 0));
+    NEEDS(1);
+    Window_SetFullscreen(GetArgBool(args, 0));
 }
-
-BUILTIN(F_WindowGetFullscreen)
-{
-    (void)argCount;
-    (void)args;
-    Result_SetReal(result, Window_GetFullscreen() ? 1 : 0);
-}
-
 BUILTIN(F_WindowSetCaption)
 {
-    (void)result;
-    if (argCount >= 1)
-        Window_SetCaption(GetArgString(args, 0), false);
+    NEEDS(1);
+    Window_SetCaption(GetArgString(args, 0), false);
 }
-
 BUILTIN(F_WindowGetCaption)
 {
-    (void)argCount;
-    (void)args;
+    NEEDS(0);
     SetStringValue(result, Window_GetCaption());
 }
-
 BUILTIN(F_WindowSetCursor)
 {
-    (void)result;
-    if (argCount >= 1)
-        Window_SetCursor(GetArgInt32(args, 0));
+    NEEDS(1);
+    Window_SetCursor(I(args, 0));
 }
-
-BUILTIN(F_WindowGetCursor)
-{
-    (void)argCount;
-    (void)args;
-    Result_SetReal(result, Window_GetCursor());
-}
-
 BUILTIN(F_WindowSetColour)
 {
-    (void)result;
-    if (argCount >= 1)
-        Window_SetColour(static_cast<uint32_t>(GetArgInt32(args, 0)));
+    NEEDS(1);
+    Window_SetColour(static_cast<uint32_t>(I(args, 0)));
 }
-
-BUILTIN(F_WindowGetColour)
+BUILTIN(F_WindowMouseSet)
 {
-    (void)argCount;
-    (void)args;
-    Result_SetReal(result, Window_GetColour());
+    NEEDS(2);
+    Window_SetMousePosition(I(args, 0), I(args, 1));
 }
-
-BUILTIN(F_WindowGetVisible)
+BUILTIN(F_WindowViewMouseGetX)
 {
-    (void)argCount;
-    (void)args;
-    Result_SetReal(result, Window_GetVisible() ? 1 : 0);
+    NEEDS(1);
+    Result_SetReal(result, Window_GetViewMouseX(I(args, 0)));
+}
+BUILTIN(F_WindowViewMouseGetY)
+{
+    NEEDS(1);
+    Result_SetReal(result, Window_GetViewMouseY(I(args, 0)));
+}
+BUILTIN(F_WindowGetVisibleRects)
+{
+    NEEDS(4);
+    int count = 0;
+    double* rects = Window_GetVisibleRects(GetArgReal(args, 0), GetArgReal(args, 1), GetArgReal(args, 2),
+                                           GetArgReal(args, 3), &count);
+    Result_SetNumberArray(result, rects, rects != nullptr ? count * 8 : 0);
+    MemFree(rects);
 }
 
+#undef NEEDS
 #undef BUILTIN
+
+struct Entry {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t argCount;
+};
+
+const Entry kEntries[] = {
+    {"display_get_width", F_Number<Display_GetWidth>, 0},
+    {"display_get_height", F_Number<Display_GetHeight>, 0},
+    {"display_get_colordepth", F_Number<Display_GetColourDepth>, 0},
+    {"display_get_frequency", F_Number<Display_GetFrequency>, 0},
+    {"display_get_orientation", F_Number<DisplayOrientation>, 0},
+    {"display_mouse_get_x", F_Number<DisplayMouseX>, 0},
+    {"display_mouse_get_y", F_Number<DisplayMouseY>, 0},
+    {"display_mouse_set", F_DisplayMouseSet, 2},
+    {"display_set_size", F_DisplaySetSize, 2},
+    {"display_set_colordepth", F_DisplaySetColourDepth, 1},
+    {"display_set_frequency", F_DisplaySetFrequency, 1},
+    {"display_set_all", F_DisplaySetAll, 4},
+    {"display_test_all", F_DisplayTestAll, 4},
+    {"display_reset", F_DisplayReset, 2},
+    {"display_get_sleep_margin", F_Number<SleepMarginValue>, 0},
+    {"display_set_sleep_margin", F_DisplaySetSleepMargin, 1},
+    {"display_get_timing_method", F_Number<TimingMethod>, 0},
+    {"display_set_timing_method", F_DisplaySetTimingMethod, 1},
+    {"display_set_ui_visibility", F_NothingZero, 1},
+    {"display_get_windows_vertex_buffer_method", F_NothingZero, 0},
+    {"display_set_windows_vertex_buffer_method", F_Nothing, 1},
+    {"display_get_windows_alternate_sync", F_NothingZero, 0},
+    {"display_set_windows_alternate_sync", F_Nothing, 1},
+    {"window_get_x", F_Number<Window_GetX>, 0},
+    {"window_get_y", F_Number<Window_GetY>, 0},
+    {"window_get_width", F_Number<Window_GetClientWidth>, 0},
+    {"window_get_height", F_Number<Window_GetClientHeight>, 0},
+    {"window_set_position", F_WindowSetPosition, 2},
+    {"window_set_size", F_WindowSetSize, 2},
+    {"window_set_rectangle", F_WindowSetRectangle, 4},
+    {"window_set_min_width", F_WindowSetLimit<Window_SetMinWidth>, 1},
+    {"window_set_max_width", F_WindowSetLimit<Window_SetMaxWidth>, 1},
+    {"window_set_min_height", F_WindowSetLimit<Window_SetMinHeight>, 1},
+    {"window_set_max_height", F_WindowSetLimit<Window_SetMaxHeight>, 1},
+    {"window_center", F_WindowCenter, 0},
+    {"window_default", F_Nothing, 0},
+    {"window_set_fullscreen", F_WindowSetFullscreen, 1},
+    {"window_get_fullscreen", F_Number<Fullscreen>, 0},
+    {"window_set_caption", F_WindowSetCaption, 1},
+    {"window_get_caption", F_WindowGetCaption, 0},
+    {"window_set_cursor", F_WindowSetCursor, 1},
+    {"window_get_cursor", F_Number<Window_GetCursor>, 0},
+    {"window_set_colour", F_WindowSetColour, 1},
+    {"window_set_color", F_WindowSetColour, 1},
+    {"window_get_colour", F_Number<Window_GetColour>, 0},
+    {"window_get_color", F_Number<Window_GetColour>, 0},
+    {"window_get_visible", F_Number<Visible>, 0},
+    {"window_set_visible", F_Nothing, 1},
+    {"window_set_showborder", F_Nothing, 1},
+    {"window_set_showicons", F_Nothing, 1},
+    {"window_set_sizeable", F_Nothing, 1},
+    {"window_set_stayontop", F_Nothing, 1},
+    {"window_get_showborder", F_NothingZero, 0},
+    {"window_get_showicons", F_NothingZero, 0},
+    {"window_get_sizeable", F_NothingZero, 0},
+    {"window_get_stayontop", F_NothingZero, 0},
+    {"window_mouse_get_x", F_Number<Window_GetMouseX>, 0},
+    {"window_mouse_get_y", F_Number<Window_GetMouseY>, 0},
+    {"window_mouse_set", F_WindowMouseSet, 2},
+    {"window_view_mouse_get_x", F_WindowViewMouseGetX, 1},
+    {"window_view_mouse_get_y", F_WindowViewMouseGetY, 1},
+    {"window_view_mouse_set", F_Nothing, 3},
+    {"window_views_mouse_get_x", F_Number<ViewsMouseX>, 0},
+    {"window_views_mouse_get_y", F_Number<ViewsMouseY>, 0},
+    {"window_views_mouse_set", F_Nothing, 2},
+    {"window_get_visible_rects", F_WindowGetVisibleRects, 4},
+};
 
 }  // namespace
 
 void Function_DisplayWindow_Init()
 {
-    BuiltinFunction_Register("display_get_width", F_DisplayGetWidth, 0, 0);
-    BuiltinFunction_Register("display_get_height", F_DisplayGetHeight, 0, 0);
-    BuiltinFunction_Register("display_get_colordepth", F_DisplayGetColourDepth, 0, 0);
-    BuiltinFunction_Register("display_get_frequency", F_DisplayGetFrequency, 0, 0);
-    BuiltinFunction_Register("window_get_x", F_WindowGetX, 0, 0);
-    BuiltinFunction_Register("window_get_y", F_WindowGetY, 0, 0);
-    BuiltinFunction_Register("window_get_width", F_WindowGetWidth, 0, 0);
-    BuiltinFunction_Register("window_get_height", F_WindowGetHeight, 0, 0);
-    BuiltinFunction_Register("window_set_position", F_WindowSetPosition, 2, 0);
-    BuiltinFunction_Register("window_set_size", F_WindowSetSize, 2, 0);
-    BuiltinFunction_Register("window_set_rectangle", F_WindowSetRectangle, 4, 0);
-    BuiltinFunction_Register("window_set_min_width", F_WindowSetMinWidth, 1, 0);
-    BuiltinFunction_Register("window_set_max_width", F_WindowSetMaxWidth, 1, 0);
-    BuiltinFunction_Register("window_set_min_height", F_WindowSetMinHeight, 1, 0);
-    BuiltinFunction_Register("window_set_max_height", F_WindowSetMaxHeight, 1, 0);
-    BuiltinFunction_Register("window_center", F_WindowCenter, 0, 0);
-    BuiltinFunction_Register("window_set_fullscreen", F_WindowSetFullscreen, 1, 0);
-    BuiltinFunction_Register("window_get_fullscreen", F_WindowGetFullscreen, 0, 0);
-    BuiltinFunction_Register("window_set_caption", F_WindowSetCaption, 1, 0);
-    BuiltinFunction_Register("window_get_caption", F_WindowGetCaption, 0, 0);
-    BuiltinFunction_Register("window_set_cursor", F_WindowSetCursor, 1, 0);
-    BuiltinFunction_Register("window_get_cursor", F_WindowGetCursor, 0, 0);
-    BuiltinFunction_Register("window_set_colour", F_WindowSetColour, 1, 0);
-    BuiltinFunction_Register("window_set_color", F_WindowSetColour, 1, 0);
-    BuiltinFunction_Register("window_get_colour", F_WindowGetColour, 0, 0);
-    BuiltinFunction_Register("window_get_color", F_WindowGetColour, 0, 0);
-    BuiltinFunction_Register("window_get_visible", F_WindowGetVisible, 0, 0);
+    for (const Entry& entry : kEntries)
+        BuiltinFunction_Register(entry.name, entry.routine, entry.argCount, 0);
 }

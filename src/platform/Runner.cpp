@@ -22,13 +22,13 @@
 #include "instance/GameCommands.h"
 #include "instance/GlobalVariables.h"
 #include "io/SaveArea.h"
-#include "draw/DrawFunctions.h"
+#include "room/ResourceFunctions.h"
 #include "draw/GpuStateFunctions.h"
 #include "draw/GuiSettings.h"
 #include "instance/CollisionFunctions.h"
 #include "platform/CommandLine.h"
-#include "platform/DisplayWindowFunctions.h"
 #include "platform/Gamepad.h"
+#include "platform/GraphicsFunctions.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/ErrorForm.h"
 #include "platform/HeadlessCrash.h"
@@ -39,8 +39,8 @@
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
 #include "platform/Thread.h"
-#include "platform/Timing.h"
 #include "platform/VariableSources.h"
+#include "platform/Timing.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowOpsFunctions.h"
@@ -48,12 +48,11 @@
 #include "render/Display.h"
 #include "render/FramePacing.h"
 #include "render/VertexFormat.h"
-#include "room/BuiltinVariables.h"
 #include "room/CameraFunctions.h"
 #include "room/FrameStep.h"
 #include "room/LayerLifecycle.h"
+#include "room/BuiltinVariables.h"
 #include "room/GameFunctions.h"
-#include "room/ResourceFunctions.h"
 #include "room/RoomSwitch.h"
 #include "services/HashFunctions.h"
 #include "vm/BuiltinFunction.h"
@@ -112,14 +111,6 @@ void RegisterInteractionGroup()
     Function_Collision_Init();
 }
 
-// The drawing group: the drawing built-ins, then the display and window
-// ones.
-void RegisterGraphicGroup()
-{
-    Function_Draw_Init();
-    Function_DisplayWindow_Init();
-}
-
 // The maker-services group: its device-mouse built-ins, then the hashes.
 void RegisterNimboGroup()
 {
@@ -153,6 +144,11 @@ void StartInput()
     Input_InstallVariableSources();
 }
 
+double GameFrameRate()
+{
+    return GameTimer.GetFPS();
+}
+
 // Frame drawing learns the window's colour and asks for the size of its
 // application surface.
 void InstallFrameDrawing()
@@ -173,11 +169,6 @@ void InstallFrameDrawing()
     window.mouseY = [] { return static_cast<int32_t>(Window_GetMouseY()); };
     FrameDraw_SetWindowHooks(window);
     FrameDraw_Install();
-}
-
-double GameFrameRate()
-{
-    return GameTimer.GetFPS();
 }
 
 bool WindowIsActive()
@@ -249,8 +240,8 @@ bool Runner_Init()
     Options_SetIniHandlers(handlers);
     Header_SetBuiltinRegistrar(InitVTLFunctions);
     FrameStep_SetWindowActiveQuery(WindowIsActive);
-    FrameStep_SetFrameRateQuery(GameFrameRate);
     InstallFrameDrawing();
+    FrameStep_SetFrameRateQuery(GameFrameRate);
     ProcessMessages();
     return true;
 }
@@ -268,12 +259,12 @@ void InitVTLFunctions()
         {"HighScore..", nullptr},
         {"Game..", Function_Game_Init},
         {"Math..", Function_Math_Init},
-        {"Graphic..", RegisterGraphicGroup},
+        {"Graphic..", Graphics_RegisterFunctions},
         {"Action..", nullptr},
         {"File..", nullptr},
         {"Resource..", Function_Resource_Init},
         {"Interaction..", RegisterInteractionGroup},
-        {"3D..", Function_GpuState_Init},
+        {"3D..", D3D_RegisterFunctions},
         {"Particle..", nullptr},
         {"Misc..", RegisterMiscGroup},
         {"DS..", Function_Data_Structures_Init},

@@ -1,0 +1,541 @@
+// The sprite, background, surface and text drawing built-ins (see
+// ImageDrawFunctions.h).
+#include "draw/ImageDrawFunctions.h"
+
+#include <cstdint>
+
+#include "data/Background.h"
+#include "data/BackgroundTable.h"
+#include "data/Header.h"
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
+#include "draw/GraphicsHelpers.h"
+#include "draw/Surface.h"
+#include "draw/Text.h"
+#include "render/DrawState.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Instance.h"
+#include "vm/MemoryManager.h"
+#include "vm/Results.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+#include "vm/ValueText.h"
+
+namespace {
+
+#define BUILTIN(name) void name(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+#define NEEDS(count)                                                                                            \
+    (void)result;                                                                                               \
+    (void)self;                                                                                                 \
+    (void)other;                                                                                                \
+    if (argCount < (count))                                                                                     \
+    return
+
+float F(const ScriptValue* args, int i)
+{
+    return GetArgFloat(args, i);
+}
+uint32_t C(const ScriptValue* args, int i)
+{
+    return static_cast<uint32_t>(GetArgInt32(args, i));
+}
+
+// ---- Sprites
+
+// The refusal of the part and general forms for sprites that are not
+// bitmaps; true when the sprite may be drawn.
+bool KindAllowed(const CSprite* sprite, const char* name)
+{
+    const char* what = nullptr;
+    if (sprite->kind == SPRITE_VECTOR)
+        what = "not supported for vector sprites";
+    else if (sprite->kind == SPRITE_SKELETON)
+        what = "not supported for skeleton based sprites";
+    if (what == nullptr)
+        return true;
+    char text[128];
+    FormatToBuffer(text, sizeof text, "%s: %s", name, what);
+    ReportRuntimeError(text, false);
+    return false;
+}
+
+BUILTIN(F_DrawSelf)
+{
+    NEEDS(0);
+    (void)args;
+    if (self == nullptr)
+        return;
+    CSprite* sprite = Sprite_Get(self->m_spriteIndex);
+    if (sprite == nullptr) {
+        ReportRuntimeError("Trying to draw non-existing sprite.", false);
+        return;
+    }
+    sprite->DrawExt(self->m_imageIndex, self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale,
+                    self->m_imageAngle, self->m_imageBlend, self->m_imageAlpha);
+}
+BUILTIN(F_DrawSprite)
+{
+    NEEDS(4);
+    int32_t frame;
+    if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
+        sprite->Draw(frame, F(args, 2), F(args, 3));
+}
+BUILTIN(F_DrawSpriteExt)
+{
+    NEEDS(9);
+    int32_t frame;
+    if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
+        sprite->DrawExt(static_cast<float>(frame), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                        C(args, 7), F(args, 8));
+}
+BUILTIN(F_DrawSpriteGeneral)
+{
+    NEEDS(16);
+    int32_t frame;
+    CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame);
+    if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_general"))
+        return;
+    sprite->DrawGeneral(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
+                        F(args, 9), F(args, 10), C(args, 11), C(args, 12), C(args, 13), C(args, 14), F(args, 15));
+}
+BUILTIN(F_DrawSpritePart)
+{
+    NEEDS(8);
+    int32_t frame;
+    CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame);
+    if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_part"))
+        return;
+    sprite->DrawPart(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), 1.0f, 1.0f,
+                     GRAPHICS_WHITE, Draw_GetAlpha());
+}
+BUILTIN(F_DrawSpritePartExt)
+{
+    NEEDS(12);
+    int32_t frame;
+    CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame);
+    if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_part_ext"))
+        return;
+    sprite->DrawPart(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
+                     F(args, 9), C(args, 10), F(args, 11));
+}
+// The frame goes through as given: no image-index default here.
+BUILTIN(F_DrawSpritePos)
+{
+    NEEDS(11);
+    CSprite* sprite = Sprite_Get(GetArgInt32(args, 0));
+    if (sprite == nullptr) {
+        ReportRuntimeError("Trying to draw non-existing sprite.", false);
+        return;
+    }
+    if (!KindAllowed(sprite, "draw_sprite_pos"))
+        return;
+    sprite->DrawPos(GetArgInt32(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
+                    F(args, 8), F(args, 9), 0xFFFFFFFFu, F(args, 10));
+}
+BUILTIN(F_DrawSpriteStretched)
+{
+    NEEDS(6);
+    int32_t frame;
+    if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
+        sprite->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), GRAPHICS_WHITE,
+                              Draw_GetAlpha());
+}
+BUILTIN(F_DrawSpriteStretchedExt)
+{
+    NEEDS(8);
+    int32_t frame;
+    if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
+        sprite->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), F(args, 7));
+}
+BUILTIN(F_DrawSpriteTiled)
+{
+    NEEDS(4);
+    int32_t frame;
+    if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
+        sprite->DrawTiled(frame, F(args, 2), F(args, 3), 1.0f, 1.0f, true, true, 0.0f, 0.0f, Graphics_RoomWidth(),
+                          Graphics_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
+}
+BUILTIN(F_DrawSpriteTiledExt)
+{
+    NEEDS(8);
+    int32_t frame;
+    if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
+        sprite->DrawTiled(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), true, true, 0.0f, 0.0f,
+                          Graphics_RoomWidth(), Graphics_RoomHeight(), C(args, 6), F(args, 7));
+}
+
+// ---- Backgrounds
+
+// What a background built-in draws: frame 0 of a sprite in a version-2
+// game, a background otherwise. Exactly one is set when found.
+struct BackgroundImage {
+    CSprite* sprite = nullptr;
+    CBackground* background = nullptr;
+};
+
+bool GetBackgroundImage(const ScriptValue* args, BackgroundImage* image)
+{
+    const int32_t index = GetArgInt32(args, 0);
+    if (Header.version2)
+        image->sprite = Sprite_Get(index);
+    else
+        image->background = Background_Get(index);
+    if (image->sprite == nullptr && image->background == nullptr) {
+        ReportRuntimeError("Trying to draw non-existing background.", false);
+        return false;
+    }
+    return true;
+}
+
+BUILTIN(F_DrawBackground)
+{
+    NEEDS(3);
+    BackgroundImage image;
+    if (!GetBackgroundImage(args, &image))
+        return;
+    if (image.sprite != nullptr)
+        image.sprite->Draw(0, F(args, 1), F(args, 2));
+    else
+        image.background->Draw(F(args, 1), F(args, 2));
+}
+BUILTIN(F_DrawBackgroundExt)
+{
+    NEEDS(8);
+    BackgroundImage image;
+    if (!GetBackgroundImage(args, &image))
+        return;
+    if (image.sprite != nullptr)
+        image.sprite->DrawExt(0.0f, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
+                              F(args, 7));
+    else
+        image.background->DrawExt(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
+                                  F(args, 7));
+}
+BUILTIN(F_DrawBackgroundGeneral)
+{
+    NEEDS(15);
+    BackgroundImage image;
+    if (!GetBackgroundImage(args, &image))
+        return;
+    if (image.sprite != nullptr)
+        image.sprite->DrawGeneral(0, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                                  F(args, 7), F(args, 8), F(args, 9), C(args, 10), C(args, 11), C(args, 12),
+                                  C(args, 13), F(args, 14));
+    else
+        image.background->DrawGeneral(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                                      F(args, 7), F(args, 8), F(args, 9), C(args, 10), C(args, 11), C(args, 12),
+                                      C(args, 13), F(args, 14));
+}
+void DrawBackgroundPart(const ScriptValue* args, float xScale, float yScale, uint32_t colour, float alpha)
+{
+    BackgroundImage image;
+    if (!GetBackgroundImage(args, &image))
+        return;
+    if (image.sprite != nullptr)
+        image.sprite->DrawPart(0, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), xScale,
+                               yScale, colour, alpha);
+    else
+        image.background->DrawPart(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), xScale,
+                                   yScale, colour, alpha);
+}
+BUILTIN(F_DrawBackgroundPart)
+{
+    NEEDS(7);
+    DrawBackgroundPart(args, 1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
+}
+BUILTIN(F_DrawBackgroundPartExt)
+{
+    NEEDS(11);
+    DrawBackgroundPart(args, F(args, 7), F(args, 8), C(args, 9), F(args, 10));
+}
+void DrawBackgroundStretched(const ScriptValue* args, uint32_t colour, float alpha)
+{
+    BackgroundImage image;
+    if (!GetBackgroundImage(args, &image))
+        return;
+    if (image.sprite != nullptr)
+        image.sprite->DrawStretched(0, F(args, 1), F(args, 2), F(args, 3), F(args, 4), colour, alpha);
+    else
+        image.background->DrawStretched(F(args, 1), F(args, 2), F(args, 3), F(args, 4), colour, alpha);
+}
+BUILTIN(F_DrawBackgroundStretched)
+{
+    NEEDS(5);
+    DrawBackgroundStretched(args, GRAPHICS_WHITE, Draw_GetAlpha());
+}
+BUILTIN(F_DrawBackgroundStretchedExt)
+{
+    NEEDS(7);
+    DrawBackgroundStretched(args, C(args, 5), F(args, 6));
+}
+void DrawBackgroundTiled(const ScriptValue* args, float xScale, float yScale, uint32_t colour, float alpha)
+{
+    BackgroundImage image;
+    if (!GetBackgroundImage(args, &image))
+        return;
+    if (image.sprite != nullptr)
+        image.sprite->DrawTiled(0, F(args, 1), F(args, 2), xScale, yScale, true, true, 0.0f, 0.0f,
+                                Graphics_RoomWidth(), Graphics_RoomHeight(), colour, alpha);
+    else
+        image.background->DrawTiled(F(args, 1), F(args, 2), xScale, yScale, true, true, 0.0f, 0.0f,
+                                    Graphics_RoomWidth(), Graphics_RoomHeight(), colour, alpha);
+}
+BUILTIN(F_DrawBackgroundTiled)
+{
+    NEEDS(3);
+    DrawBackgroundTiled(args, 1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
+}
+BUILTIN(F_DrawBackgroundTiledExt)
+{
+    NEEDS(7);
+    DrawBackgroundTiled(args, F(args, 3), F(args, 4), C(args, 5), F(args, 6));
+}
+
+// ---- Surfaces
+
+// The surface of args[0] when it exists; otherwise the report and -1.
+int32_t ExistingSurface(const ScriptValue* args)
+{
+    const int32_t id = GetArgInt32(args, 0);
+    if (Surface_Exists(id))
+        return id;
+    ReportRuntimeError("Trying to use non-existing surface.", false);
+    return -1;
+}
+
+BUILTIN(F_DrawSurface)
+{
+    NEEDS(3);
+    const int32_t id = ExistingSurface(args);
+    if (id >= 0)
+        Surface_Draw(id, F(args, 1), F(args, 2));
+}
+BUILTIN(F_DrawSurfaceExt)
+{
+    NEEDS(8);
+    const int32_t id = ExistingSurface(args);
+    if (id >= 0)
+        Surface_DrawExt(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), F(args, 7));
+}
+BUILTIN(F_DrawSurfaceGeneral)
+{
+    NEEDS(15);
+    const int32_t id = ExistingSurface(args);
+    if (id >= 0)
+        Surface_DrawGeneral(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
+                            F(args, 8), F(args, 9), C(args, 10), C(args, 11), C(args, 12), C(args, 13), F(args, 14));
+}
+// The part forms leave the existence test and its report to the back end.
+BUILTIN(F_DrawSurfacePart)
+{
+    NEEDS(7);
+    Surface_DrawPart(GetArgInt32(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                     1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
+}
+BUILTIN(F_DrawSurfacePartExt)
+{
+    NEEDS(11);
+    Surface_DrawPart(GetArgInt32(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
+                     F(args, 7), F(args, 8), C(args, 9), F(args, 10));
+}
+BUILTIN(F_DrawSurfaceStretched)
+{
+    NEEDS(5);
+    const int32_t id = ExistingSurface(args);
+    if (id >= 0)
+        Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), GRAPHICS_WHITE, Draw_GetAlpha());
+}
+BUILTIN(F_DrawSurfaceStretchedExt)
+{
+    NEEDS(7);
+    const int32_t id = ExistingSurface(args);
+    if (id >= 0)
+        Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), F(args, 6));
+}
+BUILTIN(F_DrawSurfaceTiled)
+{
+    NEEDS(3);
+    const int32_t id = ExistingSurface(args);
+    if (id >= 0)
+        Surface_DrawTiled(id, F(args, 1), F(args, 2), 1.0f, 1.0f, true, true, 0.0f, 0.0f, Graphics_RoomWidth(),
+                          Graphics_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
+}
+BUILTIN(F_DrawSurfaceTiledExt)
+{
+    NEEDS(7);
+    const int32_t id = ExistingSurface(args);
+    if (id >= 0)
+        Surface_DrawTiled(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), true, true, 0.0f, 0.0f,
+                          Graphics_RoomWidth(), Graphics_RoomHeight(), C(args, 5), F(args, 6));
+}
+
+// ---- Text
+
+// The text of args[2], living for the call.
+class CallText {
+public:
+    explicit CallText(const ScriptValue* args) { Value_ToTextBuffer(&args[2], 1024, &m_text); }
+    ~CallText() { MemFree(m_text); }
+    CallText(const CallText&) = delete;
+    CallText& operator=(const CallText&) = delete;
+    char* get() const { return m_text; }
+
+private:
+    char* m_text = nullptr;
+};
+
+BUILTIN(F_DrawText)
+{
+    NEEDS(3);
+    CallText text(args);
+    Text_Draw(F(args, 0), F(args, 1), text.get(), -1, -1);
+}
+BUILTIN(F_DrawTextExt)
+{
+    NEEDS(5);
+    CallText text(args);
+    Text_Draw(F(args, 0), F(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4));
+}
+BUILTIN(F_DrawTextColour)
+{
+    NEEDS(8);
+    CallText text(args);
+    Text_DrawColour(F(args, 0), F(args, 1), text.get(), -1, -1, C(args, 3), C(args, 4), C(args, 5), C(args, 6),
+                    F(args, 7));
+}
+BUILTIN(F_DrawTextExtColour)
+{
+    NEEDS(10);
+    CallText text(args);
+    Text_DrawColour(F(args, 0), F(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4), C(args, 5),
+                    C(args, 6), C(args, 7), C(args, 8), F(args, 9));
+}
+BUILTIN(F_DrawTextTransformed)
+{
+    NEEDS(6);
+    CallText text(args);
+    Text_DrawTransformed(F(args, 0), F(args, 1), text.get(), -1, -1, F(args, 3), F(args, 4), F(args, 5));
+}
+BUILTIN(F_DrawTextExtTransformed)
+{
+    NEEDS(8);
+    CallText text(args);
+    Text_DrawTransformed(F(args, 0), F(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4),
+                         F(args, 5), F(args, 6), F(args, 7));
+}
+BUILTIN(F_DrawTextTransformedColour)
+{
+    NEEDS(11);
+    CallText text(args);
+    Text_DrawTransformedColour(F(args, 0), F(args, 1), text.get(), -1, -1, F(args, 3), F(args, 4), F(args, 5),
+                               C(args, 6), C(args, 7), C(args, 8), C(args, 9), F(args, 10));
+}
+BUILTIN(F_DrawTextExtTransformedColour)
+{
+    NEEDS(13);
+    CallText text(args);
+    Text_DrawTransformedColour(F(args, 0), F(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4),
+                               F(args, 5), F(args, 6), F(args, 7), C(args, 8), C(args, 9), C(args, 10),
+                               C(args, 11), F(args, 12));
+}
+BUILTIN(F_DrawSetFont)
+{
+    NEEDS(1);
+    Text_SetFont(GetArgInt32(args, 0));
+}
+BUILTIN(F_DrawGetFont)
+{
+    NEEDS(0);
+    (void)args;
+    Result_SetReal(result, Text_GetFont());
+}
+BUILTIN(F_DrawSetHAlign)
+{
+    NEEDS(1);
+    Text_SetHAlign(GetArgInt32(args, 0));
+}
+BUILTIN(F_DrawGetHAlign)
+{
+    NEEDS(0);
+    (void)args;
+    Result_SetReal(result, Text_GetHAlign());
+}
+BUILTIN(F_DrawSetVAlign)
+{
+    NEEDS(1);
+    Text_SetVAlign(GetArgInt32(args, 0));
+}
+BUILTIN(F_DrawGetVAlign)
+{
+    NEEDS(0);
+    (void)args;
+    Result_SetReal(result, Text_GetVAlign());
+}
+
+#undef NEEDS
+#undef BUILTIN
+
+struct Entry {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t argCount;
+};
+
+const Entry kEntries[] = {
+    {"draw_self", F_DrawSelf, 0},
+    {"draw_sprite", F_DrawSprite, 4},
+    {"draw_sprite_ext", F_DrawSpriteExt, 9},
+    {"draw_sprite_general", F_DrawSpriteGeneral, 16},
+    {"draw_sprite_part", F_DrawSpritePart, 8},
+    {"draw_sprite_part_ext", F_DrawSpritePartExt, 12},
+    {"draw_sprite_pos", F_DrawSpritePos, 11},
+    {"draw_sprite_stretched", F_DrawSpriteStretched, 6},
+    {"draw_sprite_stretched_ext", F_DrawSpriteStretchedExt, 8},
+    {"draw_sprite_tiled", F_DrawSpriteTiled, 4},
+    {"draw_sprite_tiled_ext", F_DrawSpriteTiledExt, 8},
+    {"draw_background", F_DrawBackground, 3},
+    {"draw_background_ext", F_DrawBackgroundExt, 8},
+    {"draw_background_general", F_DrawBackgroundGeneral, 15},
+    {"draw_background_part", F_DrawBackgroundPart, 7},
+    {"draw_background_part_ext", F_DrawBackgroundPartExt, 11},
+    {"draw_background_stretched", F_DrawBackgroundStretched, 5},
+    {"draw_background_stretched_ext", F_DrawBackgroundStretchedExt, 7},
+    {"draw_background_tiled", F_DrawBackgroundTiled, 3},
+    {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
+    {"draw_surface", F_DrawSurface, 3},
+    {"draw_surface_ext", F_DrawSurfaceExt, 8},
+    {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+    {"draw_surface_part", F_DrawSurfacePart, 7},
+    {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+    {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
+    {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
+    {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+    {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+    {"draw_text", F_DrawText, 3},
+    {"draw_text_ext", F_DrawTextExt, 5},
+    {"draw_text_colour", F_DrawTextColour, 8},
+    {"draw_text_color", F_DrawTextColour, 8},
+    {"draw_text_ext_colour", F_DrawTextExtColour, 10},
+    {"draw_text_ext_color", F_DrawTextExtColour, 10},
+    {"draw_text_transformed", F_DrawTextTransformed, 6},
+    {"draw_text_ext_transformed", F_DrawTextExtTransformed, 8},
+    {"draw_text_transformed_colour", F_DrawTextTransformedColour, 11},
+    {"draw_text_transformed_color", F_DrawTextTransformedColour, 11},
+    {"draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13},
+    {"draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13},
+    {"draw_set_font", F_DrawSetFont, 1},
+    {"draw_get_font", F_DrawGetFont, 0},
+    {"draw_set_halign", F_DrawSetHAlign, 1},
+    {"draw_get_halign", F_DrawGetHAlign, 0},
+    {"draw_set_valign", F_DrawSetVAlign, 1},
+    {"draw_get_valign", F_DrawGetVAlign, 0},
+};
+
+}  // namespace
+
+void GraphicsImageDrawing_Register()
+{
+    for (const Entry& entry : kEntries)
+        BuiltinFunction_Register(entry.name, entry.routine, entry.argCount, 0);
+}

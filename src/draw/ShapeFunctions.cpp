@@ -1,0 +1,461 @@
+// The shape, primitive, draw-state and colour built-ins (see
+// ShapeFunctions.h).
+#include "draw/ShapeFunctions.h"
+
+#include <cstdint>
+
+#include "data/Path.h"
+#include "draw/Colour.h"
+#include "draw/Primitives.h"
+#include "render/DrawState.h"
+#include "render/GPUState.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/MainLoop.h"
+#include "vm/Results.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+DrawSwitches g_DrawSwitches;
+
+namespace {
+
+#define BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+// Leaves at once when the caller passed fewer arguments than the routine
+// reads.
+#define NEEDS(count)                                                                                            \
+    (void)result;                                                                                               \
+    if (argCount < (count))                                                                                     \
+    return
+
+float F(const ScriptValue* args, int i)
+{
+    return GetArgFloat(args, i);
+}
+uint32_t C(const ScriptValue* args, int i)
+{
+    return static_cast<uint32_t>(GetArgInt32(args, i));
+}
+bool B(const ScriptValue* args, int i)
+{
+    return GetArgBool(args, i);
+}
+
+// ---- Shapes
+
+BUILTIN(F_DrawPoint)
+{
+    NEEDS(2);
+    Draw_Point(F(args, 0), F(args, 1));
+}
+BUILTIN(F_DrawPointColour)
+{
+    NEEDS(3);
+    Draw_PointColour(F(args, 0), F(args, 1), C(args, 2));
+}
+BUILTIN(F_DrawLine)
+{
+    NEEDS(4);
+    Draw_Line(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
+}
+BUILTIN(F_DrawLineColour)
+{
+    NEEDS(6);
+    Draw_LineColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5));
+}
+BUILTIN(F_DrawLineWidth)
+{
+    NEEDS(5);
+    Draw_LineWidth(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+}
+BUILTIN(F_DrawLineWidthColour)
+{
+    NEEDS(7);
+    Draw_LineWidthColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), C(args, 6));
+}
+BUILTIN(F_DrawRectangle)
+{
+    NEEDS(5);
+    Draw_Rectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
+}
+BUILTIN(F_DrawRectangleColour)
+{
+    NEEDS(9);
+    Draw_RectangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5), C(args, 6),
+                         C(args, 7), B(args, 8));
+}
+BUILTIN(F_DrawRoundRect)
+{
+    NEEDS(5);
+    Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10.0f, 10.0f, B(args, 4));
+}
+BUILTIN(F_DrawRoundRectColour)
+{
+    NEEDS(7);
+    Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10.0f, 10.0f, C(args, 4), C(args, 5),
+                         B(args, 6));
+}
+// The outline here is a float tested above 0, not a truth above 0.5.
+BUILTIN(F_DrawRoundRectExt)
+{
+    NEEDS(7);
+    Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6) > 0.0f);
+}
+BUILTIN(F_DrawRoundRectColourExt)
+{
+    NEEDS(9);
+    Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
+                         C(args, 7), B(args, 8));
+}
+BUILTIN(F_DrawTriangle)
+{
+    NEEDS(7);
+    Draw_Triangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6) > 0.0f);
+}
+BUILTIN(F_DrawTriangleColour)
+{
+    NEEDS(10);
+    Draw_TriangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
+                        C(args, 7), C(args, 8), B(args, 9));
+}
+BUILTIN(F_DrawCircle)
+{
+    NEEDS(4);
+    Draw_Circle(F(args, 0), F(args, 1), F(args, 2), B(args, 3));
+}
+BUILTIN(F_DrawCircleColour)
+{
+    NEEDS(6);
+    Draw_CircleColour(F(args, 0), F(args, 1), F(args, 2), C(args, 3), C(args, 4), B(args, 5));
+}
+BUILTIN(F_DrawEllipse)
+{
+    NEEDS(5);
+    Draw_Ellipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
+}
+BUILTIN(F_DrawEllipseColour)
+{
+    NEEDS(7);
+    Draw_EllipseColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5), B(args, 6));
+}
+BUILTIN(F_DrawArrow)
+{
+    NEEDS(5);
+    Draw_Arrow(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+}
+BUILTIN(F_DrawButton)
+{
+    NEEDS(5);
+    Draw_Button(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
+}
+BUILTIN(F_DrawHealthbar)
+{
+    NEEDS(11);
+    const uint32_t minimum = C(args, 6);
+    const uint32_t maximum = C(args, 7);
+    Draw_Healthbar(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), minimum,
+                   Colour_Merge(minimum, maximum, 0.5), maximum, GetArgInt32(args, 8), B(args, 9), B(args, 10));
+}
+BUILTIN(F_DrawClear)
+{
+    NEEDS(1);
+    Draw_Clear(C(args, 0) | 0xFF000000u);
+}
+BUILTIN(F_DrawClearAlpha)
+{
+    NEEDS(2);
+    Draw_ClearAlpha(C(args, 0), F(args, 1));
+}
+
+// ---- User primitives
+
+BUILTIN(F_DrawPrimitiveBegin)
+{
+    NEEDS(1);
+    Draw_PrimitiveBegin(GetArgInt32(args, 0), -1);
+}
+BUILTIN(F_DrawPrimitiveBeginTexture)
+{
+    NEEDS(2);
+    Draw_PrimitiveBegin(GetArgInt32(args, 0), static_cast<int64_t>(GetArgPtrOrInt(args, 1)));
+}
+BUILTIN(F_DrawVertex)
+{
+    NEEDS(2);
+    Draw_Vertex(F(args, 0), F(args, 1));
+}
+BUILTIN(F_DrawVertexColour)
+{
+    NEEDS(4);
+    Draw_VertexColour(F(args, 0), F(args, 1), C(args, 2), F(args, 3));
+}
+BUILTIN(F_DrawVertexTexture)
+{
+    NEEDS(4);
+    Draw_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
+}
+BUILTIN(F_DrawVertexTextureColour)
+{
+    NEEDS(6);
+    Draw_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), F(args, 5));
+}
+BUILTIN(F_DrawPrimitiveEnd)
+{
+    (void)result;
+    (void)argCount;
+    (void)args;
+    Draw_PrimitiveEnd();
+}
+
+// ---- Draw state
+
+BUILTIN(F_DrawSetColour)
+{
+    NEEDS(1);
+    Draw_SetColour(C(args, 0));
+}
+BUILTIN(F_DrawGetColour)
+{
+    (void)argCount;
+    (void)args;
+    Result_SetReal(result, Draw_GetColour() & 0xFFFFFFu);
+}
+BUILTIN(F_DrawSetAlpha)
+{
+    NEEDS(1);
+    Draw_SetAlpha(F(args, 0));
+}
+BUILTIN(F_DrawGetAlpha)
+{
+    (void)argCount;
+    (void)args;
+    Result_SetReal(result, Draw_GetAlpha());
+}
+BUILTIN(F_DrawSetCirclePrecision)
+{
+    NEEDS(1);
+    Draw_SetCirclePrecision(GetArgInt32(args, 0));
+}
+BUILTIN(F_DrawGetCirclePrecision)
+{
+    (void)argCount;
+    (void)args;
+    Result_SetReal(result, Draw_GetCirclePrecision());
+}
+BUILTIN(F_DrawSetBlendMode)
+{
+    NEEDS(1);
+    Graphics_SetBlendMode(GetArgInt32(args, 0));
+}
+BUILTIN(F_DrawSetBlendModeExt)
+{
+    NEEDS(2);
+    Graphics_SetBlendModeExt(GetArgInt32(args, 0), GetArgInt32(args, 1));
+}
+BUILTIN(F_DrawSetColourWriteEnable)
+{
+    NEEDS(4);
+    Graphics_SetColourWriteEnable(B(args, 0), B(args, 1), B(args, 2), B(args, 3));
+}
+BUILTIN(F_DrawSetAlphaTest)
+{
+    NEEDS(1);
+    Graphics_SetAlphaTestEnable(B(args, 0));
+}
+BUILTIN(F_DrawSetAlphaTestRef)
+{
+    NEEDS(1);
+    Graphics_SetAlphaTestRef(GetArgInt32(args, 0));
+}
+BUILTIN(F_DrawGetAlphaTest)
+{
+    (void)argCount;
+    (void)args;
+    Result_SetReal(result, Graphics_GetAlphaTestEnable() ? 1 : 0);
+}
+BUILTIN(F_DrawGetAlphaTestRef)
+{
+    (void)argCount;
+    (void)args;
+    Result_SetReal(result, static_cast<uint32_t>(Graphics_GetAlphaTestRef()));
+}
+BUILTIN(F_DrawEnableDrawEvent)
+{
+    NEEDS(1);
+    DrawEventsEnabled = B(args, 0);
+}
+BUILTIN(F_ShaderEnableCornerId)
+{
+    NEEDS(1);
+    Draw_SetCornerIds(B(args, 0));
+}
+BUILTIN(F_DrawEnableSwfAa)
+{
+    NEEDS(1);
+    g_DrawSwitches.swfAntialias = B(args, 0);
+}
+BUILTIN(F_DrawSetSwfAaLevel)
+{
+    NEEDS(1);
+    float level = F(args, 0);
+    level = level < 0.0f ? 0.0f : level > 1.0f ? 1.0f : level;
+    g_DrawSwitches.swfAntialiasLevel = level;
+}
+BUILTIN(F_DrawGetSwfAaLevel)
+{
+    (void)argCount;
+    (void)args;
+    Result_SetReal(result, g_DrawSwitches.swfAntialiasLevel);
+}
+BUILTIN(F_DrawEnableSkeletonBlendModes)
+{
+    Result_SetReal(result, -1);
+    if (argCount < 1)
+        return;
+    g_DrawSwitches.skeletonBlendModes = B(args, 0);
+}
+BUILTIN(F_DrawGetEnableSkeletonBlendModes)
+{
+    (void)argCount;
+    (void)args;
+    Result_SetReal(result, g_DrawSwitches.skeletonBlendModes ? 1 : 0);
+}
+
+// ---- Colours
+
+template <int Shift>
+BUILTIN(F_ColourGetByte)
+{
+    NEEDS(1);
+    Result_SetReal(result, (C(args, 0) >> Shift) & 0xFFu);
+}
+template <float ColourHSV::*Field>
+BUILTIN(F_ColourGetHSV)
+{
+    NEEDS(1);
+    Result_SetReal(result, ColourHSV_FromColour(C(args, 0)).*Field);
+}
+// Signed 32-bit arithmetic without clamping: red 300 stays 300.
+BUILTIN(F_MakeColourRGB)
+{
+    NEEDS(3);
+    const uint32_t colour = static_cast<uint32_t>(GetArgInt32(args, 2)) * 65536u +
+                            static_cast<uint32_t>(GetArgInt32(args, 1)) * 256u +
+                            static_cast<uint32_t>(GetArgInt32(args, 0));
+    Result_SetReal(result, static_cast<int32_t>(colour));
+}
+BUILTIN(F_MakeColourHSV)
+{
+    NEEDS(3);
+    const ColourHSV hsv = ColourHSV_Set(F(args, 0), F(args, 1), F(args, 2));
+    Result_SetReal(result, ColourHSV_ToRGB(hsv));
+}
+BUILTIN(F_MergeColour)
+{
+    NEEDS(3);
+    Result_SetReal(result, Colour_Merge(C(args, 0), C(args, 1), F(args, 2)));
+}
+
+#undef NEEDS
+#undef BUILTIN
+
+struct Entry {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t argCount;
+};
+
+const Entry kEntries[] = {
+    {"draw_point", F_DrawPoint, 2},
+    {"draw_point_colour", F_DrawPointColour, 3},
+    {"draw_point_color", F_DrawPointColour, 3},
+    {"draw_line", F_DrawLine, 4},
+    {"draw_line_colour", F_DrawLineColour, 6},
+    {"draw_line_color", F_DrawLineColour, 6},
+    {"draw_line_width", F_DrawLineWidth, 5},
+    {"draw_line_width_colour", F_DrawLineWidthColour, 7},
+    {"draw_line_width_color", F_DrawLineWidthColour, 7},
+    {"draw_rectangle", F_DrawRectangle, 5},
+    {"draw_rectangle_colour", F_DrawRectangleColour, 9},
+    {"draw_rectangle_color", F_DrawRectangleColour, 9},
+    {"draw_roundrect", F_DrawRoundRect, 5},
+    {"draw_roundrect_colour", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_color", F_DrawRoundRectColour, 7},
+    {"draw_roundrect_ext", F_DrawRoundRectExt, 7},
+    {"draw_roundrect_colour_ext", F_DrawRoundRectColourExt, 9},
+    {"draw_roundrect_color_ext", F_DrawRoundRectColourExt, 9},
+    {"draw_triangle", F_DrawTriangle, 7},
+    {"draw_triangle_colour", F_DrawTriangleColour, 10},
+    {"draw_triangle_color", F_DrawTriangleColour, 10},
+    {"draw_circle", F_DrawCircle, 4},
+    {"draw_circle_colour", F_DrawCircleColour, 6},
+    {"draw_circle_color", F_DrawCircleColour, 6},
+    {"draw_ellipse", F_DrawEllipse, 5},
+    {"draw_ellipse_colour", F_DrawEllipseColour, 7},
+    {"draw_ellipse_color", F_DrawEllipseColour, 7},
+    {"draw_arrow", F_DrawArrow, 5},
+    {"draw_button", F_DrawButton, 5},
+    {"draw_healthbar", F_DrawHealthbar, 11},
+    {"draw_clear", F_DrawClear, 1},
+    {"draw_clear_alpha", F_DrawClearAlpha, 2},
+    {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},
+    {"draw_primitive_begin_texture", F_DrawPrimitiveBeginTexture, 2},
+    {"draw_vertex", F_DrawVertex, 2},
+    {"draw_vertex_colour", F_DrawVertexColour, 4},
+    {"draw_vertex_color", F_DrawVertexColour, 4},
+    {"draw_vertex_texture", F_DrawVertexTexture, 4},
+    {"draw_vertex_texture_colour", F_DrawVertexTextureColour, 6},
+    {"draw_vertex_texture_color", F_DrawVertexTextureColour, 6},
+    {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
+    {"draw_set_colour", F_DrawSetColour, 1},
+    {"draw_set_color", F_DrawSetColour, 1},
+    {"draw_get_colour", F_DrawGetColour, 0},
+    {"draw_get_color", F_DrawGetColour, 0},
+    {"draw_set_alpha", F_DrawSetAlpha, 1},
+    {"draw_get_alpha", F_DrawGetAlpha, 0},
+    {"draw_set_circle_precision", F_DrawSetCirclePrecision, 1},
+    {"draw_get_circle_precision", F_DrawGetCirclePrecision, 0},
+    {"draw_set_blend_mode", F_DrawSetBlendMode, 1},
+    {"draw_set_blend_mode_ext", F_DrawSetBlendModeExt, 2},
+    {"draw_set_colour_write_enable", F_DrawSetColourWriteEnable, 4},
+    {"draw_set_color_write_enable", F_DrawSetColourWriteEnable, 4},
+    {"draw_set_alpha_test", F_DrawSetAlphaTest, 1},
+    {"draw_set_alpha_test_ref_value", F_DrawSetAlphaTestRef, 1},
+    {"draw_get_alpha_test", F_DrawGetAlphaTest, 0},
+    {"draw_get_alpha_test_ref_value", F_DrawGetAlphaTestRef, 0},
+    {"draw_enable_drawevent", F_DrawEnableDrawEvent, 1},
+    {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
+    {"draw_enable_swf_aa", F_DrawEnableSwfAa, 1},
+    {"draw_set_swf_aa_level", F_DrawSetSwfAaLevel, 1},
+    {"draw_get_swf_aa_level", F_DrawGetSwfAaLevel, 0},
+    {"draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendModes, 1},
+    {"draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendModes, 0},
+    {"colour_get_red", F_ColourGetByte<0>, 1},
+    {"color_get_red", F_ColourGetByte<0>, 1},
+    {"colour_get_green", F_ColourGetByte<8>, 1},
+    {"color_get_green", F_ColourGetByte<8>, 1},
+    {"colour_get_blue", F_ColourGetByte<16>, 1},
+    {"color_get_blue", F_ColourGetByte<16>, 1},
+    {"colour_get_hue", F_ColourGetHSV<&ColourHSV::hue>, 1},
+    {"color_get_hue", F_ColourGetHSV<&ColourHSV::hue>, 1},
+    {"colour_get_saturation", F_ColourGetHSV<&ColourHSV::saturation>, 1},
+    {"color_get_saturation", F_ColourGetHSV<&ColourHSV::saturation>, 1},
+    {"colour_get_value", F_ColourGetHSV<&ColourHSV::value>, 1},
+    {"color_get_value", F_ColourGetHSV<&ColourHSV::value>, 1},
+    {"make_colour_rgb", F_MakeColourRGB, 3},
+    {"make_color_rgb", F_MakeColourRGB, 3},
+    {"make_colour", F_MakeColourRGB, 3},
+    {"make_color", F_MakeColourRGB, 3},
+    {"make_colour_hsv", F_MakeColourHSV, 3},
+    {"make_color_hsv", F_MakeColourHSV, 3},
+    {"merge_colour", F_MergeColour, 3},
+    {"merge_color", F_MergeColour, 3},
+};
+
+}  // namespace
+
+void GraphicsShapes_Register()
+{
+    for (const Entry& entry : kEntries)
+        BuiltinFunction_Register(entry.name, entry.routine, entry.argCount, 0);
+}

@@ -1,0 +1,299 @@
+// The surface built-ins (see SurfaceFunctions.h).
+#include "draw/SurfaceFunctions.h"
+
+#include <cstdint>
+
+#include "data/Image.h"
+#include "draw/FrameDraw.h"
+#include "draw/PixelReadback.h"
+#include "draw/Surface.h"
+#include "render/GPUState.h"
+#include "render/GPUTexture.h"
+#include "render/TextureTable.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/MemoryManager.h"
+#include "vm/Results.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+// The largest side of a surface, and of a rectangle read back for saving:
+// a script cannot make the read allocate without bound.
+constexpr int32_t kSurfaceSideMax = 8192;
+
+#define BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+#define NEEDS(count)                                                                                            \
+    (void)result;                                                                                               \
+    if (argCount < (count))                                                                                     \
+    return
+
+int32_t I(const ScriptValue* args, int i)
+{
+    return GetArgInt32(args, i);
+}
+
+GPUTexture* SurfaceTexture(int32_t id)
+{
+    return Texture_GetGPUTexture(Surface_GetTexture(id));
+}
+
+void Create(ScriptValue* result, int32_t width, int32_t height, int32_t kind, bool withFormat)
+{
+    if (width == 0 || height == 0) {
+        ReportError("Can't create a surface with either a width or height of 0");
+        if (ErrorAborted)
+            return;
+    }
+    const int32_t id = withFormat ? Surface_CreateWithFormat(width, height, -1, kind)
+                                  : Surface_Create(width, height, -1);
+    Result_SetReal(result, id);
+}
+
+BUILTIN(F_SurfaceCreate)
+{
+    NEEDS(2);
+    Create(result, I(args, 0), I(args, 1), 0, false);
+}
+BUILTIN(F_SurfaceCreateSpecial)
+{
+    NEEDS(3);
+    Create(result, I(args, 0), I(args, 1), I(args, 2), true);
+}
+BUILTIN(F_SurfaceCreateExt)
+{
+    (void)argCount;
+    (void)args;
+    ReportRuntimeError("surface_create_ext() not supported", false);
+    Result_SetReal(result, -1);
+}
+BUILTIN(F_SurfaceFree)
+{
+    NEEDS(1);
+    const int32_t id = I(args, 0);
+    if (id < 0)
+        return;
+    if (Surface_IsInUse(id)) {
+        ShowErrorMessage("Surface in use via surface_set_target(). It can not be freed until it has been removed "
+                         "from the surface stack.",
+                         false);
+        return;
+    }
+    Surface_Free(id, false);
+}
+BUILTIN(F_SurfaceResize)
+{
+    NEEDS(3);
+    const int32_t id = I(args, 0);
+    const int32_t width = I(args, 1);
+    const int32_t height = I(args, 2);
+    if (width < 1 || height < 1 || width > kSurfaceSideMax || height > kSurfaceSideMax) {
+        ReportRuntimeError("Invalid surface dimensions", false);
+        return;
+    }
+    if (id == g_AppSurface.id) {
+        AppSurface_RequestResize(width, height);
+        Result_SetReal(result, 1);
+        return;
+    }
+    if (!Surface_Exists(id)) {
+        ReportRuntimeError("Surface does not exist", false);
+        return;
+    }
+    if (Surface_Resize(id, width, height))
+        Result_SetReal(result, 1);
+}
+BUILTIN(F_SurfaceExists)
+{
+    NEEDS(1);
+    Result_SetReal(result, Surface_Exists(I(args, 0)) ? 1 : 0);
+}
+BUILTIN(F_SurfaceGetWidth)
+{
+    NEEDS(1);
+    Result_SetReal(result, Surface_GetWidth(I(args, 0)));
+}
+BUILTIN(F_SurfaceGetHeight)
+{
+    NEEDS(1);
+    Result_SetReal(result, Surface_GetHeight(I(args, 0)));
+}
+// A ptr value holding the texture id: texture handles travel as ptr values.
+BUILTIN(F_SurfaceGetTexture)
+{
+    NEEDS(1);
+    const int32_t id = I(args, 0);
+    const intptr_t texture = Surface_Exists(id) ? Surface_GetTexture(id) : -1;
+    ReleaseValue(result);
+    result->ptr = reinterpret_cast<void*>(texture);
+    result->flags = 0;
+    result->kind = KIND_PTR;
+}
+BUILTIN(F_SurfaceGetTarget)
+{
+    NEEDS(0);
+    (void)args;
+    Result_SetReal(result, Surface_GetTarget());
+}
+BUILTIN(F_SurfaceGetTargetExt)
+{
+    NEEDS(1);
+    Result_SetReal(result, Surface_GetTargetExt(I(args, 0)));
+}
+BUILTIN(F_SurfaceSetTarget)
+{
+    NEEDS(1);
+    Result_SetReal(result, Surface_SetTarget(0, I(args, 0)) ? 1 : 0);
+}
+BUILTIN(F_SurfaceSetTargetExt)
+{
+    NEEDS(2);
+    Result_SetReal(result, Surface_SetTarget(I(args, 0), I(args, 1)) ? 1 : 0);
+}
+BUILTIN(F_SurfaceResetTarget)
+{
+    NEEDS(0);
+    (void)args;
+    Result_SetReal(result, Surface_ResetTarget() ? 1 : 0);
+}
+BUILTIN(F_SurfaceDepthDisable)
+{
+    NEEDS(1);
+    Texture_SetSurfaceDepthDisabled(GetArgBool(args, 0));
+}
+BUILTIN(F_SurfaceGetDepthDisable)
+{
+    NEEDS(0);
+    (void)args;
+    Result_SetReal(result, Texture_GetSurfaceDepthDisabled() ? 1 : 0);
+}
+BUILTIN(F_SurfaceGetPixelExt)
+{
+    NEEDS(3);
+    const int32_t id = I(args, 0);
+    if (!Surface_Exists(id)) {
+        ReportRuntimeError("Trying to use non-existing surface.", false);
+        return;
+    }
+    Result_SetReal(result, 0);
+    if (uint32_t* pixel = GPUTexture_ReadPixels(SurfaceTexture(id), I(args, 1), I(args, 2), 1, 1)) {
+        Result_SetReal(result, pixel[0]);
+        MemFree(pixel);
+    }
+}
+BUILTIN(F_SurfaceGetPixel)
+{
+    NEEDS(3);
+    F_SurfaceGetPixelExt(result, nullptr, nullptr, argCount, args);
+    if (result->Kind() == KIND_NUMBER)
+        Result_SetReal(result, static_cast<uint32_t>(result->real) & 0xFFFFFFu);
+}
+
+// Reads the rectangle and writes it as a PNG file in the save area. The
+// result says whether the file was written, so a failed save is not taken
+// for a good one.
+void Save(ScriptValue* result, int32_t id, const char* name, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    Result_SetReal(result, 0);
+    if (width < 1 || height < 1 || width > kSurfaceSideMax || height > kSurfaceSideMax)
+        return;
+    uint32_t* pixels = GPUTexture_ReadPixels(SurfaceTexture(id), x, y, width, height);
+    if (pixels == nullptr)
+        return;
+    const bool written = write_png_file(name, reinterpret_cast<const uint8_t*>(pixels), width, height);
+    MemFree(pixels);
+    Result_SetReal(result, written ? 1 : 0);
+}
+BUILTIN(F_SurfaceSave)
+{
+    NEEDS(2);
+    const int32_t id = I(args, 0);
+    if (!Surface_Exists(id)) {
+        ReportRuntimeError("Trying to use non-existing surface.", false);
+        return;
+    }
+    Save(result, id, GetArgString(args, 1), 0, 0, Surface_GetWidth(id), Surface_GetHeight(id));
+}
+BUILTIN(F_SurfaceSavePart)
+{
+    NEEDS(6);
+    const int32_t id = I(args, 0);
+    if (!Surface_Exists(id)) {
+        ReportRuntimeError("Trying to use non-existing surface.", false);
+        return;
+    }
+    Save(result, id, GetArgString(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5));
+}
+
+// Draws the source's part into the destination at (x, y) with blending and
+// the depth test off; targets and states as they were afterwards.
+void Copy(int32_t destination, int32_t x, int32_t y, int32_t source, int32_t left, int32_t top, int32_t width,
+          int32_t height)
+{
+    if (!Surface_Exists(destination) || !Surface_Exists(source)) {
+        ReportRuntimeError("Trying to use non-existing surface.", false);
+        return;
+    }
+    if (!Surface_SetTarget(0, destination))
+        return;
+    GPUState_Push();
+    GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
+    GPUState_SetRenderState(RS_ZTESTENABLE, 0);
+    GPUTexture_CopyRect(SurfaceTexture(destination), x, y, SurfaceTexture(source), left, top, width, height);
+    GPUState_Pop();
+    Surface_ResetTarget();
+}
+BUILTIN(F_SurfaceCopy)
+{
+    NEEDS(4);
+    const int32_t source = I(args, 3);
+    Copy(I(args, 0), I(args, 1), I(args, 2), source, 0, 0, Surface_GetWidth(source), Surface_GetHeight(source));
+}
+BUILTIN(F_SurfaceCopyPart)
+{
+    NEEDS(8);
+    Copy(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6), I(args, 7));
+}
+
+#undef NEEDS
+#undef BUILTIN
+
+struct Entry {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t argCount;
+};
+
+const Entry kEntries[] = {
+    {"surface_create", F_SurfaceCreate, 2},
+    {"surface_create_special", F_SurfaceCreateSpecial, 3},
+    {"surface_create_ext", F_SurfaceCreateExt, 3},
+    {"surface_free", F_SurfaceFree, 1},
+    {"surface_resize", F_SurfaceResize, 3},
+    {"surface_exists", F_SurfaceExists, 1},
+    {"surface_get_width", F_SurfaceGetWidth, 1},
+    {"surface_get_height", F_SurfaceGetHeight, 1},
+    {"surface_get_texture", F_SurfaceGetTexture, 1},
+    {"surface_get_target", F_SurfaceGetTarget, 0},
+    {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
+    {"surface_set_target", F_SurfaceSetTarget, 1},
+    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
+    {"surface_reset_target", F_SurfaceResetTarget, 0},
+    {"surface_depth_disable", F_SurfaceDepthDisable, 1},
+    {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
+    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+    {"surface_getpixel", F_SurfaceGetPixel, 3},
+    {"surface_save", F_SurfaceSave, 2},
+    {"surface_save_part", F_SurfaceSavePart, 6},
+    {"surface_copy", F_SurfaceCopy, 4},
+    {"surface_copy_part", F_SurfaceCopyPart, 8},
+};
+
+}  // namespace
+
+void GraphicsSurfaces_Register()
+{
+    for (const Entry& entry : kEntries)
+        BuiltinFunction_Register(entry.name, entry.routine, entry.argCount, 0);
+}

@@ -1,0 +1,322 @@
+// The texture and text-measuring built-ins (see TextureQueryFunctions.h).
+#include "draw/TextureQueryFunctions.h"
+
+#include <cstdint>
+
+#include "data/Background.h"
+#include "data/BackgroundTable.h"
+#include "data/Font.h"
+#include "data/FontTable.h"
+#include "data/Image.h"
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
+#include "draw/GraphicsHelpers.h"
+#include "draw/Text.h"
+#include "render/GPUState.h"
+#include "render/GPUTexture.h"
+#include "render/TextureTable.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/MemoryManager.h"
+#include "vm/Results.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptString.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+constexpr std::array<double, 8> kWholeTexture = {0, 0, 1, 1, 0, 0, 1, 1};
+
+#define BUILTIN(name) void name(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+#define NEEDS(count)                                                                                            \
+    (void)result;                                                                                               \
+    (void)self;                                                                                                 \
+    (void)other;                                                                                                \
+    if (argCount < (count))                                                                                     \
+    return
+
+void SetHandle(ScriptValue* result, int64_t handle)
+{
+    ReleaseValue(result);
+    result->ptr = reinterpret_cast<void*>(static_cast<intptr_t>(handle));
+    result->flags = 0;
+    result->kind = KIND_PTR;
+}
+
+void SetUVs(ScriptValue* result, const std::array<double, 8>& uvs, int32_t count)
+{
+    Result_SetNumberArray(result, uvs.data(), count);
+}
+
+// The coordinates of what a handle names: a page entry's own, the whole
+// texture for anything else.
+std::array<double, 8> HandleUVs(int64_t handle)
+{
+    const TextureRef ref = TextureHandle_Resolve(handle);
+    return ref.kind == TEXTURE_HANDLE_PAGE ? TexturePageEntry_UVs(ref.entry) : kWholeTexture;
+}
+
+int64_t BackgroundHandle(const CBackground* background)
+{
+    if (TexturePageEntry* entry = background->GetPageEntry())
+        return TexturePage_Handle(entry);
+    return background->GetTexture();
+}
+
+int64_t FontHandle(const CFontVT* font)
+{
+    if (TexturePageEntry* entry = font->GetPageEntry())
+        return TexturePage_Handle(entry);
+    return font->GetOwnTexture();
+}
+
+// ---- Handles and coordinates
+
+BUILTIN(F_SpriteGetTexture)
+{
+    NEEDS(2);
+    const int32_t frame = DrawSprite_FrameFor(self, GetArgInt32(args, 1));
+    CSprite* sprite = Sprite_Get(GetArgInt32(args, 0));
+    if (sprite == nullptr) {
+        ReportRuntimeError("Trying to get texture from non-existing sprite.", false);
+        return;
+    }
+    if (sprite->kind != SPRITE_BITMAP) {
+        Result_SetReal(result, -1);
+        ReportRuntimeError(sprite->kind == SPRITE_VECTOR ? "sprite_get_texture: not supported for vector sprites"
+                                                         : "sprite_get_texture: not supported for skeleton based sprites",
+                           false);
+        return;
+    }
+    SetHandle(result, sprite->GetTexturePageEntry(frame));
+}
+BUILTIN(F_SpriteGetUVs)
+{
+    NEEDS(2);
+    int32_t frame = DrawSprite_FrameFor(self, GetArgInt32(args, 1));
+    CSprite* sprite = Sprite_Get(GetArgInt32(args, 0));
+    if (sprite == nullptr) {
+        ReportRuntimeError("Trying to get texture from non-existing sprite.", false);
+        return;
+    }
+    if (sprite->kind != SPRITE_BITMAP) {
+        ReportRuntimeError("sprite_get_uvs: not supported for vector sprites", false);
+        return;
+    }
+    if (sprite->pageEntries == nullptr || sprite->frameCount < 1) {
+        SetUVs(result, kWholeTexture, 8);
+        return;
+    }
+    frame = Sprite_WrapFrame(frame, sprite->frameCount);
+    const TexturePageEntry* entry = sprite->pageEntries[frame];
+    SetUVs(result, entry != nullptr ? TexturePageEntry_UVs(entry) : kWholeTexture, 8);
+}
+BUILTIN(F_BackgroundGetTexture)
+{
+    NEEDS(1);
+    const int32_t index = GetArgInt32(args, 0);
+    if (!Background_IsValid(index)) {
+        ReportRuntimeError("Trying to get texture from non-existing background.", false);
+        return;
+    }
+    SetHandle(result, BackgroundHandle(Background_Get(index)));
+}
+BUILTIN(F_BackgroundGetUVs)
+{
+    NEEDS(1);
+    const int32_t index = GetArgInt32(args, 0);
+    if (!Background_IsValid(index)) {
+        ReportRuntimeError("Trying to get texture from non-existing background.", false);
+        return;
+    }
+    SetUVs(result, HandleUVs(BackgroundHandle(Background_Get(index))), 8);
+}
+BUILTIN(F_FontGetTexture)
+{
+    NEEDS(1);
+    const int32_t index = GetArgInt32(args, 0);
+    if (!Font_IsValid(index)) {
+        ReportRuntimeError("trying to get texture from non-existing font", false);
+        return;
+    }
+    SetHandle(result, FontHandle(Font_Get(index)));
+}
+BUILTIN(F_FontGetUVs)
+{
+    NEEDS(1);
+    const int32_t index = GetArgInt32(args, 0);
+    if (!Font_IsValid(index)) {
+        ReportRuntimeError("trying to get texture from non-existing font", false);
+        return;
+    }
+    SetUVs(result, HandleUVs(FontHandle(Font_Get(index))), 4);
+}
+BUILTIN(F_TextureGetUVs)
+{
+    NEEDS(1);
+    SetUVs(result, HandleUVs(static_cast<int64_t>(GetArgPtrOrInt(args, 0))), 8);
+}
+BUILTIN(F_TextureExists)
+{
+    NEEDS(1);
+    const TextureRef ref = TextureHandle_Resolve(static_cast<int64_t>(GetArgPtrOrInt(args, 0)));
+    Result_SetReal(result, ref.kind == TEXTURE_HANDLE_ID && Texture_Exists(ref.id) ? 1 : 0);
+}
+BUILTIN(F_TextureGetWidth)
+{
+    NEEDS(1);
+    Result_SetReal(result, Texture_GetUVWidth(static_cast<int>(GetArgPtrOrInt(args, 0))));
+}
+BUILTIN(F_TextureGetHeight)
+{
+    NEEDS(1);
+    Result_SetReal(result, Texture_GetUVHeight(static_cast<int>(GetArgPtrOrInt(args, 0))));
+}
+
+// ---- Settings
+
+BUILTIN(F_TexturePreload)
+{
+    NEEDS(1);
+    Texture_Preload(static_cast<int>(GetArgPtrOrInt(args, 0)));
+}
+BUILTIN(F_TextureSetPriority)
+{
+    NEEDS(2);
+    Texture_SetPriority(static_cast<int>(GetArgPtrOrInt(args, 0)), GetArgInt32(args, 1));
+}
+// The switch is read and not used: blending stays as it was and only the
+// open batch is flushed.
+BUILTIN(F_TextureSetBlending)
+{
+    NEEDS(1);
+    (void)GetArgBool(args, 0);
+    Graphics_FlushBatch();
+}
+BUILTIN(F_TextureSetInterpolation)
+{
+    NEEDS(1);
+    Graphics_SetInterpolation(GetArgBool(args, 0));
+}
+BUILTIN(F_TextureSetInterpolationExt)
+{
+    NEEDS(2);
+    Graphics_SetInterpolationExt(GetArgInt32(args, 0), GetArgBool(args, 1));
+}
+BUILTIN(F_TextureSetRepeat)
+{
+    NEEDS(1);
+    Graphics_SetTextureRepeat(GetArgBool(args, 0));
+}
+BUILTIN(F_TextureSetRepeatExt)
+{
+    NEEDS(2);
+    Graphics_SetTextureRepeatExt(GetArgInt32(args, 0), GetArgBool(args, 1));
+}
+BUILTIN(F_TextureGlobalScale)
+{
+    NEEDS(1);
+    const int32_t scale = GetArgInt32(args, 0);
+    if (scale <= 0 || (scale & (scale - 1)) != 0) {
+        ReportError("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
+        if (ErrorAborted)
+            return;
+    }
+    Image_SetTextureGlobalScale(scale);
+}
+
+// ---- Measuring text
+
+int32_t Measure(const ScriptValue* args, int32_t (*measure)(char*, int32_t, int32_t), int32_t separation,
+                int32_t width)
+{
+    char* text = VM_StrDup(GetArgString(args, 0));
+    const int32_t size = measure(text, separation, width);
+    MemFree(text);
+    return size;
+}
+BUILTIN(F_StringWidth)
+{
+    NEEDS(1);
+    Result_SetReal(result, Measure(args, Text_StringWidth, -1, -1));
+}
+BUILTIN(F_StringHeight)
+{
+    NEEDS(1);
+    Result_SetReal(result, Measure(args, Text_StringHeight, -1, -1));
+}
+BUILTIN(F_StringWidthExt)
+{
+    NEEDS(3);
+    Result_SetReal(result, Measure(args, Text_StringWidth, GetArgInt32(args, 1), GetArgInt32(args, 2)));
+}
+BUILTIN(F_StringHeightExt)
+{
+    NEEDS(3);
+    Result_SetReal(result, Measure(args, Text_StringHeight, GetArgInt32(args, 1), GetArgInt32(args, 2)));
+}
+
+#undef NEEDS
+#undef BUILTIN
+
+struct Entry {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t argCount;
+};
+
+const Entry kEntries[] = {
+    {"sprite_get_texture", F_SpriteGetTexture, 2},
+    {"sprite_get_uvs", F_SpriteGetUVs, 2},
+    {"background_get_texture", F_BackgroundGetTexture, 1},
+    {"background_get_uvs", F_BackgroundGetUVs, 2},
+    {"font_get_texture", F_FontGetTexture, 1},
+    {"font_get_uvs", F_FontGetUVs, 2},
+    {"texture_get_uvs", F_TextureGetUVs, 1},
+    {"texture_exists", F_TextureExists, 1},
+    {"texture_get_width", F_TextureGetWidth, 1},
+    {"texture_get_height", F_TextureGetHeight, 1},
+    {"texture_preload", F_TexturePreload, 1},
+    {"texture_set_priority", F_TextureSetPriority, 2},
+    {"texture_set_blending", F_TextureSetBlending, 1},
+    {"texture_set_interpolation", F_TextureSetInterpolation, 1},
+    {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
+    {"texture_set_repeat", F_TextureSetRepeat, 1},
+    {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
+    {"texture_global_scale", F_TextureGlobalScale, 1},
+    {"string_width", F_StringWidth, 1},
+    {"string_height", F_StringHeight, 1},
+    {"string_width_ext", F_StringWidthExt, 3},
+    {"string_height_ext", F_StringHeightExt, 3},
+};
+
+}  // namespace
+
+std::array<double, 8> TexturePageEntry_UVs(const TexturePageEntry* entry)
+{
+    const GPUTexture* page = entry != nullptr ? Texture_GetGPUTexture(entry->texture) : nullptr;
+    if (page == nullptr || page->width <= 0 || page->height <= 0)
+        return kWholeTexture;
+    // The first four in single precision, as the quads compute them.
+    const float texelWidth = 1.0f / static_cast<float>(page->width);
+    const float texelHeight = 1.0f / static_cast<float>(page->height);
+    const auto ratio = [](int16_t part, int16_t whole) {
+        return whole != 0 ? static_cast<double>(part) / static_cast<double>(whole) : 1.0;
+    };
+    return {
+        static_cast<double>(texelWidth * static_cast<float>(entry->x)),
+        static_cast<double>(texelHeight * static_cast<float>(entry->y)),
+        static_cast<double>(texelWidth * static_cast<float>(entry->x + entry->cropWidth)),
+        static_cast<double>(texelHeight * static_cast<float>(entry->y + entry->cropHeight)),
+        static_cast<double>(entry->xOffset),
+        static_cast<double>(entry->yOffset),
+        ratio(entry->width, entry->originalWidth),
+        ratio(entry->height, entry->originalHeight),
+    };
+}
+
+void GraphicsTextures_Register()
+{
+    for (const Entry& entry : kEntries)
+        BuiltinFunction_Register(entry.name, entry.routine, entry.argCount, 0);
+}

@@ -1,0 +1,103 @@
+// The screen built-ins (see ScreenCaptureFunctions.h).
+#include "platform/ScreenCaptureFunctions.h"
+
+#include <cstdint>
+
+#include "data/Image.h"
+#include "draw/GraphicsHelpers.h"
+#include "instance/RoomVariables.h"
+#include "platform/WindowOps.h"
+#include "platform/WindowOpsMapping.h"
+#include "render/Display.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/MemoryManager.h"
+#include "vm/Results.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+#define BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+
+// Reads the rectangle of the screen copy, makes it opaque and writes it.
+// The result says whether a file was written, so a failed save is not taken
+// for a good one.
+void SaveRect(ScriptValue* result, const char* name, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    Result_SetReal(result, 0);
+    int32_t readWidth = 0;
+    int32_t readHeight = 0;
+    uint32_t* pixels = Graphics_GrabScreenRect(x, y, width, height, &readWidth, &readHeight);
+    if (pixels == nullptr)
+        return;
+    auto* bytes = reinterpret_cast<uint8_t*>(pixels);
+    Pixels_SetOpaque(bytes, readWidth, readHeight);
+    const bool written = write_png_file(name, bytes, readWidth, readHeight);
+    MemFree(pixels);
+    Result_SetReal(result, written ? 1 : 0);
+}
+
+BUILTIN(F_ScreenSave)
+{
+    if (argCount < 1)
+        return;
+    const WindowRect output = Window_GetOutputRect();
+    SaveRect(result, GetArgString(args, 0), output.left, output.top, output.right - output.left,
+             output.bottom - output.top);
+}
+
+// The rectangle is clipped to the window's client area first.
+BUILTIN(F_ScreenSavePart)
+{
+    if (argCount < 5)
+        return;
+    int32_t x = GetArgInt32(args, 1);
+    int32_t y = GetArgInt32(args, 2);
+    int64_t width = GetArgInt32(args, 3);
+    int64_t height = GetArgInt32(args, 4);
+    if (x < 0) {
+        width += x;
+        x = 0;
+    }
+    if (y < 0) {
+        height += y;
+        y = 0;
+    }
+    if (width > static_cast<int64_t>(Window_GetClientWidth()) - x)
+        width = static_cast<int64_t>(Window_GetClientWidth()) - x;
+    if (height > static_cast<int64_t>(Window_GetClientHeight()) - y)
+        height = static_cast<int64_t>(Window_GetClientHeight()) - y;
+    if (width <= 0 || height <= 0)
+        return;
+    SaveRect(result, GetArgString(args, 0), x, y, static_cast<int32_t>(width), static_cast<int32_t>(height));
+}
+
+BUILTIN(F_DrawGetPixelExt)
+{
+    if (argCount < 2)
+        return;
+    int wx = 0;
+    int wy = 0;
+    Window_RoomToWindow(ViewCurrent, GetArgFloat(args, 0), GetArgFloat(args, 1), &wx, &wy);
+    Result_SetReal(result, Graphics_GetPixel(wx, wy));
+}
+
+BUILTIN(F_DrawGetPixel)
+{
+    if (argCount < 2)
+        return;
+    F_DrawGetPixelExt(result, nullptr, nullptr, argCount, args);
+    Result_SetReal(result, static_cast<uint32_t>(result->real) & 0xFFFFFFu);
+}
+
+#undef BUILTIN
+
+}  // namespace
+
+void ScreenCapture_Register()
+{
+    BuiltinFunction_Register("screen_save", F_ScreenSave, 1, 0);
+    BuiltinFunction_Register("screen_save_part", F_ScreenSavePart, 5, 0);
+    BuiltinFunction_Register("draw_getpixel_ext", F_DrawGetPixelExt, 2, 0);
+    BuiltinFunction_Register("draw_getpixel", F_DrawGetPixel, 2, 0);
+}
