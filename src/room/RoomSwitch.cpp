@@ -15,6 +15,7 @@
 #include "vm/GameObject.h"
 #include "vm/Instance.h"
 #include "vm/InstanceIdMap.h"
+#include "vm/MainLoop.h"
 #include "vm/Random.h"
 #include "vm/RoomState.h"
 #include "vm/RunnerState.h"
@@ -262,6 +263,13 @@ void Run_StartGame()
     GC_AddRootVisitor(VisitRoots);
     Random_SetSeed(0);
     ObjectLists_Build();
+    // Each game starts with these; health, the display switches and the
+    // captions carry over from a game before.
+    Score = 0;
+    Lives = -1;
+    CursorSprite = -1;
+    FrameCounter = 0;
+    TransitionKind = 0;
     Room_SetLastInstanceId(Header.lastInstanceId);
     FreeStoredRooms();
     GrowStoredRooms(Room_SlotCount());

@@ -296,6 +296,27 @@ TEST_F(BuiltinVariablesTest, RunStateVariablesKeepTheirRules)
     EXPECT_EQ(ReadText(nullptr, "game_display_name"), "Made with Vantor: Studio");
 }
 
+TEST_F(BuiltinVariablesTest, AGameStartResetsScoreLivesAndCursorButKeepsHealthAndCaptions)
+{
+    StartGame(kTwoInstances);
+    Write(nullptr, "score", 12.5);
+    EXPECT_EQ(ReadNumber(nullptr, "score"), 12);
+    Write(nullptr, "lives", 3);
+    Write(nullptr, "cursor_sprite", 2);
+    Write(nullptr, "health", 40.5);
+    WriteText(nullptr, "caption_lives", "Ships: ");
+    Run_EndGame();
+    Run_StartGame();
+    EXPECT_EQ(ReadNumber(nullptr, "score"), 0);
+    EXPECT_EQ(ReadNumber(nullptr, "lives"), -1);
+    EXPECT_EQ(ReadNumber(nullptr, "cursor_sprite"), -1);
+    EXPECT_EQ(ReadNumber(nullptr, "health"), 40.5);
+    EXPECT_EQ(ReadText(nullptr, "caption_lives"), "Ships: ");
+    MemFree(CaptionLives);
+    CaptionLives = nullptr;
+    Health = 100;
+}
+
 TEST_F(BuiltinVariablesTest, ArgumentVariablesNeverReachPastTheCallsArguments)
 {
     ScriptValue args[2];
