@@ -14,7 +14,10 @@
 #include "host/WindowMessage.h"
 #include "draw/FrameDraw.h"
 #include "platform/InputEvents.h"
+#include "data/Room.h"
+#include "instance/CurrentRoom.h"
 #include "platform/Window.h"
+#include "render/Display.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Instance.h"
 #include "vm/ScriptValue.h"
@@ -221,6 +224,95 @@ TEST(InputEventsTest, MouseRoomPositionThroughAViewsCamera)
         ASSERT_EQ(run.Frames(1), 1);
         EXPECT_EQ(s_numbers, (std::vector<double>{c.rx, c.ry})) << c.wx << "," << c.wy;
     }
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+// A red block drawn above the view's centre; the step notes the mouse's
+// room position.
+const char* const kRotatedGame = R"(
+game name="Rotated" width=200 height=200
+code
+.entry ev_step
+    push.i 0
+    conv.i.v
+    call.i device_mouse_x 1
+    call.i note_number 1
+    popz.v
+    push.i 0
+    conv.i.v
+    call.i device_mouse_y 1
+    call.i note_number 1
+    popz.v
+    exit.i
+.entry ev_draw
+    push.i 255
+    conv.i.v
+    call.i draw_set_colour 1
+    popz.v
+    push.i 0
+    conv.i.v
+    push.i 40
+    conv.i.v
+    push.i 110
+    conv.i.v
+    push.i 20
+    conv.i.v
+    push.i 90
+    conv.i.v
+    call.i draw_rectangle 5
+    popz.v
+    exit.i
+end
+object o_block
+    event step 0 code=ev_step
+    event draw 0 code=ev_draw
+end
+room rm_rotated width=200 height=200 speed=60 views=1
+    view 0 visible=1 width=200 height=200 port_width=200 port_height=200
+    instance o_block x=0 y=0
+end
+)";
+
+// The mouse over what a turned view shows maps to the room point drawn
+// there.
+TEST(InputEventsTest, TheMouseMapsToWhatATurnedViewShowsUnderIt)
+{
+    GameRun run;
+    BuiltinFunction_Register("note_number", F_NoteNumber, 1, 0);
+    run.WriteGame(kRotatedGame);
+    run.Start();
+    FrameDraw_SetKeepAspect(false);
+    AppSurface_RequestResize(200, 200);
+    ASSERT_NE(Run_Room, nullptr);
+    Run_Room->views[0].angle = 90.0f;
+    ASSERT_EQ(run.Frames(1), 1);
+    // Where the block landed on the frame.
+    constexpr uint32_t kRed = 0xFF0000FFu;
+    long sumX = 0;
+    long sumY = 0;
+    long count = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            if (Graphics_GetPixel(x, y) == kRed) {
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+        }
+    }
+    ASSERT_GT(count, 100);
+    const int wx = static_cast<int>(sumX / count);
+    const int wy = static_cast<int>(sumY / count);
+    // Turned by 90 degrees, the block above the centre shows left of it;
+    // so a point right of the port's centre is below the view's centre.
+    EXPECT_NEAR(wx, 30, 2);
+    EXPECT_NEAR(wy, 100, 2);
+    s_numbers.clear();
+    Send(WM_MOUSEMOVE, 0, wx, wy);
+    ASSERT_EQ(run.Frames(1), 1);
+    ASSERT_EQ(s_numbers.size(), 2u);
+    EXPECT_NEAR(s_numbers[0], 100, 2);
+    EXPECT_NEAR(s_numbers[1], 30, 2);
     EXPECT_EQ(run.Finish(), 0);
 }
 
