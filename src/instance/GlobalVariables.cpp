@@ -134,8 +134,10 @@ VAR_GETTER(Argument)
         Var_ReturnUndefined(out);
         return true;
     }
+    // Released and emptied without a second release: the copy then
+    // assigns into a plain slot.
     ReleaseValue(out);
-    *out = ScriptValue();
+    SetValueUndefined(out);
     GetIndexedValue(out, slot, ARRAY_NO_INDEX);
     return true;
 }
@@ -154,13 +156,9 @@ template <int32_t N>
 bool GetArgumentN(CInstance*, int32_t arrayIndex, ScriptValue* out)
 {
     ReleaseValue(out);
-    ScriptValue* slot = ArgumentSlot(N);
-    if (slot == nullptr) {
-        SetValueUndefined(out);
-        return true;
-    }
-    *out = ScriptValue();
-    GetIndexedValue(out, slot, arrayIndex);
+    SetValueUndefined(out);
+    if (ScriptValue* slot = ArgumentSlot(N))
+        GetIndexedValue(out, slot, arrayIndex);
     return true;
 }
 

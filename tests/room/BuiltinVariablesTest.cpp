@@ -343,6 +343,26 @@ TEST_F(BuiltinVariablesTest, ArgumentVariablesNeverReachPastTheCallsArguments)
     EXPECT_TRUE(Write(nullptr, "argument", 9, 40));  // index 40 is argument 0
     EXPECT_EQ(args[0].real, 9.0);
 
+    // An argument read over a value that shares an array: the array loses
+    // exactly that one reference.
+    SetStringValue(&args[1], "eight");
+    ScriptValue element;
+    element.real = 1;
+    element.kind = KIND_NUMBER;
+    ScriptValue array;
+    array.kind = KIND_UNDEFINED;
+    SetIndexedValue(&array, &element, 0);
+    ASSERT_EQ(array.Kind(), KIND_ARRAY);
+    for (const char* name : {"argument1", "argument"}) {
+        ScriptValue held = array;
+        EXPECT_TRUE(Variable_Get(nullptr, FindBuiltinVariable(name), name[8] == '\0' ? 1 : ARRAY_NO_INDEX, &held));
+        EXPECT_STREQ(StringValueText(&held), "eight");
+        ReleaseValue(&held);
+    }
+    EXPECT_EQ(array.arr->refCount.load(), 1);
+    ReleaseValue(&array);
+    ReleaseValue(&args[1]);
+
     VM_CurrentArgs = savedArgs;
     VM_CurrentArgCount = savedCount;
 }
