@@ -29,7 +29,6 @@
 
 bool ArgumentRelative = false;
 bool ScoreDisplaySet = false;
-int32_t ApplicationSurfaceId = static_cast<int32_t>(0xFEEEDEADu);
 int32_t FontTexturePageSize = 1024;
 
 namespace {
@@ -587,7 +586,8 @@ VAR_SETTER(ErrorLast)
 
 VAR_GETTER(ApplicationSurface)
 {
-    Var_ReturnNumber(out, ApplicationSurfaceId);
+    // The drawing layer's id; 0xFEEEDEAD until that surface exists.
+    Var_ReturnNumber(out, IntOr(s_sources.applicationSurface, static_cast<int32_t>(0xFEEEDEADu)));
     return true;
 }
 VAR_GETTER(FontTexturePageSize)

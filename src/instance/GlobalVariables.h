@@ -38,6 +38,8 @@ struct GlobalVariableSources {
     void (*setLastChar)(uint16_t code) = nullptr;
     const char* (*keyboardString)() = nullptr;
     void (*setKeyboardString)(const char* text) = nullptr;
+    // The application surface's id (application_surface).
+    int32_t (*applicationSurface)() = nullptr;
     // The back buffer's size (browser_width, browser_height).
     int32_t (*backBufferWidth)() = nullptr;
     int32_t (*backBufferHeight)() = nullptr;
@@ -49,8 +51,6 @@ const GlobalVariableSources& GlobalVariables_Sources();
 extern bool ArgumentRelative;
 // Set by any write of show_score.
 extern bool ScoreDisplaySet;
-// The application surface's id; 0xFEEEDEAD until the surface exists.
-extern int32_t ApplicationSurfaceId;
 // The font glyph cache's texture page size.
 extern int32_t FontTexturePageSize;
 

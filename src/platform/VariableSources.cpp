@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "draw/Surface.h"
 #include "instance/GlobalVariables.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
@@ -27,6 +28,11 @@ const char* TempDirectory()
 {
     const char* folder = getenv("TMPDIR");
     return folder != nullptr && folder[0] != '\0' ? folder : "/tmp/";
+}
+
+int32_t ApplicationSurface()
+{
+    return g_AppSurface.id;
 }
 
 int32_t BackBufferWidth()
@@ -55,6 +61,7 @@ void Runner_InstallVariableSources()
     sources.savePrefix = GetSavePrePend;
     sources.executablePath = GetExecutablePath;
     sources.tempDirectory = TempDirectory;
+    sources.applicationSurface = ApplicationSurface;
     sources.backBufferWidth = BackBufferWidth;
     sources.backBufferHeight = BackBufferHeight;
     GlobalVariables_SetSources(sources);

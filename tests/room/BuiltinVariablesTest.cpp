@@ -291,7 +291,6 @@ TEST_F(BuiltinVariablesTest, RunStateVariablesKeepTheirRules)
     EXPECT_EQ(ReadNumber(nullptr, "error_occurred"), 0);
     WriteText(nullptr, "error_last", "custom");
     EXPECT_EQ(ReadText(nullptr, "error_last"), "custom");
-    EXPECT_EQ(ReadNumber(nullptr, "application_surface"), -17899859);
     EXPECT_EQ(ReadNumber(nullptr, "room"), CurrentRoomIndex);
     EXPECT_EQ(ReadText(nullptr, "game_display_name"), "Made with Vantor: Studio");
 }
@@ -315,6 +314,37 @@ TEST_F(BuiltinVariablesTest, AGameStartResetsScoreLivesAndCursorButKeepsHealthAn
     MemFree(CaptionLives);
     CaptionLives = nullptr;
     Health = 100;
+}
+
+// The values the layers above hold come through the installed sources;
+// without them the start values read.
+TEST_F(BuiltinVariablesTest, GlobalsOfTheLayersAboveReadThroughTheirSources)
+{
+    const GlobalVariableSources saved = GlobalVariables_Sources();
+    GlobalVariables_SetSources(GlobalVariableSources());
+    EXPECT_EQ(ReadNumber(nullptr, "application_surface"), -17899859);
+    EXPECT_EQ(ReadNumber(nullptr, "mouse_x"), 0);
+    EXPECT_TRUE(WriteText(nullptr, "keyboard_lastchar", "ab"));
+
+    static uint16_t s_lastChar = 0;
+    GlobalVariableSources sources;
+    sources.applicationSurface = [] { return 3; };
+    sources.lastChar = [] { return s_lastChar; };
+    sources.setLastChar = [](uint16_t code) { s_lastChar = code; };
+    sources.savePrefix = [] { return "/home/u/.local/share/Farvane/"; };
+    sources.executablePath = [] { return "/opt/farvane/bin/farvane"; };
+    GlobalVariables_SetSources(sources);
+    EXPECT_EQ(ReadNumber(nullptr, "application_surface"), 3);
+    // Only the first byte of a text is taken; a number changes nothing.
+    EXPECT_TRUE(WriteText(nullptr, "keyboard_lastchar", "ab"));
+    EXPECT_EQ(s_lastChar, 'a');
+    EXPECT_TRUE(Write(nullptr, "keyboard_lastchar", 66));
+    EXPECT_EQ(ReadText(nullptr, "keyboard_lastchar"), "a");
+    s_lastChar = 0xE9;
+    EXPECT_EQ(ReadText(nullptr, "keyboard_lastchar"), "\xC3\xA9");
+    EXPECT_EQ(ReadText(nullptr, "game_save_id"), "/home/u/.local/share/Farvane/");
+    EXPECT_EQ(ReadText(nullptr, "program_directory"), "/opt/farvane/bin/");
+    GlobalVariables_SetSources(saved);
 }
 
 TEST_F(BuiltinVariablesTest, ArgumentVariablesNeverReachPastTheCallsArguments)
