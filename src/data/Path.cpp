@@ -8,6 +8,9 @@
 
 #include "data/AssetTable.h"
 #include "data/DataBlock.h"
+#include "render/DrawState.h"
+#include "render/GPUTexture.h"
+#include "render/VertexBuilder.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
@@ -367,6 +370,34 @@ float CPath::GetX(float t) const
 float CPath::GetY(float t) const
 {
     return PositionAt(t).y;
+}
+
+// n + 1 vertices at the fractions i / n, so the strip reaches the path's
+// end (and comes back to its start when closed). A path so long that its
+// strip would not fit one batch is drawn with the batch's share of pieces,
+// so no length a script gives can make the request unbounded.
+void CPath::Draw(float x, float y, bool absolute) const
+{
+    if (!(m_length >= 4.0f) || m_computedCount < 1)
+        return;
+    const double most = static_cast<double>(VertexBuilder_MaxBatchVertices() - 1);
+    const int32_t pieces = static_cast<int32_t>(std::min(static_cast<double>(m_length) / 4.0, most));
+    if (pieces <= 0)
+        return;
+    const PathComputedPoint start = PositionAt(0.0f);
+    const float dx = absolute ? 0.0f : x - start.x;
+    const float dy = absolute ? 0.0f : y - start.y;
+    const int32_t count = pieces + 1;
+    auto* vertices = static_cast<Vertex16*>(
+        VertexBuilder_AllocVertices(PR_LINESTRIP, GPUTexture_GetWhiteFallback(), VERTEX_FORMAT_COLOUR, count));
+    if (vertices == nullptr)
+        return;
+    const uint32_t colour = Draw_GetColour();
+    const float depth = Draw_GetDepth();
+    for (int32_t i = 0; i < count; ++i) {
+        const PathComputedPoint point = PositionAt(static_cast<float>(i) / static_cast<float>(pieces));
+        vertices[i] = {point.x + dx, point.y + dy, depth, colour};
+    }
 }
 
 float CPath::GetSpeed(float t) const

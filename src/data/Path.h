@@ -79,6 +79,11 @@ public:
     float GetX(float t) const;
     float GetY(float t) const;
     float GetSpeed(float t) const;
+    // Draws the path as a line strip through the vertex batch in the draw
+    // colour and depth, one piece per 4 units of length (nothing below
+    // one): at its own points when absolute, else moved so that it starts
+    // at (x, y).
+    void Draw(float x, float y, bool absolute) const;
 
 private:
     // Maps every point p - centre through the matrix (xx xy; yx yy) and back.

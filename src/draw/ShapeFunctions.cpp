@@ -156,6 +156,20 @@ BUILTIN(F_DrawHealthbar)
     Draw_Healthbar(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), minimum,
                    Colour_Merge(minimum, maximum, 0.5), maximum, GetArgInt32(args, 8), B(args, 9), B(args, 10));
 }
+// An absolute path is drawn at its own points, whatever x and y say.
+BUILTIN(F_DrawPath)
+{
+    NEEDS(4);
+    const CPath* path = Path_Get(GetArgInt32(args, 0));
+    if (path == nullptr) {
+        ReportRuntimeError("Trying to drawn non-existing path.", false);
+        return;
+    }
+    if (B(args, 3))
+        path->Draw(0.0f, 0.0f, true);
+    else
+        path->Draw(F(args, 1), F(args, 2), false);
+}
 BUILTIN(F_DrawClear)
 {
     NEEDS(1);
@@ -396,6 +410,7 @@ const Entry kEntries[] = {
     {"draw_arrow", F_DrawArrow, 5},
     {"draw_button", F_DrawButton, 5},
     {"draw_healthbar", F_DrawHealthbar, 11},
+    {"draw_path", F_DrawPath, 4},
     {"draw_clear", F_DrawClear, 1},
     {"draw_clear_alpha", F_DrawClearAlpha, 2},
     {"draw_primitive_begin", F_DrawPrimitiveBegin, 1},

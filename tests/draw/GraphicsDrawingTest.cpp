@@ -17,6 +17,7 @@
 #include "data/BitmapDIB.h"
 #include "data/FontTable.h"
 #include "data/Image.h"
+#include "data/Path.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "draw/GraphicsDirect.h"
@@ -293,6 +294,26 @@ TEST_F(GraphicsDrawingTest, AlphaTestStateThroughTheDrawBuiltins)
     CallBuiltin("draw_set_alpha_test_ref_value", {Value(-1)});
     EXPECT_EQ(CallBuiltin("draw_get_alpha_test", {}).Real(), 1);
     EXPECT_EQ(CallBuiltin("draw_get_alpha_test_ref_value", {}).Real(), 4294967295.0) << "unsigned";
+}
+
+// A path's strip reaches its last point; absolute draws ignore x and y.
+TEST_F(GraphicsDrawingTest, DrawPathAtItsPointsOrMovedToStartThere)
+{
+    const int32_t index = Path_Add();
+    CPath* path = Path_Get(index);
+    ASSERT_NE(path, nullptr);
+    path->SetClosed(false);
+    path->AddPoint(10.5f, 10.5f, 100);
+    path->AddPoint(40.5f, 10.5f, 100);
+    CallBuiltin("draw_path", {Value(index), Value(5.5), Value(30.5), Value(1)});
+    CallBuiltin("draw_path", {Value(index), Value(5.5), Value(30.5), Value(0)});
+    EXPECT_EQ(At(20, 10), 0xFFFFFFFFu);
+    EXPECT_EQ(At(38, 10), 0xFFFFFFFFu) << "the strip reaches the end";
+    EXPECT_EQ(At(20, 30), 0xFFFFFFFFu) << "moved to start at (5, 30)";
+    EXPECT_EQ(At(20, 20), kBlack);
+    CallBuiltin("draw_path", {Value(index + 1), Value(0), Value(0), Value(0)});
+    EXPECT_EQ(errors.Take(), "Trying to drawn non-existing path.");
+    Path_Reset();
 }
 
 }  // namespace
