@@ -28,7 +28,7 @@ void Compiled_InstanceDestroy(CInstance* self, CInstance* other, int argCount, c
 bool Compiled_InstanceExists(CInstance* self, CInstance* other, int32_t target)
 {
     bool found = false;
-    InstanceIterator_ForEach(target, self, other, false, [&](CInstance* instance) {
+    InstanceIterator_ForEach(target, self, other, [&](CInstance* instance) {
         found = IsLive(instance);
         return !found;
     });
@@ -42,7 +42,7 @@ int32_t Compiled_InstanceNumber(CInstance* self, CInstance* other, int32_t targe
     if (target >= 0 && target < 100000 && ObjectIndexMap_Find(target) == nullptr)
         return 0;
     int32_t count = 0;
-    InstanceIterator_ForEach(target, self, other, false, [&](CInstance* instance) {
+    InstanceIterator_ForEach(target, self, other, [&](CInstance* instance) {
         if (IsLive(instance))
             ++count;
         return true;

@@ -3,7 +3,7 @@
 
 void InstanceIterator_CollectLive(int32_t target, CInstance* self, CInstance* other, List<CInstance>* list)
 {
-    InstanceIterator_ForEach(target, self, other, false, [&](CInstance* instance) {
+    InstanceIterator_ForEach(target, self, other, [&](CInstance* instance) {
         if (instance->IsActive())
             list->Add(instance);
         return true;

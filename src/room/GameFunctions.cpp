@@ -272,7 +272,7 @@ BUILTIN(F_InstanceFind)
     const int32_t n = GetArgInt32(args, 1);
     CInstance* found = nullptr;
     int32_t count = 0;
-    InstanceIterator_ForEach(target, self, other, false, [&](CInstance* instance) {
+    InstanceIterator_ForEach(target, self, other, [&](CInstance* instance) {
         if (!IsLive(instance))
             return true;
         if (++count == n + 1) {
