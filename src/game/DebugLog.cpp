@@ -1,6 +1,6 @@
 // The on-screen debug log (lines at the bottom left of the GUI that rise and
 // fade, shown only while the global debug is set) and the world pause flag.
-#include "draw/Text.h"
+#include "draw/GraphicsDirect.h"
 #include "game/GameCode.h"
 #include "game/GameDirect.h"
 #include "game/GameRoutines.h"
@@ -95,11 +95,11 @@ GAME_EVENT_ROUTINE(oDebug_log, Draw_64)
 {
     GameFrame frame("vtl_Object_oDebug_log_Draw_64");
     frame.Line(1);
-    Text_SetFont(0);
+    DrawSetFontDirect(0);
     frame.Line(2);
     Game_Call(self, other, B::draw_set_colour, {Game_Real(65280)});
     frame.Line(3);
-    Text_SetHAlign(0);
+    DrawSetHAlignDirect(0);
     frame.Line(4);
     if (Game_Less(Game_Own(self, V::timer), Game_Real(60))) {
         frame.Line(5);

@@ -1,6 +1,6 @@
 // The game's start: the creation code of the first room and the script that
 // gives every global its start value.
-#include "draw/Text.h"
+#include "draw/GraphicsDirect.h"
 #include "game/GameCode.h"
 #include "game/GameRoutines.h"
 #include "vm/Results.h"
@@ -17,7 +17,7 @@ GAME_SCRIPT_ROUTINE(init_game)
     frame.Line(3);
     Game_Call(self, other, B::randomize, {});
     frame.Line(4);
-    Text_SetFont(0);
+    DrawSetFontDirect(0);
     // The start values, in the order they are set.
     static const struct {
         int32_t slot;

@@ -1,6 +1,6 @@
 // The title screen: the game's name and a prompt, and the playing room once
 // any key is released.
-#include "draw/Text.h"
+#include "draw/GraphicsDirect.h"
 #include "game/GameCode.h"
 #include "game/GameRoutines.h"
 #include "vm/ValueOperators.h"
@@ -36,9 +36,9 @@ GAME_EVENT_ROUTINE(oTitlescreen, Draw_0)
     frame.Line(1);
     Game_Call(self, other, B::draw_set_colour, {Game_Real(16777215)});
     frame.Line(2);
-    Text_SetFont(0);
+    DrawSetFontDirect(0);
     frame.Line(3);
-    Text_SetHAlign(1);
+    DrawSetHAlignDirect(1);
     frame.Line(4);
     GameValue x = Game_Global(V::screen_w) / 2.0;
     GameValue y = Game_Global(V::screen_h) / 2.0;
@@ -46,5 +46,5 @@ GAME_EVENT_ROUTINE(oTitlescreen, Draw_0)
     frame.Line(5);
     Game_Call(self, other, B::draw_text, {x, GameValue(y + 16), Game_String("-press any key to start-")});
     frame.Line(6);
-    Text_SetHAlign(0);
+    DrawSetHAlignDirect(0);
 }

@@ -221,6 +221,22 @@ TEST_F(GameContent, RoomsHoldTheTitleAndTheMap)
         EXPECT_EQ(Room(r)->speed, 60);
         EXPECT_FALSE(Room(r)->persistent);
     }
+    // One instances layer in each of rooms 1 and 2; the playing room's lies
+    // between the battle (-100) and the map backdrop (1000).
+    std::map<int32_t, std::vector<const DescLayer*>> layers;
+    for (int32_t i = 0; i < game.layers.Count(); ++i)
+        layers[game.layers[i].room].push_back(&game.layers[i]);
+    EXPECT_EQ(layers.count(0), 0u);
+    for (int32_t r : {1, 2}) {
+        ASSERT_EQ(layers[r].size(), 1u) << "room " << r;
+        EXPECT_EQ(layers[r][0]->type, DESC_LAYER_INSTANCES) << "room " << r;
+    }
+    EXPECT_EQ(layers[1][0]->depth, 0);
+    EXPECT_GT(layers[2][0]->depth, -100);
+    EXPECT_LT(layers[2][0]->depth, 1000);
+    for (int32_t i = 0; i < game.instances.Count(); ++i)
+        EXPECT_STREQ(game.instances[i].layer, layers[game.instances[i].room][0]->name);
+
     std::vector<const DescInstance*> title, map, start;
     for (int32_t i = 0; i < game.instances.Count(); ++i) {
         const DescInstance& instance = game.instances[i];
