@@ -10,6 +10,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
+#include "draw/CameraView.h"
 #include "draw/GuiSettings.h"
 #include "draw/Primitives.h"
 #include "draw/Surface.h"
@@ -635,6 +636,7 @@ void FrameDraw_DrawRoom()
 
 void FrameDraw_Install()
 {
+    CameraView_Install();
     // A drawing pass installed before start-up (a test's probe) stays.
     if (FramePasses_GetDrawHandler() == nullptr)
         FramePasses_SetDrawHandler(FrameDraw_DrawRoom);

@@ -1,6 +1,8 @@
 // Surfaces and the surface target stack (see Surface.h).
 #include "draw/Surface.h"
 
+#include "debug/Console.h"
+#include "draw/CameraView.h"
 #include "draw/FrameDraw.h"
 #include "render/Display.h"
 #include "render/GPUState.h"
@@ -9,6 +11,7 @@
 #include "render/RendererHooks.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
+#include "room/Camera.h"
 #include "vm/HashTable.h"
 #include "vm/RuntimeError.h"
 
@@ -23,6 +26,10 @@ constexpr int kDefaultFormat = 4;
 struct SurfaceStackEntry {
     ViewRect viewport;
     ProjectionRegion view;
+    // The active camera's matrices, when a version-2 game had one.
+    bool cameraSaved;
+    Matrix viewMatrix;
+    Matrix projectionMatrix;
     bool spriteCullingOff;
     int32_t slots[SURFACE_TARGET_SLOTS];
 };
@@ -251,7 +258,16 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
     // refused leaves nothing for a reset to undo.
     SurfaceStackEntry& entry = state.stack[state.depth];
     entry.viewport = Graphics_GetViewport();
-    entry.view = Graphics_GetDefaultProjection();
+    const CCamera* camera = g_IsVersion2Runtime ? g_CameraManager.GetActiveCamera() : nullptr;
+    entry.cameraSaved = camera != nullptr;
+    if (camera != nullptr) {
+        entry.view = {camera->GetViewX(), camera->GetViewY(), camera->GetViewWidth(), camera->GetViewHeight(),
+                      camera->GetViewAngle()};
+        entry.viewMatrix = camera->GetViewMat();
+        entry.projectionMatrix = camera->GetProjMat();
+    } else {
+        entry.view = Graphics_GetDefaultProjection();
+    }
     entry.spriteCullingOff = g_SpriteCullingOff;
     for (int i = 0; i < SURFACE_TARGET_SLOTS; ++i)
         entry.slots[i] = state.slots[i];
@@ -266,8 +282,10 @@ bool Surface_SetTarget(int32_t slot, int32_t id)
             return false;
         }
         Graphics_SetViewport(0, 0, surface->width, surface->height);
-        Graphics_SetDefaultProjection(0.0f, 0.0f, static_cast<float>(surface->width),
-                                      static_cast<float>(surface->height), 0.0f);
+        const float width = static_cast<float>(surface->width);
+        const float height = static_cast<float>(surface->height);
+        if (!g_IsVersion2Runtime || !Render_SetDefaultCameraView(0.0f, 0.0f, width, height, 0.0f))
+            Graphics_SetDefaultProjection(0.0f, 0.0f, width, height, 0.0f);
         state.slots[0] = id;
         Graphics_MarkCullRectDirty();
     }
@@ -303,8 +321,19 @@ bool Surface_ResetTarget()
         Render_SetGUIProjection();
     } else if (changed) {
         Graphics_SetViewport(entry.viewport.x, entry.viewport.y, entry.viewport.width, entry.viewport.height);
-        Graphics_SetDefaultProjection(entry.view.x, entry.view.y, entry.view.width, entry.view.height,
-                                      entry.view.angle);
+        CCamera* camera = g_IsVersion2Runtime ? g_CameraManager.GetActiveCamera() : nullptr;
+        if (camera != nullptr && entry.cameraSaved) {
+            Render_SetCameraView(entry.view.x, entry.view.y, entry.view.width, entry.view.height, entry.view.angle,
+                                 camera);
+            camera->SetViewMat(entry.viewMatrix);
+            camera->SetProjMat(entry.projectionMatrix);
+            camera->Apply();
+        } else {
+            // Without a camera saved with the entry there are no matrices
+            // to put back: the rectangle's own projection stands for them.
+            Graphics_SetDefaultProjection(entry.view.x, entry.view.y, entry.view.width, entry.view.height,
+                                          entry.view.angle);
+        }
     }
     if (changed)
         Graphics_MarkCullRectDirty();

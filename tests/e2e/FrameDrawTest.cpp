@@ -12,6 +12,7 @@
 #include "instance/CurrentRoom.h"
 #include "e2e/GameRun.h"
 #include "render/Display.h"
+#include "room/Camera.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
@@ -103,6 +104,26 @@ TEST(FrameDrawTest, TheRoomColourReachesTheFrameThroughTheApplicationSurface)
     EXPECT_EQ(Surface_GetStackDepth(), 0);
     EXPECT_EQ(Graphics_GetPixel(5, 5), 0xFF0000FFu);
     EXPECT_EQ(Graphics_GetPixel(63, 47), 0xFF0000FFu);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(FrameDrawTest, AVersionTwoGameDrawsItsViewsThroughTheirCameras)
+{
+    GameRun run;
+    std::string game = DrawProbeGame("views=1", R"(    view 0 visible=1 width=32 height=48 port_width=32 port_height=48
+    view 2 visible=1 x=32 width=32 height=48 port_x=32 port_width=32 port_height=48
+)");
+    game.replace(game.find("width=64 height=48\n"), 19, "width=64 height=48 v2=1\n");
+    StartDrawProbe(&run, game);
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_EQ(s_record, (std::vector<std::string>{"pre", "begin", "draw", "end", "begin", "draw", "end", "post",
+                                                  "gui begin", "gui", "gui end"}));
+    EXPECT_EQ(Graphics_GetPixel(5, 5), 0xFF0000FFu);
+    EXPECT_EQ(Graphics_GetPixel(60, 40), 0xFF0000FFu);
+    EXPECT_EQ(Surface_GetStackDepth(), 0);
+    ASSERT_NE(Run_Room, nullptr);
+    EXPECT_NE(Run_Room->views[0].camera, -1) << "the view draws through a camera";
+    EXPECT_EQ(g_CameraManager.GetActiveCamera(), nullptr) << "no camera stays active after the views";
     EXPECT_EQ(run.Finish(), 0);
 }
 
