@@ -182,12 +182,13 @@ BUILTIN(F_SurfaceGetPixelExt)
         MemFree(pixel);
     }
 }
+// 0 after a missing surface too.
 BUILTIN(F_SurfaceGetPixel)
 {
     NEEDS(3);
+    Result_SetReal(result, 0);
     F_SurfaceGetPixelExt(result, nullptr, nullptr, argCount, args);
-    if (result->Kind() == KIND_NUMBER)
-        Result_SetReal(result, static_cast<uint32_t>(result->real) & 0xFFFFFFu);
+    Result_SetReal(result, static_cast<uint32_t>(result->real) & 0xFFFFFFu);
 }
 
 // Reads the rectangle and writes it as a PNG file in the save area. The

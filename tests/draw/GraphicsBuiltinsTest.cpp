@@ -186,6 +186,28 @@ TEST_F(GraphicsBuiltins, ShortCallsReadNothingAndChangeNothing)
     EXPECT_FALSE(errors.Occurred());
 }
 
+// An argument of the wrong kind is reported by its getter, naming the
+// built-in and the argument.
+TEST_F(GraphicsBuiltins, WrongKindsAreReportedByTheGetters)
+{
+    Value array;
+    Result_SetReal(GetArrayElementForWrite(&array.Raw(), 0), 1);
+    const struct {
+        const char* name;
+        std::vector<Value> args;
+        const char* start;
+    } cases[] = {
+        {"draw_set_colour", {array}, "draw_set_colour argument 1 incorrect type"},
+        {"draw_rectangle", {Value(0), Value(0), array, Value(1), Value(0)}, "draw_rectangle argument 3 incorrect type"},
+        {"draw_set_halign", {Value("left")}, "draw_set_halign argument 1 incorrect type (string)"},
+    };
+    for (const auto& c : cases) {
+        CallBuiltin(c.name, c.args);
+        const std::string message = errors.Take();
+        EXPECT_EQ(message.rfind(c.start, 0), 0u) << c.name << ": " << message;
+    }
+}
+
 TEST_F(GraphicsBuiltins, MissingImagesAreReportedWithTheirTexts)
 {
     const struct {

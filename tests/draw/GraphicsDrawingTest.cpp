@@ -16,6 +16,9 @@
 #include "data/Bitmap32.h"
 #include "data/BitmapDIB.h"
 #include "data/FontTable.h"
+#include "data/Background.h"
+#include "data/BackgroundTable.h"
+#include "data/Header.h"
 #include "data/Image.h"
 #include "data/Path.h"
 #include "data/Sprite.h"
@@ -314,6 +317,27 @@ TEST_F(GraphicsDrawingTest, DrawPathAtItsPointsOrMovedToStartThere)
     CallBuiltin("draw_path", {Value(index + 1), Value(0), Value(0), Value(0)});
     EXPECT_EQ(errors.Take(), "Trying to drawn non-existing path.");
     Path_Reset();
+}
+
+// A version-2 game's background index names a sprite, whose frame 0 is
+// drawn; a version-1 game's names a background.
+TEST_F(GraphicsDrawingTest, BackgroundIndexByRuntimeVersion)
+{
+    const int32_t sprite = AddSprite({0x0000FF, 0x00FF00}, 4, 4);
+    const int32_t background = Background_AddEmpty();
+    ASSERT_EQ(background, sprite) << "both index 0";
+    CBitmap32 blue(4, 4, 0xFF0000);
+    TBitmap* image = blue.ToBitmap();
+    Background_Get(background)->CreateFromBitmap(image, false, false, true, true);
+    delete image;
+    Header.version2 = true;
+    CallBuiltin("draw_background", {Value(0), Value(0), Value(0)});
+    Header.version2 = false;
+    CallBuiltin("draw_background", {Value(0), Value(10), Value(0)});
+    EXPECT_EQ(At(1, 1), kRed) << "frame 0 of sprite 0";
+    EXPECT_EQ(At(11, 1), kBlue) << "background 0";
+    Background_FreeAll();
+    EXPECT_FALSE(errors.Occurred());
 }
 
 }  // namespace

@@ -113,6 +113,9 @@ TEST_F(GraphicsScreenTest, ScreenSaveWritesTheFrameAsReadBackOpaque)
     }
     MemFree(frame);
     EXPECT_EQ(saved[(15 * kWidth + 15) * 4 + 1], 255) << "the rectangle is green";
+    // Without a room a position is a window position.
+    EXPECT_EQ(CallBuiltin("draw_getpixel_ext", {Value(15), Value(15)}).Real(), 0xFF00FF00u);
+    EXPECT_EQ(CallBuiltin("draw_getpixel", {Value(15), Value(15)}).Real(), 0x00FF00u);
 
     // A part reaching left of the window is cut at x 0.
     EXPECT_EQ(CallBuiltin("screen_save_part", {Value("part.png"), Value(-10), Value(5), Value(30), Value(100)})
