@@ -52,6 +52,7 @@
 #include "room/FrameStep.h"
 #include "room/LayerLifecycle.h"
 #include "room/BuiltinVariables.h"
+#include "room/FileCommands.h"
 #include "room/GameFunctions.h"
 #include "room/RoomSwitch.h"
 #include "services/HashFunctions.h"
@@ -261,7 +262,7 @@ void InitVTLFunctions()
         {"Math..", Function_Math_Init},
         {"Graphic..", Graphics_RegisterFunctions},
         {"Action..", nullptr},
-        {"File..", nullptr},
+        {"File..", Function_File_Init},
         {"Resource..", Function_Resource_Init},
         {"Interaction..", RegisterInteractionGroup},
         {"3D..", D3D_RegisterFunctions},

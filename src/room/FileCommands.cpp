@@ -1,14 +1,20 @@
 // Zip extraction (see FileCommands.h).
 #include "room/FileCommands.h"
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "debug/Console.h"
+#include "instance/GlobalVariables.h"
 #include "io/SaveArea.h"
+#include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
+#include "vm/Results.h"
+#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -56,6 +62,38 @@ char* ReadEntry(zip_t* archive, const char* name, zip_uint64_t size)
 }
 
 }  // namespace
+
+namespace {
+
+bool Readable(const char* path)
+{
+    return access(path, R_OK) == 0;
+}
+
+void F_ZipUnzip(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 2)
+        return;
+    const char* name = GetArgString(args, 0);
+    std::string zip = name != nullptr ? name : "";
+    const std::string folder = GetArgString(args, 1) != nullptr ? GetArgString(args, 1) : "";
+    char path[1024];
+    if (SaveArea_Resolve(zip.c_str(), path, sizeof path) && Readable(path)) {
+        zip = path;
+    } else if (SaveArea_NameAllowed(zip.c_str()) && Readable((std::string(WorkingDirectory()) + zip).c_str())) {
+        zip = std::string(WorkingDirectory()) + zip;
+    } else if (SaveArea_Resolve(zip.c_str(), path, sizeof path)) {
+        zip = path;
+    }
+    Result_SetReal(result, Command_Unzip(zip.c_str(), folder.c_str()));
+}
+
+}  // namespace
+
+void Function_File_Init()
+{
+    BuiltinFunction_Register("zip_unzip", F_ZipUnzip, 2, 0);
+}
 
 int32_t Command_Unzip(const char* zipPath, const char* folder)
 {

@@ -15,8 +15,10 @@
 
 #include "io/SaveArea.h"
 #include "room/FileCommands.h"
+#include "vm/BuiltinFunction.h"
 #include "vm/LoadSave.h"
 #include "vm/MemoryManager.h"
+#include "vm/ScriptValue.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 
@@ -127,6 +129,31 @@ TEST_F(FileCommandsTest, AFolderThatIsALinkOutOfTheAreaIsNotFollowed)
     EXPECT_EQ(Command_Unzip(zip.c_str(), "dest"), 2);
     EXPECT_FALSE(Exists(m_top + "/elsewhere/evil.txt"));
     EXPECT_FALSE(Exists(m_top + "/elsewhere/target.txt"));
+}
+
+TEST_F(FileCommandsTest, ZipUnzipFindsTheArchiveInTheSaveAreaAndExtractsIntoIt)
+{
+    const std::string zip = MakeArchive({{"level.txt", "data"}});
+    ASSERT_EQ(rename(zip.c_str(), (m_save + "/pack.zip").c_str()), 0);
+    Function_File_Init();
+    int32_t id = -1;
+    ASSERT_TRUE(BuiltinFunction_FindByName("zip_unzip", &id));
+    ScriptValue args[2];
+    args[0].kind = KIND_UNDEFINED;
+    args[1].kind = KIND_UNDEFINED;
+    SetStringValue(&args[0], "pack.zip");
+    SetStringValue(&args[1], "levels");
+    ScriptValue result;
+    BuiltinFunctions[id].routine(&result, nullptr, nullptr, 2, args);
+    EXPECT_EQ(result.real, 1.0);
+    EXPECT_EQ(ReadFile(m_save + "/levels/level.txt"), "data");
+    // With one argument it reads nothing and leaves the result alone.
+    result.real = -1.0;
+    BuiltinFunctions[id].routine(&result, nullptr, nullptr, 1, args);
+    EXPECT_EQ(result.real, -1.0);
+    ReleaseValue(&args[0]);
+    ReleaseValue(&args[1]);
+    BuiltinFunction_FreeAll();
 }
 
 TEST_F(FileCommandsTest, AMissingArchiveGivesZero)
