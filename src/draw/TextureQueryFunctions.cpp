@@ -230,7 +230,9 @@ BUILTIN(F_TextureGlobalScale)
 int32_t Measure(const ScriptValue* args, int32_t (*measure)(char*, int32_t, int32_t), int32_t separation,
                 int32_t width)
 {
-    char* text = VM_StrDup(GetArgString(args, 0));
+    // A refused argument (reported by its getter) measures as no text.
+    const char* source = GetArgString(args, 0);
+    char* text = VM_StrDup(source != nullptr ? source : "");
     const int32_t size = measure(text, separation, width);
     MemFree(text);
     return size;

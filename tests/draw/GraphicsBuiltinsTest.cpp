@@ -200,6 +200,7 @@ TEST_F(GraphicsBuiltins, WrongKindsAreReportedByTheGetters)
         {"draw_set_colour", {array}, "draw_set_colour argument 1 incorrect type"},
         {"draw_rectangle", {Value(0), Value(0), array, Value(1), Value(0)}, "draw_rectangle argument 3 incorrect type"},
         {"draw_set_halign", {Value("left")}, "draw_set_halign argument 1 incorrect type (string)"},
+        {"string_width", {Value::OfKind(KIND_UNDEFINED, 0)}, "string_width argument 1 incorrect type (undefined)"},
     };
     for (const auto& c : cases) {
         CallBuiltin(c.name, c.args);
