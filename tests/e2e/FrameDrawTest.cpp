@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "data/Room.h"
+#include "draw/PixelReadback.h"
 #include "draw/Surface.h"
 #include "instance/CurrentRoom.h"
 #include "e2e/GameRun.h"
 #include "render/Display.h"
+#include "render/TextureTable.h"
 #include "room/Camera.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
@@ -124,6 +127,29 @@ TEST(FrameDrawTest, AVersionTwoGameDrawsItsViewsThroughTheirCameras)
     ASSERT_NE(Run_Room, nullptr);
     EXPECT_NE(Run_Room->views[0].camera, -1) << "the view draws through a camera";
     EXPECT_EQ(g_CameraManager.GetActiveCamera(), nullptr) << "no camera stays active after the views";
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(FrameDrawTest, AViewWithASurfaceDrawsIntoItInsteadOfItsPort)
+{
+    GameRun run;
+    StartDrawProbe(&run, DrawProbeGame("views=1", R"(    view 0 visible=1 width=16 height=16 port_width=32 port_height=48
+    view 1 visible=1 width=64 height=48 port_x=32 port_width=32 port_height=48
+)"));
+    const int32_t surface = Surface_Create(16, 16, -1);
+    ASSERT_GE(surface, 0);
+    ASSERT_NE(Run_Room, nullptr);
+    Run_Room->views[0].surface = surface;
+    Run_Room->colour = 0x00FF00; // green from now on
+    ASSERT_EQ(run.Frames(1), 1);
+    uint32_t* pixels = GPUTexture_ReadPixels(Texture_GetGPUTexture(Surface_GetTexture(surface)), 0, 0, 16, 16);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels[0], 0xFF00FF00u);
+    EXPECT_EQ(pixels[16 * 16 - 1], 0xFF00FF00u);
+    MemFree(pixels);
+    EXPECT_EQ(Graphics_GetPixel(40, 20), 0xFF00FF00u) << "view 1 fills its port";
+    EXPECT_NE(Graphics_GetPixel(10, 20), 0xFF00FF00u) << "view 0 left its port alone";
+    EXPECT_EQ(Surface_GetStackDepth(), 0);
     EXPECT_EQ(run.Finish(), 0);
 }
 
