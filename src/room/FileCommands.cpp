@@ -18,9 +18,10 @@
 
 namespace {
 
-// The largest entry read into memory: sizes are the archive's claim and are
-// not trusted past what one block can hold.
-constexpr zip_uint64_t kMaxEntrySize = 0x7FFFFFF0u;
+// The largest entry read into memory: sizes are the archive's own claim, and
+// a block the memory manager cannot give would end the game, so a larger
+// entry is refused like an unwritable one.
+constexpr zip_uint64_t kMaxEntrySize = 256u << 20;
 
 // An entry name that would leave the destination: absolute (also with a
 // drive letter) or with a ".." component.
