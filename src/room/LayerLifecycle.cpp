@@ -8,9 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/Background.h"
+#include "data/BackgroundTable.h"
 #include "data/DataBlock.h"
 #include "data/Header.h"
 #include "data/Room.h"
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
 #include "instance/CurrentRoom.h"
 #include "room/Camera.h"
 #include "room/Layer.h"
@@ -356,6 +360,24 @@ void RoomsRead()
     g_CameraManager.MarkSearchStart();
 }
 
+int32_t SpriteImageCount(int32_t index)
+{
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr)
+        return -1;
+    return sprite->kind == SPRITE_SKELETON ? 1 : sprite->imageCount;
+}
+
+bool TilesetAnimation(int32_t index, int64_t* frameTime, int32_t* framesPerTile)
+{
+    const CBackground* tileset = Background_Get(index);
+    if (tileset == nullptr)
+        return false;
+    *frameTime = tileset->frameTime;
+    *framesPerTile = tileset->framesPerTile;
+    return true;
+}
+
 // Saved-game reads: a value of the code, converted as the built-in argument
 // getters convert; false once the buffer runs out.
 bool ReadValue(IBuffer* buffer, int code, ScriptValue* value)
@@ -439,6 +461,8 @@ void Layer_InstallRoomHooks()
     g_RoomLayerHooks.copyCamera = CopyCamera;
     g_RoomLayerHooks.resetCameras = Camera_ResetForGameData;
     g_RoomLayerHooks.roomsRead = RoomsRead;
+    g_LayerAssetQueries.spriteImageCount = SpriteImageCount;
+    g_LayerAssetQueries.tilesetAnimation = TilesetAnimation;
 }
 
 bool Layer_BuildFromAsset(CRoom* asset, uint32_t layerList)

@@ -31,7 +31,8 @@ struct LayerAssetQueries {
 };
 extern LayerAssetQueries g_LayerAssetQueries;
 
-// Installs the room records' layer and camera entries.
+// Installs the room records' layer and camera entries, and the sprite and
+// background tables' answers for the per-frame update.
 void Layer_InstallRoomHooks();
 
 // Builds an asset's layers from the layer list at a file offset; false, with
