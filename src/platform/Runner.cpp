@@ -13,6 +13,7 @@
 #include "data/Path.h"
 #include "debug/Console.h"
 #include "draw/FrameDraw.h"
+#include "draw/LayerDrawing.h"
 #include "debug/ErrorReportNames.h"
 #include "draw/Text.h"
 #include "ds/DsFunctions.h"
@@ -170,6 +171,7 @@ void InstallFrameDrawing()
     window.mouseY = [] { return static_cast<int32_t>(Window_GetMouseY()); };
     FrameDraw_SetWindowHooks(window);
     FrameDraw_Install();
+    LayerDrawing_Install();
 }
 
 bool WindowIsActive()
