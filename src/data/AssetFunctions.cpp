@@ -1,6 +1,8 @@
 // The asset name queries of the resource built-ins.
 #include "data/AssetFunctions.h"
 
+#include "audio/Audio.h"
+#include "audio/Sound.h"
 #include "data/BackgroundTable.h"
 #include "data/Constants.h"
 #include "data/FontTable.h"
@@ -27,6 +29,7 @@ AssetType Asset_GetType(const char* name)
         AssetType type;
     } tables[] = {
         {Object_FindByName, ASSET_OBJECT},   {Sprite_FindByName, ASSET_SPRITE},
+        {Sound_Find, ASSET_SOUND},           {Audio_FindSound, ASSET_SOUND},
         {Background_FindByName, ASSET_BACKGROUND}, {Path_FindByName, ASSET_PATH},
         {Font_FindByName, ASSET_FONT},       {TimeLine_FindByName, ASSET_TIMELINE},
         {Script_FindByName, ASSET_SCRIPT},   {Room_FindByName, ASSET_ROOM},

@@ -97,6 +97,17 @@ bool Background_Delete(int32_t index)
     return s_backgrounds.Delete(index);
 }
 
+int32_t Background_Duplicate(int32_t index)
+{
+    if (s_backgrounds.Get(index) == nullptr)
+        return -1;
+    const int32_t copyIndex = s_backgrounds.AddNew("background");
+    CBackground* copy = s_backgrounds.Get(copyIndex);
+    copy->Assign(*s_backgrounds.Get(index));
+    copy->CopyPixelsFromPage();
+    return copyIndex;
+}
+
 bool Background_Replace(int32_t index, const char* fileName, bool transparent, bool smooth, bool preload)
 {
     if (index < 0 || index >= s_backgrounds.SlotCount() || fileName == nullptr)

@@ -29,6 +29,10 @@ int32_t Background_Add(const char* fileName, bool transparent, bool smooth, bool
 int32_t Background_AddEmpty();
 bool Background_Assign(int32_t target, int32_t source);
 bool Background_Delete(int32_t index);
+// A copy appended to the table, with pixels of its own read back from the
+// source's texture page; its index, or -1 unless the index holds a
+// background.
+int32_t Background_Duplicate(int32_t index);
 // Reloads the background at index from a file; false for an index out of
 // range or a file that does not load.
 bool Background_Replace(int32_t index, const char* fileName, bool transparent, bool smooth, bool preload);

@@ -8,6 +8,8 @@
 #include <new>
 #include <strings.h>
 
+#include "audio/Audio.h"
+#include "audio/Sound.h"
 #include "data/BackgroundTable.h"
 #include "data/FontTable.h"
 #include "data/GameDataFile.h"
@@ -660,9 +662,10 @@ bool Constant_Resolve(const char* name, ScriptValue* out)
     out->real = -1.0;
     if (name == nullptr)
         return false;
-    const int32_t assets[] = {Sprite_FindByName(name),     Object_FindByName(name), Background_FindByName(name),
-                              Path_FindByName(name),       Font_FindByName(name),   TimeLine_FindByName(name),
-                              Script_FindByName(name),     Room_FindByName(name)};
+    const int32_t assets[] = {Sprite_FindByName(name),     Sound_Find(name),        Object_FindByName(name),
+                              Audio_FindSound(name),       Background_FindByName(name), Path_FindByName(name),
+                              Font_FindByName(name),       TimeLine_FindByName(name), Script_FindByName(name),
+                              Room_FindByName(name)};
     for (int32_t index : assets) {
         if (index >= 0) {
             out->real = index;

@@ -28,8 +28,9 @@ bool Constant_AddFromText(const char* nameText, const char* valueText);
 // The value of the newest constant whose name equals name ignoring case, or
 // null.
 const ScriptValue* Constant_Find(const char* name);
-// An asset index by name, looked for in the order sprite, object,
-// background, path, font, time line, script, room, else the newest constant
+// An asset index by name, looked for in the order sprite, legacy sound,
+// object, audio-engine sound, background, path, font, time line, script,
+// room, else the newest constant
 // of exactly that name. False, with out -1, when neither has it.
 bool Constant_Resolve(const char* name, ScriptValue* out);
 int32_t Constant_Count();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "audio/Sound.h"
 #include "data/CodeChunks.h"
 #include "data/Constants.h"
 #include "data/BackgroundTable.h"
@@ -226,6 +227,7 @@ void ResetTables()
     Sprite_Reset();
     Background_Reset();
     Font_Reset();
+    Sound_Reset();
     // The data file's textures go after the assets drawn from them.
     TexturePages_Free();
     Path_Reset();

@@ -96,6 +96,21 @@ int32_t Sprite_AddEmpty()
     return index;
 }
 
+void Sprite_RemoveLast()
+{
+    const int32_t last = s_sprites.SlotCount() - 1;
+    if (CSprite* sprite = s_sprites.Get(last))
+        sprite->Clear();
+    s_sprites.RemoveLast();
+}
+
+CSprite* Sprite_MakeAt(int32_t index)
+{
+    CSprite* sprite = s_sprites.MakeAt(index);
+    Identify(index);
+    return sprite;
+}
+
 bool Sprite_Assign(int32_t target, int32_t source)
 {
     CSprite* from = s_sprites.Get(source);

@@ -29,6 +29,12 @@ void Sprite_FreeAll();
 
 // Appends an empty sprite; its index.
 int32_t Sprite_AddEmpty();
+// Takes back the last slot (an addition whose file did not load), so the
+// next addition gets the same index.
+void Sprite_RemoveLast();
+// The sprite at an index in range, made there (empty) when the slot is
+// empty; null out of range.
+CSprite* Sprite_MakeAt(int32_t index);
 // The target becomes a copy of the source; false unless the source holds a
 // sprite and the target is in range.
 bool Sprite_Assign(int32_t target, int32_t source);

@@ -1,0 +1,375 @@
+// The background block of the resource built-ins. Missing backgrounds: a
+// query answers -1 (the name "<undefined>"), a change does nothing, unless a
+// row quotes a message.
+#include "data/BackgroundFunctions.h"
+
+#include "data/Background.h"
+#include "data/BackgroundTable.h"
+#include "data/Bitmap32.h"
+#include "data/BitmapDIB.h"
+#include "data/Image.h"
+#include "data/ImageGrab.h"
+#include "debug/Console.h"
+#include "render/GPUTexture.h"
+#include "render/RendererHooks.h"
+#include "render/TextureTable.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Results.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptArray.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+// Not every routine reads every parameter.
+#define BUILTIN(name)                                                                                 \
+    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argCount, \
+              [[maybe_unused]] ScriptValue* args)
+
+CBackground* BackgroundArg(ScriptValue* args, int n = 0)
+{
+    return Background_Get(GetArgInt32(args, n));
+}
+
+bool Flag(ScriptValue* args, int n)
+{
+    return GetArgInt32(args, n) > 0;
+}
+
+// ---- Queries
+
+BUILTIN(F_BackgroundExists)
+{
+    if (argCount >= 1)
+        Result_SetReal(result, Background_IsValid(GetArgInt32(args, 0)) ? 1.0 : 0.0);
+}
+
+BUILTIN(F_BackgroundGetName)
+{
+    if (argCount >= 1)
+        SetStringValue(result, Background_GetName(GetArgInt32(args, 0)));
+}
+
+template <double (*Field)(const CBackground&)>
+BUILTIN(F_BackgroundQuery)
+{
+    if (argCount < 1)
+        return;
+    const CBackground* background = BackgroundArg(args);
+    Result_SetReal(result, background != nullptr ? Field(*background) : -1.0);
+}
+
+double Width(const CBackground& b) { return b.GetWidth(); }
+double Height(const CBackground& b) { return b.GetHeight(); }
+double Transparent(const CBackground& b) { return b.GetTransparent() ? 1 : 0; }
+double Smooth(const CBackground& b) { return b.GetSmooth() ? 1 : 0; }
+double Preload(const CBackground& b) { return b.GetPreload() ? 1 : 0; }
+
+// ---- Creation and changes
+
+BUILTIN(F_BackgroundSetAlphaFromBackground)
+{
+    if (argCount < 2)
+        return;
+    CBackground* background = BackgroundArg(args, 0);
+    const CBackground* source = BackgroundArg(args, 1);
+    if (background != nullptr && source != nullptr)
+        background->SetAlphaFromBackground(*source);
+}
+
+BUILTIN(F_BackgroundCreateColour)
+{
+    if (argCount < 3)
+        return;
+    const int32_t width = GetArgInt32(args, 0);
+    const int32_t height = GetArgInt32(args, 1);
+    const uint32_t colour = GetArgUInt32(args, 2);
+    const bool preload = argCount == 4 ? GetArgBool(args, 3) : true;
+    const int32_t index = Background_AddEmpty();
+    Background_Get(index)->CreateColour(width, height, colour, preload);
+    Result_SetReal(result, index);
+}
+
+BUILTIN(F_BackgroundCreateGradient)
+{
+    if (argCount < 5)
+        return;
+    const int32_t width = GetArgInt32(args, 0);
+    const int32_t height = GetArgInt32(args, 1);
+    const uint32_t colour1 = GetArgUInt32(args, 2);
+    const uint32_t colour2 = GetArgUInt32(args, 3);
+    const int32_t kind = GetArgInt32(args, 4);
+    bool preload = true;
+    if (argCount != 5) {
+        if (argCount < 6)
+            return;
+        preload = GetArgBool(args, 5);
+    }
+    const int32_t index = Background_AddEmpty();
+    Background_Get(index)->CreateGradient(width, height, colour1, colour2, kind, preload);
+    Result_SetReal(result, index);
+}
+
+BUILTIN(F_BackgroundCreateFromScreen)
+{
+    if (argCount < 6)
+        return;
+    const int32_t index = Background_AddEmpty();
+    Result_SetReal(result, index);
+    TBitmap* image = ImageGrab_Screen(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2),
+                                      GetArgInt32(args, 3));
+    if (image == nullptr)
+        return;
+    const bool removeBackground = Flag(args, 4);
+    const bool smooth = Flag(args, 5);
+    CBackground* background = Background_Get(index);
+    if (argCount == 6)
+        background->CreateFromBitmap(image, removeBackground, smooth, false, !removeBackground);
+    else if (argCount == 7)
+        background->CreateFromBitmap(image, removeBackground, smooth, Flag(args, 6), false);
+    delete image;
+}
+
+BUILTIN(F_BackgroundCreateFromSurface)
+{
+    if (argCount < 7)
+        return;
+    const int32_t surface = GetArgInt32(args, 0);
+    const int32_t x = GetArgInt32(args, 1), y = GetArgInt32(args, 2);
+    const int32_t w = GetArgInt32(args, 3), h = GetArgInt32(args, 4);
+    const bool removeBackground = GetArgBool(args, 5);
+    const bool smooth = GetArgBool(args, 6);
+    bool preload = true;
+    if (argCount != 7) {
+        if (argCount < 8)
+            return;
+        preload = GetArgBool(args, 7);
+    }
+    const int32_t index = Background_AddEmpty();
+    Result_SetReal(result, index);
+    TBitmap* image = ImageGrab_Surface(surface, x, y, w, h);
+    if (image == nullptr)
+        return;
+    Background_Get(index)->CreateFromBitmap(image, removeBackground, smooth, preload, !removeBackground);
+    delete image;
+}
+
+BUILTIN(F_BackgroundAdd)
+{
+    if (argCount < 3)
+        return;
+    const char* name = GetArgString(args, 0);
+    const bool removeBackground = GetArgBool(args, 1);
+    const bool smooth = GetArgBool(args, 2);
+    bool preload = true;
+    if (argCount != 3)
+        preload = GetArgBool(args, 3);
+    Result_SetReal(result, Background_Add(name, removeBackground, smooth, preload));
+}
+
+BUILTIN(F_BackgroundReplace)
+{
+    if (argCount < 4)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    if (!Background_IsValid(index)) {
+        ReportRuntimeError("Trying to replace non-existing background.", false);
+        Result_SetReal(result, 0.0);
+        return;
+    }
+    const char* name = GetArgString(args, 1);
+    const bool removeBackground = GetArgBool(args, 2);
+    const bool smooth = GetArgBool(args, 3);
+    const bool preload = argCount == 5 ? GetArgBool(args, 4) : true;
+    Result_SetReal(result, Background_Replace(index, name, removeBackground, smooth, preload) ? 1.0 : 0.0);
+}
+
+BUILTIN(F_BackgroundDelete)
+{
+    if (argCount < 1)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    if (!Background_IsValid(index)) {
+        ReportRuntimeError("Trying to delete non-existing background.", false);
+        Result_SetReal(result, 0.0);
+        return;
+    }
+    Result_SetReal(result, Background_Delete(index) ? 1.0 : 0.0);
+}
+
+BUILTIN(F_BackgroundDuplicate)
+{
+    if (argCount < 1)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    if (!Background_IsValid(index)) {
+        ReportRuntimeError("Trying to duplicate non-existing background.", false);
+        Result_SetReal(result, -1.0);
+        return;
+    }
+    Result_SetReal(result, Background_Duplicate(index));
+}
+
+BUILTIN(F_BackgroundAssign)
+{
+    if (argCount < 2)
+        return;
+    if (!Background_Assign(GetArgInt32(args, 0), GetArgInt32(args, 1)))
+        ReportRuntimeError("Error assigning a background.", false);
+}
+
+BUILTIN(F_Unsupported)
+{
+    DebugConsole->Output("unsupported function");
+    Result_SetReal(result, -1.0);
+}
+
+// The image goes to a PNG through the save area's rules, which refuse names
+// that would leave it.
+BUILTIN(F_BackgroundSave)
+{
+    if (argCount < 2)
+        return;
+    const CBackground* background = BackgroundArg(args, 0);
+    const char* name = GetArgString(args, 1);
+    if (background == nullptr || name == nullptr) {
+        ReportRuntimeError("Trying to save non-existing background bitmap.", false);
+        return;
+    }
+    const CBitmap32* bitmap = background->GetBitmap();
+    TBitmap* image = bitmap != nullptr ? bitmap->ToBitmap() : nullptr;
+    if (image == nullptr) {
+        DebugConsole->Output("background_save() failed - no bitmap data available\n");
+        return;
+    }
+    uint8_t* pixels = nullptr;
+    int32_t stride = 0;
+    image->GetScanLine(0, &pixels, &stride);
+    const int32_t width = background->GetWidth();
+    const int32_t height = background->GetHeight();
+    if (pixels != nullptr && image->GetWidth() == width && image->GetHeight() == height && stride == width * 4)
+        write_png_file(name, pixels, width, height);
+    image->ReleaseScanLine(0);
+    delete image;
+}
+
+// ---- Textures
+
+// The background's texture: its page entry's page, else its own texture id;
+// null for neither or an empty texture slot.
+GPUTexture* BackgroundTexture(const CBackground& background)
+{
+    const TexturePageEntry* entry = background.GetPageEntry();
+    const int32_t id = entry != nullptr ? entry->texture : background.GetTexture();
+    return id >= 0 ? Texture_GetGPUTexture(id) : nullptr;
+}
+
+void FlushBatch()
+{
+    // Vertices already queued may still sample the texture about to go.
+    if (g_RendererHooks.flushBatch != nullptr)
+        g_RendererHooks.flushBatch();
+}
+
+template <bool Flush>
+BUILTIN(F_BackgroundPrefetchOrFlush)
+{
+    if (argCount < 1)
+        return;
+    Result_SetReal(result, 0.0);
+    const int32_t index = GetArgInt32(args, 0);
+    const CBackground* background = Background_Get(index);
+    if (background == nullptr) {
+        DebugConsole->Output("%s: Background id %d not found\n", Flush ? "background_flush" : "background_prefetch",
+                             index);
+        return;
+    }
+    if (Flush)
+        FlushBatch();
+    if (GPUTexture* texture = BackgroundTexture(*background))
+        (Flush ? GPUTexture_Flush : GPUTexture_Prefetch)(texture);
+}
+
+template <bool Flush>
+BUILTIN(F_BackgroundPrefetchOrFlushMulti)
+{
+    const char* name = Flush ? "background_flush_multi" : "background_prefetch_multi";
+    Result_SetReal(result, -1.0);
+    if (argCount < 1)
+        return;
+    if (args[0].Kind() != KIND_ARRAY) {
+        DebugConsole->Output("%s: parameter should be array of sprite indices\n", name);
+        return;
+    }
+    const ScriptArray* array = args[0].arr;
+    if (array == nullptr || array->rowCount != 1) {
+        DebugConsole->Output("%s: array parameter invalid\n", name);
+        return;
+    }
+    if (Flush)
+        FlushBatch();
+    const ScriptArrayRow& row = array->rows[0];
+    for (int32_t i = 0; i < row.length; ++i) {
+        const ScriptValue& entry = row.values[i];
+        if (entry.Kind() != KIND_NUMBER) {
+            DebugConsole->Output("%s: array entry %d has wrong type\n", name, i);
+            continue;
+        }
+        const int32_t index = ValueToInt32(&entry);
+        const CBackground* background = Background_Get(index);
+        if (background == nullptr) {
+            DebugConsole->Output("%s: Background id %d not found\n", name, index);
+            continue;
+        }
+        if (GPUTexture* texture = BackgroundTexture(*background))
+            (Flush ? GPUTexture_Flush : GPUTexture_Prefetch)(texture);
+    }
+    Result_SetReal(result, 0.0);
+}
+
+}  // namespace
+
+void Function_Resource_RegisterBackgrounds()
+{
+    struct Row {
+        const char* name;
+        BuiltinRoutine routine;
+        int32_t argCount;
+    };
+    // The queries up to background_get_preload are flagged 0.
+    static const Row kQueries[] = {
+        {"background_name", F_BackgroundGetName, 1},
+        {"background_exists", F_BackgroundExists, 1},
+        {"background_get_name", F_BackgroundGetName, 1},
+        {"background_get_width", F_BackgroundQuery<Width>, 1},
+        {"background_get_height", F_BackgroundQuery<Height>, 1},
+        {"background_get_transparent", F_BackgroundQuery<Transparent>, 1},
+        {"background_get_smooth", F_BackgroundQuery<Smooth>, 1},
+        {"background_get_preload", F_BackgroundQuery<Preload>, 1},
+    };
+    static const Row kChanges[] = {
+        {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2},
+        {"background_create_color", F_BackgroundCreateColour, 3},
+        {"background_create_colour", F_BackgroundCreateColour, 3},
+        {"background_replace", F_BackgroundReplace, 4},
+        {"background_create_from_screen", F_BackgroundCreateFromScreen, 6},
+        {"background_create_from_surface", F_BackgroundCreateFromSurface, 7},
+        {"background_create_gradient", F_BackgroundCreateGradient, 5},
+        {"background_add", F_BackgroundAdd, 3},
+        {"background_add_background", F_Unsupported, 1},
+        {"background_replace_background", F_Unsupported, 2},
+        {"background_delete", F_BackgroundDelete, 1},
+        {"background_duplicate", F_BackgroundDuplicate, 1},
+        {"background_assign", F_BackgroundAssign, 2},
+        {"background_save", F_BackgroundSave, 2},
+        {"background_prefetch", F_BackgroundPrefetchOrFlush<false>, 1},
+        {"background_prefetch_multi", F_BackgroundPrefetchOrFlushMulti<false>, 1},
+        {"background_flush", F_BackgroundPrefetchOrFlush<true>, 1},
+        {"background_flush_multi", F_BackgroundPrefetchOrFlushMulti<true>, 1},
+    };
+    for (const Row& row : kQueries)
+        BuiltinFunction_Register(row.name, row.routine, row.argCount, 0);
+    for (const Row& row : kChanges)
+        BuiltinFunction_Register(row.name, row.routine, row.argCount, 1);
+}

@@ -1,0 +1,124 @@
+// The sound block of the resource built-ins. The new-audio option is read on
+// every call: the changes then do nothing and set no result, while kind and
+// preload still read the legacy table.
+#include "data/SoundFunctions.h"
+
+#include "audio/Audio.h"
+#include "audio/Sound.h"
+#include "data/Options.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Results.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+// Not every routine reads every parameter.
+#define BUILTIN(name)                                                                                 \
+    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argCount, \
+              [[maybe_unused]] ScriptValue* args)
+
+BUILTIN(F_SoundExists)
+{
+    if (argCount < 1)
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    const bool exists = RunnerOptions.UseNewAudio ? Audio_Exists(id) : Sound_Exists(id);
+    Result_SetReal(result, exists ? 1.0 : 0.0);
+}
+
+BUILTIN(F_SoundGetName)
+{
+    if (argCount < 1)
+        return;
+    const int32_t id = GetArgInt32(args, 0);
+    SetStringValue(result, RunnerOptions.UseNewAudio ? Audio_GetName(id) : Sound_GetName(id));
+}
+
+BUILTIN(F_SoundGetKind)
+{
+    if (argCount < 1)
+        return;
+    const CSound* sound = Sound_Get(GetArgInt32(args, 0));
+    Result_SetReal(result, sound != nullptr ? sound->kind : -1);
+}
+
+BUILTIN(F_SoundGetPreload)
+{
+    if (argCount < 1)
+        return;
+    const CSound* sound = Sound_Get(GetArgInt32(args, 0));
+    Result_SetReal(result, sound != nullptr && sound->preload ? 1.0 : 0.0);
+}
+
+BUILTIN(F_SoundDiscard)
+{
+    if (RunnerOptions.UseNewAudio || argCount < 1)
+        return;
+    if (CSound* sound = Sound_Get(GetArgInt32(args, 0)))
+        sound->ReleaseHandle();
+}
+
+BUILTIN(F_SoundRestore)
+{
+    if (RunnerOptions.UseNewAudio || argCount < 1)
+        return;
+    if (CSound* sound = Sound_Get(GetArgInt32(args, 0)))
+        sound->CreateHandle();
+}
+
+BUILTIN(F_SoundAdd)
+{
+    if (RunnerOptions.UseNewAudio || argCount < 3)
+        return;
+    const char* path = GetArgString(args, 0);
+    const int32_t kind = GetArgInt32(args, 1);
+    const bool preload = GetArgBool(args, 2);
+    Result_SetReal(result, Sound_Add(path, kind, preload));
+}
+
+BUILTIN(F_SoundReplace)
+{
+    if (RunnerOptions.UseNewAudio || argCount < 4)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    if (!Sound_Exists(index)) {
+        Result_SetReal(result, 0.0);
+        return;
+    }
+    const char* path = GetArgString(args, 1);
+    const int32_t kind = GetArgInt32(args, 2);
+    const bool preload = GetArgBool(args, 3);
+    Result_SetReal(result, Sound_Replace(index, path, kind, preload) ? 1.0 : 0.0);
+}
+
+BUILTIN(F_SoundDelete)
+{
+    if (RunnerOptions.UseNewAudio || argCount < 1)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    if (!Sound_Exists(index)) {
+        ReportRuntimeError("Trying to delete non-existing sound.", false);
+        Result_SetReal(result, 0.0);
+        return;
+    }
+    Result_SetReal(result, Sound_Delete(index) ? 1.0 : 0.0);
+}
+
+}  // namespace
+
+void Function_Resource_RegisterSounds()
+{
+    BuiltinFunction_Register("sound_name", F_SoundGetName, 1, 0);
+    BuiltinFunction_Register("sound_exists", F_SoundExists, 1, 0);
+    BuiltinFunction_Register("sound_get_name", F_SoundGetName, 1, 0);
+    BuiltinFunction_Register("sound_get_kind", F_SoundGetKind, 1, 0);
+    BuiltinFunction_Register("sound_get_preload", F_SoundGetPreload, 1, 0);
+    BuiltinFunction_Register("sound_discard", F_SoundDiscard, 1, 0);
+    BuiltinFunction_Register("sound_restore", F_SoundRestore, 1, 0);
+    BuiltinFunction_Register("sound_add", F_SoundAdd, 3, 1);
+    BuiltinFunction_Register("sound_replace", F_SoundReplace, 4, 1);
+    BuiltinFunction_Register("sound_delete", F_SoundDelete, 1, 1);
+    BuiltinFunction_Register("audio_delete", F_SoundDelete, 1, 1);
+}

@@ -1,0 +1,146 @@
+// Sprites from image strips (see SpriteFile.h).
+#include "data/SpriteFile.h"
+
+#include "data/Bitmap32.h"
+#include "data/BitmapDIB.h"
+#include "data/Image.h"
+#include "data/Sprite.h"
+#include "data/SpriteFunctions.h"
+#include "data/SpriteTable.h"
+#include "debug/Console.h"
+#include "vm/LoadSave.h"
+#include "vm/MemoryManager.h"
+
+namespace {
+
+// Cuts the loader's image into frames of equal width; the columns right of
+// the last whole frame are not used.
+void LoadStrip(CSprite* sprite, const BitmapLoader* loader, bool transparent, bool smooth, int32_t frames,
+               bool keepAlpha)
+{
+    TBitmap* image = loader->CreateBitmap(0);
+    const char* keptName = sprite->name;
+    const int32_t keptIndex = sprite->index;
+    sprite->Clear();
+    sprite->name = keptName;
+    sprite->index = keptIndex;
+    sprite->transparent = transparent;
+    sprite->smooth = smooth;
+    sprite->frameCount = frames;
+    if (image == nullptr) {
+        DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
+        return;
+    }
+    if (frames < 1)
+        sprite->frameCount = 1;
+    sprite->width = image->GetWidth() / sprite->frameCount;
+    sprite->height = image->GetHeight();
+    CBitmap32 strip;
+    if (keepAlpha)
+        strip.Convert(image, false, false, true);
+    else
+        strip.Convert(image, transparent, smooth, false);
+    delete image;
+    const size_t bytes = sizeof(CBitmap32*) * static_cast<size_t>(sprite->frameCount);
+    sprite->frameImages = static_cast<CBitmap32**>(MEM_ALLOC_CLEAR(bytes));
+    if (sprite->frameImages == nullptr)
+        FatalOutOfMemory(bytes);
+    sprite->imageCount = sprite->frameCount;
+    for (int32_t i = 0; i < sprite->frameCount; ++i) {
+        sprite->frameImages[i] = new CBitmap32();
+        sprite->frameImages[i]->CopyRect(strip, i * sprite->width, 0, sprite->width, sprite->height);
+    }
+}
+
+bool LoadFromPixels(CSprite* sprite, const uint8_t* pixels, int32_t width, int32_t height, int32_t frames,
+                    bool precise, bool transparent, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha)
+{
+    BitmapLoader* loader = BitmapLoader_Create(pixels, width, height);
+    LoadStrip(sprite, loader, transparent, smooth, frames, keepAlpha);
+    delete loader;
+    sprite->precise = precise;
+    sprite->xOrigin = xOrigin;
+    sprite->yOrigin = yOrigin;
+    sprite->bboxMode = 0;
+    sprite->preload = true;
+    sprite->CreateTextures();
+    sprite->BuildTexturePageEntries();
+    sprite->ComputeBoundingBox();
+    sprite->BuildDefaultMasks();
+    return true;
+}
+
+// JPEG and GIF by their first bytes, a failed attempt falling through to
+// PNG, the last decoder tried.
+bool LoadFromData(CSprite* sprite, const uint8_t* bytes, int32_t size, int32_t frames, bool precise,
+                  bool transparent, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t* pixels = nullptr;
+    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        pixels = JPEG_Decode(bytes, size, &width, &height);
+    else if (size >= 4 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F' && bytes[3] == '8')
+        pixels = GIF_Decode(bytes, size, &width, &height);
+    if (pixels != nullptr) {
+        LoadFromPixels(sprite, pixels, width, height, frames, precise, transparent, smooth, xOrigin, yOrigin,
+                       keepAlpha);
+        MemFree(pixels);
+        return true;
+    }
+    const uint8_t* png = DecodePNG(bytes, size, &width, &height, false);
+    if (png == nullptr) {
+        FreeDecodedPNG();
+        return false;
+    }
+    LoadFromPixels(sprite, png, width, height, frames, precise, transparent, smooth, xOrigin, yOrigin, keepAlpha);
+    FreeDecodedPNG();
+    return true;
+}
+
+}  // namespace
+
+bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool precise, bool transparent,
+                     bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha)
+{
+    if (sprite == nullptr || name == nullptr)
+        return false;
+    size_t size = 0;
+    char* bytes = LoadSave_ReadSaveFile(name, &size);
+    if (bytes == nullptr)
+        bytes = LoadSave_ReadBundleFile(name, &size);
+    if (bytes == nullptr)
+        return false;
+    bool loaded = false;
+    if (size <= INT32_MAX)
+        loaded = LoadFromData(sprite, reinterpret_cast<const uint8_t*>(bytes), static_cast<int32_t>(size), frames,
+                              precise, transparent, smooth, xOrigin, yOrigin, keepAlpha);
+    MemFree(bytes);
+    return loaded;
+}
+
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth, bool,
+                   int32_t xOrigin, int32_t yOrigin)
+{
+    if (name == nullptr)
+        return -1;
+    const int32_t index = Sprite_AddEmpty();
+    if (!SpriteFile_Load(Sprite_Get(index), name, frames, precise, transparent, smooth, xOrigin, yOrigin,
+                         !transparent)) {
+        Sprite_RemoveLast();
+        return -1;
+    }
+    return index;
+}
+
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
+                    bool, int32_t xOrigin, int32_t yOrigin)
+{
+    CSprite* sprite = Sprite_MakeAt(index);
+    if (sprite == nullptr)
+        return false;
+    const bool loaded =
+        SpriteFile_Load(sprite, name, frames, precise, transparent, smooth, xOrigin, yOrigin, !transparent);
+    Sprite_RefreshInstanceBoxes(index);
+    return loaded;
+}

@@ -1,0 +1,29 @@
+// Sprites from image files: a PNG, JPEG or GIF holding the frames side by
+// side as a strip, read from the save area or else the game's folder, and
+// the sprite table's add and replace operations over them. Skeleton (.json)
+// and vector files are not read here: such a name is loaded as an image and
+// fails like any file that no decoder takes.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class CSprite;
+
+// Loads the strip into the sprite: frames equal columns of the image
+// (width / frames, at least one frame), its own textures, page entries, box
+// and default masks. keepAlpha takes the image's alpha as it is and skips
+// background removal and smoothing. False when the file is in neither area
+// or no decoder takes its bytes.
+bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool precise, bool transparent,
+                     bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+
+// A new sprite loaded from the file; its index, or -1 with the table as it
+// was (the next addition takes the same index).
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
+                   int32_t xOrigin, int32_t yOrigin);
+// Reloads the sprite at index from the file (an empty slot gets a new
+// sprite); false for an index out of range or a load that fails. The
+// instances that show it get their boxes refreshed.
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
+                    bool preload, int32_t xOrigin, int32_t yOrigin);

@@ -1,0 +1,713 @@
+// The sprite block of the resource built-ins.
+//
+// Missing sprites: a query answers -1 and a change does nothing, silently,
+// unless a row quotes a message. The texture residency rows answer -1 for
+// sprites whose textures they cannot reach (vector and skeleton sprites:
+// their bodies are not loaded here) and 0 once every frame was handled.
+#include "data/SpriteFunctions.h"
+
+#include <cstring>
+
+#include "data/Bitmap32.h"
+#include "data/BitmapDIB.h"
+#include "data/Image.h"
+#include "data/ImageGrab.h"
+#include "data/Sprite.h"
+#include "data/SpriteFile.h"
+#include "data/SpriteTable.h"
+#include "debug/Console.h"
+#include "render/GPUTexture.h"
+#include "render/RendererHooks.h"
+#include "render/TextureTable.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Instance.h"
+#include "vm/Results.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptArray.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+// Not every routine reads every parameter.
+#define BUILTIN(name)                                                                                 \
+    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argCount, \
+              [[maybe_unused]] ScriptValue* args)
+
+CSprite* SpriteArg(ScriptValue* args, int n = 0)
+{
+    return Sprite_Get(GetArgInt32(args, n));
+}
+
+bool Flag(ScriptValue* args, int n)
+{
+    return GetArgInt32(args, n) > 0;
+}
+
+// ---- Queries
+
+BUILTIN(F_SpriteExists)
+{
+    if (argCount >= 1)
+        Result_SetReal(result, Sprite_IsValid(GetArgInt32(args, 0)) ? 1.0 : 0.0);
+}
+
+BUILTIN(F_SpriteGetName)
+{
+    if (argCount >= 1)
+        SetStringValue(result, Sprite_GetName(GetArgInt32(args, 0)));
+}
+
+template <double (*Field)(const CSprite&)>
+BUILTIN(F_SpriteQuery)
+{
+    if (argCount < 1)
+        return;
+    const CSprite* sprite = SpriteArg(args);
+    Result_SetReal(result, sprite != nullptr ? Field(*sprite) : -1.0);
+}
+
+double Number(const CSprite& s) { return s.frameCount; }
+double Width(const CSprite& s) { return s.width; }
+double Height(const CSprite& s) { return s.height; }
+double Transparent(const CSprite& s) { return s.transparent ? 1 : 0; }
+double Smooth(const CSprite& s) { return s.smooth ? 1 : 0; }
+double Preload(const CSprite& s) { return s.preload ? 1 : 0; }
+double XOffset(const CSprite& s) { return s.xOrigin; }
+double YOffset(const CSprite& s) { return s.yOrigin; }
+double BoxMode(const CSprite& s) { return s.bboxMode; }
+double BoxLeft(const CSprite& s) { return s.bboxLeft; }
+double BoxRight(const CSprite& s) { return s.bboxRight; }
+double BoxTop(const CSprite& s) { return s.bboxTop; }
+double BoxBottom(const CSprite& s) { return s.bboxBottom; }
+double Precise(const CSprite& s) { return s.precise ? 1 : 0; }
+
+// The speed rows name a missing sprite on the console.
+template <bool Type>
+BUILTIN(F_SpriteGetSpeed)
+{
+    if (argCount < 1)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        DebugConsole->Output("Sprite id %d not found\n", index);
+        Result_SetReal(result, -1.0);
+        return;
+    }
+    Result_SetReal(result, Type ? sprite->speedType : static_cast<double>(sprite->speed));
+}
+
+// sprite_get_tpe and the cache sizes: arguments unread, always 0.
+BUILTIN(F_Zero)
+{
+    Result_SetReal(result, 0.0);
+}
+
+// ---- Changes
+
+BUILTIN(F_SpriteSetOffset)
+{
+    if (argCount < 3)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr)
+        return;
+    sprite->xOrigin = GetArgInt32(args, 1);
+    sprite->yOrigin = GetArgInt32(args, 2);
+    Sprite_RefreshInstanceBoxes(index);
+}
+
+BUILTIN(F_SpriteSetBboxMode)
+{
+    if (argCount < 2)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr)
+        return;
+    sprite->SetBoundingBoxMode(GetArgInt32(args, 1));
+    Sprite_RefreshInstanceBoxes(index);
+}
+
+BUILTIN(F_SpriteSetBbox)
+{
+    if (argCount < 5)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr)
+        return;
+    const int32_t box[4] = {GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4)};
+    sprite->SetBoundingBox(box);
+    // In every mode, even where the box itself stays.
+    Sprite_RefreshInstanceBoxes(index);
+}
+
+BUILTIN(F_SpriteSetPrecise)
+{
+    if (argCount < 2)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    const bool precise = Flag(args, 1);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr)
+        return;
+    if (precise && sprite->kind != SPRITE_BITMAP && sprite->maskCount == 0) {
+        ReportRuntimeError("sprite_set_precise: can't set precise collision on vector sprite with no collision "
+                           "masks generated",
+                           false);
+        return;
+    }
+    sprite->SetPrecise(precise);
+    Sprite_RefreshInstanceBoxes(index);
+}
+
+BUILTIN(F_SpriteSetSpeed)
+{
+    if (argCount < 3)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        DebugConsole->Output("Sprite id %d not found\n", index);
+        return;
+    }
+    sprite->speed = GetArgFloat(args, 1);
+    sprite->speedType = GetArgInt32(args, 2);
+}
+
+BUILTIN(F_SpriteSetAlphaFromSprite)
+{
+    if (argCount < 2)
+        return;
+    CSprite* sprite = SpriteArg(args, 0);
+    const CSprite* source = SpriteArg(args, 1);
+    if (sprite == nullptr || source == nullptr)
+        return;
+    if (sprite->kind != SPRITE_BITMAP) {
+        ReportRuntimeError("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a "
+                           "vector sprite",
+                           false);
+        return;
+    }
+    if (source->kind != SPRITE_BITMAP) {
+        ReportRuntimeError("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to derive "
+                           "transparency from is a vector sprite",
+                           false);
+        return;
+    }
+    sprite->SetAlphaFromSprite(*source);
+}
+
+BUILTIN(F_SpriteCollisionMask)
+{
+    if (argCount < 9)
+        return;
+    CSprite* sprite = SpriteArg(args);
+    if (sprite == nullptr || sprite->frameCount <= 0)
+        return;
+    if (sprite->kind != SPRITE_BITMAP) {
+        ReportRuntimeError("sprite_collision_mask: not supported for vector sprites", false);
+        return;
+    }
+    const bool separate = Flag(args, 1);
+    const int32_t mode = GetArgInt32(args, 2);
+    const int32_t rectangle[4] = {GetArgInt32(args, 3), GetArgInt32(args, 4), GetArgInt32(args, 5),
+                                  GetArgInt32(args, 6)};
+    const int32_t shape = GetArgInt32(args, 7);
+    const uint32_t tolerance = static_cast<uint32_t>(GetArgInt32(args, 8)) << 24;
+    sprite->precise = true;
+    sprite->ComputeCollisionMasks(separate, mode, rectangle, shape, tolerance);
+}
+
+// ---- Creation, copies and removal
+
+BUILTIN(F_SpriteAdd)
+{
+    if (argCount < 6)
+        return;
+    Result_SetReal(result, -1.0);
+    const char* name = GetArgString(args, 0);
+    const int32_t frames = GetArgInt32(args, 1);
+    int32_t index = -1;
+    if (argCount == 6) {
+        const bool removeBackground = Flag(args, 2);
+        index = Sprite_Add(name, frames, false, removeBackground, Flag(args, 3), false, GetArgInt32(args, 4),
+                           GetArgInt32(args, 5));
+    } else {
+        if (argCount < 8)
+            return;
+        index = Sprite_Add(name, frames, Flag(args, 2), Flag(args, 3), Flag(args, 4), Flag(args, 5),
+                           GetArgInt32(args, 6), GetArgInt32(args, 7));
+    }
+    Result_SetReal(result, index);
+}
+
+BUILTIN(F_SpriteReplace)
+{
+    if (argCount < 1)
+        return;
+    Result_SetReal(result, -1.0);
+    const int32_t index = GetArgInt32(args, 0);
+    if (!Sprite_IsValid(index) || (argCount != 7 && argCount != 9))
+        return;
+    const char* name = GetArgString(args, 1);
+    const int32_t frames = GetArgInt32(args, 2);
+    bool loaded = false;
+    if (argCount == 7)
+        loaded = Sprite_Replace(index, name, frames, true, Flag(args, 3), Flag(args, 4), true, GetArgInt32(args, 5),
+                                GetArgInt32(args, 6));
+    else
+        loaded = Sprite_Replace(index, name, frames, Flag(args, 3), Flag(args, 4), Flag(args, 5), Flag(args, 6),
+                                GetArgInt32(args, 7), GetArgInt32(args, 8));
+    Result_SetReal(result, loaded ? 1.0 : 0.0);
+}
+
+// What the two create rows pass on to the new sprite.
+struct CreateArgs {
+    bool precise, transparent, smooth, preload;
+    int32_t xOrigin, yOrigin;
+    bool raw;
+};
+
+void CreateFromImage(ScriptValue* result, TBitmap* image, const CreateArgs& create)
+{
+    const int32_t index = Sprite_AddEmpty();
+    Result_SetReal(result, index);
+    if (image == nullptr)
+        return;
+    Sprite_Get(index)->CreateFromBitmap(image, create.precise, create.transparent, create.smooth, create.preload,
+                                        create.xOrigin, create.yOrigin, create.raw);
+    delete image;
+}
+
+BUILTIN(F_SpriteCreateFromScreen)
+{
+    if (argCount < 8)
+        return;
+    const int32_t x = GetArgInt32(args, 0), y = GetArgInt32(args, 1);
+    const int32_t w = GetArgInt32(args, 2), h = GetArgInt32(args, 3);
+    CreateArgs create{};
+    if (argCount == 8) {
+        const bool removeBackground = Flag(args, 4);
+        create = {true, removeBackground, Flag(args, 5), true, GetArgInt32(args, 6), GetArgInt32(args, 7),
+                  !removeBackground};
+    } else {
+        if (argCount < 10)
+            return;
+        create = {Flag(args, 4), Flag(args, 5), Flag(args, 6), Flag(args, 7), GetArgInt32(args, 8),
+                  GetArgInt32(args, 9), false};
+    }
+    CreateFromImage(result, ImageGrab_Screen(x, y, w, h), create);
+}
+
+BUILTIN(F_SpriteCreateFromSurface)
+{
+    if (argCount < 9)
+        return;
+    const int32_t surface = GetArgInt32(args, 0);
+    const int32_t x = GetArgInt32(args, 1), y = GetArgInt32(args, 2);
+    const int32_t w = GetArgInt32(args, 3), h = GetArgInt32(args, 4);
+    CreateArgs create{};
+    if (argCount == 11) {
+        create = {Flag(args, 5), Flag(args, 6), Flag(args, 7), Flag(args, 8), GetArgInt32(args, 9),
+                  GetArgInt32(args, 10), true};
+    } else {
+        const bool removeBackground = Flag(args, 5);
+        create = {true, removeBackground, Flag(args, 6), false, GetArgInt32(args, 7), GetArgInt32(args, 8),
+                  !removeBackground};
+    }
+    CreateFromImage(result, ImageGrab_Surface(surface, x, y, w, h), create);
+}
+
+// A grabbed rectangle as a new last frame of a bitmap sprite.
+void AddFrame(CSprite* sprite, TBitmap* image, bool removeBackground, bool smooth)
+{
+    if (image == nullptr)
+        return;
+    sprite->AddFrameFromBitmap(image, removeBackground, smooth, !removeBackground);
+    delete image;
+}
+
+BUILTIN(F_SpriteAddFromScreen)
+{
+    if (argCount < 7)
+        return;
+    CSprite* sprite = SpriteArg(args);
+    if (sprite == nullptr)
+        return;
+    if (sprite->kind != SPRITE_BITMAP) {
+        ReportRuntimeError("sprite_add_from_screen: not supported with vector sprites", false);
+        return;
+    }
+    TBitmap* image =
+        ImageGrab_Screen(GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4));
+    AddFrame(sprite, image, Flag(args, 5), Flag(args, 6));
+}
+
+BUILTIN(F_SpriteAddFromSurface)
+{
+    if (argCount < 8)
+        return;
+    CSprite* sprite = SpriteArg(args);
+    if (sprite == nullptr)
+        return;
+    if (sprite->kind != SPRITE_BITMAP) {
+        ReportRuntimeError("sprite_add_from_surface: not supported with vector sprites", false);
+        return;
+    }
+    if (sprite->imageCount == 0) {
+        ReportRuntimeError("sprite_add_from_surface() requires the destination sprite to have been duplicated",
+                           false);
+        return;
+    }
+    TBitmap* image = ImageGrab_Surface(GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
+                                       GetArgInt32(args, 4), GetArgInt32(args, 5));
+    AddFrame(sprite, image, Flag(args, 6), Flag(args, 7));
+}
+
+BUILTIN(F_SpriteDuplicate)
+{
+    if (argCount < 1)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        Result_SetReal(result, -1.0);
+        return;
+    }
+    if (sprite->kind == SPRITE_VECTOR) {
+        ReportRuntimeError("sprite_duplicate: not supported for vector sprites", false);
+        return;
+    }
+    if (sprite->kind == SPRITE_SKELETON) {
+        ReportRuntimeError("sprite_duplicate: not supported for skeleton based sprites", false);
+        return;
+    }
+    Result_SetReal(result, Sprite_Duplicate(index));
+}
+
+// The checks sprite_assign and sprite_merge share, in order; true when both
+// are bitmap sprites.
+bool BothBitmapSprites(const CSprite* destination, const CSprite* source, const char* name, const char* missing)
+{
+    char text[160];
+    if (destination == nullptr || source == nullptr) {
+        ReportRuntimeError(missing, false);
+        return false;
+    }
+    const struct {
+        const CSprite* sprite;
+        int32_t kind;
+        const char* what;
+    } checks[] = {
+        {destination, SPRITE_VECTOR, "not supported for vector sprites - destination sprite is a vector sprite"},
+        {source, SPRITE_VECTOR, "not supported for vector sprites - source sprite is a vector sprite"},
+        {destination, SPRITE_SKELETON,
+         "not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
+        {source, SPRITE_SKELETON, "not supported for skeleton based sprites - source sprite is a skeleton sprite"},
+    };
+    for (const auto& check : checks) {
+        if (check.sprite->kind == check.kind) {
+            snprintf(text, sizeof text, "%s: %s", name, check.what);
+            ReportRuntimeError(text, false);
+            return false;
+        }
+    }
+    return true;
+}
+
+BUILTIN(F_SpriteAssign)
+{
+    if (argCount < 2)
+        return;
+    const int32_t destination = GetArgInt32(args, 0);
+    const int32_t source = GetArgInt32(args, 1);
+    if (!BothBitmapSprites(Sprite_Get(destination), Sprite_Get(source), "sprite_assign",
+                           "Cannot assign to or from non-existing sprite"))
+        return;
+    if (!Sprite_Assign(destination, source))
+        ReportRuntimeError("Error assigning a sprite.", false);
+}
+
+BUILTIN(F_SpriteMerge)
+{
+    if (argCount < 2)
+        return;
+    CSprite* destination = SpriteArg(args, 0);
+    const CSprite* source = SpriteArg(args, 1);
+    if (!BothBitmapSprites(destination, source, "sprite_merge", "Cannot merge to or from non-existing sprite"))
+        return;
+    destination->Merge(*source);
+}
+
+BUILTIN(F_SpriteDelete)
+{
+    if (argCount < 1)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    if (!Sprite_IsValid(index)) {
+        Result_SetReal(result, -1.0);
+        return;
+    }
+    Result_SetReal(result, Sprite_Delete(index) ? 1.0 : 0.0);
+}
+
+BUILTIN(F_Unsupported)
+{
+    DebugConsole->Output("unsupported function");
+    Result_SetReal(result, -1.0);
+}
+
+// ---- Saving
+
+// Writes an image's pixels as a PNG of the given size under a save-area
+// name; the write itself refuses names that would leave the area.
+void SaveImage(TBitmap* image, const char* name, int32_t width, int32_t height)
+{
+    uint8_t* pixels = nullptr;
+    int32_t stride = 0;
+    image->GetScanLine(0, &pixels, &stride);
+    if (pixels != nullptr && image->GetWidth() >= width && image->GetHeight() >= height) {
+        // The PNG writer takes packed rows.
+        if (stride == width * 4) {
+            write_png_file(name, pixels, width, height);
+        }
+    }
+    image->ReleaseScanLine(0);
+}
+
+BUILTIN(F_SpriteSave)
+{
+    if (argCount < 3)
+        return;
+    const CSprite* sprite = SpriteArg(args);
+    if (sprite == nullptr)
+        return;
+    if (sprite->kind != SPRITE_BITMAP) {
+        ReportRuntimeError("sprite_save: not supported for vector sprites", false);
+        return;
+    }
+    TBitmap* image = sprite->GetFrameImage(GetArgInt32(args, 1));
+    if (image == nullptr) {
+        DebugConsole->Output("sprite_save() failed - no bitmap data available\n");
+        return;
+    }
+    SaveImage(image, GetArgString(args, 2), sprite->width, sprite->height);
+    delete image;
+}
+
+BUILTIN(F_SpriteSaveStrip)
+{
+    if (argCount < 2)
+        return;
+    const CSprite* sprite = SpriteArg(args);
+    const char* name = GetArgString(args, 1);
+    if (sprite == nullptr || name == nullptr)
+        return;
+    if (sprite->kind != SPRITE_BITMAP) {
+        ReportRuntimeError("sprite_save_strip: not supported for vector sprites", false);
+        return;
+    }
+    const int32_t count = sprite->frameCount;
+    const int32_t width = sprite->width;
+    const int32_t height = sprite->height;
+    if (count <= 0)
+        return;
+    const int64_t stripWidth = static_cast<int64_t>(count) * width;
+    if (width <= 0 || height <= 0 || stripWidth > IMAGE_MAX_SIDE) {
+        DebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
+        return;
+    }
+    CBitmap32 strip(static_cast<int32_t>(stripWidth), height, 0xFF000000u);
+    uint32_t* stripPixels = strip.GetData().pixels;
+    for (int32_t i = 0; i < count; ++i) {
+        const CBitmap32* frame = i < sprite->imageCount ? sprite->frameImages[i] : nullptr;
+        if (frame == nullptr || !frame->IsValid() || frame->GetWidth() < width || frame->GetHeight() < height) {
+            DebugConsole->Output("sprite_save_strip() failed - Missing bitmap data\n");
+            return;
+        }
+        const uint32_t* framePixels = frame->GetData().pixels;
+        for (int32_t y = 0; y < height; ++y)
+            memcpy(stripPixels + static_cast<int64_t>(y) * stripWidth + static_cast<int64_t>(i) * width,
+                   framePixels + static_cast<int64_t>(y) * frame->GetWidth(), static_cast<size_t>(width) * 4);
+    }
+    TBitmap* image = strip.ToBitmap();
+    if (image == nullptr)
+        return;
+    SaveImage(image, name, static_cast<int32_t>(stripWidth), height);
+    delete image;
+}
+
+// ---- Texture residency
+
+using TextureAction = void (*)(GPUTexture*);
+
+void FlushBatch()
+{
+    // Vertices already queued may still sample the textures about to go.
+    if (g_RendererHooks.flushBatch != nullptr)
+        g_RendererHooks.flushBatch();
+}
+
+// Every frame's texture of a bitmap sprite; false (the caller's -1) for a
+// vector or skeleton sprite, after its console line.
+bool ForEachFrameTexture(const CSprite& sprite, int32_t index, const char* name, TextureAction action)
+{
+    if (sprite.kind == SPRITE_VECTOR) {
+        DebugConsole->Output("%s: not supported for vector sprites (sprite id %d)\n", name, index);
+        return false;
+    }
+    if (sprite.kind == SPRITE_SKELETON) {
+        // Skeleton bodies are not loaded, so no skeleton sprite has one.
+        DebugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", name, index);
+        return false;
+    }
+    for (int32_t n = 0; n < sprite.frameCount; ++n) {
+        const TextureRef ref = TextureHandle_Resolve(sprite.GetTexturePageEntry(n));
+        if (ref.kind != TEXTURE_HANDLE_ID && ref.kind != TEXTURE_HANDLE_PAGE)
+            continue;
+        if (GPUTexture* texture = Texture_GetGPUTexture(ref.id))
+            action(texture);
+    }
+    return true;
+}
+
+template <bool Flush>
+BUILTIN(F_SpritePrefetchOrFlush)
+{
+    const char* name = Flush ? "sprite_flush" : "sprite_prefetch";
+    Result_SetReal(result, -1.0);
+    if (argCount < 1)
+        return;
+    const int32_t index = GetArgInt32(args, 0);
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        DebugConsole->Output("%s: Sprite id %d not found\n", name, index);
+        Result_SetReal(result, 0.0);
+        return;
+    }
+    if (Flush)
+        FlushBatch();
+    if (ForEachFrameTexture(*sprite, index, name, Flush ? GPUTexture_Flush : GPUTexture_Prefetch))
+        Result_SetReal(result, 0.0);
+}
+
+template <bool Flush>
+BUILTIN(F_SpritePrefetchOrFlushMulti)
+{
+    const char* name = Flush ? "sprite_flush_multi" : "sprite_prefetch_multi";
+    Result_SetReal(result, -1.0);
+    if (argCount < 1)
+        return;
+    if (args[0].Kind() != KIND_ARRAY) {
+        DebugConsole->Output("%s: parameter should be array of sprite indices\n", name);
+        return;
+    }
+    const ScriptArray* array = args[0].arr;
+    if (array == nullptr || array->rowCount != 1) {
+        DebugConsole->Output("%s: array parameter invalid\n", name);
+        return;
+    }
+    if (Flush)
+        FlushBatch();
+    const ScriptArrayRow& row = array->rows[0];
+    for (int32_t i = 0; i < row.length; ++i) {
+        const ScriptValue& entry = row.values[i];
+        if (entry.Kind() != KIND_NUMBER) {
+            DebugConsole->Output("%s: array entry %d has wrong type\n", name, i);
+            continue;
+        }
+        const int32_t index = ValueToInt32(&entry);
+        const CSprite* sprite = Sprite_Get(index);
+        if (sprite == nullptr) {
+            DebugConsole->Output("%s: Sprite id %d not found\n", name, index);
+            continue;
+        }
+        ForEachFrameTexture(*sprite, index, name, Flush ? GPUTexture_Flush : GPUTexture_Prefetch);
+    }
+    Result_SetReal(result, 0.0);
+}
+
+}  // namespace
+
+void Sprite_RefreshInstanceBoxes(int32_t sprite)
+{
+    for (RoomInstanceList* list : {&RoomActiveInstances, &RoomDeactivatedInstances})
+        for (CInstance* instance = list->first; instance != nullptr; instance = instance->m_nextInRoom)
+            if (instance->m_spriteIndex == sprite)
+                instance->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+}
+
+void Function_Resource_RegisterSprites(bool version2)
+{
+    struct Row {
+        const char* name;
+        BuiltinRoutine routine;
+        int32_t argCount;
+    };
+    // Every row up to sprite_get_tpe is a pure query (flag 0).
+    static const Row kQueries[] = {
+        {"sprite_name", F_SpriteGetName, 1},
+        {"sprite_exists", F_SpriteExists, 1},
+        {"sprite_get_name", F_SpriteGetName, 1},
+        {"sprite_get_number", F_SpriteQuery<Number>, 1},
+        {"sprite_get_width", F_SpriteQuery<Width>, 1},
+        {"sprite_get_height", F_SpriteQuery<Height>, 1},
+        {"sprite_get_transparent", F_SpriteQuery<Transparent>, 1},
+        {"sprite_get_smooth", F_SpriteQuery<Smooth>, 1},
+        {"sprite_get_preload", F_SpriteQuery<Preload>, 1},
+        {"sprite_get_xoffset", F_SpriteQuery<XOffset>, 1},
+        {"sprite_get_yoffset", F_SpriteQuery<YOffset>, 1},
+        {"sprite_get_bbox_mode", F_SpriteQuery<BoxMode>, 1},
+        {"sprite_get_bbox_left", F_SpriteQuery<BoxLeft>, 1},
+        {"sprite_get_bbox_right", F_SpriteQuery<BoxRight>, 1},
+        {"sprite_get_bbox_top", F_SpriteQuery<BoxTop>, 1},
+        {"sprite_get_bbox_bottom", F_SpriteQuery<BoxBottom>, 1},
+        {"sprite_get_precise", F_SpriteQuery<Precise>, 1},
+        {"sprite_collision_mask", F_SpriteCollisionMask, 9},
+        {"sprite_set_cache_size", F_Zero, 2},
+        {"sprite_set_cache_size_ext", F_Zero, 3},
+        {"font_set_cache_size", F_Zero, 2},
+        {"sprite_get_tpe", F_Zero, 2},
+    };
+    static const Row kChanges[] = {
+        {"sprite_set_offset", F_SpriteSetOffset, 3},
+        {"sprite_set_bbox_mode", F_SpriteSetBboxMode, 2},
+        {"sprite_set_bbox", F_SpriteSetBbox, 5},
+        {"sprite_set_precise", F_SpriteSetPrecise, 2},
+        {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
+        {"sprite_add", F_SpriteAdd, 6},
+        {"sprite_create_from_screen", F_SpriteCreateFromScreen, 8},
+        {"sprite_add_from_screen", F_SpriteAddFromScreen, 7},
+        {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
+        {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
+        {"sprite_replace", F_SpriteReplace, 7},
+        {"sprite_add_sprite", F_Unsupported, 1},
+        {"sprite_replace_sprite", F_Unsupported, 2},
+        {"sprite_save_strip", F_SpriteSaveStrip, 2},
+        {"sprite_delete", F_SpriteDelete, 1},
+        {"sprite_duplicate", F_SpriteDuplicate, 1},
+        {"sprite_assign", F_SpriteAssign, 2},
+        {"sprite_merge", F_SpriteMerge, 2},
+        {"sprite_save", F_SpriteSave, 3},
+        {"sprite_prefetch", F_SpritePrefetchOrFlush<false>, 1},
+        {"sprite_prefetch_multi", F_SpritePrefetchOrFlushMulti<false>, 1},
+        {"sprite_flush", F_SpritePrefetchOrFlush<true>, 1},
+        {"sprite_flush_multi", F_SpritePrefetchOrFlushMulti<true>, 1},
+    };
+    static const Row kSpeeds[] = {
+        {"sprite_set_speed", F_SpriteSetSpeed, 3},
+        {"sprite_get_speed_type", F_SpriteGetSpeed<true>, 1},
+        {"sprite_get_speed", F_SpriteGetSpeed<false>, 1},
+    };
+    for (const Row& row : kQueries)
+        BuiltinFunction_Register(row.name, row.routine, row.argCount, 0);
+    for (const Row& row : kChanges)
+        BuiltinFunction_Register(row.name, row.routine, row.argCount, 1);
+    if (version2)
+        for (const Row& row : kSpeeds)
+            BuiltinFunction_Register(row.name, row.routine, row.argCount, 1);
+}
