@@ -655,7 +655,7 @@ bool Layer_LoadFromBuffer(CRoom* room, IBuffer* buffer)
         element->mask = in.U32();
         LinkLoaded(room, layer, element);
     }
-    count = in.Count(11 * 4);
+    count = in.Count(10 * 4);
     for (int32_t i = 0; i < count && in.ok; ++i) {
         auto* element = static_cast<LayerSpriteElement*>(Layer_NewElement(LAYER_ELEMENT_SPRITE));
         element->sprite = in.S32();
@@ -670,7 +670,7 @@ bool Layer_LoadFromBuffer(CRoom* room, IBuffer* buffer)
         element->y = in.F32();
         LinkLoaded(room, layer, element);
     }
-    count = in.Count(14 * 4);
+    count = in.Count(13 * 4);
     for (int32_t i = 0; i < count && in.ok; ++i) {
         auto* element = static_cast<LayerTileElement*>(Layer_NewElement(LAYER_ELEMENT_TILE));
         element->visible = in.Bool();

@@ -425,4 +425,21 @@ TEST_F(CameraTest, WrongArgumentCountsAndBadMatrixArraysAreReportedAndChangeNoth
     EXPECT_EQ(memcmp(&before, &camera->GetProjMat(), sizeof before), 0);
 }
 
+TEST_F(CameraTest, ViewBuiltinsReachTheCurrentRoomsViewsWithOutOfRangeViewsOnView0)
+{
+    LoadRooms();
+    Number("view_set_xport", {9, 100});
+    EXPECT_EQ(Run_Room->views[0].portX, 100);
+    Number("view_set_hport", {3, 77});
+    EXPECT_EQ(Run_Room->views[3].portHeight, 77);
+    EXPECT_EQ(Number("view_get_hport", {3}), 77.0);
+    EXPECT_EQ(Number("view_get_camera", {0}), static_cast<double>(Run_Room->views[0].camera));
+    Number("view_set_camera", {2, 5});
+    EXPECT_EQ(Run_Room->views[2].camera, 5);
+    // Too few arguments read nothing and change nothing.
+    Number("view_set_yport", {1});
+    EXPECT_EQ(Run_Room->views[1].portY, 0);
+    EXPECT_EQ(Number("view_get_visible", {}), 0.0);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "room/LayerLifecycle.h"
 #include "room/FrameStep.h"
 #include "room/RoomSwitch.h"
+#include "vm/IBuffer.h"
 
 namespace {
 
@@ -273,6 +274,104 @@ TEST_F(LayerRoomTest, DamagedLayerRecordsFailTheLoadNamingTheLayer)
         FreeGameData();
         GameData_ClearFailure();
     }
+}
+
+// A saved game's values in order: numbers and texts.
+class BlockBuffer : public IBuffer {
+public:
+    BlockBuffer& Number(double n)
+    {
+        m_items.push_back({false, n, ""});
+        return *this;
+    }
+    BlockBuffer& Text(const char* text)
+    {
+        m_items.push_back({true, 0, text});
+        return *this;
+    }
+    int Write(int, const ScriptValue*) override { return -1; }
+    int Read(int, ScriptValue* out) override
+    {
+        if (m_read >= m_items.size())
+            return -1;
+        const Item& item = m_items[m_read++];
+        ReleaseValue(out);
+        if (item.text) {
+            SetStringValue(out, item.s.c_str());
+        } else {
+            out->real = item.number;
+            out->flags = 0;
+            out->kind = KIND_NUMBER;
+        }
+        return 0;
+    }
+    int64_t BytesLeft() const override { return 4 * static_cast<int64_t>(m_items.size() - m_read); }
+
+private:
+    struct Item {
+        bool text;
+        double number;
+        std::string s;
+    };
+    std::vector<Item> m_items;
+    size_t m_read = 0;
+};
+
+// The layer values of a block: id, name, depth, x, y, hspeed, vspeed,
+// visible, dynamic, begin and end script, shader.
+BlockBuffer& LayerHead(BlockBuffer& block, int32_t id, const char* name, int32_t depth)
+{
+    return block.Number(id).Text(name).Number(depth).Number(1.5).Number(2).Number(0).Number(0).Number(1).Number(0)
+        .Number(-1).Number(-1).Number(-1);
+}
+
+TEST_F(LayerRoomTest, ASavedLayerBlockComesBackWithItsElementsInLinkOrder)
+{
+    LoadGame(Game("room r\nend\n"));
+    Run_StartGame();
+    BlockBuffer block;
+    LayerHead(block, 70, "Saved", 30);
+    block.Number(0);                       // backgrounds
+    block.Number(1).Number(0).Text("map")  // a tilemap: tileset 0
+        .Number(4).Number(5).Number(2).Number(1).Number(0.5)
+        .Number(7).Number(0x10000001)      // its 2 x 1 cells
+        .Number(0x7FFFF);                  // mask
+    block.Number(2);                       // two sprites
+    for (int s = 0; s < 2; ++s)
+        block.Number(10 + s).Number(1).Number(0).Number(1).Number(1).Number(0).Number(0xFFFFFF).Number(1)
+            .Number(s * 10).Number(0);
+    block.Number(0);                       // tiles
+    ASSERT_TRUE(Layer_LoadFromBuffer(Run_Room, &block));
+    RoomLayer* layer = Layer_FindById(Run_Room, 70);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_STREQ(layer->name, "Saved");
+    EXPECT_FLOAT_EQ(layer->x, 1.5f);
+    // Each element went to the front: the sprites in reverse, then the map.
+    ASSERT_EQ(Kinds(layer), (std::vector<int32_t>{LAYER_ELEMENT_SPRITE, LAYER_ELEMENT_SPRITE, LAYER_ELEMENT_TILEMAP}));
+    auto* second = static_cast<LayerSpriteElement*>(Elements(layer)[0]);
+    EXPECT_EQ(second->sprite, 11);
+    EXPECT_EQ(second->imageIndex, 0.0f) << "sprites restart at image 0";
+    EXPECT_TRUE(second->resolved);
+    auto* map = static_cast<LayerTilemapElement*>(Elements(layer)[2]);
+    ASSERT_EQ(map->width * map->height, 2);
+    EXPECT_EQ(map->cells[1], 0x10000001u);
+    EXPECT_EQ(map->mask, 0x7FFFFu);
+}
+
+TEST_F(LayerRoomTest, ACutOrOversizedLayerBlockIsRefusedWithoutReadingPastIt)
+{
+    LoadGame(Game("room r\nend\n"));
+    Run_StartGame();
+    BlockBuffer cut;
+    LayerHead(cut, 71, "Cut", 0).Number(3);  // three backgrounds promised, none there
+    EXPECT_FALSE(Layer_LoadFromBuffer(Run_Room, &cut));
+    BlockBuffer huge;
+    LayerHead(huge, 72, "Huge", 0).Number(0).Number(1).Number(0).Text("m").Number(0).Number(0)
+        .Number(0x7FFFFFFF).Number(0x7FFFFFFF).Number(0);
+    EXPECT_FALSE(Layer_LoadFromBuffer(Run_Room, &huge));
+    // The layers themselves were read and stay; no element came of the rest.
+    ASSERT_NE(Layer_FindById(Run_Room, 72), nullptr);
+    EXPECT_EQ(Layer_FindById(Run_Room, 72)->elements.count, 0);
 }
 
 }  // namespace
