@@ -4,13 +4,16 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "data/BackgroundTable.h"
 #include "data/Constants.h"
 #include "data/DataBlock.h"
+#include "data/FontTable.h"
 #include "data/GameDataFile.h"
 #include "data/Header.h"
 #include "data/Image.h"
 #include "data/Options.h"
 #include "data/Path.h"
+#include "data/SpriteTable.h"
 #include "debug/Console.h"
 #include "draw/FrameDraw.h"
 #include "draw/LayerDrawing.h"
@@ -200,6 +203,14 @@ bool InitGraphics()
     Display_SetScreenCopySize(MainWindow.clientWidth, MainWindow.clientHeight);
     if (!GR_D3D_Init(MainWindow.handle, MainWindow.clientWidth, MainWindow.clientHeight, MainWindow.settings.infoFlags))
         return false;
+    // Graphics start before the data file is read, so these find the
+    // tables empty unless assets were made before the device.
+    TraceConsole->Output("Background_InitTextures()\n");
+    Background_InitTextures();
+    TraceConsole->Output("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
+    TraceConsole->Output("Font_InitTextures()\n");
+    Font_InitTextures();
     Window_BringToFront();
     return true;
 }
