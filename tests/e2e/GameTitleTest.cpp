@@ -35,9 +35,9 @@ std::string RepoPath(const char* relative)
     return file.substr(0, file.rfind("/tests/")) + "/" + relative;
 }
 
-// A playback file of `frames` steps, the key released in step `release`
-// (none when negative).
-std::string PlaybackFile(int frames, int release, int key)
+// A playback file of `frames` steps, the key held from step `press` up to
+// `release` and released in step `release` (none when negative).
+std::string PlaybackFile(int frames, int release, int key, int press = -1)
 {
     const std::string path = (std::filesystem::temp_directory_path() / "title-XXXXXX").string();
     std::vector<char> name(path.begin(), path.end());
@@ -47,6 +47,11 @@ std::string PlaybackFile(int frames, int release, int key)
     FILE* file = fdopen(fd, "wb");
     for (int step = 0; step < frames; ++step) {
         InputState state = {};
+        if (press >= 0 && step >= press && step < release) {
+            state.keyDown[key] = 1;
+            state.keyPressed[key] = step == press ? 1 : 0;
+            state.currentKey = key;
+        }
         if (step == release) {
             state.keyReleased[key] = 1;
             state.lastKey = key;
@@ -147,11 +152,11 @@ TEST_F(GameTitle, TitleDrawsItsTwoLinesAndNothingElse)
 
 TEST_F(GameTitle, ReleasedKeyGoesToThePlayingRoomThatStep)
 {
-    // Steps 0-2 reach the title room; the release comes in step 3.
-    playback = PlaybackFile(8, 3, 'A');
+    // A key held from the start: the title waits for its release in step 5.
+    playback = PlaybackFile(10, 5, 'A', 0);
     Start();
-    ASSERT_EQ(run.Frames(3), 3);
-    EXPECT_EQ(CurrentRoomIndex, 1) << run.Output();
+    ASSERT_EQ(run.Frames(5), 5);
+    EXPECT_EQ(CurrentRoomIndex, 1) << "a held key does nothing " << run.Output();
     ASSERT_EQ(run.Frames(1), 1);
     EXPECT_EQ(CurrentRoomIndex, 2) << run.Output();
     ASSERT_EQ(run.Frames(2), 2);
