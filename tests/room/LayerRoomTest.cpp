@@ -211,6 +211,22 @@ TEST_F(LayerRoomTest, APersistentRoomFindsItsInstanceOnTheLayerItWasMovedTo)
     EXPECT_EQ(Named(Run_Room, "Instances")->elements.count, 0);
 }
 
+TEST_F(LayerRoomTest, LayersWithoutIdsTakeIdsAboveTheGivenOnesAndIdsAreNotSharedInARoom)
+{
+    LoadGame(Game("room one\n layer a id=5\n layer b\nend\nroom two\n layer c\n layer d id=5\nend\n"));
+    EXPECT_EQ(Layer_FindByName(Room_Get(0), "a")->id, 5);
+    EXPECT_EQ(Layer_FindByName(Room_Get(0), "b")->id, 6);
+    EXPECT_EQ(Layer_FindByName(Room_Get(1), "c")->id, 7);
+    EXPECT_EQ(Layer_FindByName(Room_Get(1), "d")->id, 5);
+
+    GameDescription game;
+    DescError error;
+    ASSERT_TRUE(Desc_ParseText(Game("room one\n layer a id=6\n layer b id=6\nend\n").c_str(), &game, &error));
+    DataFileImage image;
+    EXPECT_FALSE(DataFile_Write(&game, &image, &error));
+    EXPECT_NE(std::string(error.text).find("id 6 is taken"), std::string::npos) << error.text;
+}
+
 // The little-endian word at an offset of the file.
 uint32_t Word(const std::vector<uint8_t>& file, uint32_t at)
 {

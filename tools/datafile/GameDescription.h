@@ -262,7 +262,7 @@ constexpr int32_t DESC_LAYER_BACKGROUND = 1, DESC_LAYER_INSTANCES = 2, DESC_LAYE
 struct DescLayer {
     int32_t room = 0;
     const char* name = nullptr;
-    int32_t id = 0;
+    int32_t id = -1;  // -1: the next id above every id the description gives
     int32_t type = DESC_LAYER_INSTANCES;
     int32_t depth = 0;
     float x = 0.0f, y = 0.0f, hspeed = 0.0f, vspeed = 0.0f;

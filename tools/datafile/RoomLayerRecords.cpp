@@ -58,6 +58,23 @@ int32_t FindLayer(const GameDescription* game, int32_t room, const char* name)
     return -1;
 }
 
+// The id a layer is written with: its own, or for a layer without one the
+// next id above every id given, in description order.
+int32_t LayerId(const GameDescription* game, int32_t index)
+{
+    if (game->layers[index].id >= 0)
+        return game->layers[index].id;
+    int32_t highest = 0;
+    int32_t before = 0;
+    for (int32_t i = 0; i < game->layers.Count(); ++i) {
+        if (game->layers[i].id > highest)
+            highest = game->layers[i].id;
+        if (i < index && game->layers[i].id < 0)
+            ++before;
+    }
+    return highest + 1 + before;
+}
+
 bool CheckRoom(const GameDescription* game, int32_t room, DescError* error)
 {
     for (int32_t i = 0; i < game->layers.Count(); ++i) {
@@ -67,6 +84,11 @@ bool CheckRoom(const GameDescription* game, int32_t room, DescError* error)
         if (FindLayer(game, room, layer.name) != i)
             return Desc_Fail(error, layer.line, "layer '%s': a second layer of that name in the room",
                              layer.name != nullptr ? layer.name : "");
+        for (int32_t j = 0; j < i; ++j) {
+            if (game->layers[j].room == room && LayerId(game, j) == LayerId(game, i))
+                return Desc_Fail(error, layer.line, "layer '%s': id %d is taken in the room",
+                                 layer.name != nullptr ? layer.name : "", LayerId(game, i));
+        }
         const int64_t cells = static_cast<int64_t>(layer.width) * layer.height;
         if (layer.type == DESC_LAYER_TILES &&
             (layer.width < 0 || layer.height < 0 || layer.firstCell + cells > game->layerCells.Count()))
@@ -183,7 +205,7 @@ bool RoomLayers_Write(const GameDescription* game, int32_t room, const int32_t* 
         list.Next();
         const int32_t record = out->Size();
         out->Text(layer.name);
-        out->I32(layer.id);
+        out->I32(LayerId(game, index));
         out->I32(layer.type);
         out->I32(layer.depth);
         out->F32(layer.x);
