@@ -340,4 +340,20 @@ TEST_F(GraphicsDrawingTest, BackgroundIndexByRuntimeVersion)
     EXPECT_FALSE(errors.Occurred());
 }
 
+// The triangle's outline is a real tested above 0, the rectangle's a truth
+// above 0.5; a clear is opaque whatever the draw alpha.
+TEST_F(GraphicsDrawingTest, OutlineFlagsAndAnOpaqueClear)
+{
+    CallBuiltin("draw_set_alpha", {Value(0.2)});
+    CallBuiltin("draw_clear", {Value(0x0000FF)});
+    EXPECT_EQ(At(0, 0), kRed);
+    CallBuiltin("draw_set_alpha", {Value(1)});
+    CallBuiltin("draw_set_colour", {Value(0xFFFFFF)});
+    CallBuiltin("draw_triangle", {Value(4), Value(4), Value(36), Value(4), Value(4), Value(36), Value(0.3)});
+    CallBuiltin("draw_rectangle", {Value(44), Value(4), Value(60), Value(20), Value(0.3)});
+    EXPECT_EQ(At(12, 12), kRed) << "only the triangle's edges";
+    EXPECT_EQ(At(4, 20), 0xFFFFFFFFu) << "its left edge";
+    EXPECT_EQ(At(52, 12), 0xFFFFFFFFu) << "a filled rectangle";
+}
+
 }  // namespace
