@@ -44,19 +44,12 @@ protected:
         CallBuiltin("texture_debug_messages", {0});
         LoadTest::TearDown();
     }
-    static std::vector<double> Numbers(const Value& array)
-    {
-        std::vector<double> numbers;
-        for (int32_t n = 0; n < array.Length(); ++n)
-            numbers.push_back(array.At(n).real);
-        return numbers;
-    }
 };
 
 TEST_F(TextureFunctionsTest, GroupQueriesListTheGroupsIds)
 {
-    EXPECT_EQ(Numbers(CallBuiltin("texturegroup_get_textures", {"world"})), (std::vector<double>{40, 41}));
-    EXPECT_EQ(Numbers(CallBuiltin("texturegroup_get_sprites", {"world"})), (std::vector<double>{4, 9, 2}));
+    EXPECT_EQ(CallBuiltin("texturegroup_get_textures", {"world"}).Row(), (std::vector<double>{40, 41}));
+    EXPECT_EQ(CallBuiltin("texturegroup_get_sprites", {"world"}).Row(), (std::vector<double>{4, 9, 2}));
     const Value none = CallBuiltin("texturegroup_get_sprites", {"nowhere"});
     EXPECT_EQ(none.Kind(), KIND_ARRAY);
     EXPECT_EQ(none.Length(), 0);

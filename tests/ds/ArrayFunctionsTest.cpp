@@ -27,13 +27,7 @@ protected:
             CallBuiltin("array_set", {array, static_cast<double>(i), numbers[i]});
         return array;
     }
-    static std::vector<double> Row(const Value& array)
-    {
-        std::vector<double> row;
-        for (int32_t i = 0; i < array.Length(); ++i)
-            row.push_back(array.At(i).real);
-        return row;
-    }
+    static std::vector<double> Row(const Value& array) { return array.Row(); }
 };
 
 TEST_F(ArrayBuiltins, CreateFillsWithZeroOrTheValue)

@@ -59,6 +59,14 @@ public:
     {
         return m_value.arr != nullptr && m_value.arr->rowCount > 0 ? m_value.arr->rows[0].length : 0;
     }
+    // The numbers of row 0 of an array value.
+    std::vector<double> Row() const
+    {
+        std::vector<double> row;
+        for (int32_t i = 0; i < Length(); ++i)
+            row.push_back(At(i).real);
+        return row;
+    }
 
 private:
     ScriptValue m_value;
