@@ -11,6 +11,7 @@
 #include "data/GameDataFile.h"
 #include "data/Header.h"
 #include "data/Image.h"
+#include "data/ImageGrab.h"
 #include "data/Options.h"
 #include "data/Path.h"
 #include "data/SpriteTable.h"
@@ -28,6 +29,7 @@
 #include "io/SaveArea.h"
 #include "room/ResourceFunctions.h"
 #include "draw/GpuStateFunctions.h"
+#include "draw/PixelReadback.h"
 #include "draw/GuiSettings.h"
 #include "instance/CollisionFunctions.h"
 #include "platform/CommandLine.h"
@@ -255,6 +257,7 @@ bool Runner_Init()
     Header_SetBuiltinRegistrar(InitVTLFunctions);
     FrameStep_SetWindowActiveQuery(WindowIsActive);
     InstallFrameDrawing();
+    ImageGrab_SetSurfaceReader(Surface_GrabRect);
     FrameStep_SetFrameRateQuery(GameFrameRate);
     ProcessMessages();
     return true;
