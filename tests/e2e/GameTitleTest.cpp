@@ -155,6 +155,10 @@ TEST_F(GameTitle, ReleasedKeyGoesToThePlayingRoomThatStep)
     // A key held from the start: the title waits for its release in step 5.
     playback = PlaybackFile(10, 5, 'A', 0);
     Start();
+    // Right after start-up: no game manager, and the display manager's
+    // camera made.
+    EXPECT_EQ(ValueToReal(&Game_Global(GameVar::gm)), -1);
+    EXPECT_GE(ValueToReal(&Game_Global(GameVar::Main_Camera)), 0);
     ASSERT_EQ(run.Frames(5), 5);
     EXPECT_EQ(CurrentRoomIndex, 1) << "a held key does nothing " << run.Output();
     ASSERT_EQ(run.Frames(1), 1);
