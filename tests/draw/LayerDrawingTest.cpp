@@ -16,6 +16,7 @@
 #include "data/Room.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
+#include "draw/FrameDraw.h"
 #include "draw/LayerDrawing.h"
 #include "draw/Surface.h"
 #include "instance/CurrentRoom.h"
@@ -237,6 +238,30 @@ TEST_F(LayerDrawingTest, ADeactivatedInstanceDoesNotHideTheElementsAfterIt)
     // The element goes before the instance does.
     element->instance = nullptr;
     Layer_RemoveAll(&m_room);
+}
+
+TEST_F(LayerDrawingTest, TheFrameDrawingDrawsARoomWithLayersThroughItsLayers)
+{
+    RoomLayer* back = RoomWithLayer();
+    back->depth = 10;
+    RoomLayer* front = Layer_Create(&m_room, -10, "front");
+    m_room.colour = 0x000000;
+    auto* backTile = static_cast<LayerTileElement*>(Layer_NewElement(LAYER_ELEMENT_TILE));
+    backTile->sprite = AddSprite(0x0000FF, 8, 8);
+    backTile->width = backTile->height = 8;
+    Layer_AddElement(&m_room, back, backTile, true);
+    auto* frontTile = static_cast<LayerTileElement*>(Layer_NewElement(LAYER_ELEMENT_TILE));
+    frontTile->sprite = AddSprite(0x00FF00, 4, 4);
+    frontTile->width = frontTile->height = 4;
+    Layer_AddElement(&m_room, front, frontTile, true);
+    LayerDrawing_Install();
+    FrameDraw_DrawTheRoom(Screen());
+    FrameDraw_SetLayerDrawing(LayerDrawingHooks());
+    FrameDraw_SetCameraDrawing(CameraDrawingHooks());
+    // The layer of lesser depth is drawn last, on top.
+    EXPECT_EQ(At(1, 1), kGreen);
+    EXPECT_EQ(At(6, 6), kRed);
+    EXPECT_EQ(At(20, 20), kBlack);
 }
 
 }  // namespace
