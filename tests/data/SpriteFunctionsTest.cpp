@@ -13,6 +13,7 @@
 #include "data/SpriteTable.h"
 #include "ds/BuiltinCallSupport.h"
 #include "render/RenderTestSupport.h"
+#include "render/RendererHooks.h"
 #include "render/TextureTable.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/Instance.h"
@@ -302,6 +303,34 @@ TEST_F(SpriteFunctionsTest, ResidencyRowsAnswerByKindAndReportBadEntries)
     EXPECT_EQ(capture.console.text, "sprite_prefetch_multi: array entry 0 has wrong type\n"
                                     "sprite_prefetch_multi: " + noSkeleton +
                                     "sprite_prefetch_multi: Sprite id 30 not found\n");
+}
+
+TEST_F(SpriteFunctionsTest, FlushesDrawTheQueuedVerticesFirst)
+{
+    ConsoleCapture capture;
+    static int s_flushes = 0;
+    s_flushes = 0;
+    const auto previous = g_RendererHooks.flushBatch;
+    g_RendererHooks.flushBatch = [] { ++s_flushes; };
+    const int32_t sprite = FlatSprite(2, 2, kRed);
+    const struct {
+        const char* name;
+        Value argument;
+        int flushes;
+    } cases[] = {
+        {"sprite_prefetch", Value(sprite), 0},
+        {"sprite_flush", Value(30), 0},  // nothing to flush for a missing sprite
+        {"sprite_flush", Value(sprite), 1},
+        {"sprite_prefetch_multi", ArrayOf({Value(sprite)}), 0},
+        {"sprite_flush_multi", ArrayOf({Value(sprite), Value(sprite)}), 1},  // once per call
+        {"sprite_flush_multi", Value(sprite), 0},
+    };
+    for (const auto& test : cases) {
+        s_flushes = 0;
+        CallBuiltin(test.name, {test.argument});
+        EXPECT_EQ(s_flushes, test.flushes) << test.name;
+    }
+    g_RendererHooks.flushBatch = previous;
 }
 
 }  // namespace
