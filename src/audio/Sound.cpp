@@ -22,9 +22,6 @@ void CSound::Clear()
 {
     kind = -1;
     extension.clear();
-    fileName.clear();
-    volume = 1.0;
-    pan = 0.0;
     preload = true;
     MemFree(m_bytes);
     m_bytes = nullptr;
@@ -47,10 +44,6 @@ bool CSound::LoadFromFile(const char* path, int32_t newKind, bool newPreload)
     m_size = size;
     const char* dot = strrchr(path, '.');
     extension = dot != nullptr ? dot : "";
-    const char* slash = strrchr(path, '/');
-    const char* backslash = strrchr(path, '\\');
-    const char* last = slash > backslash ? slash : backslash;
-    fileName = last != nullptr ? last + 1 : path;
     kind = newKind;
     preload = newPreload;
     if (preload)
@@ -77,11 +70,6 @@ void Sound_Reset()
 {
     s_sounds.clear();
     s_names.clear();
-}
-
-void Sound_FreeAll()
-{
-    Sound_Reset();
 }
 
 CSound* Sound_Get(int32_t index)

@@ -20,8 +20,7 @@ public:
     CSound(const CSound&) = delete;
     CSound& operator=(const CSound&) = delete;
 
-    // Kind -1, no extension, file name or bytes, volume 1, pan 0, preload
-    // on; a slot held is released.
+    // Kind -1, no extension or bytes, preload on; a slot held is released.
     void Clear();
     // Clears, then reads the whole file (the save area first, then the
     // game's folder); false when neither has it. A preloaded sound makes
@@ -36,20 +35,16 @@ public:
 
     int32_t kind = -1;
     bool preload = true;
-    double volume = 1.0;
-    double pan = 0.0;
     int32_t handle = -1;
     std::string extension;
-    std::string fileName;
 
 private:
     char* m_bytes = nullptr;
     size_t m_size = 0;
 };
 
-// Empties the table (before the chunks are read; at shutdown).
+// Empties the table (before the chunks are read).
 void Sound_Reset();
-void Sound_FreeAll();
 // The record of an index, or null for an index out of range or an empty
 // entry.
 CSound* Sound_Get(int32_t index);
