@@ -8,6 +8,7 @@
 #include "data/BitmapDIB.h"
 #include "data/DataBlock.h"
 #include "data/Image.h"
+#include "data/TexturePages.h"
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
@@ -332,66 +333,11 @@ bool CBackground::CopyPixelsFromPage()
 {
     if (m_bitmap != nullptr || m_pageEntry == nullptr)
         return false;
-    TexturePageEntry* entry = m_pageEntry;
-    const TextureEntry* page = Texture_GetEntry(entry->texture);
-    if (page == nullptr || page->texture == nullptr)
+    int32_t scale = 1;
+    CBitmap32* image = TexturePages_ReadEntryImage(m_pageEntry, &scale);
+    if (image == nullptr)
         return false;
-    // The page's pixels: the renderer's CPU copy, or its encoded image
-    // decoded now.
-    const GPUTexture* texture = page->texture;
-    const uint8_t* pixels = nullptr;
-    int32_t pageWidth = 0;
-    int32_t pageHeight = 0;
-    bool decoded = false;
-    if (texture->pixels != nullptr) {
-        pixels = reinterpret_cast<const uint8_t*>(texture->pixels);
-        pageWidth = texture->width;
-        pageHeight = texture->height;
-    } else if (texture->blob != nullptr) {
-        FreeDecodedPNG();  // a record left from before would be handed back
-        pixels = DecodePNG(texture->blob, texture->blobSize, &pageWidth, &pageHeight, false);
-        decoded = true;
-    }
-    if (pixels == nullptr) {
-        if (decoded)
-            FreeDecodedPNG();
-        return false;
-    }
-    // The factor the page copy was scaled down by; an entry wider than its
-    // crop (a factor of 0) is taken as unscaled.
-    int32_t scale = entry->width > 0 ? entry->cropWidth / entry->width : 1;
-    if (scale < 1)
-        scale = 1;
-    const int32_t width = entry->originalWidth / scale;
-    const int32_t height = entry->originalHeight / scale;
-    TBitmap* image = TBitmap::Create();
-    image->SetWidth(width > 0 ? width : 0);
-    image->SetHeight(height > 0 ? height : 0);
-    uint8_t* rows = nullptr;
-    int32_t stride = 0;
-    image->GetScanLine(0, &rows, &stride);
-    const int32_t atX = entry->xOffset / scale;
-    const int32_t atY = entry->yOffset / scale;
-    // Every pixel copied lies on the page and in the image.
-    for (int32_t row = 0; rows != nullptr && row < entry->height; ++row) {
-        const int32_t sy = entry->y + row;
-        const int32_t dy = atY + row;
-        if (sy < 0 || sy >= pageHeight || dy < 0 || dy >= height)
-            continue;
-        for (int32_t column = 0; column < entry->width; ++column) {
-            const int32_t sx = entry->x + column;
-            const int32_t dx = atX + column;
-            if (sx < 0 || sx >= pageWidth || dx < 0 || dx >= width)
-                continue;
-            memcpy(rows + static_cast<size_t>(dy) * stride + static_cast<size_t>(dx) * 4,
-                   pixels + (static_cast<size_t>(sy) * pageWidth + sx) * 4, 4);
-        }
-    }
-    if (decoded)
-        FreeDecodedPNG();
-    m_bitmap = new CBitmap32();
-    m_bitmap->ConvertWithAlpha(image, false, false);
-    delete image;
+    m_bitmap = image;
 
     if (!m_ownsPageEntry)
         m_pageEntry = nullptr;

@@ -11,6 +11,7 @@
 #include "data/DataBlock.h"
 #include "data/Header.h"
 #include "data/Image.h"
+#include "data/TexturePages.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
@@ -311,64 +312,9 @@ TBitmap* CSprite::GetFrameImage(int32_t n) const
 bool CSprite::ReadFrameFromPage(int32_t n)
 {
     const TexturePageEntry* entry = pageEntries != nullptr ? pageEntries[n] : nullptr;
-    const TextureEntry* page = entry != nullptr ? Texture_GetEntry(entry->texture) : nullptr;
-    if (page == nullptr || page->texture == nullptr)
+    CBitmap32* image = TexturePages_ReadEntryImage(entry, nullptr);
+    if (image == nullptr)
         return false;
-    // The page's pixels: its CPU copy, or its encoded image decoded now.
-    const GPUTexture* texture = page->texture;
-    const uint8_t* pixels = nullptr;
-    int32_t pageWidth = 0;
-    int32_t pageHeight = 0;
-    bool decoded = false;
-    if (texture->pixels != nullptr) {
-        pixels = reinterpret_cast<const uint8_t*>(texture->pixels);
-        pageWidth = texture->width;
-        pageHeight = texture->height;
-    } else if (texture->blob != nullptr) {
-        FreeDecodedPNG();
-        pixels = DecodePNG(texture->blob, texture->blobSize, &pageWidth, &pageHeight, false);
-        decoded = true;
-    }
-    if (pixels == nullptr) {
-        if (decoded)
-            FreeDecodedPNG();
-        return false;
-    }
-    // A page at a reduced scale holds the frame smaller than its crop size;
-    // a scale that truncates to 0 (or an entry of width 0) is taken as 1.
-    int32_t s = entry->width > 0 ? entry->cropWidth / entry->width : 1;
-    if (s < 1)
-        s = 1;
-    const int32_t w = entry->originalWidth / s;
-    const int32_t h = entry->originalHeight / s;
-    TBitmap* bitmap = TBitmap::Create();
-    bitmap->SetWidth(w > 0 ? w : 0);
-    bitmap->SetHeight(h > 0 ? h : 0);
-    uint8_t* rows = nullptr;
-    int32_t stride = 0;
-    bitmap->GetScanLine(0, &rows, &stride);
-    const int32_t atX = entry->xOffset / s;
-    const int32_t atY = entry->yOffset / s;
-    // Every row and column is clipped to both the page and the image.
-    for (int32_t k = 0; k < entry->height; ++k) {
-        const int32_t sy = entry->y + k;
-        const int32_t dy = atY + k;
-        if (sy < 0 || sy >= pageHeight || dy < 0 || dy >= h)
-            continue;
-        for (int32_t c = 0; c < entry->width; ++c) {
-            const int32_t sx = entry->x + c;
-            const int32_t dx = atX + c;
-            if (sx < 0 || sx >= pageWidth || dx < 0 || dx >= w)
-                continue;
-            memcpy(rows + static_cast<size_t>(dy) * stride + static_cast<size_t>(dx) * 4,
-                   pixels + (static_cast<size_t>(sy) * pageWidth + sx) * 4, 4);
-        }
-    }
-    if (decoded)
-        FreeDecodedPNG();
-    CBitmap32* image = new CBitmap32();
-    image->ConvertWithAlpha(bitmap, false, false);
-    delete bitmap;
     delete frameImages[n];
     frameImages[n] = image;
     imageCount = n + 1;

@@ -3,9 +3,12 @@
 
 #include <cstring>
 
+#include "data/Bitmap32.h"
+#include "data/BitmapDIB.h"
 #include "data/CodeChunks.h"
 #include "data/DataBlock.h"
 #include "data/Header.h"
+#include "data/Image.h"
 #include "data/TextureGroup.h"
 #include "data/TextureGroup.h"
 #include "debug/Console.h"
@@ -100,4 +103,67 @@ bool TXTR_Load(uint32_t payload, uint32_t length)
     }
     TextureGroup_RemapTextures(s_ids, s_count);
     return true;
+}
+
+CBitmap32* TexturePages_ReadEntryImage(const TexturePageEntry* entry, int32_t* scale)
+{
+    const TextureEntry* page = entry != nullptr ? Texture_GetEntry(entry->texture) : nullptr;
+    if (page == nullptr || page->texture == nullptr)
+        return nullptr;
+    const GPUTexture* texture = page->texture;
+    const uint8_t* pixels = nullptr;
+    int32_t pageWidth = 0;
+    int32_t pageHeight = 0;
+    bool decoded = false;
+    if (texture->pixels != nullptr) {
+        pixels = reinterpret_cast<const uint8_t*>(texture->pixels);
+        pageWidth = texture->width;
+        pageHeight = texture->height;
+    } else if (texture->blob != nullptr) {
+        FreeDecodedPNG();  // a record left from before would be handed back
+        pixels = DecodePNG(texture->blob, texture->blobSize, &pageWidth, &pageHeight, false);
+        decoded = true;
+    }
+    if (pixels == nullptr) {
+        if (decoded)
+            FreeDecodedPNG();
+        return nullptr;
+    }
+    // The factor the page copy was scaled down by; an entry wider than its
+    // crop (a factor of 0) or of width 0 is taken as unscaled.
+    int32_t s = entry->width > 0 ? entry->cropWidth / entry->width : 1;
+    if (s < 1)
+        s = 1;
+    if (scale != nullptr)
+        *scale = s;
+    const int32_t width = entry->originalWidth / s;
+    const int32_t height = entry->originalHeight / s;
+    TBitmap* bitmap = TBitmap::Create();
+    bitmap->SetWidth(width > 0 ? width : 0);
+    bitmap->SetHeight(height > 0 ? height : 0);
+    uint8_t* rows = nullptr;
+    int32_t stride = 0;
+    bitmap->GetScanLine(0, &rows, &stride);
+    const int32_t atX = entry->xOffset / s;
+    const int32_t atY = entry->yOffset / s;
+    for (int32_t row = 0; rows != nullptr && row < entry->height; ++row) {
+        const int32_t sy = entry->y + row;
+        const int32_t dy = atY + row;
+        if (sy < 0 || sy >= pageHeight || dy < 0 || dy >= height)
+            continue;
+        for (int32_t column = 0; column < entry->width; ++column) {
+            const int32_t sx = entry->x + column;
+            const int32_t dx = atX + column;
+            if (sx < 0 || sx >= pageWidth || dx < 0 || dx >= width)
+                continue;
+            memcpy(rows + static_cast<size_t>(dy) * stride + static_cast<size_t>(dx) * 4,
+                   pixels + (static_cast<size_t>(sy) * pageWidth + sx) * 4, 4);
+        }
+    }
+    if (decoded)
+        FreeDecodedPNG();
+    CBitmap32* image = new CBitmap32();
+    image->ConvertWithAlpha(bitmap, false, false);
+    delete bitmap;
+    return image;
 }

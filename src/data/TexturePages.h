@@ -12,6 +12,9 @@
 
 #include <cstdint>
 
+class CBitmap32;
+struct TexturePageEntry;
+
 // Reads TXTR (after TPAG) and rewrites the page indices of the TPAG entries
 // and of the texture groups.
 // False, with the load's failure recorded, for a record or blob outside the
@@ -22,3 +25,9 @@ int32_t TexturePages_TextureId(int32_t n);
 int32_t TexturePages_Count();
 // Frees the textures and the id table.
 void TexturePages_Free();
+// The image a page entry stands for, copied out of its page's pixels (the
+// renderer's CPU copy, or the page's encoded image decoded for the copy) at
+// the page's scale, which *scale receives unless it is null; each pixel
+// copied lies on the page and in the image. Null when the page has no
+// texture or no pixels.
+CBitmap32* TexturePages_ReadEntryImage(const TexturePageEntry* entry, int32_t* scale);
