@@ -58,6 +58,36 @@ bool BooleanWordValue(const char* text)
     return EqualsTrue(text);
 }
 
+// The low 32 bits of a pointer value, sign-extended as the 32-bit handle a
+// number conversion sees.
+int32_t PointerLow32(const ScriptValue* value)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value->ptr)));
+}
+
+// The error of a value conversion whose kind holds nothing of the wanted
+// type; the type names the conversion ("REAL", "I32" ...).
+void ReportNoConversion(const char* type, const ScriptValue* value)
+{
+    switch (value->Kind()) {
+    case KIND_ARRAY:
+        ReportError("%s argument is array", type);
+        break;
+    case KIND_PTR:
+        ReportError("%s argument is ptr", type);
+        break;
+    case KIND_UNDEFINED:
+        ReportError("%s argument is undefined", type);
+        break;
+    case KIND_UNSET:
+        ReportError("%s argument is unset", type);
+        break;
+    default:
+        ReportError("%s argument incorrect type %d", type, static_cast<int>(value->Kind()));
+        break;
+    }
+}
+
 const char* CurrentBuiltinName()
 {
     return VM_CurrentBuiltin != nullptr && VM_CurrentBuiltin->name != nullptr ? VM_CurrentBuiltin->name : "<unknown>";
@@ -178,23 +208,14 @@ double ValueToReal(const ScriptValue* value)
         }
         return ReadDecimal(text);
     }
-    case KIND_ARRAY:
-        ReportError("REAL argument is array");
-        return 0.0;
     case KIND_PTR:
-        return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value->ptr)));
+        return PointerLow32(value);
     case KIND_INT32:
         return value->i32;
     case KIND_INT64:
         return static_cast<double>(value->i64);
-    case KIND_UNDEFINED:
-        ReportError("REAL argument is undefined");
-        return 0.0;
-    case KIND_UNSET:
-        ReportError("REAL argument is unset");
-        return 0.0;
     default:
-        ReportError("REAL argument incorrect type %d", static_cast<int>(value->Kind()));
+        ReportNoConversion("REAL", value);
         return 0.0;
     }
 }
@@ -221,23 +242,14 @@ int32_t ValueToInt32(const ScriptValue* value)
             return INT32_MIN;
         return static_cast<int32_t>(parsed);
     }
-    case KIND_ARRAY:
-        ReportError("I32 argument is array");
-        return 0;
     case KIND_PTR:
-        return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value->ptr)));
+        return PointerLow32(value);
     case KIND_INT32:
         return value->i32;
     case KIND_INT64:
         return Low32(value->i64);
-    case KIND_UNDEFINED:
-        ReportError("I32 argument is undefined");
-        return 0;
-    case KIND_UNSET:
-        ReportError("I32 argument is unset");
-        return 0;
     default:
-        ReportError("I32 argument incorrect type %d", static_cast<int>(value->Kind()));
+        ReportNoConversion("I32", value);
         return 0;
     }
 }
@@ -249,32 +261,21 @@ int64_t ValueToInt64(const ScriptValue* value)
     case KIND_BOOL:
         return Trunc64(value->real);
     case KIND_STRING: {
-        const char* text = StringValueText(value);
-        if (text == nullptr)
-            return 0;
-        if (!IsSignedDigitStart(text)) {
-            ReportError("unable to convert string \"%s\" to int64", text);
-            return 0;
-        }
-        return ReadInteger(text);
+        bool failed;
+        return ParseInt64(StringValueText(value), true, &failed);
     }
     case KIND_ARRAY:
-        ReportError("INT64 argument is array");
+        // The array message spells the type out in full.
+        ReportNoConversion("INT64", value);
         return 0;
     case KIND_PTR:
-        return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value->ptr)));
+        return PointerLow32(value);
     case KIND_INT32:
         return value->i32;
     case KIND_INT64:
         return value->i64;
-    case KIND_UNDEFINED:
-        ReportError("I64 argument is undefined");
-        return 0;
-    case KIND_UNSET:
-        ReportError("I64 argument is unset");
-        return 0;
     default:
-        ReportError("I64 argument incorrect type %d", static_cast<int>(value->Kind()));
+        ReportNoConversion("I64", value);
         return 0;
     }
 }
@@ -286,32 +287,17 @@ bool ValueToBool(const ScriptValue* value)
     case KIND_BOOL:
         return value->real > 0.5;
     case KIND_STRING: {
-        const char* text = StringValueText(value);
-        if (text == nullptr)
-            return false;
-        if (!IsNumericPrefix(text)) {
-            ReportError("unable to convert string \"%s\" to bool", text);
-            return false;
-        }
-        return BooleanWordValue(text);
+        bool failed;
+        return ParseBool(StringValueText(value), true, &failed);
     }
-    case KIND_ARRAY:
-        ReportError("bool argument is array");
-        return false;
-    case KIND_PTR:
-        ReportError("bool argument is ptr");
-        return false;
     case KIND_INT32:
         return value->i32 > 0;
     case KIND_INT64:
         return value->i64 > 0;
     case KIND_UNDEFINED:
         return false;
-    case KIND_UNSET:
-        ReportError("bool argument is unset");
-        return false;
     default:
-        ReportError("bool argument incorrect type %d", static_cast<int>(value->Kind()));
+        ReportNoConversion("bool", value);
         return false;
     }
 }
@@ -329,9 +315,6 @@ void* ValueToPtr(const ScriptValue* value)
             return nullptr;
         return handle(static_cast<uint32_t>(strtoull(text, nullptr, 16)));
     }
-    case KIND_ARRAY:
-        ReportError("PTR argument is array");
-        return nullptr;
     case KIND_PTR:
         return value->ptr;
     case KIND_OBJECT:
@@ -340,14 +323,8 @@ void* ValueToPtr(const ScriptValue* value)
         return handle(static_cast<uint32_t>(value->i32));
     case KIND_INT64:
         return handle(static_cast<uint32_t>(value->i64));
-    case KIND_UNDEFINED:
-        ReportError("PTR argument is undefined");
-        return nullptr;
-    case KIND_UNSET:
-        ReportError("PTR argument is unset");
-        return nullptr;
     default:
-        ReportError("PTR argument incorrect type %d", static_cast<int>(value->Kind()));
+        ReportNoConversion("PTR", value);
         return nullptr;
     }
 }
