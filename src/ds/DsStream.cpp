@@ -371,6 +371,14 @@ int LayoutOf(int32_t tag, int32_t currentTag, bool legacy)
     return tag == currentTag ? DS_LAYOUT_CURRENT : DS_LAYOUT_PREVIOUS;
 }
 
+// Opens a container's text: the layout its leading tag stands for, or -1
+// for an empty text or a tag of another kind.
+int ReadTag(DsStreamReader* r, int32_t currentTag, bool legacy)
+{
+    const int layout = LayoutOf(r->ReadInt32(), currentTag, legacy);
+    return r->Size() == 0 ? -1 : layout;
+}
+
 void ReleaseBlock(ScriptValue* values, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
@@ -408,6 +416,14 @@ int UpperHexDigit(char c)
     return -1;
 }
 
+// The byte of two upper-case hex digits, or -1.
+int HexPair(const char* p)
+{
+    const int hi = UpperHexDigit(p[0]);
+    const int lo = UpperHexDigit(p[1]);
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
 }  // namespace
 
 bool HexText_ReadDouble(const char** cursor, double* out)
@@ -418,11 +434,10 @@ bool HexText_ReadDouble(const char** cursor, double* out)
         return false;
     uint8_t bytes[8] = {};
     for (size_t i = 0; i < n / 2; ++i) {
-        const int hi = UpperHexDigit(p[i * 2]);
-        const int lo = UpperHexDigit(p[i * 2 + 1]);
-        if (hi < 0 || lo < 0)
+        const int byte = HexPair(p + i * 2);
+        if (byte < 0)
             return false;
-        bytes[7 - i] = static_cast<uint8_t>(hi * 16 + lo);
+        bytes[7 - i] = static_cast<uint8_t>(byte);
     }
     memcpy(static_cast<void*>(out), bytes, 8);
     *cursor = p + n;
@@ -438,13 +453,12 @@ bool HexText_ReadString(const char** cursor, ScriptValue* slot)
     auto* record = new ScriptString(static_cast<int32_t>(n / 2));
     char* text = record->MutableText();
     for (size_t i = 0; i < n / 2; ++i) {
-        const int hi = UpperHexDigit(p[i * 2]);
-        const int lo = UpperHexDigit(p[i * 2 + 1]);
-        if (hi < 0 || lo < 0) {
+        const int byte = HexPair(p + i * 2);
+        if (byte < 0) {
             record->Release();
             return false;
         }
-        text[i] = static_cast<char>(hi * 16 + lo);
+        text[i] = static_cast<char>(byte);
     }
     text[n / 2] = '\0';
     slot->bits = 0;
@@ -517,6 +531,14 @@ char* WriteCountedValues(int32_t tag, int32_t count, const ScriptValue* items)
     return s.ToHex();
 }
 
+// The values of a text that WriteCountedValues made with this tag.
+bool ReadCountedValues(const char* text, int32_t tag, bool legacy, ValueBlock* block)
+{
+    DsStreamReader r(text);
+    const int layout = ReadTag(&r, tag, legacy);
+    return layout >= 0 && block->Read(&r, r.ReadInt32(), layout);
+}
+
 }  // namespace
 
 char* CDS_List::Write() const
@@ -526,12 +548,8 @@ char* CDS_List::Write() const
 
 bool CDS_List::Read(const char* text, bool legacy)
 {
-    DsStreamReader r(text);
-    const int layout = LayoutOf(r.ReadInt32(), DS_TAG_LIST, legacy);
-    if (layout < 0 || r.Size() == 0)
-        return false;
     ValueBlock block;
-    if (!block.Read(&r, r.ReadInt32(), layout))
+    if (!ReadCountedValues(text, DS_TAG_LIST, legacy, &block))
         return false;
     Clear();
     ReleaseBlock(m_items, m_capacity);
@@ -549,12 +567,8 @@ char* CDS_Stack::Write() const
 
 bool CDS_Stack::Read(const char* text, bool legacy)
 {
-    DsStreamReader r(text);
-    const int layout = LayoutOf(r.ReadInt32(), DS_TAG_STACK, legacy);
-    if (layout < 0 || r.Size() == 0)
-        return false;
     ValueBlock block;
-    if (!block.Read(&r, r.ReadInt32(), layout))
+    if (!ReadCountedValues(text, DS_TAG_STACK, legacy, &block))
         return false;
     Clear();
     m_count = block.count;
@@ -578,8 +592,8 @@ char* CDS_Queue::Write() const
 bool CDS_Queue::Read(const char* text, bool legacy)
 {
     DsStreamReader r(text);
-    const int layout = LayoutOf(r.ReadInt32(), DS_TAG_QUEUE, legacy);
-    if (layout < 0 || r.Size() == 0)
+    const int layout = ReadTag(&r, DS_TAG_QUEUE, legacy);
+    if (layout < 0)
         return false;
     const int32_t tail = r.ReadInt32();
     const int32_t head = r.ReadInt32();
@@ -613,8 +627,8 @@ char* CDS_Priority::Write() const
 bool CDS_Priority::Read(const char* text, bool legacy)
 {
     DsStreamReader r(text);
-    const int layout = LayoutOf(r.ReadInt32(), DS_TAG_PRIORITY, legacy);
-    if (layout < 0 || r.Size() == 0)
+    const int layout = ReadTag(&r, DS_TAG_PRIORITY, legacy);
+    if (layout < 0)
         return false;
     const int32_t count = r.ReadInt32();
     if (!r.CheckCount(static_cast<int64_t>(count) * 2, 4))
@@ -646,8 +660,8 @@ char* CDS_Grid::Write() const
 bool CDS_Grid::Read(const char* text, bool legacy)
 {
     DsStreamReader r(text);
-    const int layout = LayoutOf(r.ReadInt32(), DS_TAG_GRID, legacy);
-    if (layout < 0 || r.Size() == 0)
+    const int layout = ReadTag(&r, DS_TAG_GRID, legacy);
+    if (layout < 0)
         return false;
     const int32_t width = r.ReadInt32();
     const int32_t height = r.ReadInt32();
