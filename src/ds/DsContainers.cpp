@@ -82,6 +82,21 @@ void CopyBlock(ScriptValue*& items, int32_t& capacity, const ScriptValue* source
         DsValue_Store(&items[i], &source[i]);
 }
 
+// The copy of a list or a stack: the source's whole block of slots, and as
+// many of its items as the destination could hold.
+template <typename Counted>
+void CopyCounted(Counted* dest, const Counted* source)
+{
+    if (source == dest)
+        return;
+    if (source == nullptr) {
+        dest->Clear();
+        return;
+    }
+    CopyBlock(dest->m_items, dest->m_capacity, source->m_items, source->m_capacity);
+    dest->m_count = std::min(source->m_count, dest->m_capacity);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -212,14 +227,7 @@ void CDS_List::Clear()
 
 void CDS_List::Copy(const CDS_List* source)
 {
-    if (source == this)
-        return;
-    if (source == nullptr) {
-        Clear();
-        return;
-    }
-    CopyBlock(m_items, m_capacity, source->m_items, source->m_capacity);
-    m_count = std::min(source->m_count, m_capacity);
+    CopyCounted(this, source);
 }
 
 void CDS_List::CollectObjects(GCGeneration* record) const
@@ -270,14 +278,7 @@ void CDS_Stack::Clear()
 
 void CDS_Stack::Copy(const CDS_Stack* source)
 {
-    if (source == this)
-        return;
-    if (source == nullptr) {
-        Clear();
-        return;
-    }
-    CopyBlock(m_items, m_capacity, source->m_items, source->m_capacity);
-    m_count = std::min(source->m_count, m_capacity);
+    CopyCounted(this, source);
 }
 
 void CDS_Stack::CollectObjects(GCGeneration* record) const
