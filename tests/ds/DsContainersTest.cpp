@@ -100,6 +100,45 @@ TEST(DsList, EqualityOfNumbersAgreesWithTheValueOrder)
     }
 }
 
+TEST(DsCopy, ListsAndStacksTakeTheSourcesItemsKeepThemselvesAndEmptyOnNull)
+{
+    DsVal one(1.0);
+    DsVal two(2.0);
+    DsVal nine(9.0);
+    DsVal text("top");
+
+    // A text item shows a copy onto itself reading what it released.
+    CDS_Stack stackSource;
+    stackSource.Push(one.Ptr());
+    stackSource.Push(text.Ptr());
+    stackSource.Push(nine.Ptr());
+    stackSource.Pop();
+    CDS_Stack stack;
+    for (int i = 0; i < 5; ++i)
+        stack.Push(nine.Ptr());
+    stack.Copy(&stackSource);
+    ASSERT_EQ(stack.Size(), 2);
+    EXPECT_STREQ(StringValueText(stack.Top()), "top");
+    stack.Copy(&stack);
+    ASSERT_EQ(stack.Size(), 2);
+    EXPECT_STREQ(StringValueText(stack.Top()), "top");
+    stack.Copy(nullptr);
+    EXPECT_TRUE(stack.Empty());
+
+    CDS_List listSource;
+    listSource.Add(one.Ptr());
+    listSource.Add(two.Ptr());
+    CDS_List list;
+    for (int i = 0; i < 5; ++i)
+        list.Add(nine.Ptr());
+    list.Copy(&listSource);
+    EXPECT_EQ(Items(list), (std::vector<double>{1.0, 2.0}));
+    list.Copy(&list);
+    EXPECT_EQ(Items(list), (std::vector<double>{1.0, 2.0}));
+    list.Copy(nullptr);
+    EXPECT_EQ(list.Size(), 0);
+}
+
 TEST(DsQueue, CompactsOnlyPastSixteenAndHalfTheTail)
 {
     CDS_Queue queue;
