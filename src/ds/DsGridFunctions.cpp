@@ -33,6 +33,29 @@ void PrintOutside(const char* verb, int32_t id, int32_t x, int32_t y, const CDS_
                            grid->Width(), grid->Height());
 }
 
+// A grid id and the region after it, read in argument order.
+struct RegionArgs {
+    int32_t id, x1, y1, x2, y2;
+};
+
+RegionArgs ReadRegion(const ScriptValue* args)
+{
+    return {GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
+            GetArgInt32(args, 4)};
+}
+
+// A grid id and the disk after it (centre and radius), read in argument
+// order.
+struct DiskArgs {
+    int32_t id;
+    double cx, cy, r;
+};
+
+DiskArgs ReadDisk(const ScriptValue* args)
+{
+    return {GetArgInt32(args, 0), GetArgReal(args, 1), GetArgReal(args, 2), GetArgReal(args, 3)};
+}
+
 DS_BUILTIN(F_DsGridCreate)
 {
     if (!HasArgs(argCount, 2))
@@ -210,13 +233,9 @@ DS_BUILTIN(F_DsGridRegionOp)
     (void)result;
     if (!HasArgs(argCount, 6))
         return;
-    const int32_t id = GetArgInt32(args, 0);
-    const int32_t x1 = GetArgInt32(args, 1);
-    const int32_t y1 = GetArgInt32(args, 2);
-    const int32_t x2 = GetArgInt32(args, 3);
-    const int32_t y2 = GetArgInt32(args, 4);
-    if (CDS_Grid* grid = Grid(id))
-        grid->ApplyRegion(Op, x1, y1, x2, y2, &args[5]);
+    const RegionArgs a = ReadRegion(args);
+    if (CDS_Grid* grid = Grid(a.id))
+        grid->ApplyRegion(Op, a.x1, a.y1, a.x2, a.y2, &args[5]);
 }
 
 template <int32_t Op>
@@ -225,12 +244,9 @@ DS_BUILTIN(F_DsGridDiskOp)
     (void)result;
     if (!HasArgs(argCount, 5))
         return;
-    const int32_t id = GetArgInt32(args, 0);
-    const double cx = GetArgReal(args, 1);
-    const double cy = GetArgReal(args, 2);
-    const double r = GetArgReal(args, 3);
-    if (CDS_Grid* grid = Grid(id))
-        grid->ApplyDisk(Op, cx, cy, r, &args[4]);
+    const DiskArgs a = ReadDisk(args);
+    if (CDS_Grid* grid = Grid(a.id))
+        grid->ApplyDisk(Op, a.cx, a.cy, a.r, &args[4]);
 }
 
 template <int32_t Op>
@@ -259,13 +275,9 @@ DS_BUILTIN(F_DsGridRegionStat)
 {
     if (!HasArgs(argCount, 5))
         return;
-    const int32_t id = GetArgInt32(args, 0);
-    const int32_t x1 = GetArgInt32(args, 1);
-    const int32_t y1 = GetArgInt32(args, 2);
-    const int32_t x2 = GetArgInt32(args, 3);
-    const int32_t y2 = GetArgInt32(args, 4);
-    if (CDS_Grid* grid = Grid(id))
-        (grid->*Stat)(result, x1, y1, x2, y2);
+    const RegionArgs a = ReadRegion(args);
+    if (CDS_Grid* grid = Grid(a.id))
+        (grid->*Stat)(result, a.x1, a.y1, a.x2, a.y2);
 }
 
 template <DiskStat Stat>
@@ -273,12 +285,9 @@ DS_BUILTIN(F_DsGridDiskStat)
 {
     if (!HasArgs(argCount, 4))
         return;
-    const int32_t id = GetArgInt32(args, 0);
-    const double cx = GetArgReal(args, 1);
-    const double cy = GetArgReal(args, 2);
-    const double r = GetArgReal(args, 3);
-    if (CDS_Grid* grid = Grid(id))
-        (grid->*Stat)(result, cx, cy, r);
+    const DiskArgs a = ReadDisk(args);
+    if (CDS_Grid* grid = Grid(a.id))
+        (grid->*Stat)(result, a.cx, a.cy, a.r);
 }
 
 template <int Which>
@@ -286,13 +295,9 @@ DS_BUILTIN(F_DsGridValueRegion)
 {
     if (!HasArgs(argCount, 6))
         return;
-    const int32_t id = GetArgInt32(args, 0);
-    const int32_t x1 = GetArgInt32(args, 1);
-    const int32_t y1 = GetArgInt32(args, 2);
-    const int32_t x2 = GetArgInt32(args, 3);
-    const int32_t y2 = GetArgInt32(args, 4);
-    if (CDS_Grid* grid = Grid(id))
-        grid->ValueSearch(result, Which, x1, y1, x2, y2, &args[5]);
+    const RegionArgs a = ReadRegion(args);
+    if (CDS_Grid* grid = Grid(a.id))
+        grid->ValueSearch(result, Which, a.x1, a.y1, a.x2, a.y2, &args[5]);
 }
 
 template <int Which>
@@ -300,12 +305,9 @@ DS_BUILTIN(F_DsGridValueDisk)
 {
     if (!HasArgs(argCount, 5))
         return;
-    const int32_t id = GetArgInt32(args, 0);
-    const double cx = GetArgReal(args, 1);
-    const double cy = GetArgReal(args, 2);
-    const double r = GetArgReal(args, 3);
-    if (CDS_Grid* grid = Grid(id))
-        grid->ValueDiskSearch(result, Which, cx, cy, r, &args[4]);
+    const DiskArgs a = ReadDisk(args);
+    if (CDS_Grid* grid = Grid(a.id))
+        grid->ValueDiskSearch(result, Which, a.cx, a.cy, a.r, &args[4]);
 }
 
 DS_BUILTIN(F_DsGridShuffle)
