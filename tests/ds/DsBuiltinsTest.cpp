@@ -179,6 +179,38 @@ TEST_F(DsBuiltins, GridCellsOutsideAreReportedWithChecksAndNeverTouchedWithout)
     EXPECT_EQ(Num("ds_grid_get_sum", {g, 0, 0, 1, 1}), 8.0);
 }
 
+TEST_F(DsBuiltins, GridRegionAndDiskFormsReadTheirArgumentsInOrder)
+{
+    // A 4 x 3 grid: 5 along row 0 from column 1, 3 in the disk at (0,2).
+    const double g = Num("ds_grid_create", {4, 3});
+    Call("ds_grid_set_region", {g, 1, 0, 3, 0, 5});
+    Call("ds_grid_add_disk", {g, 0, 2, 0.5, 3});
+    const struct {
+        const char* name;
+        std::vector<DsVal> args;
+        double result;
+    } cases[] = {
+        {"ds_grid_get_sum", {g, 0, 0, 3, 2}, 18.0},
+        {"ds_grid_get_max", {g, 0, 1, 3, 2}, 3.0},
+        {"ds_grid_get_min", {g, 2, 0, 3, 0}, 5.0},
+        {"ds_grid_value_x", {g, 0, 0, 3, 2, 5}, 1.0},
+        {"ds_grid_value_y", {g, 0, 0, 3, 2, 3}, 2.0},
+        {"ds_grid_get_disk_sum", {g, 0, 2, 0.5}, 3.0},
+        {"ds_grid_get_disk_max", {g, 2, 0, 0.5}, 5.0},
+        {"ds_grid_value_disk_x", {g, 0, 2, 0.5, 3}, 0.0},
+        {"ds_grid_value_disk_y", {g, 0, 2, 0.5, 3}, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Num(c.name, c.args), c.result);
+        EXPECT_EQ(errors.Take(), "");
+    }
+    Call("ds_grid_get_sum", {9, 0, 0, 1, 1});
+    EXPECT_EQ(errors.Take(), kMissing);
+    Call("ds_grid_multiply_disk", {9, 0, 0, 1, 2});
+    EXPECT_EQ(errors.Take(), kMissing);
+}
+
 TEST_F(DsBuiltins, ExistsAndPrecision)
 {
     const double l = Num("ds_list_create", {});
