@@ -68,6 +68,16 @@ double Preload(const CBackground& b) { return b.GetPreload() ? 1 : 0; }
 
 // ---- Creation and changes
 
+// A colour or gradient is made whole in memory, so a side no image may have
+// leaves the new background empty instead of asking for that much.
+bool SizeFits(const char* name, int32_t width, int32_t height)
+{
+    if (width <= IMAGE_MAX_SIDE && height <= IMAGE_MAX_SIDE)
+        return true;
+    DebugConsole->Output("%s: size %d x %d is too large\n", name, width, height);
+    return false;
+}
+
 BUILTIN(F_BackgroundSetAlphaFromBackground)
 {
     if (argCount < 2)
@@ -87,8 +97,9 @@ BUILTIN(F_BackgroundCreateColour)
     const uint32_t colour = GetArgUInt32(args, 2);
     const bool preload = argCount == 4 ? GetArgBool(args, 3) : true;
     const int32_t index = Background_AddEmpty();
-    Background_Get(index)->CreateColour(width, height, colour, preload);
     Result_SetReal(result, index);
+    if (SizeFits("background_create_colour", width, height))
+        Background_Get(index)->CreateColour(width, height, colour, preload);
 }
 
 BUILTIN(F_BackgroundCreateGradient)
@@ -107,8 +118,9 @@ BUILTIN(F_BackgroundCreateGradient)
         preload = GetArgBool(args, 5);
     }
     const int32_t index = Background_AddEmpty();
-    Background_Get(index)->CreateGradient(width, height, colour1, colour2, kind, preload);
     Result_SetReal(result, index);
+    if (SizeFits("background_create_gradient", width, height))
+        Background_Get(index)->CreateGradient(width, height, colour1, colour2, kind, preload);
 }
 
 BUILTIN(F_BackgroundCreateFromScreen)

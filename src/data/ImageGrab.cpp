@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/BitmapDIB.h"
+#include "data/Image.h"
 #include "render/Display.h"
 #include "vm/MemoryManager.h"
 
@@ -47,7 +48,10 @@ TBitmap* ImageGrab_Screen(int32_t x, int32_t y, int32_t width, int32_t height)
 
 TBitmap* ImageGrab_Surface(int32_t surface, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (s_surfaceReader == nullptr || width <= 0 || height <= 0)
+    // The reader makes the whole rectangle before it reads: a side no image
+    // may have is refused here.
+    if (s_surfaceReader == nullptr || width <= 0 || height <= 0 || width > IMAGE_MAX_SIDE ||
+        height > IMAGE_MAX_SIDE)
         return nullptr;
     return ImageFromPixels(s_surfaceReader(surface, x, y, width, height), width, height);
 }

@@ -14,6 +14,7 @@ class TBitmap;
 using SurfaceRectReader = uint32_t* (*)(int32_t surface, int x, int y, int width, int height);
 void ImageGrab_SetSurfaceReader(SurfaceRectReader reader);
 
-// A new TBitmap (delete it) of the rectangle, or null.
+// A new TBitmap (delete it) of the rectangle, or null (also for a side
+// above IMAGE_MAX_SIDE).
 TBitmap* ImageGrab_Screen(int32_t x, int32_t y, int32_t width, int32_t height);
 TBitmap* ImageGrab_Surface(int32_t surface, int32_t x, int32_t y, int32_t width, int32_t height);

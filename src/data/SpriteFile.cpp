@@ -31,8 +31,12 @@ void LoadStrip(CSprite* sprite, const BitmapLoader* loader, bool transparent, bo
         DebugConsole->Output("CSprite::LoadStrip :: Unable to load sprite data\n");
         return;
     }
+    // Every frame is at least one column wide: a script's frame count beyond
+    // the image's width would otherwise ask for that many empty frames.
     if (frames < 1)
         sprite->frameCount = 1;
+    else if (frames > image->GetWidth())
+        sprite->frameCount = image->GetWidth() > 0 ? image->GetWidth() : 1;
     sprite->width = image->GetWidth() / sprite->frameCount;
     sprite->height = image->GetHeight();
     CBitmap32 strip;

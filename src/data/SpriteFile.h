@@ -11,7 +11,8 @@
 class CSprite;
 
 // Loads the strip into the sprite: frames equal columns of the image
-// (width / frames, at least one frame), its own textures, page entries, box
+// (width / frames; at least one frame, at most one per column), its own
+// textures, page entries, box
 // and default masks. keepAlpha takes the image's alpha as it is and skips
 // background removal and smoothing. False when the file is in neither area
 // or no decoder takes its bytes.

@@ -103,10 +103,20 @@ TEST_F(BackgroundFontFunctionsTest, PreloadFollowsTheArgumentCount)
     EXPECT_EQ(Real("background_get_preload", {gradient}), 0);
     EXPECT_EQ(Real("background_get_width", {three}), 4);
     EXPECT_EQ(Real("background_get_height", {four}), 2);
+    // A side no image may have leaves the new background empty.
+    {
+        ConsoleCapture capture;
+        const int32_t huge = static_cast<int32_t>(Real("background_create_colour", {100000, 100000, 0}));
+        EXPECT_EQ(Real("background_get_width", {huge}), 0);
+        const int32_t tall = static_cast<int32_t>(Real("background_create_gradient", {4, 70000, 0, 0, 1}));
+        EXPECT_EQ(Real("background_get_height", {tall}), 0);
+        EXPECT_EQ(capture.console.text, "background_create_colour: size 100000 x 100000 is too large\n"
+                                        "background_create_gradient: size 4 x 70000 is too large\n");
+    }
     // A screen grab that gives nothing (no device) still appends an empty
     // background and answers its index.
     const int32_t grabbed = static_cast<int32_t>(Real("background_create_from_screen", {0, 0, 8, 8, 0, 0}));
-    EXPECT_EQ(grabbed, gradient + 1);
+    EXPECT_EQ(grabbed, gradient + 3);
     EXPECT_EQ(Real("background_exists", {grabbed}), 1);
     EXPECT_EQ(Real("background_get_width", {grabbed}), 0);
 }

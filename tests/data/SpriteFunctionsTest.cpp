@@ -218,6 +218,11 @@ TEST_F(SpriteFunctionsTest, SpritesComeFromStripFilesAndAFailedAddGivesItsIndexB
     int32_t width = 0, height = 0;
     EXPECT_EQ(area.ReadPng("third.png", &width, &height), (std::vector<uint32_t>{kBlue, kBlue}));
 
+    // A frame is at least one column wide, whatever count the script gives.
+    const int32_t columns = static_cast<int32_t>(Real("sprite_add", {"walk.png", 2000000000, 0, 0, 0, 0}));
+    EXPECT_EQ(Real("sprite_get_number", {columns}), 7);
+    EXPECT_EQ(Real("sprite_get_width", {columns}), 1);
+
     // Replacing takes 7 or 9 arguments; any other count changes nothing.
     EXPECT_EQ(Real("sprite_replace", {sprite, "walk.png", 7, 0, 0, 0, 0, 0}), -1);
     EXPECT_EQ(Real("sprite_get_number", {sprite}), 3);

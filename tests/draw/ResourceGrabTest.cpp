@@ -93,6 +93,9 @@ TEST_F(ResourceGrabTest, SpritesAndBackgroundsTakeTheSurfacesPixels)
     const int32_t empty = static_cast<int32_t>(Real("sprite_create_from_surface", {blueSurface + 50, 0, 0, 4, 2, 0, 0, 0, 0}));
     EXPECT_EQ(empty, sprite + 1);
     EXPECT_EQ(Real("sprite_get_number", {empty}), 0);
+    // Nor does a rectangle larger than any image: it is not read at all.
+    const int32_t huge = static_cast<int32_t>(Real("sprite_create_from_surface", {blueSurface, 0, 0, 100000, 100000, 0, 0, 0, 0}));
+    EXPECT_EQ(Real("sprite_get_number", {huge}), 0);
 }
 
 TEST_F(ResourceGrabTest, PrefetchAndFlushMoveTheFramesTextures)
