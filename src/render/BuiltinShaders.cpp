@@ -15,50 +15,42 @@ namespace {
     "    return vmat.fogenable != 0 ? ((p * mats.worldviewmat).z - vmat.fogstart) * vmat.rcpfogrange : 0.0;\n"      \
     "}\n"
 
+// Every vertex shader's start of main: the position transformed, and the
+// fog factor of its view depth.
+#define VS_PLACE                                     \
+    "    vec4 p = vec4(in_POSITION0, 1.0);\n"        \
+    "    gl_Position = p * mats.worldviewprojmat;\n" \
+    "    v_fog = FogValue(p);\n"
+
+// The outputs and main of the textured and the unlit normal shaders.
+#define VS_TEXTURED_MAIN          \
+    "out vec4 v_colour;\n"        \
+    "out vec2 v_uv;\n"            \
+    "out float v_fog;\n"          \
+    "void main()\n"               \
+    "{\n" VS_PLACE                \
+    "    v_colour = in_COLOR0;\n" \
+    "    v_uv = in_TEXCOORD0;\n"  \
+    "}\n"
+
 const char kColourVertex[] = VS_HEAD "in vec3 in_POSITION0;\n"
                                      "in vec4 in_COLOR0;\n"
                                      "out vec4 v_colour;\n"
                                      "out float v_fog;\n"
                                      "void main()\n"
-                                     "{\n"
-                                     "    vec4 p = vec4(in_POSITION0, 1.0);\n"
-                                     "    gl_Position = p * mats.worldviewprojmat;\n"
-                                     "    v_fog = FogValue(p);\n"
-                                     "    v_colour = in_COLOR0;\n"
+                                     "{\n" VS_PLACE "    v_colour = in_COLOR0;\n"
                                      "}\n";
 
 const char kTexturedVertex[] = VS_HEAD "in vec3 in_POSITION0;\n"
                                        "in vec4 in_COLOR0;\n"
-                                       "in vec2 in_TEXCOORD0;\n"
-                                       "out vec4 v_colour;\n"
-                                       "out vec2 v_uv;\n"
-                                       "out float v_fog;\n"
-                                       "void main()\n"
-                                       "{\n"
-                                       "    vec4 p = vec4(in_POSITION0, 1.0);\n"
-                                       "    gl_Position = p * mats.worldviewprojmat;\n"
-                                       "    v_fog = FogValue(p);\n"
-                                       "    v_colour = in_COLOR0;\n"
-                                       "    v_uv = in_TEXCOORD0;\n"
-                                       "}\n";
+                                       "in vec2 in_TEXCOORD0;\n" VS_TEXTURED_MAIN;
 
 // The normal is declared (so the layout must give it) but only the lit
 // shader uses it.
 const char kNormalVertex[] = VS_HEAD "in vec3 in_POSITION0;\n"
                                      "in vec3 in_NORMAL0;\n"
                                      "in vec4 in_COLOR0;\n"
-                                     "in vec2 in_TEXCOORD0;\n"
-                                     "out vec4 v_colour;\n"
-                                     "out vec2 v_uv;\n"
-                                     "out float v_fog;\n"
-                                     "void main()\n"
-                                     "{\n"
-                                     "    vec4 p = vec4(in_POSITION0, 1.0);\n"
-                                     "    gl_Position = p * mats.worldviewprojmat;\n"
-                                     "    v_fog = FogValue(p);\n"
-                                     "    v_colour = in_COLOR0;\n"
-                                     "    v_uv = in_TEXCOORD0;\n"
-                                     "}\n";
+                                     "in vec2 in_TEXCOORD0;\n" VS_TEXTURED_MAIN;
 
 const char kNormalLitVertex[] =
     VS_HEAD "struct Light { vec3 posdir; float range; vec4 diffusecol; };\n"
@@ -71,11 +63,7 @@ const char kNormalLitVertex[] =
             "out vec2 v_uv;\n"
             "out float v_fog;\n"
             "void main()\n"
-            "{\n"
-            "    vec4 p = vec4(in_POSITION0, 1.0);\n"
-            "    gl_Position = p * mats.worldviewprojmat;\n"
-            "    v_fog = FogValue(p);\n"
-            "    v_uv = in_TEXCOORD0;\n"
+            "{\n" VS_PLACE "    v_uv = in_TEXCOORD0;\n"
             "    v_colour = in_COLOR0;\n"
             "    if (vmat.lightingenable == 0)\n"
             "        return;\n"
@@ -93,6 +81,8 @@ const char kNormalLitVertex[] =
             "    v_colour.rgb = min(sum * in_COLOR0.rgb + lights.ambientcol.rgb, vec3(1.0));\n"
             "}\n";
 
+#undef VS_TEXTURED_MAIN
+#undef VS_PLACE
 #undef VS_HEAD
 
 // The pixel shaders' common part. The alpha test and fog are compiled in
