@@ -305,6 +305,15 @@ bool CSprite::MaskHit(const SpriteMask& mask, int32_t px, int32_t py) const
     return px >= 0 && px < width && py >= 0 && py < height && mask.bytes[py * width + px] != 0;
 }
 
+const SpriteMask* CSprite::ShapeTestMask(int32_t image, bool* hitAll)
+{
+    UnpackMasks();
+    *hitAll = !masksReady;
+    if (!masksReady || frameCount <= 0 || maskCount <= 0)
+        return nullptr;
+    return &masks[Sprite_WrapFrame(image, maskCount)];
+}
+
 bool CSprite::PreciseCollision(int32_t image1, const int32_t box1[4], int32_t x1, int32_t y1, float xScale1,
                                float yScale1, float angle1, CSprite* sprite2, int32_t image2, const int32_t box2[4],
                                int32_t x2, int32_t y2, float xScale2, float yScale2, float angle2)
@@ -401,12 +410,10 @@ void MapTransformed(const CSprite& sprite, float X, float Y, int32_t x, int32_t 
 bool CSprite::CollisionPoint(int32_t image, const int32_t*, int32_t x, int32_t y, float xScale, float yScale,
                              float angle, int32_t pointX, int32_t pointY)
 {
-    UnpackMasks();
-    if (!masksReady)
-        return true;
-    if (frameCount <= 0 || maskCount <= 0)
-        return false;
-    const SpriteMask& mask = masks[Sprite_WrapFrame(image, maskCount)];
+    bool hitAll;
+    const SpriteMask* mask = ShapeTestMask(image, &hitAll);
+    if (mask == nullptr)
+        return hitAll;
     int32_t px, py;
     if (std::fabs(angle) < 0.0001f) {
         px = static_cast<int32_t>(std::floor((static_cast<float>(pointX) - (static_cast<float>(x) - 0.5f)) / xScale +
@@ -417,18 +424,16 @@ bool CSprite::CollisionPoint(int32_t image, const int32_t*, int32_t x, int32_t y
         MapTransformed(*this, static_cast<float>(pointX), static_cast<float>(pointY), x, y, xScale, yScale, angle, &px,
                        &py);
     }
-    return MaskHit(mask, px, py);
+    return MaskHit(*mask, px, py);
 }
 
 bool CSprite::CollisionRectangle(int32_t image, const int32_t box[4], int32_t x, int32_t y, float xScale,
                                  float yScale, float angle, const int32_t r[4])
 {
-    UnpackMasks();
-    if (!masksReady)
-        return true;
-    if (frameCount <= 0 || maskCount <= 0)
-        return false;
-    const SpriteMask& mask = masks[Sprite_WrapFrame(image, maskCount)];
+    bool hitAll;
+    const SpriteMask* mask = ShapeTestMask(image, &hitAll);
+    if (mask == nullptr)
+        return hitAll;
     const int32_t left = box[0] > r[0] ? box[0] : r[0];
     const int32_t right = box[2] < r[2] ? box[2] : r[2];
     const int32_t top = box[1] > r[1] ? box[1] : r[1];
@@ -446,7 +451,7 @@ bool CSprite::CollisionRectangle(int32_t image, const int32_t box[4], int32_t x,
                 MapTransformed(*this, static_cast<float>(X), static_cast<float>(Y), x, y, xScale, yScale, angle, &px,
                                &py);
             }
-            if (MaskHit(mask, px, py))
+            if (MaskHit(*mask, px, py))
                 return true;
         }
     }
@@ -456,12 +461,10 @@ bool CSprite::CollisionRectangle(int32_t image, const int32_t box[4], int32_t x,
 bool CSprite::CollisionEllipse(int32_t image, const int32_t box[4], int32_t x, int32_t y, float xScale, float yScale,
                                float angle, const int32_t r[4])
 {
-    UnpackMasks();
-    if (!masksReady)
-        return true;
-    if (frameCount <= 0 || maskCount <= 0)
-        return false;
-    const SpriteMask& mask = masks[Sprite_WrapFrame(image, maskCount)];
+    bool hitAll;
+    const SpriteMask* mask = ShapeTestMask(image, &hitAll);
+    if (mask == nullptr)
+        return hitAll;
     const float cx = static_cast<float>((r[0] + r[2]) / 2);
     const float rx = static_cast<float>((r[2] - r[0]) / 2);
     const float cy = static_cast<float>((r[1] + r[3]) / 2);
@@ -487,7 +490,7 @@ bool CSprite::CollisionEllipse(int32_t image, const int32_t box[4], int32_t x, i
                 MapTransformed(*this, static_cast<float>(X), static_cast<float>(Y), x, y, xScale, yScale, angle, &px,
                                &py);
             }
-            if (MaskHit(mask, px, py))
+            if (MaskHit(*mask, px, py))
                 return true;
         }
     }
@@ -501,12 +504,10 @@ bool CSprite::CollisionLine(int32_t image, const int32_t box[4], int32_t x, int3
         const int32_t rectangle[4] = {lx1, ly1 < ly2 ? ly1 : ly2, lx2, ly1 > ly2 ? ly1 : ly2};
         return CollisionRectangle(image, box, x, y, xScale, yScale, angle, rectangle);
     }
-    UnpackMasks();
-    if (!masksReady)
-        return true;
-    if (frameCount <= 0 || maskCount <= 0)
-        return false;
-    const SpriteMask& mask = masks[Sprite_WrapFrame(image, maskCount)];
+    bool hitAll;
+    const SpriteMask* mask = ShapeTestMask(image, &hitAll);
+    if (mask == nullptr)
+        return hitAll;
     int32_t px, py;
     if (std::abs(lx2 - lx1) < std::abs(ly2 - ly1)) {
         if (ly2 < ly1) {
@@ -517,7 +518,7 @@ bool CSprite::CollisionLine(int32_t image, const int32_t box[4], int32_t x, int3
         for (int32_t Y = ly1 > box[1] ? ly1 : box[1]; Y <= (ly2 < box[3] ? ly2 : box[3]); ++Y) {
             const float X = static_cast<float>(Y - ly1) * slope + static_cast<float>(lx1);
             MapTransformed(*this, X, static_cast<float>(Y), x, y, xScale, yScale, angle, &px, &py);
-            if (MaskHit(mask, px, py))
+            if (MaskHit(*mask, px, py))
                 return true;
         }
     } else {
@@ -529,7 +530,7 @@ bool CSprite::CollisionLine(int32_t image, const int32_t box[4], int32_t x, int3
         for (int32_t X = lx1 > box[0] ? lx1 : box[0]; X <= (lx2 < box[2] ? lx2 : box[2]); ++X) {
             const float Y = static_cast<float>(X - lx1) * slope + static_cast<float>(ly1);
             MapTransformed(*this, static_cast<float>(X), Y, x, y, xScale, yScale, angle, &px, &py);
-            if (MaskHit(mask, px, py))
+            if (MaskHit(*mask, px, py))
                 return true;
         }
     }

@@ -161,6 +161,11 @@ private:
     bool ReadFrameFromPage(int32_t n);
     // Shape tests' common part: the mask byte under a world point.
     bool MaskHit(const SpriteMask& mask, int32_t px, int32_t py) const;
+    // The mask the shape tests read for an image, the masks unpacked first.
+    // Null when there is none to read, with *hitAll telling the answer: true
+    // while the masks are not ready (every shape hits), false for a sprite
+    // without frames or masks.
+    const SpriteMask* ShapeTestMask(int32_t image, bool* hitAll);
 };
 
 // The culling radius of a frame of that size and origin: the largest
