@@ -73,6 +73,16 @@ protected:
 
     int32_t m_tick = 0;
     void Collect(int32_t generation) { GC_Collect(generation, m_tick++, true); }
+
+    // A fresh collector for one round of a test run both ways, on its own
+    // thread or not.
+    void Restart(bool threaded)
+    {
+        TearDown();
+        SetUp();
+        if (threaded)
+            GC_StartThread();
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -444,10 +454,7 @@ TEST_F(GCTest, ADisposeMethodRunsOnceAndItsObjectSurvivesOneCollection)
 {
     for (bool threaded : {false, true}) {
         SCOPED_TRACE(threaded ? "collector thread" : "single thread");
-        TearDown();
-        SetUp();
-        if (threaded)
-            GC_StartThread();
+        Restart(threaded);
         ASSERT_EQ(GC_ThreadRunning(), threaded);
         g_dispose = {};
         NBObjectBase* object = DisposableObject();
@@ -474,10 +481,7 @@ TEST_F(GCTest, AnObjectMadeReachableByItsDisposeMethodCanBeDisposedAgain)
 {
     for (bool threaded : {false, true}) {
         SCOPED_TRACE(threaded ? "collector thread" : "single thread");
-        TearDown();
-        SetUp();
-        if (threaded)
-            GC_StartThread();
+        Restart(threaded);
         g_dispose = {};
         g_dispose.resurrect = true;
         NBObjectBase* object = DisposableObject();
@@ -538,10 +542,7 @@ TEST_F(GCTest, AGenerationTwoCollectionPromotesAndCompactsTheTable)
 {
     for (bool threaded : {false, true}) {
         SCOPED_TRACE(threaded ? "collector thread" : "single thread");
-        TearDown();
-        SetUp();
-        if (threaded)
-            GC_StartThread();
+        Restart(threaded);
         std::vector<NBObjectBase*> kept;
         for (int i = 0; i < 40; ++i) {
             NBObjectBase* object = NewObject();
@@ -798,10 +799,7 @@ TEST_F(GCTest, AnArrayOwnedByAFreedMemberForgetsItsOwner)
 {
     for (bool threaded : {false, true}) {
         SCOPED_TRACE(threaded ? "collector thread" : "single thread");
-        TearDown();
-        SetUp();
-        if (threaded)
-            GC_StartThread();
+        Restart(threaded);
         NBObjectBase* dead = NewObject();
         ScriptValue* dying = dead->GetMemberByName("array");
         ScriptValue seven = NumberValue(7);
