@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 
+#include "ConsoleTestSupport.h"
 #include "data/Image.h"
 #include "data/ImageFixtures.h"
 #include "debug/Console.h"
@@ -20,20 +21,6 @@
 #include "vm/MemoryManager.h"
 
 namespace {
-
-class CaptureConsole : public tagIConsole {
-public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        char piece[1024];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(piece, sizeof piece, format, args);
-        va_end(args);
-        text += piece;
-    }
-    std::string text;
-};
 
 class ImageTest : public testing::Test {
 protected:

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleTestSupport.h"
 #include "debug/Console.h"
 #include "host/HostGpuDevice.h"
 #include "host/HostGpuTexture.h"
@@ -24,20 +25,6 @@
 #include "render/FramePacing.h"
 #include "render/GPUState.h"
 #include "render/GPUTexture.h"
-
-class CaptureConsole : public tagIConsole {
-public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        char piece[2048];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(piece, sizeof piece, format, args);
-        va_end(args);
-        text += piece;
-    }
-    std::string text;
-};
 
 // Swaps the debug console for a capture while it lives.
 class ConsoleCapture {

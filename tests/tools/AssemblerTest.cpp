@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleTestSupport.h"
 #include "debug/Console.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
@@ -465,21 +466,6 @@ public:
     {
         return BuiltinFunction_FindByName(reference.name, id);
     }
-};
-
-// Collects what is written to it.
-class CaptureConsole : public tagIConsole {
-public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        char piece[1024];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(piece, sizeof piece, format, args);
-        va_end(args);
-        text += piece;
-    }
-    std::string text;
 };
 
 TEST(AssemblerRoundTrip, DisassemblyShowsTheWrittenMnemonicsAndOperands)

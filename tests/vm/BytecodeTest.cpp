@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleTestSupport.h"
 #include "debug/Console.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
@@ -23,21 +24,6 @@
 #include "vm/VarNames.h"
 
 namespace {
-
-// Collects what is written to it.
-class CaptureConsole : public tagIConsole {
-public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        char piece[1024];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(piece, sizeof piece, format, args);
-        va_end(args);
-        text += piece;
-    }
-    std::string text;
-};
 
 // Code bytes from words (little-endian, as the host stores them).
 std::vector<uint8_t> Code(std::initializer_list<uint32_t> words)
