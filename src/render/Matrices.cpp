@@ -159,42 +159,36 @@ void SinCos(float degrees, float* s, float* c)
     *c = static_cast<float>(std::cos(radians));
 }
 
+// The rotation in the plane of axes a and b (0 x, 1 y, 2 z) that takes a
+// toward -b for a positive angle (row vectors); about x, y and z the pairs
+// follow the cycle y-z, z-x, x-y.
+Matrix PlaneRotation(float degrees, int a, int b)
+{
+    float s, c;
+    SinCos(degrees, &s, &c);
+    Matrix r = Matrix_Identity();
+    r.m[a * 4 + a] = c;
+    r.m[a * 4 + b] = -s;
+    r.m[b * 4 + a] = s;
+    r.m[b * 4 + b] = c;
+    return r;
+}
+
 } // namespace
 
 Matrix Matrix_RotationX(float degrees)
 {
-    float s, c;
-    SinCos(degrees, &s, &c);
-    Matrix r = Matrix_Identity();
-    r.m[5] = c;
-    r.m[6] = -s;
-    r.m[9] = s;
-    r.m[10] = c;
-    return r;
+    return PlaneRotation(degrees, 1, 2);
 }
 
 Matrix Matrix_RotationY(float degrees)
 {
-    float s, c;
-    SinCos(degrees, &s, &c);
-    Matrix r = Matrix_Identity();
-    r.m[0] = c;
-    r.m[2] = s;
-    r.m[8] = -s;
-    r.m[10] = c;
-    return r;
+    return PlaneRotation(degrees, 2, 0);
 }
 
 Matrix Matrix_RotationZ(float degrees)
 {
-    float s, c;
-    SinCos(degrees, &s, &c);
-    Matrix r = Matrix_Identity();
-    r.m[0] = c;
-    r.m[1] = -s;
-    r.m[4] = s;
-    r.m[5] = c;
-    return r;
+    return PlaneRotation(degrees, 0, 1);
 }
 
 Matrix Matrix_RotationAxis(float axis[3], float degrees)
