@@ -92,6 +92,9 @@ private:
     bool Take(int32_t offset, int32_t* node, uint32_t expected, const char* what);
     bool TakeCount(int32_t offset, int32_t* node, uint32_t expected, int64_t count, const char* what);
     bool CheckLocal(int32_t offset, int32_t id);
+    // Takes what a variable reference reads from the stack (its index, a
+    // target value) and checks a local's id.
+    bool TakeReference(int32_t offset, uint32_t word, const VariableReference& r, int32_t* node);
     bool BranchTarget(int32_t offset, uint32_t word, int32_t* target);
     bool PushVariable(int32_t offset, uint32_t word, int32_t* node);
     bool PopVariable(int32_t offset, uint32_t word, int32_t* node, bool* next);
@@ -240,9 +243,8 @@ bool Walk::Flow(int32_t fromOffset, int32_t targetOffset, int32_t node)
     return FlowIndex(fromOffset, m_buffer->handlerIndex[targetOffset / 4], node);
 }
 
-bool Walk::PushVariable(int32_t offset, uint32_t word, int32_t* node)
+bool Walk::TakeReference(int32_t offset, uint32_t word, const VariableReference& r, int32_t* node)
 {
-    const VariableReference r = Bytecode_DecodeVarRef(word, m_buffer->code + offset + 4);
     if (r.hasIndex && !Take(offset, node, DT_INT32, "an array index"))
         return false;
     if (!r.targetInWord && !Take(offset, node, DT_INT32, "an instance target"))
@@ -253,6 +255,14 @@ bool Walk::PushVariable(int32_t offset, uint32_t word, int32_t* node)
         return false;
     if (r.targetInWord && r.target == -10 &&
         !TakeCount(offset, node, DT_VARIABLE, 2, "the target value and its key"))
+        return false;
+    return true;
+}
+
+bool Walk::PushVariable(int32_t offset, uint32_t word, int32_t* node)
+{
+    const VariableReference r = Bytecode_DecodeVarRef(word, m_buffer->code + offset + 4);
+    if (!TakeReference(offset, word, r, node))
         return false;
     *node = PushEntry(*node, DT_VARIABLE);
     return true;
@@ -312,16 +322,7 @@ bool Walk::PopVariable(int32_t offset, uint32_t word, int32_t* node, bool* next)
     const VariableReference r = Bytecode_DecodeVarRef(word, m_buffer->code + offset + 4);
     if (valueFirst && !Take(offset, node, type2, "the value to store"))
         return false;
-    if (r.hasIndex && !Take(offset, node, DT_INT32, "an array index"))
-        return false;
-    if (!r.targetInWord && !Take(offset, node, DT_INT32, "an instance target"))
-        return false;
-    if (r.targetInWord && r.target == -7 && Bytecode_HasOperand(word) && !CheckLocal(offset, r.id))
-        return false;
-    if (r.targetInWord && r.target == -9 && !Take(offset, node, DT_VARIABLE, "the target value"))
-        return false;
-    if (r.targetInWord && r.target == -10 &&
-        !TakeCount(offset, node, DT_VARIABLE, 2, "the target value and its key"))
+    if (!TakeReference(offset, word, r, node))
         return false;
     if (!valueFirst && type2 != DT_DELETE && type2 != DT_UNDEFINED && !Take(offset, node, type2, "the value to store"))
         return false;
