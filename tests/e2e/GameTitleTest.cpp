@@ -76,8 +76,9 @@ protected:
     }
     void TearDown() override
     {
-        if (started)
+        if (started) {
             EXPECT_EQ(run.Finish(), 0);
+        }
         if (!playback.empty())
             unlink(playback.c_str());
         CompiledCode_SetFill(nullptr);
