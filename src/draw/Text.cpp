@@ -174,7 +174,13 @@ CFontVT* Text_DrawingFont()
     return s_defaultFont;
 }
 
-void Text_Draw(float x, float y, char* text, int32_t separation, int32_t maxWidth)
+namespace {
+
+// Each line of a text at its place: lines step down by the separation from
+// the vertical alignment's start, each moved left by the horizontal
+// alignment; empty lines draw nothing.
+template <typename DrawLine>
+void DrawLines(float x, float y, char* text, int32_t separation, int32_t maxWidth, DrawLine drawLine)
 {
     CFontVT* font = Text_DrawingFont();
     Text_SplitLines(font, text, maxWidth, &s_lines);
@@ -184,8 +190,6 @@ void Text_Draw(float x, float y, char* text, int32_t separation, int32_t maxWidt
         y -= static_cast<float>(n * separation / 2);
     else if (s_valign == 2)
         y -= static_cast<float>(n * separation);
-    const uint32_t colour = Draw_GetColour();
-    const float alpha = Draw_GetAlpha();
     for (int32_t i = 0; i < n; ++i) {
         const char16_t* line = s_lines.lines[i];
         if (line[0] != 0) {
@@ -194,35 +198,29 @@ void Text_Draw(float x, float y, char* text, int32_t separation, int32_t maxWidt
                 offset = -(font->TextWidth(line) / 2);
             else if (s_halign == 2)
                 offset = -font->TextWidth(line);
-            font->DrawText(x + static_cast<float>(offset), y, line, colour & 0xFFFFFF, alpha);
+            drawLine(font, x + static_cast<float>(offset), y, line);
         }
         y += static_cast<float>(separation);
     }
 }
 
+}  // namespace
+
+void Text_Draw(float x, float y, char* text, int32_t separation, int32_t maxWidth)
+{
+    const uint32_t colour = Draw_GetColour() & 0xFFFFFF;
+    const float alpha = Draw_GetAlpha();
+    DrawLines(x, y, text, separation, maxWidth, [&](CFontVT* font, float lx, float ly, const char16_t* line) {
+        font->DrawText(lx, ly, line, colour, alpha);
+    });
+}
+
 void Text_DrawColour(float x, float y, char* text, int32_t separation, int32_t maxWidth, uint32_t c1, uint32_t c2,
                      uint32_t c3, uint32_t c4, float alpha)
 {
-    CFontVT* font = Text_DrawingFont();
-    Text_SplitLines(font, text, maxWidth, &s_lines);
-    separation = SeparationFor(font, separation);
-    const int32_t n = s_lines.count;
-    if (s_valign == 1)
-        y -= static_cast<float>(n * separation / 2);
-    else if (s_valign == 2)
-        y -= static_cast<float>(n * separation);
-    for (int32_t i = 0; i < n; ++i) {
-        const char16_t* line = s_lines.lines[i];
-        if (line[0] != 0) {
-            int32_t offset = 0;
-            if (s_halign == 1)
-                offset = -(font->TextWidth(line) / 2);
-            else if (s_halign == 2)
-                offset = -font->TextWidth(line);
-            font->DrawTextColour(x + static_cast<float>(offset), y, line, c1, c2, c3, c4, alpha);
-        }
-        y += static_cast<float>(separation);
-    }
+    DrawLines(x, y, text, separation, maxWidth, [&](CFontVT* font, float lx, float ly, const char16_t* line) {
+        font->DrawTextColour(lx, ly, line, c1, c2, c3, c4, alpha);
+    });
 }
 
 namespace {
