@@ -287,6 +287,20 @@ void ReleaseDeviceObjects()
     ReleaseBlitPipeline();
 }
 
+// Unbinds and releases everything the device holds, then the swap chain and
+// the device itself.
+void DestroyDevice()
+{
+    HostGpu_SetRenderTargets(GR_D3D_Device, 0, nullptr, nullptr);
+    ReleaseDeviceObjects();
+    HostSwapChain_Release(s_display.chain);
+    s_display.chain = nullptr;
+    HostGpu_Flush(GR_D3D_Device);
+    HostGpu_DestroyDevice(GR_D3D_Device);
+    GR_D3D_Device = nullptr;
+    GR_D3D_Context = nullptr;
+}
+
 void MakeDeviceObjects()
 {
     Display_CreateSwapChain(s_display.window, s_display.swapWidth, s_display.swapHeight, s_display.flags);
@@ -502,15 +516,8 @@ void Graphics_Shutdown()
         g_RendererHooks.freeTexture(s_display.whiteTexture);
     s_display.whiteTexture = -1;
     CallHook(g_RendererHooks.releaseFrozenVertexBuffers);
-    if (GR_D3D_Device != nullptr) {
-        HostGpu_SetRenderTargets(GR_D3D_Device, 0, nullptr, nullptr);
-        ReleaseDeviceObjects();
-        HostSwapChain_Release(s_display.chain);
-        s_display.chain = nullptr;
-        HostGpu_Flush(GR_D3D_Device);
-        HostGpu_DestroyDevice(GR_D3D_Device);
-    }
-    GR_D3D_Device = nullptr;
+    if (GR_D3D_Device != nullptr)
+        DestroyDevice();
     GR_D3D_Context = nullptr;
     s_display.frameOpen = false;
     s_display.showPending = true;
@@ -598,14 +605,7 @@ void Display_DeviceLost()
 {
     if (GR_D3D_Device == nullptr)
         return;
-    HostGpu_SetRenderTargets(GR_D3D_Device, 0, nullptr, nullptr);
-    ReleaseDeviceObjects();
-    HostSwapChain_Release(s_display.chain);
-    s_display.chain = nullptr;
-    HostGpu_Flush(GR_D3D_Device);
-    HostGpu_DestroyDevice(GR_D3D_Device);
-    GR_D3D_Device = nullptr;
-    GR_D3D_Context = nullptr;
+    DestroyDevice();
     if (!Display_CreateDevice())
         return;
     MakeDeviceObjects();
