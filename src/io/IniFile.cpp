@@ -1,12 +1,12 @@
 // INI texts: loading, the position-based parser and lookups (see IniFile.h).
 #include "io/IniFile.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
+#include "vm/TextConvert.h"
 
 namespace {
 
@@ -304,25 +304,7 @@ int IniFile_ReadInt(const IniFile* file, const char* section, const char* key, i
     const IniKey* entry = IniFile_FindKey(file, section, key);
     if (entry == nullptr)
         return defaultValue;
-    const char* p = entry->value;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
-    int64_t value = 0;
-    while (*p >= '0' && *p <= '9') {
-        if (value <= static_cast<int64_t>(INT_MAX) + 1)
-            value = value * 10 + (*p - '0');
-        ++p;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
+    return ParseLeadingInt(entry->value);
 }
 
 void IniFile_Free(IniFile* file)

@@ -1,7 +1,8 @@
-// The "#" line-break rule, environment look-up and UTF-16 narrowing; see
-// TextConvert.h.
+// The "#" line-break rule, environment look-up, UTF-16 narrowing and leading
+// whole numbers; see TextConvert.h.
 #include "vm/TextConvert.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "debug/Console.h"
@@ -89,4 +90,27 @@ char* WideToNarrowCopy(const char16_t* text)
         copy[i] = static_cast<char>(text[i] & 0xFF);
     copy[length] = 0;
     return copy;
+}
+
+int ParseLeadingInt(const char* text)
+{
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (value <= static_cast<int64_t>(INT_MAX) + 1)
+            value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
 }

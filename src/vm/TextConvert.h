@@ -1,6 +1,7 @@
 // Text conversions at the edges of the runtime: the legacy "#" line-break
 // rule of message and drawing texts, environment variables as UTF-8 text,
-// and UTF-16 text cut to 8 bits.
+// UTF-16 text cut to 8 bits, and the whole numbers of command lines and INI
+// files.
 //
 // Every new text comes from the memory manager; the caller frees it with
 // MemFree.
@@ -23,3 +24,7 @@ char* GetEnvUtf8(const char* name);
 // A new text of the low byte of each unit of a zero-terminated UTF-16 text,
 // one byte per unit, with a terminating zero; null for null.
 char* WideToNarrowCopy(const char16_t* text);
+
+// Leading blanks, an optional sign, then the leading digits; 0 when the text
+// does not begin with a number. Values beyond int are held at its limits.
+int ParseLeadingInt(const char* text);

@@ -1,4 +1,5 @@
-// The "#" line-break rule, environment values and UTF-16 narrowing.
+// The "#" line-break rule, environment values, UTF-16 narrowing and leading
+// whole numbers.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -85,6 +86,29 @@ TEST(WideToNarrowCopy, KeepsTheLowByteOfEachUnit)
     MemFree(empty);
 
     EXPECT_EQ(WideToNarrowCopy(nullptr), nullptr);
+}
+
+TEST(ParseLeadingInt, ReadsBlanksSignAndDigitsAndHoldsTheIntLimits)
+{
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"42", 42},
+        {" \t\n\v\f\r-17x", -17},
+        {"+8", 8},
+        {"12.9", 12},
+        {"x12", 0},
+        {"", 0},
+        {"- 5", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-99999999999999999999", -2147483647 - 1},
+        {"000000000000000000000000000007", 7},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseLeadingInt(c.text), c.value) << '"' << c.text << '"';
 }
 
 } // namespace
