@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "vm/Bytecode.h"
+#include "vm/Int64Math.h"
 #include "vm/ScriptString.h"
 #include "vm/StringHandles.h"
 #include "vm/VMStack.h"
@@ -373,28 +374,7 @@ int32_t Wrap32(int64_t v)
 {
     return Low32(v);
 }
-int64_t Add64(int64_t a, int64_t b)
-{
-    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
-int64_t Sub64(int64_t a, int64_t b)
-{
-    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-}
-int64_t Mul64(int64_t a, int64_t b)
-{
-    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
-// Quotient and remainder truncating toward zero for a divisor that is not 0:
-// the most negative value divided by -1 is itself, its remainder 0.
-int64_t Div64(int64_t a, int64_t b)
-{
-    return b == -1 ? Sub64(0, a) : a / b;
-}
-int64_t Rem64(int64_t a, int64_t b)
-{
-    return b == -1 ? 0 : a % b;
-}
+// The 32-bit quotient and remainder follow the 64-bit rule of Int64Math.h.
 int32_t Div32(int32_t a, int32_t b)
 {
     return b == -1 ? Wrap32(-static_cast<int64_t>(a)) : a / b;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "vm/Int64Math.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 #include "vm/TextBuffer.h"
@@ -30,25 +31,6 @@ ScriptValue NumberValue(double d)
 double NumberOf(const ScriptValue& value)
 {
     return value.Kind() == KIND_NUMBER ? value.real : ValueToReal(&value);
-}
-
-int64_t Add64(int64_t a, int64_t b)
-{
-    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
-}
-int64_t Sub64(int64_t a, int64_t b)
-{
-    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
-}
-int64_t Mul64(int64_t a, int64_t b)
-{
-    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
-// Truncating division by a divisor that is not 0; the most negative value
-// divided by -1 is itself.
-int64_t Div64(int64_t a, int64_t b)
-{
-    return b == -1 ? Sub64(0, a) : a / b;
 }
 
 void SetInt32(ScriptValue* v, int64_t i)
