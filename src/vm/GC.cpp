@@ -787,11 +787,11 @@ void GC_Tick()
     ++GCTickCounter;
 }
 
-bool GC_MarkRoots(NBObjectBase* object)
+namespace {
+
+// A new epoch's mark of every generation from all the roots.
+void MarkEverything()
 {
-    if (g_collecting)
-        return false;
-    g_collecting = true;
     ++GCEpoch;
     StartMark(GC_GENERATION_COUNT);
     g_fullMarkRoots.ClearList();
@@ -799,6 +799,16 @@ bool GC_MarkRoots(NBObjectBase* object)
     GatherWiredRoots(g_fullMarkRoots);
     for (int32_t i = 0; i < g_fullMarkRoots.rootCount; ++i)
         MarkRoot(g_fullMarkRoots.rootList[i]);
+}
+
+}  // namespace
+
+bool GC_MarkRoots(NBObjectBase* object)
+{
+    if (g_collecting)
+        return false;
+    g_collecting = true;
+    MarkEverything();
     if (object != nullptr) {
         g_collecting = false;
         return object->m_markEpoch != GCEpoch;
@@ -808,13 +818,7 @@ bool GC_MarkRoots(NBObjectBase* object)
     if (g_disposing.count > 0) {
         // The game is ending: objects disposed now are freed now too, unless
         // their methods made them reachable again, which a fresh mark tells.
-        ++GCEpoch;
-        StartMark(GC_GENERATION_COUNT);
-        g_fullMarkRoots.ClearList();
-        GatherVisitorRoots(g_fullMarkRoots);
-        GatherWiredRoots(g_fullMarkRoots);
-        for (int32_t i = 0; i < g_fullMarkRoots.rootCount; ++i)
-            MarkRoot(g_fullMarkRoots.rootList[i]);
+        MarkEverything();
         FindUnreachable(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
     }
     for (int32_t i = 0; i < g_unreachable.count; ++i) {
