@@ -2,7 +2,6 @@
 // CommandLine.h).
 #include "platform/CommandLine.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -15,6 +14,7 @@
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptString.h"
+#include "vm/TextConvert.h"
 
 CommandLineSwitches CommandLine;
 
@@ -62,31 +62,6 @@ void ReplaceText(char*& field, const char* value)
     char* copy = VM_StrDup(value);
     MemFree(field);
     field = copy;
-}
-
-// Leading blanks, an optional sign, then the leading digits; 0 when the text
-// does not begin with a number. Values beyond int are held at its limits.
-int ParseInt(const char* text)
-{
-    const char* p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
-    int64_t value = 0;
-    while (*p >= '0' && *p <= '9') {
-        if (value <= static_cast<int64_t>(INT_MAX) + 1)
-            value = value * 10 + (*p - '0');
-        ++p;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
 }
 
 void ResetSwitches()
@@ -174,11 +149,11 @@ void ApplyOptions(int count, const char* const* words)
             Headless = true;
         } else if (strcmp(word, "-profiledump") == 0) {
             ReplaceText(CommandLine.profileDumpFile, value());
-            CommandLine.profileDumpInterval = ParseInt(value());
+            CommandLine.profileDumpInterval = ParseLeadingInt(value());
         } else if (strncmp(word, "vtplayer:", 9) == 0) {
             SetLaunchUrl(word);
         } else if (strcmp(word, "-sleepmargin") == 0) {
-            SleepMargin = ParseInt(value());
+            SleepMargin = ParseLeadingInt(value());
             SleepMarginFromCommandLine = true;
         } else if (strcmp(word, "-multivb") == 0) {
             CommandLine.multiVb = true;
@@ -307,14 +282,14 @@ void ReadWindowsOptions(const IniFile* file)
     const IniKey* key = nullptr;
     if (!CommandLine.multiVb && !CommandLine.noVb &&
         (key = IniFile_FindKey(file, "Windows", "VertexBufferMethod")) != nullptr) {
-        const int value = ParseInt(key->value);
+        const int value = ParseLeadingInt(key->value);
         if (value >= 0 && value <= 2)
             CommandLine.vertexBufferMethod = value;
     }
     if (!CommandLine.manualVsync && (key = IniFile_FindKey(file, "Windows", "AlternateSyncMethod")) != nullptr)
-        CommandLine.alternateSyncMethod = ParseInt(key->value) != 0;
+        CommandLine.alternateSyncMethod = ParseLeadingInt(key->value) != 0;
     if (!SleepMarginFromCommandLine && (key = IniFile_FindKey(file, "Windows", "SleepMargin")) != nullptr) {
-        const int value = ParseInt(key->value);
+        const int value = ParseLeadingInt(key->value);
         SleepMargin = value < 1 ? 0 : value;
     }
 }
