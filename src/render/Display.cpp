@@ -803,6 +803,37 @@ ViewRect Graphics_GetD3DViewport()
     return s_d3dViewport;
 }
 
+namespace {
+
+// Copies a rectangle of the screen copy, top row first, into out (width x
+// height pixels) through a staging texture; false, out untouched, when the
+// staging copy cannot be made or read.
+bool ReadScreenRect(const GPUTexture* screen, int x, int y, int width, int height, uint32_t* out)
+{
+    HostGpuTextureDesc desc = {};
+    desc.width = width;
+    desc.height = height;
+    desc.mipLevels = 1;
+    desc.format = HOSTGPU_FORMAT_RGBA8;
+    desc.samples = 1;
+    desc.staging = true;
+    HostGpuTexture* staging = nullptr;
+    if (HostGpuTexture_Create(GR_D3D_Device, desc, &staging) < 0)
+        return false;
+    HostGpu_CopyToStaging(GR_D3D_Device, staging, screen->d3d->texture, {x, y, x + width, y + height});
+    HostGpuMapped mapped;
+    const bool read = HostGpu_MapStaging(GR_D3D_Device, staging, &mapped);
+    if (read) {
+        for (int row = 0; row < height; ++row)
+            memcpy(out + static_cast<size_t>(row) * width, mapped.data + static_cast<size_t>(row) * mapped.rowPitch,
+                   static_cast<size_t>(width) * 4);
+    }
+    HostGpuTexture_Release(GR_D3D_Device, staging);
+    return read;
+}
+
+} // namespace
+
 uint32_t* Graphics_GrabScreenRect(int x, int y, int width, int height, int* outWidth, int* outHeight)
 {
     *outWidth = *outHeight = 0;
@@ -826,28 +857,13 @@ uint32_t* Graphics_GrabScreenRect(int x, int y, int width, int height, int* outW
     GPUTexture_Ensure(screen, true, -1);
     if (screen->d3d == nullptr)
         return nullptr;
-    HostGpuTextureDesc desc = {};
-    desc.width = width;
-    desc.height = height;
-    desc.mipLevels = 1;
-    desc.format = HOSTGPU_FORMAT_RGBA8;
-    desc.samples = 1;
-    desc.staging = true;
-    HostGpuTexture* staging = nullptr;
-    if (HostGpuTexture_Create(GR_D3D_Device, desc, &staging) < 0)
+    auto* pixels = static_cast<uint32_t*>(MEM_ALLOC(static_cast<size_t>(width) * height * 4));
+    if (pixels == nullptr || !ReadScreenRect(screen, x, y, width, height, pixels)) {
+        MemFree(pixels);
         return nullptr;
-    HostGpu_CopyToStaging(GR_D3D_Device, staging, screen->d3d->texture, {x, y, x + width, y + height});
-    HostGpuMapped mapped;
-    uint32_t* pixels = nullptr;
-    if (HostGpu_MapStaging(GR_D3D_Device, staging, &mapped)) {
-        pixels = static_cast<uint32_t*>(MEM_ALLOC(static_cast<size_t>(width) * height * 4));
-        for (int row = 0; row < height; ++row)
-            memcpy(pixels + static_cast<size_t>(row) * width, mapped.data + static_cast<size_t>(row) * mapped.rowPitch,
-                   static_cast<size_t>(width) * 4);
-        *outWidth = width;
-        *outHeight = height;
     }
-    HostGpuTexture_Release(GR_D3D_Device, staging);
+    *outWidth = width;
+    *outHeight = height;
     return pixels;
 }
 
@@ -860,19 +876,8 @@ uint32_t Graphics_GetPixel(int x, int y)
     GPUTexture_Ensure(screen, true, -1);
     if (screen->d3d == nullptr)
         return 0;
-    HostGpuTextureDesc desc = {};
-    desc.width = desc.height = desc.mipLevels = desc.samples = 1;
-    desc.format = HOSTGPU_FORMAT_RGBA8;
-    desc.staging = true;
-    HostGpuTexture* staging = nullptr;
-    if (HostGpuTexture_Create(GR_D3D_Device, desc, &staging) < 0)
-        return 0;
-    HostGpu_CopyToStaging(GR_D3D_Device, staging, screen->d3d->texture, {x, y, x + 1, y + 1});
-    HostGpuMapped mapped;
     uint32_t pixel = 0;
-    if (HostGpu_MapStaging(GR_D3D_Device, staging, &mapped))
-        memcpy(&pixel, mapped.data, 4);
-    HostGpuTexture_Release(GR_D3D_Device, staging);
+    ReadScreenRect(screen, x, y, 1, 1, &pixel);
     return pixel;
 }
 
