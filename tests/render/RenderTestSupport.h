@@ -21,6 +21,7 @@
 #include "host/HostGpuTexture.h"
 #include "host/HostWindow.h"
 #include "render/D3DStateManager.h"
+#include "render/DrawState.h"
 #include "render/Display.h"
 #include "render/FramePacing.h"
 #include "render/GPUState.h"
@@ -65,6 +66,19 @@ protected:
         HostWindow_Destroy(window);
         HostVideo_Stop();
         HostGpu_ClearFaults();
+    }
+
+    // Starts a frame on a screen copy cleared to opaque black, for tests
+    // that read back exactly what they draw: no blending, draw alpha 1 and
+    // depth 0.
+    static void StartOpaqueFrame()
+    {
+        ASSERT_TRUE(Start_Frame());
+        GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
+        static const float kClear[4] = {0, 0, 0, 1};
+        HostGpu_ClearRenderTarget(GR_D3D_Device, ScreenCopy(), kClear);
+        Draw_SetAlpha(1.0f);
+        Draw_StoreDepth(0.0f);
     }
 
     // Reads a rectangle of a colour texture, top row first, as 0xAABBGGRR.

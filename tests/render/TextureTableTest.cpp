@@ -30,12 +30,7 @@ protected:
     void SetUp() override
     {
         GpuTest::SetUp();
-        ASSERT_TRUE(Start_Frame());
-        GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
-        static const float kClear[4] = {0, 0, 0, 1};
-        HostGpu_ClearRenderTarget(GR_D3D_Device, ScreenCopy(), kClear);
-        Draw_SetAlpha(1.0f);
-        Draw_StoreDepth(0.0f);
+        StartOpaqueFrame();
     }
     void TearDown() override
     {
