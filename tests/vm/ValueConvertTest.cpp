@@ -192,9 +192,19 @@ TEST(ValueConvert, PtrGivesPointersAndHandleNumbers)
     int marker = 0;
     ScriptValue pointer = KindValue(KIND_PTR, reinterpret_cast<uintptr_t>(&marker));
     EXPECT_EQ(ValueToPtr(&pointer), &marker);
-    ScriptValue undefined = KindValue(KIND_UNDEFINED, 0);
-    EXPECT_EQ(ValueToPtr(&undefined), nullptr);
-    EXPECT_EQ(errors.Take(), "PTR argument is undefined");
+    const struct {
+        ScriptValue value;
+        const char* message;
+    } refused[] = {
+        {KindValue(KIND_UNDEFINED, 0), "PTR argument is undefined"},
+        {KindValue(KIND_ARRAY, 0), "PTR argument is array"},
+        {KindValue(KIND_UNSET, 0), "PTR argument is unset"},
+        {KindValue(KIND_NULL, 0), "PTR argument incorrect type 12"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(ValueToPtr(&c.value), nullptr) << c.message;
+        EXPECT_EQ(errors.Take(), c.message);
+    }
 }
 
 // A built-in record for the getters' messages.
