@@ -34,6 +34,8 @@
 #include "instance/CollisionFunctions.h"
 #include "platform/CommandLine.h"
 #include "platform/Gamepad.h"
+#include "platform/GamepadFunctions.h"
+#include "platform/GamepadMapping.h"
 #include "platform/GraphicsFunctions.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/ErrorForm.h"
@@ -145,7 +147,7 @@ void StartInput()
     Window_SetEventHandlers(handlers);
     InputEvents_Install();
     FrameStep_SetInputUpdate(IO_Update);
-    IO_SetGamepadPoll(Gamepad_Update);
+    IO_SetGamepadPoll(Gamepad_Poll);
     RoomSwitch_SetInputHooks(IO_Clear, VirtualKey_DeleteAll);
     ErrorDialog_SetInputClear(IO_Clear);
     Input_InstallVariableSources();
@@ -287,7 +289,7 @@ void InitVTLFunctions()
         {"DS..", Function_Data_Structures_Init},
         {"Sound..", nullptr},
         {"Physics..", nullptr},
-        {"Gamepad..", Function_Gamepad_Init},
+        {"Gamepad..", InitGamepadFunctions},
         {"Buffers..", nullptr},
         {"Networking..", nullptr},
         {"Shaders..", VertexFormat_RegisterFunctions},
@@ -333,6 +335,8 @@ void Runner_StartUp()
     settings.infoFlags = Header.infoFlags;
     settings.caption = Header.displayName;
     Window_Create(Header.windowWidth, Header.windowHeight, settings);
+    DirectInput_CreatePool();
+    Gamepad_Init(CommandLine.noDirectInput);
 
     TraceConsole->Output("Init Graphics\n");
     if (!InitGraphics()) {
@@ -385,6 +389,7 @@ void Runner_Shutdown()
     FreeGameData();
     Text_Shutdown();
     Gamepad_Shutdown();
+    GamepadMapping_FreeAll();
     Graphics_Shutdown();
     if (MainWindow.handle != nullptr)
         Window_Destroy();

@@ -1,0 +1,362 @@
+// The gamepad built-ins (see GamepadFunctions.h).
+#include "platform/GamepadFunctions.h"
+
+#include <string>
+
+#include "debug/Console.h"
+#include "platform/Gamepad.h"
+#include "platform/GamepadMapping.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Results.h"
+#include "vm/RuntimeError.h"
+#include "vm/ScriptValue.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+constexpr int kPadConstants = 0x8000;
+constexpr int kFace1 = 32769;
+constexpr int kPadRight = 32784;
+constexpr int kAxisLH = 32785;
+constexpr int kAxisLV = 32786;
+constexpr int kAxisRH = 32787;
+constexpr int kAxisRV = 32788;
+const char kOutOfRange[] = "device index out of range";
+
+bool s_xinputMessageWritten = false;
+
+bool IsStandardSlot(int slot)
+{
+    return slot < GAMEPAD_STANDARD_SLOTS;
+}
+
+// gp_face1 .. gp_padr as the standard pad's button bits.
+int TranslateButton(int slot, int value)
+{
+    static const int kStandard[] = {12, 13, 14, 15, 8, 9, 10, 11, 5, 4, 6, 7, 0, 1, 2, 3};
+    if (value < kPadConstants)
+        return value;
+    const bool constant = value >= kFace1 && value <= kPadRight;
+    if (IsStandardSlot(slot))
+        return constant ? kStandard[value - kFace1] : 0;
+    return constant ? value - kFace1 : value;
+}
+
+// The standard pad's vertical sticks read inverted, so up is negative on
+// both kinds of slot.
+int TranslateAxis(int slot, int value)
+{
+    if (value < kPadConstants)
+        return value;
+    if (IsStandardSlot(slot)) {
+        switch (value) {
+        case kAxisLV: return 1 | GAMEPAD_INVERTED;
+        case kAxisRH: return 2;
+        case kAxisRV: return 3 | GAMEPAD_INVERTED;
+        default: return 0;
+        }
+    }
+    return value >= kAxisLH && value <= kAxisRV ? value - kAxisLH : value;
+}
+
+void CheckXInput()
+{
+    if (Gamepad_XInputLoaded() || s_xinputMessageWritten)
+        return;
+    s_xinputMessageWritten = true;
+    DebugConsole->Output("!!!!! %s not found. Gamepad support disabled", "xinput1_3.dll");
+}
+
+int ArgInt(int argCount, ScriptValue* args, int index)
+{
+    return index < argCount ? GetArgInt32(args, index) : -1;
+}
+
+// The pad of the first argument's slot after setting the result to 0; null
+// for an invalid or missing slot.
+CGamepad* PadArg(ScriptValue* result, int argCount, ScriptValue* args)
+{
+    Result_SetReal(result, 0);
+    return Gamepad_Slot(ArgInt(argCount, args, 0));
+}
+
+#define BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+
+BUILTIN(F_GamepadIsSupported)
+{
+    (void)argCount;
+    (void)args;
+    Result_SetReal(result, Gamepad_XInputLoaded() ? 1 : 0);
+}
+
+BUILTIN(F_GamepadGetDeviceCount)
+{
+    (void)argCount;
+    (void)args;
+    Result_SetReal(result, Gamepad_SlotCount());
+}
+
+BUILTIN(F_GamepadIsConnected)
+{
+    const CGamepad* pad = PadArg(result, argCount, args);
+    if (pad != nullptr)
+        Result_SetReal(result, pad->IsConnected() ? 1 : 0);
+}
+
+BUILTIN(F_GamepadGetDescription)
+{
+    const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
+    SetStringValue(result, pad != nullptr ? pad->Description() : "");
+}
+
+BUILTIN(F_GamepadGetButtonThreshold)
+{
+    const CGamepad* pad = PadArg(result, argCount, args);
+    if (pad != nullptr)
+        Result_SetReal(result, pad->threshold);
+}
+
+// Sets the level when it is within 0..1; otherwise reports the text.
+void SetLevel(ScriptValue* result, int argCount, ScriptValue* args, float CGamepad::*field, const char* text)
+{
+    CGamepad* pad = PadArg(result, argCount, args);
+    if (pad == nullptr || argCount < 2)
+        return;
+    const float level = GetArgFloat(args, 1);
+    if (level < 0.0f || level > 1.0f) {
+        ShowErrorMessage(text, false);
+        return;
+    }
+    pad->*field = level;
+}
+
+BUILTIN(F_GamepadSetButtonThreshold)
+{
+    SetLevel(result, argCount, args, &CGamepad::threshold, "Button threshold is outside the accepted range");
+}
+
+BUILTIN(F_GamepadGetAxisDeadzone)
+{
+    const CGamepad* pad = PadArg(result, argCount, args);
+    if (pad != nullptr)
+        Result_SetReal(result, pad->deadZone);
+}
+
+BUILTIN(F_GamepadSetAxisDeadzone)
+{
+    SetLevel(result, argCount, args, &CGamepad::deadZone, "Axis dead zone is outside the accepted range");
+}
+
+BUILTIN(F_GamepadButtonCount)
+{
+    const CGamepad* pad = PadArg(result, argCount, args);
+    if (pad != nullptr)
+        Result_SetReal(result, pad->ButtonCount());
+}
+
+BUILTIN(F_GamepadAxisCount)
+{
+    const CGamepad* pad = PadArg(result, argCount, args);
+    if (pad != nullptr)
+        Result_SetReal(result, pad->AxisCount());
+}
+
+// The result is left as the caller preset it for an invalid slot.
+BUILTIN(F_GamepadHatCount)
+{
+    const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
+    if (pad != nullptr)
+        Result_SetReal(result, pad->HatCount());
+}
+
+// The standard-interface check, then the pad and its translated button (-1
+// when the caller passed none).
+const CGamepad* ButtonArgs(ScriptValue* result, int argCount, ScriptValue* args, int* button)
+{
+    CheckXInput();
+    const CGamepad* pad = PadArg(result, argCount, args);
+    *button = argCount >= 2 ? TranslateButton(GetArgInt32(args, 0), GetArgInt32(args, 1)) : -1;
+    return pad;
+}
+
+BUILTIN(F_GamepadButtonCheck)
+{
+    int button;
+    const CGamepad* pad = ButtonArgs(result, argCount, args, &button);
+    if (pad != nullptr)
+        Result_SetReal(result, pad->ButtonDown(button) ? 1 : 0);
+}
+
+BUILTIN(F_GamepadButtonCheckPressed)
+{
+    int button;
+    const CGamepad* pad = ButtonArgs(result, argCount, args, &button);
+    if (pad != nullptr)
+        Result_SetReal(result, pad->ButtonPressed(button) ? 1 : 0);
+}
+
+BUILTIN(F_GamepadButtonCheckReleased)
+{
+    int button;
+    const CGamepad* pad = ButtonArgs(result, argCount, args, &button);
+    if (pad != nullptr)
+        Result_SetReal(result, pad->ButtonReleased(button) ? 1 : 0);
+}
+
+BUILTIN(F_GamepadButtonValue)
+{
+    int button;
+    const CGamepad* pad = ButtonArgs(result, argCount, args, &button);
+    if (pad != nullptr)
+        Result_SetReal(result, pad->ButtonValue(button));
+}
+
+BUILTIN(F_GamepadAxisValue)
+{
+    CheckXInput();
+    const CGamepad* pad = PadArg(result, argCount, args);
+    if (pad != nullptr && argCount >= 2)
+        Result_SetReal(result, pad->AxisValue(TranslateAxis(GetArgInt32(args, 0), GetArgInt32(args, 1))));
+}
+
+// The result is left as the caller preset it for an invalid slot.
+BUILTIN(F_GamepadHatValue)
+{
+    CheckXInput();
+    const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
+    if (pad != nullptr)
+        Result_SetReal(result, pad->HatValue(ArgInt(argCount, args, 1)));
+}
+
+BUILTIN(F_GamepadSetVibration)
+{
+    CheckXInput();
+    CGamepad* pad = PadArg(result, argCount, args);
+    if (pad != nullptr && argCount >= 3)
+        pad->SetVibration(GetArgFloat(args, 1), GetArgFloat(args, 2));
+}
+
+BUILTIN(F_GamepadSetColour)
+{
+    CheckXInput();
+    const CGamepad* pad = PadArg(result, argCount, args);
+    if (pad != nullptr && argCount >= 2)
+        DebugConsole->Output("setting pad color to 0x%x\n", (GetArgUInt32(args, 1) & 0xFFFFFFu) | 0x1000000u);
+}
+
+BUILTIN(F_GamepadGetGuid)
+{
+    const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
+    if (pad == nullptr)
+        SetStringValue(result, kOutOfRange);
+    else
+        SetStringValue(result, pad->GuidText() != nullptr ? pad->GuidText() : "none");
+}
+
+BUILTIN(F_GamepadGetMapping)
+{
+    const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
+    if (pad == nullptr)
+        SetStringValue(result, kOutOfRange);
+    else if (pad->Mapping() == nullptr)
+        SetStringValue(result, "no mapping");
+    else
+        Result_TakeText(result, GamepadMapping_ToText(pad->Mapping()));
+}
+
+BUILTIN(F_GamepadRemoveMapping)
+{
+    CGamepad* pad = PadArg(result, argCount, args);
+    if (pad != nullptr)
+        pad->RemoveMapping();
+}
+
+BUILTIN(F_GamepadTestMapping)
+{
+    CGamepad* pad = PadArg(result, argCount, args);
+    if (pad != nullptr && argCount >= 2)
+        pad->SetTestMapping(GetArgString(args, 1));
+}
+
+BUILTIN(F_GamepadAddHardwareMappingFromString)
+{
+    Result_SetReal(result, 0);
+    if (argCount < 1)
+        return;
+    const char* line = GetArgString(args, 0);
+    GamepadMapping* mapping = line != nullptr ? GamepadMapping_ParseLine(line) : nullptr;
+    if (mapping == nullptr) {
+        ReleaseConsole->Output("Unable to parse mapping string - %s\n", line != nullptr ? line : "");
+        return;
+    }
+    GamepadMapping_Enter(mapping);
+}
+
+BUILTIN(F_GamepadAddHardwareMappingFromFile)
+{
+    Result_SetReal(result, 0);
+    const char* name = argCount >= 1 ? GetArgString(args, 0) : nullptr;
+    if (name != nullptr)
+        Result_SetReal(result, GamepadMapping_AddFromFile(name));
+}
+
+BUILTIN(F_GamepadGetHardwareMappings)
+{
+    (void)argCount;
+    (void)args;
+    std::string text;
+    for (const GamepadMapping* mapping = GamepadMapping_Head(); mapping != nullptr; mapping = mapping->next) {
+        char* line = GamepadMapping_ToText(mapping);
+        text += line;
+        text += "\n";
+        MemFree(line);
+    }
+    SetStringValue(result, text.c_str());
+}
+
+#undef BUILTIN
+
+}  // namespace
+
+void InitGamepadFunctions()
+{
+    struct Entry {
+        const char* name;
+        BuiltinRoutine routine;
+        int32_t args;
+    };
+    static const Entry kEntries[] = {
+        {"gamepad_is_supported", F_GamepadIsSupported, 0},
+        {"gamepad_get_device_count", F_GamepadGetDeviceCount, 0},
+        {"gamepad_is_connected", F_GamepadIsConnected, 1},
+        {"gamepad_get_description", F_GamepadGetDescription, 1},
+        {"gamepad_get_button_threshold", F_GamepadGetButtonThreshold, 1},
+        {"gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2},
+        {"gamepad_get_axis_deadzone", F_GamepadGetAxisDeadzone, 1},
+        {"gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2},
+        {"gamepad_button_count", F_GamepadButtonCount, 1},
+        {"gamepad_axis_count", F_GamepadAxisCount, 1},
+        {"gamepad_hat_count", F_GamepadHatCount, 1},
+        {"gamepad_button_check", F_GamepadButtonCheck, 2},
+        {"gamepad_button_check_pressed", F_GamepadButtonCheckPressed, 2},
+        {"gamepad_button_check_released", F_GamepadButtonCheckReleased, 2},
+        {"gamepad_button_value", F_GamepadButtonValue, 2},
+        {"gamepad_axis_value", F_GamepadAxisValue, 2},
+        {"gamepad_hat_value", F_GamepadHatValue, 2},
+        {"gamepad_set_vibration", F_GamepadSetVibration, 3},
+        {"gamepad_set_color", F_GamepadSetColour, 2},
+        {"gamepad_set_colour", F_GamepadSetColour, 2},
+        {"gamepad_get_guid", F_GamepadGetGuid, 1},
+        {"gamepad_get_mapping", F_GamepadGetMapping, 1},
+        {"gamepad_remove_mapping", F_GamepadRemoveMapping, 1},
+        {"gamepad_test_mapping", F_GamepadTestMapping, 2},
+        {"gamepad_add_hardware_mapping_from_string", F_GamepadAddHardwareMappingFromString, 1},
+        {"gamepad_add_hardware_mapping_from_file", F_GamepadAddHardwareMappingFromFile, 1},
+        {"gamepad_get_hardware_mappings", F_GamepadGetHardwareMappings, 0},
+    };
+    for (const Entry& entry : kEntries)
+        BuiltinFunction_Register(entry.name, entry.routine, entry.args, 1);
+    s_xinputMessageWritten = false;
+    GamepadMapping_LoadDefaults();
+    Gamepad_LoadXInput();
+}
