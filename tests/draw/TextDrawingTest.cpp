@@ -57,11 +57,6 @@ protected:
             Texture_Free(id);
         GpuTest::TearDown();
     }
-    static void ClearScreen()
-    {
-        static const float kClear[4] = {0, 0, 0, 1};
-        HostGpu_ClearRenderTarget(GR_D3D_Device, ScreenCopy(), kClear);
-    }
     // A 256 x 128 sheet: columns 0-3 red (glyph 'A', 4 x 8), columns 8-14
     // green (glyph 'B', 7 x 8), columns 16-23 white (glyph 'C', 8 x 8), the
     // rest transparent.

@@ -75,10 +75,16 @@ protected:
     {
         ASSERT_TRUE(Start_Frame());
         GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
-        static const float kClear[4] = {0, 0, 0, 1};
-        HostGpu_ClearRenderTarget(GR_D3D_Device, ScreenCopy(), kClear);
+        ClearScreen();
         Draw_SetAlpha(1.0f);
         Draw_StoreDepth(0.0f);
+    }
+
+    // Clears the screen copy to opaque black.
+    static void ClearScreen()
+    {
+        static const float kClear[4] = {0, 0, 0, 1};
+        HostGpu_ClearRenderTarget(GR_D3D_Device, ScreenCopy(), kClear);
     }
 
     // Reads a rectangle of a colour texture, top row first, as 0xAABBGGRR.

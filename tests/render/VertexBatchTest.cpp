@@ -37,11 +37,6 @@ protected:
             Texture_Free(id);
         GpuTest::TearDown();
     }
-    static void ClearScreen()
-    {
-        static const float kClear[4] = {0, 0, 0, 1};
-        HostGpu_ClearRenderTarget(GR_D3D_Device, ScreenCopy(), kClear);
-    }
     int MakeTexture(int width, int height, const std::vector<uint32_t>& pixels)
     {
         const int id = Texture_CreateFromPixels(width, height, pixels.data(), width * height * 4);
