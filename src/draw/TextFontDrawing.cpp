@@ -168,6 +168,26 @@ void DrawLineSprite(CFontVT& font, CSprite* sprite, float x, float y, const char
     }
 }
 
+// One glyph in four corner colours with its top-left at (x, y): a sprite
+// font draws the glyph's frame (nothing for a space), other fonts the
+// glyph's part of their sheet. The frame takes the angle in degrees, the
+// sheet in radians.
+void DrawGlyphColours(const CFontVT& font, CSprite* sprite, const Glyph* glyph, float x, float y, float xscale,
+                      float yscale, float degrees, float radians, const uint32_t colours[4], float alpha)
+{
+    if (sprite != nullptr) {
+        if (glyph->character != 32)
+            sprite->DrawGeneral(glyph->width, 0, 0, sprite->width, sprite->height, x, y, xscale, yscale, degrees,
+                                colours[0], colours[1], colours[2], colours[3], alpha);
+    } else if (TexturePageEntry* entry = font.GetPageEntry()) {
+        TexturePageEntry_DrawGeneral(entry, glyph->x, glyph->y, glyph->width, glyph->height, x, y, xscale, yscale,
+                                     radians, colours[0], colours[1], colours[2], colours[3], alpha);
+    } else {
+        Texture_DrawGeneral(font.GetOwnTexture(), glyph->x, glyph->y, glyph->width, glyph->height, x, y, xscale,
+                            yscale, radians, colours[0], colours[1], colours[2], colours[3], alpha);
+    }
+}
+
 }  // namespace
 
 void CFontVT::DrawText(float x, float y, const char16_t* text, uint32_t colour, float alpha)
@@ -233,18 +253,8 @@ void CFontVT::DrawTextColour(float x, float y, const char16_t* text, uint32_t c1
         const float step = glyph->advance * m_scaleX;
         uint32_t colours[4];
         SpreadColours(c1, c2, c3, c4, Fraction(s, width), Fraction(s + step, width), colours);
-        const float gx = pen + glyph->offset * m_scaleX;
-        if (sprite != nullptr) {
-            if (glyph->character != 32)
-                sprite->DrawGeneral(glyph->width, 0, 0, sprite->width, sprite->height, gx, top, m_scaleX, m_scaleY,
-                                    0.0f, colours[0], colours[1], colours[2], colours[3], alpha);
-        } else if (m_pageEntry != nullptr)
-            TexturePageEntry_DrawGeneral(m_pageEntry, glyph->x, glyph->y, glyph->width, glyph->height, gx, top,
-                                         m_scaleX, m_scaleY, 0.0f, colours[0], colours[1], colours[2], colours[3],
-                                         alpha);
-        else
-            Texture_DrawGeneral(m_ownTexture, glyph->x, glyph->y, glyph->width, glyph->height, gx, top, m_scaleX,
-                                m_scaleY, 0.0f, colours[0], colours[1], colours[2], colours[3], alpha);
+        DrawGlyphColours(*this, sprite, glyph, pen + glyph->offset * m_scaleX, top, m_scaleX, m_scaleY, 0.0f, 0.0f,
+                         colours, alpha);
         pen += step;
         s += step;
     }
@@ -272,18 +282,8 @@ void CFontVT::DrawTextTransformedColour(float x, float y, const char16_t* text, 
         const float step = glyph->advance * m_scaleX;
         uint32_t colours[4];
         SpreadColours(c1, c2, c3, c4, Fraction(s, width), Fraction(s + step, width), colours);
-        const float gx = penX + glyph->offset * cs * xscale;
-        const float gy = penY - glyph->offset * sn * xscale;
-        if (sprite != nullptr) {
-            if (glyph->character != 32)
-                sprite->DrawGeneral(glyph->width, 0, 0, sprite->width, sprite->height, gx, gy, xscale, yscale, angle,
-                                    colours[0], colours[1], colours[2], colours[3], alpha);
-        } else if (m_pageEntry != nullptr)
-            TexturePageEntry_DrawGeneral(m_pageEntry, glyph->x, glyph->y, glyph->width, glyph->height, gx, gy, xscale,
-                                         yscale, r, colours[0], colours[1], colours[2], colours[3], alpha);
-        else
-            Texture_DrawGeneral(m_ownTexture, glyph->x, glyph->y, glyph->width, glyph->height, gx, gy, xscale, yscale,
-                                r, colours[0], colours[1], colours[2], colours[3], alpha);
+        DrawGlyphColours(*this, sprite, glyph, penX + glyph->offset * cs * xscale, penY - glyph->offset * sn * xscale,
+                         xscale, yscale, angle, r, colours, alpha);
         penX += glyph->advance * cs * xscale;
         penY -= glyph->advance * sn * xscale;
         s += step;
