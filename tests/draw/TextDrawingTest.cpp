@@ -146,6 +146,36 @@ TEST_F(TextDrawingTest, CornerColoursAreSpreadOverTheWholeLine)
     EXPECT_NEAR(blue(middle), 128, 20);
 }
 
+TEST_F(TextDrawingTest, RotatedCornerColoursRunUpTheScreenWithTheLine)
+{
+    auto red = [](uint32_t c) { return static_cast<int>(c & 0xFF); };
+    auto blue = [](uint32_t c) { return static_cast<int>(c >> 16 & 0xFF); };
+    CFontVT sheet;
+    MakeSheetFont(&sheet);
+    CFontVT* sprite = Font_Get(SetRedFont(8, 8, 0xFFFFFF));
+    // Red at the line's start, blue at its end: at 90 degrees the start is
+    // at the bottom, the 16 pixels of line run up from y 40.
+    const struct {
+        const char* name;
+        CFontVT* font;
+        const char16_t* text;
+    } cases[] = {{"sheet font", &sheet, u"CC"}, {"sprite font", sprite, u"AA"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearScreen();
+        c.font->DrawTextTransformedColour(30, 40, c.text, 1, 1, 90, 0x0000FF, 0xFF0000, 0xFF0000, 0x0000FF, 1.0f);
+        VertexBuilder_Flush();
+        const uint32_t start = PixelAt(ScreenCopy(), 34, 39);
+        const uint32_t end = PixelAt(ScreenCopy(), 34, 25);
+        EXPECT_GT(red(start), 220);
+        EXPECT_LT(blue(start), 35);
+        EXPECT_GT(blue(end), 220);
+        EXPECT_LT(red(end), 35);
+        EXPECT_EQ(PixelAt(ScreenCopy(), 34, 22), kBlack);  // past the line's end
+        EXPECT_EQ(PixelAt(ScreenCopy(), 27, 32), kBlack);  // left of its height
+    }
+}
+
 TEST_F(TextDrawingTest, SpriteFontSpreadsCornerColoursOverItsFrames)
 {
     CFontVT* font = Font_Get(SetRedFont(8, 8, 0xFFFFFF));
