@@ -262,32 +262,34 @@ void CreateFromPixels(CBackground* background, const uint8_t* pixels, int32_t wi
     delete loader;
 }
 
+// Makes the background from an image that the decoder turns into RGBA
+// pixels (a block it allocates); false when it cannot.
+bool CreateFromDecoded(CBackground* background, uint8_t* (*decode)(const void*, int32_t, int32_t*, int32_t*),
+                       const uint8_t* bytes, int32_t size, bool transparent, bool smooth, bool preload,
+                       bool keepAlpha)
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    uint8_t* pixels = decode(bytes, size, &width, &height);
+    if (pixels == nullptr)
+        return false;
+    CreateFromPixels(background, pixels, width, height, transparent, smooth, preload, keepAlpha);
+    MemFree(pixels);
+    return true;
+}
+
 }  // namespace
 
 bool CBackground::LoadJPEG(const uint8_t* bytes, int32_t size, bool transparent, bool smooth, bool preload,
                            bool keepAlpha)
 {
-    int32_t width = 0;
-    int32_t height = 0;
-    uint8_t* pixels = JPEG_Decode(bytes, size, &width, &height);
-    if (pixels == nullptr)
-        return false;
-    CreateFromPixels(this, pixels, width, height, transparent, smooth, preload, keepAlpha);
-    MemFree(pixels);
-    return true;
+    return CreateFromDecoded(this, JPEG_Decode, bytes, size, transparent, smooth, preload, keepAlpha);
 }
 
 bool CBackground::LoadGIF(const uint8_t* bytes, int32_t size, bool transparent, bool smooth, bool preload,
                           bool keepAlpha)
 {
-    int32_t width = 0;
-    int32_t height = 0;
-    uint8_t* pixels = GIF_Decode(bytes, size, &width, &height);
-    if (pixels == nullptr)
-        return false;
-    CreateFromPixels(this, pixels, width, height, transparent, smooth, preload, keepAlpha);
-    MemFree(pixels);
-    return true;
+    return CreateFromDecoded(this, GIF_Decode, bytes, size, transparent, smooth, preload, keepAlpha);
 }
 
 bool CBackground::LoadPNG(const uint8_t* bytes, int32_t size, bool transparent, bool smooth, bool preload,
