@@ -16,6 +16,7 @@
 #include "data/DataBlock.h"
 #include "data/FontFileSupport.h"
 #include "data/Image.h"
+#include "data/ImageFixtures.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
 #include "render/RenderTestSupport.h"
@@ -65,6 +66,39 @@ TEST_F(BackgroundFileTest, ImageFileMakesAnOwnedPageEntryNamingItsTexture)
     EXPECT_EQ(background.GetPageEntry()->texture, background.GetTexture());
     EXPECT_EQ(background.GetPageEntry()->cropWidth, 5);
     EXPECT_TRUE(Texture_Exists(background.GetTexture()));
+}
+
+TEST_F(BackgroundFileTest, JpegAndGifFilesDecodeToTheirSizeAndColours)
+{
+    const Bytes jpeg = MakeGreyJpeg(3, 2, 200);
+    WriteFile("grey.jpg", jpeg.data(), jpeg.size());
+    GifSpec spec;
+    spec.screenWidth = spec.width = 2;
+    spec.screenHeight = spec.height = 1;
+    spec.globalColours = {{10, 20, 30}, {40, 50, 60}};
+    spec.indices = {1, 0};
+    const Bytes gif = MakeGif(spec);
+    WriteFile("two.gif", gif.data(), gif.size());
+    const struct {
+        const char* file;
+        int32_t width, height;
+        uint32_t first;  // the bytes red, green, blue, alpha
+    } cases[] = {
+        {"grey.jpg", 3, 2, 0xFFC8C8C8u},
+        {"two.gif", 2, 1, 0xFF3C3228u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CBackground background;
+        ASSERT_TRUE(background.LoadFromFile(c.file, false, false, false, true));
+        EXPECT_EQ(background.GetWidth(), c.width);
+        EXPECT_EQ(background.GetHeight(), c.height);
+        ASSERT_NE(background.GetBitmap(), nullptr);
+        const uint32_t first = background.GetBitmap()->GetData().pixels[0];
+        for (int shift = 0; shift < 32; shift += 8)
+            EXPECT_NEAR(static_cast<int>(first >> shift & 0xFF), static_cast<int>(c.first >> shift & 0xFF), 2)
+                << "byte " << shift / 8;
+    }
 }
 
 TEST_F(BackgroundFileTest, FilesThatCannotBeReadOrDecodedFailAndLeaveNothing)
