@@ -8,6 +8,7 @@
 
 #include "debug/Console.h"
 #include "ds/DsFunctions.h"
+#include "ds/DsIdArgs.h"
 #include "ds/DsTables.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/RuntimeError.h"
@@ -74,28 +75,15 @@ DS_BUILTIN(F_DsGridCreate)
 DS_BUILTIN(F_DsGridDestroy)
 {
     (void)result;
-    if (!HasArgs(argCount, 1))
-        return;
-    const int32_t id = GetArgInt32(args, 0);
-    CDS_Grid* grid = Grid(id);
-    if (grid == nullptr)
-        return;
-    DsGrids.slots[id] = nullptr;
-    delete grid;
+    if (HasArgs(argCount, 1))
+        DestroyStrict(DsGrids, args);
 }
 
 DS_BUILTIN(F_DsGridCopy)
 {
     (void)result;
-    if (!HasArgs(argCount, 2))
-        return;
-    CDS_Grid* dest = DsGrids.Get(GetArgInt32(args, 0));
-    CDS_Grid* source = DsGrids.Get(GetArgInt32(args, 1));
-    if (dest == nullptr || source == nullptr) {
-        NoStructure();
-        return;
-    }
-    dest->Copy(source);
+    if (HasArgs(argCount, 2))
+        CopyPair(DsGrids, args);
 }
 
 DS_BUILTIN(F_DsGridResize)
@@ -330,13 +318,8 @@ DS_BUILTIN(F_DsGridWrite)
 DS_BUILTIN(F_DsGridRead)
 {
     (void)result;
-    if (!HasArgs(argCount, 2))
-        return;
-    const int32_t id = GetArgInt32(args, 0);
-    const char* text = GetArgString(args, 1);
-    const bool legacy = LegacyFlag(argCount, args, false);
-    if (CDS_Grid* grid = Grid(id))
-        grid->Read(text, legacy);
+    if (HasArgs(argCount, 2))
+        ReadText(DsGrids, argCount, args, false);
 }
 
 DS_BUILTIN(F_DsGridSort)

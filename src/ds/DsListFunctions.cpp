@@ -4,6 +4,7 @@
 
 #include "debug/Console.h"
 #include "ds/DsFunctions.h"
+#include "ds/DsIdArgs.h"
 #include "ds/DsTables.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
@@ -64,57 +65,7 @@ using namespace ds_fn;
 
 namespace {
 
-// The structure of argument 0, or null after the error report.
-template <typename T>
-T* Arg(DsIdTable<T>& table, ScriptValue* args)
-{
-    T* item = table.Get(GetArgInt32(args, 0));
-    if (item == nullptr)
-        NoStructure();
-    return item;
-}
-
 #define DS_BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
-
-// Destroy that reports an empty slot (stacks, queues, priority queues).
-template <typename T>
-void DestroyStrict(DsIdTable<T>& table, ScriptValue* args)
-{
-    const int32_t id = GetArgInt32(args, 0);
-    T* item = table.Get(id);
-    if (item == nullptr) {
-        NoStructure();
-        return;
-    }
-    table.slots[id] = nullptr;
-    delete item;
-}
-
-template <typename T>
-void CopyPair(DsIdTable<T>& table, ScriptValue* args)
-{
-    T* dest = table.Get(GetArgInt32(args, 0));
-    T* source = table.Get(GetArgInt32(args, 1));
-    if (dest == nullptr || source == nullptr) {
-        NoStructure();
-        return;
-    }
-    dest->Copy(source);
-}
-
-template <typename T>
-void ReadText(DsIdTable<T>& table, int argCount, ScriptValue* args, bool legacyAsBool)
-{
-    const int32_t id = GetArgInt32(args, 0);
-    const char* text = GetArgString(args, 1);
-    const bool legacy = LegacyFlag(argCount, args, legacyAsBool);
-    T* item = table.Get(id);
-    if (item == nullptr) {
-        NoStructure();
-        return;
-    }
-    item->Read(text, legacy);
-}
 
 // ---------------------------------------------------------------------------
 

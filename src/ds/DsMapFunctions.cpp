@@ -2,6 +2,7 @@
 // for its whole run, error reports included, since maps are also built and
 // read off the main thread.
 #include "ds/DsFunctions.h"
+#include "ds/DsIdArgs.h"
 #include "ds/DsTables.h"
 #include "ds/SecureMap.h"
 #include "vm/BuiltinFunction.h"
@@ -59,15 +60,8 @@ DS_BUILTIN(F_DsMapCopy)
 {
     (void)result;
     DsMutexGuard lock;
-    if (!HasArgs(argCount, 2))
-        return;
-    CDS_Map* dest = DsMaps.Get(GetArgInt32(args, 0));
-    CDS_Map* source = DsMaps.Get(GetArgInt32(args, 1));
-    if (dest == nullptr || source == nullptr) {
-        NoStructure();
-        return;
-    }
-    dest->Copy(source);
+    if (HasArgs(argCount, 2))
+        CopyPair(DsMaps, args);
 }
 
 DS_BUILTIN(F_DsMapSize)
@@ -267,17 +261,8 @@ DS_BUILTIN(F_DsMapRead)
 {
     (void)result;
     DsMutexGuard lock;
-    if (!HasArgs(argCount, 2))
-        return;
-    const int32_t id = GetArgInt32(args, 0);
-    const char* text = GetArgString(args, 1);
-    const bool legacy = LegacyFlag(argCount, args, false);
-    CDS_Map* m = DsMaps.Get(id);
-    if (m == nullptr) {
-        NoStructure();
-        return;
-    }
-    m->Read(text, legacy);
+    if (HasArgs(argCount, 2))
+        ReadText(DsMaps, argCount, args, false);
 }
 
 DS_BUILTIN(F_DsMapSecureSave)
