@@ -250,6 +250,47 @@ TEST_F(DsBuiltins, MapCreateBucketsAndWalk)
     }
 }
 
+TEST_F(DsBuiltins, GridsAndMapsCopyWriteAndReadBackThroughTheirBuiltins)
+{
+    const double g = Num("ds_grid_create", {2, 1});
+    Call("ds_grid_set", {g, 1, 0, "cell"});
+    const double gridCopy = Num("ds_grid_create", {1, 1});
+    Call("ds_grid_copy", {gridCopy, g});
+    EXPECT_EQ(Num("ds_grid_width", {gridCopy}), 2.0);
+    EXPECT_EQ(Call("ds_grid_get", {gridCopy, 1, 0}).Text(), "cell");
+    const DsVal gridText = Call("ds_grid_write", {g});
+    const double gridRead = Num("ds_grid_create", {1, 1});
+    Call("ds_grid_read", {gridRead, gridText});
+    EXPECT_EQ(Call("ds_grid_get", {gridRead, 1, 0}).Text(), "cell");
+
+    const double m = Num("ds_map_create", {});
+    Call("ds_map_add", {m, "k", 5});
+    const double mapCopy = Num("ds_map_create", {});
+    Call("ds_map_copy", {mapCopy, m});
+    EXPECT_EQ(Num("ds_map_find_value", {mapCopy, "k"}), 5.0);
+    const DsVal mapText = Call("ds_map_write", {m});
+    const double mapRead = Num("ds_map_create", {});
+    Call("ds_map_read", {mapRead, mapText});
+    EXPECT_EQ(Num("ds_map_find_value", {mapRead, "k"}), 5.0);
+    EXPECT_EQ(errors.Take(), "");
+
+    // A missing structure on either side changes nothing and reports.
+    const struct {
+        const char* name;
+        std::vector<DsVal> args;
+    } missing[] = {
+        {"ds_grid_copy", {99, g}}, {"ds_grid_copy", {g, 99}}, {"ds_grid_read", {99, gridText}},
+        {"ds_map_copy", {99, m}},  {"ds_map_copy", {m, 99}},  {"ds_map_read", {99, mapText}},
+    };
+    for (const auto& c : missing) {
+        SCOPED_TRACE(c.name);
+        Call(c.name, c.args);
+        EXPECT_EQ(errors.Take(), kMissing);
+    }
+    EXPECT_EQ(Call("ds_grid_get", {g, 1, 0}).Text(), "cell");
+    EXPECT_EQ(Num("ds_map_find_value", {m, "k"}), 5.0);
+}
+
 TEST_F(DsBuiltins, ReadBuiltinsHandTheLegacyFlag)
 {
     const std::string legacyText = "2E0100000100000000000000000000000000F03F0200000061620000";
