@@ -119,6 +119,9 @@ bool Enumerate(std::vector<DirectInputDevice>* out)
 void CreateSlotTable(int poolSlots)
 {
     ReleaseConsole->Output("Attempting to set gamepadcount to %d\n", poolSlots + GAMEPAD_STANDARD_SLOTS);
+    // A table made again replaces its own standard pads; pool pads live on.
+    for (int i = 0; i < GAMEPAD_STANDARD_SLOTS && i < static_cast<int>(s_slots.size()); ++i)
+        delete s_slots[i];
     s_slots.assign(static_cast<size_t>(poolSlots + GAMEPAD_STANDARD_SLOTS), nullptr);
     for (int i = 0; i < GAMEPAD_STANDARD_SLOTS; ++i)
         s_slots[i] = new CGamepad(kStandardButtons, kStandardAxes);

@@ -274,8 +274,13 @@ BUILTIN(F_GamepadRemoveMapping)
 BUILTIN(F_GamepadTestMapping)
 {
     CGamepad* pad = PadArg(result, argCount, args);
-    if (pad != nullptr && argCount >= 2)
-        pad->SetTestMapping(GetArgString(args, 1));
+    if (pad == nullptr || argCount < 2)
+        return;
+    const char* line = GetArgString(args, 1);
+    if (line != nullptr)
+        pad->SetTestMapping(line);
+    else
+        pad->RemoveMapping();
 }
 
 BUILTIN(F_GamepadAddHardwareMappingFromString)

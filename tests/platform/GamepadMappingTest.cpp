@@ -3,30 +3,16 @@
 // device's GUID among the built-in lines and those added after them.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "ConsoleTestSupport.h"
 #include "debug/Console.h"
 #include "platform/GamepadMapping.h"
 #include "vm/MemoryManager.h"
 
 namespace {
-
-class CaptureConsole : public tagIConsole {
-public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        char buffer[1024];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        text += buffer;
-    }
-    std::string text;
-};
 
 class GamepadMappingTest : public ::testing::Test {
 protected:

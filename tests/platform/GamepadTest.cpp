@@ -5,13 +5,13 @@
 // connection events, and what invalid slots and short calls answer.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "data/Header.h"
+#include "ConsoleTestSupport.h"
 #include "debug/Console.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
@@ -113,20 +113,6 @@ FakeDevice Device(int32_t instance, const char* guidHex, int buttons, int axes, 
 }
 
 constexpr const char* kUnknownGuid = "0102030405060708090a0b0c0d0e0f10";
-
-class CaptureConsole : public tagIConsole {
-public:
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        char buffer[1024];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        text += buffer;
-    }
-    std::string text;
-};
 
 struct Event {
     std::string type;
@@ -546,6 +532,25 @@ TEST_F(GamepadTest, MappedControllerReadsTheStandardLayout)
     // A line that cannot be read leaves the pad without a mapping, quietly.
     CallValue("gamepad_test_mapping", {Number(4), Text("nothing")});
     EXPECT_EQ(CallText("gamepad_get_mapping", {Number(4)}), "no mapping");
+}
+
+// The SDL stand-in on this machine, where no pad is attached: both halves
+// start and list nothing.
+TEST(GamepadSdlHost, StartsAndListsNothingWithoutPads)
+{
+    const HostGamepadApi* api = HostGamepad_Sdl();
+    ASSERT_TRUE(api->padLoad());
+    HostPadState state;
+    for (int user = 0; user < HOST_PAD_USERS; ++user)
+        EXPECT_FALSE(api->padGetState(user, &state)) << user;
+    ASSERT_TRUE(api->joystickStart());
+    HostJoystickInfo found[4];
+    EXPECT_EQ(api->joystickEnumerate(found, 4), 0);
+    HostJoystickState raw;
+    EXPECT_EQ(api->joystickRead(12345, &raw), HOST_JOYSTICK_GONE);
+    api->devicesChanged();
+    EXPECT_FALSE(api->devicesChanged());
+    api->shutdown();
 }
 
 TEST_F(GamepadTest, DatabaseRecordsNameAndMapAControllerWhenItGetsItsPad)
