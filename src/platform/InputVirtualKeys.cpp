@@ -28,22 +28,14 @@ void SetFlag(bool hit, bool moved, uint8_t* pressed, uint8_t* down, uint8_t* rel
         *released = 1;
 }
 
-bool WriteS32(IBuffer* buffer, int32_t value)
+// Writes the number as the buffer's type code says (BUFFER_S32, BUFFER_S16).
+bool Write(IBuffer* buffer, int code, int32_t value)
 {
     ScriptValue v;
     v.kind = KIND_NUMBER;
     v.flags = 0;
     v.real = value;
-    return buffer->Write(BUFFER_S32, &v) == 0;
-}
-
-bool WriteS16(IBuffer* buffer, int32_t value)
-{
-    ScriptValue v;
-    v.kind = KIND_NUMBER;
-    v.flags = 0;
-    v.real = value;
-    return buffer->Write(BUFFER_S16, &v) == 0;
+    return buffer->Write(code, &v) == 0;
 }
 
 bool Read(IBuffer* buffer, int code, int32_t* out)
@@ -168,20 +160,20 @@ void VirtualKey_Update()
 
 void VirtualKey_SaveState(IBuffer* buffer)
 {
-    WriteS32(buffer, VIRTUAL_KEY_SECTION_TAG);
-    WriteS32(buffer, VIRTUAL_KEY_COUNT);
+    Write(buffer, BUFFER_S32, VIRTUAL_KEY_SECTION_TAG);
+    Write(buffer, BUFFER_S32, VIRTUAL_KEY_COUNT);
     for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i) {
         VirtualKey key = {};
         if (s_table != nullptr)
             key = s_table[i];
         else
             key.id = static_cast<int16_t>(i);
-        WriteS16(buffer, key.flags);
-        WriteS16(buffer, key.id);
+        Write(buffer, BUFFER_S16, key.flags);
+        Write(buffer, BUFFER_S16, key.id);
         const int32_t fields[10] = {key.x, key.y, key.right, key.bottom, key.width,
                                     key.height, key.u, key.v, key.key, key.button};
         for (int32_t field : fields)
-            WriteS32(buffer, field);
+            Write(buffer, BUFFER_S32, field);
     }
 }
 
