@@ -30,6 +30,20 @@ uint8_t* NewMaskBytes(int32_t count)
     return bytes;
 }
 
+// count masks (room for one at least) of byteCount cleared bytes each.
+SpriteMask* NewMasks(int32_t count, int32_t byteCount)
+{
+    const size_t size = sizeof(SpriteMask) * static_cast<size_t>(count > 0 ? count : 1);
+    auto* masks = static_cast<SpriteMask*>(MEM_ALLOC_CLEAR(size));
+    if (masks == nullptr)
+        FatalOutOfMemory(size);
+    for (int32_t i = 0; i < count; ++i) {
+        masks[i].byteCount = byteCount;
+        masks[i].bytes = NewMaskBytes(byteCount);
+    }
+    return masks;
+}
+
 // The mapping of world points into one sprite's frame.
 struct FrameMap {
     float x, y;      // the sprite's position (lowered by 1 on a mirrored axis)
@@ -199,15 +213,8 @@ void CSprite::ComputeCollisionMasks(bool separate, int32_t mode, const int32_t r
     FreeMasks();
     if (pageEntries != nullptr && !ownsEntries)
         return;
-    const int32_t bytes = width * height;
-    masks = static_cast<SpriteMask*>(MEM_ALLOC_CLEAR(sizeof(SpriteMask) * static_cast<size_t>(frameCount > 0 ? frameCount : 1)));
-    if (masks == nullptr)
-        FatalOutOfMemory(sizeof(SpriteMask) * static_cast<size_t>(frameCount));
+    masks = NewMasks(frameCount, width * height);
     maskCount = frameCount;
-    for (int32_t i = 0; i < frameCount; ++i) {
-        masks[i].byteCount = bytes;
-        masks[i].bytes = NewMaskBytes(bytes);
-    }
     auto clamp = [](int32_t v, int32_t high) { return v < 0 ? 0 : (v > high ? high : v); };
     if (mode == 0) {
         int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
@@ -283,15 +290,10 @@ void CSprite::UnpackMasks()
         return;
     separateMasks = packedMaskCount == frameCount;
     const int32_t rowBytes = (width + 7) / 8;
-    const int32_t bytes = width * height;
-    masks = static_cast<SpriteMask*>(MEM_ALLOC_CLEAR(sizeof(SpriteMask) * static_cast<size_t>(packedMaskCount)));
-    if (masks == nullptr)
-        FatalOutOfMemory(sizeof(SpriteMask) * static_cast<size_t>(packedMaskCount));
+    masks = NewMasks(packedMaskCount, width * height);
     maskCount = packedMaskCount;
     const uint8_t* packed = packedMasks;
     for (int32_t m = 0; m < packedMaskCount; ++m) {
-        masks[m].byteCount = bytes;
-        masks[m].bytes = NewMaskBytes(bytes);
         for (int32_t y = 0; y < height; ++y, packed += rowBytes) {
             for (int32_t x = 0; x < width; ++x)
                 masks[m].bytes[y * width + x] = (packed[x >> 3] & (0x80 >> (x & 7))) != 0 ? 1 : 0;
