@@ -26,8 +26,6 @@ struct OpenJoystick {
 };
 constexpr int kMaxOpen = 32;
 OpenJoystick s_open[kMaxOpen];
-int32_t s_seen[kMaxOpen];
-int s_seenCount = -1;
 
 bool Start()
 {
@@ -111,6 +109,9 @@ int16_t Upwards(Sint16 value)
 
 bool PadGetState(int user, HostPadState* out)
 {
+    // An empty user index may have been filled since the last look.
+    if (s_started && user >= 0 && user < HOST_PAD_USERS && s_users[user] == nullptr)
+        RefreshUsers();
     SDL_Joystick* joystick = User(user);
     if (joystick == nullptr)
         return false;
@@ -283,27 +284,6 @@ void JoystickRelease(int32_t instance)
     *open = OpenJoystick();
 }
 
-bool DevicesChanged()
-{
-    if (!s_started)
-        return false;
-    SDL_JoystickUpdate();
-    const int count = SDL_NumJoysticks();
-    bool changed = count != s_seenCount;
-    for (int device = 0; device < count && device < kMaxOpen; ++device) {
-        const int32_t id = SDL_JoystickGetDeviceInstanceID(device);
-        if (s_seen[device] != id) {
-            s_seen[device] = id;
-            changed = true;
-        }
-    }
-    if (changed && s_seenCount >= 0)
-        RefreshUsers();
-    const bool report = changed && s_seenCount >= 0;
-    s_seenCount = count;
-    return report;
-}
-
 void Shutdown()
 {
     for (SDL_Joystick*& user : s_users) {
@@ -319,12 +299,11 @@ void Shutdown()
     if (s_started)
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     s_started = false;
-    s_seenCount = -1;
 }
 
 const HostGamepadApi kSdl = {
     PadLoad,       PadGetState,      PadGetCapabilities, PadSetState, JoystickStart,
-    JoystickEnumerate, JoystickRead, JoystickRelease,    DevicesChanged, Shutdown,
+    JoystickEnumerate, JoystickRead, JoystickRelease,    Shutdown,
 };
 
 }  // namespace

@@ -11,7 +11,8 @@
 // the second.
 //
 // The SDL table reads raw SDL joysticks (no controller-layer mappings: the
-// pad layer has its own mapping database). Main thread only.
+// pad layer has its own mapping database); attached and removed joysticks
+// reach the window as device-change messages. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -91,8 +92,6 @@ struct HostGamepadApi {
     uint32_t (*joystickRead)(int32_t instance, HostJoystickState* out);
     void (*joystickRelease)(int32_t instance);
 
-    // True once after devices were attached or removed.
-    bool (*devicesChanged)();
     // Closes every device and stops both interfaces.
     void (*shutdown)();
 };

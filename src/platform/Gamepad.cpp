@@ -498,22 +498,13 @@ void Gamepad_Init(bool noDirectInput)
         CreateSlotTable(0);
         return;
     }
-    if (Api()->joystickStart()) {
-        // Takes the device list as it is now, so only later changes count.
-        Api()->devicesChanged();
-        if (!Enumerate(&s_devices))
-            return;
-    }
+    if (Api()->joystickStart() && !Enumerate(&s_devices))
+        return;
     CreateSlotTable(GAMEPAD_POOL_SIZE);
 }
 
 void Gamepad_Poll()
 {
-    if (Api()->devicesChanged()) {
-        Gamepad_RescanXInput();
-        if (!s_noDirectInput)
-            DirectInput_Rescan();
-    }
     if (!s_noDirectInput) {
         for (DirectInputDevice& device : s_devices)
             PollDevice(device);
@@ -533,6 +524,13 @@ void Gamepad_Poll()
         StorePadState(pad, state);
         Api()->padSetState(user, MotorSpeed(pad->LeftMotor()), MotorSpeed(pad->RightMotor()));
     }
+}
+
+void Gamepad_OnDeviceChange()
+{
+    Gamepad_RescanXInput();
+    if (!s_noDirectInput && !s_slots.empty())
+        DirectInput_Rescan();
 }
 
 void Gamepad_RescanXInput()

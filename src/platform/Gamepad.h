@@ -113,9 +113,10 @@ bool Gamepad_XInputLoaded();
 void DirectInput_CreatePool();
 // The slot table and the controllers attached now.
 void Gamepad_Init(bool noDirectInput);
-// The per-step poll: device changes first, then the controllers, then the
-// standard pads.
+// The per-step poll: the controllers, then the standard pads.
 void Gamepad_Poll();
+// The window's device-change message: both back ends look again.
+void Gamepad_OnDeviceChange();
 void Gamepad_RescanXInput();
 void DirectInput_Rescan();
 void Gamepad_PostDiscoveredEvents();

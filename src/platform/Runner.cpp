@@ -144,6 +144,7 @@ void StartInput()
     handlers.wheel = IO_OnWheel;
     handlers.clearInput = IO_OnActivation;
     handlers.toggleFullscreen = [] { Window_SetFullscreen(!Window_GetFullscreen()); };
+    handlers.devicesChanged = Gamepad_OnDeviceChange;
     Window_SetEventHandlers(handlers);
     InputEvents_Install();
     FrameStep_SetInputUpdate(IO_Update);

@@ -41,7 +41,6 @@ struct FakeHost {
     bool padLoads = true;
     bool joystickStarts = true;
     bool listingFails = false;
-    bool changed = false;
     FakeUser users[HOST_PAD_USERS];
     std::vector<FakeDevice> devices;
     std::vector<int32_t> released;
@@ -87,11 +86,6 @@ const HostGamepadApi kFake = {
         return HOST_JOYSTICK_GONE;
     },
     [](int32_t instance) { g_host.released.push_back(instance); },
-    [] {
-        const bool changed = g_host.changed;
-        g_host.changed = false;
-        return changed;
-    },
     [] {},
 };
 
@@ -548,8 +542,6 @@ TEST(GamepadSdlHost, StartsAndListsNothingWithoutPads)
     EXPECT_EQ(api->joystickEnumerate(found, 4), 0);
     HostJoystickState raw;
     EXPECT_EQ(api->joystickRead(12345, &raw), HOST_JOYSTICK_GONE);
-    api->devicesChanged();
-    EXPECT_FALSE(api->devicesChanged());
     api->shutdown();
 }
 
@@ -566,7 +558,7 @@ TEST_F(GamepadTest, DatabaseRecordsNameAndMapAControllerWhenItGetsItsPad)
     EXPECT_EQ(CallText("gamepad_get_hardware_mappings", {}).substr(0, 60),
               "0102030405060708090a0b0c0d0e0f10,Late Pad,platform:Windows,a");
     g_host.devices.push_back(Device(2, kUnknownGuid, 2, 0, 0));
-    g_host.changed = true;
+    Gamepad_OnDeviceChange();
     Gamepad_Poll();
     EXPECT_EQ(CallText("gamepad_get_description", {Number(5)}), "Late Pad");
     EXPECT_EQ(CallText("gamepad_get_description", {Number(4)}), "Gembird JPD-DualForce");
@@ -600,14 +592,14 @@ TEST_F(GamepadTest, ControllersComeAndGoThroughThePool)
     // Unplugged: lost, its pad back on the pool; plugged again: the pad on
     // top, discovered at its first read.
     g_host.devices.pop_back();
-    g_host.changed = true;
+    Gamepad_OnDeviceChange();
     Gamepad_Poll();
     EXPECT_EQ(Call("gamepad_is_connected", {4}), 0);
     EXPECT_EQ(CallText("gamepad_get_description", {Number(4)}), "");
     ASSERT_EQ(g_host.released.size(), 1u);
     EXPECT_EQ(g_host.released[0], 2);
     g_host.devices.push_back(Device(3, kUnknownGuid, 2, 0, 0));
-    g_host.changed = true;
+    Gamepad_OnDeviceChange();
     Gamepad_Poll();
     EXPECT_EQ(CallText("gamepad_get_description", {Number(4)}), "Product 3");
     const std::vector<std::pair<std::string, double>> expected = {
@@ -654,7 +646,7 @@ TEST_F(GamepadTest, StandardPadsComeAndGoAndVibrate)
     Gamepad_Poll();
     EXPECT_EQ(g_host.users[2].vibrationSends, sends) << "a lost pad is not read until a device change";
     g_host.users[2].present = true;
-    g_host.changed = true;
+    Gamepad_OnDeviceChange();
     Gamepad_Poll();
     EXPECT_EQ(Call("gamepad_is_connected", {2}), 1);
     ASSERT_EQ(g_events.size(), 3u);
