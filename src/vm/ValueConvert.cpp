@@ -142,6 +142,18 @@ bool ArgumentAsNumber(const ScriptValue* value, double* out)
     }
 }
 
+// The number of a getter's argument, or 0 after the report naming what the
+// getter expects.
+double NumberArgument(const ScriptValue* args, int index, const char* expecting)
+{
+    const ScriptValue* value = &args[index];
+    double number;
+    if (ArgumentAsNumber(value, &number))
+        return number;
+    ReportArgument(index, value, expecting);
+    return 0.0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -334,23 +346,12 @@ void* ValueToPtr(const ScriptValue* value)
 
 double GetArgReal(const ScriptValue* args, int index)
 {
-    const ScriptValue* value = &args[index];
-    double number;
-    if (!ArgumentAsNumber(value, &number)) {
-        ReportArgument(index, value, "Number (NBGR)");
-        return 0.0;
-    }
-    return number;
+    return NumberArgument(args, index, "Number (NBGR)");
 }
 
 float GetArgFloat(const ScriptValue* args, int index)
 {
-    const ScriptValue* value = &args[index];
-    double number;
-    if (!ArgumentAsNumber(value, &number)) {
-        ReportArgument(index, value, "Number (NBGF)");
-        return 0.0f;
-    }
+    const double number = NumberArgument(args, index, "Number (NBGF)");
     // Beyond the single range a narrowing has no defined result in C++: the
     // hardware's infinity is made explicit.
     if (std::isfinite(number) && std::fabs(number) > 3.4028234663852886e38)
@@ -369,12 +370,7 @@ int32_t GetArgInt32(const ScriptValue* args, int index)
     default:
         break;
     }
-    double number;
-    if (!ArgumentAsNumber(value, &number)) {
-        ReportArgument(index, value, "Number (NBGI32)");
-        return 0;
-    }
-    return Low32(Trunc64(number));
+    return Low32(Trunc64(NumberArgument(args, index, "Number (NBGI32)")));
 }
 
 uint32_t GetArgUInt32(const ScriptValue* args, int index)
@@ -388,11 +384,7 @@ uint32_t GetArgUInt32(const ScriptValue* args, int index)
     default:
         break;
     }
-    double number;
-    if (!ArgumentAsNumber(value, &number)) {
-        ReportArgument(index, value, "Number (NBGU32)");
-        return 0;
-    }
+    const double number = NumberArgument(args, index, "Number (NBGU32)");
     // Negative numbers wrap as signed 32-bit integers, others truncate to
     // unsigned 32 bits: both are the low 32 bits of the 64-bit truncation.
     return static_cast<uint32_t>(Trunc64(number));
@@ -409,12 +401,7 @@ int64_t GetArgInt64(const ScriptValue* args, int index)
     default:
         break;
     }
-    double number;
-    if (!ArgumentAsNumber(value, &number)) {
-        ReportArgument(index, value, "Number");
-        return 0;
-    }
-    return Trunc64(number);
+    return Trunc64(NumberArgument(args, index, "Number"));
 }
 
 bool GetArgBool(const ScriptValue* args, int index)
