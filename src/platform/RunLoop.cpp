@@ -8,6 +8,7 @@
 #include "debug/Console.h"
 #include "draw/Text.h"
 #include "instance/CurrentRoom.h"
+#include "platform/Gamepad.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
@@ -221,6 +222,8 @@ int32_t Run_MainLoopIteration()
         }
         if (change == ROOM_RESTART_GAME) {
             Run_EndGame();
+            // The restarted game learns of the pads already attached.
+            Gamepad_PostDiscoveredEvents();
             Run_StartGame();
         } else if (change >= 0) {
             Run_GotoRoom(change);
