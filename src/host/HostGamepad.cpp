@@ -302,8 +302,15 @@ void Shutdown()
 }
 
 const HostGamepadApi kSdl = {
-    PadLoad,       PadGetState,      PadGetCapabilities, PadSetState, JoystickStart,
-    JoystickEnumerate, JoystickRead, JoystickRelease,    Shutdown,
+    PadLoad,
+    PadGetState,
+    PadGetCapabilities,
+    PadSetState,
+    JoystickStart,
+    JoystickEnumerate,
+    JoystickRead,
+    JoystickRelease,
+    Shutdown,
 };
 
 }  // namespace
