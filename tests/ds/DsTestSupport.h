@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleTestSupport.h"
 #include "debug/Console.h"
 #include "ds/DsFunctions.h"
 #include "ds/DsTables.h"
@@ -61,26 +62,16 @@ private:
 };
 
 // Keeps every line the release console prints while it lives.
-class ConsoleCapture : public tagIConsole {
+class ConsoleCapture : public CaptureConsole {
 public:
     ConsoleCapture() : m_previous(ReleaseConsole) { ReleaseConsole = this; }
     ~ConsoleCapture() override { ReleaseConsole = m_previous; }
-    void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)))
-    {
-        char line[2048];
-        va_list args;
-        va_start(args, format);
-        vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        text += line;
-    }
     std::string Take()
     {
         std::string t = text;
         text.clear();
         return t;
     }
-    std::string text;
 
 private:
     tagIConsole* m_previous;
