@@ -9,14 +9,13 @@
 #include "data/BitmapDIB.h"
 #include "data/Image.h"
 #include "data/ImageGrab.h"
+#include "data/TextureResidency.h"
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
-#include "render/RendererHooks.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
-#include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
@@ -277,13 +276,6 @@ GPUTexture* BackgroundTexture(const CBackground& background)
     return id >= 0 ? Texture_GetGPUTexture(id) : nullptr;
 }
 
-void FlushBatch()
-{
-    // Vertices already queued may still sample the texture about to go.
-    if (g_RendererHooks.flushBatch != nullptr)
-        g_RendererHooks.flushBatch();
-}
-
 template <bool Flush>
 BUILTIN(F_BackgroundPrefetchOrFlush)
 {
@@ -298,46 +290,27 @@ BUILTIN(F_BackgroundPrefetchOrFlush)
         return;
     }
     if (Flush)
-        FlushBatch();
+        TextureResidency_FlushBatch();
     if (GPUTexture* texture = BackgroundTexture(*background))
         (Flush ? GPUTexture_Flush : GPUTexture_Prefetch)(texture);
+}
+
+void PrefetchOrFlushOne(int32_t index, const char* name, TextureAction action)
+{
+    const CBackground* background = Background_Get(index);
+    if (background == nullptr) {
+        DebugConsole->Output("%s: Background id %d not found\n", name, index);
+        return;
+    }
+    if (GPUTexture* texture = BackgroundTexture(*background))
+        action(texture);
 }
 
 template <bool Flush>
 BUILTIN(F_BackgroundPrefetchOrFlushMulti)
 {
-    const char* name = Flush ? "background_flush_multi" : "background_prefetch_multi";
-    Result_SetReal(result, -1.0);
-    if (argCount < 1)
-        return;
-    if (args[0].Kind() != KIND_ARRAY) {
-        DebugConsole->Output("%s: parameter should be array of sprite indices\n", name);
-        return;
-    }
-    const ScriptArray* array = args[0].arr;
-    if (array == nullptr || array->rowCount != 1) {
-        DebugConsole->Output("%s: array parameter invalid\n", name);
-        return;
-    }
-    if (Flush)
-        FlushBatch();
-    const ScriptArrayRow& row = array->rows[0];
-    for (int32_t i = 0; i < row.length; ++i) {
-        const ScriptValue& entry = row.values[i];
-        if (entry.Kind() != KIND_NUMBER) {
-            DebugConsole->Output("%s: array entry %d has wrong type\n", name, i);
-            continue;
-        }
-        const int32_t index = ValueToInt32(&entry);
-        const CBackground* background = Background_Get(index);
-        if (background == nullptr) {
-            DebugConsole->Output("%s: Background id %d not found\n", name, index);
-            continue;
-        }
-        if (GPUTexture* texture = BackgroundTexture(*background))
-            (Flush ? GPUTexture_Flush : GPUTexture_Prefetch)(texture);
-    }
-    Result_SetReal(result, 0.0);
+    TextureResidency_Multi(result, argCount, args, Flush ? "background_flush_multi" : "background_prefetch_multi",
+                           Flush, PrefetchOrFlushOne);
 }
 
 }  // namespace

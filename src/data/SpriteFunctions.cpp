@@ -15,15 +15,14 @@
 #include "data/Sprite.h"
 #include "data/SpriteFile.h"
 #include "data/SpriteTable.h"
+#include "data/TextureResidency.h"
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
-#include "render/RendererHooks.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Instance.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
-#include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
@@ -543,15 +542,6 @@ BUILTIN(F_SpriteSaveStrip)
 
 // ---- Texture residency
 
-using TextureAction = void (*)(GPUTexture*);
-
-void FlushBatch()
-{
-    // Vertices already queued may still sample the textures about to go.
-    if (g_RendererHooks.flushBatch != nullptr)
-        g_RendererHooks.flushBatch();
-}
-
 // Every frame's texture of a bitmap sprite; false (the caller's -1) for a
 // vector or skeleton sprite, after its console line.
 bool ForEachFrameTexture(const CSprite& sprite, int32_t index, const char* name, TextureAction action)
@@ -590,45 +580,26 @@ BUILTIN(F_SpritePrefetchOrFlush)
         return;
     }
     if (Flush)
-        FlushBatch();
+        TextureResidency_FlushBatch();
     if (ForEachFrameTexture(*sprite, index, name, Flush ? GPUTexture_Flush : GPUTexture_Prefetch))
         Result_SetReal(result, 0.0);
+}
+
+void PrefetchOrFlushOne(int32_t index, const char* name, TextureAction action)
+{
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr) {
+        DebugConsole->Output("%s: Sprite id %d not found\n", name, index);
+        return;
+    }
+    ForEachFrameTexture(*sprite, index, name, action);
 }
 
 template <bool Flush>
 BUILTIN(F_SpritePrefetchOrFlushMulti)
 {
-    const char* name = Flush ? "sprite_flush_multi" : "sprite_prefetch_multi";
-    Result_SetReal(result, -1.0);
-    if (argCount < 1)
-        return;
-    if (args[0].Kind() != KIND_ARRAY) {
-        DebugConsole->Output("%s: parameter should be array of sprite indices\n", name);
-        return;
-    }
-    const ScriptArray* array = args[0].arr;
-    if (array == nullptr || array->rowCount != 1) {
-        DebugConsole->Output("%s: array parameter invalid\n", name);
-        return;
-    }
-    if (Flush)
-        FlushBatch();
-    const ScriptArrayRow& row = array->rows[0];
-    for (int32_t i = 0; i < row.length; ++i) {
-        const ScriptValue& entry = row.values[i];
-        if (entry.Kind() != KIND_NUMBER) {
-            DebugConsole->Output("%s: array entry %d has wrong type\n", name, i);
-            continue;
-        }
-        const int32_t index = ValueToInt32(&entry);
-        const CSprite* sprite = Sprite_Get(index);
-        if (sprite == nullptr) {
-            DebugConsole->Output("%s: Sprite id %d not found\n", name, index);
-            continue;
-        }
-        ForEachFrameTexture(*sprite, index, name, Flush ? GPUTexture_Flush : GPUTexture_Prefetch);
-    }
-    Result_SetReal(result, 0.0);
+    TextureResidency_Multi(result, argCount, args, Flush ? "sprite_flush_multi" : "sprite_prefetch_multi", Flush,
+                           PrefetchOrFlushOne);
 }
 
 }  // namespace
