@@ -317,13 +317,8 @@ BUILTIN(F_BackgroundPrefetchOrFlushMulti)
 
 void Function_Resource_RegisterBackgrounds()
 {
-    struct Row {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t argCount;
-    };
     // The queries up to background_get_preload are flagged 0.
-    static const Row kQueries[] = {
+    static const BuiltinRow kQueries[] = {
         {"background_name", F_BackgroundGetName, 1},
         {"background_exists", F_BackgroundExists, 1},
         {"background_get_name", F_BackgroundGetName, 1},
@@ -333,7 +328,7 @@ void Function_Resource_RegisterBackgrounds()
         {"background_get_smooth", F_BackgroundQuery<Smooth>, 1},
         {"background_get_preload", F_BackgroundQuery<Preload>, 1},
     };
-    static const Row kChanges[] = {
+    static const BuiltinRow kChanges[] = {
         {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2},
         {"background_create_color", F_BackgroundCreateColour, 3},
         {"background_create_colour", F_BackgroundCreateColour, 3},
@@ -353,8 +348,6 @@ void Function_Resource_RegisterBackgrounds()
         {"background_flush", F_BackgroundPrefetchOrFlush<true>, 1},
         {"background_flush_multi", F_BackgroundPrefetchOrFlushMulti<true>, 1},
     };
-    for (const Row& row : kQueries)
-        BuiltinFunction_Register(row.name, row.routine, row.argCount, 0);
-    for (const Row& row : kChanges)
-        BuiltinFunction_Register(row.name, row.routine, row.argCount, 1);
+    BuiltinFunction_RegisterRows(kQueries, 0);
+    BuiltinFunction_RegisterRows(kChanges, 1);
 }

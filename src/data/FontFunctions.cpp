@@ -186,13 +186,8 @@ BUILTIN(F_FontDelete)
 
 void Function_Resource_RegisterFonts()
 {
-    struct Row {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t argCount;
-    };
     // The queries up to font_get_last are flagged 0.
-    static const Row kQueries[] = {
+    static const BuiltinRow kQueries[] = {
         {"font_name", F_FontGetName, 1},
         {"font_exists", F_FontExists, 1},
         {"font_get_name", F_FontGetName, 1},
@@ -203,7 +198,7 @@ void Function_Resource_RegisterFonts()
         {"font_get_first", F_FontQuery<First, -1>, 1},
         {"font_get_last", F_FontQuery<Last, -1>, 1},
     };
-    static const Row kChanges[] = {
+    static const BuiltinRow kChanges[] = {
         {"font_add_enable_aa", F_FontAddEnableAA, 1},
         {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0},
         {"font_add", F_FontAdd, 6},
@@ -215,8 +210,6 @@ void Function_Resource_RegisterFonts()
         {"font_set_dynamic_texture_size", F_FontSetDynamicTextureSize, 1},
         {"font_get_dynamic_texture_size", F_FontGetDynamicTextureSize, 0},
     };
-    for (const Row& row : kQueries)
-        BuiltinFunction_Register(row.name, row.routine, row.argCount, 0);
-    for (const Row& row : kChanges)
-        BuiltinFunction_Register(row.name, row.routine, row.argCount, 1);
+    BuiltinFunction_RegisterRows(kQueries, 0);
+    BuiltinFunction_RegisterRows(kChanges, 1);
 }

@@ -614,13 +614,8 @@ void Sprite_RefreshInstanceBoxes(int32_t sprite)
 
 void Function_Resource_RegisterSprites(bool version2)
 {
-    struct Row {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t argCount;
-    };
     // Every row up to sprite_get_tpe is a pure query (flag 0).
-    static const Row kQueries[] = {
+    static const BuiltinRow kQueries[] = {
         {"sprite_name", F_SpriteGetName, 1},
         {"sprite_exists", F_SpriteExists, 1},
         {"sprite_get_name", F_SpriteGetName, 1},
@@ -644,7 +639,7 @@ void Function_Resource_RegisterSprites(bool version2)
         {"font_set_cache_size", F_Zero, 2},
         {"sprite_get_tpe", F_Zero, 2},
     };
-    static const Row kChanges[] = {
+    static const BuiltinRow kChanges[] = {
         {"sprite_set_offset", F_SpriteSetOffset, 3},
         {"sprite_set_bbox_mode", F_SpriteSetBboxMode, 2},
         {"sprite_set_bbox", F_SpriteSetBbox, 5},
@@ -669,16 +664,13 @@ void Function_Resource_RegisterSprites(bool version2)
         {"sprite_flush", F_SpritePrefetchOrFlush<true>, 1},
         {"sprite_flush_multi", F_SpritePrefetchOrFlushMulti<true>, 1},
     };
-    static const Row kSpeeds[] = {
+    static const BuiltinRow kSpeeds[] = {
         {"sprite_set_speed", F_SpriteSetSpeed, 3},
         {"sprite_get_speed_type", F_SpriteGetSpeed<true>, 1},
         {"sprite_get_speed", F_SpriteGetSpeed<false>, 1},
     };
-    for (const Row& row : kQueries)
-        BuiltinFunction_Register(row.name, row.routine, row.argCount, 0);
-    for (const Row& row : kChanges)
-        BuiltinFunction_Register(row.name, row.routine, row.argCount, 1);
+    BuiltinFunction_RegisterRows(kQueries, 0);
+    BuiltinFunction_RegisterRows(kChanges, 1);
     if (version2)
-        for (const Row& row : kSpeeds)
-            BuiltinFunction_Register(row.name, row.routine, row.argCount, 1);
+        BuiltinFunction_RegisterRows(kSpeeds, 1);
 }

@@ -476,13 +476,7 @@ BUILTIN(F_DrawGetVAlign)
 #undef NEEDS
 #undef BUILTIN
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argCount;
-};
-
-const Entry kEntries[] = {
+const BuiltinRow kEntries[] = {
     {"draw_self", F_DrawSelf, 0},
     {"draw_sprite", F_DrawSprite, 4},
     {"draw_sprite_ext", F_DrawSpriteExt, 9},
@@ -536,6 +530,5 @@ const Entry kEntries[] = {
 
 void GraphicsImageDrawing_Register()
 {
-    for (const Entry& entry : kEntries)
-        BuiltinFunction_Register(entry.name, entry.routine, entry.argCount, 0);
+    BuiltinFunction_RegisterRows(kEntries, 0);
 }

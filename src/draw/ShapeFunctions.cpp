@@ -373,13 +373,7 @@ BUILTIN(F_MergeColour)
 #undef NEEDS
 #undef BUILTIN
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argCount;
-};
-
-const Entry kEntries[] = {
+const BuiltinRow kEntries[] = {
     {"draw_point", F_DrawPoint, 2},
     {"draw_point_colour", F_DrawPointColour, 3},
     {"draw_point_color", F_DrawPointColour, 3},
@@ -471,6 +465,5 @@ const Entry kEntries[] = {
 
 void GraphicsShapes_Register()
 {
-    for (const Entry& entry : kEntries)
-        BuiltinFunction_Register(entry.name, entry.routine, entry.argCount, 0);
+    BuiltinFunction_RegisterRows(kEntries, 0);
 }

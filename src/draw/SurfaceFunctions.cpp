@@ -260,13 +260,7 @@ BUILTIN(F_SurfaceCopyPart)
 #undef NEEDS
 #undef BUILTIN
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argCount;
-};
-
-const Entry kEntries[] = {
+const BuiltinRow kEntries[] = {
     {"surface_create", F_SurfaceCreate, 2},
     {"surface_create_special", F_SurfaceCreateSpecial, 3},
     {"surface_create_ext", F_SurfaceCreateExt, 3},
@@ -295,6 +289,5 @@ const Entry kEntries[] = {
 
 void GraphicsSurfaces_Register()
 {
-    for (const Entry& entry : kEntries)
-        BuiltinFunction_Register(entry.name, entry.routine, entry.argCount, 0);
+    BuiltinFunction_RegisterRows(kEntries, 0);
 }

@@ -261,13 +261,7 @@ BUILTIN(F_StringHeightExt)
 #undef NEEDS
 #undef BUILTIN
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argCount;
-};
-
-const Entry kEntries[] = {
+const BuiltinRow kEntries[] = {
     {"sprite_get_texture", F_SpriteGetTexture, 2},
     {"sprite_get_uvs", F_SpriteGetUVs, 2},
     {"background_get_texture", F_BackgroundGetTexture, 1},
@@ -319,6 +313,5 @@ std::array<double, 8> TexturePageEntry_UVs(const TexturePageEntry* entry)
 
 void GraphicsTextures_Register()
 {
-    for (const Entry& entry : kEntries)
-        BuiltinFunction_Register(entry.name, entry.routine, entry.argCount, 0);
+    BuiltinFunction_RegisterRows(kEntries, 0);
 }

@@ -444,12 +444,7 @@ struct tm* Date_CurrentTm()
 
 void Date_RegisterBuiltins()
 {
-    struct Entry {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t argCount;
-    };
-    static const Entry entries[] = {
+    static const BuiltinRow entries[] = {
         {"date_current_datetime", F_DateCurrentDatetime, 0},
         {"date_current_date", F_DateCurrentDatetime, 0},
         {"date_current_time", F_DateCurrentDatetime, 0},
@@ -500,6 +495,5 @@ void Date_RegisterBuiltins()
         {"date_set_timezone", F_DateSetTimezone, 1},
         {"date_get_timezone", F_DateGetTimezone, 0},
     };
-    for (const Entry& entry : entries)
-        BuiltinFunction_Register(entry.name, entry.routine, entry.argCount, 0);
+    BuiltinFunction_RegisterRows(entries, 0);
 }

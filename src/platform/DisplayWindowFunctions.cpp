@@ -240,13 +240,7 @@ BUILTIN(F_WindowGetVisibleRects)
 #undef NEEDS
 #undef BUILTIN
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argCount;
-};
-
-const Entry kEntries[] = {
+const BuiltinRow kEntries[] = {
     {"display_get_width", F_Number<Display_GetWidth>, 0},
     {"display_get_height", F_Number<Display_GetHeight>, 0},
     {"display_get_colordepth", F_Number<Display_GetColourDepth>, 0},
@@ -319,6 +313,5 @@ const Entry kEntries[] = {
 
 void Function_DisplayWindow_Init()
 {
-    for (const Entry& entry : kEntries)
-        BuiltinFunction_Register(entry.name, entry.routine, entry.argCount, 0);
+    BuiltinFunction_RegisterRows(kEntries, 0);
 }

@@ -14,6 +14,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CInstance;
@@ -50,6 +51,21 @@ extern bool BuiltinChecks;
 // cannot grow, nothing is added (the memory manager has reported it).
 BuiltinFunction* BuiltinFunction_Register(const char* name, BuiltinRoutine routine, int32_t argCount,
                                           uint8_t flag);
+
+// One row of a module's table of built-ins.
+struct BuiltinRow {
+    const char* name;
+    BuiltinRoutine routine;
+    int32_t argCount;
+};
+
+// Registers a table's rows in order, all with the same flag.
+template <size_t N>
+void BuiltinFunction_RegisterRows(const BuiltinRow (&rows)[N], uint8_t flag)
+{
+    for (const BuiltinRow& row : rows)
+        BuiltinFunction_Register(row.name, row.routine, row.argCount, flag);
+}
 // Replaces the routine of the first record with that name; an unknown name
 // changes nothing.
 void BuiltinFunction_Replace(const char* name, BuiltinRoutine routine);
