@@ -42,6 +42,15 @@ int32_t IapDataMap = -1;
         return true;                                            \
     }
 
+// A single-precision number written through one of the instance's setters.
+#define SINGLE_SETTER_THROUGH(Name, setter)                     \
+    VAR_SETTER(Name)                                            \
+    {                                                           \
+        INSTANCE_OR_IGNORE                                      \
+        instance->setter(Var_Single(Var_Number(value)));        \
+        return true;                                            \
+    }
+
 // A field written through one of the instance's setters.
 #define FLOAT_VARIABLE_THROUGH(Name, field, setter)             \
     VAR_GETTER(Name)                                            \
@@ -50,12 +59,7 @@ int32_t IapDataMap = -1;
         Var_ReturnNumber(out, instance->field);                 \
         return true;                                            \
     }                                                           \
-    VAR_SETTER(Name)                                            \
-    {                                                           \
-        INSTANCE_OR_IGNORE                                      \
-        instance->setter(Var_Single(Var_Number(value)));        \
-        return true;                                            \
-    }
+    SINGLE_SETTER_THROUGH(Name, setter)
 
 // A flag bit read as 0 or 1 and written by a truth rule.
 #define FLAG_VARIABLE(Name, bit, truth)                         \
@@ -91,6 +95,16 @@ int32_t IapDataMap = -1;
         INSTANCE_OR_UNDEFINED                                   \
         const InstancePathState* state = instance->m_pathState; \
         Var_ReturnNumber(out, state != nullptr ? state->field : (missing)); \
+        return true;                                            \
+    }
+
+// A time line field written as a single-precision number, making the path
+// state first.
+#define TIMELINE_SETTER(Name, field)                            \
+    VAR_SETTER(Name)                                            \
+    {                                                           \
+        INSTANCE_OR_IGNORE                                      \
+        instance->PathState()->field = Var_Single(Var_Number(value)); \
         return true;                                            \
     }
 
@@ -305,36 +319,11 @@ PATH_STATE_VARIABLE(TimelineIndex, timelineIndex, -1.0)
 PATH_STATE_VARIABLE(TimelinePosition, timelinePosition, -1.0)
 PATH_STATE_VARIABLE(TimelineSpeed, timelineSpeed, -1.0)
 
-VAR_SETTER(PathPosition)
-{
-    INSTANCE_OR_IGNORE
-    instance->SetPathPosition(Var_Single(Var_Number(value)));
-    return true;
-}
-VAR_SETTER(PathPositionPrevious)
-{
-    INSTANCE_OR_IGNORE
-    instance->SetPathPositionPrevious(Var_Single(Var_Number(value)));
-    return true;
-}
-VAR_SETTER(PathSpeed)
-{
-    INSTANCE_OR_IGNORE
-    instance->SetPathSpeed(Var_Single(Var_Number(value)));
-    return true;
-}
-VAR_SETTER(PathScale)
-{
-    INSTANCE_OR_IGNORE
-    instance->SetPathScale(Var_Single(Var_Number(value)));
-    return true;
-}
-VAR_SETTER(PathOrientation)
-{
-    INSTANCE_OR_IGNORE
-    instance->SetPathOrientation(Var_Single(Var_Number(value)));
-    return true;
-}
+SINGLE_SETTER_THROUGH(PathPosition, SetPathPosition)
+SINGLE_SETTER_THROUGH(PathPositionPrevious, SetPathPositionPrevious)
+SINGLE_SETTER_THROUGH(PathSpeed, SetPathSpeed)
+SINGLE_SETTER_THROUGH(PathScale, SetPathScale)
+SINGLE_SETTER_THROUGH(PathOrientation, SetPathOrientation)
 VAR_SETTER(PathEndAction)
 {
     INSTANCE_OR_IGNORE
@@ -348,18 +337,8 @@ VAR_SETTER(TimelineIndex)
     instance->PathState()->timelineIndex = Var_RoundSingle(Var_Number(value));
     return true;
 }
-VAR_SETTER(TimelinePosition)
-{
-    INSTANCE_OR_IGNORE
-    instance->PathState()->timelinePosition = Var_Single(Var_Number(value));
-    return true;
-}
-VAR_SETTER(TimelineSpeed)
-{
-    INSTANCE_OR_IGNORE
-    instance->PathState()->timelineSpeed = Var_Single(Var_Number(value));
-    return true;
-}
+TIMELINE_SETTER(TimelinePosition, timelinePosition)
+TIMELINE_SETTER(TimelineSpeed, timelineSpeed)
 FLAG_VARIABLE(TimelineRunning, INSTANCE_TIMELINE_RUNNING, Var_TruthAtLeastOne)
 FLAG_VARIABLE(TimelineLoop, INSTANCE_TIMELINE_LOOP, Var_TruthAtLeastOne)
 
