@@ -9,6 +9,7 @@
 #include "debug/Console.h"
 #include "instance/CurrentRoom.h"
 #include "instance/InstanceCreate.h"
+#include "room/LayerLinks.h"
 #include "room/LayerPool.h"
 #include "vm/GC.h"
 #include "vm/Instance.h"
@@ -27,49 +28,15 @@ void VisitRoots(GCGeneration* record)
         record->Remember(Instance_Object(g_LayerSystem.scriptInstance), true);
 }
 
-LayerElement* MapFind(RobinHoodMap<int32_t, LayerElement*>& map, int32_t key)
-{
-    const int index = map.FindIndex(key);
-    return index >= 0 ? map.Entries()[index].value : nullptr;
-}
-
-void MapForget(RobinHoodMap<int32_t, LayerElement*>& map, int32_t key, const LayerElement* element)
-{
-    const int index = map.FindIndex(key);
-    if (index >= 0 && map.Entries()[index].value == element)
-        map.EraseAt(index);
-}
-
 // Links the layer into the list after `after` (null: at the front).
 void LinkAfter(CRoom* room, RoomLayer* after, RoomLayer* layer)
 {
-    RoomLayerList& list = room->layers;
-    layer->prev = after;
-    layer->next = after != nullptr ? after->next : list.first;
-    if (layer->next != nullptr)
-        layer->next->prev = layer;
-    else
-        list.last = layer;
-    if (after != nullptr)
-        after->next = layer;
-    else
-        list.first = layer;
-    ++list.count;
+    LayerLinks_InsertAfter(room->layers, after, layer);
 }
 
 void UnlinkFromList(CRoom* room, RoomLayer* layer)
 {
-    RoomLayerList& list = room->layers;
-    if (layer->prev != nullptr)
-        layer->prev->next = layer->next;
-    else
-        list.first = layer->next;
-    if (layer->next != nullptr)
-        layer->next->prev = layer->prev;
-    else
-        list.last = layer->prev;
-    layer->next = layer->prev = nullptr;
-    --list.count;
+    LayerLinks_Unlink(room->layers, layer);
 }
 
 void MapLayer(CRoom* room, RoomLayer* layer)
@@ -111,8 +78,8 @@ void Merge(CRoom* room, RoomLayer* from, RoomLayer* into)
 // dynamic layer is destroyed.
 void DropInstanceElement(CRoom* room, RoomLayer* layer, LayerElement* element, int32_t instanceId)
 {
-    MapForget(room->elementIds, element->id, element);
-    MapForget(room->instanceElements, instanceId, element);
+    LayerLinks_Forget(room->elementIds, element->id, element);
+    LayerLinks_Forget(room->instanceElements, instanceId, element);
     Layer_UnlinkElement(element);
     if (room->lastFoundElement == element)
         room->lastFoundElement = nullptr;
@@ -242,7 +209,7 @@ int32_t Layer_GetInstanceLayerId(CRoom* room, int32_t instanceId)
 {
     if (room == nullptr)
         return -1;
-    LayerElement* element = MapFind(room->instanceElements, instanceId);
+    LayerElement* element = LayerLinks_Find(room->instanceElements, instanceId);
     return element != nullptr && element->layer != nullptr ? element->layer->id : -1;
 }
 
@@ -326,7 +293,7 @@ void Layer_AddInstance(CRoom* room, CInstance* instance)
     if (target == nullptr) {
         // An element of the room's design waiting for this instance decides
         // the layer; no dynamic layer is made for it.
-        LayerElement* waiting = MapFind(room->instanceElements, instance->m_id);
+        LayerElement* waiting = LayerLinks_Find(room->instanceElements, instance->m_id);
         if (waiting != nullptr && waiting->layer != nullptr &&
             static_cast<LayerInstanceElement*>(waiting)->instance == nullptr)
             target = waiting->layer;
@@ -345,7 +312,7 @@ void Layer_AddInstanceToLayer(CRoom* room, RoomLayer* layer, CInstance* instance
     if (room == nullptr || layer == nullptr || instance == nullptr ||
         (instance->m_instanceFlags & INSTANCE_ON_LAYER) != 0)
         return;
-    auto* element = static_cast<LayerInstanceElement*>(MapFind(room->instanceElements, instance->m_id));
+    auto* element = static_cast<LayerInstanceElement*>(LayerLinks_Find(room->instanceElements, instance->m_id));
     if (element != nullptr && element->instance != nullptr) {
         DebugConsole->Output("Attempting to add instance %d multiple times to a layer", instance->m_id);
         return;
@@ -389,7 +356,7 @@ void Layer_RemoveInstanceFromLayer(CRoom* room, RoomLayer* layer, CInstance* ins
     if (room == nullptr || layer == nullptr || instance == nullptr ||
         (instance->m_instanceFlags & INSTANCE_ON_LAYER) == 0)
         return;
-    LayerElement* element = MapFind(room->instanceElements, instance->m_id);
+    LayerElement* element = LayerLinks_Find(room->instanceElements, instance->m_id);
     if (element == nullptr || element->layer == nullptr)
         return;
     if (element->layer != layer) {
@@ -406,7 +373,7 @@ void Layer_RemoveInstanceIdFromLayer(CRoom* room, RoomLayer* layer, int32_t inst
 {
     if (room == nullptr || layer == nullptr || instanceId == -1)
         return;
-    LayerElement* element = MapFind(room->instanceElements, instanceId);
+    LayerElement* element = LayerLinks_Find(room->instanceElements, instanceId);
     if (element == nullptr || element->layer == nullptr)
         return;
     if (element->layer != layer) {
@@ -445,7 +412,7 @@ void Layer_ReorderInstance(CRoom* room, CInstance* instance)
         (instance->m_instanceFlags & INSTANCE_ON_LAYER) == 0)
         return;
     RoomLayer* layer = Layer_FindById(room, instance->m_layerId);
-    LayerElement* element = MapFind(room->instanceElements, instance->m_id);
+    LayerElement* element = LayerLinks_Find(room->instanceElements, instance->m_id);
     // Only an element that really stands on the instance's layer moves.
     if (layer == nullptr || element == nullptr || element->layer != layer)
         return;

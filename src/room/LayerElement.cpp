@@ -9,6 +9,7 @@
 #include "instance/Events.h"
 #include "instance/InstanceCreate.h"
 #include "room/Layer.h"
+#include "room/LayerLinks.h"
 #include "room/LayerPool.h"
 #include "vm/Instance.h"
 #include "vm/MemoryManager.h"
@@ -43,22 +44,6 @@ void GiveBack(LayerPool<T>& pool, LayerElement* element)
     pool.Release(static_cast<T*>(element));
 }
 
-// Both maps are keyed by int32 and hold element pointers.
-LayerElement* MapFind(RobinHoodMap<int32_t, LayerElement*>& map, int32_t key)
-{
-    const int index = map.FindIndex(key);
-    return index >= 0 ? map.Entries()[index].value : nullptr;
-}
-
-// Removes the entry of the key when it holds this element (a newer element
-// under the same key stays).
-void MapForget(RobinHoodMap<int32_t, LayerElement*>& map, int32_t key, const LayerElement* element)
-{
-    const int index = map.FindIndex(key);
-    if (index >= 0 && map.Entries()[index].value == element)
-        map.EraseAt(index);
-}
-
 void MapEnter(RobinHoodMap<int32_t, LayerElement*>& map, int32_t key, LayerElement* element)
 {
     if (!map.Insert(key, element))
@@ -85,18 +70,7 @@ bool AttachedAndDeactivated(const LayerElement* element)
 
 void Layer_InsertElementAfter(RoomLayer* layer, LayerElement* after, LayerElement* element)
 {
-    LayerElementList& list = layer->elements;
-    element->prev = after;
-    element->next = after != nullptr ? after->next : list.first;
-    if (element->next != nullptr)
-        element->next->prev = element;
-    else
-        list.last = element;
-    if (after != nullptr)
-        after->next = element;
-    else
-        list.first = element;
-    ++list.count;
+    LayerLinks_InsertAfter(layer->elements, after, element);
 }
 
 namespace {
@@ -252,17 +226,7 @@ void Layer_UnlinkElement(LayerElement* element)
     RoomLayer* layer = element->layer;
     if (layer == nullptr)
         return;
-    LayerElementList& list = layer->elements;
-    if (element->prev != nullptr)
-        element->prev->next = element->next;
-    else
-        list.first = element->next;
-    if (element->next != nullptr)
-        element->next->prev = element->prev;
-    else
-        list.last = element->prev;
-    element->next = element->prev = nullptr;
-    --list.count;
+    LayerLinks_Unlink(layer->elements, element);
 }
 
 int32_t Layer_AddElement(CRoom* room, RoomLayer* layer, LayerElement* element, bool resolveNow)
@@ -295,7 +259,7 @@ LayerElement* Layer_FindElement(CRoom* room, int32_t id, RoomLayer** outLayer)
         return nullptr;
     LayerElement* element = room->lastFoundElement;
     if (element == nullptr || element->id != id) {
-        element = MapFind(room->elementIds, id);
+        element = LayerLinks_Find(room->elementIds, id);
         if (element != nullptr)
             room->lastFoundElement = element;
     }
@@ -342,13 +306,13 @@ void Layer_RemoveElement(CRoom* room, RoomLayer* layer, LayerElement* element, b
 {
     if (room == nullptr || element == nullptr)
         return;
-    MapForget(room->elementIds, element->id, element);
+    LayerLinks_Forget(room->elementIds, element->id, element);
     if (room->lastFoundElement == element)
         room->lastFoundElement = nullptr;
     Layer_UnresolveElement(element);
     if (element->kind == LAYER_ELEMENT_INSTANCE) {
         const int32_t instanceId = static_cast<LayerInstanceElement*>(element)->instanceId;
-        MapForget(room->instanceElements, instanceId, element);
+        LayerLinks_Forget(room->instanceElements, instanceId, element);
         if (destroyInstance && instanceId != LAYER_INSTANCE_ID_KEEP)
             Layer_DestroyInstanceById(instanceId);
     }
@@ -411,8 +375,8 @@ void Layer_ResolveElement(CRoom* room, RoomLayer* layer, LayerElement* element)
             }
             if (found != nullptr) {
                 Layer_UnlinkElement(found);
-                MapForget(room->elementIds, found->id, found);
-                MapForget(room->instanceElements, own->instanceId, found);
+                LayerLinks_Forget(room->elementIds, found->id, found);
+                LayerLinks_Forget(room->instanceElements, own->instanceId, found);
                 if (room->lastFoundElement == found)
                     room->lastFoundElement = nullptr;
                 Layer_ReleaseElement(found);
