@@ -96,16 +96,24 @@ BUILTIN(F_FontAdd)
     Result_SetReal(result, Font_Add(name, size, bold, italic, first, last));
 }
 
+// The add rows' check: a missing sprite is reported and ends the routine
+// with -1.
+bool SpriteChecks(ScriptValue* result, int32_t sprite)
+{
+    if (Sprite_IsValid(sprite))
+        return true;
+    ReportRuntimeError("Trying to create font from non-existing sprite.", false);
+    Result_SetReal(result, -1.0);
+    return false;
+}
+
 BUILTIN(F_FontAddSprite)
 {
     if (argCount < 4)
         return;
     const int32_t sprite = GetArgInt32(args, 0);
-    if (!Sprite_IsValid(sprite)) {
-        ReportRuntimeError("Trying to create font from non-existing sprite.", false);
-        Result_SetReal(result, -1.0);
+    if (!SpriteChecks(result, sprite))
         return;
-    }
     const int32_t first = GetArgInt32(args, 1);
     const bool proportional = GetArgBool(args, 2);
     Result_SetReal(result, Font_AddSprite(sprite, first, proportional, GetArgInt32(args, 3)));
@@ -116,11 +124,8 @@ BUILTIN(F_FontAddSpriteExt)
     if (argCount < 4)
         return;
     const int32_t sprite = GetArgInt32(args, 0);
-    if (!Sprite_IsValid(sprite)) {
-        ReportRuntimeError("Trying to create font from non-existing sprite.", false);
-        Result_SetReal(result, -1.0);
+    if (!SpriteChecks(result, sprite))
         return;
-    }
     const char* map = GetArgString(args, 1);
     const bool proportional = GetArgBool(args, 2);
     Result_SetReal(result, Font_AddSpriteExt(sprite, map, proportional, GetArgInt32(args, 3)));
