@@ -104,32 +104,6 @@ const SamplerKey kSamplerKeys[] = {
 
 // ---- Blend factors
 
-// Blend modes as factor pairs; any other mode is the normal one.
-void SetBlendMode(int32_t mode)
-{
-    int32_t source = 5;
-    int32_t destination = 6;
-    switch (mode) {
-    case 1:
-        destination = 2;
-        break;
-    case 2:
-        destination = 4;
-        break;
-    case 3:
-        source = 1;
-        destination = 4;
-        break;
-    default:
-        break;
-    }
-    GPUState_SetRenderState(RS_SRCBLEND, source);
-    GPUState_SetRenderState(RS_DESTBLEND, destination);
-    GPUState_SetRenderState(RS_SRCBLENDALPHA, source);
-    GPUState_SetRenderState(RS_DESTBLENDALPHA, destination);
-    GPUState_SetRenderState(RS_SEPARATEALPHABLENDENABLE, 0);
-}
-
 void SetFactors(int32_t source, int32_t destination, int32_t sourceAlpha, int32_t destinationAlpha, bool separate)
 {
     GPUState_SetRenderState(RS_SRCBLEND, source);
@@ -137,6 +111,13 @@ void SetFactors(int32_t source, int32_t destination, int32_t sourceAlpha, int32_
     GPUState_SetRenderState(RS_SRCBLENDALPHA, sourceAlpha);
     GPUState_SetRenderState(RS_DESTBLENDALPHA, destinationAlpha);
     GPUState_SetRenderState(RS_SEPARATEALPHABLENDENABLE, separate ? 1 : 0);
+}
+
+// The mode's factors for colour and alpha alike, separate alpha blending off.
+void SetBlendMode(int32_t mode)
+{
+    const BlendFactors factors = Graphics_BlendModeFactors(mode);
+    SetFactors(factors.source, factors.destination, factors.source, factors.destination, false);
 }
 
 // The values of a variadic setter: the arguments themselves, or with one

@@ -211,25 +211,24 @@ int GPUState_GetStackDepth()
     return s_state.depth;
 }
 
-void Graphics_SetBlendMode(int mode)
+BlendFactors Graphics_BlendModeFactors(int mode)
 {
-    int source = 5;
-    int destination = 6;
     switch (mode) {
     case 1:
-        destination = 2;
-        break;
+        return {5, 2};
     case 2:
-        destination = 4;
-        break;
+        return {5, 4};
     case 3:
-        source = 1;
-        destination = 4;
-        break;
+        return {1, 4};
     default:
-        break;
+        return {5, 6};
     }
-    Graphics_SetBlendModeExt(source, destination);
+}
+
+void Graphics_SetBlendMode(int mode)
+{
+    const BlendFactors factors = Graphics_BlendModeFactors(mode);
+    Graphics_SetBlendModeExt(factors.source, factors.destination);
 }
 
 void Graphics_SetBlendModeExt(int source, int destination)

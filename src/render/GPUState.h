@@ -105,6 +105,12 @@ bool GPUState_Pop();
 int GPUState_GetStackDepth();
 
 // Blend modes: 0 normal, 1 add, 2 max, 3 subtract.
+struct BlendFactors {
+    int source;
+    int destination;
+};
+// A mode's source and destination factors; any other mode is the normal one.
+BlendFactors Graphics_BlendModeFactors(int mode);
 void Graphics_SetBlendMode(int mode);
 void Graphics_SetBlendModeExt(int source, int destination);
 void Graphics_SetColourWriteEnable(bool red, bool green, bool blue, bool alpha);
