@@ -54,7 +54,7 @@ int32_t Desc_AddBackground(GameDescription* game, const char* name, const char* 
 
 DescBackground* Desc_GetBackground(GameDescription* game, int32_t index)
 {
-    return index >= 0 && index < game->backgrounds.Count() ? &game->backgrounds[index] : nullptr;
+    return game->backgrounds.At(index);
 }
 
 bool BGND_Write(const GameDescription* game, IAssetChunkOut* out, const int32_t* entryOffsets, DescError* error)

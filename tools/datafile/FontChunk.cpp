@@ -75,7 +75,7 @@ int32_t Desc_AddFont(GameDescription* game, const char* name, const char* file, 
 
 DescFont* Desc_GetFont(GameDescription* game, int32_t index)
 {
-    return index >= 0 && index < game->fonts.Count() ? &game->fonts[index] : nullptr;
+    return game->fonts.At(index);
 }
 
 bool FONT_Write(const GameDescription* game, IAssetChunkOut* out, const int32_t* entryOffsets, DescError* error)

@@ -165,7 +165,7 @@ int32_t Desc_AddObject(GameDescription* game, const char* name)
 
 DescObject* Desc_GetObject(GameDescription* game, int32_t index)
 {
-    return index >= 0 && index < game->objects.Count() ? &game->objects[index] : nullptr;
+    return game->objects.At(index);
 }
 
 void Desc_AddObjectPoint(GameDescription* game, int32_t object, float x, float y)
@@ -188,7 +188,7 @@ int32_t Desc_AddRoom(GameDescription* game, const char* name)
 
 DescRoom* Desc_GetRoom(GameDescription* game, int32_t index)
 {
-    return index >= 0 && index < game->rooms.Count() ? &game->rooms[index] : nullptr;
+    return game->rooms.At(index);
 }
 
 int32_t Desc_AddInstance(GameDescription* game, int32_t room, int32_t x, int32_t y, const char* object)
@@ -203,7 +203,7 @@ int32_t Desc_AddInstance(GameDescription* game, int32_t room, int32_t x, int32_t
 
 DescInstance* Desc_GetInstance(GameDescription* game, int32_t index)
 {
-    return index >= 0 && index < game->instances.Count() ? &game->instances[index] : nullptr;
+    return game->instances.At(index);
 }
 
 int32_t Desc_AddTile(GameDescription* game, int32_t room)
@@ -215,7 +215,7 @@ int32_t Desc_AddTile(GameDescription* game, int32_t room)
 
 DescTile* Desc_GetTile(GameDescription* game, int32_t index)
 {
-    return index >= 0 && index < game->tiles.Count() ? &game->tiles[index] : nullptr;
+    return game->tiles.At(index);
 }
 
 void Desc_AddRoomOrder(GameDescription* game, int32_t room)
@@ -242,7 +242,7 @@ int32_t Desc_AddPath(GameDescription* game, const char* name)
 
 DescPath* Desc_GetPath(GameDescription* game, int32_t index)
 {
-    return index >= 0 && index < game->paths.Count() ? &game->paths[index] : nullptr;
+    return game->paths.At(index);
 }
 
 void Desc_AddPathPoint(GameDescription* game, int32_t path, float x, float y, float speed)

@@ -59,6 +59,8 @@ public:
     const T* Data() const { return m_items; }
     T& operator[](int32_t index) { return m_items[index]; }
     const T& operator[](int32_t index) const { return m_items[index]; }
+    // The item at index; null outside the list.
+    T* At(int32_t index) { return index >= 0 && index < m_count ? &m_items[index] : nullptr; }
 
 private:
     T* m_items = nullptr;

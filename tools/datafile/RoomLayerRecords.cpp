@@ -13,7 +13,7 @@ int32_t Desc_AddLayer(GameDescription* game, int32_t room, const char* name)
 
 DescLayer* Desc_GetLayer(GameDescription* game, int32_t index)
 {
-    return index >= 0 && index < game->layers.Count() ? &game->layers[index] : nullptr;
+    return game->layers.At(index);
 }
 
 int32_t Desc_AddLayerSprite(GameDescription* game, int32_t layer)
@@ -25,7 +25,7 @@ int32_t Desc_AddLayerSprite(GameDescription* game, int32_t layer)
 
 DescLayerSprite* Desc_GetLayerSprite(GameDescription* game, int32_t index)
 {
-    return index >= 0 && index < game->layerSprites.Count() ? &game->layerSprites[index] : nullptr;
+    return game->layerSprites.At(index);
 }
 
 void Desc_SetLayerCells(GameDescription* game, int32_t layer, int32_t width, int32_t height, const uint32_t* cells)

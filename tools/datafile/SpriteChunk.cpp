@@ -43,7 +43,7 @@ int32_t Desc_AddSprite(GameDescription* game, const char* name)
 
 DescSprite* Desc_GetSprite(GameDescription* game, int32_t index)
 {
-    return index >= 0 && index < game->sprites.Count() ? &game->sprites[index] : nullptr;
+    return game->sprites.At(index);
 }
 
 void Desc_AddSpriteFrame(GameDescription* game, int32_t sprite, int32_t pageEntry)
