@@ -30,6 +30,26 @@
 
 AppSurfaceState g_AppSurfaceState;
 
+bool FrameDraw_HasEvent(const CInstance* instance, int32_t type, int32_t subtype)
+{
+    return instance->m_object != nullptr && instance->m_object->GetEvent(type, subtype) != nullptr;
+}
+
+void FrameDraw_DrawInstance(CInstance* instance)
+{
+    if (FrameDraw_HasEvent(instance, EV_DRAW, EV_DRAW_NORMAL)) {
+        PerformInstanceEvent(instance, instance, EV_DRAW, EV_DRAW_NORMAL);
+        return;
+    }
+    CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
+    if (sprite == nullptr)
+        return;
+    if ((instance->m_instanceFlags & INSTANCE_SIMPLE_DRAW) != 0)
+        sprite->DrawInstanceSimple(instance);
+    else
+        sprite->DrawInstance(instance);
+}
+
 namespace {
 
 LayerDrawingHooks s_layers;
@@ -76,26 +96,6 @@ bool Drawable(const CInstance* instance)
     return (instance->m_instanceFlags & INSTANCE_VISIBLE) != 0 && instance->IsActive();
 }
 
-bool HasEvent(const CInstance* instance, int32_t type, int32_t subtype)
-{
-    return instance->m_object != nullptr && instance->m_object->GetEvent(type, subtype) != nullptr;
-}
-
-void DrawInstance(CInstance* instance)
-{
-    if (HasEvent(instance, EV_DRAW, EV_DRAW_NORMAL)) {
-        PerformInstanceEvent(instance, instance, EV_DRAW, EV_DRAW_NORMAL);
-        return;
-    }
-    CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
-    if (sprite == nullptr)
-        return;
-    if ((instance->m_instanceFlags & INSTANCE_SIMPLE_DRAW) != 0)
-        sprite->DrawInstanceSimple(instance);
-    else
-        sprite->DrawInstance(instance);
-}
-
 // The walk of a draw event over the room's instances in depth order (rooms
 // without layers). *cleared tells whether clearFirst cleared.
 void RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype, bool clearFirst, bool* cleared)
@@ -110,7 +110,7 @@ void RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype, bool clear
         return;
     for (CInstance* instance = Run_Room->ActiveList().first; instance != nullptr;) {
         CInstance* next = instance->m_nextInRoom;
-        if (Drawable(instance) && HasEvent(instance, type, subtype)) {
+        if (Drawable(instance) && FrameDraw_HasEvent(instance, type, subtype)) {
             if (clearFirst && !*cleared) {
                 Draw_Clear(WindowColour());
                 *cleared = true;
@@ -151,7 +151,7 @@ void DrawByDepth()
         if (Drawable(instance)) {
             if (Draw_Get3DMode())
                 Draw_SetDepth(std::fmin(instance->m_depth, 11000.0f));
-            DrawInstance(instance);
+            FrameDraw_DrawInstance(instance);
         }
         instance = next;
     }

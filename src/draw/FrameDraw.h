@@ -23,6 +23,8 @@
 #include "render/GPUState.h"
 #include "render/Matrices.h"
 
+class CInstance;
+
 // The application surface's switches and its size across frames.
 struct AppSurfaceState {
     bool enabled = true;
@@ -102,6 +104,11 @@ AppSurfacePlacement Render_AppSurfacePlacement(int32_t surfaceWidth, int32_t sur
 
 // One frame (installed as the frame step's draw pass).
 void FrameDraw_DrawRoom();
+
+// Whether the instance's object has that event.
+bool FrameDraw_HasEvent(const CInstance* instance, int32_t type, int32_t subtype);
+// One instance: its draw event when its object has one, else its sprite.
+void FrameDraw_DrawInstance(CInstance* instance);
 // The room once through the current view: clear, draw begin, the room's
 // contents, draw end.
 void FrameDraw_DrawTheRoom(const IntRect& rect);

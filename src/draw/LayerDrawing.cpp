@@ -48,11 +48,6 @@ bool Overlaps(const IntRect& rect, float x1, float y1, float x2, float y2)
            bottom >= static_cast<float>(rect.top) && top <= static_cast<float>(rect.bottom);
 }
 
-bool HasEvent(const CInstance* instance, int32_t type, int32_t subtype)
-{
-    return instance->m_object != nullptr && instance->m_object->GetEvent(type, subtype) != nullptr;
-}
-
 bool Drawable(const CInstance* instance)
 {
     return (instance->m_instanceFlags & INSTANCE_VISIBLE) != 0 && instance->IsActive() &&
@@ -61,19 +56,8 @@ bool Drawable(const CInstance* instance)
 
 void DrawInstance(CInstance* instance)
 {
-    if (!Drawable(instance))
-        return;
-    if (HasEvent(instance, EV_DRAW, EV_DRAW_NORMAL)) {
-        PerformInstanceEvent(instance, instance, EV_DRAW, EV_DRAW_NORMAL);
-        return;
-    }
-    CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
-    if (sprite == nullptr)
-        return;
-    if ((instance->m_instanceFlags & INSTANCE_SIMPLE_DRAW) != 0)
-        sprite->DrawInstanceSimple(instance);
-    else
-        sprite->DrawInstance(instance);
+    if (Drawable(instance))
+        FrameDraw_DrawInstance(instance);
 }
 
 // A background element without a sprite fills the whole viewport.
@@ -453,7 +437,7 @@ bool Render_RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype)
                 continue;
             if ((instance->m_instanceFlags & INSTANCE_DEACTIVATED) != 0)
                 break;
-            if (Drawable(instance) && HasEvent(instance, type, subtype))
+            if (Drawable(instance) && FrameDraw_HasEvent(instance, type, subtype))
                 PerformInstanceEvent(instance, instance, type, subtype);
         }
         Render_RunLayerScript(layer->id, layer->endScript, type, subtype);
