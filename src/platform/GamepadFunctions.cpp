@@ -179,28 +179,14 @@ const CGamepad* ButtonArgs(ScriptValue* result, int argCount, ScriptValue* args,
     return pad;
 }
 
+// The down, pressed and released checks.
+template <bool (CGamepad::*Check)(int) const>
 BUILTIN(F_GamepadButtonCheck)
 {
     int button;
     const CGamepad* pad = ButtonArgs(result, argCount, args, &button);
     if (pad != nullptr)
-        Result_SetReal(result, pad->ButtonDown(button) ? 1 : 0);
-}
-
-BUILTIN(F_GamepadButtonCheckPressed)
-{
-    int button;
-    const CGamepad* pad = ButtonArgs(result, argCount, args, &button);
-    if (pad != nullptr)
-        Result_SetReal(result, pad->ButtonPressed(button) ? 1 : 0);
-}
-
-BUILTIN(F_GamepadButtonCheckReleased)
-{
-    int button;
-    const CGamepad* pad = ButtonArgs(result, argCount, args, &button);
-    if (pad != nullptr)
-        Result_SetReal(result, pad->ButtonReleased(button) ? 1 : 0);
+        Result_SetReal(result, (pad->*Check)(button) ? 1 : 0);
 }
 
 BUILTIN(F_GamepadButtonValue)
@@ -342,9 +328,9 @@ void InitGamepadFunctions()
         {"gamepad_button_count", F_GamepadButtonCount, 1},
         {"gamepad_axis_count", F_GamepadAxisCount, 1},
         {"gamepad_hat_count", F_GamepadHatCount, 1},
-        {"gamepad_button_check", F_GamepadButtonCheck, 2},
-        {"gamepad_button_check_pressed", F_GamepadButtonCheckPressed, 2},
-        {"gamepad_button_check_released", F_GamepadButtonCheckReleased, 2},
+        {"gamepad_button_check", F_GamepadButtonCheck<&CGamepad::ButtonDown>, 2},
+        {"gamepad_button_check_pressed", F_GamepadButtonCheck<&CGamepad::ButtonPressed>, 2},
+        {"gamepad_button_check_released", F_GamepadButtonCheck<&CGamepad::ButtonReleased>, 2},
         {"gamepad_button_value", F_GamepadButtonValue, 2},
         {"gamepad_axis_value", F_GamepadAxisValue, 2},
         {"gamepad_hat_value", F_GamepadHatValue, 2},
