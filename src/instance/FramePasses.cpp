@@ -7,6 +7,7 @@
 #include "data/TimeLine.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
+#include "instance/ListedWalk.h"
 #include "instance/ObjectLists.h"
 #include "vm/GameObject.h"
 #include "vm/Instance.h"
@@ -23,32 +24,6 @@ void (*s_drawHandler)() = nullptr;
 uint64_t TakeStamp()
 {
     return EventCounter++;
-}
-
-bool Visited(const CInstance* instance, uint64_t stamp)
-{
-    return instance->IsActive() && instance->m_creationStamp <= stamp;
-}
-
-// Calls visit(instance) for each instance of each object listed for the
-// event, in list order, that the stamp lets through. The next node is taken
-// before the visit, which may take the instance off the list.
-template <typename Visit>
-void WalkListed(int32_t type, int32_t subtype, uint64_t stamp, Visit visit)
-{
-    int32_t count = 0;
-    const int32_t* objects = ObjectLists_Get(type, subtype, &count);
-    for (int32_t n = 0; n < count; ++n) {
-        CObject* object = ObjectIndexMap_Find(objects[n]);
-        if (object == nullptr)
-            continue;
-        SLinkedList<CInstance>::Node* next = nullptr;
-        for (SLinkedList<CInstance>::Node* node = object->m_instances.Head(); node != nullptr; node = next) {
-            next = node->next;
-            if (Visited(node->item, stamp))
-                visit(node->item);
-        }
-    }
 }
 
 bool IsAsyncKindPerformed(int32_t kind)
@@ -149,7 +124,7 @@ bool PointInView(const ViewArea& area, float x, float y)
 
 void FramePasses_PerformListed(int32_t type, int32_t subtype)
 {
-    WalkListed(type, subtype, TakeStamp(),
+    ListedWalk(type, subtype, TakeStamp(),
                [type, subtype](CInstance* instance) { PerformInstanceEvent(instance, instance, type, subtype); });
 }
 
@@ -162,7 +137,7 @@ void HandleAlarm()
 {
     const uint64_t stamp = TakeStamp();
     for (int32_t n = 0; n < INSTANCE_ALARM_COUNT; ++n) {
-        WalkListed(EV_ALARM, n, stamp, [n](CInstance* instance) {
+        ListedWalk(EV_ALARM, n, stamp, [n](CInstance* instance) {
             if (instance->m_alarms[n] >= 0)
                 --instance->m_alarms[n];
             if (instance->m_alarms[n] == 0)
@@ -177,7 +152,7 @@ void Run_TimelineEvents()
     CInstance* next = nullptr;
     for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = next) {
         next = instance->m_nextInRoom;
-        if (!Visited(instance, stamp) || (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) == 0 ||
+        if (!ListedWalk_Visits(instance, stamp) || (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) == 0 ||
             instance->m_pathState == nullptr || instance->m_pathState->timelineIndex < 0)
             continue;
         RunTimeline(instance);
@@ -192,7 +167,7 @@ void HandleOther()
     const float height = static_cast<float>(Run_Room->height);
     // No sprite or mask names an image yet, so every instance is tested by
     // its position.
-    WalkListed(EV_OTHER, EV_OUTSIDE, TakeStamp(), [width, height](CInstance* instance) {
+    ListedWalk(EV_OTHER, EV_OUTSIDE, TakeStamp(), [width, height](CInstance* instance) {
         const bool inside = instance->m_x >= 0.0f && instance->m_x <= width && instance->m_y >= 0.0f &&
                             instance->m_y <= height;
         if (inside) {
@@ -203,7 +178,7 @@ void HandleOther()
             PerformInstanceEvent(instance, instance, EV_OTHER, EV_OUTSIDE);
         }
     });
-    WalkListed(EV_OTHER, EV_BOUNDARY, TakeStamp(), [width, height](CInstance* instance) {
+    ListedWalk(EV_OTHER, EV_BOUNDARY, TakeStamp(), [width, height](CInstance* instance) {
         if (instance->m_x < 0.0f || instance->m_x > width || instance->m_y < 0.0f || instance->m_y > height)
             PerformInstanceEvent(instance, instance, EV_OTHER, EV_BOUNDARY);
     });
@@ -215,7 +190,7 @@ void HandleOther()
         if (!Run_Room->viewsEnabled || !Run_Room->views[n].visible)
             continue;
         const ViewArea& area = areas[n];
-        WalkListed(EV_OTHER, EV_OUTSIDE_VIEW0 + n, stamp, [&area, n](CInstance* instance) {
+        ListedWalk(EV_OTHER, EV_OUTSIDE_VIEW0 + n, stamp, [&area, n](CInstance* instance) {
             if (!PointInView(area, instance->m_x, instance->m_y))
                 PerformInstanceEvent(instance, instance, EV_OTHER, EV_OUTSIDE_VIEW0 + n);
         });
@@ -230,7 +205,7 @@ void PerformAsyncEvent(int32_t kind)
 {
     if (!IsAsyncKindPerformed(kind))
         return;
-    WalkListed(EV_OTHER, kind, TakeStamp(), [kind](CInstance* instance) {
+    ListedWalk(EV_OTHER, kind, TakeStamp(), [kind](CInstance* instance) {
         PerformEvent(instance, instance, instance->m_objectIndex, EV_OTHER, kind);
     });
 }

@@ -5,6 +5,7 @@
 #include "instance/BoundingBox.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
+#include "instance/ListedWalk.h"
 #include "instance/ObjectLists.h"
 #include "platform/InputState.h"
 #include "platform/WindowOps.h"
@@ -51,36 +52,15 @@ bool ContainsPoint(CInstance* instance, float x, float y)
     return s_pointTest != nullptr ? s_pointTest(instance, x, y) : BoxTest(instance, x, y);
 }
 
-// The common walk of the frame passes: every live instance of every object
-// listed for the event that is older than the pass's stamp.
-template <typename Visit>
-void Walk(int32_t type, int32_t subtype, uint64_t stamp, Visit visit)
-{
-    int32_t count = 0;
-    const int32_t* objects = ObjectLists_Get(type, subtype, &count);
-    for (int32_t n = 0; n < count; ++n) {
-        CObject* object = ObjectIndexMap_Find(objects[n]);
-        if (object == nullptr)
-            continue;
-        SLinkedList<CInstance>::Node* next = nullptr;
-        for (SLinkedList<CInstance>::Node* node = object->m_instances.Head(); node != nullptr; node = next) {
-            next = node->next;
-            CInstance* instance = node->item;
-            if (instance->IsActive() && instance->m_creationStamp <= stamp)
-                visit(instance);
-        }
-    }
-}
-
 void Pass(int32_t type, int32_t subtype)
 {
-    Walk(type, subtype, EventCounter++,
+    ListedWalk(type, subtype, EventCounter++,
          [type, subtype](CInstance* instance) { PerformInstanceEvent(instance, instance, type, subtype); });
 }
 
 void PositionalPass(int32_t subtype, float x, float y)
 {
-    Walk(EV_MOUSE, subtype, EventCounter++, [subtype, x, y](CInstance* instance) {
+    ListedWalk(EV_MOUSE, subtype, EventCounter++, [subtype, x, y](CInstance* instance) {
         if (ContainsPoint(instance, x, y))
             PerformInstanceEvent(instance, instance, EV_MOUSE, subtype);
     });
@@ -112,13 +92,13 @@ void EnterAndLeave(float x, float y)
         // both events is tested once.
         instance->m_creationStamp = stamp;
     };
-    Walk(EV_MOUSE, MOUSE_ENTER, stamp, test);
-    Walk(EV_MOUSE, MOUSE_LEAVE, stamp, test);
-    Walk(EV_MOUSE, MOUSE_ENTER, EventCounter++, [](CInstance* instance) {
+    ListedWalk(EV_MOUSE, MOUSE_ENTER, stamp, test);
+    ListedWalk(EV_MOUSE, MOUSE_LEAVE, stamp, test);
+    ListedWalk(EV_MOUSE, MOUSE_ENTER, EventCounter++, [](CInstance* instance) {
         if ((instance->m_mouseOver & 0x4) != 0 && (instance->m_mouseOver & 0x1) != 0)
             PerformInstanceEvent(instance, instance, EV_MOUSE, MOUSE_ENTER);
     });
-    Walk(EV_MOUSE, MOUSE_LEAVE, EventCounter++, [](CInstance* instance) {
+    ListedWalk(EV_MOUSE, MOUSE_LEAVE, EventCounter++, [](CInstance* instance) {
         if ((instance->m_mouseOver & 0x8) != 0 && (instance->m_mouseOver & 0x2) != 0)
             PerformInstanceEvent(instance, instance, EV_MOUSE, MOUSE_LEAVE);
     });
