@@ -79,7 +79,8 @@ int32_t IapDataMap = -1;
         return true;                                            \
     }
 
-#define READ_ONLY_NUMBER(Name, expression)                      \
+// A getter answering a number worked out from the instance.
+#define NUMBER_GETTER(Name, expression)                      \
     VAR_GETTER(Name)                                            \
     {                                                           \
         INSTANCE_OR_UNDEFINED                                   \
@@ -110,24 +111,14 @@ int32_t IapDataMap = -1;
 
 // ---- Position and motion ----
 
-VAR_GETTER(X)
-{
-    INSTANCE_OR_UNDEFINED
-    Var_ReturnNumber(out, instance->m_x);
-    return true;
-}
+NUMBER_GETTER(X, instance->m_x)
 VAR_SETTER(X)
 {
     INSTANCE_OR_IGNORE
     instance->SetPosition(Var_Single(Var_Number(value)), instance->m_y);
     return true;
 }
-VAR_GETTER(Y)
-{
-    INSTANCE_OR_UNDEFINED
-    Var_ReturnNumber(out, instance->m_y);
-    return true;
-}
+NUMBER_GETTER(Y, instance->m_y)
 VAR_SETTER(Y)
 {
     INSTANCE_OR_IGNORE
@@ -148,16 +139,11 @@ PLAIN_FLOAT_VARIABLE(GravityDirection, m_gravityDirection)
 
 // ---- Identity and flags ----
 
-READ_ONLY_NUMBER(InCollisionTree, (instance->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) != 0 ? 1.0 : 0.0)
-READ_ONLY_NUMBER(ObjectIndex, instance->m_objectIndex)
-READ_ONLY_NUMBER(Id, instance->m_id)
+NUMBER_GETTER(InCollisionTree, (instance->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) != 0 ? 1.0 : 0.0)
+NUMBER_GETTER(ObjectIndex, instance->m_objectIndex)
+NUMBER_GETTER(Id, instance->m_id)
 
-VAR_GETTER(Alarm)
-{
-    INSTANCE_OR_UNDEFINED
-    Var_ReturnNumber(out, instance->GetAlarm(Var_Element(arrayIndex, INSTANCE_ALARM_COUNT)));
-    return true;
-}
+NUMBER_GETTER(Alarm, instance->GetAlarm(Var_Element(arrayIndex, INSTANCE_ALARM_COUNT)))
 VAR_SETTER(Alarm)
 {
     INSTANCE_OR_IGNORE
@@ -166,12 +152,7 @@ VAR_SETTER(Alarm)
     return true;
 }
 
-VAR_GETTER(Solid)
-{
-    INSTANCE_OR_UNDEFINED
-    Var_ReturnNumber(out, (instance->m_instanceFlags & INSTANCE_SOLID) != 0 ? 1.0 : 0.0);
-    return true;
-}
+NUMBER_GETTER(Solid, (instance->m_instanceFlags & INSTANCE_SOLID) != 0 ? 1.0 : 0.0)
 VAR_SETTER(Solid)
 {
     INSTANCE_OR_IGNORE
@@ -185,12 +166,7 @@ VAR_SETTER(Solid)
 FLAG_VARIABLE(Visible, INSTANCE_VISIBLE, Var_TruthNonZero)
 FLAG_VARIABLE(Persistent, INSTANCE_PERSISTENT, Var_TruthNonZero)
 
-VAR_GETTER(Depth)
-{
-    INSTANCE_OR_UNDEFINED
-    Var_ReturnNumber(out, instance->m_depth);
-    return true;
-}
+NUMBER_GETTER(Depth, instance->m_depth)
 VAR_SETTER(Depth)
 {
     INSTANCE_OR_IGNORE
@@ -219,36 +195,21 @@ BBOX_VARIABLE(BBoxBottom, m_bboxBottom)
 
 // ---- Sprite and image ----
 
-VAR_GETTER(SpriteIndex)
-{
-    INSTANCE_OR_UNDEFINED
-    Var_ReturnNumber(out, instance->m_spriteIndex);
-    return true;
-}
+NUMBER_GETTER(SpriteIndex, instance->m_spriteIndex)
 VAR_SETTER(SpriteIndex)
 {
     INSTANCE_OR_IGNORE
     instance->SetSpriteIndex(ValueToInt32(value));
     return true;
 }
-VAR_GETTER(ImageIndex)
-{
-    INSTANCE_OR_UNDEFINED
-    Var_ReturnNumber(out, instance->GetImageIndex());
-    return true;
-}
+NUMBER_GETTER(ImageIndex, instance->GetImageIndex())
 VAR_SETTER(ImageIndex)
 {
     INSTANCE_OR_IGNORE
     instance->m_imageIndex = Var_Single(Var_Number(value));
     return true;
 }
-VAR_GETTER(ImageSingle)
-{
-    INSTANCE_OR_UNDEFINED
-    Var_ReturnNumber(out, instance->m_imageSpeed == 0.0f ? instance->GetImageIndex() : -1.0);
-    return true;
-}
+NUMBER_GETTER(ImageSingle, instance->m_imageSpeed == 0.0f ? instance->GetImageIndex() : -1.0)
 VAR_SETTER(ImageSingle)
 {
     INSTANCE_OR_IGNORE
@@ -261,7 +222,7 @@ VAR_SETTER(ImageSingle)
     }
     return true;
 }
-READ_ONLY_NUMBER(ImageNumber, instance->GetImageNumber())
+NUMBER_GETTER(ImageNumber, instance->GetImageNumber())
 // A sprite measure times the instance's scale, in single precision; 0
 // without a valid sprite.
 #define SPRITE_MEASURE_VARIABLE(Name, field, scale)                                    \
@@ -280,12 +241,7 @@ FLOAT_VARIABLE_THROUGH(ImageXScale, m_imageXScale, SetImageXScale)
 FLOAT_VARIABLE_THROUGH(ImageYScale, m_imageYScale, SetImageYScale)
 FLOAT_VARIABLE_THROUGH(ImageAngle, m_imageAngle, SetImageAngle)
 FLOAT_VARIABLE_THROUGH(ImageAlpha, m_imageAlpha, SetImageAlpha)
-VAR_GETTER(ImageBlend)
-{
-    INSTANCE_OR_UNDEFINED
-    Var_ReturnNumber(out, instance->m_imageBlend);
-    return true;
-}
+NUMBER_GETTER(ImageBlend, instance->m_imageBlend)
 VAR_SETTER(ImageBlend)
 {
     INSTANCE_OR_IGNORE
@@ -293,12 +249,7 @@ VAR_SETTER(ImageBlend)
     return true;
 }
 PLAIN_FLOAT_VARIABLE(ImageSpeed, m_imageSpeed)
-VAR_GETTER(MaskIndex)
-{
-    INSTANCE_OR_UNDEFINED
-    Var_ReturnNumber(out, instance->m_maskIndex);
-    return true;
-}
+NUMBER_GETTER(MaskIndex, instance->m_maskIndex)
 VAR_SETTER(MaskIndex)
 {
     INSTANCE_OR_IGNORE
