@@ -72,12 +72,12 @@ TEST_F(BackgroundFileTest, JpegAndGifFilesDecodeToTheirSizeAndColours)
 {
     const Bytes jpeg = MakeGreyJpeg(3, 2, 200);
     WriteFile("grey.jpg", jpeg.data(), jpeg.size());
-    GifSpec spec;
-    spec.screenWidth = spec.width = 2;
-    spec.screenHeight = spec.height = 1;
-    spec.globalColours = {{10, 20, 30}, {40, 50, 60}};
-    spec.indices = {1, 0};
-    const Bytes gif = MakeGif(spec);
+    GifImage image;
+    image.screenWidth = image.width = 2;
+    image.screenHeight = image.height = 1;
+    image.globalColours = {{10, 20, 30}, {40, 50, 60}};
+    image.indices = {1, 0};
+    const Bytes gif = MakeGif(image);
     WriteFile("two.gif", gif.data(), gif.size());
     const struct {
         const char* file;

@@ -67,7 +67,7 @@ Bytes Owned(uint8_t* pixels, int32_t width, int32_t height)
 
 struct PngCase {
     const char* name;
-    PngSpec spec;
+    PngImage image;
     Bytes expected;  // RGBA of every pixel
 };
 
@@ -76,111 +76,111 @@ std::vector<PngCase> PngCases()
     std::vector<PngCase> cases;
     {
         PngCase c{"rgba", {}, {}};
-        c.spec.width = 2;
-        c.spec.rows = {10, 20, 30, 40, 50, 60, 70, 255};
-        c.expected = c.spec.rows;
+        c.image.width = 2;
+        c.image.rows = {10, 20, 30, 40, 50, 60, 70, 255};
+        c.expected = c.image.rows;
         cases.push_back(c);
     }
     {
         PngCase c{"rgb gets opaque alpha", {}, {}};
-        c.spec.colourType = PNG_COLOR_TYPE_RGB;
-        c.spec.rows = {1, 2, 3};
+        c.image.colourType = PNG_COLOR_TYPE_RGB;
+        c.image.rows = {1, 2, 3};
         c.expected = {1, 2, 3, 255};
         cases.push_back(c);
     }
     {
         PngCase c{"grey 8-bit", {}, {}};
-        c.spec.colourType = PNG_COLOR_TYPE_GRAY;
-        c.spec.width = 2;
-        c.spec.rows = {0x40, 0xC0};
+        c.image.colourType = PNG_COLOR_TYPE_GRAY;
+        c.image.width = 2;
+        c.image.rows = {0x40, 0xC0};
         c.expected = {0x40, 0x40, 0x40, 255, 0xC0, 0xC0, 0xC0, 255};
         cases.push_back(c);
     }
     {
         // Four 2-bit greys 0, 1, 2, 3 in one byte expand to 0, 85, 170, 255.
         PngCase c{"grey 2-bit expanded", {}, {}};
-        c.spec.colourType = PNG_COLOR_TYPE_GRAY;
-        c.spec.depth = 2;
-        c.spec.width = 4;
-        c.spec.rows = {0x1B};
+        c.image.colourType = PNG_COLOR_TYPE_GRAY;
+        c.image.depth = 2;
+        c.image.width = 4;
+        c.image.rows = {0x1B};
         c.expected = {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255};
         cases.push_back(c);
     }
     {
         PngCase c{"grey 1-bit expanded", {}, {}};
-        c.spec.colourType = PNG_COLOR_TYPE_GRAY;
-        c.spec.depth = 1;
-        c.spec.width = 2;
-        c.spec.rows = {0x80};
+        c.image.colourType = PNG_COLOR_TYPE_GRAY;
+        c.image.depth = 1;
+        c.image.width = 2;
+        c.image.rows = {0x80};
         c.expected = {255, 255, 255, 255, 0, 0, 0, 255};
         cases.push_back(c);
     }
     {
         // A grey image's tRNS key is not turned into alpha.
         PngCase c{"grey with key stays opaque", {}, {}};
-        c.spec.colourType = PNG_COLOR_TYPE_GRAY;
-        c.spec.rows = {7};
-        c.spec.greyKey = true;
-        c.spec.greyKeyValue = 7;
+        c.image.colourType = PNG_COLOR_TYPE_GRAY;
+        c.image.rows = {7};
+        c.image.greyKey = true;
+        c.image.greyKeyValue = 7;
         c.expected = {7, 7, 7, 255};
         cases.push_back(c);
     }
     {
         PngCase c{"grey alpha", {}, {}};
-        c.spec.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
-        c.spec.rows = {9, 100};
+        c.image.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
+        c.image.rows = {9, 100};
         c.expected = {9, 9, 9, 100};
         cases.push_back(c);
     }
     {
         PngCase c{"palette with tRNS", {}, {}};
-        c.spec.colourType = PNG_COLOR_TYPE_PALETTE;
-        c.spec.width = 2;
-        c.spec.palette = {{255, 0, 0}, {0, 0, 255}};
-        c.spec.paletteAlpha = {0};
-        c.spec.rows = {0, 1};
+        c.image.colourType = PNG_COLOR_TYPE_PALETTE;
+        c.image.width = 2;
+        c.image.palette = {{255, 0, 0}, {0, 0, 255}};
+        c.image.paletteAlpha = {0};
+        c.image.rows = {0, 1};
         c.expected = {255, 0, 0, 0, 0, 0, 255, 255};
         cases.push_back(c);
     }
     {
         PngCase c{"palette without tRNS", {}, {}};
-        c.spec.colourType = PNG_COLOR_TYPE_PALETTE;
-        c.spec.palette = {{1, 2, 3}};
-        c.spec.rows = {0};
+        c.image.colourType = PNG_COLOR_TYPE_PALETTE;
+        c.image.palette = {{1, 2, 3}};
+        c.image.rows = {0};
         c.expected = {1, 2, 3, 255};
         cases.push_back(c);
     }
     {
         PngCase c{"palette 4-bit", {}, {}};
-        c.spec.colourType = PNG_COLOR_TYPE_PALETTE;
-        c.spec.depth = 4;
-        c.spec.width = 2;
-        c.spec.palette = {{1, 2, 3}, {4, 5, 6}};
-        c.spec.rows = {0x10};
+        c.image.colourType = PNG_COLOR_TYPE_PALETTE;
+        c.image.depth = 4;
+        c.image.width = 2;
+        c.image.palette = {{1, 2, 3}, {4, 5, 6}};
+        c.image.rows = {0x10};
         c.expected = {4, 5, 6, 255, 1, 2, 3, 255};
         cases.push_back(c);
     }
     {
         // 16-bit channels are big-endian in the file; the high byte stays.
         PngCase c{"rgba 16-bit", {}, {}};
-        c.spec.depth = 16;
-        c.spec.rows = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
+        c.image.depth = 16;
+        c.image.rows = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0};
         c.expected = {0x12, 0x56, 0x9A, 0xDE};
         cases.push_back(c);
     }
     {
         PngCase c{"rgb 16-bit", {}, {}};
-        c.spec.colourType = PNG_COLOR_TYPE_RGB;
-        c.spec.depth = 16;
-        c.spec.rows = {0xAB, 0xFF, 0x00, 0x01, 0x7F, 0x80};
+        c.image.colourType = PNG_COLOR_TYPE_RGB;
+        c.image.depth = 16;
+        c.image.rows = {0xAB, 0xFF, 0x00, 0x01, 0x7F, 0x80};
         c.expected = {0xAB, 0x00, 0x7F, 255};
         cases.push_back(c);
     }
     {
         PngCase c{"grey 16-bit", {}, {}};
-        c.spec.colourType = PNG_COLOR_TYPE_GRAY;
-        c.spec.depth = 16;
-        c.spec.rows = {0x80, 0x01};
+        c.image.colourType = PNG_COLOR_TYPE_GRAY;
+        c.image.depth = 16;
+        c.image.rows = {0x80, 0x01};
         c.expected = {0x80, 0x80, 0x80, 255};
         cases.push_back(c);
     }
@@ -191,13 +191,13 @@ TEST_F(ImageTest, PngOfEveryColourTypeAndDepthDecodesToRgba8)
 {
     for (const PngCase& c : PngCases()) {
         SCOPED_TRACE(c.name);
-        const Bytes file = MakePng(c.spec);
+        const Bytes file = MakePng(c.image);
         ASSERT_FALSE(file.empty());
         int32_t width = 0;
         int32_t height = 0;
         EXPECT_EQ(DecodePng(file, &width, &height), c.expected);
-        EXPECT_EQ(width, c.spec.width);
-        EXPECT_EQ(height, c.spec.height);
+        EXPECT_EQ(width, c.image.width);
+        EXPECT_EQ(height, c.image.height);
     }
 }
 
@@ -280,7 +280,7 @@ void ExpectEveryCutFails(const char* what, const Bytes& file, size_t tail, Decod
 
 TEST_F(ImageTest, CutOffImagesFailCleanly)
 {
-    PngSpec png;
+    PngImage png;
     png.width = 4;
     png.height = 4;
     png.rows = Bytes(64, 0x5A);
@@ -299,7 +299,7 @@ TEST_F(ImageTest, CutOffImagesFailCleanly)
         MemFree(pixels);
         return pixels != nullptr;
     });
-    GifSpec gif;
+    GifImage gif;
     gif.globalColours = {{0, 0, 0}, {255, 255, 255}};
     gif.indices = {0, 1, 1, 0};
     ExpectEveryCutFails("gif", MakeGif(gif), 0, [](const uint8_t* data, int32_t size) {
@@ -345,7 +345,7 @@ TEST_F(ImageTest, JpegTheLibraryRejectsFailsAndTheProgramGoesOn)
 
 struct GifCase {
     const char* name;
-    GifSpec spec;
+    GifImage image;
     Bytes expected;  // screen pixels, or empty for a failed decode
 };
 
@@ -355,63 +355,63 @@ std::vector<GifCase> GifCases()
     std::vector<GifCase> cases;
     {
         GifCase c{"no control block: all opaque", {}, {}};
-        c.spec.globalColours = twoColours;
-        c.spec.indices = {0, 1, 1, 0};
+        c.image.globalColours = twoColours;
+        c.image.indices = {0, 1, 1, 0};
         c.expected = {10, 20, 30, 255, 40, 50, 60, 255, 40, 50, 60, 255, 10, 20, 30, 255};
         cases.push_back(c);
     }
     {
         GifCase c{"transparent index with its flag", {}, {}};
-        c.spec.globalColours = twoColours;
-        c.spec.indices = {0, 1, 1, 0};
-        c.spec.controlFlags = 1;
-        c.spec.transparentIndex = 1;
+        c.image.globalColours = twoColours;
+        c.image.indices = {0, 1, 1, 0};
+        c.image.controlFlags = 1;
+        c.image.transparentIndex = 1;
         c.expected = {10, 20, 30, 255, 40, 50, 60, 0, 40, 50, 60, 0, 10, 20, 30, 255};
         cases.push_back(c);
     }
     {
         GifCase c{"index byte without the flag is not transparent", {}, {}};
-        c.spec.globalColours = twoColours;
-        c.spec.indices = {0, 1, 1, 0};
-        c.spec.controlFlags = 0;
-        c.spec.transparentIndex = 1;
+        c.image.globalColours = twoColours;
+        c.image.indices = {0, 1, 1, 0};
+        c.image.controlFlags = 0;
+        c.image.transparentIndex = 1;
         c.expected = {10, 20, 30, 255, 40, 50, 60, 255, 40, 50, 60, 255, 10, 20, 30, 255};
         cases.push_back(c);
     }
     {
         // A 1 x 1 frame at (1, 1) of a 2 x 2 screen: the rest stays clear.
         GifCase c{"small frame placed on the screen", {}, {}};
-        c.spec.globalColours = twoColours;
-        c.spec.left = 1;
-        c.spec.top = 1;
-        c.spec.width = 1;
-        c.spec.height = 1;
-        c.spec.indices = {1};
+        c.image.globalColours = twoColours;
+        c.image.left = 1;
+        c.image.top = 1;
+        c.image.width = 1;
+        c.image.height = 1;
+        c.image.indices = {1};
         c.expected = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 40, 50, 60, 255};
         cases.push_back(c);
     }
     {
         GifCase c{"local colour table before the global one", {}, {}};
-        c.spec.globalColours = twoColours;
-        c.spec.localColours = {{1, 1, 1}, {2, 2, 2}};
-        c.spec.screenWidth = 1;
-        c.spec.screenHeight = 1;
-        c.spec.width = 1;
-        c.spec.height = 1;
-        c.spec.indices = {1};
+        c.image.globalColours = twoColours;
+        c.image.localColours = {{1, 1, 1}, {2, 2, 2}};
+        c.image.screenWidth = 1;
+        c.image.screenHeight = 1;
+        c.image.width = 1;
+        c.image.height = 1;
+        c.image.indices = {1};
         c.expected = {2, 2, 2, 255};
         cases.push_back(c);
     }
     {
         GifCase c{"screen wider than the largest image", {}, {}};
-        c.spec.globalColours = twoColours;
-        c.spec.screenWidth = IMAGE_MAX_SIDE + 1;
-        c.spec.indices = {0, 1, 1, 0};
+        c.image.globalColours = twoColours;
+        c.image.screenWidth = IMAGE_MAX_SIDE + 1;
+        c.image.indices = {0, 1, 1, 0};
         cases.push_back(c);
     }
     {
         GifCase c{"no colour table at all", {}, {}};
-        c.spec.indices = {0, 1, 1, 0};
+        c.image.indices = {0, 1, 1, 0};
         cases.push_back(c);
     }
     return cases;
@@ -421,30 +421,30 @@ TEST_F(ImageTest, GifFirstFrameOnItsScreen)
 {
     for (const GifCase& c : GifCases()) {
         SCOPED_TRACE(c.name);
-        const Bytes file = MakeGif(c.spec);
+        const Bytes file = MakeGif(c.image);
         ASSERT_FALSE(file.empty());
         int32_t width = 0;
         int32_t height = 0;
         const Bytes pixels = Owned(GIF_Decode(file.data(), static_cast<int32_t>(file.size()), &width, &height),
-                                   c.spec.screenWidth, c.spec.screenHeight);
+                                   c.image.screenWidth, c.image.screenHeight);
         EXPECT_EQ(pixels, c.expected);
         if (!c.expected.empty()) {
-            EXPECT_EQ(width, c.spec.screenWidth);
-            EXPECT_EQ(height, c.spec.screenHeight);
+            EXPECT_EQ(width, c.image.screenWidth);
+            EXPECT_EQ(height, c.image.screenHeight);
         }
     }
 }
 
 TEST_F(ImageTest, GifFrameOverhangingTheScreenIsClipped)
 {
-    GifSpec spec;
-    spec.globalColours = {{10, 20, 30}, {40, 50, 60}};
-    spec.screenWidth = 2;
-    spec.screenHeight = 1;
-    spec.width = 2;
-    spec.height = 2;
-    spec.indices = {1, 1, 1, 1};
-    Bytes file = MakeGif(spec);
+    GifImage image;
+    image.globalColours = {{10, 20, 30}, {40, 50, 60}};
+    image.screenWidth = 2;
+    image.screenHeight = 1;
+    image.width = 2;
+    image.height = 2;
+    image.indices = {1, 1, 1, 1};
+    Bytes file = MakeGif(image);
     // The image descriptor (0x2C, left, top, width, height as 16-bit
     // words) moved one column right: half of it lies off the screen.
     size_t at = 0;

@@ -15,7 +15,7 @@
 
 using Bytes = std::vector<uint8_t>;
 
-struct PngSpec {
+struct PngImage {
     int width = 1;
     int height = 1;
     int colourType = PNG_COLOR_TYPE_RGBA;
@@ -35,7 +35,7 @@ inline void PngAppend(png_structp png, png_bytep data, size_t length)
 
 inline void PngNoFlush(png_structp) {}
 
-inline Bytes MakePng(const PngSpec& spec)
+inline Bytes MakePng(const PngImage& image)
 {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -45,21 +45,21 @@ inline Bytes MakePng(const PngSpec& spec)
         return {};
     }
     png_set_write_fn(png, &out, PngAppend, PngNoFlush);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.depth, spec.colourType, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, image.width, image.height, image.depth, image.colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()), nullptr);
-    if (spec.greyKey) {
+    if (!image.palette.empty())
+        png_set_PLTE(png, info, image.palette.data(), static_cast<int>(image.palette.size()));
+    if (!image.paletteAlpha.empty())
+        png_set_tRNS(png, info, image.paletteAlpha.data(), static_cast<int>(image.paletteAlpha.size()), nullptr);
+    if (image.greyKey) {
         png_color_16 key{};
-        key.gray = static_cast<png_uint_16>(spec.greyKeyValue);
+        key.gray = static_cast<png_uint_16>(image.greyKeyValue);
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
     png_write_info(png, info);
-    const size_t rowBytes = spec.rows.size() / spec.height;
-    for (int y = 0; y < spec.height; ++y)
-        png_write_row(png, spec.rows.data() + rowBytes * y);
+    const size_t rowBytes = image.rows.size() / image.height;
+    for (int y = 0; y < image.height; ++y)
+        png_write_row(png, image.rows.data() + rowBytes * y);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return out;
@@ -68,11 +68,11 @@ inline Bytes MakePng(const PngSpec& spec)
 // A w x h RGBA PNG of the given pixel bytes.
 inline Bytes MakeRgbaPng(int width, int height, const Bytes& pixels)
 {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.rows = pixels;
-    return MakePng(spec);
+    PngImage image;
+    image.width = width;
+    image.height = height;
+    image.rows = pixels;
+    return MakePng(image);
 }
 
 // A flat grey JPEG.
@@ -104,7 +104,7 @@ inline Bytes MakeGreyJpeg(int width, int height, uint8_t value)
     return out;
 }
 
-struct GifSpec {
+struct GifImage {
     int screenWidth = 2;
     int screenHeight = 2;
     int left = 0, top = 0, width = 2, height = 2;
@@ -129,24 +129,24 @@ inline ColorMapObject* GifMap(const std::vector<GifColorType>& colours)
     return GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
 }
 
-inline Bytes MakeGif(const GifSpec& spec)
+inline Bytes MakeGif(const GifImage& image)
 {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, GifAppend, &error);
-    ColorMapObject* global = GifMap(spec.globalColours);
-    ColorMapObject* local = GifMap(spec.localColours);
-    EGifPutScreenDesc(gif, spec.screenWidth, spec.screenHeight, 8, 0, global);
-    if (spec.controlFlags >= 0) {
-        const GifByteType control[4] = {static_cast<GifByteType>(spec.controlFlags), 0, 0,
-                                        static_cast<GifByteType>(spec.transparentIndex)};
+    ColorMapObject* global = GifMap(image.globalColours);
+    ColorMapObject* local = GifMap(image.localColours);
+    EGifPutScreenDesc(gif, image.screenWidth, image.screenHeight, 8, 0, global);
+    if (image.controlFlags >= 0) {
+        const GifByteType control[4] = {static_cast<GifByteType>(image.controlFlags), 0, 0,
+                                        static_cast<GifByteType>(image.transparentIndex)};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
     }
-    EGifPutImageDesc(gif, spec.left, spec.top, spec.width, spec.height, false, local);
+    EGifPutImageDesc(gif, image.left, image.top, image.width, image.height, false, local);
     Bytes line;
-    for (int y = 0; y < spec.height; ++y) {
-        line.assign(spec.indices.begin() + y * spec.width, spec.indices.begin() + (y + 1) * spec.width);
-        EGifPutLine(gif, line.data(), spec.width);
+    for (int y = 0; y < image.height; ++y) {
+        line.assign(image.indices.begin() + y * image.width, image.indices.begin() + (y + 1) * image.width);
+        EGifPutLine(gif, line.data(), image.width);
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(global);
