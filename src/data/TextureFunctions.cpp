@@ -148,10 +148,14 @@ void Texture_LogFlush(const GPUTexture* texture)
     LogTexture(texture, "flushed");
 }
 
-void Function_Resource_RegisterTextures(bool version2)
+void Texture_InstallLogHooks()
 {
     g_RendererHooks.logTextureUnpack = Texture_LogUnpack;
     g_RendererHooks.logTextureFlush = Texture_LogFlush;
+}
+
+void Function_Resource_RegisterTextures(bool version2)
+{
     if (!version2)
         return;
     BuiltinFunction_Register("texture_is_ready", F_TextureIsReady, 1, 1);

@@ -14,6 +14,7 @@ int32_t Texture_GetDebugLevel();
 // nothing for a null texture, an id of -1 or a debug level of 0.
 void Texture_LogUnpack(const GPUTexture* texture);
 void Texture_LogFlush(const GPUTexture* texture);
-// Registers the eight texture rows (a version-2 game only) and gives the
-// renderer the two message routines.
+// Gives the renderer the two message routines (start-up).
+void Texture_InstallLogHooks();
+// Registers the eight texture rows (a version-2 game only).
 void Function_Resource_RegisterTextures(bool version2);

@@ -15,6 +15,7 @@
 #include "data/Options.h"
 #include "data/Path.h"
 #include "data/SpriteTable.h"
+#include "data/TextureFunctions.h"
 #include "debug/Console.h"
 #include "draw/FrameDraw.h"
 #include "draw/LayerDrawing.h"
@@ -241,6 +242,7 @@ bool Runner_Init()
     CRC32_InitTable();
     // The image library: the renderer's PNG texture pages decode through it.
     Image_InstallRendererHooks();
+    Texture_InstallLogHooks();
     IO_ClearPointerTable();
     Constants_RegisterBuiltins();
     BuiltinVariables_Init();
