@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data/TextureGroup.h"
+#include "data/TextureResidency.h"
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
 #include "render/RendererHooks.h"
@@ -64,14 +65,6 @@ void TextureGroupOrId(ScriptValue* result, int argCount, ScriptValue* args, cons
         Action(texture);
 }
 
-void FlushTexture(GPUTexture* texture)
-{
-    // Vertices already queued may still sample the texture.
-    if (g_RendererHooks.flushBatch != nullptr)
-        g_RendererHooks.flushBatch();
-    GPUTexture_Flush(texture);
-}
-
 void F_TexturePrefetch(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     TextureGroupOrId<GPUTexture_Prefetch>(result, argCount, args, "texture_prefetch");
@@ -79,7 +72,9 @@ void F_TexturePrefetch(ScriptValue* result, CInstance*, CInstance*, int argCount
 
 void F_TextureFlush(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    TextureGroupOrId<FlushTexture>(result, argCount, args, "texture_flush");
+    // Queued vertices may still sample what is about to go.
+    TextureResidency_FlushBatch();
+    TextureGroupOrId<GPUTexture_Flush>(result, argCount, args, "texture_flush");
 }
 
 // The group queries: one list of the group's ids.
