@@ -21,11 +21,6 @@
 
 namespace {
 
-// Not every routine reads every parameter.
-#define BUILTIN(name)                                                                                 \
-    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argCount, \
-              [[maybe_unused]] ScriptValue* args)
-
 CBackground* BackgroundArg(ScriptValue* args, int n = 0)
 {
     return Background_Get(GetArgInt32(args, n));
@@ -38,20 +33,20 @@ bool Flag(ScriptValue* args, int n)
 
 // ---- Queries
 
-BUILTIN(F_BackgroundExists)
+void F_BackgroundExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
         Result_SetReal(result, Background_IsValid(GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
-BUILTIN(F_BackgroundGetName)
+void F_BackgroundGetName(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
         SetStringValue(result, Background_GetName(GetArgInt32(args, 0)));
 }
 
 template <double (*Field)(const CBackground&)>
-BUILTIN(F_BackgroundQuery)
+void F_BackgroundQuery(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -77,7 +72,7 @@ bool SizeFits(const char* name, int32_t width, int32_t height)
     return false;
 }
 
-BUILTIN(F_BackgroundSetAlphaFromBackground)
+void F_BackgroundSetAlphaFromBackground(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -87,7 +82,7 @@ BUILTIN(F_BackgroundSetAlphaFromBackground)
         background->SetAlphaFromBackground(*source);
 }
 
-BUILTIN(F_BackgroundCreateColour)
+void F_BackgroundCreateColour(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -101,7 +96,7 @@ BUILTIN(F_BackgroundCreateColour)
         Background_Get(index)->CreateColour(width, height, colour, preload);
 }
 
-BUILTIN(F_BackgroundCreateGradient)
+void F_BackgroundCreateGradient(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
@@ -122,7 +117,7 @@ BUILTIN(F_BackgroundCreateGradient)
         Background_Get(index)->CreateGradient(width, height, colour1, colour2, kind, preload);
 }
 
-BUILTIN(F_BackgroundCreateFromScreen)
+void F_BackgroundCreateFromScreen(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 6)
         return;
@@ -142,7 +137,7 @@ BUILTIN(F_BackgroundCreateFromScreen)
     delete image;
 }
 
-BUILTIN(F_BackgroundCreateFromSurface)
+void F_BackgroundCreateFromSurface(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 7)
         return;
@@ -166,7 +161,7 @@ BUILTIN(F_BackgroundCreateFromSurface)
     delete image;
 }
 
-BUILTIN(F_BackgroundAdd)
+void F_BackgroundAdd(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -179,7 +174,7 @@ BUILTIN(F_BackgroundAdd)
     Result_SetReal(result, Background_Add(name, removeBackground, smooth, preload));
 }
 
-BUILTIN(F_BackgroundReplace)
+void F_BackgroundReplace(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
@@ -196,7 +191,7 @@ BUILTIN(F_BackgroundReplace)
     Result_SetReal(result, Background_Replace(index, name, removeBackground, smooth, preload) ? 1.0 : 0.0);
 }
 
-BUILTIN(F_BackgroundDelete)
+void F_BackgroundDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -209,7 +204,7 @@ BUILTIN(F_BackgroundDelete)
     Result_SetReal(result, Background_Delete(index) ? 1.0 : 0.0);
 }
 
-BUILTIN(F_BackgroundDuplicate)
+void F_BackgroundDuplicate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -222,7 +217,7 @@ BUILTIN(F_BackgroundDuplicate)
     Result_SetReal(result, Background_Duplicate(index));
 }
 
-BUILTIN(F_BackgroundAssign)
+void F_BackgroundAssign(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -230,7 +225,7 @@ BUILTIN(F_BackgroundAssign)
         ReportRuntimeError("Error assigning a background.", false);
 }
 
-BUILTIN(F_Unsupported)
+void F_Unsupported(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     DebugConsole->Output("unsupported function");
     Result_SetReal(result, -1.0);
@@ -238,7 +233,7 @@ BUILTIN(F_Unsupported)
 
 // The image goes to a PNG through the save area's rules, which refuse names
 // that would leave it.
-BUILTIN(F_BackgroundSave)
+void F_BackgroundSave(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -277,7 +272,7 @@ GPUTexture* BackgroundTexture(const CBackground& background)
 }
 
 template <bool Flush>
-BUILTIN(F_BackgroundPrefetchOrFlush)
+void F_BackgroundPrefetchOrFlush(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -307,7 +302,7 @@ void PrefetchOrFlushOne(int32_t index, const char* name, TextureAction action)
 }
 
 template <bool Flush>
-BUILTIN(F_BackgroundPrefetchOrFlushMulti)
+void F_BackgroundPrefetchOrFlushMulti(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     TextureResidency_Multi(result, argCount, args, Flush ? "background_flush_multi" : "background_prefetch_multi",
                            Flush, PrefetchOrFlushOne);

@@ -13,26 +13,21 @@
 
 namespace {
 
-// Not every routine reads every parameter.
-#define BUILTIN(name)                                                                                 \
-    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argCount, \
-              [[maybe_unused]] ScriptValue* args)
-
 // ---- Queries
 
-BUILTIN(F_FontExists)
+void F_FontExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
         Result_SetReal(result, Font_IsValid(GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
-BUILTIN(F_FontGetName)
+void F_FontGetName(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
         SetStringValue(result, Font_GetName(GetArgInt32(args, 0)));
 }
 
-BUILTIN(F_FontGetFontName)
+void F_FontGetFontName(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -43,7 +38,7 @@ BUILTIN(F_FontGetFontName)
 
 // A query with the default of a missing font.
 template <double (*Field)(const CFontVT&), int Missing>
-BUILTIN(F_FontQuery)
+void F_FontQuery(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -57,25 +52,25 @@ double Italic(const CFontVT& f) { return f.GetItalic() ? 1 : 0; }
 double First(const CFontVT& f) { return f.GetFirst(); }
 double Last(const CFontVT& f) { return f.GetLast(); }
 
-BUILTIN(F_FontAddGetEnableAA)
+void F_FontAddGetEnableAA(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     Result_SetReal(result, FreeType_GetAntialias() ? 1.0 : 0.0);
 }
 
-BUILTIN(F_FontGetDynamicTextureSize)
+void F_FontGetDynamicTextureSize(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     Result_SetReal(result, FreeType_GetDynamicTextureSize());
 }
 
 // ---- Creation and changes
 
-BUILTIN(F_FontAddEnableAA)
+void F_FontAddEnableAA(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
         FreeType_SetAntialias(GetArgBool(args, 0));
 }
 
-BUILTIN(F_FontSetDynamicTextureSize)
+void F_FontSetDynamicTextureSize(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
         FreeType_SetDynamicTextureSize(GetArgInt32(args, 0));
@@ -83,7 +78,7 @@ BUILTIN(F_FontSetDynamicTextureSize)
 
 // The font file is read through the save area's rules, then the game's
 // folder; a file that does not load still gives a font, without glyphs.
-BUILTIN(F_FontAdd)
+void F_FontAdd(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 6)
         return;
@@ -107,7 +102,7 @@ bool SpriteChecks(ScriptValue* result, int32_t sprite)
     return false;
 }
 
-BUILTIN(F_FontAddSprite)
+void F_FontAddSprite(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
@@ -119,7 +114,7 @@ BUILTIN(F_FontAddSprite)
     Result_SetReal(result, Font_AddSprite(sprite, first, proportional, GetArgInt32(args, 3)));
 }
 
-BUILTIN(F_FontAddSpriteExt)
+void F_FontAddSpriteExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
@@ -146,7 +141,7 @@ bool ReplaceChecks(ScriptValue* result, int32_t font, int32_t sprite)
     return true;
 }
 
-BUILTIN(F_FontReplaceSprite)
+void F_FontReplaceSprite(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
@@ -160,7 +155,7 @@ BUILTIN(F_FontReplaceSprite)
     Result_SetReal(result, replaced ? 1.0 : 0.0);
 }
 
-BUILTIN(F_FontReplaceSpriteExt)
+void F_FontReplaceSpriteExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
@@ -174,7 +169,7 @@ BUILTIN(F_FontReplaceSpriteExt)
     Result_SetReal(result, replaced ? 1.0 : 0.0);
 }
 
-BUILTIN(F_FontDelete)
+void F_FontDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;

@@ -14,12 +14,7 @@
 
 namespace {
 
-// Not every routine reads every parameter.
-#define BUILTIN(name)                                                                                 \
-    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argCount, \
-              [[maybe_unused]] ScriptValue* args)
-
-BUILTIN(F_SoundExists)
+void F_SoundExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -28,7 +23,7 @@ BUILTIN(F_SoundExists)
     Result_SetReal(result, exists ? 1.0 : 0.0);
 }
 
-BUILTIN(F_SoundGetName)
+void F_SoundGetName(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -36,7 +31,7 @@ BUILTIN(F_SoundGetName)
     SetStringValue(result, RunnerOptions.UseNewAudio ? Audio_GetName(id) : Sound_GetName(id));
 }
 
-BUILTIN(F_SoundGetKind)
+void F_SoundGetKind(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -44,7 +39,7 @@ BUILTIN(F_SoundGetKind)
     Result_SetReal(result, sound != nullptr ? sound->kind : -1);
 }
 
-BUILTIN(F_SoundGetPreload)
+void F_SoundGetPreload(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -52,7 +47,7 @@ BUILTIN(F_SoundGetPreload)
     Result_SetReal(result, sound != nullptr && sound->preload ? 1.0 : 0.0);
 }
 
-BUILTIN(F_SoundDiscard)
+void F_SoundDiscard(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (RunnerOptions.UseNewAudio || argCount < 1)
         return;
@@ -60,7 +55,7 @@ BUILTIN(F_SoundDiscard)
         sound->ReleaseHandle();
 }
 
-BUILTIN(F_SoundRestore)
+void F_SoundRestore(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (RunnerOptions.UseNewAudio || argCount < 1)
         return;
@@ -68,7 +63,7 @@ BUILTIN(F_SoundRestore)
         sound->CreateHandle();
 }
 
-BUILTIN(F_SoundAdd)
+void F_SoundAdd(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (RunnerOptions.UseNewAudio || argCount < 3)
         return;
@@ -78,7 +73,7 @@ BUILTIN(F_SoundAdd)
     Result_SetReal(result, Sound_Add(path, kind, preload));
 }
 
-BUILTIN(F_SoundReplace)
+void F_SoundReplace(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (RunnerOptions.UseNewAudio || argCount < 4)
         return;
@@ -93,7 +88,7 @@ BUILTIN(F_SoundReplace)
     Result_SetReal(result, Sound_Replace(index, path, kind, preload) ? 1.0 : 0.0);
 }
 
-BUILTIN(F_SoundDelete)
+void F_SoundDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (RunnerOptions.UseNewAudio || argCount < 1)
         return;

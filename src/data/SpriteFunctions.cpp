@@ -28,11 +28,6 @@
 
 namespace {
 
-// Not every routine reads every parameter.
-#define BUILTIN(name)                                                                                 \
-    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argCount, \
-              [[maybe_unused]] ScriptValue* args)
-
 CSprite* SpriteArg(ScriptValue* args, int n = 0)
 {
     return Sprite_Get(GetArgInt32(args, n));
@@ -45,20 +40,20 @@ bool Flag(ScriptValue* args, int n)
 
 // ---- Queries
 
-BUILTIN(F_SpriteExists)
+void F_SpriteExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
         Result_SetReal(result, Sprite_IsValid(GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
-BUILTIN(F_SpriteGetName)
+void F_SpriteGetName(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
         SetStringValue(result, Sprite_GetName(GetArgInt32(args, 0)));
 }
 
 template <double (*Field)(const CSprite&)>
-BUILTIN(F_SpriteQuery)
+void F_SpriteQuery(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -83,7 +78,7 @@ double Precise(const CSprite& s) { return s.precise ? 1 : 0; }
 
 // The speed rows name a missing sprite on the console.
 template <bool Type>
-BUILTIN(F_SpriteGetSpeed)
+void F_SpriteGetSpeed(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -98,14 +93,14 @@ BUILTIN(F_SpriteGetSpeed)
 }
 
 // sprite_get_tpe and the cache sizes: arguments unread, always 0.
-BUILTIN(F_Zero)
+void F_Zero(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     Result_SetReal(result, 0.0);
 }
 
 // ---- Changes
 
-BUILTIN(F_SpriteSetOffset)
+void F_SpriteSetOffset(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -118,7 +113,7 @@ BUILTIN(F_SpriteSetOffset)
     Sprite_RefreshInstanceBoxes(index);
 }
 
-BUILTIN(F_SpriteSetBboxMode)
+void F_SpriteSetBboxMode(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -130,7 +125,7 @@ BUILTIN(F_SpriteSetBboxMode)
     Sprite_RefreshInstanceBoxes(index);
 }
 
-BUILTIN(F_SpriteSetBbox)
+void F_SpriteSetBbox(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
@@ -144,7 +139,7 @@ BUILTIN(F_SpriteSetBbox)
     Sprite_RefreshInstanceBoxes(index);
 }
 
-BUILTIN(F_SpriteSetPrecise)
+void F_SpriteSetPrecise(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -163,7 +158,7 @@ BUILTIN(F_SpriteSetPrecise)
     Sprite_RefreshInstanceBoxes(index);
 }
 
-BUILTIN(F_SpriteSetSpeed)
+void F_SpriteSetSpeed(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -177,7 +172,7 @@ BUILTIN(F_SpriteSetSpeed)
     sprite->speedType = GetArgInt32(args, 2);
 }
 
-BUILTIN(F_SpriteSetAlphaFromSprite)
+void F_SpriteSetAlphaFromSprite(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -200,7 +195,7 @@ BUILTIN(F_SpriteSetAlphaFromSprite)
     sprite->SetAlphaFromSprite(*source);
 }
 
-BUILTIN(F_SpriteCollisionMask)
+void F_SpriteCollisionMask(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 9)
         return;
@@ -223,7 +218,7 @@ BUILTIN(F_SpriteCollisionMask)
 
 // ---- Creation, copies and removal
 
-BUILTIN(F_SpriteAdd)
+void F_SpriteAdd(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 6)
         return;
@@ -244,7 +239,7 @@ BUILTIN(F_SpriteAdd)
     Result_SetReal(result, index);
 }
 
-BUILTIN(F_SpriteReplace)
+void F_SpriteReplace(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -282,7 +277,7 @@ void CreateFromImage(ScriptValue* result, TBitmap* image, const CreateArgs& crea
     delete image;
 }
 
-BUILTIN(F_SpriteCreateFromScreen)
+void F_SpriteCreateFromScreen(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 8)
         return;
@@ -302,7 +297,7 @@ BUILTIN(F_SpriteCreateFromScreen)
     CreateFromImage(result, ImageGrab_Screen(x, y, w, h), create);
 }
 
-BUILTIN(F_SpriteCreateFromSurface)
+void F_SpriteCreateFromSurface(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 9)
         return;
@@ -330,7 +325,7 @@ void AddFrame(CSprite* sprite, TBitmap* image, bool removeBackground, bool smoot
     delete image;
 }
 
-BUILTIN(F_SpriteAddFromScreen)
+void F_SpriteAddFromScreen(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 7)
         return;
@@ -346,7 +341,7 @@ BUILTIN(F_SpriteAddFromScreen)
     AddFrame(sprite, image, Flag(args, 5), Flag(args, 6));
 }
 
-BUILTIN(F_SpriteAddFromSurface)
+void F_SpriteAddFromSurface(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 8)
         return;
@@ -367,7 +362,7 @@ BUILTIN(F_SpriteAddFromSurface)
     AddFrame(sprite, image, Flag(args, 6), Flag(args, 7));
 }
 
-BUILTIN(F_SpriteDuplicate)
+void F_SpriteDuplicate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -418,7 +413,7 @@ bool BothBitmapSprites(const CSprite* destination, const CSprite* source, const 
     return true;
 }
 
-BUILTIN(F_SpriteAssign)
+void F_SpriteAssign(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -431,7 +426,7 @@ BUILTIN(F_SpriteAssign)
         ReportRuntimeError("Error assigning a sprite.", false);
 }
 
-BUILTIN(F_SpriteMerge)
+void F_SpriteMerge(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -442,7 +437,7 @@ BUILTIN(F_SpriteMerge)
     destination->Merge(*source);
 }
 
-BUILTIN(F_SpriteDelete)
+void F_SpriteDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -454,7 +449,7 @@ BUILTIN(F_SpriteDelete)
     Result_SetReal(result, Sprite_Delete(index) ? 1.0 : 0.0);
 }
 
-BUILTIN(F_Unsupported)
+void F_Unsupported(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     DebugConsole->Output("unsupported function");
     Result_SetReal(result, -1.0);
@@ -478,7 +473,7 @@ void SaveImage(TBitmap* image, const char* name, int32_t width, int32_t height)
     image->ReleaseScanLine(0);
 }
 
-BUILTIN(F_SpriteSave)
+void F_SpriteSave(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -498,7 +493,7 @@ BUILTIN(F_SpriteSave)
     delete image;
 }
 
-BUILTIN(F_SpriteSaveStrip)
+void F_SpriteSaveStrip(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -566,7 +561,7 @@ bool ForEachFrameTexture(const CSprite& sprite, int32_t index, const char* name,
 }
 
 template <bool Flush>
-BUILTIN(F_SpritePrefetchOrFlush)
+void F_SpritePrefetchOrFlush(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const char* name = Flush ? "sprite_flush" : "sprite_prefetch";
     Result_SetReal(result, -1.0);
@@ -596,7 +591,7 @@ void PrefetchOrFlushOne(int32_t index, const char* name, TextureAction action)
 }
 
 template <bool Flush>
-BUILTIN(F_SpritePrefetchOrFlushMulti)
+void F_SpritePrefetchOrFlushMulti(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     TextureResidency_Multi(result, argCount, args, Flush ? "sprite_flush_multi" : "sprite_prefetch_multi", Flush,
                            PrefetchOrFlushOne);

@@ -25,8 +25,6 @@
 
 namespace {
 
-#define BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
-
 // ---- Words of the cache
 
 int32_t FloatBits(float value)
@@ -168,9 +166,8 @@ const RenderGetter kRenderGetters[] = {
 };
 
 template <int N>
-BUILTIN(F_GpuGetRender)
+void F_GpuGetRender(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    (void)args;
     const RenderGetter& getter = kRenderGetters[N];
     Result_SetReal(result, 0);
     if (argCount != 0) {
@@ -181,10 +178,8 @@ BUILTIN(F_GpuGetRender)
     Result_SetReal(result, getter.read == Read::Truth ? (word != 0 ? 1.0 : 0.0) : WordValue(word, false));
 }
 
-BUILTIN(F_GpuGetFog)
+void F_GpuGetFog(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     const double values[4] = {GPUState_GetRenderState(RS_FOGENABLE) != 0 ? 1.0 : 0.0,
                               WordValue(GPUState_GetRenderState(RS_FOGCOLOR), false),
                               WordValue(GPUState_GetRenderState(RS_FOGSTART), true),
@@ -193,9 +188,8 @@ BUILTIN(F_GpuGetFog)
 }
 
 // Only a mode whose alpha pair equals its colour pair has a name.
-BUILTIN(F_GpuGetBlendMode)
+void F_GpuGetBlendMode(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    (void)args;
     Result_SetReal(result, -1);
     if (argCount != 0) {
         ReportRuntimeError("gpu_get_blendmode() - shouldn't take any arguments", false);
@@ -218,9 +212,8 @@ BUILTIN(F_GpuGetBlendMode)
     Result_SetReal(result, mode);
 }
 
-BUILTIN(F_GpuGetBlendModeExt)
+void F_GpuGetBlendModeExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    (void)args;
     Result_SetReal(result, -1);
     if (argCount != 0) {
         ReportRuntimeError("gpu_get_blendmode_ext() - shouldn't take any arguments", false);
@@ -231,9 +224,8 @@ BUILTIN(F_GpuGetBlendModeExt)
     Result_SetNumberArray(result, values, 2);
 }
 
-BUILTIN(F_GpuGetBlendModeExtSepAlpha)
+void F_GpuGetBlendModeExtSepAlpha(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    (void)args;
     Result_SetReal(result, -1);
     if (argCount != 0) {
         ReportRuntimeError("gpu_get_blendmode_ext_sepalpha() - shouldn't take any arguments", false);
@@ -247,9 +239,8 @@ BUILTIN(F_GpuGetBlendModeExtSepAlpha)
 }
 
 // Both spellings report with the same text.
-BUILTIN(F_GpuGetColourWriteEnable)
+void F_GpuGetColourWriteEnable(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    (void)args;
     Result_SetReal(result, 0);
     if (argCount != 0) {
         ReportRuntimeError("gpu_get_colorwriteenable_r() - shouldn't take any arguments", false);
@@ -311,9 +302,8 @@ void ReadSampler(ScriptValue* result, const SamplerGetter& getter, int32_t stage
 }
 
 template <int N>
-BUILTIN(F_GpuGetSampler)
+void F_GpuGetSampler(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    (void)args;
     const SamplerGetter& getter = kSamplerGetters[N];
     Result_SetReal(result, getter.preset);
     if (argCount != 0) {
@@ -324,7 +314,7 @@ BUILTIN(F_GpuGetSampler)
 }
 
 template <int N>
-BUILTIN(F_GpuGetSamplerExt)
+void F_GpuGetSamplerExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const SamplerGetter& getter = kSamplerGetters[N];
     Result_SetReal(result, getter.preset);
@@ -363,7 +353,7 @@ const RenderSetter kRenderSetters[] = {
 #undef SWITCH_COUNT_TEXT
 
 template <int N>
-BUILTIN(F_GpuSetRender)
+void F_GpuSetRender(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const RenderSetter& setter = kRenderSetters[N];
     Result_SetReal(result, -1);
@@ -375,7 +365,7 @@ BUILTIN(F_GpuSetRender)
                             setter.write == Write::Truth ? (GetArgBool(args, 0) ? 1 : 0) : GetArgInt32(args, 0));
 }
 
-BUILTIN(F_GpuSetBlendMode)
+void F_GpuSetBlendMode(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, -1);
     if (argCount != 1) {
@@ -385,7 +375,7 @@ BUILTIN(F_GpuSetBlendMode)
     SetBlendMode(GetArgInt32(args, 0));
 }
 
-BUILTIN(F_GpuSetBlendModeExt)
+void F_GpuSetBlendModeExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, -1);
     const ScriptValue* values =
@@ -398,7 +388,7 @@ BUILTIN(F_GpuSetBlendModeExt)
     SetFactors(source, destination, source, destination, false);
 }
 
-BUILTIN(F_GpuSetBlendModeExtSepAlpha)
+void F_GpuSetBlendModeExtSepAlpha(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, -1);
     const ScriptValue* values = VariadicValues(
@@ -410,7 +400,7 @@ BUILTIN(F_GpuSetBlendModeExtSepAlpha)
                true);
 }
 
-BUILTIN(F_GpuSetColourWriteEnable)
+void F_GpuSetColourWriteEnable(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, -1);
     const ScriptValue* values =
@@ -425,7 +415,7 @@ BUILTIN(F_GpuSetColourWriteEnable)
 }
 
 // Switching fog off leaves its colour and range as they were.
-BUILTIN(F_GpuSetFog)
+void F_GpuSetFog(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, -1);
     const ScriptValue* values = VariadicValues(
@@ -509,7 +499,7 @@ void WriteSampler(const SamplerSetter& setter, int32_t stage, const ScriptValue*
 }
 
 template <int N>
-BUILTIN(F_GpuSetSampler)
+void F_GpuSetSampler(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const SamplerSetter& setter = kSamplerSetters[N];
     Result_SetReal(result, -1);
@@ -525,7 +515,7 @@ BUILTIN(F_GpuSetSampler)
 
 // The value is checked before the stage.
 template <int N>
-BUILTIN(F_GpuSetSamplerExt)
+void F_GpuSetSamplerExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const SamplerSetter& setter = kSamplerSetters[N];
     Result_SetReal(result, -1);
@@ -542,10 +532,8 @@ BUILTIN(F_GpuSetSamplerExt)
 
 // ---- The whole state as a map
 
-BUILTIN(F_GpuGetState)
+void F_GpuGetState(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     Result_SetReal(result, -1);
     DsMutexGuard lock;
     const int32_t id = DsMap_CreateWithEntries(0);
@@ -586,7 +574,7 @@ void RestoreEntry(const char* key, const ScriptValue* value)
     }
 }
 
-BUILTIN(F_GpuSetState)
+void F_GpuSetState(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, -1);
     if (argCount != 1) {
@@ -611,44 +599,32 @@ BUILTIN(F_GpuSetState)
 
 // ---- Stack, flushes and the old blend switch
 
-BUILTIN(F_GpuPushState)
+void F_GpuPushState(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)result;
-    (void)argCount;
-    (void)args;
     GPUState_Push();
 }
-BUILTIN(F_GpuPopState)
+void F_GpuPopState(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)result;
-    (void)argCount;
-    (void)args;
     GPUState_Pop();
 }
-BUILTIN(F_DrawFlush)
+void F_DrawFlush(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     VertexBuilder_Flush();
     Result_SetReal(result, 0);
 }
-BUILTIN(F_DrawTextureFlush)
+void F_DrawTextureFlush(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     VertexBuilder_Flush();
     Texture_FlushAll(false);
     Result_SetReal(result, 0);
 }
-BUILTIN(F_DrawEnableAlphaBlend)
+void F_DrawEnableAlphaBlend(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (argCount < 1)
         return;
     GPUState_SetRenderState(RS_ALPHABLENDENABLE, GetArgInt32(args, 0));
 }
 
-#undef BUILTIN
 
 struct Entry {
     const char* name;

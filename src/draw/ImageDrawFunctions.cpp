@@ -24,14 +24,6 @@
 
 namespace {
 
-#define BUILTIN(name) void name(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
-#define NEEDS(count)                                                                                            \
-    (void)result;                                                                                               \
-    (void)self;                                                                                                 \
-    (void)other;                                                                                                \
-    if (argCount < (count))                                                                                     \
-    return
-
 float F(const ScriptValue* args, int i)
 {
     return GetArgFloat(args, i);
@@ -60,10 +52,8 @@ bool KindAllowed(const CSprite* sprite, const char* name)
     return false;
 }
 
-BUILTIN(F_DrawSelf)
+void F_DrawSelf(ScriptValue*, CInstance* self, CInstance*, int, ScriptValue*)
 {
-    NEEDS(0);
-    (void)args;
     if (self == nullptr)
         return;
     CSprite* sprite = Sprite_Get(self->m_spriteIndex);
@@ -74,24 +64,27 @@ BUILTIN(F_DrawSelf)
     sprite->DrawExt(self->m_imageIndex, self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale,
                     self->m_imageAngle, self->m_imageBlend, self->m_imageAlpha);
 }
-BUILTIN(F_DrawSprite)
+void F_DrawSprite(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(4);
+    if (argCount < 4)
+        return;
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->Draw(frame, F(args, 2), F(args, 3));
 }
-BUILTIN(F_DrawSpriteExt)
+void F_DrawSpriteExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(9);
+    if (argCount < 9)
+        return;
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawExt(static_cast<float>(frame), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
                         C(args, 7), F(args, 8));
 }
-BUILTIN(F_DrawSpriteGeneral)
+void F_DrawSpriteGeneral(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(16);
+    if (argCount < 16)
+        return;
     int32_t frame;
     CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame);
     if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_general"))
@@ -99,9 +92,10 @@ BUILTIN(F_DrawSpriteGeneral)
     sprite->DrawGeneral(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
                         F(args, 9), F(args, 10), C(args, 11), C(args, 12), C(args, 13), C(args, 14), F(args, 15));
 }
-BUILTIN(F_DrawSpritePart)
+void F_DrawSpritePart(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(8);
+    if (argCount < 8)
+        return;
     int32_t frame;
     CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame);
     if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_part"))
@@ -109,9 +103,10 @@ BUILTIN(F_DrawSpritePart)
     sprite->DrawPart(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), 1.0f, 1.0f,
                      GRAPHICS_WHITE, Draw_GetAlpha());
 }
-BUILTIN(F_DrawSpritePartExt)
+void F_DrawSpritePartExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(12);
+    if (argCount < 12)
+        return;
     int32_t frame;
     CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame);
     if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_part_ext"))
@@ -120,9 +115,10 @@ BUILTIN(F_DrawSpritePartExt)
                      F(args, 9), C(args, 10), F(args, 11));
 }
 // The frame goes through as given: no image-index default here.
-BUILTIN(F_DrawSpritePos)
+void F_DrawSpritePos(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(11);
+    if (argCount < 11)
+        return;
     CSprite* sprite = Sprite_Get(GetArgInt32(args, 0));
     if (sprite == nullptr) {
         ReportRuntimeError("Trying to draw non-existing sprite.", false);
@@ -133,32 +129,36 @@ BUILTIN(F_DrawSpritePos)
     sprite->DrawPos(GetArgInt32(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
                     F(args, 8), F(args, 9), 0xFFFFFFFFu, F(args, 10));
 }
-BUILTIN(F_DrawSpriteStretched)
+void F_DrawSpriteStretched(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(6);
+    if (argCount < 6)
+        return;
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), GRAPHICS_WHITE,
                               Draw_GetAlpha());
 }
-BUILTIN(F_DrawSpriteStretchedExt)
+void F_DrawSpriteStretchedExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(8);
+    if (argCount < 8)
+        return;
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), F(args, 7));
 }
-BUILTIN(F_DrawSpriteTiled)
+void F_DrawSpriteTiled(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(4);
+    if (argCount < 4)
+        return;
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawTiled(frame, F(args, 2), F(args, 3), 1.0f, 1.0f, true, true, 0.0f, 0.0f, Graphics_RoomWidth(),
                           Graphics_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
 }
-BUILTIN(F_DrawSpriteTiledExt)
+void F_DrawSpriteTiledExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(8);
+    if (argCount < 8)
+        return;
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawTiled(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), true, true, 0.0f, 0.0f,
@@ -188,9 +188,10 @@ bool GetBackgroundImage(const ScriptValue* args, BackgroundImage* image)
     return true;
 }
 
-BUILTIN(F_DrawBackground)
+void F_DrawBackground(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     BackgroundImage image;
     if (!GetBackgroundImage(args, &image))
         return;
@@ -199,9 +200,10 @@ BUILTIN(F_DrawBackground)
     else
         image.background->Draw(F(args, 1), F(args, 2));
 }
-BUILTIN(F_DrawBackgroundExt)
+void F_DrawBackgroundExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(8);
+    if (argCount < 8)
+        return;
     BackgroundImage image;
     if (!GetBackgroundImage(args, &image))
         return;
@@ -212,9 +214,10 @@ BUILTIN(F_DrawBackgroundExt)
         image.background->DrawExt(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
                                   F(args, 7));
 }
-BUILTIN(F_DrawBackgroundGeneral)
+void F_DrawBackgroundGeneral(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(15);
+    if (argCount < 15)
+        return;
     BackgroundImage image;
     if (!GetBackgroundImage(args, &image))
         return;
@@ -239,14 +242,16 @@ void DrawBackgroundPart(const ScriptValue* args, float xScale, float yScale, uin
         image.background->DrawPart(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), xScale,
                                    yScale, colour, alpha);
 }
-BUILTIN(F_DrawBackgroundPart)
+void F_DrawBackgroundPart(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(7);
+    if (argCount < 7)
+        return;
     DrawBackgroundPart(args, 1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
 }
-BUILTIN(F_DrawBackgroundPartExt)
+void F_DrawBackgroundPartExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(11);
+    if (argCount < 11)
+        return;
     DrawBackgroundPart(args, F(args, 7), F(args, 8), C(args, 9), F(args, 10));
 }
 void DrawBackgroundStretched(const ScriptValue* args, uint32_t colour, float alpha)
@@ -259,14 +264,16 @@ void DrawBackgroundStretched(const ScriptValue* args, uint32_t colour, float alp
     else
         image.background->DrawStretched(F(args, 1), F(args, 2), F(args, 3), F(args, 4), colour, alpha);
 }
-BUILTIN(F_DrawBackgroundStretched)
+void F_DrawBackgroundStretched(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(5);
+    if (argCount < 5)
+        return;
     DrawBackgroundStretched(args, GRAPHICS_WHITE, Draw_GetAlpha());
 }
-BUILTIN(F_DrawBackgroundStretchedExt)
+void F_DrawBackgroundStretchedExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(7);
+    if (argCount < 7)
+        return;
     DrawBackgroundStretched(args, C(args, 5), F(args, 6));
 }
 void DrawBackgroundTiled(const ScriptValue* args, float xScale, float yScale, uint32_t colour, float alpha)
@@ -281,14 +288,16 @@ void DrawBackgroundTiled(const ScriptValue* args, float xScale, float yScale, ui
         image.background->DrawTiled(F(args, 1), F(args, 2), xScale, yScale, true, true, 0.0f, 0.0f,
                                     Graphics_RoomWidth(), Graphics_RoomHeight(), colour, alpha);
 }
-BUILTIN(F_DrawBackgroundTiled)
+void F_DrawBackgroundTiled(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     DrawBackgroundTiled(args, 1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
 }
-BUILTIN(F_DrawBackgroundTiledExt)
+void F_DrawBackgroundTiledExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(7);
+    if (argCount < 7)
+        return;
     DrawBackgroundTiled(args, F(args, 3), F(args, 4), C(args, 5), F(args, 6));
 }
 
@@ -304,66 +313,75 @@ int32_t ExistingSurface(const ScriptValue* args)
     return -1;
 }
 
-BUILTIN(F_DrawSurface)
+void F_DrawSurface(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_Draw(id, F(args, 1), F(args, 2));
 }
-BUILTIN(F_DrawSurfaceExt)
+void F_DrawSurfaceExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(8);
+    if (argCount < 8)
+        return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawExt(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), F(args, 7));
 }
-BUILTIN(F_DrawSurfaceGeneral)
+void F_DrawSurfaceGeneral(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(15);
+    if (argCount < 15)
+        return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawGeneral(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
                             F(args, 8), F(args, 9), C(args, 10), C(args, 11), C(args, 12), C(args, 13), F(args, 14));
 }
 // The part forms leave the existence test and its report to the back end.
-BUILTIN(F_DrawSurfacePart)
+void F_DrawSurfacePart(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(7);
+    if (argCount < 7)
+        return;
     Surface_DrawPart(GetArgInt32(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
                      1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
 }
-BUILTIN(F_DrawSurfacePartExt)
+void F_DrawSurfacePartExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(11);
+    if (argCount < 11)
+        return;
     Surface_DrawPart(GetArgInt32(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
                      F(args, 7), F(args, 8), C(args, 9), F(args, 10));
 }
-BUILTIN(F_DrawSurfaceStretched)
+void F_DrawSurfaceStretched(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(5);
+    if (argCount < 5)
+        return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), GRAPHICS_WHITE, Draw_GetAlpha());
 }
-BUILTIN(F_DrawSurfaceStretchedExt)
+void F_DrawSurfaceStretchedExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(7);
+    if (argCount < 7)
+        return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), F(args, 6));
 }
-BUILTIN(F_DrawSurfaceTiled)
+void F_DrawSurfaceTiled(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawTiled(id, F(args, 1), F(args, 2), 1.0f, 1.0f, true, true, 0.0f, 0.0f, Graphics_RoomWidth(),
                           Graphics_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
 }
-BUILTIN(F_DrawSurfaceTiledExt)
+void F_DrawSurfaceTiledExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(7);
+    if (argCount < 7)
+        return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawTiled(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), true, true, 0.0f, 0.0f,
@@ -385,96 +403,99 @@ private:
     char* m_text = nullptr;
 };
 
-BUILTIN(F_DrawText)
+void F_DrawText(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     CallText text(args);
     Text_Draw(F(args, 0), F(args, 1), text.get(), -1, -1);
 }
-BUILTIN(F_DrawTextExt)
+void F_DrawTextExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(5);
+    if (argCount < 5)
+        return;
     CallText text(args);
     Text_Draw(F(args, 0), F(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4));
 }
-BUILTIN(F_DrawTextColour)
+void F_DrawTextColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(8);
+    if (argCount < 8)
+        return;
     CallText text(args);
     Text_DrawColour(F(args, 0), F(args, 1), text.get(), -1, -1, C(args, 3), C(args, 4), C(args, 5), C(args, 6),
                     F(args, 7));
 }
-BUILTIN(F_DrawTextExtColour)
+void F_DrawTextExtColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(10);
+    if (argCount < 10)
+        return;
     CallText text(args);
     Text_DrawColour(F(args, 0), F(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4), C(args, 5),
                     C(args, 6), C(args, 7), C(args, 8), F(args, 9));
 }
-BUILTIN(F_DrawTextTransformed)
+void F_DrawTextTransformed(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(6);
+    if (argCount < 6)
+        return;
     CallText text(args);
     Text_DrawTransformed(F(args, 0), F(args, 1), text.get(), -1, -1, F(args, 3), F(args, 4), F(args, 5));
 }
-BUILTIN(F_DrawTextExtTransformed)
+void F_DrawTextExtTransformed(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(8);
+    if (argCount < 8)
+        return;
     CallText text(args);
     Text_DrawTransformed(F(args, 0), F(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4),
                          F(args, 5), F(args, 6), F(args, 7));
 }
-BUILTIN(F_DrawTextTransformedColour)
+void F_DrawTextTransformedColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(11);
+    if (argCount < 11)
+        return;
     CallText text(args);
     Text_DrawTransformedColour(F(args, 0), F(args, 1), text.get(), -1, -1, F(args, 3), F(args, 4), F(args, 5),
                                C(args, 6), C(args, 7), C(args, 8), C(args, 9), F(args, 10));
 }
-BUILTIN(F_DrawTextExtTransformedColour)
+void F_DrawTextExtTransformedColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(13);
+    if (argCount < 13)
+        return;
     CallText text(args);
     Text_DrawTransformedColour(F(args, 0), F(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4),
                                F(args, 5), F(args, 6), F(args, 7), C(args, 8), C(args, 9), C(args, 10),
                                C(args, 11), F(args, 12));
 }
-BUILTIN(F_DrawSetFont)
+void F_DrawSetFont(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Text_SetFont(GetArgInt32(args, 0));
 }
-BUILTIN(F_DrawGetFont)
+void F_DrawGetFont(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    NEEDS(0);
-    (void)args;
     Result_SetReal(result, Text_GetFont());
 }
-BUILTIN(F_DrawSetHAlign)
+void F_DrawSetHAlign(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Text_SetHAlign(GetArgInt32(args, 0));
 }
-BUILTIN(F_DrawGetHAlign)
+void F_DrawGetHAlign(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    NEEDS(0);
-    (void)args;
     Result_SetReal(result, Text_GetHAlign());
 }
-BUILTIN(F_DrawSetVAlign)
+void F_DrawSetVAlign(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Text_SetVAlign(GetArgInt32(args, 0));
 }
-BUILTIN(F_DrawGetVAlign)
+void F_DrawGetVAlign(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    NEEDS(0);
-    (void)args;
     Result_SetReal(result, Text_GetVAlign());
 }
 
-#undef NEEDS
-#undef BUILTIN
 
 const BuiltinRow kEntries[] = {
     {"draw_self", F_DrawSelf, 0},

@@ -20,14 +20,6 @@ DrawSwitches g_DrawSwitches;
 
 namespace {
 
-#define BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
-// Leaves at once when the caller passed fewer arguments than the routine
-// reads.
-#define NEEDS(count)                                                                                            \
-    (void)result;                                                                                               \
-    if (argCount < (count))                                                                                     \
-    return
-
 float F(const ScriptValue* args, int i)
 {
     return GetArgFloat(args, i);
@@ -43,123 +35,145 @@ bool B(const ScriptValue* args, int i)
 
 // ---- Shapes
 
-BUILTIN(F_DrawPoint)
+void F_DrawPoint(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Draw_Point(F(args, 0), F(args, 1));
 }
-BUILTIN(F_DrawPointColour)
+void F_DrawPointColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     Draw_PointColour(F(args, 0), F(args, 1), C(args, 2));
 }
-BUILTIN(F_DrawLine)
+void F_DrawLine(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(4);
+    if (argCount < 4)
+        return;
     Draw_Line(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
 }
-BUILTIN(F_DrawLineColour)
+void F_DrawLineColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(6);
+    if (argCount < 6)
+        return;
     Draw_LineColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5));
 }
-BUILTIN(F_DrawLineWidth)
+void F_DrawLineWidth(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(5);
+    if (argCount < 5)
+        return;
     Draw_LineWidth(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
-BUILTIN(F_DrawLineWidthColour)
+void F_DrawLineWidthColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(7);
+    if (argCount < 7)
+        return;
     Draw_LineWidthColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), C(args, 6));
 }
-BUILTIN(F_DrawRectangle)
+void F_DrawRectangle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(5);
+    if (argCount < 5)
+        return;
     Draw_Rectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
 }
-BUILTIN(F_DrawRectangleColour)
+void F_DrawRectangleColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(9);
+    if (argCount < 9)
+        return;
     Draw_RectangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5), C(args, 6),
                          C(args, 7), B(args, 8));
 }
-BUILTIN(F_DrawRoundRect)
+void F_DrawRoundRect(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(5);
+    if (argCount < 5)
+        return;
     Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10.0f, 10.0f, B(args, 4));
 }
-BUILTIN(F_DrawRoundRectColour)
+void F_DrawRoundRectColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(7);
+    if (argCount < 7)
+        return;
     Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10.0f, 10.0f, C(args, 4), C(args, 5),
                          B(args, 6));
 }
 // The outline here is a float tested above 0, not a truth above 0.5.
-BUILTIN(F_DrawRoundRectExt)
+void F_DrawRoundRectExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(7);
+    if (argCount < 7)
+        return;
     Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6) > 0.0f);
 }
-BUILTIN(F_DrawRoundRectColourExt)
+void F_DrawRoundRectColourExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(9);
+    if (argCount < 9)
+        return;
     Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
                          C(args, 7), B(args, 8));
 }
-BUILTIN(F_DrawTriangle)
+void F_DrawTriangle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(7);
+    if (argCount < 7)
+        return;
     Draw_Triangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6) > 0.0f);
 }
-BUILTIN(F_DrawTriangleColour)
+void F_DrawTriangleColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(10);
+    if (argCount < 10)
+        return;
     Draw_TriangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
                         C(args, 7), C(args, 8), B(args, 9));
 }
-BUILTIN(F_DrawCircle)
+void F_DrawCircle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(4);
+    if (argCount < 4)
+        return;
     Draw_Circle(F(args, 0), F(args, 1), F(args, 2), B(args, 3));
 }
-BUILTIN(F_DrawCircleColour)
+void F_DrawCircleColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(6);
+    if (argCount < 6)
+        return;
     Draw_CircleColour(F(args, 0), F(args, 1), F(args, 2), C(args, 3), C(args, 4), B(args, 5));
 }
-BUILTIN(F_DrawEllipse)
+void F_DrawEllipse(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(5);
+    if (argCount < 5)
+        return;
     Draw_Ellipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
 }
-BUILTIN(F_DrawEllipseColour)
+void F_DrawEllipseColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(7);
+    if (argCount < 7)
+        return;
     Draw_EllipseColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5), B(args, 6));
 }
-BUILTIN(F_DrawArrow)
+void F_DrawArrow(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(5);
+    if (argCount < 5)
+        return;
     Draw_Arrow(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
 }
-BUILTIN(F_DrawButton)
+void F_DrawButton(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(5);
+    if (argCount < 5)
+        return;
     Draw_Button(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
 }
-BUILTIN(F_DrawHealthbar)
+void F_DrawHealthbar(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(11);
+    if (argCount < 11)
+        return;
     const uint32_t minimum = C(args, 6);
     const uint32_t maximum = C(args, 7);
     Draw_Healthbar(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), minimum,
                    Colour_Merge(minimum, maximum, 0.5), maximum, GetArgInt32(args, 8), B(args, 9), B(args, 10));
 }
 // An absolute path is drawn at its own points, whatever x and y say.
-BUILTIN(F_DrawPath)
+void F_DrawPath(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(4);
+    if (argCount < 4)
+        return;
     const CPath* path = Path_Get(GetArgInt32(args, 0));
     if (path == nullptr) {
         ReportRuntimeError("Trying to drawn non-existing path.", false);
@@ -170,208 +184,214 @@ BUILTIN(F_DrawPath)
     else
         path->Draw(F(args, 1), F(args, 2), false);
 }
-BUILTIN(F_DrawClear)
+void F_DrawClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Draw_Clear(C(args, 0) | 0xFF000000u);
 }
-BUILTIN(F_DrawClearAlpha)
+void F_DrawClearAlpha(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Draw_ClearAlpha(C(args, 0), F(args, 1));
 }
 
 // ---- User primitives
 
-BUILTIN(F_DrawPrimitiveBegin)
+void F_DrawPrimitiveBegin(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Draw_PrimitiveBegin(GetArgInt32(args, 0), -1);
 }
-BUILTIN(F_DrawPrimitiveBeginTexture)
+void F_DrawPrimitiveBeginTexture(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Draw_PrimitiveBegin(GetArgInt32(args, 0), static_cast<int64_t>(GetArgPtrOrInt(args, 1)));
 }
-BUILTIN(F_DrawVertex)
+void F_DrawVertex(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Draw_Vertex(F(args, 0), F(args, 1));
 }
-BUILTIN(F_DrawVertexColour)
+void F_DrawVertexColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(4);
+    if (argCount < 4)
+        return;
     Draw_VertexColour(F(args, 0), F(args, 1), C(args, 2), F(args, 3));
 }
-BUILTIN(F_DrawVertexTexture)
+void F_DrawVertexTexture(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(4);
+    if (argCount < 4)
+        return;
     Draw_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
 }
-BUILTIN(F_DrawVertexTextureColour)
+void F_DrawVertexTextureColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(6);
+    if (argCount < 6)
+        return;
     Draw_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), F(args, 5));
 }
-BUILTIN(F_DrawPrimitiveEnd)
+void F_DrawPrimitiveEnd(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)result;
-    (void)argCount;
-    (void)args;
     Draw_PrimitiveEnd();
 }
 
 // ---- Draw state
 
-BUILTIN(F_DrawSetColour)
+void F_DrawSetColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Draw_SetColour(C(args, 0));
 }
-BUILTIN(F_DrawGetColour)
+void F_DrawGetColour(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     Result_SetReal(result, Draw_GetColour() & 0xFFFFFFu);
 }
-BUILTIN(F_DrawSetAlpha)
+void F_DrawSetAlpha(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Draw_SetAlpha(F(args, 0));
 }
-BUILTIN(F_DrawGetAlpha)
+void F_DrawGetAlpha(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     Result_SetReal(result, Draw_GetAlpha());
 }
-BUILTIN(F_DrawSetCirclePrecision)
+void F_DrawSetCirclePrecision(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Draw_SetCirclePrecision(GetArgInt32(args, 0));
 }
-BUILTIN(F_DrawGetCirclePrecision)
+void F_DrawGetCirclePrecision(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     Result_SetReal(result, Draw_GetCirclePrecision());
 }
-BUILTIN(F_DrawSetBlendMode)
+void F_DrawSetBlendMode(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Graphics_SetBlendMode(GetArgInt32(args, 0));
 }
-BUILTIN(F_DrawSetBlendModeExt)
+void F_DrawSetBlendModeExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Graphics_SetBlendModeExt(GetArgInt32(args, 0), GetArgInt32(args, 1));
 }
-BUILTIN(F_DrawSetColourWriteEnable)
+void F_DrawSetColourWriteEnable(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(4);
+    if (argCount < 4)
+        return;
     Graphics_SetColourWriteEnable(B(args, 0), B(args, 1), B(args, 2), B(args, 3));
 }
-BUILTIN(F_DrawSetAlphaTest)
+void F_DrawSetAlphaTest(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Graphics_SetAlphaTestEnable(B(args, 0));
 }
-BUILTIN(F_DrawSetAlphaTestRef)
+void F_DrawSetAlphaTestRef(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Graphics_SetAlphaTestRef(GetArgInt32(args, 0));
 }
-BUILTIN(F_DrawGetAlphaTest)
+void F_DrawGetAlphaTest(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     Result_SetReal(result, Graphics_GetAlphaTestEnable() ? 1 : 0);
 }
-BUILTIN(F_DrawGetAlphaTestRef)
+void F_DrawGetAlphaTestRef(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     Result_SetReal(result, static_cast<uint32_t>(Graphics_GetAlphaTestRef()));
 }
-BUILTIN(F_DrawEnableDrawEvent)
+void F_DrawEnableDrawEvent(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     DrawEventsEnabled = B(args, 0);
 }
-BUILTIN(F_ShaderEnableCornerId)
+void F_ShaderEnableCornerId(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Draw_SetCornerIds(B(args, 0));
 }
-BUILTIN(F_DrawEnableSwfAa)
+void F_DrawEnableSwfAa(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     g_DrawSwitches.swfAntialias = B(args, 0);
 }
-BUILTIN(F_DrawSetSwfAaLevel)
+void F_DrawSetSwfAaLevel(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     float level = F(args, 0);
     level = level < 0.0f ? 0.0f : level > 1.0f ? 1.0f : level;
     g_DrawSwitches.swfAntialiasLevel = level;
 }
-BUILTIN(F_DrawGetSwfAaLevel)
+void F_DrawGetSwfAaLevel(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     Result_SetReal(result, g_DrawSwitches.swfAntialiasLevel);
 }
-BUILTIN(F_DrawEnableSkeletonBlendModes)
+void F_DrawEnableSkeletonBlendModes(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, -1);
     if (argCount < 1)
         return;
     g_DrawSwitches.skeletonBlendModes = B(args, 0);
 }
-BUILTIN(F_DrawGetEnableSkeletonBlendModes)
+void F_DrawGetEnableSkeletonBlendModes(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     Result_SetReal(result, g_DrawSwitches.skeletonBlendModes ? 1 : 0);
 }
 
 // ---- Colours
 
 template <int Shift>
-BUILTIN(F_ColourGetByte)
+void F_ColourGetByte(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Result_SetReal(result, (C(args, 0) >> Shift) & 0xFFu);
 }
 template <float ColourHSV::*Field>
-BUILTIN(F_ColourGetHSV)
+void F_ColourGetHSV(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Result_SetReal(result, ColourHSV_FromColour(C(args, 0)).*Field);
 }
 // Signed 32-bit arithmetic without clamping: red 300 stays 300.
-BUILTIN(F_MakeColourRGB)
+void F_MakeColourRGB(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     const uint32_t colour = static_cast<uint32_t>(GetArgInt32(args, 2)) * 65536u +
                             static_cast<uint32_t>(GetArgInt32(args, 1)) * 256u +
                             static_cast<uint32_t>(GetArgInt32(args, 0));
     Result_SetReal(result, static_cast<int32_t>(colour));
 }
-BUILTIN(F_MakeColourHSV)
+void F_MakeColourHSV(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     const ColourHSV hsv = ColourHSV_Set(F(args, 0), F(args, 1), F(args, 2));
     Result_SetReal(result, ColourHSV_ToRGB(hsv));
 }
-BUILTIN(F_MergeColour)
+void F_MergeColour(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     Result_SetReal(result, Colour_Merge(C(args, 0), C(args, 1), F(args, 2)));
 }
 
-#undef NEEDS
-#undef BUILTIN
 
 const BuiltinRow kEntries[] = {
     {"draw_point", F_DrawPoint, 2},

@@ -23,12 +23,6 @@ namespace {
 // a script cannot make the read allocate without bound.
 constexpr int32_t kSurfaceSideMax = 8192;
 
-#define BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
-#define NEEDS(count)                                                                                            \
-    (void)result;                                                                                               \
-    if (argCount < (count))                                                                                     \
-    return
-
 int32_t I(const ScriptValue* args, int i)
 {
     return GetArgInt32(args, i);
@@ -51,26 +45,27 @@ void Create(ScriptValue* result, int32_t width, int32_t height, int32_t kind, bo
     Result_SetReal(result, id);
 }
 
-BUILTIN(F_SurfaceCreate)
+void F_SurfaceCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Create(result, I(args, 0), I(args, 1), 0, false);
 }
-BUILTIN(F_SurfaceCreateSpecial)
+void F_SurfaceCreateSpecial(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     Create(result, I(args, 0), I(args, 1), I(args, 2), true);
 }
-BUILTIN(F_SurfaceCreateExt)
+void F_SurfaceCreateExt(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     ReportRuntimeError("surface_create_ext() not supported", false);
     Result_SetReal(result, -1);
 }
-BUILTIN(F_SurfaceFree)
+void F_SurfaceFree(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     const int32_t id = I(args, 0);
     if (id < 0)
         return;
@@ -82,9 +77,10 @@ BUILTIN(F_SurfaceFree)
     }
     Surface_Free(id, false);
 }
-BUILTIN(F_SurfaceResize)
+void F_SurfaceResize(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     const int32_t id = I(args, 0);
     const int32_t width = I(args, 1);
     const int32_t height = I(args, 2);
@@ -104,25 +100,29 @@ BUILTIN(F_SurfaceResize)
     if (Surface_Resize(id, width, height))
         Result_SetReal(result, 1);
 }
-BUILTIN(F_SurfaceExists)
+void F_SurfaceExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Result_SetReal(result, Surface_Exists(I(args, 0)) ? 1 : 0);
 }
-BUILTIN(F_SurfaceGetWidth)
+void F_SurfaceGetWidth(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Result_SetReal(result, Surface_GetWidth(I(args, 0)));
 }
-BUILTIN(F_SurfaceGetHeight)
+void F_SurfaceGetHeight(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Result_SetReal(result, Surface_GetHeight(I(args, 0)));
 }
 // A ptr value holding the texture id: texture handles travel as ptr values.
-BUILTIN(F_SurfaceGetTexture)
+void F_SurfaceGetTexture(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     const int32_t id = I(args, 0);
     const intptr_t texture = Surface_Exists(id) ? Surface_GetTexture(id) : -1;
     ReleaseValue(result);
@@ -130,47 +130,46 @@ BUILTIN(F_SurfaceGetTexture)
     result->flags = 0;
     result->kind = KIND_PTR;
 }
-BUILTIN(F_SurfaceGetTarget)
+void F_SurfaceGetTarget(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    NEEDS(0);
-    (void)args;
     Result_SetReal(result, Surface_GetTarget());
 }
-BUILTIN(F_SurfaceGetTargetExt)
+void F_SurfaceGetTargetExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Result_SetReal(result, Surface_GetTargetExt(I(args, 0)));
 }
-BUILTIN(F_SurfaceSetTarget)
+void F_SurfaceSetTarget(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Result_SetReal(result, Surface_SetTarget(0, I(args, 0)) ? 1 : 0);
 }
-BUILTIN(F_SurfaceSetTargetExt)
+void F_SurfaceSetTargetExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Result_SetReal(result, Surface_SetTarget(I(args, 0), I(args, 1)) ? 1 : 0);
 }
-BUILTIN(F_SurfaceResetTarget)
+void F_SurfaceResetTarget(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    NEEDS(0);
-    (void)args;
     Result_SetReal(result, Surface_ResetTarget() ? 1 : 0);
 }
-BUILTIN(F_SurfaceDepthDisable)
+void F_SurfaceDepthDisable(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Texture_SetSurfaceDepthDisabled(GetArgBool(args, 0));
 }
-BUILTIN(F_SurfaceGetDepthDisable)
+void F_SurfaceGetDepthDisable(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    NEEDS(0);
-    (void)args;
     Result_SetReal(result, Texture_GetSurfaceDepthDisabled() ? 1 : 0);
 }
-BUILTIN(F_SurfaceGetPixelExt)
+void F_SurfaceGetPixelExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     const int32_t id = I(args, 0);
     if (!Surface_Exists(id)) {
         ReportRuntimeError("Trying to use non-existing surface.", false);
@@ -183,9 +182,10 @@ BUILTIN(F_SurfaceGetPixelExt)
     }
 }
 // 0 after a missing surface too.
-BUILTIN(F_SurfaceGetPixel)
+void F_SurfaceGetPixel(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     Result_SetReal(result, 0);
     F_SurfaceGetPixelExt(result, nullptr, nullptr, argCount, args);
     Result_SetReal(result, static_cast<uint32_t>(result->real) & 0xFFFFFFu);
@@ -206,9 +206,10 @@ void Save(ScriptValue* result, int32_t id, const char* name, int32_t x, int32_t 
     MemFree(pixels);
     Result_SetReal(result, written ? 1 : 0);
 }
-BUILTIN(F_SurfaceSave)
+void F_SurfaceSave(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     const int32_t id = I(args, 0);
     if (!Surface_Exists(id)) {
         ReportRuntimeError("Trying to use non-existing surface.", false);
@@ -216,9 +217,10 @@ BUILTIN(F_SurfaceSave)
     }
     Save(result, id, GetArgString(args, 1), 0, 0, Surface_GetWidth(id), Surface_GetHeight(id));
 }
-BUILTIN(F_SurfaceSavePart)
+void F_SurfaceSavePart(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(6);
+    if (argCount < 6)
+        return;
     const int32_t id = I(args, 0);
     if (!Surface_Exists(id)) {
         ReportRuntimeError("Trying to use non-existing surface.", false);
@@ -245,20 +247,20 @@ void Copy(int32_t destination, int32_t x, int32_t y, int32_t source, int32_t lef
     GPUState_Pop();
     Surface_ResetTarget();
 }
-BUILTIN(F_SurfaceCopy)
+void F_SurfaceCopy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(4);
+    if (argCount < 4)
+        return;
     const int32_t source = I(args, 3);
     Copy(I(args, 0), I(args, 1), I(args, 2), source, 0, 0, Surface_GetWidth(source), Surface_GetHeight(source));
 }
-BUILTIN(F_SurfaceCopyPart)
+void F_SurfaceCopyPart(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(8);
+    if (argCount < 8)
+        return;
     Copy(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6), I(args, 7));
 }
 
-#undef NEEDS
-#undef BUILTIN
 
 const BuiltinRow kEntries[] = {
     {"surface_create", F_SurfaceCreate, 2},

@@ -27,14 +27,6 @@ namespace {
 
 constexpr std::array<double, 8> kWholeTexture = {0, 0, 1, 1, 0, 0, 1, 1};
 
-#define BUILTIN(name) void name(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
-#define NEEDS(count)                                                                                            \
-    (void)result;                                                                                               \
-    (void)self;                                                                                                 \
-    (void)other;                                                                                                \
-    if (argCount < (count))                                                                                     \
-    return
-
 void SetHandle(ScriptValue* result, int64_t handle)
 {
     ReleaseValue(result);
@@ -72,9 +64,10 @@ int64_t FontHandle(const CFontVT* font)
 
 // ---- Handles and coordinates
 
-BUILTIN(F_SpriteGetTexture)
+void F_SpriteGetTexture(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     const int32_t frame = DrawSprite_FrameFor(self, GetArgInt32(args, 1));
     CSprite* sprite = Sprite_Get(GetArgInt32(args, 0));
     if (sprite == nullptr) {
@@ -90,9 +83,10 @@ BUILTIN(F_SpriteGetTexture)
     }
     SetHandle(result, sprite->GetTexturePageEntry(frame));
 }
-BUILTIN(F_SpriteGetUVs)
+void F_SpriteGetUVs(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     int32_t frame = DrawSprite_FrameFor(self, GetArgInt32(args, 1));
     CSprite* sprite = Sprite_Get(GetArgInt32(args, 0));
     if (sprite == nullptr) {
@@ -111,9 +105,10 @@ BUILTIN(F_SpriteGetUVs)
     const TexturePageEntry* entry = sprite->pageEntries[frame];
     SetUVs(result, entry != nullptr ? TexturePageEntry_UVs(entry) : kWholeTexture, 8);
 }
-BUILTIN(F_BackgroundGetTexture)
+void F_BackgroundGetTexture(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     const int32_t index = GetArgInt32(args, 0);
     if (!Background_IsValid(index)) {
         ReportRuntimeError("Trying to get texture from non-existing background.", false);
@@ -121,9 +116,10 @@ BUILTIN(F_BackgroundGetTexture)
     }
     SetHandle(result, BackgroundHandle(Background_Get(index)));
 }
-BUILTIN(F_BackgroundGetUVs)
+void F_BackgroundGetUVs(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     const int32_t index = GetArgInt32(args, 0);
     if (!Background_IsValid(index)) {
         ReportRuntimeError("Trying to get texture from non-existing background.", false);
@@ -131,9 +127,10 @@ BUILTIN(F_BackgroundGetUVs)
     }
     SetUVs(result, HandleUVs(BackgroundHandle(Background_Get(index))), 8);
 }
-BUILTIN(F_FontGetTexture)
+void F_FontGetTexture(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     const int32_t index = GetArgInt32(args, 0);
     if (!Font_IsValid(index)) {
         ReportRuntimeError("trying to get texture from non-existing font", false);
@@ -141,9 +138,10 @@ BUILTIN(F_FontGetTexture)
     }
     SetHandle(result, FontHandle(Font_Get(index)));
 }
-BUILTIN(F_FontGetUVs)
+void F_FontGetUVs(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     const int32_t index = GetArgInt32(args, 0);
     if (!Font_IsValid(index)) {
         ReportRuntimeError("trying to get texture from non-existing font", false);
@@ -151,71 +149,83 @@ BUILTIN(F_FontGetUVs)
     }
     SetUVs(result, HandleUVs(FontHandle(Font_Get(index))), 4);
 }
-BUILTIN(F_TextureGetUVs)
+void F_TextureGetUVs(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     SetUVs(result, HandleUVs(static_cast<int64_t>(GetArgPtrOrInt(args, 0))), 8);
 }
-BUILTIN(F_TextureExists)
+void F_TextureExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     const TextureRef ref = TextureHandle_Resolve(static_cast<int64_t>(GetArgPtrOrInt(args, 0)));
     Result_SetReal(result, ref.kind == TEXTURE_HANDLE_ID && Texture_Exists(ref.id) ? 1 : 0);
 }
-BUILTIN(F_TextureGetWidth)
+void F_TextureGetWidth(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Result_SetReal(result, Texture_GetUVWidth(static_cast<int>(GetArgPtrOrInt(args, 0))));
 }
-BUILTIN(F_TextureGetHeight)
+void F_TextureGetHeight(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Result_SetReal(result, Texture_GetUVHeight(static_cast<int>(GetArgPtrOrInt(args, 0))));
 }
 
 // ---- Settings
 
-BUILTIN(F_TexturePreload)
+void F_TexturePreload(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Texture_Preload(static_cast<int>(GetArgPtrOrInt(args, 0)));
 }
-BUILTIN(F_TextureSetPriority)
+void F_TextureSetPriority(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Texture_SetPriority(static_cast<int>(GetArgPtrOrInt(args, 0)), GetArgInt32(args, 1));
 }
 // The switch is read and not used: blending stays as it was and only the
 // open batch is flushed.
-BUILTIN(F_TextureSetBlending)
+void F_TextureSetBlending(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     (void)GetArgBool(args, 0);
     Graphics_FlushBatch();
 }
-BUILTIN(F_TextureSetInterpolation)
+void F_TextureSetInterpolation(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Graphics_SetInterpolation(GetArgBool(args, 0));
 }
-BUILTIN(F_TextureSetInterpolationExt)
+void F_TextureSetInterpolationExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Graphics_SetInterpolationExt(GetArgInt32(args, 0), GetArgBool(args, 1));
 }
-BUILTIN(F_TextureSetRepeat)
+void F_TextureSetRepeat(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Graphics_SetTextureRepeat(GetArgBool(args, 0));
 }
-BUILTIN(F_TextureSetRepeatExt)
+void F_TextureSetRepeatExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Graphics_SetTextureRepeatExt(GetArgInt32(args, 0), GetArgBool(args, 1));
 }
-BUILTIN(F_TextureGlobalScale)
+void F_TextureGlobalScale(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     const int32_t scale = GetArgInt32(args, 0);
     if (scale <= 0 || (scale & (scale - 1)) != 0) {
         ReportError("texture global scale needs to be a positive power of 2 integer (i.e. 1, 2, 4, 8....)");
@@ -237,29 +247,31 @@ int32_t Measure(const ScriptValue* args, int32_t (*measure)(char*, int32_t, int3
     MemFree(text);
     return size;
 }
-BUILTIN(F_StringWidth)
+void F_StringWidth(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Result_SetReal(result, Measure(args, Text_StringWidth, -1, -1));
 }
-BUILTIN(F_StringHeight)
+void F_StringHeight(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Result_SetReal(result, Measure(args, Text_StringHeight, -1, -1));
 }
-BUILTIN(F_StringWidthExt)
+void F_StringWidthExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     Result_SetReal(result, Measure(args, Text_StringWidth, GetArgInt32(args, 1), GetArgInt32(args, 2)));
 }
-BUILTIN(F_StringHeightExt)
+void F_StringHeightExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(3);
+    if (argCount < 3)
+        return;
     Result_SetReal(result, Measure(args, Text_StringHeight, GetArgInt32(args, 1), GetArgInt32(args, 2)));
 }
 
-#undef NEEDS
-#undef BUILTIN
 
 const BuiltinRow kEntries[] = {
     {"sprite_get_texture", F_SpriteGetTexture, 2},

@@ -10,22 +10,18 @@
 class CInstance;
 struct ScriptValue;
 
-#define ARRAY_BUILTIN(name) \
-    void name(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+void F_ArrayLength1D(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ArrayLength2D(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ArrayHeight2D(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ArrayGet(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ArraySet(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ArraySetPre(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ArraySetPost(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ArrayGet2D(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ArraySet2D(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ArraySet2DPre(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ArraySet2DPost(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ArrayEquals(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ArrayCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_ArrayCopy(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
 
-ARRAY_BUILTIN(F_ArrayLength1D);
-ARRAY_BUILTIN(F_ArrayLength2D);
-ARRAY_BUILTIN(F_ArrayHeight2D);
-ARRAY_BUILTIN(F_ArrayGet);
-ARRAY_BUILTIN(F_ArraySet);
-ARRAY_BUILTIN(F_ArraySetPre);
-ARRAY_BUILTIN(F_ArraySetPost);
-ARRAY_BUILTIN(F_ArrayGet2D);
-ARRAY_BUILTIN(F_ArraySet2D);
-ARRAY_BUILTIN(F_ArraySet2DPre);
-ARRAY_BUILTIN(F_ArraySet2DPost);
-ARRAY_BUILTIN(F_ArrayEquals);
-ARRAY_BUILTIN(F_ArrayCreate);
-ARRAY_BUILTIN(F_ArrayCopy);
-
-#undef ARRAY_BUILTIN

@@ -35,10 +35,6 @@ locale_t CLocale()
     return locale;
 }
 
-#define BUILTIN(name) \
-    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argCount, \
-              [[maybe_unused]] ScriptValue* args)
-
 // The date's fields by the setting.
 bool FieldsOf(double date, struct tm* fields)
 {
@@ -57,7 +53,7 @@ void CreateFromFields(ScriptValue* result, struct tm* fields)
     Result_SetReal(result, Date_FromSeconds(seconds));
 }
 
-BUILTIN(F_DateCreateDate)
+void F_DateCreateDate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -70,7 +66,7 @@ BUILTIN(F_DateCreateDate)
     CreateFromFields(result, &fields);
 }
 
-BUILTIN(F_DateCreateDatetime)
+void F_DateCreateDatetime(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 6)
         return;
@@ -90,7 +86,7 @@ BUILTIN(F_DateCreateDatetime)
 // A time of day with no date: the fraction of day 0 (30 December 1899) that
 // the time names, in the middle of its second like every date. Fields
 // outside their range carry over arithmetically (25:00 is 1:00 of day 1).
-BUILTIN(F_DateCreateTime)
+void F_DateCreateTime(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -99,12 +95,12 @@ BUILTIN(F_DateCreateTime)
     Result_SetReal(result, (static_cast<double>(seconds) + 0.5) / SECONDS_PER_DAY);
 }
 
-BUILTIN(F_DateCurrentDatetime)
+void F_DateCurrentDatetime(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     Result_SetReal(result, Date_FromSeconds(static_cast<int64_t>(time(nullptr))));
 }
 
-BUILTIN(F_DateDateOf)
+void F_DateDateOf(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -116,14 +112,14 @@ double TimeOf(double date)
     return date - std::trunc(date);
 }
 
-BUILTIN(F_DateTimeOf)
+void F_DateTimeOf(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     Result_SetReal(result, TimeOf(GetArgReal(args, 0)));
 }
 
-BUILTIN(F_DateSetTimezone)
+void F_DateSetTimezone(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -131,7 +127,7 @@ BUILTIN(F_DateSetTimezone)
     Result_SetReal(result, 0.0);
 }
 
-BUILTIN(F_DateGetTimezone)
+void F_DateGetTimezone(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     Result_SetReal(result, DateUseUtc ? 1.0 : 0.0);
 }
@@ -141,7 +137,7 @@ BUILTIN(F_DateGetTimezone)
 // A getter of one number from the fields, with its preset for a date
 // outside the calendar range.
 template <double (*Read)(const struct tm&), int Preset>
-BUILTIN(F_DateGet)
+void F_DateGet(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -215,7 +211,7 @@ double LeapYear(const struct tm& f)
     return Date_IsLeapYear(f.tm_year + 1900) ? 1 : 0;
 }
 
-BUILTIN(F_DateIsToday)
+void F_DateIsToday(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -232,7 +228,7 @@ BUILTIN(F_DateIsToday)
 // ---- Strings ----
 
 template <const char* Format>
-BUILTIN(F_DateString)
+void F_DateString(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -254,21 +250,21 @@ double Compare(double a, double b)
     return a == b ? 0.0 : a > b ? 1.0 : -1.0;
 }
 
-BUILTIN(F_DateCompareDatetime)
+void F_DateCompareDatetime(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
     Result_SetReal(result, Compare(GetArgReal(args, 0), GetArgReal(args, 1)));
 }
 
-BUILTIN(F_DateCompareDate)
+void F_DateCompareDate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
     Result_SetReal(result, Compare(Trunc32(GetArgReal(args, 0)), Trunc32(GetArgReal(args, 1))));
 }
 
-BUILTIN(F_DateCompareTime)
+void F_DateCompareTime(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -277,7 +273,7 @@ BUILTIN(F_DateCompareTime)
 
 // The difference, times the factor, made absolute: fractional, no calendar.
 template <const double* Factor>
-BUILTIN(F_DateSpan)
+void F_DateSpan(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -306,7 +302,7 @@ bool AddToField(int* field, int64_t amount)
 }
 
 template <StepField Field>
-BUILTIN(F_DateInc)
+void F_DateInc(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -355,7 +351,7 @@ bool ValidTime(int32_t hour, int32_t minute, int32_t second)
            static_cast<uint32_t>(second) <= 59;
 }
 
-BUILTIN(F_DateValidDate)
+void F_DateValidDate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -365,7 +361,7 @@ BUILTIN(F_DateValidDate)
     Result_SetReal(result, Date_IsValid(day, month, year) ? 1.0 : 0.0);
 }
 
-BUILTIN(F_DateValidDatetime)
+void F_DateValidDatetime(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 6)
         return;
@@ -377,14 +373,13 @@ BUILTIN(F_DateValidDatetime)
     Result_SetReal(result, valid ? 1.0 : 0.0);
 }
 
-BUILTIN(F_DateValidTime)
+void F_DateValidTime(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
     Result_SetReal(result, ValidTime(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2)) ? 1.0 : 0.0);
 }
 
-#undef BUILTIN
 
 }  // namespace
 

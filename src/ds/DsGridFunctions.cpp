@@ -18,8 +18,6 @@ using namespace ds_fn;
 
 namespace {
 
-#define DS_BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
-
 CDS_Grid* Grid(int32_t id)
 {
     CDS_Grid* grid = DsGrids.Get(id);
@@ -57,7 +55,7 @@ DiskArgs ReadDisk(const ScriptValue* args)
     return {GetArgInt32(args, 0), GetArgReal(args, 1), GetArgReal(args, 2), GetArgReal(args, 3)};
 }
 
-DS_BUILTIN(F_DsGridCreate)
+void F_DsGridCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 2))
         return;
@@ -72,23 +70,20 @@ DS_BUILTIN(F_DsGridCreate)
     SetReal(result, id);
 }
 
-DS_BUILTIN(F_DsGridDestroy)
+void F_DsGridDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 1))
         DestroyStrict(DsGrids, args);
 }
 
-DS_BUILTIN(F_DsGridCopy)
+void F_DsGridCopy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 2))
         CopyPair(DsGrids, args);
 }
 
-DS_BUILTIN(F_DsGridResize)
+void F_DsGridResize(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 3))
         return;
     const int32_t id = GetArgInt32(args, 0);
@@ -103,7 +98,7 @@ DS_BUILTIN(F_DsGridResize)
 }
 
 template <bool Width>
-DS_BUILTIN(F_DsGridSize)
+void F_DsGridSize(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     SetReal(result, 0.0);
     if (!HasArgs(argCount, 1))
@@ -112,9 +107,8 @@ DS_BUILTIN(F_DsGridSize)
         SetReal(result, Width ? grid->Width() : grid->Height());
 }
 
-DS_BUILTIN(F_DsGridClear)
+void F_DsGridClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 2))
         return;
     if (CDS_Grid* grid = Grid(GetArgInt32(args, 0)))
@@ -144,24 +138,23 @@ void CheckedSet(ScriptValue* result, int argCount, ScriptValue* args, int mode)
         CopyOut(result, &args[3], false);
 }
 
-DS_BUILTIN(F_DsGridSet)
+void F_DsGridSet(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     CheckedSet(result, argCount, args, 0);
 }
 
-DS_BUILTIN(F_DsGridSetPre)
+void F_DsGridSetPre(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     CheckedSet(result, argCount, args, 1);
 }
 
-DS_BUILTIN(F_DsGridSetPost)
+void F_DsGridSetPost(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     CheckedSet(result, argCount, args, 2);
 }
 
-DS_BUILTIN(F_DsGridSetRelease)
+void F_DsGridSetRelease(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (argCount < 4)
         return;
     CDS_Grid* grid = DsGrids.Get(GetArgInt32(args, 0));
@@ -171,7 +164,7 @@ DS_BUILTIN(F_DsGridSetRelease)
         grid->SetCell(x, y, &args[3]);
 }
 
-DS_BUILTIN(F_DsGridGet)
+void F_DsGridGet(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 3))
         return;
@@ -189,7 +182,7 @@ DS_BUILTIN(F_DsGridGet)
     CopyOut(result, grid->Cell(x, y), false);
 }
 
-DS_BUILTIN(F_DsGridGetRelease)
+void F_DsGridGetRelease(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -203,9 +196,8 @@ DS_BUILTIN(F_DsGridGetRelease)
 }
 
 template <int32_t Op>
-DS_BUILTIN(F_DsGridCellOp)
+void F_DsGridCellOp(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 4))
         return;
     const int32_t id = GetArgInt32(args, 0);
@@ -216,9 +208,8 @@ DS_BUILTIN(F_DsGridCellOp)
 }
 
 template <int32_t Op>
-DS_BUILTIN(F_DsGridRegionOp)
+void F_DsGridRegionOp(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 6))
         return;
     const RegionArgs a = ReadRegion(args);
@@ -227,9 +218,8 @@ DS_BUILTIN(F_DsGridRegionOp)
 }
 
 template <int32_t Op>
-DS_BUILTIN(F_DsGridDiskOp)
+void F_DsGridDiskOp(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 5))
         return;
     const DiskArgs a = ReadDisk(args);
@@ -238,9 +228,8 @@ DS_BUILTIN(F_DsGridDiskOp)
 }
 
 template <int32_t Op>
-DS_BUILTIN(F_DsGridGridRegionOp)
+void F_DsGridGridRegionOp(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 8))
         return;
     int32_t a[8];
@@ -259,7 +248,7 @@ using RegionStat = void (CDS_Grid::*)(ScriptValue*, int32_t, int32_t, int32_t, i
 using DiskStat = void (CDS_Grid::*)(ScriptValue*, double, double, double) const;
 
 template <RegionStat Stat>
-DS_BUILTIN(F_DsGridRegionStat)
+void F_DsGridRegionStat(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 5))
         return;
@@ -269,7 +258,7 @@ DS_BUILTIN(F_DsGridRegionStat)
 }
 
 template <DiskStat Stat>
-DS_BUILTIN(F_DsGridDiskStat)
+void F_DsGridDiskStat(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 4))
         return;
@@ -279,7 +268,7 @@ DS_BUILTIN(F_DsGridDiskStat)
 }
 
 template <int Which>
-DS_BUILTIN(F_DsGridValueRegion)
+void F_DsGridValueRegion(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 6))
         return;
@@ -289,7 +278,7 @@ DS_BUILTIN(F_DsGridValueRegion)
 }
 
 template <int Which>
-DS_BUILTIN(F_DsGridValueDisk)
+void F_DsGridValueDisk(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 5))
         return;
@@ -298,16 +287,15 @@ DS_BUILTIN(F_DsGridValueDisk)
         grid->ValueDiskSearch(result, Which, a.cx, a.cy, a.r, &args[4]);
 }
 
-DS_BUILTIN(F_DsGridShuffle)
+void F_DsGridShuffle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Grid* grid = Grid(GetArgInt32(args, 0)))
         grid->Shuffle();
 }
 
-DS_BUILTIN(F_DsGridWrite)
+void F_DsGridWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -315,16 +303,14 @@ DS_BUILTIN(F_DsGridWrite)
         TakeText(result, grid->Write());
 }
 
-DS_BUILTIN(F_DsGridRead)
+void F_DsGridRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 2))
         ReadText(DsGrids, argCount, args, false);
 }
 
-DS_BUILTIN(F_DsGridSort)
+void F_DsGridSort(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 3))
         return;
     const int32_t id = GetArgInt32(args, 0);

@@ -65,18 +65,15 @@ using namespace ds_fn;
 
 namespace {
 
-#define DS_BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
-
 // ---------------------------------------------------------------------------
 
-DS_BUILTIN(F_DsSetPrecision)
+void F_DsSetPrecision(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 1))
         DsEpsilon = std::fabs(GetArgReal(args, 0));
 }
 
-DS_BUILTIN(F_DsExists)
+void F_DsExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     SetReal(result, 0.0);
@@ -112,37 +109,32 @@ DS_BUILTIN(F_DsExists)
 // ---------------------------------------------------------------------------
 // Stacks
 
-DS_BUILTIN(F_DsStackCreate)
+void F_DsStackCreate(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     SetReal(result, DsStack_Create());
 }
 
-DS_BUILTIN(F_DsStackDestroy)
+void F_DsStackDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 1))
         DestroyStrict(DsStacks, args);
 }
 
-DS_BUILTIN(F_DsStackClear)
+void F_DsStackClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Stack* s = Arg(DsStacks, args))
         s->Clear();
 }
 
-DS_BUILTIN(F_DsStackCopy)
+void F_DsStackCopy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 2))
         CopyPair(DsStacks, args);
 }
 
-DS_BUILTIN(F_DsStackSize)
+void F_DsStackSize(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -150,7 +142,7 @@ DS_BUILTIN(F_DsStackSize)
         SetReal(result, s->Size());
 }
 
-DS_BUILTIN(F_DsStackEmpty)
+void F_DsStackEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -158,9 +150,8 @@ DS_BUILTIN(F_DsStackEmpty)
         SetReal(result, s->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsStackPush)
+void F_DsStackPush(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 2))
         return;
     if (CDS_Stack* s = Arg(DsStacks, args))
@@ -168,7 +159,7 @@ DS_BUILTIN(F_DsStackPush)
             s->Push(&args[i]);
 }
 
-DS_BUILTIN(F_DsStackPop)
+void F_DsStackPop(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -181,7 +172,7 @@ DS_BUILTIN(F_DsStackPop)
     }
 }
 
-DS_BUILTIN(F_DsStackTop)
+void F_DsStackTop(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -194,7 +185,7 @@ DS_BUILTIN(F_DsStackTop)
     }
 }
 
-DS_BUILTIN(F_DsStackWrite)
+void F_DsStackWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -202,9 +193,8 @@ DS_BUILTIN(F_DsStackWrite)
         TakeText(result, s->Write());
 }
 
-DS_BUILTIN(F_DsStackRead)
+void F_DsStackRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 2))
         ReadText(DsStacks, argCount, args, false);
 }
@@ -212,37 +202,32 @@ DS_BUILTIN(F_DsStackRead)
 // ---------------------------------------------------------------------------
 // Queues
 
-DS_BUILTIN(F_DsQueueCreate)
+void F_DsQueueCreate(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     SetReal(result, DsQueue_Create());
 }
 
-DS_BUILTIN(F_DsQueueDestroy)
+void F_DsQueueDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 1))
         DestroyStrict(DsQueues, args);
 }
 
-DS_BUILTIN(F_DsQueueClear)
+void F_DsQueueClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Queue* q = Arg(DsQueues, args))
         q->Clear();
 }
 
-DS_BUILTIN(F_DsQueueCopy)
+void F_DsQueueCopy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 2))
         CopyPair(DsQueues, args);
 }
 
-DS_BUILTIN(F_DsQueueSize)
+void F_DsQueueSize(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -250,7 +235,7 @@ DS_BUILTIN(F_DsQueueSize)
         SetReal(result, q->Size());
 }
 
-DS_BUILTIN(F_DsQueueEmpty)
+void F_DsQueueEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -258,9 +243,8 @@ DS_BUILTIN(F_DsQueueEmpty)
         SetReal(result, q->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsQueueEnqueue)
+void F_DsQueueEnqueue(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (argCount < 2)
         return;
     if (CDS_Queue* q = Arg(DsQueues, args))
@@ -269,7 +253,7 @@ DS_BUILTIN(F_DsQueueEnqueue)
 }
 
 template <ScriptValue* (CDS_Queue::*Op)()>
-DS_BUILTIN(F_DsQueueTake)
+void F_DsQueueTake(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -282,7 +266,7 @@ DS_BUILTIN(F_DsQueueTake)
     }
 }
 
-DS_BUILTIN(F_DsQueueWrite)
+void F_DsQueueWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -290,9 +274,8 @@ DS_BUILTIN(F_DsQueueWrite)
         TakeText(result, q->Write());
 }
 
-DS_BUILTIN(F_DsQueueRead)
+void F_DsQueueRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 2))
         ReadText(DsQueues, argCount, args, false);
 }
@@ -300,16 +283,13 @@ DS_BUILTIN(F_DsQueueRead)
 // ---------------------------------------------------------------------------
 // Lists
 
-DS_BUILTIN(F_DsListCreate)
+void F_DsListCreate(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     SetReal(result, DsList_Create());
 }
 
-DS_BUILTIN(F_DsListDestroy)
+void F_DsListDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 1))
         return;
     const int32_t id = GetArgInt32(args, 0);
@@ -320,23 +300,21 @@ DS_BUILTIN(F_DsListDestroy)
     DsList_Destroy(id);
 }
 
-DS_BUILTIN(F_DsListClear)
+void F_DsListClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_List* l = Arg(DsLists, args))
         l->Clear();
 }
 
-DS_BUILTIN(F_DsListCopy)
+void F_DsListCopy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 2))
         CopyPair(DsLists, args);
 }
 
-DS_BUILTIN(F_DsListSize)
+void F_DsListSize(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     SetReal(result, 0.0);
     if (!HasArgs(argCount, 1))
@@ -345,7 +323,7 @@ DS_BUILTIN(F_DsListSize)
         SetReal(result, l->Size());
 }
 
-DS_BUILTIN(F_DsListEmpty)
+void F_DsListEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -353,9 +331,8 @@ DS_BUILTIN(F_DsListEmpty)
         SetReal(result, l->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsListAdd)
+void F_DsListAdd(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 2))
         return;
     if (CDS_List* l = Arg(DsLists, args))
@@ -363,34 +340,31 @@ DS_BUILTIN(F_DsListAdd)
             l->Add(&args[i]);
 }
 
-DS_BUILTIN(F_DsListInsert)
+void F_DsListInsert(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 3))
         return;
     if (CDS_List* l = Arg(DsLists, args))
         l->Insert(GetArgInt32(args, 1), &args[2]);
 }
 
-DS_BUILTIN(F_DsListReplace)
+void F_DsListReplace(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 3))
         return;
     if (CDS_List* l = Arg(DsLists, args))
         l->Replace(GetArgInt32(args, 1), &args[2]);
 }
 
-DS_BUILTIN(F_DsListDelete)
+void F_DsListDelete(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 2))
         return;
     if (CDS_List* l = Arg(DsLists, args))
         l->Delete(GetArgInt32(args, 1));
 }
 
-DS_BUILTIN(F_DsListFindIndex)
+void F_DsListFindIndex(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 2))
         return;
@@ -398,7 +372,7 @@ DS_BUILTIN(F_DsListFindIndex)
         SetReal(result, l->FindIndex(&args[1]));
 }
 
-DS_BUILTIN(F_DsListFindValue)
+void F_DsListFindValue(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 2))
         return;
@@ -414,7 +388,7 @@ DS_BUILTIN(F_DsListFindValue)
 // Marks an item as the id of a child the list owns. A child that is the
 // list itself or one of its owners is refused: the ownership would loop.
 template <uint32_t Mark>
-DS_BUILTIN(F_DsListMark)
+void F_DsListMark(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 2))
         return;
@@ -440,25 +414,23 @@ DS_BUILTIN(F_DsListMark)
     CopyOut(result, item, true);
 }
 
-DS_BUILTIN(F_DsListSort)
+void F_DsListSort(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 2))
         return;
     if (CDS_List* l = Arg(DsLists, args))
         l->Sort(GetArgBool(args, 1));
 }
 
-DS_BUILTIN(F_DsListShuffle)
+void F_DsListShuffle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_List* l = Arg(DsLists, args))
         l->Shuffle();
 }
 
-DS_BUILTIN(F_DsListWrite)
+void F_DsListWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -466,9 +438,8 @@ DS_BUILTIN(F_DsListWrite)
         TakeText(result, l->Write());
 }
 
-DS_BUILTIN(F_DsListRead)
+void F_DsListRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 2))
         return;
     const int32_t id = GetArgInt32(args, 0);
@@ -483,9 +454,8 @@ DS_BUILTIN(F_DsListRead)
         l->Read(text, legacy);
 }
 
-DS_BUILTIN(F_DsListSet)
+void F_DsListSet(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 3))
         return;
     CDS_List* l = Arg(DsLists, args);
@@ -499,7 +469,7 @@ DS_BUILTIN(F_DsListSet)
     l->Set(position, &args[2], nullptr);
 }
 
-DS_BUILTIN(F_DsListSetPost)
+void F_DsListSetPost(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 3))
         return;
@@ -507,7 +477,7 @@ DS_BUILTIN(F_DsListSetPost)
         l->Set(GetArgInt32(args, 1), &args[2], result);
 }
 
-DS_BUILTIN(F_DsListSetPre)
+void F_DsListSetPre(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 3))
         return;
@@ -520,37 +490,32 @@ DS_BUILTIN(F_DsListSetPre)
 // ---------------------------------------------------------------------------
 // Priority queues
 
-DS_BUILTIN(F_DsPriorityCreate)
+void F_DsPriorityCreate(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     SetReal(result, DsPriority_Create());
 }
 
-DS_BUILTIN(F_DsPriorityDestroy)
+void F_DsPriorityDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 1))
         DestroyStrict(DsPriorities, args);
 }
 
-DS_BUILTIN(F_DsPriorityClear)
+void F_DsPriorityClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Priority* p = Arg(DsPriorities, args))
         p->Clear();
 }
 
-DS_BUILTIN(F_DsPriorityCopy)
+void F_DsPriorityCopy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 2))
         CopyPair(DsPriorities, args);
 }
 
-DS_BUILTIN(F_DsPrioritySize)
+void F_DsPrioritySize(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -558,7 +523,7 @@ DS_BUILTIN(F_DsPrioritySize)
         SetReal(result, p->Size());
 }
 
-DS_BUILTIN(F_DsPriorityEmpty)
+void F_DsPriorityEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -566,25 +531,23 @@ DS_BUILTIN(F_DsPriorityEmpty)
         SetReal(result, p->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsPriorityAdd)
+void F_DsPriorityAdd(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 3))
         return;
     if (CDS_Priority* p = Arg(DsPriorities, args))
         p->Add(&args[1], &args[2]);
 }
 
-DS_BUILTIN(F_DsPriorityChangePriority)
+void F_DsPriorityChangePriority(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 3))
         return;
     if (CDS_Priority* p = Arg(DsPriorities, args))
         p->ChangePriority(&args[1], &args[2]);
 }
 
-DS_BUILTIN(F_DsPriorityFindPriority)
+void F_DsPriorityFindPriority(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 2))
         return;
@@ -597,9 +560,8 @@ DS_BUILTIN(F_DsPriorityFindPriority)
     }
 }
 
-DS_BUILTIN(F_DsPriorityDeleteValue)
+void F_DsPriorityDeleteValue(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (!HasArgs(argCount, 2))
         return;
     if (CDS_Priority* p = Arg(DsPriorities, args))
@@ -607,7 +569,7 @@ DS_BUILTIN(F_DsPriorityDeleteValue)
 }
 
 template <bool Max>
-DS_BUILTIN(F_DsPriorityDelete)
+void F_DsPriorityDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -620,7 +582,7 @@ DS_BUILTIN(F_DsPriorityDelete)
 }
 
 template <bool Max>
-DS_BUILTIN(F_DsPriorityFind)
+void F_DsPriorityFind(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -633,7 +595,7 @@ DS_BUILTIN(F_DsPriorityFind)
     }
 }
 
-DS_BUILTIN(F_DsPriorityWrite)
+void F_DsPriorityWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!HasArgs(argCount, 1))
         return;
@@ -641,9 +603,8 @@ DS_BUILTIN(F_DsPriorityWrite)
         TakeText(result, p->Write());
 }
 
-DS_BUILTIN(F_DsPriorityRead)
+void F_DsPriorityRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     if (HasArgs(argCount, 2))
         ReadText(DsPriorities, argCount, args, true);
 }

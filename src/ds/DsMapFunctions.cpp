@@ -15,8 +15,6 @@ using namespace ds_fn;
 
 namespace {
 
-#define DS_BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
-
 CDS_Map* ArgMap(ScriptValue* args, int index)
 {
     CDS_Map* map = DsMaps.Get(GetArgInt32(args, index));
@@ -25,16 +23,15 @@ CDS_Map* ArgMap(ScriptValue* args, int index)
     return map;
 }
 
-DS_BUILTIN(F_DsMapCreate)
+void F_DsMapCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     const int32_t buckets = argCount == 1 ? GetArgInt32(args, 0) : DS_MAP_DEFAULT_BUCKETS;
     SetReal(result, DsMap_Create(buckets));
 }
 
-DS_BUILTIN(F_DsMapDestroy)
+void F_DsMapDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     DsMutexGuard lock;
     if (!HasArgs(argCount, 1))
         return;
@@ -46,9 +43,8 @@ DS_BUILTIN(F_DsMapDestroy)
     DsMap_Destroy(id);
 }
 
-DS_BUILTIN(F_DsMapClear)
+void F_DsMapClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     DsMutexGuard lock;
     if (!HasArgs(argCount, 1))
         return;
@@ -56,15 +52,14 @@ DS_BUILTIN(F_DsMapClear)
         m->Clear();
 }
 
-DS_BUILTIN(F_DsMapCopy)
+void F_DsMapCopy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     DsMutexGuard lock;
     if (HasArgs(argCount, 2))
         CopyPair(DsMaps, args);
 }
 
-DS_BUILTIN(F_DsMapSize)
+void F_DsMapSize(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     if (!HasArgs(argCount, 1))
@@ -73,7 +68,7 @@ DS_BUILTIN(F_DsMapSize)
         SetReal(result, m->Size());
 }
 
-DS_BUILTIN(F_DsMapEmpty)
+void F_DsMapEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     if (!HasArgs(argCount, 1))
@@ -82,7 +77,7 @@ DS_BUILTIN(F_DsMapEmpty)
         SetReal(result, m->Empty() ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsMapAdd)
+void F_DsMapAdd(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     SetReal(result, 0.0);
@@ -92,9 +87,8 @@ DS_BUILTIN(F_DsMapAdd)
         SetReal(result, m->Add(&args[1], &args[2]) ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsMapSet)
+void F_DsMapSet(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     DsMutexGuard lock;
     if (!HasArgs(argCount, 3))
         return;
@@ -102,7 +96,7 @@ DS_BUILTIN(F_DsMapSet)
         m->Set(&args[1], &args[2], nullptr);
 }
 
-DS_BUILTIN(F_DsMapSetPre)
+void F_DsMapSetPre(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     if (!HasArgs(argCount, 3))
@@ -112,7 +106,7 @@ DS_BUILTIN(F_DsMapSetPre)
         m->Set(&args[1], &args[2], nullptr);
 }
 
-DS_BUILTIN(F_DsMapSetPost)
+void F_DsMapSetPost(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     if (!HasArgs(argCount, 3))
@@ -124,7 +118,7 @@ DS_BUILTIN(F_DsMapSetPost)
 // Stores a child id under a key with the child's mark, and makes the map its
 // owner. The child must exist and must not be the map or one of its owners.
 template <uint32_t Mark, bool Replace>
-DS_BUILTIN(F_DsMapNested)
+void F_DsMapNested(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     SetReal(result, 0.0);
@@ -164,7 +158,7 @@ DS_BUILTIN(F_DsMapNested)
     SetReal(result, done ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsMapReplace)
+void F_DsMapReplace(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     SetReal(result, 0.0);
@@ -174,9 +168,8 @@ DS_BUILTIN(F_DsMapReplace)
         SetReal(result, m->Replace(&args[1], &args[2]) ? 1.0 : 0.0);
 }
 
-DS_BUILTIN(F_DsMapDelete)
+void F_DsMapDelete(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     DsMutexGuard lock;
     if (!HasArgs(argCount, 2))
         return;
@@ -184,7 +177,7 @@ DS_BUILTIN(F_DsMapDelete)
         m->Delete(&args[1]);
 }
 
-DS_BUILTIN(F_DsMapExists)
+void F_DsMapExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     if (!HasArgs(argCount, 2))
@@ -201,7 +194,7 @@ void FoundOrUndefined(ScriptValue* result, const ScriptValue* found)
         SetUndefined(result);
 }
 
-DS_BUILTIN(F_DsMapFindValue)
+void F_DsMapFindValue(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     if (!HasArgs(argCount, 2))
@@ -212,7 +205,7 @@ DS_BUILTIN(F_DsMapFindValue)
     }
 }
 
-DS_BUILTIN(F_DsMapFindPrevious)
+void F_DsMapFindPrevious(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     if (!HasArgs(argCount, 2))
@@ -221,7 +214,7 @@ DS_BUILTIN(F_DsMapFindPrevious)
         FoundOrUndefined(result, m->FindPrevious(&args[1]));
 }
 
-DS_BUILTIN(F_DsMapFindNext)
+void F_DsMapFindNext(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     if (!HasArgs(argCount, 2))
@@ -230,7 +223,7 @@ DS_BUILTIN(F_DsMapFindNext)
         FoundOrUndefined(result, m->FindNext(&args[1]));
 }
 
-DS_BUILTIN(F_DsMapFindFirst)
+void F_DsMapFindFirst(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     if (!HasArgs(argCount, 1))
@@ -239,7 +232,7 @@ DS_BUILTIN(F_DsMapFindFirst)
         FoundOrUndefined(result, m->FindFirst());
 }
 
-DS_BUILTIN(F_DsMapFindLast)
+void F_DsMapFindLast(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     if (!HasArgs(argCount, 1))
@@ -248,7 +241,7 @@ DS_BUILTIN(F_DsMapFindLast)
         FoundOrUndefined(result, m->FindLast());
 }
 
-DS_BUILTIN(F_DsMapWrite)
+void F_DsMapWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
     if (!HasArgs(argCount, 1))
@@ -257,15 +250,14 @@ DS_BUILTIN(F_DsMapWrite)
         TakeText(result, m->Write());
 }
 
-DS_BUILTIN(F_DsMapRead)
+void F_DsMapRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)result;
     DsMutexGuard lock;
     if (HasArgs(argCount, 2))
         ReadText(DsMaps, argCount, args, false);
 }
 
-DS_BUILTIN(F_DsMapSecureSave)
+void F_DsMapSecureSave(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     SetReal(result, 0.0);
     if (!HasArgs(argCount, 2))
@@ -279,7 +271,7 @@ DS_BUILTIN(F_DsMapSecureSave)
     MemFree(block);
 }
 
-DS_BUILTIN(F_DsMapSecureLoad)
+void F_DsMapSecureLoad(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     SetReal(result, -1.0);
     if (!HasArgs(argCount, 1))
@@ -292,14 +284,14 @@ DS_BUILTIN(F_DsMapSecureLoad)
     MemFree(bytes);
 }
 
-DS_BUILTIN(F_DsMapSecureLoadBuffer)
+void F_DsMapSecureLoadBuffer(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     SetReal(result, -1.0);
     if (HasArgs(argCount, 1))
         SetReal(result, SecureMap_LoadFromBuffer(GetArgInt32(args, 0)));
 }
 
-DS_BUILTIN(F_DsMapSecureSaveBuffer)
+void F_DsMapSecureSaveBuffer(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     SetReal(result, 0.0);
     if (HasArgs(argCount, 2)) {

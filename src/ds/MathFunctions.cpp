@@ -29,10 +29,6 @@ constexpr float SNAP_ZERO = 9.9999997e-06f;
 // to it.
 constexpr float SNAP_INTEGER = 9.9999997e-05f;
 
-#define BUILTIN(name) \
-    void name([[maybe_unused]] ScriptValue* result, CInstance*, CInstance*, [[maybe_unused]] int argCount, \
-              [[maybe_unused]] ScriptValue* args)
-
 float Snap(float r)
 {
     return std::fabs(r) < SNAP_ZERO ? 0.0f : r;
@@ -45,14 +41,14 @@ void SetFloat(ScriptValue* result, float r)
 
 // Kind tests compare the whole kind word, flag bits included.
 template <uint32_t Kind>
-BUILTIN(F_IsKind)
+void F_IsKind(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     Result_SetReal(result, args[0].kind == Kind ? 1.0 : 0.0);
 }
 
-BUILTIN(F_TypeOf)
+void F_TypeOf(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -61,14 +57,14 @@ BUILTIN(F_TypeOf)
 
 // ---- Random ----
 
-BUILTIN(F_Random)
+void F_Random(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     Result_SetReal(result, GetArgReal(args, 0) * Random_Real(1.0));
 }
 
-BUILTIN(F_RandomRange)
+void F_RandomRange(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -87,14 +83,14 @@ int64_t IrandomBound(int64_t n)
     return n == INT64_MIN ? n : n - 1;
 }
 
-BUILTIN(F_Irandom)
+void F_Irandom(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     Result_SetReal(result, static_cast<double>(Random_Int64Below(IrandomBound(GetArgInt64(args, 0)))));
 }
 
-BUILTIN(F_IrandomRange)
+void F_IrandomRange(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -119,7 +115,7 @@ int32_t ChooseIndex(int32_t count)
     return std::min(index, count - 1);
 }
 
-BUILTIN(F_Choose)
+void F_Choose(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, 0.0);
     if (argCount < 1)
@@ -127,7 +123,7 @@ BUILTIN(F_Choose)
     *result = args[ChooseIndex(argCount)];
 }
 
-BUILTIN(F_RandomUseOldVersion)
+void F_RandomUseOldVersion(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -135,7 +131,7 @@ BUILTIN(F_RandomUseOldVersion)
     Result_SetReal(result, 0.0);
 }
 
-BUILTIN(F_RandomSetSeed)
+void F_RandomSetSeed(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -143,7 +139,7 @@ BUILTIN(F_RandomSetSeed)
     Result_SetReal(result, 0.0);
 }
 
-BUILTIN(F_RandomGetSeed)
+void F_RandomGetSeed(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     Result_SetReal(result, static_cast<uint32_t>(Random_GetSeed()));
 }
@@ -161,7 +157,7 @@ uint32_t ClockSeed()
     return (lo + hi) ^ ((lo << 16) | (lo >> 16));
 }
 
-BUILTIN(F_Randomize)
+void F_Randomize(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     const uint32_t seed = ClockSeed();
     Random_SetSeed(static_cast<int32_t>(seed));
@@ -171,7 +167,7 @@ BUILTIN(F_Randomize)
 // ---- Numbers ----
 
 template <double (*Op)(double)>
-BUILTIN(F_Unary)
+void F_Unary(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -229,7 +225,7 @@ double RadToDeg(double x)
     return x * 180.0 / MATH_PI;
 }
 
-BUILTIN(F_Sqrt)
+void F_Sqrt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -242,21 +238,21 @@ BUILTIN(F_Sqrt)
     Result_SetReal(result, std::sqrt(x));
 }
 
-BUILTIN(F_Power)
+void F_Power(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
     Result_SetReal(result, std::pow(GetArgReal(args, 0), GetArgReal(args, 1)));
 }
 
-BUILTIN(F_Logn)
+void F_Logn(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
     Result_SetReal(result, std::log(GetArgReal(args, 1)) / std::log(GetArgReal(args, 0)));
 }
 
-BUILTIN(F_Clamp)
+void F_Clamp(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -269,7 +265,7 @@ BUILTIN(F_Clamp)
     Result_SetReal(result, hi < low ? hi : low);
 }
 
-BUILTIN(F_Lerp)
+void F_Lerp(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -278,14 +274,14 @@ BUILTIN(F_Lerp)
     Result_SetReal(result, a + (b - a) * GetArgReal(args, 2));
 }
 
-BUILTIN(F_DotProduct)
+void F_DotProduct(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
     Result_SetReal(result, GetArgReal(args, 0) * GetArgReal(args, 2) + GetArgReal(args, 1) * GetArgReal(args, 3));
 }
 
-BUILTIN(F_DotProduct3D)
+void F_DotProduct3D(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 6)
         return;
@@ -293,7 +289,7 @@ BUILTIN(F_DotProduct3D)
                                GetArgReal(args, 2) * GetArgReal(args, 5));
 }
 
-BUILTIN(F_DotProductNormalised)
+void F_DotProductNormalised(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
@@ -304,7 +300,7 @@ BUILTIN(F_DotProductNormalised)
     SetFloat(result, (x1 * x2 + y1 * y2) / (length2 * length1));
 }
 
-BUILTIN(F_DotProduct3DNormalised)
+void F_DotProduct3DNormalised(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 6)
         return;
@@ -315,7 +311,7 @@ BUILTIN(F_DotProduct3DNormalised)
     SetFloat(result, (x1 * x2 + y1 * y2 + z1 * z2) / (length2 * length1));
 }
 
-BUILTIN(F_Mean)
+void F_Mean(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     double sum = 0.0;
     for (int i = 0; i < argCount; ++i)
@@ -323,7 +319,7 @@ BUILTIN(F_Mean)
     Result_SetReal(result, argCount > 0 ? sum / argCount : 0.0);
 }
 
-BUILTIN(F_Median)
+void F_Median(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1) {
         Result_SetReal(result, 0.0);
@@ -373,22 +369,22 @@ struct PointerAt {
     std::pair<ScriptValue*, int> operator()(int i) const { return {values[i], 0}; }
 };
 
-BUILTIN(F_Max)
+void F_Max(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     PickExtreme(result, argCount, ArgumentAt{args}, true);
 }
 
-BUILTIN(F_Min)
+void F_Min(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     PickExtreme(result, argCount, ArgumentAt{args}, false);
 }
 
-BUILTIN(F_MathGetEpsilon)
+void F_MathGetEpsilon(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     Result_SetReal(result, Math_Epsilon);
 }
 
-BUILTIN(F_MathSetEpsilon)
+void F_MathSetEpsilon(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -400,7 +396,7 @@ BUILTIN(F_MathSetEpsilon)
 // ---- Trigonometry and geometry (single precision) ----
 
 template <double (*Op)(double)>
-BUILTIN(F_TrigFloat)
+void F_TrigFloat(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -435,7 +431,7 @@ float ToDegreesF(float radians)
 }
 
 template <double (*Op)(double)>
-BUILTIN(F_TrigDegrees)
+void F_TrigDegrees(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -469,38 +465,38 @@ double Acos(double x)
     return std::acos(x);
 }
 
-BUILTIN(F_Arcsin)
+void F_Arcsin(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     ArcFunction<Asin, false>(result, argCount, args, "Error in function arcsin().");
 }
-BUILTIN(F_Arccos)
+void F_Arccos(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     ArcFunction<Acos, false>(result, argCount, args, "Error in function arccos().");
 }
-BUILTIN(F_Darcsin)
+void F_Darcsin(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     ArcFunction<Asin, true>(result, argCount, args, "Error in function arcsin().");
 }
-BUILTIN(F_Darccos)
+void F_Darccos(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     ArcFunction<Acos, true>(result, argCount, args, "Error in function arccos().");
 }
 
-BUILTIN(F_Darctan)
+void F_Darctan(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     SetFloat(result, Snap(ToDegreesF(static_cast<float>(std::atan(GetArgFloat(args, 0))))));
 }
 
-BUILTIN(F_Arctan2)
+void F_Arctan2(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
     SetFloat(result, Snap(static_cast<float>(std::atan2(GetArgFloat(args, 0), GetArgFloat(args, 1)))));
 }
 
-BUILTIN(F_Darctan2)
+void F_Darctan2(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -508,7 +504,7 @@ BUILTIN(F_Darctan2)
     SetFloat(result, Snap(ToDegreesF(r)));
 }
 
-BUILTIN(F_PointDistance)
+void F_PointDistance(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
@@ -517,7 +513,7 @@ BUILTIN(F_PointDistance)
     SetFloat(result, std::sqrt(dx * dx + dy * dy));
 }
 
-BUILTIN(F_PointDistance3D)
+void F_PointDistance3D(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 6)
         return;
@@ -527,7 +523,7 @@ BUILTIN(F_PointDistance3D)
     SetFloat(result, std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
-BUILTIN(F_PointDirection)
+void F_PointDirection(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
@@ -543,7 +539,7 @@ float SnapToInteger(float v)
     return std::fabs(v - whole) < SNAP_INTEGER ? whole : v;
 }
 
-BUILTIN(F_LengthdirX)
+void F_LengthdirX(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -552,7 +548,7 @@ BUILTIN(F_LengthdirX)
     SetFloat(result, SnapToInteger(c * length));
 }
 
-BUILTIN(F_LengthdirY)
+void F_LengthdirY(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -561,7 +557,7 @@ BUILTIN(F_LengthdirY)
     SetFloat(result, SnapToInteger(-(s * length)));
 }
 
-BUILTIN(F_AngleDifference)
+void F_AngleDifference(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -574,21 +570,21 @@ BUILTIN(F_AngleDifference)
 
 // ---- Conversions ----
 
-BUILTIN(F_Real)
+void F_Real(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     Result_SetReal(result, args[0].Kind() == KIND_NUMBER ? args[0].real : ValueToReal(&args[0]));
 }
 
-BUILTIN(F_Bool)
+void F_Bool(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     Result_SetBool(result, ValueToBool(&args[0]));
 }
 
-BUILTIN(F_Int64)
+void F_Int64(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -599,7 +595,7 @@ BUILTIN(F_Int64)
     result->kind = KIND_INT64;
 }
 
-BUILTIN(F_Ptr)
+void F_Ptr(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -611,14 +607,13 @@ BUILTIN(F_Ptr)
     result->kind = KIND_PTR;
 }
 
-BUILTIN(F_String)
+void F_String(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     Result_TakeText(result, Value_ToNewText(&args[0]));
 }
 
-#undef BUILTIN
 
 }  // namespace
 

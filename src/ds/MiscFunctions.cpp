@@ -22,13 +22,9 @@
 
 namespace {
 
-#define BUILTIN(name) \
-    void name([[maybe_unused]] ScriptValue* result, [[maybe_unused]] CInstance* self, \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argCount, [[maybe_unused]] ScriptValue* args)
-
 // ---- Debug ----
 
-BUILTIN(F_ShowDebugMessage)
+void F_ShowDebugMessage(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -64,7 +60,7 @@ bool CommandIs(const char* text, const char* command, size_t n)
 // The commands are matched by a prefix of the length each has always been
 // matched by (six characters for DumpMemory). The interpreter keeps no trace
 // switch, so the trace commands have nothing to change.
-BUILTIN(F_DebugEvent)
+void F_DebugEvent(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -136,7 +132,7 @@ const char* NameArg(ScriptValue* args, int index)
     return name != nullptr ? name : "";
 }
 
-BUILTIN(F_VariableGlobalExists)
+void F_VariableGlobalExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -144,7 +140,7 @@ BUILTIN(F_VariableGlobalExists)
     Result_SetBool(result, FindBuiltinVariable(name) >= 0 || MemberIsSet(GlobalObject, name));
 }
 
-BUILTIN(F_VariableGlobalGet)
+void F_VariableGlobalGet(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -170,7 +166,7 @@ BUILTIN(F_VariableGlobalGet)
     });
 }
 
-BUILTIN(F_VariableGlobalSet)
+void F_VariableGlobalSet(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2 || GlobalObject == nullptr)
         return;
@@ -186,7 +182,7 @@ BUILTIN(F_VariableGlobalSet)
         Variable_SetGlobal(VARIABLE_ID_USER_BASE + slot, ARRAY_NO_INDEX, &args[1]);
 }
 
-BUILTIN(F_VariableInstanceExists)
+void F_VariableInstanceExists(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -211,7 +207,7 @@ BUILTIN(F_VariableInstanceExists)
     Result_SetBool(result, found);
 }
 
-BUILTIN(F_VariableInstanceGet)
+void F_VariableInstanceGet(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -233,7 +229,7 @@ BUILTIN(F_VariableInstanceGet)
         *result = *value;
 }
 
-BUILTIN(F_VariableInstanceSet)
+void F_VariableInstanceSet(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -262,7 +258,7 @@ void AppendSetName(ScriptValue* names, int32_t* count, int32_t scope, int32_t sl
     ReleaseValue(&name);
 }
 
-BUILTIN(F_VariableInstanceGetNames)
+void F_VariableInstanceGetNames(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -292,7 +288,6 @@ BUILTIN(F_VariableInstanceGetNames)
     }
 }
 
-#undef BUILTIN
 
 }  // namespace
 

@@ -14,35 +14,31 @@
 class CInstance;
 struct ScriptValue;
 
-#define STRING_BUILTIN(name) \
-    void name(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+void F_StringFormat(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_Chr(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_AnsiChar(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_Ord(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringLength(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringPos(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringCopy(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringCharAt(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringOrdAt(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringByteLength(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringByteAt(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringSetByteAt(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringDelete(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringInsert(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringLower(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringUpper(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringRepeat(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringLetters(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringDigits(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringLettersDigits(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringReplace(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringReplaceAll(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringCount(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_StringHashToNewline(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
 
-STRING_BUILTIN(F_StringFormat);
-STRING_BUILTIN(F_Chr);
-STRING_BUILTIN(F_AnsiChar);
-STRING_BUILTIN(F_Ord);
-STRING_BUILTIN(F_StringLength);
-STRING_BUILTIN(F_StringPos);
-STRING_BUILTIN(F_StringCopy);
-STRING_BUILTIN(F_StringCharAt);
-STRING_BUILTIN(F_StringOrdAt);
-STRING_BUILTIN(F_StringByteLength);
-STRING_BUILTIN(F_StringByteAt);
-STRING_BUILTIN(F_StringSetByteAt);
-STRING_BUILTIN(F_StringDelete);
-STRING_BUILTIN(F_StringInsert);
-STRING_BUILTIN(F_StringLower);
-STRING_BUILTIN(F_StringUpper);
-STRING_BUILTIN(F_StringRepeat);
-STRING_BUILTIN(F_StringLetters);
-STRING_BUILTIN(F_StringDigits);
-STRING_BUILTIN(F_StringLettersDigits);
-STRING_BUILTIN(F_StringReplace);
-STRING_BUILTIN(F_StringReplaceAll);
-STRING_BUILTIN(F_StringCount);
-STRING_BUILTIN(F_StringHashToNewline);
-
-#undef STRING_BUILTIN
 
 // The widest field and the most decimals string_format prints; larger
 // requests are lowered to these, so a script cannot ask for a text of

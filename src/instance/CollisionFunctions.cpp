@@ -76,11 +76,8 @@ std::vector<CInstance*> InstancesOf(int32_t objectIndex)
     return out;
 }
 
-#define BUILTIN(name) void name(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
-
-BUILTIN(F_PlaceMeeting)
+void F_PlaceMeeting(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)other;
     Result_SetBool(result, false);
     if (argCount < 3)
         return;
@@ -88,9 +85,8 @@ BUILTIN(F_PlaceMeeting)
                                                   GetArgInt32(args, 2), nullptr));
 }
 
-BUILTIN(F_InstancePlace)
+void F_InstancePlace(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)other;
     Result_SetReal(result, kNoInstance);
     if (argCount < 3)
         return;
@@ -100,9 +96,8 @@ BUILTIN(F_InstancePlace)
         Result_SetReal(result, met->m_id);
 }
 
-BUILTIN(F_CollisionLineList)
+void F_CollisionLineList(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    (void)other;
     Result_SetReal(result, 0);
     if (argCount < 9)
         return;
@@ -138,7 +133,6 @@ BUILTIN(F_CollisionLineList)
     Result_SetReal(result, static_cast<double>(crossed.size()));
 }
 
-#undef BUILTIN
 
 }  // namespace
 

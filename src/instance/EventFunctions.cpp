@@ -13,10 +13,6 @@
 
 namespace {
 
-#define BUILTIN(name) \
-    void name([[maybe_unused]] ScriptValue* result, [[maybe_unused]] CInstance* self, \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argCount, [[maybe_unused]] ScriptValue* args)
-
 void SetRealResult(ScriptValue* result, double number)
 {
     ReleaseValue(result);
@@ -25,12 +21,12 @@ void SetRealResult(ScriptValue* result, double number)
     result->kind = KIND_NUMBER;
 }
 
-BUILTIN(F_EventInherited)
+void F_EventInherited(ScriptValue*, CInstance* self, CInstance* other, int, ScriptValue*)
 {
     Direct_event_inherited(self, other);
 }
 
-BUILTIN(F_EventPerform)
+void F_EventPerform(ScriptValue*, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -39,14 +35,14 @@ BUILTIN(F_EventPerform)
     PerformInstanceEvent(Instance_FromSelf(self), other, type, subtype);
 }
 
-BUILTIN(F_EventUser)
+void F_EventUser(ScriptValue*, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     Direct_event_user(self, other, GetArgInt32(args, 0));
 }
 
-BUILTIN(F_EventPerformObject)
+void F_EventPerformObject(ScriptValue*, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -58,7 +54,7 @@ BUILTIN(F_EventPerformObject)
         PerformObjectEvent(instance, other, object, type, subtype);
 }
 
-BUILTIN(F_AlarmSet)
+void F_AlarmSet(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -69,7 +65,7 @@ BUILTIN(F_AlarmSet)
         instance->SetAlarm(index, value);
 }
 
-BUILTIN(F_AlarmGet)
+void F_AlarmGet(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;

@@ -19,13 +19,6 @@ bool DisplaySleepTiming = false;
 
 namespace {
 
-#define BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
-#define NEEDS(count)                                                                                            \
-    (void)result;                                                                                               \
-    (void)args;                                                                                                 \
-    if (argCount < (count))                                                                                     \
-    return
-
 int32_t I(const ScriptValue* args, int i)
 {
     return GetArgInt32(args, i);
@@ -33,24 +26,17 @@ int32_t I(const ScriptValue* args, int i)
 
 // A query of no arguments whose answer is a number.
 template <auto Query>
-BUILTIN(F_Number)
+void F_Number(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     Result_SetReal(result, static_cast<double>(Query()));
 }
 
 // Built-ins that do nothing here, with and without their preset answer.
-BUILTIN(F_Nothing)
+void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)result;
-    (void)argCount;
-    (void)args;
 }
-BUILTIN(F_NothingZero)
+void F_NothingZero(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     Result_SetReal(result, 0);
 }
 
@@ -97,9 +83,10 @@ int ViewsMouseY()
 
 // ---- Display
 
-BUILTIN(F_DisplayMouseSet)
+void F_DisplayMouseSet(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     // The window moves the cursor in client coordinates.
     Window_SetMousePosition(I(args, 0) - Window_GetX(), I(args, 1) - Window_GetY());
 }
@@ -111,47 +98,55 @@ void ModeChanged(ScriptValue* result, bool accepted)
         Graphics_ResetDevice();
     Result_SetReal(result, accepted ? 1 : 0);
 }
-BUILTIN(F_DisplaySetSize)
+void F_DisplaySetSize(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     ModeChanged(result, Display_SetSize(I(args, 0), I(args, 1)));
 }
-BUILTIN(F_DisplaySetColourDepth)
+void F_DisplaySetColourDepth(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     ModeChanged(result, Display_SetColourDepth(I(args, 0)));
 }
-BUILTIN(F_DisplaySetFrequency)
+void F_DisplaySetFrequency(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     ModeChanged(result, Display_SetFrequency(I(args, 0)));
 }
-BUILTIN(F_DisplaySetAll)
+void F_DisplaySetAll(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(4);
+    if (argCount < 4)
+        return;
     ModeChanged(result, Display_SetAll(I(args, 0), I(args, 1), I(args, 2), I(args, 3)));
 }
-BUILTIN(F_DisplayTestAll)
+void F_DisplayTestAll(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(4);
+    if (argCount < 4)
+        return;
     Result_SetReal(result, Display_TestAll(I(args, 0), I(args, 1), I(args, 2), I(args, 3)) ? 1 : 0);
 }
 // The device reset waits for the start of the next frame.
-BUILTIN(F_DisplayReset)
+void F_DisplayReset(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Display_SetAALevel(I(args, 0) & 0xFF);
     Display_SetVSync(GetArgBool(args, 1));
     DisplayResetCountdown = 1;
 }
-BUILTIN(F_DisplaySetSleepMargin)
+void F_DisplaySetSleepMargin(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     SleepMargin = I(args, 0);
 }
-BUILTIN(F_DisplaySetTimingMethod)
+void F_DisplaySetTimingMethod(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     const int32_t method = I(args, 0);
     if (method == 0)
         DisplaySleepTiming = true;
@@ -161,75 +156,85 @@ BUILTIN(F_DisplaySetTimingMethod)
 
 // ---- Window
 
-BUILTIN(F_WindowSetPosition)
+void F_WindowSetPosition(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Window_SetPosition(I(args, 0), I(args, 1));
 }
-BUILTIN(F_WindowSetSize)
+void F_WindowSetSize(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Window_SetSize(I(args, 0), I(args, 1));
 }
-BUILTIN(F_WindowSetRectangle)
+void F_WindowSetRectangle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(4);
+    if (argCount < 4)
+        return;
     Window_SetRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
 }
 template <void (*Set)(int)>
-BUILTIN(F_WindowSetLimit)
+void F_WindowSetLimit(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Set(I(args, 0));
 }
-BUILTIN(F_WindowCenter)
+void F_WindowCenter(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
-    NEEDS(0);
     Window_Center();
 }
-BUILTIN(F_WindowSetFullscreen)
+void F_WindowSetFullscreen(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Window_SetFullscreen(GetArgBool(args, 0));
 }
-BUILTIN(F_WindowSetCaption)
+void F_WindowSetCaption(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Window_SetCaption(GetArgString(args, 0), false);
 }
-BUILTIN(F_WindowGetCaption)
+void F_WindowGetCaption(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    NEEDS(0);
     SetStringValue(result, Window_GetCaption());
 }
-BUILTIN(F_WindowSetCursor)
+void F_WindowSetCursor(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Window_SetCursor(I(args, 0));
 }
-BUILTIN(F_WindowSetColour)
+void F_WindowSetColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Window_SetColour(static_cast<uint32_t>(I(args, 0)));
 }
-BUILTIN(F_WindowMouseSet)
+void F_WindowMouseSet(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(2);
+    if (argCount < 2)
+        return;
     Window_SetMousePosition(I(args, 0), I(args, 1));
 }
-BUILTIN(F_WindowViewMouseGetX)
+void F_WindowViewMouseGetX(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Result_SetReal(result, Window_GetViewMouseX(I(args, 0)));
 }
-BUILTIN(F_WindowViewMouseGetY)
+void F_WindowViewMouseGetY(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(1);
+    if (argCount < 1)
+        return;
     Result_SetReal(result, Window_GetViewMouseY(I(args, 0)));
 }
-BUILTIN(F_WindowGetVisibleRects)
+void F_WindowGetVisibleRects(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    NEEDS(4);
+    if (argCount < 4)
+        return;
     int count = 0;
     double* rects = Window_GetVisibleRects(GetArgReal(args, 0), GetArgReal(args, 1), GetArgReal(args, 2),
                                            GetArgReal(args, 3), &count);
@@ -237,8 +242,6 @@ BUILTIN(F_WindowGetVisibleRects)
     MemFree(rects);
 }
 
-#undef NEEDS
-#undef BUILTIN
 
 const BuiltinRow kEntries[] = {
     {"display_get_width", F_Number<Display_GetWidth>, 0},

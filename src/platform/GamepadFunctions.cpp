@@ -80,36 +80,30 @@ CGamepad* PadArg(ScriptValue* result, int argCount, ScriptValue* args)
     return Gamepad_Slot(ArgInt(argCount, args, 0));
 }
 
-#define BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
-
-BUILTIN(F_GamepadIsSupported)
+void F_GamepadIsSupported(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     Result_SetReal(result, Gamepad_XInputLoaded() ? 1 : 0);
 }
 
-BUILTIN(F_GamepadGetDeviceCount)
+void F_GamepadGetDeviceCount(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     Result_SetReal(result, Gamepad_SlotCount());
 }
 
-BUILTIN(F_GamepadIsConnected)
+void F_GamepadIsConnected(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const CGamepad* pad = PadArg(result, argCount, args);
     if (pad != nullptr)
         Result_SetReal(result, pad->IsConnected() ? 1 : 0);
 }
 
-BUILTIN(F_GamepadGetDescription)
+void F_GamepadGetDescription(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
     SetStringValue(result, pad != nullptr ? pad->Description() : "");
 }
 
-BUILTIN(F_GamepadGetButtonThreshold)
+void F_GamepadGetButtonThreshold(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const CGamepad* pad = PadArg(result, argCount, args);
     if (pad != nullptr)
@@ -130,31 +124,31 @@ void SetLevel(ScriptValue* result, int argCount, ScriptValue* args, float CGamep
     pad->*field = level;
 }
 
-BUILTIN(F_GamepadSetButtonThreshold)
+void F_GamepadSetButtonThreshold(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     SetLevel(result, argCount, args, &CGamepad::threshold, "Button threshold is outside the accepted range");
 }
 
-BUILTIN(F_GamepadGetAxisDeadzone)
+void F_GamepadGetAxisDeadzone(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const CGamepad* pad = PadArg(result, argCount, args);
     if (pad != nullptr)
         Result_SetReal(result, pad->deadZone);
 }
 
-BUILTIN(F_GamepadSetAxisDeadzone)
+void F_GamepadSetAxisDeadzone(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     SetLevel(result, argCount, args, &CGamepad::deadZone, "Axis dead zone is outside the accepted range");
 }
 
-BUILTIN(F_GamepadButtonCount)
+void F_GamepadButtonCount(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const CGamepad* pad = PadArg(result, argCount, args);
     if (pad != nullptr)
         Result_SetReal(result, pad->ButtonCount());
 }
 
-BUILTIN(F_GamepadAxisCount)
+void F_GamepadAxisCount(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const CGamepad* pad = PadArg(result, argCount, args);
     if (pad != nullptr)
@@ -162,7 +156,7 @@ BUILTIN(F_GamepadAxisCount)
 }
 
 // The result is left as the caller preset it for an invalid slot.
-BUILTIN(F_GamepadHatCount)
+void F_GamepadHatCount(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
     if (pad != nullptr)
@@ -181,7 +175,7 @@ const CGamepad* ButtonArgs(ScriptValue* result, int argCount, ScriptValue* args,
 
 // The down, pressed and released checks.
 template <bool (CGamepad::*Check)(int) const>
-BUILTIN(F_GamepadButtonCheck)
+void F_GamepadButtonCheck(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     int button;
     const CGamepad* pad = ButtonArgs(result, argCount, args, &button);
@@ -189,7 +183,7 @@ BUILTIN(F_GamepadButtonCheck)
         Result_SetReal(result, (pad->*Check)(button) ? 1 : 0);
 }
 
-BUILTIN(F_GamepadButtonValue)
+void F_GamepadButtonValue(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     int button;
     const CGamepad* pad = ButtonArgs(result, argCount, args, &button);
@@ -197,7 +191,7 @@ BUILTIN(F_GamepadButtonValue)
         Result_SetReal(result, pad->ButtonValue(button));
 }
 
-BUILTIN(F_GamepadAxisValue)
+void F_GamepadAxisValue(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     CheckXInput();
     const CGamepad* pad = PadArg(result, argCount, args);
@@ -206,7 +200,7 @@ BUILTIN(F_GamepadAxisValue)
 }
 
 // The result is left as the caller preset it for an invalid slot.
-BUILTIN(F_GamepadHatValue)
+void F_GamepadHatValue(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     CheckXInput();
     const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
@@ -214,7 +208,7 @@ BUILTIN(F_GamepadHatValue)
         Result_SetReal(result, pad->HatValue(ArgInt(argCount, args, 1)));
 }
 
-BUILTIN(F_GamepadSetVibration)
+void F_GamepadSetVibration(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     CheckXInput();
     CGamepad* pad = PadArg(result, argCount, args);
@@ -222,7 +216,7 @@ BUILTIN(F_GamepadSetVibration)
         pad->SetVibration(GetArgFloat(args, 1), GetArgFloat(args, 2));
 }
 
-BUILTIN(F_GamepadSetColour)
+void F_GamepadSetColour(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     CheckXInput();
     const CGamepad* pad = PadArg(result, argCount, args);
@@ -230,7 +224,7 @@ BUILTIN(F_GamepadSetColour)
         DebugConsole->Output("setting pad color to 0x%x\n", (GetArgUInt32(args, 1) & 0xFFFFFFu) | 0x1000000u);
 }
 
-BUILTIN(F_GamepadGetGuid)
+void F_GamepadGetGuid(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
     if (pad == nullptr)
@@ -239,7 +233,7 @@ BUILTIN(F_GamepadGetGuid)
         SetStringValue(result, pad->GuidText() != nullptr ? pad->GuidText() : "none");
 }
 
-BUILTIN(F_GamepadGetMapping)
+void F_GamepadGetMapping(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
     if (pad == nullptr)
@@ -250,14 +244,14 @@ BUILTIN(F_GamepadGetMapping)
         Result_TakeText(result, GamepadMapping_ToText(pad->Mapping()));
 }
 
-BUILTIN(F_GamepadRemoveMapping)
+void F_GamepadRemoveMapping(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     CGamepad* pad = PadArg(result, argCount, args);
     if (pad != nullptr)
         pad->RemoveMapping();
 }
 
-BUILTIN(F_GamepadTestMapping)
+void F_GamepadTestMapping(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     CGamepad* pad = PadArg(result, argCount, args);
     if (pad == nullptr || argCount < 2)
@@ -269,7 +263,7 @@ BUILTIN(F_GamepadTestMapping)
         pad->RemoveMapping();
 }
 
-BUILTIN(F_GamepadAddHardwareMappingFromString)
+void F_GamepadAddHardwareMappingFromString(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, 0);
     if (argCount < 1)
@@ -283,7 +277,7 @@ BUILTIN(F_GamepadAddHardwareMappingFromString)
     GamepadMapping_Enter(mapping);
 }
 
-BUILTIN(F_GamepadAddHardwareMappingFromFile)
+void F_GamepadAddHardwareMappingFromFile(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, 0);
     const char* name = argCount >= 1 ? GetArgString(args, 0) : nullptr;
@@ -291,10 +285,8 @@ BUILTIN(F_GamepadAddHardwareMappingFromFile)
         Result_SetReal(result, GamepadMapping_AddFromFile(name));
 }
 
-BUILTIN(F_GamepadGetHardwareMappings)
+void F_GamepadGetHardwareMappings(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    (void)argCount;
-    (void)args;
     std::string text;
     for (const GamepadMapping* mapping = GamepadMapping_Head(); mapping != nullptr; mapping = mapping->next) {
         char* line = GamepadMapping_ToText(mapping);
@@ -305,7 +297,6 @@ BUILTIN(F_GamepadGetHardwareMappings)
     SetStringValue(result, text.c_str());
 }
 
-#undef BUILTIN
 
 }  // namespace
 

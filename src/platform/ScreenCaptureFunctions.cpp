@@ -17,8 +17,6 @@
 
 namespace {
 
-#define BUILTIN(name) void name(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
-
 // Reads the rectangle of the screen copy, makes it opaque and writes it.
 // The result says whether a file was written, so a failed save is not taken
 // for a good one.
@@ -37,7 +35,7 @@ void SaveRect(ScriptValue* result, const char* name, int32_t x, int32_t y, int32
     Result_SetReal(result, written ? 1 : 0);
 }
 
-BUILTIN(F_ScreenSave)
+void F_ScreenSave(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -47,7 +45,7 @@ BUILTIN(F_ScreenSave)
 }
 
 // The rectangle is clipped to the window's client area first.
-BUILTIN(F_ScreenSavePart)
+void F_ScreenSavePart(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
@@ -72,7 +70,7 @@ BUILTIN(F_ScreenSavePart)
     SaveRect(result, GetArgString(args, 0), x, y, static_cast<int32_t>(width), static_cast<int32_t>(height));
 }
 
-BUILTIN(F_DrawGetPixelExt)
+void F_DrawGetPixelExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -82,7 +80,7 @@ BUILTIN(F_DrawGetPixelExt)
     Result_SetReal(result, Graphics_GetPixel(wx, wy));
 }
 
-BUILTIN(F_DrawGetPixel)
+void F_DrawGetPixel(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -90,7 +88,6 @@ BUILTIN(F_DrawGetPixel)
     Result_SetReal(result, static_cast<uint32_t>(result->real) & 0xFFFFFFu);
 }
 
-#undef BUILTIN
 
 }  // namespace
 

@@ -180,11 +180,7 @@ uint32_t VertexFormat_End()
 
 namespace {
 
-#define BUILTIN(name)                                                                                              \
-    void name([[maybe_unused]] ScriptValue* result, [[maybe_unused]] CInstance* self,                              \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argCount, [[maybe_unused]] ScriptValue* args)
-
-BUILTIN(F_VertexFormatBegin)
+void F_VertexFormatBegin(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
     Result_SetReal(result, -1.0);
     if (argCount != 0) {
@@ -195,14 +191,14 @@ BUILTIN(F_VertexFormatBegin)
         ReportRuntimeError("vertex_format_begin(): Can't start a new format, still creating another one.", false);
 }
 
-BUILTIN(F_VertexFormatDelete)
+void F_VertexFormatDelete(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     VertexFormat_Delete(GetArgUInt32(args, 0));
 }
 
-BUILTIN(F_VertexFormatEnd)
+void F_VertexFormatEnd(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     if (s_building == nullptr) {
         ReportRuntimeError("vertex_format_end(): Can't end format, you haven't started one yet.", false);
@@ -224,32 +220,32 @@ void AddFixed(const char* name, int type, int usage)
     }
 }
 
-BUILTIN(F_VertexFormatAddPosition)
+void F_VertexFormatAddPosition(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     AddFixed("vertex_format_add_position", VERTEX_TYPE_FLOAT2, VERTEX_USAGE_POSITION);
 }
 
-BUILTIN(F_VertexFormatAddPosition3D)
+void F_VertexFormatAddPosition3D(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     AddFixed("vertex_format_add_position_3d", VERTEX_TYPE_FLOAT3, VERTEX_USAGE_POSITION);
 }
 
-BUILTIN(F_VertexFormatAddColour)
+void F_VertexFormatAddColour(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     AddFixed("vertex_format_add_colour", VERTEX_TYPE_COLOUR, VERTEX_USAGE_COLOR);
 }
 
-BUILTIN(F_VertexFormatAddNormal)
+void F_VertexFormatAddNormal(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     AddFixed("vertex_format_add_normal", VERTEX_TYPE_FLOAT3, VERTEX_USAGE_NORMAL);
 }
 
-BUILTIN(F_VertexFormatAddTexcoord)
+void F_VertexFormatAddTexcoord(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     AddFixed("vertex_format_add_textcoord", VERTEX_TYPE_FLOAT2, VERTEX_USAGE_TEXCOORD);
 }
 
-BUILTIN(F_VertexFormatAddCustom)
+void F_VertexFormatAddCustom(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -269,7 +265,6 @@ BUILTIN(F_VertexFormatAddCustom)
     VertexFormat_Add(type, usage);
 }
 
-#undef BUILTIN
 
 } // namespace
 

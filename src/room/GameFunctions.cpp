@@ -25,11 +25,6 @@
 
 namespace {
 
-#define BUILTIN(name)                                                                          \
-    void name([[maybe_unused]] ScriptValue* result, [[maybe_unused]] CInstance* self,          \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argCount,                \
-              [[maybe_unused]] ScriptValue* args)
-
 constexpr int32_t kNoone = -4;
 
 bool IsLive(const CInstance* instance)
@@ -171,7 +166,7 @@ bool ListedIn(const ScriptValue* array, const CInstance* instance)
 
 // ---- Creating, copying, changing, destroying ----
 
-BUILTIN(F_InstanceCreate)
+void F_InstanceCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
@@ -180,7 +175,7 @@ BUILTIN(F_InstanceCreate)
     ReturnInstance(result, Command_CreateInstance(GetArgInt32(args, 2), x, y), -1.0);
 }
 
-BUILTIN(F_InstanceCreateDepth)
+void F_InstanceCreateDepth(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
@@ -192,7 +187,7 @@ BUILTIN(F_InstanceCreateDepth)
 }
 
 // A text layer argument names the layer, anything else is its id.
-BUILTIN(F_InstanceCreateLayer)
+void F_InstanceCreateLayer(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
@@ -205,14 +200,14 @@ BUILTIN(F_InstanceCreateLayer)
     ReturnInstance(result, instance, kNoone);
 }
 
-BUILTIN(F_InstanceCopy)
+void F_InstanceCopy(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     const bool events = ArgTruth(argCount, args, 0, false);
     CInstance* copy = Command_CopyInstance(Instance_FromSelf(self), events);
     Result_SetReal(result, copy != nullptr ? copy->m_id : kNoone);
 }
 
-BUILTIN(F_InstanceChange)
+void F_InstanceChange(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -220,25 +215,25 @@ BUILTIN(F_InstanceChange)
     Command_ChangeInstance(Instance_FromSelf(self), object, GetArgBool(args, 1));
 }
 
-BUILTIN(F_InstanceDestroy)
+void F_InstanceDestroy(ScriptValue*, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     const int32_t target = argCount > 0 ? GetArgInt32(args, 0) : -1;
     InstanceDestroyTarget(self, other, target, ArgTruth(argCount, args, 1, true));
 }
 
-BUILTIN(F_InstanceSprite)
+void F_InstanceSprite(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
         Command_SetSprite(Instance_FromSelf(self), GetArgInt32(args, 0));
 }
 
-BUILTIN(F_PositionDestroy)
+void F_PositionDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 2)
         Command_DestroyAtPosition(GetArgFloat(args, 0), GetArgFloat(args, 1));
 }
 
-BUILTIN(F_PositionChange)
+void F_PositionChange(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
@@ -250,21 +245,21 @@ BUILTIN(F_PositionChange)
 
 // ---- Counting and finding ----
 
-BUILTIN(F_InstanceExists)
+void F_InstanceExists(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     Result_SetReal(result, Compiled_InstanceExists(self, other, GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
-BUILTIN(F_InstanceNumber)
+void F_InstanceNumber(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     Result_SetReal(result, Compiled_InstanceNumber(self, other, GetArgInt32(args, 0)));
 }
 
-BUILTIN(F_InstanceFind)
+void F_InstanceFind(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
@@ -318,17 +313,17 @@ void NearestOrFurthest(ScriptValue* result, int argCount, ScriptValue* args, boo
     Result_SetReal(result, best != nullptr ? best->m_id : kNoone);
 }
 
-BUILTIN(F_InstanceNearest)
+void F_InstanceNearest(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     NearestOrFurthest(result, argCount, args, true);
 }
 
-BUILTIN(F_InstanceFurthest)
+void F_InstanceFurthest(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     NearestOrFurthest(result, argCount, args, false);
 }
 
-BUILTIN(F_InstanceIdGet)
+void F_InstanceIdGet(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -345,7 +340,7 @@ BUILTIN(F_InstanceIdGet)
 
 // ---- Deactivating and re-activating ----
 
-BUILTIN(F_InstanceDeactivateAll)
+void F_InstanceDeactivateAll(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     const bool notme = ArgTruth(argCount, args, 0, false);
     List<CInstance> walk;
@@ -355,7 +350,7 @@ BUILTIN(F_InstanceDeactivateAll)
     KeepSelfActive(self, notme);
 }
 
-BUILTIN(F_InstanceDeactivateObject)
+void F_InstanceDeactivateObject(ScriptValue*, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -373,7 +368,7 @@ void DeactivateByRegion(CInstance* instance, const Region& region, bool inside)
         instance->SetDeactivated(true);
 }
 
-BUILTIN(F_InstanceDeactivateRegion)
+void F_InstanceDeactivateRegion(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     const Region region = ReadRegion(argCount, args);
     const bool inside = ArgTruth(argCount, args, 4, false);
@@ -385,7 +380,7 @@ BUILTIN(F_InstanceDeactivateRegion)
     KeepSelfActive(self, notme);
 }
 
-BUILTIN(F_InstanceDeactivateRegionSpecial)
+void F_InstanceDeactivateRegionSpecial(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     const Region region = ReadRegion(argCount, args);
     const bool inside = ArgTruth(argCount, args, 4, false);
@@ -404,7 +399,7 @@ BUILTIN(F_InstanceDeactivateRegionSpecial)
     KeepSelfActive(self, notme);
 }
 
-BUILTIN(F_InstanceActivateAll)
+void F_InstanceActivateAll(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     List<CInstance> walk;
     CollectDeactivatedWalk(&walk);
@@ -412,7 +407,7 @@ BUILTIN(F_InstanceActivateAll)
         walk.Get(i)->SetDeactivated(false);
 }
 
-BUILTIN(F_InstanceActivateObject)
+void F_InstanceActivateObject(ScriptValue*, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
@@ -442,7 +437,7 @@ BUILTIN(F_InstanceActivateObject)
     }
 }
 
-BUILTIN(F_InstanceActivateRegion)
+void F_InstanceActivateRegion(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const Region region = ReadRegion(argCount, args);
     const bool inside = ArgTruth(argCount, args, 4, false);
@@ -461,42 +456,42 @@ BUILTIN(F_InstanceActivateRegion)
 
 // ---- Rooms and the game ----
 
-BUILTIN(F_RoomGoto)
+void F_RoomGoto(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
         Command_RoomGoto(GetArgInt32(args, 0));
 }
-BUILTIN(F_RoomGotoPrevious)
+void F_RoomGotoPrevious(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     Command_RoomGotoPrevious();
 }
-BUILTIN(F_RoomGotoNext)
+void F_RoomGotoNext(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     Command_RoomGotoNext();
 }
-BUILTIN(F_RoomPrevious)
+void F_RoomPrevious(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     const int32_t room = GetArgInt32(args, 0);
     Result_SetReal(result, Room_IsValid(room) ? Room_Previous(room) : -1);
 }
-BUILTIN(F_RoomNext)
+void F_RoomNext(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
     const int32_t room = GetArgInt32(args, 0);
     Result_SetReal(result, Room_IsValid(room) ? Room_Next(room) : -1);
 }
-BUILTIN(F_RoomRestart)
+void F_RoomRestart(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     Command_RoomRestart();
 }
-BUILTIN(F_GameEnd)
+void F_GameEnd(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     EndGame(argCount, args);
 }
-BUILTIN(F_GameRestart)
+void F_GameRestart(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     Command_GameRestart();
 }
