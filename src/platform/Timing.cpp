@@ -11,6 +11,9 @@ bool SleepMarginFromCommandLine = false;
 namespace {
 
 constexpr int64_t kLongestWait = 3000000;
+// The end of a wait is spun on the clock alone: a timer nap wakes some tens
+// of microseconds late, and pumping messages costs more than the wait.
+constexpr int64_t kSpinWindow = 1500;
 // A frame length beyond this (rates below about one frame in 11 days) is cut
 // to it, so the timer's sums stay far inside 64 bits.
 constexpr double kLongestFrame = 1e12;
@@ -37,11 +40,20 @@ int64_t Timing_Wait(int64_t microseconds)
     const int64_t sleepMs = (microseconds - margin * 1000) / 1000;
     if (sleepMs > 0)
         s_sleep(sleepMs);
+    // The messages are pumped at least once a wait, so what arrived before
+    // it reaches the next step; inside the margin they are pumped between
+    // timer naps of a millisecond, so the process neither burns a core nor
+    // stops answering its window.
     int64_t now;
-    do {
+    for (;;) {
         ProcessMessages();
         now = Timing_Time();
-    } while (now >= start && now < deadline);
+        if (now < start || deadline - now <= kSpinWindow)
+            break;
+        s_sleep(1);
+    }
+    while (now >= start && now < deadline)
+        now = Timing_Time();
     return now;
 }
 

@@ -1,7 +1,8 @@
 // Frame pacing on the run-time clock (vm/Timing.h): the wait that sleeps on a
-// timer until one sleep margin before its deadline and spends the rest
-// pumping window messages, and the frame timer of the version-2 runtime's
-// game speed.
+// timer until one sleep margin before its deadline, spends the margin in
+// naps of a millisecond with the window's messages pumped between them and
+// spins the last millisecond or so on the clock alone, and the frame timer
+// of the version-2 runtime's game speed.
 //
 // The sleep margin is in milliseconds, 10 until the command line, the
 // options file or the game's options set it. Main thread only, except that
@@ -18,7 +19,8 @@ extern bool SleepMarginFromCommandLine;
 
 // Waits for the given microseconds and returns the clock at the end (0 for a
 // wait of 0 or less, which returns at once without pumping). Waits above
-// 2,999,999 last 3,000,000. Ends early when the clock goes back.
+// 2,999,999 last 3,000,000. Ends early when the clock goes back. The naps
+// inside the margin go through the sleep routine too (1 ms each).
 int64_t Timing_Wait(int64_t microseconds);
 
 // The timer sleep Timing_Wait uses (milliseconds). Tests that step the clock

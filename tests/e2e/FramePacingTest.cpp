@@ -4,6 +4,7 @@
 // after a frame that overran). Real pacing is measured in bench/, not here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,17 @@ void NoteFrame()
     s_frameTimes.push_back(GameRun::Clock());
 }
 
+// The sleeps to the margin, without the naps of a millisecond inside it.
+std::vector<int64_t> FrameSleeps()
+{
+    std::vector<int64_t> sleeps;
+    for (int64_t sleep : GameRun::Sleeps()) {
+        if (sleep != 1)
+            sleeps.push_back(sleep);
+    }
+    return sleeps;
+}
+
 std::string PacedGame(int speed)
 {
     return "game name=\"Paced\" width=64 height=64\nobject o_x\nend\nroom r width=64 height=64 speed=" +
@@ -104,9 +116,13 @@ TEST(FramePacingTest, TheRunningLoopSleepsToEachFrameWithTheMargin)
         if (c.sleep < 0) {
             EXPECT_TRUE(GameRun::Sleeps().empty());
         } else {
-            ASSERT_EQ(GameRun::Sleeps().size(), 6u);
-            for (int64_t sleep : GameRun::Sleeps())
+            // One sleep to the margin a frame, then naps of a millisecond
+            // inside the margin, fewer than the margin's milliseconds.
+            const std::vector<int64_t> sleeps = FrameSleeps();
+            ASSERT_EQ(sleeps.size(), 6u);
+            for (int64_t sleep : sleeps)
                 EXPECT_NEAR(sleep, c.sleep, 1);
+            EXPECT_LT(GameRun::Sleeps().size() - sleeps.size(), 6 * static_cast<size_t>(atoi(c.margin)) + 1);
         }
         run.Finish();
         FramePasses_SetDrawHandler(nullptr);
@@ -127,7 +143,7 @@ TEST(FramePacingTest, AFrameThatOverranIsFollowedAtOnce)
     ASSERT_EQ(s_frameTimes.size(), 5u);
     EXPECT_LT(s_frameTimes[3] - s_frameTimes[2], 1000);
     EXPECT_NEAR(s_frameTimes[4] - s_frameTimes[3], 1000000, 1000);
-    EXPECT_EQ(GameRun::Sleeps().size(), 4u);
+    EXPECT_EQ(FrameSleeps().size(), 4u);
     for (int64_t sleep : GameRun::Sleeps())
         EXPECT_LE(sleep, 1000);
     run.Finish();

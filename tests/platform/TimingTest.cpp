@@ -10,16 +10,23 @@
 
 namespace {
 
-// A clock that only moves when the wait sleeps or pumps.
+// A clock that moves only when the wait reads it, sleeps or pumps.
 struct SteppedClock {
     static inline int64_t now = 0;
-    // Microseconds each pump takes; how late the timer wakes.
+    // Microseconds each reading and each pump take (the waits' tests read
+    // the clock with a step, since the end of a wait spins on it); how late
+    // the timer wakes.
+    static inline int64_t readStep = 0;
     static inline int64_t pumpStep = 100;
     static inline int64_t timerLateness = 0;
     static inline std::vector<int64_t> sleeps;
     static inline int pumps = 0;
 
-    static int64_t Read() { return now; }
+    static int64_t Read()
+    {
+        now += readStep;
+        return now;
+    }
     static void Sleep(int64_t milliseconds)
     {
         sleeps.push_back(milliseconds);
@@ -37,6 +44,7 @@ protected:
     void SetUp() override
     {
         SteppedClock::now = 1000000;
+        SteppedClock::readStep = 0;
         SteppedClock::pumpStep = 100;
         SteppedClock::timerLateness = 0;
         SteppedClock::sleeps.clear();
@@ -54,39 +62,48 @@ protected:
     }
 };
 
-// The timer sleeps to one margin before the deadline; pumping covers the
-// rest and the wait ends at the first clock reading at or past it.
-TEST_F(TimingWaitTest, SleepsToTheMarginThenPumpsToTheDeadline)
+// The timer sleeps to one margin before the deadline; then the messages are
+// pumped, and while more than 1.5 ms are left a nap of a millisecond and
+// another pump follow; the rest is spun on the clock without pumping, and
+// the wait ends at the first clock reading at or past its deadline.
+TEST_F(TimingWaitTest, SleepsToTheMarginThenNapsAndSpinsToTheDeadline)
 {
     struct Case {
         int64_t wait;
         int margin;
         int64_t lateness;
-        std::vector<int64_t> sleeps;
-        int64_t waited; // clock at the end less the start
+        int64_t sleep; // the timer's sleep to the margin (0: none)
+        int naps;      // 1 ms naps after it, each between two pumps
+        int64_t waited; // clock at the end less the clock before the call
     };
     const Case cases[] = {
-        {16666, 10, 0, {6}, 16700},         // 6 ms timer, then pumps to 16,700
-        {10000, 10, 0, {}, 10000},          // no timer: all of it pumping
-        {9999, 10, 0, {}, 10000},           //
-        {16666, 0, 0, {16}, 16700},         // margin 0: the timer nearly all the way
-        {16666, 0, 900, {16}, 17000},       // a late timer: one pump and done
-        {25000, 2, 0, {23}, 25000},         //
-        {20000, -5, 0, {20}, 20100},        // a negative margin never sleeps past the deadline
-        {5000000, 10, 0, {2990}, 3000000},  // held at 3 seconds
-        {3000000, 10, 0, {2990}, 3000000},  //
-        {2999999, 10, 0, {2989}, 3000000},  //
+        {16666, 10, 0, 6, 9, 16680},        // 6 ms timer, then 9 naps within the margin
+        {10000, 10, 0, 0, 8, 10010},        // no timer: all of it napping
+        {9999, 10, 0, 0, 8, 10010},         //
+        {16666, 0, 0, 16, 0, 16680},        // margin 0: the timer nearly all the way, spun
+        {16666, 0, 900, 16, 0, 17020},      // a late timer: one pump and done
+        {25000, 2, 0, 23, 1, 25010},        // a short margin: one nap
+        {20000, -5, 0, 20, 0, 20120},       // a negative margin never sleeps past the deadline
+        {5000000, 10, 0, 2990, 8, 3000010}, // held at 3 seconds
+        {3000000, 10, 0, 2990, 8, 3000010}, //
+        {2999999, 10, 0, 2989, 9, 3000010}, //
+        {1200, 10, 0, 0, 0, 1210},          // a wait inside the spin: one pump
     };
     for (const Case& c : cases) {
         SetUp();
+        SteppedClock::readStep = 10;
         SleepMargin = c.margin;
         SteppedClock::timerLateness = c.lateness;
         const int64_t start = SteppedClock::now;
         const int64_t end = Timing_Wait(c.wait);
-        EXPECT_EQ(SteppedClock::sleeps, c.sleeps) << "wait " << c.wait << " margin " << c.margin;
+        std::vector<int64_t> sleeps;
+        if (c.sleep > 0)
+            sleeps.push_back(c.sleep);
+        sleeps.insert(sleeps.end(), static_cast<size_t>(c.naps), 1);
+        EXPECT_EQ(SteppedClock::sleeps, sleeps) << "wait " << c.wait << " margin " << c.margin;
         EXPECT_EQ(end - start, c.waited) << "wait " << c.wait << " margin " << c.margin;
         EXPECT_EQ(end, SteppedClock::now);
-        EXPECT_GE(SteppedClock::pumps, 1);
+        EXPECT_EQ(SteppedClock::pumps, c.naps + 1);
     }
 }
 
@@ -101,9 +118,11 @@ TEST_F(TimingWaitTest, NothingToWaitReturnsAtOnce)
 
 TEST_F(TimingWaitTest, ClockGoingBackEndsTheWait)
 {
+    SteppedClock::readStep = 10;
     SteppedClock::pumpStep = -50;
     const int64_t end = Timing_Wait(5000);
-    EXPECT_EQ(end, 1000000 - 50);
+    // One reading, the pump going back 50 and the reading that sees it.
+    EXPECT_EQ(end, 1000000 + 10 - 50 + 10);
     EXPECT_EQ(SteppedClock::pumps, 1);
 }
 
