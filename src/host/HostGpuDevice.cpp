@@ -135,6 +135,8 @@ struct HostGpuDevice {
     int scissor[4];
 
     GLuint drawFramebuffer;
+    // The window target drawn into instead of drawFramebuffer, or null.
+    HostGpuTexture* windowTarget;
     HostGpuTexture* colour[4];
     HostGpuTexture* depth;
     int drawBufferCount;
@@ -931,6 +933,15 @@ void HostGpu_SetRenderTargets(HostGpuDevice* device, int count, HostGpuTexture* 
         count = 0;
     if (count > 4)
         count = 4;
+    // The window is its own framebuffer, with no other target beside it;
+    // drawFramebuffer keeps its attachments for when textures come back.
+    HostGpuTexture* window = count > 0 && colour[0] != nullptr && colour[0]->window ? colour[0] : nullptr;
+    if (window != device->windowTarget) {
+        GL(BindFramebuffer)(GL_FRAMEBUFFER, window != nullptr ? 0 : device->drawFramebuffer);
+        device->windowTarget = window;
+    }
+    if (window != nullptr)
+        return;
     int highest = 0;
     for (int slot = 0; slot < 4; ++slot) {
         HostGpuTexture* texture = slot < count ? colour[slot] : nullptr;
@@ -993,7 +1004,7 @@ void HostGpu_SetScissorRect(HostGpuDevice* device, int left, int top, int right,
 
 void HostGpu_EnsureOwnFramebuffer(HostGpuDevice* device, HostGpuTexture* texture)
 {
-    if (texture->ownFbo != 0)
+    if (texture->ownFbo != 0 || texture->window)
         return;
     GL(GenFramebuffers)(1, &texture->ownFbo);
     GL(BindFramebuffer)(GL_FRAMEBUFFER, texture->ownFbo);
@@ -1016,7 +1027,7 @@ void HostGpu_BindOwnFramebuffer(HostGpuDevice* device, HostGpuTexture* texture, 
 
 void HostGpu_RestoreFramebuffer(HostGpuDevice* device)
 {
-    GL(BindFramebuffer)(GL_FRAMEBUFFER, device->drawFramebuffer);
+    GL(BindFramebuffer)(GL_FRAMEBUFFER, device->windowTarget != nullptr ? 0 : device->drawFramebuffer);
 }
 
 void HostGpu_BeginClear(HostGpuDevice* device)
@@ -1103,6 +1114,10 @@ void HostGpu_ForgetTexture(HostGpuDevice* device, HostGpuTexture* texture)
     for (HostGpuTexture*& bound : device->textures) {
         if (bound == texture)
             bound = nullptr; // GL unbinds a deleted texture itself
+    }
+    if (texture == device->windowTarget) {
+        GL(BindFramebuffer)(GL_FRAMEBUFFER, device->drawFramebuffer);
+        device->windowTarget = nullptr;
     }
     bool attached = texture == device->depth;
     for (HostGpuTexture* target : device->colour)

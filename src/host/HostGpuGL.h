@@ -125,8 +125,11 @@ struct HostGpuTexture {
     HostGpuTextureDesc desc;
     GLuint name;      // 0 for a staging texture
     GLenum target;    // GL_TEXTURE_2D or GL_TEXTURE_2D_MULTISAMPLE
-    GLuint ownFbo;    // made on first clear, read-back or resolve
+    GLuint ownFbo;    // made on first clear, read-back or resolve; 0 for the window
     uint8_t* staging; // staging textures: width * height * 4 bytes, top row first
+    // The window's own framebuffer (GL's framebuffer 0, name 0), the swap
+    // chain's back buffer: its rows run bottom first.
+    bool window;
 };
 
 // The framebuffer that holds the texture alone (as colour 0 or as depth),
@@ -135,8 +138,8 @@ struct HostGpuTexture {
 // Make both first when one is bound for reading and another for drawing.
 void HostGpu_EnsureOwnFramebuffer(HostGpuDevice* device, HostGpuTexture* texture);
 void HostGpu_BindOwnFramebuffer(HostGpuDevice* device, HostGpuTexture* texture, GLenum target);
-// Binds the framebuffer of the current render targets again after a helper
-// used another one.
+// Binds the framebuffer of the current render targets (the window's when it
+// is the target) again after a helper used another one.
 void HostGpu_RestoreFramebuffer(HostGpuDevice* device);
 // Forgets a texture that is about to go from every binding slot that holds it.
 void HostGpu_ForgetTexture(HostGpuDevice* device, HostGpuTexture* texture);

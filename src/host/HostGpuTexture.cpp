@@ -1,9 +1,11 @@
 // GPU textures of the device stand-in (see HostGpuTexture.h): GL textures
-// with rows top first, multisampled targets as GL multisample textures, and
-// staging textures as CPU memory filled by glReadPixels.
+// with rows top first, multisampled targets as GL multisample textures,
+// staging textures as CPU memory filled by glReadPixels, and the record of
+// the window's own framebuffer, whose rows run bottom first.
 #include "host/HostGpuTexture.h"
 
 #include <cstring>
+#include <utility>
 
 #include "debug/Console.h"
 #include "host/HostGpuGL.h"
@@ -116,10 +118,31 @@ HostGpuResult HostGpuTexture_Create(HostGpuDevice* device, const HostGpuTextureD
     return HOSTGPU_OK;
 }
 
+HostGpuResult HostGpuTexture_CreateWindowTarget(HostGpuDevice* device, int32_t width, int32_t height,
+                                                HostGpuTexture** out)
+{
+    *out = nullptr;
+    if (device == nullptr || width < 1 || height < 1)
+        return HOSTGPU_INVALID_ARG;
+    HostGpuTexture* texture = static_cast<HostGpuTexture*>(MEM_ALLOC_CLEAR(sizeof(HostGpuTexture)));
+    texture->desc.width = width;
+    texture->desc.height = height;
+    texture->desc.mipLevels = 1;
+    texture->desc.format = HOSTGPU_FORMAT_RGBA8;
+    texture->desc.samples = 1;
+    texture->desc.bind = HOSTGPU_BIND_RENDER_TARGET;
+    texture->target = GL_TEXTURE_2D;
+    texture->window = true;
+    *out = texture;
+    return HOSTGPU_OK;
+}
+
 void HostGpuTexture_Release(HostGpuDevice* device, HostGpuTexture* texture)
 {
     if (texture == nullptr)
         return;
+    if (device != nullptr && texture->window)
+        HostGpu_ForgetTexture(device, texture);
     if (device != nullptr && texture->name != 0) {
         HostGpu_ForgetTexture(device, texture);
         if (texture->ownFbo != 0)
@@ -193,8 +216,9 @@ void HostGpu_ResolveSubresource(HostGpuDevice* device, HostGpuTexture* destinati
 void HostGpu_CopyToStaging(HostGpuDevice* device, HostGpuTexture* staging, HostGpuTexture* source,
                            const HostGpuBox& box)
 {
-    if (staging == nullptr || staging->staging == nullptr || source == nullptr || source->name == 0 ||
-        source->desc.samples != 1 || source->desc.format == HOSTGPU_FORMAT_D24S8)
+    if (staging == nullptr || staging->staging == nullptr || source == nullptr ||
+        (source->name == 0 && !source->window) || source->desc.samples != 1 ||
+        source->desc.format == HOSTGPU_FORMAT_D24S8)
         return;
     int left = box.left > 0 ? box.left : 0;
     int top = box.top > 0 ? box.top : 0;
@@ -209,9 +233,22 @@ void HostGpu_CopyToStaging(HostGpuDevice* device, HostGpuTexture* staging, HostG
     HostGpu_BindOwnFramebuffer(device, source, GL_READ_FRAMEBUFFER);
     GL(PixelStorei)(GL_PACK_ALIGNMENT, 4);
     GL(PixelStorei)(GL_PACK_ROW_LENGTH, staging->desc.width);
-    GL(ReadPixels)(left, top, right - left, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE, staging->staging);
+    const int rows = bottom - top;
+    const int readTop = source->window ? source->desc.height - bottom : top;
+    GL(ReadPixels)(left, readTop, right - left, rows, GL_RGBA, GL_UNSIGNED_BYTE, staging->staging);
     GL(PixelStorei)(GL_PACK_ROW_LENGTH, 0);
     HostGpu_RestoreFramebuffer(device);
+    if (source->window) {
+        // The window's rows came bottom first.
+        const size_t pitch = static_cast<size_t>(staging->desc.width) * 4;
+        const size_t bytes = static_cast<size_t>(right - left) * 4;
+        for (int row = 0; row < rows / 2; ++row) {
+            uint8_t* upper = staging->staging + static_cast<size_t>(row) * pitch;
+            uint8_t* lower = staging->staging + static_cast<size_t>(rows - 1 - row) * pitch;
+            for (size_t i = 0; i < bytes; ++i)
+                std::swap(upper[i], lower[i]);
+        }
+    }
 }
 
 bool HostGpu_MapStaging(HostGpuDevice*, HostGpuTexture* staging, HostGpuMapped* mapped)

@@ -41,6 +41,12 @@ int HostGpu_FormatBytes(HostGpuFormat format);
 // unknown format, levels beyond the full chain, samples on a texture that
 // is not a target, or uses the format cannot have.
 HostGpuResult HostGpuTexture_Create(HostGpuDevice* device, const HostGpuTextureDesc& desc, HostGpuTexture** out);
+// The record that stands for the window's own framebuffer as a render
+// target of the given size (RGBA8, one level, not sampled): drawing into it
+// draws straight into the window; read back, its rows come top first like
+// every texture's.
+HostGpuResult HostGpuTexture_CreateWindowTarget(HostGpuDevice* device, int32_t width, int32_t height,
+                                                HostGpuTexture** out);
 void HostGpuTexture_Release(HostGpuDevice* device, HostGpuTexture* texture);
 const HostGpuTextureDesc& HostGpuTexture_GetDesc(const HostGpuTexture* texture);
 

@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include "debug/Console.h"
-#include "host/HostGpuGL.h"
 #include "vm/MemoryManager.h"
 
 struct HostSwapChain {
@@ -23,14 +22,8 @@ HostGpuResult MakeBackBuffer(HostSwapChain* chain, int32_t width, int32_t height
 {
     if (width <= 0 || height <= 0)
         SDL_GL_GetDrawableSize(chain->window, width <= 0 ? &width : nullptr, height <= 0 ? &height : nullptr);
-    HostGpuTextureDesc desc = {};
-    desc.width = width > 0 ? width : 1;
-    desc.height = height > 0 ? height : 1;
-    desc.mipLevels = 1;
-    desc.format = HOSTGPU_FORMAT_RGBA8;
-    desc.samples = 1;
-    desc.bind = HOSTGPU_BIND_RENDER_TARGET | HOSTGPU_BIND_SHADER_RESOURCE;
-    return HostGpuTexture_Create(chain->device, desc, &chain->buffer);
+    return HostGpuTexture_CreateWindowTarget(chain->device, width > 0 ? width : 1, height > 0 ? height : 1,
+                                             &chain->buffer);
 }
 
 // SDL's interval, or the nearest the driver takes: 1 for a longer one it
@@ -136,22 +129,13 @@ HostGpuResult HostSwapChain_Present(HostSwapChain* chain, int syncInterval)
         return HOSTGPU_INVALID_CALL;
     if (syncInterval != chain->appliedInterval)
         chain->appliedInterval = ApplyInterval(syncInterval);
-    int width = 0;
-    int height = 0;
-    SDL_GL_GetDrawableSize(chain->window, &width, &height);
-    HostGpuDevice* device = chain->device;
-    const HostGpuTextureDesc& desc = HostGpuTexture_GetDesc(chain->buffer);
-    // The back buffer's rows run top first; the window's run bottom first.
-    HostGpu_BindOwnFramebuffer(device, chain->buffer, GL_READ_FRAMEBUFFER);
-    GL(BindFramebuffer)(GL_DRAW_FRAMEBUFFER, 0);
-    HostGpu_BeginClear(device);
-    const bool sameSize = width == desc.width && height == desc.height;
-    GL(BlitFramebuffer)(0, 0, desc.width, desc.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                        sameSize ? GL_NEAREST : GL_LINEAR);
-    HostGpu_EndClear(device);
-    HostGpu_RestoreFramebuffer(device);
     SDL_GL_SwapWindow(chain->window);
     return HOSTGPU_OK;
+}
+
+void HostSwapChain_GetWindowSize(HostSwapChain* chain, int32_t* width, int32_t* height)
+{
+    SDL_GL_GetDrawableSize(chain->window, width, height);
 }
 
 int HostSwapChain_GetAppliedInterval(const HostSwapChain* chain)

@@ -1,8 +1,8 @@
 // The swap chain, outputs and display modes of the GPU stand-in.
 //
-// The back buffer is an RGBA8 render-target texture of the chain's size
-// (rows top first, like every target); Present copies it to the window's
-// GL framebuffer, flipped to GL's bottom-up rows, and swaps with the sync
+// The back buffer is the window's own GL framebuffer, as a render target of
+// the chain's size (HostGpuTexture_CreateWindowTarget): what is drawn into it
+// is drawn into the window, with no copy; Present swaps with the sync
 // interval (0 to 4) as SDL's GL swap interval. A driver that refuses an
 // interval above 1 gets 1; one that refuses every interval gets 0, and
 // pacing then rests on the renderer's own waits.
@@ -43,6 +43,9 @@ bool HostSwapChain_IsFullscreen(const HostSwapChain* chain);
 HostGpuResult HostSwapChain_Present(HostSwapChain* chain, int syncInterval);
 // The interval GL swaps with now.
 int HostSwapChain_GetAppliedInterval(const HostSwapChain* chain);
+// The window's drawable size in pixels, which the back buffer's size lags
+// behind until the buffers are resized.
+void HostSwapChain_GetWindowSize(HostSwapChain* chain, int32_t* width, int32_t* height);
 
 struct HostOutput {
     int32_t display;

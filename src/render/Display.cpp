@@ -1,8 +1,9 @@
 // The display device, swap chain and frame presentation (see Display.h).
 //
-// The screen blit (screen copy onto the back buffer) draws through a small
-// pipeline of its own: one shader pair, one input layout and a vertex buffer
-// of four vertices, made with the device and dropped with it.
+// The screen blit (screen copy onto the back buffer, which is the window
+// itself) draws through a small pipeline of its own: one shader pair, one
+// input layout and a vertex buffer of four vertices, made with the device
+// and dropped with it.
 #include "render/Display.h"
 
 #include <cstdio>
@@ -105,13 +106,15 @@ void CreateBlitPipeline()
     };
     if (s_blitVertex != nullptr)
         s_blitLayout = HostGpuInputLayout_Create(GR_D3D_Device, kElements, 3, s_blitVertex);
-    // The quad of the whole target: (-1, -1) is the bottom left in clip
-    // space, which is v = 1, the screen copy's bottom row.
+    // The quad of the whole window, upside down in clip space: the window's
+    // rows run bottom first while every texture's run top first, and the
+    // device's vertex stage flips y for textures. So v = 0, the screen
+    // copy's top row, is given at y = -1 and lands at the window's top.
     static const BlitVertex kQuad[4] = {
-        {-1, -1, 0, 0, 1, 0xFFFFFFFFu},
-        {-1, 1, 0, 0, 0, 0xFFFFFFFFu},
-        {1, -1, 0, 1, 1, 0xFFFFFFFFu},
-        {1, 1, 0, 1, 0, 0xFFFFFFFFu},
+        {-1, 1, 0, 0, 1, 0xFFFFFFFFu},
+        {-1, -1, 0, 0, 0, 0xFFFFFFFFu},
+        {1, 1, 0, 1, 1, 0xFFFFFFFFu},
+        {1, -1, 0, 1, 0, 0xFFFFFFFFu},
     };
     D3D_CheckResult(
         HostGpuBuffer_Create(GR_D3D_Device, HOSTGPU_VERTEX_BUFFER, sizeof kQuad, false, kQuad, &s_blitVertices),
@@ -349,7 +352,8 @@ bool Display_Init(HostWindow* window, int width, int height, uint32_t flags)
 void Display_BlitScreen()
 {
     GPUTexture* screen = GPUTexture_GetScreenCopy();
-    if (screen == nullptr || s_blitLayout == nullptr || s_blitPixel == nullptr || s_blitVertices == nullptr)
+    if (screen == nullptr || s_display.chain == nullptr || s_blitLayout == nullptr || s_blitPixel == nullptr ||
+        s_blitVertices == nullptr)
         return;
     RenderTarget_Push();
     for (int slot = 0; slot < 4; ++slot)
@@ -366,7 +370,12 @@ void Display_BlitScreen()
     D3DStateManager::SetRenderState(RS_ALPHATESTENABLE, 0);
     D3DStateManager::SetRenderState(RS_CULLMODE, 0);
     D3DStateManager::SetRenderState(RS_ZTESTENABLE, 0);
-    Graphics_SetD3DViewport(0, 0, s_display.swapWidth, s_display.swapHeight);
+    // The whole window, scaled when it has been resized and the buffers not
+    // yet.
+    int windowWidth = s_display.swapWidth;
+    int windowHeight = s_display.swapHeight;
+    HostSwapChain_GetWindowSize(s_display.chain, &windowWidth, &windowHeight);
+    Graphics_SetD3DViewport(0, 0, windowWidth, windowHeight);
     GPUTexture_SetStage(0, screen, false);
     D3DStateManager::Flush(false);
     HostGpu_SetShaders(GR_D3D_Device, s_blitVertex, s_blitPixel);

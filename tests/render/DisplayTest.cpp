@@ -162,13 +162,16 @@ TEST_F(DisplayTest, SwapChainKeepsTwoBuffersWhenMadeAndWhenResized)
     HostSwapChain* chain = Display_GetSwapChain();
     ASSERT_NE(chain, nullptr);
     EXPECT_EQ(HostSwapChain_GetBufferCount(chain), DISPLAY_SWAP_CHAIN_BUFFERS);
-    Display_SetRequestedSize(80, 60);
+    // Smaller than the window was made: the back buffer is the window's own
+    // framebuffer, and the off-screen driver's never grows past its first
+    // size.
+    Display_SetRequestedSize(48, 36);
     Display_ResizeWindow();
     EXPECT_EQ(HostSwapChain_GetBufferCount(Display_GetSwapChain()), DISPLAY_SWAP_CHAIN_BUFFERS);
     const HostGpuTextureDesc& back = HostGpuTexture_GetDesc(Display_GetBackBuffer());
-    EXPECT_EQ(back.width, 80);
-    EXPECT_EQ(back.height, 60);
-    EXPECT_EQ(GPUTexture_GetScreenCopy()->width, 80);
+    EXPECT_EQ(back.width, 48);
+    EXPECT_EQ(back.height, 36);
+    EXPECT_EQ(GPUTexture_GetScreenCopy()->width, 48);
     int width = 0;
     int height = 0;
     Display_GetRequestedSize(&width, &height);
@@ -177,7 +180,8 @@ TEST_F(DisplayTest, SwapChainKeepsTwoBuffersWhenMadeAndWhenResized)
     ASSERT_TRUE(Start_Frame());
     Clear(ScreenCopy(), kGreen);
     ASSERT_TRUE(End_Frame(true));
-    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 79, 59), kGreen);
+    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 47, 35), kGreen);
+    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 0, 0), kGreen);
 }
 
 TEST_F(DisplayTest, LostDeviceIsRebuiltAndTexturesComeBackFromTheirPixels)
