@@ -3,6 +3,7 @@
 #include "ds/DsContainers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -189,15 +190,40 @@ int32_t CDS_List::FindIndex(const ScriptValue* value) const
 
 void CDS_List::Sort(bool ascending)
 {
-    // Insertion sort: ascending keeps equal items in order, descending
-    // reverses them.
-    for (int32_t i = 1; i < m_count; ++i) {
-        for (int32_t j = i; j > 0; --j) {
-            const bool greater = CompareValues(&m_items[j - 1], &m_items[j], DsEpsilon, false) > 0;
-            if (greater != ascending)
-                break;
-            SwapValues(&m_items[j - 1], &m_items[j]);
+    // A merge sort that takes the right-hand item only when the left one
+    // compares greater, so ascending keeps equal items in order; descending
+    // is the ascending order reversed, which reverses equal items. Items
+    // move as plain bytes: no reference count changes.
+    if (m_count < 2)
+        return;
+    auto* scratch = static_cast<ScriptValue*>(MEM_ALLOC(static_cast<size_t>(m_count) * sizeof(ScriptValue)));
+    if (scratch == nullptr)
+        return;
+    ScriptValue* from = m_items;
+    ScriptValue* to = scratch;
+    for (int32_t width = 1; width < m_count; width *= 2) {
+        for (int32_t left = 0; left < m_count; left += 2 * width) {
+            const int32_t middle = std::min(left + width, m_count);
+            const int32_t end = std::min(left + 2 * width, m_count);
+            int32_t i = left;
+            int32_t j = middle;
+            int32_t out = left;
+            while (i < middle && j < end) {
+                const bool rightFirst = CompareValues(&from[i], &from[j], DsEpsilon, false) > 0;
+                memcpy(static_cast<void*>(&to[out++]), rightFirst ? &from[j++] : &from[i++], sizeof(ScriptValue));
+            }
+            memcpy(static_cast<void*>(&to[out]), &from[i], static_cast<size_t>(middle - i) * sizeof(ScriptValue));
+            out += middle - i;
+            memcpy(static_cast<void*>(&to[out]), &from[j], static_cast<size_t>(end - j) * sizeof(ScriptValue));
         }
+        std::swap(from, to);
+    }
+    if (from != m_items)
+        memcpy(static_cast<void*>(m_items), from, static_cast<size_t>(m_count) * sizeof(ScriptValue));
+    MemFree(scratch);
+    if (!ascending) {
+        for (int32_t i = 0, j = m_count - 1; i < j; ++i, --j)
+            SwapValues(&m_items[i], &m_items[j]);
     }
 }
 
@@ -577,14 +603,121 @@ CDS_Map::~CDS_Map()
     DsNest_Detach(this);
     if (MemIsOwned(m_buckets))
         MemFree(m_buckets);
+    MemFree(m_index);
+}
+
+namespace {
+
+// The index's home slot of a hash: Fibonacci hashing spreads hashes whose
+// low bits agree over the whole table.
+uint32_t IndexSlot(uint32_t hash, int32_t shift)
+{
+    return shift >= 32 ? 0 : (hash * 0x9E3779B1u) >> shift;
+}
+
+}  // namespace
+
+CDS_MapNode* CDS_Map::IndexFind(uint32_t hash) const
+{
+    if (m_index == nullptr)
+        return nullptr;
+    const uint32_t mask = static_cast<uint32_t>(m_indexMask);
+    for (uint32_t slot = IndexSlot(hash, m_indexShift);; slot = (slot + 1) & mask) {
+        CDS_MapNode* head = m_index[slot];
+        if (head == nullptr || head->hash == hash)
+            return head;
+    }
+}
+
+// Puts a group's first node in the first free slot from its home.
+void CDS_Map::IndexPlace(CDS_MapNode* head)
+{
+    const uint32_t mask = static_cast<uint32_t>(m_indexMask);
+    uint32_t slot = IndexSlot(head->hash, m_indexShift);
+    while (m_index[slot] != nullptr)
+        slot = (slot + 1) & mask;
+    m_index[slot] = head;
+}
+
+bool CDS_Map::IndexGrow()
+{
+    const int32_t oldCapacity = m_indexMask + 1;
+    if (oldCapacity >= (1 << 30))
+        return false;
+    const int32_t capacity = oldCapacity > 0 ? oldCapacity * 2 : 16;
+    auto* grown = static_cast<CDS_MapNode**>(MEM_ALLOC_CLEAR(static_cast<size_t>(capacity) * sizeof(CDS_MapNode*)));
+    if (grown == nullptr)
+        return false;
+    CDS_MapNode** old = m_index;
+    m_index = grown;
+    m_indexMask = capacity - 1;
+    m_indexShift = 32 - std::countr_zero(static_cast<uint32_t>(capacity));
+    for (int32_t i = 0; i < oldCapacity; ++i) {
+        if (old[i] != nullptr)
+            IndexPlace(old[i]);
+    }
+    MemFree(old);
+    return true;
+}
+
+bool CDS_Map::IndexAdd(CDS_MapNode* node)
+{
+    node->sameHash = nullptr;
+    if (CDS_MapNode* last = IndexFind(node->hash)) {
+        while (last->sameHash != nullptr)
+            last = last->sameHash;
+        last->sameHash = node;
+        return true;
+    }
+    // Grown at half full, so probes stay short and a free slot always ends
+    // them; a table that cannot grow takes groups while it has two free.
+    if ((m_indexGroups + 1) * 2 > m_indexMask + 1 && !IndexGrow() && m_indexGroups + 2 > m_indexMask + 1)
+        return false;
+    IndexPlace(node);
+    ++m_indexGroups;
+    return true;
+}
+
+void CDS_Map::IndexRemove(CDS_MapNode* node)
+{
+    if (m_index == nullptr)
+        return;
+    const uint32_t mask = static_cast<uint32_t>(m_indexMask);
+    uint32_t slot = IndexSlot(node->hash, m_indexShift);
+    while (m_index[slot] != nullptr && m_index[slot]->hash != node->hash)
+        slot = (slot + 1) & mask;
+    CDS_MapNode* head = m_index[slot];
+    if (head == nullptr)
+        return;
+    if (head != node) {
+        while (head->sameHash != nullptr && head->sameHash != node)
+            head = head->sameHash;
+        if (head->sameHash == node)
+            head->sameHash = node->sameHash;
+        return;
+    }
+    if (node->sameHash != nullptr) {
+        m_index[slot] = node->sameHash;
+        return;
+    }
+    // The group goes: later slots of the probe run move back into the hole
+    // when their home allows, so no look-up stops early at it.
+    --m_indexGroups;
+    uint32_t hole = slot;
+    for (uint32_t next = (hole + 1) & mask; m_index[next] != nullptr; next = (next + 1) & mask) {
+        const uint32_t home = IndexSlot(m_index[next]->hash, m_indexShift);
+        if (((next - home) & mask) >= ((next - hole) & mask)) {
+            m_index[hole] = m_index[next];
+            hole = next;
+        }
+    }
+    m_index[hole] = nullptr;
 }
 
 CDS_MapNode* CDS_Map::FindNode(const ScriptValue* key) const
 {
-    const uint32_t hash = DsMap_HashKey(key);
-    for (CDS_MapNode* node = m_buckets[hash & static_cast<uint32_t>(m_mask)].first; node != nullptr;
-         node = node->next) {
-        if (node->hash == hash && DsValue_Equal(&node->entry->key, key))
+    for (CDS_MapNode* node = IndexFind(DsMap_HashKey(key)); node != nullptr; node = node->sameHash) {
+        if (DsValue_Equal(&node->entry->key, key))
             return node;
     }
     return nullptr;
@@ -603,6 +736,10 @@ void CDS_Map::Append(const ScriptValue* key, const ScriptValue* value)
         return;
     cell->node.entry = &cell->entry;
     cell->node.hash = DsMap_HashKey(key);
+    if (!IndexAdd(&cell->node)) {
+        MemFree(cell);
+        return;
+    }
     DsValue_SetZero(&cell->entry.key);
     DsValue_SetZero(&cell->entry.value);
     DsValue_Store(&cell->entry.key, key);
@@ -670,6 +807,7 @@ bool CDS_Map::Replace(const ScriptValue* key, const ScriptValue* value)
 
 void CDS_Map::Unlink(CDS_MapNode* node)
 {
+    IndexRemove(node);
     CDS_MapBucket& bucket = m_buckets[node->hash & static_cast<uint32_t>(m_mask)];
     if (node->previous != nullptr)
         node->previous->next = node->next;
@@ -774,6 +912,9 @@ void CDS_Map::FreeEntries()
         m_buckets[b].last = nullptr;
     }
     m_count = 0;
+    if (m_index != nullptr)
+        memset(static_cast<void*>(m_index), 0, static_cast<size_t>(m_indexMask + 1) * sizeof(CDS_MapNode*));
+    m_indexGroups = 0;
 }
 
 void CDS_Map::Clear()

@@ -13,9 +13,12 @@
 //   and its id reused is never destroyed through a stale mark.
 // - Ownership forms a forest: marking refuses a child that is the holder
 //   itself or one of the holder's owners (DsNest_CanOwn).
-// - A map's bucket count is fixed when it is made (at least 1); it never
-//   rehashes. Iteration order is bucket by bucket, each chain in insertion
-//   order.
+// - A map's bucket count is fixed when it is made (at least 1); its chains
+//   never rehash. Iteration order is bucket by bucket, each chain in
+//   insertion order. Look-ups go through an index by the full key hash
+//   instead of the chains: every node is in its hash's group, which the
+//   index's slot names by its first node and which runs through sameHash in
+//   chain order, so a look-up finds the node a walk of the chain would.
 #pragma once
 
 #include <cstdint>
@@ -189,6 +192,8 @@ struct CDS_MapNode {
     CDS_MapNode* next;
     uint32_t hash;
     CDS_MapEntry* entry;
+    // The next node of the map with the same hash, in chain order.
+    CDS_MapNode* sameHash;
 };
 
 struct CDS_MapBucket {
@@ -249,9 +254,22 @@ private:
     void Unlink(CDS_MapNode* node);
     void FreeEntries();
 
+    // The hash index: open addressing with linear probing, at most half
+    // full, one slot per hash group holding the group's first node.
+    CDS_MapNode* IndexFind(uint32_t hash) const;
+    // False when the index could not grow to take a new group.
+    bool IndexAdd(CDS_MapNode* node);
+    void IndexRemove(CDS_MapNode* node);
+    void IndexPlace(CDS_MapNode* head);
+    bool IndexGrow();
+
     CDS_MapBucket* m_buckets;
     int32_t m_mask;
     int32_t m_count = 0;
+    CDS_MapNode** m_index = nullptr;
+    int32_t m_indexMask = -1;
+    int32_t m_indexShift = 32;
+    int32_t m_indexGroups = 0;
 };
 
 // Grid cell operations.

@@ -4,6 +4,7 @@
 // at the edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -73,6 +74,36 @@ TEST(DsList, SortKeepsEqualItemsInOrderAscendingAndReversesThemDescending)
     EXPECT_EQ(Items(list), (std::vector<double>{1.0, 1.0 + 1e-12, 2.0}));
     list.Sort(false);
     EXPECT_EQ(Items(list), (std::vector<double>{2.0, 1.0 + 1e-12, 1.0}));
+}
+
+TEST(DsList, LongSortsKeepTheOrderOfEqualItemsBothWays)
+{
+    // 2000 items of 37 values, each tagged by a tiny offset below the
+    // epsilon with its position: equal values keep their order ascending and
+    // reverse it descending, as one item at a time moved to its place would.
+    struct Item {
+        double value;
+        int position;
+    };
+    std::vector<Item> items;
+    CDS_List list;
+    for (int i = 0; i < 2000; ++i) {
+        items.push_back({static_cast<double>((i * 7919) % 37), i});
+        DsVal v(items.back().value + i * 1e-12);
+        list.Add(v.Ptr());
+    }
+    std::vector<Item> ascending = items;
+    std::stable_sort(ascending.begin(), ascending.end(),
+                     [](const Item& a, const Item& b) { return a.value < b.value; });
+    list.Sort(true);
+    ASSERT_EQ(list.Size(), 2000);
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_EQ(list.GetItem(i)->real, ascending[i].value + ascending[i].position * 1e-12) << i;
+    list.Sort(false);
+    for (int i = 0; i < 2000; ++i) {
+        const Item& expected = ascending[1999 - i];
+        ASSERT_EQ(list.GetItem(i)->real, expected.value + expected.position * 1e-12) << i;
+    }
 }
 
 TEST(DsList, FindUsesTheDataStructureEpsilon)
@@ -219,6 +250,74 @@ TEST(DsMap, OneBucketKeepsInsertionOrderAndTheDefaultOrdersByBucket)
     EXPECT_STREQ(StringValueText(byBucket.FindNext(byBucket.FindFirst())), "abc");
     EXPECT_EQ(byBucket.FindNext(abc.Ptr()), nullptr);
     EXPECT_EQ(byBucket.FindPrevious(one.Ptr()), nullptr);
+}
+
+TEST(DsMap, KeysOfOneHashAreToldApartAndSurviveDeletesInAnyOrder)
+{
+    // Two texts with the same hash (0xCB715B74) and a third key beside them.
+    DsVal a("05ea2f13322884d0"), b("1d8f11e6301a4af7"), c(3.0), va(1.0), vb(2.0), vc(3.0);
+    ASSERT_EQ(DsMap_HashKey(a.Ptr()), DsMap_HashKey(b.Ptr()));
+    for (int32_t buckets : {1, 256}) {
+        SCOPED_TRACE(buckets);
+        CDS_Map map(buckets);
+        EXPECT_TRUE(map.Add(a.Ptr(), va.Ptr()));
+        EXPECT_TRUE(map.Add(c.Ptr(), vc.Ptr()));
+        EXPECT_TRUE(map.Add(b.Ptr(), vb.Ptr()));
+        EXPECT_FALSE(map.Add(b.Ptr(), va.Ptr()));
+        EXPECT_EQ(map.Find(a.Ptr())->value.real, 1.0);
+        EXPECT_EQ(map.Find(b.Ptr())->value.real, 2.0);
+        map.Delete(a.Ptr());
+        EXPECT_EQ(map.Find(a.Ptr()), nullptr);
+        EXPECT_EQ(map.Find(b.Ptr())->value.real, 2.0);
+        map.Set(a.Ptr(), vc.Ptr(), nullptr);
+        map.Delete(b.Ptr());
+        EXPECT_EQ(map.Find(a.Ptr())->value.real, 3.0);
+        EXPECT_EQ(map.Find(b.Ptr()), nullptr);
+        EXPECT_EQ(map.Find(c.Ptr())->value.real, 3.0);
+        EXPECT_EQ(map.Size(), 2);
+    }
+}
+
+TEST(DsMap, ManyKeysAreFoundThroughDeletesClearsAndCopies)
+{
+    CDS_Map map;
+    const int n = 5000;
+    for (int i = 0; i < n; ++i) {
+        DsVal k(i), text("key" + std::to_string(i));
+        map.Add(k.Ptr(), text.Ptr());
+    }
+    for (int i = 0; i < n; i += 3) {
+        DsVal k(i);
+        map.Delete(k.Ptr());
+    }
+    auto check = [&](const CDS_Map& m) {
+        for (int i = 0; i < n; ++i) {
+            DsVal k(i);
+            CDS_MapEntry* entry = m.Find(k.Ptr());
+            if (i % 3 == 0) {
+                EXPECT_EQ(entry, nullptr) << i;
+            } else {
+                ASSERT_NE(entry, nullptr) << i;
+                EXPECT_EQ(StringValueText(&entry->value), "key" + std::to_string(i));
+            }
+        }
+    };
+    check(map);
+    EXPECT_EQ(map.Size(), n - (n + 2) / 3);
+    // Walking the buckets meets every key once, in chain order.
+    int walked = 0;
+    for (ScriptValue* k = map.FindFirst(); k != nullptr; k = map.FindNext(k))
+        ++walked;
+    EXPECT_EQ(walked, map.Size());
+    CDS_Map copy;
+    copy.Copy(&map);
+    check(copy);
+    map.Clear();
+    EXPECT_EQ(map.Size(), 0);
+    DsVal one(1);
+    EXPECT_EQ(map.Find(one.Ptr()), nullptr);
+    map.Add(one.Ptr(), one.Ptr());
+    EXPECT_EQ(map.Find(one.Ptr())->value.real, 1.0);
 }
 
 TEST(DsMap, BucketCountsBelowOneOrNotPowersOfTwoStillIndexInside)
