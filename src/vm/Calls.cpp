@@ -25,8 +25,6 @@ namespace {
 
 ExtensionCallRoutine g_extensionCaller = nullptr;
 
-constexpr int32_t kPumpInterval = 4096;
-
 uint8_t* StackEnd(const VMFrame* frame)
 {
     return frame->stackBlock + frame->stackSize;
@@ -39,7 +37,7 @@ int32_t DistanceFromEnd(const VMFrame* frame, const void* p)
 
 void CountBranch()
 {
-    if (++VM_BranchCount % kPumpInterval == 0)
+    if (VM_CountBranchPumps())
         ProcessMessages();
 }
 

@@ -69,6 +69,7 @@ VMBuffer::VMBuffer(const uint8_t* bytes, int32_t length, int32_t localCount, uin
 VMBuffer::~VMBuffer()
 {
     MemFree(handlers);
+    MemFree(instructions);
     MemFree(handlerIndex);
     MemFree(stackShape);
     MemFree(shapeNodes);

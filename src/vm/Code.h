@@ -16,7 +16,7 @@
 //   local count, and the deepest stack any path reaches is recorded in
 //   maxDepth. A refused buffer keeps its refusal text and is never run.
 // - handlerIndex[offset / 4] is the index of the instruction at that offset
-//   in handlers and stackShape; stackShape gives, for every instruction the
+//   in handlers, instructions and stackShape; stackShape gives, for every instruction the
 //   walk reached, the stack entries in front of it (ShapeNode chain, -1 the
 //   empty stack), from which returns release what a path leaves behind.
 #pragma once
@@ -28,6 +28,7 @@
 
 class CInstance;
 struct LineTableEntry;
+struct VMInstruction;
 
 // The stack entry classes of the walk: the data types with a stack entry
 // (double 0 ... string 6) and the with record.
@@ -72,6 +73,9 @@ public:
     int32_t maxDepth = 0;
     int32_t* stackShape = nullptr;  // per instruction, plus one for the end of the code
     ShapeNode* shapeNodes = nullptr;
+    // The decoded records ExecuteFast runs (FastCode.h), one per instruction
+    // plus the end of the code.
+    VMInstruction* instructions = nullptr;
     // Set when preparation refused the code: what and where.
     char* refusal = nullptr;
 

@@ -18,6 +18,7 @@
 
 #include "vm/Bytecode.h"
 #include "vm/Calls.h"
+#include "vm/FastCode.h"
 #include "vm/Operators.h"
 #include "vm/ScriptString.h"
 #include "vm/VMStack.h"
@@ -598,5 +599,6 @@ bool VMBuffer_Prepare(VMBuffer* buffer, const char* entryName)
         buffer->handlers[i] = ResolveHandler(buffer->code, offset);
         offset += Bytecode_InstructionSize(Stack_ReadWord(buffer->code + offset));
     }
+    FastCode_Build(buffer);
     return true;
 }

@@ -69,7 +69,9 @@ void GiveBackBlock(uint8_t* block)
         MemFree(block);
 }
 
-void FreeOwnLocals(VMFrame* frame, bool keepMap)
+}  // namespace
+
+void VM_FreeOwnLocals(VMFrame* frame, bool keepMap)
 {
     if (frame->localsBorrowed == 0 && frame->locals != nullptr) {
         NBObjectBase::Free(frame->locals, keepMap);
@@ -79,7 +81,7 @@ void FreeOwnLocals(VMFrame* frame, bool keepMap)
 
 // The code has run off its end (or a branch reached the end) inside a script
 // call: release what the path left, return, and push the number 0.
-uint8_t* ReturnThroughEnd(uint8_t* sp, VMFrame* frame)
+uint8_t* VM_ReturnThroughEnd(uint8_t* sp, VMFrame* frame)
 {
     if (!frame->aborted)
         VM_ReleaseEntries(sp, frame->buffer, VMBuffer_ShapeAt(frame->buffer, frame->codeLength), -1);
@@ -97,7 +99,7 @@ uint8_t* ReturnThroughEnd(uint8_t* sp, VMFrame* frame)
 // After the loop: the result, the stack block, the arguments count. A run
 // that ran off its end still holds what its last path left (the end's
 // shape); ret and exit have already left just their result.
-void FinishLoop(VMFrame* frame, uint8_t* sp, ScriptValue* result, int32_t savedArgCount)
+void VM_FinishLoop(VMFrame* frame, uint8_t* sp, ScriptValue* result, int32_t savedArgCount)
 {
     VM_CurrentArgCount = savedArgCount;
     if (!frame->aborted && !frame->finished)
@@ -115,6 +117,8 @@ void FinishLoop(VMFrame* frame, uint8_t* sp, ScriptValue* result, int32_t savedA
     GiveBackBlock(frame->stackBlock);
     frame->stackBlock = nullptr;
 }
+
+namespace {
 
 // The step and pause checks of ExecuteLoop: true when the instruction just
 // read is to be replaced by a break.
@@ -151,11 +155,9 @@ bool DebuggerWantsBreak(VMFrame* frame)
     return wantBreak;
 }
 
-// Picks up a pending exception after an instruction: true (with sp moved to
-// the handler's resume position and the thrown value pushed) when this frame
-// holds the handler; false when the run must end for an outer frame's
-// handler.
-bool TakePendingException(VMFrame* frame, uint8_t** sp)
+}  // namespace
+
+bool VM_TakePendingException(VMFrame* frame, uint8_t** sp)
 {
     if (PendingException.handlerFrame != frame)
         return false;
@@ -170,8 +172,6 @@ bool TakePendingException(VMFrame* frame, uint8_t** sp)
     *sp = resume;
     return true;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Stack entries
@@ -348,7 +348,7 @@ uint8_t* VM_ReturnFromScript(uint8_t* sp, VMFrame* frame)
         record->previousRecordOffset < 0 ? nullptr : reinterpret_cast<VMCallRecord*>(end - record->previousRecordOffset);
     frame->code = frame->buffer->code;
     frame->codeLength = frame->buffer->length;
-    FreeOwnLocals(frame, false);
+    VM_FreeOwnLocals(frame, false);
     frame->locals = record->savedLocals;
     frame->localsBorrowed = record->savedLocalsBorrowed;
     frame->handlers = frame->buffer->handlers;
@@ -399,36 +399,6 @@ void VMError(VMFrame* frame, const char* format, ...)
 // ---------------------------------------------------------------------------
 // The loops
 
-void ExecuteFast(VMFrame* frame, ScriptValue* result)
-{
-    ++VM_RunCount;
-    const int32_t savedArgCount = VM_CurrentArgCount;
-    VM_CurrentFrame = frame;
-    uint8_t* sp = reinterpret_cast<uint8_t*>(frame->callRecord);
-    if (frame->pc < frame->codeLength)
-        frame->nextHandler = frame->handlerIndex[frame->pc / 4];
-    for (;;) {
-        while (frame->pc < frame->codeLength) {
-            const int32_t pc = frame->pc;
-            frame->currentPc = pc;
-            const uint32_t word = Stack_ReadWord(frame->code + pc);
-            frame->pc = pc + Bytecode_InstructionSize(word);
-            const VMHandler handler = frame->handlers[frame->nextHandler++];
-            sp = handler(word, sp, frame->code + pc + 4, frame);
-            if (PendingException.pending && !TakePendingException(VM_CurrentFrame, &sp)) {
-                frame->aborted = true;
-                break;
-            }
-        }
-        if (frame->callDepth <= 0)
-            break;
-        sp = ReturnThroughEnd(sp, frame);
-    }
-    FinishLoop(frame, sp, result, savedArgCount);
-    if (frame->localsBorrowed == 0 && frame->locals != nullptr)
-        FreeOwnLocals(frame, true);
-}
-
 void ExecuteLoop(VMFrame* frame, ScriptValue* result, bool freeLocals)
 {
     ++VM_RunCount;
@@ -449,18 +419,18 @@ void ExecuteLoop(VMFrame* frame, ScriptValue* result, bool freeLocals)
             frame->nextHandler = frame->handlerIndex[pc / 4] + 1;
             sp = VM_OpcodeHandlers[Bytecode_Opcode(word)](word, sp, frame->code + pc + 4, frame);
             VM_CurrentFrame = frame;
-            if (PendingException.pending && !TakePendingException(frame, &sp)) {
+            if (PendingException.pending && !VM_TakePendingException(frame, &sp)) {
                 frame->aborted = true;
                 break;
             }
         }
         if (frame->callDepth <= 0)
             break;
-        sp = ReturnThroughEnd(sp, frame);
+        sp = VM_ReturnThroughEnd(sp, frame);
     }
-    FinishLoop(frame, sp, result, savedArgCount);
+    VM_FinishLoop(frame, sp, result, savedArgCount);
     if (freeLocals)
-        FreeOwnLocals(frame, false);
+        VM_FreeOwnLocals(frame, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -557,7 +527,7 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     if (!accepted) {
         VMError(&frame, "%s", buffer->refusal != nullptr ? buffer->refusal : "code refused");
         GiveBackBlock(frame.stackBlock);
-        FreeOwnLocals(&frame, false);
+        VM_FreeOwnLocals(&frame, false);
     } else if (DebugServer != nullptr) {
         ExecuteLoop(&frame, result, false);
     } else {
@@ -571,5 +541,5 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     VM_CurrentArgCount = savedArgCount;
     VM_CurrentArgs = savedArgs;
     ScratchStrings_Reset();
-    FreeOwnLocals(&frame, false);
+    VM_FreeOwnLocals(&frame, false);
 }

@@ -142,6 +142,8 @@ extern const BuiltinFunction* VM_CurrentBuiltin;
 extern int64_t VM_RunCount;
 extern int64_t VM_ReturnCount;
 extern uint32_t VM_BranchCount;
+// Every this many branch instructions the window messages are pumped.
+constexpr uint32_t VM_PUMP_INTERVAL = 4096;
 extern int32_t VM_DebugInstructionCount;
 
 // The error flag is the error reporter's ErrorCaptured (RuntimeError.h):

@@ -602,28 +602,6 @@ bool ComputeShift(uint32_t opcode, uint32_t word, const Operand& l, const Operan
     return true;
 }
 
-// The number an entry holds when it is a number value, a raw double or a
-// raw int32: the operands of most arithmetic and comparisons the game's
-// code runs, which take a path without the general operand reading.
-bool PlainNumber(uint32_t type, const uint8_t* entry, double* out)
-{
-    switch (type) {
-    case DT_VARIABLE:
-        if (Stack_ReadWord(entry + 12) != KIND_NUMBER)
-            return false;
-        *out = Stack_ReadDouble(entry);
-        return true;
-    case DT_DOUBLE:
-        *out = Stack_ReadDouble(entry);
-        return true;
-    case DT_INT32:
-        *out = Stack_ReadInt32(entry);
-        return true;
-    default:
-        return false;
-    }
-}
-
 // add, sub, mul and div of a number value with a number: the double cell of
 // their tables, pushed as a number value. False when the operands are not
 // of that shape.
@@ -634,7 +612,7 @@ bool NumberArithmetic(uint32_t opcode, uint32_t type1, uint32_t type2, uint8_t* 
     double right;
     double left;
     uint8_t* const leftEntry = sp + Bytecode_EntrySize(type1);
-    if (!PlainNumber(type1, sp, &right) || !PlainNumber(type2, leftEntry, &left))
+    if (!Stack_PlainNumber(type1, sp, &right) || !Stack_PlainNumber(type2, leftEntry, &left))
         return false;
     double value;
     switch (opcode) {
@@ -1016,24 +994,6 @@ Compared Compare(const Operand& l, const Operand& r, bool ordering, double* d)
     return Compared::Different;
 }
 
-bool Decide(uint32_t kind, double d, double e)
-{
-    switch (kind) {
-    case CMP_LT:
-        return d < -e;
-    case CMP_LE:
-        return d <= e;
-    case CMP_EQ:
-        return -e <= d && d <= e;
-    case CMP_NE:
-        return d < -e || d > e;
-    case CMP_GE:
-        return d >= -e;
-    default:  // CMP_GT
-        return d > e;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // conv
 
@@ -1233,10 +1193,10 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame)
     }
     double rightNumber;
     double leftNumber;
-    if (kind != 0 && PlainNumber(type1, sp, &rightNumber) && PlainNumber(type2, leftEntry, &leftNumber)) {
+    if (kind != 0 && Stack_PlainNumber(type1, sp, &rightNumber) && Stack_PlainNumber(type2, leftEntry, &leftNumber)) {
         // Numbers, as the general path compares them: by their difference.
         base -= 4;
-        Stack_WriteInt32(base, Decide(kind, leftNumber - rightNumber, Math_Epsilon) ? 1 : 0);
+        Stack_WriteInt32(base, Operator_Decide(kind, leftNumber - rightNumber, Math_Epsilon) ? 1 : 0);
         return base;
     }
     Operand right;
@@ -1259,7 +1219,7 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame)
         double d = 0;
         switch (Compare(left, right, ordering, &d)) {
         case Compared::Difference:
-            truth = Decide(kind, d, Math_Epsilon);
+            truth = Operator_Decide(kind, d, Math_Epsilon);
             break;
         case Compared::Unparsed:
         case Compared::Different:

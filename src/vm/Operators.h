@@ -81,3 +81,23 @@ enum ComparisonKind : uint32_t {
 // The tolerance of numeric equality in comparisons (1e-10 at start); the
 // compiled code's comparisons read it too.
 extern double Math_Epsilon;
+
+// The truth of a typed comparison (kinds 1-6) from the difference left -
+// right of two numbers: equality within the tolerance e.
+inline bool Operator_Decide(uint32_t kind, double d, double e)
+{
+    switch (kind) {
+    case CMP_LT:
+        return d < -e;
+    case CMP_LE:
+        return d <= e;
+    case CMP_EQ:
+        return -e <= d && d <= e;
+    case CMP_NE:
+        return d < -e || d > e;
+    case CMP_GE:
+        return d >= -e;
+    default:  // CMP_GT
+        return d > e;
+    }
+}

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "vm/MemoryManager.h"
@@ -35,24 +36,6 @@ void* ReallocOrDie(void* block, size_t size)
     return grown;
 }
 
-// Grows the record so that (row, column), both non-negative, exists; returns
-// the element. New rows are empty and new elements read as the number 0.
-ScriptValue* GrowToElement(ScriptArray* record, int32_t row, int32_t column)
-{
-    if (row >= record->rowCount) {
-        record->rows = static_cast<ScriptArrayRow*>(
-            ReallocOrDie(record->rows, sizeof(ScriptArrayRow) * (static_cast<size_t>(row) + 1)));
-        record->rowCount = row + 1;
-    }
-    ScriptArrayRow& line = record->rows[row];
-    if (column >= line.length) {
-        line.values = static_cast<ScriptValue*>(
-            ReallocOrDie(line.values, sizeof(ScriptValue) * (static_cast<size_t>(column) + 1)));
-        line.length = column + 1;
-    }
-    return &line.values[column];
-}
-
 // The element slot at (row, column) when it exists.
 ScriptValue* ExistingElement(const ScriptArray* record, int32_t row, int32_t column)
 {
@@ -72,6 +55,33 @@ void SetNumberZero(ScriptValue* value)
 }
 
 }  // namespace
+
+ScriptValue* ScriptArray::GrowToElement(ScriptArray* record, int32_t row, int32_t column)
+{
+    if (row >= record->rowCount) {
+        record->rows = static_cast<ScriptArrayRow*>(
+            ReallocOrDie(record->rows, sizeof(ScriptArrayRow) * (static_cast<size_t>(row) + 1)));
+        memset(static_cast<void*>(&record->rows[record->rowCount]), 0,
+               sizeof(ScriptArrayRow) * static_cast<size_t>(row + 1 - record->rowCount));
+        record->rowCount = row + 1;
+    }
+    ScriptArrayRow& line = record->rows[row];
+    if (column >= line.length) {
+        const int32_t held = line.capacity > line.length ? line.capacity : line.length;
+        if (column >= held) {
+            const int64_t grown = static_cast<int64_t>(held) + held / 2;
+            const int64_t capacity = grown > column ? grown : static_cast<int64_t>(column) + 1;
+            line.values = static_cast<ScriptValue*>(
+                ReallocOrDie(line.values, sizeof(ScriptValue) * static_cast<size_t>(capacity)));
+            line.capacity = static_cast<int32_t>(capacity);
+        }
+        // The spare part of the block may hold what a shortened row left.
+        memset(static_cast<void*>(&line.values[line.length]), 0,
+               sizeof(ScriptValue) * static_cast<size_t>(column + 1 - line.length));
+        line.length = column + 1;
+    }
+    return &line.values[column];
+}
 
 ScriptArray* ScriptArray::Create(const ScriptValue* owner)
 {
@@ -137,7 +147,7 @@ ScriptValue* GetArrayElementForWrite(ScriptValue* slot, int32_t index)
     int32_t column = ArrayIndex_Column(index);
     if (row < 0 || column < 0)
         return nullptr;
-    return GrowToElement(slot->arr, row, column);
+    return ScriptArray::GrowToElement(slot->arr, row, column);
 }
 
 ScriptValue* GetArrayElement(const ScriptValue* slot, int32_t index)
@@ -219,7 +229,7 @@ void ArraySetValue(ScriptValue* dest, const ScriptValue* source, int32_t index)
         if (column >= line.length && at >= start && at < start + sizeof(ScriptValue) * line.length)
             sourceOffset = static_cast<ptrdiff_t>((at - start) / sizeof(ScriptValue));
     }
-    ScriptValue* element = GrowToElement(record, row, column);
+    ScriptValue* element = ScriptArray::GrowToElement(record, row, column);
     if (sourceOffset >= 0)
         source = record->rows[row].values + sourceOffset;
     *element = *source;

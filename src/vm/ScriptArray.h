@@ -8,9 +8,13 @@
 // - The owner is a slot that holds the record, or none. It is set when the
 //   record is made, and lazily when an ownerless record is read, copied or
 //   written; it is cleared when the owning slot releases the record.
-// - Rows and element blocks grow to exactly the highest index + 1 by the
-//   memory manager's reallocation, whose new bytes are zero: a new row is
-//   empty and a new element reads as the number 0. Nothing shrinks.
+// - The row table grows to exactly the highest row + 1; a row's element
+//   block grows geometrically (by half again, or to the element written
+//   when that lies further), so appending is amortised constant time. A
+//   new row is empty and a new element reads as the number 0 (its bytes
+//   are zero). Nothing shrinks.
+// - A row holds `length` elements in a block of `capacity` (a row made
+//   elsewhere with capacity 0 holds exactly `length`).
 // - Out-of-range reads and negative writes leave the pending index error in
 //   ArrayIndexError for the variable access code to report.
 #pragma once
@@ -35,8 +39,10 @@ inline int32_t ArrayIndex_Column(int32_t index)
 
 struct ScriptArrayRow {
     int32_t length;
+    int32_t capacity;
     ScriptValue* values;
 };
+static_assert(sizeof(ScriptArrayRow) == 16, "the capacity sits in what was padding");
 
 class ScriptArray {
 public:
@@ -48,6 +54,10 @@ public:
     static ScriptArray* Copy(ScriptArray* source, const ScriptValue* newOwner);
 
     void AddRef() { refCount.fetch_add(1, std::memory_order_relaxed); }
+
+    // Grows the record so that (row, column), both non-negative, exists;
+    // returns the element.
+    static ScriptValue* GrowToElement(ScriptArray* record, int32_t row, int32_t column);
 
     std::atomic<int32_t> refCount;
     ScriptArrayRow* rows;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "vm/Bytecode.h"
 #include "vm/Interpreter.h"
 #include "vm/ScriptValue.h"
 
@@ -82,6 +83,29 @@ inline void Stack_WriteNumber(uint8_t* p, double d)
     Stack_WriteValue(p, &v);
 }
 
+// The number an entry holds when it is a number value, a raw double or a
+// raw int32 (the type says which): the operands of most arithmetic and
+// comparisons the game's code runs, which take a path without the general
+// operand reading. False for anything else.
+inline bool Stack_PlainNumber(uint32_t type, const uint8_t* entry, double* out)
+{
+    switch (type) {
+    case DT_VARIABLE:
+        if (Stack_ReadWord(entry + 12) != KIND_NUMBER)
+            return false;
+        *out = Stack_ReadDouble(entry);
+        return true;
+    case DT_DOUBLE:
+        *out = Stack_ReadDouble(entry);
+        return true;
+    case DT_INT32:
+        *out = Stack_ReadInt32(entry);
+        return true;
+    default:
+        return false;
+    }
+}
+
 class VMBuffer;
 struct VMFrame;
 
@@ -100,6 +124,25 @@ uint8_t* VM_ReleaseEntries(uint8_t* sp, const VMBuffer* buffer, int32_t node, in
 uint8_t* VM_FinishRun(uint8_t* sp, VMFrame* frame, int32_t shape, bool keepTop);
 // Moves execution to an offset of the running code (pc and nextHandler).
 void VM_JumpTo(VMFrame* frame, int32_t pc);
+
+// The pieces the two dispatch loops share.
+// Frees the frame's own locals object (localsBorrowed 0), if any.
+void VM_FreeOwnLocals(VMFrame* frame, bool keepMap);
+// The code has run off its end (or a branch reached the end) inside a script
+// call: releases what the path left, returns, and pushes the number 0.
+uint8_t* VM_ReturnThroughEnd(uint8_t* sp, VMFrame* frame);
+// After the loop: the run's result, the stack block, the argument count.
+void VM_FinishLoop(VMFrame* frame, uint8_t* sp, ScriptValue* result, int32_t savedArgCount);
+// Picks up a pending exception after an instruction: true (with sp moved to
+// the handler's resume position and the thrown value pushed) when this frame
+// holds the handler; false when the run must end for an outer frame's
+// handler.
+bool VM_TakePendingException(VMFrame* frame, uint8_t** sp);
+// Counts a branch instruction; true when this one pumps the window messages.
+inline bool VM_CountBranchPumps()
+{
+    return ++VM_BranchCount % VM_PUMP_INTERVAL == 0;
+}
 
 // The handler of each opcode, as ExecuteLoop dispatches them.
 extern const VMHandler VM_OpcodeHandlers[32];

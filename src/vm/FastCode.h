@@ -1,0 +1,83 @@
+// The decoded form of a prepared code buffer that ExecuteFast runs: one
+// record per instruction, plus one for the end of the code, each naming
+// the operation the threaded loop performs for it, with the operands it
+// needs already taken out of the instruction word.
+//
+// Invariants:
+// - instructions[i] describes the instruction at the offset whose
+//   handlerIndex is i; instructions[count] is the end of the code (op
+//   FOP_END, offset = the code's length). Branch targets are record
+//   indices.
+// - Every operation other than FOP_GENERIC and FOP_END does exactly what
+//   the instruction's own handler would do for the operands it sees, or,
+//   when those are not the plain case it handles (a value that is not a
+//   number, a slot that is missing or holds storage), does nothing and lets
+//   the handler run instead. Such operations never raise an error.
+// - A superinstruction stands on the record of the first instruction of its
+//   group and leaves the records of the others as they are, so a jump into
+//   the group runs them one by one. When its plain case does not hold it
+//   runs only its first instruction (`single`).
+// - Records are built only for buffers the preparation walk accepted: the
+//   stack entry types the operations assume are those the walk checked.
+#pragma once
+
+#include <cstdint>
+
+#include "vm/Interpreter.h"
+
+class VMBuffer;
+
+enum FastOp : uint8_t {
+    FOP_GENERIC,            // the pre-resolved handler
+    FOP_END,                // the end of the code
+    FOP_PUSH_LOCAL,         // push.l (or push.v without index) of local slot a
+    FOP_PUSH_VAR_LOCAL,     // push.v of local slot a: also clears the read flags
+    FOP_PUSH_ARG,           // push.v of argument a of the running call
+    FOP_PUSH_INT,           // a 4-byte entry holding a
+    FOP_PUSH_LOCAL_ELEMENT, // push.v of local slot a at the index on the stack
+    FOP_POP_LOCAL,          // pop.v.v into local slot a
+    FOP_POP_LOCAL_INT,      // pop.v.i into local slot a
+    FOP_POP_LOCAL_ELEMENT,  // pop.v.v into local slot a at the index on the stack
+    FOP_INT_TO_REAL,        // conv.i.v
+    FOP_ARITH,              // add, sub, mul or div (arith) of two entries, one a value
+    FOP_COMPARE,            // set of comparison kind arith on two entries
+    FOP_BRANCH,             // b to record target
+    FOP_BRANCH_TRUE,        // bt
+    FOP_BRANCH_FALSE,       // bf
+    // Superinstructions: x and y are operand sources (FastSource).
+    FOP_ARITH_PUSH,         // x arith y, pushed as a number value (3 instructions)
+    FOP_ARITH_STORE,        // x arith y, stored into local slot z (4 instructions)
+    FOP_COMPARE_BRANCH,     // x compared with y; jumps to target when the truth is jumpWhen (4 instructions)
+    FOP_COUNT
+};
+
+// Where an operand of a superinstruction comes from.
+enum FastSource : uint8_t {
+    FSRC_LOCAL,  // a local slot holding a number
+    FSRC_ARG,    // an argument of the running call holding a number
+    FSRC_INT,    // a 4-byte integer constant
+};
+
+struct VMInstruction {
+    uint8_t op;
+    uint8_t single;     // the operation of this instruction alone
+    uint8_t arith;      // opcode of an arithmetic operation, or the comparison kind
+    uint8_t rightType;  // FOP_ARITH, FOP_COMPARE: data types of the top entry and the one below
+    uint8_t leftType;
+    uint8_t xSource;
+    uint8_t ySource;
+    uint8_t jumpWhen;
+    bool clearsReadFlags;  // a superinstruction whose group reads a variable with push.v
+    int32_t a;
+    int32_t x;
+    int32_t y;
+    int32_t z;
+    int32_t target;
+    int32_t offset;  // byte offset of the instruction
+    int32_t length;  // instructions a superinstruction covers
+    uint32_t word;
+    VMHandler handler;
+};
+
+// Builds buffer->instructions from a buffer whose walk and handlers are done.
+void FastCode_Build(VMBuffer* buffer);

@@ -1,0 +1,382 @@
+// ExecuteFast: the dispatch loop used without a debugger. It runs the
+// decoded records of the buffer (FastCode.h) by direct threading: each
+// operation ends by jumping straight to the next record's operation, the
+// running record and the stack pointer stay in registers, and the frame's
+// pc, currentPc and nextHandler are written only before a handler runs.
+// Only a handler can raise an exception or end the code, so the pending
+// exception and the end of the code are looked at only after one.
+#include <cstring>
+
+#include "vm/Bytecode.h"
+#include "vm/Code.h"
+#include "vm/FastCode.h"
+#include "vm/Interpreter.h"
+#include "vm/MainLoop.h"
+#include "vm/ObjectBase.h"
+#include "vm/Operators.h"
+#include "vm/ScriptArray.h"
+#include "vm/VMStack.h"
+#include "vm/Variables.h"
+
+namespace {
+
+// Kinds whose copy is a plain copy of the bits (the owning flag cleared)
+// and whose release does nothing: everything but strings, arrays, ptr,
+// vec3, objects and the unset kind.
+constexpr uint32_t kPlainKinds = (1u << KIND_NUMBER) | (1u << KIND_UNDEFINED) | (1u << KIND_INT32) |
+                                 (1u << KIND_VEC4) | (1u << KIND_VEC44) | (1u << KIND_INT64) |
+                                 (1u << KIND_ACCESSOR) | (1u << KIND_NULL) | (1u << KIND_BOOL) |
+                                 (1u << KIND_ITERATOR);
+
+inline bool IsPlain(const ScriptValue* value)
+{
+    const uint32_t kind = value->kind & KIND_MASK;
+    return kind < 32 && ((kPlainKinds >> kind) & 1u) != 0;
+}
+
+// The plain copy of a value into a slot whose old content owns nothing.
+inline void PlainCopy(ScriptValue* to, const ScriptValue* from)
+{
+    to->bits = from->bits;
+    to->flags = from->flags & ~FLAG_OWNS_POINTER;
+    to->kind = from->kind;
+}
+
+// The same onto the stack, whose entries are only 4-aligned.
+inline void PushPlainCopy(uint8_t* entry, const ScriptValue* from)
+{
+    ScriptValue copy;
+    PlainCopy(&copy, from);
+    Stack_WriteValue(entry, &copy);
+}
+
+inline void WriteNumber(ScriptValue* to, double number)
+{
+    to->real = number;
+    to->flags = 0;
+    to->kind = KIND_NUMBER;
+}
+
+inline double Arith(uint32_t opcode, double left, double right)
+{
+    switch (opcode) {
+    case OP_ADD:
+        return left + right;
+    case OP_SUB:
+        return left - right;
+    case OP_MUL:
+        return left * right;
+    default:  // OP_DIV
+        return left / right;
+    }
+}
+
+// The element of an array slot at a flat index, when the record has it.
+inline ScriptValue* ExistingElement(ScriptArray* record, int32_t index)
+{
+    if (record == nullptr || index < 0)
+        return nullptr;
+    const int32_t row = ArrayIndex_Row(index);
+    const int32_t column = ArrayIndex_Column(index);
+    if (row >= record->rowCount || column >= record->rows[row].length)
+        return nullptr;
+    return &record->rows[row].values[column];
+}
+
+}  // namespace
+
+void ExecuteFast(VMFrame* frame, ScriptValue* result)
+{
+    static const void* const kOps[FOP_COUNT] = {
+        &&op_generic,         &&op_end,           &&op_push_local,      &&op_push_var_local,
+        &&op_push_arg,        &&op_push_int,      &&op_push_local_element, &&op_pop_local,
+        &&op_pop_local_int,   &&op_pop_local_element, &&op_int_to_real, &&op_arith,
+        &&op_compare,         &&op_branch,        &&op_branch_true,     &&op_branch_false,
+        &&op_arith_push,      &&op_arith_store,   &&op_compare_branch,
+    };
+    static_assert(FOP_COMPARE_BRANCH == 18 && FOP_COUNT == 19, "one label per operation, in order");
+
+    ++VM_RunCount;
+    const int32_t savedArgCount = VM_CurrentArgCount;
+    VM_CurrentFrame = frame;
+    uint8_t* sp = reinterpret_cast<uint8_t*>(frame->callRecord);
+    const VMInstruction* records = nullptr;
+    const VMInstruction* ip = nullptr;
+    // The locals object's slot array as far as the fast operations use it;
+    // read again after every handler, which may change the locals.
+    ScriptValue* locals = nullptr;
+    uint32_t localCount = 0;
+
+    // A number operand of a superinstruction.
+    auto source = [&](uint8_t from, int32_t value, double* out) {
+        switch (from) {
+        case FSRC_LOCAL:
+            if (static_cast<uint32_t>(value) >= localCount || locals[value].kind != KIND_NUMBER)
+                return false;
+            *out = locals[value].real;
+            return true;
+        case FSRC_ARG:
+            if (value >= VM_CurrentArgCount || VM_CurrentArgs[value].kind != KIND_NUMBER)
+                return false;
+            *out = VM_CurrentArgs[value].real;
+            return true;
+        default:
+            *out = value;
+            return true;
+        }
+    };
+    auto pumpBranch = [&]() {
+        if (VM_CountBranchPumps()) {
+            frame->currentPc = ip->offset;
+            frame->pc = ip[1].offset;
+            ProcessMessages();
+        }
+    };
+
+#define DISPATCH() goto* kOps[ip->op]
+#define NEXT()     \
+    do {           \
+        ++ip;      \
+        DISPATCH(); \
+    } while (0)
+
+reload:
+    if (frame->pc >= frame->codeLength)
+        goto end_of_code;
+    records = frame->buffer->instructions;
+    ip = records + frame->handlerIndex[frame->pc / 4];
+    {
+        NBObjectBase* object = frame->locals;
+        if (object != nullptr && object->m_slots != nullptr && object->m_slotCount > 0) {
+            locals = object->m_slots;
+            localCount = static_cast<uint32_t>(
+                object->m_slotCount < object->m_slotCapacity ? object->m_slotCount : object->m_slotCapacity);
+        } else {
+            locals = nullptr;
+            localCount = 0;
+        }
+    }
+    DISPATCH();
+
+op_generic:
+    frame->currentPc = ip->offset;
+    frame->pc = ip[1].offset;
+    frame->nextHandler = static_cast<int32_t>(ip - records) + 1;
+    sp = ip->handler(ip->word, sp, frame->code + ip->offset + 4, frame);
+    if (PendingException.pending && !VM_TakePendingException(VM_CurrentFrame, &sp)) {
+        frame->aborted = true;
+        goto end_of_code;
+    }
+    goto reload;
+
+op_push_local:
+    if (static_cast<uint32_t>(ip->a) < localCount && IsPlain(&locals[ip->a])) {
+        sp -= 16;
+        PushPlainCopy(sp, &locals[ip->a]);
+        NEXT();
+    }
+    goto op_generic;
+
+op_push_var_local:
+    if (static_cast<uint32_t>(ip->a) < localCount && IsPlain(&locals[ip->a])) {
+        VariableMissingTarget = false;
+        ArrayIndexError.pending = false;
+        sp -= 16;
+        PushPlainCopy(sp, &locals[ip->a]);
+        NEXT();
+    }
+    goto op_generic;
+
+op_push_arg:
+    if (ip->a < VM_CurrentArgCount && IsPlain(&VM_CurrentArgs[ip->a])) {
+        VariableMissingTarget = false;
+        ArrayIndexError.pending = false;
+        sp -= 16;
+        PushPlainCopy(sp, &VM_CurrentArgs[ip->a]);
+        NEXT();
+    }
+    goto op_generic;
+
+op_push_int:
+    sp -= 4;
+    Stack_WriteInt32(sp, ip->a);
+    NEXT();
+
+op_push_local_element:
+    if (static_cast<uint32_t>(ip->a) < localCount && (locals[ip->a].kind & KIND_MASK) == KIND_ARRAY) {
+        ScriptValue* slot = &locals[ip->a];
+        ScriptValue* element = ExistingElement(slot->arr, Stack_ReadInt32(sp));
+        if (element != nullptr && IsPlain(element)) {
+            if (slot->arr->owner.load(std::memory_order_relaxed) == nullptr)
+                slot->arr->owner.store(slot, std::memory_order_relaxed);
+            VariableMissingTarget = false;
+            ArrayIndexError.pending = false;
+            sp -= 12;
+            PushPlainCopy(sp, element);
+            NEXT();
+        }
+    }
+    goto op_generic;
+
+op_pop_local:
+    if (static_cast<uint32_t>(ip->a) < localCount && !ValueHoldsStorage(&locals[ip->a])) {
+        ScriptValue value;
+        Stack_ReadValue(&value, sp);
+        if (IsPlain(&value)) {
+            PlainCopy(&locals[ip->a], &value);
+            sp += 16;
+            NEXT();
+        }
+    }
+    goto op_generic;
+
+op_pop_local_int:
+    if (static_cast<uint32_t>(ip->a) < localCount && !ValueHoldsStorage(&locals[ip->a])) {
+        ArrayIndexError.pending = false;
+        WriteNumber(&locals[ip->a], Stack_ReadInt32(sp));
+        sp += 4;
+        NEXT();
+    }
+    goto op_generic;
+
+op_pop_local_element:
+    // The index on top, the value under it; the slot's array must be its
+    // own to write in place.
+    if (static_cast<uint32_t>(ip->a) < localCount && (locals[ip->a].kind & KIND_MASK) == KIND_ARRAY) {
+        ScriptValue* slot = &locals[ip->a];
+        ScriptArray* record = slot->arr;
+        const int32_t index = Stack_ReadInt32(sp);
+        ScriptValue value;
+        Stack_ReadValue(&value, sp + 4);
+        if (record != nullptr && index >= 0 && record->owner.load(std::memory_order_relaxed) == slot &&
+            IsPlain(&value)) {
+            ScriptValue* element =
+                ScriptArray::GrowToElement(record, ArrayIndex_Row(index), ArrayIndex_Column(index));
+            if (!ValueHoldsStorage(element)) {
+                PlainCopy(element, &value);
+                sp += 20;
+                NEXT();
+            }
+        }
+    }
+    goto op_generic;
+
+op_int_to_real: {
+    const int32_t number = Stack_ReadInt32(sp);
+    sp -= 12;
+    Stack_WriteNumber(sp, number);
+    NEXT();
+}
+
+op_arith: {
+    double right;
+    double left;
+    const uint8_t* leftEntry = sp + Bytecode_EntrySize(ip->rightType);
+    if (Stack_PlainNumber(ip->rightType, sp, &right) && Stack_PlainNumber(ip->leftType, leftEntry, &left)) {
+        sp = const_cast<uint8_t*>(leftEntry) + Bytecode_EntrySize(ip->leftType) - 16;
+        Stack_WriteNumber(sp, Arith(ip->arith, left, right));
+        NEXT();
+    }
+    goto op_generic;
+}
+
+op_compare: {
+    double right;
+    double left;
+    const uint8_t* leftEntry = sp + Bytecode_EntrySize(ip->rightType);
+    if (Stack_PlainNumber(ip->rightType, sp, &right) && Stack_PlainNumber(ip->leftType, leftEntry, &left)) {
+        sp = const_cast<uint8_t*>(leftEntry) + Bytecode_EntrySize(ip->leftType) - 4;
+        Stack_WriteInt32(sp, Operator_Decide(ip->arith, left - right, Math_Epsilon) ? 1 : 0);
+        NEXT();
+    }
+    goto op_generic;
+}
+
+op_branch:
+    pumpBranch();
+    ip = records + ip->target;
+    DISPATCH();
+
+op_branch_true: {
+    pumpBranch();
+    const bool jump = Stack_ReadInt32(sp) != 0;
+    sp += 4;
+    ip = jump ? records + ip->target : ip + 1;
+    DISPATCH();
+}
+
+op_branch_false: {
+    pumpBranch();
+    const bool jump = Stack_ReadInt32(sp) == 0;
+    sp += 4;
+    ip = jump ? records + ip->target : ip + 1;
+    DISPATCH();
+}
+
+op_arith_push: {
+    double x;
+    double y;
+    if (source(ip->xSource, ip->x, &x) && source(ip->ySource, ip->y, &y)) {
+        if (ip->clearsReadFlags) {
+            VariableMissingTarget = false;
+            ArrayIndexError.pending = false;
+        }
+        sp -= 16;
+        Stack_WriteNumber(sp, Arith(ip->arith, x, y));
+        ip += ip->length;
+        DISPATCH();
+    }
+    goto* kOps[ip->single];
+}
+
+op_arith_store: {
+    double x;
+    double y;
+    if (source(ip->xSource, ip->x, &x) && source(ip->ySource, ip->y, &y) &&
+        static_cast<uint32_t>(ip->z) < localCount && !ValueHoldsStorage(&locals[ip->z])) {
+        if (ip->clearsReadFlags) {
+            VariableMissingTarget = false;
+            ArrayIndexError.pending = false;
+        }
+        WriteNumber(&locals[ip->z], Arith(ip->arith, x, y));
+        ip += ip->length;
+        DISPATCH();
+    }
+    goto* kOps[ip->single];
+}
+
+op_compare_branch: {
+    double x;
+    double y;
+    if (source(ip->xSource, ip->x, &x) && source(ip->ySource, ip->y, &y)) {
+        if (ip->clearsReadFlags) {
+            VariableMissingTarget = false;
+            ArrayIndexError.pending = false;
+        }
+        // The branch is the group's last instruction: its count and pump.
+        if (VM_CountBranchPumps()) {
+            frame->currentPc = ip[ip->length - 1].offset;
+            frame->pc = ip[ip->length].offset;
+            ProcessMessages();
+        }
+        const bool truth = Operator_Decide(ip->arith, x - y, Math_Epsilon);
+        ip = truth == (ip->jumpWhen != 0) ? records + ip->target : ip + ip->length;
+        DISPATCH();
+    }
+    goto* kOps[ip->single];
+}
+
+op_end:
+    frame->pc = frame->codeLength;
+end_of_code:
+    if (frame->callDepth > 0) {
+        sp = VM_ReturnThroughEnd(sp, frame);
+        goto reload;
+    }
+#undef DISPATCH
+#undef NEXT
+
+    VM_FinishLoop(frame, sp, result, savedArgCount);
+    if (frame->localsBorrowed == 0 && frame->locals != nullptr)
+        VM_FreeOwnLocals(frame, true);
+}

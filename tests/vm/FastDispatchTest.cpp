@@ -1,0 +1,258 @@
+// The threaded loop's typed operations and superinstructions against the
+// checked loop, which runs every instruction through its opcode handler:
+// the same programs, with operands that take the plain paths and operands
+// that fall back to the handlers, give the same results; jumps into the
+// middle of a superinstruction's group; array rows growing by appends.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "InterpreterTestSupport.h"
+#include "vm/DebugLink.h"
+#include "vm/ScriptArray.h"
+
+namespace {
+
+// The result as text, for comparing runs.
+std::string Describe(const ScriptValue& value)
+{
+    switch (value.Kind()) {
+    case KIND_NUMBER:
+        return "number " + std::to_string(value.real);
+    case KIND_STRING:
+        return std::string("string ") + (StringValueText(&value) != nullptr ? StringValueText(&value) : "<null>");
+    case KIND_BOOL:
+        return "bool " + std::to_string(value.real);
+    case KIND_UNSET:
+        return "unset";
+    default:
+        return "kind " + std::to_string(value.Kind());
+    }
+}
+
+class FastDispatchTest : public VMTest {
+protected:
+    // Runs the entry through the threaded loop and through the checked
+    // loop; both results must agree, and the threaded one is returned.
+    std::string RunBoth(const char* entry, std::vector<ScriptValue> args)
+    {
+        ScriptValue fast = Run(entry, args);
+        int server = 0;
+        DebugServer = reinterpret_cast<CDebugServer*>(&server);
+        ScriptValue checked = Run(entry, args);
+        DebugServer = nullptr;
+        for (ScriptValue& arg : args)
+            ReleaseValue(&arg);
+        const std::string described = Describe(fast);
+        EXPECT_EQ(described, Describe(checked));
+        ReleaseValue(&fast);
+        ReleaseValue(&checked);
+        return described;
+    }
+};
+
+// c = a op b, then the loop compare, the increment and a compare-and-branch
+// over arguments: every superinstruction, with the arguments deciding
+// whether the plain path holds.
+const char kGroups[] = R"(
+.entry sum locals=4 args=2
+    push.v arg.#0
+    pop.v.v local.a
+    push.v arg.#1
+    pop.v.v local.b
+    push.i.i 0
+    pop.v.i local.n
+loop:
+    push.v local.a
+    push.v local.b
+    add.v.v
+    pop.v.v local.c
+    push.l.v local.n
+    push.i.i 1
+    add.i.v
+    pop.v.v local.n
+    push.l.v local.n
+    push.i 3
+    set.i.v lt
+    bt loop
+    push.v arg.#0
+    push.v arg.#1
+    set.v.v eq
+    bf different
+    push.v local.c
+    push.v arg.#1
+    sub.v.v
+    ret.v
+different:
+    push.v local.c
+    ret.v
+)";
+
+TEST_F(FastDispatchTest, SuperinstructionsAgreeWithTheHandlersForEveryOperand)
+{
+    Load(kGroups);
+    struct {
+        const char* name;
+        ScriptValue a;
+        ScriptValue b;
+        const char* expected;
+    } cases[] = {
+        {"numbers take the plain paths", Number(2), Number(3), "number 5.000000"},
+        {"equal numbers take the other branch", Number(4), Number(4), "number 4.000000"},
+        {"strings fall back to the handlers", Text("ab"), Text("cd"), "string abcd"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunBoth("sum", {c.a, c.b}), c.expected);
+        ReleaseValue(&c.a);
+        ReleaseValue(&c.b);
+    }
+}
+
+// A local that holds a string is overwritten by a number through the
+// store of a superinstruction: the string is released, not leaked.
+TEST_F(FastDispatchTest, AStoreOverAStringReleasesIt)
+{
+    Load(R"(
+.entry main locals=2
+    push.s "held"
+    conv.s.v
+    pop.v.v local.c
+    push.i.i 2
+    conv.i.v
+    pop.v.v local.a
+    push.v local.a
+    push.v local.a
+    mul.v.v
+    pop.v.v local.c
+    push.v local.c
+    ret.v
+)");
+    EXPECT_EQ(RunBoth("main", {}), "number 4.000000");
+}
+
+// A jump to the second instruction of a group runs the rest of the group
+// one instruction at a time.
+TEST_F(FastDispatchTest, AJumpIntoAGroupRunsItsRemainingInstructions)
+{
+    Load(R"(
+.entry main locals=2 args=1
+    push.i.i 10
+    pop.v.i local.a
+    push.v arg.#0
+    push.i.i 0
+    set.i.v eq
+    bt middle
+    push.v local.a
+again:
+    push.i.i 1
+    add.i.v
+    pop.v.v local.a
+    push.v local.a
+    ret.v
+middle:
+    push.v local.a
+    push.v local.a
+    add.v.v
+    b again
+)");
+    EXPECT_EQ(RunBoth("main", {Number(1)}), "number 11.000000");
+    EXPECT_EQ(RunBoth("main", {Number(0)}), "number 21.000000");
+}
+
+// An array filled by appending and read back: rows grow by more than one
+// element, every written element keeps its value, and elements never
+// written read as the number 0.
+TEST_F(FastDispatchTest, AnArrayFilledByAppendingReadsBack)
+{
+    Load(R"(
+.entry fill locals=3 args=1
+    push.i.i 0
+    pop.v.i local.i
+next:
+    push.l.v local.i
+    push.v arg.#0
+    set.v.v lt
+    bf done
+    push.l.v local.i
+    push.l.v local.i
+    conv.v.i
+    pop.v.v local.a[]
+    push.l.v local.i
+    push.i.i 1
+    add.i.v
+    pop.v.v local.i
+    b next
+done:
+    push.i 40010
+    conv.i.v
+    push.i 40050
+    pop.v.v local.a[]
+    push.v local.a
+    ret.v
+)");
+    ScriptValue array = Run("fill", {Number(40000)});
+    ASSERT_EQ(array.Kind(), KIND_ARRAY);
+    ScriptArray* record = array.arr;
+    ASSERT_EQ(record->rowCount, 2);
+    EXPECT_EQ(record->rows[0].length, 32000);
+    EXPECT_EQ(record->rows[1].length, 40051 - 32000);
+    EXPECT_GE(record->rows[1].capacity, record->rows[1].length);
+    for (int32_t i = 0; i < 40000; ++i)
+        ASSERT_EQ(record->rows[i / 32000].values[i % 32000].real, i) << i;
+    for (int32_t i = 40000; i < 40050; ++i) {
+        const ScriptValue& gap = record->rows[1].values[i - 32000];
+        EXPECT_EQ(gap.Kind(), KIND_NUMBER);
+        EXPECT_EQ(gap.real, 0);
+    }
+    EXPECT_EQ(record->rows[1].values[40050 - 32000].real, 40010);
+    ReleaseValue(&array);
+}
+
+// Writing into an array that another variable shares takes a private copy:
+// the other variable keeps the old element.
+TEST_F(FastDispatchTest, AWriteIntoASharedArrayLeavesTheOtherHolderAlone)
+{
+    Load(R"(
+.entry main locals=3
+    push.i.i 7
+    conv.i.v
+    push.i.i 0
+    pop.v.v local.a[]
+    push.v local.a
+    pop.v.v local.b
+    push.i.i 9
+    conv.i.v
+    push.i.i 0
+    pop.v.v local.b[]
+    push.i.i 0
+    push.v local.a[]
+    push.i.i 0
+    push.v local.b[]
+    add.v.v
+    ret.v
+)");
+    EXPECT_EQ(RunBoth("main", {}), "number 16.000000");
+}
+
+// A row shortened in place keeps its block: growing it again reads the
+// new elements as the number 0, whatever the block held.
+TEST(ScriptArrayGrowth, ARowGrownAgainAfterShorteningReadsZeros)
+{
+    ScriptValue slot;
+    ScriptValue seven;
+    seven.real = 7;
+    seven.kind = KIND_NUMBER;
+    for (int32_t i = 0; i < 10; ++i)
+        SetIndexedValue(&slot, &seven, i);
+    ScriptArrayRow& row = slot.arr->rows[0];
+    EXPECT_GE(row.capacity, 10);
+    row.length = 2;
+    SetIndexedValue(&slot, &seven, 5);
+    for (int32_t i = 2; i < 5; ++i)
+        EXPECT_EQ(row.values[i].real, 0) << i;
+    EXPECT_EQ(row.values[5].real, 7);
+    ReleaseValue(&slot);
+}
+
+}  // namespace
