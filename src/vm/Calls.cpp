@@ -77,6 +77,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argCount, uint8_t* sp, VMFrame* frame)
     uint8_t* const argsEnd = sp + 16 * static_cast<ptrdiff_t>(argCount);
     ScriptValue* args = AlignArguments(sp, argCount);
     VM_NoteCallerLine(frame);
+    VM_MakeDeferredLocals(frame);
     CallStackFrame callFrame{CallStackTop, record->name, -1};
     CallStackTop = &callFrame;
     const BuiltinFunction* savedBuiltin = VM_CurrentBuiltin;
@@ -106,6 +107,7 @@ uint8_t* CallExtension(int32_t index, int32_t argCount, uint8_t* sp, VMFrame* fr
     result.kind = KIND_NUMBER;
     uint8_t* const argsEnd = sp + 16 * static_cast<ptrdiff_t>(argCount);
     ScriptValue* args = AlignArguments(sp, argCount);
+    VM_MakeDeferredLocals(frame);
     if (g_extensionCaller != nullptr)
         g_extensionCaller(index, argCount, args, &result);
     VM_CurrentFrame = frame;
@@ -175,6 +177,7 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
         SetValueUndefined(&result);
         uint8_t* const argsEnd = args + 16 * static_cast<ptrdiff_t>(argCount);
         ScriptValue* aligned = AlignArguments(args, argCount);
+        VM_MakeDeferredLocals(frame);
         GC_PushRoot(nullptr);
         ref->m_nativeRoutine(&result, self, Instance_Object(frame->other), argCount, aligned);
         GC_PopRoot();
@@ -305,6 +308,9 @@ uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* 
     record->savedName = frame->name;
     record->tryRecord = nullptr;
     record->savedLocals = frame->locals;
+    record->savedDeferredLocals = frame->localsDeferred ? frame->deferredLocalCount : -1;
+    if (frame->localsDeferred)
+        ++frame->deferredRecords;
     VM_NoteCallerLine(frame);
     record->callFrame = {CallStackTop, code->name, -1};
     CallStackTop = &record->callFrame;
@@ -323,6 +329,7 @@ uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* 
     VM_CurrentArgs = reinterpret_cast<ScriptValue*>(args);
     VM_CurrentArgCount = argCount;
 
+    frame->localsDeferred = false;
     if ((code->flags & CODE_FLAG_NO_LOCALS) != 0) {
         frame->locals = nullptr;
         frame->localsBorrowed = 1;
@@ -330,8 +337,11 @@ uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* 
         frame->locals = locals;
         frame->localsBorrowed = 1;
     } else {
-        frame->locals = CreateLocalsObject(code->localCount);
-        frame->localsBorrowed = 0;
+        // Made when the code first needs it, if ever (VM_FrameLocals).
+        frame->locals = nullptr;
+        frame->localsBorrowed = 1;
+        frame->localsDeferred = true;
+        frame->deferredLocalCount = code->localCount;
     }
     if (GCEnabled && locals != nullptr && frame->locals == locals) {
         GC_PushRoot(locals);

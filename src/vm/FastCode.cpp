@@ -67,7 +67,7 @@ bool NumericTypes(uint32_t type1, uint32_t type2)
 }
 
 // The operation of one instruction alone.
-void DecodeSingle(const VMBuffer* buffer, VMInstruction* ins)
+void DecodeSingle(const VMBuffer* buffer, int32_t index, VMInstruction* ins)
 {
     const uint32_t word = ins->word;
     const uint8_t* operand = buffer->code + ins->offset + 4;
@@ -159,6 +159,13 @@ void DecodeSingle(const VMBuffer* buffer, VMInstruction* ins)
         ins->single = opcode == OP_B ? FOP_BRANCH : (opcode == OP_BT ? FOP_BRANCH_TRUE : FOP_BRANCH_FALSE);
         break;
     }
+    case OP_RET:
+        // Nothing under the returned value to release: the shape before the
+        // instruction is that one entry.
+        if (type1 == DT_VARIABLE && buffer->stackShape[index] >= 0 &&
+            buffer->shapeNodes[buffer->stackShape[index]].below < 0)
+            ins->single = FOP_RETURN_VALUE;
+        break;
     default:
         break;
     }
@@ -223,7 +230,7 @@ void FastCode_Build(VMBuffer* buffer)
         ins.offset = offset;
         ins.handler = buffer->handlers[i];
         ins.length = 1;
-        DecodeSingle(buffer, &ins);
+        DecodeSingle(buffer, i, &ins);
         ins.op = ins.single;
         offset += Bytecode_InstructionSize(ins.word);
     }

@@ -44,6 +44,7 @@ enum FastOp : uint8_t {
     FOP_BRANCH,             // b to record target
     FOP_BRANCH_TRUE,        // bt
     FOP_BRANCH_FALSE,       // bf
+    FOP_RETURN_VALUE,       // ret.v of the only entry on the stack
     // Superinstructions: x and y are operand sources (FastSource).
     FOP_ARITH_PUSH,         // x arith y, pushed as a number value (3 instructions)
     FOP_ARITH_STORE,        // x arith y, stored into local slot z (4 instructions)

@@ -42,12 +42,37 @@ inline void PlainCopy(ScriptValue* to, const ScriptValue* from)
     to->kind = from->kind;
 }
 
-// The same onto the stack, whose entries are only 4-aligned.
+// Stack entries are only 4-aligned and are written as two 8-byte words
+// (payload, then flags and kind), which later reads of either part take
+// straight from the store.
+inline void PutWords(uint8_t* entry, uint64_t payload, uint32_t flags, uint32_t kind)
+{
+    const uint64_t tail = static_cast<uint64_t>(flags) | (static_cast<uint64_t>(kind) << 32);
+    memcpy(entry, &payload, 8);
+    memcpy(entry + 8, &tail, 8);
+}
+
+// Reads an entry the way PutWords writes it.
+inline void GetWords(const uint8_t* entry, ScriptValue* value)
+{
+    uint64_t tail;
+    memcpy(&value->bits, entry, 8);
+    memcpy(&tail, entry + 8, 8);
+    value->flags = static_cast<uint32_t>(tail);
+    value->kind = static_cast<uint32_t>(tail >> 32);
+}
+
+// A plain copy onto the stack.
 inline void PushPlainCopy(uint8_t* entry, const ScriptValue* from)
 {
-    ScriptValue copy;
-    PlainCopy(&copy, from);
-    Stack_WriteValue(entry, &copy);
+    PutWords(entry, from->bits, from->flags & ~FLAG_OWNS_POINTER, from->kind);
+}
+
+inline void PutNumber(uint8_t* entry, double number)
+{
+    uint64_t payload;
+    memcpy(&payload, &number, 8);
+    PutWords(entry, payload, 0, KIND_NUMBER);
 }
 
 inline void WriteNumber(ScriptValue* to, double number)
@@ -83,6 +108,37 @@ inline ScriptValue* ExistingElement(ScriptArray* record, int32_t index)
     return &record->rows[row].values[column];
 }
 
+// A number operand of a superinstruction.
+inline bool SourceNumber(uint8_t from, int32_t value, const ScriptValue* locals, uint32_t localCount, double* out)
+{
+    switch (from) {
+    case FSRC_LOCAL:
+        if (static_cast<uint32_t>(value) >= localCount || locals[value].kind != KIND_NUMBER)
+            return false;
+        *out = locals[value].real;
+        return true;
+    case FSRC_ARG:
+        if (value >= VM_CurrentArgCount || VM_CurrentArgs[value].kind != KIND_NUMBER)
+            return false;
+        *out = VM_CurrentArgs[value].real;
+        return true;
+    default:
+        *out = value;
+        return true;
+    }
+}
+
+// Counts a branch; on the pumping count the frame names the branch (the
+// pump may report) before the messages are pumped.
+inline void CountBranch(VMFrame* frame, const VMInstruction* branch)
+{
+    if (VM_CountBranchPumps()) {
+        frame->currentPc = branch->offset;
+        frame->pc = branch[1].offset;
+        ProcessMessages();
+    }
+}
+
 }  // namespace
 
 void ExecuteFast(VMFrame* frame, ScriptValue* result)
@@ -92,9 +148,9 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
         &&op_push_arg,        &&op_push_int,      &&op_push_local_element, &&op_pop_local,
         &&op_pop_local_int,   &&op_pop_local_element, &&op_int_to_real, &&op_arith,
         &&op_compare,         &&op_branch,        &&op_branch_true,     &&op_branch_false,
-        &&op_arith_push,      &&op_arith_store,   &&op_compare_branch,
+        &&op_return_value,    &&op_arith_push,    &&op_arith_store,     &&op_compare_branch,
     };
-    static_assert(FOP_COMPARE_BRANCH == 18 && FOP_COUNT == 19, "one label per operation, in order");
+    static_assert(FOP_COMPARE_BRANCH == 19 && FOP_COUNT == 20, "one label per operation, in order");
 
     ++VM_RunCount;
     const int32_t savedArgCount = VM_CurrentArgCount;
@@ -106,32 +162,6 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
     // read again after every handler, which may change the locals.
     ScriptValue* locals = nullptr;
     uint32_t localCount = 0;
-
-    // A number operand of a superinstruction.
-    auto source = [&](uint8_t from, int32_t value, double* out) {
-        switch (from) {
-        case FSRC_LOCAL:
-            if (static_cast<uint32_t>(value) >= localCount || locals[value].kind != KIND_NUMBER)
-                return false;
-            *out = locals[value].real;
-            return true;
-        case FSRC_ARG:
-            if (value >= VM_CurrentArgCount || VM_CurrentArgs[value].kind != KIND_NUMBER)
-                return false;
-            *out = VM_CurrentArgs[value].real;
-            return true;
-        default:
-            *out = value;
-            return true;
-        }
-    };
-    auto pumpBranch = [&]() {
-        if (VM_CountBranchPumps()) {
-            frame->currentPc = ip->offset;
-            frame->pc = ip[1].offset;
-            ProcessMessages();
-        }
-    };
 
 #define DISPATCH() goto* kOps[ip->op]
 #define NEXT()     \
@@ -163,9 +193,15 @@ op_generic:
     frame->pc = ip[1].offset;
     frame->nextHandler = static_cast<int32_t>(ip - records) + 1;
     sp = ip->handler(ip->word, sp, frame->code + ip->offset + 4, frame);
-    if (PendingException.pending && !VM_TakePendingException(VM_CurrentFrame, &sp)) {
-        frame->aborted = true;
-        goto end_of_code;
+    if (PendingException.pending) {
+        // Through a copy: sp itself stays out of memory.
+        uint8_t* resume = sp;
+        const bool taken = VM_TakePendingException(VM_CurrentFrame, &resume);
+        sp = resume;
+        if (!taken) {
+            frame->aborted = true;
+            goto end_of_code;
+        }
     }
     goto reload;
 
@@ -221,7 +257,7 @@ op_push_local_element:
 op_pop_local:
     if (static_cast<uint32_t>(ip->a) < localCount && !ValueHoldsStorage(&locals[ip->a])) {
         ScriptValue value;
-        Stack_ReadValue(&value, sp);
+        GetWords(sp, &value);
         if (IsPlain(&value)) {
             PlainCopy(&locals[ip->a], &value);
             sp += 16;
@@ -247,7 +283,7 @@ op_pop_local_element:
         ScriptArray* record = slot->arr;
         const int32_t index = Stack_ReadInt32(sp);
         ScriptValue value;
-        Stack_ReadValue(&value, sp + 4);
+        GetWords(sp + 4, &value);
         if (record != nullptr && index >= 0 && record->owner.load(std::memory_order_relaxed) == slot &&
             IsPlain(&value)) {
             ScriptValue* element =
@@ -264,7 +300,7 @@ op_pop_local_element:
 op_int_to_real: {
     const int32_t number = Stack_ReadInt32(sp);
     sp -= 12;
-    Stack_WriteNumber(sp, number);
+    PutNumber(sp, number);
     NEXT();
 }
 
@@ -274,7 +310,7 @@ op_arith: {
     const uint8_t* leftEntry = sp + Bytecode_EntrySize(ip->rightType);
     if (Stack_PlainNumber(ip->rightType, sp, &right) && Stack_PlainNumber(ip->leftType, leftEntry, &left)) {
         sp = const_cast<uint8_t*>(leftEntry) + Bytecode_EntrySize(ip->leftType) - 16;
-        Stack_WriteNumber(sp, Arith(ip->arith, left, right));
+        PutNumber(sp, Arith(ip->arith, left, right));
         NEXT();
     }
     goto op_generic;
@@ -293,12 +329,12 @@ op_compare: {
 }
 
 op_branch:
-    pumpBranch();
+    CountBranch(frame, ip);
     ip = records + ip->target;
     DISPATCH();
 
 op_branch_true: {
-    pumpBranch();
+    CountBranch(frame, ip);
     const bool jump = Stack_ReadInt32(sp) != 0;
     sp += 4;
     ip = jump ? records + ip->target : ip + 1;
@@ -306,23 +342,39 @@ op_branch_true: {
 }
 
 op_branch_false: {
-    pumpBranch();
+    CountBranch(frame, ip);
     const bool jump = Stack_ReadInt32(sp) == 0;
     sp += 4;
     ip = jump ? records + ip->target : ip + 1;
     DISPATCH();
 }
 
+op_return_value:
+    // From a script call: the caller continues with the value, which keeps
+    // its references, where the call's arguments began.
+    if (frame->callDepth > 0) {
+        ScriptValue value;
+        GetWords(sp, &value);
+        frame->currentPc = ip->offset;
+        sp = VM_ReturnFromScript(sp + 16, frame) - 16;
+        if (value.Kind() == KIND_UNSET)
+            SetValueUndefined(&value);
+        Stack_PutValue(sp, &value);
+        goto reload;
+    }
+    goto op_generic;
+
 op_arith_push: {
     double x;
     double y;
-    if (source(ip->xSource, ip->x, &x) && source(ip->ySource, ip->y, &y)) {
+    if (SourceNumber(ip->xSource, ip->x, locals, localCount, &x) &&
+        SourceNumber(ip->ySource, ip->y, locals, localCount, &y)) {
         if (ip->clearsReadFlags) {
             VariableMissingTarget = false;
             ArrayIndexError.pending = false;
         }
         sp -= 16;
-        Stack_WriteNumber(sp, Arith(ip->arith, x, y));
+        PutNumber(sp, Arith(ip->arith, x, y));
         ip += ip->length;
         DISPATCH();
     }
@@ -332,7 +384,8 @@ op_arith_push: {
 op_arith_store: {
     double x;
     double y;
-    if (source(ip->xSource, ip->x, &x) && source(ip->ySource, ip->y, &y) &&
+    if (SourceNumber(ip->xSource, ip->x, locals, localCount, &x) &&
+        SourceNumber(ip->ySource, ip->y, locals, localCount, &y) &&
         static_cast<uint32_t>(ip->z) < localCount && !ValueHoldsStorage(&locals[ip->z])) {
         if (ip->clearsReadFlags) {
             VariableMissingTarget = false;
@@ -348,17 +401,14 @@ op_arith_store: {
 op_compare_branch: {
     double x;
     double y;
-    if (source(ip->xSource, ip->x, &x) && source(ip->ySource, ip->y, &y)) {
+    if (SourceNumber(ip->xSource, ip->x, locals, localCount, &x) &&
+        SourceNumber(ip->ySource, ip->y, locals, localCount, &y)) {
         if (ip->clearsReadFlags) {
             VariableMissingTarget = false;
             ArrayIndexError.pending = false;
         }
         // The branch is the group's last instruction: its count and pump.
-        if (VM_CountBranchPumps()) {
-            frame->currentPc = ip[ip->length - 1].offset;
-            frame->pc = ip[ip->length].offset;
-            ProcessMessages();
-        }
+        CountBranch(frame, ip + ip->length - 1);
         const bool truth = Operator_Decide(ip->arith, x - y, Math_Epsilon);
         ip = truth == (ip->jumpWhen != 0) ? records + ip->target : ip + ip->length;
         DISPATCH();

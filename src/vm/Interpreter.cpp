@@ -278,6 +278,39 @@ NBObjectBase* CreateLocalsObject(int32_t slotCount)
     return locals;
 }
 
+NBObjectBase* VM_FrameLocals(VMFrame* frame)
+{
+    if (frame->localsDeferred) {
+        frame->locals = CreateLocalsObject(frame->deferredLocalCount);
+        frame->localsBorrowed = 0;
+        frame->localsDeferred = false;
+    }
+    return frame->locals;
+}
+
+void VM_MakeDeferredLocals(VMFrame* frame)
+{
+    VM_FrameLocals(frame);
+    uint8_t* end = StackEnd(frame);
+    for (VMCallRecord* record = frame->callRecord; record != nullptr && frame->deferredRecords > 0;) {
+        if (record->savedBuffer != nullptr && record->savedDeferredLocals >= 0) {
+            record->savedLocals = CreateLocalsObject(record->savedDeferredLocals);
+            record->savedLocalsBorrowed = 0;
+            record->savedDeferredLocals = -1;
+            --frame->deferredRecords;
+        }
+        if (record->savedBuffer == nullptr || record->previousRecordOffset < 0)
+            break;
+        record = reinterpret_cast<VMCallRecord*>(end - record->previousRecordOffset);
+    }
+}
+
+void VM_MakeAllDeferredLocals()
+{
+    for (VMFrame* frame = VM_CurrentFrame; frame != nullptr; frame = frame->parent)
+        VM_MakeDeferredLocals(frame);
+}
+
 uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame, int32_t needed)
 {
     if (needed < VM_STACK_MARGIN)
@@ -351,6 +384,11 @@ uint8_t* VM_ReturnFromScript(uint8_t* sp, VMFrame* frame)
     VM_FreeOwnLocals(frame, false);
     frame->locals = record->savedLocals;
     frame->localsBorrowed = record->savedLocalsBorrowed;
+    frame->localsDeferred = record->savedDeferredLocals >= 0;
+    if (frame->localsDeferred) {
+        frame->deferredLocalCount = record->savedDeferredLocals;
+        --frame->deferredRecords;
+    }
     frame->handlers = frame->buffer->handlers;
     frame->handlerIndex = frame->buffer->handlerIndex;
     VM_JumpTo(frame, record->returnPc);
@@ -496,6 +534,8 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     frame.callFrame = &frame.runCallFrame;
     CallStackTop = &frame.runCallFrame;
 
+    // The frames this run nests in are seen from native code now.
+    VM_MakeAllDeferredLocals();
     frame.parent = VM_CurrentFrame;
     if (VM_CurrentFrame != nullptr)
         VM_CurrentFrame->child = &frame;

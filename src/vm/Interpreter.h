@@ -69,6 +69,8 @@ struct VMCallRecord {
     const char* savedName;
     TryRecord* tryRecord;
     NBObjectBase* savedLocals;
+    // The caller's deferred locals object: its slot count, -1 none.
+    int32_t savedDeferredLocals;
     // The called script's entry on the script call stack; its previous link
     // is the caller's entry.
     CallStackFrame callFrame;
@@ -82,6 +84,13 @@ struct VMFrame {
     uint8_t* stackBlock;      // start of the value stack block
     int32_t localsBorrowed;   // 1: locals belong to someone else (or none); 0: this frame frees them
     NBObjectBase* locals;
+    // A script call defers its own locals object until something needs it
+    // (VM_FrameLocals): while localsDeferred is set, locals is null and the
+    // object to make has deferredLocalCount slots. deferredRecords counts
+    // the call records that hold a caller's deferred locals.
+    bool localsDeferred;
+    int32_t deferredLocalCount;
+    int32_t deferredRecords;
     CInstance* self;          // may be any object (a with over an object value, a method's self)
     CInstance* other;
     ScriptValue* args;        // the run's own arguments, on the stack
@@ -200,6 +209,18 @@ void VMError(VMFrame* frame, const char* format, ...) __attribute__((format(prin
 // A new locals object of slotCount unset slots, class name "Locals", no
 // enclosing scope.
 NBObjectBase* CreateLocalsObject(int32_t slotCount);
+
+// The locals object of the running code (null when it has none), made now
+// when its script call deferred it. Every read of a frame's locals outside
+// the dispatch loop's own fast paths goes through here.
+NBObjectBase* VM_FrameLocals(VMFrame* frame);
+// Makes every deferred locals object of the frame: the running code's and
+// those its callers' records hold. Done before native code runs inside a
+// run (a built-in, an extension function, a nested run), which may look at
+// the frames.
+void VM_MakeDeferredLocals(VMFrame* frame);
+// The same for every frame from the current one outward.
+void VM_MakeAllDeferredLocals();
 
 // The data file's largest local-variable count: the size of the locals
 // object a run makes for itself.

@@ -51,7 +51,7 @@ ScriptValue* ExistingSlot(NBObjectBase* object, int32_t slot)
 ScriptValue* LocalSlot(VMFrame* frame, int32_t id)
 {
     const int32_t slot = id - kUserBase;
-    NBObjectBase* locals = frame->locals;
+    NBObjectBase* locals = VM_FrameLocals(frame);
     if (locals == nullptr || locals->m_slotCount <= 0 || slot < 0 || slot >= locals->m_slotCount)
         return nullptr;
     return locals->SlotRef(slot);
@@ -90,7 +90,7 @@ int32_t SelfObjectIndex(VMFrame* frame)
 // The arguments object's array of a call d scopes out (target -13, depth d).
 NBObjectBase* EnclosingArguments(VMFrame* frame, int32_t depth)
 {
-    NBObjectBase* scope = frame->locals;
+    NBObjectBase* scope = VM_FrameLocals(frame);
     for (int32_t i = 0; i < depth && scope != nullptr; ++i)
         scope = scope->m_scope;
     if (scope == nullptr)
@@ -184,7 +184,7 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
     case -12: {
         const int32_t slot = id - kUserBase;
         int32_t steps = ObjectTable.count;
-        for (NBObjectBase* scope = frame->locals; scope != nullptr && steps-- >= 0; scope = scope->m_scope) {
+        for (NBObjectBase* scope = VM_FrameLocals(frame); scope != nullptr && steps-- >= 0; scope = scope->m_scope) {
             if (slot < 0 || scope->m_slotCount <= slot)
                 continue;
             ScriptValue* member = ExistingSlot(scope, slot);
@@ -679,7 +679,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
         if (isDelete) {
             sp = PushBool(sp, slot != nullptr && slot->Kind() == KIND_UNDEFINED);
         } else if (plainStore && slot != nullptr) {
-            GC_PushRoot(frame->locals);
+            GC_PushRoot(VM_FrameLocals(frame));
             SetIndexedValue(slot, &value, index);
             GC_PopRoot();
         }
@@ -706,7 +706,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
         ScriptValue* holder = nullptr;
         NBObjectBase* holderObject = nullptr;
         int32_t steps = ObjectTable.count;
-        for (NBObjectBase* scope = frame->locals; scope != nullptr && steps-- >= 0 && holder == nullptr;
+        for (NBObjectBase* scope = VM_FrameLocals(frame); scope != nullptr && steps-- >= 0 && holder == nullptr;
              scope = scope->m_scope) {
             ScriptValue* member = slotIndex >= 0 && slotIndex < scope->m_slotCount ? ExistingSlot(scope, slotIndex)
                                                                                     : nullptr;
@@ -722,7 +722,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
                 SetValueUndefined(holder);
             }
             sp = PushBool(sp, deletable);
-        } else if (frame->locals != nullptr) {
+        } else if (VM_FrameLocals(frame) != nullptr) {
             if (holder == nullptr) {
                 stored = false;
             } else {
@@ -803,7 +803,7 @@ uint8_t* VM_PopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMF
     sp += 16;
     ScriptValue* slot = LocalSlot(frame, r.id);
     if (slot != nullptr) {
-        GC_PushRoot(frame->locals);
+        GC_PushRoot(VM_FrameLocals(frame));
         SetIndexedValue(slot, &value, index);
         GC_PopRoot();
     }
