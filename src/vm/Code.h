@@ -86,7 +86,11 @@ private:
 // Prepares the buffer once (later calls answer at once): true when the code
 // passed the checks and its tables are built, false when it was refused
 // (buffer->refusal says why, naming the entry and the offset).
-bool VMBuffer_Prepare(VMBuffer* buffer, const char* entryName);
+bool VMBuffer_PrepareOnce(VMBuffer* buffer, const char* entryName);
+inline bool VMBuffer_Prepare(VMBuffer* buffer, const char* entryName)
+{
+    return buffer->handlers != nullptr || VMBuffer_PrepareOnce(buffer, entryName);
+}
 
 // The stack shape in front of the instruction at offset (the end of the code
 // for offset == length).

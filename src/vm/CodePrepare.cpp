@@ -576,10 +576,8 @@ VMHandler ResolveHandler(const uint8_t* code, int32_t offset)
 
 }  // namespace
 
-bool VMBuffer_Prepare(VMBuffer* buffer, const char* entryName)
+bool VMBuffer_PrepareOnce(VMBuffer* buffer, const char* entryName)
 {
-    if (buffer->handlers != nullptr)
-        return true;
     if (buffer->refusal != nullptr)
         return false;
     Walk walk(buffer, entryName);

@@ -3,7 +3,9 @@
 // the superinstructions for their common groups.
 #include "vm/FastCode.h"
 
+#include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
+#include "vm/Calls.h"
 #include "vm/Code.h"
 #include "vm/MemoryManager.h"
 #include "vm/Operators.h"
@@ -159,6 +161,12 @@ void DecodeSingle(const VMBuffer* buffer, int32_t index, VMInstruction* ins)
         ins->single = opcode == OP_B ? FOP_BRANCH : (opcode == OP_BT ? FOP_BRANCH_TRUE : FOP_BRANCH_FALSE);
         break;
     }
+    case OP_CALL:
+        if (ins->handler == VM_CallScriptById) {
+            ins->single = FOP_CALL_SCRIPT;
+            ins->a = Stack_ReadInt32(operand) - FUNCTION_ID_SCRIPT_BASE;
+        }
+        break;
     case OP_RET:
         // Nothing under the returned value to release: the shape before the
         // instruction is that one entry.
@@ -179,14 +187,14 @@ void DecodeGroup(const VMBuffer* buffer, VMInstruction* records, int32_t i, int3
         return;
     const SourceForm x = SourceOf(records[i].word, buffer->code + records[i].offset + 4);
     const SourceForm y = SourceOf(records[i + 1].word, buffer->code + records[i + 1].offset + 4);
-    if (!x.ok || !y.ok)
+    if (!x.ok || !y.ok || (x.source == FSRC_INT && y.source == FSRC_INT))
         return;
     const VMInstruction& third = records[i + 2];
     // The operator must take exactly what the two pushes left: y on top.
     if (Bytecode_Type1(third.word) != y.entryType || Bytecode_Type2(third.word) != x.entryType)
         return;
     auto fill = [&](uint8_t op, int32_t length) {
-        first->op = op;
+        first->op = static_cast<uint8_t>(op + 3 * x.source + y.source);
         first->xSource = x.source;
         first->x = x.value;
         first->ySource = y.source;
@@ -199,6 +207,11 @@ void DecodeGroup(const VMBuffer* buffer, VMInstruction* records, int32_t i, int3
         if (i + 3 < count && records[i + 3].single == FOP_POP_LOCAL) {
             fill(FOP_ARITH_STORE, 4);
             first->z = records[i + 3].a;
+            if (i + 4 < count && records[i + 4].single == FOP_BRANCH) {
+                first->jumpAfter = true;
+                first->target = records[i + 4].target;
+                first->length = 5;
+            }
         } else {
             fill(FOP_ARITH_PUSH, 3);
         }

@@ -45,11 +45,15 @@ enum FastOp : uint8_t {
     FOP_BRANCH_TRUE,        // bt
     FOP_BRANCH_FALSE,       // bf
     FOP_RETURN_VALUE,       // ret.v of the only entry on the stack
-    // Superinstructions: x and y are operand sources (FastSource).
-    FOP_ARITH_PUSH,         // x arith y, pushed as a number value (3 instructions)
-    FOP_ARITH_STORE,        // x arith y, stored into local slot z (4 instructions)
-    FOP_COMPARE_BRANCH,     // x compared with y; jumps to target when the truth is jumpWhen (4 instructions)
-    FOP_COUNT
+    FOP_CALL_SCRIPT,        // call.i of script a
+    // Superinstructions, one of each per pair of operand sources x and y
+    // (FastSource): FOP_x + 3 * xSource + ySource.
+    FOP_ARITH_PUSH,                 // x arith y, pushed as a number value (3 instructions)
+    FOP_ARITH_STORE = FOP_ARITH_PUSH + 9,    // x arith y, stored into local slot z (4 instructions;
+                                             // 5 with jumpAfter: then the b to target)
+    FOP_COMPARE_BRANCH = FOP_ARITH_STORE + 9, // x compared with y; jumps to target when the truth is
+                                              // jumpWhen (4 instructions)
+    FOP_COUNT = FOP_COMPARE_BRANCH + 9
 };
 
 // Where an operand of a superinstruction comes from.
@@ -68,6 +72,7 @@ struct VMInstruction {
     uint8_t xSource;
     uint8_t ySource;
     uint8_t jumpWhen;
+    bool jumpAfter;        // FOP_ARITH_STORE: the group ends with a b to target
     bool clearsReadFlags;  // a superinstruction whose group reads a variable with push.v
     int32_t a;
     int32_t x;

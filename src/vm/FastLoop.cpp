@@ -14,7 +14,9 @@
 #include "vm/MainLoop.h"
 #include "vm/ObjectBase.h"
 #include "vm/Operators.h"
+#include "vm/Script.h"
 #include "vm/ScriptArray.h"
+#include "vm/Calls.h"
 #include "vm/VMStack.h"
 #include "vm/Variables.h"
 
@@ -108,26 +110,6 @@ inline ScriptValue* ExistingElement(ScriptArray* record, int32_t index)
     return &record->rows[row].values[column];
 }
 
-// A number operand of a superinstruction.
-inline bool SourceNumber(uint8_t from, int32_t value, const ScriptValue* locals, uint32_t localCount, double* out)
-{
-    switch (from) {
-    case FSRC_LOCAL:
-        if (static_cast<uint32_t>(value) >= localCount || locals[value].kind != KIND_NUMBER)
-            return false;
-        *out = locals[value].real;
-        return true;
-    case FSRC_ARG:
-        if (value >= VM_CurrentArgCount || VM_CurrentArgs[value].kind != KIND_NUMBER)
-            return false;
-        *out = VM_CurrentArgs[value].real;
-        return true;
-    default:
-        *out = value;
-        return true;
-    }
-}
-
 // Counts a branch; on the pumping count the frame names the branch (the
 // pump may report) before the messages are pumped.
 inline void CountBranch(VMFrame* frame, const VMInstruction* branch)
@@ -143,14 +125,25 @@ inline void CountBranch(VMFrame* frame, const VMInstruction* branch)
 
 void ExecuteFast(VMFrame* frame, ScriptValue* result)
 {
+    // Two integer constants never form a group: their slots go to the
+    // handler.
     static const void* const kOps[FOP_COUNT] = {
         &&op_generic,         &&op_end,           &&op_push_local,      &&op_push_var_local,
         &&op_push_arg,        &&op_push_int,      &&op_push_local_element, &&op_pop_local,
         &&op_pop_local_int,   &&op_pop_local_element, &&op_int_to_real, &&op_arith,
         &&op_compare,         &&op_branch,        &&op_branch_true,     &&op_branch_false,
-        &&op_return_value,    &&op_arith_push,    &&op_arith_store,     &&op_compare_branch,
+        &&op_return_value,    &&op_call_script,
+        &&op_arith_push_LL,   &&op_arith_push_LA, &&op_arith_push_LI,
+        &&op_arith_push_AL,   &&op_arith_push_AA, &&op_arith_push_AI,
+        &&op_arith_push_IL,   &&op_arith_push_IA, &&op_generic,
+        &&op_arith_store_LL,  &&op_arith_store_LA, &&op_arith_store_LI,
+        &&op_arith_store_AL,  &&op_arith_store_AA, &&op_arith_store_AI,
+        &&op_arith_store_IL,  &&op_arith_store_IA, &&op_generic,
+        &&op_compare_branch_LL, &&op_compare_branch_LA, &&op_compare_branch_LI,
+        &&op_compare_branch_AL, &&op_compare_branch_AA, &&op_compare_branch_AI,
+        &&op_compare_branch_IL, &&op_compare_branch_IA, &&op_generic,
     };
-    static_assert(FOP_COMPARE_BRANCH == 19 && FOP_COUNT == 20, "one label per operation, in order");
+    static_assert(FOP_ARITH_PUSH == 18 && FOP_COUNT == 45, "one label per operation, in order");
 
     ++VM_RunCount;
     const int32_t savedArgCount = VM_CurrentArgCount;
@@ -193,6 +186,7 @@ op_generic:
     frame->pc = ip[1].offset;
     frame->nextHandler = static_cast<int32_t>(ip - records) + 1;
     sp = ip->handler(ip->word, sp, frame->code + ip->offset + 4, frame);
+after_handler:
     if (PendingException.pending) {
         // Through a copy: sp itself stays out of memory.
         uint8_t* resume = sp;
@@ -364,57 +358,84 @@ op_return_value:
     }
     goto op_generic;
 
-op_arith_push: {
-    double x;
-    double y;
-    if (SourceNumber(ip->xSource, ip->x, locals, localCount, &x) &&
-        SourceNumber(ip->ySource, ip->y, locals, localCount, &y)) {
-        if (ip->clearsReadFlags) {
-            VariableMissingTarget = false;
-            ArrayIndexError.pending = false;
-        }
-        sp -= 16;
-        PutNumber(sp, Arith(ip->arith, x, y));
-        ip += ip->length;
-        DISPATCH();
-    }
-    goto* kOps[ip->single];
-}
+op_call_script:
+    frame->currentPc = ip->offset;
+    frame->pc = ip[1].offset;
+    frame->nextHandler = static_cast<int32_t>(ip - records) + 1;
+    sp = VM_CallScript(Script_Get(ip->a), static_cast<int32_t>(ip->word & 0xFFFF), sp, frame, nullptr, nullptr);
+    goto after_handler;
 
-op_arith_store: {
-    double x;
-    double y;
-    if (SourceNumber(ip->xSource, ip->x, locals, localCount, &x) &&
-        SourceNumber(ip->ySource, ip->y, locals, localCount, &y) &&
-        static_cast<uint32_t>(ip->z) < localCount && !ValueHoldsStorage(&locals[ip->z])) {
-        if (ip->clearsReadFlags) {
-            VariableMissingTarget = false;
-            ArrayIndexError.pending = false;
-        }
-        WriteNumber(&locals[ip->z], Arith(ip->arith, x, y));
-        ip += ip->length;
-        DISPATCH();
+// The superinstructions, one body per pair of operand sources. A source
+// that is not a number sends the group to its first instruction alone.
+#define LOAD_L(v, out)                                                                  \
+    if (static_cast<uint32_t>(v) >= localCount || locals[v].kind != KIND_NUMBER)        \
+        goto* kOps[ip->single];                                                           \
+    out = locals[v].real
+#define LOAD_A(v, out)                                                                  \
+    if ((v) >= VM_CurrentArgCount || VM_CurrentArgs[v].kind != KIND_NUMBER)             \
+        goto* kOps[ip->single];                                                           \
+    out = VM_CurrentArgs[v].real
+#define LOAD_I(v, out) out = (v)
+#define CLEAR_READ_FLAGS()                  \
+    if (ip->clearsReadFlags) {              \
+        VariableMissingTarget = false;      \
+        ArrayIndexError.pending = false;    \
     }
-    goto* kOps[ip->single];
-}
+#define GROUP_OPS(XS, YS)                                                                      \
+    op_arith_push_##XS##YS : {                                                                 \
+        double x;                                                                              \
+        double y;                                                                              \
+        LOAD_##XS(ip->x, x);                                                                   \
+        LOAD_##YS(ip->y, y);                                                                   \
+        CLEAR_READ_FLAGS();                                                                    \
+        sp -= 16;                                                                              \
+        PutNumber(sp, Arith(ip->arith, x, y));                                                 \
+        ip += ip->length;                                                                      \
+        DISPATCH();                                                                            \
+    }                                                                                          \
+    op_arith_store_##XS##YS : {                                                                \
+        double x;                                                                              \
+        double y;                                                                              \
+        LOAD_##XS(ip->x, x);                                                                   \
+        LOAD_##YS(ip->y, y);                                                                   \
+        if (static_cast<uint32_t>(ip->z) >= localCount || ValueHoldsStorage(&locals[ip->z]))  \
+            goto* kOps[ip->single];                                                            \
+        CLEAR_READ_FLAGS();                                                                    \
+        WriteNumber(&locals[ip->z], Arith(ip->arith, x, y));                                   \
+        if (ip->jumpAfter) {                                                                   \
+            CountBranch(frame, ip + 4);                                                        \
+            ip = records + ip->target;                                                         \
+        } else {                                                                               \
+            ip += ip->length;                                                                  \
+        }                                                                                      \
+        DISPATCH();                                                                            \
+    }                                                                                          \
+    op_compare_branch_##XS##YS : {                                                             \
+        double x;                                                                              \
+        double y;                                                                              \
+        LOAD_##XS(ip->x, x);                                                                   \
+        LOAD_##YS(ip->y, y);                                                                   \
+        CLEAR_READ_FLAGS();                                                                    \
+        /* The branch is the group's last instruction: its count and pump. */                 \
+        CountBranch(frame, ip + 3);                                                            \
+        const bool truth = Operator_Decide(ip->arith, x - y, Math_Epsilon);                    \
+        ip = truth == (ip->jumpWhen != 0) ? records + ip->target : ip + ip->length;            \
+        DISPATCH();                                                                            \
+    }
 
-op_compare_branch: {
-    double x;
-    double y;
-    if (SourceNumber(ip->xSource, ip->x, locals, localCount, &x) &&
-        SourceNumber(ip->ySource, ip->y, locals, localCount, &y)) {
-        if (ip->clearsReadFlags) {
-            VariableMissingTarget = false;
-            ArrayIndexError.pending = false;
-        }
-        // The branch is the group's last instruction: its count and pump.
-        CountBranch(frame, ip + ip->length - 1);
-        const bool truth = Operator_Decide(ip->arith, x - y, Math_Epsilon);
-        ip = truth == (ip->jumpWhen != 0) ? records + ip->target : ip + ip->length;
-        DISPATCH();
-    }
-    goto* kOps[ip->single];
-}
+    GROUP_OPS(L, L)
+    GROUP_OPS(L, A)
+    GROUP_OPS(L, I)
+    GROUP_OPS(A, L)
+    GROUP_OPS(A, A)
+    GROUP_OPS(A, I)
+    GROUP_OPS(I, L)
+    GROUP_OPS(I, A)
+#undef GROUP_OPS
+#undef CLEAR_READ_FLAGS
+#undef LOAD_L
+#undef LOAD_A
+#undef LOAD_I
 
 op_end:
     frame->pc = frame->codeLength;

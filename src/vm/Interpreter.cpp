@@ -71,12 +71,10 @@ void GiveBackBlock(uint8_t* block)
 
 }  // namespace
 
-void VM_FreeOwnLocals(VMFrame* frame, bool keepMap)
+void VM_FreeLocalsObject(VMFrame* frame, bool keepMap)
 {
-    if (frame->localsBorrowed == 0 && frame->locals != nullptr) {
-        NBObjectBase::Free(frame->locals, keepMap);
-        frame->locals = nullptr;
-    }
+    NBObjectBase::Free(frame->locals, keepMap);
+    frame->locals = nullptr;
 }
 
 // The code has run off its end (or a branch reached the end) inside a script
@@ -247,12 +245,6 @@ uint8_t* VM_FinishRun(uint8_t* sp, VMFrame* frame, int32_t shape, bool keepTop)
     return base - 16;
 }
 
-void VM_JumpTo(VMFrame* frame, int32_t pc)
-{
-    frame->pc = pc;
-    frame->nextHandler = frame->handlerIndex[pc / 4];
-}
-
 // ---------------------------------------------------------------------------
 // Locals, growth, return
 
@@ -264,10 +256,9 @@ const LineTableEntry* VM_CurrentLineEntry(const VMFrame* frame)
                                   frame->lineTable->length, frame->currentPc);
 }
 
-void VM_NoteCallerLine(VMFrame* frame)
+void VM_NoteLine(VMFrame* frame)
 {
-    if (frame->lineTable != nullptr)
-        frame->callFrame->line = Bytecode_SourceLine(VM_CurrentLineEntry(frame), frame->sourceText, nullptr);
+    frame->callFrame->line = Bytecode_SourceLine(VM_CurrentLineEntry(frame), frame->sourceText, nullptr);
 }
 
 NBObjectBase* CreateLocalsObject(int32_t slotCount)
@@ -311,12 +302,8 @@ void VM_MakeAllDeferredLocals()
         VM_MakeDeferredLocals(frame);
 }
 
-uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame, int32_t needed)
+uint8_t* VM_MoveStack(uint8_t* sp, VMFrame* frame, int32_t needed)
 {
-    if (needed < VM_STACK_MARGIN)
-        needed = VM_STACK_MARGIN;
-    if (sp - frame->stackBlock >= needed)
-        return sp;
     uint8_t* oldBlock = frame->stackBlock;
     const int64_t oldSize = frame->stackSize;
     const int64_t used = oldBlock + oldSize - sp;

@@ -134,7 +134,12 @@ extern CBucket<32768, 1048576, 0> VM_StackPool;
 const LineTableEntry* VM_CurrentLineEntry(const VMFrame* frame);
 // Records the running code's current source line in its call-stack entry,
 // so that a report made inside a call names the line of the call.
-void VM_NoteCallerLine(VMFrame* frame);
+void VM_NoteLine(VMFrame* frame);
+inline void VM_NoteCallerLine(VMFrame* frame)
+{
+    if (frame->lineTable != nullptr)
+        VM_NoteLine(frame);
+}
 
 // The innermost active frame; null when no run is active.
 extern VMFrame* VM_CurrentFrame;
@@ -190,7 +195,15 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result);
 // lie between the stack block's start and sp, moving the stack to a larger
 // block (in steps of VM_STACK_GROWTH) when they do not; returns sp, moved
 // with the block.
-uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame, int32_t needed);
+uint8_t* VM_MoveStack(uint8_t* sp, VMFrame* frame, int32_t needed);
+inline uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame, int32_t needed)
+{
+    if (needed < VM_STACK_MARGIN)
+        needed = VM_STACK_MARGIN;
+    if (sp - frame->stackBlock >= needed)
+        return sp;
+    return VM_MoveStack(sp, frame, needed);
+}
 
 // Leaves the innermost script call: restores the caller's state, frees the
 // callee's own locals and try records, releases the callee's arguments and

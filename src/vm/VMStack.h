@@ -123,11 +123,20 @@ uint8_t* VM_ReleaseEntries(uint8_t* sp, const VMBuffer* buffer, int32_t node, in
 // frame's record, or 16 bytes below it with the result.
 uint8_t* VM_FinishRun(uint8_t* sp, VMFrame* frame, int32_t shape, bool keepTop);
 // Moves execution to an offset of the running code (pc and nextHandler).
-void VM_JumpTo(VMFrame* frame, int32_t pc);
+inline void VM_JumpTo(VMFrame* frame, int32_t pc)
+{
+    frame->pc = pc;
+    frame->nextHandler = frame->handlerIndex[pc / 4];
+}
 
 // The pieces the two dispatch loops share.
 // Frees the frame's own locals object (localsBorrowed 0), if any.
-void VM_FreeOwnLocals(VMFrame* frame, bool keepMap);
+void VM_FreeLocalsObject(VMFrame* frame, bool keepMap);
+inline void VM_FreeOwnLocals(VMFrame* frame, bool keepMap)
+{
+    if (frame->localsBorrowed == 0 && frame->locals != nullptr)
+        VM_FreeLocalsObject(frame, keepMap);
+}
 // The code has run off its end (or a branch reached the end) inside a script
 // call: releases what the path left, returns, and pushes the number 0.
 uint8_t* VM_ReturnThroughEnd(uint8_t* sp, VMFrame* frame);

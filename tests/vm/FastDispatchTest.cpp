@@ -109,6 +109,33 @@ TEST_F(FastDispatchTest, SuperinstructionsAgreeWithTheHandlersForEveryOperand)
     }
 }
 
+// Groups whose first operand is a constant.
+TEST_F(FastDispatchTest, GroupsWithAConstantFirstAgreeWithTheHandlers)
+{
+    Load(R"(
+.entry lead locals=1 args=1
+    push.v arg.#0
+    pop.v.v local.a
+    push.i.i 100
+    push.v local.a
+    sub.v.i
+    pop.v.v local.a
+    push.i.i 50
+    push.v arg.#0
+    set.v.i lt
+    bf small
+    push.i.i 1
+    push.v local.a
+    add.v.i
+    ret.v
+small:
+    push.v local.a
+    ret.v
+)");
+    EXPECT_EQ(RunBoth("lead", {Number(10)}), "number 90.000000");
+    EXPECT_EQ(RunBoth("lead", {Number(70)}), "number 31.000000");
+}
+
 // A local that holds a string is overwritten by a number through the
 // store of a superinstruction: the string is released, not leaked.
 TEST_F(FastDispatchTest, AStoreOverAStringReleasesIt)
