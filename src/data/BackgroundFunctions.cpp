@@ -312,37 +312,34 @@ void F_BackgroundPrefetchOrFlushMulti(ScriptValue* result, CInstance*, CInstance
 
 void Function_Resource_RegisterBackgrounds()
 {
-    // The queries up to background_get_preload are flagged 0.
-    static const BuiltinRow kQueries[] = {
-        {"background_name", F_BackgroundGetName, 1},
-        {"background_exists", F_BackgroundExists, 1},
-        {"background_get_name", F_BackgroundGetName, 1},
-        {"background_get_width", F_BackgroundQuery<Width>, 1},
-        {"background_get_height", F_BackgroundQuery<Height>, 1},
-        {"background_get_transparent", F_BackgroundQuery<Transparent>, 1},
-        {"background_get_smooth", F_BackgroundQuery<Smooth>, 1},
-        {"background_get_preload", F_BackgroundQuery<Preload>, 1},
+    // The queries are flagged 0, the changes 1.
+    static const BuiltinRow kRows[] = {
+        {"background_name", F_BackgroundGetName, 1, 0},
+        {"background_exists", F_BackgroundExists, 1, 0},
+        {"background_get_name", F_BackgroundGetName, 1, 0},
+        {"background_get_width", F_BackgroundQuery<Width>, 1, 0},
+        {"background_get_height", F_BackgroundQuery<Height>, 1, 0},
+        {"background_get_transparent", F_BackgroundQuery<Transparent>, 1, 0},
+        {"background_get_smooth", F_BackgroundQuery<Smooth>, 1, 0},
+        {"background_get_preload", F_BackgroundQuery<Preload>, 1, 0},
+        {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2, 1},
+        {"background_create_color", F_BackgroundCreateColour, 3, 1},
+        {"background_create_colour", F_BackgroundCreateColour, 3, 1},
+        {"background_replace", F_BackgroundReplace, 4, 1},
+        {"background_create_from_screen", F_BackgroundCreateFromScreen, 6, 1},
+        {"background_create_from_surface", F_BackgroundCreateFromSurface, 7, 1},
+        {"background_create_gradient", F_BackgroundCreateGradient, 5, 1},
+        {"background_add", F_BackgroundAdd, 3, 1},
+        {"background_add_background", F_Unsupported, 1, 1},
+        {"background_replace_background", F_Unsupported, 2, 1},
+        {"background_delete", F_BackgroundDelete, 1, 1},
+        {"background_duplicate", F_BackgroundDuplicate, 1, 1},
+        {"background_assign", F_BackgroundAssign, 2, 1},
+        {"background_save", F_BackgroundSave, 2, 1},
+        {"background_prefetch", F_BackgroundPrefetchOrFlush<false>, 1, 1},
+        {"background_prefetch_multi", F_BackgroundPrefetchOrFlushMulti<false>, 1, 1},
+        {"background_flush", F_BackgroundPrefetchOrFlush<true>, 1, 1},
+        {"background_flush_multi", F_BackgroundPrefetchOrFlushMulti<true>, 1, 1},
     };
-    static const BuiltinRow kChanges[] = {
-        {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2},
-        {"background_create_color", F_BackgroundCreateColour, 3},
-        {"background_create_colour", F_BackgroundCreateColour, 3},
-        {"background_replace", F_BackgroundReplace, 4},
-        {"background_create_from_screen", F_BackgroundCreateFromScreen, 6},
-        {"background_create_from_surface", F_BackgroundCreateFromSurface, 7},
-        {"background_create_gradient", F_BackgroundCreateGradient, 5},
-        {"background_add", F_BackgroundAdd, 3},
-        {"background_add_background", F_Unsupported, 1},
-        {"background_replace_background", F_Unsupported, 2},
-        {"background_delete", F_BackgroundDelete, 1},
-        {"background_duplicate", F_BackgroundDuplicate, 1},
-        {"background_assign", F_BackgroundAssign, 2},
-        {"background_save", F_BackgroundSave, 2},
-        {"background_prefetch", F_BackgroundPrefetchOrFlush<false>, 1},
-        {"background_prefetch_multi", F_BackgroundPrefetchOrFlushMulti<false>, 1},
-        {"background_flush", F_BackgroundPrefetchOrFlush<true>, 1},
-        {"background_flush_multi", F_BackgroundPrefetchOrFlushMulti<true>, 1},
-    };
-    BuiltinFunction_RegisterRows(kQueries, 0);
-    BuiltinFunction_RegisterRows(kChanges, 1);
+    BuiltinFunction_RegisterRows(kRows);
 }

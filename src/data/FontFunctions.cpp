@@ -186,30 +186,27 @@ void F_FontDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
 
 void Function_Resource_RegisterFonts()
 {
-    // The queries up to font_get_last are flagged 0.
-    static const BuiltinRow kQueries[] = {
-        {"font_name", F_FontGetName, 1},
-        {"font_exists", F_FontExists, 1},
-        {"font_get_name", F_FontGetName, 1},
-        {"font_get_fontname", F_FontGetFontName, 1},
-        {"font_get_size", F_FontQuery<Size, 0>, 1},
-        {"font_get_bold", F_FontQuery<Bold, 0>, 1},
-        {"font_get_italic", F_FontQuery<Italic, 0>, 1},
-        {"font_get_first", F_FontQuery<First, -1>, 1},
-        {"font_get_last", F_FontQuery<Last, -1>, 1},
+    // The queries are flagged 0, the changes 1.
+    static const BuiltinRow kRows[] = {
+        {"font_name", F_FontGetName, 1, 0},
+        {"font_exists", F_FontExists, 1, 0},
+        {"font_get_name", F_FontGetName, 1, 0},
+        {"font_get_fontname", F_FontGetFontName, 1, 0},
+        {"font_get_size", F_FontQuery<Size, 0>, 1, 0},
+        {"font_get_bold", F_FontQuery<Bold, 0>, 1, 0},
+        {"font_get_italic", F_FontQuery<Italic, 0>, 1, 0},
+        {"font_get_first", F_FontQuery<First, -1>, 1, 0},
+        {"font_get_last", F_FontQuery<Last, -1>, 1, 0},
+        {"font_add_enable_aa", F_FontAddEnableAA, 1, 1},
+        {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0, 1},
+        {"font_add", F_FontAdd, 6, 1},
+        {"font_add_sprite", F_FontAddSprite, 4, 1},
+        {"font_add_sprite_ext", F_FontAddSpriteExt, 4, 1},
+        {"font_replace_sprite", F_FontReplaceSprite, 5, 1},
+        {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5, 1},
+        {"font_delete", F_FontDelete, 1, 1},
+        {"font_set_dynamic_texture_size", F_FontSetDynamicTextureSize, 1, 1},
+        {"font_get_dynamic_texture_size", F_FontGetDynamicTextureSize, 0, 1},
     };
-    static const BuiltinRow kChanges[] = {
-        {"font_add_enable_aa", F_FontAddEnableAA, 1},
-        {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0},
-        {"font_add", F_FontAdd, 6},
-        {"font_add_sprite", F_FontAddSprite, 4},
-        {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
-        {"font_replace_sprite", F_FontReplaceSprite, 5},
-        {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
-        {"font_delete", F_FontDelete, 1},
-        {"font_set_dynamic_texture_size", F_FontSetDynamicTextureSize, 1},
-        {"font_get_dynamic_texture_size", F_FontGetDynamicTextureSize, 0},
-    };
-    BuiltinFunction_RegisterRows(kQueries, 0);
-    BuiltinFunction_RegisterRows(kChanges, 1);
+    BuiltinFunction_RegisterRows(kRows);
 }

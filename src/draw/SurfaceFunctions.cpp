@@ -263,33 +263,33 @@ void F_SurfaceCopyPart(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
 
 
 const BuiltinRow kEntries[] = {
-    {"surface_create", F_SurfaceCreate, 2},
-    {"surface_create_special", F_SurfaceCreateSpecial, 3},
-    {"surface_create_ext", F_SurfaceCreateExt, 3},
-    {"surface_free", F_SurfaceFree, 1},
-    {"surface_resize", F_SurfaceResize, 3},
-    {"surface_exists", F_SurfaceExists, 1},
-    {"surface_get_width", F_SurfaceGetWidth, 1},
-    {"surface_get_height", F_SurfaceGetHeight, 1},
-    {"surface_get_texture", F_SurfaceGetTexture, 1},
-    {"surface_get_target", F_SurfaceGetTarget, 0},
-    {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
-    {"surface_set_target", F_SurfaceSetTarget, 1},
-    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
-    {"surface_reset_target", F_SurfaceResetTarget, 0},
-    {"surface_depth_disable", F_SurfaceDepthDisable, 1},
-    {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
-    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
-    {"surface_getpixel", F_SurfaceGetPixel, 3},
-    {"surface_save", F_SurfaceSave, 2},
-    {"surface_save_part", F_SurfaceSavePart, 6},
-    {"surface_copy", F_SurfaceCopy, 4},
-    {"surface_copy_part", F_SurfaceCopyPart, 8},
+    {"surface_create", F_SurfaceCreate, 2, 0},
+    {"surface_create_special", F_SurfaceCreateSpecial, 3, 0},
+    {"surface_create_ext", F_SurfaceCreateExt, 3, 0},
+    {"surface_free", F_SurfaceFree, 1, 0},
+    {"surface_resize", F_SurfaceResize, 3, 0},
+    {"surface_exists", F_SurfaceExists, 1, 0},
+    {"surface_get_width", F_SurfaceGetWidth, 1, 0},
+    {"surface_get_height", F_SurfaceGetHeight, 1, 0},
+    {"surface_get_texture", F_SurfaceGetTexture, 1, 0},
+    {"surface_get_target", F_SurfaceGetTarget, 0, 0},
+    {"surface_get_target_ext", F_SurfaceGetTargetExt, 1, 0},
+    {"surface_set_target", F_SurfaceSetTarget, 1, 0},
+    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2, 0},
+    {"surface_reset_target", F_SurfaceResetTarget, 0, 0},
+    {"surface_depth_disable", F_SurfaceDepthDisable, 1, 0},
+    {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0, 0},
+    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3, 0},
+    {"surface_getpixel", F_SurfaceGetPixel, 3, 0},
+    {"surface_save", F_SurfaceSave, 2, 0},
+    {"surface_save_part", F_SurfaceSavePart, 6, 0},
+    {"surface_copy", F_SurfaceCopy, 4, 0},
+    {"surface_copy_part", F_SurfaceCopyPart, 8, 0},
 };
 
 }  // namespace
 
 void GraphicsSurfaces_Register()
 {
-    BuiltinFunction_RegisterRows(kEntries, 0);
+    BuiltinFunction_RegisterRows(kEntries);
 }

@@ -274,28 +274,28 @@ void F_StringHeightExt(ScriptValue* result, CInstance*, CInstance*, int argCount
 
 
 const BuiltinRow kEntries[] = {
-    {"sprite_get_texture", F_SpriteGetTexture, 2},
-    {"sprite_get_uvs", F_SpriteGetUVs, 2},
-    {"background_get_texture", F_BackgroundGetTexture, 1},
-    {"background_get_uvs", F_BackgroundGetUVs, 2},
-    {"font_get_texture", F_FontGetTexture, 1},
-    {"font_get_uvs", F_FontGetUVs, 2},
-    {"texture_get_uvs", F_TextureGetUVs, 1},
-    {"texture_exists", F_TextureExists, 1},
-    {"texture_get_width", F_TextureGetWidth, 1},
-    {"texture_get_height", F_TextureGetHeight, 1},
-    {"texture_preload", F_TexturePreload, 1},
-    {"texture_set_priority", F_TextureSetPriority, 2},
-    {"texture_set_blending", F_TextureSetBlending, 1},
-    {"texture_set_interpolation", F_TextureSetInterpolation, 1},
-    {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
-    {"texture_set_repeat", F_TextureSetRepeat, 1},
-    {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
-    {"texture_global_scale", F_TextureGlobalScale, 1},
-    {"string_width", F_StringWidth, 1},
-    {"string_height", F_StringHeight, 1},
-    {"string_width_ext", F_StringWidthExt, 3},
-    {"string_height_ext", F_StringHeightExt, 3},
+    {"sprite_get_texture", F_SpriteGetTexture, 2, 0},
+    {"sprite_get_uvs", F_SpriteGetUVs, 2, 0},
+    {"background_get_texture", F_BackgroundGetTexture, 1, 0},
+    {"background_get_uvs", F_BackgroundGetUVs, 2, 0},
+    {"font_get_texture", F_FontGetTexture, 1, 0},
+    {"font_get_uvs", F_FontGetUVs, 2, 0},
+    {"texture_get_uvs", F_TextureGetUVs, 1, 0},
+    {"texture_exists", F_TextureExists, 1, 0},
+    {"texture_get_width", F_TextureGetWidth, 1, 0},
+    {"texture_get_height", F_TextureGetHeight, 1, 0},
+    {"texture_preload", F_TexturePreload, 1, 0},
+    {"texture_set_priority", F_TextureSetPriority, 2, 0},
+    {"texture_set_blending", F_TextureSetBlending, 1, 0},
+    {"texture_set_interpolation", F_TextureSetInterpolation, 1, 0},
+    {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2, 0},
+    {"texture_set_repeat", F_TextureSetRepeat, 1, 0},
+    {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2, 0},
+    {"texture_global_scale", F_TextureGlobalScale, 1, 0},
+    {"string_width", F_StringWidth, 1, 0},
+    {"string_height", F_StringHeight, 1, 0},
+    {"string_width_ext", F_StringWidthExt, 3, 0},
+    {"string_height_ext", F_StringHeightExt, 3, 0},
 };
 
 }  // namespace
@@ -325,5 +325,5 @@ std::array<double, 8> TexturePageEntry_UVs(const TexturePageEntry* entry)
 
 void GraphicsTextures_Register()
 {
-    BuiltinFunction_RegisterRows(kEntries, 0);
+    BuiltinFunction_RegisterRows(kEntries);
 }

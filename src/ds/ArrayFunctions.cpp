@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/Operators.h"
 #include "vm/RuntimeError.h"
@@ -97,8 +98,6 @@ void SetPost(ScriptValue* result, ScriptValue* array, const ScriptValue* value, 
         Store(array, value, index, rangeMessage);
 }
 
-}  // namespace
-
 void F_ArrayLength1D(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
@@ -174,8 +173,6 @@ void F_ArraySetPost(ScriptValue* result, CInstance*, CInstance*, int argCount, S
             "array_set_post :: variable Index [%d,%d] out of range [%d,%d]");
 }
 
-namespace {
-
 // The row and column of a 2D store; false after the out-of-range report.
 bool Index2D(const ScriptValue* args, int32_t* index, const char* rangeMessage)
 {
@@ -192,8 +189,6 @@ bool CheckSet2D(int argCount, const ScriptValue* args)
     return CheckSetArguments(argCount, 4, args, "array_set_2d :: takes 4 arguments",
                              "array_set_2d :: argument 0 is not an array");
 }
-
-}  // namespace
 
 void F_ArraySet2D(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -310,4 +305,27 @@ void F_ArrayCopy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue
             ArraySetValue(dest, element, static_cast<int32_t>(to));
     }
     ArrayIndexError.pending = false;
+}
+
+}  // namespace
+
+void ArrayFunctions_Register()
+{
+    static const BuiltinRow kRows[] = {
+        {"array_length_1d", F_ArrayLength1D, 1, 0},
+        {"array_length_2d", F_ArrayLength2D, 2, 0},
+        {"array_height_2d", F_ArrayHeight2D, 1, 0},
+        {"array_get", F_ArrayGet, 2, 0},
+        {"array_set", F_ArraySet, 3, 0},
+        {"array_set_pre", F_ArraySetPre, 3, 0},
+        {"array_set_post", F_ArraySetPost, 3, 0},
+        {"array_get_2D", F_ArrayGet2D, 3, 0},
+        {"array_set_2D", F_ArraySet2D, 4, 0},
+        {"array_set_2D_pre", F_ArraySet2DPre, 4, 0},
+        {"array_set_2D_post", F_ArraySet2DPost, 4, 0},
+        {"array_equals", F_ArrayEquals, 2, 0},
+        {"array_create", F_ArrayCreate, -1, 0},
+        {"array_copy", F_ArrayCopy, 5, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

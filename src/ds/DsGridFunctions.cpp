@@ -320,11 +320,6 @@ void F_DsGridSort(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValu
         grid->SortByColumn(column, ascending ? 1 : -1);
 }
 
-void Register(const char* name, BuiltinRoutine routine, int32_t argCount)
-{
-    BuiltinFunction_Register(name, routine, argCount, 1);
-}
-
 }  // namespace
 
 ScriptValue* Direct_ds_grid_get(ScriptValue* result, int32_t id, int32_t x, int32_t y)
@@ -367,46 +362,52 @@ void Direct_ds_grid_set(int32_t id, int32_t x, int32_t y, const ScriptValue* val
 
 void DsFunctions_RegisterGrids()
 {
-    Register("ds_grid_create", F_DsGridCreate, 2);
-    Register("ds_grid_destroy", F_DsGridDestroy, 1);
-    Register("ds_grid_copy", F_DsGridCopy, 2);
-    Register("ds_grid_resize", F_DsGridResize, 3);
-    Register("ds_grid_width", F_DsGridSize<true>, 1);
-    Register("ds_grid_height", F_DsGridSize<false>, 1);
-    Register("ds_grid_clear", F_DsGridClear, 2);
-    Register("ds_grid_set", BuiltinChecks ? F_DsGridSet : F_DsGridSetRelease, 4);
+    // Not static: the set and get rows take the routine for the checks flag of
+    // the moment.
+    const BuiltinRow kRows[] = {
+        {"ds_grid_create", F_DsGridCreate, 2, 1},
+        {"ds_grid_destroy", F_DsGridDestroy, 1, 1},
+        {"ds_grid_copy", F_DsGridCopy, 2, 1},
+        {"ds_grid_resize", F_DsGridResize, 3, 1},
+        {"ds_grid_width", F_DsGridSize<true>, 1, 1},
+        {"ds_grid_height", F_DsGridSize<false>, 1, 1},
+        {"ds_grid_clear", F_DsGridClear, 2, 1},
+        {"ds_grid_set", BuiltinChecks ? F_DsGridSet : F_DsGridSetRelease, 4, 1},
+        {"ds_grid_set_pre", F_DsGridSetPre, 4, 1},
+        {"ds_grid_set_post", F_DsGridSetPost, 4, 1},
+        {"ds_grid_add", F_DsGridCellOp<DS_GRID_ADD>, 4, 1},
+        {"ds_grid_multiply", F_DsGridCellOp<DS_GRID_MULTIPLY>, 4, 1},
+        {"ds_grid_set_region", F_DsGridRegionOp<DS_GRID_SET>, 6, 1},
+        {"ds_grid_add_region", F_DsGridRegionOp<DS_GRID_ADD>, 6, 1},
+        {"ds_grid_multiply_region", F_DsGridRegionOp<DS_GRID_MULTIPLY>, 6, 1},
+        {"ds_grid_set_disk", F_DsGridDiskOp<DS_GRID_SET>, 5, 1},
+        {"ds_grid_add_disk", F_DsGridDiskOp<DS_GRID_ADD>, 5, 1},
+        {"ds_grid_multiply_disk", F_DsGridDiskOp<DS_GRID_MULTIPLY>, 5, 1},
+        {"ds_grid_set_grid_region", F_DsGridGridRegionOp<DS_GRID_SET>, 8, 1},
+        {"ds_grid_add_grid_region", F_DsGridGridRegionOp<DS_GRID_ADD>, 8, 1},
+        {"ds_grid_multiply_grid_region", F_DsGridGridRegionOp<DS_GRID_MULTIPLY>, 8, 1},
+        {"ds_grid_get", BuiltinChecks ? F_DsGridGet : F_DsGridGetRelease, 3, 1},
+        {"ds_grid_get_sum", F_DsGridRegionStat<&CDS_Grid::GetSum>, 5, 1},
+        {"ds_grid_get_max", F_DsGridRegionStat<&CDS_Grid::GetMax>, 5, 1},
+        {"ds_grid_get_min", F_DsGridRegionStat<&CDS_Grid::GetMin>, 5, 1},
+        {"ds_grid_get_mean", F_DsGridRegionStat<&CDS_Grid::GetMean>, 5, 1},
+        {"ds_grid_get_disk_sum", F_DsGridDiskStat<&CDS_Grid::GetDiskSum>, 4, 1},
+        {"ds_grid_get_disk_max", F_DsGridDiskStat<&CDS_Grid::GetDiskMax>, 4, 1},
+        {"ds_grid_get_disk_min", F_DsGridDiskStat<&CDS_Grid::GetDiskMin>, 4, 1},
+        {"ds_grid_get_disk_mean", F_DsGridDiskStat<&CDS_Grid::GetDiskMean>, 4, 1},
+        {"ds_grid_value_exists", F_DsGridValueRegion<0>, 6, 1},
+        {"ds_grid_value_x", F_DsGridValueRegion<1>, 6, 1},
+        {"ds_grid_value_y", F_DsGridValueRegion<2>, 6, 1},
+        {"ds_grid_value_disk_exists", F_DsGridValueDisk<0>, 5, 1},
+        {"ds_grid_value_disk_x", F_DsGridValueDisk<1>, 5, 1},
+        {"ds_grid_value_disk_y", F_DsGridValueDisk<2>, 5, 1},
+        {"ds_grid_shuffle", F_DsGridShuffle, 1, 1},
+        {"ds_grid_write", F_DsGridWrite, 1, 1},
+        {"ds_grid_read", F_DsGridRead, 2, 1},
+        {"ds_grid_sort", F_DsGridSort, 3, 1},
+    };
+    BuiltinFunction_RegisterRows(kRows);
+    // ds_grid_set and ds_grid_get switch with SetReleaseMode.
     BuiltinFunction_AddCheckedPair("ds_grid_set", F_DsGridSet, F_DsGridSetRelease);
-    Register("ds_grid_set_pre", F_DsGridSetPre, 4);
-    Register("ds_grid_set_post", F_DsGridSetPost, 4);
-    Register("ds_grid_add", F_DsGridCellOp<DS_GRID_ADD>, 4);
-    Register("ds_grid_multiply", F_DsGridCellOp<DS_GRID_MULTIPLY>, 4);
-    Register("ds_grid_set_region", F_DsGridRegionOp<DS_GRID_SET>, 6);
-    Register("ds_grid_add_region", F_DsGridRegionOp<DS_GRID_ADD>, 6);
-    Register("ds_grid_multiply_region", F_DsGridRegionOp<DS_GRID_MULTIPLY>, 6);
-    Register("ds_grid_set_disk", F_DsGridDiskOp<DS_GRID_SET>, 5);
-    Register("ds_grid_add_disk", F_DsGridDiskOp<DS_GRID_ADD>, 5);
-    Register("ds_grid_multiply_disk", F_DsGridDiskOp<DS_GRID_MULTIPLY>, 5);
-    Register("ds_grid_set_grid_region", F_DsGridGridRegionOp<DS_GRID_SET>, 8);
-    Register("ds_grid_add_grid_region", F_DsGridGridRegionOp<DS_GRID_ADD>, 8);
-    Register("ds_grid_multiply_grid_region", F_DsGridGridRegionOp<DS_GRID_MULTIPLY>, 8);
-    Register("ds_grid_get", BuiltinChecks ? F_DsGridGet : F_DsGridGetRelease, 3);
     BuiltinFunction_AddCheckedPair("ds_grid_get", F_DsGridGet, F_DsGridGetRelease);
-    Register("ds_grid_get_sum", F_DsGridRegionStat<&CDS_Grid::GetSum>, 5);
-    Register("ds_grid_get_max", F_DsGridRegionStat<&CDS_Grid::GetMax>, 5);
-    Register("ds_grid_get_min", F_DsGridRegionStat<&CDS_Grid::GetMin>, 5);
-    Register("ds_grid_get_mean", F_DsGridRegionStat<&CDS_Grid::GetMean>, 5);
-    Register("ds_grid_get_disk_sum", F_DsGridDiskStat<&CDS_Grid::GetDiskSum>, 4);
-    Register("ds_grid_get_disk_max", F_DsGridDiskStat<&CDS_Grid::GetDiskMax>, 4);
-    Register("ds_grid_get_disk_min", F_DsGridDiskStat<&CDS_Grid::GetDiskMin>, 4);
-    Register("ds_grid_get_disk_mean", F_DsGridDiskStat<&CDS_Grid::GetDiskMean>, 4);
-    Register("ds_grid_value_exists", F_DsGridValueRegion<0>, 6);
-    Register("ds_grid_value_x", F_DsGridValueRegion<1>, 6);
-    Register("ds_grid_value_y", F_DsGridValueRegion<2>, 6);
-    Register("ds_grid_value_disk_exists", F_DsGridValueDisk<0>, 5);
-    Register("ds_grid_value_disk_x", F_DsGridValueDisk<1>, 5);
-    Register("ds_grid_value_disk_y", F_DsGridValueDisk<2>, 5);
-    Register("ds_grid_shuffle", F_DsGridShuffle, 1);
-    Register("ds_grid_write", F_DsGridWrite, 1);
-    Register("ds_grid_read", F_DsGridRead, 2);
-    Register("ds_grid_sort", F_DsGridSort, 3);
 }

@@ -609,11 +609,6 @@ void F_DsPriorityRead(ScriptValue*, CInstance*, CInstance*, int argCount, Script
         ReadText(DsPriorities, argCount, args, true);
 }
 
-void Register(const char* name, BuiltinRoutine routine, int32_t argCount)
-{
-    BuiltinFunction_Register(name, routine, argCount, 1);
-}
-
 }  // namespace
 
 void F_ds_list_mark_as_map(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
@@ -623,78 +618,87 @@ void F_ds_list_mark_as_map(ScriptValue* result, CInstance* self, CInstance* othe
 
 void DsFunctions_RegisterLists()
 {
-    Register("ds_stack_create", F_DsStackCreate, 0);
-    Register("ds_stack_destroy", F_DsStackDestroy, 1);
-    Register("ds_stack_clear", F_DsStackClear, 1);
-    Register("ds_stack_copy", F_DsStackCopy, 2);
-    Register("ds_stack_size", F_DsStackSize, 1);
-    Register("ds_stack_empty", F_DsStackEmpty, 1);
-    Register("ds_stack_push", F_DsStackPush, -1);
-    Register("ds_stack_pop", F_DsStackPop, 1);
-    Register("ds_stack_top", F_DsStackTop, 1);
-    Register("ds_stack_write", F_DsStackWrite, 1);
-    Register("ds_stack_read", F_DsStackRead, 2);
+    static const BuiltinRow kRows[] = {
+        {"ds_stack_create", F_DsStackCreate, 0, 1},
+        {"ds_stack_destroy", F_DsStackDestroy, 1, 1},
+        {"ds_stack_clear", F_DsStackClear, 1, 1},
+        {"ds_stack_copy", F_DsStackCopy, 2, 1},
+        {"ds_stack_size", F_DsStackSize, 1, 1},
+        {"ds_stack_empty", F_DsStackEmpty, 1, 1},
+        {"ds_stack_push", F_DsStackPush, -1, 1},
+        {"ds_stack_pop", F_DsStackPop, 1, 1},
+        {"ds_stack_top", F_DsStackTop, 1, 1},
+        {"ds_stack_write", F_DsStackWrite, 1, 1},
+        {"ds_stack_read", F_DsStackRead, 2, 1},
 
-    Register("ds_queue_create", F_DsQueueCreate, 0);
-    Register("ds_queue_destroy", F_DsQueueDestroy, 1);
-    Register("ds_queue_clear", F_DsQueueClear, 1);
-    Register("ds_queue_copy", F_DsQueueCopy, 2);
-    Register("ds_queue_size", F_DsQueueSize, 1);
-    Register("ds_queue_empty", F_DsQueueEmpty, 1);
-    Register("ds_queue_enqueue", F_DsQueueEnqueue, -1);
-    Register("ds_queue_dequeue", F_DsQueueTake<&CDS_Queue::Dequeue>, 1);
-    Register("ds_queue_head", F_DsQueueTake<&CDS_Queue::Head>, 1);
-    Register("ds_queue_tail", F_DsQueueTake<&CDS_Queue::Tail>, 1);
-    Register("ds_queue_write", F_DsQueueWrite, 1);
-    Register("ds_queue_read", F_DsQueueRead, 2);
+        {"ds_queue_create", F_DsQueueCreate, 0, 1},
+        {"ds_queue_destroy", F_DsQueueDestroy, 1, 1},
+        {"ds_queue_clear", F_DsQueueClear, 1, 1},
+        {"ds_queue_copy", F_DsQueueCopy, 2, 1},
+        {"ds_queue_size", F_DsQueueSize, 1, 1},
+        {"ds_queue_empty", F_DsQueueEmpty, 1, 1},
+        {"ds_queue_enqueue", F_DsQueueEnqueue, -1, 1},
+        {"ds_queue_dequeue", F_DsQueueTake<&CDS_Queue::Dequeue>, 1, 1},
+        {"ds_queue_head", F_DsQueueTake<&CDS_Queue::Head>, 1, 1},
+        {"ds_queue_tail", F_DsQueueTake<&CDS_Queue::Tail>, 1, 1},
+        {"ds_queue_write", F_DsQueueWrite, 1, 1},
+        {"ds_queue_read", F_DsQueueRead, 2, 1},
 
-    Register("ds_list_create", F_DsListCreate, 0);
-    Register("ds_list_destroy", F_DsListDestroy, 1);
-    Register("ds_list_clear", F_DsListClear, 1);
-    Register("ds_list_copy", F_DsListCopy, 2);
-    Register("ds_list_size", F_DsListSize, 1);
-    Register("ds_list_empty", F_DsListEmpty, 1);
-    Register("ds_list_add", F_DsListAdd, -1);
-    Register("ds_list_insert", F_DsListInsert, 3);
-    Register("ds_list_replace", F_DsListReplace, 3);
-    Register("ds_list_delete", F_DsListDelete, 2);
-    Register("ds_list_find_index", F_DsListFindIndex, 2);
-    Register("ds_list_find_value", F_DsListFindValue, 2);
-    Register("ds_list_mark_as_list", F_DsListMark<DS_MARK_LIST>, 2);
-    Register("ds_list_mark_as_map", F_ds_list_mark_as_map, 2);
-    Register("ds_list_sort", F_DsListSort, 2);
-    Register("ds_list_shuffle", F_DsListShuffle, 1);
-    Register("ds_list_write", F_DsListWrite, 1);
-    Register("ds_list_read", F_DsListRead, 2);
-    Register("ds_list_set", F_DsListSet, 3);
-    Register("ds_list_set_post", F_DsListSetPost, 3);
-    Register("ds_list_set_pre", F_DsListSetPre, 3);
+        {"ds_list_create", F_DsListCreate, 0, 1},
+        {"ds_list_destroy", F_DsListDestroy, 1, 1},
+        {"ds_list_clear", F_DsListClear, 1, 1},
+        {"ds_list_copy", F_DsListCopy, 2, 1},
+        {"ds_list_size", F_DsListSize, 1, 1},
+        {"ds_list_empty", F_DsListEmpty, 1, 1},
+        {"ds_list_add", F_DsListAdd, -1, 1},
+        {"ds_list_insert", F_DsListInsert, 3, 1},
+        {"ds_list_replace", F_DsListReplace, 3, 1},
+        {"ds_list_delete", F_DsListDelete, 2, 1},
+        {"ds_list_find_index", F_DsListFindIndex, 2, 1},
+        {"ds_list_find_value", F_DsListFindValue, 2, 1},
+        {"ds_list_mark_as_list", F_DsListMark<DS_MARK_LIST>, 2, 1},
+        {"ds_list_mark_as_map", F_ds_list_mark_as_map, 2, 1},
+        {"ds_list_sort", F_DsListSort, 2, 1},
+        {"ds_list_shuffle", F_DsListShuffle, 1, 1},
+        {"ds_list_write", F_DsListWrite, 1, 1},
+        {"ds_list_read", F_DsListRead, 2, 1},
+        {"ds_list_set", F_DsListSet, 3, 1},
+        {"ds_list_set_post", F_DsListSetPost, 3, 1},
+        {"ds_list_set_pre", F_DsListSetPre, 3, 1},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }
 
 void DsFunctions_RegisterPriorities()
 {
-    Register("ds_priority_create", F_DsPriorityCreate, 0);
-    Register("ds_priority_destroy", F_DsPriorityDestroy, 1);
-    Register("ds_priority_clear", F_DsPriorityClear, 1);
-    Register("ds_priority_copy", F_DsPriorityCopy, 2);
-    Register("ds_priority_size", F_DsPrioritySize, 1);
-    Register("ds_priority_empty", F_DsPriorityEmpty, 1);
-    Register("ds_priority_add", F_DsPriorityAdd, 3);
-    Register("ds_priority_change_priority", F_DsPriorityChangePriority, 3);
-    Register("ds_priority_find_priority", F_DsPriorityFindPriority, 2);
-    Register("ds_priority_delete_value", F_DsPriorityDeleteValue, 2);
-    Register("ds_priority_delete_min", F_DsPriorityDelete<false>, 1);
-    Register("ds_priority_find_min", F_DsPriorityFind<false>, 1);
-    Register("ds_priority_delete_max", F_DsPriorityDelete<true>, 1);
-    Register("ds_priority_find_max", F_DsPriorityFind<true>, 1);
-    Register("ds_priority_write", F_DsPriorityWrite, 1);
-    Register("ds_priority_read", F_DsPriorityRead, 2);
+    static const BuiltinRow kRows[] = {
+        {"ds_priority_create", F_DsPriorityCreate, 0, 1},
+        {"ds_priority_destroy", F_DsPriorityDestroy, 1, 1},
+        {"ds_priority_clear", F_DsPriorityClear, 1, 1},
+        {"ds_priority_copy", F_DsPriorityCopy, 2, 1},
+        {"ds_priority_size", F_DsPrioritySize, 1, 1},
+        {"ds_priority_empty", F_DsPriorityEmpty, 1, 1},
+        {"ds_priority_add", F_DsPriorityAdd, 3, 1},
+        {"ds_priority_change_priority", F_DsPriorityChangePriority, 3, 1},
+        {"ds_priority_find_priority", F_DsPriorityFindPriority, 2, 1},
+        {"ds_priority_delete_value", F_DsPriorityDeleteValue, 2, 1},
+        {"ds_priority_delete_min", F_DsPriorityDelete<false>, 1, 1},
+        {"ds_priority_find_min", F_DsPriorityFind<false>, 1, 1},
+        {"ds_priority_delete_max", F_DsPriorityDelete<true>, 1, 1},
+        {"ds_priority_find_max", F_DsPriorityFind<true>, 1, 1},
+        {"ds_priority_write", F_DsPriorityWrite, 1, 1},
+        {"ds_priority_read", F_DsPriorityRead, 2, 1},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }
 
 void Function_Data_Structures_Init()
 {
-    Register("ds_set_precision", F_DsSetPrecision, 1);
-    Register("ds_exists", F_DsExists, 2);
+    static const BuiltinRow kRows[] = {
+        {"ds_set_precision", F_DsSetPrecision, 1, 1},
+        {"ds_exists", F_DsExists, 2, 1},
+    };
+    BuiltinFunction_RegisterRows(kRows);
     DsFunctions_RegisterLists();
     DsFunctions_RegisterMaps();
     DsFunctions_RegisterPriorities();

@@ -300,11 +300,6 @@ void F_DsMapSecureSaveBuffer(ScriptValue* result, CInstance*, CInstance*, int ar
     }
 }
 
-void Register(const char* name, BuiltinRoutine routine, int32_t argCount)
-{
-    BuiltinFunction_Register(name, routine, argCount, 1);
-}
-
 }  // namespace
 
 void F_ds_map_add_list(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
@@ -314,32 +309,35 @@ void F_ds_map_add_list(ScriptValue* result, CInstance* self, CInstance* other, i
 
 void DsFunctions_RegisterMaps()
 {
-    Register("ds_map_create", F_DsMapCreate, 0);
-    Register("ds_map_destroy", F_DsMapDestroy, 1);
-    Register("ds_map_clear", F_DsMapClear, 1);
-    Register("ds_map_copy", F_DsMapCopy, 2);
-    Register("ds_map_size", F_DsMapSize, 1);
-    Register("ds_map_empty", F_DsMapEmpty, 1);
-    Register("ds_map_add", F_DsMapAdd, 3);
-    Register("ds_map_set", F_DsMapSet, 3);
-    Register("ds_map_set_pre", F_DsMapSetPre, 3);
-    Register("ds_map_set_post", F_DsMapSetPost, 3);
-    Register("ds_map_add_list", F_ds_map_add_list, 3);
-    Register("ds_map_add_map", F_DsMapNested<DS_MARK_MAP, false>, 3);
-    Register("ds_map_replace", F_DsMapReplace, 3);
-    Register("ds_map_replace_list", F_DsMapNested<DS_MARK_LIST, true>, 3);
-    Register("ds_map_replace_map", F_DsMapNested<DS_MARK_MAP, true>, 3);
-    Register("ds_map_delete", F_DsMapDelete, 2);
-    Register("ds_map_exists", F_DsMapExists, 2);
-    Register("ds_map_find_value", F_DsMapFindValue, 2);
-    Register("ds_map_find_previous", F_DsMapFindPrevious, 2);
-    Register("ds_map_find_next", F_DsMapFindNext, 2);
-    Register("ds_map_find_first", F_DsMapFindFirst, 1);
-    Register("ds_map_find_last", F_DsMapFindLast, 1);
-    Register("ds_map_write", F_DsMapWrite, 1);
-    Register("ds_map_read", F_DsMapRead, 2);
-    Register("ds_map_secure_save", F_DsMapSecureSave, 2);
-    Register("ds_map_secure_load", F_DsMapSecureLoad, 1);
-    Register("ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1);
-    Register("ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2);
+    static const BuiltinRow kRows[] = {
+        {"ds_map_create", F_DsMapCreate, 0, 1},
+        {"ds_map_destroy", F_DsMapDestroy, 1, 1},
+        {"ds_map_clear", F_DsMapClear, 1, 1},
+        {"ds_map_copy", F_DsMapCopy, 2, 1},
+        {"ds_map_size", F_DsMapSize, 1, 1},
+        {"ds_map_empty", F_DsMapEmpty, 1, 1},
+        {"ds_map_add", F_DsMapAdd, 3, 1},
+        {"ds_map_set", F_DsMapSet, 3, 1},
+        {"ds_map_set_pre", F_DsMapSetPre, 3, 1},
+        {"ds_map_set_post", F_DsMapSetPost, 3, 1},
+        {"ds_map_add_list", F_ds_map_add_list, 3, 1},
+        {"ds_map_add_map", F_DsMapNested<DS_MARK_MAP, false>, 3, 1},
+        {"ds_map_replace", F_DsMapReplace, 3, 1},
+        {"ds_map_replace_list", F_DsMapNested<DS_MARK_LIST, true>, 3, 1},
+        {"ds_map_replace_map", F_DsMapNested<DS_MARK_MAP, true>, 3, 1},
+        {"ds_map_delete", F_DsMapDelete, 2, 1},
+        {"ds_map_exists", F_DsMapExists, 2, 1},
+        {"ds_map_find_value", F_DsMapFindValue, 2, 1},
+        {"ds_map_find_previous", F_DsMapFindPrevious, 2, 1},
+        {"ds_map_find_next", F_DsMapFindNext, 2, 1},
+        {"ds_map_find_first", F_DsMapFindFirst, 1, 1},
+        {"ds_map_find_last", F_DsMapFindLast, 1, 1},
+        {"ds_map_write", F_DsMapWrite, 1, 1},
+        {"ds_map_read", F_DsMapRead, 2, 1},
+        {"ds_map_secure_save", F_DsMapSecureSave, 2, 1},
+        {"ds_map_secure_load", F_DsMapSecureLoad, 1, 1},
+        {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1, 1},
+        {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2, 1},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

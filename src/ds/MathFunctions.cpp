@@ -708,13 +708,8 @@ ScriptValue* Direct_min(ScriptValue* result, int32_t count, ScriptValue** values
 
 void Function_Math_Init()
 {
-    struct Entry {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t argCount;
-        uint8_t flag;
-    };
-    static const Entry entries[] = {
+    // The array and string groups take their ids between the maths rows.
+    static const BuiltinRow kKinds[] = {
         {"is_bool", F_IsKind<KIND_BOOL>, 1, 0},
         {"is_real", F_IsKind<KIND_NUMBER>, 1, 0},
         {"is_string", F_IsKind<KIND_STRING>, 1, 0},
@@ -727,20 +722,8 @@ void Function_Math_Init()
         {"is_vec4", F_IsKind<KIND_VEC4>, 1, 0},
         {"is_matrix", F_IsKind<KIND_VEC44>, 1, 0},
         {"typeof", F_TypeOf, 1, 0},
-        {"array_length_1d", F_ArrayLength1D, 1, 0},
-        {"array_length_2d", F_ArrayLength2D, 2, 0},
-        {"array_height_2d", F_ArrayHeight2D, 1, 0},
-        {"array_get", F_ArrayGet, 2, 0},
-        {"array_set", F_ArraySet, 3, 0},
-        {"array_set_pre", F_ArraySetPre, 3, 0},
-        {"array_set_post", F_ArraySetPost, 3, 0},
-        {"array_get_2D", F_ArrayGet2D, 3, 0},
-        {"array_set_2D", F_ArraySet2D, 4, 0},
-        {"array_set_2D_pre", F_ArraySet2DPre, 4, 0},
-        {"array_set_2D_post", F_ArraySet2DPost, 4, 0},
-        {"array_equals", F_ArrayEquals, 2, 0},
-        {"array_create", F_ArrayCreate, -1, 0},
-        {"array_copy", F_ArrayCopy, 5, 0},
+    };
+    static const BuiltinRow kNumbers[] = {
         {"random", F_Random, 1, 0},
         {"random_range", F_RandomRange, 2, 0},
         {"irandom", F_Irandom, 1, 0},
@@ -794,30 +777,8 @@ void Function_Math_Init()
         {"string", F_String, 1, 0},
         {"int64", F_Int64, 1, 0},
         {"ptr", F_Ptr, 1, 0},
-        {"string_format", F_StringFormat, 3, 0},
-        {"chr", F_Chr, 1, 0},
-        {"ansi_char", F_AnsiChar, 1, 0},
-        {"ord", F_Ord, 1, 0},
-        {"string_length", F_StringLength, 1, 0},
-        {"string_pos", F_StringPos, 2, 0},
-        {"string_copy", F_StringCopy, 3, 0},
-        {"string_char_at", F_StringCharAt, 2, 0},
-        {"string_ord_at", F_StringOrdAt, 2, 0},
-        {"string_byte_length", F_StringByteLength, 1, 0},
-        {"string_byte_at", F_StringByteAt, 2, 0},
-        {"string_set_byte_at", F_StringSetByteAt, 3, 0},
-        {"string_delete", F_StringDelete, 3, 0},
-        {"string_insert", F_StringInsert, 3, 0},
-        {"string_lower", F_StringLower, 1, 0},
-        {"string_upper", F_StringUpper, 1, 0},
-        {"string_repeat", F_StringRepeat, 2, 0},
-        {"string_letters", F_StringLetters, 1, 0},
-        {"string_digits", F_StringDigits, 1, 0},
-        {"string_lettersdigits", F_StringLettersDigits, 1, 0},
-        {"string_replace", F_StringReplace, 3, 0},
-        {"string_replace_all", F_StringReplaceAll, 3, 0},
-        {"string_count", F_StringCount, 2, 0},
-        {"string_hash_to_newline", F_StringHashToNewline, 1, 0},
+    };
+    static const BuiltinRow kGeometry[] = {
         {"point_distance", F_PointDistance, 4, 0},
         {"point_direction", F_PointDirection, 4, 0},
         {"lengthdir_x", F_LengthdirX, 2, 0},
@@ -833,6 +794,9 @@ void Function_Math_Init()
         {"math_get_epsilon", F_MathGetEpsilon, 0, 0},
         {"angle_difference", F_AngleDifference, 2, 0},
     };
-    for (const Entry& entry : entries)
-        BuiltinFunction_Register(entry.name, entry.routine, entry.argCount, entry.flag);
+    BuiltinFunction_RegisterRows(kKinds);
+    ArrayFunctions_Register();
+    BuiltinFunction_RegisterRows(kNumbers);
+    StringFunctions_Register();
+    BuiltinFunction_RegisterRows(kGeometry);
 }

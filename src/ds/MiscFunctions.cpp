@@ -293,18 +293,24 @@ void F_VariableInstanceGetNames(ScriptValue* result, CInstance*, CInstance*, int
 
 void Function_Debug_Init()
 {
-    BuiltinFunction_Register("show_debug_message", F_ShowDebugMessage, 1, 0);
-    BuiltinFunction_Register("debug_event", F_DebugEvent, 1, 0);
+    static const BuiltinRow kRows[] = {
+        {"show_debug_message", F_ShowDebugMessage, 1, 0},
+        {"debug_event", F_DebugEvent, 1, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }
 
 void Function_Misc_Init()
 {
-    BuiltinFunction_Register("variable_global_exists", F_VariableGlobalExists, 1, 0);
-    BuiltinFunction_Register("variable_global_get", F_VariableGlobalGet, 1, 0);
-    BuiltinFunction_Register("variable_global_set", F_VariableGlobalSet, 2, 0);
-    BuiltinFunction_Register("variable_instance_exists", F_VariableInstanceExists, 2, 0);
-    BuiltinFunction_Register("variable_instance_get", F_VariableInstanceGet, 2, 0);
-    BuiltinFunction_Register("variable_instance_set", F_VariableInstanceSet, 3, 0);
-    BuiltinFunction_Register("variable_instance_get_names", F_VariableInstanceGetNames, 1, 0);
+    static const BuiltinRow kRows[] = {
+        {"variable_global_exists", F_VariableGlobalExists, 1, 0},
+        {"variable_global_get", F_VariableGlobalGet, 1, 0},
+        {"variable_global_set", F_VariableGlobalSet, 2, 0},
+        {"variable_instance_exists", F_VariableInstanceExists, 2, 0},
+        {"variable_instance_get", F_VariableInstanceGet, 2, 0},
+        {"variable_instance_set", F_VariableInstanceSet, 3, 0},
+        {"variable_instance_get_names", F_VariableInstanceGetNames, 1, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
     Date_RegisterBuiltins();
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "ds/Utf8.h"
 #include "vm/MemoryManager.h"
@@ -90,8 +91,6 @@ void MapCase(ScriptValue* result, const char* text, bool upper)
     *cursor = '\0';
     Result_TakeText(result, out);
 }
-
-}  // namespace
 
 void F_StringLength(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -264,8 +263,6 @@ void F_StringCount(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     Result_SetReal(result, count);
 }
 
-namespace {
-
 // string_replace (the first occurrence) and string_replace_all.
 void ReplaceText(ScriptValue* result, int argCount, ScriptValue* args, bool all)
 {
@@ -275,8 +272,6 @@ void ReplaceText(ScriptValue* result, int argCount, ScriptValue* args, bool all)
     String_Replace(&out, TextArg(args, 0), TextArg(args, 1), TextArg(args, 2), all);
     Result_TakeText(result, out);
 }
-
-}  // namespace
 
 void F_StringReplace(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -406,4 +401,37 @@ void F_StringFormat(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     TextBuffer text;
     text.AppendFormat("%*.*f", width, decimals, x);
     SetStringValue(result, text.Text());
+}
+
+}  // namespace
+
+void StringFunctions_Register()
+{
+    static const BuiltinRow kRows[] = {
+        {"string_format", F_StringFormat, 3, 0},
+        {"chr", F_Chr, 1, 0},
+        {"ansi_char", F_AnsiChar, 1, 0},
+        {"ord", F_Ord, 1, 0},
+        {"string_length", F_StringLength, 1, 0},
+        {"string_pos", F_StringPos, 2, 0},
+        {"string_copy", F_StringCopy, 3, 0},
+        {"string_char_at", F_StringCharAt, 2, 0},
+        {"string_ord_at", F_StringOrdAt, 2, 0},
+        {"string_byte_length", F_StringByteLength, 1, 0},
+        {"string_byte_at", F_StringByteAt, 2, 0},
+        {"string_set_byte_at", F_StringSetByteAt, 3, 0},
+        {"string_delete", F_StringDelete, 3, 0},
+        {"string_insert", F_StringInsert, 3, 0},
+        {"string_lower", F_StringLower, 1, 0},
+        {"string_upper", F_StringUpper, 1, 0},
+        {"string_repeat", F_StringRepeat, 2, 0},
+        {"string_letters", F_StringLetters, 1, 0},
+        {"string_digits", F_StringDigits, 1, 0},
+        {"string_lettersdigits", F_StringLettersDigits, 1, 0},
+        {"string_replace", F_StringReplace, 3, 0},
+        {"string_replace_all", F_StringReplaceAll, 3, 0},
+        {"string_count", F_StringCount, 2, 0},
+        {"string_hash_to_newline", F_StringHashToNewline, 1, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

@@ -52,19 +52,23 @@ extern bool BuiltinChecks;
 BuiltinFunction* BuiltinFunction_Register(const char* name, BuiltinRoutine routine, int32_t argCount,
                                           uint8_t flag);
 
-// One row of a module's table of built-ins.
+// One row of a module's table of built-ins: what BuiltinFunction_Register
+// takes.
 struct BuiltinRow {
     const char* name;
     BuiltinRoutine routine;
     int32_t argCount;
+    uint8_t flag;
 };
 
-// Registers a table's rows in order, all with the same flag.
+// Registers a table's rows in order. Every group of built-ins is one such
+// table (or a few, where another file's group takes its ids in between),
+// defined beside the routines it names.
 template <size_t N>
-void BuiltinFunction_RegisterRows(const BuiltinRow (&rows)[N], uint8_t flag)
+void BuiltinFunction_RegisterRows(const BuiltinRow (&rows)[N])
 {
     for (const BuiltinRow& row : rows)
-        BuiltinFunction_Register(row.name, row.routine, row.argCount, flag);
+        BuiltinFunction_Register(row.name, row.routine, row.argCount, row.flag);
 }
 // Replaces the routine of the first record with that name; an unknown name
 // changes nothing.
