@@ -58,6 +58,9 @@ void F_AssetGetType(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 void Function_Resource_RegisterAssets()
 {
-    BuiltinFunction_Register("asset_get_index", F_AssetGetIndex, 1, 1);
-    BuiltinFunction_Register("asset_get_type", F_AssetGetType, 1, 1);
+    static const BuiltinRow kRows[] = {
+        {"asset_get_index", F_AssetGetIndex, 1, 1},
+        {"asset_get_type", F_AssetGetType, 1, 1},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

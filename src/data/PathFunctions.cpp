@@ -10,8 +10,6 @@
 
 namespace {
 
-using Routine = BuiltinRoutine;
-
 CPath* PathArg(ScriptValue* args)
 {
     return Path_Get(GetArgInt32(args, 0));
@@ -181,13 +179,7 @@ void F_PathDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
 
 void Function_Resource_RegisterPaths()
 {
-    struct Row {
-        const char* name;
-        Routine routine;
-        int32_t argCount;
-        uint8_t flag;
-    };
-    static const Row rows[] = {
+    static const BuiltinRow kRows[] = {
         {"path_name", F_PathGetName, 1, 0},
         {"path_exists", F_PathExists, 1, 0},
         {"path_get_name", F_PathGetName, 1, 0},
@@ -223,6 +215,5 @@ void Function_Resource_RegisterPaths()
         {"path_rescale", F_PathEdit<3, Rescale>, 3, 1},
         {"path_shift", F_PathEdit<3, Shift>, 3, 1},
     };
-    for (const Row& row : rows)
-        BuiltinFunction_Register(row.name, row.routine, row.argCount, row.flag);
+    BuiltinFunction_RegisterRows(kRows);
 }

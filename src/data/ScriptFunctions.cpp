@@ -140,23 +140,29 @@ void F_TimeLineMaxMoment(ScriptValue* result, CInstance*, CInstance*, int argCou
 
 void Function_Resource_RegisterScripts()
 {
-    BuiltinFunction_Register("script_exists", F_ScriptExists, 1, 0);
-    BuiltinFunction_Register("script_get_name", F_ScriptGetName, 1, 0);
-    BuiltinFunction_Register("script_get_text", F_ScriptGetText, 1, 0);
-    BuiltinFunction_Register("script_execute", F_ScriptExecute, -1, 0);
+    static const BuiltinRow kRows[] = {
+        {"script_exists", F_ScriptExists, 1, 0},
+        {"script_get_name", F_ScriptGetName, 1, 0},
+        {"script_get_text", F_ScriptGetText, 1, 0},
+        {"script_execute", F_ScriptExecute, -1, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }
 
 void Function_Resource_RegisterTimeLines()
 {
-    BuiltinFunction_Register("timeline_name", F_TimeLineGetName, 1, 0);
-    BuiltinFunction_Register("timeline_exists", F_TimeLineExists, 1, 0);
-    BuiltinFunction_Register("timeline_get_name", F_TimeLineGetName, 1, 0);
-    BuiltinFunction_Register("timeline_add", F_TimeLineAdd, 0, 1);
-    BuiltinFunction_Register("timeline_delete", F_TimeLineDelete, 1, 1);
-    BuiltinFunction_Register("timeline_moment_clear", F_TimeLineMomentClear, 2, 1);
-    BuiltinFunction_Register("timeline_clear", F_TimeLineClear, 1, 1);
-    BuiltinFunction_Register("timeline_moment_add", F_TimeLineMomentAdd, 3, 1);
-    BuiltinFunction_Register("timeline_moment_add_script", F_TimeLineMomentAddScript, 3, 1);
-    BuiltinFunction_Register("timeline_size", F_TimeLineSize, 1, 1);
-    BuiltinFunction_Register("timeline_max_moment", F_TimeLineMaxMoment, 1, 1);
+    static const BuiltinRow kRows[] = {
+        {"timeline_name", F_TimeLineGetName, 1, 0},
+        {"timeline_exists", F_TimeLineExists, 1, 0},
+        {"timeline_get_name", F_TimeLineGetName, 1, 0},
+        {"timeline_add", F_TimeLineAdd, 0, 1},
+        {"timeline_delete", F_TimeLineDelete, 1, 1},
+        {"timeline_moment_clear", F_TimeLineMomentClear, 2, 1},
+        {"timeline_clear", F_TimeLineClear, 1, 1},
+        {"timeline_moment_add", F_TimeLineMomentAdd, 3, 1},
+        {"timeline_moment_add_script", F_TimeLineMomentAddScript, 3, 1},
+        {"timeline_size", F_TimeLineSize, 1, 1},
+        {"timeline_max_moment", F_TimeLineMaxMoment, 1, 1},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

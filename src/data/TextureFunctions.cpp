@@ -153,12 +153,15 @@ void Function_Resource_RegisterTextures(bool version2)
 {
     if (!version2)
         return;
-    BuiltinFunction_Register("texture_is_ready", F_TextureIsReady, 1, 1);
-    BuiltinFunction_Register("texture_prefetch", F_TexturePrefetch, 1, 1);
-    BuiltinFunction_Register("texture_flush", F_TextureFlush, 1, 1);
-    BuiltinFunction_Register("texturegroup_get_textures", F_TextureGroupGetTextures, 1, 1);
-    BuiltinFunction_Register("texturegroup_get_sprites", F_TextureGroupGetSprites, 1, 1);
-    BuiltinFunction_Register("texturegroup_get_fonts", F_TextureGroupGetFonts, 1, 1);
-    BuiltinFunction_Register("texturegroup_get_tilesets", F_TextureGroupGetTilesets, 1, 1);
-    BuiltinFunction_Register("texture_debug_messages", F_TextureDebugMessages, 1, 1);
+    static const BuiltinRow kRows[] = {
+        {"texture_is_ready", F_TextureIsReady, 1, 1},
+        {"texture_prefetch", F_TexturePrefetch, 1, 1},
+        {"texture_flush", F_TextureFlush, 1, 1},
+        {"texturegroup_get_textures", F_TextureGroupGetTextures, 1, 1},
+        {"texturegroup_get_sprites", F_TextureGroupGetSprites, 1, 1},
+        {"texturegroup_get_fonts", F_TextureGroupGetFonts, 1, 1},
+        {"texturegroup_get_tilesets", F_TextureGroupGetTilesets, 1, 1},
+        {"texture_debug_messages", F_TextureDebugMessages, 1, 1},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

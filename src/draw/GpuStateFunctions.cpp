@@ -626,30 +626,17 @@ void F_DrawEnableAlphaBlend(ScriptValue*, CInstance*, CInstance*, int argCount, 
 }
 
 
-struct Entry {
-    const char* name;
-    BuiltinRoutine routine;
-    int32_t argCount;
-    uint8_t flag;
-};
-
-void RegisterAll(const Entry* entries, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-        BuiltinFunction_Register(entries[i].name, entries[i].routine, entries[i].argCount, entries[i].flag);
-}
-
-const Entry kVersion1Entries[] = {
+const BuiltinRow kVersion1Entries[] = {
     {"Nimbo_EnableAlphaBlend", F_DrawEnableAlphaBlend, 1, 0},
     {"draw_enable_alphablend", F_DrawEnableAlphaBlend, 1, 0},
 };
 
-const Entry kEveryGameEntries[] = {
+const BuiltinRow kEveryGameEntries[] = {
     {"draw_texture_flush", F_DrawTextureFlush, 0, 0},
     {"draw_flush", F_DrawFlush, 0, 0},
 };
 
-const Entry kVersion2Entries[] = {
+const BuiltinRow kVersion2Entries[] = {
     {"gpu_set_blendenable", F_GpuSetRender<0>, 1, 1},
     {"gpu_set_ztestenable", F_GpuSetRender<1>, 1, 1},
     {"gpu_set_zfunc", F_GpuSetRender<4>, 1, 1},
@@ -733,10 +720,10 @@ const Entry kVersion2Entries[] = {
 void D3D_RegisterFunctions()
 {
     if (!Header.version2)
-        RegisterAll(kVersion1Entries, sizeof kVersion1Entries / sizeof kVersion1Entries[0]);
-    RegisterAll(kEveryGameEntries, sizeof kEveryGameEntries / sizeof kEveryGameEntries[0]);
+        BuiltinFunction_RegisterRows(kVersion1Entries);
+    BuiltinFunction_RegisterRows(kEveryGameEntries);
     if (!Header.version2)
         return;
     Draw_SetColour(0xFFFFFFFFu);
-    RegisterAll(kVersion2Entries, sizeof kVersion2Entries / sizeof kVersion2Entries[0]);
+    BuiltinFunction_RegisterRows(kVersion2Entries);
 }

@@ -32,5 +32,8 @@ void F_DisplaySetGuiSize(ScriptValue* result, CInstance*, CInstance*, int argCou
 
 void Function_GuiSize_Init()
 {
-    BuiltinFunction_Register("display_set_gui_size", F_DisplaySetGuiSize, 2, 0);
+    static const BuiltinRow kRows[] = {
+        {"display_set_gui_size", F_DisplaySetGuiSize, 2, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

@@ -158,7 +158,10 @@ bool Collision_PlaceMeeting(CInstance* self, float x, float y, int32_t objectInd
 
 void Function_Collision_Init()
 {
-    BuiltinFunction_Register("place_meeting", F_PlaceMeeting, 3, 0);
-    BuiltinFunction_Register("instance_place", F_InstancePlace, 3, 0);
-    BuiltinFunction_Register("collision_line_list", F_CollisionLineList, 9, 0);
+    static const BuiltinRow kRows[] = {
+        {"place_meeting", F_PlaceMeeting, 3, 0},
+        {"instance_place", F_InstancePlace, 3, 0},
+        {"collision_line_list", F_CollisionLineList, 9, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

@@ -93,14 +93,20 @@ void Direct_event_user(CInstance* self, CInstance* other, int32_t n)
 
 void Function_Event_Init()
 {
-    BuiltinFunction_Register("event_inherited", F_EventInherited, 0, 0);
-    BuiltinFunction_Register("event_perform", F_EventPerform, 2, 0);
-    BuiltinFunction_Register("event_user", F_EventUser, 1, 0);
-    BuiltinFunction_Register("event_perform_object", F_EventPerformObject, 3, 0);
+    static const BuiltinRow kRows[] = {
+        {"event_inherited", F_EventInherited, 0, 0},
+        {"event_perform", F_EventPerform, 2, 0},
+        {"event_user", F_EventUser, 1, 0},
+        {"event_perform_object", F_EventPerformObject, 3, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }
 
 void Function_Alarm_Init()
 {
-    BuiltinFunction_Register("alarm_set", F_AlarmSet, 2, 0);
-    BuiltinFunction_Register("alarm_get", F_AlarmGet, 1, 0);
+    static const BuiltinRow kRows[] = {
+        {"alarm_set", F_AlarmSet, 2, 0},
+        {"alarm_get", F_AlarmGet, 1, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

@@ -58,6 +58,9 @@ void F_GameGetSpeed(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 void Function_GameSpeed_Init()
 {
-    BuiltinFunction_Register("game_set_speed", F_GameSetSpeed, 2, 1);
-    BuiltinFunction_Register("game_get_speed", F_GameGetSpeed, 1, 1);
+    static const BuiltinRow kRows[] = {
+        {"game_set_speed", F_GameSetSpeed, 2, 1},
+        {"game_get_speed", F_GameGetSpeed, 1, 1},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

@@ -297,47 +297,40 @@ void F_GamepadGetHardwareMappings(ScriptValue* result, CInstance*, CInstance*, i
     SetStringValue(result, text.c_str());
 }
 
-
 }  // namespace
 
 void InitGamepadFunctions()
 {
-    struct Entry {
-        const char* name;
-        BuiltinRoutine routine;
-        int32_t args;
+    static const BuiltinRow kRows[] = {
+        {"gamepad_is_supported", F_GamepadIsSupported, 0, 1},
+        {"gamepad_get_device_count", F_GamepadGetDeviceCount, 0, 1},
+        {"gamepad_is_connected", F_GamepadIsConnected, 1, 1},
+        {"gamepad_get_description", F_GamepadGetDescription, 1, 1},
+        {"gamepad_get_button_threshold", F_GamepadGetButtonThreshold, 1, 1},
+        {"gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2, 1},
+        {"gamepad_get_axis_deadzone", F_GamepadGetAxisDeadzone, 1, 1},
+        {"gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2, 1},
+        {"gamepad_button_count", F_GamepadButtonCount, 1, 1},
+        {"gamepad_axis_count", F_GamepadAxisCount, 1, 1},
+        {"gamepad_hat_count", F_GamepadHatCount, 1, 1},
+        {"gamepad_button_check", F_GamepadButtonCheck<&CGamepad::ButtonDown>, 2, 1},
+        {"gamepad_button_check_pressed", F_GamepadButtonCheck<&CGamepad::ButtonPressed>, 2, 1},
+        {"gamepad_button_check_released", F_GamepadButtonCheck<&CGamepad::ButtonReleased>, 2, 1},
+        {"gamepad_button_value", F_GamepadButtonValue, 2, 1},
+        {"gamepad_axis_value", F_GamepadAxisValue, 2, 1},
+        {"gamepad_hat_value", F_GamepadHatValue, 2, 1},
+        {"gamepad_set_vibration", F_GamepadSetVibration, 3, 1},
+        {"gamepad_set_color", F_GamepadSetColour, 2, 1},
+        {"gamepad_set_colour", F_GamepadSetColour, 2, 1},
+        {"gamepad_get_guid", F_GamepadGetGuid, 1, 1},
+        {"gamepad_get_mapping", F_GamepadGetMapping, 1, 1},
+        {"gamepad_remove_mapping", F_GamepadRemoveMapping, 1, 1},
+        {"gamepad_test_mapping", F_GamepadTestMapping, 2, 1},
+        {"gamepad_add_hardware_mapping_from_string", F_GamepadAddHardwareMappingFromString, 1, 1},
+        {"gamepad_add_hardware_mapping_from_file", F_GamepadAddHardwareMappingFromFile, 1, 1},
+        {"gamepad_get_hardware_mappings", F_GamepadGetHardwareMappings, 0, 1},
     };
-    static const Entry kEntries[] = {
-        {"gamepad_is_supported", F_GamepadIsSupported, 0},
-        {"gamepad_get_device_count", F_GamepadGetDeviceCount, 0},
-        {"gamepad_is_connected", F_GamepadIsConnected, 1},
-        {"gamepad_get_description", F_GamepadGetDescription, 1},
-        {"gamepad_get_button_threshold", F_GamepadGetButtonThreshold, 1},
-        {"gamepad_set_button_threshold", F_GamepadSetButtonThreshold, 2},
-        {"gamepad_get_axis_deadzone", F_GamepadGetAxisDeadzone, 1},
-        {"gamepad_set_axis_deadzone", F_GamepadSetAxisDeadzone, 2},
-        {"gamepad_button_count", F_GamepadButtonCount, 1},
-        {"gamepad_axis_count", F_GamepadAxisCount, 1},
-        {"gamepad_hat_count", F_GamepadHatCount, 1},
-        {"gamepad_button_check", F_GamepadButtonCheck<&CGamepad::ButtonDown>, 2},
-        {"gamepad_button_check_pressed", F_GamepadButtonCheck<&CGamepad::ButtonPressed>, 2},
-        {"gamepad_button_check_released", F_GamepadButtonCheck<&CGamepad::ButtonReleased>, 2},
-        {"gamepad_button_value", F_GamepadButtonValue, 2},
-        {"gamepad_axis_value", F_GamepadAxisValue, 2},
-        {"gamepad_hat_value", F_GamepadHatValue, 2},
-        {"gamepad_set_vibration", F_GamepadSetVibration, 3},
-        {"gamepad_set_color", F_GamepadSetColour, 2},
-        {"gamepad_set_colour", F_GamepadSetColour, 2},
-        {"gamepad_get_guid", F_GamepadGetGuid, 1},
-        {"gamepad_get_mapping", F_GamepadGetMapping, 1},
-        {"gamepad_remove_mapping", F_GamepadRemoveMapping, 1},
-        {"gamepad_test_mapping", F_GamepadTestMapping, 2},
-        {"gamepad_add_hardware_mapping_from_string", F_GamepadAddHardwareMappingFromString, 1},
-        {"gamepad_add_hardware_mapping_from_file", F_GamepadAddHardwareMappingFromFile, 1},
-        {"gamepad_get_hardware_mappings", F_GamepadGetHardwareMappings, 0},
-    };
-    for (const Entry& entry : kEntries)
-        BuiltinFunction_Register(entry.name, entry.routine, entry.args, 1);
+    BuiltinFunction_RegisterRows(kRows);
     s_xinputMessageWritten = false;
     GamepadMapping_LoadDefaults();
     Gamepad_LoadXInput();

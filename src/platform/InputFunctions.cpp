@@ -202,63 +202,68 @@ void F_DeviceMouseY(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 void Function_Interaction_Init(bool version2)
 {
-    BuiltinFunction_Register("keyboard_check", F_KeyboardCheck<IO_KeyCheck>, 1, 0);
-    BuiltinFunction_Register("keyboard_check_pressed", F_KeyboardCheck<IO_KeyCheckPressed>, 1, 0);
-    BuiltinFunction_Register("keyboard_check_released", F_KeyboardCheck<IO_KeyCheckReleased>, 1, 0);
-    BuiltinFunction_Register("keyboard_check_direct", F_KeyboardCheckDirect, 1, 0);
-    BuiltinFunction_Register("keyboard_clear", F_KeyboardClear, 1, 0);
-    BuiltinFunction_Register("keyboard_set_map", F_KeyboardSetMap, 2, 0);
-    BuiltinFunction_Register("keyboard_get_map", F_KeyboardGetMap, 1, 0);
-    BuiltinFunction_Register("keyboard_unset_map", F_KeyboardUnsetMap, 0, 0);
-    BuiltinFunction_Register("keyboard_key_press", F_KeyboardKeyPress, 1, 0);
-    BuiltinFunction_Register("keyboard_key_release", F_KeyboardKeyRelease, 1, 0);
-    BuiltinFunction_Register("keyboard_get_numlock", F_KeyboardGetNumlock, 0, 0);
-    BuiltinFunction_Register("keyboard_set_numlock", F_KeyboardSetNumlock, 1, 0);
-    BuiltinFunction_Register("keyboard_wait", F_KeyboardWait, 0, 0);
+    static const BuiltinRow kKeyboard[] = {
+        {"keyboard_check", F_KeyboardCheck<IO_KeyCheck>, 1, 0},
+        {"keyboard_check_pressed", F_KeyboardCheck<IO_KeyCheckPressed>, 1, 0},
+        {"keyboard_check_released", F_KeyboardCheck<IO_KeyCheckReleased>, 1, 0},
+        {"keyboard_check_direct", F_KeyboardCheckDirect, 1, 0},
+        {"keyboard_clear", F_KeyboardClear, 1, 0},
+        {"keyboard_set_map", F_KeyboardSetMap, 2, 0},
+        {"keyboard_get_map", F_KeyboardGetMap, 1, 0},
+        {"keyboard_unset_map", F_KeyboardUnsetMap, 0, 0},
+        {"keyboard_key_press", F_KeyboardKeyPress, 1, 0},
+        {"keyboard_key_release", F_KeyboardKeyRelease, 1, 0},
+        {"keyboard_get_numlock", F_KeyboardGetNumlock, 0, 0},
+        {"keyboard_set_numlock", F_KeyboardSetNumlock, 1, 0},
+        {"keyboard_wait", F_KeyboardWait, 0, 0},
+    };
+    BuiltinFunction_RegisterRows(kKeyboard);
     if (version2) {
-        BuiltinFunction_Register("keyboard_virtual_show", F_Nothing, 4, 0);
-        BuiltinFunction_Register("keyboard_virtual_hide", F_Nothing, 0, 0);
-        BuiltinFunction_Register("keyboard_virtual_status", F_Nothing, 0, 0);
-        BuiltinFunction_Register("keyboard_virtual_height", F_Nothing, 0, 0);
+        static const BuiltinRow kVirtualKeyboard[] = {
+            {"keyboard_virtual_show", F_Nothing, 4, 0},
+            {"keyboard_virtual_hide", F_Nothing, 0, 0},
+            {"keyboard_virtual_status", F_Nothing, 0, 0},
+            {"keyboard_virtual_height", F_Nothing, 0, 0},
+        };
+        BuiltinFunction_RegisterRows(kVirtualKeyboard);
     }
-    BuiltinFunction_Register("mouse_check_button", F_MouseCheck<IO_ButtonCheck>, 1, 0);
-    BuiltinFunction_Register("mouse_check_button_pressed", F_MouseCheck<IO_ButtonCheckPressed>, 1, 0);
-    BuiltinFunction_Register("mouse_check_button_released", F_MouseCheck<IO_ButtonCheckReleased>, 1, 0);
-    BuiltinFunction_Register("mouse_clear", F_MouseClear, 1, 0);
-    BuiltinFunction_Register("mouse_wheel_up", F_MouseWheelUp, 0, 0);
-    BuiltinFunction_Register("mouse_wheel_down", F_MouseWheelDown, 0, 0);
-    BuiltinFunction_Register("mouse_wait", F_MouseWait, 0, 0);
-    BuiltinFunction_Register("io_clear", F_IoClear, 0, 0);
-    BuiltinFunction_Register("io_handle", F_IoHandle, 0, 0);
-    BuiltinFunction_Register("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0, 0);
-    BuiltinFunction_Register("browser_input_capture", F_Nothing, 1, 0);
-    BuiltinFunction_Register("gpio_set", F_Nothing, 2, 0);
-    BuiltinFunction_Register("gpio_clear", F_Nothing, 1, 0);
-    BuiltinFunction_Register("gpio_get", F_Nothing, 1, 0);
-    BuiltinFunction_Register("gpio_set_mode", F_Nothing, 2, 0);
-    BuiltinFunction_Register("F_GPIO_Set_Function", F_Nothing, 2, 0);
+    static const BuiltinRow kMouse[] = {
+        {"mouse_check_button", F_MouseCheck<IO_ButtonCheck>, 1, 0},
+        {"mouse_check_button_pressed", F_MouseCheck<IO_ButtonCheckPressed>, 1, 0},
+        {"mouse_check_button_released", F_MouseCheck<IO_ButtonCheckReleased>, 1, 0},
+        {"mouse_clear", F_MouseClear, 1, 0},
+        {"mouse_wheel_up", F_MouseWheelUp, 0, 0},
+        {"mouse_wheel_down", F_MouseWheelDown, 0, 0},
+        {"mouse_wait", F_MouseWait, 0, 0},
+        {"io_clear", F_IoClear, 0, 0},
+        {"io_handle", F_IoHandle, 0, 0},
+        {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0, 0},
+        {"browser_input_capture", F_Nothing, 1, 0},
+        {"gpio_set", F_Nothing, 2, 0},
+        {"gpio_clear", F_Nothing, 1, 0},
+        {"gpio_get", F_Nothing, 1, 0},
+        {"gpio_set_mode", F_Nothing, 2, 0},
+        {"F_GPIO_Set_Function", F_Nothing, 2, 0},
+    };
+    BuiltinFunction_RegisterRows(kMouse);
 }
 
 void Function_DeviceMouse_Init()
 {
-    static const struct {
-        const char* name;
-        const char* alias;
-        BuiltinRoutine routine;
-        int32_t args;
-    } kEntries[] = {
-        {"device_mouse_check_button", "Nimbo_MouseCheckButton", F_DeviceMouseCheck<IO_ButtonCheck>, 2},
-        {"device_mouse_check_button_pressed", "Nimbo_MouseCheckButtonPressed",
-         F_DeviceMouseCheck<IO_ButtonCheckPressed>, 2},
-        {"device_mouse_check_button_released", "Nimbo_MouseCheckButtonReleased",
-         F_DeviceMouseCheck<IO_ButtonCheckReleased>, 2},
-        {"device_mouse_x", "Nimbo_MouseX", F_DeviceMouseX, 1},
-        {"device_mouse_y", "Nimbo_MouseY", F_DeviceMouseY, 1},
+    // Each check under its name and its maker-services alias.
+    static const BuiltinRow kRows[] = {
+        {"device_mouse_check_button", F_DeviceMouseCheck<IO_ButtonCheck>, 2, 0},
+        {"Nimbo_MouseCheckButton", F_DeviceMouseCheck<IO_ButtonCheck>, 2, 0},
+        {"device_mouse_check_button_pressed", F_DeviceMouseCheck<IO_ButtonCheckPressed>, 2, 0},
+        {"Nimbo_MouseCheckButtonPressed", F_DeviceMouseCheck<IO_ButtonCheckPressed>, 2, 0},
+        {"device_mouse_check_button_released", F_DeviceMouseCheck<IO_ButtonCheckReleased>, 2, 0},
+        {"Nimbo_MouseCheckButtonReleased", F_DeviceMouseCheck<IO_ButtonCheckReleased>, 2, 0},
+        {"device_mouse_x", F_DeviceMouseX, 1, 0},
+        {"Nimbo_MouseX", F_DeviceMouseX, 1, 0},
+        {"device_mouse_y", F_DeviceMouseY, 1, 0},
+        {"Nimbo_MouseY", F_DeviceMouseY, 1, 0},
     };
-    for (const auto& entry : kEntries) {
-        BuiltinFunction_Register(entry.name, entry.routine, entry.args, 0);
-        BuiltinFunction_Register(entry.alias, entry.routine, entry.args, 0);
-    }
+    BuiltinFunction_RegisterRows(kRows);
 }
 
 void Input_InstallVariableSources()

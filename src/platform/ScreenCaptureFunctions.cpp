@@ -93,8 +93,11 @@ void F_DrawGetPixel(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 void ScreenCapture_Register()
 {
-    BuiltinFunction_Register("screen_save", F_ScreenSave, 1, 0);
-    BuiltinFunction_Register("screen_save_part", F_ScreenSavePart, 5, 0);
-    BuiltinFunction_Register("draw_getpixel_ext", F_DrawGetPixelExt, 2, 0);
-    BuiltinFunction_Register("draw_getpixel", F_DrawGetPixel, 2, 0);
+    static const BuiltinRow kRows[] = {
+        {"screen_save", F_ScreenSave, 1, 0},
+        {"screen_save_part", F_ScreenSavePart, 5, 0},
+        {"draw_getpixel_ext", F_DrawGetPixelExt, 2, 0},
+        {"draw_getpixel", F_DrawGetPixel, 2, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

@@ -73,19 +73,28 @@ void F_ClipboardSetText(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
 
 void WindowOps_RegisterHandleBuiltins()
 {
-    BuiltinFunction_Register("window_handle", F_WindowHandle, 0, 0);
-    BuiltinFunction_Register("window_device", F_WindowDevice, 0, 0);
+    static const BuiltinRow kRows[] = {
+        {"window_handle", F_WindowHandle, 0, 0},
+        {"window_device", F_WindowDevice, 0, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }
 
 void WindowOps_RegisterTitleBuiltins()
 {
-    BuiltinFunction_Register("set_program_priority", F_SetProgramPriority, 1, 0);
-    BuiltinFunction_Register("set_application_title", F_SetApplicationTitle, 1, 0);
+    static const BuiltinRow kRows[] = {
+        {"set_program_priority", F_SetProgramPriority, 1, 0},
+        {"set_application_title", F_SetApplicationTitle, 1, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }
 
 void WindowOps_RegisterClipboardBuiltins()
 {
-    BuiltinFunction_Register("clipboard_has_text", F_ClipboardHasText, 0, 0);
-    BuiltinFunction_Register("clipboard_set_text", F_ClipboardSetText, 1, 0);
-    BuiltinFunction_Register("clipboard_get_text", F_ClipboardGetText, 0, 0);
+    static const BuiltinRow kRows[] = {
+        {"clipboard_has_text", F_ClipboardHasText, 0, 0},
+        {"clipboard_set_text", F_ClipboardSetText, 1, 0},
+        {"clipboard_get_text", F_ClipboardGetText, 0, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

@@ -270,15 +270,18 @@ void F_VertexFormatAddCustom(ScriptValue*, CInstance*, CInstance*, int argCount,
 
 void VertexFormat_RegisterFunctions()
 {
-    BuiltinFunction_Register("vertex_format_begin", F_VertexFormatBegin, 0, 0);
-    BuiltinFunction_Register("vertex_format_delete", F_VertexFormatDelete, 1, 0);
-    BuiltinFunction_Register("vertex_format_end", F_VertexFormatEnd, 0, 0);
-    BuiltinFunction_Register("vertex_format_add_position", F_VertexFormatAddPosition, 0, 0);
-    BuiltinFunction_Register("vertex_format_add_position_3d", F_VertexFormatAddPosition3D, 0, 0);
-    BuiltinFunction_Register("vertex_format_add_colour", F_VertexFormatAddColour, 0, 0);
-    BuiltinFunction_Register("vertex_format_add_color", F_VertexFormatAddColour, 0, 0);
-    BuiltinFunction_Register("vertex_format_add_normal", F_VertexFormatAddNormal, 0, 0);
-    BuiltinFunction_Register("vertex_format_add_textcoord", F_VertexFormatAddTexcoord, 0, 0);
-    BuiltinFunction_Register("vertex_format_add_texcoord", F_VertexFormatAddTexcoord, 0, 0);
-    BuiltinFunction_Register("vertex_format_add_custom", F_VertexFormatAddCustom, 2, 0);
+    static const BuiltinRow kRows[] = {
+        {"vertex_format_begin", F_VertexFormatBegin, 0, 0},
+        {"vertex_format_delete", F_VertexFormatDelete, 1, 0},
+        {"vertex_format_end", F_VertexFormatEnd, 0, 0},
+        {"vertex_format_add_position", F_VertexFormatAddPosition, 0, 0},
+        {"vertex_format_add_position_3d", F_VertexFormatAddPosition3D, 0, 0},
+        {"vertex_format_add_colour", F_VertexFormatAddColour, 0, 0},
+        {"vertex_format_add_color", F_VertexFormatAddColour, 0, 0},
+        {"vertex_format_add_normal", F_VertexFormatAddNormal, 0, 0},
+        {"vertex_format_add_textcoord", F_VertexFormatAddTexcoord, 0, 0},
+        {"vertex_format_add_texcoord", F_VertexFormatAddTexcoord, 0, 0},
+        {"vertex_format_add_custom", F_VertexFormatAddCustom, 2, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

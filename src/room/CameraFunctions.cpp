@@ -1,7 +1,9 @@
 // The camera and view built-ins (see CameraFunctions.h).
 #include "room/CameraFunctions.h"
 
+#include <array>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "instance/RoomVariables.h"
@@ -303,43 +305,52 @@ void F_ViewSet(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptVa
     kViews[N].setter(self, view, &value);
 }
 
+// The rows of the setters, getters and view built-ins, made from their
+// tables in order.
 template <int... N>
-void RegisterSetters(std::integer_sequence<int, N...>)
+constexpr std::array<BuiltinRow, sizeof...(N)> SetterRows(std::integer_sequence<int, N...>)
 {
-    (BuiltinFunction_Register(kSetters[N].name, F_CameraSet<N>,
-                              kSetters[N].second.real != nullptr || kSetters[N].second.whole != nullptr ? 3 : 2, 1),
-     ...);
+    return {{{kSetters[N].name, F_CameraSet<N>,
+              kSetters[N].second.real != nullptr || kSetters[N].second.whole != nullptr ? 3 : 2, 1}...}};
 }
 
 template <int... N>
-void RegisterGetters(std::integer_sequence<int, N...>)
+constexpr std::array<BuiltinRow, sizeof...(N)> GetterRows(std::integer_sequence<int, N...>)
 {
-    (BuiltinFunction_Register(kGetters[N].name, F_CameraGet<N>, 1, 1), ...);
+    return {{{kGetters[N].name, F_CameraGet<N>, 1, 1}...}};
 }
 
 template <int... N>
-void RegisterViews(std::integer_sequence<int, N...>)
+constexpr std::array<BuiltinRow, 2 * sizeof...(N)> ViewRows(std::integer_sequence<int, N...>)
 {
-    (BuiltinFunction_Register(kViews[N].getterName, F_ViewGet<N>, 1, 1), ...);
-    (BuiltinFunction_Register(kViews[N].setterName, F_ViewSet<N>, 2, 1), ...);
+    return {{{kViews[N].getterName, F_ViewGet<N>, 1, 1}..., {kViews[N].setterName, F_ViewSet<N>, 2, 1}...}};
 }
 
 }  // namespace
 
 void Camera_RegisterFunctions()
 {
-    BuiltinFunction_Register("camera_create", F_CameraCreate, 0, 1);
-    BuiltinFunction_Register("camera_create_view", F_CameraCreateView, 4, 1);
-    BuiltinFunction_Register("camera_destroy", F_CameraDestroy, 1, 1);
-    BuiltinFunction_Register("camera_apply", F_CameraApply, 1, 1);
-    BuiltinFunction_Register("camera_get_active", F_CameraGetActive, 0, 1);
-    BuiltinFunction_Register("camera_get_default", F_CameraGetDefault, 0, 1);
-    BuiltinFunction_Register("camera_set_default", F_CameraSetDefault, 1, 1);
-    BuiltinFunction_Register("camera_set_view_mat", F_CameraSetViewMat, 2, 1);
-    BuiltinFunction_Register("camera_set_proj_mat", F_CameraSetProjMat, 2, 1);
-    RegisterSetters(std::make_integer_sequence<int, sizeof kSetters / sizeof kSetters[0]>());
-    BuiltinFunction_Register("camera_get_view_mat", F_CameraGetViewMat, 1, 1);
-    BuiltinFunction_Register("camera_get_proj_mat", F_CameraGetProjMat, 1, 1);
-    RegisterGetters(std::make_integer_sequence<int, sizeof kGetters / sizeof kGetters[0]>());
-    RegisterViews(std::make_integer_sequence<int, sizeof kViews / sizeof kViews[0]>());
+    static const BuiltinRow kCameras[] = {
+        {"camera_create", F_CameraCreate, 0, 1},
+        {"camera_create_view", F_CameraCreateView, 4, 1},
+        {"camera_destroy", F_CameraDestroy, 1, 1},
+        {"camera_apply", F_CameraApply, 1, 1},
+        {"camera_get_active", F_CameraGetActive, 0, 1},
+        {"camera_get_default", F_CameraGetDefault, 0, 1},
+        {"camera_set_default", F_CameraSetDefault, 1, 1},
+        {"camera_set_view_mat", F_CameraSetViewMat, 2, 1},
+        {"camera_set_proj_mat", F_CameraSetProjMat, 2, 1},
+    };
+    static constexpr auto kSetterRows = SetterRows(std::make_integer_sequence<int, std::size(kSetters)>());
+    static const BuiltinRow kMatrixGetters[] = {
+        {"camera_get_view_mat", F_CameraGetViewMat, 1, 1},
+        {"camera_get_proj_mat", F_CameraGetProjMat, 1, 1},
+    };
+    static constexpr auto kGetterRows = GetterRows(std::make_integer_sequence<int, std::size(kGetters)>());
+    static constexpr auto kViewRows = ViewRows(std::make_integer_sequence<int, std::size(kViews)>());
+    BuiltinFunction_RegisterRows(kCameras);
+    BuiltinFunction_RegisterRows(kSetterRows);
+    BuiltinFunction_RegisterRows(kMatrixGetters);
+    BuiltinFunction_RegisterRows(kGetterRows);
+    BuiltinFunction_RegisterRows(kViewRows);
 }

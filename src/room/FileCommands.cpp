@@ -93,7 +93,10 @@ void F_ZipUnzip(ScriptValue* result, CInstance*, CInstance*, int argCount, Scrip
 
 void Function_File_Init()
 {
-    BuiltinFunction_Register("zip_unzip", F_ZipUnzip, 2, 0);
+    static const BuiltinRow kRows[] = {
+        {"zip_unzip", F_ZipUnzip, 2, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }
 
 int32_t Command_Unzip(const char* zipPath, const char* folder)

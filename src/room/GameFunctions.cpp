@@ -500,35 +500,38 @@ void F_GameRestart(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 
 void Function_Game_Init()
 {
-    BuiltinFunction_Register("instance_find", F_InstanceFind, 2, 0);
-    BuiltinFunction_Register("instance_exists", F_InstanceExists, 1, 0);
-    BuiltinFunction_Register("instance_number", F_InstanceNumber, 1, 0);
-    BuiltinFunction_Register("instance_nearest", F_InstanceNearest, 3, 0);
-    BuiltinFunction_Register("instance_furthest", F_InstanceFurthest, 3, 0);
-    BuiltinFunction_Register("instance_create", F_InstanceCreate, 3, 0);
-    BuiltinFunction_Register("instance_create_depth", F_InstanceCreateDepth, 4, 0);
-    BuiltinFunction_Register("instance_create_layer", F_InstanceCreateLayer, 4, 0);
-    BuiltinFunction_Register("instance_copy", F_InstanceCopy, 1, 0);
-    BuiltinFunction_Register("instance_change", F_InstanceChange, 2, 0);
-    BuiltinFunction_Register("instance_destroy", F_InstanceDestroy, -1, 0);
-    BuiltinFunction_Register("instance_sprite", F_InstanceSprite, 1, 0);
-    BuiltinFunction_Register("position_destroy", F_PositionDestroy, 2, 0);
-    BuiltinFunction_Register("position_change", F_PositionChange, 4, 0);
-    BuiltinFunction_Register("instance_id_get", F_InstanceIdGet, 1, 0);
-    BuiltinFunction_Register("instance_deactivate_all", F_InstanceDeactivateAll, 1, 0);
-    BuiltinFunction_Register("instance_deactivate_object", F_InstanceDeactivateObject, 1, 0);
-    BuiltinFunction_Register("instance_deactivate_region", F_InstanceDeactivateRegion, 6, 0);
-    BuiltinFunction_Register("instance_activate_all", F_InstanceActivateAll, 0, 0);
-    BuiltinFunction_Register("instance_activate_object", F_InstanceActivateObject, 1, 0);
-    BuiltinFunction_Register("instance_activate_region", F_InstanceActivateRegion, 5, 0);
-    BuiltinFunction_Register("instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial, 5, 0);
-    BuiltinFunction_Register("room_goto", F_RoomGoto, 1, 0);
-    BuiltinFunction_Register("room_goto_previous", F_RoomGotoPrevious, 0, 0);
-    BuiltinFunction_Register("room_goto_next", F_RoomGotoNext, 0, 0);
-    BuiltinFunction_Register("room_previous", F_RoomPrevious, 1, 0);
-    BuiltinFunction_Register("room_next", F_RoomNext, 1, 0);
-    BuiltinFunction_Register("room_restart", F_RoomRestart, 0, 0);
-    BuiltinFunction_Register("game_end", F_GameEnd, -1, 0);
-    BuiltinFunction_Register("game_restart", F_GameRestart, 0, 0);
+    static const BuiltinRow kRows[] = {
+        {"instance_find", F_InstanceFind, 2, 0},
+        {"instance_exists", F_InstanceExists, 1, 0},
+        {"instance_number", F_InstanceNumber, 1, 0},
+        {"instance_nearest", F_InstanceNearest, 3, 0},
+        {"instance_furthest", F_InstanceFurthest, 3, 0},
+        {"instance_create", F_InstanceCreate, 3, 0},
+        {"instance_create_depth", F_InstanceCreateDepth, 4, 0},
+        {"instance_create_layer", F_InstanceCreateLayer, 4, 0},
+        {"instance_copy", F_InstanceCopy, 1, 0},
+        {"instance_change", F_InstanceChange, 2, 0},
+        {"instance_destroy", F_InstanceDestroy, -1, 0},
+        {"instance_sprite", F_InstanceSprite, 1, 0},
+        {"position_destroy", F_PositionDestroy, 2, 0},
+        {"position_change", F_PositionChange, 4, 0},
+        {"instance_id_get", F_InstanceIdGet, 1, 0},
+        {"instance_deactivate_all", F_InstanceDeactivateAll, 1, 0},
+        {"instance_deactivate_object", F_InstanceDeactivateObject, 1, 0},
+        {"instance_deactivate_region", F_InstanceDeactivateRegion, 6, 0},
+        {"instance_activate_all", F_InstanceActivateAll, 0, 0},
+        {"instance_activate_object", F_InstanceActivateObject, 1, 0},
+        {"instance_activate_region", F_InstanceActivateRegion, 5, 0},
+        {"instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial, 5, 0},
+        {"room_goto", F_RoomGoto, 1, 0},
+        {"room_goto_previous", F_RoomGotoPrevious, 0, 0},
+        {"room_goto_next", F_RoomGotoNext, 0, 0},
+        {"room_previous", F_RoomPrevious, 1, 0},
+        {"room_next", F_RoomNext, 1, 0},
+        {"room_restart", F_RoomRestart, 0, 0},
+        {"game_end", F_GameEnd, -1, 0},
+        {"game_restart", F_GameRestart, 0, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }
 

@@ -274,34 +274,49 @@ void F_RoomTileAddExt(ScriptValue* result, CInstance*, CInstance*, int argCount,
 
 void Function_Resource_RegisterRooms(bool version2)
 {
-    BuiltinFunction_Register("room_name", F_RoomGetName, 1, 0);
-    BuiltinFunction_Register("room_exists", F_RoomExists, 1, 0);
-    BuiltinFunction_Register("room_get_name", F_RoomGetName, 1, 0);
-    BuiltinFunction_Register("room_set_width", F_RoomSetInt<&CRoom::width>, 2, 1);
-    BuiltinFunction_Register("room_set_height", F_RoomSetInt<&CRoom::height>, 2, 1);
-    BuiltinFunction_Register("room_set_caption", F_RoomSetText<&CRoom::caption>, 2, 1);
-    BuiltinFunction_Register("room_set_persistent", F_RoomSetFlag<&CRoom::persistent>, 2, 1);
-    BuiltinFunction_Register("room_set_code", F_RoomSetText<&CRoom::creationCodeText>, 2, 1);
-    BuiltinFunction_Register("room_set_background_color", F_RoomSetBackgroundColour, 3, 1);
-    BuiltinFunction_Register("room_set_background_colour", F_RoomSetBackgroundColour, 3, 1);
-    BuiltinFunction_Register("room_set_background", F_RoomSetBackground, 12, 1);
-    if (!version2)
-        BuiltinFunction_Register("room_set_view", F_RoomSetView, 16, 1);
-    if (version2) {
-        BuiltinFunction_Register("room_set_viewport", F_RoomSetViewport, 7, 1);
-        BuiltinFunction_Register("room_get_viewport", F_RoomGetViewport, 2, 1);
+    static const BuiltinRow kRows[] = {
+        {"room_name", F_RoomGetName, 1, 0},
+        {"room_exists", F_RoomExists, 1, 0},
+        {"room_get_name", F_RoomGetName, 1, 0},
+        {"room_set_width", F_RoomSetInt<&CRoom::width>, 2, 1},
+        {"room_set_height", F_RoomSetInt<&CRoom::height>, 2, 1},
+        {"room_set_caption", F_RoomSetText<&CRoom::caption>, 2, 1},
+        {"room_set_persistent", F_RoomSetFlag<&CRoom::persistent>, 2, 1},
+        {"room_set_code", F_RoomSetText<&CRoom::creationCodeText>, 2, 1},
+        {"room_set_background_color", F_RoomSetBackgroundColour, 3, 1},
+        {"room_set_background_colour", F_RoomSetBackgroundColour, 3, 1},
+        {"room_set_background", F_RoomSetBackground, 12, 1},
+    };
+    BuiltinFunction_RegisterRows(kRows);
+    if (!version2) {
+        static const BuiltinRow kVersion1Views[] = {
+            {"room_set_view", F_RoomSetView, 16, 1},
+        };
+        BuiltinFunction_RegisterRows(kVersion1Views);
+    } else {
+        static const BuiltinRow kVersion2Views[] = {
+            {"room_set_viewport", F_RoomSetViewport, 7, 1},
+            {"room_get_viewport", F_RoomGetViewport, 2, 1},
+        };
+        BuiltinFunction_RegisterRows(kVersion2Views);
     }
-    BuiltinFunction_Register("room_set_view_enabled", F_RoomSetFlag<&CRoom::viewsEnabled>, 2, 1);
-    BuiltinFunction_Register("room_add", F_RoomAdd, 0, 1);
-    BuiltinFunction_Register("room_duplicate", F_RoomDuplicate, 1, 1);
-    BuiltinFunction_Register("room_assign", F_RoomAssign, 2, 1);
-    BuiltinFunction_Register("room_instance_add", F_RoomInstanceAdd, 4, 1);
-    BuiltinFunction_Register("room_instance_clear", F_RoomInstanceClear, 1, 1);
-    BuiltinFunction_Register("room_tile_add", F_RoomTileAdd, 9, 1);
-    BuiltinFunction_Register("room_tile_add_ext", F_RoomTileAddExt, 12, 1);
-    BuiltinFunction_Register("room_tile_clear", F_RoomTileClear, 1, 1);
+    static const BuiltinRow kEditing[] = {
+        {"room_set_view_enabled", F_RoomSetFlag<&CRoom::viewsEnabled>, 2, 1},
+        {"room_add", F_RoomAdd, 0, 1},
+        {"room_duplicate", F_RoomDuplicate, 1, 1},
+        {"room_assign", F_RoomAssign, 2, 1},
+        {"room_instance_add", F_RoomInstanceAdd, 4, 1},
+        {"room_instance_clear", F_RoomInstanceClear, 1, 1},
+        {"room_tile_add", F_RoomTileAdd, 9, 1},
+        {"room_tile_add_ext", F_RoomTileAddExt, 12, 1},
+        {"room_tile_clear", F_RoomTileClear, 1, 1},
+    };
+    BuiltinFunction_RegisterRows(kEditing);
     if (version2) {
-        BuiltinFunction_Register("room_get_camera", F_RoomGetCamera, 2, 1);
-        BuiltinFunction_Register("room_set_camera", F_RoomSetCamera, 3, 1);
+        static const BuiltinRow kVersion2Cameras[] = {
+            {"room_get_camera", F_RoomGetCamera, 2, 1},
+            {"room_set_camera", F_RoomSetCamera, 3, 1},
+        };
+        BuiltinFunction_RegisterRows(kVersion2Cameras);
     }
 }

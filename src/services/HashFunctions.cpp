@@ -152,10 +152,13 @@ void F_Sha1StringUtf8(ScriptValue* result, CInstance*, CInstance*, int argCount,
 
 void InitHashFunctions()
 {
-    BuiltinFunction_Register("base64_encode", F_Base64Encode, 1, 0);
-    BuiltinFunction_Register("base64_decode", F_Base64Decode, 1, 0);
-    BuiltinFunction_Register("md5_string_unicode", F_Md5StringUnicode, 1, 0);
-    BuiltinFunction_Register("md5_string_utf8", F_Md5StringUtf8, 1, 0);
-    BuiltinFunction_Register("sha1_string_unicode", F_Sha1StringUnicode, 1, 0);
-    BuiltinFunction_Register("sha1_string_utf8", F_Sha1StringUtf8, 1, 0);
+    static const BuiltinRow kRows[] = {
+        {"base64_encode", F_Base64Encode, 1, 0},
+        {"base64_decode", F_Base64Decode, 1, 0},
+        {"md5_string_unicode", F_Md5StringUnicode, 1, 0},
+        {"md5_string_utf8", F_Md5StringUtf8, 1, 0},
+        {"sha1_string_unicode", F_Sha1StringUnicode, 1, 0},
+        {"sha1_string_utf8", F_Sha1StringUtf8, 1, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
 }

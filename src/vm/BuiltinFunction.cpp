@@ -76,6 +76,12 @@ BuiltinFunction* BuiltinFunction_Register(const char* name, BuiltinRoutine routi
     return BuiltinFunctions;
 }
 
+void BuiltinFunction_RegisterRows(std::span<const BuiltinRow> rows)
+{
+    for (const BuiltinRow& row : rows)
+        BuiltinFunction_Register(row.name, row.routine, row.argCount, row.flag);
+}
+
 void BuiltinFunction_Replace(const char* name, BuiltinRoutine routine)
 {
     if (name == nullptr)

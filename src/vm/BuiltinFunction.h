@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 class CInstance;
 struct ScriptValue;
@@ -64,12 +65,7 @@ struct BuiltinRow {
 // Registers a table's rows in order. Every group of built-ins is one such
 // table (or a few, where another file's group takes its ids in between),
 // defined beside the routines it names.
-template <size_t N>
-void BuiltinFunction_RegisterRows(const BuiltinRow (&rows)[N])
-{
-    for (const BuiltinRow& row : rows)
-        BuiltinFunction_Register(row.name, row.routine, row.argCount, row.flag);
-}
+void BuiltinFunction_RegisterRows(std::span<const BuiltinRow> rows);
 // Replaces the routine of the first record with that name; an unknown name
 // changes nothing.
 void BuiltinFunction_Replace(const char* name, BuiltinRoutine routine);
