@@ -17,18 +17,6 @@ namespace {
 
 constexpr int32_t kDebugLogObject = 2;
 
-// A script's argument n, or undefined when the caller passed fewer: the
-// game's own callers always pass it, but a script must not read past what
-// it was given.
-GameValue Argument(int argCount, ScriptValue** args, int n)
-{
-    GameValue value;
-    SetValueUndefined(&value);
-    if (n < argCount && args != nullptr && args[n] != nullptr)
-        value = *args[n];
-    return value;
-}
-
 }  // namespace
 
 GAME_SCRIPT_ROUTINE(log)
@@ -55,7 +43,7 @@ GAME_SCRIPT_ROUTINE(log)
         self, other, B::instance_create_depth,
         {Game_Real(8), GameValue(Game_Global(V::screen_h) - 12), Game_Real(-5000), Game_Real(kDebugLogObject)});
     frame.Line(6);
-    GameValue text = Game_Call(self, other, B::string, {Argument(argCount, args, 0)});
+    GameValue text = Game_Call(self, other, B::string, {Game_Arg(argCount, args, 0)});
     Game_SetSlotOn(Game_Own(self, V::tmp), V::txt, text);
 }
 
@@ -66,7 +54,7 @@ GAME_SCRIPT_ROUTINE(pause_world)
     GameFrame frame("vtl_Script_pause_world");
     Result_SetReal(result, 0);
     frame.Line(1);
-    Game_Global(V::world_paused) = Argument(argCount, args, 0);
+    Game_Global(V::world_paused) = Game_Arg(argCount, args, 0);
 }
 
 GAME_EVENT_ROUTINE(oDebug_log, Create_0)

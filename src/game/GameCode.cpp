@@ -1,6 +1,9 @@
 // The compiled routines' access to values, variables and built-ins.
 #include "game/GameCode.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include "vm/Calls.h"
 #include "vm/Code.h"
 #include "vm/Instance.h"
@@ -72,13 +75,13 @@ GameValue Game_GetBuiltinVarOf(int32_t target, int32_t name, int32_t arrayIndex)
 GameValue Game_GetSlotOn(const ScriptValue& target, int32_t slot)
 {
     GameValue value;
-    Variable_GetSlotOnTarget(ValueToInt32(&target), slot, GAME_NO_INDEX, &value);
+    Variable_GetSlotOnTarget(Game_Int(target), slot, GAME_NO_INDEX, &value);
     return value;
 }
 
 void Game_SetSlotOn(const ScriptValue& target, int32_t slot, const ScriptValue& value)
 {
-    Variable_SetSlotOnTarget(ValueToInt32(&target), slot, GAME_NO_INDEX, &value);
+    Variable_SetSlotOnTarget(Game_Int(target), slot, GAME_NO_INDEX, &value);
 }
 
 GameValue Game_Call(CInstance* self, CInstance* other, int32_t builtin, std::initializer_list<GameValue> args)
@@ -125,4 +128,47 @@ bool Game_GreaterEqual(const ScriptValue& a, const ScriptValue& b)
 bool Game_True(const ScriptValue& value)
 {
     return ValueToBool(&value);
+}
+
+GameValue Game_Arg(int argCount, ScriptValue** args, int n)
+{
+    GameValue value;
+    SetValueUndefined(&value);
+    if (n < argCount && args != nullptr && args[n] != nullptr)
+        value = *args[n];
+    return value;
+}
+
+int32_t Game_ToInt32(double number)
+{
+    if (std::isnan(number))
+        return 0;
+    if (number <= static_cast<double>(INT32_MIN))
+        return INT32_MIN;
+    if (number >= static_cast<double>(INT32_MAX))
+        return INT32_MAX;
+    return static_cast<int32_t>(number);
+}
+
+int32_t Game_Int(const ScriptValue& value)
+{
+    if (value.Kind() == KIND_NUMBER || value.Kind() == KIND_BOOL)
+        return Game_ToInt32(value.real);
+    return ValueToInt32(&value);
+}
+
+GameValue Game_RunScript(GameScript script, CInstance* self, CInstance* other, std::initializer_list<GameValue> args)
+{
+    constexpr size_t kMaxArgs = 16;
+    ScriptValue* pointers[kMaxArgs];
+    int count = 0;
+    for (const GameValue& arg : args) {
+        if (static_cast<size_t>(count) == kMaxArgs)
+            break;
+        pointers[count++] = const_cast<GameValue*>(&arg);
+    }
+    GameValue result;
+    SetValueUndefined(&result);
+    script(self, other, &result, count, pointers);
+    return result;
 }

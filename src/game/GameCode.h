@@ -16,6 +16,7 @@
 #include "game/GameTables.h"
 #include "vm/CallStack.h"
 #include "vm/ScriptValue.h"
+#include "vm/With.h"
 
 class CInstance;
 
@@ -106,3 +107,38 @@ bool Game_GreaterEqual(const ScriptValue& a, const ScriptValue& b);
 
 // The truth of a value: a number above 0.5.
 bool Game_True(const ScriptValue& value);
+
+// A script's argument n, or undefined when the caller passed fewer: the
+// game's own callers always pass it, but a script never reads past what it
+// was given.
+GameValue Game_Arg(int argCount, ScriptValue** args, int n);
+
+// A number as the integer the runtime takes (a frame, an index, an instance
+// id): saturated at the 32-bit limits, NaN 0, so arithmetic never turns into
+// an undefined conversion. A value that is not a number converts as the
+// runtime converts it (reporting what cannot).
+int32_t Game_ToInt32(double number);
+int32_t Game_Int(const ScriptValue& value);
+
+// Another script of the game, run with the caller's self and other; its
+// return value.
+using GameScript = void (*)(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+GameValue Game_RunScript(GameScript script, CInstance* self, CInstance* other, std::initializer_list<GameValue> args);
+
+// A with-block: the body runs once for every instance of the target (an
+// instance id, an object index with its descendants, -1 self, -2 other, -3
+// all) with that instance as self and the caller's self as other; nothing
+// runs when there is none.
+template <typename Body>
+void Game_With(CInstance* self, CInstance* other, int32_t target, Body body)
+{
+    CInstance* withSelf = self;
+    CInstance* withOther = other;
+    WithIterator iterator;
+    if (WithIterator_Begin(&iterator, &withSelf, &withOther, target) > 0) {
+        do {
+            body(withSelf, withOther);
+        } while (WithIterator_Next(&iterator, &withSelf));
+    }
+    WithIterator_End(&iterator, &withSelf, &withOther);
+}
