@@ -1,0 +1,33 @@
+// The loaded game with its globals set and a running room, so the game's
+// routines create, find and destroy instances through the real built-ins.
+// Everything the room holds is deleted in TearDown.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "game/GameCode.h"
+#include "game/GameFixture.h"
+
+class CRoom;
+
+class GameRoom : public GameFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A built-in by name through the registry, with no self.
+    static GameValue CallBuiltin(const char* name, std::initializer_list<GameValue> args);
+    // The live (not destroyed) instances of an object and its descendants,
+    // oldest first.
+    static std::vector<CInstance*> Instances(int32_t objectIndex);
+    // The instance of an id, or null.
+    static CInstance* Find(const ScriptValue& id);
+    // The entries of a list, as numbers.
+    static std::vector<double> ListValues(const ScriptValue& list);
+    // A new list holding the numbers.
+    static GameValue NewList(std::initializer_list<double> values);
+
+private:
+    CRoom* m_room = nullptr;
+};
