@@ -73,7 +73,7 @@ GAME_EVENT_ROUTINE(oVFX_text, Step_0)
     if (Game_GreaterEqual(Game_Own(self, V::timer), rise) &&
         Game_LessEqual(Game_Own(self, V::timer), Game_Own(self, V::duration))) {
         frame.Line(3);
-        Game_SetBuiltinVar(self, N::y, GameValue(Game_GetBuiltinVar(self, N::y) - 0.5));
+        Game_SetBuiltinVar(self, N::y, GameValue(Game_GetBuiltinVar(self, N::y) - Game_Real(0.5)));
     } else if (Game_Greater(Game_Own(self, V::timer), Game_Own(self, V::duration))) {
         frame.Line(5);
         Compiled_InstanceDestroy(self, other, 0, nullptr);

@@ -1,11 +1,13 @@
 // How the compiled game meets the runtime: its name tables as the loader
 // resolves them, code entries bound to routines by position, the result of a
 // script that returns nothing, the call-stack frames an error report lists,
-// and the tolerance of the game's comparisons.
+// the tolerance of the game's comparisons and its saturating conversions.
 #include <gtest/gtest.h>
 
 #include <strings.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -164,6 +166,30 @@ TEST(GameComparisons, NumbersWithinTheEpsilonAreEqual)
     GameValue undefined;
     SetValueUndefined(&undefined);
     EXPECT_FALSE(Game_True(undefined));
+}
+
+TEST(GameConversions, NumbersSaturateToIntegers)
+{
+    struct Case {
+        double number;
+        int32_t integer;
+    };
+    const Case kCases[] = {
+        {2.9, 2},
+        {-2.9, -2},
+        {std::nan(""), 0},
+        {1e300, INT32_MAX},
+        {-1e300, INT32_MIN},
+        {HUGE_VAL, INT32_MAX},
+        {-HUGE_VAL, INT32_MIN},
+        {2147483647.5, INT32_MAX},
+        {-2147483648.0, INT32_MIN},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(Game_ToInt32(c.number), c.integer) << c.number;
+        EXPECT_EQ(Game_Int(Game_Real(c.number)), c.integer) << c.number;
+    }
+    EXPECT_EQ(Game_Int(Game_String("12")), 12) << "a text converts as the runtime converts it";
 }
 
 }  // namespace

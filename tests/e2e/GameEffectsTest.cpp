@@ -1,0 +1,306 @@
+// The battle's effects in the running game, frame by frame: the burst of
+// four explosions and how long it lasts, a beam's 31 steps, a projectile
+// reaching its target, the floating text's and the wreck's lifetimes; and
+// the masked drawing's GPU state and the pixels it leaves, read back from
+// a surface drawn during a frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/GameDataFile.h"
+#include "datafile/DescriptionText.h"
+#include "datafile/GameDescription.h"
+#include "draw/GuiSettings.h"
+#include "draw/PixelReadback.h"
+#include "draw/Primitives.h"
+#include "draw/Surface.h"
+#include "e2e/GameRun.h"
+#include "game/EffectRoutines.h"
+#include "game/FleetRoutines.h"
+#include "game/GameCode.h"
+#include "game/GameTables.h"
+#include "instance/FramePasses.h"
+#include "render/DrawState.h"
+#include "render/TextureTable.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Calls.h"
+#include "vm/Instance.h"
+#include "vm/MemoryManager.h"
+#include "vm/RoomState.h"
+#include "vm/ValueConvert.h"
+
+namespace {
+
+namespace N = GameName;
+namespace V = GameVar;
+
+constexpr int32_t kProjectile = 29;
+constexpr int32_t kFloatingText = 30;
+constexpr int32_t kExplosion = 31;
+constexpr int32_t kWreck = 32;
+constexpr int32_t kBeam = 41;
+constexpr int32_t kExplosionFrames = 8;
+constexpr int32_t kWreckFrames = 16;
+
+std::string RepoPath(const char* relative)
+{
+    std::string file = __FILE__;
+    return file.substr(0, file.rfind("/tests/")) + "/" + relative;
+}
+
+GameValue CallBuiltin(const char* name, std::initializer_list<GameValue> args = {})
+{
+    int32_t index = -1;
+    EXPECT_TRUE(BuiltinFunction_FindByName(name, &index)) << name;
+    std::vector<ScriptValue*> pointers;
+    for (const GameValue& arg : args)
+        pointers.push_back(const_cast<GameValue*>(&arg));
+    GameValue result;
+    SetValueUndefined(&result);
+    if (index >= 0)
+        VM_CallBuiltin(nullptr, nullptr, &result, static_cast<int32_t>(pointers.size()), index, pointers.data());
+    return result;
+}
+
+std::vector<CInstance*> Instances(int32_t object)
+{
+    std::vector<CInstance*> out;
+    Game_With(nullptr, nullptr, object, [&out](CInstance* self, CInstance*) { out.push_back(self); });
+    std::sort(out.begin(), out.end(), [](CInstance* a, CInstance* b) { return a->m_id < b->m_id; });
+    return out;
+}
+
+GameValue Vfx(double x, double y, double depth, double object)
+{
+    return Game_RunScript(vtl_Script_vfx, nullptr, nullptr,
+                          {Game_Real(x), Game_Real(y), Game_Real(depth), Game_Real(object)});
+}
+
+class GameEffects : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GameDescription game;
+        DescError error;
+        ASSERT_TRUE(Desc_ParseFile(RepoPath("content/farvane.txt").c_str(), &game, &error)) << error.text;
+        run.WriteGame(game);
+        CompiledCode_SetFill(CompiledCode_FillInterface);
+        run.Start();
+        started = true;
+        // The first frame carries the game from its start-up room to the
+        // title room, where the effects below play.
+        ASSERT_EQ(run.Frames(1), 1);
+        ASSERT_EQ(CurrentRoomIndex, 1) << run.Output();
+    }
+    void TearDown() override
+    {
+        if (started) {
+            EXPECT_EQ(run.Finish(), 0);
+        }
+        CompiledCode_SetFill(nullptr);
+        g_GUISettings = GUISettings();
+    }
+
+    // Frames until no instance of the object is left (at most limit). The
+    // room is drawn in the first two only: software rendering of every
+    // frame would take minutes, and the drawing is the same each frame.
+    int FramesUntilGone(int32_t object, int limit)
+    {
+        int frames = 0;
+        const FramePassHandler draw = FramePasses_GetDrawHandler();
+        while (!Instances(object).empty() && frames < limit) {
+            if (frames == 2)
+                FramePasses_SetDrawHandler(SkipDrawing);
+            if (run.Frames(1) != 1)
+                break;
+            ++frames;
+        }
+        FramePasses_SetDrawHandler(draw);
+        return frames;
+    }
+    // n frames without drawing the room.
+    int Steps(int n)
+    {
+        const FramePassHandler draw = FramePasses_GetDrawHandler();
+        FramePasses_SetDrawHandler(SkipDrawing);
+        const int frames = run.Frames(n);
+        FramePasses_SetDrawHandler(draw);
+        return frames;
+    }
+    static void SkipDrawing() {}
+
+    GameRun run;
+    bool started = false;
+};
+
+TEST_F(GameEffects, NoEffectCreatesNothing)
+{
+    GameValue none = Vfx(100, 100, -500, -4);
+    EXPECT_EQ(ValueToReal(&none), -1);
+    for (int32_t object = 28; object <= 43; ++object)
+        EXPECT_TRUE(Instances(object).empty()) << object;
+}
+
+TEST_F(GameEffects, AnExplosionIsABurstOfFourThatEndsWithTheLast)
+{
+    GameValue last = Vfx(100, 80, -400, kExplosion);
+    const std::vector<CInstance*> burst = Instances(kExplosion);
+    ASSERT_EQ(burst.size(), 4u);
+    EXPECT_EQ(ValueToReal(&last), burst[3]->m_id) << "the result is the fourth";
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(ValueToReal(&Game_Own(burst[k], V::hold)), 15.0 * k);
+        const double x = Game_GetBuiltinVar(burst[k], N::x).real;
+        const double y = Game_GetBuiltinVar(burst[k], N::y).real;
+        if (k == 0) {
+            EXPECT_EQ(x, 100);
+            EXPECT_EQ(y, 80);
+        }
+        EXPECT_LE(std::abs(x - 100), 24);
+        EXPECT_LE(std::abs(y - 80), 12);
+        EXPECT_EQ(x, static_cast<int>(x)) << "whole offsets";
+        EXPECT_EQ(y, static_cast<int>(y));
+        EXPECT_EQ(Game_GetBuiltinVar(burst[k], N::depth).real, -400);
+    }
+    // The first explodes at once; each later one waits its hold, invisible
+    // and on frame 0, then plays its F frames at four steps a frame.
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_EQ(ValueToReal(&Game_Own(burst[0], V::subimg)), 0.25);
+    EXPECT_EQ(ValueToReal(&Game_Own(burst[3], V::subimg)), 0);
+    EXPECT_EQ(ValueToReal(&Game_Own(burst[3], V::hold)), 44);
+    EXPECT_EQ(Game_GetBuiltinVar(burst[3], N::depth).real, -500) << "effects move to -500 on their first step";
+    const int lifetime = 45 + 4 * kExplosionFrames;
+    ASSERT_EQ(Steps(lifetime - 2), lifetime - 2);
+    EXPECT_EQ(Instances(kExplosion).size(), 1u) << "the last is still playing";
+    ASSERT_EQ(Steps(1), 1);
+    EXPECT_TRUE(Instances(kExplosion).empty()) << "all gone after " << lifetime << " steps";
+}
+
+TEST_F(GameEffects, ABeamLives31Steps)
+{
+    GameValue beam = Vfx(100, 100, -450, kBeam);
+    ASSERT_EQ(Instances(kBeam).size(), 1u);
+    Game_SetSlotOn(beam, V::target_x, Game_Real(300));
+    Game_SetSlotOn(beam, V::target_y, Game_Real(120));
+    EXPECT_EQ(FramesUntilGone(kBeam, 100), 31);
+}
+
+TEST_F(GameEffects, AProjectileFliesToItsTargetAndVanishesThere)
+{
+    GameValue onTarget = Vfx(50, 50, -400, kProjectile);
+    Game_SetSlotOn(onTarget, V::target_x, Game_Real(50));
+    Game_SetSlotOn(onTarget, V::target_y, Game_Real(50));
+    EXPECT_EQ(FramesUntilGone(kProjectile, 100), 1) << "created on its target";
+
+    GameValue shot = Vfx(0, 100, -400, kProjectile);
+    Game_SetSlotOn(shot, V::target_x, Game_Real(256));
+    Game_SetSlotOn(shot, V::target_y, Game_Real(100));
+    ASSERT_EQ(run.Frames(1), 1);
+    CInstance* flying = Instances(kProjectile).at(0);
+    EXPECT_EQ(Game_GetBuiltinVar(flying, N::x).real, 64) << "a quarter of the way";
+    // 64, 112, 148, 175, 195.25 ... each a quarter closer, until within 4.
+    EXPECT_EQ(FramesUntilGone(kProjectile, 100), 14);
+}
+
+TEST_F(GameEffects, FloatingTextAndWreckLastTheirSteps)
+{
+    GameValue ship = Game_RunScript(vtl_Script_create_unit, nullptr, nullptr, {Game_Real(0)});
+    Game_RunScript(vtl_Script_vfx_text, nullptr, nullptr, {ship, Game_String("+16ENERGY")});
+    ASSERT_EQ(Instances(kFloatingText).size(), 1u);
+    EXPECT_EQ(FramesUntilGone(kFloatingText, 200), 61);
+
+    GameValue wreck = Vfx(200, 100, -550, kWreck);
+    Game_SetSlotOn(wreck, V::flip, Game_Real(-1));
+    EXPECT_EQ(FramesUntilGone(kWreck, 200), 4 * kWreckFrames);
+}
+
+// The masked drawing, run in a frame's drawing pass after the game's own:
+// into a 16x16 red surface, a mask over its left half, then a blue picture
+// over all of it.
+struct MaskRun {
+    int32_t surface = -1;
+    std::vector<std::vector<double>> states;  // after each apply_mask
+    FramePassHandler gameDraw = nullptr;
+};
+MaskRun s_mask;
+
+std::vector<double> Numbers(GameValue value)
+{
+    if (value.Kind() != KIND_ARRAY)
+        return {ValueToReal(&value)};
+    std::vector<double> out;
+    GameValue size = CallBuiltin("array_length_1d", {value});
+    for (int i = 0; i < Game_Int(size); ++i)
+        out.push_back(ValueToReal(&value[i]));
+    return out;
+}
+
+void CaptureState()
+{
+    std::vector<double> state;
+    for (const char* name : {"gpu_get_blendenable", "gpu_get_colorwriteenable", "gpu_get_blendmode_ext",
+                             "gpu_get_alphatestenable", "draw_get_colour", "draw_get_alpha"}) {
+        const std::vector<double> values = Numbers(CallBuiltin(name));
+        state.insert(state.end(), values.begin(), values.end());
+    }
+    s_mask.states.push_back(state);
+}
+
+void ApplyMask(double step)
+{
+    Game_RunScript(vtl_Script_apply_mask, nullptr, nullptr, {Game_Real(step)});
+    CaptureState();
+}
+
+void DrawMasked()
+{
+    s_mask.gameDraw();
+    Surface_SetTarget(0, s_mask.surface);
+    CallBuiltin("draw_clear_alpha", {Game_Real(0x0000FF), Game_Real(1)});
+    ApplyMask(0);
+    Draw_Rectangle(0, 0, 7, 15, false);
+    ApplyMask(1);
+    Draw_SetColour(0xFF0000);
+    Draw_Rectangle(0, 0, 15, 15, false);
+    ApplyMask(2);
+    Surface_ResetTarget();
+}
+
+TEST_F(GameEffects, MaskedDrawingShowsThePictureOnlyInsideTheMask)
+{
+    s_mask = MaskRun();
+    s_mask.surface = Surface_Create(16, 16, -1);
+    ASSERT_GE(s_mask.surface, 0);
+    s_mask.gameDraw = FramePasses_GetDrawHandler();
+    ASSERT_NE(s_mask.gameDraw, nullptr);
+    FramePasses_SetDrawHandler(DrawMasked);
+    const int frames = run.Frames(1);
+    FramePasses_SetDrawHandler(s_mask.gameDraw);
+    ASSERT_EQ(frames, 1);
+
+    // blend, colour write r g b a, blend source and destination, alpha test,
+    // draw colour, draw alpha
+    using State = std::vector<double>;
+    ASSERT_EQ(s_mask.states.size(), 3u);
+    EXPECT_EQ(s_mask.states[0], (State{0, 0, 0, 0, 1, 5, 6, 0, 0, 1})) << "0: only alpha written, unblended";
+    EXPECT_EQ(s_mask.states[1], (State{1, 1, 1, 1, 1, 7, 8, 1, 0, 1})) << "1: blended by the target's alpha";
+    EXPECT_EQ(s_mask.states[2], (State{1, 1, 1, 1, 1, 5, 6, 0, 0xFF0000, 1}))
+        << "2: the normal state; the colour is the picture's";
+
+    uint32_t* pixels =
+        GPUTexture_ReadPixels(Texture_GetGPUTexture(Surface_GetTexture(s_mask.surface)), 0, 0, 16, 16);
+    ASSERT_NE(pixels, nullptr);
+    for (int y : {1, 8, 14}) {
+        // Inside the mask the picture, opaque; outside the surface's own
+        // colour, with the alpha the mask's clearing left.
+        EXPECT_EQ(pixels[y * 16 + 2], 0xFFFF0000u) << "row " << y;
+        EXPECT_EQ(pixels[y * 16 + 13], 0x000000FFu) << "row " << y;
+    }
+    MemFree(pixels);
+    Surface_Free(s_mask.surface, true);
+}
+
+}  // namespace
