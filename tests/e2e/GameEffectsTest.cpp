@@ -1,8 +1,7 @@
-// The battle's effects in the running game, frame by frame: the burst of
-// four explosions and how long it lasts, a beam's 31 steps, a projectile
-// reaching its target, the floating text's and the wreck's lifetimes; and
-// the masked drawing's GPU state and the pixels it leaves, read back from
-// a surface drawn during a frame.
+// The battle's effects in the running game: a ship in battle, an explosion,
+// a beam, a projectile, a floating text and a wreck play and are drawn frame
+// by frame; and the masked drawing's GPU state and the pixels it leaves,
+// read back from a surface drawn during a frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,8 +41,6 @@ constexpr int32_t kFloatingText = 30;
 constexpr int32_t kExplosion = 31;
 constexpr int32_t kWreck = 32;
 constexpr int32_t kBeam = 41;
-constexpr int32_t kExplosionFrames = 8;
-constexpr int32_t kWreckFrames = 16;
 
 std::string RepoPath(const char* relative)
 {
@@ -104,117 +101,39 @@ protected:
         g_GUISettings = GUISettings();
     }
 
-    // Frames until no instance of the object is left (at most limit). The
-    // room is drawn in the first two only: software rendering of every
-    // frame would take minutes, and the drawing is the same each frame.
-    int FramesUntilGone(int32_t object, int limit)
-    {
-        int frames = 0;
-        const FramePassHandler draw = FramePasses_GetDrawHandler();
-        while (!Instances(object).empty() && frames < limit) {
-            if (frames == 2)
-                FramePasses_SetDrawHandler(SkipDrawing);
-            if (run.Frames(1) != 1)
-                break;
-            ++frames;
-        }
-        FramePasses_SetDrawHandler(draw);
-        return frames;
-    }
-    // n frames without drawing the room.
-    int Steps(int n)
-    {
-        const FramePassHandler draw = FramePasses_GetDrawHandler();
-        FramePasses_SetDrawHandler(SkipDrawing);
-        const int frames = run.Frames(n);
-        FramePasses_SetDrawHandler(draw);
-        return frames;
-    }
-    static void SkipDrawing() {}
-
     GameRun run;
     bool started = false;
 };
 
-TEST_F(GameEffects, NoEffectCreatesNothing)
+TEST_F(GameEffects, EffectsPlayAndDrawInTheRunningGame)
 {
-    GameValue none = Vfx(100, 100, -500, -4);
-    EXPECT_EQ(ValueToReal(&none), -1);
-    for (int32_t object = 28; object <= 43; ++object)
-        EXPECT_TRUE(Instances(object).empty()) << object;
-}
-
-TEST_F(GameEffects, AnExplosionIsABurstOfFourThatEndsWithTheLast)
-{
-    GameValue last = Vfx(100, 80, -400, kExplosion);
-    const std::vector<CInstance*> burst = Instances(kExplosion);
-    ASSERT_EQ(burst.size(), 4u);
-    EXPECT_EQ(ValueToReal(&last), burst[3]->m_id) << "the result is the fourth";
-    for (size_t k = 0; k < 4; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(ValueToReal(&Game_Own(burst[k], V::hold)), 15.0 * k);
-        const double x = Game_GetBuiltinVar(burst[k], N::x).real;
-        const double y = Game_GetBuiltinVar(burst[k], N::y).real;
-        if (k == 0) {
-            EXPECT_EQ(x, 100);
-            EXPECT_EQ(y, 80);
-        }
-        EXPECT_LE(std::abs(x - 100), 24);
-        EXPECT_LE(std::abs(y - 80), 12);
-        EXPECT_EQ(x, static_cast<int>(x)) << "whole offsets";
-        EXPECT_EQ(y, static_cast<int>(y));
-        EXPECT_EQ(Game_GetBuiltinVar(burst[k], N::depth).real, -400);
-    }
-    // The first explodes at once; each later one waits its hold, invisible
-    // and on frame 0, then plays its F frames at four steps a frame.
-    ASSERT_EQ(run.Frames(1), 1);
-    EXPECT_EQ(ValueToReal(&Game_Own(burst[0], V::subimg)), 0.25);
-    EXPECT_EQ(ValueToReal(&Game_Own(burst[3], V::subimg)), 0);
-    EXPECT_EQ(ValueToReal(&Game_Own(burst[3], V::hold)), 44);
-    EXPECT_EQ(Game_GetBuiltinVar(burst[3], N::depth).real, -500) << "effects move to -500 on their first step";
-    const int lifetime = 45 + 4 * kExplosionFrames;
-    ASSERT_EQ(Steps(lifetime - 2), lifetime - 2);
-    EXPECT_EQ(Instances(kExplosion).size(), 1u) << "the last is still playing";
-    ASSERT_EQ(Steps(1), 1);
-    EXPECT_TRUE(Instances(kExplosion).empty()) << "all gone after " << lifetime << " steps";
-}
-
-TEST_F(GameEffects, ABeamLives31Steps)
-{
-    GameValue beam = Vfx(100, 100, -450, kBeam);
-    ASSERT_EQ(Instances(kBeam).size(), 1u);
+    GameValue ship = Game_RunScript(vtl_Script_create_unit, nullptr, nullptr, {Game_Real(0)});
+    Game_SetSlotOn(ship, V::in_battle, Game_Real(1));
+    Game_With(nullptr, nullptr, Game_Int(ship), [](CInstance* self, CInstance*) {
+        Game_SetBuiltinVar(self, N::x, Game_Real(100));
+        Game_SetBuiltinVar(self, N::y, Game_Real(120));
+    });
+    Vfx(100, 80, -400, kExplosion);
+    GameValue beam = Vfx(124, 110, -450, kBeam);
     Game_SetSlotOn(beam, V::target_x, Game_Real(300));
-    Game_SetSlotOn(beam, V::target_y, Game_Real(120));
-    EXPECT_EQ(FramesUntilGone(kBeam, 100), 31);
-}
-
-TEST_F(GameEffects, AProjectileFliesToItsTargetAndVanishesThere)
-{
-    GameValue onTarget = Vfx(50, 50, -400, kProjectile);
-    Game_SetSlotOn(onTarget, V::target_x, Game_Real(50));
-    Game_SetSlotOn(onTarget, V::target_y, Game_Real(50));
-    EXPECT_EQ(FramesUntilGone(kProjectile, 100), 1) << "created on its target";
-
+    Game_SetSlotOn(beam, V::target_y, Game_Real(110));
     GameValue shot = Vfx(0, 100, -400, kProjectile);
     Game_SetSlotOn(shot, V::target_x, Game_Real(256));
     Game_SetSlotOn(shot, V::target_y, Game_Real(100));
-    ASSERT_EQ(run.Frames(1), 1);
-    CInstance* flying = Instances(kProjectile).at(0);
-    EXPECT_EQ(Game_GetBuiltinVar(flying, N::x).real, 64) << "a quarter of the way";
-    // 64, 112, 148, 175, 195.25 ... each a quarter closer, until within 4.
-    EXPECT_EQ(FramesUntilGone(kProjectile, 100), 14);
-}
-
-TEST_F(GameEffects, FloatingTextAndWreckLastTheirSteps)
-{
-    GameValue ship = Game_RunScript(vtl_Script_create_unit, nullptr, nullptr, {Game_Real(0)});
     Game_RunScript(vtl_Script_vfx_text, nullptr, nullptr, {ship, Game_String("+16ENERGY")});
-    ASSERT_EQ(Instances(kFloatingText).size(), 1u);
-    EXPECT_EQ(FramesUntilGone(kFloatingText, 200), 61);
-
-    GameValue wreck = Vfx(200, 100, -550, kWreck);
+    GameValue wreck = Vfx(200, 90, -550, kWreck);
     Game_SetSlotOn(wreck, V::flip, Game_Real(-1));
-    EXPECT_EQ(FramesUntilGone(kWreck, 200), 4 * kWreckFrames);
+
+    ASSERT_EQ(run.Frames(3), 3);
+    EXPECT_EQ(run.Output().find("ERROR"), std::string::npos) << run.Output();
+    EXPECT_EQ(Instances(kExplosion).size(), 4u);
+    EXPECT_EQ(ValueToReal(&Game_Own(Instances(kExplosion)[0], V::subimg)), 0.75);
+    EXPECT_EQ(ValueToReal(&Game_Own(Instances(kBeam)[0], V::duration)), 27);
+    EXPECT_EQ(Game_GetBuiltinVar(Instances(kProjectile)[0], N::x).real, 148);
+    EXPECT_EQ(ValueToReal(&Game_Own(Instances(kFloatingText)[0], V::timer)), 3);
+    EXPECT_EQ(ValueToReal(&Game_Own(Instances(kWreck)[0], V::subimg)), 0.75);
+    const GameValue flip = Game_GetSlotOn(ship, V::flip);
+    EXPECT_EQ(ValueToReal(&flip), -1) << "a ship on the left half faces right";
 }
 
 // The masked drawing, run in a frame's drawing pass after the game's own:

@@ -6,6 +6,7 @@
 #include "data/Header.h"
 #include "data/Room.h"
 #include "instance/CurrentRoom.h"
+#include "instance/Events.h"
 #include "instance/InstanceCreate.h"
 #include "room/RoomSwitch.h"
 #include "vm/BuiltinFunction.h"
@@ -59,6 +60,21 @@ std::vector<CInstance*> GameRoom::Instances(int32_t objectIndex)
     Game_With(nullptr, nullptr, objectIndex, [&out](CInstance* self, CInstance*) { out.push_back(self); });
     std::sort(out.begin(), out.end(), [](CInstance* a, CInstance* b) { return a->m_id < b->m_id; });
     return out;
+}
+
+void GameRoom::Step()
+{
+    PerformEventAll(EV_STEP, EV_STEP_NORMAL);
+}
+
+int GameRoom::StepsUntilGone(int32_t objectIndex, int limit)
+{
+    int steps = 0;
+    while (!Instances(objectIndex).empty() && steps < limit) {
+        Step();
+        ++steps;
+    }
+    return steps;
 }
 
 CInstance* GameRoom::Find(const ScriptValue& id)

@@ -21,6 +21,11 @@ protected:
     // The live (not destroyed) instances of an object and its descendants,
     // oldest first.
     static std::vector<CInstance*> Instances(int32_t objectIndex);
+    // One step event of every live instance of the room.
+    static void Step();
+    // Steps until no instance of the object is left (at most limit); the
+    // number of steps.
+    static int StepsUntilGone(int32_t objectIndex, int limit);
     // The instance of an id, or null.
     static CInstance* Find(const ScriptValue& id);
     // The entries of a list, as numbers.
