@@ -4,6 +4,7 @@
 // their name: their code entry then runs nothing.
 #include "game/GameTables.h"
 
+#include "game/BattleRoutines.h"
 #include "game/EffectRoutines.h"
 #include "game/FleetRoutines.h"
 #include "game/GameRoutines.h"
@@ -42,12 +43,12 @@ const CompiledCodeEntry GameScriptTable[GAME_CODE_ENTRY_COUNT + 1] = {
     ABSENT_SCRIPT(load_dialog),
     ABSENT_SCRIPT(textbox),
     SCRIPT(create_unit),
-    ABSENT_SCRIPT(start_encounter),
-    ABSENT_SCRIPT(battle_launch_projectile),
-    ABSENT_SCRIPT(battle_launch_laser),
-    ABSENT_SCRIPT(battle_launch_status),
-    ABSENT_SCRIPT(battle_damage),
-    ABSENT_SCRIPT(battle_buff),
+    SCRIPT(start_encounter),
+    SCRIPT(battle_launch_projectile),
+    SCRIPT(battle_launch_laser),
+    SCRIPT(battle_launch_status),
+    SCRIPT(battle_damage),
+    SCRIPT(battle_buff),
     SCRIPT(get_module),
     SCRIPT(add_module),
     SCRIPT(replace_module),
@@ -59,8 +60,8 @@ const CompiledCodeEntry GameScriptTable[GAME_CODE_ENTRY_COUNT + 1] = {
     SCRIPT(textbox_attack),
     SCRIPT(vfx),
     SCRIPT(apply_mask),
-    ABSENT_SCRIPT(is_ally),
-    ABSENT_SCRIPT(kill_unit),
+    SCRIPT(is_ally),
+    SCRIPT(kill_unit),
     EVENT(oDisplay_Manager, Create_0),
     EVENT(oDisplay_Manager, Alarm_0),
     EVENT(oDisplay_Manager, Alarm_1),
@@ -89,7 +90,7 @@ const CompiledCodeEntry GameScriptTable[GAME_CODE_ENTRY_COUNT + 1] = {
     EVENT(oUnit_Spaceship, Destroy_0),
     EVENT(oUnit_Spaceship, Step_0),
     EVENT(oUnit_Spaceship, Other_10),
-    ABSENT_EVENT(oUnit_Spaceship, Other_11),
+    EVENT(oUnit_Spaceship, Other_11),
     EVENT(oUnit_Spaceship, Other_12),
     EVENT(oUnit_Spaceship, Other_13),
     EVENT(oUnit_Spaceship, Other_14),
@@ -169,7 +170,7 @@ const CompiledCodeEntry GameScriptTable[GAME_CODE_ENTRY_COUNT + 1] = {
     ABSENT_EVENT(oBattle, Destroy_0),
     ABSENT_EVENT(oBattle, Step_0),
     ABSENT_EVENT(oBattle, Other_10),
-    ABSENT_EVENT(oBattle, Other_11),
+    EVENT(oBattle, Other_11),
     ABSENT_EVENT(oBattle, Draw_0),
     EVENT(oBattle, PreCreate_0),
     EVENT(oVFX, Create_0),

@@ -12,10 +12,7 @@
 class CRoom;
 
 class GameRoom : public GameFixture {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
+public:
     // A built-in by name through the registry, with no self.
     static GameValue CallBuiltin(const char* name, std::initializer_list<GameValue> args);
     // The live (not destroyed) instances of an object and its descendants,
@@ -32,6 +29,10 @@ protected:
     static std::vector<double> ListValues(const ScriptValue& list);
     // A new list holding the numbers.
     static GameValue NewList(std::initializer_list<double> values);
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
 
 private:
     CRoom* m_room = nullptr;

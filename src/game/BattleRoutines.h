@@ -1,0 +1,30 @@
+// The battle's rules: sides and ship removal, buffs, damage, the three kinds
+// of action, encounters and the enemy ships' turn plans. Every script here
+// but start_encounter runs with the battle controller (oBattle) as the
+// calling instance and reads and writes the controller's variables in place.
+#pragma once
+
+#include "game/GameRoutines.h"
+
+GAME_SCRIPT_ROUTINE(is_ally);
+GAME_SCRIPT_ROUTINE(kill_unit);
+GAME_SCRIPT_ROUTINE(battle_buff);
+GAME_SCRIPT_ROUTINE(battle_damage);
+GAME_SCRIPT_ROUTINE(battle_launch_projectile);
+GAME_SCRIPT_ROUTINE(battle_launch_laser);
+GAME_SCRIPT_ROUTINE(battle_launch_status);
+GAME_SCRIPT_ROUTINE(start_encounter);
+
+// The enemy ship's turn plan (its user event 1).
+GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_11);
+// The end of an action: lost ships leave the battle, the next action is
+// prepared.
+GAME_EVENT_ROUTINE(oBattle, Other_11);
+
+// The controller's check of the action's target before each step of it: a
+// covered ship hands an attack on to the ship covering it, and a target that
+// is missing or lost falls back to the first living ship of the side the
+// module aims at (the actor's opponents for an attack, its own side for
+// support). False when that side has no living ship: the action is then
+// dropped.
+bool Battle_CheckTarget(CInstance* battle, CInstance* other);
