@@ -106,7 +106,8 @@ GAME_SCRIPT_ROUTINE(battle_launch_laser)
             frame.Line(6);
             const GameValue muzzle = Game_Own(ship, V::muzzle) * Game_Own(ship, V::flip);
             Game_Call(ship, battle, B::collision_line_list,
-                      {GameValue(Game_GetBuiltinVar(ship, N::x) - muzzle), GameValue(Game_GetBuiltinVar(ship, N::y) - 10),
+                      {GameValue(Game_GetBuiltinVar(ship, N::x) - muzzle),
+                       GameValue(Game_GetBuiltinVar(ship, N::y) - 10),
                        Game_Global(V::gl_counter), GameValue(Game_Global(V::gl_counter2) - 10), Game_Real(kShipObject),
                        Game_Real(0), Game_Real(1), Game_Global(V::gl_tmp), Game_Real(1)});
         });
@@ -167,7 +168,8 @@ GAME_SCRIPT_ROUTINE(battle_launch_status)
         frame.Line(6);
         Game_RunScript(vtl_Script_battle_damage, self, other, {});
         frame.Line(7);
-        Game_RunScript(vtl_Script_battle_buff, self, other, {Game_Own(self, V::actor), GameValue(action[F::actor_buff])});
+        Game_RunScript(vtl_Script_battle_buff, self, other,
+                       {Game_Own(self, V::actor), GameValue(action[F::actor_buff])});
         frame.Line(8);
         Game_RunScript(vtl_Script_battle_buff, self, other,
                        {Game_Own(self, V::current_target), GameValue(action[F::target_buff])});

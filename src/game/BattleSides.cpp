@@ -90,7 +90,8 @@ GAME_SCRIPT_ROUTINE(kill_unit)
     Game_Own(self, V::k) = Game_Real(0);
     while (Game_Less(Game_Own(self, V::k), Game_Call(self, other, B::ds_list_size, {Game_Own(self, V::order)}))) {
         frame.Line(12);
-        const GameValue entry = Game_Call(self, other, B::ds_list_find_value, {Game_Own(self, V::order), Game_Own(self, V::k)});
+        const GameValue entry =
+            Game_Call(self, other, B::ds_list_find_value, {Game_Own(self, V::order), Game_Own(self, V::k)});
         if (Game_Equal(entry, unit)) {
             frame.Line(13);
             Game_Call(self, other, B::ds_list_delete, {Game_Own(self, V::order), Game_Own(self, V::k)});

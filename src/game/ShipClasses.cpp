@@ -78,7 +78,8 @@ GAME_SCRIPT_ROUTINE(create_unit)
         break;
     }
     frame.Line(30);
-    Game_With(self, other, Game_Int(ship), [](CInstance* unit, CInstance* caller) { Direct_event_user(unit, caller, 0); });
+    Game_With(self, other, Game_Int(ship),
+              [](CInstance* unit, CInstance* caller) { Direct_event_user(unit, caller, 0); });
     frame.Line(31);
     *result = ship;
 }

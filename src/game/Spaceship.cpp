@@ -40,7 +40,8 @@ GAME_EVENT_ROUTINE(oUnit_Spaceship, Create_0)
     frame.Line(4);
     Game_Own(self, V::stat_hullmax) = Game_Real(100);
     frame.Line(5);
-    Game_Own(self, V::stat_hull) = Game_Real(static_cast<double>(Direct_irandom(Game_Int(Game_Own(self, V::stat_hullmax)))));
+    Game_Own(self, V::stat_hull) =
+        Game_Real(static_cast<double>(Direct_irandom(Game_Int(Game_Own(self, V::stat_hullmax)))));
     frame.Line(6);
     Game_Own(self, V::stat_shieldmax) = Game_Real(100);
     frame.Line(7);

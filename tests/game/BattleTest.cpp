@@ -65,7 +65,8 @@ void FixtureBattleSetUp(CInstance* self, CInstance*)
 {
     ++s_setups;
     Builtin("ds_list_clear", {Game_Own(self, V::everyone)});
-    for (const GameValue& list : {Game_GetSlotOn(Game_Global(V::gm), V::party), GameValue(Game_Own(self, V::enemies))}) {
+    const GameValue party = Game_GetSlotOn(Game_Global(V::gm), V::party);
+    for (const GameValue& list : {party, GameValue(Game_Own(self, V::enemies))}) {
         for (double ship : GameRoom::ListValues(list)) {
             Builtin("ds_list_add", {Game_Own(self, V::everyone), Game_Real(ship)});
             Game_SetSlotOn(Game_Real(ship), V::in_battle, Game_Real(1));
@@ -138,7 +139,8 @@ protected:
     // The action under way: the module's record with some fields changed.
     void Action(double module, std::initializer_list<std::pair<int32_t, double>> fields = {})
     {
-        Game_Own(battle, V::current_action) = Game_RunScript(vtl_Script_get_module, nullptr, nullptr, {Game_Real(module)});
+        Game_Own(battle, V::current_action) =
+            Game_RunScript(vtl_Script_get_module, nullptr, nullptr, {Game_Real(module)});
         for (const auto& [field, value] : fields)
             *GetArrayElementForWrite(&Game_Own(battle, V::current_action), field) = Game_Real(value);
     }
@@ -591,7 +593,8 @@ TEST_F(Battle, EncountersListTheirFleets)
     for (const Case& c : kCases) {
         Create(kMenu);
         s_setups = 0;
-        const GameValue started = Game_RunScript(vtl_Script_start_encounter, nullptr, nullptr, {Game_Real(c.difficulty)});
+        const GameValue started =
+            Game_RunScript(vtl_Script_start_encounter, nullptr, nullptr, {Game_Real(c.difficulty)});
         EXPECT_TRUE(Instances(kMenu).empty()) << "the menu is closed";
         CInstance* controller = Find(started);
         ASSERT_NE(controller, nullptr);

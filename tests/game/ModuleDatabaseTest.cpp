@@ -24,7 +24,10 @@ protected:
         LoadGame();
     }
 
-    static GameValue Module(const GameValue& id) { return Game_RunScript(vtl_Script_get_module, nullptr, nullptr, {id}); }
+    static GameValue Module(const GameValue& id)
+    {
+        return Game_RunScript(vtl_Script_get_module, nullptr, nullptr, {id});
+    }
     static std::string Text(GameValue& record, int32_t field)
     {
         const ScriptValue& value = record[field];
