@@ -304,6 +304,12 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* f
 
 int32_t WithIterator_BeginObject(WithIterator* iterator, CInstance** self, CInstance** other, int32_t objectIndex)
 {
+    // Called on its own as well as from WithIterator_Begin: the iterator must
+    // be whole for WithIterator_End even when nothing is gathered.
+    iterator->savedSelf = *self;
+    iterator->savedOther = *other;
+    iterator->list = nullptr;
+    iterator->cursor = nullptr;
     CObject* object = ObjectIndexMap_Find(objectIndex);
     if (object == nullptr)
         return 0;

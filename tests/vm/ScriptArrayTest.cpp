@@ -2,6 +2,12 @@
 // clones and the compiled code's element read.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include "ErrorTestSupport.h"
 #include "ValueTestHelpers.h"
 #include "vm/MemoryManager.h"
@@ -52,6 +58,46 @@ TEST(ScriptArray, WritingIndexFiveOfAnUndefinedSlotMakesSixElements)
     }
     EXPECT_EQ(ElementOf(slot, 0, 5).real, 42.0);
     ReleaseValue(&slot);
+}
+
+// Exits 0 when every element and row added one by one reads as new, with
+// the array's storage taken from pool elements that held something else and
+// growing in place over their dirty tails.
+[[noreturn]] void GrowOverReusedPoolMemory()
+{
+    MemoryManager_Init();
+    std::vector<void*> dirty;
+    for (size_t size = 8; size <= 1024; size += 8) {
+        void* block = MemAlloc(size, __FILE__, __LINE__, false);
+        memset(block, 0xAB, size);
+        dirty.push_back(block);
+    }
+    for (void* block : dirty)
+        MemFree(block);
+    ScriptValue slot = KindValue(KIND_UNDEFINED, 0);
+    for (int32_t i = 0; i < 48; ++i) {
+        ScriptValue* element = GetArrayElementForWrite(&slot, i);
+        if (element == nullptr || element->Kind() != KIND_NUMBER || element->real != 0.0) {
+            fprintf(stderr, "element %d\n", i);
+            _exit(1);
+        }
+        SetStringValue(element, "text");
+    }
+    for (int32_t row = 1; row < 12; ++row) {
+        ScriptValue* element = GetArrayElementForWrite(&slot, row * 32000);
+        if (element == nullptr || element->Kind() != KIND_NUMBER || slot.arr->rows[row].length != 1) {
+            fprintf(stderr, "row %d\n", row);
+            _exit(1);
+        }
+    }
+    ReleaseValue(&slot);
+    _exit(0);
+}
+
+TEST(ScriptArray, ElementsAddedOneByOneReadAsZeroOverReusedMemory)
+{
+    // In a process of its own: the pools stay on once switched on.
+    EXPECT_EXIT(GrowOverReusedPoolMemory(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ScriptArray, WritingARowIndexMakesTheRowsBefore)

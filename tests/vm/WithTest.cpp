@@ -4,6 +4,8 @@
 // code.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -191,6 +193,25 @@ TEST_F(WithTest, TheWithIteratorVisitsTheLastFirst)
         WithIterator_End(&iterator, &self, &other);
         EXPECT_EQ(self, nullptr);
         EXPECT_EQ(other, made[0]);
+    }
+}
+
+TEST_F(WithTest, TheObjectIteratorOnItsOwnEndsCleanlyWhenItGathersNothing)
+{
+    // Callers that gather an object's instances start the iterator without
+    // WithIterator_Begin; an object with no instance, or none at all, must
+    // leave an iterator that ends without freeing anything.
+    MakeObject(1, "obj_a");
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    for (int32_t object : {1, 55}) {
+        SCOPED_TRACE(object);
+        WithIterator iterator;
+        memset(&iterator, 0xAB, sizeof iterator);
+        EXPECT_EQ(WithIterator_BeginObject(&iterator, &self, &other, object), 0);
+        WithIterator_End(&iterator, &self, &other);
+        EXPECT_EQ(self, nullptr);
+        EXPECT_EQ(other, nullptr);
     }
 }
 
