@@ -1,9 +1,10 @@
 // The compiled routines of the game that exist so far: the start-up, the
 // display manager, the title screen, the debug log and world pause, the
-// player input reader, and every object's pre-create event. A script takes
-// (self, other, result, argument count, arguments) and leaves its return
-// value in result (the real 0 when it returns nothing); an event or room
-// creation code takes (self, other).
+// player input reader, the playing room's game manager, map ships, sandbox
+// ships, text box and dialogue texts, and every object's pre-create event. A
+// script takes (self, other, result, argument count, arguments) and leaves
+// its return value in result (the real 0 when it returns nothing); an event
+// or room creation code takes (self, other).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,9 @@ GAME_SCRIPT_ROUTINE(init_enums);
 GAME_SCRIPT_ROUTINE(log);
 GAME_SCRIPT_ROUTINE(pause_world);
 GAME_SCRIPT_ROUTINE(player_inputs);
+GAME_SCRIPT_ROUTINE(interact_event);
+GAME_SCRIPT_ROUTINE(load_dialog);
+GAME_SCRIPT_ROUTINE(textbox);
 
 void vtl_Room_r_init_Create(CInstance* self, CInstance* other);
 
@@ -52,6 +56,37 @@ GAME_EVENT_ROUTINE(oTitlescreen, Draw_0);
 GAME_EVENT_ROUTINE(oDebug_log, Create_0);
 GAME_EVENT_ROUTINE(oDebug_log, Step_0);
 GAME_EVENT_ROUTINE(oDebug_log, Draw_64);
+
+GAME_EVENT_ROUTINE(oGame_Manager, Create_0);
+GAME_EVENT_ROUTINE(oGame_Manager, Destroy_0);
+GAME_EVENT_ROUTINE(oGame_Manager, Step_0);
+GAME_EVENT_ROUTINE(oGame_Manager, Draw_64);
+GAME_EVENT_ROUTINE(oGame_Manager, Draw_0);
+
+GAME_EVENT_ROUTINE(oHero, Create_0);
+GAME_EVENT_ROUTINE(oHero, Step_1);
+
+GAME_EVENT_ROUTINE(oNPC, Create_0);
+GAME_EVENT_ROUTINE(oNPC, Step_0);
+GAME_EVENT_ROUTINE(oNPC, Draw_0);
+
+GAME_EVENT_ROUTINE(oInteraction, Create_0);
+GAME_EVENT_ROUTINE(oInteraction, Other_10);
+
+// The sandbox ships, each with its Create and user event 0.
+#define GAME_SANDBOX_SHIPS(X) \
+    X(oNPC_debug1) X(oNPC_debug2) X(oNPC_debug3) X(oNPC_debug4) X(oNPC_debug_addfighter) \
+    X(oNPC_debug_addcorvette) X(oNPC_debug_addfreighter) X(oNPC_debug_addmedistation) X(oNPC_debug_addcarrier) \
+    X(oNPC_debug_addexplorer) X(oNPC_debug_addpod) X(oNPC_debug_emptyparty) X(oNPC_debug_fight1) \
+    X(oNPC_debug_fight2) X(oNPC_debug_fight3)
+#define GAME_DECLARE_SANDBOX(object) GAME_EVENT_ROUTINE(object, Create_0); GAME_EVENT_ROUTINE(object, Other_10);
+GAME_SANDBOX_SHIPS(GAME_DECLARE_SANDBOX)
+#undef GAME_DECLARE_SANDBOX
+
+GAME_EVENT_ROUTINE(oTextbox, Create_0);
+GAME_EVENT_ROUTINE(oTextbox, Destroy_0);
+GAME_EVENT_ROUTINE(oTextbox, Step_0);
+GAME_EVENT_ROUTINE(oTextbox, Draw_0);
 
 #define GAME_DECLARE_PRECREATE(object) GAME_EVENT_ROUTINE(object, PreCreate_0);
 GAME_OBJECTS(GAME_DECLARE_PRECREATE)

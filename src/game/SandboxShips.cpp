@@ -1,0 +1,179 @@
+// The sandbox ships: map ships with a fixed speaker name and text id whose
+// user event 0 talks (four talkers), hands the player a ship of one class
+// (seven), empties the party down to its first ship (one), or starts a
+// battle (three). All but the talkers work in two stages kept in interact2:
+// the first talk explains, the second acts, the third explains again.
+#include "game/GameCode.h"
+#include "game/FleetRoutines.h"
+#include "game/GameRoutines.h"
+#include "instance/EventFunctions.h"
+#include "instance/InstanceFunctions.h"
+#include "vm/ValueOperators.h"
+
+namespace B = GameBuiltin;
+namespace V = GameVar;
+
+namespace {
+
+constexpr int32_t kHeroObject = 5;
+constexpr double kPartyMax = 4;
+// The name the four talkers share.
+constexpr const char* kTalkerName = "S.S. Debugger";
+
+void SetUp(CInstance* self, CInstance* other, const char* name, double interaction)
+{
+    Direct_event_inherited(self, other);
+    Game_Own(self, V::name) = Game_String(name);
+    Game_Own(self, V::interaction) = Game_Real(interaction);
+}
+
+void OpenText(CInstance* self, CInstance* other, const ScriptValue& id)
+{
+    Game_RunScript(vtl_Script_interact_event, self, other, {GameValue(id)});
+}
+
+void Flip(CInstance* self)
+{
+    Game_Own(self, V::interact2) = Game_Real(Game_True(Game_Own(self, V::interact2)) ? 0 : 1);
+}
+
+bool FirstStage(CInstance* self)
+{
+    return Game_Equal(Game_Own(self, V::interact2), Game_Real(0));
+}
+
+GameValue Party()
+{
+    return Game_GetSlotOn(Game_Global(V::gm), V::party);
+}
+
+// A ship of the class joins a party of fewer than 4; a full party gets it in
+// place of its first ship, and the player's old ship is destroyed.
+void AddShip(CInstance* self, CInstance* other, GameFrame& frame, double shipClass)
+{
+    const GameValue text = Game_Own(self, V::interaction);
+    frame.Line(2);
+    if (FirstStage(self)) {
+        frame.Line(3);
+        OpenText(self, other, text);
+    } else {
+        frame.Line(6);
+        const GameValue party = Party();
+        if (Game_Less(Game_Call(self, other, B::ds_list_size, {party}), Game_Real(kPartyMax))) {
+            frame.Line(7);
+            const GameValue ship = Game_RunScript(vtl_Script_create_unit, self, other, {Game_Real(shipClass)});
+            Game_Call(self, other, B::ds_list_add, {party, ship});
+            frame.Line(8);
+            OpenText(self, other, GameValue(text + 1));
+        } else {
+            frame.Line(11);
+            Game_With(self, other, kHeroObject, [&](CInstance* hero, CInstance* withOther) {
+                frame.Line(12);
+                Game_With(hero, withOther, Game_Int(Game_Own(hero, V::unit)),
+                          [](CInstance* ship, CInstance* shipOther) { Compiled_InstanceDestroy(ship, shipOther, 0, nullptr); });
+                frame.Line(13);
+                Game_Own(hero, V::unit) = Game_RunScript(vtl_Script_create_unit, hero, withOther, {Game_Real(shipClass)});
+                frame.Line(14);
+                Game_Call(hero, withOther, B::ds_list_replace, {Party(), Game_Real(0), Game_Own(hero, V::unit)});
+            });
+            frame.Line(16);
+            OpenText(self, other, GameValue(text + 2));
+        }
+    }
+    frame.Line(19);
+    Flip(self);
+}
+
+void Talk(CInstance* self, CInstance* other, GameFrame& frame)
+{
+    frame.Line(1);
+    OpenText(self, other, Game_Own(self, V::interaction));
+}
+
+// The second talk to a fight ship starts its battle, which comes with the
+// battle itself; until then only the stage turns.
+void Fight(CInstance* self, CInstance* other, GameFrame& frame)
+{
+    frame.Line(1);
+    if (FirstStage(self)) {
+        frame.Line(2);
+        OpenText(self, other, Game_Own(self, V::interaction));
+    }
+    frame.Line(6);
+    Flip(self);
+}
+
+}  // namespace
+
+#define SANDBOX_CREATE(object, name, interaction)                       \
+    GAME_EVENT_ROUTINE(object, Create_0)                                \
+    {                                                                   \
+        GameFrame frame("vtl_Object_" #object "_Create_0");             \
+        frame.Line(1);                                                  \
+        SetUp(self, other, name, interaction);                          \
+    }
+#define SANDBOX_TALKER(object, interaction)                             \
+    SANDBOX_CREATE(object, kTalkerName, interaction)                    \
+    GAME_EVENT_ROUTINE(object, Other_10)                                \
+    {                                                                   \
+        GameFrame frame("vtl_Object_" #object "_Other_10");             \
+        Talk(self, other, frame);                                       \
+    }
+#define SANDBOX_ADDER(object, name, interaction, shipClass)             \
+    SANDBOX_CREATE(object, name, interaction)                           \
+    GAME_EVENT_ROUTINE(object, Other_10)                                \
+    {                                                                   \
+        GameFrame frame("vtl_Object_" #object "_Other_10");             \
+        AddShip(self, other, frame, shipClass);                         \
+    }
+#define SANDBOX_FIGHT(object, name, interaction)                        \
+    SANDBOX_CREATE(object, name, interaction)                           \
+    GAME_EVENT_ROUTINE(object, Other_10)                                \
+    {                                                                   \
+        GameFrame frame("vtl_Object_" #object "_Other_10");             \
+        Fight(self, other, frame);                                      \
+    }
+
+SANDBOX_TALKER(oNPC_debug1, 0)
+SANDBOX_TALKER(oNPC_debug2, 1)
+SANDBOX_TALKER(oNPC_debug3, 5)
+SANDBOX_TALKER(oNPC_debug4, 26)
+SANDBOX_ADDER(oNPC_debug_addfighter, "S.S Fighter stocks", 2, 0)
+SANDBOX_ADDER(oNPC_debug_addcorvette, "S.S Corvette stocks", 6, 1)
+SANDBOX_ADDER(oNPC_debug_addfreighter, "S.S Freighter stocks", 9, 2)
+SANDBOX_ADDER(oNPC_debug_addmedistation, "S.S Medi-station stocks", 12, 3)
+SANDBOX_ADDER(oNPC_debug_addcarrier, "S.S Carrier stocks", 15, 4)
+SANDBOX_ADDER(oNPC_debug_addexplorer, "S.S Explorer stocks", 18, 5)
+SANDBOX_ADDER(oNPC_debug_addpod, "S.S Assault Pod stocks", 21, 6)
+SANDBOX_FIGHT(oNPC_debug_fight1, "S.S Easy fight", 27)
+SANDBOX_FIGHT(oNPC_debug_fight2, "S.S Medium fight", 28)
+SANDBOX_FIGHT(oNPC_debug_fight3, "S.S Hard fight", 29)
+SANDBOX_CREATE(oNPC_debug_emptyparty, "S.S Empty Party", 24)
+
+// The emptying ship keeps only the party's first entry. Only a battle can
+// leave the list empty; an empty list stays empty rather than having a
+// missing entry read from it.
+GAME_EVENT_ROUTINE(oNPC_debug_emptyparty, Other_10)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_emptyparty_Other_10");
+    frame.Line(1);
+    if (FirstStage(self)) {
+        frame.Line(2);
+        OpenText(self, other, Game_Own(self, V::interaction));
+    } else {
+        frame.Line(5);
+        const GameValue party = Party();
+        if (Game_Greater(Game_Call(self, other, B::ds_list_size, {party}), Game_Real(0))) {
+            frame.Line(6);
+            const GameValue first = Game_Call(self, other, B::ds_list_find_value, {party, Game_Real(0)});
+            frame.Line(7);
+            Game_Call(self, other, B::ds_list_clear, {party});
+            frame.Line(8);
+            Game_Call(self, other, B::ds_list_add, {party, first});
+        }
+        frame.Line(10);
+        OpenText(self, other, GameValue(Game_Own(self, V::interaction) + 1));
+    }
+    frame.Line(12);
+    Flip(self);
+}
