@@ -21,7 +21,6 @@
 #include "datafile/DescriptionText.h"
 #include "datafile/GameDescription.h"
 #include "data/GameDataFile.h"
-#include "data/Image.h"
 #include "draw/GuiSettings.h"
 #include "draw/PixelReadback.h"
 #include "draw/Surface.h"
@@ -410,14 +409,17 @@ TEST_F(GamePlayRoom, MapWithAnOpenBoxShowsTheBoxFrameAndItsText)
                     ++count;
         return count;
     };
-    if (const char* dump = getenv("W35_DUMP")) {
-        int32_t size = 0;
-        uint8_t* png = PNG_Encode(reinterpret_cast<const uint8_t*>(pixels), width, height, &size);
-        FILE* f = fopen(dump, "wb");
-        fwrite(png, 1, size, f);
-        fclose(f);
-        MemFree(png);
-    }
+    // The box's sprite is centred on x 328 with its bottom at y 188: its
+    // light blue frame runs along x 176 and along y 128 and 187, and
+    // nothing of it lies outside.
+    constexpr uint32_t kFrame = 0xFFDC50;  // (80, 220, 255) as read back
+    EXPECT_EQ(at(300, 128), kFrame) << "top edge";
+    EXPECT_EQ(at(300, 187), kFrame) << "bottom edge";
+    EXPECT_EQ(at(176, 150), kFrame) << "left edge";
+    EXPECT_NE(at(300, 189), kFrame) << "below the box";
+    EXPECT_NE(at(175, 150), kFrame) << "left of the box";
+    EXPECT_NE(at(300, 126), kFrame) << "above the box";
+    // White text where the name and the first line stand.
     EXPECT_GT(whiteIn(190, 144, 190 + 7 * 6, 152), 20) << "the name \"Farvane\"";
     EXPECT_GT(whiteIn(196, 158, 196 + 30 * 6, 166), 60) << "the first line";
     MemFree(pixels);
