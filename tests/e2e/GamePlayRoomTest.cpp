@@ -346,6 +346,10 @@ TEST_F(GamePlayRoom, ReleasingXFacingAShipOpensItsText)
         // The second talk to the same ship: a corvette joins the party.
         {14, 7, "S.S Corvette stocks", 1},
         {20, 24, "S.S Empty Party", 2},
+        // The second talk to the emptying ship with the party emptied
+        // beforehand (as only a lost battle can): nothing is read from the
+        // empty list and nothing is put into it.
+        {20, 25, "S.S Empty Party", 1},
     };
     CloseControls();
     std::vector<int> talks;
@@ -366,6 +370,8 @@ TEST_F(GamePlayRoom, ReleasingXFacingAShipOpensItsText)
         ASSERT_NE(ship, nullptr);
         RunTo(talks[i]);
         ASSERT_EQ(Only(kTextbox), nullptr);
+        if (c.textId == 25)
+            DsList_GetById(Game_Int(Game_GetSlotOn(Game_Global(V::gm), V::party)))->Clear();
         Place(hero, ship->m_x, ship->m_y + 16, 2);
         RunTo(talks[i] + 1);
         CInstance* box = Only(kTextbox);
@@ -380,7 +386,8 @@ TEST_F(GamePlayRoom, ReleasingXFacingAShipOpensItsText)
         const GameValue party = Game_GetSlotOn(Game_Global(V::gm), V::party);
         CDS_List* list = DsList_GetById(Game_Int(party));
         ASSERT_NE(list, nullptr);
-        EXPECT_EQ(list->Size(), c.textId == 7 || c.textId == 24 ? 2 : 1) << c.name;
+        const int32_t kParty = c.textId == 25 ? 0 : c.textId == 7 || c.textId == 24 ? 2 : 1;
+        EXPECT_EQ(list->Size(), kParty) << c.name;
     }
     RunTo(step);
     EXPECT_EQ(Only(kTextbox), nullptr);
