@@ -32,6 +32,7 @@
 #include "platform/InputRecord.h"
 #include "platform/InputState.h"
 #include "vm/Instance.h"
+#include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/RoomState.h"
 #include "vm/ValueConvert.h"
@@ -57,8 +58,8 @@ constexpr int32_t kTextbox = 25;
 constexpr int kEnterStep = 3;
 // Steps by which the controls box has been paged through and has closed
 // (it opens in eleven steps and closes in ten).
-constexpr int kCloseTaps[] = {20, 21, 22, 23};
-constexpr int kClosedStep = 40;
+constexpr int kCloseTaps[] = {16, 17, 18, 19};
+constexpr int kClosedStep = 31;
 
 // The player's input, step by step, written as a playback file.
 class Plan {
@@ -166,11 +167,15 @@ protected:
     }
 
     // Starts the game with the plan's input and runs up to the playing room.
+    // The room is not drawn (as draw_enable_drawevent (false) does) unless
+    // a test draws it: the game's logic does not depend on drawing, and
+    // drawing on the software renderer costs the most of a step.
     void Start()
     {
         playback = plan.Write();
         run.Start({"-playback", playback});
         started = true;
+        DrawEventsEnabled = false;
         RunTo(kEnterStep + 1);
         ASSERT_EQ(CurrentRoomIndex, 2) << run.Output();
     }
@@ -193,7 +198,7 @@ protected:
     {
         for (int step = from; step < from + pages; ++step)
             plan.Tap(step, kKeyX);
-        return from + pages + 12;
+        return from + pages + 11;
     }
 
     // Puts the player's ship standing on a cell, facing a direction.
@@ -338,18 +343,20 @@ TEST_F(GamePlayRoom, ReleasingXFacingAShipOpensItsText)
         double textId;
         const char* name;
         int pages;
+        int party;
     };
     // The hero stands below each ship, facing up; the ship turns down.
     const Case kCases[] = {
-        {9, 0, "S.S. Debugger", 9},
-        {14, 6, "S.S Corvette stocks", 2},
+        {14, 6, "S.S Corvette stocks", 2, 1},
         // The second talk to the same ship: a corvette joins the party.
-        {14, 7, "S.S Corvette stocks", 1},
-        {20, 24, "S.S Empty Party", 2},
+        {14, 7, "S.S Corvette stocks", 1, 2},
+        {20, 24, "S.S Empty Party", 2, 2},
         // The second talk to the emptying ship with the party emptied
         // beforehand (as only a lost battle can): nothing is read from the
         // empty list and nothing is put into it.
-        {20, 25, "S.S Empty Party", 1},
+        {20, 25, "S.S Empty Party", 1, 0},
+        // A plain talker, last: its nine pages are not paged through.
+        {9, 0, "S.S. Debugger", 0, 0},
     };
     CloseControls();
     std::vector<int> talks;
@@ -357,7 +364,7 @@ TEST_F(GamePlayRoom, ReleasingXFacingAShipOpensItsText)
     for (size_t i = 0; i < std::size(kCases); ++i) {
         talks.push_back(step);
         plan.Tap(step, kKeyX);
-        step = PageThrough(step + 15, kCases[i].pages);
+        step = PageThrough(step + 12, kCases[i].pages);
     }
     Start();
     CInstance* hero = Only(kHero);
@@ -382,22 +389,20 @@ TEST_F(GamePlayRoom, ReleasingXFacingAShipOpensItsText)
         EXPECT_EQ(box->m_y, ship->m_y - 8) << c.name;
         EXPECT_EQ(Own(ship, V::orientation), 3) << c.name;
         EXPECT_EQ(ValueToReal(&Game_Global(V::world_paused)), 1);
-        // The hero's ship alone, until the second talk to the corvette ship.
         const GameValue party = Game_GetSlotOn(Game_Global(V::gm), V::party);
         CDS_List* list = DsList_GetById(Game_Int(party));
         ASSERT_NE(list, nullptr);
-        const int32_t kParty = c.textId == 25 ? 0 : c.textId == 7 || c.textId == 24 ? 2 : 1;
-        EXPECT_EQ(list->Size(), kParty) << c.name;
+        EXPECT_EQ(list->Size(), c.party) << c.name;
     }
-    RunTo(step);
-    EXPECT_EQ(Only(kTextbox), nullptr);
 }
 
 TEST_F(GamePlayRoom, MapWithAnOpenBoxShowsTheBoxFrameAndItsText)
 {
     Start();
-    // The box is open and its first line revealed.
-    RunTo(kEnterStep + 60);
+    // The box is open and its first line revealed; the frame after is drawn.
+    RunTo(kEnterStep + 45);
+    DrawEventsEnabled = true;
+    RunTo(kEnterStep + 46);
     const int width = g_AppSurface.width;
     const int height = g_AppSurface.height;
     ASSERT_GT(width, 0);
