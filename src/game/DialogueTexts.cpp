@@ -17,7 +17,8 @@ struct DialogueText {
     std::initializer_list<const char*> entries;
 };
 
-constexpr const char* kAddOffer = "Talk to me again to add it to your party.\nIf it's full, I'll replace your first ship with it.";
+constexpr const char* kAddOffer =
+    "Talk to me again to add it to your party.\nIf it's full, I'll replace your first ship with it.";
 
 const DialogueText kTexts[] = {
     {-1,
@@ -75,7 +76,8 @@ const DialogueText kTexts[] = {
     {25, 0, {"Party emptied!"}},
     {26,
      0,
-     {"Alright, now, combat. It's turn based!", "Each turn, a ship gets back 20% of its max energy to spend on modules.",
+     {"Alright, now, combat. It's turn based!",
+      "Each turn, a ship gets back 20% of its max energy to spend on modules.",
       "You can use as many modules as your energy allows, but only from one system per turn.",
       "So it pays to save up energy, then use many modules of a single system.",
       "A ship is destroyed when its crew reaches 0, and the crew can only be hurt while the shields are at 50% or "

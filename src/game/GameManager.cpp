@@ -203,7 +203,8 @@ GAME_EVENT_ROUTINE(oGame_Manager, Draw_0)
         frame.Line(line++);
         Game_Call(self, other, B::draw_sprite_tiled_ext,
                   {Game_Real(kBackgroundSprite), Game_Own(self, V::bgframe), Game_Real(layer.x), Game_Real(layer.y),
-                   Game_Real(1), Game_Real(1), Game_Real(kWhite), GameValue(Game_Own(self, V::alpha_base) + layer.alpha)});
+                   Game_Real(1), Game_Real(1), Game_Real(kWhite),
+                   GameValue(Game_Own(self, V::alpha_base) + layer.alpha)});
     }
 }
 

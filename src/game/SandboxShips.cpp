@@ -69,10 +69,13 @@ void AddShip(CInstance* self, CInstance* other, GameFrame& frame, double shipCla
             frame.Line(11);
             Game_With(self, other, kHeroObject, [&](CInstance* hero, CInstance* withOther) {
                 frame.Line(12);
-                Game_With(hero, withOther, Game_Int(Game_Own(hero, V::unit)),
-                          [](CInstance* ship, CInstance* shipOther) { Compiled_InstanceDestroy(ship, shipOther, 0, nullptr); });
+                const int32_t oldShip = Game_Int(Game_Own(hero, V::unit));
+                Game_With(hero, withOther, oldShip, [](CInstance* ship, CInstance* shipOther) {
+                    Compiled_InstanceDestroy(ship, shipOther, 0, nullptr);
+                });
                 frame.Line(13);
-                Game_Own(hero, V::unit) = Game_RunScript(vtl_Script_create_unit, hero, withOther, {Game_Real(shipClass)});
+                Game_Own(hero, V::unit) =
+                    Game_RunScript(vtl_Script_create_unit, hero, withOther, {Game_Real(shipClass)});
                 frame.Line(14);
                 Game_Call(hero, withOther, B::ds_list_replace, {Party(), Game_Real(0), Game_Own(hero, V::unit)});
             });

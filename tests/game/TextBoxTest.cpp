@@ -135,7 +135,9 @@ TEST_F(TextBox, EveryTextIdHasItsEntries)
         // Text 5 starts at its second element: a blank first page.
         {5, 5, 0, ""},
         {5, 5, 1, "Did you build your party?"},
-        {5, 5, 2, "Don't forget, you can open the menu by pretty [X] - just make sure you're not trying to talk to a NPC."},
+        {5, 5, 2,
+         "Don't forget, you can open the menu by pretty [X] - just make sure you're not trying to talk to a "
+         "NPC."},
         {26, 10, 0, "Alright, now, combat. It's turn based!"},
         {26, 10, 9, "Thank you for your time!"},
         {2, 2, 1, "Talk to me again to add it to your party.\nIf it's full, I'll replace your first ship with it."},
