@@ -190,8 +190,8 @@ GAME_EVENT_ROUTINE(oDisplay_Manager, Other_10)
     Game_Own(self, V::camera_zoom_prevy) = Call(self, other, B::camera_get_view_y, {Camera0(self)});
     frame.Line(5);
     GameValue target = Game_Own(self, V::camera_zoom_otarget);
-    if (Compiled_InstanceExists(self, other, ValueToInt32(&target))) {
-        const int32_t id = ValueToInt32(&target);
+    if (Compiled_InstanceExists(self, other, Game_Int(target))) {
+        const int32_t id = Game_Int(target);
         frame.Line(6);
         GameValue wt = Game_Own(self, V::camera_zoom_wtarget);
         GameValue x = Game_GetBuiltinVarOf(id, N::x);
