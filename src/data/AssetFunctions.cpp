@@ -56,7 +56,7 @@ void F_AssetGetType(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 }  // namespace
 
-void Function_Resource_RegisterAssets()
+void AssetFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"asset_get_index", F_AssetGetIndex, 1, 1},

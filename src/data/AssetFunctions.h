@@ -21,4 +21,4 @@ enum AssetType {
 // of that name; ASSET_UNKNOWN when none does.
 AssetType Asset_GetType(const char* name);
 // Registers asset_get_index and asset_get_type.
-void Function_Resource_RegisterAssets();
+void AssetFunctions_Register();

@@ -310,7 +310,7 @@ void F_BackgroundPrefetchOrFlushMulti(ScriptValue* result, CInstance*, CInstance
 
 }  // namespace
 
-void Function_Resource_RegisterBackgrounds()
+void BackgroundFunctions_Register()
 {
     // The queries are flagged 0, the changes 1.
     static const BuiltinRow kRows[] = {

@@ -4,4 +4,4 @@
 #pragma once
 
 // Registers the twenty-six background rows in table order.
-void Function_Resource_RegisterBackgrounds();
+void BackgroundFunctions_Register();

@@ -184,7 +184,7 @@ void F_FontDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
 
 }  // namespace
 
-void Function_Resource_RegisterFonts()
+void FontFunctions_Register()
 {
     // The queries are flagged 0, the changes 1.
     static const BuiltinRow kRows[] = {

@@ -4,4 +4,4 @@
 #pragma once
 
 // Registers the nineteen font rows in table order.
-void Function_Resource_RegisterFonts();
+void FontFunctions_Register();

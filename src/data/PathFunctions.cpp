@@ -177,7 +177,7 @@ void F_PathDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
 
 }  // namespace
 
-void Function_Resource_RegisterPaths()
+void PathFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"path_name", F_PathGetName, 1, 0},

@@ -3,4 +3,4 @@
 #pragma once
 
 // Registers the path rows in their table order.
-void Function_Resource_RegisterPaths();
+void PathFunctions_Register();

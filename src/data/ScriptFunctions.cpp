@@ -138,7 +138,7 @@ void F_TimeLineMaxMoment(ScriptValue* result, CInstance*, CInstance*, int argCou
 
 }  // namespace
 
-void Function_Resource_RegisterScripts()
+void ScriptFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"script_exists", F_ScriptExists, 1, 0},
@@ -149,7 +149,7 @@ void Function_Resource_RegisterScripts()
     BuiltinFunction_RegisterRows(kRows);
 }
 
-void Function_Resource_RegisterTimeLines()
+void ScriptFunctions_RegisterTimeLines()
 {
     static const BuiltinRow kRows[] = {
         {"timeline_name", F_TimeLineGetName, 1, 0},

@@ -2,6 +2,6 @@
 #pragma once
 
 // Registers the script rows (script_exists … script_execute) in table order.
-void Function_Resource_RegisterScripts();
+void ScriptFunctions_Register();
 // Registers the time line rows (timeline_name … timeline_max_moment).
-void Function_Resource_RegisterTimeLines();
+void ScriptFunctions_RegisterTimeLines();

@@ -103,7 +103,7 @@ void F_SoundDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 
 }  // namespace
 
-void Function_Resource_RegisterSounds()
+void SoundFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"sound_name", F_SoundGetName, 1, 0},

@@ -4,4 +4,4 @@
 #pragma once
 
 // Registers the eleven sound rows in table order.
-void Function_Resource_RegisterSounds();
+void SoundFunctions_Register();

@@ -607,7 +607,7 @@ void Sprite_RefreshInstanceBoxes(int32_t sprite)
                 instance->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
 }
 
-void Function_Resource_RegisterSprites(bool version2)
+void SpriteFunctions_Register(bool version2)
 {
     // The queries are flagged 0, the changes 1.
     static const BuiltinRow kRows[] = {

@@ -12,4 +12,4 @@ void Sprite_RefreshInstanceBoxes(int32_t sprite);
 
 // Registers the sprite rows in table order (the three speed rows for a
 // version-2 game only).
-void Function_Resource_RegisterSprites(bool version2);
+void SpriteFunctions_Register(bool version2);

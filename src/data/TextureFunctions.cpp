@@ -149,7 +149,7 @@ void Texture_InstallLogHooks()
     g_RendererHooks.logTextureFlush = Texture_LogFlush;
 }
 
-void Function_Resource_RegisterTextures(bool version2)
+void TextureFunctions_Register(bool version2)
 {
     if (!version2)
         return;

@@ -17,4 +17,4 @@ void Texture_LogFlush(const GPUTexture* texture);
 // Gives the renderer the two message routines (start-up).
 void Texture_InstallLogHooks();
 // Registers the eight texture rows (a version-2 game only).
-void Function_Resource_RegisterTextures(bool version2);
+void TextureFunctions_Register(bool version2);

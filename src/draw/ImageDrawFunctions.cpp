@@ -549,7 +549,7 @@ const BuiltinRow kEntries[] = {
 
 }  // namespace
 
-void GraphicsImageDrawing_Register()
+void ImageDrawFunctions_Register()
 {
     BuiltinFunction_RegisterRows(kEntries);
 }

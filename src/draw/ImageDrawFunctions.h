@@ -10,4 +10,4 @@
 
 // Registers the sprite, background, surface and text drawing built-ins and
 // the text state built-ins.
-void GraphicsImageDrawing_Register();
+void ImageDrawFunctions_Register();

@@ -483,7 +483,7 @@ const BuiltinRow kEntries[] = {
 
 }  // namespace
 
-void GraphicsShapes_Register()
+void ShapeFunctions_Register()
 {
     BuiltinFunction_RegisterRows(kEntries);
 }

@@ -17,4 +17,4 @@ struct DrawSwitches {
 extern DrawSwitches g_DrawSwitches;
 
 // Registers the shape, primitive, draw-state and colour built-ins.
-void GraphicsShapes_Register();
+void ShapeFunctions_Register();

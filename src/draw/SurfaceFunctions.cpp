@@ -289,7 +289,7 @@ const BuiltinRow kEntries[] = {
 
 }  // namespace
 
-void GraphicsSurfaces_Register()
+void SurfaceFunctions_Register()
 {
     BuiltinFunction_RegisterRows(kEntries);
 }

@@ -8,4 +8,4 @@
 #pragma once
 
 // Registers the surface built-ins.
-void GraphicsSurfaces_Register();
+void SurfaceFunctions_Register();

@@ -323,7 +323,7 @@ std::array<double, 8> TexturePageEntry_UVs(const TexturePageEntry* entry)
     };
 }
 
-void GraphicsTextures_Register()
+void TextureQueryFunctions_Register()
 {
     BuiltinFunction_RegisterRows(kEntries);
 }

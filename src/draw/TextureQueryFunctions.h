@@ -20,4 +20,4 @@ struct TexturePageEntry;
 std::array<double, 8> TexturePageEntry_UVs(const TexturePageEntry* entry);
 
 // Registers the texture and text-measuring built-ins.
-void GraphicsTextures_Register();
+void TextureQueryFunctions_Register();

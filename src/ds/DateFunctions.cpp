@@ -437,7 +437,7 @@ struct tm* Date_CurrentTm()
     return Date_Split(static_cast<int64_t>(time(nullptr)), DateUseUtc, &shared) ? &shared : nullptr;
 }
 
-void Date_RegisterBuiltins()
+void DateFunctions_Register()
 {
     static const BuiltinRow entries[] = {
         {"date_current_datetime", F_DateCurrentDatetime, 0, 0},

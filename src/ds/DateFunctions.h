@@ -48,4 +48,4 @@ extern bool DateUseUtc;
 
 // Registers the 49 date built-ins, date_current_datetime first and
 // date_get_timezone last.
-void Date_RegisterBuiltins();
+void DateFunctions_Register();

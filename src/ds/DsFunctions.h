@@ -31,10 +31,10 @@ void F_ds_map_add_list(ScriptValue* result, CInstance* self, CInstance* other, i
 void F_ds_list_mark_as_map(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
 
 // Family registrars, called by Function_Data_Structures_Init in order.
-void DsFunctions_RegisterLists();
-void DsFunctions_RegisterMaps();
-void DsFunctions_RegisterPriorities();
-void DsFunctions_RegisterGrids();
+void DsListFunctions_Register();
+void DsMapFunctions_Register();
+void DsListFunctions_RegisterPriorities();
+void DsGridFunctions_Register();
 
 // Helpers shared by the families.
 namespace ds_fn {

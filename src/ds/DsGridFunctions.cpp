@@ -360,7 +360,7 @@ void Direct_ds_grid_set(int32_t id, int32_t x, int32_t y, const ScriptValue* val
     grid->SetCell(x, y, value);
 }
 
-void DsFunctions_RegisterGrids()
+void DsGridFunctions_Register()
 {
     // Not static: the set and get rows take the routine for the checks flag of
     // the moment.

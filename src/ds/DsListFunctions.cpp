@@ -616,7 +616,7 @@ void F_ds_list_mark_as_map(ScriptValue* result, CInstance* self, CInstance* othe
     F_DsListMark<DS_MARK_MAP>(result, self, other, argCount, args);
 }
 
-void DsFunctions_RegisterLists()
+void DsListFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"ds_stack_create", F_DsStackCreate, 0, 1},
@@ -669,7 +669,7 @@ void DsFunctions_RegisterLists()
     BuiltinFunction_RegisterRows(kRows);
 }
 
-void DsFunctions_RegisterPriorities()
+void DsListFunctions_RegisterPriorities()
 {
     static const BuiltinRow kRows[] = {
         {"ds_priority_create", F_DsPriorityCreate, 0, 1},
@@ -699,9 +699,9 @@ void Function_Data_Structures_Init()
         {"ds_exists", F_DsExists, 2, 1},
     };
     BuiltinFunction_RegisterRows(kRows);
-    DsFunctions_RegisterLists();
-    DsFunctions_RegisterMaps();
-    DsFunctions_RegisterPriorities();
-    DsFunctions_RegisterGrids();
+    DsListFunctions_Register();
+    DsMapFunctions_Register();
+    DsListFunctions_RegisterPriorities();
+    DsGridFunctions_Register();
     DataStructures_RegisterRoots();
 }

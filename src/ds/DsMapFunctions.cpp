@@ -307,7 +307,7 @@ void F_ds_map_add_list(ScriptValue* result, CInstance* self, CInstance* other, i
     F_DsMapNested<DS_MARK_LIST, false>(result, self, other, argCount, args);
 }
 
-void DsFunctions_RegisterMaps()
+void DsMapFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"ds_map_create", F_DsMapCreate, 0, 1},

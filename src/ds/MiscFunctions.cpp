@@ -312,5 +312,5 @@ void Function_Misc_Init()
         {"variable_instance_get_names", F_VariableInstanceGetNames, 1, 0},
     };
     BuiltinFunction_RegisterRows(kRows);
-    Date_RegisterBuiltins();
+    DateFunctions_Register();
 }

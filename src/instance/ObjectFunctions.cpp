@@ -179,7 +179,7 @@ void F_ObjectEventAdd(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 
 }  // namespace
 
-void Function_Resource_RegisterObjects(bool version2)
+void ObjectFunctions_Register(bool version2)
 {
     static const BuiltinRow kRows[] = {
         {"object_name", F_ObjectGetName, 1, 0},

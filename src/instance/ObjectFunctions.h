@@ -4,4 +4,4 @@
 
 // Registers the object rows in their table order; object_get_depth and
 // object_set_depth only for a version-1 game.
-void Function_Resource_RegisterObjects(bool version2);
+void ObjectFunctions_Register(bool version2);

@@ -10,10 +10,10 @@
 
 void Graphics_RegisterFunctions()
 {
-    GraphicsShapes_Register();
-    GraphicsImageDrawing_Register();
-    GraphicsTextures_Register();
-    GraphicsSurfaces_Register();
+    ShapeFunctions_Register();
+    ImageDrawFunctions_Register();
+    TextureQueryFunctions_Register();
+    SurfaceFunctions_Register();
     Function_DisplayWindow_Init();
-    ScreenCapture_Register();
+    ScreenCaptureFunctions_Register();
 }

@@ -106,12 +106,12 @@ void TraceFromOptionsFile(bool on)
 void RegisterMiscGroup()
 {
     Function_Event_Init();
-    WindowOps_RegisterHandleBuiltins();
+    WindowOpsFunctions_RegisterHandles();
     Function_Debug_Init();
-    WindowOps_RegisterTitleBuiltins();
+    WindowOpsFunctions_RegisterTitles();
     Function_Alarm_Init();
     Function_Misc_Init();
-    WindowOps_RegisterClipboardBuiltins();
+    WindowOpsFunctions_RegisterClipboard();
     Function_GameSpeed_Init();
 }
 
@@ -126,7 +126,7 @@ void RegisterNimboGroup()
 {
     Function_GuiSize_Init();
     Function_DeviceMouse_Init();
-    InitHashFunctions();
+    HashFunctions_Register();
 }
 
 // The input layer's start: the state and the record or playback file, the

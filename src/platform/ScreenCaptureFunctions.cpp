@@ -91,7 +91,7 @@ void F_DrawGetPixel(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 }  // namespace
 
-void ScreenCapture_Register()
+void ScreenCaptureFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"screen_save", F_ScreenSave, 1, 0},

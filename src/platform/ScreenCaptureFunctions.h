@@ -8,4 +8,4 @@
 
 // Registers screen_save, screen_save_part, draw_getpixel_ext and
 // draw_getpixel.
-void ScreenCapture_Register();
+void ScreenCaptureFunctions_Register();

@@ -71,7 +71,7 @@ void F_ClipboardSetText(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
 
 } // namespace
 
-void WindowOps_RegisterHandleBuiltins()
+void WindowOpsFunctions_RegisterHandles()
 {
     static const BuiltinRow kRows[] = {
         {"window_handle", F_WindowHandle, 0, 0},
@@ -80,7 +80,7 @@ void WindowOps_RegisterHandleBuiltins()
     BuiltinFunction_RegisterRows(kRows);
 }
 
-void WindowOps_RegisterTitleBuiltins()
+void WindowOpsFunctions_RegisterTitles()
 {
     static const BuiltinRow kRows[] = {
         {"set_program_priority", F_SetProgramPriority, 1, 0},
@@ -89,7 +89,7 @@ void WindowOps_RegisterTitleBuiltins()
     BuiltinFunction_RegisterRows(kRows);
 }
 
-void WindowOps_RegisterClipboardBuiltins()
+void WindowOpsFunctions_RegisterClipboard()
 {
     static const BuiltinRow kRows[] = {
         {"clipboard_has_text", F_ClipboardHasText, 0, 0},

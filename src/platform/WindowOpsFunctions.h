@@ -7,8 +7,8 @@
 #pragma once
 
 // window_handle, window_device.
-void WindowOps_RegisterHandleBuiltins();
+void WindowOpsFunctions_RegisterHandles();
 // set_program_priority, set_application_title.
-void WindowOps_RegisterTitleBuiltins();
+void WindowOpsFunctions_RegisterTitles();
 // clipboard_has_text, clipboard_set_text, clipboard_get_text.
-void WindowOps_RegisterClipboardBuiltins();
+void WindowOpsFunctions_RegisterClipboard();

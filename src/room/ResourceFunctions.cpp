@@ -16,15 +16,15 @@
 void Function_Resource_Init()
 {
     const bool version2 = Header.version2;
-    Function_Resource_RegisterSprites(version2);
-    Function_Resource_RegisterBackgrounds();
-    Function_Resource_RegisterTextures(version2);
-    Function_Resource_RegisterSounds();
-    Function_Resource_RegisterFonts();
-    Function_Resource_RegisterScripts();
-    Function_Resource_RegisterPaths();
-    Function_Resource_RegisterTimeLines();
-    Function_Resource_RegisterObjects(version2);
-    Function_Resource_RegisterRooms(version2);
-    Function_Resource_RegisterAssets();
+    SpriteFunctions_Register(version2);
+    BackgroundFunctions_Register();
+    TextureFunctions_Register(version2);
+    SoundFunctions_Register();
+    FontFunctions_Register();
+    ScriptFunctions_Register();
+    PathFunctions_Register();
+    ScriptFunctions_RegisterTimeLines();
+    ObjectFunctions_Register(version2);
+    RoomFunctions_Register(version2);
+    AssetFunctions_Register();
 }

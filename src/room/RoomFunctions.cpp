@@ -272,7 +272,7 @@ void F_RoomTileAddExt(ScriptValue* result, CInstance*, CInstance*, int argCount,
 
 }  // namespace
 
-void Function_Resource_RegisterRooms(bool version2)
+void RoomFunctions_Register(bool version2)
 {
     static const BuiltinRow kRows[] = {
         {"room_name", F_RoomGetName, 1, 0},

@@ -9,4 +9,4 @@
 
 // Registers the room rows in table order; room_set_view only for a version-1
 // game, the viewport and camera rows only for a version-2 game.
-void Function_Resource_RegisterRooms(bool version2);
+void RoomFunctions_Register(bool version2);

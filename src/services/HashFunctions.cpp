@@ -150,7 +150,7 @@ void F_Sha1StringUtf8(ScriptValue* result, CInstance*, CInstance*, int argCount,
     DigestUtf8(result, argCount, args, Sha1Result);
 }
 
-void InitHashFunctions()
+void HashFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"base64_encode", F_Base64Encode, 1, 0},

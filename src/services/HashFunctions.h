@@ -17,7 +17,7 @@ struct ScriptValue;
 // Registers base64_encode, base64_decode, md5_string_unicode,
 // md5_string_utf8, sha1_string_unicode and sha1_string_utf8, in this order,
 // each with one argument and flag 0.
-void InitHashFunctions();
+void HashFunctions_Register();
 
 // The UTF-16 form of a UTF-8 text: one little-endian 16-bit unit per
 // character of one to three bytes (a lead byte from 0xF0 up counts as a

@@ -31,7 +31,7 @@ TEST_F(AssetFunctionsTest, IndexAndTypeLookInTheirOwnOrder)
     Write(game);
     ASSERT_TRUE(Load()) << GameData_FailureText();
     ASSERT_TRUE(Code_Constant_Prepare());
-    Function_Resource_RegisterAssets();
+    AssetFunctions_Register();
     const struct {
         const char* name;
         double index;

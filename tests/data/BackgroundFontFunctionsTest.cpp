@@ -33,9 +33,9 @@ protected:
     void SetUp() override
     {
         Font_Reset();
-        Function_Resource_RegisterSprites(true);
-        Function_Resource_RegisterBackgrounds();
-        Function_Resource_RegisterFonts();
+        SpriteFunctions_Register(true);
+        BackgroundFunctions_Register();
+        FontFunctions_Register();
     }
     void TearDown() override
     {

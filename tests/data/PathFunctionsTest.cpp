@@ -12,7 +12,7 @@ namespace {
 
 class PathFunctionsTest : public ::testing::Test {
 protected:
-    void SetUp() override { Function_Resource_RegisterPaths(); }
+    void SetUp() override { PathFunctions_Register(); }
     void TearDown() override
     {
         Path_FreeAll();

@@ -22,7 +22,7 @@ class SoundFunctionsTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        Function_Resource_RegisterSounds();
+        SoundFunctions_Register();
         ASSERT_TRUE(LoadSave_WriteSaveFile("ping.wav", "RIFF", 4));
         ASSERT_TRUE(LoadSave_WriteSaveFile("song.mid", "MThd", 4));
     }
@@ -139,7 +139,7 @@ TEST_F(SoundAssetLookupTest, SoundsTakeTheirPlaceInTheNameLookups)
         << error.text;
     Write(game);
     ASSERT_TRUE(Load()) << GameData_FailureText();
-    Function_Resource_RegisterAssets();
+    AssetFunctions_Register();
     ASSERT_TRUE(LoadSave_WriteSaveFile("boom", "RIFF", 4));
     ASSERT_TRUE(LoadSave_WriteSaveFile("r", "RIFF", 4));
     ASSERT_TRUE(LoadSave_WriteSaveFile("zap", "RIFF", 4));

@@ -39,7 +39,7 @@ Value ArrayOf(const std::vector<Value>& values)
 
 class SpriteFunctionsTest : public testing::Test {
 protected:
-    void SetUp() override { Function_Resource_RegisterSprites(true); }
+    void SetUp() override { SpriteFunctions_Register(true); }
     void TearDown() override
     {
         Sprite_FreeAll();

@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(Load()) << GameData_FailureText();
         const int32_t pageToTexture[2] = {40, 41};
         TextureGroup_RemapTextures(pageToTexture, 2);
-        Function_Resource_RegisterTextures(true);
+        TextureFunctions_Register(true);
     }
     void TearDown() override
     {

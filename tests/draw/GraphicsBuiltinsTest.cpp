@@ -37,10 +37,10 @@ protected:
         Text_ResetState();
         Draw_SetColour(0);
         Draw_SetAlpha(1.0f);
-        GraphicsShapes_Register();
-        GraphicsImageDrawing_Register();
-        GraphicsTextures_Register();
-        GraphicsSurfaces_Register();
+        ShapeFunctions_Register();
+        ImageDrawFunctions_Register();
+        TextureQueryFunctions_Register();
+        SurfaceFunctions_Register();
     }
     void TearDown() override
     {
@@ -270,10 +270,10 @@ TEST_F(GraphicsBuiltins, TextureGlobalScaleTakesPowersOfTwo)
 
 TEST(GraphicsRegistration, EveryNameOnceWithItsCount)
 {
-    GraphicsShapes_Register();
-    GraphicsImageDrawing_Register();
-    GraphicsTextures_Register();
-    GraphicsSurfaces_Register();
+    ShapeFunctions_Register();
+    ImageDrawFunctions_Register();
+    TextureQueryFunctions_Register();
+    SurfaceFunctions_Register();
     Header.version2 = true;
     D3D_RegisterFunctions();
     Header.version2 = false;

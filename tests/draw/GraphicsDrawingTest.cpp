@@ -67,10 +67,10 @@ protected:
         Draw_StoreDepth(0.0f);
         Graphics_SetVisibleRegion(0, 0, kWidth, kHeight, 0);
         Graphics_MarkCullRectDirty();
-        GraphicsShapes_Register();
-        GraphicsImageDrawing_Register();
-        GraphicsTextures_Register();
-        GraphicsSurfaces_Register();
+        ShapeFunctions_Register();
+        ImageDrawFunctions_Register();
+        TextureQueryFunctions_Register();
+        SurfaceFunctions_Register();
     }
     void TearDown() override
     {

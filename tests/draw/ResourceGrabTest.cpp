@@ -32,8 +32,8 @@ protected:
         Surface_InstallHooks();
         ASSERT_TRUE(Start_Frame());
         ImageGrab_SetSurfaceReader(Surface_GrabRect);
-        Function_Resource_RegisterSprites(true);
-        Function_Resource_RegisterBackgrounds();
+        SpriteFunctions_Register(true);
+        BackgroundFunctions_Register();
     }
     void TearDown() override
     {

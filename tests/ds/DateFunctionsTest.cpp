@@ -23,7 +23,7 @@ class DateBuiltins : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Date_RegisterBuiltins();
+        DateFunctions_Register();
         DateUseUtc = true;
     }
     void TearDown() override

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        Function_Resource_RegisterObjects(true);
+        ObjectFunctions_Register(true);
         LoadGame(kGame);
     }
     double Real(const char* name, std::vector<Value> args) { return CallBuiltin(name, args).Real(); }
@@ -125,7 +125,7 @@ TEST_F(ObjectFunctionsTest, DeletingAMissingObjectIsAnError)
 TEST(ObjectRegistration, Version1HasTheDepthRowsAndVersion2DoesNot)
 {
     for (bool version2 : {false, true}) {
-        Function_Resource_RegisterObjects(version2);
+        ObjectFunctions_Register(version2);
         int32_t id = -1;
         EXPECT_EQ(BuiltinFunction_FindByName("object_get_depth", &id), !version2);
         EXPECT_EQ(BuiltinFunction_FindByName("object_set_depth", &id), !version2);

@@ -32,8 +32,8 @@ protected:
     {
         EventLogFixture::SetUp();
         BuiltinFunction_Register("log_count", LogCount, 0, 0);
-        Function_Resource_RegisterScripts();
-        Function_Resource_RegisterTimeLines();
+        ScriptFunctions_Register();
+        ScriptFunctions_RegisterTimeLines();
         LoadGame(kGame);
     }
     static double Real(const char* name, std::vector<Value> args) { return CallBuiltin(name, args).Real(); }

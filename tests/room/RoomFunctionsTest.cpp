@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(Desc_ParseText("room r_a\nend\nroom r_b\nend\n", &game, &error)) << error.text;
         Write(game);
         ASSERT_TRUE(Load()) << GameData_FailureText();
-        Function_Resource_RegisterRooms(true);
+        RoomFunctions_Register(true);
     }
 
     static double Call(const char* name, const std::vector<double>& numbers)

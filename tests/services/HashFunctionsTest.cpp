@@ -22,7 +22,7 @@ namespace {
 
 class HashBuiltins : public ::testing::Test {
 protected:
-    void SetUp() override { InitHashFunctions(); }
+    void SetUp() override { HashFunctions_Register(); }
     void TearDown() override { BuiltinFunction_FreeAll(); }
 
     // Calls the built-in of that name with the arguments; the result as text
