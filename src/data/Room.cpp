@@ -29,6 +29,13 @@ constexpr uint32_t kRecordLayers = 92;
 constexpr uint32_t kBackgroundWords = 10;
 constexpr uint32_t kViewWords = 14;
 
+// The gravity words are floats kept as ints: a value the int cannot hold
+// (or not a number) has no meaning.
+bool GravityInRange(float value)
+{
+    return value >= -2147483648.0f && value < 2147483648.0f;
+}
+
 void GrowTables(int32_t count)
 {
     const size_t size = sizeof(void*) * static_cast<size_t>(count > 0 ? count : 1);
@@ -224,8 +231,15 @@ bool CRoom::LoadFromChunk(uint32_t at, int32_t index)
     clearDisplayBuffer = (flags & 4) == 0;
     if (Header.version >= 6) {
         physics = word(14) != 0;
-        gravityX = static_cast<int32_t>(DataReader::RawF32(at + 4 * 19));
-        gravityY = static_cast<int32_t>(DataReader::RawF32(at + 4 * 20));
+        const float gx = DataReader::RawF32(at + 4 * 19);
+        const float gy = DataReader::RawF32(at + 4 * 20);
+        if (!GravityInRange(gx) || !GravityInRange(gy)) {
+            GameData_Fail("ROOM", "%s at 0x%x: gravity (%g, %g) is out of range", what, at,
+                          static_cast<double>(gx), static_cast<double>(gy));
+            return false;
+        }
+        gravityX = static_cast<int32_t>(gx);
+        gravityY = static_cast<int32_t>(gy);
         pixelsToMetres = DataReader::RawF32(at + 4 * 21);
     }
     if (roomFormat > 1)

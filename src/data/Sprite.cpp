@@ -54,18 +54,20 @@ int CreateTextureFromBitmap(const CBitmap32* image)
 
 int32_t Sprite_CullRadius(int32_t width, int32_t height, int32_t xo, int32_t yo)
 {
-    const int32_t dx[2] = {xo, width - xo};
-    const int32_t dy[2] = {yo, height - yo};
-    int32_t radius = 0;
-    for (int32_t a : dx) {
-        for (int32_t b : dy) {
-            const float sum = static_cast<float>(a * a) + static_cast<float>(b * b);
-            const int32_t r = static_cast<int32_t>(std::ceil(std::sqrt(sum)));
+    // The origin comes from the file unchecked: it may lie anywhere in the
+    // 32-bit range, so the distances are taken in 64 bits, squared in double
+    // and the radius held to the int range.
+    const double dx[2] = {static_cast<double>(xo), static_cast<double>(static_cast<int64_t>(width) - xo)};
+    const double dy[2] = {static_cast<double>(yo), static_cast<double>(static_cast<int64_t>(height) - yo)};
+    double radius = 0.0;
+    for (double a : dx) {
+        for (double b : dy) {
+            const double r = std::ceil(std::sqrt(a * a + b * b));
             if (r > radius)
                 radius = r;
         }
     }
-    return radius;
+    return radius < static_cast<double>(INT32_MAX) ? static_cast<int32_t>(radius) : INT32_MAX;
 }
 
 int32_t Sprite_WrapFrame(int32_t n, int32_t count)

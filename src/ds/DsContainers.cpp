@@ -1061,6 +1061,10 @@ bool CDS_Grid::Allocate(int32_t width, int32_t height)
         return false;
     ReleaseRange(m_cells, 0, m_width * m_height);
     if (cells == 0) {
+        // A grid with no cells is 0 x 0: a zero side must not leave the other
+        // side for every walk over the columns or rows to count through.
+        width = 0;
+        height = 0;
         MemFree(m_cells);
         m_cells = nullptr;
     } else {
@@ -1084,6 +1088,9 @@ bool CDS_Grid::Resize(int32_t width, int32_t height)
         block = static_cast<ScriptValue*>(MEM_ALLOC_CLEAR(static_cast<size_t>(cells) * sizeof(ScriptValue)));
         if (block == nullptr)
             return false;
+    } else {
+        width = 0;
+        height = 0;
     }
     const int32_t w = std::min(width, m_width);
     const int32_t h = std::min(height, m_height);

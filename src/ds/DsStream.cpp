@@ -212,7 +212,9 @@ bool DsStreamReader::CheckCount(int64_t count, size_t itemBytes)
 bool DsStreamReader::ReadString(ScriptValue* slot)
 {
     const uint32_t length = static_cast<uint32_t>(ReadInt32());
-    if (length > Remaining() || length > 0x7FFFFFF0u) {
+    // A reader with no bytes, or whose length word ran past them, has no
+    // string to give.
+    if (m_bytes == nullptr || m_pos > m_size || length > Remaining() || length > 0x7FFFFFF0u) {
         m_bad = true;
         SetValueUndefined(slot);
         return false;
@@ -503,7 +505,8 @@ bool ReadOldMapText(CDS_Map* map, const char* text)
             ReleaseValue(&key);
             return false;
         }
-        scratch.Append(&key, &value);
+        // One entry per key, the first kept, as the current form reads.
+        scratch.Add(&key, &value);
         ReleaseValue(&key);
         ReleaseValue(&value);
         if (*p == '\0' || *++p == '\0')
@@ -672,10 +675,11 @@ bool CDS_Grid::Read(const char* text, bool legacy)
         return false;
     if (!Allocate(width, height))
         return false;
-    // The text is x-major; the cells are row-major.
-    for (int32_t x = 0; x < width; ++x)
-        for (int32_t y = 0; y < height; ++y)
-            memcpy(static_cast<void*>(Cell(x, y)), &block.values[x * height + y], sizeof(ScriptValue));
+    // The text is x-major; the cells are row-major. A zero side made the
+    // grid 0 x 0.
+    for (int32_t x = 0; x < m_width; ++x)
+        for (int32_t y = 0; y < m_height; ++y)
+            memcpy(static_cast<void*>(Cell(x, y)), &block.values[x * m_height + y], sizeof(ScriptValue));
     MemFree(block.Take());
     return true;
 }

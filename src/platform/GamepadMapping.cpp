@@ -93,6 +93,17 @@ int ReadNumber(const char* text)
     return static_cast<int>(negative ? -value : value);
 }
 
+// The mask of a hat value after its letter: the number after the '.' that
+// ends the (optionally signed) index, or 0 when no '.' ends it.
+int HatMaskOf(const char* text)
+{
+    if (*text == '+' || *text == '-')
+        ++text;
+    while (*text >= '0' && *text <= '9')
+        ++text;
+    return *text == '.' ? ReadNumber(text + 1) : 0;
+}
+
 int PlatformOf(const char* word)
 {
     if (strcasecmp(word, "mac os x") == 0)
@@ -152,9 +163,9 @@ void GamepadMapping_ParseBinding(GamepadBinding* binding, const char* value)
     case 'h':
         binding->kind = GPB_HAT;
         binding->index = number;
-        // "h<digit>.<mask>": the mask starts three characters on; a shorter
-        // value has no mask digits.
-        binding->hatMask = text[1] != '\0' && text[2] != '\0' ? ReadNumber(text + 3) : 0;
+        // "h<index>.<mask>": the mask follows the '.' that ends the index;
+        // a value without one has no mask digits.
+        binding->hatMask = HatMaskOf(text + 1);
         break;
     default:
         ReleaseConsole->Output("Unable to parse gamepad mapping value - %s", value);

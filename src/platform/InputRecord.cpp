@@ -45,6 +45,15 @@ int32_t GetI32(const uint8_t* at)
     return static_cast<int32_t>(bits);
 }
 
+// A position from a file, held to a range no screen reaches, so that the
+// mapping to the room never meets a position near the ends of the int.
+int32_t GetPosition(const uint8_t* at)
+{
+    constexpr int32_t kLimit = 1 << 20;
+    const int32_t value = GetI32(at);
+    return value < -kLimit ? -kLimit : value > kLimit ? kLimit : value;
+}
+
 // Flags travel as bytes; any value but 0 reads as set.
 void PutFlags(uint8_t* at, const uint8_t* flags, int count)
 {
@@ -127,10 +136,10 @@ void InputRecord_Decode(const uint8_t* frame, InputState* state)
     GetFlags(frame + kButtonPressed, &state->buttonPressed[0][0], kButtonFlags);
     GetFlags(frame + kWheelUp, state->wheelUp, IO_MOUSE_DEVICES);
     GetFlags(frame + kWheelDown, state->wheelDown, IO_MOUSE_DEVICES);
-    state->cursorX = GetI32(frame + kCursor);
-    state->cursorY = GetI32(frame + kCursor + 4);
-    state->mouseX = GetI32(frame + kMouse);
-    state->mouseY = GetI32(frame + kMouse + 4);
+    state->cursorX = GetPosition(frame + kCursor);
+    state->cursorY = GetPosition(frame + kCursor + 4);
+    state->mouseX = GetPosition(frame + kMouse);
+    state->mouseY = GetPosition(frame + kMouse + 4);
     // The room position of the mouse is computed from device 0's position,
     // which the merge sets in live play; a played frame sets it too.
     state->deviceX[0] = state->mouseX;

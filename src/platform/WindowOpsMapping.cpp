@@ -91,8 +91,8 @@ bool Contains(const WindowMapping& mapping, int view, int wx, int wy, int* rx, i
     const WindowViewport& port = mapping.viewports[view];
     if (mapping.version2) {
         const WindowRect out = WindowMapping_OutputRect(mapping);
-        const double sx = static_cast<double>(wx - out.left) * mapping.surfaceWidth / (mapping.clientWidth - 2 * out.left);
-        const double sy = static_cast<double>(wy - out.top) * mapping.surfaceHeight / (mapping.clientHeight - 2 * out.top);
+        const double sx = (static_cast<double>(wx) - out.left) * mapping.surfaceWidth / (mapping.clientWidth - 2 * out.left);
+        const double sy = (static_cast<double>(wy) - out.top) * mapping.surfaceHeight / (mapping.clientHeight - 2 * out.top);
         return sx >= port.portX && sx < port.portX + port.portWidth && sy >= port.portY &&
                sy < port.portY + port.portHeight;
     }
@@ -173,15 +173,19 @@ bool WindowMapping_WindowToRoomForView(const WindowMapping& mapping, int view, i
     const double outHeight = mapping.clientHeight - 2 * out.top;
     if (outWidth <= 0.0 || outHeight <= 0.0 || mapping.viewScaleX == 0.0f || mapping.viewScaleY == 0.0f)
         return false;
-    const int px = Trunc(mapping.surfaceWidth / outWidth / mapping.viewScaleX * (wx - out.left)) - port.portX;
-    const int py = Trunc((wy - out.top) * mapping.surfaceHeight / outHeight / mapping.viewScaleY) - port.portY;
+    // In double throughout: a window position far outside the window (a
+    // played-back one) times the surface size does not fit an int.
+    const double px = std::trunc(mapping.surfaceWidth / outWidth / mapping.viewScaleX *
+                                 (static_cast<double>(wx) - out.left)) - port.portX;
+    const double py = std::trunc((static_cast<double>(wy) - out.top) * mapping.surfaceHeight / outHeight /
+                                 mapping.viewScaleY) - port.portY;
     if (mapping.version2) {
         float viewProjection[16];
         float inverse[16];
         if (mapping.camera == nullptr || !mapping.camera(port.cameraId, viewProjection, inverse))
             return false;
-        const double nx = static_cast<double>(px) / port.portWidth * 2.0 - 1.0;
-        const double ny = static_cast<double>(py) / port.portHeight * 2.0 - 1.0;
+        const double nx = px / port.portWidth * 2.0 - 1.0;
+        const double ny = py / port.portHeight * 2.0 - 1.0;
         double x = 0.0;
         double y = 0.0;
         if (!Transform(inverse, nx, ny, &x, &y))
@@ -190,8 +194,8 @@ bool WindowMapping_WindowToRoomForView(const WindowMapping& mapping, int view, i
         *ry = TruncSnapped(y);
         return true;
     }
-    const double dx = static_cast<double>(px) * port.viewWidth / port.portWidth;
-    const double dy = static_cast<double>(py) * port.viewHeight / port.portHeight;
+    const double dx = px * port.viewWidth / port.portWidth;
+    const double dy = py * port.viewHeight / port.portHeight;
     if (std::fabs(port.angle) < 0.0001f) {
         *rx = Nearest(port.viewX + dx);
         *ry = Nearest(port.viewY + dy);
@@ -277,13 +281,13 @@ void WindowMapping_WindowToRoom(const WindowMapping& mapping, int wx, int wy, in
         const double outWidth = mapping.clientWidth - 2 * out.left;
         const double outHeight = mapping.clientHeight - 2 * out.top;
         if (outWidth > 0.0 && outHeight > 0.0) {
-            *rx = Trunc((wx - out.left) * static_cast<double>(mapping.roomWidth) / outWidth);
-            *ry = Trunc((wy - out.top) * static_cast<double>(mapping.roomHeight) / outHeight);
+            *rx = Trunc((static_cast<double>(wx) - out.left) * mapping.roomWidth / outWidth);
+            *ry = Trunc((static_cast<double>(wy) - out.top) * mapping.roomHeight / outHeight);
             return;
         }
     }
-    *rx = wx - out.left;
-    *ry = wy - out.top;
+    *rx = Trunc(static_cast<double>(wx) - out.left);
+    *ry = Trunc(static_cast<double>(wy) - out.top);
 }
 
 void Window_GatherMapping(WindowMapping* mapping)

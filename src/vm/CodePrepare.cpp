@@ -109,6 +109,12 @@ private:
     int32_t* m_work = nullptr;
     int32_t m_workCount = 0;
     int32_t m_maxDepth = 0;
+    // The walk's shape nodes are bounded by the entry's size, so that a
+    // forged entry cannot make the check itself take unbounded memory.
+    int64_t m_nodeBudget = 0;
+    // Set when a push would pass the stack limit or the node budget; the
+    // step that did it is refused.
+    const char* m_overflow = nullptr;
 };
 
 bool Walk::Refuse(int32_t offset, const char* format, ...)
@@ -170,6 +176,14 @@ bool Walk::SameShape(int32_t a, int32_t b) const
 
 int32_t Walk::PushEntry(int32_t node, uint32_t entryClass)
 {
+    const int64_t depth = static_cast<int64_t>(node >= 0 ? m_nodes[node].depth : 0) +
+                          Stack_EntrySize(static_cast<uint8_t>(entryClass));
+    if (depth > VM_STACK_LIMIT || m_nodeCount >= m_nodeBudget) {
+        if (m_overflow == nullptr)
+            m_overflow = depth > VM_STACK_LIMIT ? "the stack grows past the interpreter's limit"
+                                                : "the stack grows beyond what an entry of this size can hold";
+        return node;
+    }
     if (m_nodeCount == m_nodeCapacity) {
         int32_t capacity = m_nodeCapacity > 0 ? m_nodeCapacity * 2 : 64;
         size_t size = sizeof(ShapeNode) * static_cast<size_t>(capacity);
@@ -177,11 +191,10 @@ int32_t Walk::PushEntry(int32_t node, uint32_t entryClass)
             FatalOutOfMemory(size);
         m_nodeCapacity = capacity;
     }
-    const int32_t below = node >= 0 ? m_nodes[node].depth : 0;
     ShapeNode& entry = m_nodes[m_nodeCount];
     entry.below = node;
     entry.entryClass = static_cast<uint8_t>(entryClass);
-    entry.depth = below + Stack_EntrySize(static_cast<uint8_t>(entryClass));
+    entry.depth = static_cast<int32_t>(depth);
     if (entry.depth > m_maxDepth)
         m_maxDepth = entry.depth;
     return m_nodeCount++;
@@ -541,9 +554,17 @@ bool Walk::Run()
         b->stackShape[i] = kUnvisited;
     if (!FlowIndex(b->startOffset, b->handlerIndex[b->startOffset / 4], kEmpty))
         return false;
+    // Eight shape nodes a word of code leave room for every real entry (most
+    // instructions push one entry or none).
+    m_nodeBudget = 8 * (static_cast<int64_t>(b->length) / 4 + 1) + 1024;
     while (m_workCount > 0) {
         const int32_t index = m_work[--m_workCount];
-        if (index < count && !Step(index))
+        if (index >= count)
+            continue;
+        const bool stepped = Step(index);
+        if (m_overflow != nullptr)
+            return Refuse(m_offsets[index], "%s", m_overflow);
+        if (!stepped)
             return false;
     }
     b->maxDepth = m_maxDepth;

@@ -310,7 +310,7 @@ uint8_t* VM_MoveStack(uint8_t* sp, VMFrame* frame, int32_t needed)
     int64_t newSize = oldSize + VM_STACK_GROWTH;
     while (newSize - used < needed)
         newSize += VM_STACK_GROWTH;
-    if (newSize > INT32_MAX)
+    if (newSize > VM_STACK_LIMIT)
         FatalOutOfMemory(static_cast<size_t>(newSize));
     auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(newSize)));
     if (block == nullptr)
@@ -482,7 +482,7 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
         int64_t size = VM_STACK_BLOCK_SIZE;
         while (size < need)
             size += VM_STACK_GROWTH;
-        if (size > INT32_MAX)
+        if (size > VM_STACK_LIMIT)
             FatalOutOfMemory(static_cast<size_t>(size));
         frame.stackBlock = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(size)));
         if (frame.stackBlock == nullptr)

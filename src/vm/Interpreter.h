@@ -127,6 +127,9 @@ constexpr int32_t VM_STACK_GROWTH = 16384;
 // Room kept free below the stack top at every script call besides the
 // callee's own needs.
 constexpr int32_t VM_STACK_MARGIN = 1024;
+// The most stack a run grows to; code whose own entries alone would go
+// deeper is refused when it is prepared.
+constexpr int32_t VM_STACK_LIMIT = 1 << 30;
 extern CBucket<32768, 1048576, 0> VM_StackPool;
 
 // The line-table pair of the instruction being executed, or null when the

@@ -164,9 +164,12 @@ bool ReadValue(ScriptValue* slot, IBuffer* buffer, int32_t depth)
     int32_t kindWord;
     if (!ReadInt32(buffer, &kindWord))
         return false;
+    // Only the kinds a value can have: no unset value, no unknown kind and
+    // no bits above the kind (a word with them once read as a pointer
+    // without its payload, and the next element from the wrong bytes).
+    if (static_cast<uint32_t>(kindWord) > KIND_ITERATOR)
+        return false;
     slot->kind = static_cast<uint32_t>(kindWord);
-    if (slot->kind > KIND_BOOL)
-        return true;  // kinds above 13 carry nothing
     ScriptValue read;
     bool ok = true;
     switch (slot->kind) {

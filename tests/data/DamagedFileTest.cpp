@@ -161,6 +161,15 @@ const Damage kDamages[] = {
          t->SetWord(list + 4, t->Size() - 20);
      },
      "chunk ROOM: room 0"},
+    // The gravity words (19 and 20) are floats kept as ints.
+    {"room gravity beyond the int range", [](DamagedFileTest* t) { t->SetWord(t->FirstRecord("ROOM") + 4 * 19, 0x7149f2ca); },
+     "chunk ROOM: room 0 at"},
+    {"room gravity not a number", [](DamagedFileTest* t) { t->SetWord(t->FirstRecord("ROOM") + 4 * 20, 0x7fc00000); },
+     "gravity (0, nan) is out of range"},
+    {"room gravity far below the int range", [](DamagedFileTest* t) {
+         t->SetWord(t->FirstRecord("ROOM") + 4 * 20, 0xda0e1bca);
+     },
+     "chunk ROOM: room 0 at"},
     {"time line moments past the end", [](DamagedFileTest* t) { t->SetWord(t->FirstRecord("TMLN") + 4, 0x10000000); },
      "chunk TMLN: time line 0"},
     {"path points past the end", [](DamagedFileTest* t) { t->SetWord(t->FirstRecord("PATH") + 16, 0x10000000); },

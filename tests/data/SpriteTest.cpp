@@ -180,6 +180,15 @@ TEST(SpriteTest, CullingRadiusIsTheFarthestCornerRoundedUp)
     EXPECT_EQ(Sprite_CullRadius(1, 1, 0, 0), 2);  // sqrt(2) rounds up
 }
 
+TEST(SpriteTest, CullingRadiusOfAFarOriginIsHeldToTheIntRange)
+{
+    // Origins from a file can be anywhere in 32 bits.
+    EXPECT_EQ(Sprite_CullRadius(16, 16, INT32_MAX, INT32_MAX), INT32_MAX);
+    EXPECT_EQ(Sprite_CullRadius(16, 16, INT32_MIN, INT32_MIN), INT32_MAX);
+    EXPECT_EQ(Sprite_CullRadius(INT32_MAX, 0, INT32_MIN, 0), INT32_MAX);
+    EXPECT_EQ(Sprite_CullRadius(16, 16, 30000, 40000), 50000);
+}
+
 TEST(SpriteTest, FramesWrapBothWays)
 {
     EXPECT_EQ(Sprite_WrapFrame(-1, 4), 3);

@@ -196,14 +196,19 @@ TEST(DsText, PreviousAndLegacyLayouts)
     EXPECT_STREQ(StringValueText(list.GetItem(1)), "two");
 }
 
-TEST(DsText, OldMapTextKeepsRepeatedKeysAndFindsTheFirst)
+TEST(DsText, OldMapTextKeepsOneEntryPerKeyTheFirst)
 {
     ErrorGuard errors;
     CDS_Map map;
     ASSERT_TRUE(map.Read("1:6B:4000000000000000,1:6B:4008000000000000", false));
-    EXPECT_EQ(map.Size(), 2);
+    EXPECT_EQ(map.Size(), 1);
     DsVal k("k");
     EXPECT_EQ(map.Find(k.Ptr())->value.real, 2.0);
+    // Its text in the current form reads back the same.
+    CDS_Map copy;
+    ASSERT_TRUE(copy.Read(Written(map).c_str(), false));
+    EXPECT_EQ(copy.Size(), 1);
+    EXPECT_EQ(copy.Find(k.Ptr())->value.real, 2.0);
     ASSERT_TRUE(map.Read("3:6B:6F6B", false));
     EXPECT_STREQ(StringValueText(&map.Find(k.Ptr())->value), "ok");
     ASSERT_TRUE(map.Read("0:3FF0:40", false));
@@ -252,6 +257,37 @@ TEST(DsText, DamagedTextsAreRefusedAndLeaveTheContainer)
         EXPECT_FALSE(map.Read(t, false));
         EXPECT_EQ(map.Size(), 0);
     }
+}
+
+TEST(DsText, AGridWithAZeroSideIsEmptyBothWays)
+{
+    // A grid as wide as an int and 0 high once made every read and write
+    // count through its two billion empty columns.
+    const struct {
+        const char* what;
+        int32_t width, height;
+    } cases[] = {{"no rows", INT32_MAX, 0}, {"no columns", 0, INT32_MAX}, {"nothing", 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDS_Grid grid(1, 1);
+        ASSERT_TRUE(grid.Read(Hex().I32(602).I32(c.width).I32(c.height).text.c_str(), false));
+        EXPECT_EQ(grid.Width(), 0);
+        EXPECT_EQ(grid.Height(), 0);
+        EXPECT_EQ(Written(grid), Hex().I32(602).I32(0).I32(0).text);
+        CDS_Grid resized(2, 2);
+        ASSERT_TRUE(resized.Resize(c.width, c.height));
+        EXPECT_EQ(resized.Width(), 0);
+        EXPECT_EQ(resized.Height(), 0);
+    }
+}
+
+TEST(DsText, AReaderWithNoBytesReadsNoString)
+{
+    DsStreamReader reader("");
+    ScriptValue slot;
+    EXPECT_FALSE(reader.ReadString(&slot));
+    EXPECT_EQ(slot.Kind(), KIND_UNDEFINED);
+    EXPECT_TRUE(reader.Bad());
 }
 
 }  // namespace

@@ -95,8 +95,10 @@ TEST_F(GamepadMappingTest, LinesReadIntoBindingsAndBackIntoText)
         // Empty values and unknown keys are passed over.
         {"abc,Pad,guide:,turbo:b9,back:b4,", "abc,Pad,platform:Windows,back:b4,"},
         {"abc,Pad,lefty:h0.12,", "abc,Pad,platform:Windows,lefty:h0.12,"},
-        // A hat value too short for its mask reads no mask digits.
-        {"abc,Pad,dpup:h,dpdown:h3,", "abc,Pad,platform:Windows,dpup:h0.0,dpdown:h3.0,"},
+        // A hat value without a '.' after its index has no mask; an index of
+        // any length ends at the '.'.
+        {"abc,Pad,dpup:h,dpdown:h3,dpleft:h3x4,", "abc,Pad,platform:Windows,dpup:h0.0,dpdown:h3.0,dpleft:h3.0,"},
+        {"abc,Pad,dpup:h10.4,dpdown:h123.8,", "abc,Pad,platform:Windows,dpup:h10.4,dpdown:h123.8,"},
         {"abc,Pad,a:b99999999999999,", "abc,Pad,platform:Windows,a:b2147483647,"},
     };
     for (const Case& c : cases)

@@ -266,4 +266,19 @@ TEST_F(InputRecordTest, DamagedFiles)
     EXPECT_FALSE(IO_KeyDown('L'));
 }
 
+TEST_F(InputRecordTest, PlayedPositionsAreHeldToAPlausibleRange)
+{
+    std::vector<uint8_t> frame(INPUT_RECORD_FRAME_SIZE, 0);
+    const int32_t words[][2] = {{3018, INT32_MIN}, {3022, 12}, {3026, 5000000}, {3030, -5000000}};
+    for (const auto& w : words)
+        memcpy(&frame[static_cast<size_t>(w[0])], &w[1], 4);
+    InputState state = {};
+    InputRecord_Decode(frame.data(), &state);
+    EXPECT_EQ(state.cursorX, -(1 << 20));
+    EXPECT_EQ(state.cursorY, 12);
+    EXPECT_EQ(state.mouseX, 1 << 20);
+    EXPECT_EQ(state.mouseY, -(1 << 20));
+    EXPECT_EQ(state.deviceX[0], 1 << 20);
+}
+
 } // namespace

@@ -178,6 +178,27 @@ TEST(WindowMapping, ScaledViewRoundTrip)
     }
 }
 
+TEST(WindowMapping, PositionsFarOutsideTheWindowMapWithoutOverflow)
+{
+    // A played-back position of five million times a surface of 480 rows
+    // passes the int range on the way to the room.
+    MappingFixture f(320, 240, 640, 480, false);
+    f.View(0, 0, 0, 640, 480, 0, 0, 640, 480);
+    int rx = 0;
+    int ry = 0;
+    ASSERT_TRUE(WindowMapping_WindowToRoomForView(f.mapping, 0, 5000000, -5000000, &rx, &ry));
+    EXPECT_EQ(rx, 10000000);
+    EXPECT_EQ(ry, -10000000);
+    // Beyond the int range altogether the mapping gives 0.
+    ASSERT_TRUE(WindowMapping_WindowToRoomForView(f.mapping, 0, INT32_MAX, INT32_MIN, &rx, &ry));
+    EXPECT_EQ(rx, 0);
+    EXPECT_EQ(ry, 0);
+    f.mapping.hasRoom = false;
+    WindowMapping_WindowToRoom(f.mapping, INT32_MIN, 7, &rx, &ry);
+    EXPECT_EQ(rx, 0);
+    EXPECT_EQ(ry, 7);
+}
+
 // An orthographic camera over room (100, 200) .. (100 + 512, 200 + 256),
 // top-left origin: normalised (-1, -1) is the view's top-left corner. The
 // sizes keep every product exact.

@@ -56,6 +56,12 @@ TEST_F(VMTest, MalformedCodeIsRefusedBeforeItRuns)
          "Bad code in main at offset 12: popenv without its with record on top of the stack"},
         {"a pop form that does not exist", "push.i.i 1\n .word 0x05310000\n",
          "Bad code in main at offset 16: Pop :: Execution Error - Instruction malformed"},
+        // Each dup doubles the stack: a few words of code would need far
+        // more stack entries than an entry of their size can hold.
+        {"a stack that outgrows the entry's size",
+         "push.i.i 1\n conv.i.v\n dup.v 0\n dup.v 1\n dup.v 3\n dup.v 7\n dup.v 15\n dup.v 31\n dup.v 63\n"
+         " dup.v 127\n dup.v 255\n dup.v 255\n dup.v 255\n dup.v 255\n dup.v 255\n dup.v 255\n dup.v 255\n",
+         "Bad code in main at offset 64: the stack grows beyond what an entry of this size can hold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,6 +75,23 @@ TEST_F(VMTest, MalformedCodeIsRefusedBeforeItRuns)
         EXPECT_EQ(result.Kind(), KIND_UNSET);
         Script_FreeAll();
     }
+}
+
+TEST_F(VMTest, AnEntryOfRepeatedDuplicatesIsRefusedEarly)
+{
+    // 400 KB of duplicates of 256 entries once took seconds and most of a
+    // gigabyte of stack shapes (2 MB overflowed the depth count).
+    std::string source = ".entry main\n push.i.i 1\n conv.i.v\n";
+    for (int i = 0; i <= 8; ++i)
+        source += " dup.v " + std::to_string((1 << i) - 1) + "\n";
+    for (int i = 0; i < 100000; ++i)
+        source += " dup.v 255\n";
+    Load(source.c_str());
+    CCode* code = Entry("main");
+    EXPECT_FALSE(VMBuffer_Prepare(code->buffer, code->name));
+    EXPECT_NE(std::string(code->buffer->refusal).find("the stack grows beyond what an entry of this size can hold"),
+              std::string::npos)
+        << code->buffer->refusal;
 }
 
 TEST_F(VMTest, ACallOfARefusedScriptReportsItAndCallsNothing)

@@ -163,15 +163,43 @@ TEST(ValueSerialise, DataFromOutsideIsBoundedBeforeUse)
     }
 }
 
-TEST(ValueSerialise, KindsBeyondBoolEndTheReadAsTheyAre)
+TEST(ValueSerialise, KindsWithoutAPayloadReadAsTheyAreAndNoOthersRead)
 {
+    for (const uint32_t kind : {KIND_VEC3, KIND_OBJECT, KIND_NULL, KIND_ITERATOR}) {
+        SCOPED_TRACE(kind);
+        MemoryBuffer buffer;
+        buffer.bytes = Join({S32(static_cast<int32_t>(kind)), S32(99)});
+        ScriptValue slot;
+        ASSERT_TRUE(ReadValueFromBuffer(&slot, &buffer));
+        EXPECT_EQ(slot.kind, kind);
+        EXPECT_EQ(slot.bits, 0u);
+        EXPECT_EQ(buffer.BytesLeft(), 4) << "nothing more is read";
+    }
+    // An unset value would end the game when printed; a kind word with bits
+    // above the kind once read as a pointer without its payload.
+    const struct {
+        const char* name;
+        int32_t kind;
+    } refused[] = {
+        {"unset", static_cast<int32_t>(KIND_UNSET)},
+        {"a kind past the last", 15},
+        {"a pointer with high bits", static_cast<int32_t>(0x01000003)},
+        {"a negative word", -3},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        MemoryBuffer buffer;
+        buffer.bytes = Join({S32(c.kind), U64(0), S32(5)});
+        ScriptValue slot;
+        EXPECT_FALSE(ReadValueFromBuffer(&slot, &buffer));
+        EXPECT_EQ(slot.Kind(), KIND_UNDEFINED);
+    }
+    // In an array the refusal ends the whole read.
     MemoryBuffer buffer;
-    buffer.bytes = Join({S32(-3), S32(99)});
+    buffer.bytes = Join({S32(2), S32(1), S32(2), S32(0x01000003), S32(0), F64(1)});
     ScriptValue slot;
-    ASSERT_TRUE(ReadValueFromBuffer(&slot, &buffer));
-    EXPECT_EQ(slot.kind, 0xFFFFFFFDu);
-    EXPECT_EQ(slot.bits, 0u);
-    EXPECT_EQ(buffer.BytesLeft(), 4) << "nothing more is read";
+    EXPECT_FALSE(ReadValueFromBuffer(&slot, &buffer));
+    EXPECT_EQ(slot.Kind(), KIND_UNDEFINED);
 }
 
 }  // namespace
