@@ -164,10 +164,12 @@ bool ReadValue(ScriptValue* slot, IBuffer* buffer, int32_t depth)
     int32_t kindWord;
     if (!ReadInt32(buffer, &kindWord))
         return false;
-    // Only the kinds a value can have: no unset value, no unknown kind and
-    // no bits above the kind (a word with them once read as a pointer
-    // without its payload, and the next element from the wrong bytes).
-    if (static_cast<uint32_t>(kindWord) > KIND_ITERATOR)
+    // Only the kinds the writer emits: no unknown kind, no bits above the
+    // kind (a word with them once read as a pointer without its payload, and
+    // the next element from the wrong bytes), and unset only as a whole value
+    // (a saved slot that was never set); an array's element is never unset.
+    const auto kind = static_cast<uint32_t>(kindWord);
+    if (kind > KIND_ITERATOR && !(kind == KIND_UNSET && depth == 0))
         return false;
     slot->kind = static_cast<uint32_t>(kindWord);
     ScriptValue read;

@@ -165,7 +165,8 @@ TEST(ValueSerialise, DataFromOutsideIsBoundedBeforeUse)
 
 TEST(ValueSerialise, KindsWithoutAPayloadReadAsTheyAreAndNoOthersRead)
 {
-    for (const uint32_t kind : {KIND_VEC3, KIND_OBJECT, KIND_NULL, KIND_ITERATOR}) {
+    // A saved slot that was never set reads back unset.
+    for (const uint32_t kind : {KIND_VEC3, KIND_OBJECT, KIND_NULL, KIND_ITERATOR, KIND_UNSET}) {
         SCOPED_TRACE(kind);
         MemoryBuffer buffer;
         buffer.bytes = Join({S32(static_cast<int32_t>(kind)), S32(99)});
@@ -175,13 +176,12 @@ TEST(ValueSerialise, KindsWithoutAPayloadReadAsTheyAreAndNoOthersRead)
         EXPECT_EQ(slot.bits, 0u);
         EXPECT_EQ(buffer.BytesLeft(), 4) << "nothing more is read";
     }
-    // An unset value would end the game when printed; a kind word with bits
-    // above the kind once read as a pointer without its payload.
+    // A kind word with bits above the kind once read as a pointer without
+    // its payload.
     const struct {
         const char* name;
         int32_t kind;
     } refused[] = {
-        {"unset", static_cast<int32_t>(KIND_UNSET)},
         {"a kind past the last", 15},
         {"a pointer with high bits", static_cast<int32_t>(0x01000003)},
         {"a negative word", -3},
@@ -194,12 +194,19 @@ TEST(ValueSerialise, KindsWithoutAPayloadReadAsTheyAreAndNoOthersRead)
         EXPECT_FALSE(ReadValueFromBuffer(&slot, &buffer));
         EXPECT_EQ(slot.Kind(), KIND_UNDEFINED);
     }
-    // In an array the refusal ends the whole read.
-    MemoryBuffer buffer;
-    buffer.bytes = Join({S32(2), S32(1), S32(2), S32(0x01000003), S32(0), F64(1)});
-    ScriptValue slot;
-    EXPECT_FALSE(ReadValueFromBuffer(&slot, &buffer));
-    EXPECT_EQ(slot.Kind(), KIND_UNDEFINED);
+    // In an array the refusal ends the whole read; an element is never
+    // unset (printed, it would end the game).
+    const std::vector<uint8_t> arrays[] = {
+        Join({S32(2), S32(1), S32(2), S32(0x01000003), S32(0), F64(1)}),
+        Join({S32(2), S32(1), S32(1), S32(static_cast<int32_t>(KIND_UNSET))}),
+    };
+    for (const auto& bytes : arrays) {
+        MemoryBuffer buffer;
+        buffer.bytes = bytes;
+        ScriptValue slot;
+        EXPECT_FALSE(ReadValueFromBuffer(&slot, &buffer));
+        EXPECT_EQ(slot.Kind(), KIND_UNDEFINED);
+    }
 }
 
 }  // namespace
