@@ -3,13 +3,17 @@
 // libjpeg's standard error manager ends the process on a fatal error; the
 // manager here prints the library's message on the debug console and jumps
 // back to JPEG_Decode, which fails. The memory source never hands the
-// library bytes past the data: at its end it supplies an end-of-image marker
-// and notes that the image was cut off, and a cut-off image fails.
+// library bytes past the data: a read past its end is an error, and so is a
+// scan that meets a marker before its blocks are all there, so a cut-off
+// image fails at once rather than being decoded on over made-up rows (a
+// header of a few bytes may claim 16384 x 16384 pixels).
 #include "data/Image.h"
 
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+// After jpeglib.h: the message codes.
+#include <jerror.h>
 
 #include <csetjmp>
 #include <cstring>
@@ -26,10 +30,7 @@ struct JpegErrors {
 
 struct JpegSource {
     jpeg_source_mgr manager;
-    bool cutOff;
 };
-
-const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
 void OnErrorExit(j_common_ptr info)
 {
@@ -44,17 +45,26 @@ void OnMessage(j_common_ptr info)
     DebugConsole->Output("libjpeg: %s\n", text);
 }
 
+// A scan that meets a marker before its blocks are all there is cut off as
+// surely as data that ends: it fails rather than being filled with made-up
+// blocks to the size the header claims. Other warnings go to the console.
+void OnEmit(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_HIT_MARKER)
+        (*info->err->error_exit)(info);
+    if (level < 0 || level <= info->err->trace_level)
+        (*info->err->output_message)(info);
+}
+
 void JPEGSource_Init(j_decompress_ptr) {}
 void JPEGSource_Term(j_decompress_ptr) {}
 
 // Asked for more bytes: there are none past the data.
 boolean JPEGSource_Fill(j_decompress_ptr info)
 {
-    JpegSource* source = reinterpret_cast<JpegSource*>(info->src);
-    source->cutOff = true;
-    source->manager.next_input_byte = kEndOfImage;
-    source->manager.bytes_in_buffer = sizeof kEndOfImage;
-    return TRUE;
+    info->err->msg_code = JERR_INPUT_EOF;
+    (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
+    return FALSE;
 }
 
 // A skip past the end consumes what is left.
@@ -89,7 +99,6 @@ bool Decode(jpeg_decompress_struct* info, JpegErrors* errors, const void* data, 
     source->manager.term_source = JPEGSource_Term;
     source->manager.next_input_byte = static_cast<const JOCTET*>(data);
     source->manager.bytes_in_buffer = static_cast<size_t>(size);
-    source->cutOff = false;
     info->src = &source->manager;
     *out = source;
     int header;
@@ -105,7 +114,9 @@ bool Decode(jpeg_decompress_struct* info, JpegErrors* errors, const void* data, 
     const size_t h = info->output_height;
     const int components = info->output_components;
     *row = static_cast<uint8_t*>(MEM_ALLOC(w * static_cast<size_t>(components)));
-    *pixels = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(w * h * 4));
+    // Not cleared: every row is written as it is decoded, and a header may
+    // claim far more rows than the data holds.
+    *pixels = static_cast<uint8_t*>(MEM_ALLOC(w * h * 4));
     if (*row == nullptr || *pixels == nullptr)
         FatalOutOfMemory(w * h * 4);
     while (info->output_scanline < info->output_height) {
@@ -128,6 +139,7 @@ bool Decode(jpeg_decompress_struct* info, JpegErrors* errors, const void* data, 
                 memcpy(out, in + x * 4, 4);
                 break;
             default:
+                memset(out, 0, 4);
                 break;
             }
         }
@@ -152,13 +164,14 @@ uint8_t* JPEG_Decode(const void* data, int32_t size, int32_t* width, int32_t* he
     info.err = jpeg_std_error(&errors.standard);
     errors.standard.error_exit = OnErrorExit;
     errors.standard.output_message = OnMessage;
+    errors.standard.emit_message = OnEmit;
     JpegSource* source = nullptr;
     uint8_t* pixels = nullptr;
     uint8_t* row = nullptr;
     int32_t w = 0;
     int32_t h = 0;
     const bool decoded =
-        Decode(&info, &errors, data, size, &source, &pixels, &row, &w, &h) && source != nullptr && !source->cutOff;
+        Decode(&info, &errors, data, size, &source, &pixels, &row, &w, &h) && source != nullptr;
     jpeg_destroy_decompress(&info);
     MemFree(row);
     if (!decoded) {

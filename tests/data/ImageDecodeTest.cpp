@@ -312,6 +312,33 @@ TEST_F(ImageTest, CutOffImagesFailCleanly)
     EXPECT_NE(DecodePNG(pngFile.data(), static_cast<int32_t>(pngFile.size() - 12), &w, &h, false), nullptr);
 }
 
+TEST_F(ImageTest, ACutOffJpegFailsAtTheEndOfItsData)
+{
+    // The library once went on over made-up rows to the height the header
+    // claims (up to 16384 of them) before the decode failed.
+    const Bytes file = MakeGreyJpeg(64, 64, 0x40);
+    int32_t width = 0;
+    int32_t height = 0;
+    EXPECT_EQ(JPEG_Decode(file.data(), static_cast<int32_t>(file.size() / 2), &width, &height), nullptr);
+    EXPECT_NE(console.text.find("libjpeg: Premature end of input file"), std::string::npos) << console.text;
+    EXPECT_EQ(console.text.find("Premature end of JPEG file"), std::string::npos) << console.text;
+    // Cut off two bytes into its scan and closed by an end marker, it was
+    // decoded whole over made-up blocks.
+    size_t scan = 0;
+    for (size_t i = 0; i + 3 < file.size() && scan == 0; ++i) {
+        if (file[i] == 0xFF && file[i + 1] == 0xDA)
+            scan = i + 2 + (file[i + 2] << 8 | file[i + 3]);
+    }
+    ASSERT_GT(scan, 0u);
+    Bytes closed(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(scan + 2));
+    closed.push_back(0xFF);
+    closed.push_back(0xD9);
+    console.text.clear();
+    EXPECT_EQ(JPEG_Decode(closed.data(), static_cast<int32_t>(closed.size()), &width, &height), nullptr);
+    EXPECT_NE(console.text.find("libjpeg: Corrupt JPEG data: premature end of data segment"), std::string::npos)
+        << console.text;
+}
+
 TEST_F(ImageTest, GreyJpegGivesGreyOpaquePixels)
 {
     const Bytes file = MakeGreyJpeg(8, 8, 0x40);
@@ -410,6 +437,31 @@ std::vector<GifCase> GifCases()
         cases.push_back(c);
     }
     {
+        // Rows come in the four passes' order: 0, then 4, then 2, then 1 and 3.
+        GifCase c{"interlaced rows in their places", {}, {}};
+        c.image.globalColours = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}};
+        c.image.screenWidth = 1;
+        c.image.screenHeight = 5;
+        c.image.width = 1;
+        c.image.height = 5;
+        c.image.interlaced = true;
+        c.image.indices = {1, 2, 3, 4, 5};
+        c.expected = {1, 1, 1, 255, 2, 2, 2, 255, 3, 3, 3, 255, 4, 4, 4, 255, 5, 5, 5, 255};
+        cases.push_back(c);
+    }
+    {
+        // An image claims its size in four bytes: one larger than any image
+        // is refused before its pixels are read (one of 33153 x 33153 once
+        // took a gigabyte and seconds from a file of 43 bytes).
+        GifCase c{"first image wider than the largest image", {}, {}};
+        c.image.globalColours = twoColours;
+        c.image.screenHeight = 1;
+        c.image.width = IMAGE_MAX_SIDE + 1;
+        c.image.height = 1;
+        c.image.indices = Bytes(IMAGE_MAX_SIDE + 1, 1);
+        cases.push_back(c);
+    }
+    {
         GifCase c{"no colour table at all", {}, {}};
         c.image.indices = {0, 1, 1, 0};
         cases.push_back(c);
@@ -456,6 +508,29 @@ TEST_F(ImageTest, GifFrameOverhangingTheScreenIsClipped)
     int32_t height = 0;
     const Bytes pixels = Owned(GIF_Decode(file.data(), static_cast<int32_t>(file.size()), &width, &height), 2, 1);
     EXPECT_EQ(pixels, (Bytes{0, 0, 0, 0, 40, 50, 60, 255}));
+}
+
+TEST_F(ImageTest, GifFirstImageKeepsItsOwnColoursWhenMoreImagesFollow)
+{
+    GifImage first;
+    first.localColours = {{10, 20, 30}, {40, 50, 60}};
+    first.indices = {0, 1, 1, 0};
+    GifImage second;
+    second.localColours = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
+    second.indices = {3, 3, 3, 3};
+    // The second file's image block (from its descriptor to before its
+    // trailer) goes before the first file's trailer.
+    Bytes file = MakeGif(first);
+    const Bytes other = MakeGif(second);
+    size_t at = 13;  // past the header and the screen (neither has a global table)
+    while (at < other.size() && other[at] != 0x2C)
+        ++at;
+    ASSERT_LT(at, other.size());
+    file.insert(file.end() - 1, other.begin() + static_cast<std::ptrdiff_t>(at), other.end() - 1);
+    int32_t width = 0;
+    int32_t height = 0;
+    const Bytes pixels = Owned(GIF_Decode(file.data(), static_cast<int32_t>(file.size()), &width, &height), 2, 2);
+    EXPECT_EQ(pixels, (Bytes{10, 20, 30, 255, 40, 50, 60, 255, 40, 50, 60, 255, 10, 20, 30, 255}));
 }
 
 class PngFileTest : public ImageTest {

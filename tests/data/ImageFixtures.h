@@ -113,6 +113,7 @@ struct GifImage {
     Bytes indices;                            // width x height
     int controlFlags = -1;                    // -1: no graphic-control block
     int transparentIndex = 0;
+    bool interlaced = false;                  // rows stored in the four passes' order
 };
 
 inline int GifAppend(GifFileType* gif, const GifByteType* data, int length)
@@ -142,9 +143,16 @@ inline Bytes MakeGif(const GifImage& image)
                                         static_cast<GifByteType>(image.transparentIndex)};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
     }
-    EGifPutImageDesc(gif, image.left, image.top, image.width, image.height, false, local);
+    EGifPutImageDesc(gif, image.left, image.top, image.width, image.height, image.interlaced, local);
+    std::vector<int> order;
+    const int starts[4] = {0, 4, 2, 1};
+    const int steps[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (image.interlaced ? 4 : 1); ++pass) {
+        for (int y = image.interlaced ? starts[pass] : 0; y < image.height; y += image.interlaced ? steps[pass] : 1)
+            order.push_back(y);
+    }
     Bytes line;
-    for (int y = 0; y < image.height; ++y) {
+    for (int y : order) {
         line.assign(image.indices.begin() + y * image.width, image.indices.begin() + (y + 1) * image.width);
         EGifPutLine(gif, line.data(), image.width);
     }
