@@ -1,0 +1,617 @@
+// fuzz_seeds OUT SOURCE: writes the seed corpus of every fuzz target into
+// OUT/<target>/, made from the project's own fixtures: the demonstration
+// game's description and small games described here (SOURCE is the source
+// tree, for the game art they use), images from the image libraries'
+// encoders, assembled code, container and value texts from their writers,
+// INI texts, recorded input frames and pad mapping lines. Inputs named
+// "fault-..." are those of faults found by fuzzing before: a corpus run
+// fails if one comes back.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "asm/Assembler.h"
+#include "data/ImageFixtures.h"
+#include "datafile/DataFileWriter.h"
+#include "datafile/DescriptionText.h"
+#include "ds/DsContainers.h"
+#include "vm/BufferTestSupport.h"
+#include "vm/MemoryManager.h"
+#include "vm/ScriptArray.h"
+#include "vm/ValueSerialise.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_out;
+fs::path g_source;
+bool g_failed = false;
+
+void Seed(const char* target, const std::string& name, const void* bytes, size_t size)
+{
+    const fs::path folder = g_out / target;
+    fs::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    if (!out) {
+        fprintf(stderr, "fuzz_seeds: cannot write %s/%s\n", target, name.c_str());
+        g_failed = true;
+    }
+}
+
+void Seed(const char* target, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    Seed(target, name, bytes.data(), bytes.size());
+}
+
+void Seed(const char* target, const std::string& name, const std::string& text)
+{
+    Seed(target, name, text.data(), text.size());
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Fail(const char* what, const char* detail)
+{
+    fprintf(stderr, "fuzz_seeds: %s: %s\n", what, detail);
+    g_failed = true;
+}
+
+// ---------------------------------------------------------------------------
+// Data files
+
+void DataFileSeed(const std::string& name, const std::string& description)
+{
+    GameDescription game;
+    DescError error;
+    DataFileImage image;
+    if (!Desc_ParseText(description.c_str(), &game, &error) || !DataFile_Write(&game, &image, &error)) {
+        Fail(name.c_str(), error.text);
+        return;
+    }
+    Seed("datafile", name, image.bytes, image.size);
+    DataFile_FreeImage(&image);
+}
+
+void DataFileSeeds()
+{
+    DataFileSeed("demo", ReadText(g_source / "content/demo.txt"));
+    const std::string art = (g_source / "content/sprites").string();
+    const std::string game = R"(
+game name="Seed" project="Seed" width=320 height=240 id=3
+options show_cursor=1 colour=0x101820
+constant SPEED 3
+constant GREETING "hi"
+
+code
+.entry gml_init
+    push.i.i 5
+    pop.v.i global.score
+    exit.i
+.entry scr_add args=1
+    push.v global.score
+    call.i answer 1
+    ret.v
+.entry o_ship_create
+    push.i.i -1
+    pushenv done
+body:
+    push.v self.x
+    push.i.i 2
+    conv.i.v
+    add.v.v
+    pop.v.v self.x
+done:
+    popenv body
+    push.s "ship"
+    conv.s.v
+    popz.v
+    exit.i
+.entry o_ship_step
+    push.v self.x
+    push.i 300
+    conv.i.v
+    set.v.v gt
+    bf stay
+    push.i.i 0
+    pop.v.i self.x
+stay:
+    exit.i
+.entry moment
+    exit.i
+end
+
+script scr_add code=scr_add
+global_init gml_init
+
+sprite spr_ship file=")" + art + R"(/s11_projectile.png" frames=1 origin_x=2 origin_y=2 precise=1
+sprite spr_bar file=")" + art + R"(/s05_bar.png" frames=1 bbox_mode=2 bbox_left=0 bbox_top=0 bbox_right=3 bbox_bottom=1
+
+object o_base
+    event create code=o_ship_create
+end
+object o_ship sprite=0 parent=o_base depth=-5 solid=1
+    event step code=o_ship_step
+end
+
+timeline tl_intro
+    moment 10 code=moment
+end
+
+path pth_line
+    point 0 0 100
+    point 50 0 100
+end
+
+room rm_first caption="First" width=320 height=240 speed=30 views=1 gravity_x=0 gravity_y=10
+    view 0 visible=1 x=0 y=0 width=160 height=120 port_width=320 port_height=240
+    instance o_ship x=32 y=64
+    instance o_base x=100 y=100
+end
+room rm_second width=64 height=64
+end
+)";
+    DataFileSeed("small-game", game);
+    // A sprite's origin far from its frame once overflowed the culling
+    // radius's arithmetic.
+    DataFileSeed("fault-sprite-origin", R"(
+game name="Seed" project="Seed" width=320 height=240 id=3
+sprite spr_far file=")" + art + R"(/s11_projectile.png" frames=1 origin_x=2147483647 origin_y=-2147483648
+room rm_only width=64 height=64
+end
+)");
+    // A room's gravity beyond the int range was converted unchecked.
+    DataFileSeed("fault-room-gravity", R"(
+game name="Seed" project="Seed" width=320 height=240 id=3
+room rm_only width=64 height=64 gravity_x=1e30 gravity_y=-1e16
+end
+)");
+}
+
+// ---------------------------------------------------------------------------
+// Images
+
+void ImageSeeds()
+{
+    Seed("image_png", "rgba", MakeRgbaPng(2, 2, Bytes(16, 0x80)));
+    PngImage palette;
+    palette.width = 3;
+    palette.height = 2;
+    palette.colourType = PNG_COLOR_TYPE_PALETTE;
+    palette.depth = 4;
+    palette.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    palette.paletteAlpha = {255, 128};
+    palette.rows = {0x01, 0x20, 0x12, 0x00};
+    Seed("image_png", "palette-4bit", MakePng(palette));
+    PngImage grey;
+    grey.width = 2;
+    grey.height = 1;
+    grey.colourType = PNG_COLOR_TYPE_GRAY;
+    grey.depth = 16;
+    grey.rows = {0x12, 0x34, 0xFF, 0xFF};
+    grey.greyKey = true;
+    grey.greyKeyValue = 0xFFFF;
+    Seed("image_png", "grey-16bit-key", MakePng(grey));
+    Seed("image_png", "game-art", ReadText(g_source / "content/sprites/s05_bar.png"));
+
+    Seed("image_jpeg", "grey", MakeGreyJpeg(4, 3, 0x60));
+    Seed("image_jpeg", "grey-wide", MakeGreyJpeg(17, 2, 0xF0));
+    // A frame header claiming 1771 x 13174 pixels over a scan of four bytes
+    // closed by an end marker was decoded whole over made-up blocks.
+    Bytes claimed = MakeGreyJpeg(16, 16, 0x60);
+    for (size_t i = 0; i + 8 < claimed.size(); ++i) {
+        if (claimed[i] == 0xFF && claimed[i + 1] == 0xC0) {
+            const uint8_t size[4] = {0x33, 0x76, 0x06, 0xEB};  // height, width
+            memcpy(&claimed[i + 5], size, 4);
+        } else if (claimed[i] == 0xFF && claimed[i + 1] == 0xDA) {
+            const size_t scan = i + 2 + (claimed[i + 2] << 8 | claimed[i + 3]);
+            claimed.resize(scan + 4);
+            claimed.push_back(0xFF);
+            claimed.push_back(0xD9);
+            break;
+        }
+    }
+    Seed("image_jpeg", "fault-claimed-rows", claimed);
+
+    GifImage gif;
+    gif.globalColours = {{0, 0, 0}, {255, 255, 255}};
+    gif.indices = {0, 1, 1, 0};
+    Seed("image_gif", "global-table", MakeGif(gif));
+    GifImage placed;
+    placed.screenWidth = 4;
+    placed.screenHeight = 3;
+    placed.left = 1;
+    placed.top = 1;
+    placed.localColours = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {1, 2, 3}};
+    placed.indices = {0, 1, 2, 3};
+    placed.controlFlags = 1;
+    placed.transparentIndex = 2;
+    Seed("image_gif", "placed-transparent", MakeGif(placed));
+    // The first image of a 4 x 4 screen claiming 33153 x 33153 pixels, with
+    // two bytes of data: its pixels were allocated (a gigabyte) before any
+    // was read.
+    const uint8_t claimedGif[] = {'G', 'I', 'F', '8', '7', 'a', 4, 0, 4, 0, 0x80, 0, 0,  // screen, 2 colours
+                                  0, 0, 0, 0xFF, 0xFF, 0xFF,                              // colour table
+                                  0x2C, 0, 0, 0, 0, 0x81, 0x81, 0x81, 0x81, 0,            // image 33153 x 33153
+                                  2, 2, 0x44, 0x01, 0, 0x3B};                             // LZW data, end
+    Seed("image_gif", "fault-claimed-image", claimedGif, sizeof claimedGif);
+    // A screen of 11383 x 14177 over an image with no data: the screen must
+    // not be made before the image has been read.
+    const uint8_t claimedScreen[] = {'G', 'I', 'F', '8', '7', 'a', 0x77, 0x2C, 0x61, 0x37, 0x80, 0, 0,
+                                     0, 0, 0, 0xFF, 0xFF, 0xFF, 0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 0, 0x3B};
+    Seed("image_gif", "fault-claimed-screen", claimedScreen, sizeof claimedScreen);
+
+    // BMP files: the 14-byte file head, the 40-byte info head, a palette
+    // for the indexed depths, then rows padded to four bytes.
+    auto bmp = [](int32_t width, int32_t height, uint16_t bits, const Bytes& palette, const Bytes& pixels) {
+        Bytes out;
+        auto u16 = [&out](uint32_t v) {
+            out.push_back(static_cast<uint8_t>(v));
+            out.push_back(static_cast<uint8_t>(v >> 8));
+        };
+        auto u32 = [&](uint32_t v) {
+            u16(v & 0xFFFF);
+            u16(v >> 16);
+        };
+        const uint32_t offset = 54 + static_cast<uint32_t>(palette.size());
+        out.push_back('B');
+        out.push_back('M');
+        u32(offset + static_cast<uint32_t>(pixels.size()));
+        u32(0);
+        u32(offset);
+        u32(40);
+        u32(static_cast<uint32_t>(width));
+        u32(static_cast<uint32_t>(height));
+        u16(1);
+        u16(bits);
+        u32(0);
+        u32(static_cast<uint32_t>(pixels.size()));
+        u32(2835);
+        u32(2835);
+        u32(static_cast<uint32_t>(palette.size() / 4));
+        u32(0);
+        out.insert(out.end(), palette.begin(), palette.end());
+        out.insert(out.end(), pixels.begin(), pixels.end());
+        return out;
+    };
+    Seed("image_bmp", "24bit-bottom-up", bmp(2, 2, 24, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}));
+    Seed("image_bmp", "32bit-top-down", bmp(2, -1, 32, {}, {1, 2, 3, 4, 5, 6, 7, 8}));
+    Seed("image_bmp", "8bit-palette", bmp(3, 1, 8, {0, 0, 255, 0, 0, 255, 0, 0}, {0, 1, 1, 0}));
+    Seed("image_bmp", "4bit-palette", bmp(2, 1, 4, {0, 0, 0, 0, 255, 255, 255, 0}, {0x10, 0, 0, 0}));
+    Seed("image_bmp", "1bit", bmp(9, 1, 1, {0, 0, 0, 0, 255, 255, 255, 0}, {0xA5, 0x80, 0, 0}));
+}
+
+// ---------------------------------------------------------------------------
+// Bytecode: one entry of an assembled program, behind the target's head of
+// local count, argument count and start in words.
+
+void EntrySeed(const std::string& name, const std::string& source)
+{
+    AsmProgram program;
+    AsmError error;
+    if (!Asm_Assemble(source.c_str(), &program, &error) || program.entryCount < 1) {
+        Fail(name.c_str(), error.text);
+        return;
+    }
+    for (int32_t i = 0; i < program.entryCount; ++i) {
+        const AsmEntry& entry = program.entries[i];
+        Bytes bytes = {static_cast<uint8_t>(entry.localCount), static_cast<uint8_t>(entry.argWord),
+                       static_cast<uint8_t>(entry.startOffset / 4), static_cast<uint8_t>(entry.startOffset / 1024)};
+        bytes.insert(bytes.end(), program.code, program.code + program.length);
+        Seed("bytecode", name + "-" + entry.name, bytes);
+    }
+}
+
+void BytecodeSeeds()
+{
+    std::string demo = ReadText(g_source / "content/demo.txt");
+    const size_t start = demo.find("\ncode\n");
+    const size_t end = demo.find("\nend\n", start);
+    if (start == std::string::npos || end == std::string::npos)
+        Fail("demo code", "no code block in content/demo.txt");
+    else
+        EntrySeed("demo", demo.substr(start + 6, end - start - 6));
+    EntrySeed("shapes", R"(
+.entry main locals=2
+    push.i.i 1
+    push.d 1.5
+    push.i.i 2
+    conv.i.v
+    popz.v
+    popz.d
+    popz.i
+    push.b true
+    bf other
+    push.d 1
+    popz.d
+    b joined
+other:
+    push.i.i 1
+    conv.i.v
+    popz.v
+joined:
+    push.i.i -1
+    pushenv done
+body:
+    push.v self.x[]
+    popz.v
+done:
+    popenv body
+    push.l.v local.#100000
+    dup.v 0
+    add.v.v
+    pop.v.v local.#100001
+    push.s "text"
+    conv.s.v
+    call.i 7 1
+    ret.v
+)");
+    EntrySeed("swap", R"(
+.entry main
+    push.i.i 1
+    conv.i.v
+    push.i.i 2
+    conv.i.v
+    push.i.i 3
+    conv.i.v
+    dup.v swap 1 1
+    popz.v
+    popz.v
+    popz.v
+    exit.i
+)");
+    // Entries of repeated duplicates once made the checks take gigabytes and
+    // seconds, and overflowed the depth count at 2 MB.
+    std::string doubling = ".entry main\n push.i.i 1\n conv.i.v\n";
+    for (int i = 0; i <= 8; ++i)
+        doubling += " dup.v " + std::to_string((1 << i) - 1) + "\n";
+    std::string big = doubling;
+    for (int i = 0; i < 520000; ++i)
+        big += " dup.v 255\n";
+    EntrySeed("fault-stack-depth", big);
+}
+
+// ---------------------------------------------------------------------------
+// Container texts
+
+std::string TextOf(char* written)
+{
+    std::string text = written;
+    MemFree(written);
+    return text;
+}
+
+std::string Hex32(int32_t value)
+{
+    char text[9];
+    const auto bits = static_cast<uint32_t>(value);
+    snprintf(text, sizeof text, "%02X%02X%02X%02X", bits & 0xFF, (bits >> 8) & 0xFF, (bits >> 16) & 0xFF,
+             bits >> 24);
+    return text;
+}
+
+void Number(ScriptValue* slot, double d)
+{
+    slot->bits = 0;
+    slot->flags = 0;
+    slot->real = d;
+    slot->kind = KIND_NUMBER;
+}
+
+void DsSeeds()
+{
+    ScriptValue one, word, whole, big, flag, nothing, array;
+    Number(&one, 1.0);
+    MakeStringValue(&word, "ab");
+    whole.bits = 0;
+    whole.flags = 0;
+    whole.i32 = -7;
+    whole.kind = KIND_INT32;
+    big.flags = 0;
+    big.i64 = -1;
+    big.kind = KIND_INT64;
+    Number(&flag, 1.0);
+    flag.kind = KIND_BOOL;
+    nothing.bits = 0;
+    nothing.flags = 0;
+    nothing.kind = KIND_UNDEFINED;
+    array.bits = 0;
+    array.flags = 0;
+    array.kind = KIND_UNDEFINED;
+    SetIndexedValue(&array, &one, 0);
+    SetIndexedValue(&array, &word, ARRAY_ROW_STRIDE + 1);
+    const ScriptValue* values[] = {&one, &word, &whole, &big, &flag, &nothing, &array};
+
+    CDS_List list;
+    for (const ScriptValue* v : values)
+        list.Add(v);
+    Seed("ds_read", "list", TextOf(list.Write()));
+    CDS_Stack stack;
+    CDS_Queue queue;
+    CDS_Priority priority;
+    for (const ScriptValue* v : values) {
+        stack.Push(v);
+        queue.Enqueue(v);
+        priority.Add(v, &one);
+    }
+    Seed("ds_read", "stack", TextOf(stack.Write()));
+    Seed("ds_read", "queue", TextOf(queue.Write()));
+    Seed("ds_read", "priority", TextOf(priority.Write()));
+    CDS_Grid grid(2, 3);
+    grid.SetCell(1, 2, &word);
+    grid.SetCell(0, 1, &array);
+    Seed("ds_read", "grid", TextOf(grid.Write()));
+    CDS_Map map;
+    map.Add(&word, &one);
+    map.Add(&one, &array);
+    map.Add(&whole, &word);
+    Seed("ds_read", "map", TextOf(map.Write()));
+    // The previous layout (the tag below the current one) and the old
+    // textual map form.
+    Seed("ds_read", "list-previous-layout", Hex32(301) + Hex32(2) + Hex32(0) + "000000000000F03F" + Hex32(7));
+    Seed("ds_read", "old-map-text", "1:6B:4000000000000000,0:3FF0:40,3:6B:6F6B");
+    // A grid as wide as an int and 0 high once counted through its columns
+    // on every read and write.
+    Seed("ds_read", "fault-grid-zero-side", Hex32(602) + Hex32(INT32_MAX) + Hex32(0));
+    // Equal keys of the old map form were kept twice.
+    Seed("ds_read", "fault-old-map-repeated-key", "1:6B:4000000000000000,1:6B:4008000000000000");
+    // A reader with no bytes read a string from a null pointer.
+    Seed("ds_read", "fault-empty-text", "");
+    ReleaseValue(&word);
+    ReleaseValue(&array);
+}
+
+// ---------------------------------------------------------------------------
+// Serialised values
+
+void ValueSeeds()
+{
+    ScriptValue array;
+    array.bits = 0;
+    array.flags = 0;
+    array.kind = KIND_UNDEFINED;
+    ScriptValue one, word, whole;
+    Number(&one, 2.5);
+    MakeStringValue(&word, "w");
+    whole.bits = 0;
+    whole.flags = 0;
+    whole.i32 = 9;
+    whole.kind = KIND_INT32;
+    SetIndexedValue(&array, &one, 0);
+    SetIndexedValue(&array, &word, 1);
+    SetIndexedValue(&array, &whole, ARRAY_ROW_STRIDE);
+    ScriptValue inner;
+    inner.bits = 0;
+    inner.flags = 0;
+    inner.kind = KIND_UNDEFINED;
+    SetIndexedValue(&inner, &one, 0);
+    SetIndexedValue(&array, &inner, 2);
+    ScriptValue big, flag, pointer, nothing;
+    big.flags = 0;
+    big.i64 = INT64_MIN;
+    big.kind = KIND_INT64;
+    Number(&flag, 1.0);
+    flag.kind = KIND_BOOL;
+    pointer.flags = 0;
+    pointer.bits = 0;
+    pointer.kind = KIND_PTR;
+    nothing.bits = 0;
+    nothing.flags = 0;
+    nothing.kind = KIND_UNDEFINED;
+    const struct {
+        const char* name;
+        const ScriptValue* value;
+    } values[] = {{"number", &one},   {"string", &word},   {"int32", &whole},  {"int64", &big},
+                  {"bool", &flag},    {"ptr", &pointer},   {"undefined", &nothing}, {"array", &array}};
+    for (const auto& v : values) {
+        MemoryBuffer buffer;
+        WriteValueToBuffer(v.value, &buffer);
+        Seed("value_read", v.name, buffer.bytes);
+    }
+    // An unset element read from a buffer ended the game when printed; a
+    // kind word with bits above the kind read a pointer without its payload.
+    const uint8_t unset[] = {2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x00};
+    Seed("value_read", "fault-unset", unset, sizeof unset);
+    const uint8_t highBits[] = {2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,        // an array, one row of two
+                                3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,        // a ptr kind with a high bit
+                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};  // the number 1
+    Seed("value_read", "fault-kind-high-bits", highBits, sizeof highBits);
+    ReleaseValue(&inner);
+    ReleaseValue(&word);
+    ReleaseValue(&array);
+}
+
+// ---------------------------------------------------------------------------
+// INI texts, input recordings and pad mappings
+
+void IniSeeds()
+{
+    Seed("ini", "options", "[Windows]\r\nName=Seed\r\nFullscreen=1\r\n[Linux]\nScale=-3\n");
+    Seed("ini", "comments-and-blanks", "# head\n; also\n[ A ]\n key = value with blanks ;tail\nempty=\nnovalue\n");
+    Seed("ini", "repeated", "[S]\nk=1\nk=2\n[S]\nk=3\n[T]k=\"quoted\"\n");
+}
+
+constexpr size_t kFrameSize = 3034;
+
+void PutI32(Bytes* frame, size_t at, int32_t value)
+{
+    memcpy(frame->data() + at, &value, 4);
+}
+
+void PlaybackSeeds()
+{
+    Bytes still(kFrameSize, 0);
+    Seed("playback", "still", still);
+    Bytes typing(kFrameSize, 0);
+    typing[0] = 'a';
+    typing[2] = 'a';
+    typing[4] = 'b';
+    PutI32(&typing, 2052, 65);
+    PutI32(&typing, 2056, 66);
+    typing[2060 + 65] = 1;
+    typing[2572 + 66] = 1;
+    typing[2908] = 1;
+    typing[2998] = 1;
+    PutI32(&typing, 3018, 700);
+    PutI32(&typing, 3022, 400);
+    PutI32(&typing, 3026, 320);
+    PutI32(&typing, 3030, 200);
+    Bytes two = still;
+    two.insert(two.end(), typing.begin(), typing.end());
+    two.insert(two.end(), 100, 0);  // and part of a frame
+    Seed("playback", "two-steps", two);
+    // A played-back mouse five million pixels away overflowed the window to
+    // room mapping.
+    Bytes far = still;
+    PutI32(&far, 3026, 5000000);
+    PutI32(&far, 3030, -5000000);
+    Seed("playback", "fault-mouse-far", far);
+}
+
+void GamepadSeeds()
+{
+    Seed("gamepad_mapping", "builtin",
+         "# Windows - DINPUT\n"
+         "8f0e1200000000000000504944564944,Acme,a:b0,b:b1,back:b8,dpdown:h0.4,dpleft:h0.8,dpright:h0.2,dpup:h0.1,"
+         "leftshoulder:b4,leftstick:b10,lefttrigger:b5,leftx:a0,lefty:a1,rightshoulder:b6,rightstick:b11,"
+         "righttrigger:b7,rightx:a3,righty:a2,start:b9,x:b2,y:b3,platform:Windows,\n"
+         "4c05c405000000000000504944564944,Sony DualShock 4,a:b1,b:b2,lefttrigger:a3,righttrigger:a4,"
+         "platform:Windows,\r\n");
+    Seed("gamepad_mapping", "flags-and-platforms",
+         "abc,Pad,leftx:+a2,righty:-a3~,guide:,turbo:b9,platform:linux,\n"
+         "def,Other,PLATFORM:Mac OS X,a:b99999999999999,junk,b:b1\n");
+    // A hat of a two-digit index read its mask from the wrong place: "h10.4"
+    // had no mask, "h10-4" the mask -4, written as a line that read back
+    // otherwise.
+    Seed("gamepad_mapping", "fault-hat-index", "abc,Pad,dpup:h10.4,dpdown:h123.8,dpleft:h10-4,\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: fuzz_seeds OUT SOURCE\n");
+        return 2;
+    }
+    g_out = argv[1];
+    g_source = argv[2];
+    DataFileSeeds();
+    ImageSeeds();
+    BytecodeSeeds();
+    DsSeeds();
+    ValueSeeds();
+    IniSeeds();
+    PlaybackSeeds();
+    GamepadSeeds();
+    return g_failed ? 1 : 0;
+}
