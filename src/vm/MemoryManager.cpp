@@ -3,15 +3,21 @@
 // allocation-failure path.
 //
 // Invariants:
-// - Every page of a registered pool has one entry in the page table, which is
-//   kept sorted by the page's first byte.
+// - Every pool page is aligned to its own size, a power of two. Every
+//   128 KiB stretch of a registered pool's page has an entry in the page map
+//   naming the page (registered pages are at least that large), so the page
+//   of a block is found from its address alone, and nothing in front of a
+//   foreign pointer is ever read.
 // - Every heap block handed out is in g_heapBlocks (key: the caller's block)
 //   and its header's size word is counted in g_heapBytesInUse.
 // - Every aligned block that was moved forward is in g_alignedBlocks (key: the
 //   aligned start, value: the underlying heap block).
-// All of them change only under the "MemoryManagerMutex" lock.
+// All of them change only under the manager's lock.
 #include "vm/MemoryManager.h"
 
+#include <sched.h>
+
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +26,6 @@
 #include <unordered_set>
 
 #include "debug/Console.h"
-#include "vm/Mutex.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -51,17 +56,88 @@ struct HeapHeader {
 };
 static_assert(sizeof(HeapHeader) == kHeaderSize);
 
-struct PageRange {
-    uintptr_t first;
-    uintptr_t last;
+// The manager's lock. Re-entrant, as a failure callback or a destructor run
+// from inside may come back in: the holding thread enters again by the owner
+// check and a count, and taking it free costs one atomic exchange. It is only
+// ever held for a few list operations, so a thread that finds it held spins
+// briefly and then yields.
+class ManagerMutex {
+public:
+    void Lock()
+    {
+        const void* self = &t_threadTag;
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return;
+        }
+        int spins = 0;
+        while (m_held.exchange(true, std::memory_order_acquire)) {
+            while (m_held.load(std::memory_order_relaxed)) {
+                if (++spins > 100)
+                    sched_yield();
+            }
+        }
+        m_owner.store(self, std::memory_order_relaxed);
+        m_depth = 1;
+    }
+    void Unlock()
+    {
+        if (--m_depth > 0)
+            return;
+        m_owner.store(nullptr, std::memory_order_relaxed);
+        m_held.store(false, std::memory_order_release);
+    }
+
+private:
+    // An address of each thread's own, which names the lock's owner.
+    static thread_local char t_threadTag;
+    std::atomic<bool> m_held{false};
+    std::atomic<const void*> m_owner{nullptr};
+    int m_depth = 0;
+};
+
+thread_local char ManagerMutex::t_threadTag;
+
+class ManagerGuard {
+public:
+    explicit ManagerGuard(ManagerMutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+    ~ManagerGuard()
+    {
+        if (m_held)
+            m_mutex.Unlock();
+    }
+    // Leaves the lock before the end of the scope.
+    void Release()
+    {
+        if (m_held) {
+            m_held = false;
+            m_mutex.Unlock();
+        }
+    }
+    ManagerGuard(const ManagerGuard&) = delete;
+    ManagerGuard& operator=(const ManagerGuard&) = delete;
+
+private:
+    ManagerMutex& m_mutex;
+    bool m_held = true;
 };
 
 // The lock outlives every static object that might free memory at exit.
-Mutex& ManagerLock()
+ManagerMutex& ManagerLock()
 {
-    static Mutex* lock = new Mutex("MemoryManagerMutex");
+    static ManagerMutex* lock = new ManagerMutex();
     return *lock;
 }
+
+// The page map: open addressing from a 128 KiB stretch of addresses
+// (address >> kChunkShift, never 0 for a real page) to the registered page
+// that covers it, linear probing, at most half full.
+constexpr int kChunkShift = 17;
+
+struct PageSlot {
+    uintptr_t chunk; // 0: empty
+    uintptr_t page;
+};
 
 bool g_poolsEnabled = false;
 bool g_poolsSetUp = false;
@@ -69,9 +145,9 @@ uint64_t g_heapBytesInUse = 0;
 MemFailureCallback g_failureCallback = nullptr;
 int g_frameCount = 0;
 
-PageRange* g_pageTable = nullptr;
-int g_pageCount = 0;
-int g_pageCapacity = 0;
+PageSlot* g_pageMap = nullptr;
+uint32_t g_pageMapMask = 0;
+uint32_t g_pageMapUsed = 0;
 
 // The manager's own records of its heap blocks live on the system heap and
 // are never destroyed, so frees during static destruction still find them.
@@ -106,56 +182,71 @@ ManagerPools& Pools()
     return *pools;
 }
 
-void PageTable_Insert(uintptr_t first, uintptr_t last)
+uint32_t PageMap_Slot(uintptr_t chunk)
 {
-    if (g_pageCount + 1 >= g_pageCapacity) {
-        int capacity = g_pageCapacity * 3 / 2;
-        auto* grown = static_cast<PageRange*>(realloc(g_pageTable, sizeof(PageRange) * capacity));
-        if (grown == nullptr)
-            FatalOutOfMemory(sizeof(PageRange) * capacity);
-        g_pageTable = grown;
-        g_pageCapacity = capacity;
-    }
-    int at = 0;
-    while (at < g_pageCount && g_pageTable[at].first <= first)
-        ++at;
-    memmove(&g_pageTable[at + 1], &g_pageTable[at], sizeof(PageRange) * (g_pageCount - at));
-    g_pageTable[at] = {first, last};
-    ++g_pageCount;
+    return static_cast<uint32_t>((chunk * 0x9E3779B97F4A7C15ull) >> 32) & g_pageMapMask;
 }
 
-// Treats the table as one ascending sequence of 2 x count addresses and finds
-// the first that is not below the block: an odd position lies inside a page.
+void PageMap_Place(uintptr_t chunk, uintptr_t page)
+{
+    uint32_t slot = PageMap_Slot(chunk);
+    while (g_pageMap[slot].chunk != 0)
+        slot = (slot + 1) & g_pageMapMask;
+    g_pageMap[slot] = {chunk, page};
+    ++g_pageMapUsed;
+}
+
+// Enters every 128 KiB stretch of a registered page.
+void PageMap_Insert(uintptr_t page, size_t pageSize)
+{
+    const uint32_t chunks = static_cast<uint32_t>(pageSize >> kChunkShift);
+    if ((g_pageMapUsed + chunks) * 2 > g_pageMapMask + 1) {
+        uint32_t capacity = (g_pageMapMask + 1) * 2;
+        while ((g_pageMapUsed + chunks) * 2 > capacity)
+            capacity *= 2;
+        auto* grown = static_cast<PageSlot*>(calloc(capacity, sizeof(PageSlot)));
+        if (grown == nullptr)
+            FatalOutOfMemory(sizeof(PageSlot) * capacity);
+        PageSlot* old = g_pageMap;
+        const uint32_t oldCapacity = g_pageMapMask + 1;
+        g_pageMap = grown;
+        g_pageMapMask = capacity - 1;
+        g_pageMapUsed = 0;
+        for (uint32_t i = 0; i < oldCapacity; ++i) {
+            if (old[i].chunk != 0)
+                PageMap_Place(old[i].chunk, old[i].page);
+        }
+        free(old);
+    }
+    for (uint32_t i = 0; i < chunks; ++i)
+        PageMap_Place((page >> kChunkShift) + i, page);
+}
+
+// The pool of a block inside a registered page's element area, else null:
+// the page's header is never an element.
 CBucketBase* PageTable_Find(const void* block)
 {
-    uintptr_t address = reinterpret_cast<uintptr_t>(block);
-    int lo = 0;
-    int hi = g_pageCount * 2;
-    while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        const PageRange& range = g_pageTable[mid / 2];
-        uintptr_t value = (mid & 1) ? range.last : range.first;
-        if (value < address)
-            lo = mid + 1;
-        else
-            hi = mid;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t chunk = address >> kChunkShift;
+    for (uint32_t slot = PageMap_Slot(chunk); g_pageMap[slot].chunk != 0; slot = (slot + 1) & g_pageMapMask) {
+        if (g_pageMap[slot].chunk != chunk)
+            continue;
+        const uintptr_t page = g_pageMap[slot].page;
+        if (address < page + 2 * sizeof(void*))
+            return nullptr;
+        return reinterpret_cast<CBucketBase* const*>(page)[1];
     }
-    if ((lo & 1) == 0) {
-        // A block at a page's exact first byte is the page header, never an
-        // element; only positions strictly inside a page can be owned.
-        return nullptr;
-    }
-    auto* page = reinterpret_cast<const CBucketBase* const*>(g_pageTable[lo / 2].first);
-    return const_cast<CBucketBase*>(page[1]);
+    return nullptr;
 }
 
 void Pools_SetUp()
 {
-    g_pageCapacity = 16;
-    g_pageCount = 0;
-    g_pageTable = static_cast<PageRange*>(malloc(sizeof(PageRange) * g_pageCapacity));
-    if (g_pageTable == nullptr)
-        FatalOutOfMemory(sizeof(PageRange) * g_pageCapacity);
+    free(g_pageMap);
+    g_pageMapMask = 63;
+    g_pageMapUsed = 0;
+    g_pageMap = static_cast<PageSlot*>(calloc(g_pageMapMask + 1, sizeof(PageSlot)));
+    if (g_pageMap == nullptr)
+        FatalOutOfMemory(sizeof(PageSlot) * (g_pageMapMask + 1));
     ManagerPools& p = Pools();
     CBucketBase* pools[] = {&p.pool8, &p.pool16, &p.pool32, &p.pool64, &p.pool128, &p.pool256, &p.pool512, &p.pool16384};
     for (CBucketBase* pool : pools)
@@ -287,24 +378,24 @@ void* CBucketBase::AllocFromPages(bool clear, int elementSize, int pageSize, boo
 
 void CBucketBase::AddPageImpl(int elementSize, int pageSize, bool registered)
 {
-    size_t bytes = static_cast<size_t>(pageSize) + elementSize + sizeof(PageHeader);
-    auto* page = static_cast<PageHeader*>(malloc(bytes));
+    // Aligned to its size, so the page of any element is its address with
+    // the low bits cleared.
+    const size_t bytes = static_cast<size_t>(pageSize);
+    auto* page = static_cast<PageHeader*>(aligned_alloc(bytes, bytes));
     if (page == nullptr)
         FatalOutOfMemory(bytes);
     memset(page + 1, kPageFill, bytes - sizeof(PageHeader));
     page->previous = m_pages;
-    page->owner = nullptr;
-    m_pages = page;
-    if (registered) {
-        uintptr_t first = reinterpret_cast<uintptr_t>(page);
-        PageTable_Insert(first, first + bytes - 1);
-    }
     page->owner = this;
+    m_pages = page;
+    if (registered)
+        PageMap_Insert(reinterpret_cast<uintptr_t>(page), bytes);
 
-    // Elements are aligned to their own size; the highest-addressed one ends
-    // up at the head of the free list and is handed out first.
-    uintptr_t start = (reinterpret_cast<uintptr_t>(page + 1) + elementSize - 1) & ~static_cast<uintptr_t>(elementSize - 1);
-    int count = pageSize / elementSize - 1;
+    // Elements are aligned to their own size after the header; the
+    // highest-addressed one ends up at the head of the free list and is
+    // handed out first.
+    const uintptr_t start = reinterpret_cast<uintptr_t>(page) + FirstElementOffset(elementSize);
+    const int count = ElementsPerPage(elementSize, pageSize);
     for (int i = 0; i < count; ++i) {
         void* element = reinterpret_cast<void*>(start + static_cast<uintptr_t>(i) * elementSize);
         *static_cast<void**>(element) = m_freeList;
@@ -316,10 +407,12 @@ void CBucketBase::AddPageImpl(int elementSize, int pageSize, bool registered)
 
 bool CBucketBase::InOwnPage(const void* block, int elementSize, int pageSize) const
 {
-    uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t first = address & ~static_cast<uintptr_t>(pageSize - 1);
+    if (address < first + FirstElementOffset(elementSize))
+        return false;
     for (PageHeader* page = m_pages; page != nullptr; page = page->previous) {
-        uintptr_t first = reinterpret_cast<uintptr_t>(page + 1);
-        if (address >= first && address < first + pageSize + elementSize)
+        if (reinterpret_cast<uintptr_t>(page) == first)
             return true;
     }
     return false;
@@ -400,7 +493,7 @@ void* MemAlloc(size_t size, const char* file, int line, bool clear)
         return nullptr;
     void* block;
     {
-        MutexGuard guard(ManagerLock());
+        ManagerGuard guard(ManagerLock());
         block = Alloc_Core(size);
     }
     if (block == nullptr) {
@@ -416,7 +509,7 @@ void MemFree(void* block)
 {
     if (block == nullptr)
         return;
-    MutexGuard guard(ManagerLock());
+    ManagerGuard guard(ManagerLock());
     if (g_poolsSetUp) {
         if (CBucketBase* owner = PageTable_Find(block)) {
             if (owner->Free(block))
@@ -442,7 +535,7 @@ void* MemRealloc(void* block, size_t size, const char* file, int line)
 {
     if (block == nullptr)
         return MemAlloc(size, file, line, true);
-    MutexGuard guard(ManagerLock());
+    ManagerGuard guard(ManagerLock());
     size_t oldSize;
     CBucketBase* owner = g_poolsSetUp ? PageTable_Find(block) : nullptr;
     if (owner != nullptr) {
@@ -484,7 +577,7 @@ void* MemAllocAligned(size_t size, size_t alignment, const char* file, int line,
     (void)line;
     if (size == 0 || alignment == 0 || (alignment & (alignment - 1)) != 0)
         return nullptr;
-    MutexGuard guard(ManagerLock());
+    ManagerGuard guard(ManagerLock());
     // Room for the marker words in front of a moved start, so they never
     // overwrite the header of the underlying block.
     size_t slack = alignment - 1 + 2 * sizeof(uint32_t);
@@ -514,7 +607,7 @@ bool MemIsOwned(const void* block)
 {
     if (block == nullptr)
         return false;
-    MutexGuard guard(ManagerLock());
+    ManagerGuard guard(ManagerLock());
     return OwnedHeapBlock(block) != nullptr;
 }
 
@@ -522,7 +615,7 @@ bool MemIsManaged(const void* block)
 {
     if (block == nullptr)
         return false;
-    MutexGuard guard(ManagerLock());
+    ManagerGuard guard(ManagerLock());
     if (g_poolsSetUp) {
         if (CBucketBase* owner = PageTable_Find(block))
             return reinterpret_cast<uintptr_t>(block) % owner->ElementSize() == 0;
@@ -532,13 +625,13 @@ bool MemIsManaged(const void* block)
 
 void MemoryManager_Init()
 {
-    MutexGuard guard(ManagerLock());
+    ManagerGuard guard(ManagerLock());
     g_poolsEnabled = true;
 }
 
 uint64_t MemoryManager_HeapBytesInUse()
 {
-    MutexGuard guard(ManagerLock());
+    ManagerGuard guard(ManagerLock());
     return g_heapBytesInUse;
 }
 

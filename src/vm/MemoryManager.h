@@ -96,6 +96,17 @@ public:
     int InUseCount() const { return m_inUse; }
     int FreeCount() const { return m_freeCount; }
 
+    // Where a page's first element starts: the header rounded up to the
+    // element size. The page holds as many elements as fit after it.
+    static constexpr int FirstElementOffset(int elementSize)
+    {
+        return (static_cast<int>(2 * sizeof(void*)) + elementSize - 1) / elementSize * elementSize;
+    }
+    static constexpr int ElementsPerPage(int elementSize, int pageSize)
+    {
+        return (pageSize - FirstElementOffset(elementSize)) / elementSize;
+    }
+
 protected:
     struct PageHeader {
         PageHeader* previous;
@@ -120,6 +131,9 @@ template <int ElementSizeV, int PageSizeV, int Registered>
 class CBucket final : public CBucketBase {
     static_assert(ElementSizeV >= 8 && (ElementSizeV & (ElementSizeV - 1)) == 0,
                   "pool elements hold a free-list link and are aligned to their size");
+    static_assert((PageSizeV & (PageSizeV - 1)) == 0 && PageSizeV >= 2 * ElementSizeV,
+                  "pages are aligned to their size and hold at least one element");
+    static_assert(Registered == 0 || PageSizeV >= 131072, "the page map covers registered pages in 128 KiB steps");
 
 public:
     CBucket() = default;
@@ -135,7 +149,7 @@ public:
 
     static constexpr int kElementSize = ElementSizeV;
     static constexpr int kPageSize = PageSizeV;
-    static constexpr int kElementsPerPage = PageSizeV / ElementSizeV - 1;
+    static constexpr int kElementsPerPage = ElementsPerPage(ElementSizeV, PageSizeV);
 
     void* Alloc(bool clear) { return AllocFromPages(clear, ElementSizeV, PageSizeV, Registered != 0); }
     void AddPage() { AddPageImpl(ElementSizeV, PageSizeV, Registered != 0); }

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -284,6 +286,56 @@ TEST(MemoryManager, FailedAllocationCallsTheFailureCallback)
     EXPECT_EQ(block[999], 'z');
     MemFree(block);
     MemoryManager_SetFailureCallback(nullptr);
+}
+
+TEST(MemoryManager, BlocksOfManyPagesAreFoundByTheirAddress)
+{
+    // Three pages' worth of 8-byte blocks, given back in an order unlike
+    // the one they came in: each is found in its page and the pool takes
+    // every one back.
+    MemoryManager_Init();
+    const int count = 3 * 16382;
+    std::vector<void*> blocks(count);
+    for (void*& block : blocks) {
+        block = MEM_ALLOC(8);
+        ASSERT_NE(block, nullptr);
+    }
+    for (int i = 0; i < count; i += 97)
+        EXPECT_TRUE(MemIsManaged(blocks[i]));
+    for (int i = 0; i < count; ++i)
+        MemFree(blocks[(static_cast<int64_t>(i) * 7919) % count]);
+    for (int i = 0; i < count; ++i)
+        blocks[i] = MEM_ALLOC(8);
+    for (void* block : blocks)
+        MemFree(block);
+}
+
+TEST(MemoryManager, ThreadsTakeAndGiveBackBlocksTogether)
+{
+    // The lock is re-entrant for its holder and exclusive between threads:
+    // two threads churning the same pools end with every block given back.
+    MemoryManager_Init();
+    auto churn = [](int seed) {
+        std::vector<void*> held;
+        for (int i = 0; i < 20000; ++i) {
+            const size_t size = 8u << ((i + seed) % 4);
+            void* block = MEM_ALLOC_CLEAR(size);
+            static_cast<char*>(block)[size - 1] = static_cast<char>(seed);
+            held.push_back(block);
+            if (held.size() > 64) {
+                MemFree(held.front());
+                held.erase(held.begin());
+            }
+        }
+        for (void* block : held)
+            MemFree(block);
+    };
+    std::thread other(churn, 1);
+    churn(2);
+    other.join();
+    void* block = MEM_ALLOC(16);
+    EXPECT_TRUE(MemIsManaged(block));
+    MemFree(block);
 }
 
 TEST(MemoryManager, PrivatePoolRefusesBlocksOutsideItsPages)
