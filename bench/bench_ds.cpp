@@ -1,10 +1,15 @@
 // Data-structure costs against the standard containers doing the same work:
 // appending N numbers to a list and finding 1000 of them, and setting then
 // getting N number keys in a map of the default 256 buckets (which never
-// rehashes, so its chains grow with N). Run with N = 10^5 and 10^6.
+// rehashes its chains; look-ups go through its hash index). Run with
+// N = 10^5 and 10^6; closes with the ratio of each container's time to the
+// standard one's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -121,20 +126,49 @@ void BM_UnorderedMapSetGet(benchmark::State& state)
     }
 }
 
+// Keeps each run's CPU time per iteration for the closing ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (!run.error_occurred && (run.aggregate_name.empty() || run.aggregate_name == "median"))
+                m_times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
+        }
+    }
+    void PrintRatio(const char* what, const char* ours, const char* peer) const
+    {
+        for (const char* n : {"100000", "1000000"}) {
+            const auto a = m_times.find(std::string(ours) + "/" + n);
+            const auto b = m_times.find(std::string(peer) + "/" + n);
+            if (a != m_times.end() && b != m_times.end() && b->second > 0)
+                printf("%s, N = %s: %.2f\n", what, n, a->second / b->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_times;
+};
+
 }  // namespace
 
 BENCHMARK(BM_DsListAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsListFind)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorFind)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DsMapSetGet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DsMapSetGet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedMapSetGet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     MemoryManager_Init();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("ds_list append / std::vector", "BM_DsListAppend", "BM_VectorAppend");
+    reporter.PrintRatio("ds_list find / std::find", "BM_DsListFind", "BM_VectorFind");
+    reporter.PrintRatio("ds_map set+get / std::unordered_map", "BM_DsMapSetGet", "BM_UnorderedMapSetGet");
     benchmark::Shutdown();
     return 0;
 }
