@@ -129,6 +129,26 @@ TEST(FramePacingTest, TheRunningLoopSleepsToEachFrameWithTheMargin)
     }
 }
 
+TEST(FramePacingTest, AVersionTwoGameRunsAtItsHeadersFramesPerSecond)
+{
+    // The game timer takes the header's rate at start-up, whatever the room
+    // speed, and the start-up's length does not slow the frames after it.
+    s_frameTimes.clear();
+    s_overrunFrame = -1;
+    FramePasses_SetDrawHandler(NoteFrame);
+    GameRun run;
+    run.WriteGame("game name=\"Timed\" width=64 height=64 v2=1 fps=30\nobject o_x\nend\n"
+                  "room r width=64 height=64 speed=60\n    instance o_x x=0 y=0\nend\n");
+    GameRun::Advance(3000000);
+    run.Start({"-sleepmargin", "0"});
+    ASSERT_EQ(run.Frames(5), 5);
+    ASSERT_EQ(s_frameTimes.size(), 5u);
+    for (size_t i = 2; i < s_frameTimes.size(); ++i)
+        EXPECT_NEAR(s_frameTimes[i] - s_frameTimes[i - 1], 33333, 20 * GameRun::kClockReadStep) << "frame " << i;
+    run.Finish();
+    FramePasses_SetDrawHandler(nullptr);
+}
+
 TEST(FramePacingTest, AFrameThatOverranIsFollowedAtOnce)
 {
     s_frameTimes.clear();
