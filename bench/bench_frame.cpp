@@ -68,9 +68,21 @@ void UseSteppedClock()
     Timing_SetSleepRoutine(SteppedSleep);
 }
 
+// Back on real time, the clock goes on from where the stepped one stopped,
+// so the game's frame times never go back.
+int64_t s_resumedAt = 0;
+int64_t s_resumedWall = 0;
+
+int64_t ResumedRead()
+{
+    return s_resumedAt + (WallNs() - s_resumedWall) / 1000;
+}
+
 void UseRealClock()
 {
-    Timing_SetSource(nullptr);
+    s_resumedAt = s_clock;
+    s_resumedWall = WallNs();
+    Timing_SetSource(ResumedRead);
     Timing_SetSleepRoutine(nullptr);
 }
 
