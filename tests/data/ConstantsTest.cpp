@@ -4,6 +4,8 @@
 // game is for.
 #include "LoadTestSupport.h"
 
+#include <utility>
+
 #include "data/Objects.h"
 #include "vm/ScriptString.h"
 
@@ -46,6 +48,35 @@ TEST_F(ConstantsTest, AnAssetNameResolvesBeforeAConstant)
     EXPECT_EQ(out.real, 1.0);
     ASSERT_TRUE(Constant_Resolve("__newobject0", &out));
     EXPECT_EQ(out.real, static_cast<double>(object));
+}
+
+// A sample of the leaderboard, user-content, time-zone and buffer constants.
+const std::pair<const char*, double> kLaterGroups[] = {
+    {"lb_sort_none", 0},
+    {"lb_sort_descending", 2},
+    {"lb_disp_time_ms", 3},
+    {"ugc_result_success", 1},
+    {"ugc_visibility_private", 2},
+    {"ugc_query_RankedByTextSearch", 11},
+    {"ugc_sortorder_ForModeration", 6},
+    {"ugc_list_Followed", 8},
+    {"ugc_match_ControllerBindings", 11},
+    {"timezone_local", 0},
+    {"timezone_utc", 1},
+    {"buffer_vbuffer", 4},
+    {"buffer_u8", 1},
+    {"buffer_text", 13},
+    {"buffer_seek_end", 2},
+    {"buffer_surface_copy", 0},
+};
+
+TEST_F(ConstantsTest, LeaderboardContentTimeZoneAndBufferConstants)
+{
+    for (const auto& [name, value] : kLaterGroups) {
+        ScriptValue out;
+        ASSERT_TRUE(Constant_Resolve(name, &out)) << name;
+        EXPECT_EQ(out.real, value) << name;
+    }
 }
 
 struct TextCase {
