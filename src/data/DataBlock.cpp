@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debug/Console.h"
 
 LoadedBlock DataFile;
 
@@ -13,6 +12,7 @@ namespace {
 
 char s_failure[512] = "";
 bool s_failed = false;
+bool s_shown = false;
 
 }  // namespace
 
@@ -38,7 +38,6 @@ void GameData_Fail(const char* tag, const char* format, ...)
         snprintf(s_failure, sizeof s_failure, "chunk %s: %s", tag, detail);
     else
         snprintf(s_failure, sizeof s_failure, "%s", detail);
-    ReleaseConsole->Output("Game data file: %s\n", s_failure);
 }
 
 bool GameData_Failed()
@@ -51,9 +50,20 @@ const char* GameData_FailureText()
     return s_failure;
 }
 
+void GameData_SetFailureShown()
+{
+    s_shown = true;
+}
+
+bool GameData_FailureShown()
+{
+    return s_shown;
+}
+
 void GameData_ClearFailure()
 {
     s_failed = false;
+    s_shown = false;
     s_failure[0] = '\0';
 }
 

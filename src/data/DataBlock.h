@@ -26,12 +26,16 @@ extern LoadedBlock DataFile;
 // including its end): texts and records there are never freed.
 bool IsInDataFile(const void* address);
 
-// Records the load's failure (only the first one is kept) and prints it on
-// the release console. tag names the chunk (null: the file as a whole).
+// Records the load's failure (only the first one is kept); the step that
+// ends the load reports it, once (GameData_ReportFailure). tag names the
+// chunk (null: the file as a whole).
 void GameData_Fail(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
 bool GameData_Failed();
 // The first failure's text, or "".
 const char* GameData_FailureText();
+// Set once the failure has been shown to the user, so it is not shown again.
+void GameData_SetFailureShown();
+bool GameData_FailureShown();
 void GameData_ClearFailure();
 
 // Checked reads for the reader of one chunk; each failure names the chunk and

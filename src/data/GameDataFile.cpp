@@ -168,6 +168,12 @@ bool FileExists(const char* path)
     return stat(path, &info) == 0 && !S_ISDIR(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode);
 }
 
+bool IsFolder(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // "options.ini" in the game file's folder becomes the options file in force
 // and is read. A chained game keeps the file its first game loaded; any
 // other pass starts without one, so a game never runs with the options of
@@ -280,6 +286,39 @@ bool ResolveCompiledNames()
         }
     }
     return true;
+}
+
+// True when the compiled routines were made for this file's code: one
+// routine per code entry, in CODE order, each named for its entry (the
+// entry's name, or "vtl_" and the entry's name).
+bool CompiledCodeFitsFile()
+{
+    const CompiledCodeInterface* record = CompiledInterface;
+    if (record->codeEntryCount != CodeChunks.entryCount)
+        return false;
+    static const char kPrefix[] = "vtl_";
+    for (int32_t i = 0; i < CodeChunks.entryCount; ++i) {
+        const char* entry = CodeChunks.entries[i].name;
+        const char* routine = record->scriptTable[i].name;
+        if (entry == nullptr || routine == nullptr)
+            return false;
+        if (strcmp(routine, entry) != 0 &&
+            (strncmp(routine, kPrefix, sizeof kPrefix - 1) != 0 || strcmp(routine + sizeof kPrefix - 1, entry) != 0))
+            return false;
+    }
+    return true;
+}
+
+// Another game's file runs its own bytecode: binding its entries by index to
+// this game's routines would run the wrong code, and this game's name tables
+// mean nothing to it.
+void UnbindCompiledCodeFromOtherFile()
+{
+    if (!Code_HasCompiledCode() || CompiledCodeFitsFile())
+        return;
+    DebugConsole->Output("The data file's code is not the compiled game's: its bytecode runs in the interpreter\n");
+    memset(CompiledInterface, 0, sizeof *CompiledInterface);
+    HasCompiledGameCode = false;
 }
 
 bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
@@ -406,9 +445,15 @@ bool RunnerLoadGame(const char* gameFileName)
     GameData.size = 0;
     DataFile = LoadedBlock();
     uint32_t size = 0;
+    if (IsFolder(GameData.gameFilePath)) {
+        GameData_Fail(nullptr, "Unable to open the game: %s is a folder, not a game data file",
+                      GameData.gameFilePath);
+        return false;
+    }
     uint8_t* block = ReadWholeFile(GameData.gameFilePath, &size);
     if (block == nullptr) {
-        ReleaseConsole->Output("FAILED to load File %s\n", GameData.gameFilePath);
+        // The failure itself is reported once, by the step that ends the load.
+        TraceConsole->Output("FAILED to load File %s\n", GameData.gameFilePath);
         GameData_Fail(nullptr, "Unable to find game!!: %s", GameData.gameFilePath);
         return false;
     }
@@ -459,6 +504,8 @@ bool ScanChunks(uint8_t* block, uint32_t size)
         }
     }
     MemFree(chunks);
+    if (ok && !GameData_Failed())
+        UnbindCompiledCodeFromOtherFile();
     return ok && !GameData_Failed();
 }
 
@@ -533,8 +580,9 @@ bool PrepareGame()
         TraceConsole->Output("%s", step.trace);
         if (!step.run()) {
             const char* message = step.failure != nullptr ? step.failure : "Failed to prepare the game.";
-            GameData_ShowMessage(message);
             GameData_Fail(nullptr, "%s", message);
+            GameData_ShowMessage(message);
+            GameData_SetFailureShown();
             return false;
         }
     }
@@ -644,10 +692,18 @@ bool GameData_Start(const char* gameFileName)
     return false;
 }
 
+void GameData_ReportFailure()
+{
+    if (GameData_FailureShown())
+        return;
+    GameData_SetFailureShown();
+    ShowErrorMessage(GameData_FailureText(), true);
+}
+
 void GameData_EndAfterFailure()
 {
     ExitCode = 1;
-    ShowErrorMessage(GameData_FailureText(), true);
+    GameData_ReportFailure();
     if (ChainedGame) {
         EndGame(0, nullptr);
         return;

@@ -95,6 +95,9 @@ void FreeGameData();
 // ends through GameData_EndAfterFailure and returns false (in a chained game
 // only: otherwise the process has ended).
 bool GameData_Start(const char* gameFileName);
-// Shows the kept failure as an aborting error, then ends the process with
+// Shows the kept failure as an aborting error ("ERROR!!! :: ..." on the
+// release console), unless it has been shown already.
+void GameData_ReportFailure();
+// Reports the kept failure (GameData_ReportFailure), then ends the process with
 // exit code 1, or, when the game was started by another game, ends the game.
 void GameData_EndAfterFailure();

@@ -165,20 +165,20 @@ public:
         m_answer = BuiltinFunctionCount;
         BuiltinFunction_Register("answer", AnswerBuiltin, 1, 0);
         Code(&m_game, R"(
-.entry gml_init
+.entry Script_init
     push.i 5
     pop.v.i global.score
     exit.i
-.entry scr_add
+.entry Script_scr_add
     push.v global.score
     call.i answer 1
     ret.v
-.entry obj_create
+.entry Object_obj_create
     exit.i
 )");
-        Desc_AddScript(&m_game, "scr_add", "scr_add");
-        Desc_AddGlobalInit(&m_game, "gml_init");
-        Desc_AddEvent(&m_game, Desc_AddObject(&m_game, "obj_a"), DESC_EVENT_CREATE, 0, "obj_create");
+        Desc_AddScript(&m_game, "scr_add", "Script_scr_add");
+        Desc_AddGlobalInit(&m_game, "Script_init");
+        Desc_AddEvent(&m_game, Desc_AddObject(&m_game, "obj_a"), DESC_EVENT_CREATE, 0, "Object_obj_create");
     }
 
     // The interface record as the game's code fills it.
@@ -242,6 +242,67 @@ TEST_F(CompiledCodeTest, CodeObjectsRunTheCompiledRoutineInsteadOfTheBytecode)
     EXPECT_EQ(m_variables[0].slot, VarId_FindOrAddGlobal("score"));
     EXPECT_GE(m_variables[1].slot, 100000);
 }
+
+// Another game's file: its entries are not the ones the routines were
+// compiled for, so binding them by index would run the wrong code.
+struct OtherFileCase {
+    const char* name;
+    const char* lastEntries;  // what follows the two script entries
+};
+
+const OtherFileCase kOtherFiles[] = {
+    {"AnEntryMore", ".entry Object_obj_create\n exit.i\n.entry Object_obj_step\n exit.i\n"},
+    {"AnEntryNamedOtherwise", ".entry obj_create\n exit.i\n"},
+};
+
+class OtherFileTest : public CompiledCodeTest, public testing::WithParamInterface<OtherFileCase> {};
+
+TEST_P(OtherFileTest, RunsItsOwnBytecode)
+{
+    GameDescription other;
+    Code(&other, R"(
+.entry Script_init
+    push.i 5
+    pop.v.i global.score
+    exit.i
+.entry Script_scr_add
+    push.v global.score
+    call.i answer 1
+    ret.v
+)");
+    Code(&other, GetParam().lastEntries);
+    Desc_AddScript(&other, "scr_add", "Script_scr_add");
+    Desc_AddGlobalInit(&other, "Script_init");
+    // The compiled code's name tables mean nothing to this file: a name the
+    // registry lacks does not fail its load.
+    CompiledBuiltinName names[] = {{"no_such_function", -7}, {nullptr, 0}};
+    Write(other);
+    Install(names);
+    ASSERT_TRUE(Load()) << GameData_FailureText();
+    ASSERT_TRUE(PrepareGame()) << GameData_FailureText();
+    EXPECT_FALSE(Code_HasCompiledCode());
+
+    // The global initialisation ran the file's bytecode.
+    EXPECT_EQ(s_routineRuns, 0);
+    ScriptValue score;
+    ASSERT_TRUE(Variable_GetGlobal(VarId_FindOrAddGlobal("score"), ARRAY_NO_INDEX, &score));
+    EXPECT_EQ(score.Kind(), KIND_NUMBER);
+    EXPECT_EQ(score.real, 5.0);
+    ReleaseValue(&score);
+
+    CCode code(2, 0);
+    EXPECT_EQ(code.compiled, nullptr);
+    ASSERT_NE(code.buffer, nullptr);
+    ScriptValue result;
+    SetValueUndefined(&result);
+    EXPECT_TRUE(Script_Execute(0, nullptr, nullptr, &result, nullptr));
+    EXPECT_EQ(result.Kind(), KIND_NUMBER);
+    EXPECT_EQ(result.real, 40.0);
+    ReleaseValue(&result);
+}
+
+INSTANTIATE_TEST_SUITE_P(CompiledCode, OtherFileTest, testing::ValuesIn(kOtherFiles),
+                         [](const testing::TestParamInfo<OtherFileCase>& info) { return info.param.name; });
 
 struct BuiltinNameCase {
     const char* name;
