@@ -71,6 +71,7 @@ void ResetSwitches()
     CommandLine.record = false;
     CommandLine.playback = false;
     CommandLine.newExecution = true;
+    CommandLine.gameWithoutFile = false;
     CommandLine.audioOff = false;
     CommandLine.windowed = false;
     CommandLine.diagnostics = 0;
@@ -119,7 +120,12 @@ void ApplyOptions(int count, const char* const* words)
         } else if (strcmp(word, "-inawindow") == 0) {
             CommandLine.windowed = true;
         } else if (strcmp(word, "-game") == 0) {
-            ReplaceText(GameFilePath, value());
+            // "-game" as the last word, or with an empty word, names no file:
+            // the start-up refuses it rather than load whatever "" means.
+            const char* file = value();
+            CommandLine.gameWithoutFile = file[0] == '\0';
+            if (!CommandLine.gameWithoutFile)
+                ReplaceText(GameFilePath, file);
         } else if (strcmp(word, "-exit") == 0) {
             ReplaceText(ExitFilePath, value());
         } else if (strcmp(word, "-dir") == 0) {

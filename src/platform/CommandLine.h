@@ -11,8 +11,9 @@
 //
 // Each parse first resets the debug flag and diagnostics word, the external
 // calls, record and playback, the execution path, audio and the windowed
-// switch; the other switches keep what an earlier parse set. Main thread
-// only (start of each pass, before other threads exist).
+// switch and the missing "-game" file; the other switches keep what an
+// earlier parse set. Main thread only (start of each pass, before other
+// threads exist).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct CommandLineSwitches {
     bool vmTrace = false;               // "-vmtrace"
     bool externalCallsDisabled = false; // "-ext"
     bool newExecution = true;           // cleared by "-oldexec"
+    bool gameWithoutFile = false;       // "-game" with no file after it
     bool audioOff = false;              // "-noaudio"
     bool windowed = false;              // "-inawindow"
     bool record = false;                // "-record <file>"

@@ -37,6 +37,8 @@ char* s_gameDirectory = nullptr;
 char* s_executablePath = nullptr;
 char* s_savePrefix = nullptr;
 char* s_gameName = nullptr;
+// Where the game file beside the program was looked for.
+char* s_defaultGameFile = nullptr;
 
 void FreeText(char*& text)
 {
@@ -192,6 +194,7 @@ void Process_Shutdown()
     FreeText(s_executablePath);
     FreeText(s_savePrefix);
     FreeText(s_gameName);
+    FreeText(s_defaultGameFile);
     FreeText(GameChangeRequest.gameFile);
     FreeText(GameChangeRequest.exitFile);
     FreeText(GameChangeRequest.savePrefix);
@@ -210,6 +213,8 @@ void Runner_FindDefaultGameFile()
         return;
     memcpy(path, executable, folderLength);
     memcpy(path + folderLength, kDefault, sizeof kDefault);
+    FreeText(s_defaultGameFile);
+    s_defaultGameFile = VM_StrDup(path);
     FILE* file = fopen(path, "rb");
     if (file == nullptr) {
         MemFree(path);
@@ -218,6 +223,11 @@ void Runner_FindDefaultGameFile()
     fclose(file);
     MemFree(GameFilePath);
     GameFilePath = path;
+}
+
+const char* Runner_DefaultGameFile()
+{
+    return s_defaultGameFile != nullptr ? s_defaultGameFile : "data.win";
 }
 
 void Runner_MakeGameFileAbsolute()

@@ -50,6 +50,8 @@ void Process_Shutdown();
 // When "data.win" exists beside the program and opens for reading, it
 // becomes the game file; otherwise the game file stays as it is.
 void Runner_FindDefaultGameFile();
+// The path Runner_FindDefaultGameFile looked at ("data.win" before it ran).
+const char* Runner_DefaultGameFile();
 // Replaces the game file's path by its absolute form.
 void Runner_MakeGameFileAbsolute();
 // Forgets the game file and the cached game folder, so the next pass finds

@@ -315,7 +315,13 @@ void Runner_StartUp()
                          "*\n***************************************\t \n",
                          1, 0, 999, 32908);
     TLS_SetValue(1);
-    if (!RunnerLoadGame(GameFilePath)) {
+    GameData_ClearFailure();
+    if (CommandLine.gameWithoutFile)
+        GameData_Fail(nullptr, "-game names no file: give the game data file after it (-game FILE)");
+    else if (GameFilePath == nullptr)
+        GameData_Fail(nullptr, "No game data file: there is no %s beside the program, and no -game FILE names one",
+                      Runner_DefaultGameFile());
+    if (GameData_Failed() || !RunnerLoadGame(GameFilePath)) {
         GameData_EndAfterFailure();
         EndPassWithoutGame();
         return;
@@ -368,6 +374,7 @@ bool DoTheWork()
     CRC32_InitTable();
     if (!LoadGameData()) {
         DebugConsole->Output("Failed to load the game\n");
+        GameData_ReportFailure();
         return false;
     }
     // The header's frames per second are the game timer's rate; without it
@@ -376,8 +383,10 @@ bool DoTheWork()
     GameTimer.SetFPS(Header.framesPerSecond);
     VariableFlags_Init();
     TraceConsole->Output("PrepareGame()\n");
-    if (!PrepareGame())
+    if (!PrepareGame()) {
+        GameData_ReportFailure();
         return false;
+    }
     TraceConsole->Output("Run_Start\n");
     Run_Start();
     return true;

@@ -2,6 +2,10 @@
 // frames running and a clean end, and passes that cannot run their game
 // ending with a failure code and no frame.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "data/Header.h"
 #include "datafile/GameDescription.h"
@@ -101,6 +105,50 @@ TEST(StartUpTest, AGameThatFailsToLoadRunsNoFrameAndEndsWithAFailure)
     const std::string output = run.Output();
     EXPECT_NE(output.find("Failed to load the game\n"), std::string::npos);
     EXPECT_EQ(output.find("Entering main loop."), std::string::npos);
+    // The failure is reported once, as the error reporter writes it.
+    const std::string report = "ERROR!!! :: chunk ZZZZ: unknown chunk tag\n";
+    const size_t at = output.find(report);
+    EXPECT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find("unknown chunk tag", at + report.size()), std::string::npos) << output;
+    EXPECT_EQ(output.find("unknown chunk tag"), at + report.find("unknown chunk tag")) << output;
 }
+
+// A game file the start-up cannot use ends the process before any window:
+// the reason goes to the release console (here sent to standard error, which
+// the death test reads) once.
+struct RefusedGameFile {
+    const char* name;
+    std::vector<std::string> words;  // after "-game <the written game>"
+    const char* report;
+};
+
+class RefusedGameFileTest : public testing::TestWithParam<RefusedGameFile> {};
+
+TEST_P(RefusedGameFileTest, EndsWithItsReasonAndExitCodeOne)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const RefusedGameFile& c = GetParam();
+    std::vector<std::string> words = c.words;
+    for (std::string& word : words) {
+        if (word == "<folder>")
+            word = testing::TempDir();
+    }
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            GameRun run;
+            run.WriteGame(kSmallGame);
+            run.Start(words);
+        },
+        testing::ExitedWithCode(1), c.report);
+}
+
+const RefusedGameFile kRefused[] = {
+    {"GameWithoutAFile", {"-game"}, "ERROR!!! :: -game names no file: give the game data file after it \\(-game FILE\\)"},
+    {"GameNamingAFolder", {"-game", "<folder>"}, "ERROR!!! :: Unable to open the game: .* is a folder, not a game data file"},
+};
+
+INSTANTIATE_TEST_SUITE_P(StartUp, RefusedGameFileTest, testing::ValuesIn(kRefused),
+                         [](const testing::TestParamInfo<RefusedGameFile>& info) { return std::string(info.param.name); });
 
 } // namespace

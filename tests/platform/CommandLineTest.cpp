@@ -145,9 +145,17 @@ TEST_F(CommandLineTest, SeparatedWordsKeepQuotesAndBlanks)
 
 TEST_F(CommandLineTest, ValueAtTheEndIsEmpty)
 {
+    // "-game" with nothing after it names no file: the start-up refuses it.
     CommandLine_Parse("-noaudio -game");
-    EXPECT_EQ(Text(GameFilePath), "");
+    EXPECT_EQ(GameFilePath, nullptr);
+    EXPECT_TRUE(CommandLine.gameWithoutFile);
     EXPECT_TRUE(CommandLine.audioOff);
+    CommandLine_Parse("-game \"\"");
+    EXPECT_EQ(GameFilePath, nullptr);
+    EXPECT_TRUE(CommandLine.gameWithoutFile);
+    CommandLine_Parse("-game g.win");
+    EXPECT_EQ(Text(GameFilePath), "g.win");
+    EXPECT_FALSE(CommandLine.gameWithoutFile);
     CommandLine_Parse("-profiledump dump.txt");
     EXPECT_EQ(Text(CommandLine.profileDumpFile), "dump.txt");
     EXPECT_EQ(CommandLine.profileDumpInterval, 0);
