@@ -319,7 +319,7 @@ void Runner_StartUp()
     if (CommandLine.gameWithoutFile)
         GameData_Fail(nullptr, "-game names no file: give the game data file after it (-game FILE)");
     else if (GameFilePath == nullptr)
-        GameData_Fail(nullptr, "No game data file: there is no %s beside the program, and no -game FILE names one",
+        GameData_Fail(nullptr, "No game data file: looked for %s beside the program; -game FILE names one elsewhere",
                       Runner_DefaultGameFile());
     if (GameData_Failed() || !RunnerLoadGame(GameFilePath)) {
         GameData_EndAfterFailure();
