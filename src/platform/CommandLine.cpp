@@ -10,7 +10,9 @@
 #include "io/IniFile.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Timing.h"
+#include "vm/Code.h"
 #include "vm/GameOptions.h"
+#include "vm/Interpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptString.h"
@@ -70,11 +72,11 @@ void ResetSwitches()
     CommandLine.externalCallsDisabled = false;
     CommandLine.record = false;
     CommandLine.playback = false;
-    CommandLine.newExecution = true;
+    Code_OldExecution = false;
     CommandLine.gameWithoutFile = false;
     CommandLine.audioOff = false;
     CommandLine.windowed = false;
-    CommandLine.diagnostics = 0;
+    DebugOverlayFlags = 0;
 }
 
 void SetLaunchUrl(const char* word)
@@ -103,18 +105,18 @@ void ApplyOptions(int count, const char* const* words)
         if (strcmp(word, "-debug") == 0) {
             if (GameFilePath == nullptr) {
                 CommandLine.debug = true;
-                CommandLine.diagnostics = 2;
+                DebugOverlayFlags = DEBUG_OVERLAY_SHOWN;
             }
         } else if (strcmp(word, "-trace") == 0) {
-            CommandLine.scriptTrace = true;
+            VM_TraceScripts = true;
         } else if (strcmp(word, "-vmtrace") == 0) {
-            CommandLine.vmTrace = true;
+            VM_TraceCode = true;
         } else if (strcmp(word, "-ext") == 0) {
             CommandLine.externalCallsDisabled = true;
         } else if (strcmp(word, "-noerrors") == 0) {
             GameOptions.ShowErrorDialog = false;
         } else if (strcmp(word, "-oldexec") == 0) {
-            CommandLine.newExecution = false;
+            Code_OldExecution = true;
         } else if (strcmp(word, "-noaudio") == 0) {
             CommandLine.audioOff = true;
         } else if (strcmp(word, "-inawindow") == 0) {
@@ -141,7 +143,7 @@ void ApplyOptions(int count, const char* const* words)
                    strcmp(word, "-vanillaGFX") == 0) {
             // accepted; nothing to change
         } else if (strcmp(word, "-audiodebug") == 0) {
-            CommandLine.diagnostics |= 0x10;
+            DebugOverlayFlags |= DEBUG_OVERLAY_AUDIO;
         } else if (strcmp(word, "-networkdebug") == 0) {
             CommandLine.networkDebug = true;
         } else if (strcmp(word, "-playback") == 0) {

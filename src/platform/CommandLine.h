@@ -9,7 +9,10 @@
 // built-ins read. Options are compared whole and case-sensitively; any other
 // word is only a parameter.
 //
-// Each parse first resets the debug flag and diagnostics word, the external
+// "-trace", "-vmtrace" and "-oldexec" set the interpreter's switches
+// (VM_TraceScripts, VM_TraceCode, Code_OldExecution).
+//
+// Each parse first resets the debug flag and overlay flags, the external
 // calls, record and playback, the execution path, audio and the windowed
 // switch and the missing "-game" file; the other switches keep what an
 // earlier parse set. Main thread only (start of each pass, before other
@@ -19,14 +22,11 @@
 #include <cstdint>
 
 struct CommandLineSwitches {
-    // "-debug" when no game file was known yet: the debug overlay (diagnostics
-    // 2); "-audiodebug" adds the audio figures (0x10).
+    // "-debug" when no game file was known yet: the debug overlay (bit 1,
+    // value 2, of DebugOverlayFlags); "-audiodebug" adds the audio figures
+    // (0x10).
     bool debug = false;
-    int diagnostics = 0;
-    bool scriptTrace = false;           // "-trace"
-    bool vmTrace = false;               // "-vmtrace"
     bool externalCallsDisabled = false; // "-ext"
-    bool newExecution = true;           // cleared by "-oldexec"
     bool gameWithoutFile = false;       // "-game" with no file after it
     bool audioOff = false;              // "-noaudio"
     bool windowed = false;              // "-inawindow"

@@ -8,6 +8,7 @@
 #include "host/HostClipboard.h"
 #include "host/HostMessageBox.h"
 #include "host/HostThread.h"
+#include "vm/Interpreter.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
@@ -42,6 +43,14 @@ void OutOfMemoryNotice()
         return;
     const HostMessageButton ok = {1, "OK", true, true};
     HostMessageBox_Show("Fatal Memory Error", "Out of Memory!", &ok, 1, true);
+}
+
+// The code's name in a plain box; the process ends after it.
+void StackOverflowNotice(const char* name)
+{
+    const HostMessageButton ok = {1, "OK", true, true};
+    if (HostMessageBox_Show("Stack overflow...", name, &ok, 1, false) == HOST_MESSAGE_NONE)
+        ReleaseConsole->Output("Stack overflow... %s\n", name);
 }
 
 } // namespace
@@ -123,6 +132,7 @@ void ErrorForm_Create()
         s_form = new CErrorForm();
     ErrorDialog_Install(ShowErrorDialog);
     FatalOutOfMemory_SetNotice(OutOfMemoryNotice);
+    VM_SetStackOverflowNotice(StackOverflowNotice);
     std::set_new_handler(OnFailedNew);
 }
 

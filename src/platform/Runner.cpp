@@ -14,8 +14,10 @@
 #include "data/ImageGrab.h"
 #include "data/Options.h"
 #include "data/Path.h"
+#include "data/Room.h"
 #include "data/SpriteTable.h"
 #include "data/TextureFunctions.h"
+#include "data/TimeLine.h"
 #include "debug/Console.h"
 #include "draw/FrameDraw.h"
 #include "draw/LayerDrawing.h"
@@ -69,6 +71,7 @@
 #include "vm/Crc32.h"
 #include "vm/GC.h"
 #include "vm/InstanceIdMap.h"
+#include "vm/Interpreter.h"
 #include "vm/LoadSave.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
@@ -91,11 +94,11 @@ void ReadWindowsSection(const IniFile* file)
 void DebugFromOptionsFile()
 {
     CommandLine.debug = true;
-    CommandLine.diagnostics = 2;
+    DebugOverlayFlags = DEBUG_OVERLAY_SHOWN;
 }
 void TraceFromOptionsFile(bool on)
 {
-    CommandLine.scriptTrace = on;
+    VM_TraceScripts = on;
 }
 
 // The miscellaneous group: the event built-ins open it and the game-speed
@@ -415,7 +418,7 @@ void Runner_ProcessStart(int count, const char* const* words)
 {
     MemoryManager_Init();
     StartupGlobals_Init();
-    ErrorReportNames_Install();
+    ErrorReportNames_Install(Room_GetName, TimeLine_GetName);
     Process_Init(count, words);
     Runner_MoveAtPathFiles();
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "debug/Console.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
 #include "vm/CallStack.h"
@@ -284,6 +285,8 @@ uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* 
     CCode* code = script->GetCode();
     if (code == nullptr || code->buffer == nullptr || code->buffer->length == 0)
         return ReturnZero(sp, argCount);
+    if (VM_TraceScripts)
+        DebugConsole->Output("script call = %s\n", script->name != nullptr ? script->name : "");
     VMBuffer* buffer = code->buffer;
     if (!VMBuffer_Prepare(buffer, code->name)) {
         VMError(frame, "%s", buffer->refusal);

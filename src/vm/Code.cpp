@@ -10,6 +10,7 @@
 CCode* CodeList = nullptr;
 int32_t CodeListCount = 0;
 CompiledCodeInterface* CompiledInterface = nullptr;
+bool Code_OldExecution = false;
 
 namespace {
 
@@ -186,6 +187,8 @@ void CCode::SetDebugInfo(const LineTableEntry* pairs, int32_t byteLength, const 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int32_t flags)
 {
     (void)flags;
+    if (Code_OldExecution)
+        return true;
     ErrorCaptured = false;
     if (code == nullptr)
         return true;

@@ -218,6 +218,9 @@ private:
 extern CCode* CodeList;
 extern int32_t CodeListCount;
 
+// "-oldexec": Code_Execute runs nothing and leaves every result as it was.
+extern bool Code_OldExecution;
+
 // Runs the code object: its compiled routine, else its bytecode (a buffer of
 // length 0 runs nothing), else the constant of a constant code object into
 // result. Clears the error flag first. Always true.
@@ -232,7 +235,8 @@ void DeleteCodeObject(CCode* code);
 // The code objects of rooms and of the instances placed in rooms, by
 // position. Adds a code object for the code index (none for -1 or when the
 // game has no code at all: the slot then reads null) and returns its
-// position; -1 when the table cannot grow.
+// position; -1 when the table cannot grow, which CodeTable_Get reads as no
+// code (not position 0, which is another entry's code).
 int32_t CodeTable_Add(int32_t index, int32_t flag);
 // The code object at a position, or null outside the table.
 CCode* CodeTable_Get(int32_t position);

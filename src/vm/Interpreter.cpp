@@ -2,6 +2,8 @@
 // return from a script, the end of a run and VMError.
 #include "vm/Interpreter.h"
 
+#include <pthread.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "vm/Bytecode.h"
 #include "vm/Calls.h"
+#include "debug/Console.h"
 #include "vm/Code.h"
 #include "vm/DebugLink.h"
 #include "vm/GC.h"
@@ -37,6 +40,8 @@ uint32_t VM_BranchCount = 0;
 int32_t VM_DebugInstructionCount = 0;
 PendingExceptionState PendingException;
 int32_t VM_MaxLocalCount = 0;
+bool VM_TraceScripts = false;
+bool VM_TraceCode = false;
 
 const VMHandler VM_OpcodeHandlers[32] = {
     Push,      DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI,      Pop,           DoDup,     DoConv,
@@ -46,6 +51,30 @@ const VMHandler VM_OpcodeHandlers[32] = {
 };
 
 namespace {
+
+void (*s_stackOverflowNotice)(const char* name) = nullptr;
+
+// The lowest address of the running thread's stack a run may start at
+// (VM_NATIVE_STACK_RESERVE above the stack's end; a quarter of a small
+// stack), found once per thread; 0 when the system does not say.
+uintptr_t NativeStackFloor()
+{
+    thread_local uintptr_t floor = UINTPTR_MAX;
+    if (floor == UINTPTR_MAX) {
+        floor = 0;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            void* base = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attributes, &base, &size) == 0 && base != nullptr) {
+                const size_t reserve = size / 4 < VM_NATIVE_STACK_RESERVE ? size / 4 : VM_NATIVE_STACK_RESERVE;
+                floor = reinterpret_cast<uintptr_t>(base) + reserve;
+            }
+            pthread_attr_destroy(&attributes);
+        }
+    }
+    return floor;
+}
 
 // The break word the step and pause checks put in place of the word read.
 constexpr uint32_t kInjectedBreakWord = 0xFF0F0000u;
@@ -310,8 +339,8 @@ uint8_t* VM_MoveStack(uint8_t* sp, VMFrame* frame, int32_t needed)
     int64_t newSize = oldSize + VM_STACK_GROWTH;
     while (newSize - used < needed)
         newSize += VM_STACK_GROWTH;
-    if (newSize > VM_STACK_LIMIT)
-        FatalOutOfMemory(static_cast<size_t>(newSize));
+    if (newSize > VM_STACK_CALL_LIMIT)
+        VM_StackOverflow(frame->name);
     auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(newSize)));
     if (block == nullptr)
         FatalOutOfMemory(static_cast<size_t>(newSize));
@@ -421,6 +450,22 @@ void VMError(VMFrame* frame, const char* format, ...)
         frame->pc = frame->codeLength;
 }
 
+void VM_SetStackOverflowNotice(void (*notice)(const char* name))
+{
+    s_stackOverflowNotice = notice;
+}
+
+void VM_StackOverflow(const char* name)
+{
+    if (name == nullptr)
+        name = "<unknown>";
+    if (Headless)
+        ReportError("Stack overflow detected - %s", name);
+    else if (s_stackOverflowNotice != nullptr)
+        s_stackOverflowNotice(name);
+    exit(1);
+}
+
 // ---------------------------------------------------------------------------
 // The loops
 
@@ -466,10 +511,18 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
 {
     if (code == nullptr || code->buffer == nullptr)
         return;
+    // Nested runs recurse on the native stack (a built-in that runs code
+    // runs it from inside the caller's run): stop before it runs out.
+    if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < NativeStackFloor())
+        VM_StackOverflow(code->name);
     if (argCount < 0 || args == nullptr)
         argCount = 0;
     VMBuffer* buffer = code->buffer;
     const bool accepted = VMBuffer_Prepare(buffer, code->name);
+    if (VM_TraceScripts)
+        DebugConsole->Output("script = %s\n", code->name != nullptr ? code->name : "");
+    if (VM_TraceCode && accepted)
+        Bytecode_DisassembleAll(code->name, buffer->code, buffer->length, DebugConsole);
 
     VMFrame frame{};
     const int64_t need = RunStackNeed(argCount, accepted ? buffer->maxDepth : 0);

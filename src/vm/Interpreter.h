@@ -124,6 +124,13 @@ struct VMFrame {
 // The stack blocks of runs: 32 KB blocks, 31 to a 1 MB page.
 constexpr int32_t VM_STACK_BLOCK_SIZE = 32768;
 constexpr int32_t VM_STACK_GROWTH = 16384;
+// The most a run's value stack grows to (some five thousand nested script
+// calls): script recursion past it is a stack overflow, not an ever larger
+// block.
+constexpr int32_t VM_STACK_CALL_LIMIT = 1024 * 1024;
+// The native stack a nested run leaves for what runs below the next one:
+// a run that would start with less than this left is a stack overflow.
+constexpr int32_t VM_NATIVE_STACK_RESERVE = 256 * 1024;
 // Room kept free below the stack top at every script call besides the
 // callee's own needs.
 constexpr int32_t VM_STACK_MARGIN = 1024;
@@ -153,6 +160,14 @@ extern int32_t VM_CurrentArgCount;
 // The registry record of the built-in being called, which argument errors
 // quote; null outside built-in calls.
 extern const BuiltinFunction* VM_CurrentBuiltin;
+
+// "-trace" (and the options file's "Trace"): every run prints "script = "
+// and every script call "script call = " with the name of the code it enters,
+// on the debug console.
+extern bool VM_TraceScripts;
+// "-vmtrace" and debug_event's "VMTraceOn" and "VMTraceOff": every run lists
+// its code (the disassembly) on the debug console before it runs it.
+extern bool VM_TraceCode;
 
 // Counters: runs started, script returns, branch instructions executed, and
 // the debugger's instruction counter.
@@ -221,6 +236,16 @@ uint8_t* VM_ReturnFromScript(uint8_t* sp, VMFrame* frame);
 // script calls and runs nothing more); otherwise the process ends with exit
 // code -1.
 void VMError(VMFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A stack overflow of the running code (script recursion past the value
+// stack's limit, or nested runs that would exhaust the native stack): with
+// "-headless" the report "Stack overflow detected - <name>" goes through
+// ReportError, otherwise the notice is shown (the platform's message box,
+// captioned "Stack overflow..."); then the process ends with exit code 1.
+[[noreturn]] void VM_StackOverflow(const char* name);
+// What VM_StackOverflow shows outside "-headless" (the code's name); null:
+// nothing.
+void VM_SetStackOverflowNotice(void (*notice)(const char* name));
 
 // A new locals object of slotCount unset slots, class name "Locals", no
 // enclosing scope.

@@ -5,3 +5,4 @@ bool ChainedGame = false;
 int ExitCode = 0;
 bool Headless = false;
 bool HasCompiledGameCode = false;
+int DebugOverlayFlags = 0;

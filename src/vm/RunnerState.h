@@ -17,6 +17,14 @@ extern int ExitCode;
 // "-headless": no dialog is ever shown.
 extern bool Headless;
 
+// The debug overlay's flag word: DEBUG_OVERLAY_SHOWN ("-debug", the options
+// file's debug switch, show_debug_overlay) and DEBUG_OVERLAY_AUDIO
+// ("-audiodebug"). The overlay that reads it is drawn by the diagnostics
+// layer.
+constexpr int DEBUG_OVERLAY_SHOWN = 2;
+constexpr int DEBUG_OVERLAY_AUDIO = 0x10;
+extern int DebugOverlayFlags;
+
 // Set once the game's compiled code has filled its interface record; without
 // it the interpreter handles "script_execute" itself.
 extern bool HasCompiledGameCode;

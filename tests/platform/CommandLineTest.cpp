@@ -16,7 +16,9 @@
 #include "io/IniFile.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Timing.h"
+#include "vm/Code.h"
 #include "vm/GameOptions.h"
+#include "vm/Interpreter.h"
 #include "vm/RunnerState.h"
 
 namespace {
@@ -34,6 +36,10 @@ protected:
         SleepMarginFromCommandLine = false;
         Headless = false;
         GameOptions = GameOptionValues();
+        DebugOverlayFlags = 0;
+        VM_TraceScripts = false;
+        VM_TraceCode = false;
+        Code_OldExecution = false;
         Console_SetReleaseLog(nullptr);
         if (!m_dir.empty())
             fs::remove_all(m_dir);
@@ -165,11 +171,11 @@ TEST_F(CommandLineTest, DebugOnlyWithoutAKnownGameFile)
 {
     CommandLine_Parse("-debug -audiodebug");
     EXPECT_TRUE(CommandLine.debug);
-    EXPECT_EQ(CommandLine.diagnostics, 0x12);
+    EXPECT_EQ(DebugOverlayFlags, 0x12);
 
     CommandLine_Parse("-game data.win -debug");
     EXPECT_FALSE(CommandLine.debug);
-    EXPECT_EQ(CommandLine.diagnostics, 0);
+    EXPECT_EQ(DebugOverlayFlags, 0);
 }
 
 TEST_F(CommandLineTest, SwitchesSetByTheirOptions)
@@ -178,11 +184,11 @@ TEST_F(CommandLineTest, SwitchesSetByTheirOptions)
                       "-headless -nodirectinput -multivb -novb -manualvsync -software -intel -vanillaGFX "
                       "-compresstextures -dir here -nbdebugpath side.nbdebug -record input.rec "
                       "-profiledump prof.txt 5");
-    EXPECT_TRUE(CommandLine.scriptTrace);
-    EXPECT_TRUE(CommandLine.vmTrace);
+    EXPECT_TRUE(VM_TraceScripts);
+    EXPECT_TRUE(VM_TraceCode);
     EXPECT_TRUE(CommandLine.externalCallsDisabled);
     EXPECT_FALSE(GameOptions.ShowErrorDialog);
-    EXPECT_FALSE(CommandLine.newExecution);
+    EXPECT_TRUE(Code_OldExecution);
     EXPECT_TRUE(CommandLine.audioOff);
     EXPECT_TRUE(CommandLine.windowed);
     EXPECT_TRUE(CommandLine.serviceRestricted);
@@ -206,12 +212,12 @@ TEST_F(CommandLineTest, EachParseResetsThePassSwitches)
     ASSERT_TRUE(CommandLine.playback);
     CommandLine_Parse("plain");
     EXPECT_FALSE(CommandLine.externalCallsDisabled);
-    EXPECT_TRUE(CommandLine.newExecution);
+    EXPECT_FALSE(Code_OldExecution);
     EXPECT_FALSE(CommandLine.audioOff);
     EXPECT_FALSE(CommandLine.windowed);
     EXPECT_FALSE(CommandLine.playback);
     EXPECT_TRUE(Headless);
-    EXPECT_TRUE(CommandLine.scriptTrace);
+    EXPECT_TRUE(VM_TraceScripts);
     EXPECT_EQ(Parameters(), (std::vector<std::string>{"plain"}));
 
     // A null text resets the switches and keeps the list.

@@ -1,0 +1,146 @@
+// The interpreter's switches and limits: "-trace" names every run and script
+// call on the debug console, "-vmtrace" lists the code a run is about to run,
+// "-oldexec" makes Code_Execute run nothing, and recursion that would exhaust
+// the value stack or the native stack ends the process with exit code 1 and
+// "Stack overflow detected - <code>" instead of a crash.
+#include "InterpreterTestSupport.h"
+
+#include <unistd.h>
+
+#include "ConsoleTestSupport.h"
+#include "vm/RunnerState.h"
+
+namespace {
+
+class InterpreterLimits : public VMTest {
+protected:
+    void TearDown() override
+    {
+        VM_TraceScripts = false;
+        VM_TraceCode = false;
+        Code_OldExecution = false;
+        Headless = false;
+        VM_SetStackOverflowNotice(nullptr);
+        DebugConsole = m_savedDebug;
+        VMTest::TearDown();
+    }
+
+    // The debug console's lines from now on.
+    void Capture() { DebugConsole = &m_debug; }
+
+    CaptureConsole m_debug;
+    tagIConsole* m_savedDebug = DebugConsole;
+};
+
+const char* const kCalls = R"(
+.entry outer
+    call.i inner 0
+    ret.v
+.entry inner
+    push.d 7
+    conv.d.v
+    ret.v
+)";
+
+TEST_F(InterpreterLimits, TraceNamesEachRunAndScriptCall)
+{
+    Load(kCalls);
+    Capture();
+    ScriptValue result = Run("outer");
+    EXPECT_EQ(result.real, 7.0);
+    EXPECT_EQ(m_debug.text, "");
+
+    VM_TraceScripts = true;
+    result = Run("outer");
+    EXPECT_EQ(result.real, 7.0);
+    EXPECT_EQ(m_debug.text, "script = outer\nscript call = inner\n");
+}
+
+TEST_F(InterpreterLimits, VMTraceListsTheCodeBeforeItRuns)
+{
+    Load(kCalls);
+    Capture();
+    VM_TraceCode = true;
+    ScriptValue result = Run("inner");
+    EXPECT_EQ(result.real, 7.0);
+    EXPECT_NE(m_debug.text.find("push.d    7.000000"), std::string::npos) << m_debug.text;
+    EXPECT_NE(m_debug.text.find("ret.v"), std::string::npos) << m_debug.text;
+}
+
+TEST_F(InterpreterLimits, OldExecutionRunsNothingAndLeavesTheResult)
+{
+    Load(kCalls);
+    Code_OldExecution = true;
+    ScriptValue result = Number(-1);
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, Entry("outer"), &result, 0));
+    EXPECT_EQ(result.real, -1.0);
+    Code_OldExecution = false;
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, Entry("outer"), &result, 0));
+    EXPECT_EQ(result.real, 7.0);
+}
+
+// A script that calls itself for ever: its calls stay inside one run and
+// grow the value stack.
+const char* const kScriptRecursion = R"(
+.entry recurse
+    call.i recurse 0
+    ret.v
+)";
+
+// A built-in that runs code, called by that code: each call is a nested run
+// one level deeper on the native stack.
+CCode* s_nested = nullptr;
+
+void RunNested(ScriptValue* result, CInstance* self, CInstance* other, int, ScriptValue*)
+{
+    RunCode(s_nested, self, other, result, nullptr, 0, nullptr, nullptr);
+}
+
+const char* const kNestedRuns = R"(
+.entry nest
+    call.i run_nested 0
+    ret.v
+)";
+
+void StackOverflowNotice(const char* name)
+{
+    fprintf(stderr, "notice: %s\n", name);
+}
+
+TEST_F(InterpreterLimits, StackOverflowEndsTheProcessWithItsReport)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    Load(kScriptRecursion);
+    // The report goes to the release console (standard output): the death
+    // test reads standard error.
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            Headless = true;
+            Run("recurse");
+        },
+        testing::ExitedWithCode(1), "Stack overflow detected - recurse");
+    EXPECT_EXIT(
+        {
+            VM_SetStackOverflowNotice(StackOverflowNotice);
+            Run("recurse");
+        },
+        testing::ExitedWithCode(1), "notice: recurse");
+}
+
+TEST_F(InterpreterLimits, NestedRunsStopBeforeTheNativeStackRunsOut)
+{
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    Builtin("run_nested", RunNested);
+    Load(kNestedRuns);
+    s_nested = Entry("nest");
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            Headless = true;
+            Run("nest");
+        },
+        testing::ExitedWithCode(1), "Stack overflow detected - nest");
+}
+
+}  // namespace
