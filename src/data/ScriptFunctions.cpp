@@ -4,6 +4,7 @@
 #include "data/TimeLine.h"
 #include "debug/Console.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/Interpreter.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/Script.h"
@@ -52,7 +53,14 @@ void F_ScriptExecute(ScriptValue* result, CInstance* self, CInstance* other, int
     for (int n = 1; n < argCount && count < kScriptExecuteArguments; ++n, ++count)
         copies[count] = args[n];
     ScriptArguments arguments{count, copies};
-    Script_Execute(index, self, other, result, &arguments);
+    const int32_t savedCount = VM_CurrentArgCount;
+    VM_CurrentArgCount = count;
+    const bool succeeded = Script_Execute(index, self, other, result, &arguments);
+    VM_CurrentArgCount = savedCount;
+    // A script that failed is reported to the caller's code without ending
+    // the game.
+    if (!succeeded)
+        ReportRuntimeError(Error_LastText(), false);
     for (int32_t n = 0; n < count; ++n)
         ReleaseValue(&copies[n]);
 }

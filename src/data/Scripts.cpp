@@ -7,9 +7,11 @@
 #include "data/DataBlock.h"
 #include "vm/Code.h"
 #include "vm/GC.h"
+#include "vm/Instance.h"
 #include "vm/RuntimeError.h"
 #include "vm/Script.h"
 #include "vm/ScriptValue.h"
+#include "vm/Variables.h"
 
 bool SCPT_Load(uint32_t payload, uint32_t length)
 {
@@ -52,12 +54,14 @@ bool Script_Prepare()
         ShowErrorMessage(message, true);
         return false;
     }
-    // The global initialisation code runs with no instance: it sets globals.
+    // The global initialisation code runs with the global object as self
+    // and other: what it sets on self are globals.
+    CInstance* global = Object_AsSelf(GlobalObject);
     for (int32_t i = 0; i < CodeChunks.globalInitCount; ++i) {
         CCode code(CodeChunks.globalInit[i], 0);
         ScriptValue result;
         SetValueUndefined(&result);
-        Code_ExecuteOrReport(nullptr, nullptr, &code, &result, 0);
+        Code_ExecuteOrReport(global, global, &code, &result, 0);
         ReleaseValue(&result);
     }
     if (GCEnabled) {
@@ -67,7 +71,7 @@ bool Script_Prepare()
                 continue;
             ScriptValue result;
             SetValueUndefined(&result);
-            Script_Execute(i, nullptr, nullptr, &result, nullptr);
+            Script_Execute(i, global, global, &result, nullptr);
             ReleaseValue(&result);
         }
     }

@@ -7,6 +7,7 @@
 #include "vm/Code.h"
 #include "vm/Interpreter.h"
 #include "vm/MemoryManager.h"
+#include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
 
@@ -201,10 +202,19 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, ScriptValu
         return false;
     const int32_t count = args != nullptr && args->values != nullptr && args->count > 0 ? args->count : 0;
     ScriptValue* values = count > 0 ? args->values : nullptr;
+    bool succeeded = true;
     if (script->code != nullptr) {
         CCode* code = script->code;
-        if (code->compiled == nullptr && code->buffer != nullptr && code->buffer->length > 0)
+        if (code->compiled == nullptr && code->buffer != nullptr && code->buffer->length > 0) {
+            ErrorCaptured = false;
             RunCode(code, self, other, result, nullptr, count, values, nullptr);
+            if (ErrorCaptured) {
+                char text[1024];
+                snprintf(text, sizeof text, "In script %s:\n%s", Script_GetName(index), Error_LastText());
+                Error_SetLastString(new ScriptString(text));
+                succeeded = false;
+            }
+        }
     } else if (script->compiled != nullptr && script->compiled->scriptRoutine != nullptr) {
         ScriptValue* savedArgs = VM_CurrentArgs;
         const int32_t savedCount = VM_CurrentArgCount;
@@ -231,5 +241,5 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, ScriptValu
         ReleaseValue(&values[i]);
         SetValueUndefined(&values[i]);
     }
-    return true;
+    return succeeded;
 }

@@ -96,5 +96,7 @@ struct ScriptArguments {
 // none) into result: its compiled routine, else its bytecode. The call
 // consumes the arguments (each becomes undefined). The interpreter's current
 // argument array and count are set for the call and restored afterwards, so
-// a script may run scripts. False for an index without a script.
+// a script may run scripts. False for an index without a script, and for
+// bytecode that failed: the last error then reads "In script <name>:" and
+// the error it met.
 bool Script_Execute(int32_t index, CInstance* self, CInstance* other, ScriptValue* result, ScriptArguments* args);

@@ -15,6 +15,7 @@
 #include "data/TimeLine.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/GameObject.h"
+#include "vm/Instance.h"
 #include "vm/RoomState.h"
 #include "vm/RunnerState.h"
 #include "vm/Script.h"
@@ -28,6 +29,8 @@ const char* const kCode = R"(
 .entry gml_init
     push.i 5
     pop.v.i global.score
+    call.i note_self 0
+    popz.v
     exit.i
 .entry scr_add
     push.v global.score
@@ -49,11 +52,23 @@ const char* const kCode = R"(
     exit.i
 )";
 
+// The self and other the last call of note_self saw.
+CInstance* s_noteSelf = nullptr;
+CInstance* s_noteOther = nullptr;
+
+void NoteSelf(ScriptValue*, CInstance* self, CInstance* other, int, ScriptValue*)
+{
+    s_noteSelf = self;
+    s_noteOther = other;
+}
+
 class GameDataFileTest : public LoadTest {
 protected:
     void SetUp() override
     {
+        s_noteSelf = s_noteOther = nullptr;
         BuiltinFunction_Register("answer", AnswerBuiltin, 1, 0);
+        BuiltinFunction_Register("note_self", NoteSelf, 0, 0);
         Code(&m_game, kCode);
         Desc_AddConstant(&m_game, "SPEED", "3");
         Desc_AddConstant(&m_game, "@@DrawColour", "0xFF");
@@ -187,8 +202,12 @@ TEST_F(GameDataFileTest, PreparedGameRunsItsGlobalInitAndBindsItsScripts)
     EXPECT_STREQ(StringValueText(greeting), "hi");
     EXPECT_EQ(Constant_Find("@@DrawColour"), nullptr);
 
-    // The global initialisation set global.score; the script reads it and
-    // calls the built-in through its patched id.
+    // The global initialisation ran with the global object as self and
+    // other, and set global.score; the script reads it and calls the
+    // built-in through its patched id.
+    ASSERT_NE(GlobalObject, nullptr);
+    EXPECT_EQ(s_noteSelf, Object_AsSelf(GlobalObject));
+    EXPECT_EQ(s_noteOther, Object_AsSelf(GlobalObject));
     ASSERT_NE(Script_Get(0)->GetCode(), nullptr);
     EXPECT_EQ(Script_Get(0)->GetCode()->index, Desc_FindCode(&m_game, "scr_add"));
     ScriptValue result;

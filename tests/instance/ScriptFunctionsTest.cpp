@@ -9,6 +9,7 @@
 #include "instance/EventLogFixture.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/Interpreter.h"
+#include "vm/Script.h"
 
 namespace {
 
@@ -16,8 +17,10 @@ const char* const kGame =
     "code\n"
     ".entry s_count\n    call.i log_count 0\n    popz.v\n    exit.i\n"
     ".entry m_ten\n    exit.i\n"
+    ".entry s_bad\n    push.s \"a\"\n    conv.s.v\n    push.i 1\n    conv.i.v\n    sub.v.v\n    popz.v\n    exit.i\n"
     "end\n"
     "script s_count code=s_count\n"
+    "script s_bad code=s_bad\n"
     "timeline t_main\n  moment 10 code=m_ten\nend\n"
     "object o\nend\n";
 
@@ -61,6 +64,25 @@ TEST_F(ScriptFunctionsTest, ScriptExecuteHandsOnAtMostFifteenArguments)
     EXPECT_EQ(errors.Take(), "Trying to execute non-existing script.");
     EXPECT_EQ(Real("script_exists", {0}), 1);
     EXPECT_EQ(CallBuiltin("script_get_name", {0}).Text(), "s_count");
+}
+
+TEST_F(ScriptFunctionsTest, AFailingScriptsErrorNamesTheScript)
+{
+    ErrorGuard errors;
+    ScriptValue result;
+    SetValueUndefined(&result);
+    EXPECT_FALSE(Script_Execute(1, nullptr, nullptr, &result, nullptr));
+    const std::string report = errors.Report();
+    EXPECT_EQ(report.rfind("In script s_bad:\n", 0), 0u) << report;
+    EXPECT_NE(report.find("FATAL ERROR"), std::string::npos) << report;
+    errors.Clear();
+
+    // script_execute hands the failure on as an error of its own caller.
+    CallBuiltin("script_execute", {1});
+    EXPECT_EQ(errors.Report().rfind("In script s_bad:\n", 0), 0u) << errors.Report();
+    errors.Clear();
+    EXPECT_TRUE(Script_Execute(0, nullptr, nullptr, &result, nullptr));
+    EXPECT_FALSE(errors.Occurred());
 }
 
 TEST_F(ScriptFunctionsTest, ScriptMomentsGoInTimeOrderAndRunTheirScript)
