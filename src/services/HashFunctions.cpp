@@ -6,6 +6,7 @@
 
 #include "services/Base64.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/LoadSave.h"
 #include "vm/Md5.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"
@@ -78,6 +79,26 @@ void DigestUtf16(ScriptValue* result, int argCount, ScriptValue* args, DigestRes
     MemFree(form);
 }
 
+// The digest of a file a script names, read through the save-area rules: the
+// save area first, then the game's own folder; the empty string when it is
+// in neither (or the name is refused).
+void DigestFile(ScriptValue* result, int argCount, ScriptValue* args, DigestResult digest)
+{
+    if (argCount < 1)
+        return;
+    const char* name = TextArgument(args);
+    size_t size = 0;
+    char* bytes = LoadSave_ReadSaveFile(name, &size);
+    if (bytes == nullptr)
+        bytes = LoadSave_ReadBundleFile(name, &size);
+    if (bytes == nullptr) {
+        SetStringValue(result, "");
+        return;
+    }
+    digest(result, bytes, size);
+    MemFree(bytes);
+}
+
 }  // namespace
 
 size_t Hash_Utf16Form(const char* text, uint8_t* out)
@@ -140,6 +161,16 @@ void F_Md5StringUtf8(ScriptValue* result, CInstance*, CInstance*, int argCount, 
     DigestUtf8(result, argCount, args, Md5Result);
 }
 
+void F_Md5File(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    DigestFile(result, argCount, args, Md5Result);
+}
+
+void F_Sha1File(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    DigestFile(result, argCount, args, Sha1Result);
+}
+
 void F_Sha1StringUnicode(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DigestUtf16(result, argCount, args, Sha1Result);
@@ -157,8 +188,10 @@ void HashFunctions_Register()
         {"base64_decode", F_Base64Decode, 1, 0},
         {"md5_string_unicode", F_Md5StringUnicode, 1, 0},
         {"md5_string_utf8", F_Md5StringUtf8, 1, 0},
+        {"md5_file", F_Md5File, 1, 0},
         {"sha1_string_unicode", F_Sha1StringUnicode, 1, 0},
         {"sha1_string_utf8", F_Sha1StringUtf8, 1, 0},
+        {"sha1_file", F_Sha1File, 1, 0},
     };
     BuiltinFunction_RegisterRows(kRows);
 }

@@ -30,5 +30,9 @@ void F_Base64Encode(ScriptValue* result, CInstance* self, CInstance* other, int 
 void F_Base64Decode(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
 void F_Md5StringUnicode(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
 void F_Md5StringUtf8(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+// The file digests read the named file through the save-area rules (the save
+// area, then the game's folder); "" when it is found in neither.
+void F_Md5File(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
 void F_Sha1StringUnicode(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
 void F_Sha1StringUtf8(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_Sha1File(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);

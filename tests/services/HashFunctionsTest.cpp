@@ -5,6 +5,9 @@
 // an argument.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -66,9 +69,10 @@ ScriptValue Number(double d)
 TEST_F(HashBuiltins, RegisteredInTheirOrderWithOneArgument)
 {
     const char* names[] = {"base64_encode",       "base64_decode",    "md5_string_unicode",
-                           "md5_string_utf8",     "sha1_string_unicode", "sha1_string_utf8"};
-    ASSERT_EQ(BuiltinFunctionCount, 6);
-    for (int32_t i = 0; i < 6; ++i) {
+                           "md5_string_utf8",     "md5_file",         "sha1_string_unicode",
+                           "sha1_string_utf8",    "sha1_file"};
+    ASSERT_EQ(BuiltinFunctionCount, 8);
+    for (int32_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(names[i]);
         EXPECT_STREQ(BuiltinFunctions[i].name, names[i]);
         EXPECT_EQ(BuiltinFunctions[i].argCount, 1);
@@ -246,6 +250,25 @@ TEST_F(HashBuiltins, ACallWithoutArgumentsLeavesTheResult)
         SCOPED_TRACE(name);
         EXPECT_EQ(Call(name, {}), "<unset>");
     }
+}
+
+// The file digests read through the save-area rules: here (no save area
+// installed) names relative to the working directory, never an absolute
+// name or one that climbs out with "..".
+TEST_F(HashBuiltins, FileDigestsOfAFileFoundAndOfNamesNotFoundOrRefused)
+{
+    const std::string name = "hash-file-test-" + std::to_string(getpid()) + ".txt";
+    FILE* file = fopen(name.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputs("abc", file);
+    fclose(file);
+    EXPECT_EQ(CallText("md5_file", name.c_str()), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(CallText("sha1_file", name.c_str()), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    for (const std::string& missing : {std::string("no-such-file.txt"), "../" + name, std::string("/etc/hostname")}) {
+        EXPECT_EQ(CallText("md5_file", missing.c_str()), "") << missing;
+        EXPECT_EQ(CallText("sha1_file", missing.c_str()), "") << missing;
+    }
+    remove(name.c_str());
 }
 
 }  // namespace
