@@ -1,15 +1,16 @@
-// The error report's name lookups (see ErrorReportNames.h). Rooms and time
-// lines keep the reporter's "<undefined>" until their asset tables exist.
+// The error report's name lookups (see ErrorReportNames.h).
 #include "debug/ErrorReportNames.h"
 
 #include "vm/GameObject.h"
 #include "debug/EventNames.h"
 #include "vm/RuntimeError.h"
 
-void ErrorReportNames_Install()
+void ErrorReportNames_Install(const char* (*roomName)(int32_t index), const char* (*timelineName)(int32_t index))
 {
     ErrorNameLookups lookups = {};
     lookups.eventName = Event_GetDebugName;
     lookups.objectName = Object_GetName;
+    lookups.roomName = roomName;
+    lookups.timelineName = timelineName;
     RuntimeError_SetNameLookups(lookups);
 }

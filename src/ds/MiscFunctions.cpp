@@ -1,6 +1,7 @@
 // Debug and variable built-ins, and the registrar of the miscellaneous group.
 #include "ds/MiscFunctions.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "debug/Console.h"
@@ -8,10 +9,13 @@
 #include "ds/MathFunctions.h"
 #include "vm/Results.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/CallStack.h"
 #include "vm/GC.h"
 #include "vm/Instance.h"
+#include "vm/Interpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
+#include "vm/RunnerState.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
 #include "vm/VMStack.h"
@@ -57,9 +61,47 @@ bool CommandIs(const char* text, const char* command, size_t n)
     return strncmp(text, command, n) == 0;
 }
 
+// Sets or clears the debug overlay (the diagnostics layer draws it).
+void F_ShowDebugOverlay(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    if (GetArgBool(args, 0))
+        DebugOverlayFlags |= DEBUG_OVERLAY_SHOWN;
+    else
+        DebugOverlayFlags &= ~DEBUG_OVERLAY_SHOWN;
+}
+
+// The script call stack, innermost first: a frame's name, with ":" and its
+// line when the line is known, then a last entry 0.
+void F_DebugGetCallstack(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+{
+    ReleaseValue(result);
+    result->flags = 0;
+    result->kind = KIND_ARRAY;
+    result->arr = ScriptArray::Create(result);
+    int32_t count = 0;
+    for (const CallStackFrame* frame = CallStackTop; frame != nullptr; frame = frame->previous) {
+        const char* name = frame->name != nullptr ? frame->name : "";
+        char text[1024];
+        if (frame->line >= 0)
+            snprintf(text, sizeof text, "%s:%d", name, frame->line);
+        else
+            snprintf(text, sizeof text, "%s", name);
+        ScriptValue entry;
+        MakeStringValue(&entry, text);
+        ArraySetValue(result, &entry, count++);
+        ReleaseValue(&entry);
+    }
+    ScriptValue last;
+    last.kind = KIND_NUMBER;
+    last.flags = 0;
+    last.real = 0.0;
+    ArraySetValue(result, &last, count);
+}
+
 // The commands are matched by a prefix of the length each has always been
-// matched by (six characters for DumpMemory). The interpreter keeps no trace
-// switch, so the trace commands have nothing to change.
+// matched by (six characters for DumpMemory).
 void F_DebugEvent(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
@@ -70,6 +112,10 @@ void F_DebugEvent(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValu
     MemoryLog_Event("%s", text);
     if (CommandIs(text, "DumpMemory", 6))
         MemoryManager_DumpTotal();
+    else if (CommandIs(text, "VMTraceOn", 9))
+        VM_TraceCode = true;
+    else if (CommandIs(text, "VMTraceOff", 10))
+        VM_TraceCode = false;
     else if (CommandIs(text, "VMBadRefsIgnore", 15))
         VM_IgnoreBadReferences = true;
     else if (CommandIs(text, "VMBadRefsCrash", 14))
@@ -295,7 +341,9 @@ void Function_Debug_Init()
 {
     static const BuiltinRow kRows[] = {
         {"show_debug_message", F_ShowDebugMessage, 1, 0},
+        {"show_debug_overlay", F_ShowDebugOverlay, 1, 0},
         {"debug_event", F_DebugEvent, 1, 0},
+        {"debug_get_callstack", F_DebugGetCallstack, 0, 0},
     };
     BuiltinFunction_RegisterRows(kRows);
 }

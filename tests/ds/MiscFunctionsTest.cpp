@@ -14,6 +14,7 @@
 #include "ds/MiscFunctions.h"
 #include "vm/GC.h"
 #include "vm/InterpreterTestSupport.h"
+#include "vm/RunnerState.h"
 #include "vm/VMStack.h"
 
 namespace {
@@ -141,6 +142,39 @@ TEST_F(MiscBuiltins, DebugCommandsMatchByTheirPrefixes)
     EXPECT_TRUE(m_console.pieces.empty());
     VM_IgnoreBadReferences = false;
     GCMultithreaded = true;
+
+    // The code listing of every run follows VMTraceOn and VMTraceOff.
+    CallBuiltin("debug_event", {"VMTraceOn"});
+    EXPECT_TRUE(VM_TraceCode);
+    CallBuiltin("debug_event", {"VMTraceOffForNow"});
+    EXPECT_FALSE(VM_TraceCode);
+}
+
+TEST_F(MiscBuiltins, TheDebugOverlaySwitchLeavesTheOtherFlags)
+{
+    DebugOverlayFlags = DEBUG_OVERLAY_AUDIO;
+    CallBuiltin("show_debug_overlay", {1});
+    EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_AUDIO | DEBUG_OVERLAY_SHOWN);
+    CallBuiltin("show_debug_overlay", {0});
+    EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_AUDIO);
+    DebugOverlayFlags = 0;
+}
+
+TEST_F(MiscBuiltins, TheCallStackInnermostFirstThenZero)
+{
+    CallStackFrame event = {CallStackTop, "Object_o_ship_Create_0", 3};
+    CallStackFrame script = {&event, "scr_fire", 12};
+    CallStackFrame builtin = {&script, "debug_get_callstack", -1};
+    CallStackTop = &builtin;
+    const Value stack = CallBuiltin("debug_get_callstack", {});
+    CallStackTop = event.previous;
+    ASSERT_EQ(stack.Kind(), KIND_ARRAY);
+    ASSERT_EQ(stack.Length(), 4);
+    EXPECT_STREQ(StringValueText(&stack.At(0)), "debug_get_callstack");
+    EXPECT_STREQ(StringValueText(&stack.At(1)), "scr_fire:12");
+    EXPECT_STREQ(StringValueText(&stack.At(2)), "Object_o_ship_Create_0:3");
+    EXPECT_EQ(stack.At(3).Kind(), KIND_NUMBER);
+    EXPECT_EQ(stack.At(3).real, 0.0);
 }
 
 TEST_F(MiscBuiltins, GlobalsByName)
