@@ -26,6 +26,7 @@
 #include <unordered_set>
 
 #include "debug/Console.h"
+#include "vm/Mutex.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -98,29 +99,7 @@ private:
 
 thread_local char ManagerMutex::t_threadTag;
 
-class ManagerGuard {
-public:
-    explicit ManagerGuard(ManagerMutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
-    ~ManagerGuard()
-    {
-        if (m_held)
-            m_mutex.Unlock();
-    }
-    // Leaves the lock before the end of the scope.
-    void Release()
-    {
-        if (m_held) {
-            m_held = false;
-            m_mutex.Unlock();
-        }
-    }
-    ManagerGuard(const ManagerGuard&) = delete;
-    ManagerGuard& operator=(const ManagerGuard&) = delete;
-
-private:
-    ManagerMutex& m_mutex;
-    bool m_held = true;
-};
+using ManagerGuard = MutexGuard<ManagerMutex>;
 
 // The lock outlives every static object that might free memory at exit.
 ManagerMutex& ManagerLock()

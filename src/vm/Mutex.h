@@ -21,10 +21,11 @@ private:
     const char* m_name;
 };
 
-// Holds a Mutex for the lifetime of a scope.
+// Holds a lock (anything with Lock and Unlock) for the lifetime of a scope.
+template <class Lockable = Mutex>
 class MutexGuard {
 public:
-    explicit MutexGuard(Mutex& m) : m_mutex(m) { m_mutex.Lock(); }
+    explicit MutexGuard(Lockable& m) : m_mutex(m) { m_mutex.Lock(); }
     ~MutexGuard()
     {
         if (m_held)
@@ -42,6 +43,6 @@ public:
     MutexGuard& operator=(const MutexGuard&) = delete;
 
 private:
-    Mutex& m_mutex;
+    Lockable& m_mutex;
     bool m_held = true;
 };
