@@ -197,4 +197,26 @@ TEST_F(SpriteChunkTest, TextStatementAddsAStripSprite)
     EXPECT_NE(std::string(error.text).find("line 1"), std::string::npos) << error.text;
 }
 
+TEST_F(SpriteChunkTest, TextStatementRefusesAStripItCannotCutAndASecondSpriteOfOneName)
+{
+    Strip("knob.png", 4, 2, {255, 255, 0, 0, 255, 255, 0, 0});
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"sprite s file=knob.png frames=3\n", "line 1: sprite s: 3 frames do not divide the 4 pixels of the strip"},
+        {"sprite s file=knob.png frames=2\n\nsprite s file=knob.png\n",
+         "line 3: sprite 's' is named twice (first on line 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        GameDescription game;
+        game.sourceFolder = m_folder.c_str();
+        DescError error;
+        EXPECT_FALSE(Desc_ParseText(c.text, &game, &error));
+        EXPECT_EQ(std::string(error.text).rfind(c.message, 0), 0u) << error.text;
+    }
+}
+
 }  // namespace

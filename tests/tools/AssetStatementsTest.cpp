@@ -60,7 +60,8 @@ TEST(AssetStatements, BadLinesNameTheirLine)
     } cases[] = {
         {"font fnt size=9\n", "line 1: font needs file=PATH (a font file) or strip=PATH (a pixel font)"},
         {"\nfont fnt file=a.ttf strip=b.png\n", "line 2: font needs file=PATH"},
-        {"font fnt file=/nonexistent/font.ttf\n", "line 1: font /nonexistent/font.ttf: not a font file"},
+        {"font fnt file=/nonexistent/font.ttf\n", "line 1: font fnt: the font file '/nonexistent/font.ttf' is missing"},
+        {"font fnt file=/proc/self/exe\n", "line 1: font /proc/self/exe: not a font file"},
         {"font fnt file=/nonexistent/font.ttf size=0\n", "line 1: font: size must be above 0"},
         {"background bg\n", "line 1: background needs file=PATH"},
         {"background bg file=/nonexistent/bg.png\n", "line 1: background bg: cannot open '/nonexistent/bg.png'"},

@@ -225,10 +225,10 @@ TEST(DescriptionText, ErrorsNameTheirLine)
     const Case cases[] = {
         {"game name=a\nobjct o\n", "line 2: unknown statement 'objct'"},
         {"\n\ngame colour=1\n", "line 3: game: unknown setting 'colour'"},
-        {"game width=12a\n", "line 1: '12a' is not a whole number"},
-        {"game width=99999999999\n", "line 1: 99999999999 does not fit in 32 bits"},
-        {"game fps=fast\n", "line 1: 'fast' is not a number"},
-        {"game v2=yes\n", "line 1: 'yes' is not 0, 1, true or false"},
+        {"game width=12a\n", "line 1: game: width: '12a' is not a whole number"},
+        {"game width=99999999999\n", "line 1: game: width: 99999999999 does not fit in 32 bits"},
+        {"game fps=fast\n", "line 1: game: fps: 'fast' is not a number"},
+        {"game v2=yes\n", "line 1: game: v2: 'yes' is not 0, 1, true or false"},
         {"game version=300\n", "line 1: game: version lies outside 0-255"},
         {"game name=\"open\n", "line 1: a text without its closing quote"},
         {"constant A \"\\q\"\n", "line 1: unknown escape '\\q'"},
@@ -251,6 +251,15 @@ TEST(DescriptionText, ErrorsNameTheirLine)
         {"code\n.entry a\nexit.i\n", "line 1: code without its end"},
         {"; comment\ncode\n.entry a\n    push.i.i 1\n    bogus 2\nend\n", "line 5: unknown mnemonic 'bogus'"},
         {"code\n.entry a\nexit.i\nend\ncode\n.entry a\nexit.i\nend\n", "line 5: code entry 'a' is defined twice"},
+        {"object o\nend\nobject o\nend\n", "line 3: object 'o' is named twice (first on line 1)"},
+        {"room r\nend\n\nroom r\nend\n", "line 4: room 'r' is named twice (first on line 1)"},
+        {"room r width=-5\nend\n", "line 1: room: a size of -5 x 480; width and height are 0 or more"},
+        {"object o\n  event jump code=c\nend\n",
+         "line 2: event: unknown type 'jump' (create, destroy, alarm, step, collision, keyboard, mouse, other, draw, "
+         "keypress, keyrelease, trigger, cleanup, gesture, precreate or a number)"},
+        {"object o\n  event 3x code=c\nend\n", "line 2: '3x' is not a whole number"},
+        {"", "the description is empty: it holds no statement"},
+        {"; only a comment\n\n", "the description is empty: it holds no statement"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

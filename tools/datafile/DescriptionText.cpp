@@ -73,6 +73,9 @@ private:
     enum Block { NONE, OBJECT, ROOM, TIMELINE, PATH };
 
     bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    bool SettingFailed(const char* what, const char* key);
+    template <typename Record>
+    bool Unique(const DescList<Record>& records, const char* kind, const char* name);
     bool Tokenize(const char* line, const char* end);
     bool Statement();
     bool BlockStatement();
@@ -118,6 +121,7 @@ private:
     Block m_block = NONE;
     int32_t m_blockLine = 0;
     int32_t m_current = -1;  // index of the object, room, timeline or path being read
+    bool m_statements = false;  // any statement read yet
 
     struct PendingOrder {
         const char* name;
@@ -134,6 +138,27 @@ bool Parser::Fail(const char* format, ...)
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return Desc_Fail(m_error, m_line, "%s", text);
+}
+
+// A value's error names the statement and the setting it was for.
+bool Parser::SettingFailed(const char* what, const char* key)
+{
+    const char* reason = strstr(m_error->text, ": ");
+    char text[sizeof m_error->text];
+    snprintf(text, sizeof text, "%s", reason != nullptr ? reason + 2 : m_error->text);
+    return Fail("%s: %s: %s", what, key, text);
+}
+
+// Names that the compiled code and the scripts look resources up by must be
+// unique within their kind.
+template <typename Record>
+bool Parser::Unique(const DescList<Record>& records, const char* kind, const char* name)
+{
+    for (int32_t i = 0; i < records.Count(); ++i) {
+        if (records[i].name != nullptr && strcmp(records[i].name, name) == 0)
+            return Fail("%s '%s' is named twice (first on line %d)", kind, name, records[i].line);
+    }
+    return true;
 }
 
 // Splits a line into tokens. A quoted text's bytes are unescaped into the
@@ -313,26 +338,26 @@ bool Parser::Apply(int first, const Setting* settings, int count, const char* wh
         switch (setting->kind) {
         case V_INT:
             if (!Int32(token, static_cast<int32_t*>(setting->target)))
-                return false;
+                return SettingFailed(what, setting->key);
             break;
         case V_UINT: {
             int32_t value;
             if (!Int32(token, &value))
-                return false;
+                return SettingFailed(what, setting->key);
             *static_cast<uint32_t*>(setting->target) = static_cast<uint32_t>(value);
             break;
         }
         case V_U64: {
             int64_t value;
             if (!Integer(token, &value))
-                return false;
+                return SettingFailed(what, setting->key);
             *static_cast<uint64_t*>(setting->target) = static_cast<uint64_t>(value);
             break;
         }
         case V_U8: {
             int64_t value;
             if (!Integer(token, &value))
-                return false;
+                return SettingFailed(what, setting->key);
             if (value < 0 || value > 255)
                 return Fail("%s: %s lies outside 0-255", what, setting->key);
             *static_cast<uint8_t*>(setting->target) = static_cast<uint8_t>(value);
@@ -340,11 +365,11 @@ bool Parser::Apply(int first, const Setting* settings, int count, const char* wh
         }
         case V_BOOL:
             if (!Bool(token, static_cast<bool*>(setting->target)))
-                return false;
+                return SettingFailed(what, setting->key);
             break;
         case V_FLOAT:
             if (!Float(token, static_cast<float*>(setting->target)))
-                return false;
+                return SettingFailed(what, setting->key);
             break;
         case V_TEXT:
             *static_cast<const char**>(setting->target) = Text(token);
@@ -352,7 +377,7 @@ bool Parser::Apply(int first, const Setting* settings, int count, const char* wh
         case V_FLAG: {
             bool on;
             if (!Bool(token, &on))
-                return false;
+                return SettingFailed(what, setting->key);
             auto* word = static_cast<uint64_t*>(setting->target);
             *word = on ? (*word | setting->mask) : (*word & ~setting->mask);
             break;
@@ -472,7 +497,10 @@ bool Parser::Object()
 {
     if (!Positional(1, "object", "a name"))
         return false;
-    m_current = Desc_AddObject(m_game, Text(m_tokens[1]));
+    const char* name = Text(m_tokens[1]);
+    if (!Unique(m_game->objects, "object", name))
+        return false;
+    m_current = Desc_AddObject(m_game, name);
     DescObject* o = Desc_GetObject(m_game, m_current);
     o->line = m_line;
     const Setting settings[] = {
@@ -512,8 +540,16 @@ bool Parser::Event()
         if (m_tokens[1].Is(kTypes[i]))
             event.type = i;
     }
-    if (event.type < 0 && !Int32(m_tokens[1], &event.type))
-        return false;
+    if (event.type < 0) {
+        const Token& type = m_tokens[1];
+        const bool number = type.length > 0 && (type.text[0] == '-' || (type.text[0] >= '0' && type.text[0] <= '9'));
+        if (!number || type.quoted)
+            return Fail("event: unknown type '%.*s' (create, destroy, alarm, step, collision, keyboard, mouse, other, "
+                        "draw, keypress, keyrelease, trigger, cleanup, gesture, precreate or a number)",
+                        type.length < kQuoteLimit ? type.length : kQuoteLimit, type.text);
+        if (!Int32(type, &event.type))
+            return false;
+    }
     int next = 2;
     if (next < m_count && m_tokens[next].key == nullptr) {
         const Token& subtype = m_tokens[next++];
@@ -536,7 +572,10 @@ bool Parser::Room()
 {
     if (!Positional(1, "room", "a name"))
         return false;
-    m_current = Desc_AddRoom(m_game, Text(m_tokens[1]));
+    const char* name = Text(m_tokens[1]);
+    if (!Unique(m_game->rooms, "room", name))
+        return false;
+    m_current = Desc_AddRoom(m_game, name);
     DescRoom* r = Desc_GetRoom(m_game, m_current);
     r->line = m_line;
     const Setting settings[] = {
@@ -558,7 +597,11 @@ bool Parser::Room()
     };
     m_block = ROOM;
     m_blockLine = m_line;
-    return Apply(2, settings, sizeof settings / sizeof settings[0], "room");
+    if (!Apply(2, settings, sizeof settings / sizeof settings[0], "room"))
+        return false;
+    if (r->width < 0 || r->height < 0)
+        return Fail("room: a size of %d x %d; width and height are 0 or more", r->width, r->height);
+    return true;
 }
 
 bool Parser::Instance()
@@ -942,6 +985,8 @@ bool Parser::SpriteAsset()
 {
     if (!Positional(1, "sprite", "a name"))
         return false;
+    if (!Unique(m_game->sprites, "sprite", Text(m_tokens[1])))
+        return false;
     const char* file = nullptr;
     int32_t frames = 1;
     int32_t width = 0;
@@ -1223,6 +1268,7 @@ bool Parser::Run(const char* text)
         p = next;
         if (m_count == 0)
             continue;
+        m_statements = true;
         if (m_block == NONE && m_tokens[0].Is("code")) {
             if (!Code(&p))
                 return false;
@@ -1234,6 +1280,10 @@ bool Parser::Run(const char* text)
     if (m_block != NONE) {
         m_line = m_blockLine;
         return Fail("block without its end");
+    }
+    if (!m_statements) {
+        m_line = 0;
+        return Fail("the description is empty: it holds no statement");
     }
     return ResolveOrder();
 }

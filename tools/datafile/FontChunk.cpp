@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "datafile/AssetChunks.h"
 #include "datafile/FontAtlas.h"
 
@@ -66,6 +68,10 @@ int32_t Desc_AddFont(GameDescription* game, const char* name, const char* file, 
     const char* path = Desc_SourcePath(game, file);
     if (path == nullptr) {
         Desc_Fail(error, 0, "font %s: no font file", name != nullptr ? name : "");
+        return -1;
+    }
+    if (access(path, F_OK) != 0) {
+        Desc_Fail(error, 0, "font %s: the font file '%s' is missing", name != nullptr ? name : "", path);
         return -1;
     }
     if (!FontAtlas_Render(path, size, first, last, antialias, 1, 1, &atlas, error))

@@ -82,9 +82,16 @@ int32_t Desc_AddSpriteStrip(GameDescription* game, const char* name, const char*
     image.format = PNG_FORMAT_RGBA;
     const int32_t width = static_cast<int32_t>(image.width);
     const int32_t height = static_cast<int32_t>(image.height);
-    // A size of 0 is the strip's share of each frame.
-    if (frameWidth == 0 && frames > 0)
+    // A size of 0 is the strip's share of each frame, which must be whole.
+    if (frameWidth == 0 && frames > 0) {
+        if (width % frames != 0) {
+            png_image_free(&image);
+            Desc_Fail(error, 0, "sprite %s: %d frames do not divide the %d pixels of the strip '%s'", label, frames,
+                      width, path);
+            return -1;
+        }
         frameWidth = width / frames;
+    }
     if (frameHeight == 0)
         frameHeight = height;
     if (frames < 1 || frameWidth < 1 || frameHeight < 1 || frameHeight > height ||
