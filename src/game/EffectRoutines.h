@@ -25,3 +25,6 @@ GAME_EVENT_ROUTINE(oVFX_explosion2, Draw_0);
 GAME_EVENT_ROUTINE(oVFX_laser, Create_0);
 GAME_EVENT_ROUTINE(oVFX_laser, Step_0);
 GAME_EVENT_ROUTINE(oVFX_laser, Draw_0);
+GAME_EVENT_ROUTINE(oTextbox_attack, Create_0);
+GAME_EVENT_ROUTINE(oTextbox_attack, Step_0);
+GAME_EVENT_ROUTINE(oTextbox_attack, Draw_0);

@@ -1,8 +1,9 @@
 // The sandbox ships: map ships with a fixed speaker name and text id whose
 // user event 0 talks (four talkers), hands the player a ship of one class
 // (seven), empties the party down to its first ship (one), or starts a
-// battle (three). All but the talkers work in two stages kept in interact2:
+// battle of one difficulty (three). All but the talkers work in two stages kept in interact2:
 // the first talk explains, the second acts, the third explains again.
+#include "game/BattleRoutines.h"
 #include "game/GameCode.h"
 #include "game/FleetRoutines.h"
 #include "game/GameRoutines.h"
@@ -93,14 +94,17 @@ void Talk(CInstance* self, CInstance* other, GameFrame& frame)
     OpenText(self, other, Game_Own(self, V::interaction));
 }
 
-// The second talk to a fight ship starts its battle, which comes with the
-// battle itself; until then only the stage turns.
-void Fight(CInstance* self, CInstance* other, GameFrame& frame)
+// The second talk to a fight ship starts the battle of its difficulty,
+// without a text.
+void Fight(CInstance* self, CInstance* other, GameFrame& frame, double difficulty)
 {
     frame.Line(1);
     if (FirstStage(self)) {
         frame.Line(2);
         OpenText(self, other, Game_Own(self, V::interaction));
+    } else {
+        frame.Line(4);
+        Game_RunScript(vtl_Script_start_encounter, self, other, {Game_Real(difficulty)});
     }
     frame.Line(6);
     Flip(self);
@@ -129,12 +133,12 @@ void Fight(CInstance* self, CInstance* other, GameFrame& frame)
         GameFrame frame("vtl_Object_" #object "_Other_10");             \
         AddShip(self, other, frame, shipClass);                         \
     }
-#define SANDBOX_FIGHT(object, name, interaction)                        \
+#define SANDBOX_FIGHT(object, name, interaction, difficulty)            \
     SANDBOX_CREATE(object, name, interaction)                           \
     GAME_EVENT_ROUTINE(object, Other_10)                                \
     {                                                                   \
         GameFrame frame("vtl_Object_" #object "_Other_10");             \
-        Fight(self, other, frame);                                      \
+        Fight(self, other, frame, difficulty);                          \
     }
 
 SANDBOX_TALKER(oNPC_debug1, 0)
@@ -148,9 +152,9 @@ SANDBOX_ADDER(oNPC_debug_addmedistation, "S.S Medi-station stocks", 12, 3)
 SANDBOX_ADDER(oNPC_debug_addcarrier, "S.S Carrier stocks", 15, 4)
 SANDBOX_ADDER(oNPC_debug_addexplorer, "S.S Explorer stocks", 18, 5)
 SANDBOX_ADDER(oNPC_debug_addpod, "S.S Assault Pod stocks", 21, 6)
-SANDBOX_FIGHT(oNPC_debug_fight1, "S.S Easy fight", 27)
-SANDBOX_FIGHT(oNPC_debug_fight2, "S.S Medium fight", 28)
-SANDBOX_FIGHT(oNPC_debug_fight3, "S.S Hard fight", 29)
+SANDBOX_FIGHT(oNPC_debug_fight1, "S.S Easy fight", 27, 0)
+SANDBOX_FIGHT(oNPC_debug_fight2, "S.S Medium fight", 28, 1)
+SANDBOX_FIGHT(oNPC_debug_fight3, "S.S Hard fight", 29, 2)
 SANDBOX_CREATE(oNPC_debug_emptyparty, "S.S Empty Party", 24)
 
 // The emptying ship keeps only the party's first entry. Only a battle can

@@ -1,9 +1,8 @@
-// The battle's rules against a small controller: an oBattle whose Create
-// makes the lists, grid and handles the rules read, and whose set-up (user
-// event 0) marks the ships of both sides as in battle and counts its runs.
-// Sides, buffs, damage, ship removal, the three kinds of action, encounters,
-// the enemies' plans and the target check are run through the real
-// runtime on ships made by create_unit.
+// The battle's rules on the real controller, whose line-up (user event 0)
+// is counted; the tests put the ships into the lists and on the grid
+// themselves. Sides, buffs, damage, ship removal, the three kinds of
+// action, encounters, the enemies' plans and the target check are run
+// through the real runtime on ships made by create_unit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,45 +46,22 @@ GameValue Builtin(const char* name, std::initializer_list<GameValue> args)
     return GameRoom::CallBuiltin(name, args);
 }
 
-void FixtureBattleCreate(CInstance* self, CInstance*)
-{
-    for (int32_t list : {V::enemies, V::order, V::action, V::everyone})
-        Game_Own(self, list) = Builtin("ds_list_create", {});
-    Game_Own(self, V::grid) = Builtin("ds_grid_create", {Game_Real(8), Game_Real(3)});
-    Builtin("ds_grid_clear", {Game_Own(self, V::grid), Game_Real(-1)});
-    for (int32_t slot : {V::action_vfx, V::action_vfx2, V::action_projectile, V::action_laser, V::actor,
-                         V::current_target, V::current_action})
-        Game_Own(self, slot) = Game_Real(-1);
-    Game_Own(self, V::last_target) = Game_Real(0);
-    Game_Own(self, V::k) = Game_Real(0);
-    Game_Own(self, V::hold_action) = Game_Real(0);
-}
-
-void FixtureBattleSetUp(CInstance* self, CInstance*)
+// The real line-up, counted.
+void CountedLineUp(CInstance* self, CInstance* other)
 {
     ++s_setups;
-    Builtin("ds_list_clear", {Game_Own(self, V::everyone)});
-    const GameValue party = Game_GetSlotOn(Game_Global(V::gm), V::party);
-    for (const GameValue& list : {party, GameValue(Game_Own(self, V::enemies))}) {
-        for (double ship : GameRoom::ListValues(list)) {
-            Builtin("ds_list_add", {Game_Own(self, V::everyone), Game_Real(ship)});
-            Game_SetSlotOn(Game_Real(ship), V::in_battle, Game_Real(1));
-        }
-    }
+    vtl_Object_oBattle_Other_10(self, other);
 }
 
-const CompiledCodeEntry kFixtureCreate = {"fixture oBattle Create", FixtureBattleCreate, nullptr};
-const CompiledCodeEntry kFixtureSetUp = {"fixture oBattle user event 0", FixtureBattleSetUp, nullptr};
+const CompiledCodeEntry kCountedLineUp = {"counted oBattle user event 0", CountedLineUp, nullptr};
 
-// Binds the controller's Create and set-up to the fixture's routines.
-void BindFixtureController()
+// Binds the controller's line-up to the counting one.
+void CountLineUps()
 {
     for (CCode* code = CodeList; code != nullptr; code = code->next) {
         const char* name = code->name != nullptr ? code->name : "";
-        if (strstr(name, "Object_oBattle_Create_0") != nullptr)
-            code->compiled = &kFixtureCreate;
-        else if (strstr(name, "Object_oBattle_Other_10") != nullptr)
-            code->compiled = &kFixtureSetUp;
+        if (strstr(name, "Object_oBattle_Other_10") != nullptr)
+            code->compiled = &kCountedLineUp;
     }
 }
 
@@ -94,17 +70,20 @@ protected:
     void SetUp() override
     {
         GameRoom::SetUp();
-        BindFixtureController();
+        CountLineUps();
         s_setups = 0;
         manager = Create(kPlainObject);
         Game_Global(V::gm) = manager;
         Game_SetSlotOn(manager, V::party, NewList({}));
+        Game_SetSlotOn(manager, V::battle_ready, Game_Real(0));
         hero = Create(kPlainObject);
         Game_SetSlotOn(manager, V::hero, hero);
         Game_SetSlotOn(hero, V::unit, Game_Real(-1));
         battleId = Create(kBattle, -100);
         battle = Find(battleId);
         ASSERT_NE(battle, nullptr);
+        // The tests put the ships on the grid themselves.
+        Game_Own(battle, V::grid_init) = Game_Real(1);
     }
 
     static GameValue Create(int32_t object, double depth = 0)
@@ -731,7 +710,10 @@ TEST_F(Plans, AssaultPodFiresAndDefends)
 
 TEST_F(Plans, WithoutABattleNothingHappens)
 {
-    CInstance* fighter = Ship(0, Enemies(), 500, 100);
+    // A ship of no side (the battle's end destroys its enemies), and the
+    // player's own ship in the party (the battle's end puts it back there).
+    CInstance* fighter = Ship(0, NewList({}), 500, 100);
+    Game_SetSlotOn(hero, V::unit, Id(party[0]));
     Compiled_InstanceDestroy(nullptr, nullptr, 1, &battleId);
     Direct_event_user(fighter, fighter, 1);
     EXPECT_EQ(OwnReal(fighter, V::turn), -1);
