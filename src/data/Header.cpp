@@ -12,6 +12,7 @@
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptString.h"
+#include "vm/Timing.h"
 #include "vm/VarNames.h"
 
 GameHeaderValues Header;
@@ -103,6 +104,10 @@ bool Header_ScanChunk(uint32_t payload, uint32_t length)
     const char* gameName = nullptr;
     if (!reader.Text(h.Word(2), &configName, "configuration name") || !reader.Text(h.Word(10), &gameName, "game name"))
         return false;
+    // The window takes its caption from the display name before the main
+    // pass reads the rest.
+    if (!reader.Text(h.Word(1), &Header.displayName, "display name"))
+        return false;
     MemFree(Header.configName);
     MemFree(Header.gameName);
     Header.configName = VM_StrDup(configName);
@@ -162,6 +167,7 @@ bool GEN8_Load(uint32_t payload, uint32_t length)
             return false;
         }
         Header.framesPerSecond = DataReader::RawF32(payload + static_cast<uint32_t>(at));
+        GameTimer.SetFPS(Header.framesPerSecond);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 #include "platform/RunLoop.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "data/Header.h"
 #include "data/Room.h"
@@ -12,6 +13,7 @@
 #include "platform/ProcessEntry.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
+#include "platform/WindowOps.h"
 #include "render/Display.h"
 #include "room/FrameStep.h"
 #include "room/RoomSwitch.h"
@@ -22,7 +24,6 @@
 #include "vm/Timing.h"
 
 DisplayPacingState DisplayPacing;
-CFrameTimer GameTimer;
 
 namespace {
 
@@ -37,6 +38,25 @@ void FreeCaption(char*& caption)
 {
     MemFree(caption);
     caption = nullptr;
+}
+
+// A room with a caption shows it as the window's title, from its start and
+// whenever the room's caption changes; a caption the game gave the window
+// itself stands until then.
+char* s_shownRoomCaption = nullptr;
+
+void ShowRoomCaption()
+{
+    const char* caption = Run_Room != nullptr ? Run_Room->caption : nullptr;
+    if (caption == nullptr || caption[0] == '\0') {
+        FreeCaption(s_shownRoomCaption);
+        return;
+    }
+    if (s_shownRoomCaption != nullptr && strcmp(s_shownRoomCaption, caption) == 0)
+        return;
+    FreeCaption(s_shownRoomCaption);
+    s_shownRoomCaption = VM_StrDup(caption);
+    Window_SetCaption(caption, false);
 }
 
 } // namespace
@@ -106,6 +126,7 @@ void Run_FreeGlobals()
     FreeCaption(CaptionScore);
     FreeCaption(CaptionLives);
     FreeCaption(CaptionHealth);
+    FreeCaption(s_shownRoomCaption);
     Runner_ClearGamePaths();
     GameId = 0;
 }
@@ -115,6 +136,12 @@ void Run_Start()
     if (!GameRunning) {
         GameRunning = true;
         Run_StartGame();
+        // A game stopped during its start (a "-headless" run after the
+        // first room's creation code) never enters the main loop.
+        if (NewRoom == ROOM_STOP_GAME) {
+            GameRunning = false;
+            return;
+        }
     }
     GameRunning = true;
     DebuggerPaused = false;
@@ -205,6 +232,7 @@ int32_t Run_MainLoopIteration()
                 Graphics_ResetDevice();
             DisplayResetCountdown = 0;
         }
+        ShowRoomCaption();
         Start_Frame();
         DoAStep();
         // A frame that ends with a change to another room pending is drawn

@@ -19,8 +19,6 @@
 
 #include <cstdint>
 
-class CFrameTimer;
-
 // The display's side of pacing. The renderer owns these once it exists;
 // until then no present waits for a vertical blank, so pacing always
 // sleeps.
@@ -41,9 +39,6 @@ struct DisplayPacingState {
     int64_t presentedFrames = 0;
 };
 extern DisplayPacingState DisplayPacing;
-
-// The version-2 runtime's game timer.
-extern CFrameTimer GameTimer;
 
 // The microseconds to wait before a frame at rate frames per second when
 // the last one took elapsed: computed in single precision as the runtime

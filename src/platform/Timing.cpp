@@ -1,4 +1,4 @@
-// Frame waits and the frame timer (see Timing.h).
+// Frame waits (see Timing.h).
 #include "platform/Timing.h"
 
 #include "host/HostThread.h"
@@ -14,9 +14,6 @@ constexpr int64_t kLongestWait = 3000000;
 // The end of a wait is spun on the clock alone: a timer nap wakes some tens
 // of microseconds late, and pumping messages costs more than the wait.
 constexpr int64_t kSpinWindow = 1500;
-// A frame length beyond this (rates below about one frame in 11 days) is cut
-// to it, so the timer's sums stay far inside 64 bits.
-constexpr double kLongestFrame = 1e12;
 
 TimingSleepRoutine s_sleep = HostThread_Sleep;
 
@@ -55,44 +52,4 @@ int64_t Timing_Wait(int64_t microseconds)
     while (now >= start && now < deadline)
         now = Timing_Time();
     return now;
-}
-
-void CFrameTimer::Reset()
-{
-    SetFPS(m_fps);
-}
-
-void CFrameTimer::SetFPS(double fps)
-{
-    m_accumulated = 0;
-    m_fps = fps;
-    m_lastTime = fps > 0.0 ? Timing_Time() : 0;
-    m_delta = 0;
-    m_paused = false;
-}
-
-void CFrameTimer::Update()
-{
-    int64_t next;
-    if (m_fps > 0.0) {
-        double frame = 1000000.0 / m_fps;
-        if (frame > kLongestFrame)
-            frame = kLongestFrame;
-        next = m_lastTime + static_cast<int64_t>(frame);
-    } else {
-        next = Timing_Time();
-    }
-    m_delta = next - m_lastTime;
-    if (!m_paused)
-        m_accumulated += m_delta;
-    m_lastTime = next;
-}
-
-double CFrameTimer::GetFPS() const
-{
-    if (m_fps > 0.0)
-        return m_fps;
-    if (m_delta > 0)
-        return 1000000.0 / static_cast<double>(m_delta);
-    return 30.0;
 }

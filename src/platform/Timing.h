@@ -1,8 +1,7 @@
 // Frame pacing on the run-time clock (vm/Timing.h): the wait that sleeps on a
 // timer until one sleep margin before its deadline, spends the margin in
 // naps of a millisecond with the window's messages pumped between them and
-// spins the last millisecond or so on the clock alone, and the frame timer
-// of the version-2 runtime's game speed.
+// spins the last millisecond or so on the clock alone.
 //
 // The sleep margin is in milliseconds, 10 until the command line, the
 // options file or the game's options set it. Main thread only, except that
@@ -11,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include "vm/Timing.h"
 
 extern int SleepMargin;
 // Set when "-sleepmargin" gave the margin, which the options file then
@@ -28,32 +29,3 @@ int64_t Timing_Wait(int64_t microseconds);
 // to the system's timer.
 using TimingSleepRoutine = void (*)(int64_t milliseconds);
 void Timing_SetSleepRoutine(TimingSleepRoutine routine);
-
-// The game timer: with a frame rate, each update advances exactly one
-// frame's length (trunc(1,000,000 / fps) microseconds) whatever the clock
-// says; with a rate of 0 it follows the clock.
-class CFrameTimer {
-public:
-    // Restarts at the current rate.
-    void Reset();
-    // Restarts at fps frames per second (0 or less: follow the clock).
-    void SetFPS(double fps);
-    void Update();
-    // The rate when above 0; else 1,000,000 / the last frame's length when
-    // that is above 0; else 30.
-    double GetFPS() const;
-    // The rate last set (0 or less: the timer follows the clock).
-    double TargetFPS() const { return m_fps; }
-
-    void SetPaused(bool paused) { m_paused = paused; }
-    int64_t Accumulated() const { return m_accumulated; }
-    int64_t LastTime() const { return m_lastTime; }
-    int64_t Delta() const { return m_delta; }
-
-private:
-    int64_t m_accumulated = 0;
-    int64_t m_lastTime = 0;
-    bool m_paused = false;
-    double m_fps = 0.0;
-    int64_t m_delta = 0;
-};

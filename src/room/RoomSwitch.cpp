@@ -19,6 +19,7 @@
 #include "vm/Random.h"
 #include "vm/RoomState.h"
 #include "vm/RunnerState.h"
+#include "vm/Timing.h"
 #include "vm/Variables.h"
 
 namespace {
@@ -261,6 +262,10 @@ void RoomSwitch_SetInputHooks(void (*clearInput)(), void (*roomEnded)())
 void Run_StartGame()
 {
     GC_AddRootVisitor(VisitRoots);
+    // Each game starts at the header's game speed, whatever the last one
+    // set it to.
+    if (Header.version2)
+        GameTimer.SetFPS(Header.framesPerSecond);
     Random_SetSeed(0);
     ObjectLists_Build();
     // Each game starts with these; health, the display switches and the
@@ -400,8 +405,15 @@ void Run_StartRoom(int32_t index, bool starting)
         PerformEventAll(EV_OTHER, EV_GAME_START);
         Purge();
     }
-    if (fresh && room->creationCode != nullptr)
+    if (fresh && room->creationCode != nullptr) {
         RunRoomCreationCode(room);
+        // A "-headless" run is a start-up check: it ends once a room's
+        // creation code has run, before Room Start.
+        if (Headless) {
+            NewRoom = ROOM_STOP_GAME;
+            return;
+        }
+    }
     PerformEventAll(EV_OTHER, EV_ROOM_START);
     Purge();
 }

@@ -1,4 +1,4 @@
-// The run-time clock (see Timing.h).
+// The run-time clock and the game timer (see Timing.h).
 #include "vm/Timing.h"
 
 #include <atomic>
@@ -7,6 +7,9 @@
 namespace {
 
 constexpr int64_t kNotStarted = INT64_MIN;
+// A frame length beyond this (rates below about one frame in 11 days) is cut
+// to it, so the timer's sums stay far inside 64 bits.
+constexpr double kLongestFrame = 1e12;
 
 // Nanoseconds of the monotonic clock at the start; written at start-up, read
 // by any thread.
@@ -20,6 +23,8 @@ int64_t MonotonicNs()
 }
 
 } // namespace
+
+CFrameTimer GameTimer;
 
 void Timing_Init()
 {
@@ -46,4 +51,44 @@ int64_t Timing_Time()
 void Timing_SetSource(TimingSource source)
 {
     s_source.store(source, std::memory_order_release);
+}
+
+void CFrameTimer::Reset()
+{
+    SetFPS(m_fps);
+}
+
+void CFrameTimer::SetFPS(double fps)
+{
+    m_accumulated = 0;
+    m_fps = fps;
+    m_lastTime = fps > 0.0 ? Timing_Time() : 0;
+    m_delta = 0;
+    m_paused = false;
+}
+
+void CFrameTimer::Update()
+{
+    int64_t next;
+    if (m_fps > 0.0) {
+        double frame = 1000000.0 / m_fps;
+        if (frame > kLongestFrame)
+            frame = kLongestFrame;
+        next = m_lastTime + static_cast<int64_t>(frame);
+    } else {
+        next = Timing_Time();
+    }
+    m_delta = next - m_lastTime;
+    if (!m_paused)
+        m_accumulated += m_delta;
+    m_lastTime = next;
+}
+
+double CFrameTimer::GetFPS() const
+{
+    if (m_fps > 0.0)
+        return m_fps;
+    if (m_delta > 0)
+        return 1000000.0 / static_cast<double>(m_delta);
+    return 30.0;
 }
