@@ -7,6 +7,7 @@
 #include "data/DataBlock.h"
 #include "data/Header.h"
 #include "io/IniFile.h"
+#include "render/DrawState.h"
 #include "vm/GameOptions.h"
 #include "vm/MemoryManager.h"
 
@@ -79,6 +80,7 @@ bool ReadConstants(const DataReader& reader, uint32_t at, uint32_t count)
         } else if (strcmp(name, "@@DrawColour") == 0) {
             RunnerOptions.HasDrawColour = true;
             RunnerOptions.DrawColour = value != nullptr ? static_cast<uint32_t>(strtoul(value, nullptr, 0)) : 0;
+            Draw_SetDefaultColour(RunnerOptions.DrawColour);
             --kept;
         }
     }
@@ -177,6 +179,7 @@ void Option_Reset()
     RunnerOptions.CollisionCompatibility = collisionCompatibility;
     GameOptions.AbortOnError = false;
     GameOptions.ShowErrorDialog = true;
+    Draw_SetDefaultColour(0);
     Option_FreeConstants();
 }
 

@@ -4,6 +4,7 @@
 namespace {
 
 uint32_t s_colour = 0xFF000000u;
+uint32_t s_defaultColour = 0;
 float s_depth = 0.0f;
 bool s_cornerIds = false;
 
@@ -17,6 +18,17 @@ void Draw_SetColour(uint32_t colour)
 uint32_t Draw_GetColour()
 {
     return s_colour;
+}
+
+void Draw_SetDefaultColour(uint32_t colour)
+{
+    s_defaultColour = colour & 0xFFFFFFu;
+    Draw_SetColour(s_defaultColour);
+}
+
+void Draw_ResetColour()
+{
+    Draw_SetColour(s_defaultColour);
 }
 
 void Draw_SetAlpha(float alpha)

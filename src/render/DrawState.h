@@ -13,6 +13,10 @@
 // The draw colour with the draw alpha in its top byte; opaque black at start.
 void Draw_SetColour(uint32_t colour);
 uint32_t Draw_GetColour();
+// The game's own draw colour (black unless its options give one): set as
+// the draw colour now, and again by Draw_ResetColour at every game start.
+void Draw_SetDefaultColour(uint32_t colour);
+void Draw_ResetColour();
 // Alpha 0..1 (clamped), stored as a byte (truncated).
 void Draw_SetAlpha(float alpha);
 float Draw_GetAlpha();

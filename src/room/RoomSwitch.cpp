@@ -6,6 +6,7 @@
 #include "instance/Events.h"
 #include "instance/InstanceCreate.h"
 #include "instance/ObjectLists.h"
+#include "render/DrawState.h"
 #include "room/Camera.h"
 #include "room/Layer.h"
 #include "room/LayerLifecycle.h"
@@ -262,10 +263,12 @@ void RoomSwitch_SetInputHooks(void (*clearInput)(), void (*roomEnded)())
 void Run_StartGame()
 {
     GC_AddRootVisitor(VisitRoots);
-    // Each game starts at the header's game speed, whatever the last one
-    // set it to.
-    if (Header.version2)
+    // Each game starts with the game's own draw colour and at the header's
+    // game speed, whatever the last one set them to.
+    if (Header.version2) {
+        Draw_ResetColour();
         GameTimer.SetFPS(Header.framesPerSecond);
+    }
     Random_SetSeed(0);
     ObjectLists_Build();
     // Each game starts with these; health, the display switches and the
