@@ -380,10 +380,6 @@ bool DoTheWork()
         GameData_ReportFailure();
         return false;
     }
-    // The header's frames per second are the game timer's rate; without it
-    // a version-2 game's timer would follow the clock from a first frame a
-    // whole start-up long, and every frame after would wait as long.
-    GameTimer.SetFPS(Header.framesPerSecond);
     VariableFlags_Init();
     TraceConsole->Output("PrepareGame()\n");
     if (!PrepareGame()) {
