@@ -1,6 +1,7 @@
 // The memory manager: pool and heap boundaries, reuse order, reallocation,
-// aligned blocks, totals and the failure path. Every test runs in a process of
-// its own, so "before MemoryManager_Init" really is before.
+// aligned blocks, totals and the failure path. What holds before
+// MemoryManager_Init, and on a pool's first page, is checked in a fresh
+// process.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "FreshProcess.h"
 #include "vm/MemoryManager.h"
 #include "vm/TextBuffer.h"
 
@@ -30,7 +32,7 @@ TEST(MemoryManager, ZeroSizeAndNull)
     EXPECT_FALSE(MemIsOwned(nullptr));
 }
 
-TEST(MemoryManager, SmallBlocksComeFromTheHeapUntilPoolsAreOn)
+void SmallBlocksComeFromTheHeapUntilPoolsAreOn()
 {
     uint64_t before = MemoryManager_HeapBytesInUse();
     void* early = MEM_ALLOC(16);
@@ -45,6 +47,11 @@ TEST(MemoryManager, SmallBlocksComeFromTheHeapUntilPoolsAreOn)
     MemFree(early);
     MemFree(pooled);
     EXPECT_EQ(MemoryManager_HeapBytesInUse(), before);
+}
+
+TEST(MemoryManager, SmallBlocksComeFromTheHeapUntilPoolsAreOn)
+{
+    EXPECT_IN_FRESH_PROCESS(SmallBlocksComeFromTheHeapUntilPoolsAreOn());
 }
 
 TEST(MemoryManager, PoolAndHeapBoundaries)
@@ -76,14 +83,17 @@ TEST(MemoryManager, PoolAndHeapBoundaries)
 
 TEST(MemoryManager, NewPageHandsOutHighestElementFirstAndReusesFreedOnes)
 {
-    MemoryManager_Init();
-    void* first = MEM_ALLOC(64);
-    void* second = MEM_ALLOC(64);
-    EXPECT_EQ(static_cast<char*>(first) - static_cast<char*>(second), 64);
-    MemFree(first);
-    EXPECT_EQ(MEM_ALLOC(64), first);
-    MemFree(first);
-    MemFree(second);
+    // The 64-byte pool's first page: nothing taken from it yet.
+    EXPECT_IN_FRESH_PROCESS({
+        MemoryManager_Init();
+        void* first = MEM_ALLOC(64);
+        void* second = MEM_ALLOC(64);
+        EXPECT_EQ(static_cast<char*>(first) - static_cast<char*>(second), 64);
+        MemFree(first);
+        EXPECT_EQ(MEM_ALLOC(64), first);
+        MemFree(first);
+        MemFree(second);
+    });
 }
 
 TEST(MemoryManager, OwnedAndManagedBlocks)

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "FreshProcess.h"
 #include "vm/Random.h"
 
 namespace {
@@ -46,11 +47,12 @@ TEST(Random, SeedGivesItsSequenceEveryTime)
     }
 }
 
-// Each test runs in a process of its own, so this one draws first.
 TEST(Random, StartsInTheSeedZeroState)
 {
-    EXPECT_EQ(Random_GetSeed(), 0);
-    ExpectSequence(kSeedCases[0]);
+    EXPECT_IN_FRESH_PROCESS({
+        EXPECT_EQ(Random_GetSeed(), 0);
+        ExpectSequence(kSeedCases[0]);
+    });
 }
 
 TEST(Random, OldMaskKeepsTheSequence)

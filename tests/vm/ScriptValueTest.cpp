@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "ValueTestHelpers.h"
 #include "vm/MemoryManager.h"
@@ -23,9 +24,12 @@ TEST(ScriptValue, DefaultIsUnsetAndSixteenBytes)
 
 TEST(ScriptValue, StringSharedByThreeValuesIsFreedOnTheThirdRelease)
 {
+    // Long enough for its text to come from the heap, whether the pools are
+    // on or not.
+    const std::string text(600, 's');
     uint64_t before = MemoryManager_HeapBytesInUse();
     ScriptValue a;
-    MakeStringValue(&a, "shared");
+    MakeStringValue(&a, text.c_str());
     ScriptValue b(a);
     ScriptValue c;
     c = a;

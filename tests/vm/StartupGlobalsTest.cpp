@@ -3,6 +3,7 @@
 // instances left in the instance-id table and frees the names.
 #include <gtest/gtest.h>
 
+#include "FreshProcess.h"
 #include "vm/Instance.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/StartupGlobals.h"
@@ -13,17 +14,26 @@ namespace {
 
 TEST(StartupGlobals, TablesStartEmpty)
 {
-    StartupGlobals_Init();
-    EXPECT_STREQ(VarId_GetName(nullptr, -5, 100000), "<unknown variable>");
-    EXPECT_STREQ(VarId_GetName(nullptr, -1, 100000), "<unknown variable>");
-    EXPECT_EQ(InstanceIdMap_Find(100000), nullptr);
-    EXPECT_EQ(InstanceIdMap.Count(), 0);
-    EXPECT_EQ(PendingInstanceList().changedObject.Count(), 0);
-    EXPECT_EQ(PendingInstanceList().reactivated.Count(), 0);
-    EXPECT_EQ(VariableFlags_Get(100000), 0);
+    EXPECT_IN_FRESH_PROCESS({
+        StartupGlobals_Init();
+        EXPECT_STREQ(VarId_GetName(nullptr, -5, 100000), "<unknown variable>");
+        EXPECT_STREQ(VarId_GetName(nullptr, -1, 100000), "<unknown variable>");
+        EXPECT_EQ(InstanceIdMap_Find(100000), nullptr);
+        EXPECT_EQ(InstanceIdMap.Count(), 0);
+        EXPECT_EQ(PendingInstanceList().changedObject.Count(), 0);
+        EXPECT_EQ(PendingInstanceList().reactivated.Count(), 0);
+        EXPECT_EQ(VariableFlags_Get(100000), 0);
+    });
 }
 
-TEST(StartupGlobals, ASecondStartUpKeepsWhatTheFirstRunEntered)
+// The other tests start from empty tables, as a process does: the tests
+// before them in the program may have entered names.
+class StartupGlobalsRun : public ::testing::Test {
+protected:
+    void SetUp() override { StartupGlobals_Exit(); }
+};
+
+TEST_F(StartupGlobalsRun, ASecondStartUpKeepsWhatTheFirstRunEntered)
 {
     StartupGlobals_Init();
     VarId_Define("score", -5, 0);
@@ -43,7 +53,7 @@ private:
     bool* m_deleted;
 };
 
-TEST(StartupGlobals, ExitDeletesTheInstancesLeftAndFreesTheNames)
+TEST_F(StartupGlobalsRun, ExitDeletesTheInstancesLeftAndFreesTheNames)
 {
     StartupGlobals_Init();
     bool deleted = false;
