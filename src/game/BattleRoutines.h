@@ -25,6 +25,8 @@ GAME_EVENT_ROUTINE(oBattle, Create_0);
 GAME_EVENT_ROUTINE(oBattle, Destroy_0);
 GAME_EVENT_ROUTINE(oBattle, Step_0);
 GAME_EVENT_ROUTINE(oBattle, Other_10);
+// The battle screen.
+GAME_EVENT_ROUTINE(oBattle, Draw_0);
 // The end of an action: lost ships leave the battle, the next action is
 // prepared.
 GAME_EVENT_ROUTINE(oBattle, Other_11);
@@ -32,6 +34,10 @@ GAME_EVENT_ROUTINE(oBattle, Other_11);
 // One step of the player's command menu, while a party ship chooses its
 // actions.
 void Battle_CommandMenu(CInstance* battle, CInstance* other);
+// The battle screen's turn-order strip and fleet panels, and its command
+// menu.
+void Battle_DrawPanels(CInstance* battle, CInstance* other);
+void Battle_DrawMenu(CInstance* battle, CInstance* other);
 
 // The controller's check of the action's target before each step of it: a
 // covered ship hands an attack on to the ship covering it, and a target that

@@ -171,7 +171,7 @@ const CompiledCodeEntry GameScriptTable[GAME_CODE_ENTRY_COUNT + 1] = {
     EVENT(oBattle, Step_0),
     EVENT(oBattle, Other_10),
     EVENT(oBattle, Other_11),
-    ABSENT_EVENT(oBattle, Draw_0),
+    EVENT(oBattle, Draw_0),
     EVENT(oBattle, PreCreate_0),
     EVENT(oVFX, Create_0),
     EVENT(oVFX, Step_0),

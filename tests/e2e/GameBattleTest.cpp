@@ -1,0 +1,386 @@
+// The whole game through the whole program, as a player plays it: the
+// title, the controls box, three Fighters recruited from the ship that
+// hands them out, the walk to the easy fight, the battle's turns chosen in
+// the command menu, the victory, and the map again with the party
+// repaired. The input is a playback file written one step ahead of the
+// game, each step's keys chosen from what the game shows (a box open, the
+// hero standing, the battle's menu up), never from a count of steps.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "datafile/DescriptionText.h"
+#include "datafile/GameDescription.h"
+#include "data/GameDataFile.h"
+#include "draw/GuiSettings.h"
+#include "draw/PixelReadback.h"
+#include "draw/Surface.h"
+#include "e2e/GameRun.h"
+#include "game/GameCode.h"
+#include "game/GameTables.h"
+#include "platform/InputRecord.h"
+#include "platform/InputState.h"
+#include "vm/Instance.h"
+#include "vm/MainLoop.h"
+#include "vm/MemoryManager.h"
+#include "vm/RoomState.h"
+#include "vm/ScriptArray.h"
+#include "vm/ValueConvert.h"
+#include "vm/With.h"
+
+namespace {
+
+namespace V = GameVar;
+
+constexpr int kKeyRight = 39;
+constexpr int kKeyUp = 38;
+constexpr int kKeyDown = 40;
+constexpr int kKeyLeft = 37;
+constexpr int kKeyX = 88;
+
+constexpr int32_t kGameManager = 3;
+constexpr int32_t kShip = 4;
+constexpr int32_t kHero = 5;
+constexpr int32_t kAddFighter = 13;
+constexpr int32_t kEasyFight = 21;
+constexpr int32_t kTextbox = 25;
+constexpr int32_t kBattle = 27;
+
+std::string RepoPath(const char* relative)
+{
+    std::string file = __FILE__;
+    return file.substr(0, file.rfind("/tests/")) + "/" + relative;
+}
+
+std::vector<CInstance*> InstancesOf(int32_t object)
+{
+    std::vector<CInstance*> out;
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    WithIterator iterator;
+    if (WithIterator_Begin(&iterator, &self, &other, object) > 0) {
+        do {
+            out.push_back(self);
+        } while (WithIterator_Next(&iterator, &self));
+    }
+    WithIterator_End(&iterator, &self, &other);
+    return out;
+}
+
+CInstance* Only(int32_t object)
+{
+    const std::vector<CInstance*> found = InstancesOf(object);
+    return found.size() == 1 ? found[0] : nullptr;
+}
+
+double Own(CInstance* instance, int32_t slot)
+{
+    return ValueToReal(instance->SlotRef(slot));
+}
+
+double Of(double id, int32_t slot)
+{
+    GameValue value = Game_GetSlotOn(Game_Real(id), slot);
+    return ValueToReal(&value);
+}
+
+double Global(int32_t slot)
+{
+    return ValueToReal(&Game_Global(slot));
+}
+
+std::vector<double> Party()
+{
+    std::vector<double> out;
+    const GameValue party = Game_GetSlotOn(Game_Global(V::gm), V::party);
+    CInstance* manager = Only(kGameManager);
+    if (manager == nullptr)
+        return out;
+    GameValue size = Game_Call(manager, manager, GameBuiltin::ds_list_size, {party});
+    for (int32_t k = 0; k < Game_Int(size); ++k) {
+        GameValue ship = Game_Call(manager, manager, GameBuiltin::ds_list_find_value, {party, Game_Real(k)});
+        out.push_back(ValueToReal(&ship));
+    }
+    return out;
+}
+
+class GameBattle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GameDescription game;
+        DescError error;
+        ASSERT_TRUE(Desc_ParseFile(RepoPath("content/farvane.txt").c_str(), &game, &error)) << error.text;
+        run.WriteGame(game);
+        CompiledCode_SetFill(CompiledCode_FillInterface);
+        const std::string path = (std::filesystem::temp_directory_path() / "battle-XXXXXX").string();
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back('\0');
+        const int fd = mkstemp(name.data());
+        ASSERT_GE(fd, 0);
+        playback = name.data();
+        input = fdopen(fd, "wb");
+        ASSERT_NE(input, nullptr);
+    }
+    void TearDown() override
+    {
+        if (started) {
+            EXPECT_EQ(run.Finish(), 0);
+        }
+        if (input != nullptr)
+            fclose(input);
+        if (!playback.empty())
+            unlink(playback.c_str());
+        CompiledCode_SetFill(nullptr);
+        g_GUISettings = GUISettings();
+    }
+
+    // One step with the given input, its frame written just before the
+    // game reads it.
+    void Step(const InputState& state)
+    {
+        std::vector<uint8_t> frame(INPUT_RECORD_FRAME_SIZE);
+        InputRecord_Encode(state, frame.data());
+        ASSERT_EQ(fwrite(frame.data(), 1, frame.size(), input), frame.size());
+        fflush(input);
+        ASSERT_EQ(run.Frames(1), 1);
+        ++steps;
+    }
+    void Idle() { Step(InputState{}); }
+    // A key pressed and released between two steps (confirm and cancel
+    // act on the release).
+    void Tap(int key)
+    {
+        InputState state{};
+        state.keyPressed[key] = 1;
+        state.keyReleased[key] = 1;
+        state.lastKey = key;
+        Step(state);
+        Idle();
+    }
+    // A direction held for one step, then let go.
+    void Push(int key)
+    {
+        InputState state{};
+        state.keyDown[key] = 1;
+        state.keyPressed[key] = 1;
+        state.currentKey = key;
+        Step(state);
+        InputState release{};
+        release.keyReleased[key] = 1;
+        release.lastKey = key;
+        Step(release);
+    }
+    // Idles until the condition holds, failing after limit steps.
+    bool WaitFor(const std::function<bool()>& done, int limit, const char* what)
+    {
+        for (int k = 0; k < limit && !done(); ++k)
+            Idle();
+        EXPECT_TRUE(done()) << what << " (step " << steps << ")";
+        return done();
+    }
+    // The glide ends within the game's comparison epsilon of the cell.
+    bool Standing(CInstance* hero)
+    {
+        return std::abs(Own(hero, V::display_x) - hero->m_x) <= 1e-10 &&
+               std::abs(Own(hero, V::display_y) - hero->m_y) <= 1e-10;
+    }
+    // Pages through the open box with X until it has gone and the world
+    // moves again.
+    void ReadBox()
+    {
+        ASSERT_TRUE(WaitFor([] { return Only(kTextbox) != nullptr; }, 20, "a box opens"));
+        for (int k = 0; k < 40 && Only(kTextbox) != nullptr; ++k) {
+            CInstance* box = Only(kTextbox);
+            if (Own(box, V::appear) == 0 && Own(box, V::disappear) == 0)
+                Tap(kKeyX);
+            else
+                Idle();
+        }
+        ASSERT_TRUE(WaitFor([] { return Only(kTextbox) == nullptr && Global(V::world_paused) == 0; }, 40,
+                            "the box closes"));
+    }
+    // Walks along the row to x, then faces up.
+    void WalkTo(double x)
+    {
+        CInstance* hero = Only(kHero);
+        ASSERT_NE(hero, nullptr);
+        for (int k = 0; k < 400 && hero->m_x != x; ++k) {
+            if (Standing(hero))
+                Push(hero->m_x < x ? kKeyRight : kKeyLeft);
+            else
+                Idle();
+        }
+        ASSERT_EQ(hero->m_x, x) << "step " << steps;
+        ASSERT_TRUE(WaitFor([&] { return Standing(hero); }, 20, "the hero stops"));
+        Push(kKeyUp);
+        Idle();
+        ASSERT_EQ(Own(hero, V::orientation), 2) << "blocked by the ship above, the hero faces it";
+        ASSERT_EQ(hero->m_x, x);
+    }
+    // The player's orders for one turn: each of the first four weapons
+    // that the ship can afford, at the first enemy, then End turn.
+    void Orders(CInstance* battle)
+    {
+        GameValue systems = Game_GetSlotOn(Game_Own(battle, V::actor), V::module);
+        GameValue size = Game_Call(battle, battle, GameBuiltin::ds_list_size, {GameValue(systems[2])});
+        const double weapons = ValueToReal(&size);
+        double tried = 0;
+        for (int k = 0; k < 200 && Own(battle, V::menu) == 1; ++k) {
+            const double cursor = Own(battle, V::menu_module);
+            if (Own(battle, V::submenu) == 0) {
+                if (Own(battle, V::menu_system) < 2)
+                    Push(kKeyDown);
+                else
+                    Tap(kKeyX);
+            } else if (Own(battle, V::submenu2) == 1) {
+                Tap(kKeyX);  // the first enemy, where the cursor starts
+            } else if (tried < 4 && tried < weapons && cursor < tried) {
+                Push(kKeyDown);
+            } else if (tried < 4 && tried < weapons) {
+                tried += 1;
+                Tap(kKeyX);  // queued when affordable, else nothing
+            } else if (cursor < weapons) {
+                Push(kKeyDown);
+            } else {
+                Tap(kKeyX);  // End turn
+            }
+        }
+    }
+
+    GameRun run;
+    std::string playback;
+    FILE* input = nullptr;
+    bool started = false;
+    int steps = 0;
+};
+
+TEST_F(GameBattle, FromTheTitleToAWonBattleAndBackToTheMap)
+{
+    run.Start({"-playback", playback});
+    started = true;
+    DrawEventsEnabled = false;
+    // The title: a key released starts the game.
+    for (int k = 0; k < 3; ++k)
+        Idle();
+    Tap('A');
+    ASSERT_EQ(CurrentRoomIndex, 2) << run.Output();
+    // The controls box opens at the start.
+    ReadBox();
+
+    // Three Fighters: each takes a talk that explains and one that adds.
+    CInstance* giver = Only(kAddFighter);
+    ASSERT_NE(giver, nullptr);
+    WalkTo(giver->m_x);
+    for (int fighter = 0; fighter < 3; ++fighter) {
+        for (int talk = 0; talk < 2; ++talk) {
+            Tap(kKeyX);
+            ReadBox();
+        }
+    }
+    std::vector<double> party = Party();
+    ASSERT_EQ(party.size(), 4u);
+    for (double ship : party)
+        EXPECT_EQ(Of(ship, V::unit_type), 0) << "Fighters all";
+
+    // The easy fight: its first talk explains, the second starts it.
+    CInstance* fight = Only(kEasyFight);
+    ASSERT_NE(fight, nullptr);
+    WalkTo(fight->m_x);
+    Tap(kKeyX);
+    ReadBox();
+    Tap(kKeyX);
+    CInstance* battle = Only(kBattle);
+    ASSERT_NE(battle, nullptr) << "the second talk starts the battle";
+    const double battleId = battle->m_id;
+    EXPECT_EQ(Global(V::world_paused), 1);
+    std::vector<double> enemies;
+    {
+        GameValue list = Game_Own(battle, V::enemies);
+        GameValue size = Game_Call(battle, battle, GameBuiltin::ds_list_size, {list});
+        for (int32_t k = 0; k < Game_Int(size); ++k) {
+            GameValue ship = Game_Call(battle, battle, GameBuiltin::ds_list_find_value, {list, Game_Real(k)});
+            enemies.push_back(ValueToReal(&ship));
+        }
+    }
+    ASSERT_EQ(enemies.size(), 2u);
+    EXPECT_EQ(Of(enemies[0], V::unit_type), 0);
+    EXPECT_EQ(Of(enemies[1], V::unit_type), 1);
+
+    // The battle screen covers the map once the transition is done.
+    ASSERT_TRUE(WaitFor([&] { return Own(battle, V::started) == 1; }, 400, "the intro ends"));
+
+    // The turns: the player's orders whenever the menu is up, until the
+    // battle is over and gone.
+    int playerTurns = 0;
+    bool won = false;
+    for (int k = 0; k < 40000 && Only(kBattle) != nullptr; ++k) {
+        battle = Only(kBattle);
+        GameValue left = Game_Call(battle, battle, GameBuiltin::ds_list_size, {Game_Own(battle, V::enemies)});
+        if (Own(battle, V::ended) == 1)
+            won = ValueToReal(&left) == 0;
+        if (Own(battle, V::menu) == 1 && Own(battle, V::ended) == 0) {
+            ++playerTurns;
+            Orders(battle);
+        } else {
+            Idle();
+        }
+    }
+    ASSERT_EQ(Only(kBattle), nullptr) << "the battle ends";
+    EXPECT_TRUE(won) << "four Fighters beat the easy fight";
+    EXPECT_GT(playerTurns, 0);
+    EXPECT_NE(battleId, 0);
+    for (double ship : enemies)
+        EXPECT_TRUE(InstancesOf(static_cast<int32_t>(ship)).empty()) << "every enemy is gone";
+
+    // Back on the map: the party repaired and out of the battle, the world
+    // moving, the hero walking again.
+    ASSERT_TRUE(WaitFor([] { return Global(V::world_paused) == 0; }, 10, "the world moves"));
+    CInstance* manager = Only(kGameManager);
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Own(manager, V::battle_start_duration) == 0 && Own(manager, V::fg_x) == 672; },
+                        600, "the map is uncovered"));
+    party = Party();
+    ASSERT_FALSE(party.empty());
+    CInstance* hero = Only(kHero);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(party[0], Own(hero, V::unit)) << "the player's own ship leads";
+    for (double ship : party) {
+        EXPECT_EQ(Of(ship, V::in_battle), 0);
+        EXPECT_EQ(Of(ship, V::stat_hull), Of(ship, V::stat_hullmax));
+        EXPECT_EQ(Of(ship, V::stat_shield), Of(ship, V::stat_shieldmax));
+        EXPECT_EQ(Of(ship, V::stat_energy), Of(ship, V::stat_energymax) / 2);
+        EXPECT_GT(Of(ship, V::stat_crew), 0);
+    }
+    EXPECT_EQ(InstancesOf(kShip).size(), party.size() + InstancesOf(6).size() - 1)
+        << "the map ships' own ships and the party's, nothing of the battle";
+    const double x = hero->m_x;
+    Push(kKeyLeft);
+    EXPECT_EQ(hero->m_x, x - 16) << "the hero moves again";
+
+    // The map is drawn again: a wall's colour where the battle's black
+    // backdrop was.
+    DrawEventsEnabled = true;
+    Idle();
+    const int width = g_AppSurface.width;
+    const int height = g_AppSurface.height;
+    ASSERT_GT(width, 0);
+    uint32_t* pixels = Surface_GrabRect(g_AppSurface.id, 0, 0, width, height);
+    ASSERT_NE(pixels, nullptr);
+    const double scale = height / 360.0;
+    auto at = [&](double px, double py) {
+        return pixels[static_cast<size_t>(py * scale) * width + static_cast<size_t>(px * scale)] & 0xFFFFFF;
+    };
+    EXPECT_EQ(at(5, 69), 0x644E46u) << "the wall at (0, 64)";
+    MemFree(pixels);
+}
+
+}  // namespace
