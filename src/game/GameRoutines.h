@@ -1,8 +1,8 @@
 // The compiled routines of the game that exist so far: the start-up, the
 // display manager, the title screen, the debug log and world pause, the
 // player input reader, the playing room's game manager, map ships, sandbox
-// ships, text box and dialogue texts, and every object's pre-create event. A
-// script takes (self, other, result, argument count, arguments) and leaves
+// ships, menu, text box and dialogue texts, and every object's pre-create
+// event. A script takes (self, other, result, argument count, arguments) and leaves
 // its return value in result (the real 0 when it returns nothing); an event
 // or room creation code takes (self, other).
 #pragma once
@@ -82,6 +82,11 @@ GAME_EVENT_ROUTINE(oInteraction, Other_10);
 #define GAME_DECLARE_SANDBOX(object) GAME_EVENT_ROUTINE(object, Create_0); GAME_EVENT_ROUTINE(object, Other_10);
 GAME_SANDBOX_SHIPS(GAME_DECLARE_SANDBOX)
 #undef GAME_DECLARE_SANDBOX
+
+GAME_EVENT_ROUTINE(oMenu, Create_0);
+GAME_EVENT_ROUTINE(oMenu, Destroy_0);
+GAME_EVENT_ROUTINE(oMenu, Step_0);
+GAME_EVENT_ROUTINE(oMenu, Draw_64);
 
 GAME_EVENT_ROUTINE(oTextbox, Create_0);
 GAME_EVENT_ROUTINE(oTextbox, Destroy_0);
