@@ -6,222 +6,39 @@
 // messages between frames, as a player's would.
 #include <gtest/gtest.h>
 
-
-#include <unistd.h>
-
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
+#include <cstdint>
 #include <iterator>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "datafile/DescriptionText.h"
-#include "datafile/GameDescription.h"
-#include "data/GameDataFile.h"
-#include "draw/GuiSettings.h"
 #include "draw/PixelReadback.h"
 #include "draw/Surface.h"
-#include "e2e/GameRun.h"
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
+#include "e2e/GamePlay.h"
 #include "game/GameCode.h"
 #include "game/GameTables.h"
-#include "platform/InputRecord.h"
-#include "platform/InputState.h"
 #include "vm/Instance.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/RoomState.h"
 #include "vm/ValueConvert.h"
-#include "vm/ValueText.h"
-#include "vm/With.h"
 
 namespace {
 
 namespace V = GameVar;
 
-constexpr int kKeyEscape = 27;
-constexpr int kKeyLeft = 37;
-constexpr int kKeyUp = 38;
-constexpr int kKeyRight = 39;
-constexpr int kKeyX = 88;
+constexpr int kKeyEscape = GameKey::Escape;
+constexpr int kKeyLeft = GameKey::Left;
+constexpr int kKeyUp = GameKey::Up;
+constexpr int kKeyRight = GameKey::Right;
+constexpr int kKeyX = GameKey::X;
 
 constexpr int32_t kGameManager = 3;
 constexpr int32_t kHero = 5;
 constexpr int32_t kTextbox = 25;
 
-// The step in which a key released takes the title room to the playing
-// room; the game manager, the hero and the first box exist after it.
-constexpr int kEnterStep = 3;
-// Steps by which the controls box has been paged through and has closed
-// (it opens in eleven steps and closes in ten).
-constexpr int kCloseTaps[] = {16, 17, 18, 19};
-constexpr int kClosedStep = 31;
-
-// The player's input, step by step, written as a playback file.
-class Plan {
-public:
-    Plan() : m_steps(400) {}
-    // Pressed and released between two steps: released, never down.
-    void Tap(int step, int key)
-    {
-        m_steps[step].keyPressed[key] = 1;
-        m_steps[step].keyReleased[key] = 1;
-        m_steps[step].lastKey = key;
-    }
-    // Down from one step and released in another.
-    void Hold(int from, int to, int key)
-    {
-        for (int step = from; step < to; ++step) {
-            m_steps[step].keyDown[key] = 1;
-            m_steps[step].currentKey = key;
-        }
-        m_steps[from].keyPressed[key] = 1;
-        m_steps[to].keyReleased[key] = 1;
-        m_steps[to].lastKey = key;
-    }
-    std::string Write() const
-    {
-        const std::string path = (std::filesystem::temp_directory_path() / "play-XXXXXX").string();
-        std::vector<char> name(path.begin(), path.end());
-        name.push_back('\0');
-        const int fd = mkstemp(name.data());
-        EXPECT_GE(fd, 0);
-        FILE* file = fdopen(fd, "wb");
-        std::vector<uint8_t> frame(INPUT_RECORD_FRAME_SIZE);
-        for (const InputState& state : m_steps) {
-            InputRecord_Encode(state, frame.data());
-            fwrite(frame.data(), 1, frame.size(), file);
-        }
-        fclose(file);
-        return name.data();
-    }
-
-private:
-    std::vector<InputState> m_steps;
-};
-
-std::string RepoPath(const char* relative)
-{
-    std::string file = __FILE__;
-    return file.substr(0, file.rfind("/tests/")) + "/" + relative;
-}
-
-// The active instances of an object and its descendants.
-std::vector<CInstance*> InstancesOf(int32_t object)
-{
-    std::vector<CInstance*> out;
-    CInstance* self = nullptr;
-    CInstance* other = nullptr;
-    WithIterator iterator;
-    if (WithIterator_Begin(&iterator, &self, &other, object) > 0) {
-        do {
-            out.push_back(self);
-        } while (WithIterator_Next(&iterator, &self));
-    }
-    WithIterator_End(&iterator, &self, &other);
-    return out;
-}
-
-CInstance* Only(int32_t object)
-{
-    const std::vector<CInstance*> found = InstancesOf(object);
-    return found.size() == 1 ? found[0] : nullptr;
-}
-
-double Own(CInstance* instance, int32_t slot)
-{
-    return ValueToReal(instance->SlotRef(slot));
-}
-
-std::string OwnText(CInstance* instance, int32_t slot)
-{
-    const char* text = StringValueText(instance->SlotRef(slot));
-    return text != nullptr ? text : "";
-}
-
-class GamePlayRoom : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        GameDescription game;
-        DescError error;
-        ASSERT_TRUE(Desc_ParseFile(RepoPath("content/farvane.txt").c_str(), &game, &error)) << error.text;
-        run.WriteGame(game);
-        CompiledCode_SetFill(CompiledCode_FillInterface);
-        // Any key released in the title room starts the game.
-        plan.Tap(kEnterStep, 'A');
-    }
-    void TearDown() override
-    {
-        if (started) {
-            EXPECT_EQ(run.Finish(), 0);
-        }
-        if (!playback.empty())
-            unlink(playback.c_str());
-        CompiledCode_SetFill(nullptr);
-        g_GUISettings = GUISettings();
-    }
-
-    // Starts the game with the plan's input and runs up to the playing room.
-    // The room is not drawn (as draw_enable_drawevent (false) does) unless
-    // a test draws it: the game's logic does not depend on drawing, and
-    // drawing on the software renderer costs the most of a step.
-    void Start()
-    {
-        playback = plan.Write();
-        run.Start({"-playback", playback});
-        started = true;
-        DrawEventsEnabled = false;
-        RunTo(kEnterStep + 1);
-        ASSERT_EQ(CurrentRoomIndex, 2) << run.Output();
-    }
-    // Runs until `steps` steps have run in all.
-    void RunTo(int steps)
-    {
-        ASSERT_LE(m_steps, steps);
-        ASSERT_EQ(run.Frames(steps - m_steps), steps - m_steps);
-        m_steps = steps;
-    }
-    // Pages through the controls box so that it has closed by kClosedStep.
-    void CloseControls()
-    {
-        for (int step : kCloseTaps)
-            plan.Tap(step, kKeyX);
-    }
-    // Taps X once per page of an open box from a step on; returns the step
-    // by which the box has closed. A tap more would talk again.
-    int PageThrough(int from, int pages)
-    {
-        for (int step = from; step < from + pages; ++step)
-            plan.Tap(step, kKeyX);
-        return from + pages + 11;
-    }
-
-    // Puts the player's ship standing on a cell, facing a direction.
-    static void Place(CInstance* hero, double x, double y, double orientation)
-    {
-        hero->SetPosition(static_cast<float>(x), static_cast<float>(y));
-        SetOwn(hero, V::display_x, x);
-        SetOwn(hero, V::display_y, y);
-        SetOwn(hero, V::orientation, orientation);
-    }
-    static void SetOwn(CInstance* instance, int32_t slot, double value)
-    {
-        *instance->SlotRef(slot) = Game_Real(value);
-    }
-
-    GameRun run;
-    Plan plan;
-    std::string playback;
-    bool started = false;
-
-private:
-    int m_steps = 0;
-};
+using GamePlayRoom = GamePlay;
 
 TEST_F(GamePlayRoom, ControlsBoxOpensAtTheStartAndPagesWithX)
 {
