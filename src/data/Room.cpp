@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "data/Background.h"
+#include "data/BackgroundTable.h"
 #include "data/DataBlock.h"
 #include "data/Header.h"
 #include "vm/Code.h"
@@ -269,6 +271,13 @@ bool CRoom::LoadFromChunk(uint32_t at, int32_t index)
             background.vspeed = static_cast<float>(w(8));
             background.blend = 0xFFFFFF;
             background.alpha = 1.0f;
+            // A stretched background covers the room: its scales come from
+            // the room's size and its own, when it exists and has a size.
+            const CBackground* image = w(9) != 0 ? Background_Get(background.index) : nullptr;
+            if (image != nullptr && image->GetWidth() > 0)
+                background.xscale = static_cast<float>(width) / static_cast<float>(image->GetWidth());
+            if (image != nullptr && image->GetHeight() > 0)
+                background.yscale = static_cast<float>(height) / static_cast<float>(image->GetHeight());
         }
     }
     if (word(11) != 0) {
