@@ -503,6 +503,14 @@ bool ScanChunks(uint8_t* block, uint32_t size)
             ok = ok && VARI_Load(head.payload, head.length);
         }
     }
+    // The options are read here too, once the header is known, so that the
+    // window and the graphics start with the game's own settings; the main
+    // pass reads them again from their defaults.
+    Option_Reset();
+    for (int32_t i = 0; ok && i < count; ++i) {
+        if (TagIs(chunks[i], "OPTN") && chunks[i].length != 0)
+            ok = OPTN_Load(chunks[i].payload, chunks[i].length) || !GameData_Failed();
+    }
     MemFree(chunks);
     if (ok && !GameData_Failed())
         UnbindCompiledCodeFromOtherFile();

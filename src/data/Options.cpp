@@ -199,6 +199,29 @@ bool OPTN_Load(uint32_t payload, uint32_t length)
     return ReadOldLayout(reader, payload, length);
 }
 
+OptionDisplayMode Option_DisplayMode()
+{
+    struct Size {
+        int32_t width, height;
+    };
+    static const Size kSizes[] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+    static const int32_t kFrequencies[] = {60, 70, 85, 100, 120};
+    static const int32_t kDepths[] = {16, 32};
+    OptionDisplayMode mode = {-1, -1, -1, -1};
+    const int32_t resolution = RunnerOptions.DisplayResolutionCode;
+    if (resolution >= 1 && resolution <= 6) {
+        mode.width = kSizes[resolution - 1].width;
+        mode.height = kSizes[resolution - 1].height;
+    }
+    const int32_t frequency = RunnerOptions.DisplayFrequencyCode;
+    if (frequency >= 1 && frequency <= 5)
+        mode.frequency = kFrequencies[frequency - 1];
+    const int32_t depth = RunnerOptions.DisplayDepthCode;
+    if (depth >= 1 && depth <= 2)
+        mode.bitsPerPixel = kDepths[depth - 1];
+    return mode;
+}
+
 void Option_FreeConstants()
 {
     MemFree(OptionConstants.names);

@@ -50,6 +50,15 @@ bool OPTN_Load(uint32_t payload, uint32_t length);
 // Frees the constant tables.
 void Option_FreeConstants();
 
+// The screen mode the options' display codes ask for when the game changes
+// the display mode: resolution 1..6 = 320x240, 640x480, 800x600, 1024x768,
+// 1280x1024, 1600x1200; frequency 1..5 = 60, 70, 85, 100, 120 Hz; depth
+// 1..2 = 16, 32 bits. Any other code gives -1 (that value unchanged).
+struct OptionDisplayMode {
+    int32_t width, height, frequency, bitsPerPixel;
+};
+OptionDisplayMode Option_DisplayMode();
+
 // The options file ("options.ini" beside the game file), read through the
 // INI reader. Its "Windows" section and the debug and trace switches belong
 // to the platform layer, which installs the routines that take them.

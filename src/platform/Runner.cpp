@@ -212,6 +212,15 @@ bool InitGraphics()
     Display_SetScreenCopySize(MainWindow.clientWidth, MainWindow.clientHeight);
     if (!GR_D3D_Init(MainWindow.handle, MainWindow.clientWidth, MainWindow.clientHeight, MainWindow.settings.infoFlags))
         return false;
+    // The screen mode the game's options ask for. The stand-in keeps it as
+    // the window's full-screen mode, so it is set once the display holds the
+    // window.
+    if (RunnerOptions.ChangeDisplayMode) {
+        const OptionDisplayMode mode = Option_DisplayMode();
+        if (!Display_SetAll(mode.width, mode.height, mode.frequency, mode.bitsPerPixel))
+            DebugConsole->Output("The display offers no %dx%d mode at %d Hz and %d bits; it stays as it is\n",
+                                 mode.width, mode.height, mode.frequency, mode.bitsPerPixel);
+    }
     // Graphics start before the data file is read, so these find the
     // tables empty unless assets were made before the device.
     TraceConsole->Output("Background_InitTextures()\n");
@@ -342,11 +351,19 @@ void Runner_StartUp()
     SaveArea_SetRoot(GetSavePrePend());
     LoadSave_SetSaveArea({SaveArea_Resolve, SaveArea_WriteFile});
 
+    // The game's options were read with the header: the sleep margin they
+    // give replaces the command line's and the options file's, and the
+    // window takes their cursor, Alt+Enter and colour settings.
+    if (RunnerOptions.HasSleepMargin)
+        SleepMargin = RunnerOptions.SleepMargin;
     TraceConsole->Output("Create Window\n");
     WindowSettings settings;
     settings.infoFlags = Header.infoFlags;
     settings.caption = Header.displayName;
+    settings.showCursor = RunnerOptions.ShowCursor;
+    settings.allowFullscreenSwitching = RunnerOptions.AltEnterTogglesFullscreen;
     Window_Create(Header.windowWidth, Header.windowHeight, settings);
+    Window_SetColour(RunnerOptions.WindowColour);
     DirectInput_CreatePool();
     Gamepad_Init(CommandLine.noDirectInput);
 

@@ -436,11 +436,15 @@ bool Display_PresentFrame()
     return true;
 }
 
+// A mode change touches only the values given: the others stay as the
+// display's current mode has them, so the mode asked for is that mode with
+// the given values put in, and it must be offered as a whole.
 bool ChangeMode(int width, int height, int frequency, int bits, bool apply)
 {
-    const HostDisplayMode wanted = {width > 0 ? width : 0, height > 0 ? height : 0, frequency > 0 ? frequency : 0,
-                                    bits > 0 ? bits : 0};
-    return HostDisplay_SetMode(s_display.window, wanted, apply);
+    HostDisplayMode current = {0, 0, 0, 0};
+    HostDisplay_GetCurrentMode(s_display.window, &current);
+    return HostDisplay_SetMode(s_display.window, Display_ModeWithChanges(current, width, height, frequency, bits),
+                               apply);
 }
 
 } // namespace
@@ -670,6 +674,13 @@ int Display_GetFrequency()
 {
     HostDisplayMode mode;
     return HostDisplay_GetCurrentMode(s_display.window, &mode) ? mode.refreshRate : -1;
+}
+
+HostDisplayMode Display_ModeWithChanges(const HostDisplayMode& current, int width, int height, int frequency,
+                                        int bitsPerPixel)
+{
+    return {width > 0 ? width : current.width, height > 0 ? height : current.height,
+            frequency > 0 ? frequency : current.refreshRate, bitsPerPixel > 0 ? bitsPerPixel : current.bitsPerPixel};
 }
 
 bool Display_SetAll(int width, int height, int frequency, int bitsPerPixel)

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "host/HostSwapChain.h"
+
 struct HostWindow;
 struct HostGpuDevice;
 struct HostGpuTexture;
@@ -58,6 +60,11 @@ void Display_GetSize(int* width, int* height);
 void Display_GetSwapChainSize(int* width, int* height);
 int Display_GetColourDepth();
 int Display_GetFrequency();
+// The display-mode setters change only the values given above 0 (the
+// others stay as the display's current mode has them) and succeed when the
+// display offers the whole mode that makes.
+HostDisplayMode Display_ModeWithChanges(const HostDisplayMode& current, int width, int height, int frequency,
+                                        int bitsPerPixel);
 bool Display_SetAll(int width, int height, int frequency, int bitsPerPixel);
 bool Display_SetSize(int width, int height);
 bool Display_SetFrequency(int frequency);

@@ -354,3 +354,31 @@ TEST_F(StartTest, AFailedLoadEndsTheProcessWithExitCodeOne)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OptionDisplayModeTest, TheCodesGiveTheModeAndOtherCodesLeaveAValueUnchanged)
+{
+    struct Case {
+        int32_t resolution, frequency, depth;
+        OptionDisplayMode mode;
+    };
+    const Case cases[] = {
+        {1, 1, 1, {320, 240, 60, 16}},    {4, 3, 2, {1024, 768, 85, 32}},  {6, 5, 2, {1600, 1200, 120, 32}},
+        {7, 2, 1, {-1, -1, 70, 16}},      {0, 0, 0, {-1, -1, -1, -1}},     {2, 6, 3, {640, 480, -1, -1}},
+    };
+    const RunnerOptionValues saved = RunnerOptions;
+    for (const Case& c : cases) {
+        RunnerOptions.DisplayResolutionCode = c.resolution;
+        RunnerOptions.DisplayFrequencyCode = c.frequency;
+        RunnerOptions.DisplayDepthCode = c.depth;
+        const OptionDisplayMode mode = Option_DisplayMode();
+        EXPECT_EQ(mode.width, c.mode.width) << c.resolution;
+        EXPECT_EQ(mode.height, c.mode.height) << c.resolution;
+        EXPECT_EQ(mode.frequency, c.mode.frequency) << c.frequency;
+        EXPECT_EQ(mode.bitsPerPixel, c.mode.bitsPerPixel) << c.depth;
+    }
+    RunnerOptions = saved;
+}
+
+}  // namespace

@@ -11,7 +11,9 @@
 #include "datafile/GameDescription.h"
 #include "e2e/GameRun.h"
 #include "platform/RunLoop.h"
+#include "platform/Timing.h"
 #include "platform/Window.h"
+#include "platform/WindowOps.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MainLoop.h"
 
@@ -86,6 +88,33 @@ TEST(StartUpTest, AnOptionsFileBesideTheGameIsRead)
     run.Frames(1);
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_NE(run.Output().find("Exists, loading....\n"), std::string::npos);
+}
+
+TEST(StartUpTest, TheGamesOptionsSetUpTheWindowAndTheSleepMargin)
+{
+    // The options chunk is read before the window is made: its cursor,
+    // Alt+Enter and colour settings are the window's, and its sleep margin
+    // replaces the command line's and the options file's.
+    std::string game = kSmallGame;
+    game += "options flags=0 colour=0x102030\nconstant @@SleepMargin \"3\"\n";
+    GameRun run;
+    run.WriteGame(game.c_str(), "[Windows]\nSleepMargin=4\n");
+    run.Start({"-sleepmargin", "7"});
+    EXPECT_FALSE(MainWindow.settings.showCursor);
+    EXPECT_FALSE(MainWindow.settings.allowFullscreenSwitching);
+    EXPECT_EQ(Window_GetColour(), 0x102030u);
+    EXPECT_EQ(SleepMargin, 3);
+    EXPECT_EQ(run.Finish(), 0);
+
+    // Without an options chunk: the defaults.
+    GameRun plain;
+    plain.WriteGame(kSmallGame);
+    plain.Start({"-sleepmargin", "7"});
+    EXPECT_TRUE(MainWindow.settings.showCursor);
+    EXPECT_TRUE(MainWindow.settings.allowFullscreenSwitching);
+    EXPECT_EQ(Window_GetColour(), 0xFFFFFFu);
+    EXPECT_EQ(SleepMargin, 7);
+    EXPECT_EQ(plain.Finish(), 0);
 }
 
 TEST(StartUpTest, AGameThatFailsToLoadRunsNoFrameAndEndsWithAFailure)

@@ -296,3 +296,26 @@ TEST_F(DisplayTest, FailedDeviceCallsAreReportedAndSuccessesAreNot)
 }
 
 } // namespace
+
+TEST(DisplayModeTest, ASetterChangesOnlyTheValuesItIsGiven)
+{
+    const HostDisplayMode current = {1920, 1080, 60, 32};
+    struct Case {
+        int width, height, frequency, bits;
+        HostDisplayMode wanted;
+    };
+    const Case cases[] = {
+        {0, 0, 75, -1, {1920, 1080, 75, 32}},       // the frequency alone
+        {800, 600, 0, 0, {800, 600, 60, 32}},       // the size alone
+        {-1, -1, -1, 16, {1920, 1080, 60, 16}},     // the depth alone
+        {640, 480, 85, 16, {640, 480, 85, 16}},     // everything
+        {0, 0, 0, 0, {1920, 1080, 60, 32}},         // nothing: the current mode
+    };
+    for (const Case& c : cases) {
+        const HostDisplayMode mode = Display_ModeWithChanges(current, c.width, c.height, c.frequency, c.bits);
+        EXPECT_EQ(mode.width, c.wanted.width) << c.width;
+        EXPECT_EQ(mode.height, c.wanted.height) << c.height;
+        EXPECT_EQ(mode.refreshRate, c.wanted.refreshRate) << c.frequency;
+        EXPECT_EQ(mode.bitsPerPixel, c.wanted.bitsPerPixel) << c.bits;
+    }
+}
