@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "data/DataServices.h"
 #include "data/Constants.h"
 #include "data/DataBlock.h"
 #include "data/GameDataFile.h"
@@ -20,7 +21,6 @@ HeaderSwitches HeaderOptions;
 
 namespace {
 
-BuiltinRegistrar s_registrar = nullptr;
 
 // The word of the room order for a format version.
 int32_t RoomOrderWord(int32_t version)
@@ -82,11 +82,6 @@ void ReadWindow(const HeaderWords& h)
 
 }  // namespace
 
-void Header_SetBuiltinRegistrar(BuiltinRegistrar registrar)
-{
-    s_registrar = registrar;
-}
-
 bool Header_ScanChunk(uint32_t payload, uint32_t length)
 {
     DataReader reader("GEN8");
@@ -131,8 +126,8 @@ bool Header_ScanChunk(uint32_t payload, uint32_t length)
     // The constants that depend on the runtime kind follow the header, now
     // that it is known.
     Constants_RegisterRuntimeGroup(Header.version2, Header.steam);
-    if (s_registrar != nullptr)
-        s_registrar();
+    if (g_DataServices.registerBuiltins != nullptr)
+        g_DataServices.registerBuiltins();
     return true;
 }
 

@@ -63,8 +63,3 @@ bool RoomOrder_Load(uint32_t payload, uint32_t length, int32_t version);
 // Forgets the header (and frees its copies).
 void Header_Free();
 
-// The routine that registers every built-in function group; the pre-pass
-// calls it for every header chunk it meets, once the version-2 flag is
-// known. Null: nothing is registered here (the caller did it).
-using BuiltinRegistrar = void (*)();
-void Header_SetBuiltinRegistrar(BuiltinRegistrar registrar);

@@ -73,6 +73,3 @@ uint8_t* PNG_Encode(const uint8_t* pixels, int32_t width, int32_t height, int32_
 // Writes the pixels as a PNG file of that name in the save area, creating its
 // folders; false when the name is refused or the file cannot be written.
 bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height);
-
-// Lets the renderer decode its PNG texture pages through this module.
-void Image_InstallRendererHooks();

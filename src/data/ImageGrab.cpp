@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "data/DataServices.h"
 #include "data/BitmapDIB.h"
 #include "data/Image.h"
 #include "render/Display.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-SurfaceRectReader s_surfaceReader = nullptr;
 
 // Takes the pixels over into a new image and frees them.
 TBitmap* ImageFromPixels(uint32_t* pixels, int32_t width, int32_t height)
@@ -33,11 +33,6 @@ TBitmap* ImageFromPixels(uint32_t* pixels, int32_t width, int32_t height)
 
 }  // namespace
 
-void ImageGrab_SetSurfaceReader(SurfaceRectReader reader)
-{
-    s_surfaceReader = reader;
-}
-
 TBitmap* ImageGrab_Screen(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     int readWidth = 0;
@@ -50,8 +45,8 @@ TBitmap* ImageGrab_Surface(int32_t surface, int32_t x, int32_t y, int32_t width,
 {
     // The reader makes the whole rectangle before it reads: a side no image
     // may have is refused here.
-    if (s_surfaceReader == nullptr || width <= 0 || height <= 0 || width > IMAGE_MAX_SIDE ||
+    if (g_DataServices.readSurfaceRect == nullptr || width <= 0 || height <= 0 || width > IMAGE_MAX_SIDE ||
         height > IMAGE_MAX_SIDE)
         return nullptr;
-    return ImageFromPixels(s_surfaceReader(surface, x, y, width, height), width, height);
+    return ImageFromPixels(g_DataServices.readSurfaceRect(surface, x, y, width, height), width, height);
 }

@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "debug/Console.h"
-#include "render/RendererHooks.h"
 #include "vm/LoadSave.h"
 #include "vm/MemoryManager.h"
 
@@ -342,23 +341,3 @@ bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int3
     return written;
 }
 
-namespace {
-
-bool HookDecodeSize(const void* blob, int size, int* width, int* height)
-{
-    return DecodePNGSize(blob, size, width, height);
-}
-
-const uint8_t* HookDecode(const void* blob, int size, int* width, int* height)
-{
-    return DecodePNG(blob, size, width, height, true);
-}
-
-}  // namespace
-
-void Image_InstallRendererHooks()
-{
-    g_RendererHooks.decodePNGSize = HookDecodeSize;
-    g_RendererHooks.decodePNG = HookDecode;
-    g_RendererHooks.freeDecodedPNG = FreeDecodedPNG;
-}

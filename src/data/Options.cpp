@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/DataServices.h"
 #include "data/DataBlock.h"
 #include "data/Header.h"
 #include "io/IniFile.h"
@@ -17,8 +18,6 @@ IniFile* OptionsIniFile = nullptr;
 OrientationLockValues OrientationLocks;
 
 namespace {
-
-OptionsIniHandlers s_iniHandlers;
 
 // An orientation key of the options file: "True", "False", else the leading
 // integer; a missing key leaves the value.
@@ -229,25 +228,20 @@ void Option_FreeConstants()
     OptionConstants = OptionConstantTable();
 }
 
-void Options_SetIniHandlers(const OptionsIniHandlers& handlers)
-{
-    s_iniHandlers = handlers;
-}
-
 void Options_ReadIni(const IniFile* file)
 {
     if (file == nullptr)
         return;
-    if (s_iniHandlers.readWindows != nullptr)
-        s_iniHandlers.readWindows(file);
+    if (g_DataServices.readWindowsOptions != nullptr)
+        g_DataServices.readWindowsOptions(file);
     ReadOrientation(file, "OrientLandscape", &OrientationLocks.landscape);
     ReadOrientation(file, "OrientLandscapeFlipped", &OrientationLocks.landscapeFlipped);
     ReadOrientation(file, "OrientPortrait", &OrientationLocks.portrait);
     ReadOrientation(file, "OrientPortraitFlipped", &OrientationLocks.portraitFlipped);
-    if (IniFile_ReadInt(file, "DEFAULT", "Debug", 0) != 0 && s_iniHandlers.debugOn != nullptr)
-        s_iniHandlers.debugOn();
-    if (IniFile_FindKey(file, "DEFAULT", "Trace") != nullptr && s_iniHandlers.setTrace != nullptr)
-        s_iniHandlers.setTrace(IniFile_ReadInt(file, "DEFAULT", "Trace", 0) != 0);
+    if (IniFile_ReadInt(file, "DEFAULT", "Debug", 0) != 0 && g_DataServices.debugFromOptions != nullptr)
+        g_DataServices.debugFromOptions();
+    if (IniFile_FindKey(file, "DEFAULT", "Trace") != nullptr && g_DataServices.traceFromOptions != nullptr)
+        g_DataServices.traceFromOptions(IniFile_ReadInt(file, "DEFAULT", "Trace", 0) != 0);
 }
 
 void Options_FreeIni()

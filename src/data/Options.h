@@ -61,22 +61,12 @@ OptionDisplayMode Option_DisplayMode();
 
 // The options file ("options.ini" beside the game file), read through the
 // INI reader. Its "Windows" section and the debug and trace switches belong
-// to the platform layer, which installs the routines that take them.
+// to the platform layer, reached through the data services (DataServices.h).
 struct IniFile;
 
 // The options file in force, or null. A chained game keeps the file the
 // first game loaded. Freed by Options_FreeIni.
 extern IniFile* OptionsIniFile;
-
-struct OptionsIniHandlers {
-    // Reads the "Windows" section.
-    void (*readWindows)(const IniFile* file) = nullptr;
-    // "Debug" with a non-zero value: the debug overlay, as "-debug" gives it.
-    void (*debugOn)() = nullptr;
-    // "Trace": script tracing on or off, as "-trace".
-    void (*setTrace)(bool on) = nullptr;
-};
-void Options_SetIniHandlers(const OptionsIniHandlers& handlers);
 
 // The screen orientations the game allows ("DEFAULT" section); a desktop
 // window has no orientation to lock, so nothing further reads them.

@@ -7,12 +7,11 @@
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
 #include "data/DataBlock.h"
+#include "data/DataServices.h"
 #include "data/Header.h"
 #include "vm/Code.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
-
-RoomLayerHooks g_RoomLayerHooks;
 
 namespace {
 
@@ -152,8 +151,8 @@ void CRoom::FreeRecords()
 void CRoom::Clear()
 {
     FreeRecords();
-    if (g_RoomLayerHooks.freeLayers != nullptr)
-        g_RoomLayerHooks.freeLayers(this);
+    if (g_DataServices.freeRoomLayers != nullptr)
+        g_DataServices.freeRoomLayers(this);
     MemFree(caption);
     MemFree(creationCodeText);
     delete creationCode;
@@ -306,8 +305,8 @@ bool CRoom::LoadFromChunk(uint32_t at, int32_t index)
             view.hspeed = w(11);
             view.vspeed = w(12);
             view.object = w(13);
-            if (Header.version2 && g_RoomLayerHooks.cameraFromView != nullptr)
-                view.camera = g_RoomLayerHooks.cameraFromView(view);
+            if (Header.version2 && g_DataServices.cameraFromView != nullptr)
+                view.camera = g_DataServices.cameraFromView(view);
         }
     }
     if (!ReadRecordTable(reader, word(12), &instances, ROOM_INSTANCE_RECORD_SIZE, what) ||
@@ -320,8 +319,8 @@ bool CRoom::LoadFromChunk(uint32_t at, int32_t index)
             DataReader::WriteU32(at, static_cast<uint32_t>(CodeTable_Add(DataReader::RawI32(at), 0)));
         }
     }
-    if (roomFormat > 1 && g_RoomLayerHooks.buildLayers != nullptr)
-        return g_RoomLayerHooks.buildLayers(this, layerList);
+    if (roomFormat > 1 && g_DataServices.buildRoomLayers != nullptr)
+        return g_DataServices.buildRoomLayers(this, layerList);
     return true;
 }
 
@@ -353,14 +352,14 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool withInstances)
     clearDisplayBuffer = source->clearDisplayBuffer;
     for (int32_t i = 0; i < ROOM_VIEW_SLOTS; ++i) {
         views[i] = source->views[i];
-        if (Header.version2 && g_RoomLayerHooks.copyCamera != nullptr)
-            views[i].camera = g_RoomLayerHooks.copyCamera(source->views[i].camera);
+        if (Header.version2 && g_DataServices.copyCamera != nullptr)
+            views[i].camera = g_DataServices.copyCamera(source->views[i].camera);
     }
     roomFormat = source->roomFormat;
     record = source->record;
     layerList = source->layerList;
-    if (g_RoomLayerHooks.copyLayers != nullptr)
-        g_RoomLayerHooks.copyLayers(this, source);
+    if (g_DataServices.copyRoomLayers != nullptr)
+        g_DataServices.copyRoomLayers(this, source);
     FreeRecords();
     CopyTable(&tiles, source->tiles);
     CopyRecords(&addedTiles, &addedTileCount, source->addedTiles, source->addedTileCount);
@@ -376,8 +375,8 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool withInstances)
 void Room_Reset()
 {
     Room_FreeAll();
-    if (Header.version2 && g_RoomLayerHooks.resetCameras != nullptr)
-        g_RoomLayerHooks.resetCameras();
+    if (Header.version2 && g_DataServices.resetCameras != nullptr)
+        g_DataServices.resetCameras();
 }
 
 bool ROOM_Load(uint32_t payload, uint32_t length)
@@ -407,8 +406,8 @@ bool ROOM_Load(uint32_t payload, uint32_t length)
         s_rooms[i] = room;
         s_names[i] = VM_StrDup(room->name);
     }
-    if (Header.version2 && g_RoomLayerHooks.roomsRead != nullptr)
-        g_RoomLayerHooks.roomsRead();
+    if (Header.version2 && g_DataServices.roomsRead != nullptr)
+        g_DataServices.roomsRead();
     return true;
 }
 

@@ -4,7 +4,8 @@
 // table with its names, the room order from the header, and the run-time
 // addition and copying of room assets. Running a room (instances, layers,
 // the physics world) is the room layer's: the run-time operations declared
-// at the end of CRoom are defined there (src/room).
+// at the end of CRoom are defined there (src/room), and the room records
+// reach its layers and cameras through the data services (DataServices.h).
 //
 // Invariants:
 // - The room table and the name table have the same length; a slot may be
@@ -81,26 +82,6 @@ struct RoomLayerList {
     RoomLayer* last = nullptr;
     int32_t count = 0;
 };
-
-// What the room layer does for room records, which this layer cannot call
-// directly: it installs the entries at start-up. A null entry does nothing.
-struct RoomLayerHooks {
-    // Builds a version-2 room asset's layers from its layer list (a file
-    // offset); false, with the load's failure kept, for a damaged list.
-    bool (*buildLayers)(CRoom* asset, uint32_t layerList) = nullptr;
-    // Replaces a room's layers by copies of the source's.
-    void (*copyLayers)(CRoom* room, const CRoom* source) = nullptr;
-    // Frees a room's layers and elements.
-    void (*freeLayers)(CRoom* room) = nullptr;
-    // Version-2 cameras: one made from an asset's view (its id), a copy of
-    // a camera for a running room (its id, -1 when the id names none), the
-    // reset before the chunks are read and the mark after the rooms are.
-    int32_t (*cameraFromView)(const RoomView& view) = nullptr;
-    int32_t (*copyCamera)(int32_t id) = nullptr;
-    void (*resetCameras)() = nullptr;
-    void (*roomsRead)() = nullptr;
-};
-extern RoomLayerHooks g_RoomLayerHooks;
 
 // An instance record added at run time (room_instance_add).
 struct RoomInstanceRecord {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "data/DataServices.h"
 #include "data/Header.h"
 #include "data/Sprite.h"
 #include "debug/Console.h"
@@ -15,7 +16,6 @@
 #include "render/TextureTable.h"
 #include "vm/Instance.h"
 
-SpriteDrawState g_SpriteDrawState;
 
 namespace {
 
@@ -38,8 +38,8 @@ bool Visible(float x, float y, float r)
     const IntRect cull = Graphics_GetCullRect();
     if (Sprite_WithinCull(x, y, r, cull.left, cull.top, cull.right, cull.bottom))
         return true;
-    return Header.version2 && g_SpriteDrawState.perspectiveCameraActive != nullptr &&
-           g_SpriteDrawState.perspectiveCameraActive();
+    return Header.version2 && g_DataServices.perspectiveCameraActive != nullptr &&
+           g_DataServices.perspectiveCameraActive();
 }
 
 void ReportFailure(const CSprite& sprite, bool drawn)

@@ -1,14 +1,10 @@
 // What sprite culling asks beyond the renderer's state (the cull rectangle,
 // the 3D mode and the culling switch of the orthographic projection): whether
 // a perspective camera of the version-2 runtime is active, answered by the
-// camera code above this layer (without an answer there is none).
+// camera code above this layer through the data services (DataServices.h;
+// without an answer there is none).
 // Main thread only.
 #pragma once
-
-struct SpriteDrawState {
-    bool (*perspectiveCameraActive)() = nullptr;
-};
-extern SpriteDrawState g_SpriteDrawState;
 
 // The visibility rule of sprite culling: a point within radius r of the
 // cull rectangle {left, top, right, bottom}.

@@ -7,7 +7,6 @@
 #include "data/TextureResidency.h"
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
-#include "render/RendererHooks.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
@@ -141,12 +140,6 @@ void Texture_LogUnpack(const GPUTexture* texture)
 void Texture_LogFlush(const GPUTexture* texture)
 {
     LogTexture(texture, "flushed");
-}
-
-void Texture_InstallLogHooks()
-{
-    g_RendererHooks.logTextureUnpack = Texture_LogUnpack;
-    g_RendererHooks.logTextureFlush = Texture_LogFlush;
 }
 
 void TextureFunctions_Register(bool version2)

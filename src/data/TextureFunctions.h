@@ -14,7 +14,5 @@ int32_t Texture_GetDebugLevel();
 // nothing for a null texture, an id of -1 or a debug level of 0.
 void Texture_LogUnpack(const GPUTexture* texture);
 void Texture_LogFlush(const GPUTexture* texture);
-// Gives the renderer the two message routines (start-up).
-void Texture_InstallLogHooks();
 // Registers the eight texture rows (a version-2 game only).
 void TextureFunctions_Register(bool version2);

@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "draw/FrameDraw.h"
 #include "render/GPUState.h"
 #include "render/Matrices.h"
 #include "room/Camera.h"
@@ -23,37 +22,6 @@ CameraCacheSlot s_cache[CAMERA_CACHE_SLOTS];
 bool Near(float a, float b)
 {
     return std::fabs(static_cast<double>(a) - static_cast<double>(b)) <= Math_Epsilon;
-}
-
-bool SetDefaultView(float x, float y, float width, float height, float angle)
-{
-    return Render_SetDefaultCameraView(x, y, width, height, angle);
-}
-
-bool BeginView(int32_t id)
-{
-    g_CameraManager.SetActiveCamera(id);
-    CCamera* camera = g_CameraManager.GetActiveCamera();
-    if (camera == nullptr)
-        return false;
-    camera->RunBeginScript();
-    camera->Apply();
-    return true;
-}
-
-void EndView()
-{
-    CCamera* camera = g_CameraManager.GetActiveCamera();
-    if (camera != nullptr)
-        camera->RunEndScript();
-    g_CameraManager.SetActiveCamera(-1);
-}
-
-void FollowTarget(int32_t id)
-{
-    CCamera* camera = g_CameraManager.FindCamera(id);
-    if (camera != nullptr)
-        camera->FollowTarget();
 }
 
 } // namespace
@@ -134,12 +102,29 @@ bool Render_SetDefaultCameraView(float x, float y, float width, float height, fl
     return true;
 }
 
-void CameraView_Install()
+bool CameraView_Begin(int32_t id)
 {
-    CameraDrawingHooks hooks;
-    hooks.setDefaultView = SetDefaultView;
-    hooks.beginView = BeginView;
-    hooks.endView = EndView;
-    hooks.followTarget = FollowTarget;
-    FrameDraw_SetCameraDrawing(hooks);
+    CCamera* camera = g_CameraManager.SetActiveCamera(id);
+    if (camera == nullptr)
+        return false;
+    camera->RunBeginScript();
+    // The begin script may have freed the camera.
+    camera = g_CameraManager.FindCamera(id);
+    if (camera == nullptr)
+        return false;
+    camera->Apply();
+    return true;
+}
+
+void CameraView_End()
+{
+    if (CCamera* camera = g_CameraManager.GetActiveCamera())
+        camera->RunEndScript();
+    g_CameraManager.SetActiveCamera(-1);
+}
+
+void CameraView_FollowTarget(int32_t id)
+{
+    if (CCamera* camera = g_CameraManager.FindCamera(id))
+        camera->FollowTarget();
 }

@@ -32,5 +32,10 @@ void Render_SetCameraView(float x, float y, float width, float height, float ang
 // false when there is no default camera.
 bool Render_SetDefaultCameraView(float x, float y, float width, float height, float angle);
 
-// Installs the cameras in frame drawing.
-void CameraView_Install();
+// A view's camera in frame drawing: made active, its begin script run and
+// applied (false when the id names no camera, or the begin script freed
+// it); its end script run and no camera active; the camera following its
+// target.
+bool CameraView_Begin(int32_t id);
+void CameraView_End();
+void CameraView_FollowTarget(int32_t id);

@@ -11,12 +11,13 @@
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
 #include "draw/CameraView.h"
+#include "draw/DrawServices.h"
 #include "draw/GuiSettings.h"
+#include "draw/LayerDrawing.h"
 #include "draw/Primitives.h"
 #include "draw/Surface.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
-#include "instance/FramePasses.h"
 #include "instance/RoomVariables.h"
 #include "render/D3DStateManager.h"
 #include "render/GraphicsClear.h"
@@ -52,9 +53,6 @@ void FrameDraw_DrawInstance(CInstance* instance)
 
 namespace {
 
-LayerDrawingHooks s_layers;
-CameraDrawingHooks s_cameras;
-FrameDrawWindowHooks s_window;
 bool s_keepAspect = false;
 bool s_drawingGUI = false;
 // The frame of the cursor sprite, one further each frame drawn.
@@ -73,7 +71,7 @@ bool Version2()
 
 uint32_t WindowColour()
 {
-    return s_window.colour != nullptr ? s_window.colour() : 0;
+    return g_DrawServices.windowColour != nullptr ? g_DrawServices.windowColour() : 0;
 }
 
 void SetVisible(const IntRect& rect)
@@ -86,7 +84,7 @@ void SetVisible(const IntRect& rect)
 // games when there is one, else the legacy projection.
 void ProjectDefault(float x, float y, float width, float height, float angle)
 {
-    if (Version2() && s_cameras.setDefaultView != nullptr && s_cameras.setDefaultView(x, y, width, height, angle))
+    if (Version2() && Render_SetDefaultCameraView(x, y, width, height, angle))
         return;
     Graphics_SetDefaultProjection(x, y, width, height, angle);
 }
@@ -97,13 +95,13 @@ bool Drawable(const CInstance* instance)
 }
 
 // The walk of a draw event over the room's instances in depth order (rooms
-// without layers). *cleared tells whether clearFirst cleared.
+// without layers, which walk layer by layer). *cleared tells whether
+// clearFirst cleared. The pre-draw walk clears with the window colour
+// first, which only this walk does: rooms with layers leave it to this one.
 void RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype, bool clearFirst, bool* cleared)
 {
     *cleared = false;
-    if (clearFirst ? s_layers.runDrawEventDepthOrder != nullptr &&
-                         s_layers.runDrawEventDepthOrder(rect, type, subtype, true, cleared)
-                   : s_layers.runDrawEvent != nullptr && s_layers.runDrawEvent(rect, type, subtype))
+    if (!clearFirst && Render_RunDrawEvent(rect, type, subtype))
         return;
     SetVisible(rect);
     if (Run_Room == nullptr)
@@ -176,7 +174,7 @@ void DrawView(int32_t index)
                              static_cast<int>(static_cast<float>(view.portWidth) * s_scaleX),
                              static_cast<int>(static_cast<float>(view.portHeight) * s_scaleY));
     }
-    const bool camera = Version2() && s_cameras.beginView != nullptr && s_cameras.beginView(view.camera);
+    const bool camera = Version2() && CameraView_Begin(view.camera);
     if (!camera)
         Graphics_SetDefaultProjection(view.x, view.y, view.width, view.height, view.angle);
     FrameDraw_DrawTheRoom(Graphics_GetVisibleRegion());
@@ -184,8 +182,8 @@ void DrawView(int32_t index)
         Surface_ResetTarget();
     s_scaleX = scaleX;
     s_scaleY = scaleY;
-    if (camera && s_cameras.endView != nullptr)
-        s_cameras.endView();
+    if (camera)
+        CameraView_End();
 }
 
 // The followed instance of a legacy view: an instance id from 100000 up,
@@ -296,8 +294,8 @@ void AppSurfaceHousekeeping(int bbw, int bbh)
             g_AppSurface.id = id;
             g_AppSurface.width = width;
             g_AppSurface.height = height;
-            if (s_window.setRequestedSize != nullptr)
-                s_window.setRequestedSize(width, height);
+            if (g_DrawServices.setRequestedSize != nullptr)
+                g_DrawServices.setRequestedSize(width, height);
         }
         if (app.resizePending) {
             app.resizePending = false;
@@ -320,7 +318,7 @@ void DrawCursor(int bbw, int bbh)
 {
     CSprite* sprite = Sprite_Get(CursorSprite);
     const int32_t frame = s_cursorImage++;
-    if (sprite == nullptr || s_window.mouseX == nullptr || s_window.mouseY == nullptr)
+    if (sprite == nullptr || g_DrawServices.mouseX == nullptr || g_DrawServices.mouseY == nullptr)
         return;
     Matrix view = Matrix_Identity();
     view.m[12] = -static_cast<float>(bbw) * 0.5f;
@@ -329,8 +327,8 @@ void DrawCursor(int bbw, int bbh)
     Graphics_SetMatrix(MATRIX_VIEW, view);
     const bool orthographic = g_SpriteCullingOff;
     g_SpriteCullingOff = true;
-    sprite->DrawExt(static_cast<float>(frame), static_cast<float>(s_window.mouseX()),
-                    static_cast<float>(s_window.mouseY()), 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+    sprite->DrawExt(static_cast<float>(frame), static_cast<float>(g_DrawServices.mouseX()),
+                    static_cast<float>(g_DrawServices.mouseY()), 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
     g_SpriteCullingOff = orthographic;
 }
 
@@ -350,21 +348,6 @@ void AppSurface_RequestResize(int32_t width, int32_t height)
     g_AppSurfaceState.resizePending = true;
     g_AppSurfaceState.pendingWidth = width;
     g_AppSurfaceState.pendingHeight = height;
-}
-
-void FrameDraw_SetLayerDrawing(const LayerDrawingHooks& hooks)
-{
-    s_layers = hooks;
-}
-
-void FrameDraw_SetCameraDrawing(const CameraDrawingHooks& hooks)
-{
-    s_cameras = hooks;
-}
-
-void FrameDraw_SetWindowHooks(const FrameDrawWindowHooks& hooks)
-{
-    s_window = hooks;
 }
 
 void FrameDraw_SetKeepAspect(bool keep)
@@ -437,7 +420,7 @@ void FrameDraw_DrawTheRoom(const IntRect& rect)
         Graphics_Clear(colour, 1.0f, 0, flags | 6);
     }
     RunDrawEvent(rect, EV_DRAW, EV_DRAW_BEGIN);
-    if (s_layers.drawLayerElements == nullptr || !s_layers.drawLayerElements(rect)) {
+    if (!Render_DrawLayerElements(rect)) {
         Draw_SetDepth(12000.0f);
         DrawBackgrounds(rect, false);
         DrawByDepth();
@@ -454,8 +437,8 @@ void Render_UpdateViews()
         return;
     if (!Run_Room->viewsEnabled) {
         for (int32_t j = 0; j < ROOM_VIEW_SLOTS; ++j) {
-            if (s_window.clearViewport != nullptr)
-                s_window.clearViewport(j);
+            if (g_DrawServices.clearViewport != nullptr)
+                g_DrawServices.clearViewport(j);
         }
         return;
     }
@@ -464,9 +447,9 @@ void Render_UpdateViews()
         if (!view.visible)
             continue;
         if (Version2()) {
-            if (view.camera != -1 && s_cameras.followTarget != nullptr) {
+            if (view.camera != -1) {
                 ViewCurrent = i;
-                s_cameras.followTarget(view.camera);
+                CameraView_FollowTarget(view.camera);
                 ViewCurrent = 0;
             }
             continue;
@@ -483,13 +466,13 @@ void Render_UpdateViews()
     }
     float left = 999999.0f, top = 999999.0f, right = -999999.0f, bottom = -999999.0f;
     for (int32_t j = 0; j < ROOM_VIEW_SLOTS; ++j) {
-        if (s_window.clearViewport != nullptr)
-            s_window.clearViewport(j);
+        if (g_DrawServices.clearViewport != nullptr)
+            g_DrawServices.clearViewport(j);
         const RoomView& view = Run_Room->views[j];
         if (!view.visible)
             continue;
-        if (s_window.setViewport != nullptr)
-            s_window.setViewport(j, view.portX, view.portY, view.portWidth, view.portHeight, view.x, view.y,
+        if (g_DrawServices.setViewport != nullptr)
+            g_DrawServices.setViewport(j, view.portX, view.portY, view.portWidth, view.portHeight, view.x, view.y,
                                  view.width, view.height, view.angle, view.surface, view.camera);
         left = std::fmin(left, static_cast<float>(view.portX));
         top = std::fmin(top, static_cast<float>(view.portY));
@@ -632,13 +615,4 @@ void FrameDraw_DrawRoom()
     DrawCursor(bbw, bbh);
     Draw_Set3DMode(mode3D);
     ViewCurrent = 0;
-}
-
-void FrameDraw_Install()
-{
-    CameraView_Install();
-    // A drawing pass installed before start-up (a test's probe) stays.
-    if (FramePasses_GetDrawHandler() == nullptr)
-        FramePasses_SetDrawHandler(FrameDraw_DrawRoom);
-    Surface_InstallHooks();
 }

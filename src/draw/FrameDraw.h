@@ -9,11 +9,12 @@
 // draw begin (8, 72), draw (8, 0) by depth, draw end (8, 73); post-draw
 // (8, 77); draw GUI begin (8, 74), draw GUI (8, 64), draw GUI end (8, 75).
 //
-// Rooms with layers and version-2 cameras plug in through the hooks below;
-// without them rooms draw in the legacy order (backgrounds, instances by
-// depth, foregrounds) and views project with the legacy projection. What the
-// window layer above knows (its colour, the size it is asked for, where each
-// view lies in it) comes through the window hooks.
+// Rooms with layers draw layer by layer (LayerDrawing.h), others in the
+// legacy order (backgrounds, instances by depth, foregrounds); views of
+// version-2 games project through their cameras (CameraView.h), others with
+// the legacy projection. What the window layer above knows (its colour, the
+// size it is asked for, where each view lies in it) comes through the
+// drawing layer's services (DrawServices.h).
 //
 // Main thread only.
 #pragma once
@@ -44,48 +45,6 @@ void AppSurface_SetEnabled(bool on);
 // the next frame's drawing.
 void AppSurface_RequestResize(int32_t width, int32_t height);
 
-// Layer drawing (rooms with layers). Each hook returns false when the room
-// has no layers, and the legacy walk runs instead.
-struct LayerDrawingHooks {
-    bool (*drawLayerElements)(const IntRect& rect) = nullptr;
-    bool (*runDrawEvent)(const IntRect& rect, int32_t type, int32_t subtype) = nullptr;
-    // *cleared: whether it cleared before the first event it performed.
-    bool (*runDrawEventDepthOrder)(const IntRect& rect, int32_t type, int32_t subtype, bool clearFirst,
-                                   bool* cleared) = nullptr;
-};
-void FrameDraw_SetLayerDrawing(const LayerDrawingHooks& hooks);
-
-// Cameras of version-2 games. Without them (or while a hook answers false)
-// the legacy projection of the rectangle is used.
-struct CameraDrawingHooks {
-    // Points the default camera at the rectangle and makes it active.
-    bool (*setDefaultView)(float x, float y, float width, float height, float angle) = nullptr;
-    // Makes the view's camera active, runs its begin script and applies it.
-    bool (*beginView)(int32_t camera) = nullptr;
-    // Runs the active camera's end script; no camera is active afterwards.
-    void (*endView)() = nullptr;
-    // The camera follows its target (Render_UpdateViews).
-    void (*followTarget)(int32_t camera) = nullptr;
-};
-void FrameDraw_SetCameraDrawing(const CameraDrawingHooks& hooks);
-
-// The window layer's side.
-struct FrameDrawWindowHooks {
-    // The window colour, 0x00BBGGRR.
-    uint32_t (*colour)() = nullptr;
-    // The client size the game asks for.
-    void (*setRequestedSize)(int32_t width, int32_t height) = nullptr;
-    // Where view n lies in the window, for mouse mapping; clear forgets it.
-    void (*setViewport)(int32_t view, int32_t portX, int32_t portY, int32_t portWidth, int32_t portHeight,
-                        float viewX, float viewY, float viewWidth, float viewHeight, float angle, int32_t surface,
-                        int32_t camera) = nullptr;
-    void (*clearViewport)(int32_t view) = nullptr;
-    // The mouse position of device 0 in window pixels (the cursor sprite).
-    int32_t (*mouseX)() = nullptr;
-    int32_t (*mouseY)() = nullptr;
-};
-void FrameDraw_SetWindowHooks(const FrameDrawWindowHooks& hooks);
-
 // The display options read at display start.
 void FrameDraw_SetKeepAspect(bool keep);
 bool FrameDraw_GetKeepAspect();
@@ -102,7 +61,7 @@ struct AppSurfacePlacement {
 AppSurfacePlacement Render_AppSurfacePlacement(int32_t surfaceWidth, int32_t surfaceHeight, int32_t width,
                                                int32_t height, bool keep);
 
-// One frame (installed as the frame step's draw pass).
+// One frame (the game step's drawing phase).
 void FrameDraw_DrawRoom();
 
 // Whether the instance's object has that event.
@@ -129,7 +88,3 @@ void FrameDraw_GetViewScales(float* x, float* y);
 void Render_SetGUIProjection();
 void Render_ApplyGUIView();
 bool Render_IsDrawingGUI();
-
-// Makes the frame step draw through FrameDraw_DrawRoom (unless a drawing
-// pass is installed already) and the renderer free surfaces on device loss.
-void FrameDraw_Install();

@@ -264,66 +264,6 @@ void DrawLayer(const IntRect& rect, RoomLayer* layer)
     Render_RunLayerScript(layer->id, layer->endScript, EV_DRAW, EV_DRAW_NORMAL);
 }
 
-// ---- Cameras in view drawing
-
-bool SetDefaultView(float x, float y, float width, float height, float angle)
-{
-    CCamera* camera = g_CameraManager.FindCamera(g_DefaultCameraId);
-    if (camera == nullptr)
-        return false;
-    camera->SetViewX(x);
-    camera->SetViewY(y);
-    camera->SetViewWidth(width);
-    camera->SetViewHeight(height);
-    camera->SetViewAngle(angle);
-    camera->RebuildFromView();
-    g_CameraManager.SetActiveCamera(camera->GetId());
-    camera->Apply();
-    return true;
-}
-
-bool BeginView(int32_t id)
-{
-    CCamera* camera = g_CameraManager.SetActiveCamera(id);
-    if (camera == nullptr)
-        return false;
-    camera->RunBeginScript();
-    // The begin script may have freed the camera.
-    camera = g_CameraManager.FindCamera(id);
-    if (camera == nullptr)
-        return false;
-    camera->Apply();
-    return true;
-}
-
-void EndView()
-{
-    if (CCamera* camera = g_CameraManager.GetActiveCamera())
-        camera->RunEndScript();
-    g_CameraManager.SetActiveCamera(-1);
-}
-
-void FollowTarget(int32_t id)
-{
-    if (CCamera* camera = g_CameraManager.FindCamera(id))
-        camera->FollowTarget();
-}
-
-bool RunDrawEventHook(const IntRect& rect, int32_t type, int32_t subtype)
-{
-    return Render_RunDrawEvent(rect, type, subtype);
-}
-
-// The pre-draw walk clears with the window colour first, which the frame
-// drawing holds: rooms with layers leave that walk to it.
-bool RunDrawEventDepthOrderHook(const IntRect& rect, int32_t type, int32_t subtype, bool clearFirst, bool* cleared)
-{
-    *cleared = false;
-    if (clearFirst)
-        return false;
-    return Render_RunDrawEvent(rect, type, subtype);
-}
-
 }  // namespace
 
 bool Tileset_GetTextureMapping(int32_t tileset, TilesetMapping* mapping)
@@ -537,19 +477,4 @@ void Tilemap_DrawTile(const IntRect* rect, int32_t tileset, uint32_t cell, int32
                 uv);
     auto* quad = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_TRIANGLELIST, map.texture, VERTEX_FORMAT_TEXTURED, 6));
     WriteQuad(quad, x, y, static_cast<float>(own->tileWidth), static_cast<float>(own->tileHeight), z, uv);
-}
-
-void LayerDrawing_Install()
-{
-    LayerDrawingHooks layers;
-    layers.drawLayerElements = Render_DrawLayerElements;
-    layers.runDrawEvent = RunDrawEventHook;
-    layers.runDrawEventDepthOrder = RunDrawEventDepthOrderHook;
-    FrameDraw_SetLayerDrawing(layers);
-    CameraDrawingHooks cameras;
-    cameras.setDefaultView = SetDefaultView;
-    cameras.beginView = BeginView;
-    cameras.endView = EndView;
-    cameras.followTarget = FollowTarget;
-    FrameDraw_SetCameraDrawing(cameras);
 }

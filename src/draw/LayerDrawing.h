@@ -3,9 +3,7 @@
 // (backgrounds, instances, legacy tile blocks, sprites, tilemaps, single
 // tiles), the draw events walked layer by layer over the instances, the
 // tilemap renderer with its cell bits (mirror, flip, rotate) culled to the
-// visible cells, and the back ends of draw_tile and draw_tilemap. Also the
-// cameras' part in view drawing (the default view, a view's begin and end,
-// following).
+// visible cells, and the back ends of draw_tile and draw_tilemap.
 //
 // Invariants:
 // - A walk over a layer's elements stops at the first instance element of
@@ -53,5 +51,3 @@ void Tilemap_Draw(const IntRect& rect, const RoomLayer* layer, const LayerTilema
 // One cell word's tile at x, y, z; frame is the animation frame.
 void Tilemap_DrawTile(const IntRect* rect, int32_t tileset, uint32_t cell, int32_t frame, float x, float y, float z);
 
-// Installs the layer and camera drawing into the frame drawing.
-void LayerDrawing_Install();

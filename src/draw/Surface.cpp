@@ -8,7 +8,6 @@
 #include "render/GPUState.h"
 #include "render/GPUTexture.h"
 #include "render/LegacyTransform.h"
-#include "render/RendererHooks.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "room/Camera.h"
@@ -410,7 +409,3 @@ bool Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale,
                              regionX, regionY, regionWidth, regionHeight, colour, alpha);
 }
 
-void Surface_InstallHooks()
-{
-    g_RendererHooks.freeAllSurfaces = Surface_FreeAll;
-}

@@ -81,7 +81,3 @@ bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float h
 bool Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale, bool tileHorizontally,
                        bool tileVertically, float regionX, float regionY, float regionWidth, float regionHeight,
                        uint32_t colour, float alpha);
-
-// Installs the freeing of every surface in the renderer's hooks (device
-// loss and reset, shutdown).
-void Surface_InstallHooks();

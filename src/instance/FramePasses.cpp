@@ -16,10 +16,6 @@ uint64_t EventCounter = 0;
 
 namespace {
 
-void (*s_keyboardHandler)() = nullptr;
-void (*s_joystickHandler)() = nullptr;
-void (*s_mouseHandler)() = nullptr;
-void (*s_drawHandler)() = nullptr;
 
 uint64_t TakeStamp()
 {
@@ -210,43 +206,3 @@ void PerformAsyncEvent(int32_t kind)
     });
 }
 
-void HandleKeyboard()
-{
-    if (s_keyboardHandler != nullptr)
-        s_keyboardHandler();
-}
-void HandleJoystick()
-{
-    if (s_joystickHandler != nullptr)
-        s_joystickHandler();
-}
-void HandleMouse()
-{
-    if (s_mouseHandler != nullptr)
-        s_mouseHandler();
-}
-void DrawRoom()
-{
-    if (s_drawHandler != nullptr)
-        s_drawHandler();
-}
-void FramePasses_SetKeyboardHandler(void (*handler)())
-{
-    s_keyboardHandler = handler;
-}
-void FramePasses_SetJoystickHandler(void (*handler)())
-{
-    s_joystickHandler = handler;
-}
-void FramePasses_SetMouseHandler(void (*handler)())
-{
-    s_mouseHandler = handler;
-}
-void FramePasses_SetDrawHandler(void (*handler)())
-{
-    s_drawHandler = handler;
-}
-FramePassHandler FramePasses_GetDrawHandler()
-{
-    return s_drawHandler;
-}

@@ -1,8 +1,8 @@
 // The event passes of a frame: begin step, step and end step, the alarm pass,
 // the time line pass, the "other" pass (outside room, intersect boundary,
-// outside view, boundary view) and the asynchronous-event pass, plus the
-// keyboard, joystick, mouse and drawing passes as hooks that the input and
-// drawing layers install.
+// outside view, boundary view) and the asynchronous-event pass. The
+// keyboard, mouse and drawing passes live with the input and drawing layers,
+// and the step (platform/GameStep.h) calls them.
 //
 // Every pass (and each sub-pass of the other pass) takes the event counter's
 // value as its stamp and increments it; an instance is visited only when it
@@ -30,20 +30,6 @@ void HandleOther();
 // nothing), not held back by a pending room change.
 void PerformAsyncEvent(int32_t kind);
 
-// The keyboard, joystick, mouse and drawing passes: each runs the routine its
-// layer installed, and nothing until one is.
-void HandleKeyboard();
-void HandleJoystick();
-void HandleMouse();
-void DrawRoom();
-void FramePasses_SetKeyboardHandler(void (*handler)());
-void FramePasses_SetJoystickHandler(void (*handler)());
-void FramePasses_SetMouseHandler(void (*handler)());
-void FramePasses_SetDrawHandler(void (*handler)());
-// The drawing pass installed, or null.
-using FramePassHandler = void (*)();
-FramePassHandler FramePasses_GetDrawHandler();
-
 // The pass over the instances of the objects listed for (type, subtype):
-// the common walk that the installed passes use too.
+// the common walk that the input and drawing passes use too.
 void FramePasses_PerformListed(int32_t type, int32_t subtype);

@@ -188,8 +188,3 @@ void Command_GameRestart()
 {
     NewRoom = ROOM_RESTART_GAME;
 }
-
-void GameCommands_Install()
-{
-    EndGame_SetCommand(Command_EndGameUnlessEnding);
-}

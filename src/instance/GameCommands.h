@@ -51,5 +51,3 @@ void Command_GameEnd();
 void Command_EndGameUnlessEnding();
 // Requests a restart of the game.
 void Command_GameRestart();
-// Installs Command_EndGameUnlessEnding as the end of EndGame.
-void GameCommands_Install();

@@ -15,6 +15,7 @@
 #include "ds/DateFunctions.h"
 #include "instance/Events.h"
 #include "instance/GameCommands.h"
+#include "instance/InstanceServices.h"
 #include "vm/EventContext.h"
 #include "vm/Interpreter.h"
 #include "vm/MainLoop.h"
@@ -33,7 +34,6 @@ int32_t FontTexturePageSize = 1024;
 
 namespace {
 
-GlobalVariableSources s_sources;
 char* s_workingDirectory = nullptr;
 
 constexpr int32_t kArgumentSlots = 16;
@@ -72,16 +72,6 @@ struct tm* Now()
 }
 
 }  // namespace
-
-void GlobalVariables_SetSources(const GlobalVariableSources& sources)
-{
-    s_sources = sources;
-}
-
-const GlobalVariableSources& GlobalVariables_Sources()
-{
-    return s_sources;
-}
 
 void InitWorkingDirectory(const char* gameFilePath)
 {
@@ -405,7 +395,7 @@ VAR_GETTER(GameProjectName)
 }
 VAR_GETTER(GameSaveId)
 {
-    Var_ReturnDirectory(out, TextOr(s_sources.savePrefix, ""));
+    Var_ReturnDirectory(out, TextOr(g_InstanceServices.savePrefix, ""));
     return true;
 }
 VAR_GETTER(WorkingDirectory)
@@ -415,12 +405,12 @@ VAR_GETTER(WorkingDirectory)
 }
 VAR_GETTER(TempDirectory)
 {
-    Var_ReturnDirectory(out, TextOr(s_sources.tempDirectory, ""));
+    Var_ReturnDirectory(out, TextOr(g_InstanceServices.tempDirectory, ""));
     return true;
 }
 VAR_GETTER(ProgramDirectory)
 {
-    const char* path = TextOr(s_sources.executablePath, "");
+    const char* path = TextOr(g_InstanceServices.executablePath, "");
     const char* slash = strrchr(path, '/');
     const char* backslash = strrchr(path, '\\');
     const char* cut = slash > backslash ? slash : backslash;
@@ -439,25 +429,25 @@ VAR_GETTER(ProgramDirectory)
 
 VAR_GETTER(MouseX)
 {
-    Var_ReturnNumber(out, s_sources.mouseX != nullptr ? s_sources.mouseX() : 0.0);
+    Var_ReturnNumber(out, g_InstanceServices.mouseX != nullptr ? g_InstanceServices.mouseX() : 0.0);
     return true;
 }
 VAR_GETTER(MouseY)
 {
-    Var_ReturnNumber(out, s_sources.mouseY != nullptr ? s_sources.mouseY() : 0.0);
+    Var_ReturnNumber(out, g_InstanceServices.mouseY != nullptr ? g_InstanceServices.mouseY() : 0.0);
     return true;
 }
 
 #define INPUT_NUMBER_VARIABLE(Name, get, set)                   \
     VAR_GETTER(Name)                                            \
     {                                                           \
-        Var_ReturnNumber(out, IntOr(s_sources.get, 0));         \
+        Var_ReturnNumber(out, IntOr(g_InstanceServices.get, 0));         \
         return true;                                            \
     }                                                           \
     VAR_SETTER(Name)                                            \
     {                                                           \
-        if (s_sources.set != nullptr)                           \
-            s_sources.set(Var_Round(Var_Number(value)));        \
+        if (g_InstanceServices.set != nullptr)                           \
+            g_InstanceServices.set(Var_Round(Var_Number(value)));        \
         return true;                                            \
     }
 
@@ -468,7 +458,7 @@ INPUT_NUMBER_VARIABLE(KeyboardLastKey, lastKey, setLastKey)
 
 VAR_GETTER(KeyboardLastChar)
 {
-    const uint16_t code = s_sources.lastChar != nullptr ? s_sources.lastChar() : 0;
+    const uint16_t code = g_InstanceServices.lastChar != nullptr ? g_InstanceServices.lastChar() : 0;
     char text[4] = {};
     if (code >= 0x800) {
         text[0] = static_cast<char>(0xE0 | (code >> 12));
@@ -486,19 +476,19 @@ VAR_GETTER(KeyboardLastChar)
 VAR_SETTER(KeyboardLastChar)
 {
     const char* text = value->Kind() == KIND_STRING ? StringValueText(value) : nullptr;
-    if (text != nullptr && s_sources.setLastChar != nullptr)
-        s_sources.setLastChar(static_cast<uint8_t>(text[0]));
+    if (text != nullptr && g_InstanceServices.setLastChar != nullptr)
+        g_InstanceServices.setLastChar(static_cast<uint8_t>(text[0]));
     return true;
 }
 VAR_GETTER(KeyboardString)
 {
-    Var_ReturnText(out, TextOr(s_sources.keyboardString, ""));
+    Var_ReturnText(out, TextOr(g_InstanceServices.keyboardString, ""));
     return true;
 }
 VAR_SETTER(KeyboardString)
 {
-    if (s_sources.setKeyboardString != nullptr)
-        s_sources.setKeyboardString(value->Kind() == KIND_STRING ? StringValueText(value) : nullptr);
+    if (g_InstanceServices.setKeyboardString != nullptr)
+        g_InstanceServices.setKeyboardString(value->Kind() == KIND_STRING ? StringValueText(value) : nullptr);
     return true;
 }
 
@@ -587,7 +577,7 @@ VAR_SETTER(ErrorLast)
 VAR_GETTER(ApplicationSurface)
 {
     // The drawing layer's id; 0xFEEEDEAD until that surface exists.
-    Var_ReturnNumber(out, IntOr(s_sources.applicationSurface, static_cast<int32_t>(0xFEEEDEADu)));
+    Var_ReturnNumber(out, IntOr(g_InstanceServices.applicationSurface, static_cast<int32_t>(0xFEEEDEADu)));
     return true;
 }
 VAR_GETTER(FontTexturePageSize)
@@ -627,11 +617,11 @@ VAR_GETTER(OsBrowser)
 }
 VAR_GETTER(BrowserWidth)
 {
-    Var_ReturnNumber(out, IntOr(s_sources.backBufferWidth, 0));
+    Var_ReturnNumber(out, IntOr(g_InstanceServices.backBufferWidth, 0));
     return true;
 }
 VAR_GETTER(BrowserHeight)
 {
-    Var_ReturnNumber(out, IntOr(s_sources.backBufferHeight, 0));
+    Var_ReturnNumber(out, IntOr(g_InstanceServices.backBufferHeight, 0));
     return true;
 }

@@ -5,47 +5,14 @@
 // error, and the renderer and platform values.
 //
 // Values that layers above this one hold (the game timer, the save and
-// program paths, input) come through GlobalVariableSources, which those
-// layers install at start-up; a source not installed reads as its start
-// value (0, the empty text) and ignores writes.
+// program paths, input) come through the instances layer's services
+// (InstanceServices.h); an empty slot reads as its start value (0, the empty
+// text) and ignores writes.
 #pragma once
 
 #include <cstdint>
 
 #include "instance/VariableConversions.h"
-
-struct GlobalVariableSources {
-    // The game timer's frames per second and its rate setter (room_speed in
-    // the version-2 runtime).
-    double (*gameSpeed)() = nullptr;
-    void (*setGameSpeed)(double fps) = nullptr;
-    const char* (*savePrefix)() = nullptr;
-    const char* (*executablePath)() = nullptr;
-    const char* (*tempDirectory)() = nullptr;
-    // Mouse device 0 in room coordinates, its buttons, and the keyboard.
-    double (*mouseX)() = nullptr;
-    double (*mouseY)() = nullptr;
-    int32_t (*mouseButton)() = nullptr;
-    void (*setMouseButton)(int32_t button) = nullptr;
-    int32_t (*mouseLastButton)() = nullptr;
-    void (*setMouseLastButton)(int32_t button) = nullptr;
-    int32_t (*keyboardKey)() = nullptr;
-    void (*setKeyboardKey)(int32_t key) = nullptr;
-    int32_t (*lastKey)() = nullptr;
-    void (*setLastKey)(int32_t key) = nullptr;
-    // The last character as a 16-bit code (0: none).
-    uint16_t (*lastChar)() = nullptr;
-    void (*setLastChar)(uint16_t code) = nullptr;
-    const char* (*keyboardString)() = nullptr;
-    void (*setKeyboardString)(const char* text) = nullptr;
-    // The application surface's id (application_surface).
-    int32_t (*applicationSurface)() = nullptr;
-    // The back buffer's size (browser_width, browser_height).
-    int32_t (*backBufferWidth)() = nullptr;
-    int32_t (*backBufferHeight)() = nullptr;
-};
-void GlobalVariables_SetSources(const GlobalVariableSources& sources);
-const GlobalVariableSources& GlobalVariables_Sources();
 
 // The action library's relative flag (argument_relative).
 extern bool ArgumentRelative;

@@ -7,6 +7,7 @@
 #include "data/Room.h"
 #include "instance/CurrentRoom.h"
 #include "instance/GlobalVariables.h"
+#include "instance/InstanceServices.h"
 #include "render/GPUState.h"
 #include "vm/Instance.h"
 #include "vm/MemoryManager.h"
@@ -102,7 +103,7 @@ VAR_SETTER(RoomCaption)
 
 VAR_GETTER(RoomSpeed)
 {
-    const GlobalVariableSources& sources = GlobalVariables_Sources();
+    const InstanceServices& sources = g_InstanceServices;
     if (Header.version2 && sources.gameSpeed != nullptr)
         Var_ReturnNumber(out, sources.gameSpeed());
     else
@@ -116,7 +117,7 @@ VAR_SETTER(RoomSpeed)
         ReportRuntimeError("Trying to set the room speed to a value <= 0.", false);
         return false;
     }
-    const GlobalVariableSources& sources = GlobalVariables_Sources();
+    const InstanceServices& sources = g_InstanceServices;
     if (Header.version2) {
         if (sources.setGameSpeed != nullptr)
             sources.setGameSpeed(number);

@@ -8,7 +8,6 @@
 #include "host/HostClipboard.h"
 #include "host/HostMessageBox.h"
 #include "host/HostThread.h"
-#include "vm/Interpreter.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
@@ -20,37 +19,11 @@ constexpr int kSettleMilliseconds = 100;
 
 CErrorForm* s_form = nullptr;
 
-bool ShowErrorDialog(const char* dialogText, bool allowIgnore)
-{
-    CErrorForm* form = ErrorForm_Get();
-    if (form == nullptr)
-        return false;
-    form->SetText(dialogText);
-    form->SetIgnoreAllowed(allowIgnore);
-    return form->ShowModal();
-}
-
 // A failed allocation of an object ends the program the way a failed block
 // allocation does, rather than with an exception nothing here catches.
 void OnFailedNew()
 {
     FatalOutOfMemory(0);
-}
-
-void OutOfMemoryNotice()
-{
-    if (Headless)
-        return;
-    const HostMessageButton ok = {1, "OK", true, true};
-    HostMessageBox_Show("Fatal Memory Error", "Out of Memory!", &ok, 1, true);
-}
-
-// The code's name in a plain box; the process ends after it.
-void StackOverflowNotice(const char* name)
-{
-    const HostMessageButton ok = {1, "OK", true, true};
-    if (HostMessageBox_Show("Stack overflow...", name, &ok, 1, false) == HOST_MESSAGE_NONE)
-        ReleaseConsole->Output("Stack overflow... %s\n", name);
 }
 
 } // namespace
@@ -130,13 +103,35 @@ void ErrorForm_Create()
 {
     if (s_form == nullptr)
         s_form = new CErrorForm();
-    ErrorDialog_Install(ShowErrorDialog);
-    FatalOutOfMemory_SetNotice(OutOfMemoryNotice);
-    VM_SetStackOverflowNotice(StackOverflowNotice);
     std::set_new_handler(OnFailedNew);
 }
 
 CErrorForm* ErrorForm_Get()
 {
     return s_form;
+}
+
+bool ErrorForm_ShowDialog(const char* dialogText, bool allowIgnore)
+{
+    CErrorForm* form = ErrorForm_Get();
+    if (form == nullptr)
+        return false;
+    form->SetText(dialogText);
+    form->SetIgnoreAllowed(allowIgnore);
+    return form->ShowModal();
+}
+
+void ErrorForm_OutOfMemoryNotice()
+{
+    if (Headless || s_form == nullptr)
+        return;
+    const HostMessageButton ok = {1, "OK", true, true};
+    HostMessageBox_Show("Fatal Memory Error", "Out of Memory!", &ok, 1, true);
+}
+
+void ErrorForm_StackOverflowNotice(const char* name)
+{
+    const HostMessageButton ok = {1, "OK", true, true};
+    if (HostMessageBox_Show("Stack overflow...", name, &ok, 1, false) == HOST_MESSAGE_NONE)
+        ReleaseConsole->Output("Stack overflow... %s\n", name);
 }

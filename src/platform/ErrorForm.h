@@ -45,9 +45,17 @@ enum : int {
 enum class ErrorFormStep { Abort, Ignore, ShowAgain };
 ErrorFormStep ErrorForm_Decide(int answer, bool ignoreAllowed);
 
-// Creates the one form (start-up), installs it as the run-time error
-// reporter's dialog, and makes running out of memory (a failed block or
-// object allocation) say so in a box ("Fatal Memory Error"; not with
-// "-headless") before the process ends.
+// Creates the one form (start-up), and makes a failed object allocation end
+// the process as a failed block allocation does.
 void ErrorForm_Create();
 CErrorForm* ErrorForm_Get();
+
+// The run-time error reporter's dialog (VmServices): the form shows the
+// text; true for Abort. Before the form exists: false, as without a dialog.
+bool ErrorForm_ShowDialog(const char* dialogText, bool allowIgnore);
+// Running out of memory says so in a box ("Fatal Memory Error"; not with
+// "-headless", nor before the form exists) before the process ends.
+void ErrorForm_OutOfMemoryNotice();
+// A stack overflow names the code in a plain box ("Stack overflow..."; on the
+// release console when no box can be shown) before the process ends.
+void ErrorForm_StackOverflowNotice(const char* name);

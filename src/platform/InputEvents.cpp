@@ -163,12 +163,6 @@ void Input_HandleMouse()
         Pass(EV_MOUSE, MOUSE_WHEEL_DOWN);
 }
 
-void InputEvents_Install()
-{
-    FramePasses_SetKeyboardHandler(Input_HandleKeyboard);
-    FramePasses_SetMouseHandler(Input_HandleMouse);
-}
-
 void InputEvents_SetPointTest(bool (*test)(CInstance* instance, float x, float y))
 {
     s_pointTest = test;

@@ -18,10 +18,9 @@
 
 class CInstance;
 
-// The passes (installed as the frame passes' keyboard and mouse handlers).
+// The passes (the game step's keyboard and mouse phases).
 void Input_HandleKeyboard();
 void Input_HandleMouse();
-void InputEvents_Install();
 
 // Whether an instance contains a room point; installed by the collision
 // layer. None: the point lies within the instance's bounding box, for an

@@ -265,23 +265,3 @@ void Function_DeviceMouse_Init()
     };
     BuiltinFunction_RegisterRows(kRows);
 }
-
-void Input_InstallVariableSources()
-{
-    GlobalVariableSources sources = GlobalVariables_Sources();
-    sources.mouseX = [] { return static_cast<double>(Window_GetMouseRoomX(0)); };
-    sources.mouseY = [] { return static_cast<double>(Window_GetMouseRoomY(0)); };
-    sources.mouseButton = [] { return static_cast<int32_t>(IO_GetMouseButton(0)); };
-    sources.setMouseButton = [](int32_t button) { IO_SetMouseButton(button, 0); };
-    sources.mouseLastButton = [] { return static_cast<int32_t>(IO_GetMouseLastButton(0)); };
-    sources.setMouseLastButton = [](int32_t button) { IO_SetMouseLastButton(button, 0); };
-    sources.keyboardKey = [] { return static_cast<int32_t>(IO_GetKeyboardKey()); };
-    sources.setKeyboardKey = [](int32_t key) { IO_SetKeyboardKey(key); };
-    sources.lastKey = [] { return static_cast<int32_t>(IO_GetLastKey()); };
-    sources.setLastKey = [](int32_t key) { IO_SetLastKey(key); };
-    sources.lastChar = [] { return static_cast<uint16_t>(IO_GetLastChar()); };
-    sources.setLastChar = [](uint16_t code) { IO_SetLastChar(code); };
-    sources.keyboardString = IO_GetKeyboardString;
-    sources.setKeyboardString = IO_SetKeyboardString;
-    GlobalVariables_SetSources(sources);
-}

@@ -13,7 +13,3 @@ void Function_Interaction_Init(bool version2);
 // Registers device_mouse_check_button ... device_mouse_y, each also under
 // its Nimbo_ name.
 void Function_DeviceMouse_Init();
-// Hands the input to the built-in variables (mouse_x, mouse_y, mouse_button,
-// mouse_lastbutton, keyboard_key, keyboard_lastkey, keyboard_lastchar,
-// keyboard_string), keeping the other sources installed.
-void Input_InstallVariableSources();

@@ -9,6 +9,7 @@
 #include "debug/Console.h"
 #include "draw/Text.h"
 #include "instance/CurrentRoom.h"
+#include "platform/GameStep.h"
 #include "platform/Gamepad.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Timing.h"

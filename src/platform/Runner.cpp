@@ -10,18 +10,11 @@
 #include "data/FontTable.h"
 #include "data/GameDataFile.h"
 #include "data/Header.h"
-#include "data/Image.h"
-#include "data/ImageGrab.h"
 #include "data/Options.h"
 #include "data/Path.h"
-#include "data/Room.h"
 #include "data/SpriteTable.h"
-#include "data/TextureFunctions.h"
-#include "data/TimeLine.h"
 #include "debug/Console.h"
 #include "draw/FrameDraw.h"
-#include "draw/LayerDrawing.h"
-#include "debug/ErrorReportNames.h"
 #include "draw/Text.h"
 #include "ds/DsFunctions.h"
 #include "ds/MathFunctions.h"
@@ -32,7 +25,6 @@
 #include "io/SaveArea.h"
 #include "room/ResourceFunctions.h"
 #include "draw/GpuStateFunctions.h"
-#include "draw/PixelReadback.h"
 #include "draw/GuiSettings.h"
 #include "instance/CollisionFunctions.h"
 #include "platform/CommandLine.h"
@@ -43,25 +35,22 @@
 #include "platform/GameSpeedFunctions.h"
 #include "platform/ErrorForm.h"
 #include "platform/HeadlessCrash.h"
-#include "platform/InputEvents.h"
 #include "platform/InputFunctions.h"
 #include "platform/InputState.h"
 #include "platform/InputVirtualKeys.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
+#include "platform/Services.h"
 #include "platform/Thread.h"
-#include "platform/VariableSources.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowOpsFunctions.h"
 #include "platform/WindowOpsMapping.h"
 #include "render/Display.h"
-#include "render/FramePacing.h"
 #include "render/VertexFormat.h"
 #include "room/CameraFunctions.h"
 #include "room/FrameStep.h"
-#include "room/LayerLifecycle.h"
 #include "room/BuiltinVariables.h"
 #include "room/FileCommands.h"
 #include "room/GameFunctions.h"
@@ -71,8 +60,6 @@
 #include "vm/Crc32.h"
 #include "vm/GC.h"
 #include "vm/InstanceIdMap.h"
-#include "vm/Interpreter.h"
-#include "vm/LoadSave.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
@@ -85,21 +72,6 @@
 int64_t RunnerStartTime = 0;
 
 namespace {
-
-// The options file's switches that belong to this layer.
-void ReadWindowsSection(const IniFile* file)
-{
-    ReadWindowsOptions(file);
-}
-void DebugFromOptionsFile()
-{
-    CommandLine.debug = true;
-    DebugOverlayFlags = DEBUG_OVERLAY_SHOWN;
-}
-void TraceFromOptionsFile(bool on)
-{
-    VM_TraceScripts = on;
-}
 
 // The miscellaneous group: the event built-ins open it and the game-speed
 // built-ins close it. The alarm built-ins belong after the debug built-ins
@@ -132,9 +104,8 @@ void RegisterNimboGroup()
     HashFunctions_Register();
 }
 
-// The input layer's start: the state and the record or playback file, the
-// window procedure's input handlers, and its places in the frame step, the
-// room changes and the error report.
+// The input layer's start: the state and the record or playback file, and
+// the window procedure's input handlers.
 void StartInput()
 {
     IO_Init();
@@ -150,50 +121,7 @@ void StartInput()
     handlers.toggleFullscreen = [] { Window_SetFullscreen(!Window_GetFullscreen()); };
     handlers.devicesChanged = Gamepad_OnDeviceChange;
     Window_SetEventHandlers(handlers);
-    InputEvents_Install();
-    FrameStep_SetInputUpdate(IO_Update);
     IO_SetGamepadPoll(Gamepad_Poll);
-    RoomSwitch_SetInputHooks(IO_Clear, VirtualKey_DeleteAll);
-    ErrorDialog_SetInputClear(IO_Clear);
-    Input_InstallVariableSources();
-}
-
-double GameFrameRate()
-{
-    return GameTimer.GetFPS();
-}
-
-// Frame drawing learns the window's colour and asks for the size of its
-// application surface.
-void InstallFrameDrawing()
-{
-    FrameDrawWindowHooks window;
-    window.colour = Window_GetColour;
-    window.setRequestedSize = [](int32_t width, int32_t height) { Window_SetSize(width, height); };
-    // Where each view was drawn, for the mouse's room position.
-    window.setViewport = [](int32_t view, int32_t portX, int32_t portY, int32_t portWidth, int32_t portHeight,
-                            float viewX, float viewY, float viewWidth, float viewHeight, float angle, int32_t,
-                            int32_t camera) {
-        WindowViewport_Set(view, {true, viewX, viewY, viewWidth, viewHeight, portX, portY, portWidth, portHeight,
-                                  angle, camera});
-    };
-    window.clearViewport = [](int32_t view) { WindowViewport_Clear(view); };
-    // The cursor sprite follows the mouse.
-    window.mouseX = [] { return static_cast<int32_t>(Window_GetMouseX()); };
-    window.mouseY = [] { return static_cast<int32_t>(Window_GetMouseY()); };
-    FrameDraw_SetWindowHooks(window);
-    FrameDraw_Install();
-    LayerDrawing_Install();
-}
-
-bool WindowIsActive()
-{
-    return Window_HasFocus();
-}
-
-void PacingWait(int64_t microseconds)
-{
-    Timing_Wait(microseconds);
 }
 
 // The GPU device and swap chain on the main window; without a usable device
@@ -203,10 +131,7 @@ bool InitGraphics()
     TraceConsole->Output("GR_D3D_Init()\n");
     if (MainWindow.handle == nullptr)
         return false;
-    // Pacing waits on the run-time clock like the main loop, so a stepped
-    // clock steps the present's waits too; the window layer's reset
-    // countdown is the one the display reads.
-    FramePacing_SetWaitRoutine(PacingWait);
+    // The window layer's reset countdown is the one the display reads.
     Display_ShareResetCountdown(&DisplayResetCountdown);
     // Every frame is drawn into the screen copy, made at the window's size.
     Display_SetScreenCopySize(MainWindow.clientWidth, MainWindow.clientHeight);
@@ -233,6 +158,9 @@ bool InitGraphics()
     return true;
 }
 
+// Whether start-up filled every services slot; a pass runs no game without.
+bool s_servicesComplete = false;
+
 // A pass that cannot run its game ends it and reports failure.
 void EndPassWithoutGame()
 {
@@ -249,33 +177,16 @@ void Runner_OnAllocFailure(const char* text, int /*fatal*/)
 
 bool Runner_Init()
 {
-    MemoryManager_SetFailureCallback(Runner_OnAllocFailure);
     Timing_Init();
     CRC32_InitTable();
-    // The image library: the renderer's PNG texture pages decode through it.
-    Image_InstallRendererHooks();
-    Texture_InstallLogHooks();
     IO_ClearPointerTable();
     Constants_RegisterBuiltins();
     BuiltinVariables_Init();
-    GameCommands_Install();
-    Runner_InstallVariableSources();
     WindowViewport_InitAll();
     Run_InitGlobals();
     Path_Reset();
-    Layer_InstallRoomHooks();
     Camera_RegisterFunctions();
     Run_ResetPendingLists();
-    OptionsIniHandlers handlers;
-    handlers.readWindows = ReadWindowsSection;
-    handlers.debugOn = DebugFromOptionsFile;
-    handlers.setTrace = TraceFromOptionsFile;
-    Options_SetIniHandlers(handlers);
-    Header_SetBuiltinRegistrar(InitVTLFunctions);
-    FrameStep_SetWindowActiveQuery(WindowIsActive);
-    InstallFrameDrawing();
-    ImageGrab_SetSurfaceReader(Surface_GrabRect);
-    FrameStep_SetFrameRateQuery(GameFrameRate);
     ProcessMessages();
     return true;
 }
@@ -349,7 +260,6 @@ void Runner_StartUp()
     }
     Runner_SetGameName(Header.gameName);
     SaveArea_SetRoot(GetSavePrePend());
-    LoadSave_SetSaveArea({SaveArea_Resolve, SaveArea_WriteFile});
 
     // The game's options were read with the header: the sleep margin they
     // give replaces the command line's and the options file's, and the
@@ -431,7 +341,7 @@ void Runner_ProcessStart(int count, const char* const* words)
 {
     MemoryManager_Init();
     StartupGlobals_Init();
-    ErrorReportNames_Install(Room_GetName, TimeLine_GetName);
+    s_servicesComplete = Services_Install();
     Process_Init(count, words);
     Runner_MoveAtPathFiles();
 }
@@ -454,6 +364,10 @@ void Runner_PassStart()
     HeaderOptions.steam = CommandLine.serviceRestricted;
     if (Headless)
         Runner_InstallHeadlessCrashHandlers();
+    if (!s_servicesComplete) {
+        EndPassWithoutGame();
+        return;
+    }
     Runner_MakeGameFileAbsolute();
     Runner_Init();
     Runner_StartUp();

@@ -159,7 +159,6 @@ bool Window_Create(int width, int height, const WindowSettings& settings)
     }
     MainWindow.offscreen = HostVideo_IsOffscreen();
     MainWindow.focus = HostWindow_HasFocus(MainWindow.handle);
-    ProcessMessages_SetHandler(Window_ProcessMessages);
     return true;
 }
 

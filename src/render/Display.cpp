@@ -20,6 +20,7 @@
 #include "render/GPUTexture.h"
 #include "render/Matrices.h"
 #include "render/RendererHooks.h"
+#include "render/RenderServices.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "vm/MainLoop.h"
@@ -279,7 +280,7 @@ void ProbeMultisampling()
 // context, so everything is released while the device still exists.
 void ReleaseDeviceObjects()
 {
-    CallHook(g_RendererHooks.freeAllSurfaces);
+    CallHook(g_RenderServices.freeAllSurfaces);
     GPUTexture_FreeScreenTextures();
     CallHook(g_RendererHooks.releaseBatch);
     CallHook(g_RendererHooks.releaseShaderPrograms);
@@ -546,7 +547,7 @@ void Graphics_AdjustWindow()
 
 bool Graphics_ResetDevice()
 {
-    CallHook(g_RendererHooks.freeAllSurfaces);
+    CallHook(g_RenderServices.freeAllSurfaces);
     if (!Display_RequestReset())
         return false;
     ClearTargets(7, 0, 1.0f, 0);

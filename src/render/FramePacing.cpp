@@ -7,6 +7,7 @@
 #include "host/HostSwapChain.h"
 #include "host/HostThread.h"
 #include "render/Display.h"
+#include "render/RenderServices.h"
 #include "vm/Timing.h"
 
 namespace {
@@ -36,7 +37,6 @@ struct PacingState {
 };
 
 PacingState s_pacing;
-FramePacingWait s_wait = SleepWait;
 
 void EmptyRing()
 {
@@ -70,14 +70,12 @@ void RecordWait(int64_t duration, float period)
 
 } // namespace
 
-void FramePacing_SetWaitRoutine(FramePacingWait wait)
-{
-    s_wait = wait != nullptr ? wait : SleepWait;
-}
-
 void FramePacing_Wait(int64_t microseconds)
 {
-    s_wait(microseconds);
+    if (g_RenderServices.frameWait != nullptr)
+        g_RenderServices.frameWait(microseconds);
+    else
+        SleepWait(microseconds);
 }
 
 void FramePacing_Reset()
@@ -183,7 +181,7 @@ bool Display_WaitFrame()
             float sleep = static_cast<float>(frame) - 0.9f * period - static_cast<float>(elapsed) +
                           static_cast<float>(s_pacing.drift);
             sleep = sleep < 0.0f ? 0.0f : sleep > 1000000.0f ? 1000000.0f : sleep;
-            s_wait(static_cast<int64_t>(sleep));
+            FramePacing_Wait(static_cast<int64_t>(sleep));
             HostOutput output;
             HostSwapChain* chain = Display_GetSwapChain();
             if (chain == nullptr || HostSwapChain_GetContainingOutput(chain, &output) < 0) {
@@ -191,7 +189,7 @@ bool Display_WaitFrame()
                          "timing\n");
             } else {
                 const int64_t before = Timing_Time();
-                s_wait(HostOutput_TimeToVBlank(output, before));
+                FramePacing_Wait(HostOutput_TimeToVBlank(output, before));
                 RecordWait(Timing_Time() - before, period);
             }
         }

@@ -8,8 +8,9 @@
 // fall-back lasts until the window is resized or moves to another display.
 //
 // All times are microseconds of the run-time clock (Timing_Time); waits go
-// through the installed wait routine, so a test with a stepped clock never
-// sleeps. Main thread only.
+// through the renderer's services (RenderServices.h: the frame loop's wait,
+// or a test's), so a stepped clock never sleeps; with none, the host sleeps.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,7 @@
 struct HostSwapChain;
 struct HostWindow;
 
-// The wait the pacing sleeps with (microseconds); null restores the default
-// timer sleep. The start-up driver installs the frame loop's wait.
-using FramePacingWait = void (*)(int64_t microseconds);
-void FramePacing_SetWaitRoutine(FramePacingWait wait);
+// Waits that long (microseconds) through the services' frame wait.
 void FramePacing_Wait(int64_t microseconds);
 
 // Every value to its start (60 Hz, target 60, interval 0, no fall-back,

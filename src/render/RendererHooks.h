@@ -30,21 +30,11 @@ struct RendererHooks {
     void (*clearTextureTable)() = nullptr;
     int (*createTextureFromPixels)(const uint32_t* pixels, int width, int height) = nullptr;
     void (*freeTexture)(int id) = nullptr;
-    // Surfaces (render targets known to scripts) and frozen vertex buffers.
-    void (*freeAllSurfaces)() = nullptr;
+    // Frozen vertex buffers.
     void (*releaseFrozenVertexBuffers)() = nullptr;
     // The debug overlay's frame.
     void (*overlayBeginFrame)() = nullptr;
     void (*overlayDraw)() = nullptr;
-    // PNG blobs: the size alone, and the decoded 32-bit pixels (held until
-    // freeDecodedPNG).
-    bool (*decodePNGSize)(const void* blob, int size, int* width, int* height) = nullptr;
-    const uint8_t* (*decodePNG)(const void* blob, int size, int* width, int* height) = nullptr;
-    void (*freeDecodedPNG)() = nullptr;
-    // The texture messages: a texture was unpacked into video memory, or
-    // flushed out of it.
-    void (*logTextureUnpack)(const GPUTexture* texture) = nullptr;
-    void (*logTextureFlush)(const GPUTexture* texture) = nullptr;
 };
 
 extern RendererHooks g_RendererHooks;

@@ -7,6 +7,7 @@
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
 #include "render/RendererHooks.h"
+#include "render/RenderServices.h"
 #include "render/VertexBuilder.h"
 #include "vm/MemoryManager.h"
 #include "vm/RobinHoodMap.h"
@@ -225,8 +226,8 @@ void Texture_FreeAll()
             GPUTexture_Free(s_table[id]->texture);
     }
     Texture_ClearTable();
-    if (g_RendererHooks.freeAllSurfaces != nullptr)
-        g_RendererHooks.freeAllSurfaces();
+    if (g_RenderServices.freeAllSurfaces != nullptr)
+        g_RenderServices.freeAllSurfaces();
 }
 
 int Texture_Count()

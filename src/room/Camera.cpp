@@ -665,3 +665,25 @@ void Camera_ResetForGameData()
     g_CameraManager.FreeAll();
     g_DefaultCameraId = g_CameraManager.CreateCamera()->m_id;
 }
+
+int32_t Camera_CreateFromView(const RoomView& view)
+{
+    return g_CameraManager.CreateFromView(view)->GetId();
+}
+
+int32_t Camera_CopyForRoom(int32_t id)
+{
+    CCamera* copy = g_CameraManager.CreateCopy(id);
+    return copy != nullptr ? copy->GetId() : -1;
+}
+
+void Camera_RoomsRead()
+{
+    g_CameraManager.MarkSearchStart();
+}
+
+bool Camera_PerspectiveActive()
+{
+    const CCamera* camera = g_CameraManager.GetActiveCamera();
+    return camera != nullptr && camera->IsPerspective();
+}

@@ -179,3 +179,11 @@ extern int32_t g_DefaultCameraId;
 // Version-2 game data load, before the chunks: every camera freed, then the
 // default camera made and its id kept.
 void Camera_ResetForGameData();
+// The room records' cameras: one made from an asset's view (its id); a copy
+// for a running room (its id, -1 when the id names none); the mark after the
+// rooms are read (room-end sweeps start there).
+int32_t Camera_CreateFromView(const RoomView& view);
+int32_t Camera_CopyForRoom(int32_t id);
+void Camera_RoomsRead();
+// Whether the active camera has a perspective projection (sprite culling).
+bool Camera_PerspectiveActive();

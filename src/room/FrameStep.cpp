@@ -1,16 +1,13 @@
-// The game step and its pending changes (see FrameStep.h).
+// The game step's pending changes and clock (see FrameStep.h).
 #include "room/FrameStep.h"
 
 #include "data/Header.h"
-#include "data/Options.h"
 #include "data/Room.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
 #include "room/Layer.h"
-#include "vm/GC.h"
 #include "vm/Instance.h"
-#include "vm/MainLoop.h"
 #include "vm/RoomState.h"
 #include "vm/Timing.h"
 
@@ -18,18 +15,6 @@ namespace {
 
 int64_t s_lastStepStart = 0;
 int64_t s_stepDelta = 0;
-bool (*s_windowActive)() = nullptr;
-double (*s_frameRate)() = nullptr;
-void (*s_inputUpdate)() = nullptr;
-
-// The step's "update lists": apply the pending changes, then report whether
-// a room change is pending (the step then ends).
-bool UpdateListsAndCheckRoomChange()
-{
-    UpdateActiveLists();
-    return NewRoom != ROOM_NO_CHANGE;
-}
-
 // Version-2 games: each changed instance goes to the layer its depth or
 // layer id now calls for. Legacy depth order: every changed instance that is
 // not deactivated leaves the active list first, then each is inserted again
@@ -62,24 +47,16 @@ void ProcessDepthChanges(List<CInstance>& changed)
 
 } // namespace
 
-void FrameStep_SetWindowActiveQuery(bool (*query)())
-{
-    s_windowActive = query;
-}
-
-void FrameStep_SetFrameRateQuery(double (*query)())
-{
-    s_frameRate = query;
-}
-
-void FrameStep_SetInputUpdate(void (*update)())
-{
-    s_inputUpdate = update;
-}
-
 int64_t FrameStep_Delta()
 {
     return s_stepDelta;
+}
+
+void FrameStep_StartClock()
+{
+    const int64_t now = Timing_Time();
+    s_stepDelta = now - s_lastStepStart;
+    s_lastStepStart = now;
 }
 
 void FrameStep_SetTimeBase(int64_t time)
@@ -138,80 +115,4 @@ bool HandleInstanceMovement(bool /*somePath*/)
         instance = next;
     }
     return false;
-}
-
-void DoAStep()
-{
-    const int64_t now = Timing_Time();
-    s_stepDelta = now - s_lastStepStart;
-    s_lastStepStart = now;
-
-    GC_Tick();
-    if (s_inputUpdate != nullptr)
-        s_inputUpdate();
-
-    if (RunnerOptions.FreezeWhenInactive && s_windowActive != nullptr && !s_windowActive())
-        return;
-
-    // Previous positions and image animation, noting whether any instance
-    // runs a time line.
-    bool someTimeline = false;
-    bool somePath = false;
-    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;) {
-        CInstance* next = instance->m_nextInRoom;
-        instance->m_xPrevious = instance->m_x;
-        instance->m_yPrevious = instance->m_y;
-        if (InstancePathState* state = instance->m_pathState) {
-            state->pathPositionPrevious = state->pathPosition;
-            somePath = somePath || state->pathIndex >= 0;
-        }
-        Run_AdvanceImageIndex(instance);
-        someTimeline = someTimeline || (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) != 0;
-        instance = next;
-    }
-    if (Run_Room != nullptr)
-        Run_Room->UpdateLayers(s_frameRate != nullptr ? s_frameRate() : 0.0);
-
-    HandleStep(EV_STEP_BEGIN);
-    if (UpdateListsAndCheckRoomChange())
-        return;
-    if (someTimeline)
-        Run_TimelineEvents();
-    if (UpdateListsAndCheckRoomChange())
-        return;
-    HandleAlarm();
-    if (UpdateListsAndCheckRoomChange())
-        return;
-    HandleKeyboard();
-    if (UpdateListsAndCheckRoomChange())
-        return;
-    HandleJoystick();
-    if (UpdateListsAndCheckRoomChange())
-        return;
-    HandleMouse();
-    if (UpdateListsAndCheckRoomChange())
-        return;
-    HandleStep(EV_STEP_NORMAL);
-    if (UpdateListsAndCheckRoomChange())
-        return;
-    HandleInstanceMovement(somePath);
-    if (UpdateListsAndCheckRoomChange())
-        return;
-    HandleOther();
-    if (UpdateListsAndCheckRoomChange())
-        return;
-    HandleStep(EV_STEP_END);
-    if (UpdateListsAndCheckRoomChange())
-        return;
-
-    if (Run_Room != nullptr)
-        Run_Room->RemoveDestroyedInstances();
-    if (DrawEventsEnabled) {
-        DrawRoom();
-        UpdateActiveLists();
-    }
-    if (Run_Room != nullptr)
-        Run_Room->ScrollBackgrounds();
-    UpdateActiveLists();
-    ++FrameCounter;
 }

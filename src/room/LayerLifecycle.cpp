@@ -24,8 +24,6 @@
 #include "vm/ScriptString.h"
 #include "vm/ValueConvert.h"
 
-LayerAssetQueries g_LayerAssetQueries;
-
 namespace {
 
 enum LayerType : int32_t { LAYER_TYPE_BACKGROUND = 1, LAYER_TYPE_INSTANCES = 2, LAYER_TYPE_ASSETS = 3, LAYER_TYPE_TILES = 4 };
@@ -305,6 +303,28 @@ LayerElement* CopyElement(const LayerElement* source)
     return copy;
 }
 
+// The number of images a sprite shows (1 for a skeleton sprite), or -1 when
+// the index names no sprite.
+int32_t SpriteImageCount(int32_t index)
+{
+    const CSprite* sprite = Sprite_Get(index);
+    if (sprite == nullptr)
+        return -1;
+    return sprite->kind == SPRITE_SKELETON ? 1 : sprite->imageCount;
+}
+
+// A tileset's frame time in microseconds and animation frames per tile;
+// false when the index names no tileset.
+bool TilesetAnimation(int32_t index, int64_t* frameTime, int32_t* framesPerTile)
+{
+    const CBackground* tileset = Background_Get(index);
+    if (tileset == nullptr)
+        return false;
+    *frameTime = tileset->frameTime;
+    *framesPerTile = tileset->framesPerTile;
+    return true;
+}
+
 // Sprite and background animation: one step, then one wrap into the image
 // count (n 0 leaves the index as it is).
 void Animate(float* imageIndex, float imageSpeed, int32_t speedType, int32_t sprite, double fps)
@@ -313,8 +333,7 @@ void Animate(float* imageIndex, float imageSpeed, int32_t speedType, int32_t spr
         *imageIndex += imageSpeed;
     else if (fps != 0.0)
         *imageIndex += static_cast<float>(imageSpeed / fps);
-    const int32_t count =
-        g_LayerAssetQueries.spriteImageCount != nullptr ? g_LayerAssetQueries.spriteImageCount(sprite) : -1;
+    const int32_t count = SpriteImageCount(sprite);
     if (count <= 0)
         return;
     const auto n = static_cast<float>(count);
@@ -328,8 +347,7 @@ void AnimateTilemap(LayerTilemapElement* tilemap, double fps)
 {
     int64_t frameTime = 0;
     int32_t framesPerTile = 0;
-    if (g_LayerAssetQueries.tilesetAnimation == nullptr ||
-        !g_LayerAssetQueries.tilesetAnimation(tilemap->tileset, &frameTime, &framesPerTile))
+    if (!TilesetAnimation(tilemap->tileset, &frameTime, &framesPerTile))
         return;
     // A tileset without a frame time or frames does not animate; the frame
     // stays inside 0 .. frames per tile.
@@ -342,40 +360,6 @@ void AnimateTilemap(LayerTilemapElement* tilemap, double fps)
     tilemap->frame = static_cast<float>(frame);
     if (tilemap->frame < 0.0f || tilemap->frame >= static_cast<float>(framesPerTile))
         tilemap->frame = 0.0f;
-}
-
-int32_t CameraFromView(const RoomView& view)
-{
-    return g_CameraManager.CreateFromView(view)->GetId();
-}
-
-int32_t CopyCamera(int32_t id)
-{
-    CCamera* copy = g_CameraManager.CreateCopy(id);
-    return copy != nullptr ? copy->GetId() : -1;
-}
-
-void RoomsRead()
-{
-    g_CameraManager.MarkSearchStart();
-}
-
-int32_t SpriteImageCount(int32_t index)
-{
-    const CSprite* sprite = Sprite_Get(index);
-    if (sprite == nullptr)
-        return -1;
-    return sprite->kind == SPRITE_SKELETON ? 1 : sprite->imageCount;
-}
-
-bool TilesetAnimation(int32_t index, int64_t* frameTime, int32_t* framesPerTile)
-{
-    const CBackground* tileset = Background_Get(index);
-    if (tileset == nullptr)
-        return false;
-    *frameTime = tileset->frameTime;
-    *framesPerTile = tileset->framesPerTile;
-    return true;
 }
 
 // Saved-game reads: a value of the code, converted as the built-in argument
@@ -451,19 +435,6 @@ void LinkLoaded(CRoom* room, RoomLayer* layer, LayerElement* element)
 }
 
 }  // namespace
-
-void Layer_InstallRoomHooks()
-{
-    g_RoomLayerHooks.buildLayers = Layer_BuildFromAsset;
-    g_RoomLayerHooks.copyLayers = Layer_CopyFromRoom;
-    g_RoomLayerHooks.freeLayers = Layer_RemoveAll;
-    g_RoomLayerHooks.cameraFromView = CameraFromView;
-    g_RoomLayerHooks.copyCamera = CopyCamera;
-    g_RoomLayerHooks.resetCameras = Camera_ResetForGameData;
-    g_RoomLayerHooks.roomsRead = RoomsRead;
-    g_LayerAssetQueries.spriteImageCount = SpriteImageCount;
-    g_LayerAssetQueries.tilesetAnimation = TilesetAnimation;
-}
 
 bool Layer_BuildFromAsset(CRoom* asset, uint32_t layerList)
 {

@@ -2,8 +2,8 @@
 // room asset from the data file's layer records, copied into a running room,
 // resolved when the room starts, unresolved when it ends, read back from a
 // saved game's layer block, and advanced once per frame (scrolling and
-// element animation). Also the installation of the room records' layer and
-// camera entries (data/Room.h's RoomLayerHooks).
+// element animation). The room records reach these through the data
+// services (data/DataServices.h).
 //
 // Invariants:
 // - Every count and offset of a layer record is checked against the loaded
@@ -18,22 +18,6 @@
 
 class CRoom;
 class IBuffer;
-
-// What the per-frame update asks of the sprite and background tables. An
-// entry left null answers "no such asset".
-struct LayerAssetQueries {
-    // The number of images a sprite shows (1 for a skeleton sprite), or -1
-    // when the index names no sprite.
-    int32_t (*spriteImageCount)(int32_t sprite) = nullptr;
-    // A tileset's frame time in microseconds and animation frames per tile;
-    // false when the index names no tileset.
-    bool (*tilesetAnimation)(int32_t tileset, int64_t* frameTime, int32_t* framesPerTile) = nullptr;
-};
-extern LayerAssetQueries g_LayerAssetQueries;
-
-// Installs the room records' layer and camera entries, and the sprite and
-// background tables' answers for the per-frame update.
-void Layer_InstallRoomHooks();
 
 // Builds an asset's layers from the layer list at a file offset; false, with
 // the load's failure kept, for a record that runs past the file.

@@ -10,6 +10,7 @@
 #include "room/Camera.h"
 #include "room/Layer.h"
 #include "room/LayerLifecycle.h"
+#include "room/RoomServices.h"
 #include "vm/Code.h"
 #include "vm/EventContext.h"
 #include "vm/GC.h"
@@ -32,8 +33,6 @@ int32_t s_storedCount = 0;
 CInstance** s_carry = nullptr;
 int32_t s_carryCount = 0;
 int32_t s_carryCapacity = 0;
-void (*s_clearInputHook)() = nullptr;
-void (*s_roomEndedHook)() = nullptr;
 
 void GrowStoredRooms(int32_t count)
 {
@@ -254,12 +253,6 @@ void Room_DestroyRunning(CRoom* room)
     delete room;
 }
 
-void RoomSwitch_SetInputHooks(void (*clearInput)(), void (*roomEnded)())
-{
-    s_clearInputHook = clearInput;
-    s_roomEndedHook = roomEnded;
-}
-
 void Run_StartGame()
 {
     GC_AddRootVisitor(VisitRoots);
@@ -318,8 +311,8 @@ void Run_EndRoom(bool gameEnding)
         Purge();
     }
     NewRoom = savedNewRoom;
-    if (s_roomEndedHook != nullptr)
-        s_roomEndedHook();
+    if (g_RoomServices.roomEnded != nullptr)
+        g_RoomServices.roomEnded();
 
     CarryReset(10);
     constexpr uint32_t carriedMask = INSTANCE_PERSISTENT | INSTANCE_DESTROYED | INSTANCE_DEACTIVATED;
@@ -364,8 +357,8 @@ void Run_EndRoom(bool gameEnding)
 void Run_StartRoom(int32_t index, bool starting)
 {
     NewRoom = ROOM_NO_CHANGE;
-    if (starting && s_clearInputHook != nullptr)
-        s_clearInputHook();
+    if (starting && g_RoomServices.clearInput != nullptr)
+        g_RoomServices.clearInput();
     const CRoom* asset = Room_Get(index);
     CRoom* stored = Run_GetStoredRoom(index);
     if (asset == nullptr && stored == nullptr) {

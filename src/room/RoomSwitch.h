@@ -25,11 +25,6 @@
 // lists of the room that was current go back into it).
 void SetCurrentRoom(CRoom* room);
 
-// The input layer's part in room changes: clearing the input when the game
-// starts in its first room, and releasing the virtual keys when a room ends.
-// None installed: nothing.
-void RoomSwitch_SetInputHooks(void (*clearInput)(), void (*roomEnded)());
-
 // Starts the game in the first room of the room order.
 void Run_StartGame();
 // Ends the game: Room End, Clean Up of persistent instances, Game End, and

@@ -5,22 +5,15 @@
 #include "vm/RunnerState.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
+#include "vm/VmServices.h"
 
-namespace {
-void (*s_command)() = nullptr;
-}
 
 void EndGame(int argCount, const ScriptValue* args)
 {
     if (argCount >= 1 && args != nullptr)
         ExitCode = ValueToInt32(&args[0]);
-    if (s_command != nullptr)
-        s_command();
+    if (g_VmServices.endGame != nullptr)
+        g_VmServices.endGame();
     else
         NewRoom = ROOM_END_GAME;
-}
-
-void EndGame_SetCommand(void (*command)())
-{
-    s_command = command;
 }

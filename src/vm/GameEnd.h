@@ -6,10 +6,8 @@
 struct ScriptValue;
 
 // With at least one argument, the process exit code becomes argument 0 as an
-// int32. Then the installed game-end command runs (it runs the game's end
-// code once and requests the end, unless that code is running now); without
-// one, the pending room change becomes the game end. Reads no more than
+// int32. Then the services' game-end command runs (VmServices.h: it runs
+// the game's end code once and requests the end, unless that code is running
+// now); without one, the pending room change becomes the game end. Reads no more than
 // argCount arguments (args may be null when argCount is 0).
 void EndGame(int argCount, const ScriptValue* args);
-// Installs the game-end command of the instances layer (null: none).
-void EndGame_SetCommand(void (*command)());

@@ -27,6 +27,7 @@
 #include "vm/Timing.h"
 #include "vm/VMStack.h"
 #include "vm/VarAccess.h"
+#include "vm/VmServices.h"
 #include "vm/With.h"
 
 CBucket<32768, 1048576, 0> VM_StackPool;
@@ -52,7 +53,6 @@ const VMHandler VM_OpcodeHandlers[32] = {
 
 namespace {
 
-void (*s_stackOverflowNotice)(const char* name) = nullptr;
 
 // The lowest address of the running thread's stack a run may start at
 // (VM_NATIVE_STACK_RESERVE above the stack's end; a quarter of a small
@@ -450,19 +450,14 @@ void VMError(VMFrame* frame, const char* format, ...)
         frame->pc = frame->codeLength;
 }
 
-void VM_SetStackOverflowNotice(void (*notice)(const char* name))
-{
-    s_stackOverflowNotice = notice;
-}
-
 void VM_StackOverflow(const char* name)
 {
     if (name == nullptr)
         name = "<unknown>";
     if (Headless)
         ReportError("Stack overflow detected - %s", name);
-    else if (s_stackOverflowNotice != nullptr)
-        s_stackOverflowNotice(name);
+    else if (g_VmServices.stackOverflowNotice != nullptr)
+        g_VmServices.stackOverflowNotice(name);
     exit(1);
 }
 

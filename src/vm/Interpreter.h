@@ -240,12 +240,10 @@ void VMError(VMFrame* frame, const char* format, ...) __attribute__((format(prin
 // A stack overflow of the running code (script recursion past the value
 // stack's limit, or nested runs that would exhaust the native stack): with
 // "-headless" the report "Stack overflow detected - <name>" goes through
-// ReportError, otherwise the notice is shown (the platform's message box,
-// captioned "Stack overflow..."); then the process ends with exit code 1.
+// ReportError, otherwise the services' stack overflow notice is shown (the
+// platform's message box, captioned "Stack overflow..."); then the process
+// ends with exit code 1.
 [[noreturn]] void VM_StackOverflow(const char* name);
-// What VM_StackOverflow shows outside "-headless" (the code's name); null:
-// nothing.
-void VM_SetStackOverflowNotice(void (*notice)(const char* name));
 
 // A new locals object of slotCount unset slots, class name "Locals", no
 // enclosing scope.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "vm/MemoryManager.h"
+#include "vm/VmServices.h"
 
 bool LoadSave_NameAllowed(const char* name)
 {
@@ -26,8 +27,6 @@ bool LoadSave_NameAllowed(const char* name)
 }
 
 namespace {
-
-LoadSaveArea s_area = {nullptr, nullptr};
 
 // The file at a path the caller has checked.
 char* ReadWhole(const char* path, size_t* size)
@@ -53,20 +52,15 @@ char* ReadWhole(const char* path, size_t* size)
 
 }  // namespace
 
-void LoadSave_SetSaveArea(const LoadSaveArea& area)
-{
-    s_area = area;
-}
-
 char* LoadSave_ReadSaveFile(const char* name, size_t* size)
 {
     *size = 0;
     if (!LoadSave_NameAllowed(name))
         return nullptr;
-    if (s_area.resolve == nullptr)
+    if (g_VmServices.resolveSavePath == nullptr)
         return ReadWhole(name, size);
     char path[1024];
-    if (!s_area.resolve(name, path, sizeof path))
+    if (!g_VmServices.resolveSavePath(name, path, sizeof path))
         return nullptr;
     return ReadWhole(path, size);
 }
@@ -81,8 +75,8 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size)
 {
     if (!LoadSave_NameAllowed(name))
         return false;
-    if (s_area.write != nullptr)
-        return s_area.write(name, data, size);
+    if (g_VmServices.writeSaveFile != nullptr)
+        return g_VmServices.writeSaveFile(name, data, size);
     // Missing folders of the name, each below the working directory.
     char path[1024];
     if (strlen(name) >= sizeof path)

@@ -1,6 +1,6 @@
-// Whole-file reads and writes for names a script gives. Once the io layer
-// has installed the save area (LoadSave_SetSaveArea), save files are read
-// from and written to it under its rules; until then, and for the game's own
+// Whole-file reads and writes for names a script gives. Once the start-up
+// has filled the save area's rules into the services (VmServices.h), save
+// files are read from and written to it under its rules; until then, and for the game's own
 // files, names are taken relative to the working directory. Either way a
 // name is refused (null or false) when it is empty, absolute, or has a ".."
 // component, so no name escapes.
@@ -17,12 +17,3 @@ char* LoadSave_ReadBundleFile(const char* name, size_t* size);
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size);
 // True when the name may be used: not empty, relative, no ".." component.
 bool LoadSave_NameAllowed(const char* name);
-
-// The save area's rules: resolve gives a name's full path in the area (false
-// for a refused name), write writes a name's file there. Null for both
-// returns to the working directory.
-struct LoadSaveArea {
-    bool (*resolve)(const char* name, char* out, size_t size);
-    bool (*write)(const char* name, const void* data, size_t size);
-};
-void LoadSave_SetSaveArea(const LoadSaveArea& area);

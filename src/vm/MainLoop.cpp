@@ -1,6 +1,8 @@
 // Main-loop flag, message pump and run state.
 #include "vm/MainLoop.h"
 
+#include "vm/VmServices.h"
+
 bool MainLoopRunning = false;
 
 bool DebuggerPaused = false;
@@ -21,16 +23,11 @@ char* CaptionLives = nullptr;
 char* CaptionHealth = nullptr;
 
 namespace {
-void (*g_pump)() = nullptr;
 }
 
 void ProcessMessages()
 {
-    if (g_pump != nullptr)
-        g_pump();
+    if (g_VmServices.processMessages != nullptr)
+        g_VmServices.processMessages();
 }
 
-void ProcessMessages_SetHandler(void (*pump)())
-{
-    g_pump = pump;
-}

@@ -1,8 +1,7 @@
 // What the interpreter and the layers below the main loop read of it: whether
 // the game's main loop has started, the message pump that long-running
 // scripts call so the window stays responsive, and the run state that the
-// room switch, the built-in variables and the debugger read and write. The
-// window layer installs its pump; until it does, pumping does nothing.
+// room switch, the built-in variables and the debugger read and write.
 //
 // The run state starts at the defaults the main loop's Run_InitGlobals sets
 // at every pass. Main thread only.
@@ -13,10 +12,9 @@
 // Set when the game's main loop starts.
 extern bool MainLoopRunning;
 
-// Pumps the window messages until the queue is empty (main thread only).
+// Pumps the window messages until the queue is empty (main thread only),
+// through the window layer's pump in the services (VmServices.h).
 void ProcessMessages();
-// Installs the window layer's pump (null: none).
-void ProcessMessages_SetHandler(void (*pump)());
 
 // Set by the debugger: main-loop iterations pump messages but run no step.
 extern bool DebuggerPaused;

@@ -27,6 +27,7 @@
 
 #include "debug/Console.h"
 #include "vm/Mutex.h"
+#include "vm/VmServices.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -121,7 +122,6 @@ struct PageSlot {
 bool g_poolsEnabled = false;
 bool g_poolsSetUp = false;
 uint64_t g_heapBytesInUse = 0;
-MemFailureCallback g_failureCallback = nullptr;
 int g_frameCount = 0;
 
 PageSlot* g_pageMap = nullptr;
@@ -450,16 +450,16 @@ void CBucketBase::ResetImpl()
 
 namespace {
 
-// Hands "Memory allocation failed" to the installed callback, which normally
+// Hands "Memory allocation failed" to the services' report, which normally
 // ends the program; called without the lock.
 void ReportAllocationFailure(size_t size)
 {
-    if (g_failureCallback == nullptr)
+    if (g_VmServices.allocationFailed == nullptr)
         return;
     char text[1024];
     snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
              static_cast<unsigned long long>(size));
-    g_failureCallback(text, 1);
+    g_VmServices.allocationFailed(text, 1);
 }
 
 }  // namespace
@@ -621,11 +621,6 @@ void MemoryManager_DumpTotal()
                            static_cast<unsigned long>(total));
 }
 
-void MemoryManager_SetFailureCallback(MemFailureCallback callback)
-{
-    g_failureCallback = callback;
-}
-
 void MemoryManager_EnterMainLoop() {}
 void MemoryManager_FrameTick()
 {
@@ -643,19 +638,10 @@ void MemoryLog_Event(const char* format, ...)
     (void)format;
 }
 
-namespace {
-void (*s_outOfMemoryNotice)() = nullptr;
-} // namespace
-
-void FatalOutOfMemory_SetNotice(void (*notice)())
-{
-    s_outOfMemoryNotice = notice;
-}
-
 void FatalOutOfMemory(size_t size)
 {
-    if (s_outOfMemoryNotice != nullptr)
-        s_outOfMemoryNotice();
+    if (g_VmServices.outOfMemoryNotice != nullptr)
+        g_VmServices.outOfMemoryNotice();
     fprintf(stdout, "Out of Memory allocating %zu bytes\n", size);
     fflush(stdout);
     _Exit(-1);

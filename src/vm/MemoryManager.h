@@ -48,10 +48,9 @@ void MemoryManager_DumpTotal();
 // The sum of the sizes of the live heap blocks.
 uint64_t MemoryManager_HeapBytesInUse();
 
-// Called with "Memory allocation failed: ..." and the fatal flag when an
-// allocation fails; installed by the runner's initialisation.
-using MemFailureCallback = void (*)(const char* text, int fatal);
-void MemoryManager_SetFailureCallback(MemFailureCallback callback);
+// A failed allocation is handed, as "Memory allocation failed: ..." with the
+// fatal flag, to the services' report (VmServices.h), which the start-up
+// driver fills.
 
 // Hooks that other subsystems call; they do not change allocation.
 void MemoryManager_EnterMainLoop();
@@ -64,9 +63,8 @@ void MemoryLog_Event(const char* format, ...) __attribute__((format(printf, 1, 2
 // The allocation-failure handler of the process: a failed system-heap
 // allocation outside the manager (objects, pool pages) ends the program here.
 [[noreturn]] void FatalOutOfMemory(size_t size);
-// What FatalOutOfMemory shows the player before the process ends (the
-// platform's message box); null: nothing.
-void FatalOutOfMemory_SetNotice(void (*notice)());
+// It shows the services' out-of-memory notice first (the platform's message
+// box), when there is one.
 
 #define MEM_ALLOC(size) MemAlloc((size), __FILE__, __LINE__, false)
 #define MEM_ALLOC_CLEAR(size) MemAlloc((size), __FILE__, __LINE__, true)

@@ -19,12 +19,14 @@
 #include "vm/ErrStreamConsole.h"
 #include "vm/EventContext.h"
 #include "vm/GameEnd.h"
+#include "vm/GameObject.h"
 #include "vm/GameOptions.h"
 #include "vm/Interpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/RoomState.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptString.h"
+#include "vm/VmServices.h"
 
 bool ErrorAborted = false;
 bool ErrorOccurred = false;
@@ -42,20 +44,16 @@ constexpr char kDashRuler[] =
 constexpr char kDialogRuler[] = "___________________________________________";
 
 ScriptString* s_lastError = nullptr;
-ErrorDialogRoutine s_dialog = nullptr;
-void (*s_inputClear)() = nullptr;
 
-const char* UnknownEvent(int, int)
+const char* EventName(int kind, int subtype)
 {
-    return "<Unknown Event>";
+    return g_VmServices.eventName != nullptr ? g_VmServices.eventName(kind, subtype) : "<Unknown Event>";
 }
 
-const char* UndefinedName(int)
+const char* NameOrUndefined(const char* (*lookup)(int index), int index)
 {
-    return "<undefined>";
+    return lookup != nullptr ? lookup(index) : "<undefined>";
 }
-
-ErrorNameLookups s_names = {UnknownEvent, UndefinedName, UndefinedName, UndefinedName};
 
 const char* TextOrEmpty(const char* text)
 {
@@ -138,11 +136,11 @@ void FormatContext(char* context, const char* prefix, int actionNumber, const ch
     switch (where.kind) {
     case EVENT_CONTEXT_ROOM_CREATION:
         snprintf(context, kContextSize, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", prefix,
-                 TextOrEmpty(s_names.roomName(CurrentRoomIndex)), message);
+                 TextOrEmpty(NameOrUndefined(g_VmServices.roomName, CurrentRoomIndex)), message);
         break;
     case EVENT_CONTEXT_TIMELINE:
         snprintf(context, kContextSize, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
-                 prefix, actionNumber, where.step, TextOrEmpty(s_names.timelineName(where.index)), message);
+                 prefix, actionNumber, where.step, TextOrEmpty(NameOrUndefined(g_VmServices.timelineName, where.index)), message);
         break;
     case EVENT_CONTEXT_SHADER:
         snprintf(context, kContextSize, "FATAL ERROR in %s Shader compilation\n\nShaderName: %s\n\n\n%s\n",
@@ -151,8 +149,8 @@ void FormatContext(char* context, const char* prefix, int actionNumber, const ch
         break;
     default:
         snprintf(context, kContextSize, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
-                 actionNumber, TextOrEmpty(s_names.eventName(where.kind, where.step)),
-                 TextOrEmpty(s_names.objectName(where.index)),
+                 actionNumber, TextOrEmpty(EventName(where.kind, where.step)),
+                 TextOrEmpty(Object_GetName(where.index)),
                  message);
         break;
     }
@@ -223,8 +221,8 @@ void ShowErrorMessage(const char* text, bool abort)
         else
             abort = ShowErrorBox(text, true);
     }
-    if (s_inputClear != nullptr)
-        s_inputClear();
+    if (g_VmServices.clearInput != nullptr)
+        g_VmServices.clearInput();
     Error_SetLastString(new ScriptString(text));
     if (!ErrorCapture)
         ReleaseConsole->Output("ERROR!!! :: %s\n", text);
@@ -237,12 +235,12 @@ void ShowErrorMessage(const char* text, bool abort)
 
 bool ShowErrorBox(const char* text, bool allowIgnore)
 {
-    if (s_dialog == nullptr)
+    if (g_VmServices.errorDialog == nullptr)
         return false;
     char* dialogText = ErrorBox_FormatText(text);
     if (dialogText == nullptr)
         return false;
-    const bool abort = s_dialog(dialogText, allowIgnore);
+    const bool abort = g_VmServices.errorDialog(dialogText, allowIgnore);
     MemFree(dialogText);
     return abort;
 }
@@ -281,24 +279,6 @@ char* ErrorBox_FormatText(const char* text)
     }
     out[used] = '\0';
     return out;
-}
-
-void ErrorDialog_Install(ErrorDialogRoutine routine)
-{
-    s_dialog = routine;
-}
-
-void ErrorDialog_SetInputClear(void (*clear)())
-{
-    s_inputClear = clear;
-}
-
-void RuntimeError_SetNameLookups(const ErrorNameLookups& lookups)
-{
-    s_names.eventName = lookups.eventName != nullptr ? lookups.eventName : UnknownEvent;
-    s_names.objectName = lookups.objectName != nullptr ? lookups.objectName : UndefinedName;
-    s_names.roomName = lookups.roomName != nullptr ? lookups.roomName : UndefinedName;
-    s_names.timelineName = lookups.timelineName != nullptr ? lookups.timelineName : UndefinedName;
 }
 
 const char* Error_LastText()

@@ -10,8 +10,9 @@
 // debugger evaluating a watch expression), ReportError only sets the
 // captured flag.
 //
-// Names of events, objects, rooms and time lines come from layers above this
-// one; they install their lookups at start-up (RuntimeError_SetNameLookups).
+// Names of objects come from the object table; names of events, rooms and
+// time lines, the dialog and the input it clears, from the layers above
+// through the services (VmServices.h).
 // Main thread only.
 #pragma once
 
@@ -43,23 +44,6 @@ bool ShowErrorBox(const char* text, bool allowIgnore);
 // from the memory manager (MemFree it), or null when it cannot be had.
 char* ErrorBox_FormatText(const char* text);
 
-// The dialog the host shows: the formatted text, whether Ignore is offered;
-// true for Abort. Null removes it.
-using ErrorDialogRoutine = bool (*)(const char* dialogText, bool allowIgnore);
-void ErrorDialog_Install(ErrorDialogRoutine routine);
-// Clears the keyboard and mouse state after every shown error, so a key held
-// when the error came does not run on; the input layer installs it.
-void ErrorDialog_SetInputClear(void (*clear)());
-
-// Readable names for the report's context text. A null lookup gives the
-// default: "<Unknown Event>" for events, "<undefined>" for the rest.
-struct ErrorNameLookups {
-    const char* (*eventName)(int kind, int subtype);
-    const char* (*objectName)(int index);
-    const char* (*roomName)(int index);
-    const char* (*timelineName)(int index);
-};
-void RuntimeError_SetNameLookups(const ErrorNameLookups& lookups);
 
 // Set once an aborting error has been shown.
 extern bool ErrorAborted;

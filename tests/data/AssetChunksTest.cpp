@@ -15,6 +15,7 @@
 #include "data/TexturePages.h"
 #include "datafile/AssetChunks.h"
 #include "debug/Console.h"
+#include "render/RenderServices.h"
 #include "render/TextureTable.h"
 
 namespace {
@@ -24,7 +25,9 @@ protected:
     void SetUp() override
     {
         savedVersion2 = g_IsVersion2Runtime;
-        Image_InstallRendererHooks();  // PNG pages are sized through the decoder
+        g_RenderServices.decodePNGSize = DecodePNGSize;  // PNG pages are sized through the decoder
+        g_RenderServices.decodePNG = DecodePNG;
+        g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
     }
     void TearDown() override
     {

@@ -17,6 +17,7 @@
 #include "data/CodeChunks.h"
 #include "data/Constants.h"
 #include "data/DataBlock.h"
+#include "data/DataServices.h"
 #include "data/GameDataFile.h"
 #include "data/Header.h"
 #include "datafile/DataFileWriter.h"
@@ -71,7 +72,7 @@ public:
         Variables_FreeGlobal();
         VarId_FreeTables();
         BuiltinVariables_Clear();
-        Header_SetBuiltinRegistrar(nullptr);
+        g_DataServices.registerBuiltins = nullptr;
         CompiledCode_SetFill(nullptr);
         GameData_SetMessageBox(nullptr);
         GameData_ClearFailure();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/DataBlock.h"
+#include "data/DataServices.h"
 #include "data/GameDataFile.h"
 #include "data/Options.h"
 #include "io/IniFile.h"
@@ -46,11 +47,9 @@ protected:
     {
         m_dir = fs::temp_directory_path() / ("options_" + std::to_string(getpid()));
         fs::create_directories(m_dir);
-        OptionsIniHandlers handlers;
-        handlers.readWindows = CountWindows;
-        handlers.debugOn = CountDebug;
-        handlers.setTrace = SetTrace;
-        Options_SetIniHandlers(handlers);
+        g_DataServices.readWindowsOptions = CountWindows;
+        g_DataServices.debugFromOptions = CountDebug;
+        g_DataServices.traceFromOptions = SetTrace;
         s_windowsReads = s_debugOn = s_traceSets = 0;
         s_trace = false;
         s_windowsMargin.clear();
@@ -59,7 +58,7 @@ protected:
     {
         FreeGameData();
         Options_FreeIni();
-        Options_SetIniHandlers(OptionsIniHandlers());
+        g_DataServices = DataServices();
         OrientationLocks = OrientationLockValues();
         ChainedGame = false;
         GameData_ClearFailure();

@@ -17,6 +17,7 @@
 #include "io/SaveArea.h"
 #include "vm/LoadSave.h"
 #include "vm/MemoryManager.h"
+#include "vm/VmServices.h"
 
 // A temporary save area while it lives.
 class TempSaveArea {
@@ -27,11 +28,13 @@ public:
         EXPECT_NE(mkdtemp(pattern), nullptr);
         m_root = pattern;
         SaveArea_SetRoot(m_root.c_str());
-        LoadSave_SetSaveArea({SaveArea_Resolve, SaveArea_WriteFile});
+        g_VmServices.resolveSavePath = SaveArea_Resolve;
+        g_VmServices.writeSaveFile = SaveArea_WriteFile;
     }
     ~TempSaveArea()
     {
-        LoadSave_SetSaveArea({nullptr, nullptr});
+        g_VmServices.resolveSavePath = nullptr;
+        g_VmServices.writeSaveFile = nullptr;
         SaveArea_SetRoot(nullptr);
         const std::string command = "rm -rf '" + m_root + "'";
         EXPECT_EQ(system(command.c_str()), 0);

@@ -11,6 +11,7 @@
 
 #include "data/Bitmap32.h"
 #include "data/BitmapDIB.h"
+#include "data/DataServices.h"
 #include "data/Header.h"
 #include "data/Image.h"
 #include "data/ImageFixtures.h"
@@ -20,6 +21,7 @@
 #include "render/DrawState.h"
 #include "render/GPUState.h"
 #include "render/LegacyTransform.h"
+#include "render/RenderServices.h"
 #include "render/RenderTestSupport.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
@@ -100,7 +102,9 @@ TEST_F(SpriteGpuTest, FilledRedAndDecodedRedPngAreBothRedOnScreen)
 
 TEST_F(SpriteGpuTest, PngTexturePageDecodesThroughTheImageHooks)
 {
-    Image_InstallRendererHooks();
+    g_RenderServices.decodePNGSize = DecodePNGSize;
+    g_RenderServices.decodePNG = DecodePNG;
+    g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
     Bytes red;
     for (int i = 0; i < 6 * 4; ++i)
         red.insert(red.end(), {255, 0, 0, 255});
@@ -157,12 +161,12 @@ TEST_F(SpriteGpuTest, CulledFramesAddNoVertex)
     EXPECT_TRUE(drawnFarLeft());
     g_SpriteCullingOff = false;
     EXPECT_FALSE(drawnFarLeft());
-    g_SpriteDrawState.perspectiveCameraActive = [] { return true; };
+    g_DataServices.perspectiveCameraActive = [] { return true; };
     EXPECT_FALSE(drawnFarLeft()) << "only in the version-2 runtime";
     Header.version2 = true;
     EXPECT_TRUE(drawnFarLeft());
     Header.version2 = false;
-    g_SpriteDrawState.perspectiveCameraActive = nullptr;
+    g_DataServices.perspectiveCameraActive = nullptr;
 }
 
 TEST_F(SpriteGpuTest, StretchedFramePutsItsTopLeftAtThePositionWhateverTheOrigin)

@@ -20,6 +20,7 @@
 #include "draw/Text.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/RenderServices.h"
 #include "render/VertexBuilder.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"
@@ -43,7 +44,9 @@ protected:
         Draw_SetColour(0xFFFFFFFFu);
         Draw_SetAlpha(1.0f);
         Draw_StoreDepth(0.0f);
-        Image_InstallRendererHooks();
+        g_RenderServices.decodePNGSize = DecodePNGSize;
+        g_RenderServices.decodePNG = DecodePNG;
+        g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
     }
     void TearDown() override
     {

@@ -34,12 +34,14 @@
 #include "io/SaveArea.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/RenderServices.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/Instance.h"
 #include "vm/LoadSave.h"
 #include "vm/MemoryManager.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ protected:
     void SetUp() override
     {
         GpuTest::SetUp();
-        Surface_InstallHooks();
+        g_RenderServices.freeAllSurfaces = Surface_FreeAll;
         ASSERT_TRUE(Start_Frame());
         GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
         static const float kClear[4] = {0, 0, 0, 1};
@@ -61,7 +63,9 @@ protected:
         Sprite_Reset();
         Font_Reset();
         Text_ResetState();
-        Image_InstallRendererHooks();  // the built-in font's sheet is a PNG
+        g_RenderServices.decodePNGSize = DecodePNGSize;  // the built-in font's sheet is a PNG
+        g_RenderServices.decodePNG = DecodePNG;
+        g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
         Draw_SetColour(0xFFFFFF);
         Draw_SetAlpha(1.0f);
         Draw_StoreDepth(0.0f);
@@ -261,7 +265,8 @@ TEST_F(GraphicsDrawingTest, SurfaceSaveWritesThePixelsAndSaysWhetherItDid)
     char folder[] = "/tmp/gfxbuiltins-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     SaveArea_SetRoot(folder);
-    LoadSave_SetSaveArea({SaveArea_Resolve, SaveArea_WriteFile});
+    g_VmServices.resolveSavePath = SaveArea_Resolve;
+    g_VmServices.writeSaveFile = SaveArea_WriteFile;
     const double id = CallBuiltin("surface_create", {Value(8), Value(4)}).Real();
     CallBuiltin("surface_set_target", {Value(id)});
     CallBuiltin("draw_clear_alpha", {Value(0xFF0000), Value(0.5)});
@@ -285,7 +290,8 @@ TEST_F(GraphicsDrawingTest, SurfaceSaveWritesThePixelsAndSaysWhetherItDid)
     FreeDecodedPNG();
     // A name outside the save area is refused, and the result says so.
     EXPECT_EQ(CallBuiltin("surface_save", {Value(id), Value("../escape.png")}).Real(), 0);
-    LoadSave_SetSaveArea({nullptr, nullptr});
+    g_VmServices.resolveSavePath = nullptr;
+    g_VmServices.writeSaveFile = nullptr;
     SaveArea_SetRoot(nullptr);
     const std::string remove = std::string("rm -rf ") + folder;
     EXPECT_EQ(system(remove.c_str()), 0);

@@ -22,6 +22,7 @@
 #include "instance/CurrentRoom.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/RenderServices.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "room/Layer.h"
@@ -44,12 +45,14 @@ protected:
     void SetUp() override
     {
         GpuTest::SetUp();
-        Surface_InstallHooks();
+        g_RenderServices.freeAllSurfaces = Surface_FreeAll;
         ASSERT_TRUE(Start_Frame());
         GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
         static const float kClear[4] = {0, 0, 0, 1};
         HostGpu_ClearRenderTarget(GR_D3D_Device, ScreenCopy(), kClear);
-        Image_InstallRendererHooks();
+        g_RenderServices.decodePNGSize = DecodePNGSize;
+        g_RenderServices.decodePNG = DecodePNG;
+        g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
         Background_Reset();
         Sprite_Reset();
         Draw_StoreDepth(0.0f);
@@ -254,10 +257,7 @@ TEST_F(LayerDrawingTest, TheFrameDrawingDrawsARoomWithLayersThroughItsLayers)
     frontTile->sprite = AddSprite(0x00FF00, 4, 4);
     frontTile->width = frontTile->height = 4;
     Layer_AddElement(&m_room, front, frontTile, true);
-    LayerDrawing_Install();
     FrameDraw_DrawTheRoom(Screen());
-    FrameDraw_SetLayerDrawing(LayerDrawingHooks());
-    FrameDraw_SetCameraDrawing(CameraDrawingHooks());
     // The layer of lesser depth is drawn last, on top.
     EXPECT_EQ(At(1, 1), kGreen);
     EXPECT_EQ(At(6, 6), kRed);

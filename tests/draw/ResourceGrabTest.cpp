@@ -10,6 +10,7 @@
 #include "data/BackgroundFunctions.h"
 #include "data/BackgroundTable.h"
 #include "data/Bitmap32.h"
+#include "data/DataServices.h"
 #include "data/ImageGrab.h"
 #include "data/Sprite.h"
 #include "data/SpriteFunctions.h"
@@ -19,6 +20,7 @@
 #include "draw/Surface.h"
 #include "ds/BuiltinCallSupport.h"
 #include "render/GPUTexture.h"
+#include "render/RenderServices.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 
@@ -29,15 +31,15 @@ protected:
     void SetUp() override
     {
         GpuTest::SetUp();
-        Surface_InstallHooks();
+        g_RenderServices.freeAllSurfaces = Surface_FreeAll;
         ASSERT_TRUE(Start_Frame());
-        ImageGrab_SetSurfaceReader(Surface_GrabRect);
+        g_DataServices.readSurfaceRect = Surface_GrabRect;
         SpriteFunctions_Register(true);
         BackgroundFunctions_Register();
     }
     void TearDown() override
     {
-        ImageGrab_SetSurfaceReader(nullptr);
+        g_DataServices.readSurfaceRect = nullptr;
         Sprite_FreeAll();
         Background_FreeAll();
         TexturePage_ForgetAll();

@@ -13,6 +13,7 @@
 #include "draw/Primitives.h"
 #include "draw/Surface.h"
 #include "render/DrawState.h"
+#include "render/RenderServices.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
 #include "render/VertexBuilder.h"
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         GpuTest::SetUp();
-        Surface_InstallHooks();
+        g_RenderServices.freeAllSurfaces = Surface_FreeAll;
         ASSERT_TRUE(Start_Frame());
         Draw_Clear(kBlack);
         Draw_SetColour(0xFFFFFF);

@@ -21,6 +21,7 @@
 #include "draw/Text.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/RenderServices.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "vm/MainLoop.h"
@@ -45,7 +46,9 @@ protected:
         Graphics_MarkCullRectDirty();
         Sprite_Reset();
         Font_Reset();
-        Image_InstallRendererHooks();  // the built-in font's sheet is a PNG
+        g_RenderServices.decodePNGSize = DecodePNGSize;  // the built-in font's sheet is a PNG
+        g_RenderServices.decodePNG = DecodePNG;
+        g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
     }
     void TearDown() override
     {

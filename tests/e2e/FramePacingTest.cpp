@@ -11,8 +11,9 @@
 #include "data/Room.h"
 #include "e2e/GameRun.h"
 #include "instance/CurrentRoom.h"
-#include "instance/FramePasses.h"
 #include "platform/RunLoop.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/ScriptValue.h"
 
 namespace {
 
@@ -55,9 +56,11 @@ TEST(FramePacingTest, BlanksPaceFramesAtSmallWholeMultiplesOfTheRate)
 std::vector<int64_t> s_frameTimes;
 int64_t s_overrunFrame = -1;
 
-// The draw phase notes when each frame ran; one frame may overrun.
-void NoteFrame()
+// The draw phase (the one instance's draw event) notes when each frame ran;
+// one frame may overrun.
+void F_NoteFrame(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
+    result->kind = KIND_UNDEFINED;
     if (static_cast<int64_t>(s_frameTimes.size()) == s_overrunFrame)
         GameRun::Advance(5000000);
     s_frameTimes.push_back(GameRun::Clock());
@@ -76,7 +79,9 @@ std::vector<int64_t> FrameSleeps()
 
 std::string PacedGame(int speed)
 {
-    return "game name=\"Paced\" width=64 height=64\nobject o_x\nend\nroom r width=64 height=64 speed=" +
+    BuiltinFunction_Register("note_frame", F_NoteFrame, 0, 0);
+    return "game name=\"Paced\" width=64 height=64\ncode\n.entry ev_draw\n    call.i note_frame 0\n    popz.v\n"
+           "    exit.i\nend\nobject o_x\n    event draw 0 code=ev_draw\nend\nroom r width=64 height=64 speed=" +
            std::to_string(speed) + "\n    instance o_x x=0 y=0\nend\n";
 }
 
@@ -104,7 +109,6 @@ TEST(FramePacingTest, TheRunningLoopSleepsToEachFrameWithTheMargin)
         SCOPED_TRACE(c.speed);
         s_frameTimes.clear();
         s_overrunFrame = -1;
-        FramePasses_SetDrawHandler(NoteFrame);
         GameRun run;
         run.WriteGame(PacedGame(c.speed).c_str());
         run.Start({"-sleepmargin", c.margin});
@@ -125,7 +129,6 @@ TEST(FramePacingTest, TheRunningLoopSleepsToEachFrameWithTheMargin)
             EXPECT_LT(GameRun::Sleeps().size() - sleeps.size(), 6 * static_cast<size_t>(atoi(c.margin)) + 1);
         }
         run.Finish();
-        FramePasses_SetDrawHandler(nullptr);
     }
 }
 
@@ -153,7 +156,6 @@ TEST(FramePacingTest, AFrameThatOverranIsFollowedAtOnce)
 {
     s_frameTimes.clear();
     s_overrunFrame = 2;
-    FramePasses_SetDrawHandler(NoteFrame);
     GameRun run;
     run.WriteGame(PacedGame(1).c_str());
     run.Start({"-sleepmargin", "10"});
@@ -167,7 +169,6 @@ TEST(FramePacingTest, AFrameThatOverranIsFollowedAtOnce)
     for (int64_t sleep : GameRun::Sleeps())
         EXPECT_LE(sleep, 1000);
     run.Finish();
-    FramePasses_SetDrawHandler(nullptr);
 }
 
 } // namespace

@@ -1,14 +1,17 @@
 // The frame step on a running game: its phases in their fixed order, seen
-// through events that record themselves, and the pending room changes that
-// end, restart and stop the game.
+// through events that record themselves, the pending room changes that end,
+// restart and stop the game, and the layers the step advances.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "data/Room.h"
 #include "e2e/GameRun.h"
-#include "instance/FramePasses.h"
+#include "instance/CurrentRoom.h"
+#include "platform/InputEvents.h"
 #include "platform/Window.h"
+#include "room/Layer.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Instance.h"
 #include "vm/MainLoop.h"
@@ -21,33 +24,27 @@ namespace {
 std::vector<std::string> s_record;
 int s_roomChange = ROOM_NO_CHANGE;
 
+// Records its argument; in the keyboard phase it also asks for the room
+// change the test set.
 void F_Record(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount >= 1)
-        s_record.emplace_back(GetArgString(args, 0));
     result->kind = KIND_UNDEFINED;
-}
-
-void RecordKeyboard()
-{
-    s_record.emplace_back("keyboard");
-    if (s_roomChange != ROOM_NO_CHANGE)
+    if (argCount < 1)
+        return;
+    s_record.emplace_back(GetArgString(args, 0));
+    if (s_record.back() == "keyboard" && s_roomChange != ROOM_NO_CHANGE)
         NewRoom = s_roomChange;
 }
-void RecordJoystick()
+
+// The probe has no sprite: the mouse is on it wherever it is.
+bool Anywhere(CInstance*, float, float)
 {
-    s_record.emplace_back("joystick");
-}
-void RecordMouse()
-{
-    s_record.emplace_back("mouse");
-}
-void RecordDraw()
-{
-    s_record.emplace_back("draw");
+    return true;
 }
 
-// Every event of the probe calls record with its own name.
+// Every event of the probe calls record with its own name: "keyboard" is
+// its no-key event and "mouse" its no-button event, which run every step
+// while nothing is held.
 std::string Recorder(const char* entry, const char* text)
 {
     return std::string(".entry ") + entry + "\n    push.s \"" + text +
@@ -60,7 +57,8 @@ std::string ProbeGame()
     game += Recorder("ev_create", "create") + Recorder("ev_begin", "begin step") + Recorder("ev_step", "step") +
             Recorder("ev_end", "end step") + Recorder("ev_alarm", "alarm") +
             Recorder("ev_animation", "animation end") + Recorder("ev_game_start", "game start") +
-            Recorder("ev_room_start", "room start") + Recorder("ev_game_end", "game end");
+            Recorder("ev_room_start", "room start") + Recorder("ev_game_end", "game end") +
+            Recorder("ev_keyboard", "keyboard") + Recorder("ev_mouse", "mouse") + Recorder("ev_draw", "draw");
     game += R"(end
 object o_probe
     event create code=ev_create
@@ -72,6 +70,9 @@ object o_probe
     event other 2 code=ev_game_start
     event other 4 code=ev_room_start
     event other 3 code=ev_game_end
+    event keyboard 0 code=ev_keyboard
+    event mouse 3 code=ev_mouse
+    event draw 0 code=ev_draw
 end
 room rm_probe width=320 height=200 speed=60
     instance o_probe x=100 y=100
@@ -80,29 +81,22 @@ end
     return game;
 }
 
-// Takes the recorders out again, so that later runs in the same process
-// install their own passes.
+// Takes the point test out again, so that later runs in the same process
+// test points as the game does.
 void StopProbe()
 {
-    FramePasses_SetKeyboardHandler(nullptr);
-    FramePasses_SetJoystickHandler(nullptr);
-    FramePasses_SetMouseHandler(nullptr);
-    FramePasses_SetDrawHandler(nullptr);
+    InputEvents_SetPointTest(nullptr);
 }
 
-// Starts the probe game and installs the recorders in place of the passes
-// that start-up installed.
+// Starts the probe game.
 void StartProbe(GameRun* run)
 {
     s_record.clear();
     s_roomChange = ROOM_NO_CHANGE;
     BuiltinFunction_Register("record", F_Record, 1, 0);
+    InputEvents_SetPointTest(Anywhere);
     run->WriteGame(ProbeGame().c_str());
     run->Start();
-    FramePasses_SetKeyboardHandler(RecordKeyboard);
-    FramePasses_SetJoystickHandler(RecordJoystick);
-    FramePasses_SetMouseHandler(RecordMouse);
-    FramePasses_SetDrawHandler(RecordDraw);
 }
 
 TEST(FrameStepTest, PhasesRunInTheirFixedOrder)
@@ -119,8 +113,8 @@ TEST(FrameStepTest, PhasesRunInTheirFixedOrder)
     ASSERT_EQ(run.Frames(1), 1);
     // The probe has no sprite, so its image wraps (Animation End) in the
     // first phase of every step.
-    EXPECT_EQ(s_record, (std::vector<std::string>{"animation end", "begin step", "alarm", "keyboard", "joystick",
-                                                  "mouse", "step", "end step", "draw"}));
+    EXPECT_EQ(s_record, (std::vector<std::string>{"animation end", "begin step", "alarm", "keyboard", "mouse", "step",
+                                                  "end step", "draw"}));
     EXPECT_FLOAT_EQ(probe->m_x, 103.0f);
     EXPECT_FLOAT_EQ(probe->m_xPrevious, 100.0f);
     EXPECT_EQ(FrameCounter, 1);
@@ -145,7 +139,7 @@ TEST(FrameStepTest, PendingRoomCodesEndRestartAndStopTheGame)
          2,
          true,
          {"animation end", "begin step", "keyboard", "game end", "create", "game start", "room start",
-          "animation end", "begin step", "keyboard", "joystick", "mouse", "step", "end step", "draw"},
+          "animation end", "begin step", "keyboard", "mouse", "step", "end step", "draw"},
          1},
     };
     for (const Case& c : cases) {
@@ -167,4 +161,22 @@ TEST(FrameStepTest, PendingRoomCodesEndRestartAndStopTheGame)
     }
 }
 
-} // namespace
+// The step moves the layers of the running room on by their speeds.
+TEST(FrameStepTest, TheStepAdvancesTheLayersOfTheCurrentRoom)
+{
+    GameRun run;
+    run.WriteGame("game name=\"Layers\" width=64 height=64 v2=1\nobject o\nend\n"
+                  "room r width=64 height=64 speed=60\n"
+                  " layer Background type=background id=10 depth=100 hspeed=2 vspeed=-1\n"
+                  "end\n");
+    run.Start();
+    ASSERT_NE(Run_Room, nullptr);
+    RoomLayer* layer = Layer_FindByName(Run_Room, "Background");
+    ASSERT_NE(layer, nullptr);
+    const float x = layer->x;
+    ASSERT_EQ(run.Frames(2), 2);
+    EXPECT_FLOAT_EQ(layer->x, x + 4.0f);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+}  // namespace

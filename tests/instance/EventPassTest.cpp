@@ -34,8 +34,6 @@ public:
         }
         Run_Room = nullptr;
         delete m_room;
-        FramePasses_SetKeyboardHandler(nullptr);
-        FramePasses_SetDrawHandler(nullptr);
     }
 
     CInstance* Place(const char* object, float x = 0.0f, float y = 0.0f)
@@ -253,23 +251,20 @@ TEST_F(EventPassTest, FramePassesRunInTheirOrderAndSkipInstancesMadeDuringAPass)
     instance->SetAlarm(0, 1);
     static EventPassTest* self = nullptr;
     self = this;
-    FramePasses_SetKeyboardHandler([] { EventLog().push_back("keyboard"); });
-    // The drawing layer's pass: the draw event on each visible instance.
-    FramePasses_SetDrawHandler([] { FramePasses_PerformListed(EV_DRAW, 0); });
 
     HandleStep(EV_STEP_BEGIN);
     Run_TimelineEvents();
     HandleAlarm();
-    HandleKeyboard();
-    HandleJoystick();
-    HandleMouse();
+    // The input passes (the input layer's) run here.
+    EventLog().push_back("keyboard");
     HandleStep(EV_STEP_NORMAL);
     // An instance made during this step's passes (after the step) gets the
     // passes that follow, not the ones already run.
     self->Place("o_f", 10.0f, 10.0f);
     HandleOther();
     HandleStep(EV_STEP_END);
-    DrawRoom();
+    // The drawing layer's pass: the draw event on each visible instance.
+    FramePasses_PerformListed(EV_DRAW, 0);
     EXPECT_EQ(Log(), (Strings{"begin step", "alarm", "keyboard", "step", "outside", "end step", "end step", "draw",
                               "draw"}));
 }

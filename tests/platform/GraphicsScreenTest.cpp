@@ -26,10 +26,12 @@
 #include "render/Display.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/RenderServices.h"
 #include "render/VertexBuilder.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/LoadSave.h"
 #include "vm/MemoryManager.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -48,16 +50,18 @@ protected:
         ASSERT_TRUE(Window_Create(kWidth, kHeight, settings));
         Display_SetScreenCopySize(kWidth, kHeight);
         ASSERT_TRUE(GR_D3D_Init(MainWindow.handle, kWidth, kHeight, 0));
-        Surface_InstallHooks();
+        g_RenderServices.freeAllSurfaces = Surface_FreeAll;
         ASSERT_TRUE(Start_Frame());
         Graphics_RegisterFunctions();
         ASSERT_NE(mkdtemp(m_folder), nullptr);
         SaveArea_SetRoot(m_folder);
-        LoadSave_SetSaveArea({SaveArea_Resolve, SaveArea_WriteFile});
+        g_VmServices.resolveSavePath = SaveArea_Resolve;
+        g_VmServices.writeSaveFile = SaveArea_WriteFile;
     }
     void TearDown() override
     {
-        LoadSave_SetSaveArea({nullptr, nullptr});
+        g_VmServices.resolveSavePath = nullptr;
+        g_VmServices.writeSaveFile = nullptr;
         SaveArea_SetRoot(nullptr);
         const std::string remove = std::string("rm -rf ") + m_folder;
         EXPECT_EQ(system(remove.c_str()), 0);

@@ -10,6 +10,7 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/MainLoop.h"
 #include "vm/ScriptValue.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        ProcessMessages_SetHandler(nullptr);
+        g_VmServices.processMessages = nullptr;
         QuitReceived = false;
         BuiltinFunction_FreeAll();
         IO_End();
@@ -144,37 +145,37 @@ TEST_F(InputFunctionsTest, WaitsEndOnAKeyAButtonOrAQuit)
     // they sleep, so they may pump more often). A wait that missed what
     // ends it would never return.
     s_pumps = 0;
-    ProcessMessages_SetHandler([] {
+    g_VmServices.processMessages = [] {
         if (++s_pumps == 3)
             IO_OnKeyDown('P', 0, false);
-    });
+    };
     IO_SetLastKey('X');
     Call("keyboard_wait", {});
     EXPECT_GE(s_pumps, 3);
     EXPECT_EQ(IO_Pending.lastKey, 'P');
 
     s_pumps = 0;
-    ProcessMessages_SetHandler([] {
+    g_VmServices.processMessages = [] {
         if (++s_pumps == 2)
             IO_OnButtonDown(2, 0, 0);
-    });
+    };
     Call("mouse_wait", {});
     EXPECT_GE(s_pumps, 2);
 
     // Closing the window while the game waits ends the wait.
     s_pumps = 0;
-    ProcessMessages_SetHandler([] {
+    g_VmServices.processMessages = [] {
         if (++s_pumps == 2)
             QuitReceived = true;
-    });
+    };
     Call("keyboard_wait", {});
     EXPECT_GE(s_pumps, 2);
     QuitReceived = false;
     s_pumps = 0;
-    ProcessMessages_SetHandler([] {
+    g_VmServices.processMessages = [] {
         if (++s_pumps == 4)
             QuitReceived = true;
-    });
+    };
     Call("mouse_wait", {});
     EXPECT_GE(s_pumps, 4);
 }

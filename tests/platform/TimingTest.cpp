@@ -7,6 +7,7 @@
 
 #include "vm/MainLoop.h"
 #include "vm/Timing.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -51,13 +52,13 @@ protected:
         SteppedClock::pumps = 0;
         Timing_SetSource(SteppedClock::Read);
         Timing_SetSleepRoutine(SteppedClock::Sleep);
-        ProcessMessages_SetHandler(SteppedClock::Pump);
+        g_VmServices.processMessages = SteppedClock::Pump;
     }
     void TearDown() override
     {
         Timing_SetSource(nullptr);
         Timing_SetSleepRoutine(nullptr);
-        ProcessMessages_SetHandler(nullptr);
+        g_VmServices.processMessages = nullptr;
         SleepMargin = 10;
     }
 };

@@ -18,6 +18,7 @@
 #include "vm/MemoryManager.h"
 #include "vm/RoomState.h"
 #include "vm/RunnerState.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
         WindowOps_Reset();
         Window_Destroy();
         Window_SetEventHandlers(WindowEventHandlers());
-        ProcessMessages_SetHandler(nullptr);
+        g_VmServices.processMessages = nullptr;
         Process_Shutdown();
         ChainedGame = false;
         NewRoom = ROOM_NO_CHANGE;

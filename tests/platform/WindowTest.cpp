@@ -15,6 +15,7 @@
 #include "vm/MainLoop.h"
 #include "vm/RoomState.h"
 #include "vm/RunnerState.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ protected:
     {
         Window_Destroy();
         Window_SetEventHandlers(WindowEventHandlers());
-        ProcessMessages_SetHandler(nullptr);
+        g_VmServices.processMessages = nullptr;
         Process_Shutdown();
         ChainedGame = false;
         NewRoom = ROOM_NO_CHANGE;

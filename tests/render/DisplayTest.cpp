@@ -11,6 +11,7 @@
 #include "RenderTestSupport.h"
 #include "host/HostSwapChain.h"
 #include "render/D3DStateManager.h"
+#include "render/RenderServices.h"
 #include "render/RendererHooks.h"
 #include "vm/MemoryManager.h"
 
@@ -36,7 +37,7 @@ protected:
     void TearDown() override
     {
         g_RendererHooks = RendererHooks();
-        FramePacing_SetWaitRoutine(nullptr);
+        g_RenderServices = RenderServices();
         GpuTest::TearDown();
     }
 };
@@ -187,7 +188,7 @@ TEST_F(DisplayTest, SwapChainKeepsTwoBuffersWhenMadeAndWhenResized)
 TEST_F(DisplayTest, LostDeviceIsRebuiltAndTexturesComeBackFromTheirPixels)
 {
     g_calls.clear();
-    g_RendererHooks.freeAllSurfaces = [] { g_calls += "surfaces "; };
+    g_RenderServices.freeAllSurfaces = [] { g_calls += "surfaces "; };
     g_RendererHooks.releaseBatch = [] { g_calls += "batch "; };
     g_RendererHooks.releaseShaderPrograms = [] { g_calls += "programs "; };
     g_RendererHooks.flushAllTextures = [] { g_calls += "textures "; };
@@ -223,7 +224,7 @@ int64_t g_waited = 0;
 TEST_F(DisplayTest, RefusedPresentRemakesTheSwapChainAndWaitsASecond)
 {
     g_waited = 0;
-    FramePacing_SetWaitRoutine([](int64_t microseconds) { g_waited += microseconds; });
+    g_RenderServices.frameWait = [](int64_t microseconds) { g_waited += microseconds; };
     FramePacing_SetTimingSleep(true);
     HostGpu_InjectFault(HOSTGPU_FAULT_PRESENT_INVALID);
     ASSERT_TRUE(Start_Frame());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "RenderTestSupport.h"
+#include "render/RenderServices.h"
 #include "vm/Timing.h"
 
 namespace {
@@ -35,13 +36,13 @@ protected:
         g_oversleep = 0;
         g_waits = 0;
         Timing_SetSource(FakeClock);
-        FramePacing_SetWaitRoutine(FakeWait);
+        g_RenderServices.frameWait = FakeWait;
         FramePacing_Reset();
         Display_SetVSync(false);
     }
     void TearDown() override
     {
-        FramePacing_SetWaitRoutine(nullptr);
+        g_RenderServices.frameWait = nullptr;
         Timing_SetSource(nullptr);
         Display_ShareResetCountdown(nullptr);
         GpuTest::TearDown();

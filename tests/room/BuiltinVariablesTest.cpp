@@ -10,10 +10,12 @@
 #include "data/Room.h"
 #include "instance/CurrentRoom.h"
 #include "instance/GlobalVariables.h"
+#include "instance/InstanceServices.h"
 #include "instance/VariableConversions.h"
 #include "room/CreateCommands.h"
 #include "room/LayerLifecycle.h"
 #include "room/BuiltinVarsFixture.h"
+#include "room/RoomDataServices.h"
 #include "vm/Interpreter.h"
 #include "vm/MainLoop.h"
 
@@ -316,24 +318,23 @@ TEST_F(BuiltinVariablesTest, AGameStartResetsScoreLivesAndCursorButKeepsHealthAn
     Health = 100;
 }
 
-// The values the layers above hold come through the installed sources;
-// without them the start values read.
+// The values the layers above hold come through the instances layer's
+// services; without them the start values read.
 TEST_F(BuiltinVariablesTest, GlobalsOfTheLayersAboveReadThroughTheirSources)
 {
-    const GlobalVariableSources saved = GlobalVariables_Sources();
-    GlobalVariables_SetSources(GlobalVariableSources());
+    const InstanceServices saved = g_InstanceServices;
+    g_InstanceServices = InstanceServices();
     EXPECT_EQ(ReadNumber(nullptr, "application_surface"), -17899859);
     EXPECT_EQ(ReadNumber(nullptr, "mouse_x"), 0);
     EXPECT_TRUE(WriteText(nullptr, "keyboard_lastchar", "ab"));
 
     static uint16_t s_lastChar = 0;
-    GlobalVariableSources sources;
+    InstanceServices& sources = g_InstanceServices;
     sources.applicationSurface = [] { return 3; };
     sources.lastChar = [] { return s_lastChar; };
     sources.setLastChar = [](uint16_t code) { s_lastChar = code; };
     sources.savePrefix = [] { return "/home/u/.local/share/Farvane/"; };
     sources.executablePath = [] { return "/opt/farvane/bin/farvane"; };
-    GlobalVariables_SetSources(sources);
     EXPECT_EQ(ReadNumber(nullptr, "application_surface"), 3);
     // Only the first byte of a text is taken; a number changes nothing.
     EXPECT_TRUE(WriteText(nullptr, "keyboard_lastchar", "ab"));
@@ -344,7 +345,7 @@ TEST_F(BuiltinVariablesTest, GlobalsOfTheLayersAboveReadThroughTheirSources)
     EXPECT_EQ(ReadText(nullptr, "keyboard_lastchar"), "\xC3\xA9");
     EXPECT_EQ(ReadText(nullptr, "game_save_id"), "/home/u/.local/share/Farvane/");
     EXPECT_EQ(ReadText(nullptr, "program_directory"), "/opt/farvane/bin/");
-    GlobalVariables_SetSources(saved);
+    g_InstanceServices = saved;
 }
 
 TEST_F(BuiltinVariablesTest, ArgumentVariablesNeverReachPastTheCallsArguments)
@@ -417,7 +418,7 @@ namespace {
 
 TEST_F(BuiltinVariablesTest, LayerVariableMovesTheInstanceAndCreateLayerPlacesNewOnes)
 {
-    Layer_InstallRoomHooks();
+    FillRoomDataServices();
     StartGame("game v2=1\nbuiltin x\ncode\n.entry nothing\n exit.i\nend\nobject thing\nend\n"
               "room one\n layer Units id=5 type=instances depth=100\n layer Far id=6 type=instances depth=300\n"
               " instance thing x=1 y=2\nend\n");

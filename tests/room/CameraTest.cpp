@@ -13,6 +13,7 @@
 #include "room/Camera.h"
 #include "room/CameraFunctions.h"
 #include "room/LayerLifecycle.h"
+#include "room/RoomDataServices.h"
 #include "room/RoomSwitch.h"
 #include "vm/IBuffer.h"
 #include "vm/InstanceIdMap.h"
@@ -35,7 +36,7 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        Layer_InstallRoomHooks();
+        FillRoomDataServices();
         Camera_RegisterFunctions();
     }
     void FreeRunning() override

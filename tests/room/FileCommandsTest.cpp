@@ -21,6 +21,7 @@
 #include "vm/ScriptValue.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -166,7 +167,8 @@ TEST_F(FileCommandsTest, AMissingArchiveGivesZero)
 // layers (PNG files, data-structure files) land in it too.
 TEST_F(FileCommandsTest, SaveFilesOfOtherLayersGoThroughTheSaveArea)
 {
-    LoadSave_SetSaveArea({SaveArea_Resolve, SaveArea_WriteFile});
+    g_VmServices.resolveSavePath = SaveArea_Resolve;
+    g_VmServices.writeSaveFile = SaveArea_WriteFile;
     EXPECT_TRUE(LoadSave_WriteSaveFile("shots/one.png", "png", 3));
     EXPECT_EQ(ReadFile(m_save + "/shots/one.png"), "png");
     size_t size = 0;
@@ -177,7 +179,8 @@ TEST_F(FileCommandsTest, SaveFilesOfOtherLayersGoThroughTheSaveArea)
     EXPECT_FALSE(LoadSave_WriteSaveFile("../one.png", "png", 3));
     EXPECT_FALSE(Exists(m_top + "/save/one.png"));
     EXPECT_EQ(LoadSave_ReadSaveFile("/etc/hostname", &size), nullptr);
-    LoadSave_SetSaveArea({nullptr, nullptr});
+    g_VmServices.resolveSavePath = nullptr;
+    g_VmServices.writeSaveFile = nullptr;
 }
 
 TEST(SaveArea, NamesResolveInsideTheAreaOrNotAtAll)

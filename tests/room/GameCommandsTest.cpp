@@ -15,6 +15,7 @@
 #include "room/FrameStep.h"
 #include "vm/GameEnd.h"
 #include "vm/MemoryManager.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -243,7 +244,7 @@ TEST_F(GameCommandsTest, GoingToARoomThatDoesNotExistReportsAndStopsTheGame)
 
 TEST_F(GameCommandsTest, TheGameEndCodeRunsOnceAlsoWhenItEndsTheGameItself)
 {
-    GameCommands_Install();
+    g_VmServices.endGame = Command_EndGameUnlessEnding;
     // The end code (entry 0) logs and calls game_end again.
     CodeChunks.gameEnd = static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t)));
     CodeChunks.gameEnd[0] = 0;
@@ -253,7 +254,7 @@ TEST_F(GameCommandsTest, TheGameEndCodeRunsOnceAlsoWhenItEndsTheGameItself)
     EXPECT_EQ(Log(), (Strings{"game end code"}));
     EXPECT_EQ(NewRoom, ROOM_END_GAME);
     EXPECT_EQ(ExitCode, 3);
-    EndGame_SetCommand(nullptr);
+    g_VmServices.endGame = nullptr;
     NewRoom = ROOM_NO_CHANGE;
 }
 

@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "data/Background.h"
+#include "data/BackgroundTable.h"
 #include "data/DataBlock.h"
 #include "data/Room.h"
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
 #include "instance/EventLogFixture.h"
 #include "room/Layer.h"
 #include "room/LayerElement.h"
 #include "room/LayerLifecycle.h"
-#include "room/FrameStep.h"
+#include "room/RoomDataServices.h"
 #include "room/RoomSwitch.h"
 #include "vm/IBuffer.h"
 
@@ -40,14 +44,13 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        Layer_InstallRoomHooks();
-        g_LayerAssetQueries = LayerAssetQueries();
+        FillRoomDataServices();
     }
     void FreeRunning() override
     {
         Run_EndGame();
         Run_FreePersistentCarryList();
-        g_LayerAssetQueries = LayerAssetQueries();
+        ClearRoomDataServices();
     }
 
     static std::string Game(const std::string& rooms) { return "game v2=1\nobject o\nend\n" + rooms; }
@@ -135,12 +138,15 @@ TEST_F(LayerRoomTest, EachFrameLayersScrollAndElementsAnimateByTheirSpeeds)
 {
     LoadGame(Game(kLayeredRoom));
     Run_StartGame();
-    g_LayerAssetQueries.spriteImageCount = [](int32_t sprite) { return sprite == 0 || sprite == 2 ? 4 : -1; };
-    g_LayerAssetQueries.tilesetAnimation = [](int32_t, int64_t* frameTime, int32_t* frames) {
-        *frameTime = 100000;
-        *frames = 4;
-        return true;
-    };
+    // Sprites 0 and 2 show four images (1 none, 9 is no sprite); tileset 0
+    // animates 4 frames a tile, 10 a second.
+    for (int32_t i = 0; i < 3; ++i)
+        ASSERT_EQ(Sprite_AddEmpty(), i);
+    Sprite_Get(0)->imageCount = 4;
+    Sprite_Get(2)->imageCount = 4;
+    ASSERT_EQ(Background_AddEmpty(), 0);
+    Background_Get(0)->frameTime = 100000;
+    Background_Get(0)->framesPerTile = 4;
     RoomLayer* layer = Named(Run_Room, "Background");
     auto* background = static_cast<LayerBackgroundElement*>(layer->elements.first);
     auto* tilemap = static_cast<LayerTilemapElement*>(Named(Run_Room, "Tiles")->elements.first);
@@ -178,16 +184,6 @@ TEST_F(LayerRoomTest, EachFrameLayersScrollAndElementsAnimateByTheirSpeeds)
     tilemap->frame = 3.75f;
     Run_Room->UpdateLayers(20.0);
     EXPECT_NEAR(tilemap->frame, 0.25f, 1e-5);
-}
-
-TEST_F(LayerRoomTest, TheFrameStepAdvancesTheLayersOfTheCurrentRoom)
-{
-    LoadGame(Game(kLayeredRoom));
-    Run_StartGame();
-    RoomLayer* layer = Named(Run_Room, "Background");
-    DoAStep();
-    DoAStep();
-    EXPECT_FLOAT_EQ(layer->x, 4.0f);
 }
 
 TEST_F(LayerRoomTest, APersistentRoomFindsItsInstanceOnTheLayerItWasMovedTo)

@@ -11,6 +11,7 @@
 #include "room/Layer.h"
 #include "room/LayerElement.h"
 #include "room/LayerLifecycle.h"
+#include "room/RoomDataServices.h"
 #include "room/RoomSwitch.h"
 #include "vm/InstanceIdMap.h"
 
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        Layer_InstallRoomHooks();
+        FillRoomDataServices();
     }
     void FreeRunning() override
     {

@@ -165,19 +165,15 @@ TEST_F(RoomSwitchTest, InstanceDestroyedInItsOwnStepFinishesTheEventAndIsPurgedB
              "room one\n instance d\nend\n");
     Run_StartGame();
     const int32_t id = RoomActiveInstances.first->m_id;
-    static int32_t s_countAtDraw = -1;
-    FramePasses_SetDrawHandler([] {
-        s_countAtDraw = RoomActiveInstances.count;
-        FramePasses_PerformListed(EV_DRAW, 0);
-    });
     HandleStep(EV_STEP_NORMAL);
     HandleStep(EV_STEP_END);
     EXPECT_NE(InstanceIdMap_Find(id), nullptr);
     Run_Room->RemoveDestroyedInstances();
-    DrawRoom();
-    FramePasses_SetDrawHandler(nullptr);
+    // The drawing pass: the draw event on each instance left.
+    const int32_t countAtDraw = RoomActiveInstances.count;
+    FramePasses_PerformListed(EV_DRAW, 0);
     EXPECT_EQ(Log(), (Strings{"step", "destroy " + std::to_string(id), "after destroy"}));
-    EXPECT_EQ(s_countAtDraw, 0);
+    EXPECT_EQ(countAtDraw, 0);
     EXPECT_EQ(InstanceIdMap_Find(id), nullptr);
 }
 

@@ -9,6 +9,7 @@
 
 #include "ConsoleTestSupport.h"
 #include "vm/RunnerState.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ protected:
         VM_TraceCode = false;
         Code_OldExecution = false;
         Headless = false;
-        VM_SetStackOverflowNotice(nullptr);
+        g_VmServices.stackOverflowNotice = nullptr;
         DebugConsole = m_savedDebug;
         VMTest::TearDown();
     }
@@ -122,7 +123,7 @@ TEST_F(InterpreterLimits, StackOverflowEndsTheProcessWithItsReport)
         testing::ExitedWithCode(1), "Stack overflow detected - recurse");
     EXPECT_EXIT(
         {
-            VM_SetStackOverflowNotice(StackOverflowNotice);
+            g_VmServices.stackOverflowNotice = StackOverflowNotice;
             Run("recurse");
         },
         testing::ExitedWithCode(1), "notice: recurse");

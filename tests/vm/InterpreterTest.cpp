@@ -12,6 +12,7 @@
 #include "vm/EventContext.h"
 #include "vm/Interpreter.h"
 #include "vm/RuntimeError.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ loop:
     set.v.v lt
     bt loop
 )");
-    ProcessMessages_SetHandler(CountPump);
+    g_VmServices.processMessages = CountPump;
     const struct {
         int branches;
         int pumps;
@@ -255,11 +256,6 @@ const char* EventName(int kind, int subtype)
     return kind == 0 && subtype == 0 ? "Create Event" : "Other Event";
 }
 
-const char* ObjectName(int index)
-{
-    return index == 3 ? "obj_player" : "obj_other";
-}
-
 TEST_F(VMTest, AnErrorInABuiltinCalledFromAScriptCalledFromAnEvent)
 {
     Builtin("ds_list_add", FailingBuiltin);
@@ -286,7 +282,8 @@ TEST_F(VMTest, AnErrorInABuiltinCalledFromAScriptCalledFromAnEvent)
                                           {static_cast<uint32_t>(script->startOffset) + 8, 11}};
     event->SetDebugInfo(eventLines, sizeof eventLines, eventSource);
     script->SetDebugInfo(scriptLines, sizeof scriptLines, scriptSource);
-    RuntimeError_SetNameLookups({EventName, ObjectName, nullptr, nullptr});
+    g_VmServices.eventName = EventName;
+    MakeObject(3, "obj_player");
     CurrentEventContext = {0, 3, 0, nullptr, false};
 
     ErrorGuard errors;
@@ -308,7 +305,7 @@ TEST_F(VMTest, AnErrorInABuiltinCalledFromAScriptCalledFromAnEvent)
                                    "called from - vtl_Script_scr_hurt (line 2)\n"
                                    "called from - vtl_Object_obj_player_Create_0 (line 2)\n");
     EXPECT_EQ(CallStackTop, nullptr) << "the run takes its entries off the call stack";
-    RuntimeError_SetNameLookups({});
+    g_VmServices.eventName = nullptr;
     CurrentEventContext = {};
 }
 

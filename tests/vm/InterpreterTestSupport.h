@@ -29,6 +29,7 @@
 #include "vm/StringHandles.h"
 #include "vm/VarNames.h"
 #include "vm/Variables.h"
+#include "vm/VmServices.h"
 
 inline ScriptValue Number(double d)
 {
@@ -64,7 +65,7 @@ protected:
         RoomActiveInstances = RoomInstanceList();
         PendingInstanceList().changedObject.Clear();
         PendingInstanceList().reactivated.Clear();
-        ProcessMessages_SetHandler(nullptr);
+        g_VmServices.processMessages = nullptr;
         NBObjectBase::ReleaseFreeList();
         EXPECT_EQ(StringHandle_LiveCount(), 0) << "string handles left alive";
     }

@@ -16,6 +16,7 @@
 #include "FreshProcess.h"
 #include "vm/MemoryManager.h"
 #include "vm/TextBuffer.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -267,12 +268,12 @@ TEST(MemoryManager, DumpTotalReportsHeapBytes)
 std::string g_failureText;
 int g_failureFatal = -1;
 
-TEST(MemoryManager, FailedAllocationCallsTheFailureCallback)
+TEST(MemoryManager, FailedAllocationIsHandedToTheServicesReport)
 {
-    MemoryManager_SetFailureCallback([](const char* text, int fatal) {
+    g_VmServices.allocationFailed = [](const char* text, int fatal) {
         g_failureText = text;
         g_failureFatal = fatal;
-    });
+    };
     struct Case {
         size_t size;
         const char* text;
@@ -295,7 +296,7 @@ TEST(MemoryManager, FailedAllocationCallsTheFailureCallback)
     EXPECT_EQ(g_failureText, "Memory allocation failed: Attempting to allocate 4294967280 bytes\n");
     EXPECT_EQ(block[999], 'z');
     MemFree(block);
-    MemoryManager_SetFailureCallback(nullptr);
+    g_VmServices.allocationFailed = nullptr;
 }
 
 TEST(MemoryManager, BlocksOfManyPagesAreFoundByTheirAddress)

@@ -13,10 +13,12 @@
 #include "vm/Code.h"
 #include "vm/ErrStreamConsole.h"
 #include "vm/EventContext.h"
+#include "vm/GameObject.h"
 #include "vm/GameOptions.h"
 #include "vm/Interpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -28,11 +30,6 @@ const std::string kDashes =
 const char* TestEventName(int kind, int subtype)
 {
     return kind == 0 && subtype == 0 ? "Create Event" : "Other Event";
-}
-
-const char* TestObjectName(int index)
-{
-    return index == 3 ? "obj_player" : "obj_other";
 }
 
 const char* TestRoomName(int index)
@@ -67,14 +64,18 @@ class RuntimeErrorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RuntimeError_SetNameLookups({TestEventName, TestObjectName, TestRoomName, TestTimelineName});
+        g_VmServices.eventName = TestEventName;
+        g_VmServices.roomName = TestRoomName;
+        g_VmServices.timelineName = TestTimelineName;
+        ObjectIndexMap.Insert(3, new CObject(3, "obj_player"));
+        ObjectIndexMap.Insert(9, new CObject(9, "obj_other"));
         CurrentEventContext = {0, 3, 0, nullptr, false};
         g_dialog = DialogRecord();
     }
     void TearDown() override
     {
-        RuntimeError_SetNameLookups({});
-        ErrorDialog_Install(nullptr);
+        g_VmServices = VmServices();
+        ObjectIndexMap.Clear(HashClearMode::Delete);
         CurrentEventContext = {};
         GameOptions = GameOptionValues();
         Headless = false;
@@ -192,7 +193,8 @@ TEST_F(RuntimeErrorTest, ContextTextByKind)
 
 TEST_F(RuntimeErrorTest, WithoutLookupsTheNamesAreUndefined)
 {
-    RuntimeError_SetNameLookups({});
+    g_VmServices = VmServices();
+    ObjectIndexMap.Clear(HashClearMode::Delete);
     ReportRuntimeError(nullptr, false);
     EXPECT_EQ(errors.Report(), kHashes +
                                    "ERROR in\naction number 1\nof <Unknown Event>\nfor object <undefined>:\n\n\n\n" +
@@ -223,7 +225,7 @@ TEST_F(RuntimeErrorTest, ShownErrorsKeepTheTextAndPrintIt)
 
 TEST_F(RuntimeErrorTest, AfterAnAbortLaterReportsShowNothing)
 {
-    ErrorDialog_Install(RecordingDialog);
+    g_VmServices.errorDialog = RecordingDialog;
     ReportRuntimeError("fatal one", true);
     ASSERT_TRUE(ErrorAborted);
     EXPECT_EQ(NewRoom, ROOM_STOP_GAME);
@@ -262,7 +264,7 @@ TEST_F(RuntimeErrorTest, TheDialogAndItsChoices)
         {"-noerrors still aborts a fatal error", false, false, false, true, false, false, false, true},
         {"headless", true, true, false, false, true, false, false, false},
     };
-    ErrorDialog_Install(RecordingDialog);
+    g_VmServices.errorDialog = RecordingDialog;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Headless = c.headless;
@@ -286,7 +288,7 @@ TEST_F(RuntimeErrorTest, TheDialogAndItsChoices)
 
 TEST_F(RuntimeErrorTest, TheDialogShowsItsFormattedText)
 {
-    ErrorDialog_Install(RecordingDialog);
+    g_VmServices.errorDialog = RecordingDialog;
     ShowErrorMessage("a\tb\nc", false);
     EXPECT_EQ(g_dialog.text, "\r\n___________________________________________\r\na       b\r\nc");
 }

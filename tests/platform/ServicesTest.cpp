@@ -1,37 +1,75 @@
-// The error report names events and objects once the diagnostics have
-// installed their lookups, and rooms and time lines by the lookups given.
-#include "debug/ErrorReportNames.h"
+// The start-up's services records: every slot filled in one place, an empty
+// slot named, and a lower layer reaching the layers above through them (the
+// error report's event, object, room and time line names).
+#include "platform/Services.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "vm/GameObject.h"
+#include "data/DataServices.h"
+#include "draw/DrawServices.h"
+#include "instance/InstanceServices.h"
+#include "render/RenderServices.h"
+#include "room/RoomServices.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/EventContext.h"
+#include "vm/GameObject.h"
 #include "vm/RoomState.h"
+#include "vm/VmServices.h"
 
 namespace {
 
-const char* RoomName(int32_t index)
+const char* RoomName(int index)
 {
     static std::string name;
     name = "rm_" + std::to_string(index);
     return name.c_str();
 }
 
-const char* TimeLineName(int32_t index)
+const char* TimeLineName(int index)
 {
     static std::string name;
     name = "tl_" + std::to_string(index);
     return name.c_str();
 }
 
-TEST(ErrorReportNamesTest, TheReportNamesTheEventAndTheObject)
+class ServicesTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        g_VmServices = VmServices();
+        g_RenderServices = RenderServices();
+        g_DataServices = DataServices();
+        g_InstanceServices = InstanceServices();
+        g_RoomServices = RoomServices();
+        g_DrawServices = DrawServices();
+    }
+};
+
+TEST_F(ServicesTest, StartUpFillsEverySlot)
+{
+    EXPECT_TRUE(Services_Install());
+    EXPECT_EQ(Services_FindEmptySlot(), nullptr);
+}
+
+TEST_F(ServicesTest, AnEmptySlotIsNamedByItsRecord)
+{
+    ASSERT_TRUE(Services_Install());
+    g_DrawServices.mouseY = nullptr;
+    g_RoomServices.roomEnded = nullptr;
+    // The first in the order of the records: room before draw.
+    ASSERT_NE(Services_FindEmptySlot(), nullptr);
+    EXPECT_STREQ(Services_FindEmptySlot(), "room.roomEnded");
+    g_VmServices.processMessages = nullptr;
+    EXPECT_STREQ(Services_FindEmptySlot(), "vm.processMessages");
+}
+
+TEST_F(ServicesTest, TheErrorReportNamesEventObjectRoomAndTimeLineThroughTheServices)
 {
     ErrorGuard errors;
     ObjectIndexMap.Insert(3, new CObject(3, "oShip"));
-    ErrorReportNames_Install(RoomName, TimeLineName);
+    ASSERT_TRUE(Services_Install());
     CurrentEventContext = {2, 3, 11, nullptr, false};
 
     ReportRuntimeError("broken", false);
@@ -43,6 +81,8 @@ TEST(ErrorReportNamesTest, TheReportNamesTheEventAndTheObject)
     EXPECT_NE(errors.Report().find("of Create Event\nfor object <undefined>:"), std::string::npos) << errors.Report();
     CurrentEventContext = {};
 
+    g_VmServices.roomName = RoomName;
+    g_VmServices.timelineName = TimeLineName;
     CurrentEventContext = {EVENT_CONTEXT_ROOM_CREATION, -1, -1, nullptr, false};
     CurrentRoomIndex = 4;
     ReportRuntimeError("in the room", true);
@@ -53,7 +93,8 @@ TEST(ErrorReportNamesTest, TheReportNamesTheEventAndTheObject)
     ReportRuntimeError("in the moment", false);
     EXPECT_NE(errors.Report().find("at time step30\nof time line tl_7:"), std::string::npos) << errors.Report();
 
-    ErrorReportNames_Install(nullptr, nullptr);
+    g_VmServices.roomName = nullptr;
+    g_VmServices.timelineName = nullptr;
     ReportRuntimeError("unnamed", false);
     EXPECT_NE(errors.Report().find("of time line <undefined>:"), std::string::npos) << errors.Report();
     CurrentEventContext = {};

@@ -1,0 +1,27 @@
+// What the drawing layer asks of the window layer above it: the window's
+// colour, the size the game asks for, where each view lies in the window
+// (for the mouse's room position) and the mouse in window pixels (the
+// cursor sprite). The start-up driver fills the record once
+// (platform/Services.h); a slot left empty (a test without a window) does
+// nothing and answers 0.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+struct DrawServices {
+    // The window colour, 0x00BBGGRR.
+    uint32_t (*windowColour)() = nullptr;
+    // The client size the game asks for.
+    void (*setRequestedSize)(int32_t width, int32_t height) = nullptr;
+    // Where view n lies in the window; clear forgets it.
+    void (*setViewport)(int32_t view, int32_t portX, int32_t portY, int32_t portWidth, int32_t portHeight,
+                        float viewX, float viewY, float viewWidth, float viewHeight, float angle, int32_t surface,
+                        int32_t camera) = nullptr;
+    void (*clearViewport)(int32_t view) = nullptr;
+    // The mouse position of device 0 in window pixels.
+    int32_t (*mouseX)() = nullptr;
+    int32_t (*mouseY)() = nullptr;
+};
+extern DrawServices g_DrawServices;

@@ -1,0 +1,101 @@
+// The game step (see GameStep.h).
+#include "platform/GameStep.h"
+
+#include "data/Options.h"
+#include "data/Room.h"
+#include "draw/FrameDraw.h"
+#include "instance/CurrentRoom.h"
+#include "instance/Events.h"
+#include "instance/FramePasses.h"
+#include "platform/InputEvents.h"
+#include "platform/InputState.h"
+#include "platform/RunLoop.h"
+#include "platform/Timing.h"
+#include "platform/Window.h"
+#include "room/FrameStep.h"
+#include "vm/GC.h"
+#include "vm/Instance.h"
+#include "vm/MainLoop.h"
+#include "vm/RoomState.h"
+
+namespace {
+
+// The step's "update lists": apply the pending changes, then report whether
+// a room change is pending (the step then ends).
+bool UpdateListsAndCheckRoomChange()
+{
+    UpdateActiveLists();
+    return NewRoom != ROOM_NO_CHANGE;
+}
+
+} // namespace
+
+void DoAStep()
+{
+    FrameStep_StartClock();
+
+    GC_Tick();
+    IO_Update();
+
+    if (RunnerOptions.FreezeWhenInactive && !Window_HasFocus())
+        return;
+
+    // Previous positions and image animation, noting whether any instance
+    // runs a time line.
+    bool someTimeline = false;
+    bool somePath = false;
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;) {
+        CInstance* next = instance->m_nextInRoom;
+        instance->m_xPrevious = instance->m_x;
+        instance->m_yPrevious = instance->m_y;
+        if (InstancePathState* state = instance->m_pathState) {
+            state->pathPositionPrevious = state->pathPosition;
+            somePath = somePath || state->pathIndex >= 0;
+        }
+        Run_AdvanceImageIndex(instance);
+        someTimeline = someTimeline || (instance->m_instanceFlags & INSTANCE_TIMELINE_RUNNING) != 0;
+        instance = next;
+    }
+    if (Run_Room != nullptr)
+        Run_Room->UpdateLayers(GameTimer.GetFPS());
+
+    HandleStep(EV_STEP_BEGIN);
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    if (someTimeline)
+        Run_TimelineEvents();
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    HandleAlarm();
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    Input_HandleKeyboard();
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    Input_HandleMouse();
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    HandleStep(EV_STEP_NORMAL);
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    HandleInstanceMovement(somePath);
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    HandleOther();
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    HandleStep(EV_STEP_END);
+    if (UpdateListsAndCheckRoomChange())
+        return;
+
+    if (Run_Room != nullptr)
+        Run_Room->RemoveDestroyedInstances();
+    if (DrawEventsEnabled) {
+        FrameDraw_DrawRoom();
+        UpdateActiveLists();
+    }
+    if (Run_Room != nullptr)
+        Run_Room->ScrollBackgrounds();
+    UpdateActiveLists();
+    ++FrameCounter;
+}

@@ -1,0 +1,46 @@
+// What the virtual machine asks of the layers above it, in one record: the
+// window's message pump, the code-error dialog and the input it clears, the
+// names of events, rooms and time lines for error reports, the game-end
+// command of the instances layer, the reports of failed allocations and of a
+// stack overflow, and the save area's rules for file names a script gives. The start-up driver fills the
+// record once (platform/Services.h) and reports an empty slot there; until
+// then (and in a test that leaves a slot empty) the caller's default holds,
+// as each slot says.
+//
+// Main thread only.
+#pragma once
+
+#include <cstddef>
+
+struct VmServices {
+    // Pumps the window messages until the queue is empty. Empty: nothing.
+    void (*processMessages)() = nullptr;
+    // Shows the formatted code-error text; whether Ignore is offered; true
+    // for Abort. Empty: no dialog (Ignore).
+    bool (*errorDialog)(const char* dialogText, bool allowIgnore) = nullptr;
+    // Clears the keyboard and mouse state after every shown error, so a key
+    // held when the error came does not run on. Empty: nothing.
+    void (*clearInput)() = nullptr;
+    // Readable names for a report's context. Empty: "<Unknown Event>" for
+    // events, "<undefined>" for the rest.
+    const char* (*eventName)(int kind, int subtype) = nullptr;
+    const char* (*roomName)(int index) = nullptr;
+    const char* (*timelineName)(int index) = nullptr;
+    // The game-end command: runs the game's end code once and requests the
+    // end. Empty: the pending room change becomes the game end.
+    void (*endGame)() = nullptr;
+    // A failed allocation's report ("Memory allocation failed: ...", fatal
+    // flag). Empty: not reported (the allocation returns null).
+    void (*allocationFailed)(const char* text, int fatal) = nullptr;
+    // Shown before the process ends for want of memory. Empty: nothing.
+    void (*outOfMemoryNotice)() = nullptr;
+    // Shows a stack overflow's code name before the process ends. Empty:
+    // nothing.
+    void (*stackOverflowNotice)(const char* name) = nullptr;
+    // The save area: a name's full path in it (false for a refused name),
+    // and a name's file written there. Empty: names are taken relative to
+    // the working directory.
+    bool (*resolveSavePath)(const char* name, char* out, size_t size) = nullptr;
+    bool (*writeSaveFile)(const char* name, const void* data, size_t size) = nullptr;
+};
+extern VmServices g_VmServices;
