@@ -47,6 +47,8 @@ protected:
         settings.infoFlags = WINDOW_INFO_SHOW_CURSOR;
         settings.caption = "Ops";
         ASSERT_TRUE(Window_Create(320, 200, settings));
+        // The window's pump, as start-up gives it to the services.
+        g_VmServices.processMessages = Window_ProcessMessages;
         ProcessMessages();
         g_keys.clear();
         GameRunning = true;

@@ -90,6 +90,8 @@ protected:
         settings.allowFullscreenSwitching = allowSwitching;
         settings.caption = "Demo \xc3\xbc";
         ASSERT_TRUE(Window_Create(width, height, settings));
+        // The window's pump, as start-up gives it to the services.
+        g_VmServices.processMessages = Window_ProcessMessages;
         // Whatever the system sent at creation is not part of the test.
         ProcessMessages();
         g_seen.clear();

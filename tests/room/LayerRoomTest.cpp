@@ -21,6 +21,7 @@
 #include "room/RoomDataServices.h"
 #include "room/RoomSwitch.h"
 #include "vm/IBuffer.h"
+#include "vm/MemoryManager.h"
 
 namespace {
 
@@ -142,8 +143,11 @@ TEST_F(LayerRoomTest, EachFrameLayersScrollAndElementsAnimateByTheirSpeeds)
     // animates 4 frames a tile, 10 a second.
     for (int32_t i = 0; i < 3; ++i)
         ASSERT_EQ(Sprite_AddEmpty(), i);
-    Sprite_Get(0)->imageCount = 4;
-    Sprite_Get(2)->imageCount = 4;
+    for (int32_t i : {0, 2}) {
+        CSprite* sprite = Sprite_Get(i);
+        sprite->frameImages = static_cast<CBitmap32**>(MEM_ALLOC_CLEAR(4 * sizeof(CBitmap32*)));
+        sprite->imageCount = 4;
+    }
     ASSERT_EQ(Background_AddEmpty(), 0);
     Background_Get(0)->frameTime = 100000;
     Background_Get(0)->framesPerTile = 4;
