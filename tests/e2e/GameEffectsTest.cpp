@@ -21,7 +21,7 @@
 #include "game/FleetRoutines.h"
 #include "game/GameCode.h"
 #include "game/GameTables.h"
-#include "instance/FramePasses.h"
+#include "render/Display.h"
 #include "render/DrawState.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
@@ -136,13 +136,12 @@ TEST_F(GameEffects, EffectsPlayAndDrawInTheRunningGame)
     EXPECT_EQ(ValueToReal(&flip), -1) << "a ship on the left half faces right";
 }
 
-// The masked drawing, run in a frame's drawing pass after the game's own:
+// The masked drawing, run in a frame of its own after the game's frame:
 // into a 16x16 red surface, a mask over its left half, then a blue picture
 // over all of it.
 struct MaskRun {
     int32_t surface = -1;
     std::vector<std::vector<double>> states;  // after each apply_mask
-    FramePassHandler gameDraw = nullptr;
 };
 MaskRun s_mask;
 
@@ -176,7 +175,6 @@ void ApplyMask(double step)
 
 void DrawMasked()
 {
-    s_mask.gameDraw();
     Surface_SetTarget(0, s_mask.surface);
     CallBuiltin("draw_clear_alpha", {Game_Real(0x0000FF), Game_Real(1)});
     ApplyMask(0);
@@ -193,12 +191,10 @@ TEST_F(GameEffects, MaskedDrawingShowsThePictureOnlyInsideTheMask)
     s_mask = MaskRun();
     s_mask.surface = Surface_Create(16, 16, -1);
     ASSERT_GE(s_mask.surface, 0);
-    s_mask.gameDraw = FramePasses_GetDrawHandler();
-    ASSERT_NE(s_mask.gameDraw, nullptr);
-    FramePasses_SetDrawHandler(DrawMasked);
-    const int frames = run.Frames(1);
-    FramePasses_SetDrawHandler(s_mask.gameDraw);
-    ASSERT_EQ(frames, 1);
+    ASSERT_EQ(run.Frames(1), 1);
+    ASSERT_TRUE(Start_Frame());
+    DrawMasked();
+    ASSERT_TRUE(End_Frame(true));
 
     // blend, colour write r g b a, blend source and destination, alpha test,
     // draw colour, draw alpha
