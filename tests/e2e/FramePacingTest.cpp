@@ -138,9 +138,10 @@ TEST(FramePacingTest, AVersionTwoGameRunsAtItsHeadersFramesPerSecond)
     // speed, and the start-up's length does not slow the frames after it.
     s_frameTimes.clear();
     s_overrunFrame = -1;
-    FramePasses_SetDrawHandler(NoteFrame);
     GameRun run;
-    run.WriteGame("game name=\"Timed\" width=64 height=64 v2=1 fps=30\nobject o_x\nend\n"
+    BuiltinFunction_Register("note_frame", F_NoteFrame, 0, 0);
+    run.WriteGame("game name=\"Timed\" width=64 height=64 v2=1 fps=30\ncode\n.entry ev_draw\n"
+                  "    call.i note_frame 0\n    popz.v\n    exit.i\nend\nobject o_x\n    event draw 0 code=ev_draw\nend\n"
                   "room r width=64 height=64 speed=60\n    instance o_x x=0 y=0\nend\n");
     GameRun::Advance(3000000);
     run.Start({"-sleepmargin", "0"});
@@ -149,7 +150,6 @@ TEST(FramePacingTest, AVersionTwoGameRunsAtItsHeadersFramesPerSecond)
     for (size_t i = 2; i < s_frameTimes.size(); ++i)
         EXPECT_NEAR(s_frameTimes[i] - s_frameTimes[i - 1], 33333, 20 * GameRun::kClockReadStep) << "frame " << i;
     run.Finish();
-    FramePasses_SetDrawHandler(nullptr);
 }
 
 TEST(FramePacingTest, AFrameThatOverranIsFollowedAtOnce)
