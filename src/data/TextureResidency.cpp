@@ -2,7 +2,7 @@
 
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
-#include "render/RendererHooks.h"
+#include "render/VertexBuilder.h"
 #include "vm/Results.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
@@ -10,8 +10,7 @@
 
 void TextureResidency_FlushBatch()
 {
-    if (g_RendererHooks.flushBatch != nullptr)
-        g_RendererHooks.flushBatch();
+    VertexBuilder_Flush();
 }
 
 void TextureResidency_Multi(ScriptValue* result, int argCount, ScriptValue* args, const char* name, bool flush,

@@ -19,7 +19,6 @@
 #include "render/GPUState.h"
 #include "render/GPUTexture.h"
 #include "render/Matrices.h"
-#include "render/RendererHooks.h"
 #include "render/RenderServices.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
@@ -282,9 +281,8 @@ void ReleaseDeviceObjects()
 {
     CallHook(g_RenderServices.freeAllSurfaces);
     GPUTexture_FreeScreenTextures();
-    CallHook(g_RendererHooks.releaseBatch);
-    CallHook(g_RendererHooks.releaseShaderPrograms);
-    CallHook(g_RendererHooks.flushAllTextures);
+    VertexBuilder_ReleaseAll();
+    Texture_FlushAll(true);
     for (GPUTexture* texture = GPUTexture_First(); texture != nullptr; texture = texture->next)
         GPUTexture_ReleaseD3D(texture);
     D3DStateManager::ReleaseObjects();
@@ -311,8 +309,7 @@ void MakeDeviceObjects()
     GPUTexture_SetMaxSize();
     GPUTexture_RecreateScreenTextures();
     CreateBlitPipeline();
-    CallHook(g_RendererHooks.createBuiltinShaders);
-    CallHook(g_RendererHooks.recreateShaderPrograms);
+    VertexBuilder_CreateBuiltinShaders();
     D3DStateManager::MarkDirty(0xFFFFFFFFu);
     GPUTexture_ResetStages();
 }
@@ -452,8 +449,6 @@ bool ChangeMode(int width, int height, int frequency, int bits, bool apply)
 
 bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags)
 {
-    VertexBuilder_InstallHooks();
-    Texture_InstallHooks();
     Graphics_SetBackbufferSize(width, height);
     const int depth = Display_GetColourDepth();
     if (depth != 16 && depth != 32) {
@@ -473,7 +468,7 @@ bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags)
         return false;
     }
     Graphics_SetMatrix(MATRIX_WORLD, Matrix_Identity());
-    CallHook(g_RendererHooks.clearTextureTable);
+    Texture_ClearTable();
     GPUState_Reset();
     Graphics_RestoreStates();
     ClearTargets(7, 0, 1.0f, 0);
@@ -481,9 +476,9 @@ bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags)
     Graphics_SetViewport(0, 0, s_display.displayWidth, s_display.displayHeight);
     Graphics_SetDefaultProjection(0.0f, 0.0f, static_cast<float>(s_display.displayWidth),
                                   static_cast<float>(s_display.displayHeight), 0.0f);
-    if (s_display.whiteTexture == -1 && g_RendererHooks.createTextureFromPixels != nullptr) {
+    if (s_display.whiteTexture == -1) {
         static const uint32_t kWhite = 0xFFFFFFFFu;
-        s_display.whiteTexture = g_RendererHooks.createTextureFromPixels(&kWhite, 1, 1);
+        s_display.whiteTexture = Texture_CreateFromPixels(1, 1, &kWhite, 4);
     }
     return true;
 }
@@ -496,7 +491,6 @@ bool Start_Frame()
         GPUTexture_ResetStages();
         RenderTarget_Set(0, GPUTexture_GetScreenCopy());
         s_display.frameOpen = true;
-        CallHook(g_RendererHooks.overlayBeginFrame);
     }
     return true;
 }
@@ -504,10 +498,9 @@ bool Start_Frame()
 bool End_Frame(bool present)
 {
     if (s_display.frameOpen) {
-        CallHook(g_RendererHooks.overlayDraw);
         if (GR_D3D_Device != nullptr) {
             Graphics_FlushBatch();
-            CallHook(g_RendererHooks.newFrame);
+            VertexBuilder_NewFrame();
         }
         s_display.frameOpen = false;
     }
@@ -526,10 +519,9 @@ bool End_Frame(bool present)
 
 void Graphics_Shutdown()
 {
-    if (s_display.whiteTexture != -1 && g_RendererHooks.freeTexture != nullptr)
-        g_RendererHooks.freeTexture(s_display.whiteTexture);
+    if (s_display.whiteTexture != -1)
+        Texture_Free(s_display.whiteTexture);
     s_display.whiteTexture = -1;
-    CallHook(g_RendererHooks.releaseFrozenVertexBuffers);
     if (GR_D3D_Device != nullptr)
         DestroyDevice();
     GR_D3D_Context = nullptr;

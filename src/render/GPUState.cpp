@@ -9,7 +9,7 @@
 #include "render/Display.h"
 #include "render/GPUTexture.h"
 #include "render/Matrices.h"
-#include "render/RendererHooks.h"
+#include "render/VertexBuilder.h"
 
 bool Graphics_3DMode = false;
 
@@ -365,8 +365,7 @@ void Graphics_SetInterpolationDefault(bool on)
 
 void Graphics_FlushBatch()
 {
-    if (g_RendererHooks.flushBatch != nullptr)
-        g_RendererHooks.flushBatch();
+    VertexBuilder_Flush();
 }
 
 int Graphics_RestoreStates()

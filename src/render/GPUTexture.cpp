@@ -9,12 +9,11 @@
 #include "render/D3DStateManager.h"
 #include "render/Display.h"
 #include "render/GPUState.h"
-#include "render/RendererHooks.h"
 #include "render/RenderServices.h"
+#include "render/VertexBuilder.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
 
-RendererHooks g_RendererHooks;
 
 namespace {
 
@@ -430,8 +429,7 @@ void GPUTexture_Flush(GPUTexture* texture)
 {
     if (texture == nullptr)
         return;
-    if (g_RendererHooks.forgetBatchTexture != nullptr)
-        g_RendererHooks.forgetBatchTexture(texture);
+    VertexBuilder_ForgetTexture(texture);
     GPUTexture_UnbindTarget(texture);
     GPUTexture_ReleaseD3D(texture);
     if (g_RenderServices.logTextureFlush != nullptr)
@@ -442,8 +440,7 @@ void GPUTexture_Free(GPUTexture* texture)
 {
     if (texture == nullptr)
         return;
-    if (g_RendererHooks.forgetBatchTexture != nullptr)
-        g_RendererHooks.forgetBatchTexture(texture);
+    VertexBuilder_ForgetTexture(texture);
     if (texture != s_screenCopy && IsColourTargetAnywhere(texture)) {
         ReportRuntimeError("Cannot free this surface - call surface_reset_target before calling surface_free\n",
                            false);

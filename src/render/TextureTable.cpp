@@ -6,7 +6,6 @@
 
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
-#include "render/RendererHooks.h"
 #include "render/RenderServices.h"
 #include "render/VertexBuilder.h"
 #include "vm/MemoryManager.h"
@@ -44,11 +43,6 @@ int Register(GPUTexture* texture, int width, int height)
     entry->valid = true;
     texture->id = id;
     return id;
-}
-
-int CreateFromRGBA(const uint32_t* pixels, int width, int height)
-{
-    return Texture_CreateFromPixels(width, height, pixels, width * height * 4);
 }
 
 } // namespace
@@ -233,14 +227,6 @@ void Texture_FreeAll()
 int Texture_Count()
 {
     return s_count;
-}
-
-void Texture_InstallHooks()
-{
-    g_RendererHooks.flushAllTextures = [] { Texture_FlushAll(true); };
-    g_RendererHooks.clearTextureTable = Texture_ClearTable;
-    g_RendererHooks.createTextureFromPixels = CreateFromRGBA;
-    g_RendererHooks.freeTexture = Texture_Free;
 }
 
 // ---- Texture handles

@@ -71,8 +71,6 @@ void Texture_ClearTable();
 // Frees every texture and the table (shutdown), then the surfaces.
 void Texture_FreeAll();
 int Texture_Count();
-// Installs the table's entry points in the renderer core's hooks.
-void Texture_InstallHooks();
 
 // ---- Texture handles
 

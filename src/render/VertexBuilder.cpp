@@ -15,7 +15,6 @@
 #include "render/Display.h"
 #include "render/GPUState.h"
 #include "render/GPUTexture.h"
-#include "render/RendererHooks.h"
 #include "render/VertexFormat.h"
 #include "vm/MemoryManager.h"
 
@@ -43,6 +42,7 @@ DynamicVertexBuffer* s_current = nullptr;
 int s_ringCount = 0;
 uint64_t s_frame = 1;
 uint64_t s_requests = 0;
+uint64_t s_flushes = 0;
 uint64_t s_vertices = 0;
 uint64_t s_draws = 0;
 
@@ -286,12 +286,6 @@ void CloseBatch()
     s_batch.noMerge = true;
 }
 
-void ForgetTexture(GPUTexture* texture)
-{
-    if (s_batch.kind != -1 && s_batch.texture == texture)
-        VertexBuilder_Flush();
-}
-
 } // namespace
 
 int VertexBuilder_ResolveStride(uint32_t format)
@@ -362,6 +356,7 @@ void VertexBuilder_ReturnVertices(int count)
 
 void VertexBuilder_Flush()
 {
+    ++s_flushes;
     if (s_batch.kind == -1) {
         GPUState_Flush();
         return;
@@ -498,15 +493,6 @@ void VertexBuilder_ReleaseAll()
     }
 }
 
-void VertexBuilder_InstallHooks()
-{
-    g_RendererHooks.flushBatch = VertexBuilder_Flush;
-    g_RendererHooks.newFrame = VertexBuilder_NewFrame;
-    g_RendererHooks.forgetBatchTexture = ForgetTexture;
-    g_RendererHooks.createBuiltinShaders = VertexBuilder_CreateBuiltinShaders;
-    g_RendererHooks.releaseBatch = VertexBuilder_ReleaseAll;
-}
-
 bool VertexBuilder_FormatSupported(uint32_t usageMask)
 {
     return (usageMask & 6) == 6;
@@ -567,11 +553,17 @@ void DynamicVertexBuffer_Release(DynamicVertexBuffer* record)
 
 VertexBuilderStats VertexBuilder_GetStats()
 {
-    return {s_requests, s_vertices, s_draws, s_ringCount};
+    return {s_requests, s_vertices, s_draws, s_ringCount, s_flushes};
 }
 
 const void* VertexBuilder_OpenVertices(int* count)
 {
     *count = s_batch.kind != -1 ? s_batch.count : 0;
     return s_batch.kind != -1 ? s_staging : nullptr;
+}
+
+void VertexBuilder_ForgetTexture(GPUTexture* texture)
+{
+    if (s_batch.kind != -1 && s_batch.texture == texture)
+        VertexBuilder_Flush();
 }

@@ -99,8 +99,8 @@ void VertexBuilder_CreateBuiltinShaders();
 // Releases every GPU object of the batch; the staging array and the open
 // batch stay.
 void VertexBuilder_ReleaseAll();
-// Installs the batch's entry points in the renderer core's hooks.
-void VertexBuilder_InstallHooks();
+// A texture is going: the open batch that draws with it is drawn first.
+void VertexBuilder_ForgetTexture(GPUTexture* texture);
 
 // Queries of vertex buffers: a format needs position and colour; frozen
 // buffers can draw every kind but fans.
@@ -118,12 +118,14 @@ void DynamicVertexBuffer_Upload(DynamicVertexBuffer* record, const void* data, u
 void DynamicVertexBuffer_Release(DynamicVertexBuffer* record);
 
 // Counters since start: requests (AllocVertices calls), the vertices they
-// asked for, draws issued, and dynamic buffers in the ring.
+// asked for, draws issued, dynamic buffers in the ring, and flushes asked
+// for (VertexBuilder_Flush calls, with a batch open or not).
 struct VertexBuilderStats {
     uint64_t requests;
     uint64_t vertices;
     uint64_t draws;
     int buffers;
+    uint64_t flushes;
 };
 VertexBuilderStats VertexBuilder_GetStats();
 // The open batch: its vertices (count of them, in its format) until the

@@ -22,7 +22,7 @@
 #include "data/SpriteTable.h"
 #include "ds/BuiltinCallSupport.h"
 #include "render/RenderTestSupport.h"
-#include "render/RendererHooks.h"
+#include "render/VertexBuilder.h"
 #include "render/TextureTable.h"
 #include "vm/ErrorTestSupport.h"
 
@@ -143,18 +143,16 @@ TEST_F(BackgroundFontFunctionsTest, SaveWritesThePixelsAsAPngInsideTheSaveArea)
 TEST_F(BackgroundFontFunctionsTest, ResidencyRowsReportAndGoOn)
 {
     ConsoleCapture capture;
-    int flushes = 0;
-    static int* s_flushes = nullptr;
-    s_flushes = &flushes;
-    const auto previous = g_RendererHooks.flushBatch;
-    g_RendererHooks.flushBatch = [] { ++*s_flushes; };
+    // Flushes of the batch since the test began.
+    const uint64_t start = VertexBuilder_GetStats().flushes;
+    auto flushes = [start] { return VertexBuilder_GetStats().flushes - start; };
     const int32_t background = static_cast<int32_t>(Real("background_create_colour", {2, 2, 0}));
     // A missing background answers 0 after its line, not -1.
     EXPECT_EQ(Real("background_flush", {9}), 0);
     EXPECT_EQ(capture.console.text, "background_flush: Background id 9 not found\n");
-    EXPECT_EQ(flushes, 0);
+    EXPECT_EQ(flushes(), 0u);
     EXPECT_EQ(Real("background_flush", {background}), 0);
-    EXPECT_EQ(flushes, 1);
+    EXPECT_EQ(flushes(), 1u);
 
     capture.console.text.clear();
     EXPECT_EQ(Real("background_prefetch_multi", {background}), -1);
@@ -171,8 +169,7 @@ TEST_F(BackgroundFontFunctionsTest, ResidencyRowsReportAndGoOn)
     EXPECT_EQ(Real("background_flush_multi", {list}), 0);
     EXPECT_EQ(capture.console.text, "background_flush_multi: array entry 1 has wrong type\n"
                                     "background_flush_multi: Background id 9 not found\n");
-    EXPECT_EQ(flushes, 2);
-    g_RendererHooks.flushBatch = previous;
+    EXPECT_EQ(flushes(), 2u);
 }
 
 TEST_F(BackgroundFontFunctionsTest, FontsFromFilesReadThroughTheSaveArea)

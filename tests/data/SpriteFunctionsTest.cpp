@@ -13,7 +13,7 @@
 #include "data/SpriteTable.h"
 #include "ds/BuiltinCallSupport.h"
 #include "render/RenderTestSupport.h"
-#include "render/RendererHooks.h"
+#include "render/VertexBuilder.h"
 #include "render/TextureTable.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/Instance.h"
@@ -313,10 +313,6 @@ TEST_F(SpriteFunctionsTest, ResidencyRowsAnswerByKindAndReportBadEntries)
 TEST_F(SpriteFunctionsTest, FlushesDrawTheQueuedVerticesFirst)
 {
     ConsoleCapture capture;
-    static int s_flushes = 0;
-    s_flushes = 0;
-    const auto previous = g_RendererHooks.flushBatch;
-    g_RendererHooks.flushBatch = [] { ++s_flushes; };
     const int32_t sprite = FlatSprite(2, 2, kRed);
     const struct {
         const char* name;
@@ -331,11 +327,10 @@ TEST_F(SpriteFunctionsTest, FlushesDrawTheQueuedVerticesFirst)
         {"sprite_flush_multi", Value(sprite), 0},
     };
     for (const auto& test : cases) {
-        s_flushes = 0;
+        const uint64_t before = VertexBuilder_GetStats().flushes;
         CallBuiltin(test.name, {test.argument});
-        EXPECT_EQ(s_flushes, test.flushes) << test.name;
+        EXPECT_EQ(VertexBuilder_GetStats().flushes - before, static_cast<uint64_t>(test.flushes)) << test.name;
     }
-    g_RendererHooks.flushBatch = previous;
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "host/HostSwapChain.h"
 #include "render/D3DStateManager.h"
 #include "render/RenderServices.h"
-#include "render/RendererHooks.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -36,7 +35,6 @@ class DisplayTest : public GpuTest {
 protected:
     void TearDown() override
     {
-        g_RendererHooks = RendererHooks();
         g_RenderServices = RenderServices();
         GpuTest::TearDown();
     }
@@ -189,11 +187,6 @@ TEST_F(DisplayTest, LostDeviceIsRebuiltAndTexturesComeBackFromTheirPixels)
 {
     g_calls.clear();
     g_RenderServices.freeAllSurfaces = [] { g_calls += "surfaces "; };
-    g_RendererHooks.releaseBatch = [] { g_calls += "batch "; };
-    g_RendererHooks.releaseShaderPrograms = [] { g_calls += "programs "; };
-    g_RendererHooks.flushAllTextures = [] { g_calls += "textures "; };
-    g_RendererHooks.createBuiltinShaders = [] { g_calls += "+shaders "; };
-    g_RendererHooks.recreateShaderPrograms = [] { g_calls += "+programs "; };
 
     const uint32_t pixels[4] = {kRed, kGreen, kBlue, kBlack};
     GPUTexture* texture = GPUTexture_CreateFromRGBA(pixels, 2, 2, nullptr);
@@ -203,7 +196,9 @@ TEST_F(DisplayTest, LostDeviceIsRebuiltAndTexturesComeBackFromTheirPixels)
     HostGpu_InjectFault(HOSTGPU_FAULT_PRESENT_REMOVED);
     ASSERT_TRUE(Start_Frame());
     ASSERT_TRUE(End_Frame(true));
-    EXPECT_EQ(g_calls, "surfaces batch programs textures +shaders +programs ");
+    // The surfaces (the drawing layer's) go first, then the renderer's own
+    // objects with the device.
+    EXPECT_EQ(g_calls, "surfaces ");
     ASSERT_NE(GR_D3D_Device, nullptr);
     EXPECT_EQ(texture->d3d, nullptr) << "GPU copies go with the device";
     ASSERT_NE(GPUTexture_GetScreenCopy(), nullptr);
