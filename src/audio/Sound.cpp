@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 
 namespace {

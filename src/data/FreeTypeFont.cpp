@@ -16,7 +16,7 @@
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 

@@ -121,11 +121,10 @@ bool Header_ScanChunk(uint32_t payload, uint32_t length)
     GameData.newCodeLayout = Header.version > 14;
     VarId_SetBytecodeVersion(Header.version);
     TraceConsole->Output("InitVTLFunctions\n");
-    Header.version2 = h.Word(11) > 1;
-    g_IsVersion2Runtime = Header.version2;
+    g_IsVersion2Runtime = h.Word(11) > 1;
     // The constants that depend on the runtime kind follow the header, now
     // that it is known.
-    Constants_RegisterRuntimeGroup(Header.version2, Header.steam);
+    Constants_RegisterRuntimeGroup(g_IsVersion2Runtime, Header.steam);
     if (g_DataServices.registerBuiltins != nullptr)
         g_DataServices.registerBuiltins();
     return true;
@@ -153,7 +152,7 @@ bool GEN8_Load(uint32_t payload, uint32_t length)
         return false;
 
     Header.framesPerSecond = 0.0f;
-    if (Header.version >= 14 && Header.version2) {
+    if (Header.version >= 14 && g_IsVersion2Runtime) {
         // Ten words after the last room id, then the game speed.
         const uint64_t at = 4ull * RoomOrderWord(Header.version) + 4 + 4ull * h.Word(RoomOrderWord(Header.version)) + 40;
         if (at + 4 > length) {
@@ -186,4 +185,5 @@ void Header_Free()
     MemFree(Header.configName);
     MemFree(Header.gameName);
     Header = GameHeaderValues();
+    g_IsVersion2Runtime = false;
 }

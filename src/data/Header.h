@@ -36,7 +36,6 @@ struct GameHeaderValues {
     uint64_t gameOptionFlags = 0;
     int32_t steamAppId = 0;
     bool steam = false;
-    bool version2 = false;
     float framesPerSecond = 0.0f;
 };
 extern GameHeaderValues Header;

@@ -12,7 +12,8 @@
 #include <cstring>
 
 #include "debug/Console.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
+#include "io/SaveArea.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -330,7 +331,7 @@ uint8_t* PNG_Encode(const uint8_t* pixels, int32_t width, int32_t height, int32_
 
 bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height)
 {
-    if (name == nullptr || !LoadSave_NameAllowed(name))
+    if (name == nullptr || !SaveArea_NameAllowed(name))
         return false;
     int32_t size = 0;
     uint8_t* bytes = PNG_Encode(pixels, width, height, &size);

@@ -7,6 +7,7 @@
 #include "data/DataServices.h"
 #include "data/DataBlock.h"
 #include "data/Header.h"
+#include "debug/Console.h"
 #include "io/IniFile.h"
 #include "render/DrawState.h"
 #include "vm/GameOptions.h"
@@ -125,8 +126,8 @@ bool ReadNewLayout(const DataReader& reader, uint32_t payload, uint32_t length)
     RunnerOptions.FreezeWhenInactive = Bit(flags, 15);
     GameOptions.AbortOnError = Bit(flags, 21);
     // The version-2 runtime always keeps instances in the collision tree.
-    RunnerOptions.UseCollisionTree = Bit(flags, 26) || Header.version2;
-    RunnerOptions.CollisionCompatibility = Bit(flags, 27) || Header.version2;
+    RunnerOptions.UseCollisionTree = Bit(flags, 26) || g_IsVersion2Runtime;
+    RunnerOptions.CollisionCompatibility = Bit(flags, 27) || g_IsVersion2Runtime;
     RunnerOptions.WindowColour = DataReader::RawU32(payload + kNewWindowColour);
     RunnerOptions.DisplayDepthCode = DataReader::RawI32(payload + kNewDepth);
     RunnerOptions.DisplayResolutionCode = DataReader::RawI32(payload + kNewResolution);

@@ -9,6 +9,7 @@
 #include "data/DataBlock.h"
 #include "data/DataServices.h"
 #include "data/Header.h"
+#include "debug/Console.h"
 #include "vm/Code.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
@@ -305,7 +306,7 @@ bool CRoom::LoadFromChunk(uint32_t at, int32_t index)
             view.hspeed = w(11);
             view.vspeed = w(12);
             view.object = w(13);
-            if (Header.version2 && g_DataServices.cameraFromView != nullptr)
+            if (g_IsVersion2Runtime && g_DataServices.cameraFromView != nullptr)
                 view.camera = g_DataServices.cameraFromView(view);
         }
     }
@@ -352,7 +353,7 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool withInstances)
     clearDisplayBuffer = source->clearDisplayBuffer;
     for (int32_t i = 0; i < ROOM_VIEW_SLOTS; ++i) {
         views[i] = source->views[i];
-        if (Header.version2 && g_DataServices.copyCamera != nullptr)
+        if (g_IsVersion2Runtime && g_DataServices.copyCamera != nullptr)
             views[i].camera = g_DataServices.copyCamera(source->views[i].camera);
     }
     roomFormat = source->roomFormat;
@@ -375,7 +376,7 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool withInstances)
 void Room_Reset()
 {
     Room_FreeAll();
-    if (Header.version2 && g_DataServices.resetCameras != nullptr)
+    if (g_IsVersion2Runtime && g_DataServices.resetCameras != nullptr)
         g_DataServices.resetCameras();
 }
 
@@ -406,7 +407,7 @@ bool ROOM_Load(uint32_t payload, uint32_t length)
         s_rooms[i] = room;
         s_names[i] = VM_StrDup(room->name);
     }
-    if (Header.version2 && g_DataServices.roomsRead != nullptr)
+    if (g_IsVersion2Runtime && g_DataServices.roomsRead != nullptr)
         g_DataServices.roomsRead();
     return true;
 }

@@ -12,6 +12,7 @@
 #include "data/Header.h"
 #include "data/Image.h"
 #include "data/TexturePages.h"
+#include "debug/Console.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
@@ -169,7 +170,7 @@ bool CSprite::LoadFromChunk(uint32_t record)
             return false;
         kind = word(64);
         body = record + 68;
-        if (Header.version2) {
+        if (g_IsVersion2Runtime) {
             if (!reader.Range(record, 76, "sprite record"))
                 return false;
             speed = DataReader::RawF32(record + 68);
@@ -186,7 +187,7 @@ bool CSprite::LoadFromChunk(uint32_t record)
         return true;
     }
 
-    if (Header.version2 && frameCount == 0) {
+    if (g_IsVersion2Runtime && frameCount == 0) {
         if (!reader.I32(body, &frameCount, "sprite frame count"))
             return false;
         body += 4;

@@ -38,7 +38,7 @@ bool Visible(float x, float y, float r)
     const IntRect cull = Graphics_GetCullRect();
     if (Sprite_WithinCull(x, y, r, cull.left, cull.top, cull.right, cull.bottom))
         return true;
-    return Header.version2 && g_DataServices.perspectiveCameraActive != nullptr &&
+    return g_IsVersion2Runtime && g_DataServices.perspectiveCameraActive != nullptr &&
            g_DataServices.perspectiveCameraActive();
 }
 

@@ -8,7 +8,7 @@
 #include "data/SpriteFunctions.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 
 namespace {

@@ -63,7 +63,7 @@ bool TXTR_Load(uint32_t payload, uint32_t length)
     s_count = static_cast<int32_t>(count);
 
     const uint32_t end = payload + length;
-    const uint32_t recordSize = Header.version2 ? 12 : 8;
+    const uint32_t recordSize = g_IsVersion2Runtime ? 12 : 8;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t record = DataReader::RawU32(offsets + 4 * i);
         if (record < payload || record > end - recordSize) {
@@ -71,7 +71,7 @@ bool TXTR_Load(uint32_t payload, uint32_t length)
             return false;
         }
         const uint32_t flags = DataReader::RawU32(record);
-        const uint32_t mips = Header.version2 ? DataReader::RawU32(record + 4) : 0;
+        const uint32_t mips = g_IsVersion2Runtime ? DataReader::RawU32(record + 4) : 0;
         const uint32_t blob = DataReader::RawU32(record + recordSize - 4);
         if (blob < payload || blob >= end) {
             GameData_Fail("TXTR", "texture %u: image at 0x%x lies outside the chunk", i, blob);

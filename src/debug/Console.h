@@ -36,8 +36,11 @@ extern tagIConsole* DebugConsole;
 extern tagIConsole* ReleaseConsole;
 extern tagIConsole* TraceConsole;
 
-// Set while the game data file's header is read: version-2 runtimes fold
-// CR/LF pairs on standard output and cut texts at the console's buffer size.
+// Whether the game is one of the version-2 runtime, set when the game data
+// file's header is read and cleared when it is freed: the one home of the
+// fact, here at the bottom so that every layer reads it. Version-2 runtimes
+// fold CR/LF pairs on standard output and cut texts at the console's buffer
+// size.
 extern bool g_IsVersion2Runtime;
 
 // Log settings from the command line. A null name turns the log off.

@@ -719,10 +719,10 @@ const BuiltinRow kVersion2Entries[] = {
 
 void D3D_RegisterFunctions()
 {
-    if (!Header.version2)
+    if (!g_IsVersion2Runtime)
         BuiltinFunction_RegisterRows(kVersion1Entries);
     BuiltinFunction_RegisterRows(kEveryGameEntries);
-    if (!Header.version2)
+    if (!g_IsVersion2Runtime)
         return;
     Draw_SetColour(0xFFFFFFFFu);
     BuiltinFunction_RegisterRows(kVersion2Entries);

@@ -9,6 +9,7 @@
 #include "data/Header.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
+#include "debug/Console.h"
 #include "draw/GraphicsHelpers.h"
 #include "draw/Surface.h"
 #include "draw/Text.h"
@@ -177,7 +178,7 @@ struct BackgroundImage {
 bool GetBackgroundImage(const ScriptValue* args, BackgroundImage* image)
 {
     const int32_t index = GetArgInt32(args, 0);
-    if (Header.version2)
+    if (g_IsVersion2Runtime)
         image->sprite = Sprite_Get(index);
     else
         image->background = Background_Get(index);

@@ -10,6 +10,7 @@
 #include "data/Room.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
+#include "debug/Console.h"
 #include "draw/FrameDraw.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
@@ -134,7 +135,7 @@ void SetLayerDepth(const RoomLayer* layer)
 // The layers of the current room with layers, or null.
 CRoom* LayerRoom()
 {
-    if (!Header.version2 || Run_Room == nullptr || Run_Room->layers.count == 0)
+    if (!g_IsVersion2Runtime || Run_Room == nullptr || Run_Room->layers.count == 0)
         return nullptr;
     return Run_Room;
 }

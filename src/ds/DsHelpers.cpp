@@ -6,7 +6,7 @@
 #include "ds/DsFunctions.h"
 #include "ds/DsTables.h"
 #include "vm/Csv.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "ds/DsTables.h"
 #include "ds/SecureMap.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
 #include "vm/ValueConvert.h"

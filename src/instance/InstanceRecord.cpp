@@ -7,6 +7,7 @@
 #include "data/Header.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
+#include "debug/Console.h"
 #include "instance/FramePasses.h"
 #include "instance/ObjectLists.h"
 #include "vm/GameObject.h"
@@ -109,11 +110,11 @@ void CInstance::SetObjectIndex(int32_t objectIndex)
     if (m_object == nullptr)
         return;
     m_maskIndex = m_object->m_maskIndex;
-    if (!Header.version2)
+    if (!g_IsVersion2Runtime)
         m_depth = static_cast<float>(m_object->m_depth);
     TakeObjectFlags(this, m_object);
     SetSpriteIndex(m_object->m_spriteIndex);
-    if (!Header.version2)
+    if (!g_IsVersion2Runtime)
         PendingInstanceList_AddUnique(pending.depthChanged, this);
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
 }

@@ -5,6 +5,7 @@
 #include "data/BackgroundTable.h"
 #include "data/Header.h"
 #include "data/Room.h"
+#include "debug/Console.h"
 #include "instance/CurrentRoom.h"
 #include "instance/GlobalVariables.h"
 #include "instance/InstanceServices.h"
@@ -104,7 +105,7 @@ VAR_SETTER(RoomCaption)
 VAR_GETTER(RoomSpeed)
 {
     const InstanceServices& sources = g_InstanceServices;
-    if (Header.version2 && sources.gameSpeed != nullptr)
+    if (g_IsVersion2Runtime && sources.gameSpeed != nullptr)
         Var_ReturnNumber(out, sources.gameSpeed());
     else
         Var_ReturnNumber(out, Run_Room != nullptr ? Run_Room->speed : 0);
@@ -118,7 +119,7 @@ VAR_SETTER(RoomSpeed)
         return false;
     }
     const InstanceServices& sources = g_InstanceServices;
-    if (Header.version2) {
+    if (g_IsVersion2Runtime) {
         if (sources.setGameSpeed != nullptr)
             sources.setGameSpeed(number);
     } else if (Run_Room != nullptr) {

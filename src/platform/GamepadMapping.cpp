@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "debug/Console.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 
 namespace {

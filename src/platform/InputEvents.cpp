@@ -2,6 +2,7 @@
 #include "platform/InputEvents.h"
 
 #include "data/Header.h"
+#include "debug/Console.h"
 #include "instance/BoundingBox.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
@@ -138,7 +139,7 @@ void Input_HandleMouse()
         return;
     const auto x = static_cast<float>(Window_GetMouseRoomX(0));
     const auto y = static_cast<float>(Window_GetMouseRoomY(0));
-    if (!Header.version2)
+    if (!g_IsVersion2Runtime)
         HeldButtons(x, y);
     for (int b = 1; b <= IO_MOUSE_BUTTONS; ++b) {
         if (!IO_ButtonPressed(b, 0))
@@ -147,7 +148,7 @@ void Input_HandleMouse()
         Pass(EV_MOUSE, MOUSE_GLOBAL_PRESS);
         Pass(EV_MOUSE, MOUSE_GLOBAL_LEFT_PRESS + b - 1);
     }
-    if (Header.version2)
+    if (g_IsVersion2Runtime)
         HeldButtons(x, y);
     for (int b = 1; b <= IO_MOUSE_BUTTONS; ++b) {
         if (!IO_ButtonReleased(b, 0))

@@ -175,7 +175,7 @@ int32_t Run_MainLoopIteration()
     int32_t rate = kDefaultRate;
     bool syncEligible = true;
     bool timerStopped = false;
-    if (Header.version2) {
+    if (g_IsVersion2Runtime) {
         GameTimer.Update();
         syncEligible = false;
         const double timerRate = GameTimer.GetFPS();
@@ -261,7 +261,7 @@ int32_t Run_MainLoopIteration()
             NewRoom = ROOM_NO_CHANGE;
         }
     }
-    if (Header.version2)
+    if (g_IsVersion2Runtime)
         return static_cast<int32_t>(GameTimer.GetFPS());
     if (Run_Room != nullptr)
         return Run_Room->speed;

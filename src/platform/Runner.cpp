@@ -92,7 +92,7 @@ void RegisterMiscGroup()
 
 void RegisterInteractionGroup()
 {
-    Function_Interaction_Init(Header.version2);
+    Function_Interaction_Init(g_IsVersion2Runtime);
     Function_Collision_Init();
 }
 

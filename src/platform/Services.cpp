@@ -15,7 +15,6 @@
 #include "draw/Surface.h"
 #include "instance/GameCommands.h"
 #include "instance/InstanceServices.h"
-#include "io/SaveArea.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorForm.h"
 #include "platform/InputState.h"
@@ -33,6 +32,8 @@
 #include "room/Layer.h"
 #include "room/LayerLifecycle.h"
 #include "room/RoomServices.h"
+#include "vm/Interpreter.h"
+#include "vm/RunnerState.h"
 #include "vm/VmServices.h"
 
 namespace {
@@ -58,8 +59,6 @@ void FillVm(VmServices& vm)
     vm.allocationFailed = Runner_OnAllocFailure;
     vm.outOfMemoryNotice = ErrorForm_OutOfMemoryNotice;
     vm.stackOverflowNotice = ErrorForm_StackOverflowNotice;
-    vm.resolveSavePath = SaveArea_Resolve;
-    vm.writeSaveFile = SaveArea_WriteFile;
 }
 
 // ---- The renderer
@@ -242,8 +241,6 @@ const char* Services_FindEmptySlot()
         {"vm.allocationFailed", vm.allocationFailed != nullptr},
         {"vm.outOfMemoryNotice", vm.outOfMemoryNotice != nullptr},
         {"vm.stackOverflowNotice", vm.stackOverflowNotice != nullptr},
-        {"vm.resolveSavePath", vm.resolveSavePath != nullptr},
-        {"vm.writeSaveFile", vm.writeSaveFile != nullptr},
         {"render.decodePNGSize", render.decodePNGSize != nullptr},
         {"render.decodePNG", render.decodePNG != nullptr},
         {"render.freeDecodedPNG", render.freeDecodedPNG != nullptr},

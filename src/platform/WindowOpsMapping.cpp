@@ -6,6 +6,7 @@
 
 #include "data/Header.h"
 #include "data/Room.h"
+#include "debug/Console.h"
 #include "draw/FrameDraw.h"
 #include "draw/Surface.h"
 #include "host/HostWindow.h"
@@ -304,7 +305,7 @@ void Window_GatherMapping(WindowMapping* mapping)
     mapping->surfaceWidth = mapping->surfaceUsed ? g_AppSurface.width : mapping->clientWidth;
     mapping->surfaceHeight = mapping->surfaceUsed ? g_AppSurface.height : mapping->clientHeight;
     FrameDraw_GetViewScales(&mapping->viewScaleX, &mapping->viewScaleY);
-    mapping->version2 = Header.version2;
+    mapping->version2 = g_IsVersion2Runtime;
     mapping->viewports = s_viewports;
     mapping->camera = CameraMatrices;
     mapping->hasRoom = Run_Room != nullptr;

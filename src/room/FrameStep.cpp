@@ -3,6 +3,7 @@
 
 #include "data/Header.h"
 #include "data/Room.h"
+#include "debug/Console.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
@@ -21,7 +22,7 @@ int64_t s_stepDelta = 0;
 // by its depth, so the order among them is the order they changed in.
 void ProcessDepthChanges(List<CInstance>& changed)
 {
-    if (Header.version2) {
+    if (g_IsVersion2Runtime) {
         for (int i = 0; i < changed.Count(); ++i) {
             CInstance* instance = changed.Get(i);
             if ((instance->m_instanceFlags & INSTANCE_ON_LAYER) != 0)

@@ -286,7 +286,7 @@ CRoom* Layer_GetTargetRoom()
 
 void Layer_AddInstance(CRoom* room, CInstance* instance)
 {
-    if (!Header.version2 || room == nullptr || instance == nullptr ||
+    if (!g_IsVersion2Runtime || room == nullptr || instance == nullptr ||
         (instance->m_instanceFlags & INSTANCE_ON_LAYER) != 0)
         return;
     RoomLayer* target = instance->m_layerId != -1 ? Layer_FindById(room, instance->m_layerId) : nullptr;
@@ -408,7 +408,7 @@ void Layer_InstanceDepthChanged(CRoom* room, CInstance* instance)
 
 void Layer_ReorderInstance(CRoom* room, CInstance* instance)
 {
-    if (!Header.version2 || room == nullptr || instance == nullptr ||
+    if (!g_IsVersion2Runtime || room == nullptr || instance == nullptr ||
         (instance->m_instanceFlags & INSTANCE_ON_LAYER) == 0)
         return;
     RoomLayer* layer = Layer_FindById(room, instance->m_layerId);

@@ -15,6 +15,7 @@
 #include "data/Room.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
+#include "debug/Console.h"
 #include "instance/CurrentRoom.h"
 #include "room/Camera.h"
 #include "room/Layer.h"
@@ -518,7 +519,7 @@ void Layer_CopyFromRoom(CRoom* room, const CRoom* source)
 
 void Layer_ResolveForRoomStart(CRoom* room)
 {
-    if (!Header.version2 || room == nullptr)
+    if (!g_IsVersion2Runtime || room == nullptr)
         return;
     for (RoomLayer* layer = room->layers.first; layer != nullptr; layer = layer->next) {
         LayerElement* next = nullptr;
@@ -664,7 +665,7 @@ bool Layer_LoadFromBuffer(CRoom* room, IBuffer* buffer)
 
 void CRoom::UpdateLayers(double fps)
 {
-    if (!Header.version2)
+    if (!g_IsVersion2Runtime)
         return;
     for (RoomLayer* layer = layers.first; layer != nullptr; layer = layer->next) {
         layer->x += layer->hspeed;

@@ -10,12 +10,13 @@
 #include "data/SoundFunctions.h"
 #include "data/SpriteFunctions.h"
 #include "data/TextureFunctions.h"
+#include "debug/Console.h"
 #include "instance/ObjectFunctions.h"
 #include "room/RoomFunctions.h"
 
 void Function_Resource_Init()
 {
-    const bool version2 = Header.version2;
+    const bool version2 = g_IsVersion2Runtime;
     SpriteFunctions_Register(version2);
     BackgroundFunctions_Register();
     TextureFunctions_Register(version2);

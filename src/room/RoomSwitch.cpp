@@ -3,6 +3,7 @@
 
 #include "data/Header.h"
 #include "data/Room.h"
+#include "debug/Console.h"
 #include "instance/Events.h"
 #include "instance/InstanceCreate.h"
 #include "instance/ObjectLists.h"
@@ -151,14 +152,14 @@ void PlaceCarriedInstances(CRoom* room)
         if (target != nullptr) {
             // A room made again from its asset holds its own instance with
             // the carried id: it becomes the carried instance.
-            if (Header.version2) {
+            if (g_IsVersion2Runtime) {
                 target->m_depth = carried->m_depth;
                 Layer_RemoveInstance(room, target);
             }
             target->CopyFrom(carried, true);
         } else {
             target = Instance_Create(carried->m_x, carried->m_y, carried->m_id, carried->m_objectIndex, false);
-            if (Header.version2)
+            if (g_IsVersion2Runtime)
                 target->m_depth = carried->m_depth;
             target->CopyFrom(carried, true);
             room->AddExistingInstance(target);
@@ -236,7 +237,7 @@ void Room_DestroyRunning(CRoom* room)
         return;
     CRoom* previous = Run_Room;
     SetCurrentRoom(room);
-    if (Header.version2) {
+    if (g_IsVersion2Runtime) {
         CInstance* next = nullptr;
         for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = next) {
             next = instance->m_nextInRoom;
@@ -298,7 +299,7 @@ void Run_EndRoom(bool gameEnding)
         if (CCamera* camera = view.camera != -1 ? g_CameraManager.FindCamera(view.camera) : nullptr)
             camera->m_keptWithPersistentRoom = room->persistent;
     }
-    if (Header.version2)
+    if (g_IsVersion2Runtime)
         g_CameraManager.RoomEnd();
     room->RemoveDestroyedInstances();
     const int savedNewRoom = NewRoom;
@@ -390,7 +391,7 @@ void Run_StartRoom(int32_t index, bool starting)
         room->CreateInstances(asset);
     }
 
-    if (Header.version2)
+    if (g_IsVersion2Runtime)
         g_CameraManager.RoomStart();
     Layer_ResolveForRoomStart(room);
     PlaceCarriedInstances(room);

@@ -6,7 +6,7 @@
 
 #include "services/Base64.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/Md5.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"

@@ -1,16 +1,14 @@
 // What the virtual machine asks of the layers above it, in one record: the
 // window's message pump, the code-error dialog and the input it clears, the
 // names of events, rooms and time lines for error reports, the game-end
-// command of the instances layer, the reports of failed allocations and of a
-// stack overflow, and the save area's rules for file names a script gives. The start-up driver fills the
-// record once (platform/Services.h) and reports an empty slot there; until
-// then (and in a test that leaves a slot empty) the caller's default holds,
-// as each slot says.
+// command of the instances layer, and the reports of failed allocations and
+// of a stack overflow. The start-up driver fills the record once
+// (platform/Services.h) and reports an empty slot there; until then (and in a
+// test that leaves a slot empty) the caller's default holds, as each slot
+// says.
 //
 // Main thread only.
 #pragma once
-
-#include <cstddef>
 
 struct VmServices {
     // Pumps the window messages until the queue is empty. Empty: nothing.
@@ -37,10 +35,5 @@ struct VmServices {
     // Shows a stack overflow's code name before the process ends. Empty:
     // nothing.
     void (*stackOverflowNotice)(const char* name) = nullptr;
-    // The save area: a name's full path in it (false for a refused name),
-    // and a name's file written there. Empty: names are taken relative to
-    // the working directory.
-    bool (*resolveSavePath)(const char* name, char* out, size_t size) = nullptr;
-    bool (*writeSaveFile)(const char* name, const void* data, size_t size) = nullptr;
 };
 extern VmServices g_VmServices;

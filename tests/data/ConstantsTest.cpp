@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "data/Objects.h"
+#include "debug/Console.h"
 #include "vm/ScriptString.h"
 
 namespace {
@@ -171,7 +172,7 @@ TEST_P(RuntimeGroupTest, FollowsTheHeaderOnce)
     game.header.infoFlags = c.steam ? HEADER_INFO_STEAM : 0;
     Write(game);
     ASSERT_TRUE(ScanChunks(m_file.data(), static_cast<uint32_t>(m_file.size()))) << GameData_FailureText();
-    EXPECT_EQ(Header.version2, c.version2);
+    EXPECT_EQ(g_IsVersion2Runtime, c.version2);
     EXPECT_EQ(Constant_Find("ev_gesture") != nullptr, c.hasVersion2Group);
     EXPECT_EQ(Constant_Find("tf_anisotropic") != nullptr, c.hasVersion2Group);
     EXPECT_EQ(Constant_Find("os_psp") != nullptr, c.hasPsp);

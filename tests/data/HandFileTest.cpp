@@ -4,6 +4,7 @@
 // against the writer.
 #include "LoadTestSupport.h"
 
+#include "debug/Console.h"
 #include "vm/Bytecode.h"
 #include "vm/ScriptArray.h"
 
@@ -80,7 +81,7 @@ TEST_F(HandFileTest, HeaderCodeEntryAndStringsAreReadFromTheirBytes)
     EXPECT_EQ(Header.windowWidth, 320);
     EXPECT_EQ(Header.windowHeight, 240);
     EXPECT_EQ(Header.lastInstanceId, 100000);
-    EXPECT_FALSE(Header.version2);
+    EXPECT_FALSE(g_IsVersion2Runtime);
 
     ASSERT_EQ(Code_EntryCount(), 1);
     ASSERT_EQ(CodeChunks.entryCount, 1);

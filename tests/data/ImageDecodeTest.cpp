@@ -17,7 +17,7 @@
 #include "data/Image.h"
 #include "data/ImageFixtures.h"
 #include "debug/Console.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "data/BitmapDIB.h"
 #include "data/Image.h"
 #include "io/SaveArea.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 #include "vm/VmServices.h"
 
@@ -28,13 +28,9 @@ public:
         EXPECT_NE(mkdtemp(pattern), nullptr);
         m_root = pattern;
         SaveArea_SetRoot(m_root.c_str());
-        g_VmServices.resolveSavePath = SaveArea_Resolve;
-        g_VmServices.writeSaveFile = SaveArea_WriteFile;
     }
     ~TempSaveArea()
     {
-        g_VmServices.resolveSavePath = nullptr;
-        g_VmServices.writeSaveFile = nullptr;
         SaveArea_SetRoot(nullptr);
         const std::string command = "rm -rf '" + m_root + "'";
         EXPECT_EQ(system(command.c_str()), 0);

@@ -18,6 +18,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteDraw.h"
 #include "data/SpriteTable.h"
+#include "debug/Console.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
 #include "render/LegacyTransform.h"
@@ -163,9 +164,9 @@ TEST_F(SpriteGpuTest, CulledFramesAddNoVertex)
     EXPECT_FALSE(drawnFarLeft());
     g_DataServices.perspectiveCameraActive = [] { return true; };
     EXPECT_FALSE(drawnFarLeft()) << "only in the version-2 runtime";
-    Header.version2 = true;
+    g_IsVersion2Runtime = true;
     EXPECT_TRUE(drawnFarLeft());
-    Header.version2 = false;
+    g_IsVersion2Runtime = false;
     g_DataServices.perspectiveCameraActive = nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteDraw.h"
 #include "data/SpriteTable.h"
+#include "debug/Console.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
 
@@ -26,7 +27,7 @@ protected:
     void TearDown() override
     {
         Sprite_Reset();
-        Header.version2 = false;
+        g_IsVersion2Runtime = false;
         DataFile = LoadedBlock();
         GameData_ClearFailure();
     }
@@ -127,7 +128,7 @@ TEST_F(SprtTest, OldLayoutReadsFrameEntriesThenPackedMasks)
 
 TEST_F(SprtTest, ExtendedLayoutOfTheVersionTwoRuntimeTakesSpeedAndFrameCount)
 {
-    Header.version2 = true;
+    g_IsVersion2Runtime = true;
     std::vector<uint32_t> record = Head(2, -1);
     float speed = 12.5f;
     uint32_t speedBits;

@@ -12,6 +12,7 @@
 #include "data/Header.h"
 #include "data/LoadTestSupport.h"
 #include "data/TexturePages.h"
+#include "debug/Console.h"
 #include "render/GPUTexture.h"
 #include "render/RenderTestSupport.h"
 #include "render/TextureTable.h"
@@ -24,7 +25,7 @@ protected:
     {
         TexturePages_Free();
         CodeChunks_Free();
-        Header.version2 = false;
+        g_IsVersion2Runtime = false;
         DataFile = LoadedBlock();
         GameData_ClearFailure();
     }
@@ -49,7 +50,7 @@ protected:
         m_tpagLength = static_cast<uint32_t>(bytes.Size()) - m_tpag;
 
         m_txtr = static_cast<uint32_t>(bytes.Size());
-        const uint32_t recordSize = Header.version2 ? 12 : 8;
+        const uint32_t recordSize = g_IsVersion2Runtime ? 12 : 8;
         bytes.Word(static_cast<uint32_t>(images.size()));
         uint32_t at = m_txtr + 4 + 4 * static_cast<uint32_t>(images.size());
         for (size_t i = 0; i < images.size(); ++i)
@@ -62,7 +63,7 @@ protected:
         }
         for (size_t i = 0; i < images.size(); ++i) {
             bytes.Word(0);
-            if (Header.version2)
+            if (g_IsVersion2Runtime)
                 bytes.Word(mips);
             bytes.Word(blobs[i]);
         }
@@ -126,7 +127,7 @@ TEST_F(TexturePagesTest, AnImageMayNotReachPastTheChunksEnd)
 
 TEST_F(TexturePagesTest, VersionTwoMipValueMarksTheTexture)
 {
-    Header.version2 = true;
+    g_IsVersion2Runtime = true;
     Build({0}, {{4, 4}}, 3, 0, 0);
     ASSERT_TRUE(Load());
     GPUTexture* texture = Texture_GetGPUTexture(TexturePages_TextureId(0));

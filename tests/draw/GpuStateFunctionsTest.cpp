@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/Header.h"
+#include "debug/Console.h"
 #include "draw/GpuStateFunctions.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
@@ -25,14 +26,14 @@ protected:
     void SetUp() override
     {
         GPUState_Reset();
-        Header.version2 = true;
+        g_IsVersion2Runtime = true;
         D3D_RegisterFunctions();
     }
     void TearDown() override
     {
         BuiltinFunction_FreeAll();
         GPUState_Reset();
-        Header.version2 = false;
+        g_IsVersion2Runtime = false;
     }
 
     // Calls the built-in with numbers; the result's number.
@@ -271,7 +272,7 @@ TEST(GpuStateVocabulary, VersionOneAndVersionTwoGames)
     const char* v2Only[] = {"gpu_set_blendmode", "gpu_get_state", "gpu_get_tex_mip_enable_ext"};
     const char* both[] = {"draw_flush", "draw_texture_flush"};
     for (bool version2 : {false, true}) {
-        Header.version2 = version2;
+        g_IsVersion2Runtime = version2;
         D3D_RegisterFunctions();
         int32_t id = -1;
         for (const char* name : v1Only)
@@ -282,7 +283,7 @@ TEST(GpuStateVocabulary, VersionOneAndVersionTwoGames)
             EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
         BuiltinFunction_FreeAll();
     }
-    Header.version2 = false;
+    g_IsVersion2Runtime = false;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/Header.h"
+#include "debug/Console.h"
 #include "draw/GpuStateFunctions.h"
 #include "draw/GraphicsHelpers.h"
 #include "draw/ImageDrawFunctions.h"
@@ -274,9 +275,9 @@ TEST(GraphicsRegistration, EveryNameOnceWithItsCount)
     ImageDrawFunctions_Register();
     TextureQueryFunctions_Register();
     SurfaceFunctions_Register();
-    Header.version2 = true;
+    g_IsVersion2Runtime = true;
     D3D_RegisterFunctions();
-    Header.version2 = false;
+    g_IsVersion2Runtime = false;
     std::set<std::string> names;
     for (int32_t i = 0; i < BuiltinFunctionCount; ++i)
         EXPECT_TRUE(names.insert(BuiltinFunctions[i].name).second) << BuiltinFunctions[i].name << " twice";

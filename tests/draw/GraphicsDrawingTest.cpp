@@ -23,6 +23,7 @@
 #include "data/Path.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
+#include "debug/Console.h"
 #include "draw/GraphicsDirect.h"
 #include "draw/ImageDrawFunctions.h"
 #include "draw/ShapeFunctions.h"
@@ -39,7 +40,7 @@
 #include "render/VertexBuilder.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/Instance.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 #include "vm/VmServices.h"
 
@@ -265,8 +266,6 @@ TEST_F(GraphicsDrawingTest, SurfaceSaveWritesThePixelsAndSaysWhetherItDid)
     char folder[] = "/tmp/gfxbuiltins-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     SaveArea_SetRoot(folder);
-    g_VmServices.resolveSavePath = SaveArea_Resolve;
-    g_VmServices.writeSaveFile = SaveArea_WriteFile;
     const double id = CallBuiltin("surface_create", {Value(8), Value(4)}).Real();
     CallBuiltin("surface_set_target", {Value(id)});
     CallBuiltin("draw_clear_alpha", {Value(0xFF0000), Value(0.5)});
@@ -290,8 +289,6 @@ TEST_F(GraphicsDrawingTest, SurfaceSaveWritesThePixelsAndSaysWhetherItDid)
     FreeDecodedPNG();
     // A name outside the save area is refused, and the result says so.
     EXPECT_EQ(CallBuiltin("surface_save", {Value(id), Value("../escape.png")}).Real(), 0);
-    g_VmServices.resolveSavePath = nullptr;
-    g_VmServices.writeSaveFile = nullptr;
     SaveArea_SetRoot(nullptr);
     const std::string remove = std::string("rm -rf ") + folder;
     EXPECT_EQ(system(remove.c_str()), 0);
@@ -336,9 +333,9 @@ TEST_F(GraphicsDrawingTest, BackgroundIndexByRuntimeVersion)
     TBitmap* image = blue.ToBitmap();
     Background_Get(background)->CreateFromBitmap(image, false, false, true, true);
     delete image;
-    Header.version2 = true;
+    g_IsVersion2Runtime = true;
     CallBuiltin("draw_background", {Value(0), Value(0), Value(0)});
-    Header.version2 = false;
+    g_IsVersion2Runtime = false;
     CallBuiltin("draw_background", {Value(0), Value(10), Value(0)});
     EXPECT_EQ(At(1, 1), kRed) << "frame 0 of sprite 0";
     EXPECT_EQ(At(11, 1), kBlue) << "background 0";

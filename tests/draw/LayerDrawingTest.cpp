@@ -16,6 +16,7 @@
 #include "data/Room.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
+#include "debug/Console.h"
 #include "draw/FrameDraw.h"
 #include "draw/LayerDrawing.h"
 #include "draw/Surface.h"
@@ -65,7 +66,7 @@ protected:
         if (Run_Room == &m_room)
             Run_Room = nullptr;
         Layer_RemoveAll(&m_room);
-        Header.version2 = m_version2;
+        g_IsVersion2Runtime = m_version2;
         VertexBuilder_NewFrame();
         Background_FreeAll();
         Sprite_FreeAll();
@@ -122,8 +123,8 @@ protected:
     // A current version-2 room of one layer.
     RoomLayer* RoomWithLayer()
     {
-        m_version2 = Header.version2;
-        Header.version2 = true;
+        m_version2 = g_IsVersion2Runtime;
+        g_IsVersion2Runtime = true;
         Run_Room = &m_room;
         return Layer_Create(&m_room, 0, "drawn");
     }

@@ -14,7 +14,7 @@
 #include "ds/DsHelpers.h"
 #include "ds/DsTestSupport.h"
 #include "ds/SecureMap.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 

@@ -29,7 +29,7 @@
 #include "render/RenderServices.h"
 #include "render/VertexBuilder.h"
 #include "vm/ErrorTestSupport.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 #include "vm/VmServices.h"
 
@@ -55,13 +55,9 @@ protected:
         Graphics_RegisterFunctions();
         ASSERT_NE(mkdtemp(m_folder), nullptr);
         SaveArea_SetRoot(m_folder);
-        g_VmServices.resolveSavePath = SaveArea_Resolve;
-        g_VmServices.writeSaveFile = SaveArea_WriteFile;
     }
     void TearDown() override
     {
-        g_VmServices.resolveSavePath = nullptr;
-        g_VmServices.writeSaveFile = nullptr;
         SaveArea_SetRoot(nullptr);
         const std::string remove = std::string("rm -rf ") + m_folder;
         EXPECT_EQ(system(remove.c_str()), 0);

@@ -16,7 +16,7 @@
 #include "io/SaveArea.h"
 #include "room/FileCommands.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"
 #include "vm/RuntimeError.h"
@@ -163,12 +163,10 @@ TEST_F(FileCommandsTest, AMissingArchiveGivesZero)
     EXPECT_FALSE(Exists(m_save + "/dest"));
 }
 
-// With the save area installed, the whole-file reads and writes of the other
-// layers (PNG files, data-structure files) land in it too.
+// With the save area's root set, the whole-file reads and writes of the
+// other layers (PNG files, data-structure files) land in it too.
 TEST_F(FileCommandsTest, SaveFilesOfOtherLayersGoThroughTheSaveArea)
 {
-    g_VmServices.resolveSavePath = SaveArea_Resolve;
-    g_VmServices.writeSaveFile = SaveArea_WriteFile;
     EXPECT_TRUE(LoadSave_WriteSaveFile("shots/one.png", "png", 3));
     EXPECT_EQ(ReadFile(m_save + "/shots/one.png"), "png");
     size_t size = 0;
@@ -179,8 +177,6 @@ TEST_F(FileCommandsTest, SaveFilesOfOtherLayersGoThroughTheSaveArea)
     EXPECT_FALSE(LoadSave_WriteSaveFile("../one.png", "png", 3));
     EXPECT_FALSE(Exists(m_top + "/save/one.png"));
     EXPECT_EQ(LoadSave_ReadSaveFile("/etc/hostname", &size), nullptr);
-    g_VmServices.resolveSavePath = nullptr;
-    g_VmServices.writeSaveFile = nullptr;
 }
 
 TEST(SaveArea, NamesResolveInsideTheAreaOrNotAtAll)

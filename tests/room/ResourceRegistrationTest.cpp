@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/Header.h"
+#include "debug/Console.h"
 #include "room/ResourceFunctions.h"
 #include "vm/BuiltinFunction.h"
 
@@ -27,14 +28,14 @@ protected:
     void SetUp() override
     {
         BuiltinFunction_FreeAll();
-        m_wasVersion2 = Header.version2;
-        Header.version2 = GetParam();
+        m_wasVersion2 = g_IsVersion2Runtime;
+        g_IsVersion2Runtime = GetParam();
         Function_Resource_Init();
     }
     void TearDown() override
     {
         BuiltinFunction_FreeAll();
-        Header.version2 = m_wasVersion2;
+        g_IsVersion2Runtime = m_wasVersion2;
     }
 
 private:

@@ -1,30 +1,14 @@
 // Whole-file access in the save area or the working directory (see
 // LoadSave.h).
-#include "vm/LoadSave.h"
+#include "io/LoadSave.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "io/SaveArea.h"
 #include "vm/MemoryManager.h"
-#include "vm/VmServices.h"
-
-bool LoadSave_NameAllowed(const char* name)
-{
-    if (name == nullptr || name[0] == '\0' || name[0] == '/' || name[0] == '\\')
-        return false;
-    const char* p = name;
-    while (*p != '\0') {
-        const size_t n = strcspn(p, "/\\");
-        if (n == 2 && p[0] == '.' && p[1] == '.')
-            return false;
-        p += n;
-        if (*p != '\0')
-            ++p;
-    }
-    return true;
-}
 
 namespace {
 
@@ -50,17 +34,24 @@ char* ReadWhole(const char* path, size_t* size)
     return block;
 }
 
+// Until start-up gives the save area its root, names are taken relative to
+// the working directory.
+bool HasSaveArea()
+{
+    return SaveArea_Root()[0] != '\0';
+}
+
 }  // namespace
 
 char* LoadSave_ReadSaveFile(const char* name, size_t* size)
 {
     *size = 0;
-    if (!LoadSave_NameAllowed(name))
+    if (!SaveArea_NameAllowed(name))
         return nullptr;
-    if (g_VmServices.resolveSavePath == nullptr)
+    if (!HasSaveArea())
         return ReadWhole(name, size);
     char path[1024];
-    if (!g_VmServices.resolveSavePath(name, path, sizeof path))
+    if (!SaveArea_Resolve(name, path, sizeof path))
         return nullptr;
     return ReadWhole(path, size);
 }
@@ -68,15 +59,15 @@ char* LoadSave_ReadSaveFile(const char* name, size_t* size)
 char* LoadSave_ReadBundleFile(const char* name, size_t* size)
 {
     *size = 0;
-    return LoadSave_NameAllowed(name) ? ReadWhole(name, size) : nullptr;
+    return SaveArea_NameAllowed(name) ? ReadWhole(name, size) : nullptr;
 }
 
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size)
 {
-    if (!LoadSave_NameAllowed(name))
+    if (!SaveArea_NameAllowed(name))
         return false;
-    if (g_VmServices.writeSaveFile != nullptr)
-        return g_VmServices.writeSaveFile(name, data, size);
+    if (HasSaveArea())
+        return SaveArea_WriteFile(name, data, size);
     // Missing folders of the name, each below the working directory.
     char path[1024];
     if (strlen(name) >= sizeof path)
