@@ -259,7 +259,7 @@ void Run_StartGame()
     GC_AddRootVisitor(VisitRoots);
     // Each game starts with the game's own draw colour and at the header's
     // game speed, whatever the last one set them to.
-    if (Header.version2) {
+    if (g_IsVersion2Runtime) {
         Draw_ResetColour();
         GameTimer.SetFPS(Header.framesPerSecond);
     }
