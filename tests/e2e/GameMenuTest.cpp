@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "e2e/GamePlay.h"
@@ -172,7 +173,10 @@ TEST_F(GameMenu, TheZoomRowResizesTheWindow)
     // To the Options column, into it, down to Zoom; then left and right.
     const int zoom = Keys(kShown + 1, {GameKey::Left, GameKey::X, GameKey::Down, GameKey::Down});
     const int right = Key(zoom, GameKey::Left);
-    Key(right, GameKey::Right);
+    // Levels 2 and 3 in the Options column, and a popup row past the end
+    // of the (empty) weapon spares: the detail box draws the record of an
+    // unknown module, the menu goes on.
+    const int popup = Keys(Key(right, GameKey::Right), {GameKey::X, GameKey::X, GameKey::Down});
     StartAndOpen();
     RunTo(zoom);
     EXPECT_EQ(Own(menu, V::ship_selected), -1);
@@ -187,6 +191,15 @@ TEST_F(GameMenu, TheZoomRowResizesTheWindow)
     RunTo(right + 2);
     EXPECT_EQ(ValueToReal(&Game_Global(V::current_zoom)), std::min(start, most));
     EXPECT_EQ(Own(menu, V::ship_selected), -1) << "left and right stay in the column";
+
+    RunTo(popup - 1);
+    DrawEventsEnabled = true;
+    RunTo(popup);
+    EXPECT_EQ(Level(), 3);
+    EXPECT_EQ(Own(menu, V::module_popup_select), 0);
+    RunTo(popup + 1);
+    EXPECT_EQ(Only(kMenu), menu);
+    EXPECT_EQ(run.Output().find("ERROR"), std::string::npos) << run.Output();
 }
 
 // The frames of the column panels along one row of the GUI layer: for each
