@@ -15,7 +15,9 @@
 #include "draw/GuiSettings.h"
 #include "draw/LayerDrawing.h"
 #include "draw/Primitives.h"
+#include "draw/ShapeFunctions.h"
 #include "draw/Surface.h"
+#include "draw/Text.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/RoomVariables.h"
@@ -333,6 +335,22 @@ void DrawCursor(int bbw, int bbh)
 }
 
 } // namespace
+
+void FrameDraw_Start()
+{
+    g_AppSurface = AppSurfaceSize();
+    g_AppSurfaceState = AppSurfaceState();
+    g_GUISettings = GUISettings();
+    g_DrawSwitches = DrawSwitches();
+    s_keepAspect = false;
+    s_drawingGUI = false;
+    s_cursorImage = 0;
+    s_guiInverse = Matrix_Identity();
+    s_scaleX = 1.0f;
+    s_scaleY = 1.0f;
+    Text_ResetState();
+    Draw_ResetCirclePrecision();
+}
 
 void AppSurface_SetEnabled(bool on)
 {

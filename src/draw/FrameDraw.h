@@ -39,6 +39,14 @@ struct AppSurfaceState {
 };
 extern AppSurfaceState g_AppSurfaceState;
 
+// The drawing layer's start for a game run: the application surface (its
+// size and switches), the GUI size, the cursor's frame, the kept aspect and
+// every drawing setting a game can change (text font, alignment, colour and
+// alpha, circle precision, the drawing switches) go back to how a new
+// process has them. The surfaces themselves went with the last run's
+// graphics.
+void FrameDraw_Start();
+
 // application_surface_enable: copies the size aside when turned off.
 void AppSurface_SetEnabled(bool on);
 // surface_resize of the application surface: carried out at the start of

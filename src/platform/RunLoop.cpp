@@ -7,7 +7,7 @@
 #include "data/Header.h"
 #include "data/Room.h"
 #include "debug/Console.h"
-#include "draw/Text.h"
+#include "draw/FrameDraw.h"
 #include "instance/CurrentRoom.h"
 #include "platform/GameStep.h"
 #include "platform/Gamepad.h"
@@ -20,7 +20,9 @@
 #include "room/RoomSwitch.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
+#include "vm/Random.h"
 #include "vm/RoomState.h"
+#include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 #include "vm/Timing.h"
 
@@ -117,9 +119,14 @@ void Run_InitGlobals()
     FreeCaption(CaptionHealth);
     CaptionHealth = VM_StrDup("Health: ");
     DisplayPacing.presentedFrames = 0;
-    // A restarted game draws text with the default font, left and top
-    // aligned, black and opaque.
-    Text_ResetState();
+    // A relaunched game draws as the first game of a process does: text with
+    // the default font, left and top aligned, black and opaque, into an
+    // application surface of the window's size.
+    FrameDraw_Start();
+    // Nor does it inherit the last game's random generator or its errors.
+    Random_Start();
+    ErrorOccurred = false;
+    Error_SetLastString(nullptr);
 }
 
 void Run_FreeGlobals()

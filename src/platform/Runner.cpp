@@ -17,6 +17,7 @@
 #include "draw/FrameDraw.h"
 #include "draw/Text.h"
 #include "ds/DsFunctions.h"
+#include "ds/DsTables.h"
 #include "ds/MathFunctions.h"
 #include "ds/MiscFunctions.h"
 #include "instance/EventFunctions.h"
@@ -325,6 +326,7 @@ void Runner_Shutdown()
     Constants_FreeAll();
     BuiltinFunction_FreeAll();
     InstanceIdMap_DeleteAll();
+    DataStructures_FreeAll();
     Run_FreePersistentCarryList();
     BuiltinVariables_Clear();
     FreeWorkingDirectory();

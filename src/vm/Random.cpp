@@ -42,6 +42,11 @@ constinit RandomState g_random = SeededState(0);
 
 } // namespace
 
+void Random_Start()
+{
+    g_random = SeededState(0);
+}
+
 int32_t Random_SetSeed(int32_t seed)
 {
     FillState(g_random, seed);

@@ -10,6 +10,10 @@
 
 #include <cstdint>
 
+// The generator as a process starts it: seed 0 and the current tempering.
+// Each game run starts from here.
+void Random_Start();
+
 // Fills the state from the seed, remembers the seed and returns it.
 int32_t Random_SetSeed(int32_t seed);
 // The seed last given to Random_SetSeed (0 at start).

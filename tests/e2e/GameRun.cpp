@@ -116,17 +116,35 @@ int GameRun::Frames(int n)
     return run;
 }
 
+bool GameRun::NextPass()
+{
+    if (m_finished)
+        return false;
+    // As when the window is closed: the running game ends with the pass.
+    GameRunning = false;
+    Runner_PassEnd();
+    if (RestartRequested) {
+        Runner_PassStart();
+        return true;
+    }
+    m_finished = true;
+    m_exitCode = Runner_ProcessEnd();
+    return false;
+}
+
 int GameRun::Finish()
 {
+    if (m_finished)
+        return m_exitCode;
     m_finished = true;
-    // As when the window is closed: the running game ends with the pass.
     GameRunning = false;
     Runner_PassEnd();
     while (RestartRequested) {
         Runner_PassStart();
         Runner_PassEnd();
     }
-    return Runner_ProcessEnd();
+    m_exitCode = Runner_ProcessEnd();
+    return m_exitCode;
 }
 
 std::string GameRun::Output()

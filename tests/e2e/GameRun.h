@@ -8,7 +8,9 @@
 // aimed (within one read step) without real time passing. The sleep margin
 // is 0 unless the test's words set it, so frames are reached by sleeping.
 //
-// Use one GameRun per test (each test runs in its own process).
+// One GameRun at a time; each starts the process's life anew, and a test
+// program runs many of them one after another, as a process that runs a
+// second game does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,6 +41,12 @@ public:
     void Start(const std::vector<std::string>& words = {});
     // Runs up to n main-loop iterations while the game runs; the number run.
     int Frames(int n);
+    // The written data file.
+    const std::string& GamePath() const { return m_game; }
+    // Ends the game as a closed window does, then the pass; when the pass
+    // asked for a relaunch (another game, or the "-exit" file), starts the
+    // next pass and answers true. Otherwise the process ends too.
+    bool NextPass();
     // Ends the game as a closed window does, then the pass (and every pass a
     // relaunch asks for, without frames) and the process; returns the exit
     // code.
@@ -57,6 +65,7 @@ private:
     std::string m_game;
     bool m_started = false;
     bool m_finished = false;
+    int m_exitCode = 0;
     std::string m_log;
 };
 

@@ -55,6 +55,17 @@ TEST(Random, StartsInTheSeedZeroState)
     });
 }
 
+// A new game run starts where a process starts, whatever the last one drew.
+TEST(Random, StartGoesBackToTheSeedZeroState)
+{
+    Random_SetSeed(12345);
+    Random_UseOldVersion(true);
+    Random_Next();
+    Random_Start();
+    EXPECT_EQ(Random_GetSeed(), 0);
+    ExpectSequence(kSeedCases[0]);
+}
+
 TEST(Random, OldMaskKeepsTheSequence)
 {
     // The two masks differ only in bit 2, which (a << 5) never sets, so the
