@@ -112,6 +112,37 @@ std::vector<double> Party()
     return out;
 }
 
+// A wall's inner colour as read back (0xBBGGRR).
+constexpr uint32_t kWallColour = 0x644E46;
+
+// The frame just drawn, read back, addressed in room pixels.
+class Pixels {
+public:
+    Pixels()
+    {
+        m_width = g_AppSurface.width;
+        m_scale = g_AppSurface.height / 360.0;
+        m_pixels = Surface_GrabRect(g_AppSurface.id, 0, 0, m_width, g_AppSurface.height);
+        EXPECT_NE(m_pixels, nullptr);
+    }
+    ~Pixels() { MemFree(m_pixels); }
+    Pixels(const Pixels&) = delete;
+    Pixels& operator=(const Pixels&) = delete;
+    uint32_t At(double x, double y) const
+    {
+        if (m_pixels == nullptr)
+            return 0xFFFFFFFFu;
+        const size_t px = static_cast<size_t>(x * m_scale);
+        const size_t py = static_cast<size_t>(y * m_scale);
+        return m_pixels[py * static_cast<size_t>(m_width) + px] & 0xFFFFFF;
+    }
+
+private:
+    uint32_t* m_pixels = nullptr;
+    int m_width = 0;
+    double m_scale = 1;
+};
+
 class GameBattle : public ::testing::Test {
 protected:
     void SetUp() override
@@ -317,6 +348,20 @@ TEST_F(GameBattle, FromTheTitleToAWonBattleAndBackToTheMap)
 
     // The battle screen covers the map once the transition is done.
     ASSERT_TRUE(WaitFor([&] { return Own(battle, V::started) == 1; }, 400, "the intro ends"));
+    DrawEventsEnabled = true;
+    Idle();
+    DrawEventsEnabled = false;
+    {
+        Pixels screen;
+        EXPECT_NE(screen.At(5, 69), kWallColour) << "the map's wall is covered";
+        // The "Next" panel's white frame along its top (304 in the room,
+        // give or take where the camera stands) and its black inside.
+        int white = 0;
+        for (double y = 300; y < 312; y += 0.5)
+            white += screen.At(300, y) == 0xFFFFFFu;
+        EXPECT_GT(white, 0) << "the top edge of the \"Next\" panel";
+        EXPECT_EQ(screen.At(300, 316), 0u) << "inside the panel";
+    }
 
     // The turns: the player's orders whenever the menu is up, until the
     // battle is over and gone.
@@ -370,17 +415,8 @@ TEST_F(GameBattle, FromTheTitleToAWonBattleAndBackToTheMap)
     // backdrop was.
     DrawEventsEnabled = true;
     Idle();
-    const int width = g_AppSurface.width;
-    const int height = g_AppSurface.height;
-    ASSERT_GT(width, 0);
-    uint32_t* pixels = Surface_GrabRect(g_AppSurface.id, 0, 0, width, height);
-    ASSERT_NE(pixels, nullptr);
-    const double scale = height / 360.0;
-    auto at = [&](double px, double py) {
-        return pixels[static_cast<size_t>(py * scale) * width + static_cast<size_t>(px * scale)] & 0xFFFFFF;
-    };
-    EXPECT_EQ(at(5, 69), 0x644E46u) << "the wall at (0, 64)";
-    MemFree(pixels);
+    Pixels screen;
+    EXPECT_EQ(screen.At(5, 69), kWallColour) << "the wall at (0, 64)";
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The battle controller's own flow, step by step through the real runtime:
 // the line-up, the intro waiting for the game manager, the turn order by
-// speed, the player's command menu, the announcement box, and the three
-// ways a battle ends (victory, defeat, flight) with what its end restores.
+// speed, the player's command menu, the announcement box, the three ways a
+// battle ends (victory, defeat, flight) with what its end restores, and the
+// state the battle screen keeps (the ships' places, the actor's slide, the
+// stars' scroll).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -403,6 +405,71 @@ TEST_F(BattleFlow, ABattleEndsInVictoryDefeatOrFlight)
         AddTo(Party(), own);
     }
     EXPECT_EQ(Instances(kShip).size(), 3u) << "the player's ship and the two allies that survived";
+}
+
+// The battle screen's own state: the acting ship's slide, the ships'
+// places and facing, and the star layers' scroll.
+TEST_F(BattleFlow, TheScreenPlacesTheShipsAndSlidesTheActor)
+{
+    Begin({0});
+    const GameValue enemy = CallBuiltin("ds_list_find_value", {Enemies(), Game_Real(0)});
+    CInstance* ownShip = Find(own);
+    CInstance* enemyShip = Find(enemy);
+    ASSERT_NE(ownShip, nullptr);
+    ASSERT_NE(enemyShip, nullptr);
+    Game_Own(battle, V::display_x) = Game_Real(0);
+    Game_Own(battle, V::actor) = own;
+    Game_Own(battle, V::menu_user) = own;
+    // The player's ship stands in column 5, row 1: centre (424, 136).
+    const double kSlide[] = {2.5, 4.375, 5.78125};
+    for (int frame = 1; frame <= 17; ++frame) {
+        vtl_Object_oBattle_Draw_0(battle, battle);
+        const double slide = ValueToReal(&Game_Own(battle, V::actor_display_x)[0]);
+        if (frame <= 3) {
+            EXPECT_EQ(slide, kSlide[frame - 1]) << frame;
+        }
+        if (frame < 17) {
+            EXPECT_LT(slide, 10) << frame;
+        } else {
+            EXPECT_EQ(slide, 10);
+        }
+    }
+    EXPECT_EQ(Game_GetBuiltinVar(ownShip, N::x).real, 414) << "10 pixels towards the middle";
+    EXPECT_EQ(Game_GetBuiltinVar(ownShip, N::y).real, 136);
+    EXPECT_EQ(ShipVar(own, V::flip), 1);
+    // The enemy in column 2, row 1, faces the other way and does not slide.
+    EXPECT_EQ(Game_GetBuiltinVar(enemyShip, N::x).real, 208);
+    EXPECT_EQ(Game_GetBuiltinVar(enemyShip, N::y).real, 136);
+    EXPECT_EQ(ShipVar(enemy, V::flip), -1);
+    // Its turn over, the ship slides back in as many frames.
+    Game_Own(battle, V::actor) = Game_Real(-1);
+    Game_Own(battle, V::menu_user) = Game_Real(-1);
+    for (int frame = 1; frame <= 17; ++frame)
+        vtl_Object_oBattle_Draw_0(battle, battle);
+    EXPECT_EQ(ValueToReal(&Game_Own(battle, V::actor_display_x)[0]), 0);
+    EXPECT_EQ(Game_GetBuiltinVar(ownShip, N::x).real, 424);
+}
+
+TEST_F(BattleFlow, TheStarLayersScrollAtTheirSpeedsAndWrap)
+{
+    Begin({0});
+    Game_SetSlotOn(manager, V::battle_ready, Game_Real(1));
+    auto layer = [&](int k) { return ValueToReal(&Game_Own(battle, V::starfield_x)[k]); };
+    vtl_Object_oBattle_Draw_0(battle, battle);
+    EXPECT_EQ(layer(0), 0.25);
+    EXPECT_EQ(layer(3), 1);
+    for (int frame = 1; frame < 128; ++frame)
+        vtl_Object_oBattle_Draw_0(battle, battle);
+    EXPECT_EQ(layer(3), 0) << "the fastest layer wraps every 128 frames";
+    EXPECT_EQ(layer(0), 32);
+    Game_Own(battle, V::ended) = Game_Real(1);
+    vtl_Object_oBattle_Draw_0(battle, battle);
+    EXPECT_EQ(layer(0), 32) << "frozen once the battle has ended";
+    // Before the manager is ready there is no backdrop, and no scroll.
+    Game_Own(battle, V::ended) = Game_Real(0);
+    Game_SetSlotOn(manager, V::battle_ready, Game_Real(0));
+    vtl_Object_oBattle_Draw_0(battle, battle);
+    EXPECT_EQ(layer(0), 32);
 }
 
 }  // namespace

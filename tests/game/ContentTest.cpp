@@ -337,7 +337,7 @@ TEST(GameArt, SpritesHaveTheSizesAndFramesTheCodeNeeds)
     };
     static const Frames kFrames[] = {
         {7, 2, 2}, {8, 2, 2}, {12, 2, 2}, {13, 12, 1000}, {14, 6, 6}, {30, 4, 4},
-        {43, 4, 1000}, {34, 13, 1000}, {44, 2, 31}, {45, 2, 1000}, {0, 2, 1000}, {1, 2, 1000},
+        {43, 4, 1000}, {34, 13, 1000}, {44, 2, 31}, {45, 2, 1000}, {0, 2, 1000}, {1, 2, 1000}, {15, 8, 1000},
     };
     for (const Frames& f : kFrames) {
         EXPECT_GE(sprites.at(f.sprite).frames, f.atLeast) << "sprite " << f.sprite;
