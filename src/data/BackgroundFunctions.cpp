@@ -39,12 +39,6 @@ void F_BackgroundExists(ScriptValue* result, CInstance*, CInstance*, int argCoun
         Result_SetReal(result, Background_IsValid(GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_BackgroundGetName(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
-{
-    if (argCount >= 1)
-        SetStringValue(result, Background_GetName(GetArgInt32(args, 0)));
-}
-
 template <double (*Field)(const CBackground&)>
 void F_BackgroundQuery(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -309,6 +303,12 @@ void F_BackgroundPrefetchOrFlushMulti(ScriptValue* result, CInstance*, CInstance
 }
 
 }  // namespace
+
+void F_BackgroundGetName(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount >= 1)
+        SetStringValue(result, Background_GetName(GetArgInt32(args, 0)));
+}
 
 void BackgroundFunctions_Register()
 {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "data/Background.h"
+#include "data/BackgroundFunctions.h"
 #include "data/BackgroundTable.h"
 #include "data/Font.h"
 #include "data/FontTable.h"
@@ -326,4 +327,16 @@ std::array<double, 8> TexturePageEntry_UVs(const TexturePageEntry* entry)
 void TextureQueryFunctions_Register()
 {
     BuiltinFunction_RegisterRows(kEntries);
+}
+
+void TextureQueryFunctions_RegisterTilesets()
+{
+    // A tileset is a background: its texture, coordinates and name are the
+    // background's, under the routines of the background built-ins.
+    static const BuiltinRow kTilesets[] = {
+        {"tileset_get_texture", F_BackgroundGetTexture, 1, 1},
+        {"tileset_get_uvs", F_BackgroundGetUVs, 1, 1},
+        {"tileset_get_name", F_BackgroundGetName, 1, 1},
+    };
+    BuiltinFunction_RegisterRows(kTilesets);
 }

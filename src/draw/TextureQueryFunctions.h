@@ -21,3 +21,6 @@ std::array<double, 8> TexturePageEntry_UVs(const TexturePageEntry* entry);
 
 // Registers the texture and text-measuring built-ins.
 void TextureQueryFunctions_Register();
+// Registers the layer group's three tileset rows (a tileset's texture, its
+// coordinates and its name).
+void TextureQueryFunctions_RegisterTilesets();

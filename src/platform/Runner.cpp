@@ -27,6 +27,7 @@
 #include "room/ResourceFunctions.h"
 #include "draw/GpuStateFunctions.h"
 #include "draw/GuiSettings.h"
+#include "draw/LayerGroupFunctions.h"
 #include "instance/CollisionFunctions.h"
 #include "platform/CommandLine.h"
 #include "platform/Gamepad.h"
@@ -227,6 +228,7 @@ void InitVTLFunctions()
         if (group.registrar != nullptr)
             group.registrar();
     }
+    Layer_RegisterFunctions();
     TraceConsole->Output("Fini\n");
 }
 
