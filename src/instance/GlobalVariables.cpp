@@ -27,6 +27,7 @@
 #include "vm/ScriptValue.h"
 #include "vm/Timing.h"
 #include "vm/ValueConvert.h"
+#include "vm/Variables.h"
 
 bool ArgumentRelative = false;
 bool ScoreDisplaySet = false;
@@ -160,13 +161,6 @@ bool SetArgumentN(CInstance*, int32_t arrayIndex, const ScriptValue* value)
 }
 
 }  // namespace
-
-#define ARGUMENT_N(n) {GetArgumentN<n>, SetArgumentN<n>}
-const VarGetterSetter ArgumentNRoutines[16] = {
-    ARGUMENT_N(0),  ARGUMENT_N(1),  ARGUMENT_N(2),  ARGUMENT_N(3),  ARGUMENT_N(4),  ARGUMENT_N(5),
-    ARGUMENT_N(6),  ARGUMENT_N(7),  ARGUMENT_N(8),  ARGUMENT_N(9),  ARGUMENT_N(10), ARGUMENT_N(11),
-    ARGUMENT_N(12), ARGUMENT_N(13), ARGUMENT_N(14), ARGUMENT_N(15),
-};
 
 VAR_GETTER(ArgumentCount)
 {
@@ -624,4 +618,121 @@ VAR_GETTER(BrowserHeight)
 {
     Var_ReturnNumber(out, IntOr(g_InstanceServices.backBufferHeight, 0));
     return true;
+}
+
+namespace {
+
+// The reserved ids 203 and 204.
+VAR_GETTER(Reserved)
+{
+    Var_ReturnUndefined(out);
+    return true;
+}
+
+const BuiltinVariableRow kGameVariables[] = {
+    {"argument_relative", VarGet_ArgumentRelative, nullptr},
+    {"argument", VarGet_Argument, VarSet_Argument},
+    {"argument0", GetArgumentN<0>, SetArgumentN<0>},
+    {"argument1", GetArgumentN<1>, SetArgumentN<1>},
+    {"argument2", GetArgumentN<2>, SetArgumentN<2>},
+    {"argument3", GetArgumentN<3>, SetArgumentN<3>},
+    {"argument4", GetArgumentN<4>, SetArgumentN<4>},
+    {"argument5", GetArgumentN<5>, SetArgumentN<5>},
+    {"argument6", GetArgumentN<6>, SetArgumentN<6>},
+    {"argument7", GetArgumentN<7>, SetArgumentN<7>},
+    {"argument8", GetArgumentN<8>, SetArgumentN<8>},
+    {"argument9", GetArgumentN<9>, SetArgumentN<9>},
+    {"argument10", GetArgumentN<10>, SetArgumentN<10>},
+    {"argument11", GetArgumentN<11>, SetArgumentN<11>},
+    {"argument12", GetArgumentN<12>, SetArgumentN<12>},
+    {"argument13", GetArgumentN<13>, SetArgumentN<13>},
+    {"argument14", GetArgumentN<14>, SetArgumentN<14>},
+    {"argument15", GetArgumentN<15>, SetArgumentN<15>},
+    {"argument_count", VarGet_ArgumentCount, nullptr},
+    {"debug_mode", VarGet_DebugMode, nullptr},
+    {"pointer_invalid", VarGet_PointerInvalid, nullptr},
+    {"pointer_null", VarGet_PointerNull, nullptr},
+    {"undefined", VarGet_Undefined, nullptr},
+    {"room", VarGet_Room, VarSet_Room},
+    {"room_first", VarGet_RoomFirst, nullptr},
+    {"room_last", VarGet_RoomLast, nullptr},
+    {"transition_kind", VarGet_TransitionKind, VarSet_TransitionKind},
+    {"transition_steps", VarGet_TransitionSteps, VarSet_TransitionSteps},
+    {"score", VarGet_Score, VarSet_Score},
+    {"lives", VarGet_Lives, VarSet_Lives},
+    {"health", VarGet_Health, VarSet_Health},
+    {"game_id", VarGet_GameId, nullptr},
+    {"game_guid", VarGet_GameGuid, nullptr},
+    {"game_display_name", VarGet_GameDisplayName, nullptr},
+    {"game_project_name", VarGet_GameProjectName, nullptr},
+    {"game_save_id", VarGet_GameSaveId, nullptr},
+    {"working_directory", VarGet_WorkingDirectory, nullptr},
+    {"temp_directory", VarGet_TempDirectory, nullptr},
+    {"program_directory", VarGet_ProgramDirectory, nullptr},
+};
+
+const BuiltinVariableRow kInputVariables[] = {
+    {"mouse_x", VarGet_MouseX, nullptr},
+    {"mouse_y", VarGet_MouseY, nullptr},
+    {"mouse_button", VarGet_MouseButton, VarSet_MouseButton},
+    {"mouse_lastbutton", VarGet_MouseLastButton, VarSet_MouseLastButton},
+    {"keyboard_key", VarGet_KeyboardKey, VarSet_KeyboardKey},
+    {"keyboard_lastkey", VarGet_KeyboardLastKey, VarSet_KeyboardLastKey},
+    {"keyboard_lastchar", VarGet_KeyboardLastChar, VarSet_KeyboardLastChar},
+    {"keyboard_string", VarGet_KeyboardString, VarSet_KeyboardString},
+    {"cursor_sprite", VarGet_CursorSprite, VarSet_CursorSprite},
+    {"show_score", VarGet_ShowScore, VarSet_ShowScore},
+    {"show_lives", VarGet_ShowLives, VarSet_ShowLives},
+    {"show_health", VarGet_ShowHealth, VarSet_ShowHealth},
+    {"caption_score", VarGet_CaptionScore, VarSet_CaptionScore},
+    {"caption_lives", VarGet_CaptionLives, VarSet_CaptionLives},
+    {"caption_health", VarGet_CaptionHealth, VarSet_CaptionHealth},
+    {"fps", VarGet_Fps, nullptr},
+};
+
+const BuiltinVariableRow kSystemVariables[] = {
+    {"current_time", VarGet_CurrentTime, nullptr},
+    {"current_year", VarGet_CurrentYear, nullptr},
+    {"current_month", VarGet_CurrentMonth, nullptr},
+    {"current_day", VarGet_CurrentDay, nullptr},
+    {"current_weekday", VarGet_CurrentWeekday, nullptr},
+    {"current_hour", VarGet_CurrentHour, nullptr},
+    {"current_minute", VarGet_CurrentMinute, nullptr},
+    {"current_second", VarGet_CurrentSecond, nullptr},
+    {"event_type", VarGet_EventType, nullptr},
+    {"event_number", VarGet_EventNumber, nullptr},
+    {"event_object", VarGet_EventObject, nullptr},
+    {"event_action", VarGet_EventAction, nullptr},
+    {"secure_mode", VarGet_SecureMode, nullptr},
+    {"error_occurred", VarGet_ErrorOccurred, VarSet_ErrorOccurred},
+    {"error_last", VarGet_ErrorLast, VarSet_ErrorLast},
+    // Ids 203 and 204 name no variable; their names cannot be written in a
+    // script, so nothing resolves to them.
+    {"<reserved 203>", VarGet_Reserved, nullptr},
+    {"<reserved 204>", VarGet_Reserved, nullptr},
+    {"application_surface", VarGet_ApplicationSurface, nullptr},
+    {"font_texture_page_size", VarGet_FontTexturePageSize, VarSet_FontTexturePageSize},
+    {"os_type", VarGet_OsType, nullptr},
+    {"os_device", VarGet_OsDevice, nullptr},
+    {"os_version", VarGet_OsVersion, nullptr},
+    {"os_browser", VarGet_OsBrowser, nullptr},
+    {"browser_width", VarGet_BrowserWidth, nullptr},
+    {"browser_height", VarGet_BrowserHeight, nullptr},
+};
+
+}  // namespace
+
+void GlobalVariables_RegisterGame()
+{
+    BuiltinVariable_RegisterRows(kGameVariables);
+}
+
+void GlobalVariables_RegisterInput()
+{
+    BuiltinVariable_RegisterRows(kInputVariables);
+}
+
+void GlobalVariables_RegisterSystem()
+{
+    BuiltinVariable_RegisterRows(kSystemVariables);
 }

@@ -9,6 +9,7 @@
 #include "vm/Instance.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
+#include "vm/Variables.h"
 
 int32_t AsyncLoadMap = -1;
 int32_t EventDataMap = -1;
@@ -311,13 +312,70 @@ VAR_GETTER(IapData)
     return true;
 }
 // The display runs without anti-aliasing.
-VAR_GETTER(DisplayAA)
+
+namespace {
+
+const BuiltinVariableRow kInstanceVariables[] = {
+    {"x", VarGet_X, VarSet_X},
+    {"y", VarGet_Y, VarSet_Y},
+    {"xprevious", VarGet_XPrevious, VarSet_XPrevious},
+    {"yprevious", VarGet_YPrevious, VarSet_YPrevious},
+    {"xstart", VarGet_XStart, VarSet_XStart},
+    {"ystart", VarGet_YStart, VarSet_YStart},
+    {"hspeed", VarGet_HSpeed, VarSet_HSpeed},
+    {"vspeed", VarGet_VSpeed, VarSet_VSpeed},
+    {"direction", VarGet_Direction, VarSet_Direction},
+    {"speed", VarGet_Speed, VarSet_Speed},
+    {"friction", VarGet_Friction, VarSet_Friction},
+    {"gravity", VarGet_Gravity, VarSet_Gravity},
+    {"gravity_direction", VarGet_GravityDirection, VarSet_GravityDirection},
+    {"in_collision_tree", VarGet_InCollisionTree, nullptr},
+    {"object_index", VarGet_ObjectIndex, nullptr},
+    {"id", VarGet_Id, nullptr},
+    {"alarm", VarGet_Alarm, VarSet_Alarm},
+    {"solid", VarGet_Solid, VarSet_Solid},
+    {"visible", VarGet_Visible, VarSet_Visible},
+    {"persistent", VarGet_Persistent, VarSet_Persistent},
+    {"depth", VarGet_Depth, VarSet_Depth},
+    {"bbox_left", VarGet_BBoxLeft, nullptr},
+    {"bbox_right", VarGet_BBoxRight, nullptr},
+    {"bbox_top", VarGet_BBoxTop, nullptr},
+    {"bbox_bottom", VarGet_BBoxBottom, nullptr},
+    {"sprite_index", VarGet_SpriteIndex, VarSet_SpriteIndex},
+    {"image_index", VarGet_ImageIndex, VarSet_ImageIndex},
+    {"image_single", VarGet_ImageSingle, VarSet_ImageSingle},
+    {"image_number", VarGet_ImageNumber, nullptr},
+    {"sprite_width", VarGet_SpriteWidth, nullptr},
+    {"sprite_height", VarGet_SpriteHeight, nullptr},
+    {"sprite_xoffset", VarGet_SpriteXOffset, nullptr},
+    {"sprite_yoffset", VarGet_SpriteYOffset, nullptr},
+    {"image_xscale", VarGet_ImageXScale, VarSet_ImageXScale},
+    {"image_yscale", VarGet_ImageYScale, VarSet_ImageYScale},
+    {"image_angle", VarGet_ImageAngle, VarSet_ImageAngle},
+    {"image_alpha", VarGet_ImageAlpha, VarSet_ImageAlpha},
+    {"image_blend", VarGet_ImageBlend, VarSet_ImageBlend},
+    {"image_speed", VarGet_ImageSpeed, VarSet_ImageSpeed},
+    {"mask_index", VarGet_MaskIndex, VarSet_MaskIndex},
+    {"path_index", VarGet_PathIndex, nullptr},
+    {"path_position", VarGet_PathPosition, VarSet_PathPosition},
+    {"path_positionprevious", VarGet_PathPositionPrevious, VarSet_PathPositionPrevious},
+    {"path_speed", VarGet_PathSpeed, VarSet_PathSpeed},
+    {"path_scale", VarGet_PathScale, VarSet_PathScale},
+    {"path_orientation", VarGet_PathOrientation, VarSet_PathOrientation},
+    {"path_endaction", VarGet_PathEndAction, VarSet_PathEndAction},
+    {"timeline_index", VarGet_TimelineIndex, VarSet_TimelineIndex},
+    {"timeline_position", VarGet_TimelinePosition, VarSet_TimelinePosition},
+    {"timeline_speed", VarGet_TimelineSpeed, VarSet_TimelineSpeed},
+    {"timeline_running", VarGet_TimelineRunning, VarSet_TimelineRunning},
+    {"timeline_loop", VarGet_TimelineLoop, VarSet_TimelineLoop},
+    {"async_load", VarGet_AsyncLoad, nullptr},
+    {"event_data", VarGet_EventData, nullptr},
+    {"iap_data", VarGet_IapData, nullptr},
+};
+
+}  // namespace
+
+void InstanceVariables_Register()
 {
-    Var_ReturnNumber(out, 0.0);
-    return true;
-}
-VAR_GETTER(WebglEnabled)
-{
-    Var_ReturnNumber(out, 1.0);
-    return true;
+    BuiltinVariable_RegisterRows(kInstanceVariables);
 }

@@ -4,6 +4,7 @@
 #include "vm/GameObject.h"
 #include "vm/Instance.h"
 #include "vm/RuntimeError.h"
+#include "vm/Variables.h"
 
 namespace {
 
@@ -83,3 +84,43 @@ PHYSICS_GETTER(PhyCollisionX)
 PHYSICS_GETTER(PhyCollisionY)
 PHYSICS_GETTER(PhyColNormalX)
 PHYSICS_GETTER(PhyColNormalY)
+
+namespace {
+
+const BuiltinVariableRow kPhysicsVariables[] = {
+    {"phy_rotation", VarGet_PhyRotation, VarSet_PhyRotation},
+    {"phy_position_x", VarGet_PhyPositionX, VarSet_PhyPositionX},
+    {"phy_position_y", VarGet_PhyPositionY, VarSet_PhyPositionY},
+    {"phy_angular_velocity", VarGet_PhyAngularVelocity, VarSet_PhyAngularVelocity},
+    {"phy_linear_velocity_x", VarGet_PhyLinearVelocityX, VarSet_PhyLinearVelocityX},
+    {"phy_linear_velocity_y", VarGet_PhyLinearVelocityY, VarSet_PhyLinearVelocityY},
+    {"phy_speed_x", VarGet_PhySpeedX, VarSet_PhySpeedX},
+    {"phy_speed_y", VarGet_PhySpeedY, VarSet_PhySpeedY},
+    {"phy_angular_damping", VarGet_PhyAngularDamping, VarSet_PhyAngularDamping},
+    {"phy_linear_damping", VarGet_PhyLinearDamping, VarSet_PhyLinearDamping},
+    {"phy_bullet", VarGet_PhyBullet, VarSet_PhyBullet},
+    {"phy_fixed_rotation", VarGet_PhyFixedRotation, VarSet_PhyFixedRotation},
+    {"phy_active", VarGet_PhyActive, VarSet_PhyActive},
+    {"phy_mass", VarGet_PhyMass, nullptr},
+    {"phy_inertia", VarGet_PhyInertia, nullptr},
+    {"phy_com_x", VarGet_PhyComX, nullptr},
+    {"phy_com_y", VarGet_PhyComY, nullptr},
+    {"phy_speed", VarGet_PhySpeed, nullptr},
+    {"phy_dynamic", VarGet_PhyDynamic, nullptr},
+    {"phy_kinematic", VarGet_PhyKinematic, nullptr},
+    {"phy_sleeping", VarGet_PhySleeping, nullptr},
+    {"phy_position_xprevious", VarGet_PhyPositionXPrevious, nullptr},
+    {"phy_position_yprevious", VarGet_PhyPositionYPrevious, nullptr},
+    {"phy_collision_points", VarGet_PhyCollisionPoints, nullptr},
+    {"phy_collision_x", VarGet_PhyCollisionX, nullptr},
+    {"phy_collision_y", VarGet_PhyCollisionY, nullptr},
+    {"phy_col_normal_x", VarGet_PhyColNormalX, nullptr},
+    {"phy_col_normal_y", VarGet_PhyColNormalY, nullptr},
+};
+
+}  // namespace
+
+void PhysicsVariables_Register()
+{
+    BuiltinVariable_RegisterRows(kPhysicsVariables);
+}

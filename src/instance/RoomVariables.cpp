@@ -15,6 +15,7 @@
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
+#include "vm/Variables.h"
 
 int32_t ViewCurrent = 0;
 
@@ -212,3 +213,60 @@ RECORD_VARIABLE(ViewVSpeed, View, vspeed, Var_Round, false)
 RECORD_VARIABLE(ViewObject, View, object, Var_Round, false)
 RECORD_VARIABLE(ViewSurfaceId, View, surface, Var_Round, false)
 RECORD_VARIABLE(ViewCamera, View, camera, Var_Round, false)
+
+namespace {
+
+const BuiltinVariableRow kRoomVariables[] = {
+    {"instance_count", VarGet_InstanceCount, nullptr},
+    {"instance_id", VarGet_InstanceId, nullptr},
+    {"room_width", VarGet_RoomWidth, VarSet_RoomWidth},
+    {"room_height", VarGet_RoomHeight, VarSet_RoomHeight},
+    {"room_caption", VarGet_RoomCaption, VarSet_RoomCaption},
+    {"room_speed", VarGet_RoomSpeed, VarSet_RoomSpeed},
+    {"room_persistent", VarGet_RoomPersistent, VarSet_RoomPersistent},
+    {"background_color", VarGet_BackgroundColor, VarSet_BackgroundColor},
+    {"background_showcolor", VarGet_BackgroundShowColor, VarSet_BackgroundShowColor},
+    {"background_colour", VarGet_BackgroundColor, VarSet_BackgroundColor},
+    {"background_showcolour", VarGet_BackgroundShowColor, VarSet_BackgroundShowColor},
+    {"background_visible", VarGet_BackgroundVisible, VarSet_BackgroundVisible},
+    {"background_foreground", VarGet_BackgroundForeground, VarSet_BackgroundForeground},
+    {"background_index", VarGet_BackgroundIndex, VarSet_BackgroundIndex},
+    {"background_x", VarGet_BackgroundX, VarSet_BackgroundX},
+    {"background_y", VarGet_BackgroundY, VarSet_BackgroundY},
+    {"background_width", VarGet_BackgroundWidth, nullptr},
+    {"background_height", VarGet_BackgroundHeight, nullptr},
+    {"background_htiled", VarGet_BackgroundHTiled, VarSet_BackgroundHTiled},
+    {"background_vtiled", VarGet_BackgroundVTiled, VarSet_BackgroundVTiled},
+    {"background_xscale", VarGet_BackgroundXScale, VarSet_BackgroundXScale},
+    {"background_yscale", VarGet_BackgroundYScale, VarSet_BackgroundYScale},
+    {"background_hspeed", VarGet_BackgroundHSpeed, VarSet_BackgroundHSpeed},
+    {"background_vspeed", VarGet_BackgroundVSpeed, VarSet_BackgroundVSpeed},
+    {"background_blend", VarGet_BackgroundBlend, VarSet_BackgroundBlend},
+    {"background_alpha", VarGet_BackgroundAlpha, VarSet_BackgroundAlpha},
+    {"view_enabled", VarGet_ViewEnabled, VarSet_ViewEnabled},
+    {"view_current", VarGet_ViewCurrent, nullptr},
+    {"view_visible", VarGet_ViewVisible, VarSet_ViewVisible},
+    {"view_xview", VarGet_ViewXView, VarSet_ViewXView},
+    {"view_yview", VarGet_ViewYView, VarSet_ViewYView},
+    {"view_wview", VarGet_ViewWView, VarSet_ViewWView},
+    {"view_hview", VarGet_ViewHView, VarSet_ViewHView},
+    {"view_xport", VarGet_ViewXPort, VarSet_ViewXPort},
+    {"view_yport", VarGet_ViewYPort, VarSet_ViewYPort},
+    {"view_wport", VarGet_ViewWPort, VarSet_ViewWPort},
+    {"view_hport", VarGet_ViewHPort, VarSet_ViewHPort},
+    {"view_angle", VarGet_ViewAngle, VarSet_ViewAngle},
+    {"view_hborder", VarGet_ViewHBorder, VarSet_ViewHBorder},
+    {"view_vborder", VarGet_ViewVBorder, VarSet_ViewVBorder},
+    {"view_hspeed", VarGet_ViewHSpeed, VarSet_ViewHSpeed},
+    {"view_vspeed", VarGet_ViewVSpeed, VarSet_ViewVSpeed},
+    {"view_object", VarGet_ViewObject, VarSet_ViewObject},
+    {"view_surface_id", VarGet_ViewSurfaceId, VarSet_ViewSurfaceId},
+    {"view_camera", VarGet_ViewCamera, VarSet_ViewCamera},
+};
+
+}  // namespace
+
+void RoomVariables_Register()
+{
+    BuiltinVariable_RegisterRows(kRoomVariables);
+}

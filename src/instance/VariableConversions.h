@@ -46,10 +46,6 @@ class CInstance;
     bool VarGet_##Name([[maybe_unused]] CInstance* self, [[maybe_unused]] int32_t arrayIndex, ScriptValue* out)
 using VarGetter = bool (*)(CInstance* self, int32_t arrayIndex, ScriptValue* out);
 using VarSetter = bool (*)(CInstance* self, int32_t arrayIndex, const ScriptValue* value);
-struct VarGetterSetter {
-    VarGetter getter;
-    VarSetter setter;
-};
 #define VAR_SETTER(Name)                                                                    \
     bool VarSet_##Name([[maybe_unused]] CInstance* self, [[maybe_unused]] int32_t arrayIndex, \
                        [[maybe_unused]] const ScriptValue* value)

@@ -1,7 +1,8 @@
 // The built-in variable table: every built-in variable registered once, at
 // start-up, in the fixed order whose positions are the variables' ids (0 to
-// 212), and the few variables whose data the room layer holds (layer,
-// delta_time, fps_real).
+// 212): each group's table of rows, in its run of ids, and the few variables
+// whose data the room layer holds (layer, delta_time, fps_real) with the two
+// constant ones registered among them (display_aa, webgl_enabled).
 //
 // Ids below BUILTIN_FIRST_GLOBAL_ID belong to an instance; the rest are
 // global. Ids 203 and 204 name no variable: two reserved records keep the

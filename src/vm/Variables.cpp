@@ -333,6 +333,12 @@ CInstance* FirstOfTarget(int32_t target, bool ownOnly)
 // ---------------------------------------------------------------------------
 // Registry
 
+void BuiltinVariable_RegisterRows(std::span<const BuiltinVariableRow> rows)
+{
+    for (const BuiltinVariableRow& row : rows)
+        RegisterBuiltinVariable(row.name, row.getter, row.setter);
+}
+
 void RegisterBuiltinVariable(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter)
 {
     if (BuiltinVariableCount >= BUILTIN_VARIABLE_MAX) {

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 class CInstance;
 class IBuffer;
@@ -48,6 +49,17 @@ extern int32_t BuiltinVariableCount;
 // "INTERNAL ERROR: Adding too many variables" and drops the registration; a
 // null name is dropped too.
 void RegisterBuiltinVariable(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter);
+// One built-in variable of a table: its name, getter and setter (null:
+// read-only).
+struct BuiltinVariableRow {
+    const char* name;
+    BuiltinVariableGetter getter;
+    BuiltinVariableSetter setter;
+};
+// Registers a table's rows in order. Every group of built-in variables is one
+// such table (or a few, where another file's group takes its ids in between),
+// defined beside the getters and setters it names.
+void BuiltinVariable_RegisterRows(std::span<const BuiltinVariableRow> rows);
 // The index of the name, or -1.
 int32_t FindBuiltinVariable(const char* name);
 // The name, or "<unknown built-in variable>" outside 0..count-1.
