@@ -140,6 +140,11 @@ int32_t Surface_CreateWithFormat(int32_t width, int32_t height, int32_t id, int3
     return CreateTarget(width, height, id, true, formatKind);
 }
 
+int32_t Surface_Count()
+{
+    return State().table.Count();
+}
+
 bool Surface_Exists(int32_t id)
 {
     return State().table.Find(id) != nullptr;

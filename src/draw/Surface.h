@@ -45,6 +45,8 @@ extern AppSurfaceSize g_AppSurface;
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id);
 int32_t Surface_CreateWithFormat(int32_t width, int32_t height, int32_t id, int32_t formatKind);
 bool Surface_Exists(int32_t id);
+// The number of surfaces in the table (the application surface among them).
+int32_t Surface_Count();
 Surface* Surface_Get(int32_t id);
 int32_t Surface_GetTexture(int32_t id);
 // -1 when absent; the application surface answers its own size.

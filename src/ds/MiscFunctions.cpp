@@ -6,6 +6,7 @@
 
 #include "debug/Console.h"
 #include "ds/DateFunctions.h"
+#include "ds/DsTables.h"
 #include "ds/MathFunctions.h"
 #include "vm/Results.h"
 #include "vm/BuiltinFunction.h"
@@ -21,6 +22,7 @@
 #include "vm/VMStack.h"
 #include "vm/ValueConvert.h"
 #include "vm/VarNames.h"
+#include "vm/VmServices.h"
 #include "vm/Variables.h"
 #include "vm/With.h"
 
@@ -100,6 +102,43 @@ void F_DebugGetCallstack(ScriptValue* result, CInstance*, CInstance*, int, Scrip
     ArraySetValue(result, &last, count);
 }
 
+// The live data structures of each kind and the resources the layers above
+// count, one line each.
+void ReportResourceCounts()
+{
+    ResourceCounts counts;
+    counts.instances = RoomActiveInstances.count;
+    if (g_VmServices.resourceCounts != nullptr)
+        g_VmServices.resourceCounts(&counts);
+    DebugConsole->Output("Resource Counts\n");
+    DebugConsole->Output("DS Lists: %d\n", DsList_LiveCount());
+    DebugConsole->Output("DS Maps: %d\n", DsMap_LiveCount());
+    DebugConsole->Output("DS Queues: %d\n", DsQueue_LiveCount());
+    DebugConsole->Output("DS Grids: %d\n", DsGrid_LiveCount());
+    DebugConsole->Output("DS Priority: %d\n", DsPriority_LiveCount());
+    DebugConsole->Output("DS Stacks: %d\n", DsStack_LiveCount());
+    const struct {
+        const char* label;
+        int32_t count;
+    } lines[] = {
+        {"MP Grids", counts.mpGrids},
+        {"Instances", counts.instances},
+        {"Sprites", counts.sprites},
+        {"Surfaces", counts.surfaces},
+        {"Paths", counts.paths},
+        {"Buffers", counts.buffers},
+        {"Fonts", counts.fonts},
+        {"Rooms", counts.rooms},
+        {"Timelines", counts.timelines},
+        {"Audio Emitters", counts.audioEmitters},
+        {"Particle Systems", counts.particleSystems},
+        {"Particle Types", counts.particleTypes},
+        {"Particle Emitters", counts.particleEmitters},
+    };
+    for (const auto& line : lines)
+        DebugConsole->Output("%s: %d\n", line.label, line.count);
+}
+
 // The commands are matched by a prefix of the length each has always been
 // matched by (six characters for DumpMemory).
 void F_DebugEvent(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -124,6 +163,8 @@ void F_DebugEvent(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValu
         GCMultithreaded = true;
     else if (CommandIs(text, "MultithreadGCOff", 15))
         GCMultithreaded = false;
+    else if (CommandIs(text, "ResourceCounts", 14))
+        ReportResourceCounts();
 }
 
 // ---- Variables by name ----

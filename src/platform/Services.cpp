@@ -5,7 +5,10 @@
 
 #include "data/Image.h"
 #include "data/DataServices.h"
+#include "data/FontTable.h"
+#include "data/Path.h"
 #include "data/Room.h"
+#include "data/SpriteTable.h"
 #include "data/TextureFunctions.h"
 #include "data/TimeLine.h"
 #include "debug/Console.h"
@@ -47,6 +50,18 @@ void PumpWindowMessages()
         Window_ProcessMessages();
 }
 
+// The resources of the layers above the data structures; motion-planning
+// grids, buffers, audio emitters and particles are not made by this runtime.
+void CountResources(ResourceCounts* counts)
+{
+    counts->sprites = Sprite_Count();
+    counts->surfaces = Surface_Count();
+    counts->paths = Path_Count();
+    counts->fonts = Font_CountLoaded();
+    counts->rooms = Room_Count();
+    counts->timelines = TimeLine_Count();
+}
+
 void FillVm(VmServices& vm)
 {
     vm.processMessages = PumpWindowMessages;
@@ -59,6 +74,7 @@ void FillVm(VmServices& vm)
     vm.allocationFailed = Runner_OnAllocFailure;
     vm.outOfMemoryNotice = ErrorForm_OutOfMemoryNotice;
     vm.stackOverflowNotice = ErrorForm_StackOverflowNotice;
+    vm.resourceCounts = CountResources;
 }
 
 // ---- The renderer
@@ -241,6 +257,7 @@ const char* Services_FindEmptySlot()
         {"vm.allocationFailed", vm.allocationFailed != nullptr},
         {"vm.outOfMemoryNotice", vm.outOfMemoryNotice != nullptr},
         {"vm.stackOverflowNotice", vm.stackOverflowNotice != nullptr},
+        {"vm.resourceCounts", vm.resourceCounts != nullptr},
         {"render.decodePNGSize", render.decodePNGSize != nullptr},
         {"render.decodePNG", render.decodePNG != nullptr},
         {"render.freeDecodedPNG", render.freeDecodedPNG != nullptr},

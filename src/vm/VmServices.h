@@ -10,6 +10,26 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
+
+// The live resources of the layers above the data structures, for the
+// "ResourceCounts" debug report. Kinds this runtime does not make yet stay 0.
+struct ResourceCounts {
+    int32_t mpGrids = 0;
+    int32_t instances = 0;
+    int32_t sprites = 0;
+    int32_t surfaces = 0;
+    int32_t paths = 0;
+    int32_t buffers = 0;
+    int32_t fonts = 0;
+    int32_t rooms = 0;
+    int32_t timelines = 0;
+    int32_t audioEmitters = 0;
+    int32_t particleSystems = 0;
+    int32_t particleTypes = 0;
+    int32_t particleEmitters = 0;
+};
+
 struct VmServices {
     // Pumps the window messages until the queue is empty. Empty: nothing.
     void (*processMessages)() = nullptr;
@@ -35,5 +55,8 @@ struct VmServices {
     // Shows a stack overflow's code name before the process ends. Empty:
     // nothing.
     void (*stackOverflowNotice)(const char* name) = nullptr;
+    // Fills the counts of the resources the layers above own. Empty: the
+    // counts the caller knows itself and 0 for the rest.
+    void (*resourceCounts)(ResourceCounts* counts) = nullptr;
 };
 extern VmServices g_VmServices;

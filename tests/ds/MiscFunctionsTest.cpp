@@ -11,11 +11,14 @@
 
 #include "debug/Console.h"
 #include "ds/BuiltinCallSupport.h"
+#include "ds/DsTables.h"
 #include "ds/MiscFunctions.h"
 #include "vm/GC.h"
+#include "vm/Instance.h"
 #include "vm/InterpreterTestSupport.h"
 #include "vm/RunnerState.h"
 #include "vm/VMStack.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -148,6 +151,50 @@ TEST_F(MiscBuiltins, DebugCommandsMatchByTheirPrefixes)
     EXPECT_TRUE(VM_TraceCode);
     CallBuiltin("debug_event", {"VMTraceOffForNow"});
     EXPECT_FALSE(VM_TraceCode);
+}
+
+TEST_F(MiscBuiltins, TheResourceReportGivesEachKindALineOfItsOwn)
+{
+    const int32_t lists = DsList_LiveCount();
+    const int32_t list = DsList_Create();
+    RecordingConsole debug;
+    tagIConsole* const savedDebug = DebugConsole;
+    DebugConsole = &debug;
+    const VmServices saved = g_VmServices;
+    g_VmServices.resourceCounts = [](ResourceCounts* counts) {
+        counts->sprites = 3;
+        counts->rooms = 2;
+        counts->particleEmitters = 7;
+    };
+    CallBuiltin("debug_event", {"ResourceCountsPlease"});
+    g_VmServices = saved;
+    DebugConsole = savedDebug;
+    DsList_Destroy(list);
+
+    auto line = [](const char* label, int32_t count) { return std::string(label) + ": " + std::to_string(count) + "\n"; };
+    const std::vector<std::string> expected = {
+        "Resource Counts\n",
+        line("DS Lists", lists + 1),
+        line("DS Maps", DsMap_LiveCount()),
+        line("DS Queues", DsQueue_LiveCount()),
+        line("DS Grids", DsGrid_LiveCount()),
+        line("DS Priority", DsPriority_LiveCount()),
+        line("DS Stacks", DsStack_LiveCount()),
+        line("MP Grids", 0),
+        line("Instances", RoomActiveInstances.count),
+        line("Sprites", 3),
+        line("Surfaces", 0),
+        line("Paths", 0),
+        line("Buffers", 0),
+        line("Fonts", 0),
+        line("Rooms", 2),
+        line("Timelines", 0),
+        line("Audio Emitters", 0),
+        line("Particle Systems", 0),
+        line("Particle Types", 0),
+        line("Particle Emitters", 7),
+    };
+    EXPECT_EQ(debug.pieces, expected);
 }
 
 TEST_F(MiscBuiltins, TheDebugOverlaySwitchLeavesTheOtherFlags)
