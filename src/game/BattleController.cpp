@@ -5,8 +5,8 @@
 // first four ships in a diamond with the first in front; a fifth ship of a
 // side takes part without a cell. The world outside stays paused from the
 // controller's creation to its destruction.
-#include "ds/DsTables.h"
 #include "ds/DsFunctions.h"
+#include "ds/DsTables.h"
 #include "game/BattleRoutines.h"
 #include "game/GameCode.h"
 #include "game/GameDirect.h"

@@ -1,7 +1,6 @@
 // The compiled game's record for the loader: its variable counts and its
 // three tables. Code entry n of the game's data file runs entry n of the
-// script table. Entries whose routine is still to be written carry only
-// their name: their code entry then runs nothing.
+// script table.
 #include "game/GameTables.h"
 
 #include "game/BattleRoutines.h"
@@ -28,9 +27,7 @@ CompiledBuiltinName GameBuiltinNames[] = {
 };
 
 #define SCRIPT(name) {"vtl_Script_" #name, nullptr, vtl_Script_##name}
-#define ABSENT_SCRIPT(name) {"vtl_Script_" #name, nullptr, nullptr}
 #define EVENT(object, event) {"vtl_Object_" #object "_" #event, vtl_Object_##object##_##event, nullptr}
-#define ABSENT_EVENT(object, event) {"vtl_Object_" #object "_" #event, nullptr, nullptr}
 #define ROOM_CREATE(room) {"vtl_Room_" #room "_Create", vtl_Room_##room##_Create, nullptr}
 
 const CompiledCodeEntry GameScriptTable[GAME_CODE_ENTRY_COUNT + 1] = {
