@@ -25,7 +25,9 @@ bool JS_IsCallable(const ScriptValue* value)
 void JS_GetProperty(NBObjectBase* object, ScriptValue* result, const char* name)
 {
     int32_t id = VarId_Find(object, name);
-    for (NBObjectBase* holder = object; id >= 0 && holder != nullptr; holder = holder->m_prototype) {
+    int32_t steps = ObjectTable.count;  // a longer chain can only be a loop
+    for (NBObjectBase* holder = object; id >= 0 && holder != nullptr && steps-- >= 0;
+         holder = holder->m_prototype) {
         const ScriptValue* slot = nullptr;
         if (holder->m_slots != nullptr && id < holder->m_slotCapacity) {
             slot = &holder->m_slots[id];

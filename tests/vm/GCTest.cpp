@@ -51,11 +51,15 @@ void StoreElement(NBObjectBase* holder, const char* member, int32_t index, const
 }
 
 // Collection on, the global object made and placed in the oldest generation
-// as the loader does; everything freed at the end.
+// as the loader does; everything freed at the end. Objects that tests before
+// this one left in the table are freed first, as a game run's shutdown frees
+// them.
 class GCTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        GC_Shutdown();
+        NBObjectBase::ReleaseFreeList();
         GCEnabled = true;
         Variables_CreateGlobal(4);
         GlobalObject->m_generation = 3;

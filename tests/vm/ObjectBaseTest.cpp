@@ -386,6 +386,27 @@ TEST(ObjectBase, FindDisposeMethod)
     NBObjectBase::Free(dispose, false);
 }
 
+// A prototype chain that loops back on itself ends the lookup, with the
+// name known to the tables (a collection looks up "dispose" on every dead
+// plain object, a prototype loop among them).
+TEST(ObjectBase, ALoopOfPrototypesEndsTheLookup)
+{
+    NBObjectBase* holder = PlainObject();
+    holder->AddMemberReal("dispose", 1.0, 0);
+    NBObjectBase* a = PlainObject();
+    NBObjectBase* b = PlainObject();
+    a->m_prototype = b;
+    b->m_prototype = a;
+    ScriptValue result = NumberValue(3);
+    GC_FindDisposeMethod(&result, a);
+    EXPECT_EQ(result.kind, KIND_UNSET);
+    a->m_prototype = a;
+    JS_GetProperty(a, &result, "dispose");
+    EXPECT_EQ(result.kind, KIND_UNSET);
+    for (NBObjectBase* object : {holder, a, b})
+        NBObjectBase::Free(object, false);
+}
+
 TEST(ObjectBase, MethodKindName)
 {
     CScriptRef* function = CountingFunction();
