@@ -8,7 +8,11 @@
 #include "draw/LayerDrawing.h"
 #include "draw/TextureQueryFunctions.h"
 #include "render/GPUState.h"
+#include "room/LayerBackgroundFunctions.h"
 #include "room/LayerElement.h"
+#include "room/LayerFunctions.h"
+#include "room/LayerSpriteFunctions.h"
+#include "room/LayerTileFunctions.h"
 #include "room/TilemapFunctions.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Instance.h"
@@ -75,6 +79,10 @@ void F_DrawTile(ScriptValue* result, CInstance* self, CInstance*, int argCount, 
 
 void Layer_RegisterFunctions()
 {
+    LayerFunctions_RegisterGeneral();
+    LayerBackgroundFunctions_Register();
+    LayerSpriteFunctions_Register();
+    LayerFunctions_RegisterActivation();
     TilemapFunctions_RegisterElements();
     TextureQueryFunctions_RegisterTilesets();
     TilemapFunctions_RegisterQueries();
@@ -84,4 +92,6 @@ void Layer_RegisterFunctions()
     };
     BuiltinFunction_RegisterRows(kDrawing);
     TilemapFunctions_RegisterTileData();
+    LayerTileFunctions_Register();
+    LayerFunctions_RegisterInstanceQuery();
 }

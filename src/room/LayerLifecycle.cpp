@@ -59,19 +59,11 @@ int32_t BlendOf(uint32_t colour)
     return static_cast<int32_t>(colour & 0xFFFFFF);
 }
 
-LayerBackground* NewBackground()
-{
-    auto* data = static_cast<LayerBackground*>(MEM_ALLOC(sizeof(LayerBackground)));
-    if (data == nullptr)
-        FatalOutOfMemory(sizeof(LayerBackground));
-    *data = LayerBackground();
-    return data;
-}
 
 void BuildBackground(CRoom* room, RoomLayer* layer, uint32_t record)
 {
     auto* element = static_cast<LayerBackgroundElement*>(Layer_NewElement(LAYER_ELEMENT_BACKGROUND));
-    LayerBackground* data = element->data = NewBackground();
+    LayerBackground* data = element->data = Layer_NewBackground();
     data->visible = U32At(record, 36) != 0;
     data->foreground = U32At(record, 40) != 0;
     data->sprite = I32At(record, 44);
@@ -216,7 +208,7 @@ LayerElement* CopyElement(const LayerElement* source)
         if (from->data == nullptr)
             return nullptr;
         auto* to = static_cast<LayerBackgroundElement*>(Layer_NewElement(source->kind));
-        to->data = NewBackground();
+        to->data = Layer_NewBackground();
         *to->data = *from->data;
         copy = to;
         break;
@@ -437,6 +429,15 @@ void LinkLoaded(CRoom* room, RoomLayer* layer, LayerElement* element)
 
 }  // namespace
 
+LayerBackground* Layer_NewBackground()
+{
+    auto* data = static_cast<LayerBackground*>(MEM_ALLOC(sizeof(LayerBackground)));
+    if (data == nullptr)
+        FatalOutOfMemory(sizeof(LayerBackground));
+    *data = LayerBackground();
+    return data;
+}
+
 bool Layer_BuildFromAsset(CRoom* asset, uint32_t layerList)
 {
     if (asset == nullptr || layerList == 0)
@@ -581,7 +582,7 @@ bool Layer_LoadFromBuffer(CRoom* room, IBuffer* buffer)
     int32_t count = in.Count(13 * 4);
     for (int32_t i = 0; i < count && in.ok; ++i) {
         auto* element = static_cast<LayerBackgroundElement*>(Layer_NewElement(LAYER_ELEMENT_BACKGROUND));
-        LayerBackground* data = element->data = NewBackground();
+        LayerBackground* data = element->data = Layer_NewBackground();
         data->visible = in.Bool();
         data->foreground = in.Bool();
         data->sprite = in.S32();

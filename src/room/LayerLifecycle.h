@@ -18,7 +18,11 @@
 
 class CRoom;
 class IBuffer;
+struct LayerBackground;
 
+// A background record in its new state (visible, no sprite, unscaled, white,
+// opaque), owned by the element it is given to.
+LayerBackground* Layer_NewBackground();
 // Builds an asset's layers from the layer list at a file offset; false, with
 // the load's failure kept, for a record that runs past the file.
 bool Layer_BuildFromAsset(CRoom* asset, uint32_t layerList);

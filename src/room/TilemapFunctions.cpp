@@ -12,8 +12,8 @@
 #include "data/DataBlock.h"
 #include "data/Room.h"
 #include "debug/Console.h"
-#include "instance/CurrentRoom.h"
 #include "room/Layer.h"
+#include "room/LayerArguments.h"
 #include "room/LayerElement.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
@@ -24,21 +24,10 @@
 
 namespace {
 
-void ReportText(const char* name, const char* complaint)
-{
-    char text[160];
-    snprintf(text, sizeof text, "%s() - %s", name, complaint);
-    ShowErrorMessage(text, false);
-}
-
 // The shared start: the result -1 and the argument count.
 bool CountOk(const char* name, int expected, int argCount, ScriptValue* result)
 {
-    Result_SetReal(result, -1.0);
-    if (argCount == expected)
-        return true;
-    ReportText(name, "wrong number of arguments");
-    return false;
+    return LayerArgs_Count(name, expected, argCount, result, -1.0);
 }
 
 // The words of the cells, and the masks, are unsigned to scripts.
@@ -84,23 +73,13 @@ bool IndexInTileset(const LayerTilemapElement* tilemap, const CBackground* tiles
     return tileset->tileCount > 0 && index < static_cast<uint32_t>(tileset->tileCount);
 }
 
-// A layer argument: a name (letter case ignored) or an id.
-RoomLayer* LayerArgument(CRoom* room, const ScriptValue* args, int index)
-{
-    if (room == nullptr)
-        return nullptr;
-    if (args[index].Kind() == KIND_STRING)
-        return Layer_FindByName(room, GetArgString(args, index));
-    return Layer_FindById(room, GetArgInt32(args, index));
-}
-
 // ---- tilemap elements ----
 
 void F_LayerTilemapGetId(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (!CountOk("layer_tilemap_get_id", 1, argCount, result))
         return;
-    RoomLayer* layer = LayerArgument(Layer_GetTargetRoom(), args, 0);
+    RoomLayer* layer = LayerArgs_Layer(Layer_GetTargetRoom(), args, 0);
     if (layer == nullptr) {
         DebugConsole->Output("layer_tilemap_get_id() - specified tilemap not found\n");
         return;
@@ -114,10 +93,10 @@ void F_LayerTilemapExists(ScriptValue* result, CInstance*, CInstance*, int argCo
 {
     Result_SetReal(result, 0.0);
     if (argCount != 2) {
-        ReportText("layer_tilemap_exists", "wrong number of arguments");
+        LayerArgs_Report("layer_tilemap_exists", "wrong number of arguments");
         return;
     }
-    RoomLayer* layer = LayerArgument(Layer_GetTargetRoom(), args, 0);
+    RoomLayer* layer = LayerArgs_Layer(Layer_GetTargetRoom(), args, 0);
     if (layer == nullptr) {
         DebugConsole->Output("layer_tilemap_exists() - specified tilemap not found\n");
         return;
@@ -132,7 +111,7 @@ void F_LayerTilemapCreate(ScriptValue* result, CInstance*, CInstance*, int argCo
     if (!CountOk("layer_tilemap_create", 6, argCount, result))
         return;
     CRoom* room = Layer_GetTargetRoom();
-    RoomLayer* layer = LayerArgument(room, args, 0);
+    RoomLayer* layer = LayerArgs_Layer(room, args, 0);
     if (layer == nullptr) {
         DebugConsole->Output("layer_tilemap_create() - could not find specified layer in current room\n");
         return;
@@ -153,23 +132,13 @@ void F_LayerTilemapCreate(ScriptValue* result, CInstance*, CInstance*, int argCo
     tilemap->x = GetArgFloat(args, 1);
     tilemap->y = GetArgFloat(args, 2);
     tilemap->cells = cells > 0 ? NewCells(width, height) : nullptr;
-    Result_SetReal(result, Layer_AddElement(room, layer, tilemap, room == Run_Room));
+    Result_SetReal(result, LayerArgs_AddElement(room, layer, tilemap));
 }
 
 void F_LayerTilemapDestroy(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!CountOk("layer_tilemap_destroy", 1, argCount, result))
-        return;
-    CRoom* room = Layer_GetTargetRoom();
-    if (room == nullptr)
-        return;
-    RoomLayer* layer = nullptr;
-    LayerElement* element = Layer_FindElement(room, GetArgInt32(args, 0), &layer);
-    if (element == nullptr || layer == nullptr)
-        return;
-    Layer_RemoveElement(room, layer, element, false);
-    if (layer->dynamic && layer->elements.count == 0)
-        Layer_DestroyLayer(room, layer->id, false);
+    if (CountOk("layer_tilemap_destroy", 1, argCount, result))
+        LayerArgs_DestroyElement(args);
 }
 
 // A setter on a found tilemap: (id, value); silent when not found.
@@ -289,7 +258,7 @@ void TileSize(const char* name, bool height, ScriptValue* result, int argCount, 
         return;
     const CBackground* tileset = Background_Get(tilemap->tileset);
     if (tileset == nullptr) {
-        ReportText(name, "could not find tileset for this map");
+        LayerArgs_Report(name, "could not find tileset for this map");
         return;
     }
     Result_SetReal(result, height ? tileset->tileHeight : tileset->tileWidth);
@@ -315,7 +284,7 @@ void F_TilemapGet(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     if (tilemap == nullptr)
         return;
     if (tilemap->cells == nullptr) {
-        ReportText("tilemap_get", "tilemap element corrupted");
+        LayerArgs_Report("tilemap_get", "tilemap element corrupted");
         return;
     }
     const int32_t cx = GetArgInt32(args, 1);
@@ -363,7 +332,7 @@ void F_TilemapClear(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     if (tilemap == nullptr || layer == nullptr)
         return;
     if (tilemap->cells == nullptr) {
-        ReportText("tilemap_clear", "tilemap element corrupted");
+        LayerArgs_Report("tilemap_clear", "tilemap element corrupted");
         return;
     }
     const uint32_t word = WordArgument(args, 1);
@@ -439,7 +408,7 @@ void F_TilemapSetAtPixel(ScriptValue* result, CInstance*, CInstance*, int argCou
 {
     Result_SetBool(result, false);
     if (argCount != 4) {
-        ReportText("tilemap_set_at_pixel", "wrong number of arguments");
+        LayerArgs_Report("tilemap_set_at_pixel", "wrong number of arguments");
         return;
     }
     PixelCell at;
