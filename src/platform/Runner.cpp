@@ -23,6 +23,7 @@
 #include "instance/EventFunctions.h"
 #include "instance/GameCommands.h"
 #include "instance/GlobalVariables.h"
+#include "instance/ObjectLists.h"
 #include "io/SaveArea.h"
 #include "room/ResourceFunctions.h"
 #include "draw/GpuStateFunctions.h"
@@ -43,6 +44,7 @@
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
 #include "platform/Services.h"
+#include "platform/Splash.h"
 #include "platform/Thread.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
@@ -290,7 +292,9 @@ void Runner_StartUp()
     TraceConsole->Output("Process Messages\n");
     ProcessMessages();
     TraceConsole->Output("Splash!\n");
+    Runner_ShowSplash();
     TraceConsole->Output("Start Frame\n");
+    Start_Frame();
     TraceConsole->Output("Part Create Textures\n");
     TraceConsole->Output("Debug Init Remote Interface\n");
     TraceConsole->Output("VM Init\n");
@@ -324,12 +328,14 @@ bool DoTheWork()
 void Runner_Shutdown()
 {
     GC_Shutdown();
+    DataStructures_FreeAll();
     GC_ResetGenerations();
     Constants_FreeAll();
     BuiltinFunction_FreeAll();
     InstanceIdMap_DeleteAll();
     DataStructures_FreeAll();
     Run_FreePersistentCarryList();
+    ObjectLists_Free();
     BuiltinVariables_Clear();
     FreeWorkingDirectory();
     FreeGameData();

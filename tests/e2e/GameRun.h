@@ -51,6 +51,8 @@ public:
     // relaunch asks for, without frames) and the process; returns the exit
     // code.
     int Finish();
+    // The folder the game is written to.
+    const std::string& Folder() const { return m_dir; }
     // Everything the consoles printed so far (start-up traces included).
     std::string Output();
 

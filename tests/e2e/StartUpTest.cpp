@@ -4,18 +4,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "data/Header.h"
+#include "data/Image.h"
 #include "datafile/GameDescription.h"
 #include "e2e/GameRun.h"
 #include "platform/RunLoop.h"
+#include "platform/Splash.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MainLoop.h"
+#include "vm/MemoryManager.h"
+#include "render/Display.h"
 
 namespace {
 
@@ -115,6 +120,55 @@ TEST(StartUpTest, TheGamesOptionsSetUpTheWindowAndTheSleepMargin)
     EXPECT_EQ(Window_GetColour(), 0xFFFFFFu);
     EXPECT_EQ(SleepMargin, 7);
     EXPECT_EQ(plain.Finish(), 0);
+}
+
+// A splash.png of 32 x 16 red pixels beside the written game.
+void WriteSplash(const GameRun& run)
+{
+    std::vector<uint32_t> pixels(32 * 16, 0xFF0000FFu);
+    int32_t size = 0;
+    uint8_t* png = PNG_Encode(reinterpret_cast<const uint8_t*>(pixels.data()), 32, 16, &size);
+    ASSERT_NE(png, nullptr);
+    std::ofstream(run.Folder() + "/splash.png", std::ios::binary).write(reinterpret_cast<const char*>(png), size);
+    MemFree(png);
+}
+
+TEST(StartUpTest, ASplashBesideTheGameShowsForFiveFramesLetterboxed)
+{
+    GameRun run;
+    run.WriteGame(kSmallGame);
+    WriteSplash(run);
+    const int32_t before = Runner_SplashFrameCount();
+    run.Start();
+    EXPECT_EQ(Runner_SplashFrameCount() - before, 5);
+    // The last splash frame is still on screen: the 2:1 image on the 320 x 200
+    // window fills its width, with bars of 20 pixels above and below.
+    EXPECT_EQ(Graphics_GetPixel(160, 100), 0xFF0000FFu);
+    EXPECT_EQ(Graphics_GetPixel(160, 10), 0xFF000000u);
+    EXPECT_EQ(Graphics_GetPixel(160, 190), 0xFF000000u);
+    // Every splash frame after the process's first waits half a second.
+    int halfSeconds = 0;
+    for (int64_t sleep : GameRun::Sleeps())
+        halfSeconds += sleep >= 490 && sleep <= 500 ? 1 : 0;
+    EXPECT_GE(halfSeconds, before == 0 ? 4 : 5);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(StartUpTest, NoSplashWithoutItsFileOrInAHeadlessRun)
+{
+    GameRun plain;
+    plain.WriteGame(kSmallGame);
+    const int32_t before = Runner_SplashFrameCount();
+    plain.Start();
+    EXPECT_EQ(Runner_SplashFrameCount(), before);
+    EXPECT_EQ(plain.Finish(), 0);
+
+    GameRun headless;
+    headless.WriteGame(kSmallGame);
+    WriteSplash(headless);
+    headless.Start({"-headless"});
+    EXPECT_EQ(Runner_SplashFrameCount(), before);
+    headless.Finish();
 }
 
 TEST(StartUpTest, AGameThatFailsToLoadRunsNoFrameAndEndsWithAFailure)
