@@ -30,6 +30,9 @@ class TBitmap;
 struct TexturePageEntry;
 
 enum SpriteKind : int32_t { SPRITE_BITMAP = 0, SPRITE_VECTOR = 1, SPRITE_SKELETON = 2 };
+// How a version-2 sprite's speed counts: frames a second at the game's
+// speed, or frames per game frame.
+enum SpriteSpeedType : int32_t { SPRITE_SPEED_FRAMES_PER_SECOND = 0, SPRITE_SPEED_FRAMES_PER_GAME_FRAME = 1 };
 
 struct SpriteMask {
     int32_t byteCount = 0;

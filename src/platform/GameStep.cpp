@@ -12,6 +12,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
+#include "render/GPUState.h"
 #include "room/FrameStep.h"
 #include "vm/GC.h"
 #include "vm/Instance.h"
@@ -35,6 +36,9 @@ void DoAStep()
     FrameStep_StartClock();
 
     GC_Tick();
+    // Whatever reached the device behind the state cache's back (a reset,
+    // another context's drawing) is put right once a step.
+    GPUState_ForceApply();
     IO_Update();
 
     if (RunnerOptions.FreezeWhenInactive && !Window_HasFocus())

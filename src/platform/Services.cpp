@@ -16,6 +16,7 @@
 #include "draw/DrawServices.h"
 #include "draw/PixelReadback.h"
 #include "draw/Surface.h"
+#include "draw/Text.h"
 #include "instance/GameCommands.h"
 #include "instance/InstanceServices.h"
 #include "platform/CommandLine.h"
@@ -185,6 +186,8 @@ void FillRoom(RoomServices& room)
 {
     room.clearInput = IO_Clear;
     room.roomEnded = VirtualKey_DeleteAll;
+    room.setCursor = Window_SetCursor;
+    room.resetTextState = Text_ResetState;
 }
 
 // ---- Frame drawing
@@ -302,6 +305,8 @@ const char* Services_FindEmptySlot()
         {"instance.backBufferHeight", instance.backBufferHeight != nullptr},
         {"room.clearInput", room.clearInput != nullptr},
         {"room.roomEnded", room.roomEnded != nullptr},
+        {"room.setCursor", room.setCursor != nullptr},
+        {"room.resetTextState", room.resetTextState != nullptr},
         {"draw.windowColour", draw.windowColour != nullptr},
         {"draw.setRequestedSize", draw.setRequestedSize != nullptr},
         {"draw.setViewport", draw.setViewport != nullptr},

@@ -358,6 +358,11 @@ bool Graphics_GetTextureRepeat()
     return s_repeat[0];
 }
 
+bool Graphics_GetInterpolationDefault()
+{
+    return s_interpolationDefault;
+}
+
 void Graphics_SetInterpolationDefault(bool on)
 {
     s_interpolationDefault = on;

@@ -140,6 +140,7 @@ bool Graphics_GetInterpolation();
 bool Graphics_GetTextureRepeat();
 // The creation flags' texture interpolation default (Graphics_RestoreStates).
 void Graphics_SetInterpolationDefault(bool on);
+bool Graphics_GetInterpolationDefault();
 void Graphics_FlushBatch();
 // 0 without a device, else 1.
 int Graphics_RestoreStates();

@@ -3,6 +3,8 @@
 
 #include "data/Header.h"
 #include "data/Room.h"
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
 #include "debug/Console.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
@@ -94,7 +96,19 @@ void UpdateActiveLists()
 
 void Run_AdvanceImageIndex(CInstance* instance)
 {
-    instance->m_imageIndex += instance->m_imageSpeed;
+    // A version-2 game's sprite says how fast it plays: frames per game
+    // frame, or frames per second at the game's speed (standing still when
+    // the speed is 0). Otherwise the image speed is frames per step.
+    const CSprite* sprite = g_IsVersion2Runtime ? Sprite_Get(instance->m_spriteIndex) : nullptr;
+    if (sprite == nullptr) {
+        instance->m_imageIndex += instance->m_imageSpeed;
+    } else if (sprite->speedType == SPRITE_SPEED_FRAMES_PER_GAME_FRAME) {
+        instance->m_imageIndex += sprite->speed * instance->m_imageSpeed;
+    } else {
+        const double fps = GameTimer.GetFPS();
+        if (fps != 0.0)
+            instance->m_imageIndex += static_cast<float>(sprite->speed / fps * instance->m_imageSpeed);
+    }
     const int32_t count = instance->GetImageNumber();
     const float index = instance->GetImageIndex();
     if (index >= static_cast<float>(count))

@@ -1,6 +1,7 @@
 // What the room layer asks of the layers above it: the input layer's part
 // in room changes (clearing the input when the game starts in its first
-// room, releasing the virtual keys when a room ends). The start-up driver
+// room, releasing the virtual keys when a room ends), the window's cursor
+// and the text drawing state that game start and end set. The start-up driver
 // fills the record once (platform/Services.h); a slot a test leaves empty
 // does nothing.
 //
@@ -10,5 +11,9 @@
 struct RoomServices {
     void (*clearInput)() = nullptr;
     void (*roomEnded)() = nullptr;
+    // The window's cursor kind (0 the arrow, -1 none).
+    void (*setCursor)(int kind) = nullptr;
+    // The default font, left and top alignment, black and opaque.
+    void (*resetTextState)() = nullptr;
 };
 extern RoomServices g_RoomServices;

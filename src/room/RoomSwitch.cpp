@@ -7,7 +7,9 @@
 #include "instance/Events.h"
 #include "instance/InstanceCreate.h"
 #include "instance/ObjectLists.h"
+#include "data/Options.h"
 #include "render/DrawState.h"
+#include "render/GPUState.h"
 #include "room/Camera.h"
 #include "room/Layer.h"
 #include "room/LayerLifecycle.h"
@@ -272,6 +274,11 @@ void Run_StartGame()
     CursorSprite = -1;
     FrameCounter = 0;
     TransitionKind = 0;
+    // The arrow unless the game's options hide the cursor, and the texture
+    // interpolation the header asks for, whatever the last game left.
+    if (g_RoomServices.setCursor != nullptr)
+        g_RoomServices.setCursor(RunnerOptions.ShowCursor ? 0 : -1);
+    Graphics_SetInterpolation(Graphics_GetInterpolationDefault());
     Room_SetLastInstanceId(Header.lastInstanceId);
     FreeStoredRooms();
     GrowStoredRooms(Room_SlotCount());
@@ -426,6 +433,13 @@ void Run_EndGame()
     FreeStoredRooms();
     SetCurrentRoom(nullptr);
     CurrentRoomIndex = -1;
+    // A game that ends leaves no cursor, text or render state behind for
+    // the one that may start after it.
+    if (g_RoomServices.setCursor != nullptr)
+        g_RoomServices.setCursor(0);
+    if (g_RoomServices.resetTextState != nullptr)
+        g_RoomServices.resetTextState();
+    GPUState_Reset();
 }
 
 void Run_FreePersistentCarryList()

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "data/Image.h"
 #include "e2e/GameRun.h"
 #include "render/Display.h"
+#include "vm/Instance.h"
+#include "vm/RoomState.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -64,6 +67,45 @@ TEST(SpriteFrameTest, InstancesShowTheirFramesAtTheirPositionsLessTheOrigin)
     EXPECT_EQ(Graphics_GetPixel(36, 16), kGreen);
     EXPECT_EQ(Graphics_GetPixel(43, 23), kGreen);
     EXPECT_EQ(Graphics_GetPixel(44, 23), kBlack);
+    EXPECT_EQ(run.Finish(), 0);
+    unlink(strip.c_str());
+}
+
+TEST(SpriteFrameTest, AVersionTwoSpriteAnimatesByItsSpeedType)
+{
+    // At 60 frames a second: 30 frames a second is half a frame per step;
+    // 0.75 frames per game frame is 0.75 per step; both times the
+    // instance's image speed.
+    const std::string strip = WriteStrip();
+    std::string game = "game name=\"Speeds\" width=64 height=48 v2=1 fps=60\n"
+                       "sprite spr_seconds file=" + strip + " frames=2 width=8 height=8 extended=1 speed=30 speed_type=0\n"
+                       "sprite spr_frames file=" + strip + " frames=2 width=8 height=8 extended=1 speed=0.75 speed_type=1\n"
+                       "object o_seconds sprite=0\nend\n"
+                       "object o_frames sprite=1\nend\n"
+                       "room rm width=64 height=48 speed=60\n"
+                       "    instance o_seconds x=10 y=10\n"
+                       "    instance o_seconds x=10 y=30 image_speed=2\n"
+                       "    instance o_frames x=40 y=10\n"
+                       "end\n";
+    GameRun run;
+    run.WriteGame(game.c_str());
+    run.Start();
+    ASSERT_EQ(run.Frames(1), 1);
+    std::vector<std::pair<int32_t, float>> seen;
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom)
+        seen.emplace_back(instance->m_spriteIndex, instance->m_imageIndex);
+    std::sort(seen.begin(), seen.end());
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_FLOAT_EQ(seen[0].second, 0.5f);   // spr_seconds, image speed 1
+    EXPECT_FLOAT_EQ(seen[1].second, 1.0f);   // spr_seconds, image speed 2
+    EXPECT_FLOAT_EQ(seen[2].second, 0.75f);  // spr_frames
+    ASSERT_EQ(run.Frames(2), 2);
+    // Past the last frame the index wraps: 1.0, then 2.0 wraps to 0.0, then 1.0.
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
+        if (instance->m_spriteIndex == 0 && instance->m_imageSpeed == 2.0f) {
+            EXPECT_FLOAT_EQ(instance->m_imageIndex, 1.0f);
+        }
+    }
     EXPECT_EQ(run.Finish(), 0);
     unlink(strip.c_str());
 }

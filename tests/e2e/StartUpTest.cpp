@@ -109,6 +109,7 @@ TEST(StartUpTest, TheGamesOptionsSetUpTheWindowAndTheSleepMargin)
     EXPECT_FALSE(MainWindow.settings.allowFullscreenSwitching);
     EXPECT_EQ(Window_GetColour(), 0x102030u);
     EXPECT_EQ(SleepMargin, 3);
+    EXPECT_EQ(Window_GetCursor(), -1) << "the game starts without a cursor";
     EXPECT_EQ(run.Finish(), 0);
 
     // Without an options chunk: the defaults.
@@ -119,6 +120,7 @@ TEST(StartUpTest, TheGamesOptionsSetUpTheWindowAndTheSleepMargin)
     EXPECT_TRUE(MainWindow.settings.allowFullscreenSwitching);
     EXPECT_EQ(Window_GetColour(), 0xFFFFFFu);
     EXPECT_EQ(SleepMargin, 7);
+    EXPECT_EQ(Window_GetCursor(), 0);
     EXPECT_EQ(plain.Finish(), 0);
 }
 
