@@ -164,7 +164,13 @@ bool GameChange_Requested()
 
 void Process_Init(int count, const char* const* words)
 {
+    // The process's own state as it starts: no pass run yet, no error that
+    // aborted, no chained game.
     ExitCode = 0;
+    FirstPass = true;
+    RestartRequested = false;
+    ErrorAborted = false;
+    ChainedGame = false;
     s_mainThread = std::this_thread::get_id();
     TLS_SetValue(1);
     SetWords(count, words);
