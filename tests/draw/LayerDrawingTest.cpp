@@ -1,7 +1,7 @@
 // Layer drawing read back on Mesa: tilemap cells mirrored, flipped and
 // turned, a tilemap of more quads than one batch allocation holds, a tile
 // brought into view by its layer's offset, and the elements after a
-// deactivated instance on its layer.
+// deactivated instance on its layer, and a negative tile frame.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -263,6 +263,29 @@ TEST_F(LayerDrawingTest, TheFrameDrawingDrawsARoomWithLayersThroughItsLayers)
     EXPECT_EQ(At(1, 1), kGreen);
     EXPECT_EQ(At(6, 6), kRed);
     EXPECT_EQ(At(20, 20), kBlack);
+}
+
+TEST_F(LayerDrawingTest, ANegativeTileFrameCountsBackFromTheTilesOwnLastFrame)
+{
+    // Tile 1 animates over two frames: nothing, then its image. Frame -1 is
+    // its last frame, never a frame of the tile before it (tile 0's second
+    // frame, which shows the image too in a plain remainder's reading).
+    static const uint32_t kTwoFrames[] = {0, 0, 0, 1};
+    static const uint32_t kRedQuadrants[4] = {kRed, kRed, kRed, kRed};
+    const int32_t tileset = AddTileset(4, kRedQuadrants);
+    Background_Get(tileset)->framesPerTile = 2;
+    Background_Get(tileset)->tiles = kTwoFrames;
+    const IntRect screen = Screen();
+    struct Case {
+        int32_t frame;
+        int32_t x;
+        uint32_t colour;
+    };
+    const Case cases[] = {{0, 0, kBlack}, {1, 10, kRed}, {-1, 20, kRed}, {-2, 30, kBlack}, {7, 40, kRed}};
+    for (const Case& c : cases)
+        Tilemap_DrawTile(&screen, tileset, 1, c.frame, static_cast<float>(c.x), 0.0f, 0.0f);
+    for (const Case& c : cases)
+        EXPECT_EQ(At(c.x + 4, 4), c.colour) << "frame " << c.frame;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The tilemap and tile data built-ins: the tile word's bits, cells by cell
 // and by room position (single-precision pixel to cell), the index checks
 // against the tileset, resizing, and the refusals of maps without cells or
-// too large to allocate.
+// too large to allocate, and the animation frame of tilesets without frames
+// or frame time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -244,6 +245,29 @@ TEST_F(TilemapFunctionsTest, LayerLookupsFindOnlyTheirOwnTilemaps)
     EXPECT_EQ(Number("tilemap_get_x", {id + 99}), -1.0);
     Number("layer_tilemap_destroy", {id});
     EXPECT_EQ(Number("tilemap_get_width", {id}), -1.0);
+}
+
+TEST_F(TilemapFunctionsTest, TheFrameAdvancesWithTheTilesetAndStaysPutWithoutFramesOrFrameTime)
+{
+    // 4 frames a tile, 10 a second, at 60 steps a second; then a tileset
+    // without frames and one without a frame time leave the frame at 0.
+    struct Case {
+        int32_t frames;
+        int64_t frameTime;
+        double expected;
+    };
+    const Case cases[] = {{4, 100000, 0.5}, {0, 100000, 0.0}, {4, 0, 0.0}};
+    RoomLayer* layer = StartRoom();
+    const auto id = static_cast<double>(NewMap(layer, 0, 1, 1));
+    for (const Case& c : cases) {
+        Background_Get(0)->framesPerTile = c.frames;
+        Background_Get(0)->frameTime = c.frameTime;
+        Number("tilemap_tileset", {id, 0});
+        static_cast<LayerTilemapElement*>(Layer_FindElementOnLayer(layer, static_cast<int32_t>(id)))->frame = 0.0f;
+        for (int step = 0; step < 3; ++step)
+            Run_Room->UpdateLayers(60.0);
+        EXPECT_NEAR(Number("tilemap_get_frame", {id}), c.expected, 1e-5) << c.frames << " frames";
+    }
 }
 
 }  // namespace
