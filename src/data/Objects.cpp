@@ -129,7 +129,8 @@ bool ReadObject(const DataReader& reader, uint32_t record, CObject* object)
     // word (so -1 stays -1).
     object->m_spriteIndex = ((sprite >> 28) & 7) == 0 ? static_cast<int32_t>(sprite & 0x7FFFFFFF)
                                                       : static_cast<int32_t>(sprite);
-    uint32_t flags = 0;
+    // Collisions are on until object_set_collisions turns them off.
+    uint32_t flags = OBJECT_FLAG_COLLISIONS;
     if (DataReader::RawU32(record + 8) != 0)
         flags |= OBJECT_FLAG_VISIBLE;
     if (DataReader::RawU32(record + 12) != 0)

@@ -1,18 +1,26 @@
-// The instance's bounding box and its point test. The box comes from the
-// instance's collision sprite (its mask when that names a sprite, else its
-// sprite), placed at its position, scaled and rotated; without one it is
-// the one pixel at the position truncated to integers.
+// The instance's bounding box. The box comes from the instance's collision
+// sprite (its mask when that names a sprite, else its sprite), placed at its
+// position, scaled and rotated; without one it is the one pixel at the
+// position truncated to integers. Boxes are recomputed lazily: a change
+// marks them out of date (INSTANCE_BBOX_DIRTY) and the first question after
+// it recomputes.
 #pragma once
 
-class CInstance;
+#include <cstdint>
 
-// Recomputes the box, the precise flag (the collision sprite has precise
-// masks) and clears the out-of-date flag.
-void Compute_BoundingBox(CInstance* instance);
-// Recomputes the box when its flag says it is out of date.
+class CInstance;
+class CSprite;
+
+// The sprite an instance collides as: its mask's, else its sprite's; null
+// when neither names a sprite.
+CSprite* Instance_CollisionSprite(const CInstance* instance);
+// Edges and the positions handed to mask tests: to the nearest integer
+// (halves to even), or truncated toward zero when the game uses the
+// collision tree without its box-rounding option.
+int32_t BoundingBox_Round(double value);
+// Recomputes the box and the precise flag (the collision sprite has precise
+// masks), clears the out-of-date flag and, when asked, moves the instance's
+// entry in the collision tree from its previous box to the new one.
+void Compute_BoundingBox(CInstance* instance, bool updateTree);
+// Recomputes the box (without touching the tree) when it is out of date.
 void BoundingBox_Refresh(CInstance* instance);
-// Whether the point lies in the instance's box (edges from left to right + 1
-// and top to bottom + 1, exclusive) and, when precise is asked of a sprite
-// with precise masks, on a set pixel of its mask. A destroyed instance, or
-// one without a collision sprite with frames, contains no point.
-bool Instance_CollisionPoint(CInstance* instance, float x, float y, bool precise);

@@ -1,21 +1,20 @@
-// The collision built-ins the game's code calls, on the instances' bounding
-// boxes: whether the calling instance would meet an instance of an object
-// (with its descendants) at a position, which one it would meet, and which
-// instances a line crosses. Boxes are inclusive on every side, so two boxes
-// that share an edge pixel meet. Each reads only the arguments its caller
-// passed: with fewer than it takes it answers as if nothing was met.
-// Main thread only.
+// The collision and position built-ins: which instance of a target touches
+// a point, a rectangle, a circle, an ellipse, a line, a position or the
+// calling instance placed elsewhere (the _list forms append every one to a
+// ds_list, nearest first when ordered); whether a place is free or empty;
+// whether the position is snapped; box distances. Each reads only the
+// arguments its caller passed: with fewer than it needs it answers its
+// preset result (noone, false or 0). Main thread only.
 #pragma once
 
-#include <cstdint>
-
-class CInstance;
-
 // Registers place_meeting, instance_place and collision_line_list, in this
-// order.
+// order, at the ids the game was built against.
 void Function_Collision_Init();
-
-// True when the instance's box, moved so that the instance stands at (x, y),
-// overlaps the box of an active instance of the object or its descendants
-// other than itself; *met (when given) is the first one met.
-bool Collision_PlaceMeeting(CInstance* self, float x, float y, int32_t objectIndex, CInstance** met);
+// Registers the other collision and position built-ins, after every older
+// id: place_free, place_empty, place_snapped, distance_to_point,
+// distance_to_object, collision_point, collision_point_list,
+// collision_rectangle, collision_rectangle_list, collision_circle,
+// collision_circle_list, collision_ellipse, collision_ellipse_list,
+// collision_line, instance_position, instance_position_list,
+// instance_place_list, position_empty, position_meeting.
+void CollisionFunctions_RegisterQueries();

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "data/Room.h"
+#include "data/SpriteTable.h"
 #include "data/TimeLine.h"
+#include "instance/BoundingBox.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/ListedWalk.h"
@@ -101,6 +103,16 @@ ViewArea MakeViewArea(const RoomView& view)
     return area;
 }
 
+// The point in the view's own axes: u along its width, v along its height,
+// both from its centre.
+void ToViewAxes(const ViewArea& area, float x, float y, float* u, float* v)
+{
+    const float dx = x - area.centreX;
+    const float dy = y - area.centreY;
+    *u = dx * area.cosine - dy * area.sine;
+    *v = dx * area.sine + dy * area.cosine;
+}
+
 bool PointInView(const ViewArea& area, float x, float y)
 {
     if (x < area.left || x > area.right || y < area.top || y > area.bottom)
@@ -109,11 +121,75 @@ bool PointInView(const ViewArea& area, float x, float y)
         return true;
     // Into the view's own axes: inside all four edges (a point on an edge is
     // not outside it).
-    const float dx = x - area.centreX;
-    const float dy = y - area.centreY;
-    const float u = dx * area.cosine - dy * area.sine;
-    const float v = dx * area.sine + dy * area.cosine;
+    float u = 0.0f, v = 0.0f;
+    ToViewAxes(area, x, y, &u, &v);
     return std::fabs(u) <= area.halfWidth && std::fabs(v) <= area.halfHeight;
+}
+
+bool HasBox(const CInstance* instance)
+{
+    return Sprite_IsValid(instance->m_spriteIndex) || Sprite_IsValid(instance->m_maskIndex);
+}
+
+bool BoxOverlapsBounds(const CInstance* instance, const ViewArea& area)
+{
+    return static_cast<float>(instance->m_bboxRight) >= area.left &&
+           static_cast<float>(instance->m_bboxLeft) <= area.right &&
+           static_cast<float>(instance->m_bboxBottom) >= area.top &&
+           static_cast<float>(instance->m_bboxTop) <= area.bottom;
+}
+
+// Which of a rotated view's four edges have the box corners strictly
+// outside them (away from the view's centre; a corner on the edge line is
+// not outside): *allOutside when one edge has all four, *someOutside when
+// any corner is outside any edge.
+void BoxAgainstEdges(const CInstance* instance, const ViewArea& area, bool* allOutside, bool* someOutside)
+{
+    const auto l = static_cast<float>(instance->m_bboxLeft), r = static_cast<float>(instance->m_bboxRight);
+    const auto t = static_cast<float>(instance->m_bboxTop), b = static_cast<float>(instance->m_bboxBottom);
+    const float xs[4] = {l, r, r, l};
+    const float ys[4] = {t, t, b, b};
+    int outside[4] = {};  // per edge: right, left, bottom, top
+    for (int i = 0; i < 4; ++i) {
+        float u = 0.0f, v = 0.0f;
+        ToViewAxes(area, xs[i], ys[i], &u, &v);
+        outside[0] += u > area.halfWidth;
+        outside[1] += u < -area.halfWidth;
+        outside[2] += v > area.halfHeight;
+        outside[3] += v < -area.halfHeight;
+    }
+    *allOutside = false;
+    *someOutside = false;
+    for (int count : outside) {
+        *allOutside = *allOutside || count == 4;
+        *someOutside = *someOutside || count > 0;
+    }
+}
+
+bool BoxInView(const CInstance* instance, const ViewArea& area)
+{
+    if (!BoxOverlapsBounds(instance, area))
+        return false;
+    if (!area.rotated)
+        return true;
+    bool allOutside = false, someOutside = false;
+    BoxAgainstEdges(instance, area, &allOutside, &someOutside);
+    return !allOutside;
+}
+
+// Whether the box straddles the view's border.
+bool BoxOnViewBorder(const CInstance* instance, const ViewArea& area)
+{
+    if (!BoxOverlapsBounds(instance, area))
+        return false;
+    if (!area.rotated)
+        return !(static_cast<float>(instance->m_bboxLeft) > area.left &&
+                 static_cast<float>(instance->m_bboxRight) < area.right &&
+                 static_cast<float>(instance->m_bboxTop) > area.top &&
+                 static_cast<float>(instance->m_bboxBottom) < area.bottom);
+    bool allOutside = false, someOutside = false;
+    BoxAgainstEdges(instance, area, &allOutside, &someOutside);
+    return !allOutside && someOutside;
 }
 
 }  // namespace
@@ -161,11 +237,20 @@ void HandleOther()
         return;
     const float width = static_cast<float>(Run_Room->width);
     const float height = static_cast<float>(Run_Room->height);
-    // No sprite or mask names an image yet, so every instance is tested by
+    // An instance with a sprite or mask is tested by its box, one without by
     // its position.
     ListedWalk(EV_OTHER, EV_OUTSIDE, TakeStamp(), [width, height](CInstance* instance) {
-        const bool inside = instance->m_x >= 0.0f && instance->m_x <= width && instance->m_y >= 0.0f &&
-                            instance->m_y <= height;
+        bool inside = false;
+        if (HasBox(instance)) {
+            BoundingBox_Refresh(instance);
+            inside = static_cast<float>(instance->m_bboxRight) >= 0.0f &&
+                     static_cast<float>(instance->m_bboxLeft) <= width &&
+                     static_cast<float>(instance->m_bboxBottom) >= 0.0f &&
+                     static_cast<float>(instance->m_bboxTop) <= height;
+        } else {
+            inside = instance->m_x >= 0.0f && instance->m_x <= width && instance->m_y >= 0.0f &&
+                     instance->m_y <= height;
+        }
         if (inside) {
             instance->m_instanceFlags &= ~INSTANCE_OUTSIDE_ROOM;
         } else if ((instance->m_instanceFlags & INSTANCE_OUTSIDE_ROOM) == 0) {
@@ -175,7 +260,17 @@ void HandleOther()
         }
     });
     ListedWalk(EV_OTHER, EV_BOUNDARY, TakeStamp(), [width, height](CInstance* instance) {
-        if (instance->m_x < 0.0f || instance->m_x > width || instance->m_y < 0.0f || instance->m_y > height)
+        bool crossing = false;
+        if (HasBox(instance)) {
+            BoundingBox_Refresh(instance);
+            crossing = !(static_cast<float>(instance->m_bboxLeft) >= 0.0f &&
+                         static_cast<float>(instance->m_bboxRight) <= width &&
+                         static_cast<float>(instance->m_bboxTop) >= 0.0f &&
+                         static_cast<float>(instance->m_bboxBottom) <= height);
+        } else {
+            crossing = instance->m_x < 0.0f || instance->m_x > width || instance->m_y < 0.0f || instance->m_y > height;
+        }
+        if (crossing)
             PerformInstanceEvent(instance, instance, EV_OTHER, EV_BOUNDARY);
     });
     ViewArea areas[ROOM_VIEW_SLOTS];
@@ -187,14 +282,32 @@ void HandleOther()
             continue;
         const ViewArea& area = areas[n];
         ListedWalk(EV_OTHER, EV_OUTSIDE_VIEW0 + n, stamp, [&area, n](CInstance* instance) {
-            if (!PointInView(area, instance->m_x, instance->m_y))
+            bool inside = false;
+            if (HasBox(instance)) {
+                BoundingBox_Refresh(instance);
+                inside = BoxInView(instance, area);
+            } else {
+                inside = PointInView(area, instance->m_x, instance->m_y);
+            }
+            if (!inside)
                 PerformInstanceEvent(instance, instance, EV_OTHER, EV_OUTSIDE_VIEW0 + n);
         });
     }
-    // Boundary View tests an instance's box against the view's border;
-    // instances without a sprite or mask (all of them, until images exist)
-    // are skipped, so the sub-pass only takes its stamp.
-    TakeStamp();
+    // Boundary View: only instances with a box, when it straddles the
+    // view's border.
+    const uint64_t boundaryStamp = TakeStamp();
+    for (int32_t n = 0; n < ROOM_VIEW_SLOTS; ++n) {
+        if (!Run_Room->viewsEnabled || !Run_Room->views[n].visible)
+            continue;
+        const ViewArea& area = areas[n];
+        ListedWalk(EV_OTHER, EV_BOUNDARY_VIEW0 + n, boundaryStamp, [&area, n](CInstance* instance) {
+            if (!HasBox(instance))
+                return;
+            BoundingBox_Refresh(instance);
+            if (BoxOnViewBorder(instance, area))
+                PerformInstanceEvent(instance, instance, EV_OTHER, EV_BOUNDARY_VIEW0 + n);
+        });
+    }
 }
 
 void PerformAsyncEvent(int32_t kind)

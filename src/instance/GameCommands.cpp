@@ -7,7 +7,7 @@
 #include "data/Objects.h"
 #include "data/Room.h"
 #include "data/SpriteTable.h"
-#include "instance/BoundingBox.h"
+#include "instance/CollisionTests.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/InstanceCreate.h"

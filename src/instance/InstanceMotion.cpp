@@ -1,7 +1,9 @@
 // The instance's motion setters: speed and direction on one side, hspeed and
-// vspeed on the other, each recomputed from the pair that was written.
+// vspeed on the other, each recomputed from the pair that was written; the
+// motion added by motion_add, friction and gravity.
 #include <cmath>
 
+#include "instance/CollisionTree.h"
 #include "vm/Instance.h"
 
 namespace {
@@ -30,6 +32,7 @@ void CInstance::ComputeSpeedDirection()
     m_direction = std::fmod(Snap(direction), 360.0f);
     m_speed = Snap(std::sqrt(m_hspeed * m_hspeed + m_vspeed * m_vspeed));
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    CollisionTree_QueueUpdate(this);
 }
 
 void CInstance::ComputeHVSpeed()
@@ -38,6 +41,7 @@ void CInstance::ComputeHVSpeed()
     m_hspeed = Snap(std::cos(angle) * m_speed);
     m_vspeed = Snap(-(std::sin(angle) * m_speed));
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    CollisionTree_QueueUpdate(this);
 }
 
 void CInstance::SetHSpeed(float value)
@@ -68,4 +72,28 @@ void CInstance::SetDirection(float value)
 {
     m_direction = std::fmod(value, 360.0f);
     ComputeHVSpeed();
+}
+
+void CInstance::AddMotion(float direction, float speed)
+{
+    const double a = static_cast<double>(direction) * kPi / 180.0;
+    m_hspeed = static_cast<float>(m_hspeed + std::cos(a) * speed);
+    m_vspeed = static_cast<float>(m_vspeed - std::sin(a) * speed);
+    ComputeSpeedDirection();
+}
+
+void CInstance::ApplyFrictionAndGravity()
+{
+    if (m_friction != 0.0f && m_speed != 0.0f) {
+        const float slowed = m_speed > 0.0f ? m_speed - m_friction : m_speed + m_friction;
+        // Friction stops the instance; it never turns it round.
+        m_speed = (m_speed > 0.0f && slowed < 0.0f) || (m_speed < 0.0f && slowed > 0.0f) ? 0.0f : slowed;
+        ComputeHVSpeed();
+    }
+    if (m_gravity != 0.0f) {
+        const double a = static_cast<double>(m_gravityDirection) * kPi / 180.0;
+        m_hspeed = static_cast<float>(m_hspeed + std::cos(a) * m_gravity);
+        m_vspeed = static_cast<float>(m_vspeed - std::sin(a) * m_gravity);
+        ComputeSpeedDirection();
+    }
 }

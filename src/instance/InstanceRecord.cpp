@@ -8,6 +8,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
+#include "instance/CollisionTree.h"
 #include "instance/FramePasses.h"
 #include "instance/ObjectLists.h"
 #include "vm/GameObject.h"
@@ -65,6 +66,7 @@ void Instance_Delete(CInstance* instance)
 {
     if (instance == nullptr)
         return;
+    CollisionTree_RemoveInstance(instance);
     if (instance->m_object != nullptr)
         Object_RemoveInstance(instance->m_object, instance);
     MemFree(instance->m_pathState);
@@ -97,6 +99,7 @@ void CInstance::AttachToObject(int32_t objectIndex, bool joinLists)
     TakeObjectFlags(this, m_object);
     SetSpriteIndex(m_object->m_spriteIndex);
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    CollisionTree_QueueUpdate(this);
 }
 
 void CInstance::SetObjectIndex(int32_t objectIndex)
@@ -177,7 +180,11 @@ void CInstance::CopyFrom(const CInstance* other, bool joinLists)
             m_slots[i] = other->m_slots[i];
     }
     CopyMembers(const_cast<CInstance*>(other));
-    m_instanceFlags = other->m_instanceFlags;
+    // The tree entry is the instance's own, not the other's.
+    m_instanceFlags = (other->m_instanceFlags & ~INSTANCE_IN_COLLISION_TREE) |
+                      (m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+    if ((m_instanceFlags & INSTANCE_BBOX_DIRTY) != 0)
+        CollisionTree_QueueUpdate(this);
     if (other->m_pathState != nullptr) {
         const InstancePathState* from = other->m_pathState;
         InstancePathState* to = PathState();
@@ -205,6 +212,7 @@ void CInstance::SetPosition(float x, float y)
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     m_x = x;
     m_y = y;
+    CollisionTree_QueueUpdate(this);
 }
 
 void CInstance::SetSpriteIndex(int32_t index)
@@ -217,6 +225,7 @@ void CInstance::SetSpriteIndex(int32_t index)
     if (static_cast<int32_t>(m_imageIndex) >= GetImageNumber())
         m_imageIndex = 0.0f;
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    CollisionTree_QueueUpdate(this);
 }
 
 void CInstance::SetMaskIndex(int32_t index)
@@ -225,6 +234,7 @@ void CInstance::SetMaskIndex(int32_t index)
         return;
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     m_maskIndex = index;
+    CollisionTree_QueueUpdate(this);
 }
 
 void CInstance::SetImageAngle(float angle)
@@ -234,6 +244,7 @@ void CInstance::SetImageAngle(float angle)
     m_imageAngle = angle;
     UpdateSimpleDraw(this);
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    CollisionTree_QueueUpdate(this);
 }
 
 void CInstance::SetImageXScale(float scale)
@@ -243,6 +254,7 @@ void CInstance::SetImageXScale(float scale)
     m_imageXScale = scale;
     UpdateSimpleDraw(this);
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    CollisionTree_QueueUpdate(this);
 }
 
 void CInstance::SetImageYScale(float scale)
@@ -252,6 +264,7 @@ void CInstance::SetImageYScale(float scale)
     m_imageYScale = scale;
     UpdateSimpleDraw(this);
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+    CollisionTree_QueueUpdate(this);
 }
 
 void CInstance::SetImageAlpha(float alpha)
@@ -291,6 +304,9 @@ int32_t CInstance::GetImageNumber() const
 void CInstance::SetDeactivated(bool on)
 {
     const uint32_t before = m_instanceFlags;
+    // Back in the room: its box may have moved while it was away.
+    if (!on && (before & INSTANCE_DEACTIVATED) != 0)
+        CollisionTree_QueueUpdate(this);
     if (on)
         m_instanceFlags |= INSTANCE_DEACTIVATED;
     else

@@ -6,6 +6,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "instance/BoundingBox.h"
+#include "instance/CollisionTree.h"
 #include "vm/Instance.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
@@ -162,6 +163,7 @@ VAR_SETTER(Solid)
         instance->m_instanceFlags |= INSTANCE_SOLID | INSTANCE_BBOX_DIRTY;
     else
         instance->m_instanceFlags &= ~INSTANCE_SOLID;
+    CollisionTree_QueueUpdate(instance);
     return true;
 }
 FLAG_VARIABLE(Visible, INSTANCE_VISIBLE, Var_TruthNonZero)

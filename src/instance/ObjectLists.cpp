@@ -2,7 +2,9 @@
 // and the parent-cycle check.
 #include "instance/ObjectLists.h"
 
+#include "data/Header.h"
 #include "data/Objects.h"
+#include "instance/CollisionTree.h"
 #include "instance/Events.h"
 #include "vm/GameObject.h"
 #include "vm/MemoryManager.h"
@@ -87,8 +89,14 @@ void ObjectLists_Build()
             }
         }
     }
-    // The pair list is left out only for games that use the collision tree,
-    // which this runtime does not have: it is always built.
+    // With the collision tree the pass needs only the objects' pair flags;
+    // the list itself serves the pass without the tree and physics.
+    bool anyPhysics = false;
+    for (int32_t i = 0; i < objectCount; ++i) {
+        const CObject* object = ObjectIndexMap_Find(i);
+        anyPhysics = anyPhysics || (object != nullptr && object->m_physics.enabled);
+    }
+    const bool listPairs = (Header.gameOptionFlags & (1ull << 57)) != 0 || anyPhysics || !CollisionTree_InUse();
     for (int32_t i = 0; i < objectCount; ++i) {
         CObject* a = ObjectIndexMap_Find(i);
         if (a == nullptr)
@@ -101,7 +109,7 @@ void ObjectLists_Build()
             b->m_flags |= OBJECT_FLAG_IN_COLLISION_PAIR;
             const int32_t low = i < j ? i : j;
             const int32_t high = i < j ? j : i;
-            if (!HasPair(low, high))
+            if (listPairs && !HasPair(low, high))
                 AppendPair({low, high, ObjectIndexMap_Find(low), ObjectIndexMap_Find(high), true});
         }
     }

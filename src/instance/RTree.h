@@ -83,8 +83,8 @@ public:
     }
 
     // The same for the entries a line from (x1, y1) to (x2, y2) may cross:
-    // a coarse filter by the line's span of each box's column; the caller's
-    // own line test decides.
+    // a coarse filter that may pass boxes near the line, never loses one
+    // it touches; the caller's own line test decides.
     template <class Fn>
     int SearchLine(float x1, float y1, float x2, float y2, Fn&& fn) const
     {
@@ -392,26 +392,41 @@ private:
         return true;
     }
 
+    // Whether the segment may touch the box: the exact segment-against-
+    // rectangle clip, on the box widened to its last pixel's far edge and by
+    // a margin, so the filter never loses an entry whose own line test (which
+    // clips with rounded slopes) would hit.
+    static bool LineMayCross(const Rect& r, float sx, float sy, float ex, float ey)
+    {
+        constexpr float kMargin = 3.0f;
+        const float minX = static_cast<float>(r.minX) - kMargin, maxX = static_cast<float>(r.maxX) + 1 + kMargin;
+        const float minY = static_cast<float>(r.minY) - kMargin, maxY = static_cast<float>(r.maxY) + 1 + kMargin;
+        const float dx = ex - sx, dy = ey - sy;
+        const float p[4] = {-dx, dx, -dy, dy};
+        const float q[4] = {sx - minX, maxX - sx, sy - minY, maxY - sy};
+        float t0 = 0.0f, t1 = 1.0f;
+        for (int i = 0; i < 4; ++i) {
+            if (p[i] == 0.0f) {
+                if (q[i] < 0.0f)
+                    return false;
+                continue;
+            }
+            const float t = q[i] / p[i];
+            if (p[i] < 0.0f)
+                t0 = t > t0 ? t : t0;
+            else
+                t1 = t < t1 ? t : t1;
+            if (t0 > t1)
+                return false;
+        }
+        return true;
+    }
+
     template <class Fn>
     static bool SearchLineNode(const Node* node, float sx, float sy, float ex, float ey, Fn& fn, int* count)
     {
         for (int i = 0; i < node->count; ++i) {
-            const Rect& r = node->branch[i].rect;
-            const auto minX = static_cast<float>(r.minX), maxX = static_cast<float>(r.maxX);
-            const auto minY = static_cast<float>(r.minY), maxY = static_cast<float>(r.maxY);
-            const float lowY = sy < ey ? sy : ey;
-            const float highY = sy < ey ? ey : sy;
-            if (sx >= maxX + 1 || ex < minX || lowY >= maxY + 1)
-                continue;
-            // The line's y where it enters the box's column, then where it
-            // leaves it.
-            const float ly = sx < minX ? sy + (ey - sy + 1) / (ex - sx + 1) * (minX - sx) : sy;
-            if (minY > highY)
-                continue;
-            float ry = ey;
-            if (ex > maxX)
-                ry = ey + (ey - ly + 1) / (ex - (minX > sx ? minX : sx) + 1) * (maxX - ex);
-            if ((ly < minY && ry < minY) || (ly >= maxY + 1 && ry >= maxY + 1))
+            if (!LineMayCross(node->branch[i].rect, sx, sy, ex, ey))
                 continue;
             if (node->level > 0) {
                 if (!SearchLineNode(node->branch[i].child, sx, sy, ex, ey, fn, count))

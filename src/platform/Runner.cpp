@@ -30,6 +30,7 @@
 #include "draw/GuiSettings.h"
 #include "draw/LayerGroupFunctions.h"
 #include "instance/CollisionFunctions.h"
+#include "instance/MotionFunctions.h"
 #include "platform/CommandLine.h"
 #include "platform/Gamepad.h"
 #include "platform/GamepadFunctions.h"
@@ -231,6 +232,10 @@ void InitVTLFunctions()
             group.registrar();
     }
     Layer_RegisterFunctions();
+    // The motion and the remaining collision built-ins take ids after every
+    // id the compiled code was made against.
+    MotionFunctions_Register();
+    CollisionFunctions_RegisterQueries();
     TraceConsole->Output("Fini\n");
 }
 

@@ -2,6 +2,7 @@
 // its asset's records, and the purge and reactivation of instances.
 #include "data/DataBlock.h"
 #include "data/Room.h"
+#include "instance/CollisionTree.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/InstanceCreate.h"
@@ -18,6 +19,10 @@ namespace {
 
 // The id given to the last instance made at run time.
 int32_t s_lastInstanceId = 0;
+
+// More instances destroyed between two purges than this rebuild the
+// collision tree instead of removing each.
+constexpr int32_t kTreeRebuildAfter = 250;
 
 // Takes the instance out of the instance-id table when the table holds this
 // instance under its id (a copy elsewhere may hold the same id).
@@ -113,6 +118,7 @@ void CRoom::PlaceCreated(CInstance* instance)
     ActiveList().InsertByDepth(instance);
     EnterId(instance);
     Layer_AddInstance(this, instance);
+    CollisionTree_AddInstance(instance);
     newInstanceIds[newInstanceCount++] = instance->m_id;
 }
 
@@ -128,6 +134,20 @@ void CRoom::AddExistingInstance(CInstance* instance)
     ActiveList().InsertByDepth(instance);
     EnterId(instance);
     Layer_AddInstance(this, instance);
+    // An object whose ancestor is asked about by collisions is asked about
+    // too.
+    if (CObject* object = instance->m_object) {
+        constexpr uint32_t kTakesPart = OBJECT_FLAG_IN_COLLISION_PAIR | OBJECT_FLAG_QUERIED;
+        if ((object->m_flags & kTakesPart) == 0) {
+            for (const CObject* ancestor = object->m_parent; ancestor != nullptr; ancestor = ancestor->m_parent) {
+                if ((ancestor->m_flags & kTakesPart) != 0) {
+                    object->m_flags |= OBJECT_FLAG_QUERIED;
+                    break;
+                }
+            }
+        }
+    }
+    CollisionTree_AddInstance(instance);
 }
 
 void CRoom::UnlinkInstance(CInstance* instance)
@@ -181,6 +201,11 @@ void CRoom::CleanUpPersistentInstances()
 
 void CRoom::RemoveDestroyedInstances()
 {
+    // After mass destruction one rebuild is cheaper than hundreds of
+    // removals from the tree.
+    const bool rebuild = CollisionTree_InUse() && InstancesDestroyedSincePurge > kTreeRebuildAfter;
+    if (rebuild)
+        CollisionTree_Delete();
     if (InstancesDestroyedSincePurge > 0) {
         RoomInstanceList& list = ActiveList();
         CInstance* next = nullptr;
@@ -194,6 +219,8 @@ void CRoom::RemoveDestroyedInstances()
             Instance_Delete(instance);
         }
     }
+    if (rebuild)
+        CollisionTree_Rebuild(false);
     InstancesDestroyedSincePurge = 0;
 }
 

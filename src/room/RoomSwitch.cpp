@@ -4,6 +4,7 @@
 #include "data/Header.h"
 #include "data/Room.h"
 #include "debug/Console.h"
+#include "instance/CollisionTree.h"
 #include "instance/Events.h"
 #include "instance/InstanceCreate.h"
 #include "instance/ObjectLists.h"
@@ -335,6 +336,7 @@ void Run_EndRoom(bool gameEnding)
     Purge();
 
     const int32_t index = CurrentRoomIndex;
+    CollisionTree_Reset();
     if (room->persistent) {
         // The room keeps its instances, out of the object lists and the id
         // table until it runs again.
@@ -402,6 +404,7 @@ void Run_StartRoom(int32_t index, bool starting)
         g_CameraManager.RoomStart();
     Layer_ResolveForRoomStart(room);
     PlaceCarriedInstances(room);
+    CollisionTree_Rebuild(false);
     if (fresh)
         RunCreationEvents(room);
     room->RemoveDestroyedInstances();
@@ -440,6 +443,7 @@ void Run_EndGame()
     if (g_RoomServices.resetTextState != nullptr)
         g_RoomServices.resetTextState();
     GPUState_Reset();
+    CollisionTree_Reset();
 }
 
 void Run_FreePersistentCarryList()

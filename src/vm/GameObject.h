@@ -48,6 +48,9 @@ constexpr uint32_t OBJECT_FLAG_PERSISTENT = 4;
 // with it.
 constexpr uint32_t OBJECT_FLAG_IN_COLLISION_PAIR = 0x08;
 constexpr uint32_t OBJECT_FLAG_COLLISIONS = 0x10;
+// A collision query asked about the object: its instances are kept in the
+// collision tree.
+constexpr uint32_t OBJECT_FLAG_QUERIED = 0x20;
 
 struct ObjectPhysics {
     bool enabled = false;

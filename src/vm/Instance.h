@@ -62,6 +62,14 @@ constexpr uint32_t INSTANCE_IN_COLLISION_TREE = 0x8000;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
 
+// The instance's link in one of the collision tree's two queues (the
+// instances layer keeps the queues).
+struct CollisionQueueLink {
+    CInstance* next = nullptr;
+    CInstance* previous = nullptr;
+    bool queued = false;
+};
+
 // The instance's link in the with list.
 struct WithListLink {
     CInstance* next = nullptr;
@@ -131,6 +139,19 @@ public:
     void SetDirection(float value);
     void ComputeSpeedDirection();
     void ComputeHVSpeed();
+    // motion_add: the motion vector added to hspeed and vspeed.
+    void AddMotion(float direction, float speed);
+    // Friction brings speed towards 0 without passing it; gravity adds its
+    // vector to hspeed and vspeed.
+    void ApplyFrictionAndGravity();
+    // Follows a path (a negative index ends the path): scale 1 and
+    // orientation 0 for path_start; relative puts the path's first point on
+    // the instance, otherwise the instance moves onto the path. A missing
+    // path, one of no length or a negative scale leaves no path.
+    void StartPath(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction);
+    // One step along the path, with the end action at an end; true when an
+    // end was reached this step with a non-zero path speed.
+    bool AdvancePath();
 
     // The event counter when the instance was built: a frame pass skips
     // instances built after it started.
@@ -182,6 +203,8 @@ public:
     float m_listDepth = 0.0f;
     float m_rememberedFrameCount = -1.0f;
     int32_t m_collisionPassStamp = -1;
+    CollisionQueueLink m_updateLink;
+    CollisionQueueLink m_candidateLink;
     CInstance* m_nextInRoom = nullptr;
     CInstance* m_prevInRoom = nullptr;
     WithListLink m_withLink;

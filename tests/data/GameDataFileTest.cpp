@@ -135,7 +135,7 @@ TEST_F(GameDataFileTest, EveryChunkLandsInItsTable)
     EXPECT_EQ(child->m_parent, parent);
     EXPECT_NE(parent->m_children.FindIndex(2), -1);
     EXPECT_EQ(child->m_depth, -5);
-    EXPECT_EQ(child->m_flags, OBJECT_FLAG_SOLID | OBJECT_FLAG_VISIBLE);
+    EXPECT_EQ(child->m_flags, OBJECT_FLAG_SOLID | OBJECT_FLAG_VISIBLE | OBJECT_FLAG_COLLISIONS) << "collisions on by default";
     ASSERT_NE(child->GetEvent(DESC_EVENT_STEP, 0), nullptr);
     EXPECT_EQ(child->GetEvent(DESC_EVENT_STEP, 0), parent->GetEvent(DESC_EVENT_STEP, 0));
     ASSERT_NE(child->GetEvent(DESC_EVENT_CREATE, 0), nullptr);

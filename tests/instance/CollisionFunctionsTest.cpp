@@ -8,6 +8,8 @@
 
 #include "data/Objects.h"
 #include "data/Room.h"
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"
@@ -32,6 +34,11 @@ protected:
         LoadGame("object o_wall\nend\nobject o_door parent=o_wall\nend\nobject o_ship\nend\n");
         ObjectLists_Build();
         Function_Collision_Init();
+        // One pixel at the origin: each instance's box is the pixel it
+        // stands on.
+        m_pixel = Sprite_AddEmpty();
+        Sprite_Get(m_pixel)->frameCount = 1;
+        Sprite_Get(m_pixel)->precise = false;
     }
 
     void FreeRunning() override
@@ -48,6 +55,7 @@ protected:
     CInstance* Place(const char* object, float x, float y)
     {
         CInstance* instance = Instance_Create(x, y, ++m_lastId, Object_FindByName(object), true);
+        instance->SetSpriteIndex(m_pixel);
         RoomActiveInstances.InsertByDepth(instance);
         InstanceIdMap.Insert(instance->m_id, instance);
         return instance;
@@ -67,6 +75,7 @@ protected:
     }
 
     CRoom* m_room = nullptr;
+    int32_t m_pixel = -1;
     int32_t m_lastId = 100000;
 };
 
@@ -103,7 +112,7 @@ TEST_F(CollisionBuiltins, LineListsWhatItCrossesNearestFirst)
     EXPECT_EQ(Call(ship, "collision_line_list", {0, 10, 40, 10, shipObject, 0, 1, static_cast<double>(list), 0}), 0);
     EXPECT_EQ(Call(ship, "collision_line_list", {0, 10, 40, 10, shipObject, 0, 0, static_cast<double>(list), 0}), 1);
     EXPECT_EQ(entries->Size(), 3);
-    EXPECT_EQ(Call(ship, "collision_line_list", {0, 10, 40, 10, wall, 0, 1, -7, 0}), 0) << "no such list";
+    EXPECT_EQ(Call(ship, "collision_line_list", {0, 10, 40, 10, wall, 0, 1, -7, 0}), -99) << "no such list: no result";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "data/Image.h"
 #include "instance/BoundingBox.h"
+#include "instance/CollisionTests.h"
 #include "instance/CurrentRoom.h"
 #include "room/BuiltinVarsFixture.h"
 #include "vm/MemoryManager.h"

@@ -1,0 +1,163 @@
+// The movement commands (see MoveCommands.h).
+#include "instance/MoveCommands.h"
+
+#include <cmath>
+
+#include "data/Room.h"
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
+#include "instance/CollisionQueries.h"
+#include "instance/CurrentRoom.h"
+#include "vm/Instance.h"
+
+namespace {
+
+constexpr int32_t kAll = -3;
+
+bool IsFree(CInstance* instance, float x, float y, bool againstAll)
+{
+    return againstAll ? Command_PlaceEmpty(instance, x, y, kAll) : Command_PlaceFree(instance, x, y);
+}
+
+struct Step {
+    float dx, dy;
+};
+
+Step UnitStep(float direction)
+{
+    const double a = direction * 3.1415927 / 180.0;
+    return {static_cast<float>(std::cos(a)), static_cast<float>(-std::sin(a))};
+}
+
+int32_t StepCount(float maximum)
+{
+    return maximum <= 0.0f ? 1000 : static_cast<int32_t>(std::nearbyint(maximum));
+}
+
+// Probes the directions start, start + delta, ... (35 at most) for a free
+// place one speed away; the last angle tried. Each blocked angle marks the
+// instance stuck.
+float Probe(CInstance* instance, float start, float delta, bool againstAll, bool* stuck, bool* found)
+{
+    float angle = start;
+    *found = false;
+    for (int n = 1; n <= 35; ++n) {
+        angle = start + delta * static_cast<float>(n);
+        const double a = angle * 3.1415927 / 180.0;
+        const float x = instance->m_x + static_cast<float>(std::cos(a)) * instance->m_speed;
+        const float y = instance->m_y - static_cast<float>(std::sin(a)) * instance->m_speed;
+        if (IsFree(instance, x, y, againstAll)) {
+            *found = true;
+            return angle;
+        }
+        *stuck = true;
+    }
+    return angle;
+}
+
+}  // namespace
+
+void Command_MoveContact(CInstance* instance, float direction, float maximum, bool againstAll)
+{
+    const int32_t steps = StepCount(maximum);
+    if (!IsFree(instance, instance->m_x, instance->m_y, againstAll))
+        return;
+    const Step step = UnitStep(direction);
+    for (int32_t n = 0; n < steps; ++n) {
+        const float x = instance->m_x + step.dx;
+        const float y = instance->m_y + step.dy;
+        if (!IsFree(instance, x, y, againstAll))
+            return;
+        instance->SetPosition(x, y);
+    }
+}
+
+void Command_MoveOutside(CInstance* instance, float direction, float maximum, bool againstAll)
+{
+    const int32_t steps = StepCount(maximum);
+    if (IsFree(instance, instance->m_x, instance->m_y, againstAll))
+        return;
+    const Step step = UnitStep(direction);
+    for (int32_t n = 0; n < steps; ++n) {
+        instance->SetPosition(instance->m_x + step.dx, instance->m_y + step.dy);
+        if (IsFree(instance, instance->m_x, instance->m_y, againstAll))
+            return;
+    }
+}
+
+void Command_MoveBounce(CInstance* instance, bool precise, bool againstAll)
+{
+    bool stuck = false;
+    if (!IsFree(instance, instance->m_x, instance->m_y, againstAll)) {
+        instance->SetPosition(instance->m_xPrevious, instance->m_yPrevious);
+        stuck = true;
+    }
+    if (precise) {
+        const float d = static_cast<float>(std::nearbyint(instance->m_direction / 10.0f)) * 10.0f;
+        bool foundClockwise = false;
+        bool foundCounter = false;
+        const float e = Probe(instance, d, -10.0f, againstAll, &stuck, &foundClockwise);
+        const float f = Probe(instance, d, 10.0f, againstAll, &stuck, &foundCounter);
+        // Free all around: nothing to bounce off.
+        if (foundCounter && !stuck)
+            return;
+        instance->SetDirection(e + f + 180.0f - d);
+        return;
+    }
+    const float x = instance->m_x, y = instance->m_y;
+    const float hspeed = instance->m_hspeed, vspeed = instance->m_vspeed;
+    const bool horizontal = IsFree(instance, x + hspeed, y, againstAll);
+    const bool vertical = IsFree(instance, x, y + vspeed, againstAll);
+    if (!horizontal) {
+        instance->SetHSpeed(-hspeed);
+        if (!vertical)
+            instance->SetVSpeed(-vspeed);
+    } else if (!vertical) {
+        instance->SetVSpeed(-vspeed);
+    } else if (!IsFree(instance, x + hspeed, y + vspeed, againstAll)) {
+        instance->SetHSpeed(-hspeed);
+        instance->SetVSpeed(-vspeed);
+    }
+}
+
+void Command_MoveTowardsPoint(CInstance* instance, float x, float y, float speed)
+{
+    instance->SetHSpeed(x - instance->m_x);
+    instance->SetVSpeed(y - instance->m_y);
+    instance->SetSpeed(speed);
+}
+
+void Command_MoveSnap(CInstance* instance, float hsnap, float vsnap)
+{
+    float x = instance->m_x, y = instance->m_y;
+    if (hsnap > 0.0f)
+        x = static_cast<float>(std::nearbyint(x / hsnap)) * hsnap;
+    if (vsnap > 0.0f)
+        y = static_cast<float>(std::nearbyint(y / vsnap)) * vsnap;
+    instance->SetPosition(x, y);
+}
+
+void Command_WrapBySpeed(CInstance* instance, bool horizontal, bool vertical)
+{
+    if (Run_Room == nullptr)
+        return;
+    const CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
+    const float w = sprite != nullptr ? static_cast<float>(sprite->width) * instance->m_imageXScale : 0.0f;
+    const float h = sprite != nullptr ? static_cast<float>(sprite->height) * instance->m_imageYScale : 0.0f;
+    const auto roomWidth = static_cast<float>(Run_Room->width);
+    const auto roomHeight = static_cast<float>(Run_Room->height);
+    float x = instance->m_x, y = instance->m_y;
+    if (horizontal) {
+        if (instance->m_hspeed < 0.0f && x < 0.0f)
+            x = roomWidth + x + w;
+        else if (instance->m_hspeed > 0.0f && x >= roomWidth)
+            x = x - roomWidth - w;
+    }
+    if (vertical) {
+        if (instance->m_vspeed < 0.0f && y < 0.0f)
+            y = roomHeight + y + h;
+        else if (instance->m_vspeed > 0.0f && y >= roomHeight)
+            y = y - roomHeight - h;
+    }
+    instance->SetPosition(x, y);
+}
