@@ -224,7 +224,7 @@ InstanceTree* CollisionTree_Get()
 bool CollisionTree_TakesPart(const CInstance* instance)
 {
     const CObject* object = instance->m_object;
-    if (object == nullptr || (object->m_flags & OBJECT_FLAG_COLLISIONS) == 0)
+    if (!instance->m_inCollisionWorld || object == nullptr || (object->m_flags & OBJECT_FLAG_COLLISIONS) == 0)
         return false;
     return CollisionTree_AllObjects || InPairOrQueried(object) || IsSolid(instance);
 }
@@ -251,6 +251,7 @@ void CollisionTree_Reset()
 
 void CollisionTree_AddInstance(CInstance* instance)
 {
+    instance->m_inCollisionWorld = true;
     if (!CollisionTree_InUse())
         return;
     Tree();
@@ -307,6 +308,7 @@ void CollisionTree_Insert(CInstance* instance)
     BoundingBox_Refresh(instance);
     Tree().InsertRect(BoxOf(instance), instance);
     instance->m_instanceFlags |= INSTANCE_IN_COLLISION_TREE;
+    instance->m_inCollisionWorld = true;
 }
 
 void CollisionTree_RemoveInstance(CInstance* instance)
@@ -314,6 +316,7 @@ void CollisionTree_RemoveInstance(CInstance* instance)
     if (s_tree != nullptr && (instance->m_instanceFlags & INSTANCE_IN_COLLISION_TREE) != 0)
         s_tree->RemoveRect(BoxOf(instance), instance, true);
     instance->m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
+    instance->m_inCollisionWorld = false;
     Unlink(s_updates, instance);
     Unlink(s_candidates, instance);
 }
@@ -329,7 +332,11 @@ void CollisionTree_Rebuild(bool clearMarks)
                 object->m_flags &= ~OBJECT_FLAG_QUERIED;
         }
     }
+    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr;
+         instance = instance->m_nextInRoom)
+        instance->m_inCollisionWorld = true;
     for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
+        instance->m_inCollisionWorld = true;
         instance->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
         CollisionTree_QueueUpdate(instance);
         if (!instance->IsActive() || instance->m_object == nullptr ||

@@ -5,9 +5,12 @@
 // option off the pass walks the collision pair list and tests every instance
 // of one object against every instance of the other.
 //
-// An instance takes part in the tree when its object has collisions enabled
-// and either every object is asked about (CollisionTree_AllObjects), its
-// object is in a collision pair or was queried, or the instance is solid.
+// An instance takes part in the tree when it belongs to the running room
+// (the room handed it to CollisionTree_AddInstance or the rebuild; the
+// stand-in instances of cameras and layers never do), its object has
+// collisions enabled and either every object is asked about
+// (CollisionTree_AllObjects), its object is in a collision pair or was
+// queried, or the instance is solid.
 //
 // Invariants: an instance flagged INSTANCE_IN_COLLISION_TREE has exactly one
 // entry in the tree; it is on the update list and the candidate list at most

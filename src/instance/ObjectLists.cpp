@@ -2,6 +2,8 @@
 // and the parent-cycle check.
 #include "instance/ObjectLists.h"
 
+#include <vector>
+
 #include "data/Header.h"
 #include "data/Objects.h"
 #include "instance/CollisionTree.h"
@@ -60,6 +62,54 @@ bool HasPair(int32_t a, int32_t b)
     return false;
 }
 
+// Every descendant of the other object answers with the event too, down to
+// where a closer entry exists.
+void ExtendToDescendants(CObject* object, const CObject* other, CObjectEvent* event, int32_t depth)
+{
+    if (depth > ObjectIndexMap.Count())
+        return;
+    RobinHoodCursor cursor;
+    while (CObject** child = const_cast<CObject*>(other)->m_children.IterateNext(cursor, nullptr)) {
+        if (object->GetEvent(EV_COLLISION, (*child)->m_index) != nullptr)
+            continue;
+        object->AddInheritedEvent(EV_COLLISION, (*child)->m_index, event);
+        ExtendToDescendants(object, *child, event, depth + 1);
+    }
+}
+
+// A collision event with an object also answers for the object's
+// descendants, and an object has its parent's collision events (built after
+// the parent's own).
+void BuildEventLists(CObject* object, int32_t depth)
+{
+    if ((object->m_flags & OBJECT_FLAG_EVENTS_BUILT) != 0 || depth > ObjectIndexMap.Count())
+        return;
+    CObject* parent = object->m_parent;
+    if (parent != nullptr && (parent->m_flags & OBJECT_FLAG_EVENTS_BUILT) == 0)
+        BuildEventLists(parent, depth + 1);
+    struct Named {
+        CObject* other;
+        CObjectEvent* event;
+    };
+    std::vector<Named> named;
+    for (int32_t n = 0; n < object->EventCount(); ++n) {
+        const ObjectEventSlot* slot = object->EventAt(n);
+        CObject* other = slot->type == EV_COLLISION ? ObjectIndexMap_Find(slot->subtype) : nullptr;
+        if (other != nullptr && other->m_children.Count() > 0)
+            named.push_back({other, slot->event});
+    }
+    for (const Named& entry : named)
+        ExtendToDescendants(object, entry.other, entry.event, 0);
+    if (parent != nullptr) {
+        for (int32_t n = 0; n < parent->EventCount(); ++n) {
+            const ObjectEventSlot* slot = parent->EventAt(n);
+            if (slot->type == EV_COLLISION && ObjectIndexMap_Find(slot->subtype) != nullptr)
+                object->AddInheritedEvent(EV_COLLISION, slot->subtype, slot->event);
+        }
+    }
+    object->m_flags |= OBJECT_FLAG_EVENTS_BUILT;
+}
+
 }  // namespace
 
 void ObjectLists_Free()
@@ -80,6 +130,16 @@ void ObjectLists_Build()
 {
     ObjectLists_Free();
     const int32_t objectCount = Object_Count();
+    // Parents may have changed since the last build: extend every object's
+    // collision events again (entries already there stay).
+    for (int32_t index = 0; index < objectCount; ++index) {
+        if (CObject* object = ObjectIndexMap_Find(index))
+            object->m_flags &= ~OBJECT_FLAG_EVENTS_BUILT;
+    }
+    for (int32_t index = 0; index < objectCount; ++index) {
+        if (CObject* object = ObjectIndexMap_Find(index))
+            BuildEventLists(object, 0);
+    }
     for (int32_t type = 0; type < EV_TYPE_COUNT; ++type) {
         for (int32_t subtype = 0; subtype < kListedSubtypes[type]; ++subtype) {
             for (int32_t index = 0; index < objectCount; ++index) {

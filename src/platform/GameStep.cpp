@@ -4,6 +4,7 @@
 #include "data/Options.h"
 #include "data/Room.h"
 #include "draw/FrameDraw.h"
+#include "instance/CollisionTree.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
@@ -86,6 +87,9 @@ void DoAStep()
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleOther();
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    HandleCollision();
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleStep(EV_STEP_END);

@@ -3,7 +3,7 @@
 
 #include "data/Header.h"
 #include "debug/Console.h"
-#include "instance/BoundingBox.h"
+#include "instance/CollisionTests.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
 #include "instance/ListedWalk.h"
@@ -37,20 +37,13 @@ constexpr uint16_t kOutside = 2;
 
 bool (*s_pointTest)(CInstance* instance, float x, float y) = nullptr;
 
-bool BoxTest(CInstance* instance, float x, float y)
-{
-    if (instance->m_spriteIndex < 0 && instance->m_maskIndex < 0)
-        return false;
-    BoundingBox_Refresh(instance);
-    return !(x >= instance->m_bboxRight + 1 || x < instance->m_bboxLeft || y >= instance->m_bboxBottom + 1 ||
-             y < instance->m_bboxTop);
-}
-
+// The instance's shape: its box, then its mask where the sprite has precise
+// masks.
 bool ContainsPoint(CInstance* instance, float x, float y)
 {
     if ((instance->m_instanceFlags & INSTANCE_DESTROYED) != 0)
         return false;
-    return s_pointTest != nullptr ? s_pointTest(instance, x, y) : BoxTest(instance, x, y);
+    return s_pointTest != nullptr ? s_pointTest(instance, x, y) : Instance_CollisionPoint(instance, x, y, true);
 }
 
 void Pass(int32_t type, int32_t subtype)

@@ -125,8 +125,13 @@ bool HandleInstanceMovement(bool /*somePath*/)
     const uint64_t stamp = EventCounter++;
     for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;) {
         CInstance* next = instance->m_nextInRoom;
-        if (instance->IsActive() && instance->m_creationStamp <= stamp)
+        if (instance->IsActive()) {
+            instance->ApplyFrictionAndGravity();
+            // An instance made during this pass gets no End Of Path yet.
+            if (instance->AdvancePath() && instance->m_creationStamp <= stamp)
+                PerformInstanceEvent(instance, instance, EV_OTHER, EV_END_OF_PATH);
             instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
+        }
         instance = next;
     }
     return false;

@@ -128,6 +128,12 @@ void CObject::InheritParentEvents()
     }
 }
 
+void CObject::AddInheritedEvent(int32_t type, int32_t subtype, CObjectEvent* event)
+{
+    if (GetEvent(type, subtype) == nullptr)
+        AppendSlot({type, subtype, event, true});
+}
+
 void CObject::RemoveInheritedEvents()
 {
     int32_t kept = 0;

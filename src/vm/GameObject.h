@@ -51,6 +51,9 @@ constexpr uint32_t OBJECT_FLAG_COLLISIONS = 0x10;
 // A collision query asked about the object: its instances are kept in the
 // collision tree.
 constexpr uint32_t OBJECT_FLAG_QUERIED = 0x20;
+// The object's collision events have been extended to the descendants of
+// the objects they name.
+constexpr uint32_t OBJECT_FLAG_EVENTS_BUILT = 0x40;
 
 struct ObjectPhysics {
     bool enabled = false;
@@ -109,6 +112,9 @@ public:
     void InheritParentEvents();
     // Removes every inherited event; own events stay.
     void RemoveInheritedEvents();
+    // Answers (type, subtype) with another object's event, unless an entry
+    // exists under them; the entry counts as inherited.
+    void AddInheritedEvent(int32_t type, int32_t subtype, CObjectEvent* event);
 
     int32_t m_index;
     char* m_name = nullptr;

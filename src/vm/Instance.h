@@ -205,6 +205,9 @@ public:
     int32_t m_collisionPassStamp = -1;
     CollisionQueueLink m_updateLink;
     CollisionQueueLink m_candidateLink;
+    // The running room handed the instance to the collision tree; stand-in
+    // instances (a camera's, the layer scripts') never take part.
+    bool m_inCollisionWorld = false;
     CInstance* m_nextInRoom = nullptr;
     CInstance* m_prevInRoom = nullptr;
     WithListLink m_withLink;

@@ -77,6 +77,7 @@ protected:
             instance->SetSpriteIndex(m_square);
         RoomActiveInstances.InsertByDepth(instance);
         InstanceIdMap.Insert(instance->m_id, instance);
+        CollisionTree_AddInstance(instance);
         return instance;
     }
 
