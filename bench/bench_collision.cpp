@@ -49,8 +49,12 @@ public:
             RoomActiveInstances.InsertByDepth(instance);
             instances.push_back(instance);
         }
-        if (tree)
+        if (tree) {
             CollisionTree_Rebuild(false);
+            // The first query about an object puts its instances into the
+            // tree: paid once per scene, not per query.
+            Command_CollisionRectangle(nullptr, 0, 0, 1, 1, -3, false, false, nullptr);
+        }
     }
     ~Scene()
     {
