@@ -23,6 +23,7 @@
 #include "draw/GuiSettings.h"
 #include "draw/PixelReadback.h"
 #include "draw/Surface.h"
+#include "e2e/GamePlay.h"
 #include "e2e/GameRun.h"
 #include "game/GameCode.h"
 #include "game/GameTables.h"
@@ -40,12 +41,6 @@ namespace {
 
 namespace V = GameVar;
 
-constexpr int kKeyRight = 39;
-constexpr int kKeyUp = 38;
-constexpr int kKeyDown = 40;
-constexpr int kKeyLeft = 37;
-constexpr int kKeyX = 88;
-
 constexpr int32_t kGameManager = 3;
 constexpr int32_t kShip = 4;
 constexpr int32_t kHero = 5;
@@ -53,38 +48,6 @@ constexpr int32_t kAddFighter = 13;
 constexpr int32_t kEasyFight = 21;
 constexpr int32_t kTextbox = 25;
 constexpr int32_t kBattle = 27;
-
-std::string RepoPath(const char* relative)
-{
-    std::string file = __FILE__;
-    return file.substr(0, file.rfind("/tests/")) + "/" + relative;
-}
-
-std::vector<CInstance*> InstancesOf(int32_t object)
-{
-    std::vector<CInstance*> out;
-    CInstance* self = nullptr;
-    CInstance* other = nullptr;
-    WithIterator iterator;
-    if (WithIterator_Begin(&iterator, &self, &other, object) > 0) {
-        do {
-            out.push_back(self);
-        } while (WithIterator_Next(&iterator, &self));
-    }
-    WithIterator_End(&iterator, &self, &other);
-    return out;
-}
-
-CInstance* Only(int32_t object)
-{
-    const std::vector<CInstance*> found = InstancesOf(object);
-    return found.size() == 1 ? found[0] : nullptr;
-}
-
-double Own(CInstance* instance, int32_t slot)
-{
-    return ValueToReal(instance->SlotRef(slot));
-}
 
 double Of(double id, int32_t slot)
 {
@@ -232,7 +195,7 @@ protected:
         for (int k = 0; k < 40 && Only(kTextbox) != nullptr; ++k) {
             CInstance* box = Only(kTextbox);
             if (Own(box, V::appear) == 0 && Own(box, V::disappear) == 0)
-                Tap(kKeyX);
+                Tap(GameKey::X);
             else
                 Idle();
         }
@@ -246,13 +209,13 @@ protected:
         ASSERT_NE(hero, nullptr);
         for (int k = 0; k < 400 && hero->m_x != x; ++k) {
             if (Standing(hero))
-                Push(hero->m_x < x ? kKeyRight : kKeyLeft);
+                Push(hero->m_x < x ? GameKey::Right : GameKey::Left);
             else
                 Idle();
         }
         ASSERT_EQ(hero->m_x, x) << "step " << steps;
         ASSERT_TRUE(WaitFor([&] { return Standing(hero); }, 20, "the hero stops"));
-        Push(kKeyUp);
+        Push(GameKey::Up);
         Idle();
         ASSERT_EQ(Own(hero, V::orientation), 2) << "blocked by the ship above, the hero faces it";
         ASSERT_EQ(hero->m_x, x);
@@ -269,20 +232,20 @@ protected:
             const double cursor = Own(battle, V::menu_module);
             if (Own(battle, V::submenu) == 0) {
                 if (Own(battle, V::menu_system) < 2)
-                    Push(kKeyDown);
+                    Push(GameKey::Down);
                 else
-                    Tap(kKeyX);
+                    Tap(GameKey::X);
             } else if (Own(battle, V::submenu2) == 1) {
-                Tap(kKeyX);  // the first enemy, where the cursor starts
+                Tap(GameKey::X);  // the first enemy, where the cursor starts
             } else if (tried < 4 && tried < weapons && cursor < tried) {
-                Push(kKeyDown);
+                Push(GameKey::Down);
             } else if (tried < 4 && tried < weapons) {
                 tried += 1;
-                Tap(kKeyX);  // queued when affordable, else nothing
+                Tap(GameKey::X);  // queued when affordable, else nothing
             } else if (cursor < weapons) {
-                Push(kKeyDown);
+                Push(GameKey::Down);
             } else {
-                Tap(kKeyX);  // End turn
+                Tap(GameKey::X);  // End turn
             }
         }
     }
@@ -313,7 +276,7 @@ TEST_F(GameBattle, FromTheTitleToAWonBattleAndBackToTheMap)
     WalkTo(giver->m_x);
     for (int fighter = 0; fighter < 3; ++fighter) {
         for (int talk = 0; talk < 2; ++talk) {
-            Tap(kKeyX);
+            Tap(GameKey::X);
             ReadBox();
         }
     }
@@ -326,9 +289,9 @@ TEST_F(GameBattle, FromTheTitleToAWonBattleAndBackToTheMap)
     CInstance* fight = Only(kEasyFight);
     ASSERT_NE(fight, nullptr);
     WalkTo(fight->m_x);
-    Tap(kKeyX);
+    Tap(GameKey::X);
     ReadBox();
-    Tap(kKeyX);
+    Tap(GameKey::X);
     CInstance* battle = Only(kBattle);
     ASSERT_NE(battle, nullptr) << "the second talk starts the battle";
     const double battleId = battle->m_id;
@@ -408,7 +371,7 @@ TEST_F(GameBattle, FromTheTitleToAWonBattleAndBackToTheMap)
     EXPECT_EQ(InstancesOf(kShip).size(), party.size() + InstancesOf(6).size() - 1)
         << "the map ships' own ships and the party's, nothing of the battle";
     const double x = hero->m_x;
-    Push(kKeyLeft);
+    Push(GameKey::Left);
     EXPECT_EQ(hero->m_x, x - 16) << "the hero moves again";
 
     // The map is drawn again: a wall's colour where the battle's black
