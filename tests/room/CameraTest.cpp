@@ -13,6 +13,7 @@
 #include "room/Camera.h"
 #include "room/CameraFunctions.h"
 #include "room/LayerLifecycle.h"
+#include "room/NumberCalls.h"
 #include "room/RoomDataServices.h"
 #include "room/RoomSwitch.h"
 #include "vm/IBuffer.h"
@@ -56,25 +57,6 @@ protected:
         Run_StartGame();
     }
 
-    // Calls a registered built-in by name with number arguments.
-    static ScriptValue Call(const char* name, std::vector<double> numbers)
-    {
-        int32_t id = -1;
-        EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
-        std::vector<ScriptValue> args(numbers.size());
-        for (size_t i = 0; i < numbers.size(); ++i) {
-            args[i].real = numbers[i];
-            args[i].flags = 0;
-            args[i].kind = KIND_NUMBER;
-        }
-        ScriptValue result;
-        result.real = 0;
-        result.flags = 0;
-        result.kind = KIND_NUMBER;
-        BuiltinFunctions[id].routine(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result;
-    }
-    static double Number(const char* name, std::vector<double> numbers) { return Call(name, numbers).real; }
 };
 
 TEST_F(CameraTest, OrthographicBuildLooksAtTheViewCentreAndMapsTheViewOntoClipSpace)

@@ -18,6 +18,7 @@
 #include "room/LayerSpriteFunctions.h"
 #include "room/LayerTileFunctions.h"
 #include "room/FrameStep.h"
+#include "room/NumberCalls.h"
 #include "room/RoomDataServices.h"
 #include "room/RoomSwitch.h"
 #include "vm/GameObject.h"
@@ -63,24 +64,6 @@ protected:
         Run_StartGame();
     }
 
-    static ScriptValue Call(const char* name, std::vector<double> numbers)
-    {
-        int32_t id = -1;
-        EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
-        std::vector<ScriptValue> args(numbers.size());
-        for (size_t i = 0; i < numbers.size(); ++i) {
-            args[i].real = numbers[i];
-            args[i].flags = 0;
-            args[i].kind = KIND_NUMBER;
-        }
-        ScriptValue result;
-        result.real = 0;
-        result.flags = 0;
-        result.kind = KIND_NUMBER;
-        BuiltinFunctions[id].routine(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result;
-    }
-    static double Number(const char* name, std::vector<double> numbers) { return Call(name, numbers).real; }
     static std::vector<double> Numbers(ScriptValue value)
     {
         std::vector<double> numbers;

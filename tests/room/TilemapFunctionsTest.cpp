@@ -16,6 +16,7 @@
 #include "instance/EventLogFixture.h"
 #include "room/Layer.h"
 #include "room/LayerElement.h"
+#include "room/NumberCalls.h"
 #include "room/RoomDataServices.h"
 #include "room/RoomSwitch.h"
 #include "room/TilemapFunctions.h"
@@ -61,24 +62,6 @@ protected:
         return layer;
     }
 
-    static ScriptValue Call(const char* name, std::vector<double> numbers)
-    {
-        int32_t id = -1;
-        EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
-        std::vector<ScriptValue> args(numbers.size());
-        for (size_t i = 0; i < numbers.size(); ++i) {
-            args[i].real = numbers[i];
-            args[i].flags = 0;
-            args[i].kind = KIND_NUMBER;
-        }
-        ScriptValue result;
-        result.real = 0;
-        result.flags = 0;
-        result.kind = KIND_NUMBER;
-        BuiltinFunctions[id].routine(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
-        return result;
-    }
-    static double Number(const char* name, std::vector<double> numbers) { return Call(name, numbers).real; }
 
     // A tilemap on the layer: width x height cells at (x, 0) of tileset 0.
     static int32_t NewMap(const RoomLayer* layer, double x, double width, double height)
