@@ -29,6 +29,7 @@
 #include "draw/GpuStateFunctions.h"
 #include "draw/GuiSettings.h"
 #include "draw/LayerGroupFunctions.h"
+#include "draw/MatrixFunctions.h"
 #include "instance/CollisionFunctions.h"
 #include "instance/MotionFunctions.h"
 #include "platform/CommandLine.h"
@@ -236,6 +237,8 @@ void InitVTLFunctions()
     // id the compiled code was made against.
     MotionFunctions_Register();
     CollisionFunctions_RegisterQueries();
+    // The 3D group's matrix built-ins came later still.
+    MatrixFunctions_Register();
     TraceConsole->Output("Fini\n");
 }
 
