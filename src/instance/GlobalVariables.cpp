@@ -29,9 +29,20 @@
 #include "vm/ValueConvert.h"
 #include "vm/Variables.h"
 
+namespace {
+constexpr int32_t kDefaultFontTexturePageSize = 1024;
+}  // namespace
+
 bool ArgumentRelative = false;
 bool ScoreDisplaySet = false;
-int32_t FontTexturePageSize = 1024;
+int32_t FontTexturePageSize = kDefaultFontTexturePageSize;
+
+void GlobalVariables_Start()
+{
+    ArgumentRelative = false;
+    ScoreDisplaySet = false;
+    FontTexturePageSize = kDefaultFontTexturePageSize;
+}
 
 namespace {
 

@@ -20,6 +20,8 @@ extern bool ArgumentRelative;
 extern bool ScoreDisplaySet;
 // The font glyph cache's texture page size.
 extern int32_t FontTexturePageSize;
+// A pass's start: the three above back to their first values.
+void GlobalVariables_Start();
 
 // The working directory: the game file's path up to and including its last
 // '/' (or, without one, its last '\'). Set once per process run; later calls

@@ -59,6 +59,7 @@
 #include "room/FrameStep.h"
 #include "room/BuiltinVariables.h"
 #include "room/FileCommands.h"
+#include "room/Layer.h"
 #include "room/GameFunctions.h"
 #include "room/RoomSwitch.h"
 #include "services/HashFunctions.h"
@@ -188,8 +189,11 @@ bool Runner_Init()
     IO_ClearPointerTable();
     Constants_RegisterBuiltins();
     BuiltinVariables_Init();
+    GlobalVariables_Start();
     WindowViewport_InitAll();
     Run_InitGlobals();
+    Layer_Start();
+    Room_StartTileIds();
     Path_Reset();
     Camera_RegisterFunctions();
     Run_ResetPendingLists();

@@ -113,6 +113,18 @@ int32_t Layer_NextCreatedId()
     return g_LayerSystem.lastCreatedLayerId;
 }
 
+void Layer_Start()
+{
+    // The layer-script instance is not the pass's: room end deletes it.
+    g_LayerSystem.highestAssetLayerId = 0;
+    g_LayerSystem.lastCreatedLayerId = 0;
+    g_LayerSystem.nextElementId = 0;
+    g_LayerSystem.targetRoom = -1;
+    g_LayerSystem.forceDrawDepth = false;
+    g_LayerSystem.forcedDrawDepth = 0.0f;
+    g_TilemapGlobalMask = TILE_DEFAULT_MASK;
+}
+
 void Layer_EnsureScriptInstance()
 {
     if (g_LayerSystem.scriptInstance != nullptr)

@@ -7,7 +7,7 @@
 // - A room's list is sorted by ascending depth; equal depths keep their
 //   order of insertion. Every listed layer is in the layer-id map.
 // - Layer ids of run-time layers are above every id read from a room asset
-//   and above every id given before: both counters only grow.
+//   and above every id given before in the pass: both counters only grow.
 // - An instance with the on-a-layer flag has exactly one instance element,
 //   on the layer its layer id names; a dynamic layer left empty by removing
 //   an instance or an element is destroyed.
@@ -50,10 +50,14 @@ struct RoomLayer {
     RoomLayer* prev = nullptr;
 };
 
-// Program-wide layer state.
+// The layer state of a pass: Layer_Start puts it back when a pass starts. A
+// game restart keeps it, so ids given before the restart are never given
+// again.
 struct LayerSystemState {
     int32_t highestAssetLayerId = 0;
     int32_t lastCreatedLayerId = 0;
+    // The id the next element takes.
+    int32_t nextElementId = 0;
     int32_t targetRoom = -1;
     // Self and other of layer scripts; made on the first layer script.
     CInstance* scriptInstance = nullptr;
@@ -67,6 +71,10 @@ RoomLayer* Layer_NewLayer();
 void Layer_ReleaseLayer(RoomLayer* layer);
 // The id for a layer made at run time.
 int32_t Layer_NextCreatedId();
+// A pass's start, before the data file's rooms are read: no layer or element
+// id given out yet, no target room, no forced drawing depth, the default
+// tilemap mask.
+void Layer_Start();
 // Makes the layer-script instance when there is none.
 void Layer_EnsureScriptInstance();
 void Layer_DeleteScriptInstance();

@@ -19,7 +19,6 @@ uint32_t g_TilemapGlobalMask = TILE_DEFAULT_MASK;
 namespace {
 
 bool s_poolsReady = false;
-int32_t s_nextElementId = 0;
 
 LayerPool<LayerBackgroundElement> s_backgrounds(32);
 LayerPool<LayerInstanceElement> s_instances(256);
@@ -200,7 +199,7 @@ int32_t Layer_PoolBatchSize(int32_t kind)
 
 int32_t Layer_NextElementId()
 {
-    return s_nextElementId++;
+    return g_LayerSystem.nextElementId++;
 }
 
 void Layer_LinkElement(CRoom* room, RoomLayer* layer, LayerElement* element, bool atEnd)

@@ -188,7 +188,7 @@ void Layer_ReleaseTileBlock(LegacyTileBlock* block);
 // next refill's size.
 int32_t Layer_PoolFreeCount(int32_t kind);
 int32_t Layer_PoolBatchSize(int32_t kind);
-// The next element id (the counter only grows).
+// The next element id (the counter only grows within a pass).
 int32_t Layer_NextElementId();
 
 void Layer_LinkElement(CRoom* room, RoomLayer* layer, LayerElement* element, bool atEnd);

@@ -1,15 +1,10 @@
 // Instance and tile records added to a room asset at run time; the room
 // creates the added instances after those of the file when it starts.
-#include <algorithm>
-
-#include "data/Header.h"
 #include "data/Room.h"
 #include "room/RoomSwitch.h"
 #include "vm/MemoryManager.h"
 
 namespace {
-
-int32_t s_lastTileId = 0;
 
 // Grows a record array by one; the new record's slot.
 template <typename Record>
@@ -32,11 +27,9 @@ int32_t CRoom::AddInstanceRecord(float x, float y, int32_t objectIndex)
 
 int32_t CRoom::AddTileRecord(const RoomTileRecord& tile)
 {
-    // Tile ids follow the highest the data file gave out.
-    s_lastTileId = std::max(s_lastTileId, Header.lastTileId) + 1;
     RoomTileRecord* record = Append(&addedTiles, &addedTileCount);
     *record = tile;
-    record->id = s_lastTileId;
+    record->id = Room_NextTileId();
     return record->id;
 }
 

@@ -1,6 +1,9 @@
 // The run-time side of a room: its instance lists, the instances made from
 // its asset's records, and the purge and reactivation of instances.
+#include <algorithm>
+
 #include "data/DataBlock.h"
+#include "data/Header.h"
 #include "data/Room.h"
 #include "instance/CollisionTree.h"
 #include "instance/CurrentRoom.h"
@@ -17,8 +20,9 @@
 
 namespace {
 
-// The id given to the last instance made at run time.
+// The ids given to the last instance and the last tile made at run time.
 int32_t s_lastInstanceId = 0;
+int32_t s_lastTileId = 0;
 
 // More instances destroyed between two purges than this rebuild the
 // collision tree instead of removing each.
@@ -48,6 +52,18 @@ void Room_SetLastInstanceId(int32_t id)
 int32_t Room_NextInstanceId()
 {
     return ++s_lastInstanceId;
+}
+
+void Room_StartTileIds()
+{
+    s_lastTileId = 0;
+}
+
+int32_t Room_NextTileId()
+{
+    // Tile ids follow the highest the data file gave out.
+    s_lastTileId = std::max(s_lastTileId, Header.lastTileId) + 1;
+    return s_lastTileId;
 }
 
 RoomInstanceList& CRoom::ActiveList()

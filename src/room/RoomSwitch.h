@@ -48,3 +48,9 @@ int32_t Run_CarryCount();
 void Room_SetLastInstanceId(int32_t id);
 // Takes the next instance id from that counter.
 int32_t Room_NextInstanceId();
+// The id counter of tiles added at run time: a new tile takes the next id
+// after the highest the data file's header gave out and every id given in
+// this pass (a game restart goes on counting). Room_StartTileIds starts a
+// pass's counting anew.
+void Room_StartTileIds();
+int32_t Room_NextTileId();

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "data/BackgroundTable.h"
 #include "draw/GuiSettings.h"
 #include "draw/PixelReadback.h"
 #include "draw/FrameDraw.h"
 #include "draw/Surface.h"
 #include "e2e/GameRun.h"
 #include "instance/CurrentRoom.h"
+#include "instance/GlobalVariables.h"
 #include "platform/Window.h"
 #include "render/Display.h"
 #include "vm/BuiltinFunction.h"
@@ -167,7 +169,10 @@ std::vector<std::string> State()
         add("instance", text);
     }
     add("score lives health", std::to_string(Score) + " " + std::to_string(Lives) + " " + std::to_string(Health));
-    add("shown", std::to_string(ShowScore) + std::to_string(ShowLives) + std::to_string(ShowHealth));
+    add("shown", std::to_string(ShowScore) + std::to_string(ShowLives) + std::to_string(ShowHealth) +
+                     " score display set " + std::to_string(ScoreDisplaySet));
+    add("argument relative", std::to_string(ArgumentRelative));
+    add("font texture page size", std::to_string(FontTexturePageSize));
     add("cursor", std::to_string(CursorSprite));
     add("random seed", AsText(Call("random_get_seed")));
     add("draw colour", AsText(Call("draw_get_colour")));
@@ -249,6 +254,31 @@ void ExpectSameFrames(const std::vector<Frame>& fresh, const std::vector<Frame>&
     }
 }
 
+// The ids that a new layer, a sprite element on it and a tile added to the
+// first room take (each call makes one of each).
+struct NewIds {
+    double layer;
+    double element;
+    double tile;
+};
+
+NewIds MakeNewIds()
+{
+    NewIds ids{};
+    ScriptValue layer = Call("layer_create", {Number(100)});
+    ids.layer = ValueToReal(&layer);
+    ScriptValue element = Call("layer_sprite_create", {Number(ids.layer), Number(0), Number(0), Number(-1)});
+    ids.element = ValueToReal(&element);
+    const int32_t background = Background_AddEmpty();
+    ScriptValue tile = Call("room_tile_add", {Number(0), Number(background), Number(0), Number(0), Number(16),
+                                              Number(16), Number(0), Number(0), Number(0)});
+    ids.tile = ValueToReal(&tile);
+    EXPECT_GE(ids.layer, 0);
+    EXPECT_GE(ids.element, 0);
+    EXPECT_GE(ids.tile, 0);
+    return ids;
+}
+
 // What a game may change of the runtime's state as it runs.
 void ChangeEverything()
 {
@@ -276,6 +306,11 @@ void ChangeEverything()
     Call("instance_create", {Number(30), Number(30), Number(0)});
     Score = 77;
     Lives = 3;
+    ScoreDisplaySet = true;
+    ArgumentRelative = true;
+    FontTexturePageSize = 2048;
+    MakeNewIds();
+    MakeNewIds();
     // What an error the user chose to ignore leaves.
     ErrorOccurred = true;
     Error_SetLastString(new ScriptString("an ignored error"));
@@ -291,6 +326,7 @@ protected:
         run.Start();
         fresh = FirstFrames(&run);
         freshLines = GameLines(run.Output());
+        freshIds = MakeNewIds();
         EXPECT_EQ(run.Finish(), 0);
         ASSERT_FALSE(fresh[1].surface.empty());
         ASSERT_NE(freshLines, "");
@@ -298,6 +334,7 @@ protected:
 
     std::vector<Frame> fresh;
     std::string freshLines;
+    NewIds freshIds{};
 };
 
 TEST_P(SecondRun, GameRestartStartsTheGameAsAFreshRunDoes)
@@ -312,11 +349,18 @@ TEST_P(SecondRun, GameRestartStartsTheGameAsAFreshRunDoes)
     Call("instance_create", {Number(30), Number(30), Number(0)});
     Score = 77;
     Lives = 3;
+    const NewIds before = MakeNewIds();
     Call("game_restart");
     ASSERT_EQ(run.Frames(1), 1);
     // Before the restarted game's first step the last game's application
     // surface is still there, as it is on a room change.
     ExpectSameFrames(fresh, FirstFrames(&run), 1);
+    // The loaded data stays, and with it the ids given out: none is given
+    // twice.
+    const NewIds after = MakeNewIds();
+    EXPECT_GT(after.layer, before.layer);
+    EXPECT_GT(after.element, before.element);
+    EXPECT_GT(after.tile, before.tile);
     // The instance made before the restart printed too.
     const std::string lines = GameLines(run.Output());
     ASSERT_GE(lines.size(), freshLines.size());
@@ -337,6 +381,11 @@ TEST_P(SecondRun, ARelaunchIntoASecondDataFileStartsItAsAFreshRunDoes)
     ASSERT_TRUE(run.NextPass()) << "the -exit file runs next";
     ExpectSameFrames(fresh, FirstFrames(&run));
     EXPECT_EQ(GameLines(run.Output()), freshLines);
+    // The second data file numbers its layers, elements and tiles afresh.
+    const NewIds ids = MakeNewIds();
+    EXPECT_EQ(ids.layer, freshIds.layer);
+    EXPECT_EQ(ids.element, freshIds.element);
+    EXPECT_EQ(ids.tile, freshIds.tile);
     EXPECT_EQ(run.Finish(), 0);
 }
 
