@@ -35,7 +35,7 @@ AppSurfaceState g_AppSurfaceState;
 
 bool FrameDraw_HasEvent(const CInstance* instance, int32_t type, int32_t subtype)
 {
-    return instance->m_object != nullptr && instance->m_object->GetEvent(type, subtype) != nullptr;
+    return instance->m_object != nullptr && instance->m_object->GetEventAny(type, subtype) != nullptr;
 }
 
 void FrameDraw_DrawInstance(CInstance* instance)

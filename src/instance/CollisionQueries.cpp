@@ -30,18 +30,6 @@ bool HasMaskOrSprite(const CInstance* instance)
     return Instance_CollisionSprite(instance) != nullptr;
 }
 
-// Sets the queried mark on the object and every descendant, stopping where
-// an object already takes part.
-void MarkQueried(CObject* object)
-{
-    if ((object->m_flags & (OBJECT_FLAG_IN_COLLISION_PAIR | OBJECT_FLAG_QUERIED)) != 0)
-        return;
-    object->m_flags |= OBJECT_FLAG_QUERIED;
-    RobinHoodCursor cursor;
-    while (CObject** child = object->m_children.IterateNext(cursor, nullptr))
-        MarkQueried(*child);
-}
-
 void InsertLiveInstances(const SLinkedList<CInstance>& list, bool needsSprite)
 {
     for (auto* node = list.Head(); node != nullptr; node = node->next) {
@@ -82,7 +70,7 @@ QueryPath CollisionQuery_Prepare(int32_t target)
         return QueryPath::Walk;
     if ((object->m_flags & (OBJECT_FLAG_IN_COLLISION_PAIR | OBJECT_FLAG_QUERIED)) == 0 &&
         !CollisionTree_AllObjects) {
-        MarkQueried(object);
+        object->MarkCollisionQueried();
         InsertLiveInstances(object->m_withInstances, false);
     }
     CollisionTree_FlushUpdates();

@@ -105,7 +105,7 @@ bool InPairOrQueried(const CObject* object)
 
 bool HasCollisionEvent(const CObject* a, const CObject* b)
 {
-    return a->GetEvent(EV_COLLISION, b->m_index) != nullptr || b->GetEvent(EV_COLLISION, a->m_index) != nullptr;
+    return a->GetEventAny(EV_COLLISION, b->m_index) != nullptr || b->GetEventAny(EV_COLLISION, a->m_index) != nullptr;
 }
 
 bool IsSolid(const CInstance* instance)

@@ -52,7 +52,7 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     const CObject* object = ObjectIndexMap_Find(objectIndex);
     if (object == nullptr)
         return;
-    CObjectEvent* event = object->GetEvent(type, subtype);
+    CObjectEvent* event = object->GetEventAny(type, subtype);
     if (event == nullptr)
         return;
     if (++EventRecursionDepth > EVENT_MAX_DEPTH) {

@@ -168,7 +168,7 @@ void F_ObjectEventClear(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
     const CObject* object = ObjectArg(args);
     // The event stays in the table: clearing an event only rebuilds the
     // lists the frame passes walk.
-    if (object != nullptr && object->GetEvent(GetArgInt32(args, 1), GetArgInt32(args, 2)) != nullptr)
+    if (object != nullptr && object->GetEventAny(GetArgInt32(args, 1), GetArgInt32(args, 2)) != nullptr)
         ObjectLists_Build();
 }
 

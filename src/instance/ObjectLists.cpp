@@ -70,7 +70,7 @@ void ExtendToDescendants(CObject* object, const CObject* other, CObjectEvent* ev
         return;
     RobinHoodCursor cursor;
     while (CObject** child = const_cast<CObject*>(other)->m_children.IterateNext(cursor, nullptr)) {
-        if (object->GetEvent(EV_COLLISION, (*child)->m_index) != nullptr)
+        if (object->HasEvent(EV_COLLISION, (*child)->m_index))
             continue;
         object->AddInheritedEvent(EV_COLLISION, (*child)->m_index, event);
         ExtendToDescendants(object, *child, event, depth + 1);
@@ -92,20 +92,18 @@ void BuildEventLists(CObject* object, int32_t depth)
         CObjectEvent* event;
     };
     std::vector<Named> named;
-    for (int32_t n = 0; n < object->EventCount(); ++n) {
-        const ObjectEventSlot* slot = object->EventAt(n);
-        CObject* other = slot->type == EV_COLLISION ? ObjectIndexMap_Find(slot->subtype) : nullptr;
+    object->ForEachEvent([&named](int32_t type, int32_t subtype, const ObjectEventEntry& entry) {
+        CObject* other = type == EV_COLLISION ? ObjectIndexMap_Find(subtype) : nullptr;
         if (other != nullptr && other->m_children.Count() > 0)
-            named.push_back({other, slot->event});
-    }
+            named.push_back({other, entry.event});
+    });
     for (const Named& entry : named)
         ExtendToDescendants(object, entry.other, entry.event, 0);
     if (parent != nullptr) {
-        for (int32_t n = 0; n < parent->EventCount(); ++n) {
-            const ObjectEventSlot* slot = parent->EventAt(n);
-            if (slot->type == EV_COLLISION && ObjectIndexMap_Find(slot->subtype) != nullptr)
-                object->AddInheritedEvent(EV_COLLISION, slot->subtype, slot->event);
-        }
+        parent->ForEachEvent([object](int32_t type, int32_t subtype, const ObjectEventEntry& entry) {
+            if (type == EV_COLLISION && ObjectIndexMap_Find(subtype) != nullptr)
+                object->AddInheritedEvent(EV_COLLISION, subtype, entry.event);
+        });
     }
     object->m_flags |= OBJECT_FLAG_EVENTS_BUILT;
 }
@@ -144,7 +142,7 @@ void ObjectLists_Build()
         for (int32_t subtype = 0; subtype < kListedSubtypes[type]; ++subtype) {
             for (int32_t index = 0; index < objectCount; ++index) {
                 const CObject* object = ObjectIndexMap_Find(index);
-                if (object != nullptr && object->GetEvent(type, subtype) != nullptr)
+                if (object != nullptr && object->HasEvent(type, subtype))
                     AppendIndex(s_lists[type][subtype], index);
             }
         }
@@ -163,7 +161,7 @@ void ObjectLists_Build()
             continue;
         for (int32_t j = 0; j < objectCount; ++j) {
             CObject* b = ObjectIndexMap_Find(j);
-            if (b == nullptr || a->GetEvent(EV_COLLISION, j) == nullptr)
+            if (b == nullptr || !a->HasEvent(EV_COLLISION, j))
                 continue;
             a->m_flags |= OBJECT_FLAG_IN_COLLISION_PAIR;
             b->m_flags |= OBJECT_FLAG_IN_COLLISION_PAIR;

@@ -40,11 +40,10 @@ CObject::CObject(int32_t index, const char* name) : m_index(index)
 
 CObject::~CObject()
 {
-    for (int32_t i = 0; i < m_eventCount; ++i) {
-        if (!m_events[i].inherited)
-            delete m_events[i].event;
-    }
-    MemFree(m_events);
+    ForEachEvent([](int32_t, int32_t, const ObjectEventEntry& entry) {
+        if (!entry.inherited)
+            delete entry.event;
+    });
     MemFree(m_physics.points);
     MemFree(m_name);
 }
@@ -77,40 +76,29 @@ bool CObject::HasAncestor(int32_t index) const
     return false;
 }
 
-void CObject::AppendSlot(const ObjectEventSlot& slot)
+void CObject::InsertEntry(int32_t type, int32_t subtype, ObjectEventEntry entry)
 {
-    if (m_eventCount == m_eventCapacity) {
-        const int32_t capacity = m_eventCapacity > 0 ? m_eventCapacity * 2 : 8;
-        const size_t size = sizeof(ObjectEventSlot) * static_cast<size_t>(capacity);
-        if (MEM_REALLOC_PTR(m_events, size) == nullptr)
-            FatalOutOfMemory(size);
-        m_eventCapacity = capacity;
-    }
-    m_events[m_eventCount++] = slot;
+    if (!m_events.Insert(ObjectEvent_Key(type, subtype), entry))
+        FatalOutOfMemory(sizeof(CObjectEventMap::Entry) * static_cast<size_t>(m_events.Capacity()) * 2);
 }
 
 void CObject::AddEvent(int32_t type, int32_t subtype, CObjectEvent* event)
 {
-    for (int32_t i = 0; i < m_eventCount; ++i) {
-        ObjectEventSlot& slot = m_events[i];
-        if (slot.type == type && slot.subtype == subtype) {
-            if (!slot.inherited)
-                delete slot.event;
-            slot.event = event;
-            slot.inherited = false;
-            return;
-        }
+    const int index = m_events.FindIndex(ObjectEvent_Key(type, subtype));
+    if (index >= 0) {
+        ObjectEventEntry& entry = m_events.Entries()[index].value;
+        if (!entry.inherited)
+            delete entry.event;
+        entry = {event, false};
+        return;
     }
-    AppendSlot({type, subtype, event, false});
+    InsertEntry(type, subtype, {event, false});
 }
 
-CObjectEvent* CObject::GetEvent(int32_t type, int32_t subtype) const
+CObjectEvent* CObject::GetEventAny(int32_t type, int32_t subtype) const
 {
-    for (int32_t i = 0; i < m_eventCount; ++i) {
-        if (m_events[i].type == type && m_events[i].subtype == subtype)
-            return m_events[i].event;
-    }
-    return nullptr;
+    const int index = m_events.FindIndex(ObjectEvent_Key(type, subtype));
+    return index >= 0 ? m_events.Entries()[index].value.event : nullptr;
 }
 
 void CObject::InheritParentEvents()
@@ -120,28 +108,41 @@ void CObject::InheritParentEvents()
     for (const CObject* parent = ObjectIndexMap_Find(m_parentIndex); parent != nullptr && parent != this &&
                                                                      steps-- > 0;
          parent = ObjectIndexMap_Find(parent->m_parentIndex)) {
-        for (int32_t i = 0; i < parent->m_eventCount; ++i) {
-            const ObjectEventSlot& slot = parent->m_events[i];
-            if (!slot.inherited && GetEvent(slot.type, slot.subtype) == nullptr)
-                AppendSlot({slot.type, slot.subtype, slot.event, true});
-        }
+        parent->ForEachEvent([this](int32_t type, int32_t subtype, const ObjectEventEntry& entry) {
+            if (!entry.inherited && !HasEvent(type, subtype))
+                InsertEntry(type, subtype, {entry.event, true});
+        });
     }
 }
 
 void CObject::AddInheritedEvent(int32_t type, int32_t subtype, CObjectEvent* event)
 {
-    if (GetEvent(type, subtype) == nullptr)
-        AppendSlot({type, subtype, event, true});
+    if (!HasEvent(type, subtype))
+        InsertEntry(type, subtype, {event, true});
 }
 
 void CObject::RemoveInheritedEvents()
 {
-    int32_t kept = 0;
-    for (int32_t i = 0; i < m_eventCount; ++i) {
-        if (!m_events[i].inherited)
-            m_events[kept++] = m_events[i];
+    // Erasing pulls the rest of a run back one slot, so the slot is looked
+    // at again; every entry behind the walk is an own one, so whatever moves
+    // past the end of the array stays.
+    CObjectEventMap::Entry* entries = m_events.Entries();
+    for (int slot = 0; slot < m_events.Capacity();) {
+        if (entries[slot].hash != 0 && entries[slot].value.inherited)
+            m_events.EraseAt(slot);
+        else
+            ++slot;
     }
-    m_eventCount = kept;
+}
+
+void CObject::MarkCollisionQueried()
+{
+    if ((m_flags & (OBJECT_FLAG_IN_COLLISION_PAIR | OBJECT_FLAG_QUERIED)) != 0)
+        return;
+    m_flags |= OBJECT_FLAG_QUERIED;
+    RobinHoodCursor cursor;
+    while (CObject** child = m_children.IterateNext(cursor, nullptr))
+        (*child)->MarkCollisionQueried();
 }
 
 CObject* ObjectIndexMap_Find(int32_t index)

@@ -1,9 +1,10 @@
 // Object definitions as the loader, the variable code and the with-blocks see
 // them: an object's index, name, flags, depth, sprite and mask, its parent and
 // children, its physics settings, its event table (own and inherited events,
-// keyed by event type and subtype), its own instances and its
-// with-descendants instances (its own and those of its descendants, in the
-// order they were added); the object table keyed by index.
+// hashed by event type and subtype so that dispatch finds an event in one
+// probe), its own instances and its with-descendants instances (its own and
+// those of its descendants, in the order they were added); the object table
+// keyed by index.
 //
 // The instances layer fills the instance lists as instances are made and
 // destroyed, and builds its per-event data from the event tables.
@@ -71,12 +72,30 @@ struct ObjectPhysics {
     float* points = nullptr;  // pointCount pairs {x, y}, owned
 };
 
-struct ObjectEventSlot {
-    int32_t type;
-    int32_t subtype;
+// The key of an event table entry: the type in the high word, the subtype
+// (sign-extended) in the low one.
+inline uint64_t ObjectEvent_Key(int32_t type, int32_t subtype)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(type)) << 32) |
+           static_cast<uint64_t>(static_cast<int64_t>(subtype));
+}
+
+// Event keys hash by the high word of key x 0x9E3779B97F4A7C55, plus one.
+struct ObjectEventKeyPolicy {
+    static uint32_t Hash(uint64_t key) { return static_cast<uint32_t>((key * 0x9E3779B97F4A7C55ull) >> 32) + 1u; }
+    static bool SameKey(uint64_t a, uint64_t b) { return a == b; }
+    static constexpr bool kFindByHashOnly = false;
+    static constexpr bool kTextKey = false;
+};
+
+// One entry of an object's event table: the event and whether another
+// object (an ancestor, or the object a collision event names) defines it.
+struct ObjectEventEntry {
     CObjectEvent* event;
     bool inherited;
 };
+
+using CObjectEventMap = RobinHoodMap<uint64_t, ObjectEventEntry, ObjectEventKeyPolicy>;
 
 class CObject {
 public:
@@ -101,11 +120,20 @@ public:
     // already under the same type and subtype is replaced.
     void AddEvent(int32_t type, int32_t subtype, CObjectEvent* event);
     // The event under the type and subtype, own or inherited, or null.
-    CObjectEvent* GetEvent(int32_t type, int32_t subtype) const;
-    int32_t EventCount() const { return m_eventCount; }
-    const ObjectEventSlot* EventAt(int32_t n) const
+    CObjectEvent* GetEventAny(int32_t type, int32_t subtype) const;
+    bool HasEvent(int32_t type, int32_t subtype) const { return GetEventAny(type, subtype) != nullptr; }
+    int32_t EventCount() const { return m_events.Count(); }
+    // Calls visit(type, subtype, entry) for every entry, in table order. The
+    // table must not change during the walk.
+    template <typename Visit>
+    void ForEachEvent(Visit visit) const
     {
-        return n >= 0 && n < m_eventCount ? &m_events[n] : nullptr;
+        const CObjectEventMap::Entry* entries = m_events.Entries();
+        for (int slot = 0; slot < m_events.Capacity(); ++slot) {
+            if (entries[slot].hash != 0)
+                visit(static_cast<int32_t>(entries[slot].key >> 32), static_cast<int32_t>(entries[slot].key),
+                      entries[slot].value);
+        }
     }
     // Adds every event of the ancestors (nearest first, along the parent
     // indices) that the object lacks.
@@ -115,6 +143,10 @@ public:
     // Answers (type, subtype) with another object's event, unless an entry
     // exists under them; the entry counts as inherited.
     void AddInheritedEvent(int32_t type, int32_t subtype, CObjectEvent* event);
+    // Marks the object and its descendants as asked about by the collision
+    // queries (their instances then live in the collision tree), stopping at
+    // an object that already takes part.
+    void MarkCollisionQueried();
 
     int32_t m_index;
     char* m_name = nullptr;
@@ -131,11 +163,9 @@ public:
     SLinkedList<CInstance> m_withInstances;
 
 private:
-    void AppendSlot(const ObjectEventSlot& slot);
+    void InsertEntry(int32_t type, int32_t subtype, ObjectEventEntry entry);
 
-    ObjectEventSlot* m_events = nullptr;
-    int32_t m_eventCount = 0;
-    int32_t m_eventCapacity = 0;
+    CObjectEventMap m_events{8};
 };
 
 // The objects keyed by index: 512 buckets.

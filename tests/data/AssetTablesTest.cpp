@@ -116,9 +116,9 @@ TEST_F(LoadTest, ObjectsAddedAndRemovedKeepTheirHeirsSound)
 
     CObject* heir = ObjectIndexMap_Find(1);
     ASSERT_NE(heir, nullptr);
-    ASSERT_NE(heir->GetEvent(DESC_EVENT_STEP, 0), nullptr);
+    ASSERT_NE(heir->GetEventAny(DESC_EVENT_STEP, 0), nullptr);
     // Its own event wins over the parent's.
-    EXPECT_EQ(heir->GetEvent(DESC_EVENT_STEP, 1)->owner, 1);
+    EXPECT_EQ(heir->GetEventAny(DESC_EVENT_STEP, 1)->owner, 1);
 
     EXPECT_EQ(Object_Add(), 3);
     EXPECT_STREQ(Object_GetName(3), "__newobject3");
@@ -129,9 +129,9 @@ TEST_F(LoadTest, ObjectsAddedAndRemovedKeepTheirHeirsSound)
     EXPECT_TRUE(Object_Delete(0));
     EXPECT_FALSE(Object_IsValid(0));
     EXPECT_EQ(heir->m_parent, nullptr);
-    EXPECT_EQ(heir->GetEvent(DESC_EVENT_STEP, 0), nullptr);
-    ASSERT_NE(heir->GetEvent(DESC_EVENT_STEP, 1), nullptr);
-    EXPECT_EQ(heir->GetEvent(DESC_EVENT_STEP, 1)->owner, 1);
+    EXPECT_EQ(heir->GetEventAny(DESC_EVENT_STEP, 0), nullptr);
+    ASSERT_NE(heir->GetEventAny(DESC_EVENT_STEP, 1), nullptr);
+    EXPECT_EQ(heir->GetEventAny(DESC_EVENT_STEP, 1)->owner, 1);
     EXPECT_FALSE(Object_Delete(0));
     EXPECT_EQ(Object_FindByName("obj_parent"), -1);
 }

@@ -136,11 +136,11 @@ TEST_F(GameDataFileTest, EveryChunkLandsInItsTable)
     EXPECT_NE(parent->m_children.FindIndex(2), -1);
     EXPECT_EQ(child->m_depth, -5);
     EXPECT_EQ(child->m_flags, OBJECT_FLAG_SOLID | OBJECT_FLAG_VISIBLE | OBJECT_FLAG_COLLISIONS) << "collisions on by default";
-    ASSERT_NE(child->GetEvent(DESC_EVENT_STEP, 0), nullptr);
-    EXPECT_EQ(child->GetEvent(DESC_EVENT_STEP, 0), parent->GetEvent(DESC_EVENT_STEP, 0));
-    ASSERT_NE(child->GetEvent(DESC_EVENT_CREATE, 0), nullptr);
-    EXPECT_EQ(child->GetEvent(DESC_EVENT_CREATE, 0)->code->index, Desc_FindCode(&m_game, "obj_child_create"));
-    EXPECT_EQ(child->GetEvent(DESC_EVENT_CREATE, 0)->owner, 2);
+    ASSERT_NE(child->GetEventAny(DESC_EVENT_STEP, 0), nullptr);
+    EXPECT_EQ(child->GetEventAny(DESC_EVENT_STEP, 0), parent->GetEventAny(DESC_EVENT_STEP, 0));
+    ASSERT_NE(child->GetEventAny(DESC_EVENT_CREATE, 0), nullptr);
+    EXPECT_EQ(child->GetEventAny(DESC_EVENT_CREATE, 0)->code->index, Desc_FindCode(&m_game, "obj_child_create"));
+    EXPECT_EQ(child->GetEventAny(DESC_EVENT_CREATE, 0)->owner, 2);
 
     // Rooms, their slots, their instance records' code and the order.
     ASSERT_EQ(Room_FindByName("rm_first"), 0);

@@ -67,8 +67,8 @@ TEST_F(EventPassTest, InheritedEventsAndEventInheritedClimbOneDefiningAncestorAt
                 "object o_d parent=o_c\n event step code=d_step\nend\n");
     // C holds B's event (its nearest ancestor's), not A's.
     const CObject* c = ObjectIndexMap_Find(Object_FindByName("o_c"));
-    ASSERT_NE(c->GetEvent(EV_STEP, 0), nullptr);
-    EXPECT_EQ(c->GetEvent(EV_STEP, 0)->owner, Object_FindByName("o_b"));
+    ASSERT_NE(c->GetEventAny(EV_STEP, 0), nullptr);
+    EXPECT_EQ(c->GetEventAny(EV_STEP, 0)->owner, Object_FindByName("o_b"));
 
     struct Case {
         const char* object;

@@ -28,7 +28,7 @@ protected:
     double Real(const char* name, std::vector<Value> args) { return CallBuiltin(name, args).Real(); }
     static bool Has(int32_t index, int32_t type, int32_t subtype)
     {
-        return ObjectIndexMap_Find(index)->GetEvent(type, subtype) != nullptr;
+        return ObjectIndexMap_Find(index)->GetEventAny(type, subtype) != nullptr;
     }
 };
 
