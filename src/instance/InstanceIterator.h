@@ -5,7 +5,8 @@
 // An object index walks, in stages: the object's with-descendants list, then
 // the step's object-change list and its activation-change list, instances
 // whose object is exactly the target (changed or re-activated earlier in the
-// phase).
+// phase), and, only when deactivated instances are asked for, the room's
+// deactivated list, instances of the object and of its descendants.
 //
 // The walk does not skip destroyed or deactivated instances; its users test
 // the flags. A user that changes the lists while it acts collects first.
@@ -22,7 +23,8 @@
 // Calls visit(instance) for each instance of the target until it returns
 // false.
 template <typename Visit>
-void InstanceIterator_ForEach(int32_t target, CInstance* self, CInstance* other, Visit visit)
+void InstanceIterator_ForEach(int32_t target, CInstance* self, CInstance* other, Visit visit,
+                              bool includeDeactivated = false)
 {
     if (target == -1 || target == -2) {
         CInstance* single = Instance_FromSelf(target == -1 ? self : other);
@@ -61,6 +63,16 @@ void InstanceIterator_ForEach(int32_t target, CInstance* self, CInstance* other,
             if (instance != nullptr && instance->m_objectIndex == target && !visit(instance))
                 return;
         }
+    }
+    if (!includeDeactivated)
+        return;
+    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr;) {
+        CInstance* next = instance->m_nextInRoom;
+        const bool ofTarget = instance->m_objectIndex == target ||
+                              (instance->m_object != nullptr && instance->m_object->HasAncestor(target));
+        if (ofTarget && !visit(instance))
+            return;
+        instance = next;
     }
 }
 

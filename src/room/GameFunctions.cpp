@@ -427,14 +427,22 @@ void F_InstanceActivateObject(ScriptValue*, CInstance* self, CInstance* other, i
     if (target != -3 && target < 0)
         return;
     List<CInstance> walk;
-    CollectDeactivatedWalk(&walk);
-    for (int i = 0; i < walk.Count(); ++i) {
-        CInstance* instance = walk.Get(i);
-        const bool matches = target == -3 || instance->m_objectIndex == target ||
-                             (instance->m_object != nullptr && instance->m_object->HasAncestor(target));
-        if (matches)
-            instance->SetDeactivated(false);
+    if (target == -3) {
+        CollectDeactivatedWalk(&walk);
+    } else {
+        // The object's instances with the deactivated ones: those switched
+        // off earlier in this phase are still on the object's lists.
+        InstanceIterator_ForEach(
+            target, self, other,
+            [&walk](CInstance* instance) {
+                if (IsDeactivatedNotDestroyed(instance))
+                    walk.Add(instance);
+                return true;
+            },
+            true);
     }
+    for (int i = 0; i < walk.Count(); ++i)
+        walk.Get(i)->SetDeactivated(false);
 }
 
 void F_InstanceActivateRegion(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
