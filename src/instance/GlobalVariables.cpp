@@ -83,6 +83,31 @@ struct tm* Now()
     return Date_CurrentTm();
 }
 
+// A number of the input layer, read and written through the services.
+template <int32_t (*InstanceServices::*Get)()>
+bool GetInputNumber(CInstance*, int32_t, ScriptValue* out)
+{
+    Var_ReturnNumber(out, IntOr(g_InstanceServices.*Get, 0));
+    return true;
+}
+
+template <void (*InstanceServices::*Set)(int32_t)>
+bool SetInputNumber(CInstance*, int32_t, const ScriptValue* value)
+{
+    if (g_InstanceServices.*Set != nullptr)
+        (g_InstanceServices.*Set)(Var_Round(Var_Number(value)));
+    return true;
+}
+
+// A field of the local date and time plus an offset; 0 without a clock.
+template <int tm::*Field, int Offset>
+bool GetDateField(CInstance*, int32_t, ScriptValue* out)
+{
+    const struct tm* now = Now();
+    Var_ReturnNumber(out, now != nullptr ? now->*Field + Offset : 0);
+    return true;
+}
+
 }  // namespace
 
 void InitWorkingDirectory(const char* gameFilePath)
@@ -121,13 +146,13 @@ void FreeWorkingDirectory()
 
 // ---- Arguments ----
 
-VAR_GETTER(ArgumentRelative)
+bool VarGet_ArgumentRelative(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, ArgumentRelative ? 1.0 : 0.0);
     return true;
 }
 
-VAR_GETTER(Argument)
+bool VarGet_Argument(CInstance*, int32_t arrayIndex, ScriptValue* out)
 {
     ScriptValue* slot = ArgumentSlot(arrayIndex);
     if (slot == nullptr) {
@@ -143,7 +168,7 @@ VAR_GETTER(Argument)
     return true;
 }
 
-VAR_SETTER(Argument)
+bool VarSet_Argument(CInstance*, int32_t arrayIndex, const ScriptValue* value)
 {
     // A slot the call did not provide has no storage: the write goes nowhere.
     if (ScriptValue* slot = ArgumentSlot(Var_Element(arrayIndex, kArgumentSlots)))
@@ -173,7 +198,7 @@ bool SetArgumentN(CInstance*, int32_t arrayIndex, const ScriptValue* value)
 
 }  // namespace
 
-VAR_GETTER(ArgumentCount)
+bool VarGet_ArgumentCount(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, VM_CurrentArgCount);
     return true;
@@ -181,7 +206,7 @@ VAR_GETTER(ArgumentCount)
 
 // ---- Constant-like values ----
 
-VAR_GETTER(DebugMode)
+bool VarGet_DebugMode(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, (Header.debugOff & 1) == 0 ? 1.0 : 0.0);
     return true;
@@ -198,22 +223,22 @@ void ReturnPointer(ScriptValue* out, intptr_t value)
 }
 }  // namespace
 
-VAR_GETTER(PointerInvalid)
+bool VarGet_PointerInvalid(CInstance*, int32_t, ScriptValue* out)
 {
     ReturnPointer(out, -1);
     return true;
 }
-VAR_GETTER(PointerNull)
+bool VarGet_PointerNull(CInstance*, int32_t, ScriptValue* out)
 {
     ReturnPointer(out, 0);
     return true;
 }
-VAR_GETTER(Undefined)
+bool VarGet_Undefined(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnUndefined(out);
     return true;
 }
-VAR_GETTER(SecureMode)
+bool VarGet_SecureMode(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, 0.0);
     return true;
@@ -221,32 +246,32 @@ VAR_GETTER(SecureMode)
 
 // ---- Room switching ----
 
-VAR_GETTER(Room)
+bool VarGet_Room(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, CurrentRoomIndex);
     return true;
 }
-VAR_SETTER(Room)
+bool VarSet_Room(CInstance*, int32_t, const ScriptValue* value)
 {
     Command_RoomGoto(Var_Round(Var_Number(value)));
     return true;
 }
-VAR_GETTER(RoomFirst)
+bool VarGet_RoomFirst(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, Room_First());
     return true;
 }
-VAR_GETTER(RoomLast)
+bool VarGet_RoomLast(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, Room_Last());
     return true;
 }
-VAR_GETTER(TransitionKind)
+bool VarGet_TransitionKind(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, TransitionKind);
     return true;
 }
-VAR_SETTER(TransitionKind)
+bool VarSet_TransitionKind(CInstance*, int32_t, const ScriptValue* value)
 {
     // Room transitions are not drawn: the kind is taken and dropped again.
     TransitionKind = Var_Round(Var_Number(value));
@@ -255,34 +280,34 @@ VAR_SETTER(TransitionKind)
     TransitionKind = 0;
     return true;
 }
-VAR_GETTER(TransitionSteps)
+bool VarGet_TransitionSteps(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, 0.0);
     return true;
 }
-VAR_SETTER(TransitionSteps)
+bool VarSet_TransitionSteps(CInstance*, int32_t, const ScriptValue*)
 {
     return true;
 }
 
 // ---- Run state ----
 
-VAR_GETTER(Score)
+bool VarGet_Score(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, Score);
     return true;
 }
-VAR_SETTER(Score)
+bool VarSet_Score(CInstance*, int32_t, const ScriptValue* value)
 {
     Score = Var_Round(Var_Number(value));
     return true;
 }
-VAR_GETTER(Lives)
+bool VarGet_Lives(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, Lives);
     return true;
 }
-VAR_SETTER(Lives)
+bool VarSet_Lives(CInstance*, int32_t, const ScriptValue* value)
 {
     const int32_t previous = Lives;
     Lives = Var_Round(Var_Number(value));
@@ -290,12 +315,12 @@ VAR_SETTER(Lives)
         PerformEventAll(EV_OTHER, EV_NO_MORE_LIVES);
     return true;
 }
-VAR_GETTER(Health)
+bool VarGet_Health(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, Health);
     return true;
 }
-VAR_SETTER(Health)
+bool VarSet_Health(CInstance*, int32_t, const ScriptValue* value)
 {
     const double previous = Health;
     Health = Var_Number(value);
@@ -303,73 +328,73 @@ VAR_SETTER(Health)
         PerformEventAll(EV_OTHER, EV_NO_MORE_HEALTH);
     return true;
 }
-VAR_GETTER(CursorSprite)
+bool VarGet_CursorSprite(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, CursorSprite);
     return true;
 }
-VAR_SETTER(CursorSprite)
+bool VarSet_CursorSprite(CInstance*, int32_t, const ScriptValue* value)
 {
     CursorSprite = Var_Round(Var_Number(value));
     return true;
 }
-VAR_GETTER(ShowScore)
+bool VarGet_ShowScore(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, ShowScore ? 1.0 : 0.0);
     return true;
 }
-VAR_SETTER(ShowScore)
+bool VarSet_ShowScore(CInstance*, int32_t, const ScriptValue* value)
 {
     ShowScore = Var_TruthAtLeastOne(Var_Number(value));
     ScoreDisplaySet = true;
     return true;
 }
-VAR_GETTER(ShowLives)
+bool VarGet_ShowLives(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, ShowLives ? 1.0 : 0.0);
     return true;
 }
-VAR_SETTER(ShowLives)
+bool VarSet_ShowLives(CInstance*, int32_t, const ScriptValue* value)
 {
     ShowLives = Var_TruthAtLeastOne(Var_Number(value));
     return true;
 }
-VAR_GETTER(ShowHealth)
+bool VarGet_ShowHealth(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, ShowHealth ? 1.0 : 0.0);
     return true;
 }
-VAR_SETTER(ShowHealth)
+bool VarSet_ShowHealth(CInstance*, int32_t, const ScriptValue* value)
 {
     ShowHealth = Var_TruthAtLeastOne(Var_Number(value));
     return true;
 }
-VAR_GETTER(CaptionScore)
+bool VarGet_CaptionScore(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnText(out, CaptionScore);
     return true;
 }
-VAR_SETTER(CaptionScore)
+bool VarSet_CaptionScore(CInstance*, int32_t, const ScriptValue* value)
 {
     SetCaption(&CaptionScore, value);
     return true;
 }
-VAR_GETTER(CaptionLives)
+bool VarGet_CaptionLives(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnText(out, CaptionLives);
     return true;
 }
-VAR_SETTER(CaptionLives)
+bool VarSet_CaptionLives(CInstance*, int32_t, const ScriptValue* value)
 {
     SetCaption(&CaptionLives, value);
     return true;
 }
-VAR_GETTER(CaptionHealth)
+bool VarGet_CaptionHealth(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnText(out, CaptionHealth);
     return true;
 }
-VAR_SETTER(CaptionHealth)
+bool VarSet_CaptionHealth(CInstance*, int32_t, const ScriptValue* value)
 {
     SetCaption(&CaptionHealth, value);
     return true;
@@ -377,43 +402,43 @@ VAR_SETTER(CaptionHealth)
 
 // ---- Identity and directories ----
 
-VAR_GETTER(GameId)
+bool VarGet_GameId(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, Header.gameIdBlock[0]);
     return true;
 }
-VAR_GETTER(GameGuid)
+bool VarGet_GameGuid(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnText(out, "");
     return true;
 }
-VAR_GETTER(GameDisplayName)
+bool VarGet_GameDisplayName(CInstance*, int32_t, ScriptValue* out)
 {
     const char* name = Header.displayName;
     Var_ReturnText(out, name != nullptr && name[0] != '\0' ? name : "Made with Vantor: Studio");
     return true;
 }
-VAR_GETTER(GameProjectName)
+bool VarGet_GameProjectName(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnText(out, Header.gameName);
     return true;
 }
-VAR_GETTER(GameSaveId)
+bool VarGet_GameSaveId(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnDirectory(out, TextOr(g_InstanceServices.savePrefix, ""));
     return true;
 }
-VAR_GETTER(WorkingDirectory)
+bool VarGet_WorkingDirectory(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnDirectory(out, WorkingDirectory());
     return true;
 }
-VAR_GETTER(TempDirectory)
+bool VarGet_TempDirectory(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnDirectory(out, TextOr(g_InstanceServices.tempDirectory, ""));
     return true;
 }
-VAR_GETTER(ProgramDirectory)
+bool VarGet_ProgramDirectory(CInstance*, int32_t, ScriptValue* out)
 {
     const char* path = TextOr(g_InstanceServices.executablePath, "");
     const char* slash = strrchr(path, '/');
@@ -432,36 +457,18 @@ VAR_GETTER(ProgramDirectory)
 
 // ---- Input ----
 
-VAR_GETTER(MouseX)
+bool VarGet_MouseX(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, g_InstanceServices.mouseX != nullptr ? g_InstanceServices.mouseX() : 0.0);
     return true;
 }
-VAR_GETTER(MouseY)
+bool VarGet_MouseY(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, g_InstanceServices.mouseY != nullptr ? g_InstanceServices.mouseY() : 0.0);
     return true;
 }
 
-#define INPUT_NUMBER_VARIABLE(Name, get, set)                   \
-    VAR_GETTER(Name)                                            \
-    {                                                           \
-        Var_ReturnNumber(out, IntOr(g_InstanceServices.get, 0));         \
-        return true;                                            \
-    }                                                           \
-    VAR_SETTER(Name)                                            \
-    {                                                           \
-        if (g_InstanceServices.set != nullptr)                           \
-            g_InstanceServices.set(Var_Round(Var_Number(value)));        \
-        return true;                                            \
-    }
-
-INPUT_NUMBER_VARIABLE(MouseButton, mouseButton, setMouseButton)
-INPUT_NUMBER_VARIABLE(MouseLastButton, mouseLastButton, setMouseLastButton)
-INPUT_NUMBER_VARIABLE(KeyboardKey, keyboardKey, setKeyboardKey)
-INPUT_NUMBER_VARIABLE(KeyboardLastKey, lastKey, setLastKey)
-
-VAR_GETTER(KeyboardLastChar)
+bool VarGet_KeyboardLastChar(CInstance*, int32_t, ScriptValue* out)
 {
     const uint16_t code = g_InstanceServices.lastChar != nullptr ? g_InstanceServices.lastChar() : 0;
     char text[4] = {};
@@ -478,19 +485,19 @@ VAR_GETTER(KeyboardLastChar)
     Var_ReturnText(out, text);
     return true;
 }
-VAR_SETTER(KeyboardLastChar)
+bool VarSet_KeyboardLastChar(CInstance*, int32_t, const ScriptValue* value)
 {
     const char* text = value->Kind() == KIND_STRING ? StringValueText(value) : nullptr;
     if (text != nullptr && g_InstanceServices.setLastChar != nullptr)
         g_InstanceServices.setLastChar(static_cast<uint8_t>(text[0]));
     return true;
 }
-VAR_GETTER(KeyboardString)
+bool VarGet_KeyboardString(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnText(out, TextOr(g_InstanceServices.keyboardString, ""));
     return true;
 }
-VAR_SETTER(KeyboardString)
+bool VarSet_KeyboardString(CInstance*, int32_t, const ScriptValue* value)
 {
     if (g_InstanceServices.setKeyboardString != nullptr)
         g_InstanceServices.setKeyboardString(value->Kind() == KIND_STRING ? StringValueText(value) : nullptr);
@@ -499,52 +506,36 @@ VAR_SETTER(KeyboardString)
 
 // ---- Time ----
 
-VAR_GETTER(Fps)
+bool VarGet_Fps(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, FramesPerSecond);
     return true;
 }
-VAR_GETTER(CurrentTime)
+bool VarGet_CurrentTime(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, static_cast<double>(Timing_Time() / 1000));
     return true;
 }
 
-#define DATE_FIELD_VARIABLE(Name, expression)                   \
-    VAR_GETTER(Name)                                            \
-    {                                                           \
-        const struct tm* now = Now();                           \
-        Var_ReturnNumber(out, now != nullptr ? (expression) : 0); \
-        return true;                                            \
-    }
-
-DATE_FIELD_VARIABLE(CurrentYear, now->tm_year + 1900)
-DATE_FIELD_VARIABLE(CurrentMonth, now->tm_mon + 1)
-DATE_FIELD_VARIABLE(CurrentDay, now->tm_mday)
-DATE_FIELD_VARIABLE(CurrentWeekday, now->tm_wday)
-DATE_FIELD_VARIABLE(CurrentHour, now->tm_hour)
-DATE_FIELD_VARIABLE(CurrentMinute, now->tm_min)
-DATE_FIELD_VARIABLE(CurrentSecond, now->tm_sec)
-
 // ---- The event being run ----
 
-VAR_GETTER(EventType)
+bool VarGet_EventType(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, CurrentEventContext.kind);
     return true;
 }
-VAR_GETTER(EventNumber)
+bool VarGet_EventNumber(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, CurrentEventContext.step);
     return true;
 }
-VAR_GETTER(EventObject)
+bool VarGet_EventObject(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, CurrentEventContext.index);
     return true;
 }
 // Events run as compiled code or bytecode, never as numbered actions.
-VAR_GETTER(EventAction)
+bool VarGet_EventAction(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, 0.0);
     return true;
@@ -552,22 +543,22 @@ VAR_GETTER(EventAction)
 
 // ---- Errors ----
 
-VAR_GETTER(ErrorOccurred)
+bool VarGet_ErrorOccurred(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, ErrorOccurred ? 1.0 : 0.0);
     return true;
 }
-VAR_SETTER(ErrorOccurred)
+bool VarSet_ErrorOccurred(CInstance*, int32_t, const ScriptValue* value)
 {
     ErrorOccurred = Var_Number(value) >= 0.5;
     return true;
 }
-VAR_GETTER(ErrorLast)
+bool VarGet_ErrorLast(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnText(out, Error_LastText());
     return true;
 }
-VAR_SETTER(ErrorLast)
+bool VarSet_ErrorLast(CInstance*, int32_t, const ScriptValue* value)
 {
     // A string shares its record; any other kind has none to give.
     ScriptString* record = value->Kind() == KIND_STRING ? value->str : nullptr;
@@ -579,33 +570,33 @@ VAR_SETTER(ErrorLast)
 
 // ---- Renderer and platform values ----
 
-VAR_GETTER(ApplicationSurface)
+bool VarGet_ApplicationSurface(CInstance*, int32_t, ScriptValue* out)
 {
     // The drawing layer's id; 0xFEEEDEAD until that surface exists.
     Var_ReturnNumber(out, IntOr(g_InstanceServices.applicationSurface, static_cast<int32_t>(0xFEEEDEADu)));
     return true;
 }
-VAR_GETTER(FontTexturePageSize)
+bool VarGet_FontTexturePageSize(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, FontTexturePageSize);
     return true;
 }
-VAR_SETTER(FontTexturePageSize)
+bool VarSet_FontTexturePageSize(CInstance*, int32_t, const ScriptValue* value)
 {
     FontTexturePageSize = GetArgInt32(value, 0);
     return true;
 }
-VAR_GETTER(OsType)
+bool VarGet_OsType(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, 0.0);
     return true;
 }
-VAR_GETTER(OsDevice)
+bool VarGet_OsDevice(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, -1.0);
     return true;
 }
-VAR_GETTER(OsVersion)
+bool VarGet_OsVersion(CInstance*, int32_t, ScriptValue* out)
 {
     struct utsname name;
     int major = 0;
@@ -615,17 +606,17 @@ VAR_GETTER(OsVersion)
     Var_ReturnNumber(out, major * 65536.0 + minor);
     return true;
 }
-VAR_GETTER(OsBrowser)
+bool VarGet_OsBrowser(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, -1.0);
     return true;
 }
-VAR_GETTER(BrowserWidth)
+bool VarGet_BrowserWidth(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, IntOr(g_InstanceServices.backBufferWidth, 0));
     return true;
 }
-VAR_GETTER(BrowserHeight)
+bool VarGet_BrowserHeight(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, IntOr(g_InstanceServices.backBufferHeight, 0));
     return true;
@@ -634,7 +625,7 @@ VAR_GETTER(BrowserHeight)
 namespace {
 
 // The reserved ids 203 and 204.
-VAR_GETTER(Reserved)
+bool VarGet_Reserved(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnUndefined(out);
     return true;
@@ -685,10 +676,11 @@ const BuiltinVariableRow kGameVariables[] = {
 const BuiltinVariableRow kInputVariables[] = {
     {"mouse_x", VarGet_MouseX, nullptr},
     {"mouse_y", VarGet_MouseY, nullptr},
-    {"mouse_button", VarGet_MouseButton, VarSet_MouseButton},
-    {"mouse_lastbutton", VarGet_MouseLastButton, VarSet_MouseLastButton},
-    {"keyboard_key", VarGet_KeyboardKey, VarSet_KeyboardKey},
-    {"keyboard_lastkey", VarGet_KeyboardLastKey, VarSet_KeyboardLastKey},
+    {"mouse_button", GetInputNumber<&InstanceServices::mouseButton>, SetInputNumber<&InstanceServices::setMouseButton>},
+    {"mouse_lastbutton", GetInputNumber<&InstanceServices::mouseLastButton>,
+     SetInputNumber<&InstanceServices::setMouseLastButton>},
+    {"keyboard_key", GetInputNumber<&InstanceServices::keyboardKey>, SetInputNumber<&InstanceServices::setKeyboardKey>},
+    {"keyboard_lastkey", GetInputNumber<&InstanceServices::lastKey>, SetInputNumber<&InstanceServices::setLastKey>},
     {"keyboard_lastchar", VarGet_KeyboardLastChar, VarSet_KeyboardLastChar},
     {"keyboard_string", VarGet_KeyboardString, VarSet_KeyboardString},
     {"cursor_sprite", VarGet_CursorSprite, VarSet_CursorSprite},
@@ -703,13 +695,13 @@ const BuiltinVariableRow kInputVariables[] = {
 
 const BuiltinVariableRow kSystemVariables[] = {
     {"current_time", VarGet_CurrentTime, nullptr},
-    {"current_year", VarGet_CurrentYear, nullptr},
-    {"current_month", VarGet_CurrentMonth, nullptr},
-    {"current_day", VarGet_CurrentDay, nullptr},
-    {"current_weekday", VarGet_CurrentWeekday, nullptr},
-    {"current_hour", VarGet_CurrentHour, nullptr},
-    {"current_minute", VarGet_CurrentMinute, nullptr},
-    {"current_second", VarGet_CurrentSecond, nullptr},
+    {"current_year", GetDateField<&tm::tm_year, 1900>, nullptr},
+    {"current_month", GetDateField<&tm::tm_mon, 1>, nullptr},
+    {"current_day", GetDateField<&tm::tm_mday, 0>, nullptr},
+    {"current_weekday", GetDateField<&tm::tm_wday, 0>, nullptr},
+    {"current_hour", GetDateField<&tm::tm_hour, 0>, nullptr},
+    {"current_minute", GetDateField<&tm::tm_min, 0>, nullptr},
+    {"current_second", GetDateField<&tm::tm_sec, 0>, nullptr},
     {"event_type", VarGet_EventType, nullptr},
     {"event_number", VarGet_EventNumber, nullptr},
     {"event_object", VarGet_EventObject, nullptr},

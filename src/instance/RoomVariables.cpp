@@ -31,44 +31,66 @@ RoomView* View(int32_t arrayIndex)
     return Run_Room != nullptr ? &Run_Room->views[Var_Element(arrayIndex, ROOM_VIEW_SLOTS)] : nullptr;
 }
 
-}  // namespace
-
-// A field of the room, a background or a view: read as a number, written
-// through a conversion, optionally marking the culling rectangle.
-#define RECORD_VARIABLE(Name, Record, field, convert, marksCull)           \
-    VAR_GETTER(Name)                                                      \
-    {                                                                     \
-        const auto* record = Record(arrayIndex);                          \
-        Var_ReturnNumber(out, record != nullptr ? record->field : 0);     \
-        return true;                                                      \
-    }                                                                     \
-    VAR_SETTER(Name)                                                      \
-    {                                                                     \
-        auto* record = Record(arrayIndex);                                \
-        if (record == nullptr)                                            \
-            return true;                                                  \
-        record->field = convert(Var_Number(value));                       \
-        if (marksCull)                                                    \
-            Graphics_MarkCullRectDirty();                                 \
-        return true;                                                      \
-    }
-
-namespace {
-CRoom* Room(int32_t)
+// The room, background or view record a field belongs to, for the element
+// an array index names; null without a running room.
+template <typename Record>
+Record* RecordAt(int32_t arrayIndex);
+template <>
+CRoom* RecordAt<CRoom>(int32_t)
 {
     return Run_Room;
 }
+template <>
+RoomBackground* RecordAt<RoomBackground>(int32_t arrayIndex)
+{
+    return Background(arrayIndex);
+}
+template <>
+RoomView* RecordAt<RoomView>(int32_t arrayIndex)
+{
+    return View(arrayIndex);
+}
+
+template <typename>
+struct FieldRecord;
+template <typename Record, typename Value>
+struct FieldRecord<Value Record::*> {
+    using Type = Record;
+};
+
+// A field of the room, a background or a view: read as a number, written
+// through a conversion, optionally marking the culling rectangle.
+template <auto Field>
+bool GetRecordField(CInstance*, int32_t arrayIndex, ScriptValue* out)
+{
+    const auto* record = RecordAt<typename FieldRecord<decltype(Field)>::Type>(arrayIndex);
+    Var_ReturnNumber(out, record != nullptr ? record->*Field : 0);
+    return true;
+}
+
+template <auto Field, auto Convert, bool MarksCull = false>
+bool SetRecordField(CInstance*, int32_t arrayIndex, const ScriptValue* value)
+{
+    auto* record = RecordAt<typename FieldRecord<decltype(Field)>::Type>(arrayIndex);
+    if (record == nullptr)
+        return true;
+    record->*Field = Convert(Var_Number(value));
+    if (MarksCull)
+        Graphics_MarkCullRectDirty();
+    return true;
+}
+
 }  // namespace
 
 // ---- Room values ----
 
-VAR_GETTER(InstanceCount)
+bool VarGet_InstanceCount(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, RoomActiveInstances.count);
     return true;
 }
 
-VAR_GETTER(InstanceId)
+bool VarGet_InstanceId(CInstance*, int32_t arrayIndex, ScriptValue* out)
 {
     int32_t position = 0;
     for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
@@ -81,17 +103,12 @@ VAR_GETTER(InstanceId)
     return true;
 }
 
-RECORD_VARIABLE(RoomWidth, Room, width, Var_Round, false)
-RECORD_VARIABLE(RoomHeight, Room, height, Var_Round, false)
-RECORD_VARIABLE(RoomPersistent, Room, persistent, Var_TruthAtLeastOne, false)
-RECORD_VARIABLE(BackgroundShowColor, Room, showColour, Var_TruthAtLeastOne, false)
-
-VAR_GETTER(RoomCaption)
+bool VarGet_RoomCaption(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnText(out, Run_Room != nullptr ? Run_Room->caption : nullptr);
     return true;
 }
-VAR_SETTER(RoomCaption)
+bool VarSet_RoomCaption(CInstance*, int32_t, const ScriptValue* value)
 {
     if (Run_Room == nullptr)
         return true;
@@ -103,7 +120,7 @@ VAR_SETTER(RoomCaption)
     return true;
 }
 
-VAR_GETTER(RoomSpeed)
+bool VarGet_RoomSpeed(CInstance*, int32_t, ScriptValue* out)
 {
     const InstanceServices& sources = g_InstanceServices;
     if (g_IsVersion2Runtime && sources.gameSpeed != nullptr)
@@ -112,7 +129,7 @@ VAR_GETTER(RoomSpeed)
         Var_ReturnNumber(out, Run_Room != nullptr ? Run_Room->speed : 0);
     return true;
 }
-VAR_SETTER(RoomSpeed)
+bool VarSet_RoomSpeed(CInstance*, int32_t, const ScriptValue* value)
 {
     const double number = Var_Number(value);
     if (Var_Round(number) < 1) {
@@ -129,12 +146,12 @@ VAR_SETTER(RoomSpeed)
     return true;
 }
 
-VAR_GETTER(BackgroundColor)
+bool VarGet_BackgroundColor(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, Run_Room != nullptr ? Run_Room->colour : 0u);
     return true;
 }
-VAR_SETTER(BackgroundColor)
+bool VarSet_BackgroundColor(CInstance*, int32_t, const ScriptValue* value)
 {
     if (Run_Room != nullptr)
         Run_Room->colour = static_cast<uint32_t>(Var_Round(Var_Number(value)));
@@ -143,26 +160,13 @@ VAR_SETTER(BackgroundColor)
 
 // ---- Legacy backgrounds ----
 
-RECORD_VARIABLE(BackgroundVisible, Background, visible, Var_TruthAtLeastOne, false)
-RECORD_VARIABLE(BackgroundForeground, Background, foreground, Var_TruthAtLeastOne, false)
-RECORD_VARIABLE(BackgroundIndex, Background, index, Var_Round, false)
-RECORD_VARIABLE(BackgroundX, Background, x, Var_Single, false)
-RECORD_VARIABLE(BackgroundY, Background, y, Var_Single, false)
-RECORD_VARIABLE(BackgroundHTiled, Background, htiled, Var_TruthAtLeastOne, false)
-RECORD_VARIABLE(BackgroundVTiled, Background, vtiled, Var_TruthAtLeastOne, false)
-RECORD_VARIABLE(BackgroundXScale, Background, xscale, Var_Single, false)
-RECORD_VARIABLE(BackgroundYScale, Background, yscale, Var_Single, false)
-RECORD_VARIABLE(BackgroundHSpeed, Background, hspeed, Var_Single, false)
-RECORD_VARIABLE(BackgroundVSpeed, Background, vspeed, Var_Single, false)
-RECORD_VARIABLE(BackgroundAlpha, Background, alpha, Var_Single, false)
-
-VAR_GETTER(BackgroundBlend)
+bool VarGet_BackgroundBlend(CInstance*, int32_t arrayIndex, ScriptValue* out)
 {
     const RoomBackground* background = Background(arrayIndex);
     Var_ReturnNumber(out, background != nullptr ? static_cast<int32_t>(background->blend) : 0);
     return true;
 }
-VAR_SETTER(BackgroundBlend)
+bool VarSet_BackgroundBlend(CInstance*, int32_t arrayIndex, const ScriptValue* value)
 {
     if (RoomBackground* background = Background(arrayIndex))
         background->blend = static_cast<uint32_t>(Var_Round(Var_Number(value)));
@@ -171,14 +175,14 @@ VAR_SETTER(BackgroundBlend)
 
 // The size of the background resource the background's index names; 0 when
 // it names none.
-VAR_GETTER(BackgroundWidth)
+bool VarGet_BackgroundWidth(CInstance*, int32_t arrayIndex, ScriptValue* out)
 {
     const RoomBackground* background = Background(arrayIndex);
     const CBackground* resource = background != nullptr ? Background_Get(background->index) : nullptr;
     Var_ReturnNumber(out, resource != nullptr ? resource->GetWidth() : 0);
     return true;
 }
-VAR_GETTER(BackgroundHeight)
+bool VarGet_BackgroundHeight(CInstance*, int32_t arrayIndex, ScriptValue* out)
 {
     const RoomBackground* background = Background(arrayIndex);
     const CBackground* resource = background != nullptr ? Background_Get(background->index) : nullptr;
@@ -188,78 +192,121 @@ VAR_GETTER(BackgroundHeight)
 
 // ---- Views ----
 
-RECORD_VARIABLE(ViewEnabled, Room, viewsEnabled, Var_TruthAtLeastOne, false)
-
-VAR_GETTER(ViewCurrent)
+bool VarGet_ViewCurrent(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, ViewCurrent);
     return true;
 }
 
-RECORD_VARIABLE(ViewVisible, View, visible, Var_TruthAtLeastOne, false)
-RECORD_VARIABLE(ViewXView, View, x, Var_Single, true)
-RECORD_VARIABLE(ViewYView, View, y, Var_Single, true)
-RECORD_VARIABLE(ViewWView, View, width, Var_Single, true)
-RECORD_VARIABLE(ViewHView, View, height, Var_Single, true)
-RECORD_VARIABLE(ViewXPort, View, portX, Var_Round, true)
-RECORD_VARIABLE(ViewYPort, View, portY, Var_Round, true)
-RECORD_VARIABLE(ViewWPort, View, portWidth, Var_Round, true)
-RECORD_VARIABLE(ViewHPort, View, portHeight, Var_Round, true)
-RECORD_VARIABLE(ViewAngle, View, angle, Var_Single, true)
-RECORD_VARIABLE(ViewHBorder, View, hborder, Var_Round, false)
-RECORD_VARIABLE(ViewVBorder, View, vborder, Var_Round, false)
-RECORD_VARIABLE(ViewHSpeed, View, hspeed, Var_Round, false)
-RECORD_VARIABLE(ViewVSpeed, View, vspeed, Var_Round, false)
-RECORD_VARIABLE(ViewObject, View, object, Var_Round, false)
-RECORD_VARIABLE(ViewSurfaceId, View, surface, Var_Round, false)
-RECORD_VARIABLE(ViewCamera, View, camera, Var_Round, false)
+bool VarGet_ViewVisible(CInstance* self, int32_t arrayIndex, ScriptValue* out)
+{
+    return GetRecordField<&RoomView::visible>(self, arrayIndex, out);
+}
+bool VarSet_ViewVisible(CInstance* self, int32_t arrayIndex, const ScriptValue* value)
+{
+    return SetRecordField<&RoomView::visible, Var_TruthAtLeastOne>(self, arrayIndex, value);
+}
+bool VarGet_ViewXPort(CInstance* self, int32_t arrayIndex, ScriptValue* out)
+{
+    return GetRecordField<&RoomView::portX>(self, arrayIndex, out);
+}
+bool VarSet_ViewXPort(CInstance* self, int32_t arrayIndex, const ScriptValue* value)
+{
+    return SetRecordField<&RoomView::portX, Var_Round, true>(self, arrayIndex, value);
+}
+bool VarGet_ViewYPort(CInstance* self, int32_t arrayIndex, ScriptValue* out)
+{
+    return GetRecordField<&RoomView::portY>(self, arrayIndex, out);
+}
+bool VarSet_ViewYPort(CInstance* self, int32_t arrayIndex, const ScriptValue* value)
+{
+    return SetRecordField<&RoomView::portY, Var_Round, true>(self, arrayIndex, value);
+}
+bool VarGet_ViewWPort(CInstance* self, int32_t arrayIndex, ScriptValue* out)
+{
+    return GetRecordField<&RoomView::portWidth>(self, arrayIndex, out);
+}
+bool VarSet_ViewWPort(CInstance* self, int32_t arrayIndex, const ScriptValue* value)
+{
+    return SetRecordField<&RoomView::portWidth, Var_Round, true>(self, arrayIndex, value);
+}
+bool VarGet_ViewHPort(CInstance* self, int32_t arrayIndex, ScriptValue* out)
+{
+    return GetRecordField<&RoomView::portHeight>(self, arrayIndex, out);
+}
+bool VarSet_ViewHPort(CInstance* self, int32_t arrayIndex, const ScriptValue* value)
+{
+    return SetRecordField<&RoomView::portHeight, Var_Round, true>(self, arrayIndex, value);
+}
+bool VarGet_ViewSurfaceId(CInstance* self, int32_t arrayIndex, ScriptValue* out)
+{
+    return GetRecordField<&RoomView::surface>(self, arrayIndex, out);
+}
+bool VarSet_ViewSurfaceId(CInstance* self, int32_t arrayIndex, const ScriptValue* value)
+{
+    return SetRecordField<&RoomView::surface, Var_Round>(self, arrayIndex, value);
+}
+bool VarGet_ViewCamera(CInstance* self, int32_t arrayIndex, ScriptValue* out)
+{
+    return GetRecordField<&RoomView::camera>(self, arrayIndex, out);
+}
+bool VarSet_ViewCamera(CInstance* self, int32_t arrayIndex, const ScriptValue* value)
+{
+    return SetRecordField<&RoomView::camera, Var_Round>(self, arrayIndex, value);
+}
 
 namespace {
 
 const BuiltinVariableRow kRoomVariables[] = {
     {"instance_count", VarGet_InstanceCount, nullptr},
     {"instance_id", VarGet_InstanceId, nullptr},
-    {"room_width", VarGet_RoomWidth, VarSet_RoomWidth},
-    {"room_height", VarGet_RoomHeight, VarSet_RoomHeight},
+    {"room_width", GetRecordField<&CRoom::width>, SetRecordField<&CRoom::width, Var_Round>},
+    {"room_height", GetRecordField<&CRoom::height>, SetRecordField<&CRoom::height, Var_Round>},
     {"room_caption", VarGet_RoomCaption, VarSet_RoomCaption},
     {"room_speed", VarGet_RoomSpeed, VarSet_RoomSpeed},
-    {"room_persistent", VarGet_RoomPersistent, VarSet_RoomPersistent},
+    {"room_persistent", GetRecordField<&CRoom::persistent>, SetRecordField<&CRoom::persistent, Var_TruthAtLeastOne>},
     {"background_color", VarGet_BackgroundColor, VarSet_BackgroundColor},
-    {"background_showcolor", VarGet_BackgroundShowColor, VarSet_BackgroundShowColor},
+    {"background_showcolor", GetRecordField<&CRoom::showColour>,
+     SetRecordField<&CRoom::showColour, Var_TruthAtLeastOne>},
     {"background_colour", VarGet_BackgroundColor, VarSet_BackgroundColor},
-    {"background_showcolour", VarGet_BackgroundShowColor, VarSet_BackgroundShowColor},
-    {"background_visible", VarGet_BackgroundVisible, VarSet_BackgroundVisible},
-    {"background_foreground", VarGet_BackgroundForeground, VarSet_BackgroundForeground},
-    {"background_index", VarGet_BackgroundIndex, VarSet_BackgroundIndex},
-    {"background_x", VarGet_BackgroundX, VarSet_BackgroundX},
-    {"background_y", VarGet_BackgroundY, VarSet_BackgroundY},
+    {"background_showcolour", GetRecordField<&CRoom::showColour>,
+     SetRecordField<&CRoom::showColour, Var_TruthAtLeastOne>},
+    {"background_visible", GetRecordField<&RoomBackground::visible>,
+     SetRecordField<&RoomBackground::visible, Var_TruthAtLeastOne>},
+    {"background_foreground", GetRecordField<&RoomBackground::foreground>,
+     SetRecordField<&RoomBackground::foreground, Var_TruthAtLeastOne>},
+    {"background_index", GetRecordField<&RoomBackground::index>, SetRecordField<&RoomBackground::index, Var_Round>},
+    {"background_x", GetRecordField<&RoomBackground::x>, SetRecordField<&RoomBackground::x, Var_Single>},
+    {"background_y", GetRecordField<&RoomBackground::y>, SetRecordField<&RoomBackground::y, Var_Single>},
     {"background_width", VarGet_BackgroundWidth, nullptr},
     {"background_height", VarGet_BackgroundHeight, nullptr},
-    {"background_htiled", VarGet_BackgroundHTiled, VarSet_BackgroundHTiled},
-    {"background_vtiled", VarGet_BackgroundVTiled, VarSet_BackgroundVTiled},
-    {"background_xscale", VarGet_BackgroundXScale, VarSet_BackgroundXScale},
-    {"background_yscale", VarGet_BackgroundYScale, VarSet_BackgroundYScale},
-    {"background_hspeed", VarGet_BackgroundHSpeed, VarSet_BackgroundHSpeed},
-    {"background_vspeed", VarGet_BackgroundVSpeed, VarSet_BackgroundVSpeed},
+    {"background_htiled", GetRecordField<&RoomBackground::htiled>,
+     SetRecordField<&RoomBackground::htiled, Var_TruthAtLeastOne>},
+    {"background_vtiled", GetRecordField<&RoomBackground::vtiled>,
+     SetRecordField<&RoomBackground::vtiled, Var_TruthAtLeastOne>},
+    {"background_xscale", GetRecordField<&RoomBackground::xscale>, SetRecordField<&RoomBackground::xscale, Var_Single>},
+    {"background_yscale", GetRecordField<&RoomBackground::yscale>, SetRecordField<&RoomBackground::yscale, Var_Single>},
+    {"background_hspeed", GetRecordField<&RoomBackground::hspeed>, SetRecordField<&RoomBackground::hspeed, Var_Single>},
+    {"background_vspeed", GetRecordField<&RoomBackground::vspeed>, SetRecordField<&RoomBackground::vspeed, Var_Single>},
     {"background_blend", VarGet_BackgroundBlend, VarSet_BackgroundBlend},
-    {"background_alpha", VarGet_BackgroundAlpha, VarSet_BackgroundAlpha},
-    {"view_enabled", VarGet_ViewEnabled, VarSet_ViewEnabled},
+    {"background_alpha", GetRecordField<&RoomBackground::alpha>, SetRecordField<&RoomBackground::alpha, Var_Single>},
+    {"view_enabled", GetRecordField<&CRoom::viewsEnabled>, SetRecordField<&CRoom::viewsEnabled, Var_TruthAtLeastOne>},
     {"view_current", VarGet_ViewCurrent, nullptr},
     {"view_visible", VarGet_ViewVisible, VarSet_ViewVisible},
-    {"view_xview", VarGet_ViewXView, VarSet_ViewXView},
-    {"view_yview", VarGet_ViewYView, VarSet_ViewYView},
-    {"view_wview", VarGet_ViewWView, VarSet_ViewWView},
-    {"view_hview", VarGet_ViewHView, VarSet_ViewHView},
+    {"view_xview", GetRecordField<&RoomView::x>, SetRecordField<&RoomView::x, Var_Single, true>},
+    {"view_yview", GetRecordField<&RoomView::y>, SetRecordField<&RoomView::y, Var_Single, true>},
+    {"view_wview", GetRecordField<&RoomView::width>, SetRecordField<&RoomView::width, Var_Single, true>},
+    {"view_hview", GetRecordField<&RoomView::height>, SetRecordField<&RoomView::height, Var_Single, true>},
     {"view_xport", VarGet_ViewXPort, VarSet_ViewXPort},
     {"view_yport", VarGet_ViewYPort, VarSet_ViewYPort},
     {"view_wport", VarGet_ViewWPort, VarSet_ViewWPort},
     {"view_hport", VarGet_ViewHPort, VarSet_ViewHPort},
-    {"view_angle", VarGet_ViewAngle, VarSet_ViewAngle},
-    {"view_hborder", VarGet_ViewHBorder, VarSet_ViewHBorder},
-    {"view_vborder", VarGet_ViewVBorder, VarSet_ViewVBorder},
-    {"view_hspeed", VarGet_ViewHSpeed, VarSet_ViewHSpeed},
-    {"view_vspeed", VarGet_ViewVSpeed, VarSet_ViewVSpeed},
-    {"view_object", VarGet_ViewObject, VarSet_ViewObject},
+    {"view_angle", GetRecordField<&RoomView::angle>, SetRecordField<&RoomView::angle, Var_Single, true>},
+    {"view_hborder", GetRecordField<&RoomView::hborder>, SetRecordField<&RoomView::hborder, Var_Round>},
+    {"view_vborder", GetRecordField<&RoomView::vborder>, SetRecordField<&RoomView::vborder, Var_Round>},
+    {"view_hspeed", GetRecordField<&RoomView::hspeed>, SetRecordField<&RoomView::hspeed, Var_Round>},
+    {"view_vspeed", GetRecordField<&RoomView::vspeed>, SetRecordField<&RoomView::vspeed, Var_Round>},
+    {"view_object", GetRecordField<&RoomView::object>, SetRecordField<&RoomView::object, Var_Round>},
     {"view_surface_id", VarGet_ViewSurfaceId, VarSet_ViewSurfaceId},
     {"view_camera", VarGet_ViewCamera, VarSet_ViewCamera},
 };

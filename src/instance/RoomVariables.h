@@ -19,20 +19,20 @@ extern int32_t ViewCurrent;
 
 // background_color and background_colour share these, as do
 // background_showcolor and background_showcolour.
-VAR_GETTER(ViewVisible);
-VAR_SETTER(ViewVisible);
-VAR_GETTER(ViewXPort);
-VAR_SETTER(ViewXPort);
-VAR_GETTER(ViewYPort);
-VAR_SETTER(ViewYPort);
-VAR_GETTER(ViewWPort);
-VAR_SETTER(ViewWPort);
-VAR_GETTER(ViewHPort);
-VAR_SETTER(ViewHPort);
-VAR_GETTER(ViewSurfaceId);
-VAR_SETTER(ViewSurfaceId);
-VAR_GETTER(ViewCamera);
-VAR_SETTER(ViewCamera);
+bool VarGet_ViewVisible(CInstance* self, int32_t arrayIndex, ScriptValue* out);
+bool VarSet_ViewVisible(CInstance* self, int32_t arrayIndex, const ScriptValue* value);
+bool VarGet_ViewXPort(CInstance* self, int32_t arrayIndex, ScriptValue* out);
+bool VarSet_ViewXPort(CInstance* self, int32_t arrayIndex, const ScriptValue* value);
+bool VarGet_ViewYPort(CInstance* self, int32_t arrayIndex, ScriptValue* out);
+bool VarSet_ViewYPort(CInstance* self, int32_t arrayIndex, const ScriptValue* value);
+bool VarGet_ViewWPort(CInstance* self, int32_t arrayIndex, ScriptValue* out);
+bool VarSet_ViewWPort(CInstance* self, int32_t arrayIndex, const ScriptValue* value);
+bool VarGet_ViewHPort(CInstance* self, int32_t arrayIndex, ScriptValue* out);
+bool VarSet_ViewHPort(CInstance* self, int32_t arrayIndex, const ScriptValue* value);
+bool VarGet_ViewSurfaceId(CInstance* self, int32_t arrayIndex, ScriptValue* out);
+bool VarSet_ViewSurfaceId(CInstance* self, int32_t arrayIndex, const ScriptValue* value);
+bool VarGet_ViewCamera(CInstance* self, int32_t arrayIndex, ScriptValue* out);
+bool VarSet_ViewCamera(CInstance* self, int32_t arrayIndex, const ScriptValue* value);
 
 // Registers instance_count to view_camera, in their order of ids.
 void RoomVariables_Register();

@@ -40,12 +40,8 @@ int32_t Var_Element(int32_t arrayIndex, int32_t count);
 
 class CInstance;
 
-// The shapes of the getter and setter routines, named VarGet_ and VarSet_
-// followed by the variable's name in CamelCase.
-#define VAR_GETTER(Name) \
-    bool VarGet_##Name([[maybe_unused]] CInstance* self, [[maybe_unused]] int32_t arrayIndex, ScriptValue* out)
+// The shapes of the getter and setter routines: a variable's own routines
+// are named VarGet_ and VarSet_ followed by its name in CamelCase; a family
+// of fields read and written alike shares a template in its group's file.
 using VarGetter = bool (*)(CInstance* self, int32_t arrayIndex, ScriptValue* out);
 using VarSetter = bool (*)(CInstance* self, int32_t arrayIndex, const ScriptValue* value);
-#define VAR_SETTER(Name)                                                                    \
-    bool VarSet_##Name([[maybe_unused]] CInstance* self, [[maybe_unused]] int32_t arrayIndex, \
-                       [[maybe_unused]] const ScriptValue* value)

@@ -21,7 +21,7 @@ namespace {
 
 // layer: the id of the layer the instance is on, -1 when it is on none or
 // on a layer made only to hold instances of a depth.
-VAR_GETTER(Layer)
+bool VarGet_Layer(CInstance* self, int32_t, ScriptValue* out)
 {
     const CInstance* instance = Instance_FromSelf(self);
     if (instance == nullptr) {
@@ -36,7 +36,7 @@ VAR_GETTER(Layer)
 }
 // Moves the instance onto the layer of the id (taking its depth); an id that
 // names no layer leaves it on none, with that id stored.
-VAR_SETTER(Layer)
+bool VarSet_Layer(CInstance* self, int32_t, const ScriptValue* value)
 {
     CInstance* instance = Instance_FromSelf(self);
     if (instance == nullptr)
@@ -48,27 +48,27 @@ VAR_SETTER(Layer)
     return true;
 }
 
-VAR_GETTER(DeltaTime)
+bool VarGet_DeltaTime(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, static_cast<double>(FrameStep_Delta()));
     return true;
 }
 
 // The rate the last step's duration gives, as a single-precision number.
-VAR_GETTER(FpsReal)
+bool VarGet_FpsReal(CInstance*, int32_t, ScriptValue* out)
 {
     const int64_t delta = FrameStep_Delta();
     Var_ReturnNumber(out, delta > 0 ? static_cast<float>(1000000.0 / static_cast<double>(delta)) : 0.0f);
     return true;
 }
 
-VAR_GETTER(DisplayAA)
+bool VarGet_DisplayAA(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, 0.0);
     return true;
 }
 
-VAR_GETTER(WebglEnabled)
+bool VarGet_WebglEnabled(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, 1.0);
     return true;

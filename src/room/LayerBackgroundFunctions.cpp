@@ -82,50 +82,115 @@ void Get(const char* name, double fallback, ScriptValue* result, int argCount, S
         Result_SetReal(result, static_cast<double>(background->*Member));
 }
 
-#define BOOL_SETTER(Routine, Member, Name)                                  \
-    void Routine(ScriptValue* r, CInstance*, CInstance*, int n, ScriptValue* a) \
-    {                                                                        \
-        Set<bool, &LayerBackground::Member, GetArgBool>(Name, r, n, a);     \
-    }
-#define FLOAT_SETTER(Routine, Member, Name)                                 \
-    void Routine(ScriptValue* r, CInstance*, CInstance*, int n, ScriptValue* a) \
-    {                                                                        \
-        Set<float, &LayerBackground::Member, GetArgFloat>(Name, r, n, a);   \
-    }
-#define INT_SETTER(Routine, Member, Name)                                   \
-    void Routine(ScriptValue* r, CInstance*, CInstance*, int n, ScriptValue* a) \
-    {                                                                        \
-        Set<int32_t, &LayerBackground::Member, GetArgInt32>(Name, r, n, a); \
-    }
-#define GETTER(Routine, Type, Member, Name, Fallback)                       \
-    void Routine(ScriptValue* r, CInstance*, CInstance*, int n, ScriptValue* a) \
-    {                                                                        \
-        Get<Type, &LayerBackground::Member>(Name, Fallback, r, n, a);       \
-    }
+void F_LayerBackgroundVisible(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Set<bool, &LayerBackground::visible, GetArgBool>("layer_background_visible", result, argCount, args);
+}
 
-BOOL_SETTER(F_LayerBackgroundVisible, visible, "layer_background_visible")
-BOOL_SETTER(F_LayerBackgroundHTiled, htiled, "layer_background_htiled")
-BOOL_SETTER(F_LayerBackgroundVTiled, vtiled, "layer_background_vtiled")
-BOOL_SETTER(F_LayerBackgroundStretch, stretch, "layer_background_stretch")
-FLOAT_SETTER(F_LayerBackgroundXScale, xscale, "layer_background_xscale")
-FLOAT_SETTER(F_LayerBackgroundYScale, yscale, "layer_background_yscale")
-FLOAT_SETTER(F_LayerBackgroundAlpha, alpha, "layer_background_alpha")
-FLOAT_SETTER(F_LayerBackgroundIndex, imageIndex, "layer_background_index")
-FLOAT_SETTER(F_LayerBackgroundSpeed, imageSpeed, "layer_background_speed")
-INT_SETTER(F_LayerBackgroundBlend, blend, "layer_background_blend")
-INT_SETTER(F_LayerBackgroundSprite, sprite, "layer_background_sprite")
+void F_LayerBackgroundHTiled(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Set<bool, &LayerBackground::htiled, GetArgBool>("layer_background_htiled", result, argCount, args);
+}
 
-GETTER(F_LayerBackgroundGetVisible, bool, visible, "layer_background_get_visible", 1.0)
-GETTER(F_LayerBackgroundGetSprite, int32_t, sprite, "layer_background_get_sprite", -1.0)
-GETTER(F_LayerBackgroundGetHTiled, bool, htiled, "layer_background_get_htiled", 0.0)
-GETTER(F_LayerBackgroundGetVTiled, bool, vtiled, "layer_background_get_vtiled", 0.0)
-GETTER(F_LayerBackgroundGetXScale, float, xscale, "layer_background_get_xscale", 1.0)
-GETTER(F_LayerBackgroundGetYScale, float, yscale, "layer_background_get_yscale", 1.0)
-GETTER(F_LayerBackgroundGetStretch, bool, stretch, "layer_background_get_stretch", 0.0)
-GETTER(F_LayerBackgroundGetBlend, int32_t, blend, "layer_background_get_blend", 0.0)
-GETTER(F_LayerBackgroundGetAlpha, float, alpha, "layer_background_get_alpha", 0.0)
-GETTER(F_LayerBackgroundGetIndex, float, imageIndex, "layer_background_get_index", -1.0)
-GETTER(F_LayerBackgroundGetSpeed, float, imageSpeed, "layer_background_get_speed", 0.0)
+void F_LayerBackgroundVTiled(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Set<bool, &LayerBackground::vtiled, GetArgBool>("layer_background_vtiled", result, argCount, args);
+}
+
+void F_LayerBackgroundStretch(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Set<bool, &LayerBackground::stretch, GetArgBool>("layer_background_stretch", result, argCount, args);
+}
+
+void F_LayerBackgroundXScale(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Set<float, &LayerBackground::xscale, GetArgFloat>("layer_background_xscale", result, argCount, args);
+}
+
+void F_LayerBackgroundYScale(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Set<float, &LayerBackground::yscale, GetArgFloat>("layer_background_yscale", result, argCount, args);
+}
+
+void F_LayerBackgroundAlpha(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Set<float, &LayerBackground::alpha, GetArgFloat>("layer_background_alpha", result, argCount, args);
+}
+
+void F_LayerBackgroundIndex(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Set<float, &LayerBackground::imageIndex, GetArgFloat>("layer_background_index", result, argCount, args);
+}
+
+void F_LayerBackgroundSpeed(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Set<float, &LayerBackground::imageSpeed, GetArgFloat>("layer_background_speed", result, argCount, args);
+}
+
+void F_LayerBackgroundBlend(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Set<int32_t, &LayerBackground::blend, GetArgInt32>("layer_background_blend", result, argCount, args);
+}
+
+void F_LayerBackgroundSprite(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Set<int32_t, &LayerBackground::sprite, GetArgInt32>("layer_background_sprite", result, argCount, args);
+}
+
+void F_LayerBackgroundGetVisible(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Get<bool, &LayerBackground::visible>("layer_background_get_visible", 1.0, result, argCount, args);
+}
+
+void F_LayerBackgroundGetSprite(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Get<int32_t, &LayerBackground::sprite>("layer_background_get_sprite", -1.0, result, argCount, args);
+}
+
+void F_LayerBackgroundGetHTiled(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Get<bool, &LayerBackground::htiled>("layer_background_get_htiled", 0.0, result, argCount, args);
+}
+
+void F_LayerBackgroundGetVTiled(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Get<bool, &LayerBackground::vtiled>("layer_background_get_vtiled", 0.0, result, argCount, args);
+}
+
+void F_LayerBackgroundGetXScale(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Get<float, &LayerBackground::xscale>("layer_background_get_xscale", 1.0, result, argCount, args);
+}
+
+void F_LayerBackgroundGetYScale(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Get<float, &LayerBackground::yscale>("layer_background_get_yscale", 1.0, result, argCount, args);
+}
+
+void F_LayerBackgroundGetStretch(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Get<bool, &LayerBackground::stretch>("layer_background_get_stretch", 0.0, result, argCount, args);
+}
+
+void F_LayerBackgroundGetBlend(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Get<int32_t, &LayerBackground::blend>("layer_background_get_blend", 0.0, result, argCount, args);
+}
+
+void F_LayerBackgroundGetAlpha(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Get<float, &LayerBackground::alpha>("layer_background_get_alpha", 0.0, result, argCount, args);
+}
+
+void F_LayerBackgroundGetIndex(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Get<float, &LayerBackground::imageIndex>("layer_background_get_index", -1.0, result, argCount, args);
+}
+
+void F_LayerBackgroundGetSpeed(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Get<float, &LayerBackground::imageSpeed>("layer_background_get_speed", 0.0, result, argCount, args);
+}
 
 }  // namespace
 
