@@ -1,7 +1,8 @@
 // What the instances layer asks of the layers above it: the values behind
 // the global built-in variables that those layers hold (the game timer, the
 // save and program paths, the mouse and keyboard, the application surface
-// and the back buffer). The start-up driver fills the record once
+// and the back buffer), and the filled rectangle motion-planning grids are
+// drawn with. The start-up driver fills the record once
 // (platform/Services.h); an empty slot (a test's) reads as the variable's
 // start value (0, the empty text) and ignores writes.
 //
@@ -39,5 +40,9 @@ struct InstanceServices {
     // The back buffer's size (browser_width, browser_height).
     int32_t (*backBufferWidth)() = nullptr;
     int32_t (*backBufferHeight)() = nullptr;
+    // A filled rectangle from (x1, y1) to (x2, y2), every corner in the
+    // blue-green-red colour, at the draw alpha and depth. Empty: nothing
+    // drawn.
+    void (*fillRectangle)(float x1, float y1, float x2, float y2, uint32_t colour) = nullptr;
 };
 extern InstanceServices g_InstanceServices;

@@ -1,7 +1,9 @@
 // The motion built-ins (see MotionFunctions.h).
 #include "instance/MotionFunctions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "data/Room.h"
 #include "data/SpriteTable.h"
@@ -29,11 +31,15 @@ int32_t Nearest(double value)
 }
 
 // A random value of a range start + [0, size); an empty range gives its
-// start.
-int32_t RandomIn(int32_t start, int32_t end)
+// start. The size is taken in 64 bits, as the ends of a room of any size
+// may lie more than 32 bits apart, and the draw from at most 32 bits of it.
+double RandomIn(int32_t start, int32_t end)
 {
-    const int32_t size = end - start;
-    return size == 0 ? start : start + Random_Below(size);
+    const int64_t size = static_cast<int64_t>(end) - start;
+    if (size == 0)
+        return start;
+    const auto magnitude = static_cast<int32_t>(std::clamp<int64_t>(size, -INT32_MAX, INT32_MAX));
+    return static_cast<double>(start) + Random_Below(magnitude);
 }
 
 void F_MoveRandom(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)

@@ -31,7 +31,11 @@
 #include "draw/LayerGroupFunctions.h"
 #include "draw/MatrixFunctions.h"
 #include "instance/CollisionFunctions.h"
+#include "instance/GeometryFunctions.h"
+#include "instance/MPGrid.h"
 #include "instance/MotionFunctions.h"
+#include "instance/MotionPlanning.h"
+#include "instance/MotionPlanningFunctions.h"
 #include "platform/CommandLine.h"
 #include "platform/Gamepad.h"
 #include "platform/GamepadFunctions.h"
@@ -46,6 +50,7 @@
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
 #include "platform/Services.h"
+#include "platform/SleepFunctions.h"
 #include "platform/Splash.h"
 #include "platform/Thread.h"
 #include "platform/Timing.h"
@@ -241,8 +246,12 @@ void InitVTLFunctions()
     // id the compiled code was made against.
     MotionFunctions_Register();
     CollisionFunctions_RegisterQueries();
-    // The 3D group's matrix built-ins came later still.
+    // The 3D group's matrix built-ins came later still, then the
+    // motion-planning, sleep and geometry built-ins.
     MatrixFunctions_Register();
+    MotionPlanningFunctions_Register();
+    SleepFunctions_Register();
+    GeometryFunctions_Register();
     TraceConsole->Output("Fini\n");
 }
 
@@ -344,6 +353,8 @@ void Runner_Shutdown()
     GC_ResetGenerations();
     Constants_FreeAll();
     BuiltinFunction_FreeAll();
+    MPGrid_FreeAll();
+    MP_ResetPotentialSettings();
     InstanceIdMap_DeleteAll();
     DataStructures_FreeAll();
     Run_FreePersistentCarryList();

@@ -15,10 +15,12 @@
 #include "debug/EventNames.h"
 #include "draw/DrawServices.h"
 #include "draw/PixelReadback.h"
+#include "draw/Primitives.h"
 #include "draw/Surface.h"
 #include "draw/Text.h"
 #include "instance/GameCommands.h"
 #include "instance/InstanceServices.h"
+#include "instance/MPGrid.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorForm.h"
 #include "platform/InputState.h"
@@ -51,10 +53,11 @@ void PumpWindowMessages()
         Window_ProcessMessages();
 }
 
-// The resources of the layers above the data structures; motion-planning
-// grids, buffers, audio emitters and particles are not made by this runtime.
+// The resources of the layers above the data structures; buffers, audio
+// emitters and particles are not made by this runtime.
 void CountResources(ResourceCounts* counts)
 {
+    counts->mpGrids = MPGrid_Count();
     counts->sprites = Sprite_Count();
     counts->surfaces = Surface_Count();
     counts->paths = Path_Count();
@@ -178,6 +181,9 @@ void FillInstance(InstanceServices& instance)
     instance.applicationSurface = [] { return g_AppSurface.id; };
     instance.backBufferWidth = BackBufferWidth;
     instance.backBufferHeight = BackBufferHeight;
+    instance.fillRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
+        Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
+    };
 }
 
 // ---- The rooms
@@ -303,6 +309,7 @@ const char* Services_FindEmptySlot()
         {"instance.applicationSurface", instance.applicationSurface != nullptr},
         {"instance.backBufferWidth", instance.backBufferWidth != nullptr},
         {"instance.backBufferHeight", instance.backBufferHeight != nullptr},
+        {"instance.fillRectangle", instance.fillRectangle != nullptr},
         {"room.clearInput", room.clearInput != nullptr},
         {"room.roomEnded", room.roomEnded != nullptr},
         {"room.setCursor", room.setCursor != nullptr},
