@@ -16,6 +16,7 @@
 #include "vm/ObjectRuntime.h"
 #include "vm/RuntimeError.h"
 #include "vm/Script.h"
+#include "vm/ScriptCall.h"
 #include "vm/ScriptString.h"
 #include "vm/VMStack.h"
 #include "vm/ValueConvert.h"
@@ -25,16 +26,6 @@ int32_t VM_InstanceVariableCount = 0;
 namespace {
 
 ExtensionCallRoutine g_extensionCaller = nullptr;
-
-uint8_t* StackEnd(const VMFrame* frame)
-{
-    return frame->stackBlock + frame->stackSize;
-}
-
-int32_t DistanceFromEnd(const VMFrame* frame, const void* p)
-{
-    return static_cast<int32_t>(StackEnd(frame) - static_cast<const uint8_t*>(p));
-}
 
 void CountBranch()
 {
@@ -53,14 +44,9 @@ uint8_t* ReleaseValues(uint8_t* p, int32_t count)
     return p;
 }
 
-// Arguments handed to native code must be 8-aligned: a block at a 4-byte
-// boundary moves 4 bytes down into the free stack below it.
 ScriptValue* AlignArguments(uint8_t* args, int32_t count)
 {
-    if ((reinterpret_cast<uintptr_t>(args) & 7) == 0)
-        return reinterpret_cast<ScriptValue*>(args);
-    memmove(args - 4, args, 16 * static_cast<size_t>(count));
-    return reinterpret_cast<ScriptValue*>(args - 4);
+    return reinterpret_cast<ScriptValue*>(VM_AlignArguments(args, count));
 }
 
 // The built-in path of call: the routine runs with the arguments on the
@@ -292,59 +278,10 @@ uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* 
         VMError(frame, "%s", buffer->refusal);
         return sp;
     }
-    // Room for the alignment, the record and everything the callee pushes.
-    sp = VM_GrowStack(sp, frame, 4 + static_cast<int32_t>(sizeof(VMCallRecord)) + buffer->maxDepth + VM_STACK_MARGIN);
-    uint8_t* const argsEnd = sp + 16 * static_cast<ptrdiff_t>(argCount);
-    auto* args = reinterpret_cast<uint8_t*>(AlignArguments(sp, argCount));
-    auto* record = reinterpret_cast<VMCallRecord*>(args - sizeof(VMCallRecord));
-    record->returnPc = frame->pc;
-    record->savedArgCount = VM_CurrentArgCount;
-    record->previousRecordOffset = frame->callRecord != nullptr ? DistanceFromEnd(frame, frame->callRecord) : -1;
-    record->savedArgsOffset = DistanceFromEnd(frame, VM_CurrentArgs);
-    record->callerTopOffset = DistanceFromEnd(frame, argsEnd);
-    record->savedLocalsBorrowed = frame->localsBorrowed;
-    record->savedSelf = frame->self;
-    record->savedOther = frame->other;
-    record->savedBuffer = frame->buffer;
-    record->savedLineTable = frame->lineTable;
-    record->savedSourceText = frame->sourceText;
-    record->savedName = frame->name;
-    record->tryRecord = nullptr;
-    record->savedLocals = frame->locals;
-    record->savedDeferredLocals = frame->localsDeferred ? frame->deferredLocalCount : -1;
-    if (frame->localsDeferred)
-        ++frame->deferredRecords;
-    VM_NoteCallerLine(frame);
-    record->callFrame = {CallStackTop, code->name, -1};
-    CallStackTop = &record->callFrame;
-    frame->callFrame = &record->callFrame;
-
-    frame->buffer = buffer;
-    frame->code = buffer->code;
-    frame->codeLength = buffer->length;
-    frame->lineTable = code->lineTable;
-    frame->sourceText = code->frameSourceText;
-    frame->name = code->name;
-    frame->callRecord = record;
-    frame->handlers = buffer->handlers;
-    frame->handlerIndex = buffer->handlerIndex;
-    VM_JumpTo(frame, code->startOffset);
-    VM_CurrentArgs = reinterpret_cast<ScriptValue*>(args);
-    VM_CurrentArgCount = argCount;
-
-    frame->localsDeferred = false;
-    if ((code->flags & CODE_FLAG_NO_LOCALS) != 0) {
-        frame->locals = nullptr;
-        frame->localsBorrowed = 1;
-    } else if (locals != nullptr) {
+    sp = VM_EnterScript(code, argCount, sp, frame);
+    if (locals != nullptr && (code->flags & CODE_FLAG_NO_LOCALS) == 0) {
         frame->locals = locals;
-        frame->localsBorrowed = 1;
-    } else {
-        // Made when the code first needs it, if ever (VM_FrameLocals).
-        frame->locals = nullptr;
-        frame->localsBorrowed = 1;
-        frame->localsDeferred = true;
-        frame->deferredLocalCount = code->localCount;
+        frame->localsDeferred = false;
     }
     if (GCEnabled && locals != nullptr && frame->locals == locals) {
         GC_PushRoot(locals);
@@ -356,8 +293,7 @@ uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* 
         GC_WriteBarrier(locals, argumentsObject);
         GC_PopRoot();
     }
-    ++frame->callDepth;
-    return reinterpret_cast<uint8_t*>(record);
+    return sp;
 }
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)

@@ -128,6 +128,8 @@ void DecodeSingle(const VMBuffer* buffer, int32_t index, VMInstruction* ins)
     case OP_CONV:
         if (ins->handler == VM_IntToRealOnStack)
             ins->single = FOP_INT_TO_REAL;
+        else if (tableHandler && Bytecode_OperatorMode(word) == 0 && type1 == DT_VARIABLE && type2 == DT_INT32)
+            ins->single = FOP_REAL_TO_INT;
         break;
     case OP_ADD:
     case OP_SUB:

@@ -39,6 +39,7 @@ enum FastOp : uint8_t {
     FOP_POP_LOCAL_INT,      // pop.v.i into local slot a
     FOP_POP_LOCAL_ELEMENT,  // pop.v.v into local slot a at the index on the stack
     FOP_INT_TO_REAL,        // conv.i.v
+    FOP_REAL_TO_INT,        // conv.v.i
     FOP_ARITH,              // add, sub, mul or div (arith) of two entries, one a value
     FOP_COMPARE,            // set of comparison kind arith on two entries
     FOP_BRANCH,             // b to record target

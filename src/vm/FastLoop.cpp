@@ -16,8 +16,10 @@
 #include "vm/Operators.h"
 #include "vm/Script.h"
 #include "vm/ScriptArray.h"
+#include "vm/ScriptCall.h"
 #include "vm/Calls.h"
 #include "vm/VMStack.h"
+#include "vm/ValueConvert.h"
 #include "vm/Variables.h"
 
 namespace {
@@ -130,7 +132,7 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
     static const void* const kOps[FOP_COUNT] = {
         &&op_generic,         &&op_end,           &&op_push_local,      &&op_push_var_local,
         &&op_push_arg,        &&op_push_int,      &&op_push_local_element, &&op_pop_local,
-        &&op_pop_local_int,   &&op_pop_local_element, &&op_int_to_real, &&op_arith,
+        &&op_pop_local_int,   &&op_pop_local_element, &&op_int_to_real, &&op_real_to_int, &&op_arith,
         &&op_compare,         &&op_branch,        &&op_branch_true,     &&op_branch_false,
         &&op_return_value,    &&op_call_script,
         &&op_arith_push_LL,   &&op_arith_push_LA, &&op_arith_push_LI,
@@ -143,7 +145,7 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
         &&op_compare_branch_AL, &&op_compare_branch_AA, &&op_compare_branch_AI,
         &&op_compare_branch_IL, &&op_compare_branch_IA, &&op_generic,
     };
-    static_assert(FOP_ARITH_PUSH == 18 && FOP_COUNT == 45, "one label per operation, in order");
+    static_assert(FOP_ARITH_PUSH == 19 && FOP_COUNT == 46, "one label per operation, in order");
 
     ++VM_RunCount;
     const int32_t savedArgCount = VM_CurrentArgCount;
@@ -298,6 +300,16 @@ op_int_to_real: {
     NEXT();
 }
 
+op_real_to_int:
+    // A number value becomes its truncated int32 (conv.v.i).
+    if (Stack_ReadWord(sp + 12) == KIND_NUMBER) {
+        const int32_t number = Trunc32(Stack_ReadDouble(sp));
+        sp += 12;
+        Stack_WriteInt32(sp, number);
+        NEXT();
+    }
+    goto op_generic;
+
 op_arith: {
     double right;
     double left;
@@ -350,20 +362,39 @@ op_return_value:
         ScriptValue value;
         GetWords(sp, &value);
         frame->currentPc = ip->offset;
-        sp = VM_ReturnFromScript(sp + 16, frame) - 16;
-        if (value.Kind() == KIND_UNSET)
-            SetValueUndefined(&value);
-        Stack_PutValue(sp, &value);
+        sp = VM_LeaveScript(frame) - 16;
+        if (IsPlain(&value)) {
+            PutWords(sp, value.bits, value.flags, value.kind);
+        } else {
+            if (value.Kind() == KIND_UNSET)
+                SetValueUndefined(&value);
+            Stack_PutValue(sp, &value);
+        }
         goto reload;
     }
     goto op_generic;
 
-op_call_script:
+op_call_script: {
     frame->currentPc = ip->offset;
     frame->pc = ip[1].offset;
     frame->nextHandler = static_cast<int32_t>(ip - records) + 1;
-    sp = VM_CallScript(Script_Get(ip->a), static_cast<int32_t>(ip->word & 0xFFFF), sp, frame, nullptr, nullptr);
-    goto after_handler;
+    // A prepared script is entered here; everything else (no script, no
+    // code, code still to be checked, the trace) takes the handler's path.
+    CScript* script = Script_Get(ip->a);
+    CCode* code = script != nullptr ? script->GetCode() : nullptr;
+    const VMBuffer* callee = code != nullptr ? code->buffer : nullptr;
+    if (callee == nullptr || callee->handlers == nullptr || callee->length == 0 || VM_TraceScripts) {
+        sp = VM_CallScript(script, static_cast<int32_t>(ip->word & 0xFFFF), sp, frame, nullptr, nullptr);
+        goto after_handler;
+    }
+    sp = VM_EnterScript(code, static_cast<int32_t>(ip->word & 0xFFFF), sp, frame);
+    // The callee's locals are deferred or absent: none for the fast paths.
+    records = callee->instructions;
+    ip = records + frame->nextHandler;
+    locals = nullptr;
+    localCount = 0;
+    DISPATCH();
+}
 
 // The superinstructions, one body per pair of operand sources. A source
 // that is not a number sends the group to its first instruction alone.

@@ -226,7 +226,7 @@ void GatherWiredRoots(GCGeneration& record)
         // locals, self, other and arguments.
         uint8_t* end = frame->stackBlock + frame->stackSize;
         for (VMCallRecord* call = frame->callRecord; call != nullptr;) {
-            if (call->savedBuffer != nullptr) {
+            if (call->savedCode != nullptr) {
                 record.Remember(call->savedLocals, true);
                 record.Remember(Instance_Object(call->savedSelf), true);
                 record.Remember(Instance_Object(call->savedOther), true);

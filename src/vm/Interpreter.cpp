@@ -22,6 +22,7 @@
 #include "vm/Operators.h"
 #include "vm/RunnerState.h"
 #include "vm/RuntimeError.h"
+#include "vm/ScriptCall.h"
 #include "vm/ScriptString.h"
 #include "vm/StringHandles.h"
 #include "vm/Timing.h"
@@ -313,13 +314,12 @@ void VM_MakeDeferredLocals(VMFrame* frame)
     VM_FrameLocals(frame);
     uint8_t* end = StackEnd(frame);
     for (VMCallRecord* record = frame->callRecord; record != nullptr && frame->deferredRecords > 0;) {
-        if (record->savedBuffer != nullptr && record->savedDeferredLocals >= 0) {
-            record->savedLocals = CreateLocalsObject(record->savedDeferredLocals);
-            record->savedLocalsBorrowed = 0;
-            record->savedDeferredLocals = -1;
+        if (record->savedCode != nullptr && record->savedLocalsState >= 0) {
+            record->savedLocals = CreateLocalsObject(record->savedLocalsState);
+            record->savedLocalsState = -1;  // its own, freed at the return
             --frame->deferredRecords;
         }
-        if (record->savedBuffer == nullptr || record->previousRecordOffset < 0)
+        if (record->savedCode == nullptr || record->previousRecordOffset < 0)
             break;
         record = reinterpret_cast<VMCallRecord*>(end - record->previousRecordOffset);
     }
@@ -379,48 +379,7 @@ uint8_t* VM_MoveStack(uint8_t* sp, VMFrame* frame, int32_t needed)
 uint8_t* VM_ReturnFromScript(uint8_t* sp, VMFrame* frame)
 {
     (void)sp;
-    ++VM_ReturnCount;
-    VMCallRecord* record = frame->callRecord;
-    --frame->callDepth;
-    if (record->savedBuffer == nullptr)
-        return reinterpret_cast<uint8_t*>(record) + sizeof(VMCallRecord);
-    uint8_t* end = StackEnd(frame);
-    CallStackTop = record->callFrame.previous;
-    frame->callFrame = record->callFrame.previous;
-    frame->self = record->savedSelf;
-    frame->other = record->savedOther;
-    frame->buffer = record->savedBuffer;
-    frame->lineTable = record->savedLineTable;
-    frame->sourceText = record->savedSourceText;
-    frame->name = record->savedName;
-    frame->callRecord =
-        record->previousRecordOffset < 0 ? nullptr : reinterpret_cast<VMCallRecord*>(end - record->previousRecordOffset);
-    frame->code = frame->buffer->code;
-    frame->codeLength = frame->buffer->length;
-    VM_FreeOwnLocals(frame, false);
-    frame->locals = record->savedLocals;
-    frame->localsBorrowed = record->savedLocalsBorrowed;
-    frame->localsDeferred = record->savedDeferredLocals >= 0;
-    if (frame->localsDeferred) {
-        frame->deferredLocalCount = record->savedDeferredLocals;
-        --frame->deferredRecords;
-    }
-    frame->handlers = frame->buffer->handlers;
-    frame->handlerIndex = frame->buffer->handlerIndex;
-    VM_JumpTo(frame, record->returnPc);
-    for (TryRecord* tryRecord = record->tryRecord; tryRecord != nullptr;) {
-        TryRecord* previous = tryRecord->previous;
-        MemFree(tryRecord);
-        tryRecord = previous;
-    }
-    record->tryRecord = nullptr;
-    for (int32_t i = 0; i < VM_CurrentArgCount; ++i) {
-        ReleaseValue(&VM_CurrentArgs[i]);
-        SetValueUndefined(&VM_CurrentArgs[i]);
-    }
-    VM_CurrentArgs = reinterpret_cast<ScriptValue*>(end - record->savedArgsOffset);
-    VM_CurrentArgCount = record->savedArgCount;
-    return end - record->callerTopOffset;
+    return VM_LeaveScript(frame);
 }
 
 // ---------------------------------------------------------------------------
@@ -537,6 +496,7 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
             FatalOutOfMemory(static_cast<size_t>(size));
         frame.stackSize = static_cast<int32_t>(size);
     }
+    frame.codeEntry = code;
     frame.buffer = buffer;
     frame.code = buffer->code;
     frame.codeLength = buffer->length;

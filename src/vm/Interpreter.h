@@ -53,27 +53,26 @@ struct TryRecord {
 };
 
 // The record a script call writes just below its arguments, and the cleared
-// bottom record of every run (savedBuffer null). Always 8-aligned.
+// bottom record of every run (savedCode null). Always 8-aligned. The
+// caller's buffer, line table, source text and name are those of its code
+// entry, so the record keeps only the entry.
 struct VMCallRecord {
+    // The called script's entry on the script call stack; its previous link
+    // is the caller's entry.
+    CallStackFrame callFrame;
+    CInstance* savedSelf;
+    CInstance* savedOther;
+    const CCode* savedCode;       // the caller's code entry
+    TryRecord* tryRecord;
+    NBObjectBase* savedLocals;
     int32_t returnPc;             // the caller's pc (the instruction after the call)
     int32_t savedArgCount;        // the caller's VM_CurrentArgCount
     int32_t previousRecordOffset; // the caller's record, as distance from the block end; -1 none
     int32_t savedArgsOffset;      // the caller's VM_CurrentArgs, as distance from the block end
     int32_t callerTopOffset;      // where the call's arguments began: the caller's stack top after return
-    int32_t savedLocalsBorrowed;
-    CInstance* savedSelf;
-    CInstance* savedOther;
-    VMBuffer* savedBuffer;
-    VMBuffer* savedLineTable;
-    const char* savedSourceText;
-    const char* savedName;
-    TryRecord* tryRecord;
-    NBObjectBase* savedLocals;
-    // The caller's deferred locals object: its slot count, -1 none.
-    int32_t savedDeferredLocals;
-    // The called script's entry on the script call stack; its previous link
-    // is the caller's entry.
-    CallStackFrame callFrame;
+    // The caller's locals: its deferred locals object's slot count (>= 0),
+    // else -1 - localsBorrowed.
+    int32_t savedLocalsState;
 };
 static_assert(sizeof(VMCallRecord) % 8 == 0, "call records keep the stack 8-aligned below them");
 
@@ -82,6 +81,7 @@ struct VMFrame {
     VMFrame* child;           // frame of a nested run started while this one is current
     VMFrame* parent;          // frame that was current when this run began
     uint8_t* stackBlock;      // start of the value stack block
+    const CCode* codeEntry;   // the running code entry (its buffer is buffer)
     int32_t localsBorrowed;   // 1: locals belong to someone else (or none); 0: this frame frees them
     NBObjectBase* locals;
     // A script call defers its own locals object until something needs it

@@ -11,11 +11,12 @@
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
 
+CScript** Script_Table = nullptr;
+int32_t Script_TableCount = 0;
+
 namespace {
 
-CScript** g_scripts = nullptr;
 char** g_names = nullptr;
-int32_t g_scriptCount = 0;
 
 char s_compileError[256] = "";
 
@@ -23,7 +24,7 @@ void GrowTables(int32_t count)
 {
     const size_t scriptBytes = sizeof(CScript*) * static_cast<size_t>(count > 0 ? count : 1);
     const size_t nameBytes = sizeof(char*) * static_cast<size_t>(count > 0 ? count : 1);
-    if (MEM_REALLOC_PTR(g_scripts, scriptBytes) == nullptr)
+    if (MEM_REALLOC_PTR(Script_Table, scriptBytes) == nullptr)
         FatalOutOfMemory(scriptBytes);
     if (MEM_REALLOC_PTR(g_names, nameBytes) == nullptr)
         FatalOutOfMemory(nameBytes);
@@ -111,50 +112,45 @@ const char* Script_LastCompileError()
 
 int32_t Script_Add(CScript* script)
 {
-    GrowTables(g_scriptCount + 1);
-    g_scripts[g_scriptCount] = script;
-    g_names[g_scriptCount] = VM_StrDup(script != nullptr ? script->name : nullptr);
-    return g_scriptCount++;
+    GrowTables(Script_TableCount + 1);
+    Script_Table[Script_TableCount] = script;
+    g_names[Script_TableCount] = VM_StrDup(script != nullptr ? script->name : nullptr);
+    return Script_TableCount++;
 }
 
 void Script_SetSlotCount(int32_t count)
 {
     if (count < 0)
         count = 0;
-    for (int32_t i = count; i < g_scriptCount; ++i) {
-        delete g_scripts[i];
+    for (int32_t i = count; i < Script_TableCount; ++i) {
+        delete Script_Table[i];
         MemFree(g_names[i]);
     }
     if (count == 0) {
-        MemFree(g_scripts);
+        MemFree(Script_Table);
         MemFree(g_names);
-        g_scripts = nullptr;
+        Script_Table = nullptr;
         g_names = nullptr;
-        g_scriptCount = 0;
+        Script_TableCount = 0;
         return;
     }
     GrowTables(count);
-    for (int32_t i = g_scriptCount; i < count; ++i) {
-        g_scripts[i] = nullptr;
+    for (int32_t i = Script_TableCount; i < count; ++i) {
+        Script_Table[i] = nullptr;
         g_names[i] = nullptr;
     }
-    g_scriptCount = count;
+    Script_TableCount = count;
 }
 
 void Script_Put(int32_t index, CScript* script, const char* name)
 {
-    if (index < 0 || index >= g_scriptCount)
+    if (index < 0 || index >= Script_TableCount)
         return;
-    if (g_scripts[index] != script)
-        delete g_scripts[index];
+    if (Script_Table[index] != script)
+        delete Script_Table[index];
     MemFree(g_names[index]);
-    g_scripts[index] = script;
+    Script_Table[index] = script;
     g_names[index] = VM_StrDup(name);
-}
-
-CScript* Script_Get(int32_t index)
-{
-    return index >= 0 && index < g_scriptCount ? g_scripts[index] : nullptr;
 }
 
 bool Script_IsValid(int32_t index)
@@ -164,15 +160,15 @@ bool Script_IsValid(int32_t index)
 
 int32_t Script_Count()
 {
-    return g_scriptCount;
+    return Script_TableCount;
 }
 
 int32_t Script_FindByName(const char* name)
 {
     if (name == nullptr)
         return -1;
-    for (int32_t i = g_scriptCount - 1; i >= 0; --i) {
-        if (g_scripts[i] != nullptr && g_names[i] != nullptr && strcmp(g_names[i], name) == 0)
+    for (int32_t i = Script_TableCount - 1; i >= 0; --i) {
+        if (Script_Table[i] != nullptr && g_names[i] != nullptr && strcmp(g_names[i], name) == 0)
             return i;
     }
     return -1;

@@ -70,8 +70,14 @@ void Script_SetSlotCount(int32_t count);
 // Puts the script and a copy of name at an index inside the table, freeing
 // what the slot held.
 void Script_Put(int32_t index, CScript* script, const char* name);
+// The table's slots and their count (read through Script_Get).
+extern CScript** Script_Table;
+extern int32_t Script_TableCount;
 // The script of an index, or null outside the table or for an empty slot.
-CScript* Script_Get(int32_t index);
+inline CScript* Script_Get(int32_t index)
+{
+    return index >= 0 && index < Script_TableCount ? Script_Table[index] : nullptr;
+}
 // True for an index inside the table that holds a script.
 bool Script_IsValid(int32_t index);
 // The slot count.

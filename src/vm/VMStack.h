@@ -126,7 +126,7 @@ uint8_t* VM_FinishRun(uint8_t* sp, VMFrame* frame, int32_t shape, bool keepTop);
 inline void VM_JumpTo(VMFrame* frame, int32_t pc)
 {
     frame->pc = pc;
-    frame->nextHandler = frame->handlerIndex[pc / 4];
+    frame->nextHandler = frame->handlerIndex[static_cast<uint32_t>(pc) / 4];
 }
 
 // The pieces the two dispatch loops share.

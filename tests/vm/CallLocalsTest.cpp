@@ -51,7 +51,7 @@ void NoteLocals(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     g_seenLocals.clear();
     g_seenLocals.push_back(VM_CurrentFrame->locals);
-    for (const VMCallRecord* record = VM_CurrentFrame->callRecord; record->savedBuffer != nullptr;
+    for (const VMCallRecord* record = VM_CurrentFrame->callRecord; record->savedCode != nullptr;
          record = reinterpret_cast<const VMCallRecord*>(VM_CurrentFrame->stackBlock + VM_CurrentFrame->stackSize -
                                                         record->previousRecordOffset))
         g_seenLocals.push_back(record->savedLocals);

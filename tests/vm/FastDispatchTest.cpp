@@ -136,6 +136,34 @@ small:
     EXPECT_EQ(RunBoth("lead", {Number(70)}), "number 31.000000");
 }
 
+// conv.v.i of a number truncates toward zero, out of range gives the
+// smallest int32; other kinds go to the handler.
+TEST_F(FastDispatchTest, ConvertingAValueToAnIntegerAgreesWithTheHandler)
+{
+    Load(R"(
+.entry whole args=1
+    push.v arg.#0
+    conv.v.i
+    conv.i.v
+    ret.v
+)");
+    struct {
+        const char* name;
+        ScriptValue value;
+        const char* expected;
+    } cases[] = {
+        {"a fraction", Number(2.9), "number 2.000000"},
+        {"a negative fraction", Number(-2.9), "number -2.000000"},
+        {"past the int32 range", Number(3e10), "number -2147483648.000000"},
+        {"a string takes the handler", Text("7"), "number 7.000000"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunBoth("whole", {c.value}), c.expected);
+        ReleaseValue(&c.value);
+    }
+}
+
 // A local that holds a string is overwritten by a number through the
 // store of a superinstruction: the string is released, not leaked.
 TEST_F(FastDispatchTest, AStoreOverAStringReleasesIt)
