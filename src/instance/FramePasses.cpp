@@ -1,14 +1,17 @@
 // The frame's event passes (see FramePasses.h).
 #include "instance/FramePasses.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/Room.h"
 #include "data/SpriteTable.h"
 #include "data/TimeLine.h"
+#include "debug/Console.h"
 #include "instance/BoundingBox.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
+#include "instance/InstanceServices.h"
 #include "instance/ListedWalk.h"
 #include "instance/ObjectLists.h"
 #include "vm/GameObject.h"
@@ -67,63 +70,117 @@ void RunTimeline(CInstance* instance)
         state->timelinePosition = lastTime;
 }
 
-// A view's area for the outside-view test: its bounds and, for a rotated
-// legacy view, the rotation about its centre.
+// A view's area for the view events: its bounds and, for a turned legacy
+// view or a camera's view, the quad whose four edges are tested as well.
 struct ViewArea {
     float left, top, right, bottom;
-    bool rotated;
-    float centreX, centreY, halfWidth, halfHeight, cosine, sine;
+    bool quad;
+    double centreX, centreY;
+    // The quad's corners in order round it.
+    double corners[4][2];
 };
 
-ViewArea MakeViewArea(const RoomView& view)
+ViewArea LegacyViewArea(const RoomView& view)
 {
     ViewArea area = {};
-    if (std::fabs(view.angle) > 0.0001f) {
-        area.rotated = true;
-        area.centreX = view.x + view.width / 2.0f;
-        area.centreY = view.y + view.height / 2.0f;
-        area.halfWidth = view.width / 2.0f;
-        area.halfHeight = view.height / 2.0f;
-        const double radians = static_cast<double>(view.angle) * M_PI / 180.0;
-        area.cosine = static_cast<float>(std::cos(radians));
-        area.sine = static_cast<float>(std::sin(radians));
-        // The quad's axis-aligned bounds, truncated to whole pixels.
-        const float extentX = std::fabs(area.halfWidth * area.cosine) + std::fabs(area.halfHeight * area.sine);
-        const float extentY = std::fabs(area.halfWidth * area.sine) + std::fabs(area.halfHeight * area.cosine);
-        area.left = std::trunc(area.centreX - extentX);
-        area.right = std::trunc(area.centreX + extentX);
-        area.top = std::trunc(area.centreY - extentY);
-        area.bottom = std::trunc(area.centreY + extentY);
-    } else {
+    if (std::fabs(view.angle) <= 0.0001f) {
         area.left = std::round(view.x);
         area.top = std::round(view.y);
         area.right = std::round(view.x + view.width);
         area.bottom = std::round(view.y + view.height);
+        return area;
     }
+    // The view's rectangle turned about its centre by its angle.
+    area.quad = true;
+    const float centreX = view.x + view.width / 2.0f;
+    const float centreY = view.y + view.height / 2.0f;
+    const float halfWidth = view.width / 2.0f;
+    const float halfHeight = view.height / 2.0f;
+    const double radians = static_cast<double>(view.angle) * M_PI / 180.0;
+    const auto cosine = static_cast<float>(std::cos(radians));
+    const auto sine = static_cast<float>(std::sin(radians));
+    area.centreX = centreX;
+    area.centreY = centreY;
+    const float us[4] = {-halfWidth, halfWidth, halfWidth, -halfWidth};
+    const float vs[4] = {-halfHeight, -halfHeight, halfHeight, halfHeight};
+    for (int i = 0; i < 4; ++i) {
+        area.corners[i][0] = centreX + us[i] * cosine + vs[i] * sine;
+        area.corners[i][1] = centreY - us[i] * sine + vs[i] * cosine;
+    }
+    // The quad's axis-aligned bounds, truncated to whole pixels.
+    const float extentX = std::fabs(halfWidth * cosine) + std::fabs(halfHeight * sine);
+    const float extentY = std::fabs(halfWidth * sine) + std::fabs(halfHeight * cosine);
+    area.left = std::trunc(centreX - extentX);
+    area.right = std::trunc(centreX + extentX);
+    area.top = std::trunc(centreY - extentY);
+    area.bottom = std::trunc(centreY + extentY);
     return area;
 }
 
-// The point in the view's own axes: u along its width, v along its height,
-// both from its centre.
-void ToViewAxes(const ViewArea& area, float x, float y, float* u, float* v)
+// A camera's view: the clip square mapped back into the room, its centre
+// plus and minus the two half-axes of the inverse view-projection. Without
+// a camera every bound is 0.
+ViewArea CameraViewArea(int32_t camera)
 {
-    const float dx = x - area.centreX;
-    const float dy = y - area.centreY;
-    *u = dx * area.cosine - dy * area.sine;
-    *v = dx * area.sine + dy * area.cosine;
+    ViewArea area = {};
+    float m[16];
+    if (g_InstanceServices.viewCamera == nullptr || !g_InstanceServices.viewCamera(camera, m))
+        return area;
+    area.quad = true;
+    area.centreX = m[12];
+    area.centreY = m[13];
+    const int signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const double x = area.centreX + signs[i][0] * static_cast<double>(m[0]) + signs[i][1] * static_cast<double>(m[4]);
+        const double y = area.centreY + signs[i][0] * static_cast<double>(m[1]) + signs[i][1] * static_cast<double>(m[5]);
+        area.corners[i][0] = x;
+        area.corners[i][1] = y;
+        minX = i == 0 ? x : std::min(minX, x);
+        maxX = i == 0 ? x : std::max(maxX, x);
+        minY = i == 0 ? y : std::min(minY, y);
+        maxY = i == 0 ? y : std::max(maxY, y);
+    }
+    area.left = static_cast<float>(std::trunc(minX));
+    area.right = static_cast<float>(std::trunc(maxX));
+    area.top = static_cast<float>(std::trunc(minY));
+    area.bottom = static_cast<float>(std::trunc(maxY));
+    return area;
+}
+
+ViewArea MakeViewArea(const RoomView& view)
+{
+    return g_IsVersion2Runtime ? CameraViewArea(view.camera) : LegacyViewArea(view);
+}
+
+// Whether the point lies strictly on the far side of the quad's edge n from
+// the quad's centre; a point on the edge line is not outside.
+bool OutsideEdge(const ViewArea& area, int n, double x, double y)
+{
+    const double* from = area.corners[n];
+    const double* to = area.corners[(n + 1) % 4];
+    auto side = [from, to](double px, double py) {
+        return (to[0] - from[0]) * (py - from[1]) - (to[1] - from[1]) * (px - from[0]);
+    };
+    const double point = side(x, y);
+    const double centre = side(area.centreX, area.centreY);
+    if (point == 0.0)
+        return false;
+    // A quad of no size has no inside: only its edge lines are not outside.
+    return centre == 0.0 || (point > 0.0) != (centre > 0.0);
 }
 
 bool PointInView(const ViewArea& area, float x, float y)
 {
     if (x < area.left || x > area.right || y < area.top || y > area.bottom)
         return false;
-    if (!area.rotated)
+    if (!area.quad)
         return true;
-    // Into the view's own axes: inside all four edges (a point on an edge is
-    // not outside it).
-    float u = 0.0f, v = 0.0f;
-    ToViewAxes(area, x, y, &u, &v);
-    return std::fabs(u) <= area.halfWidth && std::fabs(v) <= area.halfHeight;
+    for (int n = 0; n < 4; ++n) {
+        if (OutsideEdge(area, n, x, y))
+            return false;
+    }
+    return true;
 }
 
 bool HasBox(const CInstance* instance)
@@ -139,30 +196,23 @@ bool BoxOverlapsBounds(const CInstance* instance, const ViewArea& area)
            static_cast<float>(instance->m_bboxTop) <= area.bottom;
 }
 
-// Which of a rotated view's four edges have the box corners strictly
-// outside them (away from the view's centre; a corner on the edge line is
-// not outside): *allOutside when one edge has all four, *someOutside when
-// any corner is outside any edge.
+// The box's four corners against the quad's edges: *allOutside when one
+// edge has all four outside it, *someOutside when any corner is outside any
+// edge.
 void BoxAgainstEdges(const CInstance* instance, const ViewArea& area, bool* allOutside, bool* someOutside)
 {
-    const auto l = static_cast<float>(instance->m_bboxLeft), r = static_cast<float>(instance->m_bboxRight);
-    const auto t = static_cast<float>(instance->m_bboxTop), b = static_cast<float>(instance->m_bboxBottom);
-    const float xs[4] = {l, r, r, l};
-    const float ys[4] = {t, t, b, b};
-    int outside[4] = {};  // per edge: right, left, bottom, top
-    for (int i = 0; i < 4; ++i) {
-        float u = 0.0f, v = 0.0f;
-        ToViewAxes(area, xs[i], ys[i], &u, &v);
-        outside[0] += u > area.halfWidth;
-        outside[1] += u < -area.halfWidth;
-        outside[2] += v > area.halfHeight;
-        outside[3] += v < -area.halfHeight;
-    }
+    const auto l = static_cast<double>(instance->m_bboxLeft), r = static_cast<double>(instance->m_bboxRight);
+    const auto t = static_cast<double>(instance->m_bboxTop), b = static_cast<double>(instance->m_bboxBottom);
+    const double xs[4] = {l, r, r, l};
+    const double ys[4] = {t, t, b, b};
     *allOutside = false;
     *someOutside = false;
-    for (int count : outside) {
-        *allOutside = *allOutside || count == 4;
-        *someOutside = *someOutside || count > 0;
+    for (int n = 0; n < 4; ++n) {
+        int outside = 0;
+        for (int i = 0; i < 4; ++i)
+            outside += OutsideEdge(area, n, xs[i], ys[i]) ? 1 : 0;
+        *allOutside = *allOutside || outside == 4;
+        *someOutside = *someOutside || outside > 0;
     }
 }
 
@@ -170,7 +220,7 @@ bool BoxInView(const CInstance* instance, const ViewArea& area)
 {
     if (!BoxOverlapsBounds(instance, area))
         return false;
-    if (!area.rotated)
+    if (!area.quad)
         return true;
     bool allOutside = false, someOutside = false;
     BoxAgainstEdges(instance, area, &allOutside, &someOutside);
@@ -182,7 +232,7 @@ bool BoxOnViewBorder(const CInstance* instance, const ViewArea& area)
 {
     if (!BoxOverlapsBounds(instance, area))
         return false;
-    if (!area.rotated)
+    if (!area.quad)
         return !(static_cast<float>(instance->m_bboxLeft) > area.left &&
                  static_cast<float>(instance->m_bboxRight) < area.right &&
                  static_cast<float>(instance->m_bboxTop) > area.top &&
@@ -273,9 +323,13 @@ void HandleOther()
         if (crossing)
             PerformInstanceEvent(instance, instance, EV_OTHER, EV_BOUNDARY);
     });
-    ViewArea areas[ROOM_VIEW_SLOTS];
-    for (int32_t n = 0; n < ROOM_VIEW_SLOTS; ++n)
-        areas[n] = MakeViewArea(Run_Room->views[n]);
+    // Only the views the events are tested against are looked at: a
+    // camera's look may bring it up to date.
+    ViewArea areas[ROOM_VIEW_SLOTS] = {};
+    for (int32_t n = 0; n < ROOM_VIEW_SLOTS; ++n) {
+        if (Run_Room->viewsEnabled && Run_Room->views[n].visible)
+            areas[n] = MakeViewArea(Run_Room->views[n]);
+    }
     const uint64_t stamp = TakeStamp();
     for (int32_t n = 0; n < ROOM_VIEW_SLOTS; ++n) {
         if (!Run_Room->viewsEnabled || !Run_Room->views[n].visible)

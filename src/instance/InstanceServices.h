@@ -44,5 +44,9 @@ struct InstanceServices {
     // blue-green-red colour, at the draw alpha and depth. Empty: nothing
     // drawn.
     void (*fillRectangle)(float x1, float y1, float x2, float y2, uint32_t colour) = nullptr;
+    // The view events' look at a camera: brought up to date when its view
+    // changed, then its inverse view-projection matrix (row by row); false
+    // for an id that names no camera.
+    bool (*viewCamera)(int32_t camera, float inverseViewProjection[16]) = nullptr;
 };
 extern InstanceServices g_InstanceServices;

@@ -157,6 +157,19 @@ int32_t BackBufferHeight()
     return height;
 }
 
+bool ViewCamera(int32_t id, float inverseViewProjection[16])
+{
+    CCamera* camera = g_CameraManager.FindCamera(id);
+    if (camera == nullptr)
+        return false;
+    if (camera->IsViewDirty())
+        camera->FollowTarget();
+    const Matrix& inverse = camera->GetInvViewProjMat();
+    for (int i = 0; i < 16; ++i)
+        inverseViewProjection[i] = inverse.m[i];
+    return true;
+}
+
 void FillInstance(InstanceServices& instance)
 {
     instance.gameSpeed = [] { return GameTimer.GetFPS(); };
@@ -184,6 +197,7 @@ void FillInstance(InstanceServices& instance)
     instance.fillRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
         Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
     };
+    instance.viewCamera = ViewCamera;
 }
 
 // ---- The rooms
@@ -310,6 +324,7 @@ const char* Services_FindEmptySlot()
         {"instance.backBufferWidth", instance.backBufferWidth != nullptr},
         {"instance.backBufferHeight", instance.backBufferHeight != nullptr},
         {"instance.fillRectangle", instance.fillRectangle != nullptr},
+        {"instance.viewCamera", instance.viewCamera != nullptr},
         {"room.clearInput", room.clearInput != nullptr},
         {"room.roomEnded", room.roomEnded != nullptr},
         {"room.setCursor", room.setCursor != nullptr},
