@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "data/DataServices.h"
 #include "draw/DrawServices.h"
 #include "instance/InstanceServices.h"
 #include "render/RenderServices.h"
+#include "room/Camera.h"
 #include "room/RoomServices.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/EventContext.h"
@@ -100,6 +102,30 @@ TEST_F(ServicesTest, TheErrorReportNamesEventObjectRoomAndTimeLineThroughTheServ
     CurrentEventContext = {};
     CurrentRoomIndex = -1;
     ObjectIndexMap.Clear(HashClearMode::Delete);
+}
+
+TEST_F(ServicesTest, TheViewEventsSeeACameraBroughtUpToDateAfterItsViewChanged)
+{
+    ASSERT_TRUE(Services_Install());
+    CCamera* camera = g_CameraManager.CreateCamera();
+    camera->SetViewX(100);
+    camera->SetViewY(40);
+    camera->SetViewWidth(200);
+    camera->SetViewHeight(100);
+    camera->RebuildFromView();
+    // Moved without a rebuild: the view is marked changed.
+    camera->SetViewX(300);
+    camera->m_viewDirty = true;
+    float inverse[16] = {};
+    ASSERT_TRUE(g_InstanceServices.viewCamera(camera->GetId(), inverse));
+    EXPECT_FALSE(camera->IsViewDirty());
+    // The clip square's centre and half-axes in the room.
+    EXPECT_FLOAT_EQ(inverse[12], 400.0f);
+    EXPECT_FLOAT_EQ(inverse[13], 90.0f);
+    EXPECT_FLOAT_EQ(std::fabs(inverse[0]), 100.0f);
+    EXPECT_FLOAT_EQ(std::fabs(inverse[5]), 50.0f);
+    EXPECT_FALSE(g_InstanceServices.viewCamera(camera->GetId() + 1, inverse));
+    g_CameraManager.FreeAll();
 }
 
 }  // namespace
