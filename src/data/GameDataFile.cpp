@@ -688,6 +688,12 @@ void FreeGameData()
     DataFile = LoadedBlock();
 }
 
+void GameData_EndProcess()
+{
+    MemFree(GameData.firstGameFilePath);
+    GameData.firstGameFilePath = nullptr;
+}
+
 bool GameData_Start(const char* gameFileName)
 {
     if (RunnerLoadGame(gameFileName) && ScanChunks(GameData.block, GameData.size) && LoadGameData() &&

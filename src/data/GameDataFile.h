@@ -89,6 +89,9 @@ void DebugInfo_ForEntry(int32_t index, CodeEntryInfo* entry);
 // Frees every table the load made, the compiled code's interface record,
 // the debugger side file and the file's block.
 void FreeGameData();
+// The process's end: forgets the first game file path, which every pass of
+// one process keeps.
+void GameData_EndProcess();
 
 // The whole load as the start-up runs it, without the window steps between:
 // RunnerLoadGame, ScanChunks, LoadGameData, PrepareGame. On a failure it

@@ -384,6 +384,7 @@ int Runner_ProcessEnd()
     const int code = ExitCode;
     Options_FreeIni();
     CommandLine_Free();
+    GameData_EndProcess();
     Process_Shutdown();
     return code;
 }

@@ -301,6 +301,8 @@ protected:
     void SetUp() override
     {
         GameDataFileTest::SetUp();
+        // As in a fresh process: no game file loaded before.
+        GameData_EndProcess();
         std::string pattern = (fs::temp_directory_path() / "loader-test-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;

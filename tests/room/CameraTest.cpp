@@ -37,6 +37,9 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
+        // No camera of a game another suite ran is left: ids start at 0.
+        g_CameraManager.FreeAll();
+        g_DefaultCameraId = -1;
         FillRoomDataServices();
         Camera_RegisterFunctions();
     }
