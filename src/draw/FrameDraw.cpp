@@ -1,6 +1,7 @@
 // Drawing one frame of the running room (see FrameDraw.h).
 #include "draw/FrameDraw.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/Background.h"
@@ -22,6 +23,7 @@
 #include "instance/Events.h"
 #include "instance/RoomVariables.h"
 #include "render/D3DStateManager.h"
+#include "render/Display.h"
 #include "render/GraphicsClear.h"
 #include "render/LegacyTransform.h"
 #include "render/Matrices.h"
@@ -96,14 +98,14 @@ bool Drawable(const CInstance* instance)
     return (instance->m_instanceFlags & INSTANCE_VISIBLE) != 0 && instance->IsActive();
 }
 
-// The walk of a draw event over the room's instances in depth order (rooms
-// without layers, which walk layer by layer). *cleared tells whether
-// clearFirst cleared. The pre-draw walk clears with the window colour
-// first, which only this walk does: rooms with layers leave it to this one.
+// The walk of a draw event over the instances: layer by layer in rooms with
+// layers, else over the room's instances in depth order. With clearFirst
+// the target is cleared with the window colour just before the first event
+// performed; *cleared tells whether it was.
 void RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype, bool clearFirst, bool* cleared)
 {
     *cleared = false;
-    if (!clearFirst && Render_RunDrawEvent(rect, type, subtype))
+    if (Render_RunDrawEventDepthOrder(rect, type, subtype, clearFirst, cleared))
         return;
     SetVisible(rect);
     if (Run_Room == nullptr)
@@ -505,6 +507,33 @@ void Render_UpdateViews()
     }
 }
 
+void Render_ResizeForViews()
+{
+    if (Run_Room == nullptr)
+        return;
+    int32_t width = 8;
+    int32_t height = 8;
+    if (Run_Room->viewsEnabled) {
+        for (const RoomView& view : Run_Room->views) {
+            if (!view.visible)
+                continue;
+            width = std::max(width, view.portX + view.portWidth);
+            height = std::max(height, view.portY + view.portHeight);
+        }
+    } else {
+        width = Run_Room->width;
+        height = Run_Room->height;
+    }
+    width = std::min(width, Display_GetDesktopWidth());
+    height = std::min(height, Display_GetDesktopHeight());
+    int requestedWidth = 0;
+    int requestedHeight = 0;
+    Display_GetRequestedSize(&requestedWidth, &requestedHeight);
+    if (width == requestedWidth && height == requestedHeight)
+        return;
+    Graphics_SetBackbufferSize(width, height);
+}
+
 void FrameDraw_GetViewScales(float* x, float* y)
 {
     *x = s_scaleX;
@@ -619,6 +648,9 @@ void FrameDraw_DrawRoom()
         Draw_SetDepth(0.0f);
     if (g_AppSurfaceState.drawEnabled && inUse)
         Render_DrawAppSurface(g_AppSurface.id, 0, 0, bbw, bbh, s_keepAspect, false, true);
+    // The GUI draws without 3D; the game's perspective switch outlives it
+    // even though leaving and re-entering 3D mode set the switch.
+    const bool perspective = Graphics_GetPerspective();
     Graphics_3DMode = mode3D;
     Draw_Set3DMode(false);
     if (!Version2())
@@ -633,4 +665,5 @@ void FrameDraw_DrawRoom()
     DrawCursor(bbw, bbh);
     Draw_Set3DMode(mode3D);
     ViewCurrent = 0;
+    Graphics_SetPerspective(perspective);
 }

@@ -87,6 +87,11 @@ void Render_DrawAppSurface(int32_t surface, int32_t x, int32_t y, int32_t width,
 // Views that follow an instance move; the window learns where views lie;
 // the view scales follow the ports.
 void Render_UpdateViews();
+// The back buffer sized for the current room: the union of its visible
+// view ports (at least 8 x 8) or, without views, the room's size, capped at
+// the desktop size; nothing changes when that is the window's requested
+// size. Room start and the loading of a saved game call it.
+void Render_ResizeForViews();
 // The view scales: application-surface pixels per port pixel (the window's
 // mouse mapping divides by them).
 void FrameDraw_GetViewScales(float* x, float* y);

@@ -11,7 +11,9 @@
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
+#include "draw/DrawServices.h"
 #include "draw/FrameDraw.h"
+#include "draw/Primitives.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "render/DrawState.h"
@@ -362,6 +364,13 @@ bool Render_DrawLayerElements(const IntRect& rect)
 
 bool Render_RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype)
 {
+    bool cleared = false;
+    return Render_RunDrawEventDepthOrder(rect, type, subtype, false, &cleared);
+}
+
+bool Render_RunDrawEventDepthOrder(const IntRect& rect, int32_t type, int32_t subtype, bool clearFirst, bool* cleared)
+{
+    *cleared = false;
     CRoom* room = LayerRoom();
     if (room == nullptr)
         return false;
@@ -378,8 +387,13 @@ bool Render_RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype)
                 continue;
             if ((instance->m_instanceFlags & INSTANCE_DEACTIVATED) != 0)
                 break;
-            if (Drawable(instance) && FrameDraw_HasEvent(instance, type, subtype))
-                PerformInstanceEvent(instance, instance, type, subtype);
+            if (!Drawable(instance) || !FrameDraw_HasEvent(instance, type, subtype))
+                continue;
+            if (clearFirst && !*cleared) {
+                Draw_Clear(g_DrawServices.windowColour != nullptr ? g_DrawServices.windowColour() : 0);
+                *cleared = true;
+            }
+            PerformInstanceEvent(instance, instance, type, subtype);
         }
         Render_RunLayerScript(layer->id, layer->endScript, type, subtype);
     }

@@ -43,6 +43,11 @@ bool Tileset_GetTextureMapping(int32_t tileset, TilesetMapping* mapping);
 bool Render_DrawLayerElements(const IntRect& rect);
 // One draw event over the instances, layer by layer; false without layers.
 bool Render_RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype);
+// The same walk; with clearFirst the target is cleared with the window
+// colour just before the first event performed, and *cleared tells whether
+// that happened (the pre-draw pass). False without layers.
+bool Render_RunDrawEventDepthOrder(const IntRect& rect, int32_t type, int32_t subtype, bool clearFirst,
+                                   bool* cleared);
 void Render_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype);
 // A tilemap with its layer's offset and the draw depth, or (no layer) at
 // x, y, z.

@@ -14,6 +14,7 @@
 #include "debug/Console.h"
 #include "debug/EventNames.h"
 #include "draw/DrawServices.h"
+#include "draw/FrameDraw.h"
 #include "draw/PixelReadback.h"
 #include "draw/Primitives.h"
 #include "draw/Surface.h"
@@ -208,6 +209,7 @@ void FillRoom(RoomServices& room)
     room.roomEnded = VirtualKey_DeleteAll;
     room.setCursor = Window_SetCursor;
     room.resetTextState = Text_ResetState;
+    room.resizeForViews = Render_ResizeForViews;
 }
 
 // ---- Frame drawing
@@ -329,6 +331,7 @@ const char* Services_FindEmptySlot()
         {"room.roomEnded", room.roomEnded != nullptr},
         {"room.setCursor", room.setCursor != nullptr},
         {"room.resetTextState", room.resetTextState != nullptr},
+        {"room.resizeForViews", room.resizeForViews != nullptr},
         {"draw.windowColour", draw.windowColour != nullptr},
         {"draw.setRequestedSize", draw.setRequestedSize != nullptr},
         {"draw.setViewport", draw.setViewport != nullptr},

@@ -95,6 +95,47 @@ struct BlitVertex {
     uint32_t colour;
 };
 
+// The part of the screen copy the blit shows, as fractions of its width and
+// height from the top-left corner (what the quad's buffer holds now).
+float s_blitPart[2] = {1.0f, 1.0f};
+
+// The window's quad showing the top-left part (u, v) of the screen copy,
+// upside down in clip space: the window's rows run bottom first while every
+// texture's run top first, and the device's vertex stage flips y for
+// textures. So v = 0, the screen copy's top row, is given at y = -1 and
+// lands at the window's top.
+void BlitQuad(float u, float v, BlitVertex quad[4])
+{
+    quad[0] = {-1, 1, 0, 0, v, 0xFFFFFFFFu};
+    quad[1] = {-1, -1, 0, 0, 0, 0xFFFFFFFFu};
+    quad[2] = {1, 1, 0, u, v, 0xFFFFFFFFu};
+    quad[3] = {1, -1, 0, u, 0, 0xFFFFFFFFu};
+}
+
+// The frame is drawn in the back buffer's size at the screen copy's top
+// left; a back buffer smaller than the screen copy (a room whose views need
+// less) is shown stretched over the whole window, as a swap chain smaller
+// than its window is.
+void ShowBackBufferPart(const GPUTexture* screen)
+{
+    int width = 0;
+    int height = 0;
+    Graphics_GetBackbufferSize(&width, &height);
+    float u = 1.0f;
+    float v = 1.0f;
+    if (width > 0 && width < screen->width)
+        u = static_cast<float>(width) / static_cast<float>(screen->width);
+    if (height > 0 && height < screen->height)
+        v = static_cast<float>(height) / static_cast<float>(screen->height);
+    if (u == s_blitPart[0] && v == s_blitPart[1])
+        return;
+    BlitVertex quad[4];
+    BlitQuad(u, v, quad);
+    HostGpu_UpdateBuffer(GR_D3D_Device, s_blitVertices, quad);
+    s_blitPart[0] = u;
+    s_blitPart[1] = v;
+}
+
 void CreateBlitPipeline()
 {
     s_blitVertex = HostGpuShader_Create(GR_D3D_Device, HOSTGPU_VERTEX_STAGE, kBlitVertexSource);
@@ -106,18 +147,11 @@ void CreateBlitPipeline()
     };
     if (s_blitVertex != nullptr)
         s_blitLayout = HostGpuInputLayout_Create(GR_D3D_Device, kElements, 3, s_blitVertex);
-    // The quad of the whole window, upside down in clip space: the window's
-    // rows run bottom first while every texture's run top first, and the
-    // device's vertex stage flips y for textures. So v = 0, the screen
-    // copy's top row, is given at y = -1 and lands at the window's top.
-    static const BlitVertex kQuad[4] = {
-        {-1, 1, 0, 0, 1, 0xFFFFFFFFu},
-        {-1, -1, 0, 0, 0, 0xFFFFFFFFu},
-        {1, 1, 0, 1, 1, 0xFFFFFFFFu},
-        {1, -1, 0, 1, 0, 0xFFFFFFFFu},
-    };
+    BlitVertex quad[4];
+    BlitQuad(1.0f, 1.0f, quad);
+    s_blitPart[0] = s_blitPart[1] = 1.0f;
     D3D_CheckResult(
-        HostGpuBuffer_Create(GR_D3D_Device, HOSTGPU_VERTEX_BUFFER, sizeof kQuad, false, kQuad, &s_blitVertices),
+        HostGpuBuffer_Create(GR_D3D_Device, HOSTGPU_VERTEX_BUFFER, sizeof quad, false, quad, &s_blitVertices),
         "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
 }
 
@@ -376,6 +410,7 @@ void Display_BlitScreen()
     Graphics_SetD3DViewport(0, 0, windowWidth, windowHeight);
     GPUTexture_SetStage(0, screen, false);
     D3DStateManager::Flush(false);
+    ShowBackBufferPart(screen);
     HostGpu_SetShaders(GR_D3D_Device, s_blitVertex, s_blitPixel);
     HostGpu_SetInputLayout(GR_D3D_Device, s_blitLayout);
     HostGpu_SetVertexBuffer(GR_D3D_Device, s_blitVertices, sizeof(BlitVertex), 0);

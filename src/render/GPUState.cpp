@@ -296,6 +296,11 @@ void Graphics_SetPerspective(bool enable)
     s_perspectiveWanted = enable;
 }
 
+bool Graphics_GetPerspective()
+{
+    return s_perspectiveWanted;
+}
+
 void Graphics_SetFog(bool enable, uint32_t colour, int32_t start, int32_t end)
 {
     s_fog.start = static_cast<float>(static_cast<int16_t>(start & 0xFFFF));

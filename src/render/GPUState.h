@@ -124,6 +124,7 @@ void Graphics_SetLighting(bool enable);
 void Graphics_SetZWriteEnable(bool enable);
 void Graphics_SetZTestEnable(bool enable);
 void Graphics_SetPerspective(bool enable);
+bool Graphics_GetPerspective();
 // Start and end are taken as signed 16-bit whole numbers.
 void Graphics_SetFog(bool enable, uint32_t colour, int32_t start, int32_t end);
 struct FogSettings {

@@ -1,9 +1,9 @@
 // What the room layer asks of the layers above it: the input layer's part
 // in room changes (clearing the input when the game starts in its first
-// room, releasing the virtual keys when a room ends), the window's cursor
-// and the text drawing state that game start and end set. The start-up driver
-// fills the record once (platform/Services.h); a slot a test leaves empty
-// does nothing.
+// room, releasing the virtual keys when a room ends), the window's cursor,
+// the text drawing state that game start and end set and the back buffer's
+// size for a room's views. The start-up driver fills the record once
+// (platform/Services.h); a slot a test leaves empty does nothing.
 //
 // Main thread only.
 #pragma once
@@ -15,5 +15,7 @@ struct RoomServices {
     void (*setCursor)(int kind) = nullptr;
     // The default font, left and top alignment, black and opaque.
     void (*resetTextState)() = nullptr;
+    // The back buffer sized for the current room's views (room start).
+    void (*resizeForViews)() = nullptr;
 };
 extern RoomServices g_RoomServices;

@@ -403,6 +403,8 @@ void Run_StartRoom(int32_t index, bool starting)
     if (g_IsVersion2Runtime)
         g_CameraManager.RoomStart();
     Layer_ResolveForRoomStart(room);
+    if (g_RoomServices.resizeForViews != nullptr)
+        g_RoomServices.resizeForViews();
     PlaceCarriedInstances(room);
     CollisionTree_Rebuild(false);
     if (fresh)
@@ -444,6 +446,9 @@ void Run_EndGame()
         g_RoomServices.resetTextState();
     GPUState_Reset();
     CollisionTree_Reset();
+    // What the ended game's objects held goes now: a full mark from the
+    // roots frees every object nothing reaches any more.
+    GC_MarkRoots(nullptr);
 }
 
 void Run_FreePersistentCarryList()

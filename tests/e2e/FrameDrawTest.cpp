@@ -4,7 +4,9 @@
 // window's size.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/Room.h"
@@ -15,6 +17,12 @@
 #include "render/Display.h"
 #include "render/TextureTable.h"
 #include "room/Camera.h"
+#include "room/Layer.h"
+#include "render/GPUState.h"
+#include "render/LegacyTransform.h"
+#include "vm/Script.h"
+#include "host/HostGpuTexture.h"
+#include "vm/EventContext.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"
@@ -175,6 +183,121 @@ TEST(FrameDrawTest, ASurfaceLeftSetAfterPostDrawIsReportedAndTheGUIIsSkipped)
               std::string::npos);
     EXPECT_EQ(Surface_GetStackDepth(), 1);
     Surface_ResetTarget();
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+// One pixel of a colour target (the window's back buffer too), 0xAABBGGRR.
+uint32_t GpuPixel(HostGpuTexture* texture, int x, int y)
+{
+    HostGpuTextureDesc desc = {};
+    desc.width = desc.height = desc.mipLevels = desc.samples = 1;
+    desc.format = HOSTGPU_FORMAT_RGBA8;
+    desc.staging = true;
+    HostGpuTexture* staging = nullptr;
+    if (HostGpuTexture_Create(GR_D3D_Device, desc, &staging) != HOSTGPU_OK)
+        return 0;
+    HostGpu_CopyToStaging(GR_D3D_Device, staging, texture, {x, y, x + 1, y + 1});
+    HostGpuMapped mapped;
+    uint32_t pixel = 0;
+    if (HostGpu_MapStaging(GR_D3D_Device, staging, &mapped))
+        memcpy(&pixel, mapped.data, 4);
+    HostGpuTexture_Release(GR_D3D_Device, staging);
+    return pixel;
+}
+
+// Records the text with the event being run: "<text> <type>/<number>".
+void F_RecordEvent(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount >= 1)
+        s_record.push_back(std::string(GetArgString(args, 0)) + " " + std::to_string(CurrentEventContext.kind) + "/" +
+                           std::to_string(CurrentEventContext.step));
+    result->kind = KIND_UNDEFINED;
+}
+
+TEST(FrameDrawTest, ARoomWithLayersRunsThePreDrawLayerByLayerWithTheLayerScripts)
+{
+    GameRun run;
+    BuiltinFunction_Register("record_event", F_RecordEvent, 1, 0);
+    std::string game = "game name=\"Layers\" width=64 height=48 v2=1\ncode\n";
+    game += Recorder("ev_pre", "pre") + Recorder("ev_hidden", "hidden pre");
+    game += R"(.entry layer_begin
+    push.s "layer begin"
+    conv.s.v
+    call.i record_event 1
+    popz.v
+    exit.i
+.entry layer_end
+    push.s "layer end"
+    conv.s.v
+    call.i record_event 1
+    popz.v
+    exit.i
+end
+script s_begin code=layer_begin
+script s_end code=layer_end
+object o_seen
+    event draw 76 code=ev_pre
+end
+object o_hidden
+    event draw 76 code=ev_hidden
+end
+room rm width=64 height=48 speed=60
+    layer Seen type=instances depth=0
+    layer Hidden type=instances depth=10 visible=0
+    instance o_hidden x=0 y=0 layer=Hidden
+    instance o_seen x=0 y=0 layer=Seen
+end
+)";
+    StartDrawProbe(&run, game);
+    RoomLayer* seen = Layer_FindByName(Run_Room, "Seen");
+    ASSERT_NE(seen, nullptr);
+    seen->beginScript = Script_FindByName("s_begin");
+    seen->endScript = Script_FindByName("s_end");
+    ASSERT_GE(seen->beginScript, 0);
+    ASSERT_GE(seen->endScript, 0);
+    Layer_EnsureScriptInstance();
+    ASSERT_EQ(run.Frames(1), 1);
+    // The layer's scripts open and close every draw event of the frame;
+    // the pre-draw (8/76) comes first, and the hidden layer's instance
+    // gets none.
+    ASSERT_GE(s_record.size(), 3u);
+    EXPECT_EQ(s_record[0], "layer begin 8/76");
+    EXPECT_EQ(s_record[1], "pre");
+    EXPECT_EQ(s_record[2], "layer end 8/76");
+    for (const std::string& line : s_record)
+        EXPECT_EQ(line.find("hidden"), std::string::npos) << line;
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(FrameDrawTest, TheGameSwitchOfPerspectiveOutlivesTheGUIPass)
+{
+    GameRun run;
+    StartDrawProbe(&run, DrawProbeGame());
+    Draw_Set3DMode(true);
+    Graphics_SetPerspective(false);
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_TRUE(Draw_Get3DMode());
+    EXPECT_FALSE(Graphics_GetPerspective()) << "leaving and re-entering 3D mode for the GUI set it";
+    Draw_Set3DMode(false);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(FrameDrawTest, ARoomStartSizesTheBackBufferForItsViewsAndTheFrameFillsTheWindow)
+{
+    GameRun run;
+    // One view whose port covers a quarter of the 64 x 48 window.
+    StartDrawProbe(&run, DrawProbeGame("views=1", "    view 0 visible=1 width=64 height=48 port_width=32 port_height=24\n"));
+    int width = 0;
+    int height = 0;
+    Graphics_GetBackbufferSize(&width, &height);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 24);
+    ASSERT_EQ(run.Frames(1), 1);
+    // The room's red reaches every corner of the window.
+    const uint32_t kRed = 0xFF0000FFu;
+    HostGpuTexture* back = Display_GetBackBuffer();
+    for (const auto& [x, y] : {std::pair{1, 1}, std::pair{62, 1}, std::pair{1, 46}, std::pair{62, 46}})
+        EXPECT_EQ(GpuPixel(back, x, y), kRed) << x << ", " << y;
     EXPECT_EQ(run.Finish(), 0);
 }
 

@@ -1,7 +1,8 @@
 // The display off screen: frames cleared, presented and read back where
 // they were drawn; drawing into render targets with the winding and cull
 // rules; clears that ignore the scissor; device loss, a refused present and
-// an occluded full screen forced through the stand-in's faults; and a
+// an occluded full screen forced through the stand-in's faults; a back
+// buffer smaller than the screen copy shown over the whole window; and a
 // start-up with no device.
 #include <gtest/gtest.h>
 
@@ -181,6 +182,41 @@ TEST_F(DisplayTest, SwapChainKeepsTwoBuffersWhenMadeAndWhenResized)
     ASSERT_TRUE(End_Frame(true));
     EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 47, 35), kGreen);
     EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 0, 0), kGreen);
+}
+
+TEST_F(DisplayTest, ABackBufferSmallerThanTheScreenCopyIsShownOverTheWholeWindow)
+{
+    ASSERT_TRUE(Start_Frame());
+    // The frame of a 32 x 24 back buffer lies at the screen copy's top left:
+    // blue in its top-left quarter, green in its bottom-right one; the rest
+    // of the screen copy is red and never shown.
+    Clear(ScreenCopy(), kRed);
+    const std::vector<uint32_t> blue(16 * 12, kBlue);
+    const std::vector<uint32_t> green(16 * 12, kGreen);
+    const HostGpuBox topLeft = {0, 0, 16, 12};
+    const HostGpuBox bottomRight = {16, 12, 32, 24};
+    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &topLeft, blue.data(), 16 * 4);
+    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &bottomRight, green.data(), 16 * 4);
+    Graphics_SetBackbufferSize(32, 24);
+    ASSERT_TRUE(End_Frame(true));
+    HostGpuTexture* back = Display_GetBackBuffer();
+    struct Case {
+        int x, y;
+        uint32_t colour;
+    };
+    const Case cases[] = {{0, 0, kBlue}, {30, 22, kBlue}, {34, 26, kGreen}, {63, 47, kGreen}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PixelAt(back, c.x, c.y), c.colour) << c.x << ", " << c.y;
+
+    // Back at the screen copy's size, the whole screen copy is shown again.
+    Graphics_SetBackbufferSize(kWidth, kHeight);
+    ASSERT_TRUE(Start_Frame());
+    Clear(ScreenCopy(), kRed);
+    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &topLeft, blue.data(), 16 * 4);
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(PixelAt(back, 15, 11), kBlue);
+    EXPECT_EQ(PixelAt(back, 16, 12), kRed);
+    EXPECT_EQ(PixelAt(back, 63, 47), kRed);
 }
 
 TEST_F(DisplayTest, LostDeviceIsRebuiltAndTexturesComeBackFromTheirPixels)

@@ -1,13 +1,16 @@
 // Game start, room changes and game end on loaded games: the creation order
 // at room start, persistent instances carried between rooms, Room End and
-// Clean Up, and room changes requested during a step.
+// Clean Up, room changes requested during a step, and what a game end
+// leaves behind.
 #include <gtest/gtest.h>
 
 #include "data/Room.h"
 #include "instance/EventLogFixture.h"
 #include "instance/FramePasses.h"
 #include "room/RoomSwitch.h"
+#include "instance/CollisionTree.h"
 #include "vm/InstanceIdMap.h"
+#include "vm/ObjectBase.h"
 
 namespace {
 
@@ -62,6 +65,36 @@ TEST_F(RoomSwitchTest, GameStartRunsCreationEventsAndCodesInRecordOrderThenGameS
     Run_EndGame();
     EXPECT_EQ(Log(), (Strings{"b roomend", "a roomend", "b gameend", "a gameend", "b cleanup", "a cleanup"}));
     EXPECT_EQ(Run_Room, nullptr);
+}
+
+// Whether the object table still holds the object (compared by address,
+// never read).
+bool InObjectTable(const NBObjectBase* object)
+{
+    for (int32_t i = 0; i < ObjectTable.capacity; ++i) {
+        if (ObjectTable.entries[i] == object)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(RoomSwitchTest, GameEndLeavesAnEmptyCollisionTreeAndFreesTheObjectsNothingReaches)
+{
+    LoadGame("game v2=1\nobject o\nend\nroom rm\n instance o x=0 y=0\nend\n");
+    Run_StartGame();
+    NBObjectBase* loose = NBObjectBase::Alloc(0, KIND_UNSET, false);
+    ASSERT_TRUE(InObjectTable(loose));
+    // A stray entry and the every-object switch, as a game may leave them.
+    static CInstance* const kStray = reinterpret_cast<CInstance*>(uintptr_t{0x1000});
+    ASSERT_NE(CollisionTree_Get(), nullptr);
+    CollisionTree_Get()->InsertRect({0, 0, 10, 10}, kStray);
+    CollisionTree_AllObjects = true;
+
+    Run_EndGame();
+    EXPECT_FALSE(InObjectTable(loose)) << "the game end marks from the roots and frees the rest";
+    ASSERT_NE(CollisionTree_Get(), nullptr);
+    EXPECT_EQ(CollisionTree_Get()->Search({-100000, -100000, 100000, 100000}, [](CInstance*) { return true; }), 0);
+    EXPECT_FALSE(CollisionTree_AllObjects);
 }
 
 TEST_F(RoomSwitchTest, PersistentInstanceMovesToTheNextRoomWhileTheOthersGetRoomEndAndGo)
