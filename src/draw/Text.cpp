@@ -10,6 +10,8 @@
 #include "draw/TextDefaultFont.h"
 #include "ds/Utf8.h"
 #include "render/DrawState.h"
+#include "render/EmbeddedTextureData.h"
+#include "render/GPUTexture.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
 #include "vm/TextConvert.h"
@@ -371,8 +373,10 @@ void Text_CreateDefaultFont()
         s_defaultFont->CreateDefaultFromRecord(TextDefaultFont_Record());
         return;
     }
-    const DefaultFontRecord* record = TextDefaultFont_Record();
-    s_debugFontTexture = Texture_CreateFromBlob(record->png, record->pngSize);
+    // The debug font's sheet built into the program, whose glyphs the
+    // default font's table places.
+    GPUTexture* sheet = EmbeddedTextures_Create(EMBEDDED_TEXTURE_DEBUG_FONT);
+    s_debugFontTexture = sheet != nullptr ? Texture_AddGPUTexture(sheet, sheet->width, sheet->height) : -1;
     s_defaultFont->CreateDefaultFromTable(TextDefaultFont_Table(), TEXT_DEFAULT_TABLE_FIRST, TEXT_DEFAULT_TABLE_LAST,
                                           s_debugFontTexture);
 }

@@ -58,7 +58,10 @@
 #include "platform/WindowOps.h"
 #include "platform/WindowOpsFunctions.h"
 #include "platform/WindowOpsMapping.h"
+#include "physics/ParticleShapes.h"
 #include "render/Display.h"
+#include "render/EmbeddedTextureData.h"
+#include "render/GPUTexture.h"
 #include "render/VertexFormat.h"
 #include "room/CameraFunctions.h"
 #include "room/FrameStep.h"
@@ -70,6 +73,7 @@
 #include "services/HashFunctions.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Crc32.h"
+#include "vm/DebugLink.h"
 #include "vm/GC.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/MainLoop.h"
@@ -189,6 +193,7 @@ void Runner_OnAllocFailure(const char* text, int /*fatal*/)
 
 bool Runner_Init()
 {
+    EmbeddedTextures_Set(EmbeddedTextureData_Table(), EmbeddedTextureData_Size());
     Timing_Init();
     CRC32_InitTable();
     IO_ClearPointerTable();
@@ -317,9 +322,10 @@ void Runner_StartUp()
     TraceConsole->Output("Start Frame\n");
     Start_Frame();
     TraceConsole->Output("Part Create Textures\n");
+    Particle_CreateShapeTextures();
     TraceConsole->Output("Debug Init Remote Interface\n");
     TraceConsole->Output("VM Init\n");
-    TraceConsole->Output("Create Score Form\n");
+    DebugLink_Reset();
     TraceConsole->Output("Create Load Form\n");
     TraceConsole->Output("Do The Work\n");
     if (!DoTheWork())
@@ -359,6 +365,7 @@ void Runner_Shutdown()
     DataStructures_FreeAll();
     Run_FreePersistentCarryList();
     ObjectLists_Free();
+    Particle_FreeShapeTextures();
     BuiltinVariables_Clear();
     FreeWorkingDirectory();
     FreeGameData();

@@ -1,7 +1,15 @@
 // Debugger state read by the interpreter.
 #include "vm/DebugLink.h"
 
+#include "vm/Interpreter.h"
+
 CDebugServer* DebugServer = nullptr;
 DebugStepStateRecord DebugStepState;
 int64_t DebugLastTickTime = 0;
 DebugLinkRoutines DebugLink;
+
+void DebugLink_Reset()
+{
+    DebugStepState = DebugStepStateRecord();
+    VM_DebugInstructionCount = 0;
+}

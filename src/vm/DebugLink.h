@@ -38,3 +38,8 @@ struct DebugLinkRoutines {
     void (*applyBreakpoints)() = nullptr;
 };
 extern DebugLinkRoutines DebugLink;
+
+// The debugger state of a new start ("VM Init"): no step pending, no pause
+// asked, and the interpreter's count of instructions towards its next
+// periodic debugger tick back at 0.
+void DebugLink_Reset();

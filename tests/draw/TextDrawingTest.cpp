@@ -4,6 +4,7 @@
 // another glyph only after the batch has drawn the quads that sample it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "data/FreeTypeCache.h"
 #include "data/Image.h"
 #include "debug/Console.h"
+#include "draw/TextDefaultFont.h"
+#include "render/EmbeddedTextureData.h"
+#include "render/GPUTexture.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "draw/Text.h"
@@ -49,6 +53,9 @@ protected:
         g_RenderServices.decodePNGSize = DecodePNGSize;  // the built-in font's sheet is a PNG
         g_RenderServices.decodePNG = DecodePNG;
         g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
+        // Version-1 games take their default font's sheet from the program's
+        // built-in images.
+        ASSERT_TRUE(EmbeddedTextures_Set(EmbeddedTextureData_Table(), EmbeddedTextureData_Size()));
     }
     void TearDown() override
     {
@@ -242,6 +249,26 @@ TEST_F(TextDrawingTest, DefaultFontOfEitherRuntimeDrawsWhenNoFontIsSet)
         EXPECT_EQ(Text_DrawingFont()->GetName(), std::string(version2 ? "DejaVu Sans Mono" : "debug"));
     }
     g_IsVersion2Runtime = saved;
+}
+
+TEST_F(TextDrawingTest, TheDebugFontSheetIsTheDefaultFontsSheet)
+{
+    // The version-1 default font places its glyphs with the default font's
+    // table over the program's debug-font image: the two sheets must agree
+    // pixel for pixel.
+    const DefaultFontRecord* record = TextDefaultFont_Record();
+    int32_t width = 0;
+    int32_t height = 0;
+    const uint8_t* decoded = DecodePNG(record->png, record->pngSize, &width, &height, false);
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_EQ(width, 256);
+    ASSERT_EQ(height, 128);
+    GPUTexture* sheet = EmbeddedTextures_Create(EMBEDDED_TEXTURE_DEBUG_FONT);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->blobSize, 16 + 256 * 128 * 4);
+    EXPECT_EQ(memcmp(static_cast<const uint8_t*>(sheet->blob) + 16, decoded, 256 * 128 * 4), 0);
+    FreeDecodedPNG();
+    GPUTexture_Free(sheet);
 }
 
 class CacheEvictionTest : public TextDrawingTest {

@@ -12,6 +12,7 @@
 #include "data/Image.h"
 #include "datafile/GameDescription.h"
 #include "e2e/GameRun.h"
+#include "physics/ParticleShapes.h"
 #include "platform/RunLoop.h"
 #include "platform/Splash.h"
 #include "platform/Timing.h"
@@ -21,6 +22,9 @@
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "render/Display.h"
+#include "render/GPUTexture.h"
+#include "vm/DebugLink.h"
+#include "vm/Interpreter.h"
 
 namespace {
 
@@ -61,10 +65,35 @@ TEST(StartUpTest, TraceLinesInTheirOrderThenFramesAndACleanEnd)
                          "Sound..Physics..Gamepad..Buffers..Networking..Shaders..Nimbo..Fini\n",
                          "Create Window\n", "Init Graphics\n", "IO Init\n", "Process Messages\n", "Splash!\n",
                          "Start Frame\n", "Part Create Textures\n", "Debug Init Remote Interface\n", "VM Init\n",
-                         "Create Score Form\n", "Create Load Form\n", "Do The Work\n", "LoadGameData()\n",
+                         "Create Load Form\n", "Do The Work\n", "LoadGameData()\n",
                          "PrepareGame()\n", "Finished PrepareGame() \n", "Run_Start\n", "Entering main loop.\n"},
                         &missing))
         << "missing, or out of order: " << missing;
+}
+
+TEST(StartUpTest, TheStartUpStepsDoWhatTheirTraceLinesSay)
+{
+    // Left over from an earlier run in this process.
+    VM_DebugInstructionCount = 12345;
+    DebugStepState.mode = 1;
+    GameRun run;
+    run.WriteGame(kSmallGame);
+    run.Start();
+    // "Part Create Textures": the particle shapes' textures from the
+    // program's own images, and the white one.
+    for (int32_t slot = 0; slot < PARTICLE_SHAPE_TEXTURE_SLOTS; ++slot) {
+        const GPUTexture* texture = Particle_GetShapeTexture(slot);
+        ASSERT_NE(texture, nullptr) << "slot " << slot;
+        EXPECT_EQ(texture->width, 64) << "slot " << slot;
+        EXPECT_EQ(texture->height, 64) << "slot " << slot;
+    }
+    // "VM Init": the interpreter's debugger state starts anew.
+    EXPECT_EQ(VM_DebugInstructionCount, 0);
+    EXPECT_EQ(DebugStepState.mode, -1);
+    // No score form is made, so its line is not printed.
+    EXPECT_EQ(run.Output().find("Create Score Form"), std::string::npos);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(Particle_GetShapeTexture(0), nullptr) << "shutdown frees the shapes' textures";
 }
 
 TEST(StartUpTest, BuiltInGroupsTakeTheirIdsInTheFixedOrder)

@@ -9,6 +9,7 @@
 
 #include "../vm/ErrorTestSupport.h"
 #include "RenderTestSupport.h"
+#include "render/EmbeddedTextureData.h"
 
 namespace {
 
@@ -230,6 +231,46 @@ TEST_F(GPUTextureTest, EmbeddedTableEntriesStayInsideTheTable)
         << "a blob that runs past the table";
     int32_t many[1] = {1000};
     EXPECT_FALSE(EmbeddedTextures_Set(reinterpret_cast<const uint8_t*>(many), sizeof many));
+}
+
+TEST_F(GPUTextureTest, TheProgramsTableHoldsItsEighteenImages)
+{
+    ASSERT_TRUE(EmbeddedTextures_Set(EmbeddedTextureData_Table(), EmbeddedTextureData_Size()));
+    struct Case {
+        int index;
+        int width, height;
+        bool png;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 15; ++i)
+        cases.push_back({i, 64, 64, false});
+    cases.push_back({EMBEDDED_TEXTURE_DEBUG_FONT, 256, 128, false});
+    cases.push_back({EMBEDDED_TEXTURE_GLOW, 1024, 1024, true});
+    cases.push_back({EMBEDDED_TEXTURE_BACKDROP, 1920, 1080, true});
+    const uint8_t* table = EmbeddedTextureData_Table();
+    int32_t count = 0;
+    memcpy(&count, table, 4);
+    EXPECT_EQ(count, EMBEDDED_TEXTURE_COUNT);
+    for (const Case& c : cases) {
+        int32_t entry[2] = {};
+        memcpy(entry, table + 4 + 8 * c.index, sizeof entry);
+        const uint8_t* blob = table + entry[1];
+        if (c.png) {
+            // The PNG signature, then the header chunk's big-endian size.
+            ASSERT_EQ(memcmp(blob, "\x89PNG", 4), 0) << c.index;
+            EXPECT_EQ(blob[16] << 24 | blob[17] << 16 | blob[18] << 8 | blob[19], c.width) << c.index;
+            EXPECT_EQ(blob[20] << 24 | blob[21] << 16 | blob[22] << 8 | blob[23], c.height) << c.index;
+            continue;
+        }
+        EXPECT_EQ(entry[0], 16 + c.width * c.height * 4) << c.index;
+        GPUTexture* texture = EmbeddedTextures_Create(c.index);
+        ASSERT_NE(texture, nullptr) << c.index;
+        EXPECT_EQ(texture->width, c.width) << c.index;
+        EXPECT_EQ(texture->height, c.height) << c.index;
+        EXPECT_EQ(texture->format, 6) << c.index;
+        GPUTexture_Free(texture);
+    }
+    EmbeddedTextures_Set(nullptr, 0);
 }
 
 } // namespace

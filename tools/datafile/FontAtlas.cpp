@@ -3,11 +3,12 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "datafile/PngEncode.h"
 
 namespace {
 
@@ -67,15 +68,6 @@ uint8_t* CoverageOf(const FT_Bitmap& bitmap)
     }
     return coverage;
 }
-
-void PngWrite(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<DescList<uint8_t>*>(png_get_io_ptr(png));
-    for (png_size_t i = 0; i < length; ++i)
-        out->Push(data[i]);
-}
-
-void PngFlush(png_structp) {}
 
 }  // namespace
 
@@ -175,30 +167,5 @@ bool FontAtlas_Render(const char* path, float size, int32_t first, int32_t last,
 
 uint8_t* FontAtlas_EncodePNG(const FontAtlas& atlas, int32_t* size)
 {
-    *size = 0;
-    if (atlas.pixels == nullptr)
-        return nullptr;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    if (info == nullptr) {
-        png_destroy_write_struct(&png, nullptr);
-        return nullptr;
-    }
-    DescList<uint8_t> out;
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        png_destroy_write_struct(&png, &info);
-        return nullptr;
-    }
-    png_set_write_fn(png, &out, PngWrite, PngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(atlas.width), static_cast<png_uint_32>(atlas.height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int32_t row = 0; row < atlas.height; ++row)
-        png_write_row(png, reinterpret_cast<png_const_bytep>(atlas.pixels + static_cast<size_t>(row) * atlas.width));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    uint8_t* bytes = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(out.Count())));
-    memcpy(bytes, out.Data(), static_cast<size_t>(out.Count()));
-    *size = out.Count();
-    return bytes;
+    return Png_EncodeRGBA(atlas.pixels, atlas.width, atlas.height, size);
 }
