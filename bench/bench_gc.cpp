@@ -1,7 +1,8 @@
 // The collector under allocation-heavy work, one GC_Tick per step as the game
-// runs it: the pause of each step's tick (median and worst) and the
-// throughput of the whole workload, single-threaded and with the collector
-// thread.
+// runs it: the pause of each step's tick (median and worst, in wall time and
+// in the main thread's CPU time, which a busy machine's preemption does not
+// inflate) and the throughput of the whole workload, single-threaded and with
+// the collector thread.
 //
 // Churn: a million small objects made and dropped, 10,000 a step.
 // Steady graph: 100,000 long-lived objects held from the global object
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "vm/GC.h"
@@ -26,6 +28,13 @@ int64_t NowMicroseconds()
 {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t ThreadCpuMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 void StartGame(bool threaded)
@@ -50,19 +59,26 @@ void EndGame()
 // Each step's tick, timed.
 struct Pauses {
     std::vector<int64_t> ticks;
+    std::vector<int64_t> cpu;
 
     void Tick()
     {
         const int64_t start = NowMicroseconds();
+        const int64_t cpuStart = ThreadCpuMicroseconds();
         GC_Tick();
+        cpu.push_back(ThreadCpuMicroseconds() - cpuStart);
         ticks.push_back(NowMicroseconds() - start);
     }
 
     void Report(benchmark::State& state, double objects, int64_t total)
     {
         std::sort(ticks.begin(), ticks.end());
+        std::sort(cpu.begin(), cpu.end());
         state.counters["pause_median_us"] = static_cast<double>(ticks[ticks.size() / 2]);
         state.counters["pause_worst_us"] = static_cast<double>(ticks.back());
+        state.counters["cpu_median_us"] = static_cast<double>(cpu[cpu.size() / 2]);
+        state.counters["cpu_p99_us"] = static_cast<double>(cpu[cpu.size() * 99 / 100]);
+        state.counters["cpu_worst_us"] = static_cast<double>(cpu.back());
         state.counters["steps"] = static_cast<double>(ticks.size());
         state.counters["objects_per_s"] = objects * 1e6 / static_cast<double>(total);
     }

@@ -1,6 +1,7 @@
 // The collector: generation records, write barrier, root stack, marking with
-// an explicit stack, the sweep with dispose methods, promotion and
-// compaction, the choice of the next generation, and the collector thread.
+// an explicit stack in budgeted slices, the sweep with dispose methods,
+// promotion and compaction, the choice of the next generation, and the
+// collector thread.
 #include "vm/GC.h"
 
 #include <pthread.h>
@@ -19,7 +20,6 @@
 #include "vm/ObjectBase.h"
 #include "vm/ObjectRuntime.h"
 #include "vm/ScriptArray.h"
-#include "vm/Timing.h"
 #include "vm/Variables.h"
 
 bool GCEnabled = false;
@@ -29,6 +29,8 @@ uint32_t GCEpoch = 0;
 GCGeneration GCGenerations[GC_GENERATION_COUNT] = {{.number = 0}, {.number = 1}, {.number = 2}, {.number = 3}};
 int32_t GCNextGeneration = 0;
 int32_t GCTickCounter = 0;
+int64_t GCTickBudget = 1000;
+bool GCIncrementalMarking = false;
 
 namespace {
 
@@ -78,11 +80,38 @@ bool g_collecting = false;
 // The active multi-threaded flag of the current collection.
 bool g_threadedActive = false;
 
-// Work of the mark: objects, and array records tagged with the low bit (both
-// are at least 8-aligned). Depth of the object graph costs heap, not native
-// stack.
-GrowList<uintptr_t> g_markStack;
+// Work of the mark. Objects waiting to be marked are kept by object-table
+// index: the stack outlives a tick, and an object freed in between leaves an
+// empty entry (or a new object, which marking it only keeps one more
+// collection) rather than a dangling pointer. Array records, and objects
+// without an entry, go on the short stack (records tagged with the low bit;
+// both are at least 8-aligned), which a slice always empties before it ends,
+// so no record is held across a tick. Depth of the object graph costs heap,
+// not native stack.
+GrowList<int32_t> g_markStack;
+GrowList<uintptr_t> g_shortStack;
 constexpr uintptr_t kArrayTag = 1;
+// A slice reads the clock after this many objects.
+constexpr int32_t kObjectsPerClockCheck = 32;
+
+// The collection whose marking spans ticks (GCIncrementalMarking).
+struct MarkWindow {
+    int32_t generation = 0;
+    int32_t tick = 0;
+    bool withRoots = false;
+    int32_t maxAge = 0;
+    int64_t work = 0;     // microseconds spent in its slices
+    bool marked = false;  // the marking is done
+    bool swept = false;   // every unreachable object is freed
+    int32_t ticks = 0;    // ticks it has taken so far
+};
+// A collection still open after this many ticks is falling behind the
+// game's allocations: its ticks get twice the budget.
+constexpr int32_t kTicksBeforeCatchUp = 16;
+MarkWindow g_window;
+
+enum class CollectionPhase { Idle, Marking, Searching, Sweeping };
+CollectionPhase g_phase = CollectionPhase::Idle;
 
 // Table indexes found unreachable by the current sweep, and the positions
 // among them whose dispose method runs.
@@ -92,11 +121,20 @@ GrowList<int32_t> g_disposing;
 // Roots of a full mark.
 GCGeneration g_fullMarkRoots;
 
+// Queues an object for marking, whatever its generation.
+void PushAdmitted(NBObjectBase* object)
+{
+    if (object->m_tableIndex >= 0)
+        g_markStack.Push(object->m_tableIndex, 256);
+    else
+        g_shortStack.Push(reinterpret_cast<uintptr_t>(object), 256);
+}
+
 void PushObject(NBObjectBase* object)
 {
     if (object == nullptr || object->m_markEpoch == GCEpoch || object->m_generation > g_markLimit)
         return;
-    g_markStack.Push(reinterpret_cast<uintptr_t>(object), 256);
+    PushAdmitted(object);
 }
 
 void PushValue(const ScriptValue& value)
@@ -108,7 +146,7 @@ void PushValue(const ScriptValue& value)
         break;
     case KIND_ARRAY:
         if (value.arr != nullptr && value.arr->gcMarkEpoch != GCEpoch)
-            g_markStack.Push(reinterpret_cast<uintptr_t>(value.arr) | kArrayTag, 256);
+            g_shortStack.Push(reinterpret_cast<uintptr_t>(value.arr) | kArrayTag, 256);
         break;
     default:
         break;
@@ -158,14 +196,43 @@ void MarkObject(NBObjectBase* object)
     }
 }
 
-void DrainMarkStack()
+int64_t MonotonicMicroseconds();
+
+// A clock for a stage that may stop at a deadline (-1: none) and go on in a
+// later tick: read once every `every` units of work.
+struct SliceClock {
+    int64_t deadline;
+    int32_t every;
+    int32_t count = 0;
+    bool Expired()
+    {
+        if (deadline < 0 || ++count < every)
+            return false;
+        count = 0;
+        return MonotonicMicroseconds() >= deadline;
+    }
+};
+
+// Marks until both stacks are empty (true) or, with a deadline, until the
+// clock passes it (false); the short stack is always emptied.
+bool DrainMarkStack(int64_t deadline = -1)
 {
-    while (g_markStack.count > 0) {
-        uintptr_t item = g_markStack.items[--g_markStack.count];
-        if ((item & kArrayTag) != 0)
-            ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag));
-        else
-            MarkObject(reinterpret_cast<NBObjectBase*>(item));
+    SliceClock clock{deadline, kObjectsPerClockCheck};
+    for (;;) {
+        while (g_shortStack.count > 0) {
+            uintptr_t item = g_shortStack.items[--g_shortStack.count];
+            if ((item & kArrayTag) != 0)
+                ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag));
+            else
+                MarkObject(reinterpret_cast<NBObjectBase*>(item));
+        }
+        if (g_markStack.count == 0)
+            return true;
+        if (clock.Expired())
+            return false;
+        const int32_t index = g_markStack.items[--g_markStack.count];
+        if (index < ObjectTable.capacity && ObjectTable.entries[index] != nullptr)
+            MarkObject(ObjectTable.entries[index]);
     }
 }
 
@@ -195,6 +262,7 @@ void StartMark(int32_t limit)
     g_markedCount = 0;
     g_clearDisposed = true;
     g_markStack.count = 0;
+    g_shortStack.count = 0;
 }
 
 void RememberValue(GCGeneration& record, const ScriptValue& value)
@@ -352,6 +420,15 @@ void* CollectorMain(void* argument)
     return nullptr;
 }
 
+bool BatchInFlight()
+{
+    CollectorThread& c = Collector();
+    if (!c.running)
+        return false;
+    std::lock_guard<std::mutex> guard(c.lock);
+    return c.finished != c.requested;
+}
+
 void WaitForBatch()
 {
     CollectorThread& c = Collector();
@@ -388,26 +465,56 @@ void RequestBatch()
 // ---------------------------------------------------------------------------
 // Sweep
 
-// Runs the dispose methods of the unreachable objects that have one. Each of
-// them, and everything it reaches, is marked first, so that nothing the
-// method can touch is freed; the object is marked disposed before the call.
-void RunDisposeMethods()
+// The search of the sweep, resumable: the next bitmap word of the range, the
+// next position of the unreachable list to ask for a dispose method, and the
+// entries seen so far.
+struct SweepSearch {
+    int32_t generation = 0;
+    int32_t lowest = 0;
+    int32_t highest = -1;
+    int32_t nextWord = 0;
+    int32_t seen = 0;
+    int32_t entryCount = 0;
+    int32_t nextDisposeCheck = 0;
+};
+SweepSearch g_search;
+
+// Lists the objects of the unreachable list that have a dispose method, from
+// where the last call stopped; true when the list is done.
+bool FindDisposeMethods(int64_t deadline)
 {
-    g_disposing.count = 0;
-    if (!GCDisposeEnabled)
-        return;
+    if (!GCDisposeEnabled) {
+        g_search.nextDisposeCheck = g_unreachable.count;
+        return true;
+    }
     ObjectTableRecord& table = ObjectTable;
     ScriptValue method;
-    for (int32_t i = 0; i < g_unreachable.count; ++i) {
+    SliceClock clock{deadline, kObjectsPerClockCheck};
+    bool done = true;
+    while (g_search.nextDisposeCheck < g_unreachable.count) {
+        if (clock.Expired()) {
+            done = false;
+            break;
+        }
+        const int32_t i = g_search.nextDisposeCheck++;
         NBObjectBase* object = table.entries[g_unreachable.items[i]];
         GC_FindDisposeMethod(&method, object);
         if (method.Kind() == KIND_OBJECT)
             g_disposing.Push(i, 16);
     }
-    if (g_disposing.count == 0) {
-        ReleaseValue(&method);
+    ReleaseValue(&method);
+    return done;
+}
+
+// Runs the dispose methods found. Each of their objects, and everything it
+// reaches, is marked first, so that nothing the method can touch is freed;
+// the object is marked disposed before the call.
+void RunDisposeMethods()
+{
+    if (g_disposing.count == 0)
         return;
-    }
+    ObjectTableRecord& table = ObjectTable;
+    ScriptValue method;
     g_clearDisposed = false;
     for (int32_t i = 0; i < g_disposing.count; ++i)
         MarkRoot(table.entries[g_unreachable.items[g_disposing.items[i]]]);
@@ -426,57 +533,84 @@ void RunDisposeMethods()
     ReleaseValue(&method);
 }
 
-// Walks the sweep range for unmarked objects of generation g or lower and
-// lists their indexes. Instances belong to the instance layer and are never
-// freed here.
-void FindUnreachable(int32_t generation, int32_t lowest, int32_t highest)
+// Starts the search of the sweep range for unmarked objects of generation g
+// or lower.
+void StartSearch(int32_t generation, int32_t lowest, int32_t highest)
 {
     g_unreachable.count = 0;
+    g_disposing.count = 0;
+    g_search = SweepSearch{.generation = generation,
+                           .lowest = std::max(lowest, 0),
+                           .highest = std::min(highest, g_bitCount - 1),
+                           .entryCount = ObjectTable.count};
+    g_search.nextWord = g_search.lowest >> 5;
+}
+
+// Walks the sweep range from where the last call stopped and lists the
+// indexes of unmarked objects of the generation or lower; true when the range
+// is done. Instances belong to the instance layer and are never freed here.
+bool FindUnreachable(int64_t deadline)
+{
     ObjectTableRecord& table = ObjectTable;
-    lowest = std::max(lowest, 0);
-    highest = std::min(highest, g_bitCount - 1);
+    SweepSearch& search = g_search;
+    const int32_t lowest = search.lowest;
+    const int32_t highest = search.highest;
     if (lowest > highest)
-        return;
-    const int32_t entryCount = table.count;
-    int32_t seen = 0;
-    for (int32_t word = lowest >> 5; word <= highest >> 5; ++word) {
+        return true;
+    SliceClock clock{deadline, 64};
+    for (; search.nextWord <= highest >> 5; ++search.nextWord) {
+        if (search.seen >= search.entryCount)
+            return true;
+        if (clock.Expired())
+            return false;
+        const int32_t word = search.nextWord;
         const int32_t first = std::max(word << 5, lowest);
         const int32_t last = std::min((word << 5) + 31, highest);
         const uint32_t range = (last - first == 31) ? ~0u : (((1u << (last - first + 1)) - 1u) << (first & 31));
         const uint32_t bits = GCMarkBitmap[word];
         if ((bits & range) == range) {
-            seen += std::popcount(range);
-        } else {
-            for (int32_t index = first; index <= last; ++index) {
-                if ((bits & (1u << (index & 31))) != 0) {
-                    ++seen;
-                    continue;
-                }
-                NBObjectBase* object = table.entries[index];
-                if (object == nullptr)
-                    continue;
-                ++seen;
-                if (object->m_generation > generation || object->m_objectKind == OBJECT_KIND_INSTANCE)
-                    continue;
-                if (object->m_tableIndex != index)
-                    DebugConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", object->m_tableIndex, index);
-                g_unreachable.Push(index, 256);
-            }
+            search.seen += std::popcount(range);
+            continue;
         }
-        if (seen >= entryCount)
-            break;
+        for (int32_t index = first; index <= last; ++index) {
+            if ((bits & (1u << (index & 31))) != 0) {
+                ++search.seen;
+                continue;
+            }
+            NBObjectBase* object = table.entries[index];
+            if (object == nullptr)
+                continue;
+            ++search.seen;
+            // Marked without a bit: made after the mark's start (into a slot
+            // past the bitmap's size at that time, or after the marking).
+            if (object->m_markEpoch == GCEpoch || object->m_generation > search.generation ||
+                object->m_objectKind == OBJECT_KIND_INSTANCE)
+                continue;
+            if (object->m_tableIndex != index)
+                DebugConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", object->m_tableIndex, index);
+            g_unreachable.Push(index, 256);
+        }
     }
+    return true;
 }
 
-// Frees what is still unreachable after the dispose methods ran: on the
-// collector thread when it is active (function references are deleted here),
-// else at once.
-void FreeUnreachable()
+// Frees what is still unreachable after the dispose methods ran, from
+// position `g_sweepNext` of the list on, until the list is done (true) or,
+// with a deadline, the clock passes it (false): on the collector thread when
+// it is active (function references are deleted here), else at once. Between
+// ticks nothing can reach the objects left in the list, and a slot freed and
+// taken by a new object meanwhile holds a marked one.
+int32_t g_sweepNext = 0;
+
+bool FreeUnreachable(int64_t deadline = -1)
 {
     CollectorThread& c = Collector();
     ObjectTableRecord& table = ObjectTable;
-    for (int32_t i = 0; i < g_unreachable.count; ++i) {
-        int32_t index = g_unreachable.items[i];
+    SliceClock clock{deadline, kObjectsPerClockCheck};
+    while (g_sweepNext < g_unreachable.count) {
+        if (clock.Expired())
+            return false;
+        int32_t index = g_unreachable.items[g_sweepNext++];
         NBObjectBase* object = table.entries[index];
         // Marked from a disposed object, or made or reused by a dispose
         // method: alive.
@@ -492,6 +626,7 @@ void FreeUnreachable()
             NBObjectBase::FreeWithoutDispose(object, false);
         }
     }
+    return true;
 }
 
 // Collections of generation 2 and 3: the younger remembered sets move up one
@@ -501,12 +636,13 @@ void PromoteAndCompact(int32_t generation)
 {
     for (int32_t h = generation - 2; h >= 0; --h) {
         GCGeneration::ObjectSet* set = GCGenerations[h].rememberedSet;
-        if (set == nullptr)
+        if (set == nullptr || set->Count() == 0)
             continue;
+        GCGenerations[h + 1].Reserve(set->Count());
         int position = 0;
         while (NBObjectBase** entry = set->Next(position, nullptr))
             GCGenerations[h + 1].Add(*entry);
-        set->Init();
+        set->Clear();
     }
     for (GCGeneration& record : GCGenerations) {
         record.lowestSlot = 0x7FFFFFFF;
@@ -532,7 +668,7 @@ void PromoteAndCompact(int32_t generation)
     table.searchStart = free < table.capacity ? free : 0;
 }
 
-void UpdateStatistics(GCGeneration& record, int32_t generation, int32_t tick, int32_t maxAge, int64_t start)
+void UpdateStatistics(GCGeneration& record, int32_t generation, int32_t tick, int32_t maxAge, int64_t duration)
 {
     const int32_t marked = g_markedCount;
     if (record.lastTick == -1) {
@@ -553,7 +689,7 @@ void UpdateStatistics(GCGeneration& record, int32_t generation, int32_t tick, in
     record.age = maxAge;
     record.lastTick = tick;
     record.lastMarked = marked;
-    record.lastDuration = Timing_Time() - start;
+    record.lastDuration = duration;
 }
 
 }  // namespace
@@ -563,16 +699,25 @@ void UpdateStatistics(GCGeneration& record, int32_t generation, int32_t tick, in
 
 void GCGeneration::Add(NBObjectBase* object)
 {
-    if (object == nullptr)
-        return;
     if (rememberedSet == nullptr) {
         void* block = MEM_ALLOC(sizeof(ObjectSet));
         if (block == nullptr)
             FatalOutOfMemory(sizeof(ObjectSet));
         rememberedSet = new (block) ObjectSet(16);
     }
+    if (object == nullptr)
+        return;
     if (!rememberedSet->Insert(object, object))
         FatalOutOfMemory(sizeof(ObjectSet::Entry) * static_cast<size_t>(rememberedSet->Capacity()) * 2);
+}
+
+void GCGeneration::Reserve(int32_t more)
+{
+    if (rememberedSet == nullptr)
+        Add(nullptr);
+    const int32_t wanted = rememberedSet->Count() + more;
+    if (!rememberedSet->Reserve(wanted))
+        FatalOutOfMemory(sizeof(ObjectSet::Entry) * static_cast<size_t>(wanted) * 2);
 }
 
 void GCGeneration::Forget(NBObjectBase* object)
@@ -635,6 +780,11 @@ void GCGeneration::Reset()
 
 void GC_WriteBarrier(NBObjectBase* holder, NBObjectBase* target)
 {
+    // While a collection's marking spans ticks, whatever is stored is queued
+    // for marking, so that no object the marking already passed ends up
+    // holding the only reference to an unmarked one.
+    if (GCIncrementalMarking && target != nullptr)
+        PushObject(target);
     if (!GCEnabled || holder == nullptr || target == nullptr)
         return;
     int32_t young = target->m_generation;
@@ -690,63 +840,181 @@ void GC_PushValueObject(const ScriptValue* value, GCGeneration* record)
 // ---------------------------------------------------------------------------
 // Collection
 
-void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
-{
-    if (!GCEnabled || generation < 0 || generation >= GC_GENERATION_COUNT || g_collecting)
-        return;
-    g_collecting = true;
-    ++GCEpoch;
-    GC_ReclaimFreed();
-    g_threadedActive = GCMultithreaded && Collector().running;
-    GCGeneration& record = GCGenerations[generation];
-    const int64_t start = Timing_Time();
+namespace {
 
-    StartMark(generation);
+// Roots of the collection in the window are queued (the remembered set and
+// the root list force their objects in whatever their generation).
+void QueueRoots(GCGeneration& record, bool withRoots)
+{
     record.ClearList();
     if (withRoots)
         GatherVisitorRoots(record);
     GatherWiredRoots(record);
-
-    int32_t maxAge = 0;
     if (record.rememberedSet != nullptr) {
         int position = 0;
         while (NBObjectBase** entry = record.rememberedSet->Next(position, nullptr)) {
-            NBObjectBase* object = *entry;
-            MarkRoot(object);
-            if (object->m_generation == generation)
-                maxAge = std::max(maxAge, static_cast<int32_t>(GCEpoch - object->m_creationEpoch));
+            if ((*entry)->m_markEpoch != GCEpoch)
+                PushAdmitted(*entry);
         }
     }
-    for (int32_t i = 0; i < record.rootCount; ++i)
-        MarkRoot(record.rootList[i]);
+    for (int32_t i = 0; i < record.rootCount; ++i) {
+        if (record.rootList[i]->m_markEpoch != GCEpoch)
+            PushAdmitted(record.rootList[i]);
+    }
+}
 
+// Opens the window of a collection of generation g: a new epoch, the
+// collector thread's batch taken back, the roots queued. From here until the
+// sweep, new objects are made unmarked and the write barrier queues what is
+// stored.
+void StartCollection(int32_t generation, int32_t tick, bool withRoots)
+{
+    ++GCEpoch;
+    GC_ReclaimFreed();
+    g_threadedActive = GCMultithreaded && Collector().running;
+    GCGeneration& record = GCGenerations[generation];
+    StartMark(generation);
+    g_window = MarkWindow{.generation = generation, .tick = tick, .withRoots = withRoots};
+    if (record.rememberedSet != nullptr) {
+        int position = 0;
+        while (NBObjectBase** entry = record.rememberedSet->Next(position, nullptr)) {
+            if ((*entry)->m_generation == generation)
+                g_window.maxAge = std::max(g_window.maxAge, static_cast<int32_t>(GCEpoch - (*entry)->m_creationEpoch));
+        }
+    }
+    QueueRoots(record, withRoots);
+    g_phase = CollectionPhase::Marking;
+    GCIncrementalMarking = true;
+}
+
+// Ends the marking: the roots are marked again (what the game changed since
+// the window opened that the barrier did not see), and the search of the
+// sweep range begins. Objects made from here on count as marked.
+void EndMarking()
+{
+    const int32_t generation = g_window.generation;
+    GCGeneration& record = GCGenerations[generation];
+    QueueRoots(record, g_window.withRoots);
+    DrainMarkStack();
+    GCIncrementalMarking = false;
     int32_t lowest = record.lowestSlot;
     int32_t highest = record.highestSlot;
     for (int32_t h = 0; h < generation; ++h) {
         lowest = std::min(lowest, GCGenerations[h].lowestSlot);
         highest = std::max(highest, GCGenerations[h].highestSlot);
     }
-    FindUnreachable(generation, lowest, highest);
-    record.lastFreed = g_unreachable.count;
+    StartSearch(generation, lowest, highest);
+    g_phase = CollectionPhase::Searching;
+}
+
+// Goes on with the search for unreachable objects and then for their dispose
+// methods; once both are done, runs the methods and opens the sweep (true).
+// Between ticks nothing can reach the objects listed.
+bool SearchUnreachable(int64_t deadline)
+{
+    if (!FindUnreachable(deadline) || !FindDisposeMethods(deadline))
+        return false;
+    g_collecting = true;
+    GCGenerations[g_window.generation].lastFreed = g_unreachable.count;
     RunDisposeMethods();
-    FreeUnreachable();
+    g_sweepNext = 0;
+    g_phase = CollectionPhase::Sweeping;
+    g_collecting = false;
+    return true;
+}
+
+// After the last object is freed: the collector thread's batch, promotion
+// and compaction, and the statistics.
+void EndCollection()
+{
+    const int32_t generation = g_window.generation;
     if (g_threadedActive)
         RequestBatch();
-
     g_markLimit = GC_GENERATION_COUNT;
-
     if (generation >= 2)
         PromoteAndCompact(generation);
-    UpdateStatistics(record, generation, tick, maxAge, start);
-    g_collecting = false;
+    UpdateStatistics(GCGenerations[generation], generation, g_window.tick, g_window.maxAge, g_window.work);
+    g_phase = CollectionPhase::Idle;
+}
+
+// Brings the collector to rest before other work on the table: a marking or
+// search under way is dropped (nothing was freed and no dispose method ran;
+// the next epoch unmarks everything again); a sweep under way is finished.
+void SettleCollection()
+{
+    if (g_phase == CollectionPhase::Marking || g_phase == CollectionPhase::Searching) {
+        GCIncrementalMarking = false;
+        g_markStack.count = 0;
+        g_shortStack.count = 0;
+        g_markLimit = GC_GENERATION_COUNT;
+        g_phase = CollectionPhase::Idle;
+    } else if (g_phase == CollectionPhase::Sweeping) {
+        FreeUnreachable();
+        EndCollection();
+    }
+}
+
+}  // namespace
+
+void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
+{
+    if (!GCEnabled || generation < 0 || generation >= GC_GENERATION_COUNT || g_collecting)
+        return;
+    SettleCollection();
+    const int64_t start = MonotonicMicroseconds();
+    StartCollection(generation, tick, withRoots);
+    DrainMarkStack();
+    EndMarking();
+    SearchUnreachable(-1);
+    FreeUnreachable();
+    g_window.work = MonotonicMicroseconds() - start;
+    EndCollection();
+}
+
+bool GC_CollectionInProgress()
+{
+    return g_phase != CollectionPhase::Idle;
 }
 
 void GC_Tick()
 {
-    if (!GCEnabled)
+    if (!GCEnabled || g_collecting)
         return;
-    const int32_t generation = GCNextGeneration;
-    GC_Collect(generation, GCTickCounter, true);
+    const int64_t start = MonotonicMicroseconds();
+    if (g_phase == CollectionPhase::Idle) {
+        // A collection opens only once the collector thread has finished the
+        // batch of the one before, which it would otherwise wait for.
+        if (BatchInFlight())
+            return;
+        StartCollection(GCNextGeneration, GCTickCounter, true);
+    }
+    const int64_t budget = ++g_window.ticks > kTicksBeforeCatchUp ? GCTickBudget * 2 : GCTickBudget;
+    const int64_t deadline = start + budget;
+    // A stage after the first one this tick starts only while time is left.
+    bool worked = false;
+    auto mayGoOn = [&worked, deadline] { return !worked || MonotonicMicroseconds() < deadline; };
+    if (g_phase == CollectionPhase::Marking && !g_window.marked) {
+        g_window.marked = DrainMarkStack(deadline);
+        worked = true;
+    }
+    if (g_phase == CollectionPhase::Marking && g_window.marked && mayGoOn()) {
+        EndMarking();
+        worked = true;
+    }
+    if (g_phase == CollectionPhase::Searching && mayGoOn()) {
+        SearchUnreachable(deadline);
+        worked = true;
+    }
+    if (g_phase == CollectionPhase::Sweeping && !g_window.swept && mayGoOn()) {
+        g_window.swept = FreeUnreachable(deadline);
+        worked = true;
+    }
+    const bool finish = g_phase == CollectionPhase::Sweeping && g_window.swept && mayGoOn();
+    g_window.work += MonotonicMicroseconds() - start;
+    if (!finish)
+        return;
+    const int32_t generation = g_window.generation;
+    EndCollection();
     GCGeneration& record = GCGenerations[generation];
     int32_t steps = 0;
     if (record.baselineMarked != 0 && record.lastMarked > 200) {
@@ -807,19 +1075,23 @@ bool GC_MarkRoots(NBObjectBase* object)
 {
     if (g_collecting)
         return false;
+    SettleCollection();
     g_collecting = true;
     MarkEverything();
     if (object != nullptr) {
         g_collecting = false;
         return object->m_markEpoch != GCEpoch;
     }
-    FindUnreachable(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
+    StartSearch(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
+    FindUnreachable(-1);
+    FindDisposeMethods(-1);
     RunDisposeMethods();
     if (g_disposing.count > 0) {
         // The game is ending: objects disposed now are freed now too, unless
         // their methods made them reachable again, which a fresh mark tells.
         MarkEverything();
-        FindUnreachable(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
+        StartSearch(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
+        FindUnreachable(-1);
     }
     for (int32_t i = 0; i < g_unreachable.count; ++i) {
         NBObjectBase* dead = ObjectTable.entries[g_unreachable.items[i]];
@@ -853,6 +1125,8 @@ void GC_StopThread()
     CollectorThread& c = Collector();
     if (!c.running)
         return;
+    // A sweep under way hands the thread its objects: it ends first.
+    SettleCollection();
     {
         std::lock_guard<std::mutex> guard(c.lock);
         c.stop = true;
@@ -878,6 +1152,7 @@ void GC_ResetGenerations()
 {
     if (!GCEnabled)
         return;
+    SettleCollection();
     GC_ReclaimFreed();
     GCNextGeneration = 0;
     GCTickCounter = 0;
@@ -887,6 +1162,7 @@ void GC_ResetGenerations()
 
 void GC_Shutdown()
 {
+    SettleCollection();
     GC_ReclaimFreed();
     ObjectTableRecord& table = ObjectTable;
     for (int32_t index = 0; index < table.capacity; ++index) {

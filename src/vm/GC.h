@@ -1,5 +1,6 @@
 // The garbage collector: a generational mark and sweep over the object table
-// (ObjectBase.h), one generation per game step, with remembered sets kept by
+// (ObjectBase.h), one generation at a time, spread over the game steps'
+// ticks within a time budget, with remembered sets kept by
 // a write barrier, promotion and compaction of the table at the collections
 // of generation 2 and 3, dispose methods, and an optional "GC Thread" that
 // clears the members of unreachable objects while the game goes on.
@@ -28,6 +29,10 @@
 //   those chains back only after the batch is finished. Every collection
 //   starts by waiting for the batch before it, so marking never overlaps the
 //   thread's work.
+// - While a collection's marking spans ticks (GCIncrementalMarking), every
+//   object stored through the write barrier is queued for marking, new
+//   objects are made unmarked, and the roots are marked again before the
+//   sweep; objects made after the marking ends count as marked.
 // - An unreachable object whose dispose method runs survives that collection,
 //   and so does everything it reaches; the method runs once (until the object
 //   is reachable again).
@@ -48,13 +53,41 @@ extern bool GCMultithreaded;
 // Freeing a plain object calls its "dispose" method (off during shutdown).
 extern bool GCDisposeEnabled;
 // Goes up at the start of every collection and full mark; new objects take
-// it as their mark and creation epoch.
+// it as their mark and creation epoch (see GC_NewObjectEpoch).
 extern uint32_t GCEpoch;
+// Microseconds a GC_Tick may spend on a collection before it leaves the rest
+// to the next tick (each tick moves it on by at least one batch of objects;
+// a collection open for more than 16 ticks gets twice as much). 1000 at
+// start.
+extern int64_t GCTickBudget;
+// A collection's marking is under way across ticks.
+extern bool GCIncrementalMarking;
+
+// The mark and creation epoch of an object made now: unmarked while a
+// collection's marking is under way, so that the collection frees it unless
+// it is reached, marked otherwise.
+inline uint32_t GC_NewObjectEpoch()
+{
+    return GCIncrementalMarking ? GCEpoch - 1 : GCEpoch;
+}
 
 constexpr int GC_GENERATION_COUNT = 4;
 
+// Remembered sets are filled and merged in address order: a mixed hash keeps
+// objects made next to each other from forming one long probe run.
+struct GCObjectKey : RobinHoodPointerKey<NBObjectBase*> {
+    static uint32_t Hash(NBObjectBase* key)
+    {
+        uint64_t bits = reinterpret_cast<uintptr_t>(key);
+        bits ^= bits >> 33;
+        bits *= 0xFF51AFD7ED558CCDull;
+        bits ^= bits >> 33;
+        return static_cast<uint32_t>(bits);
+    }
+};
+
 struct GCGeneration {
-    using ObjectSet = RobinHoodMap<NBObjectBase*, NBObjectBase*>;
+    using ObjectSet = RobinHoodMap<NBObjectBase*, NBObjectBase*, GCObjectKey>;
 
     // Objects scanned as roots when this generation is collected; made with
     // 16 entries on the first Add.
@@ -77,8 +110,11 @@ struct GCGeneration {
     int32_t promotionTarget = 0;  // highest generation collected since its previous collection
     int64_t lastDuration = 0;     // microseconds of the last collection
 
-    // Puts a non-null object into the remembered set.
+    // Puts a non-null object into the remembered set (made on the first
+    // call, whatever the object).
     void Add(NBObjectBase* object);
+    // Makes room in the remembered set for `more` objects at once.
+    void Reserve(int32_t more);
     // Takes the object out of the remembered set.
     void Forget(NBObjectBase* object);
     // True when the remembered set holds the object.
@@ -127,14 +163,19 @@ bool GC_AddRootVisitor(GCRootVisitor visitor);
 // list; other values do nothing.
 void GC_PushValueObject(const ScriptValue* value, GCGeneration* record);
 
-// The step's share: collects the next generation, then chooses the one after
-// from the statistics. Nothing while collection is off.
+// The step's share: opens a collection of the next generation when none is
+// under way, marks within GCTickBudget, and once the marking is done sweeps
+// and chooses the generation after from the statistics (the tick counter
+// counts finished collections). Nothing while collection is off.
 void GC_Tick();
-// One collection of generation g (0-3) at tick t; the registered visitors are
-// asked for roots only with `withRoots`.
+// True between a tick that opened a collection and the one that finishes it.
+bool GC_CollectionInProgress();
+// One whole collection of generation g (0-3) at tick t, dropping one under
+// way (or finishing its sweep); the registered visitors are asked for roots only with `withRoots`.
 void GC_Collect(int32_t generation, int32_t tick, bool withRoots);
 // A full mark from the roots, ignoring generations (whether collection is on
-// or not). With no object (game end or restart) every unmarked object is
+// or not), dropping a collection under way (a sweep under way is finished
+// first). With no object (game end or restart) every unmarked object is
 // freed after the dispose methods of those that have one ran; the result is
 // then false. Given an object, only answers whether it is unreachable.
 bool GC_MarkRoots(NBObjectBase* object);

@@ -107,8 +107,8 @@ void CInstanceBase::operator delete(void* block)
 NBObjectBase::NBObjectBase(int32_t slotCount, uint32_t defaultSlotKind)
     : m_slotCount(slotCount),
       m_slotCapacity(slotCount),
-      m_markEpoch(GCEpoch),
-      m_creationEpoch(GCEpoch),
+      m_markEpoch(GC_NewObjectEpoch()),
+      m_creationEpoch(GC_NewObjectEpoch()),
       m_defaultSlotKind(defaultSlotKind)
 {
 }
@@ -177,7 +177,9 @@ NBObjectBase* NBObjectBase::Alloc(int32_t slotCount, uint32_t defaultSlotKind, b
     }
     int32_t index = ObjectTable_Add(object);
     object->m_generation = 0;
-    object->m_creationEpoch = GCEpoch;
+    // A reused object may carry the current mark from before it was freed.
+    object->m_markEpoch = GC_NewObjectEpoch();
+    object->m_creationEpoch = GC_NewObjectEpoch();
     if (GCEnabled && index >= 0)
         GCGenerations[0].NoteSlot(index);
     return object;

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "vm/Hash.h"
@@ -158,24 +159,30 @@ public:
     {
         if (m_capacity >= kMaxCapacity)
             return false;
-        const int newCapacity = m_capacity > 0 ? m_capacity * 2 : 1;
-        Entry* fresh = static_cast<Entry*>(MEM_ALLOC_CLEAR(sizeof(Entry) * static_cast<size_t>(newCapacity)));
-        if (fresh == nullptr)
-            return false;
-        Entry* old = m_entries;
-        const int oldCapacity = m_capacity;
-        const int count = m_count;
-        m_entries = fresh;
-        m_capacity = newCapacity;
-        m_mask = newCapacity - 1;
-        m_growThreshold = GrowThresholdFor(newCapacity);
-        for (int i = 0; i < oldCapacity; ++i) {
-            if (old[i].hash != 0)
-                Place(old[i].hash, old[i].key, old[i].value);
+        return Resize(m_capacity > 0 ? m_capacity * 2 : 1);
+    }
+
+    // Grows once so that `count` entries fit without a later growth. False
+    // when the memory manager fails or the count is beyond the largest
+    // capacity; the map is then unchanged.
+    bool Reserve(int count)
+    {
+        int capacity = m_capacity > 0 ? m_capacity : 1;
+        while (count > GrowThresholdFor(capacity)) {
+            if (capacity >= kMaxCapacity)
+                return false;
+            capacity *= 2;
         }
-        m_count = count;
-        MemFree(old);
-        return true;
+        return capacity == m_capacity || Resize(capacity);
+    }
+
+    // Makes the map empty keeping its storage, so that a map filled and
+    // emptied again and again does not allocate anew.
+    void Clear()
+    {
+        if (m_entries != nullptr)
+            memset(static_cast<void*>(m_entries), 0, sizeof(Entry) * static_cast<size_t>(m_capacity));
+        m_count = 0;
     }
 
     // Removes the entry at `index` by shifting the rest of its run back one
@@ -274,6 +281,29 @@ public:
     static int GrowThresholdFor(int capacity) { return static_cast<int>(static_cast<float>(capacity) * 0.6f); }
 
 private:
+    // Places every entry again in slot order into new storage of
+    // `newCapacity` entries (a power of two with room for them all).
+    bool Resize(int newCapacity)
+    {
+        Entry* fresh = static_cast<Entry*>(MEM_ALLOC_CLEAR(sizeof(Entry) * static_cast<size_t>(newCapacity)));
+        if (fresh == nullptr)
+            return false;
+        Entry* old = m_entries;
+        const int oldCapacity = m_capacity;
+        const int count = m_count;
+        m_entries = fresh;
+        m_capacity = newCapacity;
+        m_mask = newCapacity - 1;
+        m_growThreshold = GrowThresholdFor(newCapacity);
+        for (int i = 0; i < oldCapacity; ++i) {
+            if (old[i].hash != 0)
+                Place(old[i].hash, old[i].key, old[i].value);
+        }
+        m_count = count;
+        MemFree(old);
+        return true;
+    }
+
     // Walks the probe sequence of `hash` and returns the index of the first
     // entry with that hash that `matches` accepts; stops (-1) at an empty
     // entry or at a resident placed closer to its home than the probe.

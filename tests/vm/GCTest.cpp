@@ -61,6 +61,8 @@ protected:
         GC_Shutdown();
         NBObjectBase::ReleaseFreeList();
         GCEnabled = true;
+        // Each tick finishes its collection unless a test asks otherwise.
+        GCTickBudget = kWholeCollectionBudget;
         Variables_CreateGlobal(4);
         GlobalObject->m_generation = 3;
         GCGenerations[3].Add(GlobalObject);
@@ -73,7 +75,11 @@ protected:
         EXPECT_FALSE(GC_ThreadRunning());
         NBObjectBase::ReleaseFreeList();
         GCEnabled = false;
+        GCTickBudget = kDefaultBudget;
     }
+
+    static constexpr int64_t kWholeCollectionBudget = 3600 * 1000000ll;
+    static constexpr int64_t kDefaultBudget = 1000;
 
     int32_t m_tick = 0;
     void Collect(int32_t generation) { GC_Collect(generation, m_tick++, true); }
@@ -794,6 +800,258 @@ TEST_F(GCTest, TheCollectorThreadLeavesTheSameSurvivorsAsTheSingleThreadedSweep)
     // Every freed holder gave its string reference back.
     EXPECT_EQ(single.sharedStringCount, 1 + single.liveHoldingString);
     EXPECT_EQ(threaded.sharedStringCount, 1 + threaded.liveHoldingString);
+}
+
+// ---------------------------------------------------------------------------
+// Collections spread over ticks
+
+// A graph changed between the ticks of collections that each take many ticks
+// (a budget of 0 lets a tick move a collection on by one batch): objects
+// made during the marking and stored only in objects already marked, and
+// references moved from an object not yet marked into one already marked
+// before their first holder lets go, must survive; what the game drops must
+// go, with its dispose method run once first.
+class IncrementalWorkload {
+public:
+    static constexpr int kRoots = 8;
+    static constexpr int kEdges = 4;  // two members, two array elements
+
+    IncrementalWorkload()
+    {
+        m_method = new CScriptRef(0, KIND_UNSET);
+        m_method->m_nativeRoutine = RecordingDispose;
+        GlobalObject->AddMemberObject("method", m_method, 0);
+        for (int root = 0; root < kRoots; ++root)
+            SetRoot(root, Make());
+    }
+
+    // Objects made, linked, moved and dropped, by the model's reachable set.
+    void Mutate()
+    {
+        for (int k = 0; k < 12; ++k) {
+            if (Reachable().empty())
+                SetRoot(0, Make());
+            const std::vector<int> live = Reachable();
+            const int holder = live[Next(static_cast<uint32_t>(live.size()))];
+            switch (Next(4)) {
+            case 0:  // a new object, held only by an old one
+                SetEdge(holder, static_cast<int>(Next(kEdges)), Make());
+                break;
+            case 1: {  // a reference moved: the new holder first, then the old one lets go
+                const int from = live[Next(static_cast<uint32_t>(live.size()))];
+                const int edge = static_cast<int>(Next(kEdges));
+                const int moved = m_edges[from][edge];
+                if (moved >= 0) {
+                    SetEdge(holder, static_cast<int>(Next(kEdges)), moved);
+                    SetEdge(from, edge, -1);
+                }
+                break;
+            }
+            case 2:  // a link dropped
+                SetEdge(holder, static_cast<int>(Next(kEdges)), -1);
+                break;
+            default: {  // a root replaced by a new object
+                const int root = static_cast<int>(Next(kRoots));
+                const int fresh = Make();
+                SetEdge(fresh, 0, m_roots[root]);
+                SetRoot(root, fresh);
+                break;
+            }
+            }
+        }
+        if (Next(4) == 0)
+            SetRoot(static_cast<int>(Next(kRoots)), -1);
+    }
+
+    // Numbers the model reaches from the roots, sorted.
+    std::vector<int> Reachable() const
+    {
+        std::vector<bool> seen(m_objects.size(), false);
+        std::vector<int> work;
+        for (int root : m_roots) {
+            if (root >= 0)
+                work.push_back(root);
+        }
+        while (!work.empty()) {
+            const int n = work.back();
+            work.pop_back();
+            if (seen[n])
+                continue;
+            seen[n] = true;
+            for (int to : m_edges[n]) {
+                if (to >= 0)
+                    work.push_back(to);
+            }
+        }
+        std::vector<int> reachable;
+        for (size_t n = 0; n < seen.size(); ++n) {
+            if (seen[n])
+                reachable.push_back(static_cast<int>(n));
+        }
+        return reachable;
+    }
+
+    // Every object the model reaches is still the object made under its
+    // number. (A freed plain object waits on a free list, so its table index,
+    // -1 there, can be read.)
+    void ExpectReachableAlive(int tick) const
+    {
+        for (int n : Reachable()) {
+            NBObjectBase* object = m_objects[n];
+            const int32_t index = object->m_tableIndex;
+            const bool inTable = index >= 0 && index < ObjectTable.capacity && ObjectTable.entries[index] == object;
+            ASSERT_TRUE(inTable && NumberOf(object) == n) << "object " << n << " freed at tick " << tick;
+        }
+    }
+
+    std::vector<int> DisposeHolders() const
+    {
+        std::vector<int> numbers;
+        for (size_t n = 0; n < m_objects.size(); ++n) {
+            if (n % 7 == 3)
+                numbers.push_back(static_cast<int>(n));
+        }
+        return numbers;
+    }
+
+private:
+    int Make()
+    {
+        const int number = static_cast<int>(m_objects.size());
+        NBObjectBase* object = NewObject();
+        object->AddMemberReal("number", number, 0);
+        if (number % 7 == 3) {
+            ScriptValue value = ObjectValue(m_method);
+            object->AddMemberValue("dispose", &value, 6);
+        }
+        m_objects.push_back(object);
+        m_edges.push_back({-1, -1, -1, -1});
+        return number;
+    }
+
+    void SetEdge(int from, int edge, int to)
+    {
+        static const char* const kMembers[2] = {"first", "second"};
+        NBObjectBase* holder = m_objects[from];
+        const ScriptValue value = to >= 0 ? ObjectValue(m_objects[to]) : KindValue(KIND_UNDEFINED, 0);
+        if (edge < 2) {
+            ScriptValue copy = value;
+            holder->AddMemberValue(kMembers[edge], &copy, 0);
+        } else {
+            StoreElement(holder, "items", edge - 2, value);
+        }
+        m_edges[from][edge] = to;
+    }
+
+    void SetRoot(int root, int number)
+    {
+        const ScriptValue value = number >= 0 ? ObjectValue(m_objects[number]) : KindValue(KIND_UNDEFINED, 0);
+        StoreElement(GlobalObject, "roots", root, value);
+        m_roots[root] = number;
+    }
+
+    uint32_t Next(uint32_t bound)
+    {
+        m_seed = m_seed * 1103515245u + 12345u;
+        return (m_seed >> 16) % bound;
+    }
+
+    CScriptRef* m_method = nullptr;
+    std::vector<NBObjectBase*> m_objects;
+    std::vector<std::vector<int>> m_edges;
+    int m_roots[kRoots] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    uint32_t m_seed = 777;
+};
+
+TEST_F(GCTest, CollectionsSpreadOverTicksKeepWhatTheGameReachesAndFreeTheRest)
+{
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single-threaded");
+        Restart(threaded);
+        std::vector<int> disposed;
+        g_disposedNumbers = &disposed;
+        GCTickBudget = 0;
+        IncrementalWorkload workload;
+        int spread = 0;  // collections that took more than two ticks
+        int ticksInCollection = 0;
+        int tick = 0;
+        for (; tick < 400; ++tick) {
+            if (!GC_CollectionInProgress()) {
+                spread += ticksInCollection > 2 ? 1 : 0;
+                ticksInCollection = 0;
+                // Every generation in turn, so that old objects are swept
+                // too.
+                GCNextGeneration = (tick / 7) % GC_GENERATION_COUNT;
+            }
+            workload.Mutate();
+            GC_Tick();
+            ++ticksInCollection;
+            workload.ExpectReachableAlive(tick);
+            if (HasFatalFailure())
+                return;
+        }
+        EXPECT_GT(spread, 10);
+
+        // No more changes: whole collections until nothing more goes (the
+        // first runs the dispose methods of what was dropped, the next frees
+        // those objects).
+        size_t liveBefore = 0;
+        for (int round = 0; round < 2 || LiveNumbers().size() != liveBefore; ++round) {
+            liveBefore = LiveNumbers().size();
+            while (GC_CollectionInProgress())
+                GC_Tick();
+            const int32_t finished = GCTickCounter;
+            GCNextGeneration = 3;
+            while (GCTickCounter == finished)
+                GC_Tick();
+            GC_ReclaimFreed();
+        }
+        const std::vector<int> reachable = workload.Reachable();
+        workload.ExpectReachableAlive(tick);
+        EXPECT_EQ(LiveNumbers(), reachable) << "garbage left after the final collections";
+
+        // Dispose methods ran only for dropped objects, and every dropped
+        // object with one ran it before it went.
+        std::sort(disposed.begin(), disposed.end());
+        EXPECT_FALSE(disposed.empty());
+        for (int n : workload.DisposeHolders()) {
+            const bool ran = std::binary_search(disposed.begin(), disposed.end(), n);
+            if (std::binary_search(reachable.begin(), reachable.end(), n))
+                EXPECT_FALSE(ran) << n << " disposed while reachable";
+            else
+                EXPECT_TRUE(ran) << n << " freed without its dispose method";
+        }
+    }
+}
+
+// A whole collection or a full mark asked for while one is spread over ticks
+// takes over from it, and the next tick starts afresh.
+TEST_F(GCTest, ACollectionAskedForWhileOneIsUnderWayTakesOver)
+{
+    GCTickBudget = 0;
+    std::vector<NBObjectBase*> kept;
+    for (int i = 0; i < 200; ++i) {
+        NBObjectBase* object = NewObject();
+        object->AddMemberReal("number", i, 0);
+        StoreElement(GlobalObject, "kept", i, ObjectValue(object));
+        kept.push_back(object);
+        NewObject();  // garbage
+    }
+    for (auto takeOver : {+[] { GC_Collect(3, 0, true); }, +[] { GC_MarkRoots(nullptr); }}) {
+        GC_Tick();
+        ASSERT_TRUE(GC_CollectionInProgress());
+        NBObjectBase* late = NewObject();
+        StoreElement(GlobalObject, "late", 0, ObjectValue(late));
+        NewObject();  // garbage made while the marking is under way
+        takeOver();
+        EXPECT_FALSE(GC_CollectionInProgress());
+        EXPECT_TRUE(InTable(late));
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(NumberOf(kept[i]), i);
+        EXPECT_EQ(ObjectTable.count, 200 + 1 + 1) << "the kept objects, the late one and the global object";
+        while (GC_CollectionInProgress())
+            GC_Tick();
+    }
 }
 
 // A record owned by a member of a dead object: when that member is released

@@ -93,6 +93,35 @@ TEST(RobinHoodMap, SixthInsertAtCapacityEightDoublesFirst)
     ExpectConsistent(map);
 }
 
+TEST(RobinHoodMap, ReserveGrowsOnceForTheCountAndClearKeepsTheStorage)
+{
+    IdMap map(8);
+    for (int key = 0; key < 3; ++key)
+        ASSERT_TRUE(map.Insert(key, key));
+    // 100 entries need a threshold of at least 100: capacity 256 (153).
+    ASSERT_TRUE(map.Reserve(100));
+    EXPECT_EQ(map.Capacity(), 256);
+    EXPECT_EQ(map.Count(), 3);
+    ASSERT_TRUE(map.Reserve(50));
+    EXPECT_EQ(map.Capacity(), 256) << "a reserve within the capacity changes nothing";
+    for (int key = 3; key < 100; ++key)
+        ASSERT_TRUE(map.Insert(key, key));
+    EXPECT_EQ(map.Capacity(), 256);
+    for (int key = 0; key < 100; ++key)
+        ASSERT_GE(map.FindIndex(key), 0) << key;
+    ExpectConsistent(map);
+
+    const IdMap::Entry* storage = map.Entries();
+    map.Clear();
+    EXPECT_EQ(map.Count(), 0);
+    EXPECT_EQ(map.Capacity(), 256);
+    EXPECT_EQ(map.Entries(), storage);
+    EXPECT_EQ(map.FindIndex(7), -1);
+    ASSERT_TRUE(map.Insert(7, 70));
+    EXPECT_EQ(map.Entries()[map.FindIndex(7)].value, 70);
+    ExpectConsistent(map);
+}
+
 TEST(RobinHoodMap, InsertOfAnExistingKeyReplacesAndKeepsTheCount)
 {
     // Keys 1, 17 and 33 share home slot 1, so the replaced keys sit displaced.
