@@ -22,22 +22,8 @@
 
 double DsEpsilon = 1e-8;
 
-void DsValue_Store(ScriptValue* slot, const ScriptValue* value)
+bool DsValue_EqualMixed(const ScriptValue* a, const ScriptValue* b)
 {
-    *slot = *value;
-}
-
-bool DsValue_Equal(const ScriptValue* a, const ScriptValue* b)
-{
-    // Two plain numbers, the common case of finds, decided here as
-    // CompareValues decides them: NaN equals only NaN.
-    if (a->Kind() == KIND_NUMBER && b->Kind() == KIND_NUMBER) {
-        const bool nanA = std::isnan(a->real);
-        const bool nanB = std::isnan(b->real);
-        if (nanA || nanB)
-            return nanA == nanB;
-        return std::fabs(a->real - b->real) <= DsEpsilon;
-    }
     return CompareValues(a, b, DsEpsilon, false) == 0;
 }
 
@@ -116,10 +102,19 @@ void CDS_List::Reserve(int32_t capacity)
         m_capacity = capacity;
 }
 
+void CDS_List::Grow(int32_t count)
+{
+    // Doubling keeps appends at constant cost per item; the block never
+    // passes what a 32-bit byte count of the memory manager can hold.
+    constexpr int32_t kMostItems = 0x7FFFFFFF / static_cast<int32_t>(sizeof(ScriptValue));
+    const int64_t doubled = std::max<int64_t>(16, static_cast<int64_t>(m_capacity) * 2);
+    Reserve(static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(doubled, count), kMostItems)));
+}
+
 void CDS_List::Add(const ScriptValue* value)
 {
     if (m_count >= m_capacity)
-        Reserve(m_capacity < 128 ? m_count + 16 : m_count + m_capacity / 8);
+        Grow(m_count + 1);
     if (m_count >= m_capacity)
         return;
     DsValue_Store(&m_items[m_count], value);
@@ -131,7 +126,7 @@ void CDS_List::Insert(int32_t index, const ScriptValue* value)
     if (index < 0 || index > m_count)
         return;
     if (m_count >= m_capacity)
-        Reserve(m_count + 16);
+        Grow(m_count + 1);
     if (m_count >= m_capacity)
         return;
     memmove(static_cast<void*>(&m_items[index + 1]), &m_items[index], static_cast<size_t>(m_count - index) * sizeof(ScriptValue));
@@ -148,8 +143,8 @@ void CDS_List::Set(int32_t index, const ScriptValue* value, ScriptValue* out)
     }
     if (index >= m_count) {
         const int32_t count = index + 1;
-        if (count >= m_capacity)
-            Reserve(count + 16);
+        if (count > m_capacity)
+            Grow(count);
         if (count > m_capacity)
             return;
         m_count = count;
@@ -243,10 +238,13 @@ void CDS_List::Clear()
 {
     DsMutexGuard lock;
     for (int32_t i = 0; i < m_count; ++i) {
-        DsNest_DestroyMarked(this, &m_items[i]);
-        m_items[i].kind &= KIND_MASK;
-        ReleaseValue(&m_items[i]);
-        SetValueUndefined(&m_items[i]);
+        ScriptValue& item = m_items[i];
+        if ((item.kind & DS_MARKS) != 0) {
+            DsNest_DestroyMarked(this, &item);
+            item.kind &= KIND_MASK;
+        }
+        ReleaseValue(&item);
+        SetValueUndefined(&item);
     }
     m_count = 0;
 }
@@ -623,9 +621,9 @@ CDS_MapNode* CDS_Map::IndexFind(uint32_t hash) const
         return nullptr;
     const uint32_t mask = static_cast<uint32_t>(m_indexMask);
     for (uint32_t slot = IndexSlot(hash, m_indexShift);; slot = (slot + 1) & mask) {
-        CDS_MapNode* head = m_index[slot];
-        if (head == nullptr || head->hash == hash)
-            return head;
+        const CDS_MapIndexSlot& entry = m_index[slot];
+        if (entry.head == nullptr || entry.hash == hash)
+            return entry.head;
     }
 }
 
@@ -634,9 +632,9 @@ void CDS_Map::IndexPlace(CDS_MapNode* head)
 {
     const uint32_t mask = static_cast<uint32_t>(m_indexMask);
     uint32_t slot = IndexSlot(head->hash, m_indexShift);
-    while (m_index[slot] != nullptr)
+    while (m_index[slot].head != nullptr)
         slot = (slot + 1) & mask;
-    m_index[slot] = head;
+    m_index[slot] = {head->hash, head};
 }
 
 bool CDS_Map::IndexGrow()
@@ -645,16 +643,17 @@ bool CDS_Map::IndexGrow()
     if (oldCapacity >= (1 << 30))
         return false;
     const int32_t capacity = oldCapacity > 0 ? oldCapacity * 2 : 16;
-    auto* grown = static_cast<CDS_MapNode**>(MEM_ALLOC_CLEAR(static_cast<size_t>(capacity) * sizeof(CDS_MapNode*)));
+    auto* grown = static_cast<CDS_MapIndexSlot*>(
+        MEM_ALLOC_CLEAR(static_cast<size_t>(capacity) * sizeof(CDS_MapIndexSlot)));
     if (grown == nullptr)
         return false;
-    CDS_MapNode** old = m_index;
+    CDS_MapIndexSlot* old = m_index;
     m_index = grown;
     m_indexMask = capacity - 1;
     m_indexShift = 32 - std::countr_zero(static_cast<uint32_t>(capacity));
     for (int32_t i = 0; i < oldCapacity; ++i) {
-        if (old[i] != nullptr)
-            IndexPlace(old[i]);
+        if (old[i].head != nullptr)
+            IndexPlace(old[i].head);
     }
     MemFree(old);
     return true;
@@ -684,9 +683,9 @@ void CDS_Map::IndexRemove(CDS_MapNode* node)
         return;
     const uint32_t mask = static_cast<uint32_t>(m_indexMask);
     uint32_t slot = IndexSlot(node->hash, m_indexShift);
-    while (m_index[slot] != nullptr && m_index[slot]->hash != node->hash)
+    while (m_index[slot].head != nullptr && m_index[slot].hash != node->hash)
         slot = (slot + 1) & mask;
-    CDS_MapNode* head = m_index[slot];
+    CDS_MapNode* head = m_index[slot].head;
     if (head == nullptr)
         return;
     if (head != node) {
@@ -697,30 +696,35 @@ void CDS_Map::IndexRemove(CDS_MapNode* node)
         return;
     }
     if (node->sameHash != nullptr) {
-        m_index[slot] = node->sameHash;
+        m_index[slot].head = node->sameHash;
         return;
     }
     // The group goes: later slots of the probe run move back into the hole
     // when their home allows, so no look-up stops early at it.
     --m_indexGroups;
     uint32_t hole = slot;
-    for (uint32_t next = (hole + 1) & mask; m_index[next] != nullptr; next = (next + 1) & mask) {
-        const uint32_t home = IndexSlot(m_index[next]->hash, m_indexShift);
+    for (uint32_t next = (hole + 1) & mask; m_index[next].head != nullptr; next = (next + 1) & mask) {
+        const uint32_t home = IndexSlot(m_index[next].hash, m_indexShift);
         if (((next - home) & mask) >= ((next - hole) & mask)) {
             m_index[hole] = m_index[next];
             hole = next;
         }
     }
-    m_index[hole] = nullptr;
+    m_index[hole] = {0, nullptr};
 }
 
-CDS_MapNode* CDS_Map::FindNode(const ScriptValue* key) const
+CDS_MapNode* CDS_Map::FindNode(const ScriptValue* key, uint32_t hash) const
 {
-    for (CDS_MapNode* node = IndexFind(DsMap_HashKey(key)); node != nullptr; node = node->sameHash) {
+    for (CDS_MapNode* node = IndexFind(hash); node != nullptr; node = node->sameHash) {
         if (DsValue_Equal(&node->entry->key, key))
             return node;
     }
     return nullptr;
+}
+
+CDS_MapNode* CDS_Map::FindNode(const ScriptValue* key) const
+{
+    return FindNode(key, DsMap_HashKey(key));
 }
 
 CDS_MapEntry* CDS_Map::Find(const ScriptValue* key) const
@@ -731,11 +735,16 @@ CDS_MapEntry* CDS_Map::Find(const ScriptValue* key) const
 
 void CDS_Map::Append(const ScriptValue* key, const ScriptValue* value)
 {
+    AppendHashed(key, value, DsMap_HashKey(key));
+}
+
+void CDS_Map::AppendHashed(const ScriptValue* key, const ScriptValue* value, uint32_t hash)
+{
     auto* cell = static_cast<MapCell*>(MEM_ALLOC_CLEAR(sizeof(MapCell)));
     if (cell == nullptr)
         return;
     cell->node.entry = &cell->entry;
-    cell->node.hash = DsMap_HashKey(key);
+    cell->node.hash = hash;
     if (!IndexAdd(&cell->node)) {
         MemFree(cell);
         return;
@@ -756,9 +765,10 @@ void CDS_Map::Append(const ScriptValue* key, const ScriptValue* value)
 
 bool CDS_Map::Add(const ScriptValue* key, const ScriptValue* value)
 {
-    if (FindNode(key) != nullptr)
+    const uint32_t hash = DsMap_HashKey(key);
+    if (FindNode(key, hash) != nullptr)
         return false;
-    Append(key, value);
+    AppendHashed(key, value, hash);
     return true;
 }
 
@@ -781,11 +791,12 @@ bool CDS_Map::AddStringKey(const char* key, double real, const char* text)
 
 void CDS_Map::Set(const ScriptValue* key, const ScriptValue* value, ScriptValue* out)
 {
-    CDS_MapNode* node = FindNode(key);
+    const uint32_t hash = DsMap_HashKey(key);
+    CDS_MapNode* node = FindNode(key, hash);
     if (node == nullptr) {
         if (out != nullptr)
             DsValue_Store(out, value);
-        Append(key, value);
+        AppendHashed(key, value, hash);
         return;
     }
     if (out != nullptr)
@@ -796,9 +807,10 @@ void CDS_Map::Set(const ScriptValue* key, const ScriptValue* value, ScriptValue*
 
 bool CDS_Map::Replace(const ScriptValue* key, const ScriptValue* value)
 {
-    CDS_MapNode* node = FindNode(key);
+    const uint32_t hash = DsMap_HashKey(key);
+    CDS_MapNode* node = FindNode(key, hash);
     if (node == nullptr) {
-        Append(key, value);
+        AppendHashed(key, value, hash);
         return false;
     }
     DsValue_Store(&node->entry->value, value);
@@ -913,7 +925,7 @@ void CDS_Map::FreeEntries()
     }
     m_count = 0;
     if (m_index != nullptr)
-        memset(static_cast<void*>(m_index), 0, static_cast<size_t>(m_indexMask + 1) * sizeof(CDS_MapNode*));
+        memset(static_cast<void*>(m_index), 0, static_cast<size_t>(m_indexMask + 1) * sizeof(CDS_MapIndexSlot));
     m_indexGroups = 0;
 }
 

@@ -21,6 +21,7 @@
 //   chain order, so a look-up finds the node a walk of the chain would.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "vm/ScriptValue.h"
@@ -35,8 +36,19 @@ constexpr uint32_t DS_MARKS = DS_MARK_LIST | DS_MARK_MAP;
 // ds_set_precision sets it). The game's own comparisons use Math_Epsilon.
 extern double DsEpsilon;
 
-// Releases the slot and stores a copy of the value, kind word whole.
-void DsValue_Store(ScriptValue* slot, const ScriptValue* value);
+// Releases the slot and stores a copy of the value, kind word whole. A value
+// that owns nothing and names no object, going into a slot that owns
+// nothing, is copied as plain bytes: nothing to count, release or record.
+inline void DsValue_Store(ScriptValue* slot, const ScriptValue* value)
+{
+    if (!ValueHoldsStorage(slot) && !ValueHoldsStorage(value) && value->Kind() != KIND_OBJECT) {
+        slot->bits = value->bits;
+        slot->flags = value->flags & ~FLAG_OWNS_POINTER;
+        slot->kind = value->kind;
+        return;
+    }
+    *slot = *value;
+}
 // Makes the slot real 0 without releasing it.
 inline void DsValue_SetZero(ScriptValue* slot)
 {
@@ -44,8 +56,22 @@ inline void DsValue_SetZero(ScriptValue* slot)
     slot->flags = 0;
     slot->kind = KIND_NUMBER;
 }
-// True when the two values compare equal with DsEpsilon.
-bool DsValue_Equal(const ScriptValue* a, const ScriptValue* b);
+// DsValue_Equal for values other than two numbers.
+bool DsValue_EqualMixed(const ScriptValue* a, const ScriptValue* b);
+// True when the two values compare equal with DsEpsilon. Two plain numbers,
+// the common case of finds, are decided here as the general order decides
+// them: NaN equals only NaN.
+inline bool DsValue_Equal(const ScriptValue* a, const ScriptValue* b)
+{
+    if (a->Kind() == KIND_NUMBER && b->Kind() == KIND_NUMBER) {
+        const bool nanA = std::isnan(a->real);
+        const bool nanB = std::isnan(b->real);
+        if (nanA || nanB)
+            return nanA == nanB;
+        return std::fabs(a->real - b->real) <= DsEpsilon;
+    }
+    return DsValue_EqualMixed(a, b);
+}
 
 // A container that can be the nested child of a list or map, and own such
 // children. m_owner is null or a live container: destroying a container
@@ -90,6 +116,8 @@ public:
 
 private:
     void Reserve(int32_t capacity);
+    // Grows the block geometrically to hold at least `count` items.
+    void Grow(int32_t count);
 };
 
 class CDS_Stack {
@@ -196,6 +224,13 @@ struct CDS_MapNode {
     CDS_MapNode* sameHash;
 };
 
+// A slot of a map's hash index: a hash group's first node and its hash
+// (null head: a free slot).
+struct CDS_MapIndexSlot {
+    uint32_t hash;
+    CDS_MapNode* head;
+};
+
 struct CDS_MapBucket {
     CDS_MapNode* first;
     CDS_MapNode* last;
@@ -249,13 +284,16 @@ public:
 
 private:
     CDS_MapNode* FindNode(const ScriptValue* key) const;
+    CDS_MapNode* FindNode(const ScriptValue* key, uint32_t hash) const;
+    void AppendHashed(const ScriptValue* key, const ScriptValue* value, uint32_t hash);
     CDS_MapNode* LastNode() const;
     CDS_MapNode* PreviousNode(const CDS_MapNode* node) const;
     void Unlink(CDS_MapNode* node);
     void FreeEntries();
 
     // The hash index: open addressing with linear probing, at most half
-    // full, one slot per hash group holding the group's first node.
+    // full, one slot per hash group holding the group's first node and its
+    // hash, so a probe reads no node until the hash matches.
     CDS_MapNode* IndexFind(uint32_t hash) const;
     // False when the index could not grow to take a new group.
     bool IndexAdd(CDS_MapNode* node);
@@ -266,7 +304,7 @@ private:
     CDS_MapBucket* m_buckets;
     int32_t m_mask;
     int32_t m_count = 0;
-    CDS_MapNode** m_index = nullptr;
+    CDS_MapIndexSlot* m_index = nullptr;
     int32_t m_indexMask = -1;
     int32_t m_indexShift = 32;
     int32_t m_indexGroups = 0;

@@ -24,7 +24,7 @@ std::vector<double> Items(CDS_List& list)
     return out;
 }
 
-TEST(DsList, GrowsBySixteenThenByAnEighth)
+TEST(DsList, GrowsFromSixteenByDoubling)
 {
     CDS_List list;
     std::vector<int32_t> capacities;
@@ -34,7 +34,7 @@ TEST(DsList, GrowsBySixteenThenByAnEighth)
         if (capacities.empty() || capacities.back() != list.m_capacity)
             capacities.push_back(list.m_capacity);
     }
-    EXPECT_EQ(capacities, (std::vector<int32_t>{16, 32, 48, 64, 80, 96, 112, 128, 144, 162, 182, 204}));
+    EXPECT_EQ(capacities, (std::vector<int32_t>{16, 32, 64, 128, 256}));
 }
 
 TEST(DsList, SetPastTheEndFillsWithWhatStorageHolds)

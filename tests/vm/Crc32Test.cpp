@@ -49,6 +49,9 @@ TEST(Crc32, StringStopsAtTheZero)
 {
     EXPECT_EQ(CRC32_String("abc"), 0xCADBBE3Du);
     EXPECT_EQ(CRC32_String("a\0b"), CRC32_Update("a", 1));
+    // The byte loop of texts and the eight-byte steps of blocks agree.
+    static const char kLong[] = "a text longer than a few eight-byte steps, and then some";
+    EXPECT_EQ(CRC32_String(kLong), CRC32_Update(kLong, static_cast<int32_t>(sizeof kLong - 1)));
     EXPECT_EQ(CRC32_String(""), 0xFFFFFFFFu);
     EXPECT_EQ(CRC32_String(nullptr), 0xFFFFFFFFu);
 }
