@@ -18,6 +18,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -124,9 +125,54 @@ bool g_poolsSetUp = false;
 uint64_t g_heapBytesInUse = 0;
 int g_frameCount = 0;
 
-PageSlot* g_pageMap = nullptr;
-uint32_t g_pageMapMask = 0;
-uint32_t g_pageMapUsed = 0;
+// A page map: its slots follow the record. Threads look blocks up without
+// the lock, so a map is published whole through one pointer, a slot's page
+// is written before its chunk, and a map replaced by a larger one stays
+// readable (maps are replaced a handful of times in a run; the old ones are
+// kept on a chain).
+struct PageMap {
+    uint32_t mask;
+    uint32_t used;
+    PageMap* replaced;
+    PageSlot* Slots() { return reinterpret_cast<PageSlot*>(this + 1); }
+};
+std::atomic<PageMap*> g_pageMap{nullptr};
+
+PageMap* PageMap_Make(uint32_t capacity, PageMap* replaced)
+{
+    auto* map = static_cast<PageMap*>(calloc(1, sizeof(PageMap) + capacity * sizeof(PageSlot)));
+    if (map == nullptr)
+        FatalOutOfMemory(sizeof(PageMap) + capacity * sizeof(PageSlot));
+    map->mask = capacity - 1;
+    map->replaced = replaced;
+    return map;
+}
+
+// Per-thread caches of free blocks of the manager's pools up to 512 bytes:
+// a block freed on a thread goes to that thread's cache and the thread's
+// next allocation of the size takes it, with no lock. Each class holds up to
+// kThreadCacheBytes; beyond that blocks go back to their pool. A thread's
+// cache goes back to the pools when the thread ends.
+constexpr int kCachedClasses = 7;  // 8, 16, ... 512 bytes
+constexpr size_t kThreadCacheBytes = 128 * 1024;
+CBucketBase* g_cachedPools[kCachedClasses];
+
+// The class of a size from 1 to 512.
+int CacheClassOfSize(size_t size)
+{
+    const int width = std::bit_width(size - 1);
+    return width > 3 ? width - 3 : 0;
+}
+
+struct ThreadCache {
+    void* head[kCachedClasses] = {};
+    int32_t count[kCachedClasses] = {};
+    ~ThreadCache();
+};
+thread_local ThreadCache t_cache;
+// Set once the thread's cache is given back: frees from destructors that run
+// after it go straight to the pools.
+thread_local bool t_cacheClosed = false;
 
 // The manager's own records of its heap blocks live on the system heap and
 // are never destroyed, so frees during static destruction still find them.
@@ -161,75 +207,80 @@ ManagerPools& Pools()
     return *pools;
 }
 
-uint32_t PageMap_Slot(uintptr_t chunk)
+uint32_t PageMap_Slot(uintptr_t chunk, uint32_t mask)
 {
-    return static_cast<uint32_t>((chunk * 0x9E3779B97F4A7C15ull) >> 32) & g_pageMapMask;
+    return static_cast<uint32_t>((chunk * 0x9E3779B97F4A7C15ull) >> 32) & mask;
 }
 
-void PageMap_Place(uintptr_t chunk, uintptr_t page)
+// Lock held.
+void PageMap_Place(PageMap* map, uintptr_t chunk, uintptr_t page)
 {
-    uint32_t slot = PageMap_Slot(chunk);
-    while (g_pageMap[slot].chunk != 0)
-        slot = (slot + 1) & g_pageMapMask;
-    g_pageMap[slot] = {chunk, page};
-    ++g_pageMapUsed;
+    PageSlot* slots = map->Slots();
+    uint32_t slot = PageMap_Slot(chunk, map->mask);
+    while (slots[slot].chunk != 0)
+        slot = (slot + 1) & map->mask;
+    slots[slot].page = page;
+    std::atomic_ref<uintptr_t>(slots[slot].chunk).store(chunk, std::memory_order_release);
+    ++map->used;
 }
 
-// Enters every 128 KiB stretch of a registered page.
+// Enters every 128 KiB stretch of a registered page; lock held.
 void PageMap_Insert(uintptr_t page, size_t pageSize)
 {
     const uint32_t chunks = static_cast<uint32_t>(pageSize >> kChunkShift);
-    if ((g_pageMapUsed + chunks) * 2 > g_pageMapMask + 1) {
-        uint32_t capacity = (g_pageMapMask + 1) * 2;
-        while ((g_pageMapUsed + chunks) * 2 > capacity)
+    PageMap* map = g_pageMap.load(std::memory_order_relaxed);
+    if ((map->used + chunks) * 2 > map->mask + 1) {
+        uint32_t capacity = (map->mask + 1) * 2;
+        while ((map->used + chunks) * 2 > capacity)
             capacity *= 2;
-        auto* grown = static_cast<PageSlot*>(calloc(capacity, sizeof(PageSlot)));
-        if (grown == nullptr)
-            FatalOutOfMemory(sizeof(PageSlot) * capacity);
-        PageSlot* old = g_pageMap;
-        const uint32_t oldCapacity = g_pageMapMask + 1;
-        g_pageMap = grown;
-        g_pageMapMask = capacity - 1;
-        g_pageMapUsed = 0;
-        for (uint32_t i = 0; i < oldCapacity; ++i) {
-            if (old[i].chunk != 0)
-                PageMap_Place(old[i].chunk, old[i].page);
+        PageMap* grown = PageMap_Make(capacity, map);
+        for (uint32_t i = 0; i <= map->mask; ++i) {
+            const PageSlot& old = map->Slots()[i];
+            if (old.chunk != 0)
+                PageMap_Place(grown, old.chunk, old.page);
         }
-        free(old);
+        g_pageMap.store(grown, std::memory_order_release);
+        map = grown;
     }
     for (uint32_t i = 0; i < chunks; ++i)
-        PageMap_Place((page >> kChunkShift) + i, page);
+        PageMap_Place(map, (page >> kChunkShift) + i, page);
 }
 
 // The pool of a block inside a registered page's element area, else null:
-// the page's header is never an element.
+// the page's header is never an element. Safe without the lock for a block
+// the calling thread may free: its page was entered before the block was
+// handed out.
 CBucketBase* PageTable_Find(const void* block)
 {
+    PageMap* map = g_pageMap.load(std::memory_order_acquire);
+    if (map == nullptr)
+        return nullptr;
+    PageSlot* slots = map->Slots();
     const uintptr_t address = reinterpret_cast<uintptr_t>(block);
     const uintptr_t chunk = address >> kChunkShift;
-    for (uint32_t slot = PageMap_Slot(chunk); g_pageMap[slot].chunk != 0; slot = (slot + 1) & g_pageMapMask) {
-        if (g_pageMap[slot].chunk != chunk)
+    for (uint32_t slot = PageMap_Slot(chunk, map->mask);; slot = (slot + 1) & map->mask) {
+        const uintptr_t held = std::atomic_ref<uintptr_t>(slots[slot].chunk).load(std::memory_order_acquire);
+        if (held == 0)
+            return nullptr;
+        if (held != chunk)
             continue;
-        const uintptr_t page = g_pageMap[slot].page;
+        const uintptr_t page = slots[slot].page;
         if (address < page + 2 * sizeof(void*))
             return nullptr;
         return reinterpret_cast<CBucketBase* const*>(page)[1];
     }
-    return nullptr;
 }
 
+// Once, lock held.
 void Pools_SetUp()
 {
-    free(g_pageMap);
-    g_pageMapMask = 63;
-    g_pageMapUsed = 0;
-    g_pageMap = static_cast<PageSlot*>(calloc(g_pageMapMask + 1, sizeof(PageSlot)));
-    if (g_pageMap == nullptr)
-        FatalOutOfMemory(sizeof(PageSlot) * (g_pageMapMask + 1));
+    g_pageMap.store(PageMap_Make(64, nullptr), std::memory_order_release);
     ManagerPools& p = Pools();
     CBucketBase* pools[] = {&p.pool8, &p.pool16, &p.pool32, &p.pool64, &p.pool128, &p.pool256, &p.pool512, &p.pool16384};
     for (CBucketBase* pool : pools)
         pool->Reset();
+    for (int c = 0; c < kCachedClasses; ++c)
+        g_cachedPools[c] = pools[c];
     g_poolsSetUp = true;
 }
 
@@ -450,6 +501,25 @@ void CBucketBase::ResetImpl()
 
 namespace {
 
+ThreadCache::~ThreadCache()
+{
+    t_cacheClosed = true;
+    ManagerGuard guard(ManagerLock());
+    for (int c = 0; c < kCachedClasses; ++c) {
+        const size_t elementSize = size_t{8} << c;
+        while (void* block = head[c]) {
+            POOL_UNPOISON(block, elementSize);
+            head[c] = *static_cast<void**>(block);
+            g_cachedPools[c]->Free(block);
+        }
+        count[c] = 0;
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // Hands "Memory allocation failed" to the services' report, which normally
 // ends the program; called without the lock.
 void ReportAllocationFailure(size_t size)
@@ -470,6 +540,19 @@ void* MemAlloc(size_t size, const char* file, int line, bool clear)
     (void)line;
     if (size == 0)
         return nullptr;
+    if (size <= 512 && !t_cacheClosed) {
+        ThreadCache& cache = t_cache;
+        const int c = CacheClassOfSize(size);
+        if (void* cached = cache.head[c]) {
+            const size_t elementSize = size_t{8} << c;
+            POOL_UNPOISON(cached, elementSize);
+            cache.head[c] = *static_cast<void**>(cached);
+            --cache.count[c];
+            if (clear)
+                memset(cached, 0, size);
+            return cached;
+        }
+    }
     void* block;
     {
         ManagerGuard guard(ManagerLock());
@@ -488,6 +571,23 @@ void MemFree(void* block)
 {
     if (block == nullptr)
         return;
+    if (g_poolsSetUp && !t_cacheClosed) {
+        if (CBucketBase* owner = PageTable_Find(block)) {
+            for (int c = 0; c < kCachedClasses; ++c) {
+                if (owner != g_cachedPools[c])
+                    continue;
+                ThreadCache& cache = t_cache;
+                const size_t elementSize = size_t{8} << c;
+                if (static_cast<size_t>(cache.count[c]) * elementSize >= kThreadCacheBytes)
+                    break;
+                *static_cast<void**>(block) = cache.head[c];
+                POOL_POISON(block, elementSize);
+                cache.head[c] = block;
+                ++cache.count[c];
+                return;
+            }
+        }
+    }
     ManagerGuard guard(ManagerLock());
     if (g_poolsSetUp) {
         if (CBucketBase* owner = PageTable_Find(block)) {

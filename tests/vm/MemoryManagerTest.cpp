@@ -4,6 +4,7 @@
 // process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -347,6 +348,31 @@ TEST(MemoryManager, ThreadsTakeAndGiveBackBlocksTogether)
     void* block = MEM_ALLOC(16);
     EXPECT_TRUE(MemIsManaged(block));
     MemFree(block);
+}
+
+TEST(MemoryManager, BlocksCachedByAThreadGoBackToTheirPoolWhenTheThreadEnds)
+{
+    // Blocks made on this thread and given back on another wait in that
+    // thread's cache; when it ends they return to the pool, whose next
+    // blocks (LIFO) on a third thread are exactly those, each handed out once.
+    MemoryManager_Init();
+    std::vector<void*> made(100);
+    for (void*& block : made)
+        block = MEM_ALLOC(48);
+    std::thread([&made] {
+        for (void* block : made)
+            MemFree(block);
+    }).join();
+    std::vector<void*> again(made.size());
+    std::thread([&again] {
+        for (void*& block : again)
+            block = MEM_ALLOC(64);
+    }).join();
+    std::sort(made.begin(), made.end());
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, made);
+    for (void* block : again)
+        MemFree(block);
 }
 
 TEST(MemoryManager, PrivatePoolRefusesBlocksOutsideItsPages)
