@@ -1,18 +1,26 @@
 // Textured quads per second through the vertex batch, off screen on Mesa's
 // software OpenGL, against SDL2's own renderer on the same GL as the peer:
 // 10^4 and 10^5 sprites of 16 x 16 pixels per frame, all from one 256 x 256
-// texture page, each frame presented. Reports frames per second, quads per
-// second and main-thread CPU time per quad (on Mesa's software renderer the
-// vertex stage runs on the calling thread too), then the ratio of our quads
-// per second to the peer's for each size.
+// texture page, each frame presented. The floor is a plain OpenGL 3.3
+// program on the same GL drawing the same quads with the least work a frame
+// can take: one vertex buffer filled on the CPU, one draw, one present.
+// Reports frames per second, quads per second and main-thread CPU time per
+// quad (on Mesa's software renderer the vertex stage runs on the calling
+// thread too), then the ratio of our quads per second to the peer's and to
+// the floor's for each size.
 //
 // Usage: build/bench/bench/bench_quads [benchmark options]
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "host/HostWindow.h"
@@ -29,9 +37,10 @@ constexpr int kHeight = 480;
 constexpr int kPage = 256;
 constexpr int kSprite = 16;
 
-// Quads per second of each side, by quad count, for the closing ratio.
+// Quads per second of each side, by quad count, for the closing ratios.
 double s_ours[2];
 double s_peer[2];
+double s_floor[2];
 
 std::vector<uint32_t> PagePixels()
 {
@@ -168,8 +177,251 @@ void BM_SDLRendererQuads(benchmark::State& state)
     SDL_Quit();
 }
 
+// The plain program's OpenGL entry points, from the context's loader.
+struct PlainGL {
+    void(APIENTRY* Viewport)(GLint, GLint, GLsizei, GLsizei);
+    void(APIENTRY* ClearColor)(GLfloat, GLfloat, GLfloat, GLfloat);
+    void(APIENTRY* Clear)(GLbitfield);
+    void(APIENTRY* Enable)(GLenum);
+    void(APIENTRY* BlendFunc)(GLenum, GLenum);
+    void(APIENTRY* GenTextures)(GLsizei, GLuint*);
+    void(APIENTRY* DeleteTextures)(GLsizei, const GLuint*);
+    void(APIENTRY* BindTexture)(GLenum, GLuint);
+    void(APIENTRY* TexParameteri)(GLenum, GLenum, GLint);
+    void(APIENTRY* TexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*);
+    void(APIENTRY* GenBuffers)(GLsizei, GLuint*);
+    void(APIENTRY* DeleteBuffers)(GLsizei, const GLuint*);
+    void(APIENTRY* BindBuffer)(GLenum, GLuint);
+    void(APIENTRY* BufferData)(GLenum, GLsizeiptr, const void*, GLenum);
+    void(APIENTRY* GenVertexArrays)(GLsizei, GLuint*);
+    void(APIENTRY* DeleteVertexArrays)(GLsizei, const GLuint*);
+    void(APIENTRY* BindVertexArray)(GLuint);
+    void(APIENTRY* EnableVertexAttribArray)(GLuint);
+    void(APIENTRY* VertexAttribPointer)(GLuint, GLint, GLenum, GLboolean, GLsizei, const void*);
+    GLuint(APIENTRY* CreateShader)(GLenum);
+    void(APIENTRY* ShaderSource)(GLuint, GLsizei, const GLchar* const*, const GLint*);
+    void(APIENTRY* CompileShader)(GLuint);
+    GLuint(APIENTRY* CreateProgram)();
+    void(APIENTRY* AttachShader)(GLuint, GLuint);
+    void(APIENTRY* BindAttribLocation)(GLuint, GLuint, const GLchar*);
+    void(APIENTRY* LinkProgram)(GLuint);
+    void(APIENTRY* GetProgramiv)(GLuint, GLenum, GLint*);
+    void(APIENTRY* UseProgram)(GLuint);
+    void(APIENTRY* DeleteProgram)(GLuint);
+    void(APIENTRY* DeleteShader)(GLuint);
+    GLint(APIENTRY* GetUniformLocation)(GLuint, const GLchar*);
+    void(APIENTRY* Uniform1i)(GLint, GLint);
+    void(APIENTRY* DrawElements)(GLenum, GLsizei, GLenum, const void*);
+
+    bool Load()
+    {
+        bool all = true;
+        auto load = [&all](auto& entry, const char* name) {
+            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(SDL_GL_GetProcAddress(name));
+            all = all && entry != nullptr;
+        };
+        load(Viewport, "glViewport");
+        load(ClearColor, "glClearColor");
+        load(Clear, "glClear");
+        load(Enable, "glEnable");
+        load(BlendFunc, "glBlendFunc");
+        load(GenTextures, "glGenTextures");
+        load(DeleteTextures, "glDeleteTextures");
+        load(BindTexture, "glBindTexture");
+        load(TexParameteri, "glTexParameteri");
+        load(TexImage2D, "glTexImage2D");
+        load(GenBuffers, "glGenBuffers");
+        load(DeleteBuffers, "glDeleteBuffers");
+        load(BindBuffer, "glBindBuffer");
+        load(BufferData, "glBufferData");
+        load(GenVertexArrays, "glGenVertexArrays");
+        load(DeleteVertexArrays, "glDeleteVertexArrays");
+        load(BindVertexArray, "glBindVertexArray");
+        load(EnableVertexAttribArray, "glEnableVertexAttribArray");
+        load(VertexAttribPointer, "glVertexAttribPointer");
+        load(CreateShader, "glCreateShader");
+        load(ShaderSource, "glShaderSource");
+        load(CompileShader, "glCompileShader");
+        load(CreateProgram, "glCreateProgram");
+        load(AttachShader, "glAttachShader");
+        load(BindAttribLocation, "glBindAttribLocation");
+        load(LinkProgram, "glLinkProgram");
+        load(GetProgramiv, "glGetProgramiv");
+        load(UseProgram, "glUseProgram");
+        load(DeleteProgram, "glDeleteProgram");
+        load(DeleteShader, "glDeleteShader");
+        load(GetUniformLocation, "glGetUniformLocation");
+        load(Uniform1i, "glUniform1i");
+        load(DrawElements, "glDrawElements");
+        return all;
+    }
+};
+
+// A vertex of the plain program: position in clip space, texture
+// coordinates, colour.
+struct PlainVertex {
+    float x, y, u, v;
+    uint32_t colour;
+};
+
+const char* const kPlainVertexShader = R"(#version 330 core
+in vec2 position;
+in vec2 texcoord;
+in vec4 colour;
+out vec2 uv;
+out vec4 tint;
+void main()
+{
+    uv = texcoord;
+    tint = colour;
+    gl_Position = vec4(position, 0.0, 1.0);
+}
+)";
+
+const char* const kPlainFragmentShader = R"(#version 330 core
+in vec2 uv;
+in vec4 tint;
+uniform sampler2D page;
+out vec4 colour;
+void main()
+{
+    colour = texture(page, uv) * tint;
+}
+)";
+
+GLuint PlainProgram(const PlainGL& gl)
+{
+    const GLuint vertex = gl.CreateShader(GL_VERTEX_SHADER);
+    gl.ShaderSource(vertex, 1, &kPlainVertexShader, nullptr);
+    gl.CompileShader(vertex);
+    const GLuint fragment = gl.CreateShader(GL_FRAGMENT_SHADER);
+    gl.ShaderSource(fragment, 1, &kPlainFragmentShader, nullptr);
+    gl.CompileShader(fragment);
+    const GLuint program = gl.CreateProgram();
+    gl.AttachShader(program, vertex);
+    gl.AttachShader(program, fragment);
+    gl.BindAttribLocation(program, 0, "position");
+    gl.BindAttribLocation(program, 1, "texcoord");
+    gl.BindAttribLocation(program, 2, "colour");
+    gl.LinkProgram(program);
+    gl.DeleteShader(vertex);
+    gl.DeleteShader(fragment);
+    GLint linked = 0;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == 0) {
+        gl.DeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+void BM_PlainGLQuads(benchmark::State& state)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_Window* window = SDL_CreateWindow("floor", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_GLContext context = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
+    PlainGL gl{};
+    const GLuint program = context != nullptr && gl.Load() ? PlainProgram(gl) : 0;
+    if (program == 0) {
+        state.SkipWithError("no OpenGL 3.3 core program");
+        if (context != nullptr)
+            SDL_GL_DeleteContext(context);
+        if (window != nullptr)
+            SDL_DestroyWindow(window);
+        SDL_Quit();
+        return;
+    }
+    SDL_GL_SetSwapInterval(0);
+    const std::vector<uint32_t> pixels = PagePixels();
+    GLuint texture = 0;
+    gl.GenTextures(1, &texture);
+    gl.BindTexture(GL_TEXTURE_2D, texture);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPage, kPage, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl.UseProgram(program);
+    gl.Uniform1i(gl.GetUniformLocation(program, "page"), 0);
+    gl.Enable(GL_BLEND);
+    gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl.Viewport(0, 0, kWidth, kHeight);
+
+    const int64_t quads = state.range(0);
+    GLuint arrays = 0;
+    GLuint buffers[2] = {0, 0};
+    gl.GenVertexArrays(1, &arrays);
+    gl.BindVertexArray(arrays);
+    gl.GenBuffers(2, buffers);
+    std::vector<uint32_t> indices(static_cast<size_t>(quads) * 6);
+    for (int64_t q = 0; q < quads; ++q) {
+        const auto first = static_cast<uint32_t>(q * 4);
+        const uint32_t corners[6] = {first, first + 1, first + 2, first + 2, first + 3, first};
+        std::copy(corners, corners + 6, indices.begin() + q * 6);
+    }
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                  GL_STATIC_DRAW);
+    gl.BindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    gl.EnableVertexAttribArray(0);
+    gl.EnableVertexAttribArray(1);
+    gl.EnableVertexAttribArray(2);
+    gl.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(PlainVertex), nullptr);
+    gl.VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(PlainVertex),
+                           reinterpret_cast<const void*>(offsetof(PlainVertex, u)));
+    gl.VertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(PlainVertex),
+                           reinterpret_cast<const void*>(offsetof(PlainVertex, colour)));
+
+    std::vector<PlainVertex> vertices(static_cast<size_t>(quads) * 4);
+    const float toClipX = 2.0f / kWidth;
+    const float toClipY = 2.0f / kHeight;
+    const float toUV = 1.0f / kPage;
+    int64_t frame = 0;
+    const int64_t cpuStart = ThreadCpuNs();
+    for (auto _ : state) {
+        gl.ClearColor(0, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        for (int64_t i = 0; i < quads; ++i) {
+            int x, y, cell;
+            Place(i, frame, &x, &y, &cell);
+            const float left = static_cast<float>(x) * toClipX - 1.0f;
+            const float top = 1.0f - static_cast<float>(y) * toClipY;
+            const float right = left + kSprite * toClipX;
+            const float bottom = top - kSprite * toClipY;
+            const float u0 = static_cast<float>((cell % (kPage / kSprite)) * kSprite) * toUV;
+            const float v0 = static_cast<float>((cell / (kPage / kSprite)) * kSprite) * toUV;
+            const float u1 = u0 + kSprite * toUV;
+            const float v1 = v0 + kSprite * toUV;
+            PlainVertex* corner = &vertices[static_cast<size_t>(i) * 4];
+            corner[0] = {left, top, u0, v0, 0xFFFFFFFFu};
+            corner[1] = {right, top, u1, v0, 0xFFFFFFFFu};
+            corner[2] = {right, bottom, u1, v1, 0xFFFFFFFFu};
+            corner[3] = {left, bottom, u0, v1, 0xFFFFFFFFu};
+        }
+        gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(PlainVertex)), vertices.data(),
+                      GL_STREAM_DRAW);
+        gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+        SDL_GL_SwapWindow(window);
+        ++frame;
+    }
+    Report(state, ThreadCpuNs() - cpuStart);
+    gl.DeleteBuffers(2, buffers);
+    gl.DeleteVertexArrays(1, &arrays);
+    gl.DeleteTextures(1, &texture);
+    gl.DeleteProgram(program);
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
 BENCHMARK(BM_BatchQuads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SDLRendererQuads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainGLQuads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each run's quads per second for the closing ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -183,9 +435,10 @@ public:
             if (run.error_occurred || found == run.counters.end() ||
                 (!run.aggregate_name.empty() && run.aggregate_name != "median"))
                 continue;
-            const bool ours = run.run_name.function_name == "BM_BatchQuads";
+            const std::string& name = run.run_name.function_name;
             const int index = run.run_name.args == "100000" ? 1 : 0;
-            (ours ? s_ours : s_peer)[index] = found->second.value;
+            double* side = name == "BM_BatchQuads" ? s_ours : name == "BM_PlainGLQuads" ? s_floor : s_peer;
+            side[index] = found->second.value;
         }
     }
 };
@@ -201,6 +454,12 @@ int main(int argc, char** argv)
     for (int i = 0; i < 2; ++i) {
         if (s_ours[i] > 0 && s_peer[i] > 0)
             printf("quads per second, ours / SDL2 renderer, %s quads a frame: %.2f\n", sizes[i], s_ours[i] / s_peer[i]);
+        if (s_ours[i] > 0 && s_floor[i] > 0)
+            printf("quads per second, ours / plain OpenGL floor, %s quads a frame: %.2f\n", sizes[i],
+                   s_ours[i] / s_floor[i]);
+        if (s_peer[i] > 0 && s_floor[i] > 0)
+            printf("quads per second, SDL2 renderer / plain OpenGL floor, %s quads a frame: %.2f\n", sizes[i],
+                   s_peer[i] / s_floor[i]);
     }
     benchmark::Shutdown();
     return 0;
