@@ -64,7 +64,6 @@ uint8_t* CallBuiltin(int32_t id, int32_t argCount, uint8_t* sp, VMFrame* frame)
     uint8_t* const argsEnd = sp + 16 * static_cast<ptrdiff_t>(argCount);
     ScriptValue* args = AlignArguments(sp, argCount);
     VM_NoteCallerLine(frame);
-    VM_MakeDeferredLocals(frame);
     CallStackFrame callFrame{CallStackTop, record->name, -1};
     CallStackTop = &callFrame;
     const BuiltinFunction* savedBuiltin = VM_CurrentBuiltin;
@@ -94,7 +93,6 @@ uint8_t* CallExtension(int32_t index, int32_t argCount, uint8_t* sp, VMFrame* fr
     result.kind = KIND_NUMBER;
     uint8_t* const argsEnd = sp + 16 * static_cast<ptrdiff_t>(argCount);
     ScriptValue* args = AlignArguments(sp, argCount);
-    VM_MakeDeferredLocals(frame);
     if (g_extensionCaller != nullptr)
         g_extensionCaller(index, argCount, args, &result);
     VM_CurrentFrame = frame;
@@ -164,8 +162,7 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
         SetValueUndefined(&result);
         uint8_t* const argsEnd = args + 16 * static_cast<ptrdiff_t>(argCount);
         ScriptValue* aligned = AlignArguments(args, argCount);
-        VM_MakeDeferredLocals(frame);
-        GC_PushRoot(nullptr);
+            GC_PushRoot(nullptr);
         ref->m_nativeRoutine(&result, self, Instance_Object(frame->other), argCount, aligned);
         GC_PopRoot();
         VM_CurrentFrame = frame;
@@ -280,8 +277,10 @@ uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* 
     }
     sp = VM_EnterScript(code, argCount, sp, frame);
     if (locals != nullptr && (code->flags & CODE_FLAG_NO_LOCALS) == 0) {
+        // The slots kept for the callee's locals on the stack stay unused.
         frame->locals = locals;
-        frame->localsDeferred = false;
+        frame->stackLocals = nullptr;
+        frame->stackLocalCount = 0;
     }
     if (GCEnabled && locals != nullptr && frame->locals == locals) {
         GC_PushRoot(locals);

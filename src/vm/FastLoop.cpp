@@ -153,8 +153,9 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
     uint8_t* sp = reinterpret_cast<uint8_t*>(frame->callRecord);
     const VMInstruction* records = nullptr;
     const VMInstruction* ip = nullptr;
-    // The locals object's slot array as far as the fast operations use it;
-    // read again after every handler, which may change the locals.
+    // The locals' slots as far as the fast operations use them (on the stack,
+    // or the locals object's slot array); read again after every handler,
+    // which may change or move them.
     ScriptValue* locals = nullptr;
     uint32_t localCount = 0;
 
@@ -170,7 +171,10 @@ reload:
         goto end_of_code;
     records = frame->buffer->instructions;
     ip = records + frame->handlerIndex[frame->pc / 4];
-    {
+    if (frame->stackLocals != nullptr) {
+        locals = frame->stackLocals;
+        localCount = static_cast<uint32_t>(frame->stackLocalCount);
+    } else {
         NBObjectBase* object = frame->locals;
         if (object != nullptr && object->m_slots != nullptr && object->m_slotCount > 0) {
             locals = object->m_slots;
@@ -388,11 +392,12 @@ op_call_script: {
         goto after_handler;
     }
     sp = VM_EnterScript(code, static_cast<int32_t>(ip->word & 0xFFFF), sp, frame);
-    // The callee's locals are deferred or absent: none for the fast paths.
+    // The callee's locals are on the stack, or it has none, or (past the
+    // stack's limit) they are an object the handlers reach.
     records = callee->instructions;
     ip = records + frame->nextHandler;
-    locals = nullptr;
-    localCount = 0;
+    locals = frame->stackLocals;
+    localCount = static_cast<uint32_t>(frame->stackLocalCount);
     DISPATCH();
 }
 

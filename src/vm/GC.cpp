@@ -278,15 +278,47 @@ void RememberValues(GCGeneration& record, const ScriptValue* values, int32_t cou
         RememberValue(record, values[i]);
 }
 
+// Locals kept on a run's value stack hold what a locals object's slots
+// would: the objects in them and in their arrays (nested arrays too) are
+// roots. An array walked here is marked as scanned for this epoch.
+void RememberStackLocals(GCGeneration& record, const ScriptValue* values, int32_t count)
+{
+    GrowList<ScriptArray*> arrays;
+    auto take = [&](const ScriptValue& value) {
+        if (value.Kind() == KIND_ARRAY) {
+            if (value.arr != nullptr && value.arr->gcMarkEpoch != GCEpoch) {
+                value.arr->gcMarkEpoch = GCEpoch;
+                arrays.Push(value.arr, 16);
+            }
+        } else {
+            RememberValue(record, value);
+        }
+    };
+    for (int32_t i = 0; i < count; ++i)
+        take(values[i]);
+    while (arrays.count > 0) {
+        ScriptArray* array = arrays.items[--arrays.count];
+        for (int32_t r = 0; r < array->rowCount; ++r) {
+            const ScriptArrayRow& row = array->rows[r];
+            for (int32_t c = 0; c < row.length; ++c)
+                take(row.values[c]);
+        }
+    }
+    MemFree(arrays.items);
+}
+
 // The roots this module reaches itself: the global object and scope chain,
-// the interpreter's frames and arguments, a pending exception and the root
-// stack.
+// the interpreter's frames (their locals, on the stack or in objects) and
+// arguments, a pending exception and the root stack.
 void GatherWiredRoots(GCGeneration& record)
 {
     record.Remember(GlobalObject, true);
     record.Remember(GlobalScopeChain, true);
     for (VMFrame* frame = VM_CurrentFrame; frame != nullptr; frame = frame->parent) {
         record.Remember(frame->locals, true);
+        VM_VisitStackLocals(frame, [&record](ScriptValue* values, int32_t count, VMCallRecord*) {
+            RememberStackLocals(record, values, count);
+        });
         record.Remember(Instance_Object(frame->self), true);
         record.Remember(Instance_Object(frame->other), true);
         RememberValues(record, frame->args, frame->argCount);

@@ -22,6 +22,7 @@
 #include "vm/Operators.h"
 #include "vm/RunnerState.h"
 #include "vm/RuntimeError.h"
+#include "vm/ScriptArray.h"
 #include "vm/ScriptCall.h"
 #include "vm/ScriptString.h"
 #include "vm/StringHandles.h"
@@ -299,36 +300,61 @@ NBObjectBase* CreateLocalsObject(int32_t slotCount)
     return locals;
 }
 
+namespace {
+
+// An array whose owner was the slot `from` names `to` instead (the slot's
+// value has moved there bit for bit).
+void FollowOwner(const ScriptValue* from, const ScriptValue* to)
+{
+    if ((to->kind & KIND_MASK) != KIND_ARRAY || to->arr == nullptr)
+        return;
+    if (to->arr->owner.load(std::memory_order_relaxed) == from)
+        to->arr->owner.store(to, std::memory_order_relaxed);
+}
+
+// A locals object holding the values of count locals kept on the stack,
+// which move into it (the stack slots are left unset).
+NBObjectBase* MoveLocalsToObject(ScriptValue* values, int32_t count)
+{
+    NBObjectBase* locals = CreateLocalsObject(count);
+    for (int32_t i = 0; i < count; ++i) {
+        ScriptValue* slot = locals->SlotRef(i);
+        memcpy(static_cast<void*>(slot), static_cast<const void*>(&values[i]), sizeof(ScriptValue));
+        FollowOwner(&values[i], slot);
+        values[i].bits = 0;
+        values[i].flags = 0;
+        values[i].kind = KIND_UNSET;
+    }
+    return locals;
+}
+
+}  // namespace
+
 NBObjectBase* VM_FrameLocals(VMFrame* frame)
 {
-    if (frame->localsDeferred) {
-        frame->locals = CreateLocalsObject(frame->deferredLocalCount);
+    if (frame->stackLocals != nullptr) {
+        frame->locals = MoveLocalsToObject(frame->stackLocals, frame->stackLocalCount);
         frame->localsBorrowed = 0;
-        frame->localsDeferred = false;
+        frame->stackLocals = nullptr;
+        frame->stackLocalCount = 0;
     }
     return frame->locals;
 }
 
-void VM_MakeDeferredLocals(VMFrame* frame)
+void VM_MakeLocalsObjects(VMFrame* frame)
 {
     VM_FrameLocals(frame);
-    uint8_t* end = StackEnd(frame);
-    for (VMCallRecord* record = frame->callRecord; record != nullptr && frame->deferredRecords > 0;) {
-        if (record->savedCode != nullptr && record->savedLocalsState >= 0) {
-            record->savedLocals = CreateLocalsObject(record->savedLocalsState);
-            record->savedLocalsState = -1;  // its own, freed at the return
-            --frame->deferredRecords;
-        }
-        if (record->savedCode == nullptr || record->previousRecordOffset < 0)
-            break;
-        record = reinterpret_cast<VMCallRecord*>(end - record->previousRecordOffset);
-    }
+    VM_VisitStackLocals(frame, [frame](ScriptValue* values, int32_t count, VMCallRecord* record) {
+        record->savedLocals = MoveLocalsToObject(values, count);
+        record->savedLocalsState = -1;  // its own, freed at the return
+        --frame->stackLocalRecords;
+    });
 }
 
-void VM_MakeAllDeferredLocals()
+void VM_MakeAllLocalsObjects()
 {
     for (VMFrame* frame = VM_CurrentFrame; frame != nullptr; frame = frame->parent)
-        VM_MakeDeferredLocals(frame);
+        VM_MakeLocalsObjects(frame);
 }
 
 uint8_t* VM_MoveStack(uint8_t* sp, VMFrame* frame, int32_t needed)
@@ -369,9 +395,18 @@ uint8_t* VM_MoveStack(uint8_t* sp, VMFrame* frame, int32_t needed)
     }
     if (inOld(frame->callFrame))
         frame->callFrame = reinterpret_cast<CallStackFrame*>(moved(reinterpret_cast<uintptr_t>(frame->callFrame)));
+    if (frame->stackLocals != nullptr)
+        frame->stackLocals = reinterpret_cast<ScriptValue*>(moved(reinterpret_cast<uintptr_t>(frame->stackLocals)));
     uint8_t* newSp = reinterpret_cast<uint8_t*>(moved(reinterpret_cast<uintptr_t>(sp)));
     frame->stackBlock = block;
     frame->stackSize = static_cast<int32_t>(newSize);
+    // Arrays owned by locals on the stack follow their slots.
+    const ptrdiff_t shift = reinterpret_cast<uint8_t*>(moved(oldEnd)) - reinterpret_cast<uint8_t*>(oldEnd);
+    VM_VisitStackLocals(frame, [shift](ScriptValue* values, int32_t count, VMCallRecord*) {
+        for (int32_t i = 0; i < count; ++i)
+            FollowOwner(reinterpret_cast<const ScriptValue*>(reinterpret_cast<uintptr_t>(&values[i]) - shift),
+                        &values[i]);
+    });
     GiveBackBlock(oldBlock);
     return newSp;
 }
@@ -529,8 +564,6 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
     frame.callFrame = &frame.runCallFrame;
     CallStackTop = &frame.runCallFrame;
 
-    // The frames this run nests in are seen from native code now.
-    VM_MakeAllDeferredLocals();
     frame.parent = VM_CurrentFrame;
     if (VM_CurrentFrame != nullptr)
         VM_CurrentFrame->child = &frame;

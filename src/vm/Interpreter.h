@@ -70,8 +70,8 @@ struct VMCallRecord {
     int32_t previousRecordOffset; // the caller's record, as distance from the block end; -1 none
     int32_t savedArgsOffset;      // the caller's VM_CurrentArgs, as distance from the block end
     int32_t callerTopOffset;      // where the call's arguments began: the caller's stack top after return
-    // The caller's locals: its deferred locals object's slot count (>= 0),
-    // else -1 - localsBorrowed.
+    // The caller's locals: the count of its slots on the stack (>= 0; they
+    // lie just below the caller's own record), else -1 - localsBorrowed.
     int32_t savedLocalsState;
 };
 static_assert(sizeof(VMCallRecord) % 8 == 0, "call records keep the stack 8-aligned below them");
@@ -84,13 +84,15 @@ struct VMFrame {
     const CCode* codeEntry;   // the running code entry (its buffer is buffer)
     int32_t localsBorrowed;   // 1: locals belong to someone else (or none); 0: this frame frees them
     NBObjectBase* locals;
-    // A script call defers its own locals object until something needs it
-    // (VM_FrameLocals): while localsDeferred is set, locals is null and the
-    // object to make has deferredLocalCount slots. deferredRecords counts
-    // the call records that hold a caller's deferred locals.
-    bool localsDeferred;
-    int32_t deferredLocalCount;
-    int32_t deferredRecords;
+    // A script call keeps its locals on the value stack, just below its call
+    // record, until a reference to them must outlive that place
+    // (VM_FrameLocals then makes the locals object): while stackLocals is
+    // set, locals is null and the call's stackLocalCount slots are there.
+    // stackLocalRecords counts the call records whose caller's locals are
+    // still on the stack.
+    ScriptValue* stackLocals;
+    int32_t stackLocalCount;
+    int32_t stackLocalRecords;
     CInstance* self;          // may be any object (a with over an object value, a method's self)
     CInstance* other;
     ScriptValue* args;        // the run's own arguments, on the stack
@@ -250,16 +252,44 @@ void VMError(VMFrame* frame, const char* format, ...) __attribute__((format(prin
 NBObjectBase* CreateLocalsObject(int32_t slotCount);
 
 // The locals object of the running code (null when it has none), made now
-// when its script call deferred it. Every read of a frame's locals outside
-// the dispatch loop's own fast paths goes through here.
+// from the locals its script call kept on the stack, which move into it.
+// Code that keeps a reference to the locals beyond a single slot access (a
+// scope chain walk) goes through here.
 NBObjectBase* VM_FrameLocals(VMFrame* frame);
-// Makes every deferred locals object of the frame: the running code's and
-// those its callers' records hold. Done before native code runs inside a
-// run (a built-in, an extension function, a nested run), which may look at
-// the frames.
-void VM_MakeDeferredLocals(VMFrame* frame);
+// Makes the locals objects of every call of the frame whose locals are on
+// the stack: the running code's and its callers'. For native code that
+// looks at the frames' locals objects.
+void VM_MakeLocalsObjects(VMFrame* frame);
 // The same for every frame from the current one outward.
-void VM_MakeAllDeferredLocals();
+void VM_MakeAllLocalsObjects();
+
+// The most locals a script call keeps on the value stack; code with more
+// gets its locals object when it is called.
+constexpr int32_t VM_STACK_LOCALS_LIMIT = 1024;
+
+// Calls visit(values, count, record) for every block of locals the frame's
+// script calls keep on its stack: the running call's (record null), then
+// each caller's (record: the call record that saved them), innermost first.
+template <typename Visit>
+void VM_VisitStackLocals(VMFrame* frame, Visit visit)
+{
+    if (frame->stackLocals != nullptr)
+        visit(frame->stackLocals, frame->stackLocalCount, static_cast<VMCallRecord*>(nullptr));
+    uint8_t* end = frame->stackBlock + frame->stackSize;
+    int32_t left = frame->stackLocalRecords;
+    for (VMCallRecord* record = frame->callRecord; record != nullptr && left > 0;) {
+        const int32_t previousOffset = record->previousRecordOffset;
+        if (record->savedCode == nullptr || previousOffset <= 0 || previousOffset > frame->stackSize)
+            break;
+        auto* previous = reinterpret_cast<VMCallRecord*>(end - previousOffset);
+        const int32_t count = record->savedLocalsState;
+        if (count >= 0) {
+            --left;
+            visit(reinterpret_cast<ScriptValue*>(previous) - count, count, record);
+        }
+        record = previous;
+    }
+}
 
 // The data file's largest local-variable count: the size of the locals
 // object a run makes for itself.

@@ -4,7 +4,10 @@
 //
 // Invariants: VM_EnterScript runs only for a prepared buffer (the checks of
 // VM_CallScript came first); the record lies just below the 8-aligned
-// arguments and the callee's stack starts below the record.
+// arguments, the callee's locals (its code's local count, unset at the
+// start) just below the record, and the callee's stack starts below them.
+// An array whose owner is a local on the stack names that slot's address:
+// whatever moves the slots (VM_MoveStack, VM_FrameLocals) moves the owner.
 #pragma once
 
 #include <cstring>
@@ -31,14 +34,21 @@ inline uint8_t* VM_AlignArguments(uint8_t* args, int32_t count)
 
 // Enters the prepared code of a script with the argCount arguments at sp:
 // the caller's state goes into a new call record, the frame runs the callee
-// from its start with its locals deferred (none with CODE_FLAG_NO_LOCALS),
-// and the callee's empty stack (the record) is returned. frame->pc is the
-// caller's return position.
+// from its start with its locals on the stack (none with
+// CODE_FLAG_NO_LOCALS; a locals object past VM_STACK_LOCALS_LIMIT), and the
+// callee's empty stack is returned. frame->pc is the caller's return
+// position.
 inline uint8_t* VM_EnterScript(CCode* code, int32_t argCount, uint8_t* sp, VMFrame* frame)
 {
     VMBuffer* buffer = code->buffer;
-    // Room for the alignment, the record and everything the callee pushes.
-    sp = VM_GrowStack(sp, frame, 4 + static_cast<int32_t>(sizeof(VMCallRecord)) + buffer->maxDepth + VM_STACK_MARGIN);
+    const bool hasLocals = (code->flags & CODE_FLAG_NO_LOCALS) == 0;
+    const int32_t localCount = hasLocals && code->localCount > 0 ? code->localCount : 0;
+    const int32_t stackLocals = localCount <= VM_STACK_LOCALS_LIMIT ? localCount : 0;
+    // Room for the alignment, the record, the locals and everything the
+    // callee pushes.
+    sp = VM_GrowStack(sp, frame,
+                      4 + static_cast<int32_t>(sizeof(VMCallRecord)) + 16 * stackLocals + buffer->maxDepth +
+                          VM_STACK_MARGIN);
     uint8_t* const argsEnd = sp + 16 * static_cast<ptrdiff_t>(argCount);
     uint8_t* args = VM_AlignArguments(sp, argCount);
     auto* record = reinterpret_cast<VMCallRecord*>(args - sizeof(VMCallRecord));
@@ -52,9 +62,9 @@ inline uint8_t* VM_EnterScript(CCode* code, int32_t argCount, uint8_t* sp, VMFra
     record->savedCode = frame->codeEntry;
     record->tryRecord = nullptr;
     record->savedLocals = frame->locals;
-    record->savedLocalsState = frame->localsDeferred ? frame->deferredLocalCount : -1 - frame->localsBorrowed;
-    if (frame->localsDeferred)
-        ++frame->deferredRecords;
+    record->savedLocalsState = frame->stackLocals != nullptr ? frame->stackLocalCount : -1 - frame->localsBorrowed;
+    if (frame->stackLocals != nullptr)
+        ++frame->stackLocalRecords;
     VM_NoteCallerLine(frame);
     record->callFrame = {CallStackTop, code->name, -1};
     CallStackTop = &record->callFrame;
@@ -74,13 +84,32 @@ inline uint8_t* VM_EnterScript(CCode* code, int32_t argCount, uint8_t* sp, VMFra
     VM_CurrentArgs = reinterpret_cast<ScriptValue*>(args);
     VM_CurrentArgCount = argCount;
 
-    // Made when the code first needs it, if ever (VM_FrameLocals).
+    auto* slots = reinterpret_cast<ScriptValue*>(record) - stackLocals;
+    for (int32_t i = 0; i < stackLocals; ++i) {
+        slots[i].bits = 0;
+        slots[i].flags = 0;
+        slots[i].kind = KIND_UNSET;
+    }
     frame->locals = nullptr;
     frame->localsBorrowed = 1;
-    frame->localsDeferred = (code->flags & CODE_FLAG_NO_LOCALS) == 0;
-    frame->deferredLocalCount = code->localCount;
+    frame->stackLocals = nullptr;
+    frame->stackLocalCount = 0;
+    if (localCount > stackLocals) {
+        frame->locals = CreateLocalsObject(localCount);
+        frame->localsBorrowed = 0;
+    } else if (hasLocals) {
+        frame->stackLocals = slots;
+        frame->stackLocalCount = stackLocals;
+    }
     ++frame->callDepth;
-    return reinterpret_cast<uint8_t*>(record);
+    return reinterpret_cast<uint8_t*>(slots);
+}
+
+// Releases what the locals on the stack hold (array owners are let go).
+inline void VM_ReleaseStackLocals(ScriptValue* values, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        ReleaseValue(&values[i]);
 }
 
 // Leaves the innermost script call (VM_ReturnFromScript).
@@ -107,15 +136,20 @@ inline uint8_t* VM_LeaveScript(VMFrame* frame)
         record->previousRecordOffset < 0 ? nullptr : reinterpret_cast<VMCallRecord*>(end - record->previousRecordOffset);
     frame->code = buffer->code;
     frame->codeLength = buffer->length;
-    VM_FreeOwnLocals(frame, false);
+    if (frame->stackLocals != nullptr)
+        VM_ReleaseStackLocals(frame->stackLocals, frame->stackLocalCount);
+    else
+        VM_FreeOwnLocals(frame, false);
     frame->locals = record->savedLocals;
     const int32_t localsState = record->savedLocalsState;
-    frame->localsDeferred = localsState >= 0;
-    if (frame->localsDeferred) {
-        frame->deferredLocalCount = localsState;
+    if (localsState >= 0) {
+        frame->stackLocals = reinterpret_cast<ScriptValue*>(frame->callRecord) - localsState;
+        frame->stackLocalCount = localsState;
         frame->localsBorrowed = 1;
-        --frame->deferredRecords;
+        --frame->stackLocalRecords;
     } else {
+        frame->stackLocals = nullptr;
+        frame->stackLocalCount = 0;
         frame->localsBorrowed = -1 - localsState;
     }
     frame->handlers = buffer->handlers;

@@ -47,11 +47,14 @@ ScriptValue* ExistingSlot(NBObjectBase* object, int32_t slot)
     return index >= 0 ? object->m_memberMap->Entries()[index].value : nullptr;
 }
 
-// The frame's locals slot of a local id, or null when there is none.
+// The frame's locals slot of a local id (on the stack or in the locals
+// object), or null when there is none.
 ScriptValue* LocalSlot(VMFrame* frame, int32_t id)
 {
     const int32_t slot = id - kUserBase;
-    NBObjectBase* locals = VM_FrameLocals(frame);
+    if (frame->stackLocals != nullptr)
+        return slot >= 0 && slot < frame->stackLocalCount ? &frame->stackLocals[slot] : nullptr;
+    NBObjectBase* locals = frame->locals;
     if (locals == nullptr || locals->m_slotCount <= 0 || slot < 0 || slot >= locals->m_slotCount)
         return nullptr;
     return locals->SlotRef(slot);
@@ -679,7 +682,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
         if (isDelete) {
             sp = PushBool(sp, slot != nullptr && slot->Kind() == KIND_UNDEFINED);
         } else if (plainStore && slot != nullptr) {
-            GC_PushRoot(VM_FrameLocals(frame));
+            GC_PushRoot(frame->locals);
             SetIndexedValue(slot, &value, index);
             GC_PopRoot();
         }
@@ -803,7 +806,7 @@ uint8_t* VM_PopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMF
     sp += 16;
     ScriptValue* slot = LocalSlot(frame, r.id);
     if (slot != nullptr) {
-        GC_PushRoot(VM_FrameLocals(frame));
+        GC_PushRoot(frame->locals);
         SetIndexedValue(slot, &value, index);
         GC_PopRoot();
     }

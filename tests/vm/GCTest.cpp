@@ -1143,9 +1143,10 @@ struct FrameRoots {
 FrameRoots g_frame;
 
 // A built-in that collects everything while a script called by a run is
-// inside it.
+// inside it, the call's locals made into an object first.
 void CollectInsideRun(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
+    VM_MakeAllLocalsObjects();
     g_frame.calleeLocals = VM_CurrentFrame->locals;
     g_frame.callerLocals = VM_CurrentFrame->callRecord->savedLocals;
     GC_Collect(3, 0, true);
