@@ -104,7 +104,8 @@ void GiveBackBlock(uint8_t* block)
 
 void VM_FreeLocalsObject(VMFrame* frame, bool keepMap)
 {
-    NBObjectBase::Free(frame->locals, keepMap);
+    // A locals object has no methods: no dispose to look up.
+    NBObjectBase::FreeWithoutDispose(frame->locals, keepMap);
     frame->locals = nullptr;
 }
 
