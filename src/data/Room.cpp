@@ -149,9 +149,52 @@ void CRoom::FreeRecords()
     addedInstanceCount = addedTileCount = 0;
 }
 
+void CRoom::SizeRuntimeTiles(int32_t count)
+{
+    if (count <= 0) {
+        MemFree(runtimeTiles.entries);
+        runtimeTiles = RoomTileTable();
+        return;
+    }
+    const size_t size = sizeof(RoomTile) * static_cast<size_t>(count);
+    if (MEM_REALLOC_PTR(runtimeTiles.entries, size) == nullptr)
+        FatalOutOfMemory(size);
+    runtimeTiles.capacity = count;
+    if (runtimeTiles.count > count)
+        runtimeTiles.count = count;
+}
+
+void CRoom::FillRuntimeTiles(const CRoom* source)
+{
+    const int32_t total = source->tiles.count + source->addedTileCount;
+    SizeRuntimeTiles(total);
+    runtimeTiles.count = 0;
+    auto append = [this](const RoomTile& tile) { runtimeTiles.entries[runtimeTiles.count++] = tile; };
+    for (int32_t n = 0; n < source->tiles.count; ++n) {
+        // The loader checked that every record lies whole inside the file.
+        const uint32_t at = source->tiles.records[n];
+        const uint32_t colour = DataReader::RawU32(at + 44);
+        append({static_cast<float>(DataReader::RawI32(at)), static_cast<float>(DataReader::RawI32(at + 4)),
+                DataReader::RawI32(at + 8), DataReader::RawI32(at + 12), DataReader::RawI32(at + 16),
+                DataReader::RawI32(at + 20), DataReader::RawI32(at + 24),
+                static_cast<float>(DataReader::RawI32(at + 28)), DataReader::RawI32(at + 32),
+                DataReader::RawF32(at + 36), DataReader::RawF32(at + 40), static_cast<int32_t>(colour & 0xFFFFFF),
+                static_cast<float>(colour >> 24) / 255.0f, 1});
+    }
+    for (int32_t n = 0; n < source->addedTileCount; ++n) {
+        const RoomTileRecord& record = source->addedTiles[n];
+        append({static_cast<float>(record.x), static_cast<float>(record.y), record.background, record.left,
+                record.top, record.width, record.height, static_cast<float>(record.depth), record.id,
+                record.xscale, record.yscale, static_cast<int32_t>(record.blend & 0xFFFFFF),
+                static_cast<float>(record.blend >> 24) / 255.0f, 1});
+    }
+}
+
 void CRoom::Clear()
 {
     FreeRecords();
+    SizeRuntimeTiles(0);
+    lastFoundTile = -1;
     if (g_DataServices.freeRoomLayers != nullptr)
         g_DataServices.freeRoomLayers(this);
     MemFree(caption);
@@ -362,6 +405,18 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool withInstances)
     if (g_DataServices.copyRoomLayers != nullptr)
         g_DataServices.copyRoomLayers(this, source);
     FreeRecords();
+    // A running room takes its tiles from the asset's records; any other
+    // copy takes the source's run-time tiles as they are.
+    if (withInstances) {
+        FillRuntimeTiles(source);
+    } else {
+        SizeRuntimeTiles(source->runtimeTiles.count);
+        if (source->runtimeTiles.count > 0)
+            memcpy(runtimeTiles.entries, source->runtimeTiles.entries,
+                   sizeof(RoomTile) * static_cast<size_t>(source->runtimeTiles.count));
+        runtimeTiles.count = source->runtimeTiles.count;
+    }
+    lastFoundTile = -1;
     CopyTable(&tiles, source->tiles);
     CopyRecords(&addedTiles, &addedTileCount, source->addedTiles, source->addedTileCount);
     if (withInstances) {

@@ -108,6 +108,32 @@ struct RoomTileRecord {
     int32_t id;
 };
 
+// One legacy tile of a running room; blend is blue-green-red, visible 0 or 1.
+struct RoomTile {
+    float x;
+    float y;
+    int32_t background;
+    int32_t left;
+    int32_t top;
+    int32_t width;
+    int32_t height;
+    float depth;
+    int32_t id;
+    float xscale;
+    float yscale;
+    int32_t blend;
+    float alpha;
+    uint8_t visible;
+};
+
+// The run-time tiles of a running room, in the order legacy drawing walks
+// them (SortTilesByDepth); capacity entries allocated, count in use.
+struct RoomTileTable {
+    int32_t count = 0;
+    int32_t capacity = 0;
+    RoomTile* entries = nullptr;
+};
+
 // File offsets of 48-byte records in the loaded block.
 struct RoomRecordTable {
     int32_t count = 0;
@@ -170,6 +196,10 @@ public:
     int32_t addedInstanceCount = 0;
     RoomTileRecord* addedTiles = nullptr;
     int32_t addedTileCount = 0;
+    // The legacy tiles of a running room and the index of the tile found
+    // last by id (-1: none).
+    RoomTileTable runtimeTiles;
+    int32_t lastFoundTile = -1;
     // File offsets of the room's record and of its layer list (0: none).
     uint32_t record = 0;
     uint32_t layerList = 0;
@@ -217,6 +247,32 @@ public:
     int32_t AddTileRecord(const RoomTileRecord& tile);
     // Replaces the tile records, the file's and the added, by none.
     void ClearTileRecords();
+    // Sizes the run-time tile table to hold exactly count entries (0 frees
+    // it); the count in use is cut to fit.
+    void SizeRuntimeTiles(int32_t count);
+
+    // The run-time tile table (legacy tiles). AddRuntimeTile appends a copy
+    // of the tile with the next tile id and returns its index; depths
+    // compare as exact floats; a tile contains a point inside its scaled
+    // rectangle, left and top edges included.
+    int32_t AddRuntimeTile(const RoomTile& tile);
+    // Nothing for an index outside the table.
+    void DeleteTileAt(int32_t index);
+    void DeleteTilesAtPoint(float depth, float px, float py);
+    void DeleteTileLayer(float depth);
+    // The index of the tile with that id, or -1.
+    int32_t FindTileIndex(int32_t id);
+    // Among the tiles of that depth containing the point, the index of the
+    // one whose centre is nearest (the earlier on a tie), or -1.
+    int32_t FindTileAt(float depth, float px, float py) const;
+    void HideTileLayer(float depth);
+    void ShowTileLayer(float depth);
+    void ShiftTileLayer(float depth, float dx, float dy);
+    void SetTileLayerDepth(float depth, float newDepth);
+    // Orders the tiles by descending depth, equal depths keeping their
+    // order; nothing when they are in order already.
+    void SortTilesByDepth();
+
     void ClearActiveInstances();
     void ClearInactiveInstances();
     // Clean Up on every active instance with the persistent flag.
@@ -232,6 +288,9 @@ public:
 
 private:
     void FreeRecords();
+    // Fills the run-time tiles from the source asset's tile records, those
+    // of the file first, then those added at run time.
+    void FillRuntimeTiles(const CRoom* source);
     // Puts an instance CreateInstances made into the room and records its id.
     void PlaceCreated(CInstance* instance);
 };

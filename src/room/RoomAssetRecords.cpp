@@ -1,5 +1,7 @@
 // Instance and tile records added to a room asset at run time; the room
 // creates the added instances after those of the file when it starts.
+#include <cmath>
+
 #include "data/Room.h"
 #include "room/RoomSwitch.h"
 #include "vm/MemoryManager.h"
@@ -21,7 +23,8 @@ Record* Append(Record** records, int32_t* count)
 int32_t CRoom::AddInstanceRecord(float x, float y, int32_t objectIndex)
 {
     RoomInstanceRecord* record = Append(&addedInstances, &addedInstanceCount);
-    *record = {x, y, objectIndex, Room_NextInstanceId()};
+    // The record holds a whole-pixel place, as the file's records do.
+    *record = {std::trunc(x), std::trunc(y), objectIndex, Room_NextInstanceId()};
     return record->id;
 }
 

@@ -59,11 +59,21 @@ void Room_StartTileIds()
     s_lastTileId = 0;
 }
 
-int32_t Room_NextTileId()
+int32_t Room_LastTileId()
 {
     // Tile ids follow the highest the data file gave out.
-    s_lastTileId = std::max(s_lastTileId, Header.lastTileId) + 1;
+    return std::max(s_lastTileId, Header.lastTileId);
+}
+
+int32_t Room_NextTileId()
+{
+    s_lastTileId = Room_LastTileId() + 1;
     return s_lastTileId;
+}
+
+void Room_SetLastTileId(int32_t id)
+{
+    s_lastTileId = id;
 }
 
 RoomInstanceList& CRoom::ActiveList()

@@ -54,3 +54,7 @@ int32_t Room_NextInstanceId();
 // pass's counting anew.
 void Room_StartTileIds();
 int32_t Room_NextTileId();
+// The last tile id handed out (at least the header's), and the counter set
+// to an id (a loaded game's).
+int32_t Room_LastTileId();
+void Room_SetLastTileId(int32_t id);
