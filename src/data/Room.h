@@ -28,6 +28,7 @@
 
 class CCode;
 class CRoom;
+class IBuffer;
 struct LayerElement;
 struct RoomLayer;
 
@@ -272,6 +273,14 @@ public:
     // Orders the tiles by descending depth, equal depths keeping their
     // order; nothing when they are in order already.
     void SortTilesByDepth();
+
+    // The room's record in a saved game: settings, legacy backgrounds and
+    // views, run-time tiles, layers, active and deactivated instances. Read
+    // back into a new room that is not current, whose instances join
+    // nothing; false when the record is cut short or damaged (what was read
+    // stays in the room, for the caller to free).
+    void SaveToBuffer(IBuffer* buffer);
+    bool LoadFromBuffer(IBuffer* buffer);
 
     void ClearActiveInstances();
     void ClearInactiveInstances();

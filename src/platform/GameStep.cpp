@@ -15,6 +15,7 @@
 #include "platform/Window.h"
 #include "render/GPUState.h"
 #include "room/FrameStep.h"
+#include "room/SavedGame.h"
 #include "vm/GC.h"
 #include "vm/Instance.h"
 #include "vm/MainLoop.h"
@@ -40,6 +41,8 @@ void DoAStep()
     // Whatever reached the device behind the state cache's back (a reset,
     // another context's drawing) is put right once a step.
     GPUState_ForceApply();
+    // A game load waits for here: a step runs on one world from its start.
+    Run_ApplyPendingLoad();
     IO_Update();
 
     if (RunnerOptions.FreezeWhenInactive && !Window_HasFocus())

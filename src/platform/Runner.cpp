@@ -30,6 +30,7 @@
 #include "draw/GuiSettings.h"
 #include "draw/LayerGroupFunctions.h"
 #include "draw/MatrixFunctions.h"
+#include "draw/TileFunctions.h"
 #include "instance/CollisionFunctions.h"
 #include "instance/GeometryFunctions.h"
 #include "instance/MPGrid.h"
@@ -70,6 +71,7 @@
 #include "room/Layer.h"
 #include "room/GameFunctions.h"
 #include "room/RoomSwitch.h"
+#include "room/SavedGame.h"
 #include "services/HashFunctions.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Crc32.h"
@@ -252,11 +254,14 @@ void InitVTLFunctions()
     MotionFunctions_Register();
     CollisionFunctions_RegisterQueries();
     // The 3D group's matrix built-ins came later still, then the
-    // motion-planning, sleep and geometry built-ins.
+    // motion-planning, sleep and geometry built-ins, the tile built-ins and
+    // the saved-game built-ins.
     MatrixFunctions_Register();
     MotionPlanningFunctions_Register();
     SleepFunctions_Register();
     GeometryFunctions_Register();
+    TileFunctions_Register();
+    SavedGame_RegisterFunctions();
     TraceConsole->Output("Fini\n");
 }
 

@@ -207,6 +207,8 @@ void FillRoom(RoomServices& room)
 {
     room.clearInput = IO_Clear;
     room.roomEnded = VirtualKey_DeleteAll;
+    room.saveVirtualKeys = VirtualKey_SaveState;
+    room.loadVirtualKeys = VirtualKey_LoadState;
     room.setCursor = Window_SetCursor;
     room.resetTextState = Text_ResetState;
     room.resizeForViews = Render_ResizeForViews;
@@ -329,6 +331,8 @@ const char* Services_FindEmptySlot()
         {"instance.viewCamera", instance.viewCamera != nullptr},
         {"room.clearInput", room.clearInput != nullptr},
         {"room.roomEnded", room.roomEnded != nullptr},
+        {"room.saveVirtualKeys", room.saveVirtualKeys != nullptr},
+        {"room.loadVirtualKeys", room.loadVirtualKeys != nullptr},
         {"room.setCursor", room.setCursor != nullptr},
         {"room.resetTextState", room.resetTextState != nullptr},
         {"room.resizeForViews", room.resizeForViews != nullptr},

@@ -629,13 +629,17 @@ bool CCameraManager::LoadFromBuffer(IBuffer* buffer)
         Free(i);
     const int32_t count = ReadS32(buffer);
     // Every entry takes at least its 4-byte flag and a camera record 448
-    // more: a count or an id the saved array cannot hold stops the read
-    // instead of growing the array to it.
-    for (int32_t n = 0; n < count && buffer->BytesLeft() >= 4; ++n) {
+    // more: a count or an id the saved array cannot hold ends the read as a
+    // failure instead of growing the array to it.
+    if (count < 0 || count > buffer->BytesLeft() / 4)
+        return false;
+    for (int32_t n = 0; n < count; ++n) {
+        if (buffer->BytesLeft() < 4)
+            return false;
         if (ReadS32(buffer) == 0)
             continue;
         if (buffer->BytesLeft() < 448)
-            break;
+            return false;
         auto* camera = new CCamera();
         camera->Init();
         camera->m_id = ReadS32(buffer);
@@ -653,7 +657,7 @@ bool CCameraManager::LoadFromBuffer(IBuffer* buffer)
         camera->m_viewDirty = ReadS32(buffer) != 0;
         if (camera->m_id < 0 || camera->m_id >= count) {
             delete camera;
-            break;
+            return false;
         }
         AddAt(camera, camera->m_id);
     }

@@ -143,6 +143,9 @@ public:
     // the fixed slots emptied.
     void RoomEnd();
     void FreeAll();
+    // The cameras' section of a saved game, and back: the saved cameras
+    // replace every camera; false for a section cut short or a camera id
+    // outside the saved array.
     void SaveToBuffer(IBuffer* buffer);
     bool LoadFromBuffer(IBuffer* buffer);
 

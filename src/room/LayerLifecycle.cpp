@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
@@ -17,6 +18,7 @@
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
 #include "instance/CurrentRoom.h"
+#include "io/SaveValues.h"
 #include "room/Camera.h"
 #include "room/Layer.h"
 #include "vm/IBuffer.h"
@@ -547,6 +549,108 @@ void Layer_UnresolveAll(CRoom* room)
             Layer_UnresolveElement(element);
     }
     Layer_DeleteScriptInstance();
+}
+
+namespace {
+
+// The layer's elements of one kind (backgrounds only with their record),
+// in list order.
+std::vector<const LayerElement*> ElementsOfKind(const RoomLayer* layer, int32_t kind)
+{
+    std::vector<const LayerElement*> found;
+    for (const LayerElement* element = layer->elements.first; element != nullptr; element = element->next) {
+        if (element->kind != kind)
+            continue;
+        if (kind == LAYER_ELEMENT_BACKGROUND && static_cast<const LayerBackgroundElement*>(element)->data == nullptr)
+            continue;
+        found.push_back(element);
+    }
+    return found;
+}
+
+}  // namespace
+
+void Layer_SaveToBuffer(const RoomLayer* layer, IBuffer* buffer)
+{
+    SaveWriter out{buffer};
+    out.S32(layer->id);
+    out.Text(layer->name);
+    out.S32(layer->depth);
+    for (float value : {layer->x, layer->y, layer->hspeed, layer->vspeed})
+        out.F32(value);
+    out.Bool(layer->visible);
+    out.Bool(layer->dynamic);
+    for (int32_t value : {layer->beginScript, layer->endScript, layer->shader})
+        out.S32(value);
+
+    std::vector<const LayerElement*> elements = ElementsOfKind(layer, LAYER_ELEMENT_BACKGROUND);
+    out.S32(static_cast<int32_t>(elements.size()));
+    for (const LayerElement* element : elements) {
+        const LayerBackground& data = *static_cast<const LayerBackgroundElement*>(element)->data;
+        out.Bool(data.visible);
+        out.Bool(data.foreground);
+        out.S32(data.sprite);
+        out.Bool(data.htiled);
+        out.Bool(data.vtiled);
+        out.F32(data.xscale);
+        out.F32(data.yscale);
+        out.Bool(data.stretch);
+        out.S32(data.blend);
+        out.F32(data.alpha);
+        out.F32(data.imageIndex);
+        out.F32(data.imageSpeed);
+        out.S32(data.speedType);
+    }
+    elements = ElementsOfKind(layer, LAYER_ELEMENT_TILEMAP);
+    out.S32(static_cast<int32_t>(elements.size()));
+    for (const LayerElement* element : elements) {
+        const auto* tilemap = static_cast<const LayerTilemapElement*>(element);
+        out.S32(tilemap->tileset);
+        out.Text(tilemap->name);
+        out.F32(tilemap->x);
+        out.F32(tilemap->y);
+        // A map without cells is saved as an empty one.
+        const bool cells = tilemap->cells != nullptr;
+        out.S32(cells ? tilemap->width : 0);
+        out.S32(cells ? tilemap->height : 0);
+        out.F32(tilemap->frame);
+        if (cells) {
+            const int64_t count = static_cast<int64_t>(tilemap->width) * tilemap->height;
+            for (int64_t c = 0; c < count; ++c)
+                out.U32(tilemap->cells[c]);
+        }
+        out.U32(tilemap->mask);
+    }
+    elements = ElementsOfKind(layer, LAYER_ELEMENT_SPRITE);
+    out.S32(static_cast<int32_t>(elements.size()));
+    for (const LayerElement* element : elements) {
+        const auto* sprite = static_cast<const LayerSpriteElement*>(element);
+        out.S32(sprite->sprite);
+        out.F32(sprite->imageSpeed);
+        out.S32(sprite->speedType);
+        for (float value : {sprite->xscale, sprite->yscale, sprite->angle})
+            out.F32(value);
+        out.U32(static_cast<uint32_t>(sprite->blend));
+        for (float value : {sprite->alpha, sprite->x, sprite->y})
+            out.F32(value);
+    }
+    elements = ElementsOfKind(layer, LAYER_ELEMENT_TILE);
+    out.S32(static_cast<int32_t>(elements.size()));
+    for (const LayerElement* element : elements) {
+        const auto* tile = static_cast<const LayerTileElement*>(element);
+        out.Bool(tile->visible);
+        out.S32(tile->sprite);
+        out.F32(tile->x);
+        out.F32(tile->y);
+        out.S32(tile->width);
+        out.S32(tile->height);
+        for (float value : {tile->xscale, tile->yscale, tile->unused})
+            out.F32(value);
+        out.U32(static_cast<uint32_t>(tile->blend));
+        out.F32(tile->alpha);
+        out.S32(tile->left);
+        out.S32(tile->top);
+    }
 }
 
 bool Layer_LoadFromBuffer(CRoom* room, IBuffer* buffer)

@@ -19,6 +19,7 @@
 class CRoom;
 class IBuffer;
 struct LayerBackground;
+struct RoomLayer;
 
 // A background record in its new state (visible, no sprite, unscaled, white,
 // opaque), owned by the element it is given to.
@@ -29,6 +30,9 @@ bool Layer_BuildFromAsset(CRoom* asset, uint32_t layerList);
 void Layer_CopyFromRoom(CRoom* room, const CRoom* source);
 void Layer_ResolveForRoomStart(CRoom* room);
 void Layer_UnresolveAll(CRoom* room);
+// Writes the layer's block of a saved game: the layer's values, then its
+// background, tilemap, sprite and tile elements, each kind counted first.
+void Layer_SaveToBuffer(const RoomLayer* layer, IBuffer* buffer);
 // Reads one layer block of a saved game into the room (current or not);
 // false when the block is cut short.
 bool Layer_LoadFromBuffer(CRoom* room, IBuffer* buffer);

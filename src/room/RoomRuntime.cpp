@@ -76,6 +76,11 @@ void Room_SetLastTileId(int32_t id)
     s_lastTileId = id;
 }
 
+int32_t Room_LastInstanceId()
+{
+    return s_lastInstanceId;
+}
+
 RoomInstanceList& CRoom::ActiveList()
 {
     return Run_Room == this ? RoomActiveInstances : storedActive;

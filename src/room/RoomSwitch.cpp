@@ -15,6 +15,7 @@
 #include "room/Layer.h"
 #include "room/LayerLifecycle.h"
 #include "room/RoomServices.h"
+#include "room/SavedGame.h"
 #include "vm/Code.h"
 #include "vm/EventContext.h"
 #include "vm/GC.h"
@@ -222,6 +223,18 @@ void SetCurrentRoom(CRoom* room)
         room->storedActive = RoomInstanceList();
         room->storedDeactivated = RoomInstanceList();
     }
+}
+
+int32_t Run_StoredRoomCount()
+{
+    return s_storedCount;
+}
+
+void Run_SetStoredRooms(CRoom** rooms, int32_t count)
+{
+    FreeStoredRooms();
+    s_storedRooms = rooms;
+    s_storedCount = rooms != nullptr ? count : 0;
 }
 
 CRoom* Run_GetStoredRoom(int32_t index)
@@ -449,6 +462,8 @@ void Run_EndGame()
     // What the ended game's objects held goes now: a full mark from the
     // roots frees every object nothing reaches any more.
     GC_MarkRoots(nullptr);
+    // A load queued by the game that ended is not the next game's.
+    Run_DropPendingLoad();
 }
 
 void Run_FreePersistentCarryList()

@@ -58,3 +58,11 @@ int32_t Room_NextTileId();
 // to an id (a loaded game's).
 int32_t Room_LastTileId();
 void Room_SetLastTileId(int32_t id);
+// The last instance id handed out.
+int32_t Room_LastInstanceId();
+
+// The length of the stored-rooms table (one slot per room index).
+int32_t Run_StoredRoomCount();
+// Makes rooms (count slots, taken over) the stored-rooms table; the rooms of
+// the table before must be gone.
+void Run_SetStoredRooms(CRoom** rooms, int32_t count);

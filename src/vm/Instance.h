@@ -35,6 +35,7 @@
 
 class CCode;
 class CInstance;
+class IBuffer;
 class CObject;
 struct WithList;
 
@@ -152,6 +153,13 @@ public:
     // One step along the path, with the end action at an end; true when an
     // end was reached this step with a non-zero path speed.
     bool AdvancePath();
+    // The instance's record in a saved game (its box brought up to date
+    // first), and back: the record read into this instance, which takes its
+    // object (joining its lists when asked) and keeps its own layer and
+    // collision-tree flags. False when the record is cut short or names an
+    // object the game does not have.
+    void SaveToBuffer(IBuffer* buffer);
+    bool LoadFromBuffer(IBuffer* buffer, bool joinLists);
 
     // The event counter when the instance was built: a frame pass skips
     // instances built after it started.

@@ -637,6 +637,29 @@ void GlobalVariables_Save(IBuffer* buffer)
         WriteBufferInt32(buffer, *g_variableFlags.Get(i));
 }
 
+bool GlobalVariables_Check(IBuffer* buffer)
+{
+    int32_t count = 0;
+    if (!ReadSavedInt32(buffer, &count, nullptr) || count != GlobalSlotCount())
+        return false;
+    for (int32_t i = 0; i < count; ++i) {
+        ScriptValue value;
+        const bool read = ReadValueFromBuffer(&value, buffer);
+        ReleaseValue(&value);
+        if (!read)
+            return false;
+    }
+    int32_t flagCount = 0;
+    if (!ReadSavedInt32(buffer, &flagCount, nullptr) || flagCount < 0 || flagCount > VARIABLE_FLAG_COUNT)
+        return false;
+    for (int32_t i = 0; i < flagCount; ++i) {
+        int32_t word = 0;
+        if (!ReadSavedInt32(buffer, &word, nullptr))
+            return false;
+    }
+    return true;
+}
+
 bool GlobalVariables_Load(IBuffer* buffer)
 {
     // A save of another game (or another build of it) has another number of

@@ -136,3 +136,6 @@ void GlobalVariables_Save(IBuffer* buffer);
 // format has changed" and returns false without reading further; so does a
 // flag count outside 0..VARIABLE_FLAG_COUNT or a buffer that runs out.
 bool GlobalVariables_Load(IBuffer* buffer);
+// Reads what Save wrote and changes nothing: true when Load would take it
+// (a saved game checks every section before it applies any).
+bool GlobalVariables_Check(IBuffer* buffer);

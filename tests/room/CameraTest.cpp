@@ -311,7 +311,7 @@ TEST_F(CameraTest, ALoadedCameraIdOutsideTheSavedArrayIsRefusedNotGrownTo)
     // The camera's id (after capacity and flag) becomes a huge slot.
     ASSERT_EQ(buffer.m_values[2], camera->GetId());
     buffer.m_values[2] = 2000000000;
-    ASSERT_TRUE(manager.LoadFromBuffer(&buffer));
+    EXPECT_FALSE(manager.LoadFromBuffer(&buffer)) << "the load fails";
     EXPECT_EQ(manager.Capacity(), 1);
     EXPECT_EQ(manager.FindCamera(2000000000), nullptr);
 }
