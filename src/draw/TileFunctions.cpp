@@ -185,8 +185,8 @@ void F_TileGetIdsAtDepth(ScriptValue* result, CInstance*, CInstance*, int argCou
     Result_SetNumberArray(result, ids.data(), static_cast<int32_t>(ids.size()));
 }
 
-// tile_layer_*: a back end of the current room's tile table on the depth
-// in args[0] and the count-1 further floats.
+// tile_layer_*: a tile-layer change of the current room, its depth and
+// further values read as floats.
 template <void (CRoom::*Change)(float)>
 void F_TileLayer1(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {

@@ -15,6 +15,20 @@ void WriteNumber(IBuffer* buffer, int code, double number)
     buffer->Write(code, &value);
 }
 
+// Reads one value of the code into a number through the getter; 0 once the
+// reader has failed.
+template <typename Number, typename Getter>
+Number ReadNumber(SaveReader* reader, int code, Getter get)
+{
+    if (!reader->ok)
+        return Number();
+    ScriptValue value;
+    reader->ok = reader->buffer->Read(code, &value) == 0;
+    const Number number = reader->ok ? static_cast<Number>(get(&value, 0)) : Number();
+    ReleaseValue(&value);
+    return number;
+}
+
 }  // namespace
 
 void SaveWriter::S32(int32_t number)
@@ -40,20 +54,6 @@ void SaveWriter::F64(double number)
 void SaveWriter::Text(const char* text)
 {
     buffer->WriteString(text != nullptr ? text : "");
-}
-
-// Reads one value of the code into a number through the getter; 0 once the
-// reader has failed.
-template <typename Number, typename Getter>
-static Number ReadNumber(SaveReader* reader, int code, Getter get)
-{
-    if (!reader->ok)
-        return Number();
-    ScriptValue value;
-    reader->ok = reader->buffer->Read(code, &value) == 0;
-    const Number number = reader->ok ? static_cast<Number>(get(&value, 0)) : Number();
-    ReleaseValue(&value);
-    return number;
 }
 
 int32_t SaveReader::S32()

@@ -124,7 +124,7 @@ bool RunState_Read(IBuffer* buffer, RunState* state)
     return in.ok;
 }
 
-// A caption the game keeps as an empty text when none is set.
+// The caption becomes the text read (which it takes over).
 void TakeCaption(char** caption, char** read)
 {
     MemFree(*caption);
@@ -242,6 +242,11 @@ void Rooms_Apply(RoomTable* table, int32_t current)
     CurrentRoomIndex = current;
     CRoom* room = Run_GetStoredRoom(current);
     SetCurrentRoom(room);
+    // The views' cameras are the loaded ones.
+    if (g_IsVersion2Runtime)
+        g_CameraManager.RoomStart();
+    if (g_RoomServices.resizeForViews != nullptr)
+        g_RoomServices.resizeForViews();
     RegisterCurrentInstances(room);
     Room_SetLastInstanceId(table->lastInstanceId);
     Room_SetLastTileId(table->lastTileId);

@@ -315,6 +315,7 @@ TEST_F(SavedGameTest, ALoadPutsBackIdsPositionsLayersCamerasTilesAndCounters)
     CCamera* restored = g_CameraManager.FindCamera(Run_Room->views[0].camera);
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(restored->GetViewX(), 64.0f);
+    EXPECT_EQ(g_CameraManager.FixedSlot(1), restored) << "view 0 shows the loaded camera";
     // The next instance takes the saved counter plus one.
     EXPECT_EQ(Run_Room->AddInstance(0, 0, 0)->m_id, before.lastInstance + 1);
 }
