@@ -281,6 +281,15 @@ void CommandLine_Free()
         MemFree(*text);
         *text = nullptr;
     }
+    // The switches last as long as the process; a program started again in
+    // the same process (as the in-process tests do) begins from the defaults.
+    CommandLine = CommandLineSwitches{};
+    Headless = false;
+    VM_TraceScripts = false;
+    VM_TraceCode = false;
+    GameOptions.ShowErrorDialog = true;
+    SleepMargin = kDefaultSleepMargin;
+    SleepMarginFromCommandLine = false;
 }
 
 void ReadWindowsOptions(const IniFile* file)

@@ -5,7 +5,7 @@
 #include "vm/MainLoop.h"
 #include "vm/Timing.h"
 
-int SleepMargin = 10;
+int SleepMargin = kDefaultSleepMargin;
 bool SleepMarginFromCommandLine = false;
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "vm/Timing.h"
 
+inline constexpr int kDefaultSleepMargin = 10;
 extern int SleepMargin;
 // Set when "-sleepmargin" gave the margin, which the options file then
 // leaves alone.

@@ -31,14 +31,8 @@ protected:
     {
         CommandLine_Free();
         Process_Shutdown();
-        CommandLine = CommandLineSwitches();
-        SleepMargin = 10;
-        SleepMarginFromCommandLine = false;
-        Headless = false;
         GameOptions = GameOptionValues();
         DebugOverlayFlags = 0;
-        VM_TraceScripts = false;
-        VM_TraceCode = false;
         Code_OldExecution = false;
         Console_SetReleaseLog(nullptr);
         if (!m_dir.empty())
@@ -203,6 +197,25 @@ TEST_F(CommandLineTest, SwitchesSetByTheirOptions)
     EXPECT_EQ(Text(CommandLine.inputFile), "input.rec");
     EXPECT_EQ(Text(CommandLine.profileDumpFile), "prof.txt");
     EXPECT_EQ(CommandLine.profileDumpInterval, 5);
+}
+
+// The switches last for the process: its end puts every one back, so the
+// program started again in the same process begins as a fresh one does.
+TEST_F(CommandLineTest, TheProcessEndPutsEverySwitchBack)
+{
+    CommandLine_Parse("-trace -vmtrace -noerrors -steam -networkdebug -headless -nodirectinput -multivb "
+                      "-novb -manualvsync -sleepmargin 3 -profiledump prof.txt 5");
+    ASSERT_TRUE(Headless);
+    CommandLine_Free();
+    EXPECT_FALSE(Headless);
+    EXPECT_FALSE(VM_TraceScripts);
+    EXPECT_FALSE(VM_TraceCode);
+    EXPECT_TRUE(GameOptions.ShowErrorDialog);
+    EXPECT_FALSE(CommandLine.serviceRestricted || CommandLine.networkDebug || CommandLine.noDirectInput);
+    EXPECT_FALSE(CommandLine.multiVb || CommandLine.noVb || CommandLine.manualVsync);
+    EXPECT_EQ(CommandLine.profileDumpInterval, 0);
+    EXPECT_EQ(SleepMargin, kDefaultSleepMargin);
+    EXPECT_FALSE(SleepMarginFromCommandLine);
 }
 
 // Each parse starts the per-pass switches afresh; the others stay.
