@@ -11,6 +11,7 @@
 #include "data/Room.h"
 #include "data/SpriteTable.h"
 #include "data/TimeLine.h"
+#include "render/Shader.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/Script.h"
@@ -33,6 +34,7 @@ AssetType Asset_GetType(const char* name)
         {Background_FindByName, ASSET_BACKGROUND}, {Path_FindByName, ASSET_PATH},
         {Font_FindByName, ASSET_FONT},       {TimeLine_FindByName, ASSET_TIMELINE},
         {Script_FindByName, ASSET_SCRIPT},   {Room_FindByName, ASSET_ROOM},
+        {Shader_Find, ASSET_SHADER},
     };
     for (const auto& table : tables)
         if (table.find(name) >= 0)

@@ -19,6 +19,7 @@
 #include "data/Room.h"
 #include "data/SpriteTable.h"
 #include "data/TimeLine.h"
+#include "render/Shader.h"
 #include "vm/MemoryManager.h"
 #include "vm/Script.h"
 #include "vm/ScriptString.h"
@@ -742,7 +743,7 @@ bool Constant_Resolve(const char* name, ScriptValue* out)
     const int32_t assets[] = {Sprite_FindByName(name),     Sound_Find(name),        Object_FindByName(name),
                               Audio_FindSound(name),       Background_FindByName(name), Path_FindByName(name),
                               Font_FindByName(name),       TimeLine_FindByName(name), Script_FindByName(name),
-                              Room_FindByName(name)};
+                              Room_FindByName(name),       Shader_Find(name)};
     for (int32_t index : assets) {
         if (index >= 0) {
             out->real = index;

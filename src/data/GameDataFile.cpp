@@ -22,6 +22,7 @@
 #include "data/Path.h"
 #include "data/Room.h"
 #include "data/Scripts.h"
+#include "data/ShaderChunk.h"
 #include "data/SpriteTable.h"
 #include "data/TextureGroup.h"
 #include "data/TexturePages.h"
@@ -359,6 +360,8 @@ bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
         return EMBI_Load(p, n);
     if (TagIs(head, "TGIN"))
         return TGIN_Load(p, n);
+    if (TagIs(head, "SHDR"))
+        return SHDR_Load(p, n);
     if (TagIs(head, "GLOB"))
         return GLOB_Load(p, n);
     if (TagIs(head, "VTEN"))
@@ -366,9 +369,9 @@ bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
     if (TagIs(head, "STRG") || TagIs(head, "VARI") || TagIs(head, "DAFL") || TagIs(head, "HELP") ||
         TagIs(head, "RASP") || TagIs(head, "PSPS") || TagIs(head, "STAT"))
         return true;
-    // Chunks whose readers belong to the audio, shader and extension code:
+    // Chunks whose readers belong to the audio and extension code:
     // accepted and passed over until that code reads them.
-    static const char* const kNotReadYet[] = {"EXTN", "SOND", "AGRP", "AUDO", "SHDR"};
+    static const char* const kNotReadYet[] = {"EXTN", "SOND", "AGRP", "AUDO"};
     for (const char* tag : kNotReadYet) {
         if (TagIs(head, tag)) {
             DebugConsole->Output("Chunk %s not read: its assets are not loaded yet\n", head.tag);
@@ -669,6 +672,7 @@ void FreeGameData()
     ResetTables();
     EmbeddedImages_Free();
     TextureGroups_Free();
+    Shaders_Free();
     // Page entries lived in the block: their handles name nothing now.
     TexturePage_ForgetAll();
     Option_FreeConstants();

@@ -38,6 +38,7 @@
 #include "instance/MotionPlanning.h"
 #include "instance/MotionPlanningFunctions.h"
 #include "platform/CommandLine.h"
+#include "render/ShaderFunctions.h"
 #include "platform/Gamepad.h"
 #include "platform/GamepadFunctions.h"
 #include "platform/GamepadMapping.h"
@@ -254,14 +255,15 @@ void InitVTLFunctions()
     MotionFunctions_Register();
     CollisionFunctions_RegisterQueries();
     // The 3D group's matrix built-ins came later still, then the
-    // motion-planning, sleep and geometry built-ins, the tile built-ins and
-    // the saved-game built-ins.
+    // motion-planning, sleep and geometry built-ins, the tile built-ins,
+    // the saved-game built-ins, then the shader built-ins.
     MatrixFunctions_Register();
     MotionPlanningFunctions_Register();
     SleepFunctions_Register();
     GeometryFunctions_Register();
     TileFunctions_Register();
     SavedGame_RegisterFunctions();
+    Shader_RegisterFunctions();
     TraceConsole->Output("Fini\n");
 }
 

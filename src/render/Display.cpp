@@ -17,6 +17,7 @@
 #include "render/D3DStateManager.h"
 #include "render/FramePacing.h"
 #include "render/GPUState.h"
+#include "render/ShaderProgram.h"
 #include "render/GPUTexture.h"
 #include "render/Matrices.h"
 #include "render/RenderServices.h"
@@ -316,6 +317,7 @@ void ReleaseDeviceObjects()
     CallHook(g_RenderServices.freeAllSurfaces);
     GPUTexture_FreeScreenTextures();
     VertexBuilder_ReleaseAll();
+    ShaderProgram_ReleaseAll();
     Texture_FlushAll(true);
     for (GPUTexture* texture = GPUTexture_First(); texture != nullptr; texture = texture->next)
         GPUTexture_ReleaseD3D(texture);
@@ -344,6 +346,7 @@ void MakeDeviceObjects()
     GPUTexture_RecreateScreenTextures();
     CreateBlitPipeline();
     VertexBuilder_CreateBuiltinShaders();
+    ShaderProgram_RecreateAll();
     D3DStateManager::MarkDirty(0xFFFFFFFFu);
     GPUTexture_ResetStages();
 }

@@ -5,6 +5,7 @@
 #include "render/D3DStateManager.h"
 #include "render/Display.h"
 #include "render/GPUState.h"
+#include "render/Shader.h"
 #include "render/GPUTexture.h"
 #include "render/Matrices.h"
 #include "render/VertexBuilder.h"
@@ -82,6 +83,10 @@ void ClearByQuad(const Targets& t, uint32_t colour, float depth, uint32_t flags)
     Graphics_SetMatrix(MATRIX_WORLD, Matrix_Identity());
     Graphics_SetMatrix(MATRIX_VIEW, Matrix_Identity());
     Graphics_SetMatrix(MATRIX_PROJECTION, Matrix_Identity());
+    // The cover is drawn by the built-in pair, whatever game shader is set.
+    ShaderResource* shader = Shader_Wanted();
+    Shader_SetWanted(nullptr);
+    Shader_Apply();
     D3DStateManager::SaveBlock();
     D3DStateManager::SetRenderState(RS_CULLMODE, 0);
     D3DStateManager::SetRenderState(RS_ALPHATESTENABLE, 0);
@@ -110,6 +115,8 @@ void ClearByQuad(const Targets& t, uint32_t colour, float depth, uint32_t flags)
     Graphics_SetMatrix(MATRIX_VIEW, view);
     Graphics_SetMatrix(MATRIX_PROJECTION, projection);
     D3DStateManager::RestoreBlock();
+    Shader_SetWanted(shader);
+    Shader_Apply();
 }
 
 } // namespace

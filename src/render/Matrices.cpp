@@ -5,6 +5,7 @@
 
 #include "render/D3DStateManager.h"
 #include "render/GPUState.h"
+#include "render/Shader.h"
 #include "render/VertexBuilder.h"
 
 namespace {
@@ -219,6 +220,7 @@ void Graphics_SetMatrix(int kind, const Matrix& matrix)
     VertexBuilder_Flush();
     s_matrices[kind] = matrix;
     Recompose();
+    Shader_WriteMatrices();
 }
 
 Matrix Graphics_GetMatrix(int kind)
@@ -232,4 +234,5 @@ void Graphics_SetMatrices(const Matrix& view, const Matrix& projection)
     s_matrices[MATRIX_VIEW] = view;
     s_matrices[MATRIX_PROJECTION] = projection;
     Recompose();
+    Shader_WriteMatrices();
 }

@@ -15,6 +15,8 @@
 #include "render/Display.h"
 #include "render/GPUState.h"
 #include "render/GPUTexture.h"
+#include "render/Shader.h"
+#include "render/ShaderProgram.h"
 #include "render/VertexFormat.h"
 #include "vm/MemoryManager.h"
 
@@ -58,9 +60,7 @@ struct InputLayoutCache {
     int count = 0;
 };
 
-struct Signature {
-    int32_t usage, index;
-};
+using Signature = VertexSignatureEntry;
 const Signature kColourSignature[] = {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOR, 0}};
 const Signature kTexturedSignature[] = {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOR, 0}, {VERTEX_USAGE_TEXCOORD, 0}};
 const Signature kNormalSignature[] = {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_NORMAL, 0}, {VERTEX_USAGE_COLOR, 0},
@@ -93,55 +93,15 @@ const VertexInputElement kFixed36[] = {{VERTEX_USAGE_POSITION, 0, VERTEX_TYPE_FL
                                        {VERTEX_USAGE_COLOR, 0, VERTEX_TYPE_COLOUR, 24},
                                        {VERTEX_USAGE_TEXCOORD, 0, VERTEX_TYPE_FLOAT2, 28}};
 
-// The input elements of a format value for one signature, in signature
-// order; elements the format lacks are left out. False when an element has
-// no device form (four unsigned integer bytes cannot feed the built-in
-// shaders' float inputs).
-bool BuildElements(uint32_t format, const Signature* signature, int signatureCount, HostGpuInputElement* out,
-                   int* outCount)
-{
-    const VertexInputElement* source = nullptr;
-    int sourceCount = 0;
-    if ((format & VERTEX_FORMAT_CUSTOM_BIT) != 0) {
-        const VertexFormat* custom = VertexFormat_Find(format);
-        if (custom != nullptr && custom->inputElements != nullptr) {
-            source = custom->inputElements;
-            sourceCount = custom->elementCount;
-        }
-    } else if (format == VERTEX_FORMAT_COLOUR) {
-        source = kFixed16;
-        sourceCount = 2;
-    } else if (format == VERTEX_FORMAT_TEXTURED) {
-        source = kFixed24;
-        sourceCount = 3;
-    } else if (format == VERTEX_FORMAT_NORMAL) {
-        source = kFixed36;
-        sourceCount = 4;
-    }
-    *outCount = 0;
-    for (int s = 0; s < signatureCount; ++s) {
-        for (int e = 0; e < sourceCount; ++e) {
-            const VertexInputElement& element = source[e];
-            if (element.usage != signature[s].usage || element.semanticIndex != signature[s].index)
-                continue;
-            if (element.type < VERTEX_TYPE_FLOAT1 || element.type > VERTEX_TYPE_COLOUR)
-                return false;
-            out[(*outCount)++] = {VertexFormat_UsageName(element.usage), element.semanticIndex,
-                                  static_cast<HostGpuElementFormat>(element.type),
-                                  static_cast<uint32_t>(element.offset)};
-            break;
-        }
-    }
-    return true;
-}
-
 HostGpuInputLayout* CreateLayout(uint32_t format, int pair)
 {
     if (GR_D3D_Device == nullptr || s_vertexShaders[pair] == nullptr)
         return nullptr;
-    HostGpuInputElement elements[4];
+    HostGpuInputElement elements[VERTEX_MAX_INPUT_ELEMENTS];
     int count = 0;
-    if (!BuildElements(format, kPairs[pair].signature, kPairs[pair].signatureCount, elements, &count) || count == 0)
+    const PairInfo& info = kPairs[pair];
+    if (!VertexBuilder_BuildInputElements(format, info.signature, info.signatureCount, elements, &count) ||
+        count == 0)
         return nullptr;
     return HostGpuInputLayout_Create(GR_D3D_Device, elements, count, s_vertexShaders[pair]);
 }
@@ -196,8 +156,42 @@ int PairForUsageMask(uint32_t mask)
     return -1;
 }
 
+// Binds the batch's texture on the stage the current shader samples it on.
+void BindBatchTexture(GPUTexture* texture)
+{
+    const int stage = Shader_BaseTextureStage();
+    if (stage >= 0)
+        GPUTexture_Bind(stage, texture);
+}
+
+// A draw with the current game shader: its shaders, constant buffers and
+// its own layout for the format. The built-in shaders' constant buffers use
+// the same slots, so they are bound again before the next built-in draw.
+void DrawWithProgram(ShaderProgram* program, int topology, int count, uint32_t byteOffset, uint32_t format,
+                     HostGpuBuffer* buffer)
+{
+    HostGpuInputLayout* layout = ShaderProgram_GetInputLayout(program, format);
+    if (layout == nullptr) {
+        DebugConsole->Output("Draw failed due to invalid input layout\n");
+        return;
+    }
+    HostGpu_SetVertexBuffer(GR_D3D_Device, buffer, static_cast<uint32_t>(VertexBuilder_ResolveStride(format)),
+                            byteOffset);
+    HostGpu_SetInputLayout(GR_D3D_Device, layout);
+    HostGpu_SetShaders(GR_D3D_Device, program->vertexShader, program->pixelShader);
+    ShaderProgram_BindConstantBuffers(program);
+    D3DStateManager::MarkDirty(D3DDIRTY_CONSTANTS);
+    D3DStateManager::Flush(false);
+    HostGpu_Draw(GR_D3D_Device, topology, static_cast<uint32_t>(count), 0);
+}
+
 void Draw(int kind, int count, uint32_t byteOffset, uint32_t format, HostGpuBuffer* buffer)
 {
+    if (ShaderProgram* program = Shader_CurrentProgram()) {
+        const int topology = kind >= PR_POINTLIST && kind <= PR_TRIANGLESTRIP ? kind : PR_POINTLIST;
+        DrawWithProgram(program, topology, count, byteOffset, format, buffer);
+        return;
+    }
     const int stride = VertexBuilder_ResolveStride(format);
     int pair = -1;
     HostGpuInputLayout* layout = nullptr;
@@ -287,6 +281,46 @@ void CloseBatch()
 }
 
 } // namespace
+
+bool VertexBuilder_BuildInputElements(uint32_t format, const VertexSignatureEntry* signature, int signatureCount,
+                                      HostGpuInputElement* out, int* outCount)
+{
+    const VertexInputElement* source = nullptr;
+    int sourceCount = 0;
+    if ((format & VERTEX_FORMAT_CUSTOM_BIT) != 0) {
+        const VertexFormat* custom = VertexFormat_Find(format);
+        if (custom != nullptr && custom->inputElements != nullptr) {
+            source = custom->inputElements;
+            sourceCount = custom->elementCount;
+        }
+    } else if (format == VERTEX_FORMAT_COLOUR) {
+        source = kFixed16;
+        sourceCount = 2;
+    } else if (format == VERTEX_FORMAT_TEXTURED) {
+        source = kFixed24;
+        sourceCount = 3;
+    } else if (format == VERTEX_FORMAT_NORMAL) {
+        source = kFixed36;
+        sourceCount = 4;
+    }
+    *outCount = 0;
+    if (signatureCount > VERTEX_MAX_INPUT_ELEMENTS)
+        return false;
+    for (int s = 0; s < signatureCount; ++s) {
+        for (int e = 0; e < sourceCount; ++e) {
+            const VertexInputElement& element = source[e];
+            if (element.usage != signature[s].usage || element.semanticIndex != signature[s].index)
+                continue;
+            if (element.type < VERTEX_TYPE_FLOAT1 || element.type > VERTEX_TYPE_COLOUR)
+                return false;
+            out[(*outCount)++] = {VertexFormat_UsageName(element.usage), element.semanticIndex,
+                                  static_cast<HostGpuElementFormat>(element.type),
+                                  static_cast<uint32_t>(element.offset)};
+            break;
+        }
+    }
+    return true;
+}
 
 int VertexBuilder_ResolveStride(uint32_t format)
 {
@@ -391,7 +425,7 @@ void VertexBuilder_Flush()
                 memcpy(out, s_staging, bytes);
             }
             HostGpu_Unmap(GR_D3D_Device, buffer->buffer);
-            GPUTexture_Bind(0, s_batch.texture);
+            BindBatchTexture(s_batch.texture);
             Draw(drawKind, drawCount, buffer->writeOffset, s_batch.format, buffer->buffer);
             buffer->writeOffset += static_cast<uint32_t>(bytes);
             ++s_draws;
@@ -419,7 +453,7 @@ int VertexBuilder_DrawBuffer(int kind, int count, uint32_t byteOffset, uint32_t 
     VertexBuilder_Flush();
     if (GR_D3D_Device == nullptr || record->buffer == nullptr || kind == PR_TRIANGLEFAN)
         return 0;
-    GPUTexture_Bind(0, texture);
+    BindBatchTexture(texture);
     Draw(kind, count, byteOffset, format, record->buffer);
     ++s_draws;
     return 1;

@@ -35,6 +35,7 @@
 
 struct GPUTexture;
 struct HostGpuBuffer;
+struct HostGpuInputElement;
 
 enum PrimitiveKind : int32_t {
     PR_POINTLIST = 1,
@@ -107,6 +108,19 @@ void VertexBuilder_ForgetTexture(GPUTexture* texture);
 bool VertexBuilder_FormatSupported(uint32_t usageMask);
 bool VertexBuilder_CanDrawFrozen(int kind);
 bool VertexBuilder_KeepsFrozenBuffers();
+
+// What a vertex shader reads: {usage code, semantic index} per input.
+struct VertexSignatureEntry {
+    int32_t usage, index;
+};
+enum { VERTEX_MAX_INPUT_ELEMENTS = 16 };
+// The input elements of a format value for a shader's signature, in
+// signature order; inputs the format lacks are left out. False when an
+// element has no device form (four unsigned integer bytes cannot feed the
+// shaders' float inputs) or the signature is longer than
+// VERTEX_MAX_INPUT_ELEMENTS. The elements' semantic texts are constants.
+bool VertexBuilder_BuildInputElements(uint32_t format, const VertexSignatureEntry* signature, int signatureCount,
+                                      HostGpuInputElement* out, int* outCount);
 
 // The byte size of a format value; 1, with "Invalid vertex format: 0x%x" on
 // the debug console, for a custom id that is not found.

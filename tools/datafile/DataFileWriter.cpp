@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "datafile/AssetChunks.h"
+#include "datafile/ShaderChunk.h"
 #include "datafile/TextureGroupChunks.h"
 #include "datafile/SpriteChunk.h"
 #include "datafile/RoomLayerRecords.h"
@@ -525,6 +526,7 @@ bool Writer::HasContent(DescChunk chunk) const
     case DESC_CHUNK_FONT: return m_game->fonts.Count() > 0;
     case DESC_CHUNK_EMBI: return m_game->embeddedImages.Count() > 0;
     case DESC_CHUNK_TGIN: return m_game->textureGroups.Count() > 0;
+    case DESC_CHUNK_SHDR: return m_game->shaders.Count() > 0;
     default: return true;
     }
 }
@@ -545,6 +547,7 @@ bool Writer::WriteAssetChunk(DescChunk chunk)
     case DESC_CHUNK_FONT: return FONT_Write(m_game, &out, m_pageEntryOffsets, m_error);
     case DESC_CHUNK_EMBI: return EMBI_Write(m_game, &out, m_pageEntryOffsets, m_error);
     case DESC_CHUNK_TGIN: return TGIN_Write(m_game, &out, m_error);
+    case DESC_CHUNK_SHDR: return SHDR_Write(m_game, &out, m_error);
     default: return true;
     }
 }
@@ -573,6 +576,7 @@ bool Writer::WriteChunk(DescChunk chunk)
     case DESC_CHUNK_FONT:
     case DESC_CHUNK_EMBI:
     case DESC_CHUNK_TGIN:
+    case DESC_CHUNK_SHDR:
     case DESC_CHUNK_TXTR: ok = WriteAssetChunk(chunk); break;
     case DESC_CHUNK_COUNT: break;
     }

@@ -418,13 +418,45 @@ struct DescTextureGroup {
     int32_t count[DESC_GROUP_LISTS];
 };
 
+// A game shader of the SHDR chunk (ShaderChunk.h): its GLSL pair and the
+// reflection of each stage's compiled blob, as ranges of the description's
+// shader lists. Without blobs the shader has an error text for one stage.
+enum { DESC_SHADER_BUFFERS, DESC_SHADER_UNIFORMS, DESC_SHADER_SAMPLERS, DESC_SHADER_INPUTS, DESC_SHADER_TABLES };
+struct DescShaderBuffer {
+    const char* name;
+    int32_t reg, size;
+};
+struct DescShaderUniform {
+    const char* name;
+    int32_t buffer, offset, size, kind, columns, rows, elements;
+};
+struct DescShaderSampler {
+    const char* name;
+    int32_t reg;
+};
+struct DescShaderInput {
+    const char* semantic;
+    int32_t index;
+};
+struct DescShader {
+    const char* name;
+    int32_t type;
+    const char* source[2]; // GLSL vertex and pixel, or null
+    bool blobs;
+    const char* errorText; // without blobs
+    int32_t errorStage;
+    int32_t first[2][DESC_SHADER_TABLES];
+    int32_t count[2][DESC_SHADER_TABLES];
+    int32_t firstAttribute, attributeCount;
+};
+
 // Chunks of the file, in the order the writer writes them. TPAG stands
 // before the chunks whose records name its entries; TXTR after TPAG; TGIN
 // after the sprites its groups name.
 enum DescChunk : int32_t {
     DESC_CHUNK_GEN8, DESC_CHUNK_OPTN, DESC_CHUNK_LANG, DESC_CHUNK_TPAG, DESC_CHUNK_SPRT, DESC_CHUNK_BGND, DESC_CHUNK_PATH,
     DESC_CHUNK_SCPT, DESC_CHUNK_GLOB, DESC_CHUNK_FONT, DESC_CHUNK_TMLN, DESC_CHUNK_OBJT, DESC_CHUNK_ROOM,
-    DESC_CHUNK_EMBI, DESC_CHUNK_TGIN, DESC_CHUNK_CODE, DESC_CHUNK_VARI, DESC_CHUNK_FUNC, DESC_CHUNK_STRG, DESC_CHUNK_TXTR, DESC_CHUNK_COUNT
+    DESC_CHUNK_EMBI, DESC_CHUNK_TGIN, DESC_CHUNK_SHDR, DESC_CHUNK_CODE, DESC_CHUNK_VARI, DESC_CHUNK_FUNC, DESC_CHUNK_STRG, DESC_CHUNK_TXTR, DESC_CHUNK_COUNT
 };
 // The chunk's four-character tag.
 const char* Desc_ChunkTag(DescChunk chunk);
@@ -493,6 +525,13 @@ struct GameDescription {
     DescList<DescEmbeddedImage> embeddedImages;
     DescList<DescTextureGroup> textureGroups;
     DescList<int32_t> textureGroupIds;
+    // Game shaders and their reflection tables (ShaderChunk.h).
+    DescList<DescShader> shaders;
+    DescList<DescShaderBuffer> shaderBuffers;
+    DescList<DescShaderUniform> shaderUniforms;
+    DescList<DescShaderSampler> shaderSamplers;
+    DescList<DescShaderInput> shaderInputs;
+    DescList<const char*> shaderAttributes;
     // Sprites, their frames and their masks (SpriteChunk.h).
     DescList<DescSprite> sprites;
     DescList<DescSpriteFrame> spriteFrames;
