@@ -31,6 +31,8 @@
 #include "draw/LayerGroupFunctions.h"
 #include "draw/MatrixFunctions.h"
 #include "draw/TileFunctions.h"
+#include "draw/D3DFunctions.h"
+#include "draw/Model3D.h"
 #include "instance/CollisionFunctions.h"
 #include "instance/GeometryFunctions.h"
 #include "instance/MPGrid.h"
@@ -39,6 +41,7 @@
 #include "instance/MotionPlanningFunctions.h"
 #include "platform/CommandLine.h"
 #include "render/ShaderFunctions.h"
+#include "render/VertexBufferFunctions.h"
 #include "platform/Gamepad.h"
 #include "platform/GamepadFunctions.h"
 #include "platform/GamepadMapping.h"
@@ -256,7 +259,8 @@ void InitVTLFunctions()
     CollisionFunctions_RegisterQueries();
     // The 3D group's matrix built-ins came later still, then the
     // motion-planning, sleep and geometry built-ins, the tile built-ins,
-    // the saved-game built-ins, then the shader built-ins.
+    // the saved-game built-ins, then the shader, vertex buffer and legacy
+    // 3D built-ins.
     MatrixFunctions_Register();
     MotionPlanningFunctions_Register();
     SleepFunctions_Register();
@@ -264,6 +268,8 @@ void InitVTLFunctions()
     TileFunctions_Register();
     SavedGame_RegisterFunctions();
     Shader_RegisterFunctions();
+    VertexBuffer_RegisterFunctions();
+    D3DFunctions_Register();
     TraceConsole->Output("Fini\n");
 }
 
@@ -376,6 +382,7 @@ void Runner_Shutdown()
     BuiltinVariables_Clear();
     FreeWorkingDirectory();
     FreeGameData();
+    Model3D_FreeAll();
     Text_Shutdown();
     Gamepad_Shutdown();
     GamepadMapping_FreeAll();

@@ -17,7 +17,9 @@
 #include "render/D3DStateManager.h"
 #include "render/FramePacing.h"
 #include "render/GPUState.h"
+#include "render/GraphicsRecorder.h"
 #include "render/ShaderProgram.h"
+#include "render/VertexBuffer.h"
 #include "render/GPUTexture.h"
 #include "render/Matrices.h"
 #include "render/RenderServices.h"
@@ -318,6 +320,8 @@ void ReleaseDeviceObjects()
     GPUTexture_FreeScreenTextures();
     VertexBuilder_ReleaseAll();
     ShaderProgram_ReleaseAll();
+    VertexBuffer_ReleaseAllFrozen();
+    GraphicsRecorder_ReleaseAll();
     Texture_FlushAll(true);
     for (GPUTexture* texture = GPUTexture_First(); texture != nullptr; texture = texture->next)
         GPUTexture_ReleaseD3D(texture);
@@ -562,6 +566,7 @@ void Graphics_Shutdown()
     s_display.whiteTexture = -1;
     if (GR_D3D_Device != nullptr)
         DestroyDevice();
+    VertexBuffer_FreeAll();
     GR_D3D_Context = nullptr;
     s_display.frameOpen = false;
     s_display.showPending = true;

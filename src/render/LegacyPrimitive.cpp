@@ -8,6 +8,7 @@
 #include "render/DrawState.h"
 #include "render/GPUState.h"
 #include "render/GPUTexture.h"
+#include "render/GraphicsRecorder.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "vm/RuntimeError.h"
@@ -211,6 +212,11 @@ void D3DPrim_End()
 {
     if (s_prim.kind < 1 || s_prim.kind > 6 || s_prim.count == 0)
         return;
+    // A model being recorded takes the primitive instead of the batch.
+    if (GraphicsRecorder* recorder = GraphicsRecorder_Current()) {
+        GraphicsRecorder_AddPrimitive(recorder, s_prim.kind, s_prim.count, s_prim.vertices);
+        return;
+    }
     void* out = VertexBuilder_AllocVertices(s_prim.kind, Texture_GetGPUTexture(s_prim.textureId), 36, s_prim.count);
     memcpy(out, s_prim.vertices, sizeof(Vertex36) * static_cast<size_t>(s_prim.count));
 }
