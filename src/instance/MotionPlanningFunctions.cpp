@@ -38,6 +38,40 @@ void SetTruth(ScriptValue* result, bool truth)
 
 // ---- Linear and potential steps and paths ----
 
+// What a step or path avoids, from the argument at index: the object form
+// checks every instance of the object; the other form avoids all instances,
+// solid ones only unless its flag says all.
+struct Avoid {
+    int32_t target;
+    bool flag;
+};
+
+template <bool object>
+Avoid ReadAvoid(ScriptValue* args, int index)
+{
+    return object ? Avoid{GetArgInt32(args, index), true} : Avoid{kAll, GetArgBool(args, index)};
+}
+
+// The path, goal and step size that open a path search's arguments; false
+// (reported) when the path does not exist.
+struct PathSearch {
+    int32_t path;
+    float x;
+    float y;
+    float stepSize;
+};
+
+bool ReadPathSearch(ScriptValue* args, PathSearch* search)
+{
+    search->path = GetArgInt32(args, 0);
+    if (!PathExists(search->path))
+        return false;
+    search->x = GetArgFloat(args, 1);
+    search->y = GetArgFloat(args, 2);
+    search->stepSize = GetArgFloat(args, 3);
+    return true;
+}
+
 // x, y, step size, then check-all (target all) or an object (check all).
 template <bool potential, bool object>
 void F_MPStep(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
@@ -48,10 +82,9 @@ void F_MPStep(ScriptValue* result, CInstance* self, CInstance*, int argCount, Sc
     const float x = GetArgFloat(args, 0);
     const float y = GetArgFloat(args, 1);
     const float stepSize = GetArgFloat(args, 2);
-    const int32_t target = object ? GetArgInt32(args, 3) : kAll;
-    const bool flag = object ? true : GetArgBool(args, 3);
-    SetTruth(result, potential ? MP_PotentialStep(instance, x, y, stepSize, target, flag)
-                               : MP_LinearStep(instance, x, y, stepSize, target, flag));
+    const Avoid avoid = ReadAvoid<object>(args, 3);
+    SetTruth(result, potential ? MP_PotentialStep(instance, x, y, stepSize, avoid.target, avoid.flag)
+                               : MP_LinearStep(instance, x, y, stepSize, avoid.target, avoid.flag));
 }
 
 // path, x, y, step size, then check-all or an object.
@@ -59,17 +92,12 @@ template <bool object>
 void F_MPLinearPath(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     CInstance* instance = Caller(self, argCount, 5);
-    if (instance == nullptr)
+    PathSearch search;
+    if (instance == nullptr || !ReadPathSearch(args, &search))
         return;
-    const int32_t path = GetArgInt32(args, 0);
-    if (!PathExists(path))
-        return;
-    const float x = GetArgFloat(args, 1);
-    const float y = GetArgFloat(args, 2);
-    const float stepSize = GetArgFloat(args, 3);
-    const int32_t target = object ? GetArgInt32(args, 4) : kAll;
-    const bool flag = object ? true : GetArgBool(args, 4);
-    SetTruth(result, MP_LinearPath(instance, path, x, y, stepSize, target, flag));
+    const Avoid avoid = ReadAvoid<object>(args, 4);
+    SetTruth(result, MP_LinearPath(instance, search.path, search.x, search.y, search.stepSize, avoid.target,
+                                   avoid.flag));
 }
 
 // path, x, y, step size, factor, then check-all or an object.
@@ -77,18 +105,13 @@ template <bool object>
 void F_MPPotentialPath(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     CInstance* instance = Caller(self, argCount, 6);
-    if (instance == nullptr)
+    PathSearch search;
+    if (instance == nullptr || !ReadPathSearch(args, &search))
         return;
-    const int32_t path = GetArgInt32(args, 0);
-    if (!PathExists(path))
-        return;
-    const float x = GetArgFloat(args, 1);
-    const float y = GetArgFloat(args, 2);
-    const float stepSize = GetArgFloat(args, 3);
     const float factor = GetArgFloat(args, 4);
-    const int32_t target = object ? GetArgInt32(args, 5) : kAll;
-    const bool flag = object ? true : GetArgBool(args, 5);
-    SetTruth(result, MP_PotentialPath(instance, path, x, y, stepSize, factor, target, flag));
+    const Avoid avoid = ReadAvoid<object>(args, 5);
+    SetTruth(result, MP_PotentialPath(instance, search.path, search.x, search.y, search.stepSize, factor,
+                                      avoid.target, avoid.flag));
 }
 
 void F_MPPotentialSettings(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
