@@ -51,23 +51,23 @@ const DescShaderSampler kPixelSamplers[] = {{"sampler__u_noise", 3}};
 
 DescShaderSpec TintSpec(const char* name, const char* vertexSource, const char* pixelSource)
 {
-    DescShaderSpec spec;
-    spec.name = name;
-    spec.vertexSource = vertexSource;
-    spec.pixelSource = pixelSource;
-    spec.stage[0].buffers = kVertexBuffers;
-    spec.stage[0].bufferCount = 1;
-    spec.stage[0].uniforms = kVertexUniforms;
-    spec.stage[0].uniformCount = 1;
-    spec.stage[0].inputs = kInputs;
-    spec.stage[0].inputCount = 2;
-    spec.stage[1].buffers = kPixelBuffers;
-    spec.stage[1].bufferCount = 1;
-    spec.stage[1].uniforms = kPixelUniforms;
-    spec.stage[1].uniformCount = 2;
-    spec.stage[1].samplers = kPixelSamplers;
-    spec.stage[1].samplerCount = 1;
-    return spec;
+    DescShaderSpec shaderEntry;
+    shaderEntry.name = name;
+    shaderEntry.vertexSource = vertexSource;
+    shaderEntry.pixelSource = pixelSource;
+    shaderEntry.stage[0].buffers = kVertexBuffers;
+    shaderEntry.stage[0].bufferCount = 1;
+    shaderEntry.stage[0].uniforms = kVertexUniforms;
+    shaderEntry.stage[0].uniformCount = 1;
+    shaderEntry.stage[0].inputs = kInputs;
+    shaderEntry.stage[0].inputCount = 2;
+    shaderEntry.stage[1].buffers = kPixelBuffers;
+    shaderEntry.stage[1].bufferCount = 1;
+    shaderEntry.stage[1].uniforms = kPixelUniforms;
+    shaderEntry.stage[1].uniformCount = 2;
+    shaderEntry.stage[1].samplers = kPixelSamplers;
+    shaderEntry.stage[1].samplerCount = 1;
+    return shaderEntry;
 }
 
 Value ArrayOf(const std::vector<double>& numbers)

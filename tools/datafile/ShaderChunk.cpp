@@ -76,18 +76,18 @@ int32_t WriteBlob(const GameDescription* game, const DescShader& shader, int sta
 
 } // namespace
 
-int32_t Desc_AddShader(GameDescription* game, const DescShaderSpec& spec)
+int32_t Desc_AddShader(GameDescription* game, const DescShaderSpec& shaderEntry)
 {
     DescShader shader = {};
-    shader.name = spec.name;
-    shader.type = spec.type;
-    shader.source[0] = spec.vertexSource;
-    shader.source[1] = spec.pixelSource;
-    shader.blobs = spec.blobs;
-    shader.errorText = spec.errorText;
-    shader.errorStage = spec.errorStage;
+    shader.name = shaderEntry.name;
+    shader.type = shaderEntry.type;
+    shader.source[0] = shaderEntry.vertexSource;
+    shader.source[1] = shaderEntry.pixelSource;
+    shader.blobs = shaderEntry.blobs;
+    shader.errorText = shaderEntry.errorText;
+    shader.errorStage = shaderEntry.errorStage;
     for (int stage = 0; stage < 2; ++stage) {
-        const DescShaderStageSpec& s = spec.stage[stage];
+        const DescShaderStageSpec& s = shaderEntry.stage[stage];
         shader.first[stage][DESC_SHADER_BUFFERS] = PushAll(&game->shaderBuffers, s.buffers, s.bufferCount);
         shader.count[stage][DESC_SHADER_BUFFERS] = s.bufferCount;
         shader.first[stage][DESC_SHADER_UNIFORMS] = PushAll(&game->shaderUniforms, s.uniforms, s.uniformCount);
@@ -97,8 +97,8 @@ int32_t Desc_AddShader(GameDescription* game, const DescShaderSpec& spec)
         shader.first[stage][DESC_SHADER_INPUTS] = PushAll(&game->shaderInputs, s.inputs, s.inputCount);
         shader.count[stage][DESC_SHADER_INPUTS] = s.inputCount;
     }
-    shader.firstAttribute = PushAll(&game->shaderAttributes, spec.attributes, spec.attributeCount);
-    shader.attributeCount = spec.attributeCount;
+    shader.firstAttribute = PushAll(&game->shaderAttributes, shaderEntry.attributes, shaderEntry.attributeCount);
+    shader.attributeCount = shaderEntry.attributeCount;
     return game->shaders.Push(shader);
 }
 

@@ -40,6 +40,6 @@ struct DescShaderSpec {
 };
 
 // Adds the shader (texts are not copied); its index.
-int32_t Desc_AddShader(GameDescription* game, const DescShaderSpec& spec);
+int32_t Desc_AddShader(GameDescription* game, const DescShaderSpec& shaderEntry);
 
 bool SHDR_Write(const GameDescription* game, IAssetChunkOut* out, DescError* error);
