@@ -99,7 +99,8 @@ bool Drawable(const CInstance* instance)
 }
 
 // The walk of a draw event over the instances: layer by layer in rooms with
-// layers, else over the room's instances in depth order. With clearFirst
+// layers, else over the room's instances from the greatest depth to the
+// least (the list holds them in ascending depth, so from its end). With clearFirst
 // the target is cleared with the window colour just before the first event
 // performed; *cleared tells whether it was.
 void RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype, bool clearFirst, bool* cleared)
@@ -110,8 +111,8 @@ void RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype, bool clear
     SetVisible(rect);
     if (Run_Room == nullptr)
         return;
-    for (CInstance* instance = Run_Room->ActiveList().first; instance != nullptr;) {
-        CInstance* next = instance->m_nextInRoom;
+    for (CInstance* instance = Run_Room->ActiveList().last; instance != nullptr;) {
+        CInstance* next = instance->m_prevInRoom;
         if (Drawable(instance) && FrameDraw_HasEvent(instance, type, subtype)) {
             if (clearFirst && !*cleared) {
                 Draw_Clear(WindowColour());
@@ -143,20 +144,67 @@ void DrawBackgrounds(const IntRect& rect, bool foreground)
     }
 }
 
-// The instances in descending depth. The room keeps no run-time tiles and
-// no particle systems yet, so the merge has one source; with no tiles the
-// depth is set per instance only in 3D mode.
-void DrawByDepth()
+// A legacy tile, when its background exists and its rectangle touches the
+// drawn one.
+void DrawRoomTile(const IntRect& rect, const RoomTile& tile)
 {
-    for (CInstance* instance = Run_Room->ActiveList().first; instance != nullptr;) {
-        CInstance* next = instance->m_nextInRoom;
+    CBackground* background = Background_Get(tile.background);
+    if (background == nullptr)
+        return;
+    const float x1 = tile.x + static_cast<float>(tile.width) * tile.xscale;
+    const float y1 = tile.y + static_cast<float>(tile.height) * tile.yscale;
+    const float left = std::fmin(tile.x, x1);
+    const float right = std::fmax(tile.x, x1);
+    const float top = std::fmin(tile.y, y1);
+    const float bottom = std::fmax(tile.y, y1);
+    if (static_cast<float>(rect.right) < left || static_cast<float>(rect.bottom) < top ||
+        right < static_cast<float>(rect.left) || bottom < static_cast<float>(rect.top))
+        return;
+    background->DrawPart(static_cast<float>(tile.left), static_cast<float>(tile.top), static_cast<float>(tile.width),
+                         static_cast<float>(tile.height), tile.x, tile.y, tile.xscale, tile.yscale,
+                         static_cast<uint32_t>(tile.blend) & 0xFFFFFF, tile.alpha);
+}
+
+// The index of the first visible run-time tile from index on; the count
+// when there is none. Read afresh each time: a draw event may add or delete
+// tiles.
+int32_t NextVisibleTile(int32_t index)
+{
+    const RoomTileTable& tiles = Run_Room->runtimeTiles;
+    while (index < tiles.count && tiles.entries[index].visible == 0)
+        ++index;
+    return index;
+}
+
+// The instances (from the end of their list, which holds them in ascending
+// depth) and the run-time tiles (sorted by depth) merged in descending
+// depth, so the least depth is drawn last, on top; at equal depth the
+// instance goes first. Without tiles
+// the depth is set per instance only in 3D mode. The room has no particle
+// systems, the merge's third source.
+void DrawByDepth(const IntRect& rect)
+{
+    int32_t tile = NextVisibleTile(0);
+    const bool setDepth = Run_Room->runtimeTiles.count > 0 || Draw_Get3DMode();
+    auto drawTile = [&rect](int32_t index) {
+        const RoomTile entry = Run_Room->runtimeTiles.entries[index];
+        Draw_SetDepth(std::fmin(entry.depth, 11000.0f));
+        DrawRoomTile(rect, entry);
+    };
+    for (CInstance* instance = Run_Room->ActiveList().last; instance != nullptr;) {
+        CInstance* next = instance->m_prevInRoom;
         if (Drawable(instance)) {
-            if (Draw_Get3DMode())
+            for (; tile < Run_Room->runtimeTiles.count && Run_Room->runtimeTiles.entries[tile].depth > instance->m_depth;
+                 tile = NextVisibleTile(tile + 1))
+                drawTile(tile);
+            if (setDepth)
                 Draw_SetDepth(std::fmin(instance->m_depth, 11000.0f));
             FrameDraw_DrawInstance(instance);
         }
         instance = next;
     }
+    for (tile = NextVisibleTile(tile); tile < Run_Room->runtimeTiles.count; tile = NextVisibleTile(tile + 1))
+        drawTile(tile);
 }
 
 void DrawView(int32_t index)
@@ -443,7 +491,7 @@ void FrameDraw_DrawTheRoom(const IntRect& rect)
     if (!Render_DrawLayerElements(rect)) {
         Draw_SetDepth(12000.0f);
         DrawBackgrounds(rect, false);
-        DrawByDepth();
+        DrawByDepth(rect);
         Draw_SetDepth(-12000.0f);
         DrawBackgrounds(rect, true);
         Draw_SetDepth(-13000.0f);
@@ -605,6 +653,8 @@ void FrameDraw_DrawRoom()
     if (inUse)
         Surface_SetTarget(0, g_AppSurface.id);
     Render_UpdateViews();
+    if (Run_Room != nullptr && Run_Room->layers.count == 0)
+        Run_Room->SortTilesByDepth();
     if (Run_Room != nullptr && Run_Room->viewsEnabled) {
         if (Run_Room->clearWindowColour)
             Draw_Clear(WindowColour());

@@ -1,14 +1,18 @@
 // Frame drawing in the running program: the draw events of a frame in their
 // order, once per visible view for the room's own passes, and the room's
 // colour reaching the frame through the application surface made at the
-// window's size.
+// window's size, and a room's tiles and instances drawn in one order of
+// depth.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "data/Image.h"
 #include "data/Room.h"
 #include "draw/PixelReadback.h"
 #include "draw/Surface.h"
@@ -299,6 +303,82 @@ TEST(FrameDrawTest, ARoomStartSizesTheBackBufferForItsViewsAndTheFrameFillsTheWi
     for (const auto& [x, y] : {std::pair{1, 1}, std::pair{62, 1}, std::pair{1, 46}, std::pair{62, 46}})
         EXPECT_EQ(GpuPixel(back, x, y), kRed) << x << ", " << y;
     EXPECT_EQ(run.Finish(), 0);
+}
+
+// Two 8 x 8 squares side by side, the left of one colour and the right of
+// another (bytes red, green, blue), as a PNG file; its path.
+std::string WritePair(const uint8_t left[3], const uint8_t right[3])
+{
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const uint8_t* c = x < 8 ? left : right;
+            pixels.insert(pixels.end(), {c[0], c[1], c[2], 255});
+        }
+    }
+    int32_t size = 0;
+    uint8_t* png = PNG_Encode(pixels.data(), 16, 8, &size);
+    char path[] = "/tmp/frame_draw_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) {
+        EXPECT_EQ(write(fd, png, static_cast<size_t>(size)), size);
+        close(fd);
+    }
+    MemFree(png);
+    return path;
+}
+
+TEST(FrameDrawTest, RoomTilesAndInstancesDrawInOneOrderOfDepth)
+{
+    static const uint8_t kRedBytes[3] = {255, 0, 0}, kGreenBytes[3] = {0, 255, 0};
+    static const uint8_t kBlueBytes[3] = {0, 0, 255}, kWhiteBytes[3] = {255, 255, 255};
+    const std::string strip = WritePair(kRedBytes, kGreenBytes);
+    const std::string tiles = WritePair(kBlueBytes, kWhiteBytes);
+    // Eight-pixel squares 4 pixels apart along the top: each covers half of
+    // the one before it. The white tile of depth 10 comes first in the file,
+    // so only sorting puts it after the deeper blue one.
+    std::string game = "game name=\"Tiles\" width=64 height=48\n"
+                       "sprite spr_pair file=" + strip + " frames=2 width=8 height=8\n"
+                       "background bg_pair file=" + tiles + "\n"
+                       "object o_red sprite=0 depth=10\nend\n"
+                       "object o_green sprite=0 depth=0\nend\n"
+                       "room rm width=64 height=48 speed=60 colour=0x000000 show_colour=1\n"
+                       "    tile x=8 y=0 background=0 left=8 width=8 height=8 depth=10\n"
+                       "    tile x=0 y=0 background=0 left=0 width=8 height=8 depth=20\n"
+                       "    tile x=16 y=0 background=0 left=0 width=8 height=8 depth=-10\n"
+                       "    tile x=30 y=0 background=0 left=8 width=8 height=8 depth=-20\n"
+                       "    instance o_green x=12 y=0 image_index=1 image_speed=0\n"
+                       "    instance o_red x=4 y=0 image_speed=0\n"
+                       "end\n";
+    GameRun run;
+    run.WriteGame(game.c_str());
+    run.Start();
+    ASSERT_NE(Run_Room, nullptr);
+    ASSERT_EQ(Run_Room->runtimeTiles.count, 4);
+    EXPECT_EQ(Run_Room->runtimeTiles.entries[0].depth, 10.0f) << "the file's order until the first frame";
+    Run_Room->HideTileLayer(-20.0f);
+    ASSERT_EQ(run.Frames(1), 1);
+    constexpr uint32_t kRed = 0xFF0000FFu, kGreen = 0xFF00FF00u, kBlue = 0xFFFF0000u;
+    constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
+    const struct {
+        int x;
+        uint32_t colour;
+        const char* why;
+    } cases[] = {
+        {2, kBlue, "the deepest tile alone"},
+        {6, kRed, "the instance of depth 10 over the tile of depth 20"},
+        {10, kWhite, "at equal depth the tile after the instance"},
+        {14, kGreen, "the instance of depth 0 over the tile of depth 10"},
+        {18, kBlue, "the tile of depth -10 over the instance of depth 0"},
+        {32, kBlack, "a hidden tile is passed over"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Graphics_GetPixel(c.x, 4), c.colour) << c.why;
+    EXPECT_EQ(Run_Room->runtimeTiles.entries[0].depth, 20.0f) << "sorted by depth for the frame";
+    EXPECT_EQ(run.Finish(), 0);
+    unlink(strip.c_str());
+    unlink(tiles.c_str());
 }
 
 struct FollowCase {
