@@ -18,6 +18,7 @@
 #include "instance/Events.h"
 #include "render/DrawState.h"
 #include "render/LegacyTransform.h"
+#include "render/ShaderFunctions.h"
 #include "render/Matrices.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
@@ -27,6 +28,7 @@
 #include "vm/EventContext.h"
 #include "vm/GameObject.h"
 #include "vm/Instance.h"
+#include "vm/Results.h"
 #include "vm/Script.h"
 #include "vm/ScriptValue.h"
 #include "vm/Variables.h"
@@ -213,9 +215,21 @@ void DrawTrimmedTile(CBackground* tileset, const TilesetMapping& map, uint32_t t
                          0xFFFFFF, 0xFFFFFF, 1.0f);
 }
 
+// Takes the layer's shader off after the layer when one was put on before
+// it, whatever the layer's scripts and elements did meanwhile.
+void ResetLayerShader(int32_t shader)
+{
+    if (shader == -1)
+        return;
+    ScriptValue result;
+    F_ShaderReset(&result, nullptr, nullptr, 0, nullptr);
+}
+
 void DrawLayer(const IntRect& rect, RoomLayer* layer)
 {
     SetLayerDepth(layer);
+    const int32_t shader = layer->shader;
+    Render_SetLayerShader(shader);
     Render_RunLayerScript(layer->id, layer->beginScript, EV_DRAW, EV_DRAW_NORMAL);
     for (LayerElement* element = layer->elements.first; element != nullptr; element = element->next) {
         switch (element->kind) {
@@ -265,6 +279,7 @@ void DrawLayer(const IntRect& rect, RoomLayer* layer)
         }
     }
     Render_RunLayerScript(layer->id, layer->endScript, EV_DRAW, EV_DRAW_NORMAL);
+    ResetLayerShader(shader);
 }
 
 }  // namespace
@@ -349,6 +364,16 @@ void Render_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_
     CurrentEventContext = saved;
 }
 
+void Render_SetLayerShader(int32_t shader)
+{
+    if (shader == -1)
+        return;
+    ScriptValue result;
+    ScriptValue argument;
+    Result_SetReal(&argument, shader);
+    F_ShaderSet(&result, nullptr, nullptr, 1, &argument);
+}
+
 bool Render_DrawLayerElements(const IntRect& rect)
 {
     CRoom* room = LayerRoom();
@@ -379,6 +404,8 @@ bool Render_RunDrawEventDepthOrder(const IntRect& rect, int32_t type, int32_t su
     for (RoomLayer* layer = room->layers.last; layer != nullptr; layer = layer->prev) {
         if (!layer->visible)
             continue;
+        const int32_t shader = layer->shader;
+        Render_SetLayerShader(shader);
         Render_RunLayerScript(layer->id, layer->beginScript, type, subtype);
         for (LayerElement* element = layer->elements.first;
              element != nullptr && element->kind == LAYER_ELEMENT_INSTANCE; element = element->next) {
@@ -396,6 +423,7 @@ bool Render_RunDrawEventDepthOrder(const IntRect& rect, int32_t type, int32_t su
             PerformInstanceEvent(instance, instance, type, subtype);
         }
         Render_RunLayerScript(layer->id, layer->endScript, type, subtype);
+        ResetLayerShader(shader);
     }
     return true;
 }

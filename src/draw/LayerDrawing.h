@@ -1,7 +1,7 @@
 // Drawing rooms that have layers: each visible layer from the highest depth
-// to the lowest with its begin and end scripts and its elements by kind
-// (backgrounds, instances, legacy tile blocks, sprites, tilemaps, single
-// tiles), the draw events walked layer by layer over the instances, the
+// to the lowest with its shader, its begin and end scripts and its elements
+// by kind (backgrounds, instances, legacy tile blocks, sprites, tilemaps,
+// single tiles), the draw events walked layer by layer over the instances, the
 // tilemap renderer with its cell bits (mirror, flip, rotate) culled to the
 // visible cells, and the back ends of draw_tile and draw_tilemap.
 //
@@ -49,6 +49,10 @@ bool Render_RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype);
 bool Render_RunDrawEventDepthOrder(const IntRect& rect, int32_t type, int32_t subtype, bool clearFirst,
                                    bool* cleared);
 void Render_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype);
+// shader_set with the layer's shader, unless it is -1. Both walks put a
+// layer's shader on before its begin script and take it off after its end
+// script.
+void Render_SetLayerShader(int32_t shader);
 // A tilemap with its layer's offset and the draw depth, or (no layer) at
 // x, y, z.
 void Tilemap_Draw(const IntRect& rect, const RoomLayer* layer, const LayerTilemapElement* tilemap, float x, float y,

@@ -1,8 +1,8 @@
 // Frame drawing in the running program: the draw events of a frame in their
 // order, once per visible view for the room's own passes, and the room's
 // colour reaching the frame through the application surface made at the
-// window's size, and a room's tiles and instances drawn in one order of
-// depth.
+// window's size, a room's tiles and instances drawn in one order of depth,
+// and a layer's shader on its layer alone.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +14,7 @@
 
 #include "data/Image.h"
 #include "data/Room.h"
+#include "datafile/ShaderChunk.h"
 #include "draw/PixelReadback.h"
 #include "draw/Surface.h"
 #include "instance/CurrentRoom.h"
@@ -24,6 +25,7 @@
 #include "room/Layer.h"
 #include "render/GPUState.h"
 #include "render/LegacyTransform.h"
+#include "render/Shader.h"
 #include "vm/Script.h"
 #include "host/HostGpuTexture.h"
 #include "vm/EventContext.h"
@@ -379,6 +381,75 @@ TEST(FrameDrawTest, RoomTilesAndInstancesDrawInOneOrderOfDepth)
     EXPECT_EQ(run.Finish(), 0);
     unlink(strip.c_str());
     unlink(tiles.c_str());
+}
+
+// A shader that paints everything blue.
+const char* const kBlueVertex = R"(#version 330 core
+layout(std140) uniform vs_cb0 { mat4 vt_Matrices[5]; };
+in vec3 in_POSITION0;
+void main() { gl_Position = vec4(in_POSITION0, 1.0) * vt_Matrices[4]; }
+)";
+const char* const kBluePixel = R"(#version 330 core
+out vec4 result;
+void main() { result = vec4(0.0, 0.0, 1.0, 1.0); }
+)";
+const DescShaderBuffer kMatrixBuffer[] = {{"Matrices", 0, 320}};
+const DescShaderUniform kMatrixUniform[] = {{"vt_Matrices", 0, 0, 320, 5, 4, 4, 5}};
+const DescShaderInput kPositionInput[] = {{"POSITION", 0}};
+
+// Records the index of the shader that draws now, -1 for none.
+void F_RecordShader(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+{
+    const ShaderResource* shader = Shader_Wanted();
+    s_record.push_back(std::to_string(shader != nullptr ? shader->index : -1));
+    result->kind = KIND_UNDEFINED;
+}
+
+TEST(FrameDrawTest, ALayerDrawsItsElementsAndEventsWithItsShader)
+{
+    static const uint8_t kRedBytes[3] = {255, 0, 0}, kGreenBytes[3] = {0, 255, 0};
+    const std::string strip = WritePair(kRedBytes, kGreenBytes);
+    // Two layers of one red block each; the nearer one, drawn last, has no
+    // shader. Each block records the shader its draw-end event sees.
+    std::string text = "game name=\"Shaded\" width=64 height=48 v2=1\ncode\n"
+                       ".entry ev_end\n    call.i record_shader 0\n    popz.v\n    exit.i\nend\n"
+                       "sprite spr_pair file=" + strip + " frames=2 width=8 height=8\n"
+                       "object o_block sprite=0\n    event draw 73 code=ev_end\nend\n"
+                       "room rm width=64 height=48 speed=60 colour=0x000000 show_colour=1\n"
+                       "    layer Shaded type=instances depth=0\n"
+                       "    layer Plain type=instances depth=-10\n"
+                       "    instance o_block x=0 y=0 image_speed=0 layer=Shaded\n"
+                       "    instance o_block x=20 y=0 image_speed=0 layer=Plain\n"
+                       "end\n";
+    GameDescription game;
+    GameRun::Parse(text.c_str(), &game);
+    DescShaderSpec blue;
+    blue.name = "sh_blue";
+    blue.vertexSource = kBlueVertex;
+    blue.pixelSource = kBluePixel;
+    blue.stage[0].buffers = kMatrixBuffer;
+    blue.stage[0].bufferCount = 1;
+    blue.stage[0].uniforms = kMatrixUniform;
+    blue.stage[0].uniformCount = 1;
+    blue.stage[0].inputs = kPositionInput;
+    blue.stage[0].inputCount = 1;
+    Desc_AddShader(&game, blue);
+    GameRun run;
+    BuiltinFunction_Register("record_shader", F_RecordShader, 0, 0);
+    run.WriteGame(game);
+    run.Start();
+    s_record.clear();
+    RoomLayer* shaded = Layer_FindByName(Run_Room, "Shaded");
+    ASSERT_NE(shaded, nullptr);
+    shaded->shader = Shader_Find("sh_blue");
+    ASSERT_EQ(shaded->shader, 0);
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_EQ(Graphics_GetPixel(4, 4), 0xFFFF0000u) << "the shaded layer's block";
+    EXPECT_EQ(Graphics_GetPixel(24, 4), 0xFF0000FFu) << "the plain layer's block, drawn after the shader went";
+    EXPECT_EQ(s_record, (std::vector<std::string>{"0", "-1"}));
+    EXPECT_EQ(Shader_Wanted(), nullptr) << "no shader outlives the frame";
+    EXPECT_EQ(run.Finish(), 0);
+    unlink(strip.c_str());
 }
 
 struct FollowCase {
