@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "buffer/BufferFunctions.h"
+#include "buffer/BufferTable.h"
 #include "data/BackgroundTable.h"
 #include "data/Constants.h"
 #include "data/DataBlock.h"
@@ -14,6 +16,7 @@
 #include "data/Path.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
+#include "draw/BufferSurfaceFunctions.h"
 #include "draw/FrameDraw.h"
 #include "draw/Text.h"
 #include "ds/DsFunctions.h"
@@ -40,6 +43,7 @@
 #include "instance/MotionPlanning.h"
 #include "instance/MotionPlanningFunctions.h"
 #include "platform/CommandLine.h"
+#include "render/BufferVertexFunctions.h"
 #include "render/ShaderFunctions.h"
 #include "render/VertexBufferFunctions.h"
 #include "platform/Gamepad.h"
@@ -110,6 +114,15 @@ void RegisterMiscGroup()
     Function_Misc_Init();
     WindowOpsFunctions_RegisterClipboard();
     Function_GameSpeed_Init();
+}
+
+// The buffer group: the buffer table's built-ins, then the copies between
+// buffers and surfaces and from vertex buffers.
+void RegisterBufferGroup()
+{
+    BufferFunctions_Register();
+    BufferSurfaceFunctions_Register();
+    BufferVertexFunctions_Register();
 }
 
 void RegisterInteractionGroup()
@@ -260,7 +273,7 @@ void InitVTLFunctions()
     // The 3D group's matrix built-ins came later still, then the
     // motion-planning, sleep and geometry built-ins, the tile built-ins,
     // the saved-game built-ins, then the shader, vertex buffer and legacy
-    // 3D built-ins.
+    // 3D built-ins, then the buffer group.
     MatrixFunctions_Register();
     MotionPlanningFunctions_Register();
     SleepFunctions_Register();
@@ -270,6 +283,7 @@ void InitVTLFunctions()
     Shader_RegisterFunctions();
     VertexBuffer_RegisterFunctions();
     D3DFunctions_Register();
+    RegisterBufferGroup();
     TraceConsole->Output("Fini\n");
 }
 
@@ -383,6 +397,7 @@ void Runner_Shutdown()
     FreeWorkingDirectory();
     FreeGameData();
     Model3D_FreeAll();
+    Buffer_FreeAll();
     Text_Shutdown();
     Gamepad_Shutdown();
     GamepadMapping_FreeAll();

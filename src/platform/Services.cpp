@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "buffer/BufferTable.h"
 #include "data/Image.h"
 #include "data/DataServices.h"
 #include "data/FontTable.h"
@@ -65,6 +66,7 @@ void CountResources(ResourceCounts* counts)
     counts->fonts = Font_CountLoaded();
     counts->rooms = Room_Count();
     counts->timelines = TimeLine_Count();
+    counts->buffers = Buffer_CountActive();
 }
 
 void FillVm(VmServices& vm)

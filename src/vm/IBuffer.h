@@ -9,8 +9,9 @@
 //   the out value. Both advance the position by what they moved.
 // - A Read that cannot take a whole value (the end is reached) returns a
 //   non-zero result; the out value is then not a value of the code's type.
-// - BytesLeft never understates how many bytes typed reads can still take:
-//   a reader of counts from outside data bounds them with it before
+// - BytesLeft never understates how many bytes typed reads can still take
+//   (a buffer whose reads wrap round counts one pass over its bytes): a
+//   reader of counts from outside data bounds them with it before
 //   allocating.
 #pragma once
 

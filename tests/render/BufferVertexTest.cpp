@@ -1,0 +1,154 @@
+// Vertex buffers copied into binary buffers through the buffer built-ins:
+// whole buffers, vertex ranges cut to what the vertex buffer holds, copies
+// into existing buffers with their grow rule, and every misuse refused with
+// its complaint.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "buffer/Buffer.h"
+#include "buffer/BufferFunctions.h"
+#include "buffer/BufferTable.h"
+#include "ds/BuiltinCallSupport.h"
+#include "render/BufferVertexFunctions.h"
+#include "render/VertexBuffer.h"
+#include "render/VertexBufferFunctions.h"
+#include "render/VertexFormat.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/ErrorTestSupport.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class BufferVertexTest : public GpuTest {
+protected:
+    void SetUp() override
+    {
+        GpuTest::SetUp();
+        VertexFormat_RegisterFunctions();
+        VertexBuffer_RegisterFunctions();
+        BufferFunctions_Register();
+        BufferVertexFunctions_Register();
+    }
+    void TearDown() override
+    {
+        Buffer_FreeAll();
+        VertexBuffer_FreeAll();
+        BuiltinFunction_FreeAll();
+        GpuTest::TearDown();
+    }
+    static double Call(const char* name, const std::vector<double>& numbers)
+    {
+        return CallBuiltin(name, std::vector<Value>(numbers.begin(), numbers.end())).Real();
+    }
+    // A position-only format (8 bytes a vertex) and a vertex buffer of count
+    // vertices at (i, 10 + i).
+    double Vertices(int count)
+    {
+        CallBuiltin("vertex_format_begin", {});
+        CallBuiltin("vertex_format_add_position", {});
+        m_format = CallBuiltin("vertex_format_end", {}).Real();
+        const double buffer = Call("vertex_create_buffer", {});
+        Call("vertex_begin", {buffer, m_format});
+        for (int i = 0; i < count; ++i)
+            Call("vertex_position", {buffer, static_cast<double>(i), 10.0 + i});
+        Call("vertex_end", {buffer});
+        return buffer;
+    }
+    static std::vector<float> Floats(double index)
+    {
+        const Buffer_Standard* buffer = Buffer_Get(static_cast<int32_t>(index));
+        if (buffer == nullptr)
+            return {};
+        std::vector<float> floats(static_cast<size_t>(buffer->Size()) / 4);
+        memcpy(floats.data(), buffer->Data(), 4 * floats.size());
+        return floats;
+    }
+
+    double m_format = -1;
+    ErrorGuard errors;
+};
+
+TEST_F(BufferVertexTest, ABufferHoldsTheVerticesBytes)
+{
+    const double vertices = Vertices(3);
+    const double whole = Call("buffer_create_from_vertex_buffer", {vertices, BUFFER_FIXED, 4});
+    EXPECT_EQ(Floats(whole), (std::vector<float>{0, 10, 1, 11, 2, 12}));
+    EXPECT_EQ(Buffer_Get(static_cast<int32_t>(whole))->Alignment(), 4);
+    const double part = Call("buffer_create_from_vertex_buffer_ext", {vertices, BUFFER_GROW, 1, 1, 99});
+    EXPECT_EQ(Floats(part), (std::vector<float>{1, 11, 2, 12})) << "the count is cut to the vertices left";
+    EXPECT_EQ(Buffer_Get(static_cast<int32_t>(part))->Kind(), BUFFER_GROW);
+    EXPECT_EQ(errors.Take(), "");
+}
+
+TEST_F(BufferVertexTest, CopiesGoIntoExistingBuffers)
+{
+    const double vertices = Vertices(3);
+    const double fixed = Call("buffer_create", {12, BUFFER_FIXED, 1});
+    Call("buffer_copy_from_vertex_buffer", {vertices, 1, 2, fixed, 4});
+    EXPECT_EQ(Floats(fixed), (std::vector<float>{0, 1, 11})) << "cut at the fixed buffer's end";
+    const double grow = Call("buffer_create", {4, BUFFER_GROW, 1});
+    Call("buffer_copy_from_vertex_buffer", {vertices, 0, 3, grow, 4});
+    EXPECT_EQ(Floats(grow), (std::vector<float>{0, 0, 10, 1, 11, 2, 12})) << "a grow buffer takes them all";
+    EXPECT_EQ(errors.Take(), "");
+}
+
+TEST_F(BufferVertexTest, MisuseIsRefusedWithoutEndingTheGame)
+{
+    const double vertices = Vertices(2);
+    const double empty = Call("vertex_create_buffer", {});
+    const double frozen = Vertices(3);
+    Call("vertex_freeze", {frozen});
+    const double target = Call("buffer_create", {64, BUFFER_FIXED, 1});
+    const struct {
+        const char* name;
+        std::vector<double> args;
+        const char* message;
+    } cases[] = {
+        {"buffer_create_from_vertex_buffer", {99, 0, 1},
+         "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist."},
+        {"buffer_create_from_vertex_buffer", {frozen, 0, 1},
+         "buffer_create_from_vertex_buffer: Can't create buffer from frozen vertex buffer."},
+        {"buffer_create_from_vertex_buffer", {empty, 0, 1},
+         "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
+        {"buffer_create_from_vertex_buffer", {vertices, 0, 0},
+         "buffer_create_from_vertex_buffer: Illegal alignment size"},
+        {"buffer_create_from_vertex_buffer_ext", {vertices, 0, 2000, 0, 1},
+         "buffer_create_from_vertex_buffer_ext: Illegal alignment size"},
+        {"buffer_create_from_vertex_buffer_ext", {vertices, 0, 1, 0, 0},
+         "buffer_create_from_vertex_buffer_ext: Specified number of verts invalid."},
+        {"buffer_create_from_vertex_buffer_ext", {vertices, 0, 1, 2, 1},
+         "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
+        {"buffer_create_from_vertex_buffer_ext", {vertices, 0, 1, -1, 1},
+         "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
+        {"buffer_copy_from_vertex_buffer", {-1, 0, 1, target, 0},
+         "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index"},
+        {"buffer_copy_from_vertex_buffer", {frozen, 0, 1, target, 0},
+         "buffer_copy_from_vertex_buffer: Can't copy from frozen vertex buffer."},
+        {"buffer_copy_from_vertex_buffer", {empty, 0, 1, target, 0},
+         "buffer_copy_from_vertex_buffer: Can't copy from empty vertex buffer."},
+        {"buffer_copy_from_vertex_buffer", {vertices, 5, 1, target, 0},
+         "buffer_copy_from_vertex_buffer: Specified start vertex out of range."},
+        {"buffer_copy_from_vertex_buffer", {vertices, 0, 1, 7, 0},
+         "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index"},
+    };
+    for (const auto& c : cases) {
+        const double result = Call(c.name, c.args);
+        if (strncmp(c.name, "buffer_create", 13) == 0)
+            EXPECT_EQ(result, -1) << c.message;
+        EXPECT_THAT(errors.Take(), HasSubstr(c.message));
+        EXPECT_FALSE(ErrorAborted);
+    }
+    EXPECT_EQ(Buffer_CountActive(), 1) << "no buffer was made";
+    // An unknown kind is the table's fatal complaint, and no buffer either.
+    EXPECT_EQ(Call("buffer_create_from_vertex_buffer", {vertices, 9, 1}), -1);
+    EXPECT_THAT(errors.Take(), HasSubstr("Unknown buffer type"));
+    EXPECT_EQ(Buffer_CountActive(), 1);
+}
+
+}  // namespace
