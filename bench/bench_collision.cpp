@@ -17,9 +17,8 @@
 #include "instance/CollisionQueries.h"
 #include "instance/CollisionTests.h"
 #include "instance/CollisionTree.h"
-#include "instance/InstanceCreate.h"
+#include "instance/Instance.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
 
 namespace {
 

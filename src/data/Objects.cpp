@@ -9,7 +9,7 @@
 #include "debug/Console.h"
 #include "vm/Code.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/MemoryManager.h"
 #include "vm/Timing.h"
 

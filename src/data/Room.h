@@ -23,7 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/RobinHoodMap.h"
 
 class CCode;

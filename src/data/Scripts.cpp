@@ -7,7 +7,7 @@
 #include "data/DataBlock.h"
 #include "vm/Code.h"
 #include "vm/GC.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/RuntimeError.h"
 #include "vm/Script.h"
 #include "vm/ScriptValue.h"

@@ -14,7 +14,7 @@
 #include "render/GPUState.h"
 #include "render/LegacyTransform.h"
 #include "render/TextureTable.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 
 
 namespace {
@@ -75,10 +75,11 @@ void CSprite::DrawExt(float frame, float x, float y, float xScale, float yScale,
 
 void CSprite::DrawInstance(CInstance* instance)
 {
+    const InstanceRecord* record = Instance_Record(instance);
     // The image index is truncated toward zero (DrawExt rounds down).
-    const float frame = std::trunc(instance->m_imageIndex);
-    DrawExt(frame, instance->m_x, instance->m_y, instance->m_imageXScale, instance->m_imageYScale,
-            instance->m_imageAngle, instance->m_imageBlend, instance->m_imageAlpha);
+    const float frame = std::trunc(record->m_imageIndex);
+    DrawExt(frame, record->m_x, record->m_y, record->m_imageXScale, record->m_imageYScale, record->m_imageAngle,
+            record->m_imageBlend, record->m_imageAlpha);
 }
 
 void CSprite::Draw(int32_t frame, float x, float y)
@@ -100,7 +101,8 @@ void CSprite::Draw(int32_t frame, float x, float y)
 
 void CSprite::DrawInstanceSimple(CInstance* instance)
 {
-    Draw(static_cast<int32_t>(instance->m_imageIndex), instance->m_x, instance->m_y);
+    const InstanceRecord* record = Instance_Record(instance);
+    Draw(static_cast<int32_t>(record->m_imageIndex), record->m_x, record->m_y);
 }
 
 void CSprite::DrawPart(int32_t frame, float left, float top, float w, float h, float x, float y, float xScale,

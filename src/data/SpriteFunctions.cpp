@@ -20,7 +20,7 @@
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
@@ -602,9 +602,12 @@ void F_SpritePrefetchOrFlushMulti(ScriptValue* result, CInstance*, CInstance*, i
 void Sprite_RefreshInstanceBoxes(int32_t sprite)
 {
     for (RoomInstanceList* list : {&RoomActiveInstances, &RoomDeactivatedInstances})
-        for (CInstance* instance = list->first; instance != nullptr; instance = instance->m_nextInRoom)
-            if (instance->m_spriteIndex == sprite)
-                instance->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+        for (CInstance* instance = list->first; instance != nullptr;) {
+            InstanceRecord* record = Instance_Record(instance);
+            if (record->m_spriteIndex == sprite)
+                record->m_instanceFlags |= INSTANCE_BBOX_DIRTY;
+            instance = record->m_nextInRoom;
+        }
 }
 
 void SpriteFunctions_Register(bool version2)

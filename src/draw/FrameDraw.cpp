@@ -21,6 +21,7 @@
 #include "draw/Text.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
+#include "instance/Instance.h"
 #include "instance/RoomVariables.h"
 #include "render/D3DStateManager.h"
 #include "render/Display.h"
@@ -29,7 +30,6 @@
 #include "render/Matrices.h"
 #include "render/VertexBuilder.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
 #include "vm/MainLoop.h"
 #include "vm/RuntimeError.h"
 

@@ -6,7 +6,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "draw/Text.h"
-#include "vm/Instance.h"
+#include "instance/Instance.h"
 
 namespace {
 

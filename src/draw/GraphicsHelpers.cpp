@@ -8,7 +8,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "instance/CurrentRoom.h"
-#include "vm/Instance.h"
+#include "instance/Instance.h"
 #include "vm/MemoryManager.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"

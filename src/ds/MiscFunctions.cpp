@@ -8,11 +8,11 @@
 #include "ds/DateFunctions.h"
 #include "ds/DsTables.h"
 #include "ds/MathFunctions.h"
+#include "vm/InstanceRecord.h"
 #include "vm/Results.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/CallStack.h"
 #include "vm/GC.h"
-#include "vm/Instance.h"
 #include "vm/Interpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
@@ -283,7 +283,7 @@ void F_VariableInstanceExists(ScriptValue* result, CInstance* self, CInstance* o
     if (WithIterator_Begin(&iterator, &current, &currentOther, target) > 0) {
         do {
             CInstance* instance = Instance_FromSelf(current);
-            if (instance != nullptr && instance->IsActive() &&
+            if (instance != nullptr && Instance_Record(instance)->IsActive() &&
                 (builtin || MemberIsSet(Instance_Object(instance), name))) {
                 found = true;
                 break;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "instance/Instance.h"
 #include "vm/Calls.h"
 #include "vm/Code.h"
-#include "vm/Instance.h"
 #include "vm/ObjectBase.h"
 #include "vm/Results.h"
 #include "vm/ValueCompare.h"

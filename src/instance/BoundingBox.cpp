@@ -8,7 +8,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "instance/CollisionTree.h"
-#include "vm/Instance.h"
+#include "instance/Instance.h"
 #include "vm/ValueConvert.h"
 
 namespace {

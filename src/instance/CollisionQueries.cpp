@@ -9,9 +9,9 @@
 #include "instance/BoundingBox.h"
 #include "instance/CollisionTests.h"
 #include "instance/CollisionTree.h"
+#include "instance/Instance.h"
 #include "instance/InstanceIterator.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
 
 namespace {
 

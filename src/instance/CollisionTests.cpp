@@ -6,8 +6,8 @@
 
 #include "data/Sprite.h"
 #include "instance/BoundingBox.h"
+#include "instance/Instance.h"
 #include "instance/RotatedBox.h"
-#include "vm/Instance.h"
 #include "vm/ValueConvert.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "instance/CollisionTests.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
+#include "instance/Instance.h"
 #include "instance/ObjectLists.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
 #include "vm/RoomState.h"
 
 bool CollisionTree_AllObjects = false;
@@ -28,7 +28,7 @@ InstanceTree* s_tree = nullptr;
 // One of the two queues, linked through a link of the instance record; the
 // front is where queued instances go.
 struct Queue {
-    CollisionQueueLink CInstance::*link;
+    CollisionQueueLink InstanceRecord::*link;
     CInstance* head = nullptr;
 };
 Queue s_updates{&CInstance::m_updateLink};

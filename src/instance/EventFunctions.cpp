@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "instance/Events.h"
+#include "instance/Instance.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/Instance.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 

@@ -11,11 +11,11 @@
 #include "instance/BoundingBox.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
+#include "instance/Instance.h"
 #include "instance/InstanceServices.h"
 #include "instance/ListedWalk.h"
 #include "instance/ObjectLists.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
 
 uint64_t EventCounter = 0;
 

@@ -3,9 +3,9 @@
 #include "instance/InstanceFunctions.h"
 
 #include "instance/GameCommands.h"
+#include "instance/Instance.h"
 #include "instance/InstanceIterator.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 

@@ -16,8 +16,8 @@
 #include <initializer_list>
 
 #include "instance/CurrentRoom.h"
+#include "instance/Instance.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
 #include "vm/List.h"
 
 // Calls visit(instance) for each instance of the target until it returns

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "data/Path.h"
-#include "vm/Instance.h"
+#include "instance/Instance.h"
 
 namespace {
 

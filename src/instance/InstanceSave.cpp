@@ -6,10 +6,10 @@
 #include "data/GameDataFile.h"
 #include "debug/Console.h"
 #include "instance/BoundingBox.h"
+#include "instance/Instance.h"
 #include "io/SaveValues.h"
 #include "vm/GameObject.h"
 #include "vm/IBuffer.h"
-#include "vm/Instance.h"
 #include "vm/MemoryManager.h"
 #include "vm/ValueSerialise.h"
 

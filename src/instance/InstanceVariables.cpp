@@ -7,7 +7,7 @@
 #include "data/SpriteTable.h"
 #include "instance/BoundingBox.h"
 #include "instance/CollisionTree.h"
-#include "vm/Instance.h"
+#include "instance/Instance.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 #include "vm/Variables.h"
@@ -37,7 +37,7 @@ bool GetField(CInstance* self, int32_t, ScriptValue* out)
 }
 
 // A field written as a single-precision number.
-template <float CInstance::*Field>
+template <float InstanceRecord::*Field>
 bool SetSingleField(CInstance* self, int32_t, const ScriptValue* value)
 {
     if (CInstance* instance = Instance_FromSelf(self))
@@ -98,7 +98,7 @@ bool SetTimelineField(CInstance* self, int32_t, const ScriptValue* value)
 }
 
 // A side of the bounding box, brought up to date first.
-template <int32_t CInstance::*Field>
+template <int32_t InstanceRecord::*Field>
 bool GetBBox(CInstance* self, int32_t, ScriptValue* out)
 {
     if (CInstance* instance = ReadTarget(self, out)) {
@@ -110,7 +110,7 @@ bool GetBBox(CInstance* self, int32_t, ScriptValue* out)
 
 // A sprite measure times the instance's scale, in single precision; 0
 // without a valid sprite.
-template <auto Measure, float CInstance::*Scale>
+template <auto Measure, float InstanceRecord::*Scale>
 bool GetSpriteMeasure(CInstance* self, int32_t, ScriptValue* out)
 {
     if (const CInstance* instance = ReadTarget(self, out)) {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "instance/Instance.h"
 #include "instance/ObjectLists.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
 
 // Whether a pass with this stamp visits the instance: neither destroyed nor
 // deactivated, and built no later than the stamp.

@@ -10,9 +10,9 @@
 #include "instance/BoundingBox.h"
 #include "instance/CollisionQueries.h"
 #include "instance/CurrentRoom.h"
+#include "instance/Instance.h"
 #include "instance/MoveCommands.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/Instance.h"
 #include "vm/Random.h"
 #include "vm/ValueConvert.h"
 

@@ -5,7 +5,7 @@
 
 #include "data/Path.h"
 #include "instance/CollisionQueries.h"
-#include "vm/Instance.h"
+#include "instance/Instance.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 #include "instance/MotionPlanningFunctions.h"
 
 #include "data/Path.h"
+#include "instance/Instance.h"
 #include "instance/InstanceIterator.h"
 #include "instance/MPGrid.h"
 #include "instance/MotionPlanning.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/Instance.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ValueConvert.h"

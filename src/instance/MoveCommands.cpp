@@ -8,7 +8,7 @@
 #include "data/SpriteTable.h"
 #include "instance/CollisionQueries.h"
 #include "instance/CurrentRoom.h"
-#include "vm/Instance.h"
+#include "instance/Instance.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The physics variables in their least form (see PhysicsVariables.h).
 #include "instance/PhysicsVariables.h"
 
+#include "instance/Instance.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
 #include "vm/RuntimeError.h"
 #include "vm/Variables.h"
 

@@ -8,6 +8,7 @@
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
+#include "instance/Instance.h"
 #include "platform/InputEvents.h"
 #include "platform/InputState.h"
 #include "platform/RunLoop.h"
@@ -17,7 +18,6 @@
 #include "room/FrameStep.h"
 #include "room/SavedGame.h"
 #include "vm/GC.h"
-#include "vm/Instance.h"
 #include "vm/MainLoop.h"
 #include "vm/RoomState.h"
 

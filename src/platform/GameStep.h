@@ -3,7 +3,7 @@
 // the event passes and the frame drawing directly.
 //
 // Changes a script makes while a phase runs (a new depth, a new object,
-// activation or deactivation) go onto the pending lists (vm/Instance.h);
+// activation or deactivation) go onto the pending lists (vm/InstanceRecord.h);
 // UpdateActiveLists (room/FrameStep.h) applies them after every phase, so a
 // phase always walks the lists as they stood when it began. A pending room
 // change ends the step after the phase that asked for it: drawing and

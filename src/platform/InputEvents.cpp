@@ -6,13 +6,13 @@
 #include "instance/CollisionTests.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
+#include "instance/Instance.h"
 #include "instance/ListedWalk.h"
 #include "instance/ObjectLists.h"
 #include "platform/InputState.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowOpsMapping.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
 
 namespace {
 

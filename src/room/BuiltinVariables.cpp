@@ -2,6 +2,7 @@
 #include "room/BuiltinVariables.h"
 
 #include "instance/GlobalVariables.h"
+#include "instance/Instance.h"
 #include "instance/InstanceVariables.h"
 #include "instance/PhysicsVariables.h"
 #include "instance/RoomVariables.h"
@@ -10,7 +11,6 @@
 #include "instance/CurrentRoom.h"
 #include "room/FrameStep.h"
 #include "room/Layer.h"
-#include "vm/Instance.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 #include "vm/Variables.h"

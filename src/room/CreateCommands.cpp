@@ -7,11 +7,10 @@
 #include "data/Room.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
-#include "instance/InstanceCreate.h"
 #include "debug/Console.h"
+#include "instance/Instance.h"
 #include "room/Layer.h"
 #include "room/RoomSwitch.h"
-#include "vm/Instance.h"
 #include "vm/RuntimeError.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
+#include "instance/Instance.h"
 #include "room/Layer.h"
-#include "vm/Instance.h"
 #include "vm/RoomState.h"
 #include "vm/Timing.h"
 

@@ -3,7 +3,7 @@
 // movement and image-animation phases, and the step clock.
 //
 // Changes a script makes while a phase runs (a new depth, a new object,
-// activation or deactivation) go onto the pending lists (vm/Instance.h);
+// activation or deactivation) go onto the pending lists (vm/InstanceRecord.h);
 // UpdateActiveLists applies them after every phase, so a phase always walks
 // the lists as they stood when it began.
 //

@@ -8,11 +8,10 @@
 #include "data/Room.h"
 #include "debug/Console.h"
 #include "instance/CurrentRoom.h"
-#include "instance/InstanceCreate.h"
+#include "instance/Instance.h"
 #include "room/LayerLinks.h"
 #include "room/LayerPool.h"
 #include "vm/GC.h"
-#include "vm/Instance.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 

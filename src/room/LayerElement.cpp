@@ -7,11 +7,10 @@
 #include "data/DataBlock.h"
 #include "data/Room.h"
 #include "instance/Events.h"
-#include "instance/InstanceCreate.h"
+#include "instance/Instance.h"
 #include "room/Layer.h"
 #include "room/LayerLinks.h"
 #include "room/LayerPool.h"
-#include "vm/Instance.h"
 #include "vm/MemoryManager.h"
 
 uint32_t g_TilemapGlobalMask = TILE_DEFAULT_MASK;

@@ -8,14 +8,13 @@
 #include "instance/CollisionTree.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
-#include "instance/InstanceCreate.h"
+#include "instance/Instance.h"
 #include "instance/ObjectLists.h"
 #include "room/Layer.h"
 #include "room/RoomSwitch.h"
 #include "vm/Code.h"
 #include "vm/EventContext.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
 #include "vm/InstanceIdMap.h"
 
 namespace {

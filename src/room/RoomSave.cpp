@@ -5,14 +5,13 @@
 #include <initializer_list>
 
 #include "data/Room.h"
-#include "instance/InstanceCreate.h"
+#include "instance/Instance.h"
 #include "io/SaveValues.h"
 #include "room/Layer.h"
 #include "room/LayerLifecycle.h"
 #include "room/RoomSave.h"
 #include "room/RoomSwitch.h"
 #include "vm/IBuffer.h"
-#include "vm/Instance.h"
 #include "vm/MemoryManager.h"
 
 namespace {

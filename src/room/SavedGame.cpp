@@ -8,6 +8,7 @@
 #include "instance/CollisionTree.h"
 #include "instance/CurrentRoom.h"
 #include "instance/GlobalVariables.h"
+#include "instance/Instance.h"
 #include "instance/ObjectLists.h"
 #include "io/GrowBuffer.h"
 #include "io/LoadSave.h"

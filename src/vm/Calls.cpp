@@ -10,7 +10,7 @@
 #include "vm/Code.h"
 #include "vm/DebugLink.h"
 #include "vm/GC.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/MainLoop.h"
 #include "vm/ObjectBase.h"
 #include "vm/ObjectRuntime.h"

@@ -14,7 +14,7 @@
 #include <new>
 
 #include "debug/Console.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/Interpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"

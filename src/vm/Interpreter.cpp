@@ -16,7 +16,7 @@
 #include "vm/DebugLink.h"
 #include "vm/GC.h"
 #include "vm/GameEnd.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/MainLoop.h"
 #include "vm/ObjectBase.h"
 #include "vm/Operators.h"

@@ -10,7 +10,7 @@
 #include "vm/Calls.h"
 #include "vm/GC.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/ObjectBase.h"
 #include "vm/ObjectRuntime.h"
 #include "vm/RuntimeError.h"
@@ -81,13 +81,13 @@ void ThrowError(VMFrame* frame, const char* kindName, const char* text)
 const char* SelfObjectName(VMFrame* frame)
 {
     CInstance* instance = Instance_FromSelf(frame->self);
-    return instance != nullptr ? Object_GetName(instance->m_objectIndex) : "<unknown_object>";
+    return instance != nullptr ? Object_GetName(Instance_Record(instance)->m_objectIndex) : "<unknown_object>";
 }
 
 int32_t SelfObjectIndex(VMFrame* frame)
 {
     CInstance* instance = Instance_FromSelf(frame->self);
-    return instance != nullptr ? instance->m_objectIndex : -1;
+    return instance != nullptr ? Instance_Record(instance)->m_objectIndex : -1;
 }
 
 // The arguments object's array of a call d scopes out (target -13, depth d).

@@ -12,7 +12,7 @@
 #include "vm/GC.h"
 #include "vm/GameObject.h"
 #include "vm/IBuffer.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/ObjectBase.h"
 #include "vm/ObjectRuntime.h"
 #include "vm/RobinHoodMap.h"
@@ -253,8 +253,8 @@ bool LoadFlags(IBuffer* buffer)
 
 CInstance* FirstActive(CInstance* first)
 {
-    for (CInstance* instance = first; instance != nullptr; instance = instance->m_nextInRoom) {
-        if (instance->IsActive())
+    for (CInstance* instance = first; instance != nullptr; instance = Instance_Record(instance)->m_nextInRoom) {
+        if (Instance_Record(instance)->IsActive())
             return instance;
     }
     return nullptr;
@@ -263,7 +263,7 @@ CInstance* FirstActive(CInstance* first)
 CInstance* LiveInstance(int32_t id)
 {
     CInstance* instance = InstanceIdMap_Find(id);
-    return instance != nullptr && (instance->m_instanceFlags & INSTANCE_DESTROYED) == 0 ? instance : nullptr;
+    return instance != nullptr && (Instance_Record(instance)->m_instanceFlags & INSTANCE_DESTROYED) == 0 ? instance : nullptr;
 }
 
 // Whether an instance of the step's pending lists stands for the object
@@ -271,13 +271,14 @@ CInstance* LiveInstance(int32_t id)
 // object's ancestors is.
 bool PendingMatches(const CInstance* instance, int32_t target, bool ownOnly)
 {
-    if (!instance->IsActive())
+    const InstanceRecord* record = Instance_Record(instance);
+    if (!record->IsActive())
         return false;
-    if (instance->m_objectIndex == target)
+    if (record->m_objectIndex == target)
         return true;
     if (ownOnly)
         return false;
-    const CObject* object = ObjectIndexMap_Find(instance->m_objectIndex);
+    const CObject* object = ObjectIndexMap_Find(record->m_objectIndex);
     return object != nullptr && object->HasAncestor(target);
 }
 
@@ -289,8 +290,8 @@ void ForEachOfTarget(int32_t target, std::initializer_list<List<CInstance>*> pen
 {
     if (target == -3) {
         for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;
-             instance = instance->m_nextInRoom) {
-            if (instance->IsActive() && !visit(instance))
+             instance = Instance_Record(instance)->m_nextInRoom) {
+            if (Instance_Record(instance)->IsActive() && !visit(instance))
                 return;
         }
         return;
@@ -304,7 +305,7 @@ void ForEachOfTarget(int32_t target, std::initializer_list<List<CInstance>*> pen
         return;
     if (CObject* object = ObjectIndexMap_Find(target)) {
         for (auto* node = object->m_instances.Head(); node != nullptr; node = node->next) {
-            if (node->item != nullptr && node->item->IsActive() && !visit(node->item))
+            if (node->item != nullptr && Instance_Record(node->item)->IsActive() && !visit(node->item))
                 return;
         }
     }
@@ -502,11 +503,11 @@ const char* Variable_TargetObjectName(int32_t target)
             VariableMissingTarget = true;
             return "<unknown_object>";
         }
-        return Object_GetName(instance->m_objectIndex);
+        return Object_GetName(Instance_Record(instance)->m_objectIndex);
     }
     if (target >= VARIABLE_ID_USER_BASE) {
         CInstance* instance = LiveInstance(target);
-        return instance != nullptr ? Object_GetName(instance->m_objectIndex) : "<unknown_object>";
+        return instance != nullptr ? Object_GetName(Instance_Record(instance)->m_objectIndex) : "<unknown_object>";
     }
     if (target >= 0)
         return Object_GetName(target);

@@ -6,7 +6,7 @@
 #include "vm/Bytecode.h"
 #include "vm/Code.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
 #include "vm/VMStack.h"
@@ -44,15 +44,20 @@ intptr_t RecordMode(const uint8_t* record)
     return reinterpret_cast<intptr_t>(Stack_ReadPointer<void>(record + kModeOffset));
 }
 
+WithListLink& Link(CInstance* instance)
+{
+    return Instance_Record(instance)->m_withLink;
+}
+
 void Unlink(CInstance* instance)
 {
-    WithListLink& link = instance->m_withLink;
+    WithListLink& link = Link(instance);
     if (link.previous != nullptr)
-        link.previous->m_withLink.next = link.next;
+        Link(link.previous).next = link.next;
     else
         TheWithList.first = link.next;
     if (link.next != nullptr)
-        link.next->m_withLink.previous = link.previous;
+        Link(link.next).previous = link.previous;
     else
         TheWithList.last = link.previous;
     link = WithListLink{};
@@ -68,7 +73,7 @@ int32_t GatherObject(CObject* object, int32_t objectIndex, bool moveCounts)
     for (auto* node = object->m_withInstances.Head(); node != nullptr; node = node->next) {
         if (node->item == nullptr)
             break;
-        if (node->item->IsActive()) {
+        if (Instance_Record(node->item)->IsActive()) {
             WithList_Add(node->item);
             ++count;
         }
@@ -77,7 +82,7 @@ int32_t GatherObject(CObject* object, int32_t objectIndex, bool moveCounts)
     for (List<CInstance>* list : {&pending.changedObject, &pending.reactivated}) {
         for (int i = 0; i < list->Count(); ++i) {
             CInstance* instance = list->Get(i);
-            if (!instance->IsActive() || instance->m_objectIndex != objectIndex)
+            if (!Instance_Record(instance)->IsActive() || Instance_Record(instance)->m_objectIndex != objectIndex)
                 continue;
             if (moveCounts) {
                 if (!WithList_AddOrMove(instance))
@@ -89,7 +94,7 @@ int32_t GatherObject(CObject* object, int32_t objectIndex, bool moveCounts)
     }
     if (!moveCounts) {
         count = 0;
-        for (CInstance* walk = TheWithList.first; walk != nullptr; walk = walk->m_withLink.next)
+        for (CInstance* walk = TheWithList.first; walk != nullptr; walk = Link(walk).next)
             ++count;
     }
     return count;
@@ -116,7 +121,7 @@ bool StartOverWithList(uint8_t* record, int32_t count, VMFrame* frame, CInstance
     frame->other = savedSelf;
     if (count <= 2) {
         CInstance* first = TheWithList.first;
-        CInstance* second = count == 2 ? first->m_withLink.next : nullptr;
+        CInstance* second = count == 2 ? Link(first).next : nullptr;
         frame->self = first;
         WriteRecord(record, count == 2 ? kModeOne : kModeNone, second, nullptr, savedOther, savedSelf);
         WithList_Clear();
@@ -134,8 +139,8 @@ int32_t GatherRoom()
 {
     WithList_Clear();
     int32_t count = 0;
-    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
-        if (instance->IsActive()) {
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = Instance_Record(instance)->m_nextInRoom) {
+        if (Instance_Record(instance)->IsActive()) {
             WithList_Add(instance);
             ++count;
         }
@@ -155,14 +160,14 @@ void SkipBody(uint32_t word, VMFrame* frame)
 
 void WithList_Add(CInstance* instance)
 {
-    if (instance->m_withLink.list == &TheWithList)
+    if (Link(instance).list == &TheWithList)
         Unlink(instance);
-    WithListLink& link = instance->m_withLink;
+    WithListLink& link = Link(instance);
     link.list = &TheWithList;
     link.previous = TheWithList.last;
     link.next = nullptr;
     if (TheWithList.last != nullptr)
-        TheWithList.last->m_withLink.next = instance;
+        Link(TheWithList.last).next = instance;
     else
         TheWithList.first = instance;
     TheWithList.last = instance;
@@ -170,7 +175,7 @@ void WithList_Add(CInstance* instance)
 
 bool WithList_AddOrMove(CInstance* instance)
 {
-    const bool present = instance->m_withLink.list == &TheWithList;
+    const bool present = Link(instance).list == &TheWithList;
     WithList_Add(instance);
     return present;
 }
@@ -255,7 +260,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
     }
     if (target >= 100000) {
         CInstance* instance = InstanceIdMap_Find(target);
-        if (instance != nullptr && instance->IsActive()) {
+        if (instance != nullptr && Instance_Record(instance)->IsActive()) {
             frame->self = instance;
             frame->other = savedSelf;
         } else {
@@ -363,7 +368,7 @@ int32_t WithIterator_Begin(WithIterator* iterator, CInstance** self, CInstance**
     }
     if (target >= 100000) {
         CInstance* instance = InstanceIdMap_Find(target);
-        if (instance == nullptr || !instance->IsActive())
+        if (instance == nullptr || !Instance_Record(instance)->IsActive())
             return 0;
         iterator->list = AllocList(1);
         iterator->cursor = iterator->list + 1;

@@ -15,7 +15,7 @@
 #include "data/TimeLine.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/RoomState.h"
 #include "vm/RunnerState.h"
 #include "vm/Script.h"

@@ -26,7 +26,7 @@
 #include "render/RenderTestSupport.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -265,14 +265,14 @@ TEST_F(SpriteGpuTest, FrameChoiceRoundsDownForRealFramesAndTruncatesInstanceIndi
     EXPECT_EQ(frameDrawn(), 2) << "floor(-0.5) is -1: the last frame";
     sprite.DrawExt(4.9f, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(frameDrawn(), 1);
-    CInstance instance(100001, 0, 0);
+    InstanceRecord instance(100001, 0, 0);
     instance.m_x = 10;
     instance.m_y = 10;
     instance.m_imageIndex = -0.5f;
-    sprite.DrawInstance(&instance);
+    sprite.DrawInstance(Record_Instance(&instance));
     EXPECT_EQ(frameDrawn(), 0) << "the instance's -0.5 truncates to frame 0";
     instance.m_imageIndex = 5.0f;
-    sprite.DrawInstanceSimple(&instance);
+    sprite.DrawInstanceSimple(Record_Instance(&instance));
     EXPECT_EQ(frameDrawn(), 2);
     Texture_Free(id);
 }

@@ -16,7 +16,7 @@
 #include "render/VertexBuilder.h"
 #include "render/TextureTable.h"
 #include "vm/ErrorTestSupport.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 
 namespace {
 
@@ -135,17 +135,17 @@ TEST_F(SpriteFunctionsTest, BoxChangesMarkTheInstancesThatShowTheSprite)
 {
     const int32_t sprite = FlatSprite(4, 4, kRed);
     const int32_t other = FlatSprite(4, 4, kBlue);
-    CInstance active(100001, 0, 0), deactivated(100002, 0, 0), elsewhere(100003, 0, 0);
+    InstanceRecord active(100001, 0, 0), deactivated(100002, 0, 0), elsewhere(100003, 0, 0);
     active.m_spriteIndex = sprite;
     deactivated.m_spriteIndex = sprite;
     elsewhere.m_spriteIndex = other;
-    RoomActiveInstances.Append(&active);
-    RoomActiveInstances.Append(&elsewhere);
-    RoomDeactivatedInstances.Append(&deactivated);
+    RoomActiveInstances.Append(Record_Instance(&active));
+    RoomActiveInstances.Append(Record_Instance(&elsewhere));
+    RoomDeactivatedInstances.Append(Record_Instance(&deactivated));
     const char* const changes[] = {"sprite_set_offset", "sprite_set_bbox_mode", "sprite_set_bbox",
                                    "sprite_set_precise"};
     for (const char* change : changes) {
-        for (CInstance* instance : {&active, &deactivated, &elsewhere})
+        for (InstanceRecord* instance : {&active, &deactivated, &elsewhere})
             instance->m_instanceFlags = 0;
         // The box of an automatic-mode sprite stays, but its instances are
         // marked all the same.
@@ -154,9 +154,9 @@ TEST_F(SpriteFunctionsTest, BoxChangesMarkTheInstancesThatShowTheSprite)
         EXPECT_EQ(deactivated.m_instanceFlags & INSTANCE_BBOX_DIRTY, INSTANCE_BBOX_DIRTY) << change;
         EXPECT_EQ(elsewhere.m_instanceFlags & INSTANCE_BBOX_DIRTY, 0u) << change;
     }
-    RoomActiveInstances.Remove(&active);
-    RoomActiveInstances.Remove(&elsewhere);
-    RoomDeactivatedInstances.Remove(&deactivated);
+    RoomActiveInstances.Remove(Record_Instance(&active));
+    RoomActiveInstances.Remove(Record_Instance(&elsewhere));
+    RoomDeactivatedInstances.Remove(Record_Instance(&deactivated));
 }
 
 TEST_F(SpriteFunctionsTest, SavesWritePngsInsideTheSaveAreaOnly)

@@ -21,6 +21,7 @@
 #include "draw/LayerDrawing.h"
 #include "draw/Surface.h"
 #include "instance/CurrentRoom.h"
+#include "instance/Instance.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
 #include "render/RenderServices.h"
@@ -28,7 +29,6 @@
 #include "render/VertexBuilder.h"
 #include "room/Layer.h"
 #include "room/LayerElement.h"
-#include "vm/Instance.h"
 
 namespace {
 

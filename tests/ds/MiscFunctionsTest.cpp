@@ -14,7 +14,7 @@
 #include "ds/DsTables.h"
 #include "ds/MiscFunctions.h"
 #include "vm/GC.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/InterpreterTestSupport.h"
 #include "vm/RunnerState.h"
 #include "vm/VMStack.h"
@@ -284,9 +284,9 @@ TEST_F(MiscBuiltins, InstanceVariablesByName)
     EXPECT_EQ(CallBuiltin("variable_instance_exists", {-1, "hp"}, first).Real(), 0);
 
     // A deactivated instance is not searched.
-    second->m_instanceFlags |= INSTANCE_DEACTIVATED;
+    Instance_Record(second)->m_instanceFlags |= INSTANCE_DEACTIVATED;
     EXPECT_EQ(CallBuiltin("variable_instance_exists", {3, "hp"}).Real(), 0);
-    second->m_instanceFlags = 0;
+    Instance_Record(second)->m_instanceFlags = 0;
 
     const Value names = CallBuiltin("variable_instance_get_names", {100011});
     ASSERT_EQ(names.Length(), 2);

@@ -12,8 +12,8 @@
 
 #include "data/Image.h"
 #include "e2e/GameRun.h"
+#include "instance/Instance.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/Instance.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"

@@ -18,7 +18,7 @@
 #include "e2e/GamePlay.h"
 #include "game/GameCode.h"
 #include "game/GameTables.h"
-#include "vm/Instance.h"
+#include "instance/Instance.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/RoomState.h"

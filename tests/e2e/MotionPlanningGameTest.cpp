@@ -8,9 +8,9 @@
 
 #include "e2e/GameRun.h"
 #include "instance/CurrentRoom.h"
+#include "instance/Instance.h"
 #include "instance/MPGrid.h"
 #include "render/Display.h"
-#include "vm/Instance.h"
 
 namespace {
 

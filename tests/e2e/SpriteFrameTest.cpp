@@ -12,8 +12,8 @@
 
 #include "data/Image.h"
 #include "e2e/GameRun.h"
+#include "instance/Instance.h"
 #include "render/Display.h"
-#include "vm/Instance.h"
 #include "vm/RoomState.h"
 #include "vm/MemoryManager.h"
 

@@ -14,7 +14,7 @@
 #include "game/FleetRoutines.h"
 #include "game/GameRoom.h"
 #include "instance/EventFunctions.h"
-#include "vm/Instance.h"
+#include "instance/Instance.h"
 #include "vm/ScriptArray.h"
 #include "vm/ValueConvert.h"
 #include "vm/ValueText.h"

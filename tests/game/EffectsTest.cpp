@@ -13,7 +13,7 @@
 #include "game/EffectRoutines.h"
 #include "game/FleetRoutines.h"
 #include "game/GameRoom.h"
-#include "vm/Instance.h"
+#include "instance/Instance.h"
 #include "vm/ValueConvert.h"
 #include "vm/ValueText.h"
 

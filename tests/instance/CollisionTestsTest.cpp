@@ -12,8 +12,7 @@
 #include "instance/BoundingBox.h"
 #include "instance/CollisionTests.h"
 #include "instance/CollisionTree.h"
-#include "instance/InstanceCreate.h"
-#include "vm/Instance.h"
+#include "instance/Instance.h"
 
 namespace {
 

@@ -8,8 +8,7 @@
 
 #include "data/Path.h"
 #include "instance/CollisionTree.h"
-#include "instance/InstanceCreate.h"
-#include "vm/Instance.h"
+#include "instance/Instance.h"
 
 namespace {
 

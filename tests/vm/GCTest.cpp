@@ -12,7 +12,7 @@
 #include "InterpreterTestSupport.h"
 #include "ValueTestHelpers.h"
 #include "vm/GC.h"
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 #include "vm/Interpreter.h"
 #include "vm/ObjectBase.h"
 #include "vm/Variables.h"

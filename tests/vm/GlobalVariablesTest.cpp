@@ -175,8 +175,8 @@ TEST_F(SavedGlobals, LoadedFlagsAreTruthValuesThatSteerGlobalOrSelfReads)
     *Global(1) = Number(11);
     MakeObject(1, "obj_a");
     CInstance* self = MakeInstance(100001, 1);
-    *self->SlotRef(0) = Number(20);
-    *self->SlotRef(1) = Number(21);
+    *Instance_Record(self)->SlotRef(0) = Number(20);
+    *Instance_Record(self)->SlotRef(1) = Number(21);
     Load(".entry main\n push.v builtin.#100000\n push.v builtin.#100001\n add.v.v\n ret.v\n");
     ScriptValue sum = Run("main", {}, self);
     EXPECT_EQ(sum.real, 20 + 11);

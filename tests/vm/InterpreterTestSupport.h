@@ -19,8 +19,8 @@
 #include "vm/Bytecode.h"
 #include "vm/Code.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
 #include "vm/InstanceIdMap.h"
+#include "vm/InstanceRecord.h"
 #include "vm/Interpreter.h"
 #include "vm/MainLoop.h"
 #include "vm/ObjectBase.h"
@@ -131,8 +131,8 @@ protected:
     // object's ancestors.
     static CInstance* MakeInstance(int32_t id, int32_t objectIndex)
     {
-        auto* instance = new CInstance(id, objectIndex, kInstanceSlots);
-        InstanceIdMap.Insert(id, instance);
+        CInstance* instance = Record_Instance(new InstanceRecord(id, objectIndex, kInstanceSlots));
+        InstanceIdMap.Insert(id, Instance_Record(instance));
         RoomActiveInstances.Append(instance);
         CObject* object = ObjectIndexMap_Find(objectIndex);
         if (object != nullptr)

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "FreshProcess.h"
-#include "vm/Instance.h"
 #include "vm/InstanceIdMap.h"
+#include "vm/InstanceRecord.h"
 #include "vm/StartupGlobals.h"
 #include "vm/VarNames.h"
 #include "vm/Variables.h"
@@ -44,9 +44,9 @@ TEST_F(StartupGlobalsRun, ASecondStartUpKeepsWhatTheFirstRunEntered)
 }
 
 // An instance that records its deletion.
-class WatchedInstance : public CInstance {
+class WatchedInstance : public InstanceRecord {
 public:
-    WatchedInstance(int32_t id, bool* deleted) : CInstance(id, 0, 2), m_deleted(deleted) {}
+    WatchedInstance(int32_t id, bool* deleted) : InstanceRecord(id, 0, 2), m_deleted(deleted) {}
     ~WatchedInstance() override { *m_deleted = true; }
 
 private:

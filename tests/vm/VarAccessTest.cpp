@@ -53,9 +53,9 @@ TEST_F(VMTest, AnObjectIndexReadsItsFirstActiveInstance)
     CInstance* first = MakeInstance(100001, 4);
     CInstance* second = MakeInstance(100002, 4);
     const int32_t hp = InstanceVariable("hp") - 100000;
-    *first->SlotRef(hp) = Number(10);
-    *second->SlotRef(hp) = Number(20);
-    first->m_instanceFlags = INSTANCE_DEACTIVATED;
+    *Instance_Record(first)->SlotRef(hp) = Number(10);
+    *Instance_Record(second)->SlotRef(hp) = Number(20);
+    Instance_Record(first)->m_instanceFlags = INSTANCE_DEACTIVATED;
     Load(".entry main\n push.v 4.hp\n ret.v\n");
     ScriptValue result = Run("main");
     EXPECT_EQ(result.real, 20);
@@ -191,7 +191,7 @@ TEST_F(VMTest, PopStoresTheTypeItsFormGives)
         const std::string source = std::string(".entry main\n ") + c.push + "\n " + c.pop + "\n exit.i\n";
         Load(source.c_str());
         Run("main", {}, player);
-        const ScriptValue* stored = player->SlotRef(slot);
+        const ScriptValue* stored = Instance_Record(player)->SlotRef(slot);
         EXPECT_EQ(stored->Kind(), c.kind);
         if (c.kind == KIND_INT64) {
             EXPECT_EQ(stored->i64, 5000000000);
@@ -217,7 +217,7 @@ TEST_F(VMTest, PopSwapFormMovesTheTopEntryUnderOthers)
     exit.i
 )");
     Run("main", {}, player);
-    ScriptValue* list = player->SlotRef(InstanceVariable("list") - 100000);
+    ScriptValue* list = Instance_Record(player)->SlotRef(InstanceVariable("list") - 100000);
     ASSERT_EQ(list->Kind(), KIND_ARRAY);
     EXPECT_EQ(list->arr->rows[0].values[0].real, 4.5);
 }

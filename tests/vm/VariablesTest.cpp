@@ -226,18 +226,18 @@ protected:
         m_hp = InstanceVariable("hp");
         MakeObject(2, "obj_child", 1);
         MakeObject(3, "obj_other");
-        *m_self->SlotRef(m_hp - 100000) = Number(1);
-        *m_other->SlotRef(m_hp - 100000) = Number(2);
+        *Instance_Record(m_self)->SlotRef(m_hp - 100000) = Number(1);
+        *Instance_Record(m_other)->SlotRef(m_hp - 100000) = Number(2);
     }
 
-    double Hp(CInstance* instance) { return instance->SlotRef(m_hp - 100000)->real; }
+    double Hp(CInstance* instance) { return Instance_Record(instance)->SlotRef(m_hp - 100000)->real; }
 
     // An active instance of the room that its object's lists do not hold yet,
     // as after a change of object or an activation in this step.
     static CInstance* Loose(int32_t id, int32_t objectIndex)
     {
-        auto* instance = new CInstance(id, objectIndex, kInstanceSlots);
-        InstanceIdMap.Insert(id, instance);
+        CInstance* instance = Record_Instance(new InstanceRecord(id, objectIndex, kInstanceSlots));
+        InstanceIdMap.Insert(id, Instance_Record(instance));
         RoomActiveInstances.Append(instance);
         return instance;
     }
@@ -253,7 +253,7 @@ TEST_F(Targets, AWriteToAnObjectReachesEveryInstanceIncludingTheStepsChildren)
     CInstance* reactivated = Loose(100004, 2);
     CInstance* stranger = Loose(100005, 3);
     CInstance* inactive = Loose(100006, 2);
-    inactive->m_instanceFlags = INSTANCE_DEACTIVATED;
+    Instance_Record(inactive)->m_instanceFlags = INSTANCE_DEACTIVATED;
     PendingInstanceList().changedObject.Add(changed);
     PendingInstanceList().reactivated.Add(reactivated);
     PendingInstanceList().changedObject.Add(stranger);
@@ -261,9 +261,9 @@ TEST_F(Targets, AWriteToAnObjectReachesEveryInstanceIncludingTheStepsChildren)
     const ScriptValue nine = Number(9);
     EXPECT_TRUE(Variable_SetOnTarget(1, m_hp, ARRAY_NO_INDEX, &nine));
     for (CInstance* instance : {m_self, m_other, changed, reactivated})
-        EXPECT_EQ(Hp(instance), 9) << instance->m_id;
-    EXPECT_EQ(stranger->SlotRef(m_hp - 100000)->Kind(), KIND_UNSET);
-    EXPECT_EQ(inactive->SlotRef(m_hp - 100000)->Kind(), KIND_UNSET);
+        EXPECT_EQ(Hp(instance), 9) << Instance_Record(instance)->m_id;
+    EXPECT_EQ(Instance_Record(stranger)->SlotRef(m_hp - 100000)->Kind(), KIND_UNSET);
+    EXPECT_EQ(Instance_Record(inactive)->SlotRef(m_hp - 100000)->Kind(), KIND_UNSET);
 
     // The slot write of the compiled code looks at the changed list only,
     // and only for instances of the object itself.
@@ -280,9 +280,9 @@ TEST_F(Targets, AWriteToAnObjectReachesEveryInstanceIncludingTheStepsChildren)
 TEST_F(Targets, AReadTakesTheFirstInstanceTheTargetMeans)
 {
     CInstance* changed = Loose(100003, 2);
-    *changed->SlotRef(m_hp - 100000) = Number(30);
+    *Instance_Record(changed)->SlotRef(m_hp - 100000) = Number(30);
     PendingInstanceList().changedObject.Add(changed);
-    m_self->m_instanceFlags = INSTANCE_DESTROYED;
+    Instance_Record(m_self)->m_instanceFlags = INSTANCE_DESTROYED;
     const struct {
         const char* what;
         int32_t target;
@@ -314,7 +314,7 @@ TEST_F(Targets, AReadTakesTheFirstInstanceTheTargetMeans)
 
     // The slot read counts an instance of a pending list only for its own
     // object.
-    m_other->m_instanceFlags = INSTANCE_DEACTIVATED;
+    Instance_Record(m_other)->m_instanceFlags = INSTANCE_DEACTIVATED;
     EXPECT_TRUE(Variable_GetOnTarget(1, m_hp, ARRAY_NO_INDEX, &out));
     EXPECT_EQ(out.real, 30);
     EXPECT_FALSE(Variable_GetSlotOnTarget(1, m_hp - 100000, ARRAY_NO_INDEX, &out));
@@ -325,8 +325,8 @@ TEST_F(Targets, AReadTakesTheFirstInstanceTheTargetMeans)
 
 TEST_F(Targets, AWriteThatFindsNoInstanceReports)
 {
-    m_self->m_instanceFlags = INSTANCE_DESTROYED;
-    m_other->m_instanceFlags = INSTANCE_DEACTIVATED;
+    Instance_Record(m_self)->m_instanceFlags = INSTANCE_DESTROYED;
+    Instance_Record(m_other)->m_instanceFlags = INSTANCE_DEACTIVATED;
     const ScriptValue one = Number(1);
     const struct {
         int32_t target;
@@ -355,7 +355,7 @@ TEST_F(Targets, AWriteThatFindsNoInstanceReports)
 TEST_F(Targets, TheTargetsObjectNameForMessages)
 {
     CInstance* gone = MakeInstance(100003, 3);
-    gone->m_instanceFlags = INSTANCE_DESTROYED;
+    Instance_Record(gone)->m_instanceFlags = INSTANCE_DESTROYED;
     const struct {
         int32_t target;
         const char* name;

@@ -21,9 +21,9 @@ std::vector<int32_t> g_visits;
 void Visit(ScriptValue*, CInstance* self, CInstance* other, int, ScriptValue*)
 {
     CInstance* instance = Instance_FromSelf(self);
-    g_visits.push_back(instance != nullptr ? instance->m_id : -1);
+    g_visits.push_back(instance != nullptr ? Instance_Record(instance)->m_id : -1);
     CInstance* otherInstance = Instance_FromSelf(other);
-    g_visits.push_back(otherInstance != nullptr ? otherInstance->m_id : -1);
+    g_visits.push_back(otherInstance != nullptr ? Instance_Record(otherInstance)->m_id : -1);
 }
 
 class WithTest : public VMTest {
@@ -64,9 +64,9 @@ TEST_F(WithTest, VisitsInTheOrderOfTheTarget)
     MakeObject(2, "obj_child", 1);
     MakeObject(3, "obj_empty");
     CInstance* self = MakeInstance(100000, 3);
-    self->m_instanceFlags = INSTANCE_DEACTIVATED;  // not in the room's active set
+    Instance_Record(self)->m_instanceFlags = INSTANCE_DEACTIVATED;  // not in the room's active set
     CInstance* other = MakeInstance(100009, 3);
-    other->m_instanceFlags = INSTANCE_DEACTIVATED;
+    Instance_Record(other)->m_instanceFlags = INSTANCE_DEACTIVATED;
     MakeInstance(100001, 1);  // a
     MakeInstance(100002, 2);  // b, a child's instance
     MakeInstance(100003, 1);  // c
@@ -175,7 +175,7 @@ TEST_F(WithTest, TheWithIteratorVisitsTheLastFirst)
     ASSERT_EQ(WithIterator_Begin(&iterator, &self, &other, 1), 4);
     std::vector<int32_t> order;
     do {
-        order.push_back(self->m_id);
+        order.push_back(Instance_Record(self)->m_id);
         EXPECT_EQ(other, nullptr);
     } while (WithIterator_Next(&iterator, &self));
     WithIterator_End(&iterator, &self, &other);

@@ -1,7 +1,7 @@
-// The instance record's operations: construction and teardown, attaching to
-// an object, object changes, copying, and the setters that keep the derived
+// A game instance's operations: building and teardown, attaching to an
+// object, object changes, copying, and the setters that keep the derived
 // state (bounding-box flag, simple-draw flag, path state) in step.
-#include "instance/InstanceCreate.h"
+#include "instance/Instance.h"
 
 #include "data/GameDataFile.h"
 #include "data/Header.h"
@@ -12,7 +12,6 @@
 #include "instance/FramePasses.h"
 #include "instance/ObjectLists.h"
 #include "vm/GameObject.h"
-#include "vm/Instance.h"
 #include "vm/ObjectBase.h"
 
 int32_t InstancesDestroyedSincePurge = 0;

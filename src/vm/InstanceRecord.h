@@ -1,14 +1,16 @@
 // The storage frame of a game instance and the instance sets the variable
 // code and with-blocks walk: the instance-id lookup, the running room's
-// active and deactivated instance lists, and the two pending lists of the
+// active and deactivated instance lists, and the pending lists of the
 // current step.
 //
-// A CInstance is an object of kind 1 whose slot array holds its instance
-// variables (member slot n is user variable 100000 + n), plus the record the
-// instances layer keeps: position, motion, image, bounding box, alarms, path
-// and time line state, depth and flags. The behaviour behind the record's
-// operations (attaching to an object, copying, the setters that keep the
-// derived state in step) lives in the instances layer (src/instance).
+// An InstanceRecord is an object of kind 1 whose slot array holds its
+// instance variables (member slot n is user variable 100000 + n), plus the
+// fields of a game instance: position, motion, image, bounding box, alarms,
+// path and time line state, depth, flags and links. CInstance
+// (instance/Instance.h) derives from it and adds the operations (attaching
+// to an object, copying, the setters that keep the derived state in step),
+// which need sprites, paths and the collision tree; this layer and the
+// asset layer read and link the fields through the record.
 //
 // Invariants:
 // - An instance is active when neither INSTANCE_DESTROYED nor
@@ -20,6 +22,8 @@
 //   it off every one (Run_ForgetPendingInstance).
 // - m_withLink is used only by the with list (With.h), which is empty between
 //   instructions.
+// - CInstance adds no field and has InstanceRecord as its only base, so an
+//   instance and its record share one address (Instance_Record).
 //
 // Self and other of a run may be any object (a with over an object value, a
 // method's bound self), so the interpreter stores objects in CInstance*
@@ -78,88 +82,15 @@ struct WithListLink {
     WithList* list = nullptr;
 };
 
-class CInstance : public NBObjectBase {
+class InstanceRecord : public NBObjectBase {
 public:
     // An active instance with slotCount unset instance-variable slots. It
     // enters no table: the caller adds it to the instance-id table, its
     // object's lists and the room.
-    CInstance(int32_t id, int32_t objectIndex, int32_t slotCount);
-    ~CInstance() override;
+    InstanceRecord(int32_t id, int32_t objectIndex, int32_t slotCount);
+    ~InstanceRecord() override;
 
     bool IsActive() const { return (m_instanceFlags & (INSTANCE_DESTROYED | INSTANCE_DEACTIVATED)) == 0; }
-
-    // The operations of the instance record (defined by the instances
-    // layer). AttachToObject leaves the current object's lists, takes the
-    // object's mask, depth, solid, visible and persistent flags and sprite,
-    // and joins its lists when asked.
-    void AttachToObject(int32_t objectIndex, bool joinLists);
-    // instance_change: queues the instance on the object-change list and
-    // takes the new object's settings; events are not run here.
-    void SetObjectIndex(int32_t objectIndex);
-    // Applies a queued object change: leaves the previous object's lists,
-    // joins the current one's and, unless deactivated, re-inserts the
-    // instance in the room's active list by depth.
-    void RelinkLists();
-    // Becomes a copy of other (instance_copy and carrying instances between
-    // rooms); joins the copied object's lists when asked.
-    void CopyFrom(const CInstance* other, bool joinLists);
-    void SetPosition(float x, float y);
-    void SetSpriteIndex(int32_t index);
-    void SetMaskIndex(int32_t index);
-    void SetImageAngle(float angle);
-    void SetImageXScale(float scale);
-    void SetImageYScale(float scale);
-    // Both recompute the simple-draw flag.
-    void SetImageAlpha(float alpha);
-    void SetImageBlend(uint32_t colour);
-    // Alarms 0 .. 11; other numbers read -1 and ignore writes.
-    void SetAlarm(int32_t n, int32_t value);
-    int32_t GetAlarm(int32_t n) const;
-    float GetImageIndex();
-    int32_t GetImageNumber() const;
-    void SetDeactivated(bool on);
-    // The path and time line state, made on first use.
-    InstancePathState* PathState();
-    void SetPathIndex(int32_t index);
-    // The two position setters clamp to 0 .. 1.
-    void SetPathPosition(float position);
-    void SetPathPositionPrevious(float position);
-    void SetPathSpeed(float speed);
-    void SetPathScale(float scale);
-    void SetPathOrientation(float orientation);
-    void SetPathEndAction(int32_t action);
-    void SetPathStartX(float x);
-    void SetPathStartY(float y);
-    // Motion (defined by the instances layer): a changed hspeed or vspeed
-    // recomputes speed and direction, a changed speed or any direction
-    // recomputes hspeed and vspeed; recomputed values within 0.0001 of an
-    // integer become that integer.
-    void SetHSpeed(float value);
-    void SetVSpeed(float value);
-    void SetSpeed(float value);
-    void SetDirection(float value);
-    void ComputeSpeedDirection();
-    void ComputeHVSpeed();
-    // motion_add: the motion vector added to hspeed and vspeed.
-    void AddMotion(float direction, float speed);
-    // Friction brings speed towards 0 without passing it; gravity adds its
-    // vector to hspeed and vspeed.
-    void ApplyFrictionAndGravity();
-    // Follows a path (a negative index ends the path): scale 1 and
-    // orientation 0 for path_start; relative puts the path's first point on
-    // the instance, otherwise the instance moves onto the path. A missing
-    // path, one of no length or a negative scale leaves no path.
-    void StartPath(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction);
-    // One step along the path, with the end action at an end; true when an
-    // end was reached this step with a non-zero path speed.
-    bool AdvancePath();
-    // The instance's record in a saved game (its box brought up to date
-    // first), and back: the record read into this instance, which takes its
-    // object (joining its lists when asked) and keeps its own layer and
-    // collision-tree flags. False when the record is cut short or names an
-    // object the game does not have.
-    void SaveToBuffer(IBuffer* buffer);
-    bool LoadFromBuffer(IBuffer* buffer, bool joinLists);
 
     // The event counter when the instance was built: a frame pass skips
     // instances built after it started.
@@ -220,6 +151,22 @@ public:
     CInstance* m_prevInRoom = nullptr;
     WithListLink m_withLink;
 };
+
+// The record of an instance, for the code below the instances layer that
+// reads or links its fields; and the instance of a record (a record made
+// here stands for an instance in this layer's own tests).
+inline InstanceRecord* Instance_Record(CInstance* instance)
+{
+    return reinterpret_cast<InstanceRecord*>(instance);
+}
+inline const InstanceRecord* Instance_Record(const CInstance* instance)
+{
+    return reinterpret_cast<const InstanceRecord*>(instance);
+}
+inline CInstance* Record_Instance(InstanceRecord* record)
+{
+    return reinterpret_cast<CInstance*>(record);
+}
 
 inline NBObjectBase* Instance_Object(CInstance* instance)
 {

@@ -1,12 +1,12 @@
 // Instance storage frame, instance-id lookup and the room's instance lists.
-#include "vm/Instance.h"
+#include "vm/InstanceRecord.h"
 
 #include "vm/InstanceIdMap.h"
 
 RoomInstanceList RoomActiveInstances;
 RoomInstanceList RoomDeactivatedInstances;
 
-CInstance::CInstance(int32_t id, int32_t objectIndex, int32_t slotCount)
+InstanceRecord::InstanceRecord(int32_t id, int32_t objectIndex, int32_t slotCount)
     : NBObjectBase(slotCount, KIND_UNSET), m_id(id), m_objectIndex(objectIndex)
 {
     m_objectKind = OBJECT_KIND_INSTANCE;
@@ -20,9 +20,9 @@ CInstance::CInstance(int32_t id, int32_t objectIndex, int32_t slotCount)
     }
 }
 
-CInstance::~CInstance()
+InstanceRecord::~InstanceRecord()
 {
-    Run_ForgetPendingInstance(this);
+    Run_ForgetPendingInstance(Record_Instance(this));
 }
 
 CInstance* InstanceIdMap_Find(int32_t id)
@@ -30,15 +30,16 @@ CInstance* InstanceIdMap_Find(int32_t id)
     if (id < 0)
         return nullptr;
     // Only instances enter the instance-id table.
-    return static_cast<CInstance*>(InstanceIdMap.Find(id));
+    return Object_AsSelf(static_cast<NBObjectBase*>(InstanceIdMap.Find(id)));
 }
 
 void RoomInstanceList::Append(CInstance* instance)
 {
-    instance->m_nextInRoom = nullptr;
-    instance->m_prevInRoom = last;
+    InstanceRecord* record = Instance_Record(instance);
+    record->m_nextInRoom = nullptr;
+    record->m_prevInRoom = last;
     if (last != nullptr)
-        last->m_nextInRoom = instance;
+        Instance_Record(last)->m_nextInRoom = instance;
     else
         first = instance;
     last = instance;
@@ -47,28 +48,29 @@ void RoomInstanceList::Append(CInstance* instance)
 
 void RoomInstanceList::InsertByDepth(CInstance* instance)
 {
+    InstanceRecord* record = Instance_Record(instance);
     // Walking back from the last instance finds the place after the last
     // instance of at most the same depth, so equal depths keep their order.
     CInstance* after = last;
-    while (after != nullptr && instance->m_depth < after->m_depth)
-        after = after->m_prevInRoom;
-    instance->m_prevInRoom = after;
-    instance->m_nextInRoom = after != nullptr ? after->m_nextInRoom : first;
-    if (instance->m_nextInRoom != nullptr)
-        instance->m_nextInRoom->m_prevInRoom = instance;
+    while (after != nullptr && record->m_depth < Instance_Record(after)->m_depth)
+        after = Instance_Record(after)->m_prevInRoom;
+    record->m_prevInRoom = after;
+    record->m_nextInRoom = after != nullptr ? Instance_Record(after)->m_nextInRoom : first;
+    if (record->m_nextInRoom != nullptr)
+        Instance_Record(record->m_nextInRoom)->m_prevInRoom = instance;
     else
         last = instance;
     if (after != nullptr)
-        after->m_nextInRoom = instance;
+        Instance_Record(after)->m_nextInRoom = instance;
     else
         first = instance;
-    instance->m_listDepth = instance->m_depth;
+    record->m_listDepth = record->m_depth;
     ++count;
 }
 
 bool RoomInstanceList::Contains(const CInstance* instance) const
 {
-    for (const CInstance* walk = first; walk != nullptr; walk = walk->m_nextInRoom) {
+    for (const CInstance* walk = first; walk != nullptr; walk = Instance_Record(walk)->m_nextInRoom) {
         if (walk == instance)
             return true;
     }
@@ -80,16 +82,17 @@ bool RoomInstanceList::Remove(CInstance* instance)
     // The links alone cannot tell which list holds the instance.
     if (!Contains(instance))
         return false;
-    if (instance->m_prevInRoom != nullptr)
-        instance->m_prevInRoom->m_nextInRoom = instance->m_nextInRoom;
+    InstanceRecord* record = Instance_Record(instance);
+    if (record->m_prevInRoom != nullptr)
+        Instance_Record(record->m_prevInRoom)->m_nextInRoom = record->m_nextInRoom;
     else
-        first = instance->m_nextInRoom;
-    if (instance->m_nextInRoom != nullptr)
-        instance->m_nextInRoom->m_prevInRoom = instance->m_prevInRoom;
+        first = record->m_nextInRoom;
+    if (record->m_nextInRoom != nullptr)
+        Instance_Record(record->m_nextInRoom)->m_prevInRoom = record->m_prevInRoom;
     else
-        last = instance->m_prevInRoom;
-    instance->m_nextInRoom = nullptr;
-    instance->m_prevInRoom = nullptr;
+        last = record->m_prevInRoom;
+    record->m_nextInRoom = nullptr;
+    record->m_prevInRoom = nullptr;
     --count;
     return true;
 }
