@@ -182,6 +182,20 @@ void Buffer_Standard::MarkUsed(int64_t end)
         m_usedSize = static_cast<int32_t>(end < m_size ? end : m_size);
 }
 
+Buffer_Standard* Buffer_Standard::Clone() const
+{
+    // 512 is asked for by any request from 257 to 511 (512 itself asks for 1).
+    const int32_t request = m_alignment > 256 ? 511 : m_alignment;
+    Buffer_Standard* copy =
+        m_kind == BUFFER_FAST ? new Buffer_Fast(m_size, request) : new Buffer_Standard(m_size, m_kind, request);
+    if (m_size > 0)
+        memcpy(copy->m_data, m_data, static_cast<size_t>(m_size));
+    copy->m_position = m_position;
+    copy->m_usedSize = m_usedSize;
+    copy->m_wrapOffset = m_wrapOffset;
+    return copy;
+}
+
 // ---- Position rules
 
 void Buffer_Standard::AlignPosition()

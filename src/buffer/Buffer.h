@@ -148,6 +148,9 @@ public:
 
     // Raises the used size to end (never above the size).
     void MarkUsed(int64_t end);
+    // A new buffer of the same kind and alignment holding the same bytes,
+    // position, wrap offset and used size.
+    Buffer_Standard* Clone() const;
 
 protected:
     uint8_t* m_memory = nullptr;

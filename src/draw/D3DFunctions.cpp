@@ -398,6 +398,19 @@ void F_ModelSave(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue
     MemFree(text);
 }
 
+void F_ModelLoadBuffer(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    DebugConsole->Output("Calling d3d_model_load_buffer");
+    if (argCount >= 2)
+        Model3D_LoadBuffer(GetArgInt32(args, 0), GetArgInt32(args, 1));
+}
+
+void F_ModelSaveBuffer(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount >= 2)
+        Model3D_SaveBuffer(GetArgInt32(args, 0), GetArgInt32(args, 1));
+}
+
 void F_ModelDraw(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float p[3];
@@ -534,6 +547,16 @@ void D3DFunctions_Register()
         BuiltinFunction_RegisterRows(kVersion2Entries);
     else
         BuiltinFunction_RegisterRows(kVersion1Entries);
+}
+
+void D3DFunctions_RegisterModelBuffers()
+{
+    static const BuiltinRow kRows[] = {
+        {"d3d_model_load_buffer", F_ModelLoadBuffer, 2, 1},
+        {"d3d_model_save_buffer", F_ModelSaveBuffer, 2, 1},
+    };
+    if (!g_IsVersion2Runtime)
+        BuiltinFunction_RegisterRows(kRows);
 }
 
 void D3DFunctions_ResetLights()

@@ -11,5 +11,8 @@
 #pragma once
 
 void D3DFunctions_Register();
+// Version-1 games only: d3d_model_load_buffer and d3d_model_save_buffer, in
+// this order, flag 1.
+void D3DFunctions_RegisterModelBuffers();
 // The light copy and lighting flag back to their start values.
 void D3DFunctions_ResetLights();

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "buffer/Buffer.h"
+#include "buffer/BufferTable.h"
 #include "render/DrawState.h"
 #include "render/GraphicsRecorder.h"
 #include "render/LegacyPrimitive.h"
@@ -297,6 +299,40 @@ bool Model3D_LoadText(int32_t index, const char* text, size_t length)
         Model3D_AddItem(index, item.kind, item.values, 10);
     }
     return true;
+}
+
+bool Model3D_SaveBuffer(int32_t index, int32_t buffer)
+{
+    const CModel3D* model = Find(index);
+    Buffer_Standard* target = Buffer_Get(buffer);
+    if (model == nullptr || target == nullptr)
+        return false;
+    char line[2048];
+    snprintf(line, sizeof line, "%d\n", kModelVersion);
+    target->WriteString(line);
+    snprintf(line, sizeof line, "%d\n", model->count);
+    target->WriteString(line);
+    for (int32_t i = 0; i < model->count; ++i) {
+        const ModelItem& item = model->items[i];
+        const double* v = item.values;
+        snprintf(line, sizeof line, "%d %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", item.kind, v[0], v[1],
+                 v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
+        target->WriteString(line);
+    }
+    target->Seek(BUFFER_SEEK_START, 0);
+    return true;
+}
+
+bool Model3D_LoadBuffer(int32_t index, int32_t buffer)
+{
+    if (Find(index) == nullptr)
+        return false;
+    const Buffer_Standard* source = Buffer_Get(buffer);
+    if (source == nullptr || source->Size() <= 0) {
+        Model3D_Clear(index);
+        return false;
+    }
+    return Model3D_LoadText(index, reinterpret_cast<const char*>(source->Data()), static_cast<size_t>(source->Size()));
 }
 
 int32_t Model3D_ItemCount(int32_t index)

@@ -7,7 +7,8 @@
 // a draw always shows every item.
 //
 // The model text: "100", the item count, then one line per item: the kind
-// and its ten values with four decimals. Loading stops at the first line
+// and its ten values with four decimals. In a binary buffer each line is
+// one string value (its text and a zero byte). Loading stops at the first line
 // that is missing or does not hold eleven numbers; the model is then left
 // empty and the load fails.
 //
@@ -44,6 +45,14 @@ char* Model3D_SaveText(int32_t index, size_t* length);
 // Replaces the items with those of the text; false (the model left empty)
 // for a bad index or text that is not a whole model.
 bool Model3D_LoadText(int32_t index, const char* text, size_t length);
+// The model's lines written as string values at the position of the binary
+// buffer of that index, which then goes back to its start; false for a bad
+// model or buffer index.
+bool Model3D_SaveBuffer(int32_t index, int32_t buffer);
+// Loads the model from all of the binary buffer's bytes (its position
+// unchanged); false for a bad model or buffer index or bytes that are not a
+// whole model.
+bool Model3D_LoadBuffer(int32_t index, int32_t buffer);
 
 int32_t Model3D_ItemCount(int32_t index);
 const ModelItem* Model3D_Item(int32_t index, int32_t item);

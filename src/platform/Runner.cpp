@@ -273,7 +273,8 @@ void InitVTLFunctions()
     // The 3D group's matrix built-ins came later still, then the
     // motion-planning, sleep and geometry built-ins, the tile built-ins,
     // the saved-game built-ins, then the shader, vertex buffer and legacy
-    // 3D built-ins, then the buffer group.
+    // 3D built-ins, then the buffer group and the vertex, saved-game and
+    // model built-ins that work on buffers.
     MatrixFunctions_Register();
     MotionPlanningFunctions_Register();
     SleepFunctions_Register();
@@ -284,6 +285,9 @@ void InitVTLFunctions()
     VertexBuffer_RegisterFunctions();
     D3DFunctions_Register();
     RegisterBufferGroup();
+    VertexBuffer_RegisterFromBuffer();
+    SavedGame_RegisterBufferFunctions();
+    D3DFunctions_RegisterModelBuffers();
     TraceConsole->Output("Fini\n");
 }
 

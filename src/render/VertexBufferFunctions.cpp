@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "buffer/Buffer.h"
+#include "buffer/BufferTable.h"
 #include "render/DrawState.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuffer.h"
@@ -339,6 +341,91 @@ void F_VertexGetBufferSize(ScriptValue* result, CInstance*, CInstance*, int argC
     Result_SetReal(result, buffer->capacity);
 }
 
+// The binary buffer and the format of a copy into a new vertex buffer; null
+// after the fatal complaint named for the built-in.
+const Buffer_Standard* CopySource(const char* name, int argCount, int registered, const ScriptValue* args,
+                                  const VertexFormat** format)
+{
+    char message[128];
+    if (argCount != registered) {
+        snprintf(message, sizeof message, "%s: Illegal argument count", name);
+        ReportRuntimeError(message, true);
+        return nullptr;
+    }
+    const Buffer_Standard* buffer = Buffer_Get(GetArgInt32(args, 0));
+    if (buffer == nullptr) {
+        snprintf(message, sizeof message, "%s: specified buffer doesn't exists", name);
+        ReportRuntimeError(message, true);
+        return nullptr;
+    }
+    const int64_t id = GetArgInt64(args, 1);
+    *format = id >= 0 && id <= UINT32_MAX ? VertexFormat_Find(static_cast<uint32_t>(id)) : nullptr;
+    if (*format == nullptr) {
+        snprintf(message, sizeof message, "%s: specified vertex format doesn't exist", name);
+        ReportRuntimeError(message, true);
+        return nullptr;
+    }
+    return buffer;
+}
+
+// A new vertex buffer of size bytes (at least the smallest) holding count
+// complete vertices of the format, the first bytes copied by copy; its id,
+// or -1 after the fatal complaint when size is out of range.
+template <typename Copy>
+int32_t CreateFromBytes(const char* name, int64_t size, int32_t count, const VertexFormat* format, Copy copy)
+{
+    if (size < 0 || size > BUFFER_MAX_SIZE) {
+        char message[128];
+        snprintf(message, sizeof message, "%s: could not create vertex buffer", name);
+        ReportRuntimeError(message, true);
+        return -1;
+    }
+    const auto bytes = static_cast<uint32_t>(size);
+    const int32_t id = VertexBuffer_Create(bytes > kSmallestBytes ? bytes : kSmallestBytes);
+    VertexBuffer* vertices = VertexBuffer_Get(id);
+    copy(vertices->storage);
+    vertices->vertexCount = count;
+    vertices->writePosition = bytes;
+    vertices->contentsFormat = format->id;
+    vertices->writingFormat = VERTEX_BUFFER_NO_FORMAT;
+    return id;
+}
+
+void F_VertexCreateBufferFromBuffer(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    static const char kName[] = "vertex_create_buffer_from_buffer";
+    Result_SetReal(result, -1);
+    const VertexFormat* format = nullptr;
+    const Buffer_Standard* buffer = CopySource(kName, argCount, 2, args, &format);
+    if (buffer == nullptr)
+        return;
+    const int32_t size = buffer->Size();
+    const int32_t count = format->stride > 0 ? size / format->stride : 0;
+    Result_SetReal(result, CreateFromBytes(kName, size, count, format, [&](uint8_t* storage) {
+        if (size > 0)
+            memcpy(storage, buffer->Data(), static_cast<size_t>(size));
+    }));
+}
+
+// count vertices from the byte offset, running on from byte 0 of a wrap
+// buffer; what a fixed buffer does not hold stays zero.
+void F_VertexCreateBufferFromBufferExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    static const char kName[] = "vertex_create_buffer_from_buffer_ext";
+    Result_SetReal(result, -1);
+    const VertexFormat* format = nullptr;
+    const Buffer_Standard* buffer = CopySource(kName, argCount, 4, args, &format);
+    if (buffer == nullptr)
+        return;
+    const int32_t offset = GetArgInt32(args, 2);
+    const int32_t count = GetArgInt32(args, 3);
+    const int64_t size = count >= 0 ? static_cast<int64_t>(count) * format->stride : -1;
+    Result_SetReal(result, CreateFromBytes(kName, size, count, format, [&](uint8_t* storage) {
+        Buffer_CopyMemoryToMemory(storage, static_cast<int32_t>(size), buffer->Data(), buffer->Size(), offset,
+                                  static_cast<int32_t>(size), 0, false, buffer->Kind() == BUFFER_WRAP);
+    }));
+}
+
 // The swappable names with their validating and fast routines.
 struct Swappable {
     const char* name;
@@ -377,6 +464,15 @@ const BuiltinRow kQueries[] = {
 };
 
 } // namespace
+
+void VertexBuffer_RegisterFromBuffer()
+{
+    static const BuiltinRow kRows[] = {
+        {"vertex_create_buffer_from_buffer", F_VertexCreateBufferFromBuffer, 2, 0},
+        {"vertex_create_buffer_from_buffer_ext", F_VertexCreateBufferFromBufferExt, 4, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
+}
 
 void VertexBuffer_RegisterFunctions()
 {

@@ -11,3 +11,7 @@
 #pragma once
 
 void VertexBuffer_RegisterFunctions();
+// vertex_create_buffer_from_buffer and vertex_create_buffer_from_buffer_ext,
+// in this order, flag 0: vertex buffers holding a binary buffer's bytes as
+// vertices of a format.
+void VertexBuffer_RegisterFromBuffer();

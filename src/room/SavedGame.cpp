@@ -3,6 +3,9 @@
 
 #include <cstdio>
 
+#include "buffer/Buffer.h"
+#include "buffer/BufferTable.h"
+
 #include "data/Room.h"
 #include "debug/Console.h"
 #include "instance/CollisionTree.h"
@@ -10,7 +13,6 @@
 #include "instance/GlobalVariables.h"
 #include "instance/Instance.h"
 #include "instance/ObjectLists.h"
-#include "io/GrowBuffer.h"
 #include "io/LoadSave.h"
 #include "io/SaveValues.h"
 #include "room/Camera.h"
@@ -29,8 +31,10 @@
 
 namespace {
 
-// The file game_load read, waiting for the start of the next step.
-GrowBuffer* s_pendingLoad = nullptr;
+// The saved game waiting for the start of the next step, and whether it is
+// the file game_load read (which no buffer may replace).
+Buffer_Standard* s_pendingLoad = nullptr;
+bool s_pendingIsFile = false;
 
 constexpr size_t kSaveBufferSize = 0x20000;
 
@@ -265,6 +269,38 @@ void F_GameLoad(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue*
         Command_GameLoad(GetArgString(args, 0));
 }
 
+void F_GameSaveBuffer(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount >= 1)
+        Command_SaveToBuffer(GetArgInt32(args, 0));
+}
+
+void F_GameLoadBuffer(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount >= 1)
+        Command_QueueLoadBuffer(GetArgInt32(args, 0));
+}
+
+// A running room with a physics world cannot be saved: the non-fatal error.
+bool PhysicsRoomRunning()
+{
+    for (int32_t i = 0; i < Run_StoredRoomCount(); ++i) {
+        const CRoom* room = Run_GetStoredRoom(i);
+        if (room != nullptr && room->physics) {
+            ReportRuntimeError("ERROR: game_save unavailable for rooms using physics", false);
+            return true;
+        }
+    }
+    return false;
+}
+
+void QueueLoad(Buffer_Standard* buffer, bool fromFile)
+{
+    delete s_pendingLoad;
+    s_pendingLoad = buffer;
+    s_pendingIsFile = fromFile;
+}
+
 }  // namespace
 
 void SavedGame_RegisterFunctions()
@@ -272,6 +308,15 @@ void SavedGame_RegisterFunctions()
     static const BuiltinRow kRows[] = {
         {"game_save", F_GameSave, 1, 0},
         {"game_load", F_GameLoad, 1, 0},
+    };
+    BuiltinFunction_RegisterRows(kRows);
+}
+
+void SavedGame_RegisterBufferFunctions()
+{
+    static const BuiltinRow kRows[] = {
+        {"game_save_buffer", F_GameSaveBuffer, 1, 0},
+        {"game_load_buffer", F_GameLoadBuffer, 1, 0},
     };
     BuiltinFunction_RegisterRows(kRows);
 }
@@ -286,20 +331,20 @@ void SavedGame_Write(IBuffer* buffer)
         g_RoomServices.saveVirtualKeys(buffer);
 }
 
-bool SavedGame_Read(GrowBuffer* buffer)
+bool SavedGame_Read(Buffer_Standard* buffer)
 {
     RunState state;
     if (!RunState_Read(buffer, &state)) {
         DebugConsole->Output("WARNING: Game load failed, not a saved game\n");
         return false;
     }
-    const size_t globals = buffer->Tell();
+    const auto globals = static_cast<int32_t>(buffer->Tell());
     CCameraManager cameras;
     if (!GlobalVariables_Check(buffer)) {
         DebugConsole->Output("WARNING: Game load failed, the saved global variables do not fit this game\n");
         return false;
     }
-    const size_t cameraSection = buffer->Tell();
+    const auto cameraSection = static_cast<int32_t>(buffer->Tell());
     RoomTable table;
     if (!cameras.LoadFromBuffer(buffer) || !Rooms_ReadState(buffer, &table)) {
         DebugConsole->Output("WARNING: Game load failed, the saved rooms are damaged\n");
@@ -317,9 +362,9 @@ bool SavedGame_Read(GrowBuffer* buffer)
         return false;
     }
     RunState_Apply(&state);
-    buffer->Seek(globals);
+    buffer->Seek(BUFFER_SEEK_START, globals);
     GlobalVariables_Load(buffer);
-    buffer->Seek(cameraSection);
+    buffer->Seek(BUFFER_SEEK_START, cameraSection);
     g_CameraManager.LoadFromBuffer(buffer);
     Rooms_Apply(&table, state.room);
     return true;
@@ -327,16 +372,12 @@ bool SavedGame_Read(GrowBuffer* buffer)
 
 void Command_GameSave(const char* name)
 {
-    for (int32_t i = 0; i < Run_StoredRoomCount(); ++i) {
-        const CRoom* room = Run_GetStoredRoom(i);
-        if (room != nullptr && room->physics) {
-            ReportRuntimeError("ERROR: game_save unavailable for rooms using physics", false);
-            return;
-        }
-    }
-    GrowBuffer buffer(kSaveBufferSize);
+    if (PhysicsRoomRunning())
+        return;
+    Buffer_Standard buffer(kSaveBufferSize, BUFFER_GROW, 1);
     SavedGame_Write(&buffer);
-    if (name == nullptr || !LoadSave_WriteSaveFile(name, buffer.Data(), buffer.Size()))
+    // The bytes written, not the zeroed rest of the first block.
+    if (name == nullptr || !LoadSave_WriteSaveFile(name, buffer.Data(), static_cast<size_t>(buffer.Tell())))
         DebugConsole->Output("WARNING: Game save failed, %s could not be written\n", name != nullptr ? name : "");
 }
 
@@ -354,22 +395,48 @@ void Command_GameLoad(const char* name)
         DebugConsole->Output("WARNING: Game load failed, %s not found\n", name);
         return;
     }
-    if (s_pendingLoad != nullptr) {
-        DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+    if (s_pendingIsFile || size > static_cast<size_t>(BUFFER_MAX_SIZE)) {
+        DebugConsole->Output(s_pendingIsFile ? "WARNING: Load game being ignored due to load game already queued\n"
+                                             : "WARNING: Game load failed, %s is too large\n",
+                             name);
         MemFree(bytes);
         return;
     }
-    s_pendingLoad = new GrowBuffer(size);
-    s_pendingLoad->Assign(bytes, size);
-    MemFree(bytes);
+    QueueLoad(new Buffer_Standard(reinterpret_cast<uint8_t*>(bytes), static_cast<int32_t>(size), BUFFER_GROW, 1, true),
+              true);
+}
+
+bool Command_SaveToBuffer(int32_t index)
+{
+    Buffer_Standard* buffer = Buffer_Get(index);
+    if (buffer == nullptr || PhysicsRoomRunning())
+        return false;
+    SavedGame_Write(buffer);
+    return true;
+}
+
+bool Command_QueueLoadBuffer(int32_t index)
+{
+    if (s_pendingIsFile) {
+        DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
+        return false;
+    }
+    const Buffer_Standard* buffer = Buffer_Get(index);
+    if (buffer == nullptr) {
+        DebugConsole->Output("WARNING: No buffer available for %d\n", index);
+        return false;
+    }
+    QueueLoad(buffer->Clone(), false);
+    return true;
 }
 
 void Run_ApplyPendingLoad()
 {
-    GrowBuffer* buffer = s_pendingLoad;
+    Buffer_Standard* buffer = s_pendingLoad;
     if (buffer == nullptr)
         return;
     s_pendingLoad = nullptr;
+    s_pendingIsFile = false;
     SavedGame_Read(buffer);
     delete buffer;
 }
@@ -378,4 +445,5 @@ void Run_DropPendingLoad()
 {
     delete s_pendingLoad;
     s_pendingLoad = nullptr;
+    s_pendingIsFile = false;
 }

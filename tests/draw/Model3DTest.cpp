@@ -1,7 +1,8 @@
 // Stored 3D models and the legacy 3D built-ins: the model text written and
 // read back (and refused when it is not a whole model), recordings made
 // once per texture and dropped when items are added, models of lines and
-// triangles read back as pixels, recolouring, and the lights' getters.
+// triangles read back as pixels, recolouring, models saved into binary
+// buffers and loaded from them, and the lights' getters.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "buffer/Buffer.h"
+#include "buffer/BufferFunctions.h"
+#include "buffer/BufferTable.h"
 #include "ds/BuiltinCallSupport.h"
 #include "draw/D3DFunctions.h"
 #include "draw/Model3D.h"
@@ -46,6 +50,7 @@ protected:
     {
         VertexBuilder_NewFrame();
         Model3D_FreeAll();
+        Buffer_FreeAll();
         D3DFunctions_ResetLights();
         BuiltinFunction_FreeAll();
         g_IsVersion2Runtime = false;
@@ -59,6 +64,7 @@ protected:
         BuiltinFunction_FreeAll();
         g_IsVersion2Runtime = version2;
         D3DFunctions_Register();
+        D3DFunctions_RegisterModelBuffers();
     }
     static double Call(const char* name, const std::vector<double>& numbers)
     {
@@ -111,6 +117,50 @@ TEST_F(ModelTest, TheModelTextSurvivesSavingAndLoading)
     EXPECT_EQ(cylinder->values[9], 24) << "steps";
     EXPECT_EQ(Model3D_Item(static_cast<int32_t>(copy), 2)->values[3], 255) << "the colour reads back whole";
     EXPECT_FALSE(errors.Occurred());
+}
+
+TEST_F(ModelTest, ModelsGoIntoBinaryBuffersAndBack)
+{
+    BufferFunctions_Register();
+    const double model = Call("d3d_model_create", {});
+    Call("d3d_model_block", {model, 0, 0, 0, 10, 10, 10, 1, 1});
+    Call("d3d_model_vertex_colour", {model, 1, 2, 3, 255, 0.5});
+    const double buffer = Call("buffer_create", {0, BUFFER_GROW, 1});
+    Call("buffer_seek", {buffer, BUFFER_SEEK_START, 3});
+    Call("d3d_model_save_buffer", {model, buffer});
+    EXPECT_EQ(Call("buffer_tell", {buffer}), 0) << "the position goes back to the start";
+    const Buffer_Standard* bytes = Buffer_Get(static_cast<int32_t>(buffer));
+    // Each line is one string value, written at the position; the load
+    // reads from the first byte, where blank lines and zero bytes are passed.
+    const std::string head(reinterpret_cast<const char*>(bytes->Data()), 13);
+    EXPECT_EQ(head, std::string("\0\0\0" "100\n\0" "2\n\0" "10", 13));
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(bytes->Data()), static_cast<size_t>(bytes->UsedSize()))
+                  .find("3 1.0000 2.0000 3.0000 255.0000 0.5000"),
+              std::string::npos);
+
+    const double copy = Call("d3d_model_create", {});
+    ConsoleCapture capture;
+    Call("d3d_model_load_buffer", {copy, buffer});
+    EXPECT_NE(capture.console.text.find("Calling d3d_model_load_buffer"), std::string::npos);
+    ASSERT_EQ(Model3D_ItemCount(static_cast<int32_t>(copy)), 2);
+    EXPECT_EQ(Model3D_Item(static_cast<int32_t>(copy), 0)->kind, MODEL_BLOCK);
+    EXPECT_EQ(Model3D_Item(static_cast<int32_t>(copy), 1)->values[3], 255);
+    EXPECT_EQ(Call("buffer_tell", {buffer}), 0) << "a load does not move the position";
+
+    // A missing buffer saves nothing and empties the model it would load.
+    EXPECT_FALSE(Model3D_SaveBuffer(static_cast<int32_t>(model), 9));
+    EXPECT_FALSE(Model3D_LoadBuffer(static_cast<int32_t>(copy), 9));
+    EXPECT_EQ(Model3D_ItemCount(static_cast<int32_t>(copy)), 0);
+    EXPECT_FALSE(Model3D_LoadBuffer(7, static_cast<int32_t>(buffer))) << "no such model";
+    // Bytes that are not a model: refused.
+    const double other = Call("buffer_create", {8, BUFFER_FIXED, 1});
+    EXPECT_FALSE(Model3D_LoadBuffer(static_cast<int32_t>(copy), static_cast<int32_t>(other)));
+    EXPECT_FALSE(errors.Occurred());
+
+    // Version-2 games have no legacy model built-ins.
+    Register(true);
+    int32_t id = -1;
+    EXPECT_FALSE(BuiltinFunction_FindByName("d3d_model_save_buffer", &id));
 }
 
 TEST_F(ModelTest, OnlyWholeModelsLoad)

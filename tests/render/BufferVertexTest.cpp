@@ -1,7 +1,8 @@
-// Vertex buffers copied into binary buffers through the buffer built-ins:
-// whole buffers, vertex ranges cut to what the vertex buffer holds, copies
-// into existing buffers with their grow rule, and every misuse refused with
-// its complaint.
+// Vertex buffers copied into binary buffers through the buffer built-ins
+// (whole buffers, vertex ranges cut to what the vertex buffer holds, copies
+// into existing buffers with their grow rule) and binary buffers made into
+// vertex buffers (whole, or a range that runs on from byte 0 of a wrap
+// buffer), with every misuse refused with its complaint.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ protected:
         VertexBuffer_RegisterFunctions();
         BufferFunctions_Register();
         BufferVertexFunctions_Register();
+        VertexBuffer_RegisterFromBuffer();
     }
     void TearDown() override
     {
@@ -139,8 +141,9 @@ TEST_F(BufferVertexTest, MisuseIsRefusedWithoutEndingTheGame)
     };
     for (const auto& c : cases) {
         const double result = Call(c.name, c.args);
-        if (strncmp(c.name, "buffer_create", 13) == 0)
+        if (strncmp(c.name, "buffer_create", 13) == 0) {
             EXPECT_EQ(result, -1) << c.message;
+        }
         EXPECT_THAT(errors.Take(), HasSubstr(c.message));
         EXPECT_FALSE(ErrorAborted);
     }
@@ -149,6 +152,69 @@ TEST_F(BufferVertexTest, MisuseIsRefusedWithoutEndingTheGame)
     EXPECT_EQ(Call("buffer_create_from_vertex_buffer", {vertices, 9, 1}), -1);
     EXPECT_THAT(errors.Take(), HasSubstr("Unknown buffer type"));
     EXPECT_EQ(Buffer_CountActive(), 1);
+}
+
+TEST_F(BufferVertexTest, BinaryBuffersBecomeVertexBuffers)
+{
+    const double vertices = Vertices(3);
+    const double bytes = Call("buffer_create_from_vertex_buffer", {vertices, BUFFER_FIXED, 1});
+    const double whole = Call("vertex_create_buffer_from_buffer", {bytes, m_format});
+    ASSERT_GE(whole, 0);
+    const VertexBuffer* made = VertexBuffer_Get(static_cast<int32_t>(whole));
+    const VertexBuffer* original = VertexBuffer_Get(static_cast<int32_t>(vertices));
+    EXPECT_EQ(Call("vertex_get_number", {whole}), 3);
+    EXPECT_EQ(made->capacity, 256u) << "at least the smallest vertex buffer";
+    ASSERT_EQ(made->writePosition, 24u);
+    EXPECT_EQ(std::vector<uint8_t>(made->storage, made->storage + 24),
+              std::vector<uint8_t>(original->storage, original->storage + 24));
+    EXPECT_EQ(made->contentsFormat, static_cast<int64_t>(m_format));
+
+    // Two vertices from the third of a wrap buffer: the third, then the first.
+    const double ring = Call("buffer_create_from_vertex_buffer", {vertices, BUFFER_WRAP, 1});
+    const double part = Call("vertex_create_buffer_from_buffer_ext", {ring, m_format, 16, 2});
+    made = VertexBuffer_Get(static_cast<int32_t>(part));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->vertexCount, 2);
+    float xy[4];
+    memcpy(xy, made->storage, 16);
+    EXPECT_EQ(std::vector<float>(xy, xy + 4), (std::vector<float>{2, 12, 0, 10}));
+    // From a fixed buffer the vertices past its end are zeros.
+    const double past = Call("vertex_create_buffer_from_buffer_ext", {bytes, m_format, 16, 2});
+    memcpy(xy, VertexBuffer_Get(static_cast<int32_t>(past))->storage, 16);
+    EXPECT_EQ(std::vector<float>(xy, xy + 4), (std::vector<float>{2, 12, 0, 0}));
+    EXPECT_EQ(errors.Take(), "");
+
+    // A copy submits like the vertex buffer it came from.
+    EXPECT_EQ(Call("vertex_get_buffer_size", {whole}), 256);
+}
+
+TEST_F(BufferVertexTest, BinaryBufferMisuseIsFatal)
+{
+    Vertices(1);
+    const double bytes = Call("buffer_create", {16, BUFFER_FIXED, 1});
+    const struct {
+        const char* name;
+        std::vector<double> args;
+        const char* message;
+    } cases[] = {
+        {"vertex_create_buffer_from_buffer", {bytes}, "vertex_create_buffer_from_buffer: Illegal argument count"},
+        {"vertex_create_buffer_from_buffer", {5, m_format},
+         "vertex_create_buffer_from_buffer: specified buffer doesn't exists"},
+        {"vertex_create_buffer_from_buffer", {bytes, 12345},
+         "vertex_create_buffer_from_buffer: specified vertex format doesn't exist"},
+        {"vertex_create_buffer_from_buffer_ext", {bytes, m_format, 0},
+         "vertex_create_buffer_from_buffer_ext: Illegal argument count"},
+        {"vertex_create_buffer_from_buffer_ext", {bytes, -1, 0, 1},
+         "vertex_create_buffer_from_buffer_ext: specified vertex format doesn't exist"},
+        {"vertex_create_buffer_from_buffer_ext", {bytes, m_format, 0, -5},
+         "vertex_create_buffer_from_buffer_ext: could not create vertex buffer"},
+        {"vertex_create_buffer_from_buffer_ext", {bytes, m_format, 0, 1e9},
+         "vertex_create_buffer_from_buffer_ext: could not create vertex buffer"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Call(c.name, c.args), -1) << c.message;
+        EXPECT_THAT(errors.Take(), HasSubstr(c.message));
+    }
 }
 
 }  // namespace

@@ -16,7 +16,8 @@
 #include "data/Room.h"
 #include "instance/EventLogFixture.h"
 #include "instance/GlobalVariables.h"
-#include "io/GrowBuffer.h"
+#include "buffer/Buffer.h"
+#include "buffer/BufferTable.h"
 #include "io/SaveArea.h"
 #include "io/SaveValues.h"
 #include "room/Camera.h"
@@ -62,20 +63,24 @@ struct Expect {
         bytes.insert(bytes.end(), s.begin(), s.end());
         bytes.push_back(0);
     }
-    void Append(const GrowBuffer& buffer) { bytes.insert(bytes.end(), buffer.Data(), buffer.Data() + buffer.Size()); }
+    void Append(const Buffer_Standard& buffer)
+    {
+        bytes.insert(bytes.end(), buffer.Data(), buffer.Data() + buffer.UsedSize());
+    }
 };
 
 Bytes Save()
 {
-    GrowBuffer buffer(16);
+    Buffer_Standard buffer(0, BUFFER_GROW, 1);
     SavedGame_Write(&buffer);
-    return Bytes(buffer.Data(), buffer.Data() + buffer.Size());
+    return Bytes(buffer.Data(), buffer.Data() + buffer.UsedSize());
 }
 
 bool Load(const Bytes& bytes)
 {
-    GrowBuffer buffer(0);
-    buffer.Assign(bytes.data(), bytes.size());
+    Buffer_Standard buffer(static_cast<int32_t>(bytes.size()), BUFFER_GROW, 1);
+    if (!bytes.empty())
+        memcpy(buffer.Data(), bytes.data(), bytes.size());
     return SavedGame_Read(&buffer);
 }
 
@@ -156,7 +161,7 @@ TEST_F(SavedGameTest, TheSectionsFollowEachOtherValueByValue)
     e.S32(FrameCounter);
     e.S32(1);
     // The globals and the cameras are their own modules' sections.
-    GrowBuffer globals(16), cameras(16);
+    Buffer_Standard globals(0, BUFFER_GROW, 1), cameras(0, BUFFER_GROW, 1);
     GlobalVariables_Save(&globals);
     g_CameraManager.SaveToBuffer(&cameras);
     e.Append(globals);
@@ -233,7 +238,7 @@ TEST_F(SavedGameTest, TheSectionsFollowEachOtherValueByValue)
     // The user variables by slot, each as the value module writes it.
     ASSERT_EQ(instance->m_slotCount, 2);
     e.S32(2);
-    GrowBuffer slots(16);
+    Buffer_Standard slots(0, BUFFER_GROW, 1);
     for (int32_t slot = 0; slot < 2; ++slot)
         WriteValueToBuffer(instance->SlotRef(slot), &slots);
     e.Append(slots);
@@ -352,10 +357,10 @@ TEST_F(SavedGameTest, TruncatedAndCraftedSavesAreRefusedAndTheGameGoesOnUnchange
     const size_t runState = 67 + strlen(CaptionScore != nullptr ? CaptionScore : "") +
                             strlen(CaptionLives != nullptr ? CaptionLives : "") +
                             strlen(CaptionHealth != nullptr ? CaptionHealth : "");
-    GrowBuffer globals(16), cameras(16);
+    Buffer_Standard globals(0, BUFFER_GROW, 1), cameras(0, BUFFER_GROW, 1);
     GlobalVariables_Save(&globals);
     g_CameraManager.SaveToBuffer(&cameras);
-    const size_t table = runState + globals.Size() + cameras.Size();
+    const size_t table = runState + static_cast<size_t>(globals.UsedSize() + cameras.UsedSize());
     ASSERT_LT(table + 4, saved.size());
     ASSERT_EQ(saved[table], Run_StoredRoomCount());
     Bytes rooms = saved;
@@ -397,6 +402,7 @@ protected:
     }
     void TearDown() override
     {
+        Buffer_FreeAll();
         SavedGameTest::TearDown();
         SaveArea_SetRoot(nullptr);
         ASSERT_EQ(system(("rm -rf '" + m_top + "'").c_str()), 0);
@@ -441,6 +447,68 @@ TEST_F(SavedGameFiles, APhysicsRoomIsNotSavedAndALoadWaitsForTheNextStep)
     Score = 7;
     Run_ApplyPendingLoad();
     EXPECT_EQ(Score, 7) << "one load, applied once";
+}
+
+TEST_F(SavedGameFiles, BuffersTakeSavedGamesAndQueueThemForTheNextStep)
+{
+    LoadGame(kLayeredGame);
+    Run_StartGame();
+    ErrorGuard errors;
+    CaptureConsole console;
+    tagIConsole* kept = DebugConsole;
+    DebugConsole = &console;
+    const int32_t first = Buffer_Create(0, BUFFER_GROW, 1);
+    const int32_t second = Buffer_Create(0, BUFFER_GROW, 4);
+    Score = 5;
+    ASSERT_TRUE(Command_SaveToBuffer(first));
+    Score = 8;
+    ASSERT_TRUE(Command_SaveToBuffer(second)) << "a buffer of any alignment";
+    EXPECT_FALSE(Command_SaveToBuffer(9));
+    Buffer_Get(first)->Seek(BUFFER_SEEK_START, 0);
+    Buffer_Get(second)->Seek(BUFFER_SEEK_START, 0);
+
+    // The second buffer queued replaces the first; deleting it after the
+    // call does not reach the load.
+    Score = 6;
+    EXPECT_TRUE(Command_QueueLoadBuffer(first));
+    EXPECT_TRUE(Command_QueueLoadBuffer(second));
+    Buffer_Free(second);
+    EXPECT_FALSE(Command_QueueLoadBuffer(9));
+    EXPECT_NE(console.text.find("WARNING: No buffer available for 9"), std::string::npos);
+    EXPECT_EQ(Score, 6) << "the load waits for the next step";
+    Run_ApplyPendingLoad();
+    EXPECT_EQ(Score, 8);
+
+    // A queued file load is not replaced by a buffer; a buffer load is
+    // replaced by a file.
+    Command_GameSave("one.sav");
+    Score = 1;
+    Command_GameLoad("one.sav");
+    console.text.clear();
+    EXPECT_FALSE(Command_QueueLoadBuffer(first));
+    EXPECT_NE(console.text.find("WARNING: Load game being ignored due to load game already queued"),
+              std::string::npos);
+    Run_ApplyPendingLoad();
+    EXPECT_EQ(Score, 8);
+    EXPECT_TRUE(Command_QueueLoadBuffer(first));
+    Command_GameLoad("one.sav");
+    Run_ApplyPendingLoad();
+    EXPECT_EQ(Score, 8) << "the file's saved game";
+
+    // Reading starts at the buffer's position: past the saved game, nothing
+    // loads and nothing changes.
+    Buffer_Get(first)->Seek(BUFFER_SEEK_RELATIVE, 4);
+    Score = 2;
+    EXPECT_TRUE(Command_QueueLoadBuffer(first));
+    Run_ApplyPendingLoad();
+    EXPECT_EQ(Score, 2);
+    EXPECT_NE(console.text.find("WARNING: Game load failed, not a saved game"), std::string::npos);
+
+    Run_Room->physics = true;
+    EXPECT_FALSE(Command_SaveToBuffer(first));
+    EXPECT_EQ(errors.Take(), "ERROR: game_save unavailable for rooms using physics");
+    Run_Room->physics = false;
+    DebugConsole = kept;
 }
 
 }  // namespace
