@@ -1,10 +1,13 @@
 // Data-structure costs against the standard containers doing the same work:
-// appending N numbers to a list and finding 1000 of them, and setting then
+// appending N numbers to a list (against a vector of doubles, and of 16-byte
+// items as a list's slots are) and finding 1000 of them, and setting then
 // getting N number keys in a map of the default 256 buckets (which never
 // rehashes its chains; look-ups go through its hash index). Run with
 // N = 10^5 and 10^6; closes with the ratio of each container's time to the
 // standard one's.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,6 +59,26 @@ void BM_VectorAppend(benchmark::State& state)
         std::vector<double> list;
         for (int64_t i = 0; i < n; ++i)
             list.push_back(static_cast<double>(i));
+        benchmark::DoNotOptimize(list.data());
+    }
+}
+
+// The same appends into a vector of 16-byte items, the size of a list's
+// slot (a number and its kind word): the standard container moving the
+// bytes a list must move.
+struct SixteenBytes {
+    double real;
+    uint32_t flags;
+    uint32_t kind;
+};
+
+void BM_Vector16Append(benchmark::State& state)
+{
+    const int64_t n = state.range(0);
+    for (auto _ : state) {
+        std::vector<SixteenBytes> list;
+        for (int64_t i = 0; i < n; ++i)
+            list.push_back({static_cast<double>(i), 0, 0});
         benchmark::DoNotOptimize(list.data());
     }
 }
@@ -155,6 +178,7 @@ private:
 
 BENCHMARK(BM_DsListAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vector16Append)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsListFind)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorFind)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsMapSetGet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -162,11 +186,18 @@ BENCHMARK(BM_UnorderedMapSetGet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMi
 
 int main(int argc, char** argv)
 {
+    // Blocks up to 32 MiB from the C library's heap, and freed memory kept
+    // there: otherwise whichever benchmark runs first moves the library's
+    // own thresholds and the later ones pay (or skip) fresh pages from the
+    // system, which on this machine cost more than the work measured.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     MemoryManager_Init();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("ds_list append / std::vector", "BM_DsListAppend", "BM_VectorAppend");
+    reporter.PrintRatio("ds_list append / std::vector of 16-byte items", "BM_DsListAppend", "BM_Vector16Append");
     reporter.PrintRatio("ds_list find / std::find", "BM_DsListFind", "BM_VectorFind");
     reporter.PrintRatio("ds_map set+get / std::unordered_map", "BM_DsMapSetGet", "BM_UnorderedMapSetGet");
     benchmark::Shutdown();

@@ -91,14 +91,31 @@ void CopyCounted(Counted* dest, const Counted* source)
 
 CDS_List::~CDS_List()
 {
-    Clear();
+    ReleaseItems();
     DsNest_Detach(this);
     MemFree(m_items);
 }
 
+void CDS_List::ReleaseItems()
+{
+    if (!m_mayRelease)
+        return;
+    DsMutexGuard lock;
+    for (int32_t i = 0; i < m_count; ++i) {
+        ScriptValue& item = m_items[i];
+        if ((item.kind & DS_MARKS) != 0) {
+            DsNest_DestroyMarked(this, &item);
+            item.kind &= KIND_MASK;
+        }
+        ReleaseValue(&item);
+    }
+}
+
 void CDS_List::Reserve(int32_t capacity)
 {
-    if (GrowValues(m_items, capacity))
+    // The new slots are left as they are: they read as real 0 through
+    // m_written until something is stored there.
+    if (MEM_REALLOC_PTR_UNCLEARED(m_items, static_cast<size_t>(capacity) * sizeof(ScriptValue)) != nullptr)
         m_capacity = capacity;
 }
 
@@ -111,13 +128,21 @@ void CDS_List::Grow(int32_t count)
     Reserve(static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(doubled, count), kMostItems)));
 }
 
-void CDS_List::Add(const ScriptValue* value)
+void CDS_List::ZeroUpTo(int32_t end)
+{
+    for (int32_t i = m_written; i < end; ++i)
+        DsValue_SetZero(&m_items[i]);
+    m_written = std::max(m_written, end);
+}
+
+void CDS_List::AddSlow(const ScriptValue* value)
 {
     if (m_count >= m_capacity)
         Grow(m_count + 1);
     if (m_count >= m_capacity)
         return;
-    DsValue_Store(&m_items[m_count], value);
+    ZeroUpTo(m_count + 1);
+    StoreItem(m_count, value);
     ++m_count;
 }
 
@@ -129,9 +154,10 @@ void CDS_List::Insert(int32_t index, const ScriptValue* value)
         Grow(m_count + 1);
     if (m_count >= m_capacity)
         return;
+    ZeroUpTo(m_count + 1);
     memmove(static_cast<void*>(&m_items[index + 1]), &m_items[index], static_cast<size_t>(m_count - index) * sizeof(ScriptValue));
     DsValue_SetZero(&m_items[index]);
-    DsValue_Store(&m_items[index], value);
+    StoreItem(index, value);
     ++m_count;
 }
 
@@ -147,17 +173,18 @@ void CDS_List::Set(int32_t index, const ScriptValue* value, ScriptValue* out)
             Grow(count);
         if (count > m_capacity)
             return;
+        ZeroUpTo(count);
         m_count = count;
     }
     if (out != nullptr)
         DsValue_Store(out, &m_items[index]);
-    DsValue_Store(&m_items[index], value);
+    StoreItem(index, value);
 }
 
 void CDS_List::Replace(int32_t index, const ScriptValue* value)
 {
     if (index >= 0 && index < m_count)
-        DsValue_Store(&m_items[index], value);
+        StoreItem(index, value);
 }
 
 void CDS_List::Delete(int32_t index)
@@ -177,6 +204,23 @@ ScriptValue* CDS_List::GetItem(int32_t index)
 
 int32_t CDS_List::FindIndex(const ScriptValue* value) const
 {
+    // A number that is not NaN, the common probe: a number item equals it
+    // exactly when within the epsilon (a NaN item never is), so the loop
+    // tests that inline and leaves only other kinds to the general order.
+    if (value->Kind() == KIND_NUMBER && !std::isnan(value->real)) {
+        const double probe = value->real;
+        const double epsilon = DsEpsilon;
+        for (int32_t i = 0; i < m_count; ++i) {
+            const ScriptValue& item = m_items[i];
+            if (item.Kind() == KIND_NUMBER) {
+                if (std::fabs(item.real - probe) <= epsilon)
+                    return i;
+            } else if (DsValue_EqualMixed(&item, value)) {
+                return i;
+            }
+        }
+        return -1;
+    }
     for (int32_t i = 0; i < m_count; ++i)
         if (DsValue_Equal(&m_items[i], value))
             return i;
@@ -236,22 +280,40 @@ void CDS_List::Shuffle()
 
 void CDS_List::Clear()
 {
-    DsMutexGuard lock;
-    for (int32_t i = 0; i < m_count; ++i) {
-        ScriptValue& item = m_items[i];
-        if ((item.kind & DS_MARKS) != 0) {
-            DsNest_DestroyMarked(this, &item);
-            item.kind &= KIND_MASK;
-        }
-        ReleaseValue(&item);
-        SetValueUndefined(&item);
-    }
+    ReleaseItems();
+    for (int32_t i = 0; i < m_count; ++i)
+        SetValueUndefined(&m_items[i]);
     m_count = 0;
+    m_mayRelease = false;
 }
 
 void CDS_List::Copy(const CDS_List* source)
 {
-    CopyCounted(this, source);
+    // The source's whole block of slots, and as many of its items as the
+    // destination could hold; the destination's own slots are released.
+    if (source == this)
+        return;
+    if (source == nullptr) {
+        Clear();
+        return;
+    }
+    ReleaseRange(m_items, 0, m_count);
+    m_written = 0;
+    int32_t capacity = source->m_capacity;
+    if (capacity > m_capacity) {
+        Reserve(capacity);
+        if (m_capacity < capacity)
+            capacity = m_capacity;
+    }
+    m_capacity = capacity;
+    const int32_t written = std::min(source->m_written, capacity);
+    for (int32_t i = 0; i < written; ++i) {
+        DsValue_SetZero(&m_items[i]);
+        DsValue_Store(&m_items[i], &source->m_items[i]);
+    }
+    m_written = written;
+    m_mayRelease = source->m_mayRelease;
+    m_count = std::min(source->m_count, capacity);
 }
 
 void CDS_List::CollectObjects(GCGeneration* record) const
@@ -570,15 +632,60 @@ uint32_t DsMap_HashKey(const ScriptValue* key)
     return CRC32_Update(&real, 8);
 }
 
-namespace {
+static_assert(sizeof(CDS_MapNode) == 64, "a map node fills one 64-byte cell");
 
-// A node and its entry in one block.
-struct MapCell {
-    CDS_MapNode node;
-    CDS_MapEntry entry;
+// A block of nodes: this header, then `size` nodes. Every node of an older
+// block was handed out; the newest hands out its first m_blockUsed. A node
+// given back points its `previous` at itself.
+struct CDS_Map::NodeBlock {
+    NodeBlock* older;
+    int64_t size;
 };
 
+namespace {
+
+constexpr int32_t kFirstNodeBlock = 8;
+constexpr int32_t kLargestNodeBlock = 4096;
+
+CDS_MapNode* BlockNodes(void* block)
+{
+    return reinterpret_cast<CDS_MapNode*>(static_cast<char*>(block) + 16);
+}
+
+bool NodeIsFree(const CDS_MapNode* node)
+{
+    return node->previous == node;
+}
+
 }  // namespace
+
+CDS_MapNode* CDS_Map::NewNode()
+{
+    static_assert(sizeof(NodeBlock) == 16, "nodes start 16 bytes into a block");
+    if (CDS_MapNode* node = m_freeNodes) {
+        m_freeNodes = node->next;
+        return node;
+    }
+    if (m_blocks == nullptr || m_blockUsed == m_blockSize) {
+        const int32_t size = m_blocks == nullptr ? kFirstNodeBlock : std::min(m_blockSize * 2, kLargestNodeBlock);
+        auto* block = static_cast<NodeBlock*>(MEM_ALLOC(16 + static_cast<size_t>(size) * sizeof(CDS_MapNode)));
+        if (block == nullptr)
+            return nullptr;
+        block->older = m_blocks;
+        block->size = size;
+        m_blocks = block;
+        m_blockSize = size;
+        m_blockUsed = 0;
+    }
+    return &BlockNodes(m_blocks)[m_blockUsed++];
+}
+
+void CDS_Map::FreeNode(CDS_MapNode* node)
+{
+    node->previous = node;
+    node->next = m_freeNodes;
+    m_freeNodes = node;
+}
 
 CDS_Map::CDS_Map(int32_t bucketCount)
 {
@@ -716,7 +823,7 @@ void CDS_Map::IndexRemove(CDS_MapNode* node)
 CDS_MapNode* CDS_Map::FindNode(const ScriptValue* key, uint32_t hash) const
 {
     for (CDS_MapNode* node = IndexFind(hash); node != nullptr; node = node->sameHash) {
-        if (DsValue_Equal(&node->entry->key, key))
+        if (DsValue_Equal(&node->entry.key, key))
             return node;
     }
     return nullptr;
@@ -730,7 +837,7 @@ CDS_MapNode* CDS_Map::FindNode(const ScriptValue* key) const
 CDS_MapEntry* CDS_Map::Find(const ScriptValue* key) const
 {
     CDS_MapNode* node = FindNode(key);
-    return node == nullptr ? nullptr : node->entry;
+    return node == nullptr ? nullptr : &node->entry;
 }
 
 void CDS_Map::Append(const ScriptValue* key, const ScriptValue* value)
@@ -740,26 +847,26 @@ void CDS_Map::Append(const ScriptValue* key, const ScriptValue* value)
 
 void CDS_Map::AppendHashed(const ScriptValue* key, const ScriptValue* value, uint32_t hash)
 {
-    auto* cell = static_cast<MapCell*>(MEM_ALLOC_CLEAR(sizeof(MapCell)));
-    if (cell == nullptr)
+    CDS_MapNode* node = NewNode();
+    if (node == nullptr)
         return;
-    cell->node.entry = &cell->entry;
-    cell->node.hash = hash;
-    if (!IndexAdd(&cell->node)) {
-        MemFree(cell);
+    node->hash = hash;
+    if (!IndexAdd(node)) {
+        FreeNode(node);
         return;
     }
-    DsValue_SetZero(&cell->entry.key);
-    DsValue_SetZero(&cell->entry.value);
-    DsValue_Store(&cell->entry.key, key);
-    DsValue_Store(&cell->entry.value, value);
-    CDS_MapBucket& bucket = m_buckets[cell->node.hash & static_cast<uint32_t>(m_mask)];
-    cell->node.previous = bucket.last;
+    DsValue_SetZero(&node->entry.key);
+    DsValue_SetZero(&node->entry.value);
+    StoreEntryValue(&node->entry.key, key);
+    StoreEntryValue(&node->entry.value, value);
+    CDS_MapBucket& bucket = m_buckets[hash & static_cast<uint32_t>(m_mask)];
+    node->previous = bucket.last;
+    node->next = nullptr;
     if (bucket.last != nullptr)
-        bucket.last->next = &cell->node;
+        bucket.last->next = node;
     else
-        bucket.first = &cell->node;
-    bucket.last = &cell->node;
+        bucket.first = node;
+    bucket.last = node;
     ++m_count;
 }
 
@@ -800,9 +907,9 @@ void CDS_Map::Set(const ScriptValue* key, const ScriptValue* value, ScriptValue*
         return;
     }
     if (out != nullptr)
-        DsValue_Store(out, &node->entry->value);
-    DsValue_Store(&node->entry->key, key);
-    DsValue_Store(&node->entry->value, value);
+        DsValue_Store(out, &node->entry.value);
+    StoreEntryValue(&node->entry.key, key);
+    StoreEntryValue(&node->entry.value, value);
 }
 
 bool CDS_Map::Replace(const ScriptValue* key, const ScriptValue* value)
@@ -813,7 +920,7 @@ bool CDS_Map::Replace(const ScriptValue* key, const ScriptValue* value)
         AppendHashed(key, value, hash);
         return false;
     }
-    DsValue_Store(&node->entry->value, value);
+    StoreEntryValue(&node->entry.value, value);
     return true;
 }
 
@@ -838,9 +945,9 @@ void CDS_Map::Delete(const ScriptValue* key)
     if (node == nullptr)
         return;
     Unlink(node);
-    ReleaseValue(&node->entry->key);
-    ReleaseValue(&node->entry->value);
-    MemFree(node);
+    ReleaseValue(&node->entry.key);
+    ReleaseValue(&node->entry.value);
+    FreeNode(node);
 }
 
 CDS_MapNode* CDS_Map::FirstNode() const
@@ -882,13 +989,13 @@ CDS_MapNode* CDS_Map::PreviousNode(const CDS_MapNode* node) const
 ScriptValue* CDS_Map::FindFirst() const
 {
     CDS_MapNode* node = FirstNode();
-    return node == nullptr ? nullptr : &node->entry->key;
+    return node == nullptr ? nullptr : &node->entry.key;
 }
 
 ScriptValue* CDS_Map::FindLast() const
 {
     CDS_MapNode* node = LastNode();
-    return node == nullptr ? nullptr : &node->entry->key;
+    return node == nullptr ? nullptr : &node->entry.key;
 }
 
 ScriptValue* CDS_Map::FindNext(const ScriptValue* key) const
@@ -897,7 +1004,7 @@ ScriptValue* CDS_Map::FindNext(const ScriptValue* key) const
     if (node == nullptr)
         return nullptr;
     node = NextNode(node);
-    return node == nullptr ? nullptr : &node->entry->key;
+    return node == nullptr ? nullptr : &node->entry.key;
 }
 
 ScriptValue* CDS_Map::FindPrevious(const ScriptValue* key) const
@@ -906,23 +1013,34 @@ ScriptValue* CDS_Map::FindPrevious(const ScriptValue* key) const
     if (node == nullptr)
         return nullptr;
     node = PreviousNode(node);
-    return node == nullptr ? nullptr : &node->entry->key;
+    return node == nullptr ? nullptr : &node->entry.key;
 }
 
 void CDS_Map::FreeEntries()
 {
-    for (int32_t b = m_mask; b >= 0; --b) {
-        CDS_MapNode* node = m_buckets[b].first;
-        while (node != nullptr) {
-            CDS_MapNode* next = node->next;
-            ReleaseValue(&node->entry->key);
-            ReleaseValue(&node->entry->value);
-            MemFree(node);
-            node = next;
+    // The blocks are walked in memory order, not chain by chain: a chain's
+    // nodes lie anywhere in them.
+    for (NodeBlock* block = m_blocks; block != nullptr;) {
+        NodeBlock* older = block->older;
+        if (m_mayRelease) {
+            const int64_t used = block == m_blocks ? m_blockUsed : block->size;
+            CDS_MapNode* nodes = BlockNodes(block);
+            for (int64_t i = 0; i < used; ++i) {
+                if (!NodeIsFree(&nodes[i])) {
+                    ReleaseValue(&nodes[i].entry.key);
+                    ReleaseValue(&nodes[i].entry.value);
+                }
+            }
         }
-        m_buckets[b].first = nullptr;
-        m_buckets[b].last = nullptr;
+        MemFree(block);
+        block = older;
     }
+    m_blocks = nullptr;
+    m_freeNodes = nullptr;
+    m_blockUsed = 0;
+    m_blockSize = 0;
+    m_mayRelease = false;
+    memset(static_cast<void*>(m_buckets), 0, static_cast<size_t>(m_mask + 1) * sizeof(CDS_MapBucket));
     m_count = 0;
     if (m_index != nullptr)
         memset(static_cast<void*>(m_index), 0, static_cast<size_t>(m_indexMask + 1) * sizeof(CDS_MapIndexSlot));
@@ -931,9 +1049,13 @@ void CDS_Map::FreeEntries()
 
 void CDS_Map::Clear()
 {
-    DsMutexGuard lock;
-    for (CDS_MapNode* node = FirstNode(); node != nullptr; node = NextNode(node))
-        DsNest_DestroyMarked(this, &node->entry->value);
+    if (m_mayRelease) {
+        DsMutexGuard lock;
+        for (CDS_MapNode* node = FirstNode(); node != nullptr; node = NextNode(node)) {
+            if ((node->entry.value.kind & DS_MARKS) != 0)
+                DsNest_DestroyMarked(this, &node->entry.value);
+        }
+    }
     FreeEntries();
 }
 
@@ -945,14 +1067,14 @@ void CDS_Map::Copy(const CDS_Map* source)
     if (source == nullptr)
         return;
     for (CDS_MapNode* node = source->FirstNode(); node != nullptr; node = source->NextNode(node))
-        Append(&node->entry->key, &node->entry->value);
+        Append(&node->entry.key, &node->entry.value);
 }
 
 void CDS_Map::CollectObjects(GCGeneration* record) const
 {
     for (CDS_MapNode* node = FirstNode(); node != nullptr; node = NextNode(node)) {
-        GC_PushValueObject(&node->entry->key, record);
-        GC_PushValueObject(&node->entry->value, record);
+        GC_PushValueObject(&node->entry.key, record);
+        GC_PushValueObject(&node->entry.value, record);
     }
 }
 

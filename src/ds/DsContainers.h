@@ -4,7 +4,12 @@
 //
 // Invariants:
 // - Storage grows through the memory manager, whose new bytes are zero, so
-//   storage never written reads as real 0.
+//   storage never written reads as real 0. A list instead grows without
+//   clearing and keeps where its written slots end: the slots past that
+//   mark read as real 0 and are zeroed only when an assignment past the end
+//   brings them into the list.
+// - A list's slots past its count hold nothing to release (no string,
+//   array, pointer or mark): what leaves the list is released as it goes.
 // - Bits 30 and 31 of a value's kind word mark it as the id of a list or a
 //   map that the holding list or map owns. A mark alone decides nothing: a
 //   child is destroyed by a clear only while the child names the clearing
@@ -89,7 +94,22 @@ public:
     CDS_List(const CDS_List&) = delete;
     CDS_List& operator=(const CDS_List&) = delete;
 
-    void Add(const ScriptValue* value);
+    // The common case (room left, a plain value) stays inline.
+    void Add(const ScriptValue* value)
+    {
+        if (m_count < m_capacity && (value->kind & DS_MARKS) == 0 && !ValueHoldsStorage(value) &&
+            value->kind != KIND_OBJECT) {
+            ScriptValue* slot = &m_items[m_count];
+            slot->bits = value->bits;
+            slot->flags = value->flags & ~FLAG_OWNS_POINTER;
+            slot->kind = value->kind;
+            if (m_count == m_written)
+                ++m_written;
+            ++m_count;
+            return;
+        }
+        AddSlow(value);
+    }
     void Insert(int32_t index, const ScriptValue* value);
     // Extends the list to index + 1 items when needed; out (when given)
     // receives a copy of the old item first. A negative index is reported.
@@ -97,6 +117,12 @@ public:
     void Replace(int32_t index, const ScriptValue* value);
     void Delete(int32_t index);
     ScriptValue* GetItem(int32_t index);
+    // Sets an ownership mark on an item (index checked by the caller).
+    void MarkItem(int32_t index, uint32_t mark)
+    {
+        m_items[index].kind |= mark;
+        m_mayRelease = true;
+    }
     int32_t FindIndex(const ScriptValue* value) const;
     int32_t Size() const { return m_count; }
     bool Empty() const { return m_count == 0; }
@@ -112,12 +138,32 @@ public:
 
     int32_t m_count = 0;
     int32_t m_capacity = 0;
+    // Slots from here to the capacity were never written since the block
+    // was made: they read as real 0 whatever the block holds there.
+    int32_t m_written = 0;
     ScriptValue* m_items = nullptr;
 
 private:
+    // Stores into an item, noting a value that holds storage or a mark.
+    void StoreItem(int32_t index, const ScriptValue* value)
+    {
+        if (ValueHoldsStorage(value) || (value->kind & DS_MARKS) != 0)
+            m_mayRelease = true;
+        DsValue_Store(&m_items[index], value);
+    }
+    void AddSlow(const ScriptValue* value);
     void Reserve(int32_t capacity);
     // Grows the block geometrically to hold at least `count` items.
     void Grow(int32_t count);
+    // Makes the never-written slots up to `end` real 0.
+    void ZeroUpTo(int32_t end);
+    // Destroys the owned children and releases the items, slots untouched.
+    void ReleaseItems();
+
+    // False while no item can hold storage or a mark (then releasing the
+    // items has nothing to do): set by every store of such a value and by a
+    // mark, cleared when a clear leaves every item undefined.
+    bool m_mayRelease = false;
 };
 
 class CDS_Stack {
@@ -215,13 +261,15 @@ struct CDS_MapEntry {
     ScriptValue value;
 };
 
+// A map's node: its place in its bucket's chain and in its hash group, and
+// the entry itself, in one 64-byte cell of the map's own node blocks.
 struct CDS_MapNode {
     CDS_MapNode* previous;
     CDS_MapNode* next;
-    uint32_t hash;
-    CDS_MapEntry* entry;
     // The next node of the map with the same hash, in chain order.
     CDS_MapNode* sameHash;
+    uint32_t hash;
+    CDS_MapEntry entry;
 };
 
 // A slot of a map's hash index: a hash group's first node and its hash
@@ -301,9 +349,31 @@ private:
     void IndexPlace(CDS_MapNode* head);
     bool IndexGrow();
 
+    // Nodes come from blocks the map keeps (each a few times bigger than the
+    // last, up to a limit), a deleted node going onto a free list for the
+    // next new key; a clear frees the blocks whole.
+    struct NodeBlock;
+    CDS_MapNode* NewNode();
+    void FreeNode(CDS_MapNode* node);
+    // Stores into an entry's key or value, noting a value that holds
+    // storage or a mark.
+    void StoreEntryValue(ScriptValue* slot, const ScriptValue* value)
+    {
+        if (ValueHoldsStorage(value) || (value->kind & DS_MARKS) != 0)
+            m_mayRelease = true;
+        DsValue_Store(slot, value);
+    }
+
     CDS_MapBucket* m_buckets;
     int32_t m_mask;
     int32_t m_count = 0;
+    NodeBlock* m_blocks = nullptr;
+    CDS_MapNode* m_freeNodes = nullptr;
+    int32_t m_blockUsed = 0;
+    int32_t m_blockSize = 0;
+    // False while no key or value can hold storage or a mark (then a clear
+    // has nothing to release or destroy before freeing the blocks).
+    bool m_mayRelease = false;
     CDS_MapIndexSlot* m_index = nullptr;
     int32_t m_indexMask = -1;
     int32_t m_indexShift = 32;

@@ -395,7 +395,8 @@ void F_DsListMark(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     CDS_List* l = Arg(DsLists, args);
     if (l == nullptr)
         return;
-    ScriptValue* item = l->GetItem(GetArgInt32(args, 1));
+    const int32_t index = GetArgInt32(args, 1);
+    ScriptValue* item = l->GetItem(index);
     if (item == nullptr) {
         SetUndefined(result);
         return;
@@ -410,7 +411,7 @@ void F_DsListMark(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
         }
         DsNest_Adopt(l, child);
     }
-    item->kind |= Mark;
+    l->MarkItem(index, Mark);
     CopyOut(result, item, true);
 }
 

@@ -381,12 +381,6 @@ int ReadTag(DsStreamReader* r, int32_t currentTag, bool legacy)
     return r->Size() == 0 ? -1 : layout;
 }
 
-void ReleaseBlock(ScriptValue* values, int32_t count)
-{
-    for (int32_t i = 0; i < count; ++i)
-        ReleaseValue(&values[i]);
-}
-
 }  // namespace
 
 bool DsStream_ReadValue(ScriptValue* slot, DsStreamReader* stream, int layout)
@@ -555,11 +549,12 @@ bool CDS_List::Read(const char* text, bool legacy)
     if (!ReadCountedValues(text, DS_TAG_LIST, legacy, &block))
         return false;
     Clear();
-    ReleaseBlock(m_items, m_capacity);
     MemFree(m_items);
     m_count = block.count;
     m_capacity = block.count;
+    m_written = block.count;
     m_items = block.Take();
+    m_mayRelease = true;
     return true;
 }
 
@@ -690,8 +685,8 @@ char* CDS_Map::Write() const
     s.WriteInt32(DS_TAG_MAP);
     s.WriteInt32(m_count);
     for (CDS_MapNode* node = FirstNode(); node != nullptr; node = NextNode(node)) {
-        DsStream_WriteValue(&s, &node->entry->key);
-        DsStream_WriteValue(&s, &node->entry->value);
+        DsStream_WriteValue(&s, &node->entry.key);
+        DsStream_WriteValue(&s, &node->entry.value);
     }
     return s.ToHex();
 }

@@ -335,9 +335,9 @@ void* Heap_Alloc(size_t size)
 
 // A heap block made at least size bytes long, lock held. The C library
 // grows it in place where it can (a block filled element by element then
-// costs no copy per element); only the new tail is cleared. Null, with the
-// block untouched, when the heap has no room.
-void* Heap_Grow(void* block, size_t size)
+// costs no copy per element); only the new tail is cleared, when asked.
+// Null, with the block untouched, when the heap has no room.
+void* Heap_Grow(void* block, size_t size, bool clear)
 {
     HeapHeader* header = HeaderOf(block);
     const size_t oldSize = header->size;
@@ -355,7 +355,8 @@ void* Heap_Grow(void* block, size_t size)
     }
     grown->size = static_cast<uint32_t>(size);
     g_heapBytesInUse += size - oldSize;
-    memset(static_cast<char*>(moved) + oldSize, 0, size - oldSize);
+    if (clear)
+        memset(static_cast<char*>(moved) + oldSize, 0, size - oldSize);
     return moved;
 }
 
@@ -610,17 +611,17 @@ void MemFree(void* block)
     free(block);
 }
 
-void* MemRealloc(void* block, size_t size, const char* file, int line)
+void* MemRealloc(void* block, size_t size, const char* file, int line, bool clear)
 {
     if (block == nullptr)
-        return MemAlloc(size, file, line, true);
+        return MemAlloc(size, file, line, clear);
     ManagerGuard guard(ManagerLock());
     size_t oldSize;
     CBucketBase* owner = g_poolsSetUp ? PageTable_Find(block) : nullptr;
     if (owner != nullptr) {
         oldSize = owner->ElementSize();
     } else if (HeapBlocks().count(block) != 0) {
-        void* grown = Heap_Grow(block, size);
+        void* grown = Heap_Grow(block, size, clear);
         if (grown == nullptr) {
             guard.Release();
             ReportAllocationFailure(size);
@@ -642,7 +643,7 @@ void* MemRealloc(void* block, size_t size, const char* file, int line)
     }
     if (oldSize >= size)
         return block;
-    void* grown = MemAlloc(size, file, line, true);
+    void* grown = MemAlloc(size, file, line, clear);
     if (grown != nullptr) {
         memcpy(grown, block, oldSize);
         MemFree(block);

@@ -12,6 +12,8 @@
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
 #include "ds/DsTestSupport.h"
+#include "vm/MemoryManager.h"
+#include "vm/ScriptString.h"
 #include "vm/ValueCompare.h"
 
 namespace {
@@ -61,6 +63,87 @@ TEST(DsList, SetPastTheEndFillsWithWhatStorageHolds)
     fresh.Set(-1, seven.Ptr(), nullptr);
     EXPECT_NE(errors.Take().find("DS_LIST index is negative (-1)"), std::string::npos);
     EXPECT_EQ(fresh.Size(), 6);
+}
+
+TEST(DsList, SlotsPastWhatWasWrittenReadZeroAfterGrowthCopyAndClear)
+{
+    // Growth leaves new slots as the block holds them: an assignment past
+    // the end must still show real 0 there, and a cleared item undefined.
+    ErrorGuard errors;
+    DsVal seven(7.0), text("t");
+    CDS_List grown;
+    for (int i = 0; i < 17; ++i)
+        grown.Add(seven.Ptr());
+    grown.Set(40, seven.Ptr(), nullptr);
+    ASSERT_EQ(grown.Size(), 41);
+    for (int i = 17; i < 40; ++i) {
+        EXPECT_EQ(grown.GetItem(i)->kind, KIND_NUMBER) << i;
+        EXPECT_EQ(grown.GetItem(i)->real, 0.0) << i;
+    }
+
+    CDS_List source;
+    for (int i = 0; i < 3; ++i)
+        source.Add(text.Ptr());
+    source.Clear();
+    CDS_List copy;
+    for (int i = 0; i < 20; ++i)
+        copy.Add(seven.Ptr());
+    copy.Copy(&source);
+    copy.Set(5, seven.Ptr(), nullptr);
+    ASSERT_EQ(copy.Size(), 6);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(copy.GetItem(i)->Kind(), KIND_UNDEFINED) << i;
+    for (int i = 3; i < 5; ++i) {
+        EXPECT_EQ(copy.GetItem(i)->kind, KIND_NUMBER) << i;
+        EXPECT_EQ(copy.GetItem(i)->real, 0.0) << i;
+    }
+}
+
+TEST(DsList, EveryWayATextComesInIsReleasedWithTheList)
+{
+    // A list of plain numbers skips the release pass; each of these puts a
+    // text in and the text's count must come back down when the list goes.
+    struct Case {
+        const char* name;
+        void (*fill)(CDS_List*, const ScriptValue*);
+    };
+    const Case cases[] = {
+        {"add", [](CDS_List* l, const ScriptValue* v) { l->Add(v); }},
+        {"insert", [](CDS_List* l, const ScriptValue* v) { l->Insert(0, v); }},
+        {"set past the end", [](CDS_List* l, const ScriptValue* v) { l->Set(3, v, nullptr); }},
+        {"replace", [](CDS_List* l, const ScriptValue* v) { l->Replace(0, v); }},
+        {"copy",
+         [](CDS_List* l, const ScriptValue* v) {
+             CDS_List other;
+             other.Add(v);
+             l->Copy(&other);
+         }},
+        {"read",
+         [](CDS_List* l, const ScriptValue* v) {
+             CDS_List other;
+             other.Add(v);
+             char* text = other.Write();
+             EXPECT_TRUE(l->Read(text, false));
+             MemFree(text);
+         }},
+    };
+    DsVal one(1.0);
+    for (const Case& c : cases) {
+        DsVal text("shared");
+        const ScriptString* record = text.Ptr()->str;
+        {
+            CDS_List list;
+            list.Add(one.Ptr());
+            c.fill(&list, text.Ptr());
+            if (std::string(c.name) != "read") {
+                EXPECT_EQ(record->RefCount(), 2) << c.name;
+            }
+            list.Clear();
+            EXPECT_EQ(record->RefCount(), 1) << c.name;
+            c.fill(&list, text.Ptr());
+        }
+        EXPECT_EQ(record->RefCount(), 1) << c.name;
+    }
 }
 
 TEST(DsList, SortKeepsEqualItemsInOrderAscendingAndReversesThemDescending)
@@ -275,6 +358,82 @@ TEST(DsMap, KeysOfOneHashAreToldApartAndSurviveDeletesInAnyOrder)
         EXPECT_EQ(map.Find(b.Ptr()), nullptr);
         EXPECT_EQ(map.Find(c.Ptr())->value.real, 3.0);
         EXPECT_EQ(map.Size(), 2);
+    }
+}
+
+TEST(DsMap, EveryWayATextComesInIsReleasedWithTheMap)
+{
+    // A map of plain numbers frees its nodes without visiting them; each of
+    // these puts a text in as a key or a value, and the text's count must
+    // come back down on a clear and when the map goes.
+    struct Case {
+        const char* name;
+        void (*fill)(CDS_Map*, const ScriptValue*);
+    };
+    const Case cases[] = {
+        {"add key", [](CDS_Map* m, const ScriptValue* t) { DsVal v(1.0); m->Add(t, v.Ptr()); }},
+        {"add value", [](CDS_Map* m, const ScriptValue* t) { DsVal k(50.0); m->Add(k.Ptr(), t); }},
+        {"set over a number", [](CDS_Map* m, const ScriptValue* t) { DsVal k(0.0); m->Set(k.Ptr(), t, nullptr); }},
+        {"replace", [](CDS_Map* m, const ScriptValue* t) { DsVal k(0.0); m->Replace(k.Ptr(), t); }},
+        {"append", [](CDS_Map* m, const ScriptValue* t) { m->Append(t, t); }},
+        {"copy",
+         [](CDS_Map* m, const ScriptValue* t) {
+             CDS_Map other;
+             other.Add(t, t);
+             m->Copy(&other);
+         }},
+    };
+    for (const Case& c : cases) {
+        DsVal text("shared");
+        const ScriptString* record = text.Ptr()->str;
+        {
+            CDS_Map map;
+            for (int i = 0; i < 20; ++i) {
+                DsVal k(i);
+                map.Add(k.Ptr(), k.Ptr());
+            }
+            c.fill(&map, text.Ptr());
+            EXPECT_GT(record->RefCount(), 1) << c.name;
+            map.Clear();
+            EXPECT_EQ(record->RefCount(), 1) << c.name;
+            DsVal zero(0.0);
+            map.Add(zero.Ptr(), zero.Ptr());
+            c.fill(&map, text.Ptr());
+        }
+        EXPECT_EQ(record->RefCount(), 1) << c.name;
+    }
+}
+
+TEST(DsMap, DeletedNodesAreReusedWithoutDisturbingTheOrder)
+{
+    // One bucket keeps insertion order: a key added after deletes goes last
+    // whichever freed node it takes.
+    CDS_Map map(1);
+    for (int i = 0; i < 40; ++i) {
+        DsVal k(i);
+        map.Add(k.Ptr(), k.Ptr());
+    }
+    for (int i = 0; i < 40; i += 2) {
+        DsVal k(i);
+        map.Delete(k.Ptr());
+    }
+    for (int i = 100; i < 130; ++i) {
+        DsVal k(i);
+        map.Add(k.Ptr(), k.Ptr());
+    }
+    std::vector<double> keys;
+    for (ScriptValue* k = map.FindFirst(); k != nullptr; k = map.FindNext(k))
+        keys.push_back(k->real);
+    std::vector<double> expected;
+    for (int i = 1; i < 40; i += 2)
+        expected.push_back(i);
+    for (int i = 100; i < 130; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(keys, expected);
+    for (double k : expected) {
+        DsVal key(k);
+        ASSERT_NE(map.Find(key.Ptr()), nullptr) << k;
+        EXPECT_EQ(map.Find(key.Ptr())->value.real, k);
     }
 }
 
