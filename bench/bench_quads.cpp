@@ -36,6 +36,9 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kPage = 256;
 constexpr int kSprite = 16;
+// Frames each side draws before the timing starts, so that first-frame work
+// (shader compiles, vertex buffers made, pages touched) counts for no side.
+constexpr int kWarmUpFrames = 2;
 
 // Quads per second of each side, by quad count, for the closing ratios.
 double s_ours[2];
@@ -108,8 +111,7 @@ void BM_BatchQuads(benchmark::State& state)
     }
     const int64_t quads = state.range(0);
     int64_t frame = 0;
-    const int64_t cpuStart = ThreadCpuNs();
-    for (auto _ : state) {
+    auto drawFrame = [&]() {
         Start_Frame();
         for (int64_t i = 0; i < quads; ++i) {
             int x, y, cell;
@@ -119,7 +121,12 @@ void BM_BatchQuads(benchmark::State& state)
         }
         End_Frame(true);
         ++frame;
-    }
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i)
+        drawFrame();
+    const int64_t cpuStart = ThreadCpuNs();
+    for (auto _ : state)
+        drawFrame();
     Report(state, ThreadCpuNs() - cpuStart);
     Texture_Free(page);
     Graphics_Shutdown();
@@ -155,8 +162,7 @@ void BM_SDLRendererQuads(benchmark::State& state)
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     const int64_t quads = state.range(0);
     int64_t frame = 0;
-    const int64_t cpuStart = ThreadCpuNs();
-    for (auto _ : state) {
+    auto drawFrame = [&]() {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         for (int64_t i = 0; i < quads; ++i) {
@@ -169,7 +175,12 @@ void BM_SDLRendererQuads(benchmark::State& state)
         }
         SDL_RenderPresent(renderer);
         ++frame;
-    }
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i)
+        drawFrame();
+    const int64_t cpuStart = ThreadCpuNs();
+    for (auto _ : state)
+        drawFrame();
     Report(state, ThreadCpuNs() - cpuStart);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
@@ -382,8 +393,7 @@ void BM_PlainGLQuads(benchmark::State& state)
     const float toClipY = 2.0f / kHeight;
     const float toUV = 1.0f / kPage;
     int64_t frame = 0;
-    const int64_t cpuStart = ThreadCpuNs();
-    for (auto _ : state) {
+    auto drawFrame = [&]() {
         gl.ClearColor(0, 0, 0, 1);
         gl.Clear(GL_COLOR_BUFFER_BIT);
         for (int64_t i = 0; i < quads; ++i) {
@@ -408,7 +418,12 @@ void BM_PlainGLQuads(benchmark::State& state)
         gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
         SDL_GL_SwapWindow(window);
         ++frame;
-    }
+    };
+    for (int i = 0; i < kWarmUpFrames; ++i)
+        drawFrame();
+    const int64_t cpuStart = ThreadCpuNs();
+    for (auto _ : state)
+        drawFrame();
     Report(state, ThreadCpuNs() - cpuStart);
     gl.DeleteBuffers(2, buffers);
     gl.DeleteVertexArrays(1, &arrays);
@@ -419,9 +434,10 @@ void BM_PlainGLQuads(benchmark::State& state)
     SDL_Quit();
 }
 
-BENCHMARK(BM_BatchQuads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SDLRendererQuads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainGLQuads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// At least a few frames of 10^5 quads each (one takes about a second here).
+BENCHMARK(BM_BatchQuads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_SDLRendererQuads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_PlainGLQuads)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // Keeps each run's quads per second for the closing ratio.
 class RatioReporter : public benchmark::ConsoleReporter {

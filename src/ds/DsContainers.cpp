@@ -13,6 +13,7 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/Crc32.h"
 #include "vm/GC.h"
+#include "vm/MemoryGrowth.h"
 #include "vm/MemoryManager.h"
 #include "vm/Random.h"
 #include "vm/RuntimeError.h"
@@ -115,8 +116,11 @@ void CDS_List::Reserve(int32_t capacity)
 {
     // The new slots are left as they are: they read as real 0 through
     // m_written until something is stored there.
-    if (MEM_REALLOC_PTR_UNCLEARED(m_items, static_cast<size_t>(capacity) * sizeof(ScriptValue)) != nullptr)
-        m_capacity = capacity;
+    void* grown = MemReallocUncleared(m_items, static_cast<size_t>(capacity) * sizeof(ScriptValue), __FILE__, __LINE__);
+    if (grown == nullptr)
+        return;
+    m_items = static_cast<ScriptValue*>(grown);
+    m_capacity = capacity;
 }
 
 void CDS_List::Grow(int32_t count)

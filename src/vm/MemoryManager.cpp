@@ -14,6 +14,7 @@
 //   aligned start, value: the underlying heap block).
 // All of them change only under the manager's lock.
 #include "vm/MemoryManager.h"
+#include "vm/MemoryGrowth.h"
 
 #include <sched.h>
 
@@ -611,7 +612,9 @@ void MemFree(void* block)
     free(block);
 }
 
-void* MemRealloc(void* block, size_t size, const char* file, int line, bool clear)
+namespace {
+
+void* Realloc(void* block, size_t size, const char* file, int line, bool clear)
 {
     if (block == nullptr)
         return MemAlloc(size, file, line, clear);
@@ -649,6 +652,18 @@ void* MemRealloc(void* block, size_t size, const char* file, int line, bool clea
         MemFree(block);
     }
     return grown;
+}
+
+}  // namespace
+
+void* MemRealloc(void* block, size_t size, const char* file, int line)
+{
+    return Realloc(block, size, file, line, true);
+}
+
+void* MemReallocUncleared(void* block, size_t size, const char* file, int line)
+{
+    return Realloc(block, size, file, line, false);
 }
 
 void* MemAllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear)

@@ -17,18 +17,16 @@
 // a larger request fails like an exhausted heap.
 void* MemAlloc(size_t size, const char* file, int line, bool clear);
 void MemFree(void* block);
-// The bytes a block gains read 0, unless `clear` is false (the caller then
-// keeps track of what it has written).
-void* MemRealloc(void* block, size_t size, const char* file, int line, bool clear = true);
+void* MemRealloc(void* block, size_t size, const char* file, int line);
 void* MemAllocAligned(size_t size, size_t alignment, const char* file, int line, bool clear);
 
 // MemRealloc on the block held in a pointer variable, storing the result back
 // (the variable keeps the old block when the allocation failed, and the
 // call returns null).
 template <typename T>
-T* MemReallocPtr(T*& block, size_t size, const char* file, int line, bool clear = true)
+T* MemReallocPtr(T*& block, size_t size, const char* file, int line)
 {
-    void* grown = MemRealloc(block, size, file, line, clear);
+    void* grown = MemRealloc(block, size, file, line);
     if (grown != nullptr)
         block = static_cast<T*>(grown);
     return static_cast<T*>(grown);
@@ -72,7 +70,6 @@ void MemoryLog_Event(const char* format, ...) __attribute__((format(printf, 1, 2
 #define MEM_ALLOC_CLEAR(size) MemAlloc((size), __FILE__, __LINE__, true)
 #define MEM_REALLOC(block, size) MemRealloc((block), (size), __FILE__, __LINE__)
 #define MEM_REALLOC_PTR(var, size) MemReallocPtr((var), (size), __FILE__, __LINE__)
-#define MEM_REALLOC_PTR_UNCLEARED(var, size) MemReallocPtr((var), (size), __FILE__, __LINE__, false)
 
 // ---------------------------------------------------------------------------
 // Block pools. A pool hands out blocks of one size carved from large pages.
