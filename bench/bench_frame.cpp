@@ -8,8 +8,8 @@
 //   left is the step, the drawing and the present;
 // - frame with its wait: main-thread CPU and wall time per iteration on the
 //   real clock at the room's speed, which adds what the frame wait burns.
-// Medians over the frames; the share of a frame's wall time the main thread
-// spends on the CPU closes each line.
+// Medians over the frames; then the share of a frame's wall time the main
+// thread spends on the CPU, and the vertex batch's draws and requests a frame.
 //
 // Usage: build/bench/bench/bench_frame [frames per measurement, default 120]
 #include <unistd.h>
@@ -28,6 +28,7 @@
 #include "platform/Runner.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
+#include "render/VertexBuilder.h"
 #include "vm/RoomState.h"
 #include "vm/Timing.h"
 
@@ -116,6 +117,9 @@ std::string PlaybackFile(int frames, int release)
 struct Figures {
     double cpuMs = 0;
     double wallMs = 0;
+    // The vertex batch's draws and requests per frame, on average.
+    double draws = 0;
+    double requests = 0;
 };
 
 double Median(std::vector<int64_t> values)
@@ -132,6 +136,7 @@ Figures Measure(int n, int* ran)
     std::vector<int64_t> cpu;
     std::vector<int64_t> wall;
     *ran = 0;
+    const VertexBuilderStats before = VertexBuilder_GetStats();
     for (int i = 0; i < n && GameRunning; ++i) {
         const int64_t cpuStart = ThreadCpuNs();
         const int64_t wallStart = WallNs();
@@ -140,13 +145,17 @@ Figures Measure(int n, int* ran)
         wall.push_back(WallNs() - wallStart);
         ++*ran;
     }
-    return {Median(cpu), Median(wall)};
+    const VertexBuilderStats after = VertexBuilder_GetStats();
+    const double frames = *ran > 0 ? *ran : 1;
+    return {Median(cpu), Median(wall), static_cast<double>(after.draws - before.draws) / frames,
+            static_cast<double>(after.requests - before.requests) / frames};
 }
 
 void Print(const char* room, const char* what, const Figures& f, int frames)
 {
-    printf("%-8s %-22s cpu %7.3f ms/frame  wall %7.3f ms/frame  cpu/wall %5.2f  (%d frames)\n", room, what, f.cpuMs,
-           f.wallMs, f.wallMs > 0 ? f.cpuMs / f.wallMs : 0.0, frames);
+    printf("%-8s %-22s cpu %7.3f ms/frame  wall %7.3f ms/frame  cpu/wall %5.2f  draws %5.1f  requests %6.1f  (%d "
+           "frames)\n",
+           room, what, f.cpuMs, f.wallMs, f.wallMs > 0 ? f.cpuMs / f.wallMs : 0.0, f.draws, f.requests, frames);
 }
 
 } // namespace
