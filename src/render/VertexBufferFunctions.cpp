@@ -368,11 +368,12 @@ const Buffer_Standard* CopySource(const char* name, int argCount, int registered
     return buffer;
 }
 
-// A new vertex buffer of size bytes (at least the smallest) holding count
-// complete vertices of the format, the first bytes copied by copy; its id,
-// or -1 after the fatal complaint when size is out of range.
+// A new vertex buffer of size bytes (at least least) holding count vertices
+// of the format, its bytes filled by copy; its id, or -1 after the fatal
+// complaint when size is out of range.
 template <typename Copy>
-int32_t CreateFromBytes(const char* name, int64_t size, int32_t count, const VertexFormat* format, Copy copy)
+int32_t CreateFromBytes(const char* name, int64_t size, uint32_t least, int32_t count, const VertexFormat* format,
+                        Copy copy)
 {
     if (size < 0 || size > BUFFER_MAX_SIZE) {
         char message[128];
@@ -381,7 +382,7 @@ int32_t CreateFromBytes(const char* name, int64_t size, int32_t count, const Ver
         return -1;
     }
     const auto bytes = static_cast<uint32_t>(size);
-    const int32_t id = VertexBuffer_Create(bytes > kSmallestBytes ? bytes : kSmallestBytes);
+    const int32_t id = VertexBuffer_Create(bytes > least ? bytes : least);
     VertexBuffer* vertices = VertexBuffer_Get(id);
     copy(vertices->storage);
     vertices->vertexCount = count;
@@ -401,7 +402,7 @@ void F_VertexCreateBufferFromBuffer(ScriptValue* result, CInstance*, CInstance*,
         return;
     const int32_t size = buffer->Size();
     const int32_t count = format->stride > 0 ? size / format->stride : 0;
-    Result_SetReal(result, CreateFromBytes(kName, size, count, format, [&](uint8_t* storage) {
+    Result_SetReal(result, CreateFromBytes(kName, size, kSmallestBytes, count, format, [&](uint8_t* storage) {
         if (size > 0)
             memcpy(storage, buffer->Data(), static_cast<size_t>(size));
     }));
@@ -420,7 +421,7 @@ void F_VertexCreateBufferFromBufferExt(ScriptValue* result, CInstance*, CInstanc
     const int32_t offset = GetArgInt32(args, 2);
     const int32_t count = GetArgInt32(args, 3);
     const int64_t size = count >= 0 ? static_cast<int64_t>(count) * format->stride : -1;
-    Result_SetReal(result, CreateFromBytes(kName, size, count, format, [&](uint8_t* storage) {
+    Result_SetReal(result, CreateFromBytes(kName, size, 0, count, format, [&](uint8_t* storage) {
         Buffer_CopyMemoryToMemory(storage, static_cast<int32_t>(size), buffer->Data(), buffer->Size(), offset,
                                   static_cast<int32_t>(size), 0, false, buffer->Kind() == BUFFER_WRAP);
     }));

@@ -175,6 +175,7 @@ TEST_F(BufferVertexTest, BinaryBuffersBecomeVertexBuffers)
     made = VertexBuffer_Get(static_cast<int32_t>(part));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->vertexCount, 2);
+    EXPECT_EQ(made->capacity, 16u) << "exactly the vertices' bytes";
     float xy[4];
     memcpy(xy, made->storage, 16);
     EXPECT_EQ(std::vector<float>(xy, xy + 4), (std::vector<float>{2, 12, 0, 10}));
