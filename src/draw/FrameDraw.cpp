@@ -316,9 +316,15 @@ GUITransform ComputeGUITransform()
     t.view.m[12] = t.ox;
     t.view.m[13] = t.oy;
     t.view.m[14] = 1.0f;
+    // The inverse takes window pixels: the window shows the back buffer
+    // stretched over it, so a window position is first scaled to the back
+    // buffer's pixels.
+    float windowX = 1.0f;
+    float windowY = 1.0f;
+    Display_GetWindowToBackBufferScale(&windowX, &windowY);
     t.inverse = Matrix_Identity();
-    t.inverse.m[0] = 1.0f / t.sx;
-    t.inverse.m[5] = 1.0f / t.sy;
+    t.inverse.m[0] = windowX / t.sx;
+    t.inverse.m[5] = windowY / t.sy;
     t.inverse.m[12] = -(static_cast<float>(bbw) * 0.5f + t.ox) / t.sx;
     t.inverse.m[13] = -(static_cast<float>(bbh) * 0.5f + t.oy) / t.sy;
     t.inverse.m[14] = -1.0f;
@@ -365,7 +371,7 @@ void AppSurfaceHousekeeping(int bbw, int bbh)
     app.inUse = app.enabled;
 }
 
-// The cursor sprite at the mouse, in window pixels, never culled.
+// The cursor sprite at the mouse, never culled.
 void DrawCursor(int bbw, int bbh)
 {
     CSprite* sprite = Sprite_Get(CursorSprite);
@@ -377,10 +383,15 @@ void DrawCursor(int bbw, int bbh)
     view.m[13] = -static_cast<float>(bbh) * 0.5f;
     view.m[14] = 16000.0f;
     Graphics_SetMatrix(MATRIX_VIEW, view);
+    // The mouse is in window pixels; the back buffer is stretched over the
+    // window.
+    float windowX = 1.0f;
+    float windowY = 1.0f;
+    Display_GetWindowToBackBufferScale(&windowX, &windowY);
     const bool orthographic = g_SpriteCullingOff;
     g_SpriteCullingOff = true;
-    sprite->DrawExt(static_cast<float>(frame), static_cast<float>(g_DrawServices.mouseX()),
-                    static_cast<float>(g_DrawServices.mouseY()), 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+    sprite->DrawExt(static_cast<float>(frame), static_cast<float>(g_DrawServices.mouseX()) * windowX,
+                    static_cast<float>(g_DrawServices.mouseY()) * windowY, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
     g_SpriteCullingOff = orthographic;
 }
 

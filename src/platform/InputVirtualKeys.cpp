@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "draw/FrameDraw.h"
 #include "platform/InputState.h"
 #include "vm/IBuffer.h"
 #include "vm/MemoryManager.h"
@@ -14,7 +15,6 @@ namespace {
 
 VirtualKey* s_table = nullptr;
 uint32_t s_previousMask = 0;
-void (*s_guiTransform)(float matrix[16]) = nullptr;
 
 constexpr int kTouchable = 32;
 
@@ -100,18 +100,13 @@ void VirtualKey_DeleteAll()
         s_table[i].flags = 0;
 }
 
-void VirtualKey_SetGuiTransformQuery(void (*query)(float matrix[16]))
-{
-    s_guiTransform = query;
-}
-
 void VirtualKey_Update()
 {
     if (s_table == nullptr)
         return;
-    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    if (s_guiTransform != nullptr)
-        s_guiTransform(m);
+    // Window positions to GUI positions, as the last GUI pass drew them.
+    const Matrix gui = Render_GetGUIInverse();
+    const float* m = gui.m;
     uint32_t mask = 0;
     for (PointerRecord& pointer : IO_PointerFrame) {
         if ((pointer.flags & POINTER_PRESSED) == 0)

@@ -5,7 +5,8 @@
 // end, and carried by saved games.
 //
 // Each live step tests the frame's pointer table against the keys (after the
-// merge): the step in which a key is first touched sets its pressed flag,
+// merge), each press taken from window pixels to GUI coordinates through
+// the GUI transform the last GUI pass made (Render_GetGUIInverse): the step in which a key is first touched sets its pressed flag,
 // the following steps of the touch its down flag, and the step after the
 // touch ends its released flag. Only records 0 to 31 can be touched: the
 // touch mask holds one bit per record in 32 bits.
@@ -51,10 +52,6 @@ VirtualKey* VirtualKey_FindFree();
 void VirtualKey_Delete(int index);
 void VirtualKey_DeleteAll();
 
-// The GUI transform (a 4x4 float matrix, row by row) that maps window
-// positions to GUI positions; the drawing layer installs it. None: the
-// identity.
-void VirtualKey_SetGuiTransformQuery(void (*query)(float matrix[16]));
 // The step's touch test (see above).
 void VirtualKey_Update();
 

@@ -354,10 +354,10 @@ void Runner_StartUp()
     Start_Frame();
     TraceConsole->Output("Part Create Textures\n");
     Particle_CreateShapeTextures();
-    TraceConsole->Output("Debug Init Remote Interface\n");
+    // Nothing opens a debug server and no load form is made, so the debugger
+    // start and the load form have no step and no line.
     TraceConsole->Output("VM Init\n");
     DebugLink_Reset();
-    TraceConsole->Output("Create Load Form\n");
     TraceConsole->Output("Do The Work\n");
     if (!DoTheWork())
         EndPassWithoutGame();

@@ -119,17 +119,24 @@ void BlitQuad(float u, float v, BlitVertex quad[4])
 // left; a back buffer smaller than the screen copy (a room whose views need
 // less) is shown stretched over the whole window, as a swap chain smaller
 // than its window is.
+// The part of the screen copy the present shows over the whole window: the
+// back buffer's size, within the screen copy.
+void ShownSize(const GPUTexture* screen, int* width, int* height)
+{
+    Graphics_GetBackbufferSize(width, height);
+    if (*width <= 0 || *width > screen->width)
+        *width = screen->width;
+    if (*height <= 0 || *height > screen->height)
+        *height = screen->height;
+}
+
 void ShowBackBufferPart(const GPUTexture* screen)
 {
     int width = 0;
     int height = 0;
-    Graphics_GetBackbufferSize(&width, &height);
-    float u = 1.0f;
-    float v = 1.0f;
-    if (width > 0 && width < screen->width)
-        u = static_cast<float>(width) / static_cast<float>(screen->width);
-    if (height > 0 && height < screen->height)
-        v = static_cast<float>(height) / static_cast<float>(screen->height);
+    ShownSize(screen, &width, &height);
+    const float u = static_cast<float>(width) / static_cast<float>(screen->width);
+    const float v = static_cast<float>(height) / static_cast<float>(screen->height);
     if (u == s_blitPart[0] && v == s_blitPart[1])
         return;
     BlitVertex quad[4];
@@ -488,6 +495,24 @@ bool ChangeMode(int width, int height, int frequency, int bits, bool apply)
 }
 
 } // namespace
+
+void Display_GetWindowToBackBufferScale(float* x, float* y)
+{
+    *x = *y = 1.0f;
+    const GPUTexture* screen = GPUTexture_GetScreenCopy();
+    if (screen == nullptr || s_display.chain == nullptr || screen->width <= 0 || screen->height <= 0)
+        return;
+    int windowWidth = s_display.swapWidth;
+    int windowHeight = s_display.swapHeight;
+    HostSwapChain_GetWindowSize(s_display.chain, &windowWidth, &windowHeight);
+    int width = 0;
+    int height = 0;
+    ShownSize(screen, &width, &height);
+    if (windowWidth > 0)
+        *x = static_cast<float>(width) / static_cast<float>(windowWidth);
+    if (windowHeight > 0)
+        *y = static_cast<float>(height) / static_cast<float>(windowHeight);
+}
 
 bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags)
 {

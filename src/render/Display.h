@@ -48,6 +48,11 @@ bool Display_RequestReset();
 void Display_ResizeWindow();
 void Display_DeviceLost();
 
+// Back-buffer pixels per window pixel on each axis: the present stretches
+// the back buffer's part of the screen copy over the whole window, so a
+// window position times these lands where the frame drew it. 1 and 1
+// without a swap chain.
+void Display_GetWindowToBackBufferScale(float* x, float* y);
 // The screen-copy size (the window's start-up size until full screen or a
 // resize changes it).
 void Display_SetScreenCopySize(int width, int height);

@@ -2,7 +2,8 @@
 // order, once per visible view for the room's own passes, and the room's
 // colour reaching the frame through the application surface made at the
 // window's size, a room's tiles and instances drawn in one order of depth,
-// and a layer's shader on its layer alone.
+// a layer's shader on its layer alone, and the mouse meeting the GUI where
+// the window shows it.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,9 +16,12 @@
 #include "data/Image.h"
 #include "data/Room.h"
 #include "datafile/ShaderChunk.h"
+#include "draw/FrameDraw.h"
 #include "draw/PixelReadback.h"
 #include "draw/Surface.h"
 #include "instance/CurrentRoom.h"
+#include "platform/InputState.h"
+#include "platform/InputVirtualKeys.h"
 #include "e2e/GameRun.h"
 #include "render/Display.h"
 #include "render/TextureTable.h"
@@ -29,6 +33,7 @@
 #include "vm/Script.h"
 #include "host/HostGpuTexture.h"
 #include "vm/EventContext.h"
+#include "vm/MainLoop.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"
@@ -448,6 +453,52 @@ TEST(FrameDrawTest, ALayerDrawsItsElementsAndEventsWithItsShader)
     EXPECT_EQ(Graphics_GetPixel(24, 4), 0xFF0000FFu) << "the plain layer's block, drawn after the shader went";
     EXPECT_EQ(s_record, (std::vector<std::string>{"0", "-1"}));
     EXPECT_EQ(Shader_Wanted(), nullptr) << "no shader outlives the frame";
+    EXPECT_EQ(run.Finish(), 0);
+    unlink(strip.c_str());
+}
+
+TEST(FrameDrawTest, WithABackBufferSmallerThanTheWindowTheMouseMeetsTheGUIWhereItIsShown)
+{
+    // Both frames red: the cursor's frame moves on every frame.
+    static const uint8_t kRedBytes[3] = {255, 0, 0};
+    const std::string strip = WritePair(kRedBytes, kRedBytes);
+    // One view whose port is a quarter of the 64 x 48 window: the back
+    // buffer is 32 x 24 and the present stretches it over the window; the
+    // GUI keeps the application surface's 64 x 48.
+    std::string game = "game name=\"Mouse\" width=64 height=48\n"
+                       "sprite spr_pair file=" + strip + " frames=2 width=8 height=8\n"
+                       "room rm width=64 height=48 speed=60 colour=0x000000 show_colour=1 views=1\n"
+                       "    view 0 visible=1 width=64 height=48 port_width=32 port_height=24\n"
+                       "end\n";
+    GameRun run;
+    run.WriteGame(game.c_str());
+    run.Start();
+    ASSERT_EQ(run.Frames(1), 1);
+    // The window's middle is the GUI's middle.
+    const Matrix gui = Render_GetGUIInverse();
+    EXPECT_FLOAT_EQ(40.0f * gui.m[0] + gui.m[12], 40.0f);
+    EXPECT_FLOAT_EQ(30.0f * gui.m[5] + gui.m[13], 30.0f);
+
+    // A virtual key under the pressed window pixel takes the press.
+    VirtualKey* key = VirtualKey_FindFree();
+    ASSERT_NE(key, nullptr);
+    *key = {};
+    key->flags = VIRTUAL_KEY_IN_USE;
+    key->x = 36;
+    key->y = 26;
+    key->right = 44;
+    key->bottom = 34;
+    key->key = 'G';
+    // The cursor sprite follows the mouse where the window shows it.
+    CursorSprite = 0;
+    IO_OnMouseMove(40, 30);
+    IO_OnButtonDown(1, 40, 30);
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_TRUE(IO_KeyPressed('G'));
+    // Window (40, 30) is back-buffer (20, 15), where the red frame lands.
+    EXPECT_EQ(Graphics_GetPixel(22, 17), 0xFF0000FFu);
+    EXPECT_EQ(Graphics_GetPixel(18, 13), 0xFF000000u);
+    CursorSprite = -1;
     EXPECT_EQ(run.Finish(), 0);
     unlink(strip.c_str());
 }

@@ -64,8 +64,8 @@ TEST(StartUpTest, TraceLinesInTheirOrderThenFramesAndACleanEnd)
                          "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS.."
                          "Sound..Physics..Gamepad..Buffers..Networking..Shaders..Nimbo..Fini\n",
                          "Create Window\n", "Init Graphics\n", "IO Init\n", "Process Messages\n", "Splash!\n",
-                         "Start Frame\n", "Part Create Textures\n", "Debug Init Remote Interface\n", "VM Init\n",
-                         "Create Load Form\n", "Do The Work\n", "LoadGameData()\n",
+                         "Start Frame\n", "Part Create Textures\n", "VM Init\n", "Do The Work\n",
+                         "LoadGameData()\n",
                          "PrepareGame()\n", "Finished PrepareGame() \n", "Run_Start\n", "Entering main loop.\n"},
                         &missing))
         << "missing, or out of order: " << missing;
@@ -90,8 +90,10 @@ TEST(StartUpTest, TheStartUpStepsDoWhatTheirTraceLinesSay)
     // "VM Init": the interpreter's debugger state starts anew.
     EXPECT_EQ(VM_DebugInstructionCount, 0);
     EXPECT_EQ(DebugStepState.mode, -1);
-    // No score form is made, so its line is not printed.
-    EXPECT_EQ(run.Output().find("Create Score Form"), std::string::npos);
+    // Steps with nothing behind them print no line: no score form or load
+    // form is made and no debug server is opened.
+    for (const char* line : {"Create Score Form", "Create Load Form", "Debug Init Remote Interface"})
+        EXPECT_EQ(run.Output().find(line), std::string::npos) << line;
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(Particle_GetShapeTexture(0), nullptr) << "shutdown frees the shapes' textures";
 }

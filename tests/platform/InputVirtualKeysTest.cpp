@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "draw/FrameDraw.h"
+#include "draw/GuiSettings.h"
 #include "platform/InputState.h"
 #include "platform/InputVirtualKeys.h"
 #include "vm/IBuffer.h"
@@ -55,6 +57,13 @@ void NoCursor(int* x, int* y)
     *y = 0;
 }
 
+// The GUI transform that settings give, as a GUI pass makes it.
+void UseGui(const GUISettings& gui)
+{
+    g_GUISettings = gui;
+    Render_ApplyGUIView();
+}
+
 class VirtualKeyTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -62,11 +71,11 @@ protected:
         IO_SetSystemReadings({NoCursor, NothingHeld});
         IO_Init();
         IO_Update();
-        VirtualKey_SetGuiTransformQuery(nullptr);
+        UseGui(GUISettings());
     }
     void TearDown() override
     {
-        VirtualKey_SetGuiTransformQuery(nullptr);
+        UseGui(GUISettings());
         IO_End();
         IO_SetSystemReadings({nullptr, nullptr});
     }
@@ -147,16 +156,17 @@ TEST_F(VirtualKeyTest, OverlapsButtonsAndUntouchableRecords)
     EXPECT_TRUE(IO_KeyReleased('A'));
 }
 
-void HalfScale(float m[16])
-{
-    const float matrix[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1};
-    memcpy(m, matrix, sizeof matrix);
-}
-
 TEST_F(VirtualKeyTest, PressesGoThroughTheGuiTransform)
 {
     AddKey(20, 20, 5, 5, 'G');
-    VirtualKey_SetGuiTransformQuery(HalfScale);
+    // A GUI at twice the size, moved 20 pixels right: window x maps to
+    // (x + 20) / 2.
+    GUISettings gui;
+    gui.maximise = true;
+    gui.scaleX = gui.scaleY = 2.0f;
+    gui.offsetX = -20.0f;
+    gui.offsetY = 0.0f;
+    UseGui(gui);
     IO_OnButtonDown(1, 22, 42); // GUI (21, 21)
     Step();
     EXPECT_TRUE(IO_KeyPressed('G'));
