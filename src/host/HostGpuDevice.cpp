@@ -517,12 +517,17 @@ Program* FindProgram(HostGpuDevice* device, HostGpuShader* vertex, HostGpuShader
             (stage == 'v' || stage == 'p'))
             GL(UniformBlockBinding)(name, static_cast<GLuint>(i), static_cast<GLuint>(slot + (stage == 'p' ? kSlots : 0)));
     }
+    // A sampler of either stage reads the texture slot of its number: GL's
+    // texture units serve the vertex stage as well as the pixel stage.
+    static const char* const kSamplerStages[] = {"vs", "ps"};
     for (int slot = 0; slot < kSlots; ++slot) {
-        char samplerName[16];
-        snprintf(samplerName, sizeof samplerName, "ps_tex%d", slot);
-        const GLint location = GL(GetUniformLocation)(name, samplerName);
-        if (location >= 0)
-            GL(Uniform1i)(location, slot);
+        for (const char* stage : kSamplerStages) {
+            char samplerName[16];
+            snprintf(samplerName, sizeof samplerName, "%s_tex%d", stage, slot);
+            const GLint location = GL(GetUniformLocation)(name, samplerName);
+            if (location >= 0)
+                GL(Uniform1i)(location, slot);
+        }
     }
     Program* program = NewRecord<Program>();
     *program = {vertex, pixel, name, device->programs};

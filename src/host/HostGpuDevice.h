@@ -13,8 +13,11 @@
 //   pixel-stage slot n is binding 8 + n, found by block name "vs_cb<n>" or
 //   "ps_cb<n>" in the shaders;
 // - shaders: GLSL 330 sources; a pixel shader samples slot n through
-//   "uniform sampler2D ps_tex<n>"; a vertex shader reads each input element
-//   through "in_<SEMANTIC><index>" (in_POSITION0, in_COLOR0, in_TEXCOORD0);
+//   "uniform sampler2D ps_tex<n>", a vertex shader through "uniform
+//   sampler2D vs_tex<n>" (both stages see the texture and sampler bound on
+//   slot n, as GL's units serve every stage); a vertex shader reads each
+//   input element through "in_<SEMANTIC><index>" (in_POSITION0, in_COLOR0,
+//   in_TEXCOORD0);
 // - input layouts: vertex-array objects made against one vertex shader; a
 //   layout that lacks an input the shader reads, or gives it another kind
 //   of value, is refused;
@@ -162,7 +165,7 @@ void HostGpu_Release(HostGpuSamplerState* state);
 void HostGpu_SetBlendState(HostGpuDevice* device, HostGpuBlendState* state, const float factor[4], uint32_t sampleMask);
 void HostGpu_SetDepthStencilState(HostGpuDevice* device, HostGpuDepthStencilState* state, uint32_t stencilRef);
 void HostGpu_SetRasterizerState(HostGpuDevice* device, HostGpuRasterizerState* state);
-// Pixel-shader sampler slots 0 to 7.
+// Sampler slots 0 to 7 (of both stages).
 void HostGpu_SetSamplers(HostGpuDevice* device, int firstSlot, int count, HostGpuSamplerState* const* samplers);
 
 // ---- Targets, views and clears
@@ -180,7 +183,7 @@ void HostGpu_ClearRenderTarget(HostGpuDevice* device, HostGpuTexture* target, co
 enum : uint32_t { HOSTGPU_CLEAR_DEPTH = 1, HOSTGPU_CLEAR_STENCIL = 2 };
 void HostGpu_ClearDepthStencil(HostGpuDevice* device, HostGpuTexture* target, uint32_t flags, float depth,
                                uint8_t stencil);
-// Pixel-shader texture slots 0 to 7; null unbinds.
+// Texture slots 0 to 7 (of both stages); null unbinds.
 void HostGpu_SetShaderResources(HostGpuDevice* device, int firstSlot, int count, HostGpuTexture* const* textures);
 
 // ---- Buffers

@@ -5,9 +5,11 @@
 // samplers and vertex inputs. On this renderer the shader code itself is the
 // GLSL source pair each shader also carries; the blobs' reflection names the
 // registers that source uses: constant buffer register n is the uniform block
-// "vs_cb<n>" or "ps_cb<n>", sampler register n is "ps_tex<n>", and vertex
-// input (SEMANTIC, i) is "in_<SEMANTIC><i>" (HostGpuDevice.h). A stage
-// without GLSL source cannot be made and the program is refused.
+// "vs_cb<n>" or "ps_cb<n>", sampler register n is "vs_tex<n>" in the
+// vertex stage and "ps_tex<n>" in the pixel stage (both read texture stage
+// n, which texture_set_stage binds), and vertex input (SEMANTIC, i) is
+// "in_<SEMANTIC><i>" (HostGpuDevice.h). A stage without GLSL source cannot
+// be made and the program is refused.
 //
 // Blob layout (32-bit little-endian words, offsets from the blob's start,
 // 0 none; table entries begin with a name offset, 0 for no name):

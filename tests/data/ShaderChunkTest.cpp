@@ -1,6 +1,7 @@
 // Game shaders from the data file to the screen: a shader chunk written by
 // the data-file writer is loaded, its GLSL pair compiled on Mesa, its
-// uniforms set through the built-ins and read back as pixels; shaders that
+// uniforms set through the built-ins and read back as pixels, samplers of
+// both stages reading the textures of their stages; shaders that
 // cannot compile keep an error text; uniform writes never pass the uniform;
 // malformed chunks refuse the load.
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "render/Shader.h"
 #include "render/ShaderFunctions.h"
 #include "render/ShaderProgram.h"
+#include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/Results.h"
@@ -274,6 +276,87 @@ TEST_F(ShaderChunkTest, UniformValuesReachThePixels)
     CallBuiltin("shader_reset", {Value(0)});
     DrawQuad();
     ExpectColour(Pixel(10, 10), 255, 255, 255);
+    EXPECT_FALSE(errors.Occurred());
+}
+
+// A vertex stage that samples its own texture: the red it reads there
+// reaches the pixels beside the green the pixel stage reads from another.
+const char* const kSamplingVertex = R"(#version 330 core
+layout(std140) uniform vs_cb0 { mat4 vt_Matrices[5]; };
+uniform sampler2D vs_tex2;
+in vec3 in_POSITION0;
+out vec4 v_lift;
+void main() { v_lift = texture(vs_tex2, vec2(0.5)); gl_Position = vec4(in_POSITION0, 1.0) * vt_Matrices[4]; }
+)";
+const char* const kSamplingPixel = R"(#version 330 core
+uniform sampler2D ps_tex3;
+in vec4 v_lift;
+out vec4 result;
+void main() { result = vec4(v_lift.r, texture(ps_tex3, vec2(0.5)).g, 0.0, 1.0); }
+)";
+const DescShaderInput kPositionOnly[] = {{"POSITION", 0}};
+const DescShaderSampler kVertexSamplers[] = {{"sampler__u_lift", 2}};
+const DescShaderSampler kPaintSampler[] = {{"u_paint", 3}};
+
+// A 4 x 4 texture of one colour (0xAABBGGRR); its id.
+int SolidTexture(uint32_t colour)
+{
+    const std::vector<uint32_t> pixels(16, colour);
+    return Texture_CreateFromPixels(4, 4, pixels.data(), 64);
+}
+
+TEST_F(ShaderChunkTest, AVertexStageSamplerReadsTheTextureOfItsStage)
+{
+    GameDescription game;
+    DescShaderSpec sampled;
+    sampled.name = "sh_sampled";
+    sampled.vertexSource = kSamplingVertex;
+    sampled.pixelSource = kSamplingPixel;
+    sampled.stage[0].buffers = kVertexBuffers;
+    sampled.stage[0].bufferCount = 1;
+    sampled.stage[0].uniforms = kVertexUniforms;
+    sampled.stage[0].uniformCount = 1;
+    sampled.stage[0].samplers = kVertexSamplers;
+    sampled.stage[0].samplerCount = 1;
+    sampled.stage[0].inputs = kPositionOnly;
+    sampled.stage[0].inputCount = 1;
+    sampled.stage[1].samplers = kPaintSampler;
+    sampled.stage[1].samplerCount = 1;
+    Desc_AddShader(&game, sampled);
+    LoadShaders(&game);
+    ASSERT_EQ(CallBuiltin("shader_is_compiled", {Value(0)}).Real(), 1);
+    const ShaderProgram* program = ShaderProgram_Get(Shader_Get(0)->program);
+    ASSERT_NE(program, nullptr);
+    ASSERT_EQ(program->samplerCount, 2);
+    EXPECT_EQ(program->samplers[0].stage, 0) << "the vertex stage's sampler comes first";
+    const Value lift = CallBuiltin("shader_get_sampler_index", {Value(0), Value("u_lift")});
+    const Value paint = CallBuiltin("shader_get_sampler_index", {Value(0), Value("u_paint")});
+    EXPECT_EQ(lift.Real(), 2);
+    EXPECT_EQ(paint.Real(), 3);
+
+    const int red = SolidTexture(0xFF0000C8u);      // red 200
+    const int brighter = SolidTexture(0xFF0000FFu); // red 255
+    const int green = SolidTexture(0xFF006400u);    // green 100
+    StartFrame();
+    CallBuiltin("shader_set", {Value(0)});
+    CallBuiltin("texture_set_stage", {lift, Value(red)});
+    CallBuiltin("texture_set_stage", {paint, Value(green)});
+    DrawQuad();
+    ExpectColour(Pixel(10, 10), 200, 100, 0);
+    // Another texture on the vertex stage's sampler changes what it reads.
+    CallBuiltin("texture_set_stage", {lift, Value(brighter)});
+    DrawQuad();
+    ExpectColour(Pixel(10, 10), 255, 100, 0);
+    // No texture: the white fallback.
+    CallBuiltin("texture_set_stage", {lift, Value(-1)});
+    DrawQuad();
+    ExpectColour(Pixel(10, 10), 255, 100, 0);
+    CallBuiltin("texture_set_stage", {paint, Value(-1)});
+    DrawQuad();
+    ExpectColour(Pixel(10, 10), 255, 255, 0);
+    CallBuiltin("shader_reset", {Value(0)});
+    for (int id : {red, brighter, green})
+        Texture_Free(id);
     EXPECT_FALSE(errors.Occurred());
 }
 
