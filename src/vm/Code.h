@@ -78,6 +78,15 @@ public:
     VMInstruction* instructions = nullptr;
     // Set when preparation refused the code: what and where.
     char* refusal = nullptr;
+    // What a script call of the code needs, set when it is prepared: how it
+    // keeps its locals (VM_CALL_LOCALS_*, from localCount and the argument
+    // word's flags), the local slots it keeps on the value stack, the stack
+    // bytes it must find free below its arguments, and the record
+    // (instructions) it starts at.
+    uint8_t callLocals = 0;
+    int32_t callSlots = 0;
+    int32_t callStackNeed = 0;
+    int32_t startIndex = 0;
 
 private:
     bool m_ownsCode;
@@ -168,6 +177,12 @@ constexpr int32_t CODE_KIND_CONSTANT = 3;
 constexpr int32_t CODE_FLAG_ARGUMENTS_OBJECT = 1;
 constexpr int32_t CODE_FLAG_KEEP_LOCALS = 2;
 constexpr int32_t CODE_FLAG_NO_LOCALS = 4;
+
+// How a script call keeps the callee's locals: none (CODE_FLAG_NO_LOCALS),
+// on the value stack, or in a locals object (past VM_STACK_LOCALS_LIMIT).
+constexpr uint8_t VM_CALL_LOCALS_NONE = 0;
+constexpr uint8_t VM_CALL_LOCALS_STACK = 1;
+constexpr uint8_t VM_CALL_LOCALS_OBJECT = 2;
 
 class CCode {
 public:

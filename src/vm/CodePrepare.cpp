@@ -619,5 +619,16 @@ bool VMBuffer_PrepareOnce(VMBuffer* buffer, const char* entryName)
         offset += Bytecode_InstructionSize(Stack_ReadWord(buffer->code + offset));
     }
     FastCode_Build(buffer);
+
+    const bool hasLocals = (((buffer->argWord >> 13) & 7) & CODE_FLAG_NO_LOCALS) == 0;
+    const int32_t localCount = hasLocals && buffer->localCount > 0 ? buffer->localCount : 0;
+    buffer->callSlots = localCount <= VM_STACK_LOCALS_LIMIT ? localCount : 0;
+    buffer->callLocals = !hasLocals                            ? VM_CALL_LOCALS_NONE
+                         : localCount > VM_STACK_LOCALS_LIMIT ? VM_CALL_LOCALS_OBJECT
+                                                              : VM_CALL_LOCALS_STACK;
+    // The alignment, the record, the locals, the deepest stack and the margin.
+    buffer->callStackNeed = 4 + static_cast<int32_t>(sizeof(VMCallRecord)) + 16 * buffer->callSlots +
+                            buffer->maxDepth + VM_STACK_MARGIN;
+    buffer->startIndex = buffer->handlerIndex[buffer->startOffset / 4];
     return true;
 }

@@ -167,6 +167,7 @@ void DecodeSingle(const VMBuffer* buffer, int32_t index, VMInstruction* ins)
         if (ins->handler == VM_CallScriptById) {
             ins->single = FOP_CALL_SCRIPT;
             ins->a = Stack_ReadInt32(operand) - FUNCTION_ID_SCRIPT_BASE;
+            ins->target = index + 1;
         }
         break;
     case OP_RET:
@@ -202,7 +203,7 @@ void DecodeGroup(const VMBuffer* buffer, VMInstruction* records, int32_t i, int3
         first->ySource = y.source;
         first->y = y.value;
         first->clearsReadFlags = x.variablePush || y.variablePush;
-        first->length = length;
+        first->next = &records[i + length];
     };
     if (third.single == FOP_ARITH) {
         first->arith = third.arith;
@@ -212,7 +213,8 @@ void DecodeGroup(const VMBuffer* buffer, VMInstruction* records, int32_t i, int3
             if (i + 4 < count && records[i + 4].single == FOP_BRANCH) {
                 first->jumpAfter = true;
                 first->target = records[i + 4].target;
-                first->length = 5;
+                first->jump = &records[first->target];
+                first->next = &records[i + 5];
             }
         } else {
             fill(FOP_ARITH_PUSH, 3);
@@ -224,9 +226,13 @@ void DecodeGroup(const VMBuffer* buffer, VMInstruction* records, int32_t i, int3
         if (branch.single != FOP_BRANCH_TRUE && branch.single != FOP_BRANCH_FALSE)
             return;
         first->arith = third.arith;
-        fill(FOP_COMPARE_BRANCH, 4);
+        fill(static_cast<uint8_t>(FOP_COMPARE_BRANCH + 9 * (third.arith - 1)), 4);
+        // Where the group goes when the comparison holds, and when not.
         first->target = branch.target;
-        first->jumpWhen = branch.single == FOP_BRANCH_TRUE ? 1 : 0;
+        const VMInstruction* taken = &records[branch.target];
+        const VMInstruction* after = &records[i + 4];
+        first->jump = branch.single == FOP_BRANCH_TRUE ? taken : after;
+        first->next = branch.single == FOP_BRANCH_TRUE ? after : taken;
     }
 }
 
@@ -244,7 +250,6 @@ void FastCode_Build(VMBuffer* buffer)
         ins.word = Stack_ReadWord(buffer->code + offset);
         ins.offset = offset;
         ins.handler = buffer->handlers[i];
-        ins.length = 1;
         DecodeSingle(buffer, i, &ins);
         ins.op = ins.single;
         offset += Bytecode_InstructionSize(ins.word);
@@ -252,7 +257,12 @@ void FastCode_Build(VMBuffer* buffer)
     records[count].op = FOP_END;
     records[count].single = FOP_END;
     records[count].offset = buffer->length;
-    records[count].length = 1;
+    // Branches name their target records.
+    for (int32_t i = 0; i < count; ++i) {
+        const uint8_t single = records[i].single;
+        if (single == FOP_BRANCH || single == FOP_BRANCH_TRUE || single == FOP_BRANCH_FALSE)
+            records[i].jump = &records[records[i].target];
+    }
     for (int32_t i = 0; i < count; ++i)
         DecodeGroup(buffer, records, i, count);
     buffer->instructions = records;

@@ -7,7 +7,8 @@
 // - instructions[i] describes the instruction at the offset whose
 //   handlerIndex is i; instructions[count] is the end of the code (op
 //   FOP_END, offset = the code's length). Branch targets are record
-//   indices.
+//   indices (target) and the records themselves (jump), which stay where
+//   they are for the buffer's life.
 // - Every operation other than FOP_GENERIC and FOP_END does exactly what
 //   the instruction's own handler would do for the operands it sees, or,
 //   when those are not the plain case it handles (a value that is not a
@@ -46,15 +47,17 @@ enum FastOp : uint8_t {
     FOP_BRANCH_TRUE,        // bt
     FOP_BRANCH_FALSE,       // bf
     FOP_RETURN_VALUE,       // ret.v of the only entry on the stack
-    FOP_CALL_SCRIPT,        // call.i of script a
+    FOP_CALL_SCRIPT,        // call.i of script a; the call returns to record target
     // Superinstructions, one of each per pair of operand sources x and y
     // (FastSource): FOP_x + 3 * xSource + ySource.
     FOP_ARITH_PUSH,                 // x arith y, pushed as a number value (3 instructions)
     FOP_ARITH_STORE = FOP_ARITH_PUSH + 9,    // x arith y, stored into local slot z (4 instructions;
-                                             // 5 with jumpAfter: then the b to target)
-    FOP_COMPARE_BRANCH = FOP_ARITH_STORE + 9, // x compared with y; jumps to target when the truth is
-                                              // jumpWhen (4 instructions)
-    FOP_COUNT = FOP_COMPARE_BRANCH + 9
+                                             // 5 with jumpAfter: then the b to jump)
+    // x compared with y, one run of nine per comparison kind (CMP_LT ...
+    // CMP_GT): + 9 * (kind - 1). Goes on at jump when the comparison holds,
+    // else at next (4 instructions, the bt or bf last).
+    FOP_COMPARE_BRANCH = FOP_ARITH_STORE + 9,
+    FOP_COUNT = FOP_COMPARE_BRANCH + 6 * 9
 };
 
 // Where an operand of a superinstruction comes from.
@@ -72,8 +75,7 @@ struct VMInstruction {
     uint8_t leftType;
     uint8_t xSource;
     uint8_t ySource;
-    uint8_t jumpWhen;
-    bool jumpAfter;        // FOP_ARITH_STORE: the group ends with a b to target
+    bool jumpAfter;        // FOP_ARITH_STORE: the group ends with a b to jump
     bool clearsReadFlags;  // a superinstruction whose group reads a variable with push.v
     int32_t a;
     int32_t x;
@@ -81,9 +83,10 @@ struct VMInstruction {
     int32_t z;
     int32_t target;
     int32_t offset;  // byte offset of the instruction
-    int32_t length;  // instructions a superinstruction covers
     uint32_t word;
     VMHandler handler;
+    const VMInstruction* jump;  // the record at target
+    const VMInstruction* next;  // a superinstruction's record after its group
 };
 
 // Builds buffer->instructions from a buffer whose walk and handlers are done.

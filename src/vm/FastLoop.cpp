@@ -3,8 +3,11 @@
 // operation ends by jumping straight to the next record's operation, the
 // running record and the stack pointer stay in registers, and the frame's
 // pc, currentPc and nextHandler are written only before a handler runs.
-// Only a handler can raise an exception or end the code, so the pending
-// exception and the end of the code are looked at only after one.
+// Script calls and returns made here keep only the frame's exact state
+// (ScriptCall.h): its view of the code is derived again before the next
+// handler, message pump or end of the code. Only a handler can raise an
+// exception or end the code, so the pending exception and the end of the
+// code are looked at only after one.
 #include <cstring>
 
 #include "vm/Bytecode.h"
@@ -112,40 +115,29 @@ inline ScriptValue* ExistingElement(ScriptArray* record, int32_t index)
     return &record->rows[row].values[column];
 }
 
-// Counts a branch; on the pumping count the frame names the branch (the
-// pump may report) before the messages are pumped.
-inline void CountBranch(VMFrame* frame, const VMInstruction* branch)
-{
-    if (VM_CountBranchPumps()) {
-        frame->currentPc = branch->offset;
-        frame->pc = branch[1].offset;
-        ProcessMessages();
-    }
-}
-
 }  // namespace
 
 void ExecuteFast(VMFrame* frame, ScriptValue* result)
 {
     // Two integer constants never form a group: their slots go to the
     // handler.
+#define PAIRS(name)                                                                                     \
+    &&name##_LL, &&name##_LA, &&name##_LI, &&name##_AL, &&name##_AA, &&name##_AI, &&name##_IL, &&name##_IA, \
+        &&op_generic
     static const void* const kOps[FOP_COUNT] = {
         &&op_generic,         &&op_end,           &&op_push_local,      &&op_push_var_local,
         &&op_push_arg,        &&op_push_int,      &&op_push_local_element, &&op_pop_local,
         &&op_pop_local_int,   &&op_pop_local_element, &&op_int_to_real, &&op_real_to_int, &&op_arith,
         &&op_compare,         &&op_branch,        &&op_branch_true,     &&op_branch_false,
         &&op_return_value,    &&op_call_script,
-        &&op_arith_push_LL,   &&op_arith_push_LA, &&op_arith_push_LI,
-        &&op_arith_push_AL,   &&op_arith_push_AA, &&op_arith_push_AI,
-        &&op_arith_push_IL,   &&op_arith_push_IA, &&op_generic,
-        &&op_arith_store_LL,  &&op_arith_store_LA, &&op_arith_store_LI,
-        &&op_arith_store_AL,  &&op_arith_store_AA, &&op_arith_store_AI,
-        &&op_arith_store_IL,  &&op_arith_store_IA, &&op_generic,
-        &&op_compare_branch_LL, &&op_compare_branch_LA, &&op_compare_branch_LI,
-        &&op_compare_branch_AL, &&op_compare_branch_AA, &&op_compare_branch_AI,
-        &&op_compare_branch_IL, &&op_compare_branch_IA, &&op_generic,
+        PAIRS(op_arith_push), PAIRS(op_arith_store),
+        PAIRS(op_lt_branch),  PAIRS(op_le_branch), PAIRS(op_eq_branch),
+        PAIRS(op_ne_branch),  PAIRS(op_ge_branch), PAIRS(op_gt_branch),
     };
-    static_assert(FOP_ARITH_PUSH == 19 && FOP_COUNT == 46, "one label per operation, in order");
+#undef PAIRS
+    static_assert(FOP_ARITH_PUSH == 19 && FOP_COUNT == 91, "one label per operation, in order");
+    static_assert(CMP_LT == 1 && CMP_LE == 2 && CMP_EQ == 3 && CMP_NE == 4 && CMP_GE == 5 && CMP_GT == 6,
+                  "compare-and-branch runs in the order of the comparison kinds");
 
     ++VM_RunCount;
     const int32_t savedArgCount = VM_CurrentArgCount;
@@ -158,6 +150,51 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
     // which may change or move them.
     ScriptValue* locals = nullptr;
     uint32_t localCount = 0;
+    // Set when a call or return made here left the frame's view of the code
+    // behind codeEntry.
+    bool stale = false;
+    // VM_BranchCount, kept here between handlers (written back before each
+    // one and at the end of the code, read again after it).
+    uint32_t branches = VM_BranchCount;
+
+#define SYNC()                   \
+    do {                         \
+        if (stale) {             \
+            VM_SyncCode(frame);  \
+            stale = false;       \
+        }                        \
+    } while (0)
+// Counts a branch; on the pumping count the frame names the branch (the
+// pump may report) before the messages are pumped.
+#define COUNT_BRANCH(branch)                       \
+    do {                                           \
+        if (++branches % VM_PUMP_INTERVAL == 0) {  \
+            SYNC();                                \
+            frame->currentPc = (branch)->offset;   \
+            frame->pc = (branch)[1].offset;        \
+            VM_BranchCount = branches;             \
+            ProcessMessages();                     \
+            branches = VM_BranchCount;             \
+        }                                          \
+    } while (0)
+#define LOAD_LOCALS()                                                                                   \
+    do {                                                                                                \
+        if (frame->stackLocals != nullptr) {                                                            \
+            locals = frame->stackLocals;                                                                \
+            localCount = static_cast<uint32_t>(frame->stackLocalCount);                                 \
+        } else {                                                                                        \
+            NBObjectBase* object = frame->locals;                                                       \
+            if (object != nullptr && object->m_slots != nullptr && object->m_slotCount > 0) {           \
+                locals = object->m_slots;                                                               \
+                localCount = static_cast<uint32_t>(                                                     \
+                    object->m_slotCount < object->m_slotCapacity ? object->m_slotCount                  \
+                                                                 : object->m_slotCapacity);             \
+            } else {                                                                                    \
+                locals = nullptr;                                                                       \
+                localCount = 0;                                                                         \
+            }                                                                                           \
+        }                                                                                               \
+    } while (0)
 
 #define DISPATCH() goto* kOps[ip->op]
 #define NEXT()     \
@@ -171,28 +208,18 @@ reload:
         goto end_of_code;
     records = frame->buffer->instructions;
     ip = records + frame->handlerIndex[frame->pc / 4];
-    if (frame->stackLocals != nullptr) {
-        locals = frame->stackLocals;
-        localCount = static_cast<uint32_t>(frame->stackLocalCount);
-    } else {
-        NBObjectBase* object = frame->locals;
-        if (object != nullptr && object->m_slots != nullptr && object->m_slotCount > 0) {
-            locals = object->m_slots;
-            localCount = static_cast<uint32_t>(
-                object->m_slotCount < object->m_slotCapacity ? object->m_slotCount : object->m_slotCapacity);
-        } else {
-            locals = nullptr;
-            localCount = 0;
-        }
-    }
+    LOAD_LOCALS();
     DISPATCH();
 
 op_generic:
+    SYNC();
     frame->currentPc = ip->offset;
     frame->pc = ip[1].offset;
     frame->nextHandler = static_cast<int32_t>(ip - records) + 1;
+    VM_BranchCount = branches;
     sp = ip->handler(ip->word, sp, frame->code + ip->offset + 4, frame);
 after_handler:
+    branches = VM_BranchCount;
     if (PendingException.pending) {
         // Through a copy: sp itself stays out of memory.
         uint8_t* resume = sp;
@@ -339,23 +366,23 @@ op_compare: {
 }
 
 op_branch:
-    CountBranch(frame, ip);
-    ip = records + ip->target;
+    COUNT_BRANCH(ip);
+    ip = ip->jump;
     DISPATCH();
 
 op_branch_true: {
-    CountBranch(frame, ip);
+    COUNT_BRANCH(ip);
     const bool jump = Stack_ReadInt32(sp) != 0;
     sp += 4;
-    ip = jump ? records + ip->target : ip + 1;
+    ip = jump ? ip->jump : ip + 1;
     DISPATCH();
 }
 
 op_branch_false: {
-    CountBranch(frame, ip);
+    COUNT_BRANCH(ip);
     const bool jump = Stack_ReadInt32(sp) == 0;
     sp += 4;
-    ip = jump ? records + ip->target : ip + 1;
+    ip = jump ? ip->jump : ip + 1;
     DISPATCH();
 }
 
@@ -365,8 +392,8 @@ op_return_value:
     if (frame->callDepth > 0) {
         ScriptValue value;
         GetWords(sp, &value);
-        frame->currentPc = ip->offset;
-        sp = VM_LeaveScript(frame) - 16;
+        const int32_t returnIndex = frame->callRecord->returnIndex;
+        sp = VM_PopCall(frame) - 16;
         if (IsPlain(&value)) {
             PutWords(sp, value.bits, value.flags, value.kind);
         } else {
@@ -374,28 +401,40 @@ op_return_value:
                 SetValueUndefined(&value);
             Stack_PutValue(sp, &value);
         }
-        goto reload;
+        stale = true;
+        records = frame->codeEntry->buffer->instructions;
+        ip = records + returnIndex;
+        LOAD_LOCALS();
+        DISPATCH();
     }
     goto op_generic;
 
 op_call_script: {
-    frame->currentPc = ip->offset;
-    frame->pc = ip[1].offset;
-    frame->nextHandler = static_cast<int32_t>(ip - records) + 1;
     // A prepared script is entered here; everything else (no script, no
     // code, code still to be checked, the trace) takes the handler's path.
     CScript* script = Script_Get(ip->a);
     CCode* code = script != nullptr ? script->GetCode() : nullptr;
     const VMBuffer* callee = code != nullptr ? code->buffer : nullptr;
     if (callee == nullptr || callee->handlers == nullptr || callee->length == 0 || VM_TraceScripts) {
+        SYNC();
+        frame->currentPc = ip->offset;
+        frame->pc = ip[1].offset;
+        frame->nextHandler = static_cast<int32_t>(ip - records) + 1;
+        VM_BranchCount = branches;
         sp = VM_CallScript(script, static_cast<int32_t>(ip->word & 0xFFFF), sp, frame, nullptr, nullptr);
         goto after_handler;
     }
-    sp = VM_EnterScript(code, static_cast<int32_t>(ip->word & 0xFFFF), sp, frame);
+    if (frame->codeEntry->lineTable != nullptr) {
+        SYNC();
+        frame->currentPc = ip->offset;
+        VM_NoteLine(frame);
+    }
+    sp = VM_PushCall(code, static_cast<int32_t>(ip->word & 0xFFFF), sp, frame, ip->target);
+    stale = true;
     // The callee's locals are on the stack, or it has none, or (past the
     // stack's limit) they are an object the handlers reach.
     records = callee->instructions;
-    ip = records + frame->nextHandler;
+    ip = records + callee->startIndex;
     locals = frame->stackLocals;
     localCount = static_cast<uint32_t>(frame->stackLocalCount);
     DISPATCH();
@@ -417,6 +456,20 @@ op_call_script: {
         VariableMissingTarget = false;      \
         ArrayIndexError.pending = false;    \
     }
+#define COMPARE_BRANCH(XS, YS, NAME, HOLDS)                                                     \
+    op_##NAME##_branch_##XS##YS : {                                                             \
+        double x;                                                                              \
+        double y;                                                                              \
+        LOAD_##XS(ip->x, x);                                                                   \
+        LOAD_##YS(ip->y, y);                                                                   \
+        CLEAR_READ_FLAGS();                                                                    \
+        /* The branch is the group's last instruction: its count and pump. */                 \
+        COUNT_BRANCH(ip + 3);                                                                  \
+        const double d = x - y;                                                                \
+        const double e = Math_Epsilon;                                                         \
+        ip = (HOLDS) ? ip->jump : ip->next;                                                    \
+        DISPATCH();                                                                            \
+    }
 #define GROUP_OPS(XS, YS)                                                                      \
     op_arith_push_##XS##YS : {                                                                 \
         double x;                                                                              \
@@ -426,7 +479,7 @@ op_call_script: {
         CLEAR_READ_FLAGS();                                                                    \
         sp -= 16;                                                                              \
         PutNumber(sp, Arith(ip->arith, x, y));                                                 \
-        ip += ip->length;                                                                      \
+        ip = ip->next;                                                                         \
         DISPATCH();                                                                            \
     }                                                                                          \
     op_arith_store_##XS##YS : {                                                                \
@@ -439,25 +492,20 @@ op_call_script: {
         CLEAR_READ_FLAGS();                                                                    \
         WriteNumber(&locals[ip->z], Arith(ip->arith, x, y));                                   \
         if (ip->jumpAfter) {                                                                   \
-            CountBranch(frame, ip + 4);                                                        \
-            ip = records + ip->target;                                                         \
+            COUNT_BRANCH(ip + 4);                                                              \
+            ip = ip->jump;                                                                     \
         } else {                                                                               \
-            ip += ip->length;                                                                  \
+            ip = ip->next;                                                                     \
         }                                                                                      \
         DISPATCH();                                                                            \
     }                                                                                          \
-    op_compare_branch_##XS##YS : {                                                             \
-        double x;                                                                              \
-        double y;                                                                              \
-        LOAD_##XS(ip->x, x);                                                                   \
-        LOAD_##YS(ip->y, y);                                                                   \
-        CLEAR_READ_FLAGS();                                                                    \
-        /* The branch is the group's last instruction: its count and pump. */                 \
-        CountBranch(frame, ip + 3);                                                            \
-        const bool truth = Operator_Decide(ip->arith, x - y, Math_Epsilon);                    \
-        ip = truth == (ip->jumpWhen != 0) ? records + ip->target : ip + ip->length;            \
-        DISPATCH();                                                                            \
-    }
+    /* The comparisons of Operator_Decide, one body per kind. */                               \
+    COMPARE_BRANCH(XS, YS, lt, d < -e)                                                         \
+    COMPARE_BRANCH(XS, YS, le, d <= e)                                                         \
+    COMPARE_BRANCH(XS, YS, eq, -e <= d && d <= e)                                              \
+    COMPARE_BRANCH(XS, YS, ne, d < -e || d > e)                                                \
+    COMPARE_BRANCH(XS, YS, ge, d >= -e)                                                        \
+    COMPARE_BRANCH(XS, YS, gt, d > e)
 
     GROUP_OPS(L, L)
     GROUP_OPS(L, A)
@@ -468,20 +516,26 @@ op_call_script: {
     GROUP_OPS(I, L)
     GROUP_OPS(I, A)
 #undef GROUP_OPS
+#undef COMPARE_BRANCH
 #undef CLEAR_READ_FLAGS
 #undef LOAD_L
 #undef LOAD_A
 #undef LOAD_I
 
 op_end:
+    SYNC();
     frame->pc = frame->codeLength;
 end_of_code:
+    VM_BranchCount = branches;
     if (frame->callDepth > 0) {
         sp = VM_ReturnThroughEnd(sp, frame);
         goto reload;
     }
 #undef DISPATCH
 #undef NEXT
+#undef SYNC
+#undef COUNT_BRANCH
+#undef LOAD_LOCALS
 
     VM_FinishLoop(frame, sp, result, savedArgCount);
     if (frame->localsBorrowed == 0 && frame->locals != nullptr)

@@ -345,10 +345,9 @@ NBObjectBase* VM_FrameLocals(VMFrame* frame)
 void VM_MakeLocalsObjects(VMFrame* frame)
 {
     VM_FrameLocals(frame);
-    VM_VisitStackLocals(frame, [frame](ScriptValue* values, int32_t count, VMCallRecord* record) {
+    VM_VisitStackLocals(frame, [](ScriptValue* values, int32_t count, VMCallRecord* record) {
         record->savedLocals = MoveLocalsToObject(values, count);
         record->savedLocalsState = -1;  // its own, freed at the return
-        --frame->stackLocalRecords;
     });
 }
 
@@ -367,7 +366,7 @@ uint8_t* VM_MoveStack(uint8_t* sp, VMFrame* frame, int32_t needed)
     while (newSize - used < needed)
         newSize += VM_STACK_GROWTH;
     if (newSize > VM_STACK_CALL_LIMIT)
-        VM_StackOverflow(frame->name);
+        VM_StackOverflow(frame->codeEntry != nullptr ? frame->codeEntry->name : frame->name);
     auto* block = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(static_cast<size_t>(newSize)));
     if (block == nullptr)
         FatalOutOfMemory(static_cast<size_t>(newSize));

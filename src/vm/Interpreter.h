@@ -65,7 +65,7 @@ struct VMCallRecord {
     const CCode* savedCode;       // the caller's code entry
     TryRecord* tryRecord;
     NBObjectBase* savedLocals;
-    int32_t returnPc;             // the caller's pc (the instruction after the call)
+    int32_t returnIndex;          // the caller's record (FastCode.h) after the call
     int32_t savedArgCount;        // the caller's VM_CurrentArgCount
     int32_t previousRecordOffset; // the caller's record, as distance from the block end; -1 none
     int32_t savedArgsOffset;      // the caller's VM_CurrentArgs, as distance from the block end
@@ -76,7 +76,11 @@ struct VMCallRecord {
 };
 static_assert(sizeof(VMCallRecord) % 8 == 0, "call records keep the stack 8-aligned below them");
 
-// The record of one run of bytecode.
+// The record of one run of bytecode. The view of the running code (code,
+// buffer, name, lineTable, sourceText, codeLength, handlers, handlerIndex
+// and callFrame, with pc, nextHandler and currentPc) is what codeEntry and
+// the innermost call record give (VM_SyncCode, ScriptCall.h); ExecuteFast
+// brings it up to date only before code that reads it runs.
 struct VMFrame {
     VMFrame* child;           // frame of a nested run started while this one is current
     VMFrame* parent;          // frame that was current when this run began
@@ -88,11 +92,8 @@ struct VMFrame {
     // record, until a reference to them must outlive that place
     // (VM_FrameLocals then makes the locals object): while stackLocals is
     // set, locals is null and the call's stackLocalCount slots are there.
-    // stackLocalRecords counts the call records whose caller's locals are
-    // still on the stack.
     ScriptValue* stackLocals;
     int32_t stackLocalCount;
-    int32_t stackLocalRecords;
     CInstance* self;          // may be any object (a with over an object value, a method's self)
     CInstance* other;
     ScriptValue* args;        // the run's own arguments, on the stack
@@ -276,17 +277,14 @@ void VM_VisitStackLocals(VMFrame* frame, Visit visit)
     if (frame->stackLocals != nullptr)
         visit(frame->stackLocals, frame->stackLocalCount, static_cast<VMCallRecord*>(nullptr));
     uint8_t* end = frame->stackBlock + frame->stackSize;
-    int32_t left = frame->stackLocalRecords;
-    for (VMCallRecord* record = frame->callRecord; record != nullptr && left > 0;) {
+    for (VMCallRecord* record = frame->callRecord; record != nullptr;) {
         const int32_t previousOffset = record->previousRecordOffset;
         if (record->savedCode == nullptr || previousOffset <= 0 || previousOffset > frame->stackSize)
             break;
         auto* previous = reinterpret_cast<VMCallRecord*>(end - previousOffset);
         const int32_t count = record->savedLocalsState;
-        if (count >= 0) {
-            --left;
+        if (count >= 0)
             visit(reinterpret_cast<ScriptValue*>(previous) - count, count, record);
-        }
         record = previous;
     }
 }
