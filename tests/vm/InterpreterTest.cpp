@@ -197,6 +197,54 @@ loop:
     }
 }
 
+// The running code's name as the frame gives it to each pump.
+std::vector<std::string> g_pumpFrameNames;
+
+void NotePumpFrame()
+{
+    g_pumpFrameNames.push_back(VM_CurrentFrame->name);
+}
+
+TEST_F(VMTest, ThePumpSeesTheFrameOfTheScriptThatBranched)
+{
+    // main calls spin twice; spin's loop takes 4096 branches, so the pump
+    // runs once inside each call, after main's first call has returned too.
+    Load(R"(
+.entry main
+    push.i 4096
+    conv.i.v
+    call.i spin 1
+    popz.v
+    push.i 4096
+    conv.i.v
+    call.i spin 1
+    ret.v
+.entry spin locals=1
+    push.i.i 0
+    pop.v.i local.i
+loop:
+    push.v local.i
+    push.i.i 1
+    conv.i.v
+    add.v.v
+    pop.v.v local.i
+    push.v local.i
+    push.v arg.#0
+    set.v.v lt
+    bt loop
+    push.v local.i
+    ret.v
+)");
+    g_VmServices.processMessages = NotePumpFrame;
+    g_pumpFrameNames.clear();
+    VM_BranchCount = 0;
+    ScriptValue result = Run("main");
+    EXPECT_EQ(result.real, 4096);
+    EXPECT_EQ(g_pumpFrameNames, (std::vector<std::string>{"spin", "spin"}));
+    EXPECT_EQ(VM_BranchCount, 2u * 4096u);
+    g_VmServices.processMessages = nullptr;
+}
+
 int32_t g_seenArgCount = -1;
 
 void NoteArgs(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
@@ -305,6 +353,52 @@ TEST_F(VMTest, AnErrorInABuiltinCalledFromAScriptCalledFromAnEvent)
                                    "called from - vtl_Script_scr_hurt (line 2)\n"
                                    "called from - vtl_Object_obj_player_Create_0 (line 2)\n");
     EXPECT_EQ(CallStackTop, nullptr) << "the run takes its entries off the call stack";
+    g_VmServices.eventName = nullptr;
+    CurrentEventContext = {};
+}
+
+TEST_F(VMTest, AnErrorAfterAScriptCallReturnedNamesTheCaller)
+{
+    Builtin("ds_list_add", FailingBuiltin);
+    Load(R"(
+.entry vtl_Object_obj_player_Create_0
+    call.i vtl_Script_scr_seven 0
+    popz.v
+    call.i ds_list_add 0
+    popz.v
+.entry vtl_Script_scr_seven
+    push.i.i 7
+    conv.i.v
+    ret.v
+)");
+    // The second call (offset 12) is on the source's second line; an
+    // event's code names its action by the number its name ends with.
+    const char* eventSource = "scr_seven();\nds_list_add();\n";
+    CCode* event = Entry("vtl_Object_obj_player_Create_0");
+    const LineTableEntry eventLines[] = {{0, 0}, {12, 13}};
+    event->SetDebugInfo(eventLines, sizeof eventLines, eventSource);
+    g_VmServices.eventName = EventName;
+    MakeObject(3, "obj_player");
+    CurrentEventContext = {0, 3, 0, nullptr, false};
+
+    ErrorGuard errors;
+    ScriptValue result;
+    Code_Execute(nullptr, nullptr, event, &result, 0);
+    const std::string hashes(92, '#');
+    const std::string dashes(92, '-');
+    EXPECT_EQ(errors.Report(), hashes + "\n"
+                                        "FATAL ERROR in\n"
+                                        "action number 0\n"
+                                        "of Create Event\n"
+                                        "for object obj_player:\n"
+                                        "\n"
+                                        "\n"
+                                        "ds_list_add argument 1 incorrect type\n"
+                                        " at vtl_Object_obj_player_Create_0 (line 2) - ds_list_add();\n" +
+                                   hashes + "\n" + dashes + "\n" +
+                                   "called from - ds_list_add\n"
+                                   "called from - vtl_Object_obj_player_Create_0 (line 2)\n");
+    EXPECT_EQ(CallStackTop, nullptr);
     g_VmServices.eventName = nullptr;
     CurrentEventContext = {};
 }
