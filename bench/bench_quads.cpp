@@ -7,7 +7,7 @@
 // Reports frames per second, quads per second and main-thread CPU time per
 // quad (on Mesa's software renderer the vertex stage runs on the calling
 // thread too), then the ratio of our quads per second to the peer's and to
-// the floor's for each size.
+// the floor's for each size, and each side's CPU per quad.
 //
 // Usage: build/bench/bench/bench_quads [benchmark options]
 #include <SDL.h>
@@ -40,10 +40,15 @@ constexpr int kSprite = 16;
 // (shader compiles, vertex buffers made, pages touched) counts for no side.
 constexpr int kWarmUpFrames = 2;
 
-// Quads per second of each side, by quad count, for the closing ratios.
+// Quads per second of each side, by quad count, for the closing ratios, and
+// each side's main-thread CPU per quad (steadier than the wall clock on a
+// loaded machine, where the renderer's threads wait for cores).
 double s_ours[2];
 double s_peer[2];
 double s_floor[2];
+double s_oursCpu[2];
+double s_peerCpu[2];
+double s_floorCpu[2];
 
 std::vector<uint32_t> PagePixels()
 {
@@ -455,6 +460,10 @@ public:
             const int index = run.run_name.args == "100000" ? 1 : 0;
             double* side = name == "BM_BatchQuads" ? s_ours : name == "BM_PlainGLQuads" ? s_floor : s_peer;
             side[index] = found->second.value;
+            double* cpu = name == "BM_BatchQuads" ? s_oursCpu : name == "BM_PlainGLQuads" ? s_floorCpu : s_peerCpu;
+            const auto perQuad = run.counters.find("cpu_ns_per_quad");
+            if (perQuad != run.counters.end())
+                cpu[index] = perQuad->second.value;
         }
     }
 };
@@ -476,6 +485,10 @@ int main(int argc, char** argv)
         if (s_peer[i] > 0 && s_floor[i] > 0)
             printf("quads per second, SDL2 renderer / plain OpenGL floor, %s quads a frame: %.2f\n", sizes[i],
                    s_peer[i] / s_floor[i]);
+        if (s_oursCpu[i] > 0 && s_peerCpu[i] > 0 && s_floorCpu[i] > 0)
+            printf("main-thread CPU per quad, ours / SDL2 renderer / plain OpenGL, %s quads a frame: %.0f / %.0f / "
+                   "%.0f ns\n",
+                   sizes[i], s_oursCpu[i], s_peerCpu[i], s_floorCpu[i]);
     }
     benchmark::Shutdown();
     return 0;
