@@ -137,7 +137,7 @@ void DecodeSingle(const VMBuffer* buffer, int32_t index, VMInstruction* ins)
     case OP_DIV:
         if (Bytecode_OperatorMode(word) == 0 && NumericTypes(type1, type2) &&
             (type1 == DT_VARIABLE || type2 == DT_VARIABLE)) {
-            ins->single = FOP_ARITH;
+            ins->single = type1 == DT_VARIABLE && type2 == DT_VARIABLE ? FOP_ARITH_VALUES : FOP_ARITH;
             ins->arith = static_cast<uint8_t>(opcode);
             ins->rightType = static_cast<uint8_t>(type1);
             ins->leftType = static_cast<uint8_t>(type2);
@@ -205,7 +205,7 @@ void DecodeGroup(const VMBuffer* buffer, VMInstruction* records, int32_t i, int3
         first->clearsReadFlags = x.variablePush || y.variablePush;
         first->next = &records[i + length];
     };
-    if (third.single == FOP_ARITH) {
+    if (third.single == FOP_ARITH || third.single == FOP_ARITH_VALUES) {
         first->arith = third.arith;
         if (i + 3 < count && records[i + 3].single == FOP_POP_LOCAL) {
             fill(FOP_ARITH_STORE, 4);

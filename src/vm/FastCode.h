@@ -48,6 +48,7 @@ enum FastOp : uint8_t {
     FOP_BRANCH_FALSE,       // bf
     FOP_RETURN_VALUE,       // ret.v of the only entry on the stack
     FOP_CALL_SCRIPT,        // call.i of script a; the call returns to record target
+    FOP_ARITH_VALUES,       // FOP_ARITH of two values
     // Superinstructions, one of each per pair of operand sources x and y
     // (FastSource): FOP_x + 3 * xSource + ySource.
     FOP_ARITH_PUSH,                 // x arith y, pushed as a number value (3 instructions)

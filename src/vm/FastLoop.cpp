@@ -115,6 +115,29 @@ inline ScriptValue* ExistingElement(ScriptArray* record, int32_t index)
     return &record->rows[row].values[column];
 }
 
+// The element of an array at a flat index, made when it is missing: in
+// place when it is there or comes next within its row's block (cleared as
+// GrowToElement clears it), through GrowToElement otherwise.
+inline ScriptValue* WritableElement(ScriptArray* record, int32_t index)
+{
+    const int32_t row = ArrayIndex_Row(index);
+    const int32_t column = ArrayIndex_Column(index);
+    if (row < record->rowCount) {
+        ScriptArrayRow& line = record->rows[row];
+        if (column < line.length)
+            return &line.values[column];
+        if (column == line.length && column < line.capacity) {
+            ScriptValue* element = &line.values[column];
+            element->bits = 0;
+            element->flags = 0;
+            element->kind = 0;
+            line.length = column + 1;
+            return element;
+        }
+    }
+    return ScriptArray::GrowToElement(record, row, column);
+}
+
 }  // namespace
 
 void ExecuteFast(VMFrame* frame, ScriptValue* result)
@@ -129,13 +152,13 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
         &&op_push_arg,        &&op_push_int,      &&op_push_local_element, &&op_pop_local,
         &&op_pop_local_int,   &&op_pop_local_element, &&op_int_to_real, &&op_real_to_int, &&op_arith,
         &&op_compare,         &&op_branch,        &&op_branch_true,     &&op_branch_false,
-        &&op_return_value,    &&op_call_script,
+        &&op_return_value,    &&op_call_script,   &&op_arith_values,
         PAIRS(op_arith_push), PAIRS(op_arith_store),
         PAIRS(op_lt_branch),  PAIRS(op_le_branch), PAIRS(op_eq_branch),
         PAIRS(op_ne_branch),  PAIRS(op_ge_branch), PAIRS(op_gt_branch),
     };
 #undef PAIRS
-    static_assert(FOP_ARITH_PUSH == 19 && FOP_COUNT == 91, "one label per operation, in order");
+    static_assert(FOP_ARITH_PUSH == 20 && FOP_COUNT == 92, "one label per operation, in order");
     static_assert(CMP_LT == 1 && CMP_LE == 2 && CMP_EQ == 3 && CMP_NE == 4 && CMP_GE == 5 && CMP_GT == 6,
                   "compare-and-branch runs in the order of the comparison kinds");
 
@@ -313,8 +336,7 @@ op_pop_local_element:
         GetWords(sp + 4, &value);
         if (record != nullptr && index >= 0 && record->owner.load(std::memory_order_relaxed) == slot &&
             IsPlain(&value)) {
-            ScriptValue* element =
-                ScriptArray::GrowToElement(record, ArrayIndex_Row(index), ArrayIndex_Column(index));
+            ScriptValue* element = WritableElement(record, index);
             if (!ValueHoldsStorage(element)) {
                 PlainCopy(element, &value);
                 sp += 20;
@@ -352,6 +374,15 @@ op_arith: {
     }
     goto op_generic;
 }
+
+op_arith_values:
+    if (Stack_ReadWord(sp + 12) == KIND_NUMBER && Stack_ReadWord(sp + 28) == KIND_NUMBER) {
+        const double right = Stack_ReadDouble(sp);
+        sp += 16;
+        PutNumber(sp, Arith(ip->arith, Stack_ReadDouble(sp), right));
+        NEXT();
+    }
+    goto op_generic;
 
 op_compare: {
     double right;
