@@ -110,8 +110,38 @@ struct MarkWindow {
 constexpr int32_t kTicksBeforeCatchUp = 16;
 MarkWindow g_window;
 
-enum class CollectionPhase { Idle, Marking, Searching, Sweeping };
+// After the sweep of a collection of generation 2 or 3, the promotion and
+// compaction walk (Promoting) ends it.
+enum class CollectionPhase { Idle, Marking, Searching, Sweeping, Promoting };
 CollectionPhase g_phase = CollectionPhase::Idle;
+
+// The walk of the collected generation's remembered set at the start of a
+// collection, resumable: the list is compacted as it is read (stale and
+// repeated indexes dropped, the rest moved down to `kept`), and indexes added
+// between ticks are appended behind `next`, so every member is seen.
+struct RootWalk {
+    int32_t next = 0;
+    int32_t kept = 0;
+    bool done = true;
+};
+RootWalk g_rootWalk;
+// One bit per object-table slot: the slot's index is kept in the list being
+// walked.
+uint32_t* g_listedBitmap = nullptr;
+int32_t g_listedWords = 0;
+
+// The promotion and compaction walk, resumable: the entries below `next` are
+// done (promoted and moved down to the lowest free entries, below `free`);
+// objects at `next` or above keep their old generation and sets until the
+// walk or the write barrier promotes them.
+struct PromotionWalk {
+    int32_t generation = 0;
+    int32_t next = 0;
+    int32_t free = 0;
+};
+PromotionWalk g_promotion;
+// In m_rememberedIn: promoted by the write barrier ahead of the walk.
+constexpr uint32_t kPromotedAhead = 1u << GC_GENERATION_COUNT;
 
 // Table indexes found unreachable by the current sweep, and the positions
 // among them whose dispose method runs.
@@ -661,43 +691,116 @@ bool FreeUnreachable(int64_t deadline = -1)
     return true;
 }
 
-// Collections of generation 2 and 3: the younger remembered sets move up one
-// generation, objects below g - 1 are promoted, and every object moves to the
-// lowest free table entry, so the table has no holes below its last object.
-void PromoteAndCompact(int32_t generation)
+// Collections of generation 2 and 3 end with a walk of the table that
+// promotes every object below generation g - 1, moves the younger remembered
+// sets up one generation (the set of g - 2 joins that of g - 1) and moves
+// every object to the lowest free entry, so the table has no holes below its
+// last object. The walk spreads over ticks; meanwhile the game's stores see
+// every object with its generation and sets after the promotion (the write
+// barrier promotes an object the walk has not reached yet), and the objects
+// made below the walk count as done.
+
+// The promotion of one object: its generation and its remembered-set bits.
+void PromoteObject(NBObjectBase* object, int32_t generation)
 {
-    for (int32_t h = generation - 2; h >= 0; --h) {
-        GCGeneration::ObjectSet* set = GCGenerations[h].rememberedSet;
-        if (set == nullptr || set->Count() == 0)
-            continue;
-        GCGenerations[h + 1].Reserve(set->Count());
-        int position = 0;
-        while (NBObjectBase** entry = set->Next(position, nullptr))
-            GCGenerations[h + 1].Add(*entry);
-        set->Clear();
+    if (object->m_generation < generation - 1)
+        ++object->m_generation;
+    const uint32_t young = object->m_rememberedIn & ((1u << (generation - 1)) - 1u);
+    object->m_rememberedIn = (object->m_rememberedIn & ~young) | (young << 1);
+}
+
+// Promotes the object now when the walk under way has yet to reach it.
+void PromoteAhead(NBObjectBase* object)
+{
+    if (g_phase != CollectionPhase::Promoting || object->m_tableIndex < g_promotion.next ||
+        (object->m_rememberedIn & kPromotedAhead) != 0)
+        return;
+    PromoteObject(object, g_promotion.generation);
+    object->m_rememberedIn |= kPromotedAhead;
+}
+
+void ListIndex(GCRememberedSet& set, int32_t index)
+{
+    if (set.count == set.capacity) {
+        const int32_t grown = set.capacity > 0 ? set.capacity * 2 : 16;
+        const size_t size = sizeof(int32_t) * static_cast<size_t>(grown);
+        if (MEM_REALLOC_PTR(set.indexes, size) == nullptr)
+            FatalOutOfMemory(size);
+        set.capacity = grown;
     }
+    set.indexes[set.count++] = index;
+}
+
+// Opens the walk: the slot ranges and the sets' lists start empty and are
+// filled again as the walk (and the allocation of new objects, and the
+// write barrier) goes.
+void StartPromotion(int32_t generation)
+{
     for (GCGeneration& record : GCGenerations) {
         record.lowestSlot = 0x7FFFFFFF;
         record.highestSlot = -1;
+        if (record.rememberedSet != nullptr)
+            record.rememberedSet->count = 0;
     }
+    g_promotion = PromotionWalk{.generation = generation};
+    g_phase = CollectionPhase::Promoting;
+}
+
+// Goes on with the walk until the table is done (true) or, with a deadline,
+// the clock passes it (false). An empty entry costs a read, so the clock
+// counts them by the thousand.
+bool PromoteAndCompact(int64_t deadline)
+{
     ObjectTableRecord& table = ObjectTable;
-    int32_t free = 0;
-    for (int32_t index = 0; index < table.capacity; ++index) {
-        NBObjectBase* object = table.entries[index];
-        if (object == nullptr)
+    PromotionWalk& walk = g_promotion;
+    SliceClock clock{deadline, 64};
+    while (walk.next < table.used) {
+        if (clock.Expired())
+            return false;
+        const int32_t end = std::min(table.used, walk.next + 1024);
+        while (walk.next < end && table.entries[walk.next] == nullptr)
+            ++walk.next;
+        if (walk.next == end)
             continue;
-        if (object->m_generation < generation - 1)
-            ++object->m_generation;
-        if (free < index) {
-            table.entries[free] = object;
+        const int32_t index = walk.next++;
+        NBObjectBase* object = table.entries[index];
+        if ((object->m_rememberedIn & kPromotedAhead) != 0)
+            object->m_rememberedIn &= ~kPromotedAhead;
+        else
+            PromoteObject(object, walk.generation);
+        // Objects made in the entries the walk has emptied stay there.
+        while (walk.free < index && table.entries[walk.free] != nullptr)
+            ++walk.free;
+        if (walk.free < index) {
+            table.entries[walk.free] = object;
             table.entries[index] = nullptr;
-            object->m_tableIndex = free;
+            object->m_tableIndex = walk.free;
         }
         if (object->m_generation >= 0 && object->m_generation < GC_GENERATION_COUNT)
-            GCGenerations[object->m_generation].NoteSlot(free);
-        ++free;
+            GCGenerations[object->m_generation].NoteSlot(object->m_tableIndex);
+        for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {
+            if ((object->m_rememberedIn & (1u << g)) != 0)
+                ListIndex(*GCGenerations[g].rememberedSet, object->m_tableIndex);
+        }
+        ++walk.free;
     }
-    table.searchStart = free < table.capacity ? free : 0;
+    // The entries above the moved objects are empty but for those made
+    // meanwhile.
+    while (table.used > walk.free && table.entries[table.used - 1] == nullptr) {
+        if (clock.Expired())
+            return false;
+        const int32_t end = std::max(walk.free, table.used - 1024);
+        while (table.used > end && table.entries[table.used - 1] == nullptr)
+            --table.used;
+    }
+    // The next object takes the first free entry: below the moved objects
+    // only where the game freed one meanwhile.
+    int32_t first = std::min(table.searchStart, walk.free);
+    while (first < walk.free && table.entries[first] != nullptr)
+        ++first;
+    table.searchStart = first < table.capacity ? first : 0;
+    g_phase = CollectionPhase::Idle;
+    return true;
 }
 
 void UpdateStatistics(GCGeneration& record, int32_t generation, int32_t tick, int32_t maxAge, int64_t duration)
@@ -729,33 +832,39 @@ void UpdateStatistics(GCGeneration& record, int32_t generation, int32_t tick, in
 // ---------------------------------------------------------------------------
 // Generation records
 
+int GCRememberedSet::FindIndex(const NBObjectBase* object) const
+{
+    const ObjectTableRecord& table = ObjectTable;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t index = indexes[i];
+        if (index < table.capacity && table.entries[index] == object && (object->m_rememberedIn & bit) != 0)
+            return index;
+    }
+    return -1;
+}
+
 void GCGeneration::Add(NBObjectBase* object)
 {
     if (rememberedSet == nullptr) {
         void* block = MEM_ALLOC(sizeof(ObjectSet));
         if (block == nullptr)
             FatalOutOfMemory(sizeof(ObjectSet));
-        rememberedSet = new (block) ObjectSet(16);
+        rememberedSet = new (block) ObjectSet{.bit = 1u << number};
     }
     if (object == nullptr)
         return;
-    if (!rememberedSet->Insert(object, object))
-        FatalOutOfMemory(sizeof(ObjectSet::Entry) * static_cast<size_t>(rememberedSet->Capacity()) * 2);
-}
-
-void GCGeneration::Reserve(int32_t more)
-{
-    if (rememberedSet == nullptr)
-        Add(nullptr);
-    const int32_t wanted = rememberedSet->Count() + more;
-    if (!rememberedSet->Reserve(wanted))
-        FatalOutOfMemory(sizeof(ObjectSet::Entry) * static_cast<size_t>(wanted) * 2);
+    PromoteAhead(object);
+    if ((object->m_rememberedIn & rememberedSet->bit) != 0)
+        return;
+    object->m_rememberedIn |= rememberedSet->bit;
+    if (object->m_tableIndex >= 0)
+        ListIndex(*rememberedSet, object->m_tableIndex);
 }
 
 void GCGeneration::Forget(NBObjectBase* object)
 {
     if (rememberedSet != nullptr)
-        rememberedSet->EraseAt(rememberedSet->FindIndex(object));
+        object->m_rememberedIn &= ~rememberedSet->bit;
 }
 
 bool GCGeneration::Holds(NBObjectBase* object) const
@@ -792,8 +901,15 @@ void GCGeneration::NoteSlot(int32_t index)
 
 void GCGeneration::Reset()
 {
-    if (rememberedSet != nullptr)
-        rememberedSet->Init();
+    if (rememberedSet != nullptr) {
+        ObjectTableRecord& table = ObjectTable;
+        for (int32_t i = 0; i < rememberedSet->count; ++i) {
+            const int32_t index = rememberedSet->indexes[i];
+            if (index < table.capacity && table.entries[index] != nullptr)
+                table.entries[index]->m_rememberedIn &= ~rememberedSet->bit;
+        }
+        rememberedSet->count = 0;
+    }
     rootCount = 0;
     lowestSlot = 0x7FFFFFFF;
     highestSlot = -1;
@@ -819,6 +935,9 @@ void GC_WriteBarrier(NBObjectBase* holder, NBObjectBase* target)
         PushObject(target);
     if (!GCEnabled || holder == nullptr || target == nullptr)
         return;
+    // Both are weighed with their generations after a promotion under way.
+    PromoteAhead(holder);
+    PromoteAhead(target);
     int32_t young = target->m_generation;
     int32_t old = holder->m_generation;
     if (young >= old || young < 0 || old >= GC_GENERATION_COUNT)
@@ -847,8 +966,7 @@ NBObjectBase* GC_PeekRoot()
 
 void GC_Forget(NBObjectBase* object)
 {
-    for (GCGeneration& record : GCGenerations)
-        record.Forget(object);
+    object->m_rememberedIn = 0;
 }
 
 bool GC_AddRootVisitor(GCRootVisitor visitor)
@@ -874,25 +992,78 @@ void GC_PushValueObject(const ScriptValue* value, GCGeneration* record)
 
 namespace {
 
-// Roots of the collection in the window are queued (the remembered set and
-// the root list force their objects in whatever their generation).
+// The roots of the collection in the window other than its remembered set
+// are queued (the root list forces its objects in whatever their
+// generation).
 void QueueRoots(GCGeneration& record, bool withRoots)
 {
     record.ClearList();
     if (withRoots)
         GatherVisitorRoots(record);
     GatherWiredRoots(record);
-    if (record.rememberedSet != nullptr) {
-        int position = 0;
-        while (NBObjectBase** entry = record.rememberedSet->Next(position, nullptr)) {
-            if ((*entry)->m_markEpoch != GCEpoch)
-                PushAdmitted(*entry);
-        }
-    }
     for (int32_t i = 0; i < record.rootCount; ++i) {
         if (record.rootList[i]->m_markEpoch != GCEpoch)
             PushAdmitted(record.rootList[i]);
     }
+}
+
+// Starts the walk of the remembered set, with no index kept yet.
+void StartRootWalk(GCGeneration& record)
+{
+    g_rootWalk = RootWalk{.done = record.rememberedSet == nullptr};
+    const int32_t words = (ObjectTable.capacity + 31) / 32;
+    if (words > g_listedWords) {
+        const size_t size = sizeof(uint32_t) * static_cast<size_t>(words);
+        if (MEM_REALLOC_PTR(g_listedBitmap, size) == nullptr)
+            FatalOutOfMemory(size);
+        g_listedWords = words;
+    }
+    std::fill(g_listedBitmap, g_listedBitmap + g_listedWords, 0u);
+}
+
+// Goes on with the walk of the collected generation's remembered set: each
+// member is queued as a root (whatever its generation) and its index kept
+// once. True when the list is done, or false when the clock passes the
+// deadline.
+bool WalkRememberedSet(int64_t deadline)
+{
+    if (g_rootWalk.done)
+        return true;
+    const int32_t generation = g_window.generation;
+    GCRememberedSet& set = *GCGenerations[generation].rememberedSet;
+    ObjectTableRecord& table = ObjectTable;
+    const int32_t words = (table.capacity + 31) / 32;
+    if (words > g_listedWords) {
+        // The table grew since the walk began.
+        const size_t size = sizeof(uint32_t) * static_cast<size_t>(words);
+        if (MEM_REALLOC_PTR(g_listedBitmap, size) == nullptr)
+            FatalOutOfMemory(size);
+        std::fill(g_listedBitmap + g_listedWords, g_listedBitmap + words, 0u);
+        g_listedWords = words;
+    }
+    RootWalk& walk = g_rootWalk;
+    SliceClock clock{deadline, 256};
+    while (walk.next < set.count) {
+        if (clock.Expired())
+            return false;
+        const int32_t index = set.indexes[walk.next++];
+        NBObjectBase* object = index < table.capacity ? table.entries[index] : nullptr;
+        if (object == nullptr || (object->m_rememberedIn & set.bit) == 0)
+            continue;
+        uint32_t& word = g_listedBitmap[index >> 5];
+        const uint32_t bit = 1u << (index & 31);
+        if ((word & bit) != 0)
+            continue;
+        word |= bit;
+        set.indexes[walk.kept++] = index;
+        if (object->m_generation == generation)
+            g_window.maxAge = std::max(g_window.maxAge, static_cast<int32_t>(GCEpoch - object->m_creationEpoch));
+        if (object->m_markEpoch != GCEpoch)
+            PushAdmitted(object);
+    }
+    set.count = walk.kept;
+    walk.done = true;
+    return true;
 }
 
 // Opens the window of a collection of generation g: a new epoch, the
@@ -907,14 +1078,8 @@ void StartCollection(int32_t generation, int32_t tick, bool withRoots)
     GCGeneration& record = GCGenerations[generation];
     StartMark(generation);
     g_window = MarkWindow{.generation = generation, .tick = tick, .withRoots = withRoots};
-    if (record.rememberedSet != nullptr) {
-        int position = 0;
-        while (NBObjectBase** entry = record.rememberedSet->Next(position, nullptr)) {
-            if ((*entry)->m_generation == generation)
-                g_window.maxAge = std::max(g_window.maxAge, static_cast<int32_t>(GCEpoch - (*entry)->m_creationEpoch));
-        }
-    }
     QueueRoots(record, withRoots);
+    StartRootWalk(record);
     g_phase = CollectionPhase::Marking;
     GCIncrementalMarking = true;
 }
@@ -955,18 +1120,19 @@ bool SearchUnreachable(int64_t deadline)
     return true;
 }
 
-// After the last object is freed: the collector thread's batch, promotion
-// and compaction, and the statistics.
+// After the last object is freed: the collector thread's batch, the
+// statistics, and for generations 2 and 3 the start of the promotion and
+// compaction walk, which the collection waits for before it is over.
 void EndCollection()
 {
     const int32_t generation = g_window.generation;
     if (g_threadedActive)
         RequestBatch();
     g_markLimit = GC_GENERATION_COUNT;
-    if (generation >= 2)
-        PromoteAndCompact(generation);
     UpdateStatistics(GCGenerations[generation], generation, g_window.tick, g_window.maxAge, g_window.work);
     g_phase = CollectionPhase::Idle;
+    if (generation >= 2)
+        StartPromotion(generation);
 }
 
 // Brings the collector to rest before other work on the table: a marking or
@@ -984,6 +1150,8 @@ void SettleCollection()
         FreeUnreachable();
         EndCollection();
     }
+    if (g_phase == CollectionPhase::Promoting)
+        PromoteAndCompact(-1);
 }
 
 }  // namespace
@@ -995,12 +1163,14 @@ void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
     SettleCollection();
     const int64_t start = MonotonicMicroseconds();
     StartCollection(generation, tick, withRoots);
+    WalkRememberedSet(-1);
     DrainMarkStack();
     EndMarking();
     SearchUnreachable(-1);
     FreeUnreachable();
     g_window.work = MonotonicMicroseconds() - start;
     EndCollection();
+    SettleCollection();
 }
 
 bool GC_CollectionInProgress()
@@ -1022,11 +1192,15 @@ void GC_Tick()
     }
     const int64_t budget = ++g_window.ticks > kTicksBeforeCatchUp ? GCTickBudget * 2 : GCTickBudget;
     const int64_t deadline = start + budget;
+    if (g_phase == CollectionPhase::Promoting) {
+        PromoteAndCompact(deadline);
+        return;
+    }
     // A stage after the first one this tick starts only while time is left.
     bool worked = false;
     auto mayGoOn = [&worked, deadline] { return !worked || MonotonicMicroseconds() < deadline; };
     if (g_phase == CollectionPhase::Marking && !g_window.marked) {
-        g_window.marked = DrainMarkStack(deadline);
+        g_window.marked = WalkRememberedSet(deadline) && DrainMarkStack(deadline);
         worked = true;
     }
     if (g_phase == CollectionPhase::Marking && g_window.marked && mayGoOn()) {
@@ -1085,6 +1259,8 @@ void GC_Tick()
         GCNextGeneration = 0;
     }
     ++GCTickCounter;
+    if (g_phase == CollectionPhase::Promoting && MonotonicMicroseconds() < deadline)
+        PromoteAndCompact(deadline);
 }
 
 namespace {

@@ -20,10 +20,13 @@
 //   to is in generation g's remembered set, and that older object is in the
 //   remembered set of every generation strictly between g and h; promotion
 //   and the merging of sets at collections of generation 2 and 3 keep this.
+//   While the promotion walk is under way, the write barrier weighs objects
+//   with their generations and sets after it.
 // - A generation's slot range covers every object-table index that may hold
 //   one of its objects; empty is [0x7FFFFFFF, -1].
-// - No remembered set names an object that has been freed or deleted
-//   (NBObjectBase forgets itself on both paths).
+// - No remembered set holds an object that has been freed or deleted
+//   (NBObjectBase forgets itself on both paths); their lists name table
+//   indexes, never objects, so what was freed is never read through them.
 // - The collector thread only touches objects already out of the object
 //   table and the remembered sets, and its own chains; the main thread takes
 //   those chains back only after the batch is finished. Every collection
@@ -31,8 +34,13 @@
 //   thread's work.
 // - While a collection's marking spans ticks (GCIncrementalMarking), every
 //   object stored through the write barrier is queued for marking, new
-//   objects are made unmarked, and the roots are marked again before the
-//   sweep; objects made after the marking ends count as marked.
+//   objects are made unmarked, and the roots other than the remembered set
+//   are marked again before the sweep (what joins the set meanwhile comes
+//   through the barrier); objects made after the marking ends count as
+//   marked. Every stage of a collection, the walk of the remembered set and
+//   the promotion walk included, stops at the tick's deadline and resumes at
+//   the next tick; only the second marking of the roots and the dispose
+//   methods run whole.
 // - An unreachable object whose dispose method runs survives that collection,
 //   and so does everything it reaches; the method runs once (until the object
 //   is reachable again).
@@ -40,7 +48,6 @@
 
 #include <cstdint>
 
-#include "vm/RobinHoodMap.h"
 
 class NBObjectBase;
 struct ScriptValue;
@@ -73,24 +80,30 @@ inline uint32_t GC_NewObjectEpoch()
 
 constexpr int GC_GENERATION_COUNT = 4;
 
-// Remembered sets are filled and merged in address order: a mixed hash keeps
-// objects made next to each other from forming one long probe run.
-struct GCObjectKey : RobinHoodPointerKey<NBObjectBase*> {
-    static uint32_t Hash(NBObjectBase* key)
-    {
-        uint64_t bits = reinterpret_cast<uintptr_t>(key);
-        bits ^= bits >> 33;
-        bits *= 0xFF51AFD7ED558CCDull;
-        bits ^= bits >> 33;
-        return static_cast<uint32_t>(bits);
-    }
+// A generation's remembered set. Membership is the generation's bit in each
+// object's m_rememberedIn, so adding, testing and forgetting cost no look-up
+// and promotion moves every set up at once by shifting the bits. The set
+// also keeps a list of object-table indexes to walk: every member's index is
+// in it; an index whose object has since left the set (or the table) and an
+// index listed twice may be too, until the collection of the generation
+// walks the list and drops them, or a promotion lists the members afresh.
+struct GCRememberedSet {
+    int32_t* indexes = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+    uint32_t bit = 0;
+
+    // The object's table index when it is a member, else -1. A walk of the
+    // list that never reads an object out of the table, so the object may be
+    // gone.
+    int FindIndex(const NBObjectBase* object) const;
 };
 
 struct GCGeneration {
-    using ObjectSet = RobinHoodMap<NBObjectBase*, NBObjectBase*, GCObjectKey>;
+    using ObjectSet = GCRememberedSet;
 
-    // Objects scanned as roots when this generation is collected; made with
-    // 16 entries on the first Add.
+    // Objects scanned as roots when this generation is collected; made on
+    // the first Add.
     ObjectSet* rememberedSet = nullptr;
     // Extra roots of the current collection; capacity doubles from 1.
     NBObjectBase** rootList = nullptr;
@@ -113,8 +126,6 @@ struct GCGeneration {
     // Puts a non-null object into the remembered set (made on the first
     // call, whatever the object).
     void Add(NBObjectBase* object);
-    // Makes room in the remembered set for `more` objects at once.
-    void Reserve(int32_t more);
     // Takes the object out of the remembered set.
     void Forget(NBObjectBase* object);
     // True when the remembered set holds the object.
@@ -166,16 +177,19 @@ void GC_PushValueObject(const ScriptValue* value, GCGeneration* record);
 // The step's share: opens a collection of the next generation when none is
 // under way, marks within GCTickBudget, and once the marking is done sweeps
 // and chooses the generation after from the statistics (the tick counter
-// counts finished collections). Nothing while collection is off.
+// counts swept collections); a collection of generation 2 or 3 then goes on
+// with its promotion walk, and the next opens after it. Nothing while
+// collection is off.
 void GC_Tick();
-// True between a tick that opened a collection and the one that finishes it.
+// True between a tick that opened a collection and the one that finishes it
+// (its promotion walk included).
 bool GC_CollectionInProgress();
 // One whole collection of generation g (0-3) at tick t, dropping one under
-// way (or finishing its sweep); the registered visitors are asked for roots only with `withRoots`.
+// way (or finishing its sweep and promotion); the registered visitors are asked for roots only with `withRoots`.
 void GC_Collect(int32_t generation, int32_t tick, bool withRoots);
 // A full mark from the roots, ignoring generations (whether collection is on
-// or not), dropping a collection under way (a sweep under way is finished
-// first). With no object (game end or restart) every unmarked object is
+// or not), dropping a collection under way (a sweep or promotion under way
+// is finished first). With no object (game end or restart) every unmarked object is
 // freed after the dispose methods of those that have one ran; the result is
 // then false. Given an object, only answers whether it is unreachable.
 bool GC_MarkRoots(NBObjectBase* object);

@@ -477,6 +477,8 @@ int32_t ObjectTable_Add(NBObjectBase* object)
     table.entries[index] = object;
     ++table.count;
     table.searchStart = index;
+    if (index >= table.used)
+        table.used = index + 1;
     object->m_tableIndex = index;
     return index;
 }
@@ -491,5 +493,7 @@ void ObjectTable_Remove(NBObjectBase* object)
     --table.count;
     if (index < table.searchStart)
         table.searchStart = index;
+    if (table.count == 0)
+        table.used = 0;
     object->m_tableIndex = -1;
 }

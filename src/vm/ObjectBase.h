@@ -169,6 +169,10 @@ public:
     int32_t m_objectKind = OBJECT_KIND_PLAIN;
     uint32_t m_defaultSlotKind;
     uint32_t m_memberMapState = 0;
+    // The collector's remembered sets holding the object: bit g for
+    // generation g's (GC.h), and a bit the collector keeps while the object
+    // is promoted ahead of its compaction walk.
+    uint32_t m_rememberedIn = 0;
 
 private:
     // The slot of a member id: the slot array inside its capacity, else the
@@ -199,12 +203,14 @@ public:
 
 // The table of live objects: room for 128 at first, growing by half when
 // full; the search for a free entry resumes at the last taken or lowest freed
-// index.
+// index. No entry at `used` or above holds an object (the collector's
+// compaction lowers it; an empty table has 0).
 struct ObjectTableRecord {
     NBObjectBase** entries = nullptr;
     int32_t capacity = 0;
     int32_t count = 0;
     int32_t searchStart = 0;
+    int32_t used = 0;
 };
 extern ObjectTableRecord ObjectTable;
 

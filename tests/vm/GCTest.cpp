@@ -591,6 +591,55 @@ TEST_F(GCTest, AGenerationTwoCollectionPromotesAndCompactsTheTable)
     }
 }
 
+// A collection of generation 3 spread over ticks, stopped while its promotion
+// walk has passed the young object but not its older holder: a store between
+// them weighs both with their generations after the walk, so a collection of
+// generation 1 still finds the young object through the remembered set.
+TEST_F(GCTest, AStoreDuringAPromotionSpreadOverTicksKeepsTheYoungObjectRemembered)
+{
+    for (bool holderFirst : {false, true}) {
+        SCOPED_TRACE(holderFirst ? "holder already walked" : "holder not walked yet");
+        TearDown();
+        SetUp();
+        GCTickBudget = 0;
+        // The walk takes the table in order: the first object, a thousand
+        // others, then the last.
+        NBObjectBase* first = NewObject();
+        for (int i = 0; i < 1000; ++i)
+            StoreElement(GlobalObject, "filler", i, ObjectValue(NewObject()));
+        NBObjectBase* last = NewObject();
+        NBObjectBase* holder = holderFirst ? first : last;
+        NBObjectBase* young = holderFirst ? last : first;
+        young->AddMemberReal("number", 7, 0);
+        // Kept by the root stack, so in no remembered set yet.
+        GC_PushRoot(young);
+        holder->m_generation = 1;
+        GCGenerations[1].NoteSlot(holder->m_tableIndex);
+        StoreElement(GlobalObject, "holder", 0, ObjectValue(holder));
+
+        GCNextGeneration = 3;
+        const int32_t finished = GCTickCounter;
+        while (GCTickCounter == finished)
+            GC_Tick();
+        GC_Tick();
+        ASSERT_TRUE(GC_CollectionInProgress()) << "the walk is under way";
+        ASSERT_EQ(young->m_generation, holderFirst ? 0 : 1);
+        ASSERT_EQ(holder->m_generation, holderFirst ? 2 : 1);
+
+        holder->AddMemberObject("young", young, 0);
+        while (GC_CollectionInProgress())
+            GC_Tick();
+        GC_PopRoot();
+        EXPECT_EQ(young->m_generation, 1);
+        EXPECT_EQ(holder->m_generation, 2);
+
+        GCTickBudget = kWholeCollectionBudget;
+        Collect(1);
+        ASSERT_TRUE(InTable(young));
+        EXPECT_NE(young->FindMemberByName("number"), nullptr);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The step's choice of the next generation
 
