@@ -1,8 +1,16 @@
 // The collector under allocation-heavy work, one GC_Tick per step as the game
-// runs it: the pause of each step's tick (median and worst, in wall time and
-// in the main thread's CPU time, which a busy machine's preemption does not
-// inflate) and the throughput of the whole workload, single-threaded and with
-// the collector thread.
+// runs it: the pause of each step's tick over every iteration (median and
+// worst, in wall time and in the main thread's CPU time, which a busy
+// machine's preemption does not inflate; the 99th and 99.9th percentiles and
+// the ticks above 2 ms of CPU time) and the throughput of the whole workload,
+// single-threaded and with the collector thread.
+//
+// Run under callgrind (valgrind --tool=callgrind --collect-atstart=no), each
+// tick's instruction count is a dump of its own: a count no other process
+// on a busy machine inflates. The tick budget is read from
+// FARVANE_GC_TICK_BUDGET_US when set (callgrind runs the code some fifty
+// times slower, so a tick does as much work as natively with fifty times the
+// budget).
 //
 // Churn: a million small objects made and dropped, 10,000 a step.
 // Steady graph: 100,000 long-lived objects held from the global object
@@ -12,8 +20,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define FARVANE_CALLGRIND 1
+#endif
 
 #include "vm/GC.h"
 #include "vm/MemoryManager.h"
@@ -41,6 +55,8 @@ void StartGame(bool threaded)
 {
     GCEnabled = true;
     GCMultithreaded = threaded;
+    if (const char* budget = std::getenv("FARVANE_GC_TICK_BUDGET_US"))
+        GCTickBudget = std::atoll(budget);
     Variables_CreateGlobal(8);
     GlobalObject->m_generation = 3;
     GCGenerations[3].Add(GlobalObject);
@@ -65,7 +81,14 @@ struct Pauses {
     {
         const int64_t start = NowMicroseconds();
         const int64_t cpuStart = ThreadCpuMicroseconds();
+#ifdef FARVANE_CALLGRIND
+        CALLGRIND_TOGGLE_COLLECT;
         GC_Tick();
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS;
+#else
+        GC_Tick();
+#endif
         cpu.push_back(ThreadCpuMicroseconds() - cpuStart);
         ticks.push_back(NowMicroseconds() - start);
     }
@@ -78,7 +101,10 @@ struct Pauses {
         state.counters["pause_worst_us"] = static_cast<double>(ticks.back());
         state.counters["cpu_median_us"] = static_cast<double>(cpu[cpu.size() / 2]);
         state.counters["cpu_p99_us"] = static_cast<double>(cpu[cpu.size() * 99 / 100]);
+        state.counters["cpu_p999_us"] = static_cast<double>(cpu[cpu.size() * 999 / 1000]);
         state.counters["cpu_worst_us"] = static_cast<double>(cpu.back());
+        state.counters["cpu_over_2ms"] =
+            static_cast<double>(cpu.end() - std::upper_bound(cpu.begin(), cpu.end(), int64_t{2000}));
         state.counters["steps"] = static_cast<double>(ticks.size());
         state.counters["objects_per_s"] = objects * 1e6 / static_cast<double>(total);
     }
@@ -97,19 +123,20 @@ void Churn(benchmark::State& state)
     const bool threaded = state.range(0) != 0;
     constexpr int kObjects = 1000000;
     constexpr int kPerStep = 10000;
+    Pauses pauses;
+    int64_t total = 0;
     for (auto _ : state) {
         StartGame(threaded);
-        Pauses pauses;
         const int64_t start = NowMicroseconds();
         for (int made = 0; made < kObjects; made += kPerStep) {
             for (int i = 0; i < kPerStep; ++i)
                 benchmark::DoNotOptimize(SmallObject(made + i));
             pauses.Tick();
         }
-        const int64_t total = NowMicroseconds() - start;
-        pauses.Report(state, kObjects, total);
+        total += NowMicroseconds() - start;
         EndGame();
     }
+    pauses.Report(state, static_cast<double>(kObjects) * static_cast<double>(state.iterations()), total);
 }
 
 void SteadyGraph(benchmark::State& state)
@@ -119,6 +146,8 @@ void SteadyGraph(benchmark::State& state)
     constexpr int kPerHolder = 1000;
     constexpr int kChanged = kLive / 100;
     constexpr int kSteps = 300;
+    Pauses pauses;
+    int64_t total = 0;
     for (auto _ : state) {
         StartGame(threaded);
         // Holders of 1000 objects each, held by the global object.
@@ -145,7 +174,6 @@ void SteadyGraph(benchmark::State& state)
             slots.push_back(list);
         }
         uint32_t seed = 1;
-        Pauses pauses;
         const int64_t start = NowMicroseconds();
         for (int step = 0; step < kSteps; ++step) {
             for (int k = 0; k < kChanged; ++k) {
@@ -160,10 +188,10 @@ void SteadyGraph(benchmark::State& state)
             }
             pauses.Tick();
         }
-        const int64_t total = NowMicroseconds() - start;
-        pauses.Report(state, static_cast<double>(kChanged) * kSteps, total);
+        total += NowMicroseconds() - start;
         EndGame();
     }
+    pauses.Report(state, static_cast<double>(kChanged) * kSteps * static_cast<double>(state.iterations()), total);
 }
 
 }  // namespace

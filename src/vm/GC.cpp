@@ -73,9 +73,11 @@ int32_t g_bitCount = 0;
 int32_t g_markLimit = GC_GENERATION_COUNT;
 int32_t g_markedCount = 0;
 // Marking from the roots makes an object that was disposed eligible for its
-// dispose method again; marking from objects whose dispose method is about
-// to run does not.
-bool g_clearDisposed = true;
+// dispose method again. Marking from a remembered set does not (an old object
+// may have dropped its member long ago), nor marking from objects whose
+// dispose method is about to run. Set while such marking is under way; its
+// work goes on the kept stacks.
+bool g_keepDisposed = false;
 bool g_collecting = false;
 // The active multi-threaded flag of the current collection.
 bool g_threadedActive = false;
@@ -84,13 +86,17 @@ bool g_threadedActive = false;
 // index: the stack outlives a tick, and an object freed in between leaves an
 // empty entry (or a new object, which marking it only keeps one more
 // collection) rather than a dangling pointer. Array records, and objects
-// without an entry, go on the short stack (records tagged with the low bit;
-// both are at least 8-aligned), which a slice always empties before it ends,
-// so no record is held across a tick. Depth of the object graph costs heap,
-// not native stack.
+// without an entry, go on the short stack (records tagged with the low bit,
+// work that keeps the disposed flag with the next; both are at least
+// 8-aligned), which a slice always empties before it ends, so no record is
+// held across a tick. Marking from the roots goes first: an object both
+// reach loses its disposed flag as far as that order can tell. Depth of the
+// object graph costs heap, not native stack.
 GrowList<int32_t> g_markStack;
+GrowList<int32_t> g_keptStack;
 GrowList<uintptr_t> g_shortStack;
 constexpr uintptr_t kArrayTag = 1;
+constexpr uintptr_t kKeepDisposedTag = 2;
 // A slice reads the clock after this many objects.
 constexpr int32_t kObjectsPerClockCheck = 32;
 
@@ -155,9 +161,9 @@ GCGeneration g_fullMarkRoots;
 void PushAdmitted(NBObjectBase* object)
 {
     if (object->m_tableIndex >= 0)
-        g_markStack.Push(object->m_tableIndex, 256);
+        (g_keepDisposed ? g_keptStack : g_markStack).Push(object->m_tableIndex, 256);
     else
-        g_shortStack.Push(reinterpret_cast<uintptr_t>(object), 256);
+        g_shortStack.Push(reinterpret_cast<uintptr_t>(object) | (g_keepDisposed ? kKeepDisposedTag : 0), 256);
 }
 
 void PushObject(NBObjectBase* object)
@@ -176,7 +182,9 @@ void PushValue(const ScriptValue& value)
         break;
     case KIND_ARRAY:
         if (value.arr != nullptr && value.arr->gcMarkEpoch != GCEpoch)
-            g_shortStack.Push(reinterpret_cast<uintptr_t>(value.arr) | kArrayTag, 256);
+            g_shortStack.Push(reinterpret_cast<uintptr_t>(value.arr) | kArrayTag |
+                                  (g_keepDisposed ? kKeepDisposedTag : 0),
+                              256);
         break;
     default:
         break;
@@ -202,7 +210,7 @@ void MarkObject(NBObjectBase* object)
         return;
     object->m_markEpoch = GCEpoch;
     ++g_markedCount;
-    if (g_clearDisposed)
+    if (!g_keepDisposed)
         object->m_flags &= ~OBJECT_FLAG_DISPOSED;
     if (object->m_objectKind == OBJECT_KIND_SCRIPT_REF) {
         auto* function = static_cast<CScriptRef*>(object);
@@ -243,7 +251,7 @@ struct SliceClock {
     }
 };
 
-// Marks until both stacks are empty (true) or, with a deadline, until the
+// Marks until the stacks are empty (true) or, with a deadline, until the
 // clock passes it (false); the short stack is always emptied.
 bool DrainMarkStack(int64_t deadline = -1)
 {
@@ -251,26 +259,33 @@ bool DrainMarkStack(int64_t deadline = -1)
     for (;;) {
         while (g_shortStack.count > 0) {
             uintptr_t item = g_shortStack.items[--g_shortStack.count];
+            g_keepDisposed = (item & kKeepDisposedTag) != 0;
+            item &= ~kKeepDisposedTag;
             if ((item & kArrayTag) != 0)
                 ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag));
             else
                 MarkObject(reinterpret_cast<NBObjectBase*>(item));
         }
-        if (g_markStack.count == 0)
+        g_keepDisposed = false;
+        GrowList<int32_t>& stack = g_markStack.count > 0 ? g_markStack : g_keptStack;
+        if (stack.count == 0)
             return true;
         if (clock.Expired())
             return false;
-        const int32_t index = g_markStack.items[--g_markStack.count];
+        const int32_t index = stack.items[--stack.count];
+        g_keepDisposed = &stack == &g_keptStack;
         if (index < ObjectTable.capacity && ObjectTable.entries[index] != nullptr)
             MarkObject(ObjectTable.entries[index]);
     }
 }
 
-// A root is entered whatever its generation.
-void MarkRoot(NBObjectBase* object)
+// A root is entered whatever its generation; with keepDisposed, it and what
+// it reaches keep their disposed flags.
+void MarkRoot(NBObjectBase* object, bool keepDisposed)
 {
     if (object == nullptr)
         return;
+    g_keepDisposed = keepDisposed;
     MarkObject(object);
     DrainMarkStack();
 }
@@ -290,8 +305,9 @@ void StartMark(int32_t limit)
     g_bitCount = table.capacity;
     g_markLimit = limit;
     g_markedCount = 0;
-    g_clearDisposed = true;
+    g_keepDisposed = false;
     g_markStack.count = 0;
+    g_keptStack.count = 0;
     g_shortStack.count = 0;
 }
 
@@ -577,10 +593,8 @@ void RunDisposeMethods()
         return;
     ObjectTableRecord& table = ObjectTable;
     ScriptValue method;
-    g_clearDisposed = false;
     for (int32_t i = 0; i < g_disposing.count; ++i)
-        MarkRoot(table.entries[g_unreachable.items[g_disposing.items[i]]]);
-    g_clearDisposed = true;
+        MarkRoot(table.entries[g_unreachable.items[g_disposing.items[i]]], true);
     for (int32_t i = 0; i < g_disposing.count; ++i) {
         // A method that ran before may have freed this one's object.
         NBObjectBase* object = ObjectTable.entries[g_unreachable.items[g_disposing.items[i]]];
@@ -1058,8 +1072,11 @@ bool WalkRememberedSet(int64_t deadline)
         set.indexes[walk.kept++] = index;
         if (object->m_generation == generation)
             g_window.maxAge = std::max(g_window.maxAge, static_cast<int32_t>(GCEpoch - object->m_creationEpoch));
-        if (object->m_markEpoch != GCEpoch)
+        if (object->m_markEpoch != GCEpoch) {
+            g_keepDisposed = true;
             PushAdmitted(object);
+            g_keepDisposed = false;
+        }
     }
     set.count = walk.kept;
     walk.done = true;
@@ -1143,6 +1160,7 @@ void SettleCollection()
     if (g_phase == CollectionPhase::Marking || g_phase == CollectionPhase::Searching) {
         GCIncrementalMarking = false;
         g_markStack.count = 0;
+        g_keptStack.count = 0;
         g_shortStack.count = 0;
         g_markLimit = GC_GENERATION_COUNT;
         g_phase = CollectionPhase::Idle;
@@ -1163,6 +1181,7 @@ void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
     SettleCollection();
     const int64_t start = MonotonicMicroseconds();
     StartCollection(generation, tick, withRoots);
+    DrainMarkStack();
     WalkRememberedSet(-1);
     DrainMarkStack();
     EndMarking();
@@ -1200,7 +1219,8 @@ void GC_Tick()
     bool worked = false;
     auto mayGoOn = [&worked, deadline] { return !worked || MonotonicMicroseconds() < deadline; };
     if (g_phase == CollectionPhase::Marking && !g_window.marked) {
-        g_window.marked = WalkRememberedSet(deadline) && DrainMarkStack(deadline);
+        // The roots' own marking first, then the remembered set's.
+        g_window.marked = DrainMarkStack(deadline) && WalkRememberedSet(deadline) && DrainMarkStack(deadline);
         worked = true;
     }
     if (g_phase == CollectionPhase::Marking && g_window.marked && mayGoOn()) {
@@ -1274,7 +1294,7 @@ void MarkEverything()
     GatherVisitorRoots(g_fullMarkRoots);
     GatherWiredRoots(g_fullMarkRoots);
     for (int32_t i = 0; i < g_fullMarkRoots.rootCount; ++i)
-        MarkRoot(g_fullMarkRoots.rootList[i]);
+        MarkRoot(g_fullMarkRoots.rootList[i], false);
 }
 
 }  // namespace

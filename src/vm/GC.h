@@ -43,7 +43,8 @@
 //   methods run whole.
 // - An unreachable object whose dispose method runs survives that collection,
 //   and so does everything it reaches; the method runs once (until the object
-//   is reachable again).
+//   is reachable again: marked from the roots, not only from a remembered
+//   set, which may still hold it long after an old object dropped it).
 #pragma once
 
 #include <cstdint>

@@ -516,6 +516,32 @@ TEST_F(GCTest, AnObjectMadeReachableByItsDisposeMethodCanBeDisposedAgain)
     }
 }
 
+// An object once stored in the global object stays in the young remembered
+// sets after it is dropped, and the young collections take it as a root: that
+// does not make it reachable again, so its dispose method does not run a
+// second time.
+TEST_F(GCTest, ADisposedObjectLeftInARememberedSetIsNotDisposedAgain)
+{
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        Restart(threaded);
+        g_dispose = {};
+        NBObjectBase* object = DisposableObject();
+        GlobalObject->AddMemberObject("held", object, 0);
+        GlobalObject->AddMemberReal("held", 0, 0);
+
+        Collect(3);
+        ASSERT_EQ(g_dispose.calls, 1);
+        ASSERT_TRUE(GCGenerations[1].Holds(object)) << "promoted with its set";
+        Collect(1);
+        EXPECT_TRUE(InTable(object));
+        EXPECT_NE(object->m_flags & OBJECT_FLAG_DISPOSED, 0u);
+        Collect(3);
+        EXPECT_EQ(g_dispose.calls, 1);
+        EXPECT_FALSE(InTable(object));
+    }
+}
+
 TEST_F(GCTest, TheFullMarkAnswersReachabilityAndFreesTheRestWithTheirDisposeMethods)
 {
     NBObjectBase* kept = NewObject();
