@@ -2,8 +2,9 @@
 // runs it: the pause of each step's tick over every iteration (median and
 // worst, in wall time and in the main thread's CPU time, which a busy
 // machine's preemption does not inflate; the 99th and 99.9th percentiles and
-// the ticks above 2 ms of CPU time) and the throughput of the whole workload,
-// single-threaded and with the collector thread.
+// the ticks above 2 ms of CPU time; the worst once the first iteration has
+// grown the collector's work lists) and the throughput of the whole
+// workload, single-threaded and with the collector thread.
 //
 // Run under callgrind (valgrind --tool=callgrind --collect-atstart=no), each
 // tick's instruction count is a dump of its own: a count no other process
@@ -76,6 +77,13 @@ void EndGame()
 struct Pauses {
     std::vector<int64_t> ticks;
     std::vector<int64_t> cpu;
+    size_t warmFrom = 0;  // the first tick after the first iteration
+
+    void EndIteration()
+    {
+        if (warmFrom == 0)
+            warmFrom = cpu.size();
+    }
 
     void Tick()
     {
@@ -95,6 +103,8 @@ struct Pauses {
 
     void Report(benchmark::State& state, double objects, int64_t total)
     {
+        if (warmFrom < cpu.size())
+            state.counters["cpu_worst_warm_us"] = static_cast<double>(*std::max_element(cpu.begin() + warmFrom, cpu.end()));
         std::sort(ticks.begin(), ticks.end());
         std::sort(cpu.begin(), cpu.end());
         state.counters["pause_median_us"] = static_cast<double>(ticks[ticks.size() / 2]);
@@ -134,6 +144,7 @@ void Churn(benchmark::State& state)
             pauses.Tick();
         }
         total += NowMicroseconds() - start;
+        pauses.EndIteration();
         EndGame();
     }
     pauses.Report(state, static_cast<double>(kObjects) * static_cast<double>(state.iterations()), total);
@@ -189,6 +200,7 @@ void SteadyGraph(benchmark::State& state)
             pauses.Tick();
         }
         total += NowMicroseconds() - start;
+        pauses.EndIteration();
         EndGame();
     }
     pauses.Report(state, static_cast<double>(kChanged) * kSteps * static_cast<double>(state.iterations()), total);

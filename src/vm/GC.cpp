@@ -112,7 +112,9 @@ struct MarkWindow {
     int32_t ticks = 0;    // ticks it has taken so far
 };
 // A collection still open after this many ticks is falling behind the
-// game's allocations: its ticks get twice the budget.
+// game's allocations: its ticks get nine fifths of the budget, which leaves
+// a tenth of twice the budget for the last batch of a stage and for the
+// steps that run whole.
 constexpr int32_t kTicksBeforeCatchUp = 16;
 MarkWindow g_window;
 
@@ -1209,7 +1211,7 @@ void GC_Tick()
             return;
         StartCollection(GCNextGeneration, GCTickCounter, true);
     }
-    const int64_t budget = ++g_window.ticks > kTicksBeforeCatchUp ? GCTickBudget * 2 : GCTickBudget;
+    const int64_t budget = ++g_window.ticks > kTicksBeforeCatchUp ? GCTickBudget * 9 / 5 : GCTickBudget;
     const int64_t deadline = start + budget;
     if (g_phase == CollectionPhase::Promoting) {
         PromoteAndCompact(deadline);

@@ -65,7 +65,7 @@ extern bool GCDisposeEnabled;
 extern uint32_t GCEpoch;
 // Microseconds a GC_Tick may spend on a collection before it leaves the rest
 // to the next tick (each tick moves it on by at least one batch of objects;
-// a collection open for more than 16 ticks gets twice as much). 1000 at
+// a collection open for more than 16 ticks gets nine fifths of it). 1000 at
 // start.
 extern int64_t GCTickBudget;
 // A collection's marking is under way across ticks.
