@@ -24,7 +24,7 @@
 #include "data/GameDataFile.h"
 #include "game/GameTables.h"
 #include "platform/InputRecord.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "platform/Runner.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"

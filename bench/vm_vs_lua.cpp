@@ -21,7 +21,7 @@
 #include "vm/MemoryManager.h"
 #include "vm/Script.h"
 #include "vm/ScriptString.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/Variables.h"
 
 namespace {

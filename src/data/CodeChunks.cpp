@@ -14,7 +14,7 @@
 #include "vm/GC.h"
 #include "vm/Interpreter.h"
 #include "vm/MemoryManager.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 
 CodeChunkState CodeChunks;
 

@@ -40,7 +40,7 @@
 #include "vm/RuntimeError.h"
 #include "vm/Script.h"
 #include "vm/ScriptString.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/Variables.h"
 
 GameDataFileState GameData;

@@ -14,7 +14,7 @@
 #include "vm/RunnerState.h"
 #include "vm/ScriptString.h"
 #include "vm/Timing.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 
 GameHeaderValues Header;
 HeaderSwitches HeaderOptions;

@@ -8,6 +8,7 @@
 #include "ds/DateFunctions.h"
 #include "ds/DsTables.h"
 #include "ds/MathFunctions.h"
+#include "vm/InstanceIdMap.h"
 #include "vm/InstanceRecord.h"
 #include "vm/Results.h"
 #include "vm/BuiltinFunction.h"
@@ -21,7 +22,7 @@
 #include "vm/ScriptValue.h"
 #include "vm/VMStack.h"
 #include "vm/ValueConvert.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/VmServices.h"
 #include "vm/Variables.h"
 #include "vm/With.h"
@@ -378,7 +379,7 @@ void F_VariableInstanceGetNames(ScriptValue* result, CInstance*, CInstance*, int
 
 }  // namespace
 
-void Function_Debug_Init()
+void MiscFunctions_RegisterDebug()
 {
     static const BuiltinRow kRows[] = {
         {"show_debug_message", F_ShowDebugMessage, 1, 0},

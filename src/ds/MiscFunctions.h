@@ -13,7 +13,7 @@ class CInstance;
 struct ScriptValue;
 
 // Registers show_debug_message and debug_event.
-void Function_Debug_Init();
+void MiscFunctions_RegisterDebug();
 // Registers the seven variable built-ins and the 49 date built-ins, in this
 // order. The group's alarm built-ins come between the two.
 void Function_Misc_Init();

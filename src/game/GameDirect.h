@@ -3,5 +3,5 @@
 #pragma once
 
 #include "instance/InstanceFunctions.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "render/DrawState.h"

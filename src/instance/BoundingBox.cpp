@@ -17,7 +17,7 @@ constexpr double kPi = 3.1415927;
 
 }  // namespace
 
-CSprite* Instance_CollisionSprite(const CInstance* instance)
+CSprite* BoundingBox_CollisionSprite(const CInstance* instance)
 {
     if (instance->m_maskIndex >= 0)
         return Sprite_Get(instance->m_maskIndex);
@@ -36,7 +36,7 @@ void Compute_BoundingBox(CInstance* instance, bool updateTree)
     const int32_t previous[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
                                  instance->m_bboxBottom};
     instance->m_instanceFlags &= ~INSTANCE_BBOX_DIRTY;
-    const CSprite* sprite = Instance_CollisionSprite(instance);
+    const CSprite* sprite = BoundingBox_CollisionSprite(instance);
     if (sprite == nullptr) {
         instance->m_instanceFlags &= ~INSTANCE_PRECISE;
         instance->m_bboxLeft = instance->m_bboxRight = Trunc32(instance->m_x);

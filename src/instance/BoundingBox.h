@@ -13,7 +13,7 @@ class CSprite;
 
 // The sprite an instance collides as: its mask's, else its sprite's; null
 // when neither names a sprite.
-CSprite* Instance_CollisionSprite(const CInstance* instance);
+CSprite* BoundingBox_CollisionSprite(const CInstance* instance);
 // Edges and the positions handed to mask tests: to the nearest integer
 // (halves to even), or truncated toward zero when the game uses the
 // collision tree without its box-rounding option.

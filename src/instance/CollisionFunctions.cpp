@@ -246,7 +246,7 @@ void F_DistanceToPoint(ScriptValue* result, CInstance* self, CInstance*, int arg
     CInstance* instance = Instance_FromSelf(self);
     if (argCount < 2 || instance == nullptr)
         return;
-    Result_SetReal(result, Instance_DistanceToPoint(instance, GetArgReal(args, 0), GetArgReal(args, 1)));
+    Result_SetReal(result, CollisionQueries_DistanceToPoint(instance, GetArgReal(args, 0), GetArgReal(args, 1)));
 }
 
 void F_DistanceToObject(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
@@ -254,12 +254,12 @@ void F_DistanceToObject(ScriptValue* result, CInstance* self, CInstance* other, 
     Result_SetReal(result, 1000000);
     if (argCount < 1)
         return;
-    Result_SetReal(result, Instance_DistanceToObject(Instance_FromSelf(self), other, GetArgInt32(args, 0)));
+    Result_SetReal(result, CollisionQueries_DistanceToObject(Instance_FromSelf(self), other, GetArgInt32(args, 0)));
 }
 
 }  // namespace
 
-void Function_Collision_Init()
+void CollisionFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"place_meeting", F_PlaceMeeting, 3, 0},

@@ -9,7 +9,7 @@
 
 // Registers place_meeting, instance_place and collision_line_list, in this
 // order, at the ids the game was built against.
-void Function_Collision_Init();
+void CollisionFunctions_Register();
 // Registers the other collision and position built-ins, after every older
 // id: place_free, place_empty, place_snapped, distance_to_point,
 // distance_to_object, collision_point, collision_point_list,

@@ -12,6 +12,7 @@
 #include "instance/Instance.h"
 #include "instance/InstanceIterator.h"
 #include "vm/GameObject.h"
+#include "vm/InstanceIdMap.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool IsLive(const CInstance* instance)
 
 bool HasMaskOrSprite(const CInstance* instance)
 {
-    return Instance_CollisionSprite(instance) != nullptr;
+    return BoundingBox_CollisionSprite(instance) != nullptr;
 }
 
 void InsertLiveInstances(const SLinkedList<CInstance>& list, bool needsSprite)
@@ -187,21 +188,21 @@ CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t tar
                                   InstanceCollector* collector)
 {
     return WalkQuery(self, target, notMe, collector,
-                     [&](CInstance* instance) { return Instance_CollisionPoint(instance, x, y, precise); });
+                     [&](CInstance* instance) { return CollisionTests_Point(instance, x, y, precise); });
 }
 
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                     bool precise, bool notMe, InstanceCollector* collector)
 {
     return WalkQuery(self, target, notMe, collector, [&](CInstance* instance) {
-        return Instance_CollisionEllipse(instance, x1, y1, x2, y2, precise);
+        return CollisionTests_Ellipse(instance, x1, y1, x2, y2, precise);
     });
 }
 
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                       bool precise, bool notMe, InstanceCollector* collector)
 {
-    auto shape = [&](CInstance* instance) { return Instance_CollisionRectangle(instance, x1, y1, x2, y2, precise); };
+    auto shape = [&](CInstance* instance) { return CollisionTests_Rectangle(instance, x1, y1, x2, y2, precise); };
     switch (CollisionQuery_Prepare(target)) {
     case QueryPath::None:
         return nullptr;
@@ -225,7 +226,7 @@ CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float
 CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                  bool precise, bool notMe, InstanceCollector* collector)
 {
-    auto shape = [&](CInstance* instance) { return Instance_CollisionLine(instance, x1, y1, x2, y2, precise); };
+    auto shape = [&](CInstance* instance) { return CollisionTests_Line(instance, x1, y1, x2, y2, precise); };
     switch (CollisionQuery_Prepare(target)) {
     case QueryPath::None:
         return nullptr;
@@ -274,7 +275,7 @@ bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y)
 CInstance* Command_InstancePosition(float x, float y, int32_t target, InstanceCollector* collector)
 {
     return WalkQuery(nullptr, target, false, collector,
-                     [&](CInstance* instance) { return Instance_CollisionPoint(instance, x, y, true); });
+                     [&](CInstance* instance) { return CollisionTests_Point(instance, x, y, true); });
 }
 
 bool Command_PositionMeeting(float x, float y, int32_t target)
@@ -285,7 +286,7 @@ bool Command_PositionMeeting(float x, float y, int32_t target)
     bool found = false;
     CollisionTree_Get()->Search({px, py, px, py}, [&](CInstance* instance) {
         if (!IsLive(instance) || !MatchesTarget(instance, target, "not sure if this should happen") ||
-            !Instance_CollisionPoint(instance, static_cast<float>(px), static_cast<float>(py), true))
+            !CollisionTests_Point(instance, static_cast<float>(px), static_cast<float>(py), true))
             return true;
         found = true;
         return false;
@@ -351,7 +352,7 @@ bool Command_PlaceFree(CInstance* self, float x, float y)
     });
 }
 
-double Instance_DistanceToPoint(CInstance* self, double x, double y)
+double CollisionQueries_DistanceToPoint(CInstance* self, double x, double y)
 {
     BoundingBox_Refresh(self);
     const double dx = x > self->m_bboxRight ? x - self->m_bboxRight : (x < self->m_bboxLeft ? x - self->m_bboxLeft : 0.0);
@@ -360,7 +361,7 @@ double Instance_DistanceToPoint(CInstance* self, double x, double y)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-double Instance_DistanceToObject(CInstance* self, CInstance* other, int32_t target)
+double CollisionQueries_DistanceToObject(CInstance* self, CInstance* other, int32_t target)
 {
     float best = 1000000.0f;
     if (self == nullptr)

@@ -36,7 +36,7 @@ bool MissesBox(const CInstance* instance, float lowX, float lowY, float highX, f
 
 CSprite* SpriteWithFrames(const CInstance* instance)
 {
-    CSprite* sprite = Instance_CollisionSprite(instance);
+    CSprite* sprite = BoundingBox_CollisionSprite(instance);
     return sprite != nullptr && sprite->frameCount > 0 ? sprite : nullptr;
 }
 
@@ -67,7 +67,7 @@ bool PointInEllipse(const int32_t rectangle[4], int32_t px, int32_t py)
     return dx * dx + dy * dy <= 1.0;
 }
 
-bool Instance_CollisionPoint(CInstance* instance, float x, float y, bool precise)
+bool CollisionTests_Point(CInstance* instance, float x, float y, bool precise)
 {
     if (!Prologue(instance) || MissesBox(instance, x, y, x, y))
         return false;
@@ -83,7 +83,7 @@ bool Instance_CollisionPoint(CInstance* instance, float x, float y, bool precise
                                   instance->m_imageAngle, Nearest(x), Nearest(y));
 }
 
-bool Instance_CollisionRectangle(CInstance* instance, float x1, float y1, float x2, float y2, bool precise)
+bool CollisionTests_Rectangle(CInstance* instance, float x1, float y1, float x2, float y2, bool precise)
 {
     const float lowX = std::min(x1, x2), highX = std::max(x1, x2);
     const float lowY = std::min(y1, y2), highY = std::max(y1, y2);
@@ -102,7 +102,7 @@ bool Instance_CollisionRectangle(CInstance* instance, float x1, float y1, float 
                                       instance->m_imageYScale, instance->m_imageAngle, rectangle);
 }
 
-bool Instance_CollisionLine(CInstance* instance, float x1, float y1, float x2, float y2, bool precise)
+bool CollisionTests_Line(CInstance* instance, float x1, float y1, float x2, float y2, bool precise)
 {
     if (!Prologue(instance) ||
         MissesBox(instance, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)))
@@ -139,7 +139,7 @@ bool Instance_CollisionLine(CInstance* instance, float x1, float y1, float x2, f
                                  instance->m_imageAngle, Nearest(x1), Nearest(y1), Nearest(x2), Nearest(y2));
 }
 
-bool Instance_CollisionEllipse(CInstance* instance, float x1, float y1, float x2, float y2, bool precise)
+bool CollisionTests_Ellipse(CInstance* instance, float x1, float y1, float x2, float y2, bool precise)
 {
     const float lowX = std::min(x1, x2), highX = std::max(x1, x2);
     const float lowY = std::min(y1, y2), highY = std::max(y1, y2);
@@ -147,7 +147,7 @@ bool Instance_CollisionEllipse(CInstance* instance, float x1, float y1, float x2
         return false;
     // A flat ellipse is its rectangle.
     if (Nearest(x1) == Nearest(x2) || Nearest(y1) == Nearest(y2))
-        return Instance_CollisionRectangle(instance, x1, y1, x2, y2, precise);
+        return CollisionTests_Rectangle(instance, x1, y1, x2, y2, precise);
     const int32_t ellipse[4] = {Nearest(lowX), Nearest(lowY), Nearest(highX), Nearest(highY)};
     const float cx = (x1 + x2) / 2.0f;
     const float cy = (y1 + y2) / 2.0f;

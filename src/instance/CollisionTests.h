@@ -11,10 +11,10 @@
 
 class CInstance;
 
-bool Instance_CollisionPoint(CInstance* instance, float x, float y, bool precise);
-bool Instance_CollisionRectangle(CInstance* instance, float x1, float y1, float x2, float y2, bool precise);
-bool Instance_CollisionLine(CInstance* instance, float x1, float y1, float x2, float y2, bool precise);
-bool Instance_CollisionEllipse(CInstance* instance, float x1, float y1, float x2, float y2, bool precise);
+bool CollisionTests_Point(CInstance* instance, float x, float y, bool precise);
+bool CollisionTests_Rectangle(CInstance* instance, float x1, float y1, float x2, float y2, bool precise);
+bool CollisionTests_Line(CInstance* instance, float x1, float y1, float x2, float y2, bool precise);
+bool CollisionTests_Ellipse(CInstance* instance, float x1, float y1, float x2, float y2, bool precise);
 // Whether two instances collide; an instance never collides with itself.
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise);
 // Whether the integer point lies in the ellipse inscribed in the integer

@@ -91,7 +91,7 @@ void Direct_event_user(CInstance* self, CInstance* other, int32_t n)
     Event_User(instance, other, n);
 }
 
-void Function_Event_Init()
+void EventFunctions_RegisterEvents()
 {
     static const BuiltinRow kRows[] = {
         {"event_inherited", F_EventInherited, 0, 0},
@@ -102,7 +102,7 @@ void Function_Event_Init()
     BuiltinFunction_RegisterRows(kRows);
 }
 
-void Function_Alarm_Init()
+void EventFunctions_RegisterAlarms()
 {
     static const BuiltinRow kRows[] = {
         {"alarm_set", F_AlarmSet, 2, 0},

@@ -15,9 +15,9 @@ class CInstance;
 
 // Registers event_inherited (0 arguments), event_perform (2), event_user (1)
 // and event_perform_object (3), in this order.
-void Function_Event_Init();
+void EventFunctions_RegisterEvents();
 // Registers alarm_set (2 arguments) and alarm_get (1), in this order.
-void Function_Alarm_Init();
+void EventFunctions_RegisterAlarms();
 
 // event_inherited for compiled code: the running event of the parent of the
 // object that defines it, when both objects exist.

@@ -71,7 +71,7 @@ void Command_ChangeAtPosition(float x, float y, int32_t objectIndex, bool perfor
 {
     for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;) {
         CInstance* next = instance->m_nextInRoom;
-        if (Instance_CollisionPoint(instance, x, y, true))
+        if (CollisionTests_Point(instance, x, y, true))
             Command_ChangeInstance(instance, objectIndex, performEvents);
         instance = next;
     }
@@ -81,7 +81,7 @@ void Command_DestroyAtPosition(float x, float y)
 {
     for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;) {
         CInstance* next = instance->m_nextInRoom;
-        if (Instance_CollisionPoint(instance, x, y, true))
+        if (CollisionTests_Point(instance, x, y, true))
             Command_DestroyInstance(instance);
         instance = next;
     }

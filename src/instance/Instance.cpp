@@ -13,6 +13,7 @@
 #include "instance/ObjectLists.h"
 #include "vm/GameObject.h"
 #include "vm/ObjectBase.h"
+#include "vm/PendingInstanceList.h"
 
 int32_t InstancesDestroyedSincePurge = 0;
 

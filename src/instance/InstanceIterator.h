@@ -18,7 +18,9 @@
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 #include "vm/GameObject.h"
+#include "vm/InstanceIdMap.h"
 #include "vm/List.h"
+#include "vm/PendingInstanceList.h"
 
 // Calls visit(instance) for each instance of the target until it returns
 // false.

@@ -8,6 +8,7 @@
 #include "instance/BoundingBox.h"
 #include "instance/CollisionTree.h"
 #include "instance/Instance.h"
+#include "vm/PendingInstanceList.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 #include "vm/Variables.h"

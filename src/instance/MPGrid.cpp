@@ -376,7 +376,7 @@ void MPGrid_AddInstance(int32_t id, CInstance* instance, bool precise)
                 continue;
             const double left = grid->m_left + static_cast<double>(i) * grid->m_cellWidth;
             const double top = grid->m_top + static_cast<double>(j) * grid->m_cellHeight;
-            if (Instance_CollisionRectangle(instance, static_cast<float>(left), static_cast<float>(top),
+            if (CollisionTests_Rectangle(instance, static_cast<float>(left), static_cast<float>(top),
                                             static_cast<float>(left + grid->m_cellWidth - 1),
                                             static_cast<float>(top + grid->m_cellHeight - 1), true))
                 cell = kBlocked;

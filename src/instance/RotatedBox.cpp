@@ -59,12 +59,12 @@ bool Apart(const Span& a, const Span& b)
 
 }  // namespace
 
-Quad Quad_FromRectangle(float x1, float y1, float x2, float y2)
+Quad RotatedBox_QuadFromRectangle(float x1, float y1, float x2, float y2)
 {
     return {{x1, x2, x2, x1}, {y1, y1, y2, y2}};
 }
 
-bool Quad_Overlap(const Quad& a, const Quad& b)
+bool RotatedBox_QuadsOverlap(const Quad& a, const Quad& b)
 {
     Axis axes[4];
     AxesOf(a, axes);
@@ -76,7 +76,7 @@ bool Quad_Overlap(const Quad& a, const Quad& b)
     return true;
 }
 
-bool Quad_Ellipse(const Quad& quad, float x1, float y1, float x2, float y2)
+bool RotatedBox_QuadEllipse(const Quad& quad, float x1, float y1, float x2, float y2)
 {
     const double cx = (static_cast<double>(x1) + x2) / 2.0;
     const double cy = (static_cast<double>(y1) + y2) / 2.0;
@@ -100,7 +100,7 @@ bool Quad_Ellipse(const Quad& quad, float x1, float y1, float x2, float y2)
     return true;
 }
 
-bool Quad_Line(const Quad& quad, float x1, float y1, float x2, float y2)
+bool RotatedBox_QuadLine(const Quad& quad, float x1, float y1, float x2, float y2)
 {
     Axis axes[2];
     AxesOf(quad, axes);
@@ -119,7 +119,7 @@ bool Quad_Line(const Quad& quad, float x1, float y1, float x2, float y2)
     return line.min < span.max && span.min < line.max;
 }
 
-bool Quad_Point(const Quad& quad, float x, float y)
+bool RotatedBox_QuadPoint(const Quad& quad, float x, float y)
 {
     Axis axes[2];
     AxesOf(quad, axes);
@@ -161,25 +161,25 @@ Quad RotatedBox_InstanceQuad(const CInstance* instance)
 
 bool RotatedBox_Instances(const CInstance* a, const CInstance* b)
 {
-    return Quad_Overlap(RotatedBox_InstanceQuad(a), RotatedBox_InstanceQuad(b));
+    return RotatedBox_QuadsOverlap(RotatedBox_InstanceQuad(a), RotatedBox_InstanceQuad(b));
 }
 
 bool RotatedBox_Rectangle(const CInstance* instance, float x1, float y1, float x2, float y2)
 {
-    return Quad_Overlap(RotatedBox_InstanceQuad(instance), Quad_FromRectangle(x1, y1, x2, y2));
+    return RotatedBox_QuadsOverlap(RotatedBox_InstanceQuad(instance), RotatedBox_QuadFromRectangle(x1, y1, x2, y2));
 }
 
 bool RotatedBox_Ellipse(const CInstance* instance, float x1, float y1, float x2, float y2)
 {
-    return Quad_Ellipse(RotatedBox_InstanceQuad(instance), x1, y1, x2, y2);
+    return RotatedBox_QuadEllipse(RotatedBox_InstanceQuad(instance), x1, y1, x2, y2);
 }
 
 bool RotatedBox_Line(const CInstance* instance, float x1, float y1, float x2, float y2)
 {
-    return Quad_Line(RotatedBox_InstanceQuad(instance), x1, y1, x2, y2);
+    return RotatedBox_QuadLine(RotatedBox_InstanceQuad(instance), x1, y1, x2, y2);
 }
 
 bool RotatedBox_Point(const CInstance* instance, float x, float y)
 {
-    return Quad_Point(RotatedBox_InstanceQuad(instance), x, y);
+    return RotatedBox_QuadPoint(RotatedBox_InstanceQuad(instance), x, y);
 }

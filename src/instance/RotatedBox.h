@@ -15,13 +15,13 @@ struct Quad {
 };
 
 // The quad of a rectangle with corners (x1, y1), (x2, y1), (x2, y2), (x1, y2).
-Quad Quad_FromRectangle(float x1, float y1, float x2, float y2);
-bool Quad_Overlap(const Quad& a, const Quad& b);
+Quad RotatedBox_QuadFromRectangle(float x1, float y1, float x2, float y2);
+bool RotatedBox_QuadsOverlap(const Quad& a, const Quad& b);
 // The ellipse inscribed in the box (x1, y1)-(x2, y2).
-bool Quad_Ellipse(const Quad& quad, float x1, float y1, float x2, float y2);
-bool Quad_Line(const Quad& quad, float x1, float y1, float x2, float y2);
+bool RotatedBox_QuadEllipse(const Quad& quad, float x1, float y1, float x2, float y2);
+bool RotatedBox_QuadLine(const Quad& quad, float x1, float y1, float x2, float y2);
 // Strictly inside on both axes.
-bool Quad_Point(const Quad& quad, float x, float y);
+bool RotatedBox_QuadPoint(const Quad& quad, float x, float y);
 
 // The instance's quad from its collision sprite (mask, else sprite); the
 // caller has made sure the sprite exists.

@@ -7,7 +7,7 @@
 #include "platform/Timing.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
-#include "platform/WindowOpsMapping.h"
+#include "platform/WindowMapping.h"
 #include "render/Display.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
@@ -314,7 +314,7 @@ const BuiltinRow kEntries[] = {
 
 }  // namespace
 
-void Function_DisplayWindow_Init()
+void DisplayWindowFunctions_Register()
 {
     BuiltinFunction_RegisterRows(kEntries);
 }

@@ -17,4 +17,4 @@
 extern bool DisplaySleepTiming;
 
 // Registers the display built-ins, then the window built-ins.
-void Function_DisplayWindow_Init();
+void DisplayWindowFunctions_Register();

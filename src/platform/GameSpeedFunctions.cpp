@@ -56,7 +56,7 @@ void F_GameGetSpeed(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 }  // namespace
 
-void Function_GameSpeed_Init()
+void GameSpeedFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"game_set_speed", F_GameSetSpeed, 2, 1},

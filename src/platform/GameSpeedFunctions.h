@@ -13,4 +13,4 @@ constexpr double GAME_SPEED_MAX_FPS = std::numeric_limits<int32_t>::max();
 
 // Registers game_set_speed (2 arguments) and game_get_speed (1), in this
 // order, both with flag 1.
-void Function_GameSpeed_Init();
+void GameSpeedFunctions_Register();

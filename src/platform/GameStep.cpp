@@ -10,7 +10,7 @@
 #include "instance/FramePasses.h"
 #include "instance/Instance.h"
 #include "platform/InputEvents.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "platform/RunLoop.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"

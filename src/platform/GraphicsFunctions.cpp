@@ -14,6 +14,6 @@ void Graphics_RegisterFunctions()
     ImageDrawFunctions_Register();
     TextureQueryFunctions_Register();
     SurfaceFunctions_Register();
-    Function_DisplayWindow_Init();
+    DisplayWindowFunctions_Register();
     ScreenCaptureFunctions_Register();
 }

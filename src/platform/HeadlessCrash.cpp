@@ -71,7 +71,7 @@ void OnFault(int signal, siginfo_t* info, void* /*context*/)
 
 } // namespace
 
-void Runner_InstallHeadlessCrashHandlers()
+void HeadlessCrash_InstallHandlers()
 {
     stack_t stack{};
     stack.ss_sp = s_signalStack;

@@ -10,4 +10,4 @@
 #pragma once
 
 // Installs the handlers for the whole process (main thread's signal stack).
-void Runner_InstallHeadlessCrashHandlers();
+void HeadlessCrash_InstallHandlers();

@@ -9,9 +9,9 @@
 #include "instance/Instance.h"
 #include "instance/ListedWalk.h"
 #include "instance/ObjectLists.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "platform/WindowOps.h"
-#include "platform/WindowOpsMapping.h"
+#include "platform/WindowMapping.h"
 #include "vm/GameObject.h"
 
 namespace {
@@ -43,7 +43,7 @@ bool ContainsPoint(CInstance* instance, float x, float y)
 {
     if ((instance->m_instanceFlags & INSTANCE_DESTROYED) != 0)
         return false;
-    return s_pointTest != nullptr ? s_pointTest(instance, x, y) : Instance_CollisionPoint(instance, x, y, true);
+    return s_pointTest != nullptr ? s_pointTest(instance, x, y) : CollisionTests_Point(instance, x, y, true);
 }
 
 void Pass(int32_t type, int32_t subtype)

@@ -3,10 +3,10 @@
 
 #include "host/HostInput.h"
 #include "instance/GlobalVariables.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
-#include "platform/WindowOpsMapping.h"
+#include "platform/WindowMapping.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MainLoop.h"
 #include "vm/Results.h"
@@ -200,7 +200,7 @@ void F_DeviceMouseY(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 } // namespace
 
-void Function_Interaction_Init(bool version2)
+void InputFunctions_RegisterInteraction(bool version2)
 {
     static const BuiltinRow kKeyboard[] = {
         {"keyboard_check", F_KeyboardCheck<IO_KeyCheck>, 1, 0},
@@ -248,7 +248,7 @@ void Function_Interaction_Init(bool version2)
     BuiltinFunction_RegisterRows(kMouse);
 }
 
-void Function_DeviceMouse_Init()
+void InputFunctions_RegisterDeviceMouse()
 {
     // Each check under its name and its maker-services alias.
     static const BuiltinRow kRows[] = {

@@ -9,7 +9,7 @@
 
 // Registers the interaction group, in its fixed order; the virtual-keyboard
 // names exist only in the version-2 runtime.
-void Function_Interaction_Init(bool version2);
+void InputFunctions_RegisterInteraction(bool version2);
 // Registers device_mouse_check_button ... device_mouse_y, each also under
 // its Nimbo_ name.
-void Function_DeviceMouse_Init();
+void InputFunctions_RegisterDeviceMouse();

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/InputState.h"
+#include "platform/IO.h"
 
 namespace {
 

@@ -206,7 +206,7 @@ void Process_Shutdown()
     FreeText(GameChangeRequest.savePrefix);
 }
 
-void Runner_FindDefaultGameFile()
+void ProcessEntry_FindDefaultGameFile()
 {
     const char* executable = GetExecutablePath();
     const char* slash = strrchr(executable, '/');
@@ -231,12 +231,12 @@ void Runner_FindDefaultGameFile()
     GameFilePath = path;
 }
 
-const char* Runner_DefaultGameFile()
+const char* ProcessEntry_DefaultGameFile()
 {
     return s_defaultGameFile != nullptr ? s_defaultGameFile : "data.win";
 }
 
-void Runner_MakeGameFileAbsolute()
+void ProcessEntry_MakeGameFileAbsolute()
 {
     if (GameFilePath == nullptr)
         return;
@@ -247,18 +247,18 @@ void Runner_MakeGameFileAbsolute()
     GameFilePath = absolute;
 }
 
-void Runner_ClearGamePaths()
+void ProcessEntry_ClearGamePaths()
 {
     FreeText(GameFilePath);
     FreeText(s_gameDirectory);
 }
 
-const char* Runner_GameName()
+const char* ProcessEntry_GameName()
 {
     return s_gameName != nullptr ? s_gameName : "";
 }
 
-void Runner_SetGameName(const char* name)
+void ProcessEntry_SetGameName(const char* name)
 {
     char* copy = name != nullptr && name[0] != '\0' ? VM_StrDup(name) : nullptr;
     MemFree(s_gameName);
@@ -282,12 +282,12 @@ void Runner_MoveAtPathFiles()
     char* game = Join(folder, "/data.win");
     struct stat info;
     if (game != nullptr && stat(game, &info) == 0 && S_ISREG(info.st_mode))
-        Runner_MoveAtPathFilesIn(folder);
+        ProcessEntry_MoveAtPathFilesIn(folder);
     MemFree(game);
     MemFree(folder);
 }
 
-int Runner_MoveAtPathFilesIn(const char* folder)
+int ProcessEntry_MoveAtPathFilesIn(const char* folder)
 {
     const int root = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0)

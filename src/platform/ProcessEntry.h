@@ -49,18 +49,18 @@ void Process_Shutdown();
 
 // When "data.win" exists beside the program and opens for reading, it
 // becomes the game file; otherwise the game file stays as it is.
-void Runner_FindDefaultGameFile();
-// The path Runner_FindDefaultGameFile looked at ("data.win" before it ran).
-const char* Runner_DefaultGameFile();
+void ProcessEntry_FindDefaultGameFile();
+// The path ProcessEntry_FindDefaultGameFile looked at ("data.win" before it ran).
+const char* ProcessEntry_DefaultGameFile();
 // Replaces the game file's path by its absolute form.
-void Runner_MakeGameFileAbsolute();
+void ProcessEntry_MakeGameFileAbsolute();
 // Forgets the game file and the cached game folder, so the next pass finds
 // them again.
-void Runner_ClearGamePaths();
+void ProcessEntry_ClearGamePaths();
 
 // The game's name, as the data file gives it; "" until then.
-const char* Runner_GameName();
-void Runner_SetGameName(const char* name);
+const char* ProcessEntry_GameName();
+void ProcessEntry_SetGameName(const char* name);
 
 // Moves files whose names hold '@' into folders in the program's own folder,
 // when that folder holds the game ("data.win"): "levels@one@map" becomes the
@@ -72,7 +72,7 @@ void Runner_MoveAtPathFiles();
 // empty, ".", or ".."), so the result stays inside the folder; folders on
 // the way are created, an existing link is never followed and an existing
 // file is never replaced. Returns the number of files moved.
-int Runner_MoveAtPathFilesIn(const char* folder);
+int ProcessEntry_MoveAtPathFilesIn(const char* folder);
 
 // The game file's folder with one trailing '/' ("./" for a bare name, "" with
 // no game file). Cached.

@@ -135,7 +135,7 @@ void Run_FreeGlobals()
     FreeCaption(CaptionLives);
     FreeCaption(CaptionHealth);
     FreeCaption(s_shownRoomCaption);
-    Runner_ClearGamePaths();
+    ProcessEntry_ClearGamePaths();
     GameId = 0;
 }
 

@@ -54,8 +54,8 @@
 #include "platform/ErrorForm.h"
 #include "platform/HeadlessCrash.h"
 #include "platform/InputFunctions.h"
-#include "platform/InputState.h"
-#include "platform/InputVirtualKeys.h"
+#include "platform/IO.h"
+#include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
 #include "platform/Services.h"
@@ -66,7 +66,7 @@
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowOpsFunctions.h"
-#include "platform/WindowOpsMapping.h"
+#include "platform/WindowMapping.h"
 #include "physics/ParticleShapes.h"
 #include "render/Display.h"
 #include "render/EmbeddedTextureData.h"
@@ -106,14 +106,14 @@ namespace {
 // belong between the variable and the date built-ins, and come after both.
 void RegisterMiscGroup()
 {
-    Function_Event_Init();
+    EventFunctions_RegisterEvents();
     WindowOpsFunctions_RegisterHandles();
-    Function_Debug_Init();
+    MiscFunctions_RegisterDebug();
     WindowOpsFunctions_RegisterTitles();
-    Function_Alarm_Init();
+    EventFunctions_RegisterAlarms();
     Function_Misc_Init();
     WindowOpsFunctions_RegisterClipboard();
-    Function_GameSpeed_Init();
+    GameSpeedFunctions_Register();
 }
 
 // The buffer group: the buffer table's built-ins, then the copies between
@@ -127,15 +127,15 @@ void RegisterBufferGroup()
 
 void RegisterInteractionGroup()
 {
-    Function_Interaction_Init(g_IsVersion2Runtime);
-    Function_Collision_Init();
+    InputFunctions_RegisterInteraction(g_IsVersion2Runtime);
+    CollisionFunctions_Register();
 }
 
 // The maker-services group: its device-mouse built-ins, then the hashes.
 void RegisterNimboGroup()
 {
     Function_GuiSize_Init();
-    Function_DeviceMouse_Init();
+    InputFunctions_RegisterDeviceMouse();
     HashFunctions_Register();
 }
 
@@ -245,7 +245,7 @@ void InitVTLFunctions()
         {"Math..", Function_Math_Init},
         {"Graphic..", Graphics_RegisterFunctions},
         {"Action..", nullptr},
-        {"File..", Function_File_Init},
+        {"File..", FileCommands_Register},
         {"Resource..", Function_Resource_Init},
         {"Interaction..", RegisterInteractionGroup},
         {"3D..", D3D_RegisterFunctions},
@@ -305,7 +305,7 @@ void Runner_StartUp()
         GameData_Fail(nullptr, "-game names no file: give the game data file after it (-game FILE)");
     else if (GameFilePath == nullptr)
         GameData_Fail(nullptr, "No game data file: looked for %s beside the program; -game FILE names one elsewhere",
-                      Runner_DefaultGameFile());
+                      ProcessEntry_DefaultGameFile());
     if (GameData_Failed() || !RunnerLoadGame(GameFilePath)) {
         GameData_EndAfterFailure();
         EndPassWithoutGame();
@@ -320,7 +320,7 @@ void Runner_StartUp()
         EndPassWithoutGame();
         return;
     }
-    Runner_SetGameName(Header.gameName);
+    ProcessEntry_SetGameName(Header.gameName);
     SaveArea_SetRoot(GetSavePrePend());
 
     // The game's options were read with the header: the sleep margin they
@@ -432,17 +432,17 @@ int Runner_ProcessEnd()
 void Runner_PassStart()
 {
     RestartRequested = false;
-    Runner_FindDefaultGameFile();
+    ProcessEntry_FindDefaultGameFile();
     CommandLine_ParseWords(Process_CommandLineCount(), Process_CommandLineWords());
     HeaderOptions.inAWindow = CommandLine.windowed;
     HeaderOptions.steam = CommandLine.serviceRestricted;
     if (Headless)
-        Runner_InstallHeadlessCrashHandlers();
+        HeadlessCrash_InstallHandlers();
     if (!s_servicesComplete) {
         EndPassWithoutGame();
         return;
     }
-    Runner_MakeGameFileAbsolute();
+    ProcessEntry_MakeGameFileAbsolute();
     Runner_Init();
     Runner_StartUp();
 }

@@ -7,7 +7,7 @@
 #include "draw/GraphicsHelpers.h"
 #include "instance/RoomVariables.h"
 #include "platform/WindowOps.h"
-#include "platform/WindowOpsMapping.h"
+#include "platform/WindowMapping.h"
 #include "render/Display.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"

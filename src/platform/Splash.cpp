@@ -147,7 +147,7 @@ void Runner_ShowSplash()
     MemFree(image.bytes);
 }
 
-int32_t Runner_SplashFrameCount()
+int32_t Splash_FrameCount()
 {
     return s_framesShown;
 }

@@ -13,4 +13,4 @@
 void Runner_ShowSplash();
 
 // Splash frames shown since the process started; never reset.
-int32_t Runner_SplashFrameCount();
+int32_t Splash_FrameCount();

@@ -6,7 +6,7 @@
 #include "host/HostInput.h"
 #include "host/HostWindow.h"
 #include "host/HostWindowPlacement.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "platform/Window.h"
 #include "render/Display.h"
 #include "vm/MemoryManager.h"

@@ -14,6 +14,7 @@
 #include "vm/GC.h"
 #include "vm/GameObject.h"
 #include "vm/IBuffer.h"
+#include "vm/InstanceIdMap.h"
 #include "vm/MemoryManager.h"
 #include "vm/Script.h"
 #include "vm/ScriptValue.h"

@@ -91,7 +91,7 @@ void F_ZipUnzip(ScriptValue* result, CInstance*, CInstance*, int argCount, Scrip
 
 }  // namespace
 
-void Function_File_Init()
+void FileCommands_Register()
 {
     static const BuiltinRow kRows[] = {
         {"zip_unzip", F_ZipUnzip, 2, 0},

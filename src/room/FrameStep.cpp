@@ -11,6 +11,7 @@
 #include "instance/FramePasses.h"
 #include "instance/Instance.h"
 #include "room/Layer.h"
+#include "vm/PendingInstanceList.h"
 #include "vm/RoomState.h"
 #include "vm/Timing.h"
 

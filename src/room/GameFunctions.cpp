@@ -17,6 +17,8 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/GameEnd.h"
 #include "vm/GameObject.h"
+#include "vm/InstanceIdMap.h"
+#include "vm/PendingInstanceList.h"
 #include "vm/Results.h"
 #include "vm/RoomState.h"
 #include "vm/ScriptArray.h"

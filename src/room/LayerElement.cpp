@@ -11,6 +11,7 @@
 #include "room/Layer.h"
 #include "room/LayerLinks.h"
 #include "room/LayerPool.h"
+#include "vm/InstanceIdMap.h"
 #include "vm/MemoryManager.h"
 
 uint32_t g_TilemapGlobalMask = TILE_DEFAULT_MASK;

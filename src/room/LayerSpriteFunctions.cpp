@@ -3,7 +3,7 @@
 
 #include "debug/Console.h"
 #include "room/Layer.h"
-#include "room/LayerArguments.h"
+#include "room/LayerArgs.h"
 #include "room/LayerElement.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"

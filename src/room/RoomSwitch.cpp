@@ -22,6 +22,7 @@
 #include "vm/GameObject.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/MainLoop.h"
+#include "vm/PendingInstanceList.h"
 #include "vm/Random.h"
 #include "vm/RoomState.h"
 #include "vm/RunnerState.h"

@@ -13,7 +13,7 @@
 #include "data/Room.h"
 #include "debug/Console.h"
 #include "room/Layer.h"
-#include "room/LayerArguments.h"
+#include "room/LayerArgs.h"
 #include "room/LayerElement.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"

@@ -11,7 +11,7 @@
 #include "vm/ScriptValue.h"
 #include "vm/StringHandles.h"
 #include "vm/TextBuffer.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 
 namespace {
 

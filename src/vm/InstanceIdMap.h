@@ -7,7 +7,13 @@
 #include "vm/HashTable.h"
 #include "vm/ObjectBase.h"
 
+class CInstance;
+
 extern HashTable<CInstanceBase> InstanceIdMap;
+
+// The instance of the id; null for a negative id or an id the table does
+// not hold.
+CInstance* InstanceIdMap_Find(int32_t id);
 
 // Deletes every instance of the table through its virtual destructor and
 // empties the table.

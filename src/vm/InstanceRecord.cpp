@@ -1,7 +1,7 @@
-// Instance storage frame, instance-id lookup and the room's instance lists.
+// Instance storage frame and the room's instance lists.
 #include "vm/InstanceRecord.h"
 
-#include "vm/InstanceIdMap.h"
+#include "vm/PendingInstanceList.h"
 
 RoomInstanceList RoomActiveInstances;
 RoomInstanceList RoomDeactivatedInstances;
@@ -23,14 +23,6 @@ InstanceRecord::InstanceRecord(int32_t id, int32_t objectIndex, int32_t slotCoun
 InstanceRecord::~InstanceRecord()
 {
     Run_ForgetPendingInstance(Record_Instance(this));
-}
-
-CInstance* InstanceIdMap_Find(int32_t id)
-{
-    if (id < 0)
-        return nullptr;
-    // Only instances enter the instance-id table.
-    return Object_AsSelf(static_cast<NBObjectBase*>(InstanceIdMap.Find(id)));
 }
 
 void RoomInstanceList::Append(CInstance* instance)
@@ -95,45 +87,4 @@ bool RoomInstanceList::Remove(CInstance* instance)
     record->m_prevInRoom = nullptr;
     --count;
     return true;
-}
-
-PendingInstanceLists& PendingInstanceList()
-{
-    static PendingInstanceLists lists;
-    return lists;
-}
-
-int PendingInstanceList_AddUnique(List<CInstance>& list, CInstance* instance)
-{
-    for (int i = 0; i < list.Count(); ++i) {
-        if (list.Get(i) == instance)
-            return i;
-    }
-    if (!list.Add(instance))
-        FatalOutOfMemory(sizeof(CInstance*) * static_cast<size_t>(list.Capacity()) * 2);
-    return list.Count() - 1;
-}
-
-void PendingInstanceList_Remove(List<CInstance>& list, CInstance* instance)
-{
-    CInstance** items = list.Items();
-    const int count = list.Count();
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        if (items[i] != instance)
-            items[kept++] = items[i];
-    }
-    // List has no shrink: rebuild the count by clearing and re-adding the kept
-    // items in place.
-    list.Clear();
-    for (int i = 0; i < kept; ++i)
-        list.Add(items[i]);
-}
-
-void Run_ForgetPendingInstance(CInstance* instance)
-{
-    PendingInstanceLists& pending = PendingInstanceList();
-    PendingInstanceList_Remove(pending.changedObject, instance);
-    PendingInstanceList_Remove(pending.reactivated, instance);
-    PendingInstanceList_Remove(pending.depthChanged, instance);
 }

@@ -1,7 +1,5 @@
-// The storage frame of a game instance and the instance sets the variable
-// code and with-blocks walk: the instance-id lookup, the running room's
-// active and deactivated instance lists, and the pending lists of the
-// current step.
+// The storage frame of a game instance and the running room's active and
+// deactivated instance lists, which the variable code and with-blocks walk.
 //
 // An InstanceRecord is an object of kind 1 whose slot array holds its
 // instance variables (member slot n is user variable 100000 + n), plus the
@@ -18,8 +16,8 @@
 // - An instance is in at most one of the room's two lists, linked through
 //   m_nextInRoom and m_prevInRoom; RoomInstanceList keeps first, last and
 //   count in step.
-// - An instance is on each pending list at most once; its destructor takes
-//   it off every one (Run_ForgetPendingInstance).
+// - Its destructor takes an instance off every pending list of the step
+//   (PendingInstanceList.h).
 // - m_withLink is used only by the with list (With.h), which is empty between
 //   instructions.
 // - CInstance adds no field and has InstanceRecord as its only base, so an
@@ -183,10 +181,6 @@ inline CInstance* Instance_FromSelf(CInstance* self)
     return object != nullptr && object->m_objectKind == OBJECT_KIND_INSTANCE ? self : nullptr;
 }
 
-// The instance of the id in the instance-id table; null for a negative id or
-// an id the table does not hold.
-CInstance* InstanceIdMap_Find(int32_t id);
-
 // One of the running room's instance lists, walked from first through
 // m_nextInRoom.
 struct RoomInstanceList {
@@ -207,19 +201,3 @@ struct RoomInstanceList {
 };
 extern RoomInstanceList RoomActiveInstances;
 extern RoomInstanceList RoomDeactivatedInstances;
-
-// The instances whose object changed in this step, those activated again in
-// this step, and those whose depth changed (or that must be put on a layer
-// again). Each holds an instance at most once (PendingInstanceList_AddUnique).
-struct PendingInstanceLists {
-    List<CInstance> changedObject;
-    List<CInstance> reactivated;
-    List<CInstance> depthChanged;
-};
-PendingInstanceLists& PendingInstanceList();
-// Appends the instance unless the list holds it; its index in the list.
-int PendingInstanceList_AddUnique(List<CInstance>& list, CInstance* instance);
-// Drops every slot holding the instance, the rest moving down in order.
-void PendingInstanceList_Remove(List<CInstance>& list, CInstance* instance);
-// Takes the instance off every pending list (the destructor calls it).
-void Run_ForgetPendingInstance(CInstance* instance);

@@ -9,7 +9,7 @@
 #include "vm/GC.h"
 #include "vm/ObjectRuntime.h"
 #include "vm/ScriptString.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 
 CBucket<16, 1048576, 0> MemberSlotPool;
 MemberSlotList FreeMemberSlots;

@@ -10,7 +10,7 @@
 #include "vm/GC.h"
 #include "vm/ObjectBase.h"
 #include "vm/ScriptValue.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 
 bool JS_IsScriptFunction(const NBObjectBase* object)
 {

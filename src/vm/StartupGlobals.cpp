@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "vm/InstanceIdMap.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/Variables.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "vm/ScriptString.h"
 #include "vm/StringHandles.h"
 #include "vm/VMStack.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/Variables.h"
 
 bool VM_IgnoreBadReferences = false;

@@ -12,9 +12,11 @@
 #include "vm/GC.h"
 #include "vm/GameObject.h"
 #include "vm/IBuffer.h"
+#include "vm/InstanceIdMap.h"
 #include "vm/InstanceRecord.h"
 #include "vm/ObjectBase.h"
 #include "vm/ObjectRuntime.h"
+#include "vm/PendingInstanceList.h"
 #include "vm/RobinHoodMap.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
@@ -22,7 +24,7 @@
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 #include "vm/ValueSerialise.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/cArray.h"
 
 BuiltinVariable BuiltinVariables[BUILTIN_VARIABLE_MAX];
@@ -263,7 +265,9 @@ CInstance* FirstActive(CInstance* first)
 CInstance* LiveInstance(int32_t id)
 {
     CInstance* instance = InstanceIdMap_Find(id);
-    return instance != nullptr && (Instance_Record(instance)->m_instanceFlags & INSTANCE_DESTROYED) == 0 ? instance : nullptr;
+    if (instance == nullptr || (Instance_Record(instance)->m_instanceFlags & INSTANCE_DESTROYED) != 0)
+        return nullptr;
+    return instance;
 }
 
 // Whether an instance of the step's pending lists stands for the object

@@ -6,9 +6,11 @@
 #include "vm/Bytecode.h"
 #include "vm/Code.h"
 #include "vm/GameObject.h"
+#include "vm/InstanceIdMap.h"
 #include "vm/InstanceRecord.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
+#include "vm/PendingInstanceList.h"
 #include "vm/VMStack.h"
 
 WithList TheWithList;
@@ -139,7 +141,8 @@ int32_t GatherRoom()
 {
     WithList_Clear();
     int32_t count = 0;
-    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = Instance_Record(instance)->m_nextInRoom) {
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;
+         instance = Instance_Record(instance)->m_nextInRoom) {
         if (Instance_Record(instance)->IsActive()) {
             WithList_Add(instance);
             ++count;

@@ -27,7 +27,7 @@
 #include "vm/ObjectBase.h"
 #include "vm/ScriptValue.h"
 #include "vm/StringHandles.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/Variables.h"
 
 // Little-endian bytes of a file, written word by word.

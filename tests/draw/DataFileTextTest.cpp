@@ -25,7 +25,7 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"
 #include "vm/MemoryManager.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/Variables.h"
 
 namespace {

@@ -75,7 +75,7 @@ protected:
     void SetUp() override
     {
         VMTest::SetUp();
-        Function_Debug_Init();
+        MiscFunctions_RegisterDebug();
         Function_Misc_Init();
         // The instance run, then the global run from argument_relative on.
         RegisterBuiltinVariable("x", GetX, SetX);

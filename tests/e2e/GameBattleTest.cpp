@@ -29,7 +29,7 @@
 #include "game/GameTables.h"
 #include "instance/Instance.h"
 #include "platform/InputRecord.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/RoomState.h"

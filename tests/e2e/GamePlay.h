@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e/GameRun.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 
 class CInstance;
 

@@ -22,7 +22,7 @@
 #include "game/GameCode.h"
 #include "game/GameTables.h"
 #include "platform/InputRecord.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "vm/MemoryManager.h"
 #include "vm/RoomState.h"
 #include "vm/ValueConvert.h"

@@ -16,7 +16,7 @@
 #include "draw/FrameDraw.h"
 #include "e2e/GameRun.h"
 #include "platform/InputRecord.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ScriptArray.h"

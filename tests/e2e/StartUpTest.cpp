@@ -171,9 +171,9 @@ TEST(StartUpTest, ASplashBesideTheGameShowsForFiveFramesLetterboxed)
     GameRun run;
     run.WriteGame(kSmallGame);
     WriteSplash(run);
-    const int32_t before = Runner_SplashFrameCount();
+    const int32_t before = Splash_FrameCount();
     run.Start();
-    EXPECT_EQ(Runner_SplashFrameCount() - before, 5);
+    EXPECT_EQ(Splash_FrameCount() - before, 5);
     // The last splash frame is still on screen: the 2:1 image on the 320 x 200
     // window fills its width, with bars of 20 pixels above and below.
     EXPECT_EQ(Graphics_GetPixel(160, 100), 0xFF0000FFu);
@@ -191,16 +191,16 @@ TEST(StartUpTest, NoSplashWithoutItsFileOrInAHeadlessRun)
 {
     GameRun plain;
     plain.WriteGame(kSmallGame);
-    const int32_t before = Runner_SplashFrameCount();
+    const int32_t before = Splash_FrameCount();
     plain.Start();
-    EXPECT_EQ(Runner_SplashFrameCount(), before);
+    EXPECT_EQ(Splash_FrameCount(), before);
     EXPECT_EQ(plain.Finish(), 0);
 
     GameRun headless;
     headless.WriteGame(kSmallGame);
     WriteSplash(headless);
     headless.Start({"-headless"});
-    EXPECT_EQ(Runner_SplashFrameCount(), before);
+    EXPECT_EQ(Splash_FrameCount(), before);
     headless.Finish();
 }
 

@@ -22,7 +22,7 @@
 #include "vm/ObjectBase.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptValue.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/Variables.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "FuzzSupport.h"
 #include "platform/InputRecord.h"
-#include "platform/InputState.h"
-#include "platform/WindowOpsMapping.h"
+#include "platform/IO.h"
+#include "platform/WindowMapping.h"
 
 namespace {
 

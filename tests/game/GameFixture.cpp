@@ -26,7 +26,7 @@
 #include "vm/RoomState.h"
 #include "vm/ValueConvert.h"
 #include "vm/ValueText.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/Variables.h"
 
 namespace {

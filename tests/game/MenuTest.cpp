@@ -14,7 +14,7 @@
 
 #include "game/FleetRoutines.h"
 #include "game/GameRoom.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "vm/ScriptArray.h"
 #include "vm/ValueConvert.h"
 

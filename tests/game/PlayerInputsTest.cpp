@@ -11,7 +11,7 @@
 #include "game/GameCode.h"
 #include "game/GameFixture.h"
 #include "game/GameRoutines.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "vm/Results.h"
 #include "vm/ValueConvert.h"
 

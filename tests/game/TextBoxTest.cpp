@@ -15,7 +15,7 @@
 #include "game/GameFixture.h"
 #include "game/GameRoutines.h"
 #include "instance/Instance.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "vm/ScriptArray.h"
 #include "vm/ValueConvert.h"
 #include "vm/ValueText.h"

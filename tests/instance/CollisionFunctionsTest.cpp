@@ -33,7 +33,7 @@ protected:
         CurrentRoomIndex = 0;
         LoadGame("object o_wall\nend\nobject o_door parent=o_wall\nend\nobject o_ship\nend\n");
         ObjectLists_Build();
-        Function_Collision_Init();
+        CollisionFunctions_Register();
         // One pixel at the origin: each instance's box is the pixel it
         // stands on.
         m_pixel = Sprite_AddEmpty();

@@ -36,7 +36,7 @@ protected:
         Run_Room = m_room;
         LoadGame("object o_rock\nend\nobject o_pebble parent=o_rock\nend\nobject o_ship\nend\n"
                  "object o_wall solid=1\nend\n");
-        Function_Collision_Init();
+        CollisionFunctions_Register();
         CollisionFunctions_RegisterQueries();
         m_square = Sprite_AddEmpty();
         CSprite* sprite = Sprite_Get(m_square);

@@ -97,7 +97,7 @@ TEST_F(CollisionShapes, TheBoxIsTheSpritesBoxPlacedScaledAndRotated)
     }
     CInstance* bare = Make(10.7f, -3.5f, -1);
     EXPECT_EQ(Box(bare), (std::vector<int32_t>{10, -3, 10, -3})) << "no sprite: one pixel, truncated";
-    EXPECT_FALSE(Instance_CollisionPoint(bare, 10.5f, -3.0f, false)) << "and it collides with nothing";
+    EXPECT_FALSE(CollisionTests_Point(bare, 10.5f, -3.0f, false)) << "and it collides with nothing";
 }
 
 TEST_F(CollisionShapes, WithTheTreeButWithoutBoxRoundingEdgesAreTruncated)
@@ -113,28 +113,28 @@ TEST_F(CollisionShapes, WithTheTreeButWithoutBoxRoundingEdgesAreTruncated)
 TEST_F(CollisionShapes, PointsRectanglesLinesAndEllipsesAgainstTheBox)
 {
     CInstance* instance = Make(100, 100, MakeSprite(0, 0, 15, 15, 8, 8));  // 92..107
-    EXPECT_TRUE(Instance_CollisionPoint(instance, 107.5f, 100, false)) << "within the last pixel";
-    EXPECT_FALSE(Instance_CollisionPoint(instance, 108, 100, false));
-    EXPECT_TRUE(Instance_CollisionPoint(instance, 92, 92, false));
-    EXPECT_FALSE(Instance_CollisionPoint(instance, 91.9f, 92, false));
+    EXPECT_TRUE(CollisionTests_Point(instance, 107.5f, 100, false)) << "within the last pixel";
+    EXPECT_FALSE(CollisionTests_Point(instance, 108, 100, false));
+    EXPECT_TRUE(CollisionTests_Point(instance, 92, 92, false));
+    EXPECT_FALSE(CollisionTests_Point(instance, 91.9f, 92, false));
 
-    EXPECT_TRUE(Instance_CollisionRectangle(instance, 120, 120, 107, 107, false)) << "corners in any order";
-    EXPECT_FALSE(Instance_CollisionRectangle(instance, 108, 0, 200, 200, false));
+    EXPECT_TRUE(CollisionTests_Rectangle(instance, 120, 120, 107, 107, false)) << "corners in any order";
+    EXPECT_FALSE(CollisionTests_Rectangle(instance, 108, 0, 200, 200, false));
 
-    EXPECT_TRUE(Instance_CollisionLine(instance, 0, 0, 200, 200, false)) << "the diagonal";
-    EXPECT_TRUE(Instance_CollisionLine(instance, 200, 100, 0, 100, false)) << "ends in either order";
-    EXPECT_FALSE(Instance_CollisionLine(instance, 0, 50, 200, 60, false)) << "above the box";
-    EXPECT_FALSE(Instance_CollisionLine(instance, 80, 120, 120, 140, false)) << "below, across its columns";
+    EXPECT_TRUE(CollisionTests_Line(instance, 0, 0, 200, 200, false)) << "the diagonal";
+    EXPECT_TRUE(CollisionTests_Line(instance, 200, 100, 0, 100, false)) << "ends in either order";
+    EXPECT_FALSE(CollisionTests_Line(instance, 0, 50, 200, 60, false)) << "above the box";
+    EXPECT_FALSE(CollisionTests_Line(instance, 80, 120, 120, 140, false)) << "below, across its columns";
 
-    EXPECT_TRUE(Instance_CollisionEllipse(instance, 80, 80, 100, 100, false));
+    EXPECT_TRUE(CollisionTests_Ellipse(instance, 80, 80, 100, 100, false));
     // A circle in the corner region whose curve passes the box's corner.
-    EXPECT_FALSE(Instance_CollisionEllipse(instance, 106, 106, 130, 130, false)) << "the curve misses the corner";
-    EXPECT_TRUE(Instance_CollisionEllipse(instance, 100, 100, 130, 130, false));
-    EXPECT_TRUE(Instance_CollisionEllipse(instance, 100, 50, 100, 120, false)) << "flat: the rectangle test";
-    EXPECT_FALSE(Instance_CollisionEllipse(instance, 50, 50, 50, 120, false));
+    EXPECT_FALSE(CollisionTests_Ellipse(instance, 106, 106, 130, 130, false)) << "the curve misses the corner";
+    EXPECT_TRUE(CollisionTests_Ellipse(instance, 100, 100, 130, 130, false));
+    EXPECT_TRUE(CollisionTests_Ellipse(instance, 100, 50, 100, 120, false)) << "flat: the rectangle test";
+    EXPECT_FALSE(CollisionTests_Ellipse(instance, 50, 50, 50, 120, false));
 
     instance->m_instanceFlags |= INSTANCE_DESTROYED;
-    EXPECT_FALSE(Instance_CollisionPoint(instance, 100, 100, false)) << "a destroyed instance";
+    EXPECT_FALSE(CollisionTests_Point(instance, 100, 100, false)) << "a destroyed instance";
 }
 
 TEST_F(CollisionShapes, InstancesMeetWhenTheirBoxesShareAPixel)
@@ -160,10 +160,10 @@ TEST_F(CollisionShapes, RotatedRectangleSpritesAreTestedByTheirTurnedBox)
     CInstance* box = Make(100, 100, plain);
     box->SetImageAngle(45);
     // The box of a 45-degree turn spans about +-14; its corners are empty.
-    EXPECT_TRUE(Instance_CollisionPoint(box, 88, 88, false));
-    EXPECT_FALSE(Instance_CollisionPoint(diamond, 88, 88, false));
-    EXPECT_TRUE(Instance_CollisionPoint(diamond, 100, 88, false));
-    EXPECT_FALSE(Instance_CollisionRectangle(diamond, 86, 86, 89, 89, false));
+    EXPECT_TRUE(CollisionTests_Point(box, 88, 88, false));
+    EXPECT_FALSE(CollisionTests_Point(diamond, 88, 88, false));
+    EXPECT_TRUE(CollisionTests_Point(diamond, 100, 88, false));
+    EXPECT_FALSE(CollisionTests_Rectangle(diamond, 86, 86, 89, 89, false));
     CInstance* corner = Make(84, 84, MakeSprite(0, 0, 3, 3, 0, 0));
     EXPECT_TRUE(Collision_Instance(box, corner, false));
     EXPECT_FALSE(Collision_Instance(diamond, corner, false));

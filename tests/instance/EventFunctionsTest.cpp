@@ -25,8 +25,8 @@ public:
     {
         // Registered before the fixture's stand-ins of the same names, so
         // scripts and the registry find these.
-        Function_Event_Init();
-        Function_Alarm_Init();
+        EventFunctions_RegisterEvents();
+        EventFunctions_RegisterAlarms();
         EventLogFixture::SetUp();
         m_room = new CRoom();
         Run_Room = m_room;

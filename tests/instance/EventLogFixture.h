@@ -29,7 +29,7 @@
 #include "vm/ObjectBase.h"
 #include "vm/RoomState.h"
 #include "vm/ValueConvert.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/Variables.h"
 
 inline std::vector<std::string>& EventLog()

@@ -5,6 +5,7 @@
 #include "data/DataBlock.h"
 #include "data/Objects.h"
 #include "instance/EventLogFixture.h"
+#include "vm/PendingInstanceList.h"
 
 namespace {
 

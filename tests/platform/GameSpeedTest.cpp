@@ -18,7 +18,7 @@ constexpr const char* kBackwards = "game_set_speed() - game time can't run backw
 
 class GameSpeedTest : public ::testing::Test {
 protected:
-    void SetUp() override { Function_GameSpeed_Init(); }
+    void SetUp() override { GameSpeedFunctions_Register(); }
     void TearDown() override
     {
         GameTimer.SetFPS(0.0);

@@ -29,7 +29,7 @@ Outcome RunFaultingChild(void (*fault)())
     if (child == 0) {
         dup2(pipeFds[1], STDOUT_FILENO);
         close(pipeFds[0]);
-        Runner_InstallHeadlessCrashHandlers();
+        HeadlessCrash_InstallHandlers();
         fault();
         _exit(99);
     }

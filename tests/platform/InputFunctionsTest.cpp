@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/InputFunctions.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MainLoop.h"
@@ -32,8 +32,8 @@ protected:
         IO_SetSystemReadings({NoCursor, NothingHeld});
         IO_Init();
         IO_Update();
-        Function_Interaction_Init(false);
-        Function_DeviceMouse_Init();
+        InputFunctions_RegisterInteraction(false);
+        InputFunctions_RegisterDeviceMouse();
         QuitReceived = false;
     }
     void TearDown() override

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/InputRecord.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 
 namespace {
 

@@ -77,7 +77,7 @@ TEST_F(ProcessEntryTest, AtSignNamesMoveIntoFolders)
     Touch(work / "plain");
     Touch(work / "levels@one");
 
-    EXPECT_EQ(Runner_MoveAtPathFilesIn(work.c_str()), 2);
+    EXPECT_EQ(ProcessEntry_MoveAtPathFilesIn(work.c_str()), 2);
     EXPECT_TRUE(fs::is_directory(work / "a" / "b"));
     std::ifstream moved(work / "a" / "b" / "c");
     std::string text;
@@ -112,7 +112,7 @@ TEST_F(ProcessEntryTest, AtSignNamesThatMustStay)
     Touch(work / "keep" / "me", "old");
     Touch(work / "keep@me", "new");
 
-    EXPECT_EQ(Runner_MoveAtPathFilesIn(work.c_str()), 0);
+    EXPECT_EQ(ProcessEntry_MoveAtPathFilesIn(work.c_str()), 0);
     for (const char* name : refused)
         EXPECT_TRUE(fs::exists(work / name)) << name;
     EXPECT_TRUE(fs::exists(work / "readonly@x"));
@@ -131,7 +131,7 @@ TEST_F(ProcessEntryTest, AtSignNamesThatMustStay)
 
 TEST_F(ProcessEntryTest, AtSignMovesInAMissingFolderDoNothing)
 {
-    EXPECT_EQ(Runner_MoveAtPathFilesIn((m_dir / "none").c_str()), 0);
+    EXPECT_EQ(ProcessEntry_MoveAtPathFilesIn((m_dir / "none").c_str()), 0);
 }
 
 // A chained game with a file to return to: the next pass runs it, then the
@@ -142,7 +142,7 @@ TEST_F(ProcessEntryTest, RelaunchForAChainedGameAndBack)
     GameChangeRequest.gameFile = Own(tricky);
     GameChangeRequest.exitFile = Own("/games/home.win");
     GameChangeRequest.savePrefix = Own("/saves/chained/");
-    Runner_SetGameName("Home");
+    ProcessEntry_SetGameName("Home");
     ErrorAborted = true;
 
     testing::internal::CaptureStdout();
@@ -171,7 +171,7 @@ TEST_F(ProcessEntryTest, RelaunchForAChainedGameAndBack)
     EXPECT_FALSE(ErrorAborted);
     EXPECT_EQ(ExitFilePath, nullptr);
     EXPECT_EQ(CommandLineWords(), (std::vector<std::string>{"-game", "/games/home.win"}));
-    EXPECT_STREQ(Runner_GameName(), "");
+    EXPECT_STREQ(ProcessEntry_GameName(), "");
     EXPECT_STREQ(GetSavePrePend(), "");
 
     // And when that one ends, nothing follows.
@@ -215,11 +215,11 @@ TEST_F(ProcessEntryTest, GameDirectoryOfTheGameFile)
         {"/trailing/", "/trailing/"},
     };
     for (const Case& c : cases) {
-        Runner_ClearGamePaths();
+        ProcessEntry_ClearGamePaths();
         GameFilePath = Own(c.gameFile);
         EXPECT_STREQ(GetGameDirectory(), c.folder) << c.gameFile;
     }
-    Runner_ClearGamePaths();
+    ProcessEntry_ClearGamePaths();
     EXPECT_STREQ(GetGameDirectory(), "");
 }
 
@@ -231,11 +231,11 @@ TEST_F(ProcessEntryTest, DefaultGameFileOnlyWhenItExists)
     const bool shipped = fs::exists(beside);
     GameFilePath = Own("from-an-earlier-pass.win");
     if (!shipped) {
-        Runner_FindDefaultGameFile();
+        ProcessEntry_FindDefaultGameFile();
         EXPECT_EQ(Text(GameFilePath), "from-an-earlier-pass.win");
         Touch(beside);
     }
-    Runner_FindDefaultGameFile();
+    ProcessEntry_FindDefaultGameFile();
     if (!shipped)
         fs::remove(beside);
     EXPECT_EQ(Text(GameFilePath), beside.string());
@@ -246,7 +246,7 @@ TEST_F(ProcessEntryTest, RelativeGameFileBecomesAbsolute)
     const fs::path previous = fs::current_path();
     fs::current_path(m_dir);
     GameFilePath = Own("sub/../games/./data.win");
-    Runner_MakeGameFileAbsolute();
+    ProcessEntry_MakeGameFileAbsolute();
     fs::current_path(previous);
     EXPECT_EQ(Text(GameFilePath), (fs::canonical(m_dir) / "games" / "data.win").string());
 }
@@ -303,10 +303,10 @@ TEST_F(SavePrefixTest, EmptyUntilTheGameHasAName)
 {
     setenv("XDG_DATA_HOME", "/data/home", 1);
     EXPECT_STREQ(GetSavePrePend(), "");
-    Runner_SetGameName("Demo");
+    ProcessEntry_SetGameName("Demo");
     EXPECT_STREQ(GetSavePrePend(), "/data/home/Demo/");
     // Cached: a new name does not change it until a relaunch clears it.
-    Runner_SetGameName("Other");
+    ProcessEntry_SetGameName("Other");
     EXPECT_STREQ(GetSavePrePend(), "/data/home/Demo/");
 }
 
@@ -335,7 +335,7 @@ TEST_F(SavePrefixTest, FolderAndSafeName)
         // A return through "-exit" empties the cache and the name.
         ExitFilePath = Own("back.win");
         Runner_Relaunch();
-        Runner_SetGameName(c.name);
+        ProcessEntry_SetGameName(c.name);
         EXPECT_STREQ(GetSavePrePend(), c.prefix) << c.name;
     }
 }

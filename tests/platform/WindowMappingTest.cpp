@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/WindowOpsMapping.h"
+#include "platform/WindowMapping.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "room/RoomDataServices.h"
 #include "vm/Interpreter.h"
 #include "vm/MainLoop.h"
+#include "vm/PendingInstanceList.h"
 
 namespace {
 

@@ -136,7 +136,7 @@ TEST_F(FileCommandsTest, ZipUnzipFindsTheArchiveInTheSaveAreaAndExtractsIntoIt)
 {
     const std::string zip = MakeArchive({{"level.txt", "data"}});
     ASSERT_EQ(rename(zip.c_str(), (m_save + "/pack.zip").c_str()), 0);
-    Function_File_Init();
+    FileCommands_Register();
     int32_t id = -1;
     ASSERT_TRUE(BuiltinFunction_FindByName("zip_unzip", &id));
     ScriptValue args[2];

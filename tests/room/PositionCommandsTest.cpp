@@ -118,7 +118,7 @@ TEST_F(PositionCommandsTest, PositionDestroyAndChangeActOnTheInstancesWhoseBoxHo
     Call("position_change", {100, 100, 1, 1});
     EXPECT_EQ(Log(), (Strings{"block destroy", "other create"}));
     EXPECT_EQ(second->m_objectIndex, 1);
-    EXPECT_EQ(Instance_CollisionPoint(second, 100, 100, true), false);  // other has no sprite
+    EXPECT_EQ(CollisionTests_Point(second, 100, 100, true), false);  // other has no sprite
 }
 
 }  // namespace

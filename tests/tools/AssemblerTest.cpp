@@ -17,7 +17,7 @@
 #include "debug/Console.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 
 namespace {
 

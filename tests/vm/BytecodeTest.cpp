@@ -21,7 +21,7 @@
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
 #include "vm/StringHandles.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 
 namespace {
 

@@ -24,10 +24,11 @@
 #include "vm/Interpreter.h"
 #include "vm/MainLoop.h"
 #include "vm/ObjectBase.h"
+#include "vm/PendingInstanceList.h"
 #include "vm/Script.h"
 #include "vm/ScriptString.h"
 #include "vm/StringHandles.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/Variables.h"
 #include "vm/VmServices.h"
 

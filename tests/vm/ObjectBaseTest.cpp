@@ -10,7 +10,7 @@
 #include "vm/GC.h"
 #include "vm/ObjectBase.h"
 #include "vm/ObjectRuntime.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 
 namespace {
 

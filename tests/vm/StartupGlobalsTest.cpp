@@ -6,8 +6,9 @@
 #include "FreshProcess.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/InstanceRecord.h"
+#include "vm/PendingInstanceList.h"
 #include "vm/StartupGlobals.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/Variables.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "vm/GC.h"
 #include "vm/Hash.h"
 #include "vm/ObjectRuntime.h"
+#include "vm/PendingInstanceList.h"
 #include "vm/ScriptArray.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "ErrorTestSupport.h"
 #include "InterpreterTestSupport.h"
+#include "vm/PendingInstanceList.h"
 #include "vm/With.h"
 
 namespace {

@@ -1,11 +1,11 @@
-// The virtual-key table (see InputVirtualKeys.h).
-#include "platform/InputVirtualKeys.h"
+// The virtual-key table (see VirtualKey.h).
+#include "platform/VirtualKey.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "draw/FrameDraw.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "vm/IBuffer.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"

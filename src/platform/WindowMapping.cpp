@@ -1,5 +1,5 @@
-// Window positions to room positions and back (see WindowOpsMapping.h).
-#include "platform/WindowOpsMapping.h"
+// Window positions to room positions and back (see WindowMapping.h).
+#include "platform/WindowMapping.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "draw/Surface.h"
 #include "host/HostWindow.h"
 #include "instance/CurrentRoom.h"
-#include "platform/InputState.h"
+#include "platform/IO.h"
 #include "platform/Window.h"
 #include "room/Camera.h"
 

@@ -1,6 +1,6 @@
 // Variable-name tables: the scoped lists and map, the single table and the
 // local-name lists.
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,5 +1,5 @@
-// The layer group's shared argument rules (see LayerArguments.h).
-#include "room/LayerArguments.h"
+// The layer group's shared argument rules (see LayerArgs.h).
+#include "room/LayerArgs.h"
 
 #include <cstdio>
 

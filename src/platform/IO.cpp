@@ -1,13 +1,13 @@
 // The two input layers, the window-side operations, the step's merge, the
-// clears, the key map and the accessors (see InputState.h).
-#include "platform/InputState.h"
+// clears, the key map and the accessors (see IO.h).
+#include "platform/IO.h"
 
 #include <cstring>
 
 #include "host/HostInput.h"
 #include "platform/CommandLine.h"
 #include "platform/InputRecord.h"
-#include "platform/InputVirtualKeys.h"
+#include "platform/VirtualKey.h"
 
 InputState IO_Input;
 PendingInput IO_Pending;

@@ -11,7 +11,7 @@
 #include "vm/Hash.h"
 #include "vm/ObjectBase.h"
 #include "vm/Script.h"
-#include "vm/VarNames.h"
+#include "vm/VarId.h"
 #include "vm/Variables.h"
 
 namespace {

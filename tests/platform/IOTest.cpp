@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/InputState.h"
+#include "platform/IO.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "draw/FrameDraw.h"
 #include "draw/GuiSettings.h"
-#include "platform/InputState.h"
-#include "platform/InputVirtualKeys.h"
+#include "platform/IO.h"
+#include "platform/VirtualKey.h"
 #include "vm/IBuffer.h"
 #include "vm/MemoryManager.h"
 
