@@ -19,17 +19,6 @@ int32_t InstancesDestroyedSincePurge = 0;
 
 namespace {
 
-void UpdateSimpleDraw(CInstance* instance)
-{
-    const bool simple = instance->m_imageXScale == 1.0f && instance->m_imageYScale == 1.0f &&
-                        instance->m_imageAngle == 0.0f && instance->m_imageBlend == 0xFFFFFF &&
-                        instance->m_imageAlpha == 1.0f;
-    if (simple)
-        instance->m_instanceFlags |= INSTANCE_SIMPLE_DRAW;
-    else
-        instance->m_instanceFlags &= ~INSTANCE_SIMPLE_DRAW;
-}
-
 void TakeObjectFlags(CInstance* instance, const CObject* object)
 {
     constexpr uint32_t taken = INSTANCE_SOLID | INSTANCE_VISIBLE | INSTANCE_PERSISTENT;
@@ -242,7 +231,7 @@ void CInstance::SetImageAngle(float angle)
     if (angle == m_imageAngle)
         return;
     m_imageAngle = angle;
-    UpdateSimpleDraw(this);
+    UpdateSimpleDraw();
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     CollisionTree_QueueUpdate(this);
 }
@@ -252,7 +241,7 @@ void CInstance::SetImageXScale(float scale)
     if (scale == m_imageXScale)
         return;
     m_imageXScale = scale;
-    UpdateSimpleDraw(this);
+    UpdateSimpleDraw();
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     CollisionTree_QueueUpdate(this);
 }
@@ -262,7 +251,7 @@ void CInstance::SetImageYScale(float scale)
     if (scale == m_imageYScale)
         return;
     m_imageYScale = scale;
-    UpdateSimpleDraw(this);
+    UpdateSimpleDraw();
     m_instanceFlags |= INSTANCE_BBOX_DIRTY;
     CollisionTree_QueueUpdate(this);
 }
@@ -270,13 +259,24 @@ void CInstance::SetImageYScale(float scale)
 void CInstance::SetImageAlpha(float alpha)
 {
     m_imageAlpha = alpha;
-    UpdateSimpleDraw(this);
+    UpdateSimpleDraw();
 }
 
 void CInstance::SetImageBlend(uint32_t colour)
 {
     m_imageBlend = colour;
-    UpdateSimpleDraw(this);
+    UpdateSimpleDraw();
+}
+
+void CInstance::UpdateSimpleDraw()
+{
+    const bool simple = m_imageXScale == 1.0f && m_imageYScale == 1.0f &&
+                        m_imageAngle == 0.0f && m_imageBlend == 0xFFFFFF &&
+                        m_imageAlpha == 1.0f;
+    if (simple)
+        m_instanceFlags |= INSTANCE_SIMPLE_DRAW;
+    else
+        m_instanceFlags &= ~INSTANCE_SIMPLE_DRAW;
 }
 
 void CInstance::SetAlarm(int32_t n, int32_t value)

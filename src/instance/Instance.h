@@ -37,6 +37,10 @@ public:
     // Both recompute the simple-draw flag.
     void SetImageAlpha(float alpha);
     void SetImageBlend(uint32_t colour);
+    // Sets INSTANCE_SIMPLE_DRAW when the instance is drawn unscaled,
+    // unrotated, untinted and opaque; for code that writes those fields
+    // directly.
+    void UpdateSimpleDraw();
     // Alarms 0 .. 11; other numbers read -1 and ignore writes.
     void SetAlarm(int32_t n, int32_t value);
     int32_t GetAlarm(int32_t n) const;

@@ -44,9 +44,22 @@ const VertexBuffer* Source(const char* name, int32_t index, const char* missing)
     return vertices;
 }
 
-const VertexFormat* Format(const VertexBuffer* vertices)
+// The format the vertices are in; null after the complaint.
+const VertexFormat* Format(const char* name, const VertexBuffer* vertices, const char* invalid)
 {
-    return VertexFormat_Find(static_cast<uint32_t>(vertices->contentsFormat));
+    const VertexFormat* format = VertexFormat_Find(static_cast<uint32_t>(vertices->contentsFormat));
+    if (format == nullptr)
+        Fail(name, invalid);
+    return format;
+}
+
+// A binary buffer's alignment runs from 1 to 1024; false after the complaint.
+bool AlignmentAllowed(const char* name, int32_t alignment)
+{
+    if (alignment >= 1 && alignment <= 1024)
+        return true;
+    Fail(name, "Illegal alignment size");
+    return false;
 }
 
 // The first vertex and the count cut to the vertices that follow it; false
@@ -92,15 +105,11 @@ void F_BufferCreateFromVertexBuffer(ScriptValue* result, CInstance*, CInstance*,
     if (vertices == nullptr)
         return;
     const int32_t alignment = GetArgInt32(args, 2);
-    if (alignment < 1 || alignment > 1024) {
-        Fail(kName, "Illegal alignment size");
+    if (!AlignmentAllowed(kName, alignment))
         return;
-    }
-    const VertexFormat* format = Format(vertices);
-    if (format == nullptr) {
-        Fail(kName, "Can't create buffer from empty vertex buffer.");
+    const VertexFormat* format = Format(kName, vertices, "Can't create buffer from empty vertex buffer.");
+    if (format == nullptr)
         return;
-    }
     CreateFrom(result, vertices, format->stride, 0, vertices->vertexCount, GetArgInt32(args, 1), alignment);
 }
 
@@ -114,19 +123,15 @@ void F_BufferCreateFromVertexBufferExt(ScriptValue* result, CInstance*, CInstanc
     if (vertices == nullptr)
         return;
     const int32_t alignment = GetArgInt32(args, 2);
-    if (alignment < 1 || alignment > 1024) {
-        Fail(kName, "Illegal alignment size");
+    if (!AlignmentAllowed(kName, alignment))
         return;
-    }
     const int32_t first = GetArgInt32(args, 3);
     int32_t count = GetArgInt32(args, 4);
     if (!Range(kName, vertices, first, &count))
         return;
-    const VertexFormat* format = Format(vertices);
-    if (format == nullptr) {
-        Fail(kName, "vertex format is invalid.");
+    const VertexFormat* format = Format(kName, vertices, "vertex format is invalid.");
+    if (format == nullptr)
         return;
-    }
     CreateFrom(result, vertices, format->stride, first, count, GetArgInt32(args, 1), alignment);
 }
 
@@ -142,11 +147,9 @@ void F_BufferCopyFromVertexBuffer(ScriptValue*, CInstance*, CInstance*, int argC
     int32_t count = GetArgInt32(args, 2);
     if (!Range(kName, vertices, first, &count))
         return;
-    const VertexFormat* format = Format(vertices);
-    if (format == nullptr) {
-        Fail(kName, "vertex format is invalid.");
+    const VertexFormat* format = Format(kName, vertices, "vertex format is invalid.");
+    if (format == nullptr)
         return;
-    }
     Buffer_Standard* destination = Buffer_Get(GetArgInt32(args, 3));
     if (destination == nullptr) {
         Fail(kName, "Illegal Destination Buffer Index");

@@ -123,13 +123,7 @@ void CRoom::CreateInstances(const CRoom* source)
         instance->m_imageBlend = colour & 0xFFFFFF;
         instance->m_imageAlpha = static_cast<float>(colour >> 24) / 255.0f;
         instance->m_imageAngle = DataReader::RawF32(record + 40);
-        const bool simple = instance->m_imageXScale == 1.0f && instance->m_imageYScale == 1.0f &&
-                            instance->m_imageAngle == 0.0f && instance->m_imageBlend == 0xFFFFFF &&
-                            instance->m_imageAlpha == 1.0f;
-        if (simple)
-            instance->m_instanceFlags |= INSTANCE_SIMPLE_DRAW;
-        else
-            instance->m_instanceFlags &= ~INSTANCE_SIMPLE_DRAW;
+        instance->UpdateSimpleDraw();
         PlaceCreated(instance);
     }
     // Then the records added at run time, which carry a place and an
