@@ -8,6 +8,7 @@
 #include "buffer/BufferTable.h"
 #include "render/VertexBuffer.h"
 #include "render/VertexFormat.h"
+#include "vm/BitOps.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
@@ -80,9 +81,10 @@ bool Range(const char* name, const VertexBuffer* vertices, int32_t first, int32_
 }
 
 // A new binary buffer of the vertices [first, first + count) as the result.
-void CreateFrom(ScriptValue* result, const VertexBuffer* vertices, int32_t stride, int32_t first, int32_t count,
-                int32_t kind, int32_t alignment)
+void CreateFrom(ScriptValue* result, const VertexBuffer* vertices, const VertexFormat& format, int32_t first,
+                int32_t count, int32_t kind, int32_t alignment)
 {
+    const int32_t stride = format.stride;
     const int64_t size = static_cast<int64_t>(stride) * count;
     const int32_t index = Buffer_Create(static_cast<int32_t>(size <= BUFFER_MAX_SIZE ? size : -1), kind, alignment);
     Result_SetReal(result, index);
@@ -93,6 +95,8 @@ void CreateFrom(ScriptValue* result, const VertexBuffer* vertices, int32_t strid
     }
     Buffer_CopyMemoryToBuffer(buffer, vertices->storage + static_cast<int64_t>(stride) * first,
                               static_cast<int32_t>(size), 0, static_cast<int32_t>(size), 0, false, false, false);
+    if constexpr (IsBigEndianPlatform())
+        format.SwapBytes(buffer->Data(), count, 0, -1, false);
 }
 
 void F_BufferCreateFromVertexBuffer(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -110,7 +114,7 @@ void F_BufferCreateFromVertexBuffer(ScriptValue* result, CInstance*, CInstance*,
     const VertexFormat* format = Format(kName, vertices, "Can't create buffer from empty vertex buffer.");
     if (format == nullptr)
         return;
-    CreateFrom(result, vertices, format->stride, 0, vertices->vertexCount, GetArgInt32(args, 1), alignment);
+    CreateFrom(result, vertices, *format, 0, vertices->vertexCount, GetArgInt32(args, 1), alignment);
 }
 
 void F_BufferCreateFromVertexBufferExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -132,7 +136,7 @@ void F_BufferCreateFromVertexBufferExt(ScriptValue* result, CInstance*, CInstanc
     const VertexFormat* format = Format(kName, vertices, "vertex format is invalid.");
     if (format == nullptr)
         return;
-    CreateFrom(result, vertices, format->stride, first, count, GetArgInt32(args, 1), alignment);
+    CreateFrom(result, vertices, *format, first, count, GetArgInt32(args, 1), alignment);
 }
 
 void F_BufferCopyFromVertexBuffer(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -159,10 +163,13 @@ void F_BufferCopyFromVertexBuffer(ScriptValue*, CInstance*, CInstance*, int argC
     const int64_t total = stride * vertices->vertexCount;
     if (total > BUFFER_MAX_SIZE)
         return;
+    const int32_t offset = GetArgInt32(args, 4);
+    const bool wrap = destination->Kind() == BUFFER_WRAP;
     Buffer_CopyMemoryToBuffer(destination, vertices->storage, static_cast<int32_t>(total),
-                              static_cast<int32_t>(stride * first), static_cast<int32_t>(stride * count),
-                              GetArgInt32(args, 4), Buffer_GrowsOnCopy(destination),
-                              destination->Kind() == BUFFER_WRAP, false);
+                              static_cast<int32_t>(stride * first), static_cast<int32_t>(stride * count), offset,
+                              Buffer_GrowsOnCopy(destination), wrap, false);
+    if constexpr (IsBigEndianPlatform())
+        format->SwapBytes(destination->Data(), count, offset, destination->Size(), wrap);
 }
 
 }  // namespace

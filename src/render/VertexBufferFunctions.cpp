@@ -10,6 +10,7 @@
 #include "render/VertexBuffer.h"
 #include "render/VertexBuilder.h"
 #include "render/VertexFormat.h"
+#include "vm/BitOps.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
@@ -385,6 +386,8 @@ int32_t CreateFromBytes(const char* name, int64_t size, uint32_t least, int32_t 
     const int32_t id = VertexBuffer_Create(bytes > least ? bytes : least);
     VertexBuffer* vertices = VertexBuffer_Get(id);
     copy(vertices->storage);
+    if constexpr (IsBigEndianPlatform())
+        format->SwapBytes(vertices->storage, count, 0, -1, false);
     vertices->vertexCount = count;
     vertices->writePosition = bytes;
     vertices->contentsFormat = format->id;

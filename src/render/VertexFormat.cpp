@@ -6,6 +6,7 @@
 #include "render/VertexFormat.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "render/VertexBuilder.h"
 #include "vm/BuiltinFunction.h"
@@ -58,6 +59,34 @@ void VertexFormat::AddElement(int type, int usage, uint32_t bit)
     elementBits |= bit;
     stride = offset + VertexFormat_TypeSize(type);
     usageMask |= 1u << usage;
+}
+
+void VertexFormat::SwapBytes(uint8_t* storage, int32_t count, int32_t start, int32_t bufferSize, bool wrap) const
+{
+    if (storage == nullptr || stride <= 0 || count <= 0 || start < 0)
+        return;
+    if (bufferSize >= 0) {
+        if (!wrap && start > bufferSize)
+            return;
+        const int64_t room = wrap ? bufferSize : bufferSize - start;
+        if (room / stride < count)
+            count = static_cast<int32_t>(room / stride);
+        if (count <= 0)
+            return;
+    }
+    const bool wraps = wrap && bufferSize > 0;
+    const auto at = [&](int64_t offset) -> uint8_t& { return storage[wraps ? offset % bufferSize : offset]; };
+    for (int64_t vertex = 0; vertex < count; ++vertex) {
+        const int64_t base = start + vertex * stride;
+        for (int32_t e = 0; e < elementCount; ++e) {
+            const int size = VertexFormat_TypeSize(elements[e].type);
+            for (int word = 0; word < size; word += 4) {
+                const int64_t offset = base + elements[e].offset + word;
+                std::swap(at(offset), at(offset + 3));
+                std::swap(at(offset + 1), at(offset + 2));
+            }
+        }
+    }
 }
 
 VertexFormat* VertexFormat_Find(uint32_t id)

@@ -67,6 +67,13 @@ struct VertexFormat {
     uint32_t usageMask; // OR of 1 << usage
 
     void AddElement(int type, int usage, uint32_t bit);
+    // Reverses the byte order of every 4-byte component of every element
+    // (floats one by one, a colour or four bytes as one value) of count
+    // vertices from byte start of storage. With a buffer size (not -1) the
+    // count is cut to the vertices that fit, and with wrap the addresses run
+    // on from byte 0 past the end. Vertex data in binary buffers is little-
+    // endian, so only a big-endian platform calls it.
+    void SwapBytes(uint8_t* storage, int32_t count, int32_t start, int32_t bufferSize, bool wrap) const;
 };
 
 // Bytes of an element type; 0 for an unknown type.

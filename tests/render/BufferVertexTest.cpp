@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "render/VertexFormat.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ErrorTestSupport.h"
+#include "vm/MemoryManager.h"
 
 namespace {
 
@@ -216,6 +218,40 @@ TEST_F(BufferVertexTest, BinaryBufferMisuseIsFatal)
         EXPECT_EQ(Call(c.name, c.args), -1) << c.message;
         EXPECT_THAT(errors.Take(), HasSubstr(c.message));
     }
+}
+
+// The byte swap a big-endian host runs after every copy, checked here on
+// bytes: a 2-float position and a colour (12 bytes a vertex), each 4-byte
+// word reversed, the count cut to the buffer and addresses wrapping.
+TEST(VertexFormatSwapBytes, ReversesEachWordOfTheVerticesThatFit)
+{
+    VertexFormat format{};
+    format.AddElement(VERTEX_TYPE_FLOAT2, VERTEX_USAGE_POSITION, 1);
+    format.AddElement(VERTEX_TYPE_COLOUR, VERTEX_USAGE_COLOR, 2);
+    struct Case {
+        const char* what;
+        int32_t count, start, size;
+        bool wrap;
+        std::vector<int> swappedWords; // word w covers bytes 4w .. 4w+3
+    } const kCases[] = {
+        {"whole vertices", 2, 0, -1, false, {0, 1, 2, 3, 4, 5}},
+        {"from an offset", 1, 4, -1, false, {1, 2, 3}},
+        {"cut to the buffer", 5, 4, 28, false, {1, 2, 3, 4, 5, 6}},
+        {"wrapping", 2, 16, 28, true, {4, 5, 6, 0, 1, 2}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes(28);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<uint8_t>(i);
+        format.SwapBytes(bytes.data(), c.count, c.start, c.size, c.wrap);
+        for (int w = 0; w < 7; ++w) {
+            const bool swapped = std::find(c.swappedWords.begin(), c.swappedWords.end(), w) != c.swappedWords.end();
+            for (int b = 0; b < 4; ++b)
+                EXPECT_EQ(bytes[4 * w + b], swapped ? 4 * w + 3 - b : 4 * w + b) << "word " << w;
+        }
+    }
+    MemFree(format.elements);
 }
 
 }  // namespace
