@@ -81,6 +81,21 @@ void Light_DefinePoint(uint32_t index, float x, float y, float z, float range, u
     D3DStateManager::MarkDirty(D3DDIRTY_LIGHTING);
 }
 
+// Callers pass an index from 0 to 7.
+void Light_Enable(uint32_t index, bool on)
+{
+    if (g_LightTable.lights[index].enabled == on)
+        return;
+    g_LightTable.lights[index].enabled = on;
+    D3DStateManager::MarkDirty(D3DDIRTY_LIGHTING);
+}
+
+void Light_SetAmbient(uint32_t colour)
+{
+    TableColour(g_LightTable.ambient, colour);
+    D3DStateManager::MarkDirty(D3DDIRTY_LIGHTING);
+}
+
 bool LightIndex(const ScriptValue* args, uint32_t* index)
 {
     *index = static_cast<uint32_t>(GetArgInt32(args, 0));
@@ -139,10 +154,7 @@ void F_LightEnable(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVal
         return;
     const bool on = GetArgBool(args, 1);
     s_lights[index].enabled = on ? 1.0f : 0.0f;
-    if (g_LightTable.lights[index].enabled != on) {
-        g_LightTable.lights[index].enabled = on;
-        D3DStateManager::MarkDirty(D3DDIRTY_LIGHTING);
-    }
+    Light_Enable(index, on);
 }
 
 void F_LightDefineAmbient(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -150,8 +162,7 @@ void F_LightDefineAmbient(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
     if (argCount < 1)
         return;
     s_ambient = static_cast<uint32_t>(GetArgInt32(args, 0));
-    TableColour(g_LightTable.ambient, s_ambient);
-    D3DStateManager::MarkDirty(D3DDIRTY_LIGHTING);
+    Light_SetAmbient(s_ambient);
 }
 
 void F_LightGetAmbient(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
