@@ -54,13 +54,19 @@ const VertexFormat* Format(const char* name, const VertexBuffer* vertices, const
     return format;
 }
 
-// A binary buffer's alignment runs from 1 to 1024; false after the complaint.
-bool AlignmentAllowed(const char* name, int32_t alignment)
+// For the two creating built-ins: the vertex buffer of argument 0 and the
+// new buffer's alignment, argument 2, from 1 to 1024; null after the
+// complaint.
+const VertexBuffer* CreateSource(const char* name, ScriptValue* args, int32_t* alignment)
 {
-    if (alignment >= 1 && alignment <= 1024)
-        return true;
+    const VertexBuffer* vertices = Source(name, GetArgInt32(args, 0), "Specified vertex buffer doesn't exist.");
+    if (vertices == nullptr)
+        return nullptr;
+    *alignment = GetArgInt32(args, 2);
+    if (*alignment >= 1 && *alignment <= 1024)
+        return vertices;
     Fail(name, "Illegal alignment size");
-    return false;
+    return nullptr;
 }
 
 // The first vertex and the count cut to the vertices that follow it; false
@@ -105,11 +111,9 @@ void F_BufferCreateFromVertexBuffer(ScriptValue* result, CInstance*, CInstance*,
     Result_SetReal(result, -1);
     if (argCount < 3)
         return;
-    const VertexBuffer* vertices = Source(kName, GetArgInt32(args, 0), "Specified vertex buffer doesn't exist.");
+    int32_t alignment = 0;
+    const VertexBuffer* vertices = CreateSource(kName, args, &alignment);
     if (vertices == nullptr)
-        return;
-    const int32_t alignment = GetArgInt32(args, 2);
-    if (!AlignmentAllowed(kName, alignment))
         return;
     const VertexFormat* format = Format(kName, vertices, "Can't create buffer from empty vertex buffer.");
     if (format == nullptr)
@@ -123,11 +127,9 @@ void F_BufferCreateFromVertexBufferExt(ScriptValue* result, CInstance*, CInstanc
     Result_SetReal(result, -1);
     if (argCount < 5)
         return;
-    const VertexBuffer* vertices = Source(kName, GetArgInt32(args, 0), "Specified vertex buffer doesn't exist.");
+    int32_t alignment = 0;
+    const VertexBuffer* vertices = CreateSource(kName, args, &alignment);
     if (vertices == nullptr)
-        return;
-    const int32_t alignment = GetArgInt32(args, 2);
-    if (!AlignmentAllowed(kName, alignment))
         return;
     const int32_t first = GetArgInt32(args, 3);
     int32_t count = GetArgInt32(args, 4);
