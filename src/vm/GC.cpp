@@ -92,8 +92,8 @@ bool g_threadedActive = false;
 // held across a tick. Marking from the roots goes first: an object both
 // reach loses its disposed flag as far as that order can tell. Depth of the
 // object graph costs heap, not native stack.
-GrowList<int32_t> g_markStack;
-GrowList<int32_t> g_keptStack;
+GCWorkList<int32_t> g_markStack;
+GCWorkList<int32_t> g_keptStack;
 GrowList<uintptr_t> g_shortStack;
 constexpr uintptr_t kArrayTag = 1;
 constexpr uintptr_t kKeepDisposedTag = 2;
@@ -153,8 +153,8 @@ constexpr uint32_t kPromotedAhead = 1u << GC_GENERATION_COUNT;
 
 // Table indexes found unreachable by the current sweep, and the positions
 // among them whose dispose method runs.
-GrowList<int32_t> g_unreachable;
-GrowList<int32_t> g_disposing;
+GCWorkList<int32_t> g_unreachable;
+GCWorkList<int32_t> g_disposing;
 
 // Roots of a full mark.
 GCGeneration g_fullMarkRoots;
@@ -163,7 +163,7 @@ GCGeneration g_fullMarkRoots;
 void PushAdmitted(NBObjectBase* object)
 {
     if (object->m_tableIndex >= 0)
-        (g_keepDisposed ? g_keptStack : g_markStack).Push(object->m_tableIndex, 256);
+        (g_keepDisposed ? g_keptStack : g_markStack).Push(object->m_tableIndex);
     else
         g_shortStack.Push(reinterpret_cast<uintptr_t>(object) | (g_keepDisposed ? kKeepDisposedTag : 0), 256);
 }
@@ -269,12 +269,12 @@ bool DrainMarkStack(int64_t deadline = -1)
                 MarkObject(reinterpret_cast<NBObjectBase*>(item));
         }
         g_keepDisposed = false;
-        GrowList<int32_t>& stack = g_markStack.count > 0 ? g_markStack : g_keptStack;
+        GCWorkList<int32_t>& stack = g_markStack.count > 0 ? g_markStack : g_keptStack;
         if (stack.count == 0)
             return true;
         if (clock.Expired())
             return false;
-        const int32_t index = stack.items[--stack.count];
+        const int32_t index = stack.Pop();
         g_keepDisposed = &stack == &g_keptStack;
         if (index < ObjectTable.capacity && ObjectTable.entries[index] != nullptr)
             MarkObject(ObjectTable.entries[index]);
@@ -416,7 +416,7 @@ struct CollectorThread {
     uint64_t finished = 0;
     // The batch: filled by the main thread while no batch is in flight, read
     // by the thread while one is.
-    GrowList<NBObjectBase*> pending;
+    GCWorkList<NBObjectBase*> pending;
     // Built by the thread during a batch, taken by the main thread after it.
     NBObjectBase* freedHead = nullptr;
     NBObjectBase* freedTail = nullptr;
@@ -458,7 +458,7 @@ double NextPause(double previous, double remaining)
 void ClearBatch(CollectorThread& c)
 {
     for (int32_t i = 0; i < c.pending.count; ++i) {
-        NBObjectBase* object = c.pending.items[i];
+        NBObjectBase* object = c.pending[i];
         // Small maps stay with the object, emptied, for its reuse.
         object->ClearMembers(true, &c.freedSlots);
         object->m_scope = nullptr;
@@ -577,10 +577,10 @@ bool FindDisposeMethods(int64_t deadline)
             break;
         }
         const int32_t i = g_search.nextDisposeCheck++;
-        NBObjectBase* object = table.entries[g_unreachable.items[i]];
+        NBObjectBase* object = table.entries[g_unreachable[i]];
         GC_FindDisposeMethod(&method, object);
         if (method.Kind() == KIND_OBJECT)
-            g_disposing.Push(i, 16);
+            g_disposing.Push(i);
     }
     ReleaseValue(&method);
     return done;
@@ -596,10 +596,10 @@ void RunDisposeMethods()
     ObjectTableRecord& table = ObjectTable;
     ScriptValue method;
     for (int32_t i = 0; i < g_disposing.count; ++i)
-        MarkRoot(table.entries[g_unreachable.items[g_disposing.items[i]]], true);
+        MarkRoot(table.entries[g_unreachable[g_disposing[i]]], true);
     for (int32_t i = 0; i < g_disposing.count; ++i) {
         // A method that ran before may have freed this one's object.
-        NBObjectBase* object = ObjectTable.entries[g_unreachable.items[g_disposing.items[i]]];
+        NBObjectBase* object = ObjectTable.entries[g_unreachable[g_disposing[i]]];
         if (object == nullptr || object->m_creationEpoch == GCEpoch)
             continue;
         GC_FindDisposeMethod(&method, object);
@@ -666,7 +666,7 @@ bool FindUnreachable(int64_t deadline)
                 continue;
             if (object->m_tableIndex != index)
                 DebugConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", object->m_tableIndex, index);
-            g_unreachable.Push(index, 256);
+            g_unreachable.Push(index);
         }
     }
     return true;
@@ -688,7 +688,7 @@ bool FreeUnreachable(int64_t deadline = -1)
     while (g_sweepNext < g_unreachable.count) {
         if (clock.Expired())
             return false;
-        int32_t index = g_unreachable.items[g_sweepNext++];
+        int32_t index = g_unreachable[g_sweepNext++];
         NBObjectBase* object = table.entries[index];
         // Marked from a disposed object, or made or reused by a dispose
         // method: alive.
@@ -699,7 +699,7 @@ bool FreeUnreachable(int64_t deadline = -1)
             GC_Forget(object);
             object->m_generation = 0;
             object->m_className = nullptr;
-            c.pending.Push(object, 1);
+            c.pending.Push(object);
         } else {
             NBObjectBase::FreeWithoutDispose(object, false);
         }
@@ -735,17 +735,6 @@ void PromoteAhead(NBObjectBase* object)
     object->m_rememberedIn |= kPromotedAhead;
 }
 
-void ListIndex(GCRememberedSet& set, int32_t index)
-{
-    if (set.count == set.capacity) {
-        const int32_t grown = set.capacity > 0 ? set.capacity * 2 : 16;
-        const size_t size = sizeof(int32_t) * static_cast<size_t>(grown);
-        if (MEM_REALLOC_PTR(set.indexes, size) == nullptr)
-            FatalOutOfMemory(size);
-        set.capacity = grown;
-    }
-    set.indexes[set.count++] = index;
-}
 
 // Opens the walk: the slot ranges and the sets' lists start empty and are
 // filled again as the walk (and the allocation of new objects, and the
@@ -756,7 +745,7 @@ void StartPromotion(int32_t generation)
         record.lowestSlot = 0x7FFFFFFF;
         record.highestSlot = -1;
         if (record.rememberedSet != nullptr)
-            record.rememberedSet->count = 0;
+            record.rememberedSet->indexes.count = 0;
     }
     g_promotion = PromotionWalk{.generation = generation};
     g_phase = CollectionPhase::Promoting;
@@ -796,7 +785,7 @@ bool PromoteAndCompact(int64_t deadline)
             GCGenerations[object->m_generation].NoteSlot(object->m_tableIndex);
         for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {
             if ((object->m_rememberedIn & (1u << g)) != 0)
-                ListIndex(*GCGenerations[g].rememberedSet, object->m_tableIndex);
+                GCGenerations[g].rememberedSet->indexes.Push(object->m_tableIndex);
         }
         ++walk.free;
     }
@@ -851,7 +840,7 @@ void UpdateStatistics(GCGeneration& record, int32_t generation, int32_t tick, in
 int GCRememberedSet::FindIndex(const NBObjectBase* object) const
 {
     const ObjectTableRecord& table = ObjectTable;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < indexes.count; ++i) {
         const int32_t index = indexes[i];
         if (index < table.capacity && table.entries[index] == object && (object->m_rememberedIn & bit) != 0)
             return index;
@@ -874,7 +863,7 @@ void GCGeneration::Add(NBObjectBase* object)
         return;
     object->m_rememberedIn |= rememberedSet->bit;
     if (object->m_tableIndex >= 0)
-        ListIndex(*rememberedSet, object->m_tableIndex);
+        rememberedSet->indexes.Push(object->m_tableIndex);
 }
 
 void GCGeneration::Forget(NBObjectBase* object)
@@ -919,12 +908,12 @@ void GCGeneration::Reset()
 {
     if (rememberedSet != nullptr) {
         ObjectTableRecord& table = ObjectTable;
-        for (int32_t i = 0; i < rememberedSet->count; ++i) {
+        for (int32_t i = 0; i < rememberedSet->indexes.count; ++i) {
             const int32_t index = rememberedSet->indexes[i];
             if (index < table.capacity && table.entries[index] != nullptr)
                 table.entries[index]->m_rememberedIn &= ~rememberedSet->bit;
         }
-        rememberedSet->count = 0;
+        rememberedSet->indexes.count = 0;
     }
     rootCount = 0;
     lowestSlot = 0x7FFFFFFF;
@@ -1059,7 +1048,7 @@ bool WalkRememberedSet(int64_t deadline)
     }
     RootWalk& walk = g_rootWalk;
     SliceClock clock{deadline, 256};
-    while (walk.next < set.count) {
+    while (walk.next < set.indexes.count) {
         if (clock.Expired())
             return false;
         const int32_t index = set.indexes[walk.next++];
@@ -1080,7 +1069,7 @@ bool WalkRememberedSet(int64_t deadline)
             g_keepDisposed = false;
         }
     }
-    set.count = walk.kept;
+    set.indexes.count = walk.kept;
     walk.done = true;
     return true;
 }
@@ -1324,7 +1313,7 @@ bool GC_MarkRoots(NBObjectBase* object)
         FindUnreachable(-1);
     }
     for (int32_t i = 0; i < g_unreachable.count; ++i) {
-        NBObjectBase* dead = ObjectTable.entries[g_unreachable.items[i]];
+        NBObjectBase* dead = ObjectTable.entries[g_unreachable[i]];
         if (dead != nullptr && dead->m_markEpoch != GCEpoch && dead->m_creationEpoch != GCEpoch)
             NBObjectBase::FreeWithoutDispose(dead, false);
     }

@@ -49,6 +49,8 @@
 
 #include <cstdint>
 
+#include "vm/GCWorkList.h"
+
 
 class NBObjectBase;
 struct ScriptValue;
@@ -89,9 +91,7 @@ constexpr int GC_GENERATION_COUNT = 4;
 // index listed twice may be too, until the collection of the generation
 // walks the list and drops them, or a promotion lists the members afresh.
 struct GCRememberedSet {
-    int32_t* indexes = nullptr;
-    int32_t count = 0;
-    int32_t capacity = 0;
+    GCWorkList<int32_t> indexes;
     uint32_t bit = 0;
 
     // The object's table index when it is a member, else -1. A walk of the
