@@ -77,6 +77,49 @@ struct RoomView {
     int32_t camera = -1;
 };
 
+// What the layers below the room layer read and set of a room: its name,
+// the room record's settings with its eight legacy backgrounds and views and
+// its physics settings, and whether room_duplicate made it. CRoom derives
+// from it and nothing else, so a room and its settings share one address
+// (Room_Settings). The name and the caption are owned copies (MemFree).
+struct RoomSettings {
+    char* name = nullptr;
+    char* caption = nullptr;
+    int32_t width = 640;
+    int32_t height = 480;
+    int32_t speed = 30;
+    bool persistent = false;
+    uint32_t colour = 0xC0C0C0;
+    bool showColour = true;
+    bool viewsEnabled = false;
+    bool clearWindowColour = false;
+    bool clearDisplayBuffer = true;
+    int32_t roomFormat = 0;
+    RoomBackground backgrounds[ROOM_BACKGROUND_SLOTS];
+    RoomView views[ROOM_VIEW_SLOTS];
+    bool physics = false;
+    int32_t gravityX = 0;
+    int32_t gravityY = 0;
+    float pixelsToMetres = 0.0f;
+    bool createdAtRunTime = false;
+};
+
+// The settings of a room, null for none; and the room a settings record
+// stands for (a record made by a test below the room layer stands for a
+// running room).
+inline RoomSettings* Room_Settings(CRoom* room)
+{
+    return reinterpret_cast<RoomSettings*>(room);
+}
+inline const RoomSettings* Room_Settings(const CRoom* room)
+{
+    return reinterpret_cast<const RoomSettings*>(room);
+}
+inline CRoom* Room_OfSettings(RoomSettings* settings)
+{
+    return reinterpret_cast<CRoom*>(settings);
+}
+
 // The room's layers, sorted by ascending depth (room layer, Layer.h).
 struct RoomLayerList {
     RoomLayer* first = nullptr;
@@ -141,7 +184,7 @@ struct RoomRecordTable {
     uint32_t* records = nullptr;
 };
 
-class CRoom {
+class CRoom : public RoomSettings {
 public:
     // An empty room asset (see Clear).
     CRoom();
@@ -167,29 +210,11 @@ public:
     void CopyFrom(const CRoom* source, bool clearFirst, bool withInstances);
     void SetName(const char* name);
 
-    char* name = nullptr;
-    char* caption = nullptr;
-    int32_t width = 640;
-    int32_t height = 480;
-    int32_t speed = 30;
-    bool persistent = false;
-    uint32_t colour = 0xC0C0C0;
-    bool showColour = true;
-    bool viewsEnabled = false;
-    bool clearWindowColour = false;
-    bool clearDisplayBuffer = true;
-    int32_t roomFormat = 0;
     // The creation code's index in the data file (-1: none) and its code
     // object; creationCodeText is "" for rooms with code from the file.
     int32_t creationCodeIndex = -1;
     CCode* creationCode = nullptr;
     char* creationCodeText = nullptr;
-    RoomBackground backgrounds[ROOM_BACKGROUND_SLOTS];
-    RoomView views[ROOM_VIEW_SLOTS];
-    bool physics = false;
-    int32_t gravityX = 0;
-    int32_t gravityY = 0;
-    float pixelsToMetres = 0.0f;
     RoomRecordTable instances;
     RoomRecordTable tiles;
     // Records added at run time, after those of the file.
@@ -204,7 +229,6 @@ public:
     // File offsets of the room's record and of its layer list (0: none).
     uint32_t record = 0;
     uint32_t layerList = 0;
-    bool createdAtRunTime = false;
 
     // The layers (room layer, Layer.h): the list, layer id -> layer,
     // element id -> element, instance id -> instance element, and the

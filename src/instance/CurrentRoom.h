@@ -1,5 +1,6 @@
 // The running room as the event passes see it: its size, views and
-// persistence. The room layer sets it when it switches rooms (SetCurrentRoom).
+// persistence, read through its settings (Room_Settings, data/Room.h). The
+// room layer sets it when it switches rooms (SetCurrentRoom).
 #pragma once
 
 class CRoom;

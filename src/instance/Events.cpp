@@ -20,7 +20,7 @@ namespace {
 
 bool RoomPersistent()
 {
-    return Run_Room != nullptr && Run_Room->persistent;
+    return Run_Room != nullptr && Room_Settings(Run_Room)->persistent;
 }
 
 // The room-change rule: whether the event may run on self now.

@@ -283,10 +283,11 @@ void Run_TimelineEvents()
 
 void HandleOther()
 {
-    if (Run_Room == nullptr)
+    const RoomSettings* room = Room_Settings(Run_Room);
+    if (room == nullptr)
         return;
-    const float width = static_cast<float>(Run_Room->width);
-    const float height = static_cast<float>(Run_Room->height);
+    const float width = static_cast<float>(room->width);
+    const float height = static_cast<float>(room->height);
     // An instance with a sprite or mask is tested by its box, one without by
     // its position.
     ListedWalk(EV_OTHER, EV_OUTSIDE, TakeStamp(), [width, height](CInstance* instance) {
@@ -327,12 +328,12 @@ void HandleOther()
     // camera's look may bring it up to date.
     ViewArea areas[ROOM_VIEW_SLOTS] = {};
     for (int32_t n = 0; n < ROOM_VIEW_SLOTS; ++n) {
-        if (Run_Room->viewsEnabled && Run_Room->views[n].visible)
-            areas[n] = MakeViewArea(Run_Room->views[n]);
+        if (room->viewsEnabled && room->views[n].visible)
+            areas[n] = MakeViewArea(room->views[n]);
     }
     const uint64_t stamp = TakeStamp();
     for (int32_t n = 0; n < ROOM_VIEW_SLOTS; ++n) {
-        if (!Run_Room->viewsEnabled || !Run_Room->views[n].visible)
+        if (!room->viewsEnabled || !room->views[n].visible)
             continue;
         const ViewArea& area = areas[n];
         ListedWalk(EV_OTHER, EV_OUTSIDE_VIEW0 + n, stamp, [&area, n](CInstance* instance) {
@@ -351,7 +352,7 @@ void HandleOther()
     // view's border.
     const uint64_t boundaryStamp = TakeStamp();
     for (int32_t n = 0; n < ROOM_VIEW_SLOTS; ++n) {
-        if (!Run_Room->viewsEnabled || !Run_Room->views[n].visible)
+        if (!room->viewsEnabled || !room->views[n].visible)
             continue;
         const ViewArea& area = areas[n];
         ListedWalk(EV_OTHER, EV_BOUNDARY_VIEW0 + n, boundaryStamp, [&area, n](CInstance* instance) {

@@ -45,18 +45,19 @@ double RandomIn(int32_t start, int32_t end)
 void F_MoveRandom(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     CInstance* instance = Caller(self, argCount, 2);
-    if (instance == nullptr || Run_Room == nullptr)
+    const RoomSettings* room = Room_Settings(Run_Room);
+    if (instance == nullptr || room == nullptr)
         return;
     const int32_t hsnap = GetArgInt32(args, 0);
     const int32_t vsnap = GetArgInt32(args, 1);
-    int32_t x1 = 0, x2 = Run_Room->width, y1 = 0, y2 = Run_Room->height;
+    int32_t x1 = 0, x2 = room->width, y1 = 0, y2 = room->height;
     if (Sprite_IsValid(instance->m_spriteIndex) || Sprite_IsValid(instance->m_maskIndex)) {
         // The box stays inside the room.
         BoundingBox_Refresh(instance);
         x1 = Nearest(instance->m_x - instance->m_bboxLeft);
-        x2 = Nearest(Run_Room->width + instance->m_x - instance->m_bboxRight);
+        x2 = Nearest(room->width + instance->m_x - instance->m_bboxRight);
         y1 = Nearest(instance->m_y - instance->m_bboxTop);
-        y2 = Nearest(Run_Room->height + instance->m_y - instance->m_bboxBottom);
+        y2 = Nearest(room->height + instance->m_y - instance->m_bboxBottom);
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         double x = RandomIn(x1, x2);
@@ -118,18 +119,19 @@ void F_MoveBounce(ScriptValue*, CInstance* self, CInstance*, int argCount, Scrip
 void F_MoveWrap(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     CInstance* instance = Caller(self, argCount, 3);
-    if (instance == nullptr || Run_Room == nullptr)
+    const RoomSettings* room = Room_Settings(Run_Room);
+    if (instance == nullptr || room == nullptr)
         return;
     const float margin = GetArgFloat(args, 2);
     if (GetArgBool(args, 0)) {
-        const auto width = static_cast<float>(Run_Room->width);
+        const auto width = static_cast<float>(room->width);
         if (instance->m_x < -margin)
             instance->SetPosition(width + instance->m_x + 2.0f * margin, instance->m_y);
         if (instance->m_x > width + margin)
             instance->SetPosition(instance->m_x - width - 2.0f * margin, instance->m_y);
     }
     if (GetArgBool(args, 1)) {
-        const auto height = static_cast<float>(Run_Room->height);
+        const auto height = static_cast<float>(room->height);
         if (instance->m_y < -margin)
             instance->SetPosition(instance->m_x, height + instance->m_y + 2.0f * margin);
         if (instance->m_y > height + margin)

@@ -139,13 +139,14 @@ void Command_MoveSnap(CInstance* instance, float hsnap, float vsnap)
 
 void Command_WrapBySpeed(CInstance* instance, bool horizontal, bool vertical)
 {
-    if (Run_Room == nullptr)
+    const RoomSettings* room = Room_Settings(Run_Room);
+    if (room == nullptr)
         return;
     const CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
     const float w = sprite != nullptr ? static_cast<float>(sprite->width) * instance->m_imageXScale : 0.0f;
     const float h = sprite != nullptr ? static_cast<float>(sprite->height) * instance->m_imageYScale : 0.0f;
-    const auto roomWidth = static_cast<float>(Run_Room->width);
-    const auto roomHeight = static_cast<float>(Run_Room->height);
+    const auto roomWidth = static_cast<float>(room->width);
+    const auto roomHeight = static_cast<float>(room->height);
     float x = instance->m_x, y = instance->m_y;
     if (horizontal) {
         if (instance->m_hspeed < 0.0f && x < 0.0f)

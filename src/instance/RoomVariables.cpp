@@ -23,12 +23,14 @@ namespace {
 
 RoomBackground* Background(int32_t arrayIndex)
 {
-    return Run_Room != nullptr ? &Run_Room->backgrounds[Var_Element(arrayIndex, ROOM_BACKGROUND_SLOTS)] : nullptr;
+    RoomSettings* room = Room_Settings(Run_Room);
+    return room != nullptr ? &room->backgrounds[Var_Element(arrayIndex, ROOM_BACKGROUND_SLOTS)] : nullptr;
 }
 
 RoomView* View(int32_t arrayIndex)
 {
-    return Run_Room != nullptr ? &Run_Room->views[Var_Element(arrayIndex, ROOM_VIEW_SLOTS)] : nullptr;
+    RoomSettings* room = Room_Settings(Run_Room);
+    return room != nullptr ? &room->views[Var_Element(arrayIndex, ROOM_VIEW_SLOTS)] : nullptr;
 }
 
 // The room, background or view record a field belongs to, for the element
@@ -36,9 +38,9 @@ RoomView* View(int32_t arrayIndex)
 template <typename Record>
 Record* RecordAt(int32_t arrayIndex);
 template <>
-CRoom* RecordAt<CRoom>(int32_t)
+RoomSettings* RecordAt<RoomSettings>(int32_t)
 {
-    return Run_Room;
+    return Room_Settings(Run_Room);
 }
 template <>
 RoomBackground* RecordAt<RoomBackground>(int32_t arrayIndex)
@@ -105,18 +107,19 @@ bool VarGet_InstanceId(CInstance*, int32_t arrayIndex, ScriptValue* out)
 
 bool VarGet_RoomCaption(CInstance*, int32_t, ScriptValue* out)
 {
-    Var_ReturnText(out, Run_Room != nullptr ? Run_Room->caption : nullptr);
+    Var_ReturnText(out, Run_Room != nullptr ? Room_Settings(Run_Room)->caption : nullptr);
     return true;
 }
 bool VarSet_RoomCaption(CInstance*, int32_t, const ScriptValue* value)
 {
-    if (Run_Room == nullptr)
+    RoomSettings* room = Room_Settings(Run_Room);
+    if (room == nullptr)
         return true;
-    MemFree(Run_Room->caption);
-    Run_Room->caption = nullptr;
+    MemFree(room->caption);
+    room->caption = nullptr;
     const char* text = value->Kind() == KIND_STRING ? StringValueText(value) : nullptr;
     if (text != nullptr)
-        Run_Room->caption = VM_StrDup(text);
+        room->caption = VM_StrDup(text);
     return true;
 }
 
@@ -126,7 +129,7 @@ bool VarGet_RoomSpeed(CInstance*, int32_t, ScriptValue* out)
     if (g_IsVersion2Runtime && sources.gameSpeed != nullptr)
         Var_ReturnNumber(out, sources.gameSpeed());
     else
-        Var_ReturnNumber(out, Run_Room != nullptr ? Run_Room->speed : 0);
+        Var_ReturnNumber(out, Run_Room != nullptr ? Room_Settings(Run_Room)->speed : 0);
     return true;
 }
 bool VarSet_RoomSpeed(CInstance*, int32_t, const ScriptValue* value)
@@ -141,20 +144,20 @@ bool VarSet_RoomSpeed(CInstance*, int32_t, const ScriptValue* value)
         if (sources.setGameSpeed != nullptr)
             sources.setGameSpeed(number);
     } else if (Run_Room != nullptr) {
-        Run_Room->speed = Var_Truncate(number);
+        Room_Settings(Run_Room)->speed = Var_Truncate(number);
     }
     return true;
 }
 
 bool VarGet_BackgroundColor(CInstance*, int32_t, ScriptValue* out)
 {
-    Var_ReturnNumber(out, Run_Room != nullptr ? Run_Room->colour : 0u);
+    Var_ReturnNumber(out, Run_Room != nullptr ? Room_Settings(Run_Room)->colour : 0u);
     return true;
 }
 bool VarSet_BackgroundColor(CInstance*, int32_t, const ScriptValue* value)
 {
     if (Run_Room != nullptr)
-        Run_Room->colour = static_cast<uint32_t>(Var_Round(Var_Number(value)));
+        Room_Settings(Run_Room)->colour = static_cast<uint32_t>(Var_Round(Var_Number(value)));
     return true;
 }
 
@@ -260,17 +263,17 @@ namespace {
 const BuiltinVariableRow kRoomVariables[] = {
     {"instance_count", VarGet_InstanceCount, nullptr},
     {"instance_id", VarGet_InstanceId, nullptr},
-    {"room_width", GetRecordField<&CRoom::width>, SetRecordField<&CRoom::width, Var_Round>},
-    {"room_height", GetRecordField<&CRoom::height>, SetRecordField<&CRoom::height, Var_Round>},
+    {"room_width", GetRecordField<&RoomSettings::width>, SetRecordField<&RoomSettings::width, Var_Round>},
+    {"room_height", GetRecordField<&RoomSettings::height>, SetRecordField<&RoomSettings::height, Var_Round>},
     {"room_caption", VarGet_RoomCaption, VarSet_RoomCaption},
     {"room_speed", VarGet_RoomSpeed, VarSet_RoomSpeed},
-    {"room_persistent", GetRecordField<&CRoom::persistent>, SetRecordField<&CRoom::persistent, Var_TruthAtLeastOne>},
+    {"room_persistent", GetRecordField<&RoomSettings::persistent>, SetRecordField<&RoomSettings::persistent, Var_TruthAtLeastOne>},
     {"background_color", VarGet_BackgroundColor, VarSet_BackgroundColor},
-    {"background_showcolor", GetRecordField<&CRoom::showColour>,
-     SetRecordField<&CRoom::showColour, Var_TruthAtLeastOne>},
+    {"background_showcolor", GetRecordField<&RoomSettings::showColour>,
+     SetRecordField<&RoomSettings::showColour, Var_TruthAtLeastOne>},
     {"background_colour", VarGet_BackgroundColor, VarSet_BackgroundColor},
-    {"background_showcolour", GetRecordField<&CRoom::showColour>,
-     SetRecordField<&CRoom::showColour, Var_TruthAtLeastOne>},
+    {"background_showcolour", GetRecordField<&RoomSettings::showColour>,
+     SetRecordField<&RoomSettings::showColour, Var_TruthAtLeastOne>},
     {"background_visible", GetRecordField<&RoomBackground::visible>,
      SetRecordField<&RoomBackground::visible, Var_TruthAtLeastOne>},
     {"background_foreground", GetRecordField<&RoomBackground::foreground>,
@@ -290,7 +293,7 @@ const BuiltinVariableRow kRoomVariables[] = {
     {"background_vspeed", GetRecordField<&RoomBackground::vspeed>, SetRecordField<&RoomBackground::vspeed, Var_Single>},
     {"background_blend", VarGet_BackgroundBlend, VarSet_BackgroundBlend},
     {"background_alpha", GetRecordField<&RoomBackground::alpha>, SetRecordField<&RoomBackground::alpha, Var_Single>},
-    {"view_enabled", GetRecordField<&CRoom::viewsEnabled>, SetRecordField<&CRoom::viewsEnabled, Var_TruthAtLeastOne>},
+    {"view_enabled", GetRecordField<&RoomSettings::viewsEnabled>, SetRecordField<&RoomSettings::viewsEnabled, Var_TruthAtLeastOne>},
     {"view_current", VarGet_ViewCurrent, nullptr},
     {"view_visible", VarGet_ViewVisible, VarSet_ViewVisible},
     {"view_xview", GetRecordField<&RoomView::x>, SetRecordField<&RoomView::x, Var_Single, true>},

@@ -19,7 +19,7 @@ CRoom* RoomArg(ScriptValue* args)
 }
 
 // Slot n (argument 1) of a room's backgrounds or views, or null.
-template <typename Slot, Slot (CRoom::*Slots)[8]>
+template <typename Slot, Slot (RoomSettings::*Slots)[8]>
 Slot* SlotArg(ScriptValue* args)
 {
     CRoom* room = RoomArg(args);
@@ -52,7 +52,7 @@ void F_RoomGetName(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
         SetStringValue(result, Room_GetName(GetArgInt32(args, 0)));
 }
 
-template <int32_t CRoom::*Field>
+template <auto Field>
 void F_RoomSetInt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
@@ -61,7 +61,7 @@ void F_RoomSetInt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValu
         room->*Field = GetArgInt32(args, 1);
 }
 
-template <bool CRoom::*Field>
+template <auto Field>
 void F_RoomSetFlag(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
@@ -70,7 +70,7 @@ void F_RoomSetFlag(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVal
         room->*Field = GetArgBool(args, 1);
 }
 
-template <char* CRoom::*Field>
+template <auto Field>
 void F_RoomSetText(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)

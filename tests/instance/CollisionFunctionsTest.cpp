@@ -28,8 +28,8 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        m_room = new CRoom();
-        Run_Room = m_room;
+        m_room = new RoomSettings();
+        Run_Room = Room_OfSettings(m_room);
         CurrentRoomIndex = 0;
         LoadGame("object o_wall\nend\nobject o_door parent=o_wall\nend\nobject o_ship\nend\n");
         ObjectLists_Build();
@@ -74,7 +74,7 @@ protected:
         return result.real;
     }
 
-    CRoom* m_room = nullptr;
+    RoomSettings* m_room = nullptr;
     int32_t m_pixel = -1;
     int32_t m_lastId = 100000;
 };

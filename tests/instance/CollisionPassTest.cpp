@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        m_room = new CRoom();
-        Run_Room = m_room;
+        m_room = new RoomSettings();
+        Run_Room = Room_OfSettings(m_room);
         CurrentRoomIndex = 0;
     }
 
@@ -88,7 +88,7 @@ protected:
         }
     }
 
-    CRoom* m_room = nullptr;
+    RoomSettings* m_room = nullptr;
     int32_t m_square = -1;
     int32_t m_lastId = 100000;
 };

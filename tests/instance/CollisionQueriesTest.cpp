@@ -32,8 +32,8 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        m_room = new CRoom();
-        Run_Room = m_room;
+        m_room = new RoomSettings();
+        Run_Room = Room_OfSettings(m_room);
         LoadGame("object o_rock\nend\nobject o_pebble parent=o_rock\nend\nobject o_ship\nend\n"
                  "object o_wall solid=1\nend\n");
         CollisionFunctions_Register();
@@ -102,7 +102,7 @@ protected:
         return ids;
     }
 
-    CRoom* m_room = nullptr;
+    RoomSettings* m_room = nullptr;
     int32_t m_square = -1;
     int32_t m_lastId = 100000;
 };
@@ -179,8 +179,8 @@ TEST_F(CollisionQueries, TheTreeAndAPlainWalkFindTheSameInstances)
         EXPECT_EQ(FirstDifference(walked, searched), "none") << "seed " << seed;
         EXPECT_EQ(FirstDifference(movedWalked, movedSearched), "none") << "seed " << seed << ", after moving";
         FreeRunning();
-        m_room = new CRoom();
-        Run_Room = m_room;
+        m_room = new RoomSettings();
+        Run_Room = Room_OfSettings(m_room);
     }
 }
 
@@ -204,8 +204,8 @@ TEST_F(CollisionQueries, PlaceMeetingWithAllAndOtherTargets)
         Place("o_wall", 50, 0);
         EXPECT_EQ(Call(ship, "place_free", {40, 0}), 0);
         FreeRunning();
-        m_room = new CRoom();
-        Run_Room = m_room;
+        m_room = new RoomSettings();
+        Run_Room = Room_OfSettings(m_room);
     }
 }
 

@@ -28,8 +28,8 @@ public:
         EventFunctions_RegisterEvents();
         EventFunctions_RegisterAlarms();
         EventLogFixture::SetUp();
-        m_room = new CRoom();
-        Run_Room = m_room;
+        m_room = new RoomSettings();
+        Run_Room = Room_OfSettings(m_room);
         CurrentRoomIndex = 0;
     }
 
@@ -60,7 +60,7 @@ public:
         ObjectLists_Build();
     }
 
-    CRoom* m_room = nullptr;
+    RoomSettings* m_room = nullptr;
     int32_t m_lastId = 100000;
 };
 

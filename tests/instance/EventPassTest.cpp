@@ -20,8 +20,8 @@ public:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        m_room = new CRoom();
-        Run_Room = m_room;
+        m_room = new RoomSettings();
+        Run_Room = Room_OfSettings(m_room);
         CurrentRoomIndex = 0;
     }
 
@@ -53,7 +53,7 @@ public:
         ObjectLists_Build();
     }
 
-    CRoom* m_room = nullptr;
+    RoomSettings* m_room = nullptr;
     int32_t m_lastId = 100000;
 };
 

@@ -24,10 +24,10 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        m_room = new CRoom();
+        m_room = new RoomSettings();
         m_room->width = 400;
         m_room->height = 400;
-        Run_Room = m_room;
+        Run_Room = Room_OfSettings(m_room);
         LoadGame("object o_wall solid=1\nend\nobject o_rock\nend\nobject o_ship\nend\n");
         m_square = MakeSprite(20, false);
     }
@@ -91,7 +91,7 @@ protected:
         return Call(self, name, numbers).real;
     }
 
-    CRoom* m_room = nullptr;
+    RoomSettings* m_room = nullptr;
     int32_t m_square = -1;
     int32_t m_lastId = 100000;
 };

@@ -56,8 +56,8 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        m_room = new CRoom();
-        Run_Room = m_room;
+        m_room = new RoomSettings();
+        Run_Room = Room_OfSettings(m_room);
         CurrentRoomIndex = 0;
         m_room->width = 1000;
         m_room->height = 1000;
@@ -109,7 +109,7 @@ protected:
 
     RoomView& View() { return m_room->views[0]; }
 
-    CRoom* m_room = nullptr;
+    RoomSettings* m_room = nullptr;
     int32_t m_box = -1;
     int32_t m_lastId = 100000;
     bool (*m_savedCamera)(int32_t, float*) = nullptr;
