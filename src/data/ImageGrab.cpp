@@ -7,6 +7,7 @@
 #include "data/BitmapDIB.h"
 #include "data/Image.h"
 #include "render/Display.h"
+#include "render/GraphicsReadback.h"
 #include "vm/MemoryManager.h"
 
 namespace {

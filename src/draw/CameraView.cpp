@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "render/GPUState.h"
-#include "render/Matrices.h"
+#include "render/GraphicsView.h"
+#include "render/Matrix.h"
 #include "room/Camera.h"
 #include "vm/MainLoop.h"
 #include "vm/Operators.h"

@@ -9,7 +9,7 @@
 #include "draw/Model3D.h"
 #include "io/LoadSave.h"
 #include "render/D3DStateManager.h"
-#include "render/GPUState.h"
+#include "render/GraphicsState.h"
 #include "render/LegacyPrimitive.h"
 #include "render/LegacyTransform.h"
 #include "render/VertexBuilder.h"

@@ -21,8 +21,8 @@
 
 #include <cstdint>
 
-#include "render/GPUState.h"
-#include "render/Matrices.h"
+#include "render/GraphicsView.h"
+#include "render/Matrix.h"
 
 class CInstance;
 

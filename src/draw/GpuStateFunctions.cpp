@@ -14,6 +14,7 @@
 #include "ds/DsTables.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/GraphicsState.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "vm/BuiltinFunction.h"

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "render/GPUState.h"
+#include "render/GraphicsView.h"
 
 struct GPUTexture;
 struct LayerTilemapElement;

@@ -8,7 +8,7 @@
 #include "draw/LayerDrawing.h"
 #include "draw/TextureQueryFunctions.h"
 #include "instance/Instance.h"
-#include "render/GPUState.h"
+#include "render/GraphicsView.h"
 #include "room/LayerBackgroundFunctions.h"
 #include "room/LayerElement.h"
 #include "room/LayerFunctions.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "debug/Console.h"
-#include "render/GPUState.h"
+#include "render/GraphicsView.h"
 #include "render/LegacyTransform.h"
-#include "render/Matrices.h"
+#include "render/Matrix.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"

@@ -8,7 +8,7 @@
 #include "draw/Colour.h"
 #include "draw/Primitives.h"
 #include "render/DrawState.h"
-#include "render/GPUState.h"
+#include "render/GraphicsState.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MainLoop.h"
 #include "vm/Results.h"

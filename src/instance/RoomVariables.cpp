@@ -10,7 +10,7 @@
 #include "instance/GlobalVariables.h"
 #include "instance/Instance.h"
 #include "instance/InstanceServices.h"
-#include "render/GPUState.h"
+#include "render/GraphicsView.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"

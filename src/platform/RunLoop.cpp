@@ -16,6 +16,7 @@
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "render/Display.h"
+#include "render/GraphicsView.h"
 #include "room/FrameStep.h"
 #include "room/RoomSwitch.h"
 #include "vm/MainLoop.h"

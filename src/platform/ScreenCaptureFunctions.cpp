@@ -9,6 +9,7 @@
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
 #include "render/Display.h"
+#include "render/GraphicsReadback.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
 #include "vm/Results.h"

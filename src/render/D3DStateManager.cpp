@@ -2,6 +2,7 @@
 #include "render/D3DStateManager.h"
 
 #include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -9,7 +10,8 @@
 #include "host/HostGpuDevice.h"
 #include "render/Display.h"
 #include "render/GPUTexture.h"
-#include "render/Matrices.h"
+#include "render/GraphicsView.h"
+#include "render/Matrix.h"
 
 LightTable g_LightTable = {};
 
@@ -505,4 +507,19 @@ int32_t D3DStateManager::MapComparison(int32_t value)
 int32_t D3DStateManager::MapStencilOp(int32_t value)
 {
     return value >= 2 && value <= 8 ? value : 1;
+}
+
+void D3D_CheckResult(int32_t result, const char* call, const char* path, int line)
+{
+    if (result >= 0)
+        return;
+    const char* name = path != nullptr ? path : "";
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\')
+            name = p;
+    }
+    char text[1024];
+    snprintf(text, sizeof text, "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s",
+             static_cast<uint32_t>(result), call != nullptr ? call : "", line, name);
+    DebugConsole->Output("%s\n", text);
 }

@@ -96,3 +96,8 @@ struct D3DStateManager {
     static int32_t MapComparison(int32_t value);
     static int32_t MapStencilOp(int32_t value);
 };
+
+// Reports a failed device call ("Win32 function failed: HRESULT: 0x%x\n\n
+// Call: %s at line %d in file %s") on the debug console; a result of 0 or
+// above is not a failure.
+void D3D_CheckResult(int32_t result, const char* call, const char* path, int line);

@@ -4,8 +4,7 @@
 // the window's size; End_Frame draws it onto the back buffer with one
 // textured quad and presents. Around that: recovery from a lost device, a
 // refused present and an occluded full screen; window resizing and the
-// switch to and from full screen; display modes; screen read-back; and the
-// report of failed device calls.
+// switch to and from full screen; and display modes.
 //
 // The swap chain always has 2 buffers, when it is made and whenever it is
 // resized.
@@ -42,7 +41,6 @@ bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags);
 bool Start_Frame();
 bool End_Frame(bool present);
 void Graphics_Shutdown();
-void Graphics_AdjustWindow();
 bool Graphics_ResetDevice();
 bool Display_RequestReset();
 void Display_ResizeWindow();
@@ -101,19 +99,3 @@ HostGpuTexture* Display_GetBackBuffer();
 HostSwapChain* Display_GetSwapChain();
 HostWindow* Display_GetWindow();
 
-// The device viewport and scissor rectangle (top-left origin, depth 0..1).
-void Graphics_SetD3DViewport(int x, int y, int width, int height);
-// The rectangle last given to Graphics_SetD3DViewport.
-struct ViewRect Graphics_GetD3DViewport();
-// The pixel of the screen copy as 0xAABBGGRR; 0 outside it or without a
-// device.
-uint32_t Graphics_GetPixel(int x, int y);
-// The rectangle of the screen copy (cut to the visible region) as a new
-// block of width x height pixels 0xAABBGGRR, top row first, that the caller
-// frees with MemFree; null when nothing of it is left.
-uint32_t* Graphics_GrabScreenRect(int x, int y, int width, int height, int* outWidth, int* outHeight);
-
-// Reports a failed device call ("Win32 function failed: HRESULT: 0x%x\n\n
-// Call: %s at line %d in file %s") on the debug console; a result of 0 or
-// above is not a failure.
-void D3D_CheckResult(int32_t result, const char* call, const char* path, int line);

@@ -1,7 +1,8 @@
 // The render-state cache: numbered render states and per-stage sampler
-// states in the shape of a fixed-function pipeline, the stack of saved state
-// sets, the viewport record, the back-buffer size, the default 2D projection
-// with its visible region, and the world-space cull rectangle.
+// states in the shape of a fixed-function pipeline, and the stack of saved
+// state sets. What drawing asks for in its own terms (blend modes, fog,
+// filtering) is set through GraphicsState.h, and these states carry it to
+// the device.
 //
 // Setters record a wanted value and a dirty bit and never touch the device;
 // GPUState_Flush (run by the vertex batch before it draws) sends the dirty
@@ -74,10 +75,6 @@ enum SamplerStateKind {
 
 enum { GPU_SAMPLER_STAGES = 8, GPU_SAMPLER_STATES = GPU_SAMPLER_STAGES * SS_KIND_COUNT, GPU_STATE_STACK_SIZE = 32 };
 
-// The 3D-mode flag of drawing (set by the drawing layer's 3D switch): depth
-// tests and the perspective projection apply only while it is on.
-extern bool Graphics_3DMode;
-
 // Indices outside 0..35, stages outside 0..7 and kinds outside 0..9 are
 // ignored by the setters and read as 0.
 void GPUState_SetRenderState(int index, int32_t value);
@@ -103,75 +100,3 @@ bool GPUState_Push();
 // that differ become dirty).
 bool GPUState_Pop();
 int GPUState_GetStackDepth();
-
-// Blend modes: 0 normal, 1 add, 2 max, 3 subtract.
-struct BlendFactors {
-    int source;
-    int destination;
-};
-// A mode's source and destination factors; any other mode is the normal one.
-BlendFactors Graphics_BlendModeFactors(int mode);
-void Graphics_SetBlendMode(int mode);
-void Graphics_SetBlendModeExt(int source, int destination);
-void Graphics_SetColourWriteEnable(bool red, bool green, bool blue, bool alpha);
-void Graphics_SetAlphaTestEnable(bool enable);
-void Graphics_SetAlphaTestRef(int32_t value);
-bool Graphics_GetAlphaTestEnable();
-int32_t Graphics_GetAlphaTestRef();
-void Graphics_SetCulling(bool enable);
-void Graphics_SetShading(bool smooth);
-void Graphics_SetLighting(bool enable);
-void Graphics_SetZWriteEnable(bool enable);
-void Graphics_SetZTestEnable(bool enable);
-void Graphics_SetPerspective(bool enable);
-bool Graphics_GetPerspective();
-// Start and end are taken as signed 16-bit whole numbers.
-void Graphics_SetFog(bool enable, uint32_t colour, int32_t start, int32_t end);
-struct FogSettings {
-    bool enable;
-    uint32_t colour; // 0xAABBGGRR, alpha 255
-    float start, end;
-};
-FogSettings Graphics_GetFog();
-void Graphics_SetInterpolation(bool on);
-void Graphics_SetInterpolationExt(int stage, bool on);
-void Graphics_SetTextureRepeat(bool on);
-void Graphics_SetTextureRepeatExt(int stage, bool on);
-bool Graphics_GetInterpolation();
-bool Graphics_GetTextureRepeat();
-// The creation flags' texture interpolation default (Graphics_RestoreStates).
-void Graphics_SetInterpolationDefault(bool on);
-bool Graphics_GetInterpolationDefault();
-void Graphics_FlushBatch();
-// 0 without a device, else 1.
-int Graphics_RestoreStates();
-
-struct ViewRect {
-    int32_t x, y, width, height;
-};
-void Graphics_SetViewport(int x, int y, int width, int height);
-ViewRect Graphics_GetViewport();
-void Graphics_GetBackbufferSize(int* width, int* height);
-void Graphics_SetBackbufferSize(int width, int height);
-void Graphics_SetDefaultProjection(float x, float y, float width, float height, float angle);
-struct ProjectionRegion {
-    float x, y, width, height, angle;
-};
-ProjectionRegion Graphics_GetDefaultProjection();
-struct ProjectionRecord {
-    bool orthographic;
-    float zNear, zFar;
-};
-ProjectionRecord Graphics_GetProjectionRecord();
-// The legacy projections keep their own record.
-void Graphics_SetProjectionRecord(bool orthographic, float zNear, float zFar);
-void Graphics_SetVisibleRegion(float x, float y, float width, float height, float angle);
-struct IntRect {
-    int32_t left, top, right, bottom;
-};
-IntRect Graphics_GetVisibleRegion();
-// The visible region as given (frame drawing hands each pass its rectangle).
-void Graphics_SetVisibleRect(const IntRect& rect);
-void Graphics_MarkCullRectDirty();
-void Graphics_UpdateCullRect();
-IntRect Graphics_GetCullRect();

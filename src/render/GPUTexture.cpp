@@ -9,6 +9,7 @@
 #include "render/D3DStateManager.h"
 #include "render/Display.h"
 #include "render/GPUState.h"
+#include "render/GraphicsState.h"
 #include "render/RenderServices.h"
 #include "render/VertexBuilder.h"
 #include "vm/MemoryManager.h"

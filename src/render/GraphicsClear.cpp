@@ -5,9 +5,10 @@
 #include "render/D3DStateManager.h"
 #include "render/Display.h"
 #include "render/GPUState.h"
+#include "render/GraphicsView.h"
+#include "render/Matrix.h"
 #include "render/Shader.h"
 #include "render/GPUTexture.h"
-#include "render/Matrices.h"
 #include "render/VertexBuilder.h"
 
 namespace {

@@ -3,8 +3,9 @@
 
 #include <cstring>
 
-#include "render/GPUState.h"
-#include "render/Matrices.h"
+#include "render/GraphicsState.h"
+#include "render/GraphicsView.h"
+#include "render/Matrix.h"
 #include "vm/MemoryManager.h"
 
 namespace {

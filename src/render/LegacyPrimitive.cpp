@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "render/DrawState.h"
-#include "render/GPUState.h"
 #include "render/GPUTexture.h"
 #include "render/GraphicsRecorder.h"
+#include "render/GraphicsState.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "vm/RuntimeError.h"

@@ -5,8 +5,9 @@
 
 #include "debug/Console.h"
 #include "render/DrawState.h"
-#include "render/GPUState.h"
-#include "render/Matrices.h"
+#include "render/GraphicsState.h"
+#include "render/GraphicsView.h"
+#include "render/Matrix.h"
 #include "render/VertexBuilder.h"
 
 bool g_SpriteCullingOff = false;

@@ -6,7 +6,7 @@
 
 #include "debug/Console.h"
 #include "render/D3DStateManager.h"
-#include "render/Matrices.h"
+#include "render/GraphicsView.h"
 #include "render/ShaderProgram.h"
 #include "render/VertexBuilder.h"
 #include "vm/EventContext.h"

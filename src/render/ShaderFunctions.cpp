@@ -6,7 +6,8 @@
 
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
-#include "render/Matrices.h"
+#include "render/GraphicsView.h"
+#include "render/Matrix.h"
 #include "render/Shader.h"
 #include "render/ShaderProgram.h"
 #include "render/TextureTable.h"

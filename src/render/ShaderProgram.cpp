@@ -6,6 +6,7 @@
 
 #include "debug/Console.h"
 #include "host/HostGpuDevice.h"
+#include "render/D3DStateManager.h"
 #include "render/Display.h"
 #include "render/VertexBuilder.h"
 #include "render/VertexFormat.h"

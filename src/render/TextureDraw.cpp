@@ -7,9 +7,9 @@
 
 #include "debug/Console.h"
 #include "render/DrawState.h"
-#include "render/GPUState.h"
 #include "render/GPUTexture.h"
-#include "render/Matrices.h"
+#include "render/GraphicsView.h"
+#include "render/Matrix.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 

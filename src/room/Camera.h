@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/Matrices.h"
+#include "render/Matrix.h"
 
 class CInstance;
 class IBuffer;

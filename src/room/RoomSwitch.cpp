@@ -11,6 +11,7 @@
 #include "data/Options.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/GraphicsState.h"
 #include "room/Camera.h"
 #include "room/Layer.h"
 #include "room/LayerLifecycle.h"

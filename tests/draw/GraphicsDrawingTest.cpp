@@ -36,6 +36,7 @@
 #include "io/SaveArea.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/GraphicsView.h"
 #include "render/RenderServices.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"

@@ -24,6 +24,7 @@
 #include "instance/Instance.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/GraphicsView.h"
 #include "render/RenderServices.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"

@@ -24,7 +24,6 @@
 #include "render/DrawState.h"
 #include "render/GraphicsRecorder.h"
 #include "render/LegacyTransform.h"
-#include "render/Matrices.h"
 #include "render/RenderTestSupport.h"
 #include "render/VertexBuilder.h"
 #include "vm/BuiltinFunction.h"

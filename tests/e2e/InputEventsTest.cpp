@@ -19,6 +19,7 @@
 #include "instance/CurrentRoom.h"
 #include "platform/Window.h"
 #include "render/Display.h"
+#include "render/GraphicsReadback.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"

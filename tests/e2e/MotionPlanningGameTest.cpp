@@ -11,6 +11,7 @@
 #include "instance/Instance.h"
 #include "instance/MPGrid.h"
 #include "render/Display.h"
+#include "render/GraphicsReadback.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "render/Display.h"
 #include "e2e/GameRun.h"
 #include "game/GameTables.h"
+#include "render/GraphicsReadback.h"
 #include "vm/Code.h"
 
 namespace {

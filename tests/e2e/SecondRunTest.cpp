@@ -19,6 +19,7 @@
 #include "instance/Instance.h"
 #include "platform/Window.h"
 #include "render/Display.h"
+#include "render/GraphicsReadback.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"

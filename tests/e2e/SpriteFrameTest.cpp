@@ -14,6 +14,7 @@
 #include "e2e/GameRun.h"
 #include "instance/Instance.h"
 #include "render/Display.h"
+#include "render/GraphicsReadback.h"
 #include "vm/RoomState.h"
 #include "vm/MemoryManager.h"
 

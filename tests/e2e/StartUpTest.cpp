@@ -18,6 +18,7 @@
 #include "platform/Timing.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
+#include "render/GraphicsReadback.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"

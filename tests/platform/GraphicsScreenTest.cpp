@@ -26,6 +26,7 @@
 #include "render/Display.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/GraphicsReadback.h"
 #include "render/RenderServices.h"
 #include "render/VertexBuilder.h"
 #include "vm/ErrorTestSupport.h"

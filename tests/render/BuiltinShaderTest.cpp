@@ -9,6 +9,8 @@
 #include "RenderTestSupport.h"
 #include "render/DrawState.h"
 #include "render/GraphicsClear.h"
+#include "render/GraphicsState.h"
+#include "render/GraphicsView.h"
 #include "render/VertexBuilder.h"
 
 namespace {

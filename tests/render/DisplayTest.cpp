@@ -12,6 +12,8 @@
 #include "RenderTestSupport.h"
 #include "host/HostSwapChain.h"
 #include "render/D3DStateManager.h"
+#include "render/GraphicsReadback.h"
+#include "render/GraphicsView.h"
 #include "render/RenderServices.h"
 #include "vm/MemoryManager.h"
 

@@ -8,7 +8,9 @@
 
 #include "RenderTestSupport.h"
 #include "render/D3DStateManager.h"
-#include "render/Matrices.h"
+#include "render/GraphicsState.h"
+#include "render/GraphicsView.h"
+#include "render/Matrix.h"
 
 namespace {
 

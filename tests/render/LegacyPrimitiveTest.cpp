@@ -10,6 +10,7 @@
 #include "../vm/ErrorTestSupport.h"
 #include "RenderTestSupport.h"
 #include "render/DrawState.h"
+#include "render/GraphicsState.h"
 #include "render/LegacyPrimitive.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"

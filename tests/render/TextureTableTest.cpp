@@ -11,6 +11,7 @@
 
 #include "RenderTestSupport.h"
 #include "render/DrawState.h"
+#include "render/GraphicsView.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 

@@ -7,8 +7,10 @@
 
 #include "RenderTestSupport.h"
 #include "render/DrawState.h"
+#include "render/GraphicsState.h"
+#include "render/GraphicsView.h"
 #include "render/LegacyTransform.h"
-#include "render/Matrices.h"
+#include "render/Matrix.h"
 #include "render/VertexBuilder.h"
 
 namespace {

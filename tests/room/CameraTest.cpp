@@ -9,7 +9,8 @@
 
 #include "data/Room.h"
 #include "instance/EventLogFixture.h"
-#include "render/GPUState.h"
+#include "render/GraphicsView.h"
+#include "render/Matrix.h"
 #include "room/Camera.h"
 #include "room/CameraFunctions.h"
 #include "room/LayerLifecycle.h"

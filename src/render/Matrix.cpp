@@ -1,25 +1,9 @@
-// The renderer's matrices (see Matrices.h).
-#include "render/Matrices.h"
+// Matrix arithmetic (see Matrix.h).
+#include "render/Matrix.h"
 
 #include <cmath>
 
-#include "render/D3DStateManager.h"
-#include "render/GPUState.h"
-#include "render/Shader.h"
-#include "render/VertexBuilder.h"
-
 namespace {
-
-Matrix s_matrices[5] = {Matrix_Identity(), Matrix_Identity(), Matrix_Identity(), Matrix_Identity(),
-                        Matrix_Identity()};
-
-void Recompose()
-{
-    s_matrices[MATRIX_WORLD_VIEW] = Matrix_Multiply(s_matrices[MATRIX_WORLD], s_matrices[MATRIX_VIEW]);
-    s_matrices[MATRIX_WVP] = Matrix_Multiply(s_matrices[MATRIX_WORLD_VIEW], s_matrices[MATRIX_PROJECTION]);
-    Graphics_MarkCullRectDirty();
-    D3DStateManager::MarkDirty(D3DDIRTY_MATRICES);
-}
 
 void Cross(const float a[3], const float b[3], float out[3])
 {
@@ -211,28 +195,4 @@ Matrix Matrix_Scaling(float x, float y, float z)
 Matrix Matrix_Translation(float x, float y, float z)
 {
     return {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1}};
-}
-
-void Graphics_SetMatrix(int kind, const Matrix& matrix)
-{
-    if (kind < MATRIX_VIEW || kind > MATRIX_WORLD)
-        return;
-    VertexBuilder_Flush();
-    s_matrices[kind] = matrix;
-    Recompose();
-    Shader_WriteMatrices();
-}
-
-Matrix Graphics_GetMatrix(int kind)
-{
-    return kind >= 0 && kind < 5 ? s_matrices[kind] : Matrix_Identity();
-}
-
-void Graphics_SetMatrices(const Matrix& view, const Matrix& projection)
-{
-    VertexBuilder_Flush();
-    s_matrices[MATRIX_VIEW] = view;
-    s_matrices[MATRIX_PROJECTION] = projection;
-    Recompose();
-    Shader_WriteMatrices();
 }

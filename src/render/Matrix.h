@@ -1,9 +1,6 @@
 // The renderer's matrices: 16 floats, row-major, points as row vectors,
-// translation in elements 12 to 14; and the five the renderer keeps:
-// 0 view, 1 projection, 2 world, 3 world x view, 4 world x view x
-// projection. Setting world, view or projection recomputes 3 and 4, marks
-// the cull rectangle stale (GPUState.h) and the matrix constant buffer dirty
-// (D3DStateManager.h).
+// translation in elements 12 to 14; the five kinds the renderer keeps
+// (GraphicsView.h); and their arithmetic.
 #pragma once
 
 struct Matrix {
@@ -38,11 +35,3 @@ Matrix Matrix_RotationZ(float degrees);
 Matrix Matrix_RotationAxis(float axis[3], float degrees);
 Matrix Matrix_Scaling(float x, float y, float z);
 Matrix Matrix_Translation(float x, float y, float z);
-
-// Kinds 0 to 2 only; 3 and 4 follow. The open vertex batch is drawn first,
-// with the matrices it was made under.
-void Graphics_SetMatrix(int kind, const Matrix& matrix);
-// Kinds 0 to 4; identity for any other.
-Matrix Graphics_GetMatrix(int kind);
-// View and projection together, the world kept.
-void Graphics_SetMatrices(const Matrix& view, const Matrix& projection);
