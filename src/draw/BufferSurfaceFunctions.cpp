@@ -5,8 +5,8 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
-#include "draw/PixelReadback.h"
 #include "draw/Surface.h"
+#include "render/GPUTexturePixels.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"

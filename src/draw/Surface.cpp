@@ -4,11 +4,14 @@
 #include "debug/Console.h"
 #include "draw/CameraView.h"
 #include "draw/FrameDraw.h"
+#include "host/HostGpuTexture.h"
 #include "render/Display.h"
 #include "render/GPUTexture.h"
+#include "render/GPUTexturePixels.h"
 #include "render/GraphicsView.h"
 #include "render/LegacyTransform.h"
 #include "render/Matrix.h"
+#include "render/RenderTarget.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "room/Camera.h"
@@ -360,6 +363,26 @@ int32_t Surface_GetTargetExt(int32_t slot)
 int32_t Surface_GetStackDepth()
 {
     return State().depth;
+}
+
+uint32_t* Surface_GrabRect(int32_t id, int x, int y, int width, int height)
+{
+    if (GR_D3D_Device == nullptr)
+        return nullptr;
+    const Surface* surface = Surface_Get(id);
+    GPUTexture* texture = surface != nullptr ? Texture_GetGPUTexture(surface->texture) : nullptr;
+    if (texture == nullptr)
+        return nullptr;
+    VertexBuilder_Flush();
+    GPUTexture_Ensure(texture, true, -1);
+    HostGpuTexture* source = texture->d3d != nullptr ? texture->d3d->texture : nullptr;
+    if (source == nullptr)
+        return nullptr;
+    const HostGpuTextureDesc& desc = HostGpuTexture_GetDesc(source);
+    if (x < 0 || y < 0 || x + width > desc.width || y + height > desc.height)
+        DebugConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x,
+                             y, width, height);
+    return GPUTexture_ReadPixels(texture, x, y, width, height);
 }
 
 bool Surface_Draw(int32_t id, float x, float y)

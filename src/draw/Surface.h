@@ -68,6 +68,12 @@ int32_t Surface_GetTarget();
 int32_t Surface_GetTargetExt(int32_t slot);
 int32_t Surface_GetStackDepth();
 
+// A surface's rectangle as a new block of width x height pixels (MemFree
+// it); a rectangle reaching outside the surface is reported on the debug
+// console and reads zeros there. Null without a device, a surface or its
+// texture.
+uint32_t* Surface_GrabRect(int32_t id, int x, int y, int width, int height);
+
 // Drawing a surface (false, drawing nothing, for an id without a surface;
 // Surface_DrawPart also reports "Trying to use non-existing surface.").
 // Angles in degrees; colours 24-bit with alpha 0..1.

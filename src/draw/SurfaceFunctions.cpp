@@ -5,10 +5,10 @@
 
 #include "data/Image.h"
 #include "draw/FrameDraw.h"
-#include "draw/PixelReadback.h"
 #include "draw/Surface.h"
 #include "render/GPUState.h"
 #include "render/GPUTexture.h"
+#include "render/GPUTexturePixels.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"

@@ -11,6 +11,7 @@
 #include "ds/Utf8.h"
 #include "render/DrawState.h"
 #include "render/EmbeddedTextureData.h"
+#include "render/EmbeddedTextures.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "render/EmbeddedTextureData.h"
+#include "render/EmbeddedTextures.h"
 #include "render/GPUTexture.h"
 
 namespace {

@@ -28,6 +28,7 @@
 #include "instance/GlobalVariables.h"
 #include "instance/ObjectLists.h"
 #include "io/SaveArea.h"
+#include "render/EmbeddedTextures.h"
 #include "room/ResourceFunctions.h"
 #include "draw/GpuStateFunctions.h"
 #include "draw/GuiSettings.h"

@@ -16,7 +16,6 @@
 #include "debug/EventNames.h"
 #include "draw/DrawServices.h"
 #include "draw/FrameDraw.h"
-#include "draw/PixelReadback.h"
 #include "draw/Primitives.h"
 #include "draw/Surface.h"
 #include "draw/Text.h"

@@ -21,6 +21,7 @@
 #include "render/GraphicsState.h"
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"
+#include "render/RenderTarget.h"
 #include "render/ShaderProgram.h"
 #include "render/VertexBuffer.h"
 #include "render/GPUTexture.h"

@@ -1,5 +1,4 @@
-// GPU textures, texture stages and the render-target stack (see
-// GPUTexture.h).
+// GPU textures and texture stages (see GPUTexture.h).
 #include "render/GPUTexture.h"
 
 #include <cstring>
@@ -8,9 +7,11 @@
 #include "host/HostGpuTexture.h"
 #include "render/D3DStateManager.h"
 #include "render/Display.h"
+#include "render/EmbeddedTextures.h"
 #include "render/GPUState.h"
 #include "render/GraphicsState.h"
 #include "render/RenderServices.h"
+#include "render/RenderTarget.h"
 #include "render/VertexBuilder.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr uint32_t kRawMagic = 0x20574152; // "RAW "
 constexpr uint32_t kPngMagic = 0x474E5089;
 constexpr int kLimit = 16384;
-constexpr int kStackLevels = 8;
 
 GPUTexture* s_list = nullptr;
 int s_maxSize = 2048;
@@ -29,17 +29,6 @@ GPUTexture* s_whiteFallback = nullptr;
 GPUTexture* s_screenCopy = nullptr;
 GPUTexture* s_stages[8] = {};
 uint64_t s_binds = 0;
-
-struct TargetLevel {
-    GPUTexture* colour[4];
-    GPUTexture* depth;
-};
-TargetLevel s_targets[kStackLevels] = {};
-int s_level = 0;
-
-const uint8_t* s_embedded = nullptr;
-int s_embeddedBytes = 0;
-int s_embeddedCount = 0;
 
 uint32_t ReadWord(const uint8_t* p)
 {
@@ -67,17 +56,6 @@ void Unlink(GPUTexture* texture)
             return;
         }
     }
-}
-
-bool IsColourTargetAnywhere(GPUTexture* texture)
-{
-    for (int level = 0; level <= s_level; ++level) {
-        for (GPUTexture* target : s_targets[level].colour) {
-            if (target == texture)
-                return true;
-        }
-    }
-    return false;
 }
 
 HostGpuFormat DeviceFormat(int format)
@@ -442,7 +420,7 @@ void GPUTexture_Free(GPUTexture* texture)
     if (texture == nullptr)
         return;
     VertexBuilder_ForgetTexture(texture);
-    if (texture != s_screenCopy && IsColourTargetAnywhere(texture)) {
+    if (texture != s_screenCopy && RenderTarget_IsColourTarget(texture)) {
         ReportRuntimeError("Cannot free this surface - call surface_reset_target before calling surface_free\n",
                            false);
         return;
@@ -478,14 +456,13 @@ void GPUTexture_SetStage(int stage, GPUTexture* texture, bool force)
     if (!force) {
         if (s_stages[stage] == texture)
             return;
-        if (s_level > 0 && texture != nullptr) {
-            const TargetLevel& current = s_targets[s_level];
-            if (current.depth == texture) {
+        if (RenderTarget_GetLevel() > 0 && texture != nullptr) {
+            if (RenderTarget_GetDepth() == texture) {
                 DebugConsole->Output("Trying to set texture that is also bound as depth buffer - bailing...\n");
                 return;
             }
-            for (GPUTexture* target : current.colour) {
-                if (target == texture) {
+            for (int slot = 0; slot < 4; ++slot) {
+                if (RenderTarget_Get(slot) == texture) {
                     DebugConsole->Output("Trying to set texture that is also bound as surface - bailing...\n");
                     return;
                 }
@@ -544,101 +521,6 @@ void GPUTexture_ResetStages()
 uint64_t GPUTexture_BindCount()
 {
     return s_binds;
-}
-
-// ---- Render-target stack
-
-bool RenderTarget_Push()
-{
-    if (s_level >= kStackLevels - 1)
-        return false;
-    s_targets[s_level + 1] = s_targets[s_level];
-    ++s_level;
-    return true;
-}
-
-bool RenderTarget_Pop()
-{
-    Graphics_FlushBatch();
-    if (s_level > 0)
-        --s_level;
-    RenderTarget_Apply();
-    return true;
-}
-
-bool RenderTarget_Set(int slot, GPUTexture* texture)
-{
-    if (slot < 0 || slot > 3)
-        return false;
-    Graphics_FlushBatch();
-    s_targets[s_level].colour[slot] = texture;
-    if (slot == 0)
-        s_targets[s_level].depth = texture;
-    RenderTarget_Apply();
-    return true;
-}
-
-void RenderTarget_Apply()
-{
-    if (GR_D3D_Device == nullptr)
-        return;
-    HostGpuTexture* views[4] = {};
-    bool anyView = false;
-    TargetLevel& level = s_targets[s_level];
-    for (int slot = 0; slot < 4; ++slot) {
-        GPUTexture* texture = level.colour[slot];
-        if (texture == nullptr)
-            continue;
-        GPUTexture_Ensure(texture, false, -1);
-        GPUTextureD3D* d3d = texture->d3d;
-        if (d3d == nullptr)
-            continue;
-        if ((d3d->flags & GPUD3D_MULTISAMPLED) != 0) {
-            d3d->flags |= GPUD3D_RESOLVE_PENDING;
-            views[slot] = d3d->multisampled;
-        } else {
-            views[slot] = d3d->texture;
-        }
-        anyView = anyView || views[slot] != nullptr;
-        for (int stage = 0; stage < 8; ++stage) {
-            if (s_stages[stage] == texture)
-                GPUTexture_SetStage(stage, nullptr, true);
-        }
-    }
-    HostGpuTexture* depth = nullptr;
-    if (level.depth != nullptr) {
-        GPUTexture_Ensure(level.depth, false, -1);
-        if (level.depth->d3d != nullptr)
-            depth = level.depth->d3d->depth;
-    }
-    if (!anyView && depth == nullptr) {
-        views[0] = Display_GetBackBuffer();
-        HostGpu_SetRenderTargets(GR_D3D_Device, 4, views, nullptr);
-        return;
-    }
-    HostGpu_SetRenderTargets(GR_D3D_Device, 4, views, depth);
-}
-
-int RenderTarget_GetLevel()
-{
-    return s_level;
-}
-
-GPUTexture* RenderTarget_Get(int slot)
-{
-    return slot >= 0 && slot < 4 ? s_targets[s_level].colour[slot] : nullptr;
-}
-
-void GPUTexture_UnbindTarget(GPUTexture* texture)
-{
-    for (int level = 0; level <= s_level; ++level) {
-        for (GPUTexture*& target : s_targets[level].colour) {
-            if (target == texture)
-                target = nullptr;
-        }
-        if (s_targets[level].depth == texture)
-            s_targets[level].depth = nullptr;
-    }
 }
 
 // ---- Sizes
@@ -715,45 +597,4 @@ void GPUTexture_FreeScreenTextures()
         GPUTexture_Free(s_whiteFallback);
     if (s_screenCopy != nullptr)
         GPUTexture_Free(s_screenCopy);
-}
-
-// ---- Embedded textures
-
-bool EmbeddedTextures_Set(const uint8_t* table, int totalBytes)
-{
-    s_embedded = nullptr;
-    s_embeddedBytes = 0;
-    s_embeddedCount = 0;
-    if (table == nullptr || totalBytes < 4)
-        return false;
-    const int32_t count = static_cast<int32_t>(ReadWord(table));
-    if (count < 0 || static_cast<int64_t>(count) * 8 + 4 > totalBytes)
-        return false;
-    for (int32_t i = 0; i < count; ++i) {
-        const int32_t size = static_cast<int32_t>(ReadWord(table + 4 + i * 8));
-        const int32_t offset = static_cast<int32_t>(ReadWord(table + 8 + i * 8));
-        if (size < 0 || offset < 0 || static_cast<int64_t>(offset) + size > totalBytes)
-            return false;
-    }
-    s_embedded = table;
-    // The blobs lie after the header, so the table spans more than the sum
-    // of their sizes: the whole table counts as inside.
-    s_embeddedBytes = totalBytes;
-    s_embeddedCount = count;
-    return true;
-}
-
-GPUTexture* EmbeddedTextures_Create(int n)
-{
-    if (s_embedded == nullptr || n < 0 || n >= s_embeddedCount)
-        return nullptr;
-    const int32_t size = static_cast<int32_t>(ReadWord(s_embedded + 4 + n * 8));
-    const int32_t offset = static_cast<int32_t>(ReadWord(s_embedded + 8 + n * 8));
-    return GPUTexture_CreateFromBlob(s_embedded + offset, size, nullptr);
-}
-
-bool EmbeddedTextures_Contains(const void* pointer)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(pointer);
-    return s_embedded != nullptr && p >= s_embedded && p < s_embedded + s_embeddedBytes;
 }

@@ -2,9 +2,9 @@
 // CPU copy or an encoded "RAW " or PNG blob, its size and format) and the
 // device objects made from it lazily, dropped at any time and made again
 // from the pixel source; power-of-two sizing with edge padding; box-filtered
-// mips; multisampled render targets with their depth buffers; the eight
-// texture stages with the 16x16 white fallback; the render-target stack of
-// 8 levels; and the table of textures carried inside the program.
+// mips; multisampled render targets with their depth buffers; and the eight
+// texture stages with the 16x16 white fallback. The render-target stack is
+// in RenderTarget.h, the program's own textures in EmbeddedTextures.h.
 //
 // Internal formats: 6 RGBA8, 11 16-bit 5:6:5, 12 and 13 float render-target
 // kinds (which the device cannot make: their creation fails and is
@@ -93,14 +93,6 @@ void GPUTexture_ResetStages();
 // Shader-resource binds since the start (the debug overlay's counter).
 uint64_t GPUTexture_BindCount();
 
-bool RenderTarget_Push();
-bool RenderTarget_Pop();
-bool RenderTarget_Set(int slot, GPUTexture* texture);
-void RenderTarget_Apply();
-int RenderTarget_GetLevel();
-GPUTexture* RenderTarget_Get(int slot);
-void GPUTexture_UnbindTarget(GPUTexture* texture);
-
 void GPUTexture_SetMaxSize();
 int GPUTexture_GetMaxSize();
 int GPUTexture_RoundUpPow2(int n);
@@ -111,9 +103,3 @@ GPUTexture* GPUTexture_GetScreenCopy();
 void GPUTexture_RecreateScreenTextures();
 void GPUTexture_RecreateScreenCopy();
 void GPUTexture_FreeScreenTextures();
-
-// The program's table: {s32 count, count x {s32 size, s32 offset from the
-// table start}} then the blobs. totalBytes bounds every entry.
-bool EmbeddedTextures_Set(const uint8_t* table, int totalBytes);
-GPUTexture* EmbeddedTextures_Create(int n);
-bool EmbeddedTextures_Contains(const void* pointer);

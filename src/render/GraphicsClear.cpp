@@ -7,6 +7,7 @@
 #include "render/GPUState.h"
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"
+#include "render/RenderTarget.h"
 #include "render/Shader.h"
 #include "render/GPUTexture.h"
 #include "render/VertexBuilder.h"

@@ -19,6 +19,7 @@
 #include "debug/Console.h"
 #include "draw/TextDefaultFont.h"
 #include "render/EmbeddedTextureData.h"
+#include "render/EmbeddedTextures.h"
 #include "render/GPUState.h"
 #include "render/GPUTexture.h"
 #include "data/Sprite.h"

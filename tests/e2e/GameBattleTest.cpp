@@ -21,7 +21,6 @@
 #include "datafile/GameDescription.h"
 #include "data/GameDataFile.h"
 #include "draw/GuiSettings.h"
-#include "draw/PixelReadback.h"
 #include "draw/Surface.h"
 #include "e2e/GamePlay.h"
 #include "e2e/GameRun.h"

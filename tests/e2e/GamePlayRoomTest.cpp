@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "draw/PixelReadback.h"
 #include "draw/Surface.h"
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"

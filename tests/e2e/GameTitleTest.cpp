@@ -16,7 +16,6 @@
 #include "datafile/GameDescription.h"
 #include "data/GameDataFile.h"
 #include "draw/GuiSettings.h"
-#include "draw/PixelReadback.h"
 #include "draw/Surface.h"
 #include "e2e/GameRun.h"
 #include "game/GameCode.h"

@@ -10,7 +10,6 @@
 
 #include "data/BackgroundTable.h"
 #include "draw/GuiSettings.h"
-#include "draw/PixelReadback.h"
 #include "draw/FrameDraw.h"
 #include "draw/Surface.h"
 #include "e2e/GameRun.h"

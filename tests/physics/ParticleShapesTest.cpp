@@ -8,6 +8,7 @@
 
 #include "physics/ParticleShapes.h"
 #include "render/EmbeddedTextureData.h"
+#include "render/EmbeddedTextures.h"
 #include "render/GPUTexture.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "render/GraphicsReadback.h"
 #include "render/GraphicsView.h"
 #include "render/RenderServices.h"
+#include "render/RenderTarget.h"
 #include "vm/MemoryManager.h"
 
 namespace {

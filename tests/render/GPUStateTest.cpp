@@ -11,6 +11,7 @@
 #include "render/GraphicsState.h"
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"
+#include "render/RenderTarget.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "../vm/ErrorTestSupport.h"
 #include "RenderTestSupport.h"
 #include "render/EmbeddedTextureData.h"
+#include "render/EmbeddedTextures.h"
+#include "render/RenderTarget.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // Pixels between GPU textures and CPU memory: reading and writing a
-// rectangle of a texture through a staging texture, grabbing a rectangle of
-// a surface, and copying part of one texture into the current target at
-// pixel scale (surface_copy).
+// rectangle of a texture through a staging texture, and copying part of one
+// texture into the current target at pixel scale (surface_copy).
 //
 // Pixels are 32-bit values whose bytes in memory are red, green, blue,
 // alpha, rows top first. A rectangle partly outside the texture reads zeros
@@ -21,11 +20,6 @@ uint32_t* GPUTexture_ReadPixelsAt(GPUTexture* texture, int x, int y, int width, 
 // Writes width x height pixels at (x, y), the part outside the texture
 // left out.
 void GPUTexture_WritePixels(const uint32_t* pixels, GPUTexture* texture, int x, int y, int width, int height);
-// A surface's rectangle as a new block of width x height pixels (MemFree
-// it); a rectangle reaching outside the surface is reported on the debug
-// console and reads zeros there. Null without a device, a surface or its
-// texture.
-uint32_t* Surface_GrabRect(int32_t id, int x, int y, int width, int height);
 // Draws the part (left, top, width, height) of the source into the current
 // target at (x, y), one texel per pixel of a target of the given texture's
 // size; the matrices and the viewport are put back afterwards.

@@ -1,10 +1,9 @@
-// Pixels between GPU textures and CPU memory (see PixelReadback.h).
-#include "draw/PixelReadback.h"
+// Pixels between GPU textures and CPU memory (see GPUTexturePixels.h).
+#include "render/GPUTexturePixels.h"
 
 #include <cstring>
 
 #include "debug/Console.h"
-#include "draw/Surface.h"
 #include "host/HostGpuTexture.h"
 #include "render/D3DStateManager.h"
 #include "render/Display.h"
@@ -131,25 +130,6 @@ void GPUTexture_WritePixels(const uint32_t* pixels, GPUTexture* texture, int x, 
         HostGpu_UpdateTexture(GR_D3D_Device, target, 0, &box,
                               pixels + static_cast<size_t>(c.skipRows + row) * width + c.skipColumns, width * 4);
     }
-}
-
-uint32_t* Surface_GrabRect(int32_t id, int x, int y, int width, int height)
-{
-    if (GR_D3D_Device == nullptr)
-        return nullptr;
-    const Surface* surface = Surface_Get(id);
-    GPUTexture* texture = surface != nullptr ? Texture_GetGPUTexture(surface->texture) : nullptr;
-    if (texture == nullptr)
-        return nullptr;
-    VertexBuilder_Flush();
-    HostGpuTexture* source = Ready(texture);
-    if (source == nullptr)
-        return nullptr;
-    const HostGpuTextureDesc& desc = HostGpuTexture_GetDesc(source);
-    if (x < 0 || y < 0 || x + width > desc.width || y + height > desc.height)
-        DebugConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x,
-                             y, width, height);
-    return GPUTexture_ReadPixels(texture, x, y, width, height);
 }
 
 void GPUTexture_CopyRect(GPUTexture* target, int x, int y, GPUTexture* source, int left, int top, int width,
