@@ -17,7 +17,7 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
 #include "vm/Code.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/Script.h"
 #include "vm/ScriptString.h"

@@ -12,7 +12,7 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"
 #include "vm/GC.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/VarId.h"
 

@@ -33,6 +33,7 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
 #include "vm/Code.h"
+#include "vm/CodeTable.h"
 #include "vm/GC.h"
 #include "vm/GameEnd.h"
 #include "vm/MemoryManager.h"

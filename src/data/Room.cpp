@@ -11,6 +11,7 @@
 #include "data/Header.h"
 #include "debug/Console.h"
 #include "vm/Code.h"
+#include "vm/CodeTable.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 

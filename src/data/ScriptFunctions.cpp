@@ -4,7 +4,7 @@
 #include "data/TimeLine.h"
 #include "debug/Console.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/Script.h"

@@ -7,7 +7,7 @@
 #include "render/Matrix.h"
 #include "room/Camera.h"
 #include "vm/MainLoop.h"
-#include "vm/Operators.h"
+#include "vm/VMOperators.h"
 
 namespace {
 

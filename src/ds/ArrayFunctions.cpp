@@ -5,7 +5,7 @@
 
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
-#include "vm/Operators.h"
+#include "vm/VMOperators.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"

@@ -12,7 +12,7 @@
 #include "ds/StringFunctions.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
-#include "vm/Operators.h"
+#include "vm/VMOperators.h"
 #include "vm/Random.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"

@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "instance/Instance.h"
-#include "vm/Calls.h"
+#include "vm/VMCalls.h"
 #include "vm/Code.h"
 #include "vm/ObjectBase.h"
 #include "vm/Results.h"
 #include "vm/ValueCompare.h"
 #include "vm/ValueConvert.h"
-#include "vm/VarAccess.h"
+#include "vm/VMVarAccess.h"
 #include "vm/Variables.h"
 
 namespace {

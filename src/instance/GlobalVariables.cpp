@@ -17,7 +17,7 @@
 #include "instance/GameCommands.h"
 #include "instance/InstanceServices.h"
 #include "vm/EventContext.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/RoomState.h"

@@ -12,7 +12,7 @@
 #include "platform/Timing.h"
 #include "vm/Code.h"
 #include "vm/GameOptions.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptString.h"

@@ -39,7 +39,7 @@
 #include "room/Layer.h"
 #include "room/LayerLifecycle.h"
 #include "room/RoomServices.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/RunnerState.h"
 #include "vm/VmServices.h"
 

@@ -13,6 +13,7 @@
 #include "room/Layer.h"
 #include "room/RoomSwitch.h"
 #include "vm/Code.h"
+#include "vm/CodeTable.h"
 #include "vm/EventContext.h"
 #include "vm/GameObject.h"
 #include "vm/InstanceIdMap.h"

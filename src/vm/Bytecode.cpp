@@ -8,8 +8,6 @@
 #include "debug/Console.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
-#include "vm/ScriptValue.h"
-#include "vm/StringHandles.h"
 #include "vm/TextBuffer.h"
 #include "vm/VarId.h"
 
@@ -230,54 +228,6 @@ const char* Bytecode_Mnemonic(uint32_t topByte)
     case TB_POPZ: return "popz";
     case TB_BREAK: return "break";
     default: return "unknown";
-    }
-}
-
-const uint8_t* VM_OperandToValue(ScriptValue* value, uint32_t type, const uint8_t* entry)
-{
-    switch (type) {
-    case DT_DOUBLE:
-        memcpy(&value->real, entry, 8);
-        value->kind = KIND_NUMBER;
-        return entry + 8;
-    case DT_FLOAT: {
-        float f;
-        memcpy(&f, entry, sizeof f);
-        value->real = f;
-        value->kind = KIND_NUMBER;
-        return entry + 4;
-    }
-    case DT_INT32:
-    case DT_BOOL: {
-        int32_t i;
-        memcpy(&i, entry, sizeof i);
-        value->real = i;
-        value->kind = type == DT_BOOL ? KIND_BOOL : KIND_NUMBER;
-        return entry + 4;
-    }
-    case DT_INT64: {
-        int64_t l;
-        memcpy(&l, entry, sizeof l);
-        value->real = static_cast<double>(l);
-        value->kind = KIND_NUMBER;
-        return entry + 8;
-    }
-    case DT_VARIABLE:
-        memcpy(static_cast<void*>(value), entry, sizeof(ScriptValue));
-        return entry + sizeof(ScriptValue);
-    case DT_STRING: {
-        uint32_t handle = ReadWord(entry);
-        value->bits = 0;
-        value->str = StringHandle_Get(handle);
-        value->kind = KIND_STRING;
-        return entry + 4;
-    }
-    case DT_UNDEFINED:
-        value->bits = 0;
-        value->kind = KIND_UNDEFINED;
-        return entry;
-    default:
-        return entry;
     }
 }
 

@@ -178,14 +178,6 @@ inline int32_t Bytecode_InstructionSize(uint32_t word)
     return 4 + (Bytecode_HasOperand(word) ? Bytecode_OperandSize(Bytecode_Type1(word)) : 0);
 }
 
-// Fills value from a stack entry of the given type and returns the address
-// just past the entry. Scalars write payload and kind only (the flags word
-// stays as the caller set it); a variable entry is copied whole, with no
-// reference-count change; a string entry's handle gives a string value
-// borrowing the handle's record (no count change); undefined consumes
-// nothing; any other type writes and consumes nothing.
-const uint8_t* VM_OperandToValue(ScriptValue* value, uint32_t type, const uint8_t* entry);
-
 // The texts that string operands index: the data file's string table (or an
 // assembled program's) and the table of the expression the debugger sent.
 // The caller keeps the texts alive while the table is set; count 0 or a null

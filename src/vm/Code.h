@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/ScriptValue.h"
 
 class CInstance;
@@ -35,8 +35,6 @@ struct VMInstruction;
 constexpr uint8_t STACK_ENTRY_WITH = 16;
 // Bytes of a with record: {mode, cursor, list, saved other, saved self}.
 constexpr int32_t VM_WITH_RECORD_SIZE = 40;
-// The stack entry size of a walk class (Bytecode_EntrySize for data types).
-int32_t Stack_EntrySize(uint8_t entryClass);
 
 // One stack entry in a chain of entries: its class, the entry below it
 // (-1 none) and the stack's depth in bytes with it.
@@ -246,15 +244,3 @@ bool Code_ExecuteOrReport(CInstance* self, CInstance* other, CCode* code, Script
 bool Code_ExecuteOrDiscard(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int32_t flags);
 // Deletes a code object; null is ignored.
 void DeleteCodeObject(CCode* code);
-
-// The code objects of rooms and of the instances placed in rooms, by
-// position. Adds a code object for the code index (none for -1 or when the
-// game has no code at all: the slot then reads null) and returns its
-// position; -1 when the table cannot grow, which CodeTable_Get reads as no
-// code (not position 0, which is another entry's code).
-int32_t CodeTable_Add(int32_t index, int32_t flag);
-// The code object at a position, or null outside the table.
-CCode* CodeTable_Get(int32_t position);
-int32_t CodeTable_Count();
-// Deletes every code object of the table and empties it.
-void CodeTable_FreeAll();

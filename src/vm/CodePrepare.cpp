@@ -17,18 +17,13 @@
 #include <cstring>
 
 #include "vm/Bytecode.h"
-#include "vm/Calls.h"
+#include "vm/VMCalls.h"
 #include "vm/FastCode.h"
-#include "vm/Operators.h"
+#include "vm/VMOperators.h"
 #include "vm/ScriptString.h"
-#include "vm/VMStack.h"
-#include "vm/VarAccess.h"
+#include "vm/Stack.h"
+#include "vm/VMVarAccess.h"
 #include "vm/With.h"
-
-int32_t Stack_EntrySize(uint8_t entryClass)
-{
-    return entryClass == STACK_ENTRY_WITH ? VM_WITH_RECORD_SIZE : Bytecode_EntrySize(entryClass);
-}
 
 namespace {
 
@@ -440,7 +435,7 @@ bool Walk::Step(int32_t index)
     case OP_SHR:
     case OP_SET: {
         OperatorEffect effect{};
-        const bool handled = Operator_StackEffect(word, &effect);
+        const bool handled = VM_OperatorStackEffect(word, &effect);
         if (effect.takes >= 1 && !Take(offset, &node, type1, "an operand"))
             return false;
         if (effect.takes >= 2 && !Take(offset, &node, type2, "an operand"))

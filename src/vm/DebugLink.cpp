@@ -1,7 +1,7 @@
 // Debugger state read by the interpreter.
 #include "vm/DebugLink.h"
 
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 
 CDebugServer* DebugServer = nullptr;
 DebugStepStateRecord DebugStepState;

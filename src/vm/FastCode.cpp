@@ -5,12 +5,12 @@
 
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
-#include "vm/Calls.h"
+#include "vm/VMCalls.h"
 #include "vm/Code.h"
 #include "vm/MemoryManager.h"
-#include "vm/Operators.h"
-#include "vm/VMStack.h"
-#include "vm/VarAccess.h"
+#include "vm/VMOperators.h"
+#include "vm/Stack.h"
+#include "vm/VMVarAccess.h"
 
 namespace {
 

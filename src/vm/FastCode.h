@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 
 class VMBuffer;
 

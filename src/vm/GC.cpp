@@ -15,7 +15,7 @@
 
 #include "debug/Console.h"
 #include "vm/InstanceRecord.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
 #include "vm/ObjectRuntime.h"

@@ -21,7 +21,7 @@
 #include "vm/GameEnd.h"
 #include "vm/GameObject.h"
 #include "vm/GameOptions.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/RoomState.h"
 #include "vm/RunnerState.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "vm/Code.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"

@@ -24,9 +24,9 @@
 
 #include "vm/Code.h"
 #include "vm/FastCode.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
-#include "vm/VMStack.h"
+#include "vm/Stack.h"
 
 inline int32_t VM_DistanceFromEnd(const VMFrame* frame, const void* p)
 {

@@ -9,7 +9,7 @@
 
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectRuntime.h"
 #include "vm/RuntimeError.h"

@@ -8,7 +8,7 @@
 
 #include "debug/Console.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/Calls.h"
+#include "vm/VMCalls.h"
 #include "vm/GC.h"
 #include "vm/GameObject.h"
 #include "vm/IBuffer.h"
@@ -449,6 +449,23 @@ bool Variable_GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, Script
         return false;
     }
     return Variable_Get(instance, id, arrayIndex, out);
+}
+
+bool Variable_GetChecked(int32_t target, int32_t id, int32_t arrayIndex, ScriptValue* out)
+{
+    ArrayIndexError.pending = false;
+    if (Variable_GetOnTarget(target, id, arrayIndex, out))
+        return true;
+    if (ArrayIndexError.pending) {
+        ReportError("Variable Index [%d,%d] out of range [%d,%d] - %d.%d(%d,%d)", ArrayIndexError.row,
+                    ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength, target, id, id,
+                    arrayIndex);
+    } else if (VariableMissingTarget) {
+        ReportError("Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
+    } else {
+        ReportError("Variable Get %d (%d, %d)", target, id, arrayIndex);
+    }
+    return false;
 }
 
 bool Variable_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, const ScriptValue* value)

@@ -89,6 +89,8 @@ bool Variable_Set(CInstance* instance, int32_t id, int32_t arrayIndex, const Scr
 // of the last write. Other negative targets fail.
 bool Variable_GetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, ScriptValue* out);
 bool Variable_SetOnTarget(int32_t target, int32_t id, int32_t arrayIndex, const ScriptValue* value);
+// Reads a variable of a target for compiled code, reporting failures.
+bool Variable_GetChecked(int32_t target, int32_t id, int32_t arrayIndex, ScriptValue* out);
 // The same on a raw member slot number, for the compiled game code, without
 // messages. Of the step's pending lists only instances whose own object is
 // the target count, and the slot write looks only at the list of instances

@@ -11,7 +11,7 @@
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
 #include "vm/PendingInstanceList.h"
-#include "vm/VMStack.h"
+#include "vm/Stack.h"
 
 WithList TheWithList;
 

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 
 class CInstance;
 

@@ -13,6 +13,7 @@
 #include "data/Path.h"
 #include "data/Room.h"
 #include "data/TimeLine.h"
+#include "vm/CodeTable.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/GameObject.h"
 #include "vm/InstanceRecord.h"

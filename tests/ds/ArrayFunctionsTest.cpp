@@ -10,7 +10,7 @@
 #include "ds/BuiltinCallSupport.h"
 #include "ds/MathFunctions.h"
 #include "vm/ErrorTestSupport.h"
-#include "vm/Operators.h"
+#include "vm/VMOperators.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "vm/BuiltinFunction.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
 

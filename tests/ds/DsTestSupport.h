@@ -16,7 +16,7 @@
 #include "ds/DsTables.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ErrorTestSupport.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/ScriptValue.h"
 
 // A value a test owns.

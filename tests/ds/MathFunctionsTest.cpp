@@ -14,7 +14,7 @@
 #include "ds/BuiltinCallSupport.h"
 #include "ds/MathFunctions.h"
 #include "vm/ErrorTestSupport.h"
-#include "vm/Operators.h"
+#include "vm/VMOperators.h"
 #include "vm/Random.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "vm/InstanceRecord.h"
 #include "vm/InterpreterTestSupport.h"
 #include "vm/RunnerState.h"
-#include "vm/VMStack.h"
+#include "vm/Stack.h"
 #include "vm/VmServices.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "render/GPUTexturePixels.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/Calls.h"
+#include "vm/VMCalls.h"
 #include "vm/MemoryManager.h"
 #include "vm/RoomState.h"
 #include "vm/ValueConvert.h"

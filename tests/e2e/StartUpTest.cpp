@@ -25,7 +25,7 @@
 #include "render/Display.h"
 #include "render/GPUTexture.h"
 #include "vm/DebugLink.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 
 namespace {
 

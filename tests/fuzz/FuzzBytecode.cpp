@@ -9,7 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "vm/Code.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -21,7 +21,7 @@
 #include "room/BuiltinVariables.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/ObjectBase.h"
 #include "vm/RoomState.h"
 #include "vm/ValueConvert.h"

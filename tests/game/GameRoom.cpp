@@ -10,7 +10,7 @@
 #include "instance/Instance.h"
 #include "room/RoomSwitch.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/Calls.h"
+#include "vm/VMCalls.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/RoomState.h"
 #include "vm/ValueConvert.h"

@@ -8,7 +8,7 @@
 #include "ds/BuiltinCallSupport.h"
 #include "instance/EventLogFixture.h"
 #include "vm/ErrorTestSupport.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/Script.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "vm/BuiltinFunction.h"
 #include "vm/CallStack.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "room/LayerLifecycle.h"
 #include "room/BuiltinVarsFixture.h"
 #include "room/RoomDataServices.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/MainLoop.h"
 #include "vm/PendingInstanceList.h"
 

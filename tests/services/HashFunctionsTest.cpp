@@ -17,7 +17,7 @@
 #include "services/HashFunctions.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ErrorTestSupport.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
 

@@ -21,6 +21,7 @@
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
 #include "vm/StringHandles.h"
+#include "vm/VMInterpreter.h"
 #include "vm/VarId.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "InterpreterTestSupport.h"
-#include "vm/Calls.h"
+#include "vm/VMCalls.h"
 #include "vm/GC.h"
 #include "vm/ScriptArray.h"
 

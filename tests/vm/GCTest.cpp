@@ -13,7 +13,7 @@
 #include "ValueTestHelpers.h"
 #include "vm/GC.h"
 #include "vm/InstanceRecord.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/ObjectBase.h"
 #include "vm/Variables.h"
 

@@ -10,7 +10,7 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/DebugLink.h"
 #include "vm/EventContext.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/RuntimeError.h"
 #include "vm/VmServices.h"
 

@@ -21,7 +21,7 @@
 #include "vm/GameObject.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/InstanceRecord.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/MainLoop.h"
 #include "vm/ObjectBase.h"
 #include "vm/PendingInstanceList.h"

@@ -13,10 +13,10 @@
 #include "ErrorTestSupport.h"
 #include "InterpreterTestSupport.h"
 #include "vm/Bytecode.h"
-#include "vm/Operators.h"
+#include "vm/VMOperators.h"
 #include "vm/ScriptArray.h"
 #include "vm/StringHandles.h"
-#include "vm/VMStack.h"
+#include "vm/Stack.h"
 
 namespace {
 
@@ -521,7 +521,7 @@ TEST(OperatorEffect, EveryHandlerLeavesWhatThePreparationWalkExpects)
             for (uint32_t type2 = 0; type2 <= DT_STRING; ++type2) {
                 const uint32_t word = (form.opcode << 24) | (type2 << 20) | (type1 << 16) | (form.mode << 8);
                 OperatorEffect effect{};
-                const bool handled = Operator_StackEffect(word, &effect);
+                const bool handled = VM_OperatorStackEffect(word, &effect);
                 bool anyServed = false;
                 for (const Held held : helds) {
                     SCOPED_TRACE(testing::Message() << Bytecode_Mnemonic(form.opcode) << Bytecode_TypeSuffix(type1)

@@ -15,7 +15,7 @@
 #include "vm/EventContext.h"
 #include "vm/GameObject.h"
 #include "vm/GameOptions.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 #include "vm/VmServices.h"

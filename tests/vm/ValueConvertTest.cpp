@@ -9,7 +9,7 @@
 #include "ErrorTestSupport.h"
 #include "ValueTestHelpers.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/ObjectBase.h"
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"

@@ -11,7 +11,7 @@
 
 #include "ErrorTestSupport.h"
 #include "InterpreterTestSupport.h"
-#include "vm/Calls.h"
+#include "vm/VMCalls.h"
 #include "vm/GC.h"
 #include "vm/Hash.h"
 #include "vm/ObjectRuntime.h"

@@ -1,5 +1,5 @@
 // push, pop, popz and dup: values between the stack and variables.
-#include "vm/VarAccess.h"
+#include "vm/VMVarAccess.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <new>
 
 #include "vm/Bytecode.h"
-#include "vm/Calls.h"
+#include "vm/VMCalls.h"
 #include "vm/GC.h"
 #include "vm/GameObject.h"
 #include "vm/InstanceRecord.h"
@@ -17,7 +17,7 @@
 #include "vm/ScriptArray.h"
 #include "vm/ScriptString.h"
 #include "vm/StringHandles.h"
-#include "vm/VMStack.h"
+#include "vm/Stack.h"
 #include "vm/VarId.h"
 #include "vm/Variables.h"
 
@@ -462,22 +462,6 @@ bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, Scri
 // ---------------------------------------------------------------------------
 // Handlers
 
-void Stack_PutValue(uint8_t* p, ScriptValue* local)
-{
-    if (local->Kind() == KIND_ARRAY && local->arr != nullptr && local->arr->owner == local)
-        local->arr->owner = nullptr;
-    Stack_WriteValue(p, local);
-}
-
-void Stack_PutCopy(uint8_t* p, const ScriptValue* source)
-{
-    alignas(ScriptValue) unsigned char storage[sizeof(ScriptValue)];
-    auto* copy = new (storage) ScriptValue(*source);
-    if (copy->Kind() == KIND_ARRAY && copy->arr != nullptr && copy->arr->owner == source)
-        copy->arr->owner = nullptr;
-    Stack_WriteValue(p, copy);
-}
-
 uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
 {
     const uint32_t type = Bytecode_Type1(word);
@@ -888,21 +872,4 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
     default:
         return sp;
     }
-}
-
-bool Variable_GetChecked(int32_t target, int32_t id, int32_t arrayIndex, ScriptValue* out)
-{
-    ArrayIndexError.pending = false;
-    if (Variable_GetOnTarget(target, id, arrayIndex, out))
-        return true;
-    if (ArrayIndexError.pending) {
-        ReportError("Variable Index [%d,%d] out of range [%d,%d] - %d.%d(%d,%d)", ArrayIndexError.row,
-                    ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength, target, id, id,
-                    arrayIndex);
-    } else if (VariableMissingTarget) {
-        ReportError("Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
-    } else {
-        ReportError("Variable Get %d (%d, %d)", target, id, arrayIndex);
-    }
-    return false;
 }

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 
 uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 uint8_t* DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
@@ -24,9 +24,6 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fram
 uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 // pop.v.v into a local of the frame's locals object.
 uint8_t* VM_PopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
-
-// Reads a variable of a target for compiled code, reporting failures.
-bool Variable_GetChecked(int32_t target, int32_t id, int32_t arrayIndex, ScriptValue* out);
 
 // dup's swap form: bits 8-15 not 0, except that a word with bit 15 set
 // copies the one entry at the position in bits 0-14 (0x8002 copies the

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "vm/Bytecode.h"
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 #include "vm/ScriptValue.h"
 
 inline uint32_t Stack_ReadWord(const uint8_t* p)
@@ -162,6 +162,9 @@ extern const VMHandler VM_OpcodeHandlers[32];
 void Stack_PutValue(uint8_t* p, ScriptValue* local);
 // Writes a counted copy of a stack value (read into source) at p.
 void Stack_PutCopy(uint8_t* p, const ScriptValue* source);
+// The stack entry size of a walk class (Bytecode_EntrySize for data types;
+// STACK_ENTRY_WITH of Code.h for a with record).
+int32_t Stack_EntrySize(uint8_t entryClass);
 
 // The pending-error flag of bad references: while set, a member access
 // through an undefined or unset target value yields undefined or stores

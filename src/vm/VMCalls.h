@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 
 class CScript;
 class CScriptRef;
@@ -55,4 +55,4 @@ extern int32_t VM_InstanceVariableCount;
 // into result; false when no extension has that index. Without one, an
 // extension call returns the number 0.
 using ExtensionCallRoutine = bool (*)(int32_t index, int32_t argCount, ScriptValue* args, ScriptValue* result);
-void Calls_SetExtensionCaller(ExtensionCallRoutine routine);
+void VM_SetExtensionCaller(ExtensionCallRoutine routine);

@@ -1,6 +1,6 @@
 // The interpreter core: RunCode, the two dispatch loops, stack growth, the
 // return from a script, the end of a run and VMError.
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 
 #include <pthread.h>
 
@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "vm/Bytecode.h"
-#include "vm/Calls.h"
+#include "vm/VMCalls.h"
 #include "debug/Console.h"
 #include "vm/Code.h"
 #include "vm/DebugLink.h"
@@ -19,7 +19,7 @@
 #include "vm/InstanceRecord.h"
 #include "vm/MainLoop.h"
 #include "vm/ObjectBase.h"
-#include "vm/Operators.h"
+#include "vm/VMOperators.h"
 #include "vm/RunnerState.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
@@ -27,8 +27,8 @@
 #include "vm/ScriptString.h"
 #include "vm/StringHandles.h"
 #include "vm/Timing.h"
-#include "vm/VMStack.h"
-#include "vm/VarAccess.h"
+#include "vm/Stack.h"
+#include "vm/VMVarAccess.h"
 #include "vm/VmServices.h"
 #include "vm/With.h"
 
@@ -279,6 +279,54 @@ uint8_t* VM_FinishRun(uint8_t* sp, VMFrame* frame, int32_t shape, bool keepTop)
 
 // ---------------------------------------------------------------------------
 // Locals, growth, return
+
+const uint8_t* VM_OperandToValue(ScriptValue* value, uint32_t type, const uint8_t* entry)
+{
+    switch (type) {
+    case DT_DOUBLE:
+        memcpy(&value->real, entry, 8);
+        value->kind = KIND_NUMBER;
+        return entry + 8;
+    case DT_FLOAT: {
+        float f;
+        memcpy(&f, entry, sizeof f);
+        value->real = f;
+        value->kind = KIND_NUMBER;
+        return entry + 4;
+    }
+    case DT_INT32:
+    case DT_BOOL: {
+        int32_t i;
+        memcpy(&i, entry, sizeof i);
+        value->real = i;
+        value->kind = type == DT_BOOL ? KIND_BOOL : KIND_NUMBER;
+        return entry + 4;
+    }
+    case DT_INT64: {
+        int64_t l;
+        memcpy(&l, entry, sizeof l);
+        value->real = static_cast<double>(l);
+        value->kind = KIND_NUMBER;
+        return entry + 8;
+    }
+    case DT_VARIABLE:
+        memcpy(static_cast<void*>(value), entry, sizeof(ScriptValue));
+        return entry + sizeof(ScriptValue);
+    case DT_STRING: {
+        uint32_t handle = Stack_ReadWord(entry);
+        value->bits = 0;
+        value->str = StringHandle_Get(handle);
+        value->kind = KIND_STRING;
+        return entry + 4;
+    }
+    case DT_UNDEFINED:
+        value->bits = 0;
+        value->kind = KIND_UNDEFINED;
+        return entry;
+    default:
+        return entry;
+    }
+}
 
 const LineTableEntry* VM_CurrentLineEntry(const VMFrame* frame)
 {

@@ -9,7 +9,7 @@
 //   entry is a variable, else a raw entry of the result's data type. The
 //   result's data type follows from the two data types and, for variables,
 //   from the kinds their values hold at run time; for raw entries it is the
-//   one Operator_StackEffect gives, so the walk and the handlers agree.
+//   one VM_OperatorStackEffect gives, so the walk and the handlers agree.
 // - Strings are read as numbers only where the operator says so, and only
 //   when their text starts a number; a string the operation consumed is
 //   released once the result exists.
@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-#include "vm/Interpreter.h"
+#include "vm/VMInterpreter.h"
 
 uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 uint8_t* DoMul(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
@@ -56,7 +56,7 @@ struct OperatorEffect {
     int32_t takes;
     int32_t leaves;
 };
-bool Operator_StackEffect(uint32_t word, OperatorEffect* effect);
+bool VM_OperatorStackEffect(uint32_t word, OperatorEffect* effect);
 
 // The comparison kinds of set (bits 8-11 of its word). 1-6 are typed; 7-15
 // belong to the script object runtime.

@@ -7,7 +7,7 @@
 // Entries have the size their data type gives them (8, 4 or 16 bytes; a
 // string entry is a 4-byte handle, StringHandles.h), so an entry is not
 // necessarily aligned for its native type: handlers read and write entries
-// with the Stack* helpers of VMStack.h, never through a typed pointer. Two
+// with the Stack_ helpers of Stack.h, never through a typed pointer. Two
 // things on the stack are always 8-aligned and read natively: call records
 // and the arguments of a script call or a run (the call moves a misaligned
 // block of arguments down by 4 bytes before it uses them).
@@ -141,6 +141,14 @@ constexpr int32_t VM_STACK_MARGIN = 1024;
 // deeper is refused when it is prepared.
 constexpr int32_t VM_STACK_LIMIT = 1 << 30;
 extern CBucket<32768, 1048576, 0> VM_StackPool;
+
+// Fills value from a stack entry of the given type and returns the address
+// just past the entry. Scalars write payload and kind only (the flags word
+// stays as the caller set it); a variable entry is copied whole, with no
+// reference-count change; a string entry's handle gives a string value
+// borrowing the handle's record (no count change); undefined consumes
+// nothing; any other type writes and consumes nothing.
+const uint8_t* VM_OperandToValue(ScriptValue* value, uint32_t type, const uint8_t* entry);
 
 // The line-table pair of the instruction being executed, or null when the
 // code has no line table.

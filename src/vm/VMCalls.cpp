@@ -1,5 +1,5 @@
 // Branches, calls, returns, exit and break.
-#include "vm/Calls.h"
+#include "vm/VMCalls.h"
 
 #include <cstring>
 
@@ -18,7 +18,7 @@
 #include "vm/Script.h"
 #include "vm/ScriptCall.h"
 #include "vm/ScriptString.h"
-#include "vm/VMStack.h"
+#include "vm/Stack.h"
 #include "vm/ValueConvert.h"
 
 int32_t VM_InstanceVariableCount = 0;
@@ -221,7 +221,7 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
 
 }  // namespace
 
-void Calls_SetExtensionCaller(ExtensionCallRoutine routine)
+void VM_SetExtensionCaller(ExtensionCallRoutine routine)
 {
     g_extensionCaller = routine;
 }

@@ -1,5 +1,5 @@
 // Operator handlers and the stack effect of operator words.
-#include "vm/Operators.h"
+#include "vm/VMOperators.h"
 
 #include <cinttypes>
 #include <cstdarg>
@@ -11,7 +11,7 @@
 #include "vm/Int64Math.h"
 #include "vm/ScriptString.h"
 #include "vm/StringHandles.h"
-#include "vm/VMStack.h"
+#include "vm/Stack.h"
 #include "vm/ValueConvert.h"
 
 double Math_Epsilon = 1e-10;
@@ -1022,7 +1022,7 @@ ScriptString* FormattedString(const char* format, ...)
 // ---------------------------------------------------------------------------
 // Stack effects
 
-bool Operator_StackEffect(uint32_t word, OperatorEffect* effect)
+bool VM_OperatorStackEffect(uint32_t word, OperatorEffect* effect)
 {
     const uint32_t opcode = Bytecode_Opcode(word);
     const uint32_t type1 = Bytecode_Type1(word);
