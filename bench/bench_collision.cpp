@@ -14,7 +14,7 @@
 #include "data/Options.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "instance/CollisionQueries.h"
+#include "instance/CommandCollision.h"
 #include "instance/CollisionTests.h"
 #include "instance/CollisionTree.h"
 #include "instance/Instance.h"

@@ -1,5 +1,6 @@
-// The container operations. Text forms live in DsStream.cpp; ids, locking and
-// nested ownership in DsTables.cpp.
+// The container operations. Text forms live in DsStream.cpp; ids in
+// DsTables.cpp and Ds<Kind>Table.cpp, locking in DsMutex.cpp, nested
+// ownership in DsNest.cpp.
 #include "ds/DsContainers.h"
 
 #include <algorithm>

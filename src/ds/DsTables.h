@@ -29,6 +29,9 @@ struct DsIdTable {
     // when needed).
     int32_t AllocId();
     int32_t LiveCount() const;
+    // Puts a new container in the lowest free id and gives the id; -1, with
+    // the container deleted, when the table cannot grow.
+    int32_t Store(T* item);
 };
 
 extern DsIdTable<CDS_List> DsLists;

@@ -6,7 +6,7 @@
 
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
-#include "instance/CollisionQueries.h"
+#include "instance/CommandCollision.h"
 #include "instance/Instance.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
@@ -246,7 +246,7 @@ void F_DistanceToPoint(ScriptValue* result, CInstance* self, CInstance*, int arg
     CInstance* instance = Instance_FromSelf(self);
     if (argCount < 2 || instance == nullptr)
         return;
-    Result_SetReal(result, CollisionQueries_DistanceToPoint(instance, GetArgReal(args, 0), GetArgReal(args, 1)));
+    Result_SetReal(result, Command_DistanceToPoint(instance, GetArgReal(args, 0), GetArgReal(args, 1)));
 }
 
 void F_DistanceToObject(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
@@ -254,7 +254,7 @@ void F_DistanceToObject(ScriptValue* result, CInstance* self, CInstance* other, 
     Result_SetReal(result, 1000000);
     if (argCount < 1)
         return;
-    Result_SetReal(result, CollisionQueries_DistanceToObject(Instance_FromSelf(self), other, GetArgInt32(args, 0)));
+    Result_SetReal(result, Command_DistanceToObject(Instance_FromSelf(self), other, GetArgInt32(args, 0)));
 }
 
 }  // namespace

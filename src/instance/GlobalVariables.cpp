@@ -14,7 +14,7 @@
 #include "debug/Console.h"
 #include "ds/DateFunctions.h"
 #include "instance/Events.h"
-#include "instance/GameCommands.h"
+#include "instance/CommandGame.h"
 #include "instance/InstanceServices.h"
 #include "vm/EventContext.h"
 #include "vm/VMInterpreter.h"

@@ -2,7 +2,7 @@
 // instance_exists and instance_number (see InstanceFunctions.h).
 #include "instance/InstanceFunctions.h"
 
-#include "instance/GameCommands.h"
+#include "instance/CommandGame.h"
 #include "instance/Instance.h"
 #include "instance/InstanceIterator.h"
 #include "vm/GameObject.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "data/Path.h"
-#include "instance/CollisionQueries.h"
+#include "instance/CommandCollision.h"
 #include "instance/Instance.h"
 
 namespace {

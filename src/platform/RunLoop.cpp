@@ -18,7 +18,7 @@
 #include "render/Display.h"
 #include "render/GraphicsView.h"
 #include "room/FrameStep.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/Random.h"

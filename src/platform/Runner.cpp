@@ -24,7 +24,7 @@
 #include "ds/MathFunctions.h"
 #include "ds/MiscFunctions.h"
 #include "instance/EventFunctions.h"
-#include "instance/GameCommands.h"
+#include "instance/CommandGame.h"
 #include "instance/GlobalVariables.h"
 #include "instance/ObjectLists.h"
 #include "io/SaveArea.h"
@@ -76,10 +76,10 @@
 #include "room/CameraFunctions.h"
 #include "room/FrameStep.h"
 #include "room/BuiltinVariables.h"
-#include "room/FileCommands.h"
+#include "room/CommandFile.h"
 #include "room/Layer.h"
 #include "room/GameFunctions.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "room/SavedGame.h"
 #include "services/HashFunctions.h"
 #include "vm/BuiltinFunction.h"
@@ -246,7 +246,7 @@ void InitVTLFunctions()
         {"Math..", Function_Math_Init},
         {"Graphic..", Graphics_RegisterFunctions},
         {"Action..", nullptr},
-        {"File..", FileCommands_Register},
+        {"File..", CommandFile_Register},
         {"Resource..", Function_Resource_Init},
         {"Interaction..", RegisterInteractionGroup},
         {"3D..", D3D_RegisterFunctions},

@@ -19,7 +19,7 @@
 #include "draw/Primitives.h"
 #include "draw/Surface.h"
 #include "draw/Text.h"
-#include "instance/GameCommands.h"
+#include "instance/CommandGame.h"
 #include "instance/InstanceServices.h"
 #include "instance/MPGrid.h"
 #include "platform/CommandLine.h"

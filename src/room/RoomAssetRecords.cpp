@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "data/Room.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/MemoryManager.h"
 
 namespace {

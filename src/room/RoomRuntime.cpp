@@ -11,7 +11,7 @@
 #include "instance/Instance.h"
 #include "instance/ObjectLists.h"
 #include "room/Layer.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/Code.h"
 #include "vm/CodeTable.h"
 #include "vm/EventContext.h"

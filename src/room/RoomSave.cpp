@@ -10,7 +10,7 @@
 #include "room/Layer.h"
 #include "room/LayerLifecycle.h"
 #include "room/RoomSave.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/IBuffer.h"
 #include "vm/MemoryManager.h"
 

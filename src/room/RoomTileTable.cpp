@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "data/Room.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "room/LayerLifecycle.h"
 #include "room/RoomSave.h"
 #include "room/RoomServices.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/MainLoop.h"
@@ -240,7 +240,7 @@ void Rooms_Apply(RoomTable* table, int32_t current)
     SetCurrentRoom(nullptr);
     const int32_t oldCount = Run_StoredRoomCount();
     for (int32_t i = 0; i < oldCount; ++i)
-        Room_DestroyRunning(Run_GetStoredRoom(i));
+        Run_DestroyRunningRoom(Run_GetStoredRoom(i));
     Run_SetStoredRooms(table->rooms, table->count);
     table->rooms = nullptr;
     table->count = 0;

@@ -12,7 +12,7 @@
 #include "draw/TileFunctions.h"
 #include "ds/BuiltinCallSupport.h"
 #include "instance/CurrentRoom.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ErrorTestSupport.h"
 

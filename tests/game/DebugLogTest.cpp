@@ -16,7 +16,7 @@
 #include "data/Header.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/RoomState.h"
 #include "vm/ValueConvert.h"

@@ -8,7 +8,7 @@
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/Instance.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/VMCalls.h"
 #include "vm/InstanceIdMap.h"

@@ -18,7 +18,7 @@
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"
 #include "instance/CollisionFunctions.h"
-#include "instance/CollisionQueries.h"
+#include "instance/CommandCollision.h"
 #include "instance/CollisionTree.h"
 #include "instance/CurrentRoom.h"
 #include "instance/EventLogFixture.h"

@@ -12,7 +12,7 @@
 #include "instance/GlobalVariables.h"
 #include "instance/InstanceServices.h"
 #include "instance/VariableConversions.h"
-#include "room/CreateCommands.h"
+#include "room/CommandCreate.h"
 #include "room/LayerLifecycle.h"
 #include "room/BuiltinVarsFixture.h"
 #include "room/RoomDataServices.h"

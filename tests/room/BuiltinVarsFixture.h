@@ -8,7 +8,7 @@
 #include "instance/EventLogFixture.h"
 #include "room/BuiltinVariables.h"
 #include "room/GameFunctions.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/Results.h"
 #include "vm/RunnerState.h"

@@ -16,7 +16,7 @@
 #include "room/LayerLifecycle.h"
 #include "room/NumberCalls.h"
 #include "room/RoomDataServices.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/IBuffer.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/RuntimeError.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "io/SaveArea.h"
-#include "room/FileCommands.h"
+#include "room/CommandFile.h"
 #include "vm/BuiltinFunction.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
@@ -136,7 +136,7 @@ TEST_F(FileCommandsTest, ZipUnzipFindsTheArchiveInTheSaveAreaAndExtractsIntoIt)
 {
     const std::string zip = MakeArchive({{"level.txt", "data"}});
     ASSERT_EQ(rename(zip.c_str(), (m_save + "/pack.zip").c_str()), 0);
-    FileCommands_Register();
+    CommandFile_Register();
     int32_t id = -1;
     ASSERT_TRUE(BuiltinFunction_FindByName("zip_unzip", &id));
     ScriptValue args[2];

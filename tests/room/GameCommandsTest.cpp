@@ -9,7 +9,7 @@
 
 #include "data/CodeChunks.h"
 #include "instance/CurrentRoom.h"
-#include "instance/GameCommands.h"
+#include "instance/CommandGame.h"
 #include "instance/InstanceFunctions.h"
 #include "room/BuiltinVarsFixture.h"
 #include "room/FrameStep.h"

@@ -20,7 +20,7 @@
 #include "room/FrameStep.h"
 #include "room/NumberCalls.h"
 #include "room/RoomDataServices.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/GameObject.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"

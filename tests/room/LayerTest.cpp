@@ -12,7 +12,7 @@
 #include "room/LayerElement.h"
 #include "room/LayerLifecycle.h"
 #include "room/RoomDataServices.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/InstanceIdMap.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "data/Room.h"
 #include "instance/EventLogFixture.h"
 #include "instance/FramePasses.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "instance/CollisionTree.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/ObjectBase.h"

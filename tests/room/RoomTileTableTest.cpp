@@ -9,7 +9,7 @@
 #include "data/Header.h"
 #include "data/Room.h"
 #include "instance/EventLogFixture.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/InstanceIdMap.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "room/Layer.h"
 #include "room/RoomDataServices.h"
 #include "room/RoomServices.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "room/SavedGame.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/InstanceIdMap.h"

@@ -18,7 +18,7 @@
 #include "room/LayerElement.h"
 #include "room/NumberCalls.h"
 #include "room/RoomDataServices.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "room/TilemapFunctions.h"
 #include "vm/RuntimeError.h"
 

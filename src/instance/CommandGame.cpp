@@ -1,5 +1,5 @@
-// The instance, room and game commands (see GameCommands.h).
-#include "instance/GameCommands.h"
+// The instance, room and game commands (see CommandGame.h).
+#include "instance/CommandGame.h"
 
 #include <cstdio>
 

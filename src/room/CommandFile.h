@@ -15,4 +15,4 @@ int32_t Command_Unzip(const char* zipPath, const char* folder);
 // The file group's built-ins: zip_unzip (archive name, destination folder),
 // the archive found in the save area, else beside the game file, and
 // extracted into the folder of the save area; the entry count.
-void FileCommands_Register();
+void CommandFile_Register();

@@ -1,5 +1,5 @@
-// Room switching, game start and game end (see RoomSwitch.h).
-#include "room/RoomSwitch.h"
+// Room switching, game start and game end (see RunRoomSwitch.h).
+#include "room/RunRoomSwitch.h"
 
 #include "data/Header.h"
 #include "data/Room.h"
@@ -248,7 +248,7 @@ int32_t Run_CarryCount()
     return s_carryCount;
 }
 
-void Room_DestroyRunning(CRoom* room)
+void Run_DestroyRunningRoom(CRoom* room)
 {
     if (room == nullptr)
         return;
@@ -371,7 +371,7 @@ void Run_EndRoom(bool gameEnding)
         SetCurrentRoom(nullptr);
     } else {
         Layer_UnresolveAll(room);
-        Room_DestroyRunning(room);
+        Run_DestroyRunningRoom(room);
         if (index >= 0 && index < s_storedCount && s_storedRooms[index] == room)
             s_storedRooms[index] = nullptr;
     }
@@ -447,7 +447,7 @@ void Run_EndGame()
     for (int32_t n = 0; n < s_storedCount; ++n) {
         CRoom* room = s_storedRooms[n];
         s_storedRooms[n] = nullptr;
-        Room_DestroyRunning(room);
+        Run_DestroyRunningRoom(room);
     }
     FreeStoredRooms();
     SetCurrentRoom(nullptr);

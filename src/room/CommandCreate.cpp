@@ -1,5 +1,5 @@
-// Making instances at run time (see CreateCommands.h).
-#include "room/CreateCommands.h"
+// Making instances at run time (see CommandCreate.h).
+#include "room/CommandCreate.h"
 
 #include <cstdio>
 
@@ -10,7 +10,7 @@
 #include "debug/Console.h"
 #include "instance/Instance.h"
 #include "room/Layer.h"
-#include "room/RoomSwitch.h"
+#include "room/RunRoomSwitch.h"
 #include "vm/RuntimeError.h"
 
 namespace {

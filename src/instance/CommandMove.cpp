@@ -1,12 +1,12 @@
-// The movement commands (see MoveCommands.h).
-#include "instance/MoveCommands.h"
+// The movement commands (see CommandMove.h).
+#include "instance/CommandMove.h"
 
 #include <cmath>
 
 #include "data/Room.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "instance/CollisionQueries.h"
+#include "instance/CommandCollision.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 

@@ -43,5 +43,5 @@ bool Command_PlaceEmpty(CInstance* self, float x, float y, int32_t target);
 // The gap between the instance's box and a point, and the smallest gap
 // between self's box and a live instance of the target (-1 and -2 name self
 // and other); 1000000 when there is none.
-double CollisionQueries_DistanceToPoint(CInstance* self, double x, double y);
-double CollisionQueries_DistanceToObject(CInstance* self, CInstance* other, int32_t target);
+double Command_DistanceToPoint(CInstance* self, double x, double y);
+double Command_DistanceToObject(CInstance* self, CInstance* other, int32_t target);

@@ -38,7 +38,7 @@ void Run_StartRoom(int32_t index, bool starting);
 void Run_FreePersistentCarryList();
 // Destroys a running room: Clean Up on its live non-persistent instances
 // (with the room current for the time), then every instance and the room.
-void Room_DestroyRunning(CRoom* room);
+void Run_DestroyRunningRoom(CRoom* room);
 // The stored running room of an index, or null.
 CRoom* Run_GetStoredRoom(int32_t index);
 int32_t Run_CarryCount();

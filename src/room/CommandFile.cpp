@@ -1,5 +1,5 @@
-// Zip extraction (see FileCommands.h).
-#include "room/FileCommands.h"
+// Zip extraction (see CommandFile.h).
+#include "room/CommandFile.h"
 
 #include <unistd.h>
 #include <zip.h>
@@ -91,7 +91,7 @@ void F_ZipUnzip(ScriptValue* result, CInstance*, CInstance*, int argCount, Scrip
 
 }  // namespace
 
-void FileCommands_Register()
+void CommandFile_Register()
 {
     static const BuiltinRow kRows[] = {
         {"zip_unzip", F_ZipUnzip, 2, 0},

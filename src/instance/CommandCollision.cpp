@@ -1,5 +1,5 @@
-// The collision and position queries (see CollisionQueries.h).
-#include "instance/CollisionQueries.h"
+// The collision and position queries (see CommandCollision.h).
+#include "instance/CommandCollision.h"
 
 #include <cmath>
 
@@ -352,7 +352,7 @@ bool Command_PlaceFree(CInstance* self, float x, float y)
     });
 }
 
-double CollisionQueries_DistanceToPoint(CInstance* self, double x, double y)
+double Command_DistanceToPoint(CInstance* self, double x, double y)
 {
     BoundingBox_Refresh(self);
     const double dx = x > self->m_bboxRight ? x - self->m_bboxRight : (x < self->m_bboxLeft ? x - self->m_bboxLeft : 0.0);
@@ -361,7 +361,7 @@ double CollisionQueries_DistanceToPoint(CInstance* self, double x, double y)
     return std::sqrt(dx * dx + dy * dy);
 }
 
-double CollisionQueries_DistanceToObject(CInstance* self, CInstance* other, int32_t target)
+double Command_DistanceToObject(CInstance* self, CInstance* other, int32_t target)
 {
     float best = 1000000.0f;
     if (self == nullptr)

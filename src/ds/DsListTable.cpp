@@ -1,0 +1,39 @@
+// The id table of lists: ids, making, destroying, counting.
+#include "ds/DsTables.h"
+
+#include "vm/RuntimeError.h"
+
+int32_t DsList_AllocId()
+{
+    return DsLists.AllocId();
+}
+
+CDS_List* DsList_GetById(int32_t id)
+{
+    CDS_List* list = DsLists.Get(id);
+    if (list == nullptr)
+        ReportRuntimeError("Data structure with index does not exist.", false);
+    return list;
+}
+
+int32_t DsList_Create()
+{
+    return DsLists.Store(new CDS_List());
+}
+
+void DsList_Destroy(int32_t id)
+{
+    DsMutexGuard lock;
+    CDS_List* list = DsLists.Get(id);
+    if (list == nullptr)
+        return;
+    // The slot empties first, so a mark met during the clear cannot reach
+    // the dying list again.
+    DsLists.slots[id] = nullptr;
+    delete list;
+}
+
+int32_t DsList_LiveCount()
+{
+    return DsLists.LiveCount();
+}
