@@ -9,9 +9,11 @@
 // Run under callgrind (valgrind --tool=callgrind --collect-atstart=no), each
 // tick's instruction count is a dump of its own: a count no other process
 // on a busy machine inflates. The tick budget is read from
-// FARVANE_GC_TICK_BUDGET_US when set (callgrind runs the code some fifty
-// times slower, so a tick does as much work as natively with fifty times the
-// budget).
+// FARVANE_GC_TICK_BUDGET_US when set, and the tick's work allowance
+// (GCTickWork) from FARVANE_GC_TICK_WORK: under callgrind, a budget far
+// above what the slowed-down code can use leaves the allowance alone to end
+// each tick, so that every tick does the same work whatever the machine's
+// load.
 //
 // Churn: a million small objects made and dropped, 10,000 a step.
 // Steady graph: 100,000 long-lived objects held from the global object
@@ -58,6 +60,8 @@ void StartGame(bool threaded)
     GCMultithreaded = threaded;
     if (const char* budget = std::getenv("FARVANE_GC_TICK_BUDGET_US"))
         GCTickBudget = std::atoll(budget);
+    if (const char* work = std::getenv("FARVANE_GC_TICK_WORK"))
+        GCTickWork = std::atoll(work);
     Variables_CreateGlobal(8);
     GlobalObject->m_generation = 3;
     GCGenerations[3].Add(GlobalObject);

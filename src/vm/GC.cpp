@@ -30,6 +30,7 @@ GCGeneration GCGenerations[GC_GENERATION_COUNT] = {{.number = 0}, {.number = 1},
 int32_t GCNextGeneration = 0;
 int32_t GCTickCounter = 0;
 int64_t GCTickBudget = 1000;
+int64_t GCTickWork = 0;
 bool GCIncrementalMarking = false;
 
 namespace {
@@ -97,8 +98,10 @@ GCWorkList<int32_t> g_keptStack;
 GrowList<uintptr_t> g_shortStack;
 constexpr uintptr_t kArrayTag = 1;
 constexpr uintptr_t kKeepDisposedTag = 2;
-// A slice reads the clock after this many objects.
-constexpr int32_t kObjectsPerClockCheck = 32;
+// A stage reads the clock after this many units of work (see SliceClock),
+// some ten to twenty microseconds' worth; a tick moves each stage it works
+// on by at least that much.
+constexpr int32_t kUnitsPerClockCheck = 512;
 
 // The collection whose marking spans ticks (GCIncrementalMarking).
 struct MarkWindow {
@@ -120,7 +123,7 @@ MarkWindow g_window;
 
 // After the sweep of a collection of generation 2 or 3, the promotion and
 // compaction walk (Promoting) ends it.
-enum class CollectionPhase { Idle, Marking, Searching, Sweeping, Promoting };
+enum class CollectionPhase { Idle, Marking, Searching, Disposing, Sweeping, Promoting };
 CollectionPhase g_phase = CollectionPhase::Idle;
 
 // The walk of the collected generation's remembered set at the start of a
@@ -141,11 +144,16 @@ int32_t g_listedWords = 0;
 // The promotion and compaction walk, resumable: the entries below `next` are
 // done (promoted and moved down to the lowest free entries, below `free`);
 // objects at `next` or above keep their old generation and sets until the
-// walk or the write barrier promotes them.
+// walk or the write barrier promotes them. Once every object is moved, the
+// search for the first free entry below `free` goes on from `firstFree`
+// (-1 before it starts), and `searchStart` is the table's search start when
+// it started.
 struct PromotionWalk {
     int32_t generation = 0;
     int32_t next = 0;
     int32_t free = 0;
+    int32_t firstFree = -1;
+    int32_t searchStart = 0;
 };
 PromotionWalk g_promotion;
 // In m_rememberedIn: promoted by the write barrier ahead of the walk.
@@ -193,23 +201,30 @@ void PushValue(const ScriptValue& value)
     }
 }
 
-void ScanArray(ScriptArray* record)
+// Queues the elements of an array record not walked yet; gives the units of
+// work it took (one for the record and one for each element).
+int32_t ScanArray(ScriptArray* record)
 {
     if (record->gcMarkEpoch == GCEpoch)
-        return;
+        return 1;
     record->gcMarkEpoch = GCEpoch;
+    int32_t units = 1;
     for (int32_t r = 0; r < record->rowCount; ++r) {
         const ScriptArrayRow& row = record->rows[r];
         for (int32_t c = 0; c < row.length; ++c)
             PushValue(row.values[c]);
+        units += 1 + row.length;
     }
+    return units;
 }
 
-// Marks one object (already admitted) and queues what it refers to.
-void MarkObject(NBObjectBase* object)
+// Marks one object (already admitted) and queues what it refers to; gives
+// the units of work it took (one for the object and one for each value or
+// member-map entry read).
+int32_t MarkObject(NBObjectBase* object)
 {
     if (object->m_markEpoch == GCEpoch)
-        return;
+        return 1;
     object->m_markEpoch = GCEpoch;
     ++g_markedCount;
     if (!g_keepDisposed)
@@ -225,60 +240,83 @@ void MarkObject(NBObjectBase* object)
     PushObject(object->m_prototype);
     // A locals object's enclosing scope is followed by the variable code.
     PushObject(object->m_scope);
+    int32_t units = 1;
     if (object->m_memberMap != nullptr) {
         int position = 0;
         while (ScriptValue** slot = object->m_memberMap->Next(position, nullptr))
             PushValue(**slot);
+        units += object->m_memberMap->Capacity();
     }
     if (object->m_slots != nullptr) {
         for (int32_t i = 0; i < object->m_slotCapacity; ++i)
             PushValue(object->m_slots[i]);
+        units += object->m_slotCapacity;
     }
+    return units;
 }
 
 int64_t MonotonicMicroseconds();
 
+// Units of work the current GC_Tick may still do (see GCTickWork).
+int64_t g_workLeft = 0;
+
 // A clock for a stage that may stop at a deadline (-1: none) and go on in a
-// later tick: read once every `every` units of work.
+// later tick. Each call charges the units of work done since the last one
+// (about one object, value or table entry visited each); the clock is read
+// once `every` units were charged since the last reading, and the stage
+// stops too once the tick's work allowance is spent.
 struct SliceClock {
     int64_t deadline;
     int32_t every;
     int32_t count = 0;
-    bool Expired()
+    bool Expired(int32_t units = 1)
     {
-        if (deadline < 0 || ++count < every)
+        if (deadline < 0)
+            return false;
+        g_workLeft -= units;
+        if (g_workLeft < 0)
+            return true;
+        count += units;
+        if (count < every)
             return false;
         count = 0;
         return MonotonicMicroseconds() >= deadline;
     }
 };
 
-// Marks until the stacks are empty (true) or, with a deadline, until the
-// clock passes it (false); the short stack is always emptied.
-bool DrainMarkStack(int64_t deadline = -1)
+// Marks until the stacks are empty (true) or until the clock expires
+// (false); the short stack is always emptied.
+bool DrainMarkStack(SliceClock& clock)
 {
-    SliceClock clock{deadline, kObjectsPerClockCheck};
+    int32_t units = 0;  // since the clock was last charged
     for (;;) {
         while (g_shortStack.count > 0) {
             uintptr_t item = g_shortStack.items[--g_shortStack.count];
             g_keepDisposed = (item & kKeepDisposedTag) != 0;
             item &= ~kKeepDisposedTag;
             if ((item & kArrayTag) != 0)
-                ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag));
+                units += ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag));
             else
-                MarkObject(reinterpret_cast<NBObjectBase*>(item));
+                units += MarkObject(reinterpret_cast<NBObjectBase*>(item));
         }
         g_keepDisposed = false;
         GCWorkList<int32_t>& stack = g_markStack.count > 0 ? g_markStack : g_keptStack;
         if (stack.count == 0)
             return true;
-        if (clock.Expired())
+        if (clock.Expired(units))
             return false;
+        units = 1;
         const int32_t index = stack.Pop();
         g_keepDisposed = &stack == &g_keptStack;
         if (index < ObjectTable.capacity && ObjectTable.entries[index] != nullptr)
-            MarkObject(ObjectTable.entries[index]);
+            units = MarkObject(ObjectTable.entries[index]);
     }
+}
+
+bool DrainMarkStack(int64_t deadline = -1)
+{
+    SliceClock clock{deadline, kUnitsPerClockCheck};
+    return DrainMarkStack(clock);
 }
 
 // A root is entered whatever its generation; with keepDisposed, it and what
@@ -569,7 +607,7 @@ bool FindDisposeMethods(int64_t deadline)
     }
     ObjectTableRecord& table = ObjectTable;
     ScriptValue method;
-    SliceClock clock{deadline, kObjectsPerClockCheck};
+    SliceClock clock{deadline, kUnitsPerClockCheck};
     bool done = true;
     while (g_search.nextDisposeCheck < g_unreachable.count) {
         if (clock.Expired()) {
@@ -577,7 +615,11 @@ bool FindDisposeMethods(int64_t deadline)
             break;
         }
         const int32_t i = g_search.nextDisposeCheck++;
+        // The game may have freed the object since the search listed it
+        // (and the entry may hold a new one).
         NBObjectBase* object = table.entries[g_unreachable[i]];
+        if (object == nullptr || object->m_creationEpoch == GCEpoch)
+            continue;
         GC_FindDisposeMethod(&method, object);
         if (method.Kind() == KIND_OBJECT)
             g_disposing.Push(i);
@@ -586,20 +628,39 @@ bool FindDisposeMethods(int64_t deadline)
     return done;
 }
 
-// Runs the dispose methods found. Each of their objects, and everything it
-// reaches, is marked first, so that nothing the method can touch is freed;
-// the object is marked disposed before the call.
-void RunDisposeMethods()
+// The run of the dispose methods found, resumable: every object whose
+// method runs is marked first, with everything it reaches, so that nothing a
+// method can touch is freed (`marked` of them are queued so far); then the
+// methods run in order (`next` is the first yet to run). Between ticks the
+// game cannot reach an unmarked object, so the marking needs no barrier, and
+// a method can only reach marked ones.
+struct DisposeRun {
+    int32_t marked = 0;
+    int32_t next = 0;
+};
+DisposeRun g_disposeRun;
+
+// Goes on with the run until every method ran (true) or the deadline passes
+// (false). The clock is read after each method, so each call of a tick runs
+// at least one; the object is marked disposed before its call.
+bool RunDisposeMethods(int64_t deadline)
 {
-    if (g_disposing.count == 0)
-        return;
-    ObjectTableRecord& table = ObjectTable;
+    DisposeRun& run = g_disposeRun;
+    SliceClock clock{deadline, kUnitsPerClockCheck};
+    for (;;) {
+        if (!DrainMarkStack(clock))
+            return false;
+        if (run.marked == g_disposing.count)
+            break;
+        // Kept disposed: marked only from an object about to be disposed.
+        g_keptStack.Push(g_unreachable[g_disposing[run.marked++]]);
+    }
     ScriptValue method;
-    for (int32_t i = 0; i < g_disposing.count; ++i)
-        MarkRoot(table.entries[g_unreachable[g_disposing[i]]], true);
-    for (int32_t i = 0; i < g_disposing.count; ++i) {
+    SliceClock methodClock{deadline, 1};
+    bool done = true;
+    while (run.next < g_disposing.count) {
         // A method that ran before may have freed this one's object.
-        NBObjectBase* object = ObjectTable.entries[g_unreachable[g_disposing[i]]];
+        NBObjectBase* object = ObjectTable.entries[g_unreachable[g_disposing[run.next++]]];
         if (object == nullptr || object->m_creationEpoch == GCEpoch)
             continue;
         GC_FindDisposeMethod(&method, object);
@@ -607,8 +668,13 @@ void RunDisposeMethods()
             continue;
         object->m_flags |= OBJECT_FLAG_DISPOSED;
         JS_CallValue(object, nullptr, &method, 0, nullptr);
+        if (run.next < g_disposing.count && methodClock.Expired()) {
+            done = false;
+            break;
+        }
     }
     ReleaseValue(&method);
+    return done;
 }
 
 // Starts the search of the sweep range for unmarked objects of generation g
@@ -635,12 +701,15 @@ bool FindUnreachable(int64_t deadline)
     const int32_t highest = search.highest;
     if (lowest > highest)
         return true;
-    SliceClock clock{deadline, 64};
+    // A word of the bitmap costs a unit, and so does each object read.
+    SliceClock clock{deadline, kUnitsPerClockCheck};
+    int32_t objectsRead = 0;
     for (; search.nextWord <= highest >> 5; ++search.nextWord) {
         if (search.seen >= search.entryCount)
             return true;
-        if (clock.Expired())
+        if (clock.Expired(1 + objectsRead))
             return false;
+        objectsRead = 0;
         const int32_t word = search.nextWord;
         const int32_t first = std::max(word << 5, lowest);
         const int32_t last = std::min((word << 5) + 31, highest);
@@ -659,6 +728,7 @@ bool FindUnreachable(int64_t deadline)
             if (object == nullptr)
                 continue;
             ++search.seen;
+            ++objectsRead;
             // Marked without a bit: made after the mark's start (into a slot
             // past the bitmap's size at that time, or after the marking).
             if (object->m_markEpoch == GCEpoch || object->m_generation > search.generation ||
@@ -684,10 +754,13 @@ bool FreeUnreachable(int64_t deadline = -1)
 {
     CollectorThread& c = Collector();
     ObjectTableRecord& table = ObjectTable;
-    SliceClock clock{deadline, kObjectsPerClockCheck};
+    SliceClock clock{deadline, kUnitsPerClockCheck};
+    // An object freed here costs a unit, and one more for each member.
+    int32_t units = 0;
     while (g_sweepNext < g_unreachable.count) {
-        if (clock.Expired())
+        if (clock.Expired(units))
             return false;
+        units = 1;
         int32_t index = g_unreachable[g_sweepNext++];
         NBObjectBase* object = table.entries[index];
         // Marked from a disposed object, or made or reused by a dispose
@@ -701,6 +774,7 @@ bool FreeUnreachable(int64_t deadline = -1)
             object->m_className = nullptr;
             c.pending.Push(object);
         } else {
+            units += object->m_slotCapacity + (object->m_memberMap != nullptr ? object->m_memberMap->Capacity() : 0);
             NBObjectBase::FreeWithoutDispose(object, false);
         }
     }
@@ -752,21 +826,27 @@ void StartPromotion(int32_t generation)
 }
 
 // Goes on with the walk until the table is done (true) or, with a deadline,
-// the clock passes it (false). An empty entry costs a read, so the clock
-// counts them by the thousand.
+// the clock passes it (false). An object moved costs two units; entries only
+// read cost one unit for every kEntriesPerUnit of them.
+constexpr int32_t kEntriesPerUnit = 64;
+
 bool PromoteAndCompact(int64_t deadline)
 {
     ObjectTableRecord& table = ObjectTable;
     PromotionWalk& walk = g_promotion;
-    SliceClock clock{deadline, 64};
+    SliceClock clock{deadline, kUnitsPerClockCheck};
+    int32_t units = 0;
     while (walk.next < table.used) {
-        if (clock.Expired())
+        if (clock.Expired(units))
             return false;
+        units = 2;
         const int32_t end = std::min(table.used, walk.next + 1024);
         while (walk.next < end && table.entries[walk.next] == nullptr)
             ++walk.next;
-        if (walk.next == end)
+        if (walk.next == end) {
+            units = 1024 / kEntriesPerUnit;
             continue;
+        }
         const int32_t index = walk.next++;
         NBObjectBase* object = table.entries[index];
         if ((object->m_rememberedIn & kPromotedAhead) != 0)
@@ -774,8 +854,10 @@ bool PromoteAndCompact(int64_t deadline)
         else
             PromoteObject(object, walk.generation);
         // Objects made in the entries the walk has emptied stay there.
+        const int32_t passed = walk.free;
         while (walk.free < index && table.entries[walk.free] != nullptr)
             ++walk.free;
+        units += (walk.free - passed) / kEntriesPerUnit;
         if (walk.free < index) {
             table.entries[walk.free] = object;
             table.entries[index] = nullptr;
@@ -792,17 +874,30 @@ bool PromoteAndCompact(int64_t deadline)
     // The entries above the moved objects are empty but for those made
     // meanwhile.
     while (table.used > walk.free && table.entries[table.used - 1] == nullptr) {
-        if (clock.Expired())
+        if (clock.Expired(units))
             return false;
+        units = 1024 / kEntriesPerUnit;
         const int32_t end = std::max(walk.free, table.used - 1024);
         while (table.used > end && table.entries[table.used - 1] == nullptr)
             --table.used;
     }
     // The next object takes the first free entry: below the moved objects
-    // only where the game freed one meanwhile.
-    int32_t first = std::min(table.searchStart, walk.free);
-    while (first < walk.free && table.entries[first] != nullptr)
-        ++first;
+    // only where the game freed one meanwhile. The game's own search start
+    // holds if the game moved it while the search went on.
+    if (walk.firstFree < 0) {
+        walk.firstFree = std::min(table.searchStart, walk.free);
+        walk.searchStart = table.searchStart;
+    }
+    while (walk.firstFree < walk.free && table.entries[walk.firstFree] != nullptr) {
+        if (clock.Expired(units))
+            return false;
+        units = 1024 / kEntriesPerUnit;
+        const int32_t end = std::min(walk.free, walk.firstFree + 1024);
+        while (walk.firstFree < end && table.entries[walk.firstFree] != nullptr)
+            ++walk.firstFree;
+    }
+    const int32_t first =
+        table.searchStart != walk.searchStart ? std::min(table.searchStart, walk.firstFree) : walk.firstFree;
     table.searchStart = first < table.capacity ? first : 0;
     g_phase = CollectionPhase::Idle;
     return true;
@@ -854,7 +949,7 @@ void GCGeneration::Add(NBObjectBase* object)
         void* block = MEM_ALLOC(sizeof(ObjectSet));
         if (block == nullptr)
             FatalOutOfMemory(sizeof(ObjectSet));
-        rememberedSet = new (block) ObjectSet{.bit = 1u << number};
+        rememberedSet = new (block) ObjectSet{.indexes = {}, .bit = 1u << number};
     }
     if (object == nullptr)
         return;
@@ -1047,7 +1142,7 @@ bool WalkRememberedSet(int64_t deadline)
         g_listedWords = words;
     }
     RootWalk& walk = g_rootWalk;
-    SliceClock clock{deadline, 256};
+    SliceClock clock{deadline, kUnitsPerClockCheck};
     while (walk.next < set.indexes.count) {
         if (clock.Expired())
             return false;
@@ -1094,13 +1189,16 @@ void StartCollection(int32_t generation, int32_t tick, bool withRoots)
 
 // Ends the marking: the roots are marked again (what the game changed since
 // the window opened that the barrier did not see), and the search of the
-// sweep range begins. Objects made from here on count as marked.
-void EndMarking()
+// sweep range begins (true). Objects made from here on count as marked. When
+// the deadline passes first, the marking stays open (false): the next call
+// goes on and queues the roots again, for the game has run meanwhile.
+bool EndMarking(int64_t deadline)
 {
     const int32_t generation = g_window.generation;
     GCGeneration& record = GCGenerations[generation];
     QueueRoots(record, g_window.withRoots);
-    DrainMarkStack();
+    if (!DrainMarkStack(deadline))
+        return false;
     GCIncrementalMarking = false;
     int32_t lowest = record.lowestSlot;
     int32_t highest = record.highestSlot;
@@ -1110,22 +1208,32 @@ void EndMarking()
     }
     StartSearch(generation, lowest, highest);
     g_phase = CollectionPhase::Searching;
+    return true;
 }
 
 // Goes on with the search for unreachable objects and then for their dispose
-// methods; once both are done, runs the methods and opens the sweep (true).
-// Between ticks nothing can reach the objects listed.
-bool SearchUnreachable(int64_t deadline)
+// methods; once both are done, opens the run of the methods. Between ticks
+// nothing can reach the objects listed.
+void SearchUnreachable(int64_t deadline)
 {
     if (!FindUnreachable(deadline) || !FindDisposeMethods(deadline))
-        return false;
-    g_collecting = true;
+        return;
     GCGenerations[g_window.generation].lastFreed = g_unreachable.count;
-    RunDisposeMethods();
+    g_disposeRun = DisposeRun{};
+    g_phase = CollectionPhase::Disposing;
+}
+
+// Goes on with the run of the dispose methods; once every one ran, opens the
+// sweep. A method cannot start a collection of its own.
+void DisposeUnreachable(int64_t deadline)
+{
+    g_collecting = true;
+    const bool done = RunDisposeMethods(deadline);
+    g_collecting = false;
+    if (!done)
+        return;
     g_sweepNext = 0;
     g_phase = CollectionPhase::Sweeping;
-    g_collecting = false;
-    return true;
 }
 
 // After the last object is freed: the collector thread's batch, the
@@ -1143,12 +1251,15 @@ void EndCollection()
         StartPromotion(generation);
 }
 
-// Brings the collector to rest before other work on the table: a marking or
-// search under way is dropped (nothing was freed and no dispose method ran;
-// the next epoch unmarks everything again); a sweep under way is finished.
+// Brings the collector to rest before other work on the table: a marking,
+// search or run of dispose methods under way is dropped (nothing was freed;
+// the next epoch unmarks everything again, and an object whose method ran
+// keeps its disposed flag, so the method does not run again); a sweep under
+// way is finished.
 void SettleCollection()
 {
-    if (g_phase == CollectionPhase::Marking || g_phase == CollectionPhase::Searching) {
+    if (g_phase == CollectionPhase::Marking || g_phase == CollectionPhase::Searching ||
+        g_phase == CollectionPhase::Disposing) {
         GCIncrementalMarking = false;
         g_markStack.count = 0;
         g_keptStack.count = 0;
@@ -1175,8 +1286,9 @@ void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
     DrainMarkStack();
     WalkRememberedSet(-1);
     DrainMarkStack();
-    EndMarking();
+    EndMarking(-1);
     SearchUnreachable(-1);
+    DisposeUnreachable(-1);
     FreeUnreachable();
     g_window.work = MonotonicMicroseconds() - start;
     EndCollection();
@@ -1200,26 +1312,33 @@ void GC_Tick()
             return;
         StartCollection(GCNextGeneration, GCTickCounter, true);
     }
-    const int64_t budget = ++g_window.ticks > kTicksBeforeCatchUp ? GCTickBudget * 9 / 5 : GCTickBudget;
-    const int64_t deadline = start + budget;
+    const bool catchUp = ++g_window.ticks > kTicksBeforeCatchUp;
+    const int64_t deadline = start + (catchUp ? GCTickBudget * 9 / 5 : GCTickBudget);
+    g_workLeft = GCTickWork <= 0 ? INT64_MAX : catchUp ? GCTickWork * 9 / 5 : GCTickWork;
     if (g_phase == CollectionPhase::Promoting) {
         PromoteAndCompact(deadline);
         return;
     }
     // A stage after the first one this tick starts only while time is left.
     bool worked = false;
-    auto mayGoOn = [&worked, deadline] { return !worked || MonotonicMicroseconds() < deadline; };
+    auto mayGoOn = [&worked, deadline] {
+        return !worked || (g_workLeft > 0 && MonotonicMicroseconds() < deadline);
+    };
     if (g_phase == CollectionPhase::Marking && !g_window.marked) {
         // The roots' own marking first, then the remembered set's.
         g_window.marked = DrainMarkStack(deadline) && WalkRememberedSet(deadline) && DrainMarkStack(deadline);
         worked = true;
     }
     if (g_phase == CollectionPhase::Marking && g_window.marked && mayGoOn()) {
-        EndMarking();
+        EndMarking(deadline);
         worked = true;
     }
     if (g_phase == CollectionPhase::Searching && mayGoOn()) {
         SearchUnreachable(deadline);
+        worked = true;
+    }
+    if (g_phase == CollectionPhase::Disposing && mayGoOn()) {
+        DisposeUnreachable(deadline);
         worked = true;
     }
     if (g_phase == CollectionPhase::Sweeping && !g_window.swept && mayGoOn()) {
@@ -1304,7 +1423,8 @@ bool GC_MarkRoots(NBObjectBase* object)
     StartSearch(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
     FindUnreachable(-1);
     FindDisposeMethods(-1);
-    RunDisposeMethods();
+    g_disposeRun = DisposeRun{};
+    RunDisposeMethods(-1);
     if (g_disposing.count > 0) {
         // The game is ending: objects disposed now are freed now too, unless
         // their methods made them reachable again, which a fresh mark tells.

@@ -37,10 +37,14 @@
 //   objects are made unmarked, and the roots other than the remembered set
 //   are marked again before the sweep (what joins the set meanwhile comes
 //   through the barrier); objects made after the marking ends count as
-//   marked. Every stage of a collection, the walk of the remembered set and
-//   the promotion walk included, stops at the tick's deadline and resumes at
-//   the next tick; only the second marking of the roots and the dispose
-//   methods run whole.
+//   marked. Every stage of a collection stops at the tick's deadline and
+//   resumes at the next tick: the walk of the remembered set, the marking,
+//   the second marking of the roots (queued again at each tick until the
+//   marking ends within one), the search of the sweep, the marking from the
+//   objects about to be disposed and the dispose methods (at least one a
+//   tick), the sweep and the promotion walk. What runs whole is the
+//   gathering of the roots and the queueing of one object's members or one
+//   array's elements. The work lists grow a fixed chunk at a time.
 // - An unreachable object whose dispose method runs survives that collection,
 //   and so does everything it reaches; the method runs once (until the object
 //   is reachable again: marked from the roots, not only from a remembered
@@ -66,10 +70,16 @@ extern bool GCDisposeEnabled;
 // it as their mark and creation epoch (see GC_NewObjectEpoch).
 extern uint32_t GCEpoch;
 // Microseconds a GC_Tick may spend on a collection before it leaves the rest
-// to the next tick (each tick moves it on by at least one batch of objects;
+// to the next tick (each tick moves it on by at least a batch of work;
 // a collection open for more than 16 ticks gets nine fifths of it). 1000 at
 // start.
 extern int64_t GCTickBudget;
+// Units of work (about one object, value or table entry visited each) a
+// GC_Tick may do besides keeping to its time budget, nine fifths of them for
+// a collection falling behind; 0 (at start) leaves the time alone to bound
+// it. Set, it makes what each tick does independent of the machine's speed
+// and load.
+extern int64_t GCTickWork;
 // A collection's marking is under way across ticks.
 extern bool GCIncrementalMarking;
 

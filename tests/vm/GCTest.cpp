@@ -76,6 +76,7 @@ protected:
         NBObjectBase::ReleaseFreeList();
         GCEnabled = false;
         GCTickBudget = kDefaultBudget;
+        GCTickWork = 0;
     }
 
     static constexpr int64_t kWholeCollectionBudget = 3600 * 1000000ll;
@@ -542,6 +543,82 @@ TEST_F(GCTest, ADisposedObjectLeftInARememberedSetIsNotDisposedAgain)
     }
 }
 
+// Dispose methods run a few per tick: one method frees an object whose own
+// method has yet to run, and the game makes and stores objects between the
+// calls. Every other method runs once, nothing the game or a method reaches
+// is freed, and the next collections free the rest.
+NBObjectBase* g_freedByDispose = nullptr;
+
+void FreeingDisposeRoutine(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
+                           ScriptValue* args)
+{
+    if (g_freedByDispose != nullptr && g_freedByDispose != self) {
+        NBObjectBase::FreeWithoutDispose(g_freedByDispose, false);
+        g_freedByDispose = nullptr;
+    }
+    DisposeRoutine(result, self, other, argCount, args);
+}
+
+TEST_F(GCTest, DisposeMethodsSpreadOverTicksRunOnceAndKeepWhatTheGameStoresMeanwhile)
+{
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "collector thread" : "single thread");
+        Restart(threaded);
+        g_dispose = {};
+        constexpr int kDisposable = 40;
+        std::vector<NBObjectBase*> disposable;
+        for (int i = 0; i < kDisposable; ++i) {
+            NBObjectBase* object = DisposableObject();
+            object->AddMemberObject("child", NewObject(), 0);
+            disposable.push_back(object);
+        }
+        // The first method to run frees the last object listed.
+        auto* freeing = new CScriptRef(0, KIND_UNSET);
+        freeing->m_nativeRoutine = FreeingDisposeRoutine;
+        for (NBObjectBase* object : disposable)
+            object->AddMemberObject("dispose", freeing, 6);
+        g_freedByDispose = disposable.back();
+
+        GCTickBudget = 0;
+        GCTickWork = 1;
+        GCNextGeneration = 0;
+        std::vector<NBObjectBase*> stored;
+        int ticks = 0;
+        while (g_dispose.calls == 0 || GC_CollectionInProgress()) {
+            GC_Tick();
+            ASSERT_LT(++ticks, 10000);
+            if (g_dispose.calls > 0 && GC_CollectionInProgress()) {
+                NBObjectBase* late = NewObject();
+                late->AddMemberObject("child", NewObject(), 0);
+                StoreElement(GlobalObject, "late", static_cast<int32_t>(stored.size()), ObjectValue(late));
+                stored.push_back(late);
+            }
+        }
+        GCTickWork = 0;
+        GCTickBudget = kWholeCollectionBudget;
+        EXPECT_EQ(g_freedByDispose, nullptr);
+        EXPECT_EQ(g_dispose.calls, kDisposable - 1) << "the freed object's method did not run";
+        EXPECT_GT(stored.size(), 4u) << "the methods ran over several ticks";
+        for (NBObjectBase* object : stored) {
+            ASSERT_TRUE(InTable(object));
+            EXPECT_NE(object->FindMemberByName("child"), nullptr);
+        }
+        for (size_t i = 0; i + 1 < disposable.size(); ++i) {
+            ASSERT_TRUE(InTable(disposable[i])) << "survives the collection that disposed it";
+            EXPECT_NE(disposable[i]->m_flags & OBJECT_FLAG_DISPOSED, 0u);
+        }
+
+        Collect(0);
+        Collect(0);
+        EXPECT_EQ(g_dispose.calls, kDisposable - 1);
+        // (The freed object's memory went to one of the stored objects.)
+        for (size_t i = 0; i + 1 < disposable.size(); ++i)
+            EXPECT_FALSE(InTable(disposable[i]));
+        for (NBObjectBase* object : stored)
+            EXPECT_TRUE(InTable(object));
+    }
+}
+
 TEST_F(GCTest, TheFullMarkAnswersReachabilityAndFreesTheRestWithTheirDisposeMethods)
 {
     NBObjectBase* kept = NewObject();
@@ -663,6 +740,94 @@ TEST_F(GCTest, AStoreDuringAPromotionSpreadOverTicksKeepsTheYoungObjectRemembere
         Collect(1);
         ASSERT_TRUE(InTable(young));
         EXPECT_NE(young->FindMemberByName("number"), nullptr);
+    }
+}
+
+// Objects the game makes while a collection is spread over ticks, held only
+// by the root stack, survive it whatever stage it is in, the second marking
+// of the roots included; once dropped, the next collection frees them.
+TEST_F(GCTest, ObjectsHeldOnlyByTheRootStackDuringACollectionSpreadOverTicksSurvive)
+{
+    for (int32_t generation : {0, 3}) {
+        SCOPED_TRACE(generation);
+        TearDown();
+        SetUp();
+        for (int i = 0; i < 400; ++i) {
+            StoreElement(GlobalObject, "kept", i, ObjectValue(NewObject()));
+            NewObject();  // garbage
+        }
+        // Enough work a tick for the collection to keep ahead of the two
+        // objects made at each.
+        GCTickBudget = 0;
+        GCTickWork = 40;
+        GCNextGeneration = generation;
+        std::vector<NBObjectBase*> held;
+        do {
+            NBObjectBase* object = NewObject();
+            object->AddMemberObject("child", NewObject(), 0);
+            GC_PushRoot(object);
+            held.push_back(object);
+            GC_Tick();
+            ASSERT_LT(held.size(), 10000u);
+        } while (GC_CollectionInProgress());
+        GCTickWork = 0;
+        GCTickBudget = kWholeCollectionBudget;
+        EXPECT_GT(held.size(), 20u);
+        for (NBObjectBase* object : held) {
+            ASSERT_TRUE(InTable(object));
+            NBObjectBase* child = object->FindMemberByName("child")->obj;
+            EXPECT_TRUE(InTable(child));
+        }
+        for (size_t i = 0; i < held.size(); ++i)
+            GC_PopRoot();
+        const int32_t before = ObjectTable.count;
+        Collect(3);
+        EXPECT_EQ(ObjectTable.count, before - 2 * static_cast<int32_t>(held.size()));
+    }
+}
+
+// The end of a promotion walk spread over ticks: the next object takes the
+// first free entry, which is one the game freed below the moved objects
+// meanwhile when there is one.
+TEST_F(GCTest, APromotionWalkSpreadOverTicksLeavesTheFirstFreeEntryToTheNextObject)
+{
+    for (bool gameFrees : {false, true}) {
+        SCOPED_TRACE(gameFrees ? "the game frees a moved object" : "nothing freed");
+        TearDown();
+        SetUp();
+        std::vector<NBObjectBase*> kept;
+        for (int i = 0; i < 3000; ++i) {
+            NBObjectBase* object = NewObject();
+            StoreElement(GlobalObject, "kept", i, ObjectValue(object));
+            kept.push_back(object);
+            NewObject();  // garbage
+        }
+        GCTickBudget = 0;
+        GCTickWork = 64;
+        GCNextGeneration = 2;
+        const int32_t finished = GCTickCounter;
+        while (GCTickCounter == finished)
+            GC_Tick();
+        ASSERT_TRUE(GC_CollectionInProgress()) << "the walk is under way";
+        int32_t freedIndex = -1;
+        for (int i = 0; i < 20 && GC_CollectionInProgress(); ++i)
+            GC_Tick();
+        ASSERT_TRUE(GC_CollectionInProgress()) << "the walk is still under way";
+        if (gameFrees) {
+            NBObjectBase* object = kept[5];
+            freedIndex = object->m_tableIndex;
+            ASSERT_LT(freedIndex, 100) << "moved down already";
+            StoreElement(GlobalObject, "kept", 5, KindValue(KIND_NUMBER, 0));
+            NBObjectBase::FreeWithoutDispose(object, false);
+        }
+        while (GC_CollectionInProgress())
+            GC_Tick();
+        GCTickWork = 0;
+        GCTickBudget = kWholeCollectionBudget;
+        const int32_t count = ObjectTable.count;
+        for (int32_t i = 0; i < count + (gameFrees ? 1 : 0); ++i)
+            ASSERT_TRUE(ObjectTable.entries[i] != nullptr || i == freedIndex) << "entry " << i;
+        EXPECT_EQ(NewObject()->m_tableIndex, gameFrees ? freedIndex : count);
     }
 }
 
