@@ -1,6 +1,7 @@
 // The screen built-ins (see ScreenCaptureFunctions.h).
 #include "platform/ScreenCaptureFunctions.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "data/Image.h"
@@ -18,15 +19,35 @@
 
 namespace {
 
-// Reads the rectangle of the screen copy, makes it opaque and writes it.
-// The result says whether a file was written, so a failed save is not taken
-// for a good one.
+// The window shows the back buffer stretched over it (one to one unless the
+// back buffer is smaller): a window position is read from the back-buffer
+// pixel shown there, a rectangle from every back-buffer pixel it shows.
+struct BackBufferRect {
+    int left, top, right, bottom;
+};
+
+BackBufferRect WindowToBackBuffer(int x, int y, int64_t width, int64_t height)
+{
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    Display_GetWindowToBackBufferScale(&scaleX, &scaleY);
+    return {static_cast<int>(std::floor(static_cast<double>(x) * scaleX)),
+            static_cast<int>(std::floor(static_cast<double>(y) * scaleY)),
+            static_cast<int>(std::ceil(static_cast<double>(x + width) * scaleX)),
+            static_cast<int>(std::ceil(static_cast<double>(y + height) * scaleY))};
+}
+
+// Reads the rectangle of window pixels from the screen copy, makes it opaque
+// and writes it. The result says whether a file was written, so a failed
+// save is not taken for a good one.
 void SaveRect(ScriptValue* result, const char* name, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     Result_SetReal(result, 0);
+    const BackBufferRect rect = WindowToBackBuffer(x, y, width, height);
     int32_t readWidth = 0;
     int32_t readHeight = 0;
-    uint32_t* pixels = Graphics_GrabScreenRect(x, y, width, height, &readWidth, &readHeight);
+    uint32_t* pixels = Graphics_GrabScreenRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                                               &readWidth, &readHeight);
     if (pixels == nullptr)
         return;
     auto* bytes = reinterpret_cast<uint8_t*>(pixels);
@@ -78,7 +99,8 @@ void F_DrawGetPixelExt(ScriptValue* result, CInstance*, CInstance*, int argCount
     int wx = 0;
     int wy = 0;
     Window_RoomToWindow(ViewCurrent, GetArgFloat(args, 0), GetArgFloat(args, 1), &wx, &wy);
-    Result_SetReal(result, Graphics_GetPixel(wx, wy));
+    const BackBufferRect pixel = WindowToBackBuffer(wx, wy, 1, 1);
+    Result_SetReal(result, Graphics_GetPixel(pixel.left, pixel.top));
 }
 
 void F_DrawGetPixel(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)

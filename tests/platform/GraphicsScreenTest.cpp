@@ -1,6 +1,8 @@
 // The screen and display built-ins on an off-screen window with the
 // renderer started: screen_save writes the frame as the screen copy holds
-// it (opaque), screen_save_part clips to the window, a display mode change
+// it (opaque), screen_save_part clips to the window, both and the pixel
+// readers take the frame's pixels the window shows when a smaller back
+// buffer is stretched over it, a display mode change
 // the display refuses frees no surface, the timing method and sleep margin,
 // and the graphics group registering each of its names once.
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include "render/Display.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/GraphicsView.h"
 #include "render/GraphicsReadback.h"
 #include "render/RenderServices.h"
 #include "render/VertexBuilder.h"
@@ -130,6 +133,48 @@ TEST_F(GraphicsScreenTest, ScreenSaveWritesTheFrameAsReadBackOpaque)
     EXPECT_EQ(CallBuiltin("screen_save_part", {Value("none.png"), Value(100), Value(0), Value(10), Value(10)}).Real(),
               0);
     EXPECT_EQ(CallBuiltin("screen_save", {Value("../out.png")}).Real(), 0) << "a refused name is a failure";
+}
+
+// A back buffer smaller than the window is shown stretched over it: the
+// screen built-ins read the frame's pixels that the window shows, never the
+// screen copy beyond the back buffer.
+TEST_F(GraphicsScreenTest, ReadsOfAStretchedBackBufferTakeThePixelsShown)
+{
+    Draw_SetAlpha(1.0f);
+    Draw_Clear(0x0000FF);  // red, left over beyond the back buffer
+    Graphics_SetBackbufferSize(kWidth / 2, kHeight / 2);
+    Draw_SetColour(0xFF0000);
+    Draw_Rectangle(0, 0, kWidth / 2 - 1, kHeight / 2 - 1, false);
+    Draw_SetColour(0x00FF00);
+    Draw_Rectangle(kWidth / 4, kHeight / 4, kWidth / 2 - 1, kHeight / 2 - 1, false);
+    VertexBuilder_Flush();
+    // The GUI pass leaves the visible region at the GUI's size, the window's.
+    Graphics_SetVisibleRect({0, 0, kWidth, kHeight});
+
+    EXPECT_EQ(CallBuiltin("screen_save", {Value("shot.png")}).Real(), 1);
+    int32_t width = 0;
+    int32_t height = 0;
+    const std::vector<uint8_t> saved = ReadPng("shot.png", &width, &height);
+    ASSERT_EQ(width, kWidth / 2) << "the back buffer's pixels";
+    ASSERT_EQ(height, kHeight / 2);
+    for (int i = 0; i < width * height; ++i) {
+        const bool green = i % width >= kWidth / 4 && i / width >= kHeight / 4;
+        ASSERT_EQ(saved[i * 4], 0) << "no red at " << i % width << ", " << i / width;
+        ASSERT_EQ(saved[i * 4 + 1], green ? 255 : 0) << i % width << ", " << i / width;
+        ASSERT_EQ(saved[i * 4 + 2], green ? 0 : 255) << i % width << ", " << i / width;
+    }
+    // The window's bottom-right quarter shows the green block.
+    EXPECT_EQ(CallBuiltin("screen_save_part",
+                          {Value("part.png"), Value(kWidth / 2), Value(kHeight / 2), Value(kWidth), Value(kHeight)})
+                  .Real(),
+              1);
+    const std::vector<uint8_t> part = ReadPng("part.png", &width, &height);
+    EXPECT_EQ(width, kWidth / 4);
+    EXPECT_EQ(height, kHeight / 4);
+    ASSERT_FALSE(part.empty());
+    EXPECT_EQ(part[1], 255);
+    EXPECT_EQ(CallBuiltin("draw_getpixel", {Value(kWidth - 2), Value(kHeight - 2)}).Real(), 0x00FF00u);
+    EXPECT_EQ(CallBuiltin("draw_getpixel", {Value(2), Value(kHeight - 2)}).Real(), 0xFF0000u);
 }
 
 // A mode change the display refuses must not cost the game its surfaces.
