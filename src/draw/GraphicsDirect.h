@@ -2,7 +2,7 @@
 // plain arguments in place of script values. They report nothing: the
 // caller guarantees the sprite exists. Draw_Rectangle, Draw_SetAlpha and
 // Draw_SetColour are the primitives' and draw state's own entries
-// (Primitives.h, render/DrawState.h).
+// (DrawPrimitives.h, render/DrawState.h).
 // Main thread only.
 #pragma once
 

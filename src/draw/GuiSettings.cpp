@@ -1,7 +1,7 @@
 // The GUI layer's size and display_set_gui_size (see GuiSettings.h).
 #include "draw/GuiSettings.h"
 
-#include "draw/FrameDraw.h"
+#include "draw/RenderFrame.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/ScriptValue.h"

@@ -5,7 +5,7 @@
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
 #include "debug/Console.h"
-#include "draw/LayerDrawing.h"
+#include "draw/RenderLayers.h"
 #include "draw/TextureQueryFunctions.h"
 #include "instance/Instance.h"
 #include "render/GraphicsView.h"

@@ -7,9 +7,10 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
+#include "render/D3DPrim.h"
+#include "render/D3DShape.h"
 #include "render/DrawState.h"
 #include "render/GraphicsRecorder.h"
-#include "render/LegacyPrimitive.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
 #include "vm/TextBuffer.h"

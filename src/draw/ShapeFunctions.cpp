@@ -6,7 +6,7 @@
 
 #include "data/Path.h"
 #include "draw/Colour.h"
-#include "draw/Primitives.h"
+#include "draw/DrawPrimitives.h"
 #include "render/DrawState.h"
 #include "render/GraphicsState.h"
 #include "vm/BuiltinFunction.h"

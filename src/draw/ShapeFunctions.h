@@ -1,5 +1,5 @@
 // The drawing built-ins of shapes, user primitives, the draw state and
-// colours: thin layers over the primitives (Primitives.h), the draw colour
+// colours: thin layers over the primitives (DrawPrimitives.h), the draw colour
 // (render/DrawState.h), the colour conversions (Colour.h) and the blend and
 // alpha-test states of the GPU state cache; and the switches only other
 // drawing code reads. Each reads only the arguments its caller passed: with

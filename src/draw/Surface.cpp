@@ -2,8 +2,8 @@
 #include "draw/Surface.h"
 
 #include "debug/Console.h"
-#include "draw/CameraView.h"
-#include "draw/FrameDraw.h"
+#include "draw/RenderCamera.h"
+#include "draw/RenderFrame.h"
 #include "host/HostGpuTexture.h"
 #include "render/Display.h"
 #include "render/GPUTexture.h"

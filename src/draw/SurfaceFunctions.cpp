@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "data/Image.h"
-#include "draw/FrameDraw.h"
+#include "draw/RenderFrame.h"
 #include "draw/Surface.h"
 #include "render/GPUState.h"
 #include "render/GPUTexture.h"
@@ -89,7 +89,7 @@ void F_SurfaceResize(ScriptValue* result, CInstance*, CInstance*, int argCount, 
         return;
     }
     if (id == g_AppSurface.id) {
-        AppSurface_RequestResize(width, height);
+        Render_RequestAppSurfaceResize(width, height);
         Result_SetReal(result, 1);
         return;
     }

@@ -5,8 +5,8 @@
 // system is open its modules in columns of four with "> End turn" after
 // them, the cursor, the queued marks and a description of the module under
 // the cursor. It only shows the controller's menu state.
+#include "draw/DrawPrimitives.h"
 #include "draw/GraphicsDirect.h"
-#include "draw/Primitives.h"
 #include "ds/MathFunctions.h"
 #include "game/BattleDraw.h"
 #include "game/BattleRoutines.h"

@@ -9,8 +9,8 @@
 // Besides drawing, each run scrolls the stars (while the battle has not
 // ended), eases the acting ship up to 10 pixels towards the middle and
 // back, and puts every ship of the grid on its cell, facing the middle.
+#include "draw/DrawPrimitives.h"
 #include "draw/GraphicsDirect.h"
-#include "draw/Primitives.h"
 #include "ds/DsFunctions.h"
 #include "ds/MathFunctions.h"
 #include "game/BattleDraw.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "draw/GraphicsDirect.h"
-#include "draw/Primitives.h"
+#include "draw/DrawPrimitives.h"
 #include "game/GameCode.h"
 #include "game/FleetRoutines.h"
 #include "game/GameRoutines.h"

@@ -7,7 +7,7 @@
 //   other: alpha test off and the normal blend mode.
 // The state is the runtime's and stays as left: after 0, 1, 2 the draw
 // colour is black and the alpha 1.
-#include "draw/Primitives.h"
+#include "draw/DrawPrimitives.h"
 #include "game/EffectRoutines.h"
 #include "game/GameCode.h"
 #include "game/GameDirect.h"

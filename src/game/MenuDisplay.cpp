@@ -10,8 +10,8 @@
 // slides with it; every column x holds xx.
 #include <cmath>
 
+#include "draw/DrawPrimitives.h"
 #include "draw/GraphicsDirect.h"
-#include "draw/Primitives.h"
 #include "ds/MathFunctions.h"
 #include "game/FleetRoutines.h"
 #include "game/GameCode.h"

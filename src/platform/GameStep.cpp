@@ -3,7 +3,7 @@
 
 #include "data/Options.h"
 #include "data/Room.h"
-#include "draw/FrameDraw.h"
+#include "draw/RenderFrame.h"
 #include "instance/CollisionTree.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
@@ -102,7 +102,7 @@ void DoAStep()
     if (Run_Room != nullptr)
         Run_Room->RemoveDestroyedInstances();
     if (DrawEventsEnabled) {
-        FrameDraw_DrawRoom();
+        Render_DrawRoom();
         UpdateActiveLists();
     }
     if (Run_Room != nullptr)

@@ -7,7 +7,7 @@
 #include "data/Header.h"
 #include "data/Room.h"
 #include "debug/Console.h"
-#include "draw/FrameDraw.h"
+#include "draw/RenderFrame.h"
 #include "instance/CurrentRoom.h"
 #include "platform/GameStep.h"
 #include "platform/Gamepad.h"
@@ -123,7 +123,7 @@ void Run_InitGlobals()
     // A relaunched game draws as the first game of a process does: text with
     // the default font, left and top aligned, black and opaque, into an
     // application surface of the window's size.
-    FrameDraw_Start();
+    Render_Start();
     // Nor does it inherit the last game's random generator or its errors.
     Random_Start();
     ErrorOccurred = false;

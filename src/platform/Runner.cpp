@@ -17,7 +17,7 @@
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
 #include "draw/BufferSurfaceFunctions.h"
-#include "draw/FrameDraw.h"
+#include "draw/RenderFrame.h"
 #include "draw/Text.h"
 #include "ds/DsFunctions.h"
 #include "ds/DsTables.h"

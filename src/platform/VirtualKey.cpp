@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "draw/FrameDraw.h"
+#include "draw/RenderFrame.h"
 #include "platform/IO.h"
 #include "vm/IBuffer.h"
 #include "vm/MemoryManager.h"

@@ -7,7 +7,7 @@
 #include "data/Header.h"
 #include "data/Room.h"
 #include "debug/Console.h"
-#include "draw/FrameDraw.h"
+#include "draw/RenderFrame.h"
 #include "draw/Surface.h"
 #include "host/HostWindow.h"
 #include "instance/CurrentRoom.h"
@@ -300,11 +300,11 @@ void Window_GatherMapping(WindowMapping* mapping)
         HostWindow_GetClientSize(MainWindow.handle, &mapping->clientWidth, &mapping->clientHeight);
     // Without the application surface the room is drawn straight to the
     // window, which then stands for the surface.
-    mapping->keepAspect = FrameDraw_GetKeepAspect();
+    mapping->keepAspect = Render_GetKeepAspect();
     mapping->surfaceUsed = g_AppSurfaceState.enabled && g_AppSurface.width > 0 && g_AppSurface.height > 0;
     mapping->surfaceWidth = mapping->surfaceUsed ? g_AppSurface.width : mapping->clientWidth;
     mapping->surfaceHeight = mapping->surfaceUsed ? g_AppSurface.height : mapping->clientHeight;
-    FrameDraw_GetViewScales(&mapping->viewScaleX, &mapping->viewScaleY);
+    Render_GetViewScales(&mapping->viewScaleX, &mapping->viewScaleY);
     mapping->version2 = g_IsVersion2Runtime;
     mapping->viewports = s_viewports;
     mapping->camera = CameraMatrices;

@@ -1,6 +1,10 @@
 // The drawing state (see DrawState.h).
 #include "render/DrawState.h"
 
+#include "debug/Console.h"
+#include "render/GraphicsState.h"
+#include "render/VertexBuilder.h"
+
 namespace {
 
 uint32_t s_colour = 0xFF000000u;
@@ -54,6 +58,34 @@ void Draw_StoreDepth(float depth)
 float Draw_GetDepth()
 {
     return s_depth;
+}
+
+void Draw_SetDepth(float depth)
+{
+    if (g_IsVersion2Runtime || Graphics_3DMode) {
+        if (depth > 16000.0f)
+            depth = 16000.0f;
+        if (depth < -16000.0f)
+            depth = -16000.0f;
+        Draw_StoreDepth(depth);
+    } else {
+        Draw_StoreDepth(0.0f);
+    }
+}
+
+void Draw_Set3DMode(bool on)
+{
+    if (on == Graphics_3DMode)
+        return;
+    VertexBuilder_Flush();
+    Graphics_3DMode = on;
+    Graphics_SetPerspective(on);
+    Graphics_SetZTestEnable(on);
+}
+
+bool Draw_Get3DMode()
+{
+    return Graphics_3DMode;
 }
 
 void Draw_SetCornerIds(bool on)

@@ -1,5 +1,5 @@
 // Recordings of legacy 3D drawing: while a recorder is current, every
-// primitive the legacy calls end (LegacyPrimitive.h) is appended to it as
+// primitive the legacy calls end (D3DPrim.h) is appended to it as
 // triangles, lines or points instead of going to the vertex batch. A
 // recording is then drawn from three static vertex buffers made at its
 // first draw, moved by a translation before the world transform.

@@ -3,20 +3,12 @@
 
 #include <cmath>
 
-#include "debug/Console.h"
-#include "render/DrawState.h"
-#include "render/GraphicsState.h"
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"
-#include "render/VertexBuilder.h"
 
 bool g_SpriteCullingOff = false;
 
 namespace {
-
-constexpr int kStackSlots = 51;
-Matrix s_stack[kStackSlots];
-int s_top = -1;
 
 void SetWorld(const Matrix& world)
 {
@@ -47,34 +39,6 @@ void SetProjection(const Matrix& projection, bool orthographic, float zNear, flo
 }
 
 } // namespace
-
-void Draw_SetDepth(float depth)
-{
-    if (g_IsVersion2Runtime || Graphics_3DMode) {
-        if (depth > 16000.0f)
-            depth = 16000.0f;
-        if (depth < -16000.0f)
-            depth = -16000.0f;
-        Draw_StoreDepth(depth);
-    } else {
-        Draw_StoreDepth(0.0f);
-    }
-}
-
-void Draw_Set3DMode(bool on)
-{
-    if (on == Graphics_3DMode)
-        return;
-    VertexBuilder_Flush();
-    Graphics_3DMode = on;
-    Graphics_SetPerspective(on);
-    Graphics_SetZTestEnable(on);
-}
-
-bool Draw_Get3DMode()
-{
-    return Graphics_3DMode;
-}
 
 void Legacy_SetProjection(float xFrom, float yFrom, float zFrom, float xTo, float yTo, float zTo, float xUp,
                           float yUp, float zUp)
@@ -189,46 +153,4 @@ void Legacy_SetScaling(float x, float y, float z)
 void Legacy_SetTranslation(float x, float y, float z)
 {
     SetWorld(Matrix_Translation(x, y, z));
-}
-
-void TransformStack_Clear()
-{
-    s_top = -1;
-}
-
-bool TransformStack_Push()
-{
-    if (s_top >= kStackSlots - 1)
-        return false;
-    s_stack[++s_top] = Graphics_GetMatrix(MATRIX_WORLD);
-    return true;
-}
-
-bool TransformStack_Pop()
-{
-    if (s_top < 0)
-        return false;
-    SetWorld(s_stack[s_top--]);
-    return true;
-}
-
-bool TransformStack_Top()
-{
-    if (s_top < 0)
-        return false;
-    SetWorld(s_stack[s_top]);
-    return true;
-}
-
-bool TransformStack_Discard()
-{
-    if (s_top < 0)
-        return false;
-    --s_top;
-    return true;
-}
-
-bool TransformStack_IsEmpty()
-{
-    return s_top < 0;
 }

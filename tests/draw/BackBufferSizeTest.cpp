@@ -5,7 +5,7 @@
 
 #include "../render/RenderTestSupport.h"
 #include "data/Room.h"
-#include "draw/FrameDraw.h"
+#include "draw/RenderFrame.h"
 #include "instance/CurrentRoom.h"
 
 namespace {

@@ -3,7 +3,8 @@
 // taken.
 #include <gtest/gtest.h>
 
-#include "draw/CameraView.h"
+#include "draw/CameraCache.h"
+#include "draw/RenderCamera.h"
 #include "room/Camera.h"
 #include "vm/MainLoop.h"
 

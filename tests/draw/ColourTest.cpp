@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "draw/Colour.h"
-#include "draw/Primitives.h"
+#include "draw/DrawPrimitives.h"
 
 namespace {
 

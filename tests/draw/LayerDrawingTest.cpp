@@ -17,8 +17,8 @@
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
-#include "draw/FrameDraw.h"
-#include "draw/LayerDrawing.h"
+#include "draw/RenderFrame.h"
+#include "draw/RenderLayers.h"
 #include "draw/Surface.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
@@ -259,7 +259,7 @@ TEST_F(LayerDrawingTest, TheFrameDrawingDrawsARoomWithLayersThroughItsLayers)
     frontTile->sprite = AddSprite(0x00FF00, 4, 4);
     frontTile->width = frontTile->height = 4;
     Layer_AddElement(&m_room, front, frontTile, true);
-    FrameDraw_DrawTheRoom(Screen());
+    Render_DrawTheRoom(Screen());
     // The layer of lesser depth is drawn last, on top.
     EXPECT_EQ(At(1, 1), kGreen);
     EXPECT_EQ(At(6, 6), kRed);

@@ -14,6 +14,7 @@
 #include "render/GraphicsView.h"
 #include "render/LegacyTransform.h"
 #include "render/Matrix.h"
+#include "render/TransformStack.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/Results.h"

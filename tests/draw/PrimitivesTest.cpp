@@ -8,7 +8,7 @@
 
 #include "../render/RenderTestSupport.h"
 #include "draw/Colour.h"
-#include "draw/Primitives.h"
+#include "draw/DrawPrimitives.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
 #include "render/VertexBuilder.h"

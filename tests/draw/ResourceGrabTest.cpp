@@ -15,7 +15,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteFunctions.h"
 #include "data/SpriteTable.h"
-#include "draw/Primitives.h"
+#include "draw/DrawPrimitives.h"
 #include "draw/Surface.h"
 #include "ds/BuiltinCallSupport.h"
 #include "render/GPUTexture.h"

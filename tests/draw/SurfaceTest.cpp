@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../render/RenderTestSupport.h"
-#include "draw/FrameDraw.h"
+#include "draw/RenderFrame.h"
 #include "draw/GuiSettings.h"
-#include "draw/Primitives.h"
+#include "draw/DrawPrimitives.h"
 #include "draw/Surface.h"
 #include "render/DrawState.h"
 #include "render/GPUTexturePixels.h"

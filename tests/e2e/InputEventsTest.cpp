@@ -12,7 +12,7 @@
 
 #include "e2e/GameRun.h"
 #include "host/WindowMessage.h"
-#include "draw/FrameDraw.h"
+#include "draw/RenderFrame.h"
 #include "instance/Instance.h"
 #include "platform/InputEvents.h"
 #include "data/Room.h"
@@ -83,8 +83,8 @@ using Notes = std::vector<std::string>;
 // back to the window's size, its aspect not kept, and let a frame apply it.
 void DefaultSurface(GameRun* run)
 {
-    FrameDraw_SetKeepAspect(false);
-    AppSurface_RequestResize(320, 200);
+    Render_SetKeepAspect(false);
+    Render_RequestAppSurfaceResize(320, 200);
     ASSERT_EQ(run->Frames(1), 1);
 }
 
@@ -179,8 +179,8 @@ TEST(InputEventsTest, MouseRoomPositionThroughALetterboxedView)
     // A 160x200 application surface in the 320x200 window with its aspect
     // kept: the image is 160 wide from x = 80, bars left and right. The
     // 320-wide port is drawn at half its width.
-    FrameDraw_SetKeepAspect(true);
-    AppSurface_RequestResize(160, 200);
+    Render_SetKeepAspect(true);
+    Render_RequestAppSurfaceResize(160, 200);
     // The first frame resizes the surface and draws the view, which the
     // mapping then goes through.
     ASSERT_EQ(run.Frames(1), 1);
@@ -282,8 +282,8 @@ TEST(InputEventsTest, TheMouseMapsToWhatATurnedViewShowsUnderIt)
     BuiltinFunction_Register("note_number", F_NoteNumber, 1, 0);
     run.WriteGame(kRotatedGame);
     run.Start();
-    FrameDraw_SetKeepAspect(false);
-    AppSurface_RequestResize(200, 200);
+    Render_SetKeepAspect(false);
+    Render_RequestAppSurfaceResize(200, 200);
     ASSERT_NE(Run_Room, nullptr);
     Run_Room->views[0].angle = 90.0f;
     ASSERT_EQ(run.Frames(1), 1);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/FrameDraw.h"
+#include "draw/RenderFrame.h"
 #include "e2e/GameRun.h"
 #include "platform/InputRecord.h"
 #include "platform/IO.h"
@@ -216,8 +216,8 @@ RunLog RunGame(const std::vector<std::string>& words, bool play)
     // Tests of one process share the drawing layer's state: the surface
     // back to the window's size, its aspect not kept, applied by the first
     // frame (which has no input).
-    FrameDraw_SetKeepAspect(false);
-    AppSurface_RequestResize(320, 200);
+    Render_SetKeepAspect(false);
+    Render_RequestAppSurfaceResize(320, 200);
     for (int frame = 0; frame < kFrames; ++frame) {
         s_notes.clear();
         if (play)

@@ -10,7 +10,7 @@
 
 #include "data/BackgroundTable.h"
 #include "draw/GuiSettings.h"
-#include "draw/FrameDraw.h"
+#include "draw/RenderFrame.h"
 #include "draw/Surface.h"
 #include "e2e/GameRun.h"
 #include "instance/CurrentRoom.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "data/Image.h"
-#include "draw/Primitives.h"
+#include "draw/DrawPrimitives.h"
 #include "draw/Surface.h"
 #include "ds/BuiltinCallSupport.h"
 #include "io/SaveArea.h"

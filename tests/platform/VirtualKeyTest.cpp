@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "draw/FrameDraw.h"
 #include "draw/GuiSettings.h"
+#include "draw/RenderFrame.h"
 #include "platform/IO.h"
 #include "platform/VirtualKey.h"
 #include "vm/IBuffer.h"

@@ -9,9 +9,10 @@
 
 #include "../vm/ErrorTestSupport.h"
 #include "RenderTestSupport.h"
+#include "render/D3DPrim.h"
+#include "render/D3DShape.h"
 #include "render/DrawState.h"
 #include "render/GraphicsState.h"
-#include "render/LegacyPrimitive.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 

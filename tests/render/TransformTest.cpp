@@ -11,6 +11,7 @@
 #include "render/GraphicsView.h"
 #include "render/LegacyTransform.h"
 #include "render/Matrix.h"
+#include "render/TransformStack.h"
 #include "render/VertexBuilder.h"
 
 namespace {

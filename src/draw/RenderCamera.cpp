@@ -1,66 +1,18 @@
-// Cameras pointed at view rectangles, and their cache (see CameraView.h).
-#include "draw/CameraView.h"
+// Cameras pointed at view rectangles (see RenderCamera.h).
+#include "draw/RenderCamera.h"
 
 #include <cmath>
 
+#include "draw/CameraCache.h"
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"
 #include "room/Camera.h"
-#include "vm/MainLoop.h"
-#include "vm/VMOperators.h"
 
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
-struct CameraCacheSlot {
-    CCamera camera;
-    int32_t stamp = -1; // -1: empty
-};
-CameraCacheSlot s_cache[CAMERA_CACHE_SLOTS];
-
-bool Near(float a, float b)
-{
-    return std::fabs(static_cast<double>(a) - static_cast<double>(b)) <= Math_Epsilon;
-}
-
 } // namespace
-
-const CCamera* CameraCache_Find(float x, float y, float width, float height, float angle)
-{
-    for (CameraCacheSlot& slot : s_cache) {
-        if (slot.stamp < 0)
-            continue;
-        const CCamera& c = slot.camera;
-        if (Near(c.GetViewHeight(), height) && Near(c.GetViewWidth(), width) && Near(c.GetViewX(), x) &&
-            Near(c.GetViewY(), y) && Near(c.GetViewAngle(), angle)) {
-            slot.stamp = FrameCounter;
-            return &slot.camera;
-        }
-    }
-    return nullptr;
-}
-
-void CameraCache_Store(const CCamera& camera)
-{
-    CameraCacheSlot* target = nullptr;
-    for (CameraCacheSlot& slot : s_cache) {
-        if (slot.stamp < 0) {
-            target = &slot;
-            break;
-        }
-        if (target == nullptr || slot.stamp < target->stamp)
-            target = &slot;
-    }
-    target->stamp = FrameCounter;
-    target->camera.CopyFrom(camera);
-}
-
-void CameraCache_Clear()
-{
-    for (CameraCacheSlot& slot : s_cache)
-        slot.stamp = -1;
-}
 
 void Render_SetCameraView(float x, float y, float width, float height, float angle, CCamera* camera)
 {
@@ -102,7 +54,7 @@ bool Render_SetDefaultCameraView(float x, float y, float width, float height, fl
     return true;
 }
 
-bool CameraView_Begin(int32_t id)
+bool Render_BeginCameraView(int32_t id)
 {
     CCamera* camera = g_CameraManager.SetActiveCamera(id);
     if (camera == nullptr)
@@ -116,14 +68,14 @@ bool CameraView_Begin(int32_t id)
     return true;
 }
 
-void CameraView_End()
+void Render_EndCameraView()
 {
     if (CCamera* camera = g_CameraManager.GetActiveCamera())
         camera->RunEndScript();
     g_CameraManager.SetActiveCamera(-1);
 }
 
-void CameraView_FollowTarget(int32_t id)
+void Render_FollowCameraTarget(int32_t id)
 {
     if (CCamera* camera = g_CameraManager.FindCamera(id))
         camera->FollowTarget();

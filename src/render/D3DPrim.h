@@ -1,13 +1,13 @@
 // The legacy 3D drawing calls: a primitive collected vertex by vertex in the
 // 36-byte format {x, y, z, nx, ny, nz, colour, u, v} (d3d_primitive_begin,
-// the d3d_vertex family, d3d_primitive_end) and the shapes built from such
-// primitives (block, cylinder, cone, ellipsoid, floor, wall).
+// the d3d_vertex family, d3d_primitive_end). The shapes built from such
+// primitives are in D3DShape.h.
 //
 // A primitive holds at most 1000 vertices (999 for a triangle list); when
 // full it is sent and continued so that no triangle or line is lost and
 // strips keep their facing.
 //
-// The texture of a primitive or shape is a texture handle (TextureTable.h):
+// The texture of a primitive is a texture handle (TextureTable.h):
 // -1 none, a texture id, or a page entry, whose texture coordinates (0, 0)
 // to (1, 1) map onto the entry's area of its page. A handle that names
 // nothing is reported and the primitive is drawn untextured.
@@ -34,16 +34,3 @@ void D3DPrim_VertexNormalTexture(float x, float y, float z, float nx, float ny, 
 void D3DPrim_VertexNormalTextureColour(float x, float y, float z, float nx, float ny, float nz, float u, float v,
                                        uint32_t colour, float alpha);
 void D3DPrim_End();
-
-void D3DShape_Block(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float hrepeat,
-                    float vrepeat);
-void D3DShape_Cylinder(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float hrepeat,
-                       float vrepeat, int closed, int steps);
-void D3DShape_Cone(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float hrepeat,
-                   float vrepeat, int closed, int steps);
-void D3DShape_Ellipsoid(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float hrepeat,
-                        float vrepeat, int steps);
-void D3DShape_Floor(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float hrepeat,
-                    float vrepeat);
-void D3DShape_Wall(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float hrepeat,
-                   float vrepeat);

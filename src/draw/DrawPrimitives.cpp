@@ -1,5 +1,5 @@
-// Untextured shapes and the user-built primitive (see Primitives.h).
-#include "draw/Primitives.h"
+// Untextured shapes and the user-built primitive (see DrawPrimitives.h).
+#include "draw/DrawPrimitives.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,5 +1,5 @@
-// Drawing one frame of the running room (see FrameDraw.h).
-#include "draw/FrameDraw.h"
+// Drawing one frame of the running room (see RenderFrame.h).
+#include "draw/RenderFrame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +11,11 @@
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
-#include "draw/CameraView.h"
+#include "draw/RenderCamera.h"
 #include "draw/DrawServices.h"
 #include "draw/GuiSettings.h"
-#include "draw/LayerDrawing.h"
-#include "draw/Primitives.h"
+#include "draw/RenderLayers.h"
+#include "draw/DrawPrimitives.h"
 #include "draw/ShapeFunctions.h"
 #include "draw/Surface.h"
 #include "draw/Text.h"
@@ -25,6 +25,7 @@
 #include "instance/RoomVariables.h"
 #include "render/D3DStateManager.h"
 #include "render/Display.h"
+#include "render/DrawState.h"
 #include "render/GPUState.h"
 #include "render/GraphicsClear.h"
 #include "render/GraphicsState.h"
@@ -38,14 +39,14 @@
 
 AppSurfaceState g_AppSurfaceState;
 
-bool FrameDraw_HasEvent(const CInstance* instance, int32_t type, int32_t subtype)
+bool Render_HasEvent(const CInstance* instance, int32_t type, int32_t subtype)
 {
     return instance->m_object != nullptr && instance->m_object->GetEventAny(type, subtype) != nullptr;
 }
 
-void FrameDraw_DrawInstance(CInstance* instance)
+void Render_DrawInstance(CInstance* instance)
 {
-    if (FrameDraw_HasEvent(instance, EV_DRAW, EV_DRAW_NORMAL)) {
+    if (Render_HasEvent(instance, EV_DRAW, EV_DRAW_NORMAL)) {
         PerformInstanceEvent(instance, instance, EV_DRAW, EV_DRAW_NORMAL);
         return;
     }
@@ -116,7 +117,7 @@ void RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype, bool clear
         return;
     for (CInstance* instance = Run_Room->ActiveList().last; instance != nullptr;) {
         CInstance* next = instance->m_prevInRoom;
-        if (Drawable(instance) && FrameDraw_HasEvent(instance, type, subtype)) {
+        if (Drawable(instance) && Render_HasEvent(instance, type, subtype)) {
             if (clearFirst && !*cleared) {
                 Draw_Clear(WindowColour());
                 *cleared = true;
@@ -202,7 +203,7 @@ void DrawByDepth(const IntRect& rect)
                 drawTile(tile);
             if (setDepth)
                 Draw_SetDepth(std::fmin(instance->m_depth, 11000.0f));
-            FrameDraw_DrawInstance(instance);
+            Render_DrawInstance(instance);
         }
         instance = next;
     }
@@ -229,16 +230,16 @@ void DrawView(int32_t index)
                              static_cast<int>(static_cast<float>(view.portWidth) * s_scaleX),
                              static_cast<int>(static_cast<float>(view.portHeight) * s_scaleY));
     }
-    const bool camera = Version2() && CameraView_Begin(view.camera);
+    const bool camera = Version2() && Render_BeginCameraView(view.camera);
     if (!camera)
         Graphics_SetDefaultProjection(view.x, view.y, view.width, view.height, view.angle);
-    FrameDraw_DrawTheRoom(Graphics_GetVisibleRegion());
+    Render_DrawTheRoom(Graphics_GetVisibleRegion());
     if (onSurface)
         Surface_ResetTarget();
     s_scaleX = scaleX;
     s_scaleY = scaleY;
     if (camera)
-        CameraView_End();
+        Render_EndCameraView();
 }
 
 // The followed instance of a legacy view: an instance id from 100000 up,
@@ -400,7 +401,7 @@ void DrawCursor(int bbw, int bbh)
 
 } // namespace
 
-void FrameDraw_Start()
+void Render_Start()
 {
     g_AppSurface = AppSurfaceSize();
     g_AppSurfaceState = AppSurfaceState();
@@ -416,7 +417,7 @@ void FrameDraw_Start()
     Draw_ResetCirclePrecision();
 }
 
-void AppSurface_SetEnabled(bool on)
+void Render_SetAppSurfaceEnabled(bool on)
 {
     if (g_AppSurfaceState.enabled) {
         g_AppSurfaceState.savedWidth = g_AppSurface.width;
@@ -425,19 +426,19 @@ void AppSurface_SetEnabled(bool on)
     g_AppSurfaceState.enabled = on;
 }
 
-void AppSurface_RequestResize(int32_t width, int32_t height)
+void Render_RequestAppSurfaceResize(int32_t width, int32_t height)
 {
     g_AppSurfaceState.resizePending = true;
     g_AppSurfaceState.pendingWidth = width;
     g_AppSurfaceState.pendingHeight = height;
 }
 
-void FrameDraw_SetKeepAspect(bool keep)
+void Render_SetKeepAspect(bool keep)
 {
     s_keepAspect = keep;
 }
 
-bool FrameDraw_GetKeepAspect()
+bool Render_GetKeepAspect()
 {
     return s_keepAspect;
 }
@@ -486,7 +487,7 @@ void Render_DrawAppSurface(int32_t surface, int32_t x, int32_t y, int32_t width,
         GPUState_ForceApply();
 }
 
-void FrameDraw_DrawTheRoom(const IntRect& rect)
+void Render_DrawTheRoom(const IntRect& rect)
 {
     SetVisible(rect);
     if (Run_Room == nullptr)
@@ -531,7 +532,7 @@ void Render_UpdateViews()
         if (Version2()) {
             if (view.camera != -1) {
                 ViewCurrent = i;
-                CameraView_FollowTarget(view.camera);
+                Render_FollowCameraTarget(view.camera);
                 ViewCurrent = 0;
             }
             continue;
@@ -596,7 +597,7 @@ void Render_ResizeForViews()
     Graphics_SetBackbufferSize(width, height);
 }
 
-void FrameDraw_GetViewScales(float* x, float* y)
+void Render_GetViewScales(float* x, float* y)
 {
     *x = s_scaleX;
     *y = s_scaleY;
@@ -640,7 +641,7 @@ Matrix Render_GetGUIInverse()
     return s_guiInverse;
 }
 
-void FrameDraw_DrawRoom()
+void Render_DrawRoom()
 {
     int bbw = 0;
     int bbh = 0;
@@ -685,7 +686,7 @@ void FrameDraw_DrawRoom()
         const float roomWidth = Run_Room != nullptr ? static_cast<float>(Run_Room->width) : static_cast<float>(bbw);
         const float roomHeight = Run_Room != nullptr ? static_cast<float>(Run_Room->height) : static_cast<float>(bbh);
         ProjectDefault(0.0f, 0.0f, roomWidth, roomHeight, 0.0f);
-        FrameDraw_DrawTheRoom(Graphics_GetVisibleRegion());
+        Render_DrawTheRoom(Graphics_GetVisibleRegion());
     }
     if (inUse)
         Surface_ResetTarget();

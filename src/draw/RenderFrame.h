@@ -1,6 +1,6 @@
 // Drawing one frame of the running room: the application surface (the
 // off-screen surface the room is drawn into), the pre-draw pass, each
-// visible view (or the whole room) through FrameDraw_DrawTheRoom, the
+// visible view (or the whole room) through Render_DrawTheRoom, the
 // post-draw pass, the application surface copied onto the frame
 // (letterboxed when the aspect is kept), then the GUI passes with the GUI
 // projection and the cursor sprite at the mouse.
@@ -9,9 +9,9 @@
 // draw begin (8, 72), draw (8, 0) by depth, draw end (8, 73); post-draw
 // (8, 77); draw GUI begin (8, 74), draw GUI (8, 64), draw GUI end (8, 75).
 //
-// Rooms with layers draw layer by layer (LayerDrawing.h), others in the
+// Rooms with layers draw layer by layer (RenderLayers.h), others in the
 // legacy order (backgrounds, instances by depth, foregrounds); views of
-// version-2 games project through their cameras (CameraView.h), others with
+// version-2 games project through their cameras (RenderCamera.h), others with
 // the legacy projection. What the window layer above knows (its colour, the
 // size it is asked for, where each view lies in it) comes through the
 // drawing layer's services (DrawServices.h).
@@ -45,17 +45,17 @@ extern AppSurfaceState g_AppSurfaceState;
 // alpha, circle precision, the drawing switches) go back to how a new
 // process has them. The surfaces themselves went with the last run's
 // graphics.
-void FrameDraw_Start();
+void Render_Start();
 
 // application_surface_enable: copies the size aside when turned off.
-void AppSurface_SetEnabled(bool on);
+void Render_SetAppSurfaceEnabled(bool on);
 // surface_resize of the application surface: carried out at the start of
 // the next frame's drawing.
-void AppSurface_RequestResize(int32_t width, int32_t height);
+void Render_RequestAppSurfaceResize(int32_t width, int32_t height);
 
 // The display options read at display start.
-void FrameDraw_SetKeepAspect(bool keep);
-bool FrameDraw_GetKeepAspect();
+void Render_SetKeepAspect(bool keep);
+bool Render_GetKeepAspect();
 
 // Maps window pixels (from the top-left corner) to GUI coordinates, as the
 // last GUI view made it from the GUI settings (GuiSettings.h).
@@ -70,15 +70,15 @@ AppSurfacePlacement Render_AppSurfacePlacement(int32_t surfaceWidth, int32_t sur
                                                int32_t height, bool keep);
 
 // One frame (the game step's drawing phase).
-void FrameDraw_DrawRoom();
+void Render_DrawRoom();
 
 // Whether the instance's object has that event.
-bool FrameDraw_HasEvent(const CInstance* instance, int32_t type, int32_t subtype);
+bool Render_HasEvent(const CInstance* instance, int32_t type, int32_t subtype);
 // One instance: its draw event when its object has one, else its sprite.
-void FrameDraw_DrawInstance(CInstance* instance);
+void Render_DrawInstance(CInstance* instance);
 // The room once through the current view: clear, draw begin, the room's
 // contents, draw end.
-void FrameDraw_DrawTheRoom(const IntRect& rect);
+void Render_DrawTheRoom(const IntRect& rect);
 // Copies a surface onto the current target at (x, y, w, h), letterboxed
 // with keep; plain draws with culling, depth, lighting, fog, blending,
 // alpha test and stencil off.
@@ -94,7 +94,7 @@ void Render_UpdateViews();
 void Render_ResizeForViews();
 // The view scales: application-surface pixels per port pixel (the window's
 // mouse mapping divides by them).
-void FrameDraw_GetViewScales(float* x, float* y);
+void Render_GetViewScales(float* x, float* y);
 
 // The GUI projection over the whole back buffer and the GUI view; the
 // drawing-GUI flag is on while the GUI events run.

@@ -1,5 +1,5 @@
-// Layer, tilemap and tile drawing (see LayerDrawing.h).
-#include "draw/LayerDrawing.h"
+// Layer, tilemap and tile drawing (see RenderLayers.h).
+#include "draw/RenderLayers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
+#include "draw/DrawPrimitives.h"
 #include "draw/DrawServices.h"
-#include "draw/FrameDraw.h"
-#include "draw/Primitives.h"
+#include "draw/RenderFrame.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/Instance.h"
@@ -65,7 +65,7 @@ bool Drawable(const CInstance* instance)
 void DrawInstance(CInstance* instance)
 {
     if (Drawable(instance))
-        FrameDraw_DrawInstance(instance);
+        Render_DrawInstance(instance);
 }
 
 // A background element without a sprite fills the whole viewport.
@@ -417,7 +417,7 @@ bool Render_RunDrawEventDepthOrder(const IntRect& rect, int32_t type, int32_t su
                 continue;
             if ((instance->m_instanceFlags & INSTANCE_DEACTIVATED) != 0)
                 break;
-            if (!Drawable(instance) || !FrameDraw_HasEvent(instance, type, subtype))
+            if (!Drawable(instance) || !Render_HasEvent(instance, type, subtype))
                 continue;
             if (clearFirst && !*cleared) {
                 Draw_Clear(g_DrawServices.windowColour != nullptr ? g_DrawServices.windowColour() : 0);
