@@ -11,6 +11,7 @@
 #include "data/TexturePages.h"
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
@@ -35,7 +36,7 @@ CBackground::~CBackground()
 void CBackground::DropOwnPageEntry()
 {
     if (m_ownsPageEntry && m_pageEntry != nullptr) {
-        TexturePage_Forget(m_pageEntry);
+        TextureHandle_ForgetPage(m_pageEntry);
         MemFree(m_pageEntry);
         m_pageEntry = nullptr;
     }

@@ -10,6 +10,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "ds/Utf8.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
@@ -91,7 +92,7 @@ void CFontVT::Clear()
     m_glyphBlock = nullptr;
     m_glyphCount = 0;
     if (m_ownPageEntry != nullptr) {
-        TexturePage_Forget(m_ownPageEntry);
+        TextureHandle_ForgetPage(m_ownPageEntry);
         MemFree(m_ownPageEntry);
         m_ownPageEntry = nullptr;
     }

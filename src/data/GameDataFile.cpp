@@ -29,6 +29,7 @@
 #include "data/TimeLine.h"
 #include "debug/Console.h"
 #include "io/IniFile.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
@@ -675,7 +676,7 @@ void FreeGameData()
     TextureGroups_Free();
     Shaders_Free();
     // Page entries lived in the block: their handles name nothing now.
-    TexturePage_ForgetAll();
+    TextureHandle_ForgetAllPages();
     Option_FreeConstants();
     CodeChunks_Free();
     Header_Free();

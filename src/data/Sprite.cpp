@@ -14,6 +14,7 @@
 #include "data/TexturePages.h"
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
@@ -91,7 +92,7 @@ void CSprite::FreeOwnedEntries()
 {
     if (pageEntries != nullptr && ownsEntries) {
         for (int32_t i = 0; i < ownedEntryCount; ++i) {
-            TexturePage_Forget(pageEntries[i]);
+            TextureHandle_ForgetPage(pageEntries[i]);
             MemFree(pageEntries[i]);
         }
         MemFree(pageEntries);
@@ -278,7 +279,7 @@ int64_t CSprite::GetTexturePageEntry(int32_t n) const
         return -1;
     const int32_t frame = Sprite_WrapFrame(n, frameCount);
     if (pageEntries != nullptr)
-        return pageEntries[frame] != nullptr ? TexturePage_Handle(pageEntries[frame]) : -1;
+        return pageEntries[frame] != nullptr ? TextureHandle_ForPage(pageEntries[frame]) : -1;
     return frame < textureCount ? textureIds[frame] : -1;
 }
 

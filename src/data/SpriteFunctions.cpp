@@ -18,6 +18,7 @@
 #include "data/TextureResidency.h"
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/InstanceRecord.h"

@@ -1,6 +1,7 @@
-// Colour values and their conversions: packing bytes and alpha, merging,
-// and HSV both ways. The draw colour itself, the alpha packing of quads and
-// the corner-id colours are the renderer's (render/DrawState.h), since its
+// Colour values and their conversions: packing bytes and alpha, and merging
+// (HSV in ColourHSV.h, the colour tables' records in ColourRGB.h). The draw
+// colour itself, the alpha packing of quads and the corner-id colours are
+// the renderer's (render/DrawState.h, render/ColourPacking.h), since its
 // quad emitters read them.
 //
 // A colour is 0xAABBGGRR: red in the low byte, so that its bytes in memory
@@ -22,25 +23,3 @@ uint32_t Colour_MakeRGB(int32_t red, int32_t green, int32_t blue);
 uint32_t Colour_Merge(uint32_t colour1, uint32_t colour2, double amount);
 // The same blend, defined once with the bitmaps (data/Bitmap32.h).
 uint32_t Colour_Lerp(uint32_t colour1, uint32_t colour2, double factor);
-
-// Hue, saturation and value, each 0..255 (hue 255 stands for 360 degrees).
-struct ColourHSV {
-    float hue;
-    float saturation;
-    float value;
-};
-ColourHSV ColourHSV_Set(float hue, float saturation, float value);
-// HSV to 0x00BBGGRR.
-uint32_t ColourHSV_ToRGB(const ColourHSV& hsv);
-// 0x00BBGGRR to HSV; the alpha byte is ignored.
-ColourHSV ColourHSV_FromColour(uint32_t colour);
-
-// The three-byte record of the colour tables: blue, green, red.
-struct ColourRGB {
-    uint8_t blue;
-    uint8_t green;
-    uint8_t red;
-};
-ColourRGB ColourRGB_Set(uint8_t red, uint8_t green, uint8_t blue);
-// blue << 16 | green << 8 | red.
-uint32_t ColourRGB_Pack(const ColourRGB& rgb);

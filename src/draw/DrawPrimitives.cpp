@@ -8,6 +8,7 @@
 #include "render/DrawState.h"
 #include "render/GraphicsClear.h"
 #include "render/GPUTexture.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "vm/RuntimeError.h"

@@ -85,46 +85,6 @@ void Value_ToTextBuffer(const ScriptValue* value, int32_t initialSize, char** te
     *text = start;
 }
 
-void Pixels_SwapRedBlue(uint8_t* pixels, int32_t width, int32_t height)
-{
-    if (pixels == nullptr || width <= 0 || height <= 0)
-        return;
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t* pixel = pixels + i * 4;
-        const uint8_t first = pixel[0];
-        pixel[0] = pixel[2];
-        pixel[2] = first;
-    }
-}
-
-void Pixels_SetOpaque(uint8_t* pixels, int32_t width, int32_t height)
-{
-    if (pixels == nullptr || width <= 0 || height <= 0)
-        return;
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t i = 0; i < count; ++i)
-        pixels[i * 4 + 3] = 255;
-}
-
-int32_t DrawSprite_FrameFor(CInstance* self, int32_t frame)
-{
-    if (frame >= 0 || self == nullptr)
-        return frame;
-    return static_cast<int32_t>(std::floor(self->GetImageIndex()));
-}
-
-CSprite* DrawSprite_GetSpriteAndFrame(CInstance* self, const ScriptValue* args, int32_t* frame)
-{
-    const int32_t index = GetArgInt32(args, 0);
-    *frame = DrawSprite_FrameFor(self, GetArgInt32(args, 1));
-    if (!Sprite_IsValid(index)) {
-        ReportRuntimeError("Trying to draw non-existing sprite.", false);
-        return nullptr;
-    }
-    return Sprite_Get(index);
-}
-
 float Graphics_RoomWidth()
 {
     return Run_Room != nullptr ? static_cast<float>(Run_Room->width) : 0.0f;

@@ -7,6 +7,7 @@
 #include "debug/Console.h"
 #include "draw/RenderLayers.h"
 #include "draw/TextureQueryFunctions.h"
+#include "draw/Tilemap.h"
 #include "instance/Instance.h"
 #include "render/GraphicsView.h"
 #include "room/LayerBackgroundFunctions.h"

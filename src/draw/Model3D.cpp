@@ -11,6 +11,7 @@
 #include "render/D3DShape.h"
 #include "render/DrawState.h"
 #include "render/GraphicsRecorder.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
 #include "vm/TextBuffer.h"

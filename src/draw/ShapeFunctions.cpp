@@ -6,6 +6,8 @@
 
 #include "data/Path.h"
 #include "draw/Colour.h"
+#include "draw/ColourHSV.h"
+#include "draw/ColourRGB.h"
 #include "draw/DrawPrimitives.h"
 #include "render/DrawState.h"
 #include "render/GraphicsState.h"

@@ -12,6 +12,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "draw/Colour.h"
+#include "render/ColourPacking.h"
 #include "render/DrawState.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"

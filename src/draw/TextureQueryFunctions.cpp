@@ -11,10 +11,12 @@
 #include "data/Image.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
+#include "draw/DrawSprite.h"
 #include "draw/GraphicsHelpers.h"
 #include "draw/Text.h"
 #include "render/GPUTexture.h"
 #include "render/GraphicsState.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
@@ -46,20 +48,20 @@ void SetUVs(ScriptValue* result, const std::array<double, 8>& uvs, int32_t count
 std::array<double, 8> HandleUVs(int64_t handle)
 {
     const TextureRef ref = TextureHandle_Resolve(handle);
-    return ref.kind == TEXTURE_HANDLE_PAGE ? TexturePageEntry_UVs(ref.entry) : kWholeTexture;
+    return ref.kind == TEXTURE_HANDLE_PAGE ? TextureQuery_PageEntryUVs(ref.entry) : kWholeTexture;
 }
 
 int64_t BackgroundHandle(const CBackground* background)
 {
     if (TexturePageEntry* entry = background->GetPageEntry())
-        return TexturePage_Handle(entry);
+        return TextureHandle_ForPage(entry);
     return background->GetTexture();
 }
 
 int64_t FontHandle(const CFontVT* font)
 {
     if (TexturePageEntry* entry = font->GetPageEntry())
-        return TexturePage_Handle(entry);
+        return TextureHandle_ForPage(entry);
     return font->GetOwnTexture();
 }
 
@@ -104,7 +106,7 @@ void F_SpriteGetUVs(ScriptValue* result, CInstance* self, CInstance*, int argCou
     }
     frame = Sprite_WrapFrame(frame, sprite->frameCount);
     const TexturePageEntry* entry = sprite->pageEntries[frame];
-    SetUVs(result, entry != nullptr ? TexturePageEntry_UVs(entry) : kWholeTexture, 8);
+    SetUVs(result, entry != nullptr ? TextureQuery_PageEntryUVs(entry) : kWholeTexture, 8);
 }
 void F_BackgroundGetTexture(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -301,7 +303,7 @@ const BuiltinRow kEntries[] = {
 
 }  // namespace
 
-std::array<double, 8> TexturePageEntry_UVs(const TexturePageEntry* entry)
+std::array<double, 8> TextureQuery_PageEntryUVs(const TexturePageEntry* entry)
 {
     const GPUTexture* page = entry != nullptr ? Texture_GetGPUTexture(entry->texture) : nullptr;
     if (page == nullptr || page->width <= 0 || page->height <= 0)

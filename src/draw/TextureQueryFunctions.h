@@ -17,7 +17,7 @@ struct TexturePageEntry;
 // The eight texture coordinates of a page entry on its page: left, top,
 // right, bottom, crop x and y, and the source size over the untrimmed size.
 // The whole texture (0, 0, 1, 1, 0, 0, 1, 1) when the page has no texture.
-std::array<double, 8> TexturePageEntry_UVs(const TexturePageEntry* entry);
+std::array<double, 8> TextureQuery_PageEntryUVs(const TexturePageEntry* entry);
 
 // Registers the texture and text-measuring built-ins.
 void TextureQueryFunctions_Register();

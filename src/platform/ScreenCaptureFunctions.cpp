@@ -6,6 +6,7 @@
 
 #include "data/Image.h"
 #include "draw/GraphicsHelpers.h"
+#include "draw/Pixels.h"
 #include "instance/RoomVariables.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"

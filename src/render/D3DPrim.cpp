@@ -7,6 +7,7 @@
 #include "render/DrawState.h"
 #include "render/GPUTexture.h"
 #include "render/GraphicsRecorder.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "vm/RuntimeError.h"

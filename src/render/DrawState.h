@@ -1,7 +1,7 @@
 // The drawing state every vertex of 2D drawing takes: the draw colour with
 // its alpha, the draw depth (the z of every 2D vertex) with its rule, the
-// 3D-mode switch and the corner-id option, with the colour packing the
-// textured quads use. It sits in the
+// 3D-mode switch and the corner-id option (which the colour packing of the
+// textured quads reads, ColourPacking.h). It sits in the
 // renderer because the quad emitters, sprites and text all read it; the
 // drawing built-ins above set it.
 //
@@ -36,10 +36,3 @@ bool Draw_Get3DMode();
 // blue of each vertex colour (corner 0 both 0, 1 red, 2 blue, 3 both).
 void Draw_SetCornerIds(bool on);
 bool Draw_GetCornerIds();
-
-// colour & 0xFFFFFF with alpha x 255 (truncated, clamped to 0..255) on top.
-uint32_t Colour_WithAlpha(uint32_t colour, float alpha);
-// The four corner colours (top-left, top-right, bottom-right, bottom-left)
-// of a textured quad of that colour and alpha, with corner ids when the
-// option is on.
-void Colour_QuadColours(uint32_t colour, float alpha, uint32_t out[4]);

@@ -10,6 +10,7 @@
 #include "render/Matrix.h"
 #include "render/Shader.h"
 #include "render/ShaderProgram.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "vm/BuiltinFunction.h"

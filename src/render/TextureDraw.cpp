@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "debug/Console.h"
+#include "render/ColourPacking.h"
 #include "render/DrawState.h"
 #include "render/GPUTexture.h"
 #include "render/GraphicsView.h"

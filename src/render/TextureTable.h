@@ -2,16 +2,7 @@
 // holding the GPU texture with the image's size and the texel size of the
 // GPU texture. Freed slots are invalid and the next creation takes the first
 // of them; the table grows by one slot only when every slot is in use.
-//
-// Texture page entries (the data file's "TPAG" records: where an image lies
-// on a texture page) name textures too. A script never holds the address
-// of one: a number that stands for "a texture id or a page entry" is a
-// texture handle, decoded by TextureHandle_Resolve everywhere:
-//   -1                              none
-//   0 .. TEXTURE_HANDLE_PAGE_TAG-1  a texture id (valid only while its slot is)
-//   TEXTURE_HANDLE_PAGE_TAG | n     the page entry registered as n
-// Anything else, a freed id, or a page entry that was forgotten, resolves
-// as invalid and is an error for the caller to report.
+// Page entries name textures too, through texture handles (TextureHandle.h).
 //
 // Main thread only.
 #pragma once
@@ -71,28 +62,6 @@ void Texture_ClearTable();
 // Frees every texture and the table (shutdown), then the surfaces.
 void Texture_FreeAll();
 int Texture_Count();
-
-// ---- Texture handles
-
-constexpr int64_t TEXTURE_HANDLE_PAGE_TAG = 0x40000000;
-
-enum TextureHandleKind { TEXTURE_HANDLE_NONE, TEXTURE_HANDLE_ID, TEXTURE_HANDLE_PAGE, TEXTURE_HANDLE_INVALID };
-struct TextureRef {
-    TextureHandleKind kind;
-    int id;                  // TEXTURE_HANDLE_ID: the texture id; PAGE: its page's
-    TexturePageEntry* entry; // TEXTURE_HANDLE_PAGE only
-};
-
-// The handle of a page entry, registering it on first use.
-int64_t TexturePage_Handle(TexturePageEntry* entry);
-// A page entry that goes away (its sprite or background is freed): its
-// handle becomes invalid.
-void TexturePage_Forget(TexturePageEntry* entry);
-// Forgets every page entry (the data file is unloaded).
-void TexturePage_ForgetAll();
-TextureRef TextureHandle_Resolve(int64_t handle);
-// Resolves a script number: whole numbers only (a fraction is invalid).
-TextureRef TextureHandle_ResolveReal(double value);
 
 // ---- Textured quads (TextureDraw.cpp). Angles in radians; colours 24-bit
 // with alpha 0..1 unless stated; every z is the draw depth. False, drawing

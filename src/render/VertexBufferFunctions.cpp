@@ -5,7 +5,9 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
+#include "render/ColourPacking.h"
 #include "render/DrawState.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuffer.h"
 #include "render/VertexBuilder.h"

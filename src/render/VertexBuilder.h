@@ -33,6 +33,8 @@
 
 #include <cstdint>
 
+#include "render/DynamicVertexBuffer.h"
+
 struct GPUTexture;
 struct HostGpuBuffer;
 struct HostGpuInputElement;
@@ -68,20 +70,6 @@ struct Vertex36 {
     float u, v;
 };
 static_assert(sizeof(Vertex16) == 16 && sizeof(Vertex24) == 24 && sizeof(Vertex36) == 36);
-
-// A GPU vertex buffer: dynamic ones (flags 2) belong to the batch's ring;
-// static ones to frozen vertex buffers and models.
-struct DynamicVertexBuffer {
-    DynamicVertexBuffer* next;
-    uint32_t flags;
-    HostGpuBuffer* buffer;
-    uint32_t format;
-    int32_t stride;
-    uint32_t writeOffset;
-    uint32_t byteSize;
-    uint64_t frameStamp;
-};
-enum : uint32_t { DYNAMIC_VERTEX_BUFFER_DYNAMIC = 2 };
 
 void* VertexBuilder_AllocVertices(int kind, GPUTexture* texture, uint32_t format, int count);
 // Gives back the last count vertices of the open batch.
@@ -125,11 +113,6 @@ bool VertexBuilder_BuildInputElements(uint32_t format, const VertexSignatureEntr
 // The byte size of a format value; 1, with "Invalid vertex format: 0x%x" on
 // the debug console, for a custom id that is not found.
 int VertexBuilder_ResolveStride(uint32_t format);
-
-void DynamicVertexBuffer_Init(DynamicVertexBuffer* record);
-bool DynamicVertexBuffer_Create(DynamicVertexBuffer* record, uint32_t format, int vertexCount, uint32_t flags);
-void DynamicVertexBuffer_Upload(DynamicVertexBuffer* record, const void* data, uint32_t length);
-void DynamicVertexBuffer_Release(DynamicVertexBuffer* record);
 
 // Counters since start: requests (AllocVertices calls), the vertices they
 // asked for, draws issued, dynamic buffers in the ring, and flushes asked

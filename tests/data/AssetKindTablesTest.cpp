@@ -19,6 +19,7 @@
 #include "data/Image.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 
 namespace {
@@ -38,7 +39,7 @@ protected:
         Font_FreeAll();
         Background_FreeAll();
         Sprite_FreeAll();
-        TexturePage_ForgetAll();
+        TextureHandle_ForgetAllPages();
         EXPECT_EQ(chdir(m_home), 0);
         const std::string command = "rm -rf " + m_folder;
         EXPECT_EQ(system(command.c_str()), 0);

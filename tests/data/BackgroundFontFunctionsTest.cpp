@@ -22,6 +22,7 @@
 #include "data/SpriteTable.h"
 #include "ds/BuiltinCallSupport.h"
 #include "render/RenderTestSupport.h"
+#include "render/TextureHandle.h"
 #include "render/VertexBuilder.h"
 #include "render/TextureTable.h"
 #include "vm/ErrorTestSupport.h"
@@ -42,7 +43,7 @@ protected:
         Font_FreeAll();
         Background_FreeAll();
         Sprite_FreeAll();
-        TexturePage_ForgetAll();
+        TextureHandle_ForgetAllPages();
         BuiltinFunction_FreeAll();
         FreeType_SetAntialias(true);
         FreeType_SetDynamicTextureSize(1024);

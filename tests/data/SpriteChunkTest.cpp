@@ -17,6 +17,7 @@
 #include "data/SpriteTable.h"
 #include "datafile/DescriptionText.h"
 #include "datafile/SpriteChunk.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 
 namespace {
@@ -32,7 +33,7 @@ protected:
     void TearDown() override
     {
         LoadTest::TearDown();
-        TexturePage_ForgetAll();
+        TextureHandle_ForgetAllPages();
         const std::string command = "rm -rf " + m_folder;
         EXPECT_EQ(system(command.c_str()), 0);
     }

@@ -25,6 +25,7 @@
 #include "render/LegacyTransform.h"
 #include "render/RenderServices.h"
 #include "render/RenderTestSupport.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "vm/InstanceRecord.h"
@@ -48,7 +49,7 @@ protected:
         VertexBuilder_NewFrame();
         for (CSprite* sprite : sprites)
             delete sprite;
-        TexturePage_ForgetAll();
+        TextureHandle_ForgetAllPages();
         GpuTest::TearDown();
     }
 

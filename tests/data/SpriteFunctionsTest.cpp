@@ -13,6 +13,7 @@
 #include "data/SpriteTable.h"
 #include "ds/BuiltinCallSupport.h"
 #include "render/RenderTestSupport.h"
+#include "render/TextureHandle.h"
 #include "render/VertexBuilder.h"
 #include "render/TextureTable.h"
 #include "vm/ErrorTestSupport.h"
@@ -43,7 +44,7 @@ protected:
     void TearDown() override
     {
         Sprite_FreeAll();
-        TexturePage_ForgetAll();
+        TextureHandle_ForgetAllPages();
         BuiltinFunction_FreeAll();
     }
     static double Real(const char* name, std::vector<Value> args) { return CallBuiltin(name, args).Real(); }

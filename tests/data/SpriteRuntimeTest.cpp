@@ -11,6 +11,7 @@
 #include "data/BitmapDIB.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/MemoryManager.h"
@@ -47,7 +48,7 @@ protected:
     void TearDown() override
     {
         Sprite_FreeAll();
-        TexturePage_ForgetAll();
+        TextureHandle_ForgetAllPages();
     }
 };
 

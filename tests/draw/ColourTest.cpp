@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "draw/Colour.h"
+#include "draw/ColourHSV.h"
+#include "draw/ColourRGB.h"
 #include "draw/DrawPrimitives.h"
 
 namespace {

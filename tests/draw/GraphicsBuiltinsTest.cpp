@@ -14,6 +14,7 @@
 #include "draw/GpuStateFunctions.h"
 #include "draw/GraphicsHelpers.h"
 #include "draw/ImageDrawFunctions.h"
+#include "draw/Pixels.h"
 #include "draw/ShapeFunctions.h"
 #include "draw/SurfaceFunctions.h"
 #include "draw/Text.h"

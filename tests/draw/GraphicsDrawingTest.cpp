@@ -38,6 +38,7 @@
 #include "render/GPUState.h"
 #include "render/GraphicsView.h"
 #include "render/RenderServices.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "vm/ErrorTestSupport.h"
@@ -88,7 +89,7 @@ protected:
         Text_Shutdown();
         Font_FreeAll();
         Sprite_FreeAll();
-        TexturePage_ForgetAll();
+        TextureHandle_ForgetAllPages();
         GpuTest::TearDown();
     }
 
@@ -201,7 +202,7 @@ TEST_F(GraphicsDrawingTest, PageEntryCoordinatesOnTheirPage)
     const int page = Texture_CreateFromPixels(1024, 512, pixels.data(), 1024 * 512 * 4);
     ASSERT_GE(page, 0);
     TexturePageEntry entry = {256, 128, 64, 32, 2, 3, 60, 30, 64, 36, static_cast<int16_t>(page)};
-    const Value uvs = CallBuiltin("texture_get_uvs", {Value(static_cast<double>(TexturePage_Handle(&entry)))});
+    const Value uvs = CallBuiltin("texture_get_uvs", {Value(static_cast<double>(TextureHandle_ForPage(&entry)))});
     const double expected[8] = {0.25, 0.25, 0.30859375, 0.30859375, 2, 3, 1, 32.0 / 36.0};
     ASSERT_EQ(uvs.Length(), 8);
     for (int i = 0; i < 8; ++i)

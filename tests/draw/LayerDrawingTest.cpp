@@ -20,12 +20,14 @@
 #include "draw/RenderFrame.h"
 #include "draw/RenderLayers.h"
 #include "draw/Surface.h"
+#include "draw/Tilemap.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
 #include "render/GraphicsView.h"
 #include "render/RenderServices.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 #include "room/Layer.h"
@@ -71,7 +73,7 @@ protected:
         VertexBuilder_NewFrame();
         Background_FreeAll();
         Sprite_FreeAll();
-        TexturePage_ForgetAll();
+        TextureHandle_ForgetAllPages();
         Surface_FreeAll();
         GpuTest::TearDown();
     }

@@ -21,6 +21,7 @@
 #include "render/GPUTexture.h"
 #include "render/GPUTexturePixels.h"
 #include "render/RenderServices.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 
@@ -42,7 +43,7 @@ protected:
         g_DataServices.readSurfaceRect = nullptr;
         Sprite_FreeAll();
         Background_FreeAll();
-        TexturePage_ForgetAll();
+        TextureHandle_ForgetAllPages();
         BuiltinFunction_FreeAll();
         Surface_FreeAll();
         VertexBuilder_NewFrame();

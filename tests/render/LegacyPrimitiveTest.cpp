@@ -13,6 +13,7 @@
 #include "render/D3DShape.h"
 #include "render/DrawState.h"
 #include "render/GraphicsState.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 
@@ -36,7 +37,7 @@ protected:
     void TearDown() override
     {
         VertexBuilder_NewFrame();
-        TexturePage_ForgetAll();
+        TextureHandle_ForgetAllPages();
         GpuTest::TearDown();
     }
     static std::vector<Vertex36> Open()
@@ -122,7 +123,7 @@ TEST_F(LegacyPrimitiveTest, PageEntryAsTextureMapsTheUnitSquareOntoItsArea)
     std::vector<uint32_t> pixels(64 * 32, 0xFFFFFFFFu);
     const int page = Texture_CreateFromPixels(64, 32, pixels.data(), 64 * 32 * 4);
     TexturePageEntry entry = {16, 8, 20, 10, 0, 0, 20, 10, 20, 10, static_cast<int16_t>(page)};
-    D3DPrim_Begin(4, TexturePage_Handle(&entry));
+    D3DPrim_Begin(4, TextureHandle_ForPage(&entry));
     D3DPrim_VertexTexture(0, 0, 0, 0, 0);
     D3DPrim_VertexTexture(0, 0, 0, 1, 1);
     D3DPrim_VertexTexture(0, 0, 0, 0.5f, 0);

@@ -12,6 +12,7 @@
 #include "RenderTestSupport.h"
 #include "render/DrawState.h"
 #include "render/GraphicsView.h"
+#include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 
@@ -38,7 +39,7 @@ protected:
         VertexBuilder_NewFrame();
         for (int id : textures)
             Texture_Free(id);
-        TexturePage_ForgetAll();
+        TextureHandle_ForgetAllPages();
         GpuTest::TearDown();
     }
     int Patterned(int width, int height)
@@ -252,9 +253,9 @@ TEST_F(TextureTableTest, HandlesNameIdsAndRegisteredEntriesAndNothingElse)
     const int id = Patterned(2, 2);
     TexturePageEntry entry = {0, 0, 2, 2, 0, 0, 2, 2, 2, 2, static_cast<int16_t>(id)};
     TexturePageEntry other = entry;
-    const int64_t handle = TexturePage_Handle(&entry);
-    EXPECT_EQ(TexturePage_Handle(&entry), handle) << "one handle per entry";
-    EXPECT_NE(TexturePage_Handle(&other), handle);
+    const int64_t handle = TextureHandle_ForPage(&entry);
+    EXPECT_EQ(TextureHandle_ForPage(&entry), handle) << "one handle per entry";
+    EXPECT_NE(TextureHandle_ForPage(&other), handle);
     const TextureRef page = TextureHandle_Resolve(handle);
     EXPECT_EQ(page.kind, TEXTURE_HANDLE_PAGE);
     EXPECT_EQ(page.entry, &entry);
@@ -267,7 +268,7 @@ TEST_F(TextureTableTest, HandlesNameIdsAndRegisteredEntriesAndNothingElse)
         EXPECT_EQ(TextureHandle_Resolve(value).kind, TEXTURE_HANDLE_INVALID) << value;
     EXPECT_EQ(TextureHandle_ResolveReal(static_cast<double>(id) + 0.5).kind, TEXTURE_HANDLE_INVALID);
     EXPECT_EQ(TextureHandle_ResolveReal(1e300).kind, TEXTURE_HANDLE_INVALID);
-    TexturePage_Forget(&entry);
+    TextureHandle_ForgetPage(&entry);
     EXPECT_EQ(TextureHandle_Resolve(handle).kind, TEXTURE_HANDLE_INVALID) << "a forgotten entry";
     Texture_Free(id);
     EXPECT_EQ(TextureHandle_Resolve(id).kind, TEXTURE_HANDLE_INVALID) << "a freed id";
