@@ -11,6 +11,11 @@
 // Medians over the frames; then the share of a frame's wall time the main
 // thread spends on the CPU, and the vertex batch's draws and requests a frame.
 //
+// Under callgrind (`valgrind --tool=callgrind --collect-atstart=no`), only the
+// stepped-clock frames are counted and each room's count is dumped on its own
+// ("title frame work", "playing frame work"): instructions per frame are the
+// dump's total over the frames, whatever the machine's load.
+//
 // Usage: build/bench/bench/bench_frame [frames per measurement, default 120]
 #include <unistd.h>
 
@@ -20,6 +25,13 @@
 #include <ctime>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 #include "data/GameDataFile.h"
 #include "game/GameTables.h"
@@ -151,6 +163,16 @@ Figures Measure(int n, int* ran)
             static_cast<double>(after.requests - before.requests) / frames};
 }
 
+// Measures the stepped-clock frames, counted by callgrind when under it.
+Figures MeasureCounted(int n, int* ran, const char* name)
+{
+    CALLGRIND_TOGGLE_COLLECT;
+    const Figures figures = Measure(n, ran);
+    CALLGRIND_TOGGLE_COLLECT;
+    CALLGRIND_DUMP_STATS_AT(name);
+    return figures;
+}
+
 void Print(const char* room, const char* what, const Figures& f, int frames)
 {
     printf("%-8s %-22s cpu %7.3f ms/frame  wall %7.3f ms/frame  cpu/wall %5.2f  draws %5.1f  requests %6.1f  (%d "
@@ -186,7 +208,7 @@ int main(int argc, char** argv)
     Measure(settle, &ran);
     const int titleRoom = CurrentRoomIndex;
     UseSteppedClock();
-    const Figures titleWork = Measure(frames, &ran);
+    const Figures titleWork = MeasureCounted(frames, &ran, "title frame work");
     Print("title", "frame work", titleWork, ran);
     UseRealClock();
     const Figures titleWait = Measure(frames, &ran);
@@ -195,7 +217,7 @@ int main(int argc, char** argv)
     Measure(settle + 1, &ran);
     const int playingRoom = CurrentRoomIndex;
     UseSteppedClock();
-    const Figures playingWork = Measure(frames, &ran);
+    const Figures playingWork = MeasureCounted(frames, &ran, "playing frame work");
     Print("playing", "frame work", playingWork, ran);
     UseRealClock();
     const Figures playingWait = Measure(frames, &ran);
