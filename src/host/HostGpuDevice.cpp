@@ -1061,15 +1061,37 @@ void HostGpu_EndClear(HostGpuDevice* device)
         GL(StencilMaskSeparate)(GL_FRONT_AND_BACK, device->stencilWriteMask);
 }
 
+namespace {
+
+// The draw buffer the bound framebuffer writes the target through, or -1
+// when the target is not bound for drawing. A clear through it saves binding
+// another framebuffer and back, which makes a software GL end its work on
+// the bound one and start it again.
+int BoundDrawBuffer(const HostGpuDevice* device, const HostGpuTexture* target)
+{
+    if (device->windowTarget != nullptr)
+        return target == device->windowTarget ? 0 : -1;
+    for (int slot = 0; slot < device->drawBufferCount; ++slot) {
+        if (device->colour[slot] == target)
+            return slot;
+    }
+    return -1;
+}
+
+} // namespace
+
 void HostGpu_ClearRenderTarget(HostGpuDevice* device, HostGpuTexture* target, const float rgba[4])
 {
     if (target == nullptr || (target->desc.bind & HOSTGPU_BIND_RENDER_TARGET) == 0)
         return;
-    HostGpu_BindOwnFramebuffer(device, target, GL_DRAW_FRAMEBUFFER);
+    const int bound = BoundDrawBuffer(device, target);
+    if (bound < 0)
+        HostGpu_BindOwnFramebuffer(device, target, GL_DRAW_FRAMEBUFFER);
     HostGpu_BeginClear(device);
-    GL(ClearBufferfv)(GL_COLOR, 0, rgba);
+    GL(ClearBufferfv)(GL_COLOR, bound < 0 ? 0 : bound, rgba);
     HostGpu_EndClear(device);
-    HostGpu_RestoreFramebuffer(device);
+    if (bound < 0)
+        HostGpu_RestoreFramebuffer(device);
 }
 
 void HostGpu_ClearDepthStencil(HostGpuDevice* device, HostGpuTexture* target, uint32_t flags, float depth,
@@ -1077,7 +1099,9 @@ void HostGpu_ClearDepthStencil(HostGpuDevice* device, HostGpuTexture* target, ui
 {
     if (target == nullptr || (target->desc.bind & HOSTGPU_BIND_DEPTH_STENCIL) == 0 || flags == 0)
         return;
-    HostGpu_BindOwnFramebuffer(device, target, GL_DRAW_FRAMEBUFFER);
+    const bool bound = device->windowTarget == nullptr && device->depth == target;
+    if (!bound)
+        HostGpu_BindOwnFramebuffer(device, target, GL_DRAW_FRAMEBUFFER);
     HostGpu_BeginClear(device);
     if (flags == (HOSTGPU_CLEAR_DEPTH | HOSTGPU_CLEAR_STENCIL)) {
         GL(ClearBufferfi)(GL_DEPTH_STENCIL, 0, depth, stencil);
@@ -1091,7 +1115,8 @@ void HostGpu_ClearDepthStencil(HostGpuDevice* device, HostGpuTexture* target, ui
         GL(DepthMask)(GL_TRUE);
     }
     HostGpu_EndClear(device);
-    HostGpu_RestoreFramebuffer(device);
+    if (!bound)
+        HostGpu_RestoreFramebuffer(device);
 }
 
 void HostGpu_SetShaderResources(HostGpuDevice* device, int firstSlot, int count, HostGpuTexture* const* textures)
