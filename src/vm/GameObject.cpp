@@ -76,10 +76,20 @@ bool CObject::HasAncestor(int32_t index) const
     return false;
 }
 
+uint64_t CObject::EventBit(uint64_t key)
+{
+    // Types and subtypes are small numbers close together (draw 64 to 77,
+    // keys 0 to 255, alarms 0 to 11): folding the type onto the subtype and
+    // a multiply spread them over the top six bits.
+    return uint64_t{1} << (((key ^ key >> 32) * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
 void CObject::InsertEntry(int32_t type, int32_t subtype, ObjectEventEntry entry)
 {
-    if (!m_events.Insert(ObjectEvent_Key(type, subtype), entry))
+    const uint64_t key = ObjectEvent_Key(type, subtype);
+    if (!m_events.Insert(key, entry))
         FatalOutOfMemory(sizeof(CObjectEventMap::Entry) * static_cast<size_t>(m_events.Capacity()) * 2);
+    m_eventFilter |= EventBit(key);
 }
 
 void CObject::AddEvent(int32_t type, int32_t subtype, CObjectEvent* event)
@@ -97,7 +107,10 @@ void CObject::AddEvent(int32_t type, int32_t subtype, CObjectEvent* event)
 
 CObjectEvent* CObject::GetEventAny(int32_t type, int32_t subtype) const
 {
-    const int index = m_events.FindIndex(ObjectEvent_Key(type, subtype));
+    const uint64_t key = ObjectEvent_Key(type, subtype);
+    if ((m_eventFilter & EventBit(key)) == 0)
+        return nullptr;
+    const int index = m_events.FindIndex(key);
     return index >= 0 ? m_events.Entries()[index].value.event : nullptr;
 }
 
@@ -133,6 +146,10 @@ void CObject::RemoveInheritedEvents()
         else
             ++slot;
     }
+    m_eventFilter = 0;
+    ForEachEvent([this](int32_t type, int32_t subtype, const ObjectEventEntry&) {
+        m_eventFilter |= EventBit(ObjectEvent_Key(type, subtype));
+    });
 }
 
 void CObject::MarkCollisionQueried()

@@ -164,8 +164,14 @@ public:
 
 private:
     void InsertEntry(int32_t type, int32_t subtype, ObjectEventEntry entry);
+    // The filter bit of a (type, subtype) pair.
+    static uint64_t EventBit(uint64_t key);
 
     CObjectEventMap m_events{8};
+    // One bit per (type, subtype) pair the table holds, by a hash of the pair
+    // into 64: a clear bit answers "no such event" without a probe, which is
+    // what the frame's passes ask of most objects for most events.
+    uint64_t m_eventFilter = 0;
 };
 
 // The objects keyed by index: 512 buckets.

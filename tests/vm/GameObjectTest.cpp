@@ -137,6 +137,13 @@ TEST_F(GameObjectTest, RemovingInheritedEventsKeepsExactlyTheOwnOnes)
             ++walked;
         });
         EXPECT_EQ(walked, static_cast<int>(own.size()));
+        // Inherited again, every entry is found once more.
+        for (auto [type, subtype] : inherited)
+            object->AddInheritedEvent(type, subtype, donor->GetEventAny(type, subtype));
+        for (auto [type, subtype] : inherited) {
+            ASSERT_NE(object->GetEventAny(type, subtype), nullptr);
+            EXPECT_EQ(object->GetEventAny(type, subtype)->owner, 0);
+        }
         ObjectIndexMap.Clear(HashClearMode::Delete);
     }
 }
