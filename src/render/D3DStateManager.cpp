@@ -71,28 +71,42 @@ HostGpuBlendState* s_blend = nullptr;
 HostGpuDepthStencilState* s_depth = nullptr;
 HostGpuRasterizerState* s_raster = nullptr;
 HostGpuSamplerState* s_samplers[8] = {};
-HostGpuBuffer* s_matrixBuffer = nullptr;
-HostGpuBuffer* s_lightingBuffer = nullptr;
-HostGpuBuffer* s_pixelMaterialBuffer = nullptr;
-HostGpuBuffer* s_vertexMaterialBuffer = nullptr;
+// A constant buffer of the built-in shaders and the bytes it holds. Only
+// WriteConstants writes it, so the same bytes again (states saved and
+// restored, a step's forced re-send) are not sent: a software GL takes its
+// shader state up anew after each write.
+struct ConstantBuffer {
+    HostGpuBuffer* buffer = nullptr;
+    uint8_t held[528];
+};
 
-// Creates the buffer on first use, then writes it whole.
-void WriteConstants(HostGpuBuffer** buffer, const void* data, uint32_t size, HostGpuStage stage, int slot)
+ConstantBuffer s_matrixBuffer;
+ConstantBuffer s_lightingBuffer;
+ConstantBuffer s_pixelMaterialBuffer;
+ConstantBuffer s_vertexMaterialBuffer;
+
+// Creates the buffer on first use, then writes it whole when its bytes
+// change.
+void WriteConstants(ConstantBuffer* constants, const void* data, uint32_t size, HostGpuStage stage, int slot)
 {
-    if (*buffer == nullptr) {
-        D3D_CheckResult(HostGpuBuffer_Create(GR_D3D_Device, HOSTGPU_CONSTANT_BUFFER, size, false, data, buffer),
-                        "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
-        if (*buffer == nullptr)
+    if (constants->buffer == nullptr) {
+        D3D_CheckResult(
+            HostGpuBuffer_Create(GR_D3D_Device, HOSTGPU_CONSTANT_BUFFER, size, false, data, &constants->buffer),
+            "GR_D3D_Device->CreateBuffer", __FILE__, __LINE__);
+        if (constants->buffer == nullptr)
             return;
-    } else {
-        HostGpu_UpdateBuffer(GR_D3D_Device, *buffer, data);
+        memcpy(constants->held, data, size);
+    } else if (memcmp(constants->held, data, size) != 0) {
+        HostGpu_UpdateBuffer(GR_D3D_Device, constants->buffer, data);
+        memcpy(constants->held, data, size);
     }
-    HostGpu_SetConstantBuffer(GR_D3D_Device, stage, slot, *buffer);
+    HostGpu_SetConstantBuffer(GR_D3D_Device, stage, slot, constants->buffer);
 }
 
 void UpdateMatrices()
 {
     float data[48];
+    static_assert(sizeof data <= sizeof s_matrixBuffer.held);
     const Matrix world = Graphics_GetMatrix(MATRIX_WORLD);
     const Matrix worldView = Matrix_Multiply(world, Graphics_GetMatrix(MATRIX_VIEW));
     const Matrix wvp = Matrix_Multiply(worldView, Graphics_GetMatrix(MATRIX_PROJECTION));
@@ -120,6 +134,7 @@ void UpdateVertexMaterial()
 void UpdateLighting()
 {
     float data[132] = {};
+    static_assert(sizeof data <= sizeof s_lightingBuffer.held);
     memcpy(data, g_LightTable.ambient, 16);
     for (int i = 0; i < 8; ++i) {
         for (int kind = 0; kind < 2; ++kind) {
@@ -433,9 +448,6 @@ void D3DStateManager::RestoreBlock()
 
 void D3DStateManager::ReleaseObjects()
 {
-    if (s_matrixBuffer != nullptr)
-        HostGpuBuffer_Release(GR_D3D_Device, s_matrixBuffer);
-    s_matrixBuffer = nullptr;
     HostGpu_Release(s_blend);
     HostGpu_Release(s_depth);
     HostGpu_Release(s_raster);
@@ -446,10 +458,11 @@ void D3DStateManager::ReleaseObjects()
         HostGpu_Release(sampler);
         sampler = nullptr;
     }
-    for (HostGpuBuffer** buffer : {&s_pixelMaterialBuffer, &s_vertexMaterialBuffer, &s_lightingBuffer}) {
-        if (*buffer != nullptr)
-            HostGpuBuffer_Release(GR_D3D_Device, *buffer);
-        *buffer = nullptr;
+    for (ConstantBuffer* constants :
+         {&s_matrixBuffer, &s_pixelMaterialBuffer, &s_vertexMaterialBuffer, &s_lightingBuffer}) {
+        if (constants->buffer != nullptr)
+            HostGpuBuffer_Release(GR_D3D_Device, constants->buffer);
+        constants->buffer = nullptr;
     }
 }
 
