@@ -233,6 +233,38 @@ TEST_F(SurfaceTest, WritesAreClippedAndGrabsOutsideTheSurfaceAreReported)
     MemFree(read);
 }
 
+TEST_F(SurfaceTest, AClearReachesEveryBoundTargetAndNoOther)
+{
+    const int32_t first = Surface_Create(8, 8, -1);
+    const int32_t second = Surface_Create(8, 8, -1);
+    const int32_t other = Surface_Create(8, 8, -1);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_GE(other, 0);
+    for (int32_t id : {first, second, other}) {
+        ASSERT_TRUE(Surface_SetTarget(0, id));
+        Draw_Clear(kBlack);
+        ASSERT_TRUE(Surface_ResetTarget());
+    }
+    // Both targets of the bound framebuffer, the second through its second
+    // draw buffer; the surface last cleared alone is left as it was.
+    ASSERT_TRUE(Surface_SetTarget(0, first));
+    ASSERT_TRUE(Surface_SetTarget(1, second));
+    Draw_Clear(kRed);
+    ASSERT_TRUE(Surface_ResetTarget());
+    const struct {
+        int32_t id;
+        uint32_t colour;
+    } expected[] = {{first, kRed}, {second, kRed}, {other, kBlack}};
+    for (const auto& surface : expected) {
+        uint32_t* read = Surface_GrabRect(surface.id, 0, 0, 8, 8);
+        ASSERT_NE(read, nullptr);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_EQ(read[i], surface.colour) << "surface " << surface.id << " texel " << i;
+        MemFree(read);
+    }
+}
+
 TEST_F(SurfaceTest, CopyRectPutsAPartOfOneSurfaceIntoAnotherTexelForTexel)
 {
     const int32_t from = Surface_Create(8, 8, -1);

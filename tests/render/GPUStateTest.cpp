@@ -77,6 +77,25 @@ TEST_F(GPUStateTest, AnEqualStateObjectBoundAgainCostsNoGLCall)
     EXPECT_EQ(HostGpu_GLCallCount(), before);
 }
 
+TEST_F(GPUStateTest, ConstantsWrittenAgainWithTheSameBytesCostNoGLCallAndChangedOnesReachGL)
+{
+    D3DStateManager::Flush(true);
+    const uint64_t before = HostGpu_GLCallCount();
+    // A forced re-send of every constant buffer, as a step or a restored
+    // state block makes.
+    D3DStateManager::MarkDirty(D3DDIRTY_CONSTANTS);
+    D3DStateManager::Flush(true);
+    EXPECT_EQ(HostGpu_GLCallCount(), before);
+    const Matrix world = Graphics_GetMatrix(MATRIX_WORLD);
+    Matrix moved = world;
+    moved.m[12] += 5.0f;
+    Graphics_SetMatrix(MATRIX_WORLD, moved);
+    D3DStateManager::Flush(true);
+    EXPECT_GT(HostGpu_GLCallCount(), before);
+    Graphics_SetMatrix(MATRIX_WORLD, world);
+    D3DStateManager::Flush(true);
+}
+
 TEST_F(GPUStateTest, PushThenPopRestoresTheStatesAndMarksOnlyTheChangedOnes)
 {
     FlushAll();
