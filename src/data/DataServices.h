@@ -1,12 +1,13 @@
-// What the data layer asks of the layers above it, in one record: the room
-// layer's part in room records (layers built, copied and freed; version-2
-// cameras made, copied and reset), whether a perspective camera is active
+// What the data layer asks of the layers above it, in one record: the rooms
+// of the room table (read, made, copied and deleted by the room layer, which
+// owns the class), the reset and the mark of the version-2 cameras around
+// the rooms' reading, whether a perspective camera is active
 // (sprite culling), the options file's switches that belong to the
 // platform, the registration of every built-in group once the header is
 // known, and a surface's pixels for the sprites and backgrounds grabbed from
 // it. The start-up driver fills the record once (platform/Services.h) and
 // reports an empty slot there; a slot a test leaves empty does nothing (and
-// answers no camera, no perspective, no pixels).
+// makes no room, answers no perspective and no pixels).
 //
 // Main thread only.
 #pragma once
@@ -15,21 +16,17 @@
 
 class CRoom;
 struct IniFile;
-struct RoomView;
 
 struct DataServices {
-    // Builds a version-2 room asset's layers from its layer list (a file
-    // offset); false, with the load's failure kept, for a damaged list.
-    bool (*buildRoomLayers)(CRoom* asset, uint32_t layerList) = nullptr;
-    // Replaces a room's layers by copies of the source's.
-    void (*copyRoomLayers)(CRoom* room, const CRoom* source) = nullptr;
-    // Frees a room's layers and elements.
-    void (*freeRoomLayers)(CRoom* room) = nullptr;
-    // Version-2 cameras: one made from an asset's view (its id), a copy of
-    // a camera for a running room (its id, -1 when the id names none), the
-    // reset before the chunks are read and the mark after the rooms are.
-    int32_t (*cameraFromView)(const RoomView& view) = nullptr;
-    int32_t (*copyCamera)(int32_t id) = nullptr;
+    // A room read from its record at a file offset (index names it in
+    // messages), null, with the load's failure kept, for a damaged record;
+    // a room with that name, empty for a null source, else a copy of the
+    // source with or without its instances; and the end of a room.
+    CRoom* (*loadRoom)(uint32_t record, int32_t index) = nullptr;
+    CRoom* (*makeRoom)(const CRoom* source, bool withInstances, const char* name) = nullptr;
+    void (*deleteRoom)(CRoom* room) = nullptr;
+    // Version-2 cameras: the reset before the chunks are read and the mark
+    // after the rooms are.
     void (*resetCameras)() = nullptr;
     void (*roomsRead)() = nullptr;
     // Whether a perspective camera of the version-2 runtime is active.

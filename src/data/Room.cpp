@@ -1,17 +1,12 @@
-// Room records, the room table and the room order.
+// The room table, its names and the room order.
 #include "data/Room.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "data/Background.h"
-#include "data/BackgroundTable.h"
 #include "data/DataBlock.h"
 #include "data/DataServices.h"
-#include "data/Header.h"
 #include "debug/Console.h"
-#include "vm/Code.h"
-#include "vm/CodeTable.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 
@@ -23,21 +18,6 @@ int32_t s_slotCount = 0;
 
 int32_t* s_order = nullptr;
 int32_t s_orderCount = 0;
-
-// Bytes of a room record: the words every version has, the physics words of
-// version 6 and later, and the layer list word of rooms with layers.
-constexpr uint32_t kRecordBase = 56;
-constexpr uint32_t kRecordPhysics = 88;
-constexpr uint32_t kRecordLayers = 92;
-constexpr uint32_t kBackgroundWords = 10;
-constexpr uint32_t kViewWords = 14;
-
-// The gravity words are floats kept as ints: a value the int cannot hold
-// (or not a number) has no meaning.
-bool GravityInRange(float value)
-{
-    return value >= -2147483648.0f && value < 2147483648.0f;
-}
 
 void GrowTables(int32_t count)
 {
@@ -51,380 +31,20 @@ void GrowTables(int32_t count)
     s_slotCount = count;
 }
 
-void CopyTable(RoomRecordTable* to, const RoomRecordTable& from)
+// A room made or copied by the room layer, null when the data services hold
+// no maker; and its end.
+CRoom* MakeRoom(const CRoom* source, bool withInstances, const char* name)
 {
-    to->count = 0;
-    to->records = nullptr;
-    if (from.count <= 0)
-        return;
-    const size_t size = sizeof(uint32_t) * static_cast<size_t>(from.count);
-    to->records = static_cast<uint32_t*>(MEM_ALLOC(size));
-    if (to->records == nullptr)
-        FatalOutOfMemory(size);
-    memcpy(to->records, from.records, size);
-    to->count = from.count;
+    return g_DataServices.makeRoom != nullptr ? g_DataServices.makeRoom(source, withInstances, name) : nullptr;
 }
 
-// Copies an array of run-time records into an empty one.
-template <typename Record>
-void CopyRecords(Record** to, int32_t* toCount, const Record* from, int32_t count)
+void DeleteRoom(CRoom* room)
 {
-    *to = nullptr;
-    *toCount = 0;
-    if (count <= 0)
-        return;
-    const size_t size = sizeof(Record) * static_cast<size_t>(count);
-    *to = static_cast<Record*>(MEM_ALLOC(size));
-    if (*to == nullptr)
-        FatalOutOfMemory(size);
-    memcpy(*to, from, size);
-    *toCount = count;
-}
-
-// Reads a list of 48-byte records into a table of their offsets; empty slots
-// are left out.
-bool ReadRecordTable(const DataReader& reader, uint32_t list, RoomRecordTable* table, uint32_t recordSize,
-                     const char* what)
-{
-    if (list == 0)
-        return true;
-    uint32_t count = 0;
-    uint32_t entries = 0;
-    if (!reader.List(list, &count, &entries, what))
-        return false;
-    if (count == 0)
-        return true;
-    table->records = static_cast<uint32_t*>(MEM_ALLOC(sizeof(uint32_t) * count));
-    if (table->records == nullptr)
-        FatalOutOfMemory(sizeof(uint32_t) * count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t record = DataReader::RawU32(entries + 4 * i);
-        if (record == 0)
-            continue;
-        if (!reader.Range(record, recordSize, what))
-            return false;
-        table->records[table->count++] = record;
-    }
-    return true;
+    if (room != nullptr && g_DataServices.deleteRoom != nullptr)
+        g_DataServices.deleteRoom(room);
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------------------
-// CRoom
-
-CRoom::CRoom()
-{
-    Clear();
-}
-
-CRoom::~CRoom()
-{
-    Clear();
-    MemFree(name);
-}
-
-void* CRoom::operator new(size_t size)
-{
-    void* block = MEM_ALLOC(size);
-    if (block == nullptr)
-        FatalOutOfMemory(size);
-    return block;
-}
-
-void CRoom::operator delete(void* block)
-{
-    MemFree(block);
-}
-
-void CRoom::FreeRecords()
-{
-    MemFree(instances.records);
-    MemFree(tiles.records);
-    instances = RoomRecordTable();
-    tiles = RoomRecordTable();
-    MemFree(addedInstances);
-    MemFree(addedTiles);
-    addedInstances = nullptr;
-    addedTiles = nullptr;
-    addedInstanceCount = addedTileCount = 0;
-}
-
-void CRoom::SizeRuntimeTiles(int32_t count)
-{
-    if (count <= 0) {
-        MemFree(runtimeTiles.entries);
-        runtimeTiles = RoomTileTable();
-        return;
-    }
-    const size_t size = sizeof(RoomTile) * static_cast<size_t>(count);
-    if (MEM_REALLOC_PTR(runtimeTiles.entries, size) == nullptr)
-        FatalOutOfMemory(size);
-    runtimeTiles.capacity = count;
-    if (runtimeTiles.count > count)
-        runtimeTiles.count = count;
-}
-
-void CRoom::FillRuntimeTiles(const CRoom* source)
-{
-    const int32_t total = source->tiles.count + source->addedTileCount;
-    SizeRuntimeTiles(total);
-    runtimeTiles.count = 0;
-    auto append = [this](const RoomTile& tile) { runtimeTiles.entries[runtimeTiles.count++] = tile; };
-    for (int32_t n = 0; n < source->tiles.count; ++n) {
-        // The loader checked that every record lies whole inside the file.
-        const uint32_t at = source->tiles.records[n];
-        const uint32_t colour = DataReader::RawU32(at + 44);
-        append({static_cast<float>(DataReader::RawI32(at)), static_cast<float>(DataReader::RawI32(at + 4)),
-                DataReader::RawI32(at + 8), DataReader::RawI32(at + 12), DataReader::RawI32(at + 16),
-                DataReader::RawI32(at + 20), DataReader::RawI32(at + 24),
-                static_cast<float>(DataReader::RawI32(at + 28)), DataReader::RawI32(at + 32),
-                DataReader::RawF32(at + 36), DataReader::RawF32(at + 40), static_cast<int32_t>(colour & 0xFFFFFF),
-                static_cast<float>(colour >> 24) / 255.0f, 1});
-    }
-    for (int32_t n = 0; n < source->addedTileCount; ++n) {
-        const RoomTileRecord& record = source->addedTiles[n];
-        append({static_cast<float>(record.x), static_cast<float>(record.y), record.background, record.left,
-                record.top, record.width, record.height, static_cast<float>(record.depth), record.id,
-                record.xscale, record.yscale, static_cast<int32_t>(record.blend & 0xFFFFFF),
-                static_cast<float>(record.blend >> 24) / 255.0f, 1});
-    }
-}
-
-void CRoom::Clear()
-{
-    FreeRecords();
-    SizeRuntimeTiles(0);
-    lastFoundTile = -1;
-    if (g_DataServices.freeRoomLayers != nullptr)
-        g_DataServices.freeRoomLayers(this);
-    MemFree(caption);
-    MemFree(creationCodeText);
-    delete creationCode;
-    caption = nullptr;
-    creationCodeText = nullptr;
-    creationCode = nullptr;
-    creationCodeIndex = -1;
-    record = 0;
-    layerList = 0;
-    width = 640;
-    height = 480;
-    speed = 30;
-    persistent = false;
-    colour = 0xC0C0C0;
-    showColour = true;
-    viewsEnabled = false;
-    clearWindowColour = false;
-    clearDisplayBuffer = false;
-    roomFormat = 0;
-    physics = false;
-    gravityX = 0;
-    gravityY = 0;
-    pixelsToMetres = 0.0f;
-    for (RoomBackground& background : backgrounds)
-        background = RoomBackground();
-    for (RoomView& view : views)
-        view = RoomView();
-}
-
-void CRoom::InitEmptyAsset()
-{
-    Clear();
-    speed = 30;
-}
-
-void CRoom::SetName(const char* text)
-{
-    MemFree(name);
-    name = VM_StrDup(text);
-}
-
-bool CRoom::LoadFromChunk(uint32_t at, int32_t index)
-{
-    Clear();
-    DataReader reader("ROOM");
-    char what[48];
-    snprintf(what, sizeof what, "room %d", index);
-    if (!reader.Range(at, kRecordBase, what))
-        return false;
-    auto word = [at](uint32_t n) { return DataReader::RawU32(at + 4 * n); };
-    auto signedWord = [at](uint32_t n) { return DataReader::RawI32(at + 4 * n); };
-    const char* nameText = nullptr;
-    const char* captionText = nullptr;
-    if (!reader.Text(word(0), &nameText, what) || !reader.Text(word(1), &captionText, what))
-        return false;
-    const uint32_t flags = word(9);
-    roomFormat = static_cast<int16_t>(flags >> 16);
-    const uint32_t recordSize = roomFormat > 1 ? kRecordLayers : Header.version >= 6 ? kRecordPhysics : kRecordBase;
-    if (!reader.Range(at, recordSize, what))
-        return false;
-    record = at;
-    SetName(nameText);
-    caption = VM_StrDup(captionText);
-    width = signedWord(2);
-    height = signedWord(3);
-    speed = signedWord(4);
-    persistent = word(5) != 0;
-    colour = word(6);
-    showColour = word(7) != 0;
-    if (Code_HasAnyCode()) {
-        creationCodeText = VM_StrDup("");
-        creationCodeIndex = signedWord(8);
-        creationCode = creationCodeIndex != -1 ? new CCode(creationCodeIndex, 0) : nullptr;
-    }
-    viewsEnabled = (flags & 1) != 0;
-    clearWindowColour = (flags & 2) != 0;
-    clearDisplayBuffer = (flags & 4) == 0;
-    if (Header.version >= 6) {
-        physics = word(14) != 0;
-        const float gx = DataReader::RawF32(at + 4 * 19);
-        const float gy = DataReader::RawF32(at + 4 * 20);
-        if (!GravityInRange(gx) || !GravityInRange(gy)) {
-            GameData_Fail("ROOM", "%s at 0x%x: gravity (%g, %g) is out of range", what, at,
-                          static_cast<double>(gx), static_cast<double>(gy));
-            return false;
-        }
-        gravityX = static_cast<int32_t>(gx);
-        gravityY = static_cast<int32_t>(gy);
-        pixelsToMetres = DataReader::RawF32(at + 4 * 21);
-    }
-    if (roomFormat > 1)
-        layerList = word(22);
-
-    uint32_t count = 0;
-    uint32_t entries = 0;
-    if (word(10) != 0) {
-        if (!reader.List(word(10), &count, &entries, what))
-            return false;
-        for (uint32_t i = 0; i < count && i < ROOM_BACKGROUND_SLOTS; ++i) {
-            const uint32_t element = DataReader::RawU32(entries + 4 * i);
-            if (element == 0)
-                continue;
-            if (!reader.Range(element, 4 * kBackgroundWords, what))
-                return false;
-            auto w = [element](uint32_t n) { return DataReader::RawI32(element + 4 * n); };
-            RoomBackground& background = backgrounds[i];
-            background.visible = w(0) != 0;
-            background.foreground = w(1) != 0;
-            background.index = w(2);
-            background.x = static_cast<float>(w(3));
-            background.y = static_cast<float>(w(4));
-            background.htiled = w(5) != 0;
-            background.vtiled = w(6) != 0;
-            background.hspeed = static_cast<float>(w(7));
-            background.vspeed = static_cast<float>(w(8));
-            background.blend = 0xFFFFFF;
-            background.alpha = 1.0f;
-            // A stretched background covers the room: its scales come from
-            // the room's size and its own, when it exists and has a size.
-            const CBackground* image = w(9) != 0 ? Background_Get(background.index) : nullptr;
-            if (image != nullptr && image->GetWidth() > 0)
-                background.xscale = static_cast<float>(width) / static_cast<float>(image->GetWidth());
-            if (image != nullptr && image->GetHeight() > 0)
-                background.yscale = static_cast<float>(height) / static_cast<float>(image->GetHeight());
-        }
-    }
-    if (word(11) != 0) {
-        if (!reader.List(word(11), &count, &entries, what))
-            return false;
-        for (uint32_t i = 0; i < count && i < ROOM_VIEW_SLOTS; ++i) {
-            const uint32_t element = DataReader::RawU32(entries + 4 * i);
-            if (element == 0)
-                continue;
-            if (!reader.Range(element, 4 * kViewWords, what))
-                return false;
-            auto w = [element](uint32_t n) { return DataReader::RawI32(element + 4 * n); };
-            RoomView& view = views[i];
-            view.visible = w(0) != 0;
-            view.x = static_cast<float>(w(1));
-            view.y = static_cast<float>(w(2));
-            view.width = static_cast<float>(w(3));
-            view.height = static_cast<float>(w(4));
-            view.portX = w(5);
-            view.portY = w(6);
-            view.portWidth = w(7);
-            view.portHeight = w(8);
-            view.angle = 0.0f;
-            view.hborder = w(9);
-            view.vborder = w(10);
-            view.hspeed = w(11);
-            view.vspeed = w(12);
-            view.object = w(13);
-            if (g_IsVersion2Runtime && g_DataServices.cameraFromView != nullptr)
-                view.camera = g_DataServices.cameraFromView(view);
-        }
-    }
-    if (!ReadRecordTable(reader, word(12), &instances, ROOM_INSTANCE_RECORD_SIZE, what) ||
-        !ReadRecordTable(reader, word(13), &tiles, ROOM_TILE_RECORD_SIZE, what))
-        return false;
-    // The instance records' code indices become code table positions.
-    for (int32_t i = 0; i < instances.count; ++i) {
-        for (uint32_t w : {ROOM_INSTANCE_CREATION_CODE_WORD, ROOM_INSTANCE_PRE_CREATION_CODE_WORD}) {
-            const uint32_t at = instances.records[i] + 4 * w;
-            DataReader::WriteU32(at, static_cast<uint32_t>(CodeTable_Add(DataReader::RawI32(at), 0)));
-        }
-    }
-    if (roomFormat > 1 && g_DataServices.buildRoomLayers != nullptr)
-        return g_DataServices.buildRoomLayers(this, layerList);
-    return true;
-}
-
-void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool withInstances)
-{
-    if (clearFirst)
-        Clear();
-    MemFree(caption);
-    caption = VM_StrDup(source->caption);
-    speed = source->speed;
-    width = source->width;
-    height = source->height;
-    persistent = source->persistent;
-    colour = source->colour;
-    showColour = source->showColour;
-    MemFree(creationCodeText);
-    creationCodeText = VM_StrDup(source->creationCodeText);
-    delete creationCode;
-    creationCodeIndex = source->creationCodeIndex;
-    creationCode = source->creationCode != nullptr ? new CCode(creationCodeIndex, 0) : nullptr;
-    physics = source->physics;
-    gravityX = source->gravityX;
-    gravityY = source->gravityY;
-    pixelsToMetres = source->pixelsToMetres;
-    for (int32_t i = 0; i < ROOM_BACKGROUND_SLOTS; ++i)
-        backgrounds[i] = source->backgrounds[i];
-    viewsEnabled = source->viewsEnabled;
-    clearWindowColour = source->clearWindowColour;
-    clearDisplayBuffer = source->clearDisplayBuffer;
-    for (int32_t i = 0; i < ROOM_VIEW_SLOTS; ++i) {
-        views[i] = source->views[i];
-        if (g_IsVersion2Runtime && g_DataServices.copyCamera != nullptr)
-            views[i].camera = g_DataServices.copyCamera(source->views[i].camera);
-    }
-    roomFormat = source->roomFormat;
-    record = source->record;
-    layerList = source->layerList;
-    if (g_DataServices.copyRoomLayers != nullptr)
-        g_DataServices.copyRoomLayers(this, source);
-    FreeRecords();
-    // A running room takes its tiles from the asset's records; any other
-    // copy takes the source's run-time tiles as they are.
-    if (withInstances) {
-        FillRuntimeTiles(source);
-    } else {
-        SizeRuntimeTiles(source->runtimeTiles.count);
-        if (source->runtimeTiles.count > 0)
-            memcpy(runtimeTiles.entries, source->runtimeTiles.entries,
-                   sizeof(RoomTile) * static_cast<size_t>(source->runtimeTiles.count));
-        runtimeTiles.count = source->runtimeTiles.count;
-    }
-    lastFoundTile = -1;
-    CopyTable(&tiles, source->tiles);
-    CopyRecords(&addedTiles, &addedTileCount, source->addedTiles, source->addedTileCount);
-    if (withInstances) {
-        CopyTable(&instances, source->instances);
-        CopyRecords(&addedInstances, &addedInstanceCount, source->addedInstances, source->addedInstanceCount);
-    }
-}
 
 // ---------------------------------------------------------------------------
 // The room table
@@ -444,24 +64,23 @@ bool ROOM_Load(uint32_t payload, uint32_t length)
     if (!reader.ChunkList(payload, length, &count, &offsets))
         return false;
     for (int32_t i = 0; i < s_slotCount; ++i) {
-        delete s_rooms[i];
+        DeleteRoom(s_rooms[i]);
         MemFree(s_names[i]);
         s_rooms[i] = nullptr;
         s_names[i] = nullptr;
     }
     s_slotCount = 0;
     GrowTables(static_cast<int32_t>(count));
+    // Without the room layer's reader (a test below it) no room is kept.
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = DataReader::RawU32(offsets + 4 * i);
-        if (at == 0)
+        if (at == 0 || g_DataServices.loadRoom == nullptr)
             continue;
-        auto* room = new CRoom();
-        if (!room->LoadFromChunk(at, static_cast<int32_t>(i))) {
-            delete room;
+        CRoom* room = g_DataServices.loadRoom(at, static_cast<int32_t>(i));
+        if (room == nullptr)
             return false;
-        }
         s_rooms[i] = room;
-        s_names[i] = VM_StrDup(room->name);
+        s_names[i] = VM_StrDup(Room_Settings(room)->name);
     }
     if (g_IsVersion2Runtime && g_DataServices.roomsRead != nullptr)
         g_DataServices.roomsRead();
@@ -473,10 +92,10 @@ int32_t Room_Add()
     const int32_t index = s_slotCount;
     char name[32];
     snprintf(name, sizeof name, "__newroom%d", index);
+    CRoom* room = MakeRoom(nullptr, false, name);
+    if (room == nullptr)
+        return -1;
     GrowTables(index + 1);
-    auto* room = new CRoom();
-    room->InitEmptyAsset();
-    room->SetName(name);
     s_rooms[index] = room;
     s_names[index] = VM_StrDup(name);
     return index;
@@ -490,12 +109,11 @@ int32_t Room_Duplicate(int32_t index)
     const int32_t copy = s_slotCount;
     char name[32];
     snprintf(name, sizeof name, "__newroom%d", copy);
+    CRoom* room = MakeRoom(source, false, name);
+    if (room == nullptr)
+        return -1;
+    Room_Settings(room)->createdAtRunTime = true;
     GrowTables(copy + 1);
-    // The tables may have moved; the source room has not.
-    auto* room = new CRoom();
-    room->createdAtRunTime = true;
-    room->CopyFrom(source, true, false);
-    room->SetName(name);
     s_rooms[copy] = room;
     s_names[copy] = VM_StrDup(name);
     return copy;
@@ -507,10 +125,10 @@ bool Room_Assign(int32_t index, int32_t source)
     CRoom* old = Room_Get(index);
     if (from == nullptr || old == nullptr)
         return false;
-    auto* room = new CRoom();
-    room->CopyFrom(from, true, true);
-    room->SetName(old->name);
-    delete old;
+    CRoom* room = MakeRoom(from, true, Room_Settings(old)->name);
+    if (room == nullptr)
+        return false;
+    DeleteRoom(old);
     s_rooms[index] = room;
     return true;
 }
@@ -627,7 +245,7 @@ bool Room_Prepare()
 void Room_FreeAll()
 {
     for (int32_t i = 0; i < s_slotCount; ++i) {
-        delete s_rooms[i];
+        DeleteRoom(s_rooms[i]);
         MemFree(s_names[i]);
     }
     MemFree(s_rooms);

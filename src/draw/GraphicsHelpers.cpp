@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdarg>
 
-#include "data/Room.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
+#include "room/Room.h"
 #include "vm/MemoryManager.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "data/BackgroundTable.h"
-#include "data/Room.h"
 #include "instance/CurrentRoom.h"
+#include "room/Room.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"

@@ -2,7 +2,6 @@
 #include "platform/GameStep.h"
 
 #include "data/Options.h"
-#include "data/Room.h"
 #include "draw/RenderFrame.h"
 #include "instance/CollisionTree.h"
 #include "instance/CurrentRoom.h"
@@ -16,6 +15,7 @@
 #include "platform/Window.h"
 #include "render/GPUState.h"
 #include "room/FrameStep.h"
+#include "room/Room.h"
 #include "room/SavedGame.h"
 #include "vm/GC.h"
 #include "vm/MainLoop.h"

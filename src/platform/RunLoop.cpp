@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "data/Header.h"
-#include "data/Room.h"
 #include "debug/Console.h"
 #include "draw/RenderFrame.h"
 #include "instance/CurrentRoom.h"
@@ -18,6 +17,7 @@
 #include "render/Display.h"
 #include "render/GraphicsView.h"
 #include "room/FrameStep.h"
+#include "room/Room.h"
 #include "room/RunRoomSwitch.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"

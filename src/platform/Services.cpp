@@ -8,7 +8,6 @@
 #include "data/DataServices.h"
 #include "data/FontTable.h"
 #include "data/Path.h"
-#include "data/Room.h"
 #include "data/SpriteTable.h"
 #include "data/TextureFunctions.h"
 #include "data/TimeLine.h"
@@ -36,8 +35,7 @@
 #include "render/Display.h"
 #include "render/RenderServices.h"
 #include "room/Camera.h"
-#include "room/Layer.h"
-#include "room/LayerLifecycle.h"
+#include "room/Room.h"
 #include "room/RoomServices.h"
 #include "vm/VMInterpreter.h"
 #include "vm/RunnerState.h"
@@ -119,11 +117,9 @@ void TraceFromOptionsFile(bool on)
 
 void FillData(DataServices& data)
 {
-    data.buildRoomLayers = Layer_BuildFromAsset;
-    data.copyRoomLayers = Layer_CopyFromRoom;
-    data.freeRoomLayers = Layer_RemoveAll;
-    data.cameraFromView = Camera_CreateFromView;
-    data.copyCamera = Camera_CopyForRoom;
+    data.loadRoom = CRoom::LoadNew;
+    data.makeRoom = CRoom::MakeNew;
+    data.deleteRoom = CRoom::Destroy;
     data.resetCameras = Camera_ResetForGameData;
     data.roomsRead = Camera_RoomsRead;
     data.perspectiveCameraActive = Camera_PerspectiveActive;
@@ -293,11 +289,9 @@ const char* Services_FindEmptySlot()
         {"render.logTextureFlush", render.logTextureFlush != nullptr},
         {"render.freeAllSurfaces", render.freeAllSurfaces != nullptr},
         {"render.frameWait", render.frameWait != nullptr},
-        {"data.buildRoomLayers", data.buildRoomLayers != nullptr},
-        {"data.copyRoomLayers", data.copyRoomLayers != nullptr},
-        {"data.freeRoomLayers", data.freeRoomLayers != nullptr},
-        {"data.cameraFromView", data.cameraFromView != nullptr},
-        {"data.copyCamera", data.copyCamera != nullptr},
+        {"data.loadRoom", data.loadRoom != nullptr},
+        {"data.makeRoom", data.makeRoom != nullptr},
+        {"data.deleteRoom", data.deleteRoom != nullptr},
         {"data.resetCameras", data.resetCameras != nullptr},
         {"data.roomsRead", data.roomsRead != nullptr},
         {"data.perspectiveCameraActive", data.perspectiveCameraActive != nullptr},

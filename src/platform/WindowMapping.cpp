@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "data/Header.h"
-#include "data/Room.h"
 #include "debug/Console.h"
 #include "draw/RenderFrame.h"
 #include "draw/Surface.h"
@@ -14,6 +13,7 @@
 #include "platform/IO.h"
 #include "platform/Window.h"
 #include "room/Camera.h"
+#include "room/Room.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <initializer_list>
 
 #include "data/Header.h"
-#include "data/Room.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"
+#include "room/Room.h"
 #include "vm/EventContext.h"
 #include "vm/GC.h"
 #include "vm/GameObject.h"

@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "data/Objects.h"
-#include "data/Room.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "debug/Console.h"
 #include "instance/Instance.h"
 #include "room/Layer.h"
+#include "room/Room.h"
 #include "room/RunRoomSwitch.h"
 #include "vm/RuntimeError.h"
 

@@ -2,7 +2,6 @@
 #include "room/FrameStep.h"
 
 #include "data/Header.h"
-#include "data/Room.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
@@ -11,6 +10,7 @@
 #include "instance/FramePasses.h"
 #include "instance/Instance.h"
 #include "room/Layer.h"
+#include "room/Room.h"
 #include "vm/PendingInstanceList.h"
 #include "vm/RoomState.h"
 #include "vm/Timing.h"

@@ -5,7 +5,6 @@
 
 #include "data/Header.h"
 #include "data/Objects.h"
-#include "data/Room.h"
 #include "data/SpriteTable.h"
 #include "instance/BoundingBox.h"
 #include "instance/CurrentRoom.h"
@@ -14,6 +13,7 @@
 #include "instance/InstanceFunctions.h"
 #include "instance/InstanceIterator.h"
 #include "room/CommandCreate.h"
+#include "room/Room.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/GameEnd.h"
 #include "vm/GameObject.h"

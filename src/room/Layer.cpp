@@ -5,12 +5,12 @@
 #include <strings.h>
 
 #include "data/Header.h"
-#include "data/Room.h"
 #include "debug/Console.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 #include "room/LayerLinks.h"
 #include "room/LayerPool.h"
+#include "room/Room.h"
 #include "vm/GC.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"

@@ -5,12 +5,12 @@
 #include <strings.h>
 
 #include "data/DataBlock.h"
-#include "data/Room.h"
 #include "instance/Events.h"
 #include "instance/Instance.h"
 #include "room/Layer.h"
 #include "room/LayerLinks.h"
 #include "room/LayerPool.h"
+#include "room/Room.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/MemoryManager.h"
 

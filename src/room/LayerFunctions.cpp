@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "data/Room.h"
 #include "debug/Console.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
@@ -12,6 +11,7 @@
 #include "room/LayerArgs.h"
 #include "room/LayerElement.h"
 #include "room/LayerLinks.h"
+#include "room/Room.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/GameObject.h"
 #include "vm/InstanceIdMap.h"

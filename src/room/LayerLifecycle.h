@@ -2,8 +2,7 @@
 // room asset from the data file's layer records, copied into a running room,
 // resolved when the room starts, unresolved when it ends, read back from a
 // saved game's layer block, and advanced once per frame (scrolling and
-// element animation). The room records reach these through the data
-// services (data/DataServices.h).
+// element animation).
 //
 // Invariants:
 // - Every count and offset of a layer record is checked against the loaded

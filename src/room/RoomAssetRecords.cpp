@@ -2,7 +2,7 @@
 // creates the added instances after those of the file when it starts.
 #include <cmath>
 
-#include "data/Room.h"
+#include "room/Room.h"
 #include "room/RunRoomSwitch.h"
 #include "vm/MemoryManager.h"
 

@@ -2,7 +2,7 @@
 #include "room/RoomFunctions.h"
 
 #include "data/BackgroundTable.h"
-#include "data/Room.h"
+#include "room/Room.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
 #include "vm/Results.h"

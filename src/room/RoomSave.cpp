@@ -4,11 +4,11 @@
 // the saved game is applied.
 #include <initializer_list>
 
-#include "data/Room.h"
 #include "instance/Instance.h"
 #include "io/SaveValues.h"
 #include "room/Layer.h"
 #include "room/LayerLifecycle.h"
+#include "room/Room.h"
 #include "room/RoomSave.h"
 #include "room/RunRoomSwitch.h"
 #include "vm/IBuffer.h"

@@ -3,7 +3,7 @@
 // one depth form a tile layer; depths compare as exact floats.
 #include <algorithm>
 
-#include "data/Room.h"
+#include "room/Room.h"
 #include "room/RunRoomSwitch.h"
 
 namespace {

@@ -2,7 +2,6 @@
 #include "room/RunRoomSwitch.h"
 
 #include "data/Header.h"
-#include "data/Room.h"
 #include "debug/Console.h"
 #include "instance/CollisionTree.h"
 #include "instance/Events.h"
@@ -15,6 +14,7 @@
 #include "room/Camera.h"
 #include "room/Layer.h"
 #include "room/LayerLifecycle.h"
+#include "room/Room.h"
 #include "room/RoomServices.h"
 #include "room/SavedGame.h"
 #include "vm/Code.h"

@@ -6,7 +6,6 @@
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
 
-#include "data/Room.h"
 #include "debug/Console.h"
 #include "instance/CollisionTree.h"
 #include "instance/CurrentRoom.h"
@@ -17,6 +16,7 @@
 #include "io/SaveValues.h"
 #include "room/Camera.h"
 #include "room/LayerLifecycle.h"
+#include "room/Room.h"
 #include "room/RoomSave.h"
 #include "room/RoomServices.h"
 #include "room/RunRoomSwitch.h"

@@ -11,7 +11,6 @@
 #include "data/FontFileSupport.h"
 #include "data/Font.h"
 #include "data/Image.h"
-#include "data/Room.h"
 #include "data/TexturePages.h"
 #include "datafile/AssetChunks.h"
 #include "debug/Console.h"
@@ -189,34 +188,6 @@ TEST_F(AssetChunksTest, VersionTwoTilesetCarriesItsFieldsAndTileTable)
     ASSERT_TRUE(legacy.LoadFromChunk(Record("BGND", 0)));
     EXPECT_EQ(legacy.tileCount, 0);
     EXPECT_EQ(legacy.tiles, nullptr);
-}
-
-TEST_F(AssetChunksTest, AStretchedRoomBackgroundIsScaledToTheRoom)
-{
-    // Slot 0 stretched over a 256 x 64 background; slot 1 not stretched;
-    // slot 2 stretched but naming no background.
-    WritePng("wide.png", 256, 64);
-    GameDescription game;
-    DescError error;
-    ASSERT_EQ(Desc_AddBackground(&game, "bg_wide", "wide.png", &error), 0) << error.text;
-    DescRoom* room = Desc_GetRoom(&game, Desc_AddRoom(&game, "rm"));
-    room->width = 1024;
-    room->height = 96;
-    room->backgrounds[0] = {true, false, 0, 0, 0, true, true, 0, 0, true};
-    room->backgrounds[1] = {true, false, 0, 0, 0, true, true, 0, 0, false};
-    room->backgrounds[2] = {true, false, 7, 0, 0, true, true, 0, 0, true};
-    Write(game);
-    LoadWithTextures();
-    const CRoom* loaded = Room_Get(0);
-    ASSERT_NE(loaded, nullptr);
-    struct Case {
-        int slot;
-        float xscale, yscale;
-    };
-    for (const Case& c : {Case{0, 4.0f, 1.5f}, Case{1, 1.0f, 1.0f}, Case{2, 1.0f, 1.0f}}) {
-        EXPECT_FLOAT_EQ(loaded->backgrounds[c.slot].xscale, c.xscale) << "slot " << c.slot;
-        EXPECT_FLOAT_EQ(loaded->backgrounds[c.slot].yscale, c.yscale) << "slot " << c.slot;
-    }
 }
 
 TEST_F(AssetChunksTest, BackgroundOfAFileThatIsNoPngIsRefused)

@@ -1,5 +1,5 @@
 // The asset tables' run-time operations: the room order's neighbours and
-// ends, rooms added and copied, objects added and removed with their heirs'
+// ends, objects added and removed with their heirs'
 // inherited events, time lines deleted from the middle, paths duplicated and
 // assigned.
 #include "LoadTestSupport.h"
@@ -55,50 +55,6 @@ INSTANTIATE_TEST_SUITE_P(Orders, RoomOrderTest, testing::ValuesIn(kOrders),
                                  c = isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
-
-TEST_F(LoadTest, RoomsAddedAndCopiedAtRunTime)
-{
-    GameDescription game;
-    Code(&game, ".entry rm_create\n    exit.i\n");
-    for (int i = 0; i < 10; ++i) {
-        const std::string name = "rm_" + std::to_string(i);
-        Desc_AddRoom(&game, Desc_Text(&game, name.c_str()));
-    }
-    Desc_GetRoom(&game, 3)->width = 321;
-    Desc_GetRoom(&game, 3)->creationCode = "rm_create";
-    Desc_AddObject(&game, "obj_a");
-    Desc_AddInstance(&game, 3, 5, 6, "obj_a");
-    Write(game);
-    ASSERT_TRUE(Load()) << GameData_FailureText();
-    const int32_t orderLength = Room_OrderCount();
-
-    EXPECT_EQ(Room_Add(), 10);
-    EXPECT_STREQ(Room_GetName(10), "__newroom10");
-    EXPECT_EQ(Room_Get(10)->speed, 30);
-    EXPECT_EQ(Room_Get(10)->instances.count, 0);
-    EXPECT_EQ(Room_OrderCount(), orderLength);
-
-    // A duplicate copies the settings and the code but not the instances.
-    EXPECT_EQ(Room_Duplicate(3), 11);
-    const CRoom* copy = Room_Get(11);
-    EXPECT_STREQ(Room_GetName(11), "__newroom11");
-    EXPECT_EQ(copy->width, 321);
-    ASSERT_NE(copy->creationCode, nullptr);
-    EXPECT_NE(copy->creationCode, Room_Get(3)->creationCode);
-    EXPECT_EQ(copy->creationCode->index, Room_Get(3)->creationCode->index);
-    EXPECT_EQ(copy->instances.count, 0);
-    EXPECT_TRUE(copy->createdAtRunTime);
-    EXPECT_EQ(Room_Duplicate(42), -1);
-
-    // An assignment copies the instances too and keeps the target's name.
-    EXPECT_TRUE(Room_Assign(0, 3));
-    EXPECT_STREQ(Room_GetName(0), "rm_0");
-    EXPECT_EQ(Room_Get(0)->width, 321);
-    EXPECT_EQ(Room_Get(0)->instances.count, 1);
-    EXPECT_FALSE(Room_Assign(0, 42));
-    EXPECT_FALSE(Room_Assign(42, 0));
-    EXPECT_EQ(Room_Count(), 12);
-}
 
 TEST_F(LoadTest, ObjectsAddedAndRemovedKeepTheirHeirsSound)
 {

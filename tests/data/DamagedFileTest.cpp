@@ -1,11 +1,9 @@
 // Damaged files: a table of cuts and of flipped counts, offsets, lengths and
 // chain links, each of which must fail the load with a message naming the
 // chunk and what is wrong, and never read or write outside the file (the
-// tests run under AddressSanitizer). Also the room record lists longer than a
-// room's eight slots.
+// tests run under AddressSanitizer). The room records' damages are the room
+// layer's tests (tests/room/RoomRecordTest.cpp).
 #include "LoadTestSupport.h"
-
-#include "data/Room.h"
 
 namespace {
 
@@ -152,24 +150,6 @@ const Damage kDamages[] = {
          t->SetWord(t->FirstRecord("OBJT") + 4 * 20, 0x20000000);
      },
      "chunk OBJT: object 0"},
-    {"room view list past the end", [](DamagedFileTest* t) {
-         t->SetWord(t->Word(t->FirstRecord("ROOM") + 44), 0x7FFFFFFF);
-     },
-     "chunk ROOM: room 0"},
-    {"room instance record past the end", [](DamagedFileTest* t) {
-         const uint32_t list = t->Word(t->FirstRecord("ROOM") + 48);
-         t->SetWord(list + 4, t->Size() - 20);
-     },
-     "chunk ROOM: room 0"},
-    // The gravity words (19 and 20) are floats kept as ints.
-    {"room gravity beyond the int range", [](DamagedFileTest* t) { t->SetWord(t->FirstRecord("ROOM") + 4 * 19, 0x7149f2ca); },
-     "chunk ROOM: room 0 at"},
-    {"room gravity not a number", [](DamagedFileTest* t) { t->SetWord(t->FirstRecord("ROOM") + 4 * 20, 0x7fc00000); },
-     "gravity (0, nan) is out of range"},
-    {"room gravity far below the int range", [](DamagedFileTest* t) {
-         t->SetWord(t->FirstRecord("ROOM") + 4 * 20, 0xda0e1bca);
-     },
-     "chunk ROOM: room 0 at"},
     {"time line moments past the end", [](DamagedFileTest* t) { t->SetWord(t->FirstRecord("TMLN") + 4, 0x10000000); },
      "chunk TMLN: time line 0"},
     {"path points past the end", [](DamagedFileTest* t) { t->SetWord(t->FirstRecord("PATH") + 16, 0x10000000); },
@@ -211,20 +191,6 @@ INSTANTIATE_TEST_SUITE_P(Files, DamageTest, testing::ValuesIn(kDamages),
 TEST_F(DamagedFileTest, TheUndamagedFileLoads)
 {
     EXPECT_TRUE(Load()) << GameData_FailureText();
-}
-
-TEST_F(DamagedFileTest, ARoomReadsAtMostEightBackgroundsAndViews)
-{
-    const uint32_t room = FirstRecord("ROOM");
-    // The lists hold eight entries; longer counts name words past them, which
-    // a room has no slots for.
-    SetWord(Word(room + 40), 9);
-    SetWord(Word(room + 44), 12);
-    ASSERT_TRUE(Load()) << GameData_FailureText();
-    const CRoom* loaded = Room_Get(0);
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_TRUE(loaded->views[0].visible);
-    EXPECT_FALSE(loaded->views[7].visible);
 }
 
 }  // namespace

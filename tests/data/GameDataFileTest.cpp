@@ -143,25 +143,12 @@ TEST_F(GameDataFileTest, EveryChunkLandsInItsTable)
     EXPECT_EQ(child->GetEventAny(DESC_EVENT_CREATE, 0)->code->index, Desc_FindCode(&m_game, "obj_child_create"));
     EXPECT_EQ(child->GetEventAny(DESC_EVENT_CREATE, 0)->owner, 2);
 
-    // Rooms, their slots, their instance records' code and the order.
-    ASSERT_EQ(Room_FindByName("rm_first"), 0);
-    const CRoom* room = Room_Get(0);
-    EXPECT_EQ(room->width, 800);
-    ASSERT_NE(room->creationCode, nullptr);
-    EXPECT_EQ(room->creationCode->index, Desc_FindCode(&m_game, "rm_first_create"));
-    EXPECT_TRUE(room->views[2].visible);
-    EXPECT_EQ(room->views[2].portWidth, 400);
-    EXPECT_TRUE(room->backgrounds[1].visible);
-    EXPECT_EQ(room->backgrounds[1].x, 12.0f);
-    ASSERT_EQ(room->instances.count, 1);
-    const uint32_t record = room->instances.records[0];
-    EXPECT_EQ(Word(record), 10u);
-    const CCode* creation = CodeTable_Get(static_cast<int32_t>(Word(record + 4 * ROOM_INSTANCE_CREATION_CODE_WORD)));
-    ASSERT_NE(creation, nullptr);
-    EXPECT_EQ(creation->index, Desc_FindCode(&m_game, "inst_create"));
-    const int32_t preCreation = static_cast<int32_t>(Word(record + 4 * ROOM_INSTANCE_PRE_CREATION_CODE_WORD));
-    EXPECT_GE(preCreation, 0);
-    EXPECT_EQ(CodeTable_Get(preCreation), nullptr);
+    // The room order. The rooms are the room layer's to read
+    // (tests/room/RoomRecordTest.cpp): without its reader the table keeps
+    // none, and adds none.
+    EXPECT_EQ(Room_SlotCount(), 2);
+    EXPECT_EQ(Room_Count(), 0);
+    EXPECT_EQ(Room_Add(), -1);
     EXPECT_EQ(Room_First(), 1);
     EXPECT_EQ(Room_Next(1), 0);
     EXPECT_EQ(Room_Last(), 0);
@@ -238,9 +225,9 @@ TEST_F(GameDataFileTest, UnknownChunksAreReportedAndLaterChunksStillRead)
     EXPECT_NE(out.find("unknown Chunk QQQQ:"), std::string::npos) << out;
     EXPECT_EQ(out.find("unknown Chunk NULL"), std::string::npos) << out;
     EXPECT_STREQ(GameData_FailureText(), "chunk ZZZZ: unknown chunk tag");
-    // The chunks after the unknown ones were read all the same.
+    // The chunks after the unknown ones were read all the same (the rooms:
+    // tests/room/RoomRecordTest.cpp).
     EXPECT_EQ(Object_FindByName("obj_child"), 2);
-    EXPECT_EQ(Room_FindByName("rm_second"), 1);
     EXPECT_EQ(TimeLine_FindByName("tl_intro"), 0);
 }
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "../render/RenderTestSupport.h"
-#include "data/Room.h"
 #include "draw/RenderFrame.h"
 #include "instance/CurrentRoom.h"
+#include "room/Room.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "data/BitmapDIB.h"
 #include "data/Header.h"
 #include "data/Image.h"
-#include "data/Room.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
@@ -32,6 +31,7 @@
 #include "render/VertexBuilder.h"
 #include "room/Layer.h"
 #include "room/LayerElement.h"
+#include "room/Room.h"
 
 namespace {
 

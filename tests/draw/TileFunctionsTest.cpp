@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "data/BackgroundTable.h"
-#include "data/Room.h"
 #include "draw/TileFunctions.h"
 #include "ds/BuiltinCallSupport.h"
 #include "instance/CurrentRoom.h"
+#include "room/Room.h"
 #include "room/RunRoomSwitch.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ErrorTestSupport.h"

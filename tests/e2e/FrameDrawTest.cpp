@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "data/Image.h"
-#include "data/Room.h"
 #include "datafile/ShaderChunk.h"
 #include "draw/RenderFrame.h"
 #include "draw/Surface.h"
@@ -34,6 +33,7 @@
 #include "room/Layer.h"
 #include "render/LegacyTransform.h"
 #include "render/Shader.h"
+#include "room/Room.h"
 #include "vm/Script.h"
 #include "host/HostGpuTexture.h"
 #include "vm/EventContext.h"

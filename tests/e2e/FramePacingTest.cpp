@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "data/Room.h"
 #include "e2e/GameRun.h"
 #include "instance/CurrentRoom.h"
 #include "platform/RunLoop.h"
+#include "room/Room.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ScriptValue.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "data/Room.h"
 #include "e2e/GameRun.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 #include "platform/InputEvents.h"
 #include "platform/Window.h"
 #include "room/Layer.h"
+#include "room/Room.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MainLoop.h"
 #include "vm/RoomState.h"

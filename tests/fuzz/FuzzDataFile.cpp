@@ -1,9 +1,10 @@
 // Fuzz target: the game data file, loaded from memory through the header
-// pass, the chunk readers and the preparation steps (no window), once with
-// the bytecode the file holds and once bound to compiled routines, as a game
-// of either kind loads it. Every code entry the file holds then goes through
-// the checks that run before bytecode runs. The game's own code is not run:
-// a file's code may loop for ever, as a game may.
+// pass, the chunk readers (the rooms and their layers read by the room
+// layer, as the program reads them) and the preparation steps (no window),
+// once with the bytecode the file holds and once bound to compiled routines,
+// as a game of either kind loads it. Every code entry the file holds then
+// goes through the checks that run before bytecode runs. The game's own code
+// is not run: a file's code may loop for ever, as a game may.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "data/DataBlock.h"
 #include "data/GameDataFile.h"
 #include "data/Header.h"
+#include "room/RoomDataServices.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"
 #include "vm/GC.h"
@@ -101,6 +103,7 @@ void Load(const uint8_t* data, size_t size, bool compiled)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Fuzz_QuietConsoles();
+    FillRoomDataServices();
     if (size > UINT32_MAX)
         return 0;
     Load(data, size, false);

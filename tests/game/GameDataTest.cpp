@@ -6,10 +6,10 @@
 
 #include "data/Font.h"
 #include "data/FontTable.h"
-#include "data/Room.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "game/GameFixture.h"
+#include "room/Room.h"
 #include "vm/GameObject.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "instance/ObjectLists.h"
 #include "platform/Runner.h"
 #include "room/BuiltinVariables.h"
+#include "room/RoomDataServices.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"
 #include "vm/VMInterpreter.h"
@@ -121,6 +122,7 @@ void GameFixture::TearDown()
     m_instances.clear();
     ObjectLists_Free();
     FreeGameData();
+    ClearRoomDataServices();
     // The name tables as the program starts with them, for the next load.
     for (int32_t i = 0; GameVariableNames[i].name != nullptr; ++i)
         GameVariableNames[i].slot = i < GameVar::Count ? i : -1;
@@ -153,6 +155,7 @@ void GameFixture::LoadGame()
         out.write(reinterpret_cast<const char*>(image.bytes), image.size);
     }
     DataFile_FreeImage(&image);
+    FillRoomDataServices();
     ASSERT_TRUE(RunnerLoadGame(path.c_str())) << GameData_FailureText();
     ASSERT_TRUE(ScanChunks(GameData.block, GameData.size)) << GameData_FailureText();
     ASSERT_TRUE(LoadGameData()) << GameData_FailureText();

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "data/Header.h"
-#include "data/Room.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/Instance.h"
+#include "room/Room.h"
 #include "room/RunRoomSwitch.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/VMCalls.h"

@@ -67,6 +67,24 @@ TEST_F(ServicesTest, AnEmptySlotIsNamedByItsRecord)
     EXPECT_STREQ(Services_FindEmptySlot(), "vm.processMessages");
 }
 
+TEST_F(ServicesTest, TheRoomTableMakersAreCheckedAsEverySlotIs)
+{
+    struct Case {
+        const char* name;
+        void (*empty)();
+    };
+    const Case cases[] = {
+        {"data.loadRoom", [] { g_DataServices.loadRoom = nullptr; }},
+        {"data.makeRoom", [] { g_DataServices.makeRoom = nullptr; }},
+        {"data.deleteRoom", [] { g_DataServices.deleteRoom = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Services_Install());
+        c.empty();
+        EXPECT_STREQ(Services_FindEmptySlot(), c.name);
+    }
+}
+
 TEST_F(ServicesTest, TheErrorReportNamesEventObjectRoomAndTimeLineThroughTheServices)
 {
     ErrorGuard errors;

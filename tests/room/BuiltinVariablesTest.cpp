@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 
-#include "data/Room.h"
 #include "instance/CurrentRoom.h"
 #include "instance/GlobalVariables.h"
 #include "instance/InstanceServices.h"
@@ -15,7 +14,7 @@
 #include "room/CommandCreate.h"
 #include "room/LayerLifecycle.h"
 #include "room/BuiltinVarsFixture.h"
-#include "room/RoomDataServices.h"
+#include "room/Room.h"
 #include "vm/VMInterpreter.h"
 #include "vm/MainLoop.h"
 #include "vm/PendingInstanceList.h"
@@ -419,7 +418,6 @@ namespace {
 
 TEST_F(BuiltinVariablesTest, LayerVariableMovesTheInstanceAndCreateLayerPlacesNewOnes)
 {
-    FillRoomDataServices();
     StartGame("game v2=1\nbuiltin x\ncode\n.entry nothing\n exit.i\nend\nobject thing\nend\n"
               "room one\n layer Units id=5 type=instances depth=100\n layer Far id=6 type=instances depth=300\n"
               " instance thing x=1 y=2\nend\n");

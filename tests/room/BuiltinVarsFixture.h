@@ -8,6 +8,7 @@
 #include "instance/EventLogFixture.h"
 #include "room/BuiltinVariables.h"
 #include "room/GameFunctions.h"
+#include "room/RoomDataServices.h"
 #include "room/RunRoomSwitch.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/Results.h"
@@ -20,6 +21,7 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
+        FillRoomDataServices();
         // The game group replaces the fixture's stand-ins of room_goto and
         // instance_destroy.
         BuiltinFunction_FreeAll();
@@ -31,6 +33,7 @@ protected:
     void TearDown() override
     {
         EventLogFixture::TearDown();
+        ClearRoomDataServices();
         ErrorAborted = false;
         ErrorOccurred = false;
         Error_SetLastString(nullptr);

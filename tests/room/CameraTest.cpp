@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "data/Room.h"
 #include "instance/EventLogFixture.h"
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"
@@ -15,6 +14,7 @@
 #include "room/CameraFunctions.h"
 #include "room/LayerLifecycle.h"
 #include "room/NumberCalls.h"
+#include "room/Room.h"
 #include "room/RoomDataServices.h"
 #include "room/RunRoomSwitch.h"
 #include "vm/IBuffer.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ConsoleTestSupport.h"
-#include "data/Room.h"
 #include "debug/Console.h"
 #include "instance/EventLogFixture.h"
 #include "room/Layer.h"
@@ -19,6 +18,7 @@
 #include "room/LayerTileFunctions.h"
 #include "room/FrameStep.h"
 #include "room/NumberCalls.h"
+#include "room/Room.h"
 #include "room/RoomDataServices.h"
 #include "room/RunRoomSwitch.h"
 #include "vm/GameObject.h"

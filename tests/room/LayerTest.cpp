@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "data/Room.h"
 #include "instance/EventLogFixture.h"
 #include "room/Layer.h"
 #include "room/LayerElement.h"
 #include "room/LayerLifecycle.h"
+#include "room/Room.h"
 #include "room/RoomDataServices.h"
 #include "room/RunRoomSwitch.h"
 #include "vm/InstanceIdMap.h"

@@ -1,25 +1,25 @@
 // The data layer's room slots filled with the room layer's routines, as the
-// start-up driver fills them, for tests that load rooms with layers and
-// cameras without the platform; and emptied again.
+// start-up driver fills them, for every test that loads, adds or copies rooms
+// without the platform (the room table keeps no room while they are empty);
+// and emptied again, after the rooms they made are freed.
 #pragma once
 
 #include "data/DataServices.h"
+#include "data/Room.h"
 #include "room/Camera.h"
-#include "room/Layer.h"
-#include "room/LayerLifecycle.h"
+#include "room/Room.h"
 
 inline void FillRoomDataServices()
 {
-    g_DataServices.buildRoomLayers = Layer_BuildFromAsset;
-    g_DataServices.copyRoomLayers = Layer_CopyFromRoom;
-    g_DataServices.freeRoomLayers = Layer_RemoveAll;
-    g_DataServices.cameraFromView = Camera_CreateFromView;
-    g_DataServices.copyCamera = Camera_CopyForRoom;
+    g_DataServices.loadRoom = CRoom::LoadNew;
+    g_DataServices.makeRoom = CRoom::MakeNew;
+    g_DataServices.deleteRoom = CRoom::Destroy;
     g_DataServices.resetCameras = Camera_ResetForGameData;
     g_DataServices.roomsRead = Camera_RoomsRead;
 }
 
 inline void ClearRoomDataServices()
 {
+    Room_FreeAll();
     g_DataServices = DataServices();
 }

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "data/BackgroundTable.h"
-#include "data/Room.h"
+#include "room/Room.h"
+#include "room/RoomDataServices.h"
 #include "room/RoomFunctions.h"
 #include "datafile/DescriptionText.h"
 #include "data/LoadTestSupport.h"
@@ -20,12 +21,18 @@ class RoomBuiltins : public LoadTest {
 protected:
     void SetUp() override
     {
+        FillRoomDataServices();
         GameDescription game;
         DescError error;
         ASSERT_TRUE(Desc_ParseText("room r_a\nend\nroom r_b\nend\n", &game, &error)) << error.text;
         Write(game);
         ASSERT_TRUE(Load()) << GameData_FailureText();
         RoomFunctions_Register(true);
+    }
+    void TearDown() override
+    {
+        LoadTest::TearDown();
+        ClearRoomDataServices();
     }
 
     static double Call(const char* name, const std::vector<double>& numbers)

@@ -4,9 +4,10 @@
 // leaves behind.
 #include <gtest/gtest.h>
 
-#include "data/Room.h"
 #include "instance/EventLogFixture.h"
 #include "instance/FramePasses.h"
+#include "room/Room.h"
+#include "room/RoomDataServices.h"
 #include "room/RunRoomSwitch.h"
 #include "instance/CollisionTree.h"
 #include "vm/InstanceIdMap.h"
@@ -18,6 +19,16 @@ using Strings = std::vector<std::string>;
 
 class RoomSwitchTest : public EventLogFixture {
 protected:
+    void SetUp() override
+    {
+        EventLogFixture::SetUp();
+        FillRoomDataServices();
+    }
+    void TearDown() override
+    {
+        EventLogFixture::TearDown();
+        ClearRoomDataServices();
+    }
     void FreeRunning() override
     {
         Run_EndGame();

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "data/Header.h"
-#include "data/Room.h"
 #include "instance/EventLogFixture.h"
+#include "room/Room.h"
+#include "room/RoomDataServices.h"
 #include "room/RunRoomSwitch.h"
 #include "vm/InstanceIdMap.h"
 
@@ -169,6 +170,16 @@ TEST_F(RoomTileTable, SortByDepthIsStableAndDescending)
 // A running room built from an asset.
 class RunningRoomTiles : public EventLogFixture {
 protected:
+    void SetUp() override
+    {
+        EventLogFixture::SetUp();
+        FillRoomDataServices();
+    }
+    void TearDown() override
+    {
+        EventLogFixture::TearDown();
+        ClearRoomDataServices();
+    }
     void FreeRunning() override
     {
         Run_EndGame();

@@ -13,7 +13,6 @@
 
 #include "ConsoleTestSupport.h"
 #include "data/GameDataFile.h"
-#include "data/Room.h"
 #include "instance/EventLogFixture.h"
 #include "instance/GlobalVariables.h"
 #include "buffer/Buffer.h"
@@ -22,6 +21,7 @@
 #include "io/SaveValues.h"
 #include "room/Camera.h"
 #include "room/Layer.h"
+#include "room/Room.h"
 #include "room/RoomDataServices.h"
 #include "room/RoomServices.h"
 #include "room/RunRoomSwitch.h"

@@ -1,11 +1,13 @@
 // asset_get_index and asset_get_type: each looks through the tables in its
-// own order, and the index falls back to a constant of the name.
+// own order, and the index falls back to a constant of the name. Here, as
+// the rooms they look through are read by the room layer.
 #include <gtest/gtest.h>
 
 #include "data/AssetFunctions.h"
 #include "data/LoadTestSupport.h"
 #include "datafile/DescriptionText.h"
 #include "ds/BuiltinCallSupport.h"
+#include "room/RoomDataServices.h"
 
 namespace {
 
@@ -21,7 +23,15 @@ const char* const kGame =
     "room r_only\nend\n"
     "order twin r_only\n";
 
-class AssetFunctionsTest : public LoadTest {};
+class AssetFunctionsTest : public LoadTest {
+protected:
+    void SetUp() override { FillRoomDataServices(); }
+    void TearDown() override
+    {
+        LoadTest::TearDown();
+        ClearRoomDataServices();
+    }
+};
 
 TEST_F(AssetFunctionsTest, IndexAndTypeLookInTheirOwnOrder)
 {
