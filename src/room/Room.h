@@ -36,7 +36,7 @@ constexpr uint32_t ROOM_TILE_RECORD_SIZE = 48;
 constexpr uint32_t ROOM_INSTANCE_CREATION_CODE_WORD = 4;
 constexpr uint32_t ROOM_INSTANCE_PRE_CREATION_CODE_WORD = 11;
 
-// The room's layers, sorted by ascending depth (room layer, Layer.h).
+// The room's layers, sorted by ascending depth (Layer.h).
 struct RoomLayerList {
     RoomLayer* first = nullptr;
     RoomLayer* last = nullptr;
@@ -156,7 +156,7 @@ public:
     uint32_t record = 0;
     uint32_t layerList = 0;
 
-    // The layers (room layer, Layer.h): the list, layer id -> layer,
+    // The layers (Layer.h): the list, layer id -> layer,
     // element id -> element, instance id -> instance element, and the
     // element found last.
     RoomLayerList layers;
@@ -165,7 +165,7 @@ public:
     RobinHoodMap<int32_t, LayerElement*> instanceElements{128};
     LayerElement* lastFoundElement = nullptr;
 
-    // The run-time side of a running room (room layer). While the room is
+    // The run-time side of a running room. While the room is
     // current its instance lists are RoomActiveInstances and
     // RoomDeactivatedInstances; a stored room keeps them here.
     RoomInstanceList storedActive;
