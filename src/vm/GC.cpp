@@ -90,7 +90,8 @@ bool g_threadedActive = false;
 // without an entry, go on the short stack (records tagged with the low bit,
 // work that keeps the disposed flag with the next; both are at least
 // 8-aligned), which a slice always empties before it ends, so no record is
-// held across a tick. Marking from the roots goes first: an object both
+// held across a tick but for the long arrays' walks below (which hold their
+// records). Marking from the roots goes first: an object both
 // reach loses its disposed flag as far as that order can tell. Depth of the
 // object graph costs heap, not native stack.
 GCWorkList<int32_t> g_markStack;
@@ -99,9 +100,9 @@ GrowList<uintptr_t> g_shortStack;
 constexpr uintptr_t kArrayTag = 1;
 constexpr uintptr_t kKeepDisposedTag = 2;
 // A stage reads the clock after this many units of work (see SliceClock),
-// some ten to twenty microseconds' worth; a tick moves each stage it works
+// some ten to forty microseconds' worth; a tick moves each stage it works
 // on by at least that much.
-constexpr int32_t kUnitsPerClockCheck = 512;
+constexpr int32_t kUnitsPerClockCheck = 1024;
 
 // The collection whose marking spans ticks (GCIncrementalMarking).
 struct MarkWindow {
@@ -167,6 +168,37 @@ GCWorkList<int32_t> g_disposing;
 // Roots of a full mark.
 GCGeneration g_fullMarkRoots;
 
+// Arrays longer than a chunk are walked a chunk at a time, and may be left
+// half walked at the end of a slice: such a record is held by a reference of
+// the collector's own until the walk ends (or the marking is dropped), so it
+// outlives the tick even if the game drops it. Its elements stay where they
+// are between ticks (rows grow, never move their elements' indexes), and an
+// object stored into it meanwhile comes through the write barrier.
+struct ArrayScan {
+    ScriptArray* record;
+    int32_t row;
+    int32_t column;
+    bool keepDisposed;
+};
+GCWorkList<ArrayScan> g_arrayScans;
+constexpr int32_t kArrayChunk = 1024;
+
+// Lets go of the collector's reference to a record.
+void ReleaseArrayHold(ScriptArray* record)
+{
+    ScriptValue value;
+    value.kind = KIND_ARRAY;
+    value.arr = record;
+    ReleaseValue(&value);
+}
+
+// Drops the walks under way (a marking dropped or started afresh).
+void DropArrayScans()
+{
+    while (g_arrayScans.count > 0)
+        ReleaseArrayHold(g_arrayScans.Pop().record);
+}
+
 // Queues an object for marking, whatever its generation.
 void PushAdmitted(NBObjectBase* object)
 {
@@ -201,21 +233,41 @@ void PushValue(const ScriptValue& value)
     }
 }
 
-// Queues the elements of an array record not walked yet; gives the units of
-// work it took (one for the record and one for each element).
+// Queues up to about `limit` elements of the walk from where it stands; gives
+// the units of work it took (one for each row and each element).
+int32_t ScanArrayPart(ArrayScan& scan, int32_t limit)
+{
+    const ScriptArray* record = scan.record;
+    int32_t units = 0;
+    while (scan.row < record->rowCount && units < limit) {
+        const ScriptArrayRow& row = record->rows[scan.row];
+        const int32_t end = std::min(row.length, scan.column + (limit - units));
+        units += std::max(end - scan.column, 0) + 1;
+        for (; scan.column < end; ++scan.column)
+            PushValue(row.values[scan.column]);
+        if (scan.column >= row.length) {
+            ++scan.row;
+            scan.column = 0;
+        }
+    }
+    return units;
+}
+
+// Queues the elements of an array record not walked yet; a record longer
+// than a chunk is walked a chunk at a time from the drain's loop. Gives the
+// units of work it took.
 int32_t ScanArray(ScriptArray* record)
 {
     if (record->gcMarkEpoch == GCEpoch)
         return 1;
     record->gcMarkEpoch = GCEpoch;
-    int32_t units = 1;
-    for (int32_t r = 0; r < record->rowCount; ++r) {
-        const ScriptArrayRow& row = record->rows[r];
-        for (int32_t c = 0; c < row.length; ++c)
-            PushValue(row.values[c]);
-        units += 1 + row.length;
+    ArrayScan scan{record, 0, 0, g_keepDisposed};
+    const int32_t units = ScanArrayPart(scan, kArrayChunk);
+    if (scan.row < record->rowCount) {
+        record->AddRef();
+        g_arrayScans.Push(scan);
     }
-    return units;
+    return units + 1;
 }
 
 // Marks one object (already admitted) and queues what it refers to; gives
@@ -300,6 +352,16 @@ bool DrainMarkStack(SliceClock& clock)
                 units += MarkObject(reinterpret_cast<NBObjectBase*>(item));
         }
         g_keepDisposed = false;
+        if (g_arrayScans.count > 0) {
+            if (clock.Expired(units))
+                return false;
+            ArrayScan& scan = g_arrayScans[g_arrayScans.count - 1];
+            g_keepDisposed = scan.keepDisposed;
+            units = ScanArrayPart(scan, kArrayChunk);
+            if (scan.row >= scan.record->rowCount)
+                ReleaseArrayHold(g_arrayScans.Pop().record);
+            continue;
+        }
         GCWorkList<int32_t>& stack = g_markStack.count > 0 ? g_markStack : g_keptStack;
         if (stack.count == 0)
             return true;
@@ -349,6 +411,7 @@ void StartMark(int32_t limit)
     g_markStack.count = 0;
     g_keptStack.count = 0;
     g_shortStack.count = 0;
+    DropArrayScans();
 }
 
 void RememberValue(GCGeneration& record, const ScriptValue& value)
@@ -609,11 +672,15 @@ bool FindDisposeMethods(int64_t deadline)
     ScriptValue method;
     SliceClock clock{deadline, kUnitsPerClockCheck};
     bool done = true;
+    // The look-up of the method by name costs some ten units.
+    constexpr int32_t kLookUpUnits = 12;
+    int32_t units = 0;
     while (g_search.nextDisposeCheck < g_unreachable.count) {
-        if (clock.Expired()) {
+        if (clock.Expired(units)) {
             done = false;
             break;
         }
+        units = kLookUpUnits;
         const int32_t i = g_search.nextDisposeCheck++;
         // The game may have freed the object since the search listed it
         // (and the entry may hold a new one).
@@ -701,15 +768,16 @@ bool FindUnreachable(int64_t deadline)
     const int32_t highest = search.highest;
     if (lowest > highest)
         return true;
-    // A word of the bitmap costs a unit, and so does each object read.
+    // A word of the bitmap costs a unit, each object read one more, and each
+    // four entries looked at one more.
     SliceClock clock{deadline, kUnitsPerClockCheck};
-    int32_t objectsRead = 0;
+    int32_t units = 0;
     for (; search.nextWord <= highest >> 5; ++search.nextWord) {
         if (search.seen >= search.entryCount)
             return true;
-        if (clock.Expired(1 + objectsRead))
+        if (clock.Expired(units))
             return false;
-        objectsRead = 0;
+        units = 1;
         const int32_t word = search.nextWord;
         const int32_t first = std::max(word << 5, lowest);
         const int32_t last = std::min((word << 5) + 31, highest);
@@ -719,6 +787,7 @@ bool FindUnreachable(int64_t deadline)
             search.seen += std::popcount(range);
             continue;
         }
+        units += (last - first + 1) / 4;
         for (int32_t index = first; index <= last; ++index) {
             if ((bits & (1u << (index & 31))) != 0) {
                 ++search.seen;
@@ -728,7 +797,7 @@ bool FindUnreachable(int64_t deadline)
             if (object == nullptr)
                 continue;
             ++search.seen;
-            ++objectsRead;
+            ++units;
             // Marked without a bit: made after the mark's start (into a slot
             // past the bitmap's size at that time, or after the marking).
             if (object->m_markEpoch == GCEpoch || object->m_generation > search.generation ||
@@ -755,7 +824,8 @@ bool FreeUnreachable(int64_t deadline = -1)
     CollectorThread& c = Collector();
     ObjectTableRecord& table = ObjectTable;
     SliceClock clock{deadline, kUnitsPerClockCheck};
-    // An object freed here costs a unit, and one more for each member.
+    // An object looked at costs a unit; one handed to the collector thread
+    // three more, one freed here more for its members.
     int32_t units = 0;
     while (g_sweepNext < g_unreachable.count) {
         if (clock.Expired(units))
@@ -768,13 +838,17 @@ bool FreeUnreachable(int64_t deadline = -1)
         if (object == nullptr || object->m_markEpoch == GCEpoch || object->m_creationEpoch == GCEpoch)
             continue;
         if (g_threadedActive && object->m_objectKind != OBJECT_KIND_SCRIPT_REF) {
+            units += 3;
             ObjectTable_Remove(object);
             GC_Forget(object);
             object->m_generation = 0;
             object->m_className = nullptr;
             c.pending.Push(object);
         } else {
-            units += object->m_slotCapacity + (object->m_memberMap != nullptr ? object->m_memberMap->Capacity() : 0);
+            // Each member-map entry's slot and the map itself go back to
+            // their pools.
+            units += 8 + object->m_slotCapacity +
+                     (object->m_memberMap != nullptr ? 2 * object->m_memberMap->Capacity() : 0);
             NBObjectBase::FreeWithoutDispose(object, false);
         }
     }
@@ -826,8 +900,8 @@ void StartPromotion(int32_t generation)
 }
 
 // Goes on with the walk until the table is done (true) or, with a deadline,
-// the clock passes it (false). An object moved costs two units; entries only
-// read cost one unit for every kEntriesPerUnit of them.
+// the clock passes it (false). An object moved costs four units; entries
+// only read cost one unit for every kEntriesPerUnit of them.
 constexpr int32_t kEntriesPerUnit = 64;
 
 bool PromoteAndCompact(int64_t deadline)
@@ -839,7 +913,7 @@ bool PromoteAndCompact(int64_t deadline)
     while (walk.next < table.used) {
         if (clock.Expired(units))
             return false;
-        units = 2;
+        units = 4;
         const int32_t end = std::min(table.used, walk.next + 1024);
         while (walk.next < end && table.entries[walk.next] == nullptr)
             ++walk.next;
@@ -1264,6 +1338,7 @@ void SettleCollection()
         g_markStack.count = 0;
         g_keptStack.count = 0;
         g_shortStack.count = 0;
+        DropArrayScans();
         g_markLimit = GC_GENERATION_COUNT;
         g_phase = CollectionPhase::Idle;
     } else if (g_phase == CollectionPhase::Sweeping) {

@@ -1294,6 +1294,58 @@ TEST_F(GCTest, ACollectionAskedForWhileOneIsUnderWayTakesOver)
     }
 }
 
+// An array longer than a chunk is walked over several ticks: what the game
+// moves into its walked part meanwhile survives, and the game may drop the
+// whole array before its walk ends (the collector holds the record until
+// then).
+TEST_F(GCTest, ALongArrayWalkedOverTicksKeepsWhatIsMovedIntoItAndMayBeDroppedMeanwhile)
+{
+    for (bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "array dropped" : "array kept");
+        TearDown();
+        SetUp();
+        constexpr int kLength = 5000;
+        std::vector<NBObjectBase*> elements;
+        for (int i = 0; i < kLength; ++i) {
+            NBObjectBase* object = NewObject();
+            object->AddMemberReal("number", i, 0);
+            StoreElement(GlobalObject, "long", i, ObjectValue(object));
+            elements.push_back(object);
+        }
+        GCTickBudget = 0;
+        GCTickWork = 300;
+        GCNextGeneration = 3;
+        GC_Tick();
+        GC_Tick();
+        ASSERT_TRUE(GC_CollectionInProgress());
+        // An element near the end moves to the front, which was walked first,
+        // and a new object takes another walked element.
+        NBObjectBase* moved = elements[kLength - 10];
+        StoreElement(GlobalObject, "long", 5, ObjectValue(moved));
+        StoreElement(GlobalObject, "long", kLength - 10, KindValue(KIND_NUMBER, 0));
+        NBObjectBase* made = NewObject();
+        made->AddMemberReal("number", 123456, 0);
+        StoreElement(GlobalObject, "long", 7, ObjectValue(made));
+        if (drop)
+            GlobalObject->AddMemberReal("long", 0, 0);
+        while (GC_CollectionInProgress())
+            GC_Tick();
+        GCTickWork = 0;
+        GCTickBudget = kWholeCollectionBudget;
+        if (drop) {
+            Collect(3);
+            EXPECT_EQ(ObjectTable.count, 1) << "only the global object is left";
+        } else {
+            ASSERT_TRUE(InTable(moved));
+            EXPECT_EQ(NumberOf(moved), kLength - 10);
+            ASSERT_TRUE(InTable(made));
+            EXPECT_EQ(NumberOf(made), 123456);
+            Collect(3);
+            EXPECT_EQ(ObjectTable.count, kLength) << "the two overwritten elements go, the new one stays";
+        }
+    }
+}
+
 // A record owned by a member of a dead object: when that member is released
 // the record forgets its owner, so the slot's next user (member slots are
 // recycled) cannot write into the survivor's array in place.
