@@ -60,7 +60,7 @@ void F_ScriptExecute(ScriptValue* result, CInstance* self, CInstance* other, int
     // A script that failed is reported to the caller's code without ending
     // the game.
     if (!succeeded)
-        ReportRuntimeError(Error_LastText(), false);
+        ReportRuntimeError(RuntimeError_LastText(), false);
     for (int32_t n = 0; n < count; ++n)
         ReleaseValue(&copies[n]);
 }

@@ -555,7 +555,7 @@ bool VarSet_ErrorOccurred(CInstance*, int32_t, const ScriptValue* value)
 }
 bool VarGet_ErrorLast(CInstance*, int32_t, ScriptValue* out)
 {
-    Var_ReturnText(out, Error_LastText());
+    Var_ReturnText(out, RuntimeError_LastText());
     return true;
 }
 bool VarSet_ErrorLast(CInstance*, int32_t, const ScriptValue* value)
@@ -564,7 +564,7 @@ bool VarSet_ErrorLast(CInstance*, int32_t, const ScriptValue* value)
     ScriptString* record = value->Kind() == KIND_STRING ? value->str : nullptr;
     if (record != nullptr)
         record->AddRef();
-    Error_SetLastString(record);
+    RuntimeError_SetLastString(record);
     return true;
 }
 

@@ -127,7 +127,7 @@ void Run_InitGlobals()
     // Nor does it inherit the last game's random generator or its errors.
     Random_Start();
     ErrorOccurred = false;
-    Error_SetLastString(nullptr);
+    RuntimeError_SetLastString(nullptr);
 }
 
 void Run_FreeGlobals()

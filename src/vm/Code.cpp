@@ -85,14 +85,6 @@ void VMBuffer::operator delete(void* block)
     MemFree(block);
 }
 
-int32_t VMBuffer_ShapeAt(const VMBuffer* buffer, int32_t offset)
-{
-    if (buffer->stackShape == nullptr || offset < 0 || offset > buffer->length)
-        return -1;
-    int32_t index = offset == buffer->length ? buffer->instructionCount : buffer->handlerIndex[offset / 4];
-    return buffer->stackShape[index];
-}
-
 // ---------------------------------------------------------------------------
 // CCode
 

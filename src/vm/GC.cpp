@@ -18,7 +18,7 @@
 #include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
-#include "vm/ObjectRuntime.h"
+#include "vm/JSRuntime.h"
 #include "vm/ScriptArray.h"
 #include "vm/Variables.h"
 

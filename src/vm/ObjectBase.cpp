@@ -7,7 +7,7 @@
 #include <new>
 
 #include "vm/GC.h"
-#include "vm/ObjectRuntime.h"
+#include "vm/JSRuntime.h"
 #include "vm/ScriptString.h"
 #include "vm/VarId.h"
 

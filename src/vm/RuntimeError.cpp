@@ -223,7 +223,7 @@ void ShowErrorMessage(const char* text, bool abort)
     }
     if (g_VmServices.clearInput != nullptr)
         g_VmServices.clearInput();
-    Error_SetLastString(new ScriptString(text));
+    RuntimeError_SetLastString(new ScriptString(text));
     if (!ErrorCapture)
         ReleaseConsole->Output("ERROR!!! :: %s\n", text);
     ErrorOccurred = true;
@@ -237,7 +237,7 @@ bool ShowErrorBox(const char* text, bool allowIgnore)
 {
     if (g_VmServices.errorDialog == nullptr)
         return false;
-    char* dialogText = ErrorBox_FormatText(text);
+    char* dialogText = RuntimeError_FormatBoxText(text);
     if (dialogText == nullptr)
         return false;
     const bool abort = g_VmServices.errorDialog(dialogText, allowIgnore);
@@ -245,7 +245,7 @@ bool ShowErrorBox(const char* text, bool allowIgnore)
     return abort;
 }
 
-char* ErrorBox_FormatText(const char* text)
+char* RuntimeError_FormatBoxText(const char* text)
 {
     if (text == nullptr)
         text = "";
@@ -281,17 +281,17 @@ char* ErrorBox_FormatText(const char* text)
     return out;
 }
 
-const char* Error_LastText()
+const char* RuntimeError_LastText()
 {
     return s_lastError != nullptr && s_lastError->Text() != nullptr ? s_lastError->Text() : "";
 }
 
-ScriptString* Error_LastString()
+ScriptString* RuntimeError_LastString()
 {
     return s_lastError;
 }
 
-void Error_SetLastString(ScriptString* takesReference)
+void RuntimeError_SetLastString(ScriptString* takesReference)
 {
     ScriptString* previous = s_lastError;
     s_lastError = takesReference;

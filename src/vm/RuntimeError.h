@@ -42,7 +42,7 @@ bool ShowErrorBox(const char* text, bool allowIgnore);
 // text with every line end (CR, LF, CR LF or LF CR) as CR LF and every tab as
 // seven blanks. Cut at twice the text's length plus 255 bytes. A new block
 // from the memory manager (MemFree it), or null when it cannot be had.
-char* ErrorBox_FormatText(const char* text);
+char* RuntimeError_FormatBoxText(const char* text);
 
 
 // Set once an aborting error has been shown.
@@ -54,9 +54,9 @@ extern bool ErrorCapture;
 extern bool ErrorCaptured;
 
 // The last shown error text ("" before the first).
-const char* Error_LastText();
+const char* RuntimeError_LastText();
 // The last error as a string record (null before the first); the caller adds
 // its own reference to keep it.
-ScriptString* Error_LastString();
+ScriptString* RuntimeError_LastString();
 // Replaces the last error; takes over the caller's reference (null clears it).
-void Error_SetLastString(ScriptString* takesReference);
+void RuntimeError_SetLastString(ScriptString* takesReference);

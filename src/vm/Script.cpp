@@ -206,8 +206,8 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, ScriptValu
             RunCode(code, self, other, result, nullptr, count, values, nullptr);
             if (ErrorCaptured) {
                 char text[1024];
-                snprintf(text, sizeof text, "In script %s:\n%s", Script_GetName(index), Error_LastText());
-                Error_SetLastString(new ScriptString(text));
+                snprintf(text, sizeof text, "In script %s:\n%s", Script_GetName(index), RuntimeError_LastText());
+                RuntimeError_SetLastString(new ScriptString(text));
                 succeeded = false;
             }
         }

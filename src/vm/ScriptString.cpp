@@ -1,40 +1,13 @@
-// Script string records, text routines and the scratch area.
+// Script string records and the text routines.
 #include "vm/ScriptString.h"
 
 #include <cstring>
 
+#include "vm/CodeMain.h"
 #include "vm/MemoryManager.h"
+#include "vm/RefCountLock.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
-
-namespace {
-
-// One block of the scratch area; its bytes follow the header.
-struct ScratchBlock {
-    ScratchBlock* next;
-    size_t capacity;
-    char* Bytes() { return reinterpret_cast<char*>(this + 1); }
-};
-
-struct ScratchArea {
-    ScratchBlock* first = nullptr;
-    ScratchBlock* current = nullptr;
-    size_t used = 0;  // bytes taken from the current block
-};
-
-ScratchArea g_scratch;
-
-ScratchBlock* ScratchBlock_New(size_t capacity)
-{
-    auto* block = static_cast<ScratchBlock*>(CodeMain_Alloc(sizeof(ScratchBlock) + capacity));
-    if (block == nullptr)
-        FatalOutOfMemory(sizeof(ScratchBlock) + capacity);
-    block->next = nullptr;
-    block->capacity = capacity;
-    return block;
-}
-
-}  // namespace
 
 void* ScriptString::operator new(size_t size)
 {
@@ -79,16 +52,6 @@ void ScriptString::ReleaseCopy(ScriptString* record)
 {
     if (record != nullptr)
         record->Release();
-}
-
-void* CodeMain_Alloc(size_t size)
-{
-    return MEM_ALLOC(size);
-}
-
-void CodeMain_Free(void* block)
-{
-    MemFree(block);
 }
 
 char* VM_StrDup(const char* text)
@@ -160,45 +123,4 @@ void RepeatString(ScriptValue* countAndResult, const ScriptValue* text)
     countAndResult->str = record;
     countAndResult->flags = 0;
     countAndResult->kind = KIND_STRING;
-}
-
-char* ScratchStrings_Alloc(size_t n)
-{
-    ScratchArea& area = g_scratch;
-    if (area.current != nullptr && area.used + n <= area.current->capacity) {
-        char* text = area.current->Bytes() + area.used;
-        area.used += n;
-        return text;
-    }
-    if (area.current == nullptr && n == 0)
-        return nullptr;
-
-    // Move on to the next kept block that is large enough, or chain a new one
-    // behind the current block; earlier texts stay where they are.
-    ScratchBlock* previous = area.current;
-    ScratchBlock* block = previous != nullptr ? previous->next : area.first;
-    while (block != nullptr && block->capacity < n) {
-        previous = block;
-        block = block->next;
-    }
-    if (block == nullptr) {
-        size_t grown = previous != nullptr ? previous->capacity * 3 / 2 : 0;
-        size_t needed = n * 3 / 2 > n ? n * 3 / 2 : n;
-        block = ScratchBlock_New(grown > needed ? grown : needed);
-        if (previous != nullptr)
-            previous->next = block;
-        else
-            area.first = block;
-    }
-    area.current = block;
-    area.used = n;
-    return block->Bytes();
-}
-
-char* ScratchStrings_Reset()
-{
-    ScratchArea& area = g_scratch;
-    area.current = area.first;
-    area.used = 0;
-    return area.first != nullptr ? area.first->Bytes() : nullptr;
 }

@@ -1,15 +1,11 @@
 // Script strings: the reference-counted text record behind a string value,
-// and the small text routines value code uses (copy, join, repeat) with the
-// scratch area in which built-ins receive the text form of their arguments.
+// and the small text routines value code uses (copy, join, repeat).
 //
 // Invariants:
 // - A record is never changed once shared; string operations make new ones.
 // - The count rises without the lock and falls only inside the
-//   reference-count lock (see ScriptValue.h); at 0 text and record are freed.
+//   reference-count lock (see RefCountLock.h); at 0 text and record are freed.
 // - A record's text block belongs to the record and is sized to its text.
-// - Texts handed out by ScratchStrings_Alloc stay where they are until the
-//   next ScratchStrings_Reset: the area grows by chaining blocks, never by
-//   moving them.
 #pragma once
 
 #include <atomic>
@@ -65,14 +61,3 @@ char* ConcatStrings(const char* a, const char* b);
 // ValueToInt32(countAndResult) times; empty for a count of 0 or less, for a
 // text value that is not a string, or for a string without text.
 void RepeatString(ScriptValue* countAndResult, const ScriptValue* text);
-
-// n bytes of the scratch area, readable until the next reset.
-char* ScratchStrings_Alloc(size_t n);
-// Rewinds the scratch area to its start and returns that start; the blocks
-// stay allocated and are reused in order.
-char* ScratchStrings_Reset();
-
-// The memory manager's uncleared allocation and its free, for the temporary
-// buffers of value and string code.
-void* CodeMain_Alloc(size_t size);
-void CodeMain_Free(void* block);

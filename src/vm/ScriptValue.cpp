@@ -3,20 +3,12 @@
 
 #include "vm/GC.h"
 #include "vm/MemoryManager.h"
-#include "vm/Mutex.h"
-#include "vm/ObjectRuntime.h"
+#include "vm/JSRuntime.h"
+#include "vm/RefCountLock.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptString.h"
 
 namespace {
-
-// Made on first use and never destroyed: the collector thread may still
-// release values while the process exits.
-Mutex* RefCountLock()
-{
-    static Mutex* lock = new Mutex("MemoryManagerMutex");
-    return lock;
-}
 
 void ReleaseStorage(ScriptValue* value, const ScriptValue* watched, bool* watchedReleased);
 
@@ -84,21 +76,6 @@ void ReleaseStorage(ScriptValue* value, const ScriptValue* watched, bool* watche
 }
 
 }  // namespace
-
-void RefCountLock_Create()
-{
-    RefCountLock();
-}
-
-void RefCountLock_Enter()
-{
-    RefCountLock()->Lock();
-}
-
-void RefCountLock_Leave()
-{
-    RefCountLock()->Unlock();
-}
 
 void ReleaseValueStorage(ScriptValue* value)
 {

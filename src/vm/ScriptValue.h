@@ -161,8 +161,3 @@ const char* StringValueText(const ScriptValue* value);
 // object that is a script function, "unknown" outside 0-14.
 const char* ValueKindName(const ScriptValue* value);
 
-// The re-entrant reference-count lock, named "MemoryManagerMutex". Create
-// runs early at start-up; Enter creates it when that has not happened.
-void RefCountLock_Create();
-void RefCountLock_Enter();
-void RefCountLock_Leave();

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "vm/Bytecode.h"
+#include "vm/ScratchStrings.h"
 #include "vm/VMCalls.h"
 #include "debug/Console.h"
 #include "vm/Code.h"
@@ -247,7 +248,7 @@ uint8_t* VM_ReleaseEntries(uint8_t* sp, const VMBuffer* buffer, int32_t node, in
             StringHandle_Release(Stack_ReadWord(sp));
             break;
         case STACK_ENTRY_WITH:
-            WithRecord_Release(sp);
+            With_ReleaseRecord(sp);
             break;
         default:
             break;

@@ -12,7 +12,7 @@
 #include "vm/GameObject.h"
 #include "vm/InstanceRecord.h"
 #include "vm/ObjectBase.h"
-#include "vm/ObjectRuntime.h"
+#include "vm/JSRuntime.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptString.h"

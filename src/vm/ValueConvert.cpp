@@ -9,9 +9,10 @@
 
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
+#include "vm/ScratchStrings.h"
 #include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
-#include "vm/ObjectRuntime.h"
+#include "vm/JSRuntime.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "vm/CodeMain.h"
 #include "vm/Int64Math.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"

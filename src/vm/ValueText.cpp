@@ -9,7 +9,7 @@
 
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
-#include "vm/ObjectRuntime.h"
+#include "vm/JSRuntime.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"

@@ -19,11 +19,12 @@
 #include "vm/VMInterpreter.h"
 
 class CInstance;
+class CObject;
 
 uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 // Frees what a with record on the stack owns (a body left by a return).
-void WithRecord_Release(uint8_t* record);
+void With_ReleaseRecord(uint8_t* record);
 
 struct WithList {
     CInstance* first = nullptr;
@@ -40,6 +41,18 @@ void WithList_Clear();
 // Takes the list's instances out in order: all but the last go into array
 // (after its null entry), the last is returned. The list is empty after.
 CInstance* WithList_Drain(CInstance** array);
+// The instances of an object index in with order: the object's
+// with-descendants, then the changed and re-activated instances of the
+// object itself. Returns the count; the with list holds them. With
+// moveCounts, a pending instance already in the list moves to its end
+// without being counted again.
+int32_t WithList_GatherObject(CObject* object, int32_t objectIndex, bool moveCounts);
+// The room's active instances into the with list (they are not in it, as it
+// is empty between instructions); returns the count.
+int32_t WithList_GatherRoom();
+// A zeroed array of that many instance pointers (the with list drained into
+// it walks from its end back to its null first entry).
+CInstance** WithList_AllocArray(int32_t entries);
 
 // The with-iterator of the compiled code: {saved self, saved other, list,
 // cursor}.

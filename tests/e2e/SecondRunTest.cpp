@@ -187,7 +187,7 @@ std::vector<std::string> State()
                                             std::to_string(g_AppSurfaceState.drawEnabled) +
                                             std::to_string(g_AppSurfaceState.resizePending));
     add("gui", std::to_string(g_GUISettings.width) + "x" + std::to_string(g_GUISettings.height));
-    add("error", std::to_string(ErrorOccurred) + " \"" + Error_LastText() + "\"");
+    add("error", std::to_string(ErrorOccurred) + " \"" + RuntimeError_LastText() + "\"");
     add("list 0", AsText(Call("ds_exists", {Number(0), Number(2)})));
     add("map 0", AsText(Call("ds_exists", {Number(0), Number(1)})));
     return lines;
@@ -313,7 +313,7 @@ void ChangeEverything()
     MakeNewIds();
     // What an error the user chose to ignore leaves.
     ErrorOccurred = true;
-    Error_SetLastString(new ScriptString("an ignored error"));
+    RuntimeError_SetLastString(new ScriptString("an ignored error"));
 }
 
 class SecondRun : public ::testing::TestWithParam<bool> {

@@ -315,13 +315,13 @@ TEST_F(MotionGrids, CopiesIntoADsGridOfTheSameSizeOnly)
     EXPECT_EQ(copy->Cell(0, 1)->real, 0);
 
     MPGrid_ToDsGrid(grid, other);
-    EXPECT_NE(strstr(Error_LastText(), "Error, grid sizes do not match (mp_grid_to_ds_grid) "), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "Error, grid sizes do not match (mp_grid_to_ds_grid) "), nullptr);
     for (int32_t missing : {other + 1, -1}) {
         MPGrid_ToDsGrid(grid, missing);
-        EXPECT_NE(strstr(Error_LastText(), "Invalid source or destination grid"), nullptr);
+        EXPECT_NE(strstr(RuntimeError_LastText(), "Invalid source or destination grid"), nullptr);
     }
     MPGrid_ToDsGrid(grid + 1, same);
-    EXPECT_NE(strstr(Error_LastText(), "Invalid source or destination grid"), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "Invalid source or destination grid"), nullptr);
 }
 
 struct DrawnRectangle {
@@ -588,7 +588,7 @@ TEST_F(MotionPlanningInstances, BuiltInsReadOnlyWhatWasPassedAndCheckTheirPath)
     EXPECT_EQ(Number(nullptr, "mp_grid_path", {grid, static_cast<double>(m_path), 5, 5, 35, 35, 1}), 1);
     EXPECT_EQ(Number(nullptr, "mp_grid_path", {grid, static_cast<double>(m_path), 5, 5, 15, 15, 1}), 0);
     EXPECT_EQ(Number(nullptr, "mp_grid_path", {grid, 77, 5, 5, 35, 35, 1}), -99);
-    EXPECT_NE(strstr(Error_LastText(), "Trying to assign to a non-existing path."), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "Trying to assign to a non-existing path."), nullptr);
     EXPECT_EQ(Number(ship, "mp_linear_path", {77, 10, 0, 2, 0}), -99);
     EXPECT_EQ(Number(ship, "mp_potential_path_object", {77, 10, 0, 2, 2, 0}), -99);
     EXPECT_EQ(ship->m_x, 0);
@@ -602,13 +602,13 @@ TEST_F(MotionPlanningInstances, BuiltInsReadOnlyWhatWasPassedAndCheckTheirPath)
     // when it was passed.
     const int32_t ds = DsGrid_Create(4, 4);
     Call(nullptr, "mp_grid_to_ds_grid", {grid});
-    EXPECT_NE(strstr(Error_LastText(), "Invalid source or destination grid"), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "Invalid source or destination grid"), nullptr);
     Call(nullptr, "mp_grid_to_ds_grid", {grid, static_cast<double>(ds)});
     EXPECT_EQ(DsGrids.Get(ds)->Cell(1, 1)->real, -1);
     DataStructures_FreeAll();
 
     EXPECT_EQ(Number(nullptr, "mp_grid_create", {0, 0, 4, 4, 0, 10}), -1);
-    EXPECT_NE(strstr(Error_LastText(), "mp_grid_create"), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "mp_grid_create"), nullptr);
     Call(nullptr, "mp_grid_destroy", {grid});
     EXPECT_EQ(MPGrid_Count(), 0);
 }

@@ -210,11 +210,11 @@ TEST_F(BuiltinVariablesTest, PhysicsVariablesWithoutAWorldReadUndefinedAndRefuse
     // process, which lets the test see it.
     ChainedGame = true;
     EXPECT_FALSE(Write(First(), "phy_speed_x", 1));
-    EXPECT_NE(strstr(Error_LastText(), "Can not set any physics properties as physics has not been in this room."),
+    EXPECT_NE(strstr(RuntimeError_LastText(), "Can not set any physics properties as physics has not been in this room."),
               nullptr);
     ErrorAborted = false;
     EXPECT_FALSE(Write(First(), "phy_rotation", 1));
-    EXPECT_NE(strstr(Error_LastText(), "Can not set the physics property for object \"thing\""), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "Can not set the physics property for object \"thing\""), nullptr);
     ChainedGame = false;
 }
 
@@ -254,7 +254,7 @@ TEST_F(BuiltinVariablesTest, RoomBackgroundAndViewVariablesActOnTheRunningRoom)
     const int32_t speed = Run_Room->speed;
     EXPECT_FALSE(Write(nullptr, "room_speed", 0.4));
     EXPECT_EQ(Run_Room->speed, speed);
-    EXPECT_NE(strstr(Error_LastText(), "Trying to set the room speed to a value <= 0."), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "Trying to set the room speed to a value <= 0."), nullptr);
     EXPECT_TRUE(Write(nullptr, "room_speed", 30.7));
     EXPECT_EQ(ReadNumber(nullptr, "room_speed"), 30);
 }
@@ -368,7 +368,7 @@ TEST_F(BuiltinVariablesTest, ArgumentVariablesNeverReachPastTheCallsArguments)
     // Index 2 is no argument of this call: the fatal report, then undefined.
     out = Read(nullptr, "argument", 2);
     EXPECT_EQ(out.Kind(), KIND_UNDEFINED);
-    EXPECT_NE(strstr(Error_LastText(), "illegal access of argument, argument is not provided to script"), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "illegal access of argument, argument is not provided to script"), nullptr);
     // Writes beyond the call's arguments have nowhere to go.
     EXPECT_TRUE(Write(nullptr, "argument5", 1));
     EXPECT_TRUE(Write(nullptr, "argument", 9, 40));  // index 40 is argument 0

@@ -36,7 +36,7 @@ protected:
         ClearRoomDataServices();
         ErrorAborted = false;
         ErrorOccurred = false;
-        Error_SetLastString(nullptr);
+        RuntimeError_SetLastString(nullptr);
         ExitCode = 0;
     }
 

@@ -375,7 +375,7 @@ TEST_F(CameraTest, WrongArgumentCountsAndBadMatrixArraysAreReportedAndChangeNoth
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Number(c.name, c.args), -1.0);
-        EXPECT_NE(std::string(Error_LastText()).find(c.message), std::string::npos) << Error_LastText();
+        EXPECT_NE(std::string(RuntimeError_LastText()).find(c.message), std::string::npos) << RuntimeError_LastText();
     }
     EXPECT_NE(g_CameraManager.FindCamera(static_cast<int32_t>(id)), nullptr);
 
@@ -397,9 +397,9 @@ TEST_F(CameraTest, WrongArgumentCountsAndBadMatrixArraysAreReportedAndChangeNoth
     ASSERT_TRUE(BuiltinFunction_FindByName("camera_set_proj_mat", &setProj));
     ScriptValue result;
     BuiltinFunctions[setProj].routine(&result, nullptr, nullptr, 2, args);
-    EXPECT_NE(std::string(Error_LastText()).find("camera_set_proj_mat() - must be 16 entries in array"),
+    EXPECT_NE(std::string(RuntimeError_LastText()).find("camera_set_proj_mat() - must be 16 entries in array"),
               std::string::npos)
-        << Error_LastText();
+        << RuntimeError_LastText();
     EXPECT_EQ(memcmp(&before, &camera->GetProjMat(), sizeof before), 0);
     // A number where the array belongs has no record to read.
     ReleaseValue(&args[1]);
@@ -407,8 +407,8 @@ TEST_F(CameraTest, WrongArgumentCountsAndBadMatrixArraysAreReportedAndChangeNoth
     args[1].flags = 0;
     args[1].kind = KIND_NUMBER;
     BuiltinFunctions[setProj].routine(&result, nullptr, nullptr, 2, args);
-    EXPECT_NE(std::string(Error_LastText()).find("camera_set_proj_mat() - array invalid"), std::string::npos)
-        << Error_LastText();
+    EXPECT_NE(std::string(RuntimeError_LastText()).find("camera_set_proj_mat() - array invalid"), std::string::npos)
+        << RuntimeError_LastText();
     EXPECT_EQ(memcmp(&before, &camera->GetProjMat(), sizeof before), 0);
 }
 

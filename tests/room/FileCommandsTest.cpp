@@ -59,7 +59,7 @@ protected:
         ASSERT_EQ(system(command.c_str()), 0);
         ErrorAborted = false;
         ErrorOccurred = false;
-        Error_SetLastString(nullptr);
+        RuntimeError_SetLastString(nullptr);
     }
 
     // An archive of (name, content) entries; a name ending in '/' is a

@@ -94,7 +94,7 @@ TEST_F(GameCommandsTest, CreatingAnUnknownObjectReportsAndGivesMinusOne)
     EXPECT_EQ(Call("instance_create", {0, 0, 42}), -1);
     EXPECT_EQ(Call("instance_create_depth", {0, 0, 0, -3}), -1);
     EXPECT_EQ(RoomActiveInstances.count, before);
-    EXPECT_NE(strstr(Error_LastText(), "Creating instance for non-existing object: -3"), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "Creating instance for non-existing object: -3"), nullptr);
     EXPECT_FALSE(ErrorAborted);
 }
 
@@ -152,7 +152,7 @@ TEST_F(GameCommandsTest, ChangingRunsTheEventsOfBothObjectsAndCountsTheChangedIn
     EventLog().clear();
     Command_ChangeInstance(made, 77, true);
     EXPECT_TRUE(Log().empty());
-    EXPECT_NE(strstr(Error_LastText(), "Asking to change into non-existing object: 77"), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "Asking to change into non-existing object: 77"), nullptr);
 }
 
 TEST_F(GameCommandsTest, FindingCountingAndNearestFollowTheIterationOrder)
@@ -222,7 +222,7 @@ TEST_F(GameCommandsTest, GoingToARoomThatDoesNotExistReportsAndStopsTheGame)
 
     Call("room_goto", {7});
     EXPECT_EQ(NewRoom, ROOM_STOP_GAME);
-    EXPECT_NE(strstr(Error_LastText(), "Unexisting room number: 7"), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "Unexisting room number: 7"), nullptr);
     EXPECT_TRUE(ErrorAborted);
 
     // The room variable goes the same way.
@@ -230,13 +230,13 @@ TEST_F(GameCommandsTest, GoingToARoomThatDoesNotExistReportsAndStopsTheGame)
     NewRoom = ROOM_NO_CHANGE;
     Write(nullptr, "room", -2);
     EXPECT_EQ(NewRoom, ROOM_STOP_GAME);
-    EXPECT_NE(strstr(Error_LastText(), "Unexisting room number: -2"), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "Unexisting room number: -2"), nullptr);
 
     ErrorAborted = false;
     NewRoom = ROOM_NO_CHANGE;
     Call("room_goto_previous", {});
     EXPECT_EQ(NewRoom, ROOM_STOP_GAME);
-    EXPECT_NE(strstr(Error_LastText(), "Moving to previous room before the first room."), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "Moving to previous room before the first room."), nullptr);
     EXPECT_EQ(Call("room_next", {0}), 1);
     EXPECT_EQ(Call("room_next", {1}), -1);
     EXPECT_EQ(Call("room_previous", {5}), -1);

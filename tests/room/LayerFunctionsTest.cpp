@@ -151,11 +151,11 @@ TEST_F(LayerFunctionsTest, ElementSettersStoreAsGivenAndExistenceLooksOnTheGiven
     EXPECT_EQ(Number("layer_tile_exists", {sprite}), 1.0) << "one argument: any kind";
     EXPECT_EQ(Number("layer_tile_exists", {5, sprite}), 0.0);
     EXPECT_EQ(Number("layer_tile_exists", {}), 0.0);
-    EXPECT_STREQ(Error_LastText(), "layer_tile_exists() - takes one or two parameters");
+    EXPECT_STREQ(RuntimeError_LastText(), "layer_tile_exists() - takes one or two parameters");
     EXPECT_EQ(Number("layer_tile_x", {tile}), -1.0);
-    EXPECT_STREQ(Error_LastText(), "\"layer_tile_x\"() - wrong number of arguments");
+    EXPECT_STREQ(RuntimeError_LastText(), "\"layer_tile_x\"() - wrong number of arguments");
     EXPECT_EQ(Number("layer_sprite_create", {5, 0, 0}), -1.0);
-    EXPECT_STREQ(Error_LastText(), "layer_sprite_create() - wrong number of arguments");
+    EXPECT_STREQ(RuntimeError_LastText(), "layer_sprite_create() - wrong number of arguments");
 
     // Any kind goes by id; instance elements answer their instance.
     Number("layer_sprite_destroy", {tile});

@@ -111,7 +111,7 @@ TEST_F(TilemapFunctionsTest, TileWordsSetAndReadTheirBits)
     for (const Case& c : cases)
         EXPECT_EQ(Number(c.name, c.args), c.expected) << c.name;
     EXPECT_EQ(Number("tile_get_index", {}), -1.0);
-    EXPECT_STREQ(Error_LastText(), "tilemap_tile_get_index() - wrong number of arguments");
+    EXPECT_STREQ(RuntimeError_LastText(), "tilemap_tile_get_index() - wrong number of arguments");
 }
 
 TEST_F(TilemapFunctionsTest, CellsKeepTheirWordsAndTheIndexIsCheckedAgainstTheTileset)
@@ -173,7 +173,7 @@ TEST_F(TilemapFunctionsTest, RoomPositionsFindCellsInSinglePrecision)
 
     Number("tilemap_tileset", {id, 7});
     EXPECT_EQ(Number("tilemap_get_at_pixel", {id, 140, 20}), -1.0);
-    EXPECT_STREQ(Error_LastText(), "tilemap_get_at_pixel() - could not find tileset for this map");
+    EXPECT_STREQ(RuntimeError_LastText(), "tilemap_get_at_pixel() - could not find tileset for this map");
 }
 
 TEST_F(TilemapFunctionsTest, ResizingKeepsTheOverlapAndNeverGoesBelowOneCell)
@@ -198,7 +198,7 @@ TEST_F(TilemapFunctionsTest, AMapWithoutCellsRefusesCellAccessUntilResized)
     const auto id = static_cast<double>(NewMap(layer, 0, 0, 0));
     EXPECT_EQ(Number("tilemap_get_width", {id}), 0.0);
     EXPECT_EQ(Number("tilemap_get", {id, 0, 0}), -1.0);
-    EXPECT_STREQ(Error_LastText(), "tilemap_get() - tilemap element corrupted");
+    EXPECT_STREQ(RuntimeError_LastText(), "tilemap_get() - tilemap element corrupted");
     EXPECT_EQ(Call("tilemap_set", {id, 1, 0, 0}).real, 0.0);
     EXPECT_EQ(m_console.text, "tilemap_set() - tilemap is 0 by 0, not setting anything\n");
     Number("tilemap_set_width", {id, 3});

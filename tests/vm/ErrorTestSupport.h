@@ -36,7 +36,7 @@ public:
         ErrorAborted = false;
         ErrorOccurred = false;
         ErrorCaptured = false;
-        Error_SetLastString(nullptr);
+        RuntimeError_SetLastString(nullptr);
         NewRoom = ROOM_NO_CHANGE;
         ExitCode = 0;
     }
@@ -45,7 +45,7 @@ public:
     bool Occurred() const { return ErrorOccurred; }
 
     // The whole text of the last shown error.
-    std::string Report() const { return Error_LastText(); }
+    std::string Report() const { return RuntimeError_LastText(); }
 
     // The message inside the last report of an object event's context (the
     // context the tests run in unless they set another one): the text after

@@ -9,7 +9,7 @@
 #include "ValueTestHelpers.h"
 #include "vm/GC.h"
 #include "vm/ObjectBase.h"
-#include "vm/ObjectRuntime.h"
+#include "vm/JSRuntime.h"
 #include "vm/VarId.h"
 
 namespace {

@@ -219,8 +219,8 @@ TEST_F(RuntimeErrorTest, ShownErrorsKeepTheTextAndPrintIt)
 
     ReportRuntimeError("second", false);
     EXPECT_EQ(errors.Message(), "second");
-    ASSERT_NE(Error_LastString(), nullptr);
-    EXPECT_EQ(Error_LastString()->RefCount(), 1);
+    ASSERT_NE(RuntimeError_LastString(), nullptr);
+    EXPECT_EQ(RuntimeError_LastString()->RefCount(), 1);
 }
 
 TEST_F(RuntimeErrorTest, AfterAnAbortLaterReportsShowNothing)
@@ -280,7 +280,7 @@ TEST_F(RuntimeErrorTest, TheDialogAndItsChoices)
         }
         EXPECT_EQ(ErrorAborted, c.aborted);
         EXPECT_EQ(NewRoom, c.aborted ? ROOM_STOP_GAME : ROOM_NO_CHANGE);
-        EXPECT_STREQ(Error_LastText(), "text");
+        EXPECT_STREQ(RuntimeError_LastText(), "text");
         EXPECT_TRUE(ErrorOccurred);
         errors.Clear();
     }
@@ -300,7 +300,7 @@ TEST_F(RuntimeErrorTest, CapturedErrorsOnlySetTheCapturedFlag)
     EXPECT_TRUE(ErrorCaptured);
     EXPECT_FALSE(ErrorOccurred);
     EXPECT_FALSE(ErrorAborted);
-    EXPECT_STREQ(Error_LastText(), "");
+    EXPECT_STREQ(RuntimeError_LastText(), "");
     EXPECT_EQ(ExitCode, 0);
     EXPECT_EQ(NewRoom, ROOM_NO_CHANGE);
 }
@@ -332,7 +332,7 @@ TEST(ErrorBoxText, LineEndsAndTabs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        char* text = ErrorBox_FormatText(c.text);
+        char* text = RuntimeError_FormatBoxText(c.text);
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text, head + c.expected);
         MemFree(text);
@@ -343,7 +343,7 @@ TEST(ErrorBoxText, IsCutAtTwiceTheTextPlus255)
 {
     // Tabs grow sevenfold: the text would not fit its buffer.
     const std::string tabs(1000, '\t');
-    char* text = ErrorBox_FormatText(tabs.c_str());
+    char* text = RuntimeError_FormatBoxText(tabs.c_str());
     ASSERT_NE(text, nullptr);
     const size_t length = strlen(text);
     EXPECT_EQ(length, 2 * tabs.size() + 255);
@@ -372,10 +372,10 @@ TEST(ErrStreamConsole, GrowsPastItsFirstCapacityAndCutsLongPieces)
 TEST(ErrorLast, SettingTheLastErrorTakesTheReference)
 {
     ErrorGuard errors;
-    Error_SetLastString(new ScriptString("from a script"));
-    EXPECT_STREQ(Error_LastText(), "from a script");
-    Error_SetLastString(nullptr);
-    EXPECT_STREQ(Error_LastText(), "");
+    RuntimeError_SetLastString(new ScriptString("from a script"));
+    EXPECT_STREQ(RuntimeError_LastText(), "from a script");
+    RuntimeError_SetLastString(nullptr);
+    EXPECT_STREQ(RuntimeError_LastText(), "");
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include "ErrorTestSupport.h"
 #include "ValueTestHelpers.h"
+#include "vm/CodeMain.h"
 #include "vm/MemoryManager.h"
+#include "vm/ScratchStrings.h"
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
 

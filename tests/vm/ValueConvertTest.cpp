@@ -9,6 +9,7 @@
 #include "ErrorTestSupport.h"
 #include "ValueTestHelpers.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/ScratchStrings.h"
 #include "vm/VMInterpreter.h"
 #include "vm/ObjectBase.h"
 #include "vm/ScriptString.h"

@@ -14,7 +14,7 @@
 #include "vm/VMCalls.h"
 #include "vm/GC.h"
 #include "vm/Hash.h"
-#include "vm/ObjectRuntime.h"
+#include "vm/JSRuntime.h"
 #include "vm/PendingInstanceList.h"
 #include "vm/ScriptArray.h"
 

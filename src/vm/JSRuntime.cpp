@@ -1,6 +1,6 @@
 // Callability, property lookup, function calls and the numeric conversion of
 // the object runtime.
-#include "vm/ObjectRuntime.h"
+#include "vm/JSRuntime.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -627,3 +627,11 @@ bool VMBuffer_PrepareOnce(VMBuffer* buffer, const char* entryName)
     buffer->startIndex = buffer->handlerIndex[buffer->startOffset / 4];
     return true;
 }
+
+int32_t VMBuffer_ShapeAt(const VMBuffer* buffer, int32_t offset)
+{
+    if (buffer->stackShape == nullptr || offset < 0 || offset > buffer->length)
+        return -1;
+    int32_t index = offset == buffer->length ? buffer->instructionCount : buffer->handlerIndex[offset / 4];
+    return buffer->stackShape[index];
+}
