@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 

@@ -6,7 +6,7 @@
 
 #include "data/Bitmap32.h"
 #include "data/BitmapDIB.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/Image.h"
 #include "data/TexturePages.h"
 #include "debug/Console.h"

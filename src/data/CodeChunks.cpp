@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/GameDataFile.h"
 #include "debug/Console.h"
 #include "vm/Bytecode.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/Header.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"

@@ -12,7 +12,7 @@
 #include "data/CodeChunks.h"
 #include "data/Constants.h"
 #include "data/BackgroundTable.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/EmbeddedImage.h"
 #include "data/FontTable.h"
 #include "data/Header.h"

@@ -5,7 +5,7 @@
 
 #include "data/DataServices.h"
 #include "data/Constants.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/GameDataFile.h"
 #include "data/Room.h"
 #include "debug/Console.h"

@@ -1,7 +1,7 @@
 // The language chunk's reader.
 #include "data/Language.h"
 
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "vm/MemoryManager.h"
 
 LanguageTables Languages;

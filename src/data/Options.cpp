@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/DataServices.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/Header.h"
 #include "debug/Console.h"
 #include "io/IniFile.h"

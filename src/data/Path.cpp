@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "data/AssetTable.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "render/DrawState.h"
 #include "render/GPUTexture.h"
 #include "render/VertexBuilder.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/DataServices.h"
 #include "debug/Console.h"
 #include "vm/MemoryManager.h"

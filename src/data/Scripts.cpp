@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "data/CodeChunks.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "vm/Code.h"
 #include "vm/GC.h"
 #include "vm/InstanceRecord.h"

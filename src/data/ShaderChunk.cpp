@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "render/Shader.h"
 #include "render/ShaderProgram.h"
 

@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "vm/MemoryManager.h"
 
 namespace {

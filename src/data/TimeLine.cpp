@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/AssetTable.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "vm/Code.h"
 #include "vm/GameObject.h"
 #include "vm/MemoryManager.h"

@@ -192,8 +192,8 @@ bool Visits(const CInstance* instance, uint64_t stamp)
 
 void HandlePairListCollisions()
 {
-    for (int32_t n = 0; n < CollisionPairs_Count(); ++n) {
-        const CollisionPair* pair = CollisionPairs_Get(n);
+    for (int32_t n = 0; n < ObjectLists_CollisionPairCount(); ++n) {
+        const CollisionPair* pair = ObjectLists_CollisionPair(n);
         if (!pair->enabled || pair->objectA == nullptr || pair->objectB == nullptr ||
             pair->objectA->m_instances.Count() == 0)
             continue;

@@ -38,7 +38,7 @@ bool EventAllowed(const CInstance* self, int32_t type)
 
 }  // namespace
 
-void ObjectEvent_Execute(CObjectEvent* event, CInstance* self, CInstance* other)
+void Event_ExecuteObjectEvent(CObjectEvent* event, CInstance* self, CInstance* other)
 {
     if (event == nullptr || event->code == nullptr)
         return;
@@ -65,7 +65,7 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     CurrentEventContext.kind = type;
     CurrentEventContext.index = event->owner;
     CurrentEventContext.step = subtype;
-    ObjectEvent_Execute(event, self, other);
+    Event_ExecuteObjectEvent(event, self, other);
     CurrentEventContext = saved;
     --EventRecursionDepth;
 }
@@ -113,7 +113,7 @@ void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIn
     CurrentEventContext.index = timelineIndex;
     CurrentEventContext.step = timeline->GetMomentTime(moment);
     if (event != nullptr) {
-        ObjectEvent_Execute(event, self, other);
+        Event_ExecuteObjectEvent(event, self, other);
     } else {
         ScriptValue result;
         SetValueUndefined(&result);

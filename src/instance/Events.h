@@ -100,7 +100,7 @@ void PerformEventAll(int32_t type, int32_t subtype);
 void PerformTimelineMoment(CInstance* self, CInstance* other, int32_t timelineIndex, int32_t moment);
 // Runs an event entry's code for self and other, reporting a failure without
 // ending the dispatch.
-void ObjectEvent_Execute(CObjectEvent* event, CInstance* self, CInstance* other);
+void Event_ExecuteObjectEvent(CObjectEvent* event, CInstance* self, CInstance* other);
 
 // event_inherited: the running event of the defining object's parent, when
 // both exist.

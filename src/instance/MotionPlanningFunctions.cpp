@@ -5,7 +5,7 @@
 #include "instance/Instance.h"
 #include "instance/InstanceIterator.h"
 #include "instance/MPGrid.h"
-#include "instance/MotionPlanning.h"
+#include "instance/MPPlanning.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"

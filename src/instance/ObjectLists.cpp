@@ -183,12 +183,12 @@ const int32_t* ObjectLists_Get(int32_t type, int32_t subtype, int32_t* count)
     return s_lists[type][subtype].items;
 }
 
-int32_t CollisionPairs_Count()
+int32_t ObjectLists_CollisionPairCount()
 {
     return s_pairCount;
 }
 
-const CollisionPair* CollisionPairs_Get(int32_t n)
+const CollisionPair* ObjectLists_CollisionPair(int32_t n)
 {
     return n >= 0 && n < s_pairCount ? &s_pairs[n] : nullptr;
 }

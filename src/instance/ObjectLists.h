@@ -29,8 +29,8 @@ void ObjectLists_Free();
 // The objects with event (type, subtype), in ascending index order; count 0
 // (and null) for a type or subtype without a list.
 const int32_t* ObjectLists_Get(int32_t type, int32_t subtype, int32_t* count);
-int32_t CollisionPairs_Count();
-const CollisionPair* CollisionPairs_Get(int32_t n);
+int32_t ObjectLists_CollisionPairCount();
+const CollisionPair* ObjectLists_CollisionPair(int32_t n);
 
 // Adds the instance to its object's own list and to the with-descendants list
 // of the object and of every ancestor; RemoveInstance takes it off them.

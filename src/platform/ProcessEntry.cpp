@@ -157,7 +157,7 @@ bool MoveAtPathFile(int root, const char* name)
 
 } // namespace
 
-bool GameChange_Requested()
+bool ProcessEntry_GameChangeRequested()
 {
     return GameChangeRequest.gameFile != nullptr;
 }
@@ -386,7 +386,7 @@ char* AskForGameFile()
 
 void Runner_Relaunch()
 {
-    if (GameChange_Requested()) {
+    if (ProcessEntry_GameChangeRequested()) {
         const char* words[4] = {"-game", GameChangeRequest.gameFile, "-exit", GameChangeRequest.exitFile};
         if (GameChangeRequest.exitFile != nullptr) {
             ReleaseConsole->Output("-game \"%s\" -exit \"%s\"\n", GameChangeRequest.gameFile,

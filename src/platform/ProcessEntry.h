@@ -34,7 +34,7 @@ struct GameChangeRequestRecord {
 };
 extern GameChangeRequestRecord GameChangeRequest;
 // True when a chained game has been requested.
-bool GameChange_Requested();
+bool ProcessEntry_GameChangeRequested();
 
 // Records the calling thread as the main thread and marks it so (the
 // thread-local marker 1); stores copies of the command-line words, the

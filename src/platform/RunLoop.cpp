@@ -250,7 +250,7 @@ int32_t Run_MainLoopIteration()
         End_Frame(present);
         if (present)
             ++DisplayPacing.presentedFrames;
-        if (GameChange_Requested())
+        if (ProcessEntry_GameChangeRequested())
             NewRoom = ROOM_STOP_GAME;
         const int32_t change = NewRoom;
         if (change == ROOM_END_GAME || change == ROOM_STOP_GAME) {

@@ -17,9 +17,6 @@
 
 namespace {
 
-WindowViewport s_viewports[WINDOW_VIEWPORT_COUNT];
-int s_activeCount = 0;
-
 // Nearest integer, ties to even (the default rounding mode).
 int Nearest(double value)
 {
@@ -102,46 +99,6 @@ bool Contains(const WindowMapping& mapping, int view, int wx, int wy, int* rx, i
 }
 
 } // namespace
-
-void WindowViewport_Set(int view, const WindowViewport& values)
-{
-    if (view < 0 || view >= WINDOW_VIEWPORT_COUNT)
-        return;
-    if (!s_viewports[view].active)
-        ++s_activeCount;
-    s_viewports[view] = values;
-    s_viewports[view].active = true;
-}
-
-void WindowViewport_Clear(int view)
-{
-    if (view < 0 || view >= WINDOW_VIEWPORT_COUNT)
-        return;
-    if (s_viewports[view].active)
-        --s_activeCount;
-    s_viewports[view].active = false;
-}
-
-void WindowViewport_InitAll()
-{
-    for (WindowViewport& port : s_viewports)
-        port.active = false;
-    s_activeCount = 0;
-    g_AppSurfaceState.enabled = true;
-    g_AppSurfaceState.drawEnabled = true;
-}
-
-const WindowViewport* WindowViewport_Get(int view)
-{
-    if (view < 0 || view >= WINDOW_VIEWPORT_COUNT)
-        return nullptr;
-    return &s_viewports[view];
-}
-
-int WindowViewport_ActiveCount()
-{
-    return s_activeCount;
-}
 
 WindowRect WindowMapping_OutputRect(const WindowMapping& mapping)
 {
@@ -306,7 +263,7 @@ void Window_GatherMapping(WindowMapping* mapping)
     mapping->surfaceHeight = mapping->surfaceUsed ? g_AppSurface.height : mapping->clientHeight;
     Render_GetViewScales(&mapping->viewScaleX, &mapping->viewScaleY);
     mapping->version2 = g_IsVersion2Runtime;
-    mapping->viewports = s_viewports;
+    mapping->viewports = WindowViewport_Get(0);
     mapping->camera = CameraMatrices;
     mapping->hasRoom = Run_Room != nullptr;
     if (Run_Room == nullptr)

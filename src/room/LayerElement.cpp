@@ -4,7 +4,7 @@
 
 #include <strings.h>
 
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "instance/Events.h"
 #include "instance/Instance.h"
 #include "room/Layer.h"

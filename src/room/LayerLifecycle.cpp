@@ -11,7 +11,7 @@
 
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/Header.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"

@@ -7,7 +7,7 @@
 
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/Header.h"
 #include "debug/Console.h"
 #include "room/Camera.h"

@@ -2,7 +2,7 @@
 // its asset's records, and the purge and reactivation of instances.
 #include <algorithm>
 
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/Header.h"
 #include "instance/CollisionTree.h"
 #include "instance/CurrentRoom.h"

@@ -9,7 +9,7 @@
 
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "debug/Console.h"
 #include "room/Layer.h"
 #include "room/LayerArgs.h"

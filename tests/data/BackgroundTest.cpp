@@ -13,7 +13,7 @@
 #include "data/BackgroundTable.h"
 #include "data/Bitmap32.h"
 #include "data/BitmapDIB.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/FontFileSupport.h"
 #include "data/Image.h"
 #include "data/ImageFixtures.h"

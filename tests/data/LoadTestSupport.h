@@ -16,7 +16,7 @@
 
 #include "data/CodeChunks.h"
 #include "data/Constants.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/DataServices.h"
 #include "data/GameDataFile.h"
 #include "data/Header.h"

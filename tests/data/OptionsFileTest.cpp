@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/DataServices.h"
 #include "data/GameDataFile.h"
 #include "data/Options.h"

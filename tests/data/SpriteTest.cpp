@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/Bitmap32.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/Header.h"
 #include "data/LoadTestSupport.h"
 #include "data/Sprite.h"

@@ -13,7 +13,7 @@
 #include "FuzzSupport.h"
 #include "data/CodeChunks.h"
 #include "data/Constants.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/GameDataFile.h"
 #include "data/Header.h"
 #include "room/RoomDataServices.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "data/Constants.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/GameDataFile.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/DescriptionText.h"

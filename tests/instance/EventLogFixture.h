@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "data/Constants.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/GameDataFile.h"
 #include "data/Header.h"
 #include "datafile/DataFileWriter.h"

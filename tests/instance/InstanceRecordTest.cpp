@@ -2,7 +2,7 @@
 // the setters; the refusal of a parent loop at load.
 #include <gtest/gtest.h>
 
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/Objects.h"
 #include "instance/EventLogFixture.h"
 #include "vm/PendingInstanceList.h"

@@ -15,7 +15,7 @@
 #include "ds/DsTables.h"
 #include "instance/InstanceServices.h"
 #include "instance/MPGrid.h"
-#include "instance/MotionPlanning.h"
+#include "instance/MPPlanning.h"
 #include "instance/MotionPlanningFunctions.h"
 #include "instance/RoomInstancesFixture.h"
 #include "vm/RuntimeError.h"

@@ -151,7 +151,7 @@ TEST_F(ProcessEntryTest, RelaunchForAChainedGameAndBack)
     EXPECT_EQ(printed, std::string("-game \"") + tricky + "\" -exit \"/games/home.win\"\n");
     EXPECT_TRUE(RestartRequested);
     EXPECT_TRUE(ChainedGame);
-    EXPECT_FALSE(GameChange_Requested());
+    EXPECT_FALSE(ProcessEntry_GameChangeRequested());
     EXPECT_EQ(GameChangeRequest.exitFile, nullptr);
     EXPECT_EQ(GameChangeRequest.savePrefix, nullptr);
     EXPECT_EQ(CommandLineWords(), (std::vector<std::string>{"-game", tricky, "-exit", "/games/home.win"}));

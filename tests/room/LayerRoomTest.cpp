@@ -10,7 +10,7 @@
 
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "instance/EventLogFixture.h"

@@ -1,5 +1,5 @@
-// Linear and potential motion planning (see MotionPlanning.h).
-#include "instance/MotionPlanning.h"
+// Linear and potential motion planning (see MPPlanning.h).
+#include "instance/MPPlanning.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // The loaded block, its checked reads and the load's failure record.
-#include "data/DataBlock.h"
+#include "data/GameDataBlock.h"
 
 #include <cstdarg>
 #include <cstdio>
