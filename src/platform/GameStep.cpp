@@ -16,7 +16,7 @@
 #include "render/GPUState.h"
 #include "room/FrameStep.h"
 #include "room/Room.h"
-#include "room/SavedGame.h"
+#include "room/RunPendingLoad.h"
 #include "vm/GC.h"
 #include "vm/MainLoop.h"
 #include "vm/RoomState.h"

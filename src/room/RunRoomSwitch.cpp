@@ -16,7 +16,7 @@
 #include "room/LayerLifecycle.h"
 #include "room/Room.h"
 #include "room/RoomServices.h"
-#include "room/SavedGame.h"
+#include "room/RunPendingLoad.h"
 #include "vm/Code.h"
 #include "vm/EventContext.h"
 #include "vm/GC.h"

@@ -15,6 +15,7 @@
 #include "io/LoadSave.h"
 #include "io/SaveValues.h"
 #include "room/Camera.h"
+#include "room/CommandSave.h"
 #include "room/LayerLifecycle.h"
 #include "room/Room.h"
 #include "room/RoomSave.h"
@@ -30,13 +31,6 @@
 #include "vm/Variables.h"
 
 namespace {
-
-// The saved game waiting for the start of the next step, and whether it is
-// the file game_load read (which no buffer may replace).
-Buffer_Standard* s_pendingLoad = nullptr;
-bool s_pendingIsFile = false;
-
-constexpr size_t kSaveBufferSize = 0x20000;
 
 // The run-state section as read, before it is applied.
 struct RunState {
@@ -281,26 +275,6 @@ void F_GameLoadBuffer(ScriptValue*, CInstance*, CInstance*, int argCount, Script
         Command_QueueLoadBuffer(GetArgInt32(args, 0));
 }
 
-// A running room with a physics world cannot be saved: the non-fatal error.
-bool PhysicsRoomRunning()
-{
-    for (int32_t i = 0; i < Run_StoredRoomCount(); ++i) {
-        const CRoom* room = Run_GetStoredRoom(i);
-        if (room != nullptr && room->physics) {
-            ReportRuntimeError("ERROR: game_save unavailable for rooms using physics", false);
-            return true;
-        }
-    }
-    return false;
-}
-
-void QueueLoad(Buffer_Standard* buffer, bool fromFile)
-{
-    delete s_pendingLoad;
-    s_pendingLoad = buffer;
-    s_pendingIsFile = fromFile;
-}
-
 }  // namespace
 
 void SavedGame_RegisterFunctions()
@@ -368,82 +342,4 @@ bool SavedGame_Read(Buffer_Standard* buffer)
     g_CameraManager.LoadFromBuffer(buffer);
     Rooms_Apply(&table, state.room);
     return true;
-}
-
-void Command_GameSave(const char* name)
-{
-    if (PhysicsRoomRunning())
-        return;
-    Buffer_Standard buffer(kSaveBufferSize, BUFFER_GROW, 1);
-    SavedGame_Write(&buffer);
-    // The bytes written, not the zeroed rest of the first block.
-    if (name == nullptr || !LoadSave_WriteSaveFile(name, buffer.Data(), static_cast<size_t>(buffer.Tell())))
-        DebugConsole->Output("WARNING: Game save failed, %s could not be written\n", name != nullptr ? name : "");
-}
-
-void Command_GameLoad(const char* name)
-{
-    if (name == nullptr) {
-        DebugConsole->Output("WARNING: Game load failed, null filename passed\n");
-        return;
-    }
-    size_t size = 0;
-    char* bytes = LoadSave_ReadSaveFile(name, &size);
-    if (bytes == nullptr)
-        bytes = LoadSave_ReadBundleFile(name, &size);
-    if (bytes == nullptr) {
-        DebugConsole->Output("WARNING: Game load failed, %s not found\n", name);
-        return;
-    }
-    if (s_pendingIsFile || size > static_cast<size_t>(BUFFER_MAX_SIZE)) {
-        DebugConsole->Output(s_pendingIsFile ? "WARNING: Load game being ignored due to load game already queued\n"
-                                             : "WARNING: Game load failed, %s is too large\n",
-                             name);
-        MemFree(bytes);
-        return;
-    }
-    QueueLoad(new Buffer_Standard(reinterpret_cast<uint8_t*>(bytes), static_cast<int32_t>(size), BUFFER_GROW, 1, true),
-              true);
-}
-
-bool Command_SaveToBuffer(int32_t index)
-{
-    Buffer_Standard* buffer = Buffer_Get(index);
-    if (buffer == nullptr || PhysicsRoomRunning())
-        return false;
-    SavedGame_Write(buffer);
-    return true;
-}
-
-bool Command_QueueLoadBuffer(int32_t index)
-{
-    if (s_pendingIsFile) {
-        DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");
-        return false;
-    }
-    const Buffer_Standard* buffer = Buffer_Get(index);
-    if (buffer == nullptr) {
-        DebugConsole->Output("WARNING: No buffer available for %d\n", index);
-        return false;
-    }
-    QueueLoad(buffer->Clone(), false);
-    return true;
-}
-
-void Run_ApplyPendingLoad()
-{
-    Buffer_Standard* buffer = s_pendingLoad;
-    if (buffer == nullptr)
-        return;
-    s_pendingLoad = nullptr;
-    s_pendingIsFile = false;
-    SavedGame_Read(buffer);
-    delete buffer;
-}
-
-void Run_DropPendingLoad()
-{
-    delete s_pendingLoad;
-    s_pendingLoad = nullptr;
-    s_pendingIsFile = false;
 }

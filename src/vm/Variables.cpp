@@ -1,6 +1,6 @@
-// Instance and global variable access, the scope chain, the flag bytes and
-// the globals of a saved game. The built-in variable registry is in
-// BuiltinVariablesRegistry.cpp.
+// Instance and global variable access and the scope chain. The built-in
+// variable registry is in BuiltinVariablesRegistry.cpp, the flag bytes in
+// VariableFlags.cpp, the globals of a saved game in GlobalVariablesSave.cpp.
 #include "vm/Variables.h"
 
 #include <cstring>
@@ -32,10 +32,6 @@ NBObjectBase* GlobalObject = nullptr;
 NBObjectBase* GlobalScopeChain = nullptr;
 
 namespace {
-
-// Empty until VariableFlags_Init; constant-initialised, so no start-up code
-// runs for it.
-cARRAY_STRUCTURE<uint8_t> g_variableFlags;
 
 constexpr int32_t kOldestGeneration = GC_GENERATION_COUNT - 1;
 // Flags of a global stored into a slot that was unset: enumerable,
@@ -188,61 +184,6 @@ bool BuiltinFunctionFallback(int32_t id, ScriptValue* out)
     // instance is an object at the same address, so the object runtime's
     // native shape calls it unchanged.
     method->m_nativeRoutine = reinterpret_cast<NativeRoutine>(routine);
-    return true;
-}
-
-// Reads one s32 of a saved game; false when the buffer had none.
-bool ReadSavedInt32(IBuffer* buffer, int32_t* out, bool* truth)
-{
-    ScriptValue read;
-    const bool ok = buffer->Read(BUFFER_S32, &read) == 0;
-    if (ok) {
-        *out = GetArgInt32(&read, 0);
-        if (truth != nullptr)
-            *truth = GetArgBool(&read, 0);
-    }
-    ReleaseValue(&read);
-    return ok;
-}
-
-int32_t GlobalSlotCount()
-{
-    return GlobalObject != nullptr && GlobalObject->m_slotCount > 0 ? GlobalObject->m_slotCount : 0;
-}
-
-// Reads the saved values into the global slots; false when one is missing.
-bool LoadGlobalSlots(IBuffer* buffer, int32_t count)
-{
-    bool ok = true;
-    GC_PushRoot(GlobalObject);
-    for (int32_t i = 0; i < count && ok; ++i) {
-        ScriptValue* slot = GlobalObject->SlotRef(i);
-        ReleaseValue(slot);
-        ok = ReadValueFromBuffer(slot, buffer);
-    }
-    GC_PopRoot();
-    return ok;
-}
-
-// Reads the saved flag bytes: their count, at most the table's own size,
-// then each as a truth value. A count of 0 leaves no table.
-bool LoadFlags(IBuffer* buffer)
-{
-    int32_t count = 0;
-    if (!ReadSavedInt32(buffer, &count, nullptr) || count < 0 || count > VARIABLE_FLAG_COUNT)
-        return false;
-    g_variableFlags.Free();
-    if (count == 0)
-        return true;
-    if (!g_variableFlags.SetLength(count))
-        FatalOutOfMemory(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t word = 0;
-        bool truth = false;
-        if (!ReadSavedInt32(buffer, &word, &truth))
-            return false;
-        *g_variableFlags.Get(i) = truth ? 1 : 0;
-    }
     return true;
 }
 
@@ -546,79 +487,5 @@ bool Variable_DeleteInScopeChain(int32_t id, int32_t arrayIndex)
     GC_PushRoot(holder);
     MakeUnset(slot);
     GC_PopRoot();
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Flag bytes
-
-void VariableFlags_Init()
-{
-    g_variableFlags.Free();
-    if (!g_variableFlags.SetLength(VARIABLE_FLAG_COUNT))
-        FatalOutOfMemory(VARIABLE_FLAG_COUNT);
-}
-
-void VariableFlags_Free()
-{
-    g_variableFlags.Free();
-}
-
-uint8_t VariableFlags_Get(int32_t id)
-{
-    if (id < VARIABLE_ID_USER_BASE)
-        return 0;
-    const uint8_t* flag = g_variableFlags.Get(id - VARIABLE_ID_USER_BASE);
-    return flag != nullptr ? *flag : 0;
-}
-
-// ---------------------------------------------------------------------------
-// Saved games
-
-void GlobalVariables_Save(IBuffer* buffer)
-{
-    const int32_t count = GlobalSlotCount();
-    WriteBufferInt32(buffer, count);
-    for (int32_t i = 0; i < count; ++i)
-        WriteValueToBuffer(GlobalObject->SlotRef(i), buffer);
-    const int32_t flagCount = g_variableFlags.Length();
-    WriteBufferInt32(buffer, flagCount);
-    for (int32_t i = 0; i < flagCount; ++i)
-        WriteBufferInt32(buffer, *g_variableFlags.Get(i));
-}
-
-bool GlobalVariables_Check(IBuffer* buffer)
-{
-    int32_t count = 0;
-    if (!ReadSavedInt32(buffer, &count, nullptr) || count != GlobalSlotCount())
-        return false;
-    for (int32_t i = 0; i < count; ++i) {
-        ScriptValue value;
-        const bool read = ReadValueFromBuffer(&value, buffer);
-        ReleaseValue(&value);
-        if (!read)
-            return false;
-    }
-    int32_t flagCount = 0;
-    if (!ReadSavedInt32(buffer, &flagCount, nullptr) || flagCount < 0 || flagCount > VARIABLE_FLAG_COUNT)
-        return false;
-    for (int32_t i = 0; i < flagCount; ++i) {
-        int32_t word = 0;
-        if (!ReadSavedInt32(buffer, &word, nullptr))
-            return false;
-    }
-    return true;
-}
-
-bool GlobalVariables_Load(IBuffer* buffer)
-{
-    // A save of another game (or another build of it) has another number of
-    // globals: nothing of it is read, so no value lands past the slots.
-    int32_t count = 0;
-    if (!ReadSavedInt32(buffer, &count, nullptr) || count != GlobalSlotCount() ||
-        !LoadGlobalSlots(buffer, count) || !LoadFlags(buffer)) {
-        ReportError("Save game format has changed");
-        return false;
-    }
     return true;
 }

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <span>
 
+#include "vm/cArray.h"
+
 class CInstance;
 class IBuffer;
 class NBObjectBase;
@@ -130,6 +132,8 @@ bool Variable_DeleteInScopeChain(int32_t id, int32_t arrayIndex);
 void VariableFlags_Init();
 void VariableFlags_Free();
 uint8_t VariableFlags_Get(int32_t id);
+// The table itself, which a saved game writes and reads whole.
+cARRAY_STRUCTURE<uint8_t>& VariableFlags_Table();
 
 // The globals' part of a saved game: the number of global slots, each
 // slot's value, the number of flag bytes and each flag byte.
