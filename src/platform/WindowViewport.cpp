@@ -2,7 +2,7 @@
 // positions map through (see WindowMapping.h).
 #include "platform/WindowMapping.h"
 
-#include "draw/FrameDraw.h"
+#include "draw/RenderFrame.h"
 
 namespace {
 
