@@ -3,7 +3,7 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
-#include "data/Room.h"
+#include "room/Room.h"
 #include "debug/Console.h"
 #include "io/LoadSave.h"
 #include "room/RunPendingLoad.h"
