@@ -37,18 +37,17 @@ int64_t Timing_Wait(int64_t microseconds)
     const int64_t sleepMs = (microseconds - margin * 1000) / 1000;
     if (sleepMs > 0)
         s_sleep(sleepMs);
-    // The messages are pumped at least once a wait, so what arrived before
-    // it reaches the next step; inside the margin they are pumped between
-    // timer naps of a millisecond, so the process neither burns a core nor
-    // stops answering its window.
-    int64_t now;
-    for (;;) {
-        ProcessMessages();
-        now = Timing_Time();
-        if (now < start || deadline - now <= kSpinWindow)
-            break;
+    // Inside the margin the wait naps a millisecond at a time until the spin
+    // is left, so the process does not burn a core. The messages are pumped
+    // once, as late as that, so what arrived during the wait reaches the next
+    // step: pumping on every turn cost more than the naps themselves.
+    int64_t now = Timing_Time();
+    while (now >= start && deadline - now > kSpinWindow) {
         s_sleep(1);
+        now = Timing_Time();
     }
+    ProcessMessages();
+    now = Timing_Time();
     while (now >= start && now < deadline)
         now = Timing_Time();
     return now;

@@ -63,10 +63,10 @@ protected:
     }
 };
 
-// The timer sleeps to one margin before the deadline; then the messages are
-// pumped, and while more than 1.5 ms are left a nap of a millisecond and
-// another pump follow; the rest is spun on the clock without pumping, and
-// the wait ends at the first clock reading at or past its deadline.
+// The timer sleeps to one margin before the deadline; then, while more than
+// 1.5 ms are left, naps of a millisecond follow; the messages are pumped once
+// and the rest is spun on the clock, and the wait ends at the first clock
+// reading at or past its deadline.
 TEST_F(TimingWaitTest, SleepsToTheMarginThenNapsAndSpinsToTheDeadline)
 {
     struct Case {
@@ -74,20 +74,20 @@ TEST_F(TimingWaitTest, SleepsToTheMarginThenNapsAndSpinsToTheDeadline)
         int margin;
         int64_t lateness;
         int64_t sleep; // the timer's sleep to the margin (0: none)
-        int naps;      // 1 ms naps after it, each between two pumps
+        int naps;      // 1 ms naps after it
         int64_t waited; // clock at the end less the clock before the call
     };
     const Case cases[] = {
-        {16666, 10, 0, 6, 9, 16680},        // 6 ms timer, then 9 naps within the margin
-        {10000, 10, 0, 0, 8, 10010},        // no timer: all of it napping
-        {9999, 10, 0, 0, 8, 10010},         //
+        {16666, 10, 0, 6, 10, 16680},       // 6 ms timer, then 10 naps within the margin
+        {10000, 10, 0, 0, 9, 10010},        // no timer: all of it napping
+        {9999, 10, 0, 0, 9, 10010},         //
         {16666, 0, 0, 16, 0, 16680},        // margin 0: the timer nearly all the way, spun
-        {16666, 0, 900, 16, 0, 17020},      // a late timer: one pump and done
+        {16666, 0, 900, 16, 0, 17030},      // a late timer: one pump and done
         {25000, 2, 0, 23, 1, 25010},        // a short margin: one nap
-        {20000, -5, 0, 20, 0, 20120},       // a negative margin never sleeps past the deadline
-        {5000000, 10, 0, 2990, 8, 3000010}, // held at 3 seconds
-        {3000000, 10, 0, 2990, 8, 3000010}, //
-        {2999999, 10, 0, 2989, 9, 3000010}, //
+        {20000, -5, 0, 20, 0, 20130},       // a negative margin never sleeps past the deadline
+        {5000000, 10, 0, 2990, 9, 3000010}, // held at 3 seconds
+        {3000000, 10, 0, 2990, 9, 3000010}, //
+        {2999999, 10, 0, 2989, 10, 3000010}, //
         {1200, 10, 0, 0, 0, 1210},          // a wait inside the spin: one pump
     };
     for (const Case& c : cases) {
@@ -104,7 +104,7 @@ TEST_F(TimingWaitTest, SleepsToTheMarginThenNapsAndSpinsToTheDeadline)
         EXPECT_EQ(SteppedClock::sleeps, sleeps) << "wait " << c.wait << " margin " << c.margin;
         EXPECT_EQ(end - start, c.waited) << "wait " << c.wait << " margin " << c.margin;
         EXPECT_EQ(end, SteppedClock::now);
-        EXPECT_EQ(SteppedClock::pumps, c.naps + 1);
+        EXPECT_EQ(SteppedClock::pumps, 1);
     }
 }
 
@@ -120,10 +120,11 @@ TEST_F(TimingWaitTest, NothingToWaitReturnsAtOnce)
 TEST_F(TimingWaitTest, ClockGoingBackEndsTheWait)
 {
     SteppedClock::readStep = 10;
-    SteppedClock::pumpStep = -50;
+    SteppedClock::pumpStep = -5000;
     const int64_t end = Timing_Wait(5000);
-    // One reading, the pump going back 50 and the reading that sees it.
-    EXPECT_EQ(end, 1000000 + 10 - 50 + 10);
+    // The start, four naps of a millisecond with their readings, the pump
+    // going back behind the start and the reading that sees it.
+    EXPECT_EQ(end, 1000000 + 10 + 10 + 4 * 1010 - 5000 + 10);
     EXPECT_EQ(SteppedClock::pumps, 1);
 }
 
