@@ -11,9 +11,10 @@ bool SleepMarginFromCommandLine = false;
 namespace {
 
 constexpr int64_t kLongestWait = 3000000;
-// The end of a wait is spun on the clock alone: a timer nap wakes some tens
-// of microseconds late, and pumping messages costs more than the wait.
-constexpr int64_t kSpinWindow = 1500;
+// The last millisecond of a wait is spun on the clock alone: a timer nap
+// wakes some tens of microseconds late, and a shorter spin burns less of a
+// core each frame.
+constexpr int64_t kSpinWindow = 1000;
 
 TimingSleepRoutine s_sleep = HostThread_Sleep;
 

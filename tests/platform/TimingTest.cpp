@@ -64,7 +64,7 @@ protected:
 };
 
 // The timer sleeps to one margin before the deadline; then, while more than
-// 1.5 ms are left, naps of a millisecond follow; the messages are pumped once
+// 1 ms is left, naps of a millisecond follow; the messages are pumped once
 // and the rest is spun on the clock, and the wait ends at the first clock
 // reading at or past its deadline.
 TEST_F(TimingWaitTest, SleepsToTheMarginThenNapsAndSpinsToTheDeadline)
@@ -88,7 +88,8 @@ TEST_F(TimingWaitTest, SleepsToTheMarginThenNapsAndSpinsToTheDeadline)
         {5000000, 10, 0, 2990, 9, 3000010}, // held at 3 seconds
         {3000000, 10, 0, 2990, 9, 3000010}, //
         {2999999, 10, 0, 2989, 10, 3000010}, //
-        {1200, 10, 0, 0, 0, 1210},          // a wait inside the spin: one pump
+        {1200, 10, 0, 0, 1, 1210},          // one nap to the spin
+        {900, 10, 0, 0, 0, 910},            // a wait inside the spin: one pump
     };
     for (const Case& c : cases) {
         SetUp();
