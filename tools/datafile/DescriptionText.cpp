@@ -827,7 +827,9 @@ bool Parser::Path()
 }
 
 // font NAME file=PATH size=... : the glyph sheet is rendered here; or
-// strip=PATH with cell_width, cell_height and advance: a pixel font.
+// strip=PATH with cell_width, cell_height and advance: a pixel font, whose
+// glyphs with proportional=1 are cut to their inked columns and set
+// `spacing` pixels apart (advance is then the space's).
 bool Parser::Font()
 {
     if (!Positional(1, "font", "a name"))
@@ -837,7 +839,7 @@ bool Parser::Font()
     float size = 12.0f;
     bool bold = false, italic = false, antialias = true;
     int32_t first = 32, last = 127, charset = 0, yOffset = 0;
-    int32_t cellWidth = 0, cellHeight = 0, advance = 0;
+    PixelFontCells cells;
     float scaleX = 1.0f, scaleY = 1.0f;
     const Setting settings[] = {
         {"file", V_TEXT, &file, 0},
@@ -852,9 +854,11 @@ bool Parser::Font()
         {"scale_x", V_FLOAT, &scaleX, 0},
         {"scale_y", V_FLOAT, &scaleY, 0},
         {"y_offset", V_INT, &yOffset, 0},
-        {"cell_width", V_INT, &cellWidth, 0},
-        {"cell_height", V_INT, &cellHeight, 0},
-        {"advance", V_INT, &advance, 0},
+        {"cell_width", V_INT, &cells.cellWidth, 0},
+        {"cell_height", V_INT, &cells.cellHeight, 0},
+        {"advance", V_INT, &cells.advance, 0},
+        {"proportional", V_BOOL, &cells.proportional, 0},
+        {"spacing", V_INT, &cells.spacing, 0},
     };
     if (!Apply(2, settings, sizeof settings / sizeof settings[0], "font"))
         return false;
@@ -866,8 +870,7 @@ bool Parser::Font()
     int32_t index;
     if (strip != nullptr) {
         FontAtlas atlas;
-        if (!PixelFont_Load(Desc_SourcePath(m_game, strip), first, last, cellWidth, cellHeight, advance, &atlas,
-                            &failure))
+        if (!PixelFont_Load(Desc_SourcePath(m_game, strip), first, last, cells, &atlas, &failure))
             return Fail("%s", failure.text);
         index = Desc_AddFontAtlas(m_game, Text(m_tokens[1]), atlas, size, bold, italic, first, last, false, &failure);
     } else {

@@ -25,15 +25,43 @@ int32_t PowerOfTwoAtLeast(int32_t n)
     return side;
 }
 
+// The columns of one cell that hold a pixel with any alpha: the first of
+// them and how many from there to the last. False for an empty cell.
+bool InkedColumns(const uint32_t* strip, uint32_t stripWidth, int32_t cellX, int32_t cellWidth, int32_t cellHeight,
+                  int32_t* left, int32_t* width)
+{
+    int32_t first = cellWidth;
+    int32_t last = -1;
+    for (int32_t row = 0; row < cellHeight; ++row) {
+        const uint32_t* line = strip + static_cast<size_t>(row) * stripWidth + cellX;
+        for (int32_t column = 0; column < cellWidth; ++column) {
+            if ((line[column] >> 24) == 0)
+                continue;
+            first = column < first ? column : first;
+            last = column > last ? column : last;
+        }
+    }
+    if (last < 0)
+        return false;
+    *left = first;
+    *width = last - first + 1;
+    return true;
+}
+
 }  // namespace
 
-bool PixelFont_Load(const char* path, int32_t first, int32_t last, int32_t cellWidth, int32_t cellHeight,
-                    int32_t advance, FontAtlas* atlas, DescError* error)
+bool PixelFont_Load(const char* path, int32_t first, int32_t last, const PixelFontCells& cells, FontAtlas* atlas,
+                    DescError* error)
 {
+    const int32_t cellWidth = cells.cellWidth;
+    const int32_t cellHeight = cells.cellHeight;
     if (first < 0 || last < first || last > 0xFFFF)
         return Desc_Fail(error, 0, "pixel font '%s': empty character range %d..%d", path, first, last);
     if (cellWidth < 1 || cellHeight < 1 || cellWidth > 256 || cellHeight > 256)
         return Desc_Fail(error, 0, "pixel font '%s': cell %dx%d out of range", path, cellWidth, cellHeight);
+    if (cells.advance < 0 || cells.advance > 256 || cells.spacing < 0 || cells.spacing > 256)
+        return Desc_Fail(error, 0, "pixel font '%s': advance %d or spacing %d out of range", path, cells.advance,
+                         cells.spacing);
     FileCloser file{fopen(path, "rb")};
     if (file.file == nullptr)
         return Desc_Fail(error, 0, "pixel font '%s': cannot open the file", path);
@@ -81,11 +109,17 @@ bool PixelFont_Load(const char* path, int32_t first, int32_t last, int32_t cellW
             const uint32_t* from = strip + static_cast<size_t>(row) * image.width + i * cellWidth;
             memcpy(atlas->pixels + static_cast<size_t>(y + row) * width + x, from, sizeof(uint32_t) * cellWidth);
         }
+        int32_t left = 0;
+        int32_t width = cellWidth;
+        int32_t advance = cells.advance;
+        if (cells.proportional && InkedColumns(strip, image.width, i * cellWidth, cellWidth, cellHeight, &left,
+                                               &width))
+            advance = width + cells.spacing;
         FontAtlasGlyph glyph;
         glyph.character = static_cast<uint16_t>(first + i);
-        glyph.x = static_cast<int16_t>(x);
+        glyph.x = static_cast<int16_t>(x + left);
         glyph.y = static_cast<int16_t>(y);
-        glyph.width = static_cast<int16_t>(cellWidth);
+        glyph.width = static_cast<int16_t>(width);
         glyph.height = static_cast<int16_t>(cellHeight);
         glyph.advance = static_cast<int16_t>(advance);
         glyph.offset = 0;
