@@ -1,8 +1,9 @@
 // The in-game menu played through the whole program: X with nothing in
 // front of the player's ship opens it, it slides in before it reads a key,
 // a slot is refitted with the keys, the Zoom row resizes the window, its
-// columns are drawn where the layout puts them, and C backs out and closes
-// it, after which the map moves again.
+// columns are drawn where the layout puts them, a stat row's label and
+// value stand apart, and C backs out and closes it, after which the map
+// moves again.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -211,20 +212,35 @@ struct FrameRun {
     uint32_t colour;
 };
 
+// The screen copy's pixels, its width and the scale of a GUI pixel.
+struct Screen {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    double scale = 1;
+    ~Screen() { MemFree(pixels); }
+};
+
+bool ReadScreen(Screen* out)
+{
+    GPUTexture* screen = GPUTexture_GetScreenCopy();
+    if (screen == nullptr)
+        return false;
+    out->width = screen->width;
+    out->scale = screen->height / 360.0;
+    out->pixels = GPUTexture_ReadPixels(screen, 0, 0, screen->width, screen->height);
+    return out->pixels != nullptr;
+}
+
 std::vector<FrameRun> FrameRuns(double guiY)
 {
     std::vector<FrameRun> runs;
-    GPUTexture* screen = GPUTexture_GetScreenCopy();
-    EXPECT_NE(screen, nullptr);
-    if (screen == nullptr)
+    Screen screen;
+    EXPECT_TRUE(ReadScreen(&screen));
+    if (screen.pixels == nullptr)
         return runs;
-    const int width = screen->width;
-    uint32_t* pixels = GPUTexture_ReadPixels(screen, 0, 0, width, screen->height);
-    EXPECT_NE(pixels, nullptr);
-    if (pixels == nullptr)
-        return runs;
-    const double scale = screen->height / 360.0;
-    const uint32_t* row = pixels + static_cast<size_t>(guiY * scale) * width;
+    const int width = screen.width;
+    const double scale = screen.scale;
+    const uint32_t* row = screen.pixels + static_cast<size_t>(guiY * scale) * width;
     for (int x = 0; x < width;) {
         const uint32_t colour = row[x] & 0xFFFFFF;
         int end = x + 1;
@@ -234,7 +250,6 @@ std::vector<FrameRun> FrameRuns(double guiY)
             runs.push_back({x / scale, (end - x) / scale, colour});
         x = end;
     }
-    MemFree(pixels);
     return runs;
 }
 
@@ -276,6 +291,72 @@ TEST_F(GameMenu, ThreeShipsGiveFourColumns152PixelsApart)
             EXPECT_EQ(left.colour, white ? 0xFFFFFFu : 0x404040u) << "column " << column;
             EXPECT_EQ(right.colour, left.colour) << "column " << column;
             EXPECT_NEAR(left.width, white ? 5 : 2, 0.5) << "column " << column;
+        }
+    }
+}
+
+// A word of white text along a band of GUI rows: its first and last GUI
+// column with a white pixel. Glyphs of a word stand one pixel apart, so two
+// blank columns or more end a word.
+struct Word {
+    int first;
+    int last;
+};
+
+std::vector<Word> WhiteWords(const Screen& screen, int guiTop, int guiBottom, int guiLeft, int guiRight)
+{
+    std::vector<Word> words;
+    int blank = 2;
+    for (int gx = guiLeft; gx <= guiRight; ++gx) {
+        bool white = false;
+        const int x = static_cast<int>((gx + 0.5) * screen.scale);
+        for (int gy = guiTop; gy <= guiBottom && !white && x < screen.width; ++gy) {
+            const int y = static_cast<int>((gy + 0.5) * screen.scale);
+            white = (screen.pixels[static_cast<size_t>(y) * screen.width + x] & 0xFFFFFF) == 0xFFFFFF;
+        }
+        if (!white) {
+            ++blank;
+            continue;
+        }
+        if (blank >= 2)
+            words.push_back({gx, gx});
+        words.back().last = gx;
+        blank = 0;
+    }
+    return words;
+}
+
+// Each stat row shows its label from the column's text x and its value
+// ending 4 tiles from there, with a word's gap between them, for the
+// widest value a ship class has ("100/100", a Carrier's shields).
+TEST_F(GameMenu, StatRowsShowTheLabelAndTheValueApart)
+{
+    PlanOpening();
+    StartAndOpen();
+    for (double shipClass : {4, 2}) {
+        const GameValue id = Game_RunScript(vtl_Script_create_unit, nullptr, nullptr, {Game_Real(shipClass)});
+        Game_Call(nullptr, nullptr, GameBuiltin::ds_list_add, {Game_GetSlotOn(Game_Global(V::gm), V::party), id});
+    }
+    RunTo(kShown);
+    DrawEventsEnabled = true;
+    RunTo(kShown + 1);
+    DrawEventsEnabled = false;
+    Screen screen;
+    ASSERT_TRUE(ReadScreen(&screen));
+
+    // Four columns 152 pixels apart; the first two ships' columns lie inside
+    // even a 4:3 monitor's layer. Stat rows 2 to 4 tiles below the content's
+    // top (64); text is 7 rows high.
+    for (int ship : {0, 1}) {
+        const int textX = static_cast<int>(std::floor(16 + 152 * (ship + 1) + 76 - 32));
+        for (int row : {2, 3, 4}) {
+            const int y = 64 + 16 * row;
+            const std::vector<Word> words = WhiteWords(screen, y, y + 6, textX - 1, textX + 66);
+            ASSERT_EQ(words.size(), 2u) << "ship " << ship << " row " << row;
+            EXPECT_EQ(words[0].first, textX) << "ship " << ship << " row " << row;
+            // The value's last glyph advances one pixel past its ink.
+            EXPECT_EQ(words[1].last, textX + 62) << "ship " << ship << " row " << row;
+            EXPECT_GE(words[1].first - words[0].last, 3) << "ship " << ship << " row " << row;
         }
     }
 }

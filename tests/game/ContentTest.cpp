@@ -318,6 +318,49 @@ TEST_F(GameContent, DescriptionCarriesEverySpriteAndFontZero)
     }
 }
 
+// The width of a text in font 0: the sum of its glyphs' advances, as the
+// runtime measures it.
+int TextWidth(const GameDescription& game, const char* text)
+{
+    const DescFont& font = game.fonts[0];
+    int width = 0;
+    for (const char* c = text; *c != 0; ++c) {
+        const int g = static_cast<unsigned char>(*c) - font.first;
+        if (g >= 0 && g < font.glyphCount)
+            width += game.glyphs[font.firstGlyph + g].advance;
+    }
+    return width;
+}
+
+// The menu lays a ship's stats out at fixed places: the label from the
+// column's text x and the value right-aligned 4 tiles (64 pixels) further,
+// and a fitted module's name 8 pixels in from there, on a highlight bar that
+// ends a tile inside the column. Font 0 is narrow enough for the widest
+// values the ship classes give and for the longest module names in a party
+// of four (columns of (640 - 32) / 5 pixels).
+TEST_F(GameContent, FontZeroFitsTheMenusStatRowsAndSlots)
+{
+    ASSERT_EQ(game.fonts.Count(), 1);
+    const int space = TextWidth(game, " ");
+    EXPECT_GE(space, 2);
+    struct Row {
+        const char* label;
+        const char* widest;
+    };
+    static const Row kRows[] = {{"Shields", "100/100"}, {"Energy", "100/100"}, {"Crew", "75"}};
+    for (const Row& row : kRows)
+        EXPECT_LE(TextWidth(game, row.label) + space + TextWidth(game, row.widest), 64) << row.label;
+
+    // From the text x + 8 to the bar's end at the column's centre + half -
+    // tile, the text x being the centre - 2 tiles.
+    const double half = (640.0 - 2 * 16) / 5 / 2;
+    const double room = half - 16 + 2 * 16 - 8;
+    static const char* const kNames[] = {"Evasive Maneuvers", "Dark Matter Core", "Photon Torpedoes",
+                                         "Defensive Lasers", "Phased Polaron"};
+    for (const char* name : kNames)
+        EXPECT_LE(TextWidth(game, name), room) << name;
+}
+
 TEST(GameArt, SpritesHaveTheSizesAndFramesTheCodeNeeds)
 {
     const std::map<int, SpriteInfo> sprites = ReadSpriteTable();
