@@ -109,17 +109,17 @@ bool PixelFont_Load(const char* path, int32_t first, int32_t last, const PixelFo
             const uint32_t* from = strip + static_cast<size_t>(row) * image.width + i * cellWidth;
             memcpy(atlas->pixels + static_cast<size_t>(y + row) * width + x, from, sizeof(uint32_t) * cellWidth);
         }
-        int32_t left = 0;
-        int32_t width = cellWidth;
+        int32_t inkLeft = 0;
+        int32_t inkWidth = cellWidth;
         int32_t advance = cells.advance;
-        if (cells.proportional && InkedColumns(strip, image.width, i * cellWidth, cellWidth, cellHeight, &left,
-                                               &width))
-            advance = width + cells.spacing;
+        if (cells.proportional &&
+            InkedColumns(strip, image.width, i * cellWidth, cellWidth, cellHeight, &inkLeft, &inkWidth))
+            advance = inkWidth + cells.spacing;
         FontAtlasGlyph glyph;
         glyph.character = static_cast<uint16_t>(first + i);
-        glyph.x = static_cast<int16_t>(x + left);
+        glyph.x = static_cast<int16_t>(x + inkLeft);
         glyph.y = static_cast<int16_t>(y);
-        glyph.width = static_cast<int16_t>(width);
+        glyph.width = static_cast<int16_t>(inkWidth);
         glyph.height = static_cast<int16_t>(cellHeight);
         glyph.advance = static_cast<int16_t>(advance);
         glyph.offset = 0;
