@@ -98,6 +98,10 @@ struct Program {
     HostGpuShader* pixel;
     GLuint name;
     Program* next;
+    // The epilogue's clip-space y factor (-1 for textures, 1 for the
+    // window) and where it lives; -1 when the program does not use it.
+    GLint yScaleLocation;
+    float yScale;
 };
 
 struct StencilShadow {
@@ -130,9 +134,15 @@ struct HostGpuDevice {
     GLenum cullFace;
     GLenum frontFace;
     bool scissorOn;
+    // Viewport and scissor as given (top-left origin); GL gets them turned
+    // over when the window is the target.
     int viewport[4];
     float depthRange[2];
     int scissor[4];
+    int glViewport[4];
+    int glScissor[4];
+    // The front-face winding the rasterizer state asks for.
+    bool frontCounterClockwise;
 
     GLuint drawFramebuffer;
     // The window target drawn into instead of drawFramebuffer, or null.
@@ -221,6 +231,47 @@ void SetCapability(GLenum capability, bool on, bool* shadow)
     else
         GL(Disable)(capability);
     *shadow = on;
+}
+
+// The GL row of a rectangle's lower edge: a texture's rows run top first,
+// as the rectangle's do; the window's run bottom first.
+int GLBottom(const HostGpuDevice* device, int top, int height)
+{
+    return device->windowTarget != nullptr ? device->windowTarget->desc.height - top - height : top;
+}
+
+void ApplyViewport(HostGpuDevice* device)
+{
+    const int* given = device->viewport;
+    const int width = given[2] > 0 ? given[2] : 0;
+    const int height = given[3] > 0 ? given[3] : 0;
+    const int rect[4] = {given[0], GLBottom(device, given[1], height), width, height};
+    if (memcmp(rect, device->glViewport, sizeof rect) == 0)
+        return;
+    GL(Viewport)(rect[0], rect[1], rect[2], rect[3]);
+    memcpy(device->glViewport, rect, sizeof rect);
+}
+
+void ApplyScissor(HostGpuDevice* device)
+{
+    const int* given = device->scissor;
+    const int rect[4] = {given[0], GLBottom(device, given[1], given[3]), given[2], given[3]};
+    if (memcmp(rect, device->glScissor, sizeof rect) == 0)
+        return;
+    GL(Scissor)(rect[0], rect[1], rect[2], rect[3]);
+    memcpy(device->glScissor, rect, sizeof rect);
+}
+
+// Clip-space y is negated on the way to a texture (HostGpuGL.h), which turns
+// the on-screen winding around; on the way to the window it is not.
+void ApplyFrontFace(HostGpuDevice* device)
+{
+    const bool turned = device->windowTarget == nullptr;
+    const GLenum front = device->frontCounterClockwise == turned ? GL_CW : GL_CCW;
+    if (front == device->frontFace)
+        return;
+    GL(FrontFace)(front);
+    device->frontFace = front;
 }
 
 constexpr HostGpuBlendDesc kDefaultBlend = {false, 2, 1, 1, 2, 1, 1, 15};
@@ -363,12 +414,15 @@ bool ProgramLinked(GLuint program)
 }
 
 // The vertex source with its main renamed and a main of ours after it that
-// turns the clip position into GL's upside-down, -1..1 depth form.
+// turns the clip position into GL's -1..1 depth form and, for a texture
+// target, upside down (hostgpu_yScale -1; the window's rows already run
+// bottom first, so it draws with 1).
 char* VertexSourceWithEpilogue(const char* source)
 {
     static const char kRename[] = "#define main hostgpu_user_main\n";
-    static const char kEpilogue[] = "\n#undef main\nvoid main()\n{\n    hostgpu_user_main();\n"
-                                    "    gl_Position.y = -gl_Position.y;\n"
+    static const char kEpilogue[] = "\n#undef main\nuniform float hostgpu_yScale;\nvoid main()\n{\n"
+                                    "    hostgpu_user_main();\n"
+                                    "    gl_Position.y = gl_Position.y * hostgpu_yScale;\n"
                                     "    gl_Position.z = gl_Position.z * 2.0 - gl_Position.w;\n}\n";
     static const char kVersion[] = "#version 330 core\n";
     const char* body = source;
@@ -530,7 +584,7 @@ Program* FindProgram(HostGpuDevice* device, HostGpuShader* vertex, HostGpuShader
         }
     }
     Program* program = NewRecord<Program>();
-    *program = {vertex, pixel, name, device->programs};
+    *program = {vertex, pixel, name, device->programs, GL(GetUniformLocation)(name, "hostgpu_yScale"), 0.0f};
     device->programs = program;
     return program;
 }
@@ -673,11 +727,24 @@ HostGpuResult HostGpu_CreateDevice(HostWindow* window, HostGpuDevice** out)
     device->frontFace = GL_CCW;
     device->depthRange[1] = 1.0f;
     device->activeUnit = 0;
+    // The window is read where it is drawn: some surfaces start reading
+    // from a front buffer they do not have.
+    GL(BindFramebuffer)(GL_FRAMEBUFFER, 0);
+    GL(ReadBuffer)(GL_BACK);
     GL(GenFramebuffers)(1, &device->drawFramebuffer);
     GL(BindFramebuffer)(GL_FRAMEBUFFER, device->drawFramebuffer);
     s_device = device;
     ApplyDefaultStates(device);
-    HostGpu_SetViewport(device, 0, 0, 0, 0, 0.0f, 1.0f);
+    // GL starts with viewport and scissor over the whole window.
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(device->window, &width, &height);
+    const int whole[4] = {0, 0, width, height};
+    memcpy(device->viewport, whole, sizeof whole);
+    memcpy(device->glViewport, whole, sizeof whole);
+    memcpy(device->scissor, whole, sizeof whole);
+    memcpy(device->glScissor, whole, sizeof whole);
+    HostGpu_SetViewport(device, 0, 0, static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f);
     *out = device;
     return HOSTGPU_OK;
 }
@@ -901,13 +968,8 @@ void HostGpu_SetRasterizerState(HostGpuDevice* device, HostGpuRasterizerState* s
             device->cullFace = face;
         }
     }
-    // Clip-space y is negated on the way to GL (HostGpuGL.h), which turns
-    // the on-screen winding around.
-    const GLenum front = d.frontCounterClockwise ? GL_CW : GL_CCW;
-    if (front != device->frontFace) {
-        GL(FrontFace)(front);
-        device->frontFace = front;
-    }
+    device->frontCounterClockwise = d.frontCounterClockwise;
+    ApplyFrontFace(device);
     SetCapability(GL_SCISSOR_TEST, d.scissorEnable, &device->scissorOn);
 }
 
@@ -944,6 +1006,11 @@ void HostGpu_SetRenderTargets(HostGpuDevice* device, int count, HostGpuTexture* 
     if (window != device->windowTarget) {
         GL(BindFramebuffer)(GL_FRAMEBUFFER, window != nullptr ? 0 : device->drawFramebuffer);
         device->windowTarget = window;
+        // Rows run the other way in the window: the rectangles and the
+        // winding GL is given turn over with them.
+        ApplyViewport(device);
+        ApplyScissor(device);
+        ApplyFrontFace(device);
     }
     if (window != nullptr)
         return;
@@ -987,10 +1054,8 @@ void HostGpu_SetViewport(HostGpuDevice* device, float x, float y, float width, f
                          float maxDepth)
 {
     const int rect[4] = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height)};
-    if (memcmp(rect, device->viewport, sizeof rect) != 0) {
-        GL(Viewport)(rect[0], rect[1], rect[2] > 0 ? rect[2] : 0, rect[3] > 0 ? rect[3] : 0);
-        memcpy(device->viewport, rect, sizeof rect);
-    }
+    memcpy(device->viewport, rect, sizeof rect);
+    ApplyViewport(device);
     if (minDepth != device->depthRange[0] || maxDepth != device->depthRange[1]) {
         GL(DepthRange)(minDepth, maxDepth);
         device->depthRange[0] = minDepth;
@@ -1001,10 +1066,8 @@ void HostGpu_SetViewport(HostGpuDevice* device, float x, float y, float width, f
 void HostGpu_SetScissorRect(HostGpuDevice* device, int left, int top, int right, int bottom)
 {
     const int rect[4] = {left, top, right > left ? right - left : 0, bottom > top ? bottom - top : 0};
-    if (memcmp(rect, device->scissor, sizeof rect) == 0)
-        return;
-    GL(Scissor)(rect[0], rect[1], rect[2], rect[3]);
     memcpy(device->scissor, rect, sizeof rect);
+    ApplyScissor(device);
 }
 
 void HostGpu_EnsureOwnFramebuffer(HostGpuDevice* device, HostGpuTexture* texture)
@@ -1088,7 +1151,13 @@ void HostGpu_ClearRenderTarget(HostGpuDevice* device, HostGpuTexture* target, co
     if (bound < 0)
         HostGpu_BindOwnFramebuffer(device, target, GL_DRAW_FRAMEBUFFER);
     HostGpu_BeginClear(device);
-    GL(ClearBufferfv)(GL_COLOR, bound < 0 ? 0 : bound, rgba);
+    if (target->window) {
+        // Some window surfaces take no glClearBuffer, only glClear.
+        GL(ClearColor)(rgba[0], rgba[1], rgba[2], rgba[3]);
+        GL(Clear)(GL_COLOR_BUFFER_BIT);
+    } else {
+        GL(ClearBufferfv)(GL_COLOR, bound < 0 ? 0 : bound, rgba);
+    }
     HostGpu_EndClear(device);
     if (bound < 0)
         HostGpu_RestoreFramebuffer(device);
@@ -1099,11 +1168,17 @@ void HostGpu_ClearDepthStencil(HostGpuDevice* device, HostGpuTexture* target, ui
 {
     if (target == nullptr || (target->desc.bind & HOSTGPU_BIND_DEPTH_STENCIL) == 0 || flags == 0)
         return;
-    const bool bound = device->windowTarget == nullptr && device->depth == target;
+    // The window's framebuffer holds its own depth and stencil.
+    const bool bound = device->windowTarget != nullptr ? target->window : device->depth == target;
     if (!bound)
         HostGpu_BindOwnFramebuffer(device, target, GL_DRAW_FRAMEBUFFER);
     HostGpu_BeginClear(device);
-    if (flags == (HOSTGPU_CLEAR_DEPTH | HOSTGPU_CLEAR_STENCIL)) {
+    if (target->window) {
+        GL(ClearDepth)(depth);
+        GL(ClearStencil)(stencil);
+        GL(Clear)(((flags & HOSTGPU_CLEAR_DEPTH) != 0 ? GL_DEPTH_BUFFER_BIT : 0u) |
+                  ((flags & HOSTGPU_CLEAR_STENCIL) != 0 ? GL_STENCIL_BUFFER_BIT : 0u));
+    } else if (flags == (HOSTGPU_CLEAR_DEPTH | HOSTGPU_CLEAR_STENCIL)) {
         GL(ClearBufferfi)(GL_DEPTH_STENCIL, 0, depth, stencil);
     } else if (flags == HOSTGPU_CLEAR_DEPTH) {
         GL(ClearBufferfv)(GL_DEPTH, 0, &depth);
@@ -1148,6 +1223,9 @@ void HostGpu_ForgetTexture(HostGpuDevice* device, HostGpuTexture* texture)
     if (texture == device->windowTarget) {
         GL(BindFramebuffer)(GL_FRAMEBUFFER, device->drawFramebuffer);
         device->windowTarget = nullptr;
+        ApplyViewport(device);
+        ApplyScissor(device);
+        ApplyFrontFace(device);
     }
     bool attached = texture == device->depth;
     for (HostGpuTexture* target : device->colour)
@@ -1406,6 +1484,11 @@ bool HostGpu_Draw(HostGpuDevice* device, int topology, uint32_t vertexCount, uin
     if (device->program != program->name) {
         GL(UseProgram)(program->name);
         device->program = program->name;
+    }
+    const float yScale = device->windowTarget != nullptr ? 1.0f : -1.0f;
+    if (program->yScale != yScale && program->yScaleLocation >= 0) {
+        GL(Uniform1f)(program->yScaleLocation, yScale);
+        program->yScale = yScale;
     }
     if (device->vao != layout->vao) {
         GL(BindVertexArray)(layout->vao);

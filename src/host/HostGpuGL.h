@@ -7,12 +7,15 @@
 // prove that a path sends nothing to GL (HostGpu_GLCallCount).
 //
 // Orientation: every texture and render target stores its rows top row
-// first. Vertex shaders get an epilogue that negates clip-space y and maps
-// depth 0..1 onto GL's -1..1, so viewport and scissor rectangles keep the
-// top-left origin unchanged, read-back rows come out top first, and a
-// triangle that winds clockwise on screen winds counter-clockwise in GL's
-// window space. The swap chain's back buffer is such a texture; present
-// copies it to the window flipped.
+// first. Vertex shaders get an epilogue that maps depth 0..1 onto GL's
+// -1..1 and, while a texture is the target, negates clip-space y, so
+// viewport and scissor rectangles keep the top-left origin unchanged,
+// read-back rows come out top first, and a triangle that winds clockwise on
+// screen winds counter-clockwise in GL's window space. The swap chain's back
+// buffer is the window's own framebuffer, whose rows run bottom first: drawn
+// into, y is left as it is, the rectangles are turned over to GL's origin
+// and the winding with them, so what lands in the window is the same picture
+// a texture target would hold, with no copy at the present.
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -39,8 +42,12 @@
     X(PFNGLBUFFERDATAPROC, BufferData)                                                                                 \
     X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                                                           \
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                                                         \
+    X(PFNGLCLEARPROC, Clear)                                                                                           \
     X(PFNGLCLEARBUFFERFIPROC, ClearBufferfi)                                                                           \
     X(PFNGLCLEARBUFFERFVPROC, ClearBufferfv)                                                                           \
+    X(PFNGLCLEARCOLORPROC, ClearColor)                                                                                 \
+    X(PFNGLCLEARDEPTHPROC, ClearDepth)                                                                                 \
+    X(PFNGLCLEARSTENCILPROC, ClearStencil)                                                                             \
     X(PFNGLCOLORMASKPROC, ColorMask)                                                                                   \
     X(PFNGLCOMPILESHADERPROC, CompileShader)                                                                           \
     X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                                                           \
@@ -99,6 +106,7 @@
     X(PFNGLTEXIMAGE2DMULTISAMPLEPROC, TexImage2DMultisample)                                                           \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                                           \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                                                           \
+    X(PFNGLUNIFORM1FPROC, Uniform1f)                                                                                   \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                                                                   \
     X(PFNGLUNIFORMBLOCKBINDINGPROC, UniformBlockBinding)                                                               \
     X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                                                               \

@@ -119,18 +119,19 @@ HostGpuResult HostGpuTexture_Create(HostGpuDevice* device, const HostGpuTextureD
 }
 
 HostGpuResult HostGpuTexture_CreateWindowTarget(HostGpuDevice* device, int32_t width, int32_t height,
-                                                HostGpuTexture** out)
+                                                HostGpuFormat format, HostGpuTexture** out)
 {
     *out = nullptr;
-    if (device == nullptr || width < 1 || height < 1)
+    if (device == nullptr || width < 1 || height < 1 ||
+        (format != HOSTGPU_FORMAT_RGBA8 && format != HOSTGPU_FORMAT_D24S8))
         return HOSTGPU_INVALID_ARG;
     HostGpuTexture* texture = static_cast<HostGpuTexture*>(MEM_ALLOC_CLEAR(sizeof(HostGpuTexture)));
     texture->desc.width = width;
     texture->desc.height = height;
     texture->desc.mipLevels = 1;
-    texture->desc.format = HOSTGPU_FORMAT_RGBA8;
+    texture->desc.format = format;
     texture->desc.samples = 1;
-    texture->desc.bind = HOSTGPU_BIND_RENDER_TARGET;
+    texture->desc.bind = format == HOSTGPU_FORMAT_D24S8 ? HOSTGPU_BIND_DEPTH_STENCIL : HOSTGPU_BIND_RENDER_TARGET;
     texture->target = GL_TEXTURE_2D;
     texture->window = true;
     *out = texture;
@@ -162,6 +163,22 @@ void HostGpu_UpdateTexture(HostGpuDevice* device, HostGpuTexture* texture, int l
                            const void* pixels, int rowPitch)
 {
     const HostGpuTextureDesc& d = texture->desc;
+    if (texture->window && d.format == HOSTGPU_FORMAT_RGBA8 && level == 0 && pixels != nullptr) {
+        // The window's pixels are written through a texture of the box's
+        // size copied into it.
+        const HostGpuBox b = box != nullptr ? *box : HostGpuBox{0, 0, d.width, d.height};
+        HostGpuTextureDesc scratchDesc = d;
+        scratchDesc.width = b.right - b.left;
+        scratchDesc.height = b.bottom - b.top;
+        HostGpuTexture* scratch = nullptr;
+        if (b.left < 0 || b.top < 0 || b.right > d.width || b.bottom > d.height ||
+            HostGpuTexture_Create(device, scratchDesc, &scratch) < 0)
+            return;
+        HostGpu_UpdateTexture(device, scratch, 0, nullptr, pixels, rowPitch);
+        HostGpu_CopyRegion(device, texture, b.left, b.top, scratch, {0, 0, scratchDesc.width, scratchDesc.height});
+        HostGpuTexture_Release(device, scratch);
+        return;
+    }
     if (texture->name == 0 || d.samples > 1 || level < 0 || level >= d.mipLevels || pixels == nullptr)
         return;
     const int levelWidth = d.width >> level > 0 ? d.width >> level : 1;
@@ -209,6 +226,49 @@ void HostGpu_ResolveSubresource(HostGpuDevice* device, HostGpuTexture* destinati
     const int w = source->desc.width;
     const int h = source->desc.height;
     GL(BlitFramebuffer)(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    HostGpu_EndClear(device);
+    HostGpu_RestoreFramebuffer(device);
+}
+
+namespace {
+
+// The GL row of a target's row edge (rows top first): the window's rows
+// run bottom first.
+int GLRowEdge(const HostGpuTexture* texture, int edge)
+{
+    return texture->window ? texture->desc.height - edge : edge;
+}
+
+bool Copyable(const HostGpuTexture* texture)
+{
+    return texture != nullptr && (texture->name != 0 || texture->window) && texture->desc.samples == 1 &&
+           texture->desc.format != HOSTGPU_FORMAT_D24S8;
+}
+
+} // namespace
+
+void HostGpu_CopyRegion(HostGpuDevice* device, HostGpuTexture* destination, int32_t x, int32_t y,
+                        HostGpuTexture* source, const HostGpuBox& box)
+{
+    if (!Copyable(source) || !Copyable(destination) || source == destination ||
+        source->desc.format != destination->desc.format)
+        return;
+    const int width = box.right - box.left;
+    const int height = box.bottom - box.top;
+    if (box.left < 0 || box.top < 0 || width < 1 || height < 1 || box.right > source->desc.width ||
+        box.bottom > source->desc.height || x < 0 || y < 0 || x + width > destination->desc.width ||
+        y + height > destination->desc.height)
+        return;
+    HostGpu_EnsureOwnFramebuffer(device, source);
+    HostGpu_EnsureOwnFramebuffer(device, destination);
+    HostGpu_BindOwnFramebuffer(device, source, GL_READ_FRAMEBUFFER);
+    HostGpu_BindOwnFramebuffer(device, destination, GL_DRAW_FRAMEBUFFER);
+    HostGpu_BeginClear(device);
+    // Edges given the other way round turn the rows over where one side
+    // is the window.
+    GL(BlitFramebuffer)(box.left, GLRowEdge(source, box.top), box.right, GLRowEdge(source, box.bottom), x,
+                        GLRowEdge(destination, y), x + width, GLRowEdge(destination, y + height), GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
     HostGpu_EndClear(device);
     HostGpu_RestoreFramebuffer(device);
 }

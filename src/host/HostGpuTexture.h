@@ -42,19 +42,21 @@ int HostGpu_FormatBytes(HostGpuFormat format);
 // is not a target, or uses the format cannot have.
 HostGpuResult HostGpuTexture_Create(HostGpuDevice* device, const HostGpuTextureDesc& desc, HostGpuTexture** out);
 // The record that stands for the window's own framebuffer as a render
-// target of the given size (RGBA8, one level, not sampled): drawing into it
-// draws straight into the window; read back, its rows come top first like
-// every texture's.
+// target of the given size (one level, not sampled): format RGBA8 for its
+// colour, D24S8 for its depth and stencil. Drawing into it draws straight
+// into the window; read back, its rows come top first like every
+// texture's; copied and cleared like any target.
 HostGpuResult HostGpuTexture_CreateWindowTarget(HostGpuDevice* device, int32_t width, int32_t height,
-                                                HostGpuTexture** out);
+                                                HostGpuFormat format, HostGpuTexture** out);
 void HostGpuTexture_Release(HostGpuDevice* device, HostGpuTexture* texture);
 const HostGpuTextureDesc& HostGpuTexture_GetDesc(const HostGpuTexture* texture);
 
 struct HostGpuBox {
     int32_t left, top, right, bottom;
 };
-// Writes pixels of the format into a level (box null: the whole level).
-// rowPitch is the byte distance between source rows.
+// Writes pixels of the format into a level (box null: the whole level); the
+// window takes RGBA8 pixels too. rowPitch is the byte distance between
+// source rows.
 void HostGpu_UpdateTexture(HostGpuDevice* device, HostGpuTexture* texture, int level, const HostGpuBox* box,
                            const void* pixels, int rowPitch);
 
@@ -63,6 +65,11 @@ uint32_t HostGpu_CheckMultisampleQualityLevels(HostGpuDevice* device, HostGpuFor
 // Resolves a multisampled colour target into a single-sampled texture of
 // the same size.
 void HostGpu_ResolveSubresource(HostGpuDevice* device, HostGpuTexture* destination, HostGpuTexture* source);
+// Copies the box of one single-sampled colour texture (level 0) to (x, y) of
+// another of the same format, either of them the window; nothing when the
+// box does not lie inside both.
+void HostGpu_CopyRegion(HostGpuDevice* device, HostGpuTexture* destination, int32_t x, int32_t y,
+                        HostGpuTexture* source, const HostGpuBox& box);
 // Copies a rectangle of a single-sampled colour texture (level 0) into a
 // staging texture at (0, 0), converted to RGBA8.
 void HostGpu_CopyToStaging(HostGpuDevice* device, HostGpuTexture* staging, HostGpuTexture* source,

@@ -11,6 +11,7 @@ struct HostSwapChain {
     HostGpuDevice* device;
     SDL_Window* window;
     HostGpuTexture* buffer;
+    HostGpuTexture* depth; // null when the window has no depth, stencil or alpha of its own
     int32_t bufferCount;
     bool fullscreen;
     int appliedInterval; // -1 until the first present
@@ -18,12 +19,36 @@ struct HostSwapChain {
 
 namespace {
 
+// Whether the window's framebuffer holds what a render target of the
+// renderer holds: 8 bits of alpha, 24 of depth and 8 of stencil.
+bool WindowHasFullTarget()
+{
+    int alpha = 0;
+    int depth = 0;
+    int stencil = 0;
+    return SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha) == 0 && SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth) == 0 &&
+           SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil) == 0 && alpha >= 8 && depth >= 24 && stencil >= 8;
+}
+
+void ReleaseBackBuffer(HostSwapChain* chain)
+{
+    HostGpuTexture_Release(chain->device, chain->buffer);
+    HostGpuTexture_Release(chain->device, chain->depth);
+    chain->buffer = nullptr;
+    chain->depth = nullptr;
+}
+
 HostGpuResult MakeBackBuffer(HostSwapChain* chain, int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0)
         SDL_GL_GetDrawableSize(chain->window, width <= 0 ? &width : nullptr, height <= 0 ? &height : nullptr);
-    return HostGpuTexture_CreateWindowTarget(chain->device, width > 0 ? width : 1, height > 0 ? height : 1,
-                                             &chain->buffer);
+    width = width > 0 ? width : 1;
+    height = height > 0 ? height : 1;
+    const HostGpuResult made =
+        HostGpuTexture_CreateWindowTarget(chain->device, width, height, HOSTGPU_FORMAT_RGBA8, &chain->buffer);
+    if (made >= 0 && WindowHasFullTarget())
+        HostGpuTexture_CreateWindowTarget(chain->device, width, height, HOSTGPU_FORMAT_D24S8, &chain->depth);
+    return made;
 }
 
 // SDL's interval, or the nearest the driver takes: 1 for a longer one it
@@ -74,13 +99,18 @@ void HostSwapChain_Release(HostSwapChain* chain)
         return;
     if (chain->fullscreen)
         SDL_SetWindowFullscreen(chain->window, 0);
-    HostGpuTexture_Release(chain->device, chain->buffer);
+    ReleaseBackBuffer(chain);
     MemFree(chain);
 }
 
 HostGpuTexture* HostSwapChain_GetBuffer(HostSwapChain* chain)
 {
     return chain->buffer;
+}
+
+HostGpuTexture* HostSwapChain_GetDepthBuffer(HostSwapChain* chain)
+{
+    return chain->depth;
 }
 
 int32_t HostSwapChain_GetBufferCount(const HostSwapChain* chain)
@@ -94,8 +124,7 @@ HostGpuResult HostSwapChain_ResizeBuffers(HostSwapChain* chain, int32_t bufferCo
         return HOSTGPU_DEVICE_REMOVED;
     if (bufferCount < 0 || bufferCount > 16)
         return HOSTGPU_INVALID_CALL;
-    HostGpuTexture_Release(chain->device, chain->buffer);
-    chain->buffer = nullptr;
+    ReleaseBackBuffer(chain);
     if (bufferCount > 0)
         chain->bufferCount = bufferCount; // 0 keeps the count
     return MakeBackBuffer(chain, width, height);

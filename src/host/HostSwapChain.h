@@ -34,6 +34,10 @@ HostGpuResult HostSwapChain_Create(HostGpuDevice* device, HostWindow* window, co
 void HostSwapChain_Release(HostSwapChain* chain);
 // The back buffer; it changes when the buffers are resized.
 HostGpuTexture* HostSwapChain_GetBuffer(HostSwapChain* chain);
+// The depth and stencil of the back buffer (the window's own, bound with
+// it whatever depth target is given), or null when the window's
+// framebuffer lacks the alpha, depth or stencil a render target has.
+HostGpuTexture* HostSwapChain_GetDepthBuffer(HostSwapChain* chain);
 int32_t HostSwapChain_GetBufferCount(const HostSwapChain* chain);
 // A new back buffer of that size (the old one must no longer be bound).
 HostGpuResult HostSwapChain_ResizeBuffers(HostSwapChain* chain, int32_t bufferCount, int32_t width, int32_t height);

@@ -381,10 +381,22 @@ HostWindow* HostWindow_Create(int clientWidth, int clientHeight, uint32_t style)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    // The window's framebuffer is drawn into as any render target is: it
+    // keeps alpha, depth and stencil as the renderer's targets do. A driver
+    // without such a framebuffer gets one without them, and the renderer
+    // then draws its frames off screen (HostSwapChain_GetDepthBuffer).
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
                                           clientHeight, flags | SDL_WINDOW_OPENGL);
+    if (window == nullptr) {
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight,
+                                  flags | SDL_WINDOW_OPENGL);
+    }
     if (window != nullptr)
         dl_iterate_phdr(PinLibrary, nullptr);
     else

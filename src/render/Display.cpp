@@ -1,9 +1,14 @@
 // The display device, swap chain and frame presentation (see Display.h).
 //
-// The screen blit (screen copy onto the back buffer, which is the window
-// itself) draws through a small pipeline of its own: one shader pair, one
-// input layout and a vertex buffer of four vertices, made with the device
-// and dropped with it.
+// The screen copy is the window's own framebuffer whenever the window shows
+// it pixel for pixel, so a frame is drawn straight into the window and the
+// present only swaps. Otherwise (a back buffer smaller than the screen copy,
+// multisampling, a window whose buffers have not caught up with its size,
+// or a window without a full framebuffer) the screen copy is a texture of
+// its own, and the present blits it onto the window, stretched. The blit
+// draws through a small pipeline of its own: one shader pair, one input
+// layout and a vertex buffer of four vertices, made the first time it is
+// needed and dropped with the device.
 #include "render/Display.h"
 
 #include <cstdio>
@@ -105,17 +110,14 @@ struct BlitVertex {
 // height from the top-left corner (what the quad's buffer holds now).
 float s_blitPart[2] = {1.0f, 1.0f};
 
-// The window's quad showing the top-left part (u, v) of the screen copy,
-// upside down in clip space: the window's rows run bottom first while every
-// texture's run top first, and the device's vertex stage flips y for
-// textures. So v = 0, the screen copy's top row, is given at y = -1 and
-// lands at the window's top.
+// The window's quad showing the top-left part (u, v) of the screen copy:
+// v = 0, the screen copy's top row, at clip-space y = 1, the window's top.
 void BlitQuad(float u, float v, BlitVertex quad[4])
 {
-    quad[0] = {-1, 1, 0, 0, v, 0xFFFFFFFFu};
-    quad[1] = {-1, -1, 0, 0, 0, 0xFFFFFFFFu};
-    quad[2] = {1, 1, 0, u, v, 0xFFFFFFFFu};
-    quad[3] = {1, -1, 0, u, 0, 0xFFFFFFFFu};
+    quad[0] = {-1, 1, 0, 0, 0, 0xFFFFFFFFu};
+    quad[1] = {-1, -1, 0, 0, v, 0xFFFFFFFFu};
+    quad[2] = {1, 1, 0, u, 0, 0xFFFFFFFFu};
+    quad[3] = {1, -1, 0, u, v, 0xFFFFFFFFu};
 }
 
 // The frame is drawn in the back buffer's size at the screen copy's top
@@ -147,6 +149,59 @@ void ShowBackBufferPart(const GPUTexture* screen)
     HostGpu_UpdateBuffer(GR_D3D_Device, s_blitVertices, quad);
     s_blitPart[0] = u;
     s_blitPart[1] = v;
+}
+
+// The window can stand for the screen copy when it shows it pixel for
+// pixel: the back buffer covers the screen copy, which is the size of the
+// window's buffers and of the window itself, nothing is multisampled, and
+// the window's framebuffer holds alpha, depth and stencil.
+bool WindowFitsScreenCopy(const GPUTexture* screen)
+{
+    if (s_display.chain == nullptr || s_display.aaLevel != 0 || Display_GetBackBuffer() == nullptr ||
+        HostSwapChain_GetDepthBuffer(s_display.chain) == nullptr)
+        return false;
+    int shownWidth = 0;
+    int shownHeight = 0;
+    ShownSize(screen, &shownWidth, &shownHeight);
+    const HostGpuTextureDesc& back = HostGpuTexture_GetDesc(Display_GetBackBuffer());
+    int windowWidth = back.width;
+    int windowHeight = back.height;
+    HostSwapChain_GetWindowSize(s_display.chain, &windowWidth, &windowHeight);
+    return shownWidth == screen->width && shownHeight == screen->height && back.width == screen->width &&
+           back.height == screen->height && windowWidth == back.width && windowHeight == back.height;
+}
+
+// The screen copy becomes the window's framebuffer (what it held is not
+// kept: the caller has just drawn it there, or made it anew).
+void ShowScreenCopyInWindow(GPUTexture* screen)
+{
+    GPUTexture_UseWindowBuffers(screen, Display_GetBackBuffer(), HostSwapChain_GetDepthBuffer(s_display.chain));
+    RenderTarget_Apply();
+}
+
+void ShowScreenCopyInWindowWhenItFits()
+{
+    GPUTexture* screen = GPUTexture_GetScreenCopy();
+    if (GR_D3D_Device != nullptr && screen != nullptr && !GPUTexture_IsWindow(screen) &&
+        WindowFitsScreenCopy(screen))
+        ShowScreenCopyInWindow(screen);
+}
+
+// The screen copy gets a texture of its own again, holding what the window
+// held.
+void TakeScreenCopyOutOfWindow(GPUTexture* screen)
+{
+    HostGpuTexture* window = screen->d3d->texture;
+    GPUTexture_ReleaseD3D(screen);
+    GPUTexture_Ensure(screen, false, -1);
+    if (screen->d3d != nullptr)
+        HostGpu_CopyRegion(GR_D3D_Device, screen->d3d->texture, 0, 0, window, {0, 0, screen->width, screen->height});
+    RenderTarget_Apply();
+}
+
+bool BlitPipelineReady()
+{
+    return s_blitVertex != nullptr && s_blitPixel != nullptr && s_blitLayout != nullptr && s_blitVertices != nullptr;
 }
 
 void CreateBlitPipeline()
@@ -358,7 +413,7 @@ void MakeDeviceObjects()
     Display_CreateSwapChain(s_display.window, s_display.swapWidth, s_display.swapHeight, s_display.flags);
     GPUTexture_SetMaxSize();
     GPUTexture_RecreateScreenTextures();
-    CreateBlitPipeline();
+    ShowScreenCopyInWindowWhenItFits();
     VertexBuilder_CreateBuiltinShaders();
     ShaderProgram_RecreateAll();
     D3DStateManager::MarkDirty(0xFFFFFFFFu);
@@ -401,9 +456,14 @@ bool Display_Init(HostWindow* window, int width, int height, uint32_t flags)
 void Display_BlitScreen()
 {
     GPUTexture* screen = GPUTexture_GetScreenCopy();
-    if (screen == nullptr || s_display.chain == nullptr || s_blitLayout == nullptr || s_blitPixel == nullptr ||
-        s_blitVertices == nullptr)
+    if (screen == nullptr || s_display.chain == nullptr)
         return;
+    if (!BlitPipelineReady()) {
+        ReleaseBlitPipeline();
+        CreateBlitPipeline();
+        if (!BlitPipelineReady())
+            return;
+    }
     RenderTarget_Push();
     for (int slot = 0; slot < 4; ++slot)
         RenderTarget_Set(slot, nullptr);
@@ -470,6 +530,7 @@ void Display_Present()
             s_display.chain = nullptr;
             Display_CreateSwapChain(s_display.window, s_display.swapWidth, s_display.swapHeight, s_display.flags);
             GPUTexture_RecreateScreenCopy();
+            ShowScreenCopyInWindowWhenItFits();
             FramePacing_Wait(1000000);
         }
     } else {
@@ -477,10 +538,30 @@ void Display_Present()
     }
 }
 
+// A frame drawn into the window is shown as it is. One drawn off screen is
+// blitted over the window, and the screen copy moves into the window when
+// the window can show it pixel for pixel; one drawn into the window that
+// must now be stretched moves out of it first.
+void Display_ShowScreenCopy()
+{
+    GPUTexture* screen = GPUTexture_GetScreenCopy();
+    if (screen == nullptr || s_display.chain == nullptr)
+        return;
+    const bool fits = WindowFitsScreenCopy(screen);
+    if (GPUTexture_IsWindow(screen)) {
+        if (fits)
+            return;
+        TakeScreenCopyOutOfWindow(screen);
+    }
+    Display_BlitScreen();
+    if (fits)
+        ShowScreenCopyInWindow(screen);
+}
+
 bool Display_PresentFrame()
 {
     Display_ShowWindow();
-    Display_BlitScreen();
+    Display_ShowScreenCopy();
     Display_Present();
     FramePacing_DetectRefreshRate(s_display.window);
     return true;
@@ -666,6 +747,7 @@ void Display_ResizeWindow()
     if (GR_D3D_Device != nullptr)
         GPUTexture_RecreateScreenCopy();
     Graphics_SetBackbufferSize(s_display.displayWidth, s_display.displayHeight);
+    ShowScreenCopyInWindowWhenItFits();
     ClearTargets(7, 0, 1.0f, 0);
     s_display.requestedWidth = s_display.requestedHeight = -1;
 }

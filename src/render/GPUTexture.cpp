@@ -396,8 +396,10 @@ void GPUTexture_ReleaseD3D(GPUTexture* texture)
     if (texture == nullptr || texture->d3d == nullptr)
         return;
     GPUTextureD3D* d3d = texture->d3d;
-    HostGpuTexture_Release(GR_D3D_Device, d3d->texture);
-    HostGpuTexture_Release(GR_D3D_Device, d3d->depth);
+    if ((d3d->flags & GPUD3D_WINDOW) == 0) {
+        HostGpuTexture_Release(GR_D3D_Device, d3d->texture);
+        HostGpuTexture_Release(GR_D3D_Device, d3d->depth);
+    }
     HostGpuTexture_Release(GR_D3D_Device, d3d->multisampled);
     MemFree(d3d);
     texture->d3d = nullptr;
@@ -568,6 +570,21 @@ GPUTexture* GPUTexture_GetWhiteFallback()
 GPUTexture* GPUTexture_GetScreenCopy()
 {
     return s_screenCopy;
+}
+
+void GPUTexture_UseWindowBuffers(GPUTexture* texture, HostGpuTexture* colour, HostGpuTexture* depth)
+{
+    GPUTexture_ReleaseD3D(texture);
+    const HostGpuTextureDesc& desc = HostGpuTexture_GetDesc(colour);
+    GPUTextureD3D* d3d = static_cast<GPUTextureD3D*>(MEM_ALLOC_CLEAR(sizeof(GPUTextureD3D)));
+    *d3d = {desc.width, desc.height, 1, texture->format, colour, nullptr, depth, GPUD3D_WINDOW};
+    texture->d3d = d3d;
+    texture->flags |= GPUTEX_UNPACKED;
+}
+
+bool GPUTexture_IsWindow(const GPUTexture* texture)
+{
+    return texture != nullptr && texture->d3d != nullptr && (texture->d3d->flags & GPUD3D_WINDOW) != 0;
 }
 
 void GPUTexture_RecreateScreenCopy()

@@ -28,6 +28,9 @@ enum : uint32_t {
     GPUD3D_MULTISAMPLED = 2,
     GPUD3D_MIP_CAPABLE = 4,
     GPUD3D_HAS_MIPS = 8,
+    // Its texture and depth are the window's own buffers (the swap
+    // chain's), which are not released with it.
+    GPUD3D_WINDOW = 16,
 };
 enum : uint32_t {
     GPUTEX_CREATE_TARGET = 2,
@@ -100,6 +103,10 @@ int GPUTexture_RoundUpPow2(int n);
 void GPUTexture_CreateWhiteFallback();
 GPUTexture* GPUTexture_GetWhiteFallback();
 GPUTexture* GPUTexture_GetScreenCopy();
+// Makes the window's own buffers stand for a render target's device objects
+// (its own are released): what is drawn into it is drawn into the window.
+void GPUTexture_UseWindowBuffers(GPUTexture* texture, HostGpuTexture* colour, HostGpuTexture* depth);
+bool GPUTexture_IsWindow(const GPUTexture* texture);
 void GPUTexture_RecreateScreenTextures();
 void GPUTexture_RecreateScreenCopy();
 void GPUTexture_FreeScreenTextures();
