@@ -98,10 +98,6 @@ struct Program {
     HostGpuShader* pixel;
     GLuint name;
     Program* next;
-    // The epilogue's clip-space y factor (-1 for textures, 1 for the
-    // window) and where it lives; -1 when the program does not use it.
-    GLint yScaleLocation;
-    float yScale;
 };
 
 struct StencilShadow {
@@ -141,8 +137,9 @@ struct HostGpuDevice {
     int scissor[4];
     int glViewport[4];
     int glScissor[4];
-    // The front-face winding the rasterizer state asks for.
-    bool frontCounterClockwise;
+    // glClipControl where the GL has it (GL 4.5 or ARB_clip_control), else
+    // null: the window cannot then be drawn into as a texture is.
+    PFNGLCLIPCONTROLPROC clipControl;
 
     GLuint drawFramebuffer;
     // The window target drawn into instead of drawFramebuffer, or null.
@@ -262,16 +259,19 @@ void ApplyScissor(HostGpuDevice* device)
     memcpy(device->glScissor, rect, sizeof rect);
 }
 
-// Clip-space y is negated on the way to a texture (HostGpuGL.h), which turns
-// the on-screen winding around; on the way to the window it is not.
-void ApplyFrontFace(HostGpuDevice* device)
+
+// The window's rows run bottom first where a texture's run top first: while
+// it is the target, GL takes the window's origin at its top left, which
+// gives the pixels, the edge and winding rules and the row order of a
+// texture target; the rectangles GL is given turn over with the rows.
+void ApplyWindowOrigin(HostGpuDevice* device)
 {
-    const bool turned = device->windowTarget == nullptr;
-    const GLenum front = device->frontCounterClockwise == turned ? GL_CW : GL_CCW;
-    if (front == device->frontFace)
-        return;
-    GL(FrontFace)(front);
-    device->frontFace = front;
+    if (device->clipControl != nullptr) {
+        ++g_HostGL.calls;
+        device->clipControl(device->windowTarget != nullptr ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    }
+    ApplyViewport(device);
+    ApplyScissor(device);
 }
 
 constexpr HostGpuBlendDesc kDefaultBlend = {false, 2, 1, 1, 2, 1, 1, 15};
@@ -414,15 +414,12 @@ bool ProgramLinked(GLuint program)
 }
 
 // The vertex source with its main renamed and a main of ours after it that
-// turns the clip position into GL's -1..1 depth form and, for a texture
-// target, upside down (hostgpu_yScale -1; the window's rows already run
-// bottom first, so it draws with 1).
+// turns the clip position into GL's upside-down, -1..1 depth form.
 char* VertexSourceWithEpilogue(const char* source)
 {
     static const char kRename[] = "#define main hostgpu_user_main\n";
-    static const char kEpilogue[] = "\n#undef main\nuniform float hostgpu_yScale;\nvoid main()\n{\n"
-                                    "    hostgpu_user_main();\n"
-                                    "    gl_Position.y = gl_Position.y * hostgpu_yScale;\n"
+    static const char kEpilogue[] = "\n#undef main\nvoid main()\n{\n    hostgpu_user_main();\n"
+                                    "    gl_Position.y = -gl_Position.y;\n"
                                     "    gl_Position.z = gl_Position.z * 2.0 - gl_Position.w;\n}\n";
     static const char kVersion[] = "#version 330 core\n";
     const char* body = source;
@@ -584,7 +581,7 @@ Program* FindProgram(HostGpuDevice* device, HostGpuShader* vertex, HostGpuShader
         }
     }
     Program* program = NewRecord<Program>();
-    *program = {vertex, pixel, name, device->programs, GL(GetUniformLocation)(name, "hostgpu_yScale"), 0.0f};
+    *program = {vertex, pixel, name, device->programs};
     device->programs = program;
     return program;
 }
@@ -706,6 +703,8 @@ HostGpuResult HostGpu_CreateDevice(HostWindow* window, HostGpuDevice** out)
     device->window = sdlWindow;
     GL(GetIntegerv)(GL_MAX_TEXTURE_SIZE, &device->maxTextureSize);
     GL(GetIntegerv)(GL_MAX_SAMPLES, &device->maxSamples);
+    if (major > 4 || (major == 4 && minor >= 5) || SDL_GL_ExtensionSupported("GL_ARB_clip_control"))
+        device->clipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
     device->level = HostGpu_FeatureLevelFor(major, device->maxTextureSize);
     const char* renderer = reinterpret_cast<const char*>(GL(GetString)(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(GL(GetString)(GL_VERSION));
@@ -770,6 +769,11 @@ void HostGpu_DestroyDevice(HostGpuDevice* device)
     if (s_device == device)
         s_device = nullptr;
     MemFree(device);
+}
+
+bool HostGpu_DrawsIntoWindowAsIntoTextures(const HostGpuDevice* device)
+{
+    return device->clipControl != nullptr;
 }
 
 HostGpuFeatureLevel HostGpu_GetFeatureLevel(const HostGpuDevice* device)
@@ -968,8 +972,13 @@ void HostGpu_SetRasterizerState(HostGpuDevice* device, HostGpuRasterizerState* s
             device->cullFace = face;
         }
     }
-    device->frontCounterClockwise = d.frontCounterClockwise;
-    ApplyFrontFace(device);
+    // Clip-space y is negated on the way to GL (HostGpuGL.h), which turns
+    // the on-screen winding around.
+    const GLenum front = d.frontCounterClockwise ? GL_CW : GL_CCW;
+    if (front != device->frontFace) {
+        GL(FrontFace)(front);
+        device->frontFace = front;
+    }
     SetCapability(GL_SCISSOR_TEST, d.scissorEnable, &device->scissorOn);
 }
 
@@ -1006,11 +1015,7 @@ void HostGpu_SetRenderTargets(HostGpuDevice* device, int count, HostGpuTexture* 
     if (window != device->windowTarget) {
         GL(BindFramebuffer)(GL_FRAMEBUFFER, window != nullptr ? 0 : device->drawFramebuffer);
         device->windowTarget = window;
-        // Rows run the other way in the window: the rectangles and the
-        // winding GL is given turn over with them.
-        ApplyViewport(device);
-        ApplyScissor(device);
-        ApplyFrontFace(device);
+        ApplyWindowOrigin(device);
     }
     if (window != nullptr)
         return;
@@ -1223,9 +1228,7 @@ void HostGpu_ForgetTexture(HostGpuDevice* device, HostGpuTexture* texture)
     if (texture == device->windowTarget) {
         GL(BindFramebuffer)(GL_FRAMEBUFFER, device->drawFramebuffer);
         device->windowTarget = nullptr;
-        ApplyViewport(device);
-        ApplyScissor(device);
-        ApplyFrontFace(device);
+        ApplyWindowOrigin(device);
     }
     bool attached = texture == device->depth;
     for (HostGpuTexture* target : device->colour)
@@ -1484,11 +1487,6 @@ bool HostGpu_Draw(HostGpuDevice* device, int topology, uint32_t vertexCount, uin
     if (device->program != program->name) {
         GL(UseProgram)(program->name);
         device->program = program->name;
-    }
-    const float yScale = device->windowTarget != nullptr ? 1.0f : -1.0f;
-    if (program->yScale != yScale && program->yScaleLocation >= 0) {
-        GL(Uniform1f)(program->yScaleLocation, yScale);
-        program->yScale = yScale;
     }
     if (device->vao != layout->vao) {
         GL(BindVertexArray)(layout->vao);

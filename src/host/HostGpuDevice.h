@@ -21,7 +21,8 @@
 // - input layouts: vertex-array objects made against one vertex shader; a
 //   layout that lacks an input the shader reads, or gives it another kind
 //   of value, is refused;
-// - viewport and scissor: top-left origin, depth 0..1, as everywhere here.
+// - viewport and scissor: top-left origin, depth 0..1, as everywhere here,
+//   the window's framebuffer included (HostGpuGL.h);
 //   A rasterizer state with the scissor on clips to the scissor rectangle,
 //   which starts empty.
 //
@@ -77,6 +78,10 @@ HostGpuResult HostGpu_CreateDevice(HostWindow* window, HostGpuDevice** device);
 // Releases the context; every object made on the device must be gone.
 void HostGpu_DestroyDevice(HostGpuDevice* device);
 HostGpuFeatureLevel HostGpu_GetFeatureLevel(const HostGpuDevice* device);
+// Whether the window's framebuffer, drawn into, takes exactly the pixels a
+// texture target would (GL turns the window's origin to its top left:
+// GL 4.5 or ARB_clip_control).
+bool HostGpu_DrawsIntoWindowAsIntoTextures(const HostGpuDevice* device);
 // "<renderer> (<version>)" of the GL context.
 const char* HostGpu_GetAdapterDescription(const HostGpuDevice* device);
 // GL calls made through the stand-in since the process started.

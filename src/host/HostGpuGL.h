@@ -7,15 +7,16 @@
 // prove that a path sends nothing to GL (HostGpu_GLCallCount).
 //
 // Orientation: every texture and render target stores its rows top row
-// first. Vertex shaders get an epilogue that maps depth 0..1 onto GL's
-// -1..1 and, while a texture is the target, negates clip-space y, so
-// viewport and scissor rectangles keep the top-left origin unchanged,
-// read-back rows come out top first, and a triangle that winds clockwise on
-// screen winds counter-clockwise in GL's window space. The swap chain's back
-// buffer is the window's own framebuffer, whose rows run bottom first: drawn
-// into, y is left as it is, the rectangles are turned over to GL's origin
-// and the winding with them, so what lands in the window is the same picture
-// a texture target would hold, with no copy at the present.
+// first. Vertex shaders get an epilogue that negates clip-space y and maps
+// depth 0..1 onto GL's -1..1, so viewport and scissor rectangles keep the
+// top-left origin unchanged, read-back rows come out top first, and a
+// triangle that winds clockwise on screen winds counter-clockwise in GL's
+// window space. The swap chain's back buffer is the window's own
+// framebuffer, whose rows run bottom first: while it is the target, GL takes
+// the window's origin at its top left (glClipControl), which turns its rows,
+// edge rules and winding round to a texture's, and the viewport and scissor
+// rectangles are turned over to GL's bottom-left origin; so the window holds
+// exactly the picture a texture target would, with no copy at the present.
 #pragma once
 
 #include <GL/glcorearb.h>
@@ -106,7 +107,6 @@
     X(PFNGLTEXIMAGE2DMULTISAMPLEPROC, TexImage2DMultisample)                                                           \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                                           \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                                                           \
-    X(PFNGLUNIFORM1FPROC, Uniform1f)                                                                                   \
     X(PFNGLUNIFORM1IPROC, Uniform1i)                                                                                   \
     X(PFNGLUNIFORMBLOCKBINDINGPROC, UniformBlockBinding)                                                               \
     X(PFNGLUNMAPBUFFERPROC, UnmapBuffer)                                                                               \

@@ -46,7 +46,7 @@ HostGpuResult MakeBackBuffer(HostSwapChain* chain, int32_t width, int32_t height
     height = height > 0 ? height : 1;
     const HostGpuResult made =
         HostGpuTexture_CreateWindowTarget(chain->device, width, height, HOSTGPU_FORMAT_RGBA8, &chain->buffer);
-    if (made >= 0 && WindowHasFullTarget())
+    if (made >= 0 && WindowHasFullTarget() && HostGpu_DrawsIntoWindowAsIntoTextures(chain->device))
         HostGpuTexture_CreateWindowTarget(chain->device, width, height, HOSTGPU_FORMAT_D24S8, &chain->depth);
     return made;
 }

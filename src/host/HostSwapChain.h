@@ -35,8 +35,10 @@ void HostSwapChain_Release(HostSwapChain* chain);
 // The back buffer; it changes when the buffers are resized.
 HostGpuTexture* HostSwapChain_GetBuffer(HostSwapChain* chain);
 // The depth and stencil of the back buffer (the window's own, bound with
-// it whatever depth target is given), or null when the window's
-// framebuffer lacks the alpha, depth or stencil a render target has.
+// it whatever depth target is given), or null when the window cannot be
+// drawn into as a render target is: its framebuffer lacks the alpha, depth
+// or stencil a render target has, or the GL cannot draw into it with a
+// texture's pixels (HostGpu_DrawsIntoWindowAsIntoTextures).
 HostGpuTexture* HostSwapChain_GetDepthBuffer(HostSwapChain* chain);
 int32_t HostSwapChain_GetBufferCount(const HostSwapChain* chain);
 // A new back buffer of that size (the old one must no longer be bound).
