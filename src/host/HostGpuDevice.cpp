@@ -1173,17 +1173,11 @@ void HostGpu_ClearDepthStencil(HostGpuDevice* device, HostGpuTexture* target, ui
 {
     if (target == nullptr || (target->desc.bind & HOSTGPU_BIND_DEPTH_STENCIL) == 0 || flags == 0)
         return;
-    // The window's framebuffer holds its own depth and stencil.
-    const bool bound = device->windowTarget != nullptr ? target->window : device->depth == target;
+    const bool bound = device->windowTarget == nullptr && device->depth == target;
     if (!bound)
         HostGpu_BindOwnFramebuffer(device, target, GL_DRAW_FRAMEBUFFER);
     HostGpu_BeginClear(device);
-    if (target->window) {
-        GL(ClearDepth)(depth);
-        GL(ClearStencil)(stencil);
-        GL(Clear)(((flags & HOSTGPU_CLEAR_DEPTH) != 0 ? GL_DEPTH_BUFFER_BIT : 0u) |
-                  ((flags & HOSTGPU_CLEAR_STENCIL) != 0 ? GL_STENCIL_BUFFER_BIT : 0u));
-    } else if (flags == (HOSTGPU_CLEAR_DEPTH | HOSTGPU_CLEAR_STENCIL)) {
+    if (flags == (HOSTGPU_CLEAR_DEPTH | HOSTGPU_CLEAR_STENCIL)) {
         GL(ClearBufferfi)(GL_DEPTH_STENCIL, 0, depth, stencil);
     } else if (flags == HOSTGPU_CLEAR_DEPTH) {
         GL(ClearBufferfv)(GL_DEPTH, 0, &depth);

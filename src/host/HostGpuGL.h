@@ -47,8 +47,6 @@
     X(PFNGLCLEARBUFFERFIPROC, ClearBufferfi)                                                                           \
     X(PFNGLCLEARBUFFERFVPROC, ClearBufferfv)                                                                           \
     X(PFNGLCLEARCOLORPROC, ClearColor)                                                                                 \
-    X(PFNGLCLEARDEPTHPROC, ClearDepth)                                                                                 \
-    X(PFNGLCLEARSTENCILPROC, ClearStencil)                                                                             \
     X(PFNGLCOLORMASKPROC, ColorMask)                                                                                   \
     X(PFNGLCOMPILESHADERPROC, CompileShader)                                                                           \
     X(PFNGLCREATEPROGRAMPROC, CreateProgram)                                                                           \

@@ -119,19 +119,18 @@ HostGpuResult HostGpuTexture_Create(HostGpuDevice* device, const HostGpuTextureD
 }
 
 HostGpuResult HostGpuTexture_CreateWindowTarget(HostGpuDevice* device, int32_t width, int32_t height,
-                                                HostGpuFormat format, HostGpuTexture** out)
+                                                HostGpuTexture** out)
 {
     *out = nullptr;
-    if (device == nullptr || width < 1 || height < 1 ||
-        (format != HOSTGPU_FORMAT_RGBA8 && format != HOSTGPU_FORMAT_D24S8))
+    if (device == nullptr || width < 1 || height < 1)
         return HOSTGPU_INVALID_ARG;
     HostGpuTexture* texture = static_cast<HostGpuTexture*>(MEM_ALLOC_CLEAR(sizeof(HostGpuTexture)));
     texture->desc.width = width;
     texture->desc.height = height;
     texture->desc.mipLevels = 1;
-    texture->desc.format = format;
+    texture->desc.format = HOSTGPU_FORMAT_RGBA8;
     texture->desc.samples = 1;
-    texture->desc.bind = format == HOSTGPU_FORMAT_D24S8 ? HOSTGPU_BIND_DEPTH_STENCIL : HOSTGPU_BIND_RENDER_TARGET;
+    texture->desc.bind = HOSTGPU_BIND_RENDER_TARGET;
     texture->target = GL_TEXTURE_2D;
     texture->window = true;
     *out = texture;
@@ -163,7 +162,7 @@ void HostGpu_UpdateTexture(HostGpuDevice* device, HostGpuTexture* texture, int l
                            const void* pixels, int rowPitch)
 {
     const HostGpuTextureDesc& d = texture->desc;
-    if (texture->window && d.format == HOSTGPU_FORMAT_RGBA8 && level == 0 && pixels != nullptr) {
+    if (texture->window && level == 0 && pixels != nullptr) {
         // The window's pixels are written through a texture of the box's
         // size copied into it.
         const HostGpuBox b = box != nullptr ? *box : HostGpuBox{0, 0, d.width, d.height};

@@ -42,12 +42,12 @@ int HostGpu_FormatBytes(HostGpuFormat format);
 // is not a target, or uses the format cannot have.
 HostGpuResult HostGpuTexture_Create(HostGpuDevice* device, const HostGpuTextureDesc& desc, HostGpuTexture** out);
 // The record that stands for the window's own framebuffer as a render
-// target of the given size (one level, not sampled): format RGBA8 for its
-// colour, D24S8 for its depth and stencil. Drawing into it draws straight
-// into the window; read back, its rows come top first like every
-// texture's; copied and cleared like any target.
+// target of the given size (RGBA8, one level, not sampled, no depth or
+// stencil): drawing into it draws straight into the window; read back, its
+// rows come top first like every texture's; written, copied and cleared
+// like any target.
 HostGpuResult HostGpuTexture_CreateWindowTarget(HostGpuDevice* device, int32_t width, int32_t height,
-                                                HostGpuFormat format, HostGpuTexture** out);
+                                                HostGpuTexture** out);
 void HostGpuTexture_Release(HostGpuDevice* device, HostGpuTexture* texture);
 const HostGpuTextureDesc& HostGpuTexture_GetDesc(const HostGpuTexture* texture);
 

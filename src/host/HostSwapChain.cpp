@@ -11,7 +11,7 @@ struct HostSwapChain {
     HostGpuDevice* device;
     SDL_Window* window;
     HostGpuTexture* buffer;
-    HostGpuTexture* depth; // null when the window has no depth, stencil or alpha of its own
+    bool drawsAsTexture; // see HostSwapChain_BufferDrawsAsTexture
     int32_t bufferCount;
     bool fullscreen;
     int appliedInterval; // -1 until the first present
@@ -19,23 +19,18 @@ struct HostSwapChain {
 
 namespace {
 
-// Whether the window's framebuffer holds what a render target of the
-// renderer holds: 8 bits of alpha, 24 of depth and 8 of stencil.
-bool WindowHasFullTarget()
+// Whether the window's framebuffer keeps the 8 bits of alpha a colour
+// render target keeps.
+bool WindowHasAlpha()
 {
     int alpha = 0;
-    int depth = 0;
-    int stencil = 0;
-    return SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha) == 0 && SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth) == 0 &&
-           SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil) == 0 && alpha >= 8 && depth >= 24 && stencil >= 8;
+    return SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha) == 0 && alpha >= 8;
 }
 
 void ReleaseBackBuffer(HostSwapChain* chain)
 {
     HostGpuTexture_Release(chain->device, chain->buffer);
-    HostGpuTexture_Release(chain->device, chain->depth);
     chain->buffer = nullptr;
-    chain->depth = nullptr;
 }
 
 HostGpuResult MakeBackBuffer(HostSwapChain* chain, int32_t width, int32_t height)
@@ -44,11 +39,8 @@ HostGpuResult MakeBackBuffer(HostSwapChain* chain, int32_t width, int32_t height
         SDL_GL_GetDrawableSize(chain->window, width <= 0 ? &width : nullptr, height <= 0 ? &height : nullptr);
     width = width > 0 ? width : 1;
     height = height > 0 ? height : 1;
-    const HostGpuResult made =
-        HostGpuTexture_CreateWindowTarget(chain->device, width, height, HOSTGPU_FORMAT_RGBA8, &chain->buffer);
-    if (made >= 0 && WindowHasFullTarget() && HostGpu_DrawsIntoWindowAsIntoTextures(chain->device))
-        HostGpuTexture_CreateWindowTarget(chain->device, width, height, HOSTGPU_FORMAT_D24S8, &chain->depth);
-    return made;
+    chain->drawsAsTexture = WindowHasAlpha() && HostGpu_DrawsIntoWindowAsIntoTextures(chain->device);
+    return HostGpuTexture_CreateWindowTarget(chain->device, width, height, &chain->buffer);
 }
 
 // SDL's interval, or the nearest the driver takes: 1 for a longer one it
@@ -108,9 +100,9 @@ HostGpuTexture* HostSwapChain_GetBuffer(HostSwapChain* chain)
     return chain->buffer;
 }
 
-HostGpuTexture* HostSwapChain_GetDepthBuffer(HostSwapChain* chain)
+bool HostSwapChain_BufferDrawsAsTexture(const HostSwapChain* chain)
 {
-    return chain->depth;
+    return chain->buffer != nullptr && chain->drawsAsTexture;
 }
 
 int32_t HostSwapChain_GetBufferCount(const HostSwapChain* chain)

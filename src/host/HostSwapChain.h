@@ -34,12 +34,11 @@ HostGpuResult HostSwapChain_Create(HostGpuDevice* device, HostWindow* window, co
 void HostSwapChain_Release(HostSwapChain* chain);
 // The back buffer; it changes when the buffers are resized.
 HostGpuTexture* HostSwapChain_GetBuffer(HostSwapChain* chain);
-// The depth and stencil of the back buffer (the window's own, bound with
-// it whatever depth target is given), or null when the window cannot be
-// drawn into as a render target is: its framebuffer lacks the alpha, depth
-// or stencil a render target has, or the GL cannot draw into it with a
-// texture's pixels (HostGpu_DrawsIntoWindowAsIntoTextures).
-HostGpuTexture* HostSwapChain_GetDepthBuffer(HostSwapChain* chain);
+// Whether the back buffer, drawn into, takes exactly the pixels an RGBA8
+// render target of its size would: the window's framebuffer keeps alpha and
+// the GL draws into it with a texture's origin
+// (HostGpu_DrawsIntoWindowAsIntoTextures). It has no depth or stencil.
+bool HostSwapChain_BufferDrawsAsTexture(const HostSwapChain* chain);
 int32_t HostSwapChain_GetBufferCount(const HostSwapChain* chain);
 // A new back buffer of that size (the old one must no longer be bound).
 HostGpuResult HostSwapChain_ResizeBuffers(HostSwapChain* chain, int32_t bufferCount, int32_t width, int32_t height);

@@ -381,19 +381,19 @@ HostWindow* HostWindow_Create(int clientWidth, int clientHeight, uint32_t style)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    // The window's framebuffer is drawn into as any render target is: it
-    // keeps alpha, depth and stencil as the renderer's targets do. A driver
-    // without such a framebuffer gets one without them, and the renderer
-    // then draws its frames off screen (HostSwapChain_GetDepthBuffer).
+    // The window's framebuffer is drawn into as a colour render target is,
+    // so it keeps alpha as those do; it takes no depth or stencil, which
+    // would cost every frame: a frame that needs them on the screen is drawn
+    // off screen (HostSwapChain_BufferDrawsAsTexture). A driver without such
+    // a framebuffer gets one without alpha, and frames are then drawn off
+    // screen too.
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
                                           clientHeight, flags | SDL_WINDOW_OPENGL);
     if (window == nullptr) {
         SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight,
                                   flags | SDL_WINDOW_OPENGL);
     }

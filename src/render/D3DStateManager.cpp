@@ -12,6 +12,7 @@
 #include "render/GPUTexture.h"
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"
+#include "render/RenderTarget.h"
 
 LightTable g_LightTable = {};
 
@@ -406,6 +407,8 @@ void D3DStateManager::Flush(bool builtinShader)
         HostGpu_SetBlendState(GR_D3D_Device, s_blend, kFactor, 0xFFFFFFFFu);
     }
     if ((s_dirty & D3DDIRTY_DEPTH) != 0) {
+        if ((s_block.depthEnable || s_block.stencilEnable) && GPUTexture_IsWindow(RenderTarget_GetDepth()))
+            Display_GiveScreenCopyDepth();
         CreateDepthStencilState();
         HostGpu_SetDepthStencilState(GR_D3D_Device, s_depth, static_cast<uint32_t>(s_block.stencilRef));
     }

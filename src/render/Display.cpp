@@ -3,9 +3,10 @@
 // The screen copy is the window's own framebuffer whenever the window shows
 // it pixel for pixel, so a frame is drawn straight into the window and the
 // present only swaps. Otherwise (a back buffer smaller than the screen copy,
-// multisampling, a window whose buffers have not caught up with its size,
-// or a window without a full framebuffer) the screen copy is a texture of
-// its own, and the present blits it onto the window, stretched. The blit
+// multisampling, a window whose buffers have not caught up with its size, a
+// window framebuffer without alpha, or depth or stencil wanted on the
+// screen, which the window has not) the screen copy is a texture of its
+// own, and the present blits it onto the window, stretched. The blit
 // draws through a small pipeline of its own: one shader pair, one input
 // layout and a vertex buffer of four vertices, made the first time it is
 // needed and dropped with the device.
@@ -62,6 +63,8 @@ struct DisplayState {
     bool focus = true;
     bool vsync = true;
     bool scaling = false;
+    // A draw wanted depth or stencil on the screen copy since it was made.
+    bool screenCopyNeedsDepth = false;
     int aaLevel = 0;
     int aaMask = 0;
     int64_t presentTime = 0;
@@ -153,12 +156,12 @@ void ShowBackBufferPart(const GPUTexture* screen)
 
 // The window can stand for the screen copy when it shows it pixel for
 // pixel: the back buffer covers the screen copy, which is the size of the
-// window's buffers and of the window itself, nothing is multisampled, and
-// the window's framebuffer holds alpha, depth and stencil.
+// window's buffers and of the window itself, nothing is multisampled, the
+// window is drawn into as a texture is, and no depth or stencil is wanted.
 bool WindowFitsScreenCopy(const GPUTexture* screen)
 {
-    if (s_display.chain == nullptr || s_display.aaLevel != 0 || Display_GetBackBuffer() == nullptr ||
-        HostSwapChain_GetDepthBuffer(s_display.chain) == nullptr)
+    if (s_display.chain == nullptr || s_display.aaLevel != 0 || s_display.screenCopyNeedsDepth ||
+        !HostSwapChain_BufferDrawsAsTexture(s_display.chain))
         return false;
     int shownWidth = 0;
     int shownHeight = 0;
@@ -175,12 +178,14 @@ bool WindowFitsScreenCopy(const GPUTexture* screen)
 // kept: the caller has just drawn it there, or made it anew).
 void ShowScreenCopyInWindow(GPUTexture* screen)
 {
-    GPUTexture_UseWindowBuffers(screen, Display_GetBackBuffer(), HostSwapChain_GetDepthBuffer(s_display.chain));
+    GPUTexture_UseWindowBuffer(screen, Display_GetBackBuffer());
     RenderTarget_Apply();
 }
 
-void ShowScreenCopyInWindowWhenItFits()
+// A screen copy just made anew wants no depth yet.
+void ScreenCopyMade()
 {
+    s_display.screenCopyNeedsDepth = false;
     GPUTexture* screen = GPUTexture_GetScreenCopy();
     if (GR_D3D_Device != nullptr && screen != nullptr && !GPUTexture_IsWindow(screen) &&
         WindowFitsScreenCopy(screen))
@@ -413,7 +418,7 @@ void MakeDeviceObjects()
     Display_CreateSwapChain(s_display.window, s_display.swapWidth, s_display.swapHeight, s_display.flags);
     GPUTexture_SetMaxSize();
     GPUTexture_RecreateScreenTextures();
-    ShowScreenCopyInWindowWhenItFits();
+    ScreenCopyMade();
     VertexBuilder_CreateBuiltinShaders();
     ShaderProgram_RecreateAll();
     D3DStateManager::MarkDirty(0xFFFFFFFFu);
@@ -530,7 +535,7 @@ void Display_Present()
             s_display.chain = nullptr;
             Display_CreateSwapChain(s_display.window, s_display.swapWidth, s_display.swapHeight, s_display.flags);
             GPUTexture_RecreateScreenCopy();
-            ShowScreenCopyInWindowWhenItFits();
+            ScreenCopyMade();
             FramePacing_Wait(1000000);
         }
     } else {
@@ -579,6 +584,21 @@ bool ChangeMode(int width, int height, int frequency, int bits, bool apply)
 }
 
 } // namespace
+
+// Nothing has written the window-held screen copy's depth or stencil since
+// they were last cleared, to 1 and 0 (the window has neither, and every draw
+// that could write them comes here first), so its own are made so.
+void Display_GiveScreenCopyDepth()
+{
+    GPUTexture* screen = GPUTexture_GetScreenCopy();
+    if (GR_D3D_Device == nullptr || !GPUTexture_IsWindow(screen))
+        return;
+    s_display.screenCopyNeedsDepth = true;
+    TakeScreenCopyOutOfWindow(screen);
+    if (screen->d3d != nullptr)
+        HostGpu_ClearDepthStencil(GR_D3D_Device, screen->d3d->depth, HOSTGPU_CLEAR_DEPTH | HOSTGPU_CLEAR_STENCIL,
+                                  1.0f, 0);
+}
 
 void Display_GetWindowToBackBufferScale(float* x, float* y)
 {
@@ -747,7 +767,7 @@ void Display_ResizeWindow()
     if (GR_D3D_Device != nullptr)
         GPUTexture_RecreateScreenCopy();
     Graphics_SetBackbufferSize(s_display.displayWidth, s_display.displayHeight);
-    ShowScreenCopyInWindowWhenItFits();
+    ScreenCopyMade();
     ClearTargets(7, 0, 1.0f, 0);
     s_display.requestedWidth = s_display.requestedHeight = -1;
 }

@@ -1,8 +1,10 @@
 // The display device: the GPU device and immediate context, the swap chain
 // of the game window, and the life of a frame from Start_Frame to its
 // present. Every frame is drawn into the screen copy, a render target of
-// the window's size; End_Frame draws it onto the back buffer with one
-// textured quad and presents. Around that: recovery from a lost device, a
+// the window's size. When the window shows it pixel for pixel, the screen
+// copy is the window's own framebuffer and End_Frame only presents;
+// otherwise it is a texture, which End_Frame draws onto the back buffer with
+// one textured quad before presenting. Around that: recovery from a lost device, a
 // refused present and an occluded full screen; window resizing and the
 // switch to and from full screen; and display modes.
 //
@@ -45,6 +47,12 @@ bool Graphics_ResetDevice();
 bool Display_RequestReset();
 void Display_ResizeWindow();
 void Display_DeviceLost();
+
+// Called before a draw with depth or stencil on reaches the screen copy: a
+// screen copy held by the window, which has no depth or stencil, moves into
+// a texture of its own holding the window's pixels, with its depth and
+// stencil cleared, and stays off screen until it is made anew.
+void Display_GiveScreenCopyDepth();
 
 // Back-buffer pixels per window pixel on each axis: the present stretches
 // the back buffer's part of the screen copy over the whole window, so a

@@ -572,12 +572,12 @@ GPUTexture* GPUTexture_GetScreenCopy()
     return s_screenCopy;
 }
 
-void GPUTexture_UseWindowBuffers(GPUTexture* texture, HostGpuTexture* colour, HostGpuTexture* depth)
+void GPUTexture_UseWindowBuffer(GPUTexture* texture, HostGpuTexture* colour)
 {
     GPUTexture_ReleaseD3D(texture);
     const HostGpuTextureDesc& desc = HostGpuTexture_GetDesc(colour);
     GPUTextureD3D* d3d = static_cast<GPUTextureD3D*>(MEM_ALLOC_CLEAR(sizeof(GPUTextureD3D)));
-    *d3d = {desc.width, desc.height, 1, texture->format, colour, nullptr, depth, GPUD3D_WINDOW};
+    *d3d = {desc.width, desc.height, 1, texture->format, colour, nullptr, nullptr, GPUD3D_WINDOW};
     texture->d3d = d3d;
     texture->flags |= GPUTEX_UNPACKED;
 }

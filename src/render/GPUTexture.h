@@ -28,8 +28,8 @@ enum : uint32_t {
     GPUD3D_MULTISAMPLED = 2,
     GPUD3D_MIP_CAPABLE = 4,
     GPUD3D_HAS_MIPS = 8,
-    // Its texture and depth are the window's own buffers (the swap
-    // chain's), which are not released with it.
+    // Its texture is the window's own framebuffer (the swap chain's back
+    // buffer), which is not released with it; it has no depth.
     GPUD3D_WINDOW = 16,
 };
 enum : uint32_t {
@@ -103,9 +103,10 @@ int GPUTexture_RoundUpPow2(int n);
 void GPUTexture_CreateWhiteFallback();
 GPUTexture* GPUTexture_GetWhiteFallback();
 GPUTexture* GPUTexture_GetScreenCopy();
-// Makes the window's own buffers stand for a render target's device objects
-// (its own are released): what is drawn into it is drawn into the window.
-void GPUTexture_UseWindowBuffers(GPUTexture* texture, HostGpuTexture* colour, HostGpuTexture* depth);
+// Makes the window's own framebuffer stand for a render target's device
+// objects (its own are released, its depth with them): what is drawn into it
+// is drawn into the window.
+void GPUTexture_UseWindowBuffer(GPUTexture* texture, HostGpuTexture* colour);
 bool GPUTexture_IsWindow(const GPUTexture* texture);
 void GPUTexture_RecreateScreenTextures();
 void GPUTexture_RecreateScreenCopy();

@@ -2,6 +2,7 @@
 #include "render/RenderTarget.h"
 
 #include "host/HostGpuDevice.h"
+#include "render/D3DStateManager.h"
 #include "render/Display.h"
 #include "render/GPUTexture.h"
 #include "render/GraphicsState.h"
@@ -53,9 +54,16 @@ void RenderTarget_Apply()
 {
     if (GR_D3D_Device == nullptr)
         return;
+    TargetLevel& level = s_targets[s_level];
+    const D3DStateBlock& states = D3DStateManager::Block();
+    if ((states.depthEnable || states.stencilEnable) && GPUTexture_IsWindow(level.depth)) {
+        // The window has no depth or stencil; this applies the targets
+        // again with the screen copy's own.
+        Display_GiveScreenCopyDepth();
+        return;
+    }
     HostGpuTexture* views[4] = {};
     bool anyView = false;
-    TargetLevel& level = s_targets[s_level];
     for (int slot = 0; slot < 4; ++slot) {
         GPUTexture* texture = level.colour[slot];
         if (texture == nullptr)

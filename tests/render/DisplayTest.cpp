@@ -2,8 +2,8 @@
 // they were drawn; drawing into render targets with the winding and cull
 // rules; clears that ignore the scissor; device loss, a refused present and
 // an occluded full screen forced through the stand-in's faults; a back
-// buffer smaller than the screen copy shown over the whole window; and a
-// start-up with no device.
+// buffer smaller than the screen copy shown over the whole window; a depth
+// tested frame in the window and off screen; and a start-up with no device.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,10 +12,12 @@
 #include "RenderTestSupport.h"
 #include "host/HostSwapChain.h"
 #include "render/D3DStateManager.h"
+#include "render/GraphicsClear.h"
 #include "render/GraphicsReadback.h"
 #include "render/GraphicsView.h"
 #include "render/RenderServices.h"
 #include "render/RenderTarget.h"
+#include "render/VertexBuilder.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -220,6 +222,69 @@ TEST_F(DisplayTest, ABackBufferSmallerThanTheScreenCopyIsShownOverTheWholeWindow
     EXPECT_EQ(PixelAt(back, 15, 11), kBlue);
     EXPECT_EQ(PixelAt(back, 16, 12), kRed);
     EXPECT_EQ(PixelAt(back, 63, 47), kRed);
+}
+
+// A flat square over (x0, y0)-(x1, y1) at depth z (larger is farther).
+void Square(float x0, float y0, float x1, float y1, float z, uint32_t colour)
+{
+    Vertex16* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(PR_TRIANGLESTRIP, nullptr, 16, 4));
+    v[0] = {x0, y0, z, colour};
+    v[1] = {x1, y0, z, colour};
+    v[2] = {x0, y1, z, colour};
+    v[3] = {x1, y1, z, colour};
+    VertexBuilder_Flush();
+}
+
+// The window has no depth or stencil: a frame drawn straight into it moves
+// off screen, keeping what it drew, when a draw tests depth, and stays off
+// screen after. Whether it started in the window or (a smaller back buffer,
+// stretched) off screen, the nearer square hides the farther one drawn after
+// it, and the present shows the frame whole.
+TEST_F(DisplayTest, DepthTestedFrameDrawsAlikeInTheWindowAndOffScreen)
+{
+    struct Case {
+        const char* path;
+        int backWidth, backHeight;
+        bool inWindow;
+    };
+    // The window first: once depth is wanted the screen copy stays off
+    // screen until it is made anew.
+    const Case cases[] = {{"window", kWidth, kHeight, true}, {"off screen", kWidth / 2, kHeight / 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Graphics_SetBackbufferSize(c.backWidth, c.backHeight);
+        ASSERT_TRUE(Start_Frame());
+        ASSERT_TRUE(End_Frame(true));
+        ASSERT_TRUE(Start_Frame());
+        EXPECT_EQ(GPUTexture_IsWindow(GPUTexture_GetScreenCopy()), c.inWindow);
+        Graphics_SetD3DViewport(0, 0, c.backWidth, c.backHeight);
+        GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
+        Graphics_Clear(kBlack, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH);
+        Square(0, 0, 32, 24, 0, kBlue);
+        EXPECT_EQ(GPUTexture_IsWindow(GPUTexture_GetScreenCopy()), c.inWindow) << "no depth wanted yet";
+        GPUState_SetRenderState(RS_ZTESTENABLE, 1);
+        GPUState_SetRenderState(RS_ZWRITEENABLE, 1);
+        Square(8, 8, 24, 16, 100, kGreen);
+        Square(16, 0, 32, 24, 200, kRed);
+        EXPECT_FALSE(GPUTexture_IsWindow(GPUTexture_GetScreenCopy()));
+        GPUState_SetRenderState(RS_ZTESTENABLE, 0);
+        GPUState_SetRenderState(RS_ZWRITEENABLE, 0);
+        ASSERT_TRUE(End_Frame(true));
+
+        struct Pixel {
+            int x, y;
+            uint32_t colour;
+        };
+        const Pixel pixels[] = {{4, 4, kBlue}, {12, 12, kGreen}, {20, 12, kGreen}, {28, 12, kRed}, {20, 4, kRed}};
+        const int scale = kWidth / c.backWidth;
+        for (const Pixel& p : pixels) {
+            EXPECT_EQ(PixelAt(ScreenCopy(), p.x, p.y), p.colour) << p.x << ", " << p.y;
+            EXPECT_EQ(PixelAt(Display_GetBackBuffer(), p.x * scale, p.y * scale), p.colour) << p.x << ", " << p.y;
+        }
+        ASSERT_TRUE(Start_Frame());
+        EXPECT_FALSE(GPUTexture_IsWindow(GPUTexture_GetScreenCopy())) << "stays off screen";
+        ASSERT_TRUE(End_Frame(true));
+    }
 }
 
 TEST_F(DisplayTest, LostDeviceIsRebuiltAndTexturesComeBackFromTheirPixels)
