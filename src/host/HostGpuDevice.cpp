@@ -259,7 +259,6 @@ void ApplyScissor(HostGpuDevice* device)
     memcpy(device->glScissor, rect, sizeof rect);
 }
 
-
 // The window's rows run bottom first where a texture's run top first: while
 // it is the target, GL takes the window's origin at its top left, which
 // gives the pixels, the edge and winding rules and the row order of a

@@ -27,12 +27,6 @@ bool WindowHasAlpha()
     return SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha) == 0 && alpha >= 8;
 }
 
-void ReleaseBackBuffer(HostSwapChain* chain)
-{
-    HostGpuTexture_Release(chain->device, chain->buffer);
-    chain->buffer = nullptr;
-}
-
 HostGpuResult MakeBackBuffer(HostSwapChain* chain, int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0)
@@ -91,7 +85,7 @@ void HostSwapChain_Release(HostSwapChain* chain)
         return;
     if (chain->fullscreen)
         SDL_SetWindowFullscreen(chain->window, 0);
-    ReleaseBackBuffer(chain);
+    HostGpuTexture_Release(chain->device, chain->buffer);
     MemFree(chain);
 }
 
@@ -116,7 +110,8 @@ HostGpuResult HostSwapChain_ResizeBuffers(HostSwapChain* chain, int32_t bufferCo
         return HOSTGPU_DEVICE_REMOVED;
     if (bufferCount < 0 || bufferCount > 16)
         return HOSTGPU_INVALID_CALL;
-    ReleaseBackBuffer(chain);
+    HostGpuTexture_Release(chain->device, chain->buffer);
+    chain->buffer = nullptr;
     if (bufferCount > 0)
         chain->bufferCount = bufferCount; // 0 keeps the count
     return MakeBackBuffer(chain, width, height);
