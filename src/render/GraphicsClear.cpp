@@ -129,6 +129,14 @@ void Graphics_Clear(uint32_t colour, float depth, int, uint32_t flags)
     if (GR_D3D_Device == nullptr || flags == 0)
         return;
     const Targets targets = Gather();
+    // The window holding the screen copy has no depth or stencil; the
+    // screen copy's still hold the 1 and 0 they were last cleared to
+    // (Display_GiveScreenCopyDepth), which a clear to those leaves as they
+    // are.
+    if (targets.count > 0 && GPUTexture_IsWindow(targets.colour[0]) && depth == 1.0f)
+        flags &= ~static_cast<uint32_t>(CLEAR_DEPTH);
+    if (flags == 0)
+        return;
     const ViewRect viewport = Graphics_GetD3DViewport();
     if (viewport.x == 0 && viewport.y == 0 && viewport.width == targets.width && viewport.height == targets.height)
         ClearDirectly(targets, colour, flags);

@@ -261,6 +261,11 @@ TEST_F(DisplayTest, DepthTestedFrameDrawsAlikeInTheWindowAndOffScreen)
         GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
         Graphics_Clear(kBlack, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH);
         Square(0, 0, 32, 24, 0, kBlue);
+        // A clear of part of the screen, depth with it, leaves the depth as
+        // it was.
+        Graphics_SetD3DViewport(0, 20, 4, 4);
+        Graphics_Clear(kGreen, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH);
+        Graphics_SetD3DViewport(0, 0, c.backWidth, c.backHeight);
         EXPECT_EQ(GPUTexture_IsWindow(GPUTexture_GetScreenCopy()), c.inWindow) << "no depth wanted yet";
         GPUState_SetRenderState(RS_ZTESTENABLE, 1);
         GPUState_SetRenderState(RS_ZWRITEENABLE, 1);
@@ -275,7 +280,7 @@ TEST_F(DisplayTest, DepthTestedFrameDrawsAlikeInTheWindowAndOffScreen)
             int x, y;
             uint32_t colour;
         };
-        const Pixel pixels[] = {{4, 4, kBlue}, {12, 12, kGreen}, {20, 12, kGreen}, {28, 12, kRed}, {20, 4, kRed}};
+        const Pixel pixels[] = {{4, 4, kBlue}, {2, 22, kGreen}, {12, 12, kGreen}, {20, 12, kGreen}, {28, 12, kRed}, {20, 4, kRed}};
         const int scale = kWidth / c.backWidth;
         for (const Pixel& p : pixels) {
             EXPECT_EQ(PixelAt(ScreenCopy(), p.x, p.y), p.colour) << p.x << ", " << p.y;
