@@ -16,6 +16,20 @@
 
 namespace {
 
+// Writes a strip as a PNG file of its own and gives the file's path.
+std::string WritePNG(const FontAtlas& strip)
+{
+    int32_t size = 0;
+    uint8_t* png = FontAtlas_EncodePNG(strip, &size);
+    char path[] = "/tmp/pixelfont-XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, png, static_cast<size_t>(size)), size);
+    close(fd);
+    MemFree(png);
+    return path;
+}
+
 // Writes a strip of count cells of w x h; cell i has pixel (i % w, 0) set to
 // a colour naming it.
 std::string WriteStrip(int count, int w, int h)
@@ -26,15 +40,7 @@ std::string WriteStrip(int count, int w, int h)
     strip.pixels = static_cast<uint32_t*>(MEM_ALLOC_CLEAR(sizeof(uint32_t) * strip.width * strip.height));
     for (int i = 0; i < count; ++i)
         strip.pixels[i * w + (i % w)] = 0xFF000000u | static_cast<uint32_t>(i + 1);
-    int32_t size = 0;
-    uint8_t* png = FontAtlas_EncodePNG(strip, &size);
-    char path[] = "/tmp/pixelfont-XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(write(fd, png, static_cast<size_t>(size)), size);
-    close(fd);
-    MemFree(png);
-    return path;
+    return WritePNG(strip);
 }
 
 TEST(PixelFont, CellsBecomeGlyphsInCharacterOrder)
@@ -77,21 +83,14 @@ TEST(PixelFont, ProportionalGlyphsAreCutToTheirInkAndSpacedApart)
         for (int column = i % 6; column <= i % 6 + i % 3 && column < 6; ++column)
             strip.pixels[static_cast<size_t>(i % 8) * strip.width + i * 6 + column] = 0xFF000000u | (i + 1);
     }
-    int32_t size = 0;
-    uint8_t* png = FontAtlas_EncodePNG(strip, &size);
-    char path[] = "/tmp/pixelfont-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, png, static_cast<size_t>(size)), size);
-    close(fd);
-    MemFree(png);
+    const std::string path = WritePNG(strip);
 
     PixelFontCells cells{6, 8, 3};
     cells.proportional = true;
     cells.spacing = 2;
     FontAtlas atlas;
     DescError error;
-    ASSERT_TRUE(PixelFont_Load(path, 32, 32 + kCount - 1, cells, &atlas, &error)) << error.text;
+    ASSERT_TRUE(PixelFont_Load(path.c_str(), 32, 32 + kCount - 1, cells, &atlas, &error)) << error.text;
     ASSERT_EQ(atlas.glyphs.Count(), kCount);
     for (int i = 0; i < kCount; ++i) {
         const FontAtlasGlyph& glyph = atlas.glyphs[i];
@@ -112,7 +111,7 @@ TEST(PixelFont, ProportionalGlyphsAreCutToTheirInkAndSpacedApart)
         const uint32_t before = atlas.pixels[static_cast<size_t>(glyph.y + i % 8) * atlas.width + glyph.x - 1];
         EXPECT_EQ(before >> 24, 0u) << "glyph " << i;
     }
-    unlink(path);
+    unlink(path.c_str());
 }
 
 TEST(PixelFont, RefusesStripsThatDoNotFitTheirCells)
