@@ -55,7 +55,7 @@ SourceForm SourceOf(uint32_t word, const uint8_t* operand)
     } else if (opcode == OP_PUSH_I || (opcode == OP_PUSH && type1 == DT_IMMEDIATE)) {
         form = {true, FSRC_INT, Bytecode_Immediate(word), DT_INT32, false};
     } else if (opcode == OP_PUSH && type1 == DT_INT32 && Bytecode_HasOperand(word)) {
-        form = {true, FSRC_INT, Stack_ReadInt32(operand), DT_INT32, false};
+        form = {true, FSRC_INT, Stack_Read<int32_t>(operand), DT_INT32, false};
     }
     return form;
 }
@@ -166,7 +166,7 @@ void DecodeSingle(const VMBuffer* buffer, int32_t index, VMInstruction* ins)
     case OP_CALL:
         if (ins->handler == VM_CallScriptById) {
             ins->single = FOP_CALL_SCRIPT;
-            ins->a = Stack_ReadInt32(operand) - FUNCTION_ID_SCRIPT_BASE;
+            ins->a = Stack_Read<int32_t>(operand) - FUNCTION_ID_SCRIPT_BASE;
             ins->target = index + 1;
         }
         break;
@@ -247,7 +247,7 @@ void FastCode_Build(VMBuffer* buffer)
         FatalOutOfMemory(size);
     for (int32_t offset = 0, i = 0; i < count; ++i) {
         VMInstruction& ins = records[i];
-        ins.word = Stack_ReadWord(buffer->code + offset);
+        ins.word = Stack_Read<uint32_t>(buffer->code + offset);
         ins.offset = offset;
         ins.handler = buffer->handlers[i];
         DecodeSingle(buffer, i, &ins);

@@ -285,13 +285,13 @@ op_push_arg:
 
 op_push_int:
     sp -= 4;
-    Stack_WriteInt32(sp, ip->a);
+    Stack_Write<int32_t>(sp, ip->a);
     NEXT();
 
 op_push_local_element:
     if (static_cast<uint32_t>(ip->a) < localCount && (locals[ip->a].kind & KIND_MASK) == KIND_ARRAY) {
         ScriptValue* slot = &locals[ip->a];
-        ScriptValue* element = ExistingElement(slot->arr, Stack_ReadInt32(sp));
+        ScriptValue* element = ExistingElement(slot->arr, Stack_Read<int32_t>(sp));
         if (element != nullptr && IsPlain(element)) {
             if (slot->arr->owner.load(std::memory_order_relaxed) == nullptr)
                 slot->arr->owner.store(slot, std::memory_order_relaxed);
@@ -319,7 +319,7 @@ op_pop_local:
 op_pop_local_int:
     if (static_cast<uint32_t>(ip->a) < localCount && !ValueHoldsStorage(&locals[ip->a])) {
         ArrayIndexError.pending = false;
-        WriteNumber(&locals[ip->a], Stack_ReadInt32(sp));
+        WriteNumber(&locals[ip->a], Stack_Read<int32_t>(sp));
         sp += 4;
         NEXT();
     }
@@ -331,7 +331,7 @@ op_pop_local_element:
     if (static_cast<uint32_t>(ip->a) < localCount && (locals[ip->a].kind & KIND_MASK) == KIND_ARRAY) {
         ScriptValue* slot = &locals[ip->a];
         ScriptArray* record = slot->arr;
-        const int32_t index = Stack_ReadInt32(sp);
+        const int32_t index = Stack_Read<int32_t>(sp);
         ScriptValue value;
         GetWords(sp + 4, &value);
         if (record != nullptr && index >= 0 && record->owner.load(std::memory_order_relaxed) == slot &&
@@ -347,7 +347,7 @@ op_pop_local_element:
     goto op_generic;
 
 op_int_to_real: {
-    const int32_t number = Stack_ReadInt32(sp);
+    const int32_t number = Stack_Read<int32_t>(sp);
     sp -= 12;
     PutNumber(sp, number);
     NEXT();
@@ -355,10 +355,10 @@ op_int_to_real: {
 
 op_real_to_int:
     // A number value becomes its truncated int32 (conv.v.i).
-    if (Stack_ReadWord(sp + 12) == KIND_NUMBER) {
-        const int32_t number = Trunc32(Stack_ReadDouble(sp));
+    if (Stack_Read<uint32_t>(sp + 12) == KIND_NUMBER) {
+        const int32_t number = Trunc32(Stack_Read<double>(sp));
         sp += 12;
-        Stack_WriteInt32(sp, number);
+        Stack_Write<int32_t>(sp, number);
         NEXT();
     }
     goto op_generic;
@@ -376,10 +376,10 @@ op_arith: {
 }
 
 op_arith_values:
-    if (Stack_ReadWord(sp + 12) == KIND_NUMBER && Stack_ReadWord(sp + 28) == KIND_NUMBER) {
-        const double right = Stack_ReadDouble(sp);
+    if (Stack_Read<uint32_t>(sp + 12) == KIND_NUMBER && Stack_Read<uint32_t>(sp + 28) == KIND_NUMBER) {
+        const double right = Stack_Read<double>(sp);
         sp += 16;
-        PutNumber(sp, Arith(ip->arith, Stack_ReadDouble(sp), right));
+        PutNumber(sp, Arith(ip->arith, Stack_Read<double>(sp), right));
         NEXT();
     }
     goto op_generic;
@@ -390,7 +390,7 @@ op_compare: {
     const uint8_t* leftEntry = sp + Bytecode_EntrySize(ip->rightType);
     if (Stack_PlainNumber(ip->rightType, sp, &right) && Stack_PlainNumber(ip->leftType, leftEntry, &left)) {
         sp = const_cast<uint8_t*>(leftEntry) + Bytecode_EntrySize(ip->leftType) - 4;
-        Stack_WriteInt32(sp, Operator_Decide(ip->arith, left - right, Math_Epsilon) ? 1 : 0);
+        Stack_Write<int32_t>(sp, Operator_Decide(ip->arith, left - right, Math_Epsilon) ? 1 : 0);
         NEXT();
     }
     goto op_generic;
@@ -403,7 +403,7 @@ op_branch:
 
 op_branch_true: {
     COUNT_BRANCH(ip);
-    const bool jump = Stack_ReadInt32(sp) != 0;
+    const bool jump = Stack_Read<int32_t>(sp) != 0;
     sp += 4;
     ip = jump ? ip->jump : ip + 1;
     DISPATCH();
@@ -411,7 +411,7 @@ op_branch_true: {
 
 op_branch_false: {
     COUNT_BRANCH(ip);
-    const bool jump = Stack_ReadInt32(sp) == 0;
+    const bool jump = Stack_Read<int32_t>(sp) == 0;
     sp += 4;
     ip = jump ? ip->jump : ip + 1;
     DISPATCH();

@@ -11,47 +11,18 @@
 #include "vm/VMInterpreter.h"
 #include "vm/ScriptValue.h"
 
-inline uint32_t Stack_ReadWord(const uint8_t* p)
+// A plain value of type T at p.
+template <typename T>
+inline T Stack_Read(const uint8_t* p)
 {
-    uint32_t v;
-    memcpy(&v, p, 4);
+    T v;
+    memcpy(&v, p, sizeof v);
     return v;
 }
-inline int32_t Stack_ReadInt32(const uint8_t* p)
+template <typename T>
+inline void Stack_Write(uint8_t* p, T v)
 {
-    int32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-inline void Stack_WriteInt32(uint8_t* p, int32_t v)
-{
-    memcpy(p, &v, 4);
-}
-inline double Stack_ReadDouble(const uint8_t* p)
-{
-    double v;
-    memcpy(&v, p, 8);
-    return v;
-}
-inline void Stack_WriteDouble(uint8_t* p, double v)
-{
-    memcpy(p, &v, 8);
-}
-inline int64_t Stack_ReadInt64(const uint8_t* p)
-{
-    int64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
-inline void Stack_WriteInt64(uint8_t* p, int64_t v)
-{
-    memcpy(p, &v, 8);
-}
-inline float Stack_ReadFloat(const uint8_t* p)
-{
-    float v;
-    memcpy(&v, p, 4);
-    return v;
+    memcpy(p, &v, sizeof v);
 }
 template <typename T>
 inline T* Stack_ReadPointer(const uint8_t* p)
@@ -91,15 +62,15 @@ inline bool Stack_PlainNumber(uint32_t type, const uint8_t* entry, double* out)
 {
     switch (type) {
     case DT_VARIABLE:
-        if (Stack_ReadWord(entry + 12) != KIND_NUMBER)
+        if (Stack_Read<uint32_t>(entry + 12) != KIND_NUMBER)
             return false;
-        *out = Stack_ReadDouble(entry);
+        *out = Stack_Read<double>(entry);
         return true;
     case DT_DOUBLE:
-        *out = Stack_ReadDouble(entry);
+        *out = Stack_Read<double>(entry);
         return true;
     case DT_INT32:
-        *out = Stack_ReadInt32(entry);
+        *out = Stack_Read<int32_t>(entry);
         return true;
     default:
         return false;

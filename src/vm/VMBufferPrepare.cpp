@@ -141,7 +141,7 @@ bool Walk::Decode()
     while (offset < b->length) {
         if (b->length - offset < 4)
             return Refuse(offset, "instruction word cut off by the end of the code");
-        const uint32_t word = Stack_ReadWord(b->code + offset);
+        const uint32_t word = Stack_Read<uint32_t>(b->code + offset);
         const int32_t size = Bytecode_InstructionSize(word);
         if (size > b->length - offset)
             return Refuse(offset, "operand runs past the end of the code");
@@ -351,7 +351,7 @@ bool Walk::Step(int32_t index)
     VMBuffer* b = m_buffer;
     const int32_t offset = m_offsets[index];
     const int32_t nextOffset = m_offsets[index + 1];
-    const uint32_t word = Stack_ReadWord(b->code + offset);
+    const uint32_t word = Stack_Read<uint32_t>(b->code + offset);
     const uint32_t opcode = Bytecode_Opcode(word);
     const uint32_t type1 = Bytecode_Type1(word);
     const uint32_t type2 = Bytecode_Type2(word);
@@ -570,7 +570,7 @@ bool Walk::Run()
 
 VMHandler ResolveHandler(const uint8_t* code, int32_t offset)
 {
-    const uint32_t word = Stack_ReadWord(code + offset);
+    const uint32_t word = Stack_Read<uint32_t>(code + offset);
     const uint32_t opcode = Bytecode_Opcode(word);
     const uint32_t type1 = Bytecode_Type1(word);
     const uint32_t type2 = Bytecode_Type2(word);
@@ -580,7 +580,7 @@ VMHandler ResolveHandler(const uint8_t* code, int32_t offset)
     if (opcode == OP_CONV && ((word >> 8) & 0xF) == 0 && type1 == DT_INT32 && type2 == DT_VARIABLE)
         return VM_IntToRealOnStack;
     if (opcode == OP_CALL && type1 == DT_INT32 && Bytecode_HasOperand(word)) {
-        const int32_t id = Stack_ReadInt32(code + offset + 4);
+        const int32_t id = Stack_Read<int32_t>(code + offset + 4);
         if (id >= 0 && id < 100000)
             return VM_CallBuiltinOp;
         if (id >= 100000 && id < 499999)
@@ -611,7 +611,7 @@ bool VMBuffer_PrepareOnce(VMBuffer* buffer, const char* entryName)
         FatalOutOfMemory(sizeof(VMHandler) * static_cast<size_t>(count + 1));
     for (int32_t offset = 0, i = 0; offset < buffer->length; ++i) {
         buffer->handlers[i] = ResolveHandler(buffer->code, offset);
-        offset += Bytecode_InstructionSize(Stack_ReadWord(buffer->code + offset));
+        offset += Bytecode_InstructionSize(Stack_Read<uint32_t>(buffer->code + offset));
     }
     FastCode_Build(buffer);
 

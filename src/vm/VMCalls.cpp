@@ -242,7 +242,7 @@ uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFram
 {
     (void)operand;
     CountBranch();
-    if (Stack_ReadInt32(sp) != 0)
+    if (Stack_Read<int32_t>(sp) != 0)
         VM_JumpTo(frame, frame->currentPc + 4 * Bytecode_BranchOffset(word));
     return sp + 4;
 }
@@ -251,7 +251,7 @@ uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFra
 {
     (void)operand;
     CountBranch();
-    if (Stack_ReadInt32(sp) == 0)
+    if (Stack_Read<int32_t>(sp) == 0)
         VM_JumpTo(frame, frame->currentPc + 4 * Bytecode_BranchOffset(word));
     return sp + 4;
 }
@@ -306,7 +306,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fra
         VMError(frame, "DoCall :: Execution Engine type error");
         return sp;
     }
-    const int32_t id = Stack_ReadInt32(operand);
+    const int32_t id = Stack_Read<int32_t>(operand);
     if (id < FUNCTION_ID_SCRIPT_BASE)
         return CallBuiltin(id, argCount, sp, frame);
     if (id >= FUNCTION_ID_EXTENSION_BASE)
@@ -327,12 +327,12 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fra
 
 uint8_t* VM_CallBuiltinOp(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
 {
-    return CallBuiltin(Stack_ReadInt32(operand), static_cast<int32_t>(word & 0xFFFF), sp, frame);
+    return CallBuiltin(Stack_Read<int32_t>(operand), static_cast<int32_t>(word & 0xFFFF), sp, frame);
 }
 
 uint8_t* VM_CallScriptById(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
 {
-    const int32_t id = Stack_ReadInt32(operand);
+    const int32_t id = Stack_Read<int32_t>(operand);
     return VM_CallScript(Script_Get(id - FUNCTION_ID_SCRIPT_BASE), static_cast<int32_t>(word & 0xFFFF), sp, frame,
                          nullptr, nullptr);
 }
@@ -399,7 +399,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fr
     (void)operand;
     const int32_t operation = Bytecode_Immediate(word);
     if (operation == -1) {
-        const int32_t index = Stack_ReadInt32(sp);
+        const int32_t index = Stack_Read<int32_t>(sp);
         if (index < 0)
             VMError(frame, "Array index must be positive");
         else if (index > 31999)
@@ -416,7 +416,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fr
     if (DebugServer != nullptr && DebugLink.waitWhilePaused != nullptr)
         DebugLink.waitWhilePaused();
     const int32_t pc = frame->pc;
-    const uint32_t original = Stack_ReadWord(frame->code + pc);
+    const uint32_t original = Stack_Read<uint32_t>(frame->code + pc);
     if (Bytecode_TopByte(original) == 0xFF && Bytecode_Immediate(original) == 0) {
         // No breakpoint holds another word here: nothing to run.
         frame->pc = pc + Bytecode_InstructionSize(original);

@@ -216,7 +216,7 @@ void VM_TakeEntryValue(ScriptValue* out, uint32_t entryClass, const uint8_t* ent
         return;
     case DT_STRING:
         out->bits = 0;
-        out->str = StringHandle_Take(Stack_ReadWord(entry));
+        out->str = StringHandle_Take(Stack_Read<uint32_t>(entry));
         out->kind = KIND_STRING;
         return;
     case DT_DOUBLE:
@@ -245,7 +245,7 @@ uint8_t* VM_ReleaseEntries(uint8_t* sp, const VMBuffer* buffer, int32_t node, in
             break;
         }
         case DT_STRING:
-            StringHandle_Release(Stack_ReadWord(sp));
+            StringHandle_Release(Stack_Read<uint32_t>(sp));
             break;
         case STACK_ENTRY_WITH:
             With_ReleaseRecord(sp);
@@ -314,7 +314,7 @@ const uint8_t* VM_OperandToValue(ScriptValue* value, uint32_t type, const uint8_
         memcpy(static_cast<void*>(value), entry, sizeof(ScriptValue));
         return entry + sizeof(ScriptValue);
     case DT_STRING: {
-        uint32_t handle = Stack_ReadWord(entry);
+        uint32_t handle = Stack_Read<uint32_t>(entry);
         value->bits = 0;
         value->str = StringHandle_Get(handle);
         value->kind = KIND_STRING;
@@ -516,7 +516,7 @@ void ExecuteLoop(VMFrame* frame, ScriptValue* result, bool freeLocals)
         while (frame->pc < frame->codeLength) {
             const int32_t pc = frame->pc;
             frame->currentPc = pc;
-            uint32_t word = Stack_ReadWord(frame->code + pc);
+            uint32_t word = Stack_Read<uint32_t>(frame->code + pc);
             frame->pc = pc + 4;
             if (DebugServer != nullptr && DebuggerWantsBreak(frame))
                 word = kInjectedBreakWord;

@@ -153,7 +153,7 @@ void ReleaseEntry(uint32_t type, const uint8_t* entry)
         Stack_ReadValue(&value, entry);
         ReleaseValue(&value);
     } else if (type == DT_STRING) {
-        StringHandle_Release(Stack_ReadWord(entry));
+        StringHandle_Release(Stack_Read<uint32_t>(entry));
     }
 }
 
@@ -163,17 +163,17 @@ void ReadRaw(uint32_t type, const uint8_t* entry, Operand* o)
     o->working = RawWorking(type);
     switch (type) {
     case DT_DOUBLE:
-        o->real = Stack_ReadDouble(entry);
+        o->real = Stack_Read<double>(entry);
         break;
     case DT_FLOAT:
-        o->real = Stack_ReadFloat(entry);
+        o->real = Stack_Read<float>(entry);
         break;
     case DT_INT32:
     case DT_BOOL:
-        o->integer = Stack_ReadInt32(entry);
+        o->integer = Stack_Read<int32_t>(entry);
         break;
     case DT_INT64:
-        o->integer = Stack_ReadInt64(entry);
+        o->integer = Stack_Read<int64_t>(entry);
         break;
     case DT_STRING:
         VM_TakeEntryValue(&o->value, DT_STRING, entry);
@@ -350,19 +350,19 @@ uint8_t* PlaceResult(uint8_t* base, bool asVariable, int32_t type, const Result&
     switch (type) {
     case DT_DOUBLE:
         base -= 8;
-        Stack_WriteDouble(base, result.real);
+        Stack_Write<double>(base, result.real);
         return base;
     case DT_INT64:
         base -= 8;
-        Stack_WriteInt64(base, result.integer);
+        Stack_Write<int64_t>(base, result.integer);
         return base;
     case DT_STRING:
         base -= 4;
-        Stack_WriteInt32(base, static_cast<int32_t>(StringHandle_Make(result.string)));
+        Stack_Write<int32_t>(base, static_cast<int32_t>(StringHandle_Make(result.string)));
         return base;
     default:  // int32, bool
         base -= 4;
-        Stack_WriteInt32(base, static_cast<int32_t>(result.integer));
+        Stack_Write<int32_t>(base, static_cast<int32_t>(result.integer));
         return base;
     }
 }
@@ -753,7 +753,7 @@ double UnaryOfDouble(Unary op, double d)
 // lower; a text that does not start a number is the handler's error.
 uint8_t* UnaryOfRawString(Unary op, uint8_t* sp, VMFrame* frame, const char* message)
 {
-    ScriptString* record = StringHandle_Take(Stack_ReadWord(sp));
+    ScriptString* record = StringHandle_Take(Stack_Read<uint32_t>(sp));
     bool failed;
     const double number = ParseReal(record != nullptr ? record->Text() : nullptr, false, &failed);
     ScriptString::ReleaseCopy(record);
@@ -785,29 +785,29 @@ uint8_t* TypedUnary(uint32_t opcode, uint32_t word, uint8_t* sp, VMFrame* frame)
                                                     : "DoNot :: Execution Engine - Cannot operate on string type";
     switch (type) {
     case DT_DOUBLE:
-        Stack_WriteDouble(sp, UnaryOfDouble(op, Stack_ReadDouble(sp)));
+        Stack_Write<double>(sp, UnaryOfDouble(op, Stack_Read<double>(sp)));
         return sp;
     case DT_FLOAT: {
-        const float f = Stack_ReadFloat(sp);
+        const float f = Stack_Read<float>(sp);
         const float changed = op == Unary::Negate ? -f : static_cast<float>(~Trunc32(f));
         memcpy(sp, &changed, 4);
         return sp;
     }
     case DT_INT32: {
-        const int32_t v = Stack_ReadInt32(sp);
-        Stack_WriteInt32(sp, op == Unary::Negate ? Wrap32(-static_cast<int64_t>(v)) : ~v);
+        const int32_t v = Stack_Read<int32_t>(sp);
+        Stack_Write<int32_t>(sp, op == Unary::Negate ? Wrap32(-static_cast<int64_t>(v)) : ~v);
         return sp;
     }
     case DT_BOOL: {
         // Negation keeps the bool type with -1 for true; not is the logical
         // not of a comparison's result.
-        const int32_t v = Stack_ReadInt32(sp);
-        Stack_WriteInt32(sp, op == Unary::Negate ? Wrap32(-static_cast<int64_t>(v)) : (v == 0 ? 1 : 0));
+        const int32_t v = Stack_Read<int32_t>(sp);
+        Stack_Write<int32_t>(sp, op == Unary::Negate ? Wrap32(-static_cast<int64_t>(v)) : (v == 0 ? 1 : 0));
         return sp;
     }
     case DT_INT64: {
-        const int64_t v = Stack_ReadInt64(sp);
-        Stack_WriteInt64(sp, op == Unary::Negate ? Sub64(0, v) : ~v);
+        const int64_t v = Stack_Read<int64_t>(sp);
+        Stack_Write<int64_t>(sp, op == Unary::Negate ? Sub64(0, v) : ~v);
         return sp;
     }
     case DT_STRING:
@@ -1196,7 +1196,7 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame)
     if (kind != 0 && Stack_PlainNumber(type1, sp, &rightNumber) && Stack_PlainNumber(type2, leftEntry, &leftNumber)) {
         // Numbers, as the general path compares them: by their difference.
         base -= 4;
-        Stack_WriteInt32(base, Operator_Decide(kind, leftNumber - rightNumber, Math_Epsilon) ? 1 : 0);
+        Stack_Write<int32_t>(base, Operator_Decide(kind, leftNumber - rightNumber, Math_Epsilon) ? 1 : 0);
         return base;
     }
     Operand right;
@@ -1230,13 +1230,13 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame)
     ReleaseValue(&right.value);
     ReleaseValue(&left.value);
     base -= 4;
-    Stack_WriteInt32(base, truth ? 1 : 0);
+    Stack_Write<int32_t>(base, truth ? 1 : 0);
     return base;
 }
 
 uint8_t* VM_IntToRealOnStack(uint32_t, uint8_t* sp, const uint8_t*, VMFrame*)
 {
-    const int32_t number = Stack_ReadInt32(sp);
+    const int32_t number = Stack_Read<int32_t>(sp);
     uint8_t* value = sp + 4 - 16;
     Stack_WriteNumber(value, number);
     return value;
@@ -1328,7 +1328,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame)
                          : w == W_BOOL                 ? (source.integer != 0 ? 1.0 : 0.0)
                          : w == W_STRING               ? ParseReal(text, true, &failed)
                                                        : static_cast<double>(source.integer);
-        Stack_WriteDouble(top, d);
+        Stack_Write<double>(top, d);
         break;
     }
     case DT_FLOAT: {
@@ -1344,7 +1344,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame)
                           : w == W_BOOL                 ? (source.integer != 0 ? 1 : 0)
                           : w == W_STRING               ? Low32(ParseInt64(text, true, &failed))
                                                         : Low32(source.integer);
-        Stack_WriteInt32(top, i);
+        Stack_Write<int32_t>(top, i);
         break;
     }
     case DT_INT64: {
@@ -1352,7 +1352,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame)
                           : w == W_BOOL                 ? (source.integer != 0 ? 1 : 0)
                           : w == W_STRING               ? ParseInt64(text, true, &failed)
                                                         : source.integer;
-        Stack_WriteInt64(top, l);
+        Stack_Write<int64_t>(top, l);
         break;
     }
     case DT_BOOL: {
@@ -1360,7 +1360,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame)
                        : w == W_BOOL                 ? source.integer != 0
                        : w == W_STRING               ? ParseBool(text, true, &failed)
                                                      : source.integer > 0;
-        Stack_WriteInt32(top, b ? 1 : 0);
+        Stack_Write<int32_t>(top, b ? 1 : 0);
         break;
     }
     case DT_STRING: {
@@ -1378,7 +1378,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame)
         } else {
             record = FormattedString("%" PRId64, source.integer);
         }
-        Stack_WriteInt32(top, static_cast<int32_t>(StringHandle_Make(record)));
+        Stack_Write<int32_t>(top, static_cast<int32_t>(StringHandle_Make(record)));
         break;
     }
     default: {  // DT_VARIABLE

@@ -281,12 +281,12 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFram
     const VariableReference r = Bytecode_DecodeVarRef(word, operand);
     int32_t index = ARRAY_NO_INDEX;
     if (r.hasIndex) {
-        index = Stack_ReadInt32(sp);
+        index = Stack_Read<int32_t>(sp);
         sp += 4;
     }
     int32_t target = r.target;
     if (!r.targetInWord) {
-        target = Stack_ReadInt32(sp);
+        target = Stack_Read<int32_t>(sp);
         sp += 4;
         if (target == -9 || target == -10) {
             VMError(frame, "Push :: Execution Error - member target %d taken from the stack", target);
@@ -350,27 +350,27 @@ bool TakeStoredValue(uint32_t type1, uint32_t type2, uint8_t** sp, ScriptValue* 
     value->flags = 0;
     switch (type2) {
     case DT_DOUBLE:
-        value->real = Stack_ReadDouble(*sp);
+        value->real = Stack_Read<double>(*sp);
         value->kind = KIND_NUMBER;
         *sp += 8;
         return true;
     case DT_INT32:
-        value->real = Stack_ReadInt32(*sp);
+        value->real = Stack_Read<int32_t>(*sp);
         value->kind = KIND_NUMBER;
         *sp += 4;
         return true;
     case DT_INT64:
         if (type1 == DT_VARIABLE) {
-            value->i64 = Stack_ReadInt64(*sp);
+            value->i64 = Stack_Read<int64_t>(*sp);
             value->kind = KIND_INT64;
         } else {
-            value->real = static_cast<double>(Stack_ReadInt64(*sp));
+            value->real = static_cast<double>(Stack_Read<int64_t>(*sp));
             value->kind = KIND_NUMBER;
         }
         *sp += 8;
         return true;
     case DT_BOOL:
-        value->real = Stack_ReadInt32(*sp) != 0 ? 1.0 : 0.0;
+        value->real = Stack_Read<int32_t>(*sp) != 0 ? 1.0 : 0.0;
         value->kind = KIND_BOOL;
         *sp += 4;
         return true;
@@ -480,7 +480,7 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame
     case DT_STRING:
     case DT_DEBUG_STRING: {
         const char* text = Bytecode_String(type == DT_STRING ? STRINGS_CODE : STRINGS_DEBUGGER,
-                                           Stack_ReadInt32(operand));
+                                           Stack_Read<int32_t>(operand));
         sp -= 4;
         uint32_t handle = StringHandle_Make(text != nullptr ? new ScriptString(text) : nullptr);
         memcpy(sp, &handle, 4);
@@ -488,7 +488,7 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame
     }
     case DT_IMMEDIATE:
         sp -= 4;
-        Stack_WriteInt32(sp, Bytecode_Immediate(word));
+        Stack_Write<int32_t>(sp, Bytecode_Immediate(word));
         return sp;
     case DT_VARIABLE:
         return PushVariable(word, sp, operand, frame);
@@ -500,7 +500,7 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame
 uint8_t* DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
 {
     (void)word;
-    const int32_t id = static_cast<int32_t>(Stack_ReadWord(operand) & VARREF_ID_MASK);
+    const int32_t id = static_cast<int32_t>(Stack_Read<uint32_t>(operand) & VARREF_ID_MASK);
     ScriptValue* slot = LocalSlot(frame, id);
     if (slot == nullptr || slot->Kind() == KIND_UNSET) {
         VMError(frame, "local variable %s(%d, %d) not set before reading it.", VarId_GetName(frame->name, -7, id), id,
@@ -515,7 +515,7 @@ uint8_t* DoPushLocal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame
 uint8_t* DoPushGlobal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
 {
     (void)word;
-    const int32_t id = static_cast<int32_t>(Stack_ReadWord(operand) & VARREF_ID_MASK);
+    const int32_t id = static_cast<int32_t>(Stack_Read<uint32_t>(operand) & VARREF_ID_MASK);
     const int32_t slotIndex = id - kUserBase;
     ScriptValue* slot = GlobalObject != nullptr && slotIndex >= 0 && slotIndex < GlobalObject->m_slotCount
                             ? GlobalObject->SlotRef(slotIndex)
@@ -533,7 +533,7 @@ uint8_t* DoPushGlobal(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFram
 uint8_t* DoPushBuiltin(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
 {
     (void)word;
-    const int32_t id = static_cast<int32_t>(Stack_ReadWord(operand) & VARREF_ID_MASK);
+    const int32_t id = static_cast<int32_t>(Stack_Read<uint32_t>(operand) & VARREF_ID_MASK);
     ScriptValue value;
     value.kind = KIND_NUMBER;
     if (id >= BuiltinVariableCount) {
@@ -551,7 +551,7 @@ uint8_t* DoPushI(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fr
     (void)operand;
     (void)frame;
     sp -= 4;
-    Stack_WriteInt32(sp, Bytecode_Immediate(word));
+    Stack_Write<int32_t>(sp, Bytecode_Immediate(word));
     return sp;
 }
 
@@ -587,12 +587,12 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
     }
     int32_t index = ARRAY_NO_INDEX;
     if (r.hasIndex) {
-        index = Stack_ReadInt32(sp);
+        index = Stack_Read<int32_t>(sp);
         sp += 4;
     }
     int32_t target = r.target;
     if (!r.targetInWord) {
-        target = Stack_ReadInt32(sp);
+        target = Stack_Read<int32_t>(sp);
         sp += 4;
         if (target == -9 || target == -10) {
             ReleaseValue(&value);
@@ -778,7 +778,7 @@ uint8_t* VM_PopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMF
     const VariableReference r = Bytecode_DecodeVarRef(word, operand);
     int32_t index = ARRAY_NO_INDEX;
     if (r.hasIndex) {
-        index = Stack_ReadInt32(sp);
+        index = Stack_Read<int32_t>(sp);
         sp += 4;
     }
     if (!r.targetInWord) {
@@ -833,7 +833,7 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fram
             Stack_ReadValue(&value, from);
             Stack_PutCopy(at, &value);
         } else if (types == DT_STRING) {
-            ScriptString* record = StringHandle_Get(Stack_ReadWord(from));
+            ScriptString* record = StringHandle_Get(Stack_Read<uint32_t>(from));
             const char* text = record != nullptr ? record->Text() : nullptr;
             uint32_t handle = StringHandle_Make(record != nullptr ? new ScriptString(text) : nullptr);
             memcpy(at, &handle, 4);
@@ -857,7 +857,7 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
     case DT_BOOL:
         return sp + 4;
     case DT_STRING:
-        StringHandle_Release(Stack_ReadWord(sp));
+        StringHandle_Release(Stack_Read<uint32_t>(sp));
         return sp + 4;
     case DT_VARIABLE: {
         ScriptValue value;

@@ -104,7 +104,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
         frame->self = Object_AsSelf(value.obj);
         return sp;
     }
-    const int32_t target = Stack_ReadInt32(sp);
+    const int32_t target = Stack_Read<int32_t>(sp);
     sp += 4 - VM_WITH_RECORD_SIZE;
     WriteRecord(sp, kModeNone, nullptr, nullptr, savedOther, savedSelf);
     switch (target) {

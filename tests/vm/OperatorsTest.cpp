@@ -451,7 +451,7 @@ void WriteEntry(uint32_t type, uint8_t* p, int n, Held held)
 {
     switch (type) {
     case DT_DOUBLE:
-        Stack_WriteDouble(p, n);
+        Stack_Write<double>(p, n);
         break;
     case DT_FLOAT: {
         const float f = static_cast<float>(n);
@@ -459,13 +459,13 @@ void WriteEntry(uint32_t type, uint8_t* p, int n, Held held)
         break;
     }
     case DT_INT32:
-        Stack_WriteInt32(p, n);
+        Stack_Write<int32_t>(p, n);
         break;
     case DT_INT64:
-        Stack_WriteInt64(p, n);
+        Stack_Write<int64_t>(p, n);
         break;
     case DT_BOOL:
-        Stack_WriteInt32(p, 1);
+        Stack_Write<int32_t>(p, 1);
         break;
     case DT_VARIABLE: {
         ScriptValue value;
@@ -485,7 +485,7 @@ void WriteEntry(uint32_t type, uint8_t* p, int n, Held held)
         break;
     }
     default:
-        Stack_WriteInt32(p, static_cast<int32_t>(StringHandle_Make(new ScriptString(std::to_string(n).c_str()))));
+        Stack_Write<int32_t>(p, static_cast<int32_t>(StringHandle_Make(new ScriptString(std::to_string(n).c_str()))));
         break;
     }
 }
@@ -493,7 +493,7 @@ void WriteEntry(uint32_t type, uint8_t* p, int n, Held held)
 void ReleaseEntry(uint32_t type, const uint8_t* p)
 {
     if (type == DT_STRING) {
-        StringHandle_Release(Stack_ReadWord(p));
+        StringHandle_Release(Stack_Read<uint32_t>(p));
     } else if (type == DT_VARIABLE) {
         ScriptValue value;
         Stack_ReadValue(&value, p);
