@@ -23,6 +23,7 @@
 #include "instance/MPGrid.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorForm.h"
+#include "platform/Builtins.h"
 #include "platform/IO.h"
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
@@ -126,7 +127,7 @@ void FillData(DataServices& data)
     data.readWindowsOptions = ReadWindowsOptions;
     data.debugFromOptions = DebugFromOptionsFile;
     data.traceFromOptions = TraceFromOptionsFile;
-    data.registerBuiltins = InitVTLFunctions;
+    data.registerBuiltins = Builtins_RegisterFunctions;
     data.readSurfaceRect = Surface_GrabRect;
 }
 

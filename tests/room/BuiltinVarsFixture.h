@@ -6,6 +6,10 @@
 #include <string>
 
 #include "instance/EventLogFixture.h"
+#include "instance/GlobalVariables.h"
+#include "instance/InstanceVariables.h"
+#include "instance/PhysicsVariables.h"
+#include "instance/RoomVariables.h"
 #include "room/BuiltinVariables.h"
 #include "room/GameFunctions.h"
 #include "room/RoomDataServices.h"
@@ -27,7 +31,16 @@ protected:
         BuiltinFunction_FreeAll();
         BuiltinFunction_Register("log", Log1, 1, 0);
         Function_Game_Init();
-        BuiltinVariables_Init();
+        // The variable table's runs of this layer and those below, in the
+        // order of their ids (platform/Builtins.cpp).
+        InstanceVariables_Register();
+        PhysicsVariables_Register();
+        BuiltinVariables_RegisterDisplayAndLayer();
+        GlobalVariables_RegisterGame();
+        RoomVariables_Register();
+        GlobalVariables_RegisterInput();
+        BuiltinVariables_RegisterFrameRate();
+        GlobalVariables_RegisterSystem();
     }
 
     void TearDown() override
