@@ -22,6 +22,7 @@
 #include "draw/LayerGroupFunctions.h"
 #include "draw/MatrixFunctions.h"
 #include "draw/ShapeFunctions.h"
+#include "draw/Surface.h"
 #include "draw/SurfaceFunctions.h"
 #include "draw/TextureQueryFunctions.h"
 #include "draw/TileFunctions.h"
@@ -42,10 +43,12 @@
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
 #include "platform/InputFunctions.h"
+#include "platform/ProcessEntry.h"
 #include "platform/ScreenCaptureFunctions.h"
 #include "platform/SleepFunctions.h"
 #include "platform/WindowOpsFunctions.h"
 #include "render/BufferVertexFunctions.h"
+#include "render/Display.h"
 #include "render/ShaderFunctions.h"
 #include "render/VertexBufferFunctions.h"
 #include "render/VertexFormat.h"
@@ -142,16 +145,26 @@ const FunctionRow kFunctionRows[] = {
 };
 
 // The variables' runs in the order of their ids: the instance variables
-// (0 to 86) first, then the globals.
+// (0 to 86) first, then the globals. Each run is registered by the layer
+// that holds what its variables read.
 void (*const kVariableRuns[])() = {
-    InstanceVariables_Register,
-    PhysicsVariables_Register,
-    BuiltinVariables_RegisterDisplayAndLayer,
-    GlobalVariables_RegisterGame,
-    RoomVariables_Register,
-    GlobalVariables_RegisterInput,
-    BuiltinVariables_RegisterFrameRate,
-    GlobalVariables_RegisterSystem,
+    InstanceVariables_Register,                // x ... async_load
+    PhysicsVariables_Register,                 // phy_...
+    BuiltinVariables_RegisterDisplayAndLayer,  // display_aa ... layer
+    GlobalVariables_RegisterGame,              // argument_relative ... game_project_name
+    ProcessEntry_RegisterSaveIdVariable,       // game_save_id
+    GlobalVariables_RegisterWorkingDirectory,  // working_directory
+    ProcessEntry_RegisterFolderVariables,      // temp_directory, program_directory
+    RoomVariables_RegisterBeforeSpeed,         // instance_count ... room_caption
+    GameSpeedFunctions_RegisterRoomSpeed,      // room_speed
+    RoomVariables_RegisterAfterSpeed,          // room_persistent ... view_camera
+    InputFunctions_RegisterVariables,          // mouse_x ... keyboard_string
+    GlobalVariables_RegisterScoreDisplay,      // cursor_sprite ... fps
+    BuiltinVariables_RegisterFrameRate,        // fps_real
+    GlobalVariables_RegisterSystem,            // current_time ... the reserved ids 203, 204
+    Surface_RegisterVariables,                 // application_surface
+    GlobalVariables_RegisterOs,                // font_texture_page_size ... os_browser
+    Display_RegisterVariables,                 // browser_width, browser_height
 };
 
 bool SameGroup(const char* a, const char* b)

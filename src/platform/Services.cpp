@@ -1,8 +1,6 @@
 // The services records of the lower layers, filled once (see Services.h).
 #include "platform/Services.h"
 
-#include <cstdlib>
-
 #include "buffer/BufferTable.h"
 #include "data/Image.h"
 #include "data/DataServices.h"
@@ -133,29 +131,6 @@ void FillData(DataServices& data)
 
 // ---- The instances
 
-// The folder for temporary files: $TMPDIR when set, else /tmp.
-const char* TempDirectory()
-{
-    const char* folder = getenv("TMPDIR");
-    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp/";
-}
-
-int32_t BackBufferWidth()
-{
-    int width = 0;
-    int height = 0;
-    Display_GetSwapChainSize(&width, &height);
-    return width;
-}
-
-int32_t BackBufferHeight()
-{
-    int width = 0;
-    int height = 0;
-    Display_GetSwapChainSize(&width, &height);
-    return height;
-}
-
 bool ViewCamera(int32_t id, float inverseViewProjection[16])
 {
     CCamera* camera = g_CameraManager.FindCamera(id);
@@ -171,28 +146,6 @@ bool ViewCamera(int32_t id, float inverseViewProjection[16])
 
 void FillInstance(InstanceServices& instance)
 {
-    instance.gameSpeed = [] { return GameTimer.GetFPS(); };
-    instance.setGameSpeed = [](double fps) { GameTimer.SetFPS(fps); };
-    instance.savePrefix = GetSavePrePend;
-    instance.executablePath = GetExecutablePath;
-    instance.tempDirectory = TempDirectory;
-    instance.mouseX = [] { return static_cast<double>(Window_GetMouseRoomX(0)); };
-    instance.mouseY = [] { return static_cast<double>(Window_GetMouseRoomY(0)); };
-    instance.mouseButton = [] { return static_cast<int32_t>(IO_GetMouseButton(0)); };
-    instance.setMouseButton = [](int32_t button) { IO_SetMouseButton(button, 0); };
-    instance.mouseLastButton = [] { return static_cast<int32_t>(IO_GetMouseLastButton(0)); };
-    instance.setMouseLastButton = [](int32_t button) { IO_SetMouseLastButton(button, 0); };
-    instance.keyboardKey = [] { return static_cast<int32_t>(IO_GetKeyboardKey()); };
-    instance.setKeyboardKey = [](int32_t key) { IO_SetKeyboardKey(key); };
-    instance.lastKey = [] { return static_cast<int32_t>(IO_GetLastKey()); };
-    instance.setLastKey = [](int32_t key) { IO_SetLastKey(key); };
-    instance.lastChar = [] { return static_cast<uint16_t>(IO_GetLastChar()); };
-    instance.setLastChar = [](uint16_t code) { IO_SetLastChar(code); };
-    instance.keyboardString = IO_GetKeyboardString;
-    instance.setKeyboardString = IO_SetKeyboardString;
-    instance.applicationSurface = [] { return g_AppSurface.id; };
-    instance.backBufferWidth = BackBufferWidth;
-    instance.backBufferHeight = BackBufferHeight;
     instance.fillRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
         Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
     };
@@ -301,28 +254,6 @@ const char* Services_FindEmptySlot()
         {"data.traceFromOptions", data.traceFromOptions != nullptr},
         {"data.registerBuiltins", data.registerBuiltins != nullptr},
         {"data.readSurfaceRect", data.readSurfaceRect != nullptr},
-        {"instance.gameSpeed", instance.gameSpeed != nullptr},
-        {"instance.setGameSpeed", instance.setGameSpeed != nullptr},
-        {"instance.savePrefix", instance.savePrefix != nullptr},
-        {"instance.executablePath", instance.executablePath != nullptr},
-        {"instance.tempDirectory", instance.tempDirectory != nullptr},
-        {"instance.mouseX", instance.mouseX != nullptr},
-        {"instance.mouseY", instance.mouseY != nullptr},
-        {"instance.mouseButton", instance.mouseButton != nullptr},
-        {"instance.setMouseButton", instance.setMouseButton != nullptr},
-        {"instance.mouseLastButton", instance.mouseLastButton != nullptr},
-        {"instance.setMouseLastButton", instance.setMouseLastButton != nullptr},
-        {"instance.keyboardKey", instance.keyboardKey != nullptr},
-        {"instance.setKeyboardKey", instance.setKeyboardKey != nullptr},
-        {"instance.lastKey", instance.lastKey != nullptr},
-        {"instance.setLastKey", instance.setLastKey != nullptr},
-        {"instance.lastChar", instance.lastChar != nullptr},
-        {"instance.setLastChar", instance.setLastChar != nullptr},
-        {"instance.keyboardString", instance.keyboardString != nullptr},
-        {"instance.setKeyboardString", instance.setKeyboardString != nullptr},
-        {"instance.applicationSurface", instance.applicationSurface != nullptr},
-        {"instance.backBufferWidth", instance.backBufferWidth != nullptr},
-        {"instance.backBufferHeight", instance.backBufferHeight != nullptr},
         {"instance.fillRectangle", instance.fillRectangle != nullptr},
         {"instance.viewCamera", instance.viewCamera != nullptr},
         {"room.clearInput", room.clearInput != nullptr},

@@ -36,7 +36,9 @@
 #include "render/VertexBuilder.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
+#include "vm/Results.h"
 #include "vm/Timing.h"
+#include "vm/Variables.h"
 
 HostGpuDevice* GR_D3D_Device = nullptr;
 HostGpuDevice* GR_D3D_Context = nullptr;
@@ -960,4 +962,29 @@ HostSwapChain* Display_GetSwapChain()
 HostWindow* Display_GetWindow()
 {
     return s_display.window;
+}
+
+namespace {
+
+// The back buffer's size (browser_width, browser_height).
+bool VarGet_BrowserWidth(CInstance*, int32_t, ScriptValue* out)
+{
+    Result_SetReal(out, s_display.swapWidth);
+    return true;
+}
+bool VarGet_BrowserHeight(CInstance*, int32_t, ScriptValue* out)
+{
+    Result_SetReal(out, s_display.swapHeight);
+    return true;
+}
+
+}  // namespace
+
+void Display_RegisterVariables()
+{
+    static const BuiltinVariableRow kRows[] = {
+        {"browser_width", VarGet_BrowserWidth, nullptr},
+        {"browser_height", VarGet_BrowserHeight, nullptr},
+    };
+    BuiltinVariable_RegisterRows(kRows);
 }
