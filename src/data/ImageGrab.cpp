@@ -5,7 +5,7 @@
 
 #include "data/DataServices.h"
 #include "data/BitmapDIB.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "render/Display.h"
 #include "render/GraphicsReadback.h"
 #include "vm/MemoryManager.h"

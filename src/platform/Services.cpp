@@ -2,7 +2,6 @@
 #include "platform/Services.h"
 
 #include "buffer/BufferTable.h"
-#include "data/Image.h"
 #include "data/DataServices.h"
 #include "data/FontTable.h"
 #include "data/Path.h"
@@ -91,9 +90,6 @@ void PacingWait(int64_t microseconds)
 
 void FillRender(RenderServices& render)
 {
-    render.decodePNGSize = DecodePNGSize;
-    render.decodePNG = DecodePNG;
-    render.freeDecodedPNG = FreeDecodedPNG;
     render.logTextureUnpack = Texture_LogUnpack;
     render.logTextureFlush = Texture_LogFlush;
     render.freeAllSurfaces = Surface_FreeAll;
@@ -236,9 +232,6 @@ const char* Services_FindEmptySlot()
         {"vm.outOfMemoryNotice", vm.outOfMemoryNotice != nullptr},
         {"vm.stackOverflowNotice", vm.stackOverflowNotice != nullptr},
         {"vm.resourceCounts", vm.resourceCounts != nullptr},
-        {"render.decodePNGSize", render.decodePNGSize != nullptr},
-        {"render.decodePNG", render.decodePNG != nullptr},
-        {"render.freeDecodedPNG", render.freeDecodedPNG != nullptr},
         {"render.logTextureUnpack", render.logTextureUnpack != nullptr},
         {"render.logTextureFlush", render.logTextureFlush != nullptr},
         {"render.freeAllSurfaces", render.freeAllSurfaces != nullptr},

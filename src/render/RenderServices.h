@@ -1,9 +1,9 @@
-// What the renderer asks of the layers above it: PNG decoding of texture
-// pages and the texture messages (the data layer), freeing every surface
-// when the device goes (the drawing layer), and the frame wait of the
-// present (the platform's clock). The start-up driver fills the record once
-// (platform/Services.h); a slot left empty (a renderer test) does nothing:
-// no PNG pages, no messages, no surfaces to free, no wait.
+// What the renderer asks of the layers above it: the texture messages (the
+// data layer), freeing every surface when the device goes (the drawing
+// layer), and the frame wait of the present (the platform's clock). The
+// start-up driver fills the record once (platform/Services.h); a slot left
+// empty (a renderer test) does nothing: no messages, no surfaces to free, no
+// wait.
 //
 // Main thread only.
 #pragma once
@@ -13,12 +13,6 @@
 struct GPUTexture;
 
 struct RenderServices {
-    // PNG blobs: the size alone, and the decoded 32-bit pixels (halve: the
-    // texture global scale applies), held until freeDecodedPNG.
-    bool (*decodePNGSize)(const void* blob, int32_t size, int32_t* width, int32_t* height) = nullptr;
-    const uint8_t* (*decodePNG)(const void* blob, int32_t size, int32_t* width, int32_t* height,
-                                bool halve) = nullptr;
-    void (*freeDecodedPNG)() = nullptr;
     // The texture messages: a texture was unpacked into video memory, or
     // flushed out of it.
     void (*logTextureUnpack)(const GPUTexture* texture) = nullptr;

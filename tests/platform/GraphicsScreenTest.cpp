@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "data/Image.h"
+#include "image/Image.h"
 #include "draw/DrawPrimitives.h"
 #include "draw/Surface.h"
 #include "ds/BuiltinCallSupport.h"
