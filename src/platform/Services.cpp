@@ -1,6 +1,9 @@
 // The services records of the lower layers, filled once (see Services.h).
 #include "platform/Services.h"
 
+#include <cstdio>
+#include <type_traits>
+
 #include "buffer/BufferTable.h"
 #include "data/DataServices.h"
 #include "data/FontTable.h"
@@ -180,20 +183,25 @@ void FillDraw(DrawServices& draw)
 
 // ---- The check
 
-struct Slot {
-    const char* name;
-    bool filled;
-};
+char s_emptySlot[96];
 
-template <size_t N>
-const char* FirstEmpty(const Slot (&slots)[N])
-{
-    for (const Slot& slot : slots) {
-        if (!slot.filled)
-            return slot.name;
+// The first slot of a record that still holds its stand-in, in the order of
+// the record's list, named "prefix.slot" in s_emptySlot; the caller returns
+// it.
+#define SERVICES_CHECK_SLOT(slot)                                                                                      \
+    if (empty == nullptr && record.slot == standIns.slot)                                                              \
+        empty = #slot;
+#define SERVICES_FIND_STAND_IN(global, prefix, LIST)                                                                   \
+    {                                                                                                                  \
+        const auto& record = global;                                                                                   \
+        const std::remove_cvref_t<decltype(global)> standIns;                                                          \
+        const char* empty = nullptr;                                                                                   \
+        LIST(SERVICES_CHECK_SLOT)                                                                                      \
+        if (empty != nullptr) {                                                                                        \
+            snprintf(s_emptySlot, sizeof s_emptySlot, "%s.%s", prefix, empty);                                         \
+            return s_emptySlot;                                                                                        \
+        }                                                                                                              \
     }
-    return nullptr;
-}
 
 } // namespace
 
@@ -214,54 +222,12 @@ bool Services_Install()
 
 const char* Services_FindEmptySlot()
 {
-    const VmServices& vm = g_VmServices;
-    const RenderServices& render = g_RenderServices;
-    const DataServices& data = g_DataServices;
-    const InstanceServices& instance = g_InstanceServices;
-    const RoomServices& room = g_RoomServices;
-    const DrawServices& draw = g_DrawServices;
-    const Slot slots[] = {
-        {"vm.processMessages", vm.processMessages != nullptr},
-        {"vm.errorDialog", vm.errorDialog != nullptr},
-        {"vm.clearInput", vm.clearInput != nullptr},
-        {"vm.eventName", vm.eventName != nullptr},
-        {"vm.roomName", vm.roomName != nullptr},
-        {"vm.timelineName", vm.timelineName != nullptr},
-        {"vm.endGame", vm.endGame != nullptr},
-        {"vm.allocationFailed", vm.allocationFailed != nullptr},
-        {"vm.outOfMemoryNotice", vm.outOfMemoryNotice != nullptr},
-        {"vm.stackOverflowNotice", vm.stackOverflowNotice != nullptr},
-        {"vm.resourceCounts", vm.resourceCounts != nullptr},
-        {"render.logTextureUnpack", render.logTextureUnpack != nullptr},
-        {"render.logTextureFlush", render.logTextureFlush != nullptr},
-        {"render.freeAllSurfaces", render.freeAllSurfaces != nullptr},
-        {"render.frameWait", render.frameWait != nullptr},
-        {"data.loadRoom", data.loadRoom != nullptr},
-        {"data.makeRoom", data.makeRoom != nullptr},
-        {"data.deleteRoom", data.deleteRoom != nullptr},
-        {"data.resetCameras", data.resetCameras != nullptr},
-        {"data.roomsRead", data.roomsRead != nullptr},
-        {"data.perspectiveCameraActive", data.perspectiveCameraActive != nullptr},
-        {"data.readWindowsOptions", data.readWindowsOptions != nullptr},
-        {"data.debugFromOptions", data.debugFromOptions != nullptr},
-        {"data.traceFromOptions", data.traceFromOptions != nullptr},
-        {"data.registerBuiltins", data.registerBuiltins != nullptr},
-        {"data.readSurfaceRect", data.readSurfaceRect != nullptr},
-        {"instance.fillRectangle", instance.fillRectangle != nullptr},
-        {"instance.viewCamera", instance.viewCamera != nullptr},
-        {"room.clearInput", room.clearInput != nullptr},
-        {"room.roomEnded", room.roomEnded != nullptr},
-        {"room.saveVirtualKeys", room.saveVirtualKeys != nullptr},
-        {"room.loadVirtualKeys", room.loadVirtualKeys != nullptr},
-        {"room.setCursor", room.setCursor != nullptr},
-        {"room.resetTextState", room.resetTextState != nullptr},
-        {"room.resizeForViews", room.resizeForViews != nullptr},
-        {"draw.windowColour", draw.windowColour != nullptr},
-        {"draw.setRequestedSize", draw.setRequestedSize != nullptr},
-        {"draw.setViewport", draw.setViewport != nullptr},
-        {"draw.clearViewport", draw.clearViewport != nullptr},
-        {"draw.mouseX", draw.mouseX != nullptr},
-        {"draw.mouseY", draw.mouseY != nullptr},
-    };
-    return FirstEmpty(slots);
+    // The records in the order of their layers, lowest first.
+    SERVICES_FIND_STAND_IN(g_VmServices, "vm", VM_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_RenderServices, "render", RENDER_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_DataServices, "data", DATA_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_InstanceServices, "instance", INSTANCE_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_RoomServices, "room", ROOM_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_DrawServices, "draw", DRAW_SERVICES_SLOTS)
+    return nullptr;
 }

@@ -242,12 +242,6 @@ void ReleaseBlitPipeline()
     s_blitPixel = nullptr;
 }
 
-void CallHook(void (*hook)())
-{
-    if (hook != nullptr)
-        hook();
-}
-
 // Clears the current targets: colour (0xAABBGGRR), depth and stencil as
 // the flags ask (1 colour, 2 depth, 4 stencil).
 void ClearTargets(uint32_t flags, uint32_t colour, float depth, uint8_t stencil)
@@ -388,7 +382,7 @@ void ProbeMultisampling()
 // context, so everything is released while the device still exists.
 void ReleaseDeviceObjects()
 {
-    CallHook(g_RenderServices.freeAllSurfaces);
+    g_RenderServices.freeAllSurfaces();
     GPUTexture_FreeScreenTextures();
     VertexBuilder_ReleaseAll();
     ShaderProgram_ReleaseAll();
@@ -705,7 +699,7 @@ void Graphics_Shutdown()
 
 bool Graphics_ResetDevice()
 {
-    CallHook(g_RenderServices.freeAllSurfaces);
+    g_RenderServices.freeAllSurfaces();
     if (!Display_RequestReset())
         return false;
     ClearTargets(7, 0, 1.0f, 0);

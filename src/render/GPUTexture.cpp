@@ -358,8 +358,7 @@ void SetupD3DTexture(GPUTexture* texture, int mipUse)
         FreeDecodedPNG();
     texture->d3d = d3d;
     texture->flags |= GPUTEX_UNPACKED;
-    if (g_RenderServices.logTextureUnpack != nullptr)
-        g_RenderServices.logTextureUnpack(texture);
+    g_RenderServices.logTextureUnpack(texture);
 }
 
 void GPUTexture_Ensure(GPUTexture* texture, bool resolve, int mipUse)
@@ -414,8 +413,7 @@ void GPUTexture_Flush(GPUTexture* texture)
     VertexBuilder_ForgetTexture(texture);
     GPUTexture_UnbindTarget(texture);
     GPUTexture_ReleaseD3D(texture);
-    if (g_RenderServices.logTextureFlush != nullptr)
-        g_RenderServices.logTextureFlush(texture);
+    g_RenderServices.logTextureFlush(texture);
 }
 
 void GPUTexture_Free(GPUTexture* texture)

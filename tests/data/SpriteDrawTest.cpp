@@ -166,7 +166,7 @@ TEST_F(SpriteGpuTest, CulledFramesAddNoVertex)
     g_IsVersion2Runtime = true;
     EXPECT_TRUE(drawnFarLeft());
     g_IsVersion2Runtime = false;
-    g_DataServices.perspectiveCameraActive = nullptr;
+    g_DataServices.perspectiveCameraActive = DataServices().perspectiveCameraActive;
 }
 
 TEST_F(SpriteGpuTest, StretchedFramePutsItsTopLeftAtThePositionWhateverTheOrigin)
