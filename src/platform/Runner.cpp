@@ -27,6 +27,7 @@
 #include "instance/CommandGame.h"
 #include "instance/GlobalVariables.h"
 #include "instance/ObjectLists.h"
+#include "io/FileWhitelist.h"
 #include "io/SaveArea.h"
 #include "render/EmbeddedTextures.h"
 #include "room/ResourceFunctions.h"
@@ -313,6 +314,8 @@ void Runner_StartUp()
         return;
     }
     InitWorkingDirectory(GameFilePath);
+    SaveArea_SetBundle(GetGameDirectory());
+    SaveArea_SetWorkingDirectory(WorkingDirectory());
     RunnerStartTime = static_cast<int64_t>(time(nullptr));
 
     TraceConsole->Output("Get Resolution\n");
@@ -400,6 +403,7 @@ void Runner_Shutdown()
     Particle_FreeShapeTextures();
     BuiltinVariables_Clear();
     FreeWorkingDirectory();
+    SaveArea_Clear();
     FreeGameData();
     Model3D_FreeAll();
     Buffer_FreeAll();
@@ -426,6 +430,8 @@ int Runner_ProcessEnd()
     Options_FreeIni();
     CommandLine_Free();
     GameData_EndProcess();
+    FileWhitelist_Free(&BundleWhitelist);
+    FileWhitelist_Free(&SaveWhitelist);
     Process_Shutdown();
     return code;
 }

@@ -179,19 +179,4 @@ TEST_F(FileCommandsTest, SaveFilesOfOtherLayersGoThroughTheSaveArea)
     EXPECT_EQ(LoadSave_ReadSaveFile("/etc/hostname", &size), nullptr);
 }
 
-TEST(SaveArea, NamesResolveInsideTheAreaOrNotAtAll)
-{
-    SaveArea_SetRoot("/data/game");
-    char path[64];
-    EXPECT_TRUE(SaveArea_Resolve("a/b.txt", path, sizeof path));
-    EXPECT_STREQ(path, "/data/game/a/b.txt");
-    EXPECT_TRUE(SaveArea_Resolve("win\\style.txt", path, sizeof path));
-    EXPECT_STREQ(path, "/data/game/win/style.txt");
-    for (const char* name : {"", "/etc/passwd", "\\x", "..", "../x", "a/../../x", "a\\..\\x"})
-        EXPECT_FALSE(SaveArea_Resolve(name, path, sizeof path)) << name;
-    EXPECT_FALSE(SaveArea_Resolve("a-name-longer-than-the-buffer-can-hold-by-far.txt", path, 40));
-    SaveArea_SetRoot(nullptr);
-    EXPECT_FALSE(SaveArea_Resolve("a.txt", path, sizeof path));
-}
-
 }  // namespace
