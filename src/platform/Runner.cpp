@@ -326,6 +326,9 @@ void Runner_StartUp()
     }
     ProcessEntry_SetGameName(Header.gameName);
     SaveArea_SetRoot(GetSavePrePend());
+    if (SaveArea_Root()[0] == '\0')
+        ReleaseConsole->Output("No save folder: neither XDG_DATA_HOME nor HOME names a folder for it, so nothing the "
+                               "game writes can be kept\n");
 
     // The game's options were read with the header: the sleep margin they
     // give replaces the command line's and the options file's, and the
