@@ -4,6 +4,7 @@
 #include "data/Options.h"
 #include "draw/RenderFrame.h"
 #include "instance/CollisionTree.h"
+#include "net/Async.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
@@ -90,6 +91,9 @@ void DoAStep()
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleOther();
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    Run_AsyncEvents();
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleCollision();

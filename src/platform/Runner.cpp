@@ -28,6 +28,9 @@
 #include "instance/GlobalVariables.h"
 #include "instance/ObjectLists.h"
 #include "io/SaveArea.h"
+#include "net/Async.h"
+#include "net/AsyncSaveLoad.h"
+#include "net/HttpFunctions.h"
 #include "render/EmbeddedTextures.h"
 #include "room/ResourceFunctions.h"
 #include "draw/GpuStateFunctions.h"
@@ -289,6 +292,8 @@ void InitVTLFunctions()
     VertexBuffer_RegisterFromBuffer();
     SavedGame_RegisterBufferFunctions();
     D3DFunctions_RegisterModelBuffers();
+    HttpFunctions_Register();
+    AsyncSaveLoad_RegisterFunctions();
     TraceConsole->Output("Fini\n");
 }
 
@@ -338,6 +343,8 @@ void Runner_StartUp()
     Window_Create(Header.windowWidth, Header.windowHeight, settings);
     Window_SetColour(RunnerOptions.WindowColour);
     DirectInput_CreatePool();
+    // Connection changes reach the game as system events of the next pass.
+    Gamepad_SetEventPoster([](int32_t mapId, int32_t kind) { Async_PostEvent(mapId, kind); });
     Gamepad_Init(CommandLine.noDirectInput);
 
     TraceConsole->Output("Init Graphics\n");
@@ -386,6 +393,7 @@ bool DoTheWork()
 
 void Runner_Shutdown()
 {
+    Async_Shutdown();
     GC_Shutdown();
     DataStructures_FreeAll();
     GC_ResetGenerations();
