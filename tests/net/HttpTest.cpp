@@ -27,60 +27,11 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct Delivered {
-    int32_t id;
-    std::map<std::string, std::string> values;
-    std::map<std::string, std::string> headers;
-};
-
-std::vector<Delivered> s_delivered;
-std::map<int32_t, AsyncCompleteFn> s_completions;
-
-// Stands in front of a record's own completion and keeps what it built.
-int32_t Spy(HTTP_REQ_CONTEXT* request, void* userData, int32_t* mapId)
-{
-    const int32_t kind = s_completions.at(request->id)(request, userData, mapId);
-    s_delivered.push_back({request->id, MapText(*mapId), MapText(request->responseHeaders)});
-    return kind;
-}
-
-// Puts the spy in front of the completion of the record with the id.
-void SpyOn(int32_t id)
-{
-    Async_LockRequestList();
-    for (HTTP_REQ_CONTEXT* request = Async_RequestListHead(); request != nullptr; request = request->next) {
-        if (request->id == id) {
-            s_completions[id] = request->complete;
-            request->complete = Spy;
-        }
-    }
-    Async_UnlockRequestList();
-}
-
-HTTP_REQ_CONTEXT* FindRequest(int32_t id)
-{
-    for (HTTP_REQ_CONTEXT* request = Async_RequestListHead(); request != nullptr; request = request->next) {
-        if (request->id == id)
-            return request;
-    }
-    return nullptr;
-}
-
-const Delivered* DeliveredFor(int32_t id)
-{
-    for (const Delivered& delivered : s_delivered) {
-        if (delivered.id == id)
-            return &delivered;
-    }
-    return nullptr;
-}
-
 class Http : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        s_delivered.clear();
-        s_completions.clear();
+        Spy_Clear();
         m_console = DebugConsole;
         DebugConsole = &console;
         HttpFunctions_Register();
@@ -176,14 +127,14 @@ TEST_F(Http, TenRequestsRunEightAtOnceAndTheRestStartOldestFirst)
     // One answer at a time: each freed slot takes the oldest waiting request.
     for (int round = 1; round <= 2; ++round) {
         server.Release(1);
-        ASSERT_TRUE(PumpUntil([round] { return static_cast<int>(s_delivered.size()) == round; }));
+        ASSERT_TRUE(PumpUntil([round] { return static_cast<int>(SpyDelivered().size()) == round; }));
         ASSERT_TRUE(server.WaitHeld(8));
     }
     server.Release(8);
-    ASSERT_TRUE(PumpUntil([] { return s_delivered.size() == 10; }));
+    ASSERT_TRUE(PumpUntil([] { return SpyDelivered().size() == 10; }));
     ASSERT_TRUE(PumpUntil([] { return Async_RequestListHead() == nullptr; }));
     std::set<int32_t> seen;
-    for (const Delivered& event : s_delivered) {
+    for (const Delivered& event : SpyDelivered()) {
         EXPECT_TRUE(seen.insert(event.id).second) << "request " << event.id << " delivered twice";
         EXPECT_EQ(event.values.at("status"), "0");
     }

@@ -45,6 +45,62 @@ std::map<std::string, std::string> MapText(int32_t mapId)
     return entries;
 }
 
+namespace {
+
+std::vector<Delivered> s_delivered;
+std::map<int32_t, AsyncCompleteFn> s_completions;
+
+int32_t Spy(HTTP_REQ_CONTEXT* request, void* userData, int32_t* mapId)
+{
+    const int32_t kind = s_completions.at(request->id)(request, userData, mapId);
+    s_delivered.push_back({request->id, MapText(*mapId), MapText(request->responseHeaders)});
+    return kind;
+}
+
+}  // namespace
+
+void SpyOn(int32_t id)
+{
+    Async_LockRequestList();
+    if (HTTP_REQ_CONTEXT* request = FindRequest(id)) {
+        s_completions[id] = request->complete;
+        request->complete = Spy;
+    }
+    Async_UnlockRequestList();
+}
+
+void Spy_Clear()
+{
+    s_delivered.clear();
+    s_completions.clear();
+}
+
+std::vector<Delivered>& SpyDelivered()
+{
+    return s_delivered;
+}
+
+const Delivered* DeliveredFor(int32_t id)
+{
+    for (const Delivered& delivered : s_delivered) {
+        if (delivered.id == id)
+            return &delivered;
+    }
+    return nullptr;
+}
+
+HTTP_REQ_CONTEXT* FindRequest(int32_t id)
+{
+    Async_LockRequestList();
+    HTTP_REQ_CONTEXT* found = nullptr;
+    for (HTTP_REQ_CONTEXT* request = Async_RequestListHead(); request != nullptr; request = request->next) {
+        if (request->id == id)
+            found = request;
+    }
+    Async_UnlockRequestList();
+    return found;
+}
+
 void NetTest_Reset()
 {
     Async_Shutdown();
