@@ -278,7 +278,8 @@ void InitVTLFunctions()
     // motion-planning, sleep and geometry built-ins, the tile built-ins,
     // the saved-game built-ins, then the shader, vertex buffer and legacy
     // 3D built-ins, then the buffer group and the vertex, saved-game and
-    // model built-ins that work on buffers.
+    // model built-ins that work on buffers, then the HTTP built-ins and the
+    // asynchronous buffer saves and loads.
     MatrixFunctions_Register();
     MotionPlanningFunctions_Register();
     SleepFunctions_Register();
