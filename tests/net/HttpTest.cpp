@@ -299,3 +299,22 @@ TEST_F(Http, AnAnswerIntoABufferLandsAtItsStartAndMovesItsPosition)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Http, ShutdownEndsARequestInFlightAndJoinsItsThread)
+{
+    LoopbackHttpServer server([](const HttpTestRequest&) {
+        HttpTestAnswer answer;
+        answer.holdBeforeHeaders = true;
+        return answer;
+    });
+    Get(server.Url("/slow"));
+    ASSERT_TRUE(server.WaitHeld(1));
+    Async_Shutdown();
+    EXPECT_EQ(Http_RunningCount(), 0);
+    EXPECT_EQ(Async_RequestListHead(), nullptr);
+    EXPECT_TRUE(SpyDelivered().empty()) << "no event after shutdown";
+}
+
+}  // namespace
