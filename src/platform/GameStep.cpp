@@ -5,6 +5,7 @@
 #include "draw/RenderFrame.h"
 #include "instance/CollisionTree.h"
 #include "net/Async.h"
+#include "net/Network.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
@@ -69,6 +70,9 @@ void DoAStep()
         Run_Room->UpdateLayers(GameTimer.GetFPS());
 
     HandleStep(EV_STEP_BEGIN);
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    Network_Update();
     if (UpdateListsAndCheckRoomChange())
         return;
     if (someTimeline)

@@ -31,6 +31,8 @@
 #include "net/Async.h"
 #include "net/AsyncSaveLoad.h"
 #include "net/HttpFunctions.h"
+#include "net/Network.h"
+#include "net/nbSocket.h"
 #include "render/EmbeddedTextures.h"
 #include "room/ResourceFunctions.h"
 #include "draw/GpuStateFunctions.h"
@@ -278,8 +280,8 @@ void InitVTLFunctions()
     // motion-planning, sleep and geometry built-ins, the tile built-ins,
     // the saved-game built-ins, then the shader, vertex buffer and legacy
     // 3D built-ins, then the buffer group and the vertex, saved-game and
-    // model built-ins that work on buffers, then the HTTP built-ins and the
-    // asynchronous buffer saves and loads.
+    // model built-ins that work on buffers, then the HTTP built-ins, the
+    // asynchronous buffer saves and loads and the network built-ins.
     MatrixFunctions_Register();
     MotionPlanningFunctions_Register();
     SleepFunctions_Register();
@@ -295,6 +297,7 @@ void InitVTLFunctions()
     D3DFunctions_RegisterModelBuffers();
     HttpFunctions_Register();
     AsyncSaveLoad_RegisterFunctions();
+    InitNetworkingFunctions();
     TraceConsole->Output("Fini\n");
 }
 
@@ -344,6 +347,7 @@ void Runner_StartUp()
     Window_Create(Header.windowWidth, Header.windowHeight, settings);
     Window_SetColour(RunnerOptions.WindowColour);
     DirectInput_CreatePool();
+    nbSocket_NetworkDebug = CommandLine.networkDebug;
     // Connection changes reach the game as system events of the next pass.
     Gamepad_SetEventPoster([](int32_t mapId, int32_t kind) { Async_PostEvent(mapId, kind); });
     Gamepad_Init(CommandLine.noDirectInput);
@@ -395,6 +399,7 @@ bool DoTheWork()
 void Runner_Shutdown()
 {
     Async_Shutdown();
+    Network_Shutdown();
     GC_Shutdown();
     DataStructures_FreeAll();
     GC_ResetGenerations();

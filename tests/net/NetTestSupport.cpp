@@ -9,6 +9,7 @@
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
 #include "net/Async.h"
+#include "net/Network.h"
 #include "vm/ValueConvert.h"
 
 bool PumpUntil(const std::function<bool()>& done)
@@ -104,6 +105,7 @@ HTTP_REQ_CONTEXT* FindRequest(int32_t id)
 void NetTest_Reset()
 {
     Async_Shutdown();
+    Network_Shutdown();
     DataStructures_FreeAll();
     Buffer_FreeAll();
 }
