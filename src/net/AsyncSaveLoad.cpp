@@ -12,6 +12,7 @@
 #include "io/SaveArea.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
+#include "vm/ScriptString.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
@@ -41,13 +42,6 @@ char* s_groupName = nullptr;
 AsyncSaveLoadEntry* s_pendingLoads = nullptr;
 AsyncSaveLoadEntry* s_pendingSaves = nullptr;
 GroupOptions s_options;
-
-char* CopyText(const char* text)
-{
-    char* copy = static_cast<char*>(MEM_ALLOC(strlen(text) + 1));
-    strcpy(copy, text);
-    return copy;
-}
 
 void FreeEntries(AsyncSaveLoadEntry* entry)
 {
@@ -146,7 +140,7 @@ void F_BufferAsyncGroupBegin(ScriptValue*, CInstance*, CInstance*, int argCount,
         ReportError("Group name should not contain whitespace or slash characters.");
         return;
     }
-    s_groupName = CopyText(name);
+    s_groupName = VM_StrDup(name);
 }
 
 void F_BufferAsyncGroupEnd(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
@@ -241,7 +235,7 @@ void F_BufferSaveAsync(ScriptValue* result, CInstance*, CInstance*, int argCount
     // The range is clamped into the written part of the buffer, as
     // buffer_save_ext clamps it.
     uint8_t* data = buffer->CopyRange(offset, GetArgInt32(args, 3), &length);
-    Push(&s_pendingSaves, new AsyncSaveLoadEntry{nullptr, -1, nullptr, CopyText(name), data, length, offset});
+    Push(&s_pendingSaves, new AsyncSaveLoadEntry{nullptr, -1, nullptr, VM_StrDup(name), data, length, offset});
     if (s_groupName == nullptr)
         Result_SetReal(result, StartPending(ASYNC_SAVE, "default", false));
 }
@@ -255,7 +249,7 @@ void F_BufferLoadAsync(ScriptValue* result, CInstance*, CInstance*, int argCount
     const char* name = nullptr;
     if (!QueueArgs(args, s_pendingSaves, &buffer, &name))
         return;
-    Push(&s_pendingLoads, new AsyncSaveLoadEntry{nullptr, GetArgInt32(args, 0), buffer, CopyText(name), nullptr,
+    Push(&s_pendingLoads, new AsyncSaveLoadEntry{nullptr, GetArgInt32(args, 0), buffer, VM_StrDup(name), nullptr,
                                                  GetArgInt32(args, 3), GetArgInt32(args, 2)});
     if (s_groupName == nullptr)
         Result_SetReal(result, StartPending(ASYNC_LOAD, "default", false));
@@ -267,7 +261,7 @@ ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT(AsyncSaveLoadEntry* lis
                                                          bool grouped)
     : HTTP_REQ_CONTEXT(nullptr, 0, AsyncSaveLoad_Complete, nullptr, nullptr, false),
       entries(list),
-      groupName(CopyText(group)),
+      groupName(VM_StrDup(group)),
       mode(kind),
       inGroup(grouped)
 {

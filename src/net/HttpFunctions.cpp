@@ -11,6 +11,7 @@
 #include "net/Http.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
+#include "vm/ScriptString.h"
 #include "vm/Results.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
@@ -24,13 +25,6 @@ const char* UrlArg(const ScriptValue* args)
     if (url == nullptr || (strncmp(url, "http://", 7) != 0 && strncmp(url, "https://", 8) != 0))
         return nullptr;
     return url;
-}
-
-char* CopyText(const char* text)
-{
-    char* copy = static_cast<char*>(MEM_ALLOC(strlen(text) + 1));
-    strcpy(copy, text);
-    return copy;
 }
 
 void F_HttpGet(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -57,7 +51,7 @@ void F_HttpGetFile(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     Result_SetReal(result, Async_NextRequestId());
     // The body is written through the save area's rules when it arrives,
     // missing folders made then.
-    char* target = CopyText(name);
+    char* target = VM_StrDup(name);
     if (!Http_Get(url, -1, Http_CompleteToFile, Http_FreeUserData, target))
         MemFree(target);
 }

@@ -43,17 +43,6 @@ uint32_t s_sequence = 1;
 std::list<Peer> s_peers;
 std::list<Resend> s_resends;
 
-uint32_t ReadWord(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-void WriteWord(uint8_t* bytes, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 float SecondsSince(int64_t then)
 {
@@ -77,10 +66,10 @@ int32_t SendPacket(int32_t slot, const char* host, int port, RelyType type, cons
     const uint32_t sequence = s_sequence++;
     std::vector<uint8_t> packet(static_cast<size_t>(size) + RELY_HEADER_SIZE, 0);
     packet[4] = type;
-    WriteWord(packet.data() + 8, sequence);
+    nbSocket_WriteWord(packet.data() + 8, sequence);
     if (size > 0)
         memcpy(packet.data() + RELY_HEADER_SIZE, payload, static_cast<size_t>(size));
-    WriteWord(packet.data(), CRC32_Update(packet.data() + 4, static_cast<int32_t>(packet.size()) - 4));
+    nbSocket_WriteWord(packet.data(), CRC32_Update(packet.data() + 4, static_cast<int32_t>(packet.size()) - 4));
     const int32_t sent = SendRaw(slot, host, port, packet);
     if (s_resends.size() >= RELY_MAX_RESENDS)
         s_resends.pop_front();
@@ -112,7 +101,7 @@ void SendAcks(Peer& peer)
         return;
     std::vector<uint8_t> acks(static_cast<size_t>(pending) * 4);
     for (int i = 0; i < pending; ++i)
-        WriteWord(acks.data() + 4 * i, peer.window[(peer.acked + i) % RELY_WINDOW]);
+        nbSocket_WriteWord(acks.data() + 4 * i, peer.window[(peer.acked + i) % RELY_WINDOW]);
     SendPacket(peer.slot, peer.address.c_str(), peer.port, RELY_ACKS, acks.data(), static_cast<int32_t>(acks.size()));
     peer.acked = peer.written;
     peer.lastFlush = Timing_Time();
@@ -174,7 +163,7 @@ bool Rely_ProcessIncoming(int32_t slot, const uint8_t* packet, int32_t length, c
         DebugConsole->Output("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", sender, port);
         return false;
     }
-    if (CRC32_Update(packet + 4, length - 4) != ReadWord(packet)) {
+    if (CRC32_Update(packet + 4, length - 4) != nbSocket_ReadWord(packet)) {
         DebugConsole->Output("RELY: crc on incoming packet from %s:%d does not match, discarding!\n", sender, port);
         return false;
     }
@@ -187,14 +176,14 @@ bool Rely_ProcessIncoming(int32_t slot, const uint8_t* packet, int32_t length, c
         DebugConsole->Output("RELY: malformed packet from %s:%d (unknown type).  discarding!\n", sender, port);
         return false;
     }
-    if (!AcceptSequence(slot, sender, port, ReadWord(packet + 8)))
+    if (!AcceptSequence(slot, sender, port, nbSocket_ReadWord(packet + 8)))
         return false;
     if (type == RELY_DATA) {
         *offset = RELY_HEADER_SIZE;
         return true;
     }
     for (int32_t at = RELY_HEADER_SIZE; at + 4 <= length; at += 4)
-        AckReceived(ReadWord(packet + at), slot, sender, port);
+        AckReceived(nbSocket_ReadWord(packet + at), slot, sender, port);
     return false;
 }
 

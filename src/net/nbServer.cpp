@@ -17,17 +17,6 @@ namespace {
 
 constexpr int32_t kReplyBufferSize = 131072;
 
-uint32_t ReadWord(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-void WriteWord(uint8_t* bytes, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 }  // namespace
 
@@ -289,18 +278,14 @@ void nbServer::ProcessClientData(nbSocket* client, const uint8_t* data, int32_t 
     if (client != listener && client->state == NB_AWAITING_LOGIN) {
         // The whole login block, or the client goes (once its read is over:
         // the caller still holds it).
-        bool good = size >= NB_LOGIN_SIZE;
-        for (int i = 0; good && i < 3; ++i)
-            good = ReadWord(data + 4 * i) == NB_LOGIN_WORDS[i];
-        if (!good) {
+        if (size < NB_LOGIN_SIZE || !nbSocket_WordsMatch(data, NB_LOGIN_WORDS, 3)) {
             DebugConsole->Output("ERROR: login failed\n");
             client->CloseSocket();
             client->state = NB_CLOSED;
             return;
         }
         uint8_t accept[NB_ACCEPT_SIZE];
-        for (int i = 0; i < 3; ++i)
-            WriteWord(accept + 4 * i, NB_ACCEPT_WORDS[i]);
+        nbSocket_WriteWords(accept, NB_ACCEPT_WORDS, 3);
         client->Send(accept, NB_ACCEPT_SIZE);
         client->state = NB_CONNECTED;
         if (!listener->debugLink)

@@ -30,27 +30,13 @@ namespace {
 
 constexpr int32_t kScriptReceiveSize = 65536;
 
-uint32_t ReadWord(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
 
-void WriteWord(uint8_t* bytes, uint32_t value)
+// The client's login block.
+long SendLogin(nbSocket* socket)
 {
-    bytes[0] = static_cast<uint8_t>(value);
-    bytes[1] = static_cast<uint8_t>(value >> 8);
-    bytes[2] = static_cast<uint8_t>(value >> 16);
-    bytes[3] = static_cast<uint8_t>(value >> 24);
-}
-
-bool WordsMatch(const uint8_t* bytes, const uint32_t* words, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        if (ReadWord(bytes + 4 * i) != words[i])
-            return false;
-    }
-    return true;
+    uint8_t login[NB_LOGIN_SIZE];
+    nbSocket_WriteWords(login, NB_LOGIN_WORDS, 4);
+    return socket->Send(login, NB_LOGIN_SIZE);
 }
 
 bool Expired(int64_t start)
@@ -59,6 +45,33 @@ bool Expired(int64_t start)
 }
 
 }  // namespace
+
+uint32_t nbSocket_ReadWord(const uint8_t* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+void nbSocket_WriteWord(uint8_t* bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+bool nbSocket_WordsMatch(const uint8_t* bytes, const uint32_t* words, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (nbSocket_ReadWord(bytes + 4 * i) != words[i])
+            return false;
+    }
+    return true;
+}
+
+void nbSocket_WriteWords(uint8_t* bytes, const uint32_t* words, int count)
+{
+    for (int i = 0; i < count; ++i)
+        nbSocket_WriteWord(bytes + 4 * i, words[i]);
+}
 
 bool nbSocket_IsStreamType(int32_t type)
 {
@@ -235,11 +248,8 @@ int nbSocket::ConnectWithHandshake(const char* host, int remotePort)
         CloseSocket();
         return -1;
     }
-    uint8_t login[NB_LOGIN_SIZE];
-    for (int i = 0; i < 4; ++i)
-        WriteWord(login + 4 * i, NB_LOGIN_WORDS[i]);
-    Send(login, NB_LOGIN_SIZE);
-    if (WaitForData(5000, NB_ACCEPT_SIZE) < NB_ACCEPT_SIZE || !WordsMatch(receiveBuffer, NB_ACCEPT_WORDS, 3)) {
+    SendLogin(this);
+    if (WaitForData(5000, NB_ACCEPT_SIZE) < NB_ACCEPT_SIZE || !nbSocket_WordsMatch(receiveBuffer, NB_ACCEPT_WORDS, 3)) {
         CloseSocket();
         return -1;
     }
@@ -313,10 +323,7 @@ int nbSocket::UpdateHandshake()
             CloseSocket();
             return 0;
         }
-        uint8_t login[NB_LOGIN_SIZE];
-        for (int i = 0; i < 4; ++i)
-            WriteWord(login + 4 * i, NB_LOGIN_WORDS[i]);
-        Send(login, NB_LOGIN_SIZE);
+        SendLogin(this);
         handshakeStart = Timing_Time();
         handshakeState = 3;
         return 1;
@@ -328,7 +335,7 @@ int nbSocket::UpdateHandshake()
             return 1;
         uint8_t block[NB_ACCEPT_SIZE];
         if (waiting != NB_ACCEPT_SIZE || Recv(block, NB_ACCEPT_SIZE) != NB_ACCEPT_SIZE ||
-            !WordsMatch(block, NB_ACCEPT_WORDS, 3)) {
+            !nbSocket_WordsMatch(block, NB_ACCEPT_WORDS, 3)) {
             CloseSocket();
             return 0;
         }
@@ -421,36 +428,33 @@ void nbSocket::CloseSocket()
     m_handle = -1;
 }
 
+int32_t nbSocket::Frame(const void* bytes, int32_t size, bool withHeader)
+{
+    const int32_t total = size + (withHeader ? NB_HEADER_SIZE : 0);
+    m_sendBuffer = static_cast<uint8_t*>(MEM_REALLOC(m_sendBuffer, static_cast<size_t>(total) + 1));
+    uint8_t* payload = m_sendBuffer;
+    if (withHeader) {
+        const uint32_t header[3] = {NB_PACKET_TAG, NB_HEADER_SIZE, static_cast<uint32_t>(size)};
+        nbSocket_WriteWords(m_sendBuffer, header, 3);
+        payload += NB_HEADER_SIZE;
+    }
+    if (size > 0)
+        memcpy(payload, bytes, static_cast<size_t>(size));
+    return total;
+}
+
 long nbSocket::WritePacket(const void* bytes, int32_t size)
 {
     if (nbSocket_NetworkDebug) {
         DebugConsole->Output("WRI : ");
         nbSocket_HexDump(static_cast<const uint8_t*>(bytes), size);
     }
-    m_sendBuffer = static_cast<uint8_t*>(MEM_REALLOC(m_sendBuffer, static_cast<size_t>(size) + NB_HEADER_SIZE));
-    m_sendSize = size + NB_HEADER_SIZE;
-    WriteWord(m_sendBuffer, NB_PACKET_TAG);
-    WriteWord(m_sendBuffer + 4, NB_HEADER_SIZE);
-    WriteWord(m_sendBuffer + 8, static_cast<uint32_t>(size));
-    if (size > 0)
-        memcpy(m_sendBuffer + NB_HEADER_SIZE, bytes, static_cast<size_t>(size));
-    return Send(m_sendBuffer, m_sendSize);
+    return Send(m_sendBuffer, Frame(bytes, size, true));
 }
 
 int nbSocket::SendToPacket(const char* host, int remotePort, const void* bytes, int32_t size, bool withHeader)
 {
-    const int32_t total = size + (withHeader ? NB_HEADER_SIZE : 0);
-    m_sendBuffer = static_cast<uint8_t*>(MEM_REALLOC(m_sendBuffer, static_cast<size_t>(total) + 1));
-    m_sendSize = total;
-    uint8_t* payload = m_sendBuffer;
-    if (withHeader) {
-        WriteWord(m_sendBuffer, NB_PACKET_TAG);
-        WriteWord(m_sendBuffer + 4, NB_HEADER_SIZE);
-        WriteWord(m_sendBuffer + 8, static_cast<uint32_t>(size));
-        payload += NB_HEADER_SIZE;
-    }
-    if (size > 0)
-        memcpy(payload, bytes, static_cast<size_t>(size));
+    const int32_t total = Frame(bytes, size, withHeader);
     const int result = SendTo(host, remotePort, m_sendBuffer, total);
     return result == 0 ? total : result;
 }
@@ -469,9 +473,9 @@ nbSocket::HeaderRead nbSocket::ReadHeader()
         expectedSize = -1;
         return HEADER_READ;
     }
-    const uint32_t tag = ReadWord(receiveBuffer);
-    const uint32_t headerSize = ReadWord(receiveBuffer + 4);
-    const uint32_t length = ReadWord(receiveBuffer + 8);
+    const uint32_t tag = nbSocket_ReadWord(receiveBuffer);
+    const uint32_t headerSize = nbSocket_ReadWord(receiveBuffer + 4);
+    const uint32_t length = nbSocket_ReadWord(receiveBuffer + 8);
     int64_t total = -1;
     if (tag == NB_PACKET_TAG && headerSize == NB_HEADER_SIZE)
         total = static_cast<int64_t>(length) + NB_HEADER_SIZE;
@@ -590,9 +594,9 @@ void nbSocket::PostReceived(int32_t size, const uint8_t* data)
         memcpy(m_payload, data, static_cast<size_t>(size));
     const uint8_t* payload = m_payload;
     int32_t length = size;
-    if (size >= NB_HEADER_SIZE && ReadWord(m_payload) == NB_PACKET_TAG && ReadWord(m_payload + 4) == NB_HEADER_SIZE) {
+    if (size >= NB_HEADER_SIZE && nbSocket_ReadWord(m_payload) == NB_PACKET_TAG && nbSocket_ReadWord(m_payload + 4) == NB_HEADER_SIZE) {
         // The header's length is believed only as far as the bytes go.
-        const uint32_t declared = ReadWord(m_payload + 8);
+        const uint32_t declared = nbSocket_ReadWord(m_payload + 8);
         payload = m_payload + NB_HEADER_SIZE;
         length = declared < static_cast<uint32_t>(size - NB_HEADER_SIZE) ? static_cast<int32_t>(declared)
                                                                           : size - NB_HEADER_SIZE;

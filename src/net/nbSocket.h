@@ -54,6 +54,13 @@ enum nbSocketState : int32_t {
     NB_CLOSED = 3,
 };
 
+// Little-endian 32-bit words of the wire formats.
+uint32_t nbSocket_ReadWord(const uint8_t* bytes);
+void nbSocket_WriteWord(uint8_t* bytes, uint32_t value);
+// count words at bytes equal the given ones / are written from them.
+bool nbSocket_WordsMatch(const uint8_t* bytes, const uint32_t* words, int count);
+void nbSocket_WriteWords(uint8_t* bytes, const uint32_t* words, int count);
+
 // Types 0, 2 and 3 read as framed streams, 1, 4 and 5 as datagrams.
 bool nbSocket_IsStreamType(int32_t type);
 
@@ -139,12 +146,14 @@ private:
     HeaderRead ReadHeader();
     void SetAddress(uint32_t value);
     bool GrowReceive(int32_t capacity);
+    // The send buffer holding the bytes, after the header when asked; the
+    // bytes to send.
+    int32_t Frame(const void* bytes, int32_t size, bool withHeader);
     void Fail();
 
     int m_handle = -1;
     int m_broadcast = -1;
     uint8_t* m_sendBuffer = nullptr;
-    int32_t m_sendSize = 0;
     uint8_t* m_payload = nullptr;
     int32_t m_payloadCapacity = 0;
 };
