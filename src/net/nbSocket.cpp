@@ -504,6 +504,17 @@ nbSocket::HeaderRead nbSocket::ReadHeader()
     return HEADER_READ;
 }
 
+void nbSocket::DeliverReceived(nbServer* server)
+{
+    const int32_t size = receivedCount;
+    expectedSize = 0;
+    receivedCount = 0;
+    if (server != nullptr)
+        server->ProcessClientData(this, receiveBuffer, size);
+    else
+        PostReceived(size, receiveBuffer);
+}
+
 bool nbSocket::ReadPackets(nbServer* server)
 {
     bool received = false;
@@ -527,13 +538,7 @@ bool nbSocket::ReadPackets(nbServer* server)
             break;
         }
         if (expectedSize > 0 && receivedCount >= expectedSize) {
-            const int32_t size = receivedCount;
-            expectedSize = 0;
-            receivedCount = 0;
-            if (server != nullptr)
-                server->ProcessClientData(this, receiveBuffer, size);
-            else
-                PostReceived(size, receiveBuffer);
+            DeliverReceived(server);
             // The event may have closed this socket.
             if (m_handle < 0)
                 return received;
@@ -542,15 +547,8 @@ bool nbSocket::ReadPackets(nbServer* server)
             !GrowReceive(receiveCapacity * 2))
             break;
     }
-    if (expectedSize <= 0 && receivedCount > 0) {
-        const int32_t size = receivedCount;
-        expectedSize = 0;
-        receivedCount = 0;
-        if (server != nullptr)
-            server->ProcessClientData(this, receiveBuffer, size);
-        else
-            PostReceived(size, receiveBuffer);
-    }
+    if (expectedSize <= 0 && receivedCount > 0)
+        DeliverReceived(server);
     return received;
 }
 

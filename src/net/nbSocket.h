@@ -144,6 +144,9 @@ public:
 private:
     enum HeaderRead { NO_HEADER, HEADER_READ, HEADER_REFUSED };
     HeaderRead ReadHeader();
+    // Hands the bytes received so far to the server, or as a data event,
+    // and starts the next message.
+    void DeliverReceived(nbServer* server);
     void SetAddress(uint32_t value);
     bool GrowReceive(int32_t capacity);
     // The send buffer holding the bytes, after the header when asked; the

@@ -27,6 +27,7 @@
 #include "ds/DsTables.h"
 #include "e2e/GameRun.h"
 #include "instance/InstanceVariables.h"
+#include "net/LoopbackHttpServer.h"
 #include "net/Network.h"
 #include "net/nbSocket.h"
 #include "vm/BuiltinFunction.h"
@@ -151,20 +152,6 @@ std::string LoginBlock(bool good)
     return bytes;
 }
 
-// A port on loopback nothing uses now.
-int FreePort(int type)
-{
-    const int probe = socket(AF_INET, type, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
-}
-
 class NetworkGame : public ::testing::Test {
 protected:
     void SetUp() override
@@ -207,7 +194,7 @@ protected:
 
 TEST_F(NetworkGame, BlockingAndNonBlockingClientsCompleteTheHandshakeWithAServer)
 {
-    const int port = FreePort(SOCK_STREAM);
+    const int port = ClosedLoopbackPort(SOCK_STREAM);
     const int32_t server = Call("network_create_server", {0, port, 4});
     ASSERT_GE(server, 0);
     // Blocking: the connect polls the server while it waits.
@@ -237,7 +224,7 @@ TEST_F(NetworkGame, BlockingAndNonBlockingClientsCompleteTheHandshakeWithAServer
 
 TEST_F(NetworkGame, FramedMessagesAreSplitAndJoinedAsTheyWereSent)
 {
-    const int port = FreePort(SOCK_STREAM);
+    const int port = ClosedLoopbackPort(SOCK_STREAM);
     ASSERT_GE(Call("network_create_server_raw", {0, port, 4}), 0);
     TestClient client(port);
     ASSERT_TRUE(client.connected);
@@ -260,7 +247,7 @@ TEST_F(NetworkGame, FramedMessagesAreSplitAndJoinedAsTheyWereSent)
 
 TEST_F(NetworkGame, AClientBeyondTheMaximumIsRefusedAndAWrongOrShortLoginDropsSilently)
 {
-    const int port = FreePort(SOCK_STREAM);
+    const int port = ClosedLoopbackPort(SOCK_STREAM);
     const int32_t server = Call("network_create_server", {0, port, 2});
     TestClient first(port);
     TestClient second(port);
@@ -288,7 +275,7 @@ TEST_F(NetworkGame, AClientBeyondTheMaximumIsRefusedAndAWrongOrShortLoginDropsSi
 
 TEST_F(NetworkGame, AMessageLongerThanTheLimitEndsItsConnection)
 {
-    const int port = FreePort(SOCK_STREAM);
+    const int port = ClosedLoopbackPort(SOCK_STREAM);
     Call("network_create_server_raw", {0, port, 2});
     TestClient client(port);
     ASSERT_TRUE(FramesUntil([this] { return !EventsOfType("1").empty(); }));
@@ -303,7 +290,7 @@ TEST_F(NetworkGame, AMessageLongerThanTheLimitEndsItsConnection)
 
 TEST_F(NetworkGame, ASocketDestroyedInItsOwnEventGoesAfterTheUpdate)
 {
-    const int port = FreePort(SOCK_STREAM);
+    const int port = ClosedLoopbackPort(SOCK_STREAM);
     Call("network_create_server_raw", {0, port, 2});
     TestClient client(port);
     ASSERT_TRUE(FramesUntil([this] { return !EventsOfType("1").empty(); }));
@@ -318,17 +305,14 @@ TEST_F(NetworkGame, ASocketDestroyedInItsOwnEventGoesAfterTheUpdate)
 
 TEST_F(NetworkGame, ADatagramServerNamesEachSender)
 {
-    const int port = FreePort(SOCK_DGRAM);
+    const int port = ClosedLoopbackPort(SOCK_DGRAM);
     const int32_t server = Call("network_create_server", {1, port, 4});
     ASSERT_GE(server, 0);
-    const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+    int senderPort = 0;
+    const int sender = BoundLoopbackSocket(SOCK_DGRAM, &senderPort);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sender, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(sender, reinterpret_cast<sockaddr*>(&address), &size);
-    const int senderPort = ntohs(address.sin_port);
     address.sin_port = htons(static_cast<uint16_t>(port));
     // A datagram with a header promising more than it carries.
     std::string datagram = Framed("ping");
@@ -349,14 +333,7 @@ class LossyRelay {
 public:
     LossyRelay(int portA, int portB) : m_portA(portA), m_portB(portB)
     {
-        m_socket = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size);
-        port = ntohs(address.sin_port);
+        m_socket = BoundLoopbackSocket(SOCK_DGRAM, &port);
     }
     ~LossyRelay() { close(m_socket); }
 
@@ -413,8 +390,8 @@ private:
 
 TEST_F(NetworkGame, ReliableUdpDeliversEachPayloadOnceThroughALossyRelay)
 {
-    const int portA = FreePort(SOCK_DGRAM);
-    const int portB = FreePort(SOCK_DGRAM);
+    const int portA = ClosedLoopbackPort(SOCK_DGRAM);
+    const int portB = ClosedLoopbackPort(SOCK_DGRAM);
     const int32_t a = Call("network_create_socket_ext", {1, portA});
     const int32_t b = Call("network_create_socket_ext", {1, portB});
     ASSERT_GE(a, 0);
@@ -483,7 +460,7 @@ TEST_F(NetworkGame, SlotsAndSettingsAnswerAsDocumented)
     }
     const int32_t buffer = Buffer_Create(4, BUFFER_FIXED, 1);
     const int32_t udp = Call("network_create_socket", {1});
-    EXPECT_EQ(Call("network_send_udp_raw", {udp, "127.0.0.1", FreePort(SOCK_DGRAM), buffer, 4000}), 4)
+    EXPECT_EQ(Call("network_send_udp_raw", {udp, "127.0.0.1", ClosedLoopbackPort(SOCK_DGRAM), buffer, 4000}), 4)
         << "a send never reads past the buffer";
 }
 

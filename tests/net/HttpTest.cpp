@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -93,7 +95,7 @@ TEST_F(Http, AnErrorPageIsDeliveredWithItsBodyStatusAndFirstOfTwoEqualHeaders)
 
 TEST_F(Http, ARefusedConnectionFinishesWithStatusMinusOneAndAnErrorLine)
 {
-    const int32_t id = Get("http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/");
+    const int32_t id = Get("http://127.0.0.1:" + std::to_string(ClosedLoopbackPort(SOCK_STREAM)) + "/");
     const Delivered& event = WaitFor(id);
     EXPECT_EQ(event.values.at("status"), "-1");
     EXPECT_EQ(event.values.at("http_status"), "200");

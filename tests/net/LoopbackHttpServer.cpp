@@ -74,15 +74,8 @@ bool ReadRequest(int client, HttpTestRequest* request)
 
 LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(handler))
 {
-    m_listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    m_listener = BoundLoopbackSocket(SOCK_STREAM, &m_port);
     listen(m_listener, 64);
-    socklen_t size = sizeof address;
-    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-    m_port = ntohs(address.sin_port);
     m_acceptor = std::thread([this] { Accept(); });
 }
 
@@ -201,16 +194,23 @@ std::vector<HttpTestRequest> LoopbackHttpServer::Requests()
     return m_requests;
 }
 
-int ClosedLoopbackPort()
+int BoundLoopbackSocket(int type, int* port)
 {
-    // A port the system just gave and took back: nothing listens there.
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    const int handle = socket(AF_INET, type, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t size = sizeof address;
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
-    close(probe);
-    return ntohs(address.sin_port);
+    getsockname(handle, reinterpret_cast<sockaddr*>(&address), &size);
+    *port = ntohs(address.sin_port);
+    return handle;
+}
+
+int ClosedLoopbackPort(int type)
+{
+    // A port the system just gave and took back: nothing uses it now.
+    int port = 0;
+    close(BoundLoopbackSocket(type, &port));
+    return port;
 }

@@ -73,5 +73,8 @@ private:
     std::vector<HttpTestRequest> m_requests;
 };
 
-// A port on 127.0.0.1 where nothing listens.
-int ClosedLoopbackPort();
+// A socket of the type (SOCK_STREAM, SOCK_DGRAM) bound to 127.0.0.1 at a
+// port the system chose; the port into *port.
+int BoundLoopbackSocket(int type, int* port);
+// A port on 127.0.0.1 where nothing listens (nor, for datagrams, receives).
+int ClosedLoopbackPort(int type);
