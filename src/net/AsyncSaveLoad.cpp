@@ -9,7 +9,6 @@
 #include "debug/Console.h"
 #include "ds/DsHelpers.h"
 #include "io/LoadSave.h"
-#include "io/SaveArea.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
@@ -182,7 +181,7 @@ void F_BufferAsyncGroupOption(ScriptValue* result, CInstance*, CInstance*, int a
     } else if (strcmp(option, "temprloc") == 0) {
         // Only a folder inside the save area is taken: anything else would
         // open more of the disk to the game's files.
-        if (text != nullptr && SaveArea_NameAllowed(text))
+        if (text != nullptr && *text != '\0' && LoadSave_SaveNameAllowed(text))
             s_options.tempFolder = text;
         else
             DebugConsole->Output("buffer_async_group_option: temprloc \"%s\" is not a folder in the save area\n",

@@ -12,7 +12,6 @@
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"
 #include "io/LoadSave.h"
-#include "io/SaveArea.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
@@ -400,7 +399,7 @@ int32_t Http_CompleteToFile(HTTP_REQ_CONTEXT* request, void* userData, int32_t* 
     const bool written =
         !http->overflow && LoadSave_WriteSaveFile(name, received > 0 ? request->data : nullptr, received);
     char path[1024];
-    if (!SaveArea_Resolve(name, path, sizeof path))
+    if (!LoadSave_SavePath(path, sizeof path, name))
         snprintf(path, sizeof path, "%s", name);
     *mapId = DsMap_CreateWithEntries(6, "id", static_cast<double>(request->id), nullptr, "url", 0.0,
                                      request->url != nullptr ? request->url : "", "result", 0.0, path,

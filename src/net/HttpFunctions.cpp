@@ -7,7 +7,7 @@
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
 #include "debug/Console.h"
-#include "io/SaveArea.h"
+#include "io/LoadSave.h"
 #include "net/Http.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
@@ -44,7 +44,7 @@ void F_HttpGetFile(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     if (url == nullptr)
         return;
     const char* name = GetArgString(args, 1);
-    if (name == nullptr || !SaveArea_NameAllowed(name)) {
+    if (name == nullptr || !LoadSave_SaveNameAllowed(name)) {
         DebugConsole->Output("http_get_file: the file name \"%s\" is not allowed\n", name != nullptr ? name : "");
         return;
     }

@@ -41,6 +41,8 @@ protected:
         // Game files are read relative to the working directory.
         fs::current_path(m_bundle);
         SaveArea_SetRoot((m_root + "/save").c_str());
+        SaveArea_SetBundle(m_bundle.c_str());
+        SaveArea_SetWorkingDirectory(m_bundle.c_str());
         m_console = DebugConsole;
         DebugConsole = &console;
         AsyncSaveLoad_RegisterFunctions();
@@ -49,7 +51,7 @@ protected:
     {
         NetTest_Reset();
         BuiltinFunction_FreeAll();
-        SaveArea_SetRoot(nullptr);
+        SaveArea_Clear();
         DebugConsole = m_console;
         fs::current_path(m_cwd);
         fs::remove_all(m_root);
