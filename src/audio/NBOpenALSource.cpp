@@ -1,0 +1,536 @@
+// Sources (see NBOpenAL.h and NBOpenALSource.h).
+//
+// Released source records go to the context's free list and keep their
+// ids; a record handed out again starts from the defaults, so nothing of
+// its last life (a buffer since deleted, a state, a position) survives.
+// A released record gives up its buffers at once.
+#include "audio/NBOpenALSource.h"
+
+#include <cmath>
+#include <limits>
+
+#include "audio/NBOpenALBuffer.h"
+#include "audio/NBOpenALContext.h"
+
+namespace {
+
+void Append(NBOpenALContext* context, NBOpenALSource* source)
+{
+    source->next = nullptr;
+    source->prev = context->sourceLast;
+    (context->sourceLast != nullptr ? context->sourceLast->next : context->sourceFirst) = source;
+    context->sourceLast = source;
+}
+
+void Unlink(NBOpenALContext* context, NBOpenALSource* source)
+{
+    (source->prev != nullptr ? source->prev->next : context->sourceFirst) = source->next;
+    (source->next != nullptr ? source->next->prev : context->sourceLast) = source->prev;
+    source->next = source->prev = nullptr;
+}
+
+// Empties the queue, clearing its buffers' queue links.
+void ReleaseQueue(NBOpenALSource* source)
+{
+    NBOpenALBuffer* buffer = source->queueFirst;
+    while (buffer != nullptr) {
+        NBOpenALBuffer* next = buffer->queueNext;
+        buffer->queueNext = buffer->queuePrev = nullptr;
+        buffer->queueOwner = nullptr;
+        buffer = next;
+    }
+    source->queueFirst = source->queueLast = nullptr;
+    source->buffersQueued = source->buffersProcessed = 0;
+}
+
+// A float's value as a whole number, truncated toward zero and held within
+// the 32-bit range (the largest distance is far beyond it).
+int32_t Truncate(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+uint32_t ToFrames(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    if (value >= 4294967295.0)
+        return std::numeric_limits<uint32_t>::max();
+    return static_cast<uint32_t>(value);
+}
+
+bool InRange(float value, float low, float high)
+{
+    return value >= low && value <= high;
+}
+
+// Runs body(context, source) under the lock for a source that exists.
+template <typename Body>
+void WithSource(uint32_t id, Body body)
+{
+    NBOpenALLock lock;
+    NBOpenALContext* context = lock.context();
+    if (context == nullptr)
+        return;
+    NBOpenALSource* source = NBOpenAL_FindSource(context, id);
+    if (source != nullptr)
+        body(context, source);
+}
+
+// The offset of a playing or paused source, in frames (the getters' rule).
+double OffsetFrames(const NBOpenALSource* source)
+{
+    return (source->state == AL_PLAYING || source->state == AL_PAUSED) ? source->playPosition : 0.0;
+}
+
+double OffsetSeconds(const NBOpenALSource* source)
+{
+    if (source->currentBuffer == nullptr || source->currentBuffer->frequency <= 0)
+        return 0.0;
+    return OffsetFrames(source) / source->currentBuffer->frequency;
+}
+
+} // namespace
+
+NBOpenALSource* NBOpenAL_FindSource(NBOpenALContext* context, uint32_t id)
+{
+    for (NBOpenALSource* source = context->sourceFirst; source != nullptr; source = source->next)
+        if (source->id == id)
+            return source;
+    return nullptr;
+}
+
+void NBOpenAL_DetachBuffer(NBOpenALContext* context, NBOpenALBuffer* buffer)
+{
+    if (NBOpenALSource* owner = buffer->queueOwner) {
+        int32_t index = 0;
+        for (NBOpenALBuffer* entry = owner->queueFirst; entry != buffer; entry = entry->queueNext)
+            ++index;
+        if (index < owner->buffersProcessed)
+            --owner->buffersProcessed;
+        --owner->buffersQueued;
+        if (owner->currentBuffer == buffer) {
+            owner->currentBuffer = buffer->queueNext;
+            owner->playPosition = owner->playFraction = 0;
+        }
+        (buffer->queuePrev != nullptr ? buffer->queuePrev->queueNext : owner->queueFirst) = buffer->queueNext;
+        (buffer->queueNext != nullptr ? buffer->queueNext->queuePrev : owner->queueLast) = buffer->queuePrev;
+        buffer->queueNext = buffer->queuePrev = nullptr;
+        buffer->queueOwner = nullptr;
+    }
+    for (NBOpenALSource* source = context->sourceFirst; source != nullptr; source = source->next) {
+        if (source->currentBuffer == buffer) {
+            source->currentBuffer = nullptr;
+            source->playPosition = source->playFraction = 0;
+        }
+    }
+}
+
+void NBOpenAL_FreeSources(NBOpenALContext* context)
+{
+    while (NBOpenALSource* source = context->sourceFirst) {
+        context->sourceFirst = source->next;
+        ReleaseQueue(source);
+        delete source;
+    }
+    context->sourceLast = nullptr;
+    while (NBOpenALSource* source = context->freeSources) {
+        context->freeSources = source->next;
+        delete source;
+    }
+}
+
+void alGenSources(int32_t count, uint32_t* ids)
+{
+    NBOpenALLock lock;
+    NBOpenALContext* context = lock.context();
+    if (context == nullptr || ids == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i) {
+        NBOpenALSource* source = context->freeSources;
+        if (source != nullptr) {
+            context->freeSources = source->next;
+            const uint32_t id = source->id;
+            *source = NBOpenALSource();
+            source->id = id;
+        } else {
+            source = new NBOpenALSource();
+            source->id = context->nextSourceId++;
+        }
+        Append(context, source);
+        ids[i] = source->id;
+    }
+}
+
+void alDeleteSources(int32_t count, const uint32_t* ids)
+{
+    NBOpenALLock lock;
+    NBOpenALContext* context = lock.context();
+    if (context == nullptr || ids == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i) {
+        NBOpenALSource* source = NBOpenAL_FindSource(context, ids[i]);
+        if (source == nullptr)
+            continue;
+        Unlink(context, source);
+        ReleaseQueue(source);
+        source->currentBuffer = nullptr;
+        source->next = context->freeSources;
+        context->freeSources = source;
+    }
+}
+
+void alSourcePlay(uint32_t id)
+{
+    WithSource(id, [](NBOpenALContext* context, NBOpenALSource* source) {
+        if (source->state != AL_PAUSED)
+            source->playPosition = source->playFraction = 0;
+        source->state = AL_PLAYING;
+        source->listenerMask = context->playMask;
+        source->playTimestamp = PlayTimestamp.load(std::memory_order_relaxed);
+        source->firstMix = true;
+        source->delayedFrames = 0;
+    });
+}
+
+void alSourcePause(uint32_t id)
+{
+    WithSource(id, [](NBOpenALContext*, NBOpenALSource* source) { source->state = AL_PAUSED; });
+}
+
+void alSourceStop(uint32_t id)
+{
+    WithSource(id, [](NBOpenALContext*, NBOpenALSource* source) {
+        source->state = AL_STOPPED;
+        source->buffersProcessed = source->buffersQueued;
+    });
+}
+
+void alSourceListenerMask(uint32_t id, uint32_t mask)
+{
+    WithSource(id, [mask](NBOpenALContext*, NBOpenALSource* source) { source->listenerMask = mask; });
+}
+
+void alSourceQueueBuffers(uint32_t id, int32_t count, const uint32_t* bufferIds)
+{
+    if (bufferIds == nullptr)
+        return;
+    WithSource(id, [count, bufferIds](NBOpenALContext* context, NBOpenALSource* source) {
+        for (int32_t i = 0; i < count; ++i) {
+            NBOpenALBuffer* buffer = NBOpenAL_FindBuffer(context, bufferIds[i]);
+            if (buffer == nullptr)
+                continue;
+            // One queue link pair per buffer: a second queue would cut the
+            // first one.
+            if (buffer->queueOwner != nullptr) {
+                NBOpenAL_SetError(context, AL_INVALID_VALUE);
+                continue;
+            }
+            buffer->queueOwner = source;
+            buffer->queueNext = nullptr;
+            buffer->queuePrev = source->queueLast;
+            (source->queueLast != nullptr ? source->queueLast->queueNext : source->queueFirst) = buffer;
+            source->queueLast = buffer;
+            ++source->buffersQueued;
+        }
+        if (source->currentBuffer == nullptr)
+            source->currentBuffer = source->queueFirst;
+    });
+}
+
+void alSourceUnqueueBuffers(uint32_t id, int32_t count, uint32_t* bufferIds)
+{
+    if (bufferIds == nullptr)
+        return;
+    WithSource(id, [count, bufferIds](NBOpenALContext* context, NBOpenALSource* source) {
+        if (source->buffersProcessed < count) {
+            NBOpenAL_SetError(context, AL_INVALID_VALUE);
+            return;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            NBOpenALBuffer* buffer = source->queueFirst;
+            bufferIds[i] = buffer->id;
+            source->queueFirst = buffer->queueNext;
+            if (source->queueFirst != nullptr)
+                source->queueFirst->queuePrev = nullptr;
+            else
+                source->queueLast = nullptr;
+            buffer->queueNext = buffer->queuePrev = nullptr;
+            buffer->queueOwner = nullptr;
+            if (source->currentBuffer == buffer)
+                source->currentBuffer = nullptr;
+            --source->buffersQueued;
+            --source->buffersProcessed;
+        }
+    });
+}
+
+void alSourcef(uint32_t id, int32_t param, float value)
+{
+    WithSource(id, [param, value](NBOpenALContext* context, NBOpenALSource* source) {
+        float* target = nullptr;
+        bool valid = value >= 0.0f;
+        switch (param) {
+        case AL_CONE_INNER_ANGLE:
+            target = &source->coneInnerAngle;
+            valid = InRange(value, 0.0f, 360.0f);
+            break;
+        case AL_CONE_OUTER_ANGLE:
+            target = &source->coneOuterAngle;
+            valid = InRange(value, 0.0f, 360.0f);
+            break;
+        case AL_PITCH:
+            target = &source->pitch;
+            break;
+        case AL_GAIN:
+            target = &source->gain;
+            break;
+        case AL_MIN_GAIN:
+            target = &source->minGain;
+            valid = InRange(value, 0.0f, 1.0f);
+            break;
+        case AL_MAX_GAIN:
+            target = &source->maxGain;
+            valid = InRange(value, 0.0f, 1.0f);
+            break;
+        case AL_CONE_OUTER_GAIN:
+            target = &source->coneOuterGain;
+            valid = InRange(value, 0.0f, 1.0f);
+            break;
+        case AL_REFERENCE_DISTANCE:
+            target = &source->referenceDistance;
+            break;
+        case AL_ROLLOFF_FACTOR:
+            target = &source->rolloffFactor;
+            break;
+        case AL_MAX_DISTANCE:
+            target = &source->maxDistance;
+            break;
+        case AL_DOPPLER_FACTOR:
+            target = &source->dopplerFactor;
+            valid = InRange(value, 0.0f, 1.0f);
+            break;
+        case AL_SEC_OFFSET:
+        case AL_SAMPLE_OFFSET:
+        case AL_BYTE_OFFSET:
+            break;
+        default:
+            NBOpenAL_SetError(context, AL_INVALID_ENUM);
+            return;
+        }
+        if (!valid) {
+            NBOpenAL_SetError(context, AL_INVALID_VALUE);
+            return;
+        }
+        if (target != nullptr) {
+            *target = (param == AL_PITCH && value < 0.001f) ? 0.001f : value;
+        } else if (param == AL_SEC_OFFSET) {
+            if (source->currentBuffer != nullptr)
+                source->playPosition = ToFrames(static_cast<double>(value) * source->currentBuffer->frequency);
+        } else if (param == AL_SAMPLE_OFFSET) {
+            source->playPosition = ToFrames(value);
+        }
+    });
+}
+
+void alSource3f(uint32_t id, int32_t param, float x, float y, float z)
+{
+    WithSource(id, [=](NBOpenALContext* context, NBOpenALSource* source) {
+        float* target = param == AL_POSITION    ? source->position
+                        : param == AL_DIRECTION ? source->direction
+                        : param == AL_VELOCITY  ? source->velocity
+                                                : nullptr;
+        if (target == nullptr) {
+            NBOpenAL_SetError(context, AL_INVALID_ENUM);
+            return;
+        }
+        target[0] = x;
+        target[1] = y;
+        target[2] = z;
+    });
+}
+
+void alSourcei(uint32_t id, int32_t param, int32_t value)
+{
+    WithSource(id, [param, value](NBOpenALContext* context, NBOpenALSource* source) {
+        switch (param) {
+        case AL_SOURCE_RELATIVE:
+        case AL_LOOPING:
+            if (value != 0 && value != 1) {
+                NBOpenAL_SetError(context, AL_INVALID_VALUE);
+                return;
+            }
+            (param == AL_LOOPING ? source->looping : source->sourceRelative) = value == 1;
+            break;
+        case AL_BUFFER: {
+            if (source->state != AL_INITIAL && source->state != AL_STOPPED) {
+                NBOpenAL_SetError(context, AL_INVALID_VALUE);
+                return;
+            }
+            NBOpenALBuffer* buffer = NBOpenAL_FindBuffer(context, static_cast<uint32_t>(value));
+            source->currentBuffer = buffer;
+            if (buffer != nullptr) {
+                source->playPosition = buffer->loopStart;
+            } else {
+                source->playPosition = 0;
+                source->buffersProcessed = 0;
+            }
+            break;
+        }
+        case AL_DISTANCE_MODEL:
+            source->distanceModel = value;
+            break;
+        case AL_SOURCE_UNSPATIALISED:
+            source->unspatialised = value != 0;
+            break;
+        default:
+            NBOpenAL_SetError(context, AL_INVALID_ENUM);
+            break;
+        }
+    });
+}
+
+void alGetSourcef(uint32_t id, int32_t param, float* out)
+{
+    NBOpenALLock lock;
+    NBOpenALContext* context = lock.context();
+    if (context == nullptr)
+        return;
+    if (out == nullptr) {
+        NBOpenAL_SetError(context, AL_INVALID_VALUE);
+        return;
+    }
+    const NBOpenALSource* source = NBOpenAL_FindSource(context, id);
+    if (source == nullptr) {
+        NBOpenAL_SetError(context, AL_INVALID_NAME);
+        return;
+    }
+    switch (param) {
+    case AL_CONE_INNER_ANGLE:
+        *out = source->coneInnerAngle;
+        break;
+    case AL_CONE_OUTER_ANGLE:
+        *out = source->coneOuterAngle;
+        break;
+    case AL_REFERENCE_DISTANCE:
+        *out = source->referenceDistance;
+        break;
+    case AL_ROLLOFF_FACTOR:
+        *out = source->rolloffFactor;
+        break;
+    case AL_MAX_DISTANCE:
+        *out = source->maxDistance;
+        break;
+    case AL_PITCH:
+        *out = source->pitch;
+        break;
+    case AL_MIN_GAIN:
+        *out = source->minGain;
+        break;
+    case AL_MAX_GAIN:
+        *out = source->maxGain;
+        break;
+    case AL_CONE_OUTER_GAIN:
+        *out = source->coneOuterGain;
+        break;
+    case AL_GAIN:
+        *out = source->appliedGain;
+        break;
+    case AL_DOPPLER_FACTOR:
+        *out = source->dopplerFactor;
+        break;
+    case AL_SEC_OFFSET:
+        *out = static_cast<float>(OffsetSeconds(source));
+        break;
+    case AL_SAMPLE_OFFSET:
+        *out = static_cast<float>(OffsetFrames(source));
+        break;
+    case AL_BYTE_OFFSET:
+        *out = 0.0f;
+        break;
+    default:
+        NBOpenAL_SetError(context, AL_INVALID_ENUM);
+        break;
+    }
+}
+
+void alGetSourcei(uint32_t id, int32_t param, int32_t* out)
+{
+    NBOpenALLock lock;
+    NBOpenALContext* context = lock.context();
+    if (context == nullptr)
+        return;
+    if (out == nullptr) {
+        NBOpenAL_SetError(context, AL_INVALID_VALUE);
+        return;
+    }
+    const NBOpenALSource* source = NBOpenAL_FindSource(context, id);
+    if (source == nullptr) {
+        NBOpenAL_SetError(context, AL_INVALID_NAME);
+        return;
+    }
+    switch (param) {
+    case AL_CONE_INNER_ANGLE:
+        *out = Truncate(source->coneInnerAngle);
+        break;
+    case AL_CONE_OUTER_ANGLE:
+        *out = Truncate(source->coneOuterAngle);
+        break;
+    case AL_REFERENCE_DISTANCE:
+        *out = Truncate(source->referenceDistance);
+        break;
+    case AL_ROLLOFF_FACTOR:
+        *out = Truncate(source->rolloffFactor);
+        break;
+    case AL_MAX_DISTANCE:
+        *out = Truncate(source->maxDistance);
+        break;
+    case AL_DOPPLER_FACTOR:
+        *out = Truncate(source->dopplerFactor);
+        break;
+    case AL_SEC_OFFSET:
+        *out = static_cast<int32_t>(OffsetSeconds(source));
+        break;
+    case AL_SAMPLE_OFFSET:
+        *out = static_cast<int32_t>(source->state == AL_PLAYING || source->state == AL_PAUSED
+                                        ? source->playPosition
+                                        : 0u);
+        break;
+    case AL_BYTE_OFFSET:
+        *out = 0;
+        break;
+    case AL_SOURCE_RELATIVE:
+        *out = source->sourceRelative ? 1 : 0;
+        break;
+    case AL_LOOPING:
+        *out = source->looping ? 1 : 0;
+        break;
+    case AL_BUFFER:
+        *out = source->currentBuffer != nullptr ? 1 : 0;
+        break;
+    case AL_SOURCE_STATE:
+        *out = source->state;
+        break;
+    case AL_BUFFERS_QUEUED:
+        *out = source->buffersQueued;
+        break;
+    case AL_BUFFERS_PROCESSED:
+        *out = source->buffersProcessed;
+        break;
+    case AL_SOURCE_TYPE:
+        *out = source->sourceType;
+        break;
+    case AL_DISTANCE_MODEL:
+        *out = source->distanceModel;
+        break;
+    default:
+        NBOpenAL_SetError(context, AL_INVALID_ENUM);
+        break;
+    }
+}
