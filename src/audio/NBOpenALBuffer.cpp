@@ -204,36 +204,24 @@ void alBufferData(uint32_t id, int32_t format, void* data, int32_t size, int32_t
 
 void alGetBufferi(uint32_t id, int32_t param, int32_t* out)
 {
-    NBOpenALLock lock;
-    NBOpenALContext* context = lock.context();
-    if (context == nullptr)
-        return;
-    if (out == nullptr) {
-        NBOpenAL_SetError(context, AL_INVALID_VALUE);
-        return;
-    }
-    const NBOpenALBuffer* buffer = NBOpenAL_FindBuffer(context, id);
-    if (buffer == nullptr) {
-        NBOpenAL_SetError(context, AL_INVALID_NAME);
-        return;
-    }
-    switch (param) {
-    case AL_FREQUENCY:
-        *out = buffer->frequency;
-        break;
-    case AL_BITS:
-        *out = FormatBytesPerSample(buffer->format) * 8;
-        break;
-    case AL_CHANNELS:
-        *out = FormatChannels(buffer->format);
-        break;
-    case AL_SIZE:
-        *out = static_cast<int32_t>(buffer->size);
-        break;
-    default:
-        NBOpenAL_SetError(context, AL_INVALID_ENUM);
-        break;
-    }
+    NBOpenAL_Query(NBOpenAL_FindBuffer, id, out, [param](const NBOpenALBuffer* buffer, int32_t* value) {
+        switch (param) {
+        case AL_FREQUENCY:
+            *value = buffer->frequency;
+            return true;
+        case AL_BITS:
+            *value = FormatBytesPerSample(buffer->format) * 8;
+            return true;
+        case AL_CHANNELS:
+            *value = FormatChannels(buffer->format);
+            return true;
+        case AL_SIZE:
+            *value = static_cast<int32_t>(buffer->size);
+            return true;
+        default:
+            return false;
+        }
+    });
 }
 
 void alBufferName(uint32_t id, const char* text)

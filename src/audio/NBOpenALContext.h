@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "audio/NBOpenAL.h"
 #include "vm/Mutex.h"
 
 class ALCdevice_struct;
@@ -57,3 +58,25 @@ public:
 private:
     NBOpenALContext* m_context;
 };
+
+// A getter's frame, under the lock: nothing without a context; a null out
+// gives AL_INVALID_VALUE, an id find does not know AL_INVALID_NAME, and a
+// parameter read (record, out) does not serve (it returns false)
+// AL_INVALID_ENUM.
+template <typename Record, typename Out, typename Read>
+void NBOpenAL_Query(Record* (*find)(NBOpenALContext*, uint32_t), uint32_t id, Out* out, Read read)
+{
+    NBOpenALLock lock;
+    NBOpenALContext* context = lock.context();
+    if (context == nullptr)
+        return;
+    if (out == nullptr) {
+        NBOpenAL_SetError(context, AL_INVALID_VALUE);
+        return;
+    }
+    const Record* record = find(context, id);
+    if (record == nullptr)
+        NBOpenAL_SetError(context, AL_INVALID_NAME);
+    else if (!read(record, out))
+        NBOpenAL_SetError(context, AL_INVALID_ENUM);
+}

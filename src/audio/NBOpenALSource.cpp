@@ -96,6 +96,27 @@ double OffsetSeconds(const NBOpenALSource* source)
     return OffsetFrames(source) / source->currentBuffer->frequency;
 }
 
+// The float properties both getters serve (the integer one truncates).
+const float* SharedFloat(const NBOpenALSource* source, int32_t param)
+{
+    switch (param) {
+    case AL_CONE_INNER_ANGLE:
+        return &source->coneInnerAngle;
+    case AL_CONE_OUTER_ANGLE:
+        return &source->coneOuterAngle;
+    case AL_REFERENCE_DISTANCE:
+        return &source->referenceDistance;
+    case AL_ROLLOFF_FACTOR:
+        return &source->rolloffFactor;
+    case AL_MAX_DISTANCE:
+        return &source->maxDistance;
+    case AL_DOPPLER_FACTOR:
+        return &source->dopplerFactor;
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 NBOpenALSource* NBOpenAL_FindSource(NBOpenALContext* context, uint32_t id)
@@ -398,139 +419,85 @@ void alSourcei(uint32_t id, int32_t param, int32_t value)
 
 void alGetSourcef(uint32_t id, int32_t param, float* out)
 {
-    NBOpenALLock lock;
-    NBOpenALContext* context = lock.context();
-    if (context == nullptr)
-        return;
-    if (out == nullptr) {
-        NBOpenAL_SetError(context, AL_INVALID_VALUE);
-        return;
-    }
-    const NBOpenALSource* source = NBOpenAL_FindSource(context, id);
-    if (source == nullptr) {
-        NBOpenAL_SetError(context, AL_INVALID_NAME);
-        return;
-    }
-    switch (param) {
-    case AL_CONE_INNER_ANGLE:
-        *out = source->coneInnerAngle;
-        break;
-    case AL_CONE_OUTER_ANGLE:
-        *out = source->coneOuterAngle;
-        break;
-    case AL_REFERENCE_DISTANCE:
-        *out = source->referenceDistance;
-        break;
-    case AL_ROLLOFF_FACTOR:
-        *out = source->rolloffFactor;
-        break;
-    case AL_MAX_DISTANCE:
-        *out = source->maxDistance;
-        break;
-    case AL_PITCH:
-        *out = source->pitch;
-        break;
-    case AL_MIN_GAIN:
-        *out = source->minGain;
-        break;
-    case AL_MAX_GAIN:
-        *out = source->maxGain;
-        break;
-    case AL_CONE_OUTER_GAIN:
-        *out = source->coneOuterGain;
-        break;
-    case AL_GAIN:
-        *out = source->appliedGain;
-        break;
-    case AL_DOPPLER_FACTOR:
-        *out = source->dopplerFactor;
-        break;
-    case AL_SEC_OFFSET:
-        *out = static_cast<float>(OffsetSeconds(source));
-        break;
-    case AL_SAMPLE_OFFSET:
-        *out = static_cast<float>(OffsetFrames(source));
-        break;
-    case AL_BYTE_OFFSET:
-        *out = 0.0f;
-        break;
-    default:
-        NBOpenAL_SetError(context, AL_INVALID_ENUM);
-        break;
-    }
+    NBOpenAL_Query(NBOpenAL_FindSource, id, out, [param](const NBOpenALSource* source, float* value) {
+        if (const float* field = SharedFloat(source, param)) {
+            *value = *field;
+            return true;
+        }
+        switch (param) {
+        case AL_PITCH:
+            *value = source->pitch;
+            return true;
+        case AL_MIN_GAIN:
+            *value = source->minGain;
+            return true;
+        case AL_MAX_GAIN:
+            *value = source->maxGain;
+            return true;
+        case AL_CONE_OUTER_GAIN:
+            *value = source->coneOuterGain;
+            return true;
+        case AL_GAIN:
+            *value = source->appliedGain;
+            return true;
+        case AL_SEC_OFFSET:
+            *value = static_cast<float>(OffsetSeconds(source));
+            return true;
+        case AL_SAMPLE_OFFSET:
+            *value = static_cast<float>(OffsetFrames(source));
+            return true;
+        case AL_BYTE_OFFSET:
+            *value = 0.0f;
+            return true;
+        default:
+            return false;
+        }
+    });
 }
 
 void alGetSourcei(uint32_t id, int32_t param, int32_t* out)
 {
-    NBOpenALLock lock;
-    NBOpenALContext* context = lock.context();
-    if (context == nullptr)
-        return;
-    if (out == nullptr) {
-        NBOpenAL_SetError(context, AL_INVALID_VALUE);
-        return;
-    }
-    const NBOpenALSource* source = NBOpenAL_FindSource(context, id);
-    if (source == nullptr) {
-        NBOpenAL_SetError(context, AL_INVALID_NAME);
-        return;
-    }
-    switch (param) {
-    case AL_CONE_INNER_ANGLE:
-        *out = Truncate(source->coneInnerAngle);
-        break;
-    case AL_CONE_OUTER_ANGLE:
-        *out = Truncate(source->coneOuterAngle);
-        break;
-    case AL_REFERENCE_DISTANCE:
-        *out = Truncate(source->referenceDistance);
-        break;
-    case AL_ROLLOFF_FACTOR:
-        *out = Truncate(source->rolloffFactor);
-        break;
-    case AL_MAX_DISTANCE:
-        *out = Truncate(source->maxDistance);
-        break;
-    case AL_DOPPLER_FACTOR:
-        *out = Truncate(source->dopplerFactor);
-        break;
-    case AL_SEC_OFFSET:
-        *out = static_cast<int32_t>(OffsetSeconds(source));
-        break;
-    case AL_SAMPLE_OFFSET:
-        *out = static_cast<int32_t>(source->state == AL_PLAYING || source->state == AL_PAUSED
-                                        ? source->playPosition
-                                        : 0u);
-        break;
-    case AL_BYTE_OFFSET:
-        *out = 0;
-        break;
-    case AL_SOURCE_RELATIVE:
-        *out = source->sourceRelative ? 1 : 0;
-        break;
-    case AL_LOOPING:
-        *out = source->looping ? 1 : 0;
-        break;
-    case AL_BUFFER:
-        *out = source->currentBuffer != nullptr ? 1 : 0;
-        break;
-    case AL_SOURCE_STATE:
-        *out = source->state;
-        break;
-    case AL_BUFFERS_QUEUED:
-        *out = source->buffersQueued;
-        break;
-    case AL_BUFFERS_PROCESSED:
-        *out = source->buffersProcessed;
-        break;
-    case AL_SOURCE_TYPE:
-        *out = source->sourceType;
-        break;
-    case AL_DISTANCE_MODEL:
-        *out = source->distanceModel;
-        break;
-    default:
-        NBOpenAL_SetError(context, AL_INVALID_ENUM);
-        break;
-    }
+    NBOpenAL_Query(NBOpenAL_FindSource, id, out, [param](const NBOpenALSource* source, int32_t* value) {
+        if (const float* field = SharedFloat(source, param)) {
+            *value = Truncate(*field);
+            return true;
+        }
+        switch (param) {
+        case AL_SEC_OFFSET:
+            *value = static_cast<int32_t>(OffsetSeconds(source));
+            return true;
+        case AL_SAMPLE_OFFSET:
+            *value = static_cast<int32_t>(static_cast<uint32_t>(OffsetFrames(source)));
+            return true;
+        case AL_BYTE_OFFSET:
+            *value = 0;
+            return true;
+        case AL_SOURCE_RELATIVE:
+            *value = source->sourceRelative ? 1 : 0;
+            return true;
+        case AL_LOOPING:
+            *value = source->looping ? 1 : 0;
+            return true;
+        case AL_BUFFER:
+            *value = source->currentBuffer != nullptr ? 1 : 0;
+            return true;
+        case AL_SOURCE_STATE:
+            *value = source->state;
+            return true;
+        case AL_BUFFERS_QUEUED:
+            *value = source->buffersQueued;
+            return true;
+        case AL_BUFFERS_PROCESSED:
+            *value = source->buffersProcessed;
+            return true;
+        case AL_SOURCE_TYPE:
+            *value = source->sourceType;
+            return true;
+        case AL_DISTANCE_MODEL:
+            *value = source->distanceModel;
+            return true;
+        default:
+            return false;
+        }
+    });
 }
