@@ -70,6 +70,28 @@ bool InRange(float value, float low, float high)
     return value >= low && value <= high;
 }
 
+// The float properties alSourcef stores, with the largest value each takes
+// (the smallest is 0).
+struct FloatProperty {
+    int32_t param;
+    float NBOpenALSource::*field;
+    float high;
+};
+constexpr float kUnbounded = std::numeric_limits<float>::infinity();
+const FloatProperty kFloatProperties[] = {
+    {AL_CONE_INNER_ANGLE, &NBOpenALSource::coneInnerAngle, 360.0f},
+    {AL_CONE_OUTER_ANGLE, &NBOpenALSource::coneOuterAngle, 360.0f},
+    {AL_PITCH, &NBOpenALSource::pitch, kUnbounded},
+    {AL_GAIN, &NBOpenALSource::gain, kUnbounded},
+    {AL_MIN_GAIN, &NBOpenALSource::minGain, 1.0f},
+    {AL_MAX_GAIN, &NBOpenALSource::maxGain, 1.0f},
+    {AL_CONE_OUTER_GAIN, &NBOpenALSource::coneOuterGain, 1.0f},
+    {AL_REFERENCE_DISTANCE, &NBOpenALSource::referenceDistance, kUnbounded},
+    {AL_ROLLOFF_FACTOR, &NBOpenALSource::rolloffFactor, kUnbounded},
+    {AL_MAX_DISTANCE, &NBOpenALSource::maxDistance, kUnbounded},
+    {AL_DOPPLER_FACTOR, &NBOpenALSource::dopplerFactor, 1.0f},
+};
+
 // Runs body(context, source) under the lock for a source that exists.
 template <typename Body>
 void WithSource(uint32_t id, Body body)
@@ -295,68 +317,26 @@ void alSourceUnqueueBuffers(uint32_t id, int32_t count, uint32_t* bufferIds)
 void alSourcef(uint32_t id, int32_t param, float value)
 {
     WithSource(id, [param, value](NBOpenALContext* context, NBOpenALSource* source) {
-        float* target = nullptr;
-        bool valid = value >= 0.0f;
-        switch (param) {
-        case AL_CONE_INNER_ANGLE:
-            target = &source->coneInnerAngle;
-            valid = InRange(value, 0.0f, 360.0f);
-            break;
-        case AL_CONE_OUTER_ANGLE:
-            target = &source->coneOuterAngle;
-            valid = InRange(value, 0.0f, 360.0f);
-            break;
-        case AL_PITCH:
-            target = &source->pitch;
-            break;
-        case AL_GAIN:
-            target = &source->gain;
-            break;
-        case AL_MIN_GAIN:
-            target = &source->minGain;
-            valid = InRange(value, 0.0f, 1.0f);
-            break;
-        case AL_MAX_GAIN:
-            target = &source->maxGain;
-            valid = InRange(value, 0.0f, 1.0f);
-            break;
-        case AL_CONE_OUTER_GAIN:
-            target = &source->coneOuterGain;
-            valid = InRange(value, 0.0f, 1.0f);
-            break;
-        case AL_REFERENCE_DISTANCE:
-            target = &source->referenceDistance;
-            break;
-        case AL_ROLLOFF_FACTOR:
-            target = &source->rolloffFactor;
-            break;
-        case AL_MAX_DISTANCE:
-            target = &source->maxDistance;
-            break;
-        case AL_DOPPLER_FACTOR:
-            target = &source->dopplerFactor;
-            valid = InRange(value, 0.0f, 1.0f);
-            break;
-        case AL_SEC_OFFSET:
-        case AL_SAMPLE_OFFSET:
-        case AL_BYTE_OFFSET:
-            break;
-        default:
-            NBOpenAL_SetError(context, AL_INVALID_ENUM);
-            return;
-        }
-        if (!valid) {
-            NBOpenAL_SetError(context, AL_INVALID_VALUE);
-            return;
-        }
-        if (target != nullptr) {
-            *target = (param == AL_PITCH && value < 0.001f) ? 0.001f : value;
-        } else if (param == AL_SEC_OFFSET) {
-            if (source->currentBuffer != nullptr)
+        if (param == AL_SEC_OFFSET || param == AL_SAMPLE_OFFSET || param == AL_BYTE_OFFSET) {
+            if (!(value >= 0.0f))
+                NBOpenAL_SetError(context, AL_INVALID_VALUE);
+            else if (param == AL_SEC_OFFSET && source->currentBuffer != nullptr)
                 source->playPosition = ToFrames(static_cast<double>(value) * source->currentBuffer->frequency);
-        } else if (param == AL_SAMPLE_OFFSET) {
-            source->playPosition = ToFrames(value);
+            else if (param == AL_SAMPLE_OFFSET)
+                source->playPosition = ToFrames(value);
+            return;
         }
+        for (const FloatProperty& property : kFloatProperties) {
+            if (property.param != param)
+                continue;
+            if (!InRange(value, 0.0f, property.high))
+                NBOpenAL_SetError(context, AL_INVALID_VALUE);
+            else
+                // A pitch of 0 would stop the source's clock.
+                source->*property.field = (param == AL_PITCH && value < 0.001f) ? 0.001f : value;
+            return;
+        }
+        NBOpenAL_SetError(context, AL_INVALID_ENUM);
     });
 }
 
