@@ -1,6 +1,7 @@
 // Buffers and sample formats (see NBOpenAL.h and NBOpenALBuffer.h).
 #include "audio/NBOpenALBuffer.h"
 
+#include <cstring>
 #include <new>
 
 #include "audio/NBOpenAL.h"
@@ -235,6 +236,10 @@ void alBufferName(uint32_t id, const char* text)
         NBOpenAL_SetError(context, AL_INVALID_NAME);
         return;
     }
+    // Naming a buffer again with its name (each start of a sound does)
+    // keeps the copy it has.
+    if (buffer->nameOwned && text != nullptr && strcmp(buffer->name, text) == 0)
+        return;
     char* copy = VM_StrDup(text);
     FreeName(buffer);
     buffer->name = copy != nullptr ? copy : "";
