@@ -1,10 +1,12 @@
 // The audio engine's core (see Audio.h).
 #include "audio/Audio.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "audio/AudioEmitter.h"
+#include "audio/AudioGroup.h"
 #include "audio/AudioVoice.h"
 #include "audio/NBOpenAL.h"
 #include "debug/Console.h"
@@ -152,6 +154,7 @@ void Audio_Shutdown()
     if (!s_engineInUse)
         return;
     Audio_StopAll(true);
+    CAudioGroupManager::Destroy();
     Audio_ClearEmitterVoices();
     DeleteSources();
     FreeSounds();
@@ -183,13 +186,56 @@ void Audio_SetSound(int32_t index, CAudioSound* sound, const char* name)
 
 bool Audio_HasGroups()
 {
-    return false;
+    return CAudioGroupManager::Count() > 0;
+}
+
+bool Audio_WAVs(const uint8_t* file, uint32_t fileSize, uint32_t payload, uint32_t length, int32_t group,
+                char* error, size_t errorSize)
+{
+    TraceConsole->Output("Audio_WAVs()\n");
+    const auto word = [file](uint64_t at) {
+        uint32_t value;
+        memcpy(&value, file + at, 4);
+        return value;
+    };
+    const uint64_t end = static_cast<uint64_t>(payload) + length;
+    if (length < 4 || end > fileSize || 4 + 4 * static_cast<uint64_t>(word(payload)) > length) {
+        snprintf(error, errorSize, "entry list at 0x%x does not fit its %u bytes", payload, length);
+        return false;
+    }
+    const uint32_t count = word(payload);
+    for (int32_t i = 0; i < static_cast<int32_t>(s_sounds.size()); ++i) {
+        CAudioSound* sound = s_sounds[static_cast<size_t>(i)];
+        if (sound == nullptr)
+            continue;
+        if (!Audio_HasGroups())
+            sound->group = 0;
+        if (sound->group != group)
+            continue;
+        if (sound->audoIndex < 0 || static_cast<uint32_t>(sound->audoIndex) >= count) {
+            snprintf(error, errorSize, "sound %d (%s): entry %d of %u", i, Audio_GetSoundName(i), sound->audoIndex,
+                     count);
+            return false;
+        }
+        const uint32_t entry = word(payload + 4 + 4 * static_cast<uint64_t>(sound->audoIndex));
+        sound->encodedData = nullptr;
+        if (entry == 0)
+            continue;
+        if (static_cast<uint64_t>(entry) + 4 > fileSize || static_cast<uint64_t>(entry) + 4 + word(entry) > fileSize) {
+            snprintf(error, errorSize, "sound %d (%s): entry at 0x%x runs past the end of the file", i,
+                     Audio_GetSoundName(i), entry);
+            return false;
+        }
+        sound->encodedData = file + entry;
+    }
+    return true;
 }
 
 void Audio_PrepareSounds()
 {
     if (s_audioOff || !s_engineInUse)
         return;
+    CAudioGroupManager::AssignSounds();
     for (CAudioSound* sound : s_sounds)
         if (sound != nullptr)
             Audio_PrepareSound(sound, 0);

@@ -12,6 +12,7 @@
 // engine is never started and every operation answers its off result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // One sound asset: its file name, gain and pitch (with the gain's fade), the
@@ -87,9 +88,15 @@ int32_t Audio_CheckError(const char* label);
 // filled by Audio_SetSound, which takes the record.
 void Audio_ResetSounds(int32_t count);
 void Audio_SetSound(int32_t index, CAudioSound* sound, const char* name);
-// Whether the game has audio groups (none are read yet: every sound is in
-// group 0).
+// Whether the game has audio groups (an AGRP chunk with groups); without,
+// every sound is in group 0.
 bool Audio_HasGroups();
+// Binds each sound of the group to its entry of an AUDO payload inside a
+// file (the data file or a group's file; entry offsets count from the
+// file's start). Every count, index and length is checked against the
+// file; false with the error text for the first that does not fit.
+bool Audio_WAVs(const uint8_t* file, uint32_t fileSize, uint32_t payload, uint32_t length, int32_t group,
+                char* error, size_t errorSize);
 
 // Makes the library buffers of the sounds of group 0 (after Audio_Init).
 void Audio_PrepareSounds();

@@ -6,6 +6,7 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioEmitter.h"
+#include "audio/AudioGroup.h"
 #include "audio/NBOpenAL.h"
 #include "debug/Console.h"
 #include "vm/Timing.h"
@@ -76,14 +77,21 @@ bool SetOrFade(Record* record, float& current, float gain, int32_t time)
 
 // What the three play operations share; the voice, or null with the
 // result to give in failure.
-CAudioVoice* CommonStart(int32_t soundId, float priority, int32_t loop, int32_t* failure)
+// notLoaded is the failure for a sound whose group is not loaded.
+CAudioVoice* CommonStart(int32_t soundId, float priority, int32_t loop, int32_t notLoaded, int32_t* failure)
 {
     *failure = -1;
     if (EngineOff())
         return nullptr;
-    if (Audio_GetSound(soundId) == nullptr) {
+    const CAudioSound* sound = Audio_GetSound(soundId);
+    if (sound == nullptr) {
         DebugConsole->Output("Error: no sound exists for soundid %d\n", soundId);
         *failure = 0;
+        return nullptr;
+    }
+    if (!CAudioGroupManager::IsLoaded(sound->group)) {
+        DebugConsole->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->group);
+        *failure = notLoaded;
         return nullptr;
     }
     CAudioVoice* voice = Audio_AllocateVoice(soundId, priority);
@@ -210,7 +218,7 @@ CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
 int32_t Audio_PlaySimple(int32_t soundId, float priority, int32_t loop)
 {
     int32_t failure;
-    CAudioVoice* voice = CommonStart(soundId, priority, loop, &failure);
+    CAudioVoice* voice = CommonStart(soundId, priority, loop, -1, &failure);
     if (voice == nullptr)
         return failure;
     CAudioSound* sound = Audio_GetSound(soundId);
@@ -234,7 +242,7 @@ int32_t Audio_PlaySoundAt(int32_t soundId, float x, float y, float z, float fall
                           float falloffFactor, int32_t loop, float priority)
 {
     int32_t failure;
-    CAudioVoice* voice = CommonStart(soundId, priority, loop, &failure);
+    CAudioVoice* voice = CommonStart(soundId, priority, loop, 0, &failure);
     if (voice == nullptr)
         return failure;
     CAudioSound* sound = Audio_GetSound(soundId);
@@ -273,7 +281,7 @@ int32_t Audio_PlaySound(int32_t emitterIndex, int32_t soundId, int32_t loop, flo
         return -1;
     }
     int32_t failure;
-    CAudioVoice* voice = CommonStart(soundId, priority, loop, &failure);
+    CAudioVoice* voice = CommonStart(soundId, priority, loop, 0, &failure);
     if (voice == nullptr)
         return failure;
     CAudioSound* sound = Audio_GetSound(soundId);
@@ -622,6 +630,7 @@ void Audio_Tick()
     int64_t unset = 0;
     LastMixTime.compare_exchange_strong(unset, now);
     PlayTimestamp = now;
+    CAudioGroupManager::Update();
     Audio_PushListener();
     Audio_CheckError("Audio_Tick Start");
 

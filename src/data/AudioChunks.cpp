@@ -1,12 +1,14 @@
 // The audio engine's chunk readers (see AudioChunks.h).
 //
-// A SOND entry is a run of 32-bit words: 0 the name, 1 the kind, 3 the file
+// An AGRP entry's word 0 names the group. A SOND entry is a run of 32-bit
+// words: 0 the name, 1 the kind, 3 the file
 // name (string references), 5 the volume (a float), 7 the audio group and
 // 8 the index of the sound's AUDO entry. An AUDO entry is a u32 byte count
 // and that many bytes.
 #include "data/AudioChunks.h"
 
 #include "audio/Audio.h"
+#include "audio/AudioGroup.h"
 #include "data/GameDataBlock.h"
 #include "debug/Console.h"
 #include "vm/ScriptString.h"
@@ -47,35 +49,31 @@ bool Audio_Load(uint32_t payload, uint32_t length)
     return true;
 }
 
-bool Audio_WAVs(uint32_t payload, uint32_t length, int32_t group)
+bool Audio_LoadEntries(uint32_t payload, uint32_t length)
 {
-    TraceConsole->Output("Audio_WAVs()\n");
-    DataReader reader("AUDO");
+    char error[256];
+    if (Audio_WAVs(DataFile.base, DataFile.size, payload, length, 0, error, sizeof error))
+        return true;
+    GameData_Fail("AUDO", "%s", error);
+    return false;
+}
+
+bool AudioGroup_Load(uint32_t payload, uint32_t length)
+{
+    TraceConsole->Output("AudioGroup_Load()\n");
+    DataReader reader("AGRP");
     uint32_t count = 0;
     uint32_t entries = 0;
     if (!reader.ChunkList(payload, length, &count, &entries))
         return false;
-    for (int32_t i = 0; i < Audio_GetSoundCount(); ++i) {
-        CAudioSound* sound = Audio_GetSound(i);
-        if (sound == nullptr)
-            continue;
-        if (!Audio_HasGroups())
-            sound->group = 0;
-        if (sound->group != group)
-            continue;
-        if (sound->audoIndex < 0 || static_cast<uint32_t>(sound->audoIndex) >= count) {
-            GameData_Fail(reader.Tag(), "sound %d (%s): entry %d of %u", i, Audio_GetSoundName(i), sound->audoIndex,
-                          count);
+    CAudioGroupManager::Create(static_cast<int32_t>(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t record = DataReader::RawU32(entries + 4 * i);
+        const char* name = nullptr;
+        if (record != 0 && (!reader.Range(record, 4, "audio group") ||
+                            !reader.Text(DataReader::RawU32(record), &name, "audio group name")))
             return false;
-        }
-        const uint32_t entry = DataReader::RawU32(entries + 4 * static_cast<uint32_t>(sound->audoIndex));
-        sound->encodedData = nullptr;
-        if (entry == 0)
-            continue;
-        uint32_t size = 0;
-        if (!reader.U32(entry, &size, "audio entry") || !reader.Range(entry + 4, size, "audio entry data"))
-            return false;
-        sound->encodedData = DataFile.base + entry;
+        CAudioGroupManager::SetName(static_cast<int32_t>(i), name);
     }
     return true;
 }

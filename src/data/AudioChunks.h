@@ -1,5 +1,6 @@
 // The audio engine's chunks of the game data file: SOND, its sound
-// records, and AUDO, the encoded data (WAVE images, Ogg data) they play.
+// records, AGRP, its audio groups, and AUDO, the encoded data (WAVE images,
+// Ogg data) of the sounds of group 0.
 // Every offset, index and length read is checked against the file; a bad
 // one fails the load naming the chunk.
 #pragma once
@@ -8,5 +9,7 @@
 
 // SOND: the sound table of the audio engine, one record per entry.
 bool Audio_Load(uint32_t payload, uint32_t length);
-// AUDO: binds each sound of the group to its entry.
-bool Audio_WAVs(uint32_t payload, uint32_t length, int32_t group);
+// AUDO: binds the sounds of group 0 to their entries.
+bool Audio_LoadEntries(uint32_t payload, uint32_t length);
+// AGRP: the table of audio groups with their names.
+bool AudioGroup_Load(uint32_t payload, uint32_t length);

@@ -379,10 +379,12 @@ bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
     // The audio engine's sounds, when the options choose the engine.
     if (RunnerOptions.UseNewAudio && TagIs(head, "SOND"))
         return Audio_Load(p, n);
+    if (RunnerOptions.UseNewAudio && TagIs(head, "AGRP"))
+        return AudioGroup_Load(p, n);
     if (RunnerOptions.UseNewAudio && TagIs(head, "AUDO"))
-        return Audio_WAVs(p, n, 0);
-    // Chunks whose readers belong to the legacy sound layer, audio groups
-    // and extensions: accepted and passed over until that code reads them.
+        return Audio_LoadEntries(p, n);
+    // Chunks whose readers belong to the legacy sound layer and extensions:
+    // accepted and passed over until that code reads them.
     static const char* const kNotReadYet[] = {"EXTN", "SOND", "AGRP", "AUDO"};
     for (const char* tag : kNotReadYet) {
         if (TagIs(head, tag)) {

@@ -5,82 +5,11 @@
 
 #include <vector>
 
-#include "AudioTestSupport.h"
-#include "ConsoleTestSupport.h"
+#include "AudioEngineSupport.h"
 #include "FreshProcess.h"
-#include "WaveFixture.h"
-#include "audio/Audio.h"
-#include "audio/AudioEmitter.h"
-#include "audio/AudioVoice.h"
 #include "audio/NBOpenALBuffer.h"
-#include "audio/NBOpenALSource.h"
-#include "vm/ScriptString.h"
 
 namespace {
-
-// The engine started on the fake device with the sounds the test adds.
-class AudioEngine : public AudioTest {
-protected:
-    void SetUp() override
-    {
-        AudioTest::SetUp();
-        Audio_SetAudioOff(false);
-        Audio_SetEngineInUse(true);
-        Audio_Init();
-        Audio_SetFalloffModel(0);
-        Audio_SetListenerMask(1);
-        previousDebug = DebugConsole;
-        DebugConsole = &debug;
-    }
-    void TearDown() override
-    {
-        DebugConsole = previousDebug;
-        Audio_Shutdown();
-        Audio_ResetSounds(0);
-        Audio_DeleteEmitters();
-        Audio_SetEngineInUse(false);
-        Audio_SetAudioOff(false);
-        AudioTest::TearDown();
-    }
-
-    // Sounds of the given WAVE images, prepared as the game's would be.
-    void AddSounds(const std::vector<std::vector<int16_t>>& sounds)
-    {
-        images.clear();
-        Audio_ResetSounds(static_cast<int32_t>(sounds.size()));
-        for (size_t i = 0; i < sounds.size(); ++i) {
-            std::vector<uint8_t> wave = MakeWave(sounds[i]);
-            std::vector<uint8_t> entry(4);
-            const auto size = static_cast<uint32_t>(wave.size());
-            memcpy(entry.data(), &size, 4);
-            entry.insert(entry.end(), wave.begin(), wave.end());
-            images.push_back(std::move(entry));
-        }
-        for (size_t i = 0; i < sounds.size(); ++i) {
-            auto* sound = new CAudioSound();
-            sound->encodedData = images[i].data();
-            sound->fileName = VM_StrDup(("snd" + std::to_string(i) + ".wav").c_str());
-            Audio_SetSound(static_cast<int32_t>(i), sound, ("snd" + std::to_string(i)).c_str());
-        }
-        Audio_PrepareSounds();
-    }
-
-    NBOpenALSource* SourceOf(int32_t voiceId)
-    {
-        const CAudioVoice* voice = Audio_FindVoice(voiceId);
-        return voice != nullptr ? NBOpenAL_FindSource(context, Audio_SourceId(voice->sourceIndex)) : nullptr;
-    }
-
-    void Tick(int64_t microseconds = 0)
-    {
-        g_audioTestClock += microseconds;
-        Audio_Tick();
-    }
-
-    std::vector<std::vector<uint8_t>> images;
-    CaptureConsole debug;
-    tagIConsole* previousDebug = nullptr;
-};
 
 const std::vector<int16_t> kLong(4800, 1000);
 

@@ -9,6 +9,7 @@
 #include "LoadTestSupport.h"
 #include "WaveFixture.h"
 #include "audio/Audio.h"
+#include "audio/AudioGroup.h"
 #include "data/Options.h"
 #include "datafile/DescriptionText.h"
 
@@ -28,7 +29,7 @@ public:
         Audio_SetEngineInUse(false);
     }
 
-    void Describe(bool newAudio)
+    void Describe(bool newAudio, const std::vector<uint8_t>& groups = {})
     {
         const std::string text = std::string(newAudio ? "options new_audio=1\n" : "") +
                                  "sound snd_beep file=\"" + m_wave + "\" volume=0.5 kind=101\n"
@@ -37,6 +38,8 @@ public:
         GameDescription game;
         DescError error;
         ASSERT_TRUE(Desc_ParseText(text.c_str(), &game, &error)) << error.text;
+        if (!groups.empty())
+            Desc_AddRawChunk(&game, "AGRP", groups.data(), static_cast<int32_t>(groups.size()), "AUDO");
         Write(game);
     }
 
@@ -64,6 +67,20 @@ TEST_F(AudioChunksTest, SoundsAreReadAndBoundWhenTheEngineIsChosen)
     EXPECT_TRUE(music->streamed);
     EXPECT_EQ(music->group, 0);  // no audio groups: every sound is in group 0
     EXPECT_EQ(Audio_GetType(1), 1);
+}
+
+TEST_F(AudioChunksTest, WithAudioGroupsOnlyGroupZeroIsBoundFromTheDataFile)
+{
+    // Two groups without names: the music's group 3 keeps its data elsewhere.
+    const std::vector<uint8_t> groups = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Describe(true, groups);
+    ASSERT_TRUE(Load()) << GameData_FailureText();
+    EXPECT_TRUE(Audio_HasGroups());
+    EXPECT_STREQ(CAudioGroupManager::GetName(1), "<undefined>");
+    EXPECT_NE(Audio_GetSound(0)->encodedData, nullptr);
+    EXPECT_EQ(Audio_GetSound(1)->group, 3);
+    EXPECT_EQ(Audio_GetSound(1)->encodedData, nullptr);
+    CAudioGroupManager::Destroy();
 }
 
 TEST_F(AudioChunksTest, TheLegacyLayerLeavesThemUnread)
@@ -96,9 +113,9 @@ const AudioDamage kAudioDamages[] = {
     {"entry length past the end", [](AudioChunksTest* t) {
          t->SetWord(t->Word(t->PayloadAt("AUDO") + 4), 0x7FFFFFF0);
      },
-     "chunk AUDO: audio entry data"},
+     "chunk AUDO: sound 0 (snd_beep): entry at"},
     {"entry offset past the end", [](AudioChunksTest* t) { t->SetWord(t->PayloadAt("AUDO") + 8, 0xFFFFFFF0); },
-     "chunk AUDO: audio entry"},
+     "chunk AUDO: sound 1 (snd_music): entry at 0xfffffff0 runs past the end of the file"},
 };
 
 class AudioDamageTest : public AudioChunksTest, public testing::WithParamInterface<AudioDamage> {};
