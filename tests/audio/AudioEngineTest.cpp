@@ -3,7 +3,15 @@
 // emitters, falloff models, the channel count and audio off.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocation hooks (its runtime exports them; GCC ships no
+// header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+#endif
 
 #include "AudioEngineSupport.h"
 #include "FreshProcess.h"
@@ -43,6 +51,42 @@ TEST_F(AudioEngine, AWavSoundPlaysItsSamples)
     EXPECT_FALSE(Audio_Exists(voice));
     Audio_PlaySimple(0, 1.0f, 0);
     EXPECT_EQ(Audio_VoiceCount(), 1);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+std::atomic<long> s_heapAllocations{0};
+
+void CountAllocation(const volatile void*, size_t)
+{
+    s_heapAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+void IgnoreFree(const volatile void*) {}
+#endif
+
+TEST_F(AudioEngine, StartingASoundTakesNoHeapAllocation)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    AddSounds({kLong});
+    const int32_t emitter = Audio_CreateEmitter();
+    const auto playAll = [this, emitter] {
+        Audio_PlaySimple(0, 1.0f, 0);
+        Audio_PlaySoundAt(0, 1, 2, 3, 10, 100, 1, 0, 1.0f);
+        Audio_PlaySound(emitter, 0, 0, 1.0f);
+        Tick();
+        Audio_StopAll(true);
+    };
+    playAll();  // the voice records are made once
+    __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
+    s_heapAllocations = 0;
+    for (int i = 0; i < 50; ++i)
+        playAll();
+    const long counted = s_heapAllocations.load();
+    __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    EXPECT_EQ(counted, 0);
+#else
+    GTEST_SKIP() << "counts heap allocations through the sanitizer's hooks";
+#endif
 }
 
 TEST_F(AudioEngine, StartingASoundAgainMakesNoNewRecords)
