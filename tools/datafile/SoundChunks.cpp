@@ -1,7 +1,6 @@
 // The audio engine's chunks of a description (see SoundChunks.h).
 #include "datafile/SoundChunks.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -23,33 +22,24 @@ int32_t Desc_AddSound(GameDescription* game, const char* name, const char* file,
                       int32_t group, DescError* error)
 {
     const char* path = Desc_SourcePath(game, file);
-    FILE* in = path != nullptr ? fopen(path, "rb") : nullptr;
-    if (in == nullptr) {
+    int32_t size = 0;
+    const uint8_t* bytes = Desc_ReadFile(game, path, &size);
+    if (bytes == nullptr) {
         Desc_Fail(error, 0, "sound %s: cannot open '%s'", name, path != nullptr ? path : "");
         return -1;
     }
-    DescList<uint8_t> bytes;
-    uint8_t buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0)
-        for (size_t i = 0; i < got; ++i)
-            bytes.Push(buffer[i]);
-    fclose(in);
-    if (bytes.Count() < 12 || memcmp(bytes.Data(), "RIFF", 4) != 0 || memcmp(bytes.Data() + 8, "WAVE", 4) != 0) {
+    if (size < 12 || memcmp(bytes, "RIFF", 4) != 0 || memcmp(bytes + 8, "WAVE", 4) != 0) {
         Desc_Fail(error, 0, "sound %s: '%s' is not a WAVE file", name, path);
         return -1;
     }
-    auto* copy = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(bytes.Count())));
-    memcpy(copy, bytes.Data(), static_cast<size_t>(bytes.Count()));
-    game->ownedBlocks.Push(copy);
     DescSound sound{};
     sound.name = Desc_Text(game, name);
     sound.fileName = Desc_Text(game, file);
     sound.kind = kind;
     sound.volume = volume;
     sound.group = group;
-    sound.data = copy;
-    sound.size = bytes.Count();
+    sound.data = bytes;
+    sound.size = size;
     return game->sounds.Push(sound);
 }
 
