@@ -11,13 +11,14 @@
 #include "AudioEngineSupport.h"
 #include "audio/AudioGroup.h"
 #include "host/HostThread.h"
+#include "io/SaveArea.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // The engine with two groups (0 and 1) and a folder of its own as the
-// working directory, where the group files lie.
+// working directory and the game's folder, where the group files lie.
 class AudioGroups : public AudioEngine {
 protected:
     void SetUp() override
@@ -27,6 +28,7 @@ protected:
         folder = fs::temp_directory_path() / ("audio-groups-" + std::to_string(getpid()));
         fs::create_directories(folder);
         fs::current_path(folder);
+        SaveArea_SetBundle(folder.c_str());
         CAudioGroupManager::Create(2);
         CAudioGroupManager::SetName(1, "music");
         // Sound 0 in group 0; sounds 1 and 2 in group 1, its entries 0 and 1.
@@ -37,6 +39,7 @@ protected:
     void TearDown() override
     {
         AudioEngine::TearDown();
+        SaveArea_SetBundle(nullptr);
         fs::current_path(previous);
         fs::remove_all(folder);
     }
