@@ -77,11 +77,13 @@ bool NBOpenAL_Exit()
         return false;
     alcMakeContextCurrent(nullptr);
     ALCdevice_struct* device = alcGetContextsDevice(s_context);
+    const bool deviceError = alcGetError(device) != 0;
+    // The device's thread may be inside a pass over the context: the device
+    // stops (its thread joined) before the context is freed.
+    const bool closed = alcCloseDevice(device);
     alcDestroyContext(s_context);
     s_context = nullptr;
-    if (alcGetError(device) != 0)
-        return false;
-    return alcCloseDevice(device);
+    return closed && !deviceError;
 }
 
 uint32_t NBOpenAL_CreateBufferFromPCM(void* data, int32_t size, int32_t channels, int32_t bits, int32_t frequency)
