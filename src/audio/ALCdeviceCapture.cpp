@@ -40,21 +40,21 @@ float FloatAt(const uint8_t* data, size_t index)
 const char* ALCdevice_EnumerateCaptureDevices()
 {
     memset(s_captureList, 0, sizeof(s_captureList));
-    const int32_t count = HostAudio_CaptureDeviceCount();
     size_t used = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const char* name = HostAudio_CaptureDeviceName(i);
-        if (name == nullptr)
-            continue;
-        const size_t length = strnlen(name, kListBytes - 1);
-        // The name, its NUL and the list's closing empty name.
-        if (used + length + 2 > kListBytes) {
-            DebugConsole->Output("out of space for device string %d\n", i);
-            break;
-        }
-        memcpy(s_captureList + used, name, length);
-        used += length + 1;
-    }
+    HostAudio_ListCaptureDevices(
+        [](void* user, int32_t index, const char* name) {
+            size_t& at = *static_cast<size_t*>(user);
+            const size_t length = strnlen(name, kListBytes - 1);
+            // The name, its NUL and the list's closing empty name.
+            if (at + length + 2 > kListBytes) {
+                DebugConsole->Output("out of space for device string %d\n", index);
+                return false;
+            }
+            memcpy(s_captureList + at, name, length);
+            at += length + 1;
+            return true;
+        },
+        &used);
     return s_captureList;
 }
 

@@ -1,6 +1,7 @@
-// SDL audio devices (see HostAudio.h). Each open device holds one reference
-// on SDL's audio subsystem; listing capture devices takes one for as long as
-// the names are needed, so the subsystem is up whenever a device is.
+// SDL audio devices (see HostAudio.h). Each open device, and a listing of
+// capture devices while it runs, holds one reference on SDL's audio
+// subsystem, so the subsystem is up exactly while something uses it (and a
+// later start picks its driver afresh).
 #include "host/HostAudio.h"
 
 #include <SDL.h>
@@ -8,9 +9,6 @@
 #include <cstring>
 
 namespace {
-
-// The capture listing's reference on the subsystem (one at most).
-bool s_listingHeld = false;
 
 bool StartAudio()
 {
@@ -106,20 +104,17 @@ void HostAudio_Close(uint32_t device)
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-int32_t HostAudio_CaptureDeviceCount()
+void HostAudio_ListCaptureDevices(HostAudioNameSink sink, void* user)
 {
-    if (!s_listingHeld) {
-        if (!StartAudio())
-            return 0;
-        s_listingHeld = true;
-    }
+    if (!StartAudio())
+        return;
     const int count = SDL_GetNumAudioDevices(1);
-    return count > 0 ? count : 0;
-}
-
-const char* HostAudio_CaptureDeviceName(int32_t index)
-{
-    return s_listingHeld ? SDL_GetAudioDeviceName(index, 1) : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, 1);
+        if (name != nullptr && !sink(user, i, name))
+            break;
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 const uint8_t* HostAudio_ChannelOrder(int32_t channels)

@@ -31,10 +31,10 @@ void HostAudio_Pause(uint32_t device, bool paused);
 // Closes the device; its callback has returned for good afterwards.
 void HostAudio_Close(uint32_t device);
 
-// The names of the capture devices (index 0 .. count - 1); a name is valid
-// until the next count.
-int32_t HostAudio_CaptureDeviceCount();
-const char* HostAudio_CaptureDeviceName(int32_t index);
+// Hands the name of each capture device, in order, to sink, until it
+// answers false. The names are valid during the call only.
+using HostAudioNameSink = bool (*)(void* user, int32_t index, const char* name);
+void HostAudio_ListCaptureDevices(HostAudioNameSink sink, void* user);
 
 // The host's speakers of each channel for a channel count (runtime speaker
 // numbers: 0 front-left, 1 front-right, 2 front-centre, 3 LFE, 4 back-left,

@@ -82,3 +82,51 @@ TEST(HostDevice, A440HzBufferPlaysThroughTheHostDevice)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HostDevice, CaptureDeliversSixteenBitSamplesWhileRecording)
+{
+    char path[] = "/tmp/farvane-capture-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    // Two seconds of a constant level at 16 kHz, as the device's float
+    // samples.
+    const std::vector<float> level(32000, 0.5f);
+    ASSERT_EQ(write(fd, level.data(), level.size() * sizeof(float)), static_cast<ssize_t>(level.size() * sizeof(float)));
+    close(fd);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", path, 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+
+    const char* list = alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER);
+    ASSERT_NE(list, nullptr);
+    ASSERT_STRNE(list, "");
+    ALCdevice_struct* device = alcCaptureOpenDevice(list, 44100, AL_FORMAT_MONO16, 1024);
+    ASSERT_NE(device, nullptr);
+    alcCaptureStart(device);
+    std::vector<int16_t> samples;
+    for (int wait = 0; wait < 10000 && samples.size() < 8000; ++wait) {
+        HostThread_Sleep(1);
+        int32_t available = 0;
+        alcGetIntegerv(device, ALC_CAPTURE_SAMPLES, 1, &available);
+        std::vector<int16_t> got(static_cast<size_t>(available));
+        alcCaptureSamples(device, got.data(), available);
+        samples.insert(samples.end(), got.begin(), got.end());
+    }
+    EXPECT_TRUE(alcCaptureCloseDevice(device));
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILEIN");
+    unsetenv("SDL_DISKAUDIODELAY");
+    unlink(path);
+
+    // Silence until recording started, then the level, truncated to 16 bits.
+    size_t first = 0;
+    while (first < samples.size() && samples[first] == 0)
+        ++first;
+    ASSERT_LT(first + 1000, samples.size());
+    for (size_t i = first; i < first + 1000; ++i)
+        ASSERT_EQ(samples[i], 16383) << i;
+}
+
+} // namespace
