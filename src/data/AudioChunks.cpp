@@ -1,14 +1,12 @@
 // The audio engine's chunk readers (see AudioChunks.h).
 //
-// An AGRP entry's word 0 names the group. A SOND entry is a run of 32-bit
-// words: 0 the name, 1 the kind, 3 the file
+// A SOND entry is a run of 32-bit words: 0 the name, 1 the kind, 3 the file
 // name (string references), 5 the volume (a float), 7 the audio group and
 // 8 the index of the sound's AUDO entry. An AUDO entry is a u32 byte count
 // and that many bytes.
 #include "data/AudioChunks.h"
 
 #include "audio/Audio.h"
-#include "audio/AudioGroup.h"
 #include "data/GameDataBlock.h"
 #include "debug/Console.h"
 #include "vm/ScriptString.h"
@@ -56,24 +54,4 @@ bool Audio_LoadEntries(uint32_t payload, uint32_t length)
         return true;
     GameData_Fail("AUDO", "%s", error);
     return false;
-}
-
-bool AudioGroup_Load(uint32_t payload, uint32_t length)
-{
-    TraceConsole->Output("AudioGroup_Load()\n");
-    DataReader reader("AGRP");
-    uint32_t count = 0;
-    uint32_t entries = 0;
-    if (!reader.ChunkList(payload, length, &count, &entries))
-        return false;
-    CAudioGroupManager::Create(static_cast<int32_t>(count));
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t record = DataReader::RawU32(entries + 4 * i);
-        const char* name = nullptr;
-        if (record != 0 && (!reader.Range(record, 4, "audio group") ||
-                            !reader.Text(DataReader::RawU32(record), &name, "audio group name")))
-            return false;
-        CAudioGroupManager::SetName(static_cast<int32_t>(i), name);
-    }
-    return true;
 }

@@ -1,6 +1,6 @@
 // The audio engine's chunks of the game data file: SOND, its sound
-// records, AGRP, its audio groups, and AUDO, the encoded data (WAVE images,
-// Ogg data) of the sounds of group 0.
+// records, and AUDO, the encoded data (WAVE images, Ogg data) of the sounds
+// of group 0 (AGRP: AudioGroupChunk.h).
 // Every offset, index and length read is checked against the file; a bad
 // one fails the load naming the chunk.
 #pragma once
@@ -11,5 +11,3 @@
 bool Audio_Load(uint32_t payload, uint32_t length);
 // AUDO: binds the sounds of group 0 to their entries.
 bool Audio_LoadEntries(uint32_t payload, uint32_t length);
-// AGRP: the table of audio groups with their names.
-bool AudioGroup_Load(uint32_t payload, uint32_t length);

@@ -12,6 +12,7 @@
 #include "audio/Sound.h"
 #include "audio/SoundHardware.h"
 #include "data/AudioChunks.h"
+#include "data/AudioGroupChunk.h"
 #include "data/CodeChunks.h"
 #include "data/Constants.h"
 #include "data/BackgroundTable.h"
