@@ -7,11 +7,13 @@
 #include "audio/AudioVoice.h"
 #include "audio/NBOpenAL.h"
 #include "debug/Console.h"
+#include "ds/DsHelpers.h"
 
 namespace {
 
 std::vector<CAudioEmitter*> s_emitters;
 AudioListener s_listener{};
+bool s_hasListener = false;
 int32_t s_defaultListenerMask = 1;
 int32_t s_falloffModel = 0;
 
@@ -270,6 +272,7 @@ void Audio_UpdateEmitters()
 void Audio_ResetListener()
 {
     s_listener = AudioListener{{0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, 1.0f};
+    s_hasListener = true;
 }
 
 const AudioListener& Audio_Listener()
@@ -295,6 +298,26 @@ void Audio_PushListener()
 int32_t Audio_GetListenerCount()
 {
     return 1;
+}
+
+int32_t Audio_GetListenerInfo(int32_t index)
+{
+    if (index != 0)
+        return -1;
+    return DsMap_CreateWithEntries(3, "name", 0.0, "default", "mask", 1.0, nullptr, "index", 0.0, nullptr);
+}
+
+int32_t Audio_GetListenerData(int32_t index)
+{
+    if (index != 0 || !s_hasListener)
+        return -1;
+    const AudioListener& l = s_listener;
+    return DsMap_CreateWithEntries(12, "x", double(l.position[0]), nullptr, "y", double(l.position[1]), nullptr, "z",
+                                   double(l.position[2]), nullptr, "vx", double(l.velocity[0]), nullptr, "vy",
+                                   double(l.velocity[1]), nullptr, "vz", double(l.velocity[2]), nullptr, "lookat_x",
+                                   double(l.lookAt[0]), nullptr, "lookat_y", double(l.lookAt[1]), nullptr, "lookat_z",
+                                   double(l.lookAt[2]), nullptr, "up_x", double(l.up[0]), nullptr, "up_y",
+                                   double(l.up[1]), nullptr, "up_z", double(l.up[2]), nullptr);
 }
 
 void Audio_ListenerSetPosition(int32_t index, float x, float y, float z)

@@ -74,6 +74,11 @@ void Audio_ResetListener();
 const AudioListener& Audio_Listener();
 void Audio_PushListener();
 int32_t Audio_GetListenerCount();
+// New maps of the listener: {"name", "mask", "index"}, and its position,
+// velocity, look-at and up vectors ("x" ... "up_z"); -1 for any index but 0
+// (or before the engine made its listener).
+int32_t Audio_GetListenerInfo(int32_t index);
+int32_t Audio_GetListenerData(int32_t index);
 void Audio_ListenerSetPosition(int32_t index, float x, float y, float z);
 void Audio_ListenerSetVelocity(int32_t index, float x, float y, float z);
 void Audio_ListenerSetOrientation(int32_t index, float lookX, float lookY, float lookZ, float upX, float upY, float upZ);

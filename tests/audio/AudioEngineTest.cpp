@@ -16,6 +16,8 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 #include "AudioEngineSupport.h"
 #include "FreshProcess.h"
 #include "audio/NBOpenALBuffer.h"
+#include "ds/DsHelpers.h"
+#include "ds/DsTables.h"
 
 namespace {
 
@@ -253,6 +255,34 @@ TEST_F(AudioEngine, VoicesOnEmittersFollowThem)
     Audio_FreeEmitter(emitter);
     EXPECT_EQ(Audio_PlaySound(emitter, 0, 0, 1.0f), -1);
     EXPECT_NE(debug.text.find("Audio_PlaySound Attempting to play sound on inactive emitter 0\n"), std::string::npos);
+}
+
+TEST_F(AudioEngine, TheOneListenerAndItsMaps)
+{
+    EXPECT_EQ(Audio_GetListenerCount(), 1);
+    EXPECT_EQ(Audio_GetListenerInfo(1), -1);
+    EXPECT_EQ(Audio_GetListenerData(-1), -1);
+    const int32_t info = Audio_GetListenerInfo(0);
+    const int32_t data = Audio_GetListenerData(0);
+    ASSERT_GE(info, 0);
+    ASSERT_GE(data, 0);
+    EXPECT_EQ(DsMaps.slots[info]->Size(), 3);
+    EXPECT_EQ(DsMaps.slots[data]->Size(), 12);
+    Ds_MapDestroy(info);
+    Ds_MapDestroy(data);
+    // The master gain reaches the library at once; other indices do nothing.
+    Audio_SetMasterGain(0, -1.0f);
+    EXPECT_EQ(Audio_GetMasterGain(0), 0.0f);
+    EXPECT_EQ(context->listenerGain, 0.0f);
+    Audio_SetMasterGain(1, 0.5f);
+    EXPECT_EQ(Audio_GetMasterGain(0), 0.0f);
+    // Position and orientation go to the library with the next tick.
+    Audio_ListenerSetPosition(0, 1, 2, 3);
+    Audio_ListenerSetOrientation(0, 0, 0, -1, 0, 1, 0);
+    EXPECT_EQ(context->listenerPosition[0], 0.0f);
+    Tick();
+    EXPECT_EQ(context->listenerPosition[2], 3.0f);
+    EXPECT_EQ(context->listenerAt[2], -1.0f);
 }
 
 TEST_F(AudioEngine, FalloffModelsGoToPositionalVoices)
