@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "audio/Audio.h"
+#include "audio/SoundHardware.h"
 #include "buffer/BufferTable.h"
 #include "data/BackgroundTable.h"
 #include "data/Constants.h"
@@ -266,6 +268,8 @@ bool DoTheWork()
 
 void Runner_Shutdown()
 {
+    // Sources play from the data file's block: the sound goes first.
+    Sound_Quit();
     Async_Shutdown();
     Network_Shutdown();
     GC_Shutdown();
@@ -320,6 +324,7 @@ void Runner_PassStart()
     RestartRequested = false;
     ProcessEntry_FindDefaultGameFile();
     CommandLine_ParseWords(Process_CommandLineCount(), Process_CommandLineWords());
+    Audio_SetAudioOff(CommandLine.audioOff);
     HeaderOptions.inAWindow = CommandLine.windowed;
     HeaderOptions.steam = CommandLine.serviceRestricted;
     if (Headless)
