@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "buffer/BufferFunctions.h"
+#include "js/JSInstall.h"
 #include "buffer/BufferTable.h"
 #include "data/BackgroundTable.h"
 #include "data/Constants.h"
@@ -138,6 +139,7 @@ void RegisterNimboGroup()
     Function_GuiSize_Init();
     InputFunctions_RegisterDeviceMouse();
     HashFunctions_Register();
+    JS_RegisterInternalFunctions();
 }
 
 // The input layer's start: the state and the record or playback file, and

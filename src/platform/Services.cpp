@@ -19,6 +19,7 @@
 #include "draw/Surface.h"
 #include "draw/Text.h"
 #include "instance/CommandGame.h"
+#include "js/JSInstall.h"
 #include "instance/InstanceServices.h"
 #include "instance/MPGrid.h"
 #include "platform/CommandLine.h"
@@ -37,6 +38,7 @@
 #include "room/Camera.h"
 #include "room/Room.h"
 #include "room/RoomServices.h"
+#include "vm/JSRuntime.h"
 #include "vm/VMInterpreter.h"
 #include "vm/RunnerState.h"
 #include "vm/VmServices.h"
@@ -255,6 +257,7 @@ bool Services_Install()
     FillInstance(g_InstanceServices);
     FillRoom(g_RoomServices);
     FillDraw(g_DrawServices);
+    JS_InstallServices();
     const char* empty = Services_FindEmptySlot();
     if (empty == nullptr)
         return true;
@@ -270,6 +273,7 @@ const char* Services_FindEmptySlot()
     const InstanceServices& instance = g_InstanceServices;
     const RoomServices& room = g_RoomServices;
     const DrawServices& draw = g_DrawServices;
+    const JsServices& js = g_JsServices;
     const Slot slots[] = {
         {"vm.processMessages", vm.processMessages != nullptr},
         {"vm.errorDialog", vm.errorDialog != nullptr},
@@ -337,6 +341,19 @@ const char* Services_FindEmptySlot()
         {"draw.clearViewport", draw.clearViewport != nullptr},
         {"draw.mouseX", draw.mouseX != nullptr},
         {"draw.mouseY", draw.mouseY != nullptr},
+        {"js.getProperty", js.getProperty != nullptr},
+        {"js.callValue", js.callValue != nullptr},
+        {"js.callGetter", js.callGetter != nullptr},
+        {"js.callSetter", js.callSetter != nullptr},
+        {"js.createArgumentsObject", js.createArgumentsObject != nullptr},
+        {"js.toPrimitive", js.toPrimitive != nullptr},
+        {"js.toNumber", js.toNumber != nullptr},
+        {"js.toInt32", js.toInt32 != nullptr},
+        {"js.toUint32", js.toUint32 != nullptr},
+        {"js.toString", js.toString != nullptr},
+        {"js.toBoolean", js.toBoolean != nullptr},
+        {"js.throwTypeError", js.throwTypeError != nullptr},
+        {"js.throwReferenceError", js.throwReferenceError != nullptr},
     };
     return FirstEmpty(slots);
 }

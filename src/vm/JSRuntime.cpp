@@ -12,6 +12,8 @@
 #include "vm/ScriptValue.h"
 #include "vm/VarId.h"
 
+JsServices g_JsServices;
+
 bool JS_IsScriptFunction(const NBObjectBase* object)
 {
     return object != nullptr && object->m_objectKind == OBJECT_KIND_SCRIPT_REF;
@@ -22,8 +24,15 @@ bool JS_IsCallable(const ScriptValue* value)
     return value->Kind() == KIND_OBJECT && JS_IsScriptFunction(value->obj);
 }
 
-void JS_GetProperty(NBObjectBase* object, ScriptValue* result, const char* name)
+void JSRuntime_GetProperty(NBObjectBase* object, ScriptValue* result, const char* name)
 {
+    if (g_JsServices.getProperty != nullptr) {
+        // The runtime lends its slot: the caller gets its own copy.
+        ScriptValue borrowed;
+        g_JsServices.getProperty(object, &borrowed, name);
+        *result = borrowed;
+        return;
+    }
     int32_t id = VarId_Find(object, name);
     int32_t steps = ObjectTable.count;  // a longer chain can only be a loop
     for (NBObjectBase* holder = object; id >= 0 && holder != nullptr && steps-- >= 0;
@@ -47,9 +56,11 @@ void JS_GetProperty(NBObjectBase* object, ScriptValue* result, const char* name)
     result->kind = KIND_UNSET;
 }
 
-int JS_CallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount,
-                 ScriptValue* args)
+int JSRuntime_CallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount,
+                        ScriptValue* args)
 {
+    if (g_JsServices.callValue != nullptr)
+        return g_JsServices.callValue(self, result, function, argCount, args);
     if (!JS_IsCallable(function))
         return 1;
     auto* callee = static_cast<CScriptRef*>(function->obj);
@@ -164,8 +175,10 @@ void SetNumber(ScriptValue* result, double d)
 
 }  // namespace
 
-int JS_ToNumber(ScriptValue* result, const ScriptValue* value)
+int JSRuntime_ToNumber(ScriptValue* result, const ScriptValue* value)
 {
+    if (g_JsServices.toNumber != nullptr)
+        return g_JsServices.toNumber(result, value);
     switch (value->Kind()) {
     case KIND_NUMBER:
     case KIND_BOOL:
@@ -194,14 +207,14 @@ int JS_ToNumber(ScriptValue* result, const ScriptValue* value)
             // then toString.
             for (const char* name : {"valueOf", "toString"}) {
                 ScriptValue method;
-                JS_GetProperty(value->obj, &method, name);
+                JSRuntime_GetProperty(value->obj, &method, name);
                 if (JS_IsCallable(&method)) {
                     ScriptValue primitive;
-                    JS_CallValue(value->obj, &primitive, &method, 0, nullptr);
+                    JSRuntime_CallValue(value->obj, &primitive, &method, 0, nullptr);
                     const uint32_t kind = primitive.Kind();
                     int converted = 1;
                     if (kind != KIND_OBJECT && kind != KIND_UNSET)
-                        converted = JS_ToNumber(result, &primitive);
+                        converted = JSRuntime_ToNumber(result, &primitive);
                     ReleaseValue(&primitive);
                     if (converted == 0) {
                         ReleaseValue(&method);

@@ -195,10 +195,10 @@ void NBObjectBase::Free(NBObjectBase* object, bool keepMap)
     if (object->m_objectKind == OBJECT_KIND_PLAIN && object->m_slots == nullptr && GCDisposeEnabled &&
         (object->m_flags & OBJECT_FLAG_DISPOSED) == 0) {
         ScriptValue dispose;
-        JS_GetProperty(object, &dispose, "dispose");
+        JSRuntime_GetProperty(object, &dispose, "dispose");
         if (dispose.Kind() == KIND_OBJECT && JS_IsCallable(&dispose)) {
             object->m_flags |= OBJECT_FLAG_DISPOSED;
-            JS_CallValue(object, nullptr, &dispose, 0, nullptr);
+            JSRuntime_CallValue(object, nullptr, &dispose, 0, nullptr);
         }
         ReleaseValue(&dispose);
     }
@@ -440,7 +440,7 @@ void GC_FindDisposeMethod(ScriptValue* result, NBObjectBase* object)
     if (object->m_objectKind != OBJECT_KIND_PLAIN || object->m_slots != nullptr ||
         (object->m_flags & OBJECT_FLAG_DISPOSED) != 0)
         return;
-    JS_GetProperty(object, result, "dispose");
+    JSRuntime_GetProperty(object, result, "dispose");
     if (!JS_IsCallable(result)) {
         ReleaseValue(result);
         result->bits = 0;

@@ -250,7 +250,7 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
                 char buffer[64];
                 const char* name = KeyText(&key, buffer, sizeof(buffer));
                 if (name != nullptr)
-                    JS_GetProperty(object, out, name);
+                    JSRuntime_GetProperty(object, out, name);
             }
             if (ok && out->Kind() == KIND_UNSET)
                 SetValueUndefined(out);

@@ -142,24 +142,42 @@ bool AccessorFunction(NBObjectBase* pair, int32_t member, ScriptValue* function)
     return true;
 }
 
+ScriptValue PairValue(NBObjectBase* pair)
+{
+    ScriptValue value;
+    value.obj = pair;
+    value.kind = KIND_OBJECT;
+    return value;
+}
+
 // A pair without a getter reads undefined.
 void CallAccessorGetter(NBObjectBase* self, ScriptValue* out, NBObjectBase* pair)
 {
     ScriptValue getter;
     ReleaseValue(out);
     SetValueUndefined(out);
+    if (g_JsServices.callGetter != nullptr) {
+        const ScriptValue pairValue = PairValue(pair);
+        g_JsServices.callGetter(self, out, &pairValue);
+        return;
+    }
     if (AccessorFunction(pair, 0, &getter))
-        JS_CallValue(self, out, &getter, 0, nullptr);
+        JSRuntime_CallValue(self, out, &getter, 0, nullptr);
 }
 
 // Without a setter a write does nothing.
 void CallAccessorSetter(NBObjectBase* self, const ScriptValue* value, NBObjectBase* pair)
 {
+    if (g_JsServices.callSetter != nullptr) {
+        const ScriptValue pairValue = PairValue(pair);
+        g_JsServices.callSetter(self, value, &pairValue);
+        return;
+    }
     ScriptValue setter;
     if (!AccessorFunction(pair, 1, &setter))
         return;
     ScriptValue argument = *value;
-    JS_CallValue(self, nullptr, &setter, 1, &argument);
+    JSRuntime_CallValue(self, nullptr, &setter, 1, &argument);
     ReleaseValue(&argument);
 }
 

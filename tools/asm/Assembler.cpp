@@ -269,9 +269,12 @@ struct Label {
 };
 
 struct Fixup {
-    int32_t offset; // of the jump word
+    int32_t offset; // of the jump word, or of the operand word of an address
     int32_t line;
     char* label;
+    // The label's byte offset in the shared code replaces the operand word
+    // (push.i @label), instead of a word distance in the jump word.
+    bool address = false;
 };
 
 class Assembler {
@@ -757,6 +760,17 @@ bool Assembler::EmitOperandByType(uint32_t word, const Token* operand)
     }
     case DT_INT32:
     case DT_DEBUG_STRING: {
+        if (type == DT_INT32 && !operand->quoted && operand->length > 1 && operand->text[0] == '@') {
+            // A label's offset in the shared code: where a try block's catch
+            // or finally code begins.
+            if (!IsIdentifier(operand->text + 1, operand->length - 1))
+                return Fail("expected a label after '@', found '%.*s'", Quote(operand->length), operand->text);
+            Emit(word);
+            m_fixups.Push({m_code.Count(), m_line, CopyText(operand->text + 1, static_cast<size_t>(operand->length - 1)),
+                           true});
+            Emit(0);
+            return true;
+        }
         int64_t value;
         if (!Integer(*operand, type == DT_INT32 ? INT32_MIN : 0, INT32_MAX, "an int32", &value))
             return false;
@@ -1046,6 +1060,10 @@ bool Assembler::ResolveFixups()
         m_line = fixup.line;
         if (label == nullptr)
             return Fail("unknown label '%.*s'", kQuoteLimit, fixup.label);
+        if (fixup.address) {
+            PatchWord(fixup.offset, static_cast<uint32_t>(label->offset));
+            continue;
+        }
         int32_t words = (label->offset - fixup.offset) / 4;
         PatchWord(fixup.offset, WordAt(fixup.offset) | (static_cast<uint32_t>(words) & 0x7FFFFFu));
     }
