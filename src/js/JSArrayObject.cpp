@@ -32,7 +32,7 @@ NBObjectBase* JS_NewArrayObject(ScriptValue* result, int32_t capacity)
     array->AddMemberObject("length", pair, PROP_CONFIGURABLE | PROP_WRITABLE);
     NBObjectBase* store = NBObjectBase::Alloc(capacity > 0 ? capacity : 0, KIND_UNSET, true);
     store->m_slotCount = 0;
-    ScriptValue* slot = array->SlotRef(1);
+    ScriptValue* slot = array->NumberedSlot(1);
     slot->obj = store;
     slot->flags = 0;
     slot->kind = KIND_OBJECT;

@@ -76,7 +76,7 @@ void RunNative(NativeRoutine routine, NBObjectBase* self, ScriptValue* result, i
 // The function object of an accessor pair's side, or null.
 CScriptRef* PairSide(const ScriptValue* pair, int32_t side, bool* present)
 {
-    const ScriptValue* slot = pair->obj->SlotRef(side);
+    const ScriptValue* slot = pair->obj->NumberedSlot(side);
     *present = slot->Kind() != KIND_UNSET;
     if ((slot->Kind() != KIND_ACCESSOR && slot->Kind() != KIND_OBJECT) || !JS_IsScriptFunction(slot->obj))
         return nullptr;
@@ -191,7 +191,7 @@ void JS_CreateArgumentsObject(ScriptValue* result, NBObjectBase* callee, int arg
     const double length = callee != nullptr ? DeclaredLength(callee) : 0.0;
     const int32_t count = length > argCount && length <= 0xFFFF ? static_cast<int32_t>(length) : argCount;
     NBObjectBase* store = NBObjectBase::Alloc(count, KIND_UNDEFINED, false);
-    ScriptValue* slot = arguments->SlotRef(1);
+    ScriptValue* slot = arguments->NumberedSlot(1);
     slot->obj = store;
     slot->flags = 0;
     slot->kind = KIND_OBJECT;
@@ -268,7 +268,7 @@ NBObjectBase* NewPair()
 
 void SetSide(NBObjectBase* pair, int32_t side, NBObjectBase* function)
 {
-    ScriptValue* slot = pair->SlotRef(side);
+    ScriptValue* slot = pair->NumberedSlot(side);
     slot->obj = function;
     slot->flags = 0;
     slot->kind = KIND_ACCESSOR;
@@ -329,7 +329,7 @@ void JS_ScriptFunctionConstruct(ScriptValue* result, NBObjectBase* self, NBObjec
     if (!JS_IsScriptFunction(self))
         return;
     auto* function = static_cast<CScriptRef*>(self);
-    const ScriptValue* prototype = function->SlotRef(0);
+    const ScriptValue* prototype = function->NumberedSlot(0);
     object->m_prototype = prototype->Kind() == KIND_OBJECT ? prototype->obj : nullptr;
     GC_WriteBarrier(object, object->m_prototype);
     if (function->m_script != nullptr) {
@@ -345,7 +345,7 @@ int JS_FunctionHasInstance(NBObjectBase* function, const ScriptValue* value)
 {
     if (value->Kind() != KIND_OBJECT || value->obj == nullptr)
         return 0;
-    const ScriptValue* prototype = function->SlotRef(0);
+    const ScriptValue* prototype = function->NumberedSlot(0);
     if (prototype->Kind() != KIND_OBJECT || prototype->obj == nullptr)
         return 2;
     int32_t steps = ObjectTable.count + 1;
@@ -389,7 +389,7 @@ void F_JS_ScriptRef(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     GC_WriteBarrier(prototype, JS_Prototypes.object);
     prototype->m_className = "FunctionPrototype";
     GC_PopRoot();
-    ScriptValue* slot = function->SlotRef(0);
+    ScriptValue* slot = function->NumberedSlot(0);
     slot->obj = prototype;
     slot->flags = PROP_CONFIGURABLE | PROP_WRITABLE;
     slot->kind = KIND_OBJECT;

@@ -8,16 +8,7 @@
 
 NBObjectBase* JS_ElementStoreOf(NBObjectBase* object)
 {
-    if (object->m_memberMap == nullptr && object->m_slots == nullptr)
-        return nullptr;
-    ScriptValue* slot = nullptr;
-    if (object->m_slots != nullptr && object->m_slotCapacity > 1) {
-        slot = &object->m_slots[1];
-    } else if (object->m_memberMap != nullptr) {
-        const int index = object->m_memberMap->FindIndex(1);
-        if (index >= 0)
-            slot = object->m_memberMap->Entries()[index].value;
-    }
+    const ScriptValue* slot = object->FindNumberedSlot(1);
     if (slot == nullptr || slot->Kind() != KIND_OBJECT)
         return nullptr;
     return slot->obj;

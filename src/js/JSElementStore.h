@@ -10,8 +10,8 @@
 
 #include "vm/ObjectBase.h"
 
-// The element store of an array or arguments object (slot 1 holding an
-// object), or null.
+// The element store of an array or arguments object (numbered slot 1
+// holding an object), or null.
 NBObjectBase* JS_ElementStoreOf(NBObjectBase* object);
 // True when the name is only decimal digits (at least one; with emptyIsZero
 // the empty name counts and means 0); index = its value, saturating at

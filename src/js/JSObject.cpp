@@ -55,7 +55,7 @@ bool IsAbsentOrUndefined(const ScriptValue* value)
 // True when an accessor pair value has a setter.
 bool PairHasSetter(const ScriptValue* pairValue)
 {
-    const ScriptValue* setter = pairValue->obj->SlotRef(1);
+    const ScriptValue* setter = pairValue->obj->NumberedSlot(1);
     return setter->Kind() != KIND_UNSET && setter->Kind() != KIND_UNDEFINED;
 }
 
@@ -135,7 +135,7 @@ void JS_Get(NBObjectBase* object, ScriptValue* result, const char* name)
     if (!JS_IsAccessorPairValue(result))
         return;
     const ScriptValue pair = *result;
-    const ScriptValue* getter = pair.obj->SlotRef(0);
+    const ScriptValue* getter = pair.obj->NumberedSlot(0);
     if (getter->Kind() == KIND_UNSET || getter->Kind() == KIND_UNDEFINED) {
         SetValueUndefined(result);
         return;
@@ -373,7 +373,7 @@ int JS_ToPropertyDescriptor(ScriptValue* result, const ScriptValue* descriptorOb
             result->kind = KIND_OBJECT;
         }
         if (!undefined) {
-            ScriptValue* slot = pair->SlotRef(side);
+            ScriptValue* slot = pair->NumberedSlot(side);
             slot->obj = member.obj;
             slot->flags = 0;
             slot->kind = KIND_ACCESSOR;
@@ -406,7 +406,7 @@ void JS_FromPropertyDescriptor(ScriptValue* result, const ScriptValue* property)
     };
     if (JS_IsAccessorPairValue(&source)) {
         for (int32_t side = 0; side < 2; ++side) {
-            const ScriptValue* slot = source.obj->SlotRef(side);
+            const ScriptValue* slot = source.obj->NumberedSlot(side);
             ScriptValue function;
             if (slot->Kind() == KIND_ACCESSOR || slot->Kind() == KIND_OBJECT) {
                 function.obj = slot->obj;

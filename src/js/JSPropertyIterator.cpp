@@ -59,6 +59,9 @@ bool JSPropertyIterator::Next(ScriptValue* result)
                 m_index = 0;
                 continue;
             }
+            // The numbered slots (negative keys) are no properties.
+            if (id < 0)
+                continue;
             memcpy(static_cast<void*>(&property), static_cast<const void*>(*slot), sizeof(ScriptValue));
             name = VarId_GetName(nullptr, -9, id + 100000);
         } else {

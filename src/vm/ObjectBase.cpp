@@ -279,6 +279,14 @@ ScriptValue* NBObjectBase::SlotRef(int32_t memberIndex)
     return GetMemberSlot(memberIndex);
 }
 
+ScriptValue* NBObjectBase::FindNumberedSlot(int32_t slot)
+{
+    if (m_memberMap == nullptr)
+        return nullptr;
+    const int index = m_memberMap->FindIndex(NumberedSlotKey(slot));
+    return index >= 0 ? m_memberMap->Entries()[index].value : nullptr;
+}
+
 ScriptValue* NBObjectBase::GetMemberByName(const char* name)
 {
     int32_t id = VarId_FindOrAdd(this, name);

@@ -122,9 +122,7 @@ uint8_t* InsertBoundArguments(CScriptRef* function, uint8_t* args, int32_t* argC
     if (bound == nullptr || bound->Kind() != KIND_OBJECT || bound->obj == nullptr)
         return args;
     // The array object's element store is its slot 1.
-    MemberMap* members = bound->obj->m_memberMap;
-    const int index = members != nullptr ? members->FindIndex(1) : -1;
-    const ScriptValue* storeValue = index >= 0 ? members->Entries()[index].value : nullptr;
+    const ScriptValue* storeValue = bound->obj->FindNumberedSlot(1);
     if (storeValue == nullptr || storeValue->Kind() != KIND_OBJECT || storeValue->obj == nullptr)
         return args;
     NBObjectBase* store = storeValue->obj;

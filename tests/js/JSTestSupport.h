@@ -14,12 +14,16 @@
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
 #include "vm/JSRuntime.h"
+#include "vm/VMCalls.h"
 
 class JSTest : public VMTest {
 protected:
     void SetUp() override
     {
         VMTest::SetUp();
+        // New objects are sized for the game's instance variables.
+        m_savedInstanceVariableCount = VM_InstanceVariableCount;
+        VM_InstanceVariableCount = 16;
         JS_InstallServices();
         JS_RegisterInternalFunctions();
         JS_CreatePrototypes();
@@ -33,6 +37,7 @@ protected:
         JS_CurrentException = JSExceptionState{};
         JS_ClearPrototypes();
         g_JsServices = JsServices{};
+        VM_InstanceVariableCount = m_savedInstanceVariableCount;
         VMTest::TearDown();
     }
 
@@ -56,6 +61,8 @@ protected:
         }
         return source;
     }
+
+    int32_t m_savedInstanceVariableCount = 0;
 
     // A member of the error object thrown last (with no handler the throw
     // finds none and only keeps its value).
