@@ -501,7 +501,7 @@ bool Walk::Step(int32_t index)
         break;
     }
     case OP_B: {
-        int32_t target;
+        int32_t target = 0;
         if (!BranchTarget(offset, word, &target) || !Flow(offset, target, node))
             return false;
         next = false;
@@ -509,7 +509,7 @@ bool Walk::Step(int32_t index)
     }
     case OP_BT:
     case OP_BF: {
-        int32_t target;
+        int32_t target = 0;
         if (!BranchTarget(offset, word, &target) || !Take(offset, &node, DT_BOOL, "a 4-byte condition") ||
             !Flow(offset, target, node))
             return false;
@@ -537,7 +537,7 @@ bool Walk::Step(int32_t index)
         break;
     }
     case OP_PUSHENV: {
-        int32_t target;
+        int32_t target = 0;
         if (!BranchTarget(offset, word, &target))
             return false;
         const bool objectForm = (word & BC_PUSHENV_OBJECT) != 0;
@@ -552,7 +552,7 @@ bool Walk::Step(int32_t index)
         if (node < 0 || m_nodes[node].entryClass != STACK_ENTRY_WITH)
             return Refuse(offset, "popenv without its with record on top of the stack");
         if (Bytecode_Types(word) != BC_POPENV_LEAVE) {
-            int32_t target;
+            int32_t target = 0;
             if (!BranchTarget(offset, word, &target) || !Flow(offset, target, node))
                 return false;
         }

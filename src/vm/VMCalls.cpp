@@ -21,6 +21,7 @@
 #include "vm/ScriptString.h"
 #include "vm/Stack.h"
 #include "vm/ValueConvert.h"
+#include "vm/VarId.h"
 
 int32_t VM_InstanceVariableCount = 0;
 
@@ -111,6 +112,22 @@ uint8_t* ReturnZero(uint8_t* sp, int32_t argCount)
     uint8_t* top = ReleaseValues(sp, argCount) - 16;
     Stack_WriteNumber(top, 0.0);
     return top;
+}
+
+// A function's declared "length" (its own member, whose id is looked up
+// once), else the property along its chain; a copy.
+void DeclaredLength(CScriptRef* function, ScriptValue* length)
+{
+    static int32_t lengthId = -1;
+    if (lengthId < 0)
+        lengthId = VarId_Find(function, "length");
+    const int index = lengthId >= 0 && function->m_memberMap != nullptr ? function->m_memberMap->FindIndex(lengthId)
+                                                                          : -1;
+    if (index >= 0 && function->m_memberMap->Entries()[index].value->Kind() == KIND_NUMBER) {
+        *length = *function->m_memberMap->Entries()[index].value;
+        return;
+    }
+    JSRuntime_GetProperty(function, length, "length");
 }
 
 // The bound arguments of a bound function (its "[[BoundArgs]]" array
@@ -214,7 +231,7 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
     // A method with a declared length longer than the call's arguments gets
     // the missing ones as undefined, after the given ones.
     ScriptValue length;
-    JSRuntime_GetProperty(ref, &length, "length");
+    DeclaredLength(ref, &length);
     if (length.Kind() == KIND_NUMBER && length.real > argCount && length.real <= 0xFFFF) {
         const int32_t wanted = static_cast<int32_t>(length.real);
         const int32_t missing = wanted - argCount;
@@ -234,7 +251,11 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
 
     CCode* code = ref->m_script->GetCode();
     NBObjectBase* locals = nullptr;
-    if (code != nullptr && (code->flags & CODE_FLAG_NO_LOCALS) == 0) {
+    // A locals object is made for the call only where its scope chain or its
+    // arguments object needs one; otherwise the callee keeps its locals on
+    // the stack.
+    if (code != nullptr && (code->flags & CODE_FLAG_NO_LOCALS) == 0 &&
+        (ref->m_capturedScope.Kind() == KIND_OBJECT || (code->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0)) {
         int32_t slots = VM_MaxLocalCount > code->localCount ? VM_MaxLocalCount : code->localCount;
         locals = CreateLocalsObject(slots);
         if (ref->m_capturedScope.Kind() == KIND_OBJECT)

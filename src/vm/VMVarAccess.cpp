@@ -426,7 +426,9 @@ bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, Scri
     const char* name = nullptr;
     char buffer[64];
     if (target == -9) {
-        name = VarId_GetName(frame->name, -9, id);
+        // The name only a delete needs: the lookup costs more than the store.
+        if (isDelete)
+            name = VarId_GetName(frame->name, -9, id);
         slot = FindMember(object, id - kUserBase);
         if (slot == nullptr && !isDelete)
             slot = object->SlotRef(id - kUserBase);
