@@ -90,11 +90,6 @@ void* BuiltinAccessor(CScriptRef* function)
     return member != nullptr && member->Kind() == KIND_PTR ? member->ptr : nullptr;
 }
 
-bool IsArguments(const NBObjectBase* object)
-{
-    return object->m_className != nullptr && strcmp(object->m_className, "Arguments") == 0;
-}
-
 }  // namespace
 
 int JS_CallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount,

@@ -139,7 +139,6 @@ void RegisterNimboGroup()
     Function_GuiSize_Init();
     InputFunctions_RegisterDeviceMouse();
     HashFunctions_Register();
-    JS_RegisterInternalFunctions();
 }
 
 // The input layer's start: the state and the record or playback file, and
@@ -291,6 +290,9 @@ void InitVTLFunctions()
     VertexBuffer_RegisterFromBuffer();
     SavedGame_RegisterBufferFunctions();
     D3DFunctions_RegisterModelBuffers();
+    // The object runtime's internal built-ins ("@@try_hook@@" ...) come last,
+    // after every id the compiled code was made against.
+    JS_RegisterInternalFunctions();
     TraceConsole->Output("Fini\n");
 }
 

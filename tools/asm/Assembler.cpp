@@ -102,6 +102,15 @@ bool IsIdentifier(const char* text, int32_t length)
     return true;
 }
 
+// A function name: an identifier, or an identifier between "@@" and "@@"
+// (the object runtime's internal built-ins, "@@try_hook@@" ...).
+bool IsFunctionName(const char* text, int32_t length)
+{
+    if (length > 4 && memcmp(text, "@@", 2) == 0 && memcmp(text + length - 2, "@@", 2) == 0)
+        return IsIdentifier(text + 2, length - 4);
+    return IsIdentifier(text, length);
+}
+
 bool IsNumberStart(const Token& token)
 {
     if (token.quoted || token.length == 0)
@@ -996,7 +1005,7 @@ bool Assembler::Instruction()
             Emit(static_cast<uint32_t>(id));
             return true;
         }
-        if (function.quoted || !IsIdentifier(function.text, function.length))
+        if (function.quoted || !IsFunctionName(function.text, function.length))
             return Fail("bad function name '%.*s'", Quote(function.length), function.text);
         Emit(word);
         Emit(0);
