@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "asm/Assembler.h"
+#include "AssembledScripts.h"
 #include "js/JSCall.h"
 #include "js/JSInstall.h"
 #include "js/JSObject.h"
@@ -133,42 +133,6 @@ const Case kCases[] = {
     {"call", "call_loop", kDuktapeCall, 500000500000.0},
 };
 
-class Resolver : public IAsmResolver {
-public:
-    explicit Resolver(const AsmProgram* program) : m_program(program) {}
-
-    bool ResolveVariable(const AsmReference& reference, int32_t* id) override
-    {
-        if (reference.target == -9) {
-            *id = 100000 + VarId_FindOrAdd(nullptr, reference.name);
-            return true;
-        }
-        for (size_t i = 0; i < locals.size(); ++i) {
-            if (locals[i] == reference.name) {
-                *id = 100000 + static_cast<int32_t>(i);
-                return true;
-            }
-        }
-        locals.push_back(reference.name);
-        *id = 100000 + static_cast<int32_t>(locals.size() - 1);
-        return true;
-    }
-
-    bool ResolveFunction(const AsmReference&, int32_t*) override { return false; }
-
-    std::vector<std::string> locals;
-
-private:
-    const AsmProgram* m_program;
-};
-
-double CpuSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -208,28 +172,10 @@ int main(int argc, char** argv)
     JS_InstallServices();
     JS_CreatePrototypes();
 
-    AsmProgram program;
-    AsmError error;
-    Resolver resolver(&program);
-    if (!Asm_Assemble(kPrograms, &program, &error) || !Asm_Link(&program, &resolver, &error)) {
-        fprintf(stderr, "assembly: %s\n", error.text);
+    AssembledScripts scripts;
+    if (!scripts.Load(kPrograms))
         return 1;
-    }
-    Bytecode_SetStringTable(STRINGS_CODE, program.strings, program.stringCount);
-    std::vector<const char*> localNames;
-    for (const std::string& name : resolver.locals)
-        localNames.push_back(name.c_str());
-    int32_t incIndex = -1;
-    for (int32_t i = 0; i < program.entryCount; ++i) {
-        const AsmEntry& entry = program.entries[i];
-        auto* script = new CScript(entry.name);
-        script->SetCode(new CCode(-1, entry.name, program.code, program.length, entry.localCount, entry.argWord,
-                                  entry.startOffset));
-        Script_Add(script);
-        VarId_SetLocalNames(entry.name, localNames.data(), static_cast<int32_t>(localNames.size()));
-        if (strcmp(entry.name, "inc") == 0)
-            incIndex = i;
-    }
+    const int32_t incIndex = scripts.Index("inc");
 
     // The object with its property x and its method, as the runtime makes
     // them.
@@ -247,12 +193,7 @@ int main(int argc, char** argv)
     for (const Case& c : kCases) {
         if (argc > 1 && strcmp(argv[1], c.name) != 0)
             continue;
-        int32_t index = -1;
-        for (int32_t i = 0; i < program.entryCount; ++i) {
-            if (strcmp(program.entries[i].name, c.entry) == 0)
-                index = i;
-        }
-        CCode* code = Script_Get(index)->GetCode();
+        CCode* code = Script_Get(scripts.Index(c.entry))->GetCode();
         std::vector<double> ours;
         std::vector<double> theirs;
         for (int repeat = 0; repeat < kRepeats; ++repeat) {

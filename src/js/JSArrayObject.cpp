@@ -23,8 +23,7 @@ NBObjectBase* JS_NewArrayObject(ScriptValue* result, int32_t capacity)
 {
     NBObjectBase* array = JS_NewPlainObjectValue(result);
     GC_PushRoot(array);
-    array->m_prototype = JS_Prototypes.array;
-    GC_WriteBarrier(array, JS_Prototypes.array);
+    JS_SetPrototype(array, JS_Prototypes.array);
     array->m_className = "Array";
     array->m_getOwnProperty = JS_ArrayGetOwnProperty;
     array->m_defineOwnProperty = JS_ArrayDefineOwnProperty;

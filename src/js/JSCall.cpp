@@ -288,8 +288,7 @@ CScriptRef* JS_NewFunctionObject(ScriptValue* result)
 {
     CScriptRef* function = NewScriptRefValue(result);
     JS_MakePlainObject(function);
-    function->m_prototype = JS_Prototypes.function;
-    GC_WriteBarrier(function, JS_Prototypes.function);
+    JS_SetPrototype(function, JS_Prototypes.function);
     function->m_className = "Function";
     function->m_hasInstance = JS_FunctionHasInstance;
     return function;
@@ -325,8 +324,7 @@ void JS_ScriptFunctionConstruct(ScriptValue* result, NBObjectBase* self, NBObjec
         return;
     auto* function = static_cast<CScriptRef*>(self);
     const ScriptValue* prototype = function->NumberedSlot(0);
-    object->m_prototype = prototype->Kind() == KIND_OBJECT ? prototype->obj : nullptr;
-    GC_WriteBarrier(object, object->m_prototype);
+    JS_SetPrototype(object, prototype->Kind() == KIND_OBJECT ? prototype->obj : nullptr);
     if (function->m_script != nullptr) {
         GC_PushRoot(object);
         ScriptValue discarded;
@@ -380,8 +378,7 @@ void F_JS_ScriptRef(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     NBObjectBase* prototype = NBObjectBase::Alloc(VM_InstanceVariableCount, KIND_UNSET, false);
     GC_PushRoot(prototype);
     prototype->AddMemberObject("constructor", function, PROP_CONFIGURABLE | PROP_WRITABLE);
-    prototype->m_prototype = JS_Prototypes.object;
-    GC_WriteBarrier(prototype, JS_Prototypes.object);
+    JS_SetPrototype(prototype, JS_Prototypes.object);
     prototype->m_className = "FunctionPrototype";
     GC_PopRoot();
     ScriptValue* slot = function->NumberedSlot(0);

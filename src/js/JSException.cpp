@@ -100,8 +100,7 @@ void JS_CreateErrorObject(const char* name, NBObjectBase* prototype, ScriptValue
     ReleaseValue(result);
     NBObjectBase* error = JS_NewPlainObjectValue(result);
     GC_PushRoot(error);
-    error->m_prototype = prototype;
-    GC_WriteBarrier(error, prototype);
+    JS_SetPrototype(error, prototype);
     error->m_className = "Error";
     error->AddMemberString("message", message != nullptr ? message : "", 0);
     error->AddMemberString("name", name, 0);

@@ -40,14 +40,31 @@ bool IsLeadingSpace(char c)
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-// The first argument as text: 0 done, else the status to return (a failure
-// already raised).
-int ArgumentText(ScriptValue* text, ScriptValue* args, const char* failure)
+// The first argument as text, with the leading tab, line feed, form feed,
+// carriage return and space skipped: false when the routine returns at once
+// (no argument: the result is NaN; a failed conversion has raised the
+// TypeError of the text; a thrown exception unwinds).
+bool ArgumentText(ScriptValue* result, int argCount, ScriptValue* args, const char* failure, ScriptValue* text,
+                  const char** start)
 {
+    if (argCount < 1) {
+        SetNumber(result, NAN);
+        return false;
+    }
     const int status = JS_ToString(text, &args[0]);
-    if (status == 1)
-        JS_ThrowTypeError(failure);
-    return status;
+    if (status != 0) {
+        if (status == 1)
+            JS_ThrowTypeError(failure);
+        ReleaseValue(text);
+        return false;
+    }
+    const char* p = StringValueText(text);
+    if (p == nullptr)
+        p = "";
+    while (IsLeadingSpace(*p))
+        ++p;
+    *start = p;
+    return true;
 }
 
 }  // namespace
@@ -191,21 +208,10 @@ bool JS_IsWhiteSpace(uint32_t c)
 
 void F_JS_ParseFloat(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    if (argCount < 1) {
-        SetNumber(result, NAN);
-        return;
-    }
     ScriptValue text;
-    const int status = ArgumentText(&text, args, "parseFloat expects a string as the first argument");
-    if (status != 0) {
-        ReleaseValue(&text);
+    const char* p = nullptr;
+    if (!ArgumentText(result, argCount, args, "parseFloat expects a string as the first argument", &text, &p))
         return;
-    }
-    const char* p = StringValueText(&text);
-    if (p == nullptr)
-        p = "";
-    while (IsLeadingSpace(*p))
-        ++p;
     char* stop = nullptr;
     errno = 0;
     double value = strtod(p, &stop);
@@ -219,20 +225,14 @@ void F_JS_ParseFloat(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argC
 
 void F_JS_ParseInt(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    if (argCount < 1) {
-        SetNumber(result, NAN);
-        return;
-    }
     ScriptValue text;
-    int status = ArgumentText(&text, args, "parseInt expects a string as the first argument");
-    if (status != 0) {
-        ReleaseValue(&text);
+    const char* p = nullptr;
+    if (!ArgumentText(result, argCount, args, "parseInt expects a string as the first argument", &text, &p))
         return;
-    }
     int radix = 0;
     if (argCount >= 2) {
         ScriptValue radixValue;
-        status = JS_ToInt32(&radixValue, &args[1]);
+        const int status = JS_ToInt32(&radixValue, &args[1]);
         radix = radixValue.Kind() == KIND_NUMBER ? static_cast<int>(radixValue.real) : 0;
         ReleaseValue(&radixValue);
         if (status == 2) {
@@ -240,11 +240,6 @@ void F_JS_ParseInt(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCou
             return;
         }
     }
-    const char* p = StringValueText(&text);
-    if (p == nullptr)
-        p = "";
-    while (IsLeadingSpace(*p))
-        ++p;
     int32_t sign = 1;
     if (*p == '-')
         sign = -1;

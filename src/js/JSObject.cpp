@@ -78,10 +78,15 @@ void StoreInto(NBObjectBase* holder, ScriptValue* slot, const ScriptValue* src, 
 
 }  // namespace
 
+void JS_SetPrototype(NBObjectBase* object, NBObjectBase* prototype)
+{
+    object->m_prototype = prototype;
+    GC_WriteBarrier(object, prototype);
+}
+
 void JS_MakePlainObject(NBObjectBase* object)
 {
-    object->m_prototype = JS_Prototypes.object;
-    GC_WriteBarrier(object, JS_Prototypes.object);
+    JS_SetPrototype(object, JS_Prototypes.object);
     object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     object->m_className = "Object";
     object->m_getOwnProperty = JS_DefaultGetOwnProperty;

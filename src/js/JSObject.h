@@ -53,6 +53,8 @@ inline bool JS_IsAccessorPairValue(const ScriptValue* value)
            value->obj->m_objectKind == OBJECT_KIND_ACCESSOR_PAIR;
 }
 
+// Sets the object's prototype (through the collector's write barrier).
+void JS_SetPrototype(NBObjectBase* object, NBObjectBase* prototype);
 // Makes the object a plain object of the runtime: prototype Object.prototype,
 // extensible, class name "Object", the three default routines.
 void JS_MakePlainObject(NBObjectBase* object);

@@ -30,8 +30,7 @@ NBObjectBase* MakePrototype(const char* className, NBObjectBase* prototype)
     ScriptValue value;
     NBObjectBase* object = JS_NewPlainObjectValue(&value);
     object->m_className = className;
-    object->m_prototype = prototype;
-    GC_WriteBarrier(object, prototype);
+    JS_SetPrototype(object, prototype);
     return object;
 }
 
