@@ -19,6 +19,7 @@
 #include "AssembledScripts.h"
 #include "js/JSCall.h"
 #include "js/JSInstall.h"
+#include "js/JSInternalFunctions.h"
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
 #include "vm/BuiltinFunction.h"

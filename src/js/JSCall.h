@@ -2,7 +2,7 @@
 // in the interpreter or a native routine; the getter and setter calls of
 // accessor properties; the arguments object of a call; native functions and
 // the built-in variables' accessors wrapped as functions; the construct and
-// has-instance routines; and "@@script_ref@@", which makes a closure.
+// has-instance routines.
 //
 // A call returns 0 when done and 2 when a script exception is unwinding (the
 // caller then returns at once, passing 2 on); JS_CallValue returns 1 for a
@@ -16,8 +16,6 @@
 
 #include "vm/ObjectBase.h"
 #include "vm/Variables.h"
-
-class CInstance;
 
 int JS_CallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount,
                  ScriptValue* args);
@@ -57,7 +55,3 @@ void JS_ScriptFunctionConstruct(ScriptValue* result, NBObjectBase* self, NBObjec
                                 ScriptValue* args);
 // instanceof: 0 no, 1 yes, 2 the function has no prototype object.
 int JS_FunctionHasInstance(NBObjectBase* function, const ScriptValue* value);
-
-// "@@script_ref@@" (argument 0: a script function id): a new script
-// function that captures the running code's locals.
-void F_JS_ScriptRef(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);

@@ -313,3 +313,23 @@ double JS_ToInteger(const ScriptValue* value)
         return n;
     return std::trunc(n);
 }
+
+int F_JS_ToObject(ScriptValue* result, const ScriptValue* value)
+{
+    switch (value->Kind()) {
+    case KIND_OBJECT:
+        *result = *value;
+        return 0;
+    case KIND_UNDEFINED:
+    case KIND_NULL:
+    case KIND_NUMBER:
+    case KIND_INT32:
+    case KIND_INT64:
+    case KIND_STRING:
+    case KIND_BOOL:
+        return 1;
+    default:
+        ReportError("unhandled type (%d) for F_JS_ToObject", static_cast<int>(value->Kind()));
+        return 1;
+    }
+}

@@ -17,8 +17,6 @@
 #include "js/JSPrototypes.h"
 #include "vm/ObjectBase.h"
 
-class CInstance;
-
 struct JSExceptionState {
     bool exceptionPending = false;
 };
@@ -60,10 +58,3 @@ void JS_ThrowTypeError(const char* text);
 void JS_ThrowRangeError(const char* text);
 void JS_ThrowReferenceError(const char* text);
 void JS_ThrowSyntaxError(const char* text);
-
-// The try and throw built-ins the bytecode calls.
-void F_JS_TryHook(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
-void F_JS_TryUnhook(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
-void F_JS_Throw(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
-void F_JS_FinishCatch(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
-void F_JS_FinishFinally(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);

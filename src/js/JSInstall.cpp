@@ -2,25 +2,11 @@
 #include "js/JSInstall.h"
 
 #include "js/JSCall.h"
+#include "js/JSCompare.h"
 #include "js/JSConvert.h"
 #include "js/JSException.h"
 #include "js/JSObject.h"
-#include "vm/BuiltinFunction.h"
 #include "vm/JSRuntime.h"
-
-namespace {
-
-// The internal built-ins, registered with the flag 1 in this order.
-const BuiltinRow kInternalFunctions[] = {
-    {"@@try_hook@@", F_JS_TryHook, 2, 1},
-    {"@@try_unhook@@", F_JS_TryUnhook, 0, 1},
-    {"@@throw@@", F_JS_Throw, 1, 1},
-    {"@@finish_catch@@", F_JS_FinishCatch, 0, 1},
-    {"@@finish_finally@@", F_JS_FinishFinally, 0, 1},
-    {"@@script_ref@@", F_JS_ScriptRef, 0, 1},
-};
-
-}  // namespace
 
 void JS_InstallServices()
 {
@@ -36,11 +22,9 @@ void JS_InstallServices()
     services.toUint32 = JS_ToUint32;
     services.toString = JS_ToString;
     services.toBoolean = JS_ToBoolean;
+    services.abstractEquals = JS_AbstractEquals;
+    services.strictEquals = JS_StrictEquals;
+    services.relationalCompare = JS_RelationalCompare;
     services.throwTypeError = JS_ThrowTypeError;
     services.throwReferenceError = JS_ThrowReferenceError;
-}
-
-void JS_RegisterInternalFunctions()
-{
-    BuiltinFunction_RegisterRows(kInternalFunctions);
 }

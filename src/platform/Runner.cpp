@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "buffer/BufferFunctions.h"
-#include "js/JSInstall.h"
+#include "js/JSInternalFunctions.h"
 #include "buffer/BufferTable.h"
 #include "data/BackgroundTable.h"
 #include "data/Constants.h"

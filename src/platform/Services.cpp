@@ -352,6 +352,9 @@ const char* Services_FindEmptySlot()
         {"js.toUint32", js.toUint32 != nullptr},
         {"js.toString", js.toString != nullptr},
         {"js.toBoolean", js.toBoolean != nullptr},
+        {"js.abstractEquals", js.abstractEquals != nullptr},
+        {"js.strictEquals", js.strictEquals != nullptr},
+        {"js.relationalCompare", js.relationalCompare != nullptr},
         {"js.throwTypeError", js.throwTypeError != nullptr},
         {"js.throwReferenceError", js.throwReferenceError != nullptr},
     };

@@ -42,6 +42,11 @@ struct JsServices {
     int (*toUint32)(ScriptValue* result, const ScriptValue* value) = nullptr;
     int (*toString)(ScriptValue* result, const ScriptValue* value) = nullptr;
     bool (*toBoolean)(const ScriptValue* value) = nullptr;
+    // The comparisons of set's object-runtime kinds: ==, === and the
+    // relational comparison (a bool, or undefined when a NaN took part).
+    int (*abstractEquals)(ScriptValue* result, const ScriptValue* x, const ScriptValue* y) = nullptr;
+    bool (*strictEquals)(const ScriptValue* x, const ScriptValue* y) = nullptr;
+    int (*relationalCompare)(ScriptValue* result, const ScriptValue* x, const ScriptValue* y, bool leftFirst) = nullptr;
     // Make an error object with the text as message and throw it.
     void (*throwTypeError)(const char* text) = nullptr;
     void (*throwReferenceError)(const char* text) = nullptr;

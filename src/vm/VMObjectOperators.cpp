@@ -280,6 +280,99 @@ void TakeValue(ScriptValue* out, uint32_t type, const uint8_t* entry)
 
 }  // namespace
 
+uint8_t* VM_ObjectRuntimeCompare(uint32_t word, uint8_t* sp, VMFrame* frame)
+{
+    const uint32_t kind = Bytecode_OperatorMode(word);
+    const uint32_t type1 = Bytecode_Type1(word);
+    const uint32_t type2 = Bytecode_Type2(word);
+    Values v;
+    TakeValue(&v.right, type1, sp);
+    uint8_t* base = sp + Bytecode_EntrySize(type1);
+    TakeValue(&v.left, type2, base);
+    base += Bytecode_EntrySize(type2);
+    if (!JSRuntime_Installed()) {
+        VMError(frame, "%s :: mode %u of the script object runtime is not available", VM_OperatorName(OP_SET), kind);
+        return base;
+    }
+    const char* unsetLeft = nullptr;
+    const char* unsetRight = nullptr;
+    switch (kind) {
+    case CMP_IN:
+        unsetLeft = "could not find variable before 'in'";
+        unsetRight = "could not find variable after 'in'";
+        break;
+    case CMP_JS_EQ:
+    case CMP_JS_NE:
+        unsetLeft = "could not find variable before comparison";
+        unsetRight = "could not find variable after comparison";
+        break;
+    case CMP_STRICT_EQ:
+    case CMP_STRICT_NE:
+        unsetLeft = "could not find variable before '==='/'!=='";
+        unsetRight = "could not find variable after '==='/'!=='";
+        break;
+    default:  // the relational kinds
+        unsetLeft = "could not find lhs variable on assignment";
+        unsetRight = unsetLeft;
+        break;
+    }
+    if (v.left.Kind() == KIND_UNSET) {
+        g_JsServices.throwReferenceError(unsetLeft);
+        return base;
+    }
+    if (v.right.Kind() == KIND_UNSET) {
+        g_JsServices.throwReferenceError(unsetRight);
+        return base;
+    }
+    bool truth = false;
+    switch (kind) {
+    case CMP_JS_LT:
+    case CMP_JS_GT:
+    case CMP_JS_LE:
+    case CMP_JS_GE: {
+        // x < y with the operands in source order for < and >=, swapped for
+        // > and <=; <= and >= hold when x < y is false (not undefined).
+        const bool inOrder = kind == CMP_JS_LT || kind == CMP_JS_GE;
+        ScriptValue* x = inOrder ? &v.left : &v.right;
+        ScriptValue* y = inOrder ? &v.right : &v.left;
+        if (g_JsServices.relationalCompare(&v.convertedLeft, x, y, inOrder) != 0)
+            return base;
+        if (v.convertedLeft.Kind() == KIND_UNDEFINED)
+            truth = false;
+        else if (kind == CMP_JS_LT || kind == CMP_JS_GT)
+            truth = v.convertedLeft.real != 0.0;
+        else
+            truth = v.convertedLeft.real == 0.0;
+        break;
+    }
+    case CMP_IN: {
+        if (v.right.Kind() != KIND_OBJECT || v.right.obj == nullptr) {
+            g_JsServices.throwTypeError("right-hand side of in operator must be an object");
+            return base;
+        }
+        if (g_JsServices.toString(&v.convertedLeft, &v.left) != 0 || StringValueText(&v.convertedLeft) == nullptr) {
+            if (!PendingException.pending)
+                g_JsServices.throwTypeError("could not convert left-hand side of in operator to a string");
+            return base;
+        }
+        ScriptValue found;
+        g_JsServices.getProperty(v.right.obj, &found, StringValueText(&v.convertedLeft));
+        truth = found.Kind() != KIND_UNSET;
+        break;
+    }
+    case CMP_JS_EQ:
+    case CMP_JS_NE:
+        if (g_JsServices.abstractEquals(&v.convertedLeft, &v.left, &v.right) != 0)
+            return base;
+        truth = (v.convertedLeft.real != 0.0) == (kind == CMP_JS_EQ);
+        break;
+    default:  // CMP_STRICT_EQ, CMP_STRICT_NE
+        truth = g_JsServices.strictEquals(&v.left, &v.right) == (kind == CMP_STRICT_EQ);
+        break;
+    }
+    return PushRawBool(base, truth);
+}
+
 uint8_t* VM_ObjectRuntimeOperator(uint32_t opcode, uint32_t word, uint8_t* sp, VMFrame* frame)
 {
     const uint32_t mode = Bytecode_OperatorMode(word);

@@ -11,6 +11,10 @@
 
 #include "vm/VMInterpreter.h"
 
+// set's object-runtime comparison kinds 7-15: <, >, <=, >=, in, ==, !=, ===
+// and !==, leaving a raw bool; an unset operand throws a ReferenceError.
+uint8_t* VM_ObjectRuntimeCompare(uint32_t word, uint8_t* sp, VMFrame* frame);
+
 // The handler of an operator word whose mode belongs to the object runtime
 // (add, sub, mul, div, mod, and, or, xor, shl, shr, neg, not, conv).
 uint8_t* VM_ObjectRuntimeOperator(uint32_t opcode, uint32_t word, uint8_t* sp, VMFrame* frame);

@@ -240,14 +240,6 @@ const OperatorTexts kShrTexts = {KIND_TEXTS("DoShr :1: "), KIND_TEXTS("DoShr :2:
 #undef KIND_TEXTS
 #undef STRING_TEXT
 
-// The object runtime's comparison kinds of set are served by that runtime's
-// comparisons; until they are in place they end the run like any other
-// operator error.
-void ReportObjectRuntimeMode(VMFrame* frame, uint32_t opcode, uint32_t mode)
-{
-    VMError(frame, "%s :: mode %u of the script object runtime is not available", VM_OperatorName(opcode), mode);
-}
-
 // Reads the operand of an arithmetic or bitwise handler at its entry: a
 // variable's kind decides its working type, and strings become doubles where
 // the operator reads them as numbers. False once an error was raised; the
@@ -1180,12 +1172,8 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame)
     }
     uint8_t* const leftEntry = sp + Bytecode_EntrySize(type1);
     uint8_t* base = leftEntry + Bytecode_EntrySize(type2);
-    if (kind >= CMP_JS_LT) {
-        ReleaseEntry(type1, sp);
-        ReleaseEntry(type2, leftEntry);
-        ReportObjectRuntimeMode(frame, OP_SET, kind);
-        return base;
-    }
+    if (kind >= CMP_JS_LT)
+        return VM_ObjectRuntimeCompare(word, sp, frame);
     double rightNumber;
     double leftNumber;
     if (kind != 0 && Stack_PlainNumber(type1, sp, &rightNumber) && Stack_PlainNumber(type2, leftEntry, &leftNumber)) {

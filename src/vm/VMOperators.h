@@ -18,9 +18,9 @@
 //   itself (its remainder 0).
 // - Errors go through VMError, which ends the run; the handler still
 //   consumes its operands.
-// - The non-zero operator modes of the script object runtime convert and
-//   throw as that runtime does (VMObjectOperators.h); set's comparison kinds
-//   7-15 are reported as not available.
+// - The non-zero operator modes of the script object runtime, and set's
+//   comparison kinds 7-15, convert, compare and throw as that runtime does
+//   (VMObjectOperators.h).
 #pragma once
 
 #include <cstdint>

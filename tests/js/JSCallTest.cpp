@@ -6,6 +6,7 @@
 #include "js/JSArrayObject.h"
 #include "js/JSCall.h"
 #include "js/JSElementStore.h"
+#include "js/JSInternalFunctions.h"
 #include "vm/Code.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "JSTestSupport.h"
 
 #include "js/JSCall.h"
+#include "js/JSInternalFunctions.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "../vm/InterpreterTestSupport.h"
 #include "js/JSException.h"
 #include "js/JSInstall.h"
+#include "js/JSInternalFunctions.h"
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
 #include "vm/JSRuntime.h"
