@@ -294,17 +294,26 @@ CScriptRef* JS_NewFunctionObject(ScriptValue* result)
     return function;
 }
 
+CScriptRef* JS_NewNativeMethod(NativeRoutine routine, int argCount)
+{
+    ScriptValue value;
+    CScriptRef* function = JS_NewFunctionObject(&value);
+    function->m_nativeRoutine = routine;
+    function->AddMemberReal("length", argCount, 0);
+    return function;
+}
+
+void JS_DefineMethod(NBObjectBase* object, const char* name, NativeRoutine routine, int argCount, uint32_t flags)
+{
+    object->AddMemberObject(name, JS_NewNativeMethod(routine, argCount), flags);
+}
+
 NBObjectBase* JS_CreateNativeAccessorPair(NativeRoutine getter, NativeRoutine setter)
 {
     NBObjectBase* pair = NewPair();
     GC_PushRoot(pair);
-    for (int32_t side = 0; side < 2; ++side) {
-        ScriptValue value;
-        CScriptRef* function = JS_NewFunctionObject(&value);
-        function->m_nativeRoutine = side == 0 ? getter : setter;
-        function->AddMemberReal("length", 0, 0);
-        SetSide(pair, side, function);
-    }
+    for (int32_t side = 0; side < 2; ++side)
+        SetSide(pair, side, JS_NewNativeMethod(side == 0 ? getter : setter, 0));
     GC_PopRoot();
     return pair;
 }

@@ -49,6 +49,12 @@ NBObjectBase* JS_CreateNativeAccessorPair(NativeRoutine getter, NativeRoutine se
 // "Function", the default routines, has-instance set.
 CScriptRef* JS_NewFunctionObject(ScriptValue* result);
 
+// A native method: a new function object running the routine, "length"
+// argCount (flags 0).
+CScriptRef* JS_NewNativeMethod(NativeRoutine routine, int argCount);
+// Defines a native method on the object under the name with the flags.
+void JS_DefineMethod(NBObjectBase* object, const char* name, NativeRoutine routine, int argCount, uint32_t flags);
+
 void JS_DefaultConstruct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
                          ScriptValue* args);
 void JS_ScriptFunctionConstruct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "js/JSBooleanObject.h"
 #include "js/JSCall.h"
 #include "js/JSNumberText.h"
 #include "js/JSObject.h"
@@ -320,13 +321,16 @@ int F_JS_ToObject(ScriptValue* result, const ScriptValue* value)
     case KIND_OBJECT:
         *result = *value;
         return 0;
+    case KIND_BOOL:
+        ReleaseValue(result);
+        JS_NewBooleanObject(result, value->real != 0.0);
+        return 0;
     case KIND_UNDEFINED:
     case KIND_NULL:
     case KIND_NUMBER:
     case KIND_INT32:
     case KIND_INT64:
     case KIND_STRING:
-    case KIND_BOOL:
         return 1;
     default:
         ReportError("unhandled type (%d) for F_JS_ToObject", static_cast<int>(value->Kind()));

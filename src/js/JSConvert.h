@@ -24,10 +24,11 @@ bool JS_ToBoolean(const ScriptValue* value);
 int JS_ToInt32(ScriptValue* result, const ScriptValue* value);
 int JS_ToUint32(ScriptValue* result, const ScriptValue* value);
 double JS_ToInteger(const ScriptValue* value);
-// result becomes an object value of the value's object: an object as it is;
-// undefined and null do not convert (1). Numbers, texts and truth values
-// need the wrapper objects of the Number, String and Boolean constructors,
-// which are not part of the runtime yet: they do not convert either.
+// result becomes an object value of the value's object: an object as it is,
+// a truth value a new Boolean object; undefined and null do not convert (1).
+// Numbers and texts need the wrapper objects of the Number and String
+// constructors, which are not part of the runtime yet: they do not convert
+// either.
 int F_JS_ToObject(ScriptValue* result, const ScriptValue* value);
 // The number of a text as ToNumber reads it (white space around it; hex,
 // Infinity and decimal forms; else NaN).

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "js/JSCall.h"
 #include "js/JSConvert.h"
@@ -20,10 +21,16 @@
 
 namespace {
 
-// The member slot of an id without making one; null when absent.
+// The member slot of an id without making one; null when absent. An object
+// with a slot array (the global instance) keeps the ids inside its capacity
+// there.
 ScriptValue* ExistingMember(NBObjectBase* object, int32_t id)
 {
-    if (id < 0 || object->m_memberMap == nullptr)
+    if (id < 0)
+        return nullptr;
+    if (object->m_slots != nullptr && id < object->m_slotCapacity)
+        return &object->m_slots[id];
+    if (object->m_memberMap == nullptr)
         return nullptr;
     const int index = object->m_memberMap->FindIndex(id);
     return index >= 0 ? object->m_memberMap->Entries()[index].value : nullptr;
@@ -104,7 +111,7 @@ NBObjectBase* JS_NewPlainObjectValue(ScriptValue* value)
 void JS_DefaultGetOwnProperty(NBObjectBase* object, ScriptValue* result, const char* name)
 {
     JS_SetUnset(result);
-    if (object->m_memberMap == nullptr)
+    if (object->m_memberMap == nullptr && object->m_slots == nullptr)
         return;
     const ScriptValue* slot = ExistingMember(object, VarId_FindOrAdd(object, name));
     if (slot != nullptr)
@@ -136,17 +143,18 @@ uint32_t JS_GetProperty(NBObjectBase* object, ScriptValue* result, const char* n
 
 void JS_Get(NBObjectBase* object, ScriptValue* result, const char* name)
 {
-    JS_GetProperty(object, result, name);
-    if (!JS_IsAccessorPairValue(result))
-        return;
-    const ScriptValue pair = *result;
-    const ScriptValue* getter = pair.obj->NumberedSlot(0);
-    if (getter->Kind() == KIND_UNSET || getter->Kind() == KIND_UNDEFINED) {
-        SetValueUndefined(result);
+    ScriptValue found;
+    JS_GetProperty(object, &found, name);
+    if (!JS_IsAccessorPairValue(&found)) {
+        // The caller's own copy: a getter's result is its own too.
+        new (result) ScriptValue(found);
         return;
     }
     SetValueUndefined(result);
-    JS_CallGetter(object, result, &pair);
+    const ScriptValue* getter = found.obj->NumberedSlot(0);
+    if (getter->Kind() == KIND_UNSET || getter->Kind() == KIND_UNDEFINED)
+        return;
+    JS_CallGetter(object, result, &found);
 }
 
 bool JS_CanPut(NBObjectBase* object, const char* name)
@@ -229,8 +237,7 @@ int JS_DefaultDefineOwnProperty(NBObjectBase* object, const char* name, ScriptVa
         if (!object->IsExtensible()) {
             status = refuse;
         } else {
-            ScriptValue* slot = object->GetMemberSlotDirect(VarId_FindOrAdd(object, name));
-            StoreInto(object, slot, descriptor, newFlagsIn);
+            StoreInto(object, object->GetMemberByName(name), descriptor, newFlagsIn);
         }
         GC_PopRoot();
         return status;
@@ -266,7 +273,7 @@ int JS_DefaultDefineOwnProperty(NBObjectBase* object, const char* name, ScriptVa
     if (id < 0) {
         object->AddMemberValue(name, descriptor, newFlags);
     } else {
-        StoreInto(object, object->GetMemberSlotDirect(id), descriptor, newFlags);
+        StoreInto(object, object->FindMemberByName(name), descriptor, newFlags);
     }
     GC_PopRoot();
     return JS_DEFINE_DONE;

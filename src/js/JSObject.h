@@ -73,6 +73,8 @@ void JS_GetOwnProperty(NBObjectBase* object, ScriptValue* result, const char* na
 uint32_t JS_GetProperty(NBObjectBase* object, ScriptValue* result, const char* name);
 // [[Get]]: JS_GetProperty, an accessor property's getter called with the
 // object as self (undefined without getter). An absent property stays unset.
+// result holds its own copy (references taken; its old content is not
+// released): the caller releases it.
 void JS_Get(NBObjectBase* object, ScriptValue* result, const char* name);
 bool JS_CanPut(NBObjectBase* object, const char* name);
 // [[Put]]: true when the value was stored (or a setter called). Under the

@@ -3,6 +3,7 @@
 
 #include "js/JSObject.h"
 #include "vm/GC.h"
+#include "vm/VMCalls.h"
 
 const char* const JS_ErrorKindNames[JS_ERROR_KIND_COUNT] = {
     "Error", "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError", "URIError",
@@ -14,7 +15,8 @@ namespace {
 
 void VisitPrototypes(GCGeneration* record)
 {
-    NBObjectBase* const objects[] = {JS_Prototypes.object, JS_Prototypes.function, JS_Prototypes.array};
+    NBObjectBase* const objects[] = {JS_Prototypes.object, JS_Prototypes.function, JS_Prototypes.array,
+                                     JS_Prototypes.boolean};
     for (NBObjectBase* object : objects) {
         if (object != nullptr)
             record->Remember(object, true);
@@ -34,6 +36,13 @@ NBObjectBase* MakePrototype(const char* className, NBObjectBase* prototype)
     return object;
 }
 
+// The call of the Function prototype object: nothing, undefined.
+void YieldUndefined(ScriptValue* result, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
+{
+    ReleaseValue(result);
+    SetValueUndefined(result);
+}
+
 }  // namespace
 
 void JS_CreatePrototypes()
@@ -42,8 +51,15 @@ void JS_CreatePrototypes()
         return;
     GC_AddRootVisitor(VisitPrototypes);
     JS_Prototypes.object = MakePrototype("[[Object]]", nullptr);
-    JS_Prototypes.function = MakePrototype("[[Function]]", JS_Prototypes.object);
+    ScriptValue function;
+    CScriptRef* functionPrototype = NewScriptRefValue(&function);
+    JS_MakePlainObject(functionPrototype);
+    functionPrototype->m_className = "[[Function]]";
+    functionPrototype->m_nativeRoutine = YieldUndefined;
+    functionPrototype->AddMemberReal("length", 0, 0);
+    JS_Prototypes.function = functionPrototype;
     JS_Prototypes.array = MakePrototype("[[Array]]", JS_Prototypes.object);
+    JS_Prototypes.boolean = MakePrototype("Boolean", JS_Prototypes.object);
     JS_Prototypes.error[JS_ERROR] = MakePrototype("[[Error]]", JS_Prototypes.object);
     for (int kind = JS_EVAL_ERROR; kind < JS_ERROR_KIND_COUNT; ++kind)
         JS_Prototypes.error[kind] = MakePrototype("[[Error]]", JS_Prototypes.error[JS_ERROR]);

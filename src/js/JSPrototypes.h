@@ -25,14 +25,17 @@ struct JSPrototypeRecord {
     NBObjectBase* object = nullptr;
     NBObjectBase* function = nullptr;
     NBObjectBase* array = nullptr;
+    NBObjectBase* boolean = nullptr;
     NBObjectBase* error[JS_ERROR_KIND_COUNT] = {};
 };
 extern JSPrototypeRecord JS_Prototypes;
 
 // Makes the prototypes (once; again after JS_ClearPrototypes): Object.prototype
-// "[[Object]]" without prototype, Function.prototype "[[Function]]" and
-// Array.prototype "[[Array]]" over it, Error.prototype "[[Error]]" over it and
-// each other kind's prototype over Error.prototype.
+// "[[Object]]" without prototype, Function.prototype "[[Function]]" (a
+// function object whose call yields undefined), Array.prototype "[[Array]]"
+// and Boolean.prototype "Boolean" over it, Error.prototype "[[Error]]" over it
+// and each other kind's prototype over Error.prototype. The builders of the
+// standard objects give them their members.
 void JS_CreatePrototypes();
 // Forgets them (the collector or the object table's teardown frees them).
 void JS_ClearPrototypes();
