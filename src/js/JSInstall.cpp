@@ -11,6 +11,7 @@
 void JS_InstallServices()
 {
     JsServices& services = g_JsServices;
+    services.installed = [] { return true; };
     services.getProperty = JS_GetProperty;
     services.callValue = JS_CallValue;
     services.callGetter = JS_CallGetter;

@@ -24,15 +24,8 @@ bool JS_IsCallable(const ScriptValue* value)
     return value->Kind() == KIND_OBJECT && JS_IsScriptFunction(value->obj);
 }
 
-void JSRuntime_GetProperty(NBObjectBase* object, ScriptValue* result, const char* name)
+uint32_t JSRuntime_StandInGetProperty(NBObjectBase* object, ScriptValue* result, const char* name)
 {
-    if (g_JsServices.getProperty != nullptr) {
-        // The runtime lends its slot: the caller gets its own copy.
-        ScriptValue borrowed;
-        g_JsServices.getProperty(object, &borrowed, name);
-        *result = borrowed;
-        return;
-    }
     int32_t id = VarId_Find(object, name);
     int32_t steps = ObjectTable.count;  // a longer chain can only be a loop
     for (NBObjectBase* holder = object; id >= 0 && holder != nullptr && steps-- >= 0;
@@ -46,21 +39,27 @@ void JSRuntime_GetProperty(NBObjectBase* object, ScriptValue* result, const char
                 slot = holder->m_memberMap->Entries()[index].value;
         }
         if (slot != nullptr && slot->Kind() != KIND_UNSET) {
-            *result = *slot;
-            return;
+            memcpy(static_cast<void*>(result), static_cast<const void*>(slot), sizeof(ScriptValue));
+            return slot->Kind();
         }
     }
-    ReleaseValue(result);
     result->bits = 0;
     result->flags = 0;
     result->kind = KIND_UNSET;
+    return KIND_UNSET;
 }
 
-int JSRuntime_CallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount,
-                        ScriptValue* args)
+void JSRuntime_GetProperty(NBObjectBase* object, ScriptValue* result, const char* name)
 {
-    if (g_JsServices.callValue != nullptr)
-        return g_JsServices.callValue(self, result, function, argCount, args);
+    // The record lends its slot: the caller gets its own copy.
+    ScriptValue borrowed;
+    g_JsServices.getProperty(object, &borrowed, name);
+    *result = borrowed;
+}
+
+int JSRuntime_StandInCallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount,
+                               ScriptValue* args)
+{
     if (!JS_IsCallable(function))
         return 1;
     auto* callee = static_cast<CScriptRef*>(function->obj);
@@ -175,10 +174,8 @@ void SetNumber(ScriptValue* result, double d)
 
 }  // namespace
 
-int JSRuntime_ToNumber(ScriptValue* result, const ScriptValue* value)
+int JSRuntime_StandInToNumber(ScriptValue* result, const ScriptValue* value)
 {
-    if (g_JsServices.toNumber != nullptr)
-        return g_JsServices.toNumber(result, value);
     switch (value->Kind()) {
     case KIND_NUMBER:
     case KIND_BOOL:
@@ -214,7 +211,7 @@ int JSRuntime_ToNumber(ScriptValue* result, const ScriptValue* value)
                     const uint32_t kind = primitive.Kind();
                     int converted = 1;
                     if (kind != KIND_OBJECT && kind != KIND_UNSET)
-                        converted = JSRuntime_ToNumber(result, &primitive);
+                        converted = JSRuntime_StandInToNumber(result, &primitive);
                     ReleaseValue(&primitive);
                     if (converted == 0) {
                         ReleaseValue(&method);
@@ -230,4 +227,49 @@ int JSRuntime_ToNumber(ScriptValue* result, const ScriptValue* value)
         SetNumber(result, 0.0);
         return 1;
     }
+}
+
+namespace {
+
+// An accessor pair keeps its getter in member slot 0 and its setter in slot
+// 1, each a function object (held as an object or accessor value). The
+// function value to call, or false when the slot holds none.
+bool AccessorFunction(const ScriptValue* pair, int32_t member, ScriptValue* function)
+{
+    NBObjectBase* object = pair->obj;
+    const ScriptValue* slot = nullptr;
+    if (object->m_slots != nullptr && member < object->m_slotCapacity) {
+        slot = &object->m_slots[member];
+    } else if (object->m_memberMap != nullptr) {
+        const int index = object->m_memberMap->FindIndex(member);
+        slot = index >= 0 ? object->m_memberMap->Entries()[index].value : nullptr;
+    }
+    if (slot == nullptr || (slot->Kind() != KIND_OBJECT && slot->Kind() != KIND_ACCESSOR) ||
+        !JS_IsScriptFunction(slot->obj))
+        return false;
+    function->obj = slot->obj;
+    function->flags = 0;
+    function->kind = KIND_OBJECT;
+    return true;
+}
+
+}  // namespace
+
+void JSRuntime_StandInCallGetter(NBObjectBase* self, ScriptValue* result, const ScriptValue* pair)
+{
+    ScriptValue getter;
+    ReleaseValue(result);
+    SetValueUndefined(result);
+    if (AccessorFunction(pair, 0, &getter))
+        JSRuntime_CallValue(self, result, &getter, 0, nullptr);
+}
+
+void JSRuntime_StandInCallSetter(NBObjectBase* self, const ScriptValue* value, const ScriptValue* pair)
+{
+    ScriptValue setter;
+    if (!AccessorFunction(pair, 1, &setter))
+        return;
+    ScriptValue argument = *value;
+    JSRuntime_CallValue(self, nullptr, &setter, 1, &argument);
+    ReleaseValue(&argument);
 }

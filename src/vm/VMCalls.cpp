@@ -264,8 +264,7 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
     // Code that reads its arguments object gets one for the call.
     ScriptValue arguments;
     NBObjectBase* argumentsObject = nullptr;
-    if (code != nullptr && (code->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0 &&
-        g_JsServices.createArgumentsObject != nullptr) {
+    if (code != nullptr && (code->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) {
         g_JsServices.createArgumentsObject(&arguments, ref, argCount, reinterpret_cast<const ScriptValue*>(
                                                                           VM_AlignArguments(args, argCount)),
                                            false);

@@ -290,7 +290,7 @@ uint8_t* VM_ObjectRuntimeCompare(uint32_t word, uint8_t* sp, VMFrame* frame)
     uint8_t* base = sp + Bytecode_EntrySize(type1);
     TakeValue(&v.left, type2, base);
     base += Bytecode_EntrySize(type2);
-    if (!JSRuntime_Installed()) {
+    if (!g_JsServices.installed()) {
         VMError(frame, "%s :: mode %u of the script object runtime is not available", VM_OperatorName(OP_SET), kind);
         return base;
     }
@@ -391,7 +391,7 @@ uint8_t* VM_ObjectRuntimeOperator(uint32_t opcode, uint32_t word, uint8_t* sp, V
         v.right.flags = 0;
         v.right.kind = KIND_UNSET;
     }
-    if (!JSRuntime_Installed()) {
+    if (!g_JsServices.installed()) {
         VMError(frame, "%s :: mode %u of the script object runtime is not available", VM_OperatorName(opcode), mode);
         return base;
     }

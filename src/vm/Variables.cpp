@@ -127,21 +127,6 @@ bool IsAccessorPair(const ScriptValue* value)
            value->obj->m_objectKind == OBJECT_KIND_ACCESSOR_PAIR;
 }
 
-// An accessor pair keeps its getter in member slot 0 and its setter in slot
-// 1, each a function object (held as an object or accessor value). The
-// function value to call, or false when the slot holds none.
-bool AccessorFunction(NBObjectBase* pair, int32_t member, ScriptValue* function)
-{
-    const ScriptValue* slot = ExistingUserSlot(pair, VARIABLE_ID_USER_BASE + member);
-    if (slot == nullptr || (slot->Kind() != KIND_OBJECT && slot->Kind() != KIND_ACCESSOR) ||
-        !JS_IsScriptFunction(slot->obj))
-        return false;
-    function->obj = slot->obj;
-    function->flags = 0;
-    function->kind = KIND_OBJECT;
-    return true;
-}
-
 ScriptValue PairValue(NBObjectBase* pair)
 {
     ScriptValue value;
@@ -153,32 +138,17 @@ ScriptValue PairValue(NBObjectBase* pair)
 // A pair without a getter reads undefined.
 void CallAccessorGetter(NBObjectBase* self, ScriptValue* out, NBObjectBase* pair)
 {
-    ScriptValue getter;
     ReleaseValue(out);
     SetValueUndefined(out);
-    if (g_JsServices.callGetter != nullptr) {
-        const ScriptValue pairValue = PairValue(pair);
-        g_JsServices.callGetter(self, out, &pairValue);
-        return;
-    }
-    if (AccessorFunction(pair, 0, &getter))
-        JSRuntime_CallValue(self, out, &getter, 0, nullptr);
+    const ScriptValue pairValue = PairValue(pair);
+    g_JsServices.callGetter(self, out, &pairValue);
 }
 
 // Without a setter a write does nothing.
 void CallAccessorSetter(NBObjectBase* self, const ScriptValue* value, NBObjectBase* pair)
 {
-    if (g_JsServices.callSetter != nullptr) {
-        const ScriptValue pairValue = PairValue(pair);
-        g_JsServices.callSetter(self, value, &pairValue);
-        return;
-    }
-    ScriptValue setter;
-    if (!AccessorFunction(pair, 1, &setter))
-        return;
-    ScriptValue argument = *value;
-    JSRuntime_CallValue(self, nullptr, &setter, 1, &argument);
-    ReleaseValue(&argument);
+    const ScriptValue pairValue = PairValue(pair);
+    g_JsServices.callSetter(self, value, &pairValue);
 }
 
 // An unset global named like a built-in function reads as a method value
