@@ -521,6 +521,8 @@ void ValueSeeds()
     // kind word with bits above the kind read a pointer without its payload.
     const uint8_t unset[] = {2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x00};
     Seed("value_read", "fault-unset", unset, sizeof unset);
+    const uint8_t unsetWhole[] = {0xFF, 0xFF, 0xFF, 0x00};
+    Seed("value_read", "fault-unset-whole", unsetWhole, sizeof unsetWhole);
     const uint8_t highBits[] = {2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,        // an array, one row of two
                                 3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,        // a ptr kind with a high bit
                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};  // the number 1
