@@ -59,10 +59,16 @@ int32_t CopyInto(CopyTarget target, const uint8_t* source, int32_t sourceLength,
             left = std::min<int64_t>(left, target.size - d);
         }
     } else if (d + left > target.size) {
+        // A copy within one buffer reads from the block the resize replaces:
+        // the source moves with its bytes.
+        const uint8_t* oldData = target.data;
+        const bool sourceInside = oldData != nullptr && source >= oldData && source < oldData + target.size;
         if (d + left > BUFFER_MAX_SIZE || !target.buffer->Resize(static_cast<int32_t>(d + left)))
             return -1;
         target.data = target.buffer->Data();
         target.size = target.buffer->Size();
+        if (sourceInside)
+            source = target.data + (source - oldData);
     }
     if (destinationWraps && left > target.size) {
         // Only the last turn of the destination stays: what comes before it

@@ -85,6 +85,15 @@ TEST(BufferCopy, EachSideWrapsOrIsCut)
     EXPECT_EQ(Buffer_CopyMemoryToMemory(nullptr, 3, source->Data(), 16, 0, 5, 0, false, false), -1);
 }
 
+// A grow buffer copied into itself past its end reads its bytes from the
+// block the growth replaced (found by fuzzing: a use after free).
+TEST(BufferCopy, ACopyIntoItselfThatGrowsReadsItsOwnBytes)
+{
+    std::unique_ptr<Buffer_Standard> grow(Counting(4, BUFFER_GROW));
+    grow->Copy(0, 4, grow.get(), 2);
+    EXPECT_EQ(Bytes(*grow), (std::vector<uint8_t>{0, 1, 0, 1, 2, 3}));
+}
+
 TEST(BufferCopy, UsedSizeRisesToTheCopysEnd)
 {
     Buffer_Standard destination(16, BUFFER_FIXED, 1);

@@ -4,8 +4,9 @@
 // byte and its operands. After every operation a buffer's used size lies
 // within its size and its position is not negative. Seeks and the sizes a
 // grow buffer may reach are held to a megabyte, so that an input cannot
-// ask for gigabytes the buffers would rightly give; fill and copy counts
-// into a buffer that does not grow keep their whole range.
+// ask for gigabytes the buffers would rightly give, and so are the digests'
+// ranges; fill and copy counts into a buffer that does not grow keep their
+// whole range.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -53,10 +54,12 @@ struct Reader {
     }
 };
 
-// A value: a kind byte, then a double's bytes (even) or a text (odd).
-void ReadValue(Reader* in, ScriptValue* value)
+// A value for the code: a text (a length byte and its bytes) for the text
+// codes, else a double's bytes (a text given for a number is a fatal
+// error, which ends the process as it should).
+void ReadValue(Reader* in, int code, ScriptValue* value)
 {
-    if ((in->Byte() & 1) == 0) {
+    if (code != BUFFER_STRING && code != BUFFER_TEXT) {
         value->bits = 0;
         value->flags = 0;
         value->real = in->Take<double>();
@@ -103,7 +106,7 @@ void Step(Reader* in, std::unique_ptr<Buffer_Standard> (&slots)[kSlots])
     switch (op & 15) {
     case 1: {
         const int code = in->Byte() % 14;
-        ReadValue(in, &value);
+        ReadValue(in, code, &value);
         if (!grows || buffer.Tell() < kMostGrowth)
             buffer.Write(code, &value);
         break;
@@ -118,7 +121,7 @@ void Step(Reader* in, std::unique_ptr<Buffer_Standard> (&slots)[kSlots])
     case 5: {
         const int32_t offset = in->Take<int32_t>();
         const int code = in->Byte() % 14;
-        ReadValue(in, &value);
+        ReadValue(in, code, &value);
         buffer.Poke(offset, code, &value);
         break;
     }
@@ -126,7 +129,7 @@ void Step(Reader* in, std::unique_ptr<Buffer_Standard> (&slots)[kSlots])
         const int32_t offset = in->Take<int32_t>();
         const int32_t count = in->Take<int32_t>();
         const int code = in->Byte() % 14;
-        ReadValue(in, &value);
+        ReadValue(in, code, &value);
         const int32_t stride = in->Take<int32_t>();
         buffer.Fill(offset, count, code, &value, stride, (in->Byte() & 1) != 0);
         break;
@@ -143,8 +146,11 @@ void Step(Reader* in, std::unique_ptr<Buffer_Standard> (&slots)[kSlots])
     }
     case 8: buffer.Resize(in->Take<uint16_t>()); break;
     case 9: {
+        // A wrap buffer's digest runs over as many bytes as it is asked for,
+        // round and round: held to a megabyte, as asked for it is slow, not
+        // wrong.
         const int32_t offset = in->Take<int32_t>();
-        const int32_t size = in->Take<int32_t>();
+        const int32_t size = Held(in->Take<int32_t>());
         buffer.MD5(&value, offset, size);
         ReleaseValue(&value);
         buffer.SHA1(&value, offset, size);

@@ -28,14 +28,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two objects with an instance each (a solid one with a precise sprite) and
-// one without, a parent link, a second room and a script, so that the
-// instance, collision, motion and room built-ins have something to act on.
+// A version-2 game, as the project's own is (its collision queries go
+// through the collision tree): two objects with an instance each (a solid
+// one with a precise sprite) and one without, a parent link, a second room
+// and a script, so that the instance, collision, motion and room built-ins
+// have something to act on.
 std::string Description()
 {
     const std::string art = std::string(FARVANE_SOURCE_DIR) + "/content/sprites";
     return R"(
-game name="Fuzz" project="Fuzz" width=320 height=240 id=7
+game name="Fuzz" project="Fuzz" v2=1 width=320 height=240 id=7
 code
 .entry scr_two args=1
     push.i.i 2

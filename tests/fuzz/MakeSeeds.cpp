@@ -624,8 +624,8 @@ struct Ops {
         bytes.insert(bytes.end(), text.begin(), text.end());
         return *this;
     }
-    Ops& NumberValue(double d) { return Byte(0).Put(d); }
-    Ops& TextValue(const std::string& text) { return Byte(1).Text(text); }
+    Ops& NumberValue(double d) { return Put(d); }
+    Ops& TextValue(const std::string& text) { return Text(text); }
     Ops& Make(int slot, uint8_t kind, uint16_t size, uint8_t alignment)
     {
         return Byte(static_cast<uint8_t>(slot << 4)).Byte(kind).Put(size).Byte(alignment);
@@ -662,6 +662,11 @@ void BufferSeeds()
     wrap.Byte(0x06).Put<int32_t>(3).Put<int32_t>(INT32_MAX).Byte(kU8).NumberValue(9).Put<int32_t>(5).Byte(0);
     wrap.Byte(0x07).Byte(1).Put<int32_t>(2).Put<int32_t>(INT32_MAX).Put<int32_t>(3);
     Seed("buffer", "fault-wrap-whole-count", wrap.bytes);
+    // A grow buffer copied into itself past its end read from the block its
+    // growth had freed.
+    Ops self;
+    self.Make(0, 1, 4, 1).Byte(0x07).Byte(0).Put<int32_t>(0).Put<int32_t>(4).Put<int32_t>(2);
+    Seed("buffer", "fault-copy-into-itself", self.bytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -819,15 +824,25 @@ void BuiltinSeeds()
         .Call("script_execute", {Calls::Small(0), Calls::Real(4)})
         .Call("random_range", {Calls::Real(1), Calls::Real(5)});
     Seed("builtins", "ordinary-calls", plain.bytes);
-    // Float to int conversions of extreme numbers.
+    // Float to int conversions of extreme numbers, against every instance
+    // (-3) and against an object, with the calling instance inside a solid
+    // one.
     Calls extreme;
-    const std::vector<std::pair<std::string, int>> counted = {
-        {"move_outside_solid", 2}, {"move_outside_all", 2}, {"position_meeting", 3}, {"position_empty", 2},
-        {"collision_ellipse", 7},  {"collision_circle", 6}, {"make_colour_hsv", 3},
-    };
+    const Calls::Arg all = Calls::Real(-3), wall = Calls::Small(2), yes = Calls::Small(1), no = Calls::Small(0);
     for (uint8_t special : {kNaN, kInf, kMinusInf, kBig, kMinusBig}) {
-        for (const auto& [name, count] : counted)
-            extreme.Call(name, std::vector<Calls::Arg>(static_cast<size_t>(count), Calls::Special(special)));
+        const Calls::Arg e = Calls::Special(special);
+        extreme.Call("move_outside_solid", {e, e})
+            .Call("move_outside_all", {e, Calls::Small(10)})
+            .Call("move_outside_all", {Calls::Small(90), e})
+            .Call("move_outside_solid", {Calls::Small(0), e})
+            .Call("position_meeting", {e, e, all})
+            .Call("position_meeting", {e, Calls::Small(64), wall})
+            .Call("position_empty", {e, e})
+            .Call("collision_circle", {e, e, e, all, yes, no})
+            .Call("collision_circle", {Calls::Small(32), Calls::Small(64), e, all, yes, no})
+            .Call("collision_ellipse", {e, e, e, e, all, yes, no})
+            .Call("collision_ellipse", {Calls::Small(0), Calls::Small(0), e, e, wall, yes, no})
+            .Call("make_colour_hsv", {e, e, e});
     }
     Seed("builtins", "fault-extreme-numbers", extreme.bytes);
     // Deleting objects that have instances, or whose event runs, once freed
