@@ -10,60 +10,26 @@
 
 namespace {
 
+// Code that prints "<label>=" and what object_delete gives for the object.
+std::string DeleteAndPrint(const char* label, int object)
+{
+    return std::string("    push.s \"") + label + "=\"\n    conv.s.v\n    push.i.i " + std::to_string(object) +
+           "\n    conv.i.v\n    call.i object_delete 1\n    call.i string 1\n    add.v.v\n"
+           "    call.i show_debug_message 1\n    popz.v\n";
+}
+
 // Objects 0 .. 3: o_placed has an instance in the room, o_unused none,
-// o_self deletes itself from its own create event, and o_caller runs
-// o_event's user event 0, which deletes o_event while it runs.
-const char* const kDeletingGame = R"(
-game name="Deleting" width=320 height=200
-code
-.entry o_self_create
-    push.s "placed="
-    conv.s.v
-    push.i.i 0
-    conv.i.v
-    call.i object_delete 1
-    call.i string 1
-    add.v.v
-    call.i show_debug_message 1
-    popz.v
-    push.s "unused="
-    conv.s.v
-    push.i.i 1
-    conv.i.v
-    call.i object_delete 1
-    call.i string 1
-    add.v.v
-    call.i show_debug_message 1
-    popz.v
-    push.s "self="
-    conv.s.v
-    push.i.i 2
-    conv.i.v
-    call.i object_delete 1
-    call.i string 1
-    add.v.v
-    call.i show_debug_message 1
-    popz.v
-    push.i.i 10
-    conv.i.v
-    push.i.i 7
-    conv.i.v
-    push.i.i 3
-    conv.i.v
-    call.i event_perform_object 3
-    popz.v
-    exit.i
-.entry o_event_user0
-    push.s "running="
-    conv.s.v
-    push.i.i 3
-    conv.i.v
-    call.i object_delete 1
-    call.i string 1
-    add.v.v
-    call.i show_debug_message 1
-    popz.v
-    exit.i
+// o_self deletes itself from its own create event and runs o_event's user
+// event 0, which deletes o_event while it runs.
+std::string DeletingGame()
+{
+    return "game name=\"Deleting\" width=320 height=200\ncode\n.entry o_self_create\n" +
+           DeleteAndPrint("placed", 0) + DeleteAndPrint("unused", 1) + DeleteAndPrint("self", 2) +
+           // event_perform_object(o_event, ev_other, ev_user0)
+           "    push.i.i 10\n    conv.i.v\n    push.i.i 7\n    conv.i.v\n    push.i.i 3\n    conv.i.v\n"
+           "    call.i event_perform_object 3\n    popz.v\n    exit.i\n"
+           ".entry o_event_user0\n" +
+           DeleteAndPrint("running", 3) + R"(    exit.i
 .entry o_placed_step
     exit.i
 end
@@ -83,11 +49,12 @@ room rm_one width=320 height=200 speed=30
     instance o_self x=10 y=0
 end
 )";
+}
 
 TEST(ObjectDeleteTest, ObjectsInUseAreKeptAndTheRestGo)
 {
     GameRun run;
-    run.WriteGame(kDeletingGame);
+    run.WriteGame(DeletingGame().c_str());
     run.Start();
     EXPECT_EQ(run.Frames(3), 3);
     const std::string output = run.Output();

@@ -25,39 +25,10 @@ namespace {
 constexpr int kSlots = 4;
 constexpr int32_t kMostGrowth = 1 << 20;
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool Has(size_t n) const { return size - at >= n; }
-    uint8_t Byte() { return Has(1) ? data[at++] : 0; }
-    template <typename T>
-    T Take()
-    {
-        T value{};
-        if (Has(sizeof value)) {
-            memcpy(&value, data + at, sizeof value);
-            at += sizeof value;
-        } else {
-            at = size;
-        }
-        return value;
-    }
-    std::string Text()
-    {
-        const size_t length = Byte();
-        const size_t n = Has(length) ? length : size - at;
-        std::string text(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return text;
-    }
-};
-
 // A value for the code: a text (a length byte and its bytes) for the text
 // codes, else a double's bytes (a text given for a number is a fatal
 // error, which ends the process as it should).
-void ReadValue(Reader* in, int code, ScriptValue* value)
+void ReadValue(FuzzReader* in, int code, ScriptValue* value)
 {
     if (code != BUFFER_STRING && code != BUFFER_TEXT) {
         value->bits = 0;
@@ -83,7 +54,7 @@ void Check(const Buffer_Standard& buffer)
     }
 }
 
-void Step(Reader* in, std::unique_ptr<Buffer_Standard> (&slots)[kSlots])
+void Step(FuzzReader* in, std::unique_ptr<Buffer_Standard> (&slots)[kSlots])
 {
     const uint8_t op = in->Byte();
     auto& slot = slots[(op >> 4) % kSlots];
@@ -196,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Fuzz_QuietConsoles();
     std::unique_ptr<Buffer_Standard> slots[kSlots];
-    Reader in{data, size};
+    FuzzReader in{data, size};
     for (int n = 0; n < 256 && in.Has(1); ++n)
         Step(&in, slots);
     return 0;

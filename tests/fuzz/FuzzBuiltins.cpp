@@ -22,35 +22,6 @@ const double kSpecialNumbers[] = {0.0,      1.0,         -1.0,         0.5,     
                                   -INFINITY, 1e10,       -1e10,        2147483647.0, -2147483648.0, 4294967295.0,
                                   1e300,    -0.0,        100000.0,     1e-300,    9.3e18,     -9.3e18};
 
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    size_t at = 0;
-
-    bool Has(size_t n) const { return size - at >= n; }
-    uint8_t Byte() { return Has(1) ? data[at++] : 0; }
-    template <typename T>
-    T Take()
-    {
-        T value{};
-        if (Has(sizeof value)) {
-            memcpy(&value, data + at, sizeof value);
-            at += sizeof value;
-        } else {
-            at = size;
-        }
-        return value;
-    }
-    std::string Text()
-    {
-        const size_t length = Byte();
-        const size_t n = Has(length) ? length : size - at;
-        std::string text(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-        return text;
-    }
-};
-
 void Number(ScriptValue* slot, double d)
 {
     slot->bits = 0;
@@ -63,7 +34,7 @@ void Number(ScriptValue* slot, double d)
 // number of the table above, 2 a text (length byte, bytes), 3 an int32,
 // 4 an int64, 5 undefined, 6 a bool byte, 7 an array holding a number,
 // anything else a small whole number (the byte itself).
-void ReadArgument(Reader* in, ScriptValue* slot)
+void ReadArgument(FuzzReader* in, ScriptValue* slot)
 {
     const uint8_t kind = in->Byte();
     switch (kind) {
@@ -115,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzGame_End();
         return 0;
     }
-    Reader in{data, size};
+    FuzzReader in{data, size};
     for (int call = 0; call < kMostCalls && in.Has(3); ++call) {
         int32_t id = -1;
         std::string name;

@@ -63,6 +63,13 @@ std::string ReadText(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The low bytes of v, least significant first.
+void PutLittle(Bytes* out, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
 void Fail(const char* what, const char* detail)
 {
     fprintf(stderr, "fuzz_seeds: %s: %s\n", what, detail);
@@ -257,14 +264,8 @@ void ImageSeeds()
     // for the indexed depths, then rows padded to four bytes.
     auto bmp = [](int32_t width, int32_t height, uint16_t bits, const Bytes& palette, const Bytes& pixels) {
         Bytes out;
-        auto u16 = [&out](uint32_t v) {
-            out.push_back(static_cast<uint8_t>(v));
-            out.push_back(static_cast<uint8_t>(v >> 8));
-        };
-        auto u32 = [&](uint32_t v) {
-            u16(v & 0xFFFF);
-            u16(v >> 16);
-        };
+        const auto u16 = [&out](uint32_t v) { PutLittle(&out, v, 2); };
+        const auto u32 = [&out](uint32_t v) { PutLittle(&out, v, 4); };
         const uint32_t offset = 54 + static_cast<uint32_t>(palette.size());
         out.push_back('B');
         out.push_back('M');
@@ -682,14 +683,8 @@ struct ZipEntry {
 Bytes Zip(const std::vector<ZipEntry>& entries)
 {
     Bytes out;
-    auto u16 = [&out](uint32_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    auto u32 = [&](uint32_t v) {
-        u16(v & 0xFFFF);
-        u16(v >> 16);
-    };
+    const auto u16 = [&out](uint32_t v) { PutLittle(&out, v, 2); };
+    const auto u32 = [&out](uint32_t v) { PutLittle(&out, v, 4); };
     std::vector<uint32_t> offsets;
     std::vector<uint32_t> crcs;
     for (const ZipEntry& e : entries) {
