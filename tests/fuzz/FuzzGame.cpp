@@ -149,7 +149,7 @@ bool FuzzGame_Begin()
     Runner_PassStart();
     // The area's folder, as a player's machine has it after the first save.
     std::error_code error;
-    if (SaveArea_Root() != nullptr && SaveArea_Root()[0] != '\0')
+    if (SaveArea_Root()[0] != '\0')
         fs::create_directories(SaveArea_Root(), error);
     // A fatal error ends the game, not the process.
     ChainedGame = true;

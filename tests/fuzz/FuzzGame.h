@@ -24,5 +24,5 @@ bool FuzzGame_Call(int32_t id, int argCount, ScriptValue* args, ScriptValue* res
 bool FuzzGame_CallByName(const char* name, int argCount, ScriptValue* args, ScriptValue* result);
 // Ends the pass.
 void FuzzGame_End();
-// The save area's folder (null before the first pass).
+// The save area's folder ("" before the first pass).
 const char* FuzzGame_SaveFolder();

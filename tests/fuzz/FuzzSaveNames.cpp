@@ -1,9 +1,10 @@
 // Fuzz target: file names through the save area. The input is a name (up
-// to its first zero byte) and the bytes to write under it. A name the area
-// takes resolves to a path inside it with no ".." component; a file written
-// under it reads back the same; and nothing is written outside the area.
+// to its first zero byte) and the bytes to write under it. A name the save
+// area takes resolves to a path inside the save folder, one the bundle takes
+// to a path inside the bundle; a file written under the name reads back the
+// same; and nothing is written outside the save folder (a link in it points
+// out of it, so that a name through the link is refused).
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 struct Place {
     fs::path top;
     fs::path area;
+    fs::path bundle;
 
     Place()
     {
@@ -31,15 +33,26 @@ struct Place {
             abort();
         top = pattern;
         area = top / "save" / "game";
-        fs::create_directories(area);
-        // A link inside the area to outside it: names through it are refused.
-        fs::create_directory_symlink(top, area / "out");
+        bundle = top / "bundle";
+        fs::create_directories(bundle);
+        Reset();
         SaveArea_SetRoot(area.c_str());
+        SaveArea_SetBundle(bundle.c_str());
+        SaveArea_SetWorkingDirectory(bundle.c_str());
     }
     ~Place()
     {
+        SaveArea_Clear();
         std::error_code error;
         fs::remove_all(top, error);
+    }
+    // An empty save folder holding only the link out of it.
+    void Reset()
+    {
+        std::error_code error;
+        fs::remove_all(area, error);
+        fs::create_directories(area, error);
+        fs::create_directory_symlink(top, area / "out", error);
     }
 };
 
@@ -47,6 +60,12 @@ void Fail(const char* what, const std::string& name)
 {
     fprintf(stderr, "%s: \"%s\"\n", what, name.c_str());
     abort();
+}
+
+bool Inside(const char* path, const char* folder)
+{
+    const size_t n = strlen(folder);
+    return strncmp(path, folder, n) == 0 && strstr(path + n, "/../") == nullptr;
 }
 
 }  // namespace
@@ -61,31 +80,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t byteCount = static_cast<size_t>(data + size - bytes);
 
     char path[1024];
-    const std::string root = SaveArea_Root();
-    if (SaveArea_Resolve(name.c_str(), path, sizeof path)) {
-        if (!SaveArea_NameAllowed(name.c_str()))
-            Fail("a refused name resolved", name);
-        const std::string resolved = path;
-        if (resolved.compare(0, root.size(), root) != 0 || resolved.find("/../") != std::string::npos ||
-            (resolved.size() >= 3 && resolved.compare(resolved.size() - 3, 3, "/..") == 0))
-            Fail("a name resolved outside the area", name);
-    }
-    if (LoadSave_WriteSaveFile(name.c_str(), byteCount > 0 ? bytes : reinterpret_cast<const uint8_t*>(""),
-                               byteCount)) {
+    if (LoadSave_SavePath(path, sizeof path, name.c_str()) && !Inside(path, SaveArea_Root()))
+        Fail("a name resolved outside the save folder", name);
+    if (LoadSave_BundlePath(path, sizeof path, name.c_str()) && !Inside(path, SaveArea_Bundle()))
+        Fail("a name resolved outside the bundle", name);
+    static const uint8_t kNothing = 0;
+    if (LoadSave_WriteSaveFile(name.c_str(), byteCount > 0 ? bytes : &kNothing, byteCount)) {
         size_t length = 0;
         char* back = LoadSave_ReadSaveFile(name.c_str(), &length);
         if (back == nullptr || length != byteCount || memcmp(back, bytes, byteCount) != 0)
             Fail("a written file reads back otherwise", name);
         MemFree(back);
     }
-    // Only the save folder, and nothing through the link.
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(place.top, error)) {
-        if (entry.path().filename() != "save")
-            Fail("a file was written outside the area", name);
+        if (entry.path().filename() != "save" && entry.path().filename() != "bundle")
+            Fail("a file was written outside the save folder", name);
     }
-    fs::remove_all(place.area, error);
-    fs::create_directories(place.area, error);
-    fs::create_directory_symlink(place.top, place.area / "out", error);
+    if (!fs::is_empty(place.bundle, error))
+        Fail("a file was written into the bundle", name);
+    place.Reset();
     return 0;
 }

@@ -62,7 +62,7 @@ std::vector<uint8_t> Changed(std::vector<uint8_t> file, const uint8_t* data, siz
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Fuzz_QuietConsoles();
-    if (FuzzGame_Begin() && FuzzGame_SaveFolder() != nullptr) {
+    if (FuzzGame_Begin() && FuzzGame_SaveFolder()[0] != '\0') {
         CallWithName("game_save");
         const std::string path = std::string(FuzzGame_SaveFolder()) + kSaveName;
         std::vector<uint8_t> file;

@@ -762,6 +762,7 @@ void SaveNameSeeds()
         {"absolute", std::string("/tmp/abs.txt\0" "z", 13)},
         {"through-link", std::string("out/evil.txt\0" "z", 13)},
         {"dots", std::string("./a/./b/..x\0" "d", 12)},
+        {"working-directory", std::string("/tmp/../proc/self/x\0" "w", 21)},
         {"empty-name", std::string("\0" "data", 5)},
     };
     for (const auto& seed : seeds)
