@@ -121,6 +121,10 @@ private:
     // The walk's shape nodes are bounded by the entry's size, so that a
     // forged entry cannot make the check itself take unbounded memory.
     int64_t m_nodeBudget = 0;
+    // The deepest stack one path may build, also bounded by the size: a deep
+    // path is refused when it passes it, not when the nodes of every path
+    // have used up the budget.
+    int64_t m_depthBudget = 0;
     // Set when a push would pass the stack limit or the node budget; the
     // step that did it is refused.
     const char* m_overflow = nullptr;
@@ -187,7 +191,7 @@ int32_t Walk::PushEntry(int32_t node, uint32_t entryClass)
 {
     const int64_t depth = static_cast<int64_t>(node >= 0 ? m_nodes[node].depth : 0) +
                           Stack_EntrySize(static_cast<uint8_t>(entryClass));
-    if (depth > VM_STACK_LIMIT || m_nodeCount >= m_nodeBudget) {
+    if (depth > VM_STACK_LIMIT || depth > m_depthBudget || m_nodeCount >= m_nodeBudget) {
         if (m_overflow == nullptr)
             m_overflow = depth > VM_STACK_LIMIT ? "the stack grows past the interpreter's limit"
                                                 : "the stack grows beyond what an entry of this size can hold";
@@ -609,6 +613,9 @@ bool Walk::Run()
     // Eight shape nodes a word of code leave room for every real entry (most
     // instructions push one entry or none).
     m_nodeBudget = 8 * (static_cast<int64_t>(b->length) / 4 + 1) + 1024;
+    // Two value entries a word: code pushes at most one entry for each word
+    // it takes, but for the duplicates of an element access.
+    m_depthBudget = 2 * 16 * (static_cast<int64_t>(b->length) / 4 + 1) + 4096;
     while (m_workCount > 0) {
         const int32_t index = m_work[--m_workCount];
         if (index >= count)
