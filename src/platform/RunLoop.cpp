@@ -164,7 +164,7 @@ void Run_EnterMainLoop()
     FramesPerSecond = 0;
     s_framesThisSecond = 0;
     s_secondStart = now;
-    ProcessMessages();
+    Window_Pump();
     ReleaseConsole->Output("**********************************.\n");
     ReleaseConsole->Output("Entering main loop.\n");
     ReleaseConsole->Output("**********************************.\n");

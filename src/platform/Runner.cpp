@@ -69,26 +69,6 @@ int64_t RunnerStartTime = 0;
 
 namespace {
 
-// The input layer's start: the state and the record or playback file, and
-// the window procedure's input handlers.
-void StartInput()
-{
-    IO_Init();
-    WindowEventHandlers handlers;
-    handlers.keyDown = IO_OnKeyDown;
-    handlers.keyUp = IO_OnKeyUp;
-    handlers.character = IO_OnCharacter;
-    handlers.mouseMove = IO_OnMouseMove;
-    handlers.buttonDown = IO_OnButtonDown;
-    handlers.buttonUp = IO_OnButtonUp;
-    handlers.wheel = IO_OnWheel;
-    handlers.clearInput = IO_OnActivation;
-    handlers.toggleFullscreen = [] { Window_SetFullscreen(!Window_GetFullscreen()); };
-    handlers.devicesChanged = Gamepad_OnDeviceChange;
-    Window_SetEventHandlers(handlers);
-    IO_SetGamepadPoll(Gamepad_Poll);
-}
-
 // The GPU device and swap chain on the main window; without a usable device
 // the pass ends with a failure (the device layer has said why).
 bool InitGraphics()
@@ -156,7 +136,7 @@ bool Runner_Init()
     Path_Reset();
     Camera_RegisterFunctions();
     Run_ResetPendingLists();
-    ProcessMessages();
+    Window_Pump();
     return true;
 }
 
@@ -214,9 +194,9 @@ void Runner_StartUp()
         return;
     }
     TraceConsole->Output("IO Init\n");
-    StartInput();
+    IO_Init();
     TraceConsole->Output("Process Messages\n");
-    ProcessMessages();
+    Window_Pump();
     TraceConsole->Output("Splash!\n");
     Runner_ShowSplash();
     TraceConsole->Output("Start Frame\n");
@@ -322,7 +302,7 @@ bool Runner_PassIterate()
         return false;
     IO_CopyPointerTable();
     Run_MainLoopIteration();
-    ProcessMessages();
+    Window_Pump();
     return GameRunning;
 }
 

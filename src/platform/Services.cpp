@@ -46,13 +46,6 @@ namespace {
 
 // ---- The virtual machine
 
-// The window's pump, once there is a window to pump for.
-void PumpWindowMessages()
-{
-    if (MainWindow.handle != nullptr)
-        Window_ProcessMessages();
-}
-
 // The resources of the layers above the data structures; buffers, audio
 // emitters and particles are not made by this runtime.
 void CountResources(ResourceCounts* counts)
@@ -69,7 +62,7 @@ void CountResources(ResourceCounts* counts)
 
 void FillVm(VmServices& vm)
 {
-    vm.processMessages = PumpWindowMessages;
+    vm.processMessages = Window_Pump;
     vm.errorDialog = ErrorForm_ShowDialog;
     vm.clearInput = IO_Clear;
     vm.eventName = Event_GetDebugName;
