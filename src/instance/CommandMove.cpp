@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "instance/CommandCollision.h"

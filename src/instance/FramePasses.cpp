@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/SpriteTable.h"
 #include "data/TimeLine.h"
 #include "debug/Console.h"

@@ -11,7 +11,7 @@
 #include "platform/InputEvents.h"
 #include "platform/IO.h"
 #include "platform/RunLoop.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "render/GPUState.h"
 #include "room/FrameStep.h"

@@ -6,7 +6,7 @@
 #include "instance/GlobalVariables.h"
 #include "instance/VariableConversions.h"
 #include "platform/IO.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowMapping.h"
 #include "vm/BuiltinFunction.h"

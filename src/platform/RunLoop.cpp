@@ -11,7 +11,7 @@
 #include "platform/GameStep.h"
 #include "platform/Gamepad.h"
 #include "platform/ProcessEntry.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "render/Display.h"

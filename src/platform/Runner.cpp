@@ -39,7 +39,7 @@
 #include "platform/Services.h"
 #include "platform/Splash.h"
 #include "platform/Thread.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"

@@ -30,7 +30,7 @@
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
 #include "platform/Runner.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"

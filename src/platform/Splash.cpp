@@ -6,7 +6,7 @@
 
 #include "image/Image.h"
 #include "platform/ProcessEntry.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "render/Display.h"
 #include "render/GraphicsClear.h"

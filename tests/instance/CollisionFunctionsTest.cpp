@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/Objects.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "ds/DsContainers.h"

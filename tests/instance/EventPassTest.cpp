@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/Objects.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "instance/CurrentRoom.h"
 #include "instance/EventLogFixture.h"
 #include "instance/FramePasses.h"

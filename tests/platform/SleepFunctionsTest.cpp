@@ -10,7 +10,7 @@
 
 #include "platform/IO.h"
 #include "platform/ProcessEntry.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"

@@ -1,5 +1,5 @@
 // Frame waits on a stepped clock, the frame timer and the run-time clock.
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// Frame waits (see Timing.h).
-#include "platform/Timing.h"
+// Frame waits (see TimingWait.h).
+#include "platform/TimingWait.h"
 
 #include "host/HostThread.h"
 #include "platform/Window.h"
