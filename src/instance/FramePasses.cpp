@@ -268,7 +268,7 @@ void HandleAlarm()
     }
 }
 
-void Run_TimelineEvents()
+void FramePasses_TimelineEvents()
 {
     const uint64_t stamp = TakeStamp();
     CInstance* next = nullptr;

@@ -71,7 +71,7 @@ void DoAStep()
     if (UpdateListsAndCheckRoomChange())
         return;
     if (someTimeline)
-        Run_TimelineEvents();
+        FramePasses_TimelineEvents();
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleAlarm();

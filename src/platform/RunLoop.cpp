@@ -65,7 +65,7 @@ void ShowRoomCaption()
 
 } // namespace
 
-int64_t Run_FrameWait(int32_t rate, int64_t elapsed)
+int64_t RunLoop_FrameWait(int32_t rate, int64_t elapsed)
 {
     if (rate < 1)
         rate = 1;
@@ -79,7 +79,7 @@ int64_t Run_FrameWait(int32_t rate, int64_t elapsed)
     return static_cast<int64_t>(wait);
 }
 
-FrameBlankPacing Run_BlankPacing(float refreshRate, int32_t rate)
+FrameBlankPacing RunLoop_BlankPacing(float refreshRate, int32_t rate)
 {
     FrameBlankPacing pacing{false, 0};
     if (rate < 1)
@@ -96,7 +96,7 @@ FrameBlankPacing Run_BlankPacing(float refreshRate, int32_t rate)
     return pacing;
 }
 
-void Run_InitGlobals()
+void RunLoop_InitGlobals()
 {
     GameRunning = false;
     DebuggerPaused = false;
@@ -130,7 +130,7 @@ void Run_InitGlobals()
     RuntimeError_SetLastString(nullptr);
 }
 
-void Run_FreeGlobals()
+void RunLoop_FreeGlobals()
 {
     FreeCaption(CaptionScore);
     FreeCaption(CaptionLives);
@@ -140,7 +140,7 @@ void Run_FreeGlobals()
     GameId = 0;
 }
 
-void Run_Start()
+void RunLoop_Start()
 {
     if (!GameRunning) {
         GameRunning = true;
@@ -154,10 +154,10 @@ void Run_Start()
     }
     GameRunning = true;
     DebuggerPaused = false;
-    Run_EnterMainLoop();
+    RunLoop_Enter();
 }
 
-void Run_EnterMainLoop()
+void RunLoop_Enter()
 {
     const int64_t now = Timing_Time();
     s_frameStart = now;
@@ -173,7 +173,7 @@ void Run_EnterMainLoop()
     FrameStep_SetTimeBase(now);
 }
 
-int32_t Run_MainLoopIteration()
+int32_t RunLoop_Iteration()
 {
     MemoryManager_FrameTick();
     const int64_t now = Timing_Time();
@@ -200,12 +200,12 @@ int32_t Run_MainLoopIteration()
     }
     DisplayPacing.targetFrameRate = rate;
 
-    int64_t wait = timerStopped ? 0 : Run_FrameWait(rate, now - s_frameStart);
+    int64_t wait = timerStopped ? 0 : RunLoop_FrameWait(rate, now - s_frameStart);
     if (DisplayPacing.framePacing) {
         if (!DisplayPacing.noBlankWait && !DisplayPacing.blanksSuspended) {
             int32_t blanks = DisplayPacing.verticalSync ? 1 : 0;
             if (syncEligible) {
-                const FrameBlankPacing pacing = Run_BlankPacing(DisplayPacing.refreshRate, rate);
+                const FrameBlankPacing pacing = RunLoop_BlankPacing(DisplayPacing.refreshRate, rate);
                 if (pacing.useBlanks) {
                     wait = 0;
                     blanks = pacing.blanks > blanks ? pacing.blanks : blanks;

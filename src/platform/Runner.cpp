@@ -130,7 +130,7 @@ bool Runner_Init()
     Builtins_RegisterVariables();
     GlobalVariables_Start();
     WindowViewport_InitAll();
-    Run_InitGlobals();
+    RunLoop_InitGlobals();
     Layer_Start();
     Room_StartTileIds();
     Path_Reset();
@@ -228,7 +228,7 @@ bool DoTheWork()
         return false;
     }
     TraceConsole->Output("Run_Start\n");
-    Run_Start();
+    RunLoop_Start();
     return true;
 }
 
@@ -301,7 +301,7 @@ bool Runner_PassIterate()
     if (!GameRunning)
         return false;
     IO_CopyPointerTable();
-    Run_MainLoopIteration();
+    RunLoop_Iteration();
     Window_Pump();
     return GameRunning;
 }
@@ -315,7 +315,7 @@ void Runner_PassEnd()
     WindowOps_Reset();
     Runner_Shutdown();
     Runner_Relaunch();
-    Run_FreeGlobals();
+    RunLoop_FreeGlobals();
     Variables_FreeGlobal();
     NBObjectBase::ReleaseFreeList();
     FirstPass = false;

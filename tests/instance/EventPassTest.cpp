@@ -203,7 +203,7 @@ TEST_F(EventPassTest, TimelineRunsTheMomentsItsPositionPasses)
         Strings log;
         for (int pass = 1; pass <= test.passes; ++pass) {
             EventLog().clear();
-            Run_TimelineEvents();
+            FramePasses_TimelineEvents();
             for (const std::string& moment : Log())
                 log.push_back(std::to_string(pass) + ":" + moment);
         }
@@ -253,7 +253,7 @@ TEST_F(EventPassTest, FramePassesRunInTheirOrderAndSkipInstancesMadeDuringAPass)
     self = this;
 
     HandleStep(EV_STEP_BEGIN);
-    Run_TimelineEvents();
+    FramePasses_TimelineEvents();
     HandleAlarm();
     // The input passes (the input layer's) run here.
     EventLog().push_back("keyboard");
