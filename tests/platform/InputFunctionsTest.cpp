@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "platform/InputFunctions.h"
 #include "platform/IO.h"
-#include "platform/ProcessEntry.h"
+#include "platform/OffscreenWindow.h"
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MainLoop.h"
@@ -149,22 +148,11 @@ protected:
     void SetUp() override
     {
         InputFunctionsTest::SetUp();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        const char* words[] = {"runner"};
-        Process_Init(1, words);
-        WindowSettings settings;
-        settings.caption = "Waits";
-        ASSERT_TRUE(Window_Create(320, 200, settings));
-        Window_Pump();
-        // A quit an earlier window left behind is taken by that pump.
-        GameRunning = true;
-        QuitReceived = false;
+        OffscreenWindow_Open("Waits");
     }
     void TearDown() override
     {
-        Window_Destroy();
-        Process_Shutdown();
-        SDL_Quit();
+        OffscreenWindow_Close();
         InputFunctionsTest::TearDown();
     }
 

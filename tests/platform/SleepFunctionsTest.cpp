@@ -2,14 +2,12 @@
 // three seconds) and the transition built-ins' fixed answer.
 #include "platform/SleepFunctions.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "platform/IO.h"
-#include "platform/ProcessEntry.h"
+#include "platform/OffscreenWindow.h"
 #include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
@@ -39,27 +37,16 @@ protected:
         Timing_SetSleepRoutine(SleepClock::Sleep);
         SleepFunctions_Register();
         // The window whose messages a sleep pumps.
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        const char* words[] = {"runner"};
-        Process_Init(1, words);
-        WindowSettings settings;
-        settings.caption = "Sleep";
-        ASSERT_TRUE(Window_Create(320, 200, settings));
         IO_Init();
-        Window_Pump();
-        // A quit an earlier window left behind is taken by that pump.
-        GameRunning = true;
-        QuitReceived = false;
+        OffscreenWindow_Open("Sleep");
     }
     void TearDown() override
     {
         Timing_SetSource(nullptr);
         Timing_SetSleepRoutine(nullptr);
         BuiltinFunction_FreeAll();
+        OffscreenWindow_Close();
         IO_End();
-        Window_Destroy();
-        Process_Shutdown();
-        SDL_Quit();
     }
 
     static double Call(const char* name, const std::vector<double>& numbers)
@@ -98,13 +85,7 @@ TEST_F(SleepBuiltins, SleepsMillisecondsUpToThreeSeconds)
         // A key the window holds for the next pump.
         Window_Pump();
         IO_Clear();
-        SDL_Event key{};
-        key.type = SDL_KEYDOWN;
-        key.key.windowID = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
-        key.key.state = SDL_PRESSED;
-        key.key.keysym.sym = SDLK_a;
-        key.key.keysym.scancode = SDL_SCANCODE_A;
-        SDL_PushEvent(&key);
+        OffscreenWindow_PushKey(SDLK_a, SDL_SCANCODE_A);
         EXPECT_EQ(Call("sleep", c.args), -99) << "no result";
         EXPECT_GE(SleepClock::now - before, c.slept);
         EXPECT_LE(SleepClock::now - before, c.most);

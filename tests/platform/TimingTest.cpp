@@ -1,15 +1,12 @@
 // Frame waits on a stepped clock, the frame timer and the run-time clock.
 #include "platform/TimingWait.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "platform/IO.h"
-#include "platform/ProcessEntry.h"
-#include "platform/Window.h"
+#include "platform/OffscreenWindow.h"
 #include "vm/MainLoop.h"
 #include "vm/Timing.h"
 
@@ -121,36 +118,16 @@ TEST_F(TimingWaitTest, NothingToWaitReturnsAtOnce)
 // the next step; nothing to wait pumps nothing.
 TEST_F(TimingWaitTest, TheWaitPumpsOnce)
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    const char* words[] = {"runner"};
-    Process_Init(1, words);
-    WindowSettings settings;
-    settings.caption = "Waits";
-    ASSERT_TRUE(Window_Create(320, 200, settings));
     IO_Init();
-    Window_Pump();
-    // A quit an earlier window left behind is taken by that pump.
-    GameRunning = true;
-    QuitReceived = false;
-    auto pushKey = [] {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
-        event.key.state = SDL_PRESSED;
-        event.key.keysym.sym = SDLK_a;
-        event.key.keysym.scancode = SDL_SCANCODE_A;
-        SDL_PushEvent(&event);
-    };
-    pushKey();
+    OffscreenWindow_Open("Waits");
+    OffscreenWindow_PushKey(SDLK_a, SDL_SCANCODE_A);
     Timing_Wait(0);
     EXPECT_EQ(IO_Pending.keyPressed['A'], 0) << "nothing to wait pumps nothing";
     SteppedClock::readStep = 10;
     Timing_Wait(900);
     EXPECT_EQ(IO_Pending.keyPressed['A'], 1);
+    OffscreenWindow_Close();
     IO_End();
-    Window_Destroy();
-    Process_Shutdown();
-    SDL_Quit();
 }
 
 TEST_F(TimingWaitTest, ClockGoingBackEndsTheWait)
