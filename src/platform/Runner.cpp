@@ -21,6 +21,7 @@
 #include "instance/CommandGame.h"
 #include "instance/GlobalVariables.h"
 #include "instance/ObjectLists.h"
+#include "io/FileWhitelist.h"
 #include "io/SaveArea.h"
 #include "render/EmbeddedTextures.h"
 #include "draw/Model3D.h"
@@ -161,6 +162,8 @@ void Runner_StartUp()
         return;
     }
     InitWorkingDirectory(GameFilePath);
+    SaveArea_SetBundle(GetGameDirectory());
+    SaveArea_SetWorkingDirectory(WorkingDirectory());
     RunnerStartTime = static_cast<int64_t>(time(nullptr));
 
     TraceConsole->Output("Get Resolution\n");
@@ -171,6 +174,9 @@ void Runner_StartUp()
     }
     ProcessEntry_SetGameName(Header.gameName);
     SaveArea_SetRoot(GetSavePrePend());
+    if (SaveArea_Root()[0] == '\0')
+        ReleaseConsole->Output("No save folder: neither XDG_DATA_HOME nor HOME names a folder for it, so nothing the "
+                               "game writes can be kept\n");
 
     // The game's options were read with the header: the sleep margin they
     // give replaces the command line's and the options file's, and the
@@ -248,6 +254,7 @@ void Runner_Shutdown()
     Particle_FreeShapeTextures();
     BuiltinVariables_Clear();
     FreeWorkingDirectory();
+    SaveArea_Clear();
     FreeGameData();
     Model3D_FreeAll();
     Buffer_FreeAll();
@@ -274,6 +281,8 @@ int Runner_ProcessEnd()
     Options_FreeIni();
     CommandLine_Free();
     GameData_EndProcess();
+    FileWhitelist_Free(&BundleWhitelist);
+    FileWhitelist_Free(&SaveWhitelist);
     Process_Shutdown();
     return code;
 }
