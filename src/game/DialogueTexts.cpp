@@ -102,7 +102,7 @@ void SetElement(ScriptValue* array, int32_t index, const char* text)
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(load_dialog)
+void vtl_Script_load_dialog(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     (void)self;
     (void)other;

@@ -15,7 +15,7 @@
 #include "physics/ParticleShapes.h"
 #include "platform/RunLoop.h"
 #include "platform/Splash.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "render/GraphicsReadback.h"

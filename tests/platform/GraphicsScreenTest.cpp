@@ -22,7 +22,7 @@
 #include "platform/DisplayWindowFunctions.h"
 #include "platform/Builtins.h"
 #include "platform/ProcessEntry.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "render/Display.h"
