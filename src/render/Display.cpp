@@ -307,7 +307,7 @@ void Display_CreateSwapChain(HostWindow* window, int width, int height, uint32_t
     if (GR_D3D_Device == nullptr)
         return;
     if (s_display.chain != nullptr) {
-        DebugConsole->Output("Resizing swap chain...");
+        DebugConsole->Output("Resizing swap chain...\n");
         s_display.resizing = true;
         HostGpu_SetRenderTargets(GR_D3D_Device, 0, nullptr, nullptr);
         HostGpuResult result =
@@ -746,7 +746,7 @@ void Display_ResizeWindow()
             s_display.windowedHeight = s_display.requestedHeight;
         }
         if (!s_display.sizeUnchanged)
-            DebugConsole->Output("Resizing fullscreen window...");
+            DebugConsole->Output("Resizing fullscreen window...\n");
         Display_CreateSwapChain(s_display.window, s_display.displayWidth, s_display.displayHeight, s_display.flags);
     } else {
         if (requested) {
@@ -759,7 +759,7 @@ void Display_ResizeWindow()
         }
         Display_CreateSwapChain(s_display.window, s_display.displayWidth, s_display.displayHeight, s_display.flags);
         if (!s_display.sizeUnchanged) {
-            DebugConsole->Output("Resizing window...");
+            DebugConsole->Output("Resizing window...\n");
             HostWindow_SetClientSize(s_display.window, s_display.windowedWidth, s_display.windowedHeight, true);
         }
     }

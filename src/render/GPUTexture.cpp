@@ -147,7 +147,7 @@ GPUTexture* GPUTexture_CreateFromBlob(const void* blob, int size, GPUTextureInfo
             texture->width = width;
             texture->height = height;
         } else {
-            DebugConsole->Output("an error occured");
+            DebugConsole->Output("an error occured\n");
         }
     } else {
         return nullptr;
