@@ -247,10 +247,10 @@ void GLRect(const HostGpuDevice* device, int x, int top, int width, int height, 
     }
     const int bufferWidth = device->windowTarget->desc.width;
     const int bufferHeight = device->windowTarget->desc.height;
-    int windowWidth = bufferWidth;
-    int windowHeight = bufferHeight;
-    SDL_GL_GetDrawableSize(device->window, &windowWidth, &windowHeight);
-    if (windowWidth < 1 || windowHeight < 1 || bufferWidth < 1 || bufferHeight < 1) {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    HostGpu_WindowDrawableSize(device, device->windowTarget, &windowWidth, &windowHeight);
+    if (bufferWidth < 1 || bufferHeight < 1) {
         windowWidth = bufferWidth;
         windowHeight = bufferHeight;
     }
@@ -798,6 +798,17 @@ void HostGpu_DestroyDevice(HostGpuDevice* device)
     if (s_device == device)
         s_device = nullptr;
     MemFree(device);
+}
+
+void HostGpu_WindowDrawableSize(const HostGpuDevice* device, const HostGpuTexture* window, int* width, int* height)
+{
+    *width = *height = 0;
+    if (device->window != nullptr)
+        SDL_GL_GetDrawableSize(device->window, width, height);
+    if (*width < 1 || *height < 1) {
+        *width = window->desc.width;
+        *height = window->desc.height;
+    }
 }
 
 bool HostGpu_DrawsIntoWindowAsIntoTextures(const HostGpuDevice* device)

@@ -484,12 +484,9 @@ void Display_BlitScreen()
     D3DStateManager::SetRenderState(RS_ALPHATESTENABLE, 0);
     D3DStateManager::SetRenderState(RS_CULLMODE, 0);
     D3DStateManager::SetRenderState(RS_ZTESTENABLE, 0);
-    // The whole window, scaled when it has been resized and the buffers not
-    // yet.
-    int windowWidth = s_display.swapWidth;
-    int windowHeight = s_display.swapHeight;
-    HostSwapChain_GetWindowSize(s_display.chain, &windowWidth, &windowHeight);
-    Graphics_SetD3DViewport(0, 0, windowWidth, windowHeight);
+    // The whole buffer; a window resized before its buffers has the buffer
+    // stretched over it.
+    Graphics_SetD3DViewport(0, 0, s_display.swapWidth, s_display.swapHeight);
     GPUTexture_SetStage(0, screen, false);
     D3DStateManager::Flush(false);
     ShowBackBufferPart(screen);

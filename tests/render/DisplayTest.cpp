@@ -11,6 +11,7 @@
 
 #include "RenderTestSupport.h"
 #include "host/HostSwapChain.h"
+#include "host/HostWindow.h"
 #include "render/D3DStateManager.h"
 #include "render/GraphicsClear.h"
 #include "render/GraphicsReadback.h"
@@ -222,6 +223,42 @@ TEST_F(DisplayTest, ABackBufferSmallerThanTheScreenCopyIsShownOverTheWholeWindow
     EXPECT_EQ(PixelAt(back, 15, 11), kBlue);
     EXPECT_EQ(PixelAt(back, 16, 12), kRed);
     EXPECT_EQ(PixelAt(back, 63, 47), kRed);
+}
+
+// A window made smaller waits some frames for its swap chain's resize:
+// meanwhile the chain's old-sized buffer is stretched over the window, so
+// the whole frame lands in the window's smaller drawing area.
+TEST_F(DisplayTest, AWindowShrunkBeforeItsSwapChainShowsTheWholeFrame)
+{
+    HostWindow_SetClientSize(window, kWidth / 2, kHeight / 2, false);
+    int width = 0;
+    int height = 0;
+    HostSwapChain_GetWindowSize(Display_GetSwapChain(), &width, &height);
+    if (width != kWidth / 2)
+        GTEST_SKIP() << "this video driver keeps the window's drawing area";
+    ASSERT_TRUE(Start_Frame());
+    // A frame drawn off screen (with depth) and blitted onto the window.
+    Display_GiveScreenCopyDepth();
+    // Blue top left, green bottom right, red elsewhere.
+    Clear(ScreenCopy(), kRed);
+    const std::vector<uint32_t> blue(32 * 24, kBlue);
+    const std::vector<uint32_t> green(32 * 24, kGreen);
+    const HostGpuBox topLeft = {0, 0, 32, 24};
+    const HostGpuBox bottomRight = {32, 24, 64, 48};
+    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &topLeft, blue.data(), 32 * 4);
+    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &bottomRight, green.data(), 32 * 4);
+    ASSERT_TRUE(End_Frame(true));
+    // The buffer reads back what the window's drawing area holds.
+    HostGpuTexture* back = Display_GetBackBuffer();
+    struct Case {
+        int x, y;
+        uint32_t colour;
+    };
+    const Case cases[] = {{0, 0, kBlue}, {14, 10, kBlue}, {17, 2, kRed}, {2, 13, kRed}, {17, 13, kGreen},
+                          {31, 23, kGreen}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PixelAt(back, c.x, c.y), c.colour) << c.x << ", " << c.y;
+    HostWindow_SetClientSize(window, kWidth, kHeight, false);
 }
 
 // A flat square over (x0, y0)-(x1, y1) at depth z (larger is farther).
