@@ -29,6 +29,7 @@
 #include "render/Matrix.h"
 #include "render/RenderTarget.h"
 #include "render/ShaderProgram.h"
+#include "render/ShowMessageBox.h"
 #include "render/VertexBuffer.h"
 #include "render/GPUTexture.h"
 #include "render/RenderServices.h"
@@ -620,8 +621,8 @@ bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags)
     Graphics_SetBackbufferSize(width, height);
     const int depth = Display_GetColourDepth();
     if (depth != 16 && depth != 32) {
-        DebugConsole->Output("This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change "
-                             "this in your display properties and run again.\n");
+        ShowMessageBox("This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this "
+                       "in your display properties and run again.");
         return false;
     }
     int backWidth = 0;
