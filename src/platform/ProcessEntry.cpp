@@ -8,17 +8,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "debug/Console.h"
 #include "host/HostPaths.h"
+#include "instance/VariableConversions.h"
 #include "platform/Thread.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
+#include "vm/Variables.h"
 
 char* GameFilePath = nullptr;
 char* ExitFilePath = nullptr;
@@ -82,10 +85,25 @@ char* Join(const char* a, const char* b)
 }
 
 // The game's name as one folder name: no separators or control characters,
-// and never "." or "..".
+// never "." or "..", never empty and at most one folder name long (cut at a
+// character's start), so every game has a folder of its own below the
+// user's data folder.
 char* SafeFolderName(const char* name)
 {
-    char* safe = VM_StrDup(name);
+    static const char kUnnamed[] = "Unnamed game";
+    size_t length = strlen(name);
+    if (length > NAME_MAX) {
+        length = NAME_MAX;
+        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    if (length == 0)
+        return VM_StrDup(kUnnamed);
+    auto* safe = static_cast<char*>(MEM_ALLOC(length + 1));
+    if (safe == nullptr)
+        FatalOutOfMemory(length + 1);
+    memcpy(safe, name, length);
+    safe[length] = '\0';
     for (char* p = safe; *p != '\0'; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c < 32 || c == '/' || c == '\\')
@@ -260,7 +278,8 @@ const char* ProcessEntry_GameName()
 
 void ProcessEntry_SetGameName(const char* name)
 {
-    char* copy = name != nullptr && name[0] != '\0' ? VM_StrDup(name) : nullptr;
+    // An empty name is a name all the same: the game has been read.
+    char* copy = VM_StrDup(name != nullptr ? name : "");
     MemFree(s_gameName);
     s_gameName = copy;
 }
@@ -418,4 +437,62 @@ void Runner_Relaunch()
         FreeText(s_savePrefix);
         FreeText(s_gameName);
     }
+}
+
+// ---- The folder variables
+
+namespace {
+
+// The folder for temporary files: $TMPDIR when set, else /tmp.
+const char* TempDirectory()
+{
+    const char* folder = getenv("TMPDIR");
+    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp/";
+}
+
+bool VarGet_GameSaveId(CInstance*, int32_t, ScriptValue* out)
+{
+    Var_ReturnDirectory(out, GetSavePrePend());
+    return true;
+}
+bool VarGet_TempDirectory(CInstance*, int32_t, ScriptValue* out)
+{
+    Var_ReturnDirectory(out, TempDirectory());
+    return true;
+}
+// The program's folder: its path up to the last separator.
+bool VarGet_ProgramDirectory(CInstance*, int32_t, ScriptValue* out)
+{
+    const char* path = GetExecutablePath();
+    const char* slash = strrchr(path, '/');
+    const char* backslash = strrchr(path, '\\');
+    const char* cut = slash > backslash ? slash : backslash;
+    const size_t length = cut != nullptr ? static_cast<size_t>(cut - path) : 0;
+    char* directory = static_cast<char*>(MEM_ALLOC(length + 1));
+    if (directory == nullptr)
+        FatalOutOfMemory(length + 1);
+    memcpy(directory, path, length);
+    directory[length] = '\0';
+    Var_ReturnDirectory(out, directory);
+    MemFree(directory);
+    return true;
+}
+
+}  // namespace
+
+void ProcessEntry_RegisterSaveIdVariable()
+{
+    static const BuiltinVariableRow kRows[] = {
+        {"game_save_id", VarGet_GameSaveId, nullptr},
+    };
+    BuiltinVariable_RegisterRows(kRows);
+}
+
+void ProcessEntry_RegisterFolderVariables()
+{
+    static const BuiltinVariableRow kRows[] = {
+        {"temp_directory", VarGet_TempDirectory, nullptr},
+        {"program_directory", VarGet_ProgramDirectory, nullptr},
+    };
+    BuiltinVariable_RegisterRows(kRows);
 }

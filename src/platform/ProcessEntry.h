@@ -80,9 +80,17 @@ const char* GetGameDirectory();
 // The program's full path; "" when it cannot be read. Cached.
 const char* GetExecutablePath();
 // The save-area prefix: the user's data folder, '/', the game's name made
-// safe as a folder name, '/'. Empty, and not cached, while the game's name is
-// empty.
+// safe as a folder name ("Unnamed game" for an empty one), '/'. Empty, and
+// not cached, until the game's name is set, or when the user has no data
+// folder (then nothing can be saved).
 const char* GetSavePrePend();
+
+// The folder variables, each a folder text ending in '/': game_save_id (the
+// save-area prefix), and temp_directory ($TMPDIR, else /tmp) with
+// program_directory (the program's folder); two runs of the variable table
+// with working_directory between them.
+void ProcessEntry_RegisterSaveIdVariable();
+void ProcessEntry_RegisterFolderVariables();
 
 // Asks the user for a game file. There is no file dialog on this system: it
 // says so on the debug console and answers null.

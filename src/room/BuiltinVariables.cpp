@@ -89,24 +89,12 @@ const BuiltinVariableRow kFrameRateVariables[] = {
 
 }  // namespace
 
-void BuiltinVariables_Init()
+void BuiltinVariables_RegisterDisplayAndLayer()
 {
-    BuiltinVariables_RegisterInstance();
-    BuiltinVariables_RegisterGlobal();
-}
-
-void BuiltinVariables_RegisterInstance()
-{
-    InstanceVariables_Register();
-    PhysicsVariables_Register();
     BuiltinVariable_RegisterRows(kDisplayAndLayerVariables);
 }
 
-void BuiltinVariables_RegisterGlobal()
+void BuiltinVariables_RegisterFrameRate()
 {
-    GlobalVariables_RegisterGame();
-    RoomVariables_Register();
-    GlobalVariables_RegisterInput();
     BuiltinVariable_RegisterRows(kFrameRateVariables);
-    GlobalVariables_RegisterSystem();
 }

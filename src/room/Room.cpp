@@ -118,14 +118,15 @@ void CRoom::operator delete(void* block)
     MemFree(block);
 }
 
-CRoom* CRoom::LoadNew(uint32_t record, int32_t index)
+bool CRoom::LoadNew(uint32_t record, int32_t index, CRoom** room)
 {
-    auto* room = new CRoom();
-    if (!room->LoadFromChunk(record, index)) {
-        delete room;
-        return nullptr;
+    *room = new CRoom();
+    if (!(*room)->LoadFromChunk(record, index)) {
+        delete *room;
+        *room = nullptr;
+        return false;
     }
-    return room;
+    return true;
 }
 
 CRoom* CRoom::MakeNew(const CRoom* source, bool withInstances, const char* name)

@@ -4,7 +4,7 @@
 // libpng reports errors by calling back and jumping out of the library; the
 // callbacks here print on the debug console and jump back to the call that
 // set the jump point, so only plain data lives on the frames in between.
-#include "data/Image.h"
+#include "image/Image.h"
 
 #include <png.h>
 
@@ -13,7 +13,6 @@
 
 #include "debug/Console.h"
 #include "io/LoadSave.h"
-#include "io/SaveArea.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -331,7 +330,7 @@ uint8_t* PNG_Encode(const uint8_t* pixels, int32_t width, int32_t height, int32_
 
 bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height)
 {
-    if (name == nullptr || !SaveArea_NameAllowed(name))
+    if (name == nullptr)
         return false;
     int32_t size = 0;
     uint8_t* bytes = PNG_Encode(pixels, width, height, &size);
