@@ -653,8 +653,14 @@ bool Start_Frame()
     if (GR_D3D_Device == nullptr)
         return false;
     if (!s_display.frameOpen) {
+        // A window resized before its buffers no longer shows the frame
+        // pixel for pixel: the frame is drawn off screen from its start, not
+        // stretched into the window and copied back.
+        GPUTexture* screen = GPUTexture_GetScreenCopy();
+        if (screen != nullptr && GPUTexture_IsWindow(screen) && !WindowFitsScreenCopy(screen))
+            TakeScreenCopyOutOfWindow(screen);
         GPUTexture_ResetStages();
-        RenderTarget_Set(0, GPUTexture_GetScreenCopy());
+        RenderTarget_Set(0, screen);
         s_display.frameOpen = true;
     }
     return true;

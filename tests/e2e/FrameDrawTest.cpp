@@ -407,6 +407,23 @@ const DescShaderBuffer kMatrixBuffer[] = {{"Matrices", 0, 320}};
 const DescShaderUniform kMatrixUniform[] = {{"vt_Matrices", 0, 0, 320, 5, 4, 4, 5}};
 const DescShaderInput kPositionInput[] = {{"POSITION", 0}};
 
+// A shader of the given pixel stage whose vertex stage places positions
+// through the engine's matrices.
+DescShaderSpec PlacingShader(const char* name, const char* pixelSource)
+{
+    DescShaderSpec shader;
+    shader.name = name;
+    shader.vertexSource = kBlueVertex;
+    shader.pixelSource = pixelSource;
+    shader.stage[0].buffers = kMatrixBuffer;
+    shader.stage[0].bufferCount = 1;
+    shader.stage[0].uniforms = kMatrixUniform;
+    shader.stage[0].uniformCount = 1;
+    shader.stage[0].inputs = kPositionInput;
+    shader.stage[0].inputCount = 1;
+    return shader;
+}
+
 // Records the index of the shader that draws now, -1 for none.
 void F_RecordShader(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
@@ -433,17 +450,7 @@ TEST(FrameDrawTest, ALayerDrawsItsElementsAndEventsWithItsShader)
                        "end\n";
     GameDescription game;
     GameRun::Parse(text.c_str(), &game);
-    DescShaderSpec blue;
-    blue.name = "sh_blue";
-    blue.vertexSource = kBlueVertex;
-    blue.pixelSource = kBluePixel;
-    blue.stage[0].buffers = kMatrixBuffer;
-    blue.stage[0].bufferCount = 1;
-    blue.stage[0].uniforms = kMatrixUniform;
-    blue.stage[0].uniformCount = 1;
-    blue.stage[0].inputs = kPositionInput;
-    blue.stage[0].inputCount = 1;
-    Desc_AddShader(&game, blue);
+    Desc_AddShader(&game, PlacingShader("sh_blue", kBluePixel));
     GameRun run;
     BuiltinFunction_Register("record_shader", F_RecordShader, 0, 0);
     run.WriteGame(game);
@@ -498,16 +505,7 @@ TEST(FrameDrawTest, AGameShaderReceivesTheLightsAsTheLightBuiltinsKeepThem)
                        "end\n";
     GameDescription game;
     GameRun::Parse(text.c_str(), &game);
-    DescShaderSpec lights;
-    lights.name = "sh_lights";
-    lights.vertexSource = kBlueVertex;
-    lights.pixelSource = kLightsPixel;
-    lights.stage[0].buffers = kMatrixBuffer;
-    lights.stage[0].bufferCount = 1;
-    lights.stage[0].uniforms = kMatrixUniform;
-    lights.stage[0].uniformCount = 1;
-    lights.stage[0].inputs = kPositionInput;
-    lights.stage[0].inputCount = 1;
+    DescShaderSpec lights = PlacingShader("sh_lights", kLightsPixel);
     lights.stage[1].buffers = kLightsBuffer;
     lights.stage[1].bufferCount = 1;
     lights.stage[1].uniforms = kLightsUniforms;
