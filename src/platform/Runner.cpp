@@ -23,6 +23,9 @@
 #include "instance/ObjectLists.h"
 #include "io/FileWhitelist.h"
 #include "io/SaveArea.h"
+#include "net/Async.h"
+#include "net/Network.h"
+#include "net/nbSocket.h"
 #include "render/EmbeddedTextures.h"
 #include "draw/Model3D.h"
 #include "instance/MPGrid.h"
@@ -212,6 +215,9 @@ void Runner_StartUp()
     Window_Create(Header.windowWidth, Header.windowHeight, settings);
     Window_SetColour(RunnerOptions.WindowColour);
     DirectInput_CreatePool();
+    nbSocket_NetworkDebug = CommandLine.networkDebug;
+    // Connection changes reach the game as system events of the next pass.
+    Gamepad_SetEventPoster([](int32_t mapId, int32_t kind) { Async_PostEvent(mapId, kind); });
     Gamepad_Init(CommandLine.noDirectInput);
 
     TraceConsole->Output("Init Graphics\n");
@@ -260,6 +266,8 @@ bool DoTheWork()
 
 void Runner_Shutdown()
 {
+    Async_Shutdown();
+    Network_Shutdown();
     GC_Shutdown();
     DataStructures_FreeAll();
     GC_ResetGenerations();
