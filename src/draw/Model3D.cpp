@@ -105,8 +105,8 @@ void Replay(const ModelItem& item, int64_t texture)
 {
     float f[10];
     for (int i = 0; i < 10; ++i)
-        f[i] = static_cast<float>(ModelItem_Value(item, i));
-    const auto whole = [&](int i) { return static_cast<int32_t>(ModelItem_Value(item, i)); };
+        f[i] = static_cast<float>(Model3D_ItemValue(item, i));
+    const auto whole = [&](int i) { return static_cast<int32_t>(Model3D_ItemValue(item, i)); };
     const auto colour = [&](int i) { return static_cast<uint32_t>(whole(i)); };
     switch (item.kind) {
     case MODEL_PRIMITIVE_BEGIN: D3DPrim_Begin(whole(0), texture); break;
@@ -175,7 +175,7 @@ bool ReadLine(const char* text, size_t length, size_t* at, char* out, size_t siz
 
 } // namespace
 
-double ModelItem_Value(const ModelItem& item, int field)
+double Model3D_ItemValue(const ModelItem& item, int field)
 {
     if (field < 0 || field >= 10)
         return 0.0;
@@ -283,7 +283,7 @@ char* Model3D_SaveText(int32_t index, size_t* length)
         const ModelItem& item = model->items[i];
         text.AppendFormat("%d", item.kind);
         for (int field = 0; field < 10; ++field)
-            text.AppendFormat(" %10.4f", ModelItem_Value(item, field));
+            text.AppendFormat(" %10.4f", Model3D_ItemValue(item, field));
         text.AppendFormat("\n");
     }
     *length = static_cast<size_t>(text.Length());
@@ -332,7 +332,7 @@ bool Model3D_SaveBuffer(int32_t index, int32_t buffer)
         const ModelItem& item = model->items[i];
         double v[10];
         for (int field = 0; field < 10; ++field)
-            v[field] = ModelItem_Value(item, field);
+            v[field] = Model3D_ItemValue(item, field);
         snprintf(line, sizeof line, "%d %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", item.kind, v[0], v[1],
                  v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
         target->WriteString(line);

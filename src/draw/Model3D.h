@@ -41,7 +41,7 @@ struct ModelItem {
 };
 
 // A value as a number, whichever form the kind keeps it in.
-double ModelItem_Value(const ModelItem& item, int field);
+double Model3D_ItemValue(const ModelItem& item, int field);
 
 int32_t Model3D_Create();
 void Model3D_Destroy(int32_t index);

@@ -117,9 +117,9 @@ TEST_F(ModelTest, TheModelTextSurvivesSavingAndLoading)
     ASSERT_EQ(Model3D_ItemCount(static_cast<int32_t>(copy)), 5);
     const ModelItem* cylinder = Model3D_Item(static_cast<int32_t>(copy), 0);
     EXPECT_EQ(cylinder->kind, MODEL_CYLINDER);
-    EXPECT_EQ(ModelItem_Value(*cylinder, 8), 1) << "closed";
-    EXPECT_EQ(ModelItem_Value(*cylinder, 9), 24) << "steps";
-    EXPECT_EQ(ModelItem_Value(*Model3D_Item(static_cast<int32_t>(copy), 2), 3), 255) << "the colour reads back whole";
+    EXPECT_EQ(Model3D_ItemValue(*cylinder, 8), 1) << "closed";
+    EXPECT_EQ(Model3D_ItemValue(*cylinder, 9), 24) << "steps";
+    EXPECT_EQ(Model3D_ItemValue(*Model3D_Item(static_cast<int32_t>(copy), 2), 3), 255) << "the colour reads back whole";
     EXPECT_FALSE(errors.Occurred());
 }
 
@@ -148,7 +148,7 @@ TEST_F(ModelTest, ModelsGoIntoBinaryBuffersAndBack)
     EXPECT_NE(capture.console.text.find("Calling d3d_model_load_buffer"), std::string::npos);
     ASSERT_EQ(Model3D_ItemCount(static_cast<int32_t>(copy)), 2);
     EXPECT_EQ(Model3D_Item(static_cast<int32_t>(copy), 0)->kind, MODEL_BLOCK);
-    EXPECT_EQ(ModelItem_Value(*Model3D_Item(static_cast<int32_t>(copy), 1), 3), 255);
+    EXPECT_EQ(Model3D_ItemValue(*Model3D_Item(static_cast<int32_t>(copy), 1), 3), 255);
     EXPECT_EQ(Call("buffer_tell", {buffer}), 0) << "a load does not move the position";
 
     // A missing buffer saves nothing and empties the model it would load.
