@@ -696,7 +696,7 @@ TEST_F(GamepadTest, MissingStandardInterfaceIsReportedOnce)
     EXPECT_EQ(Call("gamepad_is_supported", {}), 0);
     EXPECT_EQ(Call("gamepad_button_check", {0, kFace1}), 0);
     EXPECT_EQ(Call("gamepad_button_check", {4, kFace1}), 1) << "controllers still answer";
-    EXPECT_EQ(debug.text, "!!!!! xinput1_3.dll not found. Gamepad support disabled");
+    EXPECT_EQ(debug.text, "!!!!! xinput1_3.dll not found. Gamepad support disabled\n");
     // The colour built-ins only write their line.
     debug.text.clear();
     EXPECT_EQ(Call("gamepad_set_colour", {0, 255}), 0);
