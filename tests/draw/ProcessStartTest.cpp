@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FreshProcess.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/SpriteTable.h"
 #include "draw/Surface.h"
 #include "render/GPUState.h"

@@ -178,7 +178,7 @@ TEST_F(FileCommandsTest, AnEntryClaimingMoreThanItHoldsIsRefused)
     ASSERT_NE(central, std::string::npos);
     claim(central + 24);
     std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
-    EXPECT_EQ(Command_Unzip(zip.c_str(), "dest"), 2);
+    EXPECT_EQ(RoomCommand_Unzip(zip.c_str(), "dest"), 2);
     EXPECT_FALSE(Exists(m_save + "/dest/short.txt"));
     EXPECT_EQ(ReadFile(m_save + "/dest/whole.txt"), "kept");
 }
@@ -192,14 +192,14 @@ TEST_F(FileCommandsTest, AnExtractionStopsAtItsLimit)
     OptionsIniFile = options;
     const std::string big(600 << 10, 'a');
     const std::string zip = MakeArchive({{"one.bin", big}, {"two.bin", big}, {"small.txt", "s"}});
-    EXPECT_EQ(Command_Unzip(zip.c_str(), ""), 3);
+    EXPECT_EQ(RoomCommand_Unzip(zip.c_str(), ""), 3);
     OptionsIniFile = nullptr;
     IniFile_Free(options);
     EXPECT_EQ(ReadFile(m_save + "/one.bin").size(), big.size());
     EXPECT_FALSE(Exists(m_save + "/two.bin"));
     EXPECT_EQ(ReadFile(m_save + "/small.txt"), "s");
     // Without the setting the default is far above a game's files.
-    EXPECT_EQ(Command_Unzip(zip.c_str(), "again"), 3);
+    EXPECT_EQ(RoomCommand_Unzip(zip.c_str(), "again"), 3);
     EXPECT_TRUE(Exists(m_save + "/again/two.bin"));
 }
 
