@@ -26,7 +26,6 @@
 #include "platform/ErrorForm.h"
 #include "platform/Builtins.h"
 #include "platform/IO.h"
-#include "platform/MessageBox.h"
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
@@ -37,6 +36,7 @@
 #include "platform/WindowMapping.h"
 #include "render/Display.h"
 #include "render/RenderServices.h"
+#include "render/ShowMessageBox.h"
 #include "room/Camera.h"
 #include "room/Room.h"
 #include "room/RoomServices.h"
@@ -121,7 +121,7 @@ void FillData(DataServices& data)
     data.debugFromOptions = DebugFromOptionsFile;
     data.traceFromOptions = TraceFromOptionsFile;
     data.registerBuiltins = Builtins_RegisterFunctions;
-    data.showMessage = ShowMessageBox;
+    data.showMessage = ShowMessageBox_Box;
     data.readSurfaceRect = Surface_GrabRect;
 }
 

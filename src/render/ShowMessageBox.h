@@ -6,3 +6,6 @@
 #pragma once
 
 void ShowMessageBox(const char* text);
+// The box alone, without the console line (the loader's messages, which
+// print their own): false when no box could be shown.
+bool ShowMessageBox_Box(const char* text);
