@@ -69,6 +69,9 @@
 #include "platform/WindowOpsFunctions.h"
 #include "platform/WindowMapping.h"
 #include "physics/ParticleShapes.h"
+#include "physics/PhysicsFixture.h"
+#include "physics/PhysicsFunctions.h"
+#include "physics/PhysicsJoint.h"
 #include "render/Display.h"
 #include "render/EmbeddedTextureData.h"
 #include "render/GPUTexture.h"
@@ -254,7 +257,7 @@ void InitVTLFunctions()
         {"Misc..", RegisterMiscGroup},
         {"DS..", Function_Data_Structures_Init},
         {"Sound..", nullptr},
-        {"Physics..", nullptr},
+        {"Physics..", InitPhysicsFunctions},
         {"Gamepad..", InitGamepadFunctions},
         {"Buffers..", nullptr},
         {"Networking..", nullptr},
@@ -401,6 +404,9 @@ void Runner_Shutdown()
     BuiltinVariables_Clear();
     FreeWorkingDirectory();
     FreeGameData();
+    // After the rooms, whose worlds give their joints' records back.
+    PhysicsFixture_DeleteAll();
+    PhysicsJoint_DeleteAll();
     Model3D_FreeAll();
     Buffer_FreeAll();
     Text_Shutdown();

@@ -34,6 +34,8 @@
 #include "platform/WindowMapping.h"
 #include "render/Display.h"
 #include "render/RenderServices.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsServices.h"
 #include "room/Camera.h"
 #include "room/Room.h"
 #include "room/RoomServices.h"
@@ -79,6 +81,16 @@ void FillVm(VmServices& vm)
     vm.outOfMemoryNotice = ErrorForm_OutOfMemoryNotice;
     vm.stackOverflowNotice = ErrorForm_StackOverflowNotice;
     vm.resourceCounts = CountResources;
+    vm.releasePhysicsBody = PhysicsObject_ReleaseInstance;
+}
+
+// ---- Physics debug drawing
+
+void FillPhysics(PhysicsServices& physics)
+{
+    physics.line = Draw_Line;
+    physics.triangle = Draw_Triangle;
+    physics.ellipse = Draw_Ellipse;
 }
 
 // ---- The renderer
@@ -255,6 +267,7 @@ bool Services_Install()
     FillInstance(g_InstanceServices);
     FillRoom(g_RoomServices);
     FillDraw(g_DrawServices);
+    FillPhysics(g_PhysicsServices);
     const char* empty = Services_FindEmptySlot();
     if (empty == nullptr)
         return true;
@@ -282,6 +295,10 @@ const char* Services_FindEmptySlot()
         {"vm.outOfMemoryNotice", vm.outOfMemoryNotice != nullptr},
         {"vm.stackOverflowNotice", vm.stackOverflowNotice != nullptr},
         {"vm.resourceCounts", vm.resourceCounts != nullptr},
+        {"vm.releasePhysicsBody", vm.releasePhysicsBody != nullptr},
+        {"physics.line", g_PhysicsServices.line != nullptr},
+        {"physics.triangle", g_PhysicsServices.triangle != nullptr},
+        {"physics.ellipse", g_PhysicsServices.ellipse != nullptr},
         {"render.decodePNGSize", render.decodePNGSize != nullptr},
         {"render.decodePNG", render.decodePNG != nullptr},
         {"render.freeDecodedPNG", render.freeDecodedPNG != nullptr},

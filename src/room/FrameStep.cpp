@@ -9,6 +9,7 @@
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
 #include "instance/Instance.h"
+#include "physics/PhysicsWorld.h"
 #include "room/Layer.h"
 #include "room/Room.h"
 #include "vm/PendingInstanceList.h"
@@ -121,8 +122,13 @@ void Run_AdvanceImageIndex(CInstance* instance)
     PerformInstanceEvent(instance, instance, EV_OTHER, EV_ANIMATION_END);
 }
 
-bool HandleInstanceMovement(bool /*somePath*/)
+bool HandleInstanceMovement(bool somePath)
 {
+    if (Run_Room != nullptr && Room_Settings(Run_Room)->physicsWorld != nullptr) {
+        const int32_t fps = Physics_FramesPerSecond();
+        PhysicsWorldUpdate(fps, somePath);
+        return true;
+    }
     const uint64_t stamp = EventCounter++;
     for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;) {
         CInstance* next = instance->m_nextInRoom;

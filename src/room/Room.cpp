@@ -10,6 +10,8 @@
 #include "data/GameDataBlock.h"
 #include "data/Header.h"
 #include "debug/Console.h"
+#include "instance/InstanceServices.h"
+#include "physics/PhysicsWorld.h"
 #include "room/Camera.h"
 #include "room/Layer.h"
 #include "room/LayerLifecycle.h"
@@ -116,6 +118,22 @@ void* CRoom::operator new(size_t size)
 void CRoom::operator delete(void* block)
 {
     MemFree(block);
+}
+
+void CRoom::MakePhysicsWorld()
+{
+    // A scale that is not positive would make every length 0 or infinite in
+    // the world: such a room keeps no world, as one without the flag.
+    if (!(pixelsToMetres > 0.0f)) {
+        DebugConsole->Output("WARNING: room %s uses physics with a pixel to metre scale of %g; it gets no world\n",
+                             name != nullptr ? name : "", static_cast<double>(pixelsToMetres));
+        return;
+    }
+    const int32_t updateSpeed = g_IsVersion2Runtime && g_InstanceServices.gameSpeed != nullptr
+                                    ? static_cast<int32_t>(g_InstanceServices.gameSpeed())
+                                    : speed;
+    physicsWorld = new CPhysicsWorld(pixelsToMetres, updateSpeed);
+    physicsWorld->SetGravity(static_cast<float>(gravityX), static_cast<float>(gravityY));
 }
 
 CRoom* CRoom::LoadNew(uint32_t record, int32_t index)
@@ -227,6 +245,8 @@ void CRoom::Clear()
     gravityX = 0;
     gravityY = 0;
     pixelsToMetres = 0.0f;
+    delete physicsWorld;
+    physicsWorld = nullptr;
     for (RoomBackground& background : backgrounds)
         background = RoomBackground();
     for (RoomView& view : views)
@@ -293,6 +313,8 @@ bool CRoom::LoadFromChunk(uint32_t at, int32_t index)
         gravityX = static_cast<int32_t>(gx);
         gravityY = static_cast<int32_t>(gy);
         pixelsToMetres = DataReader::RawF32(at + 4 * 21);
+        if (physics)
+            MakePhysicsWorld();
     }
     if (roomFormat > 1)
         layerList = word(22);
@@ -396,6 +418,8 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool withInstances)
     gravityX = source->gravityX;
     gravityY = source->gravityY;
     pixelsToMetres = source->pixelsToMetres;
+    delete physicsWorld;
+    physicsWorld = source->physicsWorld != nullptr ? new CPhysicsWorld(source->physicsWorld) : nullptr;
     for (int32_t i = 0; i < ROOM_BACKGROUND_SLOTS; ++i)
         backgrounds[i] = source->backgrounds[i];
     viewsEnabled = source->viewsEnabled;

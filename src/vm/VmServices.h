@@ -14,6 +14,8 @@
 
 // The live resources of the layers above the data structures, for the
 // "ResourceCounts" debug report. Kinds this runtime does not make yet stay 0.
+class CInstance;
+
 struct ResourceCounts {
     int32_t mpGrids = 0;
     int32_t instances = 0;
@@ -58,5 +60,8 @@ struct VmServices {
     // Fills the counts of the resources the layers above own. Empty: the
     // counts the caller knows itself and 0 for the rest.
     void (*resourceCounts)(ResourceCounts* counts) = nullptr;
+    // An instance with a physics body is being deleted: the physics layer
+    // releases and frees the body. Empty: nothing (no body can exist).
+    void (*releasePhysicsBody)(CInstance* instance) = nullptr;
 };
 extern VmServices g_VmServices;
