@@ -244,7 +244,7 @@ void PhysicsObject_ReleaseInstance(CInstance* instance)
 void PhysicsObject_Recreate(CInstance* instance)
 {
     CPhysicsWorld* world = Physics_CurrentWorld();
-    if (world == nullptr)
+    if (world == nullptr || (instance->m_instanceFlags & INSTANCE_DESTROYED) != 0)
         return;
     if (CPhysicsObject* object = PhysicsObject_Of(instance)) {
         world->DestroyBody(object);

@@ -9,6 +9,7 @@
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
 #include "instance/Instance.h"
+#include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
 #include "room/Layer.h"
 #include "room/Room.h"
@@ -88,8 +89,13 @@ void UpdateActiveLists()
     if (pending.changedObject.Count() > 0) {
         // Relinking may not add to this list; a change made meanwhile waits
         // for the next phase.
-        for (int i = 0; i < pending.changedObject.Count(); ++i)
-            pending.changedObject.Get(i)->RelinkLists();
+        // A changed instance's body is rebuilt from its new object (or
+        // dropped) in a physics room.
+        for (int i = 0; i < pending.changedObject.Count(); ++i) {
+            CInstance* instance = pending.changedObject.Get(i);
+            instance->RelinkLists();
+            PhysicsObject_Recreate(instance);
+        }
         pending.changedObject.Clear();
     }
     if (pending.depthChanged.Count() > 0)

@@ -369,6 +369,58 @@ TEST_F(PhysicsRoomTest, DebugDrawingGoesThroughThePrimitiveSink)
     g_PhysicsServices = saved;
 }
 
+TEST_F(PhysicsRoomTest, ChangingObjectRebuildsOrDropsTheBody)
+{
+    GameRun run;
+    run.WriteGame(Game(m_frame, "object o_plain sprite=0\nend\n", "    instance o_box x=100 y=40\n").c_str());
+    run.Start();
+    CInstance* box = OfObject(1);
+    ASSERT_NE(box->m_physicsObject, nullptr);
+    // Into a floor: a static body in place of the dynamic one.
+    Call("instance_change", box, {0, 0});
+    ASSERT_EQ(run.Frames(1), 1);
+    ASSERT_NE(box->m_physicsObject, nullptr);
+    EXPECT_EQ(box->m_physicsObject->body->GetType(), b2_staticBody);
+    // Into an object without physics: no body.
+    Call("instance_change", box, {2, 0});
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_EQ(box->m_physicsObject, nullptr);
+    EXPECT_EQ(Physics_CurrentWorld()->World()->GetBodyCount(), 1);
+}
+
+TEST_F(PhysicsRoomTest, ScriptFixturesBindThroughTheBuiltins)
+{
+    GameRun run;
+    run.WriteGame(Game(m_frame, "", "    instance o_box x=100 y=40\n").c_str());
+    run.Start();
+    CInstance* box = OfObject(1);
+    const double circle = Call("physics_fixture_create", box, {});
+    Call("physics_fixture_set_circle_shape", box, {circle, 8});
+    Call("physics_fixture_set_density", box, {circle, 2});
+    Call("physics_fixture_set_friction", box, {circle, -1});
+    // The box has binding 0 from its object: the circle is binding 1.
+    EXPECT_EQ(Call("physics_fixture_bind", box, {circle, -1}), 1.0);
+    EXPECT_EQ(Call("physics_get_density", box, {1}), 2.0);
+    EXPECT_EQ(Call("physics_get_friction", box, {1}), 0.0) << "negative friction is stored as 0";
+    EXPECT_EQ(Call("physics_get_density", box, {7}), 0.0) << "an unknown binding";
+    EXPECT_EQ(Call("physics_remove_fixture", box, {-1, 1}), 1.0);
+    EXPECT_EQ(Call("physics_remove_fixture", box, {-1, 1}), 0.0);
+    Call("physics_fixture_delete", box, {circle});
+    EXPECT_EQ(Call("physics_fixture_bind", box, {circle, -1}), -1.0);
+    EXPECT_NE(run.Output().find("The physics fixture does not exist"), std::string::npos);
+    ASSERT_EQ(run.Frames(1), 1);
+
+    // A polygon of two points never reaches Box2D: the binding reports and
+    // stops with -1 (the report aborts the game).
+    const double line = Call("physics_fixture_create", box, {});
+    Call("physics_fixture_set_polygon_shape", box, {line});
+    Call("physics_fixture_add_point", box, {line, 0, 0});
+    Call("physics_fixture_add_point", box, {line, 10, 0});
+    EXPECT_EQ(Call("physics_fixture_bind", box, {line, -1}), -1.0);
+    EXPECT_NE(run.Output().find("Too few vertices in polygon shape fixture for o_box"), std::string::npos);
+    EXPECT_EQ(box->m_physicsObject->body->GetFixtureList()->GetNext(), nullptr) << "only the object's fixture";
+}
+
 TEST_F(PhysicsRoomTest, SavingInAPhysicsRoomIsRefusedAndTheGameGoesOn)
 {
     GameRun run;
