@@ -1,9 +1,11 @@
 // The physics world and its step (see PhysicsWorld.h).
 #include "physics/PhysicsWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "data/Room.h"
@@ -110,6 +112,8 @@ void CPhysicsWorld::Init(float scale, int32_t updateSpeed, int32_t iterations, b
 {
     m_contacts = new PhysicsContact[kContactGrowth]();
     m_contactCapacity = kContactGrowth;
+    m_contactIndexSize = 32;
+    m_contactIndex = new int32_t[m_contactIndexSize]();
     m_iterations = iterations;
     m_updateSpeed = updateSpeed;
     m_scale = scale;
@@ -139,6 +143,7 @@ CPhysicsWorld::~CPhysicsWorld()
     delete m_world;
     delete m_debugRender;
     delete[] m_contacts;
+    delete[] m_contactIndex;
 }
 
 // ---- Settings
@@ -250,20 +255,59 @@ void CPhysicsWorld::RefreshFilters()
 
 // ---- Contacts
 
+namespace {
+
+uint32_t PairHash(const b2Fixture* a, const b2Fixture* b)
+{
+    uint64_t x = reinterpret_cast<uintptr_t>(a);
+    uint64_t y = reinterpret_cast<uintptr_t>(b);
+    if (x > y)
+        std::swap(x, y);
+    uint64_t h = x * 0x9E3779B97F4A7C15ull ^ y * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return static_cast<uint32_t>(h);
+}
+
+}  // namespace
+
+int32_t CPhysicsWorld::FindContact(const b2Fixture* a, const b2Fixture* b, uint32_t* slot) const
+{
+    const uint32_t mask = m_contactIndexSize - 1;
+    for (uint32_t i = PairHash(a, b) & mask;; i = (i + 1) & mask) {
+        const int32_t held = m_contactIndex[i];
+        if (held == 0) {
+            *slot = i;
+            return -1;
+        }
+        const PhysicsContact& entry = m_contacts[held - 1];
+        if ((entry.fixtureA == a && entry.fixtureB == b) || (entry.fixtureA == b && entry.fixtureB == a))
+            return held - 1;
+    }
+}
+
+void CPhysicsWorld::GrowContactIndex()
+{
+    delete[] m_contactIndex;
+    m_contactIndexSize *= 2;
+    m_contactIndex = new int32_t[m_contactIndexSize]();
+    const uint32_t mask = m_contactIndexSize - 1;
+    for (int32_t n = 0; n < m_contactCount; ++n) {
+        uint32_t i = PairHash(m_contacts[n].fixtureA, m_contacts[n].fixtureB) & mask;
+        while (m_contactIndex[i] != 0)
+            i = (i + 1) & mask;
+        m_contactIndex[i] = n + 1;
+    }
+}
+
 void CPhysicsWorld::PushContact(b2Contact* contact)
 {
     b2WorldManifold world;
     contact->GetWorldManifold(&world);
     b2Fixture* a = contact->GetFixtureA();
     b2Fixture* b = contact->GetFixtureB();
-    PhysicsContact* entry = nullptr;
-    for (int32_t n = 0; n < m_contactCount; ++n) {
-        PhysicsContact& candidate = m_contacts[n];
-        if ((candidate.fixtureA == a && candidate.fixtureB == b) || (candidate.fixtureA == b && candidate.fixtureB == a)) {
-            entry = &candidate;
-            break;
-        }
-    }
+    uint32_t slot = 0;
+    const int32_t found = FindContact(a, b, &slot);
+    PhysicsContact* entry = found >= 0 ? &m_contacts[found] : nullptr;
     if (entry != nullptr && entry->manifoldCount >= PHYSICS_MAX_MANIFOLDS) {
         DebugConsole->Output("WARNING: Too many manifolds in collision\n");
         return;
@@ -280,6 +324,9 @@ void CPhysicsWorld::PushContact(b2Contact* contact)
         entry->manifoldCount = 0;
         entry->fixtureA = a;
         entry->fixtureB = b;
+        m_contactIndex[slot] = m_contactCount;
+        if (static_cast<uint32_t>(m_contactCount) * 2 > m_contactIndexSize)
+            GrowContactIndex();
     }
     const int32_t place = entry->manifoldCount++;
     entry->manifolds[place] = *contact->GetManifold();
@@ -326,6 +373,7 @@ void CPhysicsWorld::DispatchContacts()
         // top is still this entry.
         --m_contactCount;
     }
+    std::fill(m_contactIndex, m_contactIndex + m_contactIndexSize, 0);
 }
 
 const PhysicsContact* CPhysicsWorld::CurrentContactOf(const CInstance* instance) const

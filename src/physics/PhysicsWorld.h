@@ -163,7 +163,14 @@ private:
     void PreStepPass();
     void WriteBackPass();
 
+    // The entry of a fixture pair: index + 1 by an open-addressed hash of
+    // the pair (0 empty), at most half full; emptied with the stack.
+    int32_t FindContact(const b2Fixture* a, const b2Fixture* b, uint32_t* slot) const;
+    void GrowContactIndex();
+
     PhysicsContact* m_contacts = nullptr;
+    int32_t* m_contactIndex = nullptr;
+    uint32_t m_contactIndexSize = 0;
     int32_t m_contactCount = 0;
     int32_t m_contactCapacity = 0;
     PhysicsContact* m_currentContact = nullptr;
