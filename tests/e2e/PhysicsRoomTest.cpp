@@ -116,6 +116,22 @@ double Call(const char* name, CInstance* self, std::vector<double> numbers, CIns
     return result.Kind() == KIND_NUMBER ? result.real : NAN;
 }
 
+// Inside a collision event: the contact's point count, its first point and
+// the normal, as the phy_collision_* variables read them.
+std::vector<std::string> s_contacts;
+void F_RecordContact(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
+{
+    const CPhysicsWorld* world = Physics_CurrentWorld();
+    float x = 0, y = 0, nx = 0, ny = 0;
+    const int32_t points = world->GetCollisionPointCount(self);
+    world->GetCollisionPoint(self, 0, &x, &y);
+    world->GetCollisionNormal(self, 0, &nx, &ny);
+    char text[128];
+    snprintf(text, sizeof text, "%d %.0f %.0f %.0f", points, y, nx, ny);
+    s_contacts.emplace_back(text);
+    result->kind = KIND_UNDEFINED;
+}
+
 class PhysicsRoomTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -168,6 +184,33 @@ TEST_F(PhysicsRoomTest, ABoxFallsOntoTheFloorRestsAndCollidesOncePerStep)
     ASSERT_EQ(run.Frames(4), 4);
     EXPECT_EQ(s_record.size(), 4u);
     EXPECT_NEAR(box->m_y, 164.0f, 0.5f);
+}
+
+TEST_F(PhysicsRoomTest, ASensorCollidesOnceWhenTheTouchBeginsAndContactsAreReadInTheEvent)
+{
+    s_contacts.clear();
+    BuiltinFunction_Register("contact", F_RecordContact, 0, 0);
+    const std::string sensor = "object o_sensor sprite=0 physics=1 shape=1 density=0 sensor=1\n" +
+                               std::string(kBoxPoints) + "end\n" +
+                               "object o_ball sprite=0 physics=1 shape=1 density=0.5\n" + kBoxPoints +
+                               "    event collision o_sensor code=other_floor\n"
+                               "    event collision o_floor code=ball_floor\nend\n";
+    std::string game = Game(m_frame, sensor, "    instance o_sensor x=200 y=100\n    instance o_ball x=200 y=40\n");
+    game.insert(game.find("end\nsprite"), ".entry ball_floor\n    call.i contact 0\n    popz.v\n    exit.i\n");
+    GameRun run;
+    run.WriteGame(game.c_str());
+    run.Start();
+    // The ball falls through the sensor (it is not solid) onto the floor.
+    ASSERT_EQ(run.Frames(200), 200);
+    EXPECT_EQ(s_record, std::vector<std::string>{"other hit floor"}) << "one event as the touch began";
+    EXPECT_NEAR(OfObject(3)->m_y, 164.0f, 0.5f);
+    // On the floor: two contact points, the first on the floor's top, the
+    // normal vertical (from the pair's fixture A to B, whichever Box2D made
+    // A).
+    ASSERT_FALSE(s_contacts.empty());
+    EXPECT_TRUE(s_contacts.back() == "2 180 0 1" || s_contacts.back() == "2 180 0 -1") << s_contacts.back();
+    // Outside a collision event nothing is current.
+    EXPECT_EQ(Physics_CurrentWorld()->GetCollisionPointCount(OfObject(3)), 0);
 }
 
 TEST_F(PhysicsRoomTest, WriteBackTurnsTheInstanceAndThePhysicsVariablesReadTheBody)
