@@ -107,6 +107,15 @@ void CPhysicsDebugRender::DrawPoint(const b2Vec2& p, float size, const b2Color& 
     Ellipse(p.x * k, p.y * k, size * 0.5f, false);
 }
 
+void CPhysicsDebugRender::DrawParticles(const CPhysicsParticleSystem& particles)
+{
+    const float k = K();
+    for (int32_t i = 0; i < particles.Count(); ++i) {
+        Draw_SetColour(particles.colours[i] & 0xFFFFFF);
+        Ellipse(particles.positions[i].x * k, particles.positions[i].y * k, particles.radius * k, true);
+    }
+}
+
 // ---- One body
 
 void CPhysicsObject::DrawDebug(float k) const

@@ -9,6 +9,7 @@
 
 #include <box2d/box2d.h>
 
+class CPhysicsParticleSystem;
 class CPhysicsWorld;
 
 class CPhysicsDebugRender : public b2Draw {
@@ -23,6 +24,10 @@ public:
     void DrawTransform(const b2Transform& transform) override;
     // Box2D 2.4's point (contact points, pairs): a small filled circle.
     void DrawPoint(const b2Vec2& p, float size, const b2Color& colour) override;
+
+    // Each particle an outline circle of the system's radius in its own
+    // colour.
+    void DrawParticles(const CPhysicsParticleSystem& particles);
 
 private:
     float K() const;

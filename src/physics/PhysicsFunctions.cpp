@@ -1,5 +1,5 @@
 // The physics built-ins (see PhysicsFunctions.h): the scripts' access to the
-// current room's world, fixture definitions, bodies and joints. Pixels are
+// current room's world, fixture definitions, bodies, joints and particles. Pixels are
 // turned into metres with the current room's world scale; misuse is a
 // run-time error that does not abort. A call with fewer arguments than a
 // built-in reads does nothing beyond setting its failure result.
@@ -12,6 +12,10 @@
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 #include "instance/InstanceIterator.h"
+#include "buffer/Buffer.h"
+#include "buffer/BufferTable.h"
+#include "ds/DsContainers.h"
+#include "ds/DsTables.h"
 #include "physics/PhysicsFixture.h"
 #include "physics/PhysicsJoint.h"
 #include "physics/PhysicsObject.h"
@@ -588,6 +592,189 @@ void F_PhysicsJointDelete(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
         world->DeleteJoint(GetArgInt32(args, 0));
 }
 
+// ---- Particles
+
+// The current room's world for a particle built-in, or null after the
+// message headed by the built-in's name.
+CPhysicsWorld* ParticleWorld(const char* name)
+{
+    CPhysicsWorld* world = Physics_CurrentWorld();
+    if (world == nullptr) {
+        char text[256];
+        snprintf(text, sizeof text, "%s The current room does not have a physics world representation", name);
+        Report(text);
+    }
+    return world;
+}
+
+// A particle built-in: the failure result -1 when it answers, the argument
+// count, the world, then the work.
+template <typename Work>
+void Particle(const char* name, int needed, int argCount, ScriptValue* result, Work work)
+{
+    if (result != nullptr)
+        Result_SetReal(result, -1.0);
+    if (argCount < needed)
+        return;
+    if (CPhysicsWorld* world = ParticleWorld(name))
+        work(world);
+}
+
+#define F(i) GetArgFloat(args, i)
+#define I(i) GetArgInt32(args, i)
+#define U(i) GetArgUInt32(args, i)
+#define PARTICLE_BUILTIN(Function, Name, Needed, Answers, Body)                                                    \
+    void Function(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)                  \
+    {                                                                                                              \
+        (void)args;                                                                                                \
+        Particle(Name, Needed, argCount, Answers ? result : nullptr, [&](CPhysicsWorld* w) { Body; });             \
+    }
+
+PARTICLE_BUILTIN(F_ParticleCreate, "physics_particle_create()", 8, true,
+                 Result_SetReal(result, w->CreateParticle(U(0), F(1), F(2), F(3), F(4), U(5), F(6), I(7))))
+PARTICLE_BUILTIN(F_ParticleDelete, "physics_particle_delete()", 1, false, w->DeleteParticle(I(0)))
+PARTICLE_BUILTIN(F_ParticleDeleteCircle, "physics_particle_delete_region_circle()", 3, false,
+                 w->DeleteParticlesInCircle(F(0), F(1), F(2)))
+PARTICLE_BUILTIN(F_ParticleDeleteBox, "physics_particle_delete_region_box()", 4, false,
+                 w->DeleteParticlesInBox(F(0), F(1), F(2), F(3)))
+PARTICLE_BUILTIN(F_ParticleSetFlags, "physics_particle_set_flags()", 2, false, w->SetParticleFlags(I(0), U(1)))
+PARTICLE_BUILTIN(F_ParticleSetCategoryFlags, "physics_particle_set_category_flags()", 2, false,
+                 w->SetCategoryParticleFlags(I(0), U(1)))
+PARTICLE_BUILTIN(F_ParticleDraw, "physics_particles_draw()", 4, false, w->DrawParticles(U(0), I(1), I(2), I(3)))
+PARTICLE_BUILTIN(F_ParticleDrawExt, "physics_particles_draw()", 9, false,
+                 w->DrawParticlesExt(U(0), I(1), I(2), I(3), F(4), F(5), F(6), U(7), F(8)))
+PARTICLE_BUILTIN(F_ParticleCount, "physics_particle_count()", 0, true, Result_SetReal(result, w->Particles().Count()))
+PARTICLE_BUILTIN(F_ParticleGroupBegin, "physics_particle_group_begin()", 12, false,
+                 w->BeginParticleGroup(U(0), U(1), F(2), F(3), F(4), F(5), F(6), F(7), U(8), F(9), F(10), I(11)))
+PARTICLE_BUILTIN(F_ParticleGroupCircle, "physics_particle_group_circle()", 1, false, w->SetGroupCircleShape(F(0)))
+PARTICLE_BUILTIN(F_ParticleGroupBox, "physics_particle_group_box()", 2, false, w->SetGroupBoxShape(F(0), F(1)))
+PARTICLE_BUILTIN(F_ParticleGroupPolygon, "physics_particle_group_polygon()", 0, false, w->SetGroupPolygonShape())
+PARTICLE_BUILTIN(F_ParticleGroupAddPoint, "physics_particle_group_add_point()", 2, false,
+                 w->AddGroupPoint(F(0), F(1)))
+PARTICLE_BUILTIN(F_ParticleGroupEnd, "physics_particle_group_end()", 0, true,
+                 Result_SetReal(result, w->EndParticleGroup()))
+PARTICLE_BUILTIN(F_ParticleGroupJoin, "physics_particle_group_join()", 2, false, w->JoinParticleGroups(I(0), I(1)))
+PARTICLE_BUILTIN(F_ParticleGroupDelete, "physics_particle_group_delete()", 1, false, w->DeleteParticleGroup(I(0)))
+PARTICLE_BUILTIN(F_ParticleSetGroupFlags, "physics_particle_set_group_flags()", 2, false,
+                 w->SetGroupFlags(I(0), U(1)))
+PARTICLE_BUILTIN(F_ParticleGetMaxCount, "physics_particle_max_count()", 0, true,
+                 Result_SetReal(result, w->Particles().maxCount))
+PARTICLE_BUILTIN(F_ParticleGetRadius, "physics_particle_radius()", 0, true,
+                 Result_SetReal(result, w->Particles().radius / w->Scale()))
+PARTICLE_BUILTIN(F_ParticleGetDensity, "physics_particle_density()", 0, true,
+                 Result_SetReal(result, w->Particles().density))
+PARTICLE_BUILTIN(F_ParticleGetDamping, "physics_particle_damping()", 0, true,
+                 Result_SetReal(result, w->Particles().damping))
+PARTICLE_BUILTIN(F_ParticleGetGravityScale, "physics_particle_gravity_scale()", 0, true,
+                 Result_SetReal(result, w->Particles().gravityScale))
+PARTICLE_BUILTIN(F_ParticleSetMaxCount, "physics_particle_set_max_count()", 1, false,
+                 w->Particles().maxCount = I(0) > 0 ? I(0) : 0)
+// A radius, density or damping that is not positive would divide by zero
+// or push particles into each other: such values are kept out.
+PARTICLE_BUILTIN(F_ParticleSetRadius, "physics_particle_set_radius()", 1, false,
+                 if (F(0) * w->Scale() > 0.0f) w->Particles().radius = F(0) * w->Scale())
+PARTICLE_BUILTIN(F_ParticleSetDensity, "physics_particle_set_density()", 1, false,
+                 if (F(0) > 0.0f) w->Particles().density = F(0))
+PARTICLE_BUILTIN(F_ParticleSetDamping, "physics_particle_set_damping()", 1, false,
+                 if (F(0) >= 0.0f) w->Particles().damping = F(0))
+PARTICLE_BUILTIN(F_ParticleSetGravityScale, "physics_particle_set_gravity_scale()", 1, false,
+                 w->Particles().gravityScale = F(0))
+
+// A group query: 0 for an unknown group.
+template <double (*Read)(CPhysicsWorld*, const PhysicsParticleGroup*)>
+void F_GroupQuery(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args, const char* name)
+{
+    Particle(name, 1, argCount, result, [&](CPhysicsWorld* w) {
+        const PhysicsParticleGroup* group = w->ParticleGroup(GetArgInt32(args, 0));
+        Result_SetReal(result, group != nullptr ? Read(w, group) : 0.0);
+    });
+}
+
+#define GROUP_QUERY(Function, Name, Expression)                                                                    \
+    double Function##Read(CPhysicsWorld* w, const PhysicsParticleGroup* g)                                       \
+    {                                                                                                              \
+        (void)w;                                                                                                   \
+        return Expression;                                                                                         \
+    }                                                                                                              \
+    void Function(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)       \
+    {                                                                                                              \
+        F_GroupQuery<Function##Read>(result, self, other, argCount, args, Name);                                 \
+    }
+
+GROUP_QUERY(F_GroupCount, "physics_particle_group_count()", g->count)
+GROUP_QUERY(F_GroupMass, "physics_particle_group_get_mass()", w->Particles().GroupMass(g))
+GROUP_QUERY(F_GroupInertia, "physics_particle_group_get_inertia()", w->Particles().GroupInertia(g))
+GROUP_QUERY(F_GroupCentreX, "physics_particle_group_get_centre_x()", w->Particles().GroupCentre(g).x / w->Scale())
+GROUP_QUERY(F_GroupCentreY, "physics_particle_group_get_centre_y()", w->Particles().GroupCentre(g).y / w->Scale())
+GROUP_QUERY(F_GroupVelX, "physics_particle_group_get_vel_x()", w->Particles().GroupVelocity(g).x / w->Scale())
+GROUP_QUERY(F_GroupVelY, "physics_particle_group_get_vel_y()", w->Particles().GroupVelocity(g).y / w->Scale())
+GROUP_QUERY(F_GroupAngVel, "physics_particle_group_get_ang_vel()",
+            w->Particles().GroupAngularVelocity(g) * 180.0f / kPi)
+GROUP_QUERY(F_GroupX, "physics_particle_group_get_x()", g->position.x / w->Scale())
+GROUP_QUERY(F_GroupY, "physics_particle_group_get_y()", g->position.y / w->Scale())
+GROUP_QUERY(F_GroupAngle, "physics_particle_group_get_angle()", g->angle * 180.0f / kPi)
+GROUP_QUERY(F_GroupFlags, "physics_particle_get_group_flags()", g->groupFlags)
+
+#undef GROUP_QUERY
+#undef PARTICLE_BUILTIN
+
+// The buffer of a data built-in, or null after "Illegal Buffer Index".
+Buffer_Standard* DataBuffer(int32_t index)
+{
+    Buffer_Standard* buffer = Buffer_Get(index);
+    if (buffer == nullptr)
+        Report("Illegal Buffer Index");
+    return buffer;
+}
+
+void F_ParticleGetData(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_data()", 2, argCount, result, [&](CPhysicsWorld* w) {
+        if (Buffer_Standard* buffer = DataBuffer(I(0)))
+            w->WriteParticleData(buffer, U(1), 0, w->Particles().Count());
+    });
+}
+
+void F_ParticleGetDataParticle(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_get_data_particle()", 3, argCount, result, [&](CPhysicsWorld* w) {
+        if (Buffer_Standard* buffer = DataBuffer(I(1)))
+            w->WriteParticleData(buffer, U(2), I(0), I(0) + 1);
+    });
+}
+
+void F_ParticleGroupGetData(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_group_get_data()", 3, argCount, result, [&](CPhysicsWorld* w) {
+        Buffer_Standard* buffer = DataBuffer(I(1));
+        const PhysicsParticleGroup* group = w->ParticleGroup(I(0));
+        if (buffer != nullptr && group != nullptr)
+            w->WriteParticleData(buffer, U(2), group->first, group->first + group->count);
+    });
+}
+
+void F_ParticleDeleteRegionPoly(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_delete_region_poly()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
+        CDS_List* list = DsList_GetById(I(0));
+        if (list == nullptr) {
+            Report("Data structure with index does not exist.");
+            return;
+        }
+        // x0, y0, x1, y1 ...: an odd last number is ignored, and only the
+        // first 8 points count.
+        float points[2 * b2_maxPolygonVertices];
+        const int32_t count = std::min(list->Size() / 2, static_cast<int32_t>(b2_maxPolygonVertices));
+        for (int32_t i = 0; i < 2 * count; ++i)
+            points[i] = static_cast<float>(ValueToReal(list->GetItem(i)));
+        w->DeleteParticlesInPolygon(points, count);
+    });
+}
+
+#undef F
+#undef I
+#undef U
+
 }  // namespace
 
 void InitPhysicsFunctions()
@@ -647,6 +834,50 @@ void InitPhysicsFunctions()
         {"physics_joint_get_value", F_PhysicsJointGetValue, 2, 1},
         {"physics_joint_set_value", F_PhysicsJointSetValue, 3, 1},
         {"physics_joint_delete", F_PhysicsJointDelete, 1, 1},
+        {"physics_particle_create", F_ParticleCreate, 8, 1},
+        {"physics_particle_delete", F_ParticleDelete, 1, 1},
+        {"physics_particle_delete_region_circle", F_ParticleDeleteCircle, 3, 0},
+        {"physics_particle_delete_region_box", F_ParticleDeleteBox, 4, 0},
+        {"physics_particle_delete_region_poly", F_ParticleDeleteRegionPoly, 1, 0},
+        {"physics_particle_set_flags", F_ParticleSetFlags, 2, 0},
+        {"physics_particle_set_category_flags", F_ParticleSetCategoryFlags, 2, 0},
+        {"physics_particle_draw", F_ParticleDraw, 4, 1},
+        {"physics_particle_draw_ext", F_ParticleDrawExt, 9, 1},
+        {"physics_particle_count", F_ParticleCount, 0, 1},
+        {"physics_particle_get_data", F_ParticleGetData, 2, 1},
+        {"physics_particle_get_data_particle", F_ParticleGetDataParticle, 2, 1},
+        {"physics_particle_group_begin", F_ParticleGroupBegin, 12, 1},
+        {"physics_particle_group_circle", F_ParticleGroupCircle, 2, 1},
+        {"physics_particle_group_box", F_ParticleGroupBox, 3, 1},
+        {"physics_particle_group_polygon", F_ParticleGroupPolygon, 1, 1},
+        {"physics_particle_group_add_point", F_ParticleGroupAddPoint, 3, 1},
+        {"physics_particle_group_end", F_ParticleGroupEnd, 0, 1},
+        {"physics_particle_group_join", F_ParticleGroupJoin, 2, 1},
+        {"physics_particle_group_delete", F_ParticleGroupDelete, 1, 1},
+        {"physics_particle_group_count", F_GroupCount, 1, 1},
+        {"physics_particle_group_get_data", F_ParticleGroupGetData, 3, 1},
+        {"physics_particle_group_get_mass", F_GroupMass, 1, 0},
+        {"physics_particle_group_get_inertia", F_GroupInertia, 1, 0},
+        {"physics_particle_group_get_centre_x", F_GroupCentreX, 1, 0},
+        {"physics_particle_group_get_centre_y", F_GroupCentreY, 1, 0},
+        {"physics_particle_group_get_vel_x", F_GroupVelX, 1, 0},
+        {"physics_particle_group_get_vel_y", F_GroupVelY, 1, 0},
+        {"physics_particle_group_get_ang_vel", F_GroupAngVel, 1, 0},
+        {"physics_particle_group_get_x", F_GroupX, 1, 0},
+        {"physics_particle_group_get_y", F_GroupY, 1, 0},
+        {"physics_particle_group_get_angle", F_GroupAngle, 1, 0},
+        {"physics_particle_set_group_flags", F_ParticleSetGroupFlags, 2, 0},
+        {"physics_particle_get_group_flags", F_GroupFlags, 1, 0},
+        {"physics_particle_get_max_count", F_ParticleGetMaxCount, 0, 0},
+        {"physics_particle_get_radius", F_ParticleGetRadius, 0, 0},
+        {"physics_particle_get_density", F_ParticleGetDensity, 0, 0},
+        {"physics_particle_get_damping", F_ParticleGetDamping, 0, 0},
+        {"physics_particle_get_gravity_scale", F_ParticleGetGravityScale, 0, 0},
+        {"physics_particle_set_max_count", F_ParticleSetMaxCount, 1, 0},
+        {"physics_particle_set_radius", F_ParticleSetRadius, 1, 0},
+        {"physics_particle_set_density", F_ParticleSetDensity, 1, 0},
+        {"physics_particle_set_damping", F_ParticleSetDamping, 1, 0},
+        {"physics_particle_set_gravity_scale", F_ParticleSetGravityScale, 1, 0},
     };
     BuiltinFunction_RegisterRows(kRows);
 }

@@ -1,4 +1,5 @@
-// The physics built-ins: world, fixture definitions, bodies and joints.
+// The physics built-ins: world, fixture definitions, bodies, joints and
+// particles.
 #pragma once
 
 // Registers the group, in its order of ids.

@@ -531,8 +531,11 @@ void CPhysicsWorld::Update(int32_t framesPerSecond, bool somePath)
     PreStepPass();
     const float dt = 1.0f / static_cast<float>(m_updateSpeed);
     for (float remaining = static_cast<float>(m_updateSpeed) / static_cast<float>(framesPerSecond); remaining > 0.0f;
-         remaining -= 1.0f)
-        m_world->Step(remaining > 1.0f ? dt : remaining * dt, m_iterations, m_iterations);
+         remaining -= 1.0f) {
+        const float step = remaining > 1.0f ? dt : remaining * dt;
+        m_world->Step(step, m_iterations, m_iterations);
+        m_particles.Step(step, m_world);
+    }
     m_world->ClearForces();
     WriteBackPass();
     DispatchContacts();
@@ -554,6 +557,9 @@ void CPhysicsWorld::DrawDebug(uint32_t flags)
     m_debugRender->SetFlags(library);
     m_world->DebugDraw();
     m_debugRender->SetFlags(0);
+    // The particles are drawn with the shapes.
+    if ((library & b2Draw::e_shapeBit) != 0)
+        m_debugRender->DrawParticles(m_particles);
 }
 
 CPhysicsWorld* Physics_CurrentWorld()

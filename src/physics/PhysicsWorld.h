@@ -18,8 +18,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <box2d/box2d.h>
+
+#include "physics/PhysicsParticles.h"
 
 class CInstance;
 class CPhysicsFixture;
@@ -70,6 +73,7 @@ uint32_t PhysicsFilter_Category(const b2Fixture* fixture);
 uint32_t PhysicsFilter_Mask(const b2Fixture* fixture);
 
 class CPhysicsDebugRender;
+class Buffer_Standard;
 
 class CPhysicsWorld {
 public:
@@ -138,6 +142,40 @@ public:
                                 float maxTorque, bool collide);
     bool DeleteJoint(int32_t id);
 
+    // Particles and particle groups (PhysicsWorldParticles.cpp); lengths in
+    // pixels, angles in degrees unless said otherwise.
+    int32_t CreateParticle(uint32_t flags, float x, float y, float vx, float vy, uint32_t colour, float alpha,
+                           int32_t category);
+    void DeleteParticle(int32_t index);
+    void DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    void DeleteParticlesInCircle(float x, float y, float radius);
+    // Points as x, y pairs; the first 8 are used.
+    void DeleteParticlesInPolygon(const float* points, int32_t count);
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float vx, float vy,
+                            float angularVelocity, uint32_t colour, float alpha, float strength, int32_t category);
+    void SetGroupCircleShape(float radius);
+    void SetGroupBoxShape(float halfWidth, float halfHeight);
+    void SetGroupPolygonShape();
+    void AddGroupPoint(float x, float y);
+    // The new group's index, or -1 when no group could be made.
+    int32_t EndParticleGroup();
+    void DeleteParticleGroup(int32_t group);
+    void JoinParticleGroups(int32_t a, int32_t b);
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    void SetCategoryParticleFlags(int32_t category, uint32_t flags);
+    void SetGroupFlags(int32_t group, uint32_t flags);
+    // The group of an index, or null.
+    PhysicsParticleGroup* ParticleGroup(int32_t group) const;
+    // Writes the data flags' values of particles first .. end - 1 at the
+    // buffer's position, which is left where it was.
+    void WriteParticleData(Buffer_Standard* buffer, uint32_t dataFlags, int32_t first, int32_t end);
+    // Each particle whose flags are 0 or meet the mask, of the category (0:
+    // any), as the sprite's frame; with its own colour, or the given one.
+    void DrawParticles(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame);
+    void DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame, float xScale,
+                          float yScale, float angle, uint32_t colour, float alpha);
+    CPhysicsParticleSystem& Particles() { return m_particles; }
+
     b2World* World() const { return m_world; }
     float Scale() const { return m_scale; }
     void SetScale(float scale) { m_scale = scale; }
@@ -183,6 +221,17 @@ private:
     float m_scale = 0.1f;
     bool m_paused = false;
     CollisionCategorySlot m_categories[PHYSICS_CATEGORY_SLOTS];
+    CPhysicsParticleSystem m_particles;
+    // The group being described, and its shape (the world's, kept for the
+    // next group).
+    PhysicsParticleGroupDef m_groupDef;
+    b2CircleShape m_groupCircle;
+    b2PolygonShape m_groupPolygon;
+    b2Vec2 m_groupPoints[b2_maxPolygonVertices];
+    int32_t m_groupPointCount = 0;
+    enum class GroupShape { None, Circle, Box, Polygon } m_groupShape = GroupShape::None;
+    // Scripts' group indices: empty slots hold null.
+    std::vector<PhysicsParticleGroup*> m_groupSlots;
 };
 
 // The current room's world, or null.

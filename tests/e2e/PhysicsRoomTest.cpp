@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "data/Image.h"
 #include "e2e/GameRun.h"
+#include "e2e/PhysicsGame.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 #include "physics/PhysicsObject.h"
@@ -22,7 +22,6 @@
 #include "physics/PhysicsWorld.h"
 #include "render/DrawState.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/MemoryManager.h"
 #include "vm/Results.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
@@ -43,23 +42,6 @@ std::string Recorder(const char* entry, const char* text)
 {
     return std::string(".entry ") + entry + "\n    push.s \"" + text +
            "\"\n    conv.s.v\n    call.i record 1\n    popz.v\n    exit.i\n";
-}
-
-// A 16 x 16 opaque frame in a temporary PNG file.
-std::string WriteFrame()
-{
-    std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
-    int32_t size = 0;
-    uint8_t* png = PNG_Encode(pixels.data(), 16, 16, &size);
-    char path[] = "/tmp/physics_room_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    if (fd >= 0) {
-        EXPECT_EQ(write(fd, png, static_cast<size_t>(size)), size);
-        close(fd);
-    }
-    MemFree(png);
-    return path;
 }
 
 const char* const kBoxPoints = "    point 0 0\n    point 16 0\n    point 16 16\n    point 0 16\n";
@@ -96,24 +78,9 @@ CInstance* OfObject(int32_t objectIndex, int n = 0)
     return nullptr;
 }
 
-// Calls a built-in by name as the instance does, with number arguments.
 double Call(const char* name, CInstance* self, std::vector<double> numbers, CInstance* other = nullptr)
 {
-    int32_t index = -1;
-    EXPECT_TRUE(BuiltinFunction_FindByName(name, &index)) << name;
-    std::vector<ScriptValue> values(numbers.size());
-    std::vector<ScriptValue*> pointers;
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        SetValueUndefined(&values[i]);
-        Result_SetReal(&values[i], numbers[i]);
-        pointers.push_back(&values[i]);
-    }
-    ScriptValue result;
-    SetValueUndefined(&result);
-    if (index >= 0)
-        VM_CallBuiltin(self, other != nullptr ? other : self, &result, static_cast<int32_t>(numbers.size()), index,
-                       pointers.data());
-    return result.Kind() == KIND_NUMBER ? result.real : NAN;
+    return PhysicsGame_Call(name, self, std::move(numbers), other);
 }
 
 // Inside a collision event: the contact's point count, its first point and
@@ -136,7 +103,7 @@ class PhysicsRoomTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_frame = WriteFrame();
+        m_frame = PhysicsGame_WriteFrame();
         s_record.clear();
         BuiltinFunction_Register("record", F_Record, 1, 0);
     }
