@@ -2,9 +2,12 @@
 // static floor and settling, 300 steps at 60 steps a second, through our
 // world (instances' bodies, contact gathering and dispatch, write-back) and
 // through a bare Box2D world of the same bodies stepped directly. The
-// closing line gives our time per step over Box2D's.
+// closing lines give our time per step over Box2D's, and the particle
+// system's time per step for 10^3 and 10^4 water particles in a box (their
+// ratio near 10 means the neighbour search grows about linearly).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "instance/Instance.h"
 #include "physics/PhysicsFixture.h"
 #include "physics/PhysicsObject.h"
+#include "physics/PhysicsParticles.h"
 #include "physics/PhysicsWorld.h"
 #include "vm/GameObject.h"
 
@@ -27,6 +31,7 @@ constexpr float kScale = 0.1f;
 
 double s_ours = 0.0;
 double s_box2d = 0.0;
+double s_particles[2] = {0.0, 0.0};
 
 // Where box n starts, in pixels.
 float BoxX(int n) { return 100.0f + static_cast<float>(n % kColumns) * 20.0f; }
@@ -143,6 +148,40 @@ void BM_Box2DDirect(benchmark::State& state)
                                                                                  benchmark::Counter::kInvert);
 }
 
+// n water particles of radius 0.1 m, 20 rows deep, settled in a pool of
+// static walls as wide as they need (so the depth, and with it the
+// pressure and the neighbours a particle has, is the same for every n),
+// then stepped.
+void BM_WaterParticles(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    b2World world(b2Vec2(0.0f, 10.0f));
+    b2BodyDef def;
+    b2Body* walls = world.CreateBody(&def);
+    const float width = static_cast<float>(n / 20) * 0.15f + 0.1f;
+    b2PolygonShape side;
+    side.SetAsBox(width, 0.5f, b2Vec2(width * 0.5f, width + 0.5f), 0.0f);
+    walls->CreateFixture(&side, 0.0f);
+    side.SetAsBox(0.5f, width * 2.0f, b2Vec2(-0.5f, 0.0f), 0.0f);
+    walls->CreateFixture(&side, 0.0f);
+    side.SetAsBox(0.5f, width * 2.0f, b2Vec2(width + 0.5f, 0.0f), 0.0f);
+    walls->CreateFixture(&side, 0.0f);
+    CPhysicsParticleSystem particles;
+    particles.radius = 0.1f;
+    for (int i = 0; i < n; ++i) {
+        const int columns = n / 20;
+        particles.CreateParticle(PARTICLE_WATER, b2Vec2(0.1f + 0.15f * static_cast<float>(i % columns),
+                                                        width - 0.15f * static_cast<float>(i / columns)),
+                                 b2Vec2(0.0f, 0.0f), 0xFFFFFFFF, 0);
+    }
+    for (int step = 0; step < 60; ++step)
+        particles.Step(1.0f / 60.0f, &world);
+    for (auto _ : state)
+        particles.Step(1.0f / 60.0f, &world);
+    state.counters["particles"] = particles.Count();
+}
+
+BENCHMARK(BM_WaterParticles)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OurWorld)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Box2DDirect)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
@@ -153,6 +192,8 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.run_name.function_name == "BM_WaterParticles" && !run.error_occurred)
+                s_particles[run.run_name.args == "10000" ? 1 : 0] = run.GetAdjustedRealTime();
             const auto found = run.counters.find("us_per_step");
             if (run.error_occurred || found == run.counters.end() || run.aggregate_name != "median")
                 continue;
@@ -170,6 +211,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (s_ours > 0 && s_box2d > 0)
         printf("time per step, our world / Box2D directly, %d boxes settling: %.2f\n", kBoxes, s_ours / s_box2d);
+    if (s_particles[0] > 0 && s_particles[1] > 0)
+        printf("water particles, time per step: 10^3 %.3f ms, 10^4 %.3f ms, growth %.1f for 10 times as many\n",
+               s_particles[0], s_particles[1], s_particles[1] / s_particles[0]);
     benchmark::Shutdown();
     return 0;
 }

@@ -211,16 +211,46 @@ void CPhysicsParticleSystem::Compact()
     Reorder(order);
 }
 
+uint32_t CPhysicsParticleSystem::CellSlot(uint64_t key) const
+{
+    const uint32_t mask = static_cast<uint32_t>(m_cellTable.size()) - 1;
+    uint64_t h = key * 0x9E3779B97F4A7C15ull;
+    for (uint32_t i = static_cast<uint32_t>(h >> 32) & mask;; i = (i + 1) & mask) {
+        if (m_cellTable[i].count == 0 || m_cellTable[i].key == key)
+            return i;
+    }
+}
+
 void CPhysicsParticleSystem::FindPairs()
 {
     const float diameter = 2.0f * radius;
     const float inverse = 1.0f / diameter;
-    m_cells.resize(flags.size());
-    for (int32_t i = 0; i < Count(); ++i)
-        m_cells[i] = {CellKey(Cell(positions[i].x, inverse), Cell(positions[i].y, inverse)), i};
-    std::sort(m_cells.begin(), m_cells.end());
+    // The particles counted into a hash of their cells, then listed cell by
+    // cell (a counting sort): linear in the particle count.
+    size_t size = 16;
+    while (size < 2 * flags.size())
+        size *= 2;
+    m_cellTable.assign(size, CellRun{});
+    m_cellKeys.resize(flags.size());
+    for (int32_t i = 0; i < Count(); ++i) {
+        const uint64_t key = CellKey(Cell(positions[i].x, inverse), Cell(positions[i].y, inverse));
+        m_cellKeys[i] = key;
+        CellRun& run = m_cellTable[CellSlot(key)];
+        run.key = key;
+        ++run.count;
+    }
+    int32_t start = 0;
+    for (CellRun& run : m_cellTable) {
+        run.start = start;
+        start += run.count;
+        run.filled = 0;
+    }
+    m_cellMembers.resize(flags.size());
+    for (int32_t i = 0; i < Count(); ++i) {
+        CellRun& run = m_cellTable[CellSlot(m_cellKeys[i])];
+        m_cellMembers[run.start + run.filled++] = i;
+    }
     m_pairs.clear();
-    const auto byKey = [](const std::pair<uint64_t, int32_t>& cell, uint64_t key) { return cell.first < key; };
     for (int32_t i = 0; i < Count(); ++i) {
         const int32_t cx = Cell(positions[i].x, inverse);
         const int32_t cy = Cell(positions[i].y, inverse);
@@ -228,10 +258,9 @@ void CPhysicsParticleSystem::FindPairs()
         // pair is met once.
         const int32_t around[5][2] = {{0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
         for (const auto& d : around) {
-            const uint64_t key = CellKey(cx + d[0], cy + d[1]);
-            for (auto it = std::lower_bound(m_cells.begin(), m_cells.end(), key, byKey);
-                 it != m_cells.end() && it->first == key; ++it) {
-                const int32_t j = it->second;
+            const CellRun& run = m_cellTable[CellSlot(CellKey(cx + d[0], cy + d[1]))];
+            for (int32_t m = run.start; m < run.start + run.count; ++m) {
+                const int32_t j = m_cellMembers[m];
                 if (d[0] == 0 && d[1] == 0 && j <= i)
                     continue;
                 const b2Vec2 delta = positions[j] - positions[i];

@@ -8,7 +8,8 @@
 // particle pushed out, the impulse given to a dynamic body).
 //
 // Neighbours come from a grid of cells one diameter wide (the particles
-// sorted by cell each step), so a step costs about n log n, not n². No
+// counted into a hash of their cells each step), so a step grows about
+// linearly with the particle count, not as its square. No
 // particle moves more than a diameter a step.
 //
 // Units are Box2D's (metres, seconds). A destroyed particle is flagged a
@@ -122,6 +123,17 @@ private:
     std::vector<Pair> m_pairs;
     std::vector<float> m_weights;
     std::vector<b2Vec2> m_changes;
-    std::vector<std::pair<uint64_t, int32_t>> m_cells;
+    // The grid: a cell's run of particle indices in m_cellMembers, found by
+    // an open-addressed hash of its key (count 0: an empty slot).
+    struct CellRun {
+        uint64_t key = 0;
+        int32_t start = 0;
+        int32_t count = 0;
+        int32_t filled = 0;
+    };
+    uint32_t CellSlot(uint64_t key) const;
+    std::vector<CellRun> m_cellTable;
+    std::vector<uint64_t> m_cellKeys;
+    std::vector<int32_t> m_cellMembers;
     std::vector<int32_t> m_groupOf;
 };
