@@ -16,7 +16,9 @@
 #include "e2e/PhysicsGame.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
+#include "physics/PhysicsServices.h"
 #include "physics/PhysicsWorld.h"
+#include "render/DrawState.h"
 #include "vm/ScriptValue.h"
 
 namespace {
@@ -222,6 +224,35 @@ TEST_F(PhysicsParticlesTest, DataExportLayoutAndPosition)
     // An unknown buffer: the message and -1.
     EXPECT_EQ(Call("physics_particle_get_data", {buffer + 50, 2}), -1.0);
     EXPECT_NE(m_run.Output().find("Illegal Buffer Index"), std::string::npos);
+}
+
+int s_circles = 0;
+uint32_t s_lastColour = 0;
+
+TEST_F(PhysicsParticlesTest, DebugDrawingShowsEachParticleInItsColour)
+{
+    Start();
+    Call("physics_particle_set_radius", {1});
+    Call("physics_particle_create", {0, 100, 50, 0, 0, 0x00FF00, 1, 0});
+    Call("physics_particle_create", {0, 120, 50, 0, 0, 0x0000FF, 1, 0});
+    const PhysicsServices saved = g_PhysicsServices;
+    s_circles = 0;
+    g_PhysicsServices.ellipse = [](float x1, float, float x2, float, bool outline) {
+        // The particles' circles: outlines of the radius (1 pixel here).
+        if (outline && std::fabs(x2 - x1 - 2.0f) < 0.01f) {
+            ++s_circles;
+            s_lastColour = Draw_GetColour() & 0xFFFFFF;
+        }
+    };
+    Call("physics_world_draw_debug", {1});
+    g_PhysicsServices = saved;
+    EXPECT_EQ(s_circles, 2);
+    EXPECT_EQ(s_lastColour, 0x0000FFu);
+    // Drawing with a sprite, and with one that does not exist, through the
+    // frame.
+    Call("physics_particle_draw", {0, 0, 0, 0});
+    Call("physics_particle_draw_ext", {0, 0, 99, 0, 1, 1, 0, 0xFFFFFF, 1});
+    EXPECT_EQ(m_run.Frames(1), 1);
 }
 
 TEST_F(PhysicsParticlesTest, WithoutAWorldEachNamesItself)
