@@ -7,7 +7,7 @@
 #include "data/Bitmap32.h"
 #include "data/BitmapDIB.h"
 #include "data/GameDataBlock.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/TexturePages.h"
 #include "debug/Console.h"
 #include "render/GPUTexture.h"

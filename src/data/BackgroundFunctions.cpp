@@ -7,7 +7,7 @@
 #include "data/BackgroundTable.h"
 #include "data/Bitmap32.h"
 #include "data/BitmapDIB.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/ImageGrab.h"
 #include "data/TextureResidency.h"
 #include "debug/Console.h"

@@ -1,4 +1,11 @@
-// The data layer's services record (see DataServices.h).
+// The data layer's services record and its room reader's stand-in (see
+// DataServices.h).
 #include "data/DataServices.h"
 
 DataServices g_DataServices;
+
+bool DataServices_KeepNoRoom(uint32_t, int32_t, CRoom** room)
+{
+    *room = nullptr;
+    return true;
+}

@@ -6,41 +6,52 @@
 // platform, the registration of every built-in group once the header is
 // known, and a surface's pixels for the sprites and backgrounds grabbed from
 // it. The start-up driver fills the record once (platform/Services.h) and
-// reports an empty slot there; a slot a test leaves empty does nothing (and
-// makes no room, answers no perspective and no pixels).
+// reports a slot left at its stand-in there; a stand-in (a test's) does
+// nothing (keeps no room, makes none, answers no perspective and no pixels).
 //
 // Main thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "vm/ServicesRecord.h"
+
 class CRoom;
 struct IniFile;
 
+// The room reader's stand-in: below the room layer (a test's) the record is
+// read as sound and no room is kept.
+bool DataServices_KeepNoRoom(uint32_t record, int32_t index, CRoom** room);
+
 struct DataServices {
     // A room read from its record at a file offset (index names it in
-    // messages), null, with the load's failure kept, for a damaged record;
-    // a room with that name, empty for a null source, else a copy of the
-    // source with or without its instances; and the end of a room.
-    CRoom* (*loadRoom)(uint32_t record, int32_t index) = nullptr;
-    CRoom* (*makeRoom)(const CRoom* source, bool withInstances, const char* name) = nullptr;
-    void (*deleteRoom)(CRoom* room) = nullptr;
+    // messages) into *room, false, with the load's failure kept, for a
+    // damaged record; a room with that name, empty for a null source, else a
+    // copy of the source with or without its instances; and the end of a
+    // room.
+    bool (*loadRoom)(uint32_t record, int32_t index, CRoom** room) = DataServices_KeepNoRoom;
+    CRoom* (*makeRoom)(const CRoom* source, bool withInstances, const char* name) = ServicesSlot_Nothing;
+    void (*deleteRoom)(CRoom* room) = ServicesSlot_Nothing;
     // Version-2 cameras: the reset before the chunks are read and the mark
     // after the rooms are.
-    void (*resetCameras)() = nullptr;
-    void (*roomsRead)() = nullptr;
+    void (*resetCameras)() = ServicesSlot_Nothing;
+    void (*roomsRead)() = ServicesSlot_Nothing;
     // Whether a perspective camera of the version-2 runtime is active.
-    bool (*perspectiveCameraActive)() = nullptr;
+    bool (*perspectiveCameraActive)() = ServicesSlot_Nothing;
     // The options file: its "Windows" section; "Debug" with a non-zero
     // value (as "-debug"); "Trace" on or off (as "-trace").
-    void (*readWindowsOptions)(const IniFile* file) = nullptr;
-    void (*debugFromOptions)() = nullptr;
-    void (*traceFromOptions)(bool on) = nullptr;
+    void (*readWindowsOptions)(const IniFile* file) = ServicesSlot_Nothing;
+    void (*debugFromOptions)() = ServicesSlot_Nothing;
+    void (*traceFromOptions)(bool on) = ServicesSlot_Nothing;
     // Registers every built-in function group; the header pre-pass calls it
     // for every header chunk, once the version-2 flag is known.
-    void (*registerBuiltins)() = nullptr;
+    void (*registerBuiltins)() = ServicesSlot_Nothing;
     // A surface's rectangle as width x height pixels 0xAABBGGRR in a new
     // block (MemFree), or null.
-    uint32_t* (*readSurfaceRect)(int32_t surface, int x, int y, int width, int height) = nullptr;
+    uint32_t* (*readSurfaceRect)(int32_t surface, int x, int y, int width, int height) = ServicesSlot_Nothing;
 };
+#define DATA_SERVICES_SLOTS(X)                                                                                         \
+    X(loadRoom) X(makeRoom) X(deleteRoom) X(resetCameras) X(roomsRead) X(perspectiveCameraActive)                     \
+    X(readWindowsOptions) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins) X(readSurfaceRect)
+SERVICES_RECORD_LISTED(DataServices, DATA_SERVICES_SLOTS)
 extern DataServices g_DataServices;

@@ -125,8 +125,7 @@ bool Header_ScanChunk(uint32_t payload, uint32_t length)
     // The constants that depend on the runtime kind follow the header, now
     // that it is known.
     Constants_RegisterRuntimeGroup(g_IsVersion2Runtime, Header.steam);
-    if (g_DataServices.registerBuiltins != nullptr)
-        g_DataServices.registerBuiltins();
+    g_DataServices.registerBuiltins();
     return true;
 }
 

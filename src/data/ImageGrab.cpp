@@ -5,7 +5,7 @@
 
 #include "data/DataServices.h"
 #include "data/BitmapDIB.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "render/Display.h"
 #include "render/GraphicsReadback.h"
 #include "vm/MemoryManager.h"
@@ -46,7 +46,7 @@ TBitmap* ImageGrab_Surface(int32_t surface, int32_t x, int32_t y, int32_t width,
 {
     // The reader makes the whole rectangle before it reads: a side no image
     // may have is refused here.
-    if (g_DataServices.readSurfaceRect == nullptr || width <= 0 || height <= 0 || width > IMAGE_MAX_SIDE ||
+    if (width <= 0 || height <= 0 || width > IMAGE_MAX_SIDE ||
         height > IMAGE_MAX_SIDE)
         return nullptr;
     return ImageFromPixels(g_DataServices.readSurfaceRect(surface, x, y, width, height), width, height);

@@ -233,15 +233,14 @@ void Options_ReadIni(const IniFile* file)
 {
     if (file == nullptr)
         return;
-    if (g_DataServices.readWindowsOptions != nullptr)
-        g_DataServices.readWindowsOptions(file);
+    g_DataServices.readWindowsOptions(file);
     ReadOrientation(file, "OrientLandscape", &OrientationLocks.landscape);
     ReadOrientation(file, "OrientLandscapeFlipped", &OrientationLocks.landscapeFlipped);
     ReadOrientation(file, "OrientPortrait", &OrientationLocks.portrait);
     ReadOrientation(file, "OrientPortraitFlipped", &OrientationLocks.portraitFlipped);
-    if (IniFile_ReadInt(file, "DEFAULT", "Debug", 0) != 0 && g_DataServices.debugFromOptions != nullptr)
+    if (IniFile_ReadInt(file, "DEFAULT", "Debug", 0) != 0)
         g_DataServices.debugFromOptions();
-    if (IniFile_FindKey(file, "DEFAULT", "Trace") != nullptr && g_DataServices.traceFromOptions != nullptr)
+    if (IniFile_FindKey(file, "DEFAULT", "Trace") != nullptr)
         g_DataServices.traceFromOptions(IniFile_ReadInt(file, "DEFAULT", "Trace", 0) != 0);
 }
 

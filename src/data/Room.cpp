@@ -31,16 +31,15 @@ void GrowTables(int32_t count)
     s_slotCount = count;
 }
 
-// A room made or copied by the room layer, null when the data services hold
-// no maker; and its end.
+// A room made or copied by the room layer (null below it); and its end.
 CRoom* MakeRoom(const CRoom* source, bool withInstances, const char* name)
 {
-    return g_DataServices.makeRoom != nullptr ? g_DataServices.makeRoom(source, withInstances, name) : nullptr;
+    return g_DataServices.makeRoom(source, withInstances, name);
 }
 
 void DeleteRoom(CRoom* room)
 {
-    if (room != nullptr && g_DataServices.deleteRoom != nullptr)
+    if (room != nullptr)
         g_DataServices.deleteRoom(room);
 }
 
@@ -52,7 +51,7 @@ void DeleteRoom(CRoom* room)
 void Room_Reset()
 {
     Room_FreeAll();
-    if (g_IsVersion2Runtime && g_DataServices.resetCameras != nullptr)
+    if (g_IsVersion2Runtime)
         g_DataServices.resetCameras();
 }
 
@@ -71,18 +70,20 @@ bool ROOM_Load(uint32_t payload, uint32_t length)
     }
     s_slotCount = 0;
     GrowTables(static_cast<int32_t>(count));
-    // Without the room layer's reader (a test below it) no room is kept.
+    // Below the room layer (a test's) the reader keeps no room.
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t at = DataReader::RawU32(offsets + 4 * i);
-        if (at == 0 || g_DataServices.loadRoom == nullptr)
+        if (at == 0)
             continue;
-        CRoom* room = g_DataServices.loadRoom(at, static_cast<int32_t>(i));
-        if (room == nullptr)
+        CRoom* room = nullptr;
+        if (!g_DataServices.loadRoom(at, static_cast<int32_t>(i), &room))
             return false;
+        if (room == nullptr)
+            continue;
         s_rooms[i] = room;
         s_names[i] = VM_StrDup(Room_Settings(room)->name);
     }
-    if (g_IsVersion2Runtime && g_DataServices.roomsRead != nullptr)
+    if (g_IsVersion2Runtime)
         g_DataServices.roomsRead();
     return true;
 }

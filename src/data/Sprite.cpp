@@ -10,7 +10,7 @@
 #include "data/BitmapDIB.h"
 #include "data/GameDataBlock.h"
 #include "data/Header.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/TexturePages.h"
 #include "debug/Console.h"
 #include "render/GPUTexture.h"

@@ -39,8 +39,7 @@ bool Visible(float x, float y, float r)
     const IntRect cull = Graphics_GetCullRect();
     if (Sprite_WithinCull(x, y, r, cull.left, cull.top, cull.right, cull.bottom))
         return true;
-    return g_IsVersion2Runtime && g_DataServices.perspectiveCameraActive != nullptr &&
-           g_DataServices.perspectiveCameraActive();
+    return g_IsVersion2Runtime && g_DataServices.perspectiveCameraActive();
 }
 
 void ReportFailure(const CSprite& sprite, bool drawn)

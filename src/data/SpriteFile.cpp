@@ -3,7 +3,7 @@
 
 #include "data/Bitmap32.h"
 #include "data/BitmapDIB.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/Sprite.h"
 #include "data/SpriteFunctions.h"
 #include "data/SpriteTable.h"

@@ -10,7 +10,7 @@
 
 #include "data/Bitmap32.h"
 #include "data/BitmapDIB.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/ImageGrab.h"
 #include "data/Sprite.h"
 #include "data/SpriteFile.h"

@@ -8,7 +8,7 @@
 #include "data/CodeChunks.h"
 #include "data/GameDataBlock.h"
 #include "data/Header.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/TextureGroup.h"
 #include "data/TextureGroup.h"
 #include "debug/Console.h"

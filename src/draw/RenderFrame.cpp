@@ -79,7 +79,7 @@ bool Version2()
 
 uint32_t WindowColour()
 {
-    return g_DrawServices.windowColour != nullptr ? g_DrawServices.windowColour() : 0;
+    return g_DrawServices.windowColour();
 }
 
 void SetVisible(const IntRect& rect)
@@ -356,8 +356,7 @@ void AppSurfaceHousekeeping(int bbw, int bbh)
             g_AppSurface.id = id;
             g_AppSurface.width = width;
             g_AppSurface.height = height;
-            if (g_DrawServices.setRequestedSize != nullptr)
-                g_DrawServices.setRequestedSize(width, height);
+            g_DrawServices.setRequestedSize(width, height);
         }
         if (app.resizePending) {
             app.resizePending = false;
@@ -380,7 +379,7 @@ void DrawCursor(int bbw, int bbh)
 {
     CSprite* sprite = Sprite_Get(CursorSprite);
     const int32_t frame = s_cursorImage++;
-    if (sprite == nullptr || g_DrawServices.mouseX == nullptr || g_DrawServices.mouseY == nullptr)
+    if (sprite == nullptr)
         return;
     Matrix view = Matrix_Identity();
     view.m[12] = -static_cast<float>(bbw) * 0.5f;
@@ -520,8 +519,7 @@ void Render_UpdateViews()
         return;
     if (!Run_Room->viewsEnabled) {
         for (int32_t j = 0; j < ROOM_VIEW_SLOTS; ++j) {
-            if (g_DrawServices.clearViewport != nullptr)
-                g_DrawServices.clearViewport(j);
+            g_DrawServices.clearViewport(j);
         }
         return;
     }
@@ -549,13 +547,11 @@ void Render_UpdateViews()
     }
     float left = 999999.0f, top = 999999.0f, right = -999999.0f, bottom = -999999.0f;
     for (int32_t j = 0; j < ROOM_VIEW_SLOTS; ++j) {
-        if (g_DrawServices.clearViewport != nullptr)
-            g_DrawServices.clearViewport(j);
+        g_DrawServices.clearViewport(j);
         const RoomView& view = Run_Room->views[j];
         if (!view.visible)
             continue;
-        if (g_DrawServices.setViewport != nullptr)
-            g_DrawServices.setViewport(j, view.portX, view.portY, view.portWidth, view.portHeight, view.x, view.y,
+        g_DrawServices.setViewport(j, view.portX, view.portY, view.portWidth, view.portHeight, view.x, view.y,
                                  view.width, view.height, view.angle, view.surface, view.camera);
         left = std::fmin(left, static_cast<float>(view.portX));
         top = std::fmin(top, static_cast<float>(view.portY));

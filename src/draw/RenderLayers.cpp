@@ -300,7 +300,7 @@ bool Render_RunDrawEventDepthOrder(const IntRect& rect, int32_t type, int32_t su
             if (!Drawable(instance) || !Render_HasEvent(instance, type, subtype))
                 continue;
             if (clearFirst && !*cleared) {
-                Draw_Clear(g_DrawServices.windowColour != nullptr ? g_DrawServices.windowColour() : 0);
+                Draw_Clear(g_DrawServices.windowColour());
                 *cleared = true;
             }
             PerformInstanceEvent(instance, instance, type, subtype);

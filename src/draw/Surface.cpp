@@ -16,7 +16,9 @@
 #include "render/VertexBuilder.h"
 #include "room/Camera.h"
 #include "vm/HashTable.h"
+#include "vm/Results.h"
 #include "vm/RuntimeError.h"
+#include "vm/Variables.h"
 
 AppSurfaceSize g_AppSurface;
 
@@ -438,3 +440,22 @@ bool Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale,
                              regionX, regionY, regionWidth, regionHeight, colour, alpha);
 }
 
+
+namespace {
+
+// The application surface's id; SURFACE_NONE_ID until it exists.
+bool VarGet_ApplicationSurface(CInstance*, int32_t, ScriptValue* out)
+{
+    Result_SetReal(out, g_AppSurface.id);
+    return true;
+}
+
+}  // namespace
+
+void Surface_RegisterVariables()
+{
+    static const BuiltinVariableRow kRows[] = {
+        {"application_surface", VarGet_ApplicationSurface, nullptr},
+    };
+    BuiltinVariable_RegisterRows(kRows);
+}

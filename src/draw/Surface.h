@@ -89,3 +89,7 @@ bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float h
 bool Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale, bool tileHorizontally,
                        bool tileVertically, float regionX, float regionY, float regionWidth, float regionHeight,
                        uint32_t colour, float alpha);
+
+// Registers application_surface (the application surface's id), one run of
+// the variable table.
+void Surface_RegisterVariables();

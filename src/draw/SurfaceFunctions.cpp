@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "data/Image.h"
+#include "image/Image.h"
 #include "draw/RenderFrame.h"
 #include "draw/Surface.h"
 #include "render/GPUState.h"

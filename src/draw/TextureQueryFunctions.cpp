@@ -8,7 +8,7 @@
 #include "data/BackgroundTable.h"
 #include "data/Font.h"
 #include "data/FontTable.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "draw/DrawSprite.h"

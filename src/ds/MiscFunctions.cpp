@@ -109,8 +109,7 @@ void ReportResourceCounts()
 {
     ResourceCounts counts;
     counts.instances = RoomActiveInstances.count;
-    if (g_VmServices.resourceCounts != nullptr)
-        g_VmServices.resourceCounts(&counts);
+    g_VmServices.resourceCounts(&counts);
     DebugConsole->Output("Resource Counts\n");
     DebugConsole->Output("DS Lists: %d\n", DsList_LiveCount());
     DebugConsole->Output("DS Maps: %d\n", DsMap_LiveCount());

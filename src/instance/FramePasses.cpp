@@ -124,7 +124,7 @@ ViewArea CameraViewArea(int32_t camera)
 {
     ViewArea area = {};
     float m[16];
-    if (g_InstanceServices.viewCamera == nullptr || !g_InstanceServices.viewCamera(camera, m))
+    if (!g_InstanceServices.viewCamera(camera, m))
         return area;
     area.quad = true;
     area.centreX = m[12];

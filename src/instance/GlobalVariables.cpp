@@ -15,7 +15,6 @@
 #include "ds/DateFunctions.h"
 #include "instance/Events.h"
 #include "instance/CommandGame.h"
-#include "instance/InstanceServices.h"
 #include "vm/EventContext.h"
 #include "vm/VMInterpreter.h"
 #include "vm/MainLoop.h"
@@ -56,17 +55,6 @@ ScriptValue* ArgumentSlot(int32_t n)
     return VM_CurrentArgs != nullptr && n >= 0 && n < VM_CurrentArgCount ? &VM_CurrentArgs[n] : nullptr;
 }
 
-const char* TextOr(const char* (*source)(), const char* missing)
-{
-    const char* text = source != nullptr ? source() : nullptr;
-    return text != nullptr ? text : missing;
-}
-
-int32_t IntOr(int32_t (*source)(), int32_t missing)
-{
-    return source != nullptr ? source() : missing;
-}
-
 // A caption: a string value's text becomes an owned copy; any other kind
 // leaves no caption.
 void SetCaption(char** caption, const ScriptValue* value)
@@ -81,22 +69,6 @@ void SetCaption(char** caption, const ScriptValue* value)
 struct tm* Now()
 {
     return Date_CurrentTm();
-}
-
-// A number of the input layer, read and written through the services.
-template <int32_t (*InstanceServices::*Get)()>
-bool GetInputNumber(CInstance*, int32_t, ScriptValue* out)
-{
-    Var_ReturnNumber(out, IntOr(g_InstanceServices.*Get, 0));
-    return true;
-}
-
-template <void (*InstanceServices::*Set)(int32_t)>
-bool SetInputNumber(CInstance*, int32_t, const ScriptValue* value)
-{
-    if (g_InstanceServices.*Set != nullptr)
-        (g_InstanceServices.*Set)(Var_Round(Var_Number(value)));
-    return true;
 }
 
 // A field of the local date and time plus an offset; 0 without a clock.
@@ -423,87 +395,11 @@ bool VarGet_GameProjectName(CInstance*, int32_t, ScriptValue* out)
     Var_ReturnText(out, Header.gameName);
     return true;
 }
-bool VarGet_GameSaveId(CInstance*, int32_t, ScriptValue* out)
-{
-    Var_ReturnDirectory(out, TextOr(g_InstanceServices.savePrefix, ""));
-    return true;
-}
 bool VarGet_WorkingDirectory(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnDirectory(out, WorkingDirectory());
     return true;
 }
-bool VarGet_TempDirectory(CInstance*, int32_t, ScriptValue* out)
-{
-    Var_ReturnDirectory(out, TextOr(g_InstanceServices.tempDirectory, ""));
-    return true;
-}
-bool VarGet_ProgramDirectory(CInstance*, int32_t, ScriptValue* out)
-{
-    const char* path = TextOr(g_InstanceServices.executablePath, "");
-    const char* slash = strrchr(path, '/');
-    const char* backslash = strrchr(path, '\\');
-    const char* cut = slash > backslash ? slash : backslash;
-    const size_t length = cut != nullptr ? static_cast<size_t>(cut - path) : 0;
-    char* directory = static_cast<char*>(MEM_ALLOC(length + 1));
-    if (directory == nullptr)
-        FatalOutOfMemory(length + 1);
-    memcpy(directory, path, length);
-    directory[length] = '\0';
-    Var_ReturnDirectory(out, directory);
-    MemFree(directory);
-    return true;
-}
-
-// ---- Input ----
-
-bool VarGet_MouseX(CInstance*, int32_t, ScriptValue* out)
-{
-    Var_ReturnNumber(out, g_InstanceServices.mouseX != nullptr ? g_InstanceServices.mouseX() : 0.0);
-    return true;
-}
-bool VarGet_MouseY(CInstance*, int32_t, ScriptValue* out)
-{
-    Var_ReturnNumber(out, g_InstanceServices.mouseY != nullptr ? g_InstanceServices.mouseY() : 0.0);
-    return true;
-}
-
-bool VarGet_KeyboardLastChar(CInstance*, int32_t, ScriptValue* out)
-{
-    const uint16_t code = g_InstanceServices.lastChar != nullptr ? g_InstanceServices.lastChar() : 0;
-    char text[4] = {};
-    if (code >= 0x800) {
-        text[0] = static_cast<char>(0xE0 | (code >> 12));
-        text[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        text[2] = static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code >= 0x80) {
-        text[0] = static_cast<char>(0xC0 | (code >> 6));
-        text[1] = static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text[0] = static_cast<char>(code);
-    }
-    Var_ReturnText(out, text);
-    return true;
-}
-bool VarSet_KeyboardLastChar(CInstance*, int32_t, const ScriptValue* value)
-{
-    const char* text = value->Kind() == KIND_STRING ? StringValueText(value) : nullptr;
-    if (text != nullptr && g_InstanceServices.setLastChar != nullptr)
-        g_InstanceServices.setLastChar(static_cast<uint8_t>(text[0]));
-    return true;
-}
-bool VarGet_KeyboardString(CInstance*, int32_t, ScriptValue* out)
-{
-    Var_ReturnText(out, TextOr(g_InstanceServices.keyboardString, ""));
-    return true;
-}
-bool VarSet_KeyboardString(CInstance*, int32_t, const ScriptValue* value)
-{
-    if (g_InstanceServices.setKeyboardString != nullptr)
-        g_InstanceServices.setKeyboardString(value->Kind() == KIND_STRING ? StringValueText(value) : nullptr);
-    return true;
-}
-
 // ---- Time ----
 
 bool VarGet_Fps(CInstance*, int32_t, ScriptValue* out)
@@ -570,12 +466,6 @@ bool VarSet_ErrorLast(CInstance*, int32_t, const ScriptValue* value)
 
 // ---- Renderer and platform values ----
 
-bool VarGet_ApplicationSurface(CInstance*, int32_t, ScriptValue* out)
-{
-    // The drawing layer's id; 0xFEEEDEAD until that surface exists.
-    Var_ReturnNumber(out, IntOr(g_InstanceServices.applicationSurface, static_cast<int32_t>(0xFEEEDEADu)));
-    return true;
-}
 bool VarGet_FontTexturePageSize(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, FontTexturePageSize);
@@ -611,17 +501,6 @@ bool VarGet_OsBrowser(CInstance*, int32_t, ScriptValue* out)
     Var_ReturnNumber(out, -1.0);
     return true;
 }
-bool VarGet_BrowserWidth(CInstance*, int32_t, ScriptValue* out)
-{
-    Var_ReturnNumber(out, IntOr(g_InstanceServices.backBufferWidth, 0));
-    return true;
-}
-bool VarGet_BrowserHeight(CInstance*, int32_t, ScriptValue* out)
-{
-    Var_ReturnNumber(out, IntOr(g_InstanceServices.backBufferHeight, 0));
-    return true;
-}
-
 namespace {
 
 // The reserved ids 203 and 204.
@@ -667,22 +546,15 @@ const BuiltinVariableRow kGameVariables[] = {
     {"game_guid", VarGet_GameGuid, nullptr},
     {"game_display_name", VarGet_GameDisplayName, nullptr},
     {"game_project_name", VarGet_GameProjectName, nullptr},
-    {"game_save_id", VarGet_GameSaveId, nullptr},
-    {"working_directory", VarGet_WorkingDirectory, nullptr},
-    {"temp_directory", VarGet_TempDirectory, nullptr},
-    {"program_directory", VarGet_ProgramDirectory, nullptr},
 };
 
-const BuiltinVariableRow kInputVariables[] = {
-    {"mouse_x", VarGet_MouseX, nullptr},
-    {"mouse_y", VarGet_MouseY, nullptr},
-    {"mouse_button", GetInputNumber<&InstanceServices::mouseButton>, SetInputNumber<&InstanceServices::setMouseButton>},
-    {"mouse_lastbutton", GetInputNumber<&InstanceServices::mouseLastButton>,
-     SetInputNumber<&InstanceServices::setMouseLastButton>},
-    {"keyboard_key", GetInputNumber<&InstanceServices::keyboardKey>, SetInputNumber<&InstanceServices::setKeyboardKey>},
-    {"keyboard_lastkey", GetInputNumber<&InstanceServices::lastKey>, SetInputNumber<&InstanceServices::setLastKey>},
-    {"keyboard_lastchar", VarGet_KeyboardLastChar, VarSet_KeyboardLastChar},
-    {"keyboard_string", VarGet_KeyboardString, VarSet_KeyboardString},
+// Between game_save_id and the temporary and program folders, which the
+// platform layer holds.
+const BuiltinVariableRow kWorkingDirectoryVariables[] = {
+    {"working_directory", VarGet_WorkingDirectory, nullptr},
+};
+
+const BuiltinVariableRow kScoreDisplayVariables[] = {
     {"cursor_sprite", VarGet_CursorSprite, VarSet_CursorSprite},
     {"show_score", VarGet_ShowScore, VarSet_ShowScore},
     {"show_lives", VarGet_ShowLives, VarSet_ShowLives},
@@ -713,14 +585,16 @@ const BuiltinVariableRow kSystemVariables[] = {
     // script, so nothing resolves to them.
     {"<reserved 203>", VarGet_Reserved, nullptr},
     {"<reserved 204>", VarGet_Reserved, nullptr},
-    {"application_surface", VarGet_ApplicationSurface, nullptr},
+};
+
+// Between application_surface and the back buffer's size, which the drawing
+// layer and the renderer hold.
+const BuiltinVariableRow kOsVariables[] = {
     {"font_texture_page_size", VarGet_FontTexturePageSize, VarSet_FontTexturePageSize},
     {"os_type", VarGet_OsType, nullptr},
     {"os_device", VarGet_OsDevice, nullptr},
     {"os_version", VarGet_OsVersion, nullptr},
     {"os_browser", VarGet_OsBrowser, nullptr},
-    {"browser_width", VarGet_BrowserWidth, nullptr},
-    {"browser_height", VarGet_BrowserHeight, nullptr},
 };
 
 }  // namespace
@@ -730,12 +604,22 @@ void GlobalVariables_RegisterGame()
     BuiltinVariable_RegisterRows(kGameVariables);
 }
 
-void GlobalVariables_RegisterInput()
+void GlobalVariables_RegisterWorkingDirectory()
 {
-    BuiltinVariable_RegisterRows(kInputVariables);
+    BuiltinVariable_RegisterRows(kWorkingDirectoryVariables);
+}
+
+void GlobalVariables_RegisterScoreDisplay()
+{
+    BuiltinVariable_RegisterRows(kScoreDisplayVariables);
 }
 
 void GlobalVariables_RegisterSystem()
 {
     BuiltinVariable_RegisterRows(kSystemVariables);
+}
+
+void GlobalVariables_RegisterOs()
+{
+    BuiltinVariable_RegisterRows(kOsVariables);
 }

@@ -1,13 +1,11 @@
-// The global built-in variables that do not read the running room: the
-// script's arguments, constant-like values, room switching, the run state
-// (score, lives, health, their display and captions, the cursor sprite),
-// game identity and directories, input, time, the event being run, the last
-// error, and the renderer and platform values.
-//
-// Values that layers above this one hold (the game timer, the save and
-// program paths, input) come through the instances layer's services
-// (InstanceServices.h); an empty slot reads as its start value (0, the empty
-// text) and ignores writes.
+// The global built-in variables that do not read the running room and whose
+// state lives at or below this layer: the script's arguments, constant-like
+// values, room switching, the run state (score, lives, health, their
+// display and captions, the cursor sprite), game identity and the working
+// directory, time, the event being run, the last error, and the system's
+// values. The variables whose state the layers above hold are registered
+// there, beside it (input, the folders, room_speed, application_surface,
+// the back buffer's size); platform/Builtins.cpp orders every run.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +29,11 @@ const char* WorkingDirectory();
 void FreeWorkingDirectory();
 
 
-// Registers the global variables in three runs of ids, with the room's
-// variables and fps_real between them: argument_relative to
-// program_directory; mouse_x to fps; current_time to browser_height.
+// The runs of the variable table this layer holds: argument_relative to
+// game_project_name; working_directory; cursor_sprite to fps; current_time
+// to the reserved id 204; font_texture_page_size to os_browser.
 void GlobalVariables_RegisterGame();
-void GlobalVariables_RegisterInput();
+void GlobalVariables_RegisterWorkingDirectory();
+void GlobalVariables_RegisterScoreDisplay();
 void GlobalVariables_RegisterSystem();
+void GlobalVariables_RegisterOs();

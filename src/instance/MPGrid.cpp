@@ -403,7 +403,7 @@ bool MPGrid_Path(int32_t id, int32_t path, int32_t x1, int32_t y1, int32_t x2, i
 void MPGrid_Draw(int32_t id)
 {
     CGrid* grid = MPGrid_Get(id);
-    if (grid == nullptr || g_InstanceServices.fillRectangle == nullptr)
+    if (grid == nullptr)
         return;
     for (int32_t i = 0; i < grid->m_hcells; ++i) {
         for (int32_t j = 0; j < grid->m_vcells; ++j) {

@@ -9,7 +9,6 @@
 #include "instance/CurrentRoom.h"
 #include "instance/GlobalVariables.h"
 #include "instance/Instance.h"
-#include "instance/InstanceServices.h"
 #include "render/GraphicsView.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
@@ -120,32 +119,6 @@ bool VarSet_RoomCaption(CInstance*, int32_t, const ScriptValue* value)
     const char* text = value->Kind() == KIND_STRING ? StringValueText(value) : nullptr;
     if (text != nullptr)
         room->caption = VM_StrDup(text);
-    return true;
-}
-
-bool VarGet_RoomSpeed(CInstance*, int32_t, ScriptValue* out)
-{
-    const InstanceServices& sources = g_InstanceServices;
-    if (g_IsVersion2Runtime && sources.gameSpeed != nullptr)
-        Var_ReturnNumber(out, sources.gameSpeed());
-    else
-        Var_ReturnNumber(out, Run_Room != nullptr ? Room_Settings(Run_Room)->speed : 0);
-    return true;
-}
-bool VarSet_RoomSpeed(CInstance*, int32_t, const ScriptValue* value)
-{
-    const double number = Var_Number(value);
-    if (Var_Round(number) < 1) {
-        ReportRuntimeError("Trying to set the room speed to a value <= 0.", false);
-        return false;
-    }
-    const InstanceServices& sources = g_InstanceServices;
-    if (g_IsVersion2Runtime) {
-        if (sources.setGameSpeed != nullptr)
-            sources.setGameSpeed(number);
-    } else if (Run_Room != nullptr) {
-        Room_Settings(Run_Room)->speed = Var_Truncate(number);
-    }
     return true;
 }
 
@@ -266,7 +239,10 @@ const BuiltinVariableRow kRoomVariables[] = {
     {"room_width", GetRecordField<&RoomSettings::width>, SetRecordField<&RoomSettings::width, Var_Round>},
     {"room_height", GetRecordField<&RoomSettings::height>, SetRecordField<&RoomSettings::height, Var_Round>},
     {"room_caption", VarGet_RoomCaption, VarSet_RoomCaption},
-    {"room_speed", VarGet_RoomSpeed, VarSet_RoomSpeed},
+};
+
+// After room_speed, which the game timer's layer holds.
+const BuiltinVariableRow kRoomVariablesAfterSpeed[] = {
     {"room_persistent", GetRecordField<&RoomSettings::persistent>, SetRecordField<&RoomSettings::persistent, Var_TruthAtLeastOne>},
     {"background_color", VarGet_BackgroundColor, VarSet_BackgroundColor},
     {"background_showcolor", GetRecordField<&RoomSettings::showColour>,
@@ -316,7 +292,12 @@ const BuiltinVariableRow kRoomVariables[] = {
 
 }  // namespace
 
-void RoomVariables_Register()
+void RoomVariables_RegisterBeforeSpeed()
 {
     BuiltinVariable_RegisterRows(kRoomVariables);
+}
+
+void RoomVariables_RegisterAfterSpeed()
+{
+    BuiltinVariable_RegisterRows(kRoomVariablesAfterSpeed);
 }

@@ -1,5 +1,5 @@
 // The global built-in variables of the running room: its instance list,
-// size, caption, speed, persistence and colour, its eight legacy
+// size, caption, persistence and colour, its eight legacy
 // backgrounds and its eight views. Each acts on whichever room is current;
 // without one a getter gives 0 (or the empty text) and a setter does
 // nothing. Indexed variables use element 0 for an index outside 0 .. 7.
@@ -34,5 +34,8 @@ bool VarSet_ViewSurfaceId(CInstance* self, int32_t arrayIndex, const ScriptValue
 bool VarGet_ViewCamera(CInstance* self, int32_t arrayIndex, ScriptValue* out);
 bool VarSet_ViewCamera(CInstance* self, int32_t arrayIndex, const ScriptValue* value);
 
-// Registers instance_count to view_camera, in their order of ids.
-void RoomVariables_Register();
+// Registers instance_count to room_caption, and room_persistent to
+// view_camera, in their order of ids: two runs of the variable table with
+// room_speed (platform/GameSpeedFunctions.h) between them.
+void RoomVariables_RegisterBeforeSpeed();
+void RoomVariables_RegisterAfterSpeed();

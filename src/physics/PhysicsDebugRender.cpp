@@ -16,14 +16,12 @@ namespace {
 
 void Line(float x1, float y1, float x2, float y2)
 {
-    if (g_PhysicsServices.line != nullptr)
-        g_PhysicsServices.line(x1, y1, x2, y2);
+    g_PhysicsServices.line(x1, y1, x2, y2);
 }
 
 void Ellipse(float cx, float cy, float r, bool outline)
 {
-    if (g_PhysicsServices.ellipse != nullptr)
-        g_PhysicsServices.ellipse(cx - r, cy - r, cx + r, cy + r, outline);
+    g_PhysicsServices.ellipse(cx - r, cy - r, cx + r, cy + r, outline);
 }
 
 uint32_t Byte(float component)
@@ -58,8 +56,6 @@ void CPhysicsDebugRender::DrawPolygon(const b2Vec2* vertices, int32 count, const
 void CPhysicsDebugRender::DrawSolidPolygon(const b2Vec2* vertices, int32 count, const b2Color& colour)
 {
     Draw_SetColour(PhysicsDebug_Colour(colour));
-    if (g_PhysicsServices.triangle == nullptr)
-        return;
     const float k = K();
     for (int32 i = 1; i + 1 < count; ++i)
         g_PhysicsServices.triangle(vertices[0].x * k, vertices[0].y * k, vertices[i].x * k, vertices[i].y * k,
@@ -136,8 +132,7 @@ void CPhysicsObject::DrawFixtures(float k) const
         const b2Shape* shape = fixture->GetShape();
         if (shape->GetType() == b2Shape::e_circle) {
             const float r = shape->m_radius;
-            if (g_PhysicsServices.ellipse != nullptr)
-                g_PhysicsServices.ellipse((position.x - r) * k, (position.y - r) * k, (position.x + r) * k,
+            g_PhysicsServices.ellipse((position.x - r) * k, (position.y - r) * k, (position.x + r) * k,
                                           (position.y + r) * k, true);
         } else if (shape->GetType() == b2Shape::e_polygon) {
             const auto* polygon = static_cast<const b2PolygonShape*>(shape);

@@ -14,13 +14,13 @@
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
 #include "instance/Instance.h"
-#include "instance/InstanceServices.h"
 #include "instance/ObjectLists.h"
 #include "physics/PhysicsDebugRender.h"
 #include "physics/PhysicsJoint.h"
 #include "physics/PhysicsObject.h"
 #include "vm/GameObject.h"
 #include "vm/RuntimeError.h"
+#include "vm/Timing.h"
 
 namespace {
 
@@ -569,8 +569,8 @@ CPhysicsWorld* Physics_CurrentWorld()
 
 int32_t Physics_FramesPerSecond()
 {
-    if (g_IsVersion2Runtime && g_InstanceServices.gameSpeed != nullptr)
-        return static_cast<int32_t>(g_InstanceServices.gameSpeed());
+    if (g_IsVersion2Runtime)
+        return static_cast<int32_t>(GameTimer.GetFPS());
     return Run_Room != nullptr ? Room_Settings(Run_Room)->speed : 0;
 }
 

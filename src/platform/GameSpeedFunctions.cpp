@@ -1,15 +1,20 @@
-// The game-speed built-ins on the game timer.
+// The game-speed built-ins and room_speed on the game timer.
 #include "platform/GameSpeedFunctions.h"
 
 #include <cmath>
 
-#include "vm/Results.h"
+#include "data/Room.h"
+#include "debug/Console.h"
+#include "instance/CurrentRoom.h"
+#include "instance/VariableConversions.h"
 #include "platform/RunLoop.h"
 #include "platform/Timing.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
+#include "vm/Variables.h"
 
 namespace {
 
@@ -63,4 +68,42 @@ void GameSpeedFunctions_Register()
         {"game_get_speed", F_GameGetSpeed, 1, 1},
     };
     BuiltinFunction_RegisterRows(kRows);
+}
+
+namespace {
+
+// room_speed: the game timer's rate in the version-2 runtime; the running
+// room's speed in the legacy one.
+bool VarGet_RoomSpeed(CInstance*, int32_t, ScriptValue* out)
+{
+    if (g_IsVersion2Runtime)
+        Var_ReturnNumber(out, GameTimer.GetFPS());
+    else
+        Var_ReturnNumber(out, Run_Room != nullptr ? Room_Settings(Run_Room)->speed : 0);
+    return true;
+}
+// A speed that rounds below 1 is refused with a report; the legacy runtime
+// stores the truncated number.
+bool VarSet_RoomSpeed(CInstance*, int32_t, const ScriptValue* value)
+{
+    const double number = Var_Number(value);
+    if (Var_Round(number) < 1) {
+        ReportRuntimeError("Trying to set the room speed to a value <= 0.", false);
+        return false;
+    }
+    if (g_IsVersion2Runtime)
+        GameTimer.SetFPS(number);
+    else if (Run_Room != nullptr)
+        Room_Settings(Run_Room)->speed = Var_Truncate(number);
+    return true;
+}
+
+}  // namespace
+
+void GameSpeedFunctions_RegisterRoomSpeed()
+{
+    static const BuiltinVariableRow kRows[] = {
+        {"room_speed", VarGet_RoomSpeed, VarSet_RoomSpeed},
+    };
+    BuiltinVariable_RegisterRows(kRows);
 }

@@ -1,8 +1,10 @@
-// The interaction and device-mouse built-ins (see InputFunctions.h).
+// The interaction and device-mouse built-ins and the input variables (see
+// InputFunctions.h).
 #include "platform/InputFunctions.h"
 
 #include "host/HostInput.h"
 #include "instance/GlobalVariables.h"
+#include "instance/VariableConversions.h"
 #include "platform/IO.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
@@ -11,7 +13,9 @@
 #include "vm/MainLoop.h"
 #include "vm/Results.h"
 #include "vm/ScriptValue.h"
+#include "vm/ScriptString.h"
 #include "vm/ValueConvert.h"
+#include "vm/Variables.h"
 
 namespace {
 
@@ -264,4 +268,109 @@ void InputFunctions_RegisterDeviceMouse()
         {"Nimbo_MouseY", F_DeviceMouseY, 1, 0},
     };
     BuiltinFunction_RegisterRows(kRows);
+}
+
+// ---- The input variables: mouse device 0 and the keyboard
+
+bool VarGet_MouseX(CInstance*, int32_t, ScriptValue* out)
+{
+    Var_ReturnNumber(out, static_cast<double>(Window_GetMouseRoomX(0)));
+    return true;
+}
+bool VarGet_MouseY(CInstance*, int32_t, ScriptValue* out)
+{
+    Var_ReturnNumber(out, static_cast<double>(Window_GetMouseRoomY(0)));
+    return true;
+}
+bool VarGet_MouseButton(CInstance*, int32_t, ScriptValue* out)
+{
+    Var_ReturnNumber(out, IO_GetMouseButton(0));
+    return true;
+}
+bool VarSet_MouseButton(CInstance*, int32_t, const ScriptValue* value)
+{
+    IO_SetMouseButton(Var_Round(Var_Number(value)), 0);
+    return true;
+}
+bool VarGet_MouseLastbutton(CInstance*, int32_t, ScriptValue* out)
+{
+    Var_ReturnNumber(out, IO_GetMouseLastButton(0));
+    return true;
+}
+bool VarSet_MouseLastbutton(CInstance*, int32_t, const ScriptValue* value)
+{
+    IO_SetMouseLastButton(Var_Round(Var_Number(value)), 0);
+    return true;
+}
+bool VarGet_KeyboardKey(CInstance*, int32_t, ScriptValue* out)
+{
+    Var_ReturnNumber(out, IO_GetKeyboardKey());
+    return true;
+}
+bool VarSet_KeyboardKey(CInstance*, int32_t, const ScriptValue* value)
+{
+    IO_SetKeyboardKey(Var_Round(Var_Number(value)));
+    return true;
+}
+bool VarGet_KeyboardLastkey(CInstance*, int32_t, ScriptValue* out)
+{
+    Var_ReturnNumber(out, IO_GetLastKey());
+    return true;
+}
+bool VarSet_KeyboardLastkey(CInstance*, int32_t, const ScriptValue* value)
+{
+    IO_SetLastKey(Var_Round(Var_Number(value)));
+    return true;
+}
+// The last character as UTF-8 text of its 16-bit code (empty: none).
+bool VarGet_KeyboardLastchar(CInstance*, int32_t, ScriptValue* out)
+{
+    const auto code = static_cast<uint16_t>(IO_GetLastChar());
+    char text[4] = {};
+    if (code >= 0x800) {
+        text[0] = static_cast<char>(0xE0 | (code >> 12));
+        text[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        text[2] = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code >= 0x80) {
+        text[0] = static_cast<char>(0xC0 | (code >> 6));
+        text[1] = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text[0] = static_cast<char>(code);
+    }
+    Var_ReturnText(out, text);
+    return true;
+}
+// Only a text's first byte is taken; any other kind changes nothing.
+bool VarSet_KeyboardLastchar(CInstance*, int32_t, const ScriptValue* value)
+{
+    const char* text = value->Kind() == KIND_STRING ? StringValueText(value) : nullptr;
+    if (text != nullptr)
+        IO_SetLastChar(static_cast<uint8_t>(text[0]));
+    return true;
+}
+bool VarGet_KeyboardString(CInstance*, int32_t, ScriptValue* out)
+{
+    const char* text = IO_GetKeyboardString();
+    Var_ReturnText(out, text != nullptr ? text : "");
+    return true;
+}
+bool VarSet_KeyboardString(CInstance*, int32_t, const ScriptValue* value)
+{
+    IO_SetKeyboardString(value->Kind() == KIND_STRING ? StringValueText(value) : nullptr);
+    return true;
+}
+
+void InputFunctions_RegisterVariables()
+{
+    static const BuiltinVariableRow kRows[] = {
+        {"mouse_x", VarGet_MouseX, nullptr},
+        {"mouse_y", VarGet_MouseY, nullptr},
+        {"mouse_button", VarGet_MouseButton, VarSet_MouseButton},
+        {"mouse_lastbutton", VarGet_MouseLastbutton, VarSet_MouseLastbutton},
+        {"keyboard_key", VarGet_KeyboardKey, VarSet_KeyboardKey},
+        {"keyboard_lastkey", VarGet_KeyboardLastkey, VarSet_KeyboardLastkey},
+        {"keyboard_lastchar", VarGet_KeyboardLastchar, VarSet_KeyboardLastchar},
+        {"keyboard_string", VarGet_KeyboardString, VarSet_KeyboardString},
+    };
+    BuiltinVariable_RegisterRows(kRows);
 }

@@ -8,17 +8,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 
 #include "debug/Console.h"
 #include "host/HostPaths.h"
+#include "instance/VariableConversions.h"
 #include "platform/Thread.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
+#include "vm/Variables.h"
 
 char* GameFilePath = nullptr;
 char* ExitFilePath = nullptr;
@@ -418,4 +421,62 @@ void Runner_Relaunch()
         FreeText(s_savePrefix);
         FreeText(s_gameName);
     }
+}
+
+// ---- The folder variables
+
+namespace {
+
+// The folder for temporary files: $TMPDIR when set, else /tmp.
+const char* TempDirectory()
+{
+    const char* folder = getenv("TMPDIR");
+    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp/";
+}
+
+bool VarGet_GameSaveId(CInstance*, int32_t, ScriptValue* out)
+{
+    Var_ReturnDirectory(out, GetSavePrePend());
+    return true;
+}
+bool VarGet_TempDirectory(CInstance*, int32_t, ScriptValue* out)
+{
+    Var_ReturnDirectory(out, TempDirectory());
+    return true;
+}
+// The program's folder: its path up to the last separator.
+bool VarGet_ProgramDirectory(CInstance*, int32_t, ScriptValue* out)
+{
+    const char* path = GetExecutablePath();
+    const char* slash = strrchr(path, '/');
+    const char* backslash = strrchr(path, '\\');
+    const char* cut = slash > backslash ? slash : backslash;
+    const size_t length = cut != nullptr ? static_cast<size_t>(cut - path) : 0;
+    char* directory = static_cast<char*>(MEM_ALLOC(length + 1));
+    if (directory == nullptr)
+        FatalOutOfMemory(length + 1);
+    memcpy(directory, path, length);
+    directory[length] = '\0';
+    Var_ReturnDirectory(out, directory);
+    MemFree(directory);
+    return true;
+}
+
+}  // namespace
+
+void ProcessEntry_RegisterSaveIdVariable()
+{
+    static const BuiltinVariableRow kRows[] = {
+        {"game_save_id", VarGet_GameSaveId, nullptr},
+    };
+    BuiltinVariable_RegisterRows(kRows);
+}
+
+void ProcessEntry_RegisterFolderVariables()
+{
+    static const BuiltinVariableRow kRows[] = {
+        {"temp_directory", VarGet_TempDirectory, nullptr},
+        {"program_directory", VarGet_ProgramDirectory, nullptr},
+    };
+    BuiltinVariable_RegisterRows(kRows);
 }

@@ -84,6 +84,13 @@ const char* GetExecutablePath();
 // empty.
 const char* GetSavePrePend();
 
+// The folder variables, each a folder text ending in '/': game_save_id (the
+// save-area prefix), and temp_directory ($TMPDIR, else /tmp) with
+// program_directory (the program's folder); two runs of the variable table
+// with working_directory between them.
+void ProcessEntry_RegisterSaveIdVariable();
+void ProcessEntry_RegisterFolderVariables();
+
 // Asks the user for a game file. There is no file dialog on this system: it
 // says so on the debug console and answers null.
 char* AskForGameFile();

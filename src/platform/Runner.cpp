@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "buffer/BufferFunctions.h"
 #include "buffer/BufferTable.h"
 #include "data/BackgroundTable.h"
 #include "data/Constants.h"
@@ -16,75 +15,44 @@
 #include "data/Path.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
-#include "draw/BufferSurfaceFunctions.h"
 #include "draw/RenderFrame.h"
 #include "draw/Text.h"
-#include "ds/DsFunctions.h"
 #include "ds/DsTables.h"
-#include "ds/MathFunctions.h"
-#include "ds/MiscFunctions.h"
-#include "instance/EventFunctions.h"
 #include "instance/CommandGame.h"
 #include "instance/GlobalVariables.h"
 #include "instance/ObjectLists.h"
 #include "io/SaveArea.h"
 #include "render/EmbeddedTextures.h"
-#include "room/ResourceFunctions.h"
-#include "draw/GpuStateFunctions.h"
-#include "draw/GuiSettings.h"
-#include "draw/LayerGroupFunctions.h"
-#include "draw/MatrixFunctions.h"
-#include "draw/TileFunctions.h"
-#include "draw/D3DFunctions.h"
 #include "draw/Model3D.h"
-#include "instance/CollisionFunctions.h"
-#include "instance/GeometryFunctions.h"
 #include "instance/MPGrid.h"
-#include "instance/MotionFunctions.h"
 #include "instance/MPPlanning.h"
-#include "instance/MotionPlanningFunctions.h"
 #include "platform/CommandLine.h"
-#include "render/BufferVertexFunctions.h"
-#include "render/ShaderFunctions.h"
-#include "render/VertexBufferFunctions.h"
 #include "platform/Gamepad.h"
-#include "platform/GamepadFunctions.h"
 #include "platform/GamepadMapping.h"
-#include "platform/GraphicsFunctions.h"
-#include "platform/GameSpeedFunctions.h"
 #include "platform/ErrorForm.h"
 #include "platform/HeadlessCrash.h"
-#include "platform/InputFunctions.h"
 #include "platform/IO.h"
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
+#include "platform/Builtins.h"
 #include "platform/Services.h"
-#include "platform/SleepFunctions.h"
 #include "platform/Splash.h"
 #include "platform/Thread.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
-#include "platform/WindowOpsFunctions.h"
 #include "platform/WindowMapping.h"
 #include "physics/ParticleShapes.h"
 #include "physics/PhysicsFixture.h"
-#include "physics/PhysicsFunctions.h"
 #include "physics/PhysicsJoint.h"
 #include "render/Display.h"
 #include "render/EmbeddedTextureData.h"
 #include "render/GPUTexture.h"
-#include "render/VertexFormat.h"
 #include "room/CameraFunctions.h"
 #include "room/FrameStep.h"
-#include "room/BuiltinVariables.h"
-#include "room/CommandFile.h"
 #include "room/Layer.h"
-#include "room/GameFunctions.h"
 #include "room/RunRoomSwitch.h"
-#include "room/SavedGame.h"
-#include "services/HashFunctions.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Crc32.h"
 #include "vm/DebugLink.h"
@@ -102,46 +70,6 @@
 int64_t RunnerStartTime = 0;
 
 namespace {
-
-// The miscellaneous group: the event built-ins open it and the game-speed
-// built-ins close it. The alarm built-ins belong after the debug built-ins
-// and before the variable built-ins, but those two runs are registered
-// together, so the alarms come just before them; the clipboard built-ins
-// belong between the variable and the date built-ins, and come after both.
-void RegisterMiscGroup()
-{
-    EventFunctions_RegisterEvents();
-    WindowOpsFunctions_RegisterHandles();
-    MiscFunctions_RegisterDebug();
-    WindowOpsFunctions_RegisterTitles();
-    EventFunctions_RegisterAlarms();
-    Function_Misc_Init();
-    WindowOpsFunctions_RegisterClipboard();
-    GameSpeedFunctions_Register();
-}
-
-// The buffer group: the buffer table's built-ins, then the copies between
-// buffers and surfaces and from vertex buffers.
-void RegisterBufferGroup()
-{
-    BufferFunctions_Register();
-    BufferSurfaceFunctions_Register();
-    BufferVertexFunctions_Register();
-}
-
-void RegisterInteractionGroup()
-{
-    InputFunctions_RegisterInteraction(g_IsVersion2Runtime);
-    CollisionFunctions_Register();
-}
-
-// The maker-services group: its device-mouse built-ins, then the hashes.
-void RegisterNimboGroup()
-{
-    Function_GuiSize_Init();
-    InputFunctions_RegisterDeviceMouse();
-    HashFunctions_Register();
-}
 
 // The input layer's start: the state and the record or playback file, and
 // the window procedure's input handlers.
@@ -221,7 +149,7 @@ bool Runner_Init()
     CRC32_InitTable();
     IO_ClearPointerTable();
     Constants_RegisterBuiltins();
-    BuiltinVariables_Init();
+    Builtins_RegisterVariables();
     GlobalVariables_Start();
     WindowViewport_InitAll();
     Run_InitGlobals();
@@ -232,67 +160,6 @@ bool Runner_Init()
     Run_ResetPendingLists();
     ProcessMessages();
     return true;
-}
-
-void InitVTLFunctions()
-{
-    // Built-ins take their ids in registration order, so the order of the
-    // groups is the order of the ids the compiled code was made against.
-    // Groups whose layers are still to come keep their lines and places.
-    struct Group {
-        const char* trace;
-        void (*registrar)();
-    };
-    static const Group kGroups[] = {
-        {"HighScore..", nullptr},
-        {"Game..", Function_Game_Init},
-        {"Math..", Function_Math_Init},
-        {"Graphic..", Graphics_RegisterFunctions},
-        {"Action..", nullptr},
-        {"File..", CommandFile_Register},
-        {"Resource..", Function_Resource_Init},
-        {"Interaction..", RegisterInteractionGroup},
-        {"3D..", D3D_RegisterFunctions},
-        {"Particle..", nullptr},
-        {"Misc..", RegisterMiscGroup},
-        {"DS..", Function_Data_Structures_Init},
-        {"Sound..", nullptr},
-        {"Physics..", InitPhysicsFunctions},
-        {"Gamepad..", InitGamepadFunctions},
-        {"Buffers..", nullptr},
-        {"Networking..", nullptr},
-        {"Shaders..", VertexFormat_RegisterFunctions},
-        {"Nimbo..", RegisterNimboGroup},
-    };
-    for (const Group& group : kGroups) {
-        TraceConsole->Output("%s", group.trace);
-        if (group.registrar != nullptr)
-            group.registrar();
-    }
-    Layer_RegisterFunctions();
-    // The motion and the remaining collision built-ins take ids after every
-    // id the compiled code was made against.
-    MotionFunctions_Register();
-    CollisionFunctions_RegisterQueries();
-    // The 3D group's matrix built-ins came later still, then the
-    // motion-planning, sleep and geometry built-ins, the tile built-ins,
-    // the saved-game built-ins, then the shader, vertex buffer and legacy
-    // 3D built-ins, then the buffer group and the vertex, saved-game and
-    // model built-ins that work on buffers.
-    MatrixFunctions_Register();
-    MotionPlanningFunctions_Register();
-    SleepFunctions_Register();
-    GeometryFunctions_Register();
-    TileFunctions_Register();
-    SavedGame_RegisterFunctions();
-    Shader_RegisterFunctions();
-    VertexBuffer_RegisterFunctions();
-    D3DFunctions_Register();
-    RegisterBufferGroup();
-    VertexBuffer_RegisterFromBuffer();
-    SavedGame_RegisterBufferFunctions();
-    D3DFunctions_RegisterModelBuffers();
-    TraceConsole->Output("Fini\n");
 }
 
 void Runner_StartUp()

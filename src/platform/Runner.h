@@ -45,9 +45,6 @@ void Runner_PassEnd();
 bool Runner_Init();
 void Runner_StartUp();
 bool DoTheWork();
-// Registers every built-in function group in its fixed order (the header's
-// pre-pass calls it); the order fixes the built-ins' ids.
-void InitVTLFunctions();
 void Runner_Shutdown();
 // The memory manager's failure callback: a fatal run-time error.
 void Runner_OnAllocFailure(const char* text, int fatal);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "data/Image.h"
+#include "image/Image.h"
 #include "draw/GraphicsHelpers.h"
 #include "draw/Pixels.h"
 #include "instance/RoomVariables.h"

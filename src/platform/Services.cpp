@@ -1,10 +1,10 @@
 // The services records of the lower layers, filled once (see Services.h).
 #include "platform/Services.h"
 
-#include <cstdlib>
+#include <cstdio>
+#include <type_traits>
 
 #include "buffer/BufferTable.h"
-#include "data/Image.h"
 #include "data/DataServices.h"
 #include "data/FontTable.h"
 #include "data/Path.h"
@@ -23,6 +23,7 @@
 #include "instance/MPGrid.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorForm.h"
+#include "platform/Builtins.h"
 #include "platform/IO.h"
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
@@ -104,9 +105,6 @@ void PacingWait(int64_t microseconds)
 
 void FillRender(RenderServices& render)
 {
-    render.decodePNGSize = DecodePNGSize;
-    render.decodePNG = DecodePNG;
-    render.freeDecodedPNG = FreeDecodedPNG;
     render.logTextureUnpack = Texture_LogUnpack;
     render.logTextureFlush = Texture_LogFlush;
     render.freeAllSurfaces = Surface_FreeAll;
@@ -138,34 +136,11 @@ void FillData(DataServices& data)
     data.readWindowsOptions = ReadWindowsOptions;
     data.debugFromOptions = DebugFromOptionsFile;
     data.traceFromOptions = TraceFromOptionsFile;
-    data.registerBuiltins = InitVTLFunctions;
+    data.registerBuiltins = Builtins_RegisterFunctions;
     data.readSurfaceRect = Surface_GrabRect;
 }
 
 // ---- The instances
-
-// The folder for temporary files: $TMPDIR when set, else /tmp.
-const char* TempDirectory()
-{
-    const char* folder = getenv("TMPDIR");
-    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp/";
-}
-
-int32_t BackBufferWidth()
-{
-    int width = 0;
-    int height = 0;
-    Display_GetSwapChainSize(&width, &height);
-    return width;
-}
-
-int32_t BackBufferHeight()
-{
-    int width = 0;
-    int height = 0;
-    Display_GetSwapChainSize(&width, &height);
-    return height;
-}
 
 bool ViewCamera(int32_t id, float inverseViewProjection[16])
 {
@@ -182,28 +157,6 @@ bool ViewCamera(int32_t id, float inverseViewProjection[16])
 
 void FillInstance(InstanceServices& instance)
 {
-    instance.gameSpeed = [] { return GameTimer.GetFPS(); };
-    instance.setGameSpeed = [](double fps) { GameTimer.SetFPS(fps); };
-    instance.savePrefix = GetSavePrePend;
-    instance.executablePath = GetExecutablePath;
-    instance.tempDirectory = TempDirectory;
-    instance.mouseX = [] { return static_cast<double>(Window_GetMouseRoomX(0)); };
-    instance.mouseY = [] { return static_cast<double>(Window_GetMouseRoomY(0)); };
-    instance.mouseButton = [] { return static_cast<int32_t>(IO_GetMouseButton(0)); };
-    instance.setMouseButton = [](int32_t button) { IO_SetMouseButton(button, 0); };
-    instance.mouseLastButton = [] { return static_cast<int32_t>(IO_GetMouseLastButton(0)); };
-    instance.setMouseLastButton = [](int32_t button) { IO_SetMouseLastButton(button, 0); };
-    instance.keyboardKey = [] { return static_cast<int32_t>(IO_GetKeyboardKey()); };
-    instance.setKeyboardKey = [](int32_t key) { IO_SetKeyboardKey(key); };
-    instance.lastKey = [] { return static_cast<int32_t>(IO_GetLastKey()); };
-    instance.setLastKey = [](int32_t key) { IO_SetLastKey(key); };
-    instance.lastChar = [] { return static_cast<uint16_t>(IO_GetLastChar()); };
-    instance.setLastChar = [](uint16_t code) { IO_SetLastChar(code); };
-    instance.keyboardString = IO_GetKeyboardString;
-    instance.setKeyboardString = IO_SetKeyboardString;
-    instance.applicationSurface = [] { return g_AppSurface.id; };
-    instance.backBufferWidth = BackBufferWidth;
-    instance.backBufferHeight = BackBufferHeight;
     instance.fillRectangle = [](float x1, float y1, float x2, float y2, uint32_t colour) {
         Draw_RectangleColour(x1, y1, x2, y2, colour, colour, colour, colour, false);
     };
@@ -242,20 +195,25 @@ void FillDraw(DrawServices& draw)
 
 // ---- The check
 
-struct Slot {
-    const char* name;
-    bool filled;
-};
+char s_emptySlot[96];
 
-template <size_t N>
-const char* FirstEmpty(const Slot (&slots)[N])
-{
-    for (const Slot& slot : slots) {
-        if (!slot.filled)
-            return slot.name;
+// The first slot of a record that still holds its stand-in, in the order of
+// the record's list, named "prefix.slot" in s_emptySlot; the caller returns
+// it.
+#define SERVICES_CHECK_SLOT(slot)                                                                                      \
+    if (empty == nullptr && record.slot == standIns.slot)                                                              \
+        empty = #slot;
+#define SERVICES_FIND_STAND_IN(global, prefix, LIST)                                                                   \
+    {                                                                                                                  \
+        const auto& record = global;                                                                                   \
+        const std::remove_cvref_t<decltype(global)> standIns;                                                          \
+        const char* empty = nullptr;                                                                                   \
+        LIST(SERVICES_CHECK_SLOT)                                                                                      \
+        if (empty != nullptr) {                                                                                        \
+            snprintf(s_emptySlot, sizeof s_emptySlot, "%s.%s", prefix, empty);                                         \
+            return s_emptySlot;                                                                                        \
+        }                                                                                                              \
     }
-    return nullptr;
-}
 
 } // namespace
 
@@ -277,83 +235,13 @@ bool Services_Install()
 
 const char* Services_FindEmptySlot()
 {
-    const VmServices& vm = g_VmServices;
-    const RenderServices& render = g_RenderServices;
-    const DataServices& data = g_DataServices;
-    const InstanceServices& instance = g_InstanceServices;
-    const RoomServices& room = g_RoomServices;
-    const DrawServices& draw = g_DrawServices;
-    const Slot slots[] = {
-        {"vm.processMessages", vm.processMessages != nullptr},
-        {"vm.errorDialog", vm.errorDialog != nullptr},
-        {"vm.clearInput", vm.clearInput != nullptr},
-        {"vm.eventName", vm.eventName != nullptr},
-        {"vm.roomName", vm.roomName != nullptr},
-        {"vm.timelineName", vm.timelineName != nullptr},
-        {"vm.endGame", vm.endGame != nullptr},
-        {"vm.allocationFailed", vm.allocationFailed != nullptr},
-        {"vm.outOfMemoryNotice", vm.outOfMemoryNotice != nullptr},
-        {"vm.stackOverflowNotice", vm.stackOverflowNotice != nullptr},
-        {"vm.resourceCounts", vm.resourceCounts != nullptr},
-        {"vm.releasePhysicsBody", vm.releasePhysicsBody != nullptr},
-        {"physics.line", g_PhysicsServices.line != nullptr},
-        {"physics.triangle", g_PhysicsServices.triangle != nullptr},
-        {"physics.ellipse", g_PhysicsServices.ellipse != nullptr},
-        {"render.decodePNGSize", render.decodePNGSize != nullptr},
-        {"render.decodePNG", render.decodePNG != nullptr},
-        {"render.freeDecodedPNG", render.freeDecodedPNG != nullptr},
-        {"render.logTextureUnpack", render.logTextureUnpack != nullptr},
-        {"render.logTextureFlush", render.logTextureFlush != nullptr},
-        {"render.freeAllSurfaces", render.freeAllSurfaces != nullptr},
-        {"render.frameWait", render.frameWait != nullptr},
-        {"data.loadRoom", data.loadRoom != nullptr},
-        {"data.makeRoom", data.makeRoom != nullptr},
-        {"data.deleteRoom", data.deleteRoom != nullptr},
-        {"data.resetCameras", data.resetCameras != nullptr},
-        {"data.roomsRead", data.roomsRead != nullptr},
-        {"data.perspectiveCameraActive", data.perspectiveCameraActive != nullptr},
-        {"data.readWindowsOptions", data.readWindowsOptions != nullptr},
-        {"data.debugFromOptions", data.debugFromOptions != nullptr},
-        {"data.traceFromOptions", data.traceFromOptions != nullptr},
-        {"data.registerBuiltins", data.registerBuiltins != nullptr},
-        {"data.readSurfaceRect", data.readSurfaceRect != nullptr},
-        {"instance.gameSpeed", instance.gameSpeed != nullptr},
-        {"instance.setGameSpeed", instance.setGameSpeed != nullptr},
-        {"instance.savePrefix", instance.savePrefix != nullptr},
-        {"instance.executablePath", instance.executablePath != nullptr},
-        {"instance.tempDirectory", instance.tempDirectory != nullptr},
-        {"instance.mouseX", instance.mouseX != nullptr},
-        {"instance.mouseY", instance.mouseY != nullptr},
-        {"instance.mouseButton", instance.mouseButton != nullptr},
-        {"instance.setMouseButton", instance.setMouseButton != nullptr},
-        {"instance.mouseLastButton", instance.mouseLastButton != nullptr},
-        {"instance.setMouseLastButton", instance.setMouseLastButton != nullptr},
-        {"instance.keyboardKey", instance.keyboardKey != nullptr},
-        {"instance.setKeyboardKey", instance.setKeyboardKey != nullptr},
-        {"instance.lastKey", instance.lastKey != nullptr},
-        {"instance.setLastKey", instance.setLastKey != nullptr},
-        {"instance.lastChar", instance.lastChar != nullptr},
-        {"instance.setLastChar", instance.setLastChar != nullptr},
-        {"instance.keyboardString", instance.keyboardString != nullptr},
-        {"instance.setKeyboardString", instance.setKeyboardString != nullptr},
-        {"instance.applicationSurface", instance.applicationSurface != nullptr},
-        {"instance.backBufferWidth", instance.backBufferWidth != nullptr},
-        {"instance.backBufferHeight", instance.backBufferHeight != nullptr},
-        {"instance.fillRectangle", instance.fillRectangle != nullptr},
-        {"instance.viewCamera", instance.viewCamera != nullptr},
-        {"room.clearInput", room.clearInput != nullptr},
-        {"room.roomEnded", room.roomEnded != nullptr},
-        {"room.saveVirtualKeys", room.saveVirtualKeys != nullptr},
-        {"room.loadVirtualKeys", room.loadVirtualKeys != nullptr},
-        {"room.setCursor", room.setCursor != nullptr},
-        {"room.resetTextState", room.resetTextState != nullptr},
-        {"room.resizeForViews", room.resizeForViews != nullptr},
-        {"draw.windowColour", draw.windowColour != nullptr},
-        {"draw.setRequestedSize", draw.setRequestedSize != nullptr},
-        {"draw.setViewport", draw.setViewport != nullptr},
-        {"draw.clearViewport", draw.clearViewport != nullptr},
-        {"draw.mouseX", draw.mouseX != nullptr},
-        {"draw.mouseY", draw.mouseY != nullptr},
-    };
-    return FirstEmpty(slots);
+    // The records in the order of their layers, lowest first.
+    SERVICES_FIND_STAND_IN(g_VmServices, "vm", VM_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_RenderServices, "render", RENDER_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_DataServices, "data", DATA_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_InstanceServices, "instance", INSTANCE_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_PhysicsServices, "physics", PHYSICS_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_RoomServices, "room", ROOM_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_DrawServices, "draw", DRAW_SERVICES_SLOTS)
+    return nullptr;
 }

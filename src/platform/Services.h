@@ -3,14 +3,15 @@
 // function pointers (vm/VmServices.h, render/RenderServices.h,
 // data/DataServices.h, instance/InstanceServices.h, room/RoomServices.h,
 // draw/DrawServices.h); Services_Install fills every slot of every record
-// once, at the process start, and checks that none is left empty.
+// once, at the process start, and checks, from each record's list of slots,
+// that none is left at its stand-in (vm/ServicesRecord.h).
 //
 // Main thread only.
 #pragma once
 
 // Fills every record. False, after a message on the release console naming
-// the first record and slot left empty, when one is.
+// the first record and slot left at its stand-in, when one is.
 bool Services_Install();
-// The first empty slot as "record.slot" (for the message and its test), or
-// null when every slot is filled.
+// The first slot left at its stand-in as "record.slot" (for the message and
+// its test), or null when every slot is filled.
 const char* Services_FindEmptySlot();

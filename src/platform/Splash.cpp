@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "data/Image.h"
+#include "image/Image.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Timing.h"
 #include "render/Display.h"

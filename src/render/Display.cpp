@@ -36,7 +36,9 @@
 #include "render/VertexBuilder.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
+#include "vm/Results.h"
 #include "vm/Timing.h"
+#include "vm/Variables.h"
 
 HostGpuDevice* GR_D3D_Device = nullptr;
 HostGpuDevice* GR_D3D_Context = nullptr;
@@ -240,12 +242,6 @@ void ReleaseBlitPipeline()
     s_blitPixel = nullptr;
 }
 
-void CallHook(void (*hook)())
-{
-    if (hook != nullptr)
-        hook();
-}
-
 // Clears the current targets: colour (0xAABBGGRR), depth and stencil as
 // the flags ask (1 colour, 2 depth, 4 stencil).
 void ClearTargets(uint32_t flags, uint32_t colour, float depth, uint8_t stencil)
@@ -386,7 +382,7 @@ void ProbeMultisampling()
 // context, so everything is released while the device still exists.
 void ReleaseDeviceObjects()
 {
-    CallHook(g_RenderServices.freeAllSurfaces);
+    g_RenderServices.freeAllSurfaces();
     GPUTexture_FreeScreenTextures();
     VertexBuilder_ReleaseAll();
     ShaderProgram_ReleaseAll();
@@ -703,7 +699,7 @@ void Graphics_Shutdown()
 
 bool Graphics_ResetDevice()
 {
-    CallHook(g_RenderServices.freeAllSurfaces);
+    g_RenderServices.freeAllSurfaces();
     if (!Display_RequestReset())
         return false;
     ClearTargets(7, 0, 1.0f, 0);
@@ -960,4 +956,29 @@ HostSwapChain* Display_GetSwapChain()
 HostWindow* Display_GetWindow()
 {
     return s_display.window;
+}
+
+namespace {
+
+// The back buffer's size (browser_width, browser_height).
+bool VarGet_BrowserWidth(CInstance*, int32_t, ScriptValue* out)
+{
+    Result_SetReal(out, s_display.swapWidth);
+    return true;
+}
+bool VarGet_BrowserHeight(CInstance*, int32_t, ScriptValue* out)
+{
+    Result_SetReal(out, s_display.swapHeight);
+    return true;
+}
+
+}  // namespace
+
+void Display_RegisterVariables()
+{
+    static const BuiltinVariableRow kRows[] = {
+        {"browser_width", VarGet_BrowserWidth, nullptr},
+        {"browser_height", VarGet_BrowserHeight, nullptr},
+    };
+    BuiltinVariable_RegisterRows(kRows);
 }

@@ -107,3 +107,6 @@ HostGpuTexture* Display_GetBackBuffer();
 HostSwapChain* Display_GetSwapChain();
 HostWindow* Display_GetWindow();
 
+// Registers browser_width and browser_height (the back buffer's size), the
+// variable table's last run.
+void Display_RegisterVariables();

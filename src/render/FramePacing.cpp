@@ -5,7 +5,6 @@
 
 #include "debug/Console.h"
 #include "host/HostSwapChain.h"
-#include "host/HostThread.h"
 #include "render/Display.h"
 #include "render/RenderServices.h"
 #include "vm/Timing.h"
@@ -13,12 +12,6 @@
 namespace {
 
 constexpr int kRing = 60;
-
-void SleepWait(int64_t microseconds)
-{
-    if (microseconds > 0)
-        HostThread_Sleep((microseconds + 999) / 1000);
-}
 
 struct PacingState {
     float refreshRate = 60.0f;
@@ -72,10 +65,7 @@ void RecordWait(int64_t duration, float period)
 
 void FramePacing_Wait(int64_t microseconds)
 {
-    if (g_RenderServices.frameWait != nullptr)
-        g_RenderServices.frameWait(microseconds);
-    else
-        SleepWait(microseconds);
+    g_RenderServices.frameWait(microseconds);
 }
 
 void FramePacing_Reset()

@@ -10,6 +10,7 @@
 #include "render/EmbeddedTextures.h"
 #include "render/GPUState.h"
 #include "render/GraphicsState.h"
+#include "image/Image.h"
 #include "render/RenderServices.h"
 #include "render/RenderTarget.h"
 #include "render/VertexBuilder.h"
@@ -142,7 +143,7 @@ GPUTexture* GPUTexture_CreateFromBlob(const void* blob, int size, GPUTextureInfo
         texture = NewTexture(1, 1, 6);
         int width = 0;
         int height = 0;
-        if (g_RenderServices.decodePNGSize != nullptr && g_RenderServices.decodePNGSize(blob, size, &width, &height) &&
+        if (DecodePNGSize(blob, size, &width, &height) &&
             width > 0 && height > 0) {
             texture->width = width;
             texture->height = height;
@@ -262,8 +263,8 @@ void SetupD3DTexture(GPUTexture* texture, int mipUse)
             width = static_cast<int>(ReadWord(texture->blob + 4));
             height = static_cast<int>(ReadWord(texture->blob + 8));
             pixels = texture->blob + 16;
-        } else if (magic == kPngMagic && g_RenderServices.decodePNG != nullptr) {
-            pixels = g_RenderServices.decodePNG(texture->blob, texture->blobSize, &width, &height, true);
+        } else if (magic == kPngMagic) {
+            pixels = DecodePNG(texture->blob, texture->blobSize, &width, &height, true);
             decodedPNG = true;
             format = 6;
             if (pixels == nullptr || width <= 0 || height <= 0 || width > kLimit || height > kLimit)
@@ -274,8 +275,8 @@ void SetupD3DTexture(GPUTexture* texture, int mipUse)
     }
     const bool target = texture->blob == nullptr && texture->pixels == nullptr;
     if (width <= 0 || height <= 0 || (!target && pixels == nullptr)) {
-        if (decodedPNG && g_RenderServices.freeDecodedPNG != nullptr)
-            g_RenderServices.freeDecodedPNG();
+        if (decodedPNG)
+            FreeDecodedPNG();
         return;
     }
     const HostGpuFormat deviceFormat = DeviceFormat(format);
@@ -353,12 +354,11 @@ void SetupD3DTexture(GPUTexture* texture, int mipUse)
         const HostGpuResult result = HostGpuTexture_Create(GR_D3D_Device, depth, &d3d->depth);
         D3D_CheckResult(result, "GR_D3D_Device->CreateDepthStencilView", __FILE__, __LINE__);
     }
-    if (decodedPNG && g_RenderServices.freeDecodedPNG != nullptr)
-        g_RenderServices.freeDecodedPNG();
+    if (decodedPNG)
+        FreeDecodedPNG();
     texture->d3d = d3d;
     texture->flags |= GPUTEX_UNPACKED;
-    if (g_RenderServices.logTextureUnpack != nullptr)
-        g_RenderServices.logTextureUnpack(texture);
+    g_RenderServices.logTextureUnpack(texture);
 }
 
 void GPUTexture_Ensure(GPUTexture* texture, bool resolve, int mipUse)
@@ -413,8 +413,7 @@ void GPUTexture_Flush(GPUTexture* texture)
     VertexBuilder_ForgetTexture(texture);
     GPUTexture_UnbindTarget(texture);
     GPUTexture_ReleaseD3D(texture);
-    if (g_RenderServices.logTextureFlush != nullptr)
-        g_RenderServices.logTextureFlush(texture);
+    g_RenderServices.logTextureFlush(texture);
 }
 
 void GPUTexture_Free(GPUTexture* texture)

@@ -1,31 +1,33 @@
-// What the renderer asks of the layers above it: PNG decoding of texture
-// pages and the texture messages (the data layer), freeing every surface
-// when the device goes (the drawing layer), and the frame wait of the
-// present (the platform's clock). The start-up driver fills the record once
-// (platform/Services.h); a slot left empty (a renderer test) does nothing:
-// no PNG pages, no messages, no surfaces to free, no wait.
+// What the renderer asks of the layers above it: the texture messages (the
+// data layer), freeing every surface when the device goes (the drawing
+// layer), and the frame wait of the present (the platform's clock). The
+// start-up driver fills the record once (platform/Services.h); a slot's
+// stand-in (a renderer test's) does nothing (no messages, no surfaces to
+// free), and the frame wait sleeps on the system's timer.
 //
 // Main thread only.
 #pragma once
 
 #include <cstdint>
 
+#include "vm/ServicesRecord.h"
+
 struct GPUTexture;
 
+// The frame wait's stand-in: a sleep of that many microseconds, rounded up
+// to whole milliseconds.
+void RenderServices_SleepWait(int64_t microseconds);
+
 struct RenderServices {
-    // PNG blobs: the size alone, and the decoded 32-bit pixels (halve: the
-    // texture global scale applies), held until freeDecodedPNG.
-    bool (*decodePNGSize)(const void* blob, int32_t size, int32_t* width, int32_t* height) = nullptr;
-    const uint8_t* (*decodePNG)(const void* blob, int32_t size, int32_t* width, int32_t* height,
-                                bool halve) = nullptr;
-    void (*freeDecodedPNG)() = nullptr;
     // The texture messages: a texture was unpacked into video memory, or
     // flushed out of it.
-    void (*logTextureUnpack)(const GPUTexture* texture) = nullptr;
-    void (*logTextureFlush)(const GPUTexture* texture) = nullptr;
+    void (*logTextureUnpack)(const GPUTexture* texture) = ServicesSlot_Nothing;
+    void (*logTextureFlush)(const GPUTexture* texture) = ServicesSlot_Nothing;
     // Surfaces (render targets known to scripts): all freed.
-    void (*freeAllSurfaces)() = nullptr;
+    void (*freeAllSurfaces)() = ServicesSlot_Nothing;
     // Waits that long on the run-time clock (frame pacing).
-    void (*frameWait)(int64_t microseconds) = nullptr;
+    void (*frameWait)(int64_t microseconds) = RenderServices_SleepWait;
 };
+#define RENDER_SERVICES_SLOTS(X) X(logTextureUnpack) X(logTextureFlush) X(freeAllSurfaces) X(frameWait)
+SERVICES_RECORD_LISTED(RenderServices, RENDER_SERVICES_SLOTS)
 extern RenderServices g_RenderServices;

@@ -207,8 +207,7 @@ void Texture_FreeAll()
             GPUTexture_Free(s_table[id]->texture);
     }
     Texture_ClearTable();
-    if (g_RenderServices.freeAllSurfaces != nullptr)
-        g_RenderServices.freeAllSurfaces();
+    g_RenderServices.freeAllSurfaces();
 }
 
 int Texture_Count()

@@ -4,7 +4,6 @@
 #include "instance/GlobalVariables.h"
 #include "instance/Instance.h"
 #include "instance/InstanceVariables.h"
-#include "physics/PhysicsVariables.h"
 #include "instance/RoomVariables.h"
 #include "instance/VariableConversions.h"
 #include "instance/CurrentRoom.h"
@@ -89,24 +88,12 @@ const BuiltinVariableRow kFrameRateVariables[] = {
 
 }  // namespace
 
-void BuiltinVariables_Init()
+void BuiltinVariables_RegisterDisplayAndLayer()
 {
-    BuiltinVariables_RegisterInstance();
-    BuiltinVariables_RegisterGlobal();
-}
-
-void BuiltinVariables_RegisterInstance()
-{
-    InstanceVariables_Register();
-    PhysicsVariables_Register();
     BuiltinVariable_RegisterRows(kDisplayAndLayerVariables);
 }
 
-void BuiltinVariables_RegisterGlobal()
+void BuiltinVariables_RegisterFrameRate()
 {
-    GlobalVariables_RegisterGame();
-    RoomVariables_Register();
-    GlobalVariables_RegisterInput();
     BuiltinVariable_RegisterRows(kFrameRateVariables);
-    GlobalVariables_RegisterSystem();
 }

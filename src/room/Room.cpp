@@ -10,7 +10,6 @@
 #include "data/GameDataBlock.h"
 #include "data/Header.h"
 #include "debug/Console.h"
-#include "instance/InstanceServices.h"
 #include "physics/PhysicsWorld.h"
 #include "room/Camera.h"
 #include "room/Layer.h"
@@ -19,6 +18,7 @@
 #include "vm/CodeTable.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
+#include "vm/Timing.h"
 
 namespace {
 
@@ -129,21 +129,20 @@ void CRoom::MakePhysicsWorld()
                              name != nullptr ? name : "", static_cast<double>(pixelsToMetres));
         return;
     }
-    const int32_t updateSpeed = g_IsVersion2Runtime && g_InstanceServices.gameSpeed != nullptr
-                                    ? static_cast<int32_t>(g_InstanceServices.gameSpeed())
-                                    : speed;
+    const int32_t updateSpeed = g_IsVersion2Runtime ? static_cast<int32_t>(GameTimer.GetFPS()) : speed;
     physicsWorld = new CPhysicsWorld(pixelsToMetres, updateSpeed);
     physicsWorld->SetGravity(static_cast<float>(gravityX), static_cast<float>(gravityY));
 }
 
-CRoom* CRoom::LoadNew(uint32_t record, int32_t index)
+bool CRoom::LoadNew(uint32_t record, int32_t index, CRoom** room)
 {
-    auto* room = new CRoom();
-    if (!room->LoadFromChunk(record, index)) {
-        delete room;
-        return nullptr;
+    *room = new CRoom();
+    if (!(*room)->LoadFromChunk(record, index)) {
+        delete *room;
+        *room = nullptr;
+        return false;
     }
-    return room;
+    return true;
 }
 
 CRoom* CRoom::MakeNew(const CRoom* source, bool withInstances, const char* name)

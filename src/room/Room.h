@@ -113,11 +113,12 @@ public:
 
     // The routines the data layer's room table is given (DataServices): a
     // room read from the record at a file offset (index names it in
-    // messages), null with the load's failure kept for a damaged record; a
+    // messages) into *room, false with the load's failure kept (and *room
+    // null) for a damaged record; a
     // new room with that name, empty (speed 30, no records) for a null
     // source, else a copy of the source with or without its instances (see
     // CopyFrom); and the end of a room.
-    static CRoom* LoadNew(uint32_t record, int32_t index);
+    static bool LoadNew(uint32_t record, int32_t index, CRoom** room);
     static CRoom* MakeNew(const CRoom* source, bool withInstances, const char* name);
     static void Destroy(CRoom* room);
 

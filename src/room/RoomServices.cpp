@@ -1,4 +1,9 @@
-// The room layer's services record (see RoomServices.h).
+// The room layer's services record and its stand-in (see RoomServices.h).
 #include "room/RoomServices.h"
 
 RoomServices g_RoomServices;
+
+bool RoomServices_SkipVirtualKeys(IBuffer*)
+{
+    return true;
+}

@@ -3,26 +3,36 @@
 // room, releasing the virtual keys when a room ends) and in saved games (the
 // virtual keys' section), the window's cursor, the text drawing state that
 // game start and end set and the back buffer's size for a room's views. The
-// start-up driver fills the record once (platform/Services.h); a slot a test
-// leaves empty does nothing.
+// start-up driver fills the record once (platform/Services.h); a slot's
+// stand-in (a test's) does nothing, and a saved game's virtual-key section
+// is then left unread.
 //
 // Main thread only.
 #pragma once
 
+#include "vm/ServicesRecord.h"
+
 class IBuffer;
 
+// The stand-in of loadVirtualKeys: the section is not read, and counts as
+// sound.
+bool RoomServices_SkipVirtualKeys(IBuffer* buffer);
+
 struct RoomServices {
-    void (*clearInput)() = nullptr;
-    void (*roomEnded)() = nullptr;
+    void (*clearInput)() = ServicesSlot_Nothing;
+    void (*roomEnded)() = ServicesSlot_Nothing;
     // The virtual keys' section of a saved game; loading changes nothing
     // and answers false for a section that is not sound.
-    void (*saveVirtualKeys)(IBuffer* buffer) = nullptr;
-    bool (*loadVirtualKeys)(IBuffer* buffer) = nullptr;
+    void (*saveVirtualKeys)(IBuffer* buffer) = ServicesSlot_Nothing;
+    bool (*loadVirtualKeys)(IBuffer* buffer) = RoomServices_SkipVirtualKeys;
     // The window's cursor kind (0 the arrow, -1 none).
-    void (*setCursor)(int kind) = nullptr;
+    void (*setCursor)(int kind) = ServicesSlot_Nothing;
     // The default font, left and top alignment, black and opaque.
-    void (*resetTextState)() = nullptr;
+    void (*resetTextState)() = ServicesSlot_Nothing;
     // The back buffer sized for the current room's views (room start).
-    void (*resizeForViews)() = nullptr;
+    void (*resizeForViews)() = ServicesSlot_Nothing;
 };
+#define ROOM_SERVICES_SLOTS(X)                                                                                         \
+    X(clearInput) X(roomEnded) X(saveVirtualKeys) X(loadVirtualKeys) X(setCursor) X(resetTextState) X(resizeForViews)
+SERVICES_RECORD_LISTED(RoomServices, ROOM_SERVICES_SLOTS)
 extern RoomServices g_RoomServices;

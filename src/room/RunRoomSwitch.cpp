@@ -291,8 +291,7 @@ void Run_StartGame()
     TransitionKind = 0;
     // The arrow unless the game's options hide the cursor, and the texture
     // interpolation the header asks for, whatever the last game left.
-    if (g_RoomServices.setCursor != nullptr)
-        g_RoomServices.setCursor(RunnerOptions.ShowCursor ? 0 : -1);
+    g_RoomServices.setCursor(RunnerOptions.ShowCursor ? 0 : -1);
     Graphics_SetInterpolation(Graphics_GetInterpolationDefault());
     Room_SetLastInstanceId(Header.lastInstanceId);
     FreeStoredRooms();
@@ -334,8 +333,7 @@ void Run_EndRoom(bool gameEnding)
         Purge();
     }
     NewRoom = savedNewRoom;
-    if (g_RoomServices.roomEnded != nullptr)
-        g_RoomServices.roomEnded();
+    g_RoomServices.roomEnded();
 
     CarryReset(10);
     constexpr uint32_t carriedMask = INSTANCE_PERSISTENT | INSTANCE_DESTROYED | INSTANCE_DEACTIVATED;
@@ -381,7 +379,7 @@ void Run_EndRoom(bool gameEnding)
 void Run_StartRoom(int32_t index, bool starting)
 {
     NewRoom = ROOM_NO_CHANGE;
-    if (starting && g_RoomServices.clearInput != nullptr)
+    if (starting)
         g_RoomServices.clearInput();
     const CRoom* asset = Room_Get(index);
     CRoom* stored = Run_GetStoredRoom(index);
@@ -417,8 +415,7 @@ void Run_StartRoom(int32_t index, bool starting)
     if (g_IsVersion2Runtime)
         g_CameraManager.RoomStart();
     Layer_ResolveForRoomStart(room);
-    if (g_RoomServices.resizeForViews != nullptr)
-        g_RoomServices.resizeForViews();
+    g_RoomServices.resizeForViews();
     PlaceCarriedInstances(room);
     CollisionTree_Rebuild(false);
     if (fresh)
@@ -454,10 +451,8 @@ void Run_EndGame()
     CurrentRoomIndex = -1;
     // A game that ends leaves no cursor, text or render state behind for
     // the one that may start after it.
-    if (g_RoomServices.setCursor != nullptr)
-        g_RoomServices.setCursor(0);
-    if (g_RoomServices.resetTextState != nullptr)
-        g_RoomServices.resetTextState();
+    g_RoomServices.setCursor(0);
+    g_RoomServices.resetTextState();
     GPUState_Reset();
     CollisionTree_Reset();
     // What the ended game's objects held goes now: a full mark from the

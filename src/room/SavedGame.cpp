@@ -244,8 +244,7 @@ void Rooms_Apply(RoomTable* table, int32_t current)
     // The views' cameras are the loaded ones.
     if (g_IsVersion2Runtime)
         g_CameraManager.RoomStart();
-    if (g_RoomServices.resizeForViews != nullptr)
-        g_RoomServices.resizeForViews();
+    g_RoomServices.resizeForViews();
     RegisterCurrentInstances(room);
     Room_SetLastInstanceId(table->lastInstanceId);
     Room_SetLastTileId(table->lastTileId);
@@ -301,8 +300,7 @@ void SavedGame_Write(IBuffer* buffer)
     GlobalVariables_Save(buffer);
     g_CameraManager.SaveToBuffer(buffer);
     Rooms_SaveState(buffer);
-    if (g_RoomServices.saveVirtualKeys != nullptr)
-        g_RoomServices.saveVirtualKeys(buffer);
+    g_RoomServices.saveVirtualKeys(buffer);
 }
 
 bool SavedGame_Read(Buffer_Standard* buffer)
@@ -331,7 +329,7 @@ bool SavedGame_Read(Buffer_Standard* buffer)
     }
     // The virtual keys come last and change nothing unless their whole
     // section is sound, so the rest is applied only once they are.
-    if (g_RoomServices.loadVirtualKeys != nullptr && !g_RoomServices.loadVirtualKeys(buffer)) {
+    if (!g_RoomServices.loadVirtualKeys(buffer)) {
         DebugConsole->Output("WARNING: Game load failed, the saved virtual keys are damaged\n");
         return false;
     }

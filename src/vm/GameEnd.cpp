@@ -12,8 +12,5 @@ void EndGame(int argCount, const ScriptValue* args)
 {
     if (argCount >= 1 && args != nullptr)
         ExitCode = ValueToInt32(&args[0]);
-    if (g_VmServices.endGame != nullptr)
-        g_VmServices.endGame();
-    else
-        NewRoom = ROOM_END_GAME;
+    g_VmServices.endGame();
 }

@@ -24,7 +24,7 @@ InstanceRecord::InstanceRecord(int32_t id, int32_t objectIndex, int32_t slotCoun
 InstanceRecord::~InstanceRecord()
 {
     Run_ForgetPendingInstance(Record_Instance(this));
-    if (m_physicsObject != nullptr && g_VmServices.releasePhysicsBody != nullptr)
+    if (m_physicsObject != nullptr)
         g_VmServices.releasePhysicsBody(Record_Instance(this));
 }
 

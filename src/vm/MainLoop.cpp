@@ -27,7 +27,6 @@ namespace {
 
 void ProcessMessages()
 {
-    if (g_VmServices.processMessages != nullptr)
-        g_VmServices.processMessages();
+    g_VmServices.processMessages();
 }
 

@@ -526,8 +526,6 @@ namespace {
 // ends the program; called without the lock.
 void ReportAllocationFailure(size_t size)
 {
-    if (g_VmServices.allocationFailed == nullptr)
-        return;
     char text[1024];
     snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
              static_cast<unsigned long long>(size));
@@ -756,8 +754,7 @@ void MemoryLog_Event(const char* format, ...)
 
 void FatalOutOfMemory(size_t size)
 {
-    if (g_VmServices.outOfMemoryNotice != nullptr)
-        g_VmServices.outOfMemoryNotice();
+    g_VmServices.outOfMemoryNotice();
     fprintf(stdout, "Out of Memory allocating %zu bytes\n", size);
     fflush(stdout);
     _Exit(-1);

@@ -47,12 +47,7 @@ ScriptString* s_lastError = nullptr;
 
 const char* EventName(int kind, int subtype)
 {
-    return g_VmServices.eventName != nullptr ? g_VmServices.eventName(kind, subtype) : "<Unknown Event>";
-}
-
-const char* NameOrUndefined(const char* (*lookup)(int index), int index)
-{
-    return lookup != nullptr ? lookup(index) : "<undefined>";
+    return g_VmServices.eventName(kind, subtype);
 }
 
 const char* TextOrEmpty(const char* text)
@@ -136,11 +131,11 @@ void FormatContext(char* context, const char* prefix, int actionNumber, const ch
     switch (where.kind) {
     case EVENT_CONTEXT_ROOM_CREATION:
         snprintf(context, kContextSize, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", prefix,
-                 TextOrEmpty(NameOrUndefined(g_VmServices.roomName, CurrentRoomIndex)), message);
+                 TextOrEmpty(g_VmServices.roomName(CurrentRoomIndex)), message);
         break;
     case EVENT_CONTEXT_TIMELINE:
         snprintf(context, kContextSize, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
-                 prefix, actionNumber, where.step, TextOrEmpty(NameOrUndefined(g_VmServices.timelineName, where.index)), message);
+                 prefix, actionNumber, where.step, TextOrEmpty(g_VmServices.timelineName(where.index)), message);
         break;
     case EVENT_CONTEXT_SHADER:
         snprintf(context, kContextSize, "FATAL ERROR in %s Shader compilation\n\nShaderName: %s\n\n\n%s\n",
@@ -221,8 +216,7 @@ void ShowErrorMessage(const char* text, bool abort)
         else
             abort = ShowErrorBox(text, true);
     }
-    if (g_VmServices.clearInput != nullptr)
-        g_VmServices.clearInput();
+    g_VmServices.clearInput();
     RuntimeError_SetLastString(new ScriptString(text));
     if (!ErrorCapture)
         ReleaseConsole->Output("ERROR!!! :: %s\n", text);
@@ -235,8 +229,6 @@ void ShowErrorMessage(const char* text, bool abort)
 
 bool ShowErrorBox(const char* text, bool allowIgnore)
 {
-    if (g_VmServices.errorDialog == nullptr)
-        return false;
     char* dialogText = RuntimeError_FormatBoxText(text);
     if (dialogText == nullptr)
         return false;

@@ -499,7 +499,7 @@ void VM_StackOverflow(const char* name)
         name = "<unknown>";
     if (Headless)
         ReportError("Stack overflow detected - %s", name);
-    else if (g_VmServices.stackOverflowNotice != nullptr)
+    else
         g_VmServices.stackOverflowNotice(name);
     exit(1);
 }

@@ -1,4 +1,22 @@
-// The virtual machine's services record (see VmServices.h).
+// The virtual machine's services record and its stand-ins (see
+// VmServices.h).
 #include "vm/VmServices.h"
 
+#include "vm/RoomState.h"
+
 VmServices g_VmServices;
+
+const char* VmServices_UnknownEvent(int, int)
+{
+    return "<Unknown Event>";
+}
+
+const char* VmServices_Undefined(int)
+{
+    return "<undefined>";
+}
+
+void VmServices_PendingGameEnd()
+{
+    NewRoom = ROOM_END_GAME;
+}

@@ -3,14 +3,16 @@
 // names of events, rooms and time lines for error reports, the game-end
 // command of the instances layer, and the reports of failed allocations and
 // of a stack overflow. The start-up driver fills the record once
-// (platform/Services.h) and reports an empty slot there; until then (and in a
-// test that leaves a slot empty) the caller's default holds, as each slot
-// says.
+// (platform/Services.h) and reports a slot left at its stand-in there; until
+// then (and in a test that leaves a slot alone) the stand-in holds, as each
+// slot says (vm/ServicesRecord.h).
 //
 // Main thread only.
 #pragma once
 
 #include <cstdint>
+
+#include "vm/ServicesRecord.h"
 
 // The live resources of the layers above the data structures, for the
 // "ResourceCounts" debug report. Kinds this runtime does not make yet stay 0.
@@ -32,36 +34,46 @@ struct ResourceCounts {
     int32_t particleEmitters = 0;
 };
 
+// The stand-ins with a fallback of their own: "<Unknown Event>" and
+// "<undefined>" names, and the game end the pending room change makes.
+const char* VmServices_UnknownEvent(int kind, int subtype);
+const char* VmServices_Undefined(int index);
+void VmServices_PendingGameEnd();
+
 struct VmServices {
-    // Pumps the window messages until the queue is empty. Empty: nothing.
-    void (*processMessages)() = nullptr;
+    // Pumps the window messages until the queue is empty. Stand-in: nothing.
+    void (*processMessages)() = ServicesSlot_Nothing;
     // Shows the formatted code-error text; whether Ignore is offered; true
-    // for Abort. Empty: no dialog (Ignore).
-    bool (*errorDialog)(const char* dialogText, bool allowIgnore) = nullptr;
+    // for Abort. Stand-in: no dialog (Ignore).
+    bool (*errorDialog)(const char* dialogText, bool allowIgnore) = ServicesSlot_Nothing;
     // Clears the keyboard and mouse state after every shown error, so a key
-    // held when the error came does not run on. Empty: nothing.
-    void (*clearInput)() = nullptr;
-    // Readable names for a report's context. Empty: "<Unknown Event>" for
+    // held when the error came does not run on. Stand-in: nothing.
+    void (*clearInput)() = ServicesSlot_Nothing;
+    // Readable names for a report's context. Stand-in: "<Unknown Event>" for
     // events, "<undefined>" for the rest.
-    const char* (*eventName)(int kind, int subtype) = nullptr;
-    const char* (*roomName)(int index) = nullptr;
-    const char* (*timelineName)(int index) = nullptr;
+    const char* (*eventName)(int kind, int subtype) = VmServices_UnknownEvent;
+    const char* (*roomName)(int index) = VmServices_Undefined;
+    const char* (*timelineName)(int index) = VmServices_Undefined;
     // The game-end command: runs the game's end code once and requests the
-    // end. Empty: the pending room change becomes the game end.
-    void (*endGame)() = nullptr;
+    // end. Stand-in: the pending room change becomes the game end.
+    void (*endGame)() = VmServices_PendingGameEnd;
     // A failed allocation's report ("Memory allocation failed: ...", fatal
-    // flag). Empty: not reported (the allocation returns null).
-    void (*allocationFailed)(const char* text, int fatal) = nullptr;
-    // Shown before the process ends for want of memory. Empty: nothing.
-    void (*outOfMemoryNotice)() = nullptr;
-    // Shows a stack overflow's code name before the process ends. Empty:
+    // flag). Stand-in: not reported (the allocation returns null).
+    void (*allocationFailed)(const char* text, int fatal) = ServicesSlot_Nothing;
+    // Shown before the process ends for want of memory. Stand-in: nothing.
+    void (*outOfMemoryNotice)() = ServicesSlot_Nothing;
+    // Shows a stack overflow's code name before the process ends. Stand-in:
     // nothing.
-    void (*stackOverflowNotice)(const char* name) = nullptr;
-    // Fills the counts of the resources the layers above own. Empty: the
+    void (*stackOverflowNotice)(const char* name) = ServicesSlot_Nothing;
+    // Fills the counts of the resources the layers above own. Stand-in: the
     // counts the caller knows itself and 0 for the rest.
-    void (*resourceCounts)(ResourceCounts* counts) = nullptr;
+    void (*resourceCounts)(ResourceCounts* counts) = ServicesSlot_Nothing;
     // An instance with a physics body is being deleted: the physics layer
-    // releases and frees the body. Empty: nothing (no body can exist).
-    void (*releasePhysicsBody)(CInstance* instance) = nullptr;
+    // releases and frees the body. Stand-in: nothing (no body can exist).
+    void (*releasePhysicsBody)(CInstance* instance) = ServicesSlot_Nothing;
 };
+#define VM_SERVICES_SLOTS(X)                                                                                           \
+    X(processMessages) X(errorDialog) X(clearInput) X(eventName) X(roomName) X(timelineName) X(endGame)                \
+    X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)
+SERVICES_RECORD_LISTED(VmServices, VM_SERVICES_SLOTS)
 extern VmServices g_VmServices;

@@ -10,7 +10,7 @@
 #include "data/Background.h"
 #include "data/FontFileSupport.h"
 #include "data/Font.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/TexturePages.h"
 #include "datafile/AssetChunks.h"
 #include "debug/Console.h"
@@ -24,9 +24,6 @@ protected:
     void SetUp() override
     {
         savedVersion2 = g_IsVersion2Runtime;
-        g_RenderServices.decodePNGSize = DecodePNGSize;  // PNG pages are sized through the decoder
-        g_RenderServices.decodePNG = DecodePNG;
-        g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
     }
     void TearDown() override
     {

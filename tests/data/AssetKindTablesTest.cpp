@@ -16,7 +16,7 @@
 #include "data/BitmapDIB.h"
 #include "data/Font.h"
 #include "data/FontTable.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "render/TextureHandle.h"

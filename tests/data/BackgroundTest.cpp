@@ -15,7 +15,7 @@
 #include "data/BitmapDIB.h"
 #include "data/GameDataBlock.h"
 #include "data/FontFileSupport.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/ImageFixtures.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"

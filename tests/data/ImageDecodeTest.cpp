@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "ConsoleTestSupport.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/ImageFixtures.h"
 #include "debug/Console.h"
 #include "io/LoadSave.h"

@@ -72,7 +72,7 @@ public:
         Variables_FreeGlobal();
         VarId_FreeTables();
         BuiltinVariables_Clear();
-        g_DataServices.registerBuiltins = nullptr;
+        g_DataServices.registerBuiltins = DataServices().registerBuiltins;
         CompiledCode_SetFill(nullptr);
         GameData_SetMessageBox(nullptr);
         GameData_ClearFailure();

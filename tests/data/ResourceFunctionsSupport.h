@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "data/BitmapDIB.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "io/SaveArea.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/LoadTestSupport.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"

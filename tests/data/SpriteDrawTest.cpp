@@ -13,7 +13,7 @@
 #include "data/BitmapDIB.h"
 #include "data/DataServices.h"
 #include "data/Header.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/ImageFixtures.h"
 #include "data/Sprite.h"
 #include "data/SpriteDraw.h"
@@ -103,11 +103,8 @@ TEST_F(SpriteGpuTest, FilledRedAndDecodedRedPngAreBothRedOnScreen)
     EXPECT_EQ(PixelAt(ScreenCopy(), 16, 7), 0xFF000000u) << "between the two frames";
 }
 
-TEST_F(SpriteGpuTest, PngTexturePageDecodesThroughTheImageHooks)
+TEST_F(SpriteGpuTest, PngTexturePageDecodesThroughTheImageCodecs)
 {
-    g_RenderServices.decodePNGSize = DecodePNGSize;
-    g_RenderServices.decodePNG = DecodePNG;
-    g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
     Bytes red;
     for (int i = 0; i < 6 * 4; ++i)
         red.insert(red.end(), {255, 0, 0, 255});
@@ -169,7 +166,7 @@ TEST_F(SpriteGpuTest, CulledFramesAddNoVertex)
     g_IsVersion2Runtime = true;
     EXPECT_TRUE(drawnFarLeft());
     g_IsVersion2Runtime = false;
-    g_DataServices.perspectiveCameraActive = nullptr;
+    g_DataServices.perspectiveCameraActive = DataServices().perspectiveCameraActive;
 }
 
 TEST_F(SpriteGpuTest, StretchedFramePutsItsTopLeftAtThePositionWhateverTheOrigin)

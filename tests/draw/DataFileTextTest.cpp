@@ -14,7 +14,7 @@
 #include "data/FontFileSupport.h"
 #include "data/FontTable.h"
 #include "data/GameDataFile.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "datafile/AssetChunks.h"
 #include "datafile/DataFileWriter.h"
 #include "draw/Text.h"
@@ -44,9 +44,6 @@ protected:
         Draw_SetColour(0xFFFFFFFFu);
         Draw_SetAlpha(1.0f);
         Draw_StoreDepth(0.0f);
-        g_RenderServices.decodePNGSize = DecodePNGSize;
-        g_RenderServices.decodePNG = DecodePNG;
-        g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
     }
     void TearDown() override
     {

@@ -19,7 +19,7 @@
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
 #include "data/Header.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/Path.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
@@ -66,9 +66,6 @@ protected:
         Sprite_Reset();
         Font_Reset();
         Text_ResetState();
-        g_RenderServices.decodePNGSize = DecodePNGSize;  // the built-in font's sheet is a PNG
-        g_RenderServices.decodePNG = DecodePNG;
-        g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
         Draw_SetColour(0xFFFFFF);
         Draw_SetAlpha(1.0f);
         Draw_StoreDepth(0.0f);

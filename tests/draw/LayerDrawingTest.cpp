@@ -12,7 +12,7 @@
 #include "data/Bitmap32.h"
 #include "data/BitmapDIB.h"
 #include "data/Header.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
@@ -54,9 +54,6 @@ protected:
         GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
         static const float kClear[4] = {0, 0, 0, 1};
         HostGpu_ClearRenderTarget(GR_D3D_Device, ScreenCopy(), kClear);
-        g_RenderServices.decodePNGSize = DecodePNGSize;
-        g_RenderServices.decodePNG = DecodePNG;
-        g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
         Background_Reset();
         Sprite_Reset();
         Draw_StoreDepth(0.0f);

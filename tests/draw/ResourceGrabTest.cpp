@@ -40,7 +40,7 @@ protected:
     }
     void TearDown() override
     {
-        g_DataServices.readSurfaceRect = nullptr;
+        g_DataServices.readSurfaceRect = DataServices().readSurfaceRect;
         Sprite_FreeAll();
         Background_FreeAll();
         TextureHandle_ForgetAllPages();

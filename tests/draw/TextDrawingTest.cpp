@@ -15,7 +15,7 @@
 #include "data/Font.h"
 #include "data/FontTable.h"
 #include "data/FreeTypeCache.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "debug/Console.h"
 #include "draw/TextDefaultFont.h"
 #include "render/EmbeddedTextureData.h"
@@ -52,9 +52,6 @@ protected:
         Graphics_MarkCullRectDirty();
         Sprite_Reset();
         Font_Reset();
-        g_RenderServices.decodePNGSize = DecodePNGSize;  // the built-in font's sheet is a PNG
-        g_RenderServices.decodePNG = DecodePNG;
-        g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
         // Version-1 games take their default font's sheet from the program's
         // built-in images.
         ASSERT_TRUE(EmbeddedTextures_Set(EmbeddedTextureData_Table(), EmbeddedTextureData_Size()));

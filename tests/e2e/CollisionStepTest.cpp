@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/Image.h"
+#include "image/Image.h"
 #include "e2e/GameRun.h"
 #include "instance/Instance.h"
 #include "vm/BuiltinFunction.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/Image.h"
+#include "image/Image.h"
 #include "datafile/ShaderChunk.h"
 #include "draw/RenderFrame.h"
 #include "draw/Surface.h"

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "data/Image.h"
+#include "image/Image.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
 #include "vm/Results.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/Header.h"
-#include "data/Image.h"
+#include "image/Image.h"
 #include "datafile/GameDescription.h"
 #include "e2e/GameRun.h"
 #include "physics/ParticleShapes.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "data/Image.h"
+#include "image/Image.h"
 #include "debug/Console.h"
 #include "vm/MemoryManager.h"
 

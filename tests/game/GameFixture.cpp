@@ -18,7 +18,7 @@
 #include "instance/Instance.h"
 #include "instance/ObjectLists.h"
 #include "platform/Runner.h"
-#include "room/BuiltinVariables.h"
+#include "platform/Builtins.h"
 #include "room/RoomDataServices.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"
@@ -105,8 +105,8 @@ void GameFixture::SetUp()
     std::string pattern = (fs::temp_directory_path() / "game-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr)
         m_dir = pattern;
-    BuiltinVariables_Init();
-    InitVTLFunctions();
+    Builtins_RegisterVariables();
+    Builtins_RegisterFunctions();
     for (int32_t i = 0; GameBuiltinNames[i].name != nullptr; ++i) {
         int32_t id = -1;
         if (!BuiltinFunction_FindByName(GameBuiltinNames[i].name, &id))

@@ -73,7 +73,7 @@ protected:
         MPGrid_FreeAll();
         Path_FreeAll();
         DataStructures_FreeAll();
-        g_InstanceServices.fillRectangle = nullptr;
+        g_InstanceServices.fillRectangle = InstanceServices().fillRectangle;
     }
     int32_t m_path = -1;
 };

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "data/Image.h"
+#include "image/Image.h"
 #include "draw/DrawPrimitives.h"
 #include "draw/Surface.h"
 #include "ds/BuiltinCallSupport.h"
 #include "io/SaveArea.h"
 #include "platform/DisplayWindowFunctions.h"
-#include "platform/GraphicsFunctions.h"
+#include "platform/Builtins.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(GR_D3D_Init(MainWindow.handle, kWidth, kHeight, 0));
         g_RenderServices.freeAllSurfaces = Surface_FreeAll;
         ASSERT_TRUE(Start_Frame());
-        Graphics_RegisterFunctions();
+        Builtins_RegisterGroup("Graphic..");
         ASSERT_NE(mkdtemp(m_folder), nullptr);
         SaveArea_SetRoot(m_folder);
     }

@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        g_VmServices.processMessages = nullptr;
+        g_VmServices.processMessages = VmServices().processMessages;
         QuitReceived = false;
         BuiltinFunction_FreeAll();
         IO_End();

@@ -11,6 +11,7 @@
 #include "data/DataServices.h"
 #include "draw/DrawServices.h"
 #include "instance/InstanceServices.h"
+#include "physics/PhysicsServices.h"
 #include "render/RenderServices.h"
 #include "room/Camera.h"
 #include "room/RoomServices.h"
@@ -44,6 +45,7 @@ protected:
         g_RenderServices = RenderServices();
         g_DataServices = DataServices();
         g_InstanceServices = InstanceServices();
+        g_PhysicsServices = PhysicsServices();
         g_RoomServices = RoomServices();
         g_DrawServices = DrawServices();
     }
@@ -58,12 +60,15 @@ TEST_F(ServicesTest, StartUpFillsEverySlot)
 TEST_F(ServicesTest, AnEmptySlotIsNamedByItsRecord)
 {
     ASSERT_TRUE(Services_Install());
-    g_DrawServices.mouseY = nullptr;
-    g_RoomServices.roomEnded = nullptr;
+    g_DrawServices.mouseY = DrawServices().mouseY;
+    g_RoomServices.roomEnded = RoomServices().roomEnded;
     // The first in the order of the records: room before draw.
     ASSERT_NE(Services_FindEmptySlot(), nullptr);
     EXPECT_STREQ(Services_FindEmptySlot(), "room.roomEnded");
-    g_VmServices.processMessages = nullptr;
+    // The physics layer's record sits below the room's.
+    g_PhysicsServices.ellipse = PhysicsServices().ellipse;
+    EXPECT_STREQ(Services_FindEmptySlot(), "physics.ellipse");
+    g_VmServices.processMessages = VmServices().processMessages;
     EXPECT_STREQ(Services_FindEmptySlot(), "vm.processMessages");
 }
 
@@ -74,9 +79,9 @@ TEST_F(ServicesTest, TheRoomTableMakersAreCheckedAsEverySlotIs)
         void (*empty)();
     };
     const Case cases[] = {
-        {"data.loadRoom", [] { g_DataServices.loadRoom = nullptr; }},
-        {"data.makeRoom", [] { g_DataServices.makeRoom = nullptr; }},
-        {"data.deleteRoom", [] { g_DataServices.deleteRoom = nullptr; }},
+        {"data.loadRoom", [] { g_DataServices.loadRoom = DataServices().loadRoom; }},
+        {"data.makeRoom", [] { g_DataServices.makeRoom = DataServices().makeRoom; }},
+        {"data.deleteRoom", [] { g_DataServices.deleteRoom = DataServices().deleteRoom; }},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Services_Install());
@@ -113,8 +118,8 @@ TEST_F(ServicesTest, TheErrorReportNamesEventObjectRoomAndTimeLineThroughTheServ
     ReportRuntimeError("in the moment", false);
     EXPECT_NE(errors.Report().find("at time step30\nof time line tl_7:"), std::string::npos) << errors.Report();
 
-    g_VmServices.roomName = nullptr;
-    g_VmServices.timelineName = nullptr;
+    g_VmServices.roomName = VmServices().roomName;
+    g_VmServices.timelineName = VmServices().timelineName;
     ReportRuntimeError("unnamed", false);
     EXPECT_NE(errors.Report().find("of time line <undefined>:"), std::string::npos) << errors.Report();
     CurrentEventContext = {};

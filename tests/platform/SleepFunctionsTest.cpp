@@ -47,7 +47,7 @@ protected:
     {
         Timing_SetSource(nullptr);
         Timing_SetSleepRoutine(nullptr);
-        g_VmServices.processMessages = nullptr;
+        g_VmServices.processMessages = VmServices().processMessages;
         BuiltinFunction_FreeAll();
     }
 

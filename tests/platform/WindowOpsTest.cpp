@@ -61,7 +61,7 @@ protected:
         WindowOps_Reset();
         Window_Destroy();
         Window_SetEventHandlers(WindowEventHandlers());
-        g_VmServices.processMessages = nullptr;
+        g_VmServices.processMessages = VmServices().processMessages;
         Process_Shutdown();
         ChainedGame = false;
         NewRoom = ROOM_NO_CHANGE;

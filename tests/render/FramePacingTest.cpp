@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        g_RenderServices.frameWait = nullptr;
+        g_RenderServices.frameWait = RenderServices().frameWait;
         Timing_SetSource(nullptr);
         Display_ShareResetCountdown(nullptr);
         GpuTest::TearDown();

@@ -1,4 +1,4 @@
-// The built-in variable table: ids by registration order, the shared setter
+// The built-in variables of the instance and room layers: the shared setter
 // conversions, and the variables read and written on self, through another
 // instance's target and as globals on a running game.
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 
 #include "instance/CurrentRoom.h"
 #include "instance/GlobalVariables.h"
-#include "instance/InstanceServices.h"
 #include "instance/VariableConversions.h"
 #include "room/CommandCreate.h"
 #include "room/LayerLifecycle.h"
@@ -34,33 +33,6 @@ protected:
     CInstance* First() { return RoomActiveInstances.first; }
     CInstance* Second() { return RoomActiveInstances.first->m_nextInRoom; }
 };
-
-TEST_F(BuiltinVariablesTest, RegistrationOrderGivesTheTableIds)
-{
-    struct Case {
-        const char* name;
-        int32_t id;
-    };
-    const Case cases[] = {
-        {"x", 0},          {"alarm", 16},           {"image_blend", 37},      {"async_load", 52},
-        {"phy_rotation", 55}, {"phy_col_normal_y", 82}, {"layer", 86},        {"argument_relative", 87},
-        {"argument0", 89}, {"argument15", 104},     {"room", 110},            {"program_directory", 125},
-        {"instance_count", 126}, {"background_color", 133}, {"background_colour", 135}, {"view_camera", 170},
-        {"mouse_x", 171},  {"caption_health", 185}, {"secure_mode", 200},     {"error_last", 202},
-        {"application_surface", 205}, {"font_texture_page_size", 206}, {"os_type", 207}, {"browser_height", 212},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(FindBuiltinVariable(c.name), c.id) << c.name;
-    EXPECT_EQ(BuiltinVariableCount, 213);
-    EXPECT_EQ(FindBuiltinVariable("argument_relative"), BUILTIN_FIRST_GLOBAL_ID);
-    // The two reserved ids read undefined and take no writes.
-    for (int32_t id : {203, 204}) {
-        ScriptValue out;
-        EXPECT_TRUE(Variable_Get(nullptr, id, ARRAY_NO_INDEX, &out));
-        EXPECT_EQ(out.Kind(), KIND_UNDEFINED);
-        EXPECT_FALSE(BuiltinVariables[id].canSet);
-    }
-}
 
 TEST_F(BuiltinVariablesTest, ReadOnlyVariablesRefuseWrites)
 {
@@ -249,14 +221,6 @@ TEST_F(BuiltinVariablesTest, RoomBackgroundAndViewVariablesActOnTheRunningRoom)
     EXPECT_EQ(Run_Room->caption, nullptr);
     EXPECT_EQ(ReadText(nullptr, "room_caption"), "");
 
-    // Room speed: 0.4 rounds to 0, refused with a report; the legacy runtime
-    // stores the truncated number.
-    const int32_t speed = Run_Room->speed;
-    EXPECT_FALSE(Write(nullptr, "room_speed", 0.4));
-    EXPECT_EQ(Run_Room->speed, speed);
-    EXPECT_NE(strstr(RuntimeError_LastText(), "Trying to set the room speed to a value <= 0."), nullptr);
-    EXPECT_TRUE(Write(nullptr, "room_speed", 30.7));
-    EXPECT_EQ(ReadNumber(nullptr, "room_speed"), 30);
 }
 
 TEST_F(BuiltinVariablesTest, RunStateVariablesKeepTheirRules)
@@ -316,36 +280,6 @@ TEST_F(BuiltinVariablesTest, AGameStartResetsScoreLivesAndCursorButKeepsHealthAn
     MemFree(CaptionLives);
     CaptionLives = nullptr;
     Health = 100;
-}
-
-// The values the layers above hold come through the instances layer's
-// services; without them the start values read.
-TEST_F(BuiltinVariablesTest, GlobalsOfTheLayersAboveReadThroughTheirSources)
-{
-    const InstanceServices saved = g_InstanceServices;
-    g_InstanceServices = InstanceServices();
-    EXPECT_EQ(ReadNumber(nullptr, "application_surface"), -17899859);
-    EXPECT_EQ(ReadNumber(nullptr, "mouse_x"), 0);
-    EXPECT_TRUE(WriteText(nullptr, "keyboard_lastchar", "ab"));
-
-    static uint16_t s_lastChar = 0;
-    InstanceServices& sources = g_InstanceServices;
-    sources.applicationSurface = [] { return 3; };
-    sources.lastChar = [] { return s_lastChar; };
-    sources.setLastChar = [](uint16_t code) { s_lastChar = code; };
-    sources.savePrefix = [] { return "/home/u/.local/share/Farvane/"; };
-    sources.executablePath = [] { return "/opt/farvane/bin/farvane"; };
-    EXPECT_EQ(ReadNumber(nullptr, "application_surface"), 3);
-    // Only the first byte of a text is taken; a number changes nothing.
-    EXPECT_TRUE(WriteText(nullptr, "keyboard_lastchar", "ab"));
-    EXPECT_EQ(s_lastChar, 'a');
-    EXPECT_TRUE(Write(nullptr, "keyboard_lastchar", 66));
-    EXPECT_EQ(ReadText(nullptr, "keyboard_lastchar"), "a");
-    s_lastChar = 0xE9;
-    EXPECT_EQ(ReadText(nullptr, "keyboard_lastchar"), "\xC3\xA9");
-    EXPECT_EQ(ReadText(nullptr, "game_save_id"), "/home/u/.local/share/Farvane/");
-    EXPECT_EQ(ReadText(nullptr, "program_directory"), "/opt/farvane/bin/");
-    g_InstanceServices = saved;
 }
 
 TEST_F(BuiltinVariablesTest, ArgumentVariablesNeverReachPastTheCallsArguments)

@@ -1,4 +1,5 @@
-// A loaded game with the real built-in variable table and the game group's
+// A loaded game with the real built-in variable table (the runs of this
+// layer and below, or the whole table) and the game group's
 // built-ins, plus log(text) for the event log; the game runs in its first
 // room. TearDown ends the game and clears the error state the tests raise.
 #pragma once
@@ -6,6 +7,10 @@
 #include <string>
 
 #include "instance/EventLogFixture.h"
+#include "instance/GlobalVariables.h"
+#include "instance/InstanceVariables.h"
+#include "physics/PhysicsVariables.h"
+#include "instance/RoomVariables.h"
 #include "room/BuiltinVariables.h"
 #include "room/GameFunctions.h"
 #include "room/RoomDataServices.h"
@@ -27,7 +32,26 @@ protected:
         BuiltinFunction_FreeAll();
         BuiltinFunction_Register("log", Log1, 1, 0);
         Function_Game_Init();
-        BuiltinVariables_Init();
+        RegisterVariables();
+    }
+
+    // The variable table's runs of this layer and those below, in the order
+    // of their ids (the whole table, platform/Builtins.cpp, registers the
+    // runs of the layers above between them); a test program of a higher
+    // layer registers the whole table.
+    virtual void RegisterVariables()
+    {
+        InstanceVariables_Register();
+        PhysicsVariables_Register();
+        BuiltinVariables_RegisterDisplayAndLayer();
+        GlobalVariables_RegisterGame();
+        GlobalVariables_RegisterWorkingDirectory();
+        RoomVariables_RegisterBeforeSpeed();
+        RoomVariables_RegisterAfterSpeed();
+        GlobalVariables_RegisterScoreDisplay();
+        BuiltinVariables_RegisterFrameRate();
+        GlobalVariables_RegisterSystem();
+        GlobalVariables_RegisterOs();
     }
 
     void TearDown() override

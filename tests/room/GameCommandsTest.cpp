@@ -254,7 +254,7 @@ TEST_F(GameCommandsTest, TheGameEndCodeRunsOnceAlsoWhenItEndsTheGameItself)
     EXPECT_EQ(Log(), (Strings{"game end code"}));
     EXPECT_EQ(NewRoom, ROOM_END_GAME);
     EXPECT_EQ(ExitCode, 3);
-    g_VmServices.endGame = nullptr;
+    g_VmServices.endGame = VmServices().endGame;
     NewRoom = ROOM_NO_CHANGE;
 }
 

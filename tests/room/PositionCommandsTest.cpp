@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "data/Image.h"
+#include "image/Image.h"
 #include "instance/BoundingBox.h"
 #include "instance/CollisionTests.h"
 #include "instance/CurrentRoom.h"

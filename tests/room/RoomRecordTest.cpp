@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "data/Image.h"
+#include "image/Image.h"
 #include "data/TexturePages.h"
 #include "datafile/AssetChunks.h"
 #include "render/RenderServices.h"
@@ -104,9 +104,6 @@ protected:
     void SetUp() override
     {
         RoomRecordTest::SetUp();
-        g_RenderServices.decodePNGSize = DecodePNGSize;  // PNG pages are sized through the decoder
-        g_RenderServices.decodePNG = DecodePNG;
-        g_RenderServices.freeDecodedPNG = FreeDecodedPNG;
     }
     void TearDown() override
     {

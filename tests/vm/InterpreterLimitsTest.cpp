@@ -21,7 +21,7 @@ protected:
         VM_TraceCode = false;
         Code_OldExecution = false;
         Headless = false;
-        g_VmServices.stackOverflowNotice = nullptr;
+        g_VmServices.stackOverflowNotice = VmServices().stackOverflowNotice;
         DebugConsole = m_savedDebug;
         VMTest::TearDown();
     }

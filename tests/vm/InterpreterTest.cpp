@@ -242,7 +242,7 @@ loop:
     EXPECT_EQ(result.real, 4096);
     EXPECT_EQ(g_pumpFrameNames, (std::vector<std::string>{"spin", "spin"}));
     EXPECT_EQ(VM_BranchCount, 2u * 4096u);
-    g_VmServices.processMessages = nullptr;
+    g_VmServices.processMessages = VmServices().processMessages;
 }
 
 int32_t g_seenArgCount = -1;
@@ -353,7 +353,7 @@ TEST_F(VMTest, AnErrorInABuiltinCalledFromAScriptCalledFromAnEvent)
                                    "called from - vtl_Script_scr_hurt (line 2)\n"
                                    "called from - vtl_Object_obj_player_Create_0 (line 2)\n");
     EXPECT_EQ(CallStackTop, nullptr) << "the run takes its entries off the call stack";
-    g_VmServices.eventName = nullptr;
+    g_VmServices.eventName = VmServices().eventName;
     CurrentEventContext = {};
 }
 
@@ -399,7 +399,7 @@ TEST_F(VMTest, AnErrorAfterAScriptCallReturnedNamesTheCaller)
                                    "called from - ds_list_add\n"
                                    "called from - vtl_Object_obj_player_Create_0 (line 2)\n");
     EXPECT_EQ(CallStackTop, nullptr);
-    g_VmServices.eventName = nullptr;
+    g_VmServices.eventName = VmServices().eventName;
     CurrentEventContext = {};
 }
 

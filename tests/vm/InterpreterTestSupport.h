@@ -66,7 +66,7 @@ protected:
         RoomActiveInstances = RoomInstanceList();
         PendingInstanceList().changedObject.Clear();
         PendingInstanceList().reactivated.Clear();
-        g_VmServices.processMessages = nullptr;
+        g_VmServices.processMessages = VmServices().processMessages;
         NBObjectBase::ReleaseFreeList();
         EXPECT_EQ(StringHandle_LiveCount(), 0) << "string handles left alive";
     }

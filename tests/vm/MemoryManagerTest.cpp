@@ -297,7 +297,7 @@ TEST(MemoryManager, FailedAllocationIsHandedToTheServicesReport)
     EXPECT_EQ(g_failureText, "Memory allocation failed: Attempting to allocate 4294967280 bytes\n");
     EXPECT_EQ(block[999], 'z');
     MemFree(block);
-    g_VmServices.allocationFailed = nullptr;
+    g_VmServices.allocationFailed = VmServices().allocationFailed;
 }
 
 TEST(MemoryManager, BlocksOfManyPagesAreFoundByTheirAddress)

@@ -7,7 +7,7 @@
 // scan that meets a marker before its blocks are all there, so a cut-off
 // image fails at once rather than being decoded on over made-up rows (a
 // header of a few bytes may claim 16384 x 16384 pixels).
-#include "data/Image.h"
+#include "image/Image.h"
 
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared first.

@@ -4,7 +4,7 @@
 // libpng reports errors by calling back and jumping out of the library; the
 // callbacks here print on the debug console and jump back to the call that
 // set the jump point, so only plain data lives on the frames in between.
-#include "data/Image.h"
+#include "image/Image.h"
 
 #include <png.h>
 

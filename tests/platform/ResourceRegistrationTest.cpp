@@ -1,4 +1,4 @@
-// The resource group's registrar: its names in table order for each kind of
+// The resource group of the registration table: its names in table order for each kind of
 // runtime, the version-only rows, aliases sharing one routine, argument
 // counts and flags.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include "data/Header.h"
 #include "debug/Console.h"
-#include "room/ResourceFunctions.h"
+#include "platform/Builtins.h"
 #include "vm/BuiltinFunction.h"
 
 namespace {
@@ -30,7 +30,7 @@ protected:
         BuiltinFunction_FreeAll();
         m_wasVersion2 = g_IsVersion2Runtime;
         g_IsVersion2Runtime = GetParam();
-        Function_Resource_Init();
+        Builtins_RegisterGroup("Resource..");
     }
     void TearDown() override
     {

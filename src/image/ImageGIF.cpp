@@ -8,7 +8,7 @@
 // it; screen pixels it does not cover stay transparent. Its colours come from
 // its own colour table, else the global one; a file with neither, or an index
 // past the table, gives no colour (a failed decode, or a transparent pixel).
-#include "data/Image.h"
+#include "image/Image.h"
 
 #include <gif_lib.h>
 

@@ -1,0 +1,29 @@
+// The one ordered table of built-in registrations: every group of built-in
+// functions and every run of built-in variables, listed in the order of
+// their ids. Compiled game code names a built-in by its registry index, so
+// the position of a row is part of the data file's contract; the pinned
+// registry lists of tests/e2e (BuiltinRegistry-v1.txt, -v2.txt) and the
+// variable-id test guard it.
+//
+// How a new group joins: a group whose place was kept (the rows with no
+// registrar: "HighScore..", "Action..", "Particle..", "Sound..", "Physics..",
+// "Buffers..", "Networking..") takes that row's registrar, so its ids fall
+// where compiled code expects them; a group that came later appends its row
+// at the end of the table, after every id already pinned. Either way the
+// group's registrar is one call that registers its own table of rows
+// (BuiltinFunction_RegisterRows), defined in the file that holds the
+// built-ins, and the pinned registry lists gain its names.
+//
+// Main thread only.
+#pragma once
+
+// Registers every built-in function group in its fixed order, tracing each
+// group's name; the header pre-pass calls it once the version-2 flag is
+// known (some groups have rows of one kind of runtime only).
+void Builtins_RegisterFunctions();
+// Registers one group's rows alone (tests of a group's ids relative to its
+// first row); the name is the group's trace name, e.g. "Graphic..".
+void Builtins_RegisterGroup(const char* group);
+// Registers every built-in variable in its fixed order; the registry must
+// be empty.
+void Builtins_RegisterVariables();
