@@ -112,14 +112,16 @@ public:
     b2World world;
 };
 
-void BM_OurWorld(benchmark::State& state)
+// A fresh scene per iteration (not timed), then kSteps steps (timed).
+template <class Scene, void (*StepScene)(Scene*)>
+void Settle(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto* scene = new OurScene();
+        auto* scene = new Scene();
         state.ResumeTiming();
         for (int step = 0; step < kSteps; ++step)
-            scene->world->Update(60, false);
+            StepScene(scene);
         state.PauseTiming();
         delete scene;
         state.ResumeTiming();
@@ -129,23 +131,25 @@ void BM_OurWorld(benchmark::State& state)
                                                                                  benchmark::Counter::kInvert);
 }
 
+void StepOurs(OurScene* scene)
+{
+    scene->world->Update(60, false);
+}
+
+void StepBox2D(Box2DScene* scene)
+{
+    scene->world.Step(1.0f / 60.0f, 10, 10);
+    scene->world.ClearForces();
+}
+
+void BM_OurWorld(benchmark::State& state)
+{
+    Settle<OurScene, StepOurs>(state);
+}
+
 void BM_Box2DDirect(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto* scene = new Box2DScene();
-        state.ResumeTiming();
-        for (int step = 0; step < kSteps; ++step) {
-            scene->world.Step(1.0f / 60.0f, 10, 10);
-            scene->world.ClearForces();
-        }
-        state.PauseTiming();
-        delete scene;
-        state.ResumeTiming();
-    }
-    state.counters["us_per_step"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kSteps, benchmark::Counter::kIsRate |
-                                                                                 benchmark::Counter::kInvert);
+    Settle<Box2DScene, StepBox2D>(state);
 }
 
 // n water particles of radius 0.1 m, 20 rows deep, settled in a pool of

@@ -152,7 +152,8 @@ void CPhysicsObject::DrawJoints(float k) const
     for (const b2JointEdge* edge = body->GetJointList(); edge != nullptr; edge = edge->next) {
         b2Joint* joint = edge->joint;
         const PhysicsJoint* record = PhysicsJoint_FindByJoint(joint);
-        const int32_t kind = record != nullptr ? static_cast<int32_t>(record->kind) : static_cast<int32_t>(joint->GetType());
+        const int32_t kind =
+            record != nullptr ? static_cast<int32_t>(record->kind) : static_cast<int32_t>(joint->GetType());
         const b2Vec2 a = k * joint->GetAnchorA();
         const b2Vec2 b = k * joint->GetAnchorB();
         switch (kind) {

@@ -136,8 +136,8 @@ void CPhysicsParticleSystem::DestroyGroup(PhysicsParticleGroup* group)
 {
     for (int32_t i = group->first; i < group->first + group->count; ++i)
         flags[i] |= PARTICLE_ZOMBIE;
-    m_groups.erase(std::remove_if(m_groups.begin(), m_groups.end(), [group](const auto& g) { return g.get() == group; }),
-                   m_groups.end());
+    const auto same = [group](const auto& g) { return g.get() == group; };
+    m_groups.erase(std::remove_if(m_groups.begin(), m_groups.end(), same), m_groups.end());
 }
 
 void CPhysicsParticleSystem::Reorder(const std::vector<int32_t>& order)

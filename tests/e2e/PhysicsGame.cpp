@@ -3,32 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 
-#include "image/Image.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/MemoryManager.h"
 #include "vm/Results.h"
 #include "vm/ScriptValue.h"
 #include "vm/VMCalls.h"
-
-std::string PhysicsGame_WriteFrame()
-{
-    std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
-    int32_t size = 0;
-    uint8_t* png = PNG_Encode(pixels.data(), 16, 16, &size);
-    char path[] = "/tmp/physics_room_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    if (fd >= 0) {
-        EXPECT_EQ(write(fd, png, static_cast<size_t>(size)), size);
-        close(fd);
-    }
-    MemFree(png);
-    return path;
-}
 
 double PhysicsGame_Call(const char* name, CInstance* self, std::vector<double> numbers, CInstance* other)
 {

@@ -1,5 +1,5 @@
-// What the physics room tests share: a sprite frame file and calls of
-// built-ins by name as an instance makes them.
+// What the physics room tests share: calls of built-ins by name as an
+// instance makes them.
 #pragma once
 
 #include <string>
@@ -7,8 +7,6 @@
 
 class CInstance;
 
-// A 16 x 16 opaque frame in a temporary PNG file (the caller unlinks it).
-std::string PhysicsGame_WriteFrame();
 // Calls a built-in by name with number arguments, self as given and other
 // the same unless given; the number it answers, NaN for any other value.
 double PhysicsGame_Call(const char* name, CInstance* self, std::vector<double> numbers, CInstance* other = nullptr);

@@ -14,6 +14,7 @@
 #include "buffer/BufferTable.h"
 #include "e2e/GameRun.h"
 #include "e2e/PhysicsGame.h"
+#include "e2e/RecordedGame.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 #include "physics/PhysicsServices.h"
@@ -41,7 +42,7 @@ std::string Game(const std::string& frame, bool physics = true)
 
 class PhysicsParticlesTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_frame = PhysicsGame_WriteFrame(); }
+    void SetUp() override { m_frame = RecordedGame_WriteFrame(); }
     void TearDown() override { unlink(m_frame.c_str()); }
     void Start(bool physics = true)
     {

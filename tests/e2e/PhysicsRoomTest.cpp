@@ -15,6 +15,7 @@
 
 #include "e2e/GameRun.h"
 #include "e2e/PhysicsGame.h"
+#include "e2e/RecordedGame.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 #include "physics/PhysicsObject.h"
@@ -24,25 +25,9 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 #include "vm/VMCalls.h"
 
 namespace {
-
-std::vector<std::string> s_record;
-
-void F_Record(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
-{
-    if (argCount >= 1)
-        s_record.emplace_back(GetArgString(args, 0));
-    result->kind = KIND_UNDEFINED;
-}
-
-std::string Recorder(const char* entry, const char* text)
-{
-    return std::string(".entry ") + entry + "\n    push.s \"" + text +
-           "\"\n    conv.s.v\n    call.i record 1\n    popz.v\n    exit.i\n";
-}
 
 const char* const kBoxPoints = "    point 0 0\n    point 16 0\n    point 16 16\n    point 0 16\n";
 
@@ -53,7 +38,7 @@ std::string Game(const std::string& frame, const std::string& objects, const std
                  int roomSpeed = 60)
 {
     std::string game = "game name=\"Physics\" width=320 height=200\ncode\n";
-    game += Recorder("box_floor", "box hit floor") + Recorder("other_floor", "other hit floor");
+    game += RecordedGame_Entry("box_floor", "box hit floor") + RecordedGame_Entry("other_floor", "other hit floor");
     game += "end\nsprite spr file=" + frame + " frames=1 width=16 height=16\n";
     game += "object o_floor sprite=0 physics=1 shape=1 density=0 friction=0.5\n"
             "    point 0 0\n    point 320 0\n    point 320 16\n    point 0 16\nend\n";
@@ -103,9 +88,9 @@ class PhysicsRoomTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_frame = PhysicsGame_WriteFrame();
-        s_record.clear();
-        BuiltinFunction_Register("record", F_Record, 1, 0);
+        m_frame = RecordedGame_WriteFrame();
+        RecordedGame_Texts().clear();
+        RecordedGame_Register();
     }
     void TearDown() override { unlink(m_frame.c_str()); }
     std::string m_frame;
@@ -127,7 +112,7 @@ TEST_F(PhysicsRoomTest, ABoxFallsOntoTheFloorRestsAndCollidesOncePerStep)
     ASSERT_EQ(run.Frames(10), 10);
     EXPECT_GT(box->m_y, 40.0f);
     EXPECT_FLOAT_EQ(box->m_x, 100.0f);
-    EXPECT_TRUE(s_record.empty());
+    EXPECT_TRUE(RecordedGame_Texts().empty());
 
     // Then it lands and rests on the floor: its bottom (y + 16) on the
     // floor's top at 180, within Box2D's skin.
@@ -136,20 +121,20 @@ TEST_F(PhysicsRoomTest, ABoxFallsOntoTheFloorRestsAndCollidesOncePerStep)
     EXPECT_NEAR(box->m_x, 100.0f, 0.5f);
     EXPECT_NEAR(box->m_imageAngle, 0.0f, 0.5f);
     EXPECT_LT(std::fabs(box->m_physicsObject->body->GetLinearVelocity().y), 0.05f);
-    EXPECT_FALSE(s_record.empty());
+    EXPECT_FALSE(RecordedGame_Texts().empty());
 
     // While it stays in solved contact: one event per step for the pair.
     // (A body that falls asleep is not solved: keep it awake.)
     box->m_physicsObject->body->SetSleepingAllowed(false);
-    s_record.clear();
+    RecordedGame_Texts().clear();
     ASSERT_EQ(run.Frames(5), 5);
-    EXPECT_EQ(s_record.size(), 5u);
+    EXPECT_EQ(RecordedGame_Texts().size(), 5u);
 
     // Two sub-steps a frame still give one event per frame.
     Call("physics_world_update_speed", box, {120});
-    s_record.clear();
+    RecordedGame_Texts().clear();
     ASSERT_EQ(run.Frames(4), 4);
-    EXPECT_EQ(s_record.size(), 4u);
+    EXPECT_EQ(RecordedGame_Texts().size(), 4u);
     EXPECT_NEAR(box->m_y, 164.0f, 0.5f);
 }
 
@@ -169,7 +154,7 @@ TEST_F(PhysicsRoomTest, ASensorCollidesOnceWhenTheTouchBeginsAndContactsAreReadI
     run.Start();
     // The ball falls through the sensor (it is not solid) onto the floor.
     ASSERT_EQ(run.Frames(200), 200);
-    EXPECT_EQ(s_record, std::vector<std::string>{"other hit floor"}) << "one event as the touch began";
+    EXPECT_EQ(RecordedGame_Texts(), std::vector<std::string>{"other hit floor"}) << "one event as the touch began";
     EXPECT_NEAR(OfObject(3)->m_y, 164.0f, 0.5f);
     // On the floor: two contact points, the first on the floor's top, the
     // normal vertical (from the pair's fixture A to B, whichever Box2D made
@@ -242,13 +227,15 @@ TEST_F(PhysicsRoomTest, JointsAndTheirSelectors)
 {
     GameRun run;
     run.WriteGame(
-        Game(m_frame, "", "    instance o_box x=100 y=40\n    instance o_box x=200 y=40\n    instance o_box x=150 y=100\n")
+        Game(m_frame, "",
+             "    instance o_box x=100 y=40\n    instance o_box x=200 y=40\n    instance o_box x=150 y=100\n")
             .c_str());
     run.Start();
     CInstance* a = OfObject(1, 0);
     CInstance* b = OfObject(1, 1);
     CInstance* c = OfObject(1, 2);
     ASSERT_NE(c, nullptr);
+    const double cId = c->m_id;
     Call("physics_world_gravity", a, {0, 0});
 
     // A distance joint 100 pixels long reads 100 back; written in pixels
@@ -270,7 +257,7 @@ TEST_F(PhysicsRoomTest, JointsAndTheirSelectors)
     EXPECT_EQ(Call("physics_joint_get_value", a, {distance, 7}), 0.0);
 
     // A rope: its maximum length in pixels both ways.
-    const double rope = Call("physics_joint_rope_create", a, {-1, static_cast<double>(c->m_id), 100, 40, 150, 100, 90, 0});
+    const double rope = Call("physics_joint_rope_create", a, {-1, cId, 100, 40, 150, 100, 90, 0});
     EXPECT_GT(rope, distance) << "ids only grow";
     EXPECT_NEAR(Call("physics_joint_get_value", a, {rope, 22}), 90.0, 0.01);
     Call("physics_joint_set_value", a, {rope, 22, 70});
@@ -279,7 +266,7 @@ TEST_F(PhysicsRoomTest, JointsAndTheirSelectors)
 
     // A revolute joint: the angle in radians, the limits in degrees.
     const double revolute =
-        Call("physics_joint_revolute_create", b, {-1, static_cast<double>(c->m_id), 150, 100, -45, 30, 1, 10, 2, 1, 0});
+        Call("physics_joint_revolute_create", b, {-1, cId, 150, 100, -45, 30, 1, 10, 2, 1, 0});
     EXPECT_NEAR(Call("physics_joint_get_value", b, {revolute, 19}), -45.0, 0.01);
     EXPECT_NEAR(Call("physics_joint_get_value", b, {revolute, 20}), 30.0, 0.01);
     EXPECT_EQ(Call("physics_joint_get_value", b, {revolute, 21}), 1.0);
@@ -291,15 +278,15 @@ TEST_F(PhysicsRoomTest, JointsAndTheirSelectors)
     EXPECT_NEAR(Call("physics_joint_get_value", b, {revolute, 19}), -45.0, 0.01);
 
     // A weld's reference angle in the sense of image_angle.
-    const double weld = Call("physics_joint_weld_create", a, {-1, static_cast<double>(c->m_id), 120, 60, 90, 2, 0.3, 0});
+    const double weld = Call("physics_joint_weld_create", a, {-1, cId, 120, 60, 90, 2, 0.3, 0});
     EXPECT_NEAR(Call("physics_joint_get_value", a, {weld, 8}), -3.1415927 / 2, 1e-5);
     EXPECT_NEAR(Call("physics_joint_get_value", a, {weld, 18}), 2.0, 1e-6);
 
     // A friction joint's maxima; a gear over a distance joint is refused.
-    const double friction = Call("physics_joint_friction_create", a, {-1, static_cast<double>(c->m_id), 120, 60, 3, 4, 0});
+    const double friction = Call("physics_joint_friction_create", a, {-1, cId, 120, 60, 3, 4, 0});
     EXPECT_NEAR(Call("physics_joint_get_value", a, {friction, 24}), 3.0, 1e-6);
     EXPECT_NEAR(Call("physics_joint_get_value", a, {friction, 23}), 4.0, 1e-6);
-    EXPECT_EQ(Call("physics_joint_gear_create", a, {-1, static_cast<double>(c->m_id), revolute, distance, 1}), -1.0);
+    EXPECT_EQ(Call("physics_joint_gear_create", a, {-1, cId, revolute, distance, 1}), -1.0);
 
     // Deleting a joint forgets its id; an unknown id reports.
     Call("physics_joint_delete", a, {distance});
