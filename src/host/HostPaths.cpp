@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/PathFold.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 
@@ -58,44 +59,7 @@ char* HostPath_Absolute(const char* path)
     if (path == nullptr)
         return nullptr;
     char cwd[PATH_MAX];
-    const bool relative = path[0] != '/';
-    if (relative && getcwd(cwd, sizeof cwd) == nullptr)
+    if (path[0] != '/' && getcwd(cwd, sizeof cwd) == nullptr)
         return nullptr;
-    const size_t cwdLength = relative ? strlen(cwd) : 0;
-    const size_t pathLength = strlen(path);
-    // The result is never longer than the joined text (plus the root).
-    auto* result = static_cast<char*>(MEM_ALLOC(cwdLength + pathLength + 3));
-    if (result == nullptr)
-        return nullptr;
-    size_t out = 0;
-    result[out++] = '/';
-    // Walk the working folder, then the path, one component at a time.
-    const char* parts[2] = {relative ? cwd : "", path};
-    for (const char* part : parts) {
-        const char* p = part;
-        while (*p != '\0') {
-            while (*p == '/')
-                ++p;
-            const char* start = p;
-            while (*p != '\0' && *p != '/')
-                ++p;
-            const size_t length = static_cast<size_t>(p - start);
-            if (length == 0 || (length == 1 && start[0] == '.'))
-                continue;
-            if (length == 2 && start[0] == '.' && start[1] == '.') {
-                // Back to the '/' before the last component; the root stays.
-                while (out > 1 && result[out - 1] != '/')
-                    --out;
-                if (out > 1)
-                    --out;
-                continue;
-            }
-            if (out > 1)
-                result[out++] = '/';
-            memcpy(result + out, start, length);
-            out += length;
-        }
-    }
-    result[out] = '\0';
-    return result;
+    return VM_StrDup(PathFold_Absolute(path[0] != '/' ? cwd : nullptr, path, false).c_str());
 }

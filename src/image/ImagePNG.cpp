@@ -13,7 +13,6 @@
 
 #include "debug/Console.h"
 #include "io/LoadSave.h"
-#include "io/SaveArea.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -331,7 +330,7 @@ uint8_t* PNG_Encode(const uint8_t* pixels, int32_t width, int32_t height, int32_
 
 bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int32_t height)
 {
-    if (name == nullptr || !SaveArea_NameAllowed(name))
+    if (name == nullptr)
         return false;
     int32_t size = 0;
     uint8_t* bytes = PNG_Encode(pixels, width, height, &size);

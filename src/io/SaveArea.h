@@ -1,28 +1,31 @@
-// The save area in its least form: the folder where every file a script
-// names is written, $XDG_DATA_HOME/<game name>/ (the platform layer sets the
-// root at start-up). A script-given name resolves inside it or not at all:
-// an empty name, an absolute name, a name with a ".." component, and a name
-// whose path below the root passes through a symbolic link are refused, so
-// nothing a script names lands outside the area.
+// The folders that every file name is resolved against (io/LoadSave.h):
+//
+// - the save folder (the root of the save area): everything the game writes
+//   goes there, $XDG_DATA_HOME/<game>/ or ~/.local/share/<game>/;
+// - the bundle: the folder of the game data file, where the game's own
+//   shipped files are read from;
+// - the game working directory: the folder part of the game file's path, as
+//   the built-in variable working_directory gives it (the bundle here);
+// - the parent save folder: the save folder of the game that launched this
+//   one, when one did.
+//
+// Each is kept absolute and folded (PathFold.h) with one trailing '/'; a
+// relative folder is taken from the current directory when it is set. Null
+// or empty leaves the folder unset: with no save folder nothing may be
+// written, with no bundle nothing may be read from it. The platform sets them
+// at start-up and clears them at the end of a pass.
 //
 // Main thread only.
 #pragma once
 
-#include <cstddef>
-
-// The root folder (its text is copied; a '/' is added when missing). Null or
-// empty: no save area, every name is refused.
-void SaveArea_SetRoot(const char* root);
+void SaveArea_SetRoot(const char* folder);
+// The save folder, "" when unset.
 const char* SaveArea_Root();
-
-// True when the name may be used in the save area: not empty, relative, no
-// ".." component ('/' and '\' both separate components).
-bool SaveArea_NameAllowed(const char* name);
-// The full path of the name (root + name) in out; false when the name is
-// refused, the path does not fit, or an existing component of it below the
-// root is a symbolic link.
-bool SaveArea_Resolve(const char* name, char* out, size_t size);
-// Writes the bytes to the name's file, creating its missing folders; an
-// existing link at the file itself is not followed. False when the name is
-// refused or the write fails.
-bool SaveArea_WriteFile(const char* name, const void* data, size_t size);
+void SaveArea_SetBundle(const char* folder);
+const char* SaveArea_Bundle();
+void SaveArea_SetWorkingDirectory(const char* folder);
+const char* SaveArea_WorkingDirectory();
+void SaveArea_SetParentSaveFolder(const char* folder);
+const char* SaveArea_ParentSaveFolder();
+// Unsets every folder.
+void SaveArea_Clear();

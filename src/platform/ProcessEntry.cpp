@@ -85,10 +85,25 @@ char* Join(const char* a, const char* b)
 }
 
 // The game's name as one folder name: no separators or control characters,
-// and never "." or "..".
+// never "." or "..", never empty and at most one folder name long (cut at a
+// character's start), so every game has a folder of its own below the
+// user's data folder.
 char* SafeFolderName(const char* name)
 {
-    char* safe = VM_StrDup(name);
+    static const char kUnnamed[] = "Unnamed game";
+    size_t length = strlen(name);
+    if (length > NAME_MAX) {
+        length = NAME_MAX;
+        while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    if (length == 0)
+        return VM_StrDup(kUnnamed);
+    auto* safe = static_cast<char*>(MEM_ALLOC(length + 1));
+    if (safe == nullptr)
+        FatalOutOfMemory(length + 1);
+    memcpy(safe, name, length);
+    safe[length] = '\0';
     for (char* p = safe; *p != '\0'; ++p) {
         const auto c = static_cast<unsigned char>(*p);
         if (c < 32 || c == '/' || c == '\\')
@@ -263,7 +278,8 @@ const char* ProcessEntry_GameName()
 
 void ProcessEntry_SetGameName(const char* name)
 {
-    char* copy = name != nullptr && name[0] != '\0' ? VM_StrDup(name) : nullptr;
+    // An empty name is a name all the same: the game has been read.
+    char* copy = VM_StrDup(name != nullptr ? name : "");
     MemFree(s_gameName);
     s_gameName = copy;
 }

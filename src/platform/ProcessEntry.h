@@ -80,8 +80,9 @@ const char* GetGameDirectory();
 // The program's full path; "" when it cannot be read. Cached.
 const char* GetExecutablePath();
 // The save-area prefix: the user's data folder, '/', the game's name made
-// safe as a folder name, '/'. Empty, and not cached, while the game's name is
-// empty.
+// safe as a folder name ("Unnamed game" for an empty one), '/'. Empty, and
+// not cached, until the game's name is set, or when the user has no data
+// folder (then nothing can be saved).
 const char* GetSavePrePend();
 
 // The folder variables, each a folder text ending in '/': game_save_id (the

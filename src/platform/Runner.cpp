@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "audio/Audio.h"
+#include "audio/SoundHardware.h"
 #include "buffer/BufferTable.h"
 #include "data/BackgroundTable.h"
 #include "data/Constants.h"
@@ -21,7 +23,11 @@
 #include "instance/CommandGame.h"
 #include "instance/GlobalVariables.h"
 #include "instance/ObjectLists.h"
+#include "io/FileWhitelist.h"
 #include "io/SaveArea.h"
+#include "net/Async.h"
+#include "net/Network.h"
+#include "net/nbSocket.h"
 #include "render/EmbeddedTextures.h"
 #include "draw/Model3D.h"
 #include "instance/MPGrid.h"
@@ -183,6 +189,8 @@ void Runner_StartUp()
         return;
     }
     InitWorkingDirectory(GameFilePath);
+    SaveArea_SetBundle(GetGameDirectory());
+    SaveArea_SetWorkingDirectory(WorkingDirectory());
     RunnerStartTime = static_cast<int64_t>(time(nullptr));
 
     TraceConsole->Output("Get Resolution\n");
@@ -193,6 +201,9 @@ void Runner_StartUp()
     }
     ProcessEntry_SetGameName(Header.gameName);
     SaveArea_SetRoot(GetSavePrePend());
+    if (SaveArea_Root()[0] == '\0')
+        ReleaseConsole->Output("No save folder: neither XDG_DATA_HOME nor HOME names a folder for it, so nothing the "
+                               "game writes can be kept\n");
 
     // The game's options were read with the header: the sleep margin they
     // give replaces the command line's and the options file's, and the
@@ -208,6 +219,9 @@ void Runner_StartUp()
     Window_Create(Header.windowWidth, Header.windowHeight, settings);
     Window_SetColour(RunnerOptions.WindowColour);
     DirectInput_CreatePool();
+    nbSocket_NetworkDebug = CommandLine.networkDebug;
+    // Connection changes reach the game as system events of the next pass.
+    Gamepad_SetEventPoster([](int32_t mapId, int32_t kind) { Async_PostEvent(mapId, kind); });
     Gamepad_Init(CommandLine.noDirectInput);
 
     TraceConsole->Output("Init Graphics\n");
@@ -256,6 +270,10 @@ bool DoTheWork()
 
 void Runner_Shutdown()
 {
+    // Sources play from the data file's block: the sound goes first.
+    Sound_Quit();
+    Async_Shutdown();
+    Network_Shutdown();
     GC_Shutdown();
     DataStructures_FreeAll();
     GC_ResetGenerations();
@@ -270,6 +288,7 @@ void Runner_Shutdown()
     Particle_FreeShapeTextures();
     BuiltinVariables_Clear();
     FreeWorkingDirectory();
+    SaveArea_Clear();
     FreeGameData();
     // After the rooms, whose worlds give their joints' records back.
     PhysicsFixture_DeleteAll();
@@ -299,6 +318,8 @@ int Runner_ProcessEnd()
     Options_FreeIni();
     CommandLine_Free();
     GameData_EndProcess();
+    FileWhitelist_Free(&BundleWhitelist);
+    FileWhitelist_Free(&SaveWhitelist);
     Process_Shutdown();
     return code;
 }
@@ -308,6 +329,7 @@ void Runner_PassStart()
     RestartRequested = false;
     ProcessEntry_FindDefaultGameFile();
     CommandLine_ParseWords(Process_CommandLineCount(), Process_CommandLineWords());
+    Audio_SetAudioOff(CommandLine.audioOff);
     HeaderOptions.inAWindow = CommandLine.windowed;
     HeaderOptions.steam = CommandLine.serviceRestricted;
     if (Headless)

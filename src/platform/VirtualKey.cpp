@@ -43,8 +43,9 @@ bool Read(IBuffer* buffer, int code, int32_t* out)
     ScriptValue v;
     v.kind = KIND_UNDEFINED;
     v.flags = 0;
+    // The buffer gives s16 and s32 values as integers, not numbers.
     const bool ok = buffer->Read(code, &v) == 0;
-    *out = ok ? static_cast<int32_t>(v.real) : 0;
+    *out = ok ? ValueToInt32(&v) : 0;
     ReleaseValue(&v);
     return ok;
 }

@@ -1,16 +1,13 @@
 // Zip extraction (see CommandFile.h).
 #include "room/CommandFile.h"
 
-#include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "debug/Console.h"
-#include "instance/GlobalVariables.h"
-#include "io/SaveArea.h"
+#include "io/LoadSave.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
 #include "vm/Results.h"
@@ -66,27 +63,21 @@ char* ReadEntry(zip_t* archive, const char* name, zip_uint64_t size)
 
 namespace {
 
-bool Readable(const char* path)
-{
-    return access(path, R_OK) == 0;
-}
-
 void F_ZipUnzip(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
     const char* name = GetArgString(args, 0);
-    std::string zip = name != nullptr ? name : "";
-    const std::string folder = GetArgString(args, 1) != nullptr ? GetArgString(args, 1) : "";
-    char path[1024];
-    if (SaveArea_Resolve(zip.c_str(), path, sizeof path) && Readable(path)) {
-        zip = path;
-    } else if (SaveArea_NameAllowed(zip.c_str()) && Readable((std::string(WorkingDirectory()) + zip).c_str())) {
-        zip = std::string(WorkingDirectory()) + zip;
-    } else if (SaveArea_Resolve(zip.c_str(), path, sizeof path)) {
-        zip = path;
+    const char* folder = GetArgString(args, 1);
+    // The archive is found like every file a script reads: in the save area
+    // when it is there, else in the bundle, and nowhere else.
+    char path[4096];
+    if (!LoadSave_ReadablePath(path, sizeof path, name)) {
+        DebugConsole->Output("Unable to open %s for decompression\n", name != nullptr ? name : "");
+        Result_SetReal(result, 0);
+        return;
     }
-    Result_SetReal(result, Command_Unzip(zip.c_str(), folder.c_str()));
+    Result_SetReal(result, Command_Unzip(path, folder != nullptr ? folder : ""));
 }
 
 }  // namespace
@@ -120,7 +111,7 @@ int32_t Command_Unzip(const char* zipPath, const char* folder)
         char* bytes = nullptr;
         if (fits && !EntryNameEscapes(name) && status.size <= kMaxEntrySize)
             bytes = ReadEntry(archive, name, status.size);
-        if (bytes == nullptr || !SaveArea_WriteFile(target, bytes, static_cast<size_t>(status.size)))
+        if (bytes == nullptr || !LoadSave_WriteSaveFile(target, bytes, static_cast<size_t>(status.size)))
             DebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
         MemFree(bytes);
     }

@@ -1,5 +1,5 @@
 // The extraction of a zip archive for scripts, into the save area and only
-// there (io/SaveArea.h).
+// there (io/LoadSave.h).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,6 @@
 int32_t Command_Unzip(const char* zipPath, const char* folder);
 
 // The file group's built-ins: zip_unzip (archive name, destination folder),
-// the archive found in the save area, else beside the game file, and
-// extracted into the folder of the save area; the entry count.
+// the archive found in the save area, else in the bundle (never outside
+// both), and extracted into the folder of the save area; the entry count.
 void CommandFile_Register();

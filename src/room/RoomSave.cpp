@@ -36,11 +36,13 @@ bool LoadInstances(SaveReader& in, RoomInstanceList& list, bool byDepth)
     const int32_t count = in.Count(kInstanceRecordBytes);
     for (int32_t i = 0; i < count && in.ok; ++i) {
         CInstance* instance = Instance_Create(0.0f, 0.0f, 0, 0, false);
+        // Placed by the depth its record gives, after the instances read
+        // before it, so equal depths keep the order they were saved in.
+        in.ok = instance->LoadFromBuffer(in.buffer, false);
         if (byDepth)
             list.InsertByDepth(instance);
         else
             list.Append(instance);
-        in.ok = instance->LoadFromBuffer(in.buffer, false);
     }
     return in.ok;
 }

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "SaveAreaFolders.h"
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
 #include "data/Bitmap32.h"
@@ -33,6 +35,7 @@ protected:
         m_folder = pattern;
         ASSERT_NE(getcwd(m_home, sizeof m_home), nullptr);
         ASSERT_EQ(chdir(m_folder.c_str()), 0);
+        m_areas = std::make_unique<SaveAreaFolders>(m_folder);
     }
     void TearDown() override
     {
@@ -40,6 +43,7 @@ protected:
         Background_FreeAll();
         Sprite_FreeAll();
         TextureHandle_ForgetAllPages();
+        m_areas.reset();
         EXPECT_EQ(chdir(m_home), 0);
         const std::string command = "rm -rf " + m_folder;
         EXPECT_EQ(system(command.c_str()), 0);
@@ -48,6 +52,7 @@ protected:
 private:
     std::string m_folder;
     char m_home[4096] = {};
+    std::unique_ptr<SaveAreaFolders> m_areas;
 };
 
 TEST_F(AssetKindTablesTest, BackgroundFromAFileAndAFailedAddGivesItsIndexBack)

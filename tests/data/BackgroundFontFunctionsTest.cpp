@@ -134,6 +134,8 @@ TEST_F(BackgroundFontFunctionsTest, SaveWritesThePixelsAsAPngInsideTheSaveArea)
     EXPECT_EQ(height, 2);
     CallBuiltin("background_save", {red, "../outside.png"});
     EXPECT_FALSE(area.Has("../outside.png"));
+    EXPECT_EQ(capture.console.text.rfind("Error! not allowing save with filename '", 0), 0u);
+    capture.console.text.clear();
     // A background without an image of its own says so.
     const int32_t empty = Background_AddEmpty();
     CallBuiltin("background_save", {empty, "empty.png"});

@@ -1,6 +1,7 @@
 // A working directory holding a copy of a Debian font file, so that fonts
 // made from files find it the way a game finds its own files (by a relative
-// name). The previous directory comes back when it goes.
+// name); it is the game's folder and save folder too. The previous directory
+// comes back when it goes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,10 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include "SaveAreaFolders.h"
 
 constexpr const char* kDebianMonoFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
@@ -33,9 +37,11 @@ public:
             ADD_FAILURE() << "the font " << source << " could not be copied (fonts-dejavu-core installed?)";
         if (chdir(m_folder.c_str()) != 0)
             ADD_FAILURE() << "cannot enter " << m_folder;
+        m_areas = std::make_unique<SaveAreaFolders>(m_folder);
     }
     ~FontFileDirectory()
     {
+        m_areas.reset();
         if (!m_previous.empty() && chdir(m_previous.c_str()) != 0)
             ADD_FAILURE() << "cannot go back to " << m_previous;
         std::error_code error;
@@ -48,4 +54,5 @@ public:
 private:
     std::string m_previous;
     std::string m_folder;
+    std::unique_ptr<SaveAreaFolders> m_areas;
 };

@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "ConsoleTestSupport.h"
+#include "SaveAreaFolders.h"
 #include "image/Image.h"
 #include "data/ImageFixtures.h"
 #include "debug/Console.h"
@@ -543,9 +544,11 @@ protected:
         m_folder = pattern;
         ASSERT_NE(getcwd(m_home, sizeof m_home), nullptr);
         ASSERT_EQ(chdir(m_folder.c_str()), 0);
+        m_areas = std::make_unique<SaveAreaFolders>(m_folder);
     }
     void TearDown() override
     {
+        m_areas.reset();
         EXPECT_EQ(chdir(m_home), 0);
         const std::string command = "rm -rf " + m_folder;
         EXPECT_EQ(system(command.c_str()), 0);
@@ -555,6 +558,7 @@ protected:
 private:
     std::string m_folder;
     char m_home[4096] = {};
+    std::unique_ptr<SaveAreaFolders> m_areas;
 };
 
 TEST_F(PngFileTest, WrittenPngReadsBackByteForByte)

@@ -9,8 +9,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "SaveAreaFolders.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTestSupport.h"
 #include "ds/SecureMap.h"
@@ -114,10 +116,12 @@ protected:
         m_folder = pattern;
         ASSERT_NE(getcwd(m_home, sizeof m_home), nullptr);
         ASSERT_EQ(chdir(m_folder.c_str()), 0);
+        m_areas = std::make_unique<SaveAreaFolders>(m_folder);
     }
     void TearDown() override
     {
         SecureMap_Install(nullptr);
+        m_areas.reset();
         EXPECT_EQ(chdir(m_home), 0);
         std::string command = "rm -rf " + m_folder;
         EXPECT_EQ(system(command.c_str()), 0);
@@ -134,6 +138,7 @@ protected:
 
     std::string m_folder;
     char m_home[1024];
+    std::unique_ptr<SaveAreaFolders> m_areas;
 };
 
 TEST_F(SecureMaps, SignatureIsEightyLowerHexDigitsBoundToTheMachine)

@@ -12,6 +12,7 @@
 
 #include "data/Header.h"
 #include "ConsoleTestSupport.h"
+#include "SaveAreaFolders.h"
 #include "debug/Console.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
@@ -692,6 +693,7 @@ TEST_F(GamepadTest, MissingStandardInterfaceIsReportedOnce)
 
 TEST_F(GamepadTest, MappingFileComesFromTheSaveAreaOrTheGameFolder)
 {
+    const SaveAreaFolders here;
     Start();
     EXPECT_EQ(Call("gamepad_add_hardware_mapping_from_file", {}), 0);
     ScriptValue missing = Text("no_such_mapping_file.txt");

@@ -325,6 +325,8 @@ TEST_F(SavePrefixTest, FolderAndSafeName)
         {"/xdg", "/home/u", "../../etc", "/xdg/.._.._etc/"},
         {"/xdg", "/home/u", "..", "/xdg/__/"},
         {"/xdg", "/home/u", "a\\b\tc", "/xdg/a_b_c/"},
+        // Every game has a save folder, whatever its name.
+        {"/xdg", "/home/u", "", "/xdg/Unnamed game/"},
     };
     for (const Case& c : cases) {
         if (c.dataHome != nullptr)
@@ -337,6 +339,16 @@ TEST_F(SavePrefixTest, FolderAndSafeName)
         Runner_Relaunch();
         ProcessEntry_SetGameName(c.name);
         EXPECT_STREQ(GetSavePrePend(), c.prefix) << c.name;
+    }
+    // A name longer than a folder name may be is cut to one, at the start
+    // of a character.
+    setenv("XDG_DATA_HOME", "/xdg", 1);
+    for (const auto& [name, kept] : {std::pair{std::string(300, 'a'), std::string(255, 'a')},
+                                     std::pair{std::string(254, 'a') + "\xc3\xa9z", std::string(254, 'a')}}) {
+        ExitFilePath = Own("back.win");
+        Runner_Relaunch();
+        ProcessEntry_SetGameName(name.c_str());
+        EXPECT_EQ(std::string(GetSavePrePend()), "/xdg/" + kept + "/");
     }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -54,7 +55,7 @@ protected:
 
     void TearDown() override
     {
-        SaveArea_SetRoot(nullptr);
+        SaveArea_Clear();
         std::string command = "rm -rf '" + m_top + "'";
         ASSERT_EQ(system(command.c_str()), 0);
         ErrorAborted = false;
@@ -157,6 +158,46 @@ TEST_F(FileCommandsTest, ZipUnzipFindsTheArchiveInTheSaveAreaAndExtractsIntoIt)
     BuiltinFunction_FreeAll();
 }
 
+// The archive is read through the same rules as every file a script names:
+// from the save area, else from the game's folder, never from outside both.
+TEST_F(FileCommandsTest, ZipUnzipReadsNoArchiveOutsideTheSaveAreaAndTheGameFolder)
+{
+    const std::string game = m_top + "/game";
+    ASSERT_EQ(mkdir(game.c_str(), 0777), 0);
+    const std::string zip = MakeArchive({{"level.txt", "data"}});
+    ASSERT_EQ(link(zip.c_str(), (game + "/shipped.zip").c_str()), 0);
+    SaveArea_SetBundle(game.c_str());
+    SaveArea_SetWorkingDirectory(game.c_str());
+    char previous[PATH_MAX];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(game.c_str()), 0);
+    CommandFile_Register();
+    int32_t id = -1;
+    ASSERT_TRUE(BuiltinFunction_FindByName("zip_unzip", &id));
+    auto unzip = [id](const std::string& name, const char* folder) {
+        ScriptValue args[2];
+        args[0].kind = KIND_UNDEFINED;
+        args[1].kind = KIND_UNDEFINED;
+        SetStringValue(&args[0], name.c_str());
+        SetStringValue(&args[1], folder);
+        ScriptValue result;
+        result.kind = KIND_UNDEFINED;
+        BuiltinFunctions[id].routine(&result, nullptr, nullptr, 2, args);
+        ReleaseValue(&args[0]);
+        ReleaseValue(&args[1]);
+        return result.real;
+    };
+    // test.zip lies in the folder above the game's.
+    EXPECT_EQ(unzip("../test.zip", "a"), 0.0);
+    EXPECT_EQ(unzip(zip, "b"), 0.0);
+    EXPECT_FALSE(Exists(m_save + "/a"));
+    EXPECT_FALSE(Exists(m_save + "/b"));
+    EXPECT_EQ(unzip("shipped.zip", "c"), 1.0);
+    EXPECT_EQ(ReadFile(m_save + "/c/level.txt"), "data");
+    EXPECT_EQ(chdir(previous), 0);
+    BuiltinFunction_FreeAll();
+}
+
 TEST_F(FileCommandsTest, AMissingArchiveGivesZero)
 {
     EXPECT_EQ(Command_Unzip((m_top + "/none.zip").c_str(), "dest"), 0);
@@ -177,21 +218,6 @@ TEST_F(FileCommandsTest, SaveFilesOfOtherLayersGoThroughTheSaveArea)
     EXPECT_FALSE(LoadSave_WriteSaveFile("../one.png", "png", 3));
     EXPECT_FALSE(Exists(m_top + "/save/one.png"));
     EXPECT_EQ(LoadSave_ReadSaveFile("/etc/hostname", &size), nullptr);
-}
-
-TEST(SaveArea, NamesResolveInsideTheAreaOrNotAtAll)
-{
-    SaveArea_SetRoot("/data/game");
-    char path[64];
-    EXPECT_TRUE(SaveArea_Resolve("a/b.txt", path, sizeof path));
-    EXPECT_STREQ(path, "/data/game/a/b.txt");
-    EXPECT_TRUE(SaveArea_Resolve("win\\style.txt", path, sizeof path));
-    EXPECT_STREQ(path, "/data/game/win/style.txt");
-    for (const char* name : {"", "/etc/passwd", "\\x", "..", "../x", "a/../../x", "a\\..\\x"})
-        EXPECT_FALSE(SaveArea_Resolve(name, path, sizeof path)) << name;
-    EXPECT_FALSE(SaveArea_Resolve("a-name-longer-than-the-buffer-can-hold-by-far.txt", path, 40));
-    SaveArea_SetRoot(nullptr);
-    EXPECT_FALSE(SaveArea_Resolve("a.txt", path, sizeof path));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "SaveAreaFolders.h"
 #include "services/Base64.h"
 #include "services/HashFunctions.h"
 #include "vm/BuiltinFunction.h"
@@ -257,6 +258,7 @@ TEST_F(HashBuiltins, ACallWithoutArgumentsLeavesTheResult)
 // name or one that climbs out with "..".
 TEST_F(HashBuiltins, FileDigestsOfAFileFoundAndOfNamesNotFoundOrRefused)
 {
+    const SaveAreaFolders here;
     const std::string name = "hash-file-test-" + std::to_string(getpid()) + ".txt";
     FILE* file = fopen(name.c_str(), "wb");
     ASSERT_NE(file, nullptr);
