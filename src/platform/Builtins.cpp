@@ -37,7 +37,8 @@
 #include "instance/MotionFunctions.h"
 #include "instance/MotionPlanningFunctions.h"
 #include "instance/ObjectFunctions.h"
-#include "instance/PhysicsVariables.h"
+#include "physics/PhysicsFunctions.h"
+#include "physics/PhysicsVariables.h"
 #include "net/AsyncSaveLoad.h"
 #include "net/HttpFunctions.h"
 #include "net/Network.h"
@@ -114,7 +115,7 @@ const FunctionRow kFunctionRows[] = {
     {"Misc..", GameSpeedFunctions_Register},
     {"DS..", Function_Data_Structures_Init},
     {"Sound..", nullptr},
-    {"Physics..", nullptr},
+    {"Physics..", InitPhysicsFunctions},
     {"Gamepad..", InitGamepadFunctions},
     {"Buffers..", nullptr},
     {"Networking..", nullptr},

@@ -50,6 +50,8 @@
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
 #include "physics/ParticleShapes.h"
+#include "physics/PhysicsFixture.h"
+#include "physics/PhysicsJoint.h"
 #include "render/Display.h"
 #include "render/EmbeddedTextureData.h"
 #include "render/GPUTexture.h"
@@ -268,6 +270,9 @@ void Runner_Shutdown()
     FreeWorkingDirectory();
     SaveArea_Clear();
     FreeGameData();
+    // After the rooms, whose worlds give their joints' records back.
+    PhysicsFixture_DeleteAll();
+    PhysicsJoint_DeleteAll();
     Model3D_FreeAll();
     Buffer_FreeAll();
     Text_Shutdown();
