@@ -39,6 +39,8 @@
 #include "instance/ObjectFunctions.h"
 #include "instance/PhysicsVariables.h"
 #include "instance/RoomVariables.h"
+#include "io/FileFunctions.h"
+#include "io/IniFunctions.h"
 #include "platform/DisplayWindowFunctions.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
@@ -84,6 +86,9 @@ const FunctionRow kFunctionRows[] = {
     {"Graphic..", DisplayWindowFunctions_Register},
     {"Graphic..", ScreenCaptureFunctions_Register},
     {"Action..", nullptr},
+    {"File..", FileFunctions_Register},
+    {"File..", IniFunctions_Register},
+    {"File..", nullptr},  // http_*: the HTTP requests' place
     {"File..", CommandFile_Register},
     {"Resource..", [] { SpriteFunctions_Register(g_IsVersion2Runtime); }},
     {"Resource..", BackgroundFunctions_Register},

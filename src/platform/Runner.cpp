@@ -21,7 +21,9 @@
 #include "instance/CommandGame.h"
 #include "instance/GlobalVariables.h"
 #include "instance/ObjectLists.h"
+#include "io/FileFunctions.h"
 #include "io/FileWhitelist.h"
+#include "io/IniFunctions.h"
 #include "io/SaveArea.h"
 #include "render/EmbeddedTextures.h"
 #include "draw/Model3D.h"
@@ -260,6 +262,10 @@ bool DoTheWork()
 
 void Runner_Shutdown()
 {
+    // Open files and the open INI reach the save area before anything they
+    // need goes.
+    File_CloseAll();
+    IniFunctions_CloseOpen();
     GC_Shutdown();
     DataStructures_FreeAll();
     GC_ResetGenerations();
