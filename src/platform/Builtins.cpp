@@ -27,6 +27,7 @@
 #include "draw/TextureQueryFunctions.h"
 #include "draw/TileFunctions.h"
 #include "ds/DsFunctions.h"
+#include "ds/JsonFunctions.h"
 #include "ds/MathFunctions.h"
 #include "ds/MiscFunctions.h"
 #include "instance/CollisionFunctions.h"
@@ -89,6 +90,7 @@ const FunctionRow kFunctionRows[] = {
     {"File..", FileFunctions_Register},
     {"File..", IniFunctions_Register},
     {"File..", nullptr},  // http_*: the HTTP requests' place
+    {"File..", JsonFunctions_Register},
     {"File..", CommandFile_Register},
     {"Resource..", [] { SpriteFunctions_Register(g_IsVersion2Runtime); }},
     {"Resource..", BackgroundFunctions_Register},

@@ -28,6 +28,7 @@
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
+#include "platform/SecureMapServices.h"
 #include "platform/Runner.h"
 #include "platform/Timing.h"
 #include "platform/Window.h"
@@ -213,6 +214,7 @@ bool Services_Install()
     FillInstance(g_InstanceServices);
     FillRoom(g_RoomServices);
     FillDraw(g_DrawServices);
+    SecureMapServices_Install();
     const char* empty = Services_FindEmptySlot();
     if (empty == nullptr)
         return true;
