@@ -43,6 +43,7 @@
 #include "io/FileFunctions.h"
 #include "io/IniFunctions.h"
 #include "platform/DisplayWindowFunctions.h"
+#include "platform/FileSystemFunctions.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
 #include "platform/InputFunctions.h"
@@ -88,6 +89,7 @@ const FunctionRow kFunctionRows[] = {
     {"Graphic..", ScreenCaptureFunctions_Register},
     {"Action..", nullptr},
     {"File..", FileFunctions_Register},
+    {"File..", FileSystemFunctions_Register},
     {"File..", IniFunctions_Register},
     {"File..", nullptr},  // http_*: the HTTP requests' place
     {"File..", JsonFunctions_Register},
