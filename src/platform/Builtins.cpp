@@ -16,6 +16,7 @@
 #include "debug/Console.h"
 #include "draw/BufferSurfaceFunctions.h"
 #include "draw/D3DFunctions.h"
+#include "draw/GifWriter.h"
 #include "draw/GpuStateFunctions.h"
 #include "draw/GuiSettings.h"
 #include "draw/ImageDrawFunctions.h"
@@ -113,6 +114,7 @@ const FunctionRow kFunctionRows[] = {
     {"Misc..", WindowOpsFunctions_RegisterHandles},
     {"Misc..", MiscFunctions_RegisterDebug},
     {"Misc..", WindowOpsFunctions_RegisterTitles},
+    {"Misc..", [] { if (g_IsVersion2Runtime) GifWriter_Register(); }},
     {"Misc..", EventFunctions_RegisterAlarms},
     {"Misc..", Function_Misc_Init},
     {"Misc..", WindowOpsFunctions_RegisterClipboard},
