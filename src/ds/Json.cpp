@@ -63,6 +63,9 @@ CDS_List* MarkedList(const ScriptValue* value)
     return (value->kind & DS_MARK_LIST) != 0 && DsNest_ValueId(value, &id) ? DsList_GetById(id) : nullptr;
 }
 
+// Json_FromValue with "DsMutex" already held by the caller.
+json_object* FromValueLocked(const ScriptValue* value);
+
 json_object* FromMapRecord(const CDS_Map* map)
 {
     json_object* object = json_object_new_object();
@@ -78,7 +81,7 @@ json_object* FromMapRecord(const CDS_Map* map)
         }
         // Keys of other kinds (and strings without text) have no name.
         if (name != nullptr)
-            json_object_object_add(object, name, Json_FromValue(&node->entry.value));
+            json_object_object_add(object, name, FromValueLocked(&node->entry.value));
     }
     return object;
 }
@@ -87,7 +90,7 @@ json_object* FromListRecord(CDS_List* list)
 {
     json_object* array = json_object_new_array();
     for (int32_t i = 0; i < list->Size(); ++i)
-        json_object_array_add(array, Json_FromValue(list->GetItem(i)));
+        json_object_array_add(array, FromValueLocked(list->GetItem(i)));
     return array;
 }
 
@@ -149,11 +152,8 @@ int32_t NewList(json_object* array)
     return id;
 }
 
-}  // namespace
-
-json_object* Json_FromValue(const ScriptValue* value)
+json_object* FromValueLocked(const ScriptValue* value)
 {
-    DsMutexGuard lock;
     if ((value->kind & DS_MARK_MAP) != 0) {
         const CDS_Map* map = MarkedMap(value);
         return map != nullptr ? FromMapRecord(map) : nullptr;
@@ -176,6 +176,14 @@ json_object* Json_FromValue(const ScriptValue* value)
     // file); undefined, objects and every other kind are null.
     default: return nullptr;
     }
+}
+
+}  // namespace
+
+json_object* Json_FromValue(const ScriptValue* value)
+{
+    DsMutexGuard lock;
+    return FromValueLocked(value);
 }
 
 json_object* Json_FromMap(int32_t mapId)
@@ -233,7 +241,13 @@ void Json_ToValue(json_object* value, ScriptValue* out)
 int32_t Json_NewMap(json_object* object)
 {
     DsMutexGuard lock;
-    const int32_t id = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
+    // Buckets for the members it will hold (the default at most): a
+    // document of many small objects makes many small maps.
+    int32_t buckets = 8;
+    const int members = json_object_object_length(object);
+    while (buckets < members && buckets < DS_MAP_DEFAULT_BUCKETS)
+        buckets <<= 1;
+    const int32_t id = DsMap_Create(buckets);
     Json_FillMap(object, id);
     return id;
 }
