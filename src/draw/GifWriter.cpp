@@ -212,7 +212,16 @@ int32_t Encode(const ScriptValue* args)
         return -1;
     const int32_t buffer = BufferOf(gif);
     s_gifs[static_cast<size_t>(GetArgInt32(args, 0))] = nullptr;
+    // The writer closes the handle but leaves its frames, and the palette it
+    // replaced by its own copy: they are freed here, the frames through a
+    // record that holds only them.
+    GifFileType frames = {};
+    frames.SavedImages = gif->SavedImages;
+    frames.ImageCount = gif->ImageCount;
+    ColorMapObject* palette = gif->SColorMap;
     EGifSpew(gif);
+    GifFreeSavedImages(&frames);
+    GifFreeMapObject(palette);
     if (Buffer_Standard* bytes = Buffer_Get(buffer))
         bytes->Resize(static_cast<int32_t>(bytes->Tell()));
     return buffer;
@@ -248,6 +257,21 @@ uint8_t GifWriter_PaletteIndex(uint32_t colour)
     const uint32_t g = (colour >> 8) & 0xFF;
     const uint32_t b = (colour >> 16) & 0xFF;
     return static_cast<uint8_t>((r * 8 / 256) * 32 + (g * 8 / 256) * 4 + b * 4 / 256);
+}
+
+void GifWriter_FreeAll()
+{
+    for (GifFileType*& gif : s_gifs) {
+        if (gif == nullptr)
+            continue;
+        const int32_t buffer = BufferOf(gif);
+        GifFreeSavedImages(gif);
+        int error = 0;
+        EGifCloseFile(gif, &error);
+        Buffer_Free(buffer);
+        gif = nullptr;
+    }
+    s_gifs.clear();
 }
 
 void GifWriter_Register()
@@ -451,43 +475,31 @@ int NeuQuant::Lookup(uint32_t pixel) const
     const int r = static_cast<int>(pixel & 0xFF);
     int best = 1000;
     int found = 0;
+    // Weighs the entry at position; false once its channel-1 distance in the
+    // direction of the walk (sign +1 up, -1 down) reaches the best, which
+    // ends the search that way.
+    const auto consider = [&](int position, int sign) {
+        const int* entry = m_colourMap[position];
+        int distance = sign * (entry[1] - g);
+        if (distance >= best)
+            return false;
+        distance = std::abs(distance) + std::abs(entry[0] - b);
+        if (distance < best) {
+            distance += std::abs(entry[2] - r);
+            if (distance < best) {
+                best = distance;
+                found = position;
+            }
+        }
+        return true;
+    };
     int up = m_index[g];
     int down = up - 1;
     while (up < kColours || down >= 0) {
-        if (up < kColours) {
-            const int* entry = m_colourMap[up];
-            int distance = entry[1] - g;
-            if (distance >= best) {
-                up = kColours;
-            } else {
-                distance = std::abs(distance) + std::abs(entry[0] - b);
-                if (distance < best) {
-                    distance += std::abs(entry[2] - r);
-                    if (distance < best) {
-                        best = distance;
-                        found = up;
-                    }
-                }
-                ++up;
-            }
-        }
-        if (down >= 0) {
-            const int* entry = m_colourMap[down];
-            int distance = g - entry[1];
-            if (distance >= best) {
-                down = -1;
-            } else {
-                distance = std::abs(distance) + std::abs(entry[0] - b);
-                if (distance < best) {
-                    distance += std::abs(entry[2] - r);
-                    if (distance < best) {
-                        best = distance;
-                        found = down;
-                    }
-                }
-                --down;
-            }
-        }
+        if (up < kColours)
+            up = consider(up, 1) ? up + 1 : kColours;
+        if (down >= 0)
+            down = consider(down, -1) ? down - 1 : -1;
     }
     return found;
 }

@@ -15,6 +15,8 @@
 
 // Registers gif_add_surface, gif_save, gif_save_buffer and gif_open.
 void GifWriter_Register();
+// Closes every GIF never saved, with its buffer (shutdown).
+void GifWriter_FreeAll();
 // The 3-3-2 palette index of a colour (red in the low byte).
 uint8_t GifWriter_PaletteIndex(uint32_t colour);
 

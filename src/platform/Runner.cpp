@@ -26,6 +26,7 @@
 #include "io/IniFunctions.h"
 #include "io/SaveArea.h"
 #include "render/EmbeddedTextures.h"
+#include "draw/GifWriter.h"
 #include "draw/Model3D.h"
 #include "instance/MPGrid.h"
 #include "instance/MPPlanning.h"
@@ -283,6 +284,7 @@ void Runner_Shutdown()
     SaveArea_Clear();
     FreeGameData();
     Model3D_FreeAll();
+    GifWriter_FreeAll();
     Buffer_FreeAll();
     Text_Shutdown();
     Gamepad_Shutdown();

@@ -72,6 +72,7 @@ protected:
     }
     void TearDown() override
     {
+        GifWriter_FreeAll();
         Buffer_FreeAll();
         BuiltinFunction_FreeAll();
         Surface_FreeAll();
