@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/FileName.h"
+#include "host/PathText.h"
 
 bool Directory_CreateOne(const char* path)
 {
@@ -28,8 +29,7 @@ bool Directory_Create(const char* path)
     if (path == nullptr || path[0] == '\0')
         return false;
     std::string folder = path;
-    if (folder.size() >= 2 && folder.back() == '/')
-        folder.pop_back();
+    Path_StripTrailingBackslash(folder);
     if (folder == "/" || Directory_Exists(folder.c_str()))
         return true;
     const std::string parent = FileName_GetDir(folder.c_str());

@@ -6,11 +6,6 @@
 
 namespace {
 
-bool IsSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
-
 // The index of the last separator, or npos.
 size_t LastSeparator(const std::string& text)
 {
@@ -28,12 +23,6 @@ size_t ExtensionDot(const std::string& text)
 }
 
 }  // namespace
-
-void Path_StripTrailingBackslash(std::string& path)
-{
-    if (path.size() >= 2 && IsSeparator(path.back()))
-        path.pop_back();
-}
 
 std::string FileName_GetDrive(const char* path)
 {

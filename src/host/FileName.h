@@ -5,8 +5,6 @@
 
 #include <string>
 
-// Removes one trailing '\' or '/' from a text of at least two characters.
-void Path_StripTrailingBackslash(std::string& path);
 // "C:" for "C:\dir\file"; empty when the name has no drive letter.
 std::string FileName_GetDrive(const char* path);
 // The text before the last separator; empty when there is none or it is the

@@ -11,6 +11,7 @@
 #include "host/Execute.h"
 #include "host/File.h"
 #include "host/FileName.h"
+#include "host/PathText.h"
 #include "io/LoadSave.h"
 #include "io/SaveArea.h"
 #include "platform/CommandLine.h"

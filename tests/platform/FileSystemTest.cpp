@@ -12,6 +12,7 @@
 #include "host/Execute.h"
 #include "host/File.h"
 #include "host/FileName.h"
+#include "host/PathText.h"
 #include "io/FileAreas.h"
 #include "platform/FileSystemFunctions.h"
 #include "vm/BuiltinFunction.h"
