@@ -140,10 +140,38 @@ void BM_DecodeJsonC(benchmark::State& state)
     }
 }
 
+// The data structures' own share of a decode: the same maps made and
+// filled from plain records, without JSON.
+void BM_BuildMapsOnly(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const int32_t outer = DsMap_Create(8);
+        for (const Record& record : Records()) {
+            const int32_t inner = DsMap_Create(16);
+            for (const auto& [key, value] : record.values)
+                Ds_MapAddReal(inner, key.c_str(), value);
+            ScriptValue key;
+            MakeStringValue(&key, record.key.c_str());
+            ScriptValue value;
+            value.real = inner;
+            value.flags = 0;
+            value.kind = KIND_NUMBER | DS_MARK_MAP;
+            DsMap_GetById(outer)->Add(&key, &value);
+            ReleaseValue(&key);
+        }
+        state.PauseTiming();
+        for (int32_t id = 0; id < DsMaps.count; ++id)
+            if (id != NestedMap() && DsMaps.slots[id] != nullptr && DsMap_GetById(id)->m_owner == nullptr)
+                DsMap_Destroy(id);
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_EncodeBinding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeJsonC)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBinding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeJsonC)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildMapsOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

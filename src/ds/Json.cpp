@@ -26,7 +26,10 @@ json_object* NewReal(double number)
         return json_object_new_double(number);
     char text[400];
     snprintf(text, sizeof text, "%lf", number);
-    if (strtod(text, nullptr) != number) {
+    // A whole number below 10^15 always reads back from its six-decimal
+    // text; other numbers are checked.
+    const bool whole = number == std::trunc(number) && std::fabs(number) < 1e15;
+    if (!whole && strtod(text, nullptr) != number) {
         for (int digits = 1; digits <= 17; ++digits) {
             snprintf(text, sizeof text, "%.*g", digits, number);
             if (strtod(text, nullptr) == number)
