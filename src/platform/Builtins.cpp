@@ -40,9 +40,13 @@
 #include "instance/MotionPlanningFunctions.h"
 #include "instance/ObjectFunctions.h"
 #include "instance/PhysicsVariables.h"
+#include "net/AsyncSaveLoad.h"
+#include "net/HttpFunctions.h"
+#include "net/Network.h"
 #include "instance/RoomVariables.h"
 #include "io/FileFunctions.h"
 #include "io/IniFunctions.h"
+#include "js/JSInternalFunctions.h"
 #include "platform/DisplayWindowFunctions.h"
 #include "platform/FileSystemFunctions.h"
 #include "platform/GameSpeedFunctions.h"
@@ -92,7 +96,7 @@ const FunctionRow kFunctionRows[] = {
     {"File..", FileFunctions_Register},
     {"File..", FileSystemFunctions_Register},
     {"File..", IniFunctions_Register},
-    {"File..", nullptr},  // http_*: the HTTP requests' place
+    {"File..", HttpFunctions_Register},
     {"File..", JsonFunctions_Register},
     {"File..", CommandFile_Register},
     {"Resource..", [] { SpriteFunctions_Register(g_IsVersion2Runtime); }},
@@ -134,7 +138,8 @@ const FunctionRow kFunctionRows[] = {
     // group's matrix built-ins, motion planning, sleep, geometry, tiles,
     // saved games, shaders, vertex buffers and the legacy 3D built-ins,
     // then the buffer group and the vertex, saved-game and model built-ins
-    // that work on buffers.
+    // that work on buffers, then the asynchronous buffer saves and loads and
+    // the network built-ins.
     {nullptr, Layer_RegisterFunctions},
     {nullptr, MotionFunctions_Register},
     {nullptr, CollisionFunctions_RegisterQueries},
@@ -153,6 +158,11 @@ const FunctionRow kFunctionRows[] = {
     {nullptr, VertexBuffer_RegisterFromBuffer},
     {nullptr, SavedGame_RegisterBufferFunctions},
     {nullptr, D3DFunctions_RegisterModelBuffers},
+    {nullptr, AsyncSaveLoad_RegisterFunctions},
+    {nullptr, InitNetworkingFunctions},
+    // The object runtime's internal built-ins ("@@try_hook@@" ...), which
+    // came last.
+    {nullptr, JS_RegisterInternalFunctions},
 };
 
 // The variables' runs in the order of their ids: the instance variables

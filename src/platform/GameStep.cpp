@@ -4,6 +4,8 @@
 #include "data/Options.h"
 #include "draw/RenderFrame.h"
 #include "instance/CollisionTree.h"
+#include "net/Async.h"
+#include "net/Network.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
@@ -70,6 +72,9 @@ void DoAStep()
     HandleStep(EV_STEP_BEGIN);
     if (UpdateListsAndCheckRoomChange())
         return;
+    Network_Update();
+    if (UpdateListsAndCheckRoomChange())
+        return;
     if (someTimeline)
         Run_TimelineEvents();
     if (UpdateListsAndCheckRoomChange())
@@ -90,6 +95,9 @@ void DoAStep()
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleOther();
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    Run_AsyncEvents();
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleCollision();
