@@ -29,6 +29,7 @@
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
+#include "platform/SecureMapServices.h"
 #include "platform/Runner.h"
 #include "platform/TimingWait.h"
 #include "platform/Window.h"
@@ -224,6 +225,7 @@ bool Services_Install()
     FillDraw(g_DrawServices);
     JS_InstallServices();
     FillPhysics(g_PhysicsServices);
+    SecureMapServices_Install();
     const char* empty = Services_FindEmptySlot();
     if (empty == nullptr)
         return true;
