@@ -39,6 +39,7 @@
 #include "instance/ObjectFunctions.h"
 #include "instance/PhysicsVariables.h"
 #include "instance/RoomVariables.h"
+#include "particle/ParticleFunctions.h"
 #include "platform/DisplayWindowFunctions.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
@@ -99,7 +100,7 @@ const FunctionRow kFunctionRows[] = {
     {"Interaction..", [] { InputFunctions_RegisterInteraction(g_IsVersion2Runtime); }},
     {"Interaction..", CollisionFunctions_Register},
     {"3D..", D3D_RegisterFunctions},
-    {"Particle..", nullptr},
+    {"Particle..", [] { InitParticleFunctions(g_IsVersion2Runtime); }},
     {"Misc..", EventFunctions_RegisterEvents},
     {"Misc..", WindowOpsFunctions_RegisterHandles},
     {"Misc..", MiscFunctions_RegisterDebug},

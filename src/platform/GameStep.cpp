@@ -8,6 +8,8 @@
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
 #include "instance/Instance.h"
+#include "particle/ParticleSystemLayer.h"
+#include "particle/ParticleSystemUpdate.h"
 #include "platform/InputEvents.h"
 #include "platform/IO.h"
 #include "platform/RunLoop.h"
@@ -23,11 +25,14 @@
 
 namespace {
 
-// The step's "update lists": apply the pending changes, then report whether
-// a room change is pending (the step then ends).
+// The step's "update lists": apply the pending changes and move the particle
+// systems whose depth changed onto their new layers (before the next
+// drawing), then report whether a room change is pending (the step then
+// ends).
 bool UpdateListsAndCheckRoomChange()
 {
     UpdateActiveLists();
+    ParticleSystem_ProcessRelayer();
     return NewRoom != ROOM_NO_CHANGE;
 }
 
@@ -96,6 +101,9 @@ void DoAStep()
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleStep(EV_STEP_END);
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    ParticleSystem_UpdateAll();
     if (UpdateListsAndCheckRoomChange())
         return;
 

@@ -44,6 +44,7 @@
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
+#include "particle/Particle.h"
 #include "physics/ParticleShapes.h"
 #include "render/Display.h"
 #include "render/EmbeddedTextureData.h"
@@ -157,6 +158,7 @@ bool Runner_Init()
     Path_Reset();
     Camera_RegisterFunctions();
     Run_ResetPendingLists();
+    Particle_ClearAll();
     ProcessMessages();
     return true;
 }
@@ -247,6 +249,7 @@ bool DoTheWork()
         GameData_ReportFailure();
         return false;
     }
+    Particle_FindShapeImages();
     VariableFlags_Init();
     TraceConsole->Output("PrepareGame()\n");
     if (!PrepareGame()) {
@@ -271,7 +274,7 @@ void Runner_Shutdown()
     DataStructures_FreeAll();
     Run_FreePersistentCarryList();
     ObjectLists_Free();
-    Particle_FreeShapeTextures();
+    Particle_FreeAll();
     BuiltinVariables_Clear();
     FreeWorkingDirectory();
     SaveArea_Clear();
