@@ -2,6 +2,7 @@
 #include "platform/GameStep.h"
 
 #include "data/Options.h"
+#include "debug/DebugOverlay.h"
 #include "draw/RenderFrame.h"
 #include "instance/CollisionTree.h"
 #include "instance/CurrentRoom.h"
@@ -42,17 +43,24 @@ void DoAStep()
 {
     FrameStep_StartClock();
 
+    DebugOverlay_BeginBar(0xFF808080u, "Garbage Collector");
     GC_Tick();
+    DebugOverlay_EndBar();
     // Whatever reached the device behind the state cache's back (a reset,
     // another context's drawing) is put right once a step.
     GPUState_ForceApply();
     // A game load waits for here: a step runs on one world from its start.
     Run_ApplyPendingLoad();
+    DebugOverlay_BeginBar(0xFF00FF00u, "IO&Nimbo");
     IO_Update();
+    DebugOverlay_EndBar();
 
     if (RunnerOptions.FreezeWhenInactive && !Window_HasFocus())
         return;
 
+    // The update phase's bar stays open when a room change ends the step
+    // early: the frame's drawing of the overlay closes it.
+    DebugOverlay_BeginBar(0xFF0000FFu, "Update");
     // Previous positions and image animation, noting whether any instance
     // runs a time line.
     bool someTimeline = false;
@@ -109,12 +117,17 @@ void DoAStep()
 
     if (Run_Room != nullptr)
         Run_Room->RemoveDestroyedInstances();
+    DebugOverlay_EndBar();
     if (DrawEventsEnabled) {
+        DebugOverlay_BeginBar(0xFF00FFFFu, "Draw");
         Render_DrawRoom();
         UpdateActiveLists();
+        DebugOverlay_EndBar();
     }
+    DebugOverlay_BeginBar(0xFF008080u, "Scroll");
     if (Run_Room != nullptr)
         Run_Room->ScrollBackgrounds();
+    DebugOverlay_EndBar();
     UpdateActiveLists();
     ++FrameCounter;
 }

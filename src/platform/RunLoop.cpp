@@ -6,6 +6,7 @@
 
 #include "data/Header.h"
 #include "debug/Console.h"
+#include "debug/DebugOverlay.h"
 #include "draw/RenderFrame.h"
 #include "instance/CurrentRoom.h"
 #include "platform/GameStep.h"
@@ -213,7 +214,9 @@ int32_t Run_MainLoopIteration()
             }
             DisplayPacing.blanksPerPresent = blanks;
         }
+        DebugOverlay_BeginBar(0xFF804040u, "TimingWait");
         Timing_Wait(wait);
+        DebugOverlay_EndBar();
     }
     if (!GameRunning)
         return kDefaultRate;

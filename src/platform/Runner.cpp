@@ -44,6 +44,7 @@
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
+#include "debug/DebugOverlay.h"
 #include "particle/Particle.h"
 #include "physics/ParticleShapes.h"
 #include "render/Display.h"
@@ -104,6 +105,7 @@ bool InitGraphics()
     Display_SetScreenCopySize(MainWindow.clientWidth, MainWindow.clientHeight);
     if (!GR_D3D_Init(MainWindow.handle, MainWindow.clientWidth, MainWindow.clientHeight, MainWindow.settings.infoFlags))
         return false;
+    DebugOverlay_Init();
     // The screen mode the game's options ask for. The stand-in keeps it as
     // the window's full-screen mode, so it is set once the display holds the
     // window.
@@ -284,6 +286,8 @@ void Runner_Shutdown()
     Text_Shutdown();
     Gamepad_Shutdown();
     GamepadMapping_FreeAll();
+    Display_ReportFPS();
+    DebugOverlay_Shutdown();
     Graphics_Shutdown();
     if (MainWindow.handle != nullptr)
         Window_Destroy();

@@ -12,6 +12,7 @@
 #include "data/TextureFunctions.h"
 #include "data/TimeLine.h"
 #include "debug/Console.h"
+#include "debug/DebugOverlay.h"
 #include "debug/EventNames.h"
 #include "draw/DrawServices.h"
 #include "draw/RenderFrame.h"
@@ -105,6 +106,9 @@ void FillRender(RenderServices& render)
     render.logTextureFlush = Texture_LogFlush;
     render.freeAllSurfaces = Surface_FreeAll;
     render.frameWait = PacingWait;
+    render.beginOverlayFrame = DebugOverlay_BeginFrame;
+    render.drawOverlay = DebugOverlay_Draw;
+    render.printFPSStats = DebugOverlay_PrintFPSStats;
 }
 
 // ---- The data file

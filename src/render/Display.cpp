@@ -658,6 +658,7 @@ bool Start_Frame()
         GPUTexture_ResetStages();
         RenderTarget_Set(0, GPUTexture_GetScreenCopy());
         s_display.frameOpen = true;
+        g_RenderServices.beginOverlayFrame();
     }
     return true;
 }
@@ -665,6 +666,7 @@ bool Start_Frame()
 bool End_Frame(bool present)
 {
     if (s_display.frameOpen) {
+        g_RenderServices.drawOverlay();
         if (GR_D3D_Device != nullptr) {
             Graphics_FlushBatch();
             VertexBuilder_NewFrame();
@@ -682,6 +684,11 @@ bool End_Frame(bool present)
         s_display.presentTime = 0;
     }
     return GR_D3D_Device != nullptr;
+}
+
+void Display_ReportFPS()
+{
+    g_RenderServices.printFPSStats();
 }
 
 void Graphics_Shutdown()
