@@ -8,7 +8,11 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "audio/Audio.h"
 #include "audio/Sound.h"
+#include "audio/SoundHardware.h"
+#include "data/AudioChunks.h"
+#include "data/AudioGroupChunk.h"
 #include "data/CodeChunks.h"
 #include "data/Constants.h"
 #include "data/BackgroundTable.h"
@@ -237,6 +241,8 @@ void ResetTables()
     Background_Reset();
     Font_Reset();
     Sound_Reset();
+    // The engine's sounds (and their library buffers) point into the block.
+    Audio_ResetSounds(0);
     // The data file's textures go after the assets drawn from them.
     TexturePages_Free();
     Path_Reset();
@@ -371,7 +377,14 @@ bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
     if (TagIs(head, "STRG") || TagIs(head, "VARI") || TagIs(head, "DAFL") || TagIs(head, "HELP") ||
         TagIs(head, "RASP") || TagIs(head, "PSPS") || TagIs(head, "STAT"))
         return true;
-    // Chunks whose readers belong to the audio and extension code:
+    // The audio engine's sounds, when the options choose the engine.
+    if (RunnerOptions.UseNewAudio && TagIs(head, "SOND"))
+        return Audio_Load(p, n);
+    if (RunnerOptions.UseNewAudio && TagIs(head, "AGRP"))
+        return AudioGroup_Load(p, n);
+    if (RunnerOptions.UseNewAudio && TagIs(head, "AUDO"))
+        return Audio_LoadEntries(p, n);
+    // Chunks whose readers belong to the legacy sound layer and extensions:
     // accepted and passed over until that code reads them.
     static const char* const kNotReadYet[] = {"EXTN", "SOND", "AGRP", "AUDO"};
     for (const char* tag : kNotReadYet) {
@@ -599,6 +612,10 @@ bool PrepareGame()
             return false;
         }
     }
+    // The result of the sound start says nothing: a game runs without sound.
+    TraceConsole->Output("Sound_Prepare() ");
+    Sound_InitSystem();
+    Audio_PrepareSounds();
     TraceConsole->Output("InitGraphics() \n");
     TraceConsole->Output("Finished PrepareGame() \n");
     return true;

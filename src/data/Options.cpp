@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/Audio.h"
 #include "data/DataServices.h"
 #include "data/GameDataBlock.h"
 #include "data/Header.h"
@@ -191,12 +192,14 @@ bool OPTN_Load(uint32_t payload, uint32_t length)
         return false;
     }
     const int32_t marker = DataReader::RawI32(payload);
-    if (marker < 0) {
-        if (length < 8 || DataReader::RawI32(payload + 4) != 2)
-            return false;
-        return ReadNewLayout(reader, payload, length);
-    }
-    return ReadOldLayout(reader, payload, length);
+    bool read = false;
+    if (marker >= 0)
+        read = ReadOldLayout(reader, payload, length);
+    else if (length >= 8 && DataReader::RawI32(payload + 4) == 2)
+        read = ReadNewLayout(reader, payload, length);
+    // The new-audio option is the audio engine's in-use switch.
+    Audio_SetEngineInUse(RunnerOptions.UseNewAudio);
+    return read;
 }
 
 OptionDisplayMode Option_DisplayMode()

@@ -280,6 +280,12 @@ bool LoadSave_FileExistsAt(const char* path)
     return file;
 }
 
+bool LoadSave_SaveNameAllowed(const char* name)
+{
+    char path[kPathSize];
+    return LoadSave_SavePath(path, sizeof path, name);
+}
+
 bool LoadSave_SaveFileExists(const char* name)
 {
     char path[kPathSize];

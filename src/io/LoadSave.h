@@ -73,6 +73,9 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size);
 // Deletes the name's file in the save area; true when it was deleted. The
 // save folder itself and a refused name delete nothing.
 bool LoadSave_DeleteSaveFile(const char* name);
+// Whether the name resolves into the save area (prints the refusal line
+// when it does not).
+bool LoadSave_SaveNameAllowed(const char* name);
 // Whether the name's file exists (opens for reading) in one area.
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);

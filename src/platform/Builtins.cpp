@@ -38,6 +38,9 @@
 #include "instance/MotionPlanningFunctions.h"
 #include "instance/ObjectFunctions.h"
 #include "instance/PhysicsVariables.h"
+#include "net/AsyncSaveLoad.h"
+#include "net/HttpFunctions.h"
+#include "net/Network.h"
 #include "instance/RoomVariables.h"
 #include "particle/ParticleFunctions.h"
 #include "platform/DisplayWindowFunctions.h"
@@ -124,7 +127,8 @@ const FunctionRow kFunctionRows[] = {
     // group's matrix built-ins, motion planning, sleep, geometry, tiles,
     // saved games, shaders, vertex buffers and the legacy 3D built-ins,
     // then the buffer group and the vertex, saved-game and model built-ins
-    // that work on buffers.
+    // that work on buffers, then the HTTP built-ins, the asynchronous buffer
+    // saves and loads and the network built-ins.
     {nullptr, Layer_RegisterFunctions},
     {nullptr, MotionFunctions_Register},
     {nullptr, CollisionFunctions_RegisterQueries},
@@ -143,6 +147,9 @@ const FunctionRow kFunctionRows[] = {
     {nullptr, VertexBuffer_RegisterFromBuffer},
     {nullptr, SavedGame_RegisterBufferFunctions},
     {nullptr, D3DFunctions_RegisterModelBuffers},
+    {nullptr, HttpFunctions_Register},
+    {nullptr, AsyncSaveLoad_RegisterFunctions},
+    {nullptr, InitNetworkingFunctions},
 };
 
 // The variables' runs in the order of their ids: the instance variables

@@ -5,6 +5,8 @@
 #include "debug/DebugOverlay.h"
 #include "draw/RenderFrame.h"
 #include "instance/CollisionTree.h"
+#include "net/Async.h"
+#include "net/Network.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
@@ -83,6 +85,9 @@ void DoAStep()
     HandleStep(EV_STEP_BEGIN);
     if (UpdateListsAndCheckRoomChange())
         return;
+    Network_Update();
+    if (UpdateListsAndCheckRoomChange())
+        return;
     if (someTimeline)
         Run_TimelineEvents();
     if (UpdateListsAndCheckRoomChange())
@@ -103,6 +108,9 @@ void DoAStep()
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleOther();
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    Run_AsyncEvents();
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleCollision();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/SoundHardware.h"
 #include "data/Header.h"
 #include "debug/Console.h"
 #include "debug/DebugOverlay.h"
@@ -20,6 +21,7 @@
 #include "room/FrameStep.h"
 #include "room/Room.h"
 #include "room/RunRoomSwitch.h"
+#include "audio/SoundHardware.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/Random.h"
@@ -220,6 +222,7 @@ int32_t Run_MainLoopIteration()
     }
     if (!GameRunning)
         return kDefaultRate;
+    SoundTick();
 
     s_frameStart = Timing_Time();
     if (s_frameStart < s_secondStart)

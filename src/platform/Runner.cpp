@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "audio/Audio.h"
+#include "audio/SoundHardware.h"
 #include "buffer/BufferTable.h"
 #include "data/BackgroundTable.h"
 #include "data/Constants.h"
@@ -23,6 +25,9 @@
 #include "instance/ObjectLists.h"
 #include "io/FileWhitelist.h"
 #include "io/SaveArea.h"
+#include "net/Async.h"
+#include "net/Network.h"
+#include "net/nbSocket.h"
 #include "render/EmbeddedTextures.h"
 #include "draw/Model3D.h"
 #include "instance/MPGrid.h"
@@ -216,6 +221,9 @@ void Runner_StartUp()
     Window_Create(Header.windowWidth, Header.windowHeight, settings);
     Window_SetColour(RunnerOptions.WindowColour);
     DirectInput_CreatePool();
+    nbSocket_NetworkDebug = CommandLine.networkDebug;
+    // Connection changes reach the game as system events of the next pass.
+    Gamepad_SetEventPoster([](int32_t mapId, int32_t kind) { Async_PostEvent(mapId, kind); });
     Gamepad_Init(CommandLine.noDirectInput);
 
     TraceConsole->Output("Init Graphics\n");
@@ -265,6 +273,10 @@ bool DoTheWork()
 
 void Runner_Shutdown()
 {
+    // Sources play from the data file's block: the sound goes first.
+    Sound_Quit();
+    Async_Shutdown();
+    Network_Shutdown();
     GC_Shutdown();
     DataStructures_FreeAll();
     GC_ResetGenerations();
@@ -319,6 +331,7 @@ void Runner_PassStart()
     RestartRequested = false;
     ProcessEntry_FindDefaultGameFile();
     CommandLine_ParseWords(Process_CommandLineCount(), Process_CommandLineWords());
+    Audio_SetAudioOff(CommandLine.audioOff);
     HeaderOptions.inAWindow = CommandLine.windowed;
     HeaderOptions.steam = CommandLine.serviceRestricted;
     if (Headless)

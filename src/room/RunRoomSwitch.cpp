@@ -1,6 +1,7 @@
 // Room switching, game start and game end (see RunRoomSwitch.h).
 #include "room/RunRoomSwitch.h"
 
+#include "audio/AudioVoice.h"
 #include "data/Header.h"
 #include "debug/Console.h"
 #include "instance/CollisionTree.h"
@@ -441,6 +442,7 @@ void Run_StartRoom(int32_t index, bool starting)
 
 void Run_EndGame()
 {
+    Audio_StopAll(true);
     Run_EndRoom(true);
     for (int32_t n = 0; n < s_storedCount; ++n) {
         CRoom* room = s_storedRooms[n];

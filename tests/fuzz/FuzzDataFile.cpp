@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "audio/SoundHardware.h"
 #include "data/CodeChunks.h"
 #include "data/Constants.h"
 #include "data/GameDataBlock.h"
@@ -84,6 +85,9 @@ void Load(const uint8_t* data, size_t size, bool compiled)
         if (PrepareGame())
             CheckEveryCodeEntry();
     }
+    // A file that chose the audio engine started it at preparation; it ends
+    // before the file it plays from, as at the program's end.
+    Sound_Quit();
     FreeGameData();
     if (CodeListCount != 0) {
         fprintf(stderr, "%d code objects outlived the load\n", CodeListCount);
@@ -104,6 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Fuzz_QuietConsoles();
     FillRoomDataServices();
+    // No sound card: files that start the audio engine mix on the null
+    // device.
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     if (size > UINT32_MAX)
         return 0;
     Load(data, size, false);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "WaveFixture.h"
 #include "asm/Assembler.h"
 #include "data/ImageFixtures.h"
 #include "datafile/DataFileWriter.h"
@@ -169,6 +170,18 @@ sprite spr_far file=")" + art + R"(/s11_projectile.png" frames=1 origin_x=214748
 room rm_only width=64 height=64
 end
 )");
+    // Sounds of the audio engine: their records, entries and WAVE data.
+    const fs::path wave = fs::temp_directory_path() / "fuzz-seed-sound.wav";
+    WriteWave(wave.string(), {0, 1000, -1000, 32767, -32768, 7});
+    DataFileSeed("sounds", R"(
+game name="Seed" project="Seed" width=320 height=240 id=3
+options new_audio=1
+sound snd_a file=")" + wave.string() + R"(" volume=0.5
+sound snd_b file=")" + wave.string() + R"(" kind=101 group=0
+room rm_only width=64 height=64
+end
+)");
+    fs::remove(wave);
     // A room's gravity beyond the int range was converted unchecked.
     DataFileSeed("fault-room-gravity", R"(
 game name="Seed" project="Seed" width=320 height=240 id=3

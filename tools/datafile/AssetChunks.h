@@ -35,6 +35,10 @@ public:
 // itself when absolute or when the description has no folder).
 const char* Desc_SourcePath(GameDescription* game, const char* file);
 
+// The whole file in a block the description keeps (its size in *size);
+// null when it cannot be read.
+const uint8_t* Desc_ReadFile(GameDescription* game, const char* path, int32_t* size);
+
 // Adds a texture page of encoded image bytes (copied); its index.
 int32_t Desc_AddTexture(GameDescription* game, const uint8_t* bytes, int32_t size);
 // Adds an entry covering a whole width x height image on the texture; its

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "datafile/AssetChunks.h"
+#include "datafile/SoundChunks.h"
 #include "datafile/ShaderChunk.h"
 #include "datafile/TextureGroupChunks.h"
 #include "datafile/SpriteChunk.h"
@@ -527,6 +528,8 @@ bool Writer::HasContent(DescChunk chunk) const
     case DESC_CHUNK_EMBI: return m_game->embeddedImages.Count() > 0;
     case DESC_CHUNK_TGIN: return m_game->textureGroups.Count() > 0;
     case DESC_CHUNK_SHDR: return m_game->shaders.Count() > 0;
+    case DESC_CHUNK_SOND:
+    case DESC_CHUNK_AUDO: return m_game->sounds.Count() > 0;
     default: return true;
     }
 }
@@ -548,6 +551,8 @@ bool Writer::WriteAssetChunk(DescChunk chunk)
     case DESC_CHUNK_EMBI: return EMBI_Write(m_game, &out, m_pageEntryOffsets, m_error);
     case DESC_CHUNK_TGIN: return TGIN_Write(m_game, &out, m_error);
     case DESC_CHUNK_SHDR: return SHDR_Write(m_game, &out, m_error);
+    case DESC_CHUNK_SOND: return SOND_Write(m_game, &out, m_error);
+    case DESC_CHUNK_AUDO: return AUDO_Write(m_game, &out, m_error);
     default: return true;
     }
 }
@@ -577,6 +582,8 @@ bool Writer::WriteChunk(DescChunk chunk)
     case DESC_CHUNK_EMBI:
     case DESC_CHUNK_TGIN:
     case DESC_CHUNK_SHDR:
+    case DESC_CHUNK_SOND:
+    case DESC_CHUNK_AUDO:
     case DESC_CHUNK_TXTR: ok = WriteAssetChunk(chunk); break;
     case DESC_CHUNK_COUNT: break;
     }

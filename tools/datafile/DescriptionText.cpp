@@ -4,6 +4,7 @@
 #include "datafile/DescriptionText.h"
 
 #include "datafile/AssetChunks.h"
+#include "datafile/SoundChunks.h"
 #include "datafile/SpriteChunk.h"
 #include "datafile/FontAtlas.h"
 #include "datafile/PixelFont.h"
@@ -106,6 +107,7 @@ private:
     bool Font();
     bool BackgroundAsset();
     bool EmbeddedImage();
+    bool Sound();
     bool TextureGroup();
     bool SpriteAsset();
     bool Empty();
@@ -926,6 +928,37 @@ bool Parser::BackgroundAsset()
     return true;
 }
 
+// sound NAME file=PATH [kind= volume= group=]: a WAVE file of the audio
+// engine (kind 0: uncompressed).
+bool Parser::Sound()
+{
+    if (!Positional(1, "sound", "a name"))
+        return false;
+    const char* name = Text(m_tokens[1]);
+    if (!Unique(m_game->sounds, "sound", name))
+        return false;
+    const char* file = nullptr;
+    int32_t kind = 0;
+    float volume = 1.0f;
+    int32_t group = 0;
+    const Setting settings[] = {
+        {"file", V_TEXT, &file, 0},
+        {"kind", V_INT, &kind, 0},
+        {"volume", V_FLOAT, &volume, 0},
+        {"group", V_INT, &group, 0},
+    };
+    if (!Apply(2, settings, sizeof settings / sizeof settings[0], "sound"))
+        return false;
+    if (file == nullptr)
+        return Fail("sound needs file=PATH");
+    DescError failure;
+    const int32_t index = Desc_AddSound(m_game, name, file, kind, volume, group, &failure);
+    if (index < 0)
+        return Fail("%s", failure.text);
+    m_game->sounds[index].line = m_line;
+    return true;
+}
+
 bool Parser::EmbeddedImage()
 {
     if (!Positional(1, "embedded_image", "a name"))
@@ -1229,6 +1262,8 @@ bool Parser::Statement()
         return SpriteAsset();
     if (word.Is("embedded_image"))
         return EmbeddedImage();
+    if (word.Is("sound"))
+        return Sound();
     if (word.Is("texture_group"))
         return TextureGroup();
     if (word.Is("empty"))

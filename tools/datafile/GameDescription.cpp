@@ -9,8 +9,8 @@
 namespace {
 
 const char* const kChunkTags[DESC_CHUNK_COUNT] = {
-    "GEN8", "OPTN", "LANG", "TPAG", "SPRT", "BGND", "PATH", "SCPT", "GLOB", "FONT",
-    "TMLN", "OBJT", "ROOM", "EMBI", "TGIN", "SHDR", "CODE", "VARI", "FUNC", "STRG", "TXTR",
+    "GEN8", "OPTN", "LANG", "SOND", "TPAG", "SPRT", "BGND", "PATH", "SCPT", "GLOB", "FONT",
+    "TMLN", "OBJT", "ROOM", "EMBI", "TGIN", "SHDR", "CODE", "VARI", "FUNC", "STRG", "TXTR", "AUDO",
 };
 
 // The first four characters of the tag, blanks after a shorter one.

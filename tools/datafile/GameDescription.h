@@ -400,6 +400,19 @@ struct DescBackground {
     int32_t line;
 };
 
+// A sound of the audio engine (SOND) and its encoded data, an entry of the
+// AUDO chunk (a copy of a WAVE file the description keeps).
+struct DescSound {
+    const char* name;
+    const char* fileName;
+    int32_t kind;
+    float volume;
+    int32_t group;
+    const uint8_t* data;
+    int32_t size;
+    int32_t line;
+};
+
 // An image of the EMBI chunk: the name the runtime finds it by and its page
 // entry (-1: none).
 struct DescEmbeddedImage {
@@ -452,11 +465,14 @@ struct DescShader {
 
 // Chunks of the file, in the order the writer writes them. TPAG stands
 // before the chunks whose records name its entries; TXTR after TPAG; TGIN
-// after the sprites its groups name.
+// after the sprites its groups name. SOND follows OPTN, whose new-audio
+// option decides how the runtime reads it, and, like every chunk that
+// names texts, comes before STRG; AUDO comes last.
 enum DescChunk : int32_t {
-    DESC_CHUNK_GEN8, DESC_CHUNK_OPTN, DESC_CHUNK_LANG, DESC_CHUNK_TPAG, DESC_CHUNK_SPRT, DESC_CHUNK_BGND, DESC_CHUNK_PATH,
-    DESC_CHUNK_SCPT, DESC_CHUNK_GLOB, DESC_CHUNK_FONT, DESC_CHUNK_TMLN, DESC_CHUNK_OBJT, DESC_CHUNK_ROOM,
-    DESC_CHUNK_EMBI, DESC_CHUNK_TGIN, DESC_CHUNK_SHDR, DESC_CHUNK_CODE, DESC_CHUNK_VARI, DESC_CHUNK_FUNC, DESC_CHUNK_STRG, DESC_CHUNK_TXTR, DESC_CHUNK_COUNT
+    DESC_CHUNK_GEN8, DESC_CHUNK_OPTN, DESC_CHUNK_LANG, DESC_CHUNK_SOND, DESC_CHUNK_TPAG, DESC_CHUNK_SPRT,
+    DESC_CHUNK_BGND, DESC_CHUNK_PATH, DESC_CHUNK_SCPT, DESC_CHUNK_GLOB, DESC_CHUNK_FONT, DESC_CHUNK_TMLN,
+    DESC_CHUNK_OBJT, DESC_CHUNK_ROOM, DESC_CHUNK_EMBI, DESC_CHUNK_TGIN, DESC_CHUNK_SHDR, DESC_CHUNK_CODE,
+    DESC_CHUNK_VARI, DESC_CHUNK_FUNC, DESC_CHUNK_STRG, DESC_CHUNK_TXTR, DESC_CHUNK_AUDO, DESC_CHUNK_COUNT
 };
 // The chunk's four-character tag.
 const char* Desc_ChunkTag(DescChunk chunk);
@@ -532,6 +548,8 @@ struct GameDescription {
     DescList<DescShaderSampler> shaderSamplers;
     DescList<DescShaderInput> shaderInputs;
     DescList<const char*> shaderAttributes;
+    // The audio engine's sounds (SoundChunks.h).
+    DescList<DescSound> sounds;
     // Sprites, their frames and their masks (SpriteChunk.h).
     DescList<DescSprite> sprites;
     DescList<DescSpriteFrame> spriteFrames;

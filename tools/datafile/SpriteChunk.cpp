@@ -6,10 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// The whole file in a block the description keeps; null when unreadable.
-const uint8_t* ReadFile(GameDescription* game, const char* path, int32_t* size)
+const uint8_t* Desc_ReadFile(GameDescription* game, const char* path, int32_t* size)
 {
     FILE* in = path != nullptr ? fopen(path, "rb") : nullptr;
     if (in == nullptr)
@@ -31,8 +28,6 @@ const uint8_t* ReadFile(GameDescription* game, const char* path, int32_t* size)
     *size = bytes.Count();
     return copy;
 }
-
-}  // namespace
 
 int32_t Desc_AddSprite(GameDescription* game, const char* name)
 {
@@ -67,7 +62,7 @@ int32_t Desc_AddSpriteStrip(GameDescription* game, const char* name, const char*
     const char* label = name != nullptr ? name : "";
     const char* path = Desc_SourcePath(game, file);
     int32_t size = 0;
-    const uint8_t* bytes = ReadFile(game, path, &size);
+    const uint8_t* bytes = Desc_ReadFile(game, path, &size);
     if (bytes == nullptr) {
         Desc_Fail(error, 0, "sprite %s: cannot open '%s'", label, path != nullptr ? path : "");
         return -1;

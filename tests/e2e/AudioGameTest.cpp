@@ -1,0 +1,104 @@
+// The audio engine through the whole program: a game whose data file
+// carries a WAVE sound starts the engine at preparation, plays the sound on
+// the host's device (SDL's disk driver, so the mixed output is a file the
+// test reads back) and ticks it every frame; with "-noaudio" nothing starts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "WaveFixture.h"
+#include "audio/Audio.h"
+#include "audio/AudioVoice.h"
+#include "e2e/GameRun.h"
+
+namespace {
+
+std::string SoundGame(const std::string& wave)
+{
+    return "game name=\"Sound\" width=320 height=200\n"
+           "options new_audio=1\n"
+           "sound snd_beep file=\"" + wave + "\"\n"
+           "room rm_one width=320 height=200 speed=30\n"
+           "end\n";
+}
+
+std::vector<int16_t> Ramp()
+{
+    std::vector<int16_t> samples(4800);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(static_cast<int>(i) * 5 - 12000);
+    return samples;
+}
+
+TEST(AudioGameTest, AWaveSoundOfTheDataFilePlaysThroughTheDevice)
+{
+    GameRun run;
+    const std::string wave = run.Folder() + "/beep.wav";
+    const std::vector<int16_t> samples = Ramp();
+    WriteWave(wave, samples);
+    run.WriteGame(SoundGame(wave).c_str());
+    const std::string mix = run.Folder() + "/mix.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    run.Start();
+    EXPECT_EQ(run.Frames(2), 2);
+    EXPECT_TRUE(Audio_IsEngineActive());
+    EXPECT_EQ(Audio_FindSound("snd_beep"), 0);
+    const int32_t voice = Audio_PlaySimple(0, 1.0f, 0);
+    ASSERT_GT(voice, kAudioVoiceThreshold);
+    // The device plays on its own thread in real time; frames tick on.
+    for (int wait = 0; wait < 5000 && Audio_IsPlaying(voice); ++wait) {
+        run.Frames(1);
+        usleep(1000);
+    }
+    EXPECT_FALSE(Audio_IsPlaying(voice));
+    EXPECT_EQ(run.Finish(), 0);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+
+    FILE* file = fopen(mix.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<float> left;
+    float frame[2];
+    while (fread(frame, sizeof frame, 1, file) == 1) {
+        EXPECT_EQ(frame[0], frame[1]);
+        left.push_back(frame[0]);
+    }
+    fclose(file);
+    // A sound at the listener is spread evenly over the two speakers.
+    const float share = 1.0f / std::sqrt(2.0f);
+    size_t start = 0;
+    while (start < left.size() && left[start] == 0.0f)
+        ++start;
+    ASSERT_GE(left.size(), start + samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(left[start + i], samples[i] / 32768.0f * share) << i;
+    EXPECT_EQ(left[start + samples.size()], 0.0f);
+}
+
+TEST(AudioGameTest, NoAudioStartsNothing)
+{
+    GameRun run;
+    const std::string wave = run.Folder() + "/beep.wav";
+    WriteWave(wave, Ramp());
+    run.WriteGame(SoundGame(wave).c_str());
+    run.Start({"-noaudio"});
+    EXPECT_EQ(run.Frames(2), 2);
+    EXPECT_FALSE(Audio_IsEngineActive());
+    EXPECT_EQ(Audio_PlaySimple(0, 1.0f, 0), -1);
+    EXPECT_FALSE(Audio_Exists(0));
+    EXPECT_EQ(Audio_GetType(0), -1);
+    EXPECT_FALSE(Audio_IsPlaying(0));
+    EXPECT_EQ(Audio_GetSoundLength(0), -1.0f);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(run.Output().find("Falling back"), std::string::npos);
+}
+
+} // namespace
