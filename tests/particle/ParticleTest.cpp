@@ -13,8 +13,11 @@
 #include "particle/Particle.h"
 #include "particle/ParticleEmitter.h"
 #include "particle/ParticleSystem.h"
+#include "particle/ParticleSystemDraw.h"
 #include "particle/ParticleSystemUpdate.h"
 #include "particle/ParticleType.h"
+#include "render/GPUState.h"
+#include "render/GraphicsState.h"
 #include "vm/MainLoop.h"
 #include "vm/Random.h"
 #include "vm/RunnerState.h"
@@ -276,6 +279,35 @@ TEST_F(ParticleTest, AStepSpawnOfTheParticlesOwnTypeIsReportedAndSpawnsNothing)
          ++at)
         ++reports;
     EXPECT_EQ(reports, 2u) << "every step, not aborting";
+}
+
+// Particles that cannot be drawn (no life, a shape outside 0..13) are
+// skipped, and the blend mode is normal after every system, whatever it
+// was and whatever its particles asked for.
+TEST_F(ParticleTest, DrawingSkipsParticlesThatCannotBeDrawnAndLeavesTheBlendNormal)
+{
+    const BlendFactors normal = Graphics_BlendModeFactors(0);
+    const BlendFactors additive = Graphics_BlendModeFactors(1);
+    ASSERT_NE(normal.destination, additive.destination);
+    const int32_t lifeless = ParticleType_Create();
+    ParticleType_Blend(lifeless, true);
+    ParticleType_Life(lifeless, 0, 0);
+    const int32_t shapeless = ParticleType_Create();
+    ParticleType_Blend(shapeless, true);
+    ParticleType_Shape(shapeless, 14);
+    const int32_t s = ParticleSystem_Create(-1, true);
+    ParticleSystem_CreateParticles(s, 0, 0, lifeless, 1);
+    ParticleSystem_CreateParticles(s, 0, 0, shapeless, 1);
+    for (bool oldestFirst : {true, false}) {
+        ParticleSystem_DrawOrder(s, oldestFirst);
+        Graphics_SetBlendMode(1);
+        ParticleSystem_DrawIt(s);
+        EXPECT_EQ(GPUState_GetRenderState(RS_SRCBLEND), normal.source);
+        EXPECT_EQ(GPUState_GetRenderState(RS_DESTBLEND), normal.destination);
+    }
+    Graphics_SetBlendMode(1);
+    ParticleSystem_DrawIt(ParticleSystem_Create(-1, true));  // an empty system too
+    EXPECT_EQ(GPUState_GetRenderState(RS_DESTBLEND), normal.destination);
 }
 
 TEST_F(ParticleTest, EmitterRegionsKeepTheirParticlesInsideTheirShape)
