@@ -1,6 +1,7 @@
 // The debug overlay (see DebugOverlay.h).
 #include "debug/DebugOverlay.h"
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -19,7 +20,6 @@
 #include "render/RenderTarget.h"
 #include "render/VertexBuilder.h"
 #include "vm/RunnerState.h"
-#include "vm/Timing.h"
 
 namespace {
 
@@ -66,9 +66,15 @@ Overlay s_overlay;
 // lighting and fog; alpha blending is on.
 constexpr int kSavedStates[4] = {RS_ZTESTENABLE, RS_CULLMODE, RS_FOGENABLE, RS_LIGHTING};
 
+// The bars read the system's monotonic clock itself, not the run-time
+// clock: they measure where the frame's time went, and must cost the game's
+// own clock nothing where that clock is stepped (whole-program tests pace
+// frames by its reads).
 uint64_t Now()
 {
-    return static_cast<uint64_t>(Timing_Time());
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 void EnsureFrame()

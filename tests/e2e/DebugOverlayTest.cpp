@@ -5,7 +5,9 @@
 // and the frame-rate figures are printed when the game ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "debug/DebugOverlay.h"
 #include "e2e/GameRun.h"
@@ -15,11 +17,12 @@
 
 namespace {
 
-// A step that takes 30 milliseconds of the stepped clock, so that the
-// frame's bars cover about half the width (66.7 ms across it).
+// A step that takes at least 30 milliseconds, so that the frame's update
+// bar covers at least the first eighth of the width (66.7 ms across it).
+// The bars time the frame's work on the system's clock.
 void F_SlowStep(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
-    GameRun::Advance(30000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
 
 std::string SlowGame(bool switchOn)
@@ -59,15 +62,15 @@ TEST(DebugOverlayTest, TheDebugSwitchDrawsTheTimingBarsTicksAndFrameRateLine)
     run.Start();
     EXPECT_EQ(DebugOverlayFlags & DEBUG_OVERLAY_SHOWN, DEBUG_OVERLAY_SHOWN);
     ASSERT_EQ(run.Frames(2), 2);
-    EXPECT_EQ(Graphics_GetPixel(8, 18), kUpdate) << "the update bar over the frame's first half";
+    EXPECT_EQ(Graphics_GetPixel(8, 18), kUpdate) << "the update bar over the frame's first part";
     // The overlay's view sits a hair left of the pixel grid, so the line at
     // x = 16 lights the column before it.
     EXPECT_EQ(Graphics_GetPixel(15, 18), kWhite) << "the tick at a quarter of the width";
-    EXPECT_EQ(Graphics_GetPixel(40, 18), kBlack) << "after the frame's end";
     EXPECT_EQ(Graphics_GetPixel(8, 30), kBlack) << "below the bars";
     EXPECT_TRUE(TextDrawn());
     EXPECT_GE(DebugOverlay_BarCount(), 6) << "Total, the collector, input, update, draw, scroll";
-    EXPECT_NEAR(DebugOverlay_RealFrameRate(), 1000000.0 / 30000.0, 2.0);
+    EXPECT_GT(DebugOverlay_RealFrameRate(), 0.0f);
+    EXPECT_LE(DebugOverlay_RealFrameRate(), 1000000.0f / 30000.0f) << "a frame of 30 ms or more";
     EXPECT_EQ(run.Finish(), 0);
     // Fewer than 101 frames: no minimum or maximum, the average thrice.
     EXPECT_NE(run.Output().find("minFPS, maxFPS, avgFPS\n30, 30, 30\n"), std::string::npos);

@@ -98,10 +98,8 @@ TEST(FramePacingTest, TheRunningLoopSleepsToEachFrameWithTheMargin)
         {30, "10", 33333, 23},
         {30, "0", 33333, 33},
         {60, "5", 16666, 11},
-        // Speed 0 is raised to 1 in the room itself: one frame a second. The
-        // frame's own work (its clock reads, the overlay's bars among them)
-        // takes about a millisecond and a half of the stepped clock.
-        {0, "10", 1000000, 989},
+        // Speed 0 is raised to 1 in the room itself: one frame a second.
+        {0, "10", 1000000, 990},
         // Shorter frames than the margin are reached without sleeping.
         {1000, "10", 1000, -1},
     };
@@ -162,11 +160,10 @@ TEST(FramePacingTest, AFrameThatOverranIsFollowedAtOnce)
     run.WriteGame(PacedGame(1).c_str());
     run.Start({"-sleepmargin", "10"});
     ASSERT_EQ(run.Frames(5), 5);
-    // Frame 2 took five seconds: frame 3 starts right after it (the frame's
-    // own clock reads apart, the overlay's bars among them), and the frames
-    // after it are a second apart again, never more.
+    // Frame 2 took five seconds: frame 3 starts right after it, and the
+    // frames after it are a second apart again, never more.
     ASSERT_EQ(s_frameTimes.size(), 5u);
-    EXPECT_LT(s_frameTimes[3] - s_frameTimes[2], 2000);
+    EXPECT_LT(s_frameTimes[3] - s_frameTimes[2], 1000);
     EXPECT_NEAR(s_frameTimes[4] - s_frameTimes[3], 1000000, 1000);
     EXPECT_EQ(FrameSleeps().size(), 4u);
     for (int64_t sleep : GameRun::Sleeps())
