@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "debug/Console.h"
 #include "instance/CurrentRoom.h"
 #include "particle/ParticleSystem.h"

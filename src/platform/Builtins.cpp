@@ -42,6 +42,7 @@
 #include "net/HttpFunctions.h"
 #include "net/Network.h"
 #include "instance/RoomVariables.h"
+#include "js/JSInternalFunctions.h"
 #include "particle/ParticleFunctions.h"
 #include "platform/DisplayWindowFunctions.h"
 #include "platform/GameSpeedFunctions.h"
@@ -57,7 +58,7 @@
 #include "render/VertexBufferFunctions.h"
 #include "render/VertexFormat.h"
 #include "room/BuiltinVariables.h"
-#include "room/CommandFile.h"
+#include "room/RoomCommandFile.h"
 #include "room/GameFunctions.h"
 #include "room/RoomFunctions.h"
 #include "room/SavedGame.h"
@@ -88,7 +89,7 @@ const FunctionRow kFunctionRows[] = {
     {"Graphic..", DisplayWindowFunctions_Register},
     {"Graphic..", ScreenCaptureFunctions_Register},
     {"Action..", nullptr},
-    {"File..", CommandFile_Register},
+    {"File..", RoomCommandFile_Register},
     {"Resource..", [] { SpriteFunctions_Register(g_IsVersion2Runtime); }},
     {"Resource..", BackgroundFunctions_Register},
     {"Resource..", [] { TextureFunctions_Register(g_IsVersion2Runtime); }},
@@ -150,6 +151,9 @@ const FunctionRow kFunctionRows[] = {
     {nullptr, HttpFunctions_Register},
     {nullptr, AsyncSaveLoad_RegisterFunctions},
     {nullptr, InitNetworkingFunctions},
+    // The object runtime's internal built-ins ("@@try_hook@@" ...), which
+    // came last.
+    {nullptr, JS_RegisterInternalFunctions},
 };
 
 // The variables' runs in the order of their ids: the instance variables

@@ -22,6 +22,7 @@
 #include "instance/CommandGame.h"
 #include "instance/InstanceServices.h"
 #include "instance/MPGrid.h"
+#include "js/JSInstall.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorForm.h"
 #include "platform/Builtins.h"
@@ -30,12 +31,13 @@
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
 #include "platform/Runner.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
 #include "render/Display.h"
 #include "render/RenderServices.h"
+#include "render/ShowMessageBox.h"
 #include "room/Camera.h"
 #include "room/Room.h"
 #include "particle/Particle.h"
@@ -44,6 +46,7 @@
 #include "particle/ParticleSystemLayer.h"
 #include "particle/ParticleType.h"
 #include "room/RoomServices.h"
+#include "vm/JSRuntime.h"
 #include "vm/VMInterpreter.h"
 #include "vm/RunnerState.h"
 #include "vm/VmServices.h"
@@ -51,13 +54,6 @@
 namespace {
 
 // ---- The virtual machine
-
-// The window's pump, once there is a window to pump for.
-void PumpWindowMessages()
-{
-    if (MainWindow.handle != nullptr)
-        Window_ProcessMessages();
-}
 
 // The resources of the layers above the data structures; audio emitters are
 // not made by this runtime.
@@ -78,7 +74,7 @@ void CountResources(ResourceCounts* counts)
 
 void FillVm(VmServices& vm)
 {
-    vm.processMessages = PumpWindowMessages;
+    vm.processMessages = Window_Pump;
     vm.errorDialog = ErrorForm_ShowDialog;
     vm.clearInput = IO_Clear;
     vm.eventName = Event_GetDebugName;
@@ -137,6 +133,7 @@ void FillData(DataServices& data)
     data.debugFromOptions = DebugFromOptionsFile;
     data.traceFromOptions = TraceFromOptionsFile;
     data.registerBuiltins = Builtins_RegisterFunctions;
+    data.showMessage = ShowMessageBox_Box;
     data.readSurfaceRect = Surface_GrabRect;
 }
 
@@ -233,6 +230,7 @@ bool Services_Install()
     FillInstance(g_InstanceServices);
     FillRoom(g_RoomServices);
     FillDraw(g_DrawServices);
+    JS_InstallServices();
     const char* empty = Services_FindEmptySlot();
     if (empty == nullptr)
         return true;
@@ -249,5 +247,6 @@ const char* Services_FindEmptySlot()
     SERVICES_FIND_STAND_IN(g_InstanceServices, "instance", INSTANCE_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_RoomServices, "room", ROOM_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_DrawServices, "draw", DRAW_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_JsServices, "js", JS_SERVICES_SLOTS)
     return nullptr;
 }
