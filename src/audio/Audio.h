@@ -5,7 +5,7 @@
 // Ids: sound assets 0 .. N - 1 (the order of the SOND chunk); voices 400001
 // upward (every id at or above 400000 is a voice). The play-queue and
 // stream ranges (200000 and 300000 upward) count as existing, as the
-// built-ins expect, though this engine makes no queues or streams.
+// built-ins expect, made or not; streams are AudioStream.h's.
 //
 // All engine state lives on the main thread. Every library call takes the
 // library's own lock; the engine has none. With audio off ("-noaudio") the
@@ -53,6 +53,16 @@ public:
     // Seconds; where new voices of the sound start.
     float startPosition = 0.0f;
     int32_t group = 0;
+    // Ogg sounds: the Vorbis bytes inside the AUDO entry (compressed and
+    // decompress-on-load sounds), the resolved path of a file-backed one, and
+    // what the Ogg layer read of the stream.
+    const uint8_t* oggData = nullptr;
+    int32_t oggSize = 0;
+    char* streamPath = nullptr;
+    int32_t sampleRate = 0;
+    int64_t totalSamples = 0;
+    // Streams: destroyed, freed once no channel plays it.
+    bool destroyed = false;
 };
 
 constexpr int32_t kAudioVoiceThreshold = 400000;
@@ -114,3 +124,5 @@ const char* Audio_GetSoundName(int32_t index);
 int32_t Audio_GetSoundCount();
 // 1 streamed, 0 any other sound, -1 no sound or audio off.
 int32_t Audio_GetType(int32_t id);
+// The debug overlay's flags word: the audio view alone when on, else 0.
+void Audio_SetDebug(bool on);

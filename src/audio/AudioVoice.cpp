@@ -2,11 +2,13 @@
 #include "audio/AudioVoice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "audio/Audio.h"
 #include "audio/AudioEmitter.h"
 #include "audio/AudioGroup.h"
+#include "audio/AudioOgg.h"
 #include "audio/NBOpenAL.h"
 #include "debug/Console.h"
 #include "vm/Timing.h"
@@ -308,10 +310,13 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice)
 {
     if (Audio_IsAudioOff())
         return false;
-    // Ogg sounds need the Ogg layer, which this engine does not have: they
-    // never start.
     bool started = false;
-    if (!sound->IsOgg() && sound->libraryBuffer > 0) {
+    if (sound->IsOgg()) {
+        if (sound->streamed)
+            Ogg_ResolveStreamPath(sound);
+        started = g_OggAudio.PlaySound(voice->sourceIndex, sound, voice->loop, sound->startPosition,
+                                       voice->listenerMask, -1) != -1;
+    } else if (sound->libraryBuffer > 0) {
         const uint32_t source = SourceOf(voice);
         const auto buffer = static_cast<uint32_t>(sound->libraryBuffer);
         alSourcei(source, AL_BUFFER, sound->libraryBuffer);
@@ -352,6 +357,11 @@ void Audio_StopVoice(CAudioVoice* voice, bool immediate)
         return;
     }
     voice->stopRequested = true;
+    // The Ogg layer's update lets the voice go once its channel has stopped.
+    if (voice->isOgg) {
+        g_OggAudio.StopStream(voice->sourceIndex);
+        return;
+    }
     alSourceStop(SourceOf(voice));
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         DebugConsole->Output("Error stopping sound %d error code %d\n", voice->soundId, error);
@@ -388,6 +398,10 @@ void Audio_PauseVoice(CAudioVoice* voice)
 {
     if (voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr)
         return;
+    if (voice->isOgg) {
+        g_OggAudio.PauseStream(voice->sourceIndex);
+        return;
+    }
     if (SourceState(voice) != AL_PLAYING)
         return;
     alSourcePause(SourceOf(voice));
@@ -399,6 +413,10 @@ void Audio_ResumeVoice(CAudioVoice* voice)
 {
     if (voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr)
         return;
+    if (voice->isOgg) {
+        g_OggAudio.ResumeStream(voice->sourceIndex);
+        return;
+    }
     if (SourceState(voice) != AL_PAUSED)
         return;
     alSetPlayMask(static_cast<uint32_t>(voice->listenerMask));
@@ -550,11 +568,33 @@ float Audio_GetTrackPos(int32_t id)
         return sound != nullptr ? sound->startPosition : 0.0f;
     }
     const CAudioVoice* voice = Audio_FindVoice(id);
-    if (voice == nullptr || Audio_GetSound(voice->soundId) == nullptr || voice->isOgg)
+    CAudioSound* sound = voice != nullptr ? Audio_GetSound(voice->soundId) : nullptr;
+    if (sound == nullptr)
         return 0.0f;
-    float seconds = 0.0f;
-    alGetSourcef(SourceOf(voice), AL_SEC_OFFSET, &seconds);
-    return seconds;
+    if (!voice->isOgg) {
+        float seconds = 0.0f;
+        alGetSourcef(SourceOf(voice), AL_SEC_OFFSET, &seconds);
+        return seconds;
+    }
+    if (voice->stopRequested)
+        return 0.0f;
+    if (sound->sampleRate < 1)
+        g_OggAudio.EnsureStreamInfo(sound);
+    float offset = 0.0f;
+    alGetSourcef(SourceOf(voice), AL_SAMPLE_OFFSET, &offset);
+    Audio_CheckError("Audio_GetTrackPos");
+    const SOggChannel* channel = g_OggAudio.FindChannel(voice->sourceIndex, -1);
+    if (channel == nullptr || sound->sampleRate < 1)
+        return 0.0f;
+    int32_t processed = 0;
+    alGetSourcei(SourceOf(voice), AL_BUFFERS_PROCESSED, &processed);
+    const double perBuffer = static_cast<double>(kOggHalfSize) / (sound->channels * 2);
+    double position = (perBuffer * (channel->finishedBuffers + processed) + offset) / sound->sampleRate +
+                      channel->offset;
+    const double length = sound->length;
+    if (length > 0.0 && position > length)
+        position = voice->loop ? fmod(position, length) : length;
+    return static_cast<float>(position);
 }
 
 void Audio_SetTrackPos(int32_t id, float seconds)
@@ -573,7 +613,11 @@ void Audio_SetTrackPos(int32_t id, float seconds)
         return;
     }
     CAudioVoice* voice = Audio_FindVoice(id);
-    if (voice != nullptr && !voice->isOgg && Audio_VoiceIsPlaying(voice)) {
+    if (voice != nullptr && voice->isOgg) {
+        g_OggAudio.SeekStream(voice->sourceIndex, seconds);
+        return;
+    }
+    if (voice != nullptr && Audio_VoiceIsPlaying(voice)) {
         alSourcef(SourceOf(voice), AL_SEC_OFFSET, seconds);
         Audio_CheckError("Set track position failed");
     }
@@ -590,6 +634,8 @@ float Audio_GetSoundLength(int32_t id)
     CAudioSound* sound = Audio_GetSound(id);
     if (sound == nullptr)
         return -1.0f;
+    if (sound->length < 0.0f && sound->IsOgg())
+        g_OggAudio.EnsureStreamInfo(sound);
     if (sound->length < 0.0f && sound->libraryBuffer > 0) {
         const auto buffer = static_cast<uint32_t>(sound->libraryBuffer);
         int32_t size = 0, bits = 0, channels = 0, frequency = 0;
@@ -633,6 +679,7 @@ void Audio_Tick()
     CAudioGroupManager::Update();
     Audio_PushListener();
     Audio_CheckError("Audio_Tick Start");
+    g_OggAudio.Update();
 
     for (int32_t i = 0; i < Audio_GetSoundCount(); ++i)
         if (CAudioSound* sound = Audio_GetSound(i))
