@@ -5,9 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/AudioBufferSound.h"
 #include "audio/AudioEmitter.h"
 #include "audio/AudioGroup.h"
 #include "audio/AudioOgg.h"
+#include "audio/AudioRecorder.h"
 #include "audio/AudioStream.h"
 #include "audio/AudioVoice.h"
 #include "audio/NBOpenAL.h"
@@ -159,6 +161,7 @@ void Audio_Shutdown()
 {
     if (!s_engineInUse)
         return;
+    Audio_StopAllRecorders();
     Audio_StopAll(true);
     g_OggAudio.Shutdown();
     CAudioGroupManager::Destroy();
@@ -166,6 +169,7 @@ void Audio_Shutdown()
     DeleteSources();
     FreeSounds();
     Audio_FreeStreams();
+    Audio_FreeBufferSounds();
     Audio_DeleteVoices();
     // A later start builds the pool of its start size again.
     s_sourceCount = kStartSources;
@@ -283,6 +287,10 @@ CAudioSound* Audio_GetSound(int32_t id)
 {
     if (id >= 0 && id < static_cast<int32_t>(s_sounds.size()))
         return s_sounds[static_cast<size_t>(id)];
+    if (id >= kAudioBufferSoundBase && id < kAudioQueueBase)
+        return Audio_BufferSoundAt(id - kAudioBufferSoundBase);
+    if (id >= kAudioQueueBase && id < kAudioStreamBase)
+        return Audio_PlayQueueAt(id - kAudioQueueBase);
     if (id >= kAudioStreamBase && id < kAudioVoiceThreshold)
         return Audio_StreamAt(id - kAudioStreamBase);
     return nullptr;

@@ -63,6 +63,12 @@ public:
     int64_t totalSamples = 0;
     // Streams: destroyed, freed once no channel plays it.
     bool destroyed = false;
+    // Buffer sounds: the binary buffer played from. Play queues: their
+    // sample type (1 u8, 4 s16) and channel kind (0 mono, 1 stereo, 2 3D).
+    int32_t bufferId = -1;
+    int32_t sampleType = 0;
+    int32_t channelKind = 0;
+    bool isQueue = false;
 };
 
 constexpr int32_t kAudioVoiceThreshold = 400000;

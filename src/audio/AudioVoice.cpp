@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "audio/Audio.h"
+#include "audio/AudioBufferSound.h"
 #include "audio/AudioEmitter.h"
+#include "audio/AudioRecorder.h"
 #include "audio/AudioGroup.h"
 #include "audio/AudioOgg.h"
+#include "audio/AudioStream.h"
 #include "audio/NBOpenAL.h"
 #include "debug/Console.h"
 #include "vm/Timing.h"
@@ -28,6 +31,11 @@ bool EngineOff()
 uint32_t SourceOf(const CAudioVoice* voice)
 {
     return Audio_SourceId(voice->sourceIndex);
+}
+
+bool IsQueue(int32_t soundId)
+{
+    return soundId >= kAudioQueueBase && soundId < kAudioQueueBase + Audio_PlayQueueCount();
 }
 
 int32_t SourceState(const CAudioVoice* voice)
@@ -99,12 +107,9 @@ CAudioVoice* CommonStart(int32_t soundId, float priority, int32_t loop, int32_t 
     CAudioVoice* voice = Audio_AllocateVoice(soundId, priority);
     if (voice == nullptr)
         return nullptr;
-    voice->voiceId = s_nextVoiceId++;
-    voice->soundId = soundId;
-    voice->gain = 1.0f;
-    voice->fadeEndTime = 0;
-    voice->loop = loop > 0;
-    voice->priority = priority;
+    if (IsQueue(soundId) && SourceState(voice) == AL_PLAYING)
+        return nullptr;
+    Audio_PrepareVoice(voice, soundId, priority, loop > 0);
     return voice;
 }
 
@@ -172,13 +177,33 @@ CAudioVoice* Audio_FindVoiceOfSound(int32_t soundId)
     return nullptr;
 }
 
+void Audio_PrepareVoice(CAudioVoice* voice, int32_t soundId, float priority, bool loop)
+{
+    voice->voiceId = s_nextVoiceId++;
+    voice->soundId = soundId;
+    voice->gain = 1.0f;
+    voice->fadeEndTime = 0;
+    voice->loop = loop;
+    voice->priority = priority;
+}
+
 CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
 {
     if (Audio_IsAudioOff())
         return nullptr;
+    // A queue keeps its one voice.
+    if (IsQueue(soundId))
+        if (CAudioVoice* voice = Audio_FindVoiceOfSound(soundId))
+            return voice;
     const CAudioSound* sound = Audio_GetSound(soundId);
     const bool ogg = sound != nullptr && sound->IsOgg();
     for (CAudioVoice* voice : s_voices) {
+        if (IsQueue(voice->soundId)) {
+            int32_t queued = 0;
+            alGetSourcei(SourceOf(voice), AL_BUFFERS_QUEUED, &queued);
+            if (queued > 0)
+                continue;
+        }
         if (!voice->active)
             return voice;
         if (!voice->isOgg) {
@@ -311,7 +336,11 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice)
     if (Audio_IsAudioOff())
         return false;
     bool started = false;
-    if (sound->IsOgg()) {
+    if (sound->isQueue) {
+        alSetPlayMask(static_cast<uint32_t>(voice->listenerMask));
+        alSourcePlay(SourceOf(voice));
+        started = true;
+    } else if (sound->IsOgg()) {
         if (sound->streamed)
             Ogg_ResolveStreamPath(sound);
         started = g_OggAudio.PlaySound(voice->sourceIndex, sound, voice->loop, sound->startPosition,
@@ -345,7 +374,7 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice)
 
 void Audio_StopVoice(CAudioVoice* voice, bool immediate)
 {
-    if (Audio_IsAudioOff() || voice == nullptr || !voice->active)
+    if (Audio_IsAudioOff() || voice == nullptr || (!voice->active && !IsQueue(voice->soundId)))
         return;
     if (!immediate) {
         if (voice->stopping == 0) {
@@ -375,6 +404,7 @@ void Audio_ReleaseVoice(CAudioVoice* voice)
     voice->stopRequested = false;
     if (voice->emitter != nullptr)
         voice->emitter->RemoveVoice(voice);
+    Audio_ReleaseQueuedBuffers(voice, voice->soundId, true);
     alSourcei(SourceOf(voice), AL_BUFFER, 0);
 }
 
@@ -602,7 +632,7 @@ void Audio_SetTrackPos(int32_t id, float seconds)
     if (EngineOff())
         return;
     seconds = std::max(seconds, 0.0f);
-    if (id >= 200000 && id < 300000) {
+    if (id >= kAudioQueueBase && id < kAudioStreamBase) {
         DebugConsole->Output("Error: audio_sound_set_track_position not supported on sound queues.\n");
         return;
     }
@@ -681,8 +711,15 @@ void Audio_Tick()
     Audio_CheckError("Audio_Tick Start");
     g_OggAudio.Update();
 
+    Audio_UpdateRecorders();
     for (int32_t i = 0; i < Audio_GetSoundCount(); ++i)
         if (CAudioSound* sound = Audio_GetSound(i))
+            StepFade(sound, sound->gain, now);
+    for (int32_t i = 0; i < Audio_BufferSoundCount(); ++i)
+        if (CAudioSound* sound = Audio_BufferSoundAt(i))
+            StepFade(sound, sound->gain, now);
+    for (int32_t i = 0; i < Audio_PlayQueueCount(); ++i)
+        if (CAudioSound* sound = Audio_PlayQueueAt(i))
             StepFade(sound, sound->gain, now);
 
     const size_t count = s_voices.size();
@@ -702,5 +739,6 @@ void Audio_Tick()
         alSourcef(SourceOf(voice), AL_GAIN, Audio_VoiceCombinedGain(voice));
     }
     Audio_UpdateEmitters();
+    Audio_UpdatePlayQueues();
     Audio_CheckError("Audio_Tick End");
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "audio/AudioServices.h"
 #include "buffer/BufferTable.h"
 #include "data/DataServices.h"
 #include "data/FontTable.h"
@@ -21,6 +22,7 @@
 #include "instance/CommandGame.h"
 #include "instance/InstanceServices.h"
 #include "instance/MPGrid.h"
+#include "net/Async.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorForm.h"
 #include "platform/Builtins.h"
@@ -80,6 +82,14 @@ void FillVm(VmServices& vm)
     vm.outOfMemoryNotice = ErrorForm_OutOfMemoryNotice;
     vm.stackOverflowNotice = ErrorForm_StackOverflowNotice;
     vm.resourceCounts = CountResources;
+}
+
+// ---- The audio engine
+
+void FillAudio(AudioServices& audio)
+{
+    audio.postEvent = [](int32_t mapId, int32_t kind) { Async_PostEvent(mapId, kind); };
+    audio.postEventWithBuffer = Async_PostEventWithBuffer;
 }
 
 // ---- The renderer
@@ -208,6 +218,7 @@ char s_emptySlot[96];
 bool Services_Install()
 {
     FillVm(g_VmServices);
+    FillAudio(g_AudioServices);
     FillRender(g_RenderServices);
     FillData(g_DataServices);
     FillInstance(g_InstanceServices);
@@ -224,6 +235,7 @@ const char* Services_FindEmptySlot()
 {
     // The records in the order of their layers, lowest first.
     SERVICES_FIND_STAND_IN(g_VmServices, "vm", VM_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_AudioServices, "audio", AUDIO_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_RenderServices, "render", RENDER_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_DataServices, "data", DATA_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_InstanceServices, "instance", INSTANCE_SERVICES_SLOTS)
