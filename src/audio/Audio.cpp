@@ -302,9 +302,9 @@ bool Audio_Exists(int32_t id)
         return false;
     if (id >= kAudioVoiceThreshold)
         return Audio_VoiceIsPlaying(Audio_FindVoice(id));
-    if (id >= 200000)
+    if (id >= kAudioQueueBase)
         return true;
-    return Audio_GetSound(id) != nullptr;
+    return id >= 0 && id < static_cast<int32_t>(s_sounds.size()) && s_sounds[static_cast<size_t>(id)] != nullptr;
 }
 
 const char* Audio_GetName(int32_t id)
