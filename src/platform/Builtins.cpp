@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "audio/AudioFunctions.h"
 #include "buffer/BufferFunctions.h"
 #include "data/AssetFunctions.h"
 #include "data/BackgroundFunctions.h"
@@ -112,7 +113,7 @@ const FunctionRow kFunctionRows[] = {
     {"Misc..", WindowOpsFunctions_RegisterClipboard},
     {"Misc..", GameSpeedFunctions_Register},
     {"DS..", Function_Data_Structures_Init},
-    {"Sound..", nullptr},
+    {"Sound..", InitSoundFunctions},
     {"Physics..", nullptr},
     {"Gamepad..", InitGamepadFunctions},
     {"Buffers..", nullptr},
