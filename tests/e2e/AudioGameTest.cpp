@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,78 @@ TEST(AudioGameTest, AWaveSoundOfTheDataFilePlaysThroughTheDevice)
     for (size_t i = 0; i < samples.size(); ++i)
         ASSERT_EQ(left[start + i], samples[i] / 32768.0f * share) << i;
     EXPECT_EQ(left[start + samples.size()], 0.0f);
+}
+
+// A game whose create event plays an Ogg sound (compressed, decoded while it
+// plays) with audio_play_sound and prints what the built-ins answer, and
+// whose system event prints the audio system's status.
+std::string OggGame(const std::string& ogg)
+{
+    const auto print = [](const std::string& call) { return call + "    call.i show_debug_message 1\n    popz.v\n"; };
+    const auto key = [](const char* name) {
+        return std::string("    push.s \"") + name + "\"\n    conv.s.v\n    push.v self.async_load\n"
+               "    call.i ds_map_find_value 2\n    call.i show_debug_message 1\n    popz.v\n";
+    };
+    return "game name=\"Ogg\" width=64 height=48\n"
+           "options new_audio=1\n"
+           "builtin async_load\n"
+           "sound snd_tone file=\"" + ogg + "\" kind=102\n"
+           "code\n"
+           ".entry o_player_create\n" +
+           print("    push.i.i 0\n    conv.i.v\n    push.i.i 1\n    conv.i.v\n    push.i.i 0\n    conv.i.v\n"
+                 "    call.i audio_play_sound 3\n") +
+           print("    push.i.i 0\n    conv.i.v\n    call.i audio_sound_length 1\n") +
+           "    exit.i\n"
+           ".entry o_player_system\n" + key("event_type") + key("status") +
+           "    exit.i\n"
+           "end\n"
+           "object o_player\n"
+           "    event create code=o_player_create\n"
+           "    event other 75 code=o_player_system\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_player x=0 y=0\n"
+           "end\n";
+}
+
+TEST(AudioGameTest, AScriptPlaysAnOggSoundThroughTheDevice)
+{
+    GameRun run;
+    run.WriteGame(OggGame(std::string(OGG_FIXTURES) + "/tone1s.ogg").c_str());
+    const std::string mix = run.Folder() + "/mix.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    run.Start();
+    run.Frames(1);
+    const std::string output = run.Output();
+    // A voice id (400001 upward), then the sound's length in seconds.
+    EXPECT_TRUE(std::regex_search(output, std::regex("\n4[0-9]{5}\n1\n"))) << output;
+    EXPECT_NE(output.find("audio_system_status\navailable\n"), std::string::npos) << output;
+    // The stream plays on in real time while frames tick.
+    for (int wait = 0; wait < 5000 && Audio_IsPlaying(0); ++wait) {
+        run.Frames(1);
+        usleep(1000);
+    }
+    EXPECT_FALSE(Audio_IsPlaying(0));
+    EXPECT_EQ(run.Finish(), 0);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+
+    FILE* file = fopen(mix.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    float frame[2];
+    float loudest = 0.0f;
+    size_t frames = 0;
+    while (fread(frame, sizeof frame, 1, file) == 1) {
+        loudest = std::max(loudest, frame[0]);
+        ++frames;
+    }
+    fclose(file);
+    // The tone's peak, shared over two speakers.
+    EXPECT_GT(loudest, 0.2f);
+    EXPECT_GT(frames, 48000u);
 }
 
 TEST(AudioGameTest, NoAudioStartsNothing)

@@ -928,8 +928,9 @@ bool Parser::BackgroundAsset()
     return true;
 }
 
-// sound NAME file=PATH [kind= volume= group=]: a WAVE file of the audio
-// engine (kind 0: uncompressed).
+// sound NAME file=PATH [kind= volume= group=]: a sound of the audio engine,
+// a WAVE file (kind 0: uncompressed) or an Ogg file (kinds 1 to 100, 102,
+// 103).
 bool Parser::Sound()
 {
     if (!Positional(1, "sound", "a name"))

@@ -28,7 +28,14 @@ int32_t Desc_AddSound(GameDescription* game, const char* name, const char* file,
         Desc_Fail(error, 0, "sound %s: cannot open '%s'", name, path != nullptr ? path : "");
         return -1;
     }
-    if (size < 12 || memcmp(bytes, "RIFF", 4) != 0 || memcmp(bytes + 8, "WAVE", 4) != 0) {
+    // Streamed (1 to 100), compressed (102) and decompressed-on-load (103)
+    // sounds are Ogg Vorbis; every other kind a WAVE file.
+    const bool ogg = (kind >= 1 && kind <= 100) || kind == 102 || kind == 103;
+    if (ogg && (size < 4 || memcmp(bytes, "OggS", 4) != 0)) {
+        Desc_Fail(error, 0, "sound %s: '%s' is not an Ogg file", name, path);
+        return -1;
+    }
+    if (!ogg && (size < 12 || memcmp(bytes, "RIFF", 4) != 0 || memcmp(bytes + 8, "WAVE", 4) != 0)) {
         Desc_Fail(error, 0, "sound %s: '%s' is not a WAVE file", name, path);
         return -1;
     }
