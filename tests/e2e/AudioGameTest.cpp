@@ -157,6 +157,66 @@ TEST(AudioGameTest, AScriptPlaysAnOggSoundThroughTheDevice)
     EXPECT_GT(frames, 48000u);
 }
 
+// A game whose music group (an Ogg sound decoded when loaded) lives in its
+// own file: the create event loads it, the asynchronous event says so, and
+// the sound then plays.
+std::string GroupGame(const std::string& ogg)
+{
+    const auto print = [](const std::string& call) { return call + "    call.i show_debug_message 1\n    popz.v\n"; };
+    const auto key = [](const char* name) {
+        return std::string("    push.s \"") + name + "\"\n    conv.s.v\n    push.v self.async_load\n"
+               "    call.i ds_map_find_value 2\n    call.i show_debug_message 1\n    popz.v\n";
+    };
+    const std::string play = "    push.i.i 0\n    conv.i.v\n    push.i.i 1\n    conv.i.v\n    push.i.i 0\n    conv.i.v\n"
+                             "    call.i audio_play_sound 3\n";
+    return "game name=\"Groups\" width=64 height=48\n"
+           "options new_audio=1\n"
+           "builtin async_load\n"
+           "audio_group audiogroup_default\n"
+           "audio_group music\n"
+           "sound snd_music file=\"" + ogg + "\" kind=103 group=1\n"
+           "code\n"
+           ".entry o_loader_create\n" +
+           print(play) +
+           print("    push.i.i 1\n    conv.i.v\n    call.i audio_group_load 1\n") +
+           "    exit.i\n"
+           ".entry o_loader_loaded\n" + key("type") + key("group_id") +
+           print("    push.i.i 1\n    conv.i.v\n    call.i audio_group_load_progress 1\n") + print(play) +
+           "    exit.i\n"
+           "end\n"
+           "object o_loader\n"
+           "    event create code=o_loader_create\n"
+           "    event other 72 code=o_loader_loaded\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_loader x=0 y=0\n"
+           "end\n";
+}
+
+TEST(AudioGameTest, AnAudioGroupLoadsFromItsFileAndSaysSo)
+{
+    GameRun run;
+    run.WriteGame(GroupGame(std::string(OGG_FIXTURES) + "/tone1s.ogg").c_str());
+    run.Start();
+    std::string output;
+    for (int wait = 0; wait < 5000; ++wait) {
+        run.Frames(1);
+        output = run.Output();
+        if (output.find("audiogroup_load\n") != std::string::npos)
+            break;
+        usleep(1000);
+    }
+    // Not loaded: the first play is refused; loading starts.
+    EXPECT_NE(output.find("snd_music: Audio Group 1 is not loaded\n-1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Audio group 1 -> Loading...\n1\n"), std::string::npos) << output;
+    // One event, with the group, then the sound plays.
+    EXPECT_TRUE(std::regex_search(output, std::regex("audiogroup_load\n1\n100\n4[0-9]{5}\n"))) << output;
+    run.Frames(3);
+    output = run.Output();
+    EXPECT_EQ(output.find("audiogroup_load"), output.rfind("audiogroup_load"));
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 TEST(AudioGameTest, NoAudioStartsNothing)
 {
     GameRun run;

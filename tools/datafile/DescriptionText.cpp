@@ -108,6 +108,7 @@ private:
     bool BackgroundAsset();
     bool EmbeddedImage();
     bool Sound();
+    bool AudioGroup();
     bool TextureGroup();
     bool SpriteAsset();
     bool Empty();
@@ -980,6 +981,22 @@ bool Parser::EmbeddedImage()
     return Fail("embedded_image: no background named '%s' before it", background);
 }
 
+// audio_group NAME: the next audio group (the first declared is group 0,
+// the data file's own).
+bool Parser::AudioGroup()
+{
+    if (!Positional(1, "audio_group", "a name"))
+        return false;
+    const char* name = Text(m_tokens[1]);
+    for (int32_t i = 0; i < m_game->audioGroups.Count(); ++i)
+        if (strcmp(m_game->audioGroups[i], name) == 0)
+            return Fail("audio_group %s is declared twice", name);
+    if (!Apply(2, nullptr, 0, "audio_group"))
+        return false;
+    m_game->audioGroups.Push(name);
+    return true;
+}
+
 bool Parser::TextureGroup()
 {
     if (!Positional(1, "texture_group", "a name"))
@@ -1267,6 +1284,8 @@ bool Parser::Statement()
         return Sound();
     if (word.Is("texture_group"))
         return TextureGroup();
+    if (word.Is("audio_group"))
+        return AudioGroup();
     if (word.Is("empty"))
         return Empty();
     if (word.Is("end"))
