@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "asm/Assembler.h"
+#include "AssembledScripts.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
 #include "vm/Code.h"
@@ -151,47 +151,6 @@ struct Case {
 };
 const Case kCases[] = {{"loop", "loop"}, {"fib", "fib27"}, {"concat", "concat"}, {"array", "array"}};
 
-class Resolver : public IAsmResolver {
-public:
-    explicit Resolver(const AsmProgram* program) : m_program(program) {}
-
-    bool ResolveVariable(const AsmReference& reference, int32_t* id) override
-    {
-        for (size_t i = 0; i < locals.size(); ++i) {
-            if (locals[i] == reference.name) {
-                *id = 100000 + static_cast<int32_t>(i);
-                return true;
-            }
-        }
-        locals.push_back(reference.name);
-        *id = 100000 + static_cast<int32_t>(locals.size() - 1);
-        return true;
-    }
-
-    bool ResolveFunction(const AsmReference& reference, int32_t* id) override
-    {
-        for (int32_t i = 0; i < m_program->entryCount; ++i) {
-            if (strcmp(m_program->entries[i].name, reference.name) == 0) {
-                *id = FUNCTION_ID_SCRIPT_BASE + i;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::vector<std::string> locals;
-
-private:
-    const AsmProgram* m_program;
-};
-
-double CpuSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Runs the entry once; the seconds it took, or -1 when it did not give the
 // expected result.
 double TimeEntry(int32_t scriptIndex, const char* name)
@@ -221,40 +180,15 @@ int main(int argc, char** argv)
     MemoryManager_Init();
     Variables_CreateGlobal(8);
 
-    AsmProgram program;
-    AsmError error;
-    if (!Asm_Assemble(kPrograms, &program, &error)) {
-        fprintf(stderr, "assembly: %s\n", error.text);
+    AssembledScripts scripts;
+    if (!scripts.Load(kPrograms))
         return 1;
-    }
-    Resolver resolver(&program);
-    if (!Asm_Link(&program, &resolver, &error)) {
-        fprintf(stderr, "link: %s\n", error.text);
-        return 1;
-    }
-    Bytecode_SetStringTable(STRINGS_CODE, program.strings, program.stringCount);
-    std::vector<const char*> localNames;
-    for (const std::string& name : resolver.locals)
-        localNames.push_back(name.c_str());
-    for (int32_t i = 0; i < program.entryCount; ++i) {
-        const AsmEntry& entry = program.entries[i];
-        auto* script = new CScript(entry.name);
-        script->SetCode(new CCode(-1, entry.name, program.code, program.length, entry.localCount, entry.argWord,
-                                  entry.startOffset));
-        Script_Add(script);
-        VarId_SetLocalNames(entry.name, localNames.data(), static_cast<int32_t>(localNames.size()));
-    }
 
     int status = 0;
     for (const Case& c : kCases) {
         if (argc > 1 && strcmp(argv[1], c.name) != 0)
             continue;
-        int32_t index = -1;
-        for (int32_t i = 0; i < program.entryCount; ++i) {
-            if (strcmp(program.entries[i].name, c.entry) == 0)
-                index = i;
-        }
-        const double seconds = TimeEntry(index, c.name);
+        const double seconds = TimeEntry(scripts.Index(c.entry), c.name);
         if (seconds < 0) {
             fprintf(stderr, "%s: wrong result\n", c.name);
             status = 1;

@@ -276,7 +276,9 @@ int Buffer_Standard::Write(int code, const ScriptValue* value)
             const int64_t need = m_position + count;
             if (need > BUFFER_MAX_SIZE)
                 return -2;
-            int64_t size = m_size > 0 ? m_size : count;
+            // From nothing the buffer takes what is needed: doubling 0 never
+            // reaches it.
+            int64_t size = m_size > 0 ? m_size : need;
             while (size < need)
                 size *= 2;
             Resize(static_cast<int32_t>(size < BUFFER_MAX_SIZE ? size : BUFFER_MAX_SIZE));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 #include "buffer/Buffer.h"
 #include "debug/Console.h"
@@ -58,10 +59,24 @@ int32_t CopyInto(CopyTarget target, const uint8_t* source, int32_t sourceLength,
             left = std::min<int64_t>(left, target.size - d);
         }
     } else if (d + left > target.size) {
+        // A copy within one buffer reads from the block the resize replaces:
+        // the source moves with its bytes.
+        const uint8_t* oldData = target.data;
+        const bool sourceInside = oldData != nullptr && source >= oldData && source < oldData + target.size;
         if (d + left > BUFFER_MAX_SIZE || !target.buffer->Resize(static_cast<int32_t>(d + left)))
             return -1;
         target.data = target.buffer->Data();
         target.size = target.buffer->Size();
+        if (sourceInside)
+            source = target.data + (source - oldData);
+    }
+    if (destinationWraps && left > target.size) {
+        // Only the last turn of the destination stays: what comes before it
+        // is written over within the same copy.
+        const int64_t skip = left - target.size;
+        s = sourceWraps ? (s + skip) % sourceLength : s + skip;
+        d = (d + skip) % target.size;
+        left = target.size;
     }
     auto markUsed = [&](int64_t end) {
         if (target.buffer != nullptr)
@@ -189,11 +204,18 @@ void Buffer_Standard::Fill(int32_t offset, int32_t count, int code, const Script
     }
     if (stride > 0)
         n = std::min<int64_t>(n, stride);
-    const int64_t end = start + length;
+    int64_t end = start + length;
     const int64_t a = m_alignment;
     // Bytes [from, from + count) of the stream, each at its address modulo
     // the size: the value's bytes, or zeros for bytes null.
     auto put = [&](int64_t from, const uint8_t* source, int64_t total) {
+        // Of a run longer than the buffer only its last turn stays.
+        if (total > m_size) {
+            from += total - m_size;
+            if (source != nullptr)
+                source += total - m_size;
+            total = m_size;
+        }
         for (int64_t done = 0; done < total;) {
             const int64_t at = (from + done) % m_size;
             const int64_t piece = std::min(total - done, m_size - at);
@@ -215,6 +237,27 @@ void Buffer_Standard::Fill(int32_t offset, int32_t count, int code, const Script
     };
     int64_t at = start;
     int64_t place = stride > 0 ? start : (start + a - 1) / a * a;
+    // Values are placed every step bytes from place on (a value is never
+    // longer than its step).
+    const int64_t step = stride > 0 ? stride : (n + a - 1) / a * a;
+    if (m_kind == BUFFER_WRAP && n > 0 && end - place > 2 * static_cast<int64_t>(m_size)) {
+        // A wrap buffer's fill longer than a turn writes the same bytes again
+        // and again; only what one turn can change is walked.
+        if (zeroGaps) {
+            // Every byte from place on is written, so the run from the last
+            // value placed a turn or more before the end holds every byte
+            // that stays.
+            place += (end - m_size - place) / step * step;
+            at = place;
+        } else {
+            // The placed bytes repeat, address for address, every period; a
+            // run of the same writes once more changes nothing.
+            const int64_t period = step / std::gcd(step, static_cast<int64_t>(m_size)) * m_size;
+            const int64_t periods = (end - place) / period;
+            if (periods >= 2)
+                end -= (periods - 1) * period;
+        }
+    }
     // A value of no bytes places nothing: the range is one gap.
     while (n > 0 && at < end) {
         gap(at, std::min(place, end));
@@ -223,7 +266,7 @@ void Buffer_Standard::Fill(int32_t offset, int32_t count, int code, const Script
             break;
         put(place, bytes, n);
         at = place + n;
-        place = stride > 0 ? place + stride : (at + a - 1) / a * a;
+        place += step;
     }
     gap(at, end);
 }

@@ -11,9 +11,10 @@ uint8_t ChannelByte(double x)
     return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+// Not a number counts as 0.
 float Clamp255(float v)
 {
-    return v < 0.0f ? 0.0f : v > 255.0f ? 255.0f : v;
+    return !(v > 0.0f) ? 0.0f : v > 255.0f ? 255.0f : v;
 }
 
 } // namespace

@@ -114,14 +114,20 @@ constexpr int ShapeNumbers(Shape shape)
 CInstance* RunShape(Shape shape, CInstance* self, const float* n, int32_t target, bool precise, bool notMe,
                     InstanceCollector* collector)
 {
+    // A shape at a place that is not a number meets nothing (the tests would
+    // take it as meeting everything).
+    const float circle[4] = {n[0] - n[2], n[1] - n[2], n[0] + n[2], n[1] + n[2]};
+    const float* bounds = shape == Shape::Circle ? circle : n;
+    if (std::isnan(bounds[0]) || std::isnan(bounds[1]) || std::isnan(bounds[2]) || std::isnan(bounds[3]))
+        return nullptr;
     switch (shape) {
     case Shape::Point:
         return Command_CollisionPoint(self, n[0], n[1], target, precise, notMe, collector);
     case Shape::Rectangle:
         return Command_CollisionRectangle(self, n[0], n[1], n[2], n[3], target, precise, notMe, collector);
     case Shape::Circle:
-        return Command_CollisionEllipse(self, n[0] - n[2], n[1] - n[2], n[0] + n[2], n[1] + n[2], target, precise,
-                                        notMe, collector);
+        return Command_CollisionEllipse(self, circle[0], circle[1], circle[2], circle[3], target, precise, notMe,
+                                        collector);
     case Shape::Ellipse:
         return Command_CollisionEllipse(self, n[0], n[1], n[2], n[3], target, precise, notMe, collector);
     case Shape::Line:

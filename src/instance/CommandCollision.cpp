@@ -149,10 +149,23 @@ CInstance* WalkQuery(CInstance* self, int32_t target, bool notMe, InstanceCollec
     return first;
 }
 
+// A room coordinate as the tree's integers, held to the int range (not a
+// number, which the queries leave out before, as 0).
+int32_t TreeCoordinate(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483648.0f)
+        return INT32_MAX;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
 InstanceTree::Rect TreeBox(float x1, float y1, float x2, float y2)
 {
-    return {static_cast<int32_t>(std::fmin(x1, x2)), static_cast<int32_t>(std::fmin(y1, y2)),
-            static_cast<int32_t>(std::fmax(x1, x2)), static_cast<int32_t>(std::fmax(y1, y2))};
+    return {TreeCoordinate(std::fmin(x1, x2)), TreeCoordinate(std::fmin(y1, y2)), TreeCoordinate(std::fmax(x1, x2)),
+            TreeCoordinate(std::fmax(y1, y2))};
 }
 
 InstanceTree::Rect BoxOf(const CInstance* instance)
@@ -280,9 +293,12 @@ CInstance* Command_InstancePosition(float x, float y, int32_t target, InstanceCo
 
 bool Command_PositionMeeting(float x, float y, int32_t target)
 {
+    // Nothing stands at a place that is not a number.
+    if (std::isnan(x) || std::isnan(y))
+        return false;
     if (CollisionQuery_Prepare(target) != QueryPath::Tree)
         return Command_InstancePosition(x, y, target, nullptr) != nullptr;
-    const int32_t px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
+    const int32_t px = TreeCoordinate(x), py = TreeCoordinate(y);
     bool found = false;
     CollisionTree_Get()->Search({px, py, px, py}, [&](CInstance* instance) {
         if (!IsLive(instance) || !MatchesTarget(instance, target, "not sure if this should happen") ||

@@ -2,6 +2,7 @@
 #include "instance/CommandMove.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "data/Room.h"
 #include "data/Sprite.h"
@@ -29,9 +30,21 @@ Step UnitStep(float direction)
     return {static_cast<float>(std::cos(a)), static_cast<float>(-std::sin(a))};
 }
 
+// A direction that is a number, from a position that is one: a step of
+// not-a-number would put the instance nowhere.
+bool CanStep(const CInstance* instance, float direction)
+{
+    return std::isfinite(direction) && std::isfinite(instance->m_x) && std::isfinite(instance->m_y);
+}
+
+// A maximum of nothing (or not a number) means 1000 steps; more than an
+// int's worth is an int's worth.
 int32_t StepCount(float maximum)
 {
-    return maximum <= 0.0f ? 1000 : static_cast<int32_t>(std::nearbyint(maximum));
+    if (!(maximum > 0.0f))
+        return 1000;
+    const float steps = std::nearbyint(maximum);
+    return steps < 2147483648.0f ? static_cast<int32_t>(steps) : INT32_MAX;
 }
 
 // Probes the directions start, start + delta, ... (35 at most) for a free
@@ -59,6 +72,8 @@ float Probe(CInstance* instance, float start, float delta, bool againstAll, bool
 
 void Command_MoveContact(CInstance* instance, float direction, float maximum, bool againstAll)
 {
+    if (!CanStep(instance, direction))
+        return;
     const int32_t steps = StepCount(maximum);
     if (!IsFree(instance, instance->m_x, instance->m_y, againstAll))
         return;
@@ -66,7 +81,8 @@ void Command_MoveContact(CInstance* instance, float direction, float maximum, bo
     for (int32_t n = 0; n < steps; ++n) {
         const float x = instance->m_x + step.dx;
         const float y = instance->m_y + step.dy;
-        if (!IsFree(instance, x, y, againstAll))
+        // Far out a step no longer changes a position: the rest would not.
+        if ((x == instance->m_x && y == instance->m_y) || !IsFree(instance, x, y, againstAll))
             return;
         instance->SetPosition(x, y);
     }
@@ -74,12 +90,18 @@ void Command_MoveContact(CInstance* instance, float direction, float maximum, bo
 
 void Command_MoveOutside(CInstance* instance, float direction, float maximum, bool againstAll)
 {
+    if (!CanStep(instance, direction))
+        return;
     const int32_t steps = StepCount(maximum);
     if (IsFree(instance, instance->m_x, instance->m_y, againstAll))
         return;
     const Step step = UnitStep(direction);
     for (int32_t n = 0; n < steps; ++n) {
-        instance->SetPosition(instance->m_x + step.dx, instance->m_y + step.dy);
+        const float x = instance->m_x + step.dx;
+        const float y = instance->m_y + step.dy;
+        if (x == instance->m_x && y == instance->m_y)
+            return;
+        instance->SetPosition(x, y);
         if (IsFree(instance, instance->m_x, instance->m_y, againstAll))
             return;
     }

@@ -43,7 +43,9 @@ void Event_ExecuteObjectEvent(CObjectEvent* event, CInstance* self, CInstance* o
     if (event == nullptr || event->code == nullptr)
         return;
     ScriptValue result;
+    ++event->running;
     Code_ExecuteOrReport(self, other, event->code, &result, 0);
+    --event->running;
     ReleaseValue(&result);
 }
 

@@ -3,9 +3,12 @@
 
 #include "data/Objects.h"
 #include "debug/Console.h"
+#include "instance/Instance.h"
 #include "instance/ObjectLists.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/GameObject.h"
+#include "vm/InstanceRecord.h"
+#include "vm/ObjectBase.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
@@ -143,6 +146,23 @@ void F_ObjectSetParent(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
     ObjectLists_Build();
 }
 
+bool ObjectInUse(const CObject* object)
+{
+    for (int32_t i = 0; i < ObjectTable.used; ++i) {
+        NBObjectBase* entry = ObjectTable.entries[i];
+        if (entry == nullptr || entry->m_objectKind != OBJECT_KIND_INSTANCE)
+            continue;
+        const CInstance* instance = Object_AsSelf(entry);
+        if (instance->m_object == object || instance->m_previousObject == object)
+            return true;
+    }
+    bool running = false;
+    object->ForEachEvent([&running](int32_t, int32_t, const ObjectEventEntry& entry) {
+        running = running || (!entry.inherited && entry.event != nullptr && entry.event->running > 0);
+    });
+    return running;
+}
+
 void F_ObjectAdd(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     Result_SetReal(result, Object_Add());
@@ -158,7 +178,18 @@ void F_ObjectDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, S
         Result_SetReal(result, 0.0);
         return;
     }
-    Result_SetReal(result, Object_Delete(index) ? 1.0 : 0.0);
+    // An object still in use is kept: its instances (in any room, pending,
+    // deactivated or destroyed but not yet purged) point at it, and code
+    // running its event runs its code.
+    if (ObjectInUse(ObjectIndexMap_Find(index))) {
+        DebugConsole->Output("object_delete :: object %d has instances or a running event and is kept\n", index);
+        Result_SetReal(result, 0.0);
+        return;
+    }
+    const bool deleted = Object_Delete(index);
+    // The collision pairs point at objects.
+    ObjectLists_Build();
+    Result_SetReal(result, deleted ? 1.0 : 0.0);
 }
 
 void F_ObjectEventClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)

@@ -43,6 +43,7 @@
 #include "net/HttpFunctions.h"
 #include "net/Network.h"
 #include "instance/RoomVariables.h"
+#include "js/JSInternalFunctions.h"
 #include "platform/DisplayWindowFunctions.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
@@ -150,6 +151,9 @@ const FunctionRow kFunctionRows[] = {
     {nullptr, HttpFunctions_Register},
     {nullptr, AsyncSaveLoad_RegisterFunctions},
     {nullptr, InitNetworkingFunctions},
+    // The object runtime's internal built-ins ("@@try_hook@@" ...), which
+    // came last.
+    {nullptr, JS_RegisterInternalFunctions},
 };
 
 // The variables' runs in the order of their ids: the instance variables

@@ -22,6 +22,7 @@
 #include "instance/CommandGame.h"
 #include "instance/InstanceServices.h"
 #include "instance/MPGrid.h"
+#include "js/JSInstall.h"
 #include "net/Async.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorForm.h"
@@ -40,6 +41,7 @@
 #include "room/Camera.h"
 #include "room/Room.h"
 #include "room/RoomServices.h"
+#include "vm/JSRuntime.h"
 #include "vm/VMInterpreter.h"
 #include "vm/RunnerState.h"
 #include "vm/VmServices.h"
@@ -224,6 +226,7 @@ bool Services_Install()
     FillInstance(g_InstanceServices);
     FillRoom(g_RoomServices);
     FillDraw(g_DrawServices);
+    JS_InstallServices();
     const char* empty = Services_FindEmptySlot();
     if (empty == nullptr)
         return true;
@@ -241,5 +244,6 @@ const char* Services_FindEmptySlot()
     SERVICES_FIND_STAND_IN(g_InstanceServices, "instance", INSTANCE_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_RoomServices, "room", ROOM_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_DrawServices, "draw", DRAW_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_JsServices, "js", JS_SERVICES_SLOTS)
     return nullptr;
 }

@@ -23,6 +23,8 @@ namespace {
 
 constexpr uint32_t kDefaultBytes = 32768;
 constexpr uint32_t kSmallestBytes = 256;
+// The largest storage a script may ask for at once.
+constexpr uint32_t kLargestBytes = 1u << 30;
 constexpr int32_t kAnyUsage = -1;
 
 // ---- Element values
@@ -284,8 +286,16 @@ void F_VertexCreateBufferExt(ScriptValue* result, CInstance*, CInstance*, int ar
 {
     if (argCount < 1)
         return;
-    const uint32_t size = GetArgUInt32(args, 0);
-    Result_SetReal(result, VertexBuffer_Create(size > kSmallestBytes ? size : kSmallestBytes));
+    // A negative size read as unsigned asked for 4 GB: sizes of nothing,
+    // below nothing or past the largest buffer are refused.
+    const double size = GetArgReal(args, 0);
+    if (!(size >= 1.0 && size <= kLargestBytes)) {
+        Result_SetReal(result, -1);
+        ReportRuntimeError("vertex_create_buffer_ext: could not create vertex buffer", true);
+        return;
+    }
+    const auto bytes = static_cast<uint32_t>(size);
+    Result_SetReal(result, VertexBuffer_Create(bytes > kSmallestBytes ? bytes : kSmallestBytes));
 }
 
 void F_VertexDeleteBuffer(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "debug/Console.h"
+#include "data/Options.h"
+#include "io/IniFile.h"
 #include "io/LoadSave.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
@@ -19,6 +21,8 @@ namespace {
 // a block the memory manager cannot give would end the game, so a larger
 // entry is refused like an unwritable one.
 constexpr zip_uint64_t kMaxEntrySize = 256u << 20;
+constexpr int kDefaultUnzipLimitMB = 1024;
+constexpr zip_uint64_t kFirstReadBlock = 1u << 20;
 
 // An entry name that would leave the destination: absolute (also with a
 // drive letter) or with a ".." component.
@@ -37,26 +41,48 @@ bool EntryNameEscapes(const char* name)
     return false;
 }
 
-// Reads the whole entry; null when it cannot be opened or allocated.
+// Reads the whole entry: null when it cannot be opened or allocated, or
+// gives fewer bytes than it claims (an archive's sizes are its own claim,
+// and what was never read must not reach the disk).
 char* ReadEntry(zip_t* archive, const char* name, zip_uint64_t size)
 {
     zip_file_t* file = zip_fopen(archive, name, ZIP_FL_NOCASE);
     if (file == nullptr)
         return nullptr;
-    char* bytes = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(size)));
-    if (bytes != nullptr) {
-        zip_uint64_t done = 0;
-        while (done < size) {
-            const zip_int64_t got = zip_fread(file, bytes + done, size - done);
-            if (got <= 0)
+    // The block grows with what is read, so that a claimed size is never
+    // taken on trust.
+    zip_uint64_t capacity = size < kFirstReadBlock ? size : kFirstReadBlock;
+    char* bytes = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(capacity)));
+    zip_uint64_t done = 0;
+    while (bytes != nullptr && done < size) {
+        if (done == capacity) {
+            capacity = capacity * 2 < size ? capacity * 2 : size;
+            if (MEM_REALLOC_PTR(bytes, static_cast<size_t>(capacity)) == nullptr)
                 break;
-            if (static_cast<zip_uint64_t>(got) < size - done)
-                DebugConsole->Output("read underflow detected\n");
-            done += static_cast<zip_uint64_t>(got);
         }
+        const zip_int64_t got = zip_fread(file, bytes + done, capacity - done);
+        if (got <= 0)
+            break;
+        done += static_cast<zip_uint64_t>(got);
     }
     zip_fclose(file);
+    if (done < size) {
+        DebugConsole->Output("read underflow detected\n");
+        MemFree(bytes);
+        return nullptr;
+    }
     return bytes;
+}
+
+// The most one extraction writes, in bytes: the options file's
+// "UnzipLimitMB" under [DEFAULT], else 1 GB. An archive of a few bytes can
+// claim, or inflate to, far more than a game's files need.
+zip_uint64_t UnzipWriteLimit()
+{
+    const int megabytes = OptionsIniFile != nullptr
+                              ? IniFile_ReadInt(OptionsIniFile, "DEFAULT", "UnzipLimitMB", kDefaultUnzipLimitMB)
+                              : kDefaultUnzipLimitMB;
+    return megabytes > 0 ? static_cast<zip_uint64_t>(megabytes) << 20 : 0;
 }
 
 }  // namespace
@@ -98,6 +124,8 @@ int32_t Command_Unzip(const char* zipPath, const char* folder)
         return 0;
     }
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_uint64_t limit = UnzipWriteLimit();
+    zip_uint64_t written = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
         zip_stat_t status;
@@ -108,11 +136,18 @@ int32_t Command_Unzip(const char* zipPath, const char* folder)
         const bool fits = folder != nullptr && folder[0] != '\0'
                               ? snprintf(target, sizeof target, "%s/%s", folder, name) < static_cast<int>(sizeof target)
                               : snprintf(target, sizeof target, "%s", name) < static_cast<int>(sizeof target);
+        if (status.size > limit - written) {
+            DebugConsole->Output("UNZIP: %s would pass the extraction limit of %llu bytes\n", name,
+                                 static_cast<unsigned long long>(limit));
+            continue;
+        }
         char* bytes = nullptr;
         if (fits && !EntryNameEscapes(name) && status.size <= kMaxEntrySize)
             bytes = ReadEntry(archive, name, status.size);
         if (bytes == nullptr || !LoadSave_WriteSaveFile(target, bytes, static_cast<size_t>(status.size)))
             DebugConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+        else
+            written += status.size;
         MemFree(bytes);
     }
     zip_close(archive);

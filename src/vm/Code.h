@@ -102,6 +102,9 @@ inline bool VMBuffer_Prepare(VMBuffer* buffer, const char* entryName)
 // The stack shape in front of the instruction at offset (the end of the code
 // for offset == length).
 int32_t VMBuffer_ShapeAt(const VMBuffer* buffer, int32_t offset);
+// True when the prepared buffer's walk reached the offset as a try block's
+// handler entry (the stack empty but for the exception value).
+bool VMBuffer_IsHandlerEntry(const VMBuffer* buffer, int32_t offset);
 
 // A compiled routine of the game and its name: an event or code entry runs
 // with (self, other), a script with its result and arguments too.

@@ -246,7 +246,7 @@ after_handler:
     if (PendingException.pending) {
         // Through a copy: sp itself stays out of memory.
         uint8_t* resume = sp;
-        const bool taken = VM_TakePendingException(VM_CurrentFrame, &resume);
+        const bool taken = VM_UnwindException(frame, &resume);
         sp = resume;
         if (!taken) {
             frame->aborted = true;

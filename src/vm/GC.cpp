@@ -490,8 +490,7 @@ void GatherWiredRoots(GCGeneration& record)
         }
     }
     RememberValues(record, VM_CurrentArgs, VM_CurrentArgCount);
-    if (PendingException.pending)
-        RememberValue(record, PendingException.value);
+    RememberValue(record, PendingException.value);
     for (int32_t i = 0; i < g_rootStack.count; ++i)
         record.Remember(g_rootStack.items[i], true);
 }
@@ -734,7 +733,7 @@ bool RunDisposeMethods(int64_t deadline)
         if (method.Kind() != KIND_OBJECT)
             continue;
         object->m_flags |= OBJECT_FLAG_DISPOSED;
-        JS_CallValue(object, nullptr, &method, 0, nullptr);
+        JSRuntime_CallValue(object, nullptr, &method, 0, nullptr);
         if (run.next < g_disposing.count && methodClock.Expired()) {
             done = false;
             break;

@@ -39,6 +39,9 @@ public:
 
     CCode* code;
     int32_t owner;
+    // How many runs of the event are under way (nested runs count each): an
+    // object whose event is running is not deleted.
+    int32_t running = 0;
 };
 
 // Object flag bits.

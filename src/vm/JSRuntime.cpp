@@ -12,6 +12,8 @@
 #include "vm/ScriptValue.h"
 #include "vm/VarId.h"
 
+JsServices g_JsServices;
+
 bool JS_IsScriptFunction(const NBObjectBase* object)
 {
     return object != nullptr && object->m_objectKind == OBJECT_KIND_SCRIPT_REF;
@@ -22,7 +24,7 @@ bool JS_IsCallable(const ScriptValue* value)
     return value->Kind() == KIND_OBJECT && JS_IsScriptFunction(value->obj);
 }
 
-void JS_GetProperty(NBObjectBase* object, ScriptValue* result, const char* name)
+uint32_t JSRuntime_StandInGetProperty(NBObjectBase* object, ScriptValue* result, const char* name)
 {
     int32_t id = VarId_Find(object, name);
     int32_t steps = ObjectTable.count;  // a longer chain can only be a loop
@@ -37,18 +39,26 @@ void JS_GetProperty(NBObjectBase* object, ScriptValue* result, const char* name)
                 slot = holder->m_memberMap->Entries()[index].value;
         }
         if (slot != nullptr && slot->Kind() != KIND_UNSET) {
-            *result = *slot;
-            return;
+            memcpy(static_cast<void*>(result), static_cast<const void*>(slot), sizeof(ScriptValue));
+            return slot->Kind();
         }
     }
-    ReleaseValue(result);
     result->bits = 0;
     result->flags = 0;
     result->kind = KIND_UNSET;
+    return KIND_UNSET;
 }
 
-int JS_CallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount,
-                 ScriptValue* args)
+void JSRuntime_GetProperty(NBObjectBase* object, ScriptValue* result, const char* name)
+{
+    // The record lends its slot: the caller gets its own copy.
+    ScriptValue borrowed;
+    g_JsServices.getProperty(object, &borrowed, name);
+    *result = borrowed;
+}
+
+int JSRuntime_StandInCallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount,
+                               ScriptValue* args)
 {
     if (!JS_IsCallable(function))
         return 1;
@@ -164,7 +174,7 @@ void SetNumber(ScriptValue* result, double d)
 
 }  // namespace
 
-int JS_ToNumber(ScriptValue* result, const ScriptValue* value)
+int JSRuntime_StandInToNumber(ScriptValue* result, const ScriptValue* value)
 {
     switch (value->Kind()) {
     case KIND_NUMBER:
@@ -194,14 +204,14 @@ int JS_ToNumber(ScriptValue* result, const ScriptValue* value)
             // then toString.
             for (const char* name : {"valueOf", "toString"}) {
                 ScriptValue method;
-                JS_GetProperty(value->obj, &method, name);
+                JSRuntime_GetProperty(value->obj, &method, name);
                 if (JS_IsCallable(&method)) {
                     ScriptValue primitive;
-                    JS_CallValue(value->obj, &primitive, &method, 0, nullptr);
+                    JSRuntime_CallValue(value->obj, &primitive, &method, 0, nullptr);
                     const uint32_t kind = primitive.Kind();
                     int converted = 1;
                     if (kind != KIND_OBJECT && kind != KIND_UNSET)
-                        converted = JS_ToNumber(result, &primitive);
+                        converted = JSRuntime_StandInToNumber(result, &primitive);
                     ReleaseValue(&primitive);
                     if (converted == 0) {
                         ReleaseValue(&method);
@@ -217,4 +227,49 @@ int JS_ToNumber(ScriptValue* result, const ScriptValue* value)
         SetNumber(result, 0.0);
         return 1;
     }
+}
+
+namespace {
+
+// An accessor pair keeps its getter in member slot 0 and its setter in slot
+// 1, each a function object (held as an object or accessor value). The
+// function value to call, or false when the slot holds none.
+bool AccessorFunction(const ScriptValue* pair, int32_t member, ScriptValue* function)
+{
+    NBObjectBase* object = pair->obj;
+    const ScriptValue* slot = nullptr;
+    if (object->m_slots != nullptr && member < object->m_slotCapacity) {
+        slot = &object->m_slots[member];
+    } else if (object->m_memberMap != nullptr) {
+        const int index = object->m_memberMap->FindIndex(member);
+        slot = index >= 0 ? object->m_memberMap->Entries()[index].value : nullptr;
+    }
+    if (slot == nullptr || (slot->Kind() != KIND_OBJECT && slot->Kind() != KIND_ACCESSOR) ||
+        !JS_IsScriptFunction(slot->obj))
+        return false;
+    function->obj = slot->obj;
+    function->flags = 0;
+    function->kind = KIND_OBJECT;
+    return true;
+}
+
+}  // namespace
+
+void JSRuntime_StandInCallGetter(NBObjectBase* self, ScriptValue* result, const ScriptValue* pair)
+{
+    ScriptValue getter;
+    ReleaseValue(result);
+    SetValueUndefined(result);
+    if (AccessorFunction(pair, 0, &getter))
+        JSRuntime_CallValue(self, result, &getter, 0, nullptr);
+}
+
+void JSRuntime_StandInCallSetter(NBObjectBase* self, const ScriptValue* value, const ScriptValue* pair)
+{
+    ScriptValue setter;
+    if (!AccessorFunction(pair, 1, &setter))
+        return;
+    ScriptValue argument = *value;
+    JSRuntime_CallValue(self, nullptr, &setter, 1, &argument);
+    ReleaseValue(&argument);
 }

@@ -195,10 +195,10 @@ void NBObjectBase::Free(NBObjectBase* object, bool keepMap)
     if (object->m_objectKind == OBJECT_KIND_PLAIN && object->m_slots == nullptr && GCDisposeEnabled &&
         (object->m_flags & OBJECT_FLAG_DISPOSED) == 0) {
         ScriptValue dispose;
-        JS_GetProperty(object, &dispose, "dispose");
+        JSRuntime_GetProperty(object, &dispose, "dispose");
         if (dispose.Kind() == KIND_OBJECT && JS_IsCallable(&dispose)) {
             object->m_flags |= OBJECT_FLAG_DISPOSED;
-            JS_CallValue(object, nullptr, &dispose, 0, nullptr);
+            JSRuntime_CallValue(object, nullptr, &dispose, 0, nullptr);
         }
         ReleaseValue(&dispose);
     }
@@ -277,6 +277,14 @@ ScriptValue* NBObjectBase::SlotRef(int32_t memberIndex)
     if (m_slots != nullptr && memberIndex >= 0 && memberIndex < m_slotCapacity)
         return &m_slots[memberIndex];
     return GetMemberSlot(memberIndex);
+}
+
+ScriptValue* NBObjectBase::FindNumberedSlot(int32_t slot)
+{
+    if (m_memberMap == nullptr)
+        return nullptr;
+    const int index = m_memberMap->FindIndex(NumberedSlotKey(slot));
+    return index >= 0 ? m_memberMap->Entries()[index].value : nullptr;
 }
 
 ScriptValue* NBObjectBase::GetMemberByName(const char* name)
@@ -440,7 +448,7 @@ void GC_FindDisposeMethod(ScriptValue* result, NBObjectBase* object)
     if (object->m_objectKind != OBJECT_KIND_PLAIN || object->m_slots != nullptr ||
         (object->m_flags & OBJECT_FLAG_DISPOSED) != 0)
         return;
-    JS_GetProperty(object, result, "dispose");
+    JSRuntime_GetProperty(object, result, "dispose");
     if (!JS_IsCallable(result)) {
         ReleaseValue(result);
         result->bits = 0;

@@ -5,8 +5,11 @@
 
 PendingInstanceLists& PendingInstanceList()
 {
-    static PendingInstanceLists lists;
-    return lists;
+    // Never destroyed: made at its first use, after the start-up tables'
+    // exit handler was registered, it would be destroyed before that handler
+    // deletes the instances still on it (an exit after a fatal error).
+    static auto* lists = new PendingInstanceLists();
+    return *lists;
 }
 
 int PendingInstanceList_AddUnique(List<CInstance>& list, CInstance* instance)

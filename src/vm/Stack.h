@@ -113,11 +113,15 @@ inline void VM_FreeOwnLocals(VMFrame* frame, bool keepMap)
 uint8_t* VM_ReturnThroughEnd(uint8_t* sp, VMFrame* frame);
 // After the loop: the run's result, the stack block, the argument count.
 void VM_FinishLoop(VMFrame* frame, uint8_t* sp, ScriptValue* result, int32_t savedArgCount);
-// Picks up a pending exception after an instruction: true (with sp moved to
-// the handler's resume position and the thrown value pushed) when this frame
-// holds the handler; false when the run must end for an outer frame's
-// handler.
-bool VM_TakePendingException(VMFrame* frame, uint8_t** sp);
+// Unwinds a pending exception after an instruction: the running code's
+// entries are released (the throwing instruction has taken what it consumed)
+// and its script calls left one by one, releasing each caller's entries,
+// until the call record that holds the handler: then sp is that record's
+// empty stack with the exception value pushed, pc the handler's, and the
+// result true. False when the handler lies in an outer run (or none was
+// found): every script call of this run has been left and its stack
+// released, and the run must end.
+bool VM_UnwindException(VMFrame* frame, uint8_t** sp);
 // Counts a branch instruction; true when this one pumps the window messages.
 inline bool VM_CountBranchPumps()
 {

@@ -35,6 +35,17 @@ void TextBuffer::Reserve(int n)
     MoveTo(capacity);
 }
 
+void TextBuffer::AppendString(const char* text)
+{
+    if (text == nullptr)
+        return;
+    const int length = static_cast<int>(strlen(text));
+    if (m_capacity - m_length < length + 1)
+        Reserve(length + 1);
+    memcpy(m_text + m_length, text, static_cast<size_t>(length) + 1);
+    m_length += length;
+}
+
 const char* TextBuffer::AppendFormat(const char* format, ...)
 {
     va_list args;

@@ -21,6 +21,8 @@ public:
     // Appends the value's text form (ValueText.h). An undefined value
     // appends nothing and reports "unable to add undefined to a string".
     void AppendValue(const ScriptValue* value);
+    // Appends the text with its terminator (nothing for null).
+    void AppendString(const char* text);
     // Makes room for n more bytes.
     void Reserve(int n);
 

@@ -9,13 +9,17 @@
 // scalars, 8-byte ones match 8-byte ones; variables, strings and with
 // records match only themselves). Instructions that end the code (ret, exit,
 // b to the end) and those after which the handler can only fail have no
-// successors.
+// successors. A call of "@@try_hook@@" opens a try block whose catch and
+// finally code the object runtime resumes at with the stack empty but for the
+// exception value: its two arguments must be constants (push.i, converted to
+// values), and the walk goes on at each handler entry they name.
 #include "vm/Code.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
 #include "vm/VMCalls.h"
 #include "vm/FastCode.h"
@@ -31,6 +35,8 @@ constexpr int32_t kUnvisited = -2;
 constexpr int32_t kEmpty = -1;
 // handlerIndex of a word that is an operand, not an instruction.
 constexpr int32_t kNotInstruction = -1;
+// A shape node whose entry is no known int32 constant.
+constexpr int64_t kNoConstant = INT64_MIN;
 
 // What an entry counts as where paths meet and where it is taken.
 enum EntryKind { KIND_S4, KIND_S8, KIND_VAR, KIND_STR, KIND_WITH, KIND_NONE };
@@ -69,6 +75,7 @@ public:
     ~Walk()
     {
         MemFree(m_nodes);
+        MemFree(m_constants);
         MemFree(m_work);
         MemFree(m_offsets);
     }
@@ -83,6 +90,11 @@ private:
     bool FlowIndex(int32_t fromOffset, int32_t index, int32_t node);
     bool SameShape(int32_t a, int32_t b) const;
     int32_t PushEntry(int32_t node, uint32_t entryClass);
+    // The same for an entry whose value is the constant.
+    int32_t PushConstant(int32_t node, uint32_t entryClass, int64_t constant);
+    // The handler entries of a try block opened at offset by "@@try_hook@@"
+    // with the two arguments on top of node.
+    bool TryHandlers(int32_t offset, int32_t node);
     // Takes the top entry when it is of the expected kind; false (and the
     // refusal) otherwise.
     bool Take(int32_t offset, int32_t* node, uint32_t expected, const char* what);
@@ -99,6 +111,8 @@ private:
     const char* m_name;
     int32_t* m_offsets = nullptr;  // offset of instruction i
     ShapeNode* m_nodes = nullptr;
+    int64_t* m_constants = nullptr;  // beside m_nodes: the constant of each entry, or kNoConstant
+    int32_t m_tryHookId = -2;        // the registry index of "@@try_hook@@" (-1 none), looked up once
     int32_t m_nodeCount = 0;
     int32_t m_nodeCapacity = 0;
     int32_t* m_work = nullptr;
@@ -107,6 +121,10 @@ private:
     // The walk's shape nodes are bounded by the entry's size, so that a
     // forged entry cannot make the check itself take unbounded memory.
     int64_t m_nodeBudget = 0;
+    // The deepest stack one path may build, also bounded by the size: a deep
+    // path is refused when it passes it, not when the nodes of every path
+    // have used up the budget.
+    int64_t m_depthBudget = 0;
     // Set when a push would pass the stack limit or the node budget; the
     // step that did it is refused.
     const char* m_overflow = nullptr;
@@ -173,7 +191,7 @@ int32_t Walk::PushEntry(int32_t node, uint32_t entryClass)
 {
     const int64_t depth = static_cast<int64_t>(node >= 0 ? m_nodes[node].depth : 0) +
                           Stack_EntrySize(static_cast<uint8_t>(entryClass));
-    if (depth > VM_STACK_LIMIT || m_nodeCount >= m_nodeBudget) {
+    if (depth > VM_STACK_LIMIT || depth > m_depthBudget || m_nodeCount >= m_nodeBudget) {
         if (m_overflow == nullptr)
             m_overflow = depth > VM_STACK_LIMIT ? "the stack grows past the interpreter's limit"
                                                 : "the stack grows beyond what an entry of this size can hold";
@@ -184,8 +202,11 @@ int32_t Walk::PushEntry(int32_t node, uint32_t entryClass)
         size_t size = sizeof(ShapeNode) * static_cast<size_t>(capacity);
         if (MEM_REALLOC_PTR(m_nodes, size) == nullptr)
             FatalOutOfMemory(size);
+        if (MEM_REALLOC_PTR(m_constants, sizeof(int64_t) * static_cast<size_t>(capacity)) == nullptr)
+            FatalOutOfMemory(sizeof(int64_t) * static_cast<size_t>(capacity));
         m_nodeCapacity = capacity;
     }
+    m_constants[m_nodeCount] = kNoConstant;
     ShapeNode& entry = m_nodes[m_nodeCount];
     entry.below = node;
     entry.entryClass = static_cast<uint8_t>(entryClass);
@@ -193,6 +214,33 @@ int32_t Walk::PushEntry(int32_t node, uint32_t entryClass)
     if (entry.depth > m_maxDepth)
         m_maxDepth = entry.depth;
     return m_nodeCount++;
+}
+
+int32_t Walk::PushConstant(int32_t node, uint32_t entryClass, int64_t constant)
+{
+    const int32_t pushed = PushEntry(node, entryClass);
+    if (pushed >= 0 && pushed != node)
+        m_constants[pushed] = constant;
+    return pushed;
+}
+
+bool Walk::TryHandlers(int32_t offset, int32_t node)
+{
+    int32_t walk = node;
+    for (int32_t argument = 0; argument < 2; ++argument, walk = m_nodes[walk].below) {
+        const int64_t target = walk >= 0 ? m_constants[walk] : kNoConstant;
+        if (target == kNoConstant)
+            return Refuse(offset, "a try block's handler offsets must be constants");
+        if (target == -1)
+            continue;
+        if (target < 0 || target >= m_buffer->length || (target & 3) != 0 ||
+            m_buffer->handlerIndex[target / 4] == kNotInstruction)
+            return Refuse(offset, "a try block's handler at offset %lld is not an instruction",
+                          static_cast<long long>(target));
+        if (!Flow(offset, static_cast<int32_t>(target), PushEntry(kEmpty, DT_VARIABLE)))
+            return false;
+    }
+    return true;
 }
 
 bool Walk::Take(int32_t offset, int32_t* node, uint32_t expected, const char* what)
@@ -366,7 +414,10 @@ bool Walk::Step(int32_t index)
         } else if (type1 <= DT_BOOL || type1 == DT_STRING || type1 == DT_DEBUG_STRING) {
             if (!Bytecode_HasOperand(word))
                 return Refuse(offset, "push without its operand");
-            node = PushEntry(node, EntryClassOf(type1));
+            if (type1 == DT_INT32)
+                node = PushConstant(node, DT_INT32, Stack_Read<int32_t>(b->code + offset + 4));
+            else
+                node = PushEntry(node, EntryClassOf(type1));
         } else if (type1 == DT_IMMEDIATE) {
             node = PushEntry(node, DT_INT32);
         }
@@ -381,7 +432,7 @@ bool Walk::Step(int32_t index)
         node = PushEntry(node, DT_VARIABLE);
         break;
     case OP_PUSH_I:
-        node = PushEntry(node, DT_INT32);
+        node = PushConstant(node, DT_INT32, Bytecode_Immediate(word));
         break;
     case OP_POP:
         if (!PopVariable(offset, word, &node, &next))
@@ -436,6 +487,11 @@ bool Walk::Step(int32_t index)
     case OP_SET: {
         OperatorEffect effect{};
         const bool handled = VM_OperatorStackEffect(word, &effect);
+        // An int32 constant made a value stays a known constant.
+        const int64_t carried = opcode == OP_CONV && Bytecode_OperatorMode(word) == 0 && type1 == DT_INT32 &&
+                                        type2 == DT_VARIABLE && node >= 0
+                                    ? m_constants[node]
+                                    : kNoConstant;
         if (effect.takes >= 1 && !Take(offset, &node, type1, "an operand"))
             return false;
         if (effect.takes >= 2 && !Take(offset, &node, type2, "an operand"))
@@ -445,11 +501,11 @@ bool Walk::Step(int32_t index)
             break;
         }
         if (effect.leaves >= 0)
-            node = PushEntry(node, static_cast<uint32_t>(effect.leaves));
+            node = PushConstant(node, static_cast<uint32_t>(effect.leaves), carried);
         break;
     }
     case OP_B: {
-        int32_t target;
+        int32_t target = 0;
         if (!BranchTarget(offset, word, &target) || !Flow(offset, target, node))
             return false;
         next = false;
@@ -457,7 +513,7 @@ bool Walk::Step(int32_t index)
     }
     case OP_BT:
     case OP_BF: {
-        int32_t target;
+        int32_t target = 0;
         if (!BranchTarget(offset, word, &target) || !Take(offset, &node, DT_BOOL, "a 4-byte condition") ||
             !Flow(offset, target, node))
             return false;
@@ -468,6 +524,11 @@ bool Walk::Step(int32_t index)
         if (type1 == DT_INT32) {
             if (!Bytecode_HasOperand(word))
                 return Refuse(offset, "call without its function id");
+            if (m_tryHookId == -2 && !BuiltinFunction_FindByName("@@try_hook@@", &m_tryHookId))
+                m_tryHookId = -1;
+            if (argCount == 2 && m_tryHookId >= 0 && Stack_Read<int32_t>(b->code + offset + 4) == m_tryHookId &&
+                !TryHandlers(offset, node))
+                return false;
         } else if (type1 == DT_VARIABLE) {
             if (!TakeCount(offset, &node, DT_VARIABLE, 2, "the method and self values"))
                 return false;
@@ -480,7 +541,7 @@ bool Walk::Step(int32_t index)
         break;
     }
     case OP_PUSHENV: {
-        int32_t target;
+        int32_t target = 0;
         if (!BranchTarget(offset, word, &target))
             return false;
         const bool objectForm = (word & BC_PUSHENV_OBJECT) != 0;
@@ -495,7 +556,7 @@ bool Walk::Step(int32_t index)
         if (node < 0 || m_nodes[node].entryClass != STACK_ENTRY_WITH)
             return Refuse(offset, "popenv without its with record on top of the stack");
         if (Bytecode_Types(word) != BC_POPENV_LEAVE) {
-            int32_t target;
+            int32_t target = 0;
             if (!BranchTarget(offset, word, &target) || !Flow(offset, target, node))
                 return false;
         }
@@ -552,6 +613,9 @@ bool Walk::Run()
     // Eight shape nodes a word of code leave room for every real entry (most
     // instructions push one entry or none).
     m_nodeBudget = 8 * (static_cast<int64_t>(b->length) / 4 + 1) + 1024;
+    // Two value entries a word: code pushes at most one entry for each word
+    // it takes, but for the duplicates of an element access.
+    m_depthBudget = 2 * 16 * (static_cast<int64_t>(b->length) / 4 + 1) + 4096;
     while (m_workCount > 0) {
         const int32_t index = m_work[--m_workCount];
         if (index >= count)
@@ -626,6 +690,19 @@ bool VMBuffer_PrepareOnce(VMBuffer* buffer, const char* entryName)
                             buffer->maxDepth + VM_STACK_MARGIN;
     buffer->startIndex = buffer->handlerIndex[buffer->startOffset / 4];
     return true;
+}
+
+bool VMBuffer_IsHandlerEntry(const VMBuffer* buffer, int32_t offset)
+{
+    if (buffer == nullptr || buffer->stackShape == nullptr || offset < 0 || offset >= buffer->length ||
+        (offset & 3) != 0)
+        return false;
+    const int32_t index = buffer->handlerIndex[offset / 4];
+    if (index == kNotInstruction)
+        return false;
+    // Reached by the walk with just the exception value on the stack.
+    const int32_t node = buffer->stackShape[index];
+    return node >= 0 && buffer->shapeNodes[node].below == kEmpty && buffer->shapeNodes[node].entryClass == DT_VARIABLE;
 }
 
 int32_t VMBuffer_ShapeAt(const VMBuffer* buffer, int32_t offset)

@@ -21,6 +21,7 @@
 #include "vm/ScriptString.h"
 #include "vm/Stack.h"
 #include "vm/ValueConvert.h"
+#include "vm/VarId.h"
 
 int32_t VM_InstanceVariableCount = 0;
 
@@ -75,12 +76,13 @@ uint8_t* CallBuiltin(int32_t id, int32_t argCount, uint8_t* sp, VMFrame* frame)
     VM_CurrentBuiltin = savedBuiltin;
     VM_CurrentFrame = frame;
     ScratchStrings_Reset();
+    ReleaseValues(reinterpret_cast<uint8_t*>(args), argCount);
     if (PendingException.pending) {
+        // The call has taken its arguments; the exception unwinds from here.
         CallStackTop = callFrame.previous;
         ReleaseValue(&result);
-        return sp;
+        return argsEnd;
     }
-    ReleaseValues(reinterpret_cast<uint8_t*>(args), argCount);
     uint8_t* top = argsEnd - 16;
     Stack_PutValue(top, &result);
     CallStackTop = callFrame.previous;
@@ -110,6 +112,52 @@ uint8_t* ReturnZero(uint8_t* sp, int32_t argCount)
     uint8_t* top = ReleaseValues(sp, argCount) - 16;
     Stack_WriteNumber(top, 0.0);
     return top;
+}
+
+// A function's declared "length" (its own member, whose id is looked up
+// once), else the property along its chain; a copy.
+void DeclaredLength(CScriptRef* function, ScriptValue* length)
+{
+    static int32_t lengthId = -1;
+    if (lengthId < 0)
+        lengthId = VarId_Find(function, "length");
+    const int index = lengthId >= 0 && function->m_memberMap != nullptr ? function->m_memberMap->FindIndex(lengthId)
+                                                                          : -1;
+    if (index >= 0 && function->m_memberMap->Entries()[index].value->Kind() == KIND_NUMBER) {
+        *length = *function->m_memberMap->Entries()[index].value;
+        return;
+    }
+    JSRuntime_GetProperty(function, length, "length");
+}
+
+// The bound arguments of a bound function (its "[[BoundArgs]]" array
+// object) are copied in front of the call's arguments at args, which move
+// down; returns where the arguments now begin, with the count grown.
+uint8_t* InsertBoundArguments(CScriptRef* function, uint8_t* args, int32_t* argCount, VMFrame* frame)
+{
+    const ScriptValue* bound = function->m_memberMap != nullptr ? function->FindMemberByName("[[BoundArgs]]") : nullptr;
+    if (bound == nullptr || bound->Kind() != KIND_OBJECT || bound->obj == nullptr)
+        return args;
+    // The array object's element store is its slot 1.
+    const ScriptValue* storeValue = bound->obj->FindNumberedSlot(1);
+    if (storeValue == nullptr || storeValue->Kind() != KIND_OBJECT || storeValue->obj == nullptr)
+        return args;
+    NBObjectBase* store = storeValue->obj;
+    const int32_t count = store->m_slotCount;
+    if (count <= 0 || store->m_slots == nullptr || count > store->m_slotCapacity)
+        return args;
+    const int32_t fromEnd = VM_DistanceFromEnd(frame, args);
+    VM_GrowStack(args, frame, 16 * count + VM_STACK_MARGIN);
+    args = frame->stackBlock + frame->stackSize - fromEnd;
+    uint8_t* moved = args - 16 * static_cast<ptrdiff_t>(count);
+    for (int32_t i = 0; i < count; ++i) {
+        ScriptValue copy = store->m_slots[i];
+        if (copy.Kind() == KIND_UNSET)
+            SetValueUndefined(&copy);
+        Stack_WriteValue(moved + 16 * static_cast<ptrdiff_t>(i), &copy);
+    }
+    *argCount += count;
+    return moved;
 }
 
 // callv: the method value on top, the self value under it, then the
@@ -157,21 +205,24 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
     }
     ReleaseValue(&selfValue);
     uint8_t* args = sp + 32;
+    // A bound function's bound arguments come before the call's own.
+    args = InsertBoundArguments(ref, args, &argCount, frame);
 
     if (ref->m_script == nullptr) {
         ScriptValue result;
         SetValueUndefined(&result);
         uint8_t* const argsEnd = args + 16 * static_cast<ptrdiff_t>(argCount);
         ScriptValue* aligned = AlignArguments(args, argCount);
-            GC_PushRoot(nullptr);
+        GC_PushRoot(nullptr);
         ref->m_nativeRoutine(&result, self, Instance_Object(frame->other), argCount, aligned);
         GC_PopRoot();
         VM_CurrentFrame = frame;
-        if (PendingException.pending) {
-            ReleaseValue(&result);
-            return sp;
-        }
         ReleaseValues(reinterpret_cast<uint8_t*>(aligned), argCount);
+        if (PendingException.pending) {
+            // The call has taken its entries; the exception unwinds from here.
+            ReleaseValue(&result);
+            return argsEnd;
+        }
         uint8_t* top = argsEnd - 16;
         Stack_PutValue(top, &result);
         return top;
@@ -180,7 +231,7 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
     // A method with a declared length longer than the call's arguments gets
     // the missing ones as undefined, after the given ones.
     ScriptValue length;
-    JS_GetProperty(ref, &length, "length");
+    DeclaredLength(ref, &length);
     if (length.Kind() == KIND_NUMBER && length.real > argCount && length.real <= 0xFFFF) {
         const int32_t wanted = static_cast<int32_t>(length.real);
         const int32_t missing = wanted - argCount;
@@ -200,14 +251,30 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
 
     CCode* code = ref->m_script->GetCode();
     NBObjectBase* locals = nullptr;
-    if (code != nullptr && (code->flags & CODE_FLAG_NO_LOCALS) == 0) {
+    // A locals object is made for the call only where its scope chain or its
+    // arguments object needs one; otherwise the callee keeps its locals on
+    // the stack.
+    if (code != nullptr && (code->flags & CODE_FLAG_NO_LOCALS) == 0 &&
+        (ref->m_capturedScope.Kind() == KIND_OBJECT || (code->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0)) {
         int32_t slots = VM_MaxLocalCount > code->localCount ? VM_MaxLocalCount : code->localCount;
         locals = CreateLocalsObject(slots);
         if (ref->m_capturedScope.Kind() == KIND_OBJECT)
             locals->m_scope = ref->m_capturedScope.obj;
     }
+    // Code that reads its arguments object gets one for the call.
+    ScriptValue arguments;
+    NBObjectBase* argumentsObject = nullptr;
+    if (code != nullptr && (code->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) {
+        g_JsServices.createArgumentsObject(&arguments, ref, argCount, reinterpret_cast<const ScriptValue*>(
+                                                                          VM_AlignArguments(args, argCount)),
+                                           false);
+        argumentsObject = arguments.obj;
+        args = reinterpret_cast<uint8_t*>(VM_AlignArguments(args, argCount));
+    }
     const int32_t depthBefore = frame->callDepth;
-    uint8_t* result = VM_CallScript(ref->m_script, argCount, args, frame, locals, nullptr);
+    GC_PushRoot(argumentsObject);
+    uint8_t* result = VM_CallScript(ref->m_script, argCount, args, frame, locals, argumentsObject);
+    GC_PopRoot();
     if (frame->callDepth == depthBefore) {
         // No call was made: the locals object is nobody's.
         if (locals != nullptr)

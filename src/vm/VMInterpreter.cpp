@@ -82,11 +82,6 @@ uintptr_t NativeStackFloor()
 // The break word the step and pause checks put in place of the word read.
 constexpr uint32_t kInjectedBreakWord = 0xFF0F0000u;
 
-uint8_t* StackEnd(const VMFrame* frame)
-{
-    return frame->stackBlock + frame->stackSize;
-}
-
 // The total a run's block needs: the unused top, the arguments, the bottom
 // record, the code's deepest stack and the margin.
 int64_t RunStackNeed(int32_t argCount, int32_t maxDepth)
@@ -188,20 +183,58 @@ bool DebuggerWantsBreak(VMFrame* frame)
 
 }  // namespace
 
-bool VM_TakePendingException(VMFrame* frame, uint8_t** sp)
+namespace {
+
+// The bottom of the running code's stack: below its call record (and the
+// locals a script call keeps just under it).
+uint8_t* CodeStackBase(const VMFrame* frame)
 {
-    if (PendingException.handlerFrame != frame)
-        return false;
-    uint8_t* resume = StackEnd(frame) - PendingException.resumeOffset - 16;
-    // The thrown value's references move to the stack.
-    Stack_WriteValue(resume, &PendingException.value);
-    PendingException.value.bits = 0;
-    PendingException.value.flags = 0;
-    PendingException.value.kind = KIND_UNSET;
-    PendingException.pending = false;
-    PendingException.handlerFrame = nullptr;
-    *sp = resume;
-    return true;
+    uint8_t* base = reinterpret_cast<uint8_t*>(frame->callRecord);
+    if (frame->callRecord->savedCode != nullptr)
+        base -= 16 * static_cast<ptrdiff_t>(frame->buffer->callSlots);
+    return base;
+}
+
+// Releases the running code's entries from sp down to its base, by the shape
+// at the offset: the entries of that shape that lie below sp (an
+// instruction that threw has taken its operands; a call leaves its
+// arguments).
+void ReleaseCodeEntries(VMFrame* frame, uint8_t* sp, int32_t offset)
+{
+    const int64_t depth = CodeStackBase(frame) - sp;
+    int32_t node = VMBuffer_ShapeAt(frame->buffer, offset);
+    while (node >= 0 && frame->buffer->shapeNodes[node].depth > depth)
+        node = frame->buffer->shapeNodes[node].below;
+    // Only a stack the shape describes exactly is released.
+    if ((node < 0 && depth == 0) || (node >= 0 && frame->buffer->shapeNodes[node].depth == depth))
+        VM_ReleaseEntries(sp, frame->buffer, node, -1);
+}
+
+}  // namespace
+
+bool VM_UnwindException(VMFrame* frame, uint8_t** sp)
+{
+    // The throwing instruction's shape, then each caller's after its call.
+    int32_t offset = frame->currentPc;
+    for (;;) {
+        ReleaseCodeEntries(frame, *sp, offset);
+        const bool here = PendingException.pending && PendingException.handlerFrame == frame &&
+                          VM_DistanceFromEnd(frame, frame->callRecord) == PendingException.resumeOffset;
+        if (here) {
+            uint8_t* resume = CodeStackBase(frame) - 16;
+            // The exception stays current: the stack gets its own copy.
+            ScriptValue copy = PendingException.value;
+            Stack_WriteValue(resume, &copy);
+            PendingException.pending = false;
+            *sp = resume;
+            VM_JumpTo(frame, PendingException.handlerPc);
+            return true;
+        }
+        if (frame->callDepth <= 0)
+            return false;
+        *sp = VM_LeaveScript(frame);
+        offset = frame->pc;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -527,7 +560,7 @@ void ExecuteLoop(VMFrame* frame, ScriptValue* result, bool freeLocals)
             frame->nextHandler = frame->handlerIndex[pc / 4] + 1;
             sp = VM_OpcodeHandlers[Bytecode_Opcode(word)](word, sp, frame->code + pc + 4, frame);
             VM_CurrentFrame = frame;
-            if (PendingException.pending && !VM_TakePendingException(frame, &sp)) {
+            if (PendingException.pending && !VM_UnwindException(frame, &sp)) {
                 frame->aborted = true;
                 break;
             }

@@ -193,14 +193,17 @@ extern int32_t VM_DebugInstructionCount;
 // VMError sets it, Code_Execute clears it at its start. While ErrorCapture
 // is set (the debugger evaluating an expression) VMError only ends the run.
 
-// The pending exception of the script object runtime: the frame whose code
-// holds the handler, the stack position to resume at (a distance from the
-// end of that frame's block) and the thrown value. The loops pick it up
-// after each instruction.
+// The exception state of the script object runtime. pending is set while an
+// exception unwinds towards its handler: the frame whose code holds it, the
+// distance from the end of that frame's block of the call record that holds
+// the try record, and the offset of the catch (or finally) code. value is
+// the current exception, kept (with its references) until the next throw.
+// The loops pick the unwinding up after each instruction (VM_UnwindException).
 struct PendingExceptionState {
     bool pending;
     VMFrame* handlerFrame;
     int32_t resumeOffset;
+    int32_t handlerPc;
     ScriptValue value;
 };
 extern PendingExceptionState PendingException;

@@ -12,6 +12,7 @@
 #include "vm/ScriptString.h"
 #include "vm/StringHandles.h"
 #include "vm/Stack.h"
+#include "vm/VMObjectOperators.h"
 #include "vm/ValueConvert.h"
 
 double Math_Epsilon = 1e-10;
@@ -238,20 +239,6 @@ const OperatorTexts kShrTexts = {KIND_TEXTS("DoShr :1: "), KIND_TEXTS("DoShr :2:
 
 #undef KIND_TEXTS
 #undef STRING_TEXT
-
-const char* HandlerName(uint32_t opcode)
-{
-    static const char* const names[] = {"DoConv", "DoMul", "DoDiv", "DoRem", "DoMod", "DoAdd", "DoSub", "DoAnd",
-                                        "DoOr",   "DoXor", "DoNeg", "DoNot", "DoShl", "DoShr", "DoSet"};
-    return names[opcode - OP_CONV];
-}
-
-// The object runtime's operator modes are served by that runtime; until it
-// is in place they end the run like any other operator error.
-void ReportObjectRuntimeMode(VMFrame* frame, uint32_t opcode, uint32_t mode)
-{
-    VMError(frame, "%s :: mode %u of the script object runtime is not available", HandlerName(opcode), mode);
-}
 
 // Reads the operand of an arithmetic or bitwise handler at its entry: a
 // variable's kind decides its working type, and strings become doubles where
@@ -680,12 +667,8 @@ uint8_t* TypedBinary(uint32_t opcode, uint32_t word, uint8_t* sp, VMFrame* frame
     }
     uint8_t* const leftEntry = sp + Bytecode_EntrySize(type1);
     uint8_t* const base = leftEntry + Bytecode_EntrySize(type2);
-    if (IsObjectRuntimeMode(opcode, Bytecode_OperatorMode(word))) {
-        ReleaseEntry(type1, sp);
-        ReleaseEntry(type2, leftEntry);
-        ReportObjectRuntimeMode(frame, opcode, Bytecode_OperatorMode(word));
-        return base;
-    }
+    if (IsObjectRuntimeMode(opcode, Bytecode_OperatorMode(word)))
+        return VM_ObjectRuntimeOperator(opcode, word, sp, frame);
     const bool convert = ConvertsStrings(opcode);
     Operand right;
     Operand left;
@@ -776,11 +759,8 @@ uint8_t* TypedUnary(uint32_t opcode, uint32_t word, uint8_t* sp, VMFrame* frame)
     const uint32_t type = Bytecode_Type1(word);
     if (type > DT_STRING)
         return sp;  // nothing happens
-    if (IsObjectRuntimeMode(opcode, Bytecode_OperatorMode(word))) {
-        ReleaseEntry(type, sp);
-        ReportObjectRuntimeMode(frame, opcode, Bytecode_OperatorMode(word));
-        return sp + Bytecode_EntrySize(type);
-    }
+    if (IsObjectRuntimeMode(opcode, Bytecode_OperatorMode(word)))
+        return VM_ObjectRuntimeOperator(opcode, word, sp, frame);
     const char* stringMessage = op == Unary::Negate ? "DoNeg :: Execution Engine - Cannot operate on string type"
                                                     : "DoNot :: Execution Engine - Cannot operate on string type";
     switch (type) {
@@ -1019,6 +999,13 @@ ScriptString* FormattedString(const char* format, ...)
 
 }  // namespace
 
+const char* VM_OperatorName(uint32_t opcode)
+{
+    static const char* const names[] = {"DoConv", "DoMul", "DoDiv", "DoRem", "DoMod", "DoAdd", "DoSub", "DoAnd",
+                                        "DoOr",   "DoXor", "DoNeg", "DoNot", "DoShl", "DoShr", "DoSet"};
+    return names[opcode - OP_CONV];
+}
+
 // ---------------------------------------------------------------------------
 // Stack effects
 
@@ -1185,12 +1172,8 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame)
     }
     uint8_t* const leftEntry = sp + Bytecode_EntrySize(type1);
     uint8_t* base = leftEntry + Bytecode_EntrySize(type2);
-    if (kind >= CMP_JS_LT) {
-        ReleaseEntry(type1, sp);
-        ReleaseEntry(type2, leftEntry);
-        ReportObjectRuntimeMode(frame, OP_SET, kind);
-        return base;
-    }
+    if (kind >= CMP_JS_LT)
+        return VM_ObjectRuntimeCompare(word, sp, frame);
     double rightNumber;
     double leftNumber;
     if (kind != 0 && Stack_PlainNumber(type1, sp, &rightNumber) && Stack_PlainNumber(type2, leftEntry, &leftNumber)) {
@@ -1252,11 +1235,8 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, const uint8_t*, VMFrame* frame)
         return sp;
     }
     uint8_t* const base = sp + Bytecode_EntrySize(from);
-    if (IsObjectRuntimeMode(OP_CONV, mode)) {
-        ReleaseEntry(from, sp);
-        ReportObjectRuntimeMode(frame, OP_CONV, mode);
-        return base;
-    }
+    if (IsObjectRuntimeMode(OP_CONV, mode))
+        return VM_ObjectRuntimeOperator(OP_CONV, word, sp, frame);
 
     // The source's working type.
     Operand source;

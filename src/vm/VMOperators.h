@@ -18,8 +18,9 @@
 //   itself (its remainder 0).
 // - Errors go through VMError, which ends the run; the handler still
 //   consumes its operands.
-// - The non-zero operator modes of the script object runtime are that
-//   runtime's: the handlers report them as not available.
+// - The non-zero operator modes of the script object runtime, and set's
+//   comparison kinds 7-15, convert, compare and throw as that runtime does
+//   (VMObjectOperators.h).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,8 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fram
 uint8_t* DoShl(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 uint8_t* DoShr(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
+// "DoConv" ... "DoSet": the handler's name in messages.
+const char* VM_OperatorName(uint32_t opcode);
 // conv.i.v: the int32 on top becomes a 16-byte number in place.
 uint8_t* VM_IntToRealOnStack(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 

@@ -250,7 +250,7 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
                 char buffer[64];
                 const char* name = KeyText(&key, buffer, sizeof(buffer));
                 if (name != nullptr)
-                    JS_GetProperty(object, out, name);
+                    JSRuntime_GetProperty(object, out, name);
             }
             if (ok && out->Kind() == KIND_UNSET)
                 SetValueUndefined(out);
@@ -426,7 +426,9 @@ bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, Scri
     const char* name = nullptr;
     char buffer[64];
     if (target == -9) {
-        name = VarId_GetName(frame->name, -9, id);
+        // The name only a delete needs: the lookup costs more than the store.
+        if (isDelete)
+            name = VarId_GetName(frame->name, -9, id);
         slot = FindMember(object, id - kUserBase);
         if (slot == nullptr && !isDelete)
             slot = object->SlotRef(id - kUserBase);

@@ -111,7 +111,7 @@ bool ArgumentNumber(const ScriptValue* value, double* out)
             return false;
     }
     ScriptValue number;
-    const int failed = JS_ToNumber(&number, value);
+    const int failed = JSRuntime_ToNumber(&number, value);
     const bool converted = failed == 0 && number.Kind() == KIND_NUMBER;
     if (converted)
         *out = number.real;

@@ -164,14 +164,15 @@ bool ReadValue(ScriptValue* slot, IBuffer* buffer, int32_t depth)
     int32_t kindWord;
     if (!ReadInt32(buffer, &kindWord))
         return false;
-    // Only the kinds the writer emits: no unknown kind, no bits above the
+    // Only the kinds the writer emits: no unknown kind, and no bits above the
     // kind (a word with them once read as a pointer without its payload, and
-    // the next element from the wrong bytes), and unset only as a whole value
-    // (a saved slot that was never set); an array's element is never unset.
+    // the next element from the wrong bytes). Unset (a slot never set) reads
+    // as undefined: an unset value anywhere the game can reach it ends the
+    // game when it is printed.
     const auto kind = static_cast<uint32_t>(kindWord);
-    if (kind > KIND_ITERATOR && !(kind == KIND_UNSET && depth == 0))
+    if (kind > KIND_ITERATOR && kind != KIND_UNSET)
         return false;
-    slot->kind = static_cast<uint32_t>(kindWord);
+    slot->kind = kind == KIND_UNSET ? static_cast<uint32_t>(KIND_UNDEFINED) : kind;
     ScriptValue read;
     bool ok = true;
     switch (slot->kind) {

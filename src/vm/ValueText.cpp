@@ -93,10 +93,10 @@ void AppendObject(char** position, char** start, int32_t* capacity, NBObjectBase
     if (!Path_Enter(object))
         return;
     ScriptValue method;
-    JS_GetProperty(object, &method, "toString");
+    JSRuntime_GetProperty(object, &method, "toString");
     if (JS_IsCallable(&method)) {
         ScriptValue result;
-        JS_CallValue(object, &result, &method, 0, nullptr);
+        JSRuntime_CallValue(object, &result, &method, 0, nullptr);
         const char* text = StringValueText(&result);
         if (text != nullptr)
             AppendText(position, start, capacity, text);

@@ -127,40 +127,28 @@ bool IsAccessorPair(const ScriptValue* value)
            value->obj->m_objectKind == OBJECT_KIND_ACCESSOR_PAIR;
 }
 
-// An accessor pair keeps its getter in member slot 0 and its setter in slot
-// 1, each a function object (held as an object or accessor value). The
-// function value to call, or false when the slot holds none.
-bool AccessorFunction(NBObjectBase* pair, int32_t member, ScriptValue* function)
+ScriptValue PairValue(NBObjectBase* pair)
 {
-    const ScriptValue* slot = ExistingUserSlot(pair, VARIABLE_ID_USER_BASE + member);
-    if (slot == nullptr || (slot->Kind() != KIND_OBJECT && slot->Kind() != KIND_ACCESSOR) ||
-        !JS_IsScriptFunction(slot->obj))
-        return false;
-    function->obj = slot->obj;
-    function->flags = 0;
-    function->kind = KIND_OBJECT;
-    return true;
+    ScriptValue value;
+    value.obj = pair;
+    value.kind = KIND_OBJECT;
+    return value;
 }
 
 // A pair without a getter reads undefined.
 void CallAccessorGetter(NBObjectBase* self, ScriptValue* out, NBObjectBase* pair)
 {
-    ScriptValue getter;
     ReleaseValue(out);
     SetValueUndefined(out);
-    if (AccessorFunction(pair, 0, &getter))
-        JS_CallValue(self, out, &getter, 0, nullptr);
+    const ScriptValue pairValue = PairValue(pair);
+    g_JsServices.callGetter(self, out, &pairValue);
 }
 
 // Without a setter a write does nothing.
 void CallAccessorSetter(NBObjectBase* self, const ScriptValue* value, NBObjectBase* pair)
 {
-    ScriptValue setter;
-    if (!AccessorFunction(pair, 1, &setter))
-        return;
-    ScriptValue argument = *value;
-    JS_CallValue(self, nullptr, &setter, 1, &argument);
-    ReleaseValue(&argument);
+    const ScriptValue pairValue = PairValue(pair);
+    g_JsServices.callSetter(self, value, &pairValue);
 }
 
 // An unset global named like a built-in function reads as a method value

@@ -85,6 +85,15 @@ TEST(BufferCopy, EachSideWrapsOrIsCut)
     EXPECT_EQ(Buffer_CopyMemoryToMemory(nullptr, 3, source->Data(), 16, 0, 5, 0, false, false), -1);
 }
 
+// A grow buffer copied into itself past its end reads its bytes from the
+// block the growth replaced (found by fuzzing: a use after free).
+TEST(BufferCopy, ACopyIntoItselfThatGrowsReadsItsOwnBytes)
+{
+    std::unique_ptr<Buffer_Standard> grow(Counting(4, BUFFER_GROW));
+    grow->Copy(0, 4, grow.get(), 2);
+    EXPECT_EQ(Bytes(*grow), (std::vector<uint8_t>{0, 1, 0, 1, 2, 3}));
+}
+
 TEST(BufferCopy, UsedSizeRisesToTheCopysEnd)
 {
     Buffer_Standard destination(16, BUFFER_FIXED, 1);
@@ -133,6 +142,79 @@ TEST(BufferFill, ValuesGoOnTheGridAndGapsBecomeZero)
     buffer.Fill(0, -1, BUFFER_TEXT, &empty, -1, true);
     EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>(6, 0)));
     ReleaseValue(&empty);
+}
+
+// A wrap buffer's fill far longer than the buffer leaves every byte as the
+// last write to its address would: the same fill into a long fixed buffer,
+// folded onto the wrap buffer's size, says what that is. Long fills of a
+// whole int's count end with the same bytes (they once walked the count).
+TEST(BufferFill, LongWrapFillsKeepWhatTheLastWritesLeave)
+{
+    ScriptValue seven, wide, text;
+    seven.real = 7;
+    seven.kind = KIND_NUMBER;
+    wide.real = 0x01020304;
+    wide.kind = KIND_NUMBER;
+    MakeStringValue(&text, "abcde");
+    const struct {
+        int code;
+        const ScriptValue* value;
+    } values[] = {{BUFFER_U8, &seven}, {BUFFER_U32, &wide}, {BUFFER_TEXT, &text}};
+    constexpr uint8_t kUnwritten = 0xEE;
+    for (int32_t size : {7, 12})
+        for (int32_t alignment : {1, 4})
+            for (int32_t stride : {-1, 3, 5, 16})
+                for (bool zero : {false, true})
+                    for (const auto& v : values)
+                        for (int32_t offset : {0, 5})
+                            for (int32_t count : {1000, 2999}) {
+                                Buffer_Standard line(4000, BUFFER_FIXED, alignment);
+                                memset(line.Data(), kUnwritten, 4000);
+                                line.Fill(offset, count, v.code, v.value, stride, zero);
+                                std::vector<uint8_t> expected(size, kUnwritten);
+                                for (int32_t at = offset; at < offset + count; ++at) {
+                                    if (line.Data()[at] != kUnwritten)
+                                        expected[at % size] = line.Data()[at];
+                                }
+                                Buffer_Standard ring(size, BUFFER_WRAP, alignment);
+                                memset(ring.Data(), kUnwritten, size);
+                                ring.Fill(offset, count, v.code, v.value, stride, zero);
+                                EXPECT_EQ(Bytes(ring), expected)
+                                    << "size " << size << " alignment " << alignment << " stride " << stride
+                                    << " zero " << zero << " code " << v.code << " offset " << offset << " count "
+                                    << count;
+                                EXPECT_EQ(ring.UsedSize(), size);
+                            }
+    Buffer_Standard ring(12, BUFFER_WRAP, 4);
+    ring.Fill(0, INT32_MAX, BUFFER_U8, &seven, -1, true);
+    EXPECT_EQ(Bytes(ring), (std::vector<uint8_t>{7, 0, 0, 0, 7, 0, 0, 0, 7, 0, 0, 0}));
+    memset(ring.Data(), kUnwritten, 12);
+    ring.Fill(3, INT32_MAX, BUFFER_U8, &seven, 5, false);
+    // Positions 3 + 5k fall on every address of 12 in turn.
+    EXPECT_EQ(Bytes(ring), std::vector<uint8_t>(12, 7));
+    ReleaseValue(&text);
+}
+
+// A copy into a wrap buffer far longer than the buffer leaves the last turn
+// of the copied bytes, also for a whole int's count.
+TEST(BufferCopy, LongCopiesIntoAWrapBufferKeepTheLastTurn)
+{
+    std::unique_ptr<Buffer_Standard> source(Counting(5, BUFFER_WRAP));
+    for (int32_t count : {23, 1000, INT32_MAX}) {
+        Buffer_Standard ring(8, BUFFER_WRAP, 1);
+        const int32_t end = Buffer_CopyMemoryToBuffer(&ring, source->Data(), 5, 2, count, 3, false, true, true);
+        std::vector<uint8_t> expected(8);
+        for (int64_t i = count - 8; i < count; ++i)
+            expected[(3 + i) % 8] = static_cast<uint8_t>((2 + i) % 5);
+        EXPECT_EQ(Bytes(ring), expected) << count;
+        EXPECT_EQ(end, (3 + static_cast<int64_t>(count)) % 8) << count;
+        EXPECT_EQ(ring.UsedSize(), 8);
+    }
+    // From a source that does not wrap: its bytes from the offset on.
+    std::unique_ptr<Buffer_Standard> line(Counting(20, BUFFER_FIXED));
+    Buffer_Standard ring(8, BUFFER_WRAP, 1);
+    EXPECT_EQ(Buffer_CopyMemoryToBuffer(&ring, line->Data(), 20, 1, INT32_MAX, 0, false, true, false), 3);
+    EXPECT_EQ(Bytes(ring), (std::vector<uint8_t>{17, 18, 19, 12, 13, 14, 15, 16}));
 }
 
 class BufferFiles : public ::testing::Test {

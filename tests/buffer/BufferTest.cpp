@@ -127,6 +127,14 @@ TEST(BufferTyped, GrowBuffersDoubleUntilTheValueFits)
     Val out;
     ASSERT_EQ(empty.Read(BUFFER_U16, &out.v), 0);
     EXPECT_EQ(out.Real(), 513);
+
+    // Nothing written past the end of an empty buffer: the buffer grows to
+    // the position (doubling from 0 never got there).
+    Buffer_Standard none(0, BUFFER_GROW, 1);
+    none.Seek(BUFFER_SEEK_START, 3);
+    Val nothing("");
+    ASSERT_EQ(none.Write(BUFFER_TEXT, &nothing.v), 0);
+    EXPECT_GE(none.Size(), 3);
 }
 
 TEST(BufferTyped, FixedBuffersRefuseWhatDoesNotFit)

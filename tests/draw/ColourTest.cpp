@@ -26,6 +26,13 @@ TEST(ColourTest, HsvToRgbMatchesKnownColours)
         {42.5f, 255, 255, 0x00FFFF}, // 60 degrees: yellow
         {0, 255, 0, 0x000000},
         {-40, 300, 1000, 0x0000FF},  // each clamped to 0..255 first
+        // Not a number counts as 0 (a hue of not a number once made the
+        // sector a conversion out of range); infinities are clamped.
+        {NAN, 255, 255, 0x0000FF},
+        {85, NAN, 255, 0xFFFFFF},
+        {85, 255, NAN, 0x000000},
+        {INFINITY, INFINITY, INFINITY, 0x0000FF},
+        {-INFINITY, 255, 1e10f, 0x0000FF},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ColourHSV_ToRGB(ColourHSV_Set(c.h, c.s, c.v)), c.rgb) << c.h << " " << c.s << " " << c.v;

@@ -1,10 +1,12 @@
-// What the fuzz targets share: quiet consoles and the check of a decoded
-// image. A target runs millions of
+// What the fuzz targets share: quiet consoles, a reader of operands from the
+// input and the check of a decoded image. A target runs millions of
 // inputs, and the diagnostics a malformed input draws are not what it checks.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "image/Image.h"
 #include "debug/Console.h"
@@ -17,6 +19,38 @@ inline void Fuzz_QuietConsoles()
     ReleaseConsole = &quiet;
     TraceConsole = &quiet;
 }
+
+// Reads operands from the input in order; past its end every read gives
+// zero (or an empty text).
+struct FuzzReader {
+    const uint8_t* data;
+    size_t size;
+    size_t at = 0;
+
+    bool Has(size_t n) const { return size - at >= n; }
+    uint8_t Byte() { return Has(1) ? data[at++] : 0; }
+    template <typename T>
+    T Take()
+    {
+        T value{};
+        if (Has(sizeof value)) {
+            memcpy(&value, data + at, sizeof value);
+            at += sizeof value;
+        } else {
+            at = size;
+        }
+        return value;
+    }
+    // A length byte, then up to that many bytes.
+    std::string Text()
+    {
+        const size_t length = Byte();
+        const size_t n = Has(length) ? length : size - at;
+        std::string text(reinterpret_cast<const char*>(data + at), n);
+        at += n;
+        return text;
+    }
+};
 
 // Runs a decoder that gives a block of 4-byte pixels (or null) and checks
 // what it claims: a size within the image limits, and the first and the

@@ -1,7 +1,6 @@
 // Fuzz target: value deserialisation. The input is a buffer's bytes; a value
-// read from it must print (an unset element would end the game; only a whole
-// value, a saved slot never set, may be unset), and written again must read
-// back to the same bytes.
+// read from it must print (an unset value, element or whole, would end the
+// game), and written again must read back to the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,8 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ScriptValue value;
     if (!ReadValueFromBuffer(&value, &buffer))
         return 0;
-    if (value.Kind() != KIND_UNSET)
-        Print(&value);
+    Print(&value);
     const std::vector<uint8_t> bytes = Written(&value);
     MemoryBuffer again;
     again.bytes = bytes;

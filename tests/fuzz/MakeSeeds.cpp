@@ -6,7 +6,10 @@
 // INI texts, recorded input frames and pad mapping lines. Inputs named
 // "fault-..." are those of faults found by fuzzing before: a corpus run
 // fails if one comes back.
+#include <cstdint>
 #include <cstdio>
+#include <zlib.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +62,13 @@ std::string ReadText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The low bytes of v, least significant first.
+void PutLittle(Bytes* out, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 void Fail(const char* what, const char* detail)
@@ -267,14 +277,8 @@ void ImageSeeds()
     // for the indexed depths, then rows padded to four bytes.
     auto bmp = [](int32_t width, int32_t height, uint16_t bits, const Bytes& palette, const Bytes& pixels) {
         Bytes out;
-        auto u16 = [&out](uint32_t v) {
-            out.push_back(static_cast<uint8_t>(v));
-            out.push_back(static_cast<uint8_t>(v >> 8));
-        };
-        auto u32 = [&](uint32_t v) {
-            u16(v & 0xFFFF);
-            u16(v >> 16);
-        };
+        const auto u16 = [&out](uint32_t v) { PutLittle(&out, v, 2); };
+        const auto u32 = [&out](uint32_t v) { PutLittle(&out, v, 4); };
         const uint32_t offset = 54 + static_cast<uint32_t>(palette.size());
         out.push_back('B');
         out.push_back('M');
@@ -534,6 +538,8 @@ void ValueSeeds()
     // kind word with bits above the kind read a pointer without its payload.
     const uint8_t unset[] = {2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x00};
     Seed("value_read", "fault-unset", unset, sizeof unset);
+    const uint8_t unsetWhole[] = {0xFF, 0xFF, 0xFF, 0x00};
+    Seed("value_read", "fault-unset-whole", unsetWhole, sizeof unsetWhole);
     const uint8_t highBits[] = {2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,        // an array, one row of two
                                 3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,        // a ptr kind with a high bit
                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};  // the number 1
@@ -608,6 +614,292 @@ void GamepadSeeds()
     Seed("gamepad_mapping", "fault-hat-index", "abc,Pad,dpup:h10.4,dpdown:h123.8,dpleft:h10-4,\n");
 }
 
+// ---------------------------------------------------------------------------
+// Binary buffers: operation lists (FuzzBuffer.cpp), an operation byte with
+// the slot in its high nibble and its operands.
+
+struct Ops {
+    Bytes bytes;
+    Ops& Byte(uint8_t b)
+    {
+        bytes.push_back(b);
+        return *this;
+    }
+    template <typename T>
+    Ops& Put(T value)
+    {
+        const auto* raw = reinterpret_cast<const uint8_t*>(&value);
+        bytes.insert(bytes.end(), raw, raw + sizeof value);
+        return *this;
+    }
+    Ops& Text(const std::string& text)
+    {
+        Byte(static_cast<uint8_t>(text.size()));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        return *this;
+    }
+    Ops& NumberValue(double d) { return Put(d); }
+    Ops& TextValue(const std::string& text) { return Text(text); }
+    Ops& Make(int slot, uint8_t kind, uint16_t size, uint8_t alignment)
+    {
+        return Byte(static_cast<uint8_t>(slot << 4)).Byte(kind).Put(size).Byte(alignment);
+    }
+};
+
+void BufferSeeds()
+{
+    constexpr uint8_t kU8 = 1, kS32 = 6, kF64 = 9, kString = 11, kText = 13;
+    Ops typed;
+    typed.Make(0, 1, 8, 4);
+    typed.Byte(0x01).Byte(kS32).NumberValue(-5).Byte(0x01).Byte(kF64).NumberValue(0.25);
+    typed.Byte(0x01).Byte(kString).TextValue("hello").Byte(0x03).Byte(0).Put<int32_t>(0);
+    typed.Byte(0x02).Byte(kS32).Byte(0x02).Byte(kF64).Byte(0x02).Byte(kString);
+    typed.Byte(0x09).Put<int32_t>(0).Put<int32_t>(-1).Byte(0x0C);
+    Seed("buffer", "typed-round-trip", typed.bytes);
+    Ops ranges;
+    ranges.Make(0, 2, 16, 1).Make(1, 0, 32, 4);
+    ranges.Byte(0x06).Put<int32_t>(3).Put<int32_t>(40).Byte(kU8).NumberValue(7).Put<int32_t>(3).Byte(1);
+    ranges.Byte(0x17).Byte(0).Put<int32_t>(2).Put<int32_t>(20).Put<int32_t>(4);
+    ranges.Byte(0x0A).Text("aGVsbG8=").Put<int32_t>(0).Put<int32_t>(-1);
+    ranges.Byte(0x15).Put<int32_t>(30).Byte(kS32).NumberValue(1e10);
+    Seed("buffer", "fill-copy-base64", ranges.bytes);
+    // An empty text written past the end of a grow buffer of size 0 doubled
+    // 0 for ever.
+    Ops empty;
+    empty.Make(0, 1, 0, 1).Byte(0x03).Byte(0).Put<int32_t>(3).Byte(0x01).Byte(kText).TextValue("");
+    Seed("buffer", "fault-grow-from-nothing", empty.bytes);
+    // Fill and copy of a whole int's count over a wrap buffer walked the
+    // whole count.
+    Ops wrap;
+    wrap.Make(0, 2, 12, 4).Make(1, 2, 5, 1);
+    wrap.Byte(0x06).Put<int32_t>(0).Put<int32_t>(INT32_MAX).Byte(kU8).NumberValue(7).Put<int32_t>(-1).Byte(1);
+    wrap.Byte(0x06).Put<int32_t>(3).Put<int32_t>(INT32_MAX).Byte(kU8).NumberValue(9).Put<int32_t>(5).Byte(0);
+    wrap.Byte(0x07).Byte(1).Put<int32_t>(2).Put<int32_t>(INT32_MAX).Put<int32_t>(3);
+    Seed("buffer", "fault-wrap-whole-count", wrap.bytes);
+    // A grow buffer copied into itself past its end read from the block its
+    // growth had freed.
+    Ops self;
+    self.Make(0, 1, 4, 1).Byte(0x07).Byte(0).Put<int32_t>(0).Put<int32_t>(4).Put<int32_t>(2);
+    Seed("buffer", "fault-copy-into-itself", self.bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Zip archives, written here entry by entry: stored entries whose sizes
+// can claim what they like.
+
+struct ZipEntry {
+    std::string name;
+    std::string data;
+    uint32_t claimedSize;
+};
+
+Bytes Zip(const std::vector<ZipEntry>& entries)
+{
+    Bytes out;
+    const auto u16 = [&out](uint32_t v) { PutLittle(&out, v, 2); };
+    const auto u32 = [&out](uint32_t v) { PutLittle(&out, v, 4); };
+    std::vector<uint32_t> offsets;
+    std::vector<uint32_t> crcs;
+    for (const ZipEntry& e : entries) {
+        offsets.push_back(static_cast<uint32_t>(out.size()));
+        crcs.push_back(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
+                                                   static_cast<uInt>(e.data.size()))));
+        u32(0x04034B50);
+        u16(10);
+        u16(0);
+        u16(0);  // stored
+        u16(0);
+        u16(0);
+        u32(crcs.back());
+        u32(static_cast<uint32_t>(e.data.size()));
+        u32(e.claimedSize);
+        u16(static_cast<uint32_t>(e.name.size()));
+        u16(0);
+        out.insert(out.end(), e.name.begin(), e.name.end());
+        out.insert(out.end(), e.data.begin(), e.data.end());
+    }
+    const auto directory = static_cast<uint32_t>(out.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ZipEntry& e = entries[i];
+        u32(0x02014B50);
+        u16(20);
+        u16(10);
+        u16(0);
+        u16(0);
+        u16(0);
+        u16(0);
+        u32(crcs[i]);
+        u32(static_cast<uint32_t>(e.data.size()));
+        u32(e.claimedSize);
+        u16(static_cast<uint32_t>(e.name.size()));
+        u16(0);
+        u16(0);
+        u16(0);
+        u16(0);
+        u32(0);
+        u32(offsets[i]);
+        out.insert(out.end(), e.name.begin(), e.name.end());
+    }
+    const auto directorySize = static_cast<uint32_t>(out.size()) - directory;
+    u32(0x06054B50);
+    u16(0);
+    u16(0);
+    u16(static_cast<uint32_t>(entries.size()));
+    u16(static_cast<uint32_t>(entries.size()));
+    u32(directorySize);
+    u32(directory);
+    u16(0);
+    return out;
+}
+
+void ZipSeeds()
+{
+    Seed("zip", "entries-and-folders",
+         Zip({{"maps/one.txt", "first", 5}, {"top.txt", "second", 6}, {"maps/", "", 0}}));
+    Seed("zip", "names-that-leave", Zip({{"../up.txt", "x", 1}, {"/abs.txt", "x", 1}, {"a/../../b", "x", 1}}));
+    // Entries claiming a gigabyte over a few bytes were written at the
+    // claimed size, the rest from memory.
+    Seed("zip", "fault-claimed-size", Zip({{"big1.bin", "abc", 1u << 30}, {"big2.bin", "defg", 1u << 30}}));
+}
+
+// ---------------------------------------------------------------------------
+// Save-area names: the name, a zero byte, the bytes to write.
+
+void SaveNameSeeds()
+{
+    const std::string seeds[][2] = {
+        {"plain", std::string("scores.txt\0" "10 20", 16)},
+        {"nested", std::string("a/b/c.dat\0" "x", 11)},
+        {"backslashes", std::string("win\\style.txt\0" "y", 15)},
+        {"parent", std::string("../outside.txt\0" "z", 15)},
+        {"absolute", std::string("/tmp/abs.txt\0" "z", 13)},
+        {"through-link", std::string("out/evil.txt\0" "z", 13)},
+        {"dots", std::string("./a/./b/..x\0" "d", 12)},
+        {"working-directory", std::string("/tmp/../proc/self/x\0" "w", 21)},
+        {"empty-name", std::string("\0" "data", 5)},
+    };
+    for (const auto& seed : seeds)
+        Seed("save_names", seed[0], seed[1]);
+}
+
+// ---------------------------------------------------------------------------
+// Built-ins called with argument lists (FuzzBuiltins.cpp): each call names
+// its built-in (0xFF, length, name) and gives its arguments.
+
+struct Calls {
+    Bytes bytes;
+    struct Arg {
+        uint8_t kind;
+        Bytes payload;
+    };
+    static Arg Special(uint8_t index) { return {1, {index}}; }
+    static Arg Small(uint8_t n) { return {static_cast<uint8_t>(8 + n), {}}; }
+    static Arg Real(double d)
+    {
+        Bytes raw(8);
+        memcpy(raw.data(), &d, 8);
+        return {0, raw};
+    }
+    static Arg Text(const std::string& text)
+    {
+        Bytes raw = {static_cast<uint8_t>(text.size())};
+        raw.insert(raw.end(), text.begin(), text.end());
+        return {2, raw};
+    }
+    Calls& Call(const std::string& name, const std::vector<Arg>& args)
+    {
+        bytes.push_back(0xFF);
+        bytes.push_back(static_cast<uint8_t>(name.size()));
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back(static_cast<uint8_t>(args.size()));
+        for (const Arg& a : args) {
+            bytes.push_back(a.kind);
+            bytes.insert(bytes.end(), a.payload.begin(), a.payload.end());
+        }
+        return *this;
+    }
+};
+
+void BuiltinSeeds()
+{
+    // Indices of the target's table of special numbers.
+    constexpr uint8_t kNaN = 4, kInf = 5, kMinusInf = 6, kBig = 7, kMinusBig = 8;
+    Calls plain;
+    plain.Call("instance_create", {Calls::Real(10), Calls::Real(20), Calls::Small(1)})
+        .Call("instance_number", {Calls::Small(1)})
+        .Call("place_meeting", {Calls::Real(33), Calls::Real(64), Calls::Small(2)})
+        .Call("string_copy", {Calls::Text("hello"), Calls::Small(2), Calls::Small(3)})
+        .Call("ds_list_create", {})
+        .Call("script_execute", {Calls::Small(0), Calls::Real(4)})
+        .Call("random_range", {Calls::Real(1), Calls::Real(5)});
+    Seed("builtins", "ordinary-calls", plain.bytes);
+    // Float to int conversions of extreme numbers, against every instance
+    // (-3) and against an object, with the calling instance inside a solid
+    // one.
+    Calls extreme;
+    const Calls::Arg all = Calls::Real(-3), wall = Calls::Small(2), yes = Calls::Small(1), no = Calls::Small(0);
+    for (uint8_t special : {kNaN, kInf, kMinusInf, kBig, kMinusBig}) {
+        const Calls::Arg e = Calls::Special(special);
+        extreme.Call("move_outside_solid", {e, e})
+            .Call("move_outside_all", {e, Calls::Small(10)})
+            .Call("move_outside_all", {Calls::Small(90), e})
+            .Call("move_outside_solid", {Calls::Small(0), e})
+            .Call("position_meeting", {e, e, all})
+            .Call("position_meeting", {e, Calls::Small(64), wall})
+            .Call("position_empty", {e, e})
+            .Call("collision_circle", {e, e, e, all, yes, no})
+            .Call("collision_circle", {Calls::Small(32), Calls::Small(64), e, all, yes, no})
+            .Call("collision_ellipse", {e, e, e, e, all, yes, no})
+            .Call("collision_ellipse", {Calls::Small(0), Calls::Small(0), e, e, wall, yes, no})
+            .Call("make_colour_hsv", {e, e, e});
+    }
+    Seed("builtins", "fault-extreme-numbers", extreme.bytes);
+    // Deleting objects that have instances, or whose event runs, once freed
+    // what the room's end still walked.
+    Calls deleting;
+    for (uint8_t object = 0; object < 4; ++object)
+        deleting.Call("object_delete", {Calls::Small(object)});
+    deleting.Call("object_add", {}).Call("object_delete", {Calls::Small(3)});
+    Seed("builtins", "fault-object-delete", deleting.bytes);
+    // A negative vertex buffer size asked for 4 GB; then a fatal error with
+    // every instance deactivated, waiting on the pending lists.
+    Calls vertex;
+    vertex.Call("instance_deactivate_all", {Calls::Small(1)})
+        .Call("vertex_create_buffer_ext", {Calls::Real(-1)})
+        .Call("vertex_delete_buffer", {Calls::Small(99)});
+    Seed("builtins", "fault-vertex-size-and-pending-exit", vertex.bytes);
+    Calls buffers;
+    buffers.Call("buffer_create", {Calls::Small(0), Calls::Small(1), Calls::Small(1)})
+        .Call("buffer_seek", {Calls::Small(0), Calls::Small(0), Calls::Small(3)})
+        .Call("buffer_write", {Calls::Small(0), Calls::Small(13), Calls::Text("")})
+        .Call("buffer_create", {Calls::Small(12), Calls::Small(2), Calls::Small(4)})
+        .Call("buffer_fill", {Calls::Small(1), Calls::Small(0), Calls::Small(1), Calls::Small(7),
+                              Calls::Special(9)});
+    Seed("builtins", "fault-buffers", buffers.bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Saved games: changes to the game's own save (FuzzSavedGame.cpp).
+
+void SavedGameSeeds()
+{
+    Seed("saved_game", "as-saved", Bytes{0});
+    Bytes patched = {0};
+    for (uint32_t offset : {0u, 4u, 9u, 17u, 40u, 100u}) {
+        const auto* raw = reinterpret_cast<const uint8_t*>(&offset);
+        patched.insert(patched.end(), raw, raw + 4);
+        patched.push_back(0x80);
+    }
+    Seed("saved_game", "patched", patched);
+    for (uint32_t length : {0u, 3u, 50u, 1000u}) {
+        Bytes cut = {1};
+        const auto* raw = reinterpret_cast<const uint8_t*>(&length);
+        cut.insert(cut.end(), raw, raw + 4);
+        Seed("saved_game", "cut-" + std::to_string(length), cut);
+    }
+    Seed("saved_game", "not-a-save", Bytes{2, 'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'});
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -626,5 +918,10 @@ int main(int argc, char** argv)
     IniSeeds();
     PlaybackSeeds();
     GamepadSeeds();
+    BufferSeeds();
+    ZipSeeds();
+    SaveNameSeeds();
+    BuiltinSeeds();
+    SavedGameSeeds();
     return g_failed ? 1 : 0;
 }

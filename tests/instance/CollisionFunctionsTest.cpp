@@ -3,10 +3,12 @@
 // line crosses, optionally nearest first and without the caller.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "data/Objects.h"
+#include "data/Options.h"
 #include "data/Room.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
@@ -113,6 +115,31 @@ TEST_F(CollisionBuiltins, LineListsWhatItCrossesNearestFirst)
     EXPECT_EQ(Call(ship, "collision_line_list", {0, 10, 40, 10, shipObject, 0, 0, static_cast<double>(list), 0}), 1);
     EXPECT_EQ(entries->Size(), 3);
     EXPECT_EQ(Call(ship, "collision_line_list", {0, 10, 40, 10, wall, 0, 1, -7, 0}), -99) << "no such list: no result";
+}
+
+
+// Numbers past the int range, infinities and not-a-number meet nothing and
+// find nothing, with the collision tree and without it (the tree's integer
+// box was once converted from them unchecked).
+TEST_F(CollisionBuiltins, ExtremeNumbersMeetNothing)
+{
+    CollisionFunctions_RegisterQueries();
+    CInstance* ship = Place("o_ship", 0, 0);
+    Place("o_wall", 16, 0);
+    for (bool tree : {false, true}) {
+        RunnerOptions.UseCollisionTree = tree;
+        for (double e : {double(NAN), double(INFINITY), -double(INFINITY), 1e10, -1e10}) {
+            SCOPED_TRACE(testing::Message() << "tree " << tree << " number " << e);
+            EXPECT_EQ(Call(ship, "position_meeting", {e, e, -3}), 0);
+            EXPECT_EQ(Call(ship, "position_meeting", {e, 0, Object_FindByName("o_wall")}), 0);
+            EXPECT_EQ(Call(ship, "position_empty", {e, 0}), 1);
+            EXPECT_EQ(Call(ship, "collision_circle", {e, e, 4, -3, 1, 0}), -4);
+            EXPECT_EQ(Call(ship, "collision_ellipse", {e, e, e, e, -3, 1, 0}), -4);
+        }
+        // Still found where it stands.
+        EXPECT_EQ(Call(ship, "position_meeting", {16, 0, -3}), 1);
+    }
+    RunnerOptions.UseCollisionTree = false;
 }
 
 }  // namespace

@@ -156,4 +156,29 @@ TEST_F(MotionBuiltins, TooFewArgumentsMoveNothing)
     }
 }
 
+// Stepping out of or up to a solid with extreme numbers: a direction that
+// is not a number moves nothing; a maximum that is not a number is the
+// default of 1000 steps, and one past the int range is held to it (both once
+// converted unchecked).
+TEST_F(MotionBuiltins, StepwiseMovesTakeExtremeNumbers)
+{
+    Place("o_wall", 100, 100);
+    for (double direction : {double(NAN), double(INFINITY), -double(INFINITY)}) {
+        CInstance* ship = Place("o_ship", 105, 100);
+        Call(ship, "move_outside_solid", {direction, 50});
+        Call(ship, "move_contact_all", {direction, 50});
+        EXPECT_EQ(ship->m_x, 105) << direction;
+        EXPECT_EQ(ship->m_y, 100) << direction;
+    }
+    for (double maximum : {double(NAN), 1e10, 4294967296.0}) {
+        SCOPED_TRACE(maximum);
+        CInstance* inside = Place("o_ship", 105, 100);
+        Call(inside, "move_outside_solid", {0, maximum});
+        EXPECT_EQ(inside->m_x, 120) << "just clear of the wall's box";
+        CInstance* outside = Place("o_ship", 200, 100);
+        Call(outside, "move_contact_solid", {180, maximum});
+        EXPECT_EQ(outside->m_x, 120) << "up to the wall";
+    }
+}
+
 }  // namespace

@@ -183,6 +183,14 @@ TEST_F(VertexBufferTest, MisuseIsRefusedAndChangesNothing)
 TEST_F(VertexBufferTest, StorageGrowsAndReportsItsCapacity)
 {
     EXPECT_EQ(Call("vertex_get_buffer_size", {Call("vertex_create_buffer_ext", {10})}), 256);
+    {
+        // A negative size once asked for 4 GB.
+        ErrorGuard errors;
+        for (double size : {-1.0, 0.0, 0.5, 4294967295.0, 2e9, std::nan("")}) {
+            EXPECT_EQ(Call("vertex_create_buffer_ext", {size}), -1) << size;
+            EXPECT_EQ(errors.Take(), "vertex_create_buffer_ext: could not create vertex buffer") << size;
+        }
+    }
     const double buffer = Call("vertex_create_buffer_ext", {20});
     const double format = Format({"vertex_format_add_position", "vertex_format_add_colour"});  // 12 bytes
     Call("vertex_begin", {buffer, format});

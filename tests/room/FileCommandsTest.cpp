@@ -9,11 +9,14 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "data/Options.h"
+#include "io/IniFile.h"
 #include "io/SaveArea.h"
 #include "room/CommandFile.h"
 #include "vm/BuiltinFunction.h"
@@ -156,6 +159,48 @@ TEST_F(FileCommandsTest, ZipUnzipFindsTheArchiveInTheSaveAreaAndExtractsIntoIt)
     ReleaseValue(&args[0]);
     ReleaseValue(&args[1]);
     BuiltinFunction_FreeAll();
+}
+
+// An entry that claims more bytes than it holds is not written at all: the
+// bytes it lacks would come from memory. Here the stored entries' sizes in
+// both headers are raised to 1 GB over three bytes of data.
+TEST_F(FileCommandsTest, AnEntryClaimingMoreThanItHoldsIsRefused)
+{
+    const std::string zip = MakeArchive({{"short.txt", "abc"}, {"whole.txt", "kept"}});
+    std::string bytes = ReadFile(zip);
+    const auto claim = [&bytes](size_t at) {
+        const uint32_t size = 1u << 30;
+        memcpy(&bytes[at], &size, 4);
+    };
+    ASSERT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
+    claim(22);
+    const size_t central = bytes.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    claim(central + 24);
+    std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(Command_Unzip(zip.c_str(), "dest"), 2);
+    EXPECT_FALSE(Exists(m_save + "/dest/short.txt"));
+    EXPECT_EQ(ReadFile(m_save + "/dest/whole.txt"), "kept");
+}
+
+// One extraction writes at most the options file's "UnzipLimitMB"; the
+// entries past it are left out, those that still fit are written.
+TEST_F(FileCommandsTest, AnExtractionStopsAtItsLimit)
+{
+    IniFile* options = IniFile_InitEmpty();
+    IniFile_SetText(options, "[DEFAULT]\nUnzipLimitMB=1\n");
+    OptionsIniFile = options;
+    const std::string big(600 << 10, 'a');
+    const std::string zip = MakeArchive({{"one.bin", big}, {"two.bin", big}, {"small.txt", "s"}});
+    EXPECT_EQ(Command_Unzip(zip.c_str(), ""), 3);
+    OptionsIniFile = nullptr;
+    IniFile_Free(options);
+    EXPECT_EQ(ReadFile(m_save + "/one.bin").size(), big.size());
+    EXPECT_FALSE(Exists(m_save + "/two.bin"));
+    EXPECT_EQ(ReadFile(m_save + "/small.txt"), "s");
+    // Without the setting the default is far above a game's files.
+    EXPECT_EQ(Command_Unzip(zip.c_str(), "again"), 3);
+    EXPECT_TRUE(Exists(m_save + "/again/two.bin"));
 }
 
 // The archive is read through the same rules as every file a script names:

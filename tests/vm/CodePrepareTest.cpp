@@ -61,7 +61,7 @@ TEST_F(VMTest, MalformedCodeIsRefusedBeforeItRuns)
         {"a stack that outgrows the entry's size",
          "push.i.i 1\n conv.i.v\n dup.v 0\n dup.v 1\n dup.v 3\n dup.v 7\n dup.v 15\n dup.v 31\n dup.v 63\n"
          " dup.v 127\n dup.v 255\n dup.v 255\n dup.v 255\n dup.v 255\n dup.v 255\n dup.v 255\n dup.v 255\n",
-         "Bad code in main at offset 64: the stack grows beyond what an entry of this size can hold"},
+         "Bad code in main at offset 52: the stack grows beyond what an entry of this size can hold"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -156,7 +156,9 @@ TEST_F(SavedGlobals, ValuesAndFlagsSurviveARoundTrip)
     EXPECT_EQ(element.real, 7);
     EXPECT_EQ(Global(3)->Kind(), KIND_INT64);
     EXPECT_EQ(Global(3)->i64, -5000000000);
-    EXPECT_EQ(Global(4)->Kind(), KIND_UNSET);
+    // A global never set comes back undefined: an unset value read from a
+    // file could end the game where it is printed.
+    EXPECT_EQ(Global(4)->Kind(), KIND_UNDEFINED);
     EXPECT_EQ(VariableFlags_Get(100000), 0);
 }
 

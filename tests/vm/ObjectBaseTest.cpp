@@ -401,7 +401,7 @@ TEST(ObjectBase, ALoopOfPrototypesEndsTheLookup)
     GC_FindDisposeMethod(&result, a);
     EXPECT_EQ(result.kind, KIND_UNSET);
     a->m_prototype = a;
-    JS_GetProperty(a, &result, "dispose");
+    JSRuntime_GetProperty(a, &result, "dispose");
     EXPECT_EQ(result.kind, KIND_UNSET);
     for (NBObjectBase* object : {holder, a, b})
         NBObjectBase::Free(object, false);

@@ -68,4 +68,20 @@ TEST_F(StartupGlobalsRun, ExitDeletesTheInstancesLeftAndFreesTheNames)
     EXPECT_EQ(VarId_FindInstanceVar("hp"), VARID_NONE);
 }
 
+// A fatal error exits the process with instances still waiting on the
+// pending lists (deactivated, then an error): the exit handler deletes them,
+// and the lists they come off must still be there.
+TEST(StartupGlobals, AnExitWithInstancesStillPendingEndsCleanly)
+{
+    EXPECT_IN_FRESH_PROCESS({
+        StartupGlobals_Init();
+        static bool deleted = false;
+        auto* instance = new WatchedInstance(100001, &deleted);
+        InstanceIdMap.Insert(100001, instance);
+        PendingInstanceList_AddUnique(PendingInstanceList().reactivated, Record_Instance(instance));
+        PendingInstanceList_AddUnique(PendingInstanceList().depthChanged, Record_Instance(instance));
+        exit(0);
+    });
+}
+
 }  // namespace

@@ -165,14 +165,15 @@ TEST(ValueSerialise, DataFromOutsideIsBoundedBeforeUse)
 
 TEST(ValueSerialise, KindsWithoutAPayloadReadAsTheyAreAndNoOthersRead)
 {
-    // A saved slot that was never set reads back unset.
+    // A slot that was never set reads back undefined: unset, printed, would
+    // end the game.
     for (const uint32_t kind : {KIND_VEC3, KIND_OBJECT, KIND_NULL, KIND_ITERATOR, KIND_UNSET}) {
         SCOPED_TRACE(kind);
         MemoryBuffer buffer;
         buffer.bytes = Join({S32(static_cast<int32_t>(kind)), S32(99)});
         ScriptValue slot;
         ASSERT_TRUE(ReadValueFromBuffer(&slot, &buffer));
-        EXPECT_EQ(slot.kind, kind);
+        EXPECT_EQ(slot.kind, kind == KIND_UNSET ? static_cast<uint32_t>(KIND_UNDEFINED) : kind);
         EXPECT_EQ(slot.bits, 0u);
         EXPECT_EQ(buffer.BytesLeft(), 4) << "nothing more is read";
     }
@@ -194,19 +195,20 @@ TEST(ValueSerialise, KindsWithoutAPayloadReadAsTheyAreAndNoOthersRead)
         EXPECT_FALSE(ReadValueFromBuffer(&slot, &buffer));
         EXPECT_EQ(slot.Kind(), KIND_UNDEFINED);
     }
-    // In an array the refusal ends the whole read; an element is never
-    // unset (printed, it would end the game).
-    const std::vector<uint8_t> arrays[] = {
-        Join({S32(2), S32(1), S32(2), S32(0x01000003), S32(0), F64(1)}),
-        Join({S32(2), S32(1), S32(1), S32(static_cast<int32_t>(KIND_UNSET))}),
-    };
-    for (const auto& bytes : arrays) {
-        MemoryBuffer buffer;
-        buffer.bytes = bytes;
-        ScriptValue slot;
-        EXPECT_FALSE(ReadValueFromBuffer(&slot, &buffer));
-        EXPECT_EQ(slot.Kind(), KIND_UNDEFINED);
-    }
+    // In an array the refusal ends the whole read.
+    MemoryBuffer refusedArray;
+    refusedArray.bytes = Join({S32(2), S32(1), S32(2), S32(0x01000003), S32(0), F64(1)});
+    ScriptValue slot;
+    EXPECT_FALSE(ReadValueFromBuffer(&slot, &refusedArray));
+    EXPECT_EQ(slot.Kind(), KIND_UNDEFINED);
+    // An unset element is undefined too.
+    MemoryBuffer unsetElement;
+    unsetElement.bytes = Join({S32(2), S32(1), S32(1), S32(static_cast<int32_t>(KIND_UNSET))});
+    ASSERT_TRUE(ReadValueFromBuffer(&slot, &unsetElement));
+    const ScriptValue* element = GetArrayElement(&slot, 0);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->Kind(), KIND_UNDEFINED);
+    ReleaseValue(&slot);
 }
 
 }  // namespace

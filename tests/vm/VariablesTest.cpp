@@ -396,7 +396,7 @@ TEST_F(Variables, AnUnsetGlobalNamedLikeABuiltInReadsAsItsMethod)
     ASSERT_TRUE(JS_IsCallable(&method));
     ScriptValue argument = Number(-6);
     ScriptValue result;
-    EXPECT_EQ(JS_CallValue(nullptr, &result, &method, 1, &argument), 0);
+    EXPECT_EQ(JSRuntime_CallValue(nullptr, &result, &method, 1, &argument), 0);
     EXPECT_EQ(result.real, 6);
     EXPECT_EQ(g_absCalls, 1);
 

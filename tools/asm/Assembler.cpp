@@ -102,6 +102,15 @@ bool IsIdentifier(const char* text, int32_t length)
     return true;
 }
 
+// A function name: an identifier, or an identifier between "@@" and "@@"
+// (the object runtime's internal built-ins, "@@try_hook@@" ...).
+bool IsFunctionName(const char* text, int32_t length)
+{
+    if (length > 4 && memcmp(text, "@@", 2) == 0 && memcmp(text + length - 2, "@@", 2) == 0)
+        return IsIdentifier(text + 2, length - 4);
+    return IsIdentifier(text, length);
+}
+
 bool IsNumberStart(const Token& token)
 {
     if (token.quoted || token.length == 0)
@@ -269,9 +278,12 @@ struct Label {
 };
 
 struct Fixup {
-    int32_t offset; // of the jump word
+    int32_t offset; // of the jump word, or of the operand word of an address
     int32_t line;
     char* label;
+    // The label's byte offset in the shared code replaces the operand word
+    // (push.i @label), instead of a word distance in the jump word.
+    bool address = false;
 };
 
 class Assembler {
@@ -757,6 +769,17 @@ bool Assembler::EmitOperandByType(uint32_t word, const Token* operand)
     }
     case DT_INT32:
     case DT_DEBUG_STRING: {
+        if (type == DT_INT32 && !operand->quoted && operand->length > 1 && operand->text[0] == '@') {
+            // A label's offset in the shared code: where a try block's catch
+            // or finally code begins.
+            if (!IsIdentifier(operand->text + 1, operand->length - 1))
+                return Fail("expected a label after '@', found '%.*s'", Quote(operand->length), operand->text);
+            Emit(word);
+            m_fixups.Push({m_code.Count(), m_line, CopyText(operand->text + 1, static_cast<size_t>(operand->length - 1)),
+                           true});
+            Emit(0);
+            return true;
+        }
         int64_t value;
         if (!Integer(*operand, type == DT_INT32 ? INT32_MIN : 0, INT32_MAX, "an int32", &value))
             return false;
@@ -982,7 +1005,7 @@ bool Assembler::Instruction()
             Emit(static_cast<uint32_t>(id));
             return true;
         }
-        if (function.quoted || !IsIdentifier(function.text, function.length))
+        if (function.quoted || !IsFunctionName(function.text, function.length))
             return Fail("bad function name '%.*s'", Quote(function.length), function.text);
         Emit(word);
         Emit(0);
@@ -1046,6 +1069,10 @@ bool Assembler::ResolveFixups()
         m_line = fixup.line;
         if (label == nullptr)
             return Fail("unknown label '%.*s'", kQuoteLimit, fixup.label);
+        if (fixup.address) {
+            PatchWord(fixup.offset, static_cast<uint32_t>(label->offset));
+            continue;
+        }
         int32_t words = (label->offset - fixup.offset) / 4;
         PatchWord(fixup.offset, WordAt(fixup.offset) | (static_cast<uint32_t>(words) & 0x7FFFFFu));
     }

@@ -1,0 +1,359 @@
+// Function calls, accessor calls, arguments objects, native functions,
+// construction and instanceof.
+#include "js/JSCall.h"
+
+#include <cstring>
+
+#include "js/JSElementStore.h"
+#include "js/JSObject.h"
+#include "js/JSPrototypes.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Code.h"
+#include "vm/GC.h"
+#include "vm/InstanceRecord.h"
+#include "vm/JSRuntime.h"
+#include "vm/Script.h"
+#include "vm/VMCalls.h"
+#include "vm/VMInterpreter.h"
+#include "vm/ValueConvert.h"
+#include "vm/VarId.h"
+
+namespace {
+
+constexpr const char* kBuiltinMember = "[[Call_Cpp_Builtin]]";
+
+int Status()
+{
+    return PendingException.pending ? 2 : 0;
+}
+
+// The declared "length" of a function as a double (0 when it has none).
+double DeclaredLength(NBObjectBase* function)
+{
+    ScriptValue length;
+    JS_GetProperty(function, &length, "length");
+    return length.Kind() == KIND_NUMBER ? length.real : 0.0;
+}
+
+// Runs a script function's code with self, the arguments as given.
+void RunScript(NBObjectBase* self, ScriptValue* result, CScriptRef* function, int argCount, ScriptValue* args)
+{
+    CCode* code = function->m_code != nullptr ? function->m_code : function->m_script->GetCode();
+    if (code == nullptr)
+        return;
+    NBObjectBase* locals = CreateLocalsObject(VM_MaxLocalCount > code->localCount ? VM_MaxLocalCount : code->localCount);
+    if (function->m_capturedScope.Kind() == KIND_OBJECT) {
+        locals->m_scope = function->m_capturedScope.obj;
+        GC_WriteBarrier(locals, locals->m_scope);
+    }
+    GC_PushRoot(locals);
+    ScriptValue arguments;
+    NBObjectBase* argumentsObject = nullptr;
+    if ((code->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) {
+        JS_CreateArgumentsObject(&arguments, function, argCount, args, false);
+        argumentsObject = arguments.obj;
+    }
+    ScriptValue discarded;
+    RunCode(code, Object_AsSelf(self), Object_AsSelf(self), result != nullptr ? result : &discarded, locals,
+            argCount, args, argumentsObject);
+    ReleaseValue(&discarded);
+    GC_PopRoot();
+    if ((code->flags & (CODE_FLAG_ARGUMENTS_OBJECT | CODE_FLAG_KEEP_LOCALS)) == 0) {
+        GC_Forget(locals);
+        NBObjectBase::FreeWithoutDispose(locals, false);
+    }
+}
+
+void RunNative(NativeRoutine routine, NBObjectBase* self, ScriptValue* result, int argCount, ScriptValue* args)
+{
+    ScriptValue discarded;
+    GC_PushRoot(self);
+    routine(result != nullptr ? result : &discarded, self, self, argCount, args);
+    GC_PopRoot();
+    ReleaseValue(&discarded);
+}
+
+// The function object of an accessor pair's side, or null.
+CScriptRef* PairSide(const ScriptValue* pair, int32_t side, bool* present)
+{
+    const ScriptValue* slot = pair->obj->NumberedSlot(side);
+    *present = slot->Kind() != KIND_UNSET;
+    if ((slot->Kind() != KIND_ACCESSOR && slot->Kind() != KIND_OBJECT) || !JS_IsScriptFunction(slot->obj))
+        return nullptr;
+    return static_cast<CScriptRef*>(slot->obj);
+}
+
+// The "[[Call_Cpp_Builtin]]" routine of a function, or null.
+void* BuiltinAccessor(CScriptRef* function)
+{
+    const ScriptValue* member = function->FindMemberByName(kBuiltinMember);
+    return member != nullptr && member->Kind() == KIND_PTR ? member->ptr : nullptr;
+}
+
+}  // namespace
+
+int JS_CallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount,
+                 ScriptValue* args)
+{
+    if (function->Kind() != KIND_OBJECT || !JS_IsScriptFunction(function->obj))
+        return 1;
+    return JS_CallFunctionObject(self, result, static_cast<CScriptRef*>(function->obj), argCount, args);
+}
+
+int JS_CallFunctionObject(NBObjectBase* self, ScriptValue* result, CScriptRef* function, int argCount,
+                          ScriptValue* args)
+{
+    if (function->m_boundSelf.Kind() == KIND_OBJECT && function->m_boundSelf.obj != nullptr)
+        self = function->m_boundSelf.obj;
+    if (function->m_script != nullptr) {
+        // A function that declares more arguments than it is given sees the
+        // missing ones as undefined.
+        const double length = DeclaredLength(function);
+        ScriptValue* padded = nullptr;
+        if (length > argCount && length <= 0xFFFF) {
+            const int32_t wanted = static_cast<int32_t>(length);
+            padded = static_cast<ScriptValue*>(MEM_ALLOC_CLEAR(sizeof(ScriptValue) * static_cast<size_t>(wanted)));
+            if (padded == nullptr)
+                FatalOutOfMemory(sizeof(ScriptValue) * static_cast<size_t>(wanted));
+            if (argCount > 0)
+                memcpy(static_cast<void*>(padded), args, sizeof(ScriptValue) * static_cast<size_t>(argCount));
+            for (int32_t i = argCount; i < wanted; ++i)
+                SetValueUndefined(&padded[i]);
+            args = padded;
+            argCount = wanted;
+        }
+        RunScript(self, result, function, argCount, args);
+        MemFree(padded);
+    } else if (function->m_nativeRoutine != nullptr) {
+        RunNative(function->m_nativeRoutine, self, result, argCount, args);
+    }
+    return Status();
+}
+
+void JS_CallGetter(NBObjectBase* self, ScriptValue* result, const ScriptValue* pair)
+{
+    if (!JS_IsAccessorPairValue(pair))
+        return;
+    bool present = false;
+    CScriptRef* getter = PairSide(pair, 0, &present);
+    if (!present) {
+        ReleaseValue(result);
+        SetValueUndefined(result);
+        return;
+    }
+    if (getter == nullptr)
+        return;
+    if (getter->m_script != nullptr) {
+        RunScript(self, result, getter, 0, nullptr);
+    } else if (getter->m_nativeRoutine != nullptr) {
+        RunNative(getter->m_nativeRoutine, self, result, 0, nullptr);
+    } else if (void* accessor = BuiltinAccessor(getter)) {
+        reinterpret_cast<BuiltinVariableGetter>(accessor)(Object_AsSelf(self), 0, result);
+    }
+}
+
+void JS_CallSetter(NBObjectBase* self, const ScriptValue* value, const ScriptValue* pair)
+{
+    if (!JS_IsAccessorPairValue(pair))
+        return;
+    bool present = false;
+    CScriptRef* setter = PairSide(pair, 1, &present);
+    if (setter == nullptr)
+        return;
+    ScriptValue argument;
+    memcpy(static_cast<void*>(&argument), static_cast<const void*>(value), sizeof(ScriptValue));
+    ScriptValue discarded;
+    if (setter->m_script != nullptr) {
+        RunScript(self, &discarded, setter, 1, &argument);
+    } else if (setter->m_nativeRoutine != nullptr) {
+        RunNative(setter->m_nativeRoutine, self, &discarded, 1, &argument);
+    } else if (void* accessor = BuiltinAccessor(setter)) {
+        reinterpret_cast<BuiltinVariableSetter>(accessor)(Object_AsSelf(self), 0, value);
+    }
+    ReleaseValue(&discarded);
+}
+
+void JS_CreateArgumentsObject(ScriptValue* result, NBObjectBase* callee, int argCount, const ScriptValue* args,
+                              bool strict)
+{
+    if (argCount < 0)
+        argCount = 0;
+    NBObjectBase* arguments = JS_NewPlainObjectValue(result);
+    GC_PushRoot(arguments);
+    arguments->m_getOwnProperty = JS_ArgumentsGetOwnProperty;
+    arguments->m_className = "Arguments";
+    arguments->AddMemberReal("length", argCount, PROP_CONFIGURABLE | PROP_WRITABLE);
+    const double length = callee != nullptr ? DeclaredLength(callee) : 0.0;
+    const int32_t count = length > argCount && length <= 0xFFFF ? static_cast<int32_t>(length) : argCount;
+    NBObjectBase* store = NBObjectBase::Alloc(count, KIND_UNDEFINED, false);
+    ScriptValue* slot = arguments->NumberedSlot(1);
+    slot->obj = store;
+    slot->flags = 0;
+    slot->kind = KIND_OBJECT;
+    GC_WriteBarrier(arguments, store);
+    GC_PushRoot(store);
+    for (int32_t i = argCount - 1; i >= 0; --i) {
+        ScriptValue* element = store->SlotRef(i);
+        *element = args[i];
+        element->flags = PROP_ATTRIBUTES;
+    }
+    GC_PopRoot();
+    if (!strict && callee != nullptr) {
+        ScriptValue calleeValue;
+        calleeValue.obj = callee;
+        calleeValue.flags = PROP_CONFIGURABLE | PROP_WRITABLE;
+        calleeValue.kind = KIND_OBJECT;
+        JS_DefineOwnProperty(arguments, "callee", &calleeValue, false);
+    }
+    GC_PopRoot();
+}
+
+void JS_ArgumentsGetOwnProperty(NBObjectBase* arguments, ScriptValue* result, const char* name)
+{
+    uint32_t index = 0;
+    if (JS_IsElementName(name, true, &index)) {
+        NBObjectBase* store = JS_ElementStoreOf(arguments);
+        if (store != nullptr && index < static_cast<uint32_t>(store->m_slotCount)) {
+            // Borrowed, as every own-property read is.
+            memcpy(static_cast<void*>(result), static_cast<const void*>(store->SlotRef(static_cast<int32_t>(index))),
+                   sizeof(ScriptValue));
+            return;
+        }
+    }
+    JS_DefaultGetOwnProperty(arguments, result, name);
+}
+
+void JS_ArgumentsPut(NBObjectBase* arguments, ScriptValue* value, const char* name)
+{
+    GC_PushRoot(arguments);
+    uint32_t index = 0;
+    NBObjectBase* store = JS_IsElementName(name, true, &index) ? JS_ElementStoreOf(arguments) : nullptr;
+    if (store != nullptr && index < static_cast<uint32_t>(store->m_slotCount)) {
+        ScriptValue* element = store->SlotRef(static_cast<int32_t>(index));
+        const uint32_t flags = value->flags;
+        GC_PushRoot(store);
+        *element = *value;
+        GC_PopRoot();
+        element->flags = flags;
+    } else {
+        JS_DefineOwnProperty(arguments, name, value, false);
+    }
+    GC_PopRoot();
+}
+
+CScriptRef* JS_NewNativeFunction(void* accessor, int argCount)
+{
+    ScriptValue value;
+    CScriptRef* function = NewScriptRefValue(&value);
+    function->AddMemberPtr(kBuiltinMember, accessor, 0);
+    function->m_hasInstance = JS_FunctionHasInstance;
+    function->m_construct = JS_DefaultConstruct;
+    function->AddMemberReal("length", argCount, 0);
+    return function;
+}
+
+namespace {
+
+NBObjectBase* NewPair()
+{
+    NBObjectBase* pair = NBObjectBase::Alloc(2, KIND_UNSET, false);
+    pair->m_objectKind = OBJECT_KIND_ACCESSOR_PAIR;
+    return pair;
+}
+
+void SetSide(NBObjectBase* pair, int32_t side, NBObjectBase* function)
+{
+    ScriptValue* slot = pair->NumberedSlot(side);
+    slot->obj = function;
+    slot->flags = 0;
+    slot->kind = KIND_ACCESSOR;
+    GC_WriteBarrier(pair, function);
+}
+
+}  // namespace
+
+NBObjectBase* JS_CreateAccessorPair(BuiltinVariableGetter getter, BuiltinVariableSetter setter)
+{
+    NBObjectBase* pair = NewPair();
+    GC_PushRoot(pair);
+    if (getter != nullptr)
+        SetSide(pair, 0, JS_NewNativeFunction(reinterpret_cast<void*>(getter), 0));
+    if (setter != nullptr)
+        SetSide(pair, 1, JS_NewNativeFunction(reinterpret_cast<void*>(setter), 1));
+    GC_PopRoot();
+    return pair;
+}
+
+CScriptRef* JS_NewFunctionObject(ScriptValue* result)
+{
+    CScriptRef* function = NewScriptRefValue(result);
+    JS_MakePlainObject(function);
+    JS_SetPrototype(function, JS_Prototypes.function);
+    function->m_className = "Function";
+    function->m_hasInstance = JS_FunctionHasInstance;
+    return function;
+}
+
+CScriptRef* JS_NewNativeMethod(NativeRoutine routine, int argCount)
+{
+    ScriptValue value;
+    CScriptRef* function = JS_NewFunctionObject(&value);
+    function->m_nativeRoutine = routine;
+    function->AddMemberReal("length", argCount, 0);
+    return function;
+}
+
+void JS_DefineMethod(NBObjectBase* object, const char* name, NativeRoutine routine, int argCount, uint32_t flags)
+{
+    object->AddMemberObject(name, JS_NewNativeMethod(routine, argCount), flags);
+}
+
+NBObjectBase* JS_CreateNativeAccessorPair(NativeRoutine getter, NativeRoutine setter)
+{
+    NBObjectBase* pair = NewPair();
+    GC_PushRoot(pair);
+    for (int32_t side = 0; side < 2; ++side)
+        SetSide(pair, side, JS_NewNativeMethod(side == 0 ? getter : setter, 0));
+    GC_PopRoot();
+    return pair;
+}
+
+void JS_DefaultConstruct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
+{
+    ReleaseValue(result);
+    JS_NewPlainObjectValue(result);
+}
+
+void JS_ScriptFunctionConstruct(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount,
+                                ScriptValue* args)
+{
+    ReleaseValue(result);
+    NBObjectBase* object = JS_NewPlainObjectValue(result);
+    if (!JS_IsScriptFunction(self))
+        return;
+    auto* function = static_cast<CScriptRef*>(self);
+    const ScriptValue* prototype = function->NumberedSlot(0);
+    JS_SetPrototype(object, prototype->Kind() == KIND_OBJECT ? prototype->obj : nullptr);
+    if (function->m_script != nullptr) {
+        GC_PushRoot(object);
+        ScriptValue discarded;
+        JS_CallFunctionObject(object, &discarded, function, argCount, args);
+        ReleaseValue(&discarded);
+        GC_PopRoot();
+    }
+}
+
+int JS_FunctionHasInstance(NBObjectBase* function, const ScriptValue* value)
+{
+    if (value->Kind() != KIND_OBJECT || value->obj == nullptr)
+        return 0;
+    const ScriptValue* prototype = function->NumberedSlot(0);
+    if (prototype->Kind() != KIND_OBJECT || prototype->obj == nullptr)
+        return 2;
+    int32_t steps = ObjectTable.count + 1;
+    for (NBObjectBase* walk = value->obj->m_prototype; walk != nullptr && steps-- > 0; walk = walk->m_prototype) {
+        if (walk == prototype->obj)
+            return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,35 @@
+// The type conversions of the object runtime with ECMAScript semantics:
+// ToPrimitive (through an object's valueOf and toString), ToNumber, ToString,
+// ToBoolean, ToInt32, ToUint32 and ToInteger.
+//
+// Conversions return 0 when they produced their result, 1 when the value
+// cannot be converted (the caller raises its own TypeError) and 2 when a
+// script exception is unwinding (the caller returns at once, passing 2 on).
+#pragma once
+
+#include "vm/ObjectBase.h"
+
+// Hints of ToPrimitive.
+constexpr int JS_HINT_NUMBER = 0;
+constexpr int JS_HINT_STRING = 1;
+
+int F_JS_ToPrimitive(ScriptValue* result, const ScriptValue* value, int hint);
+// [[DefaultValue]]: valueOf then toString (toString first for the string
+// hint), the first primitive either gives.
+int JS_Object_DefaultValue(NBObjectBase* object, ScriptValue* result, int hint);
+int JS_ToNumber(ScriptValue* result, const ScriptValue* value);
+int JS_ToString(ScriptValue* result, const ScriptValue* value);
+bool JS_ToBoolean(const ScriptValue* value);
+// The integer as a number value.
+int JS_ToInt32(ScriptValue* result, const ScriptValue* value);
+int JS_ToUint32(ScriptValue* result, const ScriptValue* value);
+double JS_ToInteger(const ScriptValue* value);
+// result becomes an object value of the value's object: an object as it is,
+// a truth value a new Boolean object; undefined and null do not convert (1).
+// Numbers and texts need the wrapper objects of the Number and String
+// constructors, which are not part of the runtime yet: they do not convert
+// either.
+int F_JS_ToObject(ScriptValue* result, const ScriptValue* value);
+// The number of a text as ToNumber reads it (white space around it; hex,
+// Infinity and decimal forms; else NaN).
+double JS_TextToNumber(const char* text);

@@ -1,0 +1,69 @@
+// Element stores: lookup, element names and the store of one element.
+#include "js/JSElementStore.h"
+
+#include <cstring>
+
+#include "js/JSObject.h"
+#include "vm/GC.h"
+
+NBObjectBase* JS_ElementStoreOf(NBObjectBase* object)
+{
+    const ScriptValue* slot = object->FindNumberedSlot(1);
+    if (slot == nullptr || slot->Kind() != KIND_OBJECT)
+        return nullptr;
+    return slot->obj;
+}
+
+bool JS_IsElementName(const char* name, bool emptyIsZero, uint32_t* index)
+{
+    if (name == nullptr)
+        return false;
+    if (*name == '\0') {
+        *index = 0;
+        return emptyIsZero;
+    }
+    uint64_t value = 0;
+    for (const char* p = name; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        if (value <= 0xFFFFFFFFu)
+            value = value * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    *index = value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+    return true;
+}
+
+bool JS_ElementStoreSet(NBObjectBase* store, uint32_t index, const ScriptValue* value)
+{
+    GC_PushRoot(store);
+    const uint32_t capacity = static_cast<uint32_t>(store->m_slotCapacity);
+    if (index >= capacity || store->m_slots == nullptr) {
+        const uint64_t grown = static_cast<uint64_t>(capacity) * 3 / 2;
+        const uint64_t wanted = grown > index ? grown : static_cast<uint64_t>(index) + 1;
+        const size_t oldBytes = store->m_slots != nullptr ? sizeof(ScriptValue) * capacity : 0;
+        const size_t newBytes = sizeof(ScriptValue) * static_cast<size_t>(wanted);
+        // The count is a 32-bit field: a store that large is out of memory.
+        if (wanted > 0x7FFFFFFF)
+            FatalOutOfMemory(newBytes);
+        if (MEM_REALLOC_PTR(store->m_slots, newBytes) == nullptr)
+            FatalOutOfMemory(newBytes);
+        auto* slots = store->m_slots;
+        for (uint64_t i = oldBytes / sizeof(ScriptValue); i < wanted; ++i)
+            JS_SetUnset(&slots[i]);
+        store->m_slotCapacity = static_cast<int32_t>(wanted);
+    }
+    if (index >= static_cast<uint32_t>(store->m_slotCount)) {
+        for (uint32_t i = static_cast<uint32_t>(store->m_slotCount); i < index; ++i) {
+            if (store->m_slots[i].Kind() == KIND_UNSET)
+                store->m_slots[i].kind = KIND_UNDEFINED;
+        }
+        store->m_slotCount = static_cast<int32_t>(index + 1);
+    }
+    ScriptValue* element = &store->m_slots[index];
+    *element = *value;
+    element->flags = PROP_ATTRIBUTES;
+    if (value->Kind() == KIND_OBJECT)
+        GC_WriteBarrier(store, value->obj);
+    GC_PopRoot();
+    return true;
+}

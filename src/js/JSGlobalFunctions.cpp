@@ -1,0 +1,81 @@
+// The global object's members.
+#include "js/JSGlobalFunctions.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "js/Double.h"
+#include "js/JSCall.h"
+#include "js/JSConvert.h"
+#include "js/JSException.h"
+#include "js/JSNumberText.h"
+#include "js/JSObject.h"
+#include "vm/Variables.h"
+
+namespace {
+
+void SetBool(ScriptValue* result, bool truth)
+{
+    ReleaseValue(result);
+    result->real = truth ? 1.0 : 0.0;
+    result->flags = 0;
+    result->kind = KIND_BOOL;
+}
+
+// The first argument (undefined when absent) as a number; false when an
+// exception is unwinding.
+bool NumberArgument(int argCount, ScriptValue* args, double* number)
+{
+    ScriptValue undefined;
+    SetValueUndefined(&undefined);
+    ScriptValue converted;
+    const int status = JS_ToNumber(&converted, argCount >= 1 ? &args[0] : &undefined);
+    *number = converted.Kind() == KIND_NUMBER ? converted.real : NAN;
+    ReleaseValue(&converted);
+    return status != 2;
+}
+
+}  // namespace
+
+void JS_IsNaN(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
+{
+    double number = 0;
+    if (NumberArgument(argCount, args, &number))
+        SetBool(result, std::isnan(number));
+}
+
+void JS_IsFinite(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
+{
+    double number = 0;
+    if (NumberArgument(argCount, args, &number))
+        SetBool(result, !Double_IsNonFinite(&number));
+}
+
+void JS_Unimplemented(ScriptValue*, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
+{
+    JS_ThrowReferenceError("unimplemented function");
+}
+
+void JS_InitGlobalFunctions()
+{
+    // The global instance becomes an object of the runtime.
+    NBObjectBase* global = GlobalObject;
+    JS_MakePlainObject(global);
+    ScriptValue undefined;
+    SetValueUndefined(&undefined);
+    global->AddMemberValue("undefined", &undefined, 0);
+    // NaN with every exponent and significand bit set, sign clear.
+    double nan;
+    const uint64_t nanBits = 0x7FFFFFFFFFFFFFFFull;
+    memcpy(&nan, &nanBits, sizeof nan);
+    global->AddMemberReal("NaN", nan, 0);
+    global->AddMemberReal("Infinity", INFINITY, 0);
+    const uint32_t methodFlags = PROP_CONFIGURABLE | PROP_WRITABLE;
+    JS_DefineMethod(global, "isNaN", JS_IsNaN, 0, methodFlags);
+    JS_DefineMethod(global, "isFinite", JS_IsFinite, 0, methodFlags);
+    JS_DefineMethod(global, "parseInt", F_JS_ParseInt, 0, methodFlags);
+    JS_DefineMethod(global, "parseFloat", F_JS_ParseFloat, 0, methodFlags);
+    for (const char* name : {"decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent"})
+        JS_DefineMethod(global, name, JS_Unimplemented, 0, methodFlags);
+    global->AddMemberObject("global", global, PROP_ENUMERABLE);
+}

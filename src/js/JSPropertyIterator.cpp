@@ -1,0 +1,98 @@
+// Property enumeration.
+#include "js/JSPropertyIterator.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "js/JSElementStore.h"
+#include "js/JSObject.h"
+#include "vm/ScriptString.h"
+#include "vm/VarId.h"
+
+JSPropertyIterator::JSPropertyIterator(NBObjectBase* object) : JSPropertyIterator(object, PROP_ENUMERABLE) {}
+
+JSPropertyIterator::JSPropertyIterator(NBObjectBase* object, uint32_t mask)
+    : m_object(object),
+      m_state(object->m_memberMap == nullptr || object->m_slotCount == 0 ? STATE_DONE : STATE_MEMBERS),
+      m_mask(mask)
+{
+}
+
+JSPropertyIterator::~JSPropertyIterator()
+{
+    delete m_sub;
+}
+
+bool JSPropertyIterator::Next(ScriptValue* result)
+{
+    for (;;) {
+        if (m_state == STATE_DONE) {
+            if (!m_walkPrototypes)
+                return false;
+            if (m_sub == nullptr) {
+                NBObjectBase* prototype = m_object->m_prototype;
+                if (prototype == nullptr)
+                    return false;
+                m_sub = new JSPropertyIterator(prototype, m_mask);
+                m_sub->m_walkPrototypes = true;
+                m_sub->m_includeInternal = m_includeInternal;
+                m_sub->m_origin = m_origin != nullptr ? m_origin : m_object;
+            }
+            if (m_sub->Next(result))
+                return true;
+            delete m_sub;
+            m_sub = nullptr;
+            // The chain below is exhausted: so is this iterator.
+            m_walkPrototypes = false;
+            return false;
+        }
+
+        ScriptValue property;
+        JS_SetUnset(&property);
+        char number[16];
+        const char* name = "";
+        if (m_state == STATE_MEMBERS) {
+            int32_t id = 0;
+            ScriptValue** slot = m_object->m_memberMap->GetNthEntry(m_index++, &id);
+            if (slot == nullptr) {
+                m_state = m_object->m_slotCount > 1 ? STATE_ELEMENTS : STATE_DONE;
+                m_index = 0;
+                continue;
+            }
+            // The numbered slots (negative keys) are no properties.
+            if (id < 0)
+                continue;
+            memcpy(static_cast<void*>(&property), static_cast<const void*>(*slot), sizeof(ScriptValue));
+            name = VarId_GetName(nullptr, -9, id + 100000);
+        } else {
+            NBObjectBase* store = JS_ElementStoreOf(m_object);
+            if (store != nullptr && store->m_slotCount > 0) {
+                snprintf(number, sizeof(number), "%d", m_index);
+                name = number;
+                memcpy(static_cast<void*>(&property), static_cast<const void*>(store->SlotRef(m_index)),
+                       sizeof(ScriptValue));
+                if (++m_index >= store->m_slotCount)
+                    m_state = STATE_DONE;
+            } else {
+                m_state = STATE_DONE;
+            }
+        }
+        if (!m_includeInternal && strlen(name) > 2 && name[0] == '[' && name[1] == '[')
+            continue;
+        if ((m_mask & PROP_ENUMERABLE) != 0 && (property.flags & m_mask) == 0)
+            continue;
+        if (property.Kind() == KIND_UNSET)
+            continue;
+        if (m_origin != nullptr) {
+            // A nearer object of the chain shadows the name.
+            ScriptValue nearer;
+            ScriptValue here;
+            JS_GetProperty(m_origin, &nearer, name);
+            JS_GetProperty(m_object, &here, name);
+            if (nearer.Kind() != here.Kind() || nearer.bits != here.bits)
+                continue;
+        }
+        SetStringValue(result, name);
+        return true;
+    }
+}

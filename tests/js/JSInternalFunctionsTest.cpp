@@ -1,0 +1,190 @@
+// The internal built-ins through bytecode: typeof, new, instanceof, the
+// literals and for-in.
+#include "JSTestSupport.h"
+
+#include <string>
+
+#include "js/JSArrayObject.h"
+#include "js/JSCall.h"
+#include "js/JSElementStore.h"
+#include "js/JSInternalFunctions.h"
+#include "vm/GC.h"
+
+namespace {
+
+using JSInternal = JSTest;
+
+std::string TypeOf(ScriptValue value)
+{
+    ScriptValue result;
+    F_JS_TypeOf(&result, nullptr, nullptr, 1, &value);
+    std::string name = StringValueText(&result);
+    ReleaseValue(&result);
+    return name;
+}
+
+TEST_F(JSInternal, TypeOfNamesEachKind)
+{
+    ScriptValue int64;
+    int64.i64 = 5;
+    int64.kind = KIND_INT64;
+    EXPECT_EQ(TypeOf(int64), "number");
+    ScriptValue function;
+    JS_NewFunctionObject(&function);
+    EXPECT_EQ(TypeOf(function), "function");
+    EXPECT_EQ(TypeOf(ObjectValue(NewObject())), "object");
+    ScriptValue null;
+    null.kind = KIND_NULL;
+    EXPECT_EQ(TypeOf(null), "object");
+    EXPECT_EQ(TypeOf(ScriptValue()), "undefined");
+    EXPECT_EQ(TypeOf(Bool(true)), "boolean");
+    ScriptValue array;
+    array.kind = KIND_ARRAY;
+    EXPECT_EQ(TypeOf(array), "[[unknown]]");
+}
+
+TEST_F(JSInternal, NewAndInstanceOfThroughBytecode)
+{
+    const int32_t constructor = 100000 + Script_Count();
+    std::string source = R"(
+.entry thing
+    push.i.i 0
+    conv.i.v
+    ret.v
+.entry main
+    push.i CONSTRUCTOR
+    conv.i.v
+    call.i @@script_ref@@ 1
+    pop.v.v global.F
+    push.g.v global.F
+    call.i @@new@@ 1
+    pop.v.v global.made
+    push.g.v global.F
+    push.g.v global.made
+    call.i @@instanceof@@ 2
+    ret.v
+.entry new_number
+    push.d 5
+    conv.d.v
+    call.i @@new@@ 1
+    ret.v
+.entry new_unset
+    push.v unset.x
+    call.i @@new@@ 1
+    ret.v
+)";
+    source.replace(source.find("CONSTRUCTOR"), 11, std::to_string(constructor));
+    Load(source.c_str());
+    ScriptValue result = Run("main");
+    EXPECT_EQ(result.Kind(), KIND_BOOL);
+    EXPECT_EQ(result.real, 1.0);
+
+    ErrorGuard guard;
+    Run("new_number");
+    EXPECT_EQ(ThrownMember("message"), "Trying to construct something which isn't an object");
+    GCEnabled = true;  // unset values are read as such by the runtime's scripts
+    Run("new_unset");
+    GCEnabled = false;
+    EXPECT_EQ(ThrownMember("name"), "ReferenceError");
+    EXPECT_EQ(ThrownMember("message"), "Trying to find a constructor which does not exist");
+}
+
+TEST_F(JSInternal, InstanceOfChecksItsOperands)
+{
+    ScriptValue args[2] = {ObjectValue(NewObject()), Number(1)};
+    ScriptValue result;
+    F_JS_InstanceOf(&result, nullptr, nullptr, 2, args);
+    EXPECT_EQ(ThrownMember("message"), "Trying to look for instances of something which isn't an object");
+    args[1] = ObjectValue(NewObject());
+    F_JS_InstanceOf(&result, nullptr, nullptr, 2, args);
+    EXPECT_EQ(ThrownMember("message"), "Trying to find instances of something which isn't a function (2)");
+    CScriptRef* native = JS_NewNativeFunction(nullptr, 0);
+    args[1] = ObjectValue(native);
+    F_JS_InstanceOf(&result, nullptr, nullptr, 2, args);
+    EXPECT_EQ(ThrownMember("message"), "Left-hand side of instanceof is not an object");
+}
+
+TEST_F(JSInternal, LiteralsMakeArraysObjectsAndAccessors)
+{
+    ScriptValue elements[3] = {Number(1), Text("two"), Number(3)};
+    ScriptValue array;
+    F_JS_NewArray(&array, nullptr, nullptr, 3, elements);
+    NBObjectBase* store = JS_ElementStoreOf(array.obj);
+    EXPECT_EQ(store->m_slotCount, 3);
+    EXPECT_EQ(store->m_slotCapacity, 8);
+    EXPECT_EQ(TextOf(store->m_slots[1]), "two");
+    EXPECT_EQ(store->m_slots[1].flags, 7u);
+
+    ScriptValue pairs[4] = {Text("a"), Number(1), Text("a"), Number(2)};
+    ScriptValue object;
+    F_JS_NewObject(&object, nullptr, nullptr, 4, pairs);
+    ScriptValue member;
+    JS_GetOwnProperty(object.obj, &member, "a");
+    EXPECT_EQ(member.real, 2);
+    EXPECT_EQ(member.flags, 7u);
+
+    ScriptValue vtl;
+    F_JS_NewVTLArray(&vtl, nullptr, nullptr, 3, elements);
+    EXPECT_EQ(vtl.Kind(), KIND_ARRAY);
+    ReleaseValue(&vtl);
+    for (ScriptValue& value : elements)
+        ReleaseValue(&value);
+    for (ScriptValue& value : pairs)
+        ReleaseValue(&value);
+}
+
+TEST_F(JSInternal, ForInListsNamesThenElementsAndSkipsShadowedOnes)
+{
+    Load(R"(
+.entry names args=1
+    push.s ""
+    conv.s.v
+    pop.v.v global.list
+    push.v arg.#0
+    call.i @@ForInIterator@@ 1
+loop:
+    dup.v 0
+    call.i @@ForInIteratorGetNext@@ 1
+    pop.v.v global.name
+    push.g.v global.name
+    call.i @@typeof@@ 1
+    push.s "undefined"
+    conv.s.v
+    set.v.v 12
+    bt done
+    push.g.v global.list
+    push.g.v global.name
+    add.v.v
+    push.s ","
+    add.s.v
+    pop.v.v global.list
+    b loop
+done:
+    call.i @@ForInIteratorDelete@@ 1
+    popz.v
+    push.g.v global.list
+    ret.v
+)");
+    NBObjectBase* prototype = NewObject();
+    ScriptValue one = Number(1);
+    prototype->AddMemberValue("x", &one, 7);
+    prototype->AddMemberValue("inherited", &one, 7);
+    ScriptValue array;
+    NBObjectBase* object = JS_NewArrayObject(&array, 2);
+    object->m_prototype = prototype;
+    ScriptValue two = Number(2);
+    object->AddMemberValue("x", &two, 7);
+    JS_ElementStoreSet(JS_ElementStoreOf(object), 1, &two);
+    ScriptValue result = Run("names", {array});
+    EXPECT_EQ(TextOf(result), "x,1,inherited,");
+    ReleaseValue(&result);
+    // Over undefined or null there is no iterator: the loop runs no pass.
+    ScriptValue nothing[2] = {Undefined(), ScriptValue()};
+    nothing[1].kind = KIND_NULL;
+    for (ScriptValue& value : nothing) {
+        F_JS_ForInIterator(&result, nullptr, nullptr, 1, &value);
+        EXPECT_EQ(result.Kind(), KIND_UNDEFINED);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The object runtime's tests: the interpreter fixture with the runtime
+// installed (its services, its prototypes and its internal built-ins), and
+// helpers that make values and read them back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../vm/ErrorTestSupport.h"
+#include "../vm/InterpreterTestSupport.h"
+#include "js/JSException.h"
+#include "js/JSInstall.h"
+#include "js/JSInternalFunctions.h"
+#include "js/JSObject.h"
+#include "js/JSPrototypes.h"
+#include "vm/JSRuntime.h"
+#include "vm/VMCalls.h"
+
+class JSTest : public VMTest {
+protected:
+    void SetUp() override
+    {
+        VMTest::SetUp();
+        // New objects are sized for the game's instance variables.
+        m_savedInstanceVariableCount = VM_InstanceVariableCount;
+        VM_InstanceVariableCount = 16;
+        JS_InstallServices();
+        JS_RegisterInternalFunctions();
+        JS_CreatePrototypes();
+    }
+
+    void TearDown() override
+    {
+        ReleaseValue(&PendingException.value);
+        PendingException = PendingExceptionState{};
+        PendingException.value = ScriptValue();
+        JS_CurrentException = JSExceptionState{};
+        JS_ClearPrototypes();
+        g_JsServices = JsServices{};
+        VM_InstanceVariableCount = m_savedInstanceVariableCount;
+        VMTest::TearDown();
+    }
+
+    // The registry index of a built-in, for sources that call it by id.
+    static int32_t BuiltinId(const char* name)
+    {
+        int32_t id = -1;
+        EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
+        return id;
+    }
+
+    // A source with each "{name}" replaced by the registry index of the
+    // internal built-in "@@name@@".
+    static std::string WithIds(std::string source)
+    {
+        for (size_t open = source.find('{'); open != std::string::npos; open = source.find('{', open)) {
+            const size_t close = source.find('}', open);
+            const std::string name = "@@" + source.substr(open + 1, close - open - 1) + "@@";
+            const std::string id = std::to_string(BuiltinId(name.c_str()));
+            source.replace(open, close - open + 1, id);
+        }
+        return source;
+    }
+
+    int32_t m_savedInstanceVariableCount = 0;
+
+    // A member of the error object thrown last (with no handler the throw
+    // finds none and only keeps its value).
+    static std::string ThrownMember(const char* name)
+    {
+        if (PendingException.value.Kind() != KIND_OBJECT)
+            return "<no object thrown>";
+        ScriptValue member;
+        JS_GetProperty(PendingException.value.obj, &member, name);
+        return TextOf(member);
+    }
+
+    static NBObjectBase* NewObject()
+    {
+        ScriptValue value;
+        return JS_NewPlainObjectValue(&value);
+    }
+
+    static std::string TextOf(const ScriptValue& value)
+    {
+        const char* text = StringValueText(&value);
+        return text != nullptr ? text : "<not a string>";
+    }
+};
+
+inline ScriptValue Bool(bool truth)
+{
+    ScriptValue v;
+    v.real = truth ? 1.0 : 0.0;
+    v.kind = KIND_BOOL;
+    return v;
+}
+
+inline ScriptValue Undefined()
+{
+    ScriptValue v;
+    SetValueUndefined(&v);
+    return v;
+}
+
+inline ScriptValue ObjectValue(NBObjectBase* object)
+{
+    ScriptValue v;
+    v.obj = object;
+    v.kind = KIND_OBJECT;
+    return v;
+}
