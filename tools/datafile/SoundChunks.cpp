@@ -66,14 +66,17 @@ int32_t Desc_AddSound(GameDescription* game, const char* name, const char* file,
         Desc_Fail(error, 0, "sound %s: cannot open '%s'", name, path != nullptr ? path : "");
         return -1;
     }
-    // Streamed (1 to 100), compressed (102) and decompressed-on-load (103)
-    // sounds are Ogg Vorbis; every other kind a WAVE file.
-    const bool ogg = (kind >= 1 && kind <= 100) || kind == 102 || kind == 103;
+    // Compressed (102) and decompressed-on-load (103) sounds are decoded from
+    // their entry, so it must be Ogg Vorbis; streamed ones (1 to 100) play
+    // from their file beside the game, which the runtime opens itself; every
+    // other kind is a WAVE file.
+    const bool streamed = kind >= 1 && kind <= 100;
+    const bool ogg = kind == 102 || kind == 103;
     if (ogg && (size < 4 || memcmp(bytes, "OggS", 4) != 0)) {
         Desc_Fail(error, 0, "sound %s: '%s' is not an Ogg file", name, path);
         return -1;
     }
-    if (!ogg && (size < 12 || memcmp(bytes, "RIFF", 4) != 0 || memcmp(bytes + 8, "WAVE", 4) != 0)) {
+    if (!ogg && !streamed && (size < 12 || memcmp(bytes, "RIFF", 4) != 0 || memcmp(bytes + 8, "WAVE", 4) != 0)) {
         Desc_Fail(error, 0, "sound %s: '%s' is not a WAVE file", name, path);
         return -1;
     }

@@ -13,10 +13,11 @@
 #include "datafile/AssetChunks.h"
 
 // Adds a sound whose data is the file (relative names are read from the
-// description's folder): Ogg Vorbis for the Ogg kinds (1 to 100 streamed
-// from the file beside the game, 102 compressed, 103 decoded when loaded), a
-// RIFF WAVE file for the others; its index, or -1 with the error filled when
-// the file cannot be read or is not of its kind.
+// description's folder): Ogg Vorbis for the kinds decoded from their entry
+// (102 compressed, 103 decoded when loaded), any file for the streamed kinds
+// (1 to 100, played from the file beside the game), a RIFF WAVE file for the
+// others; its index, or -1 with the error filled when the file cannot be
+// read or is not of its kind.
 int32_t Desc_AddSound(GameDescription* game, const char* name, const char* file, int32_t kind, float volume,
                       int32_t group, DescError* error);
 
