@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // One sound asset: its file name, gain and pitch (with the gain's fade), the
 // encoded data bound from the AUDO chunk and the library buffer made from
@@ -72,6 +73,19 @@ public:
 };
 
 constexpr int32_t kAudioVoiceThreshold = 400000;
+
+// The engine's tables reuse their first empty slot, else grow by a few
+// empty slots and take the first new one.
+template <class T>
+size_t Audio_TakeSlot(std::vector<T*>& table, size_t grow)
+{
+    size_t slot = 0;
+    while (slot < table.size() && table[slot] != nullptr)
+        ++slot;
+    if (slot == table.size())
+        table.resize(table.size() + grow, nullptr);
+    return slot;
+}
 
 // "-noaudio": set before the game is loaded.
 void Audio_SetAudioOff(bool off);

@@ -139,11 +139,7 @@ int32_t Audio_CreateBufferSound(int32_t bufferId, int32_t type, int32_t rate, in
     }
     if (length == 0)
         length = used - offset;
-    size_t slot = 0;
-    while (slot < s_bufferSounds.size() && s_bufferSounds[slot] != nullptr)
-        ++slot;
-    if (slot == s_bufferSounds.size())
-        s_bufferSounds.resize(s_bufferSounds.size() + 16, nullptr);
+    const size_t slot = Audio_TakeSlot(s_bufferSounds, 16);
     auto* sound = new CAudioSound();
     s_bufferSounds[slot] = sound;
     uint32_t id = 0;
@@ -195,11 +191,7 @@ int32_t Audio_CreatePlayQueue(int32_t type, int32_t rate, int32_t kind)
         ReportRuntimeError("audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)", false);
         return -1;
     }
-    size_t slot = 0;
-    while (slot < s_queues.size() && s_queues[slot] != nullptr)
-        ++slot;
-    if (slot == s_queues.size())
-        s_queues.push_back(nullptr);
+    const size_t slot = Audio_TakeSlot(s_queues, 1);
     auto* queue = new CAudioSound();
     queue->libraryBuffer = -1;
     queue->length = 0.0f;
@@ -239,14 +231,8 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int3
             return -1;
         }
         Audio_PrepareVoice(voice, queueId, 10.0f, false);
-        const uint32_t source = SourceOf(voice);
-        alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
-        alSourcef(source, AL_GAIN, queue->gain);
-        alSourcef(source, AL_PITCH, queue->pitch);
-        alSourcei(source, AL_SOURCE_RELATIVE, 1);
-        alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-        alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
-        alSourcei(source, AL_DISTANCE_MODEL, 0);
+        Audio_PlaceAtListener(SourceOf(voice), queue->gain, queue->pitch);
+        alSourcei(SourceOf(voice), AL_DISTANCE_MODEL, 0);
     }
     if (sound->libraryBuffer != 0) {
         const auto buffer = static_cast<uint32_t>(sound->libraryBuffer);

@@ -121,22 +121,12 @@ int32_t FillBuffer(SOggChannel* channel, uint32_t buffer, bool loop, OggErrorTex
     return bytes;
 }
 
-void UnqueueAll(uint32_t source)
-{
-    int32_t processed = 0;
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    for (int32_t i = 0; i < processed; ++i) {
-        uint32_t buffer = 0;
-        alSourceUnqueueBuffers(source, 1, &buffer);
-    }
-}
-
 void StopChannel(SOggChannel* channel)
 {
     if (channel->state == 0)
         return;
     alSourceStop(channel->source);
-    UnqueueAll(channel->source);
+    Ogg_UnqueueAll(channel->source);
     channel->Close();
     channel->state = 0;
     channel->finishedBuffers = 0;
@@ -184,7 +174,7 @@ void SeekChannel(SOggChannelPool* pool, SOggChannel* channel, int32_t millisecon
     int32_t was = 0;
     alGetSourcei(channel->source, AL_SOURCE_STATE, &was);
     alSourceStop(channel->source);
-    UnqueueAll(channel->source);
+    Ogg_UnqueueAll(channel->source);
     channel->finishedBuffers = 0;
     ov_time_seek(&channel->file, milliseconds);
     if (!QueueFirstBuffers(pool, channel, channel->state == 2))
@@ -382,6 +372,16 @@ int32_t SOggChannel::Decode(bool loop, OggErrorText* errors)
     }
     nextHalf ^= 1;
     return got;
+}
+
+void Ogg_UnqueueAll(uint32_t source)
+{
+    int32_t processed = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    for (int32_t i = 0; i < processed; ++i) {
+        uint32_t buffer = 0;
+        alSourceUnqueueBuffers(source, 1, &buffer);
+    }
 }
 
 ov_callbacks Ogg_MemoryCallbacks()

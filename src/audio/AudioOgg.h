@@ -176,6 +176,8 @@ extern COggAudio g_OggAudio;
 // Sets the command of a channel (under its lock): play, with the loop bit,
 // the start offset (bit 4 when above 0), the mask and the sound asked for.
 void Ogg_SetPlayCommand(SOggChannel* channel, CAudioSound* sound, bool loop, float start, int32_t listenerMask);
+// Takes every finished buffer off a source's queue (after a stop: all).
+void Ogg_UnqueueAll(uint32_t source);
 // The vorbisfile callbacks over a sound held in memory (the channel is the
 // data source).
 ov_callbacks Ogg_MemoryCallbacks();

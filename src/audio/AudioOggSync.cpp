@@ -140,16 +140,6 @@ int32_t BlockFrames(const SOggSyncGroup* group)
     return kOggHalfSize / group->frameBytes;
 }
 
-void UnqueueAll(uint32_t source)
-{
-    int32_t processed = 0;
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    for (int32_t i = 0; i < processed; ++i) {
-        uint32_t buffer = 0;
-        alSourceUnqueueBuffers(source, 1, &buffer);
-    }
-}
-
 // A play request: both halves from the start of every sound, then play.
 // False when the sounds cannot be opened.
 bool StartGroup(SOggSyncGroup* group, int32_t n)
@@ -246,7 +236,7 @@ int SyncThread(void* argument)
         }
         if (stopRequest) {
             alSourceStop(group->source);
-            UnqueueAll(group->source);
+            Ogg_UnqueueAll(group->source);
             n = 0;
         } else if (n > 0 && state == AL_STOPPED) {
             restart = true;
@@ -262,7 +252,7 @@ int SyncThread(void* argument)
             HostThread_Sleep(kSyncTickMs - elapsed);
     }
     alSourceStop(group->source);
-    UnqueueAll(group->source);
+    Ogg_UnqueueAll(group->source);
     for (SOggChannel* channel : group->channels)
         if (channel->state != 0 || channel->open)
             CloseChannel(group, channel);
@@ -291,11 +281,7 @@ int32_t COggAudio::CreateSyncGroup(bool loop)
 {
     auto* group = new SOggSyncGroup();
     group->loop = loop;
-    size_t slot = 0;
-    while (slot < m_groups.size() && m_groups[slot] != nullptr)
-        ++slot;
-    if (slot == m_groups.size())
-        m_groups.resize(m_groups.size() + 8, nullptr);
+    const size_t slot = Audio_TakeSlot(m_groups, 8);
     m_groups[slot] = group;
     group->index = static_cast<int32_t>(slot);
 

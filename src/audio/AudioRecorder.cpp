@@ -74,11 +74,7 @@ int32_t Audio_StartRecording(int32_t index)
         ++slot;
     CAudioRecorder* recorder = slot < s_recorders.size() ? s_recorders[slot] : nullptr;
     if (recorder == nullptr) {
-        slot = 0;
-        while (slot < s_recorders.size() && s_recorders[slot] != nullptr)
-            ++slot;
-        if (slot == s_recorders.size())
-            s_recorders.push_back(nullptr);
+        slot = Audio_TakeSlot(s_recorders, 1);
         ALCdevice_struct* device = alcCaptureOpenDevice(name, kRecordRate, AL_FORMAT_MONO16, 32000);
         Audio_CheckError("alcCaptureOpenDevice");
         if (device == nullptr) {

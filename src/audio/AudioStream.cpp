@@ -39,11 +39,7 @@ int32_t Audio_CreateStream(const char* fileName)
         DebugConsole->Output("audio_create_stream : could not file file '%s'\n", fileName);
         return -1;
     }
-    size_t slot = 0;
-    while (slot < s_streams.size() && s_streams[slot] != nullptr)
-        ++slot;
-    if (slot == s_streams.size())
-        s_streams.push_back(nullptr);
+    const size_t slot = Audio_TakeSlot(s_streams, 1);
     auto* stream = new CAudioSound();
     stream->fileName = VM_StrDup(path);
     stream->streamPath = VM_StrDup(path);

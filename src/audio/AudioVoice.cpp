@@ -177,6 +177,16 @@ CAudioVoice* Audio_FindVoiceOfSound(int32_t soundId)
     return nullptr;
 }
 
+void Audio_PlaceAtListener(uint32_t source, float gain, float pitch)
+{
+    alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
+    alSourcef(source, AL_GAIN, gain);
+    alSourcef(source, AL_PITCH, pitch);
+    alSourcei(source, AL_SOURCE_RELATIVE, 1);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+}
+
 void Audio_PrepareVoice(CAudioVoice* voice, int32_t soundId, float priority, bool loop)
 {
     voice->voiceId = s_nextVoiceId++;
@@ -252,13 +262,7 @@ int32_t Audio_PlaySimple(int32_t soundId, float priority, int32_t loop)
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         DebugConsole->Output("Error before playing sample %d\n", error);
     voice->listenerMask = Audio_GetListenerMask();
-    const uint32_t source = SourceOf(voice);
-    alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
-    alSourcef(source, AL_GAIN, sound->gain);
-    alSourcef(source, AL_PITCH, sound->pitch);
-    alSourcei(source, AL_SOURCE_RELATIVE, 1);
-    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    Audio_PlaceAtListener(SourceOf(voice), sound->gain, sound->pitch);
     Audio_StartVoice(sound, voice);
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         DebugConsole->Output("Error playing simple sound %d\n", error);

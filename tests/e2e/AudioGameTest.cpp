@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -19,6 +20,24 @@
 #include "e2e/GameRun.h"
 
 namespace {
+
+// SDL's disk driver writes the mixed output to a file while it lives.
+struct DiskDriver {
+    explicit DiskDriver(const std::string& file)
+    {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "1", 1);
+    }
+    ~DiskDriver()
+    {
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+    }
+    DiskDriver(const DiskDriver&) = delete;
+    DiskDriver& operator=(const DiskDriver&) = delete;
+};
 
 std::string SoundGame(const std::string& wave)
 {
@@ -45,9 +64,7 @@ TEST(AudioGameTest, AWaveSoundOfTheDataFilePlaysThroughTheDevice)
     WriteWave(wave, samples);
     run.WriteGame(SoundGame(wave).c_str());
     const std::string mix = run.Folder() + "/mix.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    std::optional<DiskDriver> disk(mix);
     run.Start();
     EXPECT_EQ(run.Frames(2), 2);
     EXPECT_TRUE(Audio_IsEngineActive());
@@ -61,9 +78,7 @@ TEST(AudioGameTest, AWaveSoundOfTheDataFilePlaysThroughTheDevice)
     }
     EXPECT_FALSE(Audio_IsPlaying(voice));
     EXPECT_EQ(run.Finish(), 0);
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
-    unsetenv("SDL_DISKAUDIODELAY");
+    disk.reset();
 
     FILE* file = fopen(mix.c_str(), "rb");
     ASSERT_NE(file, nullptr);
@@ -122,9 +137,7 @@ TEST(AudioGameTest, AScriptPlaysAnOggSoundThroughTheDevice)
     GameRun run;
     run.WriteGame(OggGame(std::string(OGG_FIXTURES) + "/tone1s.ogg").c_str());
     const std::string mix = run.Folder() + "/mix.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    std::optional<DiskDriver> disk(mix);
     run.Start();
     run.Frames(1);
     const std::string output = run.Output();
@@ -138,9 +151,7 @@ TEST(AudioGameTest, AScriptPlaysAnOggSoundThroughTheDevice)
     }
     EXPECT_FALSE(Audio_IsPlaying(0));
     EXPECT_EQ(run.Finish(), 0);
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
-    unsetenv("SDL_DISKAUDIODELAY");
+    disk.reset();
 
     FILE* file = fopen(mix.c_str(), "rb");
     ASSERT_NE(file, nullptr);
