@@ -9,6 +9,7 @@
 #include "audio/AudioVoice.h"
 #include "debug/Console.h"
 #include "io/LoadSave.h"
+#include "vm/RunnerState.h"
 #include "vm/ScriptString.h"
 
 namespace {
@@ -154,5 +155,6 @@ double Audio_SyncGroupGetTrackPos(int32_t group)
 
 void Audio_SetSyncGroupDebug(int32_t group)
 {
+    DebugOverlayFlags = group != -1 ? DEBUG_OVERLAY_SYNC_GROUP : 0;
     g_OggAudio.SetDebugSyncGroup(group);
 }

@@ -597,11 +597,12 @@ float Audio_GetTrackPos(int32_t id)
 {
     if (EngineOff())
         return 0.0f;
-    if (id < kAudioVoiceThreshold) {
+    const bool queue = IsQueue(id);
+    if (id < kAudioVoiceThreshold && !queue) {
         const CAudioSound* sound = Audio_GetSound(id);
         return sound != nullptr ? sound->startPosition : 0.0f;
     }
-    const CAudioVoice* voice = Audio_FindVoice(id);
+    const CAudioVoice* voice = queue ? Audio_FindVoiceOfSound(id) : Audio_FindVoice(id);
     CAudioSound* sound = voice != nullptr ? Audio_GetSound(voice->soundId) : nullptr;
     if (sound == nullptr)
         return 0.0f;

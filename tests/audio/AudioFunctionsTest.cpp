@@ -161,6 +161,10 @@ TEST_F(AudioFunctions, TruthArgumentsAreTruncatedFirst)
     Call("audio_debug", {1});
     EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_AUDIO);
     Call("audio_debug", {0});
+    Call("audio_sync_group_debug", {3});
+    EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_SYNC_GROUP);
+    Call("audio_sync_group_debug", {-1});
+    EXPECT_EQ(DebugOverlayFlags, 0);
     const double group = Number("audio_create_sync_group", {0.5});
     EXPECT_GE(group, 0.0);
     Call("audio_destroy_sync_group", {group});

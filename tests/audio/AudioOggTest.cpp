@@ -318,6 +318,32 @@ TEST_F(OggSounds, SyncGroupsPlayTheirSoundsAligned)
     EXPECT_FALSE(Audio_SyncGroupIsPlaying(group));
 }
 
+TEST_F(OggSounds, ASyncGroupPausesResumesAndStops)
+{
+    AddOggSounds({{"tone1s.ogg", 102}});
+    const int32_t group = Audio_CreateSyncGroup(true);
+    Audio_StartSyncGroup(group);
+    EXPECT_FALSE(Audio_SyncGroupIsPlaying(group));  // nothing added: no start
+    ASSERT_EQ(Audio_PlayInSyncGroup(group, 0), 0);
+    Audio_StartSyncGroup(group);
+    const uint32_t source = g_OggAudio.SyncGroupSource(group);
+    ASSERT_TRUE(WaitFor([&] { return SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING; }));
+    Audio_PauseSyncGroup(group);
+    ASSERT_TRUE(WaitFor([&] { return SourceInt(source, AL_SOURCE_STATE) == AL_PAUSED; }));
+    Audio_ResumeSyncGroup(group);
+    ASSERT_TRUE(WaitFor([&] { return SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING; }));
+    Audio_StopSyncGroup(group);
+    EXPECT_FALSE(Audio_SyncGroupIsPlaying(group));
+    ASSERT_TRUE(WaitFor([&] {
+        return SourceInt(source, AL_SOURCE_STATE) == AL_STOPPED && SourceInt(source, AL_BUFFERS_QUEUED) == 0;
+    }));
+    // It starts again from the beginning.
+    Audio_StartSyncGroup(group);
+    ASSERT_TRUE(WaitFor([&] { return SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING; }));
+    EXPECT_LT(Audio_SyncGroupGetTrackPos(group), 0.5);
+    Audio_DestroySyncGroup(group);
+}
+
 TEST_F(OggSounds, AFullSyncGroupRefusesOneMore)
 {
     AddOggSounds({{"short.ogg", 102}});
