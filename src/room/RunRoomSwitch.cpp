@@ -25,6 +25,7 @@
 #include "vm/GameObject.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/MainLoop.h"
+#include "vm/MemoryManager.h"
 #include "vm/PendingInstanceList.h"
 #include "vm/Random.h"
 #include "vm/RoomState.h"
@@ -307,6 +308,7 @@ void Run_StartGame()
     }
     // Every start, whichever audio system the game uses, or none.
     Audio_PostSystemStatus();
+    MemoryManager_DumpTotal();
 }
 
 void Run_GotoRoom(int32_t index)
