@@ -5,12 +5,17 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/AudioBufferSound.h"
 #include "audio/AudioEmitter.h"
 #include "audio/AudioGroup.h"
+#include "audio/AudioOgg.h"
+#include "audio/AudioRecorder.h"
+#include "audio/AudioStream.h"
 #include "audio/AudioVoice.h"
 #include "audio/NBOpenAL.h"
 #include "debug/Console.h"
 #include "vm/MemoryManager.h"
+#include "vm/RunnerState.h"
 #include "vm/ScriptString.h"
 
 namespace {
@@ -50,6 +55,7 @@ void DeleteSources()
 CAudioSound::~CAudioSound()
 {
     MemFree(fileName);
+    MemFree(streamPath);
     if (libraryBuffer > 0) {
         const auto id = static_cast<uint32_t>(libraryBuffer);
         alDeleteBuffers(1, &id);
@@ -120,6 +126,7 @@ void Audio_CreateSources(int32_t count)
         DebugConsole->Output("Error creating audio sources %d\n", error);
     Audio_SetVoiceLimit(count);
     Audio_CheckError("Audio_CreateSources");
+    g_OggAudio.Init(4, count);
 }
 
 void Audio_SetChannelCount(int32_t count)
@@ -132,6 +139,7 @@ void Audio_SetChannelCount(int32_t count)
         return;
     DebugConsole->Output("Audio setting channel count to %d\n", count);
     Audio_StopAll(true);
+    g_OggAudio.Shutdown();
     DeleteSources();
     Audio_DeleteVoices();
     Audio_CreateSources(count);
@@ -153,11 +161,15 @@ void Audio_Shutdown()
 {
     if (!s_engineInUse)
         return;
+    Audio_StopAllRecorders();
     Audio_StopAll(true);
+    g_OggAudio.Shutdown();
     CAudioGroupManager::Destroy();
     Audio_ClearEmitterVoices();
     DeleteSources();
     FreeSounds();
+    Audio_FreeStreams();
+    Audio_FreeBufferSounds();
     Audio_DeleteVoices();
     // A later start builds the pool of its start size again.
     s_sourceCount = kStartSources;
@@ -249,13 +261,23 @@ void Audio_PrepareSound(CAudioSound* sound, int32_t group)
         sound->group = 0;
     else if (sound->group != group)
         return;
-    // Ogg data plays through the Ogg layer, which this engine does not
-    // have: such sounds keep no library buffer and stay silent.
-    if (sound->IsOgg() || sound->decompressOnLoad)
-        return;
     uint32_t size;
     memcpy(&size, sound->encodedData, 4);
     auto* bytes = const_cast<uint8_t*>(sound->encodedData + 4);
+    if (sound->streamed) {
+        // Played from its file, found again at the first play.
+        MemFree(sound->streamPath);
+        sound->streamPath = nullptr;
+        return;
+    }
+    if (sound->decompressOnLoad || sound->compressed) {
+        sound->oggData = bytes;
+        sound->oggSize = static_cast<int32_t>(size);
+        if (sound->decompressOnLoad)
+            if (const uint32_t buffer = DecompressOgg(sound))
+                sound->libraryBuffer = static_cast<int32_t>(buffer);
+        return;
+    }
     const uint32_t buffer = NBOpenAL_CreateBufferFromWave(bytes, static_cast<int32_t>(size));
     if (alGetError() == AL_NO_ERROR && buffer != 0)
         sound->libraryBuffer = static_cast<int32_t>(buffer);
@@ -265,6 +287,12 @@ CAudioSound* Audio_GetSound(int32_t id)
 {
     if (id >= 0 && id < static_cast<int32_t>(s_sounds.size()))
         return s_sounds[static_cast<size_t>(id)];
+    if (id >= kAudioBufferSoundBase && id < kAudioQueueBase)
+        return Audio_BufferSoundAt(id - kAudioBufferSoundBase);
+    if (id >= kAudioQueueBase && id < kAudioStreamBase)
+        return Audio_PlayQueueAt(id - kAudioQueueBase);
+    if (id >= kAudioStreamBase && id < kAudioVoiceThreshold)
+        return Audio_StreamAt(id - kAudioStreamBase);
     return nullptr;
 }
 
@@ -274,9 +302,9 @@ bool Audio_Exists(int32_t id)
         return false;
     if (id >= kAudioVoiceThreshold)
         return Audio_VoiceIsPlaying(Audio_FindVoice(id));
-    if (id >= 200000)
+    if (id >= kAudioQueueBase)
         return true;
-    return Audio_GetSound(id) != nullptr;
+    return id >= 0 && id < static_cast<int32_t>(s_sounds.size()) && s_sounds[static_cast<size_t>(id)] != nullptr;
 }
 
 const char* Audio_GetName(int32_t id)
@@ -323,4 +351,9 @@ int32_t Audio_GetType(int32_t id)
     if (sound == nullptr)
         return -1;
     return sound->streamed ? 1 : 0;
+}
+
+void Audio_SetDebug(bool on)
+{
+    DebugOverlayFlags = on ? DEBUG_OVERLAY_AUDIO : 0;
 }

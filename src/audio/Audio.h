@@ -5,7 +5,7 @@
 // Ids: sound assets 0 .. N - 1 (the order of the SOND chunk); voices 400001
 // upward (every id at or above 400000 is a voice). The play-queue and
 // stream ranges (200000 and 300000 upward) count as existing, as the
-// built-ins expect, though this engine makes no queues or streams.
+// built-ins expect, made or not; streams are AudioStream.h's.
 //
 // All engine state lives on the main thread. Every library call takes the
 // library's own lock; the engine has none. With audio off ("-noaudio") the
@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // One sound asset: its file name, gain and pitch (with the gain's fade), the
 // encoded data bound from the AUDO chunk and the library buffer made from
@@ -53,9 +54,38 @@ public:
     // Seconds; where new voices of the sound start.
     float startPosition = 0.0f;
     int32_t group = 0;
+    // Ogg sounds: the Vorbis bytes inside the AUDO entry (compressed and
+    // decompress-on-load sounds), the resolved path of a file-backed one, and
+    // what the Ogg layer read of the stream.
+    const uint8_t* oggData = nullptr;
+    int32_t oggSize = 0;
+    char* streamPath = nullptr;
+    int32_t sampleRate = 0;
+    int64_t totalSamples = 0;
+    // Streams: destroyed, freed once no channel plays it.
+    bool destroyed = false;
+    // Buffer sounds: the binary buffer played from. Play queues: their
+    // sample type (1 u8, 4 s16) and channel kind (0 mono, 1 stereo, 2 3D).
+    int32_t bufferId = -1;
+    int32_t sampleType = 0;
+    int32_t channelKind = 0;
+    bool isQueue = false;
 };
 
 constexpr int32_t kAudioVoiceThreshold = 400000;
+
+// The engine's tables reuse their first empty slot, else grow by a few
+// empty slots and take the first new one.
+template <class T>
+size_t Audio_TakeSlot(std::vector<T*>& table, size_t grow)
+{
+    size_t slot = 0;
+    while (slot < table.size() && table[slot] != nullptr)
+        ++slot;
+    if (slot == table.size())
+        table.resize(table.size() + grow, nullptr);
+    return slot;
+}
 
 // "-noaudio": set before the game is loaded.
 void Audio_SetAudioOff(bool off);
@@ -114,3 +144,5 @@ const char* Audio_GetSoundName(int32_t index);
 int32_t Audio_GetSoundCount();
 // 1 streamed, 0 any other sound, -1 no sound or audio off.
 int32_t Audio_GetType(int32_t id);
+// The debug overlay's flags word: the audio view alone when on, else 0.
+void Audio_SetDebug(bool on);

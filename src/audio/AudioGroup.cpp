@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "audio/Audio.h"
+#include "audio/AudioServices.h"
 #include "audio/AudioVoice.h"
+#include "ds/DsHelpers.h"
 #include "audio/NBOpenAL.h"
 #include "debug/Console.h"
 #include "io/LoadSave.h"
@@ -180,6 +182,8 @@ void CAudioGroupManager::Update()
                 }
                 sound->libraryBuffer = -1;
                 sound->encodedData = nullptr;
+                sound->oggData = nullptr;
+                sound->oggSize = 0;
             }
             MemFree(group->fileData);
             group->fileData = nullptr;
@@ -188,6 +192,9 @@ void CAudioGroupManager::Update()
             SetState(group, 2);
             HostThread_Join(&group->thread);
             group->threadStarted = false;
+            g_AudioServices.postEvent(DsMap_CreateWithEntries(2, "type", 0.0, "audiogroup_load", "group_id",
+                                                              static_cast<double>(group->index), nullptr),
+                                      kAudioEventGroupLoaded);
         }
     }
 }

@@ -2,11 +2,16 @@
 #include "audio/AudioVoice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "audio/Audio.h"
+#include "audio/AudioBufferSound.h"
 #include "audio/AudioEmitter.h"
+#include "audio/AudioRecorder.h"
 #include "audio/AudioGroup.h"
+#include "audio/AudioOgg.h"
+#include "audio/AudioStream.h"
 #include "audio/NBOpenAL.h"
 #include "debug/Console.h"
 #include "vm/Timing.h"
@@ -26,6 +31,11 @@ bool EngineOff()
 uint32_t SourceOf(const CAudioVoice* voice)
 {
     return Audio_SourceId(voice->sourceIndex);
+}
+
+bool IsQueue(int32_t soundId)
+{
+    return soundId >= kAudioQueueBase && soundId < kAudioQueueBase + Audio_PlayQueueCount();
 }
 
 int32_t SourceState(const CAudioVoice* voice)
@@ -97,12 +107,9 @@ CAudioVoice* CommonStart(int32_t soundId, float priority, int32_t loop, int32_t 
     CAudioVoice* voice = Audio_AllocateVoice(soundId, priority);
     if (voice == nullptr)
         return nullptr;
-    voice->voiceId = s_nextVoiceId++;
-    voice->soundId = soundId;
-    voice->gain = 1.0f;
-    voice->fadeEndTime = 0;
-    voice->loop = loop > 0;
-    voice->priority = priority;
+    if (IsQueue(soundId) && SourceState(voice) == AL_PLAYING)
+        return nullptr;
+    Audio_PrepareVoice(voice, soundId, priority, loop > 0);
     return voice;
 }
 
@@ -170,13 +177,43 @@ CAudioVoice* Audio_FindVoiceOfSound(int32_t soundId)
     return nullptr;
 }
 
+void Audio_PlaceAtListener(uint32_t source, float gain, float pitch)
+{
+    alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
+    alSourcef(source, AL_GAIN, gain);
+    alSourcef(source, AL_PITCH, pitch);
+    alSourcei(source, AL_SOURCE_RELATIVE, 1);
+    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+}
+
+void Audio_PrepareVoice(CAudioVoice* voice, int32_t soundId, float priority, bool loop)
+{
+    voice->voiceId = s_nextVoiceId++;
+    voice->soundId = soundId;
+    voice->gain = 1.0f;
+    voice->fadeEndTime = 0;
+    voice->loop = loop;
+    voice->priority = priority;
+}
+
 CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority)
 {
     if (Audio_IsAudioOff())
         return nullptr;
+    // A queue keeps its one voice.
+    if (IsQueue(soundId))
+        if (CAudioVoice* voice = Audio_FindVoiceOfSound(soundId))
+            return voice;
     const CAudioSound* sound = Audio_GetSound(soundId);
     const bool ogg = sound != nullptr && sound->IsOgg();
     for (CAudioVoice* voice : s_voices) {
+        if (IsQueue(voice->soundId)) {
+            int32_t queued = 0;
+            alGetSourcei(SourceOf(voice), AL_BUFFERS_QUEUED, &queued);
+            if (queued > 0)
+                continue;
+        }
         if (!voice->active)
             return voice;
         if (!voice->isOgg) {
@@ -225,13 +262,7 @@ int32_t Audio_PlaySimple(int32_t soundId, float priority, int32_t loop)
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         DebugConsole->Output("Error before playing sample %d\n", error);
     voice->listenerMask = Audio_GetListenerMask();
-    const uint32_t source = SourceOf(voice);
-    alSourcef(source, AL_MAX_DISTANCE, 100000.0f);
-    alSourcef(source, AL_GAIN, sound->gain);
-    alSourcef(source, AL_PITCH, sound->pitch);
-    alSourcei(source, AL_SOURCE_RELATIVE, 1);
-    alSource3f(source, AL_POSITION, 0.0f, 0.0f, 0.0f);
-    alSource3f(source, AL_VELOCITY, 0.0f, 0.0f, 0.0f);
+    Audio_PlaceAtListener(SourceOf(voice), sound->gain, sound->pitch);
     Audio_StartVoice(sound, voice);
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         DebugConsole->Output("Error playing simple sound %d\n", error);
@@ -308,10 +339,17 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice)
 {
     if (Audio_IsAudioOff())
         return false;
-    // Ogg sounds need the Ogg layer, which this engine does not have: they
-    // never start.
     bool started = false;
-    if (!sound->IsOgg() && sound->libraryBuffer > 0) {
+    if (sound->isQueue) {
+        alSetPlayMask(static_cast<uint32_t>(voice->listenerMask));
+        alSourcePlay(SourceOf(voice));
+        started = true;
+    } else if (sound->IsOgg()) {
+        if (sound->streamed)
+            Ogg_ResolveStreamPath(sound);
+        started = g_OggAudio.PlaySound(voice->sourceIndex, sound, voice->loop, sound->startPosition,
+                                       voice->listenerMask, -1) != -1;
+    } else if (sound->libraryBuffer > 0) {
         const uint32_t source = SourceOf(voice);
         const auto buffer = static_cast<uint32_t>(sound->libraryBuffer);
         alSourcei(source, AL_BUFFER, sound->libraryBuffer);
@@ -340,7 +378,7 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice)
 
 void Audio_StopVoice(CAudioVoice* voice, bool immediate)
 {
-    if (Audio_IsAudioOff() || voice == nullptr || !voice->active)
+    if (Audio_IsAudioOff() || voice == nullptr || (!voice->active && !IsQueue(voice->soundId)))
         return;
     if (!immediate) {
         if (voice->stopping == 0) {
@@ -352,6 +390,11 @@ void Audio_StopVoice(CAudioVoice* voice, bool immediate)
         return;
     }
     voice->stopRequested = true;
+    // The Ogg layer's update lets the voice go once its channel has stopped.
+    if (voice->isOgg) {
+        g_OggAudio.StopStream(voice->sourceIndex);
+        return;
+    }
     alSourceStop(SourceOf(voice));
     if (const int32_t error = alGetError(); error != AL_NO_ERROR)
         DebugConsole->Output("Error stopping sound %d error code %d\n", voice->soundId, error);
@@ -365,6 +408,7 @@ void Audio_ReleaseVoice(CAudioVoice* voice)
     voice->stopRequested = false;
     if (voice->emitter != nullptr)
         voice->emitter->RemoveVoice(voice);
+    Audio_ReleaseQueuedBuffers(voice, voice->soundId, true);
     alSourcei(SourceOf(voice), AL_BUFFER, 0);
 }
 
@@ -388,6 +432,10 @@ void Audio_PauseVoice(CAudioVoice* voice)
 {
     if (voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr)
         return;
+    if (voice->isOgg) {
+        g_OggAudio.PauseStream(voice->sourceIndex);
+        return;
+    }
     if (SourceState(voice) != AL_PLAYING)
         return;
     alSourcePause(SourceOf(voice));
@@ -399,6 +447,10 @@ void Audio_ResumeVoice(CAudioVoice* voice)
 {
     if (voice == nullptr || !voice->active || Audio_GetSound(voice->soundId) == nullptr)
         return;
+    if (voice->isOgg) {
+        g_OggAudio.ResumeStream(voice->sourceIndex);
+        return;
+    }
     if (SourceState(voice) != AL_PAUSED)
         return;
     alSetPlayMask(static_cast<uint32_t>(voice->listenerMask));
@@ -545,16 +597,39 @@ float Audio_GetTrackPos(int32_t id)
 {
     if (EngineOff())
         return 0.0f;
-    if (id < kAudioVoiceThreshold) {
+    const bool queue = IsQueue(id);
+    if (id < kAudioVoiceThreshold && !queue) {
         const CAudioSound* sound = Audio_GetSound(id);
         return sound != nullptr ? sound->startPosition : 0.0f;
     }
-    const CAudioVoice* voice = Audio_FindVoice(id);
-    if (voice == nullptr || Audio_GetSound(voice->soundId) == nullptr || voice->isOgg)
+    const CAudioVoice* voice = queue ? Audio_FindVoiceOfSound(id) : Audio_FindVoice(id);
+    CAudioSound* sound = voice != nullptr ? Audio_GetSound(voice->soundId) : nullptr;
+    if (sound == nullptr)
         return 0.0f;
-    float seconds = 0.0f;
-    alGetSourcef(SourceOf(voice), AL_SEC_OFFSET, &seconds);
-    return seconds;
+    if (!voice->isOgg) {
+        float seconds = 0.0f;
+        alGetSourcef(SourceOf(voice), AL_SEC_OFFSET, &seconds);
+        return seconds;
+    }
+    if (voice->stopRequested)
+        return 0.0f;
+    if (sound->sampleRate < 1)
+        g_OggAudio.EnsureStreamInfo(sound);
+    float offset = 0.0f;
+    alGetSourcef(SourceOf(voice), AL_SAMPLE_OFFSET, &offset);
+    Audio_CheckError("Audio_GetTrackPos");
+    const SOggChannel* channel = g_OggAudio.FindChannel(voice->sourceIndex, -1);
+    if (channel == nullptr || sound->sampleRate < 1)
+        return 0.0f;
+    int32_t processed = 0;
+    alGetSourcei(SourceOf(voice), AL_BUFFERS_PROCESSED, &processed);
+    const double perBuffer = static_cast<double>(kOggHalfSize) / (sound->channels * 2);
+    double position = (perBuffer * (channel->finishedBuffers + processed) + offset) / sound->sampleRate +
+                      channel->offset;
+    const double length = sound->length;
+    if (length > 0.0 && position > length)
+        position = voice->loop ? fmod(position, length) : length;
+    return static_cast<float>(position);
 }
 
 void Audio_SetTrackPos(int32_t id, float seconds)
@@ -562,7 +637,7 @@ void Audio_SetTrackPos(int32_t id, float seconds)
     if (EngineOff())
         return;
     seconds = std::max(seconds, 0.0f);
-    if (id >= 200000 && id < 300000) {
+    if (id >= kAudioQueueBase && id < kAudioStreamBase) {
         DebugConsole->Output("Error: audio_sound_set_track_position not supported on sound queues.\n");
         return;
     }
@@ -573,7 +648,11 @@ void Audio_SetTrackPos(int32_t id, float seconds)
         return;
     }
     CAudioVoice* voice = Audio_FindVoice(id);
-    if (voice != nullptr && !voice->isOgg && Audio_VoiceIsPlaying(voice)) {
+    if (voice != nullptr && voice->isOgg) {
+        g_OggAudio.SeekStream(voice->sourceIndex, seconds);
+        return;
+    }
+    if (voice != nullptr && Audio_VoiceIsPlaying(voice)) {
         alSourcef(SourceOf(voice), AL_SEC_OFFSET, seconds);
         Audio_CheckError("Set track position failed");
     }
@@ -590,6 +669,8 @@ float Audio_GetSoundLength(int32_t id)
     CAudioSound* sound = Audio_GetSound(id);
     if (sound == nullptr)
         return -1.0f;
+    if (sound->length < 0.0f && sound->IsOgg())
+        g_OggAudio.EnsureStreamInfo(sound);
     if (sound->length < 0.0f && sound->libraryBuffer > 0) {
         const auto buffer = static_cast<uint32_t>(sound->libraryBuffer);
         int32_t size = 0, bits = 0, channels = 0, frequency = 0;
@@ -633,9 +714,17 @@ void Audio_Tick()
     CAudioGroupManager::Update();
     Audio_PushListener();
     Audio_CheckError("Audio_Tick Start");
+    g_OggAudio.Update();
 
+    Audio_UpdateRecorders();
     for (int32_t i = 0; i < Audio_GetSoundCount(); ++i)
         if (CAudioSound* sound = Audio_GetSound(i))
+            StepFade(sound, sound->gain, now);
+    for (int32_t i = 0; i < Audio_BufferSoundCount(); ++i)
+        if (CAudioSound* sound = Audio_BufferSoundAt(i))
+            StepFade(sound, sound->gain, now);
+    for (int32_t i = 0; i < Audio_PlayQueueCount(); ++i)
+        if (CAudioSound* sound = Audio_PlayQueueAt(i))
             StepFade(sound, sound->gain, now);
 
     const size_t count = s_voices.size();
@@ -655,5 +744,6 @@ void Audio_Tick()
         alSourcef(SourceOf(voice), AL_GAIN, Audio_VoiceCombinedGain(voice));
     }
     Audio_UpdateEmitters();
+    Audio_UpdatePlayQueues();
     Audio_CheckError("Audio_Tick End");
 }

@@ -50,6 +50,11 @@ CAudioVoice* Audio_FindVoice(int32_t voiceId);
 // The first not stopping voice that plays that sound id.
 CAudioVoice* Audio_FindVoiceOfSound(int32_t soundId);
 CAudioVoice* Audio_AllocateVoice(int32_t soundId, float priority);
+// A source that plays at the listener, with the gain and pitch.
+void Audio_PlaceAtListener(uint32_t source, float gain, float pitch);
+// Gives a chosen voice the next voice id and the sound, priority and loop,
+// with its own gain 1 and no fade.
+void Audio_PrepareVoice(CAudioVoice* voice, int32_t soundId, float priority, bool loop);
 
 // The play operations: a voice id, or -1 / 0 on failure.
 int32_t Audio_PlaySimple(int32_t soundId, float priority, int32_t loop);

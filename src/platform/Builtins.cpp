@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "audio/AudioFunctions.h"
 #include "buffer/BufferFunctions.h"
 #include "data/AssetFunctions.h"
 #include "data/BackgroundFunctions.h"
@@ -126,7 +127,7 @@ const FunctionRow kFunctionRows[] = {
     {"Misc..", WindowOpsFunctions_RegisterClipboard},
     {"Misc..", GameSpeedFunctions_Register},
     {"DS..", Function_Data_Structures_Init},
-    {"Sound..", nullptr},
+    {"Sound..", InitSoundFunctions},
     {"Physics..", InitPhysicsFunctions},
     {"Gamepad..", InitGamepadFunctions},
     {"Buffers..", nullptr},

@@ -6,7 +6,7 @@
 // variable-id test guard it.
 //
 // How a new group joins: a group whose place was kept (the rows with no
-// registrar: "HighScore..", "Action..", "Particle..", "Sound..", "Physics..",
+// registrar: "HighScore..", "Action..", "Particle..", "Physics..",
 // "Buffers..", "Networking..") takes that row's registrar, so its ids fall
 // where compiled code expects them; a group that came later appends its row
 // at the end of the table, after every id already pinned. Either way the

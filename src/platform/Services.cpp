@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "audio/AudioServices.h"
 #include "buffer/BufferTable.h"
 #include "data/DataServices.h"
 #include "data/FontTable.h"
@@ -23,6 +24,7 @@
 #include "instance/InstanceServices.h"
 #include "instance/MPGrid.h"
 #include "js/JSInstall.h"
+#include "net/Async.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorForm.h"
 #include "platform/Builtins.h"
@@ -98,6 +100,14 @@ void FillPhysics(PhysicsServices& physics)
     physics.line = Draw_Line;
     physics.triangle = Draw_Triangle;
     physics.ellipse = Draw_Ellipse;
+}
+
+// ---- The audio engine
+
+void FillAudio(AudioServices& audio)
+{
+    audio.postEvent = [](int32_t mapId, int32_t kind) { Async_PostEvent(mapId, kind); };
+    audio.postEventWithBuffer = Async_PostEventWithBuffer;
 }
 
 // ---- The renderer
@@ -238,6 +248,7 @@ char s_emptySlot[96];
 bool Services_Install()
 {
     FillVm(g_VmServices);
+    FillAudio(g_AudioServices);
     FillRender(g_RenderServices);
     FillData(g_DataServices);
     FillInstance(g_InstanceServices);
@@ -257,6 +268,7 @@ const char* Services_FindEmptySlot()
 {
     // The records in the order of their layers, lowest first.
     SERVICES_FIND_STAND_IN(g_VmServices, "vm", VM_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_AudioServices, "audio", AUDIO_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_RenderServices, "render", RENDER_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_DataServices, "data", DATA_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_InstanceServices, "instance", INSTANCE_SERVICES_SLOTS)

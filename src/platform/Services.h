@@ -1,6 +1,6 @@
 // The one place where the layers below learn what they must ask of the
 // layers above them. Each lower layer declares one services record of
-// function pointers (vm/VmServices.h, render/RenderServices.h,
+// function pointers (vm/VmServices.h, audio/AudioServices.h, render/RenderServices.h,
 // data/DataServices.h, instance/InstanceServices.h, room/RoomServices.h,
 // draw/DrawServices.h); Services_Install fills every slot of every record
 // once, at the process start, and checks, from each record's list of slots,

@@ -1,4 +1,5 @@
 // Room switching, game start and game end (see RunRoomSwitch.h).
+#include "audio/AudioFunctions.h"
 #include "room/RunRoomSwitch.h"
 
 #include "audio/AudioVoice.h"
@@ -305,6 +306,8 @@ void Run_StartGame()
         Run_EndRoom(false);
         Run_StartRoom(NewRoom, false);
     }
+    // Every start, whichever audio system the game uses, or none.
+    Audio_PostSystemStatus();
     MemoryManager_DumpTotal();
 }
 

@@ -23,6 +23,8 @@ extern bool Headless;
 // layer.
 constexpr int DEBUG_OVERLAY_SHOWN = 2;
 constexpr int DEBUG_OVERLAY_AUDIO = 0x10;
+// The audio synchronised group's view ("audio_sync_group_debug").
+constexpr int DEBUG_OVERLAY_SYNC_GROUP = 0x20;
 extern int DebugOverlayFlags;
 
 // Set once the game's compiled code has filled its interface record; without

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,24 @@
 #include "e2e/GameRun.h"
 
 namespace {
+
+// SDL's disk driver writes the mixed output to a file while it lives.
+struct DiskDriver {
+    explicit DiskDriver(const std::string& file)
+    {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+        setenv("SDL_DISKAUDIODELAY", "1", 1);
+    }
+    ~DiskDriver()
+    {
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+    }
+    DiskDriver(const DiskDriver&) = delete;
+    DiskDriver& operator=(const DiskDriver&) = delete;
+};
 
 std::string SoundGame(const std::string& wave)
 {
@@ -43,9 +64,7 @@ TEST(AudioGameTest, AWaveSoundOfTheDataFilePlaysThroughTheDevice)
     WriteWave(wave, samples);
     run.WriteGame(SoundGame(wave).c_str());
     const std::string mix = run.Folder() + "/mix.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", mix.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    std::optional<DiskDriver> disk(mix);
     run.Start();
     EXPECT_EQ(run.Frames(2), 2);
     EXPECT_TRUE(Audio_IsEngineActive());
@@ -59,9 +78,7 @@ TEST(AudioGameTest, AWaveSoundOfTheDataFilePlaysThroughTheDevice)
     }
     EXPECT_FALSE(Audio_IsPlaying(voice));
     EXPECT_EQ(run.Finish(), 0);
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
-    unsetenv("SDL_DISKAUDIODELAY");
+    disk.reset();
 
     FILE* file = fopen(mix.c_str(), "rb");
     ASSERT_NE(file, nullptr);
@@ -81,6 +98,134 @@ TEST(AudioGameTest, AWaveSoundOfTheDataFilePlaysThroughTheDevice)
     for (size_t i = 0; i < samples.size(); ++i)
         ASSERT_EQ(left[start + i], samples[i] / 32768.0f * share) << i;
     EXPECT_EQ(left[start + samples.size()], 0.0f);
+}
+
+// A game whose create event plays an Ogg sound (compressed, decoded while it
+// plays) with audio_play_sound and prints what the built-ins answer, and
+// whose system event prints the audio system's status.
+std::string OggGame(const std::string& ogg)
+{
+    const auto print = [](const std::string& call) { return call + "    call.i show_debug_message 1\n    popz.v\n"; };
+    const auto key = [](const char* name) {
+        return std::string("    push.s \"") + name + "\"\n    conv.s.v\n    push.v self.async_load\n"
+               "    call.i ds_map_find_value 2\n    call.i show_debug_message 1\n    popz.v\n";
+    };
+    return "game name=\"Ogg\" width=64 height=48\n"
+           "options new_audio=1\n"
+           "builtin async_load\n"
+           "sound snd_tone file=\"" + ogg + "\" kind=102\n"
+           "code\n"
+           ".entry o_player_create\n" +
+           print("    push.i.i 0\n    conv.i.v\n    push.i.i 1\n    conv.i.v\n    push.i.i 0\n    conv.i.v\n"
+                 "    call.i audio_play_sound 3\n") +
+           print("    push.i.i 0\n    conv.i.v\n    call.i audio_sound_length 1\n") +
+           "    exit.i\n"
+           ".entry o_player_system\n" + key("event_type") + key("status") +
+           "    exit.i\n"
+           "end\n"
+           "object o_player\n"
+           "    event create code=o_player_create\n"
+           "    event other 75 code=o_player_system\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_player x=0 y=0\n"
+           "end\n";
+}
+
+TEST(AudioGameTest, AScriptPlaysAnOggSoundThroughTheDevice)
+{
+    GameRun run;
+    run.WriteGame(OggGame(std::string(OGG_FIXTURES) + "/tone1s.ogg").c_str());
+    const std::string mix = run.Folder() + "/mix.raw";
+    std::optional<DiskDriver> disk(mix);
+    run.Start();
+    run.Frames(1);
+    const std::string output = run.Output();
+    // A voice id (400001 upward), then the sound's length in seconds.
+    EXPECT_TRUE(std::regex_search(output, std::regex("\n4[0-9]{5}\n1\n"))) << output;
+    EXPECT_NE(output.find("audio_system_status\navailable\n"), std::string::npos) << output;
+    // The stream plays on in real time while frames tick.
+    for (int wait = 0; wait < 5000 && Audio_IsPlaying(0); ++wait) {
+        run.Frames(1);
+        usleep(1000);
+    }
+    EXPECT_FALSE(Audio_IsPlaying(0));
+    EXPECT_EQ(run.Finish(), 0);
+    disk.reset();
+
+    FILE* file = fopen(mix.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    float frame[2];
+    float loudest = 0.0f;
+    size_t frames = 0;
+    while (fread(frame, sizeof frame, 1, file) == 1) {
+        loudest = std::max(loudest, frame[0]);
+        ++frames;
+    }
+    fclose(file);
+    // The tone's peak, shared over two speakers.
+    EXPECT_GT(loudest, 0.2f);
+    EXPECT_GT(frames, 48000u);
+}
+
+// A game whose music group (an Ogg sound decoded when loaded) lives in its
+// own file: the create event loads it, the asynchronous event says so, and
+// the sound then plays.
+std::string GroupGame(const std::string& ogg)
+{
+    const auto print = [](const std::string& call) { return call + "    call.i show_debug_message 1\n    popz.v\n"; };
+    const auto key = [](const char* name) {
+        return std::string("    push.s \"") + name + "\"\n    conv.s.v\n    push.v self.async_load\n"
+               "    call.i ds_map_find_value 2\n    call.i show_debug_message 1\n    popz.v\n";
+    };
+    const std::string play = "    push.i.i 0\n    conv.i.v\n    push.i.i 1\n    conv.i.v\n    push.i.i 0\n    conv.i.v\n"
+                             "    call.i audio_play_sound 3\n";
+    return "game name=\"Groups\" width=64 height=48\n"
+           "options new_audio=1\n"
+           "builtin async_load\n"
+           "audio_group audiogroup_default\n"
+           "audio_group music\n"
+           "sound snd_music file=\"" + ogg + "\" kind=103 group=1\n"
+           "code\n"
+           ".entry o_loader_create\n" +
+           print(play) +
+           print("    push.i.i 1\n    conv.i.v\n    call.i audio_group_load 1\n") +
+           "    exit.i\n"
+           ".entry o_loader_loaded\n" + key("type") + key("group_id") +
+           print("    push.i.i 1\n    conv.i.v\n    call.i audio_group_load_progress 1\n") + print(play) +
+           "    exit.i\n"
+           "end\n"
+           "object o_loader\n"
+           "    event create code=o_loader_create\n"
+           "    event other 72 code=o_loader_loaded\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_loader x=0 y=0\n"
+           "end\n";
+}
+
+TEST(AudioGameTest, AnAudioGroupLoadsFromItsFileAndSaysSo)
+{
+    GameRun run;
+    run.WriteGame(GroupGame(std::string(OGG_FIXTURES) + "/tone1s.ogg").c_str());
+    run.Start();
+    std::string output;
+    for (int wait = 0; wait < 5000; ++wait) {
+        run.Frames(1);
+        output = run.Output();
+        if (output.find("audiogroup_load\n") != std::string::npos)
+            break;
+        usleep(1000);
+    }
+    // Not loaded: the first play is refused; loading starts.
+    EXPECT_NE(output.find("snd_music: Audio Group 1 is not loaded\n-1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("Audio group 1 -> Loading...\n1\n"), std::string::npos) << output;
+    // One event, with the group, then the sound plays.
+    EXPECT_TRUE(std::regex_search(output, std::regex("audiogroup_load\n1\n100\n4[0-9]{5}\n"))) << output;
+    run.Frames(3);
+    output = run.Output();
+    EXPECT_EQ(output.find("audiogroup_load"), output.rfind("audiogroup_load"));
+    EXPECT_EQ(run.Finish(), 0);
 }
 
 TEST(AudioGameTest, NoAudioStartsNothing)

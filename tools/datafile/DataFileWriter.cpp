@@ -530,6 +530,7 @@ bool Writer::HasContent(DescChunk chunk) const
     case DESC_CHUNK_SHDR: return m_game->shaders.Count() > 0;
     case DESC_CHUNK_SOND:
     case DESC_CHUNK_AUDO: return m_game->sounds.Count() > 0;
+    case DESC_CHUNK_AGRP: return m_game->audioGroups.Count() > 0;
     default: return true;
     }
 }
@@ -553,6 +554,7 @@ bool Writer::WriteAssetChunk(DescChunk chunk)
     case DESC_CHUNK_SHDR: return SHDR_Write(m_game, &out, m_error);
     case DESC_CHUNK_SOND: return SOND_Write(m_game, &out, m_error);
     case DESC_CHUNK_AUDO: return AUDO_Write(m_game, &out, m_error);
+    case DESC_CHUNK_AGRP: return AGRP_Write(m_game, &out, m_error);
     default: return true;
     }
 }
@@ -583,6 +585,7 @@ bool Writer::WriteChunk(DescChunk chunk)
     case DESC_CHUNK_TGIN:
     case DESC_CHUNK_SHDR:
     case DESC_CHUNK_SOND:
+    case DESC_CHUNK_AGRP:
     case DESC_CHUNK_AUDO:
     case DESC_CHUNK_TXTR: ok = WriteAssetChunk(chunk); break;
     case DESC_CHUNK_COUNT: break;
@@ -1395,6 +1398,10 @@ bool DataFile_WriteFile(const GameDescription* game, const char* path, DescError
     if (!written) {
         remove(path);
         return Desc_Fail(error, 0, "cannot write '%s'", path);
+    }
+    if (!AudioGroups_WriteFiles(game, path, error)) {
+        remove(path);
+        return false;
     }
     return true;
 }

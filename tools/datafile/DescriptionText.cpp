@@ -108,6 +108,7 @@ private:
     bool BackgroundAsset();
     bool EmbeddedImage();
     bool Sound();
+    bool AudioGroup();
     bool TextureGroup();
     bool SpriteAsset();
     bool Empty();
@@ -928,8 +929,9 @@ bool Parser::BackgroundAsset()
     return true;
 }
 
-// sound NAME file=PATH [kind= volume= group=]: a WAVE file of the audio
-// engine (kind 0: uncompressed).
+// sound NAME file=PATH [kind= volume= group=]: a sound of the audio engine,
+// a WAVE file (kind 0: uncompressed) or an Ogg file (kinds 1 to 100, 102,
+// 103).
 bool Parser::Sound()
 {
     if (!Positional(1, "sound", "a name"))
@@ -977,6 +979,22 @@ bool Parser::EmbeddedImage()
         }
     }
     return Fail("embedded_image: no background named '%s' before it", background);
+}
+
+// audio_group NAME: the next audio group (the first declared is group 0,
+// the data file's own).
+bool Parser::AudioGroup()
+{
+    if (!Positional(1, "audio_group", "a name"))
+        return false;
+    const char* name = Text(m_tokens[1]);
+    for (int32_t i = 0; i < m_game->audioGroups.Count(); ++i)
+        if (strcmp(m_game->audioGroups[i], name) == 0)
+            return Fail("audio_group %s is declared twice", name);
+    if (!Apply(2, nullptr, 0, "audio_group"))
+        return false;
+    m_game->audioGroups.Push(name);
+    return true;
 }
 
 bool Parser::TextureGroup()
@@ -1266,6 +1284,8 @@ bool Parser::Statement()
         return Sound();
     if (word.Is("texture_group"))
         return TextureGroup();
+    if (word.Is("audio_group"))
+        return AudioGroup();
     if (word.Is("empty"))
         return Empty();
     if (word.Is("end"))
