@@ -2,6 +2,8 @@
 // and the end of a failed load.
 #include "data/GameDataFile.h"
 
+#include "data/DataServices.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +56,6 @@ GameDataFileState GameData;
 namespace {
 
 CompiledCodeFill s_fill = nullptr;
-MessageBoxRoutine s_messageBox = nullptr;
 
 // The largest file the loader takes: every offset of it fits 31 bits.
 constexpr uint64_t kMaxFileSize = 0x7FFFFFFF;
@@ -405,16 +406,11 @@ void CompiledCode_SetFill(CompiledCodeFill fill)
     s_fill = fill;
 }
 
-void GameData_SetMessageBox(MessageBoxRoutine routine)
-{
-    s_messageBox = routine;
-}
-
 void GameData_ShowMessage(const char* text)
 {
     ReleaseConsole->Output("%s\n", text);
-    if (s_messageBox != nullptr && !Headless)
-        s_messageBox(text);
+    if (!Headless)
+        g_DataServices.showMessage(text);
 }
 
 bool RunnerLoadGame(const char* gameFileName)

@@ -26,6 +26,7 @@
 #include "platform/ErrorForm.h"
 #include "platform/Builtins.h"
 #include "platform/IO.h"
+#include "platform/MessageBox.h"
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
@@ -127,6 +128,7 @@ void FillData(DataServices& data)
     data.debugFromOptions = DebugFromOptionsFile;
     data.traceFromOptions = TraceFromOptionsFile;
     data.registerBuiltins = Builtins_RegisterFunctions;
+    data.showMessage = ShowMessageBox;
     data.readSurfaceRect = Surface_GrabRect;
 }
 
