@@ -50,6 +50,7 @@
 #include "platform/ProcessEntry.h"
 #include "platform/ScreenCaptureFunctions.h"
 #include "platform/SleepFunctions.h"
+#include "platform/VirtualKeyFunctions.h"
 #include "platform/WindowOpsFunctions.h"
 #include "render/BufferVertexFunctions.h"
 #include "render/Display.h"
@@ -119,6 +120,7 @@ const FunctionRow kFunctionRows[] = {
     {"Buffers..", nullptr},
     {"Networking..", nullptr},
     {"Shaders..", VertexFormat_RegisterFunctions},
+    {"Nimbo..", VirtualKeyFunctions_Register},
     {"Nimbo..", Function_GuiSize_Init},
     {"Nimbo..", InputFunctions_RegisterDeviceMouse},
     {"Nimbo..", HashFunctions_Register},

@@ -10,6 +10,7 @@
 #include "draw/RenderFrame.h"
 #include "instance/CurrentRoom.h"
 #include "platform/GameStep.h"
+#include "platform/VirtualKey.h"
 #include "platform/Gamepad.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Timing.h"
@@ -247,6 +248,7 @@ int32_t Run_MainLoopIteration()
         ShowRoomCaption();
         Start_Frame();
         DoAStep();
+        VirtualKey_DrawAll();
         // A frame that ends with a change to another room pending is drawn
         // but not shown.
         const bool present = NewRoom < 0 && DrawEventsEnabled;
