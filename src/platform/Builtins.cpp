@@ -47,6 +47,7 @@
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
 #include "platform/InputFunctions.h"
+#include "platform/InputQueryFunctions.h"
 #include "platform/ProcessEntry.h"
 #include "platform/ScreenCaptureFunctions.h"
 #include "platform/SleepFunctions.h"
@@ -102,6 +103,7 @@ const FunctionRow kFunctionRows[] = {
     {"Resource..", [] { RoomFunctions_Register(g_IsVersion2Runtime); }},
     {"Resource..", AssetFunctions_Register},
     {"Interaction..", [] { InputFunctions_RegisterInteraction(g_IsVersion2Runtime); }},
+    {"Interaction..", InputQueryFunctions_Register},
     {"Interaction..", CollisionFunctions_Register},
     {"3D..", D3D_RegisterFunctions},
     {"Particle..", nullptr},
