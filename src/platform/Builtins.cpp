@@ -46,6 +46,7 @@
 #include "platform/DisplayWindowFunctions.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
+#include "platform/HighScore.h"
 #include "platform/InputFunctions.h"
 #include "platform/InputQueryFunctions.h"
 #include "platform/ProcessEntry.h"
@@ -80,7 +81,7 @@ struct FunctionRow {
 // miscellaneous group's alarm built-ins come just before its variable
 // built-ins, its clipboard built-ins after its date built-ins).
 const FunctionRow kFunctionRows[] = {
-    {"HighScore..", nullptr},
+    {"HighScore..", HighScore_Load},
     {"Game..", Function_Game_Init},
     {"Math..", Function_Math_Init},
     {"Graphic..", ShapeFunctions_Register},
@@ -104,6 +105,7 @@ const FunctionRow kFunctionRows[] = {
     {"Resource..", AssetFunctions_Register},
     {"Interaction..", [] { InputFunctions_RegisterInteraction(g_IsVersion2Runtime); }},
     {"Interaction..", InputQueryFunctions_Register},
+    {"Interaction..", HighScore_RegisterFunctions},
     {"Interaction..", CollisionFunctions_Register},
     {"3D..", D3D_RegisterFunctions},
     {"Particle..", nullptr},

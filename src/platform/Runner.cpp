@@ -37,6 +37,7 @@
 #include "platform/GamepadMapping.h"
 #include "platform/ErrorForm.h"
 #include "platform/HeadlessCrash.h"
+#include "platform/HighScore.h"
 #include "platform/IO.h"
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
@@ -160,6 +161,7 @@ bool Runner_Init()
     Layer_Start();
     Room_StartTileIds();
     Path_Reset();
+    HighScore_Init();
     Camera_RegisterFunctions();
     Run_ResetPendingLists();
     ProcessMessages();
@@ -275,6 +277,7 @@ void Runner_Shutdown()
     GC_Shutdown();
     DataStructures_FreeAll();
     GC_ResetGenerations();
+    HighScore_Save();
     Constants_FreeAll();
     BuiltinFunction_FreeAll();
     MPGrid_FreeAll();
@@ -294,6 +297,7 @@ void Runner_Shutdown()
     Gamepad_Shutdown();
     GamepadMapping_FreeAll();
     Graphics_Shutdown();
+    HighScore_Free();
     if (MainWindow.handle != nullptr)
         Window_Destroy();
 }
