@@ -81,7 +81,8 @@ struct FunctionRow {
 // miscellaneous group's alarm built-ins come just before its variable
 // built-ins, its clipboard built-ins after its date built-ins).
 const FunctionRow kFunctionRows[] = {
-    {"HighScore..", HighScore_Load},
+    // The highscore table loads once the save folder is known (Runner).
+    {"HighScore..", nullptr},
     {"Game..", Function_Game_Init},
     {"Math..", Function_Math_Init},
     {"Graphic..", ShapeFunctions_Register},

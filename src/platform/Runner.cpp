@@ -201,6 +201,9 @@ void Runner_StartUp()
     }
     ProcessEntry_SetGameName(Header.gameName);
     SaveArea_SetRoot(GetSavePrePend());
+    // The built-in groups are registered with the header, before the save
+    // folder is known: the table's file is read now.
+    HighScore_Load();
     if (SaveArea_Root()[0] == '\0')
         ReleaseConsole->Output("No save folder: neither XDG_DATA_HOME nor HOME names a folder for it, so nothing the "
                                "game writes can be kept\n");
