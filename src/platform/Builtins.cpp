@@ -49,6 +49,7 @@
 #include "platform/HighScore.h"
 #include "platform/InputFunctions.h"
 #include "platform/InputQueryFunctions.h"
+#include "platform/Joystick.h"
 #include "platform/ProcessEntry.h"
 #include "platform/ScreenCaptureFunctions.h"
 #include "platform/SleepFunctions.h"
@@ -107,6 +108,7 @@ const FunctionRow kFunctionRows[] = {
     {"Interaction..", [] { InputFunctions_RegisterInteraction(g_IsVersion2Runtime); }},
     {"Interaction..", InputQueryFunctions_Register},
     {"Interaction..", HighScore_RegisterFunctions},
+    {"Interaction..", [] { if (!g_IsVersion2Runtime) Joystick_RegisterFunctions(); }},
     {"Interaction..", CollisionFunctions_Register},
     {"3D..", D3D_RegisterFunctions},
     {"Particle..", nullptr},

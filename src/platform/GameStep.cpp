@@ -11,6 +11,7 @@
 #include "instance/FramePasses.h"
 #include "instance/Instance.h"
 #include "platform/InputEvents.h"
+#include "platform/Joystick.h"
 #include "platform/IO.h"
 #include "platform/RunLoop.h"
 #include "platform/Timing.h"
@@ -83,6 +84,9 @@ void DoAStep()
     if (UpdateListsAndCheckRoomChange())
         return;
     Input_HandleKeyboard();
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    HandleJoystick();
     if (UpdateListsAndCheckRoomChange())
         return;
     Input_HandleMouse();

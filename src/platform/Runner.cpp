@@ -39,6 +39,7 @@
 #include "platform/HeadlessCrash.h"
 #include "platform/HighScore.h"
 #include "platform/IO.h"
+#include "platform/Joystick.h"
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
@@ -91,7 +92,10 @@ void StartInput()
     handlers.wheel = IO_OnWheel;
     handlers.clearInput = IO_OnActivation;
     handlers.toggleFullscreen = [] { Window_SetFullscreen(!Window_GetFullscreen()); };
-    handlers.devicesChanged = Gamepad_OnDeviceChange;
+    handlers.devicesChanged = [] {
+        Gamepad_OnDeviceChange();
+        Joystick_CheckPresence();
+    };
     Window_SetEventHandlers(handlers);
     IO_SetGamepadPoll(Gamepad_Poll);
 }
@@ -162,6 +166,7 @@ bool Runner_Init()
     Room_StartTileIds();
     Path_Reset();
     HighScore_Init();
+    Joystick_Reset();
     Camera_RegisterFunctions();
     Run_ResetPendingLists();
     ProcessMessages();
