@@ -46,6 +46,7 @@
 #include "platform/DisplayWindowFunctions.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
+#include "platform/Gestures.h"
 #include "platform/HighScore.h"
 #include "platform/InputFunctions.h"
 #include "platform/InputQueryFunctions.h"
@@ -109,6 +110,7 @@ const FunctionRow kFunctionRows[] = {
     {"Interaction..", InputQueryFunctions_Register},
     {"Interaction..", HighScore_RegisterFunctions},
     {"Interaction..", [] { if (!g_IsVersion2Runtime) Joystick_RegisterFunctions(); }},
+    {"Interaction..", Gestures_RegisterFunctions},
     {"Interaction..", CollisionFunctions_Register},
     {"3D..", D3D_RegisterFunctions},
     {"Particle..", nullptr},

@@ -11,6 +11,7 @@
 #include "instance/FramePasses.h"
 #include "instance/Instance.h"
 #include "platform/InputEvents.h"
+#include "platform/Gestures.h"
 #include "platform/Joystick.h"
 #include "platform/IO.h"
 #include "platform/RunLoop.h"
@@ -89,6 +90,8 @@ void DoAStep()
     HandleJoystick();
     if (UpdateListsAndCheckRoomChange())
         return;
+    // The gestures open the mouse events' pass.
+    Gestures_Update();
     Input_HandleMouse();
     if (UpdateListsAndCheckRoomChange())
         return;

@@ -37,6 +37,7 @@
 #include "platform/GamepadMapping.h"
 #include "platform/ErrorForm.h"
 #include "platform/HeadlessCrash.h"
+#include "platform/Gestures.h"
 #include "platform/HighScore.h"
 #include "platform/IO.h"
 #include "platform/Joystick.h"
@@ -278,6 +279,7 @@ bool DoTheWork()
 
 void Runner_Shutdown()
 {
+    Gestures_Shutdown();
     // Sources play from the data file's block: the sound goes first.
     Sound_Quit();
     Async_Shutdown();

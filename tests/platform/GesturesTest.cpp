@@ -1,0 +1,69 @@
+// The gesture settings' built-ins read back what they set, times in
+// seconds; the event codes of the instance and global forms.
+#include <gtest/gtest.h>
+
+#include "platform/Gestures.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/ScriptValue.h"
+
+namespace {
+
+double Call(const char* name, std::initializer_list<double> args)
+{
+    int32_t id = -1;
+    EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
+    if (id < 0)
+        return -99;
+    ScriptValue values[1];
+    int n = 0;
+    for (double arg : args) {
+        values[n].kind = KIND_NUMBER;
+        values[n].flags = 0;
+        values[n].real = arg;
+        ++n;
+    }
+    ScriptValue result;
+    result.kind = KIND_NUMBER;
+    result.flags = 0;
+    result.real = -99;
+    BuiltinFunctions[id].routine(&result, nullptr, nullptr, n, values);
+    return result.real;
+}
+
+TEST(GesturesTest, SettingsReadBackAndEventCodes)
+{
+    Gestures_RegisterFunctions();
+    struct Case {
+        const char* set;
+        const char* get;
+        double value;
+    };
+    const Case kCases[] = {
+        {"gesture_double_tap_time", "gesture_get_double_tap_time", 0.3},
+        {"gesture_drag_time", "gesture_get_drag_time", 0.25},
+        {"gesture_rotate_time", "gesture_get_rotate_time", 1.5},
+        {"gesture_drag_distance", "gesture_get_drag_distance", 0.5},
+        {"gesture_flick_speed", "gesture_get_flick_speed", 3.0},
+        {"gesture_pinch_angle_away", "gesture_get_pinch_angle_away", 30.0},
+        {"gesture_tap_count", "gesture_get_tap_count", 0.0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.set);
+        const double before = Call(c.get, {});
+        EXPECT_EQ(Call(c.set, {c.value}), -99) << "the setters leave the result";
+        EXPECT_DOUBLE_EQ(Call(c.get, {}), c.value);
+        Call(c.set, {before});
+        EXPECT_DOUBLE_EQ(Call(c.get, {}), before);
+    }
+    // A setter called without its argument changes nothing.
+    Call("gesture_flick_speed", {});
+    EXPECT_DOUBLE_EQ(Call("gesture_get_flick_speed", {}), 2.0);
+    BuiltinFunction_FreeAll();
+
+    EXPECT_EQ(GestureEvent_Code(GESTURE_FLICK, false), 5);
+    EXPECT_EQ(GestureEvent_Code(GESTURE_TAP, true), 64);
+    EXPECT_EQ(GestureEvent_Code(13, false), -1);
+    EXPECT_EQ(GestureEvent_Code(-1, true), -1);
+}
+
+} // namespace
