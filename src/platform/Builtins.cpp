@@ -43,6 +43,7 @@
 #include "net/Network.h"
 #include "instance/RoomVariables.h"
 #include "js/JSInternalFunctions.h"
+#include "platform/ActionFunctions.h"
 #include "platform/DisplayWindowFunctions.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
@@ -93,7 +94,7 @@ const FunctionRow kFunctionRows[] = {
     {"Graphic..", SurfaceFunctions_Register},
     {"Graphic..", DisplayWindowFunctions_Register},
     {"Graphic..", ScreenCaptureFunctions_Register},
-    {"Action..", nullptr},
+    {"Action..", ActionFunctions_Register},
     {"File..", CommandFile_Register},
     {"Resource..", [] { SpriteFunctions_Register(g_IsVersion2Runtime); }},
     {"Resource..", BackgroundFunctions_Register},
