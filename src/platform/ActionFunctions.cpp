@@ -3,7 +3,22 @@
 
 #include <cstring>
 
+#include "draw/DrawPrimitives.h"
+#include "draw/Text.h"
+#include "instance/CommandCollision.h"
 #include "instance/CommandGame.h"
+#include "instance/GlobalVariables.h"
+#include "data/Room.h"
+#include "room/CommandCreate.h"
+#include "room/CommandSave.h"
+#include "vm/EventContext.h"
+#include "vm/GameObject.h"
+#include "vm/RoomState.h"
+#include "vm/Script.h"
+#include "vm/ValueCompare.h"
+#include "vm/VMOperators.h"
+#include "ds/MathFunctions.h"
+#include "platform/WindowOps.h"
 #include "instance/CommandMove.h"
 #include "instance/Events.h"
 #include "instance/Instance.h"
@@ -409,6 +424,275 @@ void F_ActionColour(ScriptValue*, CInstance*, CInstance*, int argCount, Args arg
         Draw_SetColour(static_cast<uint32_t>(GetArgInt32(args, 0)));
 }
 
+
+// Creation at the (relative) point; the events run as for instance_create.
+CInstance* CreateAt(CInstance* self, int32_t object, Args args, int index)
+{
+    float x = 0;
+    float y = 0;
+    RelPoint(self, args, index, &x, &y);
+    return Command_CreateInstance(object, x, y);
+}
+
+void F_ActionCreateObject(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (Enough(argCount, 3))
+        CreateAt(self, GetArgInt32(args, 0), args, 1);
+}
+
+void F_ActionCreateObjectRandom(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 6))
+        return;
+    int32_t objects[4];
+    bool any = false;
+    for (int i = 0; i < 4; ++i) {
+        objects[i] = GetArgInt32(args, i);
+        any = any || ObjectIndexMap_Find(objects[i]) != nullptr;
+    }
+    if (!any)
+        return;
+    int32_t pick = 0;
+    do
+        pick = Random_Below(4);
+    while (ObjectIndexMap_Find(objects[pick]) == nullptr);
+    CreateAt(self, objects[pick], args, 4);
+}
+
+void F_ActionIfPreviousRoom(ScriptValue* result, CInstance*, CInstance*, int, Args)
+{
+    Result_SetReal(result, CurrentRoomIndex != Room_First() ? 1.0 : 0.0);
+}
+
+void F_ActionIfNextRoom(ScriptValue* result, CInstance*, CInstance*, int, Args)
+{
+    Result_SetReal(result, CurrentRoomIndex != Room_Last() ? 1.0 : 0.0);
+}
+
+bool PlaceEmpty(CInstance* self, Args args)
+{
+    float x = 0;
+    float y = 0;
+    RelPoint(self, args, 0, &x, &y);
+    if (GetArgReal(args, 2) != 0)
+        return Command_PlaceEmpty(self, x, y, -3);
+    return Command_PlaceFree(self, x, y);
+}
+
+void F_ActionIfEmpty(ScriptValue* result, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (Enough(argCount, 3) && self != nullptr)
+        Result_SetReal(result, PlaceEmpty(self, args) ? 1.0 : 0.0);
+}
+
+void F_ActionIfCollision(ScriptValue* result, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (Enough(argCount, 3) && self != nullptr)
+        Result_SetReal(result, PlaceEmpty(self, args) ? 0.0 : 1.0);
+}
+
+void F_ActionIfObject(ScriptValue* result, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 3) || self == nullptr)
+        return;
+    float x = 0;
+    float y = 0;
+    RelPoint(self, args, 1, &x, &y);
+    Result_SetReal(result, Command_PlaceMeeting(self, GetArgInt32(args, 0), x, y) ? 1.0 : 0.0);
+}
+
+// 1 less, 2 greater, 3 less or equal, 4 greater or equal, else equal.
+void F_ActionIfVariable(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 3))
+        return;
+    const int order = CompareValues(&args[0], &args[1], Math_Epsilon, false);
+    bool answer = false;
+    switch (GetArgInt32(args, 2)) {
+    case 1: answer = order < 0; break;
+    case 2: answer = order > 0; break;
+    case 3: answer = order <= 0; break;
+    case 4: answer = order >= 0; break;
+    default: answer = order == 0; break;
+    }
+    Result_SetReal(result, answer ? 1.0 : 0.0);
+}
+
+void F_ActionExecuteScript(ScriptValue* result, CInstance* self, CInstance* other, int argCount, Args args)
+{
+    if (!Enough(argCount, 1))
+        return;
+    ScriptArguments arguments = {argCount - 1 < 5 ? argCount - 1 : 5, args + 1};
+    Script_Execute(GetArgInt32(args, 0), self, other, result, &arguments);
+}
+
+// The current event of the parent of the event's object.
+void F_ActionInherited(ScriptValue*, CInstance* self, CInstance* other, int, Args)
+{
+    const EventContext context = CurrentEventContext;
+    if (context.kind < 0 || context.kind >= EVENT_CONTEXT_TIMELINE)
+        return;
+    const CObject* object = ObjectIndexMap_Find(context.index);
+    if (object == nullptr || object->m_parent == nullptr || self == nullptr)
+        return;
+    PerformObjectEvent(self, other, object->m_parentIndex, context.kind, context.step);
+}
+
+void F_ActionSaveGame(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
+{
+    if (Enough(argCount, 1))
+        Command_GameSave(GetArgString(args, 0));
+}
+
+void F_ActionLoadGame(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
+{
+    if (Enough(argCount, 1))
+        Command_GameLoad(GetArgString(args, 0));
+}
+
+void DrawTextAt(CInstance* self, Args args, int index, char* text)
+{
+    float x = 0;
+    float y = 0;
+    RelPoint(self, args, index, &x, &y);
+    Text_Draw(x, y, text, -1, -1);
+}
+
+void F_ActionDrawText(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 3))
+        return;
+    char* text = MessageText(&args[0]);
+    DrawTextAt(self, args, 1, text);
+    MemFree(text);
+}
+
+void F_ActionDrawVariable(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 3))
+        return;
+    char* text = Value_ToNewText(&args[0]);
+    DrawTextAt(self, args, 1, text);
+    MemFree(text);
+}
+
+// The caption, then the number ("%d").
+template <typename T, T* variable>
+void F_ActionDrawNumber(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 3))
+        return;
+    const char* caption = GetArgString(args, 2);
+    char text[1100];
+    snprintf(text, sizeof text, "%.1024s%d", caption != nullptr ? caption : "", static_cast<int>(*variable));
+    DrawTextAt(self, args, 0, text);
+}
+
+// Both corners moved when relative.
+void Corners(CInstance* self, Args args, float* x1, float* y1, float* x2, float* y2)
+{
+    RelPoint(self, args, 0, x1, y1);
+    RelPoint(self, args, 2, x2, y2);
+}
+
+void F_ActionDrawRectangle(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 5))
+        return;
+    float x1, y1, x2, y2;
+    Corners(self, args, &x1, &y1, &x2, &y2);
+    Draw_Rectangle(x1, y1, x2, y2, GetArgReal(args, 4) > 0);
+}
+
+void F_ActionDrawEllipse(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 5))
+        return;
+    float x1, y1, x2, y2;
+    Corners(self, args, &x1, &y1, &x2, &y2);
+    Draw_Ellipse(x1, y1, x2, y2, GetArgReal(args, 4) > 0);
+}
+
+void F_ActionDrawLine(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 4))
+        return;
+    float x1, y1, x2, y2;
+    Corners(self, args, &x1, &y1, &x2, &y2);
+    Draw_Line(x1, y1, x2, y2);
+}
+
+void F_ActionDrawArrow(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 5))
+        return;
+    float x1, y1, x2, y2;
+    Corners(self, args, &x1, &y1, &x2, &y2);
+    Draw_Arrow(x1, y1, x2, y2, Arg(args, 4));
+}
+
+void F_ActionFont(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 2))
+        return;
+    Text_SetFont(GetArgInt32(args, 0));
+    Text_SetHAlign(GetArgInt32(args, 1));
+}
+
+// 1 windowed, 2 full screen, anything else switches.
+void F_ActionFullscreen(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 1))
+        return;
+    const int32_t mode = GetArgInt32(args, 0);
+    Window_SetFullscreen(mode == 1 ? false : mode == 2 ? true : !Window_GetFullscreen());
+}
+
+void F_ActionSpriteTransform(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 4) || self == nullptr)
+        return;
+    const int32_t mirror = GetArgInt32(args, 3);
+    const float xscale = Arg(args, 0);
+    const float yscale = Arg(args, 1);
+    self->SetImageXScale(mirror == 1 || mirror == 3 ? -xscale : xscale);
+    self->SetImageYScale(mirror == 2 || mirror == 3 ? -yscale : yscale);
+    self->SetImageAngle(Arg(args, 2));
+}
+
+void F_ActionSpriteColour(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 2) || self == nullptr)
+        return;
+    self->SetImageBlend(static_cast<uint32_t>(GetArgInt32(args, 0)));
+    self->SetImageAlpha(Arg(args, 1));
+    self->UpdateSimpleDraw();
+}
+
+// No CD drive here: the commands fail as an absent drive does.
+void F_ActionCdNothing(ScriptValue*, CInstance*, CInstance*, int, Args) {}
+
+void F_ActionCdAnswer(ScriptValue* result, CInstance*, CInstance*, int, Args)
+{
+    Result_SetReal(result, 0);
+}
+
+void F_ActionSetCaption(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 6))
+        return;
+    ShowScore = GetArgBool(args, 0);
+    ShowLives = GetArgBool(args, 2);
+    ShowHealth = GetArgBool(args, 4);
+    char** captions[3] = {&CaptionScore, &CaptionLives, &CaptionHealth};
+    for (int i = 0; i < 3; ++i) {
+        const char* text = GetArgString(args, 1 + 2 * i);
+        MemFree(*captions[i]);
+        *captions[i] = VM_StrDup(text != nullptr ? text : "");
+    }
+    ScoreDisplaySet = true;
+}
+
 } // namespace
 
 void ActionFunctions_Register()
@@ -439,32 +723,64 @@ void ActionFunctions_Register()
         {"action_move_contact", F_ActionMoveContact, 3, 0},
         {"action_bounce", F_ActionBounce, 2, 0},
         {"action_kill_object", F_ActionKillObject, 0, 0},
+        {"action_create_object", F_ActionCreateObject, 3, 0},
+        {"action_create_object_random", F_ActionCreateObjectRandom, 6, 0},
         {"action_change_object", F_ActionChangeObject, 2, 0},
         {"action_kill_position", F_ActionKillPosition, 2, 0},
         {"action_set_sprite", F_ActionSetSprite, 2, 0},
+        {"action_sprite_transform", F_ActionSpriteTransform, 4, 1},
+        {"action_sprite_color", F_ActionSpriteColour, 2, 1},
+        {"action_sprite_colour", F_ActionSpriteColour, 2, 1},
         {"action_another_room", F_ActionAnotherRoom, 1, 0},
         {"action_current_room", F_ActionCurrentRoom, 0, 0},
         {"action_previous_room", F_ActionPreviousRoom, 0, 0},
         {"action_next_room", F_ActionNextRoom, 0, 0},
+        {"action_if_previous_room", F_ActionIfPreviousRoom, 0, 0},
+        {"action_if_next_room", F_ActionIfNextRoom, 0, 0},
         {"action_set_alarm", F_ActionSetAlarm, 2, 0},
         {"action_message", F_ActionMessage, 1, 0},
         {"action_show_info", F_ActionShowInfo, 0, 0},
         {"action_show_video", F_ActionShowVideo, 3, 1},
         {"action_end_game", F_ActionEndGame, 0, 0},
         {"action_restart_game", F_ActionRestartGame, 0, 0},
+        {"action_save_game", F_ActionSaveGame, 1, 0},
+        {"action_load_game", F_ActionLoadGame, 1, 0},
         {"action_if", F_ActionIf, 1, 0},
+        {"action_if_empty", F_ActionIfEmpty, 3, 0},
+        {"action_if_collision", F_ActionIfCollision, 3, 0},
+        {"action_if_object", F_ActionIfObject, 3, 0},
         {"action_if_question", F_ActionIfQuestion, 1, 0},
         {"action_if_dice", F_ActionIfDice, 1, 0},
         {"action_if_mouse", F_ActionIfMouse, 1, 0},
+        {"action_if_variable", F_ActionIfVariable, 3, 0},
         {"action_if_score", F_ActionIfValue<int32_t, &Score>, 2, 0},
         {"action_if_life", F_ActionIfValue<int32_t, &Lives>, 2, 0},
         {"action_if_health", F_ActionIfValue<double, &Health>, 2, 0},
+        {"action_execute_script", F_ActionExecuteScript, 6, 0},
+        {"action_inherited", F_ActionInherited, 0, 0},
         {"action_set_score", F_ActionSetScore, 1, 0},
+        {"action_draw_score", F_ActionDrawNumber<int32_t, &Score>, 3, 0},
         {"action_highscore_clear", F_ActionHighscoreClear, 0, 0},
         {"action_set_life", F_ActionSetLife, 1, 0},
+        {"action_draw_life", F_ActionDrawNumber<int32_t, &Lives>, 3, 0},
         {"action_set_health", F_ActionSetHealth, 1, 0},
+        {"action_set_caption", F_ActionSetCaption, 6, 0},
+        {"action_cd_play", F_ActionCdNothing, 2, 1},
+        {"action_cd_stop", F_ActionCdNothing, 0, 1},
+        {"action_cd_pause", F_ActionCdNothing, 0, 1},
+        {"action_cd_resume", F_ActionCdNothing, 0, 1},
+        {"action_cd_present", F_ActionCdAnswer, 0, 1},
+        {"action_cd_playing", F_ActionCdAnswer, 0, 1},
+        {"action_draw_text", F_ActionDrawText, 3, 0},
+        {"action_draw_variable", F_ActionDrawVariable, 3, 0},
+        {"action_draw_rectangle", F_ActionDrawRectangle, 5, 0},
+        {"action_draw_ellipse", F_ActionDrawEllipse, 5, 0},
+        {"action_draw_line", F_ActionDrawLine, 4, 0},
+        {"action_draw_arrow", F_ActionDrawArrow, 5, 0},
         {"action_color", F_ActionColour, 1, 0},
         {"action_colour", F_ActionColour, 1, 0},
+        {"action_font", F_ActionFont, 2, 0},
+        {"action_fullscreen", F_ActionFullscreen, 1, 0},
     };
     BuiltinFunction_RegisterRows(kRows);
 }

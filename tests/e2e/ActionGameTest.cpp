@@ -56,7 +56,9 @@ std::string Game()
            Call("action_move", {Text("1000"), Int(2)}) + PrintCall("action_if_dice", {Int(1)}) +
            Call("action_set_life", {Int(1)}) + Call("action_set_life", {Int(0)}) + Print("lives") +
            Call("action_set_life", {Int(0)}) + PrintCall("action_if_life", {Int(0), Int(0)}) +
-           "    exit.i\n"
+           PrintCall("action_if_variable", {Int(3), Int(5), Int(1)}) +
+           PrintCall("action_if_variable", {Int(3), Int(5), Int(4)}) + PrintCall("action_if_next_room", {}) +
+           PrintCall("action_if_previous_room", {}) + "    exit.i\n"
            ".entry o_act_no_lives\n"
            "    push.s \"no more lives\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n"
            "    exit.i\n"
@@ -88,6 +90,8 @@ TEST(ActionGame, RelativeValuesMoveTextsDiceAndLives)
     EXPECT_NE(output.find("Wrong argument to action_move()."), std::string::npos) << output;
     // The dice of one side, lives running out once.
     EXPECT_NE(output.find("1\nno more lives\n0\n1\n"), std::string::npos) << output;
+    // 3 < 5 but not >= 5; one room is both the first and the last.
+    EXPECT_NE(output.find("no more lives\n0\n1\n1\n0\n0\n0\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("no more lives"), output.rfind("no more lives"));
     // The reported wrong text leaves the run's exit code at 1.
     EXPECT_EQ(run.Finish(), 1);
