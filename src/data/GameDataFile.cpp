@@ -26,7 +26,7 @@
 #include "data/Objects.h"
 #include "data/Options.h"
 #include "data/Path.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/Scripts.h"
 #include "data/ShaderChunk.h"
 #include "data/SpriteTable.h"

@@ -8,9 +8,9 @@
 #include "instance/CommandCollision.h"
 #include "instance/CommandGame.h"
 #include "instance/GlobalVariables.h"
-#include "data/Room.h"
-#include "room/CommandCreate.h"
-#include "room/CommandSave.h"
+#include "data/RoomTable.h"
+#include "room/RoomCommandCreate.h"
+#include "room/RoomCommandSave.h"
 #include "vm/EventContext.h"
 #include "vm/GameObject.h"
 #include "vm/RoomState.h"
@@ -431,7 +431,7 @@ CInstance* CreateAt(CInstance* self, int32_t object, Args args, int index)
     float x = 0;
     float y = 0;
     RelPoint(self, args, index, &x, &y);
-    return Command_CreateInstance(object, x, y);
+    return RoomCommand_CreateInstance(object, x, y);
 }
 
 void F_ActionCreateObject(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
@@ -541,13 +541,13 @@ void F_ActionInherited(ScriptValue*, CInstance* self, CInstance* other, int, Arg
 void F_ActionSaveGame(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Enough(argCount, 1))
-        Command_GameSave(GetArgString(args, 0));
+        RoomCommand_GameSave(GetArgString(args, 0));
 }
 
 void F_ActionLoadGame(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Enough(argCount, 1))
-        Command_GameLoad(GetArgString(args, 0));
+        RoomCommand_GameLoad(GetArgString(args, 0));
 }
 
 void DrawTextAt(CInstance* self, Args args, int index, char* text)

@@ -63,7 +63,7 @@
 #include "render/VertexBufferFunctions.h"
 #include "render/VertexFormat.h"
 #include "room/BuiltinVariables.h"
-#include "room/CommandFile.h"
+#include "room/RoomCommandFile.h"
 #include "room/GameFunctions.h"
 #include "room/RoomFunctions.h"
 #include "room/SavedGame.h"
@@ -95,7 +95,7 @@ const FunctionRow kFunctionRows[] = {
     {"Graphic..", DisplayWindowFunctions_Register},
     {"Graphic..", ScreenCaptureFunctions_Register},
     {"Action..", ActionFunctions_Register},
-    {"File..", CommandFile_Register},
+    {"File..", RoomCommandFile_Register},
     {"Resource..", [] { SpriteFunctions_Register(g_IsVersion2Runtime); }},
     {"Resource..", BackgroundFunctions_Register},
     {"Resource..", [] { TextureFunctions_Register(g_IsVersion2Runtime); }},

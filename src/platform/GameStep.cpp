@@ -15,7 +15,7 @@
 #include "platform/Joystick.h"
 #include "platform/IO.h"
 #include "platform/RunLoop.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "render/GPUState.h"
 #include "room/FrameStep.h"
@@ -78,7 +78,7 @@ void DoAStep()
     if (UpdateListsAndCheckRoomChange())
         return;
     if (someTimeline)
-        Run_TimelineEvents();
+        FramePasses_TimelineEvents();
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleAlarm();

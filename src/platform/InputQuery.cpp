@@ -7,7 +7,7 @@
 #include "debug/Console.h"
 #include "ds/DsHelpers.h"
 #include "host/HostMessageBox.h"
-#include "platform/MessageBox.h"
+#include "render/ShowMessageBox.h"
 #include "vm/GameOptions.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
@@ -26,7 +26,7 @@ bool Unattended()
 
 void OwnMessage(const char*, const char* text)
 {
-    if (Unattended() || !ShowMessageBox(text))
+    if (Unattended() || !ShowMessageBox_Box(text))
         DebugConsole->Output("%s\n", text != nullptr ? text : "");
 }
 

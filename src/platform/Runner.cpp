@@ -48,7 +48,7 @@
 #include "platform/Services.h"
 #include "platform/Splash.h"
 #include "platform/Thread.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
@@ -77,29 +77,6 @@
 int64_t RunnerStartTime = 0;
 
 namespace {
-
-// The input layer's start: the state and the record or playback file, and
-// the window procedure's input handlers.
-void StartInput()
-{
-    IO_Init();
-    WindowEventHandlers handlers;
-    handlers.keyDown = IO_OnKeyDown;
-    handlers.keyUp = IO_OnKeyUp;
-    handlers.character = IO_OnCharacter;
-    handlers.mouseMove = IO_OnMouseMove;
-    handlers.buttonDown = IO_OnButtonDown;
-    handlers.buttonUp = IO_OnButtonUp;
-    handlers.wheel = IO_OnWheel;
-    handlers.clearInput = IO_OnActivation;
-    handlers.toggleFullscreen = [] { Window_SetFullscreen(!Window_GetFullscreen()); };
-    handlers.devicesChanged = [] {
-        Gamepad_OnDeviceChange();
-        Joystick_CheckPresence();
-    };
-    Window_SetEventHandlers(handlers);
-    IO_SetGamepadPoll(Gamepad_Poll);
-}
 
 // The GPU device and swap chain on the main window; without a usable device
 // the pass ends with a failure (the device layer has said why).
@@ -162,7 +139,7 @@ bool Runner_Init()
     Builtins_RegisterVariables();
     GlobalVariables_Start();
     WindowViewport_InitAll();
-    Run_InitGlobals();
+    RunLoop_InitGlobals();
     Layer_Start();
     Room_StartTileIds();
     Path_Reset();
@@ -170,7 +147,7 @@ bool Runner_Init()
     Joystick_Reset();
     Camera_RegisterFunctions();
     Run_ResetPendingLists();
-    ProcessMessages();
+    Window_Pump();
     return true;
 }
 
@@ -239,9 +216,9 @@ void Runner_StartUp()
         return;
     }
     TraceConsole->Output("IO Init\n");
-    StartInput();
+    IO_Init();
     TraceConsole->Output("Process Messages\n");
-    ProcessMessages();
+    Window_Pump();
     TraceConsole->Output("Splash!\n");
     Runner_ShowSplash();
     TraceConsole->Output("Start Frame\n");
@@ -273,7 +250,7 @@ bool DoTheWork()
         return false;
     }
     TraceConsole->Output("Run_Start\n");
-    Run_Start();
+    RunLoop_Start();
     return true;
 }
 
@@ -357,8 +334,8 @@ bool Runner_PassIterate()
     if (!GameRunning)
         return false;
     IO_CopyPointerTable();
-    Run_MainLoopIteration();
-    ProcessMessages();
+    RunLoop_Iteration();
+    Window_Pump();
     return GameRunning;
 }
 
@@ -371,7 +348,7 @@ void Runner_PassEnd()
     WindowOps_Reset();
     Runner_Shutdown();
     Runner_Relaunch();
-    Run_FreeGlobals();
+    RunLoop_FreeGlobals();
     Variables_FreeGlobal();
     NBObjectBase::ReleaseFreeList();
     FirstPass = false;

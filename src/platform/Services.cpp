@@ -26,17 +26,17 @@
 #include "platform/ErrorForm.h"
 #include "platform/Builtins.h"
 #include "platform/IO.h"
-#include "platform/MessageBox.h"
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
 #include "platform/Runner.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
 #include "render/Display.h"
 #include "render/RenderServices.h"
+#include "render/ShowMessageBox.h"
 #include "room/Camera.h"
 #include "room/Room.h"
 #include "room/RoomServices.h"
@@ -48,13 +48,6 @@
 namespace {
 
 // ---- The virtual machine
-
-// The window's pump, once there is a window to pump for.
-void PumpWindowMessages()
-{
-    if (MainWindow.handle != nullptr)
-        Window_ProcessMessages();
-}
 
 // The resources of the layers above the data structures; buffers, audio
 // emitters and particles are not made by this runtime.
@@ -72,7 +65,7 @@ void CountResources(ResourceCounts* counts)
 
 void FillVm(VmServices& vm)
 {
-    vm.processMessages = PumpWindowMessages;
+    vm.processMessages = Window_Pump;
     vm.errorDialog = ErrorForm_ShowDialog;
     vm.clearInput = IO_Clear;
     vm.eventName = Event_GetDebugName;
@@ -129,7 +122,7 @@ void FillData(DataServices& data)
     data.debugFromOptions = DebugFromOptionsFile;
     data.traceFromOptions = TraceFromOptionsFile;
     data.registerBuiltins = Builtins_RegisterFunctions;
-    data.showMessage = ShowMessageBox;
+    data.showMessage = ShowMessageBox_Box;
     data.readSurfaceRect = Surface_GrabRect;
 }
 

@@ -1,4 +1,4 @@
-// A room: the settings the layers below read (RoomSettings, data/Room.h),
+// A room: the settings the layers below read (RoomSettings, data/RoomTable.h),
 // the creation code, the instance and tile records of its asset, read from
 // the ROOM chunk or made and copied at run time, and, while it runs, its
 // instances, legacy tiles and layers. The data layer's room table makes,
@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "vm/InstanceRecord.h"
 #include "vm/RobinHoodMap.h"
 

@@ -22,7 +22,7 @@ InstanceRecord::InstanceRecord(int32_t id, int32_t objectIndex, int32_t slotCoun
 
 InstanceRecord::~InstanceRecord()
 {
-    Run_ForgetPendingInstance(Record_Instance(this));
+    PendingInstanceList_Forget(Record_Instance(this));
 }
 
 void RoomInstanceList::Append(CInstance* instance)

@@ -12,7 +12,7 @@
 #include "data/Objects.h"
 #include "data/Options.h"
 #include "data/Path.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/TimeLine.h"
 #include "vm/CodeTable.h"
 #include "vm/ErrorTestSupport.h"

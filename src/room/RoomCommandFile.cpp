@@ -1,5 +1,5 @@
-// Zip extraction (see CommandFile.h).
-#include "room/CommandFile.h"
+// Zip extraction (see RoomCommandFile.h).
+#include "room/RoomCommandFile.h"
 
 #include <zip.h>
 
@@ -103,12 +103,12 @@ void F_ZipUnzip(ScriptValue* result, CInstance*, CInstance*, int argCount, Scrip
         Result_SetReal(result, 0);
         return;
     }
-    Result_SetReal(result, Command_Unzip(path, folder != nullptr ? folder : ""));
+    Result_SetReal(result, RoomCommand_Unzip(path, folder != nullptr ? folder : ""));
 }
 
 }  // namespace
 
-void CommandFile_Register()
+void RoomCommandFile_Register()
 {
     static const BuiltinRow kRows[] = {
         {"zip_unzip", F_ZipUnzip, 2, 0},
@@ -116,7 +116,7 @@ void CommandFile_Register()
     BuiltinFunction_RegisterRows(kRows);
 }
 
-int32_t Command_Unzip(const char* zipPath, const char* folder)
+int32_t RoomCommand_Unzip(const char* zipPath, const char* folder)
 {
     zip_t* archive = zipPath != nullptr ? zip_open(zipPath, 0, nullptr) : nullptr;
     if (archive == nullptr) {
