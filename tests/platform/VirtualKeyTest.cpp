@@ -73,6 +73,8 @@ protected:
     void SetUp() override
     {
         IO_SetSystemReadings({NoCursor, NothingHeld});
+        // No press left over from another test.
+        IO_ClearPointerTable();
         IO_Init();
         IO_Update();
         UseGui(GUISettings());
@@ -155,6 +157,8 @@ TEST_F(VirtualKeyTest, OverlapsButtonsAndRecordsPastThirtyTwo)
     EXPECT_EQ(last->id, VIRTUAL_KEY_COUNT - 1);
     EXPECT_EQ(VirtualKey_FindFree(), nullptr);
     EXPECT_EQ(first->id, 0);
+    // The held pointer follows the mouse from step to step.
+    IO_OnMouseMove(30, 30);
     IO_OnButtonDown(1, 30, 30);
     Step();
     EXPECT_TRUE(IO_KeyPressed('A'));
@@ -164,6 +168,7 @@ TEST_F(VirtualKeyTest, OverlapsButtonsAndRecordsPastThirtyTwo)
     Step();
     EXPECT_TRUE(IO_KeyDown('C'));
     // A press outside every key is consumed all the same.
+    IO_OnMouseMove(500, 500);
     IO_OnButtonDown(1, 500, 500);
     Step();
     EXPECT_EQ(IO_PointerFrame[0].flags, 0u);
