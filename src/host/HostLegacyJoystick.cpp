@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "host/HostHat.h"
+
 namespace {
 
 SDL_Joystick* s_open[2] = {nullptr, nullptr};
@@ -49,17 +51,8 @@ uint32_t Pov(SDL_Joystick* joystick)
 {
     if (SDL_JoystickNumHats(joystick) < 1)
         return HOST_LEGACY_POV_CENTRED;
-    switch (SDL_JoystickGetHat(joystick, 0)) {
-    case SDL_HAT_UP: return 0;
-    case SDL_HAT_RIGHTUP: return 4500;
-    case SDL_HAT_RIGHT: return 9000;
-    case SDL_HAT_RIGHTDOWN: return 13500;
-    case SDL_HAT_DOWN: return 18000;
-    case SDL_HAT_LEFTDOWN: return 22500;
-    case SDL_HAT_LEFT: return 27000;
-    case SDL_HAT_LEFTUP: return 31500;
-    default: return HOST_LEGACY_POV_CENTRED;
-    }
+    const uint32_t hundredths = HostHat_Hundredths(SDL_JoystickGetHat(joystick, 0));
+    return hundredths == 0xFFFFFFFFu ? HOST_LEGACY_POV_CENTRED : hundredths;
 }
 
 bool SdlRead(int id, HostLegacyJoystickPosition* out)

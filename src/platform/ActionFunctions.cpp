@@ -33,9 +33,7 @@
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
-#include "vm/TextConvert.h"
 #include "vm/ValueConvert.h"
-#include "vm/ValueText.h"
 
 namespace {
 
@@ -299,23 +297,11 @@ void F_ActionRestartGame(ScriptValue*, CInstance*, CInstance*, int, Args)
     Command_GameRestart();
 }
 
-// Any value as text, '#' a line break; a new text (MemFree).
-char* MessageText(const ScriptValue* value)
-{
-    int32_t capacity = 0;
-    char* start = nullptr;
-    char* position = nullptr;
-    AppendText(&position, &start, &capacity, "");
-    AppendValueText(&position, &start, &capacity, value);
-    ConvertHashNewlines(start);
-    return start;
-}
-
 void F_ActionMessage(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (!Enough(argCount, 1))
         return;
-    char* text = MessageText(&args[0]);
+    char* text = Dialog_PreparedText(&args[0]);
     ShowMessageDialog("", text);
     MemFree(text);
     IO_Clear();
@@ -347,7 +333,7 @@ void F_ActionIfQuestion(ScriptValue* result, CInstance*, CInstance*, int argCoun
 {
     if (!Enough(argCount, 1))
         return;
-    char* text = MessageText(&args[0]);
+    char* text = Dialog_PreparedText(&args[0]);
     Result_SetReal(result, ShowQuestionDialog("", text) ? 1.0 : 0.0);
     MemFree(text);
     IO_Clear();
@@ -562,7 +548,7 @@ void F_ActionDrawText(ScriptValue*, CInstance* self, CInstance*, int argCount, A
 {
     if (!Enough(argCount, 3))
         return;
-    char* text = MessageText(&args[0]);
+    char* text = Dialog_PreparedText(&args[0]);
     DrawTextAt(self, args, 1, text);
     MemFree(text);
 }

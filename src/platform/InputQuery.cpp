@@ -12,6 +12,8 @@
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptString.h"
+#include "vm/TextConvert.h"
+#include "vm/ValueText.h"
 
 namespace {
 
@@ -166,6 +168,17 @@ int32_t DialogComplete(HTTP_REQ_CONTEXT* base, void*, int32_t* mapId)
 void Dialog_SetHost(const DialogHost* host)
 {
     s_host = host != nullptr ? host : &kOwnHost;
+}
+
+char* Dialog_PreparedText(const ScriptValue* value)
+{
+    int32_t capacity = 0;
+    char* start = nullptr;
+    char* position = nullptr;
+    AppendText(&position, &start, &capacity, "");
+    AppendValueText(&position, &start, &capacity, value);
+    ConvertHashNewlines(start);
+    return start;
 }
 
 void ShowMessageDialog(const char* caption, const char* text)

@@ -24,6 +24,8 @@
 
 #include "net/Async.h"
 
+struct ScriptValue;
+
 enum DialogKind : int32_t {
     DIALOG_INPUT = 0,
     DIALOG_QUESTION = 1,
@@ -47,6 +49,10 @@ struct DialogHost {
 
 // Null puts the runtime's own host back.
 void Dialog_SetHost(const DialogHost* host);
+
+// Any value as a message's text: its text form, each "#" a line break ("\#"
+// keeps a "#"). A new text (MemFree).
+char* Dialog_PreparedText(const ScriptValue* value);
 
 // The modal dialogs, captioned with the given text.
 void ShowMessageDialog(const char* caption, const char* text);

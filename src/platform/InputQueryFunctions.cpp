@@ -14,9 +14,7 @@
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
-#include "vm/TextConvert.h"
 #include "vm/ValueConvert.h"
-#include "vm/ValueText.h"
 
 namespace {
 
@@ -42,18 +40,6 @@ bool Enough(int argCount, int needed)
     return false;
 }
 
-// Any value as a message's text: its text form, "#" a line break.
-char* PreparedText(const ScriptValue* value)
-{
-    int32_t capacity = 0;
-    char* start = nullptr;
-    char* position = nullptr;
-    AppendText(&position, &start, &capacity, "");
-    AppendValueText(&position, &start, &capacity, value);
-    ConvertHashNewlines(start);
-    return start;
-}
-
 const char* StringArg(const ScriptValue* args, int index)
 {
     const char* text = GetArgString(args, index);
@@ -64,7 +50,7 @@ void F_ShowMessage(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVal
 {
     if (!Enough(argCount, 1))
         return;
-    char* text = PreparedText(&args[0]);
+    char* text = Dialog_PreparedText(&args[0]);
     ShowMessageDialog(Window_GetCaption(), text);
     MemFree(text);
     IO_Clear();
@@ -74,7 +60,7 @@ void F_ShowQuestion(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 {
     if (!Enough(argCount, 1))
         return;
-    char* text = PreparedText(&args[0]);
+    char* text = Dialog_PreparedText(&args[0]);
     Result_SetReal(result, ShowQuestionDialog(Window_GetCaption(), text) ? 1.0 : 0.0);
     MemFree(text);
     IO_Clear();
@@ -85,7 +71,7 @@ char* AskText(int argCount, ScriptValue* args)
 {
     if (!Enough(argCount, 2))
         return nullptr;
-    char* defaultText = PreparedText(&args[1]);
+    char* defaultText = Dialog_PreparedText(&args[1]);
     char* entered = nullptr;
     const bool ok = ShowInputDialog(Window_GetCaption(), StringArg(args, 0), defaultText, &entered);
     MemFree(defaultText);
@@ -117,7 +103,7 @@ void F_ShowMessageAsync(ScriptValue* result, CInstance*, CInstance*, int argCoun
 {
     if (!Enough(argCount, 1))
         return;
-    char* text = PreparedText(&args[0]);
+    char* text = Dialog_PreparedText(&args[0]);
     Result_SetReal(result, DialogQueue_Add(DIALOG_MESSAGE, Window_GetCaption(), text, nullptr));
     MemFree(text);
     IO_Clear();
@@ -127,7 +113,7 @@ void F_ShowQuestionAsync(ScriptValue* result, CInstance*, CInstance*, int argCou
 {
     if (!Enough(argCount, 1))
         return;
-    char* text = PreparedText(&args[0]);
+    char* text = Dialog_PreparedText(&args[0]);
     Result_SetReal(result, DialogQueue_Add(DIALOG_QUESTION, Window_GetCaption(), text, nullptr));
     MemFree(text);
     IO_Clear();
@@ -137,7 +123,7 @@ void F_GetStringAsync(ScriptValue* result, CInstance*, CInstance*, int argCount,
 {
     if (!Enough(argCount, 2))
         return;
-    char* defaultText = PreparedText(&args[1]);
+    char* defaultText = Dialog_PreparedText(&args[1]);
     Result_SetReal(result, DialogQueue_Add(DIALOG_INPUT, Window_GetCaption(), StringArg(args, 0), defaultText));
     MemFree(defaultText);
 }
@@ -170,7 +156,7 @@ void F_ShowError(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue
 {
     if (!Enough(argCount, 2))
         return;
-    char* text = PreparedText(&args[0]);
+    char* text = Dialog_PreparedText(&args[0]);
     ReportRuntimeError(text, GetArgBool(args, 1));
     MemFree(text);
 }

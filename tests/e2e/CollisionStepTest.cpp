@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "image/Image.h"
 #include "e2e/GameRun.h"
 #include "instance/Instance.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
@@ -33,23 +31,6 @@ std::string Recorder(const char* entry, const char* text)
 {
     return std::string(".entry ") + entry + "\n    push.s \"" + text +
            "\"\n    conv.s.v\n    call.i record 1\n    popz.v\n    exit.i\n";
-}
-
-// A 16 x 16 opaque frame in a temporary PNG file.
-std::string WriteFrame()
-{
-    std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
-    int32_t size = 0;
-    uint8_t* png = PNG_Encode(pixels.data(), 16, 16, &size);
-    char path[] = "/tmp/collision_step_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    if (fd >= 0) {
-        EXPECT_EQ(write(fd, png, static_cast<size_t>(size)), size);
-        close(fd);
-    }
-    MemFree(png);
-    return path;
 }
 
 std::string Game(const std::string& frame, bool version2)
@@ -92,7 +73,7 @@ CInstance* Nth(int n)
 
 class CollisionStepTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { m_frame = WriteFrame(); }
+    void SetUp() override { m_frame = WriteOpaquePng(16, 16, "collision_step"); }
     void TearDown() override { unlink(m_frame.c_str()); }
     std::string m_frame;
 };

@@ -32,17 +32,6 @@ const DialogHost kFakeHost = {
     [](bool, const char*, const char*, const char*, const char*) -> char* { return nullptr; },
 };
 
-std::string PrintKey(const char* key)
-{
-    return std::string("    push.s \"") + key +
-           "\"\n"
-           "    conv.s.v\n"
-           "    push.v self.async_load\n"
-           "    call.i ds_map_find_value 2\n"
-           "    call.i show_debug_message 1\n"
-           "    popz.v\n";
-}
-
 std::string PushText(const char* text)
 {
     return std::string("    push.s \"") + text + "\"\n    conv.s.v\n";
@@ -80,7 +69,7 @@ std::string Game()
            "    popz.v\n"
            "    exit.i\n"
            ".entry o_ask_dialog\n" +
-           PrintKey("id") + PrintKey("status") + PrintKey("username") + PrintKey("password") +
+           PrintAsyncLoadKey("id") + PrintAsyncLoadKey("status") + PrintAsyncLoadKey("username") + PrintAsyncLoadKey("password") +
            "    exit.i\n"
            "end\n"
            "object o_ask\n"

@@ -13,28 +13,9 @@
 #include <vector>
 
 #include "e2e/GameRun.h"
-#include "image/Image.h"
 #include "platform/IO.h"
-#include "vm/MemoryManager.h"
 
 namespace {
-
-// A 16 x 16 opaque square.
-std::string WriteSquare()
-{
-    std::vector<uint8_t> pixels(16 * 16 * 4, 255);
-    int32_t size = 0;
-    uint8_t* png = PNG_Encode(pixels.data(), 16, 16, &size);
-    char path[] = "/tmp/gesture_square_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    if (fd >= 0) {
-        EXPECT_EQ(write(fd, png, static_cast<size_t>(size)), size);
-        close(fd);
-    }
-    MemFree(png);
-    return path;
-}
 
 // Prints the text, then event_data[? key] for each key.
 std::string Say(const char* entry, const char* text, std::initializer_list<const char*> keys)
@@ -84,7 +65,7 @@ class GestureGame : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_square = WriteSquare();
+        m_square = WriteOpaquePng(16, 16, "gesture_square");
         m_run.WriteGame(Game(m_square).c_str());
         m_run.Start();
         // The window shows (and takes the focus, clearing input) in the

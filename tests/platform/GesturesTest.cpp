@@ -3,32 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/Gestures.h"
+#include "platform/BuiltinCall.h"
 #include "vm/BuiltinFunction.h"
-#include "vm/ScriptValue.h"
 
 namespace {
-
-double Call(const char* name, std::initializer_list<double> args)
-{
-    int32_t id = -1;
-    EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
-    if (id < 0)
-        return -99;
-    ScriptValue values[1];
-    int n = 0;
-    for (double arg : args) {
-        values[n].kind = KIND_NUMBER;
-        values[n].flags = 0;
-        values[n].real = arg;
-        ++n;
-    }
-    ScriptValue result;
-    result.kind = KIND_NUMBER;
-    result.flags = 0;
-    result.real = -99;
-    BuiltinFunctions[id].routine(&result, nullptr, nullptr, n, values);
-    return result.real;
-}
 
 TEST(GesturesTest, SettingsReadBackAndEventCodes)
 {
@@ -49,15 +27,15 @@ TEST(GesturesTest, SettingsReadBackAndEventCodes)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.set);
-        const double before = Call(c.get, {});
-        EXPECT_EQ(Call(c.set, {c.value}), -99) << "the setters leave the result";
-        EXPECT_DOUBLE_EQ(Call(c.get, {}), c.value);
-        Call(c.set, {before});
-        EXPECT_DOUBLE_EQ(Call(c.get, {}), before);
+        const double before = CallBuiltin(c.get, {});
+        EXPECT_EQ(CallBuiltin(c.set, {c.value}), -99) << "the setters leave the result";
+        EXPECT_DOUBLE_EQ(CallBuiltin(c.get, {}), c.value);
+        CallBuiltin(c.set, {before});
+        EXPECT_DOUBLE_EQ(CallBuiltin(c.get, {}), before);
     }
     // A setter called without its argument changes nothing.
-    Call("gesture_flick_speed", {});
-    EXPECT_DOUBLE_EQ(Call("gesture_get_flick_speed", {}), 2.0);
+    CallBuiltin("gesture_flick_speed", {});
+    EXPECT_DOUBLE_EQ(CallBuiltin("gesture_get_flick_speed", {}), 2.0);
     BuiltinFunction_FreeAll();
 
     EXPECT_EQ(GestureEvent_Code(GESTURE_FLICK, false), 5);

@@ -13,6 +13,7 @@
 #include "platform/IO.h"
 #include "platform/VirtualKey.h"
 #include "platform/VirtualKeyFunctions.h"
+#include "platform/BuiltinCall.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/IBuffer.h"
 #include "vm/MemoryManager.h"
@@ -311,51 +312,28 @@ TEST_F(VirtualKeyTest, SavedSection)
 
 namespace {
 
-// Calls a built-in by name with numbers; the result starts as -99.
-double CallKeys(const char* name, std::initializer_list<double> args)
-{
-    int32_t id = -1;
-    EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
-    if (id < 0)
-        return -99;
-    ScriptValue values[5];
-    int n = 0;
-    for (double arg : args) {
-        values[n].kind = KIND_NUMBER;
-        values[n].flags = 0;
-        values[n].real = arg;
-        ++n;
-    }
-    ScriptValue result;
-    result.kind = KIND_NUMBER;
-    result.flags = 0;
-    result.real = -99;
-    BuiltinFunctions[id].routine(&result, nullptr, nullptr, n, values);
-    return result.real;
-}
-
 TEST_F(VirtualKeyTest, BuiltinsAddShowHideAndDeleteByHandle)
 {
     VirtualKeyFunctions_Register();
-    EXPECT_EQ(CallKeys("virtual_key_add", {10, 20, 30, 40, 'Z'}), 1);
+    EXPECT_EQ(CallBuiltin("virtual_key_add", {10, 20, 30, 40, 'Z'}), 1);
     const VirtualKey& key = VirtualKey_Table()[0];
     EXPECT_EQ(key.flags, VIRTUAL_KEY_IN_USE) << "added hidden";
     EXPECT_EQ(key.right, 40);
     EXPECT_EQ(key.bottom, 60);
-    CallKeys("virtual_key_show", {1});
+    CallBuiltin("virtual_key_show", {1});
     EXPECT_EQ(key.flags, VIRTUAL_KEY_IN_USE | VIRTUAL_KEY_VISIBLE);
-    CallKeys("Nimbo_HideVirtualKey", {1});
+    CallBuiltin("Nimbo_HideVirtualKey", {1});
     EXPECT_EQ(key.flags, VIRTUAL_KEY_IN_USE);
     // Handles outside 1..128 and too few arguments change nothing.
     for (double bad : {0.0, -3.0, 129.0})
-        CallKeys("virtual_key_show", {bad});
-    EXPECT_EQ(CallKeys("virtual_key_add", {1, 2, 3}), -99);
+        CallBuiltin("virtual_key_show", {bad});
+    EXPECT_EQ(CallBuiltin("virtual_key_add", {1, 2, 3}), -99);
     EXPECT_EQ(VirtualKey_Table()[1].flags, 0);
     EXPECT_EQ(key.flags, VIRTUAL_KEY_IN_USE);
     for (int i = 1; i < VIRTUAL_KEY_COUNT; ++i)
-        CallKeys("virtual_key_add", {0, 0, 1, 1, 'Q'});
-    EXPECT_EQ(CallKeys("virtual_key_add", {0, 0, 1, 1, 'Q'}), -1) << "every record in use";
-    CallKeys("virtual_key_delete", {1});
+        CallBuiltin("virtual_key_add", {0, 0, 1, 1, 'Q'});
+    EXPECT_EQ(CallBuiltin("virtual_key_add", {0, 0, 1, 1, 'Q'}), -1) << "every record in use";
+    CallBuiltin("virtual_key_delete", {1});
     EXPECT_EQ(key.flags, 0);
     BuiltinFunction_FreeAll();
 }
