@@ -20,6 +20,8 @@
 #include "ds/MathFunctions.h"
 #include "platform/WindowOps.h"
 #include "instance/CommandMove.h"
+#include "instance/CurrentRoom.h"
+#include "room/Room.h"
 #include "instance/Events.h"
 #include "instance/Instance.h"
 #include "platform/HighScore.h"
@@ -426,6 +428,18 @@ void F_ActionCreateObject(ScriptValue*, CInstance* self, CInstance*, int argCoun
         CreateAt(self, GetArgInt32(args, 0), args, 1);
 }
 
+// Speed, then direction, are set once the events have run.
+void F_ActionCreateObjectMotion(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 5))
+        return;
+    CInstance* made = CreateAt(self, GetArgInt32(args, 0), args, 1);
+    if (made == nullptr)
+        return;
+    made->SetSpeed(Arg(args, 3));
+    made->SetDirection(Arg(args, 4));
+}
+
 void F_ActionCreateObjectRandom(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
     if (!Enough(argCount, 6))
@@ -634,6 +648,33 @@ void F_ActionFullscreen(ScriptValue*, CInstance*, CInstance*, int argCount, Args
     Window_SetFullscreen(mode == 1 ? false : mode == 2 ? true : !Window_GetFullscreen());
 }
 
+void F_ActionSpriteSet(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 3) || self == nullptr)
+        return;
+    Command_SetSprite(self, GetArgInt32(args, 0));
+    if (GetArgReal(args, 1) >= 0)
+        self->m_imageIndex = Arg(args, 1);
+    self->m_imageSpeed = Arg(args, 2);
+}
+
+// The table in a 200 x 200 box at the room's centre.
+void F_ActionHighscoreShow(ScriptValue*, CInstance*, CInstance*, int, Args)
+{
+    const int32_t w = Run_Room != nullptr ? Run_Room->width / 2 : 0;
+    const int32_t h = Run_Room != nullptr ? Run_Room->height / 2 : 0;
+    HighScore_Draw(w - 100, h - 100, w + 100, h + 100);
+}
+
+// The cursor sprite; the system cursor shown or hidden.
+void F_ActionSetCursor(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
+{
+    if (!Enough(argCount, 2))
+        return;
+    CursorSprite = GetArgInt32(args, 0);
+    Window_SetCursor(GetArgReal(args, 1) >= 1 ? 0 : -1);
+}
+
 void F_ActionSpriteTransform(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
     if (!Enough(argCount, 4) || self == nullptr)
@@ -710,10 +751,12 @@ void ActionFunctions_Register()
         {"action_bounce", F_ActionBounce, 2, 0},
         {"action_kill_object", F_ActionKillObject, 0, 0},
         {"action_create_object", F_ActionCreateObject, 3, 0},
+        {"action_create_object_motion", F_ActionCreateObjectMotion, 5, 0},
         {"action_create_object_random", F_ActionCreateObjectRandom, 6, 0},
         {"action_change_object", F_ActionChangeObject, 2, 0},
         {"action_kill_position", F_ActionKillPosition, 2, 0},
         {"action_set_sprite", F_ActionSetSprite, 2, 0},
+        {"action_sprite_set", F_ActionSpriteSet, 3, 0},
         {"action_sprite_transform", F_ActionSpriteTransform, 4, 1},
         {"action_sprite_color", F_ActionSpriteColour, 2, 1},
         {"action_sprite_colour", F_ActionSpriteColour, 2, 1},
@@ -746,6 +789,7 @@ void ActionFunctions_Register()
         {"action_inherited", F_ActionInherited, 0, 0},
         {"action_set_score", F_ActionSetScore, 1, 0},
         {"action_draw_score", F_ActionDrawNumber<int32_t, &Score>, 3, 0},
+        {"action_highscore_show", F_ActionHighscoreShow, 11, 0},
         {"action_highscore_clear", F_ActionHighscoreClear, 0, 0},
         {"action_set_life", F_ActionSetLife, 1, 0},
         {"action_draw_life", F_ActionDrawNumber<int32_t, &Lives>, 3, 0},
@@ -767,6 +811,7 @@ void ActionFunctions_Register()
         {"action_colour", F_ActionColour, 1, 0},
         {"action_font", F_ActionFont, 2, 0},
         {"action_fullscreen", F_ActionFullscreen, 1, 0},
+        {"action_set_cursor", F_ActionSetCursor, 2, 1},
     };
     BuiltinFunction_RegisterRows(kRows);
 }

@@ -184,6 +184,20 @@ int32_t HighScore_GetValue(int place)
     return ValidPlace(place) ? s_table[place - 1].score : 0;
 }
 
+void HighScore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    const int64_t step = (static_cast<int64_t>(y2) - y1) / 10;
+    for (int place = 1; place <= HIGHSCORE_PLACES; ++place) {
+        const float y = static_cast<float>(y1 + (place - 1) * step);
+        char* name = VM_StrDup(HighScore_GetName(place));
+        Text_Draw(static_cast<float>(x1), y, name, -1, -1);
+        MemFree(name);
+        char score[16];
+        snprintf(score, sizeof score, "%d", HighScore_GetValue(place));
+        Text_Draw(static_cast<float>(x2 - Text_StringWidth(score, -1, -1)), y, score, -1, -1);
+    }
+}
+
 bool HighScore_Changed()
 {
     return s_changed;
@@ -295,25 +309,10 @@ void F_HighscoreSetStrings(ScriptValue*, CInstance*, CInstance*, int argCount, S
     SetText(&s_display.closingHint, GetArgString(args, 2));
 }
 
-// Names at x1, scores right-aligned at x2, one place per tenth of the box.
 void F_DrawHighscore(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 4)
-        return;
-    const int32_t x1 = GetArgInt32(args, 0);
-    const int32_t y1 = GetArgInt32(args, 1);
-    const int32_t x2 = GetArgInt32(args, 2);
-    const int32_t y2 = GetArgInt32(args, 3);
-    const int64_t step = (static_cast<int64_t>(y2) - y1) / 10;
-    for (int place = 1; place <= HIGHSCORE_PLACES; ++place) {
-        const float y = static_cast<float>(y1 + (place - 1) * step);
-        char* name = VM_StrDup(HighScore_GetName(place));
-        Text_Draw(static_cast<float>(x1), y, name, -1, -1);
-        MemFree(name);
-        char score[16];
-        snprintf(score, sizeof score, "%d", HighScore_GetValue(place));
-        Text_Draw(static_cast<float>(x2 - Text_StringWidth(score, -1, -1)), y, score, -1, -1);
-    }
+    if (argCount >= 4)
+        HighScore_Draw(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3));
 }
 
 } // namespace

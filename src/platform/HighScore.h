@@ -29,6 +29,9 @@ void HighScore_Add(const char* name, int32_t score);
 // Place 1..10; "" and 0 for other places.
 const char* HighScore_GetName(int place);
 int32_t HighScore_GetValue(int place);
+// The table in the current font: names at x1, scores ending at x2, one
+// place per tenth of y1..y2.
+void HighScore_Draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 bool HighScore_Changed();
 // Shutdown: every text freed.
 void HighScore_Free();
