@@ -1,9 +1,12 @@
 // The action built-ins (see ActionFunctions.h).
 #include "platform/ActionFunctions.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 #include "draw/DrawPrimitives.h"
+#include "host/Execute.h"
 #include "draw/Text.h"
 #include "instance/CommandCollision.h"
 #include "instance/CommandGame.h"
@@ -666,6 +669,26 @@ void F_ActionHighscoreShow(ScriptValue*, CInstance*, CInstance*, int, Args)
     HighScore_Draw(w - 100, h - 100, w + 100, h + 100);
 }
 
+// Only web addresses open: http or https, no control characters. The
+// address goes to the opener as one argument, never through a shell.
+bool IsWebAddress(const char* address)
+{
+    if (address == nullptr || (strncasecmp(address, "http://", 7) != 0 && strncasecmp(address, "https://", 8) != 0))
+        return false;
+    for (const char* c = address; *c != '\0'; ++c) {
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+void F_ActionWebpage(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
+{
+    const char* address = argCount >= 1 ? GetArgString(args, 0) : nullptr;
+    if (!IsWebAddress(address) || !ExecuteShell(address))
+        ReportRuntimeError("Failed to open the webpage.", false);
+}
+
 // The cursor sprite; the system cursor shown or hidden.
 void F_ActionSetCursor(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
@@ -812,6 +835,7 @@ void ActionFunctions_Register()
         {"action_font", F_ActionFont, 2, 0},
         {"action_fullscreen", F_ActionFullscreen, 1, 0},
         {"action_set_cursor", F_ActionSetCursor, 2, 1},
+        {"action_webpage", F_ActionWebpage, 1, 1},
     };
     BuiltinFunction_RegisterRows(kRows);
 }

@@ -98,7 +98,8 @@ void DoAStep()
     HandleStep(EV_STEP_NORMAL);
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleInstanceMovement(somePath);
+    // A physics world moves its instances and raises their collisions.
+    const bool physicsMoved = HandleInstanceMovement(somePath);
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleOther();
@@ -107,7 +108,8 @@ void DoAStep()
     Run_AsyncEvents();
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleCollision();
+    if (!physicsMoved)
+        HandleCollision();
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleStep(EV_STEP_END);

@@ -58,7 +58,8 @@ std::string Game()
            Call("action_set_life", {Int(0)}) + PrintCall("action_if_life", {Int(0), Int(0)}) +
            PrintCall("action_if_variable", {Int(3), Int(5), Int(1)}) +
            PrintCall("action_if_variable", {Int(3), Int(5), Int(4)}) + PrintCall("action_if_next_room", {}) +
-           PrintCall("action_if_previous_room", {}) + "    exit.i\n"
+           PrintCall("action_if_previous_room", {}) + Call("action_webpage", {Text("file:///etc/passwd")}) +
+           Call("action_webpage", {Text("javascript:alert(1)")}) + "    exit.i\n"
            ".entry o_act_no_lives\n"
            "    push.s \"no more lives\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n"
            "    exit.i\n"
@@ -93,6 +94,10 @@ TEST(ActionGame, RelativeValuesMoveTextsDiceAndLives)
     // 3 < 5 but not >= 5; one room is both the first and the last.
     EXPECT_NE(output.find("no more lives\n0\n1\n1\n0\n0\n0\n"), std::string::npos) << output;
     EXPECT_EQ(output.find("no more lives"), output.rfind("no more lives"));
+    // Only http and https addresses are opened.
+    const size_t refused = output.find("Failed to open the webpage.");
+    ASSERT_NE(refused, std::string::npos) << output;
+    EXPECT_NE(output.find("Failed to open the webpage.", refused + 1), std::string::npos) << output;
     // The reported wrong text leaves the run's exit code at 1.
     EXPECT_EQ(run.Finish(), 1);
 }

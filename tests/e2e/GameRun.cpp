@@ -9,8 +9,6 @@
 #include <sstream>
 
 #include "datafile/DataFileWriter.h"
-#include "image/Image.h"
-#include "vm/MemoryManager.h"
 #include "datafile/DescriptionText.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Runner.h"
@@ -193,22 +191,6 @@ bool InOrder(const std::string& text, const std::vector<std::string>& needles, s
         at = found + needle.size();
     }
     return true;
-}
-
-std::string WriteOpaquePng(int width, int height, const char* prefix)
-{
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 0xFF);
-    int32_t size = 0;
-    uint8_t* png = PNG_Encode(pixels.data(), width, height, &size);
-    std::string path = std::string("/tmp/") + prefix + "_XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd >= 0) {
-        if (write(fd, png, static_cast<size_t>(size)) != size)
-            path.clear();
-        close(fd);
-    }
-    MemFree(png);
-    return path;
 }
 
 std::string PrintAsyncLoadKey(const char* key)

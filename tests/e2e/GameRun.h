@@ -77,8 +77,5 @@ std::vector<std::string> Lines(const std::string& text);
 // after the previous one; the first missing one is written to missing.
 bool InOrder(const std::string& text, const std::vector<std::string>& needles, std::string* missing);
 
-// Writes a width x height PNG of opaque white pixels to a new temporary
-// file (prefix names it) and returns its path; the caller unlinks it.
-std::string WriteOpaquePng(int width, int height, const char* prefix);
 // Code that prints ds_map_find_value(async_load, key) on the debug console.
 std::string PrintAsyncLoadKey(const char* key);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/GameRun.h"
+#include "e2e/RecordedGame.h"
 #include "platform/IO.h"
 
 namespace {
@@ -65,7 +66,7 @@ class GestureGame : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_square = WriteOpaquePng(16, 16, "gesture_square");
+        m_square = RecordedGame_WriteFrame();
         m_run.WriteGame(Game(m_square).c_str());
         m_run.Start();
         // The window shows (and takes the focus, clearing input) in the
