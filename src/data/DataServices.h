@@ -41,6 +41,8 @@ struct DataServices {
     // The options file: its "Windows" section; "Debug" with a non-zero
     // value (as "-debug"); "Trace" on or off (as "-trace").
     void (*readWindowsOptions)(const IniFile* file) = ServicesSlot_Nothing;
+    // The options file's virtual buttons, added to the input layer's keys.
+    void (*loadVirtualButtons)(const IniFile* file) = ServicesSlot_Nothing;
     void (*debugFromOptions)() = ServicesSlot_Nothing;
     void (*traceFromOptions)(bool on) = ServicesSlot_Nothing;
     // Registers every built-in function group; the header pre-pass calls it
@@ -54,7 +56,7 @@ struct DataServices {
 };
 #define DATA_SERVICES_SLOTS(X)                                                                                         \
     X(loadRoom) X(makeRoom) X(deleteRoom) X(resetCameras) X(roomsRead) X(perspectiveCameraActive)                     \
-    X(readWindowsOptions) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins) X(showMessage)                  \
+    X(readWindowsOptions) X(loadVirtualButtons) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins) X(showMessage)                  \
     X(readSurfaceRect)
 SERVICES_RECORD_LISTED(DataServices, DATA_SERVICES_SLOTS)
 extern DataServices g_DataServices;

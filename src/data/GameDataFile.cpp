@@ -217,6 +217,8 @@ void LoadOptionsFile(const char* gamePath)
         }
         MemFree(path);
     }
+    if (OptionsIniFile != nullptr)
+        g_DataServices.loadVirtualButtons(OptionsIniFile);
     Options_ReadIni(OptionsIniFile);
 }
 

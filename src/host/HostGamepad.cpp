@@ -10,6 +10,8 @@
 // controller interface builds it, so the mapping database's lines match.
 #include "host/HostGamepad.h"
 
+#include "host/HostHat.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -238,21 +240,6 @@ int JoystickEnumerate(HostJoystickInfo* out, int max)
     return listed;
 }
 
-uint32_t Direction(Uint8 hat)
-{
-    switch (hat) {
-    case SDL_HAT_UP: return 0;
-    case SDL_HAT_RIGHTUP: return 4500;
-    case SDL_HAT_RIGHT: return 9000;
-    case SDL_HAT_RIGHTDOWN: return 13500;
-    case SDL_HAT_DOWN: return 18000;
-    case SDL_HAT_LEFTDOWN: return 22500;
-    case SDL_HAT_LEFT: return 27000;
-    case SDL_HAT_LEFTUP: return 31500;
-    default: return 0xFFFFFFFFu;
-    }
-}
-
 uint32_t JoystickRead(int32_t instance, HostJoystickState* out)
 {
     OpenJoystick* open = FindOpen(instance);
@@ -267,7 +254,7 @@ uint32_t JoystickRead(int32_t instance, HostJoystickState* out)
     }
     const int hats = SDL_JoystickNumHats(joystick);
     for (int h = 0; h < hats && h < HOST_JOYSTICK_HATS; ++h)
-        state.povs[h] = Direction(SDL_JoystickGetHat(joystick, h));
+        state.povs[h] = HostHat_Hundredths(SDL_JoystickGetHat(joystick, h));
     const int buttons = SDL_JoystickNumButtons(joystick);
     for (int b = 0; b < buttons && b < HOST_JOYSTICK_BUTTONS; ++b)
         state.buttons[b] = SDL_JoystickGetButton(joystick, b) != 0 ? 0x80 : 0;

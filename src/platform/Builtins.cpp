@@ -50,14 +50,20 @@
 #include "io/IniFunctions.h"
 #include "js/JSInternalFunctions.h"
 #include "particle/ParticleFunctions.h"
+#include "platform/ActionFunctions.h"
 #include "platform/DisplayWindowFunctions.h"
 #include "platform/FileSystemFunctions.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
+#include "platform/Gestures.h"
+#include "platform/HighScore.h"
 #include "platform/InputFunctions.h"
+#include "platform/InputQueryFunctions.h"
+#include "platform/Joystick.h"
 #include "platform/ProcessEntry.h"
 #include "platform/ScreenCaptureFunctions.h"
 #include "platform/SleepFunctions.h"
+#include "platform/VirtualKeyFunctions.h"
 #include "platform/WindowOpsFunctions.h"
 #include "render/BufferVertexFunctions.h"
 #include "render/Display.h"
@@ -86,6 +92,7 @@ struct FunctionRow {
 // miscellaneous group's alarm built-ins come just before its variable
 // built-ins, its clipboard built-ins after its date built-ins).
 const FunctionRow kFunctionRows[] = {
+    // The highscore table loads once the save folder is known (Runner).
     {"HighScore..", nullptr},
     {"Game..", Function_Game_Init},
     {"Math..", Function_Math_Init},
@@ -95,7 +102,7 @@ const FunctionRow kFunctionRows[] = {
     {"Graphic..", SurfaceFunctions_Register},
     {"Graphic..", DisplayWindowFunctions_Register},
     {"Graphic..", ScreenCaptureFunctions_Register},
-    {"Action..", nullptr},
+    {"Action..", ActionFunctions_Register},
     {"File..", FileFunctions_Register},
     {"File..", FileSystemFunctions_Register},
     {"File..", IniFunctions_Register},
@@ -114,6 +121,10 @@ const FunctionRow kFunctionRows[] = {
     {"Resource..", [] { RoomFunctions_Register(g_IsVersion2Runtime); }},
     {"Resource..", AssetFunctions_Register},
     {"Interaction..", [] { InputFunctions_RegisterInteraction(g_IsVersion2Runtime); }},
+    {"Interaction..", InputQueryFunctions_Register},
+    {"Interaction..", HighScore_RegisterFunctions},
+    {"Interaction..", [] { if (!g_IsVersion2Runtime) Joystick_RegisterFunctions(); }},
+    {"Interaction..", Gestures_RegisterFunctions},
     {"Interaction..", CollisionFunctions_Register},
     {"3D..", D3D_RegisterFunctions},
     {"Particle..", [] { InitParticleFunctions(g_IsVersion2Runtime); }},
@@ -133,6 +144,7 @@ const FunctionRow kFunctionRows[] = {
     {"Buffers..", nullptr},
     {"Networking..", nullptr},
     {"Shaders..", VertexFormat_RegisterFunctions},
+    {"Nimbo..", VirtualKeyFunctions_Register},
     {"Nimbo..", Function_GuiSize_Init},
     {"Nimbo..", InputFunctions_RegisterDeviceMouse},
     {"Nimbo..", HashFunctions_Register},

@@ -14,6 +14,8 @@
 #include "particle/ParticleSystemLayer.h"
 #include "particle/ParticleSystemUpdate.h"
 #include "platform/InputEvents.h"
+#include "platform/Gestures.h"
+#include "platform/Joystick.h"
 #include "platform/IO.h"
 #include "platform/RunLoop.h"
 #include "platform/TimingWait.h"
@@ -98,6 +100,11 @@ void DoAStep()
     Input_HandleKeyboard();
     if (UpdateListsAndCheckRoomChange())
         return;
+    HandleJoystick();
+    if (UpdateListsAndCheckRoomChange())
+        return;
+    // The gestures open the mouse events' pass.
+    Gestures_Update();
     Input_HandleMouse();
     if (UpdateListsAndCheckRoomChange())
         return;

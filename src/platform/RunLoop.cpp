@@ -11,6 +11,7 @@
 #include "draw/RenderFrame.h"
 #include "instance/CurrentRoom.h"
 #include "platform/GameStep.h"
+#include "platform/VirtualKey.h"
 #include "platform/Gamepad.h"
 #include "platform/ProcessEntry.h"
 #include "platform/TimingWait.h"
@@ -250,6 +251,7 @@ int32_t RunLoop_Iteration()
         ShowRoomCaption();
         Start_Frame();
         DoAStep();
+        VirtualKey_DrawAll();
         // A frame that ends with a change to another room pending is drawn
         // but not shown.
         const bool present = NewRoom < 0 && DrawEventsEnabled;

@@ -40,7 +40,10 @@
 #include "platform/GamepadMapping.h"
 #include "platform/ErrorForm.h"
 #include "platform/HeadlessCrash.h"
+#include "platform/Gestures.h"
+#include "platform/HighScore.h"
 #include "platform/IO.h"
+#include "platform/Joystick.h"
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
@@ -148,6 +151,8 @@ bool Runner_Init()
     Layer_Start();
     Room_StartTileIds();
     Path_Reset();
+    HighScore_Init();
+    Joystick_Reset();
     Camera_RegisterFunctions();
     Run_ResetPendingLists();
     Particle_ClearAll();
@@ -188,6 +193,9 @@ void Runner_StartUp()
     }
     ProcessEntry_SetGameName(Header.gameName);
     SaveArea_SetRoot(GetSavePrePend());
+    // The built-in groups are registered with the header, before the save
+    // folder is known: the table's file is read now.
+    HighScore_Load();
     if (SaveArea_Root()[0] == '\0')
         ReleaseConsole->Output("No save folder: neither XDG_DATA_HOME nor HOME names a folder for it, so nothing the "
                                "game writes can be kept\n");
@@ -258,6 +266,7 @@ bool DoTheWork()
 
 void Runner_Shutdown()
 {
+    Gestures_Shutdown();
     // Sources play from the data file's block: the sound goes first.
     Sound_Quit();
     Async_Shutdown();
@@ -269,6 +278,7 @@ void Runner_Shutdown()
     GC_Shutdown();
     DataStructures_FreeAll();
     GC_ResetGenerations();
+    HighScore_Save();
     Constants_FreeAll();
     BuiltinFunction_FreeAll();
     MPGrid_FreeAll();
@@ -294,6 +304,7 @@ void Runner_Shutdown()
     Display_ReportFPS();
     DebugOverlay_Shutdown();
     Graphics_Shutdown();
+    HighScore_Free();
     if (MainWindow.handle != nullptr)
         Window_Destroy();
 }

@@ -153,6 +153,7 @@ void FillData(DataServices& data)
     data.roomsRead = Camera_RoomsRead;
     data.perspectiveCameraActive = Camera_PerspectiveActive;
     data.readWindowsOptions = ReadWindowsOptions;
+    data.loadVirtualButtons = IO_LoadVirtualButtons;
     data.debugFromOptions = DebugFromOptionsFile;
     data.traceFromOptions = TraceFromOptionsFile;
     data.registerBuiltins = Builtins_RegisterFunctions;

@@ -8,8 +8,12 @@
 // merge), each press taken from window pixels to GUI coordinates through
 // the GUI transform the last GUI pass made (Render_GetGUIInverse): the step in which a key is first touched sets its pressed flag,
 // the following steps of the touch its down flag, and the step after the
-// touch ends its released flag. Only records 0 to 31 can be touched: the
-// touch mask holds one bit per record in 32 bits.
+// touch ends its released flag. Every record can be touched: the touch
+// mask holds one bit per record.
+//
+// Keys come from the options file (sections "IO_VIRTUAL_BUTTONS" and
+// "IO_BUTTON_<n>") and from the virtual_key_* built-ins; each main-loop
+// pass draws the visible ones as white rectangles over the game image.
 //
 // Main thread only.
 #pragma once
@@ -17,6 +21,7 @@
 #include <cstdint>
 
 class IBuffer;
+struct IniFile;
 
 constexpr int VIRTUAL_KEY_COUNT = 128;
 constexpr uint16_t VIRTUAL_KEY_IN_USE = 1;
@@ -42,6 +47,8 @@ struct VirtualKey {
     int32_t button;
 };
 
+// Makes the table (every record free) when there is none: the options
+// file's buttons may have made it while the data file was read.
 void VirtualKey_AllocateTable();
 void VirtualKey_FreeTable();
 // The table, null when it does not exist.
@@ -54,6 +61,15 @@ void VirtualKey_DeleteAll();
 
 // The step's touch test (see above).
 void VirtualKey_Update();
+
+// Adds the options file's buttons, in use and hidden; buttons beyond the
+// free records are skipped. KEY is "VK_<name>" (a constant, low 8 bits), a
+// character (its code) or "MB_..." (0: the key drives BUTTON, "MB_<name>").
+void IO_LoadVirtualButtons(const IniFile* file);
+
+// The visible keys over the back buffer, through the window's output
+// rectangle; nothing when none is visible.
+void VirtualKey_DrawAll();
 
 // The saved game's section: the tag, the count, then per record the flags
 // and id (16-bit) and ten 32-bit fields.

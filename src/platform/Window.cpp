@@ -4,6 +4,7 @@
 #include "debug/Console.h"
 #include "host/HostWindow.h"
 #include "platform/Gamepad.h"
+#include "platform/Joystick.h"
 #include "platform/IO.h"
 #include "platform/ProcessEntry.h"
 #include "platform/WindowOps.h"
@@ -256,6 +257,7 @@ int64_t Window_WndProc(const WindowMessage& message)
     }
     case WM_DEVICECHANGE:
         Gamepad_OnDeviceChange();
+        Joystick_CheckPresence();
         return 0;
     default:
         return 0;

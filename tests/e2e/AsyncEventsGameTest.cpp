@@ -20,18 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Prints ds_map_find_value(async_load, key).
-std::string PrintKey(const char* key)
-{
-    return std::string("    push.s \"") + key +
-           "\"\n"
-           "    conv.s.v\n"
-           "    push.v self.async_load\n"
-           "    call.i ds_map_find_value 2\n"
-           "    call.i show_debug_message 1\n"
-           "    popz.v\n";
-}
-
 std::string PrintText(const char* text)
 {
     return std::string("    push.s \"") + text +
@@ -71,10 +59,10 @@ std::string Game(const std::string& url)
            "    popz.v\n"
            "    exit.i\n"
            ".entry o_fetch_http\n" +
-           PrintText("http event") + PrintKey("status") + PrintKey("http_status") + PrintKey("result") +
+           PrintText("http event") + PrintAsyncLoadKey("status") + PrintAsyncLoadKey("http_status") + PrintAsyncLoadKey("result") +
            "    exit.i\n"
            ".entry o_fetch_saved\n" +
-           PrintText("save-load event") + PrintKey("status") + PrintKey("error") +
+           PrintText("save-load event") + PrintAsyncLoadKey("status") + PrintAsyncLoadKey("error") +
            "    exit.i\n"
            "end\n"
            "object o_fetch\n"
@@ -157,7 +145,7 @@ TEST(AsyncEventsGame, AControllerAttachedAtTheStartArrivesAsASystemEvent)
                              "builtin async_load\n"
                              "code\n"
                              ".entry o_pads_system\n" +
-                             PrintKey("event_type") + PrintKey("pad_index") +
+                             PrintAsyncLoadKey("event_type") + PrintAsyncLoadKey("pad_index") +
                              "    exit.i\n"
                              "end\n"
                              "object o_pads\n"

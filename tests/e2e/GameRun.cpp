@@ -192,3 +192,14 @@ bool InOrder(const std::string& text, const std::vector<std::string>& needles, s
     }
     return true;
 }
+
+std::string PrintAsyncLoadKey(const char* key)
+{
+    return std::string("    push.s \"") + key +
+           "\"\n"
+           "    conv.s.v\n"
+           "    push.v self.async_load\n"
+           "    call.i ds_map_find_value 2\n"
+           "    call.i show_debug_message 1\n"
+           "    popz.v\n";
+}

@@ -76,3 +76,6 @@ std::vector<std::string> Lines(const std::string& text);
 // True when every needle appears in the text in the given order, each
 // after the previous one; the first missing one is written to missing.
 bool InOrder(const std::string& text, const std::vector<std::string>& needles, std::string* missing);
+
+// Code that prints ds_map_find_value(async_load, key) on the debug console.
+std::string PrintAsyncLoadKey(const char* key);

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/BuiltinCall.h"
+
 #include <chrono>
 #include <thread>
 
@@ -47,49 +49,26 @@ protected:
         IO_End();
         IO_SetSystemReadings({nullptr, nullptr});
     }
-
-    // Calls a built-in by name; the result starts as the number -99.
-    static double Call(const char* name, std::initializer_list<double> args, int count = -1)
-    {
-        int32_t id = -1;
-        EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
-        if (id < 0)
-            return -99;
-        ScriptValue values[4];
-        int n = 0;
-        for (double arg : args) {
-            values[n].kind = KIND_NUMBER;
-            values[n].flags = 0;
-            values[n].real = arg;
-            ++n;
-        }
-        ScriptValue result;
-        result.kind = KIND_NUMBER;
-        result.flags = 0;
-        result.real = -99;
-        BuiltinFunctions[id].routine(&result, nullptr, nullptr, count < 0 ? n : count, values);
-        return result.real;
-    }
 };
 
 TEST_F(InputFunctionsTest, ChecksKeyMapAndFakedKeys)
 {
-    EXPECT_EQ(Call("keyboard_check", {0}), 1);
-    EXPECT_EQ(Call("keyboard_check", {1}), 0);
-    Call("keyboard_set_map", {'W', 38});
-    EXPECT_EQ(Call("keyboard_get_map", {'W'}), 38);
-    Call("keyboard_key_press", {'W'});
+    EXPECT_EQ(CallBuiltin("keyboard_check", {0}), 1);
+    EXPECT_EQ(CallBuiltin("keyboard_check", {1}), 0);
+    CallBuiltin("keyboard_set_map", {'W', 38});
+    EXPECT_EQ(CallBuiltin("keyboard_get_map", {'W'}), 38);
+    CallBuiltin("keyboard_key_press", {'W'});
     IO_Update();
-    EXPECT_EQ(Call("keyboard_check", {38}), 1);
-    EXPECT_EQ(Call("keyboard_check_pressed", {38}), 1);
-    EXPECT_EQ(Call("keyboard_check", {'W'}), 0);
-    Call("keyboard_unset_map", {});
-    EXPECT_EQ(Call("keyboard_get_map", {'W'}), 'W');
-    Call("keyboard_key_release", {38});
+    EXPECT_EQ(CallBuiltin("keyboard_check", {38}), 1);
+    EXPECT_EQ(CallBuiltin("keyboard_check_pressed", {38}), 1);
+    EXPECT_EQ(CallBuiltin("keyboard_check", {'W'}), 0);
+    CallBuiltin("keyboard_unset_map", {});
+    EXPECT_EQ(CallBuiltin("keyboard_get_map", {'W'}), 'W');
+    CallBuiltin("keyboard_key_release", {38});
     IO_Update();
-    EXPECT_EQ(Call("keyboard_check_released", {38}), 1);
-    EXPECT_EQ(Call("keyboard_check_released", {1}), 1);
-    EXPECT_EQ(Call("keyboard_check", {300}), 0);
+    EXPECT_EQ(CallBuiltin("keyboard_check_released", {38}), 1);
+    EXPECT_EQ(CallBuiltin("keyboard_check_released", {1}), 1);
+    EXPECT_EQ(CallBuiltin("keyboard_check", {300}), 0);
 }
 
 TEST_F(InputFunctionsTest, ButtonsWheelAndClears)
@@ -98,31 +77,31 @@ TEST_F(InputFunctionsTest, ButtonsWheelAndClears)
     IO_OnButtonDown(3, 0, 0);
     IO_OnWheel(false, 0);
     IO_Update();
-    EXPECT_EQ(Call("mouse_check_button", {-1}), 1);
-    EXPECT_EQ(Call("mouse_check_button", {0}), 0);
-    EXPECT_EQ(Call("mouse_check_button_pressed", {3}), 1);
-    EXPECT_EQ(Call("mouse_wheel_down", {}), 1);
-    EXPECT_EQ(Call("mouse_wheel_up", {}), 0);
-    EXPECT_EQ(Call("device_mouse_check_button", {0, 1}), 1);
-    EXPECT_EQ(Call("Nimbo_MouseCheckButton", {0, 1}), 1);
-    EXPECT_EQ(Call("device_mouse_check_button", {10, 1}), 0);
-    EXPECT_EQ(Call("device_mouse_check_button", {1, -1}), 0);
-    EXPECT_EQ(Call("device_mouse_x", {10}), 0);
-    Call("mouse_clear", {3});
-    EXPECT_EQ(Call("mouse_check_button", {3}), 0);
-    EXPECT_EQ(Call("mouse_check_button", {1}), 1);
-    Call("mouse_clear", {-1});
+    EXPECT_EQ(CallBuiltin("mouse_check_button", {-1}), 1);
+    EXPECT_EQ(CallBuiltin("mouse_check_button", {0}), 0);
+    EXPECT_EQ(CallBuiltin("mouse_check_button_pressed", {3}), 1);
+    EXPECT_EQ(CallBuiltin("mouse_wheel_down", {}), 1);
+    EXPECT_EQ(CallBuiltin("mouse_wheel_up", {}), 0);
+    EXPECT_EQ(CallBuiltin("device_mouse_check_button", {0, 1}), 1);
+    EXPECT_EQ(CallBuiltin("Nimbo_MouseCheckButton", {0, 1}), 1);
+    EXPECT_EQ(CallBuiltin("device_mouse_check_button", {10, 1}), 0);
+    EXPECT_EQ(CallBuiltin("device_mouse_check_button", {1, -1}), 0);
+    EXPECT_EQ(CallBuiltin("device_mouse_x", {10}), 0);
+    CallBuiltin("mouse_clear", {3});
+    EXPECT_EQ(CallBuiltin("mouse_check_button", {3}), 0);
+    EXPECT_EQ(CallBuiltin("mouse_check_button", {1}), 1);
+    CallBuiltin("mouse_clear", {-1});
     IO_Update();
-    EXPECT_EQ(Call("mouse_check_button", {0}), 1);
+    EXPECT_EQ(CallBuiltin("mouse_check_button", {0}), 1);
 
     IO_OnKeyDown('K', 0, false);
     IO_OnKeyDown('J', 0, false);
     IO_Update();
-    Call("keyboard_clear", {'K'});
-    EXPECT_EQ(Call("keyboard_check", {'K'}), 0);
-    EXPECT_EQ(Call("keyboard_check", {'J'}), 1);
-    Call("io_clear", {});
-    EXPECT_EQ(Call("keyboard_check", {1}), 0);
+    CallBuiltin("keyboard_clear", {'K'});
+    EXPECT_EQ(CallBuiltin("keyboard_check", {'K'}), 0);
+    EXPECT_EQ(CallBuiltin("keyboard_check", {'J'}), 1);
+    CallBuiltin("io_clear", {});
+    EXPECT_EQ(CallBuiltin("keyboard_check", {1}), 0);
 }
 
 TEST_F(InputFunctionsTest, FewerArgumentsThanTakenChangeNothing)
@@ -132,10 +111,10 @@ TEST_F(InputFunctionsTest, FewerArgumentsThanTakenChangeNothing)
     const char* const kTaking[] = {"keyboard_check", "keyboard_check_pressed", "keyboard_get_map",
                                    "mouse_check_button", "device_mouse_check_button", "device_mouse_x"};
     for (const char* name : kTaking)
-        EXPECT_EQ(Call(name, {}, 0), -99) << name;
-    EXPECT_EQ(Call("device_mouse_check_button", {0}, 1), -99);
-    Call("keyboard_clear", {}, 0);
-    Call("keyboard_set_map", {'Q'}, 1);
+        EXPECT_EQ(CallBuiltin(name, {}, 0), -99) << name;
+    EXPECT_EQ(CallBuiltin("device_mouse_check_button", {0}, 1), -99);
+    CallBuiltin("keyboard_clear", {}, 0);
+    CallBuiltin("keyboard_set_map", {'Q'}, 1);
     EXPECT_EQ(IO_GetKeyMap('Q'), 'Q');
     EXPECT_TRUE(IO_KeyDown('Q'));
 }
@@ -177,7 +156,7 @@ TEST_F(InputWaitTest, WaitsEndOnAKeyAButtonOrAQuit)
     key.key.keysym.scancode = SDL_SCANCODE_P;
     IO_SetLastKey('X');
     std::thread pressP = Later(key);
-    Call("keyboard_wait", {});
+    CallBuiltin("keyboard_wait", {});
     pressP.join();
     EXPECT_FALSE(QuitReceived);
     EXPECT_EQ(IO_Pending.lastKey, 'P');
@@ -186,7 +165,7 @@ TEST_F(InputWaitTest, WaitsEndOnAKeyAButtonOrAQuit)
     button.type = SDL_MOUSEBUTTONDOWN;
     button.button.button = SDL_BUTTON_RIGHT;
     std::thread pressRight = Later(button);
-    Call("mouse_wait", {});
+    CallBuiltin("mouse_wait", {});
     pressRight.join();
     EXPECT_EQ(IO_Pending.lastButton, 2);
 
@@ -194,13 +173,13 @@ TEST_F(InputWaitTest, WaitsEndOnAKeyAButtonOrAQuit)
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     std::thread closeKey = Later(quit);
-    Call("keyboard_wait", {});
+    CallBuiltin("keyboard_wait", {});
     closeKey.join();
     EXPECT_TRUE(QuitReceived);
     QuitReceived = false;
     GameRunning = true;
     std::thread closeMouse = Later(quit);
-    Call("mouse_wait", {});
+    CallBuiltin("mouse_wait", {});
     closeMouse.join();
     EXPECT_TRUE(QuitReceived);
 }

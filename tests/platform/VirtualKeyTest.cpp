@@ -1,15 +1,20 @@
-// The virtual keys: presses inside them through the steps, the keys that
-// can never be touched, overlaps, the GUI transform, and the saved section
+// The virtual keys: presses inside them through the steps, records past the
+// first 32, overlaps, the options file's buttons, the GUI transform, and the saved section
 // with the damaged forms a loader must refuse.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "data/Constants.h"
 #include "draw/GuiSettings.h"
+#include "io/IniFile.h"
 #include "draw/RenderFrame.h"
 #include "platform/IO.h"
 #include "platform/VirtualKey.h"
+#include "platform/VirtualKeyFunctions.h"
+#include "platform/BuiltinCall.h"
+#include "vm/BuiltinFunction.h"
 #include "vm/IBuffer.h"
 #include "vm/MemoryManager.h"
 
@@ -69,6 +74,8 @@ protected:
     void SetUp() override
     {
         IO_SetSystemReadings({NoCursor, NothingHeld});
+        // No press left over from another test.
+        IO_ClearPointerTable();
         IO_Init();
         IO_Update();
         UseGui(GUISettings());
@@ -133,27 +140,87 @@ TEST_F(VirtualKeyTest, TouchThroughTheSteps)
     EXPECT_FALSE(IO_KeyReleased(32));
 }
 
-TEST_F(VirtualKeyTest, OverlapsButtonsAndUntouchableRecords)
+TEST_F(VirtualKeyTest, OverlapsButtonsAndRecordsPastThirtyTwo)
 {
     VirtualKey* first = AddKey(0, 0, 50, 50, 'A');
     AddKey(25, 25, 50, 50, 0, 2);
-    // Records 2 to 31 stay free but taken, so that the next one is 32.
+    // Records 2 to 126 taken far away, so that 'C' is record 32 and 'D'
+    // the last record.
     for (int i = 2; i < 32; ++i)
         AddKey(1000, 1000, 1, 1, 0, 0);
     VirtualKey* far = AddKey(0, 0, 100, 100, 'C');
+    for (int i = 33; i < VIRTUAL_KEY_COUNT - 1; ++i)
+        AddKey(1000, 1000, 1, 1, 0, 0);
+    VirtualKey* last = AddKey(20, 20, 20, 20, 'D');
     ASSERT_NE(far, nullptr);
+    ASSERT_NE(last, nullptr);
     EXPECT_EQ(far->id, 32);
+    EXPECT_EQ(last->id, VIRTUAL_KEY_COUNT - 1);
+    EXPECT_EQ(VirtualKey_FindFree(), nullptr);
     EXPECT_EQ(first->id, 0);
+    // The held pointer follows the mouse from step to step.
+    IO_OnMouseMove(30, 30);
     IO_OnButtonDown(1, 30, 30);
     Step();
     EXPECT_TRUE(IO_KeyPressed('A'));
     EXPECT_TRUE(IO_ButtonPressed(2, 0));
-    EXPECT_FALSE(IO_KeyPressed('C'));
+    EXPECT_TRUE(IO_KeyPressed('C'));
+    EXPECT_TRUE(IO_KeyPressed('D'));
+    Step();
+    EXPECT_TRUE(IO_KeyDown('C'));
     // A press outside every key is consumed all the same.
+    IO_OnMouseMove(500, 500);
     IO_OnButtonDown(1, 500, 500);
     Step();
     EXPECT_EQ(IO_PointerFrame[0].flags, 0u);
     EXPECT_TRUE(IO_KeyReleased('A'));
+}
+
+TEST_F(VirtualKeyTest, OptionsFileButtons)
+{
+    Constants_RegisterBuiltins();
+    IniFile* ini = IniFile_InitEmpty();
+    IniFile_SetText(ini, "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=6\nTEXTURE=pad.png\n"
+                         "[IO_BUTTON_0]\nX=0\nY=0\nW=10\nH=10\nKEY=VK_SPACE\n"
+                         "[IO_BUTTON_1]\nX=10.7\nY=0\nW=10\nH=10\nU=3\nV=4\nKEY=A\n"
+                         "[IO_BUTTON_2]\nX=20\nY=0\nW=10\nH=10\nKEY=vk_space\n"
+                         "[IO_BUTTON_3]\nX=30\nY=0\nW=10\nH=10\nKEY=MB_LEFT\nBUTTON=MB_LEFT\n"
+                         "[IO_BUTTON_4]\nX=40\nY=0\nW=10\nH=10\nKEY=VK_NO_SUCH_KEY\nBUTTON=MB_RIGHT\n"
+                         "[IO_BUTTON_5]\nX=50\nY=0\nW=10\nH=10\n");
+    IO_LoadVirtualButtons(ini);
+    IniFile_Free(ini);
+    struct Expect {
+        int32_t x, key, button;
+    };
+    // The "VK_" test is case-sensitive, the constant lookup is not: the
+    // text vk_space is the character 'v'.
+    const Expect kExpected[] = {{0, 32, 0}, {10, 'A', 0}, {20, 'v', 0}, {30, 0, 1}, {40, 0, 2}, {50, 0, 0}};
+    const VirtualKey* table = VirtualKey_Table();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table[i].flags, VIRTUAL_KEY_IN_USE) << "in use, never shown";
+        EXPECT_EQ(table[i].x, kExpected[i].x);
+        EXPECT_EQ(table[i].right, kExpected[i].x + 10);
+        EXPECT_EQ(table[i].key, kExpected[i].key);
+        EXPECT_EQ(table[i].button, kExpected[i].button);
+    }
+    EXPECT_EQ(table[1].u, 3);
+    EXPECT_EQ(table[1].v, 4);
+    EXPECT_EQ(table[6].flags, 0);
+    // A hidden button is pressed all the same.
+    IO_OnButtonDown(1, 5, 5);
+    Step();
+    EXPECT_TRUE(IO_KeyPressed(32));
+}
+
+TEST_F(VirtualKeyTest, MoreOptionsButtonsThanRecords)
+{
+    IniFile* ini = IniFile_InitEmpty();
+    IniFile_SetText(ini, "[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1000\n");
+    IO_LoadVirtualButtons(ini);
+    IniFile_Free(ini);
+    EXPECT_EQ(VirtualKey_FindFree(), nullptr);
+    EXPECT_EQ(VirtualKey_Table()[VIRTUAL_KEY_COUNT - 1].flags, VIRTUAL_KEY_IN_USE);
 }
 
 TEST_F(VirtualKeyTest, PressesGoThroughTheGuiTransform)
@@ -239,6 +306,36 @@ TEST_F(VirtualKeyTest, SavedSection)
     EXPECT_EQ(VirtualKey_Table()[0].id, 0);
     EXPECT_EQ(VirtualKey_Table()[0].key, 'S');
     EXPECT_EQ(VirtualKey_Table()[1].flags, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(VirtualKeyTest, BuiltinsAddShowHideAndDeleteByHandle)
+{
+    VirtualKeyFunctions_Register();
+    EXPECT_EQ(CallBuiltin("virtual_key_add", {10, 20, 30, 40, 'Z'}), 1);
+    const VirtualKey& key = VirtualKey_Table()[0];
+    EXPECT_EQ(key.flags, VIRTUAL_KEY_IN_USE) << "added hidden";
+    EXPECT_EQ(key.right, 40);
+    EXPECT_EQ(key.bottom, 60);
+    CallBuiltin("virtual_key_show", {1});
+    EXPECT_EQ(key.flags, VIRTUAL_KEY_IN_USE | VIRTUAL_KEY_VISIBLE);
+    CallBuiltin("Nimbo_HideVirtualKey", {1});
+    EXPECT_EQ(key.flags, VIRTUAL_KEY_IN_USE);
+    // Handles outside 1..128 and too few arguments change nothing.
+    for (double bad : {0.0, -3.0, 129.0})
+        CallBuiltin("virtual_key_show", {bad});
+    EXPECT_EQ(CallBuiltin("virtual_key_add", {1, 2, 3}), -99);
+    EXPECT_EQ(VirtualKey_Table()[1].flags, 0);
+    EXPECT_EQ(key.flags, VIRTUAL_KEY_IN_USE);
+    for (int i = 1; i < VIRTUAL_KEY_COUNT; ++i)
+        CallBuiltin("virtual_key_add", {0, 0, 1, 1, 'Q'});
+    EXPECT_EQ(CallBuiltin("virtual_key_add", {0, 0, 1, 1, 'Q'}), -1) << "every record in use";
+    CallBuiltin("virtual_key_delete", {1});
+    EXPECT_EQ(key.flags, 0);
+    BuiltinFunction_FreeAll();
 }
 
 } // namespace

@@ -1,0 +1,285 @@
+// The dialogs and the asynchronous dialog queue (see InputQuery.h).
+#include "platform/InputQuery.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "debug/Console.h"
+#include "ds/DsHelpers.h"
+#include "host/HostMessageBox.h"
+#include "render/ShowMessageBox.h"
+#include "vm/GameOptions.h"
+#include "vm/MemoryManager.h"
+#include "vm/RunnerState.h"
+#include "vm/ScriptString.h"
+#include "vm/TextConvert.h"
+#include "vm/ValueText.h"
+
+namespace {
+
+// Newest request first; the open dialog is the last.
+DIALOG_REQ_CONTEXT* s_queue = nullptr;
+
+// Nobody can answer: every dialog takes its default button at once.
+bool Unattended()
+{
+    return Headless || !GameOptions.ShowErrorDialog || !HostMessageBox_Available();
+}
+
+void OwnMessage(const char*, const char* text)
+{
+    if (Unattended() || !ShowMessageBox_Box(text))
+        DebugConsole->Output("%s\n", text != nullptr ? text : "");
+}
+
+bool OwnQuestion(const char* caption, const char* text)
+{
+    if (Unattended())
+        return true;
+    enum { kYes = 1066, kNo = 1067 };
+    const HostMessageButton buttons[2] = {{kYes, "Yes", true, false}, {kNo, "No", false, false}};
+    const bool yes = HostMessageBox_Show(caption, text, buttons, 2, false) != kNo;
+    DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
+    return yes;
+}
+
+// Text entry has no window of its own here: the default text is the answer.
+bool OwnInput(const char*, const char*, const char* defaultText, char** out)
+{
+    *out = VM_StrDup(defaultText != nullptr ? defaultText : "");
+    return true;
+}
+
+// Each kind's default button.
+void OwnOpen(int32_t id, int32_t kind, const char*, const char* text, const char* defaultText)
+{
+    switch (kind) {
+    case DIALOG_INPUT:
+        DialogRequest_Answer(id, 1, defaultText != nullptr ? defaultText : "");
+        break;
+    case DIALOG_QUESTION:
+        DialogRequest_Answer(id, 1, "1");
+        break;
+    case DIALOG_MESSAGE:
+        DialogRequest_Answer(id, 1, "OK");
+        break;
+    default: {
+        // The login's initial user name and password.
+        const char* name = text != nullptr ? text : "";
+        const char* password = defaultText != nullptr ? defaultText : "";
+        const size_t nameLength = strlen(name);
+        const size_t length = nameLength + 1 + strlen(password);
+        char* joined = static_cast<char*>(MEM_ALLOC(length + 1));
+        memcpy(joined, name, nameLength);
+        joined[nameLength] = '#';
+        strcpy(joined + nameLength + 1, password);
+        DialogRequest_AnswerLogin(id, static_cast<int32_t>(nameLength), joined);
+        memset(joined, 0, length);
+        MemFree(joined);
+        break;
+    }
+    }
+}
+
+char* OwnFile(bool, const char*, const char*, const char*, const char*)
+{
+    return nullptr;
+}
+
+const DialogHost kOwnHost = {OwnMessage, OwnQuestion, OwnInput, OwnOpen, OwnFile};
+const DialogHost* s_host = &kOwnHost;
+
+char* CopyOrNull(const char* text)
+{
+    return text != nullptr ? VM_StrDup(text) : nullptr;
+}
+
+void Wipe(char* text)
+{
+    if (text != nullptr)
+        memset(text, 0, strlen(text));
+}
+
+void Unqueue(DIALOG_REQ_CONTEXT* request)
+{
+    DIALOG_REQ_CONTEXT** place = &s_queue;
+    while (*place != nullptr && *place != request)
+        place = &(*place)->nextDialog;
+    if (*place == request)
+        *place = request->nextDialog;
+    request->nextDialog = nullptr;
+}
+
+DIALOG_REQ_CONTEXT* Find(int32_t id)
+{
+    for (DIALOG_REQ_CONTEXT* request = s_queue; request != nullptr; request = request->nextDialog) {
+        if (request->id == id)
+            return request;
+    }
+    return nullptr;
+}
+
+void SetAnswer(DIALOG_REQ_CONTEXT* request, int32_t value, const char* text, int32_t length)
+{
+    Wipe(request->resultText);
+    MemFree(request->resultText);
+    request->resultText = VM_StrDup(text != nullptr ? text : "");
+    request->resultValue = value;
+    request->resultLength = length;
+    request->status = ASYNC_FINISHED;
+}
+
+// The result map of the request's kind; the request leaves the queue and the
+// next dialog opens.
+int32_t DialogComplete(HTTP_REQ_CONTEXT* base, void*, int32_t* mapId)
+{
+    auto* request = static_cast<DIALOG_REQ_CONTEXT*>(base);
+    const char* text = request->resultText != nullptr ? request->resultText : "";
+    const double id = request->id;
+    switch (request->kind) {
+    case DIALOG_INPUT:
+    case DIALOG_QUESTION:
+        *mapId = DsMap_CreateWithEntries(4, "id", id, nullptr, "result", 0.0, text, "value", strtod(text, nullptr),
+                                         nullptr, "status", static_cast<double>(request->resultValue), nullptr);
+        break;
+    case DIALOG_MESSAGE:
+        *mapId = DsMap_CreateWithEntries(2, "id", id, nullptr, "status", 1.0, nullptr);
+        break;
+    default: {
+        // "user#password": the user name is the first n bytes.
+        const int32_t n = request->resultLength;
+        char* name = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(n) + 1));
+        memcpy(name, text, static_cast<size_t>(n));
+        name[n] = '\0';
+        const char* password = text[n] == '#' ? text + n + 1 : "";
+        *mapId = DsMap_CreateWithEntries(4, "id", id, nullptr, "username", 0.0, name, "password", 0.0, password,
+                                         "status", static_cast<double>(request->resultValue), nullptr);
+        MemFree(name);
+        break;
+    }
+    }
+    Unqueue(request);
+    DialogQueue_ShowNext();
+    return ASYNC_EV_DIALOG;
+}
+
+} // namespace
+
+void Dialog_SetHost(const DialogHost* host)
+{
+    s_host = host != nullptr ? host : &kOwnHost;
+}
+
+char* Dialog_PreparedText(const ScriptValue* value)
+{
+    int32_t capacity = 0;
+    char* start = nullptr;
+    char* position = nullptr;
+    AppendText(&position, &start, &capacity, "");
+    AppendValueText(&position, &start, &capacity, value);
+    ConvertHashNewlines(start);
+    return start;
+}
+
+void ShowMessageDialog(const char* caption, const char* text)
+{
+    s_host->message(caption, text);
+}
+
+bool ShowQuestionDialog(const char* caption, const char* text)
+{
+    return s_host->question(caption, text);
+}
+
+bool ShowInputDialog(const char* caption, const char* prompt, const char* defaultText, char** out)
+{
+    *out = nullptr;
+    return s_host->input(caption, prompt, defaultText, out);
+}
+
+char* ShowOpenFileDialog(const char* filter, const char* name, const char* folder, const char* title)
+{
+    return s_host->file(false, filter, name, folder, title);
+}
+
+char* ShowSaveFileDialog(const char* filter, const char* name, const char* folder, const char* title)
+{
+    return s_host->file(true, filter, name, folder, title);
+}
+
+DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(int32_t dialogKind, const char* captionText, const char* bodyText,
+                                       const char* defaultValue)
+    : HTTP_REQ_CONTEXT(nullptr, 0, DialogComplete, nullptr, nullptr, false),
+      caption(CopyOrNull(captionText)), text(CopyOrNull(bodyText)), defaultText(CopyOrNull(defaultValue)),
+      kind(dialogKind)
+{
+}
+
+DIALOG_REQ_CONTEXT::~DIALOG_REQ_CONTEXT()
+{
+    Async_LockRequestList();
+    Unqueue(this);
+    Async_UnlockRequestList();
+    MemFree(caption);
+    MemFree(text);
+    // The login's initial password.
+    Wipe(defaultText);
+    MemFree(defaultText);
+    Wipe(resultText);
+    MemFree(resultText);
+}
+
+int32_t DialogQueue_Add(int32_t kind, const char* caption, const char* text, const char* defaultText)
+{
+    auto* request = new DIALOG_REQ_CONTEXT(kind, caption, text, defaultText);
+    Async_LockRequestList();
+    const bool wasEmpty = s_queue == nullptr;
+    request->nextDialog = s_queue;
+    s_queue = request;
+    const int32_t id = request->id;
+    Async_UnlockRequestList();
+    if (wasEmpty)
+        DialogQueue_ShowNext();
+    return id;
+}
+
+void DialogQueue_ShowNext()
+{
+    Async_LockRequestList();
+    DIALOG_REQ_CONTEXT* oldest = s_queue;
+    while (oldest != nullptr && oldest->nextDialog != nullptr)
+        oldest = oldest->nextDialog;
+    Async_UnlockRequestList();
+    if (oldest != nullptr)
+        s_host->open(oldest->id, oldest->kind, oldest->caption, oldest->text, oldest->defaultText);
+}
+
+int32_t DialogQueue_Count()
+{
+    Async_LockRequestList();
+    int32_t count = 0;
+    for (DIALOG_REQ_CONTEXT* request = s_queue; request != nullptr; request = request->nextDialog)
+        ++count;
+    Async_UnlockRequestList();
+    return count;
+}
+
+void DialogRequest_Answer(int32_t id, int32_t value, const char* text)
+{
+    Async_LockRequestList();
+    if (DIALOG_REQ_CONTEXT* request = Find(id))
+        SetAnswer(request, value, text, text != nullptr ? static_cast<int32_t>(strlen(text)) + 1 : 1);
+    Async_UnlockRequestList();
+}
+
+void DialogRequest_AnswerLogin(int32_t id, int32_t nameLength, const char* text)
+{
+    Async_LockRequestList();
+    DIALOG_REQ_CONTEXT* request = Find(id);
+    const int32_t textLength = text != nullptr ? static_cast<int32_t>(strlen(text)) : 0;
+    if (request != nullptr && nameLength >= 0 && nameLength <= textLength) {
+        // A user name gives the status length + 1; none (or a cancel) 0.
+        SetAnswer(request, nameLength > 0 ? nameLength + 1 : 0, text, nameLength);
+    }
+    Async_UnlockRequestList();
+}
