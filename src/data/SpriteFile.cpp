@@ -11,6 +11,10 @@
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 
+#include <strings.h>
+
+#include <cstring>
+
 namespace {
 
 // Cuts the loader's image into frames of equal width; the columns right of
@@ -104,15 +108,57 @@ bool LoadFromData(CSprite* sprite, const uint8_t* bytes, int32_t size, int32_t f
 
 }  // namespace
 
+namespace {
+
+// The file's bytes from the save area, else from the game's folder; null
+// when it is in neither.
+char* ReadSpriteFile(const char* name, size_t* size)
+{
+    char* bytes = LoadSave_ReadSaveFile(name, size);
+    if (bytes == nullptr)
+        bytes = LoadSave_ReadBundleFile(name, size);
+    return bytes;
+}
+
+bool HasVectorExtension(const char* name)
+{
+    const size_t length = strlen(name);
+    return length >= 4 && strcasecmp(name + length - 4, ".nbs") == 0;
+}
+
+}  // namespace
+
+bool SpriteFile_LoadVector(CSprite* sprite, const char* name, int32_t xOrigin, int32_t yOrigin)
+{
+    if (sprite == nullptr || name == nullptr)
+        return false;
+    size_t size = 0;
+    char* bytes = ReadSpriteFile(name, &size);
+    if (bytes == nullptr)
+        return false;
+    bool loaded = false;
+    if (size <= UINT32_MAX) {
+        const char* keptName = sprite->name;
+        const int32_t keptIndex = sprite->index;
+        sprite->Clear();
+        sprite->name = keptName;
+        sprite->index = keptIndex;
+        loaded = sprite->LoadSWF(reinterpret_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size), xOrigin,
+                                 yOrigin);
+        if (loaded)
+            sprite->kind = SPRITE_VECTOR;
+    }
+    MemFree(bytes);
+    return loaded;
+}
+
 bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool precise, bool transparent,
                      bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha)
 {
     if (sprite == nullptr || name == nullptr)
         return false;
     size_t size = 0;
-    char* bytes = LoadSave_ReadSaveFile(name, &size);
-    if (bytes == nullptr)
-        bytes = LoadSave_ReadBundleFile(name, &size);
+    char* bytes = ReadSpriteFile(name, &size);
     if (bytes == nullptr)
         return false;
     bool loaded = false;
@@ -129,8 +175,12 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transpar
     if (name == nullptr)
         return -1;
     const int32_t index = Sprite_AddEmpty();
-    if (!SpriteFile_Load(Sprite_Get(index), name, frames, precise, transparent, smooth, xOrigin, yOrigin,
-                         !transparent)) {
+    CSprite* sprite = Sprite_Get(index);
+    const bool loaded = HasVectorExtension(name)
+                            ? SpriteFile_LoadVector(sprite, name, xOrigin, yOrigin)
+                            : SpriteFile_Load(sprite, name, frames, precise, transparent, smooth, xOrigin, yOrigin,
+                                              !transparent);
+    if (!loaded) {
         Sprite_RemoveLast();
         return -1;
     }

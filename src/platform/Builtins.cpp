@@ -26,6 +26,7 @@
 #include "draw/SurfaceFunctions.h"
 #include "draw/TextureQueryFunctions.h"
 #include "draw/TileFunctions.h"
+#include "draw/VectorShapeFunctions.h"
 #include "ds/DsFunctions.h"
 #include "ds/MathFunctions.h"
 #include "ds/MiscFunctions.h"
@@ -150,9 +151,10 @@ const FunctionRow kFunctionRows[] = {
     {nullptr, HttpFunctions_Register},
     {nullptr, AsyncSaveLoad_RegisterFunctions},
     {nullptr, InitNetworkingFunctions},
-    // The object runtime's internal built-ins ("@@try_hook@@" ...), which
-    // came last.
+    // The object runtime's internal built-ins ("@@try_hook@@" ...), then
+    // the vector shape built-ins.
     {nullptr, JS_RegisterInternalFunctions},
+    {nullptr, VectorShapeFunctions_Register},
 };
 
 // The variables' runs in the order of their ids: the instance variables
