@@ -600,6 +600,8 @@ bool CSprite::LoadSWF(const uint8_t* blob, uint32_t size, int32_t xOriginArg, in
     const int32_t maskTotal = in.Word("mask count");
     maskWidth = in.Word("mask size");
     maskHeight = in.Word("mask size");
+    if (in.Bad())
+        return refuse();
     timeline->frames.resize(static_cast<size_t>(frames));
     for (auto& frame : timeline->frames) {
         const int32_t placed = in.Count("placed item count", 100);
@@ -640,6 +642,8 @@ bool CSprite::LoadSWF(const uint8_t* blob, uint32_t size, int32_t xOriginArg, in
         maskBlocks.push_back(block);
     }
 
+    if (in.Bad())
+        return refuse();
     // The blob holds together: it replaces whatever vector data was there.
     FreeVectorData();
     vectorItemCount = static_cast<int32_t>(items.size());
