@@ -313,6 +313,11 @@ bool CSprite::LoadVectorBody(uint32_t record, uint32_t body)
     }
     if (!reader.Range(body, 0, "vector sprite blob"))
         return false;
+    // The record's name, for a refusal's message.
+    const char* recordName = nullptr;
+    if (!reader.Text(DataReader::RawU32(record), &recordName, "sprite name"))
+        return false;
+    name = recordName;
     vectorFromDataFile = true;
     const bool loaded = LoadSWF(DataFile.base + body, DataFile.size - body, xOrigin, yOrigin);
     vectorFromDataFile = false;
