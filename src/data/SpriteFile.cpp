@@ -2,6 +2,7 @@
 #include "data/SpriteFile.h"
 
 #include "data/Bitmap32.h"
+#include "data/ImageDownload.h"
 #include "data/BitmapDIB.h"
 #include "image/Image.h"
 #include "data/Sprite.h"
@@ -78,9 +79,11 @@ bool LoadFromPixels(CSprite* sprite, const uint8_t* pixels, int32_t width, int32
     return true;
 }
 
+}  // namespace
+
 // JPEG and GIF by their first bytes, a failed attempt falling through to
 // PNG, the last decoder tried.
-bool LoadFromData(CSprite* sprite, const uint8_t* bytes, int32_t size, int32_t frames, bool precise,
+bool SpriteFile_LoadData(CSprite* sprite, const uint8_t* bytes, int32_t size, int32_t frames, bool precise,
                   bool transparent, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha)
 {
     int32_t width = 0;
@@ -105,8 +108,6 @@ bool LoadFromData(CSprite* sprite, const uint8_t* bytes, int32_t size, int32_t f
     FreeDecodedPNG();
     return true;
 }
-
-}  // namespace
 
 namespace {
 
@@ -163,7 +164,7 @@ bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool pre
         return false;
     bool loaded = false;
     if (size <= INT32_MAX)
-        loaded = LoadFromData(sprite, reinterpret_cast<const uint8_t*>(bytes), static_cast<int32_t>(size), frames,
+        loaded = SpriteFile_LoadData(sprite, reinterpret_cast<const uint8_t*>(bytes), static_cast<int32_t>(size), frames,
                               precise, transparent, smooth, xOrigin, yOrigin, keepAlpha);
     MemFree(bytes);
     return loaded;
@@ -175,6 +176,20 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transpar
     if (name == nullptr)
         return -1;
     const int32_t index = Sprite_AddEmpty();
+    if (ImageDownload_IsAddress(name)) {
+        ImageDownload download;
+        download.index = index;
+        download.frames = frames;
+        download.precise = precise;
+        download.transparent = transparent;
+        download.smooth = smooth;
+        download.xOrigin = xOrigin;
+        download.yOrigin = yOrigin;
+        if (ImageDownload_Start(name, download))
+            return index;
+        Sprite_RemoveLast();
+        return -1;
+    }
     CSprite* sprite = Sprite_Get(index);
     const bool loaded = HasVectorExtension(name)
                             ? SpriteFile_LoadVector(sprite, name, xOrigin, yOrigin)
@@ -193,6 +208,19 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
     CSprite* sprite = Sprite_MakeAt(index);
     if (sprite == nullptr)
         return false;
+    // An address fills the sprite later; the call itself answers false.
+    if (ImageDownload_IsAddress(name)) {
+        ImageDownload download;
+        download.index = index;
+        download.frames = frames;
+        download.precise = precise;
+        download.transparent = transparent;
+        download.smooth = smooth;
+        download.xOrigin = xOrigin;
+        download.yOrigin = yOrigin;
+        ImageDownload_Start(name, download);
+        return false;
+    }
     const bool loaded =
         SpriteFile_Load(sprite, name, frames, precise, transparent, smooth, xOrigin, yOrigin, !transparent);
     Sprite_RefreshInstanceBoxes(index);

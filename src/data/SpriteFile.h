@@ -25,8 +25,14 @@ bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool pre
 // refused (the sprite then empty).
 bool SpriteFile_LoadVector(CSprite* sprite, const char* name, int32_t xOrigin, int32_t yOrigin);
 
+// Loads image data (JPEG or GIF by their first bytes, else PNG) as a strip
+// like SpriteFile_Load; false when no decoder takes it.
+bool SpriteFile_LoadData(CSprite* sprite, const uint8_t* bytes, int32_t size, int32_t frames, bool precise,
+                         bool transparent, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+
 // A new sprite loaded from the file (a name ending in ".nbs", in any case,
-// as a vector sprite file); its index, or -1 with the table as it
+// as a vector sprite file; an "http://" or "https://" address is
+// downloaded into the new slot, see ImageDownload.h); its index, or -1 with the table as it
 // was (the next addition takes the same index).
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                    int32_t xOrigin, int32_t yOrigin);

@@ -6,6 +6,7 @@
 
 #include "buffer/BufferTable.h"
 #include "data/DataServices.h"
+#include "net/Http.h"
 #include "data/FontTable.h"
 #include "data/Path.h"
 #include "data/SpriteTable.h"
@@ -123,6 +124,7 @@ void FillData(DataServices& data)
     data.registerBuiltins = Builtins_RegisterFunctions;
     data.showMessage = ShowMessageBox_Box;
     data.readSurfaceRect = Surface_GrabRect;
+    data.httpGetImage = Http_GetImage;
 }
 
 // ---- The instances
