@@ -121,6 +121,20 @@ char* ReadSpriteFile(const char* name, size_t* size)
     return bytes;
 }
 
+ImageDownload SpriteDownload(int32_t index, int32_t frames, bool precise, bool transparent, bool smooth,
+                             int32_t xOrigin, int32_t yOrigin)
+{
+    ImageDownload download;
+    download.index = index;
+    download.frames = frames;
+    download.precise = precise;
+    download.transparent = transparent;
+    download.smooth = smooth;
+    download.xOrigin = xOrigin;
+    download.yOrigin = yOrigin;
+    return download;
+}
+
 bool HasVectorExtension(const char* name)
 {
     const size_t length = strlen(name);
@@ -177,15 +191,7 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transpar
         return -1;
     const int32_t index = Sprite_AddEmpty();
     if (ImageDownload_IsAddress(name)) {
-        ImageDownload download;
-        download.index = index;
-        download.frames = frames;
-        download.precise = precise;
-        download.transparent = transparent;
-        download.smooth = smooth;
-        download.xOrigin = xOrigin;
-        download.yOrigin = yOrigin;
-        if (ImageDownload_Start(name, download))
+        if (ImageDownload_Start(name, SpriteDownload(index, frames, precise, transparent, smooth, xOrigin, yOrigin)))
             return index;
         Sprite_RemoveLast();
         return -1;
@@ -210,15 +216,7 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
         return false;
     // An address fills the sprite later; the call itself answers false.
     if (ImageDownload_IsAddress(name)) {
-        ImageDownload download;
-        download.index = index;
-        download.frames = frames;
-        download.precise = precise;
-        download.transparent = transparent;
-        download.smooth = smooth;
-        download.xOrigin = xOrigin;
-        download.yOrigin = yOrigin;
-        ImageDownload_Start(name, download);
+        ImageDownload_Start(name, SpriteDownload(index, frames, precise, transparent, smooth, xOrigin, yOrigin));
         return false;
     }
     const bool loaded =

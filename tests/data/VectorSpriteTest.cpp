@@ -51,15 +51,22 @@ Blob Bytes(const VectorBlob& builder)
     return Blob(out.Data(), out.Data() + out.Count());
 }
 
-// One shape (id 10) of one red 20 x 10 rectangle, placed once at (0, 0).
+// A shape of one red rectangle 0..w x 0..h placed once at (0, 0) in a
+// frame of the bounds, into the builder.
+void AddOneRectangle(VectorBlob* b, int32_t id, float w, float h, float frameWidth, float frameHeight)
+{
+    const Rect r(0, 0, w, h);
+    const VectorBlobSubshape fill = r.Fill(kRed);
+    b->AddShape(id, &fill, 1);
+    const VectorBlobPlacement place = {0, 1, 0, 0, 0};
+    b->AddFrame(&place, 1, 0, 0, frameWidth, frameHeight);
+}
+
+// One shape (id 10) of one red 20 x 10 rectangle.
 Blob OneShape()
 {
     VectorBlob b;
-    const Rect r(0, 0, 20, 10);
-    const VectorBlobSubshape fill = r.Fill(kRed);
-    b.AddShape(10, &fill, 1);
-    const VectorBlobPlacement place = {0, 1, 0, 0, 0};
-    b.AddFrame(&place, 1, 0, 0, 20, 10);
+    AddOneRectangle(&b, 10, 20, 10, 20, 10);
     return Bytes(b);
 }
 
@@ -120,11 +127,7 @@ TEST(VectorSpriteData, BuiltBlobReadsBackWithItsFramesBoundsAndPreciseFlag)
 
     // With masks the size is the masks' and precise is set.
     VectorBlob masked;
-    const Rect r(0, 0, 4, 2);
-    const VectorBlobSubshape fill = r.Fill(kRed);
-    masked.AddShape(1, &fill, 1);
-    const VectorBlobPlacement place = {0, 1, 0, 0, 0};
-    masked.AddFrame(&place, 1, 0, 0, 4, 2);
+    AddOneRectangle(&masked, 1, 4, 2, 4, 2);
     const uint8_t pixels[8] = {1, 1, 0, 0, 0, 1, 1, 1};
     masked.AddMask(pixels, 4, 2);
     CSprite precise;
@@ -236,14 +239,8 @@ TEST(VectorSpriteData, GradientColoursBlendTheirStops)
 
 TEST(VectorSpriteData, CollisionShapeTestsPointsAgainstTheShapesTriangles)
 {
-    VectorBlob b;
-    const Rect r(0, 0, 20, 10);
-    const VectorBlobSubshape fill = r.Fill(kRed);
-    b.AddShape(10, &fill, 1);
-    const VectorBlobPlacement place = {0, 1, 0, 0, 0};
-    b.AddFrame(&place, 1, 0, 0, 20, 10);
     CSprite sprite;
-    ASSERT_TRUE(Load(&sprite, Bytes(b)));
+    ASSERT_TRUE(Load(&sprite, OneShape()));
     const struct {
         int32_t id;
         float x, y, xs, ys, angle, px, py;
@@ -358,11 +355,7 @@ TEST_F(VectorSpriteGpuTest, DrawShapeQueuesClipsBetweenBeginAndEnd)
 TEST_F(VectorSpriteGpuTest, TiledDrawingRefusesScalesTooSmallToTile)
 {
     VectorBlob b;
-    const Rect r(0, 0, 4, 4);
-    const VectorBlobSubshape fill = r.Fill(kRed);
-    b.AddShape(1, &fill, 1);
-    const VectorBlobPlacement place = {0, 1, 0, 0, 0};
-    b.AddFrame(&place, 1, 0, 0, 8, 8);
+    AddOneRectangle(&b, 1, 4, 4, 8, 8);
     CSprite sprite;
     ASSERT_TRUE(Load(&sprite, Bytes(b)));
     int before = 0;

@@ -5,9 +5,7 @@
 // leaves the sprite empty with its status in the map.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
@@ -57,17 +55,6 @@ std::string Game(const std::string& url)
            "end\n";
 }
 
-bool FramesUntil(GameRun& run, const std::string& text)
-{
-    for (int i = 0; i < 20000; ++i) {
-        if (run.Output().find(text) != std::string::npos)
-            return true;
-        run.Frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
 // A 16 x 8 PNG: green on the left half, blue on the right.
 std::string Strip()
 {
@@ -103,8 +90,8 @@ TEST(SpriteDownloadGame, ASpriteFromAnAddressArrivesWithItsImageLoadedEvent)
     const int32_t index = Sprite_SlotCount() - 1;
     ASSERT_GE(index, 0);
     EXPECT_NE(run.Output().find(std::to_string(index) + "\n"), std::string::npos) << "the index at once";
-    ASSERT_TRUE(FramesUntil(run, "image event\n"));
-    ASSERT_TRUE(FramesUntil(run, url + "\n"));
+    ASSERT_TRUE(run.FramesUntilOutput("image event\n"));
+    ASSERT_TRUE(run.FramesUntilOutput(url + "\n"));
     const std::string output = run.Output();
     EXPECT_NE(output.find("image event\n" + std::to_string(index) + "\n200\n0\n" + url + "\n"), std::string::npos)
         << output;
@@ -129,7 +116,7 @@ TEST(SpriteDownloadGame, AMissingImageLeavesTheSpriteEmptyAndSaysSoInTheMap)
     run.WriteGame(Game(url).c_str());
     run.Start();
     const int32_t index = Sprite_SlotCount() - 1;
-    ASSERT_TRUE(FramesUntil(run, url + "\n"));
+    ASSERT_TRUE(run.FramesUntilOutput(url + "\n"));
     const std::string output = run.Output();
     EXPECT_NE(output.find("image event\n" + std::to_string(index) + "\n404\n0\n"), std::string::npos) << output;
     EXPECT_EQ(Sprite_Get(index)->frameCount, 0);
