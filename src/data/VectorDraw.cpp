@@ -214,11 +214,6 @@ void VectorDraw_SetAntiAliasLevel(float level)
     s_antiAliasLevel = level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level);
 }
 
-bool VectorDraw_AntiAlias()
-{
-    return s_antiAlias;
-}
-
 float VectorDraw_AntiAliasLevel()
 {
     return s_antiAliasLevel;

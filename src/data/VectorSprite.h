@@ -110,5 +110,4 @@ uint32_t VectorGradient_ColourAt(const VectorFillStyle* gradient, int32_t ratio)
 // (clamped to 0..1, 1 at start).
 void VectorDraw_SetAntiAlias(bool on);
 void VectorDraw_SetAntiAliasLevel(float level);
-bool VectorDraw_AntiAlias();
 float VectorDraw_AntiAliasLevel();

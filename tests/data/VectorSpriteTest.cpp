@@ -371,6 +371,42 @@ TEST_F(VectorSpriteGpuTest, TiledDrawingRefusesScalesTooSmallToTile)
     EXPECT_EQ(At(6, 6), kBlack);
 }
 
+TEST_F(VectorSpriteGpuTest, FringesFadeTheEdgeOnlyWithAntiAliasingOn)
+{
+    // A red square 10..20 whose four edges carry a fringe pushed out by
+    // two pixels (unit offsets are about a pixel).
+    const Rect r(10, 10, 20, 20);
+    const uint16_t edges[8] = {0, 1, 1, 2, 2, 3, 3, 0};
+    const float offsets[8] = {-2, -2, 2, -2, 2, 2, -2, 2};
+    VectorBlobSubshape fill = r.Fill(kRed);
+    fill.fringeEdges = edges;
+    fill.fringeEdgeCount = 4;
+    fill.fringeOffsets = offsets;
+    VectorBlob b;
+    b.AddShape(1, &fill, 1);
+    const VectorBlobPlacement place = {0, 1, 0, 0, 0};
+    b.AddFrame(&place, 1, 0, 0, 30, 30);
+    CSprite sprite;
+    ASSERT_TRUE(Load(&sprite, Bytes(b)));
+    sprite.DrawExt(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f);
+    EXPECT_EQ(At(15, 15), kRedDrawn);
+    EXPECT_EQ(At(9, 15), kBlack) << "no fringe with anti-aliasing off";
+
+    ClearScreen();
+    VectorDraw_SetAntiAlias(true);
+    sprite.DrawExt(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f);
+    const uint32_t edge = At(9, 15);
+    EXPECT_GT(edge & 0xFF, 0x40u) << "the fringe keeps the fill's colour";
+    EXPECT_LT(edge >> 24, 0xFEu) << "and fades its alpha outward";
+    EXPECT_EQ(At(5, 15), kBlack) << "past the fringe";
+
+    // Level 0 makes the fringe vanish.
+    ClearScreen();
+    VectorDraw_SetAntiAliasLevel(0.0f);
+    sprite.DrawExt(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1.0f);
+    EXPECT_EQ(At(9, 15), kBlack);
+}
+
 TEST_F(VectorSpriteGpuTest, InlineBitmapsAreCheckedAgainstTheirSize)
 {
     CaptureConsole console;

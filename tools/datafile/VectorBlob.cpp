@@ -41,14 +41,20 @@ int32_t VectorBlob::AddShape(int32_t id, const VectorBlobSubshape* subshapes, in
     }
     for (int32_t i = 0; i < count; ++i) {
         const VectorBlobSubshape& s = subshapes[i];
+        const int32_t offsets = s.fringeOffsets != nullptr ? s.pointCount : 0;
         const uint32_t head[] = {0, static_cast<uint32_t>(i), 0, static_cast<uint32_t>(s.pointCount), 0,
-                                 static_cast<uint32_t>(s.triangleCount), 0, 0, 0, 0, 0, 0};
+                                 static_cast<uint32_t>(s.triangleCount), 0, 0,
+                                 static_cast<uint32_t>(s.fringeEdgeCount), static_cast<uint32_t>(offsets), 0, 0};
         for (uint32_t word : head)
             m_items.Push(word);
         for (int32_t p = 0; p < 2 * s.pointCount; ++p)
             m_items.Push(Bits(s.points[p] * kTwips));
         for (int32_t t = 0; t < 3 * s.triangleCount; ++t)
             m_items.Push(s.triangles[t]);
+        for (int32_t e = 0; e < 2 * s.fringeEdgeCount; ++e)
+            m_items.Push(s.fringeEdges[e]);
+        for (int32_t o = 0; o < 2 * offsets; ++o)
+            m_items.Push(Bits(s.fringeOffsets[o]));
     }
     return m_itemCount++;
 }

@@ -20,6 +20,12 @@ struct VectorBlobSubshape {
     int32_t pointCount;
     const uint16_t* triangles;  // three indices a triangle
     int32_t triangleCount;
+    // The anti-alias fringe (optional): edges of two vertex indices, and
+    // one offset a vertex (x, y pairs in twips, scaled when drawn so that a
+    // unit offset is about a pixel).
+    const uint16_t* fringeEdges = nullptr;
+    int32_t fringeEdgeCount = 0;
+    const float* fringeOffsets = nullptr;
 };
 
 struct VectorBlobPlacement {
