@@ -3,6 +3,7 @@
 
 #include "data/AssetTable.h"
 #include "data/Background.h"
+#include "data/ImageDownload.h"
 
 namespace {
 
@@ -64,11 +65,32 @@ void Background_FreeAll()
     s_backgrounds.FreeAll();
 }
 
+namespace {
+
+ImageDownload BackgroundDownload(int32_t index, bool transparent, bool smooth, bool preload)
+{
+    ImageDownload download;
+    download.target = IMAGE_DOWNLOAD_BACKGROUND;
+    download.index = index;
+    download.transparent = transparent;
+    download.smooth = smooth;
+    download.preload = preload;
+    return download;
+}
+
+}  // namespace
+
 int32_t Background_Add(const char* fileName, bool transparent, bool smooth, bool preload)
 {
     if (fileName == nullptr)
         return -1;
     const int32_t index = s_backgrounds.AddNew("background");
+    if (ImageDownload_IsAddress(fileName)) {
+        if (ImageDownload_Start(fileName, BackgroundDownload(index, transparent, smooth, preload)))
+            return index;
+        s_backgrounds.RemoveLast();
+        return -1;
+    }
     if (!s_backgrounds.Get(index)->LoadFromFile(fileName, transparent, smooth, preload, !transparent)) {
         s_backgrounds.RemoveLast();
         return -1;
@@ -112,5 +134,11 @@ bool Background_Replace(int32_t index, const char* fileName, bool transparent, b
 {
     if (index < 0 || index >= s_backgrounds.SlotCount() || fileName == nullptr)
         return false;
+    if (ImageDownload_IsAddress(fileName)) {
+        // The background is filled later; the call itself answers false.
+        s_backgrounds.MakeAt(index);
+        ImageDownload_Start(fileName, BackgroundDownload(index, transparent, smooth, preload));
+        return false;
+    }
     return s_backgrounds.MakeAt(index)->LoadFromFile(fileName, transparent, smooth, preload, !transparent);
 }

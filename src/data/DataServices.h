@@ -5,7 +5,7 @@
 // (sprite culling), the options file's switches that belong to the
 // platform, the registration of every built-in group once the header is
 // known, the message box of the load's messages, and a surface's pixels for the sprites and backgrounds grabbed from
-// it. The start-up driver fills the record once (platform/Services.h) and
+// it, and the HTTP download of images. The start-up driver fills the record once (platform/Services.h) and
 // reports a slot left at its stand-in there; a stand-in (a test's) does
 // nothing (keeps no room, makes none, answers no perspective and no pixels).
 //
@@ -17,6 +17,7 @@
 #include "vm/ServicesRecord.h"
 
 class CRoom;
+struct ImageDownload;
 struct IniFile;
 
 // The room reader's stand-in: below the room layer (a test's) the record is
@@ -53,10 +54,14 @@ struct DataServices {
     // A surface's rectangle as width x height pixels 0xAABBGGRR in a new
     // block (MemFree), or null.
     uint32_t* (*readSurfaceRect)(int32_t surface, int x, int y, int width, int height) = ServicesSlot_Nothing;
+    // Starts an HTTP GET of the address whose completion and clean-up are
+    // ImageDownload_Complete and ImageDownload_Free; false when it cannot
+    // start (the caller keeps the record then).
+    bool (*httpGetImage)(const char* url, ImageDownload* download) = ServicesSlot_Nothing;
 };
 #define DATA_SERVICES_SLOTS(X)                                                                                         \
     X(loadRoom) X(makeRoom) X(deleteRoom) X(resetCameras) X(roomsRead) X(perspectiveCameraActive)                     \
-    X(readWindowsOptions) X(loadVirtualButtons) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins) X(showMessage)                  \
-    X(readSurfaceRect)
+    X(readWindowsOptions) X(loadVirtualButtons) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins)              \
+    X(showMessage) X(readSurfaceRect) X(httpGetImage)
 SERVICES_RECORD_LISTED(DataServices, DATA_SERVICES_SLOTS)
 extern DataServices g_DataServices;

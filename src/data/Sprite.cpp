@@ -2,6 +2,7 @@
 // images read back from texture pages, and the run-time changes of bitmap
 // sprites.
 #include "data/Sprite.h"
+#include "data/VectorSprite.h"
 
 #include <cmath>
 #include <cstring>
@@ -115,6 +116,8 @@ void CSprite::FreeFrameImages()
 
 void CSprite::Clear()
 {
+    FreeVectorData();
+    vectorEntryCount = 0;
     FreeOwnedEntries();
     FreeFrameImages();
     FreeTextures();
@@ -182,8 +185,10 @@ bool CSprite::LoadFromChunk(uint32_t record)
     } else {
         kind = SPRITE_BITMAP;
     }
+    if (kind == SPRITE_VECTOR)
+        return LoadVectorBody(record, body);
     if (kind != SPRITE_BITMAP) {
-        // The vector and skeleton bodies belong to their own readers.
+        // The skeleton body belongs to its own reader.
         frameCount = 0;
         return true;
     }
@@ -273,6 +278,52 @@ void CSprite::BuildTexturePageEntries()
     ownedEntryCount = imageCount;
 }
 
+bool CSprite::LoadVectorBody(uint32_t record, uint32_t body)
+{
+    DataReader reader("SPRT");
+    frameCount = 0;
+    int32_t version = 0;
+    if (!reader.I32(body, &version, "vector sprite version"))
+        return false;
+    body += 4;
+    if (version > 7) {
+        uint32_t count = 0;
+        uint32_t entries = 0;
+        if (!reader.List(body, &count, &entries, "vector sprite page entries"))
+            return false;
+        if (count > static_cast<uint32_t>(kMaxFrames)) {
+            GameData_Fail("SPRT", "sprite record at 0x%x: %u vector page entries", record, count);
+            return false;
+        }
+        pageEntries = AllocArray<TexturePageEntry*>(static_cast<int32_t>(count));
+        vectorEntryCount = static_cast<int32_t>(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t entry = DataReader::RawU32(entries + 4 * i);
+            if (entry == 0)
+                continue;
+            if ((entry & 1) != 0 || !reader.Range(entry, kPageEntrySize, "vector sprite's page entry")) {
+                if ((entry & 1) != 0)
+                    GameData_Fail("SPRT", "sprite record at 0x%x: page entry 0x%x is not 2-byte aligned", record,
+                                  entry);
+                return false;
+            }
+            pageEntries[i] = reinterpret_cast<TexturePageEntry*>(DataFile.base + entry);
+        }
+        body = entries + 4 * count;
+    }
+    if (!reader.Range(body, 0, "vector sprite blob"))
+        return false;
+    // The record's name, for a refusal's message.
+    const char* recordName = nullptr;
+    if (!reader.Text(DataReader::RawU32(record), &recordName, "sprite name"))
+        return false;
+    name = recordName;
+    vectorFromDataFile = true;
+    const bool loaded = LoadSWF(DataFile.base + body, DataFile.size - body, xOrigin, yOrigin);
+    vectorFromDataFile = false;
+    return loaded;
+}
+
 int64_t CSprite::GetTexturePageEntry(int32_t n) const
 {
     if (kind == SPRITE_VECTOR || frameCount <= 0)
@@ -286,6 +337,14 @@ int64_t CSprite::GetTexturePageEntry(int32_t n) const
 int32_t* CSprite::GetFrameBounds(int32_t n) const
 {
     int32_t* box = AllocArray<int32_t>(4);
+    if (n >= 0 && n < frameCount && kind == SPRITE_VECTOR && vectorTimeline != nullptr) {
+        const VectorFrame& frame = vectorTimeline->frames[static_cast<size_t>(n)];
+        box[0] = static_cast<int32_t>(frame.left);
+        box[1] = static_cast<int32_t>(frame.top);
+        box[2] = static_cast<int32_t>(frame.right);
+        box[3] = static_cast<int32_t>(frame.bottom);
+        return box;
+    }
     if (n < 0 || n >= frameCount || kind != SPRITE_BITMAP)
         return box;
     if (pageEntries != nullptr) {

@@ -11,8 +11,9 @@
 // - run-time frames: every frame has a frame image (CBitmap32) and a texture
 //   of its own, and the sprite owns one page entry per frame, a whole
 //   untrimmed texture at 0, 0.
-// Vector (kind 1) and skeleton (kind 2) records are recognised but their
-// bodies are left to their own readers: such a sprite has no frames here.
+// A vector sprite (kind 1) keeps its items and timeline (VectorSprite.h) and
+// draws them (VectorDraw.cpp). Skeleton (kind 2) records are recognised but
+// their bodies are left to their own reader: such a sprite has no frames.
 //
 // Masks are one byte per pixel (1 solid) so a collision test reads one byte
 // per sample; a data-file sprite keeps its masks packed (one bit per pixel,
@@ -28,7 +29,14 @@ class CInstance;
 class IBitmap;
 class TBitmap;
 struct TexturePageEntry;
+struct VectorBitmap;
+struct VectorFillStyle;
+struct VectorItem;
+struct VectorPlacedItem;
+struct VectorTimeline;
+struct Matrix;
 
+enum : int32_t { VECTOR_SHAPE_BEGIN = -1, VECTOR_SHAPE_END = -2 };
 enum SpriteKind : int32_t { SPRITE_BITMAP = 0, SPRITE_VECTOR = 1, SPRITE_SKELETON = 2 };
 // How a version-2 sprite's speed counts: frames a second at the game's
 // speed, or frames per game frame.
@@ -76,6 +84,38 @@ public:
     void AddFrameFromBitmap(const IBitmap* image, bool transparent, bool smooth, bool raw);
     void Merge(const CSprite& source);
     void SetAlphaFromSprite(const CSprite& source);
+
+    // ---- Vector data (VectorSprite.cpp)
+    // Reads a vector blob of size bytes: false for a null blob and for one
+    // whose counts, indices or byte runs do not hold together (reported
+    // against the SPRT chunk while the data file is read, else on the debug
+    // console), the sprite then as it was.
+    bool LoadSWF(const uint8_t* blob, uint32_t size, int32_t xOrigin, int32_t yOrigin);
+    void FreeVectorData();
+    VectorItem* FindVectorItem(int32_t id) const;
+    // The bitmap's texture from its blocks; false when the blocks do not
+    // decode or do not agree with its size (no texture then).
+    bool DecodeVectorBitmap(VectorBitmap* bitmap, int32_t kind, const uint8_t* blocks[3], const uint32_t sizes[3],
+                            const uint8_t* tables, uint32_t tableLength);
+    static void CreateGradientTexture(VectorFillStyle* gradient);
+    // Expands run-length masks (runs past a mask's end are cut off).
+    void DecodeRunLengthMasks(const uint32_t* counts, const uint8_t* const* blocks, int32_t count);
+
+    // ---- Vector drawing (VectorDraw.cpp). Origins and positions in pixels,
+    // angles in degrees, colours 24-bit script colours, alpha 0..1.
+    void DrawVectorFrame(int32_t n, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
+                         float angle, uint32_t colour, float alpha);
+    // Scales below 0.0001 (either sign) draw nothing.
+    void DrawVectorTiled(int32_t n, float x, float y, float xScale, float yScale, bool tileHorizontally,
+                         bool tileVertically, float regionLeft, float regionTop, float regionWidth,
+                         float regionHeight, uint32_t colour, float alpha);
+    // One shape item by id (VECTOR_SHAPE_BEGIN and _END bracket a run of
+    // them and their clip queue); an id no item has draws nothing.
+    void DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, float y, float xScale, float yScale,
+                   float angle, uint32_t colour1, uint32_t colour2, float alpha);
+    // Whether the point lies in a filled triangle of the shape item.
+    bool CollisionShapePoint(int32_t id, float x, float y, float xScale, float yScale, float angle, float px,
+                             float py) const;
 
     // ---- Bounding boxes and masks (CollisionMask.cpp)
     void ComputeBoundingBox();
@@ -151,8 +191,17 @@ public:
     bool preload = true;
     bool separateMasks = true;
     bool ownsEntries = false;
+    VectorItem** vectorItems = nullptr;
+    int32_t vectorItemCount = 0;
+    VectorTimeline* vectorTimeline = nullptr;
+    // The page entries a data-file vector sprite's bitmaps and gradients use.
+    int32_t vectorEntryCount = 0;
+    bool vectorFromDataFile = false;
 
 private:
+    // The kind-1 body of a SPRT record: the page entries its bitmaps use and
+    // the blob, which runs at most to the end of the file.
+    bool LoadVectorBody(uint32_t record, uint32_t body);
     bool HasFrameImages() const;
     // Frame image i from an image as CreateFromBitmap makes it.
     static CBitmap32* ImageFrom(const IBitmap* image, bool transparent, bool smooth, bool raw);

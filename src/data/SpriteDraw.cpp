@@ -1,8 +1,9 @@
 // CSprite's drawing: the choice of frame, culling by the sprite's radius,
 // and the hand-over of the frame's page entry (or texture) to the
 // renderer's textured quads. A culled frame costs four comparisons and adds
-// no vertex. Only bitmap frames are drawn here: a sprite without page
-// entries or textures (a skeleton sprite among them) draws nothing.
+// no vertex. Vector frames go to the vector drawing (VectorDraw.cpp); a
+// sprite without page entries or textures (a skeleton sprite among them)
+// draws nothing.
 #include "data/SpriteDraw.h"
 
 #include <cmath>
@@ -53,7 +54,7 @@ void ReportFailure(const CSprite& sprite, bool drawn)
 void CSprite::DrawExt(float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
                       float alpha)
 {
-    if (frameCount < 1 || kind != SPRITE_BITMAP)
+    if (frameCount < 1 || kind == SPRITE_SKELETON)
         return;
     const int32_t n = Sprite_WrapFrame(static_cast<int32_t>(std::floor(frame)), frameCount);
     if (!Graphics_3DMode && !g_SpriteCullingOff) {
@@ -61,6 +62,11 @@ void CSprite::DrawExt(float frame, float x, float y, float xScale, float yScale,
         const float ry = std::fabs(static_cast<float>(cullRadius) * yScale);
         if (!Visible(x, y, rx > ry ? rx : ry))
             return;
+    }
+    if (kind == SPRITE_VECTOR) {
+        DrawVectorFrame(n, static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y, xScale, yScale, angle,
+                        colour, alpha);
+        return;
     }
     const float radians = angle * kPi / 180.0f;
     bool drawn;
@@ -84,11 +90,16 @@ void CSprite::DrawInstance(CInstance* instance)
 
 void CSprite::Draw(int32_t frame, float x, float y)
 {
-    if (frameCount < 1 || kind != SPRITE_BITMAP)
+    if (frameCount < 1 || kind == SPRITE_SKELETON)
         return;
     const int32_t n = Sprite_WrapFrame(frame, frameCount);
     if (!g_SpriteCullingOff && !Visible(x, y, static_cast<float>(cullRadius)))
         return;
+    if (kind == SPRITE_VECTOR) {
+        DrawVectorFrame(n, static_cast<float>(xOrigin), static_cast<float>(yOrigin), x, y, 1.0f, 1.0f, 0.0f,
+                        0xFFFFFFFFu, 1.0f);
+        return;
+    }
     const float left = x - static_cast<float>(xOrigin);
     const float top = y - static_cast<float>(yOrigin);
     bool drawn;
@@ -157,11 +168,15 @@ void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, flo
 
 void CSprite::DrawStretched(int32_t frame, float x, float y, float w, float h, uint32_t colour, float alpha)
 {
-    if (frameCount < 1 || w <= 0.0f || h <= 0.0f || width < 1 || height < 1 || kind != SPRITE_BITMAP)
+    if (frameCount < 1 || w <= 0.0f || h <= 0.0f || width < 1 || height < 1 || kind == SPRITE_SKELETON)
         return;
     const int32_t n = Sprite_WrapFrame(frame, frameCount);
     const float xScale = w / static_cast<float>(width);
     const float yScale = h / static_cast<float>(height);
+    if (kind == SPRITE_VECTOR) {
+        DrawVectorFrame(n, 0.0f, 0.0f, x, y, xScale, yScale, 0.0f, colour, alpha);
+        return;
+    }
     bool drawn;
     if (pageEntries != nullptr)
         drawn = TexturePageEntry_DrawScaled(pageEntries[n], 0.0f, 0.0f, x, y, xScale, yScale, 0.0f, colour, alpha);
@@ -175,9 +190,14 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xScale, float ySc
                         bool tileVertically, float regionLeft, float regionTop, float regionWidth, float regionHeight,
                         uint32_t colour, float alpha)
 {
-    if (frameCount < 1 || kind != SPRITE_BITMAP)
+    if (frameCount < 1 || kind == SPRITE_SKELETON)
         return;
     const int32_t n = Sprite_WrapFrame(frame, frameCount);
+    if (kind == SPRITE_VECTOR) {
+        DrawVectorTiled(n, x, y, xScale, yScale, tileHorizontally, tileVertically, regionLeft, regionTop,
+                        regionWidth, regionHeight, colour, alpha);
+        return;
+    }
     bool drawn;
     if (pageEntries != nullptr)
         drawn = TexturePageEntry_DrawTiled(pageEntries[n], static_cast<float>(xOrigin), static_cast<float>(yOrigin), x,

@@ -2,6 +2,7 @@
 #include "data/SpriteFile.h"
 
 #include "data/Bitmap32.h"
+#include "data/ImageDownload.h"
 #include "data/BitmapDIB.h"
 #include "image/Image.h"
 #include "data/Sprite.h"
@@ -10,6 +11,10 @@
 #include "debug/Console.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
+
+#include <strings.h>
+
+#include <cstring>
 
 namespace {
 
@@ -74,9 +79,11 @@ bool LoadFromPixels(CSprite* sprite, const uint8_t* pixels, int32_t width, int32
     return true;
 }
 
+}  // namespace
+
 // JPEG and GIF by their first bytes, a failed attempt falling through to
 // PNG, the last decoder tried.
-bool LoadFromData(CSprite* sprite, const uint8_t* bytes, int32_t size, int32_t frames, bool precise,
+bool SpriteFile_LoadData(CSprite* sprite, const uint8_t* bytes, int32_t size, int32_t frames, bool precise,
                   bool transparent, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha)
 {
     int32_t width = 0;
@@ -102,7 +109,63 @@ bool LoadFromData(CSprite* sprite, const uint8_t* bytes, int32_t size, int32_t f
     return true;
 }
 
+namespace {
+
+// The file's bytes from the save area, else from the game's folder; null
+// when it is in neither.
+char* ReadSpriteFile(const char* name, size_t* size)
+{
+    char* bytes = LoadSave_ReadSaveFile(name, size);
+    if (bytes == nullptr)
+        bytes = LoadSave_ReadBundleFile(name, size);
+    return bytes;
+}
+
+ImageDownload SpriteDownload(int32_t index, int32_t frames, bool precise, bool transparent, bool smooth,
+                             int32_t xOrigin, int32_t yOrigin)
+{
+    ImageDownload download;
+    download.index = index;
+    download.frames = frames;
+    download.precise = precise;
+    download.transparent = transparent;
+    download.smooth = smooth;
+    download.xOrigin = xOrigin;
+    download.yOrigin = yOrigin;
+    return download;
+}
+
+bool HasVectorExtension(const char* name)
+{
+    const size_t length = strlen(name);
+    return length >= 4 && strcasecmp(name + length - 4, ".nbs") == 0;
+}
+
 }  // namespace
+
+bool SpriteFile_LoadVector(CSprite* sprite, const char* name, int32_t xOrigin, int32_t yOrigin)
+{
+    if (sprite == nullptr || name == nullptr)
+        return false;
+    size_t size = 0;
+    char* bytes = ReadSpriteFile(name, &size);
+    if (bytes == nullptr)
+        return false;
+    bool loaded = false;
+    if (size <= UINT32_MAX) {
+        const char* keptName = sprite->name;
+        const int32_t keptIndex = sprite->index;
+        sprite->Clear();
+        sprite->name = keptName;
+        sprite->index = keptIndex;
+        loaded = sprite->LoadSWF(reinterpret_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size), xOrigin,
+                                 yOrigin);
+        if (loaded)
+            sprite->kind = SPRITE_VECTOR;
+    }
+    MemFree(bytes);
+    return loaded;
+}
 
 bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool precise, bool transparent,
                      bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha)
@@ -110,14 +173,12 @@ bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool pre
     if (sprite == nullptr || name == nullptr)
         return false;
     size_t size = 0;
-    char* bytes = LoadSave_ReadSaveFile(name, &size);
-    if (bytes == nullptr)
-        bytes = LoadSave_ReadBundleFile(name, &size);
+    char* bytes = ReadSpriteFile(name, &size);
     if (bytes == nullptr)
         return false;
     bool loaded = false;
     if (size <= INT32_MAX)
-        loaded = LoadFromData(sprite, reinterpret_cast<const uint8_t*>(bytes), static_cast<int32_t>(size), frames,
+        loaded = SpriteFile_LoadData(sprite, reinterpret_cast<const uint8_t*>(bytes), static_cast<int32_t>(size), frames,
                               precise, transparent, smooth, xOrigin, yOrigin, keepAlpha);
     MemFree(bytes);
     return loaded;
@@ -129,8 +190,18 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transpar
     if (name == nullptr)
         return -1;
     const int32_t index = Sprite_AddEmpty();
-    if (!SpriteFile_Load(Sprite_Get(index), name, frames, precise, transparent, smooth, xOrigin, yOrigin,
-                         !transparent)) {
+    if (ImageDownload_IsAddress(name)) {
+        if (ImageDownload_Start(name, SpriteDownload(index, frames, precise, transparent, smooth, xOrigin, yOrigin)))
+            return index;
+        Sprite_RemoveLast();
+        return -1;
+    }
+    CSprite* sprite = Sprite_Get(index);
+    const bool loaded = HasVectorExtension(name)
+                            ? SpriteFile_LoadVector(sprite, name, xOrigin, yOrigin)
+                            : SpriteFile_Load(sprite, name, frames, precise, transparent, smooth, xOrigin, yOrigin,
+                                              !transparent);
+    if (!loaded) {
         Sprite_RemoveLast();
         return -1;
     }
@@ -143,6 +214,11 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
     CSprite* sprite = Sprite_MakeAt(index);
     if (sprite == nullptr)
         return false;
+    // An address fills the sprite later; the call itself answers false.
+    if (ImageDownload_IsAddress(name)) {
+        ImageDownload_Start(name, SpriteDownload(index, frames, precise, transparent, smooth, xOrigin, yOrigin));
+        return false;
+    }
     const bool loaded =
         SpriteFile_Load(sprite, name, frames, precise, transparent, smooth, xOrigin, yOrigin, !transparent);
     Sprite_RefreshInstanceBoxes(index);

@@ -1,8 +1,9 @@
 // Sprites from image files: a PNG, JPEG or GIF holding the frames side by
 // side as a strip, read from the save area or else the game's folder, and
-// the sprite table's add and replace operations over them. Skeleton (.json)
-// and vector files are not read here: such a name is loaded as an image and
-// fails like any file that no decoder takes.
+// vector sprite files (".nbs", a vector blob whole), and the sprite table's
+// add and replace operations over them. Skeleton (.json) files are not read
+// here: such a name is loaded as an image and fails like any file that no
+// decoder takes.
 // Main thread only.
 #pragma once
 
@@ -19,7 +20,19 @@ class CSprite;
 bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool precise, bool transparent,
                      bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
 
-// A new sprite loaded from the file; its index, or -1 with the table as it
+// Loads a vector sprite file (the blob whole) into the sprite, which becomes
+// a vector sprite; false when the file is in neither area or its blob is
+// refused (the sprite then empty).
+bool SpriteFile_LoadVector(CSprite* sprite, const char* name, int32_t xOrigin, int32_t yOrigin);
+
+// Loads image data (JPEG or GIF by their first bytes, else PNG) as a strip
+// like SpriteFile_Load; false when no decoder takes it.
+bool SpriteFile_LoadData(CSprite* sprite, const uint8_t* bytes, int32_t size, int32_t frames, bool precise,
+                         bool transparent, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+
+// A new sprite loaded from the file (a name ending in ".nbs", in any case,
+// as a vector sprite file; an "http://" or "https://" address is
+// downloaded into the new slot, see ImageDownload.h); its index, or -1 with the table as it
 // was (the next addition takes the same index).
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth, bool preload,
                    int32_t xOrigin, int32_t yOrigin);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "data/Path.h"
+#include "data/VectorSprite.h"
 #include "draw/Colour.h"
 #include "draw/ColourHSV.h"
 #include "draw/ColourRGB.h"
@@ -328,19 +329,17 @@ void F_DrawEnableSwfAa(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
 {
     if (argCount < 1)
         return;
-    g_DrawSwitches.swfAntialias = B(args, 0);
+    VectorDraw_SetAntiAlias(B(args, 0));
 }
 void F_DrawSetSwfAaLevel(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    float level = F(args, 0);
-    level = level < 0.0f ? 0.0f : level > 1.0f ? 1.0f : level;
-    g_DrawSwitches.swfAntialiasLevel = level;
+    VectorDraw_SetAntiAliasLevel(F(args, 0));
 }
 void F_DrawGetSwfAaLevel(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    Result_SetReal(result, g_DrawSwitches.swfAntialiasLevel);
+    Result_SetReal(result, VectorDraw_AntiAliasLevel());
 }
 void F_DrawEnableSkeletonBlendModes(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {

@@ -7,11 +7,10 @@
 // Main thread only.
 #pragma once
 
-// The switches these built-ins keep, read by vector sprite and skeleton
-// drawing once those exist.
+// The switches these built-ins keep, read by skeleton drawing once it
+// exists. Vector sprite anti-aliasing is kept by vector drawing itself
+// (data/VectorSprite.h).
 struct DrawSwitches {
-    bool swfAntialias = false;
-    float swfAntialiasLevel = 1.0f;
     bool skeletonBlendModes = false;
 };
 extern DrawSwitches g_DrawSwitches;

@@ -800,3 +800,22 @@ void Function_Math_Init()
     StringFunctions_Register();
     BuiltinFunction_RegisterRows(kGeometry);
 }
+
+bool PointInTriangle(float px, float py, float x1, float y1, float x2, float y2, float x3, float y3)
+{
+    const float ex = x2 - x1, ey = y2 - y1;
+    const float gx = x3 - x1, gy = y3 - y1;
+    const float qx = px - x1, qy = py - y1;
+    const float a = ex * ex + ey * ey;
+    const float b = ex * gx + ey * gy;
+    const float c = gx * gx + gy * gy;
+    const float s = qx * ex + qy * ey;
+    const float t = qx * gx + qy * gy;
+    const float determinant = a * c - b * b;
+    if (determinant == 0.0f)
+        return false;
+    const float k = 1.0f / determinant;
+    const float v = (a * t - s * b) * k;
+    const float u = (s * c - t * b) * k;
+    return v >= 0.0f && u >= 0.0f && u + v < 1.0f;
+}

@@ -19,6 +19,11 @@ struct ScriptValue;
 
 constexpr double MATH_PI = 3.1415927410125732;
 
+// Whether (px, py) lies in the triangle: its edges from corner 1 count as
+// inside, the far edge from corner 2 to corner 3 as outside. A triangle
+// without area holds no point.
+bool PointInTriangle(float px, float py, float x1, float y1, float x2, float y2, float x3, float y3);
+
 // Registers the maths group's 117 built-ins in their fixed order.
 void Function_Math_Init();
 

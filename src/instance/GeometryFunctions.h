@@ -4,10 +4,9 @@
 // overlapping). Pure functions of their arguments.
 #pragma once
 
-// Whether (px, py) lies in the triangle: its edges from corner 1 count as
-// inside, the far edge from corner 2 to corner 3 as outside. A triangle
-// without area holds no point.
-bool PointInTriangle(float px, float py, float x1, float y1, float x2, float y2, float x3, float y3);
+// PointInTriangle lives with the maths below the data layer, whose vector
+// shapes test points against their triangles too.
+#include "ds/MathFunctions.h"
 
 // Registers point_in_rectangle, point_in_triangle, point_in_circle,
 // rectangle_in_rectangle, rectangle_in_triangle and rectangle_in_circle, in

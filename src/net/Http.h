@@ -37,6 +37,8 @@ enum HttpStatus : int32_t {
     HTTP_WAIT_REQUEST = 10,
 };
 
+struct ImageDownload;
+
 class HTTP_REQ_CONTEXT_WIN32 : public HTTP_REQ_CONTEXT, public IHostHttpSink {
 public:
     HTTP_REQ_CONTEXT_WIN32(const char* url, AsyncCompleteFn complete, AsyncRequestFn cleanUp, void* userData);
@@ -81,6 +83,11 @@ bool Http_Post(const char* url, const char* body, AsyncCompleteFn complete, Asyn
 // none.
 bool Http_Request(const char* url, const char* method, const char* headerText, const void* body,
                   AsyncCompleteFn complete, AsyncRequestFn cleanUp, void* userData, int64_t bodyLength);
+
+// The download of a sprite or background from an address: a GET whose
+// completion loads the image into its slot (ImageDownload_Complete) and
+// whose clean-up frees the record. False when the GET cannot start.
+bool Http_GetImage(const char* url, ImageDownload* download);
 
 // The thread bodies.
 int Http_GetThread(void* request);

@@ -28,6 +28,7 @@
 #include "draw/SurfaceFunctions.h"
 #include "draw/TextureQueryFunctions.h"
 #include "draw/TileFunctions.h"
+#include "draw/VectorShapeFunctions.h"
 #include "ds/DsFunctions.h"
 #include "ds/JsonFunctions.h"
 #include "ds/MathFunctions.h"
@@ -175,9 +176,10 @@ const FunctionRow kFunctionRows[] = {
     {nullptr, D3DFunctions_RegisterModelBuffers},
     {nullptr, AsyncSaveLoad_RegisterFunctions},
     {nullptr, InitNetworkingFunctions},
-    // The object runtime's internal built-ins ("@@try_hook@@" ...), which
-    // came last.
+    // The object runtime's internal built-ins ("@@try_hook@@" ...), then
+    // the vector shape built-ins.
     {nullptr, JS_RegisterInternalFunctions},
+    {nullptr, VectorShapeFunctions_Register},
 };
 
 // The variables' runs in the order of their ids: the instance variables

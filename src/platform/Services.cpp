@@ -7,6 +7,7 @@
 #include "audio/AudioServices.h"
 #include "buffer/BufferTable.h"
 #include "data/DataServices.h"
+#include "net/Http.h"
 #include "data/FontTable.h"
 #include "data/Path.h"
 #include "data/SpriteTable.h"
@@ -159,6 +160,7 @@ void FillData(DataServices& data)
     data.registerBuiltins = Builtins_RegisterFunctions;
     data.showMessage = ShowMessageBox_Box;
     data.readSurfaceRect = Surface_GrabRect;
+    data.httpGetImage = Http_GetImage;
 }
 
 // ---- The instances

@@ -4,11 +4,14 @@
 // refusals of assign and merge, and texture residency.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "data/ResourceFunctionsSupport.h"
 #include "data/Sprite.h"
+#include "datafile/VectorBlob.h"
 #include "data/SpriteFunctions.h"
 #include "data/SpriteTable.h"
 #include "ds/BuiltinCallSupport.h"
@@ -232,6 +235,62 @@ TEST_F(SpriteFunctionsTest, SpritesComeFromStripFilesAndAFailedAddGivesItsIndexB
     EXPECT_EQ(Real("sprite_get_width", {sprite}), 7);
     EXPECT_EQ(Real("sprite_replace", {sprite, "missing.png", 1, 0, 0, 0, 0}), 0);
     EXPECT_EQ(Real("sprite_replace", {sprite + 10, "walk.png", 1, 0, 0, 0, 0}), -1);
+}
+
+TEST_F(SpriteFunctionsTest, AStripCutsIntoWholeFramesAndDropsTheColumnsLeftOver)
+{
+    TempSaveArea area;
+    std::vector<uint32_t> pixels(100 * 20, kRed);
+    for (int32_t y = 0; y < 20; ++y)
+        pixels[static_cast<size_t>(y) * 100 + 99] = kBlue;  // the column no frame takes
+    area.WritePng("strip.png", pixels, 100, 20);
+    const int32_t sprite = static_cast<int32_t>(Real("sprite_add", {"strip.png", 3, 0, 0, 0, 0}));
+    ASSERT_GE(sprite, 0);
+    EXPECT_EQ(Real("sprite_get_number", {sprite}), 3);
+    EXPECT_EQ(Real("sprite_get_width", {sprite}), 33);
+    EXPECT_EQ(Real("sprite_get_height", {sprite}), 20);
+    CallBuiltin("sprite_save", {sprite, 2, "last.png"});
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> last = area.ReadPng("last.png", &width, &height);
+    EXPECT_EQ(width, 33);
+    EXPECT_EQ(std::count(last.begin(), last.end(), kBlue), 0) << "the 100th column is dropped";
+    const int32_t whole = static_cast<int32_t>(Real("sprite_add", {"strip.png", 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Real("sprite_get_number", {whole}), 1);
+    EXPECT_EQ(Real("sprite_get_width", {whole}), 100);
+}
+
+TEST_F(SpriteFunctionsTest, VectorSpriteFilesAreAddedByTheirExtension)
+{
+    TempSaveArea area;
+    VectorBlob builder;
+    const float points[6] = {0, 0, 30, 0, 0, 12};
+    const uint16_t triangle[3] = {0, 1, 2};
+    const VectorBlobSubshape fill = {kRed, points, 3, triangle, 1};
+    builder.AddShape(1, &fill, 1);
+    const VectorBlobPlacement place = {0, 1, 0, 0, 0};
+    builder.AddFrame(&place, 1, 0, 0, 30, 12);
+    builder.AddFrame(&place, 1, 0, 0, 30, 12);
+    DescList<uint8_t> blob;
+    builder.Write(&blob);
+    auto write = [&](const char* name, int32_t size) {
+        FILE* out = fopen((area.Root() + "/" + name).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(fwrite(blob.Data(), 1, static_cast<size_t>(size), out), static_cast<size_t>(size));
+        fclose(out);
+    };
+    write("ship.NBS", blob.Count());
+    write("cut.nbs", blob.Count() - 8);
+    const int32_t sprite = static_cast<int32_t>(Real("sprite_add", {"ship.NBS", 1, 0, 0, 4, 2}));
+    ASSERT_GE(sprite, 0);
+    EXPECT_EQ(Sprite_Get(sprite)->kind, SPRITE_VECTOR);
+    EXPECT_EQ(Real("sprite_get_number", {sprite}), 2);
+    EXPECT_EQ(Real("sprite_get_width", {sprite}), 30);
+    EXPECT_EQ(Real("sprite_get_height", {sprite}), 12);
+    EXPECT_EQ(Real("sprite_get_xoffset", {sprite}), 4);
+
+    const int32_t before = Sprite_SlotCount();
+    EXPECT_EQ(Real("sprite_add", {"cut.nbs", 1, 0, 0, 0, 0}), -1) << "a cut-off file is refused";
+    EXPECT_EQ(Sprite_SlotCount(), before);
 }
 
 TEST_F(SpriteFunctionsTest, AssignAndMergeRefuseMissingAndVectorSprites)

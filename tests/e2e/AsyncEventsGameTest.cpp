@@ -4,11 +4,9 @@
 // map built-ins and prints what it found.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "e2e/GameRun.h"
 #include "host/HostGamepad.h"
@@ -75,19 +73,6 @@ std::string Game(const std::string& url)
            "end\n";
 }
 
-// Runs frames (letting real time pass for the request's thread) until the
-// output holds the text.
-bool FramesUntil(GameRun& run, const std::string& text)
-{
-    for (int i = 0; i < 20000; ++i) {
-        if (run.Output().find(text) != std::string::npos)
-            return true;
-        run.Frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
 TEST(AsyncEventsGame, APageAndASavedBufferArriveAsEventsWithTheirMaps)
 {
     LoopbackHttpServer server([](const HttpTestRequest&) {
@@ -107,9 +92,9 @@ TEST(AsyncEventsGame, APageAndASavedBufferArriveAsEventsWithTheirMaps)
     EXPECT_TRUE(fs::exists(fs::path(SaveArea_Root()) / "default" / "slot.bin"));
     // While the body arrives each pass raises a progress event (status 1).
     ASSERT_TRUE(server.WaitHeld(1));
-    ASSERT_TRUE(FramesUntil(run, "http event\n1\n"));
+    ASSERT_TRUE(run.FramesUntilOutput("http event\n1\n"));
     server.Release(1);
-    ASSERT_TRUE(FramesUntil(run, "http event\n0\n404\nno such page here\n"));
+    ASSERT_TRUE(run.FramesUntilOutput("http event\n0\n404\nno such page here\n"));
     output = run.Output();
     EXPECT_EQ(output.find("http event\n0\n"), output.rfind("http event\n0\n")) << "one final event";
     EXPECT_EQ(run.Finish(), 0);

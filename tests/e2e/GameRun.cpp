@@ -4,9 +4,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "datafile/DataFileWriter.h"
 #include "datafile/DescriptionText.h"
@@ -104,6 +106,17 @@ void GameRun::Start(const std::vector<std::string>& words)
     m_started = true;
     Runner_ProcessStart(static_cast<int>(pointers.size()), pointers.data());
     Runner_PassStart();
+}
+
+bool GameRun::FramesUntilOutput(const std::string& text)
+{
+    for (int i = 0; i < 20000; ++i) {
+        if (Output().find(text) != std::string::npos)
+            return true;
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
 }
 
 int GameRun::Frames(int n)

@@ -41,6 +41,9 @@ public:
     void Start(const std::vector<std::string>& words = {});
     // Runs up to n main-loop iterations while the game runs; the number run.
     int Frames(int n);
+    // Runs frames, letting real time pass between them for the threads of
+    // requests, until the output holds the text; false when it never does.
+    bool FramesUntilOutput(const std::string& text);
     // The written data file.
     const std::string& GamePath() const { return m_game; }
     // Ends the game as a closed window does, then the pass; when the pass

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
+
 #include <cstring>
 
 namespace {
@@ -1078,6 +1080,19 @@ bool Parser::SpriteAsset()
         return Fail("sprite: precise and rotated_box exclude each other");
     if (parsed.bboxMode < 0 || parsed.bboxMode > 2)
         return Fail("sprite: bbox_mode %d is not 0, 1 or 2", parsed.bboxMode);
+    const size_t fileLength = strlen(file);
+    if (fileLength >= 4 && strcasecmp(file + fileLength - 4, ".nbs") == 0) {
+        // A vector sprite file: its blob is the record's body as it stands.
+        const char* path = Desc_SourcePath(m_game, file);
+        int32_t size = 0;
+        const uint8_t* blob = Desc_ReadFile(m_game, path, &size);
+        if (blob == nullptr)
+            return Fail("sprite: cannot open '%s'", path != nullptr ? path : file);
+        if (!m_game->header.version2Runtime)
+            return Fail("sprite: a vector sprite needs a version-2 game");
+        Desc_AddVectorSprite(m_game, Text(m_tokens[1]), blob, size, parsed.xOrigin, parsed.yOrigin);
+        return true;
+    }
     DescError failure;
     const int32_t index = Desc_AddSpriteStrip(m_game, Text(m_tokens[1]), file, frames, width, height,
                                               parsed.xOrigin, parsed.yOrigin, precise, &failure);

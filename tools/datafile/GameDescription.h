@@ -335,6 +335,10 @@ struct DescSprite {
     bool extended = false;
     float speed = 30.0f;
     int32_t speedType = 0;
+    // A vector sprite (kind 1, extended layout): its blob (VectorBlob.h),
+    // which stands in place of frames and masks.
+    const uint8_t* vectorBlob = nullptr;
+    int32_t vectorBlobSize = 0;
     int32_t line = 0;
 };
 

@@ -55,6 +55,25 @@ void Desc_AddSpriteMask(GameDescription* game, int32_t sprite, const uint8_t* by
         game->spriteMaskBytes.Push(bytes[i] != 0 ? 1 : 0);
 }
 
+int32_t Desc_AddVectorSprite(GameDescription* game, const char* name, const uint8_t* blob, int32_t size,
+                             int32_t xOrigin, int32_t yOrigin)
+{
+    auto* copy = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(size > 0 ? size : 1)));
+    if (copy == nullptr)
+        FatalOutOfMemory(static_cast<size_t>(size));
+    if (size > 0)
+        memcpy(copy, blob, static_cast<size_t>(size));
+    game->ownedBlocks.Push(copy);
+    const int32_t index = Desc_AddSprite(game, name);
+    DescSprite* sprite = Desc_GetSprite(game, index);
+    sprite->extended = true;
+    sprite->vectorBlob = copy;
+    sprite->vectorBlobSize = size;
+    sprite->xOrigin = xOrigin;
+    sprite->yOrigin = yOrigin;
+    return index;
+}
+
 int32_t Desc_AddSpriteStrip(GameDescription* game, const char* name, const char* file, int32_t frames,
                             int32_t frameWidth, int32_t frameHeight, int32_t xOrigin, int32_t yOrigin, bool precise,
                             DescError* error)
@@ -204,9 +223,19 @@ bool SPRT_Write(const GameDescription* game, IAssetChunkOut* out, const int32_t*
             uint32_t speedBits;
             memcpy(&speedBits, &speed, sizeof speedBits);
             out->U32(0);  // not read
-            out->U32(0);  // kind: bitmap
+            out->U32(sprite.vectorBlob != nullptr ? 1 : 0);  // kind: vector or bitmap
             out->U32(speedBits);
             out->U32(static_cast<uint32_t>(sprite.speedType));
+            if (sprite.vectorBlob != nullptr) {
+                if (frames != 0 || masks != 0)
+                    return Desc_Fail(error, sprite.line, "sprite '%s': a vector sprite has no frames or masks",
+                                     sprite.name);
+                out->U32(7);  // a body version without page entries
+                out->Bytes(sprite.vectorBlob, sprite.vectorBlobSize);
+                const uint8_t pad[3] = {0, 0, 0};
+                out->Bytes(pad, (4 - (sprite.vectorBlobSize & 3)) & 3);
+                continue;
+            }
             out->U32(static_cast<uint32_t>(frames));
         }
         for (int32_t f = 0; f < game->spriteFrames.Count(); ++f) {

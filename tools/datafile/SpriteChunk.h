@@ -5,7 +5,8 @@
 // record, a bit per pixel, rows padded to whole bytes, the first pixel in
 // the top bit. A sprite in the extended layout (frame count -1, kind,
 // speed and speed type, then its own frame count) needs a version-2 game;
-// the others are written in the old layout. SPRT stands after TPAG, whose
+// the others are written in the old layout. A vector sprite's record holds
+// its blob after the kind and speed, with no page entries of its own. SPRT stands after TPAG, whose
 // entry offsets its records hold.
 #pragma once
 
@@ -31,5 +32,11 @@ void Desc_AddSpriteMask(GameDescription* game, int32_t sprite, const uint8_t* by
 int32_t Desc_AddSpriteStrip(GameDescription* game, const char* name, const char* file, int32_t frames,
                             int32_t frameWidth, int32_t frameHeight, int32_t xOrigin, int32_t yOrigin, bool precise,
                             DescError* error);
+
+// Adds a vector sprite whose record carries the blob (copied; its frames and
+// box come from the blob when the game loads); its index. Vector records
+// use the extended layout, so the game must be a version-2 game.
+int32_t Desc_AddVectorSprite(GameDescription* game, const char* name, const uint8_t* blob, int32_t size,
+                             int32_t xOrigin, int32_t yOrigin);
 
 bool SPRT_Write(const GameDescription* game, IAssetChunkOut* out, const int32_t* entryOffsets, DescError* error);
