@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,12 +80,18 @@ protected:
         EXPECT_EQ(m_run.Finish(), 0);
         unlink(m_square.c_str());
     }
-    // The output since the last call.
+    // The game's output since the last call. The runtime's own resize lines
+    // are left out: when an earlier game in the process left the window at
+    // another size, the swap chain follows it a few frames into this one.
     std::string Fresh()
     {
         const std::string all = m_run.Output();
-        std::string fresh = all.substr(m_mark);
+        std::istringstream lines(all.substr(m_mark));
         m_mark = all.size();
+        std::string fresh;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("Resizing ", 0) != 0)
+                fresh += line + "\n";
         return fresh;
     }
     void Press(int x, int y)
