@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../vm/ErrorTestSupport.h"
 #include "../vm/InterpreterTestSupport.h"
 #include "js/JSException.h"
 #include "js/JSInstall.h"
+#include "js/JSCall.h"
 #include "js/JSInternalFunctions.h"
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
@@ -74,6 +76,28 @@ protected:
         ScriptValue member;
         JS_GetProperty(PendingException.value.obj, &member, name);
         return TextOf(member);
+    }
+
+    // Calls the method of the object's chain with this = the object.
+    static ScriptValue CallMethod(NBObjectBase* object, const char* name, std::vector<ScriptValue> args = {})
+    {
+        ScriptValue method;
+        JS_Get(object, &method, name);
+        ScriptValue result;
+        SetValueUndefined(&result);
+        EXPECT_TRUE(JS_IsCallable(&method)) << name;
+        if (JS_IsCallable(&method))
+            JS_CallFunctionObject(object, &result, static_cast<CScriptRef*>(method.obj),
+                                  static_cast<int>(args.size()), args.data());
+        ReleaseValue(&method);
+        return result;
+    }
+
+    static ScriptValue Global(const char* name)
+    {
+        ScriptValue value;
+        JS_Get(GlobalObject, &value, name);
+        return value;
     }
 
     static NBObjectBase* NewObject()

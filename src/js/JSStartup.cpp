@@ -1,0 +1,49 @@
+// Start-up of the standard objects and the resource object.
+#include "js/JSStartup.h"
+
+#include "js/JSArrayMethods.h"
+#include "js/JSBooleanObject.h"
+#include "js/JSErrorKinds.h"
+#include "js/JSFunctionObject.h"
+#include "js/JSGlobalFunctions.h"
+#include "js/JSObject.h"
+#include "js/JSPrototypes.h"
+#include "vm/GC.h"
+#include "vm/Variables.h"
+
+void JS_InitGlobalObjects()
+{
+    if (GlobalObject == nullptr)
+        return;
+    // The collector's shutdown of a previous game freed the prototypes it
+    // made; they are forgotten, never reused.
+    JS_ClearPrototypes();
+    JS_CreatePrototypes();
+    JS_InitFunction();
+    JS_InitGlobalFunctions();
+    JS_InitArray();
+    JS_InitBoolean();
+    JS_InitErrors();
+}
+
+namespace {
+
+void AddAsset(void* context, const char* name, int32_t index)
+{
+    if (name != nullptr)
+        static_cast<NBObjectBase*>(context)->AddMemberReal(name, index, PROP_ENUMERABLE);
+}
+
+}  // namespace
+
+void JS_CreateResourceObject(JSAssetWalk walk)
+{
+    if (GlobalObject == nullptr)
+        return;
+    ScriptValue value;
+    NBObjectBase* resource = JS_NewPlainObjectValue(&value);
+    GC_PushRoot(resource);
+    walk(AddAsset, resource);
+    GlobalObject->AddMemberObject("resource", resource, PROP_ENUMERABLE);
+    GC_PopRoot();
+}
