@@ -14,35 +14,12 @@
 #include "js/JSElementStore.h"
 #include "js/JSException.h"
 #include "js/JSObject.h"
+#include "js/JSResult.h"
 #include "vm/GC.h"
 #include "vm/JSRuntime.h"
 #include "vm/MemoryManager.h"
 
 namespace {
-
-void SetNumber(ScriptValue* result, double number)
-{
-    ReleaseValue(result);
-    result->real = number;
-    result->flags = 0;
-    result->kind = KIND_NUMBER;
-}
-
-void SetBool(ScriptValue* result, bool truth)
-{
-    ReleaseValue(result);
-    result->real = truth ? 1.0 : 0.0;
-    result->flags = 0;
-    result->kind = KIND_BOOL;
-}
-
-void SetObject(ScriptValue* result, NBObjectBase* object)
-{
-    ReleaseValue(result);
-    result->obj = object;
-    result->flags = 0;
-    result->kind = KIND_OBJECT;
-}
 
 std::string NotCallableText(const char* method)
 {
@@ -154,7 +131,7 @@ void WalkElements(ScriptValue* result, NBObjectBase* self, int argCount, ScriptV
     switch (walk) {
     case Walk::Every:
     case Walk::Some:
-        SetBool(result, answer);
+        JS_ResultBool(result, answer);
         break;
     case Walk::ForEach:
         ReleaseValue(result);
@@ -162,7 +139,7 @@ void WalkElements(ScriptValue* result, NBObjectBase* self, int argCount, ScriptV
         break;
     case Walk::Map:
     case Walk::Filter:
-        SetObject(result, made);
+        JS_ResultObject(result, made);
         break;
     }
 }
@@ -224,7 +201,7 @@ void Reduce(ScriptValue* result, NBObjectBase* self, int argCount, ScriptValue* 
 // indexOf (downward false) and lastIndexOf.
 void FindIndex(ScriptValue* result, NBObjectBase* self, int argCount, ScriptValue* args, bool downward)
 {
-    SetNumber(result, -1);
+    JS_ResultNumber(result, -1);
     if (self == nullptr)
         return;
     const int64_t len = JS_ArrayCountOf(self);
@@ -248,7 +225,7 @@ void FindIndex(ScriptValue* result, NBObjectBase* self, int argCount, ScriptValu
         const bool equal = present && JS_StrictEquals(wanted, &element);
         ReleaseValue(&element);
         if (equal) {
-            SetNumber(result, static_cast<double>(i));
+            JS_ResultNumber(result, static_cast<double>(i));
             return;
         }
     }
@@ -341,7 +318,7 @@ void JS_ArrayConcat(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int 
     GC_PopRoot();
     // A conversion that failed or threw ends the walk; the array holds what
     // came before it.
-    SetObject(result, made);
+    JS_ResultObject(result, made);
 }
 
 void JS_ArrayUnshift(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
@@ -366,7 +343,7 @@ void JS_ArrayUnshift(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int
         if (JS_ArrayThrew())
             return;
         JS_ArrayPutLength(self, static_cast<double>(len) + count);
-        SetNumber(result, static_cast<double>(len) + count);
+        JS_ResultNumber(result, static_cast<double>(len) + count);
         return;
     }
     const uint64_t n = static_cast<uint32_t>(store->m_slotCount);
@@ -391,5 +368,5 @@ void JS_ArrayUnshift(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int
         for (uint32_t i = 0; i < count; ++i)
             JS_ElementStoreSet(store, i, &args[i]);
     }
-    SetNumber(result, static_cast<double>(n + count));
+    JS_ResultNumber(result, static_cast<double>(n + count));
 }

@@ -12,6 +12,7 @@
 #include "js/JSException.h"
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
+#include "js/JSResult.h"
 #include "vm/GC.h"
 #include "vm/JSRuntime.h"
 #include "vm/MemoryManager.h"
@@ -20,22 +21,6 @@
 #include "vm/Variables.h"
 
 namespace {
-
-void SetNumber(ScriptValue* result, double number)
-{
-    ReleaseValue(result);
-    result->real = number;
-    result->flags = 0;
-    result->kind = KIND_NUMBER;
-}
-
-void SetObject(ScriptValue* result, NBObjectBase* object)
-{
-    ReleaseValue(result);
-    result->obj = object;
-    result->flags = 0;
-    result->kind = KIND_OBJECT;
-}
 
 // result becomes a new array of the length, every element a hole (its old
 // content released).
@@ -190,11 +175,7 @@ void JS_ArrayConstruct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int ar
 
 void JS_ArrayIsArray(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    const bool isArray = argCount >= 1 && args[0].Kind() == KIND_OBJECT && JS_IsArrayObject(args[0].obj);
-    ReleaseValue(result);
-    result->real = isArray ? 1.0 : 0.0;
-    result->flags = 0;
-    result->kind = KIND_BOOL;
+    JS_ResultBool(result, argCount >= 1 && args[0].Kind() == KIND_OBJECT && JS_IsArrayObject(args[0].obj));
 }
 
 void JS_ArrayToString(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
@@ -256,7 +237,7 @@ void JS_ArrayPush(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int ar
         NBObjectBase* store = JS_ElementStoreOf(self);
         if (store != nullptr) {
             JS_ElementStoreSet(store, static_cast<uint32_t>(store->m_slotCount), &args[0]);
-            SetNumber(result, store->m_slotCount);
+            JS_ResultNumber(result, store->m_slotCount);
             return;
         }
     }
@@ -266,7 +247,7 @@ void JS_ArrayPush(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int ar
     if (JS_ArrayThrew())
         return;
     JS_ArrayPutLength(self, static_cast<double>(len) + argCount);
-    SetNumber(result, static_cast<double>(len) + argCount);
+    JS_ResultNumber(result, static_cast<double>(len) + argCount);
 }
 
 void JS_ArrayReverse(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
@@ -293,7 +274,7 @@ void JS_ArrayReverse(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int
         ReleaseValue(&lowerValue);
         ReleaseValue(&upperValue);
     }
-    SetObject(result, self);
+    JS_ResultObject(result, self);
 }
 
 namespace {
@@ -351,7 +332,7 @@ void JS_ArraySlice(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int a
         ReleaseValue(&value);
     }
     GC_PopRoot();
-    SetObject(result, array);
+    JS_ResultObject(result, array);
 }
 
 void JS_ArraySplice(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
@@ -387,7 +368,7 @@ void JS_ArraySplice(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int 
     if (!JS_ArrayThrew())
         JS_ArrayPutLength(self, static_cast<double>(len) - deleteCount + itemCount);
     GC_PopRoot();
-    SetObject(result, array);
+    JS_ResultObject(result, array);
 }
 
 void JS_InitArray()

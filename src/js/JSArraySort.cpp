@@ -9,6 +9,7 @@
 #include "js/JSElementStore.h"
 #include "js/JSException.h"
 #include "js/JSObject.h"
+#include "js/JSResult.h"
 #include "vm/GC.h"
 #include "vm/JSRuntime.h"
 #include "vm/ScriptString.h"
@@ -170,10 +171,7 @@ void JS_ArraySort(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int ar
                 JS_ArrayDeleteElement(self, static_cast<uint64_t>(i));
             }
         }
-        ReleaseValue(result);
-        result->obj = self;
-        result->flags = 0;
-        result->kind = KIND_OBJECT;
+        JS_ResultObject(result, self);
     }
     GC_PopRoot();
 }

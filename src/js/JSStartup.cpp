@@ -7,6 +7,7 @@
 #include "js/JSFunctionObject.h"
 #include "js/JSGlobalFunctions.h"
 #include "js/JSObject.h"
+#include "js/JSObjectConstructor.h"
 #include "js/JSPrototypes.h"
 #include "vm/GC.h"
 #include "vm/Variables.h"
@@ -21,6 +22,7 @@ void JS_InitGlobalObjects()
     JS_CreatePrototypes();
     JS_InitFunction();
     JS_InitGlobalFunctions();
+    JS_InitObject();
     JS_InitArray();
     JS_InitBoolean();
     JS_InitErrors();
