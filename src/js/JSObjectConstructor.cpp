@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "debug/Console.h"
 #include "js/JSArrayObject.h"
 #include "js/JSCall.h"
 #include "js/JSConvert.h"
@@ -98,29 +97,12 @@ void ListNames(ScriptValue* result, int argCount, ScriptValue* args, uint32_t ma
 // (nothing defined when one is not a descriptor), then defined in order.
 bool DefineFromProperties(NBObjectBase* object, const ScriptValue* properties)
 {
-    switch (properties->Kind()) {
-    case KIND_OBJECT:
-        break;
-    case KIND_NUMBER:
-    case KIND_INT32:
-    case KIND_INT64:
-        DebugConsole->Output("should be converting this to a Boolean or Number but they don't exist yet");
-        JS_ThrowTypeError("NoMessage");
-        return false;
-    case KIND_STRING:
-        DebugConsole->Output("should be converting this to a String but they don't exist yet");
-        JS_ThrowTypeError("NoMessage");
-        return false;
-    case KIND_UNDEFINED:
-    case KIND_NULL:
-        JS_ThrowTypeError("NoMessage");
-        return false;
-    default:
-        ReportError("unhandled type for F_JS_ToObject");
+    ScriptValue sourceValue;
+    if (JS_ToObjectNoWrap(&sourceValue, properties) != 0) {
         JS_ThrowTypeError("NoMessage");
         return false;
     }
-    NBObjectBase* source = properties->obj;
+    NBObjectBase* source = sourceValue.obj;
     // The descriptors wait in an array, where the collector sees the
     // accessor pairs they may hold; their attribute bits wait beside it.
     ScriptValue heldValue;

@@ -27,6 +27,11 @@ struct JSPrototypeRecord {
     NBObjectBase* array = nullptr;
     NBObjectBase* boolean = nullptr;
     NBObjectBase* error[JS_ERROR_KIND_COUNT] = {};
+    // Made by the builders of their standard objects.
+    NBObjectBase* number = nullptr;
+    NBObjectBase* string = nullptr;
+    NBObjectBase* date = nullptr;
+    NBObjectBase* regexp = nullptr;
 };
 extern JSPrototypeRecord JS_Prototypes;
 

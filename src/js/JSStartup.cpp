@@ -6,6 +6,8 @@
 #include "js/JSErrorKinds.h"
 #include "js/JSFunctionObject.h"
 #include "js/JSGlobalFunctions.h"
+#include "js/JSMath.h"
+#include "js/JSNumberObject.h"
 #include "js/JSObject.h"
 #include "js/JSObjectConstructor.h"
 #include "js/JSPrototypes.h"
@@ -24,8 +26,10 @@ void JS_InitGlobalObjects()
     JS_InitGlobalFunctions();
     JS_InitObject();
     JS_InitArray();
+    JS_InitMath();
     JS_InitBoolean();
     JS_InitErrors();
+    JS_InitNumber();
 }
 
 namespace {
