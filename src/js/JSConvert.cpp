@@ -12,6 +12,7 @@
 #include "js/JSNumberObject.h"
 #include "js/JSNumberText.h"
 #include "js/JSObject.h"
+#include "js/JSStringObject.h"
 #include "js/UTF8Decode.h"
 #include "vm/JSRuntime.h"
 #include "vm/RuntimeError.h"
@@ -336,9 +337,15 @@ int F_JS_ToObject(ScriptValue* result, const ScriptValue* value)
         ReleaseValue(&argument);
         return 0;
     }
+    case KIND_STRING: {
+        ScriptValue argument = *value;
+        ReleaseValue(result);
+        JS_String_Construct(result, nullptr, nullptr, 1, &argument);
+        ReleaseValue(&argument);
+        return 0;
+    }
     case KIND_UNDEFINED:
     case KIND_NULL:
-    case KIND_STRING:
         return 1;
     default:
         ReportError("unhandled type (%d) for F_JS_ToObject", static_cast<int>(value->Kind()));

@@ -11,6 +11,8 @@
 #include "js/JSObject.h"
 #include "js/JSObjectConstructor.h"
 #include "js/JSPrototypes.h"
+#include "js/JSRegExp.h"
+#include "js/JSStringObject.h"
 #include "vm/GC.h"
 #include "vm/Variables.h"
 
@@ -26,10 +28,12 @@ void JS_InitGlobalObjects()
     JS_InitGlobalFunctions();
     JS_InitObject();
     JS_InitArray();
+    JS_InitString();
     JS_InitMath();
     JS_InitBoolean();
     JS_InitErrors();
     JS_InitNumber();
+    JS_InitRegExp();
 }
 
 namespace {

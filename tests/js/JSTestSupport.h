@@ -16,6 +16,7 @@
 #include "js/JSInternalFunctions.h"
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
+#include "vm/GC.h"
 #include "vm/JSRuntime.h"
 #include "vm/VMCalls.h"
 
@@ -39,6 +40,8 @@ protected:
         PendingException.value = ScriptValue();
         JS_CurrentException = JSExceptionState{};
         JS_ClearPrototypes();
+        // Every object the test made goes, with what its members own.
+        GC_Shutdown();
         g_JsServices = JsServices{};
         VM_InstanceVariableCount = m_savedInstanceVariableCount;
         VMTest::TearDown();
