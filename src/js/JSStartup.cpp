@@ -6,6 +6,7 @@
 #include "js/JSErrorKinds.h"
 #include "js/JSFunctionObject.h"
 #include "js/JSGlobalFunctions.h"
+#include "js/JSJSON.h"
 #include "js/JSMath.h"
 #include "js/JSNumberObject.h"
 #include "js/JSObject.h"
@@ -34,6 +35,7 @@ void JS_InitGlobalObjects()
     JS_InitErrors();
     JS_InitNumber();
     JS_InitRegExp();
+    JS_InitJSON();
 }
 
 namespace {

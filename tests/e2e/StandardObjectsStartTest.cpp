@@ -50,7 +50,7 @@ void CheckStandardObjects()
 {
     NBObjectBase* global = GlobalObject;
     ASSERT_NE(global, nullptr);
-    for (const char* name : {"Function", "Object", "Array", "String", "Number", "RegExp", "Boolean", "Error", "EvalError", "RangeError", "ReferenceError",
+    for (const char* name : {"Function", "Object", "Array", "String", "Number", "RegExp", "JSON", "Boolean", "Error", "EvalError", "RangeError", "ReferenceError",
                              "SyntaxError", "TypeError", "URIError"}) {
         ScriptValue constructor = Member(global, name);
         EXPECT_TRUE(JS_IsCallable(&constructor)) << name;
