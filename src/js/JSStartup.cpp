@@ -3,6 +3,7 @@
 
 #include "js/JSArrayMethods.h"
 #include "js/JSBooleanObject.h"
+#include "js/JSDate.h"
 #include "js/JSErrorKinds.h"
 #include "js/JSFunctionObject.h"
 #include "js/JSGlobalFunctions.h"
@@ -34,6 +35,7 @@ void JS_InitGlobalObjects()
     JS_InitBoolean();
     JS_InitErrors();
     JS_InitNumber();
+    JS_InitDate();
     JS_InitRegExp();
     JS_InitJSON();
 }

@@ -50,12 +50,12 @@ void CheckStandardObjects()
 {
     NBObjectBase* global = GlobalObject;
     ASSERT_NE(global, nullptr);
-    for (const char* name : {"Function", "Object", "Array", "String", "Number", "RegExp", "JSON", "Boolean", "Error", "EvalError", "RangeError", "ReferenceError",
+    for (const char* name : {"Function", "Object", "Array", "String", "Number", "RegExp", "Date", "Boolean", "Error", "EvalError", "RangeError", "ReferenceError",
                              "SyntaxError", "TypeError", "URIError"}) {
         ScriptValue constructor = Member(global, name);
         EXPECT_TRUE(JS_IsCallable(&constructor)) << name;
     }
-    for (const char* name : {"undefined", "NaN", "Infinity", "isNaN", "parseInt", "Math"})
+    for (const char* name : {"undefined", "NaN", "Infinity", "isNaN", "parseInt", "Math", "JSON"})
         EXPECT_NE(Member(global, name).Kind(), KIND_UNSET) << name;
 
     ScriptValue self = Member(global, "global");
