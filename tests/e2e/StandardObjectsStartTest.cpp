@@ -25,6 +25,20 @@ code
     conv.s.v
     call.i show_debug_message 1
     popz.v
+    push.v scope.JSON
+    call.i @@typeof@@ 1
+    call.i show_debug_message 1
+    popz.v
+    push.v scope.Array
+    call.i @@typeof@@ 1
+    call.i show_debug_message 1
+    popz.v
+    push.v scope.global
+    call.i @@GlobalScope@@ 0
+    set.v.v strict_eq
+    conv.b.v
+    call.i show_debug_message 1
+    popz.v
     exit.i
 end
 object o_std
@@ -102,7 +116,12 @@ TEST(StandardObjectsStartTest, AGameWithCollectionStartsWithTheStandardObjects)
         game.Start();
         EXPECT_EQ(game.Frames(1), 1);
         CheckStandardObjects();
-        EXPECT_NE(game.Output().find("created\n"), std::string::npos) << game.Output();
+        // The scripts see them: JSON is an object, Array a function and
+        // global the global scope.
+        std::string missing;
+        EXPECT_TRUE(InOrder(game.Output(), {"created\n", "object\n", "function\n", "1\n"}, &missing))
+            << missing << "\n"
+            << game.Output();
         EXPECT_EQ(game.Finish(), 0);
     }
 }
