@@ -38,7 +38,7 @@
 #include "platform/InputRecord.h"
 #include "platform/IO.h"
 #include "platform/Runner.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "render/VertexBuilder.h"
 #include "vm/RoomState.h"

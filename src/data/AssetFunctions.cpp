@@ -8,7 +8,7 @@
 #include "data/FontTable.h"
 #include "data/Objects.h"
 #include "data/Path.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/SpriteTable.h"
 #include "data/TimeLine.h"
 #include "render/Shader.h"

@@ -221,7 +221,7 @@ void F_BackgroundAssign(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
 
 void F_Unsupported(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    DebugConsole->Output("unsupported function");
+    DebugConsole->Output("unsupported function\n");
     Result_SetReal(result, -1.0);
 }
 

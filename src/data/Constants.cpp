@@ -16,7 +16,7 @@
 #include "data/Objects.h"
 #include "data/Options.h"
 #include "data/Path.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/SpriteTable.h"
 #include "data/TimeLine.h"
 #include "render/Shader.h"

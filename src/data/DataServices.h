@@ -4,7 +4,7 @@
 // the rooms' reading, whether a perspective camera is active
 // (sprite culling), the options file's switches that belong to the
 // platform, the registration of every built-in group once the header is
-// known, and a surface's pixels for the sprites and backgrounds grabbed from
+// known, the message box of the load's messages, and a surface's pixels for the sprites and backgrounds grabbed from
 // it. The start-up driver fills the record once (platform/Services.h) and
 // reports a slot left at its stand-in there; a stand-in (a test's) does
 // nothing (keeps no room, makes none, answers no perspective and no pixels).
@@ -46,12 +46,15 @@ struct DataServices {
     // Registers every built-in function group; the header pre-pass calls it
     // for every header chunk, once the version-2 flag is known.
     void (*registerBuiltins)() = ServicesSlot_Nothing;
+    // A load's message in a message box; false when none could be shown.
+    bool (*showMessage)(const char* text) = ServicesSlot_Nothing;
     // A surface's rectangle as width x height pixels 0xAABBGGRR in a new
     // block (MemFree), or null.
     uint32_t* (*readSurfaceRect)(int32_t surface, int x, int y, int width, int height) = ServicesSlot_Nothing;
 };
 #define DATA_SERVICES_SLOTS(X)                                                                                         \
     X(loadRoom) X(makeRoom) X(deleteRoom) X(resetCameras) X(roomsRead) X(perspectiveCameraActive)                     \
-    X(readWindowsOptions) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins) X(readSurfaceRect)
+    X(readWindowsOptions) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins) X(showMessage)                  \
+    X(readSurfaceRect)
 SERVICES_RECORD_LISTED(DataServices, DATA_SERVICES_SLOTS)
 extern DataServices g_DataServices;

@@ -2,6 +2,8 @@
 // and the end of a failed load.
 #include "data/GameDataFile.h"
 
+#include "data/DataServices.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +27,7 @@
 #include "data/Options.h"
 #include "data/Path.h"
 #include "data/ResourceNames.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/Scripts.h"
 #include "data/ShaderChunk.h"
 #include "data/SpriteTable.h"
@@ -34,6 +36,7 @@
 #include "data/TimeLine.h"
 #include "debug/Console.h"
 #include "io/IniFile.h"
+#include "io/LoadSave.h"
 #include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
@@ -55,7 +58,6 @@ GameDataFileState GameData;
 namespace {
 
 CompiledCodeFill s_fill = nullptr;
-MessageBoxRoutine s_messageBox = nullptr;
 
 // The largest file the loader takes: every offset of it fits 31 bits.
 constexpr uint64_t kMaxFileSize = 0x7FFFFFFF;
@@ -206,7 +208,12 @@ void LoadOptionsFile(const char* gamePath)
             TraceConsole->Output("INIFile %s Exists, loading....\n", path);
             if (OptionsIniFile == nullptr || !ChainedGame) {
                 Options_FreeIni();
-                OptionsIniFile = IniFile_Open(path, true);
+                // Read by its full path: the game's folder is not yet the
+                // bundle of the path layer while the game file loads.
+                OptionsIniFile = IniFile_InitEmpty();
+                char* text = LoadSave_ReadFile(path, nullptr);
+                IniFile_SetText(OptionsIniFile, text);
+                MemFree(text);
             }
         }
         MemFree(path);
@@ -406,16 +413,11 @@ void CompiledCode_SetFill(CompiledCodeFill fill)
     s_fill = fill;
 }
 
-void GameData_SetMessageBox(MessageBoxRoutine routine)
-{
-    s_messageBox = routine;
-}
-
 void GameData_ShowMessage(const char* text)
 {
     ReleaseConsole->Output("%s\n", text);
-    if (s_messageBox != nullptr && !Headless)
-        s_messageBox(text);
+    if (!Headless)
+        g_DataServices.showMessage(text);
 }
 
 bool RunnerLoadGame(const char* gameFileName)

@@ -54,10 +54,8 @@ extern GameDataFileState GameData;
 using CompiledCodeFill = void (*)(CompiledCodeInterface* record);
 void CompiledCode_SetFill(CompiledCodeFill fill);
 
-// The message box of the load's messages; null prints them on the release
-// console only.
-using MessageBoxRoutine = void (*)(const char* text);
-void GameData_SetMessageBox(MessageBoxRoutine routine);
+// A load's message: on the release console, and in a message box (the data
+// services' showMessage) unless the run is headless.
 void GameData_ShowMessage(const char* text);
 
 // Reads the game file whole (and the debugger side file beside it, when

@@ -7,7 +7,7 @@
 #include "data/Constants.h"
 #include "data/GameDataBlock.h"
 #include "data/GameDataFile.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "debug/Console.h"
 #include "js/JSStartup.h"
 #include "vm/GC.h"

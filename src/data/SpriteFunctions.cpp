@@ -452,7 +452,7 @@ void F_SpriteDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 void F_Unsupported(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    DebugConsole->Output("unsupported function");
+    DebugConsole->Output("unsupported function\n");
     Result_SetReal(result, -1.0);
 }
 

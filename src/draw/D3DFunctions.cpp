@@ -14,6 +14,7 @@
 #include "render/DrawState.h"
 #include "render/GraphicsState.h"
 #include "render/LegacyTransform.h"
+#include "render/LightSettings.h"
 #include "render/VertexBuilder.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
@@ -24,18 +25,7 @@
 
 namespace {
 
-// ---- Lights: the script-side copy
-
-struct ScriptLight {
-    float enabled;
-    int32_t kind;
-    float direction[4];
-    float position[4];
-    float colour[4];
-};
-ScriptLight s_lights[8];
-uint32_t s_ambient = 0xFFFFFFFFu;
-bool s_lighting = false;
+// ---- Lights: the script-side copy is g_LightSettings
 
 constexpr float kByteToUnit = 0.003921569f;
 
@@ -118,7 +108,7 @@ void F_LightDefineDirection(ScriptValue*, CInstance*, CInstance*, int argCount, 
     // A zero direction stays zero rather than becoming infinite.
     const float r = length > 0.0f ? 1.0f / length : 0.0f;
     const float nx = dx * r, ny = dy * r, nz = dz * r;
-    ScriptLight& light = s_lights[index];
+    LightSetting& light = g_LightSettings.lights[index];
     light.direction[0] = -nx;
     light.direction[1] = -ny;
     light.direction[2] = -nz;
@@ -138,7 +128,7 @@ void F_LightDefinePoint(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
     const float x = GetArgFloat(args, 1), y = GetArgFloat(args, 2), z = GetArgFloat(args, 3);
     const float range = GetArgFloat(args, 4);
     const uint32_t colour = static_cast<uint32_t>(GetArgInt32(args, 5));
-    ScriptLight& light = s_lights[index];
+    LightSetting& light = g_LightSettings.lights[index];
     memset(light.direction, 0, sizeof light.direction);
     light.position[0] = x;
     light.position[1] = y;
@@ -155,7 +145,7 @@ void F_LightEnable(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVal
     if (argCount < 2 || !LightIndex(args, &index))
         return;
     const bool on = GetArgBool(args, 1);
-    s_lights[index].enabled = on ? 1.0f : 0.0f;
+    g_LightSettings.lights[index].enabled = on ? 1.0f : 0.0f;
     Light_Enable(index, on);
 }
 
@@ -163,13 +153,13 @@ void F_LightDefineAmbient(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
 {
     if (argCount < 1)
         return;
-    s_ambient = static_cast<uint32_t>(GetArgInt32(args, 0));
-    Light_SetAmbient(s_ambient);
+    g_LightSettings.ambient = static_cast<uint32_t>(GetArgInt32(args, 0));
+    Light_SetAmbient(g_LightSettings.ambient);
 }
 
 void F_LightGetAmbient(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    Result_SetReal(result, s_ambient);
+    Result_SetReal(result, g_LightSettings.ambient);
 }
 
 void F_LightGet(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -183,7 +173,7 @@ void F_LightGet(ScriptValue* result, CInstance*, CInstance*, int argCount, Scrip
         ReportRuntimeError("draw_light_get() - light index out of range", false);
         return;
     }
-    const ScriptLight& light = s_lights[index];
+    const LightSetting& light = g_LightSettings.lights[index];
     const float* xyzw = light.kind == 1 ? light.position : light.direction;
     uint32_t colour = 0;
     for (int c = 0; c < 4; ++c)
@@ -197,13 +187,13 @@ void F_SetLighting(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVal
 {
     if (argCount < 1)
         return;
-    s_lighting = GetArgBool(args, 0);
-    Graphics_SetLighting(s_lighting);
+    g_LightSettings.lighting = GetArgBool(args, 0);
+    Graphics_SetLighting(g_LightSettings.lighting);
 }
 
 void F_GetLighting(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    Result_SetReal(result, s_lighting ? 1 : 0);
+    Result_SetReal(result, g_LightSettings.lighting ? 1 : 0);
 }
 
 // ---- Mode and render-state shortcuts
@@ -413,7 +403,7 @@ void F_ModelSave(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue
 
 void F_ModelLoadBuffer(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    DebugConsole->Output("Calling d3d_model_load_buffer");
+    DebugConsole->Output("Calling d3d_model_load_buffer\n");
     if (argCount >= 2)
         Model3D_LoadBuffer(GetArgInt32(args, 0), GetArgInt32(args, 1));
 }
@@ -574,7 +564,7 @@ void D3DFunctions_RegisterModelBuffers()
 
 void D3DFunctions_ResetLights()
 {
-    memset(s_lights, 0, sizeof s_lights);
-    s_ambient = 0xFFFFFFFFu;
-    s_lighting = false;
+    memset(g_LightSettings.lights, 0, sizeof g_LightSettings.lights);
+    g_LightSettings.ambient = 0xFFFFFFFFu;
+    g_LightSettings.lighting = false;
 }

@@ -470,7 +470,7 @@ bool SamplerValueAllowed(const SamplerSetter& setter, const ScriptValue* value)
     const int32_t anisotropy = GetArgInt32(value, 0);
     if (anisotropy >= 1 && anisotropy <= 16)
         return true;
-    DebugConsole->Output("gpu_set_tex_max_aniso() - value must be between 1 and 16");
+    DebugConsole->Output("gpu_set_tex_max_aniso() - value must be between 1 and 16\n");
     return false;
 }
 

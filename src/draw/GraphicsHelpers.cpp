@@ -85,12 +85,12 @@ void Value_ToTextBuffer(const ScriptValue* value, int32_t initialSize, char** te
     *text = start;
 }
 
-float Graphics_RoomWidth()
+float GraphicsHelpers_RoomWidth()
 {
     return Run_Room != nullptr ? static_cast<float>(Run_Room->width) : 0.0f;
 }
 
-float Graphics_RoomHeight()
+float GraphicsHelpers_RoomHeight()
 {
     return Run_Room != nullptr ? static_cast<float>(Run_Room->height) : 0.0f;
 }

@@ -22,8 +22,8 @@ void MakeArrayOfValues(ScriptValue* result, int32_t count, ...);
 void Value_ToTextBuffer(const ScriptValue* value, int32_t initialSize, char** text);
 // The current room's size (0 without a room): the area the tiled forms
 // cover.
-float Graphics_RoomWidth();
-float Graphics_RoomHeight();
+float GraphicsHelpers_RoomWidth();
+float GraphicsHelpers_RoomHeight();
 
 // The colour and scale the short drawing forms pass.
 constexpr uint32_t GRAPHICS_WHITE = 0xFFFFFF;

@@ -154,8 +154,8 @@ void F_DrawSpriteTiled(ScriptValue*, CInstance* self, CInstance*, int argCount, 
         return;
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
-        sprite->DrawTiled(frame, F(args, 2), F(args, 3), 1.0f, 1.0f, true, true, 0.0f, 0.0f, Graphics_RoomWidth(),
-                          Graphics_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
+        sprite->DrawTiled(frame, F(args, 2), F(args, 3), 1.0f, 1.0f, true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(),
+                          GraphicsHelpers_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
 }
 void F_DrawSpriteTiledExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -164,7 +164,7 @@ void F_DrawSpriteTiledExt(ScriptValue*, CInstance* self, CInstance*, int argCoun
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawTiled(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), true, true, 0.0f, 0.0f,
-                          Graphics_RoomWidth(), Graphics_RoomHeight(), C(args, 6), F(args, 7));
+                          GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), C(args, 6), F(args, 7));
 }
 
 // ---- Backgrounds
@@ -285,10 +285,10 @@ void DrawBackgroundTiled(const ScriptValue* args, float xScale, float yScale, ui
         return;
     if (image.sprite != nullptr)
         image.sprite->DrawTiled(0, F(args, 1), F(args, 2), xScale, yScale, true, true, 0.0f, 0.0f,
-                                Graphics_RoomWidth(), Graphics_RoomHeight(), colour, alpha);
+                                GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), colour, alpha);
     else
         image.background->DrawTiled(F(args, 1), F(args, 2), xScale, yScale, true, true, 0.0f, 0.0f,
-                                    Graphics_RoomWidth(), Graphics_RoomHeight(), colour, alpha);
+                                    GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), colour, alpha);
 }
 void F_DrawBackgroundTiled(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -377,8 +377,8 @@ void F_DrawSurfaceTiled(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
         return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
-        Surface_DrawTiled(id, F(args, 1), F(args, 2), 1.0f, 1.0f, true, true, 0.0f, 0.0f, Graphics_RoomWidth(),
-                          Graphics_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
+        Surface_DrawTiled(id, F(args, 1), F(args, 2), 1.0f, 1.0f, true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(),
+                          GraphicsHelpers_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
 }
 void F_DrawSurfaceTiledExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -387,7 +387,7 @@ void F_DrawSurfaceTiledExt(ScriptValue*, CInstance*, CInstance*, int argCount, S
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawTiled(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), true, true, 0.0f, 0.0f,
-                          Graphics_RoomWidth(), Graphics_RoomHeight(), C(args, 5), F(args, 6));
+                          GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), C(args, 5), F(args, 6));
 }
 
 // ---- Text

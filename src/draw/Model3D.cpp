@@ -15,6 +15,7 @@
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
 #include "vm/TextBuffer.h"
+#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -104,8 +105,8 @@ void Replay(const ModelItem& item, int64_t texture)
 {
     float f[10];
     for (int i = 0; i < 10; ++i)
-        f[i] = static_cast<float>(item.values[i]);
-    const auto whole = [&](int i) { return static_cast<int32_t>(item.values[i]); };
+        f[i] = static_cast<float>(Model3D_ItemValue(item, i));
+    const auto whole = [&](int i) { return static_cast<int32_t>(Model3D_ItemValue(item, i)); };
     const auto colour = [&](int i) { return static_cast<uint32_t>(whole(i)); };
     switch (item.kind) {
     case MODEL_PRIMITIVE_BEGIN: D3DPrim_Begin(whole(0), texture); break;
@@ -174,6 +175,15 @@ bool ReadLine(const char* text, size_t length, size_t* at, char* out, size_t siz
 
 } // namespace
 
+double Model3D_ItemValue(const ModelItem& item, int field)
+{
+    if (field < 0 || field >= 10)
+        return 0.0;
+    if (IsIntegerField(item.kind, field))
+        return item.values[field].whole;
+    return item.values[field].real;
+}
+
 int32_t Model3D_Create()
 {
     int32_t slot = 0;
@@ -217,8 +227,12 @@ void Model3D_AddItem(int32_t index, int32_t kind, const double* values, int coun
     }
     ModelItem& item = model->items[model->count++];
     item = ModelItem{kind, {}};
-    for (int i = 0; i < count && i < 10; ++i)
-        item.values[i] = IsIntegerField(kind, i) ? static_cast<double>(static_cast<int32_t>(values[i])) : values[i];
+    for (int i = 0; i < count && i < 10; ++i) {
+        if (IsIntegerField(kind, i))
+            item.values[i].whole = Low32(Trunc64(values[i]));
+        else
+            item.values[i].real = static_cast<float>(values[i]);
+    }
     // What was recorded no longer shows every item.
     DropRecordings(model);
 }
@@ -268,8 +282,8 @@ char* Model3D_SaveText(int32_t index, size_t* length)
     for (int32_t i = 0; i < model->count; ++i) {
         const ModelItem& item = model->items[i];
         text.AppendFormat("%d", item.kind);
-        for (double value : item.values)
-            text.AppendFormat(" %10.4f", value);
+        for (int field = 0; field < 10; ++field)
+            text.AppendFormat(" %10.4f", Model3D_ItemValue(item, field));
         text.AppendFormat("\n");
     }
     *length = static_cast<size_t>(text.Length());
@@ -290,15 +304,15 @@ bool Model3D_LoadText(int32_t index, const char* text, size_t length)
         return false;
     const int32_t count = ReadLine(text, length, &at, line, sizeof line) ? atoi(line) : 0;
     for (int32_t i = 0; i < count; ++i) {
-        ModelItem item = {};
-        double* v = item.values;
+        int32_t kind = 0;
+        double v[10];
         if (!ReadLine(text, length, &at, line, sizeof line) ||
-            sscanf(line, "%d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &item.kind, &v[0], &v[1], &v[2], &v[3],
-                   &v[4], &v[5], &v[6], &v[7], &v[8], &v[9]) != 11) {
+            sscanf(line, "%d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &kind, &v[0], &v[1], &v[2], &v[3], &v[4],
+                   &v[5], &v[6], &v[7], &v[8], &v[9]) != 11) {
             ClearModel(model);
             return false;
         }
-        Model3D_AddItem(index, item.kind, item.values, 10);
+        Model3D_AddItem(index, kind, v, 10);
     }
     return true;
 }
@@ -316,7 +330,9 @@ bool Model3D_SaveBuffer(int32_t index, int32_t buffer)
     target->WriteString(line);
     for (int32_t i = 0; i < model->count; ++i) {
         const ModelItem& item = model->items[i];
-        const double* v = item.values;
+        double v[10];
+        for (int field = 0; field < 10; ++field)
+            v[field] = Model3D_ItemValue(item, field);
         snprintf(line, sizeof line, "%d %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f %.4f\n", item.kind, v[0], v[1],
                  v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
         target->WriteString(line);

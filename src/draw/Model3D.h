@@ -26,12 +26,22 @@ enum ModelItemKind : int32_t {
     MODEL_FLOOR, MODEL_ITEM_KINDS
 };
 
-// Ten values; the integer fields of a kind (colour, closed, steps) are
-// whole numbers here and in the text.
+// One of an item's values: a 32-bit float, or a 32-bit integer in the
+// kind's integer fields (colour, closed, steps), which the text writes as
+// whole numbers.
+union ModelValue {
+    float real;
+    int32_t whole;
+};
+
+// Ten values; those a kind does not use are 0.
 struct ModelItem {
     int32_t kind;
-    double values[10];
+    ModelValue values[10];
 };
+
+// A value as a number, whichever form the kind keeps it in.
+double Model3D_ItemValue(const ModelItem& item, int field);
 
 int32_t Model3D_Create();
 void Model3D_Destroy(int32_t index);

@@ -477,10 +477,24 @@ void Render_DrawAppSurface(int32_t surface, int32_t x, int32_t y, int32_t width,
         for (int index : kPlainStates)
             D3DStateManager::SetRenderState(index, 0);
     }
-    const AppSurfacePlacement p =
-        Render_AppSurfacePlacement(Surface_GetWidth(surface), Surface_GetHeight(surface), width, height, keep);
-    Surface_DrawStretched(surface, static_cast<float>(x) + p.left, static_cast<float>(y) + p.top, p.right - p.left,
-                          p.bottom - p.top, 0xFFFFFF, 1.0f);
+    const int32_t surfaceWidth = Surface_GetWidth(surface);
+    const int32_t surfaceHeight = Surface_GetHeight(surface);
+    const AppSurfacePlacement p = Render_AppSurfacePlacement(surfaceWidth, surfaceHeight, width, height, keep);
+    // A point-sampled surface squeezed into fewer pixels (the room's views
+    // made the back buffer smaller than the surface the game sized to its
+    // window) puts the pixels' centres on texel edges, where the two
+    // triangles of the quad would round to different texels and keep a
+    // one-texel line on one side of the diagonal only. Moved a quarter texel
+    // up and left, every pixel takes the texel that starts at its centre, as
+    // an exact sampler does.
+    const bool pointSampled = !Graphics_GetInterpolation();
+    const auto shift = [pointSampled](float texels, float pixels) {
+        return pointSampled && texels > pixels && pixels > 0.0f ? -0.25f * pixels / texels : 0.0f;
+    };
+    const float dx = shift(static_cast<float>(surfaceWidth), p.right - p.left);
+    const float dy = shift(static_cast<float>(surfaceHeight), p.bottom - p.top);
+    Surface_DrawStretched(surface, static_cast<float>(x) + p.left + dx, static_cast<float>(y) + p.top + dy,
+                          p.right - p.left, p.bottom - p.top, 0xFFFFFF, 1.0f);
     VertexBuilder_Flush();
     if (plain)
         GPUState_ForceApply();

@@ -28,7 +28,7 @@ constexpr double kWhite = 16777215;
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(textbox_attack)
+void vtl_Script_textbox_attack(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_textbox_attack");
     Result_SetReal(result, 0);
@@ -54,7 +54,7 @@ GAME_SCRIPT_ROUTINE(textbox_attack)
     Game_SetSlotOn(box, V::text, text);
 }
 
-GAME_EVENT_ROUTINE(oTextbox_attack, Create_0)
+void vtl_Object_oTextbox_attack_Create_0(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oTextbox_attack_Create_0");
@@ -67,7 +67,7 @@ GAME_EVENT_ROUTINE(oTextbox_attack, Create_0)
     Game_Own(self, V::text) = Game_String("");
 }
 
-GAME_EVENT_ROUTINE(oTextbox_attack, Step_0)
+void vtl_Object_oTextbox_attack_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oTextbox_attack_Step_0");
     ScriptValue& shown = Game_Own(self, V::frame_displayed);
@@ -99,7 +99,7 @@ GAME_EVENT_ROUTINE(oTextbox_attack, Step_0)
         Compiled_InstanceDestroy(self, other, 0, nullptr);
 }
 
-GAME_EVENT_ROUTINE(oTextbox_attack, Draw_0)
+void vtl_Object_oTextbox_attack_Draw_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oTextbox_attack_Draw_0");
     frame.Line(1);

@@ -60,7 +60,8 @@ void ResolveAndEnd(CInstance* self, CInstance* other, GameFrame& frame, int32_t 
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(battle_launch_projectile)
+void vtl_Script_battle_launch_projectile(CInstance* self, CInstance* other,
+                                         ScriptValue* result, int argCount, ScriptValue** args)
 {
     (void)argCount;
     (void)args;
@@ -87,7 +88,8 @@ GAME_SCRIPT_ROUTINE(battle_launch_projectile)
     ResolveAndEnd(self, other, frame, 8, V::action_projectile);
 }
 
-GAME_SCRIPT_ROUTINE(battle_launch_laser)
+void vtl_Script_battle_launch_laser(CInstance* self, CInstance* other,
+                                    ScriptValue* result, int argCount, ScriptValue** args)
 {
     (void)argCount;
     (void)args;
@@ -144,7 +146,8 @@ GAME_SCRIPT_ROUTINE(battle_launch_laser)
     ResolveAndEnd(self, other, frame, 24, V::action_laser);
 }
 
-GAME_SCRIPT_ROUTINE(battle_launch_status)
+void vtl_Script_battle_launch_status(CInstance* self, CInstance* other,
+                                     ScriptValue* result, int argCount, ScriptValue** args)
 {
     (void)argCount;
     (void)args;

@@ -62,7 +62,7 @@ void Place(CInstance* self, CInstance* other, const ScriptValue& list, const Cel
 
 }  // namespace
 
-GAME_EVENT_ROUTINE(oBattle, Create_0)
+void vtl_Object_oBattle_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oBattle_Create_0");
     frame.Line(1);
@@ -140,7 +140,7 @@ GAME_EVENT_ROUTINE(oBattle, Create_0)
 
 // The line-up: the ships take their cells once; everyone is rebuilt, party
 // first, and every ship in it is in the battle with no slide.
-GAME_EVENT_ROUTINE(oBattle, Other_10)
+void vtl_Object_oBattle_Other_10(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oBattle_Other_10");
     frame.Line(1);
@@ -175,7 +175,7 @@ GAME_EVENT_ROUTINE(oBattle, Other_10)
 // leaves the battle, the player's own ship comes back to the head of the
 // party (with one crew) if the battle took it, and every party ship is
 // repaired.
-GAME_EVENT_ROUTINE(oBattle, Destroy_0)
+void vtl_Object_oBattle_Destroy_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oBattle_Destroy_0");
     frame.Line(1);

@@ -35,7 +35,7 @@ double Entries(CInstance* self, CInstance* other, const ScriptValue& party, cons
 
 }  // namespace
 
-GAME_EVENT_ROUTINE(oBattle, Other_11)
+void vtl_Object_oBattle_Other_11(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oBattle_Other_11");
     frame.Line(1);

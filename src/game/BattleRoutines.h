@@ -8,28 +8,32 @@
 
 #include "game/GameRoutines.h"
 
-GAME_SCRIPT_ROUTINE(is_ally);
-GAME_SCRIPT_ROUTINE(kill_unit);
-GAME_SCRIPT_ROUTINE(battle_buff);
-GAME_SCRIPT_ROUTINE(battle_damage);
-GAME_SCRIPT_ROUTINE(battle_launch_projectile);
-GAME_SCRIPT_ROUTINE(battle_launch_laser);
-GAME_SCRIPT_ROUTINE(battle_launch_status);
-GAME_SCRIPT_ROUTINE(start_encounter);
+void vtl_Script_is_ally(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_kill_unit(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_battle_buff(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_battle_launch_projectile(CInstance* self, CInstance* other,
+                                         ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_battle_launch_laser(CInstance* self, CInstance* other,
+                                    ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_battle_launch_status(CInstance* self, CInstance* other,
+                                     ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_start_encounter(CInstance* self, CInstance* other,
+                                ScriptValue* result, int argCount, ScriptValue** args);
 
 // The enemy ship's turn plan (its user event 1).
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_11);
+void vtl_Object_oUnit_Spaceship_Other_11(CInstance* self, CInstance* other);
 // The controller: its state as created, its end, its turn flow (step) and
 // the line-up (user event 0).
-GAME_EVENT_ROUTINE(oBattle, Create_0);
-GAME_EVENT_ROUTINE(oBattle, Destroy_0);
-GAME_EVENT_ROUTINE(oBattle, Step_0);
-GAME_EVENT_ROUTINE(oBattle, Other_10);
+void vtl_Object_oBattle_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oBattle_Destroy_0(CInstance* self, CInstance* other);
+void vtl_Object_oBattle_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oBattle_Other_10(CInstance* self, CInstance* other);
 // The battle screen.
-GAME_EVENT_ROUTINE(oBattle, Draw_0);
+void vtl_Object_oBattle_Draw_0(CInstance* self, CInstance* other);
 // The end of an action: lost ships leave the battle, the next action is
 // prepared.
-GAME_EVENT_ROUTINE(oBattle, Other_11);
+void vtl_Object_oBattle_Other_11(CInstance* self, CInstance* other);
 
 // One step of the player's command menu, while a party ship chooses its
 // actions.

@@ -159,7 +159,7 @@ void Ships(CInstance* self, CInstance* other, GameFrame& frame)
 
 }  // namespace
 
-GAME_EVENT_ROUTINE(oBattle, Draw_0)
+void vtl_Object_oBattle_Draw_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oBattle_Draw_0");
     frame.Line(1);

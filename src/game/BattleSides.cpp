@@ -42,7 +42,7 @@ GameValue Party()
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(is_ally)
+void vtl_Script_is_ally(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_is_ally");
     Result_SetReal(result, 0);
@@ -60,7 +60,7 @@ GAME_SCRIPT_ROUTINE(is_ally)
     Result_SetReal(result, 1);
 }
 
-GAME_SCRIPT_ROUTINE(kill_unit)
+void vtl_Script_kill_unit(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_kill_unit");
     Result_SetReal(result, 0);

@@ -260,7 +260,7 @@ bool CarryOut(CInstance* self, CInstance* other, GameFrame& frame)
 
 }  // namespace
 
-GAME_EVENT_ROUTINE(oBattle, Step_0)
+void vtl_Object_oBattle_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oBattle_Step_0");
     const GameValue party = Game_GetSlotOn(Game_Global(V::gm), V::party);

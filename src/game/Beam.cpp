@@ -25,7 +25,7 @@ float Real(const ScriptValue& value)
 
 }  // namespace
 
-GAME_EVENT_ROUTINE(oVFX_laser, Create_0)
+void vtl_Object_oVFX_laser_Create_0(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oVFX_laser_Create_0");
@@ -43,7 +43,7 @@ GAME_EVENT_ROUTINE(oVFX_laser, Create_0)
     Game_Own(self, V::subspd) = Game_Real(0.5);
 }
 
-GAME_EVENT_ROUTINE(oVFX_laser, Step_0)
+void vtl_Object_oVFX_laser_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oVFX_laser_Step_0");
     frame.Line(1);
@@ -62,7 +62,7 @@ GAME_EVENT_ROUTINE(oVFX_laser, Step_0)
     }
 }
 
-GAME_EVENT_ROUTINE(oVFX_laser, Draw_0)
+void vtl_Object_oVFX_laser_Draw_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oVFX_laser_Draw_0");
     frame.Line(1);

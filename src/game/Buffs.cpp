@@ -10,7 +10,7 @@
 
 namespace V = GameVar;
 
-GAME_SCRIPT_ROUTINE(battle_buff)
+void vtl_Script_battle_buff(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_battle_buff");
     Result_SetReal(result, 0);

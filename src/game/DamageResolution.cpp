@@ -61,7 +61,7 @@ void AppendAmount(CInstance* self, CInstance* other, GameValue& text, double amo
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(battle_damage)
+void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     (void)argCount;
     (void)args;

@@ -19,7 +19,7 @@ constexpr int32_t kDebugLogObject = 2;
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(log)
+void vtl_Script_log(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_log");
     Result_SetReal(result, 0);
@@ -47,7 +47,7 @@ GAME_SCRIPT_ROUTINE(log)
     Game_SetSlotOn(Game_Own(self, V::tmp), V::txt, text);
 }
 
-GAME_SCRIPT_ROUTINE(pause_world)
+void vtl_Script_pause_world(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     (void)self;
     (void)other;
@@ -57,7 +57,7 @@ GAME_SCRIPT_ROUTINE(pause_world)
     Game_Global(V::world_paused) = Game_Arg(argCount, args, 0);
 }
 
-GAME_EVENT_ROUTINE(oDebug_log, Create_0)
+void vtl_Object_oDebug_log_Create_0(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oDebug_log_Create_0");
@@ -67,7 +67,7 @@ GAME_EVENT_ROUTINE(oDebug_log, Create_0)
     Game_Own(self, V::txt) = Game_String("debug");
 }
 
-GAME_EVENT_ROUTINE(oDebug_log, Step_0)
+void vtl_Object_oDebug_log_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oDebug_log_Step_0");
     frame.Line(1);
@@ -79,7 +79,7 @@ GAME_EVENT_ROUTINE(oDebug_log, Step_0)
     }
 }
 
-GAME_EVENT_ROUTINE(oDebug_log, Draw_64)
+void vtl_Object_oDebug_log_Draw_64(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oDebug_log_Draw_64");
     frame.Line(1);

@@ -82,9 +82,10 @@ const DialogueText kTexts[] = {
       "So it pays to save up energy, then use many modules of a single system.",
       "A ship is destroyed when its crew reaches 0, and the crew can only be hurt while the shields are at 50% or "
       "lower.",
-      "Read the module descriptions! Energy weapons can be intercepted by a ship between shooter and target.",
-      "So a shot can hit one of your own ships, or a front-line enemy instead of the one behind it.",
-      "Hope it all comes together. Thanks for listening! The fight ships further on will show you the rest.",
+      "Read the module descriptions! Energy weapons can be intercepted by a ship between shooter and target "
+      "(so a shot can hit one of your own ships, or a front-line enemy instead of the one behind it).",
+      "Hope it all comes together. Thanks for listening!",
+      "The fight ships further on will show you the rest.",
       "That's all for now. A more finished version may follow.", "Thank you for your time!"}},
     {27, 0, {"Talk to me again to initiate an easy battle against a Corvette and a Fighter."}},
     {28, 0, {"Talk to me again to initiate an medium difficult battle against an Explorer and two Assault Pods."}},
@@ -102,7 +103,7 @@ void SetElement(ScriptValue* array, int32_t index, const char* text)
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(load_dialog)
+void vtl_Script_load_dialog(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     (void)self;
     (void)other;

@@ -47,7 +47,7 @@ void MakeEven(ScriptValue& value)
 
 }  // namespace
 
-GAME_EVENT_ROUTINE(oDisplay_Manager, Create_0)
+void vtl_Object_oDisplay_Manager_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oDisplay_Manager_Create_0");
     frame.Line(2);
@@ -132,14 +132,14 @@ GAME_EVENT_ROUTINE(oDisplay_Manager, Create_0)
     Game_Own(self, V::camera_zoom_ytarget) = Game_Real(0);
 }
 
-GAME_EVENT_ROUTINE(oDisplay_Manager, Alarm_0)
+void vtl_Object_oDisplay_Manager_Alarm_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oDisplay_Manager_Alarm_0");
     frame.Line(1);
     Call(self, other, B::window_center, {});
 }
 
-GAME_EVENT_ROUTINE(oDisplay_Manager, Alarm_1)
+void vtl_Object_oDisplay_Manager_Alarm_1(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oDisplay_Manager_Alarm_1");
     frame.Line(1);
@@ -149,7 +149,7 @@ GAME_EVENT_ROUTINE(oDisplay_Manager, Alarm_1)
           GameValue(Game_Own(self, V::ideal_height) * Game_Global(V::current_zoom))});
 }
 
-GAME_EVENT_ROUTINE(oDisplay_Manager, Step_0)
+void vtl_Object_oDisplay_Manager_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oDisplay_Manager_Step_0");
     frame.Line(1);
@@ -177,7 +177,7 @@ GAME_EVENT_ROUTINE(oDisplay_Manager, Step_0)
     Call(self, other, B::camera_set_view_pos, {Camera0(self), newX, newY});
 }
 
-GAME_EVENT_ROUTINE(oDisplay_Manager, Other_10)
+void vtl_Object_oDisplay_Manager_Other_10(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oDisplay_Manager_Other_10");
     frame.Line(1);
@@ -206,7 +206,7 @@ GAME_EVENT_ROUTINE(oDisplay_Manager, Other_10)
     }
 }
 
-GAME_EVENT_ROUTINE(oDisplay_Manager, Other_11)
+void vtl_Object_oDisplay_Manager_Other_11(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oDisplay_Manager_Other_11");
@@ -220,7 +220,7 @@ GAME_EVENT_ROUTINE(oDisplay_Manager, Other_11)
     Game_Own(self, V::camera_zoom_ytarget) = Game_Own(self, V::camera_zoom_prevy);
 }
 
-GAME_EVENT_ROUTINE(oDisplay_Manager, Other_12)
+void vtl_Object_oDisplay_Manager_Other_12(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oDisplay_Manager_Other_12");
     frame.Line(1);
@@ -237,7 +237,7 @@ GAME_EVENT_ROUTINE(oDisplay_Manager, Other_12)
     vtl_Script_log(self, other, &none, 1, args);
 }
 
-GAME_EVENT_ROUTINE(oDisplay_Manager, Other_13)
+void vtl_Object_oDisplay_Manager_Other_13(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oDisplay_Manager_Other_13");
     frame.Line(1);
@@ -254,7 +254,7 @@ GAME_EVENT_ROUTINE(oDisplay_Manager, Other_13)
     vtl_Script_log(self, other, &none, 1, args);
 }
 
-GAME_EVENT_ROUTINE(oDisplay_Manager, Other_14)
+void vtl_Object_oDisplay_Manager_Other_14(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oDisplay_Manager_Other_14");
     ApplyZoom(frame, 1, self, other);

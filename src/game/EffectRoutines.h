@@ -5,26 +5,28 @@
 
 #include "game/GameRoutines.h"
 
-GAME_SCRIPT_ROUTINE(vfx);
-GAME_SCRIPT_ROUTINE(vfx_text);
-GAME_SCRIPT_ROUTINE(draw_text_outlined);
-GAME_SCRIPT_ROUTINE(textbox_attack);
-GAME_SCRIPT_ROUTINE(apply_mask);
+void vtl_Script_vfx(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_vfx_text(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_draw_text_outlined(CInstance* self, CInstance* other,
+                                   ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_textbox_attack(CInstance* self, CInstance* other,
+                               ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_apply_mask(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
 
-GAME_EVENT_ROUTINE(oVFX, Create_0);
-GAME_EVENT_ROUTINE(oVFX, Step_0);
-GAME_EVENT_ROUTINE(oVFX, Draw_0);
-GAME_EVENT_ROUTINE(oProjectile, Create_0);
-GAME_EVENT_ROUTINE(oProjectile, Step_0);
-GAME_EVENT_ROUTINE(oVFX_text, Create_0);
-GAME_EVENT_ROUTINE(oVFX_text, Step_0);
-GAME_EVENT_ROUTINE(oVFX_text, Draw_0);
-GAME_EVENT_ROUTINE(oVFX_explosion1, Create_0);
-GAME_EVENT_ROUTINE(oVFX_explosion2, Create_0);
-GAME_EVENT_ROUTINE(oVFX_explosion2, Draw_0);
-GAME_EVENT_ROUTINE(oVFX_laser, Create_0);
-GAME_EVENT_ROUTINE(oVFX_laser, Step_0);
-GAME_EVENT_ROUTINE(oVFX_laser, Draw_0);
-GAME_EVENT_ROUTINE(oTextbox_attack, Create_0);
-GAME_EVENT_ROUTINE(oTextbox_attack, Step_0);
-GAME_EVENT_ROUTINE(oTextbox_attack, Draw_0);
+void vtl_Object_oVFX_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_Draw_0(CInstance* self, CInstance* other);
+void vtl_Object_oProjectile_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oProjectile_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_text_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_text_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_text_Draw_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_explosion1_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_explosion2_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_explosion2_Draw_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_laser_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_laser_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_laser_Draw_0(CInstance* self, CInstance* other);
+void vtl_Object_oTextbox_attack_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oTextbox_attack_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oTextbox_attack_Draw_0(CInstance* self, CInstance* other);

@@ -30,7 +30,8 @@ const std::vector<double> kFleets[] = {
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(start_encounter)
+void vtl_Script_start_encounter(CInstance* self, CInstance* other,
+                                ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_start_encounter");
     Result_SetReal(result, 0);

@@ -106,7 +106,7 @@ bool Is(const ScriptValue& value, double number)
 
 }  // namespace
 
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_11)
+void vtl_Object_oUnit_Spaceship_Other_11(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oUnit_Spaceship_Other_11");
     frame.Line(1);

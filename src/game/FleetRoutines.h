@@ -41,19 +41,21 @@ namespace EmptySlot {
 enum : int32_t { Weapon = 23, Shield = 24, Engine = 25, Special = 26 };
 }
 
-GAME_SCRIPT_ROUTINE(get_module);
-GAME_SCRIPT_ROUTINE(get_name);
-GAME_SCRIPT_ROUTINE(create_unit);
-GAME_SCRIPT_ROUTINE(add_module);
-GAME_SCRIPT_ROUTINE(replace_module);
-GAME_SCRIPT_ROUTINE(add_inventory);
-GAME_SCRIPT_ROUTINE(remove_inventory);
+void vtl_Script_get_module(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_get_name(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_create_unit(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_add_module(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_replace_module(CInstance* self, CInstance* other,
+                               ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_add_inventory(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_remove_inventory(CInstance* self, CInstance* other,
+                                 ScriptValue* result, int argCount, ScriptValue** args);
 
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Create_0);
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Destroy_0);
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Step_0);
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Draw_0);
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_10);
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_12);
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_13);
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_14);
+void vtl_Object_oUnit_Spaceship_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oUnit_Spaceship_Destroy_0(CInstance* self, CInstance* other);
+void vtl_Object_oUnit_Spaceship_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oUnit_Spaceship_Draw_0(CInstance* self, CInstance* other);
+void vtl_Object_oUnit_Spaceship_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oUnit_Spaceship_Other_12(CInstance* self, CInstance* other);
+void vtl_Object_oUnit_Spaceship_Other_13(CInstance* self, CInstance* other);
+void vtl_Object_oUnit_Spaceship_Other_14(CInstance* self, CInstance* other);

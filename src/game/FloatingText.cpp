@@ -32,7 +32,7 @@ GameValue TwoThirds(const ScriptValue& duration)
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(vfx_text)
+void vtl_Script_vfx_text(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_vfx_text");
     Result_SetReal(result, 0);
@@ -48,7 +48,7 @@ GAME_SCRIPT_ROUTINE(vfx_text)
     Game_SetSlotOn(created, V::text, text);
 }
 
-GAME_EVENT_ROUTINE(oVFX_text, Create_0)
+void vtl_Object_oVFX_text_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oVFX_text_Create_0");
     frame.Line(1);
@@ -63,7 +63,7 @@ GAME_EVENT_ROUTINE(oVFX_text, Create_0)
     Game_Own(self, V::color) = Game_Real(kWhite);
 }
 
-GAME_EVENT_ROUTINE(oVFX_text, Step_0)
+void vtl_Object_oVFX_text_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oVFX_text_Step_0");
     frame.Line(1);
@@ -80,7 +80,7 @@ GAME_EVENT_ROUTINE(oVFX_text, Step_0)
     }
 }
 
-GAME_EVENT_ROUTINE(oVFX_text, Draw_0)
+void vtl_Object_oVFX_text_Draw_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oVFX_text_Draw_0");
     frame.Line(1);

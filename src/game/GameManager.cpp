@@ -53,7 +53,7 @@ bool Near(const ScriptValue& a, double b)
 
 }  // namespace
 
-GAME_EVENT_ROUTINE(oGame_Manager, Create_0)
+void vtl_Object_oGame_Manager_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oGame_Manager_Create_0");
     frame.Line(1);
@@ -95,7 +95,7 @@ GAME_EVENT_ROUTINE(oGame_Manager, Create_0)
                     GameValue(GameValue(Game_Global(V::screen_h) / 2.0) + 16), Game_String("Farvane")});
 }
 
-GAME_EVENT_ROUTINE(oGame_Manager, Destroy_0)
+void vtl_Object_oGame_Manager_Destroy_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oGame_Manager_Destroy_0");
     frame.Line(1);
@@ -108,7 +108,7 @@ GAME_EVENT_ROUTINE(oGame_Manager, Destroy_0)
     }
 }
 
-GAME_EVENT_ROUTINE(oGame_Manager, Step_0)
+void vtl_Object_oGame_Manager_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oGame_Manager_Step_0");
     ScriptValue& clock = Game_Own(self, V::battle_start_duration);
@@ -190,7 +190,7 @@ GAME_EVENT_ROUTINE(oGame_Manager, Step_0)
     }
 }
 
-GAME_EVENT_ROUTINE(oGame_Manager, Draw_0)
+void vtl_Object_oGame_Manager_Draw_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oGame_Manager_Draw_0");
     // The four layers of the backdrop, each tiled over the room from its
@@ -208,7 +208,7 @@ GAME_EVENT_ROUTINE(oGame_Manager, Draw_0)
     }
 }
 
-GAME_EVENT_ROUTINE(oGame_Manager, Draw_64)
+void vtl_Object_oGame_Manager_Draw_64(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oGame_Manager_Draw_64");
     frame.Line(1);

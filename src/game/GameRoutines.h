@@ -12,87 +12,136 @@
 class CInstance;
 struct ScriptValue;
 
-#define GAME_SCRIPT_ROUTINE(name) \
-    void vtl_Script_##name(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
-#define GAME_EVENT_ROUTINE(object, event) void vtl_Object_##object##_##event(CInstance* self, CInstance* other)
-
-// The game's objects in index order.
-#define GAME_OBJECTS(X) \
-    X(oDisplay_Manager) X(oTitlescreen) X(oDebug_log) X(oGame_Manager) X(oUnit_Spaceship) X(oHero) \
-    X(oNPC) X(oCollision) X(oInteraction) X(oNPC_debug1) X(oNPC_debug2) X(oNPC_debug3) X(oNPC_debug4) \
-    X(oNPC_debug_addfighter) X(oNPC_debug_addcorvette) X(oNPC_debug_addfreighter) \
-    X(oNPC_debug_addmedistation) X(oNPC_debug_addcarrier) X(oNPC_debug_addexplorer) \
-    X(oNPC_debug_addpod) X(oNPC_debug_emptyparty) X(oNPC_debug_fight1) X(oNPC_debug_fight2) \
-    X(oNPC_debug_fight3) X(oMenu) X(oTextbox) X(oTextbox_attack) X(oBattle) X(oVFX) X(oProjectile) \
-    X(oVFX_text) X(oVFX_explosion1) X(oVFX_explosion2) X(oVFX_shield) X(oVFX_buff) X(oVFX_heal) \
-    X(oVFX_cast) X(oVFX_dispel) X(oVFX_debuff) X(oVFX_emit) X(oVFX_crewkill) X(oVFX_laser) \
-    X(oProjectile_Railgun) X(oVFX_laser2)
-
-GAME_SCRIPT_ROUTINE(init_game);
-GAME_SCRIPT_ROUTINE(init_enums);
-GAME_SCRIPT_ROUTINE(log);
-GAME_SCRIPT_ROUTINE(pause_world);
-GAME_SCRIPT_ROUTINE(player_inputs);
-GAME_SCRIPT_ROUTINE(interact_event);
-GAME_SCRIPT_ROUTINE(load_dialog);
-GAME_SCRIPT_ROUTINE(textbox);
+void vtl_Script_init_game(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_init_enums(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_log(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_pause_world(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_player_inputs(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_interact_event(CInstance* self, CInstance* other,
+                               ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_load_dialog(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_textbox(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
 
 void vtl_Room_r_init_Create(CInstance* self, CInstance* other);
 
-GAME_EVENT_ROUTINE(oDisplay_Manager, Create_0);
-GAME_EVENT_ROUTINE(oDisplay_Manager, Alarm_0);
-GAME_EVENT_ROUTINE(oDisplay_Manager, Alarm_1);
-GAME_EVENT_ROUTINE(oDisplay_Manager, Step_0);
-GAME_EVENT_ROUTINE(oDisplay_Manager, Other_10);
-GAME_EVENT_ROUTINE(oDisplay_Manager, Other_11);
-GAME_EVENT_ROUTINE(oDisplay_Manager, Other_12);
-GAME_EVENT_ROUTINE(oDisplay_Manager, Other_13);
-GAME_EVENT_ROUTINE(oDisplay_Manager, Other_14);
+void vtl_Object_oDisplay_Manager_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oDisplay_Manager_Alarm_0(CInstance* self, CInstance* other);
+void vtl_Object_oDisplay_Manager_Alarm_1(CInstance* self, CInstance* other);
+void vtl_Object_oDisplay_Manager_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oDisplay_Manager_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oDisplay_Manager_Other_11(CInstance* self, CInstance* other);
+void vtl_Object_oDisplay_Manager_Other_12(CInstance* self, CInstance* other);
+void vtl_Object_oDisplay_Manager_Other_13(CInstance* self, CInstance* other);
+void vtl_Object_oDisplay_Manager_Other_14(CInstance* self, CInstance* other);
 
-GAME_EVENT_ROUTINE(oTitlescreen, Create_0);
-GAME_EVENT_ROUTINE(oTitlescreen, Step_0);
-GAME_EVENT_ROUTINE(oTitlescreen, Draw_0);
+void vtl_Object_oTitlescreen_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oTitlescreen_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oTitlescreen_Draw_0(CInstance* self, CInstance* other);
 
-GAME_EVENT_ROUTINE(oDebug_log, Create_0);
-GAME_EVENT_ROUTINE(oDebug_log, Step_0);
-GAME_EVENT_ROUTINE(oDebug_log, Draw_64);
+void vtl_Object_oDebug_log_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oDebug_log_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oDebug_log_Draw_64(CInstance* self, CInstance* other);
 
-GAME_EVENT_ROUTINE(oGame_Manager, Create_0);
-GAME_EVENT_ROUTINE(oGame_Manager, Destroy_0);
-GAME_EVENT_ROUTINE(oGame_Manager, Step_0);
-GAME_EVENT_ROUTINE(oGame_Manager, Draw_64);
-GAME_EVENT_ROUTINE(oGame_Manager, Draw_0);
+void vtl_Object_oGame_Manager_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oGame_Manager_Destroy_0(CInstance* self, CInstance* other);
+void vtl_Object_oGame_Manager_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oGame_Manager_Draw_64(CInstance* self, CInstance* other);
+void vtl_Object_oGame_Manager_Draw_0(CInstance* self, CInstance* other);
 
-GAME_EVENT_ROUTINE(oHero, Create_0);
-GAME_EVENT_ROUTINE(oHero, Step_1);
+void vtl_Object_oHero_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oHero_Step_1(CInstance* self, CInstance* other);
 
-GAME_EVENT_ROUTINE(oNPC, Create_0);
-GAME_EVENT_ROUTINE(oNPC, Step_0);
-GAME_EVENT_ROUTINE(oNPC, Draw_0);
+void vtl_Object_oNPC_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_Draw_0(CInstance* self, CInstance* other);
 
-GAME_EVENT_ROUTINE(oInteraction, Create_0);
-GAME_EVENT_ROUTINE(oInteraction, Other_10);
+void vtl_Object_oInteraction_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oInteraction_Other_10(CInstance* self, CInstance* other);
 
 // The sandbox ships, each with its Create and user event 0.
-#define GAME_SANDBOX_SHIPS(X) \
-    X(oNPC_debug1) X(oNPC_debug2) X(oNPC_debug3) X(oNPC_debug4) X(oNPC_debug_addfighter) \
-    X(oNPC_debug_addcorvette) X(oNPC_debug_addfreighter) X(oNPC_debug_addmedistation) X(oNPC_debug_addcarrier) \
-    X(oNPC_debug_addexplorer) X(oNPC_debug_addpod) X(oNPC_debug_emptyparty) X(oNPC_debug_fight1) \
-    X(oNPC_debug_fight2) X(oNPC_debug_fight3)
-#define GAME_DECLARE_SANDBOX(object) GAME_EVENT_ROUTINE(object, Create_0); GAME_EVENT_ROUTINE(object, Other_10);
-GAME_SANDBOX_SHIPS(GAME_DECLARE_SANDBOX)
-#undef GAME_DECLARE_SANDBOX
+void vtl_Object_oNPC_debug1_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug1_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug2_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug2_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug3_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug3_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug4_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug4_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addfighter_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addfighter_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addcorvette_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addcorvette_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addfreighter_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addfreighter_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addmedistation_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addmedistation_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addcarrier_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addcarrier_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addexplorer_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addexplorer_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addpod_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addpod_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_emptyparty_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_emptyparty_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_fight1_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_fight1_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_fight2_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_fight2_Other_10(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_fight3_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_fight3_Other_10(CInstance* self, CInstance* other);
 
-GAME_EVENT_ROUTINE(oMenu, Create_0);
-GAME_EVENT_ROUTINE(oMenu, Destroy_0);
-GAME_EVENT_ROUTINE(oMenu, Step_0);
-GAME_EVENT_ROUTINE(oMenu, Draw_64);
+void vtl_Object_oMenu_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oMenu_Destroy_0(CInstance* self, CInstance* other);
+void vtl_Object_oMenu_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oMenu_Draw_64(CInstance* self, CInstance* other);
 
-GAME_EVENT_ROUTINE(oTextbox, Create_0);
-GAME_EVENT_ROUTINE(oTextbox, Destroy_0);
-GAME_EVENT_ROUTINE(oTextbox, Step_0);
-GAME_EVENT_ROUTINE(oTextbox, Draw_0);
+void vtl_Object_oTextbox_Create_0(CInstance* self, CInstance* other);
+void vtl_Object_oTextbox_Destroy_0(CInstance* self, CInstance* other);
+void vtl_Object_oTextbox_Step_0(CInstance* self, CInstance* other);
+void vtl_Object_oTextbox_Draw_0(CInstance* self, CInstance* other);
 
-#define GAME_DECLARE_PRECREATE(object) GAME_EVENT_ROUTINE(object, PreCreate_0);
-GAME_OBJECTS(GAME_DECLARE_PRECREATE)
-#undef GAME_DECLARE_PRECREATE
+// Every object's pre-create event, in the objects' index order.
+void vtl_Object_oDisplay_Manager_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oTitlescreen_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oDebug_log_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oGame_Manager_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oUnit_Spaceship_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oHero_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oCollision_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oInteraction_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug1_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug2_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug3_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug4_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addfighter_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addcorvette_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addfreighter_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addmedistation_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addcarrier_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addexplorer_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_addpod_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_emptyparty_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_fight1_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_fight2_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oNPC_debug_fight3_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oMenu_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oTextbox_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oTextbox_attack_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oBattle_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oProjectile_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_text_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_explosion1_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_explosion2_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_shield_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_buff_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_heal_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_cast_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_dispel_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_debuff_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_emit_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_crewkill_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_laser_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oProjectile_Railgun_PreCreate_0(CInstance* self, CInstance* other);
+void vtl_Object_oVFX_laser2_PreCreate_0(CInstance* self, CInstance* other);

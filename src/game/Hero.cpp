@@ -35,7 +35,7 @@ const Faced kFaced[] = {
 
 }  // namespace
 
-GAME_EVENT_ROUTINE(oHero, Create_0)
+void vtl_Object_oHero_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oHero_Create_0");
     frame.Line(1);
@@ -45,7 +45,7 @@ GAME_EVENT_ROUTINE(oHero, Create_0)
     Game_Call(self, other, B::ds_list_add, {party, Game_Own(self, V::unit)});
 }
 
-GAME_EVENT_ROUTINE(oHero, Step_1)
+void vtl_Object_oHero_Step_1(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oHero_Step_1");
     frame.Line(1);

@@ -68,7 +68,7 @@ void Glide(CInstance* self, int32_t shownSlot, int32_t target)
 
 }  // namespace
 
-GAME_EVENT_ROUTINE(oInteraction, Create_0)
+void vtl_Object_oInteraction_Create_0(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oInteraction_Create_0");
@@ -80,7 +80,7 @@ GAME_EVENT_ROUTINE(oInteraction, Create_0)
     Game_Own(self, V::interact2) = Game_Real(0);
 }
 
-GAME_EVENT_ROUTINE(oInteraction, Other_10)
+void vtl_Object_oInteraction_Other_10(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oInteraction_Other_10");
     frame.Line(1);
@@ -89,7 +89,7 @@ GAME_EVENT_ROUTINE(oInteraction, Other_10)
     Game_Own(self, V::interact2) = Game_Real(Game_True(Game_Own(self, V::interact2)) ? 0 : 1);
 }
 
-GAME_EVENT_ROUTINE(oNPC, Create_0)
+void vtl_Object_oNPC_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oNPC_Create_0");
     frame.Line(1);
@@ -114,7 +114,7 @@ GAME_EVENT_ROUTINE(oNPC, Create_0)
         Game_Own(self, slot) = Game_Real(-1);
 }
 
-GAME_EVENT_ROUTINE(oNPC, Step_0)
+void vtl_Object_oNPC_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oNPC_Step_0");
     frame.Line(1);
@@ -164,7 +164,7 @@ GAME_EVENT_ROUTINE(oNPC, Step_0)
     Glide(self, V::display_y, N::y);
 }
 
-GAME_EVENT_ROUTINE(oNPC, Draw_0)
+void vtl_Object_oNPC_Draw_0(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oNPC_Draw_0");

@@ -25,7 +25,7 @@ constexpr double kNormal = 0;
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(apply_mask)
+void vtl_Script_apply_mask(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_apply_mask");
     Result_SetReal(result, 0);

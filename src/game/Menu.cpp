@@ -264,7 +264,7 @@ void Slide(CInstance* self, CInstance* other, GameFrame& frame)
 
 }  // namespace
 
-GAME_EVENT_ROUTINE(oMenu, Create_0)
+void vtl_Object_oMenu_Create_0(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oMenu_Create_0");
@@ -295,14 +295,14 @@ GAME_EVENT_ROUTINE(oMenu, Create_0)
         Game_Own(self, slot) = Game_Real(0);
 }
 
-GAME_EVENT_ROUTINE(oMenu, Destroy_0)
+void vtl_Object_oMenu_Destroy_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oMenu_Destroy_0");
     frame.Line(1);
     Game_RunScript(vtl_Script_pause_world, self, other, {Game_Real(0)});
 }
 
-GAME_EVENT_ROUTINE(oMenu, Step_0)
+void vtl_Object_oMenu_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oMenu_Step_0");
     frame.Line(1);

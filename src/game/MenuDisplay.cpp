@@ -340,7 +340,7 @@ void DrawPopup(CInstance* self, CInstance* other, const Anchors& anchors, double
 
 }  // namespace
 
-GAME_EVENT_ROUTINE(oMenu, Draw_64)
+void vtl_Object_oMenu_Draw_64(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oMenu_Draw_64");
     const double tile = Real(Game_Global(V::tile));

@@ -89,7 +89,7 @@ void SetField(ScriptValue* record, int32_t field, const ScriptValue& value)
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(get_module)
+void vtl_Script_get_module(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     (void)self;
     (void)other;
@@ -134,7 +134,7 @@ GAME_SCRIPT_ROUTINE(get_module)
     SetField(result, F::target_side, Game_Real(entry->targetSide));
 }
 
-GAME_SCRIPT_ROUTINE(get_name)
+void vtl_Script_get_name(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     (void)self;
     (void)other;

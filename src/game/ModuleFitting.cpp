@@ -34,7 +34,7 @@ bool IsNoModule(const ScriptValue& system)
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(add_module)
+void vtl_Script_add_module(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_add_module");
     Result_SetReal(result, 0);
@@ -49,7 +49,7 @@ GAME_SCRIPT_ROUTINE(add_module)
     Game_Call(self, other, B::ds_list_add, {ListOf(Game_GetSlotOn(ship, V::module), system), id});
 }
 
-GAME_SCRIPT_ROUTINE(replace_module)
+void vtl_Script_replace_module(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_replace_module");
     Result_SetReal(result, 0);
@@ -76,7 +76,7 @@ GAME_SCRIPT_ROUTINE(replace_module)
     Game_Call(self, other, B::ds_list_replace, {ListOf(Game_GetSlotOn(ship, V::module), system), slot, module});
 }
 
-GAME_SCRIPT_ROUTINE(add_inventory)
+void vtl_Script_add_inventory(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_add_inventory");
     Result_SetReal(result, 0);
@@ -95,7 +95,8 @@ GAME_SCRIPT_ROUTINE(add_inventory)
               {ListOf(Game_GetSlotOn(Game_Global(V::gm), V::inventory), system), id});
 }
 
-GAME_SCRIPT_ROUTINE(remove_inventory)
+void vtl_Script_remove_inventory(CInstance* self, CInstance* other,
+                                 ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_remove_inventory");
     Result_SetReal(result, 0);

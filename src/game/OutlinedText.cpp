@@ -8,7 +8,8 @@
 
 namespace B = GameBuiltin;
 
-GAME_SCRIPT_ROUTINE(draw_text_outlined)
+void vtl_Script_draw_text_outlined(CInstance* self, CInstance* other,
+                                   ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_draw_text_outlined");
     Result_SetReal(result, 0);

@@ -42,7 +42,7 @@ bool Released(CInstance* self, CInstance* other, int key, double button)
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(player_inputs)
+void vtl_Script_player_inputs(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_player_inputs");
     Result_SetReal(result, 0);

@@ -12,7 +12,7 @@ namespace B = GameBuiltin;
 namespace N = GameName;
 namespace V = GameVar;
 
-GAME_EVENT_ROUTINE(oProjectile, Create_0)
+void vtl_Object_oProjectile_Create_0(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oProjectile_Create_0");
@@ -24,7 +24,7 @@ GAME_EVENT_ROUTINE(oProjectile, Create_0)
     Game_Own(self, V::spd) = Game_Real(0.25);
 }
 
-GAME_EVENT_ROUTINE(oProjectile, Step_0)
+void vtl_Object_oProjectile_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oProjectile_Step_0");
     struct Axis {

@@ -112,55 +112,199 @@ void Fight(CInstance* self, CInstance* other, GameFrame& frame, double difficult
 
 }  // namespace
 
-#define SANDBOX_CREATE(object, name, interaction)                       \
-    GAME_EVENT_ROUTINE(object, Create_0)                                \
-    {                                                                   \
-        GameFrame frame("vtl_Object_" #object "_Create_0");             \
-        frame.Line(1);                                                  \
-        SetUp(self, other, name, interaction);                          \
-    }
-#define SANDBOX_TALKER(object, interaction)                             \
-    SANDBOX_CREATE(object, kTalkerName, interaction)                    \
-    GAME_EVENT_ROUTINE(object, Other_10)                                \
-    {                                                                   \
-        GameFrame frame("vtl_Object_" #object "_Other_10");             \
-        Talk(self, other, frame);                                       \
-    }
-#define SANDBOX_ADDER(object, name, interaction, shipClass)             \
-    SANDBOX_CREATE(object, name, interaction)                           \
-    GAME_EVENT_ROUTINE(object, Other_10)                                \
-    {                                                                   \
-        GameFrame frame("vtl_Object_" #object "_Other_10");             \
-        AddShip(self, other, frame, shipClass);                         \
-    }
-#define SANDBOX_FIGHT(object, name, interaction, difficulty)            \
-    SANDBOX_CREATE(object, name, interaction)                           \
-    GAME_EVENT_ROUTINE(object, Other_10)                                \
-    {                                                                   \
-        GameFrame frame("vtl_Object_" #object "_Other_10");             \
-        Fight(self, other, frame, difficulty);                          \
-    }
+void vtl_Object_oNPC_debug1_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug1_Create_0");
+    frame.Line(1);
+    SetUp(self, other, kTalkerName, 0);
+}
 
-SANDBOX_TALKER(oNPC_debug1, 0)
-SANDBOX_TALKER(oNPC_debug2, 1)
-SANDBOX_TALKER(oNPC_debug3, 5)
-SANDBOX_TALKER(oNPC_debug4, 26)
-SANDBOX_ADDER(oNPC_debug_addfighter, "S.S Fighter stocks", 2, 0)
-SANDBOX_ADDER(oNPC_debug_addcorvette, "S.S Corvette stocks", 6, 1)
-SANDBOX_ADDER(oNPC_debug_addfreighter, "S.S Freighter stocks", 9, 2)
-SANDBOX_ADDER(oNPC_debug_addmedistation, "S.S Medi-station stocks", 12, 3)
-SANDBOX_ADDER(oNPC_debug_addcarrier, "S.S Carrier stocks", 15, 4)
-SANDBOX_ADDER(oNPC_debug_addexplorer, "S.S Explorer stocks", 18, 5)
-SANDBOX_ADDER(oNPC_debug_addpod, "S.S Assault Pod stocks", 21, 6)
-SANDBOX_FIGHT(oNPC_debug_fight1, "S.S Easy fight", 27, 0)
-SANDBOX_FIGHT(oNPC_debug_fight2, "S.S Medium fight", 28, 1)
-SANDBOX_FIGHT(oNPC_debug_fight3, "S.S Hard fight", 29, 2)
-SANDBOX_CREATE(oNPC_debug_emptyparty, "S.S Empty Party", 24)
+void vtl_Object_oNPC_debug1_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug1_Other_10");
+    Talk(self, other, frame);
+}
+
+void vtl_Object_oNPC_debug2_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug2_Create_0");
+    frame.Line(1);
+    SetUp(self, other, kTalkerName, 1);
+}
+
+void vtl_Object_oNPC_debug2_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug2_Other_10");
+    Talk(self, other, frame);
+}
+
+void vtl_Object_oNPC_debug3_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug3_Create_0");
+    frame.Line(1);
+    SetUp(self, other, kTalkerName, 5);
+}
+
+void vtl_Object_oNPC_debug3_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug3_Other_10");
+    Talk(self, other, frame);
+}
+
+void vtl_Object_oNPC_debug4_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug4_Create_0");
+    frame.Line(1);
+    SetUp(self, other, kTalkerName, 26);
+}
+
+void vtl_Object_oNPC_debug4_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug4_Other_10");
+    Talk(self, other, frame);
+}
+
+void vtl_Object_oNPC_debug_addfighter_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addfighter_Create_0");
+    frame.Line(1);
+    SetUp(self, other, "S.S Fighter stocks", 2);
+}
+
+void vtl_Object_oNPC_debug_addfighter_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addfighter_Other_10");
+    AddShip(self, other, frame, 0);
+}
+
+void vtl_Object_oNPC_debug_addcorvette_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addcorvette_Create_0");
+    frame.Line(1);
+    SetUp(self, other, "S.S Corvette stocks", 6);
+}
+
+void vtl_Object_oNPC_debug_addcorvette_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addcorvette_Other_10");
+    AddShip(self, other, frame, 1);
+}
+
+void vtl_Object_oNPC_debug_addfreighter_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addfreighter_Create_0");
+    frame.Line(1);
+    SetUp(self, other, "S.S Freighter stocks", 9);
+}
+
+void vtl_Object_oNPC_debug_addfreighter_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addfreighter_Other_10");
+    AddShip(self, other, frame, 2);
+}
+
+void vtl_Object_oNPC_debug_addmedistation_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addmedistation_Create_0");
+    frame.Line(1);
+    SetUp(self, other, "S.S Medi-station stocks", 12);
+}
+
+void vtl_Object_oNPC_debug_addmedistation_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addmedistation_Other_10");
+    AddShip(self, other, frame, 3);
+}
+
+void vtl_Object_oNPC_debug_addcarrier_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addcarrier_Create_0");
+    frame.Line(1);
+    SetUp(self, other, "S.S Carrier stocks", 15);
+}
+
+void vtl_Object_oNPC_debug_addcarrier_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addcarrier_Other_10");
+    AddShip(self, other, frame, 4);
+}
+
+void vtl_Object_oNPC_debug_addexplorer_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addexplorer_Create_0");
+    frame.Line(1);
+    SetUp(self, other, "S.S Explorer stocks", 18);
+}
+
+void vtl_Object_oNPC_debug_addexplorer_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addexplorer_Other_10");
+    AddShip(self, other, frame, 5);
+}
+
+void vtl_Object_oNPC_debug_addpod_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addpod_Create_0");
+    frame.Line(1);
+    SetUp(self, other, "S.S Assault Pod stocks", 21);
+}
+
+void vtl_Object_oNPC_debug_addpod_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_addpod_Other_10");
+    AddShip(self, other, frame, 6);
+}
+
+void vtl_Object_oNPC_debug_fight1_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_fight1_Create_0");
+    frame.Line(1);
+    SetUp(self, other, "S.S Easy fight", 27);
+}
+
+void vtl_Object_oNPC_debug_fight1_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_fight1_Other_10");
+    Fight(self, other, frame, 0);
+}
+
+void vtl_Object_oNPC_debug_fight2_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_fight2_Create_0");
+    frame.Line(1);
+    SetUp(self, other, "S.S Medium fight", 28);
+}
+
+void vtl_Object_oNPC_debug_fight2_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_fight2_Other_10");
+    Fight(self, other, frame, 1);
+}
+
+void vtl_Object_oNPC_debug_fight3_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_fight3_Create_0");
+    frame.Line(1);
+    SetUp(self, other, "S.S Hard fight", 29);
+}
+
+void vtl_Object_oNPC_debug_fight3_Other_10(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_fight3_Other_10");
+    Fight(self, other, frame, 2);
+}
+
+void vtl_Object_oNPC_debug_emptyparty_Create_0(CInstance* self, CInstance* other)
+{
+    GameFrame frame("vtl_Object_oNPC_debug_emptyparty_Create_0");
+    frame.Line(1);
+    SetUp(self, other, "S.S Empty Party", 24);
+}
 
 // The emptying ship keeps only the party's first entry. Only a battle can
 // leave the list empty; an empty list stays empty rather than having a
 // missing entry read from it.
-GAME_EVENT_ROUTINE(oNPC_debug_emptyparty, Other_10)
+void vtl_Object_oNPC_debug_emptyparty_Other_10(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oNPC_debug_emptyparty_Other_10");
     frame.Line(1);

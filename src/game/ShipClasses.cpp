@@ -42,7 +42,7 @@ const ShipClass kClasses[] = {
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(create_unit)
+void vtl_Script_create_unit(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_create_unit");
     Result_SetReal(result, 0);

@@ -29,7 +29,7 @@ float Real(const ScriptValue& value)
 
 }  // namespace
 
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Create_0)
+void vtl_Object_oUnit_Spaceship_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oUnit_Spaceship_Create_0");
     frame.Line(1);
@@ -82,7 +82,7 @@ GAME_EVENT_ROUTINE(oUnit_Spaceship, Create_0)
     Game_Own(self, V::sprite_battle) = Game_Real(4);
 }
 
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Destroy_0)
+void vtl_Object_oUnit_Spaceship_Destroy_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oUnit_Spaceship_Destroy_0");
     for (int32_t system = 0; system < ModuleSystem::Count; ++system) {
@@ -91,7 +91,7 @@ GAME_EVENT_ROUTINE(oUnit_Spaceship, Destroy_0)
     }
 }
 
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Step_0)
+void vtl_Object_oUnit_Spaceship_Step_0(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oUnit_Spaceship_Step_0");
@@ -110,7 +110,7 @@ GAME_EVENT_ROUTINE(oUnit_Spaceship, Step_0)
     }
 }
 
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Draw_0)
+void vtl_Object_oUnit_Spaceship_Draw_0(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oUnit_Spaceship_Draw_0");
@@ -123,7 +123,7 @@ GAME_EVENT_ROUTINE(oUnit_Spaceship, Draw_0)
 }
 
 // Restore: full hull and shields, half the energy; the crew stays.
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_10)
+void vtl_Object_oUnit_Spaceship_Other_10(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oUnit_Spaceship_Other_10");
@@ -136,7 +136,7 @@ GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_10)
 }
 
 // The states that last until the ship's own next turn.
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_12)
+void vtl_Object_oUnit_Spaceship_Other_12(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oUnit_Spaceship_Other_12");
     frame.Line(1);
@@ -159,7 +159,7 @@ GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_12)
     Game_Own(self, V::buff_noprojectile) = Game_Real(0);
 }
 
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_13)
+void vtl_Object_oUnit_Spaceship_Other_13(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oUnit_Spaceship_Other_13");
@@ -173,7 +173,7 @@ GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_13)
 
 // Energy regained: a fifth of the capacity, never ending above it (so a ship
 // above its capacity drops to it), shown over party ships only.
-GAME_EVENT_ROUTINE(oUnit_Spaceship, Other_14)
+void vtl_Object_oUnit_Spaceship_Other_14(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oUnit_Spaceship_Other_14");
     frame.Line(1);

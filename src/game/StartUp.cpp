@@ -8,7 +8,7 @@
 namespace B = GameBuiltin;
 namespace V = GameVar;
 
-GAME_SCRIPT_ROUTINE(init_game)
+void vtl_Script_init_game(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     (void)argCount;
     (void)args;
@@ -44,7 +44,7 @@ GAME_SCRIPT_ROUTINE(init_game)
     Game_Call(self, other, B::room_goto, {Game_Real(1)});
 }
 
-GAME_SCRIPT_ROUTINE(init_enums)
+void vtl_Script_init_enums(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     (void)self;
     (void)other;

@@ -116,7 +116,7 @@ void SplitPage(CInstance* self, CInstance* other, GameFrame& frame)
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(textbox)
+void vtl_Script_textbox(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_textbox");
     Result_SetReal(result, 0);
@@ -132,7 +132,7 @@ GAME_SCRIPT_ROUTINE(textbox)
     Game_SetSlotOn(box, V::name, Game_Arg(argCount, args, 3));
 }
 
-GAME_SCRIPT_ROUTINE(interact_event)
+void vtl_Script_interact_event(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_interact_event");
     Result_SetReal(result, 0);
@@ -142,7 +142,7 @@ GAME_SCRIPT_ROUTINE(interact_event)
                  Game_Own(self, V::name)});
 }
 
-GAME_EVENT_ROUTINE(oTextbox, Create_0)
+void vtl_Object_oTextbox_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oTextbox_Create_0");
     frame.Line(1);
@@ -183,7 +183,7 @@ GAME_EVENT_ROUTINE(oTextbox, Create_0)
         Game_Own(self, slot) = Game_Real(-1);
 }
 
-GAME_EVENT_ROUTINE(oTextbox, Destroy_0)
+void vtl_Object_oTextbox_Destroy_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oTextbox_Destroy_0");
     frame.Line(1);
@@ -194,7 +194,7 @@ GAME_EVENT_ROUTINE(oTextbox, Destroy_0)
     PauseBattles(self, other, 0);
 }
 
-GAME_EVENT_ROUTINE(oTextbox, Step_0)
+void vtl_Object_oTextbox_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oTextbox_Step_0");
     frame.Line(2);
@@ -285,7 +285,7 @@ GAME_EVENT_ROUTINE(oTextbox, Step_0)
     }
 }
 
-GAME_EVENT_ROUTINE(oTextbox, Draw_0)
+void vtl_Object_oTextbox_Draw_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oTextbox_Draw_0");
     frame.Line(1);

@@ -8,7 +8,7 @@
 namespace B = GameBuiltin;
 namespace V = GameVar;
 
-GAME_EVENT_ROUTINE(oTitlescreen, Create_0)
+void vtl_Object_oTitlescreen_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oTitlescreen_Create_0");
     frame.Line(1);
@@ -19,7 +19,7 @@ GAME_EVENT_ROUTINE(oTitlescreen, Create_0)
     vtl_Script_pause_world(self, other, &none, 1, args);
 }
 
-GAME_EVENT_ROUTINE(oTitlescreen, Step_0)
+void vtl_Object_oTitlescreen_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oTitlescreen_Step_0");
     frame.Line(1);
@@ -30,7 +30,7 @@ GAME_EVENT_ROUTINE(oTitlescreen, Step_0)
     }
 }
 
-GAME_EVENT_ROUTINE(oTitlescreen, Draw_0)
+void vtl_Object_oTitlescreen_Draw_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oTitlescreen_Draw_0");
     frame.Line(1);

@@ -30,7 +30,7 @@ float Real(const ScriptValue& value)
 
 }  // namespace
 
-GAME_SCRIPT_ROUTINE(vfx)
+void vtl_Script_vfx(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args)
 {
     GameFrame frame("vtl_Script_vfx");
     Result_SetReal(result, 0);
@@ -70,7 +70,7 @@ GAME_SCRIPT_ROUTINE(vfx)
     *result = Game_Call(self, other, B::instance_create_depth, {x, y, depth, object});
 }
 
-GAME_EVENT_ROUTINE(oVFX, Create_0)
+void vtl_Object_oVFX_Create_0(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oVFX_Create_0");
@@ -84,7 +84,7 @@ GAME_EVENT_ROUTINE(oVFX, Create_0)
     Game_Own(self, V::hold) = Game_Real(0);
 }
 
-GAME_EVENT_ROUTINE(oVFX, Step_0)
+void vtl_Object_oVFX_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oVFX_Step_0");
     // Both tests read hold before it changes, so the effect first animates
@@ -108,7 +108,7 @@ GAME_EVENT_ROUTINE(oVFX, Step_0)
     Game_SetBuiltinVar(self, N::depth, Game_Real(kEffectDepth));
 }
 
-GAME_EVENT_ROUTINE(oVFX, Draw_0)
+void vtl_Object_oVFX_Draw_0(CInstance* self, CInstance* other)
 {
     (void)other;
     GameFrame frame("vtl_Object_oVFX_Draw_0");
@@ -123,7 +123,7 @@ GAME_EVENT_ROUTINE(oVFX, Draw_0)
                         Real(Game_GetBuiltinVar(self, N::image_angle)), kWhite, 1.0f);
 }
 
-GAME_EVENT_ROUTINE(oVFX_explosion1, Create_0)
+void vtl_Object_oVFX_explosion1_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oVFX_explosion1_Create_0");
     frame.Line(1);
@@ -133,7 +133,7 @@ GAME_EVENT_ROUTINE(oVFX_explosion1, Create_0)
     Game_Own(self, V::hold) = Game_Real(Direct_irandom_range(15, 60));
 }
 
-GAME_EVENT_ROUTINE(oVFX_explosion2, Create_0)
+void vtl_Object_oVFX_explosion2_Create_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oVFX_explosion2_Create_0");
     frame.Line(1);
@@ -144,7 +144,7 @@ GAME_EVENT_ROUTINE(oVFX_explosion2, Create_0)
     Game_Own(self, V::flip) = Game_Real(1);
 }
 
-GAME_EVENT_ROUTINE(oVFX_explosion2, Draw_0)
+void vtl_Object_oVFX_explosion2_Draw_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oVFX_explosion2_Draw_0");
     frame.Line(1);

@@ -230,19 +230,48 @@ void SetCapability(GLenum capability, bool on, bool* shadow)
     *shadow = on;
 }
 
-// The GL row of a rectangle's lower edge: a texture's rows run top first,
-// as the rectangle's do; the window's run bottom first.
-int GLBottom(const HostGpuDevice* device, int top, int height)
+// A rectangle as GL takes it. A texture's rows run top first, as the
+// rectangle's do; the window's run bottom first. The window's buffer keeps
+// the size it was made with while the window itself may already have
+// another (a size change waits some frames for the swap chain's resize):
+// as a swap chain's buffer is stretched over the window when shown, a
+// rectangle on the window scales from the buffer's size to the window's.
+void GLRect(const HostGpuDevice* device, int x, int top, int width, int height, int out[4])
 {
-    return device->windowTarget != nullptr ? device->windowTarget->desc.height - top - height : top;
+    if (device->windowTarget == nullptr) {
+        out[0] = x;
+        out[1] = top;
+        out[2] = width;
+        out[3] = height;
+        return;
+    }
+    const int bufferWidth = device->windowTarget->desc.width;
+    const int bufferHeight = device->windowTarget->desc.height;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    HostGpu_WindowDrawableSize(device, device->windowTarget, &windowWidth, &windowHeight);
+    if (bufferWidth < 1 || bufferHeight < 1) {
+        windowWidth = bufferWidth;
+        windowHeight = bufferHeight;
+    }
+    const auto scale = [](int value, int to, int from) {
+        return to == from ? value : static_cast<int>(static_cast<int64_t>(value) * to / from);
+    };
+    const int left = scale(x, windowWidth, bufferWidth);
+    const int right = scale(x + width, windowWidth, bufferWidth);
+    const int upper = scale(top, windowHeight, bufferHeight);
+    const int lower = scale(top + height, windowHeight, bufferHeight);
+    out[0] = left;
+    out[1] = windowHeight - lower;
+    out[2] = right - left;
+    out[3] = lower - upper;
 }
 
 void ApplyViewport(HostGpuDevice* device)
 {
     const int* given = device->viewport;
-    const int width = given[2] > 0 ? given[2] : 0;
-    const int height = given[3] > 0 ? given[3] : 0;
-    const int rect[4] = {given[0], GLBottom(device, given[1], height), width, height};
+    int rect[4];
+    GLRect(device, given[0], given[1], given[2] > 0 ? given[2] : 0, given[3] > 0 ? given[3] : 0, rect);
     if (memcmp(rect, device->glViewport, sizeof rect) == 0)
         return;
     GL(Viewport)(rect[0], rect[1], rect[2], rect[3]);
@@ -252,7 +281,8 @@ void ApplyViewport(HostGpuDevice* device)
 void ApplyScissor(HostGpuDevice* device)
 {
     const int* given = device->scissor;
-    const int rect[4] = {given[0], GLBottom(device, given[1], given[3]), given[2], given[3]};
+    int rect[4];
+    GLRect(device, given[0], given[1], given[2], given[3], rect);
     if (memcmp(rect, device->glScissor, sizeof rect) == 0)
         return;
     GL(Scissor)(rect[0], rect[1], rect[2], rect[3]);
@@ -768,6 +798,17 @@ void HostGpu_DestroyDevice(HostGpuDevice* device)
     if (s_device == device)
         s_device = nullptr;
     MemFree(device);
+}
+
+void HostGpu_WindowDrawableSize(const HostGpuDevice* device, const HostGpuTexture* window, int* width, int* height)
+{
+    *width = *height = 0;
+    if (device->window != nullptr)
+        SDL_GL_GetDrawableSize(device->window, width, height);
+    if (*width < 1 || *height < 1) {
+        *width = window->desc.width;
+        *height = window->desc.height;
+    }
 }
 
 bool HostGpu_DrawsIntoWindowAsIntoTextures(const HostGpuDevice* device)
@@ -1390,6 +1431,14 @@ void HostGpuShader_Release(HostGpuDevice* device, HostGpuShader* shader)
         device->pixelShader = nullptr;
     GL(DeleteShader)(shader->name);
     MemFree(shader);
+}
+
+bool HostGpuShader_Link(HostGpuDevice* device, HostGpuShader* vertex, HostGpuShader* pixel)
+{
+    if (vertex == nullptr || pixel == nullptr || vertex->stage != HOSTGPU_VERTEX_STAGE ||
+        pixel->stage != HOSTGPU_PIXEL_STAGE)
+        return false;
+    return FindProgram(device, vertex, pixel) != nullptr;
 }
 
 void HostGpu_SetShaders(HostGpuDevice* device, HostGpuShader* vertex, HostGpuShader* pixel)

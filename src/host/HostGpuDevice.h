@@ -218,6 +218,9 @@ void HostGpu_SetVertexBuffer(HostGpuDevice* device, HostGpuBuffer* buffer, uint3
 // debug console) on failure.
 HostGpuShader* HostGpuShader_Create(HostGpuDevice* device, HostGpuStage stage, const char* source);
 void HostGpuShader_Release(HostGpuDevice* device, HostGpuShader* shader);
+// Whether the two stages link into one program (the linker's log on the
+// debug console when not); the program is kept for the draws that use it.
+bool HostGpuShader_Link(HostGpuDevice* device, HostGpuShader* vertex, HostGpuShader* pixel);
 void HostGpu_SetShaders(HostGpuDevice* device, HostGpuShader* vertex, HostGpuShader* pixel);
 
 enum HostGpuElementFormat : int32_t {

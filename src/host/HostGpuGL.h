@@ -157,4 +157,8 @@ void HostGpu_EndClear(HostGpuDevice* device);
 // pixels or parameters.
 void HostGpu_BindForEdit(HostGpuDevice* device, HostGpuTexture* texture);
 int HostGpu_MaxTextureSize(const HostGpuDevice* device);
+// The window's drawing area, which may differ from the size its buffer was
+// made with until the swap chain is resized (the buffer's size when it
+// cannot be asked).
+void HostGpu_WindowDrawableSize(const HostGpuDevice* device, const HostGpuTexture* window, int* width, int* height);
 int HostGpu_MaxSamples(const HostGpuDevice* device);

@@ -231,11 +231,20 @@ void HostGpu_ResolveSubresource(HostGpuDevice* device, HostGpuTexture* destinati
 
 namespace {
 
+// The rows of the window's drawing area.
+int WindowRows(const HostGpuDevice* device, const HostGpuTexture* window)
+{
+    int width = 0;
+    int height = 0;
+    HostGpu_WindowDrawableSize(device, window, &width, &height);
+    return height;
+}
+
 // The GL row of a target's row edge (rows top first): the window's rows
 // run bottom first.
-int GLRowEdge(const HostGpuTexture* texture, int edge)
+int GLRowEdge(const HostGpuDevice* device, const HostGpuTexture* texture, int edge)
 {
-    return texture->window ? texture->desc.height - edge : edge;
+    return texture->window ? WindowRows(device, texture) - edge : edge;
 }
 
 bool Copyable(const HostGpuTexture* texture)
@@ -265,9 +274,9 @@ void HostGpu_CopyRegion(HostGpuDevice* device, HostGpuTexture* destination, int3
     HostGpu_BeginClear(device);
     // Edges given the other way round turn the rows over where one side
     // is the window.
-    GL(BlitFramebuffer)(box.left, GLRowEdge(source, box.top), box.right, GLRowEdge(source, box.bottom), x,
-                        GLRowEdge(destination, y), x + width, GLRowEdge(destination, y + height), GL_COLOR_BUFFER_BIT,
-                        GL_NEAREST);
+    GL(BlitFramebuffer)(box.left, GLRowEdge(device, source, box.top), box.right, GLRowEdge(device, source, box.bottom),
+                        x, GLRowEdge(device, destination, y), x + width, GLRowEdge(device, destination, y + height),
+                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
     HostGpu_EndClear(device);
     HostGpu_RestoreFramebuffer(device);
 }
@@ -293,7 +302,7 @@ void HostGpu_CopyToStaging(HostGpuDevice* device, HostGpuTexture* staging, HostG
     GL(PixelStorei)(GL_PACK_ALIGNMENT, 4);
     GL(PixelStorei)(GL_PACK_ROW_LENGTH, staging->desc.width);
     const int rows = bottom - top;
-    const int readTop = source->window ? source->desc.height - bottom : top;
+    const int readTop = source->window ? WindowRows(device, source) - bottom : top;
     GL(ReadPixels)(left, readTop, right - left, rows, GL_RGBA, GL_UNSIGNED_BYTE, staging->staging);
     GL(PixelStorei)(GL_PACK_ROW_LENGTH, 0);
     HostGpu_RestoreFramebuffer(device);

@@ -5,7 +5,7 @@
 
 #include "data/CodeChunks.h"
 #include "data/Objects.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/SpriteTable.h"
 #include "instance/CollisionTests.h"
 #include "instance/CurrentRoom.h"

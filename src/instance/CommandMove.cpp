@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "instance/CommandCollision.h"

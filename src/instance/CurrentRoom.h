@@ -1,5 +1,5 @@
 // The running room as the event passes see it: its size, views and
-// persistence, read through its settings (Room_Settings, data/Room.h). The
+// persistence, read through its settings (Room_Settings, data/RoomTable.h). The
 // room layer sets it when it switches rooms (SetCurrentRoom).
 #pragma once
 

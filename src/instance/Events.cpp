@@ -2,7 +2,7 @@
 // guard.
 #include "instance/Events.h"
 
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/TimeLine.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/SpriteTable.h"
 #include "data/TimeLine.h"
 #include "debug/Console.h"
@@ -268,7 +268,7 @@ void HandleAlarm()
     }
 }
 
-void Run_TimelineEvents()
+void FramePasses_TimelineEvents()
 {
     const uint64_t stamp = TakeStamp();
     CInstance* next = nullptr;

@@ -22,7 +22,7 @@ void HandleStep(int32_t subtype);
 // Alarms 0 .. 11: a set alarm counts down by one and fires when it reaches 0.
 void HandleAlarm();
 // Moves every running time line on by its speed, running the moments passed.
-void Run_TimelineEvents();
+void FramePasses_TimelineEvents();
 // Outside room, intersect boundary, then outside view and boundary view for
 // each enabled, visible view.
 void HandleOther();

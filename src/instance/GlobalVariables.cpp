@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "data/Header.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "debug/Console.h"
 #include "ds/DateFunctions.h"
 #include "instance/Events.h"

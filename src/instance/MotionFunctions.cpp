@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/SpriteTable.h"
 #include "instance/BoundingBox.h"
 #include "instance/CommandCollision.h"

@@ -4,7 +4,7 @@
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
 #include "data/Header.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "debug/Console.h"
 #include "instance/CurrentRoom.h"
 #include "instance/GlobalVariables.h"

@@ -71,12 +71,6 @@ bool ValueToJson(const ScriptValue* value, json_object** json)
         *json = array;
         return true;
     }
-    case KIND_PTR: {
-        char text[32];
-        snprintf(text, sizeof text, "%p", value->ptr);
-        *json = json_object_new_string(text);
-        return true;
-    }
     case KIND_OBJECT:
         *json = JS_ObjectToJson(value);
         return *json != nullptr;
@@ -90,6 +84,8 @@ bool ValueToJson(const ScriptValue* value, json_object** json)
         *json = json_object_new_boolean(value->real != 0);
         return true;
     default:
+        // A pointer's address is never shown to a script; undefined and
+        // the other kinds are null.
         return true;
     }
 }

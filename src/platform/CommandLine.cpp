@@ -9,7 +9,7 @@
 #include "debug/Console.h"
 #include "io/IniFile.h"
 #include "platform/ProcessEntry.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "vm/Code.h"
 #include "vm/GameOptions.h"
 #include "vm/VMInterpreter.h"

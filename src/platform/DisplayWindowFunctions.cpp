@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "host/HostInput.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"

@@ -8,6 +8,7 @@
 #include "host/HostClipboard.h"
 #include "host/HostMessageBox.h"
 #include "host/HostThread.h"
+#include "platform/Window.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
@@ -79,7 +80,7 @@ bool CErrorForm::ShowModal()
     // thread.
     for (int i = 0; i < 2; ++i) {
         HostThread_Sleep(kSettleMilliseconds);
-        ProcessMessages();
+        Window_Pump();
     }
     for (;;) {
         // A cleared form shows one blank.

@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "debug/Console.h"
 #include "instance/CurrentRoom.h"
 #include "instance/VariableConversions.h"
 #include "platform/RunLoop.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"

@@ -13,7 +13,7 @@
 #include "platform/InputEvents.h"
 #include "platform/IO.h"
 #include "platform/RunLoop.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "render/GPUState.h"
 #include "room/FrameStep.h"
@@ -76,7 +76,7 @@ void DoAStep()
     if (UpdateListsAndCheckRoomChange())
         return;
     if (someTimeline)
-        Run_TimelineEvents();
+        FramePasses_TimelineEvents();
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleAlarm();
@@ -91,7 +91,8 @@ void DoAStep()
     HandleStep(EV_STEP_NORMAL);
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleInstanceMovement(somePath);
+    // A physics world moves its instances and raises their collisions.
+    const bool physicsMoved = HandleInstanceMovement(somePath);
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleOther();
@@ -100,7 +101,8 @@ void DoAStep()
     Run_AsyncEvents();
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleCollision();
+    if (!physicsMoved)
+        HandleCollision();
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleStep(EV_STEP_END);

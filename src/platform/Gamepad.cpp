@@ -28,7 +28,6 @@ struct DirectInputDevice {
 };
 
 const HostGamepadApi* s_api = nullptr;
-bool (*s_windowActive)() = Window_HasFocus;
 void (*s_post)(int32_t, int32_t) = nullptr;
 bool s_xinputLoaded = false;
 bool s_noDirectInput = false;
@@ -459,11 +458,6 @@ void Gamepad_SetHost(const HostGamepadApi* api)
     s_api = api;
 }
 
-void Gamepad_SetActiveQuery(bool (*windowActive)())
-{
-    s_windowActive = windowActive;
-}
-
 void Gamepad_SetEventPoster(void (*post)(int32_t mapId, int32_t kind))
 {
     s_post = post;
@@ -509,7 +503,7 @@ void Gamepad_Poll()
         for (DirectInputDevice& device : s_devices)
             PollDevice(device);
     }
-    if (!PadsReadable() || s_windowActive == nullptr || !s_windowActive())
+    if (!PadsReadable() || !Window_HasFocus())
         return;
     for (int user = 0; user < GAMEPAD_STANDARD_SLOTS && user < static_cast<int>(s_slots.size()); ++user) {
         CGamepad* pad = s_slots[user];

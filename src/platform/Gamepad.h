@@ -98,11 +98,10 @@ private:
     std::string m_description;
 };
 
-// The host's pad interfaces (HostGamepad_Sdl() unless a test gives its own)
-// and whether the game window is active (the standard pads are read only
-// then).
+// The host's pad interfaces (HostGamepad_Sdl() unless a test gives its own).
+// The standard pads are read only while the game window has the focus
+// (Window_HasFocus).
 void Gamepad_SetHost(const HostGamepadApi* api);
-void Gamepad_SetActiveQuery(bool (*windowActive)());
 // Receives each connection event as a map id and the event kind (75);
 // without a poster no event is made.
 void Gamepad_SetEventPoster(void (*post)(int32_t mapId, int32_t kind));

@@ -64,7 +64,7 @@ void CheckXInput()
     if (Gamepad_XInputLoaded() || s_xinputMessageWritten)
         return;
     s_xinputMessageWritten = true;
-    DebugConsole->Output("!!!!! %s not found. Gamepad support disabled", "xinput1_3.dll");
+    DebugConsole->Output("!!!!! %s not found. Gamepad support disabled\n", "xinput1_3.dll");
 }
 
 int ArgInt(int argCount, ScriptValue* args, int index)

@@ -168,7 +168,7 @@ void GamepadMapping_ParseBinding(GamepadBinding* binding, const char* value)
         binding->hatMask = HatMaskOf(text + 1);
         break;
     default:
-        ReleaseConsole->Output("Unable to parse gamepad mapping value - %s", value);
+        ReleaseConsole->Output("Unable to parse gamepad mapping value - %s\n", value);
         break;
     }
 }

@@ -6,6 +6,7 @@
 
 #include "host/HostInput.h"
 #include "platform/CommandLine.h"
+#include "platform/Gamepad.h"
 #include "platform/InputRecord.h"
 #include "platform/VirtualKey.h"
 
@@ -25,7 +26,6 @@ constexpr uint32_t kPointerDown = 0x80000003u;
 bool s_firstMerge = true;
 
 InputSystemReadings s_readings = {HostInput_GetCursorPosition, HostInput_IsKeyHeld};
-void (*s_gamepadPoll)() = nullptr;
 
 // Big enough for 1024 units of three UTF-8 bytes each (a pair of surrogates
 // takes four bytes for two units).
@@ -364,17 +364,11 @@ void IO_Update()
         IO_ReadPlaybackFrame();
     } else {
         Merge();
-        if (s_gamepadPoll != nullptr)
-            s_gamepadPoll();
+        Gamepad_Poll();
         VirtualKey_Update();
     }
     if (InputRecord_IsRecording())
         IO_WriteRecordFrame();
-}
-
-void IO_SetGamepadPoll(void (*poll)())
-{
-    s_gamepadPoll = poll;
 }
 
 void IO_Clear()

@@ -136,12 +136,10 @@ bool IO_OnWheel(bool up, int modifiers);
 void IO_OnActivation();
 
 // The step's input (see above). Called by the frame step before any event
-// pass.
+// pass. In live play the pads are polled (Gamepad_Poll) after the merge and
+// before the virtual keys; a played-back step reads no pads, as the
+// recording holds none.
 void IO_Update();
-// The pads' poll, run by IO_Update in live play after the merge and before
-// the virtual keys; a played-back step reads no pads, as the recording holds
-// none. The pad layer installs it (null: none).
-void IO_SetGamepadPoll(void (*poll)());
 
 // The typed string, the key state and mouse device 0, in both layers.
 void IO_Clear();

@@ -6,7 +6,7 @@
 #include "instance/GlobalVariables.h"
 #include "instance/VariableConversions.h"
 #include "platform/IO.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowMapping.h"
 #include "vm/BuiltinFunction.h"
@@ -44,7 +44,7 @@ void F_KeyboardClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
     if (argCount < 1)
         return;
     const int key = GetArgInt32(args, 0);
-    ProcessMessages();
+    Window_Pump();
     IO_ClearKey(key);
 }
 
@@ -103,10 +103,10 @@ void F_KeyboardWait(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     IO_Input.lastKey = 0;
     IO_Pending.lastKey = 0;
-    ProcessMessages();
+    Window_Pump();
     while (IO_Pending.lastKey == 0 && !QuitReceived) {
         Timing_Wait(kWaitStep);
-        ProcessMessages();
+        Window_Pump();
     }
 }
 
@@ -127,7 +127,7 @@ void F_MouseClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValu
     if (argCount < 1)
         return;
     const int button = GetArgInt32(args, 0);
-    ProcessMessages();
+    Window_Pump();
     if (button == -1) {
         for (int b = 1; b <= IO_MOUSE_BUTTONS; ++b)
             IO_ClearMouseButton(b, 0);
@@ -150,22 +150,22 @@ void F_MouseWait(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     IO_Input.lastButton[0] = 0;
     IO_Pending.lastButton = 0;
-    ProcessMessages();
+    Window_Pump();
     while (IO_Pending.lastButton == 0 && !QuitReceived) {
         Timing_Wait(kWaitStep);
-        ProcessMessages();
+        Window_Pump();
     }
 }
 
 void F_IoClear(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
-    ProcessMessages();
+    Window_Pump();
     IO_Clear();
 }
 
 void F_IoHandle(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
-    ProcessMessages();
+    Window_Pump();
 }
 
 // Stored for the game; nothing on this platform reads it.

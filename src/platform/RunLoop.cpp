@@ -12,7 +12,7 @@
 #include "platform/GameStep.h"
 #include "platform/Gamepad.h"
 #include "platform/ProcessEntry.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "render/Display.h"
@@ -67,7 +67,7 @@ void ShowRoomCaption()
 
 } // namespace
 
-int64_t Run_FrameWait(int32_t rate, int64_t elapsed)
+int64_t RunLoop_FrameWait(int32_t rate, int64_t elapsed)
 {
     if (rate < 1)
         rate = 1;
@@ -81,7 +81,7 @@ int64_t Run_FrameWait(int32_t rate, int64_t elapsed)
     return static_cast<int64_t>(wait);
 }
 
-FrameBlankPacing Run_BlankPacing(float refreshRate, int32_t rate)
+FrameBlankPacing RunLoop_BlankPacing(float refreshRate, int32_t rate)
 {
     FrameBlankPacing pacing{false, 0};
     if (rate < 1)
@@ -98,7 +98,7 @@ FrameBlankPacing Run_BlankPacing(float refreshRate, int32_t rate)
     return pacing;
 }
 
-void Run_InitGlobals()
+void RunLoop_InitGlobals()
 {
     GameRunning = false;
     DebuggerPaused = false;
@@ -132,7 +132,7 @@ void Run_InitGlobals()
     RuntimeError_SetLastString(nullptr);
 }
 
-void Run_FreeGlobals()
+void RunLoop_FreeGlobals()
 {
     FreeCaption(CaptionScore);
     FreeCaption(CaptionLives);
@@ -142,7 +142,7 @@ void Run_FreeGlobals()
     GameId = 0;
 }
 
-void Run_Start()
+void RunLoop_Start()
 {
     if (!GameRunning) {
         GameRunning = true;
@@ -156,17 +156,17 @@ void Run_Start()
     }
     GameRunning = true;
     DebuggerPaused = false;
-    Run_EnterMainLoop();
+    RunLoop_Enter();
 }
 
-void Run_EnterMainLoop()
+void RunLoop_Enter()
 {
     const int64_t now = Timing_Time();
     s_frameStart = now;
     FramesPerSecond = 0;
     s_framesThisSecond = 0;
     s_secondStart = now;
-    ProcessMessages();
+    Window_Pump();
     ReleaseConsole->Output("**********************************.\n");
     ReleaseConsole->Output("Entering main loop.\n");
     ReleaseConsole->Output("**********************************.\n");
@@ -175,7 +175,7 @@ void Run_EnterMainLoop()
     FrameStep_SetTimeBase(now);
 }
 
-int32_t Run_MainLoopIteration()
+int32_t RunLoop_Iteration()
 {
     MemoryManager_FrameTick();
     const int64_t now = Timing_Time();
@@ -202,12 +202,12 @@ int32_t Run_MainLoopIteration()
     }
     DisplayPacing.targetFrameRate = rate;
 
-    int64_t wait = timerStopped ? 0 : Run_FrameWait(rate, now - s_frameStart);
+    int64_t wait = timerStopped ? 0 : RunLoop_FrameWait(rate, now - s_frameStart);
     if (DisplayPacing.framePacing) {
         if (!DisplayPacing.noBlankWait && !DisplayPacing.blanksSuspended) {
             int32_t blanks = DisplayPacing.verticalSync ? 1 : 0;
             if (syncEligible) {
-                const FrameBlankPacing pacing = Run_BlankPacing(DisplayPacing.refreshRate, rate);
+                const FrameBlankPacing pacing = RunLoop_BlankPacing(DisplayPacing.refreshRate, rate);
                 if (pacing.useBlanks) {
                     wait = 0;
                     blanks = pacing.blanks > blanks ? pacing.blanks : blanks;

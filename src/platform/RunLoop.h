@@ -43,7 +43,7 @@ extern DisplayPacingState DisplayPacing;
 // The microseconds to wait before a frame at rate frames per second when
 // the last one took elapsed: computed in single precision as the runtime
 // always has, held to 0 .. 1,000,000.
-int64_t Run_FrameWait(int32_t rate, int64_t elapsed);
+int64_t RunLoop_FrameWait(int32_t rate, int64_t elapsed);
 
 struct FrameBlankPacing {
     bool useBlanks;
@@ -52,15 +52,15 @@ struct FrameBlankPacing {
 // Whether a display at refreshRate paces a target of rate frames by
 // presenting every n blanks (n the nearer whole number to refreshRate /
 // rate, a half taking the lower, below 5 and within 0.1), and n.
-FrameBlankPacing Run_BlankPacing(float refreshRate, int32_t rate);
+FrameBlankPacing RunLoop_BlankPacing(float refreshRate, int32_t rate);
 
 // The run state's defaults (every pass) and their release.
-void Run_InitGlobals();
-void Run_FreeGlobals();
+void RunLoop_InitGlobals();
+void RunLoop_FreeGlobals();
 // The first start of the run: the game's first room unless it is running
 // already, then the main loop's entry.
-void Run_Start();
+void RunLoop_Start();
 // Frame and second counting start now; the step clock too.
-void Run_EnterMainLoop();
+void RunLoop_Enter();
 // One iteration; returns the frame rate it aimed at.
-int32_t Run_MainLoopIteration();
+int32_t RunLoop_Iteration();

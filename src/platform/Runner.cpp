@@ -23,12 +23,15 @@
 #include "instance/CommandGame.h"
 #include "instance/GlobalVariables.h"
 #include "instance/ObjectLists.h"
+#include "io/FileFunctions.h"
 #include "io/FileWhitelist.h"
+#include "io/IniFunctions.h"
 #include "io/SaveArea.h"
 #include "net/Async.h"
 #include "net/Network.h"
 #include "net/nbSocket.h"
 #include "render/EmbeddedTextures.h"
+#include "draw/GifWriter.h"
 #include "draw/Model3D.h"
 #include "instance/MPGrid.h"
 #include "instance/MPPlanning.h"
@@ -45,11 +48,13 @@
 #include "platform/Services.h"
 #include "platform/Splash.h"
 #include "platform/Thread.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
 #include "physics/ParticleShapes.h"
+#include "physics/PhysicsFixture.h"
+#include "physics/PhysicsJoint.h"
 #include "render/Display.h"
 #include "render/EmbeddedTextureData.h"
 #include "render/GPUTexture.h"
@@ -74,26 +79,6 @@
 int64_t RunnerStartTime = 0;
 
 namespace {
-
-// The input layer's start: the state and the record or playback file, and
-// the window procedure's input handlers.
-void StartInput()
-{
-    IO_Init();
-    WindowEventHandlers handlers;
-    handlers.keyDown = IO_OnKeyDown;
-    handlers.keyUp = IO_OnKeyUp;
-    handlers.character = IO_OnCharacter;
-    handlers.mouseMove = IO_OnMouseMove;
-    handlers.buttonDown = IO_OnButtonDown;
-    handlers.buttonUp = IO_OnButtonUp;
-    handlers.wheel = IO_OnWheel;
-    handlers.clearInput = IO_OnActivation;
-    handlers.toggleFullscreen = [] { Window_SetFullscreen(!Window_GetFullscreen()); };
-    handlers.devicesChanged = Gamepad_OnDeviceChange;
-    Window_SetEventHandlers(handlers);
-    IO_SetGamepadPoll(Gamepad_Poll);
-}
 
 // The GPU device and swap chain on the main window; without a usable device
 // the pass ends with a failure (the device layer has said why).
@@ -156,13 +141,13 @@ bool Runner_Init()
     Builtins_RegisterVariables();
     GlobalVariables_Start();
     WindowViewport_InitAll();
-    Run_InitGlobals();
+    RunLoop_InitGlobals();
     Layer_Start();
     Room_StartTileIds();
     Path_Reset();
     Camera_RegisterFunctions();
     Run_ResetPendingLists();
-    ProcessMessages();
+    Window_Pump();
     return true;
 }
 
@@ -228,9 +213,9 @@ void Runner_StartUp()
         return;
     }
     TraceConsole->Output("IO Init\n");
-    StartInput();
+    IO_Init();
     TraceConsole->Output("Process Messages\n");
-    ProcessMessages();
+    Window_Pump();
     TraceConsole->Output("Splash!\n");
     Runner_ShowSplash();
     TraceConsole->Output("Start Frame\n");
@@ -262,7 +247,7 @@ bool DoTheWork()
         return false;
     }
     TraceConsole->Output("Run_Start\n");
-    Run_Start();
+    RunLoop_Start();
     return true;
 }
 
@@ -272,6 +257,10 @@ void Runner_Shutdown()
     Sound_Quit();
     Async_Shutdown();
     Network_Shutdown();
+    // Open files and the open INI reach the save area before anything they
+    // need goes.
+    File_CloseAll();
+    IniFunctions_CloseOpen();
     GC_Shutdown();
     DataStructures_FreeAll();
     GC_ResetGenerations();
@@ -288,7 +277,11 @@ void Runner_Shutdown()
     FreeWorkingDirectory();
     SaveArea_Clear();
     FreeGameData();
+    // After the rooms, whose worlds give their joints' records back.
+    PhysicsFixture_DeleteAll();
+    PhysicsJoint_DeleteAll();
     Model3D_FreeAll();
+    GifWriter_FreeAll();
     Buffer_FreeAll();
     Text_Shutdown();
     Gamepad_Shutdown();
@@ -343,8 +336,8 @@ bool Runner_PassIterate()
     if (!GameRunning)
         return false;
     IO_CopyPointerTable();
-    Run_MainLoopIteration();
-    ProcessMessages();
+    RunLoop_Iteration();
+    Window_Pump();
     return GameRunning;
 }
 
@@ -357,7 +350,7 @@ void Runner_PassEnd()
     WindowOps_Reset();
     Runner_Shutdown();
     Runner_Relaunch();
-    Run_FreeGlobals();
+    RunLoop_FreeGlobals();
     Variables_FreeGlobal();
     NBObjectBase::ReleaseFreeList();
     FirstPass = false;

@@ -15,6 +15,7 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
 #include "vm/Results.h"
+#include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
@@ -60,11 +61,13 @@ void SaveRect(ScriptValue* result, const char* name, int32_t x, int32_t y, int32
 
 void F_ScreenSave(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 1)
+    const char* name = argCount >= 1 ? GetArgString(args, 0) : nullptr;
+    if (name == nullptr || name[0] == '\0') {
+        ReportRuntimeError("Trying to save screen to empty image file name.", false);
         return;
+    }
     const WindowRect output = Window_GetOutputRect();
-    SaveRect(result, GetArgString(args, 0), output.left, output.top, output.right - output.left,
-             output.bottom - output.top);
+    SaveRect(result, name, output.left, output.top, output.right - output.left, output.bottom - output.top);
 }
 
 // The rectangle is clipped to the window's client area first.

@@ -29,13 +29,17 @@
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
+#include "platform/SecureMapServices.h"
 #include "platform/Runner.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
 #include "render/Display.h"
 #include "render/RenderServices.h"
+#include "render/ShowMessageBox.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsServices.h"
 #include "room/Camera.h"
 #include "room/Room.h"
 #include "room/RoomServices.h"
@@ -47,13 +51,6 @@
 namespace {
 
 // ---- The virtual machine
-
-// The window's pump, once there is a window to pump for.
-void PumpWindowMessages()
-{
-    if (MainWindow.handle != nullptr)
-        Window_ProcessMessages();
-}
 
 // The resources of the layers above the data structures; buffers, audio
 // emitters and particles are not made by this runtime.
@@ -71,7 +68,7 @@ void CountResources(ResourceCounts* counts)
 
 void FillVm(VmServices& vm)
 {
-    vm.processMessages = PumpWindowMessages;
+    vm.processMessages = Window_Pump;
     vm.errorDialog = ErrorForm_ShowDialog;
     vm.clearInput = IO_Clear;
     vm.eventName = Event_GetDebugName;
@@ -82,6 +79,16 @@ void FillVm(VmServices& vm)
     vm.outOfMemoryNotice = ErrorForm_OutOfMemoryNotice;
     vm.stackOverflowNotice = ErrorForm_StackOverflowNotice;
     vm.resourceCounts = CountResources;
+    vm.releasePhysicsBody = PhysicsObject_ReleaseInstance;
+}
+
+// ---- Physics debug drawing
+
+void FillPhysics(PhysicsServices& physics)
+{
+    physics.line = Draw_Line;
+    physics.triangle = Draw_Triangle;
+    physics.ellipse = Draw_Ellipse;
 }
 
 // ---- The renderer
@@ -127,6 +134,7 @@ void FillData(DataServices& data)
     data.debugFromOptions = DebugFromOptionsFile;
     data.traceFromOptions = TraceFromOptionsFile;
     data.registerBuiltins = Builtins_RegisterFunctions;
+    data.showMessage = ShowMessageBox_Box;
     data.readSurfaceRect = Surface_GrabRect;
 }
 
@@ -216,6 +224,8 @@ bool Services_Install()
     FillRoom(g_RoomServices);
     FillDraw(g_DrawServices);
     JS_InstallServices();
+    FillPhysics(g_PhysicsServices);
+    SecureMapServices_Install();
     const char* empty = Services_FindEmptySlot();
     if (empty == nullptr)
         return true;
@@ -230,6 +240,7 @@ const char* Services_FindEmptySlot()
     SERVICES_FIND_STAND_IN(g_RenderServices, "render", RENDER_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_DataServices, "data", DATA_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_InstanceServices, "instance", INSTANCE_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_PhysicsServices, "physics", PHYSICS_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_RoomServices, "room", ROOM_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_DrawServices, "draw", DRAW_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_JsServices, "js", JS_SERVICES_SLOTS)

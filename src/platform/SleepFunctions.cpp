@@ -1,7 +1,7 @@
 // sleep and the transition built-ins (see SleepFunctions.h).
 #include "platform/SleepFunctions.h"
 
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/ValueConvert.h"

@@ -6,7 +6,8 @@
 
 #include "image/Image.h"
 #include "platform/ProcessEntry.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
+#include "platform/Window.h"
 #include "render/Display.h"
 #include "render/GraphicsClear.h"
 #include "render/GraphicsState.h"
@@ -140,7 +141,7 @@ void Runner_ShowSplash()
         if (s_framesShown++ > 0)
             Timing_Wait(kSplashFrameWait);
         End_Frame(true);
-        ProcessMessages();
+        Window_Pump();
     }
     Graphics_SetInterpolation(interpolation);
     if (image.texture >= 0)

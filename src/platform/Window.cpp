@@ -3,7 +3,10 @@
 
 #include "debug/Console.h"
 #include "host/HostWindow.h"
+#include "platform/Gamepad.h"
+#include "platform/IO.h"
 #include "platform/ProcessEntry.h"
+#include "platform/WindowOps.h"
 #include "vm/GameEnd.h"
 #include "vm/MainLoop.h"
 #include "vm/RunnerState.h"
@@ -24,7 +27,6 @@ constexpr int kVkLeftAlt = 164;
 constexpr int kVkRightAlt = 165;
 constexpr int kVkF4 = 115;
 
-WindowEventHandlers s_handlers;
 bool s_quitPosted = false;
 
 // Key down or up for one key; Alt and Control also as their sided key.
@@ -34,10 +36,10 @@ void KeyEvent(const WindowMessage& message, bool down)
     const bool repeat = (message.lParam & KEYDATA_REPEAT) != 0;
     const bool extended = (message.lParam & KEYDATA_EXTENDED) != 0;
     auto send = [&](int code) {
-        if (down && s_handlers.keyDown != nullptr)
-            s_handlers.keyDown(code, message.modifiers, repeat);
-        else if (!down && s_handlers.keyUp != nullptr)
-            s_handlers.keyUp(code, message.modifiers);
+        if (down)
+            IO_OnKeyDown(code, message.modifiers, repeat);
+        else
+            IO_OnKeyUp(code, message.modifiers);
     };
     send(key);
     if (key == kVkAlt)
@@ -50,8 +52,7 @@ void ButtonDown(int button, const WindowMessage& message)
 {
     if (++MainWindow.captureCount == 1)
         HostMouse_SetCapture(true);
-    if (s_handlers.buttonDown != nullptr)
-        s_handlers.buttonDown(button, WindowMessage_LowWord(message.lParam), WindowMessage_HighWord(message.lParam));
+    IO_OnButtonDown(button, WindowMessage_LowWord(message.lParam), WindowMessage_HighWord(message.lParam));
 }
 
 void ButtonUp(int button, const WindowMessage& message)
@@ -60,8 +61,7 @@ void ButtonUp(int button, const WindowMessage& message)
         MainWindow.captureCount = 0;
         HostMouse_SetCapture(false);
     }
-    if (s_handlers.buttonUp != nullptr)
-        s_handlers.buttonUp(button, WindowMessage_LowWord(message.lParam), WindowMessage_HighWord(message.lParam));
+    IO_OnButtonUp(button, WindowMessage_LowWord(message.lParam), WindowMessage_HighWord(message.lParam));
 }
 
 void OnSize(const WindowMessage& message)
@@ -183,8 +183,6 @@ int64_t Window_WndProc(const WindowMessage& message)
         OnSize(message);
         return 0;
     case WM_ACTIVATE:
-        if ((message.wParam & 0xFFFF) == 0 && message.lParam == 0 && s_handlers.pause != nullptr)
-            s_handlers.pause();
         if (MainWindow.fullscreen && MainWindow.handle != nullptr) {
             if ((message.wParam & 0xFFFF) != 0)
                 HostWindow_Restore(MainWindow.handle);
@@ -202,8 +200,7 @@ int64_t Window_WndProc(const WindowMessage& message)
         PostQuit();
         return 0;
     case WM_ACTIVATEAPP:
-        if (s_handlers.clearInput != nullptr)
-            s_handlers.clearInput();
+        IO_OnActivation();
         MainWindow.focus = message.wParam != 0;
         return 0;
     case WM_KEYDOWN:
@@ -224,17 +221,14 @@ int64_t Window_WndProc(const WindowMessage& message)
         KeyEvent(message, false);
         return 0;
     case WM_CHAR:
-        if (s_handlers.character != nullptr)
-            s_handlers.character(static_cast<uint16_t>(message.wParam));
+        IO_OnCharacter(static_cast<uint16_t>(message.wParam));
         return 0;
     case WM_SYSCOMMAND:
-        if (message.wParam == SC_KEYMENU && message.lParam == 13 && MainWindow.settings.allowFullscreenSwitching &&
-            s_handlers.toggleFullscreen != nullptr)
-            s_handlers.toggleFullscreen();
+        if (message.wParam == SC_KEYMENU && message.lParam == 13 && MainWindow.settings.allowFullscreenSwitching)
+            Window_SetFullscreen(!Window_GetFullscreen());
         return 0;
     case WM_MOUSEMOVE:
-        if (s_handlers.mouseMove != nullptr)
-            s_handlers.mouseMove(WindowMessage_LowWord(message.lParam), WindowMessage_HighWord(message.lParam));
+        IO_OnMouseMove(WindowMessage_LowWord(message.lParam), WindowMessage_HighWord(message.lParam));
         return 0;
     case WM_LBUTTONDOWN:
         ButtonDown(1, message);
@@ -256,13 +250,12 @@ int64_t Window_WndProc(const WindowMessage& message)
         return 0;
     case WM_MOUSEWHEEL: {
         const int delta = static_cast<int16_t>(static_cast<uint16_t>((message.wParam >> 16) & 0xFFFF));
-        if (delta == 0 || s_handlers.wheel == nullptr)
+        if (delta == 0)
             return 1;
-        return s_handlers.wheel(delta > 0, message.modifiers) ? 0 : 1;
+        return IO_OnWheel(delta > 0, message.modifiers) ? 0 : 1;
     }
     case WM_DEVICECHANGE:
-        if (s_handlers.devicesChanged != nullptr)
-            s_handlers.devicesChanged();
+        Gamepad_OnDeviceChange();
         return 0;
     default:
         return 0;
@@ -290,6 +283,12 @@ void Window_ProcessMessages()
     }
 }
 
+void Window_Pump()
+{
+    if (MainWindow.handle != nullptr)
+        Window_ProcessMessages();
+}
+
 void Window_BringToFront()
 {
     if (MainWindow.handle != nullptr)
@@ -299,11 +298,6 @@ void Window_BringToFront()
 bool Window_HasFocus()
 {
     return MainWindow.focus || MainWindow.offscreen || Headless;
-}
-
-void Window_SetEventHandlers(const WindowEventHandlers& handlers)
-{
-    s_handlers = handlers;
 }
 
 void PostQuit()

@@ -42,29 +42,6 @@ struct WindowSettings {
     const char* caption = nullptr;
 };
 
-// Where the window procedure hands the input and the events of other layers.
-// A handler left null is not called (the wheel then counts as not handled).
-// Modifier bits: 1 Shift, 2 Alt, 4 Control.
-struct WindowEventHandlers {
-    void (*keyDown)(int key, int modifiers, bool repeat) = nullptr;
-    void (*keyUp)(int key, int modifiers) = nullptr;
-    void (*character)(uint16_t unit) = nullptr;
-    void (*mouseMove)(int x, int y) = nullptr;
-    void (*buttonDown)(int button, int x, int y) = nullptr;
-    void (*buttonUp)(int button, int x, int y) = nullptr;
-    // True when the wheel was handled.
-    bool (*wheel)(bool up, int modifiers) = nullptr;
-    // The key state and mouse device 0 are cleared when the application is
-    // activated or deactivated.
-    void (*clearInput)() = nullptr;
-    // The window was deactivated in favour of another application.
-    void (*pause)() = nullptr;
-    // Alt+Enter, when the game allows switching.
-    void (*toggleFullscreen)() = nullptr;
-    // A game controller was connected or removed.
-    void (*devicesChanged)() = nullptr;
-};
-
 struct HostWindow;
 
 struct MainWindowState {
@@ -127,13 +104,16 @@ bool Window_Create(int width, int height, const WindowSettings& settings);
 void Window_Destroy();
 // Handles one message; returns the message's result.
 int64_t Window_WndProc(const WindowMessage& message);
-// The pump: main thread only, returns at once elsewhere.
+// The pump: main thread only, returns at once elsewhere. The window
+// procedure hands the input to the input layer (IO_On...), Alt+Enter to the
+// full-screen switch and a device change to the pads, by name.
 void Window_ProcessMessages();
+// The pump once there is a window to pump for: what every wait of this
+// layer calls, and the virtual machine's services slot.
+void Window_Pump();
 // Shows the window and raises it above the others.
 void Window_BringToFront();
 bool Window_HasFocus();
-
-void Window_SetEventHandlers(const WindowEventHandlers& handlers);
 
 // Posts the quit message: the next pump ends the main loop.
 void PostQuit();

@@ -13,6 +13,7 @@
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"
 #include "render/RenderTarget.h"
+#include "render/ShowMessageBox.h"
 
 LightTable g_LightTable = {};
 
@@ -537,5 +538,5 @@ void D3D_CheckResult(int32_t result, const char* call, const char* path, int lin
     char text[1024];
     snprintf(text, sizeof text, "Win32 function failed: HRESULT: 0x%x\n\nCall: %s at line %d in file %s",
              static_cast<uint32_t>(result), call != nullptr ? call : "", line, name);
-    DebugConsole->Output("%s\n", text);
+    ShowMessageBox(text);
 }

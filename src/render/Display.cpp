@@ -29,6 +29,7 @@
 #include "render/Matrix.h"
 #include "render/RenderTarget.h"
 #include "render/ShaderProgram.h"
+#include "render/ShowMessageBox.h"
 #include "render/VertexBuffer.h"
 #include "render/GPUTexture.h"
 #include "render/RenderServices.h"
@@ -303,7 +304,7 @@ void Display_CreateSwapChain(HostWindow* window, int width, int height, uint32_t
     if (GR_D3D_Device == nullptr)
         return;
     if (s_display.chain != nullptr) {
-        DebugConsole->Output("Resizing swap chain...");
+        DebugConsole->Output("Resizing swap chain...\n");
         s_display.resizing = true;
         HostGpu_SetRenderTargets(GR_D3D_Device, 0, nullptr, nullptr);
         HostGpuResult result =
@@ -480,12 +481,9 @@ void Display_BlitScreen()
     D3DStateManager::SetRenderState(RS_ALPHATESTENABLE, 0);
     D3DStateManager::SetRenderState(RS_CULLMODE, 0);
     D3DStateManager::SetRenderState(RS_ZTESTENABLE, 0);
-    // The whole window, scaled when it has been resized and the buffers not
-    // yet.
-    int windowWidth = s_display.swapWidth;
-    int windowHeight = s_display.swapHeight;
-    HostSwapChain_GetWindowSize(s_display.chain, &windowWidth, &windowHeight);
-    Graphics_SetD3DViewport(0, 0, windowWidth, windowHeight);
+    // The whole buffer; a window resized before its buffers has the buffer
+    // stretched over it.
+    Graphics_SetD3DViewport(0, 0, s_display.swapWidth, s_display.swapHeight);
     GPUTexture_SetStage(0, screen, false);
     D3DStateManager::Flush(false);
     ShowBackBufferPart(screen);
@@ -619,8 +617,8 @@ bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags)
     Graphics_SetBackbufferSize(width, height);
     const int depth = Display_GetColourDepth();
     if (depth != 16 && depth != 32) {
-        DebugConsole->Output("This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change "
-                             "this in your display properties and run again.\n");
+        ShowMessageBox("This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this "
+                       "in your display properties and run again.");
         return false;
     }
     int backWidth = 0;
@@ -655,8 +653,14 @@ bool Start_Frame()
     if (GR_D3D_Device == nullptr)
         return false;
     if (!s_display.frameOpen) {
+        // A window resized before its buffers no longer shows the frame
+        // pixel for pixel: the frame is drawn off screen from its start, not
+        // stretched into the window and copied back.
+        GPUTexture* screen = GPUTexture_GetScreenCopy();
+        if (screen != nullptr && GPUTexture_IsWindow(screen) && !WindowFitsScreenCopy(screen))
+            TakeScreenCopyOutOfWindow(screen);
         GPUTexture_ResetStages();
-        RenderTarget_Set(0, GPUTexture_GetScreenCopy());
+        RenderTarget_Set(0, screen);
         s_display.frameOpen = true;
     }
     return true;
@@ -742,7 +746,7 @@ void Display_ResizeWindow()
             s_display.windowedHeight = s_display.requestedHeight;
         }
         if (!s_display.sizeUnchanged)
-            DebugConsole->Output("Resizing fullscreen window...");
+            DebugConsole->Output("Resizing fullscreen window...\n");
         Display_CreateSwapChain(s_display.window, s_display.displayWidth, s_display.displayHeight, s_display.flags);
     } else {
         if (requested) {
@@ -755,7 +759,7 @@ void Display_ResizeWindow()
         }
         Display_CreateSwapChain(s_display.window, s_display.displayWidth, s_display.displayHeight, s_display.flags);
         if (!s_display.sizeUnchanged) {
-            DebugConsole->Output("Resizing window...");
+            DebugConsole->Output("Resizing window...\n");
             HostWindow_SetClientSize(s_display.window, s_display.windowedWidth, s_display.windowedHeight, true);
         }
     }

@@ -1,6 +1,7 @@
 // GPU textures and texture stages (see GPUTexture.h).
 #include "render/GPUTexture.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "debug/Console.h"
@@ -13,6 +14,7 @@
 #include "image/Image.h"
 #include "render/RenderServices.h"
 #include "render/RenderTarget.h"
+#include "render/ShowMessageBox.h"
 #include "render/VertexBuilder.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
@@ -148,7 +150,7 @@ GPUTexture* GPUTexture_CreateFromBlob(const void* blob, int size, GPUTextureInfo
             texture->width = width;
             texture->height = height;
         } else {
-            DebugConsole->Output("an error occured");
+            DebugConsole->Output("an error occured\n");
         }
     } else {
         return nullptr;
@@ -246,9 +248,12 @@ void SetupD3DTexture(GPUTexture* texture, int mipUse)
     if (texture == nullptr || GR_D3D_Device == nullptr)
         return;
     if (texture->width > kLimit || texture->height > kLimit) {
-        DebugConsole->Output("Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than "
-                             "the maximum allowable dimension (%d)\n",
-                             texture->width, texture->height, kLimit);
+        char text[256];
+        snprintf(text, sizeof text,
+                 "Attempting to create a texture of size %d x %d in SetupD3DTexture, this is bigger than the maximum "
+                 "allowable dimension (%d)\n",
+                 texture->width, texture->height, kLimit);
+        ShowMessageBox(text);
         return;
     }
     // The pixel source.

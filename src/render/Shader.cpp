@@ -5,8 +5,8 @@
 #include <type_traits>
 
 #include "debug/Console.h"
-#include "render/D3DStateManager.h"
 #include "render/GraphicsView.h"
+#include "render/LightSettings.h"
 #include "render/ShaderProgram.h"
 #include "render/VertexBuilder.h"
 #include "vm/EventContext.h"
@@ -53,6 +53,11 @@ bool CreateProgram(ShaderResource* resource, const ShaderEntry& entry, bool* bad
     }
     if (result == SHADER_PROGRAM_PIXEL_FAILED) {
         SetError(resource, "Pixel shader not compatible with this device", 1);
+        return false;
+    }
+    if (result == SHADER_PROGRAM_LINK_FAILED) {
+        // The stages' interfaces meet when the pixel stage is joined on.
+        SetError(resource, "Vertex and pixel shaders do not link together", 1);
         return false;
     }
     if (result < 0) {
@@ -126,28 +131,24 @@ void WriteEngineUniforms()
     const int32_t* slots = s_current->engineUniforms;
     Shader_WriteMatrices();
     s_baseTextureStage = s_current->baseTextureSampler;
-    const LightTable& table = g_LightTable;
+    // A game's shader gets the lights as the light built-ins keep them.
+    const LightSettings& settings = g_LightSettings;
     float ambient[4], direction[32], posRange[32], colour[32];
     for (int i = 0; i < 4; ++i)
-        ambient[i] = table.ambient[i];
+        ambient[i] = static_cast<float>(settings.ambient >> (8 * i) & 0xFF) / 255.0f;
     for (int l = 0; l < 8; ++l) {
-        const LightEntry& light = table.lights[l];
-        const bool point = light.kind == 1;
-        for (int i = 0; i < 3; ++i) {
-            direction[4 * l + i] = point ? 0.0f : light.posdir[i];
-            posRange[4 * l + i] = point ? light.posdir[i] : 0.0f;
+        const LightSetting& light = settings.lights[l];
+        for (int i = 0; i < 4; ++i) {
+            direction[4 * l + i] = light.direction[i];
+            posRange[4 * l + i] = light.position[i];
+            colour[4 * l + i] = light.colour[i] * light.enabled;
         }
-        direction[4 * l + 3] = 0.0f;
-        posRange[4 * l + 3] = point ? light.range : 0.0f;
-        const float enable = light.enabled ? 1.0f : 0.0f;
-        for (int i = 0; i < 4; ++i)
-            colour[4 * l + i] = light.colour[i] * enable;
     }
     Shader_SetUniformFArray(slots[SHADER_UNIFORM_AMBIENT], 4, ambient);
     Shader_SetUniformFArray(slots[SHADER_UNIFORM_LIGHTS_DIRECTION], 32, direction);
     Shader_SetUniformFArray(slots[SHADER_UNIFORM_LIGHTS_COLOUR], 32, colour);
     Shader_SetUniformFArray(slots[SHADER_UNIFORM_LIGHTS_POSRANGE], 32, posRange);
-    const double lighting[4] = {D3DStateManager::LightingEnabled() ? 1.0 : 0.0, 0, 0, 0};
+    const double lighting[4] = {settings.lighting ? 1.0 : 0.0, 0, 0, 0};
     Shader_SetUniformI(slots[SHADER_UNIFORM_LIGHTING_ENABLED], 1, lighting);
 }
 

@@ -159,7 +159,8 @@ void ReleaseDeviceParts(ShaderProgram* program)
 }
 
 // Both stages from their kept sources; SHADER_PROGRAM_VERTEX_FAILED or
-// _PIXEL_FAILED when one cannot be made.
+// _PIXEL_FAILED when one cannot be made, _LINK_FAILED when the two do not
+// make one program.
 int32_t CreateShaders(ShaderProgram* program)
 {
     if (GR_D3D_Device == nullptr || program->vertexSource == nullptr)
@@ -173,6 +174,12 @@ int32_t CreateShaders(ShaderProgram* program)
         HostGpuShader_Release(GR_D3D_Device, program->vertexShader);
         program->vertexShader = nullptr;
         return SHADER_PROGRAM_PIXEL_FAILED;
+    }
+    if (!HostGpuShader_Link(GR_D3D_Device, program->vertexShader, program->pixelShader)) {
+        HostGpuShader_Release(GR_D3D_Device, program->vertexShader);
+        HostGpuShader_Release(GR_D3D_Device, program->pixelShader);
+        program->vertexShader = program->pixelShader = nullptr;
+        return SHADER_PROGRAM_LINK_FAILED;
     }
     return 0;
 }

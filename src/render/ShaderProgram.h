@@ -73,12 +73,18 @@ struct ShaderProgram {
     ShaderLayoutEntry* layouts;
 };
 
-enum { SHADER_PROGRAM_VERTEX_FAILED = -1, SHADER_PROGRAM_PIXEL_FAILED = -2, SHADER_PROGRAM_BAD_BLOB = -3 };
+enum {
+    SHADER_PROGRAM_VERTEX_FAILED = -1,
+    SHADER_PROGRAM_PIXEL_FAILED = -2,
+    SHADER_PROGRAM_BAD_BLOB = -3,
+    SHADER_PROGRAM_LINK_FAILED = -4,
+};
 
 // Builds a program from the two loaded blobs and the GLSL pair (either may
 // be null): its index in the program table, or SHADER_PROGRAM_VERTEX_FAILED
 // / _PIXEL_FAILED when that stage cannot be made on the device (no source,
-// or it does not compile), SHADER_PROGRAM_BAD_BLOB for a malformed blob.
+// or it does not compile), SHADER_PROGRAM_LINK_FAILED when both compile but
+// do not link together, SHADER_PROGRAM_BAD_BLOB for a malformed blob.
 int32_t ShaderProgram_New(const uint8_t* vertexBlob, size_t vertexAvailable, const uint8_t* pixelBlob,
                           size_t pixelAvailable, const char* vertexSource, const char* pixelSource);
 ShaderProgram* ShaderProgram_Get(int32_t index);

@@ -12,7 +12,7 @@
 #include "instance/Instance.h"
 #include "instance/InstanceFunctions.h"
 #include "instance/InstanceIterator.h"
-#include "room/CommandCreate.h"
+#include "room/RoomCommandCreate.h"
 #include "room/Room.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/GameEnd.h"
@@ -174,7 +174,7 @@ void F_InstanceCreate(ScriptValue* result, CInstance*, CInstance*, int argCount,
         return;
     const float x = GetArgFloat(args, 0);
     const float y = GetArgFloat(args, 1);
-    ReturnInstance(result, Command_CreateInstance(GetArgInt32(args, 2), x, y), -1.0);
+    ReturnInstance(result, RoomCommand_CreateInstance(GetArgInt32(args, 2), x, y), -1.0);
 }
 
 void F_InstanceCreateDepth(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -184,7 +184,7 @@ void F_InstanceCreateDepth(ScriptValue* result, CInstance*, CInstance*, int argC
     const float x = GetArgFloat(args, 0);
     const float y = GetArgFloat(args, 1);
     const int32_t depth = GetArgInt32(args, 2);
-    ReturnInstance(result, Command_CreateInstanceAtDepth(GetArgInt32(args, 3), x, y, static_cast<float>(depth)),
+    ReturnInstance(result, RoomCommand_CreateInstanceAtDepth(GetArgInt32(args, 3), x, y, static_cast<float>(depth)),
                    -1.0);
 }
 
@@ -197,15 +197,15 @@ void F_InstanceCreateLayer(ScriptValue* result, CInstance*, CInstance*, int argC
     const float y = GetArgFloat(args, 1);
     const int32_t object = GetArgInt32(args, 3);
     CInstance* instance = args[2].Kind() == KIND_STRING
-                              ? Command_CreateInstanceOnNamedLayer(object, x, y, GetArgString(args, 2))
-                              : Command_CreateInstanceOnLayer(object, x, y, GetArgInt32(args, 2));
+                              ? RoomCommand_CreateInstanceOnNamedLayer(object, x, y, GetArgString(args, 2))
+                              : RoomCommand_CreateInstanceOnLayer(object, x, y, GetArgInt32(args, 2));
     ReturnInstance(result, instance, kNoone);
 }
 
 void F_InstanceCopy(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     const bool events = ArgTruth(argCount, args, 0, false);
-    CInstance* copy = Command_CopyInstance(Instance_FromSelf(self), events);
+    CInstance* copy = RoomCommand_CopyInstance(Instance_FromSelf(self), events);
     Result_SetReal(result, copy != nullptr ? copy->m_id : kNoone);
 }
 

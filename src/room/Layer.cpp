@@ -325,7 +325,7 @@ void Layer_AddInstanceToLayer(CRoom* room, RoomLayer* layer, CInstance* instance
         return;
     auto* element = static_cast<LayerInstanceElement*>(LayerLinks_Find(room->instanceElements, instance->m_id));
     if (element != nullptr && element->instance != nullptr) {
-        DebugConsole->Output("Attempting to add instance %d multiple times to a layer", instance->m_id);
+        DebugConsole->Output("Attempting to add instance %d multiple times to a layer\n", instance->m_id);
         return;
     }
     const bool reused = element != nullptr && element->layer != nullptr;

@@ -46,7 +46,7 @@ void F_LayerBackgroundCreate(ScriptValue* result, CInstance*, CInstance*, int ar
     CRoom* room = Layer_GetTargetRoom();
     RoomLayer* layer = LayerArgs_Layer(room, args, 0);
     if (layer == nullptr) {
-        DebugConsole->Output("layer_background_create() - could not find specified layer in current room");
+        DebugConsole->Output("layer_background_create() - could not find specified layer in current room\n");
         return;
     }
     auto* element = static_cast<LayerBackgroundElement*>(Layer_NewElement(LAYER_ELEMENT_BACKGROUND));

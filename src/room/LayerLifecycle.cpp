@@ -305,7 +305,7 @@ int32_t SpriteImageCount(int32_t index)
     const CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr)
         return -1;
-    return sprite->kind == SPRITE_SKELETON ? 1 : sprite->imageCount;
+    return sprite->kind == SPRITE_SKELETON ? 1 : sprite->frameCount;
 }
 
 // A tileset's frame time in microseconds and animation frames per tile;

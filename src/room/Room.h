@@ -1,4 +1,4 @@
-// A room: the settings the layers below read (RoomSettings, data/Room.h),
+// A room: the settings the layers below read (RoomSettings, data/RoomTable.h),
 // the creation code, the instance and tile records of its asset, read from
 // the ROOM chunk or made and copied at run time, and, while it runs, its
 // instances, legacy tiles and layers. The data layer's room table makes,
@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "vm/InstanceRecord.h"
 #include "vm/RobinHoodMap.h"
 
@@ -135,6 +135,10 @@ public:
     // file are shared, never rewritten). The creation code is the source's
     // own code index again, in a code object of this room's.
     void CopyFrom(const CRoom* source, bool clearFirst, bool withInstances);
+    // The world of a physics room read from the file: its scale, an update
+    // speed of the game speed (version-2 runtime) or the room speed, and its
+    // gravity.
+    void MakePhysicsWorld();
     void SetName(const char* name);
 
     // The creation code's index in the data file (-1: none) and its code

@@ -24,6 +24,7 @@
 #include "vm/GameObject.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/MainLoop.h"
+#include "vm/MemoryManager.h"
 #include "vm/PendingInstanceList.h"
 #include "vm/Random.h"
 #include "vm/RoomState.h"
@@ -304,6 +305,7 @@ void Run_StartGame()
         Run_EndRoom(false);
         Run_StartRoom(NewRoom, false);
     }
+    MemoryManager_DumpTotal();
 }
 
 void Run_GotoRoom(int32_t index)

@@ -15,7 +15,7 @@
 #include "io/LoadSave.h"
 #include "io/SaveValues.h"
 #include "room/Camera.h"
-#include "room/CommandSave.h"
+#include "room/RoomCommandSave.h"
 #include "room/LayerLifecycle.h"
 #include "room/Room.h"
 #include "room/RoomSave.h"
@@ -253,25 +253,25 @@ void Rooms_Apply(RoomTable* table, int32_t current)
 void F_GameSave(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
-        Command_GameSave(GetArgString(args, 0));
+        RoomCommand_GameSave(GetArgString(args, 0));
 }
 
 void F_GameLoad(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
-        Command_GameLoad(GetArgString(args, 0));
+        RoomCommand_GameLoad(GetArgString(args, 0));
 }
 
 void F_GameSaveBuffer(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
-        Command_SaveToBuffer(GetArgInt32(args, 0));
+        RoomCommand_SaveToBuffer(GetArgInt32(args, 0));
 }
 
 void F_GameLoadBuffer(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
-        Command_QueueLoadBuffer(GetArgInt32(args, 0));
+        RoomCommand_QueueLoadBuffer(GetArgInt32(args, 0));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // scripts call so the window stays responsive, and the run state that the
 // room switch, the built-in variables and the debugger read and write.
 //
-// The run state starts at the defaults the main loop's Run_InitGlobals sets
+// The run state starts at the defaults the main loop's RunLoop_InitGlobals sets
 // at every pass. Main thread only.
 #pragma once
 

@@ -39,7 +39,7 @@ void PendingInstanceList_Remove(List<CInstance>& list, CInstance* instance)
         list.Add(items[i]);
 }
 
-void Run_ForgetPendingInstance(CInstance* instance)
+void PendingInstanceList_Forget(CInstance* instance)
 {
     PendingInstanceLists& pending = PendingInstanceList();
     PendingInstanceList_Remove(pending.changedObject, instance);

@@ -4,7 +4,7 @@
 // while a phase runs; the frame step applies them after it.
 //
 // Invariant: a list holds an instance at most once; an instance's
-// destructor takes it off every list (Run_ForgetPendingInstance).
+// destructor takes it off every list (PendingInstanceList_Forget).
 #pragma once
 
 #include "vm/List.h"
@@ -22,4 +22,4 @@ int PendingInstanceList_AddUnique(List<CInstance>& list, CInstance* instance);
 // Drops every slot holding the instance, the rest moving down in order.
 void PendingInstanceList_Remove(List<CInstance>& list, CInstance* instance);
 // Takes the instance off every pending list (the destructor calls it).
-void Run_ForgetPendingInstance(CInstance* instance);
+void PendingInstanceList_Forget(CInstance* instance);

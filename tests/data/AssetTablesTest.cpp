@@ -6,7 +6,7 @@
 
 #include "data/Objects.h"
 #include "data/Path.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/TimeLine.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/GameObject.h"

@@ -6,8 +6,10 @@
 
 #include <utility>
 
+#include "data/DataServices.h"
 #include "data/Objects.h"
 #include "debug/Console.h"
+#include "vm/RunnerState.h"
 #include "vm/ScriptString.h"
 
 namespace {
@@ -131,7 +133,10 @@ std::vector<std::string> s_boxes;
 
 TEST_F(ConstantsTest, InvalidNamesAreShownAndRefused)
 {
-    GameData_SetMessageBox([](const char* text) { s_boxes.emplace_back(text); });
+    g_DataServices.showMessage = [](const char* text) {
+        s_boxes.emplace_back(text);
+        return true;
+    };
     const int32_t before = Constant_Count();
     for (const char* name : {"9lives", "", "   ", "a-b", "x y"})
         EXPECT_FALSE(Constant_AddFromText(name, "1")) << name;
@@ -140,6 +145,13 @@ TEST_F(ConstantsTest, InvalidNamesAreShownAndRefused)
     EXPECT_EQ(s_boxes[0], "Constant name 9lives  is not valid.");
     EXPECT_EQ(s_boxes[2], "Constant name   is not valid.");
     EXPECT_EQ(s_boxes[4], "Constant name x y  is not valid.");
+    // A headless run shows no box: the release console has the line.
+    const bool headless = Headless;
+    Headless = true;
+    EXPECT_FALSE(Constant_AddFromText("1st", "1"));
+    EXPECT_EQ(s_boxes.size(), 5u);
+    Headless = headless;
+    g_DataServices.showMessage = DataServices().showMessage;
 }
 
 struct RuntimeCase {

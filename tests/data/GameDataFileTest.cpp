@@ -7,11 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/DataServices.h"
 #include "data/Language.h"
 #include "data/Objects.h"
 #include "data/Options.h"
 #include "data/Path.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/TimeLine.h"
 #include "vm/CodeTable.h"
 #include "vm/ErrorTestSupport.h"
@@ -257,7 +258,10 @@ TEST_P(PrepareFailureTest, StopsAtTheFirstFailingStepWithItsMessage)
     Write(m_game);
     ASSERT_TRUE(Load()) << GameData_FailureText();
     s_boxes.clear();
-    GameData_SetMessageBox([](const char* text) { s_boxes.emplace_back(text); });
+    g_DataServices.showMessage = [](const char* text) {
+        s_boxes.emplace_back(text);
+        return true;
+    };
     ErrorGuard errors;
     testing::internal::CaptureStdout();
     EXPECT_FALSE(PrepareGame());

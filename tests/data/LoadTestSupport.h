@@ -74,7 +74,7 @@ public:
         BuiltinVariables_Clear();
         g_DataServices.registerBuiltins = DataServices().registerBuiltins;
         CompiledCode_SetFill(nullptr);
-        GameData_SetMessageBox(nullptr);
+        g_DataServices.showMessage = DataServices().showMessage;
         GameData_ClearFailure();
         GCEnabled = false;
         NBObjectBase::ReleaseFreeList();

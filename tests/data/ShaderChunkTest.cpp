@@ -469,6 +469,31 @@ TEST_F(ShaderChunkTest, WritesNeverPassTheUniform)
     ReleaseConsole = savedRelease;
 }
 
+// Both stages compile, but the pixel stage calls a function that is
+// declared and never defined: the pair does not link.
+TEST_F(ShaderChunkTest, APairThatDoesNotLinkIsNotCompiled)
+{
+    ConsoleCapture capture;
+    const char* const unmatchedPixel = "#version 330 core\nout vec4 result;\nvec4 elsewhere();\n"
+                                       "void main() { result = elsewhere(); }\n";
+    GameDescription game;
+    Desc_AddShader(&game, TintSpec("sh_unlinked", kVertexSource, unmatchedPixel));
+    LoadShaders(&game);
+    EXPECT_EQ(CallBuiltin("shader_is_compiled", {Value(0)}).Real(), 0);
+    const ShaderResource* shader = Shader_Get(0);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->program, -1);
+    EXPECT_STREQ(shader->errorText, "Vertex and pixel shaders do not link together");
+    EXPECT_EQ(shader->errorStage, 1);
+    EXPECT_NE(capture.console.text.find("GPU: shaders do not link: "), std::string::npos) << capture.console.text;
+    CallBuiltin("shader_set", {Value(0)});
+    EXPECT_NE(errors.Report().find("FATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_unlinked"),
+              std::string::npos)
+        << errors.Report();
+    errors.Clear();
+    CallBuiltin("shader_reset", {Value(0)});
+}
+
 TEST_F(ShaderChunkTest, AMalformedChunkRefusesTheLoad)
 {
     GameDescription game;

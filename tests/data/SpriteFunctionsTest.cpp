@@ -89,7 +89,7 @@ TEST_F(SpriteFunctionsTest, MissingSpritesGiveTheirDefaults)
     EXPECT_EQ(CallBuiltin("sprite_name", {-3}).Text(), "<undefined>");
     // The speed rows name the sprite on the console; the unsupported row
     // says so.
-    EXPECT_EQ(capture.console.text, "Sprite id 5 not found\nSprite id 5 not found\nunsupported function");
+    EXPECT_EQ(capture.console.text, "Sprite id 5 not found\nSprite id 5 not found\nunsupported function\n");
     // The cache sizes and the page entry answer 0 whatever they are given.
     EXPECT_EQ(Real("sprite_get_tpe", {5, 0}), 0);
     EXPECT_EQ(Real("sprite_set_cache_size", {1, 2}), 0);

@@ -96,6 +96,9 @@ TEST_F(ModelTest, TheModelTextSurvivesSavingAndLoading)
     Call("d3d_model_cylinder", {model, 0, 0, 0, 10, 10, 20, 1, 1, 1, 24});
     Call("d3d_model_primitive_begin", {model, 4});
     Call("d3d_model_vertex_colour", {model, 1, 2, 3, 255, 0.5});
+    // Positions are 32-bit floats: 16777217 is kept as 16777216; a colour
+    // is a 32-bit integer, kept whole.
+    Call("d3d_model_vertex_colour", {model, 16777217, 0.1, 0, 16777217, 1});
     Call("d3d_model_primitive_end", {model});
     Call("d3d_model_save", {model});  // too few arguments: nothing
     CallBuiltin("d3d_model_save", {Value(model), Value("models/one.txt")});
@@ -104,17 +107,19 @@ TEST_F(ModelTest, TheModelTextSurvivesSavingAndLoading)
     ASSERT_NE(text, nullptr);
     const std::string saved(text, size);
     MemFree(text);
-    EXPECT_EQ(saved.substr(0, 6), "100\n4\n");
+    EXPECT_EQ(saved.substr(0, 6), "100\n5\n");
     EXPECT_NE(saved.find("3     1.0000     2.0000     3.0000   255.0000     0.5000"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("3 16777216.0000     0.1000     0.0000 16777217.0000     1.0000"), std::string::npos)
+        << saved;
 
     const double copy = Call("d3d_model_create", {});
     EXPECT_EQ(CallBuiltin("d3d_model_load", {Value(copy), Value("models/one.txt")}).Real(), 1);
-    ASSERT_EQ(Model3D_ItemCount(static_cast<int32_t>(copy)), 4);
+    ASSERT_EQ(Model3D_ItemCount(static_cast<int32_t>(copy)), 5);
     const ModelItem* cylinder = Model3D_Item(static_cast<int32_t>(copy), 0);
     EXPECT_EQ(cylinder->kind, MODEL_CYLINDER);
-    EXPECT_EQ(cylinder->values[8], 1) << "closed";
-    EXPECT_EQ(cylinder->values[9], 24) << "steps";
-    EXPECT_EQ(Model3D_Item(static_cast<int32_t>(copy), 2)->values[3], 255) << "the colour reads back whole";
+    EXPECT_EQ(Model3D_ItemValue(*cylinder, 8), 1) << "closed";
+    EXPECT_EQ(Model3D_ItemValue(*cylinder, 9), 24) << "steps";
+    EXPECT_EQ(Model3D_ItemValue(*Model3D_Item(static_cast<int32_t>(copy), 2), 3), 255) << "the colour reads back whole";
     EXPECT_FALSE(errors.Occurred());
 }
 
@@ -143,7 +148,7 @@ TEST_F(ModelTest, ModelsGoIntoBinaryBuffersAndBack)
     EXPECT_NE(capture.console.text.find("Calling d3d_model_load_buffer"), std::string::npos);
     ASSERT_EQ(Model3D_ItemCount(static_cast<int32_t>(copy)), 2);
     EXPECT_EQ(Model3D_Item(static_cast<int32_t>(copy), 0)->kind, MODEL_BLOCK);
-    EXPECT_EQ(Model3D_Item(static_cast<int32_t>(copy), 1)->values[3], 255);
+    EXPECT_EQ(Model3D_ItemValue(*Model3D_Item(static_cast<int32_t>(copy), 1), 3), 255);
     EXPECT_EQ(Call("buffer_tell", {buffer}), 0) << "a load does not move the position";
 
     // A missing buffer saves nothing and empties the model it would load.

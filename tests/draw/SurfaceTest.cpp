@@ -167,6 +167,36 @@ TEST_F(SurfaceTest, ALetterboxedCopyLeavesBarsAtTheSides)
     EXPECT_EQ(PixelAt(ScreenCopy(), 30, 47), kRed);
 }
 
+// An application surface twice the back buffer's size: each pixel of the
+// copy takes the texel that starts at its centre, the odd row and column of
+// its 2 x 2 block, in both triangles of the quad alike (a one-texel line is
+// kept on both sides of the diagonal).
+TEST_F(SurfaceTest, ASurfaceSqueezedIntoHalfTheSizeKeepsTheSameTexelsEverywhere)
+{
+    const int32_t id = Surface_Create(2 * kWidth, 2 * kHeight, -1);
+    ASSERT_GE(id, 0);
+    std::vector<uint32_t> pixels(static_cast<size_t>(4 * kWidth * kHeight));
+    for (int y = 0; y < 2 * kHeight; ++y) {
+        for (int x = 0; x < 2 * kWidth; ++x)
+            pixels[static_cast<size_t>(y * 2 * kWidth + x)] =
+                0xFF000000u | (y % 2 == 1 ? 0x0000FFu : 0u) | (x % 2 == 1 ? 0xFF0000u : 0u);
+    }
+    GPUTexture_WritePixels(pixels.data(), Texture_GetGPUTexture(Surface_GetTexture(id)), 0, 0, 2 * kWidth,
+                           2 * kHeight);
+    g_AppSurface = AppSurfaceSize{id, 2 * kWidth, 2 * kHeight};
+    Render_DrawAppSurface(id, 0, 0, kWidth, kHeight, false, false, true);
+    g_AppSurface = AppSurfaceSize{};
+    const std::vector<uint32_t> copy = ReadBack(ScreenCopy(), 0, 0, kWidth, kHeight);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (copy[static_cast<size_t>(y * kWidth + x)] != 0xFFFF00FFu && wrong++ < 8)
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << copy[y * kWidth + x];
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 // A texel no two nearby texels share.
 uint32_t Texel(int x, int y)
 {

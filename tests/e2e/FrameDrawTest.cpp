@@ -15,6 +15,7 @@
 
 #include "image/Image.h"
 #include "datafile/ShaderChunk.h"
+#include "ds/BuiltinCallSupport.h"
 #include "draw/RenderFrame.h"
 #include "draw/Surface.h"
 #include "instance/CurrentRoom.h"
@@ -406,6 +407,23 @@ const DescShaderBuffer kMatrixBuffer[] = {{"Matrices", 0, 320}};
 const DescShaderUniform kMatrixUniform[] = {{"vt_Matrices", 0, 0, 320, 5, 4, 4, 5}};
 const DescShaderInput kPositionInput[] = {{"POSITION", 0}};
 
+// A shader of the given pixel stage whose vertex stage places positions
+// through the engine's matrices.
+DescShaderSpec PlacingShader(const char* name, const char* pixelSource)
+{
+    DescShaderSpec shader;
+    shader.name = name;
+    shader.vertexSource = kBlueVertex;
+    shader.pixelSource = pixelSource;
+    shader.stage[0].buffers = kMatrixBuffer;
+    shader.stage[0].bufferCount = 1;
+    shader.stage[0].uniforms = kMatrixUniform;
+    shader.stage[0].uniformCount = 1;
+    shader.stage[0].inputs = kPositionInput;
+    shader.stage[0].inputCount = 1;
+    return shader;
+}
+
 // Records the index of the shader that draws now, -1 for none.
 void F_RecordShader(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
@@ -432,17 +450,7 @@ TEST(FrameDrawTest, ALayerDrawsItsElementsAndEventsWithItsShader)
                        "end\n";
     GameDescription game;
     GameRun::Parse(text.c_str(), &game);
-    DescShaderSpec blue;
-    blue.name = "sh_blue";
-    blue.vertexSource = kBlueVertex;
-    blue.pixelSource = kBluePixel;
-    blue.stage[0].buffers = kMatrixBuffer;
-    blue.stage[0].bufferCount = 1;
-    blue.stage[0].uniforms = kMatrixUniform;
-    blue.stage[0].uniformCount = 1;
-    blue.stage[0].inputs = kPositionInput;
-    blue.stage[0].inputCount = 1;
-    Desc_AddShader(&game, blue);
+    Desc_AddShader(&game, PlacingShader("sh_blue", kBluePixel));
     GameRun run;
     BuiltinFunction_Register("record_shader", F_RecordShader, 0, 0);
     run.WriteGame(game);
@@ -457,6 +465,81 @@ TEST(FrameDrawTest, ALayerDrawsItsElementsAndEventsWithItsShader)
     EXPECT_EQ(Graphics_GetPixel(24, 4), 0xFF0000FFu) << "the plain layer's block, drawn after the shader went";
     EXPECT_EQ(s_record, (std::vector<std::string>{"0", "-1"}));
     EXPECT_EQ(Shader_Wanted(), nullptr) << "no shader outlives the frame";
+    EXPECT_EQ(run.Finish(), 0);
+    unlink(strip.c_str());
+}
+
+// A shader that shows the light uniforms it receives: from the left, the
+// first light's direction (x, z, w), its colour, and the ambient colour's
+// red, green and alpha.
+const char* const kLightsPixel = R"(#version 330 core
+layout(std140) uniform ps_cb0 { vec4 vt_Lights_Direction[8]; vec4 vt_Lights_Colour[8]; vec4 vt_AmbientColour; };
+out vec4 result;
+void main()
+{
+    vec4 d = vt_Lights_Direction[0];
+    vec4 a = vt_AmbientColour;
+    if (gl_FragCoord.x < 16.0) result = vec4(d.x, d.z, d.w, 1.0);
+    else if (gl_FragCoord.x < 32.0) result = vec4(vt_Lights_Colour[0].rgb, 1.0);
+    else result = vec4(a.r, a.g, a.a, 1.0);
+}
+)";
+const DescShaderBuffer kLightsBuffer[] = {{"Lights", 0, 272}};
+const DescShaderUniform kLightsUniforms[] = {{"vt_Lights_Direction", 0, 0, 128, 3, 4, 1, 8},
+                                             {"vt_Lights_Colour", 0, 128, 128, 3, 4, 1, 8},
+                                             {"vt_AmbientColour", 0, 256, 16, 3, 4, 1, 0}};
+
+TEST(FrameDrawTest, AGameShaderReceivesTheLightsAsTheLightBuiltinsKeepThem)
+{
+    static const uint8_t kRedBytes[3] = {255, 0, 0};
+    const std::string strip = WritePair(kRedBytes, kRedBytes);
+    // Blocks at x 0, 16 and 32 on one shaded layer.
+    std::string text = "game name=\"Lit\" width=64 height=48 v2=1\n"
+                       "sprite spr_pair file=" + strip + " frames=2 width=8 height=8\n"
+                       "object o_block sprite=0\nend\n"
+                       "room rm width=64 height=48 speed=60 colour=0x000000 show_colour=1\n"
+                       "    layer Shaded type=instances depth=0\n"
+                       "    instance o_block x=0 y=0 image_speed=0 layer=Shaded\n"
+                       "    instance o_block x=16 y=0 image_speed=0 layer=Shaded\n"
+                       "    instance o_block x=32 y=0 image_speed=0 layer=Shaded\n"
+                       "end\n";
+    GameDescription game;
+    GameRun::Parse(text.c_str(), &game);
+    DescShaderSpec lights = PlacingShader("sh_lights", kLightsPixel);
+    lights.stage[1].buffers = kLightsBuffer;
+    lights.stage[1].bufferCount = 1;
+    lights.stage[1].uniforms = kLightsUniforms;
+    lights.stage[1].uniformCount = 3;
+    Desc_AddShader(&game, lights);
+    GameRun run;
+    run.WriteGame(game);
+    run.Start();
+    RoomLayer* shaded = Layer_FindByName(Run_Room, "Shaded");
+    ASSERT_NE(shaded, nullptr);
+    shaded->shader = Shader_Find("sh_lights");
+    ASSERT_EQ(shaded->shader, 0);
+
+    // Nothing defined: no light, and the ambient colour white and opaque.
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_EQ(Graphics_GetPixel(4, 4), 0xFF000000u);
+    EXPECT_EQ(Graphics_GetPixel(20, 4), 0xFF000000u);
+    EXPECT_EQ(Graphics_GetPixel(36, 4), 0xFFFFFFFFu);
+
+    // A red light shining along -z: the shader gets the direction towards
+    // it, (0, 0, 1) with w 1, and its colour once enabled; the ambient
+    // colour word is taken as given, its alpha byte 0 included.
+    CallBuiltin("draw_light_define_direction", {Value(0), Value(0), Value(0), Value(-5), Value(0x0000FF)});
+    CallBuiltin("draw_light_enable", {Value(0), Value(1)});
+    CallBuiltin("draw_light_define_ambient", {Value(0x00FF00)});
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_EQ(Graphics_GetPixel(4, 4), 0xFFFFFF00u) << "x 0, z 1, w 1";
+    EXPECT_EQ(Graphics_GetPixel(20, 4), 0xFF0000FFu) << "red";
+    EXPECT_EQ(Graphics_GetPixel(36, 4), 0xFF00FF00u) << "red 0, green 1, alpha 0";
+
+    // A disabled light's colour reaches the shader as zero.
+    CallBuiltin("draw_light_enable", {Value(0), Value(0)});
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_EQ(Graphics_GetPixel(20, 4), 0xFF000000u);
     EXPECT_EQ(run.Finish(), 0);
     unlink(strip.c_str());
 }

@@ -30,7 +30,7 @@ TEST(FramePacingTest, WaitIsTheFrameLengthLessTheElapsedTimeWithinOneSecond)
         {1, -5000000, 1000000}, {1000, 0, 1000}, {2000000, 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Run_FrameWait(c.rate, c.elapsed), c.wait) << c.rate << " " << c.elapsed;
+        EXPECT_EQ(RunLoop_FrameWait(c.rate, c.elapsed), c.wait) << c.rate << " " << c.elapsed;
 }
 
 TEST(FramePacingTest, BlanksPaceFramesAtSmallWholeMultiplesOfTheRate)
@@ -47,7 +47,7 @@ TEST(FramePacingTest, BlanksPaceFramesAtSmallWholeMultiplesOfTheRate)
         {60.0f, 1000, false, 0}, {60.0f, 0, false, 0},
     };
     for (const Case& c : cases) {
-        const FrameBlankPacing pacing = Run_BlankPacing(c.refresh, c.rate);
+        const FrameBlankPacing pacing = RunLoop_BlankPacing(c.refresh, c.rate);
         EXPECT_EQ(pacing.useBlanks, c.useBlanks) << c.refresh << " / " << c.rate;
         EXPECT_EQ(pacing.blanks, c.blanks) << c.refresh << " / " << c.rate;
     }

@@ -12,7 +12,7 @@
 #include "datafile/DescriptionText.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Runner.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "vm/Timing.h"
 

@@ -5,7 +5,7 @@
 
 #include "e2e/GameRun.h"
 #include "platform/RunLoop.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "vm/BuiltinFunction.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "physics/ParticleShapes.h"
 #include "platform/RunLoop.h"
 #include "platform/Splash.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "render/GraphicsReadback.h"
@@ -67,7 +67,8 @@ TEST(StartUpTest, TraceLinesInTheirOrderThenFramesAndACleanEnd)
                          "Create Window\n", "Init Graphics\n", "IO Init\n", "Process Messages\n", "Splash!\n",
                          "Start Frame\n", "Part Create Textures\n", "VM Init\n", "Do The Work\n",
                          "LoadGameData()\n",
-                         "PrepareGame()\n", "Finished PrepareGame() \n", "Run_Start\n", "Entering main loop.\n"},
+                         "PrepareGame()\n", "Finished PrepareGame() \n", "Run_Start\n", "Total memory used = ",
+                         "Entering main loop.\n"},
                         &missing))
         << "missing, or out of order: " << missing;
 }

@@ -15,7 +15,7 @@
 #include "io/SaveArea.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Runner.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/InstanceRecord.h"

@@ -14,7 +14,7 @@
 #include "data/Options.h"
 #include "io/IniFile.h"
 #include "io/SaveArea.h"
-#include "room/CommandFile.h"
+#include "room/RoomCommandFile.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static Place place;
     std::ofstream(place.archive, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    Command_Unzip(place.archive.c_str(), "out");
+    RoomCommand_Unzip(place.archive.c_str(), "out");
     uintmax_t written = 0;
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(place.area, error); it != fs::recursive_directory_iterator();

@@ -131,9 +131,14 @@ TEST_F(GameContent, CodeEntriesFollowTheScriptTable)
 TEST_F(GameContent, ObjectsHaveTheirIndicesParentsSpritesAndPersistence)
 {
     static const char* const kNames[] = {
-#define NAME(object) #object,
-        GAME_OBJECTS(NAME)
-#undef NAME
+        "oDisplay_Manager", "oTitlescreen", "oDebug_log", "oGame_Manager", "oUnit_Spaceship", "oHero", "oNPC",
+        "oCollision", "oInteraction", "oNPC_debug1", "oNPC_debug2", "oNPC_debug3", "oNPC_debug4",
+        "oNPC_debug_addfighter", "oNPC_debug_addcorvette", "oNPC_debug_addfreighter", "oNPC_debug_addmedistation",
+        "oNPC_debug_addcarrier", "oNPC_debug_addexplorer", "oNPC_debug_addpod", "oNPC_debug_emptyparty",
+        "oNPC_debug_fight1", "oNPC_debug_fight2", "oNPC_debug_fight3", "oMenu", "oTextbox", "oTextbox_attack",
+        "oBattle", "oVFX", "oProjectile", "oVFX_text", "oVFX_explosion1", "oVFX_explosion2", "oVFX_shield",
+        "oVFX_buff", "oVFX_heal", "oVFX_cast", "oVFX_dispel", "oVFX_debuff", "oVFX_emit", "oVFX_crewkill",
+        "oVFX_laser", "oProjectile_Railgun", "oVFX_laser2",
     };
     struct Expect {
         int index;

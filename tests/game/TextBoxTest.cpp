@@ -139,6 +139,11 @@ TEST_F(TextBox, EveryTextIdHasItsEntries)
          "Don't forget, you can open the menu by pretty [X] - just make sure you're not trying to talk to a "
          "NPC."},
         {26, 10, 0, "Alright, now, combat. It's turn based!"},
+        {26, 10, 5,
+         "Read the module descriptions! Energy weapons can be intercepted by a ship between shooter and target "
+         "(so a shot can hit one of your own ships, or a front-line enemy instead of the one behind it)."},
+        {26, 10, 6, "Hope it all comes together. Thanks for listening!"},
+        {26, 10, 7, "The fight ships further on will show you the rest."},
         {26, 10, 9, "Thank you for your time!"},
         {2, 2, 1, "Talk to me again to add it to your party.\nIf it's full, I'll replace your first ship with it."},
         {18, 2, 0, "Hi! I have a Explorer class ship. It's a balanced ship."},

@@ -8,7 +8,7 @@
 
 #include "data/Objects.h"
 #include "data/Options.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "instance/CollisionTree.h"

@@ -7,7 +7,7 @@
 #include <climits>
 
 #include "data/Objects.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "ds/BuiltinCallSupport.h"
 #include "instance/CurrentRoom.h"
 #include "instance/EventFunctions.h"

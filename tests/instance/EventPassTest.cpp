@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/Objects.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "instance/CurrentRoom.h"
 #include "instance/EventLogFixture.h"
 #include "instance/FramePasses.h"
@@ -203,7 +203,7 @@ TEST_F(EventPassTest, TimelineRunsTheMomentsItsPositionPasses)
         Strings log;
         for (int pass = 1; pass <= test.passes; ++pass) {
             EventLog().clear();
-            Run_TimelineEvents();
+            FramePasses_TimelineEvents();
             for (const std::string& moment : Log())
                 log.push_back(std::to_string(pass) + ":" + moment);
         }
@@ -253,7 +253,7 @@ TEST_F(EventPassTest, FramePassesRunInTheirOrderAndSkipInstancesMadeDuringAPass)
     self = this;
 
     HandleStep(EV_STEP_BEGIN);
-    Run_TimelineEvents();
+    FramePasses_TimelineEvents();
     HandleAlarm();
     // The input passes (the input layer's) run here.
     EventLog().push_back("keyboard");

@@ -10,7 +10,7 @@
 
 #include "data/Objects.h"
 #include "data/Path.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "instance/CollisionTree.h"

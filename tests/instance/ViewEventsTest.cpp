@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "data/Objects.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"

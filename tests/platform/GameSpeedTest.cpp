@@ -9,7 +9,7 @@
 #include "ds/BuiltinCallSupport.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/RunLoop.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "vm/ErrorTestSupport.h"
 
 namespace {

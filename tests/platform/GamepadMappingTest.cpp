@@ -116,7 +116,7 @@ TEST_F(GamepadMappingTest, FlagsAreKeptAndAnOtherLetterIsReportedWithTheRestRead
     EXPECT_EQ(mapping->bindings[GPC_RIGHTY].flags, 2 | 4);
     EXPECT_EQ(mapping->bindings[GPC_LEFTX].flags, 1) << "'~' counts only after a one-digit axis";
     EXPECT_EQ(mapping->bindings[GPC_LEFTX].index, 12);
-    EXPECT_EQ(release.text, "Unable to parse gamepad mapping value - k3");
+    EXPECT_EQ(release.text, "Unable to parse gamepad mapping value - k3\n");
     GamepadMapping_Delete(mapping);
 }
 

@@ -20,7 +20,9 @@
 #include "platform/Gamepad.h"
 #include "platform/GamepadFunctions.h"
 #include "platform/GamepadMapping.h"
+#include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/RunnerState.h"
 #include "vm/ScriptValue.h"
 
 namespace {
@@ -146,7 +148,13 @@ protected:
         DebugConsole = &debug;
         ReleaseConsole = &release;
         Gamepad_SetHost(&kFake);
-        Gamepad_SetActiveQuery([] { return true; });
+        // The standard pads are read while the window has the focus.
+        m_focus = MainWindow.focus;
+        m_offscreen = MainWindow.offscreen;
+        m_headless = Headless;
+        MainWindow.focus = true;
+        MainWindow.offscreen = false;
+        Headless = false;
         Gamepad_SetEventPoster(RecordEvent);
     }
     void TearDown() override
@@ -155,7 +163,9 @@ protected:
         GamepadMapping_FreeAll();
         BuiltinFunction_FreeAll();
         Gamepad_SetEventPoster(nullptr);
-        Gamepad_SetActiveQuery(nullptr);
+        MainWindow.focus = m_focus;
+        MainWindow.offscreen = m_offscreen;
+        Headless = m_headless;
         Gamepad_SetHost(nullptr);
         Header.gameOptionFlags = m_flags;
         DebugConsole = m_debug;
@@ -241,6 +251,9 @@ protected:
 
 private:
     uint64_t m_flags = 0;
+    bool m_focus = false;
+    bool m_offscreen = false;
+    bool m_headless = false;
     tagIConsole* m_debug = nullptr;
     tagIConsole* m_release = nullptr;
 };
@@ -668,7 +681,7 @@ TEST_F(GamepadTest, StandardPadsNeedTheOptionBitAndTheActiveWindow)
     Header.gameOptionFlags = 1ull << 2;
     Start();
     g_host.users[0].state.buttons = HOST_PAD_A;
-    Gamepad_SetActiveQuery([] { return false; });
+    MainWindow.focus = false;
     Gamepad_Poll();
     EXPECT_EQ(Call("gamepad_button_check", {0, kFace1}), 0) << "not read while another window is active";
 }
@@ -683,7 +696,7 @@ TEST_F(GamepadTest, MissingStandardInterfaceIsReportedOnce)
     EXPECT_EQ(Call("gamepad_is_supported", {}), 0);
     EXPECT_EQ(Call("gamepad_button_check", {0, kFace1}), 0);
     EXPECT_EQ(Call("gamepad_button_check", {4, kFace1}), 1) << "controllers still answer";
-    EXPECT_EQ(debug.text, "!!!!! xinput1_3.dll not found. Gamepad support disabled");
+    EXPECT_EQ(debug.text, "!!!!! xinput1_3.dll not found. Gamepad support disabled\n");
     // The colour built-ins only write their line.
     debug.text.clear();
     EXPECT_EQ(Call("gamepad_set_colour", {0, 255}), 0);

@@ -22,7 +22,7 @@
 #include "platform/DisplayWindowFunctions.h"
 #include "platform/Builtins.h"
 #include "platform/ProcessEntry.h"
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "render/Display.h"
@@ -133,6 +133,8 @@ TEST_F(GraphicsScreenTest, ScreenSaveWritesTheFrameAsReadBackOpaque)
     EXPECT_EQ(CallBuiltin("screen_save_part", {Value("none.png"), Value(100), Value(0), Value(10), Value(10)}).Real(),
               0);
     EXPECT_EQ(CallBuiltin("screen_save", {Value("../out.png")}).Real(), 0) << "a refused name is a failure";
+    CallBuiltin("screen_save", {Value("")});
+    EXPECT_EQ(errors.Take(), "Trying to save screen to empty image file name.");
 }
 
 // A back buffer smaller than the window is shown stretched over it: the

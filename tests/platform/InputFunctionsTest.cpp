@@ -2,15 +2,19 @@
 // map, faked keys, the clears, the waits (which end on a key, a button or a
 // quit), the device built-ins' ranges, and calls with fewer arguments than
 // a built-in takes.
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "platform/InputFunctions.h"
 #include "platform/IO.h"
+#include "platform/OffscreenWindow.h"
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MainLoop.h"
 #include "vm/ScriptValue.h"
-#include "vm/VmServices.h"
 
 namespace {
 
@@ -38,7 +42,6 @@ protected:
     }
     void TearDown() override
     {
-        g_VmServices.processMessages = VmServices().processMessages;
         QuitReceived = false;
         BuiltinFunction_FreeAll();
         IO_End();
@@ -137,47 +140,69 @@ TEST_F(InputFunctionsTest, FewerArgumentsThanTakenChangeNothing)
     EXPECT_TRUE(IO_KeyDown('Q'));
 }
 
-int s_pumps = 0;
+// The waits pump the real window: what ends them is pushed from another
+// thread once the wait has begun to pump, so a wait that missed it would
+// never return.
+class InputWaitTest : public InputFunctionsTest {
+protected:
+    void SetUp() override
+    {
+        InputFunctionsTest::SetUp();
+        OffscreenWindow_Open("Waits");
+    }
+    void TearDown() override
+    {
+        OffscreenWindow_Close();
+        InputFunctionsTest::TearDown();
+    }
 
-TEST_F(InputFunctionsTest, WaitsEndOnAKeyAButtonOrAQuit)
+    // Pushes the event once the waiting built-in has run a while.
+    static std::thread Later(SDL_Event event)
+    {
+        return std::thread([event]() mutable {
+            std::this_thread::sleep_for(std::chrono::milliseconds(120));
+            event.key.windowID = event.button.windowID =
+                SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
+            SDL_PushEvent(&event);
+        });
+    }
+};
+
+TEST_F(InputWaitTest, WaitsEndOnAKeyAButtonOrAQuit)
 {
-    // The pump delivers a key on its third call (the waits also pump while
-    // they sleep, so they may pump more often). A wait that missed what
-    // ends it would never return.
-    s_pumps = 0;
-    g_VmServices.processMessages = [] {
-        if (++s_pumps == 3)
-            IO_OnKeyDown('P', 0, false);
-    };
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = SDLK_p;
+    key.key.keysym.scancode = SDL_SCANCODE_P;
     IO_SetLastKey('X');
+    std::thread pressP = Later(key);
     Call("keyboard_wait", {});
-    EXPECT_GE(s_pumps, 3);
+    pressP.join();
+    EXPECT_FALSE(QuitReceived);
     EXPECT_EQ(IO_Pending.lastKey, 'P');
 
-    s_pumps = 0;
-    g_VmServices.processMessages = [] {
-        if (++s_pumps == 2)
-            IO_OnButtonDown(2, 0, 0);
-    };
+    SDL_Event button{};
+    button.type = SDL_MOUSEBUTTONDOWN;
+    button.button.button = SDL_BUTTON_RIGHT;
+    std::thread pressRight = Later(button);
     Call("mouse_wait", {});
-    EXPECT_GE(s_pumps, 2);
+    pressRight.join();
+    EXPECT_EQ(IO_Pending.lastButton, 2);
 
     // Closing the window while the game waits ends the wait.
-    s_pumps = 0;
-    g_VmServices.processMessages = [] {
-        if (++s_pumps == 2)
-            QuitReceived = true;
-    };
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    std::thread closeKey = Later(quit);
     Call("keyboard_wait", {});
-    EXPECT_GE(s_pumps, 2);
+    closeKey.join();
+    EXPECT_TRUE(QuitReceived);
     QuitReceived = false;
-    s_pumps = 0;
-    g_VmServices.processMessages = [] {
-        if (++s_pumps == 4)
-            QuitReceived = true;
-    };
+    GameRunning = true;
+    std::thread closeMouse = Later(quit);
     Call("mouse_wait", {});
-    EXPECT_GE(s_pumps, 4);
+    closeMouse.join();
+    EXPECT_TRUE(QuitReceived);
 }
 
 } // namespace

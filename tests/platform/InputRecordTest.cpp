@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Gamepad.h"
 #include "platform/InputRecord.h"
 #include "platform/IO.h"
 
@@ -226,10 +227,35 @@ TEST_F(InputRecordTest, MissingFileLeavesLiveInput)
 
 int s_padPolls = 0;
 
+// One controller, counting the reads of its state; the standard interface is
+// absent.
+const HostGamepadApi kCountingPads = {
+    [] { return false; },
+    [](int, HostPadState*) { return false; },
+    [](int, int*) { return false; },
+    [](int, uint16_t, uint16_t) {},
+    [] { return true; },
+    [](HostJoystickInfo* out, int max) {
+        if (max < 1)
+            return 0;
+        out[0] = HostJoystickInfo();
+        out[0].instance = 7;
+        return 1;
+    },
+    [](int32_t, HostJoystickState*) {
+        ++s_padPolls;
+        return HOST_JOYSTICK_BUSY;
+    },
+    [](int32_t) {},
+    [] {},
+};
+
 TEST_F(InputRecordTest, PadsArePolledOnlyInLivePlay)
 {
+    Gamepad_SetHost(&kCountingPads);
+    DirectInput_CreatePool();
+    Gamepad_Init(false);
     s_padPolls = 0;
-    IO_SetGamepadPoll([] { ++s_padPolls; });
     InputRecord_Open(m_file.c_str(), true, false);
     IO_Update();
     IO_Update();
@@ -241,7 +267,8 @@ TEST_F(InputRecordTest, PadsArePolledOnlyInLivePlay)
     IO_Update();
     IO_Update();
     EXPECT_EQ(s_padPolls, 2);
-    IO_SetGamepadPoll(nullptr);
+    Gamepad_Shutdown();
+    Gamepad_SetHost(nullptr);
 }
 
 TEST_F(InputRecordTest, DamagedFiles)

@@ -6,30 +6,26 @@
 
 #include <vector>
 
-#include "platform/Timing.h"
+#include "platform/IO.h"
+#include "platform/OffscreenWindow.h"
+#include "platform/TimingWait.h"
+#include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/Timing.h"
-#include "vm/VmServices.h"
 
 namespace {
 
 // A clock that moves only when the wait reads it (the end of a wait spins
-// on it), sleeps or pumps.
+// on it) or sleeps.
 struct SleepClock {
     static inline int64_t now = 0;
-    static inline int pumps = 0;
     static int64_t Read()
     {
         now += 10;
         return now;
     }
     static void Sleep(int64_t milliseconds) { now += milliseconds * 1000; }
-    static void Pump()
-    {
-        ++pumps;
-        now += 100;
-    }
 };
 
 class SleepBuiltins : public testing::Test {
@@ -37,18 +33,20 @@ protected:
     void SetUp() override
     {
         SleepClock::now = 1000000;
-        SleepClock::pumps = 0;
         Timing_SetSource(SleepClock::Read);
         Timing_SetSleepRoutine(SleepClock::Sleep);
-        g_VmServices.processMessages = SleepClock::Pump;
         SleepFunctions_Register();
+        // The window whose messages a sleep pumps.
+        IO_Init();
+        OffscreenWindow_Open("Sleep");
     }
     void TearDown() override
     {
         Timing_SetSource(nullptr);
         Timing_SetSleepRoutine(nullptr);
-        g_VmServices.processMessages = VmServices().processMessages;
         BuiltinFunction_FreeAll();
+        OffscreenWindow_Close();
+        IO_End();
     }
 
     static double Call(const char* name, const std::vector<double>& numbers)
@@ -84,14 +82,17 @@ TEST_F(SleepBuiltins, SleepsMillisecondsUpToThreeSeconds)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.args.empty() ? -1 : c.args[0]));
         const int64_t before = SleepClock::now;
-        const int pumps = SleepClock::pumps;
+        // A key the window holds for the next pump.
+        Window_Pump();
+        IO_Clear();
+        OffscreenWindow_PushKey(SDLK_a, SDL_SCANCODE_A);
         EXPECT_EQ(Call("sleep", c.args), -99) << "no result";
         EXPECT_GE(SleepClock::now - before, c.slept);
         EXPECT_LE(SleepClock::now - before, c.most);
         if (c.most == 0)
-            EXPECT_EQ(SleepClock::pumps, pumps) << "no wait pumps nothing";
+            EXPECT_EQ(IO_Pending.keyPressed['A'], 0) << "no wait pumps nothing";
         else
-            EXPECT_GT(SleepClock::pumps, pumps) << "the window answers while the game sleeps";
+            EXPECT_EQ(IO_Pending.keyPressed['A'], 1) << "the window answers while the game sleeps";
     }
 }
 

@@ -1,30 +1,34 @@
 // Frame waits on a stepped clock, the frame timer and the run-time clock.
-#include "platform/Timing.h"
+#include "platform/TimingWait.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/IO.h"
+#include "platform/OffscreenWindow.h"
 #include "vm/MainLoop.h"
 #include "vm/Timing.h"
-#include "vm/VmServices.h"
 
 namespace {
 
-// A clock that moves only when the wait reads it, sleeps or pumps.
+// A clock that moves only when the wait reads it or sleeps.
 struct SteppedClock {
     static inline int64_t now = 0;
-    // Microseconds each reading and each pump take (the waits' tests read
-    // the clock with a step, since the end of a wait spins on it); how late
-    // the timer wakes.
+    // Microseconds each reading takes (the waits' tests read the clock with a
+    // step, since the end of a wait spins on it); how late the timer wakes;
+    // a step taken once, before the reading of that number (1 the first).
     static inline int64_t readStep = 0;
-    static inline int64_t pumpStep = 100;
     static inline int64_t timerLateness = 0;
+    static inline int readings = 0;
+    static inline int jumpAtReading = 0;
+    static inline int64_t jump = 0;
     static inline std::vector<int64_t> sleeps;
-    static inline int pumps = 0;
 
     static int64_t Read()
     {
+        if (++readings == jumpAtReading)
+            now += jump;
         now += readStep;
         return now;
     }
@@ -32,11 +36,6 @@ struct SteppedClock {
     {
         sleeps.push_back(milliseconds);
         now += milliseconds * 1000 + timerLateness;
-    }
-    static void Pump()
-    {
-        ++pumps;
-        now += pumpStep;
     }
 };
 
@@ -46,27 +45,26 @@ protected:
     {
         SteppedClock::now = 1000000;
         SteppedClock::readStep = 0;
-        SteppedClock::pumpStep = 100;
         SteppedClock::timerLateness = 0;
+        SteppedClock::readings = 0;
+        SteppedClock::jumpAtReading = 0;
+        SteppedClock::jump = 0;
         SteppedClock::sleeps.clear();
-        SteppedClock::pumps = 0;
         Timing_SetSource(SteppedClock::Read);
         Timing_SetSleepRoutine(SteppedClock::Sleep);
-        g_VmServices.processMessages = SteppedClock::Pump;
     }
     void TearDown() override
     {
         Timing_SetSource(nullptr);
         Timing_SetSleepRoutine(nullptr);
-        g_VmServices.processMessages = VmServices().processMessages;
         SleepMargin = 10;
     }
 };
 
 // The timer sleeps to one margin before the deadline; then, while more than
 // 1 ms is left, naps of a millisecond follow; the messages are pumped once
-// and the rest is spun on the clock, and the wait ends at the first clock
-// reading at or past its deadline.
+// (TheWaitPumpsOnce) and the rest is spun on the clock, and the wait ends at
+// the first clock reading at or past its deadline.
 TEST_F(TimingWaitTest, SleepsToTheMarginThenNapsAndSpinsToTheDeadline)
 {
     struct Case {
@@ -82,9 +80,9 @@ TEST_F(TimingWaitTest, SleepsToTheMarginThenNapsAndSpinsToTheDeadline)
         {10000, 10, 0, 0, 9, 10010},        // no timer: all of it napping
         {9999, 10, 0, 0, 9, 10010},         //
         {16666, 0, 0, 16, 0, 16680},        // margin 0: the timer nearly all the way, spun
-        {16666, 0, 900, 16, 0, 17030},      // a late timer: one pump and done
+        {16666, 0, 900, 16, 0, 16930},      // a late timer: done at the next reading
         {25000, 2, 0, 23, 1, 25010},        // a short margin: one nap
-        {20000, -5, 0, 20, 0, 20130},       // a negative margin never sleeps past the deadline
+        {20000, -5, 0, 20, 0, 20030},       // a negative margin never sleeps past the deadline
         {5000000, 10, 0, 2990, 9, 3000010}, // held at 3 seconds
         {3000000, 10, 0, 2990, 9, 3000010}, //
         {2999999, 10, 0, 2989, 10, 3000010}, //
@@ -105,7 +103,6 @@ TEST_F(TimingWaitTest, SleepsToTheMarginThenNapsAndSpinsToTheDeadline)
         EXPECT_EQ(SteppedClock::sleeps, sleeps) << "wait " << c.wait << " margin " << c.margin;
         EXPECT_EQ(end - start, c.waited) << "wait " << c.wait << " margin " << c.margin;
         EXPECT_EQ(end, SteppedClock::now);
-        EXPECT_EQ(SteppedClock::pumps, 1);
     }
 }
 
@@ -113,20 +110,36 @@ TEST_F(TimingWaitTest, NothingToWaitReturnsAtOnce)
 {
     for (int64_t wait : {int64_t{0}, int64_t{-5}, INT64_MIN}) {
         EXPECT_EQ(Timing_Wait(wait), 0);
-        EXPECT_EQ(SteppedClock::pumps, 0);
         EXPECT_TRUE(SteppedClock::sleeps.empty());
     }
+}
+
+// A wait pumps the window's messages once, so what arrived during it reaches
+// the next step; nothing to wait pumps nothing.
+TEST_F(TimingWaitTest, TheWaitPumpsOnce)
+{
+    IO_Init();
+    OffscreenWindow_Open("Waits");
+    OffscreenWindow_PushKey(SDLK_a, SDL_SCANCODE_A);
+    Timing_Wait(0);
+    EXPECT_EQ(IO_Pending.keyPressed['A'], 0) << "nothing to wait pumps nothing";
+    SteppedClock::readStep = 10;
+    Timing_Wait(900);
+    EXPECT_EQ(IO_Pending.keyPressed['A'], 1);
+    OffscreenWindow_Close();
+    IO_End();
 }
 
 TEST_F(TimingWaitTest, ClockGoingBackEndsTheWait)
 {
     SteppedClock::readStep = 10;
-    SteppedClock::pumpStep = -5000;
+    // The start, the reading after the (absent) timer sleep, four naps of a
+    // millisecond with their readings, then the clock going back behind the
+    // start at the reading after the pump, which ends the wait.
+    SteppedClock::jumpAtReading = 7;
+    SteppedClock::jump = -5000;
     const int64_t end = Timing_Wait(5000);
-    // The start, four naps of a millisecond with their readings, the pump
-    // going back behind the start and the reading that sees it.
     EXPECT_EQ(end, 1000000 + 10 + 10 + 4 * 1010 - 5000 + 10);
-    EXPECT_EQ(SteppedClock::pumps, 1);
 }
 
 TEST_F(TimingWaitTest, FrameTimerWithARateStepsOneFrameEachUpdate)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/InputSeen.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Window.h"
 #include "render/Display.h"
@@ -22,7 +23,16 @@
 
 namespace {
 
-std::vector<std::string> g_keys;
+// The keys the window procedure handed the input layer during one pump.
+std::vector<std::string> PumpKeys()
+{
+    std::vector<std::string> keys;
+    for (const std::string& seen : InputSeen_Pump()) {
+        if (seen.rfind("down ", 0) == 0 || seen.rfind("up ", 0) == 0)
+            keys.push_back(seen);
+    }
+    return keys;
+}
 
 class WindowOpsTest : public testing::Test {
 protected:
@@ -33,16 +43,12 @@ protected:
         unsetenv("WAYLAND_DISPLAY");
         const char* words[] = {"runner"};
         Process_Init(1, words);
-        g_keys.clear();
         GameRunning = true;
         QuitReceived = false;
         ChainedGame = false;
         NewRoom = ROOM_NO_CHANGE;
         DisplayResetCountdown = 0;
-        WindowEventHandlers handlers;
-        handlers.keyDown = [](int key, int, bool) { g_keys.push_back("down " + std::to_string(key)); };
-        handlers.keyUp = [](int key, int) { g_keys.push_back("up " + std::to_string(key)); };
-        Window_SetEventHandlers(handlers);
+        IO_Init();
         WindowSettings settings;
         settings.infoFlags = WINDOW_INFO_SHOW_CURSOR;
         settings.caption = "Ops";
@@ -50,7 +56,6 @@ protected:
         // The window's pump, as start-up gives it to the services.
         g_VmServices.processMessages = Window_ProcessMessages;
         ProcessMessages();
-        g_keys.clear();
         GameRunning = true;
     }
 
@@ -60,7 +65,7 @@ protected:
         Display_SetFullscreen(false);
         WindowOps_Reset();
         Window_Destroy();
-        Window_SetEventHandlers(WindowEventHandlers());
+        IO_End();
         g_VmServices.processMessages = VmServices().processMessages;
         Process_Shutdown();
         ChainedGame = false;
@@ -88,8 +93,7 @@ TEST_F(WindowOpsTest, AltF4ArrivesAsTheWindowManagersClose)
     ChainedGame = true;
     SDL_SetModState(KMOD_LALT);
     PushClose();
-    ProcessMessages();
-    EXPECT_EQ(g_keys, (Strings{"down 115", "up 115"}));
+    EXPECT_EQ(PumpKeys(), (Strings{"down 115", "up 115"}));
     EXPECT_TRUE(GameRunning);
     EXPECT_EQ(NewRoom, ROOM_END_GAME);
 
@@ -103,17 +107,13 @@ TEST_F(WindowOpsTest, AltF4ArrivesAsTheWindowManagersClose)
 
     // The quit stops the pump; the key's release waits for the next one.
     GameRunning = true;
-    g_keys.clear();
-    ProcessMessages();
-    EXPECT_EQ(g_keys, (Strings{"up 115"}));
+    EXPECT_EQ(PumpKeys(), (Strings{"up 115"}));
 
     ChainedGame = true;
     SDL_SetModState(KMOD_NONE);
-    g_keys.clear();
     PushClose();
-    ProcessMessages();
+    EXPECT_EQ(PumpKeys(), Strings{});
     EXPECT_FALSE(GameRunning);
-    EXPECT_EQ(g_keys, Strings{});
 }
 
 TEST_F(WindowOpsTest, CursorKinds)

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "host/HostWindow.h"
+#include "platform/IO.h"
+#include "platform/InputSeen.h"
 #include "platform/ProcessEntry.h"
 #include "vm/MainLoop.h"
 #include "vm/RoomState.h"
@@ -18,40 +20,6 @@
 #include "vm/VmServices.h"
 
 namespace {
-
-std::vector<std::string> g_seen;
-
-void Seen(const std::string& what)
-{
-    g_seen.push_back(what);
-}
-
-WindowEventHandlers RecordingHandlers()
-{
-    WindowEventHandlers handlers;
-    handlers.keyDown = [](int key, int modifiers, bool repeat) {
-        Seen("down " + std::to_string(key) + " m" + std::to_string(modifiers) + (repeat ? " repeat" : ""));
-    };
-    handlers.keyUp = [](int key, int modifiers) { Seen("up " + std::to_string(key) + " m" + std::to_string(modifiers)); };
-    handlers.character = [](uint16_t unit) { Seen("char " + std::to_string(unit)); };
-    handlers.mouseMove = [](int x, int y) { Seen("move " + std::to_string(x) + "," + std::to_string(y)); };
-    handlers.buttonDown = [](int button, int x, int y) {
-        Seen("press " + std::to_string(button) + " at " + std::to_string(x) + "," + std::to_string(y) +
-             " capture " + std::to_string(MainWindow.captureCount));
-    };
-    handlers.buttonUp = [](int button, int, int) {
-        Seen("release " + std::to_string(button) + " capture " + std::to_string(MainWindow.captureCount));
-    };
-    handlers.wheel = [](bool up, int) {
-        Seen(up ? "wheel up" : "wheel down");
-        return true;
-    };
-    handlers.clearInput = [] { Seen("clear input"); };
-    handlers.pause = [] { Seen("pause"); };
-    handlers.toggleFullscreen = [] { Seen("toggle fullscreen"); };
-    handlers.devicesChanged = [] { Seen("devices"); };
-    return handlers;
-}
 
 class WindowTest : public testing::Test {
 protected:
@@ -64,18 +32,18 @@ protected:
         unsetenv("WAYLAND_DISPLAY");
         const char* words[] = {"runner"};
         Process_Init(1, words);
-        g_seen.clear();
         GameRunning = true;
         QuitReceived = false;
         ChainedGame = false;
         NewRoom = ROOM_NO_CHANGE;
-        Window_SetEventHandlers(RecordingHandlers());
+        IO_Init();
     }
 
     void TearDown() override
     {
         Window_Destroy();
-        Window_SetEventHandlers(WindowEventHandlers());
+        IO_End();
+        MainWindow.fullscreen = false;
         g_VmServices.processMessages = VmServices().processMessages;
         Process_Shutdown();
         ChainedGame = false;
@@ -94,7 +62,6 @@ protected:
         g_VmServices.processMessages = Window_ProcessMessages;
         // Whatever the system sent at creation is not part of the test.
         ProcessMessages();
-        g_seen.clear();
         GameRunning = true;
     }
 
@@ -135,12 +102,7 @@ protected:
         SDL_PushEvent(&event);
     }
 
-    static std::vector<std::string> Pump()
-    {
-        g_seen.clear();
-        ProcessMessages();
-        return g_seen;
-    }
+    static std::vector<std::string> Pump() { return InputSeen_Pump(); }
 };
 
 using Strings = std::vector<std::string>;
@@ -210,12 +172,12 @@ TEST_F(WindowTest, LargeRequestFitsTheDisplay)
     EXPECT_EQ(MainWindow.cursorKind, -1); // the show-cursor flag is clear
 }
 
-TEST_F(WindowTest, FocusChangesClearInputAndPause)
+TEST_F(WindowTest, FocusChangesClearInput)
 {
     Create(320, 200);
     MainWindow.offscreen = false;
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
-    EXPECT_EQ(Pump(), (Strings{"pause", "clear input"}));
+    EXPECT_EQ(Pump(), (Strings{"clear input"}));
     EXPECT_FALSE(Window_HasFocus());
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
     EXPECT_EQ(Pump(), (Strings{"clear input"}));
@@ -246,18 +208,18 @@ TEST_F(WindowTest, KeysReachTheInputWithTheirSides)
         Strings seen;
     };
     const Case cases[] = {
-        {true, SDLK_RALT, SDL_SCANCODE_RALT, KMOD_RALT, false, {"down 18 m2", "down 165 m2"}},
-        {true, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT, false, {"down 18 m2", "down 164 m2"}},
-        {true, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL, false, {"down 17 m4", "down 162 m4"}},
-        {false, SDLK_RCTRL, SDL_SCANCODE_RCTRL, 0, false, {"up 17 m0", "up 163 m0"}},
-        {true, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, false, {"down 16 m1"}},
-        {true, SDLK_a, SDL_SCANCODE_A, 0, true, {"down 65 m0 repeat"}},
-        {true, SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_SHIFT, false, {"down 37 m1"}},
-        {true, SDLK_F1, SDL_SCANCODE_F1, 0, false, {"down 112 m0"}},
-        {true, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, false, {"down 8 m0", "char 8"}},
-        {true, SDLK_RETURN, SDL_SCANCODE_RETURN, 0, false, {"down 13 m0", "char 13"}},
+        {true, SDLK_RALT, SDL_SCANCODE_RALT, KMOD_RALT, false, {"down 18", "down 165"}},
+        {true, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT, false, {"down 18", "down 164"}},
+        {true, SDLK_LCTRL, SDL_SCANCODE_LCTRL, KMOD_LCTRL, false, {"down 17", "down 162"}},
+        {false, SDLK_RCTRL, SDL_SCANCODE_RCTRL, 0, false, {"up 17", "up 163"}},
+        {true, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, false, {"down 16"}},
+        {true, SDLK_a, SDL_SCANCODE_A, 0, true, {"down 65 repeat"}},
+        {true, SDLK_LEFT, SDL_SCANCODE_LEFT, KMOD_SHIFT, false, {"down 37"}},
+        {true, SDLK_F1, SDL_SCANCODE_F1, 0, false, {"down 112"}},
+        {true, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 0, false, {"down 8", "char 8"}},
+        {true, SDLK_RETURN, SDL_SCANCODE_RETURN, 0, false, {"down 13", "char 13"}},
         // A layout without Latin letters: the physical key names it.
-        {true, 0x0444, SDL_SCANCODE_A, 0, false, {"down 65 m0"}},
+        {true, 0x0444, SDL_SCANCODE_A, 0, false, {"down 65"}},
         {true, SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, 0, false, {}},
     };
     for (const Case& c : cases) {
@@ -279,7 +241,7 @@ TEST_F(WindowTest, AltF4ClosesUnlessTheGameWasStartedByAnother)
     QuitReceived = false;
     ChainedGame = true;
     PushKey(true, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT);
-    EXPECT_EQ(Pump(), (Strings{"down 115 m2"}));
+    EXPECT_EQ(Pump(), (Strings{"down 115"}));
     EXPECT_TRUE(GameRunning);
     EXPECT_EQ(NewRoom, ROOM_END_GAME);
 }
@@ -291,8 +253,8 @@ TEST_F(WindowTest, AltEnterSwitchesFullScreenOnlyWhenAllowed)
         PushKey(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
         PushKey(true, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT, true);
         const Strings seen = Pump();
-        const Strings expected = allowed ? Strings{"down 13 m2", "toggle fullscreen", "down 13 m2 repeat"}
-                                         : Strings{"down 13 m2", "down 13 m2 repeat"};
+        // The repeat keeps the key down that the first press put down.
+        const Strings expected = allowed ? Strings{"down 13", "toggle fullscreen"} : Strings{"down 13"};
         EXPECT_EQ(seen, expected) << "allowed " << allowed;
         Window_Destroy();
     }
@@ -348,36 +310,62 @@ TEST_F(WindowTest, FirstSizeMessageWithANewSizeIsNotLost)
 TEST_F(WindowTest, MouseCaptureFollowsHeldButtons)
 {
     Create(320, 200);
-    PushButton(true, SDL_BUTTON_LEFT, 10, 20);
-    PushButton(true, SDL_BUTTON_RIGHT, -5, 30);
-    PushButton(false, SDL_BUTTON_LEFT, 10, 20);
-    PushButton(false, SDL_BUTTON_RIGHT, 10, 20);
-    PushButton(false, SDL_BUTTON_MIDDLE, 10, 20); // an up without a down
-    PushButton(true, SDL_BUTTON_X1, 10, 20);      // not a button the game knows
-    EXPECT_EQ(Pump(), (Strings{"press 1 at 10,20 capture 1", "press 2 at -5,30 capture 2", "release 1 capture 1",
-                               "release 2 capture 0", "release 3 capture 0"}));
+    struct Case {
+        bool down;
+        uint8_t button;
+        int x, y;
+        Strings seen;
+        int capture;
+    };
+    const Case cases[] = {
+        {true, SDL_BUTTON_LEFT, 10, 20, {"press 1"}, 1},
+        {true, SDL_BUTTON_RIGHT, -5, 30, {"press 2"}, 2},
+        {false, SDL_BUTTON_LEFT, 10, 20, {"release 1"}, 1},
+        {false, SDL_BUTTON_RIGHT, 10, 20, {"release 2"}, 0},
+        {false, SDL_BUTTON_MIDDLE, 10, 20, {"release 3"}, 0}, // an up without a down
+        {true, SDL_BUTTON_X1, 10, 20, {}, 0},                 // not a button the game knows
+    };
+    for (const Case& c : cases) {
+        PushButton(c.down, c.button, c.x, c.y);
+        EXPECT_EQ(Pump(), c.seen) << "button " << static_cast<int>(c.button);
+        EXPECT_EQ(MainWindow.captureCount, c.capture) << "button " << static_cast<int>(c.button);
+        if (c.button == SDL_BUTTON_LEFT) {
+            // The left button is the pointer, at the press's position.
+            EXPECT_EQ(IO_PointerTable[0].x, c.x);
+            EXPECT_EQ(IO_PointerTable[0].y, c.y);
+        }
+    }
 }
 
 TEST_F(WindowTest, WheelAndMoves)
 {
     Create(320, 200);
-    SDL_Event event{};
-    event.type = SDL_MOUSEWHEEL;
-    event.wheel.windowID = WindowId();
-    event.wheel.y = 1;
-    SDL_PushEvent(&event);
-    event.wheel.y = -2;
-    SDL_PushEvent(&event);
-    event.wheel.y = 1;
-    event.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
-    SDL_PushEvent(&event);
+    struct Case {
+        int y;
+        uint32_t direction;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {1, SDL_MOUSEWHEEL_NORMAL, "wheel up"},
+        {-2, SDL_MOUSEWHEEL_NORMAL, "wheel down"},
+        {1, SDL_MOUSEWHEEL_FLIPPED, "wheel down"},
+    };
+    for (const Case& c : cases) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.windowID = WindowId();
+        event.wheel.y = c.y;
+        event.wheel.direction = c.direction;
+        SDL_PushEvent(&event);
+        EXPECT_EQ(Pump(), Strings{c.seen}) << c.y;
+    }
     SDL_Event move{};
     move.type = SDL_MOUSEMOTION;
     move.motion.windowID = WindowId();
     move.motion.x = 300;
     move.motion.y = -12;
     SDL_PushEvent(&move);
-    EXPECT_EQ(Pump(), (Strings{"wheel up", "wheel down", "wheel down", "move 300,-12"}));
+    EXPECT_EQ(Pump(), Strings{"move 300,-12"});
 }
 
 TEST_F(WindowTest, SystemQuitAndDestroyEndTheMainLoop)
@@ -408,9 +396,10 @@ TEST_F(WindowTest, OnlyTheMainThreadPumps)
 {
     Create(320, 200);
     PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    IO_Pending.keyDown['F'] = 1;
     std::thread other([] { ProcessMessages(); });
     other.join();
-    EXPECT_TRUE(g_seen.empty());
+    EXPECT_EQ(IO_Pending.keyDown['F'], 1) << "the focus message waits for the main thread";
     EXPECT_EQ(Pump(), (Strings{"clear input"}));
 }
 

@@ -11,6 +11,7 @@
 
 #include "RenderTestSupport.h"
 #include "host/HostSwapChain.h"
+#include "host/HostWindow.h"
 #include "render/D3DStateManager.h"
 #include "render/GraphicsClear.h"
 #include "render/GraphicsReadback.h"
@@ -35,10 +36,35 @@ void Clear(HostGpuTexture* target, uint32_t colour)
     HostGpu_ClearRenderTarget(GR_D3D_Device, target, rgba);
 }
 
+// The screen copy red, with blue over the top-left quarter and green over
+// the bottom-right quarter of its width x height corner.
+void PaintQuarters(HostGpuTexture* screen, int width, int height)
+{
+    Clear(screen, kRed);
+    const int w = width / 2;
+    const int h = height / 2;
+    const std::vector<uint32_t> blue(static_cast<size_t>(w * h), kBlue);
+    const std::vector<uint32_t> green(static_cast<size_t>(w * h), kGreen);
+    const HostGpuBox topLeft = {0, 0, w, h};
+    const HostGpuBox bottomRight = {w, h, width, height};
+    HostGpu_UpdateTexture(GR_D3D_Device, screen, 0, &topLeft, blue.data(), w * 4);
+    HostGpu_UpdateTexture(GR_D3D_Device, screen, 0, &bottomRight, green.data(), w * 4);
+}
+
 std::string g_calls;
 
 class DisplayTest : public GpuTest {
 protected:
+    struct PixelCase {
+        int x, y;
+        uint32_t colour;
+    };
+    static void ExpectPixels(HostGpuTexture* texture, const std::vector<PixelCase>& cases)
+    {
+        for (const PixelCase& c : cases)
+            EXPECT_EQ(PixelAt(texture, c.x, c.y), c.colour) << c.x << ", " << c.y;
+    }
+
     void TearDown() override
     {
         g_RenderServices = RenderServices();
@@ -195,33 +221,41 @@ TEST_F(DisplayTest, ABackBufferSmallerThanTheScreenCopyIsShownOverTheWholeWindow
     // The frame of a 32 x 24 back buffer lies at the screen copy's top left:
     // blue in its top-left quarter, green in its bottom-right one; the rest
     // of the screen copy is red and never shown.
-    Clear(ScreenCopy(), kRed);
-    const std::vector<uint32_t> blue(16 * 12, kBlue);
-    const std::vector<uint32_t> green(16 * 12, kGreen);
-    const HostGpuBox topLeft = {0, 0, 16, 12};
-    const HostGpuBox bottomRight = {16, 12, 32, 24};
-    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &topLeft, blue.data(), 16 * 4);
-    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &bottomRight, green.data(), 16 * 4);
+    PaintQuarters(ScreenCopy(), 32, 24);
     Graphics_SetBackbufferSize(32, 24);
     ASSERT_TRUE(End_Frame(true));
     HostGpuTexture* back = Display_GetBackBuffer();
-    struct Case {
-        int x, y;
-        uint32_t colour;
-    };
-    const Case cases[] = {{0, 0, kBlue}, {30, 22, kBlue}, {34, 26, kGreen}, {63, 47, kGreen}};
-    for (const Case& c : cases)
-        EXPECT_EQ(PixelAt(back, c.x, c.y), c.colour) << c.x << ", " << c.y;
+    ExpectPixels(back, {{0, 0, kBlue}, {30, 22, kBlue}, {34, 26, kGreen}, {63, 47, kGreen}});
 
     // Back at the screen copy's size, the whole screen copy is shown again.
     Graphics_SetBackbufferSize(kWidth, kHeight);
     ASSERT_TRUE(Start_Frame());
-    Clear(ScreenCopy(), kRed);
-    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &topLeft, blue.data(), 16 * 4);
+    PaintQuarters(ScreenCopy(), 32, 24);
     ASSERT_TRUE(End_Frame(true));
-    EXPECT_EQ(PixelAt(back, 15, 11), kBlue);
-    EXPECT_EQ(PixelAt(back, 16, 12), kRed);
-    EXPECT_EQ(PixelAt(back, 63, 47), kRed);
+    ExpectPixels(back, {{15, 11, kBlue}, {16, 0, kRed}, {16, 12, kGreen}, {32, 24, kRed}, {63, 47, kRed}});
+}
+
+// A window made smaller waits some frames for its swap chain's resize:
+// meanwhile the chain's old-sized buffer is stretched over the window, so
+// the whole frame lands in the window's smaller drawing area.
+TEST_F(DisplayTest, AWindowShrunkBeforeItsSwapChainShowsTheWholeFrame)
+{
+    HostWindow_SetClientSize(window, kWidth / 2, kHeight / 2, false);
+    int width = 0;
+    int height = 0;
+    HostSwapChain_GetWindowSize(Display_GetSwapChain(), &width, &height);
+    if (width != kWidth / 2)
+        GTEST_SKIP() << "this video driver keeps the window's drawing area";
+    ASSERT_TRUE(Start_Frame());
+    // The window no longer fits the screen copy: the frame is drawn off
+    // screen and blitted onto the window.
+    ASSERT_FALSE(GPUTexture_IsWindow(GPUTexture_GetScreenCopy()));
+    PaintQuarters(ScreenCopy(), kWidth, kHeight);
+    ASSERT_TRUE(End_Frame(true));
+    // The buffer reads back what the window's drawing area holds.
+    ExpectPixels(Display_GetBackBuffer(), {{0, 0, kBlue}, {14, 10, kBlue}, {17, 2, kRed}, {2, 13, kRed},
+                                           {17, 13, kGreen}, {31, 23, kGreen}});
+    HostWindow_SetClientSize(window, kWidth, kHeight, false);
 }
 
 // A flat square over (x0, y0)-(x1, y1) at depth z (larger is farther).

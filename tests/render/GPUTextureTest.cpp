@@ -138,6 +138,19 @@ TEST_F(GPUTextureTest, MipsOfAFourByFourTextureAreMadeOnlyWhenAsked)
     GPUTexture_Free(texture);
 }
 
+TEST_F(GPUTextureTest, ATextureWiderThanTheLimitIsRefusedWithAMessage)
+{
+    ConsoleCapture capture;
+    GPUTexture* texture = GPUTexture_Create(32768, 1, 0, GPUTEX_CREATE_TARGET, 6);
+    ASSERT_NE(texture, nullptr);
+    GPUTexture_Ensure(texture, false, 0);
+    EXPECT_EQ(texture->d3d, nullptr) << "nothing is made";
+    // The message box; with no display to show it on, the console alone.
+    EXPECT_EQ(capture.console.text, "Attempting to create a texture of size 32768 x 1 in SetupD3DTexture, this is "
+                                    "bigger than the maximum allowable dimension (16384)\n");
+    GPUTexture_Free(texture);
+}
+
 TEST_F(GPUTextureTest, TheRenderTargetStackHasEightLevels)
 {
     EXPECT_EQ(RenderTarget_GetLevel(), 0);

@@ -10,7 +10,7 @@
 #include "instance/CurrentRoom.h"
 #include "instance/GlobalVariables.h"
 #include "instance/VariableConversions.h"
-#include "room/CommandCreate.h"
+#include "room/RoomCommandCreate.h"
 #include "room/LayerLifecycle.h"
 #include "room/BuiltinVarsFixture.h"
 #include "room/Room.h"
@@ -114,8 +114,8 @@ TEST_F(BuiltinVariablesTest, InstanceVariablesReadDefaultWriteAndReadBackOnSelfA
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.written));
         // Two fresh instances for every row.
-        CInstance* self = Command_CreateInstance(0, 10, 20);
-        CInstance* other = Command_CreateInstance(0, 10, 20);
+        CInstance* self = RoomCommand_CreateInstance(0, 10, 20);
+        CInstance* other = RoomCommand_CreateInstance(0, 10, 20);
         ASSERT_TRUE(self != nullptr && other != nullptr);
         const int32_t id = FindBuiltinVariable(c.name);
         ScriptValue value;

@@ -18,7 +18,7 @@
 #include "data/Options.h"
 #include "io/IniFile.h"
 #include "io/SaveArea.h"
-#include "room/CommandFile.h"
+#include "room/RoomCommandFile.h"
 #include "vm/BuiltinFunction.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
@@ -93,12 +93,12 @@ protected:
 TEST_F(FileCommandsTest, EntriesLandInTheirFoldersAndEmptyEntriesAreNotWritten)
 {
     const std::string zip = MakeArchive({{"maps/", ""}, {"maps/one.txt", "first"}, {"top.txt", "second"}, {"empty.txt", ""}});
-    EXPECT_EQ(Command_Unzip(zip.c_str(), "unpacked"), 4);
+    EXPECT_EQ(RoomCommand_Unzip(zip.c_str(), "unpacked"), 4);
     EXPECT_EQ(ReadFile(m_save + "/unpacked/maps/one.txt"), "first");
     EXPECT_EQ(ReadFile(m_save + "/unpacked/top.txt"), "second");
     EXPECT_FALSE(Exists(m_save + "/unpacked/empty.txt"));
     // Into the area's root.
-    EXPECT_EQ(Command_Unzip(zip.c_str(), ""), 4);
+    EXPECT_EQ(RoomCommand_Unzip(zip.c_str(), ""), 4);
     EXPECT_EQ(ReadFile(m_save + "/maps/one.txt"), "first");
 }
 
@@ -111,7 +111,7 @@ TEST_F(FileCommandsTest, EntriesThatWouldLeaveTheDestinationAreRefusedAndTheRest
                                          {"..\\back.txt", "x"},
                                          {"C:drive.txt", "x"},
                                          {"fine.txt", "kept"}});
-    EXPECT_EQ(Command_Unzip(zip.c_str(), "dest"), 7);
+    EXPECT_EQ(RoomCommand_Unzip(zip.c_str(), "dest"), 7);
     EXPECT_EQ(ReadFile(m_save + "/dest/fine.txt"), "kept");
     for (const char* path : {"/save/game/escape.txt", "/save/escape.txt", "/outside.txt", "/save/game/up.txt",
                              "/save/game/dest/up.txt", "/abs.txt", "/save/game/back.txt"})
@@ -131,7 +131,7 @@ TEST_F(FileCommandsTest, AFolderThatIsALinkOutOfTheAreaIsNotFollowed)
     ASSERT_EQ(symlink((m_top + "/elsewhere").c_str(), (m_save + "/dest/link").c_str()), 0);
     ASSERT_EQ(symlink((m_top + "/elsewhere/target.txt").c_str(), (m_save + "/dest/file.txt").c_str()), 0);
     const std::string zip = MakeArchive({{"link/evil.txt", "x"}, {"file.txt", "x"}});
-    EXPECT_EQ(Command_Unzip(zip.c_str(), "dest"), 2);
+    EXPECT_EQ(RoomCommand_Unzip(zip.c_str(), "dest"), 2);
     EXPECT_FALSE(Exists(m_top + "/elsewhere/evil.txt"));
     EXPECT_FALSE(Exists(m_top + "/elsewhere/target.txt"));
 }
@@ -140,7 +140,7 @@ TEST_F(FileCommandsTest, ZipUnzipFindsTheArchiveInTheSaveAreaAndExtractsIntoIt)
 {
     const std::string zip = MakeArchive({{"level.txt", "data"}});
     ASSERT_EQ(rename(zip.c_str(), (m_save + "/pack.zip").c_str()), 0);
-    CommandFile_Register();
+    RoomCommandFile_Register();
     int32_t id = -1;
     ASSERT_TRUE(BuiltinFunction_FindByName("zip_unzip", &id));
     ScriptValue args[2];
@@ -178,7 +178,7 @@ TEST_F(FileCommandsTest, AnEntryClaimingMoreThanItHoldsIsRefused)
     ASSERT_NE(central, std::string::npos);
     claim(central + 24);
     std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
-    EXPECT_EQ(Command_Unzip(zip.c_str(), "dest"), 2);
+    EXPECT_EQ(RoomCommand_Unzip(zip.c_str(), "dest"), 2);
     EXPECT_FALSE(Exists(m_save + "/dest/short.txt"));
     EXPECT_EQ(ReadFile(m_save + "/dest/whole.txt"), "kept");
 }
@@ -192,14 +192,14 @@ TEST_F(FileCommandsTest, AnExtractionStopsAtItsLimit)
     OptionsIniFile = options;
     const std::string big(600 << 10, 'a');
     const std::string zip = MakeArchive({{"one.bin", big}, {"two.bin", big}, {"small.txt", "s"}});
-    EXPECT_EQ(Command_Unzip(zip.c_str(), ""), 3);
+    EXPECT_EQ(RoomCommand_Unzip(zip.c_str(), ""), 3);
     OptionsIniFile = nullptr;
     IniFile_Free(options);
     EXPECT_EQ(ReadFile(m_save + "/one.bin").size(), big.size());
     EXPECT_FALSE(Exists(m_save + "/two.bin"));
     EXPECT_EQ(ReadFile(m_save + "/small.txt"), "s");
     // Without the setting the default is far above a game's files.
-    EXPECT_EQ(Command_Unzip(zip.c_str(), "again"), 3);
+    EXPECT_EQ(RoomCommand_Unzip(zip.c_str(), "again"), 3);
     EXPECT_TRUE(Exists(m_save + "/again/two.bin"));
 }
 
@@ -216,7 +216,7 @@ TEST_F(FileCommandsTest, ZipUnzipReadsNoArchiveOutsideTheSaveAreaAndTheGameFolde
     char previous[PATH_MAX];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(game.c_str()), 0);
-    CommandFile_Register();
+    RoomCommandFile_Register();
     int32_t id = -1;
     ASSERT_TRUE(BuiltinFunction_FindByName("zip_unzip", &id));
     auto unzip = [id](const std::string& name, const char* folder) {
@@ -245,7 +245,7 @@ TEST_F(FileCommandsTest, ZipUnzipReadsNoArchiveOutsideTheSaveAreaAndTheGameFolde
 
 TEST_F(FileCommandsTest, AMissingArchiveGivesZero)
 {
-    EXPECT_EQ(Command_Unzip((m_top + "/none.zip").c_str(), "dest"), 0);
+    EXPECT_EQ(RoomCommand_Unzip((m_top + "/none.zip").c_str(), "dest"), 0);
     EXPECT_FALSE(Exists(m_save + "/dest"));
 }
 

@@ -139,15 +139,13 @@ TEST_F(LayerRoomTest, EachFrameLayersScrollAndElementsAnimateByTheirSpeeds)
 {
     LoadGame(Game(kLayeredRoom));
     Run_StartGame();
-    // Sprites 0 and 2 show four images (1 none, 9 is no sprite); tileset 0
-    // animates 4 frames a tile, 10 a second.
+    // Sprites 0 and 2 have four frames (1 none, 9 is no sprite); as with a
+    // sprite of the data file, none of their images is read back to the
+    // CPU. Tileset 0 animates 4 frames a tile, 10 a second.
     for (int32_t i = 0; i < 3; ++i)
         ASSERT_EQ(Sprite_AddEmpty(), i);
-    for (int32_t i : {0, 2}) {
-        CSprite* sprite = Sprite_Get(i);
-        sprite->frameImages = static_cast<CBitmap32**>(MEM_ALLOC_CLEAR(4 * sizeof(CBitmap32*)));
-        sprite->imageCount = 4;
-    }
+    for (int32_t i : {0, 2})
+        Sprite_Get(i)->frameCount = 4;
     ASSERT_EQ(Background_AddEmpty(), 0);
     Background_Get(0)->frameTime = 100000;
     Background_Get(0)->framesPerTile = 4;

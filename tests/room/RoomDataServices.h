@@ -5,7 +5,7 @@
 #pragma once
 
 #include "data/DataServices.h"
-#include "data/Room.h"
+#include "data/RoomTable.h"
 #include "room/Camera.h"
 #include "room/Room.h"
 

@@ -20,7 +20,7 @@
 #include "io/SaveArea.h"
 #include "io/SaveValues.h"
 #include "room/Camera.h"
-#include "room/CommandSave.h"
+#include "room/RoomCommandSave.h"
 #include "room/Layer.h"
 #include "room/Room.h"
 #include "room/RoomDataServices.h"
@@ -423,24 +423,24 @@ TEST_F(SavedGameFiles, APhysicsRoomIsNotSavedAndALoadWaitsForTheNextStep)
     Run_StartGame();
     ErrorGuard errors;
     Run_Room->physics = true;
-    Command_GameSave("one.sav");
+    RoomCommand_GameSave("one.sav");
     EXPECT_EQ(errors.Take(), "ERROR: game_save unavailable for rooms using physics");
     EXPECT_FALSE(Exists("one.sav")) << "nothing is written";
     EXPECT_EQ(NewRoom, ROOM_NO_CHANGE) << "the game goes on";
     Run_Room->physics = false;
 
     Score = 5;
-    Command_GameSave("one.sav");
+    RoomCommand_GameSave("one.sav");
     ASSERT_TRUE(Exists("one.sav"));
     Score = 6;
     CaptureConsole console;
     tagIConsole* kept = DebugConsole;
     DebugConsole = &console;
-    Command_GameLoad("one.sav");
-    Command_GameLoad("one.sav");
+    RoomCommand_GameLoad("one.sav");
+    RoomCommand_GameLoad("one.sav");
     EXPECT_NE(console.text.find("WARNING: Load game being ignored due to load game already queued"),
               std::string::npos);
-    Command_GameLoad("missing.sav");
+    RoomCommand_GameLoad("missing.sav");
     EXPECT_NE(console.text.find("WARNING: Game load failed, missing.sav not found"), std::string::npos);
     DebugConsole = kept;
     EXPECT_EQ(Score, 6) << "the load waits for the next step";
@@ -462,20 +462,20 @@ TEST_F(SavedGameFiles, BuffersTakeSavedGamesAndQueueThemForTheNextStep)
     const int32_t first = Buffer_Create(0, BUFFER_GROW, 1);
     const int32_t second = Buffer_Create(0, BUFFER_GROW, 4);
     Score = 5;
-    ASSERT_TRUE(Command_SaveToBuffer(first));
+    ASSERT_TRUE(RoomCommand_SaveToBuffer(first));
     Score = 8;
-    ASSERT_TRUE(Command_SaveToBuffer(second)) << "a buffer of any alignment";
-    EXPECT_FALSE(Command_SaveToBuffer(9));
+    ASSERT_TRUE(RoomCommand_SaveToBuffer(second)) << "a buffer of any alignment";
+    EXPECT_FALSE(RoomCommand_SaveToBuffer(9));
     Buffer_Get(first)->Seek(BUFFER_SEEK_START, 0);
     Buffer_Get(second)->Seek(BUFFER_SEEK_START, 0);
 
     // The second buffer queued replaces the first; deleting it after the
     // call does not reach the load.
     Score = 6;
-    EXPECT_TRUE(Command_QueueLoadBuffer(first));
-    EXPECT_TRUE(Command_QueueLoadBuffer(second));
+    EXPECT_TRUE(RoomCommand_QueueLoadBuffer(first));
+    EXPECT_TRUE(RoomCommand_QueueLoadBuffer(second));
     Buffer_Free(second);
-    EXPECT_FALSE(Command_QueueLoadBuffer(9));
+    EXPECT_FALSE(RoomCommand_QueueLoadBuffer(9));
     EXPECT_NE(console.text.find("WARNING: No buffer available for 9"), std::string::npos);
     EXPECT_EQ(Score, 6) << "the load waits for the next step";
     Run_ApplyPendingLoad();
@@ -483,17 +483,17 @@ TEST_F(SavedGameFiles, BuffersTakeSavedGamesAndQueueThemForTheNextStep)
 
     // A queued file load is not replaced by a buffer; a buffer load is
     // replaced by a file.
-    Command_GameSave("one.sav");
+    RoomCommand_GameSave("one.sav");
     Score = 1;
-    Command_GameLoad("one.sav");
+    RoomCommand_GameLoad("one.sav");
     console.text.clear();
-    EXPECT_FALSE(Command_QueueLoadBuffer(first));
+    EXPECT_FALSE(RoomCommand_QueueLoadBuffer(first));
     EXPECT_NE(console.text.find("WARNING: Load game being ignored due to load game already queued"),
               std::string::npos);
     Run_ApplyPendingLoad();
     EXPECT_EQ(Score, 8);
-    EXPECT_TRUE(Command_QueueLoadBuffer(first));
-    Command_GameLoad("one.sav");
+    EXPECT_TRUE(RoomCommand_QueueLoadBuffer(first));
+    RoomCommand_GameLoad("one.sav");
     Run_ApplyPendingLoad();
     EXPECT_EQ(Score, 8) << "the file's saved game";
 
@@ -501,13 +501,13 @@ TEST_F(SavedGameFiles, BuffersTakeSavedGamesAndQueueThemForTheNextStep)
     // loads and nothing changes.
     Buffer_Get(first)->Seek(BUFFER_SEEK_RELATIVE, 4);
     Score = 2;
-    EXPECT_TRUE(Command_QueueLoadBuffer(first));
+    EXPECT_TRUE(RoomCommand_QueueLoadBuffer(first));
     Run_ApplyPendingLoad();
     EXPECT_EQ(Score, 2);
     EXPECT_NE(console.text.find("WARNING: Game load failed, not a saved game"), std::string::npos);
 
     Run_Room->physics = true;
-    EXPECT_FALSE(Command_SaveToBuffer(first));
+    EXPECT_FALSE(RoomCommand_SaveToBuffer(first));
     EXPECT_EQ(errors.Take(), "ERROR: game_save unavailable for rooms using physics");
     Run_Room->physics = false;
     DebugConsole = kept;

@@ -428,6 +428,7 @@ TEST(Disassembly, OperandTextByType)
     for (const Case& c : cases)
         EXPECT_EQ(MnemonicAndOperand(c.code), c.text);
     Bytecode_SetStringTable(STRINGS_CODE, nullptr, 0);
+    BuiltinFunction_FreeAll();
 }
 
 TEST(Disassembly, TruncatedOperandIsNotReadPastTheEnd)

@@ -135,9 +135,11 @@ TEST(ScriptString, ScratchTextsOfOneCallAreDistinct)
     memcpy(second, "other", 6);
     EXPECT_STREQ(first, "first");
 
-    char* start = ScratchStrings_Reset();
-    EXPECT_EQ(start, first);
-    EXPECT_EQ(ScratchStrings_Alloc(4), first);
+    // A reset rewinds to the start: the same requests get the same places
+    // (which block serves first depends on what earlier calls grew).
+    EXPECT_NE(ScratchStrings_Reset(), nullptr);
+    EXPECT_EQ(ScratchStrings_Alloc(6), first);
+    EXPECT_EQ(ScratchStrings_Alloc(6), second);
 }
 
 // Texts handed out earlier in the same call stay where they are while the

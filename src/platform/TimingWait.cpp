@@ -1,7 +1,8 @@
-// Frame waits (see Timing.h).
-#include "platform/Timing.h"
+// Frame waits (see TimingWait.h).
+#include "platform/TimingWait.h"
 
 #include "host/HostThread.h"
+#include "platform/Window.h"
 #include "vm/MainLoop.h"
 #include "vm/Timing.h"
 
@@ -47,7 +48,7 @@ int64_t Timing_Wait(int64_t microseconds)
         s_sleep(1);
         now = Timing_Time();
     }
-    ProcessMessages();
+    Window_Pump();
     now = Timing_Time();
     while (now >= start && now < deadline)
         now = Timing_Time();

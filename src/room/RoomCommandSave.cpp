@@ -1,5 +1,5 @@
-// game_save, game_load and their buffer forms (see CommandSave.h).
-#include "room/CommandSave.h"
+// game_save, game_load and their buffer forms (see RoomCommandSave.h).
+#include "room/RoomCommandSave.h"
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
@@ -31,7 +31,7 @@ bool PhysicsRoomRunning()
 
 }  // namespace
 
-void Command_GameSave(const char* name)
+void RoomCommand_GameSave(const char* name)
 {
     if (PhysicsRoomRunning())
         return;
@@ -42,7 +42,7 @@ void Command_GameSave(const char* name)
         DebugConsole->Output("WARNING: Game save failed, %s could not be written\n", name != nullptr ? name : "");
 }
 
-void Command_GameLoad(const char* name)
+void RoomCommand_GameLoad(const char* name)
 {
     if (name == nullptr) {
         DebugConsole->Output("WARNING: Game load failed, null filename passed\n");
@@ -68,7 +68,7 @@ void Command_GameLoad(const char* name)
               true);
 }
 
-bool Command_SaveToBuffer(int32_t index)
+bool RoomCommand_SaveToBuffer(int32_t index)
 {
     Buffer_Standard* buffer = Buffer_Get(index);
     if (buffer == nullptr || PhysicsRoomRunning())
@@ -77,7 +77,7 @@ bool Command_SaveToBuffer(int32_t index)
     return true;
 }
 
-bool Command_QueueLoadBuffer(int32_t index)
+bool RoomCommand_QueueLoadBuffer(int32_t index)
 {
     if (Run_FileLoadQueued()) {
         DebugConsole->Output("WARNING: Load game being ignored due to load game already queued\n");

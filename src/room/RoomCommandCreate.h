@@ -13,15 +13,15 @@ class CInstance;
 
 // An unknown object is reported ("Creating instance for non-existing
 // object: ", not fatal) and gives null.
-CInstance* Command_CreateInstance(int32_t objectIndex, float x, float y);
-CInstance* Command_CreateInstanceAtDepth(int32_t objectIndex, float x, float y, float depth);
+CInstance* RoomCommand_CreateInstance(int32_t objectIndex, float x, float y);
+CInstance* RoomCommand_CreateInstanceAtDepth(int32_t objectIndex, float x, float y, float depth);
 // On a layer of the running room, found by id or (case-insensitive) by
 // name; the instance takes the layer's depth. A missing layer gives null:
 // the id form says "Specified layer does not exist" on the debug console,
 // the name form reports the name as a fatal error.
-CInstance* Command_CreateInstanceOnLayer(int32_t objectIndex, float x, float y, int32_t layerId);
-CInstance* Command_CreateInstanceOnNamedLayer(int32_t objectIndex, float x, float y, const char* layerName);
+CInstance* RoomCommand_CreateInstanceOnLayer(int32_t objectIndex, float x, float y, int32_t layerId);
+CInstance* RoomCommand_CreateInstanceOnNamedLayer(int32_t objectIndex, float x, float y, const char* layerName);
 // A copy of the source (fields, alarms, path and time line state, user
 // variables) with its own new id, on no layer; with events, Pre Create and
 // Create run on it.
-CInstance* Command_CopyInstance(CInstance* source, bool performEvents);
+CInstance* RoomCommand_CopyInstance(CInstance* source, bool performEvents);

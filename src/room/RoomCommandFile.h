@@ -10,9 +10,10 @@
 // refused and reported on the debug console, as is any entry that cannot be
 // written. Returns the number of entries in the archive, 0 when it cannot be
 // opened.
-int32_t Command_Unzip(const char* zipPath, const char* folder);
+int32_t RoomCommand_Unzip(const char* zipPath, const char* folder);
 
 // The file group's built-ins: zip_unzip (archive name, destination folder),
 // the archive found in the save area, else in the bundle (never outside
 // both), and extracted into the folder of the save area; the entry count.
-void CommandFile_Register();
+// load_csv (name): a new grid of the CSV file's texts, or -1.
+void RoomCommandFile_Register();

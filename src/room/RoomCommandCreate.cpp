@@ -1,5 +1,5 @@
-// Making instances at run time (see CommandCreate.h).
-#include "room/CommandCreate.h"
+// Making instances at run time (see RoomCommandCreate.h).
+#include "room/RoomCommandCreate.h"
 
 #include <cstdio>
 
@@ -37,14 +37,14 @@ CInstance* RunCreationEvents(CInstance* instance, bool performEvents)
 
 }  // namespace
 
-CInstance* Command_CreateInstance(int32_t objectIndex, float x, float y)
+CInstance* RoomCommand_CreateInstance(int32_t objectIndex, float x, float y)
 {
     if (!ObjectExists(objectIndex) || Run_Room == nullptr)
         return nullptr;
     return RunCreationEvents(Run_Room->AddInstance(x, y, objectIndex), true);
 }
 
-CInstance* Command_CreateInstanceAtDepth(int32_t objectIndex, float x, float y, float depth)
+CInstance* RoomCommand_CreateInstanceAtDepth(int32_t objectIndex, float x, float y, float depth)
 {
     if (!ObjectExists(objectIndex) || Run_Room == nullptr)
         return nullptr;
@@ -67,7 +67,7 @@ CInstance* CreateOnLayer(int32_t objectIndex, float x, float y, RoomLayer* layer
 
 }  // namespace
 
-CInstance* Command_CreateInstanceOnLayer(int32_t objectIndex, float x, float y, int32_t layerId)
+CInstance* RoomCommand_CreateInstanceOnLayer(int32_t objectIndex, float x, float y, int32_t layerId)
 {
     if (!ObjectExists(objectIndex) || Run_Room == nullptr)
         return nullptr;
@@ -79,7 +79,7 @@ CInstance* Command_CreateInstanceOnLayer(int32_t objectIndex, float x, float y, 
     return CreateOnLayer(objectIndex, x, y, layer);
 }
 
-CInstance* Command_CreateInstanceOnNamedLayer(int32_t objectIndex, float x, float y, const char* layerName)
+CInstance* RoomCommand_CreateInstanceOnNamedLayer(int32_t objectIndex, float x, float y, const char* layerName)
 {
     if (!ObjectExists(objectIndex) || Run_Room == nullptr)
         return nullptr;
@@ -91,7 +91,7 @@ CInstance* Command_CreateInstanceOnNamedLayer(int32_t objectIndex, float x, floa
     return CreateOnLayer(objectIndex, x, y, layer);
 }
 
-CInstance* Command_CopyInstance(CInstance* source, bool performEvents)
+CInstance* RoomCommand_CopyInstance(CInstance* source, bool performEvents)
 {
     if (source == nullptr || Run_Room == nullptr)
         return nullptr;

@@ -1,5 +1,5 @@
-// The room table, its names and the room order.
-#include "data/Room.h"
+// The room table (see RoomTable.h).
+#include "data/RoomTable.h"
 
 #include <cstdio>
 #include <cstring>
