@@ -14,10 +14,10 @@
 #include "js/JSElementStore.h"
 #include "js/JSException.h"
 #include "js/JSObject.h"
-#include "js/JSResult.h"
 #include "vm/GC.h"
 #include "vm/JSRuntime.h"
 #include "vm/MemoryManager.h"
+#include "vm/Results.h"
 
 namespace {
 
@@ -131,7 +131,7 @@ void WalkElements(ScriptValue* result, NBObjectBase* self, int argCount, ScriptV
     switch (walk) {
     case Walk::Every:
     case Walk::Some:
-        JS_ResultBool(result, answer);
+        Result_SetBool(result, answer);
         break;
     case Walk::ForEach:
         ReleaseValue(result);
@@ -139,7 +139,7 @@ void WalkElements(ScriptValue* result, NBObjectBase* self, int argCount, ScriptV
         break;
     case Walk::Map:
     case Walk::Filter:
-        JS_ResultObject(result, made);
+        Result_SetObject(result, made);
         break;
     }
 }
@@ -201,7 +201,7 @@ void Reduce(ScriptValue* result, NBObjectBase* self, int argCount, ScriptValue* 
 // indexOf (downward false) and lastIndexOf.
 void FindIndex(ScriptValue* result, NBObjectBase* self, int argCount, ScriptValue* args, bool downward)
 {
-    JS_ResultNumber(result, -1);
+    Result_SetReal(result, -1);
     if (self == nullptr)
         return;
     const int64_t len = JS_ArrayCountOf(self);
@@ -225,7 +225,7 @@ void FindIndex(ScriptValue* result, NBObjectBase* self, int argCount, ScriptValu
         const bool equal = present && JS_StrictEquals(wanted, &element);
         ReleaseValue(&element);
         if (equal) {
-            JS_ResultNumber(result, static_cast<double>(i));
+            Result_SetReal(result, static_cast<double>(i));
             return;
         }
     }
@@ -318,7 +318,7 @@ void JS_ArrayConcat(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int 
     GC_PopRoot();
     // A conversion that failed or threw ends the walk; the array holds what
     // came before it.
-    JS_ResultObject(result, made);
+    Result_SetObject(result, made);
 }
 
 void JS_ArrayUnshift(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
@@ -343,7 +343,7 @@ void JS_ArrayUnshift(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int
         if (JS_ArrayThrew())
             return;
         JS_ArrayPutLength(self, static_cast<double>(len) + count);
-        JS_ResultNumber(result, static_cast<double>(len) + count);
+        Result_SetReal(result, static_cast<double>(len) + count);
         return;
     }
     const uint64_t n = static_cast<uint32_t>(store->m_slotCount);
@@ -368,5 +368,5 @@ void JS_ArrayUnshift(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int
         for (uint32_t i = 0; i < count; ++i)
             JS_ElementStoreSet(store, i, &args[i]);
     }
-    JS_ResultNumber(result, static_cast<double>(n + count));
+    Result_SetReal(result, static_cast<double>(n + count));
 }

@@ -12,10 +12,10 @@
 #include "js/JSException.h"
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
-#include "js/JSResult.h"
 #include "vm/GC.h"
 #include "vm/JSRuntime.h"
 #include "vm/MemoryManager.h"
+#include "vm/Results.h"
 #include "vm/ScriptString.h"
 #include "vm/ValueConvert.h"
 #include "vm/Variables.h"
@@ -63,13 +63,10 @@ uint32_t RelativeIndex(int argCount, ScriptValue* args, int index, uint32_t len,
 // conversion failed or threw (TypeError raised for a failure).
 bool AppendText(std::string* text, const ScriptValue* value, const char* failure)
 {
-    ScriptValue converted;
-    const int status = JS_ToString(&converted, value);
-    if (status == 0) {
-        const char* part = StringValueText(&converted);
-        text->append(part != nullptr ? part : "");
-    }
-    ReleaseValue(&converted);
+    std::string part;
+    const int status = JS_ToText(value, &part);
+    if (status == 0)
+        text->append(part);
     if (status == 1)
         JS_ThrowTypeError(failure);
     return status == 0;
@@ -124,13 +121,7 @@ void JoinElements(ScriptValue* result, NBObjectBase* self, const char* separator
     SetStringValue(result, text.c_str());
 }
 
-struct MethodRow {
-    const char* name;
-    NativeRoutine routine;
-    int length;
-};
-
-const MethodRow kMethods[] = {
+const JSMethodRow kMethods[] = {
     {"toString", JS_ArrayToString, 0},   {"toLocaleString", JS_ArrayToLocaleString, 0},
     {"concat", JS_ArrayConcat, 1},       {"join", JS_ArrayJoin, 0},
     {"pop", JS_ArrayPop, 0},             {"push", JS_ArrayPush, 1},
@@ -175,7 +166,7 @@ void JS_ArrayConstruct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int ar
 
 void JS_ArrayIsArray(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    JS_ResultBool(result, argCount >= 1 && args[0].Kind() == KIND_OBJECT && JS_IsArrayObject(args[0].obj));
+    Result_SetBool(result, argCount >= 1 && args[0].Kind() == KIND_OBJECT && JS_IsArrayObject(args[0].obj));
 }
 
 void JS_ArrayToString(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
@@ -237,7 +228,7 @@ void JS_ArrayPush(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int ar
         NBObjectBase* store = JS_ElementStoreOf(self);
         if (store != nullptr) {
             JS_ElementStoreSet(store, static_cast<uint32_t>(store->m_slotCount), &args[0]);
-            JS_ResultNumber(result, store->m_slotCount);
+            Result_SetReal(result, store->m_slotCount);
             return;
         }
     }
@@ -247,7 +238,7 @@ void JS_ArrayPush(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int ar
     if (JS_ArrayThrew())
         return;
     JS_ArrayPutLength(self, static_cast<double>(len) + argCount);
-    JS_ResultNumber(result, static_cast<double>(len) + argCount);
+    Result_SetReal(result, static_cast<double>(len) + argCount);
 }
 
 void JS_ArrayReverse(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
@@ -274,7 +265,7 @@ void JS_ArrayReverse(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int
         ReleaseValue(&lowerValue);
         ReleaseValue(&upperValue);
     }
-    JS_ResultObject(result, self);
+    Result_SetObject(result, self);
 }
 
 namespace {
@@ -332,7 +323,7 @@ void JS_ArraySlice(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int a
         ReleaseValue(&value);
     }
     GC_PopRoot();
-    JS_ResultObject(result, array);
+    Result_SetObject(result, array);
 }
 
 void JS_ArraySplice(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
@@ -368,22 +359,15 @@ void JS_ArraySplice(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int 
     if (!JS_ArrayThrew())
         JS_ArrayPutLength(self, static_cast<double>(len) - deleteCount + itemCount);
     GC_PopRoot();
-    JS_ResultObject(result, array);
+    Result_SetObject(result, array);
 }
 
 void JS_InitArray()
 {
     NBObjectBase* prototype = JS_Prototypes.array;
-    for (const MethodRow& row : kMethods)
-        JS_DefineMethod(prototype, row.name, row.routine, row.length, PROP_CONFIGURABLE | PROP_WRITABLE);
-    CScriptRef* constructor = JS_NewNativeMethod(JS_ArrayConstruct, 0);
-    constructor->m_construct = JS_ArrayConstruct;
+    JS_DefineMethods(prototype, kMethods, PROP_CONFIGURABLE | PROP_WRITABLE);
+    CScriptRef* constructor = JS_NewConstructor(JS_ArrayConstruct, JS_ArrayConstruct, 0, prototype, 0);
     GC_PushRoot(constructor);
-    ScriptValue* slot = constructor->NumberedSlot(0);
-    slot->obj = prototype;
-    slot->flags = 0;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(constructor, prototype);
     JS_DefineMethod(constructor, "isArray", JS_ArrayIsArray, 0, 0);
     prototype->AddMemberObject("constructor", constructor, 0);
     GlobalObject->AddMemberObject("Array", constructor, 0);

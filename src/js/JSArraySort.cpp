@@ -9,9 +9,9 @@
 #include "js/JSElementStore.h"
 #include "js/JSException.h"
 #include "js/JSObject.h"
-#include "js/JSResult.h"
 #include "vm/GC.h"
 #include "vm/JSRuntime.h"
+#include "vm/Results.h"
 #include "vm/ScriptString.h"
 
 namespace {
@@ -171,7 +171,7 @@ void JS_ArraySort(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int ar
                 JS_ArrayDeleteElement(self, static_cast<uint64_t>(i));
             }
         }
-        JS_ResultObject(result, self);
+        Result_SetObject(result, self);
     }
     GC_PopRoot();
 }

@@ -236,6 +236,20 @@ int JS_ToString(ScriptValue* result, const ScriptValue* value)
     return 0;
 }
 
+int JS_ToText(const ScriptValue* value, std::string* text)
+{
+    ScriptValue undefined;
+    SetValueUndefined(&undefined);
+    ScriptValue converted;
+    const int status = JS_ToString(&converted, value != nullptr ? value : &undefined);
+    if (status == 0) {
+        const char* chars = StringValueText(&converted);
+        text->assign(chars != nullptr ? chars : "");
+    }
+    ReleaseValue(&converted);
+    return status;
+}
+
 bool JS_ToBoolean(const ScriptValue* value)
 {
     switch (value->Kind()) {

@@ -7,6 +7,8 @@
 // script exception is unwinding (the caller returns at once, passing 2 on).
 #pragma once
 
+#include <string>
+
 #include "vm/ObjectBase.h"
 
 // Hints of ToPrimitive.
@@ -20,6 +22,9 @@ int JS_Object_DefaultValue(NBObjectBase* object, ScriptValue* result, int hint);
 int JS_ToNumber(ScriptValue* result, const ScriptValue* value);
 int JS_ToString(ScriptValue* result, const ScriptValue* value);
 bool JS_ToBoolean(const ScriptValue* value);
+// JS_ToString into a text of the caller's (left as it was unless 0); an
+// absent value (null) converts as undefined.
+int JS_ToText(const ScriptValue* value, std::string* text);
 // The integer as a number value.
 int JS_ToInt32(ScriptValue* result, const ScriptValue* value);
 int JS_ToUint32(ScriptValue* result, const ScriptValue* value);

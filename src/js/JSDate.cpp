@@ -12,12 +12,12 @@
 #include "js/JSGlobalFunctions.h"
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
-#include "js/JSResult.h"
 #include "js/UTF8Decode.h"
 #include "vm/GC.h"
+#include "vm/Results.h"
 #include "vm/ScriptString.h"
-#include "vm/ValueConvert.h"
 #include "vm/VMInterpreter.h"
+#include "vm/ValueConvert.h"
 #include "vm/Variables.h"
 
 namespace {
@@ -242,17 +242,17 @@ NBObjectBase* JS_NewDateObject(ScriptValue* result, double time)
 
 void JS_DateNow(ScriptValue* result, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
 {
-    JS_ResultNumber(result, Now());
+    Result_SetReal(result, Now());
 }
 
 void JS_DateUTC(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    JS_ResultNumber(result, FromComponents(argCount, args));
+    Result_SetReal(result, FromComponents(argCount, args));
 }
 
 void JS_DateParse(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    JS_ResultNumber(result, JS_DateParseText(argCount >= 1 ? GetArgString(args, 0) : ""));
+    Result_SetReal(result, JS_DateParseText(argCount >= 1 ? GetArgString(args, 0) : ""));
 }
 
 void JS_DateConstruct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
@@ -324,14 +324,8 @@ void JS_InitDate()
     };
     for (const char* name : kUnimplemented)
         JS_DefineMethod(prototype, name, JS_Unimplemented, 0, flags);
-    CScriptRef* constructor = JS_NewNativeMethod(JS_DateCall, 7);
+    CScriptRef* constructor = JS_NewConstructor(JS_DateCall, JS_DateConstruct, 7, prototype, flags);
     GC_PushRoot(constructor);
-    constructor->m_construct = JS_DateConstruct;
-    ScriptValue* slot = constructor->NumberedSlot(0);
-    slot->obj = prototype;
-    slot->flags = flags;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(constructor, prototype);
     JS_DefineMethod(constructor, "now", JS_DateNow, 0, 0);
     JS_DefineMethod(constructor, "UTC", JS_DateUTC, 7, 0);
     JS_DefineMethod(constructor, "parse", JS_DateParse, 0, 0);

@@ -8,9 +8,9 @@
 #include "js/JSConvert.h"
 #include "js/JSException.h"
 #include "js/JSObject.h"
-#include "js/JSResult.h"
 #include "vm/GC.h"
 #include "vm/Random.h"
+#include "vm/Results.h"
 #include "vm/Variables.h"
 
 namespace {
@@ -70,7 +70,7 @@ void OneArgument(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount
     double number = NotANumber();
     if (argCount >= 1 && NumberOf(&args[0], &number) != 0)
         return;
-    JS_ResultNumber(result, argCount >= 1 ? f(number) : NotANumber());
+    Result_SetReal(result, argCount >= 1 ? f(number) : NotANumber());
 }
 
 double Acos(double x) { return std::acos(x); }
@@ -89,7 +89,7 @@ void Atan2(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, Scri
     double x = NotANumber();
     if (argCount >= 2 && (NumberOf(&args[0], &y) != 0 || NumberOf(&args[1], &x) != 0))
         return;
-    JS_ResultNumber(result, argCount >= 2 ? std::atan2(y, x) : NotANumber());
+    Result_SetReal(result, argCount >= 2 ? std::atan2(y, x) : NotANumber());
 }
 
 template <bool kMax>
@@ -107,7 +107,7 @@ void Extreme(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, Sc
         else if (kMax ? number > running : number < running)
             running = number;
     }
-    JS_ResultNumber(result, running);
+    Result_SetReal(result, running);
 }
 
 void Pow(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
@@ -116,12 +116,12 @@ void Pow(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, Script
     double y = NotANumber();
     if (argCount >= 2 && (NumberOf(&args[1], &y) != 0 || NumberOf(&args[0], &x) != 0))
         return;
-    JS_ResultNumber(result, argCount >= 2 ? JS_MathPow(x, y) : NotANumber());
+    Result_SetReal(result, argCount >= 2 ? JS_MathPow(x, y) : NotANumber());
 }
 
 void RandomReal(ScriptValue* result, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
 {
-    JS_ResultNumber(result, Random_Real(1.0));
+    Result_SetReal(result, Random_Real(1.0));
 }
 
 void Round(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args)
@@ -129,18 +129,13 @@ void Round(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int arg
     OneArgument<JS_MathRound>(result, self, other, argCount, args);
 }
 
-struct Row {
-    const char* name;
-    NativeRoutine routine;
-};
-
-const Row kFunctions[] = {
-    {"abs", OneArgument<Abs>},   {"acos", OneArgument<Acos>},   {"asin", OneArgument<Asin>},
-    {"atan", OneArgument<Atan>}, {"atan2", Atan2},              {"ceil", OneArgument<Ceil>},
-    {"cos", OneArgument<Cos>},   {"exp", OneArgument<Exp>},     {"floor", OneArgument<Floor>},
-    {"log", OneArgument<Log>},   {"max", Extreme<true>},        {"min", Extreme<false>},
-    {"pow", Pow},                {"random", RandomReal},        {"round", Round},
-    {"sin", OneArgument<Sin>},   {"sqrt", OneArgument<Sqrt>},   {"tan", OneArgument<Tan>},
+const JSMethodRow kFunctions[] = {
+    {"abs", OneArgument<Abs>, 0},   {"acos", OneArgument<Acos>, 0}, {"asin", OneArgument<Asin>, 0},
+    {"atan", OneArgument<Atan>, 0}, {"atan2", Atan2, 0},            {"ceil", OneArgument<Ceil>, 0},
+    {"cos", OneArgument<Cos>, 0},   {"exp", OneArgument<Exp>, 0},   {"floor", OneArgument<Floor>, 0},
+    {"log", OneArgument<Log>, 0},   {"max", Extreme<true>, 0},      {"min", Extreme<false>, 0},
+    {"pow", Pow, 0},                {"random", RandomReal, 0},      {"round", Round, 0},
+    {"sin", OneArgument<Sin>, 0},   {"sqrt", OneArgument<Sqrt>, 0}, {"tan", OneArgument<Tan>, 0},
 };
 
 const struct {
@@ -206,8 +201,7 @@ void JS_InitMath()
     math->m_className = "Math";
     for (const auto& constant : kConstants)
         math->AddMemberReal(constant.name, constant.value, 0);
-    for (const Row& row : kFunctions)
-        JS_DefineMethod(math, row.name, row.routine, 0, 0);
+    JS_DefineMethods(math, kFunctions, 0);
     GlobalObject->AddMemberObject("Math", math, 0);
     GC_PopRoot();
 }

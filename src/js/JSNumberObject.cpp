@@ -12,8 +12,8 @@
 #include "js/JSNumberText.h"
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
-#include "js/JSResult.h"
 #include "vm/GC.h"
+#include "vm/Results.h"
 #include "vm/ScriptString.h"
 #include "vm/Variables.h"
 
@@ -94,13 +94,13 @@ void JS_Number_Construct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int 
 void JS_NumberCall(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
     if (argCount < 1) {
-        JS_ResultNumber(result, 0.0);
+        Result_SetReal(result, 0.0);
         return;
     }
     ScriptValue converted;
     const int status = JS_ToNumber(&converted, &args[0]);
     if (status == 0) {
-        JS_ResultNumber(result, converted.real);
+        Result_SetReal(result, converted.real);
     } else if (status == 1) {
         JS_ThrowTypeError("Could not convert to a number");
     }
@@ -115,7 +115,7 @@ void JS_NumberValueOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*, in
         return;
     }
     if (PrimitiveOf(self, &number))
-        JS_ResultNumber(result, number);
+        Result_SetReal(result, number);
 }
 
 void JS_NumberToLocaleString(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
@@ -243,27 +243,17 @@ void JS_InitNumber()
     prototype->m_className = "Number";
     JS_Prototypes.number = prototype;
     prototype->AddMemberReal(kPrimitive, 0, 0);
-    const struct {
-        const char* name;
-        NativeRoutine routine;
-        int length;
-    } kMethods[] = {
+    const JSMethodRow kMethods[] = {
         {"toString", JS_NumberToString, 0},   {"toLocaleString", JS_NumberToLocaleString, 0},
         {"valueOf", JS_NumberValueOf, 0},     {"toFixed", JS_NumberToFixed, 1},
         {"toExponential", JS_NumberToExponential, 1}, {"toPrecision", JS_NumberToPrecision, 1},
     };
-    for (const auto& row : kMethods)
-        JS_DefineMethod(prototype, row.name, row.routine, row.length, PROP_CONFIGURABLE | PROP_WRITABLE);
-    CScriptRef* constructor = JS_NewNativeMethod(JS_NumberCall, 0);
+    JS_DefineMethods(prototype, kMethods, PROP_CONFIGURABLE | PROP_WRITABLE);
+    CScriptRef* constructor =
+        JS_NewConstructor(JS_NumberCall, JS_Number_Construct, 0, prototype, PROP_CONFIGURABLE | PROP_WRITABLE);
     GC_PushRoot(constructor);
-    constructor->m_construct = JS_Number_Construct;
     // Function.prototype's methods are not found on it.
     JS_SetPrototype(constructor, JS_Prototypes.object);
-    ScriptValue* slot = constructor->NumberedSlot(0);
-    slot->obj = prototype;
-    slot->flags = PROP_CONFIGURABLE | PROP_WRITABLE;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(constructor, prototype);
     constructor->AddMemberReal("MAX_VALUE", FromBits(0x7FEFFFFFFFFFFFFFull), 0);
     constructor->AddMemberReal("MIN_VALUE", FromBits(0x0000000000000001ull), 0);
     constructor->AddMemberReal("NaN", FromBits(0x7FFFFFFFFFFFFFFFull), 0);

@@ -13,9 +13,9 @@
 #include "js/JSObject.h"
 #include "js/JSPropertyIterator.h"
 #include "js/JSPrototypes.h"
-#include "js/JSResult.h"
 #include "vm/GC.h"
 #include "vm/JSRuntime.h"
+#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 #include "vm/VMInterpreter.h"
@@ -37,16 +37,7 @@ NBObjectBase* ObjectArgument(int argCount, ScriptValue* args)
 // The text of a value as a property name: 0 done, 1 failed, 2 threw.
 int NameOf(int argCount, ScriptValue* args, int index, std::string* name)
 {
-    ScriptValue undefined;
-    SetValueUndefined(&undefined);
-    ScriptValue text;
-    const int status = JS_ToString(&text, argCount > index ? &args[index] : &undefined);
-    if (status == 0) {
-        const char* chars = StringValueText(&text);
-        name->assign(chars != nullptr ? chars : "");
-    }
-    ReleaseValue(&text);
-    return status;
+    return JS_ToText(argCount > index ? &args[index] : nullptr, name);
 }
 
 // The get-own-property routine of the first object on the chain that has
@@ -90,7 +81,7 @@ void ListNames(ScriptValue* result, int argCount, ScriptValue* args, uint32_t ma
         ReleaseValue(&name);
     }
     GC_PopRoot();
-    JS_ResultObject(result, array);
+    Result_SetObject(result, array);
 }
 
 // Applies the properties object's descriptors to the object: collected first
@@ -177,7 +168,7 @@ void Lock(ScriptValue* result, int argCount, ScriptValue* args, uint32_t cleared
         }
     }
     object->m_flags &= ~OBJECT_FLAG_EXTENSIBLE;
-    JS_ResultObject(result, object);
+    Result_SetObject(result, object);
 }
 
 // isSealed and isFrozen over the enumerable own properties.
@@ -196,20 +187,14 @@ void IsLocked(ScriptValue* result, int argCount, ScriptValue* args, bool frozen)
         const bool configurable = (slot.flags & PROP_CONFIGURABLE) != 0;
         const bool writableData = (slot.flags & PROP_WRITABLE) != 0 && !JS_IsAccessorPairValue(&slot);
         if (configurable || (frozen && writableData)) {
-            JS_ResultBool(result, false);
+            Result_SetBool(result, false);
             return;
         }
     }
-    JS_ResultBool(result, !object->IsExtensible());
+    Result_SetBool(result, !object->IsExtensible());
 }
 
-struct FunctionRow {
-    const char* name;
-    NativeRoutine routine;
-    int length;
-};
-
-const FunctionRow kConstructorFunctions[] = {
+const JSMethodRow kConstructorFunctions[] = {
     {"getPrototypeOf", JS_ObjectGetPrototypeOf, 1},
     {"getOwnPropertyDescriptor", JS_ObjectGetOwnPropertyDescriptor, 2},
     {"getOwnPropertyNames", JS_ObjectGetOwnPropertyNames, 1},
@@ -225,7 +210,7 @@ const FunctionRow kConstructorFunctions[] = {
     {"keys", JS_ObjectKeys, 1},
 };
 
-const FunctionRow kPrototypeMethods[] = {
+const JSMethodRow kPrototypeMethods[] = {
     {"toString", JS_ObjectToString, 0},
     {"toLocaleString", JS_ObjectToLocaleString, 0},
     {"valueOf", JS_ObjectValueOf, 0},
@@ -273,7 +258,7 @@ void JS_ObjectConstruct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int a
         return;
     }
     if (kind == KIND_OBJECT && args[0].obj != nullptr) {
-        JS_ResultObject(result, args[0].obj);
+        Result_SetObject(result, args[0].obj);
         return;
     }
     ReleaseValue(result);
@@ -286,7 +271,7 @@ void JS_ObjectGetPrototypeOf(ScriptValue* result, NBObjectBase*, NBObjectBase*, 
     if (object == nullptr)
         return;
     if (object->m_prototype != nullptr) {
-        JS_ResultObject(result, object->m_prototype);
+        Result_SetObject(result, object->m_prototype);
         return;
     }
     ReleaseValue(result);
@@ -337,7 +322,7 @@ void JS_ObjectCreate(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argC
     const bool ok = argCount < 2 || DefineFromProperties(object, &args[1]);
     GC_PopRoot();
     if (ok)
-        JS_ResultObject(result, object);
+        Result_SetObject(result, object);
 }
 
 void JS_ObjectDefineProperty(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
@@ -366,7 +351,7 @@ void JS_ObjectDefineProperty(ScriptValue* result, NBObjectBase*, NBObjectBase*, 
             JS_ThrowTypeError("NoMessage");
         return;
     }
-    JS_ResultObject(result, object);
+    Result_SetObject(result, object);
 }
 
 void JS_ObjectDefineProperties(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
@@ -377,7 +362,7 @@ void JS_ObjectDefineProperties(ScriptValue* result, NBObjectBase*, NBObjectBase*
     ScriptValue undefined;
     SetValueUndefined(&undefined);
     if (DefineFromProperties(object, argCount >= 2 ? &args[1] : &undefined))
-        JS_ResultObject(result, object);
+        Result_SetObject(result, object);
 }
 
 void JS_ObjectSeal(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
@@ -396,7 +381,7 @@ void JS_ObjectPreventExtensions(ScriptValue* result, NBObjectBase*, NBObjectBase
     if (object == nullptr)
         return;
     object->m_flags &= ~OBJECT_FLAG_EXTENSIBLE;
-    JS_ResultObject(result, object);
+    Result_SetObject(result, object);
 }
 
 void JS_ObjectIsSealed(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
@@ -413,7 +398,7 @@ void JS_ObjectIsExtensible(ScriptValue* result, NBObjectBase*, NBObjectBase*, in
 {
     NBObjectBase* object = ObjectArgument(argCount, args);
     if (object != nullptr)
-        JS_ResultBool(result, object->IsExtensible());
+        Result_SetBool(result, object->IsExtensible());
 }
 
 void JS_ObjectToString(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
@@ -440,7 +425,7 @@ void JS_ObjectToLocaleString(ScriptValue* result, NBObjectBase* self, NBObjectBa
 void JS_ObjectValueOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
 {
     if (self != nullptr)
-        JS_ResultObject(result, self);
+        Result_SetObject(result, self);
 }
 
 void JS_ObjectHasOwnProperty(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount,
@@ -450,23 +435,23 @@ void JS_ObjectHasOwnProperty(ScriptValue* result, NBObjectBase* self, NBObjectBa
     if (self == nullptr || NameOf(argCount, args, 0, &name) != 0)
         return;
     ScriptValue slot;
-    JS_ResultBool(result, OwnSlot(self, name.c_str(), &slot) && slot.Kind() != KIND_UNSET);
+    Result_SetBool(result, OwnSlot(self, name.c_str(), &slot) && slot.Kind() != KIND_UNSET);
 }
 
 void JS_ObjectIsPrototypeOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
 {
     if (argCount < 1 || args[0].Kind() != KIND_OBJECT || args[0].obj == nullptr) {
-        JS_ResultNumber(result, 0);
+        Result_SetReal(result, 0);
         return;
     }
     int32_t steps = ObjectTable.count + 1;
     for (NBObjectBase* walk = args[0].obj->m_prototype; walk != nullptr && steps-- > 0; walk = walk->m_prototype) {
         if (walk == self) {
-            JS_ResultBool(result, true);
+            Result_SetBool(result, true);
             return;
         }
     }
-    JS_ResultBool(result, false);
+    Result_SetBool(result, false);
 }
 
 void JS_ObjectPropertyIsEnumerable(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount,
@@ -479,24 +464,16 @@ void JS_ObjectPropertyIsEnumerable(ScriptValue* result, NBObjectBase* self, NBOb
     OwnSlot(self, name.c_str(), &slot);
     const bool enumerable = slot.Kind() != KIND_UNSET && slot.Kind() != KIND_UNDEFINED &&
                             (slot.flags & PROP_ENUMERABLE) != 0;
-    JS_ResultNumber(result, enumerable ? 1 : 0);
+    Result_SetReal(result, enumerable ? 1 : 0);
 }
 
 void JS_InitObject()
 {
     NBObjectBase* prototype = JS_Prototypes.object;
-    for (const FunctionRow& row : kPrototypeMethods)
-        JS_DefineMethod(prototype, row.name, row.routine, row.length, kMethodFlags);
-    CScriptRef* constructor = JS_NewNativeMethod(JS_ObjectCall, 1);
+    JS_DefineMethods(prototype, kPrototypeMethods, kMethodFlags);
+    CScriptRef* constructor = JS_NewConstructor(JS_ObjectCall, JS_ObjectConstruct, 1, prototype, kMethodFlags);
     GC_PushRoot(constructor);
-    constructor->m_construct = JS_ObjectConstruct;
-    ScriptValue* slot = constructor->NumberedSlot(0);
-    slot->obj = prototype;
-    slot->flags = kMethodFlags;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(constructor, prototype);
-    for (const FunctionRow& row : kConstructorFunctions)
-        JS_DefineMethod(constructor, row.name, row.routine, row.length, kMethodFlags);
+    JS_DefineMethods(constructor, kConstructorFunctions, kMethodFlags);
     prototype->AddMemberObject("constructor", constructor, kMethodFlags);
     JS_SetPrototype(JS_Prototypes.function, prototype);
     GlobalObject->AddMemberObject("Object", constructor, 0);

@@ -15,8 +15,8 @@
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
 #include "js/JSRegExpPattern.h"
-#include "js/JSResult.h"
 #include "vm/GC.h"
+#include "vm/Results.h"
 #include "vm/ScriptString.h"
 #include "vm/ValueConvert.h"
 #include "vm/Variables.h"
@@ -51,13 +51,7 @@ void PutLastIndex(NBObjectBase* regexp, double index, bool throwError)
 // TypeError raised), 2 threw.
 int TextOf(const ScriptValue* value, std::string* text, const char* failure)
 {
-    ScriptValue converted;
-    const int status = JS_ToString(&converted, value);
-    if (status == 0) {
-        const char* chars = StringValueText(&converted);
-        text->assign(chars != nullptr ? chars : "");
-    }
-    ReleaseValue(&converted);
+    const int status = JS_ToText(value, text);
     if (status == 1)
         JS_ThrowTypeError(failure);
     return status;
@@ -225,7 +219,7 @@ void JS_RegExpTest(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int a
         return;
     const int length = static_cast<int>(text.size());
     int vector[30];
-    JS_ResultBool(result, start >= 0 && start <= length && pattern->Exec(text.c_str(), length, start, vector, 30) >= 0);
+    Result_SetBool(result, start >= 0 && start <= length && pattern->Exec(text.c_str(), length, start, vector, 30) >= 0);
 }
 
 void JS_RegExpToString(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
@@ -255,14 +249,8 @@ void JS_InitRegExp()
     JS_DefineMethod(prototype, "toString", JS_RegExpToString, 0, flags);
     JS_DefineMethod(prototype, "exec", JS_RegExpExec, 1, flags);
     JS_DefineMethod(prototype, "test", JS_RegExpTest, 1, flags);
-    CScriptRef* constructor = JS_NewNativeMethod(JS_RegExp_Construct, 2);
+    CScriptRef* constructor = JS_NewConstructor(JS_RegExp_Construct, JS_RegExp_Construct, 2, prototype, flags);
     GC_PushRoot(constructor);
-    constructor->m_construct = JS_RegExp_Construct;
-    ScriptValue* slot = constructor->NumberedSlot(0);
-    slot->obj = prototype;
-    slot->flags = flags;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(constructor, prototype);
     prototype->AddMemberObject("constructor", constructor, 0);
     GlobalObject->AddMemberObject("RegExp", constructor, 0);
     GC_PopRoot();

@@ -13,11 +13,11 @@
 #include "js/JSObject.h"
 #include "js/JSRegExp.h"
 #include "js/JSRegExpPattern.h"
-#include "js/JSResult.h"
+#include "js/JSStringObject.h"
 #include "vm/GC.h"
 #include "vm/JSRuntime.h"
+#include "vm/Results.h"
 #include "vm/ScriptString.h"
-#include "vm/TextBuffer.h"
 #include "vm/Variables.h"
 
 namespace {
@@ -165,7 +165,7 @@ void JS_RegExpMatchText(ScriptValue* result, const std::string& text, int argCou
         if (LengthOf(made) == 0)
             SetNull(result);
         else
-            JS_ResultObject(result, made);
+            Result_SetObject(result, made);
     }
     ReleaseValue(&input);
     GC_PopRoot();
@@ -180,7 +180,7 @@ void JS_RegExpSearchText(ScriptValue* result, const std::string& text, int argCo
     int vector[30];
     const int found =
         pattern != nullptr ? pattern->Exec(text.c_str(), static_cast<int>(text.size()), 0, vector, 30) : -1;
-    JS_ResultNumber(result, found >= 0 ? vector[0] : -1);
+    Result_SetReal(result, found >= 0 ? vector[0] : -1);
 }
 
 void JS_RegExpReplaceText(ScriptValue* result, const std::string& text, NBObjectBase* regexp,
@@ -248,22 +248,8 @@ void JS_RegExpReplaceText(ScriptValue* result, const std::string& text, NBObject
             call[match.substrings.size()].real = match.start;
             call[match.substrings.size()].kind = KIND_NUMBER;
             MakeStringValue(&call.back(), text.c_str());
-            ScriptValue returned;
-            SetValueUndefined(&returned);
-            const int status = JS_CallFunctionObject(GlobalScopeChain, &returned,
-                                                     static_cast<CScriptRef*>(replaceValue->obj),
-                                                     static_cast<int>(call.size()), call.data());
-            for (ScriptValue& value : call)
-                ReleaseValue(&value);
-            if (status != 0) {
-                ReleaseValue(&returned);
+            if (!JS_StringCallReplacer(replaceValue, static_cast<int>(call.size()), call.data(), &out))
                 return;
-            }
-            TextBuffer piece;
-            piece.AppendValue(&returned);
-            ReleaseValue(&returned);
-            const char* pieceText = piece.Text();
-            out += pieceText != nullptr ? pieceText : "";
         }
         const size_t to = m + 1 < matches.size() ? static_cast<size_t>(matches[m + 1].start) : text.size();
         if (to > static_cast<size_t>(match.end))

@@ -7,9 +7,9 @@
 
 #include "js/JSConvert.h"
 #include "js/JSException.h"
-#include "js/JSResult.h"
 #include "js/JSStringObject.h"
 #include "js/UTF8Decode.h"
+#include "vm/Results.h"
 #include "vm/ScriptString.h"
 
 namespace {
@@ -18,16 +18,7 @@ namespace {
 // threw.
 int ArgumentText(int argCount, ScriptValue* args, int index, std::string* text)
 {
-    ScriptValue undefined;
-    SetValueUndefined(&undefined);
-    ScriptValue converted;
-    const int status = JS_ToString(&converted, argCount > index ? &args[index] : &undefined);
-    if (status == 0) {
-        const char* chars = StringValueText(&converted);
-        text->assign(chars != nullptr ? chars : "");
-    }
-    ReleaseValue(&converted);
-    return status;
+    return JS_ToText(argCount > index ? &args[index] : nullptr, text);
 }
 
 // Each code point of the text through the mapping, re-encoded.
@@ -76,7 +67,7 @@ void JS_StringIndexOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*, in
     const C_UTF16String needle(search.c_str());
     int32_t start = argCount >= 2 ? JS_StringIntegerArgument(&args[1]) : 0;
     start = std::clamp(start, 0, units.Length());
-    JS_ResultNumber(result, units.IndexOf(needle, start));
+    Result_SetReal(result, units.IndexOf(needle, start));
 }
 
 void JS_StringLastIndexOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
@@ -97,7 +88,7 @@ void JS_StringLastIndexOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*
             break;
         }
     }
-    JS_ResultNumber(result, static_cast<double>(found));
+    Result_SetReal(result, static_cast<double>(found));
 }
 
 void JS_StringLocaleCompare(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
@@ -107,7 +98,7 @@ void JS_StringLocaleCompare(ScriptValue* result, NBObjectBase* self, NBObjectBas
     if (JS_StringThisText(self, &text) != 0 || ArgumentText(argCount, args, 0, &that) != 0)
         return;
     const int order = strcmp(text.c_str(), that.c_str());
-    JS_ResultNumber(result, order < 0 ? -1 : (order > 0 ? 1 : 0));
+    Result_SetReal(result, order < 0 ? -1 : (order > 0 ? 1 : 0));
 }
 
 void JS_StringSlice(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)

@@ -11,9 +11,9 @@
 #include "js/JSGlobalFunctions.h"
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
-#include "js/JSResult.h"
 #include "js/UTF8Decode.h"
 #include "vm/GC.h"
+#include "vm/Results.h"
 #include "vm/ScriptString.h"
 #include "vm/Variables.h"
 
@@ -131,14 +131,7 @@ int JS_StringThisText(NBObjectBase* self, std::string* text)
     ScriptValue thisValue;
     thisValue.obj = self;
     thisValue.kind = KIND_OBJECT;
-    ScriptValue converted;
-    const int status = JS_ToString(&converted, &thisValue);
-    if (status == 0) {
-        const char* chars = StringValueText(&converted);
-        text->assign(chars != nullptr ? chars : "");
-    }
-    ReleaseValue(&converted);
-    return status;
+    return JS_ToText(&thisValue, text);
 }
 
 int32_t JS_StringIntegerArgument(const ScriptValue* value)
@@ -254,18 +247,31 @@ void JS_StringValueOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*, in
     SetStringValue(result, text != nullptr ? text : "");
 }
 
-void JS_StringCharAt(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
+namespace {
+
+// The unit at the first argument's position in this's text; false with a
+// TypeError raised when this does not convert.
+bool UnitArgument(NBObjectBase* self, int argCount, ScriptValue* args, uint16_t* unit)
 {
     std::string text;
     if (JS_StringThisText(self, &text) != 0) {
         JS_ThrowTypeError("NoMessage");
-        return;
+        return false;
     }
     ScriptValue value;
     MakeStringValue(&value, text.c_str());
-    const int32_t position = argCount >= 1 ? JS_StringIntegerArgument(&args[0]) : 0;
-    const uint16_t unit = JS_UTF16UnitAt(&value, position);
+    *unit = JS_UTF16UnitAt(&value, argCount >= 1 ? JS_StringIntegerArgument(&args[0]) : 0);
     ReleaseValue(&value);
+    return true;
+}
+
+}  // namespace
+
+void JS_StringCharAt(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
+{
+    uint16_t unit = 0;
+    if (!UnitArgument(self, argCount, args, &unit))
+        return;
     if (unit == 0)
         SetStringValue(result, "");
     else
@@ -274,16 +280,9 @@ void JS_StringCharAt(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int
 
 void JS_StringCharCodeAt(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
 {
-    std::string text;
-    if (JS_StringThisText(self, &text) != 0) {
-        JS_ThrowTypeError("NoMessage");
-        return;
-    }
-    ScriptValue value;
-    MakeStringValue(&value, text.c_str());
-    const int32_t position = argCount >= 1 ? JS_StringIntegerArgument(&args[0]) : 0;
-    JS_ResultNumber(result, JS_UTF16UnitAt(&value, position));
-    ReleaseValue(&value);
+    uint16_t unit = 0;
+    if (UnitArgument(self, argCount, args, &unit))
+        Result_SetReal(result, unit);
 }
 
 void JS_StringFromCharCode(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
@@ -311,11 +310,7 @@ void JS_InitString()
     JS_Prototypes.string = prototype;
     prototype->AddMemberReal("length", 0, 0);
     prototype->AddMemberString(kPrimitive, "", 0);
-    const struct {
-        const char* name;
-        NativeRoutine routine;
-        int length;
-    } kMethods[] = {
+    const JSMethodRow kMethods[] = {
         {"toString", JS_StringValueOf, 0},       {"valueOf", JS_StringValueOf, 0},
         {"charAt", JS_StringCharAt, 1},          {"charCodeAt", JS_StringCharCodeAt, 1},
         {"concat", JS_StringConcat, 1},          {"indexOf", JS_StringIndexOf, 1},
@@ -327,16 +322,9 @@ void JS_InitString()
         {"toUpperCase", JS_StringToUpperCase, 0}, {"toLocaleUpperCase", JS_Unimplemented, 0},
         {"trim", JS_StringTrim, 0},
     };
-    for (const auto& row : kMethods)
-        JS_DefineMethod(prototype, row.name, row.routine, row.length, PROP_CONFIGURABLE | PROP_WRITABLE);
-    CScriptRef* constructor = JS_NewNativeMethod(JS_StringCall, 1);
+    JS_DefineMethods(prototype, kMethods, PROP_CONFIGURABLE | PROP_WRITABLE);
+    CScriptRef* constructor = JS_NewConstructor(JS_StringCall, JS_String_Construct, 1, prototype, 0);
     GC_PushRoot(constructor);
-    constructor->m_construct = JS_String_Construct;
-    ScriptValue* slot = constructor->NumberedSlot(0);
-    slot->obj = prototype;
-    slot->flags = 0;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(constructor, prototype);
     JS_DefineMethod(constructor, "fromCharCode", JS_StringFromCharCode, 1, 0);
     prototype->AddMemberObject("constructor", constructor, 0);
     GlobalObject->AddMemberObject("String", constructor, 0);

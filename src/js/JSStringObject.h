@@ -36,6 +36,10 @@ void JS_AppendUTF8(std::string* text, uint32_t codePoint);
 // The separator matched byte-wise at q: its end, or -1.
 int64_t JS_SplitMatch(const char* text, int64_t q, const char* separator);
 
+// Calls a replace call-back with the global scope as this, releases the
+// arguments and appends the text form of its result; false when it threw or
+// could not be called.
+bool JS_StringCallReplacer(const ScriptValue* function, int argCount, ScriptValue* args, std::string* out);
 // The text of this for the methods: 0 done, 1 not convertible, 2 threw.
 int JS_StringThisText(NBObjectBase* self, std::string* text);
 // An integer argument: JS_ToInteger truncated to 32 bits, values outside

@@ -9,10 +9,10 @@
 #include "js/JSException.h"
 #include "js/JSObject.h"
 #include "js/JSRegExp.h"
-#include "js/JSResult.h"
 #include "js/JSStringObject.h"
 #include "vm/GC.h"
 #include "vm/JSRuntime.h"
+#include "vm/Results.h"
 #include "vm/ScriptString.h"
 #include "vm/TextBuffer.h"
 #include "vm/Variables.h"
@@ -23,13 +23,7 @@ namespace {
 // threw.
 int TextOf(const ScriptValue* value, std::string* text)
 {
-    ScriptValue converted;
-    const int status = JS_ToString(&converted, value);
-    if (status == 0) {
-        const char* chars = StringValueText(&converted);
-        text->assign(chars != nullptr ? chars : "");
-    }
-    ReleaseValue(&converted);
+    const int status = JS_ToText(value, text);
     if (status == 1)
         JS_ThrowTypeError("NoMessage");
     return status;
@@ -55,6 +49,22 @@ void AppendPiece(NBObjectBase* array, const char* text, size_t length)
 }
 
 }  // namespace
+
+bool JS_StringCallReplacer(const ScriptValue* function, int argCount, ScriptValue* args, std::string* out)
+{
+    ScriptValue returned;
+    SetValueUndefined(&returned);
+    const int status = JS_CallValue(GlobalScopeChain, &returned, function, argCount, args);
+    for (int i = 0; i < argCount; ++i)
+        ReleaseValue(&args[i]);
+    if (status == 0) {
+        TextBuffer piece;
+        piece.AppendValue(&returned);
+        out->append(piece.Text() != nullptr ? piece.Text() : "");
+    }
+    ReleaseValue(&returned);
+    return status == 0;
+}
 
 void JS_StringReplace(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
 {
@@ -87,19 +97,8 @@ void JS_StringReplace(ScriptValue* result, NBObjectBase* self, NBObjectBase*, in
         call[1].real = static_cast<double>(at);
         call[1].kind = KIND_NUMBER;
         MakeStringValue(&call[2], text.c_str());
-        ScriptValue returned;
-        SetValueUndefined(&returned);
-        const int status = JS_CallValue(GlobalScopeChain, &returned, replaceValue, 3, call);
-        for (ScriptValue& value : call)
-            ReleaseValue(&value);
-        if (status != 0) {
-            ReleaseValue(&returned);
+        if (!JS_StringCallReplacer(replaceValue, 3, call, &out))
             return;
-        }
-        TextBuffer piece;
-        piece.AppendValue(&returned);
-        ReleaseValue(&returned);
-        out += piece.Text() != nullptr ? piece.Text() : "";
     } else {
         std::string pattern;
         if (TextOf(replaceValue, &pattern) != 0)
@@ -181,7 +180,7 @@ void JS_StringSplit(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int 
     }
     GC_PopRoot();
     if (done)
-        JS_ResultObject(result, made);
+        Result_SetObject(result, made);
 }
 
 void JS_StringMatch(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)

@@ -43,7 +43,7 @@ protected:
     }
 };
 
-std::string Show(double number)
+std::string ShowNumber(double number)
 {
     if (std::isnan(number))
         return "NaN";
@@ -85,7 +85,7 @@ TEST_F(JSMathNumber, MathFunctions)
         {"sqrt", {Text("16")}, "4"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Show(Math(c.name, c.args)), c.expected) << c.name;
+        EXPECT_EQ(ShowNumber(Math(c.name, c.args)), c.expected) << c.name;
     for (int i = 0; i < 100; ++i) {
         const double r = Math("random", {});
         EXPECT_GE(r, 0.0);

@@ -48,37 +48,6 @@ protected:
             ReleaseValue(&arg);
         return made;
     }
-
-    // Texts and numbers as the tables write them; arrays in brackets.
-    static std::string Show(const ScriptValue& value)
-    {
-        switch (value.Kind()) {
-        case KIND_STRING:
-            return "'" + TextOf(value) + "'";
-        case KIND_NUMBER: {
-            char text[32];
-            snprintf(text, sizeof text, "%g", value.real);
-            return text;
-        }
-        case KIND_UNDEFINED:
-            return "undefined";
-        case KIND_NULL:
-            return "null";
-        case KIND_BOOL:
-            return value.real != 0 ? "true" : "false";
-        case KIND_OBJECT:
-            break;
-        default:
-            return "?";
-        }
-        if (!JS_IsArrayObject(value.obj))
-            return "object";
-        std::string text = "[";
-        NBObjectBase* store = JS_ElementStoreOf(value.obj);
-        for (int32_t i = 0; i < store->m_slotCount; ++i)
-            text += (i > 0 ? "," : "") + Show(store->m_slots[i]);
-        return text + "]";
-    }
 };
 
 TEST_F(JSStrings, UTF16PositionsAndIndexProperties)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "../vm/InterpreterTestSupport.h"
 #include "js/JSException.h"
 #include "js/JSInstall.h"
+#include "js/JSArrayElements.h"
 #include "js/JSCall.h"
+#include "js/JSElementStore.h"
 #include "js/JSInternalFunctions.h"
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
@@ -101,6 +104,40 @@ protected:
         ScriptValue value;
         JS_Get(GlobalObject, &value, name);
         return value;
+    }
+
+    // A value as the tables write it: numbers plainly, texts in quotes,
+    // arrays in brackets with holes left empty.
+    static std::string Show(const ScriptValue& value)
+    {
+        switch (value.Kind()) {
+        case KIND_NUMBER: {
+            char text[32];
+            snprintf(text, sizeof text, "%g", value.real);
+            return text;
+        }
+        case KIND_STRING:
+            return "'" + TextOf(value) + "'";
+        case KIND_UNDEFINED:
+            return "undefined";
+        case KIND_NULL:
+            return "null";
+        case KIND_BOOL:
+            return value.real != 0 ? "true" : "false";
+        case KIND_UNSET:
+            return "";
+        case KIND_OBJECT:
+            break;
+        default:
+            return "?";
+        }
+        if (!JS_IsArrayObject(value.obj))
+            return "object";
+        std::string text = "[";
+        NBObjectBase* store = JS_ElementStoreOf(value.obj);
+        for (int32_t i = 0; i < store->m_slotCount; ++i)
+            text += (i > 0 ? "," : "") + Show(store->m_slots[i]);
+        return text + "]";
     }
 
     static NBObjectBase* NewObject()
