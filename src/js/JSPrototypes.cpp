@@ -51,6 +51,8 @@ void JS_CreatePrototypes()
     if (JS_Prototypes.object != nullptr)
         return;
     GC_AddRootVisitor(VisitPrototypes);
+    // The collector's shutdown frees them with every other object.
+    GC_AddShutdownHook(JS_ClearPrototypes);
     JS_Prototypes.object = MakePrototype("[[Object]]", nullptr);
     ScriptValue function;
     CScriptRef* functionPrototype = NewScriptRefValue(&function);

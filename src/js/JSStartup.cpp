@@ -22,8 +22,8 @@ void JS_InitGlobalObjects()
 {
     if (GlobalObject == nullptr)
         return;
-    // The collector's shutdown of a previous game freed the prototypes it
-    // made; they are forgotten, never reused.
+    // Prototypes left from a game that did not end through the collector's
+    // shutdown are not reused either.
     JS_ClearPrototypes();
     JS_CreatePrototypes();
     JS_InitFunction();

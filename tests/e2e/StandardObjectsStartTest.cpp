@@ -53,6 +53,15 @@ room twin width=320 height=200 speed=30
 end
 )";
 
+const char* const kPlainGame = R"(
+game name="Plain" width=320 height=200 v2=1
+object o_plain
+end
+room rm_plain width=320 height=200 speed=30
+    instance o_plain x=0 y=0
+end
+)";
+
 ScriptValue Member(NBObjectBase* object, const char* name)
 {
     ScriptValue value;
@@ -124,6 +133,14 @@ TEST(StandardObjectsStartTest, AGameWithCollectionStartsWithTheStandardObjects)
             << game.Output();
         EXPECT_EQ(game.Finish(), 0);
     }
+    // A game without collection after them: the runtime forgot the objects
+    // the collector's shutdown freed, so its end marks no freed object.
+    GameRun game;
+    game.WriteGame(kPlainGame);
+    game.Start();
+    EXPECT_EQ(game.Frames(1), 1);
+    EXPECT_EQ(JS_Prototypes.object, nullptr);
+    EXPECT_EQ(game.Finish(), 0);
 }
 
 }  // namespace
