@@ -26,6 +26,7 @@
 #include "data/Objects.h"
 #include "data/Options.h"
 #include "data/Path.h"
+#include "data/ResourceNames.h"
 #include "data/RoomTable.h"
 #include "data/Scripts.h"
 #include "data/ShaderChunk.h"
@@ -583,6 +584,8 @@ bool ProcessChunks(uint8_t* block, uint32_t size)
     MemFree(chunks);
     if (!ok)
         return false;
+    if (GCEnabled)
+        JS_CreateResourceObject(ResourceNames_Walk);
     if (CompiledInterface != nullptr && !ResolveCompiledNames())
         return false;
     if (unknown) {

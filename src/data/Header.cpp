@@ -9,6 +9,7 @@
 #include "data/GameDataFile.h"
 #include "data/RoomTable.h"
 #include "debug/Console.h"
+#include "js/JSStartup.h"
 #include "vm/GC.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
@@ -149,6 +150,9 @@ bool GEN8_Load(uint32_t payload, uint32_t length)
     ReadWindow(h);
     if (!RoomOrder_Load(payload, length, Header.version))
         return false;
+    // Scripts see the standard objects from the first code that runs.
+    if (GCEnabled)
+        JS_InitGlobalObjects();
 
     Header.framesPerSecond = 0.0f;
     if (Header.version >= 14 && g_IsVersion2Runtime) {

@@ -85,13 +85,8 @@ void JS_InitBoolean()
     prototype->AddMemberBool(kPrimitive, false, 0);
     JS_DefineMethod(prototype, "toString", JS_BooleanToString, 0, 0);
     JS_DefineMethod(prototype, "valueOf", JS_BooleanValueOf, 0, 0);
-    CScriptRef* constructor = JS_NewNativeMethod(JS_BooleanCall, 0);
-    constructor->m_construct = JS_BooleanConstruct;
-    ScriptValue* slot = constructor->NumberedSlot(0);
-    slot->obj = prototype;
-    slot->flags = PROP_CONFIGURABLE | PROP_WRITABLE;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(constructor, prototype);
+    CScriptRef* constructor =
+        JS_NewConstructor(JS_BooleanCall, JS_BooleanConstruct, 0, prototype, PROP_CONFIGURABLE | PROP_WRITABLE);
     prototype->AddMemberObject("constructor", constructor, 0);
     GlobalObject->AddMemberObject("Boolean", constructor, 0);
 }

@@ -303,9 +303,33 @@ CScriptRef* JS_NewNativeMethod(NativeRoutine routine, int argCount)
     return function;
 }
 
+void JS_SetFunctionPrototype(CScriptRef* function, NBObjectBase* prototype, uint32_t flags)
+{
+    ScriptValue* slot = function->NumberedSlot(0);
+    slot->obj = prototype;
+    slot->flags = flags;
+    slot->kind = KIND_OBJECT;
+    GC_WriteBarrier(function, prototype);
+}
+
+CScriptRef* JS_NewConstructor(NativeRoutine call, NativeRoutine construct, int argCount, NBObjectBase* prototype,
+                              uint32_t prototypeFlags)
+{
+    CScriptRef* constructor = JS_NewNativeMethod(call, argCount);
+    constructor->m_construct = construct;
+    JS_SetFunctionPrototype(constructor, prototype, prototypeFlags);
+    return constructor;
+}
+
 void JS_DefineMethod(NBObjectBase* object, const char* name, NativeRoutine routine, int argCount, uint32_t flags)
 {
     object->AddMemberObject(name, JS_NewNativeMethod(routine, argCount), flags);
+}
+
+void JS_DefineMethods(NBObjectBase* object, std::span<const JSMethodRow> rows, uint32_t flags)
+{
+    for (const JSMethodRow& row : rows)
+        JS_DefineMethod(object, row.name, row.routine, row.argCount, flags);
 }
 
 NBObjectBase* JS_CreateNativeAccessorPair(NativeRoutine getter, NativeRoutine setter)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "vm/ObjectBase.h"
 #include "vm/Variables.h"
@@ -52,6 +53,21 @@ CScriptRef* JS_NewFunctionObject(ScriptValue* result);
 // A native method: a new function object running the routine, "length"
 // argCount (flags 0).
 CScriptRef* JS_NewNativeMethod(NativeRoutine routine, int argCount);
+// A function's prototype slot (numbered slot 0) holds the object with the
+// flags.
+void JS_SetFunctionPrototype(CScriptRef* function, NBObjectBase* prototype, uint32_t flags);
+// A standard constructor: a native method running call, whose construct
+// routine is construct and whose prototype slot holds the prototype.
+CScriptRef* JS_NewConstructor(NativeRoutine call, NativeRoutine construct, int argCount, NBObjectBase* prototype,
+                              uint32_t prototypeFlags);
+// One method of a standard object's table.
+struct JSMethodRow {
+    const char* name;
+    NativeRoutine routine;
+    int argCount;
+};
+// Defines every row's method on the object with the flags.
+void JS_DefineMethods(NBObjectBase* object, std::span<const JSMethodRow> rows, uint32_t flags);
 // Defines a native method on the object under the name with the flags.
 void JS_DefineMethod(NBObjectBase* object, const char* name, NativeRoutine routine, int argCount, uint32_t flags);
 

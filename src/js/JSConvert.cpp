@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "debug/Console.h"
 #include "js/JSBooleanObject.h"
 #include "js/JSCall.h"
+#include "js/JSNumberObject.h"
 #include "js/JSNumberText.h"
 #include "js/JSObject.h"
+#include "js/JSStringObject.h"
 #include "js/UTF8Decode.h"
 #include "vm/JSRuntime.h"
 #include "vm/RuntimeError.h"
@@ -233,6 +236,20 @@ int JS_ToString(ScriptValue* result, const ScriptValue* value)
     return 0;
 }
 
+int JS_ToText(const ScriptValue* value, std::string* text)
+{
+    ScriptValue undefined;
+    SetValueUndefined(&undefined);
+    ScriptValue converted;
+    const int status = JS_ToString(&converted, value != nullptr ? value : &undefined);
+    if (status == 0) {
+        const char* chars = StringValueText(&converted);
+        text->assign(chars != nullptr ? chars : "");
+    }
+    ReleaseValue(&converted);
+    return status;
+}
+
 bool JS_ToBoolean(const ScriptValue* value)
 {
     switch (value->Kind()) {
@@ -325,15 +342,50 @@ int F_JS_ToObject(ScriptValue* result, const ScriptValue* value)
         ReleaseValue(result);
         JS_NewBooleanObject(result, value->real != 0.0);
         return 0;
-    case KIND_UNDEFINED:
-    case KIND_NULL:
     case KIND_NUMBER:
     case KIND_INT32:
-    case KIND_INT64:
-    case KIND_STRING:
+    case KIND_INT64: {
+        ScriptValue argument = *value;
+        ReleaseValue(result);
+        JS_Number_Construct(result, nullptr, nullptr, 1, &argument);
+        ReleaseValue(&argument);
+        return 0;
+    }
+    case KIND_STRING: {
+        ScriptValue argument = *value;
+        ReleaseValue(result);
+        JS_String_Construct(result, nullptr, nullptr, 1, &argument);
+        ReleaseValue(&argument);
+        return 0;
+    }
+    case KIND_UNDEFINED:
+    case KIND_NULL:
         return 1;
     default:
         ReportError("unhandled type (%d) for F_JS_ToObject", static_cast<int>(value->Kind()));
+        return 1;
+    }
+}
+
+int JS_ToObjectNoWrap(ScriptValue* result, const ScriptValue* value)
+{
+    switch (value->Kind()) {
+    case KIND_OBJECT:
+        memcpy(static_cast<void*>(result), static_cast<const void*>(value), sizeof(ScriptValue));
+        return 0;
+    case KIND_NUMBER:
+    case KIND_INT32:
+    case KIND_INT64:
+        DebugConsole->Output("should be converting this to a Boolean or Number but they don't exist yet\n");
+        return 1;
+    case KIND_STRING:
+        DebugConsole->Output("should be converting this to a String but they don't exist yet\n");
+        return 1;
+    case KIND_UNDEFINED:
+    case KIND_NULL:
+        return 1;
+    default:
+        ReportError("unhandled type for F_JS_ToObject");
         return 1;
     }
 }

@@ -7,6 +7,8 @@
 // script exception is unwinding (the caller returns at once, passing 2 on).
 #pragma once
 
+#include <string>
+
 #include "vm/ObjectBase.h"
 
 // Hints of ToPrimitive.
@@ -20,16 +22,21 @@ int JS_Object_DefaultValue(NBObjectBase* object, ScriptValue* result, int hint);
 int JS_ToNumber(ScriptValue* result, const ScriptValue* value);
 int JS_ToString(ScriptValue* result, const ScriptValue* value);
 bool JS_ToBoolean(const ScriptValue* value);
+// JS_ToString into a text of the caller's (left as it was unless 0); an
+// absent value (null) converts as undefined.
+int JS_ToText(const ScriptValue* value, std::string* text);
 // The integer as a number value.
 int JS_ToInt32(ScriptValue* result, const ScriptValue* value);
 int JS_ToUint32(ScriptValue* result, const ScriptValue* value);
 double JS_ToInteger(const ScriptValue* value);
 // result becomes an object value of the value's object: an object as it is,
-// a truth value a new Boolean object; undefined and null do not convert (1).
-// Numbers and texts need the wrapper objects of the Number and String
-// constructors, which are not part of the runtime yet: they do not convert
-// either.
+// a number a new Number object, a text a new String object, a truth value a
+// new Boolean object; undefined and null do not convert (1).
 int F_JS_ToObject(ScriptValue* result, const ScriptValue* value);
+// The conversion of defineProperties: an object as it is (no references
+// taken); every other value fails (1), with a note on the debug console for
+// numbers and texts.
+int JS_ToObjectNoWrap(ScriptValue* result, const ScriptValue* value);
 // The number of a text as ToNumber reads it (white space around it; hex,
 // Infinity and decimal forms; else NaN).
 double JS_TextToNumber(const char* text);

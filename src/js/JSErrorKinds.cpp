@@ -68,13 +68,7 @@ CScriptRef* JS_CreateErrorKind(const char* name, NativeRoutine builder, NBObject
     prototype->AddMemberString("name", name, PROP_CONFIGURABLE | PROP_WRITABLE);
     prototype->AddMemberString("message", "", PROP_CONFIGURABLE | PROP_WRITABLE);
     JS_DefineMethod(prototype, "toString", JS_ErrorToString, 0, PROP_CONFIGURABLE | PROP_WRITABLE);
-    CScriptRef* constructor = JS_NewNativeMethod(builder, 0);
-    constructor->m_construct = builder;
-    ScriptValue* slot = constructor->NumberedSlot(0);
-    slot->obj = prototype;
-    slot->flags = PROP_CONFIGURABLE | PROP_WRITABLE;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(constructor, prototype);
+    CScriptRef* constructor = JS_NewConstructor(builder, builder, 0, prototype, PROP_CONFIGURABLE | PROP_WRITABLE);
     prototype->AddMemberObject("constructor", constructor, 0);
     GC_PopRoot();
     return constructor;

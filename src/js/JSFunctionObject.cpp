@@ -174,13 +174,7 @@ void JS_InitFunction()
     JS_DefineMethod(prototype, "apply", JS_FunctionApply, 1, PROP_CONFIGURABLE | PROP_WRITABLE);
     JS_DefineMethod(prototype, "call", JS_FunctionCall, 1, PROP_CONFIGURABLE | PROP_WRITABLE);
     JS_DefineMethod(prototype, "bind", JS_FunctionBind, 1, PROP_CONFIGURABLE | PROP_WRITABLE);
-    CScriptRef* constructor = JS_NewNativeMethod(DoNothing, 0);
-    constructor->m_construct = DoNothing;
-    ScriptValue* slot = constructor->NumberedSlot(0);
-    slot->obj = prototype;
-    slot->flags = PROP_CONFIGURABLE | PROP_WRITABLE;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(constructor, prototype);
+    CScriptRef* constructor = JS_NewConstructor(DoNothing, DoNothing, 0, prototype, PROP_CONFIGURABLE | PROP_WRITABLE);
     prototype->AddMemberObject("constructor", constructor, 0);
     GlobalObject->AddMemberObject("Function", constructor, 0);
 }

@@ -10,6 +10,9 @@
 #include "js/JSException.h"
 #include "js/JSNumberText.h"
 #include "js/JSObject.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/GC.h"
+#include "vm/VarId.h"
 #include "vm/Variables.h"
 
 namespace {
@@ -33,6 +36,46 @@ bool NumberArgument(int argCount, ScriptValue* args, double* number)
     *number = converted.Kind() == KIND_NUMBER ? converted.real : NAN;
     ReleaseValue(&converted);
     return status != 2;
+}
+
+// The built-ins object: the registered functions as function objects, the
+// global variables' values of this moment and the built-in global variables
+// as accessor pairs, all read-only and permanent.
+NBObjectBase* NewBuiltinsObject()
+{
+    ScriptValue value;
+    NBObjectBase* builtins = JS_NewPlainObjectValue(&value);
+    GC_PushRoot(builtins);
+    for (int32_t index = 0; index < BuiltinFunctionCount; ++index) {
+        const char* name = nullptr;
+        BuiltinRoutine routine = nullptr;
+        int32_t argCount = 0;
+        int32_t flag = 0;
+        BuiltinFunction_GetInfo(index, &name, &routine, &argCount, &flag);
+        if (name == nullptr || routine == nullptr)
+            continue;
+        // A built-in's self and other are instances, and every instance is
+        // an object at the same address: the native shape calls it as it is.
+        builtins->AddMemberObject(name, JS_NewNativeMethod(reinterpret_cast<NativeRoutine>(routine), argCount),
+                                  PROP_ENUMERABLE);
+    }
+    NBObjectBase* global = GlobalObject;
+    for (int32_t slot = 0; global->m_slots != nullptr && slot < global->m_slotCapacity; ++slot) {
+        const char* name = VarId_GetName(nullptr, -5, VARIABLE_ID_USER_BASE + slot);
+        const ScriptValue* held = &global->m_slots[slot];
+        if (held->Kind() == KIND_UNSET || strcmp(name, "<unknown variable>") == 0 || strcmp(name, "global") == 0)
+            continue;
+        builtins->AddMemberValue(name, held, PROP_ENUMERABLE);
+    }
+    for (int32_t index = 0; index < BuiltinVariableCount; ++index) {
+        const BuiltinVariable& variable = BuiltinVariables[index];
+        if (variable.name == nullptr || !IsBuiltinGlobalVariableName(variable.name))
+            continue;
+        builtins->AddMemberObject(variable.name, JS_CreateAccessorPair(variable.getter, variable.setter),
+                                  PROP_ENUMERABLE);
+    }
+    GC_PopRoot();
+    return builtins;
 }
 
 }  // namespace
@@ -77,5 +120,13 @@ void JS_InitGlobalFunctions()
     JS_DefineMethod(global, "parseFloat", F_JS_ParseFloat, 0, methodFlags);
     for (const char* name : {"decodeURI", "decodeURIComponent", "encodeURI", "encodeURIComponent"})
         JS_DefineMethod(global, name, JS_Unimplemented, 0, methodFlags);
+    NBObjectBase* builtins = NewBuiltinsObject();
+    global->AddMemberObject("vt", builtins, PROP_ENUMERABLE);
     global->AddMemberObject("global", global, PROP_ENUMERABLE);
+    // A name the global object lacks is looked up among the engine's
+    // built-ins, which end the chain.
+    builtins->m_scope = nullptr;
+    global->m_scope = builtins;
+    GC_WriteBarrier(global, builtins);
+    GlobalScopeChain = global;
 }

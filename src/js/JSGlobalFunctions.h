@@ -1,11 +1,15 @@
 // The members of the global object: undefined, NaN, Infinity, the global
-// functions and the self-reference "global".
+// functions, the built-ins object "vt" and the self-reference "global".
 #pragma once
 
 #include "vm/ObjectBase.h"
 
 // Makes the global instance an object of the runtime (class "Object",
-// extensible, the default routines, prototype Object.prototype) and fills it.
+// extensible, the default routines, prototype Object.prototype) and fills it;
+// the built-ins object "vt" (every registered built-in function, the global
+// variables' values at this moment, the built-in global variables as
+// accessor pairs; all flags 1) becomes the global scope chain's second and
+// last object.
 void JS_InitGlobalFunctions();
 
 void JS_IsNaN(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);

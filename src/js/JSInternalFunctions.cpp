@@ -229,11 +229,7 @@ void F_JS_ScriptRef(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     JS_SetPrototype(prototype, JS_Prototypes.object);
     prototype->m_className = "FunctionPrototype";
     GC_PopRoot();
-    ScriptValue* slot = function->NumberedSlot(0);
-    slot->obj = prototype;
-    slot->flags = PROP_CONFIGURABLE | PROP_WRITABLE;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(function, prototype);
+    JS_SetFunctionPrototype(function, prototype, PROP_CONFIGURABLE | PROP_WRITABLE);
     GC_PopRoot();
 }
 

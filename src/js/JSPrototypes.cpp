@@ -16,7 +16,8 @@ namespace {
 void VisitPrototypes(GCGeneration* record)
 {
     NBObjectBase* const objects[] = {JS_Prototypes.object, JS_Prototypes.function, JS_Prototypes.array,
-                                     JS_Prototypes.boolean};
+                                     JS_Prototypes.boolean, JS_Prototypes.number, JS_Prototypes.string,
+                                     JS_Prototypes.date,   JS_Prototypes.regexp};
     for (NBObjectBase* object : objects) {
         if (object != nullptr)
             record->Remember(object, true);
@@ -50,6 +51,8 @@ void JS_CreatePrototypes()
     if (JS_Prototypes.object != nullptr)
         return;
     GC_AddRootVisitor(VisitPrototypes);
+    // The collector's shutdown frees them with every other object.
+    GC_AddShutdownHook(JS_ClearPrototypes);
     JS_Prototypes.object = MakePrototype("[[Object]]", nullptr);
     ScriptValue function;
     CScriptRef* functionPrototype = NewScriptRefValue(&function);

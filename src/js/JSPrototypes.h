@@ -27,6 +27,11 @@ struct JSPrototypeRecord {
     NBObjectBase* array = nullptr;
     NBObjectBase* boolean = nullptr;
     NBObjectBase* error[JS_ERROR_KIND_COUNT] = {};
+    // Made by the builders of their standard objects.
+    NBObjectBase* number = nullptr;
+    NBObjectBase* string = nullptr;
+    NBObjectBase* date = nullptr;
+    NBObjectBase* regexp = nullptr;
 };
 extern JSPrototypeRecord JS_Prototypes;
 
@@ -37,5 +42,6 @@ extern JSPrototypeRecord JS_Prototypes;
 // and each other kind's prototype over Error.prototype. The builders of the
 // standard objects give them their members.
 void JS_CreatePrototypes();
-// Forgets them (the collector or the object table's teardown frees them).
+// Forgets them (the collector or the object table's teardown frees them);
+// the collector's shutdown calls it.
 void JS_ClearPrototypes();

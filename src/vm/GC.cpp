@@ -60,6 +60,8 @@ struct GrowList {
 GrowList<NBObjectBase*> g_rootStack;
 
 GCRootVisitor g_rootVisitors[GC_ROOT_VISITOR_MAX];
+GCShutdownHook g_shutdownHooks[GC_ROOT_VISITOR_MAX];
+int g_shutdownHookCount = 0;
 int g_rootVisitorCount = 0;
 
 // ---------------------------------------------------------------------------
@@ -1154,6 +1156,18 @@ bool GC_AddRootVisitor(GCRootVisitor visitor)
     return true;
 }
 
+bool GC_AddShutdownHook(GCShutdownHook hook)
+{
+    for (int i = 0; i < g_shutdownHookCount; ++i) {
+        if (g_shutdownHooks[i] == hook)
+            return true;
+    }
+    if (hook == nullptr || g_shutdownHookCount == GC_ROOT_VISITOR_MAX)
+        return false;
+    g_shutdownHooks[g_shutdownHookCount++] = hook;
+    return true;
+}
+
 void GC_PushValueObject(const ScriptValue* value, GCGeneration* record)
 {
     if (value->Kind() == KIND_OBJECT || value->Kind() == KIND_ACCESSOR)
@@ -1585,5 +1599,7 @@ void GC_Shutdown()
     }
     GlobalObject = nullptr;
     GlobalScopeChain = nullptr;
+    for (int i = 0; i < g_shutdownHookCount; ++i)
+        g_shutdownHooks[i]();
     GC_StopThread();
 }

@@ -182,6 +182,12 @@ using GCRootVisitor = void (*)(GCGeneration* record);
 constexpr int GC_ROOT_VISITOR_MAX = 16;
 // False when the table is full.
 bool GC_AddRootVisitor(GCRootVisitor visitor);
+// A subsystem that keeps pointers to objects outside the object table's
+// reach forgets them when GC_Shutdown has freed every object. At most
+// GC_ROOT_VISITOR_MAX hooks; registering one twice keeps one.
+using GCShutdownHook = void (*)();
+// False when the table is full.
+bool GC_AddShutdownHook(GCShutdownHook hook);
 // Appends the object of an object or accessor value to the record's root
 // list; other values do nothing.
 void GC_PushValueObject(const ScriptValue* value, GCGeneration* record);

@@ -25,6 +25,14 @@ inline void Result_SetBool(ScriptValue* result, bool truth)
     result->kind = KIND_BOOL;
 }
 
+inline void Result_SetObject(ScriptValue* result, NBObjectBase* object)
+{
+    ReleaseValue(result);
+    result->obj = object;
+    result->flags = 0;
+    result->kind = KIND_OBJECT;
+}
+
 inline void Result_SetUndefined(ScriptValue* result)
 {
     ReleaseValue(result);

@@ -99,7 +99,7 @@ template <typename Visit>
 void WalkScopeChain(Visit visit)
 {
     int32_t steps = ObjectTable.count;
-    for (NBObjectBase* object = GlobalScopeChain; object != nullptr && steps-- >= 0; object = object->m_prototype) {
+    for (NBObjectBase* object = GlobalScopeChain; object != nullptr && steps-- >= 0; object = object->m_scope) {
         if (!visit(object))
             return;
     }

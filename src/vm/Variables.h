@@ -12,7 +12,8 @@
 //   name map's keys are the records' own name copies and every key names its
 //   record's index; a lookup compares the whole name, never the hash alone.
 // - GlobalScopeChain is the global object unless the object runtime put other
-//   objects in front; each object leads to the next through m_prototype.
+//   objects in front or behind; each object leads to the next through m_scope
+//   (an object's prototype is not part of the chain).
 // - VariableMissingTarget is cleared by every target read on entry and set
 //   when it finds no instance.
 // Main thread only; the global object is held as a collector root while its

@@ -12,6 +12,7 @@
 #include "js/JSFunctionObject.h"
 #include "js/JSGlobalFunctions.h"
 #include "js/JSInternalFunctions.h"
+#include "js/JSStartup.h"
 #include "vm/Variables.h"
 
 namespace {
@@ -21,32 +22,7 @@ protected:
     void SetUp() override
     {
         JSTest::SetUp();
-        JS_InitFunction();
-        JS_InitGlobalFunctions();
-        JS_InitBoolean();
-        JS_InitErrors();
-    }
-
-    // Calls the method of the object's chain with this = the object.
-    ScriptValue CallMethod(NBObjectBase* object, const char* name, std::vector<ScriptValue> args = {})
-    {
-        ScriptValue method;
-        JS_Get(object, &method, name);
-        ScriptValue result;
-        SetValueUndefined(&result);
-        EXPECT_TRUE(JS_IsCallable(&method)) << name;
-        if (JS_IsCallable(&method))
-            JS_CallFunctionObject(object, &result, static_cast<CScriptRef*>(method.obj),
-                                  static_cast<int>(args.size()), args.data());
-        ReleaseValue(&method);
-        return result;
-    }
-
-    ScriptValue Global(const char* name)
-    {
-        ScriptValue value;
-        JS_Get(GlobalObject, &value, name);
-        return value;
+        JS_InitGlobalObjects();
     }
 };
 

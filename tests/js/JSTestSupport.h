@@ -5,15 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "../vm/ErrorTestSupport.h"
 #include "../vm/InterpreterTestSupport.h"
 #include "js/JSException.h"
 #include "js/JSInstall.h"
+#include "js/JSArrayElements.h"
+#include "js/JSCall.h"
+#include "js/JSElementStore.h"
 #include "js/JSInternalFunctions.h"
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
+#include "vm/GC.h"
 #include "vm/JSRuntime.h"
 #include "vm/VMCalls.h"
 
@@ -37,6 +43,8 @@ protected:
         PendingException.value = ScriptValue();
         JS_CurrentException = JSExceptionState{};
         JS_ClearPrototypes();
+        // Every object the test made goes, with what its members own.
+        GC_Shutdown();
         g_JsServices = JsServices{};
         VM_InstanceVariableCount = m_savedInstanceVariableCount;
         VMTest::TearDown();
@@ -74,6 +82,62 @@ protected:
         ScriptValue member;
         JS_GetProperty(PendingException.value.obj, &member, name);
         return TextOf(member);
+    }
+
+    // Calls the method of the object's chain with this = the object.
+    static ScriptValue CallMethod(NBObjectBase* object, const char* name, std::vector<ScriptValue> args = {})
+    {
+        ScriptValue method;
+        JS_Get(object, &method, name);
+        ScriptValue result;
+        SetValueUndefined(&result);
+        EXPECT_TRUE(JS_IsCallable(&method)) << name;
+        if (JS_IsCallable(&method))
+            JS_CallFunctionObject(object, &result, static_cast<CScriptRef*>(method.obj),
+                                  static_cast<int>(args.size()), args.data());
+        ReleaseValue(&method);
+        return result;
+    }
+
+    static ScriptValue Global(const char* name)
+    {
+        ScriptValue value;
+        JS_Get(GlobalObject, &value, name);
+        return value;
+    }
+
+    // A value as the tables write it: numbers plainly, texts in quotes,
+    // arrays in brackets with holes left empty.
+    static std::string Show(const ScriptValue& value)
+    {
+        switch (value.Kind()) {
+        case KIND_NUMBER: {
+            char text[32];
+            snprintf(text, sizeof text, "%g", value.real);
+            return text;
+        }
+        case KIND_STRING:
+            return "'" + TextOf(value) + "'";
+        case KIND_UNDEFINED:
+            return "undefined";
+        case KIND_NULL:
+            return "null";
+        case KIND_BOOL:
+            return value.real != 0 ? "true" : "false";
+        case KIND_UNSET:
+            return "";
+        case KIND_OBJECT:
+            break;
+        default:
+            return "?";
+        }
+        if (!JS_IsArrayObject(value.obj))
+            return "object";
+        std::string text = "[";
+        NBObjectBase* store = JS_ElementStoreOf(value.obj);
+        for (int32_t i = 0; i < store->m_slotCount; ++i)
+            text += (i > 0 ? "," : "") + Show(store->m_slots[i]);
+        return text + "]";
     }
 
     static NBObjectBase* NewObject()

@@ -262,7 +262,7 @@ void ThroughScopeLink(NBObjectBase* target)
 void ThroughScopeChain(NBObjectBase* target)
 {
     // The object runtime puts objects in front of the global object.
-    target->m_prototype = GlobalObject;
+    target->m_scope = GlobalObject;
     GlobalScopeChain = target;
 }
 

@@ -467,7 +467,7 @@ protected:
     {
         Variables::SetUp();
         m_front = NBObjectBase::Alloc(4, KIND_UNSET, true);
-        m_front->m_prototype = GlobalObject;
+        m_front->m_scope = GlobalObject;
         GlobalScopeChain = m_front;
     }
 

@@ -1,0 +1,256 @@
+// The JSON object.
+#include "js/JSJSON.h"
+
+#include <json-c/json.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "js/JSArrayObject.h"
+#include "js/JSCall.h"
+#include "js/JSConvert.h"
+#include "js/JSElementStore.h"
+#include "js/JSException.h"
+#include "js/JSNumberText.h"
+#include "js/JSObject.h"
+#include "js/JSPropertyIterator.h"
+#include "vm/GC.h"
+#include "vm/ScriptArray.h"
+#include "vm/ScriptString.h"
+#include "vm/Variables.h"
+
+namespace {
+
+// The objects being converted, outermost first: a cycle leads back into
+// one of them.
+std::vector<NBObjectBase*> g_converting;
+
+json_object* NumberToJson(double number)
+{
+    if (!std::isfinite(number))
+        return nullptr;
+    char text[64];
+    if (number == 0)
+        snprintf(text, sizeof text, "0");
+    else if (JS_FormatNumber(text, &number, sizeof text) == nullptr)
+        snprintf(text, sizeof text, "%.17g", number);
+    return json_object_new_double_s(number, text);
+}
+
+// The JSON value of a script value; false when the conversion was refused
+// (a TypeError raised).
+bool ValueToJson(const ScriptValue* value, json_object** json)
+{
+    *json = nullptr;
+    switch (value->Kind()) {
+    case KIND_NUMBER:
+        *json = NumberToJson(value->real);
+        return true;
+    case KIND_STRING: {
+        const char* text = StringValueText(value);
+        *json = json_object_new_string(text != nullptr ? text : "");
+        return true;
+    }
+    case KIND_ARRAY: {
+        // The engine's arrays row after row, flattened.
+        json_object* array = json_object_new_array();
+        const ScriptArray* record = value->arr;
+        for (int32_t row = 0; record != nullptr && row < record->rowCount; ++row) {
+            const ScriptArrayRow& cells = record->rows[row];
+            for (int32_t column = 0; column < cells.length; ++column) {
+                json_object* element = nullptr;
+                if (!ValueToJson(&cells.values[column], &element)) {
+                    json_object_put(array);
+                    return false;
+                }
+                json_object_array_add(array, element);
+            }
+        }
+        *json = array;
+        return true;
+    }
+    case KIND_OBJECT:
+        *json = JS_ObjectToJson(value);
+        return *json != nullptr;
+    case KIND_INT32:
+        *json = json_object_new_int(value->i32);
+        return true;
+    case KIND_INT64:
+        *json = json_object_new_int(static_cast<int32_t>(value->i64));
+        return true;
+    case KIND_BOOL:
+        *json = json_object_new_boolean(value->real != 0);
+        return true;
+    default:
+        // A pointer's address is never shown to a script; undefined and
+        // the other kinds are null.
+        return true;
+    }
+}
+
+}  // namespace
+
+json_object* JS_ObjectToJson(const ScriptValue* value)
+{
+    NBObjectBase* object = value->obj;
+    if (object == nullptr)
+        return json_object_new_object();
+    for (NBObjectBase* open : g_converting) {
+        if (open == object) {
+            JS_ThrowTypeError("JSON.stringify cannot convert a cyclic structure");
+            return nullptr;
+        }
+    }
+    if (static_cast<int>(g_converting.size()) >= JS_JSON_DEPTH_MAX) {
+        JS_ThrowTypeError("JSON.stringify cannot convert a structure nested this deep");
+        return nullptr;
+    }
+    g_converting.push_back(object);
+    json_object* json = json_object_new_object();
+    JSPropertyIterator names(object);
+    ScriptValue name;
+    bool ok = true;
+    while (ok && names.Next(&name)) {
+        const char* key = StringValueText(&name);
+        ScriptValue property;
+        JS_GetProperty(object, &property, key != nullptr ? key : "");
+        json_object* member = nullptr;
+        ok = ValueToJson(&property, &member);
+        if (ok)
+            json_object_object_add(json, key != nullptr ? key : "", member);
+        ReleaseValue(&name);
+    }
+    g_converting.pop_back();
+    if (!ok) {
+        json_object_put(json);
+        return nullptr;
+    }
+    return json;
+}
+
+void JS_ValueFromJson(json_object* json, ScriptValue* result)
+{
+    ReleaseValue(result);
+    switch (json_object_get_type(json)) {
+    case json_type_object:
+        JS_ObjectFromJson(json, result);
+        return;
+    case json_type_array:
+        JS_ArrayFromJson(json, result);
+        return;
+    case json_type_boolean:
+        result->real = json_object_get_boolean(json) ? 1.0 : 0.0;
+        result->flags = 0;
+        result->kind = KIND_NUMBER;
+        return;
+    case json_type_double:
+    case json_type_int:
+        result->real = json_object_get_double(json);
+        result->flags = 0;
+        result->kind = KIND_NUMBER;
+        return;
+    case json_type_string:
+        MakeStringValue(result, json_object_get_string(json));
+        result->flags = 0;
+        return;
+    case json_type_null:
+    default:
+        SetValueUndefined(result);
+        return;
+    }
+}
+
+void JS_ObjectFromJson(json_object* json, ScriptValue* result)
+{
+    NBObjectBase* object = JS_NewPlainObjectValue(result);
+    GC_PushRoot(object);
+    json_object_object_foreach(json, key, member)
+    {
+        ScriptValue converted;
+        JS_ValueFromJson(member, &converted);
+        converted.flags = PROP_ATTRIBUTES;
+        JS_DefineOwnProperty(object, key, &converted, false);
+        ReleaseValue(&converted);
+    }
+    GC_PopRoot();
+}
+
+void JS_ArrayFromJson(json_object* json, ScriptValue* result)
+{
+    const size_t length = json_object_array_length(json);
+    NBObjectBase* array = JS_NewArrayObject(result, static_cast<int32_t>(length));
+    GC_PushRoot(array);
+    NBObjectBase* store = JS_ElementStoreOf(array);
+    for (size_t i = 0; i < length; ++i) {
+        ScriptValue element;
+        JS_ValueFromJson(json_object_array_get_idx(json, i), &element);
+        JS_ElementStoreSet(store, static_cast<uint32_t>(i), &element);
+        ReleaseValue(&element);
+    }
+    GC_PopRoot();
+}
+
+void JS_JSONParse(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
+{
+    ScriptValue undefined;
+    SetValueUndefined(&undefined);
+    ScriptValue converted;
+    const int status = JS_ToString(&converted, argCount >= 1 ? &args[0] : &undefined);
+    if (status != 0) {
+        ReleaseValue(&converted);
+        if (status == 1)
+            JS_ThrowTypeError("Could not convert JSON.parse argument to string before parsing");
+        return;
+    }
+    const char* chars = StringValueText(&converted);
+    const std::string text = chars != nullptr ? chars : "";
+    ReleaseValue(&converted);
+    json_tokener* tokener = json_tokener_new();
+    // The terminating zero goes in too: it ends a number at the end of the
+    // text, which the tokener would otherwise wait to see continued.
+    json_object* tree = json_tokener_parse_ex(tokener, text.c_str(), static_cast<int>(text.size()) + 1);
+    const json_tokener_error error = json_tokener_get_error(tokener);
+    const size_t offset = json_tokener_get_parse_end(tokener);
+    json_tokener_free(tokener);
+    if (offset < text.size()) {
+        json_object_put(tree);
+        char message[128];
+        snprintf(message, sizeof message, "JSON.parse - unexpected non-whitespace character at pos %d of input",
+                 static_cast<int>(offset));
+        JS_ThrowSyntaxError(message);
+        return;
+    }
+    if (error != json_tokener_success) {
+        json_object_put(tree);
+        JS_ThrowSyntaxError("JSON.parse - error parsing input data");
+        return;
+    }
+    JS_ValueFromJson(tree, result);
+    json_object_put(tree);
+}
+
+void JS_JSONStringify(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
+{
+    ScriptValue undefined;
+    SetValueUndefined(&undefined);
+    json_object* tree = nullptr;
+    g_converting.clear();
+    if (!ValueToJson(argCount >= 1 ? &args[0] : &undefined, &tree))
+        return;
+    SetStringValue(result, json_object_to_json_string(tree));
+    json_object_put(tree);
+}
+
+void JS_InitJSON()
+{
+    ScriptValue value;
+    NBObjectBase* json = JS_NewPlainObjectValue(&value);
+    GC_PushRoot(json);
+    json->m_className = "JSON";
+    JS_DefineMethod(json, "parse", JS_JSONParse, 0, PROP_CONFIGURABLE | PROP_WRITABLE);
+    JS_DefineMethod(json, "stringify", JS_JSONStringify, 0, PROP_CONFIGURABLE | PROP_WRITABLE);
+    GlobalObject->AddMemberObject("JSON", json, 0);
+    GC_PopRoot();
+}

@@ -1,0 +1,205 @@
+// The Object constructor's functions and Object.prototype's methods.
+#include "JSTestSupport.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "js/JSArrayElements.h"
+#include "js/JSElementStore.h"
+#include "js/JSStartup.h"
+#include "vm/GC.h"
+#include "vm/Variables.h"
+
+namespace {
+
+class JSObjectFunctions : public JSTest {
+protected:
+    void SetUp() override
+    {
+        JSTest::SetUp();
+        JS_InitGlobalObjects();
+        ScriptValue constructor = Global("Object");
+        m_object = constructor.obj;
+    }
+
+    ScriptValue Call(const char* name, std::vector<ScriptValue> args)
+    {
+        return CallMethod(m_object, name, std::move(args));
+    }
+
+    // The texts of an array's elements in text order (the member map's
+    // order is its own), joined by spaces.
+    static std::string Names(const ScriptValue& array)
+    {
+        if (array.Kind() != KIND_OBJECT)
+            return "<not an array>";
+        std::vector<std::string> texts;
+        NBObjectBase* store = JS_ElementStoreOf(array.obj);
+        for (int32_t i = 0; i < store->m_slotCount; ++i)
+            texts.push_back(TextOf(store->m_slots[i]));
+        std::sort(texts.begin(), texts.end());
+        std::string names;
+        for (const std::string& text : texts)
+            names += (names.empty() ? "" : " ") + text;
+        return names;
+    }
+
+    // A descriptor object {value: v, enumerable: e}.
+    static ScriptValue ValueDescriptor(double value, bool enumerable)
+    {
+        NBObjectBase* descriptor = NewObject();
+        descriptor->AddMemberReal("value", value, PROP_ATTRIBUTES);
+        if (enumerable)
+            descriptor->AddMemberBool("enumerable", true, PROP_ATTRIBUTES);
+        return ObjectValue(descriptor);
+    }
+
+    NBObjectBase* m_object = nullptr;
+};
+
+TEST_F(JSObjectFunctions, KeysNamesAndDescriptors)
+{
+    ErrorGuard guard;
+    NBObjectBase* o = NewObject();
+    GC_PushRoot(o);
+    o->AddMemberReal("a", 1, PROP_ATTRIBUTES);
+    ScriptValue same = Call("defineProperty", {ObjectValue(o), Text("b"), ValueDescriptor(2, false)});
+    EXPECT_EQ(same.obj, o);
+    EXPECT_EQ(Names(Call("keys", {ObjectValue(o)})), "a");
+    EXPECT_EQ(Names(Call("getOwnPropertyNames", {ObjectValue(o)})), "a b");
+
+    ScriptValue descriptor = Call("getOwnPropertyDescriptor", {ObjectValue(o), Text("a")});
+    ASSERT_EQ(descriptor.Kind(), KIND_OBJECT);
+    for (const char* attribute : {"writable", "enumerable", "configurable"}) {
+        ScriptValue truth;
+        JS_Get(descriptor.obj, &truth, attribute);
+        EXPECT_EQ(truth.Kind(), KIND_BOOL) << attribute;
+        EXPECT_EQ(truth.real, 1.0) << attribute;
+    }
+    descriptor = Call("getOwnPropertyDescriptor", {ObjectValue(o), Text("b")});
+    ScriptValue writable;
+    JS_Get(descriptor.obj, &writable, "writable");
+    EXPECT_EQ(writable.real, 0.0);
+    EXPECT_EQ(Call("getOwnPropertyDescriptor", {ObjectValue(o), Text("missing")}).Kind(), KIND_UNDEFINED);
+
+    // A getter that is not a function, or mixed with a value, is refused.
+    NBObjectBase* bad = NewObject();
+    bad->AddMemberReal("get", 5, PROP_ATTRIBUTES);
+    PendingException.value = ScriptValue();
+    Call("defineProperty", {ObjectValue(o), Text("c"), ObjectValue(bad)});
+    EXPECT_EQ(ThrownMember("message"), "NoMessage");
+    Call("keys", {Number(5)});
+    EXPECT_EQ(ThrownMember("name"), "TypeError");
+    GC_PopRoot();
+}
+
+TEST_F(JSObjectFunctions, CreateWithPrototypeAndProperties)
+{
+    ErrorGuard guard;
+    NBObjectBase* p = NewObject();
+    GC_PushRoot(p);
+    NBObjectBase* properties = NewObject();
+    GC_PushRoot(properties);
+    properties->AddMemberObject("x", ValueDescriptor(1, true).obj, PROP_ATTRIBUTES);
+    ScriptValue made = Call("create", {ObjectValue(p), ObjectValue(properties)});
+    ASSERT_EQ(made.Kind(), KIND_OBJECT);
+    EXPECT_EQ(made.obj->m_prototype, p);
+    EXPECT_TRUE(made.obj->HasMember("x"));
+    EXPECT_FALSE(p->HasMember("x"));
+    ScriptValue null;
+    null.kind = KIND_NULL;
+    made = Call("create", {null});
+    EXPECT_EQ(made.obj->m_prototype, nullptr);
+    EXPECT_EQ(Call("getPrototypeOf", {made}).Kind(), KIND_NULL);
+
+    for (std::vector<ScriptValue> args : {std::vector<ScriptValue>{Number(5)},
+                                          std::vector<ScriptValue>{ObjectValue(p), Undefined()}}) {
+        PendingException.value = ScriptValue();
+        Call("create", args);
+        EXPECT_EQ(ThrownMember("message"), "NoMessage");
+    }
+    GC_PopRoot();
+    GC_PopRoot();
+}
+
+TEST_F(JSObjectFunctions, FreezeSealAndTheirQuestions)
+{
+    ErrorGuard guard;
+    NBObjectBase* o = NewObject();
+    GC_PushRoot(o);
+    o->AddMemberReal("a", 1, PROP_ATTRIBUTES);
+    EXPECT_EQ(Call("isFrozen", {ObjectValue(o)}).real, 0.0);
+    EXPECT_EQ(Call("freeze", {ObjectValue(o)}).obj, o);
+    EXPECT_EQ(Call("isFrozen", {ObjectValue(o)}).real, 1.0);
+    EXPECT_EQ(Call("isSealed", {ObjectValue(o)}).real, 1.0);
+    ScriptValue extensible = Call("isExtensible", {ObjectValue(o)});
+    EXPECT_EQ(extensible.Kind(), KIND_BOOL);
+    EXPECT_EQ(extensible.real, 0.0);
+    ScriptValue two = Number(2);
+    EXPECT_FALSE(JS_Put(o, &two, "a", false));
+
+    // Not extensible, its one member writable but hidden: frozen.
+    NBObjectBase* hidden = NewObject();
+    GC_PushRoot(hidden);
+    hidden->AddMemberReal("h", 1, PROP_WRITABLE);
+    Call("preventExtensions", {ObjectValue(hidden)});
+    EXPECT_EQ(Call("isFrozen", {ObjectValue(hidden)}).real, 1.0);
+
+    NBObjectBase* sealed = NewObject();
+    GC_PushRoot(sealed);
+    sealed->AddMemberReal("s", 1, PROP_ATTRIBUTES);
+    Call("seal", {ObjectValue(sealed)});
+    EXPECT_EQ(Call("isSealed", {ObjectValue(sealed)}).real, 1.0);
+    EXPECT_EQ(Call("isFrozen", {ObjectValue(sealed)}).real, 0.0);
+    EXPECT_TRUE(JS_Put(sealed, &two, "s", false));
+    GC_PopRoot();
+    GC_PopRoot();
+    GC_PopRoot();
+}
+
+TEST_F(JSObjectFunctions, PrototypeMethods)
+{
+    ErrorGuard guard;
+    NBObjectBase* o = NewObject();
+    GC_PushRoot(o);
+    o->AddMemberReal("a", 1, PROP_ATTRIBUTES);
+    ScriptValue undefined = Undefined();
+    o->AddMemberValue("u", &undefined, PROP_ATTRIBUTES);
+    EXPECT_EQ(TextOf(CallMethod(o, "toString")), "[object Object]");
+    EXPECT_EQ(TextOf(CallMethod(JS_Prototypes.object, "toString")), "[object [[Object]]]");
+    EXPECT_EQ(TextOf(CallMethod(o, "toLocaleString")), "[object Object]");
+    EXPECT_EQ(CallMethod(o, "valueOf").obj, o);
+
+    ScriptValue has = CallMethod(o, "hasOwnProperty", {Text("u")});
+    EXPECT_EQ(has.Kind(), KIND_BOOL);
+    EXPECT_EQ(has.real, 1.0);
+    EXPECT_EQ(CallMethod(o, "hasOwnProperty", {Text("zz")}).real, 0.0);
+
+    ScriptValue enumerable = CallMethod(o, "propertyIsEnumerable", {Text("a")});
+    EXPECT_EQ(enumerable.Kind(), KIND_NUMBER);
+    EXPECT_EQ(enumerable.real, 1.0);
+    EXPECT_EQ(CallMethod(o, "propertyIsEnumerable", {Text("u")}).real, 0.0);
+
+    ScriptValue isPrototype = CallMethod(JS_Prototypes.object, "isPrototypeOf", {ObjectValue(o)});
+    EXPECT_EQ(isPrototype.Kind(), KIND_BOOL);
+    EXPECT_EQ(isPrototype.real, 1.0);
+    ScriptValue ofNumber = CallMethod(JS_Prototypes.object, "isPrototypeOf", {Number(5)});
+    EXPECT_EQ(ofNumber.Kind(), KIND_NUMBER);
+    EXPECT_EQ(ofNumber.real, 0.0);
+    EXPECT_EQ(CallMethod(o, "isPrototypeOf", {ObjectValue(o)}).real, 0.0);
+
+    // The constructor: an object as it is, nothing a new plain object.
+    auto* constructor = static_cast<CScriptRef*>(m_object);
+    ScriptValue result;
+    ScriptValue same = ObjectValue(o);
+    constructor->m_construct(&result, nullptr, nullptr, 1, &same);
+    EXPECT_EQ(result.obj, o);
+    constructor->m_nativeRoutine(&result, nullptr, nullptr, 0, nullptr);
+    ASSERT_EQ(result.Kind(), KIND_OBJECT);
+    EXPECT_NE(result.obj, o);
+    EXPECT_EQ(result.obj->m_prototype, JS_Prototypes.object);
+    GC_PopRoot();
+}
+
+}  // namespace
