@@ -23,6 +23,11 @@ struct IniFile;
 // read as sound and no room is kept.
 bool DataServices_KeepNoRoom(uint32_t record, int32_t index, CRoom** room);
 
+// The stand-in of the extension slots: nothing is read or prepared, and
+// both count as done.
+bool DataServices_NoExtensions();
+bool DataServices_SkipExtensions(uint32_t payload, uint32_t length);
+
 struct DataServices {
     // A room read from its record at a file offset (index names it in
     // messages) into *room, false, with the load's failure kept, for a
@@ -51,10 +56,15 @@ struct DataServices {
     // A surface's rectangle as width x height pixels 0xAABBGGRR in a new
     // block (MemFree), or null.
     uint32_t* (*readSurfaceRect)(int32_t surface, int x, int y, int width, int height) = ServicesSlot_Nothing;
+    // The extension packages: the "EXTN" chunk read (false for a damaged
+    // one, with the load's failure kept) and, as the first preparation step,
+    // their functions defined.
+    bool (*readExtensions)(uint32_t payload, uint32_t length) = DataServices_SkipExtensions;
+    bool (*prepareExtensions)() = DataServices_NoExtensions;
 };
 #define DATA_SERVICES_SLOTS(X)                                                                                         \
     X(loadRoom) X(makeRoom) X(deleteRoom) X(resetCameras) X(roomsRead) X(perspectiveCameraActive)                     \
     X(readWindowsOptions) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins) X(showMessage)                  \
-    X(readSurfaceRect)
+    X(readSurfaceRect) X(readExtensions) X(prepareExtensions)
 SERVICES_RECORD_LISTED(DataServices, DATA_SERVICES_SLOTS)
 extern DataServices g_DataServices;

@@ -44,12 +44,14 @@
 #include "instance/RoomVariables.h"
 #include "js/JSInternalFunctions.h"
 #include "platform/DisplayWindowFunctions.h"
+#include "platform/ExternalFunctions.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
 #include "platform/InputFunctions.h"
 #include "platform/ProcessEntry.h"
 #include "platform/ScreenCaptureFunctions.h"
 #include "platform/SleepFunctions.h"
+#include "platform/UnsupportedFunctions.h"
 #include "platform/WindowOpsFunctions.h"
 #include "render/BufferVertexFunctions.h"
 #include "render/Display.h"
@@ -150,9 +152,13 @@ const FunctionRow kFunctionRows[] = {
     {nullptr, HttpFunctions_Register},
     {nullptr, AsyncSaveLoad_RegisterFunctions},
     {nullptr, InitNetworkingFunctions},
-    // The object runtime's internal built-ins ("@@try_hook@@" ...), which
-    // came last.
+    // The object runtime's internal built-ins ("@@try_hook@@" ...).
     {nullptr, JS_RegisterInternalFunctions},
+    // The other platforms' service built-ins, then the external calls: those
+    // are left out in the store's mode, so they come last and move no id.
+    {nullptr, UnsupportedFunctions_RegisterWindows},
+    {nullptr, UnsupportedFunctions_RegisterPush},
+    {nullptr, ExternalFunctions_Register},
 };
 
 // The variables' runs in the order of their ids: the instance variables

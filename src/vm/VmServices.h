@@ -14,6 +14,8 @@
 
 #include "vm/ServicesRecord.h"
 
+struct ScriptValue;
+
 // The live resources of the layers above the data structures, for the
 // "ResourceCounts" debug report. Kinds this runtime does not make yet stay 0.
 struct ResourceCounts {
@@ -37,6 +39,8 @@ struct ResourceCounts {
 const char* VmServices_UnknownEvent(int kind, int subtype);
 const char* VmServices_Undefined(int index);
 void VmServices_PendingGameEnd();
+// The stand-in of findExtension: no name is an extension function's.
+int VmServices_NoExtension(const char* name);
 
 struct VmServices {
     // Pumps the window messages until the queue is empty. Stand-in: nothing.
@@ -66,9 +70,17 @@ struct VmServices {
     // Fills the counts of the resources the layers above own. Stand-in: the
     // counts the caller knows itself and 0 for the rest.
     void (*resourceCounts)(ResourceCounts* counts) = ServicesSlot_Nothing;
+    // The extension function of a name (its index, or -1), for the built-in
+    // registry's name lookup. Stand-in: none.
+    int (*findExtension)(const char* name) = VmServices_NoExtension;
+    // Runs extension function index with the arguments into result (zeroed
+    // by the caller); false when no extension has that index. Stand-in:
+    // nothing runs and the result stays the number 0.
+    bool (*callExtension)(int32_t index, int32_t argCount, ScriptValue* args,
+                          ScriptValue* result) = ServicesSlot_Nothing;
 };
 #define VM_SERVICES_SLOTS(X)                                                                                           \
     X(processMessages) X(errorDialog) X(clearInput) X(eventName) X(roomName) X(timelineName) X(endGame)                \
-    X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts)
+    X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(findExtension) X(callExtension)
 SERVICES_RECORD_LISTED(VmServices, VM_SERVICES_SLOTS)
 extern VmServices g_VmServices;
