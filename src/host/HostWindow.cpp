@@ -366,6 +366,19 @@ bool HostDisplay_GetArea(HostDisplayArea* area)
     return true;
 }
 
+void HostDisplay_GetDpi(float* x, float* y)
+{
+    float horizontal = 0.0f;
+    float vertical = 0.0f;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDisplayDPI(0, nullptr, &horizontal, &vertical) != 0 ||
+        !(horizontal > 0.0f) || !(vertical > 0.0f)) {
+        horizontal = 96.0f;
+        vertical = 96.0f;
+    }
+    *x = horizontal;
+    *y = vertical;
+}
+
 HostWindow* HostWindow_Create(int clientWidth, int clientHeight, uint32_t style)
 {
     uint32_t flags = SDL_WINDOW_HIDDEN;

@@ -34,6 +34,9 @@ struct HostDisplayArea {
 };
 // The primary display's size; false when the video system is not running.
 bool HostDisplay_GetArea(HostDisplayArea* area);
+// The primary display's dots per inch; 96 each way when the system does not
+// say (no video system, an off-screen one).
+void HostDisplay_GetDpi(float* x, float* y);
 
 enum : uint32_t {
     HOST_WINDOW_BORDERLESS = 1,
