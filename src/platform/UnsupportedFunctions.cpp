@@ -96,7 +96,7 @@ void UnsupportedFunctions_RegisterWindows()
 
 void UnsupportedFunctions_RegisterPush()
 {
-    TraceConsole->Output("InitPushFunctions...\n");
+    TraceConsole->Output("InitPushFunctions...");
     static const BuiltinRow kRows[] = {
         {"push_local_notification", F_PushLocalNotification, 4, 0},
         {"push_get_first_local_notification", F_PushQuery, 1, 0},

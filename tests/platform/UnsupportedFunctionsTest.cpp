@@ -38,7 +38,7 @@ private:
 
 TEST_F(UnsupportedBuiltins, EachFamilyPrintsItsLineAndAnswersItsNumber)
 {
-    EXPECT_EQ(m_traced.text, "InitPushFunctions...\n");
+    EXPECT_EQ(m_traced.text, "InitPushFunctions...");
     struct Case {
         const char* name;
         int argCount;

@@ -13,6 +13,16 @@ int32_t OffsetList(IAssetChunkOut* out, int32_t count)
     return first;
 }
 
+// How many of the list's items name the owner in their field.
+template <class T>
+int32_t CountOwned(const DescList<T>& list, int32_t T::*field, int32_t owner)
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        count += list[i].*field == owner ? 1 : 0;
+    return count;
+}
+
 void WriteFunction(const DescExtensionFunction& function, IAssetChunkOut* out)
 {
     out->Text(function.name);
@@ -67,10 +77,8 @@ bool EXTN_Write(const GameDescription* game, IAssetChunkOut* out, DescError*)
         out->Text(game->extensionPackages[p].name);
         out->U32(0);
         out->U32(0);
-        int32_t fileCount = 0;
-        for (int32_t f = 0; f < game->extensionFiles.Count(); ++f)
-            fileCount += game->extensionFiles[f].package == p ? 1 : 0;
-        const int32_t files = OffsetList(out, fileCount);
+        const int32_t files =
+            OffsetList(out, CountOwned(game->extensionFiles, &DescExtensionFile::package, p));
         int32_t fileSlot = 0;
         for (int32_t f = 0; f < game->extensionFiles.Count(); ++f) {
             const DescExtensionFile& file = game->extensionFiles[f];
@@ -81,10 +89,8 @@ bool EXTN_Write(const GameDescription* game, IAssetChunkOut* out, DescError*)
             out->Text(file.finalName);
             out->Text(file.initName);
             out->U32(0);
-            int32_t functionCount = 0;
-            for (int32_t k = 0; k < game->extensionFunctions.Count(); ++k)
-                functionCount += game->extensionFunctions[k].file == f ? 1 : 0;
-            const int32_t functions = OffsetList(out, functionCount);
+            const int32_t functions =
+                OffsetList(out, CountOwned(game->extensionFunctions, &DescExtensionFunction::file, f));
             int32_t functionSlot = 0;
             for (int32_t k = 0; k < game->extensionFunctions.Count(); ++k) {
                 if (game->extensionFunctions[k].file != f)
