@@ -161,6 +161,69 @@ TEST(ExtensionGameTest, WithExtCallsReturnZeroAndNoLibraryFunctionRuns)
     EXPECT_EQ(Runs(library, "fixture_final_runs"), 0);
 }
 
+// An initialisation name that is a script's too runs the script, not the
+// package's function of that name.
+TEST(ExtensionGameTest, AScriptOfTheInitialisationNameRunsInsteadOfTheFunction)
+{
+    const std::string description =
+        "game name=\"Extensions\" width=64 height=48\n"
+        "code\n"
+        ".entry fixture_init\n" +
+        PushText("the script ran") + kPrint +
+        "    exit.i\n"
+        "end\n"
+        "script fixture_init code=fixture_init\n"
+        "room rm_one width=64 height=48 speed=30\n"
+        "end\n";
+    GameDescription game;
+    GameRun::Parse(description.c_str(), &game);
+    AddPackages(&game);
+    GameRun run;
+    run.WriteGame(game);
+    const fs::path library = fs::path(run.Folder()) / "fixture.so";
+    CopyLibrary(run.Folder());
+    run.Start();
+    EXPECT_NE(run.Output().find("the script ran"), std::string::npos) << run.Output();
+    EXPECT_EQ(Runs(library, "fixture_init_runs"), 0);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(Runs(library, "fixture_final_runs"), 1);
+}
+
+// A restart is a game end and a game start: every finalisation function
+// runs, then every initialisation function again.
+TEST(ExtensionGameTest, ARestartRunsTheFinalThenTheInitFunctionsAgain)
+{
+    // The first start restarts the game once: the room's instance sees the
+    // library's count of initialisations.
+    const std::string code = PrintCall("inits", "ext_init_count", "", 0) +
+                             "    call.i ext_init_count 0\n"
+                             "    push.i.i 2\n"
+                             "    conv.i.v\n"
+                             "    set.v.v lt\n"
+                             "    bf done\n"
+                             "    call.i game_restart 0\n"
+                             "    popz.v\n"
+                             "done:\n";
+    GameDescription game;
+    GameRun::Parse(Game(code).c_str(), &game);
+    AddPackages(&game);
+    Desc_AddExtensionPackage(&game, "Counter");
+    Desc_AddExtensionFile(&game, "fixture.dll", nullptr, nullptr);
+    Desc_AddExtensionFunction(&game, "ext_init_count", "fixture_init_count", 20, kCdecl, kNumber, 0, nullptr);
+    GameRun run;
+    run.WriteGame(game);
+    const fs::path library = fs::path(run.Folder()) / "fixture.so";
+    CopyLibrary(run.Folder());
+    run.Start();
+    run.Frames(3);
+    std::string missing;
+    EXPECT_TRUE(InOrder(run.Output(), {"inits\n1\n", "inits\n2\n"}, &missing)) << run.Output();
+    EXPECT_EQ(Runs(library, "fixture_init_runs"), 2);
+    EXPECT_EQ(Runs(library, "fixture_final_runs"), 1);
+    EXPECT_EQ(run.Finish(), 0);
+    EXPECT_EQ(Runs(library, "fixture_final_runs"), 2);
+}
+
 TEST(ExtensionGameTest, AMissingInitialisationFunctionStopsTheGameStart)
 {
     GameDescription game;
