@@ -115,11 +115,17 @@ R CallShape(const DllFunction& function, const Prepared& args)
 
 // ---- The callbacks a "RegisterCallbacks" function receives.
 
-// A map id from the library is checked: an id that names no map posts
-// nothing.
+// A map id from the library is checked (under the map table's lock, as the
+// library may call from a thread of its own): an id that names no map posts
+// nothing. The event's kind is checked where it is delivered.
 void CallbackPostEvent(int32_t mapId, int32_t kind)
 {
-    if (DsMap_GetById(mapId) != nullptr)
+    bool known = false;
+    {
+        DsMutexGuard lock;
+        known = DsMap_GetById(mapId) != nullptr;
+    }
+    if (known)
         Async_PostEvent(mapId, kind);
 }
 

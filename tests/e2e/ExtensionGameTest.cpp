@@ -45,16 +45,20 @@ std::string PrintCall(const char* label, const char* function, const std::string
            kPrint;
 }
 
-std::string Game(const std::string& createCode)
+// The game's one object runs the create code; with HTTP-kind code, that
+// asynchronous event too.
+std::string Game(const std::string& createCode, const std::string& asyncCode = "")
 {
+    const std::string async = asyncCode.empty() ? "" : ".entry o_ext_async\n" + asyncCode + "    exit.i\n";
     return "game name=\"Extensions\" width=64 height=48\n"
+           "builtin async_load\n"
            "code\n"
            ".entry o_ext_create\n" +
-           createCode +
-           "    exit.i\n"
+           createCode + "    exit.i\n" + async +
            "end\n"
            "object o_ext\n"
-           "    event create code=o_ext_create\n"
+           "    event create code=o_ext_create\n" +
+           (asyncCode.empty() ? "" : "    event other 62 code=o_ext_async\n") +
            "end\n"
            "room rm_one width=64 height=48 speed=30\n"
            "    instance o_ext x=0 y=0\n"
@@ -360,6 +364,30 @@ TEST(ExtensionGameTest, ScriptsDefineCallAndFreeExternalFunctions)
                         &missing))
         << missing << "\n"
         << run.Output();
+    run.Finish();
+}
+
+// A library posts events through its callbacks: a map id that names no map
+// posts nothing, a map's id posts its event with the map in async_load.
+TEST(ExtensionGameTest, EventsPostedThroughTheCallbacksNameRealMaps)
+{
+    const std::string code =
+        Define("callbacks", "fixture_RegisterCallbacks", 0, {0, 0, 0, 0}) +
+        Define("make_map", "fixture_make_map", 0, {1}) + Define("post", "fixture_post", 0, {0, 0}) + PushText("made") +
+        "    push.v global.make_map\n    call.i external_call 2\n    pop.v.v global.map\n" +
+        CallId("post_none", "post", PushNumber(62) + PushNumber(4242), 2) +
+        PushNumber(62) + "    push.v global.map\n" + "    push.v global.post\n    call.i external_call 3\n    popz.v\n";
+    const std::string async = PushText("async") + kPrint + PushText("tag") +
+                              "    push.v self.async_load\n    call.i ds_map_find_value 2\n" + kPrint;
+    GameRun run;
+    run.WriteGame(Game(code, async).c_str());
+    CopyLibrary(run.Folder());
+    run.Start();
+    run.Frames(3);
+    const std::string output = run.Output();
+    std::string missing;
+    EXPECT_TRUE(InOrder(output, {"post_none\n0\n", "async\nfixture\n"}, &missing)) << output;
+    EXPECT_EQ(output.find("async\nfixture"), output.rfind("async\nfixture")) << "one event only\n" << output;
     run.Finish();
 }
 
