@@ -18,6 +18,8 @@ struct ScriptValue;
 
 // The live resources of the layers above the data structures, for the
 // "ResourceCounts" debug report. Kinds this runtime does not make yet stay 0.
+class CInstance;
+
 struct ResourceCounts {
     int32_t mpGrids = 0;
     int32_t instances = 0;
@@ -70,6 +72,9 @@ struct VmServices {
     // Fills the counts of the resources the layers above own. Stand-in: the
     // counts the caller knows itself and 0 for the rest.
     void (*resourceCounts)(ResourceCounts* counts) = ServicesSlot_Nothing;
+    // An instance with a physics body is being deleted: the physics layer
+    // releases and frees the body. Stand-in: nothing (no body can exist).
+    void (*releasePhysicsBody)(CInstance* instance) = ServicesSlot_Nothing;
     // The extension function of a name (its index, or -1), for the built-in
     // registry's name lookup. Stand-in: none.
     int (*findExtension)(const char* name) = VmServices_NoExtension;
@@ -81,6 +86,7 @@ struct VmServices {
 };
 #define VM_SERVICES_SLOTS(X)                                                                                           \
     X(processMessages) X(errorDialog) X(clearInput) X(eventName) X(roomName) X(timelineName) X(endGame)                \
-    X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(findExtension) X(callExtension)
+    X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)           \
+        X(findExtension) X(callExtension)
 SERVICES_RECORD_LISTED(VmServices, VM_SERVICES_SLOTS)
 extern VmServices g_VmServices;
