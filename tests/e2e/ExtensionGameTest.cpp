@@ -97,6 +97,18 @@ void CopyLibrary(const fs::path& folder)
     fs::copy_file(FARVANE_EXTENSION_FIXTURE, folder / "fixture.so", fs::copy_options::overwrite_existing);
 }
 
+// Writes the game with the test library's packages and the library beside
+// it; the library's path.
+fs::path WriteWithPackages(GameRun* run, const std::string& description)
+{
+    GameDescription game;
+    GameRun::Parse(description.c_str(), &game);
+    AddPackages(&game);
+    run->WriteGame(game);
+    CopyLibrary(run->Folder());
+    return fs::path(run->Folder()) / "fixture.so";
+}
+
 // A counter of the copy the program loaded (it stays loaded after the run).
 int Runs(const fs::path& library, const char* counter)
 {
@@ -125,13 +137,8 @@ std::string ExtensionCalls()
 
 TEST(ExtensionGameTest, InitCallsOfEveryShapeAndFinalRunThroughTheProgram)
 {
-    GameDescription game;
-    GameRun::Parse(Game(ExtensionCalls()).c_str(), &game);
-    AddPackages(&game);
     GameRun run;
-    run.WriteGame(game);
-    const fs::path library = fs::path(run.Folder()) / "fixture.so";
-    CopyLibrary(run.Folder());
+    const fs::path library = WriteWithPackages(&run, Game(ExtensionCalls()));
     run.Start();
     EXPECT_EQ(Runs(library, "fixture_init_runs"), 1);
     EXPECT_EQ(Runs(library, "fixture_final_runs"), 0);
@@ -150,13 +157,9 @@ TEST(ExtensionGameTest, InitCallsOfEveryShapeAndFinalRunThroughTheProgram)
 
 TEST(ExtensionGameTest, WithExtCallsReturnZeroAndNoLibraryFunctionRuns)
 {
-    GameDescription game;
-    GameRun::Parse(Game(PrintCall("sub", "ext_sub", PushNumber(4) + PushNumber(10), 2)).c_str(), &game);
-    AddPackages(&game);
     GameRun run;
-    run.WriteGame(game);
-    const fs::path library = fs::path(run.Folder()) / "fixture.so";
-    CopyLibrary(run.Folder());
+    const fs::path library =
+        WriteWithPackages(&run, Game(PrintCall("sub", "ext_sub", PushNumber(4) + PushNumber(10), 2)));
     run.Start({"-ext"});
     std::string missing;
     EXPECT_TRUE(InOrder(run.Output(), {"sub\n0\n"}, &missing)) << run.Output();
@@ -179,13 +182,8 @@ TEST(ExtensionGameTest, AScriptOfTheInitialisationNameRunsInsteadOfTheFunction)
         "script fixture_init code=fixture_init\n"
         "room rm_one width=64 height=48 speed=30\n"
         "end\n";
-    GameDescription game;
-    GameRun::Parse(description.c_str(), &game);
-    AddPackages(&game);
     GameRun run;
-    run.WriteGame(game);
-    const fs::path library = fs::path(run.Folder()) / "fixture.so";
-    CopyLibrary(run.Folder());
+    const fs::path library = WriteWithPackages(&run, description);
     run.Start();
     EXPECT_NE(run.Output().find("the script ran"), std::string::npos) << run.Output();
     EXPECT_EQ(Runs(library, "fixture_init_runs"), 0);
