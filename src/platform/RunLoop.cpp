@@ -7,6 +7,7 @@
 #include "audio/SoundHardware.h"
 #include "data/Header.h"
 #include "debug/Console.h"
+#include "debug/DebugOverlay.h"
 #include "draw/RenderFrame.h"
 #include "instance/CurrentRoom.h"
 #include "platform/GameStep.h"
@@ -215,7 +216,9 @@ int32_t RunLoop_Iteration()
             }
             DisplayPacing.blanksPerPresent = blanks;
         }
+        DebugOverlay_BeginBar(0xFF804040u, "TimingWait");
         Timing_Wait(wait);
+        DebugOverlay_EndBar();
     }
     if (!GameRunning)
         return kDefaultRate;
