@@ -24,6 +24,11 @@ struct IniFile;
 // read as sound and no room is kept.
 bool DataServices_KeepNoRoom(uint32_t record, int32_t index, CRoom** room);
 
+// The stand-in of the extension slots: nothing is read or prepared, and
+// both count as done.
+bool DataServices_NoExtensions();
+bool DataServices_SkipExtensions(uint32_t payload, uint32_t length);
+
 struct DataServices {
     // A room read from its record at a file offset (index names it in
     // messages) into *room, false, with the load's failure kept, for a
@@ -58,10 +63,15 @@ struct DataServices {
     // ImageDownload_Complete and ImageDownload_Free; false when it cannot
     // start (the caller keeps the record then).
     bool (*httpGetImage)(const char* url, ImageDownload* download) = ServicesSlot_Nothing;
+    // The extension packages: the "EXTN" chunk read (false for a damaged
+    // one, with the load's failure kept) and, as the first preparation step,
+    // their functions defined.
+    bool (*readExtensions)(uint32_t payload, uint32_t length) = DataServices_SkipExtensions;
+    bool (*prepareExtensions)() = DataServices_NoExtensions;
 };
 #define DATA_SERVICES_SLOTS(X)                                                                                         \
     X(loadRoom) X(makeRoom) X(deleteRoom) X(resetCameras) X(roomsRead) X(perspectiveCameraActive)                     \
     X(readWindowsOptions) X(loadVirtualButtons) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins)              \
-    X(showMessage) X(readSurfaceRect) X(httpGetImage)
+    X(showMessage) X(readSurfaceRect) X(httpGetImage) X(readExtensions) X(prepareExtensions)
 SERVICES_RECORD_LISTED(DataServices, DATA_SERVICES_SLOTS)
 extern DataServices g_DataServices;

@@ -384,6 +384,8 @@ bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
         return GLOB_Load(p, n);
     if (TagIs(head, "VTEN"))
         return VTEN_Load(p, n);
+    if (TagIs(head, "EXTN"))
+        return g_DataServices.readExtensions(p, n);
     if (TagIs(head, "STRG") || TagIs(head, "VARI") || TagIs(head, "DAFL") || TagIs(head, "HELP") ||
         TagIs(head, "RASP") || TagIs(head, "PSPS") || TagIs(head, "STAT"))
         return true;
@@ -394,9 +396,9 @@ bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
         return AudioGroup_Load(p, n);
     if (RunnerOptions.UseNewAudio && TagIs(head, "AUDO"))
         return Audio_LoadEntries(p, n);
-    // Chunks whose readers belong to the legacy sound layer and extensions:
-    // accepted and passed over until that code reads them.
-    static const char* const kNotReadYet[] = {"EXTN", "SOND", "AGRP", "AUDO"};
+    // Chunks whose readers belong to the legacy sound layer: accepted and
+    // passed over until that code reads them.
+    static const char* const kNotReadYet[] = {"SOND", "AGRP", "AUDO"};
     for (const char* tag : kNotReadYet) {
         if (TagIs(head, tag)) {
             DebugConsole->Output("Chunk %s not read: its assets are not loaded yet\n", head.tag);
@@ -603,6 +605,8 @@ bool PrepareGame()
         const char* failure;
     };
     static const Step kSteps[] = {
+        {"Extension_Prepare() \n", [] { return g_DataServices.prepareExtensions(); },
+         "Failed to prepare extension packages."},
         {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
         {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
         {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},

@@ -53,6 +53,7 @@
 #include "particle/ParticleFunctions.h"
 #include "platform/ActionFunctions.h"
 #include "platform/DisplayWindowFunctions.h"
+#include "platform/ExternalFunctions.h"
 #include "platform/FileSystemFunctions.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
@@ -65,6 +66,7 @@
 #include "platform/ScreenCaptureFunctions.h"
 #include "platform/SleepFunctions.h"
 #include "platform/VirtualKeyFunctions.h"
+#include "platform/UnsupportedFunctions.h"
 #include "platform/WindowOpsFunctions.h"
 #include "render/BufferVertexFunctions.h"
 #include "render/Display.h"
@@ -180,6 +182,11 @@ const FunctionRow kFunctionRows[] = {
     // the vector shape built-ins.
     {nullptr, JS_RegisterInternalFunctions},
     {nullptr, VectorShapeFunctions_Register},
+    // The other platforms' service built-ins, then the external calls: those
+    // are left out in the store's mode, so they come last and move no id.
+    {nullptr, UnsupportedFunctions_RegisterWindows},
+    {nullptr, UnsupportedFunctions_RegisterPush},
+    {nullptr, ExternalFunctions_Register},
 };
 
 // The variables' runs in the order of their ids: the instance variables

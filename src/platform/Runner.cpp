@@ -1,4 +1,6 @@
 // Start-up, shutdown and the restart loop (see Runner.h).
+#include "platform/Dll.h"
+#include "platform/Extension.h"
 #include "platform/Runner.h"
 
 #include <cstdlib>
@@ -291,6 +293,8 @@ void Runner_Shutdown()
     BuiltinVariables_Clear();
     FreeWorkingDirectory();
     SaveArea_Clear();
+    Extension_Free();
+    DLL_Reset();
     FreeGameData();
     // After the rooms, whose worlds give their joints' records back.
     PhysicsFixture_DeleteAll();

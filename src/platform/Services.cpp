@@ -28,6 +28,7 @@
 #include "net/Async.h"
 #include "platform/CommandLine.h"
 #include "platform/ErrorForm.h"
+#include "platform/Extension.h"
 #include "platform/Builtins.h"
 #include "platform/IO.h"
 #include "platform/VirtualKey.h"
@@ -91,6 +92,8 @@ void FillVm(VmServices& vm)
     vm.outOfMemoryNotice = ErrorForm_OutOfMemoryNotice;
     vm.stackOverflowNotice = ErrorForm_StackOverflowNotice;
     vm.resourceCounts = CountResources;
+    vm.findExtension = Extension_FindFunction;
+    vm.callExtension = Extension_CallFunction;
     vm.releasePhysicsBody = PhysicsObject_ReleaseInstance;
 }
 
@@ -161,6 +164,8 @@ void FillData(DataServices& data)
     data.showMessage = ShowMessageBox_Box;
     data.readSurfaceRect = Surface_GrabRect;
     data.httpGetImage = Http_GetImage;
+    data.readExtensions = Extension_Load;
+    data.prepareExtensions = Extension_Prepare;
 }
 
 // ---- The instances
@@ -201,6 +206,8 @@ void FillRoom(RoomServices& room)
     room.setCursor = Window_SetCursor;
     room.resetTextState = Text_ResetState;
     room.resizeForViews = Render_ResizeForViews;
+    room.runExtensionInit = Extension_RunInitFunctions;
+    room.runExtensionFinal = Extension_RunFinalFunctions;
 }
 
 // ---- Frame drawing

@@ -7,3 +7,8 @@ bool RoomServices_SkipVirtualKeys(IBuffer*)
 {
     return true;
 }
+
+bool RoomServices_NoExtensions()
+{
+    return true;
+}

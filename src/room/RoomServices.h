@@ -20,6 +20,10 @@ class IBuffer;
 // sound.
 bool RoomServices_SkipVirtualKeys(IBuffer* buffer);
 
+// The stand-in of the extension runners: there is nothing to run, and the
+// game goes on.
+bool RoomServices_NoExtensions();
+
 struct RoomServices {
     void (*clearInput)() = ServicesSlot_Nothing;
     void (*roomEnded)() = ServicesSlot_Nothing;
@@ -35,8 +39,14 @@ struct RoomServices {
     void (*resetTextState)() = ServicesSlot_Nothing;
     // The back buffer sized for the current room's views (room start).
     void (*resizeForViews)() = ServicesSlot_Nothing;
+    // The extensions' initialisation functions at game start (before the
+    // first room) and their finalisation functions at game end (after the
+    // rooms ended); false stops the rest of the start or end.
+    bool (*runExtensionInit)() = RoomServices_NoExtensions;
+    bool (*runExtensionFinal)() = RoomServices_NoExtensions;
 };
 #define ROOM_SERVICES_SLOTS(X)                                                                                         \
-    X(clearInput) X(roomEnded) X(roomStarted) X(saveVirtualKeys) X(loadVirtualKeys) X(setCursor) X(resetTextState) X(resizeForViews)
+    X(clearInput) X(roomEnded) X(roomStarted) X(saveVirtualKeys) X(loadVirtualKeys) X(setCursor) X(resetTextState)   \
+        X(resizeForViews) X(runExtensionInit) X(runExtensionFinal)
 SERVICES_RECORD_LISTED(RoomServices, ROOM_SERVICES_SLOTS)
 extern RoomServices g_RoomServices;

@@ -300,6 +300,8 @@ void Run_StartGame()
     FreeStoredRooms();
     GrowStoredRooms(Room_SlotCount());
     CarryReset(0);
+    if (!g_RoomServices.runExtensionInit())
+        return;
     NewRoom = Room_First();
     Run_StartRoom(NewRoom, true);
     if (NewRoom >= 0) {
@@ -457,6 +459,8 @@ void Run_EndGame()
     FreeStoredRooms();
     SetCurrentRoom(nullptr);
     CurrentRoomIndex = -1;
+    if (!g_RoomServices.runExtensionFinal())
+        return;
     // A game that ends leaves no cursor, text or render state behind for
     // the one that may start after it.
     g_RoomServices.setCursor(0);

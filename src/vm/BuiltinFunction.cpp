@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "vm/Extension.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
 #include "vm/Script.h"
 #include "vm/ScriptString.h"
+#include "vm/VmServices.h"
 
 BuiltinFunction* BuiltinFunctions = nullptr;
 int32_t BuiltinFunctionCount = 0;
@@ -101,7 +101,7 @@ bool BuiltinFunction_FindByName(const char* name, int32_t* id)
         *id = FUNCTION_ID_SCRIPT_BASE + script;
         return true;
     }
-    const int extension = Extension_FindFunction(name);
+    const int extension = g_VmServices.findExtension(name);
     if (extension >= 0 && extension <= kLastExtensionIndex) {
         *id = FUNCTION_ID_EXTENSION_BASE + extension;
         return true;

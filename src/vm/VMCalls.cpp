@@ -22,12 +22,12 @@
 #include "vm/Stack.h"
 #include "vm/ValueConvert.h"
 #include "vm/VarId.h"
+#include "vm/VmServices.h"
 
 int32_t VM_InstanceVariableCount = 0;
 
 namespace {
 
-ExtensionCallRoutine g_extensionCaller = nullptr;
 
 void CountBranch()
 {
@@ -96,8 +96,7 @@ uint8_t* CallExtension(int32_t index, int32_t argCount, uint8_t* sp, VMFrame* fr
     result.kind = KIND_NUMBER;
     uint8_t* const argsEnd = sp + 16 * static_cast<ptrdiff_t>(argCount);
     ScriptValue* args = AlignArguments(sp, argCount);
-    if (g_extensionCaller != nullptr)
-        g_extensionCaller(index, argCount, args, &result);
+    g_VmServices.callExtension(index, argCount, args, &result);
     VM_CurrentFrame = frame;
     ReleaseValues(reinterpret_cast<uint8_t*>(args), argCount);
     uint8_t* top = argsEnd - 16;
@@ -288,11 +287,6 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
 }
 
 }  // namespace
-
-void VM_SetExtensionCaller(ExtensionCallRoutine routine)
-{
-    g_extensionCaller = routine;
-}
 
 // ---------------------------------------------------------------------------
 // Branches

@@ -50,9 +50,3 @@ CScriptRef* NewScriptRefValue(ScriptValue* value);
 // The instance-variable count of the data file (the size of new objects).
 extern int32_t VM_InstanceVariableCount;
 
-// The caller of extension functions (function ids 500000 and up), which the
-// platform layer installs: runs extension function index with the arguments
-// into result; false when no extension has that index. Without one, an
-// extension call returns the number 0.
-using ExtensionCallRoutine = bool (*)(int32_t index, int32_t argCount, ScriptValue* args, ScriptValue* result);
-void VM_SetExtensionCaller(ExtensionCallRoutine routine);

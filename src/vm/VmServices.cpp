@@ -20,3 +20,8 @@ void VmServices_PendingGameEnd()
 {
     NewRoom = ROOM_END_GAME;
 }
+
+int VmServices_NoExtension(const char*)
+{
+    return -1;
+}

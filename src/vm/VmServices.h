@@ -14,6 +14,8 @@
 
 #include "vm/ServicesRecord.h"
 
+struct ScriptValue;
+
 // The live resources of the layers above the data structures, for the
 // "ResourceCounts" debug report. Kinds this runtime does not make yet stay 0.
 class CInstance;
@@ -39,6 +41,8 @@ struct ResourceCounts {
 const char* VmServices_UnknownEvent(int kind, int subtype);
 const char* VmServices_Undefined(int index);
 void VmServices_PendingGameEnd();
+// The stand-in of findExtension: no name is an extension function's.
+int VmServices_NoExtension(const char* name);
 
 struct VmServices {
     // Pumps the window messages until the queue is empty. Stand-in: nothing.
@@ -71,9 +75,18 @@ struct VmServices {
     // An instance with a physics body is being deleted: the physics layer
     // releases and frees the body. Stand-in: nothing (no body can exist).
     void (*releasePhysicsBody)(CInstance* instance) = ServicesSlot_Nothing;
+    // The extension function of a name (its index, or -1), for the built-in
+    // registry's name lookup. Stand-in: none.
+    int (*findExtension)(const char* name) = VmServices_NoExtension;
+    // Runs extension function index with the arguments into result (zeroed
+    // by the caller); false when no extension has that index. Stand-in:
+    // nothing runs and the result stays the number 0.
+    bool (*callExtension)(int32_t index, int32_t argCount, ScriptValue* args,
+                          ScriptValue* result) = ServicesSlot_Nothing;
 };
 #define VM_SERVICES_SLOTS(X)                                                                                           \
     X(processMessages) X(errorDialog) X(clearInput) X(eventName) X(roomName) X(timelineName) X(endGame)                \
-    X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)
+    X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)           \
+        X(findExtension) X(callExtension)
 SERVICES_RECORD_LISTED(VmServices, VM_SERVICES_SLOTS)
 extern VmServices g_VmServices;

@@ -63,7 +63,7 @@ TEST(StartUpTest, TraceLinesInTheirOrderThenFramesAndACleanEnd)
                          "RunnerLoadGame: ", "Checking if INIFile exists at ", "Reading File ",
                          "Get Resolution\n", "Get Header Information\n", "InitVTLFunctions\n",
                          "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS.."
-                         "Sound..Physics..Gamepad..Buffers..Networking..Shaders..Nimbo..Fini\n",
+                         "Sound..Physics..Gamepad..Buffers..Networking..Shaders..Nimbo..InitPushFunctions...Fini\n",
                          "Create Window\n", "Init Graphics\n", "IO Init\n", "Process Messages\n", "Splash!\n",
                          "Start Frame\n", "Part Create Textures\n", "VM Init\n", "Do The Work\n",
                          "LoadGameData()\n",

@@ -11,6 +11,7 @@
 
 #include "datafile/AssetChunks.h"
 #include "datafile/SoundChunks.h"
+#include "datafile/ExtensionChunk.h"
 #include "datafile/ShaderChunk.h"
 #include "datafile/TextureGroupChunks.h"
 #include "datafile/SpriteChunk.h"
@@ -528,6 +529,7 @@ bool Writer::HasContent(DescChunk chunk) const
     case DESC_CHUNK_EMBI: return m_game->embeddedImages.Count() > 0;
     case DESC_CHUNK_TGIN: return m_game->textureGroups.Count() > 0;
     case DESC_CHUNK_SHDR: return m_game->shaders.Count() > 0;
+    case DESC_CHUNK_EXTN: return m_game->extensionPackages.Count() > 0;
     case DESC_CHUNK_SOND:
     case DESC_CHUNK_AUDO: return m_game->sounds.Count() > 0;
     case DESC_CHUNK_AGRP: return m_game->audioGroups.Count() > 0;
@@ -552,6 +554,7 @@ bool Writer::WriteAssetChunk(DescChunk chunk)
     case DESC_CHUNK_EMBI: return EMBI_Write(m_game, &out, m_pageEntryOffsets, m_error);
     case DESC_CHUNK_TGIN: return TGIN_Write(m_game, &out, m_error);
     case DESC_CHUNK_SHDR: return SHDR_Write(m_game, &out, m_error);
+    case DESC_CHUNK_EXTN: return EXTN_Write(m_game, &out, m_error);
     case DESC_CHUNK_SOND: return SOND_Write(m_game, &out, m_error);
     case DESC_CHUNK_AUDO: return AUDO_Write(m_game, &out, m_error);
     case DESC_CHUNK_AGRP: return AGRP_Write(m_game, &out, m_error);
@@ -584,6 +587,7 @@ bool Writer::WriteChunk(DescChunk chunk)
     case DESC_CHUNK_EMBI:
     case DESC_CHUNK_TGIN:
     case DESC_CHUNK_SHDR:
+    case DESC_CHUNK_EXTN:
     case DESC_CHUNK_SOND:
     case DESC_CHUNK_AGRP:
     case DESC_CHUNK_AUDO:

@@ -9,7 +9,7 @@
 namespace {
 
 const char* const kChunkTags[DESC_CHUNK_COUNT] = {
-    "GEN8", "OPTN", "LANG", "SOND", "AGRP", "TPAG", "SPRT", "BGND", "PATH", "SCPT", "GLOB", "FONT",
+    "GEN8", "OPTN", "LANG", "EXTN", "SOND", "AGRP", "TPAG", "SPRT", "BGND", "PATH", "SCPT", "GLOB", "FONT",
     "TMLN", "OBJT", "ROOM", "EMBI", "TGIN", "SHDR", "CODE", "VARI", "FUNC", "STRG", "TXTR", "AUDO",
 };
 

@@ -467,13 +467,36 @@ struct DescShader {
     int32_t firstAttribute, attributeCount;
 };
 
+// Extension packages of the EXTN chunk (ExtensionChunk.h): each file names
+// its package and each function its file, by index.
+struct DescExtensionPackage {
+    const char* name;
+};
+struct DescExtensionFile {
+    int32_t package;
+    const char* fileName;
+    const char* initName;
+    const char* finalName;
+};
+struct DescExtensionFunction {
+    int32_t file;
+    const char* name;
+    const char* externalName;
+    int32_t id;
+    int32_t kind;
+    int32_t returnKind;
+    int32_t argCount;
+    int32_t argKinds[17];
+};
+
 // Chunks of the file, in the order the writer writes them. TPAG stands
 // before the chunks whose records name its entries; TXTR after TPAG; TGIN
 // after the sprites its groups name. SOND follows OPTN, whose new-audio
 // option decides how the runtime reads it, and, like every chunk that
 // names texts, comes before STRG; AGRP follows SOND; AUDO comes last.
 enum DescChunk : int32_t {
-    DESC_CHUNK_GEN8, DESC_CHUNK_OPTN, DESC_CHUNK_LANG, DESC_CHUNK_SOND, DESC_CHUNK_AGRP, DESC_CHUNK_TPAG, DESC_CHUNK_SPRT,
+    DESC_CHUNK_GEN8, DESC_CHUNK_OPTN, DESC_CHUNK_LANG, DESC_CHUNK_EXTN, DESC_CHUNK_SOND, DESC_CHUNK_AGRP, DESC_CHUNK_TPAG,
+    DESC_CHUNK_SPRT,
     DESC_CHUNK_BGND, DESC_CHUNK_PATH, DESC_CHUNK_SCPT, DESC_CHUNK_GLOB, DESC_CHUNK_FONT, DESC_CHUNK_TMLN,
     DESC_CHUNK_OBJT, DESC_CHUNK_ROOM, DESC_CHUNK_EMBI, DESC_CHUNK_TGIN, DESC_CHUNK_SHDR, DESC_CHUNK_CODE,
     DESC_CHUNK_VARI, DESC_CHUNK_FUNC, DESC_CHUNK_STRG, DESC_CHUNK_TXTR, DESC_CHUNK_AUDO, DESC_CHUNK_COUNT
@@ -554,6 +577,10 @@ struct GameDescription {
     DescList<const char*> shaderAttributes;
     // The audio engine's sounds (SoundChunks.h).
     DescList<DescSound> sounds;
+    // Extension packages (ExtensionChunk.h).
+    DescList<DescExtensionPackage> extensionPackages;
+    DescList<DescExtensionFile> extensionFiles;
+    DescList<DescExtensionFunction> extensionFunctions;
     // The audio groups' names (AGRP), group 0 first; empty: no AGRP chunk
     // and every sound in the data file.
     DescList<const char*> audioGroups;
