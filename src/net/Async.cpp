@@ -124,6 +124,12 @@ int32_t Async_NextRequestId()
     return s_nextId;
 }
 
+int32_t Async_TakeRequestId()
+{
+    std::lock_guard<std::recursive_mutex> lock(HttpMutex());
+    return s_nextId++;
+}
+
 HTTP_REQ_CONTEXT* Async_PostEvent(int32_t mapId, int32_t kind)
 {
     auto* posted = new PostedEvent{mapId, kind, -1};

@@ -47,6 +47,7 @@
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
 #include "platform/InputFunctions.h"
+#include "platform/NimboFunctions.h"
 #include "platform/ProcessEntry.h"
 #include "platform/ScreenCaptureFunctions.h"
 #include "platform/SleepFunctions.h"
@@ -153,6 +154,9 @@ const FunctionRow kFunctionRows[] = {
     // The object runtime's internal built-ins ("@@try_hook@@" ...), which
     // came last.
     {nullptr, JS_RegisterInternalFunctions},
+    // The rest of the service group, which came after the object runtime's
+    // built-ins: appended, so every id above keeps its place.
+    {"Nimbo..", InitNimboFunctions},
 };
 
 // The variables' runs in the order of their ids: the instance variables

@@ -20,6 +20,7 @@
 #include "room/Room.h"
 #include "room/RunPendingLoad.h"
 #include "vm/GC.h"
+#include "services/ServicesTick.h"
 #include "vm/MainLoop.h"
 #include "vm/RoomState.h"
 
@@ -46,6 +47,7 @@ void DoAStep()
     // A game load waits for here: a step runs on one world from its start.
     Run_ApplyPendingLoad();
     IO_Update();
+    Services_Tick();
 
     if (RunnerOptions.FreezeWhenInactive && !Window_HasFocus())
         return;

@@ -68,6 +68,8 @@
 #include "vm/RunnerState.h"
 #include "vm/RuntimeError.h"
 #include "vm/StartupGlobals.h"
+#include "services/AchievementCache.h"
+#include "services/ServicesTick.h"
 #include "vm/Timing.h"
 #include "vm/Variables.h"
 
@@ -179,6 +181,8 @@ void Runner_StartUp()
     }
     ProcessEntry_SetGameName(Header.gameName);
     SaveArea_SetRoot(GetSavePrePend());
+    // The achievement cache lives in the save area, known only from here.
+    AchievementCache_Load();
     if (SaveArea_Root()[0] == '\0')
         ReleaseConsole->Output("No save folder: neither XDG_DATA_HOME nor HOME names a folder for it, so nothing the "
                                "game writes can be kept\n");
@@ -252,6 +256,7 @@ void Runner_Shutdown()
     Sound_Quit();
     Async_Shutdown();
     Network_Shutdown();
+    Services_Shutdown();
     GC_Shutdown();
     DataStructures_FreeAll();
     GC_ResetGenerations();
