@@ -11,6 +11,7 @@
 #include "instance/InstanceVariables.h"
 #include "net/AsyncSaveLoad.h"
 #include "net/Http.h"
+#include "net/IAP.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -173,6 +174,8 @@ int32_t Http_ProgressCallback(HTTP_REQ_CONTEXT* request, void*, int32_t* mapId)
 
 void Run_AsyncEvents()
 {
+    // The store's events come first, before the finished requests.
+    IAP_ProcessEvents();
     Http_PollRequests();
     std::lock_guard<std::recursive_mutex> lock(HttpMutex());
     DsMutexGuard dsLock;

@@ -16,6 +16,7 @@
 #include "host/HostUrl.h"
 #include "io/LoadSave.h"
 #include "net/Async.h"
+#include "net/IAPFunctions.h"
 #include "platform/IO.h"
 #include "platform/ProcessEntry.h"
 #include "platform/VirtualKey.h"
@@ -711,6 +712,7 @@ std::string NimboFunctions_DeviceId(const std::string& machineId, const std::str
 
 void InitNimboFunctions()
 {
+    InitIAPFunctions();
     BuiltinFunction_RegisterRows(kServiceRows);
     NimboFunctions_RegisterConsoleNames();
 }

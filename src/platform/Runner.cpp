@@ -68,6 +68,7 @@
 #include "vm/RunnerState.h"
 #include "vm/RuntimeError.h"
 #include "vm/StartupGlobals.h"
+#include "net/IAP.h"
 #include "services/AchievementCache.h"
 #include "services/ServicesTick.h"
 #include "vm/Timing.h"
@@ -257,6 +258,7 @@ void Runner_Shutdown()
     Async_Shutdown();
     Network_Shutdown();
     Services_Shutdown();
+    IAP_Reset();
     GC_Shutdown();
     DataStructures_FreeAll();
     GC_ResetGenerations();
