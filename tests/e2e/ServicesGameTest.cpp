@@ -1,0 +1,155 @@
+// A game made with the datafile command uses the service built-ins through
+// the real start-up and frame step: an address opened (through a recording
+// program starter, so no browser starts), the store activated and answering
+// "not available" as the next step's IAP event, cloud request ids, and the
+// pause signal after the window loses the focus.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/GameRun.h"
+#include "host/HostUrl.h"
+#include "platform/Window.h"
+
+namespace {
+
+std::vector<std::vector<std::string>> Spawned;
+
+bool RecordSpawn(const char* const* argv)
+{
+    std::vector<std::string> words;
+    for (const char* const* word = argv; *word != nullptr; ++word)
+        words.emplace_back(*word);
+    Spawned.push_back(words);
+    return true;
+}
+
+// show_debug_message(name(args...)) for built-ins of text and number
+// arguments, pushed last first.
+std::string Print(const std::string& call, int argCount, const std::vector<std::string>& pushes)
+{
+    std::string code;
+    for (auto it = pushes.rbegin(); it != pushes.rend(); ++it)
+        code += *it;
+    code += "    call.i " + call + " " + std::to_string(argCount) +
+            "\n"
+            "    call.i show_debug_message 1\n"
+            "    popz.v\n";
+    return code;
+}
+
+std::string Text(const std::string& text)
+{
+    return "    push.s \"" + text + "\"\n    conv.s.v\n";
+}
+
+std::string Number(int value)
+{
+    return "    push.i.i " + std::to_string(value) + "\n    conv.i.v\n";
+}
+
+std::string Label(const std::string& text)
+{
+    return Print("string", 1, {Text(text)});
+}
+
+std::string Game()
+{
+    return "game name=\"Services\" width=64 height=48\n"
+           "builtin iap_data\n"
+           "code\n"
+           ".entry o_svc_create\n" +
+           Label("url") + Print("url_open", 1, {Text("http://x/;rm -rf ~")}) +
+           Print("url_open_ext", 2, {Text("https://example.org/a b"), Text("_blank")}) +
+           Print("url_open", 1, {Text("file:///etc/passwd")}) + Label("cloud") +
+           Print("cloud_string_save", 2, {Text("data"), Text("desc")}) +
+           Print("cloud_synchronise", 0, {}) + Label("store") + Print("iap_status", 0, {}) +
+           // A catalogue of one product: list 0 holding map 0 {"id": "gold"}
+           // (the first list and map of the run).
+           "    call.i ds_list_create 0\n"
+           "    popz.v\n"
+           "    call.i ds_map_create 0\n"
+           "    popz.v\n" +
+           Text("gold") + Text("id") + Number(0) +
+           "    call.i ds_map_add 3\n"
+           "    popz.v\n" +
+           Number(0) + Number(0) +
+           "    call.i ds_list_add 2\n"
+           "    popz.v\n" +
+           Number(0) +
+           "    call.i iap_activate 1\n"
+           "    popz.v\n" +
+           Print("iap_status", 0, {}) +
+           "    exit.i\n"
+           ".entry o_svc_iap\n" +
+           Label("iap event") +
+           Print("ds_map_find_value", 2, {"    push.v self.iap_data\n", Text("type")}) +
+           Print("ds_map_find_value", 2, {"    push.v self.iap_data\n", Text("status")}) +
+           Print("iap_status", 0, {}) + Print("iap_acquire", 2, {Text("gold"), Text("payload")}) +
+           Print("iap_acquire", 2, {Text("silver"), Text("payload")}) +
+           "    exit.i\n"
+           ".entry o_svc_step\n" +
+           Print("os_is_paused", 0, {}) +
+           "    exit.i\n"
+           "end\n"
+           "object o_svc\n"
+           "    event create code=o_svc_create\n"
+           "    event other 66 code=o_svc_iap\n"
+           "    event step 0 code=o_svc_step\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_svc x=0 y=0\n"
+           "end\n";
+}
+
+void PushFocusLost()
+{
+    SDL_Event event = {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.windowID = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
+    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+TEST(ServicesGameTest, UrlsStoreCloudAndPauseWorkThroughTheRealStep)
+{
+    Spawned.clear();
+    HostUrl_SetSpawner(RecordSpawn);
+    GameRun run;
+    run.WriteGame(Game().c_str());
+    run.Start();
+    run.Frames(1);
+    std::string output = run.Output();
+    std::string missing;
+    // One opener per accepted address, each address its one argument; the
+    // file address is refused before any program starts.
+    EXPECT_TRUE(InOrder(output,
+                        {"url\n0\n0\n", "file URI protocol not support.", "cloud\n0\n1\n", "store\n-2\n0\n",
+                         "iap event\n0\n-1\n-1\n", "BILLING: Request ignored; Store is not available", "0\n",
+                         "BILLING(R): Error, product silver does not exist", "-1\n"},
+                        &missing))
+        << missing << "\n"
+        << output;
+    ASSERT_EQ(Spawned.size(), 2u);
+    EXPECT_EQ(Spawned[0], (std::vector<std::string>{"xdg-open", "http://x/;rm -rf ~"}));
+    EXPECT_EQ(Spawned[1], (std::vector<std::string>{"xdg-open", "https://example.org/a b"}));
+
+    // The step after a focus loss, and only that step, is paused.
+    const size_t before = run.Output().size();
+    PushFocusLost();
+    run.Frames(3);
+    std::string steps = run.Output().substr(before);
+    EXPECT_TRUE(InOrder(steps, {"Pause event has been registered for this frame", "1\n",
+                                "Pause event has been unregistered", "0\n", "0\n"},
+                        &missing))
+        << missing << "\n"
+        << steps;
+    // The refused file address was a run-time error, which sets the code.
+    EXPECT_EQ(run.Finish(), 1);
+    HostUrl_SetSpawner(nullptr);
+}
+
+}  // namespace
