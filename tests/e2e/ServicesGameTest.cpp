@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "e2e/GameRun.h"
+#include "draw/RenderFrame.h"
 #include "host/HostUrl.h"
 #include "platform/Window.h"
+#include "vm/BuiltinFunction.h"
 
 namespace {
 
@@ -105,6 +107,12 @@ std::string Game()
            "end\n";
 }
 
+// The recording starter for one test, the real one back afterwards.
+struct SpawnerGuard {
+    SpawnerGuard() { HostUrl_SetSpawner(RecordSpawn); }
+    ~SpawnerGuard() { HostUrl_SetSpawner(nullptr); }
+};
+
 void PushFocusLost()
 {
     SDL_Event event = {};
@@ -117,7 +125,7 @@ void PushFocusLost()
 TEST(ServicesGameTest, UrlsStoreCloudAndPauseWorkThroughTheRealStep)
 {
     Spawned.clear();
-    HostUrl_SetSpawner(RecordSpawn);
+    SpawnerGuard spawner;
     GameRun run;
     run.WriteGame(Game().c_str());
     run.Start();
@@ -149,7 +157,102 @@ TEST(ServicesGameTest, UrlsStoreCloudAndPauseWorkThroughTheRealStep)
         << steps;
     // The refused file address was a run-time error, which sets the code.
     EXPECT_EQ(run.Finish(), 1);
-    HostUrl_SetSpawner(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kSwitchesGame = R"(
+game name="Switches" width=64 height=48
+code
+.entry o_sw_create
+    call.i application_surface_is_enabled 0
+    call.i show_debug_message 1
+    popz.v
+    push.i.i 0
+    conv.i.v
+    call.i application_surface_enable 1
+    popz.v
+    call.i application_surface_is_enabled 0
+    call.i show_debug_message 1
+    popz.v
+    push.i.i 0
+    conv.i.v
+    call.i application_surface_draw_enable 1
+    popz.v
+    push.i.i 1
+    conv.i.v
+    call.i vtl_release_mode 1
+    popz.v
+    push.i.i 65
+    conv.i.v
+    push.i.i 10
+    conv.i.v
+    push.i.i 10
+    conv.i.v
+    push.i.i 0
+    conv.i.v
+    push.i.i 0
+    conv.i.v
+    call.i virtual_key_add 5
+    call.i show_debug_message 1
+    popz.v
+    push.i.i 0
+    conv.i.v
+    call.i virtual_key_show 1
+    popz.v
+    push.s "udid"
+    conv.s.v
+    call.i os_get_info 0
+    call.i ds_map_find_value 2
+    call.i string_length 1
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+end
+object o_sw
+    event create code=o_sw_create
+end
+room rm_main width=64 height=48 speed=30
+    instance o_sw x=0 y=0
+end
+)";
+
+BuiltinRoutine RoutineOf(const char* name)
+{
+    int32_t id = -1;
+    EXPECT_TRUE(BuiltinFunction_FindByName(name, &id)) << name;
+    const char* found = nullptr;
+    BuiltinRoutine routine = nullptr;
+    int32_t argCount = 0;
+    int32_t flag = 0;
+    BuiltinFunction_GetInfo(id, &found, &routine, &argCount, &flag);
+    return routine;
+}
+
+TEST(ServicesGameTest, SurfaceSwitchesReleaseModeVirtualKeysAndTheDeviceId)
+{
+    GameRun run;
+    run.WriteGame(kSwitchesGame);
+    run.Start();
+    run.Frames(1);
+    std::string output = run.Output();
+    std::string missing;
+    // The device id is 40 hex digits of a keyed hash (or "NOT SUPPORTED"
+    // without a machine id: 13 characters).
+    EXPECT_TRUE(InOrder(output, {"1\n0\n1\n", "Illegal virtual key handle"}, &missing)) << missing << "\n" << output;
+    EXPECT_TRUE(output.find("\n40\n") != std::string::npos || output.find("\n13\n") != std::string::npos) << output;
+    EXPECT_FALSE(g_AppSurfaceState.enabled);
+    EXPECT_FALSE(g_AppSurfaceState.drawEnabled);
+    // Release mode installed the unchecked routines: checks put the others
+    // back.
+    BuiltinRoutine fastGrid = RoutineOf("ds_grid_get");
+    BuiltinRoutine fastVertex = RoutineOf("vertex_position");
+    SetReleaseMode(true);
+    EXPECT_NE(RoutineOf("ds_grid_get"), fastGrid);
+    EXPECT_NE(RoutineOf("vertex_position"), fastVertex);
+    run.Finish();
 }
 
 }  // namespace
