@@ -487,9 +487,16 @@ void F_NbgPlayerRun(ScriptValue*, CInstance*, CInstance*, int argCount, Args arg
     }
     if (!LoadSave_SavePath(savePath, sizeof savePath, GetArgString(args, 1)))
         return;
+    // The other game's save area is that folder.
+    std::string saveFolder = savePath;
+    if (saveFolder.empty() || saveFolder.back() != '/')
+        saveFolder += '/';
+    MemFree(GameChangeRequest.gameFile);
+    MemFree(GameChangeRequest.exitFile);
+    MemFree(GameChangeRequest.savePrefix);
     GameChangeRequest.gameFile = VM_StrDup(gamePath);
     GameChangeRequest.exitFile = VM_StrDup(GameFilePath != nullptr ? GameFilePath : "");
-    GameChangeRequest.savePrefix = VM_StrDup(savePath);
+    GameChangeRequest.savePrefix = VM_StrDup(saveFolder.c_str());
     DebugConsole->Output("Launching game from nbg_player_run..\n");
 }
 void F_NbgPlayerRestarted(ScriptValue* result, CInstance*, CInstance*, int, Args)

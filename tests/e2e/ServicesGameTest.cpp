@@ -7,12 +7,14 @@
 
 #include <SDL.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "e2e/GameRun.h"
 #include "draw/RenderFrame.h"
 #include "host/HostUrl.h"
+#include "io/LoadSave.h"
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
 
@@ -253,6 +255,75 @@ TEST(ServicesGameTest, SurfaceSwitchesReleaseModeVirtualKeysAndTheDeviceId)
     EXPECT_NE(RoutineOf("ds_grid_get"), fastGrid);
     EXPECT_NE(RoutineOf("vertex_position"), fastVertex);
     run.Finish();
+}
+
+}  // namespace
+
+namespace {
+
+// Each step of the first run asks for the game file of the text to run.
+std::string RunnerGame(const char* file)
+{
+    return std::string("game name=\"Runner\" width=64 height=48\n"
+                       "code\n"
+                       ".entry o_run_step\n"
+                       "    call.i nbg_player_restarted 0\n"
+                       "    push.i.i 0\n"
+                       "    conv.i.v\n"
+                       "    set.v.v eq\n"
+                       "    bf done\n"
+                       "    push.i.i 0\n"
+                       "    conv.i.v\n"
+                       "    push.i.i 0\n"
+                       "    conv.i.v\n"
+                       "    push.s \"other saves\"\n"
+                       "    conv.s.v\n"
+                       "    push.s \"") +
+           file +
+           "\"\n"
+           "    conv.s.v\n"
+           "    call.i nbg_player_run 4\n"
+           "    popz.v\n"
+           "done:\n"
+           "    exit.i\n"
+           "end\n"
+           "object o_run\n"
+           "    event step 0 code=o_run_step\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_run x=0 y=0\n"
+           "end\n";
+}
+
+TEST(ServicesGameTest, AGameShippedBesideThisOneRunsAndComesBack)
+{
+    GameRun run;
+    run.WriteGame(RunnerGame("other.win").c_str());
+    std::filesystem::copy_file(run.GamePath(), run.Folder() + "/other.win");
+    run.Start();
+    run.Frames(2);
+    EXPECT_NE(run.Output().find("Launching game from nbg_player_run.."), std::string::npos) << run.Output();
+    ASSERT_TRUE(run.NextPass());
+    EXPECT_NE(run.Output().find("-game \"" + run.Folder() + "/other.win\" -exit \"" + run.GamePath() + "\""),
+              std::string::npos)
+        << run.Output();
+    run.Finish();
+}
+
+TEST(ServicesGameTest, AGameFileInTheSaveAreaIsNotRun)
+{
+    GameRun run;
+    run.WriteGame(RunnerGame("saved.win").c_str());
+    run.Start();
+    char path[4096];
+    ASSERT_TRUE(LoadSave_SavePath(path, sizeof path, "saved.win"));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::copy_file(run.GamePath(), path);
+    run.Frames(2);
+    EXPECT_NE(run.Output().find("saved.win is not a game file shipped with this game"), std::string::npos)
+        << run.Output();
+    EXPECT_EQ(run.Output().find("Launching game"), std::string::npos);
+    EXPECT_FALSE(run.NextPass());
 }
 
 }  // namespace
