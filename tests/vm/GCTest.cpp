@@ -1230,7 +1230,12 @@ TEST_F(GCTest, CollectionsSpreadOverTicksKeepWhatTheGameReachesAndFreeTheRest)
             if (HasFatalFailure())
                 return;
         }
-        EXPECT_GT(spread, 10);
+        // On the collector thread how many ticks a collection spans depends
+        // on how the threads are scheduled (a busy machine lets the thread
+        // finish within two ticks); only the single-threaded collector's
+        // spread is fixed by the budget.
+        if (!threaded)
+            EXPECT_GT(spread, 10);
 
         // No more changes: whole collections until nothing more goes (the
         // first runs the dispose methods of what was dropped, the next frees
