@@ -1,8 +1,10 @@
 // The service built-ins and their registration (see NimboFunctions.h).
 #include "platform/NimboFunctions.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <strings.h>
@@ -294,12 +296,16 @@ void F_OsGetInfo(ScriptValue* result, CInstance*, CInstance*, int, Args)
     Result_SetReal(result, map);
 }
 
+// The locale's name, "ll_CC.encoding" ("C" and "POSIX" name no language).
+const char* LocaleName()
+{
+    const char* lang = getenv("LC_ALL");
+    return lang != nullptr && *lang != 0 ? lang : getenv("LANG");
+}
+
 void F_OsGetLanguage(ScriptValue* result, CInstance*, CInstance*, int, Args)
 {
-    // LANG is "ll_CC.encoding"; "C" and "POSIX" name no language.
-    const char* lang = getenv("LC_ALL");
-    if (lang == nullptr || *lang == 0)
-        lang = getenv("LANG");
+    const char* lang = LocaleName();
     char code[3] = "--";
     if (lang != nullptr && islower(static_cast<unsigned char>(lang[0])) && islower(static_cast<unsigned char>(lang[1])))
         code[0] = lang[0], code[1] = lang[1];
@@ -307,9 +313,7 @@ void F_OsGetLanguage(ScriptValue* result, CInstance*, CInstance*, int, Args)
 }
 void F_OsGetRegion(ScriptValue* result, CInstance*, CInstance*, int, Args)
 {
-    const char* lang = getenv("LC_ALL");
-    if (lang == nullptr || *lang == 0)
-        lang = getenv("LANG");
+    const char* lang = LocaleName();
     const char* under = lang != nullptr ? strchr(lang, '_') : nullptr;
     char code[3] = "";
     if (under != nullptr && isupper(static_cast<unsigned char>(under[1])) &&
