@@ -154,9 +154,10 @@ const FunctionRow kFunctionRows[] = {
     // The object runtime's internal built-ins ("@@try_hook@@" ...), which
     // came last.
     {nullptr, JS_RegisterInternalFunctions},
-    // The rest of the service group, which came after the object runtime's
-    // built-ins: appended, so every id above keeps its place.
-    {"Nimbo..", InitNimboFunctions},
+    // The rest of the service group ("Nimbo.." above), which came after the
+    // object runtime's built-ins: appended, so every id above keeps its
+    // place.
+    {nullptr, InitNimboFunctions},
 };
 
 // The variables' runs in the order of their ids: the instance variables

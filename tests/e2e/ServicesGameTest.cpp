@@ -318,12 +318,13 @@ TEST(ServicesGameTest, AGameFileInTheSaveAreaIsNotRun)
     char path[4096];
     ASSERT_TRUE(LoadSave_SavePath(path, sizeof path, "saved.win"));
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::filesystem::copy_file(run.GamePath(), path);
+    std::filesystem::copy_file(run.GamePath(), path, std::filesystem::copy_options::overwrite_existing);
     run.Frames(2);
     EXPECT_NE(run.Output().find("saved.win is not a game file shipped with this game"), std::string::npos)
         << run.Output();
     EXPECT_EQ(run.Output().find("Launching game"), std::string::npos);
     EXPECT_FALSE(run.NextPass());
+    std::filesystem::remove(path);
 }
 
 }  // namespace
