@@ -15,6 +15,7 @@
 #include "draw/GuiSettings.h"
 #include "draw/RenderFrame.h"
 #include "ds/DsHelpers.h"
+#include "host/HostSocket.h"
 #include "host/HostUrl.h"
 #include "io/LoadSave.h"
 #include "net/Async.h"
@@ -383,6 +384,11 @@ void F_WindowHasFocus(ScriptValue* result, CInstance*, CInstance*, int, Args)
     Result_SetReal(result, Window_HasFocus() ? 1 : 0);
 }
 
+void F_OsIsNetworkConnected(ScriptValue* result, CInstance*, CInstance*, int, Args)
+{
+    Result_SetReal(result, HostSocket_IsNetworkConnected() ? 1 : 0);
+}
+
 // ---- Analytics
 
 void F_AnalyticsEventExt(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
@@ -643,7 +649,7 @@ const BuiltinRow kServiceRows[] = {
     {"os_is_paused", F_OsIsPaused, 0, 0},
     {"window_has_focus", F_WindowHasFocus, 0, 0},
     // Operating-system settings and analytics.
-    {"os_is_network_connected", F_One, 0, 0},
+    {"os_is_network_connected", F_OsIsNetworkConnected, 0, 0},
     {"os_powersave_enable", F_Nothing, 1, 0},
     {"os_lock_orientation", F_Zero, 1, 0},
     {"analytics_event", F_Nothing, 1, 0},
