@@ -69,8 +69,15 @@ std::string Game()
            Label("url") + Print("url_open", 1, {Text("http://x/;rm -rf ~")}) +
            Print("url_open_ext", 2, {Text("https://example.org/a b"), Text("_blank")}) +
            Print("url_open", 1, {Text("file:///etc/passwd")}) + Label("cloud") +
-           Print("cloud_string_save", 2, {Text("data"), Text("desc")}) +
-           Print("cloud_synchronise", 0, {}) + Label("store") + Print("iap_status", 0, {}) +
+           // Two requests in a row take two ids (the counter is the
+           // process's, so only their difference is known here).
+           Text("desc") + Text("data") +
+           "    call.i cloud_string_save 2\n"
+           "    call.i cloud_synchronise 0\n"
+           "    sub.v.v\n"
+           "    call.i show_debug_message 1\n"
+           "    popz.v\n" +
+           Label("store") + Print("iap_status", 0, {}) +
            // A catalogue of one product: list 0 holding map 0 {"id": "gold"}
            // (the first list and map of the run).
            "    call.i ds_list_create 0\n"
@@ -137,7 +144,7 @@ TEST(ServicesGameTest, UrlsStoreCloudAndPauseWorkThroughTheRealStep)
     // One opener per accepted address, each address its one argument; the
     // file address is refused before any program starts.
     EXPECT_TRUE(InOrder(output,
-                        {"url\n0\n0\n", "file URI protocol not support.", "cloud\n0\n1\n", "store\n-2\n0\n",
+                        {"url\n0\n0\n", "file URI protocol not support.", "cloud\n-1\n", "store\n-2\n0\n",
                          "iap event\n0\n-1\n-1\n", "BILLING: Request ignored; Store is not available", "0\n",
                          "BILLING(R): Error, product silver does not exist", "-1\n"},
                         &missing))
