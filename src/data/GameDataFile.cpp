@@ -35,6 +35,7 @@
 #include "data/TimeLine.h"
 #include "debug/Console.h"
 #include "io/IniFile.h"
+#include "io/LoadSave.h"
 #include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"
@@ -206,7 +207,12 @@ void LoadOptionsFile(const char* gamePath)
             TraceConsole->Output("INIFile %s Exists, loading....\n", path);
             if (OptionsIniFile == nullptr || !ChainedGame) {
                 Options_FreeIni();
-                OptionsIniFile = IniFile_Open(path, true);
+                // Read by its full path: the game's folder is not yet the
+                // bundle of the path layer while the game file loads.
+                OptionsIniFile = IniFile_InitEmpty();
+                char* text = LoadSave_ReadFile(path, nullptr);
+                IniFile_SetText(OptionsIniFile, text);
+                MemFree(text);
             }
         }
         MemFree(path);

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class CRoom;
+class CPhysicsWorld;
 
 constexpr int32_t ROOM_BACKGROUND_SLOTS = 8;
 constexpr int32_t ROOM_VIEW_SLOTS = 8;
@@ -78,6 +79,9 @@ struct RoomSettings {
     int32_t gravityX = 0;
     int32_t gravityY = 0;
     float pixelsToMetres = 0.0f;
+    // The running physics world of a physics room (the room layer makes and
+    // deletes it); null without one.
+    CPhysicsWorld* physicsWorld = nullptr;
     bool createdAtRunTime = false;
 };
 

@@ -1,6 +1,8 @@
 // Secure map blocks: the machine-bound signature and the block layout.
 #include "ds/SecureMap.h"
 
+#include "ds/Json.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -79,7 +81,7 @@ uint8_t* SecureMap_Pack(int32_t mapId, size_t* size)
     char* signature = SecureMap_MakeSignature();
     if (signature == nullptr)
         return nullptr;
-    char* json = s_services.encodeMap(mapId);
+    char* json = Json_EncodeMap(mapId);
     const char* text = json != nullptr ? json : "{ }";
     // The terminating zero byte is part of the encoded data.
     char* encoded = s_services.base64Encode(reinterpret_cast<const uint8_t*>(text), strlen(text) + 1);
@@ -120,7 +122,7 @@ int32_t SecureMap_Unpack(const uint8_t* bytes, size_t size)
     if (json != nullptr) {
         memcpy(json, decoded, count);
         json[count] = '\0';
-        id = s_services.decodeToMap(json);
+        id = Json_DecodeToMap(json, -1);
         MemFree(json);
     }
     MemFree(decoded);

@@ -8,10 +8,10 @@
 // authenticated: anyone who can run code on the machine, or who knows its
 // identifier, can read the map, edit it and write a block that loads.
 //
-// JSON, Base64, the machine identifier and the binary buffers belong to
-// layers above the data structures; they reach this module through the
-// services the start-up driver installs (SecureMap_Install). Until then no
-// signature can be made: saves write nothing and loads give -1.
+// The JSON text is ds/Json.h's. Base64, the machine identifier and the binary
+// buffers belong to layers above the data structures; they reach this module
+// through the services the start-up driver installs (SecureMap_Install).
+// Until then no signature can be made: saves write nothing and loads give -1.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +20,6 @@
 struct SecureMapServices {
     // The machine identifier: a new memory-manager text.
     char* (*machineId)();
-    // The JSON text of a map (a new memory-manager text), or null when the
-    // id names no map.
-    char* (*encodeMap)(int32_t mapId);
-    // A new map from JSON text: its id, or -1 when the text is not JSON.
-    int32_t (*decodeToMap)(const char* json);
     // Standard Base64 with padding of count bytes: a new memory-manager text.
     char* (*base64Encode)(const uint8_t* bytes, size_t count);
     // The bytes of a Base64 text: a new memory-manager block, its length in

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "debug/Console.h"
+#include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 #include "vm/TextConvert.h"
@@ -30,31 +32,25 @@ void FreeText(IniFile* file)
     file->textLength = 0;
 }
 
-// Reads the named file whole into the object's text; false when it cannot.
+// Reads the named file whole into the object's text, from the save area when
+// it is there, else from the game's folder; false when it is in neither.
 bool LoadText(IniFile* file)
 {
     if (file->fileName == nullptr)
         return false;
-    FILE* stream = fopen(file->fileName, "rb");
-    if (stream == nullptr)
+    size_t size = 0;
+    char* text = LoadSave_SaveFileExists(file->fileName) ? LoadSave_ReadSaveFile(file->fileName, &size)
+                                                          : LoadSave_ReadBundleFile(file->fileName, &size);
+    if (text == nullptr)
         return false;
-    bool loaded = false;
-    long size = -1;
-    if (fseek(stream, 0, SEEK_END) == 0)
-        size = ftell(stream);
-    if (size >= 0 && size <= kMaxTextLength && fseek(stream, 0, SEEK_SET) == 0) {
-        auto* text = static_cast<char*>(MEM_ALLOC(static_cast<size_t>(size) + 1));
-        if (text == nullptr)
-            FatalOutOfMemory(static_cast<size_t>(size) + 1);
-        const size_t read = fread(text, 1, static_cast<size_t>(size), stream);
-        text[read] = '\0';
-        FreeText(file);
-        file->text = text;
-        file->textLength = static_cast<int32_t>(read);
-        loaded = true;
+    if (size > static_cast<size_t>(kMaxTextLength)) {
+        MemFree(text);
+        return false;
     }
-    fclose(stream);
-    return loaded;
+    FreeText(file);
+    file->text = text;
+    file->textLength = static_cast<int32_t>(size);
+    return true;
 }
 
 bool IsBlank(char c)
@@ -190,20 +186,30 @@ void FreeSections(IniFile* file)
 {
     IniSection* section = file->sections;
     while (section != nullptr) {
-        IniKey* key = section->keys;
-        while (key != nullptr) {
-            IniKey* next = key->next;
-            MemFree(key->key);
-            MemFree(key->value);
-            MemFree(key);
-            key = next;
-        }
         IniSection* next = section->next;
-        MemFree(section->name);
-        MemFree(section);
+        IniFile_FreeSection(section);
         section = next;
     }
     file->sections = nullptr;
+}
+
+// The quote a value is written in: a double quote, or an apostrophe for a
+// value that holds a double quote; 0 when the value cannot be written so
+// that it reads back whole (it holds both quotes or a line break).
+char QuoteFor(const char* value)
+{
+    if (strpbrk(value, "\r\n") != nullptr)
+        return 0;
+    if (strchr(value, '"') == nullptr)
+        return '"';
+    return strchr(value, '\'') == nullptr ? '\'' : 0;
+}
+
+// A name the writer can put back so that it reads as itself: no line break,
+// and no "]" in a section name or "=" in a key.
+bool NameWritable(const char* name, const char* stops)
+{
+    return strpbrk(name, stops) == nullptr;
 }
 
 } // namespace
@@ -305,6 +311,145 @@ int IniFile_ReadInt(const IniFile* file, const char* section, const char* key, i
     if (entry == nullptr)
         return defaultValue;
     return ParseLeadingInt(entry->value);
+}
+
+void IniFile_FreeKey(IniKey* key)
+{
+    MemFree(key->key);
+    MemFree(key->value);
+    MemFree(key);
+}
+
+void IniFile_FreeSection(IniSection* section)
+{
+    IniKey* key = section->keys;
+    while (key != nullptr) {
+        IniKey* next = key->next;
+        IniFile_FreeKey(key);
+        key = next;
+    }
+    MemFree(section->name);
+    MemFree(section);
+}
+
+bool IniFile_WriteKey(IniFile* file, const char* section, const char* key, const char* value)
+{
+    file->dirty = true;
+    if (section != nullptr && strcmp(section, "SYSTEM_COMMAND") == 0) {
+        if (key != nullptr && value != nullptr && strcmp(key, "INI_FILE_FLUSH") == 0 && strcmp(value, "NOW") == 0)
+            MemFree(IniFile_Serialise(file));
+        return true;
+    }
+    if (section == nullptr || key == nullptr)
+        return false;
+    if (value == nullptr)
+        value = "";
+    if (QuoteFor(value) == 0 || !NameWritable(section, "]\r\n") || !NameWritable(key, "=\r\n")) {
+        DebugConsole->Output("INI: cannot write key \"%s\" of section \"%s\": it would not read back as written\n",
+                             key, section);
+        return false;
+    }
+    IniKey* entry = IniFile_FindKey(file, section, key);
+    if (entry == nullptr) {
+        IniSection* owner = IniFile_FindSection(file, section);
+        if (owner == nullptr) {
+            owner = static_cast<IniSection*>(MEM_ALLOC_CLEAR(sizeof(IniSection)));
+            if (owner == nullptr)
+                FatalOutOfMemory(sizeof(IniSection));
+            owner->name = VM_StrDup(section);
+            owner->next = file->sections;
+            file->sections = owner;
+        }
+        entry = static_cast<IniKey*>(MEM_ALLOC_CLEAR(sizeof(IniKey)));
+        if (entry == nullptr)
+            FatalOutOfMemory(sizeof(IniKey));
+        entry->key = VM_StrDup(key);
+        entry->next = owner->keys;
+        owner->keys = entry;
+    }
+    MemFree(entry->value);
+    entry->value = VM_StrDup(value);
+    return true;
+}
+
+bool IniFile_DeleteKey(IniFile* file, const char* section, const char* key)
+{
+    IniSection* owner = IniFile_FindSection(file, section);
+    if (owner == nullptr || key == nullptr)
+        return false;
+    for (IniKey** link = &owner->keys; *link != nullptr; link = &(*link)->next) {
+        if (strcmp((*link)->key, key) == 0) {
+            IniKey* found = *link;
+            *link = found->next;
+            IniFile_FreeKey(found);
+            file->dirty = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IniFile_DeleteSection(IniFile* file, const char* section)
+{
+    if (file == nullptr || section == nullptr)
+        return false;
+    for (IniSection** link = &file->sections; *link != nullptr; link = &(*link)->next) {
+        if (strcmp((*link)->name, section) == 0) {
+            IniSection* found = *link;
+            *link = found->next;
+            IniFile_FreeSection(found);
+            file->dirty = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+size_t IniFile_GetTextSize(const IniFile* file)
+{
+    size_t size = 0;
+    for (const IniSection* section = file->sections; section != nullptr; section = section->next) {
+        size += strlen(section->name) + 4;
+        for (const IniKey* key = section->keys; key != nullptr; key = key->next)
+            size += strlen(key->key) + strlen(key->value) + 5;
+    }
+    return size;
+}
+
+char* IniFile_Serialise(IniFile* file)
+{
+    const size_t size = IniFile_GetTextSize(file);
+    auto* text = static_cast<char*>(MEM_ALLOC(size + 1));
+    if (text == nullptr)
+        FatalOutOfMemory(size + 1);
+    char* at = text;
+    auto put = [&at](const char* part) {
+        const size_t n = strlen(part);
+        memcpy(at, part, n);
+        at += n;
+    };
+    for (const IniSection* section = file->sections; section != nullptr; section = section->next) {
+        put("[");
+        put(section->name);
+        put("]\r\n");
+        for (const IniKey* key = section->keys; key != nullptr; key = key->next) {
+            // Every stored value has a quote that reads it back whole
+            // (IniFile_WriteKey refuses the others).
+            const char quote[2] = {QuoteFor(key->value) != 0 ? QuoteFor(key->value) : '"', '\0'};
+            put(key->key);
+            put("=");
+            put(quote);
+            put(key->value);
+            put(quote);
+            put("\r\n");
+        }
+    }
+    *at = '\0';
+    if (file->dirty && file->fileName != nullptr) {
+        LoadSave_WriteSaveFile(file->fileName, text, static_cast<size_t>(at - text));
+        file->dirty = false;
+    }
+    return text;
 }
 
 void IniFile_Free(IniFile* file)

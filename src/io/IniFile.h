@@ -1,6 +1,7 @@
-// An INI text held as sections of key/value texts, read from a file or from
-// a string: the engine's own configuration ("options.ini" beside the game
-// file) is read through it.
+// An INI text held as sections of key/value texts, read from a file (the save
+// area first, then the game's folder) or from a string, changed, and written
+// back to the save area: the engine's own configuration ("options.ini" beside
+// the game file) and the ini_* built-ins use it.
 //
 // The parser is position-based, not line-based: a section starts at the next
 // "[" and ends at the next "]", a key runs to the next "=". Malformed text is
@@ -18,6 +19,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct IniKey {
@@ -65,6 +67,28 @@ const char* IniFile_ReadString(const IniFile* file, const char* section, const c
 // defaultValue.
 int IniFile_ReadInt(const IniFile* file, const char* section, const char* key, int defaultValue);
 
+// Stores the value (an empty text for null) under the key, making the
+// section and key when missing; every call marks the object changed. The
+// section "SYSTEM_COMMAND" stores nothing: its key "INI_FILE_FLUSH" with the
+// value "NOW" writes the file at once. False for a null section or key, and
+// for what would not read back as written: a value holding a line break or
+// both quote marks (a value is written in double quotes, or in apostrophes
+// when it holds a double quote), a section name with "]" or a key with "="
+// or a line break (reported on the debug console).
+bool IniFile_WriteKey(IniFile* file, const char* section, const char* key, const char* value);
+// True when found and removed (the object is then changed).
+bool IniFile_DeleteKey(IniFile* file, const char* section, const char* key);
+bool IniFile_DeleteSection(IniFile* file, const char* section);
+// The byte length of the serialised text.
+size_t IniFile_GetTextSize(const IniFile* file);
+// The text of the object, sections and keys newest first (so every load and
+// save reverses their order), each value quoted, lines ended CR LF: a new
+// block the caller frees. A changed object with a file name is written to
+// the save area (with the file's missing folders) and is unchanged after.
+char* IniFile_Serialise(IniFile* file);
+
+void IniFile_FreeKey(IniKey* key);
+void IniFile_FreeSection(IniSection* section);
 // Frees the object with every section, key, name and text it holds. Null
 // does nothing.
 void IniFile_Free(IniFile* file);

@@ -16,6 +16,7 @@
 #include "debug/Console.h"
 #include "draw/BufferSurfaceFunctions.h"
 #include "draw/D3DFunctions.h"
+#include "draw/GifWriter.h"
 #include "draw/GpuStateFunctions.h"
 #include "draw/GuiSettings.h"
 #include "draw/ImageDrawFunctions.h"
@@ -27,6 +28,7 @@
 #include "draw/TextureQueryFunctions.h"
 #include "draw/TileFunctions.h"
 #include "ds/DsFunctions.h"
+#include "ds/JsonFunctions.h"
 #include "ds/MathFunctions.h"
 #include "ds/MiscFunctions.h"
 #include "instance/CollisionFunctions.h"
@@ -37,13 +39,17 @@
 #include "instance/MotionFunctions.h"
 #include "instance/MotionPlanningFunctions.h"
 #include "instance/ObjectFunctions.h"
-#include "instance/PhysicsVariables.h"
+#include "physics/PhysicsFunctions.h"
+#include "physics/PhysicsVariables.h"
 #include "net/AsyncSaveLoad.h"
 #include "net/HttpFunctions.h"
 #include "net/Network.h"
 #include "instance/RoomVariables.h"
+#include "io/FileFunctions.h"
+#include "io/IniFunctions.h"
 #include "js/JSInternalFunctions.h"
 #include "platform/DisplayWindowFunctions.h"
+#include "platform/FileSystemFunctions.h"
 #include "platform/GameSpeedFunctions.h"
 #include "platform/GamepadFunctions.h"
 #include "platform/InputFunctions.h"
@@ -89,6 +95,11 @@ const FunctionRow kFunctionRows[] = {
     {"Graphic..", DisplayWindowFunctions_Register},
     {"Graphic..", ScreenCaptureFunctions_Register},
     {"Action..", nullptr},
+    {"File..", FileFunctions_Register},
+    {"File..", FileSystemFunctions_Register},
+    {"File..", IniFunctions_Register},
+    {"File..", HttpFunctions_Register},
+    {"File..", JsonFunctions_Register},
     {"File..", RoomCommandFile_Register},
     {"Resource..", [] { SpriteFunctions_Register(g_IsVersion2Runtime); }},
     {"Resource..", BackgroundFunctions_Register},
@@ -109,13 +120,14 @@ const FunctionRow kFunctionRows[] = {
     {"Misc..", WindowOpsFunctions_RegisterHandles},
     {"Misc..", MiscFunctions_RegisterDebug},
     {"Misc..", WindowOpsFunctions_RegisterTitles},
+    {"Misc..", [] { if (g_IsVersion2Runtime) GifWriter_Register(); }},
     {"Misc..", EventFunctions_RegisterAlarms},
     {"Misc..", Function_Misc_Init},
     {"Misc..", WindowOpsFunctions_RegisterClipboard},
     {"Misc..", GameSpeedFunctions_Register},
     {"DS..", Function_Data_Structures_Init},
     {"Sound..", nullptr},
-    {"Physics..", nullptr},
+    {"Physics..", InitPhysicsFunctions},
     {"Gamepad..", InitGamepadFunctions},
     {"Buffers..", nullptr},
     {"Networking..", nullptr},
@@ -128,8 +140,8 @@ const FunctionRow kFunctionRows[] = {
     // group's matrix built-ins, motion planning, sleep, geometry, tiles,
     // saved games, shaders, vertex buffers and the legacy 3D built-ins,
     // then the buffer group and the vertex, saved-game and model built-ins
-    // that work on buffers, then the HTTP built-ins, the asynchronous buffer
-    // saves and loads and the network built-ins.
+    // that work on buffers, then the asynchronous buffer saves and loads and
+    // the network built-ins.
     {nullptr, Layer_RegisterFunctions},
     {nullptr, MotionFunctions_Register},
     {nullptr, CollisionFunctions_RegisterQueries},
@@ -148,7 +160,6 @@ const FunctionRow kFunctionRows[] = {
     {nullptr, VertexBuffer_RegisterFromBuffer},
     {nullptr, SavedGame_RegisterBufferFunctions},
     {nullptr, D3DFunctions_RegisterModelBuffers},
-    {nullptr, HttpFunctions_Register},
     {nullptr, AsyncSaveLoad_RegisterFunctions},
     {nullptr, InitNetworkingFunctions},
     // The object runtime's internal built-ins ("@@try_hook@@" ...), which

@@ -93,7 +93,8 @@ void DoAStep()
     HandleStep(EV_STEP_NORMAL);
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleInstanceMovement(somePath);
+    // A physics world moves its instances and raises their collisions.
+    const bool physicsMoved = HandleInstanceMovement(somePath);
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleOther();
@@ -102,7 +103,8 @@ void DoAStep()
     Run_AsyncEvents();
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleCollision();
+    if (!physicsMoved)
+        HandleCollision();
     if (UpdateListsAndCheckRoomChange())
         return;
     HandleStep(EV_STEP_END);

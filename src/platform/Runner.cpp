@@ -23,12 +23,15 @@
 #include "instance/CommandGame.h"
 #include "instance/GlobalVariables.h"
 #include "instance/ObjectLists.h"
+#include "io/FileFunctions.h"
 #include "io/FileWhitelist.h"
+#include "io/IniFunctions.h"
 #include "io/SaveArea.h"
 #include "net/Async.h"
 #include "net/Network.h"
 #include "net/nbSocket.h"
 #include "render/EmbeddedTextures.h"
+#include "draw/GifWriter.h"
 #include "draw/Model3D.h"
 #include "instance/MPGrid.h"
 #include "instance/MPPlanning.h"
@@ -50,6 +53,8 @@
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
 #include "physics/ParticleShapes.h"
+#include "physics/PhysicsFixture.h"
+#include "physics/PhysicsJoint.h"
 #include "render/Display.h"
 #include "render/EmbeddedTextureData.h"
 #include "render/GPUTexture.h"
@@ -257,6 +262,10 @@ void Runner_Shutdown()
     Sound_Quit();
     Async_Shutdown();
     Network_Shutdown();
+    // Open files and the open INI reach the save area before anything they
+    // need goes.
+    File_CloseAll();
+    IniFunctions_CloseOpen();
     Services_Shutdown();
     IAP_Reset();
     GC_Shutdown();
@@ -275,7 +284,11 @@ void Runner_Shutdown()
     FreeWorkingDirectory();
     SaveArea_Clear();
     FreeGameData();
+    // After the rooms, whose worlds give their joints' records back.
+    PhysicsFixture_DeleteAll();
+    PhysicsJoint_DeleteAll();
     Model3D_FreeAll();
+    GifWriter_FreeAll();
     Buffer_FreeAll();
     Text_Shutdown();
     Gamepad_Shutdown();

@@ -29,6 +29,7 @@
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
+#include "platform/SecureMapServices.h"
 #include "platform/Runner.h"
 #include "platform/TimingWait.h"
 #include "platform/Window.h"
@@ -37,6 +38,8 @@
 #include "render/Display.h"
 #include "render/RenderServices.h"
 #include "render/ShowMessageBox.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsServices.h"
 #include "room/Camera.h"
 #include "room/Room.h"
 #include "room/RoomServices.h"
@@ -76,6 +79,16 @@ void FillVm(VmServices& vm)
     vm.outOfMemoryNotice = ErrorForm_OutOfMemoryNotice;
     vm.stackOverflowNotice = ErrorForm_StackOverflowNotice;
     vm.resourceCounts = CountResources;
+    vm.releasePhysicsBody = PhysicsObject_ReleaseInstance;
+}
+
+// ---- Physics debug drawing
+
+void FillPhysics(PhysicsServices& physics)
+{
+    physics.line = Draw_Line;
+    physics.triangle = Draw_Triangle;
+    physics.ellipse = Draw_Ellipse;
 }
 
 // ---- The renderer
@@ -211,6 +224,8 @@ bool Services_Install()
     FillRoom(g_RoomServices);
     FillDraw(g_DrawServices);
     JS_InstallServices();
+    FillPhysics(g_PhysicsServices);
+    SecureMapServices_Install();
     const char* empty = Services_FindEmptySlot();
     if (empty == nullptr)
         return true;
@@ -225,6 +240,7 @@ const char* Services_FindEmptySlot()
     SERVICES_FIND_STAND_IN(g_RenderServices, "render", RENDER_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_DataServices, "data", DATA_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_InstanceServices, "instance", INSTANCE_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_PhysicsServices, "physics", PHYSICS_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_RoomServices, "room", ROOM_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_DrawServices, "draw", DRAW_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_JsServices, "js", JS_SERVICES_SLOTS)

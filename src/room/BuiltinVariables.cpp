@@ -4,7 +4,6 @@
 #include "instance/GlobalVariables.h"
 #include "instance/Instance.h"
 #include "instance/InstanceVariables.h"
-#include "instance/PhysicsVariables.h"
 #include "instance/RoomVariables.h"
 #include "instance/VariableConversions.h"
 #include "instance/CurrentRoom.h"

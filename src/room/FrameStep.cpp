@@ -9,6 +9,8 @@
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
 #include "instance/Instance.h"
+#include "physics/PhysicsObject.h"
+#include "physics/PhysicsWorld.h"
 #include "room/Layer.h"
 #include "room/Room.h"
 #include "vm/PendingInstanceList.h"
@@ -87,8 +89,13 @@ void UpdateActiveLists()
     if (pending.changedObject.Count() > 0) {
         // Relinking may not add to this list; a change made meanwhile waits
         // for the next phase.
-        for (int i = 0; i < pending.changedObject.Count(); ++i)
-            pending.changedObject.Get(i)->RelinkLists();
+        // A changed instance's body is rebuilt from its new object (or
+        // dropped) in a physics room.
+        for (int i = 0; i < pending.changedObject.Count(); ++i) {
+            CInstance* instance = pending.changedObject.Get(i);
+            instance->RelinkLists();
+            PhysicsObject_Recreate(instance);
+        }
         pending.changedObject.Clear();
     }
     if (pending.depthChanged.Count() > 0)
@@ -121,8 +128,13 @@ void Run_AdvanceImageIndex(CInstance* instance)
     PerformInstanceEvent(instance, instance, EV_OTHER, EV_ANIMATION_END);
 }
 
-bool HandleInstanceMovement(bool /*somePath*/)
+bool HandleInstanceMovement(bool somePath)
 {
+    if (Run_Room != nullptr && Room_Settings(Run_Room)->physicsWorld != nullptr) {
+        const int32_t fps = Physics_FramesPerSecond();
+        PhysicsWorldUpdate(fps, somePath);
+        return true;
+    }
     const uint64_t stamp = EventCounter++;
     for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;) {
         CInstance* next = instance->m_nextInRoom;

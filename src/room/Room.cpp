@@ -10,6 +10,7 @@
 #include "data/GameDataBlock.h"
 #include "data/Header.h"
 #include "debug/Console.h"
+#include "physics/PhysicsWorld.h"
 #include "room/Camera.h"
 #include "room/Layer.h"
 #include "room/LayerLifecycle.h"
@@ -17,6 +18,7 @@
 #include "vm/CodeTable.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
+#include "vm/Timing.h"
 
 namespace {
 
@@ -116,6 +118,20 @@ void* CRoom::operator new(size_t size)
 void CRoom::operator delete(void* block)
 {
     MemFree(block);
+}
+
+void CRoom::MakePhysicsWorld()
+{
+    // A scale that is not positive would make every length 0 or infinite in
+    // the world: such a room keeps no world, as one without the flag.
+    if (!(pixelsToMetres > 0.0f)) {
+        DebugConsole->Output("WARNING: room %s uses physics with a pixel to metre scale of %g; it gets no world\n",
+                             name != nullptr ? name : "", static_cast<double>(pixelsToMetres));
+        return;
+    }
+    const int32_t updateSpeed = g_IsVersion2Runtime ? static_cast<int32_t>(GameTimer.GetFPS()) : speed;
+    physicsWorld = new CPhysicsWorld(pixelsToMetres, updateSpeed);
+    physicsWorld->SetGravity(static_cast<float>(gravityX), static_cast<float>(gravityY));
 }
 
 bool CRoom::LoadNew(uint32_t record, int32_t index, CRoom** room)
@@ -228,6 +244,8 @@ void CRoom::Clear()
     gravityX = 0;
     gravityY = 0;
     pixelsToMetres = 0.0f;
+    delete physicsWorld;
+    physicsWorld = nullptr;
     for (RoomBackground& background : backgrounds)
         background = RoomBackground();
     for (RoomView& view : views)
@@ -294,6 +312,8 @@ bool CRoom::LoadFromChunk(uint32_t at, int32_t index)
         gravityX = static_cast<int32_t>(gx);
         gravityY = static_cast<int32_t>(gy);
         pixelsToMetres = DataReader::RawF32(at + 4 * 21);
+        if (physics)
+            MakePhysicsWorld();
     }
     if (roomFormat > 1)
         layerList = word(22);
@@ -397,6 +417,8 @@ void CRoom::CopyFrom(const CRoom* source, bool clearFirst, bool withInstances)
     gravityX = source->gravityX;
     gravityY = source->gravityY;
     pixelsToMetres = source->pixelsToMetres;
+    delete physicsWorld;
+    physicsWorld = source->physicsWorld != nullptr ? new CPhysicsWorld(source->physicsWorld) : nullptr;
     for (int32_t i = 0; i < ROOM_BACKGROUND_SLOTS; ++i)
         backgrounds[i] = source->backgrounds[i];
     viewsEnabled = source->viewsEnabled;

@@ -135,6 +135,10 @@ public:
     // file are shared, never rewritten). The creation code is the source's
     // own code index again, in a code object of this room's.
     void CopyFrom(const CRoom* source, bool clearFirst, bool withInstances);
+    // The world of a physics room read from the file: its scale, an update
+    // speed of the game speed (version-2 runtime) or the room speed, and its
+    // gravity.
+    void MakePhysicsWorld();
     void SetName(const char* name);
 
     // The creation code's index in the data file (-1: none) and its code

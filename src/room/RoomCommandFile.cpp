@@ -8,11 +8,13 @@
 
 #include "debug/Console.h"
 #include "data/Options.h"
+#include "ds/DsHelpers.h"
 #include "io/IniFile.h"
 #include "io/LoadSave.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
 #include "vm/Results.h"
+#include "vm/RuntimeError.h"
 #include "vm/ValueConvert.h"
 
 namespace {
@@ -106,12 +108,25 @@ void F_ZipUnzip(ScriptValue* result, CInstance*, CInstance*, int argCount, Scrip
     Result_SetReal(result, RoomCommand_Unzip(path, folder != nullptr ? folder : ""));
 }
 
+void F_LoadCsv(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Result_SetReal(result, -1);
+    if (argCount < 1)
+        return;
+    if (args[0].Kind() != KIND_STRING) {
+        ReportRuntimeError("load_csv - parameter should be a filename", false);
+        return;
+    }
+    Result_SetReal(result, LoadCSV(GetArgString(args, 0)));
+}
+
 }  // namespace
 
 void RoomCommandFile_Register()
 {
     static const BuiltinRow kRows[] = {
         {"zip_unzip", F_ZipUnzip, 2, 0},
+        {"load_csv", F_LoadCsv, 1, 1},
     };
     BuiltinFunction_RegisterRows(kRows);
 }

@@ -15,4 +15,5 @@ int32_t RoomCommand_Unzip(const char* zipPath, const char* folder);
 // The file group's built-ins: zip_unzip (archive name, destination folder),
 // the archive found in the save area, else in the bundle (never outside
 // both), and extracted into the folder of the save area; the entry count.
+// load_csv (name): a new grid of the CSV file's texts, or -1.
 void RoomCommandFile_Register();

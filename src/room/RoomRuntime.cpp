@@ -9,6 +9,7 @@
 #include "instance/Events.h"
 #include "instance/Instance.h"
 #include "instance/ObjectLists.h"
+#include "physics/PhysicsObject.h"
 #include "room/Layer.h"
 #include "room/Room.h"
 #include "room/RunRoomSwitch.h"
@@ -144,6 +145,7 @@ void CRoom::PlaceCreated(CInstance* instance)
     EnterId(instance);
     Layer_AddInstance(this, instance);
     CollisionTree_AddInstance(instance);
+    PhysicsObject_CreateForInstance(instance, physicsWorld);
     newInstanceIds[newInstanceCount++] = instance->m_id;
 }
 
@@ -151,6 +153,7 @@ CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex)
 {
     CInstance* instance = Instance_Create(x, y, Room_NextInstanceId(), objectIndex, true);
     AddExistingInstance(instance);
+    PhysicsObject_CreateForInstance(instance, physicsWorld);
     return instance;
 }
 

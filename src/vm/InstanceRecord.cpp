@@ -2,6 +2,7 @@
 #include "vm/InstanceRecord.h"
 
 #include "vm/PendingInstanceList.h"
+#include "vm/VmServices.h"
 
 RoomInstanceList RoomActiveInstances;
 RoomInstanceList RoomDeactivatedInstances;
@@ -23,6 +24,8 @@ InstanceRecord::InstanceRecord(int32_t id, int32_t objectIndex, int32_t slotCoun
 InstanceRecord::~InstanceRecord()
 {
     PendingInstanceList_Forget(Record_Instance(this));
+    if (m_physicsObject != nullptr)
+        g_VmServices.releasePhysicsBody(Record_Instance(this));
 }
 
 void RoomInstanceList::Append(CInstance* instance)

@@ -37,6 +37,7 @@
 
 class CCode;
 class CInstance;
+class CPhysicsObject;
 class IBuffer;
 class CObject;
 struct WithList;
@@ -125,6 +126,9 @@ public:
     int32_t m_alarms[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     // Owned; null until a path or time line field is first written.
     InstancePathState* m_pathState = nullptr;
+    // The body in the room's physics world (the physics layer owns it); null
+    // without one.
+    CPhysicsObject* m_physicsObject = nullptr;
     // The creation and pre-creation code of the room's instance record (the
     // code table owns them).
     CCode* m_creationCode = nullptr;

@@ -1,5 +1,6 @@
 // What every services record shares (VmServices.h, RenderServices.h,
-// DataServices.h, InstanceServices.h, RoomServices.h, DrawServices.h).
+// DataServices.h, InstanceServices.h, physics/PhysicsServices.h, RoomServices.h,
+// DrawServices.h).
 //
 // A record is a struct of function pointers only, one a slot, followed by
 // its one list of slot names (a macro taking X, as host/HostGpuGL.h lists its

@@ -16,6 +16,8 @@
 
 // The live resources of the layers above the data structures, for the
 // "ResourceCounts" debug report. Kinds this runtime does not make yet stay 0.
+class CInstance;
+
 struct ResourceCounts {
     int32_t mpGrids = 0;
     int32_t instances = 0;
@@ -66,9 +68,12 @@ struct VmServices {
     // Fills the counts of the resources the layers above own. Stand-in: the
     // counts the caller knows itself and 0 for the rest.
     void (*resourceCounts)(ResourceCounts* counts) = ServicesSlot_Nothing;
+    // An instance with a physics body is being deleted: the physics layer
+    // releases and frees the body. Stand-in: nothing (no body can exist).
+    void (*releasePhysicsBody)(CInstance* instance) = ServicesSlot_Nothing;
 };
 #define VM_SERVICES_SLOTS(X)                                                                                           \
     X(processMessages) X(errorDialog) X(clearInput) X(eventName) X(roomName) X(timelineName) X(endGame)                \
-    X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts)
+    X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)
 SERVICES_RECORD_LISTED(VmServices, VM_SERVICES_SLOTS)
 extern VmServices g_VmServices;

@@ -66,22 +66,6 @@ char* TestMachineId()
     return VM_StrDup(g_machine.c_str());
 }
 
-char* TestEncodeMap(int32_t id)
-{
-    CDS_Map* map = DsMap_GetById(id);
-    return map != nullptr ? map->Write() : nullptr;
-}
-
-int32_t TestDecodeToMap(const char* text)
-{
-    const int32_t id = DsMap_Create(DS_MAP_DEFAULT_BUCKETS);
-    if (!DsMap_GetById(id)->Read(text, false)) {
-        DsMap_Destroy(id);
-        return -1;
-    }
-    return id;
-}
-
 std::string g_buffer;
 
 double TestBufferWrite(int32_t id, const char* text)
@@ -107,8 +91,8 @@ protected:
     void SetUp() override
     {
         DsFixture::SetUp();
-        const SecureMapServices services = {TestMachineId,    TestEncodeMap,   TestDecodeToMap, TestBase64Encode,
-                                            TestBase64Decode, TestBufferWrite, TestBufferRead};
+        const SecureMapServices services = {TestMachineId, TestBase64Encode, TestBase64Decode, TestBufferWrite,
+                                            TestBufferRead};
         SecureMap_Install(&services);
         g_machine = "machine-one";
         char pattern[] = "/tmp/ds_secure_XXXXXX";

@@ -10,53 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "image/Image.h"
 #include "e2e/GameRun.h"
+#include "e2e/RecordedGame.h"
 #include "instance/Instance.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/MemoryManager.h"
-#include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
-
-std::vector<std::string> s_record;
-
-void F_Record(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
-{
-    if (argCount >= 1)
-        s_record.emplace_back(GetArgString(args, 0));
-    result->kind = KIND_UNDEFINED;
-}
-
-std::string Recorder(const char* entry, const char* text)
-{
-    return std::string(".entry ") + entry + "\n    push.s \"" + text +
-           "\"\n    conv.s.v\n    call.i record 1\n    popz.v\n    exit.i\n";
-}
-
-// A 16 x 16 opaque frame in a temporary PNG file.
-std::string WriteFrame()
-{
-    std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
-    int32_t size = 0;
-    uint8_t* png = PNG_Encode(pixels.data(), 16, 16, &size);
-    char path[] = "/tmp/collision_step_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    if (fd >= 0) {
-        EXPECT_EQ(write(fd, png, static_cast<size_t>(size)), size);
-        close(fd);
-    }
-    MemFree(png);
-    return path;
-}
 
 std::string Game(const std::string& frame, bool version2)
 {
     std::string game = std::string("game name=\"Hits\" width=320 height=200") + (version2 ? " v2=1" : "") + "\ncode\n";
-    game += Recorder("ship_rock", "hit rock") + Recorder("ship_wall", "hit wall") +
-            Recorder("ship_path", "path end") + Recorder("ship_out", "outside");
+    game += RecordedGame_Entry("ship_rock", "hit rock") + RecordedGame_Entry("ship_wall", "hit wall") +
+            RecordedGame_Entry("ship_path", "path end") + RecordedGame_Entry("ship_out", "outside");
     game += "end\nsprite spr file=" + frame + " frames=1 width=16 height=16 bbox_mode=1\n";
     game += R"(path p_line kind=0 closed=0
     point 0 0 100
@@ -92,15 +56,15 @@ CInstance* Nth(int n)
 
 class CollisionStepTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { m_frame = WriteFrame(); }
+    void SetUp() override { m_frame = RecordedGame_WriteFrame(); }
     void TearDown() override { unlink(m_frame.c_str()); }
     std::string m_frame;
 };
 
 TEST_P(CollisionStepTest, TouchingPairsSolidWallsFrictionAndPaths)
 {
-    s_record.clear();
-    BuiltinFunction_Register("record", F_Record, 1, 0);
+    RecordedGame_Texts().clear();
+    RecordedGame_Register();
     GameRun run;
     run.WriteGame(Game(m_frame, GetParam()).c_str());
     run.Start();
@@ -114,13 +78,14 @@ TEST_P(CollisionStepTest, TouchingPairsSolidWallsFrictionAndPaths)
     blocked->SetHSpeed(20);
     ASSERT_EQ(run.Frames(3), 3);
     // The order of the pairs within a step is the tree's or the pair list's.
-    std::sort(s_record.begin(), s_record.end());
-    EXPECT_EQ(s_record, (std::vector<std::string>{"hit rock", "hit rock", "hit rock", "hit wall", "hit wall",
+    std::vector<std::string>& texts = RecordedGame_Texts();
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"hit rock", "hit rock", "hit rock", "hit wall", "hit wall",
                                                   "hit wall"}));
     EXPECT_EQ(blocked->m_x, 100) << "stopped by the solid wall";
 
     // Friction 1 on hspeed 4: x 0, 3, 5, 6, 6.
-    s_record.clear();
+    RecordedGame_Texts().clear();
     blocked->SetHSpeed(0);
     blocked->SetPosition(20, 150);
     blocked->SetHSpeed(4);
@@ -133,18 +98,18 @@ TEST_P(CollisionStepTest, TouchingPairsSolidWallsFrictionAndPaths)
     EXPECT_EQ(xs, (std::vector<float>{3, 5, 6, 6}));
 
     // A path 8 long at speed 4 restarting at its end: End Of Path each lap.
-    s_record.clear();
+    RecordedGame_Texts().clear();
     ship->SetPosition(200, 50);
     ship->StartPath(0, 4, 1, 0, true, 1);
     run.Frames(4);
-    EXPECT_EQ(s_record, (std::vector<std::string>{"path end", "path end"}));
+    EXPECT_EQ(RecordedGame_Texts(), (std::vector<std::string>{"path end", "path end"}));
 
     // Leaving the room by its box: Outside Room once.
-    s_record.clear();
+    RecordedGame_Texts().clear();
     ship->StartPath(-1, 0, 1, 0, false, 0);
     ship->SetPosition(330, 50);
     run.Frames(2);
-    EXPECT_EQ(s_record, (std::vector<std::string>{"outside"}));
+    EXPECT_EQ(RecordedGame_Texts(), (std::vector<std::string>{"outside"}));
     EXPECT_EQ(run.Finish(), 0);
 }
 

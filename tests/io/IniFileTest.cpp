@@ -1,6 +1,7 @@
 // The INI reader: what the position-based parser makes of well-formed and
 // malformed texts, the order of sections and keys, lookups and integer
 // reads, and reading from a file.
+#include "SaveAreaFolders.h"
 #include "io/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,7 @@ TEST(IniFileTest, ReadsFilesAndTreatsAMissingFileAsEmpty)
 {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ini_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
+    SaveAreaFolders areas(dir.string());
     const std::string path = (dir / "options.ini").string();
     {
         std::ofstream out(path, std::ios::binary);

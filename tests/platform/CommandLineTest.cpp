@@ -341,7 +341,9 @@ TEST_F(CommandLineTest, WindowsOptionsFromTheOptionsFile)
         SleepMarginFromCommandLine = false;
         CommandLine = CommandLineSwitches();
         CommandLine_Parse(c.commandLine);
-        IniFile* file = IniFile_Open(WriteFile("options.ini", c.file).c_str(), true);
+        // As the game's loader reads "options.ini": its text, by full path.
+        IniFile* file = IniFile_InitEmpty();
+        IniFile_SetText(file, c.file);
         ReadWindowsOptions(file);
         IniFile_Free(file);
         EXPECT_EQ(SleepMargin, c.margin) << c.commandLine << " | " << c.file;

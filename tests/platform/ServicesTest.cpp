@@ -11,6 +11,7 @@
 #include "data/DataServices.h"
 #include "draw/DrawServices.h"
 #include "instance/InstanceServices.h"
+#include "physics/PhysicsServices.h"
 #include "render/RenderServices.h"
 #include "room/Camera.h"
 #include "room/RoomServices.h"
@@ -44,6 +45,7 @@ protected:
         g_RenderServices = RenderServices();
         g_DataServices = DataServices();
         g_InstanceServices = InstanceServices();
+        g_PhysicsServices = PhysicsServices();
         g_RoomServices = RoomServices();
         g_DrawServices = DrawServices();
     }
@@ -63,6 +65,9 @@ TEST_F(ServicesTest, AnEmptySlotIsNamedByItsRecord)
     // The first in the order of the records: room before draw.
     ASSERT_NE(Services_FindEmptySlot(), nullptr);
     EXPECT_STREQ(Services_FindEmptySlot(), "room.roomEnded");
+    // The physics layer's record sits below the room's.
+    g_PhysicsServices.ellipse = PhysicsServices().ellipse;
+    EXPECT_STREQ(Services_FindEmptySlot(), "physics.ellipse");
     g_VmServices.processMessages = VmServices().processMessages;
     EXPECT_STREQ(Services_FindEmptySlot(), "vm.processMessages");
 }

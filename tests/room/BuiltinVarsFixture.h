@@ -9,7 +9,7 @@
 #include "instance/EventLogFixture.h"
 #include "instance/GlobalVariables.h"
 #include "instance/InstanceVariables.h"
-#include "instance/PhysicsVariables.h"
+#include "physics/PhysicsVariables.h"
 #include "instance/RoomVariables.h"
 #include "room/BuiltinVariables.h"
 #include "room/GameFunctions.h"

@@ -1,0 +1,6 @@
+// The physics built-ins: world, fixture definitions, bodies, joints and
+// particles.
+#pragma once
+
+// Registers the group, in its order of ids.
+void InitPhysicsFunctions();
