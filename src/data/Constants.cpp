@@ -13,6 +13,7 @@
 #include "data/BackgroundTable.h"
 #include "data/FontTable.h"
 #include "data/GameDataFile.h"
+#include "data/OSConstants.h"
 #include "data/Objects.h"
 #include "data/Options.h"
 #include "data/Path.h"
@@ -765,12 +766,14 @@ int32_t Constant_Count()
 void Constants_RegisterBuiltins()
 {
     RegisterGroup(CONSTANT_ALWAYS);
+    OS_RegisterConstants();
 }
 
 void Constants_RegisterRuntimeGroup(bool version2, bool steam)
 {
     if (version2 && !s_version2GroupAdded) {
         RegisterGroup(CONSTANT_VERSION2);
+        OS_RegisterVersion2Constants();
         s_version2GroupAdded = true;
     } else if (!version2 && !s_legacyGroupAdded) {
         RegisterGroup(CONSTANT_NOT_VERSION2);

@@ -59,6 +59,7 @@ enum : int32_t {
     EV_OUTSIDE_VIEW0 = 40,
     EV_BOUNDARY_VIEW0 = 50,
     EV_ASYNC_FIRST = 60,
+    EV_IAP = 66,  // in-app purchases: their map in iap_data, not async_load
     EV_ASYNC_LAST = 75,
 };
 

@@ -365,6 +365,13 @@ void HandleOther()
     }
 }
 
+void PerformIAPEvent()
+{
+    ListedWalk(EV_OTHER, EV_IAP, TakeStamp(), [](CInstance* instance) {
+        PerformEvent(instance, instance, instance->m_objectIndex, EV_OTHER, EV_IAP);
+    });
+}
+
 void PerformAsyncEvent(int32_t kind)
 {
     if (!IsAsyncKindPerformed(kind))

@@ -29,6 +29,8 @@ void HandleOther();
 // The asynchronous event of a kind (60 .. 64, 67, 69 .. 75; others do
 // nothing), not held back by a pending room change.
 void PerformAsyncEvent(int32_t kind);
+// The in-app purchase event (other event 66), its map in iap_data.
+void PerformIAPEvent();
 
 // The pass over the instances of the objects listed for (type, subtype):
 // the common walk that the input and drawing passes use too.

@@ -11,6 +11,7 @@
 #include "instance/InstanceVariables.h"
 #include "net/AsyncSaveLoad.h"
 #include "net/Http.h"
+#include "net/IAP.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -124,6 +125,12 @@ int32_t Async_NextRequestId()
     return s_nextId;
 }
 
+int32_t Async_TakeRequestId()
+{
+    std::lock_guard<std::recursive_mutex> lock(HttpMutex());
+    return s_nextId++;
+}
+
 HTTP_REQ_CONTEXT* Async_PostEvent(int32_t mapId, int32_t kind)
 {
     auto* posted = new PostedEvent{mapId, kind, -1};
@@ -167,6 +174,8 @@ int32_t Http_ProgressCallback(HTTP_REQ_CONTEXT* request, void*, int32_t* mapId)
 
 void Run_AsyncEvents()
 {
+    // The store's events come first, before the finished requests.
+    IAP_ProcessEvents();
     Http_PollRequests();
     std::lock_guard<std::recursive_mutex> lock(HttpMutex());
     DsMutexGuard dsLock;

@@ -90,6 +90,9 @@ void Async_RemoveRequest(HTTP_REQ_CONTEXT* request);
 
 // The id the next record will take.
 int32_t Async_NextRequestId();
+// Takes the next id for work that has no record of its own (a cloud
+// request): the counter moves on as a record's id would.
+int32_t Async_TakeRequestId();
 
 // Work already finished: an event of the kind with the caller's filled map,
 // raised by the next pass, which then destroys the map (and the buffer of

@@ -62,6 +62,7 @@
 #include "platform/InputFunctions.h"
 #include "platform/InputQueryFunctions.h"
 #include "platform/Joystick.h"
+#include "platform/NimboFunctions.h"
 #include "platform/ProcessEntry.h"
 #include "platform/ScreenCaptureFunctions.h"
 #include "platform/SleepFunctions.h"
@@ -182,6 +183,10 @@ const FunctionRow kFunctionRows[] = {
     // the vector shape built-ins.
     {nullptr, JS_RegisterInternalFunctions},
     {nullptr, VectorShapeFunctions_Register},
+    // The rest of the service group ("Nimbo.." above), which came after the
+    // object runtime's built-ins: appended, so every id above keeps its
+    // place.
+    {nullptr, InitNimboFunctions},
     // The other platforms' service built-ins, then the external calls: those
     // are left out in the store's mode, so they come last and move no id.
     {nullptr, UnsupportedFunctions_RegisterWindows},

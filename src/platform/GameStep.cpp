@@ -25,6 +25,7 @@
 #include "room/Room.h"
 #include "room/RunPendingLoad.h"
 #include "vm/GC.h"
+#include "services/ServicesTick.h"
 #include "vm/MainLoop.h"
 #include "vm/RoomState.h"
 
@@ -57,6 +58,7 @@ void DoAStep()
     Run_ApplyPendingLoad();
     DebugOverlay_BeginBar(0xFF00FF00u, "IO&Nimbo");
     IO_Update();
+    Services_Tick();
     DebugOverlay_EndBar();
 
     if (RunnerOptions.FreezeWhenInactive && !Window_HasFocus())

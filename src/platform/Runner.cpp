@@ -80,6 +80,9 @@
 #include "vm/RunnerState.h"
 #include "vm/RuntimeError.h"
 #include "vm/StartupGlobals.h"
+#include "net/IAP.h"
+#include "services/AchievementCache.h"
+#include "services/ServicesTick.h"
 #include "vm/Timing.h"
 #include "vm/Variables.h"
 
@@ -196,8 +199,9 @@ void Runner_StartUp()
     ProcessEntry_SetGameName(Header.gameName);
     SaveArea_SetRoot(GetSavePrePend());
     // The built-in groups are registered with the header, before the save
-    // folder is known: the table's file is read now.
+    // folder is known: the files they keep in the save area are read now.
     HighScore_Load();
+    AchievementCache_Load();
     if (SaveArea_Root()[0] == '\0')
         ReleaseConsole->Output("No save folder: neither XDG_DATA_HOME nor HOME names a folder for it, so nothing the "
                                "game writes can be kept\n");
@@ -277,6 +281,8 @@ void Runner_Shutdown()
     // need goes.
     File_CloseAll();
     IniFunctions_CloseOpen();
+    Services_Shutdown();
+    IAP_Reset();
     GC_Shutdown();
     DataStructures_FreeAll();
     GC_ResetGenerations();

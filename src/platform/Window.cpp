@@ -9,6 +9,7 @@
 #include "platform/ProcessEntry.h"
 #include "platform/WindowOps.h"
 #include "vm/GameEnd.h"
+#include "services/PauseEvent.h"
 #include "vm/MainLoop.h"
 #include "vm/RunnerState.h"
 
@@ -184,6 +185,8 @@ int64_t Window_WndProc(const WindowMessage& message)
         OnSize(message);
         return 0;
     case WM_ACTIVATE:
+        if ((message.wParam & 0xFFFF) == 0)
+            PauseEvent_Register();
         if (MainWindow.fullscreen && MainWindow.handle != nullptr) {
             if ((message.wParam & 0xFFFF) != 0)
                 HostWindow_Restore(MainWindow.handle);

@@ -807,6 +807,16 @@ int Display_GetDesktopHeight()
     return s_display.screenCopyHeight;
 }
 
+int Display_GetBackbufferWidth()
+{
+    return s_display.swapWidth;
+}
+
+int Display_GetBackbufferHeight()
+{
+    return s_display.swapHeight;
+}
+
 int Display_GetWidth()
 {
     return s_display.outputWidth;

@@ -70,6 +70,9 @@ int Display_GetDesktopHeight();
 int Display_GetWidth();
 int Display_GetHeight();
 void Display_GetSize(int* width, int* height);
+// The back buffer's size (the swap chain's).
+int Display_GetBackbufferWidth();
+int Display_GetBackbufferHeight();
 void Display_GetSwapChainSize(int* width, int* height);
 int Display_GetColourDepth();
 int Display_GetFrequency();

@@ -200,3 +200,43 @@ INSTANTIATE_TEST_SUITE_P(Headers, RuntimeGroupTest, testing::ValuesIn(kRuntimes)
                          [](const testing::TestParamInfo<RuntimeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConstantsTest, PlatformDeviceBrowserAndServiceConstants)
+{
+    const struct {
+        const char* name;
+        double value;
+    } cases[] = {
+        {"os_windows", 0},          {"os_win32", 0},         {"os_amazon", 19},
+        {"os_llvm_win32", 65536},   {"os_llvm_winphone", 65543}, {"device_ios_unknown", -1},
+        {"device_emulator", 256},   {"device_tablet", 2},    {"device_ios_ipad", 2},
+        {"browser_not_a_browser", -1}, {"browser_ie_mobile", 10}, {"of_challenge_tie", 2},
+        {"leaderboard_type_time_mins_secs", 1}, {"achievement_challenge_launched", 1011},
+        {"achievement_stat_event", 1015}, {"achievement_filter_friends_alt", 3},
+        {"achievement_type_achievement_score", 1}, {"asset_unknown", -1}, {"asset_timeline", 8},
+        {"ds_type_map", 1},         {"ds_type_priority", 6},
+    };
+    for (const auto& c : cases) {
+        const ScriptValue* value = Constant_Find(c.name);
+        ASSERT_NE(value, nullptr) << c.name;
+        EXPECT_EQ(value->real, c.value) << c.name;
+    }
+    // The on-screen keyboard's constants come with a version-2 header only.
+    EXPECT_EQ(Constant_Find("kbv_type_default"), nullptr);
+    EXPECT_EQ(Constant_Find("achievement_friends_info")->real, 1003);
+}
+
+TEST_F(ConstantsTest, AVersion2HeaderBringsTheKeyboardConstants)
+{
+    GameDescription game;
+    game.header.version2Runtime = true;
+    Write(game);
+    ASSERT_TRUE(ScanChunks(m_file.data(), static_cast<uint32_t>(m_file.size()))) << GameData_FailureText();
+    EXPECT_EQ(Constant_Find("kbv_type_phone_name")->real, 6);
+    EXPECT_EQ(Constant_Find("kbv_returnkey_emergency")->real, 11);
+    EXPECT_EQ(Constant_Find("kbv_autocapitalize_characters")->real, 3);
+}
+
+}  // namespace

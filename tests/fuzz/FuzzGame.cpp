@@ -129,7 +129,8 @@ bool LeftOut(const char* name)
         "show_error", "url_open", "url_open_ext", "url_open_full", "execute_program", "execute_shell",
         "game_load", "game_load_buffer", "splash_show_video", "external_call", "external_define",
         "event_perform_timeline", "room_goto", "room_goto_next", "room_goto_previous", "room_restart",
-        "get_open_filename", "get_save_filename", "message_box",
+        "get_open_filename", "get_save_filename", "message_box", "Nimbo_OpenURL", "Nimbo_OpenURL_ext",
+        "Nimbo_OpenURL_full", "nbg_player_run",
     };
     for (const char* left : kLeftOut) {
         if (strcmp(name, left) == 0)

@@ -274,3 +274,19 @@ TEST_F(HashBuiltins, FileDigestsOfAFileFoundAndOfNamesNotFoundOrRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// Texts of many megabytes: the working copies live on the heap, so a text
+// far larger than the thread's stack is digested and round-tripped whole.
+TEST_F(HashBuiltins, TextsOfManyMegabytesAreHandledWhole)
+{
+    const std::string big(24u << 20, 'a');
+    EXPECT_EQ(CallText("md5_string_unicode", big.c_str()).size(), 32u);
+    EXPECT_EQ(CallText("sha1_string_unicode", big.c_str()).size(), 40u);
+    const std::string encoded = CallText("base64_encode", big.c_str());
+    EXPECT_EQ(encoded.size(), (big.size() + 2) / 3 * 4);
+    EXPECT_EQ(CallText("base64_decode", encoded.c_str()), big);
+}
+
+}  // namespace
