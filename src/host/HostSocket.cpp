@@ -78,22 +78,6 @@ int SetInt(int handle, int level, int name, int value)
 
 }  // namespace
 
-bool HostSocket_IsNetworkConnected()
-{
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return false;
-    bool connected = false;
-    for (const ifaddrs* entry = list; entry != nullptr && !connected; entry = entry->ifa_next) {
-        const bool up = (entry->ifa_flags & IFF_UP) != 0 && (entry->ifa_flags & IFF_LOOPBACK) == 0;
-        const bool hasAddress = entry->ifa_addr != nullptr &&
-                                (entry->ifa_addr->sa_family == AF_INET || entry->ifa_addr->sa_family == AF_INET6);
-        connected = up && hasAddress;
-    }
-    freeifaddrs(list);
-    return connected;
-}
-
 int HostSocket_Open(HostSocketKind kind)
 {
     const int handle = socket(AF_INET, (kind == HOST_SOCKET_STREAM ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);

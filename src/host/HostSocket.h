@@ -16,9 +16,6 @@
 enum HostSocketKind { HOST_SOCKET_STREAM, HOST_SOCKET_DATAGRAM };
 
 int HostSocket_Open(HostSocketKind kind);
-// Whether some network interface other than the loopback is up and has an
-// address: the machine is on a network (not that a given peer answers).
-bool HostSocket_IsNetworkConnected();
 // Shuts both directions down and closes the handle.
 void HostSocket_Close(int handle);
 

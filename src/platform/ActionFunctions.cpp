@@ -1,12 +1,11 @@
 // The action built-ins (see ActionFunctions.h).
 #include "platform/ActionFunctions.h"
 
-#include <strings.h>
 
 #include <cstring>
 
 #include "draw/DrawPrimitives.h"
-#include "host/Execute.h"
+#include "host/HostUrl.h"
 #include "draw/Text.h"
 #include "instance/CommandCollision.h"
 #include "instance/CommandGame.h"
@@ -671,21 +670,11 @@ void F_ActionHighscoreShow(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 // Only web addresses open: http or https, no control characters. The
 // address goes to the opener as one argument, never through a shell.
-bool IsWebAddress(const char* address)
-{
-    if (address == nullptr || (strncasecmp(address, "http://", 7) != 0 && strncasecmp(address, "https://", 8) != 0))
-        return false;
-    for (const char* c = address; *c != '\0'; ++c) {
-        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
-            return false;
-    }
-    return true;
-}
-
 void F_ActionWebpage(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
+    // Through the one address opener: http, https and mailto only, no shell.
     const char* address = argCount >= 1 ? GetArgString(args, 0) : nullptr;
-    if (!IsWebAddress(address) || !ExecuteShell(address))
+    if (address == nullptr || HostUrl_Open(address) != 0)
         ReportRuntimeError("Failed to open the webpage.", false);
 }
 

@@ -15,12 +15,14 @@
 #include "draw/GuiSettings.h"
 #include "draw/RenderFrame.h"
 #include "ds/DsHelpers.h"
-#include "host/HostSocket.h"
+#include "host/HostSystem.h"
 #include "host/HostUrl.h"
 #include "io/LoadSave.h"
 #include "net/Async.h"
 #include "net/IAPFunctions.h"
+#include "platform/DisplayQueries.h"
 #include "platform/IO.h"
+#include "platform/OSQueries.h"
 #include "platform/ProcessEntry.h"
 #include "platform/VirtualKey.h"
 #include "platform/Window.h"
@@ -278,54 +280,35 @@ void F_OsGetConfig(ScriptValue* result, CInstance*, CInstance*, int, Args)
     SetStringValue(result, Header.configName != nullptr ? Header.configName : "");
 }
 
-std::string ReadMachineId()
-{
-    std::ifstream in("/etc/machine-id");
-    std::string id;
-    std::getline(in, id);
-    return id;
-}
-
 void F_OsGetInfo(ScriptValue* result, CInstance*, CInstance*, int, Args)
 {
     int32_t map = static_cast<int32_t>(Ds_MapCreate());
     std::string key = Header.gameName != nullptr ? Header.gameName : "";
     for (int32_t word : Header.gameIdBlock)
         key += ":" + std::to_string(word);
-    std::string id = NimboFunctions_DeviceId(ReadMachineId(), key);
+    std::string id = NimboFunctions_DeviceId(HostSystem_MachineId(), key);
     DsMap_AddString(map, "udid", id.substr(0, 2047).c_str());
     Result_SetReal(result, map);
 }
 
-// The locale's name, "ll_CC.encoding" ("C" and "POSIX" name no language).
-const char* LocaleName()
-{
-    const char* lang = getenv("LC_ALL");
-    return lang != nullptr && *lang != 0 ? lang : getenv("LANG");
-}
-
 void F_OsGetLanguage(ScriptValue* result, CInstance*, CInstance*, int, Args)
 {
-    const char* lang = LocaleName();
-    char code[3] = "--";
-    if (lang != nullptr && islower(static_cast<unsigned char>(lang[0])) && islower(static_cast<unsigned char>(lang[1])))
-        code[0] = lang[0], code[1] = lang[1];
-    SetStringValue(result, code);
+    SetStringValue(result, OS_GetLanguage());
 }
 void F_OsGetRegion(ScriptValue* result, CInstance*, CInstance*, int, Args)
 {
-    const char* lang = LocaleName();
-    const char* under = lang != nullptr ? strchr(lang, '_') : nullptr;
-    char code[3] = "";
-    if (under != nullptr && isupper(static_cast<unsigned char>(under[1])) &&
-        isupper(static_cast<unsigned char>(under[2])))
-        code[0] = under[1], code[1] = under[2];
-    SetStringValue(result, code);
+    char* region = OS_GetRegion();
+    SetStringValue(result, region);
+    MemFree(region);
 }
 
-void F_DisplayDpi(ScriptValue* result, CInstance*, CInstance*, int, Args)
+void F_DisplayGetDpiX(ScriptValue* result, CInstance*, CInstance*, int, Args)
 {
-    Result_SetReal(result, 96);
+    Result_SetReal(result, Display_GetDpiX());
+}
+void F_DisplayGetDpiY(ScriptValue* result, CInstance*, CInstance*, int, Args)
+{
+    Result_SetReal(result, Display_GetDpiY());
 }
 void F_DisplayGetGuiWidth(ScriptValue* result, CInstance*, CInstance*, int, Args)
 {
@@ -386,7 +369,7 @@ void F_WindowHasFocus(ScriptValue* result, CInstance*, CInstance*, int, Args)
 
 void F_OsIsNetworkConnected(ScriptValue* result, CInstance*, CInstance*, int, Args)
 {
-    Result_SetReal(result, HostSocket_IsNetworkConnected() ? 1 : 0);
+    Result_SetReal(result, OS_IsNetworkConnected() ? 1 : 0);
 }
 
 // ---- Analytics
@@ -602,8 +585,8 @@ const BuiltinRow kServiceRows[] = {
     {"os_request_permission", F_Zero, 1, 0},
     {"os_check_permission", F_Zero, 1, 0},
     {"code_is_compiled", F_One, 0, 0},
-    {"display_get_dpi_x", F_DisplayDpi, 0, 0},
-    {"display_get_dpi_y", F_DisplayDpi, 0, 0},
+    {"display_get_dpi_x", F_DisplayGetDpiX, 0, 0},
+    {"display_get_dpi_y", F_DisplayGetDpiY, 0, 0},
     {"display_get_gui_width", F_DisplayGetGuiWidth, 0, 0},
     {"display_get_gui_height", F_DisplayGetGuiHeight, 0, 0},
     {"display_set_gui_maximise", F_DisplaySetGuiMaximise, 2, 0},
