@@ -2,6 +2,7 @@
 #include "platform/GameStep.h"
 
 #include "data/Options.h"
+#include "debug/Profiler.h"
 #include "draw/RenderFrame.h"
 #include "instance/CollisionTree.h"
 #include "net/Async.h"
@@ -25,11 +26,23 @@
 
 namespace {
 
+void TimedUpdateActiveLists()
+{
+    ProfilePhaseScope mark(PHASE_UPDATE_ACTIVE_LISTS);
+    UpdateActiveLists();
+}
+
+void TimedHandleStep(int32_t subtype)
+{
+    ProfilePhaseScope mark(PHASE_HANDLE_STEP);
+    HandleStep(subtype);
+}
+
 // The step's "update lists": apply the pending changes, then report whether
 // a room change is pending (the step then ends).
 bool UpdateListsAndCheckRoomChange()
 {
-    UpdateActiveLists();
+    TimedUpdateActiveLists();
     return NewRoom != ROOM_NO_CHANGE;
 }
 
@@ -69,7 +82,7 @@ void DoAStep()
     if (Run_Room != nullptr)
         Run_Room->UpdateLayers(GameTimer.GetFPS());
 
-    HandleStep(EV_STEP_BEGIN);
+    TimedHandleStep(EV_STEP_BEGIN);
     if (UpdateListsAndCheckRoomChange())
         return;
     Network_Update();
@@ -79,44 +92,62 @@ void DoAStep()
         FramePasses_TimelineEvents();
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleAlarm();
+    {
+        ProfilePhaseScope mark(PHASE_HANDLE_ALARM);
+        HandleAlarm();
+    }
     if (UpdateListsAndCheckRoomChange())
         return;
     Input_HandleKeyboard();
     if (UpdateListsAndCheckRoomChange())
         return;
-    Input_HandleMouse();
+    {
+        ProfilePhaseScope mark(PHASE_HANDLE_MOUSE);
+        Input_HandleMouse();
+    }
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleStep(EV_STEP_NORMAL);
+    TimedHandleStep(EV_STEP_NORMAL);
     if (UpdateListsAndCheckRoomChange())
         return;
     // A physics world moves its instances and raises their collisions.
-    const bool physicsMoved = HandleInstanceMovement(somePath);
+    bool physicsMoved = false;
+    {
+        ProfilePhaseScope mark(PHASE_HANDLE_INSTANCE_MOVEMENT);
+        physicsMoved = HandleInstanceMovement(somePath);
+    }
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleOther();
+    {
+        ProfilePhaseScope mark(PHASE_HANDLE_OTHER);
+        HandleOther();
+    }
     if (UpdateListsAndCheckRoomChange())
         return;
     Run_AsyncEvents();
     if (UpdateListsAndCheckRoomChange())
         return;
-    if (!physicsMoved)
+    if (!physicsMoved) {
+        ProfilePhaseScope mark(PHASE_HANDLE_COLLISION);
         HandleCollision();
+    }
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleStep(EV_STEP_END);
+    TimedHandleStep(EV_STEP_END);
     if (UpdateListsAndCheckRoomChange())
         return;
 
     if (Run_Room != nullptr)
         Run_Room->RemoveDestroyedInstances();
     if (DrawEventsEnabled) {
-        Render_DrawRoom();
-        UpdateActiveLists();
+        {
+            ProfilePhaseScope mark(PHASE_DRAW_ROOM);
+            Render_DrawRoom();
+        }
+        TimedUpdateActiveLists();
     }
     if (Run_Room != nullptr)
         Run_Room->ScrollBackgrounds();
-    UpdateActiveLists();
+    TimedUpdateActiveLists();
     ++FrameCounter;
 }

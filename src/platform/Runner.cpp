@@ -65,6 +65,7 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/Crc32.h"
 #include "vm/DebugLink.h"
+#include "debug/Profiler.h"
 #include "vm/GC.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/MainLoop.h"
@@ -247,12 +248,19 @@ bool DoTheWork()
         return false;
     }
     TraceConsole->Output("Run_Start\n");
+    if (Header.debugOff == 0)
+        Profiler.Init(CommandLine.profileDumpFile, CommandLine.profileDumpInterval, GameFilePath);
     RunLoop_Start();
     return true;
 }
 
 void Runner_Shutdown()
 {
+    // The last dump covers the whole run; it names code entries and
+    // built-ins, so it goes before they do.
+    if (Profiler.Initialised() && Profiler.DumpMode())
+        Profiler.DumpToFile();
+    Profiler.Free();
     // Sources play from the data file's block: the sound goes first.
     Sound_Quit();
     Async_Shutdown();
@@ -336,7 +344,9 @@ bool Runner_PassIterate()
     if (!GameRunning)
         return false;
     IO_CopyPointerTable();
+    Profiler.BeginFrame();
     RunLoop_Iteration();
+    Profiler.EndFrame();
     Window_Pump();
     return GameRunning;
 }

@@ -71,9 +71,15 @@ struct VmServices {
     // An instance with a physics body is being deleted: the physics layer
     // releases and frees the body. Stand-in: nothing (no body can exist).
     void (*releasePhysicsBody)(CInstance* instance) = ServicesSlot_Nothing;
+    // The profiler's marks around a built-in call (kind 0, the built-in's
+    // index) and a code entry's run (kind 1, its index), called only while
+    // ProfilingActive (vm/DebugLink.h). Stand-in: nothing.
+    void (*profilePush)(int32_t kind, int32_t id) = ServicesSlot_Nothing;
+    void (*profilePop)() = ServicesSlot_Nothing;
 };
 #define VM_SERVICES_SLOTS(X)                                                                                           \
     X(processMessages) X(errorDialog) X(clearInput) X(eventName) X(roomName) X(timelineName) X(endGame)                \
-    X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)
+    X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)      \
+    X(profilePush) X(profilePop)
 SERVICES_RECORD_LISTED(VmServices, VM_SERVICES_SLOTS)
 extern VmServices g_VmServices;
