@@ -20,6 +20,8 @@
 
 #include "vm/DebugLink.h"
 
+class DebugPacketWriter;
+
 // Mark kinds: a built-in (id: its registry index), a code entry's run (id:
 // its index) and an engine phase (id: a ProfilePhase).
 enum : int32_t { PROFILE_BUILTIN = 0, PROFILE_CODE = 1, PROFILE_PHASE = 6 };
@@ -90,6 +92,13 @@ public:
     void Push(int32_t kind, int32_t id);
     void Pop();
     void DumpToFile();
+    // The attached debugger's switch and the pause's hold.
+    void SetEnabled(bool on);
+    void SetSuspended(bool on);
+    // The tree gathered since the last call into a status reply, then a
+    // fresh tree; only a count of 0 while a frame is open or none ended.
+    void WriteToBuffer(DebugPacketWriter& out);
+    void Reset();
 
     bool Initialised() const { return m_initialised; }
     bool DumpMode() const { return m_dumpMode; }

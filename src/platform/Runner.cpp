@@ -66,6 +66,7 @@
 #include "vm/Crc32.h"
 #include "vm/DebugLink.h"
 #include "debug/Profiler.h"
+#include "platform/DebugServer.h"
 #include "vm/GC.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/MainLoop.h"
@@ -223,8 +224,11 @@ void Runner_StartUp()
     Start_Frame();
     TraceConsole->Output("Part Create Textures\n");
     Particle_CreateShapeTextures();
-    // Nothing opens a debug server and no load form is made, so the debugger
-    // start and the load form have no step and no line.
+    // The debugger link opens only when the user asks for it. No load form
+    // is made, so it has no step and no line.
+    TraceConsole->Output("Debug Init Remote Interface\n");
+    if (CommandLine.debugServerPort >= 0)
+        DebugServer_Open(CommandLine.debugServerPort);
     TraceConsole->Output("VM Init\n");
     DebugLink_Reset();
     TraceConsole->Output("Do The Work\n");
@@ -261,6 +265,7 @@ void Runner_Shutdown()
     if (Profiler.Initialised() && Profiler.DumpMode())
         Profiler.DumpToFile();
     Profiler.Free();
+    DebugServer_Close();
     // Sources play from the data file's block: the sound goes first.
     Sound_Quit();
     Async_Shutdown();
@@ -347,6 +352,7 @@ bool Runner_PassIterate()
     Profiler.BeginFrame();
     RunLoop_Iteration();
     Profiler.EndFrame();
+    TickDebugger();
     Window_Pump();
     return GameRunning;
 }

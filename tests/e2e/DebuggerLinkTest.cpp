@@ -1,0 +1,322 @@
+// The debugger link, driven by a loopback client of our own against the real
+// program: the token login, status with the profile, pause and run,
+// batches, and what a forged or foreign peer gets.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "e2e/GameRun.h"
+#include "host/HostSocket.h"
+#include "net/nbSocket.h"
+#include "platform/DebugServer.h"
+#include "vm/DebugLink.h"
+#include "vm/MainLoop.h"
+
+namespace {
+
+const char* const kGame = "game name=\"Linked\" width=64 height=64\n"
+                          "object o_x\nend\n"
+                          "room r width=64 height=64 speed=30\n    instance o_x x=0 y=0\nend\n";
+const char* const kToken = "0123456789abcdef0123456789abcdef";
+
+void PutWord(std::vector<uint8_t>& bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at)
+{
+    return at + 4 <= bytes.size() ? nbSocket_ReadWord(bytes.data() + at) : 0xFFFFFFFFu;
+}
+
+// A request packet: the header and the argument words.
+std::vector<uint8_t> Packet(uint32_t command, const std::vector<uint32_t>& arguments = {})
+{
+    std::vector<uint8_t> bytes;
+    PutWord(bytes, 0xBE11C0DE);
+    PutWord(bytes, 44);
+    PutWord(bytes, static_cast<uint32_t>(16 + 4 * arguments.size()));
+    PutWord(bytes, command);
+    for (uint32_t word : arguments)
+        PutWord(bytes, word);
+    return bytes;
+}
+
+class Client {
+public:
+    explicit Client(int port)
+    {
+        m_handle = HostSocket_Open(HOST_SOCKET_STREAM);
+        // A safety net only: a missing answer fails the read, not the run.
+        HostSocket_SetTimeouts(m_handle, 5000, 5000);
+        // Each request reaches the game as soon as it is sent.
+        HostSocket_SetNoDelay(m_handle);
+        m_connected = HostSocket_Connect(m_handle, 0x7F000001u, port) == 0;
+    }
+    ~Client() { HostSocket_Close(m_handle); }
+    bool Connected() const { return m_connected; }
+    void Send(const std::vector<uint8_t>& bytes) { HostSocket_Send(m_handle, bytes.data(), bytes.size()); }
+    // Exactly count bytes, or fewer when the peer closed.
+    std::vector<uint8_t> Read(size_t count)
+    {
+        std::vector<uint8_t> bytes(count);
+        size_t got = 0;
+        while (got < count) {
+            const long n = HostSocket_Receive(m_handle, bytes.data() + got, count - got);
+            if (n <= 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        bytes.resize(got);
+        return bytes;
+    }
+    // A whole reply packet.
+    std::vector<uint8_t> Reply()
+    {
+        std::vector<uint8_t> bytes = Read(8);
+        const uint32_t length = WordAt(bytes, 4);
+        if (bytes.size() < 8 || length < 8 || length > (1u << 20))
+            return bytes;
+        std::vector<uint8_t> rest = Read(length - 8);
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+        return bytes;
+    }
+    bool Closed()
+    {
+        uint8_t byte;
+        return HostSocket_Receive(m_handle, &byte, 1) == 0;
+    }
+    void Login(const char* token)
+    {
+        std::vector<uint8_t> login(NB_LOGIN_SIZE);
+        nbSocket_WriteWords(login.data(), NB_LOGIN_WORDS, 4);
+        login.insert(login.end(), token, token + strlen(token));
+        Send(login);
+    }
+
+private:
+    int m_handle = -1;
+    bool m_connected = false;
+};
+
+class DebuggerLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("FARVANE_DEBUG_TOKEN", kToken, 1);
+        m_run.WriteGame(kGame);
+        m_run.Start({"-debugserver", "0"});
+        ASSERT_NE(DebugServer, nullptr);
+        ASSERT_NE(DebugServer_Port(), 0);
+    }
+    void TearDown() override { unsetenv("FARVANE_DEBUG_TOKEN"); }
+
+    // Connects and logs in, checking the greeting and the acceptance.
+    void LogIn(Client& client, const char* token = kToken)
+    {
+        ASSERT_TRUE(client.Connected());
+        m_run.Frames(1);
+        const std::vector<uint8_t> greeting = client.Read(NB_GREETING_SIZE);
+        ASSERT_EQ(greeting.size(), static_cast<size_t>(NB_GREETING_SIZE));
+        EXPECT_EQ(memcmp(greeting.data(), NB_GREETING, NB_GREETING_SIZE), 0);
+        client.Login(token);
+        m_run.Frames(1);
+    }
+    std::vector<uint8_t> Ask(Client& client, const std::vector<uint8_t>& packet)
+    {
+        client.Send(packet);
+        m_run.Frames(1);
+        return client.Reply();
+    }
+
+    GameRun m_run;
+};
+
+TEST_F(DebuggerLinkTest, ALoggedInDebuggerReadsStatusAndProfilePausesAndRuns)
+{
+    Client client(DebugServer_Port());
+    LogIn(client);
+    const std::vector<uint8_t> accept = client.Read(NB_ACCEPT_SIZE);
+    ASSERT_EQ(accept.size(), static_cast<size_t>(NB_ACCEPT_SIZE));
+    EXPECT_TRUE(nbSocket_WordsMatch(accept.data(), NB_ACCEPT_WORDS, 3));
+    EXPECT_TRUE(Debug_IsConnected());
+
+    // Status 7 with the profiler switched on: no profiled frame yet.
+    std::vector<uint8_t> status = Ask(client, Packet(1, {7, 1}));
+    ASSERT_GE(status.size(), 12u);
+    EXPECT_EQ(WordAt(status, 0), 0xBE11C0DEu);
+    EXPECT_EQ(WordAt(status, 4), status.size());
+    EXPECT_EQ(WordAt(status, 8), 1u);
+    EXPECT_EQ(WordAt(status, 12), 0u);  // running
+    EXPECT_EQ(WordAt(status, 16), 7u);  // the request number
+    // frame rate, memory, u64 0, counted "" (u32 1 and a zero byte).
+    EXPECT_EQ(WordAt(status, 28), 0u);
+    EXPECT_EQ(WordAt(status, 32), 0u);
+    EXPECT_EQ(WordAt(status, 36), 1u);
+    EXPECT_EQ(status[40], 0);
+    ASSERT_EQ(status.size(), 45u);
+    EXPECT_EQ(WordAt(status, 41), 0u);  // no profile yet
+
+    // Four profiled frames later the profile holds them and the step.
+    m_run.Frames(3);
+    status = Ask(client, Packet(1, {8, 1}));
+    ASSERT_GE(status.size(), 65u);
+    EXPECT_EQ(WordAt(status, 16), 8u);
+    EXPECT_EQ(WordAt(status, 41), 4u);
+    const uint32_t nodes = WordAt(status, 57);
+    ASSERT_GT(nodes, 1u);
+    ASSERT_GE(status.size(), 61u + 20u * nodes + 4u);
+    bool step = false;
+    for (uint32_t i = 0; i < nodes; ++i)
+        step = step || WordAt(status, 61 + 20 * i) == 6 * 100000 + 21;
+    EXPECT_TRUE(step);
+    // The per-frame samples run to the reply's end: the first frame's
+    // {frame time, step time, node count} and three words a node.
+    const size_t samples = 61 + 20 * nodes;
+    EXPECT_EQ(WordAt(status, samples), 1u);
+    EXPECT_EQ((status.size() - samples - 4) % 4, 0u);
+    EXPECT_GE(status.size() - samples - 4, 4u * (3 + 3 * WordAt(status, samples + 12)));
+
+    // Pause holds the game; run lets it go on.
+    client.Send(Packet(3));
+    m_run.Frames(1);
+    EXPECT_TRUE(DebuggerPaused);
+    const int32_t frame = FrameCounter;
+    m_run.Frames(3);
+    EXPECT_EQ(FrameCounter, frame);
+    status = Ask(client, Packet(1, {9, 0}));
+    EXPECT_EQ(WordAt(status, 12), 1u);
+    client.Send(Packet(4));
+    m_run.Frames(3);
+    EXPECT_FALSE(DebuggerPaused);
+    EXPECT_GT(FrameCounter, frame);
+}
+
+TEST_F(DebuggerLinkTest, BatchesAndUnknownCommandsAnswerAsTheProtocolSays)
+{
+    Client client(DebugServer_Port());
+    LogIn(client);
+    client.Read(NB_ACCEPT_SIZE);
+
+    // A batch of 0 is the header and a 0.
+    std::vector<uint8_t> reply = Ask(client, Packet(19, {0}));
+    ASSERT_EQ(reply.size(), 16u);
+    EXPECT_EQ(WordAt(reply, 12), 0u);
+    // A status and an unknown sub-command: the unknown one adds only its
+    // number.
+    reply = Ask(client, Packet(19, {2, 1, 5, 0, 99}));
+    ASSERT_GE(reply.size(), 24u);
+    EXPECT_EQ(WordAt(reply, 12), 2u);
+    EXPECT_EQ(WordAt(reply, 16), 1u);
+    EXPECT_EQ(WordAt(reply, 24), 5u);
+    EXPECT_EQ(WordAt(reply, reply.size() - 4), 99u);
+    // A batch that claims more sub-commands than it holds stops at its end.
+    reply = Ask(client, Packet(19, {1000000, 1, 6, 0}));
+    EXPECT_EQ(WordAt(reply, 12), 1000000u);
+    EXPECT_EQ(WordAt(reply, 16), 1u);
+    EXPECT_EQ(WordAt(reply, 24), 6u);
+
+    // Commands 5 and 22 send nothing.
+    client.Send(Packet(5));
+    client.Send(Packet(22));
+    m_run.Frames(1);
+    std::string missing;
+    EXPECT_TRUE(InOrder(m_run.Output(),
+                        {"Debug_ReadCommand: unknown command 99", "ProcessDebugPacket called with unknown command 5",
+                         "ProcessDebugPacket called with unknown command 22"},
+                        &missing))
+        << missing;
+    reply = Ask(client, Packet(1, {3, 0}));
+    EXPECT_EQ(WordAt(reply, 16), 3u);  // the next reply is the status's
+}
+
+TEST_F(DebuggerLinkTest, AWrongTokenOrForgedFramingEndsTheConnection)
+{
+    {
+        Client stranger(DebugServer_Port());
+        LogIn(stranger, "00000000000000000000000000000000");
+        EXPECT_TRUE(stranger.Closed());
+        EXPECT_FALSE(Debug_IsConnected());
+    }
+    std::string missing;
+    EXPECT_TRUE(InOrder(m_run.Output(), {"ERROR: login failed"}, &missing));
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> packet;
+    };
+    std::vector<uint8_t> huge = Packet(1);
+    huge[8] = 0xFF;
+    huge[9] = 0xFF;
+    huge[10] = 0xFF;
+    huge[11] = 0x7F;
+    std::vector<uint8_t> shorter = Packet(1);
+    shorter[8] = 8;
+    std::vector<uint8_t> foreign = Packet(1);
+    foreign[0] = 0;
+    const Case cases[] = {{"length past the cap", huge}, {"length below the header", shorter}, {"not a debugger packet", foreign}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client client(DebugServer_Port());
+        LogIn(client);
+        ASSERT_EQ(client.Read(NB_ACCEPT_SIZE).size(), static_cast<size_t>(NB_ACCEPT_SIZE));
+        EXPECT_TRUE(Debug_IsConnected());
+        client.Send(c.packet);
+        m_run.Frames(1);
+        EXPECT_TRUE(client.Closed());
+        EXPECT_FALSE(Debug_IsConnected());
+    }
+}
+
+TEST_F(DebuggerLinkTest, QuitClosesTheLinkOnceTheDebuggerHasLeft)
+{
+    {
+        Client client(DebugServer_Port());
+        LogIn(client);
+        client.Read(NB_ACCEPT_SIZE);
+        client.Send(Packet(20));
+        m_run.Frames(1);
+        EXPECT_NE(DebugServer, nullptr);
+    }
+    m_run.Frames(2);
+    EXPECT_EQ(DebugServer, nullptr);
+    std::string missing;
+    EXPECT_TRUE(InOrder(m_run.Output(), {"Got Debugger quit command", "Debugger disconnected", "Killing debug server"},
+                        &missing))
+        << missing;
+}
+
+TEST(DebuggerLinkOpenTest, TheLinkIsClosedUnlessAskedAndPrintsAFreshTokenWhenOpened)
+{
+    unsetenv("FARVANE_DEBUG_TOKEN");
+    {
+        GameRun run;
+        run.WriteGame(kGame);
+        run.Start();
+        EXPECT_EQ(DebugServer, nullptr);
+        run.Finish();
+    }
+    GameRun run;
+    run.WriteGame(kGame);
+    run.Start({"-debugserver", "0"});
+    ASSERT_NE(DebugServer, nullptr);
+    const std::string token = DebugServer_Token();
+    EXPECT_EQ(token.size(), static_cast<size_t>(DEBUG_TOKEN_LENGTH));
+    EXPECT_NE(token, kToken);
+    const std::string line = "Debugger link on 127.0.0.1:" + std::to_string(DebugServer_Port()) + ", token " + token;
+    EXPECT_NE(run.Output().find(line), std::string::npos);
+    Client client(DebugServer_Port());
+    ASSERT_TRUE(client.Connected());
+    run.Frames(1);
+    client.Read(NB_GREETING_SIZE);
+    client.Login(token.c_str());
+    run.Frames(1);
+    EXPECT_EQ(client.Read(NB_ACCEPT_SIZE).size(), static_cast<size_t>(NB_ACCEPT_SIZE));
+    EXPECT_TRUE(Debug_IsConnected());
+}
+
+} // namespace
