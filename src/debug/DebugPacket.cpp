@@ -40,6 +40,15 @@ uint32_t DebugPacketReader::U32()
     return value;
 }
 
+uint8_t DebugPacketReader::U8()
+{
+    if (m_failed || m_size - m_at < 1) {
+        m_failed = true;
+        return 0;
+    }
+    return m_bytes[m_at++];
+}
+
 void DebugPacketReader::Skip(size_t count)
 {
     if (m_failed || m_size - m_at < count) {

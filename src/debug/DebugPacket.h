@@ -40,6 +40,7 @@ class DebugPacketReader {
 public:
     DebugPacketReader(const uint8_t* bytes, size_t size) : m_bytes(bytes), m_size(size) {}
     uint32_t U32();
+    uint8_t U8();
     int32_t S32() { return static_cast<int32_t>(U32()); }
     bool Failed() const { return m_failed; }
     size_t Remaining() const { return m_failed ? 0 : m_size - m_at; }

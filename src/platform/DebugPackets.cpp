@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "debug/Breakpoints.h"
 #include "debug/Console.h"
 #include "debug/DebugPacket.h"
 #include "debug/Profiler.h"
@@ -91,6 +92,7 @@ void HandleReadRequest(uint32_t command, const uint8_t* packet, size_t size)
 
 void Restart()
 {
+    Breakpoints_Suspend();
     Command_GameRestart();
     if (DebuggerPaused)
         Debug_SetPaused(false);
@@ -134,6 +136,15 @@ void ProcessDebugPacket(const uint8_t* packet, size_t size)
         break;
     case 4:
         Debug_SetPaused(false);
+        break;
+    case 6:
+        if (Debug_Step(header.U32())) {
+            DebuggerPaused = false;
+            Profiler.SetSuspended(false);
+        }
+        break;
+    case 9:
+        Debug_SetBreakpoints(header);
         break;
     case 14:
         Restart();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "debug/Breakpoints.h"
 #include "debug/Console.h"
 #include "debug/Profiler.h"
 #include "host/HostMachine.h"
@@ -89,6 +90,7 @@ void DropClient(CDebugServer* server)
     server->pending.clear();
     if (server->loggedIn) {
         server->loggedIn = false;
+        Debug_ClearBreakpoints();
         Debug_SetPaused(false);
         Debug_SetConnected(false);
     }
@@ -214,8 +216,11 @@ bool DebugServer_Open(int port)
     server->port = port;
     HostSocket_LocalName(server->listener, &address, &server->port);
     DebugServer = server;
+    Breakpoints_Init();
     DebugLink.tick = TickDebugger;
     DebugLink.waitWhilePaused = [] { Debug_WaitWhilePaused(); };
+    DebugLink.restoreCode = Breakpoints_RestoreCode;
+    DebugLink.applyBreakpoints = Breakpoints_Apply;
     ReleaseConsole->Output("Debugger link on 127.0.0.1:%d, token %s\n", server->port, server->token);
     return true;
 }
@@ -231,6 +236,8 @@ void DebugServer_Close()
     DebugServer = nullptr;
     DebugLink.tick = nullptr;
     DebugLink.waitWhilePaused = nullptr;
+    DebugLink.restoreCode = nullptr;
+    DebugLink.applyBreakpoints = nullptr;
     s_quitRequested = false;
     delete server;
 }
@@ -260,6 +267,13 @@ void DebugServer_Poll(int timeoutMs)
         ReadClient(server);
 }
 
+void DebugServer_PollClean(int timeoutMs)
+{
+    Breakpoints_RestoreCode();
+    DebugServer_Poll(timeoutMs);
+    Breakpoints_Apply();
+}
+
 void DebugServer_Send(const void* bytes, size_t count)
 {
     CDebugServer* server = Server();
@@ -277,6 +291,12 @@ void DebugServer_Send(const void* bytes, size_t count)
             return;
         }
     }
+}
+
+void Debug_ClearBreakpoints()
+{
+    Breakpoints_RestoreCode();
+    Breakpoints_Clear();
 }
 
 bool Debug_IsConnected()
@@ -300,7 +320,9 @@ void Debug_SetPaused(bool on)
 {
     Profiler.SetSuspended(on);
     DebuggerPaused = on;
-    DebugStepState.mode = -1;
+    // The step target goes; a pending step's mode stays until it stops.
+    DebugStepState.line = -1;
+    DebugStepState.sourceText = nullptr;
     if (!on)
         Window_BringToFront();
 }
@@ -316,7 +338,7 @@ void TickDebugger()
     if (Server() == nullptr)
         return;
     DebugLastTickTime = Timing_Time();
-    DebugServer_Poll(0);
+    DebugServer_PollClean(0);
     if (!DebuggerPaused) {
         const int64_t delta = FrameStep_Delta();
         const float rate = delta > 0 ? static_cast<float>(1000000.0 / static_cast<double>(delta)) : 0.0f;
@@ -333,12 +355,13 @@ void TickDebugger()
 
 int Debug_WaitWhilePaused()
 {
-    DebugStepState.mode = -1;
     DebuggerPaused = true;
     Profiler.SetSuspended(true);
     for (;;) {
         DebugLastTickTime = Timing_Time();
         Window_Pump();
+        // The code is clean here: the break handler took the words out
+        // before it paused and puts them back when the game goes on.
         DebugServer_Poll(kPausedWaitMs);
         if (DebugStepState.mode >= 0)
             return 1;

@@ -39,9 +39,13 @@ const char* DebugServer_Token();
 // Serves the link once: accepts, logs in, reads and answers packets, drops
 // a debugger that left. Waits up to timeoutMs for something to arrive.
 void DebugServer_Poll(int timeoutMs);
+// The same with the break words taken out of the code meanwhile.
+void DebugServer_PollClean(int timeoutMs);
 // Sends a reply to the connected debugger.
 void DebugServer_Send(const void* bytes, size_t count);
 
+// Takes the break words out and empties the table (a debugger left).
+void Debug_ClearBreakpoints();
 bool Debug_IsConnected();
 void Debug_SetConnected(bool on);
 // Holds or lets the game run: the profiler is held with it, a step target

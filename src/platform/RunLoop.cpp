@@ -6,6 +6,7 @@
 
 #include "audio/SoundHardware.h"
 #include "data/Header.h"
+#include "debug/Breakpoints.h"
 #include "debug/Profiler.h"
 #include "debug/Console.h"
 #include "draw/RenderFrame.h"
@@ -281,6 +282,9 @@ int32_t RunLoop_Iteration()
         }
         if (change == ROOM_RESTART_GAME) {
             Run_EndGame();
+            // A restart the debugger asked for held its breakpoints out of
+            // the old game's end.
+            Breakpoints_Resume();
             // The restarted game learns of the pads already attached.
             Gamepad_PostDiscoveredEvents();
             Run_StartGame();

@@ -4,14 +4,20 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/GameRun.h"
 #include "host/HostSocket.h"
 #include "net/nbSocket.h"
+#include "debug/Breakpoints.h"
 #include "platform/DebugServer.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Code.h"
+#include "vm/ScriptValue.h"
 #include "vm/DebugLink.h"
 #include "vm/MainLoop.h"
 
@@ -317,6 +323,108 @@ TEST(DebuggerLinkOpenTest, TheLinkIsClosedUnlessAskedAndPrintsAFreshTokenWhenOpe
     run.Frames(1);
     EXPECT_EQ(client.Read(NB_ACCEPT_SIZE).size(), static_cast<size_t>(NB_ACCEPT_SIZE));
     EXPECT_TRUE(Debug_IsConnected());
+}
+
+std::atomic<int> s_stepCalls{0};
+
+void F_NoteStep(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
+{
+    result->kind = KIND_UNDEFINED;
+    ++s_stepCalls;
+}
+
+// The step event's code: the call at offset 0 (an 8-byte instruction), then
+// popz at 8 and exit at 12.
+const char* const kSteppedGame = "game name=\"Stepped\" width=64 height=64\ncode\n.entry ev_step\n"
+                                 "    call.i note_step 0\n    popz.v\n    exit.i\nend\n"
+                                 "object o_x\n    event step 0 code=ev_step\nend\n"
+                                 "room r width=64 height=64 speed=30\n    instance o_x x=0 y=0\nend\n";
+
+CCode* FindCode(const char* name)
+{
+    for (CCode* code = CodeList; code != nullptr; code = code->next) {
+        if (code->name != nullptr && strcmp(code->name, name) == 0)
+            return code;
+    }
+    return nullptr;
+}
+
+// Command 9 with (set, code index, offset) triples.
+std::vector<uint8_t> SetBreakpoints(const std::vector<std::vector<uint32_t>>& entries)
+{
+    std::vector<uint32_t> words = {static_cast<uint32_t>(entries.size())};
+    for (const std::vector<uint32_t>& entry : entries) {
+        words.push_back(entry[2]);
+        words.push_back(entry[1]);
+        words.push_back(entry[0]);
+    }
+    return Packet(9, words);
+}
+
+TEST(DebuggerBreakpointTest, ABreakpointPausesBeforeItsInstructionAndForgedOnesAreRefused)
+{
+    setenv("FARVANE_DEBUG_TOKEN", kToken, 1);
+    BuiltinFunction_Register("note_step", F_NoteStep, 0, 0);
+    s_stepCalls = 0;
+    GameRun run;
+    run.WriteGame(kSteppedGame);
+    run.Start({"-debugserver", "0"});
+    ASSERT_NE(DebugServer, nullptr);
+    CCode* code = FindCode("ev_step");
+    ASSERT_NE(code, nullptr);
+    ASSERT_NE(code->buffer, nullptr);
+    const uint32_t index = static_cast<uint32_t>(code->index);
+    const std::vector<uint8_t> clean(code->buffer->code, code->buffer->code + code->buffer->length);
+
+    Client client(DebugServer_Port());
+    ASSERT_TRUE(client.Connected());
+    run.Frames(1);
+    client.Read(NB_GREETING_SIZE);
+    client.Login(kToken);
+    run.Frames(1);
+    ASSERT_EQ(client.Read(NB_ACCEPT_SIZE).size(), static_cast<size_t>(NB_ACCEPT_SIZE));
+
+    // Inside an operand, past the end, an unknown entry, a negative offset:
+    // none is set and the code is untouched.
+    client.Send(SetBreakpoints({{1, index, 4}, {1, index, 16}, {1, index, 1000}, {1, 999999, 0},
+                                {1, index, 0xFFFFFFFCu}, {1, index, 2}}));
+    const int calls = s_stepCalls;
+    run.Frames(2);
+    EXPECT_EQ(Breakpoint_Count(), 0);
+    EXPECT_EQ(std::vector<uint8_t>(code->buffer->code, code->buffer->code + code->buffer->length), clean);
+    EXPECT_GT(s_stepCalls, calls);
+
+    // At the call: the game stops before it; status says paused; the
+    // breakpoint is cleared while paused, and run lets the call happen.
+    client.Send(SetBreakpoints({{1, index, 0}}));
+    run.Frames(1);
+    ASSERT_EQ(Breakpoint_Count(), 1);
+    std::atomic<int> callsAtPause{-1};
+    std::atomic<bool> sawPause{false};
+    std::thread debugger([&] {
+        client.Send(Packet(1, {1, 0}));
+        const std::vector<uint8_t> status = client.Reply();
+        sawPause = WordAt(status, 12) == 1;
+        callsAtPause = s_stepCalls.load();
+        client.Send(SetBreakpoints({{0, index, 0}}));
+        client.Send(Packet(4));
+    });
+    const int before = s_stepCalls;
+    run.Frames(1);
+    debugger.join();
+    EXPECT_TRUE(sawPause);
+    EXPECT_EQ(callsAtPause, before);
+    EXPECT_EQ(s_stepCalls, before + 1);
+    EXPECT_FALSE(DebuggerPaused);
+
+    // Cleared: the code is clean again and frames run on.
+    EXPECT_EQ(Breakpoint_Count(), 0);
+    EXPECT_EQ(std::vector<uint8_t>(code->buffer->code, code->buffer->code + code->buffer->length), clean);
+    const int after = s_stepCalls;
+    run.Frames(2);
+    EXPECT_EQ(s_stepCalls, after + 2);
+    run.Finish();
+    unsetenv("FARVANE_DEBUG_TOKEN");
 }
 
 } // namespace
