@@ -10,6 +10,7 @@
 #include "debug/DebugPacket.h"
 #include "debug/Profiler.h"
 #include "instance/CommandGame.h"
+#include "platform/DebugData.h"
 #include "platform/DebugServer.h"
 #include "platform/RunLoop.h"
 #include "vm/MainLoop.h"
@@ -105,6 +106,12 @@ void Debug_ReadCommand(int32_t command, DebugPacketWriter& reply, DebugPacketRea
     switch (command) {
     case 1:
         ReadStatus(reply, request);
+        break;
+    case 13:
+        Debug_ReadDataStructure(reply, request);
+        break;
+    case 17:
+        Debug_WriteDataStructure(reply, request);
         break;
     default:
         DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", command);

@@ -12,6 +12,7 @@
 #include "host/HostMachine.h"
 #include "host/HostSocket.h"
 #include "net/nbSocket.h"
+#include "platform/DebugData.h"
 #include "platform/DebugPackets.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
@@ -320,6 +321,7 @@ void Debug_SetPaused(bool on)
 {
     Profiler.SetSuspended(on);
     DebuggerPaused = on;
+    DebugHandles_Reset();
     // The step target goes; a pending step's mode stays until it stops.
     DebugStepState.line = -1;
     DebugStepState.sourceText = nullptr;
@@ -356,6 +358,7 @@ void TickDebugger()
 int Debug_WaitWhilePaused()
 {
     DebuggerPaused = true;
+    DebugHandles_Reset();
     Profiler.SetSuspended(true);
     for (;;) {
         DebugLastTickTime = Timing_Time();
@@ -365,7 +368,7 @@ int Debug_WaitWhilePaused()
         DebugServer_Poll(kPausedWaitMs);
         if (DebugStepState.mode >= 0)
             return 1;
-        if (!DebuggerPaused || QuitReceived || Server() == nullptr || !s_connected)
+        if (!DebuggerPaused || !GameRunning || Server() == nullptr || !s_connected)
             return 0;
     }
 }

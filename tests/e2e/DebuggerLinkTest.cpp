@@ -14,9 +14,12 @@
 #include "host/HostSocket.h"
 #include "net/nbSocket.h"
 #include "debug/Breakpoints.h"
+#include "ds/DsContainers.h"
+#include "ds/DsTables.h"
 #include "platform/DebugServer.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"
+#include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
 #include "vm/DebugLink.h"
 #include "vm/MainLoop.h"
@@ -359,6 +362,72 @@ std::vector<uint8_t> SetBreakpoints(const std::vector<std::vector<uint32_t>>& en
         words.push_back(entry[0]);
     }
     return Packet(9, words);
+}
+
+TEST_F(DebuggerLinkTest, ADebuggerReadsAListAndWritesItsEntriesWithinBounds)
+{
+    const int32_t id = DsList_Create();
+    CDS_List* list = DsLists.Get(id);
+    ASSERT_NE(list, nullptr);
+    ScriptValue value;
+    value.kind = KIND_NUMBER;
+    value.flags = 0;
+    for (double number : {1.5, 2.5}) {
+        value.real = number;
+        list->Add(&value);
+    }
+    Client client(DebugServer_Port());
+    LogIn(client);
+    client.Read(NB_ACCEPT_SIZE);
+
+    std::vector<uint8_t> reply = Ask(client, Packet(13, {2, 0, static_cast<uint32_t>(id), 0, 0, 12345, 0}));
+    ASSERT_GE(reply.size(), 16u + 12u + 8u + 2u * 12u + 16u);
+    EXPECT_EQ(WordAt(reply, 12), 2u);
+    EXPECT_EQ(WordAt(reply, 28), 2u);  // the size
+    EXPECT_EQ(WordAt(reply, 32), 2u);  // values sent
+    EXPECT_EQ(WordAt(reply, 36), 0u);  // a number
+    double first = 0;
+    memcpy(&first, reply.data() + 40, 8);
+    EXPECT_EQ(first, 1.5);
+    EXPECT_EQ(WordAt(reply, reply.size() - 4), 0xFFFFFFFFu);  // no list 12345
+
+    // A string into entry 1, a number into entry 0.
+    std::vector<uint32_t> text = {0, static_cast<uint32_t>(id), 1, 0, 1, 3};
+    std::vector<uint8_t> packet = Packet(17, text);
+    packet.insert(packet.end(), {'h', 'i', 0});
+    packet[8] = static_cast<uint8_t>(packet.size());
+    reply = Ask(client, packet);
+    EXPECT_EQ(WordAt(reply, 12), 1u);
+    double seven = 7.0;
+    uint32_t halves[2];
+    memcpy(halves, &seven, 8);
+    reply = Ask(client, Packet(17, {0, static_cast<uint32_t>(id), 0, 0, 0, halves[0], halves[1]}));
+    EXPECT_EQ(WordAt(reply, 12), 1u);
+    ASSERT_EQ(list->GetItem(1)->Kind(), static_cast<uint32_t>(KIND_STRING));
+    EXPECT_STREQ(list->GetItem(1)->str->Text(), "hi");
+    EXPECT_EQ(list->GetItem(0)->real, 7.0);
+
+    // Out of range, no such list, another type, a text longer than the
+    // packet: nothing is written.
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> words;
+    };
+    const Case cases[] = {
+        {"index past the end", {0, static_cast<uint32_t>(id), 2, 0, 0, 0, 0}},
+        {"negative index", {0, static_cast<uint32_t>(id), 0xFFFFFFFFu, 0, 0, 0, 0}},
+        {"no such list", {0, 777, 0, 0, 0, 0, 0}},
+        {"a map id", {1, static_cast<uint32_t>(id), 0, 0, 0, 0, 0}},
+        {"text past the packet", {0, static_cast<uint32_t>(id), 0, 0, 1, 1000000}},
+        {"cut short", {0, static_cast<uint32_t>(id), 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reply = Ask(client, Packet(17, c.words));
+        EXPECT_EQ(WordAt(reply, 12), 0u);
+    }
+    EXPECT_EQ(list->Size(), 2);
+    EXPECT_EQ(list->GetItem(0)->real, 7.0);
 }
 
 TEST(DebuggerBreakpointTest, ABreakpointPausesBeforeItsInstructionAndForgedOnesAreRefused)
