@@ -48,21 +48,14 @@ void CProfiler::Init(const char* fileName, int32_t interval, const char* gamePat
     m_codeNames.clear();
     m_codeNamesBuilt = false;
     m_dumpInterval = interval;
-    m_frameCount = 0;
     m_frameStart = 0;
-    m_totalFrameTime = 0;
-    m_totalWallTime = 0;
     m_stepStart = 0;
-    m_totalStepTime = 0;
     m_lastStepTime = 0;
     m_gamePath = gamePath != nullptr ? gamePath : "";
-    m_stack.clear();
     m_stack.reserve(kStackCapacity);
-    m_nodes.clear();
     m_nodes.reserve(kNodeCapacity);
     ProfilingActive = false;
-    m_nodes.push_back(NewNode(0));
-    m_currentNode = 0;
+    Reset();
     m_samples.clear();
     if (m_sampleMode)
         m_samples.reserve(kSampleCapacity);

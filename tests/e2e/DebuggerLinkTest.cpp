@@ -112,6 +112,19 @@ private:
     bool m_connected = false;
 };
 
+// Connects and logs in, checking the greeting; the acceptance is left to
+// read.
+void LogInTo(GameRun& run, Client& client, const char* token)
+{
+    ASSERT_TRUE(client.Connected());
+    run.Frames(1);
+    const std::vector<uint8_t> greeting = client.Read(NB_GREETING_SIZE);
+    ASSERT_EQ(greeting.size(), static_cast<size_t>(NB_GREETING_SIZE));
+    EXPECT_EQ(memcmp(greeting.data(), NB_GREETING, NB_GREETING_SIZE), 0);
+    client.Login(token);
+    run.Frames(1);
+}
+
 class DebuggerLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -124,17 +137,7 @@ protected:
     }
     void TearDown() override { unsetenv("FARVANE_DEBUG_TOKEN"); }
 
-    // Connects and logs in, checking the greeting and the acceptance.
-    void LogIn(Client& client, const char* token = kToken)
-    {
-        ASSERT_TRUE(client.Connected());
-        m_run.Frames(1);
-        const std::vector<uint8_t> greeting = client.Read(NB_GREETING_SIZE);
-        ASSERT_EQ(greeting.size(), static_cast<size_t>(NB_GREETING_SIZE));
-        EXPECT_EQ(memcmp(greeting.data(), NB_GREETING, NB_GREETING_SIZE), 0);
-        client.Login(token);
-        m_run.Frames(1);
-    }
+    void LogIn(Client& client, const char* token = kToken) { LogInTo(m_run, client, token); }
     std::vector<uint8_t> Ask(Client& client, const std::vector<uint8_t>& packet)
     {
         client.Send(packet);
@@ -319,11 +322,7 @@ TEST(DebuggerLinkOpenTest, TheLinkIsClosedUnlessAskedAndPrintsAFreshTokenWhenOpe
     const std::string line = "Debugger link on 127.0.0.1:" + std::to_string(DebugServer_Port()) + ", token " + token;
     EXPECT_NE(run.Output().find(line), std::string::npos);
     Client client(DebugServer_Port());
-    ASSERT_TRUE(client.Connected());
-    run.Frames(1);
-    client.Read(NB_GREETING_SIZE);
-    client.Login(token.c_str());
-    run.Frames(1);
+    LogInTo(run, client, token.c_str());
     EXPECT_EQ(client.Read(NB_ACCEPT_SIZE).size(), static_cast<size_t>(NB_ACCEPT_SIZE));
     EXPECT_TRUE(Debug_IsConnected());
 }
@@ -446,11 +445,7 @@ TEST(DebuggerBreakpointTest, ABreakpointPausesBeforeItsInstructionAndForgedOnesA
     const std::vector<uint8_t> clean(code->buffer->code, code->buffer->code + code->buffer->length);
 
     Client client(DebugServer_Port());
-    ASSERT_TRUE(client.Connected());
-    run.Frames(1);
-    client.Read(NB_GREETING_SIZE);
-    client.Login(kToken);
-    run.Frames(1);
+    LogInTo(run, client, kToken);
     ASSERT_EQ(client.Read(NB_ACCEPT_SIZE).size(), static_cast<size_t>(NB_ACCEPT_SIZE));
 
     // Inside an operand, past the end, an unknown entry, a negative offset:
