@@ -226,9 +226,10 @@ void Runner_StartUp()
     Particle_CreateShapeTextures();
     // The debugger link opens only when the user asks for it. No load form
     // is made, so it has no step and no line.
-    TraceConsole->Output("Debug Init Remote Interface\n");
-    if (CommandLine.debugServerPort >= 0)
+    if (CommandLine.debugServerPort >= 0) {
+        TraceConsole->Output("Debug Init Remote Interface\n");
         DebugServer_Open(CommandLine.debugServerPort);
+    }
     TraceConsole->Output("VM Init\n");
     DebugLink_Reset();
     TraceConsole->Output("Do The Work\n");
