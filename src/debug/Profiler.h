@@ -108,7 +108,6 @@ public:
     const std::vector<uint32_t>& Samples() const { return m_samples; }
 
 private:
-    void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     uint64_t m_overhead = 0;
     std::vector<Mark> m_stack;
@@ -138,6 +137,9 @@ private:
 };
 
 extern CProfiler Profiler;
+
+// One line of the dump: the text cut to 1021 characters, then a line feed.
+void Profiler_Printf(FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Times an engine phase for the length of a scope when the frame is
 // profiled.

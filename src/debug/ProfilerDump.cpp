@@ -32,14 +32,14 @@ const char* Profiler_PhaseName(int32_t id)
     return id >= 0 && id < PHASE_COUNT ? kPhaseNames[id] : nullptr;
 }
 
-void CProfiler::Printf(const char* format, ...)
+void Profiler_Printf(FILE* file, const char* format, ...)
 {
     char line[1022];
     va_list args;
     va_start(args, format);
     vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    fprintf(m_dumpFile, "%s\n", line);
+    fprintf(file, "%s\n", line);
 }
 
 void CProfiler::DumpToFile()
@@ -79,16 +79,16 @@ void CProfiler::DumpToFile()
 
     // The game reports itself as running on Windows (os_type 0), and the
     // dump names the same platform.
-    Printf("%s (%s)", m_gamePath.c_str(), "Win32");
+    Profiler_Printf(m_dumpFile, "%s (%s)", m_gamePath.c_str(), "Win32");
     const float frameMs = static_cast<float>(m_totalFrameTime) / 1000.0f;
     const float stepMs = static_cast<float>(m_totalStepTime) / 1000.0f;
     const float frames = static_cast<float>(m_frameCount);
-    Printf("%-30s %d", "Frame Count:", m_frameCount);
-    Printf("%-30s %d", "Frame total ms:", static_cast<int>(frameMs));
-    Printf("%-30s %.2f", "Average frame time(ms):", static_cast<double>(frameMs / frames));
-    Printf("%-30s %.2f", "Average step time(ms):", static_cast<double>(stepMs / frames));
-    Printf("%s", "");
-    Printf("%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
+    Profiler_Printf(m_dumpFile, "%-30s %d", "Frame Count:", m_frameCount);
+    Profiler_Printf(m_dumpFile, "%-30s %d", "Frame total ms:", static_cast<int>(frameMs));
+    Profiler_Printf(m_dumpFile, "%-30s %.2f", "Average frame time(ms):", static_cast<double>(frameMs / frames));
+    Profiler_Printf(m_dumpFile, "%-30s %.2f", "Average step time(ms):", static_cast<double>(stepMs / frames));
+    Profiler_Printf(m_dumpFile, "%s", "");
+    Profiler_Printf(m_dumpFile, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
     for (const Merged& entry : merged) {
         const int32_t kind = static_cast<int32_t>(entry.key >> 28);
         const int32_t id = static_cast<int32_t>(entry.key & 0x0FFFFFFFu);
@@ -102,7 +102,7 @@ void CProfiler::DumpToFile()
         else if (kind == PROFILE_BUILTIN && id < BuiltinFunctionCount && BuiltinFunctions[id].name != nullptr)
             snprintf(name, sizeof name, "%s", BuiltinFunctions[id].name);
         const float total = static_cast<float>(entry.totalTime);
-        Printf("%-50s %-12.3f %-12.3f %.3f", name, static_cast<double>(total / frames * 0.001f),
+        Profiler_Printf(m_dumpFile, "%-50s %-12.3f %-12.3f %.3f", name, static_cast<double>(total / frames * 0.001f),
                static_cast<double>(total / static_cast<float>(entry.calls) * 0.001f),
                static_cast<double>(static_cast<float>(entry.calls) / frames));
     }
