@@ -181,11 +181,11 @@ int32_t NextVisibleTile(int32_t index)
 }
 
 // The instances (from the end of their list, which holds them in ascending
-// depth) and the run-time tiles (sorted by depth) merged in descending
-// depth, so the least depth is drawn last, on top; at equal depth the
-// instance goes first. Without tiles
-// the depth is set per instance only in 3D mode. The room has no particle
-// systems, the merge's third source.
+// depth), the run-time tiles (sorted by depth) and the particle systems
+// merged in descending depth, so the least depth is drawn last, on top; at
+// equal depth the instance goes first, and the systems at a depth
+// go before the first instance below it. Without tiles the depth is set per
+// instance only in 3D mode.
 void DrawByDepth(const IntRect& rect)
 {
     int32_t tile = NextVisibleTile(0);
@@ -195,12 +195,22 @@ void DrawByDepth(const IntRect& rect)
         Draw_SetDepth(std::fmin(entry.depth, 11000.0f));
         DrawRoomTile(rect, entry);
     };
+    float particles = g_DrawServices.particleMaxDepth();
+    // The systems from the next depth down to (not including) the limit.
+    auto drawParticlesAbove = [&particles](float limit) {
+        for (; particles > DRAW_NO_PARTICLE_DEPTH && particles > limit;
+             particles = g_DrawServices.particleNextDepthBelow(particles)) {
+            Draw_SetDepth(std::fmin(particles, 11000.0f));
+            g_DrawServices.drawParticlesAtDepth(particles);
+        }
+    };
     for (CInstance* instance = Run_Room->ActiveList().last; instance != nullptr;) {
         CInstance* next = instance->m_prevInRoom;
         if (Drawable(instance)) {
             for (; tile < Run_Room->runtimeTiles.count && Run_Room->runtimeTiles.entries[tile].depth > instance->m_depth;
                  tile = NextVisibleTile(tile + 1))
                 drawTile(tile);
+            drawParticlesAbove(instance->m_depth);
             if (setDepth)
                 Draw_SetDepth(std::fmin(instance->m_depth, 11000.0f));
             Render_DrawInstance(instance);
@@ -209,6 +219,7 @@ void DrawByDepth(const IntRect& rect)
     }
     for (tile = NextVisibleTile(tile); tile < Run_Room->runtimeTiles.count; tile = NextVisibleTile(tile + 1))
         drawTile(tile);
+    drawParticlesAbove(DRAW_NO_PARTICLE_DEPTH);
 }
 
 void DrawView(int32_t index)

@@ -206,6 +206,9 @@ void DrawLayer(const IntRect& rect, RoomLayer* layer)
                          t->yscale, t->blend, t->alpha);
             break;
         }
+        case LAYER_ELEMENT_PARTICLE:
+            g_DrawServices.drawParticleSystem(static_cast<LayerParticleElement*>(element)->systemId);
+            break;
         default: break;
         }
     }

@@ -48,6 +48,7 @@
 #include "io/FileFunctions.h"
 #include "io/IniFunctions.h"
 #include "js/JSInternalFunctions.h"
+#include "particle/ParticleFunctions.h"
 #include "platform/DisplayWindowFunctions.h"
 #include "platform/FileSystemFunctions.h"
 #include "platform/GameSpeedFunctions.h"
@@ -114,7 +115,7 @@ const FunctionRow kFunctionRows[] = {
     {"Interaction..", [] { InputFunctions_RegisterInteraction(g_IsVersion2Runtime); }},
     {"Interaction..", CollisionFunctions_Register},
     {"3D..", D3D_RegisterFunctions},
-    {"Particle..", nullptr},
+    {"Particle..", [] { InitParticleFunctions(g_IsVersion2Runtime); }},
     {"Misc..", EventFunctions_RegisterEvents},
     {"Misc..", WindowOpsFunctions_RegisterHandles},
     {"Misc..", MiscFunctions_RegisterDebug},

@@ -2,6 +2,7 @@
 #include "platform/GameStep.h"
 
 #include "data/Options.h"
+#include "debug/DebugOverlay.h"
 #include "debug/Profiler.h"
 #include "draw/RenderFrame.h"
 #include "instance/CollisionTree.h"
@@ -11,6 +12,8 @@
 #include "instance/Events.h"
 #include "instance/FramePasses.h"
 #include "instance/Instance.h"
+#include "particle/ParticleSystemLayer.h"
+#include "particle/ParticleSystemUpdate.h"
 #include "platform/InputEvents.h"
 #include "platform/IO.h"
 #include "platform/RunLoop.h"
@@ -38,11 +41,14 @@ void TimedHandleStep(int32_t subtype)
     HandleStep(subtype);
 }
 
-// The step's "update lists": apply the pending changes, then report whether
-// a room change is pending (the step then ends).
+// The step's "update lists": apply the pending changes and move the particle
+// systems whose depth changed onto their new layers (before the next
+// drawing), then report whether a room change is pending (the step then
+// ends).
 bool UpdateListsAndCheckRoomChange()
 {
     TimedUpdateActiveLists();
+    ParticleSystem_ProcessRelayer();
     return NewRoom != ROOM_NO_CHANGE;
 }
 
@@ -52,17 +58,24 @@ void DoAStep()
 {
     FrameStep_StartClock();
 
+    DebugOverlay_BeginBar(0xFF808080u, "Garbage Collector");
     GC_Tick();
+    DebugOverlay_EndBar();
     // Whatever reached the device behind the state cache's back (a reset,
     // another context's drawing) is put right once a step.
     GPUState_ForceApply();
     // A game load waits for here: a step runs on one world from its start.
     Run_ApplyPendingLoad();
+    DebugOverlay_BeginBar(0xFF00FF00u, "IO&Nimbo");
     IO_Update();
+    DebugOverlay_EndBar();
 
     if (RunnerOptions.FreezeWhenInactive && !Window_HasFocus())
         return;
 
+    // The update phase's bar stays open when a room change ends the step
+    // early: the frame's drawing of the overlay closes it.
+    DebugOverlay_BeginBar(0xFF0000FFu, "Update");
     // Previous positions and image animation, noting whether any instance
     // runs a time line.
     bool someTimeline = false;
@@ -136,18 +149,29 @@ void DoAStep()
     TimedHandleStep(EV_STEP_END);
     if (UpdateListsAndCheckRoomChange())
         return;
+    {
+        ProfilePhaseScope mark(PHASE_PARTICLE_UPDATE_ALL);
+        ParticleSystem_UpdateAll();
+    }
+    if (UpdateListsAndCheckRoomChange())
+        return;
 
     if (Run_Room != nullptr)
         Run_Room->RemoveDestroyedInstances();
+    DebugOverlay_EndBar();
     if (DrawEventsEnabled) {
+        DebugOverlay_BeginBar(0xFF00FFFFu, "Draw");
         {
             ProfilePhaseScope mark(PHASE_DRAW_ROOM);
             Render_DrawRoom();
         }
         TimedUpdateActiveLists();
+        DebugOverlay_EndBar();
     }
+    DebugOverlay_BeginBar(0xFF008080u, "Scroll");
     if (Run_Room != nullptr)
         Run_Room->ScrollBackgrounds();
+    DebugOverlay_EndBar();
     TimedUpdateActiveLists();
     ++FrameCounter;
 }

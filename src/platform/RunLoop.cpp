@@ -9,6 +9,7 @@
 #include "debug/Breakpoints.h"
 #include "debug/Profiler.h"
 #include "debug/Console.h"
+#include "debug/DebugOverlay.h"
 #include "draw/RenderFrame.h"
 #include "instance/CurrentRoom.h"
 #include "platform/GameStep.h"
@@ -221,7 +222,9 @@ int32_t RunLoop_Iteration()
             DisplayPacing.blanksPerPresent = blanks;
         }
         ProfilePhaseScope mark(PHASE_ROOM_SPEED_SYNC);
+        DebugOverlay_BeginBar(0xFF804040u, "TimingWait");
         Timing_Wait(wait);
+        DebugOverlay_EndBar();
     }
     if (!GameRunning)
         return kDefaultRate;

@@ -52,6 +52,8 @@
 #include "platform/Window.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
+#include "debug/DebugOverlay.h"
+#include "particle/Particle.h"
 #include "physics/ParticleShapes.h"
 #include "physics/PhysicsFixture.h"
 #include "physics/PhysicsJoint.h"
@@ -95,6 +97,7 @@ bool InitGraphics()
     Display_SetScreenCopySize(MainWindow.clientWidth, MainWindow.clientHeight);
     if (!GR_D3D_Init(MainWindow.handle, MainWindow.clientWidth, MainWindow.clientHeight, MainWindow.settings.infoFlags))
         return false;
+    DebugOverlay_Init();
     // The screen mode the game's options ask for. The stand-in keeps it as
     // the window's full-screen mode, so it is set once the display holds the
     // window.
@@ -149,6 +152,7 @@ bool Runner_Init()
     Path_Reset();
     Camera_RegisterFunctions();
     Run_ResetPendingLists();
+    Particle_ClearAll();
     Window_Pump();
     return true;
 }
@@ -246,6 +250,7 @@ bool DoTheWork()
         GameData_ReportFailure();
         return false;
     }
+    Particle_FindShapeImages();
     VariableFlags_Init();
     TraceConsole->Output("PrepareGame()\n");
     if (!PrepareGame()) {
@@ -286,7 +291,7 @@ void Runner_Shutdown()
     DataStructures_FreeAll();
     Run_FreePersistentCarryList();
     ObjectLists_Free();
-    Particle_FreeShapeTextures();
+    Particle_FreeAll();
     BuiltinVariables_Clear();
     FreeWorkingDirectory();
     SaveArea_Clear();
@@ -300,6 +305,8 @@ void Runner_Shutdown()
     Text_Shutdown();
     Gamepad_Shutdown();
     GamepadMapping_FreeAll();
+    Display_ReportFPS();
+    DebugOverlay_Shutdown();
     Graphics_Shutdown();
     if (MainWindow.handle != nullptr)
         Window_Destroy();

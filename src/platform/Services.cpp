@@ -12,6 +12,7 @@
 #include "data/TextureFunctions.h"
 #include "data/TimeLine.h"
 #include "debug/Console.h"
+#include "debug/DebugOverlay.h"
 #include "debug/EventNames.h"
 #include "debug/Profiler.h"
 #include "draw/DrawServices.h"
@@ -43,6 +44,11 @@
 #include "physics/PhysicsServices.h"
 #include "room/Camera.h"
 #include "room/Room.h"
+#include "particle/Particle.h"
+#include "particle/ParticleSystem.h"
+#include "particle/ParticleSystemDraw.h"
+#include "particle/ParticleSystemLayer.h"
+#include "particle/ParticleType.h"
 #include "room/RoomServices.h"
 #include "vm/JSRuntime.h"
 #include "vm/VMInterpreter.h"
@@ -53,8 +59,8 @@ namespace {
 
 // ---- The virtual machine
 
-// The resources of the layers above the data structures; buffers, audio
-// emitters and particles are not made by this runtime.
+// The resources of the layers above the data structures; audio emitters are
+// not made by this runtime.
 void CountResources(ResourceCounts* counts)
 {
     counts->mpGrids = MPGrid_Count();
@@ -65,6 +71,9 @@ void CountResources(ResourceCounts* counts)
     counts->rooms = Room_Count();
     counts->timelines = TimeLine_Count();
     counts->buffers = Buffer_CountActive();
+    counts->particleSystems = ParticleSystem_Count();
+    counts->particleTypes = ParticleType_Count();
+    counts->particleEmitters = Particle_LiveEmitters();
 }
 
 void FillVm(VmServices& vm)
@@ -109,6 +118,9 @@ void FillRender(RenderServices& render)
     render.logTextureFlush = Texture_LogFlush;
     render.freeAllSurfaces = Surface_FreeAll;
     render.frameWait = PacingWait;
+    render.beginOverlayFrame = DebugOverlay_BeginFrame;
+    render.drawOverlay = DebugOverlay_Draw;
+    render.printFPSStats = DebugOverlay_PrintFPSStats;
 }
 
 // ---- The data file
@@ -169,7 +181,11 @@ void FillInstance(InstanceServices& instance)
 void FillRoom(RoomServices& room)
 {
     room.clearInput = IO_Clear;
-    room.roomEnded = VirtualKey_DeleteAll;
+    room.roomEnded = [] {
+        VirtualKey_DeleteAll();
+        ParticleSystem_RoomEnd();
+    };
+    room.roomStarted = ParticleSystem_AddAllToLayers;
     room.saveVirtualKeys = VirtualKey_SaveState;
     room.loadVirtualKeys = VirtualKey_LoadState;
     room.setCursor = Window_SetCursor;
@@ -192,6 +208,10 @@ void FillDraw(DrawServices& draw)
     draw.clearViewport = [](int32_t view) { WindowViewport_Clear(view); };
     draw.mouseX = [] { return static_cast<int32_t>(Window_GetMouseX()); };
     draw.mouseY = [] { return static_cast<int32_t>(Window_GetMouseY()); };
+    draw.drawParticleSystem = ParticleSystem_DrawIfAutomatic;
+    draw.particleMaxDepth = ParticleSystem_MaxDepth;
+    draw.particleNextDepthBelow = ParticleSystem_NextDepthBelow;
+    draw.drawParticlesAtDepth = ParticleSystem_DrawAtDepth;
 }
 
 // ---- The check

@@ -662,6 +662,7 @@ bool Start_Frame()
         GPUTexture_ResetStages();
         RenderTarget_Set(0, screen);
         s_display.frameOpen = true;
+        g_RenderServices.beginOverlayFrame();
     }
     return true;
 }
@@ -669,6 +670,7 @@ bool Start_Frame()
 bool End_Frame(bool present)
 {
     if (s_display.frameOpen) {
+        g_RenderServices.drawOverlay();
         if (GR_D3D_Device != nullptr) {
             Graphics_FlushBatch();
             VertexBuilder_NewFrame();
@@ -686,6 +688,11 @@ bool End_Frame(bool present)
         s_display.presentTime = 0;
     }
     return GR_D3D_Device != nullptr;
+}
+
+void Display_ReportFPS()
+{
+    g_RenderServices.printFPSStats();
 }
 
 void Graphics_Shutdown()

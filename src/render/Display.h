@@ -43,6 +43,8 @@ bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags);
 bool Start_Frame();
 bool End_Frame(bool present);
 void Graphics_Shutdown();
+// The frame-rate figures of the finished run on the debug console.
+void Display_ReportFPS();
 bool Graphics_ResetDevice();
 bool Display_RequestReset();
 void Display_ResizeWindow();

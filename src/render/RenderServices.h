@@ -1,6 +1,8 @@
 // What the renderer asks of the layers above it: the texture messages (the
 // data layer), freeing every surface when the device goes (the drawing
-// layer), and the frame wait of the present (the platform's clock). The
+// layer), the frame wait of the present (the platform's clock) and the debug
+// overlay's frame begin, its drawing over the finished frame and its
+// frame-rate report. The
 // start-up driver fills the record once (platform/Services.h); a slot's
 // stand-in (a renderer test's) does nothing (no messages, no surfaces to
 // free), and the frame wait sleeps on the system's timer.
@@ -27,7 +29,14 @@ struct RenderServices {
     void (*freeAllSurfaces)() = ServicesSlot_Nothing;
     // Waits that long on the run-time clock (frame pacing).
     void (*frameWait)(int64_t microseconds) = RenderServices_SleepWait;
+    // The debug overlay: a frame begins (the back buffer bound), a frame is
+    // finished (drawn over before the last batch goes), the frame rates.
+    void (*beginOverlayFrame)() = ServicesSlot_Nothing;
+    void (*drawOverlay)() = ServicesSlot_Nothing;
+    void (*printFPSStats)() = ServicesSlot_Nothing;
 };
-#define RENDER_SERVICES_SLOTS(X) X(logTextureUnpack) X(logTextureFlush) X(freeAllSurfaces) X(frameWait)
+#define RENDER_SERVICES_SLOTS(X)                                                                                       \
+    X(logTextureUnpack) X(logTextureFlush) X(freeAllSurfaces) X(frameWait) X(beginOverlayFrame) X(drawOverlay)       \
+        X(printFPSStats)
 SERVICES_RECORD_LISTED(RenderServices, RENDER_SERVICES_SLOTS)
 extern RenderServices g_RenderServices;

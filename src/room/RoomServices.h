@@ -1,6 +1,8 @@
 // What the room layer asks of the layers above it: the input layer's part
 // in room changes (clearing the input when the game starts in its first
-// room, releasing the virtual keys when a room ends) and in saved games (the
+// room, releasing the virtual keys when a room ends), the particle systems'
+// (taken off the layers of a room that ends, put on those of a room that
+// starts) and in saved games (the
 // virtual keys' section), the window's cursor, the text drawing state that
 // game start and end set and the back buffer's size for a room's views. The
 // start-up driver fills the record once (platform/Services.h); a slot's
@@ -21,6 +23,8 @@ bool RoomServices_SkipVirtualKeys(IBuffer* buffer);
 struct RoomServices {
     void (*clearInput)() = ServicesSlot_Nothing;
     void (*roomEnded)() = ServicesSlot_Nothing;
+    // After the layers of a starting room are resolved.
+    void (*roomStarted)() = ServicesSlot_Nothing;
     // The virtual keys' section of a saved game; loading changes nothing
     // and answers false for a section that is not sound.
     void (*saveVirtualKeys)(IBuffer* buffer) = ServicesSlot_Nothing;
@@ -33,6 +37,6 @@ struct RoomServices {
     void (*resizeForViews)() = ServicesSlot_Nothing;
 };
 #define ROOM_SERVICES_SLOTS(X)                                                                                         \
-    X(clearInput) X(roomEnded) X(saveVirtualKeys) X(loadVirtualKeys) X(setCursor) X(resetTextState) X(resizeForViews)
+    X(clearInput) X(roomEnded) X(roomStarted) X(saveVirtualKeys) X(loadVirtualKeys) X(setCursor) X(resetTextState) X(resizeForViews)
 SERVICES_RECORD_LISTED(RoomServices, ROOM_SERVICES_SLOTS)
 extern RoomServices g_RoomServices;

@@ -418,6 +418,7 @@ void Run_StartRoom(int32_t index, bool starting)
     if (g_IsVersion2Runtime)
         g_CameraManager.RoomStart();
     Layer_ResolveForRoomStart(room);
+    g_RoomServices.roomStarted();
     g_RoomServices.resizeForViews();
     PlaceCarriedInstances(room);
     CollisionTree_Rebuild(false);
