@@ -447,9 +447,11 @@ bool RunnerLoadGame(const char* gameFileName)
     LoadOptionsFile(GameData.gameFilePath);
 
     // The debugger side file: the game file's name with ".nbdebug" in place
-    // of its extension.
+    // of its extension. Only the file name's own dot counts: a game in a
+    // dotted folder whose name has no extension has no side file.
     FreeDebugInfo();
-    const char* dot = strrchr(gameFileName, '.');
+    const char* slash = strrchr(gameFileName, '/');
+    const char* dot = strrchr(slash != nullptr ? slash + 1 : gameFileName, '.');
     if (dot != nullptr) {
         const size_t stem = static_cast<size_t>(dot - gameFileName);
         char* debugPath = static_cast<char*>(MEM_ALLOC(stem + sizeof ".nbdebug"));

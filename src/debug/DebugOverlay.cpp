@@ -179,6 +179,12 @@ void DebugOverlay_Init()
     s_overlay.timeScale = 66666.664f;
     s_overlay.depth = 0;
     s_overlay.begun = false;
+    // The frame-rate figures printed at shutdown are the run's own: a game
+    // started again in the same process counts afresh.
+    s_overlay.minFps = INT32_MAX;
+    s_overlay.maxFps = INT32_MIN;
+    s_overlay.avgFps = 30;
+    s_overlay.frames = 0;
     if (s_overlay.font == nullptr)
         s_overlay.font = EmbeddedTextures_Create(EMBEDDED_TEXTURE_DEBUG_FONT);
 }

@@ -1,6 +1,7 @@
 // The machine identifier (see HostMachine.h).
 #include "host/HostMachine.h"
 
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,4 +36,17 @@ char* HostMachine_Id()
         text[0] = '\0';
     text[sizeof text - 1] = '\0';
     return VM_StrDup(text);
+}
+
+bool HostMachine_RandomBytes(void* bytes, size_t count)
+{
+    auto* at = static_cast<unsigned char*>(bytes);
+    while (count > 0) {
+        const ssize_t got = getrandom(at, count, 0);
+        if (got <= 0)
+            return false;
+        at += got;
+        count -= static_cast<size_t>(got);
+    }
+    return true;
 }

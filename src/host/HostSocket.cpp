@@ -222,10 +222,15 @@ long HostSocket_NextDatagramSize(int handle)
 
 int HostSocket_Readable(const int* handles, int count, bool* ready)
 {
+    return HostSocket_WaitReadable(handles, count, ready, 0);
+}
+
+int HostSocket_WaitReadable(const int* handles, int count, bool* ready, int timeoutMs)
+{
     std::vector<pollfd> entries(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         entries[static_cast<size_t>(i)] = pollfd{handles[i], POLLIN, 0};
-    const int result = poll(entries.data(), entries.size(), 0);
+    const int result = poll(entries.data(), entries.size(), timeoutMs);
     if (result < 0)
         return Fail();
     for (int i = 0; i < count; ++i)
@@ -241,6 +246,17 @@ bool HostSocket_PeerName(int handle, uint32_t* address, int* port)
         return Fail() == 0;
     *address = ntohl(peer.sin_addr.s_addr);
     *port = ntohs(peer.sin_port);
+    return true;
+}
+
+bool HostSocket_LocalName(int handle, uint32_t* address, int* port)
+{
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    if (getsockname(handle, reinterpret_cast<sockaddr*>(&local), &size) != 0)
+        return Fail() == 0;
+    *address = ntohl(local.sin_addr.s_addr);
+    *port = ntohs(local.sin_port);
     return true;
 }
 

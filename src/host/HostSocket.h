@@ -52,8 +52,12 @@ long HostSocket_NextDatagramSize(int handle);
 // Marks which of the handles can be read now (a closed peer counts); -1
 // when the system call fails, else the number ready.
 int HostSocket_Readable(const int* handles, int count, bool* ready);
+// The same, waiting up to timeoutMs for one of them.
+int HostSocket_WaitReadable(const int* handles, int count, bool* ready, int timeoutMs);
 
 bool HostSocket_PeerName(int handle, uint32_t* address, int* port);
+// The address and port the handle is bound to.
+bool HostSocket_LocalName(int handle, uint32_t* address, int* port);
 // "localhost", a dotted address or a name the system resolves (its first
 // IPv4 address); false when none.
 bool HostSocket_Resolve(const char* host, uint32_t* address);

@@ -17,6 +17,8 @@
 #include "vm/VMInterpreter.h"
 #include "vm/ValueConvert.h"
 #include "vm/VarId.h"
+#include "vm/DebugLink.h"
+#include "vm/VmServices.h"
 
 namespace {
 
@@ -54,8 +56,13 @@ void RunScript(NBObjectBase* self, ScriptValue* result, CScriptRef* function, in
         argumentsObject = arguments.obj;
     }
     ScriptValue discarded;
+    const bool profiled = ProfilingActive;
+    if (profiled)
+        g_VmServices.profilePush(1, code->index);
     RunCode(code, Object_AsSelf(self), Object_AsSelf(self), result != nullptr ? result : &discarded, locals,
             argCount, args, argumentsObject);
+    if (profiled)
+        g_VmServices.profilePop();
     ReleaseValue(&discarded);
     GC_PopRoot();
     if ((code->flags & (CODE_FLAG_ARGUMENTS_OBJECT | CODE_FLAG_KEEP_LOCALS)) == 0) {

@@ -76,6 +76,7 @@ void ResetSwitches()
     CommandLine.gameWithoutFile = false;
     CommandLine.audioOff = false;
     CommandLine.windowed = false;
+    CommandLine.debugServerPort = -1;
     DebugOverlayFlags = 0;
 }
 
@@ -155,6 +156,8 @@ void ApplyOptions(int count, const char* const* words)
             Console_SetDebugLog(value());
         } else if (strcmp(word, "-headless") == 0) {
             Headless = true;
+        } else if (strcmp(word, "-debugserver") == 0) {
+            CommandLine.debugServerPort = ParseLeadingInt(value());
         } else if (strcmp(word, "-profiledump") == 0) {
             ReplaceText(CommandLine.profileDumpFile, value());
             CommandLine.profileDumpInterval = ParseLeadingInt(value());

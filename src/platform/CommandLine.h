@@ -37,6 +37,7 @@ struct CommandLineSwitches {
     bool networkDebug = false;          // "-networkdebug"
     char* profileDumpFile = nullptr;    // "-profiledump <file> <seconds>"
     int profileDumpInterval = 0;
+    int debugServerPort = -1;           // "-debugserver <port>": open the debugger link (0: any free port)
     char* launchUrl = nullptr;          // the text of a "vtplayer:" word
     bool noDirectInput = false;         // "-nodirectinput"
     char* folder = nullptr;             // "-dir", kept only

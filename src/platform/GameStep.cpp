@@ -3,6 +3,7 @@
 
 #include "data/Options.h"
 #include "debug/DebugOverlay.h"
+#include "debug/Profiler.h"
 #include "draw/RenderFrame.h"
 #include "instance/CollisionTree.h"
 #include "net/Async.h"
@@ -31,13 +32,25 @@
 
 namespace {
 
+void TimedUpdateActiveLists()
+{
+    ProfilePhaseScope mark(PHASE_UPDATE_ACTIVE_LISTS);
+    UpdateActiveLists();
+}
+
+void TimedHandleStep(int32_t subtype)
+{
+    ProfilePhaseScope mark(PHASE_HANDLE_STEP);
+    HandleStep(subtype);
+}
+
 // The step's "update lists": apply the pending changes and move the particle
 // systems whose depth changed onto their new layers (before the next
 // drawing), then report whether a room change is pending (the step then
 // ends).
 bool UpdateListsAndCheckRoomChange()
 {
-    UpdateActiveLists();
+    TimedUpdateActiveLists();
     ParticleSystem_ProcessRelayer();
     return NewRoom != ROOM_NO_CHANGE;
 }
@@ -86,7 +99,7 @@ void DoAStep()
     if (Run_Room != nullptr)
         Run_Room->UpdateLayers(GameTimer.GetFPS());
 
-    HandleStep(EV_STEP_BEGIN);
+    TimedHandleStep(EV_STEP_BEGIN);
     if (UpdateListsAndCheckRoomChange())
         return;
     Network_Update();
@@ -96,7 +109,10 @@ void DoAStep()
         FramePasses_TimelineEvents();
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleAlarm();
+    {
+        ProfilePhaseScope mark(PHASE_HANDLE_ALARM);
+        HandleAlarm();
+    }
     if (UpdateListsAndCheckRoomChange())
         return;
     Input_HandleKeyboard();
@@ -105,32 +121,47 @@ void DoAStep()
     HandleJoystick();
     if (UpdateListsAndCheckRoomChange())
         return;
-    // The gestures open the mouse events' pass.
-    Gestures_Update();
-    Input_HandleMouse();
+    {
+        ProfilePhaseScope mark(PHASE_HANDLE_MOUSE);
+        // The gestures open the mouse events' pass.
+        Gestures_Update();
+        Input_HandleMouse();
+    }
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleStep(EV_STEP_NORMAL);
+    TimedHandleStep(EV_STEP_NORMAL);
     if (UpdateListsAndCheckRoomChange())
         return;
     // A physics world moves its instances and raises their collisions.
-    const bool physicsMoved = HandleInstanceMovement(somePath);
+    bool physicsMoved = false;
+    {
+        ProfilePhaseScope mark(PHASE_HANDLE_INSTANCE_MOVEMENT);
+        physicsMoved = HandleInstanceMovement(somePath);
+    }
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleOther();
+    {
+        ProfilePhaseScope mark(PHASE_HANDLE_OTHER);
+        HandleOther();
+    }
     if (UpdateListsAndCheckRoomChange())
         return;
     Run_AsyncEvents();
     if (UpdateListsAndCheckRoomChange())
         return;
-    if (!physicsMoved)
+    if (!physicsMoved) {
+        ProfilePhaseScope mark(PHASE_HANDLE_COLLISION);
         HandleCollision();
+    }
     if (UpdateListsAndCheckRoomChange())
         return;
-    HandleStep(EV_STEP_END);
+    TimedHandleStep(EV_STEP_END);
     if (UpdateListsAndCheckRoomChange())
         return;
-    ParticleSystem_UpdateAll();
+    {
+        ProfilePhaseScope mark(PHASE_PARTICLE_UPDATE_ALL);
+        ParticleSystem_UpdateAll();
+    }
     if (UpdateListsAndCheckRoomChange())
         return;
 
@@ -139,14 +170,17 @@ void DoAStep()
     DebugOverlay_EndBar();
     if (DrawEventsEnabled) {
         DebugOverlay_BeginBar(0xFF00FFFFu, "Draw");
-        Render_DrawRoom();
-        UpdateActiveLists();
+        {
+            ProfilePhaseScope mark(PHASE_DRAW_ROOM);
+            Render_DrawRoom();
+        }
+        TimedUpdateActiveLists();
         DebugOverlay_EndBar();
     }
     DebugOverlay_BeginBar(0xFF008080u, "Scroll");
     if (Run_Room != nullptr)
         Run_Room->ScrollBackgrounds();
     DebugOverlay_EndBar();
-    UpdateActiveLists();
+    TimedUpdateActiveLists();
     ++FrameCounter;
 }

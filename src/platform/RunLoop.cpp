@@ -6,6 +6,8 @@
 
 #include "audio/SoundHardware.h"
 #include "data/Header.h"
+#include "debug/Breakpoints.h"
+#include "debug/Profiler.h"
 #include "debug/Console.h"
 #include "debug/DebugOverlay.h"
 #include "draw/RenderFrame.h"
@@ -204,7 +206,10 @@ int32_t RunLoop_Iteration()
     }
     DisplayPacing.targetFrameRate = rate;
 
-    int64_t wait = timerStopped ? 0 : RunLoop_FrameWait(rate, now - s_frameStart);
+    // The profiler's own time is not the game's: it is left out of the
+    // frame's length.
+    const int64_t overhead = ProfilingActive ? ProfileLastFrameOverhead : 0;
+    int64_t wait = timerStopped ? 0 : RunLoop_FrameWait(rate, now - s_frameStart - overhead);
     if (DisplayPacing.framePacing) {
         if (!DisplayPacing.noBlankWait && !DisplayPacing.blanksSuspended) {
             int32_t blanks = DisplayPacing.verticalSync ? 1 : 0;
@@ -217,13 +222,17 @@ int32_t RunLoop_Iteration()
             }
             DisplayPacing.blanksPerPresent = blanks;
         }
+        ProfilePhaseScope mark(PHASE_ROOM_SPEED_SYNC);
         DebugOverlay_BeginBar(0xFF804040u, "TimingWait");
         Timing_Wait(wait);
         DebugOverlay_EndBar();
     }
     if (!GameRunning)
         return kDefaultRate;
-    SoundTick();
+    {
+        ProfilePhaseScope mark(PHASE_SOUND_TICK);
+        SoundTick();
+    }
 
     s_frameStart = Timing_Time();
     if (s_frameStart < s_secondStart)
@@ -249,13 +258,24 @@ int32_t RunLoop_Iteration()
             DisplayResetCountdown = 0;
         }
         ShowRoomCaption();
-        Start_Frame();
+        {
+            ProfilePhaseScope mark(PHASE_START_FRAME);
+            Start_Frame();
+        }
+        const bool profiled = ProfilingActive;
+        if (profiled)
+            Profiler.BeginStep();
         DoAStep();
+        if (profiled)
+            Profiler.EndStep();
         VirtualKey_DrawAll();
         // A frame that ends with a change to another room pending is drawn
         // but not shown.
         const bool present = NewRoom < 0 && DrawEventsEnabled;
-        End_Frame(present);
+        {
+            ProfilePhaseScope mark(PHASE_END_FRAME);
+            End_Frame(present);
+        }
         if (present)
             ++DisplayPacing.presentedFrames;
         if (ProcessEntry_GameChangeRequested())
@@ -267,6 +287,9 @@ int32_t RunLoop_Iteration()
         }
         if (change == ROOM_RESTART_GAME) {
             Run_EndGame();
+            // A restart the debugger asked for held its breakpoints out of
+            // the old game's end.
+            Breakpoints_Resume();
             // The restarted game learns of the pads already attached.
             Gamepad_PostDiscoveredEvents();
             Run_StartGame();

@@ -72,6 +72,8 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/Crc32.h"
 #include "vm/DebugLink.h"
+#include "debug/Profiler.h"
+#include "platform/DebugServer.h"
 #include "vm/GC.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/MainLoop.h"
@@ -240,8 +242,12 @@ void Runner_StartUp()
     Start_Frame();
     TraceConsole->Output("Part Create Textures\n");
     Particle_CreateShapeTextures();
-    // Nothing opens a debug server and no load form is made, so the debugger
-    // start and the load form have no step and no line.
+    // The debugger link opens only when the user asks for it. No load form
+    // is made, so it has no step and no line.
+    if (CommandLine.debugServerPort >= 0) {
+        TraceConsole->Output("Debug Init Remote Interface\n");
+        DebugServer_Open(CommandLine.debugServerPort);
+    }
     TraceConsole->Output("VM Init\n");
     DebugLink_Reset();
     TraceConsole->Output("Do The Work\n");
@@ -266,12 +272,20 @@ bool DoTheWork()
         return false;
     }
     TraceConsole->Output("Run_Start\n");
+    if (Header.debugOff == 0)
+        Profiler.Init(CommandLine.profileDumpFile, CommandLine.profileDumpInterval, GameFilePath);
     RunLoop_Start();
     return true;
 }
 
 void Runner_Shutdown()
 {
+    // The last dump covers the whole run; it names code entries and
+    // built-ins, so it goes before they do.
+    if (Profiler.Initialised() && Profiler.DumpMode())
+        Profiler.DumpToFile();
+    Profiler.Free();
+    DebugServer_Close();
     Gestures_Shutdown();
     // Sources play from the data file's block: the sound goes first.
     Sound_Quit();
@@ -364,7 +378,10 @@ bool Runner_PassIterate()
     if (!GameRunning)
         return false;
     IO_CopyPointerTable();
+    Profiler.BeginFrame();
     RunLoop_Iteration();
+    Profiler.EndFrame();
+    TickDebugger();
     Window_Pump();
     return GameRunning;
 }

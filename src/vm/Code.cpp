@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "vm/Bytecode.h"
+#include "vm/DebugLink.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
+#include "vm/VmServices.h"
 
 CCode* CodeList = nullptr;
 int32_t CodeListCount = 0;
@@ -181,12 +183,17 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* r
     if (code == nullptr)
         return true;
     if (code->kind == CODE_KIND_RUN || code->kind == CODE_KIND_RUN_FLAGGED) {
+        const bool profiled = ProfilingActive;
+        if (profiled)
+            g_VmServices.profilePush(1, code->index);
         if (code->compiled != nullptr) {
             if (code->compiled->routine != nullptr)
                 code->compiled->routine(self, other);
         } else if (code->buffer != nullptr && code->buffer->length > 0) {
             RunCode(code, self, other, result, nullptr, 0, nullptr, nullptr);
         }
+        if (profiled)
+            g_VmServices.profilePop();
     } else if (code->kind == CODE_KIND_CONSTANT && result != nullptr) {
         *result = code->constant;
     }

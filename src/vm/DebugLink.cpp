@@ -6,6 +6,7 @@
 CDebugServer* DebugServer = nullptr;
 DebugStepStateRecord DebugStepState;
 int64_t DebugLastTickTime = 0;
+bool ProfilingActive = false;
 DebugLinkRoutines DebugLink;
 
 void DebugLink_Reset()

@@ -23,10 +23,12 @@
 #include <cstring>
 
 #include "vm/Code.h"
+#include "vm/DebugLink.h"
 #include "vm/FastCode.h"
 #include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/Stack.h"
+#include "vm/VmServices.h"
 
 inline int32_t VM_DistanceFromEnd(const VMFrame* frame, const void* p)
 {
@@ -116,6 +118,9 @@ inline uint8_t* VM_PushCall(CCode* code, int32_t argCount, uint8_t* sp, VMFrame*
         frame->localsBorrowed = 0;
     }
     ++frame->callDepth;
+    // The script's mark closes in VM_PopCall.
+    if (ProfilingActive)
+        g_VmServices.profilePush(1, code->index);
     return reinterpret_cast<uint8_t*>(slots);
 }
 
@@ -148,6 +153,8 @@ inline void VM_ReleaseStackLocals(ScriptValue* values, int32_t count)
 inline uint8_t* VM_PopCall(VMFrame* frame)
 {
     ++VM_ReturnCount;
+    if (ProfilingActive)
+        g_VmServices.profilePop();
     VMCallRecord* record = frame->callRecord;
     --frame->callDepth;
     uint8_t* const end = frame->stackBlock + frame->stackSize;

@@ -9,6 +9,7 @@
 #include "vm/CallStack.h"
 #include "vm/Code.h"
 #include "vm/DebugLink.h"
+#include "vm/VmServices.h"
 #include "vm/GC.h"
 #include "vm/InstanceRecord.h"
 #include "vm/MainLoop.h"
@@ -71,7 +72,12 @@ uint8_t* CallBuiltin(int32_t id, int32_t argCount, uint8_t* sp, VMFrame* frame)
     const BuiltinFunction* savedBuiltin = VM_CurrentBuiltin;
     VM_CurrentBuiltin = record;
     GC_PushRoot(nullptr);
+    const bool profiled = ProfilingActive;
+    if (profiled)
+        g_VmServices.profilePush(0, id);
     record->routine(&result, frame->self, frame->other, argCount, args);
+    if (profiled)
+        g_VmServices.profilePop();
     GC_PopRoot();
     VM_CurrentBuiltin = savedBuiltin;
     VM_CurrentFrame = frame;
@@ -520,7 +526,12 @@ ScriptValue* VM_CallBuiltin(CInstance* self, CInstance* other, ScriptValue* resu
         memcpy(static_cast<void*>(&contiguous[i]), static_cast<const void*>(args[i]), sizeof(ScriptValue));
     const BuiltinFunction* saved = VM_CurrentBuiltin;
     VM_CurrentBuiltin = &BuiltinFunctions[index];
+    const bool profiled = ProfilingActive;
+    if (profiled)
+        g_VmServices.profilePush(0, index);
     BuiltinFunctions[index].routine(result, self, other, argCount, contiguous);
+    if (profiled)
+        g_VmServices.profilePop();
     VM_CurrentBuiltin = saved;
     if (contiguous != local)
         MemFree(contiguous);

@@ -327,6 +327,92 @@ TEST_F(StartTest, AGameFileOnDiskLoadsAndPrepares)
     EXPECT_STREQ(code.sourceText, "x = 5;");
 }
 
+// The side file of the existing test above: code entry 0's source "x = 5;".
+std::vector<uint8_t> SourceSideFile()
+{
+    return {'F', 'O', 'R', 'M', 28, 0, 0, 0, 'S', 'C', 'P', 'T', 20, 0, 0, 0,
+            1, 0, 0, 0, 28, 0, 0, 0, 6, 0, 0, 0, 'x', ' ', '=', ' ', '5', ';', 0, 0};
+}
+
+void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(StartTest, TheSideFileReplacesOnlyTheFileNamesExtension)
+{
+    fs::create_directory(m_dir / "v1.2");
+    DescError error;
+    // A dotted folder keeps its name: game.win reads game.nbdebug beside it.
+    const std::string withExtension = (m_dir / "v1.2" / "game.win").string();
+    ASSERT_TRUE(DataFile_WriteFile(&m_game, withExtension.c_str(), &error)) << error.text;
+    WriteBytes(m_dir / "v1.2" / "game.nbdebug", SourceSideFile());
+    ASSERT_TRUE(GameData_Start(withExtension.c_str())) << GameData_FailureText();
+    EXPECT_EQ(GameData.sourceCount, 1u);
+
+    // A file name without a dot has no side file, whatever its folder's name
+    // holds: the folder's stem beside it is not read.
+    GameData_EndProcess();
+    const std::string bare = (m_dir / "v1.2" / "game").string();
+    ASSERT_TRUE(DataFile_WriteFile(&m_game, bare.c_str(), &error)) << error.text;
+    WriteBytes(m_dir / "v1.nbdebug", SourceSideFile());
+    ASSERT_TRUE(GameData_Start(bare.c_str())) << GameData_FailureText();
+    EXPECT_EQ(GameData.sourceCount, 0u);
+    EXPECT_EQ(GameData.debugBlock, nullptr);
+}
+
+TEST(DebugSideFileTest, OffsetsAndLengthsOutsideTheFileGiveNothing)
+{
+    // A side file with code entry 0's source text and line table; each case
+    // breaks one word of it.
+    const std::vector<uint8_t> good = {
+        'F', 'O', 'R', 'M', 60, 0, 0, 0,
+        'S', 'C', 'P', 'T', 16, 0, 0, 0, 1, 0, 0, 0, 28, 0, 0, 0,  // 8: one source offset
+        1, 0, 0, 0, 'a', 0, 0, 0,                                   // 24: length, text
+        'D', 'B', 'G', 'I', 28, 0, 0, 0, 1, 0, 0, 0, 48, 0, 0, 0,  // 32: one line table offset
+        4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, // 48: W = 4, two pairs
+    };
+    struct Case {
+        const char* name;
+        size_t at;
+        uint8_t value;
+        bool source;
+        bool lines;
+    };
+    const Case cases[] = {
+        {"intact", 0, 'F', true, true},
+        {"source offset past the end", 20, 200, false, true},
+        {"source length past the end", 24, 90, false, true},
+        {"source text not terminated", 29, 'b', false, true},
+        {"line table offset past the end", 44, 250, true, false},
+        {"line table word count past the end", 48, 40, true, false},
+        {"source table count beyond its chunk", 16, 9, false, true},
+        {"length word not the file size - 8", 4, 61, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(good.size(), 68u);
+        auto* block = static_cast<uint8_t*>(MEM_ALLOC(good.size()));
+        memcpy(block, good.data(), good.size());
+        block[c.at] = c.value;
+        DebugInfo_Load(block, static_cast<uint32_t>(good.size()));
+        CodeEntryInfo entry{};
+        DebugInfo_ForEntry(0, &entry);
+        EXPECT_EQ(entry.sourceText != nullptr, c.source);
+        if (c.source)
+            EXPECT_STREQ(entry.sourceText, "a");
+        EXPECT_EQ(entry.lineTable != nullptr, c.lines);
+        if (c.lines)
+            EXPECT_EQ(entry.lineTableBytes, 16);
+        // Entries beyond the tables have nothing.
+        DebugInfo_ForEntry(1, &entry);
+        EXPECT_EQ(entry.sourceText, nullptr);
+        EXPECT_EQ(entry.lineTable, nullptr);
+    }
+    GameData_EndProcess();
+}
+
 TEST_F(StartTest, AFailedLoadEndsAChainedGameWithItsMessage)
 {
     ErrorGuard errors;

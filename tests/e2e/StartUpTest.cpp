@@ -93,7 +93,7 @@ TEST(StartUpTest, TheStartUpStepsDoWhatTheirTraceLinesSay)
     EXPECT_EQ(VM_DebugInstructionCount, 0);
     EXPECT_EQ(DebugStepState.mode, -1);
     // Steps with nothing behind them print no line: no score form or load
-    // form is made and no debug server is opened.
+    // form is made and no debug server is opened unless asked for.
     for (const char* line : {"Create Score Form", "Create Load Form", "Debug Init Remote Interface"})
         EXPECT_EQ(run.Output().find(line), std::string::npos) << line;
     EXPECT_EQ(run.Finish(), 0);

@@ -1,0 +1,257 @@
+// The profiler's tree, frames and steps (see Profiler.h); the dump is in
+// ProfilerDump.cpp.
+#include "debug/Profiler.h"
+
+#include <cstring>
+
+#include "debug/Console.h"
+#include "debug/DebugPacket.h"
+#include "io/LoadSave.h"
+#include "vm/Timing.h"
+
+int64_t ProfileLastFrameOverhead = 0;
+CProfiler Profiler;
+
+namespace {
+
+constexpr size_t kStackCapacity = 10;
+constexpr size_t kNodeCapacity = 128;
+constexpr size_t kSampleCapacity = 32768;
+
+uint64_t Now()
+{
+    return static_cast<uint64_t>(Timing_Time());
+}
+
+uint32_t KeyOf(int32_t kind, int32_t id)
+{
+    return static_cast<uint32_t>(kind) << 28 | (static_cast<uint32_t>(id) & 0x0FFFFFFFu);
+}
+
+CProfiler::Node NewNode(uint32_t key)
+{
+    return CProfiler::Node{key, 0, 0, -1, -1, 0};
+}
+
+} // namespace
+
+void CProfiler::Init(const char* fileName, int32_t interval, const char* gamePath)
+{
+    m_initialised = true;
+    m_enabled = false;
+    m_suspended = false;
+    m_frameOpen = false;
+    m_dumpMode = fileName != nullptr;
+    m_sampleMode = fileName == nullptr && !g_IsVersion2Runtime;
+    m_overhead = 0;
+    m_lastDumpTime = 0;
+    m_codeNames.clear();
+    m_codeNamesBuilt = false;
+    m_dumpInterval = interval;
+    m_frameStart = 0;
+    m_stepStart = 0;
+    m_lastStepTime = 0;
+    m_gamePath = gamePath != nullptr ? gamePath : "";
+    m_stack.reserve(kStackCapacity);
+    m_nodes.reserve(kNodeCapacity);
+    ProfilingActive = false;
+    Reset();
+    m_samples.clear();
+    if (m_sampleMode)
+        m_samples.reserve(kSampleCapacity);
+    m_dumpFileName.clear();
+    if (m_dumpMode) {
+        m_enabled = true;
+        if (strchr(fileName, '/') != nullptr) {
+            m_dumpFileName = fileName;
+        } else {
+            char path[4096];
+            if (LoadSave_SavePath(path, sizeof path, fileName))
+                m_dumpFileName = path;
+        }
+    }
+}
+
+void CProfiler::Free()
+{
+    std::vector<Mark>().swap(m_stack);
+    std::vector<Node>().swap(m_nodes);
+    std::vector<uint32_t>().swap(m_samples);
+    std::vector<std::string>().swap(m_codeNames);
+    m_codeNamesBuilt = false;
+    m_dumpFileName.clear();
+    m_gamePath.clear();
+    m_initialised = false;
+    m_enabled = false;
+    ProfilingActive = false;
+}
+
+void CProfiler::BeginFrame()
+{
+    if (!m_enabled || m_suspended || !m_initialised) {
+        ProfilingActive = false;
+        m_frameStart = 0;
+        return;
+    }
+    ProfilingActive = true;
+    m_frameOpen = true;
+    ProfileLastFrameOverhead = static_cast<int64_t>(m_overhead);
+    m_overhead = 0;
+    m_stack.clear();
+    m_currentNode = 0;
+    const uint64_t t = Now();
+    if (m_frameStart != 0)
+        m_totalWallTime += t - m_frameStart;
+    m_frameStart = t;
+}
+
+void CProfiler::Push(int32_t kind, int32_t id)
+{
+    const uint64_t t0 = Now();
+    const uint32_t key = KeyOf(kind, id);
+    int32_t found = -1;
+    int32_t last = -1;
+    for (int32_t child = m_nodes[m_currentNode].firstChild; child != -1; child = m_nodes[child].nextSibling) {
+        if (m_nodes[child].key == key) {
+            found = child;
+            break;
+        }
+        last = child;
+    }
+    if (found == -1) {
+        found = static_cast<int32_t>(m_nodes.size());
+        m_nodes.push_back(NewNode(key));
+        if (last == -1)
+            m_nodes[m_currentNode].firstChild = found;
+        else
+            m_nodes[last].nextSibling = found;
+    }
+    m_currentNode = found;
+    m_stack.push_back(Mark{kind, id, found, 0});
+    const uint64_t t1 = Now();
+    m_overhead += t1 - t0;
+    m_stack.back().start = t1 - m_overhead;
+}
+
+void CProfiler::Pop()
+{
+    const uint64_t t = Now() - m_overhead;
+    if (m_stack.empty())
+        return;
+    const Mark mark = m_stack.back();
+    m_stack.pop_back();
+    // A mark's time is kept to 32 bits: one longer than about 71 minutes
+    // wraps.
+    const uint32_t elapsed = static_cast<uint32_t>(t - mark.start);
+    Node& node = m_nodes[mark.node];
+    node.calls += 1;
+    node.totalTime += elapsed;
+    node.frameTime += elapsed;
+    m_currentNode = m_stack.empty() ? 0 : m_stack.back().node;
+}
+
+void CProfiler::BeginStep()
+{
+    m_stepStart = Now() - m_overhead;
+    m_lastStepTime = 0;
+    Push(PROFILE_PHASE, PHASE_DO_A_STEP);
+}
+
+void CProfiler::EndStep()
+{
+    Pop();
+    m_lastStepTime = Now() - m_overhead - m_stepStart;
+    m_totalStepTime += m_lastStepTime;
+}
+
+void CProfiler::EndFrame()
+{
+    m_frameOpen = false;
+    if (!ProfilingActive)
+        return;
+    m_frameCount += 1;
+    const uint64_t t = Now();
+    const uint64_t frameTime = t - m_overhead - m_frameStart;
+    m_totalFrameTime += frameTime;
+    if (m_sampleMode) {
+        const uint32_t count = static_cast<uint32_t>(m_nodes.size());
+        m_samples.push_back(static_cast<uint32_t>(frameTime));
+        m_samples.push_back(static_cast<uint32_t>(m_lastStepTime));
+        m_samples.push_back(count);
+        if (count > 1) {
+            for (Node& node : m_nodes) {
+                const uint32_t kind = node.key >> 28;
+                m_samples.push_back(kind * 100000u + (node.key & 0x0FFFFFFFu));
+                m_samples.push_back(node.frameTime);
+                node.frameTime = 0;
+                m_samples.push_back((static_cast<uint32_t>(node.nextSibling) & 0xFFFFu) << 16 |
+                                    (static_cast<uint32_t>(node.firstChild) & 0xFFFFu));
+            }
+        }
+    }
+    if (m_dumpMode && m_dumpInterval > 0) {
+        if (m_lastDumpTime == 0)
+            m_lastDumpTime = t;
+        if (t - m_lastDumpTime > static_cast<uint64_t>(m_dumpInterval) * 1000000u) {
+            DumpToFile();
+            m_lastDumpTime = t;
+        }
+    }
+}
+
+void CProfiler::SetEnabled(bool on)
+{
+    m_enabled = on;
+    if (!on)
+        ProfilingActive = false;
+}
+
+void CProfiler::SetSuspended(bool on)
+{
+    m_suspended = on;
+    if (on)
+        ProfilingActive = false;
+}
+
+void CProfiler::Reset()
+{
+    m_frameCount = 0;
+    m_totalFrameTime = 0;
+    m_totalStepTime = 0;
+    m_totalWallTime = 0;
+    m_stack.clear();
+    m_nodes.clear();
+    m_nodes.push_back(NewNode(0));
+    m_currentNode = 0;
+}
+
+void CProfiler::WriteToBuffer(DebugPacketWriter& out)
+{
+    if (m_frameOpen || m_frameCount == 0) {
+        out.S32(0);
+        return;
+    }
+    out.S32(m_frameCount);
+    out.F32(static_cast<float>(m_totalFrameTime) / 1000.0f);
+    out.F32(static_cast<float>(m_totalStepTime) / 1000.0f);
+    out.F32(static_cast<float>(m_totalWallTime) / 1000.0f);
+    const int32_t count = static_cast<int32_t>(m_nodes.size());
+    out.S32(count);
+    if (count > 1) {
+        for (const Node& node : m_nodes) {
+            out.U32((node.key >> 28) * 100000u + (node.key & 0x0FFFFFFFu));
+            out.U32(static_cast<uint32_t>(node.calls));
+            out.U32(static_cast<uint32_t>(node.totalTime));
+            out.S32(node.firstChild);
+            out.S32(node.nextSibling);
+        }
+    }
+    if (m_sampleMode) {
+        out.U32(1);
+        out.Bytes(m_samples.data(), m_samples.size() * sizeof(uint32_t));
+        m_samples.clear();
+    } else {
+        out.U32(0);
+    }
+    Reset();
+}

@@ -1,0 +1,163 @@
+// The profiler: a call tree of timed marks (built-in calls, code runs and
+// the engine's own phases), each mark a node under the mark that was open
+// when it began. In dump mode ("-profiledump FILE SECONDS") it profiles
+// from the first frame and writes the summed figures as a text table every
+// SECONDS and once more at the game's end; in sample mode (no dump file) it
+// keeps per-frame samples for an attached debugger.
+//
+// Times are microseconds on the run-time clock (Timing_Time). The time spent
+// finding and pushing a mark is measured and taken out of every figure, and
+// the frame pacing subtracts the last frame's share of it.
+//
+// One profiler for the process (Profiler); every timed site tests
+// ProfilingActive before calling in. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "vm/DebugLink.h"
+
+class DebugPacketWriter;
+
+// Mark kinds: a built-in (id: its registry index), a code entry's run (id:
+// its index) and an engine phase (id: a ProfilePhase).
+enum : int32_t { PROFILE_BUILTIN = 0, PROFILE_CODE = 1, PROFILE_PHASE = 6 };
+
+enum ProfilePhase : int32_t {
+    PHASE_HANDLE_COLLISION = 0,
+    PHASE_COLLISION_INSTANCE,
+    PHASE_COMPUTE_BOUNDING_BOX,
+    PHASE_PRECISE_COLLISION,
+    PHASE_HANDLE_STEP,
+    PHASE_HANDLE_INSTANCE_MOVEMENT,
+    PHASE_PHYSICS_WORLD_UPDATE,
+    PHASE_UPDATE_ACTIVE_LISTS,
+    PHASE_HANDLE_ALARM,
+    PHASE_HANDLE_MOUSE,
+    PHASE_HANDLE_OTHER,
+    PHASE_PARTICLE_UPDATE_ALL,
+    PHASE_DRAW_ROOM,
+    PHASE_DRAW_THE_ROOM,
+    PHASE_GRAPHICS_FLUSH,
+    PHASE_SPRITE_DRAW,
+    PHASE_SPRITE_DRAW_SIMPLE,
+    PHASE_SOUND_TICK,
+    PHASE_PROCESS_MESSAGES,
+    PHASE_MAINLOOP_PROCESS,
+    PHASE_ROOM_SPEED_SYNC,
+    PHASE_DO_A_STEP,
+    PHASE_ROUND_TRIP,
+    PHASE_PROFILE_CODE,
+    PHASE_TICK_DEBUGGER,
+    PHASE_START_FRAME,
+    PHASE_END_FRAME,
+    PHASE_COUNT
+};
+
+// The phase's name in the dump (null for an id out of range).
+const char* Profiler_PhaseName(int32_t id);
+
+// The push overhead of the last profiled frame (microseconds).
+extern int64_t ProfileLastFrameOverhead;
+
+class CProfiler {
+public:
+    struct Node {
+        uint32_t key;
+        uint64_t calls;
+        uint64_t totalTime;
+        int32_t firstChild;
+        int32_t nextSibling;
+        uint32_t frameTime;
+    };
+    struct Mark {
+        int32_t kind;
+        int32_t id;
+        int32_t node;
+        uint64_t start;
+    };
+
+    // At the run's start. fileName (null: sample mode) is placed in the save
+    // area when it names no folder; interval <= 0 dumps only at game end.
+    // gamePath heads the dump.
+    void Init(const char* fileName, int32_t interval, const char* gamePath);
+    void Free();
+    void BeginFrame();
+    void EndFrame();
+    void BeginStep();
+    void EndStep();
+    void Push(int32_t kind, int32_t id);
+    void Pop();
+    void DumpToFile();
+    // The attached debugger's switch and the pause's hold.
+    void SetEnabled(bool on);
+    void SetSuspended(bool on);
+    // The tree gathered since the last call into a status reply, then a
+    // fresh tree; only a count of 0 while a frame is open or none ended.
+    void WriteToBuffer(DebugPacketWriter& out);
+    void Reset();
+
+    bool Initialised() const { return m_initialised; }
+    bool DumpMode() const { return m_dumpMode; }
+    const char* DumpFileName() const { return m_dumpFileName.c_str(); }
+    int32_t FrameCount() const { return m_frameCount; }
+    const std::vector<Node>& Nodes() const { return m_nodes; }
+    const std::vector<uint32_t>& Samples() const { return m_samples; }
+
+private:
+
+    uint64_t m_overhead = 0;
+    std::vector<Mark> m_stack;
+    std::vector<Node> m_nodes;
+    bool m_initialised = false;
+    bool m_enabled = false;
+    bool m_suspended = false;
+    bool m_frameOpen = false;
+    bool m_sampleMode = false;
+    bool m_dumpMode = false;
+    std::string m_dumpFileName;
+    std::string m_gamePath;
+    uint64_t m_lastDumpTime = 0;
+    std::vector<std::string> m_codeNames;
+    bool m_codeNamesBuilt = false;
+    int32_t m_dumpInterval = 0;
+    int32_t m_frameCount = 0;
+    uint64_t m_frameStart = 0;
+    uint64_t m_totalFrameTime = 0;
+    uint64_t m_totalWallTime = 0;
+    uint64_t m_stepStart = 0;
+    uint64_t m_totalStepTime = 0;
+    uint64_t m_lastStepTime = 0;
+    int32_t m_currentNode = 0;
+    std::vector<uint32_t> m_samples;
+    FILE* m_dumpFile = nullptr;
+};
+
+extern CProfiler Profiler;
+
+// One line of the dump: the text cut to 1021 characters, then a line feed.
+void Profiler_Printf(FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Times an engine phase for the length of a scope when the frame is
+// profiled.
+class ProfilePhaseScope {
+public:
+    explicit ProfilePhaseScope(int32_t phase) : m_on(ProfilingActive)
+    {
+        if (m_on)
+            Profiler.Push(PROFILE_PHASE, phase);
+    }
+    ~ProfilePhaseScope()
+    {
+        if (m_on)
+            Profiler.Pop();
+    }
+    ProfilePhaseScope(const ProfilePhaseScope&) = delete;
+    ProfilePhaseScope& operator=(const ProfilePhaseScope&) = delete;
+
+private:
+    bool m_on;
+};
