@@ -179,6 +179,12 @@ void DebugOverlay_Init()
     s_overlay.timeScale = 66666.664f;
     s_overlay.depth = 0;
     s_overlay.begun = false;
+    // A new run counts its frame rates from its own first frame.
+    s_overlay.realFps = 0.0f;
+    s_overlay.minFps = INT32_MAX;
+    s_overlay.maxFps = INT32_MIN;
+    s_overlay.avgFps = 30;
+    s_overlay.frames = 0;
     if (s_overlay.font == nullptr)
         s_overlay.font = EmbeddedTextures_Create(EMBEDDED_TEXTURE_DEBUG_FONT);
 }
