@@ -181,6 +181,7 @@ void DebugOverlay_Init()
     s_overlay.begun = false;
     // The frame-rate figures printed at shutdown are the run's own: a game
     // started again in the same process counts afresh.
+    s_overlay.realFps = 0.0f;
     s_overlay.minFps = INT32_MAX;
     s_overlay.maxFps = INT32_MIN;
     s_overlay.avgFps = 30;

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include <stdlib.h>
+
 #include "e2e/GameRun.h"
 #include "vm/BuiltinFunction.h"
 
@@ -83,8 +85,10 @@ void ExpectPinnedRegistry(const char* game, const char* listName)
     const fs::path pinned = fs::path(__FILE__).parent_path() / listName;
     const std::string expected = ReadFile(pinned);
     if (actual != expected) {
-        // The registered listing, to compare with the pinned one whole.
-        const fs::path written = fs::temp_directory_path() / listName;
+        // The registered listing, to compare with the pinned one whole, in a
+        // folder of this process's own: runs side by side write apart.
+        std::string folder = (fs::temp_directory_path() / "registry-XXXXXX").string();
+        const fs::path written = fs::path(mkdtemp(folder.data()) != nullptr ? folder : "") / listName;
         std::ofstream(written, std::ios::binary) << actual;
         ADD_FAILURE() << "the registry differs from " << pinned << " (registered listing in " << written
                       << "); first difference at " << FirstDifference(expected, actual);

@@ -68,6 +68,9 @@ protected:
     {
         Run_EndGame();
         Run_FreePersistentCarryList();
+        // A restart goes on counting tile ids; the next test's game starts
+        // anew, as a fresh process would.
+        Room_StartTileIds();
     }
 
     void StartGame(const std::string& description)
