@@ -400,11 +400,13 @@ TEST(DebugSideFileTest, OffsetsAndLengthsOutsideTheFileGiveNothing)
         CodeEntryInfo entry{};
         DebugInfo_ForEntry(0, &entry);
         EXPECT_EQ(entry.sourceText != nullptr, c.source);
-        if (c.source)
+        if (c.source) {
             EXPECT_STREQ(entry.sourceText, "a");
+        }
         EXPECT_EQ(entry.lineTable != nullptr, c.lines);
-        if (c.lines)
+        if (c.lines) {
             EXPECT_EQ(entry.lineTableBytes, 16);
+        }
         // Entries beyond the tables have nothing.
         DebugInfo_ForEntry(1, &entry);
         EXPECT_EQ(entry.sourceText, nullptr);

@@ -131,7 +131,7 @@ TEST_F(CollisionBuiltins, ExtremeNumbersMeetNothing)
         for (double e : {double(NAN), double(INFINITY), -double(INFINITY), 1e10, -1e10}) {
             SCOPED_TRACE(testing::Message() << "tree " << tree << " number " << e);
             EXPECT_EQ(Call(ship, "position_meeting", {e, e, -3}), 0);
-            EXPECT_EQ(Call(ship, "position_meeting", {e, 0, Object_FindByName("o_wall")}), 0);
+            EXPECT_EQ(Call(ship, "position_meeting", {e, 0, static_cast<double>(Object_FindByName("o_wall"))}), 0);
             EXPECT_EQ(Call(ship, "position_empty", {e, 0}), 1);
             EXPECT_EQ(Call(ship, "collision_circle", {e, e, 4, -3, 1, 0}), -4);
             EXPECT_EQ(Call(ship, "collision_ellipse", {e, e, e, e, -3, 1, 0}), -4);

@@ -134,8 +134,9 @@ TEST_F(LoadSaveTest, NamesResolveIntoTheirArea)
         EXPECT_EQ(Bundle(c.name), expand(c.bundle)) << c.cwd << ": " << c.name;
         // A resolved path resolves to itself again.
         const std::string once = Save(c.name);
-        if (once != "-")
+        if (once != "-") {
             EXPECT_EQ(Save(once), once) << c.cwd << ": " << c.name;
+        }
     }
     EXPECT_NE(m_capture.text.find("Error! not allowing save with filename '/etc/passwd'."), std::string::npos);
 }
