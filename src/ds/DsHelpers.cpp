@@ -205,6 +205,16 @@ void Ds_ListAddInt64(int32_t id, int64_t value)
     list->Add(&v);
 }
 
+void Ds_ListAddReal(int32_t id, double value)
+{
+    CDS_List* list = ValidList(id);
+    if (list == nullptr)
+        return;
+    ScriptValue v;
+    MakeReal(&v, value);
+    list->Add(&v);
+}
+
 void Ds_ListAddMap(int32_t id, int32_t mapId)
 {
     CDS_List* list = ValidList(id);
