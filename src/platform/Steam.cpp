@@ -20,7 +20,6 @@ CSteamManager* g_SteamManager = nullptr;
 namespace {
 
 bool g_bSteamInitialised = false;
-bool s_startWanted = false;
 bool s_startFailed = false;
 const char* s_errorText = nullptr;
 std::vector<CSteamPendingHandler*> s_pendingHandlers;
@@ -227,7 +226,6 @@ void Steam_Init()
     char path[1024];
     snprintf(path, sizeof path, "%s/steam_appid.txt", ProgramFolder().c_str());
     DebugConsole->Output("steamfile:%s\n", path);
-    s_startWanted = true;
     if (FILE* file = LoadSave_FOpen(path, "wb")) {
         fprintf(file, "%d", appId);
         fclose(file);

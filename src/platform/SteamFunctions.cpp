@@ -33,12 +33,14 @@ void SetInt64(ScriptValue* result, int64_t value)
     result->i64 = value;
 }
 
-// The off value when the store is not running or the interface is missing;
-// a report when the caller passed too few arguments. True: go on.
-bool Running(ScriptValue* result, const void* interface, double off, int argCount, int needed)
+// Whether the built-in goes on: not when the store is not running or the
+// interface is missing (the result then takes its off value, set by off),
+// nor after a report when the caller passed too few arguments.
+template <typename SetOff>
+bool Go(ScriptValue* result, const void* interface, int argCount, int needed, SetOff off)
 {
     if (!Steam_IsInitialised() || interface == nullptr) {
-        Result_SetReal(result, off);
+        off(result);
         return false;
     }
     if (argCount < needed) {
@@ -46,32 +48,21 @@ bool Running(ScriptValue* result, const void* interface, double off, int argCoun
         return false;
     }
     return true;
+}
+
+bool Running(ScriptValue* result, const void* interface, double off, int argCount, int needed)
+{
+    return Go(result, interface, argCount, needed, [off](ScriptValue* r) { Result_SetReal(r, off); });
 }
 
 bool RunningText(ScriptValue* result, const void* interface, int argCount, int needed)
 {
-    if (!Steam_IsInitialised() || interface == nullptr) {
-        SetStringValue(result, "");
-        return false;
-    }
-    if (argCount < needed) {
-        ReportRuntimeError("Illegal argument count", false);
-        return false;
-    }
-    return true;
+    return Go(result, interface, argCount, needed, [](ScriptValue* r) { SetStringValue(r, ""); });
 }
 
 bool RunningInt64(ScriptValue* result, const void* interface, int64_t off, int argCount, int needed)
 {
-    if (!Steam_IsInitialised() || interface == nullptr) {
-        SetInt64(result, off);
-        return false;
-    }
-    if (argCount < needed) {
-        ReportRuntimeError("Illegal argument count", false);
-        return false;
-    }
-    return true;
+    return Go(result, interface, argCount, needed, [off](ScriptValue* r) { SetInt64(r, off); });
 }
 
 std::string Text(Args args, int index)

@@ -297,6 +297,16 @@ bool Steam_FindLeaderboard(const char* name, uint64_t* handle)
     return false;
 }
 
+// A new request for the name at the front of the pending list.
+LeaderboardRequest* QueueRequest(const char* name)
+{
+    auto* request = new LeaderboardRequest();
+    CopyName(request->name, name);
+    request->next = s_pending;
+    s_pending = request;
+    return request;
+}
+
 // The JSON text of a finished download's entries.
 std::string EntriesText(const LeaderboardScoresBlock* block)
 {
@@ -440,15 +450,12 @@ int32_t Steam_UploadScore(const char* name, int32_t score, int32_t bufferIndex, 
     if (Steam_FindLeaderboard(name, &handle)) {
         SendUpload(handle, score, forceUpdate, postId, details);
     } else {
-        auto* request = new LeaderboardRequest();
-        CopyName(request->name, name);
+        LeaderboardRequest* request = QueueRequest(name);
         request->isUpload = true;
         request->score = score;
         request->forceUpdate = forceUpdate;
         request->postId = postId;
         request->details = std::move(details);
-        request->next = s_pending;
-        s_pending = request;
     }
     return postId;
 }
@@ -468,14 +475,11 @@ int32_t Steam_DownloadScores(const char* name, int32_t requestType, int32_t firs
     if (Steam_FindLeaderboard(name, &handle)) {
         SendDownload(handle, id, requestType, first, last);
     } else {
-        auto* request = new LeaderboardRequest();
-        CopyName(request->name, name);
+        LeaderboardRequest* request = QueueRequest(name);
         request->requestType = requestType;
         request->first = first;
         request->last = last;
         request->download = record;
-        request->next = s_pending;
-        s_pending = request;
     }
     return id;
 }

@@ -54,6 +54,14 @@ int32_t ResultMap(const char* eventType, int32_t id, int32_t result)
                                    static_cast<double>(result), nullptr);
 }
 
+// The subscribe and unsubscribe results' event.
+void PostItemResult(const char* eventType, int32_t id, const StoreItemResult& record, bool ioFailure)
+{
+    int32_t map = ResultMap(eventType, id, ResultCode(record.result, ioFailure));
+    Ds_MapAddInt64(map, "published_file_id", static_cast<int64_t>(record.publishedFileId));
+    Steam_PostEvent(map);
+}
+
 class CUGCCallbacks {
 public:
     CSteamCallback<StorePublishedFileChanged, STORE_PUBLISHED_FILE_SUBSCRIBED> subscribed{
@@ -202,11 +210,7 @@ int32_t Steam_UGC_Subscribe(uint64_t publishedFileId)
     const int32_t id = Async_TakeRequestId();
     CSubscribeItemResultHandler::Arm(UGC()->SubscribeItem(publishedFileId),
                                      [id](const StoreItemResult& record, bool ioFailure) {
-                                         int32_t map = ResultMap("ugc_subscribe_item", id,
-                                                                 ResultCode(record.result, ioFailure));
-                                         Ds_MapAddInt64(map, "published_file_id",
-                                                        static_cast<int64_t>(record.publishedFileId));
-                                         Steam_PostEvent(map);
+                                         PostItemResult("ugc_subscribe_item", id, record, ioFailure);
                                      });
     return id;
 }
@@ -216,11 +220,7 @@ int32_t Steam_UGC_Unsubscribe(uint64_t publishedFileId)
     const int32_t id = Async_TakeRequestId();
     CUnsubscribeItemResultHandler::Arm(UGC()->UnsubscribeItem(publishedFileId),
                                        [id](const StoreItemResult& record, bool ioFailure) {
-                                           int32_t map = ResultMap("ugc_unsubscribe_item", id,
-                                                                   ResultCode(record.result, ioFailure));
-                                           Ds_MapAddInt64(map, "published_file_id",
-                                                          static_cast<int64_t>(record.publishedFileId));
-                                           Steam_PostEvent(map);
+                                           PostItemResult("ugc_unsubscribe_item", id, record, ioFailure);
                                        });
     return id;
 }
