@@ -427,8 +427,10 @@ TEST_F(SteamTest, AnUnknownBoardDropsItsUploadsAndFailsItsDownloads)
 {
     FakeStore& fake = Start();
     Number("steam_upload_score", {"nope", 1});
+    const uint64_t find = fake.lastCall;
     const double download = Number("steam_download_scores", {"nope", 1, 10});
-    fake.Complete(fake.calls.size() > 0 ? 101 : 0, StoreLeaderboardFindResult{0, 0});
+    EXPECT_EQ(fake.Count("FindLeaderboard"), 1);
+    fake.Complete(find, StoreLeaderboardFindResult{0, 0});
     Steam_Tick();
     EXPECT_NE(m_console.text.find("Failed to find leaderboard \"nope\"\n"), std::string::npos) << m_console.text;
     EXPECT_EQ(fake.Count("UploadLeaderboardScore"), 0);
