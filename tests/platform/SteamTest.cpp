@@ -444,6 +444,25 @@ TEST_F(SteamTest, AnUnknownBoardDropsItsUploadsAndFailsItsDownloads)
     EXPECT_EQ(Steam_Leaderboards_Count(), 0);
 }
 
+TEST_F(SteamTest, AFindThatFailsOnTheWayIsAskedAgain)
+{
+    FakeStore& fake = Start();
+    Number("steam_upload_score", {"lb", 1});
+    fake.Complete(fake.lastCall, StoreLeaderboardFindResult{0, 0}, true);
+    Steam_Tick();
+    EXPECT_NE(m_console.text.find("IO Error finding leaderboard \"lb\" - retrying\n"), std::string::npos);
+    EXPECT_EQ(fake.Count("FindLeaderboard lb"), 2);
+    fake.boards["lb"] = 9;
+    fake.Complete(fake.lastCall, StoreLeaderboardFindResult{9, 1});
+    Steam_Tick();
+    EXPECT_EQ(fake.Count("UploadLeaderboardScore 9 1 1"), 1);
+    // Not logged on: nothing is queued.
+    fake.loggedOn = false;
+    EXPECT_EQ(Number("steam_upload_score", {"lb", 2}), -1);
+    EXPECT_EQ(Number("steam_create_leaderboard", {"x", 0, 0}), 0);
+    EXPECT_NE(m_console.text.find("Upload score failed: must be logged on\n"), std::string::npos);
+}
+
 TEST_F(SteamTest, BufferDetailsAreCutTo256BytesAndSentAsWholeValues)
 {
     FakeStore& fake = Start();
