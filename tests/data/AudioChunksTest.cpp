@@ -29,6 +29,10 @@ public:
         std::remove(m_wave.c_str());
         LoadTest::TearDown();
         Audio_SetEngineInUse(false);
+        // The options of the last file loaded stay: the next test starts
+        // from a game without the engine.
+        RunnerOptions.UseNewAudio = false;
+        Sound_Reset();
     }
 
     void Describe(bool newAudio, const std::vector<uint8_t>& groups = {})
