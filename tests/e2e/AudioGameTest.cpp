@@ -58,6 +58,30 @@ std::vector<int16_t> Ramp()
     return samples;
 }
 
+// The mixed output (stereo 32-bit floats) holds the samples once, whole,
+// after silence: a sound at the listener is spread evenly over the two
+// speakers.
+void ExpectPlayedOnce(const std::string& mix, const std::vector<int16_t>& samples)
+{
+    FILE* file = fopen(mix.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<float> left;
+    float frame[2];
+    while (fread(frame, sizeof frame, 1, file) == 1) {
+        EXPECT_EQ(frame[0], frame[1]);
+        left.push_back(frame[0]);
+    }
+    fclose(file);
+    const float share = 1.0f / std::sqrt(2.0f);
+    size_t start = 0;
+    while (start < left.size() && left[start] == 0.0f)
+        ++start;
+    ASSERT_GE(left.size(), start + samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(left[start + i], samples[i] / 32768.0f * share) << i;
+    EXPECT_EQ(left[start + samples.size()], 0.0f);
+}
+
 TEST(AudioGameTest, AWaveSoundOfTheDataFilePlaysThroughTheDevice)
 {
     GameRun run;
@@ -82,24 +106,7 @@ TEST(AudioGameTest, AWaveSoundOfTheDataFilePlaysThroughTheDevice)
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
 
-    FILE* file = fopen(mix.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    std::vector<float> left;
-    float frame[2];
-    while (fread(frame, sizeof frame, 1, file) == 1) {
-        EXPECT_EQ(frame[0], frame[1]);
-        left.push_back(frame[0]);
-    }
-    fclose(file);
-    // A sound at the listener is spread evenly over the two speakers.
-    const float share = 1.0f / std::sqrt(2.0f);
-    size_t start = 0;
-    while (start < left.size() && left[start] == 0.0f)
-        ++start;
-    ASSERT_GE(left.size(), start + samples.size());
-    for (size_t i = 0; i < samples.size(); ++i)
-        ASSERT_EQ(left[start + i], samples[i] / 32768.0f * share) << i;
-    EXPECT_EQ(left[start + samples.size()], 0.0f);
+    ExpectPlayedOnce(mix, samples);
 }
 
 // A game whose create event plays an Ogg sound (compressed, decoded while it
@@ -299,22 +306,5 @@ TEST(AudioGameTest, AGameWithoutTheEnginePlaysItsSoundThroughTheLegacyLayer)
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
 
-    FILE* file = fopen(mix.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    std::vector<float> left;
-    float frame[2];
-    while (fread(frame, sizeof frame, 1, file) == 1) {
-        EXPECT_EQ(frame[0], frame[1]);
-        left.push_back(frame[0]);
-    }
-    fclose(file);
-    // The sample plays once, whole, spread evenly over the two speakers.
-    const float share = 1.0f / std::sqrt(2.0f);
-    size_t start = 0;
-    while (start < left.size() && left[start] == 0.0f)
-        ++start;
-    ASSERT_GE(left.size(), start + samples.size());
-    for (size_t i = 0; i < samples.size(); ++i)
-        ASSERT_EQ(left[start + i], samples[i] / 32768.0f * share) << i;
-    EXPECT_EQ(left[start + samples.size()], 0.0f);
+    ExpectPlayedOnce(mix, samples);
 }
