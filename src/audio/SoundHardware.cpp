@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "audio/Audio.h"
 #include "audio/AudioEmitter.h"
@@ -23,11 +24,14 @@ constexpr size_t kMusicNameBytes = 260;
 SoundHardware s_hardware;
 bool s_created = false;
 bool s_initialised = false;
+// The device's thread mixes on the run-time clock: it opens only when
+// something may play.
+bool s_deviceOpen = false;
 char s_musicName[kMusicNameBytes] = {};
 float s_musicVolume = 1.0f;
 float s_musicFadeStep = 0.0f;
 int32_t s_musicFadeStepsLeft = 0;
-const char* s_currentFileName = nullptr;
+std::string s_currentFileName;
 
 void CheckError()
 {
@@ -68,15 +72,25 @@ int SoundHardware::Init()
         return 0;
     s_initialised = true;
     s_musicName[0] = '\0';
+    if (Audio_IsEngineActive())
+        OpenDevice();
+    return 0;
+}
+
+void SoundHardware::OpenDevice()
+{
+    if (!s_initialised || s_deviceOpen)
+        return;
+    s_deviceOpen = true;
     NBOpenAL_Init(nullptr, nullptr);
     CheckError();
-    return 0;
 }
 
 SoundSample* SoundHardware::Load(void* bytes, int32_t size, int32_t)
 {
     if (Audio_IsAudioOff())
         return nullptr;
+    OpenDevice();
     const uint32_t buffer = NBOpenAL_CreateBufferFromWave(bytes, size);
     if (buffer == 0) {
         DebugConsole->Output("error on loading sfx\n");
@@ -94,7 +108,7 @@ SoundSample* SoundHardware::Load(void* bytes, int32_t size, int32_t)
     for (uint32_t source : sample->sources) {
         alSourcei(source, AL_BUFFER, static_cast<int32_t>(buffer));
         CheckError();
-        alBufferName(buffer, s_currentFileName);
+        alBufferName(buffer, s_currentFileName.c_str());
         CheckError();
     }
     return sample;
@@ -151,6 +165,7 @@ void SoundHardware::PlayMP3(const char* name, bool loop)
 {
     if (Audio_IsAudioOff())
         return;
+    OpenDevice();
     if (s_musicName[0] != '\0')
         StopMusic();
     if (SetMusicName(name))
@@ -161,6 +176,7 @@ void SoundHardware::PlayMIDI(const char* name, bool loop)
 {
     if (Audio_IsAudioOff())
         return;
+    OpenDevice();
     if (s_musicName[0] != '\0')
         StopMusic();
     // The MIDI music is expected beside the game as an MP3 file of the same
@@ -249,7 +265,9 @@ void SoundHardware::Quit()
     s_initialised = false;
     Audio_Shutdown();
     Sound_FreeSlots();
-    NBOpenAL_Exit();
+    if (s_deviceOpen)
+        NBOpenAL_Exit();
+    s_deviceOpen = false;
     MediaFile_Shutdown();
     Mci_LinuxSender_Reset();
 }
@@ -271,7 +289,7 @@ SoundHardware* Sound_Hardware()
 
 void Sound_SetCurrentFileName(const char* name)
 {
-    s_currentFileName = name;
+    s_currentFileName = name != nullptr ? name : "";
 }
 
 bool Sound_InitSystem()

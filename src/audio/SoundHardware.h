@@ -32,8 +32,13 @@ struct SoundSample {
 
 class SoundHardware {
 public:
-    // Opens the default device and makes the library's context current.
+    // Starts the hardware; with the audio engine in use, opens the device.
     int Init();
+    // Opens the default device and makes the library's context current,
+    // once: the engine's at Init, the legacy layer's when its first sample
+    // loads or its first music plays (the device's thread runs only for a
+    // game that may sound).
+    void OpenDevice();
     // A sample over the WAVE image (which must outlive it); null when the
     // image cannot be read. Its buffers take the current file name.
     SoundSample* Load(void* bytes, int32_t size, int32_t slot);
@@ -73,8 +78,8 @@ public:
 
 // The sound hardware once Sound_InitSystem made it, else null.
 SoundHardware* Sound_Hardware();
-// The name naming the library buffers of samples loaded from now on (the
-// file name of the sound asset making its slot).
+// The name (copied) naming the library buffers of samples loaded from now
+// on: the file name of the sound asset making its slot.
 void Sound_SetCurrentFileName(const char* name);
 
 // Game preparation: makes the sound hardware, opens the device, empties the

@@ -47,6 +47,7 @@ protected:
         g_IsVersion2Runtime = true;
         GameTimer.SetFPS(60);
         Sound_InitSystem();
+        Sound_Hardware()->OpenDevice();
         alcMakeContextCurrent(context);
         sender.Take();
     }
