@@ -1,6 +1,8 @@
 // The debug overlay: timing bars of the frame's work and the frame-rate
 // line, drawn by the engine over the finished frame in screen pixels with
-// the built-in debug font, and the frame-rate figures behind them.
+// the built-in debug font, and the frame-rate figures behind them; and,
+// when the flags ask (DEBUG_OVERLAY_AUDIO, DEBUG_OVERLAY_SYNC_GROUP), the
+// audio debug views (audio/AudioDebug.h) drawn with its primitives.
 //
 // Bars are recorded every frame whether or not the overlay is shown
 // (DebugOverlayFlags bit DEBUG_OVERLAY_SHOWN switches the drawing): up to

@@ -1,9 +1,9 @@
 // The action built-ins (see ActionFunctions.h).
 #include "platform/ActionFunctions.h"
 
-
 #include <cstring>
 
+#include "audio/CDAudio.h"
 #include "draw/DrawPrimitives.h"
 #include "host/HostUrl.h"
 #include "draw/Text.h"
@@ -708,12 +708,35 @@ void F_ActionSpriteColour(ScriptValue*, CInstance* self, CInstance*, int argCoun
     self->UpdateSimpleDraw();
 }
 
-// No CD drive here: the commands fail as an absent drive does.
-void F_ActionCdNothing(ScriptValue*, CInstance*, CInstance*, int, Args) {}
-
-void F_ActionCdAnswer(ScriptValue* result, CInstance*, CInstance*, int, Args)
+void F_ActionCdPlay(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    Result_SetReal(result, 0);
+    if (Enough(argCount, 2))
+        CDAudio_Play(GetArgInt32(args, 0), GetArgInt32(args, 1));
+}
+
+void F_ActionCdStop(ScriptValue*, CInstance*, CInstance*, int, Args)
+{
+    CDAudio_Stop();
+}
+
+void F_ActionCdPause(ScriptValue*, CInstance*, CInstance*, int, Args)
+{
+    CDAudio_Pause();
+}
+
+void F_ActionCdResume(ScriptValue*, CInstance*, CInstance*, int, Args)
+{
+    CDAudio_Resume();
+}
+
+void F_ActionCdPresent(ScriptValue* result, CInstance*, CInstance*, int, Args)
+{
+    Result_SetReal(result, CDAudio_IsPresent() ? 1 : 0);
+}
+
+void F_ActionCdPlaying(ScriptValue* result, CInstance*, CInstance*, int, Args)
+{
+    Result_SetReal(result, CDAudio_IsPlaying() ? 1 : 0);
 }
 
 void F_ActionSetCaption(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
@@ -807,12 +830,12 @@ void ActionFunctions_Register()
         {"action_draw_life", F_ActionDrawNumber<int32_t, &Lives>, 3, 0},
         {"action_set_health", F_ActionSetHealth, 1, 0},
         {"action_set_caption", F_ActionSetCaption, 6, 0},
-        {"action_cd_play", F_ActionCdNothing, 2, 1},
-        {"action_cd_stop", F_ActionCdNothing, 0, 1},
-        {"action_cd_pause", F_ActionCdNothing, 0, 1},
-        {"action_cd_resume", F_ActionCdNothing, 0, 1},
-        {"action_cd_present", F_ActionCdAnswer, 0, 1},
-        {"action_cd_playing", F_ActionCdAnswer, 0, 1},
+        {"action_cd_play", F_ActionCdPlay, 2, 1},
+        {"action_cd_stop", F_ActionCdStop, 0, 1},
+        {"action_cd_pause", F_ActionCdPause, 0, 1},
+        {"action_cd_resume", F_ActionCdResume, 0, 1},
+        {"action_cd_present", F_ActionCdPresent, 0, 1},
+        {"action_cd_playing", F_ActionCdPlaying, 0, 1},
         {"action_draw_text", F_ActionDrawText, 3, 0},
         {"action_draw_variable", F_ActionDrawVariable, 3, 0},
         {"action_draw_rectangle", F_ActionDrawRectangle, 5, 0},

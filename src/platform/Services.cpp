@@ -47,6 +47,7 @@
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
 #include "room/Camera.h"
+#include "instance/CurrentRoom.h"
 #include "room/Room.h"
 #include "particle/Particle.h"
 #include "particle/ParticleSystem.h"
@@ -115,6 +116,12 @@ void FillAudio(AudioServices& audio)
 {
     audio.postEvent = [](int32_t mapId, int32_t kind) { Async_PostEvent(mapId, kind); };
     audio.postEventWithBuffer = Async_PostEventWithBuffer;
+    audio.roomSpeed = [] { return Run_Room != nullptr ? Run_Room->speed : 0; };
+    audio.overlayRect = DebugOverlay_DrawRect;
+    audio.overlayText = [](float x, float y, uint32_t outline, uint32_t colour, const char* text) {
+        return DebugOverlay_DrawTextOutlined(x, y, outline, colour, "%s", text);
+    };
+    audio.overlayTextWidth = DebugOverlay_TextWidth;
 }
 
 // ---- The renderer
