@@ -119,13 +119,14 @@ float Crossing(const SkTrackEntry* e, float at, float last, float now, bool incl
 
 void FireEvents(SkAnimationState* state, SkTrackEntry* e, const SkTimeline* timeline) {
     bool inclusive = !e->started;
-    float last = inclusive ? e->trackTime : e->trackLast;
+    float last = e->trackLast;
     if (!inclusive && last == e->trackTime) return;
     std::vector<std::pair<float, const SkEvent*>> passed;
+    // A span of a loop or more passes every key: each is told once, in key
+    // order.
+    bool wholeLoop = e->loop && Duration(e) > 0 && std::fabs(e->trackTime - last) >= Duration(e);
     for (const SkEvent& event : timeline->events) {
-        float t = Crossing(e, event.time, last, e->trackTime, inclusive);
-        // A span of a loop or more passes every key once.
-        if (std::isnan(t) && e->loop && std::fabs(e->trackTime - last) >= Duration(e) && Duration(e) > 0) t = event.time;
+        float t = wholeLoop ? event.time : Crossing(e, event.time, last, e->trackTime, inclusive);
         if (!std::isnan(t)) passed.push_back({t, &event});
     }
     bool forwards = e->trackTime >= last;
@@ -149,6 +150,12 @@ void ApplyEntry(SkAnimationState* state, SkTrackEntry* e, SkSkeleton* skeleton, 
         }
         toBlend = SkMixBlend::Current;
         alpha *= mix;
+        // The outgoing entry is dropped only after a pose at the mix's end,
+        // so what it alone keyed is back at the pose beneath.
+        if (mix >= 1) {
+            Finish(state, from);
+            e->mixingFrom = nullptr;
+        }
     }
     float time = SkTrackEntry_GetAnimationTime(e);
     for (const auto& t : e->animation->timelines) {
@@ -313,10 +320,6 @@ void SkAnimationState_Update(SkAnimationState* state, float delta) {
         if (SkTrackEntry* from = entry->mixingFrom) {
             if (entry != next) Advance(state, from, d);
             entry->mixTime += entry == next ? 0 : std::fabs(d);
-            if (entry->mixTime >= entry->mixDuration) {
-                Finish(state, from);
-                entry->mixingFrom = nullptr;
-            }
         }
     }
     Drain(state);

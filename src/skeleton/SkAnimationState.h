@@ -56,9 +56,9 @@ struct SkTrackEntry {
     SkTrackEntry* mixingFrom = nullptr;
     SkAnimationStateListener listener = nullptr;  // this entry's own, besides the state's
     void* userData = nullptr;
-    // Internal: the track time events were last fired up to (none yet:
-    // below 0, so keys at time 0 fire on the first apply).
-    float trackLast = -1;
+    // Internal: the track time events were last fired up to (the start
+    // until the first apply, which also fires keys right at it).
+    float trackLast = 0;
     bool started = false;
 };
 
