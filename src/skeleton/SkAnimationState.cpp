@@ -121,7 +121,9 @@ void FireEvents(SkAnimationState* state, SkTrackEntry* e, const SkTimeline* time
     bool inclusive = !e->started;
     float last = e->trackLast;
     if (!inclusive && last == e->trackTime) return;
-    std::vector<std::pair<float, const SkEvent*>> passed;
+    // Reused: posing allocates nothing once warmed up.
+    static std::vector<std::pair<float, const SkEvent*>> passed;
+    passed.clear();
     // A span of a loop or more passes every key: each is told once, in key
     // order.
     bool wholeLoop = e->loop && Duration(e) > 0 && std::fabs(e->trackTime - last) >= Duration(e);
