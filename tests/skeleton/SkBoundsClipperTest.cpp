@@ -20,7 +20,7 @@ TEST(SkBoundsTest, BoxContainmentAndSegmentsOfTheHitbox) {
     EXPECT_EQ(box->name, "box");
     EXPECT_FLOAT_EQ(bounds->minX, -10);
     EXPECT_FLOAT_EQ(bounds->maxY, 10);
-    EXPECT_EQ(SkBounds_GetPolygon(bounds, box)->count, 8);
+    EXPECT_EQ(bounds->polygons[0].count, 8);
 
     const struct {
         float x, y;
