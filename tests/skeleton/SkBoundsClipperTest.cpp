@@ -87,8 +87,12 @@ float PolygonArea(const std::vector<float>& p) {
 
 TEST(SkClipperTest, ConcavePolygonSplitsIntoConvexPartsOfTheSameArea) {
     const std::vector<float> u = {0, 0, 30, 0, 30, 30, 20, 30, 20, 10, 10, 10, 10, 30, 0, 30};
-    for (bool reversed : {false, true}) {
-        std::vector<float> polygon = u;
+    // The same U with a point along its bottom, one along the notch's floor
+    // and a repeated corner.
+    const std::vector<float> flat = {0, 0, 15, 0, 30, 0, 30, 30, 20, 30, 20, 10, 15, 10, 10, 10, 10, 10, 10, 30, 0, 30};
+    for (int variant = 0; variant < 3; variant++) {
+        bool reversed = variant == 1;
+        std::vector<float> polygon = variant == 2 ? flat : u;
         if (reversed) {
             polygon.clear();
             for (size_t i = u.size(); i >= 2; i -= 2) polygon.insert(polygon.end(), {u[i - 2], u[i - 1]});
