@@ -66,8 +66,20 @@ std::vector<std::vector<int>> Triangulate(const std::vector<float>& points) {
             remaining.erase(remaining.begin() + long(i));
             found = true;
         }
-        // A self-crossing polygon may have no ear left: drop a corner.
-        if (!found) remaining.erase(remaining.begin());
+        // Rounding (corners all but straight) or a self-crossing polygon can
+        // leave no ear: the flattest corner goes, losing the least area.
+        if (!found) {
+            size_t flattest = 0;
+            float least = INFINITY;
+            for (size_t i = 0; i < n; i++) {
+                const float* a = &points[size_t(remaining[(i + n - 1) % n]) * 2];
+                const float* b = &points[size_t(remaining[i]) * 2];
+                const float* c = &points[size_t(remaining[(i + 1) % n]) * 2];
+                float turn = std::fabs(Cross(a[0], a[1], b[0], b[1], c[0], c[1]));
+                if (turn < least) least = turn, flattest = i;
+            }
+            remaining.erase(remaining.begin() + long(flattest));
+        }
     }
     if (remaining.size() == 3) {
         const float *a = &points[size_t(remaining[0]) * 2], *b = &points[size_t(remaining[1]) * 2], *c = &points[size_t(remaining[2]) * 2];

@@ -90,9 +90,16 @@ TEST(SkClipperTest, ConcavePolygonSplitsIntoConvexPartsOfTheSameArea) {
     // The same U with a point along its bottom, one along the notch's floor
     // and a repeated corner.
     const std::vector<float> flat = {0, 0, 15, 0, 30, 0, 30, 30, 20, 30, 20, 10, 15, 10, 10, 10, 10, 10, 10, 30, 0, 30};
-    for (int variant = 0; variant < 3; variant++) {
+    // And that one turned: rounding leaves its straight corners almost
+    // straight, either way.
+    std::vector<float> turned;
+    for (size_t i = 0; i < flat.size(); i += 2) {
+        float c = std::cos(0.6f), s = std::sin(0.6f);
+        turned.insert(turned.end(), {flat[i] * c - flat[i + 1] * s + 3.3f, flat[i] * s + flat[i + 1] * c - 7.1f});
+    }
+    for (int variant = 0; variant < 4; variant++) {
         bool reversed = variant == 1;
-        std::vector<float> polygon = variant == 2 ? flat : u;
+        std::vector<float> polygon = variant == 3 ? turned : variant == 2 ? flat : u;
         if (reversed) {
             polygon.clear();
             for (size_t i = u.size(); i >= 2; i -= 2) polygon.insert(polygon.end(), {u[i - 2], u[i - 1]});
@@ -107,10 +114,10 @@ TEST(SkClipperTest, ConcavePolygonSplitsIntoConvexPartsOfTheSameArea) {
             size_t n = part.size() / 2;
             for (size_t i = 0; i < n; i++) {
                 const float *a = &part[i * 2], *b = &part[(i + 1) % n * 2], *c = &part[(i + 2) % n * 2];
-                EXPECT_GE((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]), 0);
+                EXPECT_GE((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]), -1e-3);
             }
         }
-        EXPECT_NEAR(total, 700, 1e-3);
+        EXPECT_NEAR(total, 700, 1e-2) << variant;
     }
 }
 
