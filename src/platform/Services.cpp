@@ -28,6 +28,7 @@
 #include "js/JSInstall.h"
 #include "net/Async.h"
 #include "platform/CommandLine.h"
+#include "platform/DialogOverlay.h"
 #include "platform/ErrorForm.h"
 #include "platform/Extension.h"
 #include "platform/Builtins.h"
@@ -126,6 +127,13 @@ void PacingWait(int64_t microseconds)
     Timing_Wait(microseconds);
 }
 
+// Over the finished frame: the timing bars, then an open dialog on top.
+void DrawOverlays()
+{
+    DebugOverlay_Draw();
+    DialogOverlay_Draw();
+}
+
 void FillRender(RenderServices& render)
 {
     render.logTextureUnpack = Texture_LogUnpack;
@@ -133,7 +141,7 @@ void FillRender(RenderServices& render)
     render.freeAllSurfaces = Surface_FreeAll;
     render.frameWait = PacingWait;
     render.beginOverlayFrame = DebugOverlay_BeginFrame;
-    render.drawOverlay = DebugOverlay_Draw;
+    render.drawOverlay = DrawOverlays;
     render.printFPSStats = DebugOverlay_PrintFPSStats;
 }
 

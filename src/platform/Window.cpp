@@ -3,6 +3,7 @@
 
 #include "debug/Console.h"
 #include "host/HostWindow.h"
+#include "platform/DialogOverlay.h"
 #include "platform/Gamepad.h"
 #include "platform/Joystick.h"
 #include "platform/IO.h"
@@ -208,7 +209,10 @@ int64_t Window_WndProc(const WindowMessage& message)
         MainWindow.focus = message.wParam != 0;
         return 0;
     case WM_KEYDOWN:
-        KeyEvent(message, true);
+        // An open dialog takes the keyboard; key ups still reach the game,
+        // so no key stays held.
+        if (!DialogOverlay_OnKeyDown(static_cast<int>(message.wParam)))
+            KeyEvent(message, true);
         return 0;
     case WM_SYSKEYDOWN:
         if (message.wParam == kVkF4) {
@@ -225,7 +229,8 @@ int64_t Window_WndProc(const WindowMessage& message)
         KeyEvent(message, false);
         return 0;
     case WM_CHAR:
-        IO_OnCharacter(static_cast<uint16_t>(message.wParam));
+        if (!DialogOverlay_OnCharacter(static_cast<uint16_t>(message.wParam)))
+            IO_OnCharacter(static_cast<uint16_t>(message.wParam));
         return 0;
     case WM_SYSCOMMAND:
         if (message.wParam == SC_KEYMENU && message.lParam == 13 && MainWindow.settings.allowFullscreenSwitching)
