@@ -253,20 +253,29 @@ void Finish(bool ok)
 }
 
 // A modal dialog's loop: window messages and frames until it is answered
-// or the window closes.
+// or the window closes. Called in the middle of a step, the step's frame is
+// shown with the dialog over it and opened again afterwards, as a sleep
+// that redraws does.
 bool RunModal()
 {
     s_overlay.modal = true;
+    const bool frameWasOpen = Display_FrameOpen();
+    bool shown = true;
     for (;;) {
         Window_ProcessMessages();
         if (s_overlay.answered)
-            return s_overlay.accepted;
+            break;
         // A closed window, or nothing to draw on: cancelled.
-        if (!GameRunning || QuitReceived || !Start_Frame())
-            return false;
+        if (!GameRunning || QuitReceived || !Start_Frame()) {
+            shown = false;
+            break;
+        }
         End_Frame(true);
         HostThread_Sleep(10);
     }
+    if (frameWasOpen)
+        Start_Frame();
+    return shown && s_overlay.accepted;
 }
 
 // The text's lines, each wrapped to the width.
@@ -356,10 +365,6 @@ void DialogOverlay_OpenRequest(int32_t id, int32_t kind, const char* caption, co
 bool DialogOverlay_RunInput(const char* caption, const char* prompt, const char* defaultText, char** out)
 {
     *out = nullptr;
-    if (Display_FrameOpen()) {
-        *out = VM_StrDup(defaultText != nullptr ? defaultText : "");
-        return true;
-    }
     Open(DIALOG_INPUT, caption, prompt, defaultText, nullptr);
     s_overlay.id = 0;
     const bool ok = RunModal();
@@ -371,8 +376,6 @@ bool DialogOverlay_RunInput(const char* caption, const char* prompt, const char*
 
 char* DialogOverlay_RunFile(bool save, const char* filter, const char* name, const char* folder, const char* title)
 {
-    if (Display_FrameOpen())
-        return nullptr;
     std::string path;
     if (folder != nullptr && folder[0] != '\0') {
         path = folder;

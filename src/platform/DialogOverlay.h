@@ -29,8 +29,7 @@ void DialogOverlay_OpenRequest(int32_t id, int32_t kind, const char* caption, co
                                const char* defaultText);
 
 // Modal text input: true and *out (a new text, MemFree) for OK, false when
-// cancelled. Inside a frame being drawn nothing can be shown: the default is
-// the answer then.
+// cancelled.
 bool DialogOverlay_RunInput(const char* caption, const char* prompt, const char* defaultText, char** out);
 // Modal file name: a new path (MemFree) or null when cancelled. An open
 // dialog takes only a file that exists; a save dialog gives a name without

@@ -255,7 +255,7 @@ TEST(DialogGame, TypedAnswersReachTheDialogEventWhileTheGameStepsOn)
     PushKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
     run.Frames(2);
     EXPECT_TRUE(DialogOverlay_Active());
-    EXPECT_EQ(output.find(id(2) + "\n"), std::string::npos);
+    EXPECT_EQ(run.Output(), output) << "nothing answered";
     PushKey(SDLK_n, SDL_SCANCODE_N);
     run.Frames(2);
     output = run.Output();
