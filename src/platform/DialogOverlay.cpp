@@ -48,8 +48,9 @@ constexpr uint32_t kFieldFocus = 0xFF40C0FFu;
 constexpr uint32_t kText = 0xFFFFFFFFu;
 constexpr uint32_t kFieldText = 0xFF000000u;
 constexpr uint32_t kNoteText = 0xFF60C0FFu;
-constexpr float kLine = 16.0f;
+constexpr float kLine = 18.0f;
 constexpr float kPad = 10.0f;
+constexpr float kPromptGap = 6.0f;
 
 struct Overlay {
     bool open = false;
@@ -315,7 +316,7 @@ std::string ShownField(int index, float width)
     else
         shown = s_overlay.field[index];
     if (index == s_overlay.focus)
-        shown += '_';
+        shown += '|';
     size_t start = 0;
     while (start < shown.size() &&
            DebugOverlay_TextWidth(shown.c_str() + start, static_cast<int>(shown.size() - start)) > width)
@@ -488,7 +489,7 @@ void DialogOverlay_Draw()
     const int fields = FieldCount();
     const float fieldsHeight = static_cast<float>(fields) * (kLine + 8.0f);
     const float noteHeight = s_overlay.note.empty() ? 0.0f : kLine;
-    const float fixed = kLine + 4.0f + 2.0f * kPad + fieldsHeight + noteHeight + kLine + 10.0f;
+    const float fixed = kLine + 4.0f + 2.0f * kPad + kPromptGap + fieldsHeight + noteHeight + kLine + 10.0f;
     const auto room = static_cast<size_t>(std::max(0.0f, (static_cast<float>(targetHeight) - 8.0f - fixed) / kLine));
     if (lines.size() > room)
         lines.resize(room);
@@ -507,6 +508,7 @@ void DialogOverlay_Draw()
         DebugOverlay_DrawText(left + kPad, y, kText, "%s", line.c_str());
         y += kLine;
     }
+    y += kPromptGap;
     for (int i = 0; i < fields; ++i) {
         float x = left + kPad;
         float fieldWidth = inner;
