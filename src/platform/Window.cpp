@@ -8,6 +8,7 @@
 #include "platform/Joystick.h"
 #include "platform/IO.h"
 #include "platform/ProcessEntry.h"
+#include "platform/TouchDevices.h"
 #include "platform/WindowOps.h"
 #include "vm/GameEnd.h"
 #include "services/PauseEvent.h"
@@ -235,6 +236,17 @@ int64_t Window_WndProc(const WindowMessage& message)
     case WM_SYSCOMMAND:
         if (message.wParam == SC_KEYMENU && message.lParam == 13 && MainWindow.settings.allowFullscreenSwitching)
             Window_SetFullscreen(!Window_GetFullscreen());
+        return 0;
+    case WM_POINTERDOWN:
+        TouchDevices_Down(message.wParam, WindowMessage_LowWord(message.lParam),
+                          WindowMessage_HighWord(message.lParam));
+        return 0;
+    case WM_POINTERUPDATE:
+        TouchDevices_Move(message.wParam, WindowMessage_LowWord(message.lParam),
+                          WindowMessage_HighWord(message.lParam));
+        return 0;
+    case WM_POINTERUP:
+        TouchDevices_Up(message.wParam, WindowMessage_LowWord(message.lParam), WindowMessage_HighWord(message.lParam));
         return 0;
     case WM_MOUSEMOVE:
         IO_OnMouseMove(WindowMessage_LowWord(message.lParam), WindowMessage_HighWord(message.lParam));
