@@ -9,6 +9,8 @@
 #include "debug/DebugOverlay.h"
 #include "host/File.h"
 #include "host/HostThread.h"
+#include "platform/DebugServer.h"
+#include "platform/DialogLayout.h"
 #include "platform/InputQuery.h"
 #include "platform/Window.h"
 #include "render/Display.h"
@@ -47,10 +49,7 @@ constexpr uint32_t kFieldBack = 0xFFFFFFFFu;
 constexpr uint32_t kFieldFocus = 0xFF40C0FFu;
 constexpr uint32_t kText = 0xFFFFFFFFu;
 constexpr uint32_t kFieldText = 0xFF000000u;
-constexpr uint32_t kNoteText = 0xFF60C0FFu;
 constexpr float kLine = 18.0f;
-constexpr float kPad = 10.0f;
-constexpr float kPromptGap = 6.0f;
 
 struct Overlay {
     bool open = false;
@@ -69,6 +68,8 @@ struct Overlay {
     std::string extension;
     bool replaceAsked = false;
     std::string note;
+    // A modal input centres its prompt.
+    bool centred = false;
     // The first half of a character beyond the basic plane.
     uint16_t highSurrogate = 0;
 };
@@ -113,6 +114,7 @@ void Open(int32_t kind, const char* caption, const char* prompt, const char* fir
     s_overlay.extension.clear();
     s_overlay.replaceAsked = false;
     s_overlay.note.clear();
+    s_overlay.centred = false;
     s_overlay.highSurrogate = 0;
 }
 
@@ -272,39 +274,15 @@ bool RunModal()
             break;
         }
         End_Frame(true);
-        HostThread_Sleep(10);
+        // A debugger's link is served while the dialog waits.
+        if (DebugServer_Port() > 0)
+            DebugServer_Poll(10);
+        else
+            HostThread_Sleep(10);
     }
     if (frameWasOpen)
         Start_Frame();
     return shown && s_overlay.accepted;
-}
-
-// The text's lines, each wrapped to the width.
-std::vector<std::string> WrappedLines(const std::string& text, float width)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string rest = text.substr(start, end - start);
-        do {
-            int n = static_cast<int>(rest.size());
-            while (n > 0 && DebugOverlay_TextWidth(rest.c_str(), n) > width) {
-                const size_t space = rest.rfind(' ', static_cast<size_t>(n - 1));
-                n = space != std::string::npos && space > 0 ? static_cast<int>(space) : n - 1;
-            }
-            if (n == 0)
-                n = std::min<int>(1, static_cast<int>(rest.size()));
-            lines.push_back(rest.substr(0, static_cast<size_t>(n)));
-            rest.erase(0, static_cast<size_t>(n));
-            if (!rest.empty() && rest[0] == ' ')
-                rest.erase(0, 1);
-        } while (!rest.empty());
-        start = end + 1;
-    }
-    return lines;
 }
 
 // The field's text as shown: a password as "*"s, the end that fits.
@@ -324,21 +302,82 @@ std::string ShownField(int index, float width)
     return shown.substr(start);
 }
 
-const char* const* ButtonLabels(int* count)
+const DialogMeasure kMeasure = {DebugOverlay_TextWidth, kLine};
+
+// The form of the open dialog, fitted to its text.
+DialogLayout FittedLayout(std::string* text)
 {
-    static const char* const kOkCancel[] = {"OK", "Cancel"};
-    static const char* const kYesNo[] = {"Yes (Y)", "No (N)"};
-    static const char* const kOk[] = {"OK"};
+    *text = s_overlay.prompt;
+    if (!s_overlay.note.empty())
+        *text += "\n" + s_overlay.note;
     switch (s_overlay.kind) {
-    case DIALOG_QUESTION:
-        *count = 2;
-        return kYesNo;
-    case DIALOG_MESSAGE:
-        *count = 1;
-        return kOk;
-    default:
-        *count = 2;
-        return kOkCancel;
+    case DIALOG_QUESTION: {
+        DialogLayout layout = Dialog_Layout(IDD_QUESTION);
+        static const int32_t kMoved[] = {1066, 1067};
+        Dialog_FitText(&layout, text->c_str(), 1068, kMeasure, kMoved, 2);
+        return layout;
+    }
+    case DIALOG_MESSAGE: {
+        DialogLayout layout = Dialog_Layout(IDD_MESSAGE_ASYNC);
+        static const int32_t kMoved[] = {1};
+        Dialog_FitText(&layout, text->c_str(), 1084, kMeasure, kMoved, 1);
+        return layout;
+    }
+    case DIALOG_LOGIN:
+        return Dialog_Layout(IDD_LOGIN_ASYNC);
+    default: {
+        DialogLayout layout = Dialog_Layout(IDD_INPUTQUERY);
+        static const int32_t kMoved[] = {1, 2, 1061};
+        Dialog_FitText(&layout, text->c_str(), 1055, kMeasure, kMoved, 3);
+        return layout;
+    }
+    }
+}
+
+void DrawTextControl(const DialogControl& control, float x, float y, const char* text, bool centred)
+{
+    const std::vector<std::string> lines = Dialog_WrapLines(text, control.width, kMeasure);
+    const auto room = static_cast<size_t>(control.height / kLine > 1.0f ? control.height / kLine : 1.0f);
+    for (size_t i = 0; i < lines.size() && i < room; ++i) {
+        const float width = DebugOverlay_TextWidth(lines[i].c_str(), static_cast<int>(lines[i].size()));
+        const float lineX = centred ? x + (control.width - width) / 2.0f : x;
+        DebugOverlay_DrawText(lineX, y + static_cast<float>(i) * kLine, kText, "%s", lines[i].c_str());
+    }
+}
+
+void DrawControl(const DialogControl& control, float x, float y, const char* prompt)
+{
+    switch (control.kind) {
+    case DIALOG_CONTROL_TEXT:
+    case DIALOG_CONTROL_CENTRED_TEXT:
+        if (s_overlay.kind == DIALOG_LOGIN) {
+            // The login's own labels, in one line ending at their field.
+            const float width = DebugOverlay_TextWidth(control.label, 64);
+            DebugOverlay_DrawText(x + control.width - width, y, kText, "%s", control.label);
+            break;
+        }
+        // The other forms show the prompt in their one text.
+        DrawTextControl(control, x, y, prompt, control.kind == DIALOG_CONTROL_CENTRED_TEXT || s_overlay.centred);
+        break;
+    case DIALOG_CONTROL_EDIT:
+    case DIALOG_CONTROL_PASSWORD: {
+        const int index = control.id == 1062 ? 1 : 0;
+        if (index == s_overlay.focus)
+            DebugOverlay_DrawRect(x - 2.0f, y - 2.0f, control.width + 4.0f, control.height + 4.0f, kFieldFocus);
+        DebugOverlay_DrawRect(x, y, control.width, control.height, kFieldBack);
+        DebugOverlay_DrawText(x + 3.0f, y + (control.height - kLine) / 2.0f, kFieldText, "%s",
+                              ShownField(index, control.width - 6.0f).c_str());
+        break;
+    }
+    default: {
+        const bool isDefault = control.kind == DIALOG_CONTROL_DEFAULT_BUTTON;
+        DebugOverlay_DrawRect(x, y, control.width, control.height, isDefault ? kFieldFocus : kBorder);
+        DebugOverlay_DrawRect(x + 1.0f, y + 1.0f, control.width - 2.0f, control.height - 2.0f, kPanel);
+        const float width = DebugOverlay_TextWidth(control.label, 64);
+        DebugOverlay_DrawText(x + (control.width - width) / 2.0f, y + (control.height - kLine) / 2.0f, kText, "%s",
+                              control.label);
+        break;
+    }
     }
 }
 
@@ -367,6 +406,7 @@ bool DialogOverlay_RunInput(const char* caption, const char* prompt, const char*
 {
     *out = nullptr;
     Open(DIALOG_INPUT, caption, prompt, defaultText, nullptr);
+    s_overlay.centred = true;
     s_overlay.id = 0;
     const bool ok = RunModal();
     if (ok)
@@ -483,60 +523,22 @@ void DialogOverlay_Draw()
         return;
     int targetWidth = 0, targetHeight = 0;
     DebugOverlay_DrawSize(&targetWidth, &targetHeight);
-    const float width = std::min(static_cast<float>(targetWidth) - 8.0f, 440.0f);
-    const float inner = width - 2.0f * kPad;
-    std::vector<std::string> lines = WrappedLines(s_overlay.prompt, inner);
-    const int fields = FieldCount();
-    const float fieldsHeight = static_cast<float>(fields) * (kLine + 8.0f);
-    const float noteHeight = s_overlay.note.empty() ? 0.0f : kLine;
-    const float fixed = kLine + 4.0f + 2.0f * kPad + kPromptGap + fieldsHeight + noteHeight + kLine + 10.0f;
-    const auto room = static_cast<size_t>(std::max(0.0f, (static_cast<float>(targetHeight) - 8.0f - fixed) / kLine));
-    if (lines.size() > room)
-        lines.resize(room);
-    const float height = fixed + static_cast<float>(lines.size()) * kLine;
-    const float left = std::max(4.0f, (static_cast<float>(targetWidth) - width) / 2.0f);
-    const float top = std::max(4.0f, (static_cast<float>(targetHeight) - height) / 2.0f);
+    std::string text;
+    const DialogLayout layout = FittedLayout(&text);
+    const float captionHeight = kLine + 4.0f;
+    const float left = std::max(4.0f, (static_cast<float>(targetWidth) - layout.width) / 2.0f);
+    const float top = std::max(4.0f, (static_cast<float>(targetHeight) - layout.height - captionHeight) / 2.0f);
 
     DebugOverlay_BeginDraw();
     DebugOverlay_DrawRect(0, 0, static_cast<float>(targetWidth), static_cast<float>(targetHeight), kShade);
-    DebugOverlay_DrawRect(left - 1.0f, top - 1.0f, width + 2.0f, height + 2.0f, kBorder);
-    DebugOverlay_DrawRect(left, top, width, height, kPanel);
-    DebugOverlay_DrawRect(left, top, width, kLine + 4.0f, kCaptionBar);
-    DebugOverlay_DrawText(left + 6.0f, top + 2.0f, kText, "%s", s_overlay.caption.c_str());
-    float y = top + kLine + 4.0f + kPad;
-    for (const std::string& line : lines) {
-        DebugOverlay_DrawText(left + kPad, y, kText, "%s", line.c_str());
-        y += kLine;
-    }
-    y += kPromptGap;
-    for (int i = 0; i < fields; ++i) {
-        float x = left + kPad;
-        float fieldWidth = inner;
-        if (s_overlay.kind == DIALOG_LOGIN) {
-            DebugOverlay_DrawText(x, y + 3.0f, kText, "%s", i == 0 ? "Username" : "Password");
-            x += 80.0f;
-            fieldWidth -= 80.0f;
-        }
-        if (i == s_overlay.focus)
-            DebugOverlay_DrawRect(x - 2.0f, y - 2.0f, fieldWidth + 4.0f, kLine + 8.0f, kFieldFocus);
-        DebugOverlay_DrawRect(x, y, fieldWidth, kLine + 4.0f, kFieldBack);
-        DebugOverlay_DrawText(x + 3.0f, y + 2.0f, kFieldText, "%s", ShownField(i, fieldWidth - 6.0f).c_str());
-        y += kLine + 8.0f;
-    }
-    if (!s_overlay.note.empty()) {
-        DebugOverlay_DrawText(left + kPad, y, kNoteText, "%s", s_overlay.note.c_str());
-        y += kLine;
-    }
-    int count = 0;
-    const char* const* labels = ButtonLabels(&count);
-    float x = left + width - kPad;
-    for (int i = count - 1; i >= 0; --i) {
-        const float buttonWidth = std::max(60.0f, DebugOverlay_TextWidth(labels[i], 64) + 16.0f);
-        x -= buttonWidth;
-        DebugOverlay_DrawRect(x, y + 4.0f, buttonWidth, kLine + 4.0f, i == 0 ? kFieldFocus : kBorder);
-        DebugOverlay_DrawRect(x + 1.0f, y + 5.0f, buttonWidth - 2.0f, kLine + 2.0f, kPanel);
-        DebugOverlay_DrawText(x + 8.0f, y + 6.0f, kText, "%s", labels[i]);
-        x -= 8.0f;
+    DebugOverlay_DrawRect(left - 1.0f, top - 1.0f, layout.width + 2.0f, layout.height + captionHeight + 2.0f, kBorder);
+    DebugOverlay_DrawRect(left, top, layout.width, layout.height + captionHeight, kPanel);
+    DebugOverlay_DrawRect(left, top, layout.width, captionHeight, kCaptionBar);
+    DebugOverlay_DrawText(left + 6.0f, top + 2.0f, kText, "%s",
+                          s_overlay.kind == DIALOG_LOGIN ? "Login" : s_overlay.caption.c_str());
+    for (int i = 0; i < layout.count; ++i) {
+        const DialogControl& control = layout.controls[i];
+        DrawControl(control, left + control.x, top + captionHeight + control.y, text.c_str());
     }
     DebugOverlay_EndDraw();
 }
