@@ -39,12 +39,13 @@
 #include "platform/SecureMapServices.h"
 #include "platform/Runner.h"
 #include "platform/TimingWait.h"
+#include "platform/InputQuery.h"
 #include "platform/Window.h"
+#include "platform/WindowOps.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
 #include "render/Display.h"
 #include "render/RenderServices.h"
-#include "render/ShowMessageBox.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
 #include "room/Camera.h"
@@ -159,6 +160,14 @@ void TraceFromOptionsFile(bool on)
     VM_TraceScripts = on;
 }
 
+// A loader's message is shown through the dialogs, captioned like the
+// window (nobody to answer: on the console only).
+bool ShowLoaderMessage(const char* text)
+{
+    ShowMessageDialog(Window_GetCaption(), text);
+    return true;
+}
+
 void FillData(DataServices& data)
 {
     data.loadRoom = CRoom::LoadNew;
@@ -172,7 +181,7 @@ void FillData(DataServices& data)
     data.debugFromOptions = DebugFromOptionsFile;
     data.traceFromOptions = TraceFromOptionsFile;
     data.registerBuiltins = Builtins_RegisterFunctions;
-    data.showMessage = ShowMessageBox_Box;
+    data.showMessage = ShowLoaderMessage;
     data.readSurfaceRect = Surface_GrabRect;
     data.httpGetImage = Http_GetImage;
     data.readExtensions = Extension_Load;

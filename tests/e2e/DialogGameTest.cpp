@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 
 namespace {
 
+std::vector<std::string> s_messages;
+
 struct Opened {
     int32_t id;
     int32_t kind;
@@ -27,7 +30,7 @@ struct Opened {
 std::vector<Opened> s_opened;
 
 const DialogHost kFakeHost = {
-    [](const char*, const char*) {},
+    [](const char*, const char* text) { s_messages.push_back(text != nullptr ? text : ""); },
     [](const char*, const char*) { return false; },
     [](const char*, const char*, const char*, char**) { return false; },
     [](int32_t id, int32_t kind, const char* caption, const char* text, const char* defaultText) {
@@ -157,6 +160,33 @@ TEST(DialogGame, NobodyToAnswerTakesEveryDefaultAtOnce)
               std::string::npos)
         << output;
     EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(DialogGame, TheLoadersFailureIsShownThroughTheDialogs)
+{
+    s_messages.clear();
+    GameRun run;
+    run.WriteGame((std::string("constant 9lives 1\n") + Game()).c_str());
+    Dialog_SetHost(&kFakeHost);
+    run.Start();
+    Dialog_SetHost(nullptr);
+    ASSERT_FALSE(s_messages.empty()) << run.Output();
+    EXPECT_NE(std::find(s_messages.begin(), s_messages.end(), "Constant name 9lives  is not valid."),
+              s_messages.end());
+    run.Finish();
+}
+
+TEST(DialogGame, UnderHeadlessTheLoadersFailureGoesToTheConsoleOnly)
+{
+    s_messages.clear();
+    GameRun run;
+    run.WriteGame((std::string("constant 9lives 1\n") + Game()).c_str());
+    Dialog_SetHost(&kFakeHost);
+    run.Start({"-headless"});
+    Dialog_SetHost(nullptr);
+    EXPECT_TRUE(s_messages.empty());
+    EXPECT_NE(run.Output().find("Constant name 9lives  is not valid."), std::string::npos) << run.Output();
+    run.Finish();
 }
 
 // Keys and text typed into the window, waiting for the next frame's pump.
