@@ -19,7 +19,11 @@ const DialogMeasure kMeasure = {Width, 18.0f};
 
 TEST(DialogLayoutTest, TheTextControlTakesItsLinesAndTheListedControlsMove)
 {
-    const std::string longPrompt = std::string(60, 'a') + " " + std::string(60, 'b') + " " + std::string(20, 'c');
+    // Two words that each fill a line of the prompt, and a short third.
+    DialogLayout input = Dialog_Layout(IDD_INPUTQUERY);
+    const auto perLine = static_cast<size_t>(Dialog_Control(&input, 1055)->width / 6.0f);
+    const std::string longPrompt =
+        std::string(perLine - 1, 'a') + " " + std::string(perLine - 1, 'b') + " " + std::string(5, 'c');
     const struct {
         const char* what;
         int32_t resource;
