@@ -72,6 +72,13 @@ int32_t HeldType(const ScriptValue* args, int index)
     return slot != nullptr ? *slot : -1;
 }
 
+// The type of the slot in the first argument when the caller passed enough
+// arguments; -1 otherwise.
+int32_t TypeArg(int argCount, int needed, const ScriptValue* args)
+{
+    return Action_Enough(argCount, needed) ? Type(args, 0) : -1;
+}
+
 void F_ActionPartsystCreate(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (!Action_Enough(argCount, 1))
@@ -98,9 +105,7 @@ void F_ActionPartsystClear(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 void F_ActionParttypeCreate(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 6))
-        return;
-    const int32_t type = Type(args, 0);
+    const int32_t type = TypeArg(argCount, 6, args);
     if (type < 0)
         return;
     ParticleType_Shape(type, GetArgInt32(args, 1));
@@ -110,9 +115,7 @@ void F_ActionParttypeCreate(ScriptValue*, CInstance*, CInstance*, int argCount, 
 
 void F_ActionParttypeCreateOld(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 6))
-        return;
-    const int32_t type = Type(args, 0);
+    const int32_t type = TypeArg(argCount, 6, args);
     if (type < 0)
         return;
     ParticleType_Shape(type, GetArgInt32(args, 1));
@@ -122,9 +125,7 @@ void F_ActionParttypeCreateOld(ScriptValue*, CInstance*, CInstance*, int argCoun
 
 void F_ActionParttypeColour(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 6))
-        return;
-    const int32_t type = Type(args, 0);
+    const int32_t type = TypeArg(argCount, 6, args);
     if (type < 0)
         return;
     if (GetArgInt32(args, 1) != 0)
@@ -136,18 +137,14 @@ void F_ActionParttypeColour(ScriptValue*, CInstance*, CInstance*, int argCount, 
 
 void F_ActionParttypeLife(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 3))
-        return;
-    const int32_t type = Type(args, 0);
+    const int32_t type = TypeArg(argCount, 3, args);
     if (type >= 0)
         ParticleType_Life(type, GetArgInt32(args, 1), GetArgInt32(args, 2));
 }
 
 void F_ActionParttypeSpeed(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 6))
-        return;
-    const int32_t type = Type(args, 0);
+    const int32_t type = TypeArg(argCount, 6, args);
     if (type < 0)
         return;
     ParticleType_Speed(type, Action_Arg(args, 1), Action_Arg(args, 2), -Action_Arg(args, 5), 0.0f);
@@ -156,18 +153,14 @@ void F_ActionParttypeSpeed(ScriptValue*, CInstance*, CInstance*, int argCount, A
 
 void F_ActionParttypeGravity(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 3))
-        return;
-    const int32_t type = Type(args, 0);
+    const int32_t type = TypeArg(argCount, 3, args);
     if (type >= 0)
         ParticleType_Gravity(type, Action_Arg(args, 1), Action_Arg(args, 2));
 }
 
 void F_ActionParttypeSecondary(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 5))
-        return;
-    const int32_t type = Type(args, 0);
+    const int32_t type = TypeArg(argCount, 5, args);
     if (type < 0)
         return;
     ParticleType_Step(type, GetArgInt32(args, 2), HeldType(args, 1));

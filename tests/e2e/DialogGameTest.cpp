@@ -16,6 +16,7 @@
 #include "platform/DialogOverlay.h"
 #include "platform/IO.h"
 #include "platform/InputQuery.h"
+#include "platform/OffscreenWindow.h"
 #include "platform/Window.h"
 
 namespace {
@@ -189,30 +190,11 @@ TEST(DialogGame, UnderHeadlessTheLoadersFailureGoesToTheConsoleOnly)
     run.Finish();
 }
 
-// Keys and text typed into the window, waiting for the next frame's pump.
+// Keys typed into the window, waiting for the next frame's pump.
 void PushKey(SDL_Keycode key, SDL_Scancode scan, int times = 1)
 {
-    for (int i = 0; i < times; ++i) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
-        event.key.state = SDL_PRESSED;
-        event.key.keysym.sym = key;
-        event.key.keysym.scancode = scan;
-        SDL_PushEvent(&event);
-        event.type = SDL_KEYUP;
-        event.key.state = SDL_RELEASED;
-        SDL_PushEvent(&event);
-    }
-}
-
-void TypeText(const char* text)
-{
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    event.text.windowID = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
-    snprintf(event.text.text, sizeof event.text.text, "%s", text);
-    SDL_PushEvent(&event);
+    for (int i = 0; i < times; ++i)
+        OffscreenWindow_PushKey(key, scan);
 }
 
 // Create: an input query, a login and a question; the dialog event prints
@@ -262,7 +244,7 @@ TEST(DialogGame, TypedAnswersReachTheDialogEventWhileTheGameStepsOn)
 
     // The default "anon" erased, "42 Ada" typed, Enter.
     PushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 4);
-    TypeText("42 Ada");
+    OffscreenWindow_PushText("42 Ada");
     PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
     run.Frames(2);
     output = run.Output();
@@ -272,10 +254,10 @@ TEST(DialogGame, TypedAnswersReachTheDialogEventWhileTheGameStepsOn)
     // The login: "x" added to the user name "me"; the password "secret"
     // replaced by "p#w" (Tab moves to it); Enter.
     ASSERT_TRUE(DialogOverlay_Active());
-    TypeText("x");
+    OffscreenWindow_PushText("x");
     PushKey(SDLK_TAB, SDL_SCANCODE_TAB);
     PushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 6);
-    TypeText("p#w");
+    OffscreenWindow_PushText("p#w");
     PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
     run.Frames(2);
     output = run.Output();

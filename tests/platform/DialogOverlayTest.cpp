@@ -33,14 +33,6 @@ protected:
         IO_End();
     }
 
-    static void Type(const char* text)
-    {
-        SDL_Event event{};
-        event.type = SDL_TEXTINPUT;
-        event.text.windowID = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
-        snprintf(event.text.text, sizeof event.text.text, "%s", text);
-        SDL_PushEvent(&event);
-    }
     static void Enter() { OffscreenWindow_PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN); }
     static void Escape() { OffscreenWindow_PushKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE); }
     static void Backspace() { OffscreenWindow_PushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE); }
@@ -60,16 +52,16 @@ TEST_F(DialogOverlayTest, ModalInputAnswersWithTheTypedTextOrCancels)
     char* out = nullptr;
     // The default kept and added to; a character beyond the basic plane and
     // a removed one.
-    Type("1é😀");
+    OffscreenWindow_PushText("1é😀");
     Backspace();
-    Type("2");
+    OffscreenWindow_PushText("2");
     Enter();
     ASSERT_TRUE(DialogOverlay_RunInput("Caption", "How many?", "10", &out));
     EXPECT_EQ(Taken(out), "101é2");
     EXPECT_FALSE(DialogOverlay_Active());
     EXPECT_STREQ(IO_GetKeyboardString(), "") << "the game saw none of it";
 
-    Type("gone");
+    OffscreenWindow_PushText("gone");
     Escape();
     EXPECT_FALSE(DialogOverlay_RunInput("Caption", "Name?", "x", &out));
     EXPECT_EQ(out, nullptr);
