@@ -255,6 +255,23 @@ void Finish(bool ok)
     AnswerRequest(ok);
 }
 
+// An asynchronous dialog on screen steps aside for a modal one, with all its
+// texts, and comes back when the modal one closes.
+class SetAside {
+public:
+    SetAside() : m_waiting(std::move(s_overlay)) { s_overlay = Overlay{}; }
+    ~SetAside()
+    {
+        Close();
+        s_overlay = std::move(m_waiting);
+    }
+    SetAside(const SetAside&) = delete;
+    SetAside& operator=(const SetAside&) = delete;
+
+private:
+    Overlay m_waiting;
+};
+
 // A modal dialog's loop: window messages and frames until it is answered
 // or the window closes. Called in the middle of a step, the step's frame is
 // shown with the dialog over it and opened again afterwards, as a sleep
@@ -405,13 +422,13 @@ void DialogOverlay_OpenRequest(int32_t id, int32_t kind, const char* caption, co
 bool DialogOverlay_RunInput(const char* caption, const char* prompt, const char* defaultText, char** out)
 {
     *out = nullptr;
+    SetAside waiting;
     Open(DIALOG_INPUT, caption, prompt, defaultText, nullptr);
     s_overlay.centred = true;
     s_overlay.id = 0;
     const bool ok = RunModal();
     if (ok)
         *out = VM_StrDup(s_overlay.field[0].c_str());
-    Close();
     return ok;
 }
 
@@ -427,14 +444,13 @@ char* DialogOverlay_RunFile(bool save, const char* filter, const char* name, con
     const char* caption = title != nullptr && title[0] != '\0' ? title : save ? "Save As" : "Open";
     std::string shownFilter = filter != nullptr ? filter : "";
     std::replace(shownFilter.begin(), shownFilter.end(), '|', ' ');
+    SetAside waiting;
     Open(save ? kFileSave : kFileOpen, caption, ("File name (" + shownFilter + ")").c_str(), path.c_str(), nullptr);
     char* extension = DialogOverlay_DefaultExtension(filter);
     s_overlay.extension = extension;
     MemFree(extension);
     s_overlay.id = 0;
-    char* chosen = RunModal() ? VM_StrDup(s_overlay.field[0].c_str()) : nullptr;
-    Close();
-    return chosen;
+    return RunModal() ? VM_StrDup(s_overlay.field[0].c_str()) : nullptr;
 }
 
 char* DialogOverlay_DefaultExtension(const char* filter)

@@ -67,6 +67,22 @@ TEST_F(DialogOverlayTest, ModalInputAnswersWithTheTypedTextOrCancels)
     EXPECT_EQ(out, nullptr);
 }
 
+TEST_F(DialogOverlayTest, AModalDialogLeavesAnOpenAsynchronousOneAsItWas)
+{
+    DialogOverlay_OpenRequest(77, 0, "Caption", "Waiting", "kept");
+    ASSERT_TRUE(DialogOverlay_Active());
+    char* out = nullptr;
+    OffscreenWindow_PushText("!");
+    Enter();
+    ASSERT_TRUE(DialogOverlay_RunInput("Caption", "Now?", "modal", &out));
+    EXPECT_EQ(Taken(out), "modal!");
+    EXPECT_TRUE(DialogOverlay_Active()) << "the waiting dialog is back";
+    // It still takes the keyboard, and Enter answers it.
+    Enter();
+    Window_ProcessMessages();
+    EXPECT_FALSE(DialogOverlay_Active());
+}
+
 TEST_F(DialogOverlayTest, FileDialogsCheckTheFileAndProposeTheExtension)
 {
     const char* filter = "Text files|*.txt|All|*.*";
