@@ -17,6 +17,13 @@
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
+void Sound_PlayAsset(CSound* sound, bool loop)
+{
+    const int32_t slot = sound->GetHandle();
+    Sound_Play(sound->fileName.c_str(), slot, loop);
+    Sound_SetVolume(slot, sound->volume, 1);
+}
+
 namespace {
 
 using Args = ScriptValue*;
@@ -63,11 +70,8 @@ void Play(int argCount, Args args, bool loop)
 {
     if (LegacyOff())
         return;
-    if (CSound* sound = Lookup(argCount, args)) {
-        const int32_t slot = sound->GetHandle();
-        Sound_Play(sound->fileName.c_str(), slot, loop);
-        Sound_SetVolume(slot, sound->volume, 1);
-    }
+    if (CSound* sound = Lookup(argCount, args))
+        Sound_PlayAsset(sound, loop);
 }
 
 void F_SoundPlay(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)

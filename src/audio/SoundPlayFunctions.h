@@ -4,3 +4,9 @@
 #pragma once
 
 void SoundPlayFunctions_Register();
+
+class CSound;
+
+// Plays a legacy sound asset once or looping at its own volume, loading its
+// sample on first use (sound_play, sound_loop and the sound action).
+void Sound_PlayAsset(CSound* sound, bool loop);

@@ -295,6 +295,16 @@ void DebugOverlay_BeginDraw()
     GPUState_SetRenderState(RS_ALPHABLENDENABLE, 1);
 }
 
+bool DebugOverlay_CanDraw()
+{
+    return s_overlay.font != nullptr;
+}
+
+void DebugOverlay_DrawSize(int* width, int* height)
+{
+    TargetSize(width, height);
+}
+
 void DebugOverlay_EndDraw()
 {
     VertexBuilder_Flush();
