@@ -228,7 +228,9 @@ TEST(AudioGameTest, AnAudioGroupLoadsFromItsFileAndSaysSo)
     }
     // Not loaded: the first play is refused; loading starts.
     EXPECT_NE(output.find("snd_music: Audio Group 1 is not loaded\n-1\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("Audio group 1 -> Loading...\n1\n"), std::string::npos) << output;
+    // The loading thread may print its decoding line before the call's result.
+    EXPECT_TRUE(std::regex_search(output, std::regex("Audio group 1 -> Loading...\n(Decoding ogg [^\n]*\n)?1\n")))
+        << output;
     // One event, with the group, then the sound plays.
     EXPECT_TRUE(std::regex_search(output, std::regex("audiogroup_load\n1\n100\n4[0-9]{5}\n"))) << output;
     run.Frames(3);
