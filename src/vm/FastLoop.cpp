@@ -35,10 +35,15 @@ constexpr uint32_t kPlainKinds = (1u << KIND_NUMBER) | (1u << KIND_UNDEFINED) | 
                                  (1u << KIND_ACCESSOR) | (1u << KIND_NULL) | (1u << KIND_BOOL) |
                                  (1u << KIND_ITERATOR);
 
+inline bool IsPlainKind(uint32_t kindWord)
+{
+    const uint32_t kind = kindWord & KIND_MASK;
+    return kind < 32 && ((kPlainKinds >> kind) & 1u) != 0;
+}
+
 inline bool IsPlain(const ScriptValue* value)
 {
-    const uint32_t kind = value->kind & KIND_MASK;
-    return kind < 32 && ((kPlainKinds >> kind) & 1u) != 0;
+    return IsPlainKind(value->kind);
 }
 
 // The plain copy of a value into a slot whose old content owns nothing.
@@ -57,6 +62,18 @@ inline void PutWords(uint8_t* entry, uint64_t payload, uint32_t flags, uint32_t 
     const uint64_t tail = static_cast<uint64_t>(flags) | (static_cast<uint64_t>(kind) << 32);
     memcpy(entry, &payload, 8);
     memcpy(entry + 8, &tail, 8);
+}
+
+// One 8-byte word of an entry, loaded on its own: the compiler may not
+// merge two such loads into one 16-byte load, which the processor cannot
+// serve from the two 8-byte stores that wrote the entry (the load would
+// wait for both to reach the cache).
+inline uint64_t LoadWord(const uint8_t* entry)
+{
+    uint64_t word;
+    memcpy(&word, entry, 8);
+    asm("" : "+r"(word));
+    return word;
 }
 
 // Reads an entry the way PutWords writes it.
@@ -420,14 +437,20 @@ op_branch_false: {
 op_return_value:
     // From a script call: the caller continues with the value, which keeps
     // its references, where the call's arguments began.
+    // The entry is moved as its two words (LoadWord).
     if (frame->callDepth > 0) {
-        ScriptValue value;
-        GetWords(sp, &value);
+        const uint64_t payload = LoadWord(sp);
+        const uint64_t tail = LoadWord(sp + 8);
         const int32_t returnIndex = frame->callRecord->returnIndex;
         sp = VM_PopCall(frame) - 16;
-        if (IsPlain(&value)) {
-            PutWords(sp, value.bits, value.flags, value.kind);
+        if (IsPlainKind(static_cast<uint32_t>(tail >> 32))) {
+            memcpy(sp, &payload, 8);
+            memcpy(sp + 8, &tail, 8);
         } else {
+            ScriptValue value;
+            value.bits = payload;
+            value.flags = static_cast<uint32_t>(tail);
+            value.kind = static_cast<uint32_t>(tail >> 32);
             if (value.Kind() == KIND_UNSET)
                 SetValueUndefined(&value);
             Stack_PutValue(sp, &value);
