@@ -188,6 +188,18 @@ void DecodeGroup(const VMBuffer* buffer, VMInstruction* records, int32_t i, int3
     VMInstruction* first = &records[i];
     if (i + 2 >= count)
         return;
+    // An element read or written at the index a local holds.
+    const uint8_t indexPush = records[i].single;
+    const uint8_t access = records[i + 2].single;
+    if ((indexPush == FOP_PUSH_LOCAL || indexPush == FOP_PUSH_VAR_LOCAL) && records[i + 1].single == FOP_REAL_TO_INT &&
+        (access == FOP_PUSH_LOCAL_ELEMENT || access == FOP_POP_LOCAL_ELEMENT)) {
+        first->op = access == FOP_PUSH_LOCAL_ELEMENT ? FOP_LOAD_ELEMENT : FOP_STORE_ELEMENT;
+        first->x = records[i].a;
+        first->z = records[i + 2].a;
+        first->clearsReadFlags = indexPush == FOP_PUSH_VAR_LOCAL;
+        first->next = &records[i + 3];
+        return;
+    }
     const SourceForm x = SourceOf(records[i].word, buffer->code + records[i].offset + 4);
     const SourceForm y = SourceOf(records[i + 1].word, buffer->code + records[i + 1].offset + 4);
     if (!x.ok || !y.ok || (x.source == FSRC_INT && y.source == FSRC_INT))

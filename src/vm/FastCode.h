@@ -49,6 +49,12 @@ enum FastOp : uint8_t {
     FOP_RETURN_VALUE,       // ret.v of the only entry on the stack
     FOP_CALL_SCRIPT,        // call.i of script a; the call returns to record target
     FOP_ARITH_VALUES,       // FOP_ARITH of two values
+    // The element of local array slot a at the index that local slot x
+    // holds: a push of x, its conv.v.i and the element's push.v (3
+    // instructions), or, for FOP_STORE_ELEMENT, its pop.v.v of the value on
+    // the stack.
+    FOP_LOAD_ELEMENT,
+    FOP_STORE_ELEMENT,
     // Superinstructions, one of each per pair of operand sources x and y
     // (FastSource): FOP_x + 3 * xSource + ySource.
     FOP_ARITH_PUSH,                 // x arith y, pushed as a number value (3 instructions)

@@ -169,13 +169,14 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
         &&op_push_arg,        &&op_push_int,      &&op_push_local_element, &&op_pop_local,
         &&op_pop_local_int,   &&op_pop_local_element, &&op_int_to_real, &&op_real_to_int, &&op_arith,
         &&op_compare,         &&op_branch,        &&op_branch_true,     &&op_branch_false,
-        &&op_return_value,    &&op_call_script,   &&op_arith_values,
+        &&op_return_value,    &&op_call_script,   &&op_arith_values,    &&op_load_element,
+        &&op_store_element,
         PAIRS(op_arith_push), PAIRS(op_arith_store),
         PAIRS(op_lt_branch),  PAIRS(op_le_branch), PAIRS(op_eq_branch),
         PAIRS(op_ne_branch),  PAIRS(op_ge_branch), PAIRS(op_gt_branch),
     };
 #undef PAIRS
-    static_assert(FOP_ARITH_PUSH == 20 && FOP_COUNT == 92, "one label per operation, in order");
+    static_assert(FOP_ARITH_PUSH == 22 && FOP_COUNT == 94, "one label per operation, in order");
     static_assert(CMP_LT == 1 && CMP_LE == 2 && CMP_EQ == 3 && CMP_NE == 4 && CMP_GE == 5 && CMP_GT == 6,
                   "compare-and-branch runs in the order of the comparison kinds");
 
@@ -400,6 +401,56 @@ op_arith_values:
         NEXT();
     }
     goto op_generic;
+
+op_load_element: {
+    // The index local's number, truncated as conv.v.i does, picks an element
+    // that is there and plain; anything else runs the index push alone.
+    ScriptValue* element = nullptr;
+    ScriptValue* slot = nullptr;
+    if (static_cast<uint32_t>(ip->x) < localCount && locals[ip->x].kind == KIND_NUMBER &&
+        static_cast<uint32_t>(ip->z) < localCount && (locals[ip->z].kind & KIND_MASK) == KIND_ARRAY) {
+        slot = &locals[ip->z];
+        element = ExistingElement(slot->arr, Trunc32(locals[ip->x].real));
+    }
+    if (element == nullptr || !IsPlain(element))
+        goto* kOps[ip->single];
+    if (slot->arr->owner.load(std::memory_order_relaxed) == nullptr)
+        slot->arr->owner.store(slot, std::memory_order_relaxed);
+    VariableMissingTarget = false;
+    ArrayIndexError.pending = false;
+    sp -= 16;
+    PushPlainCopy(sp, element);
+    ip = ip->next;
+    DISPATCH();
+}
+
+op_store_element: {
+    // The value on top goes into the element at the index local's number,
+    // under the same conditions as op_pop_local_element.
+    if (static_cast<uint32_t>(ip->x) < localCount && locals[ip->x].kind == KIND_NUMBER &&
+        static_cast<uint32_t>(ip->z) < localCount && (locals[ip->z].kind & KIND_MASK) == KIND_ARRAY) {
+        ScriptValue* slot = &locals[ip->z];
+        ScriptArray* record = slot->arr;
+        const int32_t index = Trunc32(locals[ip->x].real);
+        ScriptValue value;
+        GetWords(sp, &value);
+        if (record != nullptr && index >= 0 && record->owner.load(std::memory_order_relaxed) == slot &&
+            IsPlain(&value)) {
+            ScriptValue* element = WritableElement(record, index);
+            if (!ValueHoldsStorage(element)) {
+                if (ip->clearsReadFlags) {
+                    VariableMissingTarget = false;
+                    ArrayIndexError.pending = false;
+                }
+                PlainCopy(element, &value);
+                sp += 16;
+                ip = ip->next;
+                DISPATCH();
+            }
+        }
+    }
+    goto* kOps[ip->single];
+}
 
 op_compare: {
     double right;

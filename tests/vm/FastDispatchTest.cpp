@@ -264,6 +264,58 @@ done:
     ReleaseValue(&array);
 }
 
+// An element read and written at the index a local holds: a[k] = v, then
+// a[k] read back beside a[0] = 5 written before, with k and v from the
+// arguments. Whole-number, fractional and out-of-row indexes, a string
+// stored and read back, and an index that is not a number all give what the
+// handlers give.
+TEST_F(FastDispatchTest, ElementsAtALocalIndexAgreeWithTheHandlers)
+{
+    Load(R"(
+.entry element locals=4 args=2
+    push.v arg.#0
+    pop.v.v local.k
+    push.i.i 5
+    conv.i.v
+    push.i.i 0
+    pop.v.v local.a[]
+    push.v arg.#1
+    push.l.v local.k
+    conv.v.i
+    pop.v.v local.a[]
+    push.v local.k
+    conv.v.i
+    push.v local.a[]
+    push.i.i 0
+    push.v local.a[]
+    push.i.i 5
+    set.i.v eq
+    bt first_kept
+    pop.v.v local.k
+    push.s "a[0] lost"
+    conv.s.v
+first_kept:
+    ret.v
+)");
+    struct {
+        const char* name;
+        ScriptValue k;
+        ScriptValue v;
+        const char* expected;
+    } cases[] = {
+        {"an element appended", Number(1), Number(2), "number 2.000000"},
+        {"the first element overwritten", Number(0), Number(3), "string a[0] lost"},
+        {"a fractional index truncated", Number(2.75), Number(4), "number 4.000000"},
+        {"an index in the next row", Number(40000), Number(1), "number 1.000000"},
+        {"a string element", Number(1), Text("x"), "string x"},
+        {"a string index", Text("1"), Number(2), "number 2.000000"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunBoth("element", {c.k, c.v}), c.expected);
+    }
+}
+
 // Writing into an array that another variable shares takes a private copy:
 // the other variable keeps the old element.
 TEST_F(FastDispatchTest, AWriteIntoASharedArrayLeavesTheOtherHolderAlone)
