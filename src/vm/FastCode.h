@@ -55,6 +55,13 @@ enum FastOp : uint8_t {
     // the stack.
     FOP_LOAD_ELEMENT,
     FOP_STORE_ELEMENT,
+    // A push of local slot a followed by FOP_STORE_ELEMENT's group (4
+    // instructions): the local's value stored into the element.
+    FOP_STORE_LOCAL_ELEMENT,
+    // Local slot a arith FOP_LOAD_ELEMENT's element, stored into local slot
+    // y: the push of a, the element's group, the arithmetic of the two
+    // values and the pop (6 instructions).
+    FOP_ELEMENT_ARITH_STORE,
     // Superinstructions, one of each per pair of operand sources x and y
     // (FastSource): FOP_x + 3 * xSource + ySource.
     FOP_ARITH_PUSH,                 // x arith y, pushed as a number value (3 instructions)

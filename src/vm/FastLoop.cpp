@@ -155,6 +155,42 @@ inline ScriptValue* WritableElement(ScriptArray* record, int32_t index)
     return ScriptArray::GrowToElement(record, row, column);
 }
 
+// The element an element group (FastCode.h) reads: local slot z's array at
+// the index local slot x holds, truncated as conv.v.i does, when both hold
+// what the group's plain case needs and the element is there.
+inline ScriptValue* ElementToRead(ScriptValue* locals, uint32_t localCount, const VMInstruction* ip)
+{
+    if (static_cast<uint32_t>(ip->x) >= localCount || locals[ip->x].kind != KIND_NUMBER ||
+        static_cast<uint32_t>(ip->z) >= localCount || (locals[ip->z].kind & KIND_MASK) != KIND_ARRAY)
+        return nullptr;
+    return ExistingElement(locals[ip->z].arr, Trunc32(locals[ip->x].real));
+}
+
+// An element read from local slot z's array in place names the slot as the
+// array's owner when it has none, as the element's push does.
+inline void ClaimArray(ScriptValue* slot)
+{
+    if (slot->arr->owner.load(std::memory_order_relaxed) == nullptr)
+        slot->arr->owner.store(slot, std::memory_order_relaxed);
+}
+
+// The element an element group writes (made when it comes next in its row),
+// under the conditions of op_pop_local_element: the array is the slot's own
+// and the element holds no storage. Null when those do not hold.
+inline ScriptValue* ElementToWrite(ScriptValue* locals, uint32_t localCount, const VMInstruction* ip)
+{
+    if (static_cast<uint32_t>(ip->x) >= localCount || locals[ip->x].kind != KIND_NUMBER ||
+        static_cast<uint32_t>(ip->z) >= localCount || (locals[ip->z].kind & KIND_MASK) != KIND_ARRAY)
+        return nullptr;
+    ScriptValue* slot = &locals[ip->z];
+    ScriptArray* record = slot->arr;
+    const int32_t index = Trunc32(locals[ip->x].real);
+    if (record == nullptr || index < 0 || record->owner.load(std::memory_order_relaxed) != slot)
+        return nullptr;
+    ScriptValue* element = WritableElement(record, index);
+    return ValueHoldsStorage(element) ? nullptr : element;
+}
+
 }  // namespace
 
 void ExecuteFast(VMFrame* frame, ScriptValue* result)
@@ -170,13 +206,13 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
         &&op_pop_local_int,   &&op_pop_local_element, &&op_int_to_real, &&op_real_to_int, &&op_arith,
         &&op_compare,         &&op_branch,        &&op_branch_true,     &&op_branch_false,
         &&op_return_value,    &&op_call_script,   &&op_arith_values,    &&op_load_element,
-        &&op_store_element,
+        &&op_store_element,   &&op_store_local_element, &&op_element_arith_store,
         PAIRS(op_arith_push), PAIRS(op_arith_store),
         PAIRS(op_lt_branch),  PAIRS(op_le_branch), PAIRS(op_eq_branch),
         PAIRS(op_ne_branch),  PAIRS(op_ge_branch), PAIRS(op_gt_branch),
     };
 #undef PAIRS
-    static_assert(FOP_ARITH_PUSH == 22 && FOP_COUNT == 94, "one label per operation, in order");
+    static_assert(FOP_ARITH_PUSH == 24 && FOP_COUNT == 96, "one label per operation, in order");
     static_assert(CMP_LT == 1 && CMP_LE == 2 && CMP_EQ == 3 && CMP_NE == 4 && CMP_GE == 5 && CMP_GT == 6,
                   "compare-and-branch runs in the order of the comparison kinds");
 
@@ -237,6 +273,13 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
         }                                                                                               \
     } while (0)
 
+// A group whose pushes include a push.v clears the read flags as that push
+// does.
+#define CLEAR_READ_FLAGS()                  \
+    if (ip->clearsReadFlags) {              \
+        VariableMissingTarget = false;      \
+        ArrayIndexError.pending = false;    \
+    }
 #define DISPATCH() goto* kOps[ip->op]
 #define NEXT()     \
     do {           \
@@ -403,19 +446,11 @@ op_arith_values:
     goto op_generic;
 
 op_load_element: {
-    // The index local's number, truncated as conv.v.i does, picks an element
-    // that is there and plain; anything else runs the index push alone.
-    ScriptValue* element = nullptr;
-    ScriptValue* slot = nullptr;
-    if (static_cast<uint32_t>(ip->x) < localCount && locals[ip->x].kind == KIND_NUMBER &&
-        static_cast<uint32_t>(ip->z) < localCount && (locals[ip->z].kind & KIND_MASK) == KIND_ARRAY) {
-        slot = &locals[ip->z];
-        element = ExistingElement(slot->arr, Trunc32(locals[ip->x].real));
-    }
+    // Anything but the plain case runs the index push alone.
+    ScriptValue* element = ElementToRead(locals, localCount, ip);
     if (element == nullptr || !IsPlain(element))
         goto* kOps[ip->single];
-    if (slot->arr->owner.load(std::memory_order_relaxed) == nullptr)
-        slot->arr->owner.store(slot, std::memory_order_relaxed);
+    ClaimArray(&locals[ip->z]);
     VariableMissingTarget = false;
     ArrayIndexError.pending = false;
     sp -= 16;
@@ -425,31 +460,44 @@ op_load_element: {
 }
 
 op_store_element: {
-    // The value on top goes into the element at the index local's number,
-    // under the same conditions as op_pop_local_element.
-    if (static_cast<uint32_t>(ip->x) < localCount && locals[ip->x].kind == KIND_NUMBER &&
-        static_cast<uint32_t>(ip->z) < localCount && (locals[ip->z].kind & KIND_MASK) == KIND_ARRAY) {
-        ScriptValue* slot = &locals[ip->z];
-        ScriptArray* record = slot->arr;
-        const int32_t index = Trunc32(locals[ip->x].real);
-        ScriptValue value;
-        GetWords(sp, &value);
-        if (record != nullptr && index >= 0 && record->owner.load(std::memory_order_relaxed) == slot &&
-            IsPlain(&value)) {
-            ScriptValue* element = WritableElement(record, index);
-            if (!ValueHoldsStorage(element)) {
-                if (ip->clearsReadFlags) {
-                    VariableMissingTarget = false;
-                    ArrayIndexError.pending = false;
-                }
-                PlainCopy(element, &value);
-                sp += 16;
-                ip = ip->next;
-                DISPATCH();
-            }
-        }
-    }
-    goto* kOps[ip->single];
+    // The value on top goes into the element.
+    ScriptValue value;
+    GetWords(sp, &value);
+    ScriptValue* element = IsPlain(&value) ? ElementToWrite(locals, localCount, ip) : nullptr;
+    if (element == nullptr)
+        goto* kOps[ip->single];
+    CLEAR_READ_FLAGS();
+    PlainCopy(element, &value);
+    sp += 16;
+    ip = ip->next;
+    DISPATCH();
+}
+
+op_store_local_element: {
+    // Local slot a's value goes into the element.
+    const bool plain = static_cast<uint32_t>(ip->a) < localCount && IsPlain(&locals[ip->a]);
+    ScriptValue* element = plain ? ElementToWrite(locals, localCount, ip) : nullptr;
+    if (element == nullptr)
+        goto* kOps[ip->single];
+    CLEAR_READ_FLAGS();
+    PlainCopy(element, &locals[ip->a]);
+    ip = ip->next;
+    DISPATCH();
+}
+
+op_element_arith_store: {
+    // Numbers on both sides, into a local slot that holds no storage.
+    ScriptValue* element = ElementToRead(locals, localCount, ip);
+    if (element == nullptr || element->kind != KIND_NUMBER || static_cast<uint32_t>(ip->a) >= localCount ||
+        locals[ip->a].kind != KIND_NUMBER || static_cast<uint32_t>(ip->y) >= localCount ||
+        ValueHoldsStorage(&locals[ip->y]))
+        goto* kOps[ip->single];
+    ClaimArray(&locals[ip->z]);
+    VariableMissingTarget = false;
+    ArrayIndexError.pending = false;
+    WriteNumber(&locals[ip->y], Arith(ip->arith, locals[ip->a].real, element->real));
+    ip = ip->next;
+    DISPATCH();
 }
 
 op_compare: {
@@ -556,11 +604,6 @@ op_call_script: {
         goto* kOps[ip->single];                                                           \
     out = VM_CurrentArgs[v].real
 #define LOAD_I(v, out) out = (v)
-#define CLEAR_READ_FLAGS()                  \
-    if (ip->clearsReadFlags) {              \
-        VariableMissingTarget = false;      \
-        ArrayIndexError.pending = false;    \
-    }
 #define COMPARE_BRANCH(XS, YS, NAME, HOLDS)                                                     \
     op_##NAME##_branch_##XS##YS : {                                                             \
         double x;                                                                              \

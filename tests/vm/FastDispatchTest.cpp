@@ -264,15 +264,17 @@ done:
     ReleaseValue(&array);
 }
 
-// An element read and written at the index a local holds: a[k] = v, then
-// a[k] read back beside a[0] = 5 written before, with k and v from the
-// arguments. Whole-number, fractional and out-of-row indexes, a string
-// stored and read back, and an index that is not a number all give what the
-// handlers give.
+// Elements read and written at the index a local holds, with a[0] = 5
+// written first and k and v from the arguments: "element" stores v pushed
+// from an argument and reads a[k] back beside a[0]; "fromLocal" stores v
+// from a local and returns a[k]; "accumulate" does that and then
+// t = 10 + a[k], returning t + a[0]. Whole-number, fractional and
+// out-of-row indexes, strings stored and read back, and an index that is
+// not a number all give what the handlers give.
 TEST_F(FastDispatchTest, ElementsAtALocalIndexAgreeWithTheHandlers)
 {
     Load(R"(
-.entry element locals=4 args=2
+.entry element locals=5 args=2
     push.v arg.#0
     pop.v.v local.k
     push.i.i 5
@@ -296,23 +298,78 @@ TEST_F(FastDispatchTest, ElementsAtALocalIndexAgreeWithTheHandlers)
     conv.s.v
 first_kept:
     ret.v
+
+.entry fromLocal locals=5 args=2
+    push.v arg.#0
+    pop.v.v local.k
+    push.v arg.#1
+    pop.v.v local.v
+    push.i.i 5
+    conv.i.v
+    push.i.i 0
+    pop.v.v local.a[]
+    push.l.v local.v
+    push.l.v local.k
+    conv.v.i
+    pop.v.v local.a[]
+    push.v local.k
+    conv.v.i
+    push.v local.a[]
+    ret.v
+
+.entry accumulate locals=5 args=2
+    push.v arg.#0
+    pop.v.v local.k
+    push.v arg.#1
+    pop.v.v local.v
+    push.i.i 5
+    conv.i.v
+    push.i.i 0
+    pop.v.v local.a[]
+    push.l.v local.v
+    push.l.v local.k
+    conv.v.i
+    pop.v.v local.a[]
+    push.i.i 10
+    conv.i.v
+    pop.v.v local.t
+    push.l.v local.t
+    push.l.v local.k
+    conv.v.i
+    push.v local.a[]
+    add.v.v
+    pop.v.v local.t
+    push.l.v local.t
+    push.i.i 0
+    push.v local.a[]
+    add.v.v
+    ret.v
 )");
     struct {
+        const char* entry;
         const char* name;
         ScriptValue k;
         ScriptValue v;
         const char* expected;
     } cases[] = {
-        {"an element appended", Number(1), Number(2), "number 2.000000"},
-        {"the first element overwritten", Number(0), Number(3), "string a[0] lost"},
-        {"a fractional index truncated", Number(2.75), Number(4), "number 4.000000"},
-        {"an index in the next row", Number(40000), Number(1), "number 1.000000"},
-        {"a string element", Number(1), Text("x"), "string x"},
-        {"a string index", Text("1"), Number(2), "number 2.000000"},
+        {"element", "an element appended", Number(1), Number(2), "number 2.000000"},
+        {"element", "the first element overwritten", Number(0), Number(3), "string a[0] lost"},
+        {"element", "a fractional index truncated", Number(2.75), Number(4), "number 4.000000"},
+        {"element", "an index in the next row", Number(40000), Number(1), "number 1.000000"},
+        {"element", "a string element", Number(1), Text("x"), "string x"},
+        {"element", "a string index", Text("1"), Number(2), "number 2.000000"},
+        {"fromLocal", "a number from a local", Number(3), Number(7), "number 7.000000"},
+        {"fromLocal", "a string from a local", Number(1), Text("y"), "string y"},
+        {"fromLocal", "a string index", Text("2"), Number(6), "number 6.000000"},
+        {"accumulate", "an element appended", Number(1), Number(2), "number 17.000000"},
+        {"accumulate", "the first element overwritten", Number(0), Number(3), "number 16.000000"},
+        {"accumulate", "a fractional index truncated", Number(2.75), Number(4), "number 19.000000"},
+        {"accumulate", "an index in the next row", Number(40000), Number(1), "number 16.000000"},
+        {"accumulate", "a string index", Text("1"), Number(2), "number 17.000000"},
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(RunBoth("element", {c.k, c.v}), c.expected);
+        SCOPED_TRACE(std::string(c.entry) + ": " + c.name);
+        EXPECT_EQ(RunBoth(c.entry, {c.k, c.v}), c.expected);
     }
 }
 
