@@ -186,6 +186,12 @@ void DecodeSingle(const VMBuffer* buffer, int32_t index, VMInstruction* ins)
 void DecodeGroup(const VMBuffer* buffer, VMInstruction* records, int32_t i, int32_t count)
 {
     VMInstruction* first = &records[i];
+    // A value made and returned at once.
+    if (i + 1 < count && records[i + 1].single == FOP_RETURN_VALUE &&
+        (first->single == FOP_PUSH_ARG || first->single == FOP_ARITH_VALUES)) {
+        first->op = first->single == FOP_PUSH_ARG ? FOP_RETURN_ARG : FOP_ARITH_RETURN;
+        return;
+    }
     if (i + 2 >= count)
         return;
     // An element read or written at the index a local holds, alone, after

@@ -62,6 +62,10 @@ enum FastOp : uint8_t {
     // y: the push of a, the element's group, the arithmetic of the two
     // values and the pop (6 instructions).
     FOP_ELEMENT_ARITH_STORE,
+    // FOP_PUSH_ARG or FOP_ARITH_VALUES followed by FOP_RETURN_VALUE: the
+    // value returned from a script call without going through the stack.
+    FOP_RETURN_ARG,
+    FOP_ARITH_RETURN,
     // Superinstructions, one of each per pair of operand sources x and y
     // (FastSource): FOP_x + 3 * xSource + ySource.
     FOP_ARITH_PUSH,                 // x arith y, pushed as a number value (3 instructions)

@@ -207,12 +207,13 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
         &&op_compare,         &&op_branch,        &&op_branch_true,     &&op_branch_false,
         &&op_return_value,    &&op_call_script,   &&op_arith_values,    &&op_load_element,
         &&op_store_element,   &&op_store_local_element, &&op_element_arith_store,
+        &&op_return_arg,      &&op_arith_return,
         PAIRS(op_arith_push), PAIRS(op_arith_store),
         PAIRS(op_lt_branch),  PAIRS(op_le_branch), PAIRS(op_eq_branch),
         PAIRS(op_ne_branch),  PAIRS(op_ge_branch), PAIRS(op_gt_branch),
     };
 #undef PAIRS
-    static_assert(FOP_ARITH_PUSH == 24 && FOP_COUNT == 96, "one label per operation, in order");
+    static_assert(FOP_ARITH_PUSH == 26 && FOP_COUNT == 98, "one label per operation, in order");
     static_assert(CMP_LT == 1 && CMP_LE == 2 && CMP_EQ == 3 && CMP_NE == 4 && CMP_GE == 5 && CMP_GT == 6,
                   "compare-and-branch runs in the order of the comparison kinds");
 
@@ -233,6 +234,9 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
     // VM_BranchCount, kept here between handlers (written back before each
     // one and at the end of the code, read again after it).
     uint32_t branches = VM_BranchCount;
+    // The two words of the entry a script call returns (return_words).
+    uint64_t returnPayload = 0;
+    uint64_t returnTail = 0;
 
 #define SYNC()                   \
     do {                         \
@@ -535,32 +539,57 @@ op_branch_false: {
 
 op_return_value:
     // From a script call: the caller continues with the value, which keeps
-    // its references, where the call's arguments began.
-    // The entry is moved as its two words (LoadWord).
+    // its references, where the call's arguments began. The entry is moved
+    // as its two words (LoadWord).
     if (frame->callDepth > 0) {
-        const uint64_t payload = LoadWord(sp);
-        const uint64_t tail = LoadWord(sp + 8);
-        const int32_t returnIndex = frame->callRecord->returnIndex;
-        sp = VM_PopCall(frame) - 16;
-        if (IsPlainKind(static_cast<uint32_t>(tail >> 32))) {
-            memcpy(sp, &payload, 8);
-            memcpy(sp + 8, &tail, 8);
-        } else {
-            ScriptValue value;
-            value.bits = payload;
-            value.flags = static_cast<uint32_t>(tail);
-            value.kind = static_cast<uint32_t>(tail >> 32);
-            if (value.Kind() == KIND_UNSET)
-                SetValueUndefined(&value);
-            Stack_PutValue(sp, &value);
-        }
-        stale = true;
-        records = frame->codeEntry->buffer->instructions;
-        ip = records + returnIndex;
-        LOAD_LOCALS();
-        DISPATCH();
+        returnPayload = LoadWord(sp);
+        returnTail = LoadWord(sp + 8);
+        goto return_words;
     }
     goto op_generic;
+
+op_return_arg:
+    if (frame->callDepth > 0 && ip->a < VM_CurrentArgCount && IsPlain(&VM_CurrentArgs[ip->a])) {
+        const ScriptValue& arg = VM_CurrentArgs[ip->a];
+        VariableMissingTarget = false;
+        ArrayIndexError.pending = false;
+        returnPayload = arg.bits;
+        returnTail = static_cast<uint64_t>(arg.flags & ~FLAG_OWNS_POINTER) | (static_cast<uint64_t>(arg.kind) << 32);
+        goto return_words;
+    }
+    goto* kOps[ip->single];
+
+op_arith_return:
+    if (frame->callDepth > 0 && Stack_Read<uint32_t>(sp + 12) == KIND_NUMBER &&
+        Stack_Read<uint32_t>(sp + 28) == KIND_NUMBER) {
+        const double number = Arith(ip->arith, Stack_Read<double>(sp + 16), Stack_Read<double>(sp));
+        memcpy(&returnPayload, &number, 8);
+        returnTail = static_cast<uint64_t>(KIND_NUMBER) << 32;
+        goto return_words;
+    }
+    goto* kOps[ip->single];
+
+return_words: {
+    const int32_t returnIndex = frame->callRecord->returnIndex;
+    sp = VM_PopCall(frame) - 16;
+    if (IsPlainKind(static_cast<uint32_t>(returnTail >> 32))) {
+        memcpy(sp, &returnPayload, 8);
+        memcpy(sp + 8, &returnTail, 8);
+    } else {
+        ScriptValue value;
+        value.bits = returnPayload;
+        value.flags = static_cast<uint32_t>(returnTail);
+        value.kind = static_cast<uint32_t>(returnTail >> 32);
+        if (value.Kind() == KIND_UNSET)
+            SetValueUndefined(&value);
+        Stack_PutValue(sp, &value);
+    }
+    stale = true;
+    records = frame->codeEntry->buffer->instructions;
+    ip = records + returnIndex;
+    LOAD_LOCALS();
+    DISPATCH();
+}
 
 op_call_script: {
     // A prepared script is entered here; everything else (no script, no

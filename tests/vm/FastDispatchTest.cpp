@@ -373,6 +373,50 @@ first_kept:
     }
 }
 
+// A script call returning its argument, and returning the sum of its
+// arguments, straight from the value made: numbers, strings and an unset
+// argument give what the handlers give.
+TEST_F(FastDispatchTest, ValuesReturnedFromScriptCallsAgreeWithTheHandlers)
+{
+    Load(R"(
+.entry main locals=1 args=3
+    push.v arg.#1
+    push.v arg.#0
+    call.i combine 2
+    push.v arg.#2
+    call.i same 1
+    pop.v.v local.x
+    ret.v
+.entry combine args=2
+    push.v arg.#0
+    push.v arg.#1
+    add.v.v
+    ret.v
+.entry same args=1
+    push.v arg.#0
+    ret.v
+.entry echo args=1
+    push.v arg.#0
+    call.i same 1
+    ret.v
+)");
+    struct {
+        const char* name;
+        ScriptValue a;
+        ScriptValue b;
+        const char* expected;
+    } sums[] = {
+        {"numbers", Number(2), Number(3), "number 5.000000"},
+        {"strings", Text("ab"), Text("cd"), "string abcd"},
+    };
+    for (auto& c : sums) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunBoth("main", {c.a, c.b, Number(1)}), c.expected);
+    }
+    EXPECT_EQ(RunBoth("echo", {Number(4)}), "number 4.000000");
+    EXPECT_EQ(RunBoth("echo", {Text("text")}), "string text");
+}
+
 // Writing into an array that another variable shares takes a private copy:
 // the other variable keeps the old element.
 TEST_F(FastDispatchTest, AWriteIntoASharedArrayLeavesTheOtherHolderAlone)
