@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -213,14 +213,14 @@ ScriptValue* CDS_List::GetItem(int32_t index)
 
 namespace {
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
 static_assert(sizeof(ScriptValue) == 16 && offsetof(ScriptValue, kind) == 12, "payload, flags, kind");
 
-// The scans below step over groups of eight items none of which may equal
-// the number probe (see NextNumberCandidate) and return the index of the
-// first group that holds one (or of the last items, fewer than eight).
-// Within a group, payloads are paired by unpacking and so are the flags and
-// kind words, the kinds in their odd 32-bit lanes.
+// Steps over groups of eight items none of which may equal the number probe
+// (see NextNumberCandidate) and returns the index of the first group that
+// holds one (or of the last items, fewer than eight). Within a group,
+// payloads are paired by unpacking and so are the flags and kind words, the
+// kinds in their odd 32-bit lanes.
 __attribute__((target("avx2"))) int32_t SkipFarNumbersAvx2(const ScriptValue* items, int32_t i, int32_t count,
                                                           double probe, double epsilon)
 {
@@ -248,46 +248,21 @@ __attribute__((target("avx2"))) int32_t SkipFarNumbersAvx2(const ScriptValue* it
     return i;
 }
 
-int32_t SkipFarNumbersSse2(const ScriptValue* items, int32_t i, int32_t count, double probe, double epsilon)
-{
-    const __m128d target = _mm_set1_pd(probe);
-    const __m128d within = _mm_set1_pd(epsilon);
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
-    const __m128i number = _mm_set1_epi32(KIND_NUMBER);
-    for (; i + 8 <= count; i += 8) {
-        const auto* at = reinterpret_cast<const __m128i*>(items + i);
-        int32_t found = 0;
-        for (int32_t half = 0; half < 2; ++half, at += 4) {
-            const __m128i a = _mm_loadu_si128(at);
-            const __m128i b = _mm_loadu_si128(at + 1);
-            const __m128i c = _mm_loadu_si128(at + 2);
-            const __m128i d = _mm_loadu_si128(at + 3);
-            const __m128d near1 = _mm_and_pd(_mm_sub_pd(_mm_castsi128_pd(_mm_unpacklo_epi64(a, b)), target), magnitude);
-            const __m128d near2 = _mm_and_pd(_mm_sub_pd(_mm_castsi128_pd(_mm_unpacklo_epi64(c, d)), target), magnitude);
-            const __m128d nearby = _mm_or_pd(_mm_cmple_pd(near1, within), _mm_cmple_pd(near2, within));
-            const __m128i numbers = _mm_and_si128(_mm_cmpeq_epi32(_mm_unpackhi_epi64(a, b), number),
-                                                  _mm_cmpeq_epi32(_mm_unpackhi_epi64(c, d), number));
-            found |= _mm_movemask_pd(nearby) | ((_mm_movemask_ps(_mm_castsi128_ps(numbers)) & 0xA) ^ 0xA);
-        }
-        if (found != 0)
-            break;
-    }
-    return i;
-}
 #endif
 
 // The first index from `from` on whose item may equal the number probe: a
 // number within epsilon of it, or an item whose kind word is not exactly a
 // number's (another kind, or a number carrying marks), which the general
-// comparison decides; count when there is none. Groups of items are tested
-// side by side, with the processor's widest vectors, while none of them is
-// such an item.
+// comparison decides; count when there is none. On a processor with AVX2,
+// groups of items are tested side by side while none of them is such an
+// item.
 int32_t NextNumberCandidate(const ScriptValue* items, int32_t from, int32_t count, double probe, double epsilon)
 {
     int32_t i = from;
-#if defined(__SSE2__)
+#if defined(__x86_64__)
     static const bool wide = __builtin_cpu_supports("avx2");
-    i = wide ? SkipFarNumbersAvx2(items, i, count, probe, epsilon) : SkipFarNumbersSse2(items, i, count, probe, epsilon);
+    if (wide)
+        i = SkipFarNumbersAvx2(items, i, count, probe, epsilon);
 #endif
     for (; i < count; ++i) {
         if (items[i].kind != KIND_NUMBER || std::fabs(items[i].real - probe) <= epsilon)

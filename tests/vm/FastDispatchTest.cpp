@@ -267,14 +267,14 @@ done:
 // Elements read and written at the index a local holds, with a[0] = 5
 // written first and k and v from the arguments: "element" stores v pushed
 // from an argument and reads a[k] back beside a[0]; "fromLocal" stores v
-// from a local and returns a[k]; "accumulate" does that and then
-// t = 10 + a[k], returning t + a[0]. Whole-number, fractional and
+// from a local and returns a[k], or with a third argument true, goes on
+// with t = 10 + a[k] and returns t + a[0]. Whole-number, fractional and
 // out-of-row indexes, strings stored and read back, and an index that is
 // not a number all give what the handlers give.
 TEST_F(FastDispatchTest, ElementsAtALocalIndexAgreeWithTheHandlers)
 {
     Load(R"(
-.entry element locals=5 args=2
+.entry element locals=5 args=3
     push.v arg.#0
     pop.v.v local.k
     push.i.i 5
@@ -299,7 +299,7 @@ TEST_F(FastDispatchTest, ElementsAtALocalIndexAgreeWithTheHandlers)
 first_kept:
     ret.v
 
-.entry fromLocal locals=5 args=2
+.entry fromLocal locals=5 args=3
     push.v arg.#0
     pop.v.v local.k
     push.v arg.#1
@@ -312,24 +312,14 @@ first_kept:
     push.l.v local.k
     conv.v.i
     pop.v.v local.a[]
+    push.v arg.#2
+    conv.v.b
+    bt accumulate
     push.v local.k
     conv.v.i
     push.v local.a[]
     ret.v
-
-.entry accumulate locals=5 args=2
-    push.v arg.#0
-    pop.v.v local.k
-    push.v arg.#1
-    pop.v.v local.v
-    push.i.i 5
-    conv.i.v
-    push.i.i 0
-    pop.v.v local.a[]
-    push.l.v local.v
-    push.l.v local.k
-    conv.v.i
-    pop.v.v local.a[]
+accumulate:
     push.i.i 10
     conv.i.v
     pop.v.v local.t
@@ -350,26 +340,27 @@ first_kept:
         const char* name;
         ScriptValue k;
         ScriptValue v;
+        bool accumulate;
         const char* expected;
     } cases[] = {
-        {"element", "an element appended", Number(1), Number(2), "number 2.000000"},
-        {"element", "the first element overwritten", Number(0), Number(3), "string a[0] lost"},
-        {"element", "a fractional index truncated", Number(2.75), Number(4), "number 4.000000"},
-        {"element", "an index in the next row", Number(40000), Number(1), "number 1.000000"},
-        {"element", "a string element", Number(1), Text("x"), "string x"},
-        {"element", "a string index", Text("1"), Number(2), "number 2.000000"},
-        {"fromLocal", "a number from a local", Number(3), Number(7), "number 7.000000"},
-        {"fromLocal", "a string from a local", Number(1), Text("y"), "string y"},
-        {"fromLocal", "a string index", Text("2"), Number(6), "number 6.000000"},
-        {"accumulate", "an element appended", Number(1), Number(2), "number 17.000000"},
-        {"accumulate", "the first element overwritten", Number(0), Number(3), "number 16.000000"},
-        {"accumulate", "a fractional index truncated", Number(2.75), Number(4), "number 19.000000"},
-        {"accumulate", "an index in the next row", Number(40000), Number(1), "number 16.000000"},
-        {"accumulate", "a string index", Text("1"), Number(2), "number 17.000000"},
+        {"element", "an element appended", Number(1), Number(2), false, "number 2.000000"},
+        {"element", "the first element overwritten", Number(0), Number(3), false, "string a[0] lost"},
+        {"element", "a fractional index truncated", Number(2.75), Number(4), false, "number 4.000000"},
+        {"element", "an index in the next row", Number(40000), Number(1), false, "number 1.000000"},
+        {"element", "a string element", Number(1), Text("x"), false, "string x"},
+        {"element", "a string index", Text("1"), Number(2), false, "number 2.000000"},
+        {"fromLocal", "a number from a local", Number(3), Number(7), false, "number 7.000000"},
+        {"fromLocal", "a string from a local", Number(1), Text("y"), false, "string y"},
+        {"fromLocal", "a string index", Text("2"), Number(6), false, "number 6.000000"},
+        {"fromLocal", "accumulated after an append", Number(1), Number(2), true, "number 17.000000"},
+        {"fromLocal", "accumulated over the first element", Number(0), Number(3), true, "number 16.000000"},
+        {"fromLocal", "accumulated at a fractional index", Number(2.75), Number(4), true, "number 19.000000"},
+        {"fromLocal", "accumulated in the next row", Number(40000), Number(1), true, "number 16.000000"},
+        {"fromLocal", "accumulated at a string index", Text("1"), Number(2), true, "number 17.000000"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.entry) + ": " + c.name);
-        EXPECT_EQ(RunBoth(c.entry, {c.k, c.v}), c.expected);
+        EXPECT_EQ(RunBoth(c.entry, {c.k, c.v, Number(c.accumulate ? 1 : 0)}), c.expected);
     }
 }
 
