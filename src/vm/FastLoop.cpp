@@ -120,13 +120,25 @@ inline double Arith(uint32_t opcode, double left, double right)
     }
 }
 
+// The row and column of a flat index that is not negative (ArrayIndex_Row
+// and ArrayIndex_Column), through the unsigned division, which needs no
+// correction for negative numbers.
+inline void SplitIndex(int32_t index, int32_t* row, int32_t* column)
+{
+    const auto flat = static_cast<uint32_t>(index);
+    constexpr auto stride = static_cast<uint32_t>(ARRAY_ROW_STRIDE);
+    *row = static_cast<int32_t>(flat / stride);
+    *column = static_cast<int32_t>(flat % stride);
+}
+
 // The element of an array slot at a flat index, when the record has it.
 inline ScriptValue* ExistingElement(ScriptArray* record, int32_t index)
 {
     if (record == nullptr || index < 0)
         return nullptr;
-    const int32_t row = ArrayIndex_Row(index);
-    const int32_t column = ArrayIndex_Column(index);
+    int32_t row;
+    int32_t column;
+    SplitIndex(index, &row, &column);
     if (row >= record->rowCount || column >= record->rows[row].length)
         return nullptr;
     return &record->rows[row].values[column];
@@ -134,11 +146,13 @@ inline ScriptValue* ExistingElement(ScriptArray* record, int32_t index)
 
 // The element of an array at a flat index, made when it is missing: in
 // place when it is there or comes next within its row's block (cleared as
-// GrowToElement clears it), through GrowToElement otherwise.
+// GrowToElement clears it), through GrowToElement otherwise. The index is
+// not negative.
 inline ScriptValue* WritableElement(ScriptArray* record, int32_t index)
 {
-    const int32_t row = ArrayIndex_Row(index);
-    const int32_t column = ArrayIndex_Column(index);
+    int32_t row;
+    int32_t column;
+    SplitIndex(index, &row, &column);
     if (row < record->rowCount) {
         ScriptArrayRow& line = record->rows[row];
         if (column < line.length)
