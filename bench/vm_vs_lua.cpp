@@ -1,7 +1,8 @@
-// The interpreter on four small programs that bench/lua/ writes again in Lua:
-// a counting loop summing 1..10^7, recursive fib(27) through script calls, a
-// 10^5-character string built by concatenation, and a 10^6-element array
-// filled and summed. Each program is assembled, bound and run in-process;
+// The interpreter on four small programs that bench/vm_vs_lua.lua writes again
+// in Lua: a counting loop summing 1..5*10^7, recursive fib(35) through script
+// calls, a 10^5-character string built by concatenation, and a 10^6-element
+// array filled and summed 16 times over. Each runs long enough (a few tenths
+// of a second on either side) for the CPU clock to measure it. Each program is assembled, bound and run in-process;
 // only the run is timed, in process CPU seconds like Lua's os.clock.
 //
 // Usage: vm_vs_lua CASE   (loop, fib, concat, array; prints the seconds)
@@ -37,7 +38,7 @@ const char kPrograms[] = R"(
     pop.v.i local.i
 loop_test:
     push.l.v local.i
-    push.i 10000000
+    push.i 50000000
     set.i.v le
     bf loop_done
     push.l.v local.sum
@@ -72,8 +73,8 @@ fib_recurse:
     add.v.v
     ret.v
 
-.entry fib27
-    push.i.i 27
+.entry fib35
+    push.i.i 35
     conv.i.v
     call.i fib 1
     ret.v
@@ -103,6 +104,15 @@ concat_done:
     ret.v
 
 .entry array locals=8
+    push.i.i 0
+    pop.v.i local.total
+    push.i.i 1
+    pop.v.i local.r
+round_test:
+    push.l.v local.r
+    push.i.i 16
+    set.i.v le
+    bf rounds_done
     push.i.i 1
     pop.v.i local.i
 fill_test:
@@ -120,8 +130,6 @@ fill_test:
     pop.v.v local.i
     b fill_test
 fill_done:
-    push.i.i 0
-    pop.v.i local.total
     push.i.i 1
     pop.v.i local.i
 sum_test:
@@ -141,6 +149,12 @@ sum_test:
     pop.v.v local.i
     b sum_test
 sum_done:
+    push.l.v local.r
+    push.i.i 1
+    add.i.v
+    pop.v.v local.r
+    b round_test
+rounds_done:
     push.l.v local.total
     ret.v
 )";
@@ -149,7 +163,7 @@ struct Case {
     const char* name;
     const char* entry;
 };
-const Case kCases[] = {{"loop", "loop"}, {"fib", "fib27"}, {"concat", "concat"}, {"array", "array"}};
+const Case kCases[] = {{"loop", "loop"}, {"fib", "fib35"}, {"concat", "concat"}, {"array", "array"}};
 
 // Runs the entry once; the seconds it took, or -1 when it did not give the
 // expected result.
@@ -162,13 +176,13 @@ double TimeEntry(int32_t scriptIndex, const char* name)
     const double seconds = CpuSeconds() - start;
     bool right = false;
     if (strcmp(name, "loop") == 0)
-        right = result.Kind() == KIND_NUMBER && result.real == 50000005000000.0;
+        right = result.Kind() == KIND_NUMBER && result.real == 1250000025000000.0;
     else if (strcmp(name, "fib") == 0)
-        right = result.Kind() == KIND_NUMBER && result.real == 196418.0;
+        right = result.Kind() == KIND_NUMBER && result.real == 9227465.0;
     else if (strcmp(name, "concat") == 0)
         right = result.Kind() == KIND_STRING && result.str != nullptr && result.str->Length() == 100000;
     else
-        right = result.Kind() == KIND_NUMBER && result.real == 500000500000.0;
+        right = result.Kind() == KIND_NUMBER && result.real == 8000008000000.0;
     ReleaseValue(&result);
     return right ? seconds : -1;
 }

@@ -1,17 +1,18 @@
 -- The four programs of vm_vs_lua.cpp in Lua, written as the same steps (an
 -- explicit compare-and-branch loop, not a numeric for). Usage:
 --   lua5.4 vm_vs_lua.lua CASE      (loop, fib, concat, array)
+--   luajit -joff vm_vs_lua.lua CASE  (the same under LuaJIT's interpreter)
 -- prints the CPU seconds of the run.
 
 local cases = {}
 
 function cases.loop()
   local sum, i = 0, 1
-  while i <= 10000000 do
+  while i <= 50000000 do
     sum = sum + i
     i = i + 1
   end
-  return sum == 50000005000000
+  return sum == 1250000025000000
 end
 
 local function fib(n)
@@ -20,7 +21,7 @@ local function fib(n)
 end
 
 function cases.fib()
-  return fib(27) == 196418
+  return fib(35) == 9227465
 end
 
 function cases.concat()
@@ -33,18 +34,21 @@ function cases.concat()
 end
 
 function cases.array()
-  local a, i = {}, 1
-  while i <= 1000000 do
-    a[i] = i
-    i = i + 1
+  local a, total, r = {}, 0, 1
+  while r <= 16 do
+    local i = 1
+    while i <= 1000000 do
+      a[i] = i
+      i = i + 1
+    end
+    i = 1
+    while i <= 1000000 do
+      total = total + a[i]
+      i = i + 1
+    end
+    r = r + 1
   end
-  local total = 0
-  i = 1
-  while i <= 1000000 do
-    total = total + a[i]
-    i = i + 1
-  end
-  return total == 500000500000
+  return total == 8000008000000
 end
 
 local run = cases[arg[1]]

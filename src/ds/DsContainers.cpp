@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "debug/Console.h"
 #include "ds/DsTables.h"
 #include "vm/BuiltinFunction.h"
@@ -207,15 +211,79 @@ ScriptValue* CDS_List::GetItem(int32_t index)
     return (index >= 0 && index < m_count) ? &m_items[index] : nullptr;
 }
 
+namespace {
+
+#if defined(__x86_64__)
+static_assert(sizeof(ScriptValue) == 16 && offsetof(ScriptValue, kind) == 12, "payload, flags, kind");
+
+// Steps over groups of eight items none of which may equal the number probe
+// (see NextNumberCandidate) and returns the index of the first group that
+// holds one (or of the last items, fewer than eight). Within a group,
+// payloads are paired by unpacking and so are the flags and kind words, the
+// kinds in their odd 32-bit lanes.
+__attribute__((target("avx2"))) int32_t SkipFarNumbersAvx2(const ScriptValue* items, int32_t i, int32_t count,
+                                                          double probe, double epsilon)
+{
+    const __m256d target = _mm256_set1_pd(probe);
+    const __m256d within = _mm256_set1_pd(epsilon);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+    const __m256i number = _mm256_set1_epi32(KIND_NUMBER);
+    for (; i + 8 <= count; i += 8) {
+        const auto* at = reinterpret_cast<const __m256i*>(items + i);
+        const __m256i a = _mm256_loadu_si256(at);
+        const __m256i b = _mm256_loadu_si256(at + 1);
+        const __m256i c = _mm256_loadu_si256(at + 2);
+        const __m256i d = _mm256_loadu_si256(at + 3);
+        const __m256d near1 = _mm256_and_pd(_mm256_sub_pd(_mm256_castsi256_pd(_mm256_unpacklo_epi64(a, b)), target),
+                                            magnitude);
+        const __m256d near2 = _mm256_and_pd(_mm256_sub_pd(_mm256_castsi256_pd(_mm256_unpacklo_epi64(c, d)), target),
+                                            magnitude);
+        const __m256d nearby =
+            _mm256_or_pd(_mm256_cmp_pd(near1, within, _CMP_LE_OQ), _mm256_cmp_pd(near2, within, _CMP_LE_OQ));
+        const __m256i numbers = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_unpackhi_epi64(a, b), number),
+                                                 _mm256_cmpeq_epi32(_mm256_unpackhi_epi64(c, d), number));
+        if ((_mm256_movemask_pd(nearby) | ((_mm256_movemask_ps(_mm256_castsi256_ps(numbers)) & 0xAA) ^ 0xAA)) != 0)
+            break;
+    }
+    return i;
+}
+
+#endif
+
+// The first index from `from` on whose item may equal the number probe: a
+// number within epsilon of it, or an item whose kind word is not exactly a
+// number's (another kind, or a number carrying marks), which the general
+// comparison decides; count when there is none. On a processor with AVX2,
+// groups of items are tested side by side while none of them is such an
+// item.
+int32_t NextNumberCandidate(const ScriptValue* items, int32_t from, int32_t count, double probe, double epsilon)
+{
+    int32_t i = from;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        i = SkipFarNumbersAvx2(items, i, count, probe, epsilon);
+#endif
+    for (; i < count; ++i) {
+        if (items[i].kind != KIND_NUMBER || std::fabs(items[i].real - probe) <= epsilon)
+            return i;
+    }
+    return count;
+}
+
+}  // namespace
+
 int32_t CDS_List::FindIndex(const ScriptValue* value) const
 {
     // A number that is not NaN, the common probe: a number item equals it
-    // exactly when within the epsilon (a NaN item never is), so the loop
-    // tests that inline and leaves only other kinds to the general order.
+    // exactly when within the epsilon (a NaN item never is), so the scan
+    // compares the numbers in place and leaves only other kinds to the
+    // general order.
     if (value->Kind() == KIND_NUMBER && !std::isnan(value->real)) {
         const double probe = value->real;
         const double epsilon = DsEpsilon;
-        for (int32_t i = 0; i < m_count; ++i) {
+        for (int32_t i = NextNumberCandidate(m_items, 0, m_count, probe, epsilon); i < m_count;
+             i = NextNumberCandidate(m_items, i + 1, m_count, probe, epsilon)) {
             const ScriptValue& item = m_items[i];
             if (item.Kind() == KIND_NUMBER) {
                 if (std::fabs(item.real - probe) <= epsilon)

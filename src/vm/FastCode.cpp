@@ -186,8 +186,56 @@ void DecodeSingle(const VMBuffer* buffer, int32_t index, VMInstruction* ins)
 void DecodeGroup(const VMBuffer* buffer, VMInstruction* records, int32_t i, int32_t count)
 {
     VMInstruction* first = &records[i];
+    // A value made and returned at once.
+    if (i + 1 < count && records[i + 1].single == FOP_RETURN_VALUE &&
+        (first->single == FOP_PUSH_ARG || first->single == FOP_ARITH_VALUES)) {
+        first->op = first->single == FOP_PUSH_ARG ? FOP_RETURN_ARG : FOP_ARITH_RETURN;
+        return;
+    }
     if (i + 2 >= count)
         return;
+    // An element read or written at the index a local holds, alone, after
+    // the push of a local, and read as the right operand of arithmetic
+    // stored into a local.
+    auto localPush = [&](int32_t at) {
+        return records[at].single == FOP_PUSH_LOCAL || records[at].single == FOP_PUSH_VAR_LOCAL;
+    };
+    auto elementAccess = [&](int32_t at) -> uint8_t {
+        if (at + 2 >= count || !localPush(at) || records[at + 1].single != FOP_REAL_TO_INT)
+            return FOP_GENERIC;
+        return records[at + 2].single;
+    };
+    const uint8_t access = elementAccess(i);
+    if (access == FOP_PUSH_LOCAL_ELEMENT || access == FOP_POP_LOCAL_ELEMENT) {
+        first->op = access == FOP_PUSH_LOCAL_ELEMENT ? FOP_LOAD_ELEMENT : FOP_STORE_ELEMENT;
+        first->x = records[i].a;
+        first->z = records[i + 2].a;
+        first->clearsReadFlags = records[i].single == FOP_PUSH_VAR_LOCAL;
+        first->next = &records[i + 3];
+        return;
+    }
+    if (localPush(i)) {
+        const uint8_t after = elementAccess(i + 1);
+        const bool readFlags = records[i].single == FOP_PUSH_VAR_LOCAL || records[i + 1].single == FOP_PUSH_VAR_LOCAL;
+        if (after == FOP_POP_LOCAL_ELEMENT) {
+            first->op = FOP_STORE_LOCAL_ELEMENT;
+            first->x = records[i + 1].a;
+            first->z = records[i + 3].a;
+            first->clearsReadFlags = readFlags;
+            first->next = &records[i + 4];
+            return;
+        }
+        if (after == FOP_PUSH_LOCAL_ELEMENT && i + 5 < count && records[i + 4].single == FOP_ARITH_VALUES &&
+            records[i + 5].single == FOP_POP_LOCAL) {
+            first->op = FOP_ELEMENT_ARITH_STORE;
+            first->arith = records[i + 4].arith;
+            first->x = records[i + 1].a;
+            first->z = records[i + 3].a;
+            first->y = records[i + 5].a;
+            first->next = &records[i + 6];
+            return;
+        }
+    }
     const SourceForm x = SourceOf(records[i].word, buffer->code + records[i].offset + 4);
     const SourceForm y = SourceOf(records[i + 1].word, buffer->code + records[i + 1].offset + 4);
     if (!x.ok || !y.ok || (x.source == FSRC_INT && y.source == FSRC_INT))

@@ -49,6 +49,23 @@ enum FastOp : uint8_t {
     FOP_RETURN_VALUE,       // ret.v of the only entry on the stack
     FOP_CALL_SCRIPT,        // call.i of script a; the call returns to record target
     FOP_ARITH_VALUES,       // FOP_ARITH of two values
+    // The element of local array slot a at the index that local slot x
+    // holds: a push of x, its conv.v.i and the element's push.v (3
+    // instructions), or, for FOP_STORE_ELEMENT, its pop.v.v of the value on
+    // the stack.
+    FOP_LOAD_ELEMENT,
+    FOP_STORE_ELEMENT,
+    // A push of local slot a followed by FOP_STORE_ELEMENT's group (4
+    // instructions): the local's value stored into the element.
+    FOP_STORE_LOCAL_ELEMENT,
+    // Local slot a arith FOP_LOAD_ELEMENT's element, stored into local slot
+    // y: the push of a, the element's group, the arithmetic of the two
+    // values and the pop (6 instructions).
+    FOP_ELEMENT_ARITH_STORE,
+    // FOP_PUSH_ARG or FOP_ARITH_VALUES followed by FOP_RETURN_VALUE: the
+    // value returned from a script call without going through the stack.
+    FOP_RETURN_ARG,
+    FOP_ARITH_RETURN,
     // Superinstructions, one of each per pair of operand sources x and y
     // (FastSource): FOP_x + 3 * xSource + ySource.
     FOP_ARITH_PUSH,                 // x arith y, pushed as a number value (3 instructions)

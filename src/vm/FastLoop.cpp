@@ -35,10 +35,15 @@ constexpr uint32_t kPlainKinds = (1u << KIND_NUMBER) | (1u << KIND_UNDEFINED) | 
                                  (1u << KIND_ACCESSOR) | (1u << KIND_NULL) | (1u << KIND_BOOL) |
                                  (1u << KIND_ITERATOR);
 
+inline bool IsPlainKind(uint32_t kindWord)
+{
+    const uint32_t kind = kindWord & KIND_MASK;
+    return kind < 32 && ((kPlainKinds >> kind) & 1u) != 0;
+}
+
 inline bool IsPlain(const ScriptValue* value)
 {
-    const uint32_t kind = value->kind & KIND_MASK;
-    return kind < 32 && ((kPlainKinds >> kind) & 1u) != 0;
+    return IsPlainKind(value->kind);
 }
 
 // The plain copy of a value into a slot whose old content owns nothing.
@@ -57,6 +62,18 @@ inline void PutWords(uint8_t* entry, uint64_t payload, uint32_t flags, uint32_t 
     const uint64_t tail = static_cast<uint64_t>(flags) | (static_cast<uint64_t>(kind) << 32);
     memcpy(entry, &payload, 8);
     memcpy(entry + 8, &tail, 8);
+}
+
+// One 8-byte word of an entry, loaded on its own: the compiler may not
+// merge two such loads into one 16-byte load, which the processor cannot
+// serve from the two 8-byte stores that wrote the entry (the load would
+// wait for both to reach the cache).
+inline uint64_t LoadWord(const uint8_t* entry)
+{
+    uint64_t word;
+    memcpy(&word, entry, 8);
+    asm("" : "+r"(word));
+    return word;
 }
 
 // Reads an entry the way PutWords writes it.
@@ -103,13 +120,25 @@ inline double Arith(uint32_t opcode, double left, double right)
     }
 }
 
+// The row and column of a flat index that is not negative (ArrayIndex_Row
+// and ArrayIndex_Column), through the unsigned division, which needs no
+// correction for negative numbers.
+inline void SplitIndex(int32_t index, int32_t* row, int32_t* column)
+{
+    const auto flat = static_cast<uint32_t>(index);
+    constexpr auto stride = static_cast<uint32_t>(ARRAY_ROW_STRIDE);
+    *row = static_cast<int32_t>(flat / stride);
+    *column = static_cast<int32_t>(flat % stride);
+}
+
 // The element of an array slot at a flat index, when the record has it.
 inline ScriptValue* ExistingElement(ScriptArray* record, int32_t index)
 {
     if (record == nullptr || index < 0)
         return nullptr;
-    const int32_t row = ArrayIndex_Row(index);
-    const int32_t column = ArrayIndex_Column(index);
+    int32_t row;
+    int32_t column;
+    SplitIndex(index, &row, &column);
     if (row >= record->rowCount || column >= record->rows[row].length)
         return nullptr;
     return &record->rows[row].values[column];
@@ -117,11 +146,13 @@ inline ScriptValue* ExistingElement(ScriptArray* record, int32_t index)
 
 // The element of an array at a flat index, made when it is missing: in
 // place when it is there or comes next within its row's block (cleared as
-// GrowToElement clears it), through GrowToElement otherwise.
+// GrowToElement clears it), through GrowToElement otherwise. The index is
+// not negative.
 inline ScriptValue* WritableElement(ScriptArray* record, int32_t index)
 {
-    const int32_t row = ArrayIndex_Row(index);
-    const int32_t column = ArrayIndex_Column(index);
+    int32_t row;
+    int32_t column;
+    SplitIndex(index, &row, &column);
     if (row < record->rowCount) {
         ScriptArrayRow& line = record->rows[row];
         if (column < line.length)
@@ -138,6 +169,42 @@ inline ScriptValue* WritableElement(ScriptArray* record, int32_t index)
     return ScriptArray::GrowToElement(record, row, column);
 }
 
+// The element an element group (FastCode.h) reads: local slot z's array at
+// the index local slot x holds, truncated as conv.v.i does, when both hold
+// what the group's plain case needs and the element is there.
+inline ScriptValue* ElementToRead(ScriptValue* locals, uint32_t localCount, const VMInstruction* ip)
+{
+    if (static_cast<uint32_t>(ip->x) >= localCount || locals[ip->x].kind != KIND_NUMBER ||
+        static_cast<uint32_t>(ip->z) >= localCount || (locals[ip->z].kind & KIND_MASK) != KIND_ARRAY)
+        return nullptr;
+    return ExistingElement(locals[ip->z].arr, Trunc32(locals[ip->x].real));
+}
+
+// An element read from local slot z's array in place names the slot as the
+// array's owner when it has none, as the element's push does.
+inline void ClaimArray(ScriptValue* slot)
+{
+    if (slot->arr->owner.load(std::memory_order_relaxed) == nullptr)
+        slot->arr->owner.store(slot, std::memory_order_relaxed);
+}
+
+// The element an element group writes (made when it comes next in its row),
+// under the conditions of op_pop_local_element: the array is the slot's own
+// and the element holds no storage. Null when those do not hold.
+inline ScriptValue* ElementToWrite(ScriptValue* locals, uint32_t localCount, const VMInstruction* ip)
+{
+    if (static_cast<uint32_t>(ip->x) >= localCount || locals[ip->x].kind != KIND_NUMBER ||
+        static_cast<uint32_t>(ip->z) >= localCount || (locals[ip->z].kind & KIND_MASK) != KIND_ARRAY)
+        return nullptr;
+    ScriptValue* slot = &locals[ip->z];
+    ScriptArray* record = slot->arr;
+    const int32_t index = Trunc32(locals[ip->x].real);
+    if (record == nullptr || index < 0 || record->owner.load(std::memory_order_relaxed) != slot)
+        return nullptr;
+    ScriptValue* element = WritableElement(record, index);
+    return ValueHoldsStorage(element) ? nullptr : element;
+}
+
 }  // namespace
 
 void ExecuteFast(VMFrame* frame, ScriptValue* result)
@@ -152,13 +219,15 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
         &&op_push_arg,        &&op_push_int,      &&op_push_local_element, &&op_pop_local,
         &&op_pop_local_int,   &&op_pop_local_element, &&op_int_to_real, &&op_real_to_int, &&op_arith,
         &&op_compare,         &&op_branch,        &&op_branch_true,     &&op_branch_false,
-        &&op_return_value,    &&op_call_script,   &&op_arith_values,
+        &&op_return_value,    &&op_call_script,   &&op_arith_values,    &&op_load_element,
+        &&op_store_element,   &&op_store_local_element, &&op_element_arith_store,
+        &&op_return_arg,      &&op_arith_return,
         PAIRS(op_arith_push), PAIRS(op_arith_store),
         PAIRS(op_lt_branch),  PAIRS(op_le_branch), PAIRS(op_eq_branch),
         PAIRS(op_ne_branch),  PAIRS(op_ge_branch), PAIRS(op_gt_branch),
     };
 #undef PAIRS
-    static_assert(FOP_ARITH_PUSH == 20 && FOP_COUNT == 92, "one label per operation, in order");
+    static_assert(FOP_ARITH_PUSH == 26 && FOP_COUNT == 98, "one label per operation, in order");
     static_assert(CMP_LT == 1 && CMP_LE == 2 && CMP_EQ == 3 && CMP_NE == 4 && CMP_GE == 5 && CMP_GT == 6,
                   "compare-and-branch runs in the order of the comparison kinds");
 
@@ -179,6 +248,9 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
     // VM_BranchCount, kept here between handlers (written back before each
     // one and at the end of the code, read again after it).
     uint32_t branches = VM_BranchCount;
+    // The two words of the entry a script call returns (return_words).
+    uint64_t returnPayload = 0;
+    uint64_t returnTail = 0;
 
 #define SYNC()                   \
     do {                         \
@@ -219,6 +291,13 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
         }                                                                                               \
     } while (0)
 
+// A group whose pushes include a push.v clears the read flags as that push
+// does.
+#define CLEAR_READ_FLAGS()                  \
+    if (ip->clearsReadFlags) {              \
+        VariableMissingTarget = false;      \
+        ArrayIndexError.pending = false;    \
+    }
 #define DISPATCH() goto* kOps[ip->op]
 #define NEXT()     \
     do {           \
@@ -384,6 +463,61 @@ op_arith_values:
     }
     goto op_generic;
 
+op_load_element: {
+    // Anything but the plain case runs the index push alone.
+    ScriptValue* element = ElementToRead(locals, localCount, ip);
+    if (element == nullptr || !IsPlain(element))
+        goto* kOps[ip->single];
+    ClaimArray(&locals[ip->z]);
+    VariableMissingTarget = false;
+    ArrayIndexError.pending = false;
+    sp -= 16;
+    PushPlainCopy(sp, element);
+    ip = ip->next;
+    DISPATCH();
+}
+
+op_store_element: {
+    // The value on top goes into the element.
+    ScriptValue value;
+    GetWords(sp, &value);
+    ScriptValue* element = IsPlain(&value) ? ElementToWrite(locals, localCount, ip) : nullptr;
+    if (element == nullptr)
+        goto* kOps[ip->single];
+    CLEAR_READ_FLAGS();
+    PlainCopy(element, &value);
+    sp += 16;
+    ip = ip->next;
+    DISPATCH();
+}
+
+op_store_local_element: {
+    // Local slot a's value goes into the element.
+    const bool plain = static_cast<uint32_t>(ip->a) < localCount && IsPlain(&locals[ip->a]);
+    ScriptValue* element = plain ? ElementToWrite(locals, localCount, ip) : nullptr;
+    if (element == nullptr)
+        goto* kOps[ip->single];
+    CLEAR_READ_FLAGS();
+    PlainCopy(element, &locals[ip->a]);
+    ip = ip->next;
+    DISPATCH();
+}
+
+op_element_arith_store: {
+    // Numbers on both sides, into a local slot that holds no storage.
+    ScriptValue* element = ElementToRead(locals, localCount, ip);
+    if (element == nullptr || element->kind != KIND_NUMBER || static_cast<uint32_t>(ip->a) >= localCount ||
+        locals[ip->a].kind != KIND_NUMBER || static_cast<uint32_t>(ip->y) >= localCount ||
+        ValueHoldsStorage(&locals[ip->y]))
+        goto* kOps[ip->single];
+    ClaimArray(&locals[ip->z]);
+    VariableMissingTarget = false;
+    ArrayIndexError.pending = false;
+    WriteNumber(&locals[ip->y], Arith(ip->arith, locals[ip->a].real, element->real));
+    ip = ip->next;
+    DISPATCH();
+}
+
 op_compare: {
     double right;
     double left;
@@ -419,26 +553,57 @@ op_branch_false: {
 
 op_return_value:
     // From a script call: the caller continues with the value, which keeps
-    // its references, where the call's arguments began.
+    // its references, where the call's arguments began. The entry is moved
+    // as its two words (LoadWord).
     if (frame->callDepth > 0) {
-        ScriptValue value;
-        GetWords(sp, &value);
-        const int32_t returnIndex = frame->callRecord->returnIndex;
-        sp = VM_PopCall(frame) - 16;
-        if (IsPlain(&value)) {
-            PutWords(sp, value.bits, value.flags, value.kind);
-        } else {
-            if (value.Kind() == KIND_UNSET)
-                SetValueUndefined(&value);
-            Stack_PutValue(sp, &value);
-        }
-        stale = true;
-        records = frame->codeEntry->buffer->instructions;
-        ip = records + returnIndex;
-        LOAD_LOCALS();
-        DISPATCH();
+        returnPayload = LoadWord(sp);
+        returnTail = LoadWord(sp + 8);
+        goto return_words;
     }
     goto op_generic;
+
+op_return_arg:
+    if (frame->callDepth > 0 && ip->a < VM_CurrentArgCount && IsPlain(&VM_CurrentArgs[ip->a])) {
+        const ScriptValue& arg = VM_CurrentArgs[ip->a];
+        VariableMissingTarget = false;
+        ArrayIndexError.pending = false;
+        returnPayload = arg.bits;
+        returnTail = static_cast<uint64_t>(arg.flags & ~FLAG_OWNS_POINTER) | (static_cast<uint64_t>(arg.kind) << 32);
+        goto return_words;
+    }
+    goto* kOps[ip->single];
+
+op_arith_return:
+    if (frame->callDepth > 0 && Stack_Read<uint32_t>(sp + 12) == KIND_NUMBER &&
+        Stack_Read<uint32_t>(sp + 28) == KIND_NUMBER) {
+        const double number = Arith(ip->arith, Stack_Read<double>(sp + 16), Stack_Read<double>(sp));
+        memcpy(&returnPayload, &number, 8);
+        returnTail = static_cast<uint64_t>(KIND_NUMBER) << 32;
+        goto return_words;
+    }
+    goto* kOps[ip->single];
+
+return_words: {
+    const int32_t returnIndex = frame->callRecord->returnIndex;
+    sp = VM_PopCall(frame) - 16;
+    if (IsPlainKind(static_cast<uint32_t>(returnTail >> 32))) {
+        memcpy(sp, &returnPayload, 8);
+        memcpy(sp + 8, &returnTail, 8);
+    } else {
+        ScriptValue value;
+        value.bits = returnPayload;
+        value.flags = static_cast<uint32_t>(returnTail);
+        value.kind = static_cast<uint32_t>(returnTail >> 32);
+        if (value.Kind() == KIND_UNSET)
+            SetValueUndefined(&value);
+        Stack_PutValue(sp, &value);
+    }
+    stale = true;
+    records = frame->codeEntry->buffer->instructions;
+    ip = records + returnIndex;
+    LOAD_LOCALS();
+    DISPATCH();
+}
 
 op_call_script: {
     // A prepared script is entered here; everything else (no script, no
@@ -482,11 +647,6 @@ op_call_script: {
         goto* kOps[ip->single];                                                           \
     out = VM_CurrentArgs[v].real
 #define LOAD_I(v, out) out = (v)
-#define CLEAR_READ_FLAGS()                  \
-    if (ip->clearsReadFlags) {              \
-        VariableMissingTarget = false;      \
-        ArrayIndexError.pending = false;    \
-    }
 #define COMPARE_BRANCH(XS, YS, NAME, HOLDS)                                                     \
     op_##NAME##_branch_##XS##YS : {                                                             \
         double x;                                                                              \

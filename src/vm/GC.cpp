@@ -29,7 +29,7 @@ uint32_t GCEpoch = 0;
 GCGeneration GCGenerations[GC_GENERATION_COUNT] = {{.number = 0}, {.number = 1}, {.number = 2}, {.number = 3}};
 int32_t GCNextGeneration = 0;
 int32_t GCTickCounter = 0;
-int64_t GCTickBudget = 1000;
+int64_t GCTickBudget = 500;
 int64_t GCTickWork = 0;
 bool GCIncrementalMarking = false;
 

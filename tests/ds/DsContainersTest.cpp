@@ -202,6 +202,38 @@ TEST(DsList, FindUsesTheDataStructureEpsilon)
     DsEpsilon = saved;
 }
 
+// Finding a number scans the items in groups: whatever stands where (the
+// match first, last, at a group's edge or in the items after the last full
+// group; strings, NaN and near numbers before it), the index is the first
+// item the general equality accepts.
+TEST(DsList, FindOfANumberAgreesWithTheItemByItemEquality)
+{
+    const double nan = std::nan("");
+    struct Special {
+        const char* name;
+        DsVal value;
+    } specials[] = {{"the number itself", DsVal(7.0)},     {"a number within epsilon", DsVal(7.000000001)},
+                    {"its text", DsVal("7")},              {"other text", DsVal("x")},
+                    {"NaN", DsVal(nan)},                   {"a number just outside", DsVal(7.0001)}};
+    DsVal probe(7.0);
+    for (const int32_t size : {1, 7, 8, 9, 16, 21, 40}) {
+        for (auto& special : specials) {
+            for (int32_t at = 0; at < size; ++at) {
+                CDS_List list;
+                for (int32_t i = 0; i < size; ++i) {
+                    DsVal filler(i == at ? 0.0 : 100.0 + i);
+                    list.Add(i == at ? special.value.Ptr() : filler.Ptr());
+                }
+                int32_t expected = -1;
+                for (int32_t i = 0; i < size && expected < 0; ++i)
+                    if (DsValue_Equal(list.GetItem(i), probe.Ptr()))
+                        expected = i;
+                ASSERT_EQ(list.FindIndex(probe.Ptr()), expected) << special.name << " at " << at << " of " << size;
+            }
+        }
+    }
+}
+
 TEST(DsList, EqualityOfNumbersAgreesWithTheValueOrder)
 {
     const double nan = std::nan("");

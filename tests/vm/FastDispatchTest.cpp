@@ -264,6 +264,150 @@ done:
     ReleaseValue(&array);
 }
 
+// Elements read and written at the index a local holds, with a[0] = 5
+// written first and k and v from the arguments: "element" stores v pushed
+// from an argument and reads a[k] back beside a[0]; "fromLocal" stores v
+// from a local and returns a[k], or with a third argument true, goes on
+// with t = 10 + a[k] and returns t + a[0]. Whole-number, fractional and
+// out-of-row indexes, strings stored and read back, and an index that is
+// not a number all give what the handlers give.
+TEST_F(FastDispatchTest, ElementsAtALocalIndexAgreeWithTheHandlers)
+{
+    Load(R"(
+.entry element locals=5 args=3
+    push.v arg.#0
+    pop.v.v local.k
+    push.i.i 5
+    conv.i.v
+    push.i.i 0
+    pop.v.v local.a[]
+    push.v arg.#1
+    push.l.v local.k
+    conv.v.i
+    pop.v.v local.a[]
+    push.v local.k
+    conv.v.i
+    push.v local.a[]
+    push.i.i 0
+    push.v local.a[]
+    push.i.i 5
+    set.i.v eq
+    bt first_kept
+    pop.v.v local.k
+    push.s "a[0] lost"
+    conv.s.v
+first_kept:
+    ret.v
+
+.entry fromLocal locals=5 args=3
+    push.v arg.#0
+    pop.v.v local.k
+    push.v arg.#1
+    pop.v.v local.v
+    push.i.i 5
+    conv.i.v
+    push.i.i 0
+    pop.v.v local.a[]
+    push.l.v local.v
+    push.l.v local.k
+    conv.v.i
+    pop.v.v local.a[]
+    push.v arg.#2
+    conv.v.b
+    bt accumulate
+    push.v local.k
+    conv.v.i
+    push.v local.a[]
+    ret.v
+accumulate:
+    push.i.i 10
+    conv.i.v
+    pop.v.v local.t
+    push.l.v local.t
+    push.l.v local.k
+    conv.v.i
+    push.v local.a[]
+    add.v.v
+    pop.v.v local.t
+    push.l.v local.t
+    push.i.i 0
+    push.v local.a[]
+    add.v.v
+    ret.v
+)");
+    struct {
+        const char* entry;
+        const char* name;
+        ScriptValue k;
+        ScriptValue v;
+        bool accumulate;
+        const char* expected;
+    } cases[] = {
+        {"element", "an element appended", Number(1), Number(2), false, "number 2.000000"},
+        {"element", "the first element overwritten", Number(0), Number(3), false, "string a[0] lost"},
+        {"element", "a fractional index truncated", Number(2.75), Number(4), false, "number 4.000000"},
+        {"element", "an index in the next row", Number(40000), Number(1), false, "number 1.000000"},
+        {"element", "a string element", Number(1), Text("x"), false, "string x"},
+        {"element", "a string index", Text("1"), Number(2), false, "number 2.000000"},
+        {"fromLocal", "a number from a local", Number(3), Number(7), false, "number 7.000000"},
+        {"fromLocal", "a string from a local", Number(1), Text("y"), false, "string y"},
+        {"fromLocal", "a string index", Text("2"), Number(6), false, "number 6.000000"},
+        {"fromLocal", "accumulated after an append", Number(1), Number(2), true, "number 17.000000"},
+        {"fromLocal", "accumulated over the first element", Number(0), Number(3), true, "number 16.000000"},
+        {"fromLocal", "accumulated at a fractional index", Number(2.75), Number(4), true, "number 19.000000"},
+        {"fromLocal", "accumulated in the next row", Number(40000), Number(1), true, "number 16.000000"},
+        {"fromLocal", "accumulated at a string index", Text("1"), Number(2), true, "number 17.000000"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.entry) + ": " + c.name);
+        EXPECT_EQ(RunBoth(c.entry, {c.k, c.v, Number(c.accumulate ? 1 : 0)}), c.expected);
+    }
+}
+
+// A script call returning its argument, and returning the sum of its
+// arguments, straight from the value made: numbers, strings and an unset
+// argument give what the handlers give.
+TEST_F(FastDispatchTest, ValuesReturnedFromScriptCallsAgreeWithTheHandlers)
+{
+    Load(R"(
+.entry main locals=1 args=3
+    push.v arg.#1
+    push.v arg.#0
+    call.i combine 2
+    push.v arg.#2
+    call.i same 1
+    pop.v.v local.x
+    ret.v
+.entry combine args=2
+    push.v arg.#0
+    push.v arg.#1
+    add.v.v
+    ret.v
+.entry same args=1
+    push.v arg.#0
+    ret.v
+.entry echo args=1
+    push.v arg.#0
+    call.i same 1
+    ret.v
+)");
+    struct {
+        const char* name;
+        ScriptValue a;
+        ScriptValue b;
+        const char* expected;
+    } sums[] = {
+        {"numbers", Number(2), Number(3), "number 5.000000"},
+        {"strings", Text("ab"), Text("cd"), "string abcd"},
+    };
+    for (auto& c : sums) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunBoth("main", {c.a, c.b, Number(1)}), c.expected);
+    }
+    EXPECT_EQ(RunBoth("echo", {Number(4)}), "number 4.000000");
+    EXPECT_EQ(RunBoth("echo", {Text("text")}), "string text");
+}
+
 // Writing into an array that another variable shares takes a private copy:
 // the other variable keeps the old element.
 TEST_F(FastDispatchTest, AWriteIntoASharedArrayLeavesTheOtherHolderAlone)

@@ -80,7 +80,7 @@ protected:
     }
 
     static constexpr int64_t kWholeCollectionBudget = 3600 * 1000000ll;
-    static constexpr int64_t kDefaultBudget = 1000;
+    static constexpr int64_t kDefaultBudget = 500;
 
     int32_t m_tick = 0;
     void Collect(int32_t generation) { GC_Collect(generation, m_tick++, true); }
