@@ -8,8 +8,12 @@
 //   left is the step, the drawing and the present;
 // - frame with its wait: main-thread CPU and wall time per iteration on the
 //   real clock at the room's speed, which adds what the frame wait burns.
-// Medians over the frames; then the share of a frame's wall time the main
-// thread spends on the CPU, and the vertex batch's draws and requests a frame.
+// Medians and 90th percentiles of the main thread's CPU over the frames; the
+// whole process's CPU per frame with the software rasteriser's threads (an
+// average: their work for a frame runs beside the next one); the share of a
+// frame's wall time the main thread spends on the CPU, and the vertex batch's
+// draws and requests a frame. Last, the playing room's figures over the
+// title's.
 //
 // Under callgrind (`valgrind --tool=callgrind --collect-atstart=no`), only the
 // stepped-clock frames are counted and each room's count is dumped on its own
@@ -50,6 +54,13 @@ int64_t ThreadCpuNs()
 {
     timespec now;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+int64_t ProcessCpuNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
@@ -128,18 +139,22 @@ std::string PlaybackFile(int frames, int release)
 
 struct Figures {
     double cpuMs = 0;
+    double cpuP90Ms = 0;
+    double processMs = 0;
     double wallMs = 0;
     // The vertex batch's draws and requests per frame, on average.
     double draws = 0;
     double requests = 0;
 };
 
-double Median(std::vector<int64_t> values)
+// The value a share of the values lie at or below (0.5 the median), in ms.
+double Percentile(std::vector<int64_t> values, double share)
 {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return static_cast<double>(values[values.size() / 2]) / 1e6;
+    const auto at = static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+    return static_cast<double>(values[at]) / 1e6;
 }
 
 // Runs n iterations and keeps each one's main-thread CPU and wall time.
@@ -149,6 +164,7 @@ Figures Measure(int n, int* ran)
     std::vector<int64_t> wall;
     *ran = 0;
     const VertexBuilderStats before = VertexBuilder_GetStats();
+    const int64_t processStart = ProcessCpuNs();
     for (int i = 0; i < n && GameRunning; ++i) {
         const int64_t cpuStart = ThreadCpuNs();
         const int64_t wallStart = WallNs();
@@ -157,9 +173,14 @@ Figures Measure(int n, int* ran)
         wall.push_back(WallNs() - wallStart);
         ++*ran;
     }
+    const double process = static_cast<double>(ProcessCpuNs() - processStart);
     const VertexBuilderStats after = VertexBuilder_GetStats();
     const double frames = *ran > 0 ? *ran : 1;
-    return {Median(cpu), Median(wall), static_cast<double>(after.draws - before.draws) / frames,
+    return {Percentile(cpu, 0.5),
+            Percentile(cpu, 0.9),
+            process / frames / 1e6,
+            Percentile(wall, 0.5),
+            static_cast<double>(after.draws - before.draws) / frames,
             static_cast<double>(after.requests - before.requests) / frames};
 }
 
@@ -175,9 +196,10 @@ Figures MeasureCounted(int n, int* ran, const char* name)
 
 void Print(const char* room, const char* what, const Figures& f, int frames)
 {
-    printf("%-8s %-22s cpu %7.3f ms/frame  wall %7.3f ms/frame  cpu/wall %5.2f  draws %5.1f  requests %6.1f  (%d "
-           "frames)\n",
-           room, what, f.cpuMs, f.wallMs, f.wallMs > 0 ? f.cpuMs / f.wallMs : 0.0, f.draws, f.requests, frames);
+    printf("%-8s %-22s cpu %7.3f ms/frame (p90 %7.3f)  process %7.3f ms/frame  wall %7.3f ms/frame  cpu/wall %5.2f  "
+           "draws %5.1f  requests %6.1f  (%d frames)\n",
+           room, what, f.cpuMs, f.cpuP90Ms, f.processMs, f.wallMs, f.wallMs > 0 ? f.cpuMs / f.wallMs : 0.0, f.draws,
+           f.requests, frames);
 }
 
 } // namespace
@@ -223,6 +245,9 @@ int main(int argc, char** argv)
     const Figures playingWait = Measure(frames, &ran);
     Print("playing", "frame with its wait", playingWait, ran);
     printf("rooms measured: %d then %d\n", titleRoom, playingRoom);
+    auto ratio = [](double playing, double title) { return title > 0 ? playing / title : 0.0; };
+    printf("playing / title, frame with its wait: main-thread CPU %.2f, whole-process CPU %.2f\n",
+           ratio(playingWait.cpuMs, titleWait.cpuMs), ratio(playingWait.processMs, titleWait.processMs));
     GameRunning = false;
     Runner_PassEnd();
     Runner_ProcessEnd();

@@ -7,7 +7,10 @@
 // Reports frames per second, quads per second and main-thread CPU time per
 // quad (on Mesa's software renderer the vertex stage runs on the calling
 // thread too), then the ratio of our quads per second to the peer's and to
-// the floor's for each size, and each side's CPU per quad.
+// the floor's for each size, and each side's CPU per quad: the main
+// thread's, and the whole process's with the rasteriser's threads, which
+// bounds the quads per second an idle machine of that many cores can give
+// whatever the load was during the run.
 //
 // Usage: build/bench/bench/bench_quads [benchmark options]
 #include <SDL.h>
@@ -49,6 +52,9 @@ double s_floor[2];
 double s_oursCpu[2];
 double s_peerCpu[2];
 double s_floorCpu[2];
+double s_oursProcessCpu[2];
+double s_peerProcessCpu[2];
+double s_floorProcessCpu[2];
 
 std::vector<uint32_t> PagePixels()
 {
@@ -78,12 +84,29 @@ int64_t ThreadCpuNs()
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-void Report(benchmark::State& state, int64_t cpuNs)
+// CPU nanoseconds of every thread of the process.
+int64_t ProcessCpuNs()
 {
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The CPU clocks at the start of the timed frames.
+struct CpuStart {
+    int64_t thread = ThreadCpuNs();
+    int64_t process = ProcessCpuNs();
+};
+
+void Report(benchmark::State& state, const CpuStart& start)
+{
+    const int64_t cpuNs = ThreadCpuNs() - start.thread;
+    const int64_t processNs = ProcessCpuNs() - start.process;
     const double quads = static_cast<double>(state.range(0)) * static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["quads_per_s"] = benchmark::Counter(quads, benchmark::Counter::kIsRate);
     state.counters["cpu_ns_per_quad"] = static_cast<double>(cpuNs) / quads;
+    state.counters["process_cpu_ns_per_quad"] = static_cast<double>(processNs) / quads;
 }
 
 void BM_BatchQuads(benchmark::State& state)
@@ -129,10 +152,10 @@ void BM_BatchQuads(benchmark::State& state)
     };
     for (int i = 0; i < kWarmUpFrames; ++i)
         drawFrame();
-    const int64_t cpuStart = ThreadCpuNs();
+    const CpuStart cpuStart;
     for (auto _ : state)
         drawFrame();
-    Report(state, ThreadCpuNs() - cpuStart);
+    Report(state, cpuStart);
     Texture_Free(page);
     Graphics_Shutdown();
     HostWindow_Destroy(window);
@@ -183,10 +206,10 @@ void BM_SDLRendererQuads(benchmark::State& state)
     };
     for (int i = 0; i < kWarmUpFrames; ++i)
         drawFrame();
-    const int64_t cpuStart = ThreadCpuNs();
+    const CpuStart cpuStart;
     for (auto _ : state)
         drawFrame();
-    Report(state, ThreadCpuNs() - cpuStart);
+    Report(state, cpuStart);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
@@ -426,10 +449,10 @@ void BM_PlainGLQuads(benchmark::State& state)
     };
     for (int i = 0; i < kWarmUpFrames; ++i)
         drawFrame();
-    const int64_t cpuStart = ThreadCpuNs();
+    const CpuStart cpuStart;
     for (auto _ : state)
         drawFrame();
-    Report(state, ThreadCpuNs() - cpuStart);
+    Report(state, cpuStart);
     gl.DeleteBuffers(2, buffers);
     gl.DeleteVertexArrays(1, &arrays);
     gl.DeleteTextures(1, &texture);
@@ -464,6 +487,12 @@ public:
             const auto perQuad = run.counters.find("cpu_ns_per_quad");
             if (perQuad != run.counters.end())
                 cpu[index] = perQuad->second.value;
+            double* process = name == "BM_BatchQuads"     ? s_oursProcessCpu
+                              : name == "BM_PlainGLQuads" ? s_floorProcessCpu
+                                                          : s_peerProcessCpu;
+            const auto processPerQuad = run.counters.find("process_cpu_ns_per_quad");
+            if (processPerQuad != run.counters.end())
+                process[index] = processPerQuad->second.value;
         }
     }
 };
@@ -489,6 +518,10 @@ int main(int argc, char** argv)
             printf("main-thread CPU per quad, ours / SDL2 renderer / plain OpenGL, %s quads a frame: %.0f / %.0f / "
                    "%.0f ns\n",
                    sizes[i], s_oursCpu[i], s_peerCpu[i], s_floorCpu[i]);
+        if (s_oursProcessCpu[i] > 0 && s_peerProcessCpu[i] > 0 && s_floorProcessCpu[i] > 0)
+            printf("whole-process CPU per quad, ours / SDL2 renderer / plain OpenGL, %s quads a frame: %.0f / %.0f / "
+                   "%.0f ns\n",
+                   sizes[i], s_oursProcessCpu[i], s_peerProcessCpu[i], s_floorProcessCpu[i]);
     }
     benchmark::Shutdown();
     return 0;

@@ -46,12 +46,11 @@ GameRun::GameRun()
         m_dir = pattern;
     // The window lives off screen, whatever display the test machine has.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    // Mesa's JIT renderer registers the unwind tables of the code it makes
-    // while holding the unwinder's lock and then allocates; with the full
-    // unwind at every allocation that these tests need (LeakSuppressions.cpp)
-    // the allocation unwinds into the same lock and the frame never ends.
-    // Mesa's interpreting renderer makes no code.
-    setenv("GALLIUM_DRIVER", "softpipe", 1);
+    // Mesa's software renderer, so frames read back alike on every machine;
+    // it rasterises on the drawing thread itself, leaving the other cores to
+    // the test processes that run beside this one.
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    setenv("LP_NUM_THREADS", "0", 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     s_clock = 0;

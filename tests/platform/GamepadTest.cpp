@@ -139,6 +139,9 @@ class GamepadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The pads' built-ins are registered into an empty table, whatever
+        // an earlier test of this process left registered.
+        BuiltinFunction_FreeAll();
         g_host = FakeHost();
         g_events.clear();
         m_flags = Header.gameOptionFlags;

@@ -14,6 +14,7 @@
 #include "platform/IO.h"
 #include "platform/InputSeen.h"
 #include "platform/ProcessEntry.h"
+#include "render/Display.h"
 #include "vm/MainLoop.h"
 #include "vm/RoomState.h"
 #include "vm/RunnerState.h"
@@ -43,7 +44,9 @@ protected:
     {
         Window_Destroy();
         IO_End();
+        // Alt+Enter switches the window and the display to full screen.
         MainWindow.fullscreen = false;
+        Display_SetFullscreen(false);
         g_VmServices.processMessages = VmServices().processMessages;
         Process_Shutdown();
         ChainedGame = false;
