@@ -99,8 +99,9 @@ TEST_F(JSArray, TheMethodTable)
         }
         ScriptValue result = CallMethod(array, c.method, args);
         EXPECT_EQ(Show(result), c.result) << c.method;
-        if (c.after != nullptr)
+        if (c.after != nullptr) {
             EXPECT_EQ(Show(ObjectValue(array)), c.after) << c.method;
+        }
         ReleaseValue(&result);
         GC_PopRoot();
     }

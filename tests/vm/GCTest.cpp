@@ -1234,8 +1234,9 @@ TEST_F(GCTest, CollectionsSpreadOverTicksKeepWhatTheGameReachesAndFreeTheRest)
         // on how the threads are scheduled (a busy machine lets the thread
         // finish within two ticks); only the single-threaded collector's
         // spread is fixed by the budget.
-        if (!threaded)
+        if (!threaded) {
             EXPECT_GT(spread, 10);
+        }
 
         // No more changes: whole collections until nothing more goes (the
         // first runs the dispose methods of what was dropped, the next frees
