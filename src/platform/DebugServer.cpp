@@ -10,6 +10,10 @@
 #include "debug/Console.h"
 #include "debug/Profiler.h"
 #include "host/HostMachine.h"
+#include "instance/CommandCollision.h"
+#include "instance/Instance.h"
+#include "platform/IO.h"
+#include "platform/WindowMapping.h"
 #include "host/HostSocket.h"
 #include "net/nbSocket.h"
 #include "platform/DebugData.h"
@@ -46,6 +50,10 @@ constexpr size_t kFrameRateSamples = 128;
 float s_frameRateSum = 0.0f;
 int32_t s_frameRateCount = 0;
 std::vector<float> s_frameRates;
+// The instance last picked with the mouse while paused (-1 none), and the
+// left button of device 0 as the last pick saw it.
+int32_t s_pickedInstance = -1;
+bool s_lastLeftDown = false;
 
 CDebugServer* Server()
 {
@@ -192,7 +200,39 @@ void ReadClient(CDebugServer* server)
         DropClient(server);
 }
 
-} // namespace
+// While paused, a press of the left button picks the first active instance
+// of the room, in list order, whose precise shape holds the pointer.
+void Pick()
+{
+    const bool down = IO_Pending.buttonDown[0] != 0;
+    if (down == s_lastLeftDown)
+        return;
+    s_lastLeftDown = down;
+    if (!down)
+        return;
+    s_pickedInstance = -1;
+    int x = 0;
+    int y = 0;
+    Window_WindowToRoom(IO_Pending.mouseX, IO_Pending.mouseY, &x, &y);
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;
+         instance = Instance_Record(instance)->m_nextInRoom) {
+        const InstanceRecord* record = Instance_Record(instance);
+        if (!record->IsActive())
+            continue;
+        if (Command_CollisionPoint(nullptr, static_cast<float>(x), static_cast<float>(y), record->m_id, true, false,
+                                   nullptr) != nullptr) {
+            s_pickedInstance = record->m_id;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int32_t Debug_PickedInstance()
+{
+    return s_pickedInstance;
+}
 
 bool DebugServer_Open(int port)
 {
@@ -217,6 +257,8 @@ bool DebugServer_Open(int port)
     server->port = port;
     HostSocket_LocalName(server->listener, &address, &server->port);
     DebugServer = server;
+    s_pickedInstance = -1;
+    s_lastLeftDown = false;
     Breakpoints_Init();
     DebugLink.tick = TickDebugger;
     DebugLink.waitWhilePaused = [] { Debug_WaitWhilePaused(); };
@@ -341,6 +383,8 @@ void TickDebugger()
         return;
     DebugLastTickTime = Timing_Time();
     DebugServer_PollClean(0);
+    if (DebuggerPaused)
+        Pick();
     if (!DebuggerPaused) {
         const int64_t delta = FrameStep_Delta();
         const float rate = delta > 0 ? static_cast<float>(1000000.0 / static_cast<double>(delta)) : 0.0f;
@@ -361,6 +405,7 @@ int Debug_WaitWhilePaused()
     DebugHandles_Reset();
     Profiler.SetSuspended(true);
     for (;;) {
+        Pick();
         DebugLastTickTime = Timing_Time();
         Window_Pump();
         // The code is clean here: the break handler took the words out

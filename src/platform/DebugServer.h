@@ -61,6 +61,9 @@ void TickDebugger();
 // (0). It sleeps in the socket wait, not in a spin.
 int Debug_WaitWhilePaused();
 
+// The id of the instance picked with the mouse while paused, -1 for none.
+int32_t Debug_PickedInstance();
+
 // The real frame rates the ticks sampled since the last status (their
 // average, and the count; both then start afresh).
 float Debug_TakeAverageFrameRate();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "debug/Console.h"
+#include "debug/DebugMessages.h"
 #include "ds/DsHelpers.h"
 #include "host/HostMessageBox.h"
 #include "render/ShowMessageBox.h"
@@ -28,6 +29,8 @@ bool Unattended()
 
 void OwnMessage(const char*, const char* text)
 {
+    if (!Unattended())
+        Debug_PostMessage(DEBUG_MESSAGE_SHOWN, "Show modal dialog");
     if (Unattended() || !ShowMessageBox_Box(text))
         DebugConsole->Output("%s\n", text != nullptr ? text : "");
 }
@@ -36,6 +39,7 @@ bool OwnQuestion(const char* caption, const char* text)
 {
     if (Unattended())
         return true;
+    Debug_PostMessage(DEBUG_MESSAGE_SHOWN, "Show modal dialog");
     enum { kYes = 1066, kNo = 1067 };
     const HostMessageButton buttons[2] = {{kYes, "Yes", true, false}, {kNo, "No", false, false}};
     const bool yes = HostMessageBox_Show(caption, text, buttons, 2, false) != kNo;
