@@ -50,13 +50,19 @@ bool HasBytecode(const CCode* code)
     return code != nullptr && code->compiled == nullptr && code->buffer != nullptr && code->buffer->code != nullptr;
 }
 
+// Where the code starts inside the block of bytecode it runs.
+int32_t StartOffset(const CCode* code)
+{
+    return code->buffer->startOffset;
+}
+
 // The entry whose bytecode starts the block this code runs.
 const CCode* Owner(const CCode* code)
 {
     const CCode* owner = code;
     for (const CCode* other = CodeList; other != nullptr; other = other->next) {
-        if (HasBytecode(other) && other->buffer->code == code->buffer->code && other->startOffset == 0 &&
-            (owner->startOffset != 0 || other->index < owner->index))
+        if (HasBytecode(other) && other->buffer->code == code->buffer->code && StartOffset(other) == 0 &&
+            (StartOffset(owner) != 0 || other->index < owner->index))
             owner = other;
     }
     return owner;
@@ -150,7 +156,7 @@ void ScriptSection(DebugPacketWriter& out)
         if (hasCode) {
             const uint64_t address = Debug_CodeAddress(code);
             out.U64(address);
-            out.U64(address != 0 ? address + static_cast<uint64_t>(code->startOffset) : 0);
+            out.U64(HasBytecode(code) ? address + static_cast<uint64_t>(StartOffset(code)) : 0);
         }
         out.CountedString(script != nullptr ? script->name : Script_GetName(i));
     }

@@ -1,0 +1,500 @@
+// What a debugger reads over the link from the real program: the game's
+// structure and its side file, the contents of every kind of data
+// structure and the writes into them, arrays by the handles of the current
+// pause, buffer pages, the picked instance and the game's messages.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "buffer/Buffer.h"
+#include "buffer/BufferTable.h"
+#include "ds/DsContainers.h"
+#include "ds/DsTables.h"
+#include "e2e/DebugClient.h"
+#include "e2e/GameRun.h"
+#include "platform/DebugServer.h"
+#include "vm/BuiltinFunction.h"
+#include "vm/Code.h"
+#include "vm/DebugLink.h"
+#include "vm/MainLoop.h"
+#include "vm/ScriptArray.h"
+#include "vm/ScriptString.h"
+#include "vm/ScriptValue.h"
+
+namespace {
+
+const char* const kToken = "0123456789abcdef0123456789abcdef";
+
+// A version-2 game: the create event shows a message and sets a global; a
+// script, a time line with one moment and a room without creation code.
+const char* const kGame = "game name=\"Shaped\" width=64 height=64 v2=1\ncode\n"
+                          ".entry ev_create\n"
+                          "    push.s \"hello\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n"
+                          "    push.i.i 5\n    conv.i.v\n    pop.v.v global.score\n    exit.i\n"
+                          ".entry s_nothing\n    exit.i\n"
+                          ".entry tl_code\n    exit.i\n"
+                          "end\n"
+                          "script s_nothing code=s_nothing\n"
+                          "timeline tl_one\n    moment 7 code=tl_code\nend\n"
+                          "object o_x\n    event create code=ev_create\nend\n"
+                          "room r width=64 height=64 speed=30\n    instance o_x x=0 y=0\nend\n";
+
+// A side file with code entry 0's source text "x = 5;".
+const std::vector<uint8_t> kSideFile = {'F', 'O', 'R', 'M', 28, 0,   0,   0,   'S', 'C', 'P', 'T',
+                                        20,  0,   0,   0,   1,   0,   0,   0,   28,  0,   0,   0,
+                                        6,   0,   0,   0,   'x', ' ', '=', ' ', '5', ';', 0,   0};
+
+CCode* FindCode(const char* name)
+{
+    for (CCode* code = CodeList; code != nullptr; code = code->next) {
+        if (code->name != nullptr && strcmp(code->name, name) == 0)
+            return code;
+    }
+    return nullptr;
+}
+
+uint32_t Tag(const char* text)
+{
+    uint32_t tag;
+    memcpy(&tag, text, 4);
+    return tag;
+}
+
+std::vector<uint32_t> Halves(double value)
+{
+    uint32_t halves[2];
+    memcpy(halves, &value, 8);
+    return {halves[0], halves[1]};
+}
+
+class DebuggerDataTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("FARVANE_DEBUG_TOKEN", kToken, 1); }
+    void TearDown() override { unsetenv("FARVANE_DEBUG_TOKEN"); }
+
+    // Starts the game with the link open, a side file beside it when
+    // given, and logs the client in.
+    void StartLinked(const std::vector<uint8_t>* sideFile = nullptr)
+    {
+        m_run.WriteGame(kGame);
+        if (sideFile != nullptr)
+            std::ofstream(m_run.Folder() + "/data.nbdebug", std::ios::binary)
+                .write(reinterpret_cast<const char*>(sideFile->data()), static_cast<std::streamsize>(sideFile->size()));
+        m_run.Start({"-debugserver", "0"});
+        ASSERT_NE(DebugServer, nullptr);
+        m_client = std::make_unique<Client>(DebugServer_Port());
+        LogInTo(m_run, *m_client, kToken);
+        ASSERT_EQ(m_client->Read(NB_ACCEPT_SIZE).size(), static_cast<size_t>(NB_ACCEPT_SIZE));
+    }
+    std::vector<uint8_t> Ask(const std::vector<uint8_t>& packet)
+    {
+        m_client->Send(packet);
+        m_run.Frames(1);
+        return m_client->Reply();
+    }
+
+    GameRun m_run;
+    std::unique_ptr<Client> m_client;
+};
+
+TEST_F(DebuggerDataTest, TheGameStructureTiesEveryCodeToItsAddress)
+{
+    StartLinked();
+    const std::vector<uint8_t> reply = Ask(Packet(2));
+    ASSERT_GE(reply.size(), 24u);
+    ReplyCursor at(reply, 0);
+    EXPECT_EQ(at.U32(), 0xBE11C0DEu);
+    EXPECT_EQ(at.U32(), reply.size());
+    EXPECT_EQ(at.U32(), 2u);
+    EXPECT_EQ(at.U32(), Tag("_REV"));
+    EXPECT_EQ(at.U32(), 9u);
+    EXPECT_EQ(at.U32(), 0u);
+
+    // Every code entry, with its bytecode padded to whole words; entries
+    // that run one block of bytecode send it once, with the entry it
+    // starts, and all take that entry's address.
+    ASSERT_EQ(at.U32(), Tag("EDOC"));
+    const uint32_t codes = at.U32();
+    EXPECT_EQ(codes, static_cast<uint32_t>(CodeListCount));
+    std::map<std::string, uint32_t> indexOf;
+    std::map<const uint8_t*, uint32_t> senderOf;
+    for (uint32_t i = 0; i < codes && !at.Failed(); ++i) {
+        const uint32_t index = at.U32();
+        const std::string name = at.CountedString();
+        indexOf[name] = index;
+        const uint32_t length = at.U32();
+        const CCode* code = FindCode(name.c_str());
+        ASSERT_NE(code, nullptr) << name;
+        if (length == 0)
+            continue;
+        EXPECT_EQ(code->buffer->startOffset, 0) << name;
+        ASSERT_EQ(length, static_cast<uint32_t>(code->buffer->length)) << name;
+        EXPECT_EQ(memcmp(reply.data() + at.At(), code->buffer->code, length), 0) << name;
+        EXPECT_EQ(senderOf.count(code->buffer->code), 0u) << name;
+        senderOf[code->buffer->code] = index;
+        at.Skip((length + 3) / 4 * 4);
+    }
+    ASSERT_EQ(indexOf.count("ev_create"), 1u);
+    const uint32_t create = indexOf["ev_create"];
+    // The address of an entry's bytecode, from the entry that sent it.
+    auto addressOf = [&](const char* name) -> uint64_t {
+        const CCode* code = FindCode(name);
+        return code != nullptr && senderOf.count(code->buffer->code) != 0
+                   ? static_cast<uint64_t>(senderOf[code->buffer->code]) << 32
+                   : 0xDEADu;
+    };
+
+    // The object with its one create event and 14 empty types.
+    ASSERT_EQ(at.U32(), Tag("_JBO"));
+    ASSERT_EQ(at.U32(), 1u);
+    EXPECT_EQ(at.U32(), 0u);        // index
+    EXPECT_EQ(at.U32() & 1, 1u);    // visible
+    EXPECT_EQ(at.S32(), -1);        // sprite
+    EXPECT_EQ(at.S32(), -1);        // mask
+    at.U32();                       // depth
+    EXPECT_EQ(at.S32(), -1);        // parent
+    EXPECT_EQ(at.CountedString(), "o_x");
+    for (int type = 0; type < 15; ++type) {
+        const uint32_t events = at.U32();
+        EXPECT_EQ(events, type == 0 ? 1u : 0u) << type;
+        for (uint32_t e = 0; e < events; ++e) {
+            EXPECT_EQ(at.U32(), 0u);
+            EXPECT_EQ(at.U32(), create);
+            EXPECT_EQ(at.U64(), addressOf("ev_create"));
+            EXPECT_EQ(at.CountedString(), "ev_create");
+        }
+    }
+
+    ASSERT_EQ(at.U32(), Tag("TRCS"));
+    ASSERT_EQ(at.U32(), 1u);
+    EXPECT_EQ(at.U32(), indexOf["s_nothing"]);
+    EXPECT_EQ(at.U64(), addressOf("s_nothing"));
+    EXPECT_EQ(at.U64(), addressOf("s_nothing") + static_cast<uint64_t>(FindCode("s_nothing")->buffer->startOffset));
+    EXPECT_EQ(at.CountedString(), "s_nothing");
+
+    // The built-ins' names, then the named globals (score among them); a
+    // version-2 game sends no built-in variables and no string table.
+    ASSERT_EQ(at.U32(), Tag("CNUF"));
+    ASSERT_EQ(at.U32(), static_cast<uint32_t>(BuiltinFunctionCount));
+    for (int32_t i = 0; i < BuiltinFunctionCount && !at.Failed(); ++i)
+        at.CountedString();
+    const uint32_t globals = at.U32();
+    bool score = false;
+    for (uint32_t i = 0; i < globals && !at.Failed(); ++i) {
+        const int32_t index = at.S32();
+        score = score || (at.CountedString() == "score" && index >= 0 && index < 100000);
+    }
+    EXPECT_TRUE(score);
+    const uint32_t instanceNames = at.U32();
+    for (uint32_t i = 0; i < instanceNames && !at.Failed(); ++i) {
+        EXPECT_GE(at.S32(), 100000);
+        at.CountedString();
+    }
+    const uint32_t localLists = at.U32();
+    for (uint32_t i = 0; i < localLists && !at.Failed(); ++i) {
+        at.CountedString();
+        const uint32_t locals = at.U32();
+        for (uint32_t n = 0; n < locals; ++n) {
+            EXPECT_EQ(at.S32(), static_cast<int32_t>(200000 + n));
+            at.CountedString();
+        }
+    }
+
+    // The room without creation code, and the time line's moment.
+    ASSERT_EQ(at.U32(), Tag("DOCC"));
+    ASSERT_EQ(at.U32(), 1u);
+    EXPECT_EQ(at.CountedString(), "r");
+    EXPECT_EQ(at.U32(), 0xFFFFFFFFu);
+    EXPECT_EQ(at.U32(), 0u);
+    ASSERT_EQ(at.U32(), Tag("NLMT"));
+    ASSERT_EQ(at.U32(), 1u);
+    EXPECT_EQ(at.CountedString(), "tl_one");
+    ASSERT_EQ(at.U32(), 1u);
+    EXPECT_EQ(at.U32(), 7u);
+    EXPECT_EQ(at.U32(), indexOf["tl_code"]);
+    EXPECT_EQ(at.U64(), addressOf("tl_code"));
+    EXPECT_FALSE(at.Failed());
+    EXPECT_TRUE(at.AtEnd());
+
+    // A second request sends the same packet.
+    EXPECT_EQ(Ask(Packet(2)), reply);
+    std::string missing;
+    EXPECT_TRUE(InOrder(m_run.Output(), {"code buffers added", "Debug_SendGameStructure: packet size"}, &missing))
+        << missing;
+}
+
+TEST_F(DebuggerDataTest, TheDebugInformationIsTheSideFileAsRead)
+{
+    StartLinked(&kSideFile);
+    const std::vector<uint8_t> reply = Ask(Packet(21));
+    ASSERT_EQ(reply.size(), 8 + kSideFile.size());
+    EXPECT_EQ(WordAt(reply, 0), 0xBE11C0DEu);
+    EXPECT_EQ(WordAt(reply, 4), reply.size());
+    EXPECT_EQ(std::vector<uint8_t>(reply.begin() + 8, reply.end()), kSideFile);
+}
+
+TEST_F(DebuggerDataTest, WithoutASideFileTheDebugInformationIsAZero)
+{
+    StartLinked();
+    const std::vector<uint8_t> reply = Ask(Packet(21));
+    ASSERT_EQ(reply.size(), 12u);
+    EXPECT_EQ(WordAt(reply, 4), 12u);
+    EXPECT_EQ(WordAt(reply, 8), 0u);
+}
+
+ScriptValue Number(double value)
+{
+    ScriptValue number;
+    number.kind = KIND_NUMBER;
+    number.flags = 0;
+    number.real = value;
+    return number;
+}
+
+TEST_F(DebuggerDataTest, EachStructureKindIsReadAPageAtATimeAndWrittenInRange)
+{
+    StartLinked();
+    const int32_t list = DsList_Create();
+    for (int i = 0; i < 120; ++i) {
+        ScriptValue value = Number(i);
+        DsLists.Get(list)->Add(&value);
+    }
+    const int32_t stack = DsStack_Create();
+    const int32_t queue = DsQueue_Create();
+    const int32_t priority = DsPriority_Create();
+    for (int i = 0; i < 3; ++i) {
+        ScriptValue value = Number(10 + i);
+        ScriptValue weight = Number(0.5 * i);
+        DsStacks.Get(stack)->Push(&value);
+        DsQueues.Get(queue)->Enqueue(&value);
+        DsPriorities.Get(priority)->Add(&value, &weight);
+    }
+    const int32_t map = DsMap_Create(16);
+    {
+        ScriptValue key = Number(1);
+        ScriptValue value = Number(100);
+        DsMaps.Get(map)->Add(&key, &value);
+    }
+    const int32_t big = DsGrid_Create(30, 20);
+    const int32_t small = DsGrid_Create(10, 10);
+    {
+        ScriptValue value = Number(9);
+        DsGrids.Get(small)->SetCell(3, 4, &value);
+    }
+
+    struct Read {
+        const char* name;
+        uint32_t type;
+        int32_t id;
+        int32_t start;
+        std::vector<uint32_t> head;  // the words after type, id and start
+        std::vector<double> numbers; // the first numbers sent, in order
+    };
+    const Read reads[] = {
+        {"list from 100", 0, list, 100, {120, 20}, {100, 101}},
+        {"list past its end", 0, list, 130, {120, static_cast<uint32_t>(-10)}, {}},
+        {"long list from -1", 0, list, -1, {120, 0}, {}},
+        {"stack from the top", 2, stack, 0, {3, 3}, {12, 11, 10}},
+        {"stack skipping one", 2, stack, 1, {3, 2}, {11, 10}},
+        {"queue from the head", 3, queue, 0, {3, 3}, {10, 11, 12}},
+        {"priority values and weights", 4, priority, 0, {3, 3}, {10, 0, 11, 0.5}},
+        {"map pair", 1, map, 0, {1, 1}, {1, 100}},
+        {"big grid from -1", 5, big, -1, {30, 20, 0}, {}},
+        {"small grid from -1", 5, small, -1, {10, 10, 10}, {0, 0, 0, 0}},
+        {"small grid column 3", 5, small, 3, {10, 10, 1}, {0, 0, 0, 0, 9}},
+        {"no such map", 1, 4000, 0, {0xFFFFFFFFu}, {}},
+        {"a list id as a grid", 5, 77, 0, {0xFFFFFFFFu}, {}},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.name);
+        const std::vector<uint8_t> reply =
+            Ask(Packet(13, {1, read.type, static_cast<uint32_t>(read.id), static_cast<uint32_t>(read.start)}));
+        ReplyCursor at(reply);
+        EXPECT_EQ(at.U32(), 1u);
+        EXPECT_EQ(at.U32(), read.type);
+        EXPECT_EQ(at.S32(), read.id);
+        EXPECT_EQ(at.U32(), read.start < 0 ? 0u : static_cast<uint32_t>(read.start));
+        for (uint32_t word : read.head)
+            EXPECT_EQ(at.U32(), word);
+        // A priority's weight is a bare double; every other number is a
+        // value {kind 0, double}.
+        for (size_t i = 0; i < read.numbers.size(); ++i) {
+            if (read.type != 4 || i % 2 == 0) {
+                EXPECT_EQ(at.U32(), static_cast<uint32_t>(KIND_NUMBER));
+            }
+            EXPECT_EQ(at.F64(), read.numbers[i]);
+        }
+        EXPECT_FALSE(at.Failed());
+    }
+
+    struct Write {
+        const char* name;
+        std::vector<uint32_t> target;  // type, id, index, second index
+        bool stored;
+    };
+    const Write writes[] = {
+        {"stack top", {2, static_cast<uint32_t>(stack), 0, 0}, true},
+        {"queue at its size", {3, static_cast<uint32_t>(queue), 3, 0}, false},
+        {"queue head", {3, static_cast<uint32_t>(queue), 0, 0}, true},
+        {"priority value", {4, static_cast<uint32_t>(priority), 2, 0}, true},
+        {"map entry", {1, static_cast<uint32_t>(map), 0, 0}, true},
+        {"map past its entries", {1, static_cast<uint32_t>(map), 1, 0}, false},
+        {"grid cell", {5, static_cast<uint32_t>(small), 9, 9}, true},
+        {"grid row past the end", {5, static_cast<uint32_t>(small), 0, 10}, false},
+        {"negative grid column", {5, static_cast<uint32_t>(small), static_cast<uint32_t>(-1), 0}, false},
+        {"unknown type", {9, static_cast<uint32_t>(list), 0, 0}, false},
+    };
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.name);
+        std::vector<uint32_t> words = write.target;
+        words.push_back(0);
+        for (uint32_t half : Halves(42.0))
+            words.push_back(half);
+        const std::vector<uint8_t> reply = Ask(Packet(17, words));
+        EXPECT_EQ(WordAt(reply, 12), write.stored ? 1u : 0u);
+    }
+    EXPECT_EQ(DsStacks.Get(stack)->Top()->real, 42.0);
+    EXPECT_EQ(DsQueues.Get(queue)->Head()->real, 42.0);
+    EXPECT_EQ(DsPriorities.Get(priority)->m_values[2].real, 42.0);
+    EXPECT_EQ(DsPriorities.Get(priority)->m_priorities[2].real, 1.0);
+    ScriptValue key = Number(1);
+    EXPECT_EQ(DsMaps.Get(map)->Find(&key)->value.real, 42.0);
+    EXPECT_EQ(DsGrids.Get(small)->Cell(9, 9)->real, 42.0);
+    EXPECT_EQ(DsQueues.Get(queue)->Size(), 3);
+}
+
+TEST_F(DebuggerDataTest, ArraysAreReadOnlyThroughHandlesOfTheCurrentPause)
+{
+    StartLinked();
+    // A list holding an array of 25 one-element rows.
+    ScriptValue array;
+    array.flags = 0;
+    array.kind = KIND_ARRAY;
+    array.arr = ScriptArray::Create(&array);
+    for (int32_t row = 24; row >= 0; --row) {
+        ScriptValue value = Number(row);
+        ArraySetValue(&array, &value, row * ARRAY_ROW_STRIDE);
+    }
+    const int32_t list = DsList_Create();
+    DsLists.Get(list)->Add(&array);
+    ReleaseValue(&array);
+
+    m_client->Send(Packet(3));
+    m_run.Frames(1);
+    std::vector<uint8_t> reply = Ask(Packet(13, {1, 0, static_cast<uint32_t>(list), 0}));
+    ReplyCursor at(reply);
+    at.Skip(4 * 6);
+    ASSERT_EQ(at.U32(), static_cast<uint32_t>(KIND_ARRAY));
+    const uint64_t handle = at.U64();
+    ASSERT_NE(handle, 0u);
+
+    struct Case {
+        const char* name;
+        uint64_t handle;
+        int32_t start;
+        uint32_t rows;
+        uint32_t start_sent;
+        uint32_t shown;
+    };
+    const Case cases[] = {
+        {"from row 20", handle, 20, 25, 20, 5},
+        {"from -1, more rows than a page", handle, -1, 25, 0, 0},
+        {"a handle never issued", handle + 1000, 0, 0, 0, 0},
+        {"handle 0", 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reply = Ask(Packet(12, {1, static_cast<uint32_t>(c.handle), static_cast<uint32_t>(c.handle >> 32),
+                                static_cast<uint32_t>(c.start)}));
+        ReplyCursor rows(reply);
+        EXPECT_EQ(rows.U32(), 1u);
+        EXPECT_EQ(rows.U64(), c.handle);
+        EXPECT_EQ(rows.U32(), c.rows);
+        EXPECT_EQ(rows.U32(), c.start_sent);
+        EXPECT_EQ(rows.U32(), c.shown);
+        for (uint32_t r = 0; r < c.shown; ++r) {
+            EXPECT_EQ(rows.U32(), 1u);
+            EXPECT_EQ(rows.U32(), static_cast<uint32_t>(KIND_NUMBER));
+            EXPECT_EQ(rows.F64(), static_cast<double>(c.start_sent + r));
+        }
+        EXPECT_TRUE(rows.AtEnd());
+    }
+
+    // Overwriting the list entry leaves the handle readable for this
+    // pause; once the game runs again the handle names nothing.
+    std::vector<uint32_t> words = {0, static_cast<uint32_t>(list), 0, 0, 0};
+    for (uint32_t half : Halves(1.0))
+        words.push_back(half);
+    EXPECT_EQ(WordAt(Ask(Packet(17, words)), 12), 1u);
+    reply = Ask(Packet(12, {1, static_cast<uint32_t>(handle), 0, 0}));
+    EXPECT_EQ(WordAt(reply, 24), 25u);
+    m_client->Send(Packet(4));
+    m_run.Frames(1);
+    reply = Ask(Packet(12, {1, static_cast<uint32_t>(handle), 0, 0}));
+    EXPECT_EQ(WordAt(reply, 24), 0u);
+}
+
+TEST_F(DebuggerDataTest, BufferPagesPickedInstanceAndMessages)
+{
+    StartLinked();
+    const int32_t buffer = Buffer_Create(3000, BUFFER_FIXED, 1);
+    Buffer_Get(buffer)->Data()[2048] = 0xAB;
+    std::vector<uint8_t> reply = Ask(Packet(16, {2, static_cast<uint32_t>(buffer), 5, 999, 0}));
+    ReplyCursor at(reply);
+    EXPECT_EQ(at.U32(), 2u);
+    EXPECT_EQ(at.S32(), buffer);
+    EXPECT_EQ(at.U32(), 3000u);
+    EXPECT_EQ(at.U32(), static_cast<uint32_t>(BUFFER_FIXED));
+    EXPECT_EQ(at.U32(), 1u);
+    EXPECT_EQ(at.U32(), 0u);     // position
+    EXPECT_EQ(at.U32(), 2048u);  // page 5 moved back to the last page
+    EXPECT_EQ(at.U32(), 952u);
+    ASSERT_LT(at.At(), reply.size());
+    EXPECT_EQ(reply[at.At()], 0xAB);
+    at.Skip(952);
+    EXPECT_EQ(at.U32(), 999u);
+    EXPECT_EQ(at.U32(), 0xFFFFFFFFu);
+    EXPECT_TRUE(at.AtEnd());
+
+    // Nothing picked: command 15 and sub-command 15 answer -1.
+    reply = Ask(Packet(15));
+    ASSERT_EQ(reply.size(), 16u);
+    EXPECT_EQ(WordAt(reply, 8), 15u);
+    EXPECT_EQ(WordAt(reply, 12), 0xFFFFFFFFu);
+    reply = Ask(Packet(19, {1, 15}));
+    EXPECT_EQ(WordAt(reply, 20), 0xFFFFFFFFu);
+
+    // The status drains the game's messages: the create event's text and
+    // the room it started in.
+    reply = Ask(Packet(1, {1, 0}));
+    ReplyCursor status(reply);
+    status.Skip(8);
+    status.Skip(4 * status.U32() + 4);  // frame rates, the second's rate
+    status.Skip(4 + 8);                 // memory, 0
+    const uint16_t messages = status.U16();
+    std::vector<std::string> texts;
+    for (uint16_t i = 0; i < messages && !status.Failed(); ++i) {
+        const uint16_t kind = status.U16();
+        const uint32_t length = status.U32();
+        ASSERT_GE(length, 1u);
+        texts.push_back(std::to_string(kind) + ":" +
+                        std::string(reinterpret_cast<const char*>(reply.data() + status.At()), length - 1));
+        status.Skip(length);
+    }
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "1:hello"), texts.end());
+    // Drained: the next status has none.
+    reply = Ask(Packet(1, {2, 0}));
+    ReplyCursor again(reply);
+    again.Skip(8);
+    again.Skip(4 * again.U32() + 4 + 12);
+    EXPECT_EQ(again.U16(), 0u);
+}
+
+}  // namespace
