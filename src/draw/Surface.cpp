@@ -151,6 +151,17 @@ int32_t Surface_Count()
     return State().table.Count();
 }
 
+std::vector<int32_t> Surface_Ids()
+{
+    const SurfaceState& state = State();
+    std::vector<int32_t> ids;
+    for (int b = 0; b < state.table.BucketCount(); ++b) {
+        for (const HashNode* node = state.table.Bucket(b).first; node != nullptr; node = node->next)
+            ids.push_back(HashTable<Surface>::ValueOf(node)->id);
+    }
+    return ids;
+}
+
 bool Surface_Exists(int32_t id)
 {
     return State().table.Find(id) != nullptr;

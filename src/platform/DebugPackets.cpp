@@ -14,6 +14,7 @@
 #include "platform/DebugData.h"
 #include "platform/DebugServer.h"
 #include "platform/DebugStructure.h"
+#include "platform/DebugVariables.h"
 #include "platform/RunLoop.h"
 #include "vm/MainLoop.h"
 
@@ -116,6 +117,12 @@ void Debug_ReadCommand(int32_t command, DebugPacketWriter& reply, DebugPacketRea
     switch (command) {
     case 1:
         ReadStatus(reply, request);
+        break;
+    case 7:
+        Debug_ReadInstanceBuiltins(reply, request);
+        break;
+    case 11:
+        Debug_ReadVariables(reply, request);
         break;
     case 12:
         Debug_ReadValue(reply, request);

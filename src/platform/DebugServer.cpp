@@ -18,6 +18,7 @@
 #include "net/nbSocket.h"
 #include "platform/DebugData.h"
 #include "platform/DebugPackets.h"
+#include "platform/DebugVariables.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "room/FrameStep.h"
@@ -200,6 +201,21 @@ void ReadClient(CDebugServer* server)
         DropClient(server);
 }
 
+// A run-time error while a debugger is connected: the game waits at it,
+// the error kept for the debugger's variables view, until the debugger lets
+// it go on.
+bool HoldAtError(const char* text)
+{
+    if (!s_connected)
+        return false;
+    Debug_SetPendingError(text);
+    Breakpoints_RestoreCode();
+    Debug_WaitWhilePaused();
+    Breakpoints_Apply();
+    Debug_SetPendingError(nullptr);
+    return true;
+}
+
 // While paused, a press of the left button picks the first active instance
 // of the room, in list order, whose precise shape holds the pointer.
 void Pick()
@@ -264,6 +280,7 @@ bool DebugServer_Open(int port)
     DebugLink.waitWhilePaused = [] { Debug_WaitWhilePaused(); };
     DebugLink.restoreCode = Breakpoints_RestoreCode;
     DebugLink.applyBreakpoints = Breakpoints_Apply;
+    DebugLink.holdAtError = HoldAtError;
     ReleaseConsole->Output("Debugger link on 127.0.0.1:%d, token %s\n", server->port, server->token);
     return true;
 }
@@ -281,6 +298,7 @@ void DebugServer_Close()
     DebugLink.waitWhilePaused = nullptr;
     DebugLink.restoreCode = nullptr;
     DebugLink.applyBreakpoints = nullptr;
+    DebugLink.holdAtError = nullptr;
     s_quitRequested = false;
     delete server;
 }

@@ -41,6 +41,10 @@ struct DebugLinkRoutines {
     // write the break words in again.
     void (*restoreCode)() = nullptr;
     void (*applyBreakpoints)() = nullptr;
+    // A run-time error's box: while a debugger is connected it holds the
+    // game at the error until the debugger lets it go on, and answers true
+    // (the box is not shown).
+    bool (*holdAtError)(const char* text) = nullptr;
 };
 extern DebugLinkRoutines DebugLink;
 

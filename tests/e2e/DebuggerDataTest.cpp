@@ -11,12 +11,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
+#include "instance/Instance.h"
 #include "e2e/DebugClient.h"
 #include "e2e/GameRun.h"
 #include "platform/DebugServer.h"
@@ -495,6 +497,262 @@ TEST_F(DebuggerDataTest, BufferPagesPickedInstanceAndMessages)
     again.Skip(8);
     again.Skip(4 * again.U32() + 4 + 12);
     EXPECT_EQ(again.U16(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The step event sets an instance variable and calls a script with 7,
+// which keeps its argument in a local; a breakpoint after that store holds
+// the game inside the script.
+const char* const kCallingGame = "game name=\"Calling\" width=64 height=64 v2=1\ncode\n"
+                                 ".entry ev_step\n"
+                                 "    push.i.i 3\n    conv.i.v\n    pop.v.v self.hp\n"
+                                 "    push.i.i 5\n    conv.i.v\n    pop.v.v global.score\n"
+                                 "    push.i.i 7\n    conv.i.v\n    call.i s_inner 1\n    popz.v\n    exit.i\n"
+                                 ".entry s_inner locals=1 args=1\n"
+                                 "    push.v arg.#0\n    pop.v.v local.kept\n"
+                                 "    push.i.i 9\n    conv.i.v\n    ret.v\n"
+                                 "end\n"
+                                 "script s_inner code=s_inner\n"
+                                 "object o_x\n    event step code=ev_step\nend\n"
+                                 "room r width=64 height=64 speed=30\n    instance o_x x=4 y=6\nend\n";
+
+// A value as the link sends it: its kind, and its number when it has one.
+struct SentValue {
+    uint32_t kind = 0;
+    double number = 0.0;
+};
+
+SentValue ReadValue(ReplyCursor& at)
+{
+    SentValue value;
+    value.kind = at.U32();
+    switch (value.kind & 0xFFFFFF) {
+    case KIND_NUMBER:
+    case KIND_BOOL:
+        value.number = at.F64();
+        break;
+    case KIND_STRING:
+        at.CountedString();
+        break;
+    case KIND_ARRAY:
+    case KIND_PTR:
+    case KIND_OBJECT:
+    case KIND_INT64:
+        at.U64();
+        break;
+    case KIND_INT32:
+        value.number = at.S32();
+        break;
+    default:
+        break;
+    }
+    return value;
+}
+
+// A block of {id, value} pairs: the value of the id, or of any id with
+// anyId.
+std::map<int32_t, SentValue> ReadBlock(ReplyCursor& at)
+{
+    std::map<int32_t, SentValue> block;
+    const uint32_t count = at.U32();
+    for (uint32_t i = 0; i < count && !at.Failed(); ++i) {
+        const int32_t id = at.S32();
+        block[id] = ReadValue(at);
+    }
+    return block;
+}
+
+bool HoldsNumber(const std::map<int32_t, SentValue>& block, double number)
+{
+    for (const auto& [id, value] : block) {
+        if (value.kind == KIND_NUMBER && value.number == number)
+            return true;
+    }
+    return false;
+}
+
+// An instance's fields (80 words in a version-2 game) and its variables.
+std::map<int32_t, SentValue> ReadInstance(ReplyCursor& at, uint32_t id)
+{
+    EXPECT_EQ(at.U32(), id);
+    EXPECT_EQ(at.U32(), 0u);   // object_index
+    EXPECT_EQ(at.F32(), 4.0f); // x
+    EXPECT_EQ(at.F32(), 6.0f); // y
+    at.Skip(4 * (80 - 4));
+    return ReadBlock(at);
+}
+
+class DebuggerStateTest : public DebuggerDataTest {
+protected:
+    void StartCalling()
+    {
+        m_run.WriteGame(kCallingGame);
+        m_run.Start({"-debugserver", "0"});
+        ASSERT_NE(DebugServer, nullptr);
+        m_client = std::make_unique<Client>(DebugServer_Port());
+        LogInTo(m_run, *m_client, kToken);
+        ASSERT_EQ(m_client->Read(NB_ACCEPT_SIZE).size(), static_cast<size_t>(NB_ACCEPT_SIZE));
+        ASSERT_NE(RoomActiveInstances.first, nullptr);
+        m_instance = static_cast<uint32_t>(Instance_Record(RoomActiveInstances.first)->m_id);
+    }
+    uint32_t m_instance = 0;
+};
+
+TEST_F(DebuggerStateTest, WhileRunningTheViewHasGlobalsCountsAndInstancesAndNamesAGlobalOnce)
+{
+    StartCalling();
+    m_run.Frames(1);
+    std::vector<uint8_t> reply = Ask(Packet(11, {0x7F}));
+    ReplyCursor at(reply);
+    EXPECT_EQ(at.U32(), 0u);
+    uint32_t globals = at.U32();
+    bool named = false;
+    for (uint32_t i = 0; i < globals && !at.Failed(); ++i) {
+        at.S32();
+        const uint32_t nameLength = WordAt(reply, at.At());
+        if (nameLength != 0)
+            named = named || at.CountedString() == "score";
+        else
+            at.U32();
+        const SentValue value = ReadValue(at);
+        EXPECT_EQ(value.number, 5.0);
+    }
+    EXPECT_EQ(globals, 1u);
+    EXPECT_TRUE(named);
+    at.Skip(6 * 4);
+    EXPECT_EQ(at.U32(), 1u);
+    EXPECT_EQ(at.U32(), m_instance);
+    EXPECT_EQ(at.U32(), 0u);
+    EXPECT_TRUE(at.AtEnd());
+
+    // The second dump sends the global without its name.
+    reply = Ask(Packet(11, {8}));
+    ReplyCursor again(reply);
+    again.U32();
+    EXPECT_EQ(again.U32(), 1u);
+    again.S32();
+    EXPECT_EQ(again.U32(), 0u);
+    std::string missing;
+    EXPECT_TRUE(InOrder(m_run.Output(), {"Sending global name: varind:"}, &missing)) << missing;
+
+    // Sub-command 7: the instance, and an id that names none.
+    reply = Ask(Packet(7, {2, m_instance, 424242}));
+    ReplyCursor fields(reply);
+    EXPECT_EQ(fields.U32(), 2u);
+    EXPECT_EQ(fields.U32(), m_instance);
+    EXPECT_EQ(fields.U32(), 1u);
+    const std::map<int32_t, SentValue> variables = ReadInstance(fields, m_instance);
+    EXPECT_TRUE(HoldsNumber(variables, 3.0));
+    for (const auto& [id, value] : variables)
+        EXPECT_GE(id, 100000);
+    EXPECT_EQ(fields.U32(), 424242u);
+    EXPECT_EQ(fields.U32(), 0u);
+    EXPECT_TRUE(fields.AtEnd());
+}
+
+TEST_F(DebuggerStateTest, WhilePausedInAScriptTheViewShowsItsLocalsAndItsCaller)
+{
+    StartCalling();
+    const CCode* inner = FindCode("s_inner");
+    const CCode* step = FindCode("ev_step");
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(step, nullptr);
+    ASSERT_EQ(inner->buffer->code, step->buffer->code);
+    const uint32_t owner = static_cast<uint32_t>(step->index);
+    // After the script's two stores (8 bytes each).
+    const uint32_t offset = static_cast<uint32_t>(inner->buffer->startOffset + 16);
+    m_client->Send(Packet(9, {1, offset, owner, 1, 0}));
+    m_run.Frames(1);
+
+    std::vector<uint8_t> view;
+    std::vector<uint8_t> flagless;
+    std::thread debugger([&] {
+        // The status answers once the game holds at the break.
+        m_client->Send(Packet(1, {1, 0}));
+        m_client->Reply();
+        m_client->Send(Packet(11, {0x7F}));
+        view = m_client->Reply();
+        m_client->Send(Packet(11, {0}));
+        flagless = m_client->Reply();
+        m_client->Send(Packet(9, {1, offset, owner, 0, 0}));
+        m_client->Send(Packet(4));
+    });
+    m_run.Frames(1);
+    debugger.join();
+
+    ReplyCursor at(view);
+    EXPECT_EQ(at.U32(), 1u);
+    at.U32();
+    EXPECT_EQ(at.U64(), 0u);
+    EXPECT_EQ(at.U64(), static_cast<uint64_t>(owner) << 32);
+    EXPECT_EQ(at.U32(), offset);
+    EXPECT_EQ(at.U32(), m_instance);  // self
+    at.U32();                         // other
+    EXPECT_TRUE(HoldsNumber(ReadBlock(at), 7.0));  // the local
+    EXPECT_EQ(at.U32(), 1u);
+    EXPECT_TRUE(HoldsNumber(ReadInstance(at, m_instance), 3.0));
+    // The call stack: the script's argument, then its caller, the step
+    // event, at the instruction after the call.
+    ASSERT_EQ(at.U32(), 1u);
+    EXPECT_EQ(ReadValue(at).number, 7.0);
+    const uint32_t levels = at.U32();
+    ASSERT_EQ(levels, 1u);
+    EXPECT_EQ(at.U64(), static_cast<uint64_t>(owner) << 32);
+    const uint32_t returnOffset = at.U32();
+    EXPECT_GT(returnOffset, 0u);
+    EXPECT_LT(returnOffset, static_cast<uint32_t>(inner->buffer->startOffset));
+    EXPECT_EQ(at.U32(), m_instance);
+    at.U32();
+    EXPECT_EQ(at.U32(), 0u);  // the event's arguments
+    ReadBlock(at);            // its locals
+    // Then the global, the empty console, the counts, the one instance,
+    // 38 words of render state, the surfaces and no pending error.
+    ASSERT_EQ(at.U32(), 1u);
+    at.S32();
+    if (WordAt(view, at.At()) != 0)
+        at.CountedString();
+    else
+        at.U32();
+    EXPECT_EQ(ReadValue(at).number, 5.0);
+    EXPECT_EQ(at.CountedString(), "");
+    at.Skip(6 * 4);
+    EXPECT_EQ(at.U32(), 1u);
+    at.Skip(8);
+    ASSERT_EQ(at.U32(), 38u);
+    at.Skip(35 * 4);
+    at.U32();                   // draw colour
+    EXPECT_EQ(at.U32(), 255u);  // draw alpha
+    at.U32();
+    const int32_t surfaces = at.S32();
+    if (surfaces > 0) {
+        at.S32();
+        ASSERT_EQ(at.U32(), static_cast<uint32_t>(surfaces));
+        at.Skip(4 * static_cast<size_t>(surfaces));
+    }
+    EXPECT_EQ(at.CountedString(), "");
+    EXPECT_FALSE(at.Failed());
+    EXPECT_TRUE(at.AtEnd());
+
+    // Flags 0: the frame's zero words, the globals' 0, the empty console,
+    // six counts, three zeros and the empty pending error.
+    ReplyCursor bare(flagless);
+    EXPECT_EQ(bare.U32(), 1u);
+    bare.Skip(4 + 8);
+    bare.Skip(8 + 4 + 4 + 4);  // position, self, other
+    EXPECT_EQ(bare.U32(), 0u);  // no locals
+    EXPECT_EQ(bare.U32(), 0u);  // no self fields
+    EXPECT_EQ(bare.U32(), 0xFFFFFFFFu);
+    EXPECT_EQ(bare.U32(), 0u);
+    EXPECT_EQ(bare.CountedString(), "");
+    bare.Skip(6 * 4);
+    EXPECT_EQ(bare.U32(), 0u);
+    EXPECT_EQ(bare.U32(), 0u);
+    EXPECT_EQ(bare.U32(), 0u);
+    EXPECT_EQ(bare.CountedString(), "");
+    EXPECT_TRUE(bare.AtEnd());
 }
 
 }  // namespace
