@@ -15,6 +15,7 @@
 #include "platform/DebugServer.h"
 #include "platform/DebugStructure.h"
 #include "platform/DebugVariables.h"
+#include "platform/DebugWatch.h"
 #include "platform/RunLoop.h"
 #include "vm/MainLoop.h"
 
@@ -120,6 +121,9 @@ void Debug_ReadCommand(int32_t command, DebugPacketWriter& reply, DebugPacketRea
         break;
     case 7:
         Debug_ReadInstanceBuiltins(reply, request);
+        break;
+    case 10:
+        Debug_ReadWatches(reply, request);
         break;
     case 11:
         Debug_ReadVariables(reply, request);

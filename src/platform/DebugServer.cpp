@@ -18,7 +18,9 @@
 #include "net/nbSocket.h"
 #include "platform/DebugData.h"
 #include "platform/DebugPackets.h"
+#include "platform/DebugStructure.h"
 #include "platform/DebugVariables.h"
+#include "platform/DebugWatch.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "room/FrameStep.h"
@@ -275,12 +277,14 @@ bool DebugServer_Open(int port)
     DebugServer = server;
     s_pickedInstance = -1;
     s_lastLeftDown = false;
+    Debug_ResetGlobalNameMarks();
     Breakpoints_Init();
     DebugLink.tick = TickDebugger;
     DebugLink.waitWhilePaused = [] { Debug_WaitWhilePaused(); };
     DebugLink.restoreCode = Breakpoints_RestoreCode;
     DebugLink.applyBreakpoints = Breakpoints_Apply;
     DebugLink.holdAtError = HoldAtError;
+    DebugLink.breakHolds = Debug_BreakHolds;
     ReleaseConsole->Output("Debugger link on 127.0.0.1:%d, token %s\n", server->port, server->token);
     return true;
 }
@@ -299,6 +303,7 @@ void DebugServer_Close()
     DebugLink.restoreCode = nullptr;
     DebugLink.applyBreakpoints = nullptr;
     DebugLink.holdAtError = nullptr;
+    DebugLink.breakHolds = nullptr;
     s_quitRequested = false;
     delete server;
 }

@@ -321,3 +321,8 @@ bool Debug_TakeGlobalNameMark(int32_t index)
     s_globalNameSent[at] = true;
     return true;
 }
+
+void Debug_ResetGlobalNameMarks()
+{
+    s_globalNameSent.clear();
+}

@@ -26,3 +26,5 @@ void Debug_SendNBDebug(DebugPacketWriter& reply);
 // True the first time a global's name is asked for since the last game
 // structure (which sends every named global's), then false.
 bool Debug_TakeGlobalNameMark(int32_t index);
+// No global's name sent yet (a new link).
+void Debug_ResetGlobalNameMarks();

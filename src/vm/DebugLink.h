@@ -45,6 +45,9 @@ struct DebugLinkRoutines {
     // game at the error until the debugger lets it go on, and answers true
     // (the box is not shown).
     bool (*holdAtError)(const char* text) = nullptr;
+    // Whether the break word just met stops the game (its breakpoint's
+    // condition).
+    bool (*breakHolds)() = nullptr;
 };
 extern DebugLinkRoutines DebugLink;
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "asm/Assembler.h"
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
 #include "ds/DsContainers.h"
@@ -39,7 +40,7 @@ const char* const kToken = "0123456789abcdef0123456789abcdef";
 const char* const kGame = "game name=\"Shaped\" width=64 height=64 v2=1\ncode\n"
                           ".entry ev_create\n"
                           "    push.s \"hello\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n"
-                          "    push.i.i 5\n    conv.i.v\n    pop.v.v global.score\n    exit.i\n"
+                          "    push.i.i 5\n    conv.i.v\n    pop.v.v global.points\n    exit.i\n"
                           ".entry s_nothing\n    exit.i\n"
                           ".entry tl_code\n    exit.i\n"
                           "end\n"
@@ -181,19 +182,19 @@ TEST_F(DebuggerDataTest, TheGameStructureTiesEveryCodeToItsAddress)
     EXPECT_EQ(at.U64(), addressOf("s_nothing") + static_cast<uint64_t>(FindCode("s_nothing")->buffer->startOffset));
     EXPECT_EQ(at.CountedString(), "s_nothing");
 
-    // The built-ins' names, then the named globals (score among them); a
+    // The built-ins' names, then the named globals (points among them); a
     // version-2 game sends no built-in variables and no string table.
     ASSERT_EQ(at.U32(), Tag("CNUF"));
     ASSERT_EQ(at.U32(), static_cast<uint32_t>(BuiltinFunctionCount));
     for (int32_t i = 0; i < BuiltinFunctionCount && !at.Failed(); ++i)
         at.CountedString();
     const uint32_t globals = at.U32();
-    bool score = false;
+    bool points = false;
     for (uint32_t i = 0; i < globals && !at.Failed(); ++i) {
         const int32_t index = at.S32();
-        score = score || (at.CountedString() == "score" && index >= 0 && index < 100000);
+        points = points || (at.CountedString() == "points" && index >= 0 && index < 100000);
     }
-    EXPECT_TRUE(score);
+    EXPECT_TRUE(points);
     const uint32_t instanceNames = at.U32();
     for (uint32_t i = 0; i < instanceNames && !at.Failed(); ++i) {
         EXPECT_GE(at.S32(), 100000);
@@ -509,7 +510,7 @@ namespace {
 const char* const kCallingGame = "game name=\"Calling\" width=64 height=64 v2=1\ncode\n"
                                  ".entry ev_step\n"
                                  "    push.i.i 3\n    conv.i.v\n    pop.v.v self.hp\n"
-                                 "    push.i.i 5\n    conv.i.v\n    pop.v.v global.score\n"
+                                 "    push.i.i 5\n    conv.i.v\n    pop.v.v global.points\n"
                                  "    push.i.i 7\n    conv.i.v\n    call.i s_inner 1\n    popz.v\n    exit.i\n"
                                  ".entry s_inner locals=1 args=1\n"
                                  "    push.v arg.#0\n    pop.v.v local.kept\n"
@@ -614,7 +615,7 @@ TEST_F(DebuggerStateTest, WhileRunningTheViewHasGlobalsCountsAndInstancesAndName
         at.S32();
         const uint32_t nameLength = WordAt(reply, at.At());
         if (nameLength != 0)
-            named = named || at.CountedString() == "score";
+            named = named || at.CountedString() == "points";
         else
             at.U32();
         const SentValue value = ReadValue(at);
@@ -753,6 +754,151 @@ TEST_F(DebuggerStateTest, WhilePausedInAScriptTheViewShowsItsLocalsAndItsCaller)
     EXPECT_EQ(bare.U32(), 0u);
     EXPECT_EQ(bare.CountedString(), "");
     EXPECT_TRUE(bare.AtEnd());
+}
+
+}  // namespace
+
+namespace {
+
+void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t count)
+{
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    out.insert(out.end(), from, from + count);
+}
+
+void PutCounted(std::vector<uint8_t>& out, const std::string& text)
+{
+    PutWord(out, static_cast<uint32_t>(text.size()));
+    PutBytes(out, text.data(), text.size());
+}
+
+// An expression compiled the way a debugger sends it, from assembly text:
+// each named variable and function with the offset of its instruction.
+std::vector<uint8_t> Expression(const char* source)
+{
+    AsmProgram program;
+    AsmError error;
+    EXPECT_TRUE(Asm_Assemble(source, &program, &error)) << error.text;
+    std::vector<uint8_t> out;
+    PutCounted(out, "expr");
+    PutWord(out, static_cast<uint32_t>(program.length));
+    PutBytes(out, program.code, static_cast<size_t>(program.length));
+    std::vector<const AsmReference*> variables;
+    std::vector<const AsmReference*> functions;
+    for (int32_t i = 0; i < program.referenceCount; ++i)
+        (program.references[i].kind == ASM_REF_VARIABLE ? variables : functions).push_back(&program.references[i]);
+    PutWord(out, static_cast<uint32_t>(variables.size()));
+    for (const AsmReference* reference : variables) {
+        PutCounted(out, reference->name);
+        PutWord(out, 1);
+        PutWord(out, reference->target == -5 ? 0u : reference->target == -7 ? 2u : 1u);
+        PutWord(out, static_cast<uint32_t>(reference->offset));
+    }
+    PutWord(out, static_cast<uint32_t>(functions.size()));
+    for (const AsmReference* reference : functions) {
+        PutCounted(out, reference->name);
+        PutWord(out, 1);
+        PutWord(out, static_cast<uint32_t>(reference->offset));
+    }
+    PutWord(out, 0);  // local names
+    PutWord(out, 0);  // patches
+    return out;
+}
+
+// A request packet of the command with the argument bytes.
+std::vector<uint8_t> PacketOf(uint32_t command, const std::vector<uint8_t>& arguments)
+{
+    std::vector<uint8_t> bytes = Packet(command);
+    bytes.insert(bytes.end(), arguments.begin(), arguments.end());
+    bytes[8] = static_cast<uint8_t>(bytes.size());
+    bytes[9] = static_cast<uint8_t>(bytes.size() >> 8);
+    return bytes;
+}
+
+// Command 9 with one breakpoint and its condition.
+std::vector<uint8_t> ConditionalBreakpoint(uint32_t owner, uint32_t offset, uint32_t set,
+                                           const std::vector<uint8_t>& condition)
+{
+    std::vector<uint8_t> arguments;
+    PutWord(arguments, 1);
+    PutWord(arguments, offset);
+    PutWord(arguments, owner);
+    PutWord(arguments, set);
+    PutWord(arguments, static_cast<uint32_t>(condition.size()));
+    arguments.insert(arguments.end(), condition.begin(), condition.end());
+    return PacketOf(9, arguments);
+}
+
+TEST_F(DebuggerStateTest, WatchesRunInThePausedCodeAndConditionsDecideTheBreak)
+{
+    StartCalling();
+    const CCode* inner = FindCode("s_inner");
+    const uint32_t owner = static_cast<uint32_t>(FindCode("ev_step")->index);
+    const uint32_t offset = static_cast<uint32_t>(inner->buffer->startOffset + 16);
+
+    // A condition that is 0 never stops the game.
+    m_client->Send(ConditionalBreakpoint(owner, offset, 1, Expression("    push.i.i 0\n    conv.i.v\n    ret.v\n")));
+    const int32_t frame = FrameCounter;
+    m_run.Frames(3);
+    EXPECT_GT(FrameCounter, frame + 1);
+    EXPECT_FALSE(DebuggerPaused);
+    m_client->Send(ConditionalBreakpoint(owner, offset, 0, {}));
+    m_run.Frames(1);
+
+    struct Watch {
+        const char* name;
+        std::vector<uint8_t> expression;
+        bool number;
+        double value;
+    };
+    std::vector<uint8_t> broken = Expression("    push.v self.hp\n    ret.v\n");
+    broken[broken.size() - 15] = 0x10;  // the variable's offset, far past the code
+    const Watch watches[] = {
+        {"the instance's variable", Expression("    push.v self.hp\n    ret.v\n"), true, 3.0},
+        {"a global", Expression("    push.v global.points\n    ret.v\n"), true, 5.0},
+        {"the script's local plus one",
+         Expression("    push.v local.kept\n    push.i.i 1\n    conv.i.v\n    add.v.v\n    ret.v\n"), true, 8.0},
+        {"a variable never set", Expression("    push.v self.never_set_anywhere\n    ret.v\n"), false, 0.0},
+        {"an offset outside the code", broken, false, 0.0},
+    };
+
+    // A condition that holds stops there; the watches run in the script.
+    m_client->Send(ConditionalBreakpoint(owner, offset, 1, Expression("    push.v self.hp\n    ret.v\n")));
+    m_run.Frames(1);
+    std::vector<std::vector<uint8_t>> replies;
+    std::thread debugger([&] {
+        m_client->Send(Packet(1, {1, 0}));
+        m_client->Reply();
+        for (const Watch& watch : watches) {
+            std::vector<uint8_t> arguments;
+            PutWord(arguments, 1);
+            PutWord(arguments, 77);
+            arguments.insert(arguments.end(), watch.expression.begin(), watch.expression.end());
+            m_client->Send(PacketOf(10, arguments));
+            replies.push_back(m_client->Reply());
+        }
+        m_client->Send(ConditionalBreakpoint(owner, offset, 0, {}));
+        m_client->Send(Packet(4));
+    });
+    m_run.Frames(1);
+    debugger.join();
+    ASSERT_EQ(replies.size(), std::size(watches));
+    for (size_t i = 0; i < replies.size(); ++i) {
+        SCOPED_TRACE(watches[i].name);
+        ReplyCursor at(replies[i]);
+        EXPECT_EQ(at.U32(), 1u);
+        EXPECT_EQ(at.U32(), 77u);
+        const uint32_t kind = at.U32();
+        if (watches[i].number) {
+            EXPECT_EQ(kind, static_cast<uint32_t>(KIND_NUMBER));
+            EXPECT_EQ(at.F64(), watches[i].value);
+        } else {
+            EXPECT_EQ(kind, static_cast<uint32_t>(KIND_STRING));
+            EXPECT_EQ(at.CountedString(), "Unable to evaluate");
+        }
+        EXPECT_TRUE(at.AtEnd());
+    }
+    EXPECT_FALSE(DebuggerPaused);
 }
 
 }  // namespace
