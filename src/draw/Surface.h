@@ -76,6 +76,9 @@ int32_t Surface_GetStackDepth();
 // console and reads zeros there. Null without a device, a surface or its
 // texture.
 uint32_t* Surface_GrabRect(int32_t id, int x, int y, int width, int height);
+// A whole texture read back, its size through width and height (MemFree
+// the block); null without a device, such a texture or a read-back.
+uint32_t* Surface_ReadTexture(int32_t textureId, int32_t* width, int32_t* height);
 
 // Drawing a surface (false, drawing nothing, for an id without a surface;
 // Surface_DrawPart also reports "Trying to use non-existing surface.").

@@ -8,8 +8,10 @@
 #include "debug/Console.h"
 #include "debug/DebugPacket.h"
 #include "ds/DsContainers.h"
+#include "draw/Surface.h"
 #include "ds/DsTables.h"
 #include "vm/ScriptString.h"
+#include "vm/MemoryManager.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
 #include "buffer/BufferTable.h"
@@ -382,5 +384,32 @@ void Debug_ReadBuffer(DebugPacketWriter& reply, DebugPacketReader& request)
         reply.U32(static_cast<uint32_t>(bytes));
         if (bytes > 0)
             reply.Bytes(buffer->Data() + offset, static_cast<size_t>(bytes));
+    }
+}
+
+void Debug_ReadSurface(DebugPacketWriter& reply, DebugPacketReader& request)
+{
+    const int32_t count = request.S32();
+    reply.U32(static_cast<uint32_t>(count));
+    // Each item takes 8 bytes of the request.
+    for (int32_t i = 0; i < count && request.Remaining() >= 8; ++i) {
+        const int32_t id = request.S32();
+        const uint32_t kind = request.U32();
+        const int32_t texture = kind == 0 ? Surface_GetTexture(id) : id;
+        int32_t width = 0;
+        int32_t height = 0;
+        uint32_t* pixels = texture >= 0 ? Surface_ReadTexture(texture, &width, &height) : nullptr;
+        if (pixels == nullptr) {
+            reply.S32(-1);
+            continue;
+        }
+        const size_t bytes = 4 * static_cast<size_t>(width) * static_cast<size_t>(height);
+        reply.S32(texture);
+        reply.S32(kind == 0 ? id : -1);
+        reply.U32(static_cast<uint32_t>(width));
+        reply.U32(static_cast<uint32_t>(height));
+        reply.U32(static_cast<uint32_t>(bytes));
+        reply.Bytes(pixels, bytes);
+        MemFree(pixels);
     }
 }

@@ -30,3 +30,5 @@ void Debug_WriteDataStructure(DebugPacketWriter& reply, DebugPacketReader& reque
 void Debug_ReadValue(DebugPacketWriter& reply, DebugPacketReader& request);
 // Sub-command 16: a 1024-byte page of each buffer asked for.
 void Debug_ReadBuffer(DebugPacketWriter& reply, DebugPacketReader& request);
+// Sub-command 18: whole surfaces or textures read back from the GPU.
+void Debug_ReadSurface(DebugPacketWriter& reply, DebugPacketReader& request);

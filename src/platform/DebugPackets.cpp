@@ -143,6 +143,9 @@ void Debug_ReadCommand(int32_t command, DebugPacketWriter& reply, DebugPacketRea
     case 17:
         Debug_WriteDataStructure(reply, request);
         break;
+    case 18:
+        Debug_ReadSurface(reply, request);
+        break;
     default:
         DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", command);
         break;

@@ -17,6 +17,7 @@
 #include "asm/Assembler.h"
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
+#include "draw/Surface.h"
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
 #include "instance/Instance.h"
@@ -444,7 +445,7 @@ TEST_F(DebuggerDataTest, ArraysAreReadOnlyThroughHandlesOfTheCurrentPause)
     EXPECT_EQ(WordAt(reply, 24), 0u);
 }
 
-TEST_F(DebuggerDataTest, BufferPagesPickedInstanceAndMessages)
+TEST_F(DebuggerDataTest, BufferPagesSurfacePixelsPickedInstanceAndMessages)
 {
     StartLinked();
     const int32_t buffer = Buffer_Create(3000, BUFFER_FIXED, 1);
@@ -465,6 +466,21 @@ TEST_F(DebuggerDataTest, BufferPagesPickedInstanceAndMessages)
     EXPECT_EQ(at.U32(), 999u);
     EXPECT_EQ(at.U32(), 0xFFFFFFFFu);
     EXPECT_TRUE(at.AtEnd());
+
+    // A surface read back whole; an id that names none answers -1.
+    const int32_t surface = Surface_Create(8, 4, -1);
+    ASSERT_GE(surface, 0);
+    reply = Ask(Packet(18, {2, static_cast<uint32_t>(surface), 0, 31337, 0}));
+    ReplyCursor pixels(reply);
+    EXPECT_EQ(pixels.U32(), 2u);
+    EXPECT_EQ(pixels.S32(), Surface_GetTexture(surface));
+    EXPECT_EQ(pixels.S32(), surface);
+    EXPECT_EQ(pixels.U32(), 8u);
+    EXPECT_EQ(pixels.U32(), 4u);
+    EXPECT_EQ(pixels.U32(), 8u * 4u * 4u);
+    pixels.Skip(8 * 4 * 4);
+    EXPECT_EQ(pixels.S32(), -1);
+    EXPECT_TRUE(pixels.AtEnd());
 
     // Nothing picked: command 15 and sub-command 15 answer -1.
     reply = Ask(Packet(15));
