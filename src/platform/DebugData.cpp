@@ -2,6 +2,7 @@
 #include "platform/DebugData.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -10,10 +11,12 @@
 #include "ds/DsContainers.h"
 #include "draw/Surface.h"
 #include "ds/DsTables.h"
+#include "js/JSElementStore.h"
 #include "vm/ScriptString.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
+#include "vm/VarId.h"
 #include "buffer/BufferTable.h"
 #include "buffer/Buffer.h"
 
@@ -411,5 +414,63 @@ void Debug_ReadSurface(DebugPacketWriter& reply, DebugPacketReader& request)
         reply.U32(static_cast<uint32_t>(bytes));
         reply.Bytes(pixels, bytes);
         MemFree(pixels);
+    }
+}
+
+namespace {
+
+// The own properties of an object in the object runtime's order: its named
+// members as its member map holds them (the runtime's internal "[[...]]"
+// ones and unset ones left out), then its elements; each a counted name
+// and its value. The count sent.
+uint32_t WriteOwnProperties(DebugPacketWriter& reply, NBObjectBase* object)
+{
+    uint32_t count = 0;
+    auto send = [&](const char* name, const ScriptValue* value) {
+        if (value->Kind() == KIND_UNSET || (name[0] == '[' && name[1] == '['))
+            return;
+        reply.CountedString(name);
+        Debug_WriteValue(reply, value);
+        ++count;
+    };
+    if (object->m_memberMap != nullptr) {
+        int32_t id = 0;
+        for (int n = 0; ScriptValue** slot = object->m_memberMap->GetNthEntry(n, &id); ++n) {
+            // Negative keys are the runtime's numbered slots, no properties.
+            if (id >= 0 && *slot != nullptr)
+                send(VarId_GetName(nullptr, -9, id + 100000), *slot);
+        }
+    }
+    NBObjectBase* store = JS_ElementStoreOf(object);
+    for (int32_t index = 0; store != nullptr && index < store->m_slotCount; ++index) {
+        char name[16];
+        snprintf(name, sizeof name, "%d", index);
+        send(name, store->SlotRef(index));
+    }
+    return count;
+}
+
+}  // namespace
+
+void Debug_ReadObjectProperties(DebugPacketWriter& reply, DebugPacketReader& request)
+{
+    const uint32_t count = request.U32();
+    reply.U32(count);
+    // Each handle takes 8 bytes of the request.
+    for (uint32_t i = 0; i < count && request.Remaining() >= 8; ++i) {
+        const uint32_t low = request.U32();
+        const uint32_t high = request.U32();
+        const uint64_t handle = static_cast<uint64_t>(high) << 32 | low;
+        reply.U64(handle);
+        const ScriptValue* held = Handle(handle);
+        NBObjectBase* object = held != nullptr && held->kind == KIND_OBJECT ? held->obj : nullptr;
+        if (object == nullptr) {
+            reply.U32(0);
+            continue;
+        }
+        reply.U32(1);
+        const size_t countAt = reply.Size();
+        reply.U32(0);
+        reply.PatchU32(countAt, WriteOwnProperties(reply, object));
     }
 }

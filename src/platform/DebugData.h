@@ -32,3 +32,6 @@ void Debug_ReadValue(DebugPacketWriter& reply, DebugPacketReader& request);
 void Debug_ReadBuffer(DebugPacketWriter& reply, DebugPacketReader& request);
 // Sub-command 18: whole surfaces or textures read back from the GPU.
 void Debug_ReadSurface(DebugPacketWriter& reply, DebugPacketReader& request);
+// Sub-command 8: the own properties of objects named by handles of this
+// pause.
+void Debug_ReadObjectProperties(DebugPacketWriter& reply, DebugPacketReader& request);

@@ -122,6 +122,9 @@ void Debug_ReadCommand(int32_t command, DebugPacketWriter& reply, DebugPacketRea
     case 7:
         Debug_ReadInstanceBuiltins(reply, request);
         break;
+    case 8:
+        Debug_ReadObjectProperties(reply, request);
+        break;
     case 10:
         Debug_ReadWatches(reply, request);
         break;

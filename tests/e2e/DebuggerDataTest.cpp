@@ -21,6 +21,7 @@
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
 #include "instance/Instance.h"
+#include "js/JSObject.h"
 #include "e2e/DebugClient.h"
 #include "e2e/GameRun.h"
 #include "platform/DebugServer.h"
@@ -443,6 +444,49 @@ TEST_F(DebuggerDataTest, ArraysAreReadOnlyThroughHandlesOfTheCurrentPause)
     m_run.Frames(1);
     reply = Ask(Packet(12, {1, static_cast<uint32_t>(handle), 0, 0}));
     EXPECT_EQ(WordAt(reply, 24), 0u);
+}
+
+// A game of the object runtime (the collection flag in its header).
+const char* const kObjectGame = "game name=\"Objects\" width=64 height=64 v2=1 info=32768\ncode\n"
+                                ".entry ev_create\n    push.i.i 1\n    conv.i.v\n    pop.v.v self.hp\n    exit.i\nend\n"
+                                "object o_x\n    event create code=ev_create\nend\n"
+                                "room r width=64 height=64 speed=30\n    instance o_x x=0 y=0\nend\n";
+
+TEST_F(DebuggerDataTest, AnObjectsOwnPropertiesAreReadThroughItsHandle)
+{
+    m_run.WriteGame(kObjectGame);
+    m_run.Start({"-debugserver", "0"});
+    ASSERT_NE(DebugServer, nullptr);
+    m_client = std::make_unique<Client>(DebugServer_Port());
+    LogInTo(m_run, *m_client, kToken);
+    ASSERT_EQ(m_client->Read(NB_ACCEPT_SIZE).size(), static_cast<size_t>(NB_ACCEPT_SIZE));
+    const int32_t list = DsList_Create();
+    // An object's own properties by its handle; a forged handle names none.
+    ScriptValue object;
+    object.flags = 0;
+    object.kind = KIND_UNDEFINED;
+    const ScriptValue speed = Number(2.5);
+    ASSERT_TRUE(JS_Put(JS_NewPlainObjectValue(&object), &speed, "speed", false));
+    DsLists.Get(list)->Add(&object);
+    std::vector<uint8_t> reply = Ask(Packet(13, {1, 0, static_cast<uint32_t>(list), 0}));
+    ReplyCursor entry(reply);
+    entry.Skip(4 * 6);
+    ASSERT_EQ(entry.U32(), static_cast<uint32_t>(KIND_OBJECT));
+    const uint64_t objectHandle = entry.U64();
+    reply = Ask(Packet(8, {2, static_cast<uint32_t>(objectHandle), static_cast<uint32_t>(objectHandle >> 32), 4242, 0}));
+    ReplyCursor properties(reply);
+    EXPECT_EQ(properties.U32(), 2u);
+    EXPECT_EQ(properties.U64(), objectHandle);
+    EXPECT_EQ(properties.U32(), 1u);
+    ASSERT_EQ(properties.U32(), 1u);
+    EXPECT_EQ(properties.CountedString(), "speed");
+    EXPECT_EQ(properties.U32(), static_cast<uint32_t>(KIND_NUMBER));
+    EXPECT_EQ(properties.F64(), 2.5);
+    EXPECT_EQ(properties.U64(), 4242u);
+    EXPECT_EQ(properties.U32(), 0u);
+    EXPECT_TRUE(properties.AtEnd());
+
+    ReleaseValue(&object);
 }
 
 TEST_F(DebuggerDataTest, BufferPagesSurfacePixelsPickedInstanceAndMessages)
