@@ -207,14 +207,14 @@ bool Debug_Step(uint32_t mode)
     DebugStepStateRecord& step = DebugStepState;
     const VMFrame* frame = VM_CurrentFrame;
     if (frame != nullptr) {
-        step.sourceText = frame->sourceText;
+        step.code = frame->codeEntry;
         step.line = Bytecode_SourceLine(VM_CurrentLineEntry(frame), frame->sourceText, nullptr);
         int32_t depth = 0;
         for (const VMFrame* walk = frame; walk != nullptr; walk = walk->parent)
             depth += walk->callDepth + 1;
         step.depth = depth;
     } else {
-        step.sourceText = nullptr;
+        step.code = nullptr;
         step.line = -1;
         step.depth = 0;
     }

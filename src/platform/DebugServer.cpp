@@ -389,7 +389,7 @@ void Debug_SetPaused(bool on)
     DebugHandles_Reset();
     // The step target goes; a pending step's mode stays until it stops.
     DebugStepState.line = -1;
-    DebugStepState.sourceText = nullptr;
+    DebugStepState.code = nullptr;
     if (!on)
         Window_BringToFront();
 }

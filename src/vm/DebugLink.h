@@ -7,17 +7,18 @@
 
 #include <cstdint>
 
+class CCode;
 class CDebugServer;
 
 // Non-null while the remote-debugger server exists.
 extern CDebugServer* DebugServer;
 
 // Set by the debugger's step command: mode -1 none, 0, 1 or 2, with the
-// source text, line and call depth recorded at the command; and the pause
-// request.
+// code entry, source line and call depth recorded at the command; and the
+// pause request.
 struct DebugStepStateRecord {
     int32_t mode = -1;
-    const char* sourceText = nullptr;
+    const CCode* code = nullptr;
     int32_t line = -1;
     int32_t depth = 0;
     bool pauseRequested = false;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -959,6 +960,107 @@ TEST_F(DebuggerStateTest, WatchesRunInThePausedCodeAndConditionsDecideTheBreak)
         EXPECT_TRUE(at.AtEnd());
     }
     EXPECT_FALSE(DebuggerPaused);
+}
+
+}  // namespace
+
+namespace {
+
+// A side file for the calling game: code entry 0 (the step event) has
+// lines 1 to 3 from offsets 0, 32 (the push before the call at 40) and 48
+// (after the call); entry 1 (the script, at 56) lines 1 and 2 from 56 and
+// 72 (after its two stores).
+std::vector<uint8_t> CallingSideFile()
+{
+    std::vector<uint8_t> file = {'F', 'O', 'R', 'M'};
+    PutWord(file, 0);
+    auto patch = [&](size_t at, uint32_t value) { memcpy(file.data() + at, &value, 4); };
+    auto chunk = [&](const char* tag, const std::vector<std::vector<uint8_t>>& items) {
+        const size_t start = file.size();
+        PutBytes(file, tag, 4);
+        PutWord(file, 0);
+        PutWord(file, static_cast<uint32_t>(items.size()));
+        const size_t table = file.size();
+        for (size_t i = 0; i < items.size(); ++i)
+            PutWord(file, 0);
+        for (size_t i = 0; i < items.size(); ++i) {
+            // A text's length word lies before it; the table names the text.
+            const bool text = strcmp(tag, "SCPT") == 0;
+            if (text)
+                PutWord(file, static_cast<uint32_t>(items[i].size() - 1));
+            patch(table + 4 * i, static_cast<uint32_t>(file.size()));
+            PutBytes(file, items[i].data(), items[i].size());
+            while (file.size() % 4 != 0)
+                file.push_back(0);
+        }
+        patch(start + 4, static_cast<uint32_t>(file.size() - start - 8));
+    };
+    auto text = [](const char* source) { return std::vector<uint8_t>(source, source + strlen(source) + 1); };
+    auto lines = [](const std::vector<int32_t>& pairs) {
+        std::vector<uint8_t> bytes;
+        PutWord(bytes, static_cast<uint32_t>(pairs.size()));
+        for (int32_t word : pairs)
+            PutWord(bytes, static_cast<uint32_t>(word));
+        return bytes;
+    };
+    chunk("SCPT", {text("a\nb\nc\n"), text("x\ny\n")});
+    chunk("DBGI", {lines({0, 0, 32, 2, 48, 4}), lines({56, 0, 72, 2})});
+    patch(4, static_cast<uint32_t>(file.size() - 8));
+    return file;
+}
+
+TEST_F(DebuggerStateTest, StepsGoIntoOverAndOutOfAScriptCall)
+{
+    m_run.WriteGame(kCallingGame);
+    const std::vector<uint8_t> side = CallingSideFile();
+    std::ofstream(m_run.Folder() + "/data.nbdebug", std::ios::binary)
+        .write(reinterpret_cast<const char*>(side.data()), static_cast<std::streamsize>(side.size()));
+    m_run.Start({"-debugserver", "0"});
+    ASSERT_NE(DebugServer, nullptr);
+    m_client = std::make_unique<Client>(DebugServer_Port());
+    LogInTo(m_run, *m_client, kToken);
+    ASSERT_EQ(m_client->Read(NB_ACCEPT_SIZE).size(), static_cast<size_t>(NB_ACCEPT_SIZE));
+    ASSERT_EQ(FindCode("s_inner")->buffer->startOffset, 56);
+    const uint32_t owner = static_cast<uint32_t>(FindCode("ev_step")->index);
+
+    struct Case {
+        const char* name;
+        uint32_t breakAt;
+        uint32_t mode;
+        uint32_t stopsAt;
+    };
+    const Case cases[] = {
+        {"into the script from its call", 40, 0, 56},
+        {"over the call to the caller's next line", 40, 1, 48},
+        {"out of the script to the instruction after the call", 72, 2, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_client->Send(Packet(9, {1, c.breakAt, owner, 1, 0}));
+        m_run.Frames(1);
+        uint32_t stoppedAt = 0xFFFFFFFFu;
+        std::thread debugger([&] {
+            m_client->Send(Packet(1, {1, 0}));
+            m_client->Reply();
+            m_client->Send(Packet(9, {1, c.breakAt, owner, 0, 0}));
+            m_client->Send(Packet(6, {c.mode}));
+            for (int attempt = 0; attempt < 500; ++attempt) {
+                m_client->Send(Packet(11, {0}));
+                const std::vector<uint8_t> view = m_client->Reply();
+                if (WordAt(view, 12) == 1) {
+                    stoppedAt = WordAt(view, 36);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            m_client->Send(Packet(4));
+        });
+        m_run.Frames(1);
+        debugger.join();
+        EXPECT_EQ(stoppedAt, c.stopsAt);
+        m_run.Frames(1);
+        EXPECT_FALSE(DebuggerPaused);
+    }
 }
 
 }  // namespace
