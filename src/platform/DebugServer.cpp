@@ -22,6 +22,7 @@
 #include "platform/DebugVariables.h"
 #include "platform/DebugWatch.h"
 #include "platform/RunLoop.h"
+#include "platform/Thread.h"
 #include "platform/Window.h"
 #include "room/FrameStep.h"
 #include "vm/DebugLink.h"
@@ -201,6 +202,26 @@ void ReadClient(CDebugServer* server)
         good = ProcessPackets(server);
     if (!good && Server() == server && server->client >= 0)
         DropClient(server);
+}
+
+// The thread that serves the link while a modal dialog blocks the main
+// thread; null when none runs.
+Thread* s_dialogThread = nullptr;
+constexpr int kDialogPollMs = 16;
+
+int ServeDuringDialog(Thread* thread)
+{
+    // The main thread waits in the dialog meanwhile: the link is this
+    // thread's alone until the dialog closes and the thread is joined.
+    DebugServer_Poll(0);
+    for (;;) {
+        thread->termMutex.Lock();
+        const bool stop = thread->stopRequested;
+        thread->termMutex.Unlock();
+        if (stop)
+            return 0;
+        DebugServer_Poll(kDialogPollMs);
+    }
 }
 
 // A run-time error while a debugger is connected: the game waits at it,
@@ -454,4 +475,30 @@ std::vector<float> Debug_TakeFrameRates()
     std::vector<float> rates;
     rates.swap(s_frameRates);
     return rates;
+}
+
+void Debug_StartThread()
+{
+    Profiler.SetSuspended(true);
+    DebugStepState.mode = -1;
+    if (s_dialogThread != nullptr || Server() == nullptr)
+        return;
+    s_dialogThread = new Thread;
+    if (!s_dialogThread->Start(ServeDuringDialog, nullptr, "Debugger Thread", 1)) {
+        delete s_dialogThread;
+        s_dialogThread = nullptr;
+    }
+}
+
+void Debug_StopThread()
+{
+    Profiler.SetSuspended(false);
+    if (s_dialogThread == nullptr)
+        return;
+    s_dialogThread->termMutex.Lock();
+    s_dialogThread->stopRequested = true;
+    s_dialogThread->termMutex.Unlock();
+    s_dialogThread->Join();
+    delete s_dialogThread;
+    s_dialogThread = nullptr;
 }

@@ -191,6 +191,22 @@ TEST_F(DebuggerLinkTest, AWrongTokenOrForgedFramingEndsTheConnection)
     }
 }
 
+TEST_F(DebuggerLinkTest, WhileAModalDialogBlocksTheGameAThreadServesTheLink)
+{
+    Client client(DebugServer_Port());
+    LogIn(client);
+    client.Read(NB_ACCEPT_SIZE);
+    // No frame runs meanwhile, as when the main thread waits in a dialog.
+    Debug_StartThread();
+    client.Send(Packet(1, {5, 0}));
+    const std::vector<uint8_t> status = client.Reply();
+    Debug_StopThread();
+    EXPECT_EQ(WordAt(status, 8), 1u);
+    EXPECT_EQ(WordAt(status, 16), 5u);
+    // The main thread serves the link again afterwards.
+    EXPECT_EQ(WordAt(Ask(client, Packet(1, {6, 0})), 16), 6u);
+}
+
 TEST_F(DebuggerLinkTest, QuitClosesTheLinkOnceTheDebuggerHasLeft)
 {
     {
