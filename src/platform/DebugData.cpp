@@ -317,9 +317,7 @@ void Debug_WriteDataStructure(DebugPacketWriter& reply, DebugPacketReader& reque
         for (uint32_t b = 0; b < size; ++b)
             text[b] = static_cast<char>(request.U8());
     } else {
-        const uint32_t low = request.U32();
-        const uint32_t high = request.U32();
-        const uint64_t bits = static_cast<uint64_t>(high) << 32 | low;
+        const uint64_t bits = request.U64();
         memcpy(&value.real, &bits, sizeof bits);
     }
     if (request.Failed()) {
@@ -339,9 +337,7 @@ void Debug_ReadValue(DebugPacketWriter& reply, DebugPacketReader& request)
     reply.U32(count);
     // Each array takes 12 bytes of the request.
     for (uint32_t i = 0; i < count && request.Remaining() >= 12; ++i) {
-        const uint32_t low = request.U32();
-        const uint32_t high = request.U32();
-        const uint64_t handle = static_cast<uint64_t>(high) << 32 | low;
+        const uint64_t handle = request.U64();
         int32_t start = request.S32();
         reply.U64(handle);
         const ScriptValue* held = Handle(handle);
@@ -458,9 +454,7 @@ void Debug_ReadObjectProperties(DebugPacketWriter& reply, DebugPacketReader& req
     reply.U32(count);
     // Each handle takes 8 bytes of the request.
     for (uint32_t i = 0; i < count && request.Remaining() >= 8; ++i) {
-        const uint32_t low = request.U32();
-        const uint32_t high = request.U32();
-        const uint64_t handle = static_cast<uint64_t>(high) << 32 | low;
+        const uint64_t handle = request.U64();
         reply.U64(handle);
         const ScriptValue* held = Handle(handle);
         NBObjectBase* object = held != nullptr && held->kind == KIND_OBJECT ? held->obj : nullptr;

@@ -281,18 +281,18 @@ void Debug_SendGameStructure(DebugPacketWriter& reply)
     reply.U32(Tag("_REV"));
     reply.U32(kFormatVersion);
     reply.U32(kPlatformType);
-    reply.U32(Tag("EDOC"));
-    CodeSection(reply);
-    reply.U32(Tag("_JBO"));
-    ObjectSection(reply);
-    reply.U32(Tag("TRCS"));
-    ScriptSection(reply);
-    reply.U32(Tag("CNUF"));
-    NameSection(reply);
-    reply.U32(Tag("DOCC"));
-    RoomCodeSection(reply);
-    reply.U32(Tag("NLMT"));
-    TimeLineSection(reply);
+    struct Section {
+        const char (&tag)[5];
+        void (*write)(DebugPacketWriter& out);
+    };
+    const Section sections[] = {
+        {"EDOC", CodeSection},     {"_JBO", ObjectSection},   {"TRCS", ScriptSection},
+        {"CNUF", NameSection},     {"DOCC", RoomCodeSection}, {"NLMT", TimeLineSection},
+    };
+    for (const Section& section : sections) {
+        reply.U32(Tag(section.tag));
+        section.write(reply);
+    }
     reply.PatchU32(4, static_cast<uint32_t>(reply.Size()));
     DebugConsole->Output("Debug_SendGameStructure: packet size %d\n", static_cast<int32_t>(reply.Size()));
 }
