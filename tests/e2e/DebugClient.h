@@ -115,37 +115,12 @@ inline void LogInTo(GameRun& run, Client& client, const char* token)
 class ReplyCursor {
 public:
     explicit ReplyCursor(const std::vector<uint8_t>& bytes, size_t at = 12) : m_bytes(bytes), m_at(at) {}
-    uint32_t U32()
-    {
-        uint32_t value = 0;
-        Take(&value, 4);
-        return value;
-    }
-    int32_t S32() { return static_cast<int32_t>(U32()); }
-    uint16_t U16()
-    {
-        uint16_t value = 0;
-        Take(&value, 2);
-        return value;
-    }
-    uint64_t U64()
-    {
-        uint64_t value = 0;
-        Take(&value, 8);
-        return value;
-    }
-    double F64()
-    {
-        double value = 0;
-        Take(&value, 8);
-        return value;
-    }
-    float F32()
-    {
-        float value = 0;
-        Take(&value, 4);
-        return value;
-    }
+    uint32_t U32() { return Take<uint32_t>(); }
+    int32_t S32() { return Take<int32_t>(); }
+    uint16_t U16() { return Take<uint16_t>(); }
+    uint64_t U64() { return Take<uint64_t>(); }
+    double F64() { return Take<double>(); }
+    float F32() { return Take<float>(); }
     std::string CountedString()
     {
         const uint32_t count = U32();
@@ -168,14 +143,17 @@ public:
     bool AtEnd() const { return m_at == m_bytes.size(); }
 
 private:
-    void Take(void* out, size_t count)
+    template <typename T>
+    T Take()
     {
-        if (m_failed || m_at + count > m_bytes.size()) {
+        T value{};
+        if (m_failed || m_at + sizeof(T) > m_bytes.size()) {
             m_failed = true;
-            return;
+            return value;
         }
-        memcpy(out, m_bytes.data() + m_at, count);
-        m_at += count;
+        memcpy(&value, m_bytes.data() + m_at, sizeof(T));
+        m_at += sizeof(T);
+        return value;
     }
     const std::vector<uint8_t>& m_bytes;
     size_t m_at;
