@@ -1064,3 +1064,96 @@ TEST_F(DebuggerStateTest, StepsGoIntoOverAndOutOfAScriptCall)
 }
 
 }  // namespace
+
+namespace {
+
+// The create event makes a surface; the eighth step calls surface_resize
+// with sizes it refuses, a run-time error the game may go on after.
+const char* const kErringGame = "game name=\"Erring\" width=64 height=64 v2=1\ncode\n"
+                                ".entry ev_create\n"
+                                "    push.i.i 0\n    conv.i.v\n    pop.v.v self.ticks\n"
+                                "    push.i.i 4\n    conv.i.v\n    push.i.i 8\n    conv.i.v\n"
+                                "    call.i surface_create 2\n    popz.v\n    exit.i\n"
+                                ".entry ev_step\n"
+                                "    push.v self.ticks\n    push.i.i 1\n    conv.i.v\n    add.v.v\n"
+                                "    pop.v.v self.ticks\n"
+                                "    push.v self.ticks\n    push.i.i 8\n    set.i.v eq\n    bf done\n"
+                                "    push.i.i 0\n    conv.i.v\n    push.i.i 0\n    conv.i.v\n    push.i.i 1\n    conv.i.v\n"
+                                "    call.i surface_resize 3\n    popz.v\n"
+                                "done:\n    exit.i\n"
+                                "end\n"
+                                "object o_x\n    event create code=ev_create\n    event step code=ev_step\nend\n"
+                                "room r width=64 height=64 speed=30\n    instance o_x x=0 y=0\nend\n";
+
+// The texts of the messages a status reply carries, each after its kind.
+std::vector<std::string> StatusMessages(const std::vector<uint8_t>& reply)
+{
+    ReplyCursor status(reply);
+    status.Skip(8);
+    status.Skip(4 * status.U32() + 4 + 4 + 8);
+    std::vector<std::string> texts;
+    const uint16_t count = status.U16();
+    for (uint16_t i = 0; i < count && !status.Failed(); ++i) {
+        const uint16_t kind = status.U16();
+        const uint32_t length = status.U32();
+        if (length == 0 || status.At() + length > reply.size())
+            break;
+        texts.push_back(std::to_string(kind) + ":" +
+                        std::string(reinterpret_cast<const char*>(reply.data() + status.At()), length - 1));
+        status.Skip(length);
+    }
+    return texts;
+}
+
+TEST_F(DebuggerDataTest, ARunTimeErrorHoldsTheGameForTheDebuggerWithItsText)
+{
+    m_run.WriteGame(kErringGame);
+    m_run.Start({"-debugserver", "0"});
+    ASSERT_NE(DebugServer, nullptr);
+    m_client = std::make_unique<Client>(DebugServer_Port());
+    LogInTo(m_run, *m_client, kToken);
+    ASSERT_EQ(m_client->Read(NB_ACCEPT_SIZE).size(), static_cast<size_t>(NB_ACCEPT_SIZE));
+
+    std::vector<std::string> messages;
+    std::string heldAt = "(not held)";
+    std::string afterwards = "(not asked)";
+    std::thread debugger([&] {
+        for (int attempt = 0; attempt < 2000; ++attempt) {
+            m_client->Send(Packet(1, {1, 0}));
+            const std::vector<uint8_t> status = m_client->Reply();
+            for (const std::string& text : StatusMessages(status))
+                messages.push_back(text);
+            if (WordAt(status, 12) == 1)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // The pending error comes with the first variables view only.
+        for (std::string* text : {&heldAt, &afterwards}) {
+            m_client->Send(Packet(11, {0}));
+            const std::vector<uint8_t> view = m_client->Reply();
+            // The last counted string of the view.
+            for (size_t at = view.size(); at >= 16; --at) {
+                const uint32_t count = WordAt(view, at - 4);
+                if (count >= 1 && at + count == view.size() && view.back() == 0) {
+                    *text = std::string(reinterpret_cast<const char*>(view.data() + at), count - 1);
+                    break;
+                }
+            }
+        }
+        m_client->Send(Packet(4));
+    });
+    m_run.Frames(12);
+    debugger.join();
+    EXPECT_NE(heldAt.find("Invalid surface dimensions"), std::string::npos) << heldAt;
+    EXPECT_EQ(afterwards, "");
+    EXPECT_FALSE(DebuggerPaused);
+    EXPECT_NE(std::find_if(messages.begin(), messages.end(),
+                           [](const std::string& text) { return text.rfind("4:Create 8x4 surface (id ", 0) == 0; }),
+              messages.end());
+    // The game went on after the error.
+    const int32_t frame = FrameCounter;
+    m_run.Frames(2);
+    EXPECT_GT(FrameCounter, frame);
+}
+
+}  // namespace
