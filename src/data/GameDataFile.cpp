@@ -661,6 +661,33 @@ bool DebugInfo_Load(uint8_t* block, uint32_t size)
     return true;
 }
 
+namespace {
+
+// Item i of a side-file table of string references, or null when the table
+// has no such item or the text does not lie whole inside the file.
+const char* SideFileText(uint32_t table, uint32_t count, uint32_t i)
+{
+    const uint8_t* block = GameData.debugBlock;
+    const uint32_t size = GameData.debugSize;
+    if (block == nullptr || i >= count)
+        return nullptr;
+    // A string reference of the side file: its length lies before it.
+    const uint32_t text = ReadWord(block + table + 4 * i);
+    if (text < 4 || text >= size)
+        return nullptr;
+    const uint32_t length = ReadWord(block + text - 4);
+    if (static_cast<uint64_t>(text) + length >= size || block[text + length] != 0)
+        return nullptr;
+    return reinterpret_cast<const char*>(block + text);
+}
+
+}  // namespace
+
+const char* DebugInfo_InstanceName(int32_t n)
+{
+    return n < 0 ? nullptr : SideFileText(GameData.instanceTable, GameData.instanceTableCount, static_cast<uint32_t>(n));
+}
+
 void DebugInfo_ForEntry(int32_t index, CodeEntryInfo* entry)
 {
     entry->sourceText = nullptr;
@@ -671,15 +698,7 @@ void DebugInfo_ForEntry(int32_t index, CodeEntryInfo* entry)
     if (block == nullptr || index < 0)
         return;
     const uint32_t i = static_cast<uint32_t>(index);
-    if (i < GameData.sourceCount) {
-        // A string reference of the side file: its length lies before it.
-        const uint32_t text = ReadWord(block + GameData.sourceTable + 4 * i);
-        if (text >= 4 && text < size) {
-            const uint32_t length = ReadWord(block + text - 4);
-            if (static_cast<uint64_t>(text) + length < size && block[text + length] == 0)
-                entry->sourceText = reinterpret_cast<const char*>(block + text);
-        }
-    }
+    entry->sourceText = SideFileText(GameData.sourceTable, GameData.sourceCount, i);
     if (i < GameData.debugInfoCount) {
         // {word count, pairs of words}.
         const uint32_t at = ReadWord(block + GameData.debugInfoTable + 4 * i);

@@ -84,6 +84,9 @@ bool DebugInfo_Load(uint8_t* block, uint32_t size);
 // Gives a code entry its source text and line table from the side file,
 // when the side file has them for that index.
 void DebugInfo_ForEntry(int32_t index, CodeEntryInfo* entry);
+// The name the side file gives the n-th instance creation code (counted over
+// the rooms in order), or null.
+const char* DebugInfo_InstanceName(int32_t n);
 // Frees every table the load made, the compiled code's interface record,
 // the debugger side file and the file's block.
 void FreeGameData();

@@ -175,8 +175,7 @@ void Debug_SetBreakpoints(DebugPacketReader& request)
     // Each breakpoint takes at least 12 bytes: a count beyond the packet
     // ends with it.
     for (uint32_t i = 0; i < count && !request.Failed(); ++i) {
-        const uint32_t low = request.U32();
-        const uint32_t high = request.U32();
+        const uint64_t address = request.U64();
         const uint32_t set = request.U32();
         std::vector<uint8_t> condition;
         if (g_IsVersion2Runtime) {
@@ -189,8 +188,8 @@ void Debug_SetBreakpoints(DebugPacketReader& request)
         }
         if (request.Failed())
             return;
-        const int32_t codeIndex = static_cast<int32_t>(high);
-        const int32_t offset = static_cast<int32_t>(low);
+        const int32_t codeIndex = static_cast<int32_t>(address >> 32);
+        const int32_t offset = static_cast<int32_t>(address & 0xFFFFFFFFu);
         if (set != 0) {
             if (!Breakpoint_Add(codeIndex, offset, condition.data(), static_cast<uint32_t>(condition.size())))
                 DebugConsole->Output("Breakpoint at code %d offset %d not set\n", codeIndex, offset);
@@ -207,14 +206,14 @@ bool Debug_Step(uint32_t mode)
     DebugStepStateRecord& step = DebugStepState;
     const VMFrame* frame = VM_CurrentFrame;
     if (frame != nullptr) {
-        step.sourceText = frame->sourceText;
+        step.code = frame->codeEntry;
         step.line = Bytecode_SourceLine(VM_CurrentLineEntry(frame), frame->sourceText, nullptr);
         int32_t depth = 0;
         for (const VMFrame* walk = frame; walk != nullptr; walk = walk->parent)
             depth += walk->callDepth + 1;
         step.depth = depth;
     } else {
-        step.sourceText = nullptr;
+        step.code = nullptr;
         step.line = -1;
         step.depth = 0;
     }

@@ -42,6 +42,11 @@ public:
     uint32_t U32();
     uint8_t U8();
     int32_t S32() { return static_cast<int32_t>(U32()); }
+    uint64_t U64()
+    {
+        const uint64_t low = U32();
+        return static_cast<uint64_t>(U32()) << 32 | low;
+    }
     bool Failed() const { return m_failed; }
     size_t Remaining() const { return m_failed ? 0 : m_size - m_at; }
     void Skip(size_t count);

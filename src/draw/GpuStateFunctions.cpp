@@ -9,6 +9,7 @@
 
 #include "data/Header.h"
 #include "debug/Console.h"
+#include "debug/DebugMessages.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"
@@ -617,6 +618,7 @@ void F_DrawTextureFlush(ScriptValue* result, CInstance*, CInstance*, int, Script
 {
     VertexBuilder_Flush();
     Texture_FlushAll(false);
+    Debug_PostMessage(DEBUG_MESSAGE_GRAPHICS, "Flushed all textures");
     Result_SetReal(result, 0);
 }
 void F_DrawEnableAlphaBlend(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)

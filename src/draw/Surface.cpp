@@ -151,6 +151,17 @@ int32_t Surface_Count()
     return State().table.Count();
 }
 
+std::vector<int32_t> Surface_Ids()
+{
+    const SurfaceState& state = State();
+    std::vector<int32_t> ids;
+    for (int b = 0; b < state.table.BucketCount(); ++b) {
+        for (const HashNode* node = state.table.Bucket(b).first; node != nullptr; node = node->next)
+            ids.push_back(HashTable<Surface>::ValueOf(node)->id);
+    }
+    return ids;
+}
+
 bool Surface_Exists(int32_t id)
 {
     return State().table.Find(id) != nullptr;
@@ -367,17 +378,41 @@ int32_t Surface_GetStackDepth()
     return State().depth;
 }
 
-uint32_t* Surface_GrabRect(int32_t id, int x, int y, int width, int height)
+namespace {
+
+// The texture of a texture id made ready to read back (the pending batch
+// drawn first), or null without a device or such a texture.
+HostGpuTexture* ReadableTexture(int32_t textureId, GPUTexture** texture)
 {
-    if (GR_D3D_Device == nullptr)
-        return nullptr;
-    const Surface* surface = Surface_Get(id);
-    GPUTexture* texture = surface != nullptr ? Texture_GetGPUTexture(surface->texture) : nullptr;
-    if (texture == nullptr)
+    *texture = GR_D3D_Device != nullptr ? Texture_GetGPUTexture(textureId) : nullptr;
+    if (*texture == nullptr)
         return nullptr;
     VertexBuilder_Flush();
-    GPUTexture_Ensure(texture, true, -1);
-    HostGpuTexture* source = texture->d3d != nullptr ? texture->d3d->texture : nullptr;
+    GPUTexture_Ensure(*texture, true, -1);
+    return (*texture)->d3d != nullptr ? (*texture)->d3d->texture : nullptr;
+}
+
+}  // namespace
+
+uint32_t* Surface_ReadTexture(int32_t textureId, int32_t* width, int32_t* height)
+{
+    GPUTexture* texture = nullptr;
+    HostGpuTexture* source = ReadableTexture(textureId, &texture);
+    if (source == nullptr)
+        return nullptr;
+    const HostGpuTextureDesc& desc = HostGpuTexture_GetDesc(source);
+    *width = desc.width;
+    *height = desc.height;
+    return GPUTexture_ReadPixels(texture, 0, 0, desc.width, desc.height);
+}
+
+uint32_t* Surface_GrabRect(int32_t id, int x, int y, int width, int height)
+{
+    const Surface* surface = Surface_Get(id);
+    if (surface == nullptr)
+        return nullptr;
+    GPUTexture* texture = nullptr;
+    HostGpuTexture* source = ReadableTexture(surface->texture, &texture);
     if (source == nullptr)
         return nullptr;
     const HostGpuTextureDesc& desc = HostGpuTexture_GetDesc(source);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 enum { SURFACE_STACK_SIZE = 17, SURFACE_TARGET_SLOTS = 4 };
 // The application surface's id while it has none.
@@ -47,6 +48,8 @@ int32_t Surface_CreateWithFormat(int32_t width, int32_t height, int32_t id, int3
 bool Surface_Exists(int32_t id);
 // The number of surfaces in the table (the application surface among them).
 int32_t Surface_Count();
+// The ids of the surface table, in its order.
+std::vector<int32_t> Surface_Ids();
 Surface* Surface_Get(int32_t id);
 int32_t Surface_GetTexture(int32_t id);
 // -1 when absent; the application surface answers its own size.
@@ -73,6 +76,9 @@ int32_t Surface_GetStackDepth();
 // console and reads zeros there. Null without a device, a surface or its
 // texture.
 uint32_t* Surface_GrabRect(int32_t id, int x, int y, int width, int height);
+// A whole texture read back, its size through width and height (MemFree
+// the block); null without a device, such a texture or a read-back.
+uint32_t* Surface_ReadTexture(int32_t textureId, int32_t* width, int32_t* height);
 
 // Drawing a surface (false, drawing nothing, for an id without a surface;
 // Surface_DrawPart also reports "Trying to use non-existing surface.").

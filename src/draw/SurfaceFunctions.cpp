@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "debug/DebugMessages.h"
 #include "image/Image.h"
 #include "draw/RenderFrame.h"
 #include "draw/Surface.h"
@@ -43,6 +44,7 @@ void Create(ScriptValue* result, int32_t width, int32_t height, int32_t kind, bo
     const int32_t id = withFormat ? Surface_CreateWithFormat(width, height, -1, kind)
                                   : Surface_Create(width, height, -1);
     Result_SetReal(result, id);
+    Debug_PostMessage(DEBUG_MESSAGE_GRAPHICS, "Create %ix%i surface (id %i)", width, height, id);
 }
 
 void F_SurfaceCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -76,6 +78,7 @@ void F_SurfaceFree(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVal
         return;
     }
     Surface_Free(id, false);
+    Debug_PostMessage(DEBUG_MESSAGE_GRAPHICS, "Free surface (id %i)", id);
 }
 void F_SurfaceResize(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -97,8 +100,10 @@ void F_SurfaceResize(ScriptValue* result, CInstance*, CInstance*, int argCount, 
         ReportRuntimeError("Surface does not exist", false);
         return;
     }
-    if (Surface_Resize(id, width, height))
+    if (Surface_Resize(id, width, height)) {
         Result_SetReal(result, 1);
+        Debug_PostMessage(DEBUG_MESSAGE_GRAPHICS, "Resize surface to %ix%i (id %i)", width, height, id);
+    }
 }
 void F_SurfaceExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "debug/Console.h"
+#include "debug/DebugMessages.h"
 #include "ds/DateFunctions.h"
 #include "ds/DsTables.h"
 #include "ds/MathFunctions.h"
@@ -56,6 +57,7 @@ void F_ShowDebugMessage(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
             ReleaseConsole->Output("%.*s", SHOW_DEBUG_PIECE, text + i * SHOW_DEBUG_PIECE);
         ReleaseConsole->Output("%s\n", text + pieces * SHOW_DEBUG_PIECE);
     }
+    Debug_PostMessage(DEBUG_MESSAGE_SHOWN, "%s", text);
     MemFree(form);
 }
 
@@ -149,6 +151,7 @@ void F_DebugEvent(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValu
     if (text == nullptr)
         text = "";
     MemoryLog_Event("%s", text);
+    Debug_PostMessage(DEBUG_MESSAGE_SHOWN, "%s", text);
     if (CommandIs(text, "DumpMemory", 6))
         MemoryManager_DumpTotal();
     else if (CommandIs(text, "VMTraceOn", 9))

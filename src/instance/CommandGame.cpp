@@ -7,6 +7,7 @@
 #include "data/Objects.h"
 #include "data/RoomTable.h"
 #include "data/SpriteTable.h"
+#include "debug/DebugMessages.h"
 #include "instance/CollisionTests.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
@@ -186,4 +187,5 @@ void Command_EndGameUnlessEnding()
 void Command_GameRestart()
 {
     NewRoom = ROOM_RESTART_GAME;
+    Debug_PostMessage(DEBUG_MESSAGE_RUN, "Game restarted");
 }

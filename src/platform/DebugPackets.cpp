@@ -7,11 +7,15 @@
 
 #include "debug/Breakpoints.h"
 #include "debug/Console.h"
+#include "debug/DebugMessages.h"
 #include "debug/DebugPacket.h"
 #include "debug/Profiler.h"
 #include "instance/CommandGame.h"
 #include "platform/DebugData.h"
 #include "platform/DebugServer.h"
+#include "platform/DebugStructure.h"
+#include "platform/DebugVariables.h"
+#include "platform/DebugWatch.h"
 #include "platform/RunLoop.h"
 #include "vm/MainLoop.h"
 
@@ -57,8 +61,16 @@ void ReadStatus(DebugPacketWriter& reply, DebugPacketReader& request)
     const struct mallinfo2 heap = mallinfo2();
     reply.U32(static_cast<uint32_t>(heap.uordblks));
     reply.U64(0);
-    if (g_IsVersion2Runtime)
-        reply.U16(0);
+    if (g_IsVersion2Runtime) {
+        bool lost = false;
+        const std::vector<DebugMessage> messages = Debug_TakeMessages(&lost);
+        reply.U16(static_cast<uint16_t>(messages.size()));
+        for (const DebugMessage& message : messages) {
+            reply.U16(static_cast<uint16_t>(message.kind));
+            reply.U32(static_cast<uint32_t>(message.text.size() + 1));
+            reply.String(message.text.c_str());
+        }
+    }
     // The console mirror is never filled.
     reply.CountedString("");
     if (request.Failed())
@@ -107,11 +119,35 @@ void Debug_ReadCommand(int32_t command, DebugPacketWriter& reply, DebugPacketRea
     case 1:
         ReadStatus(reply, request);
         break;
+    case 7:
+        Debug_ReadInstanceBuiltins(reply, request);
+        break;
+    case 8:
+        Debug_ReadObjectProperties(reply, request);
+        break;
+    case 10:
+        Debug_ReadWatches(reply, request);
+        break;
+    case 11:
+        Debug_ReadVariables(reply, request);
+        break;
+    case 12:
+        Debug_ReadValue(reply, request);
+        break;
     case 13:
         Debug_ReadDataStructure(reply, request);
         break;
+    case 15:
+        reply.S32(Debug_PickedInstance());
+        break;
+    case 16:
+        Debug_ReadBuffer(reply, request);
+        break;
     case 17:
         Debug_WriteDataStructure(reply, request);
+        break;
+    case 18:
+        Debug_ReadSurface(reply, request);
         break;
     default:
         DebugConsole->Output("Debug_ReadCommand: unknown command %d\n", command);
@@ -138,6 +174,16 @@ void ProcessDebugPacket(const uint8_t* packet, size_t size)
     case 19:
         HandleReadRequest(command, packet, size);
         break;
+    case 2:
+    case 21: {
+        DebugPacketWriter reply;
+        if (command == 2)
+            Debug_SendGameStructure(reply);
+        else
+            Debug_SendNBDebug(reply);
+        DebugServer_Send(reply.Data(), reply.Size());
+        break;
+    }
     case 3:
         Debug_SetPaused(true);
         break;
@@ -156,6 +202,13 @@ void ProcessDebugPacket(const uint8_t* packet, size_t size)
     case 14:
         Restart();
         break;
+    case 15: {
+        DebugPacketWriter reply;
+        BeginReply(reply, command);
+        reply.S32(Debug_PickedInstance());
+        SendReply(reply);
+        break;
+    }
     case 20:
         Debug_RequestQuit();
         break;

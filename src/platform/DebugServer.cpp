@@ -10,11 +10,19 @@
 #include "debug/Console.h"
 #include "debug/Profiler.h"
 #include "host/HostMachine.h"
+#include "instance/CommandCollision.h"
+#include "instance/Instance.h"
+#include "platform/IO.h"
+#include "platform/WindowMapping.h"
 #include "host/HostSocket.h"
 #include "net/nbSocket.h"
 #include "platform/DebugData.h"
 #include "platform/DebugPackets.h"
+#include "platform/DebugStructure.h"
+#include "platform/DebugVariables.h"
+#include "platform/DebugWatch.h"
 #include "platform/RunLoop.h"
+#include "platform/Thread.h"
 #include "platform/Window.h"
 #include "room/FrameStep.h"
 #include "vm/DebugLink.h"
@@ -46,6 +54,10 @@ constexpr size_t kFrameRateSamples = 128;
 float s_frameRateSum = 0.0f;
 int32_t s_frameRateCount = 0;
 std::vector<float> s_frameRates;
+// The instance last picked with the mouse while paused (-1 none), and the
+// left button of device 0 as the last pick saw it.
+int32_t s_pickedInstance = -1;
+bool s_lastLeftDown = false;
 
 CDebugServer* Server()
 {
@@ -192,7 +204,74 @@ void ReadClient(CDebugServer* server)
         DropClient(server);
 }
 
-} // namespace
+// The thread that serves the link while a modal dialog blocks the main
+// thread; null when none runs.
+Thread* s_dialogThread = nullptr;
+constexpr int kDialogPollMs = 16;
+
+int ServeDuringDialog(Thread* thread)
+{
+    // The main thread waits in the dialog meanwhile: the link is this
+    // thread's alone until the dialog closes and the thread is joined.
+    DebugServer_Poll(0);
+    for (;;) {
+        thread->termMutex.Lock();
+        const bool stop = thread->stopRequested;
+        thread->termMutex.Unlock();
+        if (stop)
+            return 0;
+        DebugServer_Poll(kDialogPollMs);
+    }
+}
+
+// A run-time error while a debugger is connected: the game waits at it,
+// the error kept for the debugger's variables view, until the debugger lets
+// it go on.
+bool HoldAtError(const char* text)
+{
+    if (!s_connected)
+        return false;
+    Debug_SetPendingError(text);
+    Breakpoints_RestoreCode();
+    Debug_WaitWhilePaused();
+    Breakpoints_Apply();
+    Debug_SetPendingError(nullptr);
+    return true;
+}
+
+// While paused, a press of the left button picks the first active instance
+// of the room, in list order, whose precise shape holds the pointer.
+void Pick()
+{
+    const bool down = IO_Pending.buttonDown[0] != 0;
+    if (down == s_lastLeftDown)
+        return;
+    s_lastLeftDown = down;
+    if (!down)
+        return;
+    s_pickedInstance = -1;
+    int x = 0;
+    int y = 0;
+    Window_WindowToRoom(IO_Pending.mouseX, IO_Pending.mouseY, &x, &y);
+    for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;
+         instance = Instance_Record(instance)->m_nextInRoom) {
+        const InstanceRecord* record = Instance_Record(instance);
+        if (!record->IsActive())
+            continue;
+        if (Command_CollisionPoint(nullptr, static_cast<float>(x), static_cast<float>(y), record->m_id, true, false,
+                                   nullptr) != nullptr) {
+            s_pickedInstance = record->m_id;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int32_t Debug_PickedInstance()
+{
+    return s_pickedInstance;
+}
 
 bool DebugServer_Open(int port)
 {
@@ -217,11 +296,16 @@ bool DebugServer_Open(int port)
     server->port = port;
     HostSocket_LocalName(server->listener, &address, &server->port);
     DebugServer = server;
+    s_pickedInstance = -1;
+    s_lastLeftDown = false;
+    Debug_ResetGlobalNameMarks();
     Breakpoints_Init();
     DebugLink.tick = TickDebugger;
     DebugLink.waitWhilePaused = [] { Debug_WaitWhilePaused(); };
     DebugLink.restoreCode = Breakpoints_RestoreCode;
     DebugLink.applyBreakpoints = Breakpoints_Apply;
+    DebugLink.holdAtError = HoldAtError;
+    DebugLink.breakHolds = Debug_BreakHolds;
     ReleaseConsole->Output("Debugger link on 127.0.0.1:%d, token %s\n", server->port, server->token);
     return true;
 }
@@ -239,6 +323,8 @@ void DebugServer_Close()
     DebugLink.waitWhilePaused = nullptr;
     DebugLink.restoreCode = nullptr;
     DebugLink.applyBreakpoints = nullptr;
+    DebugLink.holdAtError = nullptr;
+    DebugLink.breakHolds = nullptr;
     s_quitRequested = false;
     delete server;
 }
@@ -324,7 +410,7 @@ void Debug_SetPaused(bool on)
     DebugHandles_Reset();
     // The step target goes; a pending step's mode stays until it stops.
     DebugStepState.line = -1;
-    DebugStepState.sourceText = nullptr;
+    DebugStepState.code = nullptr;
     if (!on)
         Window_BringToFront();
 }
@@ -341,6 +427,8 @@ void TickDebugger()
         return;
     DebugLastTickTime = Timing_Time();
     DebugServer_PollClean(0);
+    if (DebuggerPaused)
+        Pick();
     if (!DebuggerPaused) {
         const int64_t delta = FrameStep_Delta();
         const float rate = delta > 0 ? static_cast<float>(1000000.0 / static_cast<double>(delta)) : 0.0f;
@@ -361,6 +449,7 @@ int Debug_WaitWhilePaused()
     DebugHandles_Reset();
     Profiler.SetSuspended(true);
     for (;;) {
+        Pick();
         DebugLastTickTime = Timing_Time();
         Window_Pump();
         // The code is clean here: the break handler took the words out
@@ -386,4 +475,30 @@ std::vector<float> Debug_TakeFrameRates()
     std::vector<float> rates;
     rates.swap(s_frameRates);
     return rates;
+}
+
+void Debug_StartThread()
+{
+    Profiler.SetSuspended(true);
+    DebugStepState.mode = -1;
+    if (s_dialogThread != nullptr || Server() == nullptr)
+        return;
+    s_dialogThread = new Thread;
+    if (!s_dialogThread->Start(ServeDuringDialog, nullptr, "Debugger Thread", 1)) {
+        delete s_dialogThread;
+        s_dialogThread = nullptr;
+    }
+}
+
+void Debug_StopThread()
+{
+    Profiler.SetSuspended(false);
+    if (s_dialogThread == nullptr)
+        return;
+    s_dialogThread->termMutex.Lock();
+    s_dialogThread->stopRequested = true;
+    s_dialogThread->termMutex.Unlock();
+    s_dialogThread->Join();
+    delete s_dialogThread;
+    s_dialogThread = nullptr;
 }

@@ -61,6 +61,15 @@ void TickDebugger();
 // (0). It sleeps in the socket wait, not in a spin.
 int Debug_WaitWhilePaused();
 
+// Around a modal dialog while a debugger is connected: a thread serves
+// the link while the main thread waits in the dialog (the profiler held
+// meanwhile), and is joined when the dialog closes.
+void Debug_StartThread();
+void Debug_StopThread();
+
+// The id of the instance picked with the mouse while paused, -1 for none.
+int32_t Debug_PickedInstance();
+
 // The real frame rates the ticks sampled since the last status (their
 // average, and the count; both then start afresh).
 float Debug_TakeAverageFrameRate();

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "debug/Console.h"
+#include "debug/DebugMessages.h"
 #include "host/HostClipboard.h"
 #include "host/HostMessageBox.h"
 #include "host/HostThread.h"
@@ -117,6 +118,7 @@ bool ErrorForm_ShowDialog(const char* dialogText, bool allowIgnore)
     CErrorForm* form = ErrorForm_Get();
     if (form == nullptr)
         return false;
+    Debug_PostMessage(DEBUG_MESSAGE_SHOWN, "Show error");
     form->SetText(dialogText);
     form->SetIgnoreAllowed(allowIgnore);
     return form->ShowModal();

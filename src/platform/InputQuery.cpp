@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "debug/Console.h"
+#include "debug/DebugMessages.h"
 #include "ds/DsHelpers.h"
 #include "host/HostMessageBox.h"
+#include "platform/DebugServer.h"
 #include "platform/DialogOverlay.h"
 #include "render/ShowMessageBox.h"
 #include "vm/GameOptions.h"
@@ -27,9 +29,36 @@ bool Unattended()
     return Headless || !GameOptions.ShowErrorDialog || !HostMessageBox_Available();
 }
 
+// A modal dialog's time on screen: the debugger hears of it, and while one
+// is connected a thread serves its link until the dialog closes.
+class ModalDialog {
+public:
+    ModalDialog() : m_served(Debug_IsConnected())
+    {
+        Debug_PostMessage(DEBUG_MESSAGE_SHOWN, "Show modal dialog");
+        if (m_served)
+            Debug_StartThread();
+    }
+    ~ModalDialog()
+    {
+        if (m_served)
+            Debug_StopThread();
+    }
+    ModalDialog(const ModalDialog&) = delete;
+    ModalDialog& operator=(const ModalDialog&) = delete;
+
+private:
+    bool m_served;
+};
+
 void OwnMessage(const char*, const char* text)
 {
-    if (Unattended() || !ShowMessageBox_Box(text))
+    bool shown = false;
+    if (!Unattended()) {
+        ModalDialog dialog;
+        shown = ShowMessageBox_Box(text);
+    }
+    if (!shown)
         DebugConsole->Output("%s\n", text != nullptr ? text : "");
 }
 
@@ -39,7 +68,11 @@ bool OwnQuestion(const char* caption, const char* text)
         return true;
     enum { kYes = 1066, kNo = 1067 };
     const HostMessageButton buttons[2] = {{kYes, "Yes", true, false}, {kNo, "No", false, false}};
-    const bool yes = HostMessageBox_Show(caption, text, buttons, 2, false) != kNo;
+    bool yes = true;
+    {
+        ModalDialog dialog;
+        yes = HostMessageBox_Show(caption, text, buttons, 2, false) != kNo;
+    }
     DebugConsole->Output(yes ? "Finished dialog - IDOK\n" : "Finished dialog - IDCANCEL\n");
     return yes;
 }

@@ -1,5 +1,6 @@
 // Start-up, shutdown and the restart loop (see Runner.h).
 #include "platform/Dll.h"
+#include "debug/DebugMessages.h"
 #include "platform/Extension.h"
 #include "platform/Runner.h"
 
@@ -267,6 +268,7 @@ bool DoTheWork()
         return false;
     }
     Particle_FindShapeImages();
+    Debug_SetMessagesAllowed(Header.debugOff == 0);
     VariableFlags_Init();
     TraceConsole->Output("PrepareGame()\n");
     if (!PrepareGame()) {

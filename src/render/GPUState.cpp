@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "buffer/Buffer.h"
 #include "debug/Console.h"
 #include "render/D3DStateManager.h"
 #include "render/GraphicsState.h"
@@ -72,6 +73,14 @@ void GPUState_SetRenderState(int index, int32_t value)
 int32_t GPUState_GetRenderState(int index)
 {
     return index >= 0 && index < RS_COUNT ? s_state.wanted.render[index] : 0;
+}
+
+void GPUState_WriteRenderStates(Buffer_Standard* buffer)
+{
+    for (int index = 1; index < RS_COUNT; ++index) {
+        const int32_t value = s_state.wanted.render[index];
+        buffer->WriteData(&value, 4, 1);
+    }
 }
 
 int32_t GPUState_GetAppliedRenderState(int index)

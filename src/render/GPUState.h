@@ -17,6 +17,8 @@
 // Main thread only.
 #pragma once
 
+class Buffer_Standard;
+
 #include <cstdint>
 
 enum RenderStateIndex {
@@ -79,6 +81,9 @@ enum { GPU_SAMPLER_STAGES = 8, GPU_SAMPLER_STATES = GPU_SAMPLER_STAGES * SS_KIND
 // ignored by the setters and read as 0.
 void GPUState_SetRenderState(int index, int32_t value);
 int32_t GPUState_GetRenderState(int index);
+// The wanted values of render states 1 to 35, one 32-bit word each (the
+// debugger's state dump).
+void GPUState_WriteRenderStates(Buffer_Standard* buffer);
 void GPUState_SetSamplerState(int stage, int kind, int32_t value);
 int32_t GPUState_GetSamplerState(int stage, int kind);
 // The value last sent to the D3DStateManager.

@@ -3,6 +3,7 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
+#include "debug/DebugMessages.h"
 #include "room/Room.h"
 #include "debug/Console.h"
 #include "io/LoadSave.h"
@@ -35,6 +36,7 @@ void RoomCommand_GameSave(const char* name)
 {
     if (PhysicsRoomRunning())
         return;
+    Debug_PostMessage(DEBUG_MESSAGE_RUN, "Save game");
     Buffer_Standard buffer(kSaveBufferSize, BUFFER_GROW, 1);
     SavedGame_Write(&buffer);
     // The bytes written, not the zeroed rest of the first block.
@@ -64,6 +66,7 @@ void RoomCommand_GameLoad(const char* name)
         MemFree(bytes);
         return;
     }
+    Debug_PostMessage(DEBUG_MESSAGE_RUN, "Load game");
     Run_QueueLoad(new Buffer_Standard(reinterpret_cast<uint8_t*>(bytes), static_cast<int32_t>(size), BUFFER_GROW, 1, true),
               true);
 }

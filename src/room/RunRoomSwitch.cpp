@@ -5,6 +5,7 @@
 #include "audio/AudioVoice.h"
 #include "data/Header.h"
 #include "debug/Console.h"
+#include "debug/DebugMessages.h"
 #include "instance/CollisionTree.h"
 #include "instance/Events.h"
 #include "instance/Instance.h"
@@ -315,6 +316,8 @@ void Run_StartGame()
 
 void Run_GotoRoom(int32_t index)
 {
+    Debug_PostMessage(DEBUG_MESSAGE_RUN, "Room switch from %s to %s", Run_Room != nullptr ? Run_Room->name : "<none>",
+                      Room_GetName(index));
     Run_EndRoom(false);
     Run_StartRoom(index, false);
 }

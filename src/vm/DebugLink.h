@@ -7,17 +7,18 @@
 
 #include <cstdint>
 
+class CCode;
 class CDebugServer;
 
 // Non-null while the remote-debugger server exists.
 extern CDebugServer* DebugServer;
 
 // Set by the debugger's step command: mode -1 none, 0, 1 or 2, with the
-// source text, line and call depth recorded at the command; and the pause
-// request.
+// code entry, source line and call depth recorded at the command; and the
+// pause request.
 struct DebugStepStateRecord {
     int32_t mode = -1;
-    const char* sourceText = nullptr;
+    const CCode* code = nullptr;
     int32_t line = -1;
     int32_t depth = 0;
     bool pauseRequested = false;
@@ -41,6 +42,13 @@ struct DebugLinkRoutines {
     // write the break words in again.
     void (*restoreCode)() = nullptr;
     void (*applyBreakpoints)() = nullptr;
+    // A run-time error's box: while a debugger is connected it holds the
+    // game at the error until the debugger lets it go on, and answers true
+    // (the box is not shown).
+    bool (*holdAtError)(const char* text) = nullptr;
+    // Whether the break word just met stops the game (its breakpoint's
+    // condition).
+    bool (*breakHolds)() = nullptr;
 };
 extern DebugLinkRoutines DebugLink;
 

@@ -16,6 +16,7 @@
 #include "vm/Bytecode.h"
 #include "vm/CallStack.h"
 #include "vm/Code.h"
+#include "vm/DebugLink.h"
 #include "vm/ErrStreamConsole.h"
 #include "vm/EventContext.h"
 #include "vm/GameEnd.h"
@@ -229,6 +230,8 @@ void ShowErrorMessage(const char* text, bool abort)
 
 bool ShowErrorBox(const char* text, bool allowIgnore)
 {
+    if (DebugLink.holdAtError != nullptr && DebugLink.holdAtError(text))
+        return false;
     char* dialogText = RuntimeError_FormatBoxText(text);
     if (dialogText == nullptr)
         return false;

@@ -480,7 +480,8 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fr
     frame->pc = frame->currentPc;
     if (DebugLink.restoreCode != nullptr)
         DebugLink.restoreCode();
-    if (DebugServer != nullptr && DebugLink.waitWhilePaused != nullptr)
+    const bool holds = DebugLink.breakHolds == nullptr || DebugLink.breakHolds();
+    if (holds && DebugServer != nullptr && DebugLink.waitWhilePaused != nullptr)
         DebugLink.waitWhilePaused();
     const int32_t pc = frame->pc;
     const uint32_t original = Stack_Read<uint32_t>(frame->code + pc);

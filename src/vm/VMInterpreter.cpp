@@ -157,17 +157,17 @@ bool DebuggerWantsBreak(VMFrame* frame)
     }
     bool wantBreak = false;
     DebugStepStateRecord& step = DebugStepState;
-    if (step.mode >= 0 && step.mode <= 2 && frame->sourceText != nullptr) {
+    if (step.mode >= 0 && step.mode <= 2 && frame->codeEntry != nullptr) {
         int32_t line = Bytecode_SourceLine(VM_CurrentLineEntry(frame), frame->sourceText, nullptr);
         int32_t depth = 0;
         for (VMFrame* walk = VM_CurrentFrame; walk != nullptr; walk = walk->parent)
             depth += walk->callDepth + 1;
-        bool sameSpot = frame->sourceText == step.sourceText && line == step.line;
+        bool sameSpot = frame->codeEntry == step.code && line == step.line;
         if (!sameSpot) {
             if (step.mode == 0)
                 wantBreak = true;
             else if (step.mode == 2)
-                wantBreak = depth <= step.depth && frame->sourceText != step.sourceText;
+                wantBreak = depth <= step.depth && frame->codeEntry != step.code;
             else
                 wantBreak = depth <= step.depth;
         }

@@ -426,6 +426,42 @@ const char* VarId_GetName(const char* scriptName, int32_t scope, int32_t id)
     return name != nullptr ? name : kUnknownVariable;
 }
 
+int32_t VarId_SlotCount(int32_t scope)
+{
+    VarNameTables& tables = Tables();
+    if (!tables.scoped)
+        return tables.single.Count();
+    return scope == -5 ? tables.globals.Count() : tables.instances.Count();
+}
+
+const char* VarId_SlotName(int32_t scope, int32_t n)
+{
+    if (n < 0 || n >= VarId_SlotCount(scope))
+        return nullptr;
+    VarNameTables& tables = Tables();
+    if (!tables.scoped)
+        return tables.single.Get(n);
+    return scope == -5 ? tables.globals.Get(n) : tables.instances.Get(n);
+}
+
+int32_t VarId_LocalListCount()
+{
+    return Tables().localListCount;
+}
+
+const char* VarId_LocalList(int32_t i, int32_t* count, const char* const** names)
+{
+    VarNameTables& tables = Tables();
+    if (i < 0 || i >= tables.localListCount) {
+        *count = 0;
+        *names = nullptr;
+        return nullptr;
+    }
+    *count = tables.locals[i].count;
+    *names = tables.locals[i].names;
+    return tables.locals[i].scriptName;
+}
+
 int32_t VarId_FindByScope(const char* name, int32_t kind, const char* currentScript)
 {
     if (name == nullptr)

@@ -89,6 +89,16 @@ const char* VarId_GetName(const char* scriptName, int32_t scope, int32_t id);
 // slot. -1 when none has the name. currentScript may be null (no locals).
 int32_t VarId_FindByScope(const char* name, int32_t kind, const char* currentScript);
 
+// The debugger's name lists, in slot order: the number of global (scope -5)
+// or instance (scope -1) slots, and the name of slot n (null for an
+// unnamed slot). With the single table in use both read that table.
+int32_t VarId_SlotCount(int32_t scope);
+const char* VarId_SlotName(int32_t scope, int32_t n);
+// The local-name lists: their number, and list i's script name with its
+// names (count through *count).
+int32_t VarId_LocalListCount();
+const char* VarId_LocalList(int32_t i, int32_t* count, const char* const** names);
+
 // Builds the local-name lists from the data file's records: listCount lists,
 // each a pair of 32-bit little-endian words {local count k, file offset of the
 // script's name} followed by k pairs {unused, file offset of the local's

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/DebugClient.h"
 #include "e2e/GameRun.h"
 #include "host/HostSocket.h"
 #include "net/nbSocket.h"
@@ -30,100 +31,6 @@ const char* const kGame = "game name=\"Linked\" width=64 height=64\n"
                           "object o_x\nend\n"
                           "room r width=64 height=64 speed=30\n    instance o_x x=0 y=0\nend\n";
 const char* const kToken = "0123456789abcdef0123456789abcdef";
-
-void PutWord(std::vector<uint8_t>& bytes, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t at)
-{
-    return at + 4 <= bytes.size() ? nbSocket_ReadWord(bytes.data() + at) : 0xFFFFFFFFu;
-}
-
-// A request packet: the header and the argument words.
-std::vector<uint8_t> Packet(uint32_t command, const std::vector<uint32_t>& arguments = {})
-{
-    std::vector<uint8_t> bytes;
-    PutWord(bytes, 0xBE11C0DE);
-    PutWord(bytes, 44);
-    PutWord(bytes, static_cast<uint32_t>(16 + 4 * arguments.size()));
-    PutWord(bytes, command);
-    for (uint32_t word : arguments)
-        PutWord(bytes, word);
-    return bytes;
-}
-
-class Client {
-public:
-    explicit Client(int port)
-    {
-        m_handle = HostSocket_Open(HOST_SOCKET_STREAM);
-        // A safety net only: a missing answer fails the read, not the run.
-        HostSocket_SetTimeouts(m_handle, 5000, 5000);
-        // Each request reaches the game as soon as it is sent.
-        HostSocket_SetNoDelay(m_handle);
-        m_connected = HostSocket_Connect(m_handle, 0x7F000001u, port) == 0;
-    }
-    ~Client() { HostSocket_Close(m_handle); }
-    bool Connected() const { return m_connected; }
-    void Send(const std::vector<uint8_t>& bytes) { HostSocket_Send(m_handle, bytes.data(), bytes.size()); }
-    // Exactly count bytes, or fewer when the peer closed.
-    std::vector<uint8_t> Read(size_t count)
-    {
-        std::vector<uint8_t> bytes(count);
-        size_t got = 0;
-        while (got < count) {
-            const long n = HostSocket_Receive(m_handle, bytes.data() + got, count - got);
-            if (n <= 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        bytes.resize(got);
-        return bytes;
-    }
-    // A whole reply packet.
-    std::vector<uint8_t> Reply()
-    {
-        std::vector<uint8_t> bytes = Read(8);
-        const uint32_t length = WordAt(bytes, 4);
-        if (bytes.size() < 8 || length < 8 || length > (1u << 20))
-            return bytes;
-        std::vector<uint8_t> rest = Read(length - 8);
-        bytes.insert(bytes.end(), rest.begin(), rest.end());
-        return bytes;
-    }
-    bool Closed()
-    {
-        uint8_t byte;
-        return HostSocket_Receive(m_handle, &byte, 1) == 0;
-    }
-    void Login(const char* token)
-    {
-        std::vector<uint8_t> login(NB_LOGIN_SIZE);
-        nbSocket_WriteWords(login.data(), NB_LOGIN_WORDS, 4);
-        login.insert(login.end(), token, token + strlen(token));
-        Send(login);
-    }
-
-private:
-    int m_handle = -1;
-    bool m_connected = false;
-};
-
-// Connects and logs in, checking the greeting; the acceptance is left to
-// read.
-void LogInTo(GameRun& run, Client& client, const char* token)
-{
-    ASSERT_TRUE(client.Connected());
-    run.Frames(1);
-    const std::vector<uint8_t> greeting = client.Read(NB_GREETING_SIZE);
-    ASSERT_EQ(greeting.size(), static_cast<size_t>(NB_GREETING_SIZE));
-    EXPECT_EQ(memcmp(greeting.data(), NB_GREETING, NB_GREETING_SIZE), 0);
-    client.Login(token);
-    run.Frames(1);
-}
 
 class DebuggerLinkTest : public ::testing::Test {
 protected:
@@ -282,6 +189,22 @@ TEST_F(DebuggerLinkTest, AWrongTokenOrForgedFramingEndsTheConnection)
         EXPECT_TRUE(client.Closed());
         EXPECT_FALSE(Debug_IsConnected());
     }
+}
+
+TEST_F(DebuggerLinkTest, WhileAModalDialogBlocksTheGameAThreadServesTheLink)
+{
+    Client client(DebugServer_Port());
+    LogIn(client);
+    client.Read(NB_ACCEPT_SIZE);
+    // No frame runs meanwhile, as when the main thread waits in a dialog.
+    Debug_StartThread();
+    client.Send(Packet(1, {5, 0}));
+    const std::vector<uint8_t> status = client.Reply();
+    Debug_StopThread();
+    EXPECT_EQ(WordAt(status, 8), 1u);
+    EXPECT_EQ(WordAt(status, 16), 5u);
+    // The main thread serves the link again afterwards.
+    EXPECT_EQ(WordAt(Ask(client, Packet(1, {6, 0})), 16), 6u);
 }
 
 TEST_F(DebuggerLinkTest, QuitClosesTheLinkOnceTheDebuggerHasLeft)
