@@ -1094,6 +1094,13 @@ bool Parser::SpriteAsset()
         return true;
     }
     DescError failure;
+    if (fileLength >= 5 && strcasecmp(file + fileLength - 5, ".json") == 0) {
+        if (!m_game->header.version2Runtime)
+            return Fail("sprite: a skeleton sprite needs a version-2 game");
+        if (Desc_AddSkeletonSprite(m_game, Text(m_tokens[1]), file, parsed.xOrigin, parsed.yOrigin, &failure) < 0)
+            return Fail("%s", failure.text);
+        return true;
+    }
     const int32_t index = Desc_AddSpriteStrip(m_game, Text(m_tokens[1]), file, frames, width, height,
                                               parsed.xOrigin, parsed.yOrigin, precise, &failure);
     if (index < 0)

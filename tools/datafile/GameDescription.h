@@ -339,6 +339,11 @@ struct DescSprite {
     // which stands in place of frames and masks.
     const uint8_t* vectorBlob = nullptr;
     int32_t vectorBlobSize = 0;
+    // A skeleton sprite (kind 2, extended layout): its skeleton block, texts
+    // already scrambled (SkeletonSpriteText.cpp), in place of frames and
+    // masks.
+    const uint8_t* skeletonBlock = nullptr;
+    int32_t skeletonBlockSize = 0;
     int32_t line = 0;
 };
 
