@@ -1,0 +1,183 @@
+// Skeleton data: the immutable description a skeleton is posed from (bones,
+// slots, skins with their attachments, events, animations), as read from a
+// skeleton's JSON text by SkJsonReader. Skeletons, animation states and
+// attachments made later point into it, so it outlives them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct SkAtlas;
+struct SkAtlasRegion;
+struct SkTimeline;
+
+struct SkColor {
+    float r = 1, g = 1, b = 1, a = 1;
+};
+// Each channel into 0..1.
+void SkColor_Clamp(SkColor* color);
+
+enum class SkBlendMode { Normal, Additive, Multiply, Screen };
+// How much of the parent's world transform a bone inherits.
+enum class SkTransformMode { Normal, OnlyTranslation, NoRotationOrReflection, NoScale, NoScaleOrReflection };
+enum class SkAttachmentType { Region, BoundingBox, Mesh, Clipping };
+
+struct SkBoneData {
+    int index = 0;
+    std::string name;
+    SkBoneData* parent = nullptr;     // null for the root (bone 0)
+    float length = 0, x = 0, y = 0, rotation = 0;
+    float scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+    SkTransformMode transformMode = SkTransformMode::Normal;
+};
+
+struct SkSlotData {
+    int index = 0;
+    std::string name;
+    SkBoneData* boneData = nullptr;
+    std::string attachmentName;       // setup attachment, "" for none
+    SkColor color;
+    bool hasDarkColor = false;
+    SkColor darkColor{0, 0, 0, 1};    // alpha unused
+    SkBlendMode blendMode = SkBlendMode::Normal;
+};
+
+struct SkAttachment {
+    SkAttachmentType type;
+    std::string name;
+    explicit SkAttachment(SkAttachmentType t) : type(t) {}
+    virtual ~SkAttachment() = default;
+};
+
+struct SkRegionAttachment : SkAttachment {
+    std::string path;                 // region name in the atlas
+    float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, width = 32, height = 32;
+    SkColor color;
+    const SkAtlasRegion* region = nullptr;
+    float offset[8] = {};             // corner positions in bone space (SkRegionAttachment_UpdateOffset)
+    float uvs[8] = {};                // corner texture coordinates, same corner order
+    SkRegionAttachment() : SkAttachment(SkAttachmentType::Region) {}
+};
+
+// Vertices either in bone space of the slot's bone (bones empty, vertices
+// x, y pairs) or weighted: bones holds per vertex a count n then n bone
+// indexes, vertices per weight a bone-space x, y and the weight.
+struct SkVertexAttachment : SkAttachment {
+    std::vector<int> bones;
+    std::vector<float> vertices;
+    int worldVerticesLength = 0;      // floats the world vertices take (vertex count x 2)
+    using SkAttachment::SkAttachment;
+};
+
+struct SkBoundingBoxAttachment : SkVertexAttachment {
+    SkColor color;
+    SkBoundingBoxAttachment() : SkVertexAttachment(SkAttachmentType::BoundingBox) {}
+};
+
+struct SkClippingAttachment : SkVertexAttachment {
+    const SkSlotData* endSlot = nullptr;  // clipping ends after this slot (null: at the end)
+    SkColor color;
+    SkClippingAttachment() : SkVertexAttachment(SkAttachmentType::Clipping) {}
+};
+
+struct SkMeshAttachment : SkVertexAttachment {
+    std::string path;
+    SkColor color;
+    const SkAtlasRegion* region = nullptr;
+    std::vector<float> regionUVs;     // as in the file: 0..1 within the region
+    std::vector<float> uvs;           // in the page (SkMeshAttachment_UpdateUVs)
+    std::vector<uint16_t> triangles;  // vertex indexes, three per triangle
+    int hullLength = 0;               // floats of the hull's vertices (vertex count x 2)
+    float width = 0, height = 0;
+    SkMeshAttachment() : SkVertexAttachment(SkAttachmentType::Mesh) {}
+};
+
+// The corner offsets of a region attachment from its position, scale,
+// rotation, size and its region's offsets.
+void SkRegionAttachment_UpdateOffset(SkRegionAttachment* attachment);
+// The corner texture coordinates from the region (rotation honoured).
+void SkRegionAttachment_SetRegion(SkRegionAttachment* attachment, const SkAtlasRegion* region);
+// The page texture coordinates of a mesh from its region coordinates.
+void SkMeshAttachment_UpdateUVs(SkMeshAttachment* attachment);
+// A region attachment named name showing the atlas region named path
+// (null when the atlas has no such region); offsets and uvs set.
+SkRegionAttachment* SkRegionAttachment_CreateFromAtlas(const SkAtlas* atlas, std::string_view name, std::string_view path);
+// Frees an attachment made outside skeleton data (null: nothing).
+void SkAttachment_Dispose(SkAttachment* attachment);
+
+struct SkSkin {
+    std::string name;
+    // (slot index, attachment name) -> attachment, owned.
+    std::map<std::pair<int, std::string>, std::unique_ptr<SkAttachment>> attachments;
+};
+// The skin's attachment of that name for the slot, null when none.
+SkAttachment* SkSkin_GetAttachment(const SkSkin* skin, int slotIndex, std::string_view name);
+
+struct SkEventData {
+    std::string name;
+    int intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+    std::string audioPath;            // "" for no sound
+    float volume = 1, balance = 0;
+};
+
+// An event key's values (its own, or its data's where the key has none).
+struct SkEvent {
+    const SkEventData* data = nullptr;
+    float time = 0;
+    int intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;          // "" when neither key nor data has one
+    float volume = 1, balance = 0;
+};
+
+struct SkAnimation {
+    std::string name;
+    float duration = 0;               // seconds: the last key's time
+    std::vector<std::unique_ptr<SkTimeline>> timelines;
+    std::vector<uint64_t> propertyIds; // sorted: what the timelines key
+    SkAnimation();
+    ~SkAnimation();
+};
+
+struct SkSkeletonData {
+    std::string hash, version, imagesPath, audioPath;
+    float x = 0, y = 0, width = 0, height = 0, fps = 30;
+    std::vector<std::unique_ptr<SkBoneData>> bones;   // parents before children
+    std::vector<std::unique_ptr<SkSlotData>> slots;   // setup draw order
+    std::vector<std::unique_ptr<SkSkin>> skins;
+    SkSkin* defaultSkin = nullptr;                    // the skin named "default", null when none
+    std::vector<std::unique_ptr<SkEventData>> events;
+    std::vector<std::unique_ptr<SkAnimation>> animations;
+};
+
+SkBoneData* SkSkeletonData_FindBone(const SkSkeletonData* data, std::string_view name);
+SkSlotData* SkSkeletonData_FindSlot(const SkSkeletonData* data, std::string_view name);
+// The slot's index, -1 when none.
+int SkSkeletonData_FindSlotIndex(const SkSkeletonData* data, std::string_view name);
+SkSkin* SkSkeletonData_FindSkin(const SkSkeletonData* data, std::string_view name);
+SkEventData* SkSkeletonData_FindEvent(const SkSkeletonData* data, std::string_view name);
+SkAnimation* SkSkeletonData_FindAnimation(const SkSkeletonData* data, std::string_view name);
+// Frees the data (null: nothing).
+void SkSkeletonData_Dispose(SkSkeletonData* data);
+
+// Reads skeleton JSON texts; region and mesh attachments take their regions
+// from the atlas it is bound to (not owned). The text of the last failure
+// stays in error.
+struct SkJsonReader {
+    const SkAtlas* atlas = nullptr;
+    float scale = 1;                  // applied to lengths and positions
+    std::string error;
+};
+
+SkJsonReader* SkJsonReader_Create(const SkAtlas* atlas);
+// The data read from length bytes of JSON text; null on failure, the reason
+// in reader->error.
+SkSkeletonData* SkJsonReader_ReadSkeletonData(SkJsonReader* reader, const char* json, size_t length);
+void SkJsonReader_Dispose(SkJsonReader* reader);
