@@ -109,6 +109,18 @@ uint32_t ReadU32(const uint8_t* at)
 
 }  // namespace
 
+void SkeletonSprite_AddMapToList(int32_t id, int32_t map)
+{
+    CDS_List* list = ListOf(id);
+    if (list == nullptr)
+        return;
+    ScriptValue value;
+    SetValueUndefined(&value);
+    value.kind = KIND_NUMBER;
+    value.real = static_cast<double>(map);
+    list->Add(&value);
+}
+
 const char* SkeletonSprite_LastError()
 {
     return s_lastError.c_str();
@@ -376,6 +388,6 @@ void CSkeletonSprite::GetSlotData(int32_t id) const
         const char* attachment = slot->attachmentName.empty() ? "(none)" : slot->attachmentName.c_str();
         const int32_t map = DsMap_CreateWithEntries(3, "name", 0.0, slot->name.c_str(), "bone", 0.0,
                                                     slot->boneData->name.c_str(), "attachment", 0.0, attachment);
-        Ds_ListAddMap(id, map);
+        SkeletonSprite_AddMapToList(id, map);
     }
 }

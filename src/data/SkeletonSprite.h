@@ -111,3 +111,10 @@ void SkeletonSprite_SetLastError(const char* format, ...) __attribute__((format(
 int32_t SkeletonSprite_ErrorCount();
 void SkeletonSprite_CountError();
 void SkeletonSprite_ResetErrors();
+// Appends the map's id to the list of the id (a list without an owner mark:
+// the script frees the maps).
+void SkeletonSprite_AddMapToList(int32_t list, int32_t map);
+// The blend-mode switch of skeleton drawing (draw_enable_skeleton_blendmodes):
+// off, slots draw with the current blend mode; on, each with its own.
+void SkeletonSprite_SetBlendModes(bool on);
+bool SkeletonSprite_GetBlendModes();
