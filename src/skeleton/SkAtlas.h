@@ -31,7 +31,7 @@ struct SkAtlasRegion {
     std::string name;
     SkAtlasPage* page = nullptr;
     int x = 0, y = 0;                   // top-left in the page, pixels
-    int width = 0, height = 0;          // packed size (unrotated: as drawn)
+    int width = 0, height = 0;          // size as drawn (rotated: the page rectangle is height x width)
     float u = 0, v = 0, u2 = 0, v2 = 0; // texture coordinates of the packed rectangle
     int offsetX = 0, offsetY = 0;       // whitespace stripped left and bottom
     int originalWidth = 0, originalHeight = 0;

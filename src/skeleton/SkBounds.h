@@ -25,8 +25,6 @@ void SkBounds_Dispose(SkBounds* bounds);
 // The polygons of every slot showing a bounding box (world transform must be
 // current); with updateAabb the box too (all zero when there is none).
 void SkBounds_Update(SkBounds* bounds, const SkSkeleton* skeleton, bool updateAabb);
-bool SkBounds_AabbContainsPoint(const SkBounds* bounds, float x, float y);
-bool SkBounds_AabbIntersectsSegment(const SkBounds* bounds, float x1, float y1, float x2, float y2);
 // Even-odd test: the first polygon containing the point, its attachment,
 // null when none.
 const SkBoundingBoxAttachment* SkBounds_ContainsPoint(const SkBounds* bounds, float x, float y);

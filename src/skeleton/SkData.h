@@ -147,7 +147,7 @@ struct SkAnimation {
 };
 
 struct SkSkeletonData {
-    std::string hash, version, imagesPath, audioPath;
+    std::string hash, imagesPath, audioPath;
     float x = 0, y = 0, width = 0, height = 0, fps = 30;
     std::vector<std::unique_ptr<SkBoneData>> bones;   // parents before children
     std::vector<std::unique_ptr<SkSlotData>> slots;   // setup draw order

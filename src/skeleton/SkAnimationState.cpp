@@ -1,0 +1,335 @@
+// Tracks of animation entries. An entry set on a track replaces the current
+// one, which is mixed out over the pair's mix duration; queued entries start
+// when the current one reaches their delay. Listeners hear of each change
+// once the update or apply that made it is done, so they may set animations
+// themselves; an entry is freed right after its Dispose notice.
+#include "skeleton/SkAnimationState.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "skeleton/SkSkeleton.h"
+#include "skeleton/SkTimeline.h"
+
+namespace {
+
+void Queue(SkAnimationState* state, SkEventType type, SkTrackEntry* entry, const SkEvent* event = nullptr) {
+    state->pending.push_back({type, entry, event});
+}
+
+void Drain(SkAnimationState* state) {
+    if (state->draining) return;
+    state->draining = true;
+    for (size_t i = 0; i < state->pending.size(); i++) {
+        SkAnimationState::Pending p = state->pending[i];
+        if (p.entry->listener) p.entry->listener(state, p.type, p.entry, p.event);
+        if (state->listener) state->listener(state, p.type, p.entry, p.event);
+        if (p.type == SkEventType::Dispose) delete p.entry;
+    }
+    state->pending.clear();
+    state->draining = false;
+}
+
+// An entry that is no longer applied: End, then Dispose.
+void Finish(SkAnimationState* state, SkTrackEntry* entry) {
+    Queue(state, SkEventType::End, entry);
+    Queue(state, SkEventType::Dispose, entry);
+}
+
+// Entries queued after this one never started: only disposed.
+void DisposeQueued(SkAnimationState* state, SkTrackEntry* entry) {
+    for (SkTrackEntry* e = entry->next; e;) {
+        SkTrackEntry* next = e->next;
+        Queue(state, SkEventType::Dispose, e);
+        e = next;
+    }
+    entry->next = nullptr;
+}
+
+SkTrackEntry* NewEntry(int trackIndex, const SkAnimation* animation, bool loop) {
+    auto* e = new SkTrackEntry();
+    e->animation = animation;
+    e->trackIndex = trackIndex;
+    e->loop = loop;
+    e->animationEnd = animation->duration;
+    return e;
+}
+
+float Duration(const SkTrackEntry* e) { return e->animationEnd - e->animationStart; }
+
+// Moves the entry's track time by d, telling of each completed loop (or the
+// end of a one-shot) it crosses, in either direction.
+void Advance(SkAnimationState* state, SkTrackEntry* e, float d) {
+    float before = e->trackTime;
+    e->trackTime += d;
+    float duration = Duration(e);
+    if (duration <= 0 || d == 0) return;
+    bool crossed = e->loop ? std::floor(before / duration) != std::floor(e->trackTime / duration)
+                           : (before < duration) != (e->trackTime < duration);
+    if (crossed) Queue(state, SkEventType::Complete, e);
+}
+
+// Makes `entry` the track's current entry in place of `from` (which may be
+// null), mixing from it when the pair has a mix duration.
+void SetCurrent(SkAnimationState* state, int track, SkTrackEntry* from, SkTrackEntry* entry) {
+    state->tracks[size_t(track)] = entry;
+    if (from) {
+        Queue(state, SkEventType::Interrupt, from);
+        // Only one entry is mixed out at a time: an older one stops here.
+        if (from->mixingFrom) {
+            Finish(state, from->mixingFrom);
+            from->mixingFrom = nullptr;
+        }
+        float mix = SkAnimationStateData_GetMix(state->data, from->animation, entry->animation);
+        if (mix > 0) {
+            entry->mixingFrom = from;
+            entry->mixDuration = mix;
+            entry->mixTime = 0;
+        } else {
+            Finish(state, from);
+        }
+    }
+    Queue(state, SkEventType::Start, entry);
+}
+
+void EnsureTrack(SkAnimationState* state, int track) {
+    if (state->tracks.size() <= size_t(track)) state->tracks.resize(size_t(track) + 1, nullptr);
+}
+
+// The track time at which the event key at animation time `at` is passed
+// going from track time `last` to `now`, or NAN when it is not. `inclusive`
+// counts a key exactly at `last` (the first apply of an entry).
+float Crossing(const SkTrackEntry* e, float at, float last, float now, bool inclusive) {
+    float duration = Duration(e);
+    float base = at - e->animationStart;  // the key's track time in the first pass
+    if (at < e->animationStart || at > e->animationEnd) return NAN;
+    if (!e->loop || duration <= 0) {
+        bool in = now >= last ? (base <= now && (base > last || (inclusive && base == last)))
+                              : (base >= now && (base < last || (inclusive && base == last)));
+        return in ? base : NAN;
+    }
+    if (now >= last) {
+        // The last pass of the key at or before now.
+        float t = base + std::floor((now - base) / duration) * duration;
+        return t > last || (inclusive && t == last) ? t : NAN;
+    }
+    float t = base + std::ceil((now - base) / duration) * duration;
+    return t < last || (inclusive && t == last) ? t : NAN;
+}
+
+void FireEvents(SkAnimationState* state, SkTrackEntry* e, const SkTimeline* timeline) {
+    bool inclusive = !e->started;
+    float last = inclusive ? e->trackTime : e->trackLast;
+    if (!inclusive && last == e->trackTime) return;
+    std::vector<std::pair<float, const SkEvent*>> passed;
+    for (const SkEvent& event : timeline->events) {
+        float t = Crossing(e, event.time, last, e->trackTime, inclusive);
+        // A span of a loop or more passes every key once.
+        if (std::isnan(t) && e->loop && std::fabs(e->trackTime - last) >= Duration(e) && Duration(e) > 0) t = event.time;
+        if (!std::isnan(t)) passed.push_back({t, &event});
+    }
+    bool forwards = e->trackTime >= last;
+    std::stable_sort(passed.begin(), passed.end(), [&](const auto& a, const auto& b) { return forwards ? a.first < b.first : a.first > b.first; });
+    for (const auto& p : passed) Queue(state, SkEventType::Event, e, p.second);
+}
+
+void ApplyEntry(SkAnimationState* state, SkTrackEntry* e, SkSkeleton* skeleton, SkMixBlend blend) {
+    SkMixBlend toBlend = blend;
+    float alpha = e->alpha;
+    if (SkTrackEntry* from = e->mixingFrom) {
+        float mix = e->mixDuration > 0 ? std::min(1.0f, e->mixTime / e->mixDuration) : 1;
+        float fromTime = SkTrackEntry_GetAnimationTime(from);
+        const std::vector<uint64_t>& toIds = e->animation->propertyIds;
+        // What both key is crossfaded from the outgoing pose; what only the
+        // outgoing keys fades back to the pose beneath.
+        for (const auto& t : from->animation->timelines) {
+            if (t->type == SkTimelineType::Event) continue;
+            bool shared = std::binary_search(toIds.begin(), toIds.end(), SkTimeline_PropertyId(t.get()));
+            SkTimeline_Apply(t.get(), skeleton, fromTime, from->alpha * (shared ? 1 : 1 - mix), blend);
+        }
+        toBlend = SkMixBlend::Current;
+        alpha *= mix;
+    }
+    float time = SkTrackEntry_GetAnimationTime(e);
+    for (const auto& t : e->animation->timelines) {
+        if (t->type == SkTimelineType::Event) FireEvents(state, e, t.get());
+        else SkTimeline_Apply(t.get(), skeleton, time, alpha, toBlend);
+    }
+    e->trackLast = e->trackTime;
+    e->started = true;
+}
+
+}  // namespace
+
+SkAnimationStateData* SkAnimationStateData_Create(const SkSkeletonData* data) {
+    auto* stateData = new SkAnimationStateData();
+    stateData->skeletonData = data;
+    return stateData;
+}
+
+void SkAnimationStateData_Dispose(SkAnimationStateData* stateData) { delete stateData; }
+
+void SkAnimationStateData_SetMix(SkAnimationStateData* stateData, const SkAnimation* from, const SkAnimation* to, float duration) {
+    for (SkMix& mix : stateData->mixes) {
+        if (mix.from == from && mix.to == to) {
+            mix.duration = duration;
+            return;
+        }
+    }
+    stateData->mixes.push_back({from, to, duration});
+}
+
+bool SkAnimationStateData_SetMixByName(SkAnimationStateData* stateData, std::string_view from, std::string_view to, float duration) {
+    const SkAnimation* a = SkSkeletonData_FindAnimation(stateData->skeletonData, from);
+    const SkAnimation* b = SkSkeletonData_FindAnimation(stateData->skeletonData, to);
+    if (!a || !b) return false;
+    SkAnimationStateData_SetMix(stateData, a, b, duration);
+    return true;
+}
+
+float SkAnimationStateData_GetMix(const SkAnimationStateData* stateData, const SkAnimation* from, const SkAnimation* to) {
+    for (const SkMix& mix : stateData->mixes)
+        if (mix.from == from && mix.to == to) return mix.duration;
+    return stateData->defaultMix;
+}
+
+float SkTrackEntry_GetAnimationTime(const SkTrackEntry* entry) {
+    float duration = Duration(entry);
+    if (entry->loop && duration > 0)
+        return entry->animationStart + (entry->trackTime - duration * std::floor(entry->trackTime / duration));
+    return std::clamp(entry->animationStart + entry->trackTime, entry->animationStart, std::max(entry->animationStart, entry->animationEnd));
+}
+
+void SkTrackEntry_SetTrackTime(SkTrackEntry* entry, float trackTime) {
+    entry->trackTime = trackTime;
+    entry->trackLast = trackTime;
+}
+
+SkAnimationState* SkAnimationState_Create(const SkAnimationStateData* data) {
+    auto* state = new SkAnimationState();
+    state->data = data;
+    return state;
+}
+
+void SkAnimationState_Dispose(SkAnimationState* state) {
+    if (!state) return;
+    SkAnimationState_ClearTracks(state);
+    delete state;
+}
+
+SkTrackEntry* SkAnimationState_SetAnimation(SkAnimationState* state, int trackIndex, const SkAnimation* animation, bool loop) {
+    if (trackIndex < 0 || !animation) return nullptr;
+    EnsureTrack(state, trackIndex);
+    SkTrackEntry* current = state->tracks[size_t(trackIndex)];
+    if (current) DisposeQueued(state, current);
+    SkTrackEntry* entry = NewEntry(trackIndex, animation, loop);
+    SetCurrent(state, trackIndex, current, entry);
+    Drain(state);
+    return entry;
+}
+
+SkTrackEntry* SkAnimationState_SetAnimationByName(SkAnimationState* state, int trackIndex, std::string_view name, bool loop) {
+    return SkAnimationState_SetAnimation(state, trackIndex, SkSkeletonData_FindAnimation(state->data->skeletonData, name), loop);
+}
+
+SkTrackEntry* SkAnimationState_AddAnimation(SkAnimationState* state, int trackIndex, const SkAnimation* animation, bool loop, float delay) {
+    if (trackIndex < 0 || !animation) return nullptr;
+    EnsureTrack(state, trackIndex);
+    SkTrackEntry* entry = NewEntry(trackIndex, animation, loop);
+    SkTrackEntry* last = state->tracks[size_t(trackIndex)];
+    if (!last) {
+        // Waits out its delay on the empty track, then starts.
+        entry->delay = std::max(0.0f, delay);
+        state->tracks[size_t(trackIndex)] = entry;
+        if (entry->delay == 0) Queue(state, SkEventType::Start, entry);
+        Drain(state);
+        return entry;
+    }
+    while (last->next) last = last->next;
+    last->next = entry;
+    if (delay <= 0) delay += Duration(last) - SkAnimationStateData_GetMix(state->data, last->animation, animation);
+    entry->delay = std::max(0.0f, delay);
+    return entry;
+}
+
+void SkAnimationState_ClearTrack(SkAnimationState* state, int trackIndex) {
+    SkTrackEntry* current = SkAnimationState_GetCurrent(state, trackIndex);
+    if (!current) return;
+    DisposeQueued(state, current);
+    if (current->mixingFrom) Finish(state, current->mixingFrom);
+    current->mixingFrom = nullptr;
+    Finish(state, current);
+    state->tracks[size_t(trackIndex)] = nullptr;
+    Drain(state);
+}
+
+void SkAnimationState_ClearTracks(SkAnimationState* state) {
+    for (size_t i = 0; i < state->tracks.size(); i++) SkAnimationState_ClearTrack(state, int(i));
+    state->tracks.clear();
+}
+
+SkTrackEntry* SkAnimationState_GetCurrent(const SkAnimationState* state, int trackIndex) {
+    if (trackIndex < 0 || size_t(trackIndex) >= state->tracks.size()) return nullptr;
+    return state->tracks[size_t(trackIndex)];
+}
+
+void SkAnimationState_Update(SkAnimationState* state, float delta) {
+    delta *= state->timeScale;
+    for (size_t i = 0; i < state->tracks.size(); i++) {
+        SkTrackEntry* current = state->tracks[i];
+        if (!current) continue;
+        float d = delta * current->timeScale;
+        if (current->delay > 0) {
+            // Not started yet (queued on an empty track): time before the
+            // start does not run backwards.
+            if (d <= 0) continue;
+            current->delay -= d;
+            if (current->delay > 0) continue;
+            d = -current->delay;
+            current->delay = 0;
+            Queue(state, SkEventType::Start, current);
+        }
+        SkTrackEntry* next = current->next;
+        if (next && d > 0 && current->trackTime + d >= next->delay) {
+            float leftover = current->trackTime + d - next->delay;
+            Advance(state, current, d);
+            current->next = nullptr;
+            next->delay = 0;
+            SetCurrent(state, int(i), current, next);
+            Advance(state, next, leftover);
+            next->mixTime = leftover;
+        } else if (d > 0 && current->trackTime + d >= current->trackEnd) {
+            Advance(state, current, current->trackEnd - current->trackTime);
+            DisposeQueued(state, current);
+            if (current->mixingFrom) Finish(state, current->mixingFrom);
+            current->mixingFrom = nullptr;
+            Finish(state, current);
+            state->tracks[i] = nullptr;
+            continue;
+        } else {
+            Advance(state, current, d);
+        }
+        SkTrackEntry* entry = state->tracks[i];
+        if (SkTrackEntry* from = entry->mixingFrom) {
+            if (entry != next) Advance(state, from, d);
+            entry->mixTime += entry == next ? 0 : std::fabs(d);
+            if (entry->mixTime >= entry->mixDuration) {
+                Finish(state, from);
+                entry->mixingFrom = nullptr;
+            }
+        }
+    }
+    Drain(state);
+}
+
+bool SkAnimationState_Apply(SkAnimationState* state, SkSkeleton* skeleton) {
+    bool applied = false;
+    for (SkTrackEntry* entry : state->tracks) {
+        if (!entry || entry->delay > 0) continue;
+        // The lowest track poses from the setup pose, the others over it.
+        ApplyEntry(state, entry, skeleton, applied ? SkMixBlend::Current : SkMixBlend::Setup);
+        applied = true;
+    }
+    Drain(state);
+    return applied;
+}

@@ -1,0 +1,197 @@
+// Sampling timelines at a time and posing the skeleton with the result.
+#include "skeleton/SkTimeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "skeleton/SkSkeleton.h"
+
+float SkCurve_Percent(const SkCurve& curve, float x) {
+    switch (curve.type) {
+    case SkCurveType::Linear:
+        return x;
+    case SkCurveType::Stepped:
+        return 0;
+    case SkCurveType::Bezier:
+        break;
+    }
+    // x(s) = 3(1-s)^2 s cx1 + 3(1-s) s^2 cx2 + s^3 rises from 0 to 1 (the
+    // reader keeps cx1 and cx2 in 0..1): bisect for s, then take y(s).
+    auto cubic = [](float p1, float p2, float s) {
+        float t = 1 - s;
+        return 3 * t * t * s * p1 + 3 * t * s * s * p2 + s * s * s;
+    };
+    float lo = 0, hi = 1;
+    for (int i = 0; i < 30; i++) {
+        float mid = (lo + hi) / 2;
+        if (cubic(curve.cx1, curve.cx2, mid) < x) lo = mid;
+        else hi = mid;
+    }
+    return cubic(curve.cy1, curve.cy2, (lo + hi) / 2);
+}
+
+int SkTimeline_ValueCount(SkTimelineType type) {
+    switch (type) {
+    case SkTimelineType::Rotate: return 1;
+    case SkTimelineType::Translate:
+    case SkTimelineType::Scale:
+    case SkTimelineType::Shear: return 2;
+    case SkTimelineType::Color: return 4;
+    case SkTimelineType::TwoColor: return 7;
+    default: return 0;
+    }
+}
+
+uint64_t SkTimeline_PropertyId(const SkTimeline* timeline) {
+    // Colour and two-colour key the same slot colour.
+    SkTimelineType type = timeline->type == SkTimelineType::TwoColor ? SkTimelineType::Color : timeline->type;
+    return (uint64_t(type) << 32) | uint32_t(timeline->index);
+}
+
+namespace {
+
+// The index of the last key at or before time (time is at or after the
+// first key).
+size_t KeyAt(const SkTimeline* t, float time) {
+    return size_t(std::upper_bound(t->times.begin(), t->times.end(), time) - t->times.begin()) - 1;
+}
+
+// The values at time, interpolated between keys along the curve, into out.
+void Sample(const SkTimeline* t, float time, float* out) {
+    int n = SkTimeline_ValueCount(t->type);
+    size_t k = KeyAt(t, time);
+    const float* a = &t->values[k * n];
+    if (k + 1 >= t->times.size()) {
+        std::copy_n(a, n, out);
+        return;
+    }
+    const float* b = &t->values[(k + 1) * n];
+    float span = t->times[k + 1] - t->times[k];
+    float x = span > 0 ? (time - t->times[k]) / span : 1;
+    float p = SkCurve_Percent(t->curves[k], x);
+    for (int i = 0; i < n; i++) out[i] = a[i] + (b[i] - a[i]) * p;
+}
+
+// Shortest turn from one angle to another, in -180..180.
+float Turn(float from, float to) {
+    float d = std::fmod(to - from, 360.0f);
+    if (d > 180) d -= 360;
+    if (d < -180) d += 360;
+    return d;
+}
+
+void Mix(float* value, float setup, float target, float alpha, SkMixBlend blend) {
+    float base = blend == SkMixBlend::Setup ? setup : *value;
+    *value = base + (target - base) * alpha;
+}
+
+void MixColor(SkColor* value, const SkColor& setup, const float* target, float alpha, SkMixBlend blend, bool withAlpha) {
+    SkColor base = blend == SkMixBlend::Setup ? setup : *value;
+    value->r = base.r + (target[0] - base.r) * alpha;
+    value->g = base.g + (target[1] - base.g) * alpha;
+    value->b = base.b + (target[2] - base.b) * alpha;
+    if (withAlpha) value->a = base.a + (target[3] - base.a) * alpha;
+}
+
+void ApplyBone(const SkTimeline* t, SkBone* bone, float time, float alpha, SkMixBlend blend) {
+    const SkBoneData* d = bone->data;
+    if (time < t->times.front()) {
+        // Before the first key the setup pose holds on the lowest track.
+        if (blend == SkMixBlend::Setup) {
+            switch (t->type) {
+            case SkTimelineType::Rotate: bone->rotation = d->rotation; break;
+            case SkTimelineType::Translate: bone->x = d->x, bone->y = d->y; break;
+            case SkTimelineType::Scale: bone->scaleX = d->scaleX, bone->scaleY = d->scaleY; break;
+            default: bone->shearX = d->shearX, bone->shearY = d->shearY; break;
+            }
+        }
+        return;
+    }
+    float v[2];
+    Sample(t, time, v);
+    switch (t->type) {
+    case SkTimelineType::Rotate: {
+        // From the setup the keyed angle is the turn itself (it may exceed a
+        // half turn); from the current pose the shortest way round is taken.
+        if (blend == SkMixBlend::Setup) bone->rotation = d->rotation + v[0] * alpha;
+        else bone->rotation += Turn(bone->rotation, d->rotation + v[0]) * alpha;
+        break;
+    }
+    case SkTimelineType::Translate:
+        Mix(&bone->x, d->x, d->x + v[0], alpha, blend);
+        Mix(&bone->y, d->y, d->y + v[1], alpha, blend);
+        break;
+    case SkTimelineType::Scale:
+        Mix(&bone->scaleX, d->scaleX, d->scaleX * v[0], alpha, blend);
+        Mix(&bone->scaleY, d->scaleY, d->scaleY * v[1], alpha, blend);
+        break;
+    default:
+        Mix(&bone->shearX, d->shearX, d->shearX + v[0], alpha, blend);
+        Mix(&bone->shearY, d->shearY, d->shearY + v[1], alpha, blend);
+        break;
+    }
+}
+
+void ApplyColor(const SkTimeline* t, SkSlot* slot, float time, float alpha, SkMixBlend blend) {
+    const SkSlotData* d = slot->data;
+    if (time < t->times.front()) {
+        if (blend == SkMixBlend::Setup) {
+            slot->color = d->color;
+            if (t->type == SkTimelineType::TwoColor) slot->darkColor = d->darkColor;
+        }
+        return;
+    }
+    float v[7];
+    Sample(t, time, v);
+    MixColor(&slot->color, d->color, v, alpha, blend, true);
+    if (t->type == SkTimelineType::TwoColor) MixColor(&slot->darkColor, d->darkColor, v + 4, alpha, blend, false);
+}
+
+void ApplyAttachment(const SkTimeline* t, SkSkeleton* skeleton, float time, SkMixBlend blend) {
+    SkSlot* slot = skeleton->slots[t->index].get();
+    std::string_view name;
+    if (time < t->times.front()) {
+        if (blend != SkMixBlend::Setup) return;
+        name = slot->data->attachmentName;
+    } else {
+        name = t->attachmentNames[KeyAt(t, time)];
+    }
+    SkSlot_SetAttachment(slot, name.empty() ? nullptr : SkSkeleton_GetAttachmentForSlotIndex(skeleton, t->index, name));
+}
+
+void ApplyDrawOrder(const SkTimeline* t, SkSkeleton* skeleton, float time, SkMixBlend blend) {
+    const std::vector<int>* order = nullptr;
+    if (time < t->times.front()) {
+        if (blend != SkMixBlend::Setup) return;
+    } else {
+        order = &t->drawOrders[KeyAt(t, time)];
+    }
+    for (size_t i = 0; i < skeleton->drawOrder.size(); i++)
+        skeleton->drawOrder[i] = skeleton->slots[order && !order->empty() ? (*order)[i] : i].get();
+}
+
+}  // namespace
+
+void SkTimeline_Apply(const SkTimeline* t, SkSkeleton* skeleton, float time, float alpha, SkMixBlend blend) {
+    if (t->times.empty()) return;
+    switch (t->type) {
+    case SkTimelineType::Rotate:
+    case SkTimelineType::Translate:
+    case SkTimelineType::Scale:
+    case SkTimelineType::Shear:
+        ApplyBone(t, skeleton->bones[t->index].get(), time, alpha, blend);
+        break;
+    case SkTimelineType::Color:
+    case SkTimelineType::TwoColor:
+        ApplyColor(t, skeleton->slots[t->index].get(), time, alpha, blend);
+        break;
+    case SkTimelineType::Attachment:
+        ApplyAttachment(t, skeleton, time, blend);
+        break;
+    case SkTimelineType::DrawOrder:
+        ApplyDrawOrder(t, skeleton, time, blend);
+        break;
+    case SkTimelineType::Event:
+        break;  // events are fired by the animation state, not posed
+    }
+}

@@ -1,0 +1,54 @@
+// Timelines: the keyed values of an animation for one bone or slot (or the
+// draw order, or the events), with the curve from each key to the next.
+// Internal to the runtime: the JSON reader builds them, the animation state
+// applies them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "skeleton/SkData.h"
+
+struct SkSkeleton;
+
+enum class SkCurveType : uint8_t { Linear, Stepped, Bezier };
+
+// The curve from a key to the next: a cubic Bezier from (0, 0) to (1, 1)
+// with control points (cx1, cy1) and (cx2, cy2), x being the time between
+// the keys and y the fraction of the change.
+struct SkCurve {
+    SkCurveType type = SkCurveType::Linear;
+    float cx1 = 0, cy1 = 0, cx2 = 1, cy2 = 1;
+};
+
+// The fraction of the change at fraction x of the time between two keys.
+float SkCurve_Percent(const SkCurve& curve, float x);
+
+enum class SkTimelineType : uint8_t { Rotate, Translate, Scale, Shear, Attachment, Color, TwoColor, DrawOrder, Event };
+
+// Values of a key, by type: Rotate angle; Translate, Scale, Shear x y;
+// Color r g b a; TwoColor r g b a r2 g2 b2. Bone values are relative to the
+// setup pose (added, scales multiplied); colours are absolute.
+int SkTimeline_ValueCount(SkTimelineType type);
+
+struct SkTimeline {
+    SkTimelineType type;
+    int index = 0;                     // the bone or slot keyed
+    std::vector<float> times;          // one per key, non-decreasing
+    std::vector<float> values;         // ValueCount per key
+    std::vector<SkCurve> curves;       // one per key: to the next key
+    std::vector<std::string> attachmentNames;        // Attachment: "" empties
+    std::vector<std::vector<int>> drawOrders;        // DrawOrder: slot indexes, empty for the setup order
+    std::vector<SkEvent> events;                     // Event
+};
+
+// What a timeline keys, for telling whether two animations key the same.
+uint64_t SkTimeline_PropertyId(const SkTimeline* timeline);
+
+// How a timeline's value combines with the pose: from the setup value
+// (lowest track) or from the current value (tracks above, mixing in).
+enum class SkMixBlend { Setup, Current };
+
+// Poses the skeleton at animation time `time` with weight alpha.
+void SkTimeline_Apply(const SkTimeline* timeline, SkSkeleton* skeleton, float time, float alpha, SkMixBlend blend);
