@@ -5,13 +5,17 @@
 // and a count derived from the spine sprites would reach them, or stop short
 // of the file's last pages when a spine sprite has fewer pages than one.
 //
-// Spine sprites' skeleton pages join a group's textures once skeleton
-// sprites load their atlases; until then a spine sprite adds no texture.
+// The chunk follows the sprite chunk: each skeleton sprite of a group with a
+// skeleton appends its atlas pages' textures, in list order, after the
+// file's pages.
 #include "data/TextureGroup.h"
 
 #include <cstring>
 
 #include "data/GameDataBlock.h"
+#include "data/SkeletonSprite.h"
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -39,6 +43,29 @@ bool ReadList(const DataReader& reader, uint32_t offset, int32_t* count, int32_t
         (*ids)[i] = DataReader::RawI32(entries + 4 * i);
     *count = static_cast<int32_t>(n);
     return true;
+}
+
+// The page textures of the group's skeleton sprites appended to its
+// textures.
+void AppendSkeletonPages(TextureGroup* group)
+{
+    int32_t pages = 0;
+    for (int32_t i = 0; i < group->spineCount; ++i) {
+        const CSprite* sprite = Sprite_Get(group->spineIds[i]);
+        if (sprite != nullptr && sprite->skeleton != nullptr)
+            pages += sprite->skeleton->GetPageCount();
+    }
+    if (pages == 0)
+        return;
+    group->textureIds = static_cast<int32_t*>(
+        MEM_REALLOC(group->textureIds, sizeof(int32_t) * static_cast<size_t>(group->textureCount + pages + 1)));
+    for (int32_t i = 0; i < group->spineCount; ++i) {
+        const CSprite* sprite = Sprite_Get(group->spineIds[i]);
+        if (sprite == nullptr || sprite->skeleton == nullptr)
+            continue;
+        for (int32_t p = 0; p < sprite->skeleton->GetPageCount(); ++p)
+            group->textureIds[group->textureCount++] = sprite->skeleton->GetPageTexture(p);
+    }
 }
 
 void FreeGroup(TextureGroup* group)
@@ -82,6 +109,8 @@ bool TGIN_Load(uint32_t payload, uint32_t length)
         if (record == 0)
             GameData_Fail("TGIN", "group %u has no record", i);
         g.fileTextureCount = g.textureCount;
+        if (ok)
+            AppendSkeletonPages(&g);
     }
     if (!ok) {
         for (uint32_t i = 0; i < count; ++i)

@@ -3,6 +3,7 @@
 #include "platform/Extension.h"
 #include "platform/Runner.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -12,6 +13,7 @@
 #include "data/BackgroundTable.h"
 #include "data/Constants.h"
 #include "data/GameDataBlock.h"
+#include "data/SkeletonSprite.h"
 #include "data/FontTable.h"
 #include "data/GameDataFile.h"
 #include "data/Header.h"
@@ -177,6 +179,7 @@ void Runner_StartUp()
                          1, 0, 999, 32908);
     TLS_SetValue(1);
     GameData_ClearFailure();
+    SkeletonSprite_ResetErrors();
     if (CommandLine.gameWithoutFile)
         GameData_Fail(nullptr, "-game names no file: give the game data file after it (-game FILE)");
     else if (GameFilePath == nullptr)
@@ -251,8 +254,19 @@ void Runner_StartUp()
     TraceConsole->Output("VM Init\n");
     DebugLink_Reset();
     TraceConsole->Output("Do The Work\n");
-    if (!DoTheWork())
+    if (!DoTheWork()) {
         EndPassWithoutGame();
+        return;
+    }
+    // Skeleton sprites that did not load were reported one by one while the
+    // sprites were read; the game does not run with them.
+    if (SkeletonSprite_ErrorCount() > 0) {
+        char text[1536];
+        snprintf(text, sizeof text,
+                 "Skeleton Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+                 SkeletonSprite_ErrorCount(), SkeletonSprite_LastError());
+        ShowErrorMessage(text, true);
+    }
 }
 
 bool DoTheWork()

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "data/SkeletonSprite.h"
+
 #include "data/Header.h"
 #include "debug/Console.h"
 #include "draw/GpuStateFunctions.h"
@@ -50,7 +52,7 @@ protected:
         GPUState_Reset();
         Text_ResetState();
         DrawEventsEnabled = true;
-        g_DrawSwitches = DrawSwitches{};
+        SkeletonSprite_SetBlendModes(false);
     }
     ErrorGuard errors;
 };
