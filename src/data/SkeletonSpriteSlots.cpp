@@ -2,6 +2,7 @@
 // SkeletonSprite.h).
 #include "data/SkeletonSprite.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -21,9 +22,23 @@ float Edge(const float* a, const float* b, float px, float py)
     return (b[1] - a[1]) * (px - a[0]) - (b[0] - a[0]) * (py - a[1]);
 }
 
-bool InTriangle(const float* a, const float* b, const float* c, float px, float py)
+// Whether the point lies inside the convex polygon of count vertices (x, y
+// pairs; indices name them when given): strictly on one side of every edge.
+// Either side counts, so a mirrored skeleton (whose polygons wind the other
+// way) is hit where it is drawn.
+bool InConvex(const float* v, const uint16_t* indices, int count, float px, float py)
 {
-    return Edge(a, b, px, py) < 0.0f && Edge(b, c, px, py) < 0.0f && Edge(c, a, px, py) < 0.0f;
+    int sign = 0;
+    for (int k = 0; k < count; ++k) {
+        const int a = indices != nullptr ? indices[k] : k;
+        const int b = indices != nullptr ? indices[(k + 1) % count] : (k + 1) % count;
+        const float e = Edge(v + 2 * a, v + 2 * b, px, py);
+        const int side = e < 0.0f ? -1 : e > 0.0f ? 1 : 0;
+        if (side == 0 || (sign != 0 && side != sign))
+            return false;
+        sign = side;
+    }
+    return count >= 3;
 }
 
 bool SlotHolds(const SkSlot* slot, float px, float py, std::vector<float>* world)
@@ -32,11 +47,9 @@ bool SlotHolds(const SkSlot* slot, float px, float py, std::vector<float>* world
     switch (attachment->type) {
     case SkAttachmentType::Region: {
         world->resize(8);
-        float* c = world->data();
-        SkRegionAttachment_ComputeWorldVertices(static_cast<const SkRegionAttachment*>(attachment), slot->bone, c,
-                                                0, 2);
-        return Edge(c, c + 2, px, py) < 0.0f && Edge(c + 2, c + 4, px, py) < 0.0f &&
-               Edge(c + 4, c + 6, px, py) < 0.0f && Edge(c + 6, c, px, py) < 0.0f;
+        SkRegionAttachment_ComputeWorldVertices(static_cast<const SkRegionAttachment*>(attachment), slot->bone,
+                                                world->data(), 0, 2);
+        return InConvex(world->data(), nullptr, 4, px, py);
     }
     case SkAttachmentType::BoundingBox: {
         const auto* box = static_cast<const SkBoundingBoxAttachment*>(attachment);
@@ -44,24 +57,18 @@ bool SlotHolds(const SkSlot* slot, float px, float py, std::vector<float>* world
         if (floats < 6)
             return false;
         world->resize(static_cast<size_t>(floats));
-        float* v = world->data();
-        SkVertexAttachment_ComputeWorldVertices(box, slot, 0, floats, v, 0, 2);
-        for (int k = 0; k < floats; k += 2) {
-            const int next = (k + 2) % floats;
-            if (!(Edge(v + k, v + next, px, py) > 0.0f))
-                return false;
-        }
-        return true;
+        SkVertexAttachment_ComputeWorldVertices(box, slot, 0, floats, world->data(), 0, 2);
+        return InConvex(world->data(), nullptr, floats / 2, px, py);
     }
     case SkAttachmentType::Mesh: {
         const auto* mesh = static_cast<const SkMeshAttachment*>(attachment);
         const int floats = mesh->worldVerticesLength;
         world->resize(static_cast<size_t>(floats > 0 ? floats : 1));
-        float* v = world->data();
-        SkVertexAttachment_ComputeWorldVertices(mesh, slot, 0, floats, v, 0, 2);
+        SkVertexAttachment_ComputeWorldVertices(mesh, slot, 0, floats, world->data(), 0, 2);
         for (size_t t = 0; t + 2 < mesh->triangles.size(); t += 3) {
-            const int a = mesh->triangles[t] * 2, b = mesh->triangles[t + 1] * 2, c = mesh->triangles[t + 2] * 2;
-            if (c < floats && b < floats && a < floats && InTriangle(v + a, v + b, v + c, px, py))
+            const uint16_t* triangle = &mesh->triangles[t];
+            if (2 * std::max({triangle[0], triangle[1], triangle[2]}) + 1 < floats &&
+                InConvex(world->data(), triangle, 3, px, py))
                 return true;
         }
         return false;
