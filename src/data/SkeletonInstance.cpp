@@ -201,7 +201,7 @@ void CSkeletonInstance::UpdatePose(float f, float x, float y, float xScale, floa
         if (sprite == nullptr && instance != nullptr)
             sprite = Sprite_Get(Instance_Record(instance)->m_spriteIndex);
         const float g = GetTrackFrameCount(sprite, 0);
-        if (g > 0.0f && m_state != nullptr) {
+            if (g > 0.0f && m_state != nullptr) {
             float c = Skeleton_Wrap(f, g);
             const float b = Skeleton_Wrap(m_frame, g);
             const int32_t direction = std::fabs(c - b) >= g / 2.0f ? 0 : c > b ? 1 : c < b ? -1 : 0;

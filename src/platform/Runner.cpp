@@ -254,19 +254,8 @@ void Runner_StartUp()
     TraceConsole->Output("VM Init\n");
     DebugLink_Reset();
     TraceConsole->Output("Do The Work\n");
-    if (!DoTheWork()) {
+    if (!DoTheWork())
         EndPassWithoutGame();
-        return;
-    }
-    // Skeleton sprites that did not load were reported one by one while the
-    // sprites were read; the game does not run with them.
-    if (SkeletonSprite_ErrorCount() > 0) {
-        char text[1536];
-        snprintf(text, sizeof text,
-                 "Skeleton Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
-                 SkeletonSprite_ErrorCount(), SkeletonSprite_LastError());
-        ShowErrorMessage(text, true);
-    }
 }
 
 bool DoTheWork()
@@ -276,6 +265,16 @@ bool DoTheWork()
     if (!LoadGameData()) {
         DebugConsole->Output("Failed to load the game\n");
         GameData_ReportFailure();
+        return false;
+    }
+    // Skeleton sprites that did not load were reported one by one while the
+    // sprites were read; the game does not start with them.
+    if (SkeletonSprite_ErrorCount() > 0) {
+        char text[1536];
+        snprintf(text, sizeof text,
+                 "Skeleton Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+                 SkeletonSprite_ErrorCount(), SkeletonSprite_LastError());
+        ShowErrorMessage(text, true);
         return false;
     }
     Particle_FindShapeImages();
