@@ -4,6 +4,7 @@
 #include "data/Bitmap32.h"
 #include "data/ImageDownload.h"
 #include "data/BitmapDIB.h"
+#include "data/SkeletonSprite.h"
 #include "image/Image.h"
 #include "data/Sprite.h"
 #include "data/SpriteFunctions.h"
@@ -141,6 +142,32 @@ bool HasVectorExtension(const char* name)
     return length >= 4 && strcasecmp(name + length - 4, ".nbs") == 0;
 }
 
+bool HasSkeletonExtension(const char* name)
+{
+    const size_t length = strlen(name);
+    return length >= 5 && strcasecmp(name + length - 5, ".json") == 0;
+}
+
+// The skeleton of the JSON file (and its atlas) into the sprite, which
+// becomes a skeleton sprite; false, the sprite as it was, when the skeleton
+// does not load.
+bool LoadSkeleton(CSprite* sprite, const char* name)
+{
+    auto* skeleton = new CSkeletonSprite();
+    if (!skeleton->LoadFromFile(name) || !skeleton->IsValid()) {
+        delete skeleton;
+        return false;
+    }
+    const char* keptName = sprite->name;
+    const int32_t keptIndex = sprite->index;
+    sprite->Clear();
+    sprite->name = keptName;
+    sprite->index = keptIndex;
+    sprite->skeleton = skeleton;
+    sprite->kind = SPRITE_SKELETON;
+    return true;
+}
+
 }  // namespace
 
 bool SpriteFile_LoadVector(CSprite* sprite, const char* name, int32_t xOrigin, int32_t yOrigin)
@@ -172,6 +199,10 @@ bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool pre
 {
     if (sprite == nullptr || name == nullptr)
         return false;
+    // A skeleton that does not load is tried as an image, which then fails
+    // as any file no decoder takes.
+    if (HasSkeletonExtension(name) && LoadSkeleton(sprite, name))
+        return true;
     size_t size = 0;
     char* bytes = ReadSpriteFile(name, &size);
     if (bytes == nullptr)

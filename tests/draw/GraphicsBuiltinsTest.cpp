@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "data/SkeletonSprite.h"
-
 #include "data/Header.h"
+#include "data/SkeletonSprite.h"
 #include "debug/Console.h"
 #include "draw/GpuStateFunctions.h"
 #include "draw/GraphicsHelpers.h"
