@@ -1,0 +1,91 @@
+// An instance's skeleton state: made on first use for a skeleton sprite and
+// kept, none for other sprites, gone when the sprite changes, copied with
+// the instance; and the image number and index of a skeleton sprite, which
+// follow the animation on track 0.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "SaveAreaFolders.h"
+#include "SkeletonSpriteFiles.h"
+#include "data/SkeletonInstance.h"
+#include "data/Sprite.h"
+#include "data/SpriteFile.h"
+#include "data/SpriteTable.h"
+#include "instance/Instance.h"
+#include "render/TextureHandle.h"
+
+namespace {
+
+class SkeletonStateTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/skeleton_state_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = std::string(folder) + "/";
+        ASSERT_TRUE(WriteHeroFiles(m_folder));
+        m_areas = new SaveAreaFolders(folder);
+        m_skeleton = Sprite_Add("hero.json", 1, false, true, false, false, 0, 0);
+        ASSERT_GE(m_skeleton, 0);
+        m_empty = Sprite_AddEmpty();
+    }
+    void TearDown() override
+    {
+        hero.FreeSkeletonInstance();
+        copy.FreeSkeletonInstance();
+        Sprite_FreeAll();
+        TextureHandle_ForgetAllPages();
+        delete m_areas;
+        for (const char* name : {"hero.json", "hero.atlas", "hero.png"})
+            unlink((m_folder + name).c_str());
+        rmdir(m_folder.c_str());
+    }
+
+    std::string m_folder;
+    SaveAreaFolders* m_areas = nullptr;
+    int32_t m_skeleton = -1, m_empty = -1;
+    CInstance hero{100001, 0, 0};
+    CInstance copy{100002, 0, 0};
+};
+
+TEST_F(SkeletonStateTest, MadeOnFirstUseKeptAndGoneWithTheSprite)
+{
+    EXPECT_EQ(hero.GetSkeletonInstance(), nullptr) << "no sprite";
+    hero.SetSpriteIndex(m_skeleton);
+    CSkeletonInstance* state = hero.GetSkeletonInstance();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(hero.GetSkeletonInstance(), state);
+    hero.SetSpriteIndex(m_empty);
+    EXPECT_EQ(hero.m_skeleton, nullptr);
+    EXPECT_EQ(hero.GetSkeletonInstance(), nullptr) << "a bitmap sprite has none";
+}
+
+TEST_F(SkeletonStateTest, TheImageNumberIsTheAnimationsFramesAndTheIndexKeepsItsPlace)
+{
+    hero.SetSpriteIndex(m_skeleton);
+    EXPECT_EQ(hero.GetImageNumber(), 60) << "2 s at the room speed of 30";
+    hero.m_imageIndex = 30.0f;
+    EXPECT_FLOAT_EQ(hero.GetImageIndex(), 30.0f);
+    // Half-way through the 60 frames of "walk": half-way through "idle"'s
+    // 37.5.
+    hero.GetSkeletonInstance()->SetAnimation("idle");
+    EXPECT_FLOAT_EQ(hero.GetImageIndex(), 18.75f);
+    EXPECT_EQ(hero.GetImageNumber(), 37);
+}
+
+TEST_F(SkeletonStateTest, ACopiedInstanceGetsItsOwnCopyOfTheState)
+{
+    hero.SetSpriteIndex(m_skeleton);
+    hero.GetSkeletonInstance()->SetAnimationExt("idle", 1);
+    hero.GetSkeletonInstance()->SetSkin("alt");
+    copy.CopyFrom(&hero, false);
+    ASSERT_NE(copy.m_skeleton, nullptr);
+    EXPECT_NE(copy.m_skeleton, hero.m_skeleton);
+    EXPECT_STREQ(copy.m_skeleton->GetAnimation(1), "idle");
+    EXPECT_STREQ(copy.m_skeleton->GetSkin(), "alt");
+}
+
+}  // namespace
