@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "SaveAreaFolders.h"
 #include "SkeletonSpriteFiles.h"
@@ -14,6 +15,8 @@
 #include "data/Sprite.h"
 #include "data/SpriteFile.h"
 #include "data/SpriteTable.h"
+#include "instance/BoundingBox.h"
+#include "instance/CollisionTests.h"
 #include "instance/Instance.h"
 #include "render/TextureHandle.h"
 
@@ -86,6 +89,30 @@ TEST_F(SkeletonStateTest, ACopiedInstanceGetsItsOwnCopyOfTheState)
     EXPECT_NE(copy.m_skeleton, hero.m_skeleton);
     EXPECT_STREQ(copy.m_skeleton->GetAnimation(1), "idle");
     EXPECT_STREQ(copy.m_skeleton->GetSkin(), "alt");
+}
+
+TEST_F(SkeletonStateTest, TheSkeletonGivesTheBoxAndAnswersThePreciseTests)
+{
+    hero.SetSpriteIndex(m_skeleton);
+    hero.m_x = 32;
+    hero.m_y = 24;
+    copy.SetSpriteIndex(m_skeleton);
+    copy.m_x = 100;
+    copy.m_y = 24;
+    Compute_BoundingBox(&hero, false);
+    EXPECT_EQ((std::vector<int32_t>{hero.m_bboxLeft, hero.m_bboxTop, hero.m_bboxRight, hero.m_bboxBottom}),
+              (std::vector<int32_t>{16, 8, 48, 40}))
+        << "the hitbox about (32, 24)";
+    EXPECT_NE(hero.m_instanceFlags & INSTANCE_PRECISE, 0u);
+    EXPECT_TRUE(CollisionTests_Point(&hero, 20, 30, true));
+    EXPECT_FALSE(CollisionTests_Point(&hero, 50, 30, true));
+    EXPECT_TRUE(CollisionTests_Line(&hero, 0, 24, 63, 24, true));
+    EXPECT_FALSE(CollisionTests_Rectangle(&hero, 28, 20, 36, 28, true)) << "inside, crossing no edge";
+    EXPECT_TRUE(CollisionTests_Ellipse(&hero, 10, 10, 30, 30, true));
+    EXPECT_FALSE(Collision_Instance(&hero, &copy, true)) << "apart";
+    copy.m_x = 50;
+    EXPECT_TRUE(Collision_Instance(&hero, &copy, true)) << "the boxes overlap";
+    EXPECT_TRUE(Collision_Instance(&copy, &hero, true));
 }
 
 }  // namespace
