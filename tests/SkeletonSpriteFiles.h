@@ -8,12 +8,20 @@
 // at 0.5 s and "silent" at 1 s) and "idle" (1.25 s).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "datafile/PngEncode.h"
+#include "ds/DsContainers.h"
+#include "ds/DsTables.h"
+#include "vm/ScriptValue.h"
 #include "vm/MemoryManager.h"
 
 inline constexpr const char* kHeroAtlas =
@@ -91,4 +99,59 @@ inline bool WriteHeroFiles(const std::string& folder)
             return false;
     }
     return true;
+}
+
+// A folder of its own in /tmp holding the three files while it lives.
+class HeroFolder {
+public:
+    HeroFolder()
+    {
+        char folder[] = "/tmp/skeleton_hero_XXXXXX";
+        if (mkdtemp(folder) != nullptr) {
+            m_path = std::string(folder) + "/";
+            m_written = WriteHeroFiles(m_path);
+        }
+    }
+    ~HeroFolder()
+    {
+        if (m_path.empty())
+            return;
+        for (const char* name : {"hero.json", "hero.atlas", "hero.png"})
+            unlink((m_path + name).c_str());
+        rmdir(m_path.c_str());
+    }
+    HeroFolder(const HeroFolder&) = delete;
+    HeroFolder& operator=(const HeroFolder&) = delete;
+
+    // The folder's path, ending in "/"; empty when it could not be made.
+    const std::string& Path() const { return m_path; }
+    bool Written() const { return m_written; }
+
+private:
+    std::string m_path;
+    bool m_written = false;
+};
+
+// A test with the hero files in a folder of its own (m_folder ends in "/").
+class HeroFilesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_files.Written());
+        m_folder = m_files.Path();
+    }
+    HeroFolder m_files;
+    std::string m_folder;
+};
+
+// The texts of a ds_list's items ("?" for an item that is no text).
+inline std::vector<std::string> ListTexts(int32_t id)
+{
+    std::vector<std::string> texts;
+    CDS_List* list = DsLists.Get(id);
+    for (int32_t i = 0; list != nullptr && i < list->Size(); ++i) {
+        const char* text = StringValueText(list->GetItem(i));
+        texts.push_back(text != nullptr ? text : "?");
+    }
+    return texts;
 }

@@ -87,18 +87,26 @@ void DisposePageTexture(SkAtlasPage* page)
     }
 }
 
-void AddName(CDS_List* list, const std::string& name)
-{
-    ScriptValue value;
-    SetValueUndefined(&value);
-    MakeStringValue(&value, name.c_str());
-    list->Add(&value);
-    ReleaseValue(&value);
-}
-
 CDS_List* ListOf(int32_t id)
 {
     return DsLists.Get(id);
+}
+
+// Appends the name of every item (animations, skins, bones or slots) to the
+// list of the id, when it names one.
+template <typename Items>
+void AppendNames(int32_t id, const Items& items)
+{
+    CDS_List* list = ListOf(id);
+    if (list == nullptr)
+        return;
+    for (const auto& item : items) {
+        ScriptValue value;
+        SetValueUndefined(&value);
+        MakeStringValue(&value, item->name.c_str());
+        list->Add(&value);
+        ReleaseValue(&value);
+    }
 }
 
 uint32_t ReadU32(const uint8_t* at)
@@ -346,38 +354,26 @@ int32_t CSkeletonSprite::GetPageTexture(int32_t n) const
 
 void CSkeletonSprite::GetAnimationList(int32_t id) const
 {
-    CDS_List* list = ListOf(id);
-    if (m_data == nullptr || list == nullptr)
-        return;
-    for (const auto& animation : m_data->animations)
-        AddName(list, animation->name);
+    if (m_data != nullptr)
+        AppendNames(id, m_data->animations);
 }
 
 void CSkeletonSprite::GetSkinList(int32_t id) const
 {
-    CDS_List* list = ListOf(id);
-    if (m_data == nullptr || list == nullptr)
-        return;
-    for (const auto& skin : m_data->skins)
-        AddName(list, skin->name);
+    if (m_data != nullptr)
+        AppendNames(id, m_data->skins);
 }
 
 void CSkeletonSprite::GetBoneList(int32_t id) const
 {
-    CDS_List* list = ListOf(id);
-    if (m_data == nullptr || list == nullptr)
-        return;
-    for (const auto& bone : m_data->bones)
-        AddName(list, bone->name);
+    if (m_data != nullptr)
+        AppendNames(id, m_data->bones);
 }
 
 void CSkeletonSprite::GetSlotList(int32_t id) const
 {
-    CDS_List* list = ListOf(id);
-    if (m_data == nullptr || list == nullptr)
-        return;
-    for (const auto& slot : m_data->slots)
-        AddName(list, slot->name);
+    if (m_data != nullptr)
+        AppendNames(id, m_data->slots);
 }
 
 void CSkeletonSprite::GetSlotData(int32_t id) const

@@ -142,6 +142,16 @@ bool HasVectorExtension(const char* name)
     return length >= 4 && strcasecmp(name + length - 4, ".nbs") == 0;
 }
 
+// Empties the sprite; its place in the table (name and index) stays.
+void ClearKeepingName(CSprite* sprite)
+{
+    const char* keptName = sprite->name;
+    const int32_t keptIndex = sprite->index;
+    sprite->Clear();
+    sprite->name = keptName;
+    sprite->index = keptIndex;
+}
+
 bool HasSkeletonExtension(const char* name)
 {
     const size_t length = strlen(name);
@@ -158,11 +168,7 @@ bool LoadSkeleton(CSprite* sprite, const char* name)
         delete skeleton;
         return false;
     }
-    const char* keptName = sprite->name;
-    const int32_t keptIndex = sprite->index;
-    sprite->Clear();
-    sprite->name = keptName;
-    sprite->index = keptIndex;
+    ClearKeepingName(sprite);
     sprite->skeleton = skeleton;
     sprite->kind = SPRITE_SKELETON;
     return true;
@@ -180,11 +186,7 @@ bool SpriteFile_LoadVector(CSprite* sprite, const char* name, int32_t xOrigin, i
         return false;
     bool loaded = false;
     if (size <= UINT32_MAX) {
-        const char* keptName = sprite->name;
-        const int32_t keptIndex = sprite->index;
-        sprite->Clear();
-        sprite->name = keptName;
-        sprite->index = keptIndex;
+        ClearKeepingName(sprite);
         loaded = sprite->LoadSWF(reinterpret_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size), xOrigin,
                                  yOrigin);
         if (loaded)

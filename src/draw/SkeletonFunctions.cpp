@@ -33,6 +33,16 @@ CSkeletonInstance* State(CInstance* self)
     return instance != nullptr ? instance->GetSkeletonInstance() : nullptr;
 }
 
+// The common start of the built-ins on self: nothing with fewer arguments
+// than needed; otherwise the result preset and self's state (null without).
+CSkeletonInstance* Start(ScriptValue* result, CInstance* self, int argCount, int needed, double preset)
+{
+    if (argCount < needed)
+        return nullptr;
+    Result_SetReal(result, preset);
+    return State(self);
+}
+
 // Whether the id names a ds_list; reported when not.
 bool ValidList(int32_t id)
 {
@@ -87,10 +97,7 @@ void F_SkeletonAnimationSet(ScriptValue* result, CInstance* self, CInstance*, in
 
 void F_SkeletonAnimationSetExt(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 2)
-        return;
-    Result_SetReal(result, -1.0);
-    CSkeletonInstance* state = State(self);
+    CSkeletonInstance* state = Start(result, self, argCount, 2, -1.0);
     if (state == nullptr)
         return;
     const int32_t track = GetArgInt32(args, 1);
@@ -112,10 +119,7 @@ void F_SkeletonAnimationGet(ScriptValue* result, CInstance* self, CInstance*, in
 
 void F_SkeletonAnimationMix(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 3)
-        return;
-    Result_SetReal(result, -1.0);
-    if (CSkeletonInstance* state = State(self)) {
+    if (CSkeletonInstance* state = Start(result, self, argCount, 3, -1.0)) {
         const std::string from = TextArg(args, 0);
         state->SetMix(from.c_str(), GetArgString(args, 1), GetArgFloat(args, 2));
         Result_SetReal(result, 1.0);
@@ -124,56 +128,38 @@ void F_SkeletonAnimationMix(ScriptValue* result, CInstance* self, CInstance*, in
 
 void F_SkeletonAnimationClear(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 1)
-        return;
-    Result_SetReal(result, 0.0);
-    if (CSkeletonInstance* state = State(self))
+    if (CSkeletonInstance* state = Start(result, self, argCount, 1, 0.0))
         state->ClearTrack(GetArgInt32(args, 0));
 }
 
 void F_SkeletonAnimationGetFrame(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 1)
-        return;
-    Result_SetReal(result, -1.0);
-    if (CSkeletonInstance* state = State(self))
+    if (CSkeletonInstance* state = Start(result, self, argCount, 1, -1.0))
         Result_SetReal(result, state->GetFrame(GetArgInt32(args, 0)));
 }
 
 void F_SkeletonAnimationSetFrame(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 2)
-        return;
-    Result_SetReal(result, 0.0);
-    if (CSkeletonInstance* state = State(self))
+    if (CSkeletonInstance* state = Start(result, self, argCount, 2, 0.0))
         state->SetFrame(GetArgInt32(args, 0), GetArgFloat(args, 1));
 }
 
 void F_SkeletonAnimationGetDuration(ScriptValue* result, CInstance* self, CInstance*, int argCount,
                                     ScriptValue* args)
 {
-    if (argCount < 1)
-        return;
-    Result_SetReal(result, 0.0);
-    if (CSkeletonInstance* state = State(self))
+    if (CSkeletonInstance* state = Start(result, self, argCount, 1, 0.0))
         Result_SetReal(result, state->GetAnimationDuration(GetArgString(args, 0)));
 }
 
 void F_SkeletonAnimationGetFrames(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 1)
-        return;
-    Result_SetReal(result, 0.0);
-    if (CSkeletonInstance* state = State(self))
+    if (CSkeletonInstance* state = Start(result, self, argCount, 1, 0.0))
         Result_SetReal(result, state->GetAnimationFrames(GetArgString(args, 0)));
 }
 
 void F_SkeletonSkinSet(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 1)
-        return;
-    Result_SetReal(result, -1.0);
-    if (CSkeletonInstance* state = State(self)) {
+    if (CSkeletonInstance* state = Start(result, self, argCount, 1, -1.0)) {
         state->SetSkin(GetArgString(args, 0));
         Result_SetReal(result, 1.0);
     }
@@ -197,10 +183,7 @@ void F_SkeletonAttachmentGet(ScriptValue* result, CInstance* self, CInstance*, i
 
 void F_SkeletonAttachmentSet(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 2)
-        return;
-    Result_SetReal(result, -1.0);
-    CSkeletonInstance* state = State(self);
+    CSkeletonInstance* state = Start(result, self, argCount, 2, -1.0);
     if (state == nullptr)
         return;
     // The slot's text is copied: reading the second argument may reuse the
@@ -263,10 +246,7 @@ void F_SkeletonAttachmentCreateColour(ScriptValue* result, CInstance* self, CIns
 
 void F_SkeletonSlotColourSet(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 3)
-        return;
-    Result_SetReal(result, -1.0);
-    if (CSkeletonInstance* state = State(self)) {
+    if (CSkeletonInstance* state = Start(result, self, argCount, 3, -1.0)) {
         const std::string slot = TextArg(args, 0);
         state->SetSlotColour(slot.c_str(), GetArgUInt32(args, 1));
         state->SetSlotAlpha(slot.c_str(), GetArgFloat(args, 2));
@@ -276,28 +256,19 @@ void F_SkeletonSlotColourSet(ScriptValue* result, CInstance* self, CInstance*, i
 
 void F_SkeletonSlotColourGet(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 1)
-        return;
-    Result_SetReal(result, -1.0);
-    if (CSkeletonInstance* state = State(self))
+    if (CSkeletonInstance* state = Start(result, self, argCount, 1, -1.0))
         Result_SetReal(result, static_cast<double>(state->GetSlotColour(GetArgString(args, 0))));
 }
 
 void F_SkeletonSlotAlphaGet(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 1)
-        return;
-    Result_SetReal(result, -1.0);
-    if (CSkeletonInstance* state = State(self))
+    if (CSkeletonInstance* state = Start(result, self, argCount, 1, -1.0))
         Result_SetReal(result, state->GetSlotAlpha(GetArgString(args, 0)));
 }
 
 void F_SkeletonSlotDataInstance(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 1)
-        return;
-    Result_SetReal(result, -1.0);
-    CSkeletonInstance* state = State(self);
+    CSkeletonInstance* state = Start(result, self, argCount, 1, -1.0);
     if (state == nullptr)
         return;
     const int32_t list = GetArgInt32(args, 0);
@@ -311,10 +282,7 @@ void F_SkeletonSlotDataInstance(ScriptValue* result, CInstance* self, CInstance*
 template <bool (CSkeletonInstance::*Operation)(const char*, int32_t)>
 void F_SkeletonBone(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 2)
-        return;
-    Result_SetReal(result, -1.0);
-    if (CSkeletonInstance* state = State(self)) {
+    if (CSkeletonInstance* state = Start(result, self, argCount, 2, -1.0)) {
         const std::string bone = TextArg(args, 0);
         Result_SetReal(result, (state->*Operation)(bone.c_str(), GetArgInt32(args, 1)) ? 1.0 : 0.0);
     }
@@ -323,10 +291,7 @@ void F_SkeletonBone(ScriptValue* result, CInstance* self, CInstance*, int argCou
 template <bool (CSkeletonInstance::*Operation)(const char*, int32_t) const>
 void F_SkeletonBoneRead(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 2)
-        return;
-    Result_SetReal(result, -1.0);
-    if (CSkeletonInstance* state = State(self)) {
+    if (CSkeletonInstance* state = Start(result, self, argCount, 2, -1.0)) {
         const std::string bone = TextArg(args, 0);
         Result_SetReal(result, (state->*Operation)(bone.c_str(), GetArgInt32(args, 1)) ? 1.0 : 0.0);
     }
@@ -334,10 +299,7 @@ void F_SkeletonBoneRead(ScriptValue* result, CInstance* self, CInstance*, int ar
 
 void F_SkeletonCollisionDrawSet(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 1)
-        return;
-    Result_SetReal(result, -1.0);
-    if (CSkeletonInstance* state = State(self)) {
+    if (CSkeletonInstance* state = Start(result, self, argCount, 1, -1.0)) {
         state->m_drawCollision = GetArgBool(args, 0);
         Result_SetReal(result, 1.0);
     }
@@ -451,66 +413,73 @@ void F_SkeletonSlotData(ScriptValue* result, CInstance*, CInstance*, int argCoun
         Result_SetReal(result, 1.0);
 }
 
-// The pose arguments from index first: frame (or time), x, y, x scale,
-// y scale, angle.
-struct Pose {
+// The arguments of the drawing calls after the sprite (or instance):
+// animation, skin (not for the collision form), frame (or time), x, y,
+// x scale, y scale, angle, colour and, with the skin, alpha.
+struct DrawArgs {
+    std::string animation, skin;
     float frame, x, y, xScale, yScale, angle;
+    uint32_t colour;
+    float alpha;
 };
-Pose PoseArgs(const ScriptValue* args, int first)
+DrawArgs ReadDrawArgs(const ScriptValue* args, bool withSkin)
 {
-    return {GetArgFloat(args, first),     GetArgFloat(args, first + 1), GetArgFloat(args, first + 2),
-            GetArgFloat(args, first + 3), GetArgFloat(args, first + 4), GetArgFloat(args, first + 5)};
+    const int pose = withSkin ? 3 : 2;
+    return {TextArg(args, 1),
+            withSkin ? TextArg(args, 2) : std::string(),
+            GetArgFloat(args, pose),
+            GetArgFloat(args, pose + 1),
+            GetArgFloat(args, pose + 2),
+            GetArgFloat(args, pose + 3),
+            GetArgFloat(args, pose + 4),
+            GetArgFloat(args, pose + 5),
+            GetArgUInt32(args, pose + 6),
+            withSkin ? GetArgFloat(args, pose + 7) : 1.0f};
+}
+
+// The common start of the drawing calls: nothing with fewer arguments than
+// needed; otherwise the result preset to -1 and the skeleton of the sprite
+// of the first argument (null when it is missing or of another kind).
+CSkeletonSprite* StartDraw(ScriptValue* result, int argCount, int needed, const ScriptValue* args)
+{
+    if (argCount < needed)
+        return nullptr;
+    Result_SetReal(result, -1.0);
+    return SkeletonOf(GetArgInt32(args, 0));
 }
 
 void F_DrawSkeleton(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 11)
-        return;
-    Result_SetReal(result, -1.0);
-    const int32_t index = GetArgInt32(args, 0);
-    CSkeletonSprite* skeleton = SkeletonOf(index);
+    CSkeletonSprite* skeleton = StartDraw(result, argCount, 11, args);
     if (skeleton == nullptr)
         return;
-    const std::string animation = TextArg(args, 1);
-    const std::string skin = TextArg(args, 2);
-    const Pose pose = PoseArgs(args, 3);
+    const int32_t index = GetArgInt32(args, 0);
+    const DrawArgs a = ReadDrawArgs(args, true);
     CInstance* instance = Instance_FromSelf(self);
     if (instance != nullptr && Instance_Record(instance)->m_spriteIndex != index)
         instance = nullptr;
-    skeleton->Draw(OrNone(animation), OrNone(skin), pose.frame,
-                   pose.x, pose.y, pose.xScale, pose.yScale, pose.angle, GetArgUInt32(args, 9), GetArgFloat(args, 10),
-                   instance);
+    skeleton->Draw(OrNone(a.animation), OrNone(a.skin), a.frame, a.x, a.y, a.xScale, a.yScale, a.angle, a.colour,
+                   a.alpha, instance);
 }
 
 void F_DrawSkeletonTime(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 11)
-        return;
-    Result_SetReal(result, -1.0);
-    CSkeletonSprite* skeleton = SkeletonOf(GetArgInt32(args, 0));
+    CSkeletonSprite* skeleton = StartDraw(result, argCount, 11, args);
     if (skeleton == nullptr)
         return;
-    const std::string animation = TextArg(args, 1);
-    const std::string skin = TextArg(args, 2);
-    const Pose pose = PoseArgs(args, 3);
-    skeleton->DrawTime(OrNone(animation), OrNone(skin),
-                       pose.frame, pose.x, pose.y, pose.xScale, pose.yScale, pose.angle, GetArgUInt32(args, 9),
-                       GetArgFloat(args, 10));
+    const DrawArgs a = ReadDrawArgs(args, true);
+    skeleton->DrawTime(OrNone(a.animation), OrNone(a.skin), a.frame, a.x, a.y, a.xScale, a.yScale, a.angle, a.colour,
+                       a.alpha);
 }
 
 void F_DrawSkeletonCollision(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (argCount < 9)
-        return;
-    Result_SetReal(result, -1.0);
-    const int32_t index = GetArgInt32(args, 0);
-    CSkeletonSprite* skeleton = SkeletonOf(index);
+    CSkeletonSprite* skeleton = StartDraw(result, argCount, 9, args);
     if (skeleton == nullptr)
         return;
-    const std::string animation = TextArg(args, 1);
-    const Pose pose = PoseArgs(args, 2);
-    skeleton->DrawCollision(OrNone(animation), pose.frame, pose.x, pose.y, pose.xScale,
-                            pose.yScale, pose.angle, GetArgUInt32(args, 8), Sprite_Get(index));
+    const DrawArgs a = ReadDrawArgs(args, false);
+    skeleton->DrawCollision(OrNone(a.animation), a.frame, a.x, a.y, a.xScale, a.yScale, a.angle, a.colour,
+                            Sprite_Get(GetArgInt32(args, 0)));
 }
 
 void F_DrawSkeletonInstance(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -532,12 +501,9 @@ void F_DrawSkeletonInstance(ScriptValue* result, CInstance*, CInstance*, int arg
     CSkeletonSprite* skeleton = SkeletonOf(Instance_Record(instance)->m_spriteIndex);
     if (skeleton == nullptr)
         return;
-    const std::string animation = TextArg(args, 1);
-    const std::string skin = TextArg(args, 2);
-    const Pose pose = PoseArgs(args, 3);
-    skeleton->DrawInstance(state, OrNone(animation),
-                           OrNone(skin), pose.frame, pose.x, pose.y, pose.xScale,
-                           pose.yScale, pose.angle, GetArgUInt32(args, 9), GetArgFloat(args, 10));
+    const DrawArgs a = ReadDrawArgs(args, true);
+    skeleton->DrawInstance(state, OrNone(a.animation), OrNone(a.skin), a.frame, a.x, a.y, a.xScale, a.yScale, a.angle,
+                           a.colour, a.alpha);
 }
 
 }  // namespace

@@ -30,10 +30,8 @@ class SkeletonSpriteChunkTest : public LoadTest {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/skeleton_chunk_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = std::string(folder) + "/";
-        ASSERT_TRUE(WriteHeroFiles(m_folder));
+        ASSERT_TRUE(m_files.Written());
+        m_folder = m_files.Path();
         SkeletonSprite_ResetErrors();
         m_release = ReleaseConsole;
         ReleaseConsole = &m_capture;
@@ -42,9 +40,6 @@ protected:
     {
         ReleaseConsole = m_release;
         LoadTest::TearDown();
-        for (const char* name : {"hero.json", "hero.atlas", "hero.png"})
-            unlink((m_folder + name).c_str());
-        rmdir(m_folder.c_str());
         SkeletonSprite_ResetErrors();
     }
 
@@ -75,6 +70,7 @@ protected:
         return std::search(m_file.begin(), m_file.end(), text, text + strlen(text)) != m_file.end();
     }
 
+    HeroFolder m_files;
     std::string m_folder;
     CaptureConsole m_capture;
     tagIConsole* m_release = nullptr;

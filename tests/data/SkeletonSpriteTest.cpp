@@ -42,17 +42,6 @@ constexpr uint32_t kRed = 0xFF0000FFu;  // 0xAABBGGRR
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kYellow = 0xFF00FFFFu;
 
-std::vector<std::string> ListTexts(int32_t id)
-{
-    std::vector<std::string> texts;
-    CDS_List* list = DsLists.Get(id);
-    for (int32_t i = 0; list != nullptr && i < list->Size(); ++i) {
-        const char* text = StringValueText(list->GetItem(i));
-        texts.push_back(text != nullptr ? text : "?");
-    }
-    return texts;
-}
-
 std::string MapText(CDS_Map* map, const char* key)
 {
     ScriptValue k;
@@ -110,11 +99,9 @@ protected:
     void SetUp() override
     {
         GpuTest::SetUp();
-        char folder[] = "/tmp/skeleton_sprite_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = std::string(folder) + "/";
-        ASSERT_TRUE(WriteHeroFiles(m_folder));
-        m_areas = new SaveAreaFolders(folder);
+        ASSERT_TRUE(m_files.Written());
+        m_folder = m_files.Path();
+        m_areas = new SaveAreaFolders(m_folder);
         StartOpaqueFrame();
         Graphics_SetVisibleRegion(0, 0, kWidth, kHeight, 0);
         SkeletonSprite_SetBlendModes(false);
@@ -130,9 +117,6 @@ protected:
         DrawnInstance = nullptr;
         SkeletonSprite_SetBlendModes(false);
         delete m_areas;
-        for (const char* name : {"hero.json", "hero.atlas", "hero.png"})
-            unlink((m_folder + name).c_str());
-        rmdir(m_folder.c_str());
         GpuTest::TearDown();
     }
 
@@ -147,6 +131,7 @@ protected:
         return SkAnimationState_GetCurrent(instance.m_state, 0)->trackTime;
     }
 
+    HeroFolder m_files;
     std::string m_folder;
     SaveAreaFolders* m_areas = nullptr;
     CSkeletonSprite m_sprite;

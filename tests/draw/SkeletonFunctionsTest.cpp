@@ -38,11 +38,8 @@ protected:
     void SetUp() override
     {
         GpuTest::SetUp();
-        char folder[] = "/tmp/skeleton_functions_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = std::string(folder) + "/";
-        ASSERT_TRUE(WriteHeroFiles(m_folder));
-        m_areas = new SaveAreaFolders(folder);
+        ASSERT_TRUE(m_files.Written());
+        m_areas = new SaveAreaFolders(m_files.Path());
         SkeletonFunctions_Register();
         m_skeletonSprite = Sprite_Add("hero.json", 1, false, true, false, false, 0, 0);
         ASSERT_GE(m_skeletonSprite, 0);
@@ -68,9 +65,6 @@ protected:
         Sprite_FreeAll();
         BuiltinFunction_FreeAll();
         delete m_areas;
-        for (const char* name : {"hero.json", "hero.atlas", "hero.png"})
-            unlink((m_folder + name).c_str());
-        rmdir(m_folder.c_str());
         GpuTest::TearDown();
     }
 
@@ -80,18 +74,7 @@ protected:
         return m_lists.back();
     }
 
-    std::vector<std::string> ListTexts(int32_t id)
-    {
-        std::vector<std::string> texts;
-        CDS_List* list = DsLists.Get(id);
-        for (int32_t i = 0; list != nullptr && i < list->Size(); ++i) {
-            const char* text = StringValueText(list->GetItem(i));
-            texts.push_back(text != nullptr ? text : "?");
-        }
-        return texts;
-    }
-
-    std::string m_folder;
+    HeroFolder m_files;
     SaveAreaFolders* m_areas = nullptr;
     int32_t m_skeletonSprite = -1, m_bitmapSprite = -1;
     std::vector<int32_t> m_lists;

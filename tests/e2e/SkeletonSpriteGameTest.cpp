@@ -66,23 +66,7 @@ std::string Game(const std::string& json)
     return game;
 }
 
-class SkeletonSpriteGameTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/skeleton_game_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = std::string(folder) + "/";
-        ASSERT_TRUE(WriteHeroFiles(m_folder));
-    }
-    void TearDown() override
-    {
-        for (const char* name : {"hero.json", "hero.atlas", "hero.png"})
-            unlink((m_folder + name).c_str());
-        rmdir(m_folder.c_str());
-    }
-    std::string m_folder;
-};
+using SkeletonSpriteGameTest = HeroFilesTest;
 
 TEST_F(SkeletonSpriteGameTest, ASkeletonSpriteFromTheDataFileAnimatesDrawsAndRaisesItsEvents)
 {

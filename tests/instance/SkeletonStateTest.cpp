@@ -26,11 +26,8 @@ class SkeletonStateTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char folder[] = "/tmp/skeleton_state_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = std::string(folder) + "/";
-        ASSERT_TRUE(WriteHeroFiles(m_folder));
-        m_areas = new SaveAreaFolders(folder);
+        ASSERT_TRUE(m_files.Written());
+        m_areas = new SaveAreaFolders(m_files.Path());
         m_skeleton = Sprite_Add("hero.json", 1, false, true, false, false, 0, 0);
         ASSERT_GE(m_skeleton, 0);
         m_empty = Sprite_AddEmpty();
@@ -42,12 +39,9 @@ protected:
         Sprite_FreeAll();
         TextureHandle_ForgetAllPages();
         delete m_areas;
-        for (const char* name : {"hero.json", "hero.atlas", "hero.png"})
-            unlink((m_folder + name).c_str());
-        rmdir(m_folder.c_str());
     }
 
-    std::string m_folder;
+    HeroFolder m_files;
     SaveAreaFolders* m_areas = nullptr;
     int32_t m_skeleton = -1, m_empty = -1;
     CInstance hero{100001, 0, 0};

@@ -22,23 +22,7 @@ uint32_t WordAt(const uint8_t* bytes, int32_t at)
     return word;
 }
 
-class SkeletonSpriteText : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/skeleton_text_XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = std::string(folder) + "/";
-        ASSERT_TRUE(WriteHeroFiles(m_folder));
-    }
-    void TearDown() override
-    {
-        for (const char* name : {"hero.json", "hero.atlas", "hero.png"})
-            unlink((m_folder + name).c_str());
-        rmdir(m_folder.c_str());
-    }
-    std::string m_folder;
-};
+using SkeletonSpriteText = HeroFilesTest;
 
 TEST_F(SkeletonSpriteText, TheStatementCarriesTheScrambledTextsAndThePages)
 {
