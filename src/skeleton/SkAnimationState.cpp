@@ -22,7 +22,6 @@ void Drain(SkAnimationState* state) {
     state->draining = true;
     for (size_t i = 0; i < state->pending.size(); i++) {
         SkAnimationState::Pending p = state->pending[i];
-        if (p.entry->listener) p.entry->listener(state, p.type, p.entry, p.event);
         if (state->listener) state->listener(state, p.type, p.entry, p.event);
         if (p.type == SkEventType::Dispose) delete p.entry;
     }
@@ -119,13 +118,16 @@ float Crossing(const SkTrackEntry* e, float at, float last, float now, bool incl
 
 void FireEvents(SkAnimationState* state, SkTrackEntry* e, const SkTimeline* timeline) {
     bool inclusive = !e->started;
-    float last = inclusive ? e->trackTime : e->trackLast;
+    float last = e->trackLast;
     if (!inclusive && last == e->trackTime) return;
-    std::vector<std::pair<float, const SkEvent*>> passed;
+    // Reused: posing allocates nothing once warmed up.
+    static std::vector<std::pair<float, const SkEvent*>> passed;
+    passed.clear();
+    // A span of a loop or more passes every key: each is told once, in key
+    // order.
+    bool wholeLoop = e->loop && Duration(e) > 0 && std::fabs(e->trackTime - last) >= Duration(e);
     for (const SkEvent& event : timeline->events) {
-        float t = Crossing(e, event.time, last, e->trackTime, inclusive);
-        // A span of a loop or more passes every key once.
-        if (std::isnan(t) && e->loop && std::fabs(e->trackTime - last) >= Duration(e) && Duration(e) > 0) t = event.time;
+        float t = wholeLoop ? event.time : Crossing(e, event.time, last, e->trackTime, inclusive);
         if (!std::isnan(t)) passed.push_back({t, &event});
     }
     bool forwards = e->trackTime >= last;
@@ -135,7 +137,7 @@ void FireEvents(SkAnimationState* state, SkTrackEntry* e, const SkTimeline* time
 
 void ApplyEntry(SkAnimationState* state, SkTrackEntry* e, SkSkeleton* skeleton, SkMixBlend blend) {
     SkMixBlend toBlend = blend;
-    float alpha = e->alpha;
+    float alpha = 1;
     if (SkTrackEntry* from = e->mixingFrom) {
         float mix = e->mixDuration > 0 ? std::min(1.0f, e->mixTime / e->mixDuration) : 1;
         float fromTime = SkTrackEntry_GetAnimationTime(from);
@@ -145,10 +147,16 @@ void ApplyEntry(SkAnimationState* state, SkTrackEntry* e, SkSkeleton* skeleton, 
         for (const auto& t : from->animation->timelines) {
             if (t->type == SkTimelineType::Event) continue;
             bool shared = std::binary_search(toIds.begin(), toIds.end(), SkTimeline_PropertyId(t.get()));
-            SkTimeline_Apply(t.get(), skeleton, fromTime, from->alpha * (shared ? 1 : 1 - mix), blend);
+            SkTimeline_Apply(t.get(), skeleton, fromTime, shared ? 1 : 1 - mix, blend);
         }
         toBlend = SkMixBlend::Current;
-        alpha *= mix;
+        alpha = mix;
+        // The outgoing entry is dropped only after a pose at the mix's end,
+        // so what it alone keyed is back at the pose beneath.
+        if (mix >= 1) {
+            Finish(state, from);
+            e->mixingFrom = nullptr;
+        }
     }
     float time = SkTrackEntry_GetAnimationTime(e);
     for (const auto& t : e->animation->timelines) {
@@ -274,11 +282,10 @@ SkTrackEntry* SkAnimationState_GetCurrent(const SkAnimationState* state, int tra
 }
 
 void SkAnimationState_Update(SkAnimationState* state, float delta) {
-    delta *= state->timeScale;
     for (size_t i = 0; i < state->tracks.size(); i++) {
         SkTrackEntry* current = state->tracks[i];
         if (!current) continue;
-        float d = delta * current->timeScale;
+        float d = delta;
         if (current->delay > 0) {
             // Not started yet (queued on an empty track): time before the
             // start does not run backwards.
@@ -313,10 +320,6 @@ void SkAnimationState_Update(SkAnimationState* state, float delta) {
         if (SkTrackEntry* from = entry->mixingFrom) {
             if (entry != next) Advance(state, from, d);
             entry->mixTime += entry == next ? 0 : std::fabs(d);
-            if (entry->mixTime >= entry->mixDuration) {
-                Finish(state, from);
-                entry->mixingFrom = nullptr;
-            }
         }
     }
     Drain(state);

@@ -49,16 +49,12 @@ struct SkTrackEntry {
     float trackTime = 0;              // seconds since start (negative deltas lower it)
     float trackEnd = FLT_MAX;         // the entry ends once trackTime reaches it
     float animationStart = 0, animationEnd = 0;  // the part of the animation played
-    float timeScale = 1;
-    float alpha = 1;
     float mixTime = 0, mixDuration = 0;
     SkTrackEntry* next = nullptr;     // queued after this one
     SkTrackEntry* mixingFrom = nullptr;
-    SkAnimationStateListener listener = nullptr;  // this entry's own, besides the state's
-    void* userData = nullptr;
-    // Internal: the track time events were last fired up to (none yet:
-    // below 0, so keys at time 0 fire on the first apply).
-    float trackLast = -1;
+    // Internal: the track time events were last fired up to (the start
+    // until the first apply, which also fires keys right at it).
+    float trackLast = 0;
     bool started = false;
 };
 
@@ -70,7 +66,6 @@ void SkTrackEntry_SetTrackTime(SkTrackEntry* entry, float trackTime);
 struct SkAnimationState {
     const SkAnimationStateData* data = nullptr;
     std::vector<SkTrackEntry*> tracks;   // current entry per track, null for an empty track
-    float timeScale = 1;
     SkAnimationStateListener listener = nullptr;
     void* rendererObject = nullptr;      // the owner's, for listeners
     // Internal: what listeners are told once an update or apply is done.

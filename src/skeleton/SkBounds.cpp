@@ -83,9 +83,3 @@ const SkBoundingBoxAttachment* SkBounds_IntersectsSegment(const SkBounds* bounds
         if (SkPolygon_IntersectsSegment(&bounds->polygons[size_t(p)], x1, y1, x2, y2)) return bounds->boundingBoxes[size_t(p)];
     return nullptr;
 }
-
-const SkPolygon* SkBounds_GetPolygon(const SkBounds* bounds, const SkBoundingBoxAttachment* boundingBox) {
-    for (int p = 0; p < bounds->count; p++)
-        if (bounds->boundingBoxes[size_t(p)] == boundingBox) return &bounds->polygons[size_t(p)];
-    return nullptr;
-}

@@ -33,5 +33,3 @@ bool SkPolygon_ContainsPoint(const SkPolygon* polygon, float x, float y);
 // when none.
 const SkBoundingBoxAttachment* SkBounds_IntersectsSegment(const SkBounds* bounds, float x1, float y1, float x2, float y2);
 bool SkPolygon_IntersectsSegment(const SkPolygon* polygon, float x1, float y1, float x2, float y2);
-// The polygon of a bounding box, null when the bounds have none for it.
-const SkPolygon* SkBounds_GetPolygon(const SkBounds* bounds, const SkBoundingBoxAttachment* boundingBox);

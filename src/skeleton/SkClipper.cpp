@@ -66,8 +66,20 @@ std::vector<std::vector<int>> Triangulate(const std::vector<float>& points) {
             remaining.erase(remaining.begin() + long(i));
             found = true;
         }
-        // A self-crossing polygon may have no ear left: drop a corner.
-        if (!found) remaining.erase(remaining.begin());
+        // Rounding (corners all but straight) or a self-crossing polygon can
+        // leave no ear: the flattest corner goes, losing the least area.
+        if (!found) {
+            size_t flattest = 0;
+            float least = INFINITY;
+            for (size_t i = 0; i < n; i++) {
+                const float* a = &points[size_t(remaining[(i + n - 1) % n]) * 2];
+                const float* b = &points[size_t(remaining[i]) * 2];
+                const float* c = &points[size_t(remaining[(i + 1) % n]) * 2];
+                float turn = std::fabs(Cross(a[0], a[1], b[0], b[1], c[0], c[1]));
+                if (turn < least) least = turn, flattest = i;
+            }
+            remaining.erase(remaining.begin() + long(flattest));
+        }
     }
     if (remaining.size() == 3) {
         const float *a = &points[size_t(remaining[0]) * 2], *b = &points[size_t(remaining[1]) * 2], *c = &points[size_t(remaining[2]) * 2];
@@ -132,10 +144,32 @@ void ClipPolygon(const std::vector<float>& clip, std::vector<float>* input, std:
     std::swap(*input, *output);
 }
 
+// Drops corners that do not turn (repeated points, points along a straight
+// edge): they hold no area, and ear clipping finds no ear at them.
+std::vector<float> WithoutFlatCorners(const std::vector<float>& polygon) {
+    std::vector<float> points(polygon.begin(), polygon.begin() + long(polygon.size() / 2 * 2));
+    bool dropped = true;
+    while (dropped && points.size() >= 6) {
+        dropped = false;
+        size_t n = points.size() / 2;
+        for (size_t i = 0; i < n; i++) {
+            const float* a = &points[(i + n - 1) % n * 2];
+            const float* b = &points[i * 2];
+            const float* c = &points[(i + 1) % n * 2];
+            if (Cross(a[0], a[1], b[0], b[1], c[0], c[1]) == 0) {
+                points.erase(points.begin() + long(i * 2), points.begin() + long(i * 2 + 2));
+                dropped = true;
+                break;
+            }
+        }
+    }
+    return points;
+}
+
 }  // namespace
 
 std::vector<std::vector<float>> SkClipper_DecomposeConvex(const std::vector<float>& polygon) {
-    std::vector<float> points = polygon;
+    std::vector<float> points = WithoutFlatCorners(polygon);
     size_t n = points.size() / 2;
     if (n < 3) return {};
     if (SignedArea(points) < 0) {

@@ -89,7 +89,7 @@ void SkAttachment_Dispose(SkAttachment* attachment) { delete attachment; }
 
 SkAttachment* SkSkin_GetAttachment(const SkSkin* skin, int slotIndex, std::string_view name) {
     if (!skin) return nullptr;
-    auto it = skin->attachments.find({slotIndex, std::string(name)});
+    auto it = skin->attachments.find(std::pair<int, std::string_view>(slotIndex, name));
     return it == skin->attachments.end() ? nullptr : it->second.get();
 }
 

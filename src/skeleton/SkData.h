@@ -110,10 +110,20 @@ SkRegionAttachment* SkRegionAttachment_CreateFromAtlas(const SkAtlas* atlas, std
 // Frees an attachment made outside skeleton data (null: nothing).
 void SkAttachment_Dispose(SkAttachment* attachment);
 
+// Orders skin keys; looks up by (slot index, string_view) without a copy.
+struct SkSkinKeyLess {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        if (a.first != b.first) return a.first < b.first;
+        return std::string_view(a.second) < std::string_view(b.second);
+    }
+};
+
 struct SkSkin {
     std::string name;
     // (slot index, attachment name) -> attachment, owned.
-    std::map<std::pair<int, std::string>, std::unique_ptr<SkAttachment>> attachments;
+    std::map<std::pair<int, std::string>, std::unique_ptr<SkAttachment>, SkSkinKeyLess> attachments;
 };
 // The skin's attachment of that name for the slot, null when none.
 SkAttachment* SkSkin_GetAttachment(const SkSkin* skin, int slotIndex, std::string_view name);

@@ -106,7 +106,6 @@ SkSkeleton* SkSkeleton_Create(const SkSkeletonData* data) {
         // The reader orders parents before children.
         if (boneData->parent) {
             bone->parent = skeleton->bones[boneData->parent->index].get();
-            bone->parent->children.push_back(bone.get());
         }
         skeleton->bones.push_back(std::move(bone));
     }

@@ -15,7 +15,6 @@ struct SkBone {
     const SkBoneData* data = nullptr;
     SkSkeleton* skeleton = nullptr;
     SkBone* parent = nullptr;
-    std::vector<SkBone*> children;
     // Local transform (the pose animations set).
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     // The local transform the last world transform was computed from.

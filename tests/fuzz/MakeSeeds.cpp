@@ -22,6 +22,7 @@
 #include "data/ImageFixtures.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/DescriptionText.h"
+#include "skeleton/TinySkeletonText.h"
 #include "ds/DsContainers.h"
 #include "vm/BufferTestSupport.h"
 #include "vm/MemoryManager.h"
@@ -900,6 +901,32 @@ void SavedGameSeeds()
     Seed("saved_game", "not-a-save", Bytes{2, 'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'});
 }
 
+// The tests' tiny skeleton with an animation of every timeline kind and
+// curve, alone (read with the tiny atlas) and after its atlas and a NUL.
+void SkeletonSeeds()
+{
+    const std::string json = TinySkeletonJson(R"({
+      "all": {
+        "bones": {
+          "arm": { "rotate": [{"time": 0, "angle": 0, "curve": "stepped"}, {"time": 0.5, "angle": 30, "curve": [0.25, 0, 0.75, 1]}, {"time": 1, "angle": 0}],
+                   "scale": [{"time": 0, "x": 1, "y": 1}, {"time": 1, "x": 2, "y": 0.5}] },
+          "hand": { "translate": [{"time": 0, "x": 0, "y": 0, "curve": 0.1, "c2": 0.2, "c3": 0.3, "c4": 1}, {"time": 1, "x": 5, "y": -4}],
+                    "shear": [{"time": 0.5, "x": 10, "y": 0}] }
+        },
+        "slots": {
+          "body": { "attachment": [{"time": 0.2, "name": "body2"}, {"time": 0.6, "name": null}] },
+          "arm": { "twoColor": [{"time": 0, "light": "ffffffff", "dark": "000000"}, {"time": 1, "light": "ff0000ff", "dark": "00ff00"}] },
+          "hitbox": { "color": [{"time": 0, "color": "ffffff00"}] }
+        },
+        "drawOrder": [{"time": 0.3, "offsets": [{"slot": "body", "offset": 2}]}, {"time": 0.8}],
+        "events": [{"time": 0, "name": "silent"}, {"time": 0.5, "name": "step", "int": 2, "string": "s"}]
+      },
+      "still": {}
+    })");
+    Seed("skeleton", "tiny", json);
+    Seed("skeleton", "tiny-with-atlas", std::string(kTinyAtlas) + std::string(1, '\0') + json);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -923,5 +950,6 @@ int main(int argc, char** argv)
     SaveNameSeeds();
     BuiltinSeeds();
     SavedGameSeeds();
+    SkeletonSeeds();
     return g_failed ? 1 : 0;
 }

@@ -143,6 +143,12 @@ TEST_F(SkAtlasTest, AttachmentAtlasesAreBuiltByHandWithoutTheCreateHook) {
         EXPECT_FLOAT_EQ(hat->uvs[i], uvs[i]) << i;
     }
     EXPECT_EQ(SkRegionAttachment_CreateFromAtlas(atlas, "x", "missing"), nullptr);
+    // Packed turned a quarter clockwise: the image's bottom-left corner sits
+    // at the packed rectangle's top-left.
+    region->rotate = true;
+    SkRegionAttachment_SetRegion(hat, region);
+    const float turned[8] = {0, 0, 0.5f, 0, 0.5f, 0.25f, 0, 0.25f};
+    for (int i = 0; i < 8; i++) EXPECT_FLOAT_EQ(hat->uvs[i], turned[i]) << i;
     SkAttachment_Dispose(hat);
     EXPECT_TRUE(g_created.empty());
     SkAtlas_Dispose(atlas);

@@ -71,12 +71,17 @@ TEST(SkJsonReaderTest, AnimationDurationIsTheLastKeyAndTheScaleAppliesToLengths)
     SkAtlas* atlas = SkAtlas_Create(kTinyAtlas, std::strlen(kTinyAtlas), "", nullptr);
     SkJsonReader* reader = SkJsonReader_Create(atlas);
     reader->scale = 2;
-    std::string json = TinySkeletonJson(R"({"a": {"bones": {"arm": {"rotate": [{"time": 0.5, "angle": 1}]}},
-                                             "events": [{"time": 1.25, "name": "step"}]}})");
+    std::string json = TinySkeletonJson(R"({"zz": {}, "a": {"bones": {"arm": {"rotate": [{"time": 0.5, "angle": 1}]}},
+                                             "events": [{"time": 1.25, "name": "step"}]}, "m": {}})");
     SkSkeletonData* data = SkJsonReader_ReadSkeletonData(reader, json.data(), json.size());
     ASSERT_NE(data, nullptr) << reader->error;
     EXPECT_FLOAT_EQ(data->bones[1]->x, 20);
     EXPECT_FLOAT_EQ(SkSkeletonData_FindAnimation(data, "a")->duration, 1.25f);
+    // Animations keep the text's order.
+    ASSERT_EQ(data->animations.size(), 3u);
+    EXPECT_EQ(data->animations[0]->name, "zz");
+    EXPECT_EQ(data->animations[2]->name, "m");
+    EXPECT_FLOAT_EQ(data->animations[0]->duration, 0);
     SkSkeletonData_Dispose(data);
     SkJsonReader_Dispose(reader);
     SkAtlas_Dispose(atlas);
@@ -107,6 +112,9 @@ TEST(SkJsonReaderTest, RefusesBrokenTextsWithAReason) {
         {Edit(good, R"("parent": "root", "x": 10)", R"("parent": "nobody", "x": 10)"), "parent bone 'nobody' not found"},
         {Edit(good, R"({ "name": "hand", "parent": "arm", "x": 20 })", R"({ "name": "arm", "parent": "root" })"), "name used twice"},
         {Edit(good, R"("x": 10)", R"("x": "ten")"), "'x' is not a number"},
+        {Edit(good, R"("x": 10)", R"("x": NaN)"), "'x' is not a number"},
+        {Edit(good, R"("x": 10)", R"("x": -Infinity)"), "'x' is not a number"},
+        {Edit(good, R"("x": 10)", R"("x": 1e39)"), "'x' is not a number"},
         {Edit(good, R"("bone": "root", "attachment": "body")", R"("bone": "ghost", "attachment": "body")"), "bone 'ghost' not found"},
         {Edit(good, R"("blend": "additive")", R"("blend": "glow")"), "unknown blend mode"},
         {Edit(good, R"("ff8040c0")", R"("ff80zzc0")"), "bad colour"},
