@@ -21,6 +21,7 @@
 #include "data/SkeletonSprite.h"
 #include "data/SkeletonText.h"
 #include "data/SpriteDraw.h"
+#include "io/SaveArea.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"
@@ -188,6 +189,40 @@ TEST_F(SkeletonSpriteTest, AFileLoadPrintsItsFirstRegionPageAndSkinAndAMissingFi
     EXPECT_FALSE(missing.IsValid());
     EXPECT_EQ(missing.GetPageCount(), 0);
     EXPECT_EQ(missing.GetPageTexture(0), -1);
+}
+
+TEST_F(SkeletonSpriteTest, TheSaveAreaComesFirstAndPageNamesStayInTheirFolder)
+{
+    // A hero.json of the save area (with the animations renamed) wins over
+    // the game folder's; the atlas, found only there, comes from the game's.
+    HeroFolder saves;
+    ASSERT_TRUE(saves.Written());
+    unlink((saves.Path() + "hero.atlas").c_str());
+    std::string json = kHeroJson;
+    json.replace(json.find("\"walk\": {"), 6, "\"stroll\"");
+    FILE* out = fopen((saves.Path() + "hero.json").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fputs(json.c_str(), out);
+    fclose(out);
+    SaveArea_SetRoot(saves.Path().c_str());
+    CSkeletonSprite preferred;
+    ASSERT_TRUE(preferred.LoadFromFile("hero.json"));
+    const int32_t animations = NewList();
+    preferred.GetAnimationList(animations);
+    EXPECT_EQ(ListTexts(animations), (std::vector<std::string>{"stroll", "idle"}));
+
+    // An atlas whose page names a file outside its folder is refused.
+    for (const char* page : {"../hero.png", "sub/hero.png", "..\\hero.png"}) {
+        std::string atlas = kHeroAtlas;
+        atlas.replace(0, strlen("hero.png"), page);
+        out = fopen((saves.Path() + "hero.atlas").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        fputs(atlas.c_str(), out);
+        fclose(out);
+        CSkeletonSprite refused;
+        EXPECT_FALSE(refused.LoadFromFile("hero.json")) << page;
+        EXPECT_EQ(refused.GetPageCount(), 0) << page;
+    }
 }
 
 TEST_F(SkeletonSpriteTest, ScrambledTextsRestoreAndEachStartsWithTheSeed)
