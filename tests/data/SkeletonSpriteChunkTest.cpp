@@ -51,8 +51,8 @@ protected:
         DescError error;
         ASSERT_EQ(Desc_AddSkeletonSprite(&game, "spr_hero", (m_folder + "hero.json").c_str(), 0, 0, &error), 0)
             << error.text;
-        const int32_t spines[1] = {0};
-        const int32_t* lists[DESC_GROUP_LISTS] = {nullptr, nullptr, spines, nullptr, nullptr};
+        const int32_t skeletons[1] = {0};
+        const int32_t* lists[DESC_GROUP_LISTS] = {nullptr, nullptr, skeletons, nullptr, nullptr};
         const int32_t counts[DESC_GROUP_LISTS] = {0, 0, 1, 0, 0};
         Desc_AddTextureGroup(&game, "heroes", lists, counts);
         Write(game);

@@ -1006,7 +1006,7 @@ bool Parser::TextureGroup()
     const char* texts[DESC_GROUP_LISTS] = {};
     const Setting settings[] = {
         {"textures", V_TEXT, &texts[DESC_GROUP_TEXTURES], 0}, {"sprites", V_TEXT, &texts[DESC_GROUP_SPRITES], 0},
-        {"spine_sprites", V_TEXT, &texts[DESC_GROUP_SPINES], 0}, {"fonts", V_TEXT, &texts[DESC_GROUP_FONTS], 0},
+        {"skeleton_sprites", V_TEXT, &texts[DESC_GROUP_SKELETONS], 0}, {"fonts", V_TEXT, &texts[DESC_GROUP_FONTS], 0},
         {"tilesets", V_TEXT, &texts[DESC_GROUP_TILESETS], 0},
     };
     if (!Apply(2, settings, DESC_GROUP_LISTS, "texture_group"))

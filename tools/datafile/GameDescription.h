@@ -430,7 +430,7 @@ struct DescEmbeddedImage {
 };
 
 // The id lists of a texture group, in the order of its record.
-enum { DESC_GROUP_TEXTURES, DESC_GROUP_SPRITES, DESC_GROUP_SPINES, DESC_GROUP_FONTS, DESC_GROUP_TILESETS,
+enum { DESC_GROUP_TEXTURES, DESC_GROUP_SPRITES, DESC_GROUP_SKELETONS, DESC_GROUP_FONTS, DESC_GROUP_TILESETS,
        DESC_GROUP_LISTS };
 // A group of the TGIN chunk: each list is count[i] ids from
 // textureGroupIds[first[i]] (texture ids are texture page indices).
