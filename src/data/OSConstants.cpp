@@ -145,3 +145,8 @@ void OS_RegisterVersion2Constants()
 {
     RegisterGroup(OS_VERSION2);
 }
+
+double OS_GetType()
+{
+    return 0.0;
+}

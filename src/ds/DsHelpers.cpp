@@ -55,6 +55,13 @@ CDS_Queue* Queue(int32_t id)
     return queue;
 }
 
+// Appends a plain value to the list of the id (nothing for a bad id).
+void AddToList(int32_t id, const ScriptValue* value)
+{
+    if (CDS_List* list = ValidList(id))
+        list->Add(value);
+}
+
 }  // namespace
 
 int32_t DsMap_CreateWithEntries(int32_t count, ...)
@@ -194,15 +201,19 @@ void Ds_ListClear(int32_t id)
 
 void Ds_ListAddInt64(int32_t id, int64_t value)
 {
-    CDS_List* list = ValidList(id);
-    if (list == nullptr)
-        return;
     ScriptValue v;
     v.bits = 0;
     v.flags = 0;
     v.kind = KIND_INT64;
     v.i64 = value;
-    list->Add(&v);
+    AddToList(id, &v);
+}
+
+void Ds_ListAddReal(int32_t id, double value)
+{
+    ScriptValue v;
+    MakeReal(&v, value);
+    AddToList(id, &v);
 }
 
 void Ds_ListAddMap(int32_t id, int32_t mapId)

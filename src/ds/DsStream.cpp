@@ -7,6 +7,7 @@
 #include "debug/Console.h"
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
+#include "vm/HexDigit.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptString.h"
@@ -16,17 +17,6 @@ namespace {
 // Arrays nested deeper than this are written as undefined (an array may hold
 // itself) and refused when read.
 constexpr int kMaxArrayDepth = 32;
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "data/Header.h"
+#include "data/OSConstants.h"
 #include "data/RoomTable.h"
 #include "debug/Console.h"
 #include "ds/DateFunctions.h"
@@ -478,7 +479,7 @@ bool VarSet_FontTexturePageSize(CInstance*, int32_t, const ScriptValue* value)
 }
 bool VarGet_OsType(CInstance*, int32_t, ScriptValue* out)
 {
-    Var_ReturnNumber(out, 0.0);
+    Var_ReturnNumber(out, OS_GetType());
     return true;
 }
 bool VarGet_OsDevice(CInstance*, int32_t, ScriptValue* out)

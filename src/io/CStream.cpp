@@ -8,6 +8,7 @@
 
 #include "debug/Console.h"
 #include "io/LoadSave.h"
+#include "vm/HexDigit.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -16,17 +17,6 @@ constexpr int kInflateChunk = 16384;
 
 uint8_t s_substitution[256];
 uint8_t s_inverse[256];
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 }  // namespace
 

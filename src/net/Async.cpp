@@ -12,6 +12,7 @@
 #include "net/AsyncSaveLoad.h"
 #include "net/Http.h"
 #include "net/IAP.h"
+#include "net/Social.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -174,8 +175,10 @@ int32_t Http_ProgressCallback(HTTP_REQ_CONTEXT* request, void*, int32_t* mapId)
 
 void Run_AsyncEvents()
 {
-    // The store's events come first, before the finished requests.
+    // The store's events and the services' callbacks come first, before
+    // the finished requests.
     IAP_ProcessEvents();
+    Social_ProcessCallbacks();
     Http_PollRequests();
     std::lock_guard<std::recursive_mutex> lock(HttpMutex());
     DsMutexGuard dsLock;

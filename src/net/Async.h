@@ -74,6 +74,8 @@ public:
     int32_t id = 0;
     std::atomic<int32_t> httpStatus{200};
     int32_t responseHeaders = -1;
+    // A kind's own outcome, apart from the delivery status (a cloud back
+    // end's result status, a leaderboard download's success or failure).
     int32_t kindFlag = 0;
     uint8_t* data = nullptr;
     int64_t dataCapacity = 0;

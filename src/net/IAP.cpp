@@ -1,6 +1,9 @@
 // The in-app purchase layer (see IAP.h).
 #include "net/IAP.h"
 
+#include <json-c/json.h>
+#include <strings.h>
+
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -11,6 +14,7 @@
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"
+#include "ds/Json.h"
 #include "instance/FramePasses.h"
 #include "instance/InstanceVariables.h"
 #include "vm/ScriptValue.h"
@@ -20,10 +24,13 @@ int32_t StoreState = IAP_STORE_NOT_ACTIVATED;
 
 namespace {
 
-// A store event: the type and, for an activation answer, its status.
+// A store event: the type and, for an activation answer, its status; for
+// the answers of types 1 to 3 the store's parsed object (released once
+// applied).
 struct IAPEvent {
     int32_t type;
     int32_t status;
+    json_object* json = nullptr;
 };
 
 std::vector<std::unique_ptr<CIAPProduct>> Products;
@@ -79,8 +86,125 @@ void StoreReady()
     IAP_DispatchRequest(request);
 }
 
-void HandleEvent(const IAPEvent& event)
+// A member of a store object by name without regard to case; null when
+// absent.
+json_object* Member(json_object* object, const char* name)
 {
+    if (object == nullptr || !json_object_is_type(object, json_type_object))
+        return nullptr;
+    json_object_object_foreach(object, key, value)
+    {
+        if (strcasecmp(key, name) == 0)
+            return value;
+    }
+    return nullptr;
+}
+
+IAPText JsonText(json_object* object, const char* name)
+{
+    json_object* value = Member(object, name);
+    if (value == nullptr || !json_object_is_type(value, json_type_string))
+        return std::nullopt;
+    return std::string(json_object_get_string(value));
+}
+
+void ReadJsonInt(json_object* object, const char* name, int32_t* out)
+{
+    if (json_object* value = Member(object, name))
+        *out = json_object_get_int(value);
+}
+
+void AddProductField(CDS_Map* map, const IAPText& id)
+{
+    if (id)
+        AddText(map, "product", id);
+    else
+        AddNumber(map, "product", 0);
+}
+
+// A product answer: the catalogue's product of that id (appended when new)
+// takes the answer's texts and is verified.
+void OnProductData(json_object* json, CDS_Map* map)
+{
+    CIAPProduct answer;
+    answer.FromJSON(json);
+    int32_t index = -1;
+    if (answer.id) {
+        ScriptValue id;
+        MakeStringValue(&id, answer.id->c_str());
+        index = IAP_FindProduct(&id);
+        ReleaseValue(&id);
+        if (index < 0) {
+            Products.push_back(std::make_unique<CIAPProduct>());
+            index = static_cast<int32_t>(Products.size()) - 1;
+        }
+        CIAPProduct& product = *Products[index];
+        product.id = answer.id;
+        product.title = answer.title;
+        product.description = answer.description;
+        product.price = answer.price;
+        product.type = answer.type;
+        product.verified = true;
+    }
+    AddProductField(map, answer.id);
+    AddNumber(map, "index", index);
+}
+
+// A purchase answer: the purchase it names, else the one of its order id,
+// else a purchase of its product, else a new one, takes every field.
+void OnPurchaseData(json_object* json, CDS_Map* map)
+{
+    CIAPPurchase answer;
+    int32_t index = answer.FromJSON(json);
+    if (answer.productId) {
+        const int32_t count = static_cast<int32_t>(Purchases.size());
+        const bool named = index >= 0 && index < count && Purchases[index] != nullptr &&
+                           Purchases[index]->productId &&
+                           strcasecmp(Purchases[index]->productId->c_str(), answer.productId->c_str()) == 0;
+        if (!named) {
+            index = -1;
+            if (answer.orderId) {
+                ScriptValue order;
+                MakeStringValue(&order, answer.orderId->c_str());
+                index = IAP_FindPurchase(&order);
+                ReleaseValue(&order);
+            }
+            if (index < 0)
+                index = IAP_FindPurchasedProduct(answer.productId->c_str());
+            if (index < 0)
+                index = IAP_NewPurchaseSlot();
+        }
+        *Purchases[index] = answer;
+    }
+    AddNumber(map, "index", index);
+    AddNumber(map, "response", answer.response);
+}
+
+// A consume answer: a consumed product's purchases with the answer's token
+// are gone.
+void OnConsumed(json_object* json, CDS_Map* map)
+{
+    IAPText productId = JsonText(json, "productId");
+    IAPText token = JsonText(json, "token");
+    json_object* consumedValue = Member(json, "consumed");
+    const bool consumed = consumedValue != nullptr && json_object_get_boolean(consumedValue);
+    if (productId && consumed) {
+        ReleaseConsole->Output("BILLING(R): Product %s has been consumed\n", productId->c_str());
+        for (size_t i = 0; i < Purchases.size(); ++i) {
+            const std::unique_ptr<CIAPPurchase>& purchase = Purchases[i];
+            if (purchase != nullptr && purchase->productId == productId && purchase->token == token) {
+                ReleaseConsole->Output("BILLING(R): Invalidating purchase %d\n", static_cast<int32_t>(i));
+                Purchases[i].reset();
+            }
+        }
+    }
+    AddProductField(map, productId);
+    AddNumber(map, "consumed", consumed ? 1 : 0);
+}
+
+void HandleEvent(const IAPEvent& event, int32_t mapId)
+{
+    CDS_Map* map = DsMap_GetById(mapId);
     switch (event.type) {
     case 0:
         if (event.status != 0)
@@ -88,14 +212,28 @@ void HandleEvent(const IAPEvent& event)
         else
             StoreReady();
         break;
+    case 1:
+        OnProductData(event.json, map);
+        if (StoreState != IAP_STORE_ACTIVATING)
+            StoreReady();
+        break;
+    case 2:
+        OnPurchaseData(event.json, map);
+        if (StoreState != IAP_STORE_ACTIVATING && StoreState != IAP_STORE_RESTORING)
+            StoreReady();
+        break;
+    case 3:
+        OnConsumed(event.json, map);
+        StoreReady();
+        break;
     case 4:
         StoreReady();
         break;
     default:
-        // Product, purchase and consume answers carry a store's parsed
-        // answer; no store here sends them.
         break;
     }
+    if (event.json != nullptr)
+        json_object_put(event.json);
 }
 
 }  // namespace
@@ -142,6 +280,41 @@ void CIAPProduct::FromMap(int32_t mapId)
         type = text;
     else if (IAPText itemType = TextField(map, "itemType"))
         type = itemType;
+}
+
+void CIAPProduct::FromJSON(json_object* object)
+{
+    if (IAPText text = JsonText(object, "productId"))
+        id = text;
+    if (IAPText text = JsonText(object, "title"))
+        title = text;
+    if (IAPText text = JsonText(object, "price"))
+        price = text;
+    if (IAPText text = JsonText(object, "description"))
+        description = text;
+    if (IAPText text = JsonText(object, "type"))
+        type = text;
+}
+
+int32_t CIAPPurchase::FromJSON(json_object* object)
+{
+    if (IAPText text = JsonText(object, "orderId"))
+        orderId = text;
+    if (IAPText text = JsonText(object, "productId"))
+        productId = text;
+    if (IAPText text = JsonText(object, "purchaseToken"))
+        token = text;
+    if (IAPText text = JsonText(object, "developerPayload"))
+        payload = text;
+    if (IAPText text = JsonText(object, "receipt"))
+        receipt = text;
+    ReadJsonInt(object, "purchaseState", &purchaseState);
+    ReadJsonInt(object, "response", &response);
+    if (json_object* time = Member(object, "purchaseTime"))
+        purchaseTime = static_cast<int32_t>(json_object_get_double(time));
+    int32_t index = -1;
+    ReadJsonInt(object, "purchaseIndex", &index);
+    return index;
 }
 
 void CIAPPurchase::ToMap(int32_t mapId) const
@@ -214,7 +387,13 @@ void IAP_DispatchRequest(const IAPRequest& request)
 void IAP_PostStatus(int32_t status)
 {
     std::lock_guard<std::mutex> hold(EventLock);
-    Events.push_back({0, status});
+    Events.push_back({0, status, nullptr});
+}
+
+void IAP_PostJsonEvent(int32_t type, json_object* json)
+{
+    std::lock_guard<std::mutex> hold(EventLock);
+    Events.push_back({type, 0, json});
 }
 
 void IAP_ProcessEvents()
@@ -230,12 +409,38 @@ void IAP_ProcessEvents()
                           ? DsMap_CreateWithEntries(2, "type", 0.0, nullptr, "status",
                                                     static_cast<double>(event.status), nullptr)
                           : DsMap_CreateWithEntries(1, "type", static_cast<double>(event.type), nullptr);
-        HandleEvent(event);
+        HandleEvent(event, map);
         // iap_data keeps the last id given, of a map that no longer exists.
         IapDataMap = map;
         PerformIAPEvent();
         Ds_MapDestroy(map);
     }
+}
+
+void IAP_LoadProductsFromJSON(const char* text)
+{
+    const int32_t decoded = Json_DecodeToMap(text, -1);
+    if (decoded < 0)
+        return;
+    DsMutexGuard lock;
+    CDS_Map* map = DsMap_GetById(decoded);
+    // Appended after the products there: the table grows by one slot per
+    // product, so it holds them all.
+    for (const ScriptValue* key = map != nullptr ? map->FindFirst() : nullptr; key != nullptr;
+         key = map->FindNext(key)) {
+        auto product = std::make_unique<CIAPProduct>();
+        if (key->Kind() == KIND_STRING) {
+            const char* name = StringValueText(key);
+            product->id = std::string(name != nullptr ? name : "");
+        }
+        CDS_MapEntry* entry = map->Find(key);
+        if (entry != nullptr && IsNumberKind(&entry->value) && ValueToReal(&entry->value) >= 0)
+            product->FromMap(static_cast<int32_t>(ValueToReal(&entry->value)));
+        Products.push_back(std::move(product));
+    }
+    if (map != nullptr)
+        map->Clear();
+    Ds_MapDestroy(decoded);
 }
 
 void IAP_LoadProductsFromList(int32_t listId)
@@ -343,5 +548,9 @@ void IAP_Reset()
     Purchases.clear();
     Deferred.clear();
     std::lock_guard<std::mutex> hold(EventLock);
+    for (const IAPEvent& event : Events) {
+        if (event.json != nullptr)
+            json_object_put(event.json);
+    }
     Events.clear();
 }

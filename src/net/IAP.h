@@ -18,6 +18,7 @@
 #include <string>
 
 struct ScriptValue;
+struct json_object;
 
 enum IAPStoreState : int32_t {
     IAP_STORE_NOT_ACTIVATED = -2,
@@ -51,6 +52,9 @@ public:
     // "id", "title", "description" as strings; "price" a string or a number
     // written "%.2f"; "type", else "itemType", as strings.
     void FromMap(int32_t mapId);
+    // The string members "productId" (the id), "title", "price",
+    // "description" and "type", names compared without case.
+    void FromJSON(json_object* object);
 };
 
 class CIAPPurchase {
@@ -63,6 +67,11 @@ public:
     // The map is cleared, then "product", "order", "receipt", "payload",
     // "token" (empty texts when unset), "status", "time" and "response".
     void ToMap(int32_t mapId) const;
+    // "orderId", "productId", "purchaseToken", "developerPayload" and
+    // "receipt" as texts, "purchaseState", "response" and "purchaseTime" as
+    // integers, names compared without case; the "purchaseIndex" member, or
+    // -1 without one.
+    int32_t FromJSON(json_object* object);
 };
 
 struct IAPRequest {
@@ -79,12 +88,21 @@ void IAP_Submit(const IAPRequest& request);
 void IAP_DispatchRequest(const IAPRequest& request);
 // The store's answer to activation, as an event for the next pass.
 void IAP_PostStatus(int32_t status);
+// A store's answer carrying its parsed JSON object (type 1 a product, 2 a
+// purchase, 3 a consume result), as an event for the next pass, which
+// applies it and releases the object.
+void IAP_PostJsonEvent(int32_t type, json_object* json);
 // The step's pass (first in the asynchronous pass): every queued store event
 // applied and delivered, in order.
 void IAP_ProcessEvents();
 
 // Catalogue loading from a ds_list of map ids (-1: an empty slot).
 void IAP_LoadProductsFromList(int32_t listId);
+// Catalogue loading from JSON text: each member of the object, in the
+// decoded map's order, a product appended after those there (its id the
+// member's name; an object value read as FromMap reads a map). Text that is
+// not a JSON object loads nothing.
+void IAP_LoadProductsFromJSON(const char* text);
 // A product by index (a number) or exact id (any other kind as text); -1
 // when there is none.
 int32_t IAP_FindProduct(const ScriptValue* value);

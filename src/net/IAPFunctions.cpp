@@ -21,7 +21,7 @@ void F_IapActivate(ScriptValue*, CInstance*, CInstance*, int argCount, Args args
         return;
     uint32_t kind = args[0].Kind();
     if (kind == KIND_STRING)
-        DebugConsole->Output("iap_activate: a catalogue given as JSON text is not read; give a ds_list of maps\n");
+        IAP_LoadProductsFromJSON(GetArgString(args, 0));
     else if (kind == KIND_NUMBER || kind == KIND_INT32 || kind == KIND_INT64)
         IAP_LoadProductsFromList(GetArgInt32(args, 0));
     IAP_Submit({IAP_REQUEST_ACTIVATE, {}, {}, 0});

@@ -67,6 +67,7 @@
 #include "platform/ProcessEntry.h"
 #include "platform/ScreenCaptureFunctions.h"
 #include "platform/SleepFunctions.h"
+#include "platform/Steam.h"
 #include "platform/VirtualKeyFunctions.h"
 #include "platform/UnsupportedFunctions.h"
 #include "platform/WindowOpsFunctions.h"
@@ -150,6 +151,8 @@ const FunctionRow kFunctionRows[] = {
     {"Buffers..", nullptr},
     {"Networking..", nullptr},
     {"Shaders..", VertexFormat_RegisterFunctions},
+    // The store starts here, before its built-ins register.
+    {"Shaders..", InitSteamFunctions},
     {"Nimbo..", VirtualKeyFunctions_Register},
     {"Nimbo..", Function_GuiSize_Init},
     {"Nimbo..", InputFunctions_RegisterDeviceMouse},

@@ -19,6 +19,7 @@
 #include "platform/Joystick.h"
 #include "platform/IO.h"
 #include "platform/RunLoop.h"
+#include "platform/Steam.h"
 #include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "render/GPUState.h"
@@ -103,6 +104,7 @@ void DoAStep()
     if (UpdateListsAndCheckRoomChange())
         return;
     Network_Update();
+    Steam_Tick();
     if (UpdateListsAndCheckRoomChange())
         return;
     if (someTimeline)

@@ -282,7 +282,7 @@ void F_OsGetConfig(ScriptValue* result, CInstance*, CInstance*, int, Args)
 
 void F_OsGetInfo(ScriptValue* result, CInstance*, CInstance*, int, Args)
 {
-    int32_t map = static_cast<int32_t>(Ds_MapCreate());
+    int32_t map = OS_GetInfo();
     std::string key = Header.gameName != nullptr ? Header.gameName : "";
     for (int32_t word : Header.gameIdBlock)
         key += ":" + std::to_string(word);

@@ -76,6 +76,7 @@
 #include "vm/DebugLink.h"
 #include "debug/Profiler.h"
 #include "platform/DebugServer.h"
+#include "platform/Steam.h"
 #include "vm/GC.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/MainLoop.h"
@@ -304,6 +305,7 @@ void Runner_Shutdown()
     Sound_Quit();
     Async_Shutdown();
     Network_Shutdown();
+    Steam_Shutdown();
     // Open files and the open INI reach the save area before anything they
     // need goes.
     File_CloseAll();

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "vm/GC.h"
+#include "vm/HexDigit.h"
 #include "vm/ObjectBase.h"
 #include "vm/ScriptValue.h"
 #include "vm/VarId.h"
@@ -87,17 +88,6 @@ bool IsSpace(char c)
 bool IsDigitChar(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // True when [begin, end) is a whole decimal literal: an optional sign, digits

@@ -218,6 +218,12 @@ code
     call.i string_length 1
     call.i show_debug_message 1
     popz.v
+    push.s "video_adapter_vendorid"
+    conv.s.v
+    call.i os_get_info 0
+    call.i ds_map_exists 2
+    call.i show_debug_message 1
+    popz.v
     exit.i
 end
 object o_sw
@@ -251,7 +257,8 @@ TEST(ServicesGameTest, SurfaceSwitchesReleaseModeVirtualKeysAndTheDeviceId)
     // The device id is 40 hex digits of a keyed hash (or "NOT SUPPORTED"
     // without a machine id: 13 characters).
     EXPECT_TRUE(InOrder(output, {"1\n0\n1\n", "Illegal virtual key handle"}, &missing)) << missing << "\n" << output;
-    EXPECT_TRUE(output.find("\n40\n") != std::string::npos || output.find("\n13\n") != std::string::npos) << output;
+    EXPECT_TRUE(output.find("\n40\n1\n") != std::string::npos || output.find("\n13\n1\n") != std::string::npos)
+        << output;  // then the adapter's keys are in the same map
     EXPECT_FALSE(g_AppSurfaceState.enabled);
     EXPECT_FALSE(g_AppSurfaceState.drawEnabled);
     // Release mode installed the unchecked routines: checks put the others

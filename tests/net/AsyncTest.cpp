@@ -2,15 +2,20 @@
 // are delivered in, what a pass leaves behind, and the records it skips.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "buffer/BufferTable.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"
+#include "ds/Json.h"
 #include "instance/InstanceVariables.h"
 #include "net/Async.h"
+#include "net/Cloud.h"
 #include "net/NetTestSupport.h"
+#include "net/Social.h"
+#include "vm/MemoryManager.h"
 
 namespace {
 
@@ -132,6 +137,65 @@ TEST_F(AsyncPass, AFinishedRecordBehindOthersIsDeliveredAndTheWalkStartsAgain)
     EXPECT_EQ(s_seen[0].text, "done");
     EXPECT_EQ(s_frames.size(), 2u) << "the record ahead is visited again after the delivery";
     EXPECT_EQ(Async_RequestListHead(), arriving);
+}
+
+}  // namespace
+
+// ---- The cloud completion routine and the services' callback queue
+
+
+namespace {
+
+TEST(CloudRequestTest, TheStatusChoosesWhichTextsTheMapHolds)
+{
+    const struct {
+        int32_t status;
+        const char* error;
+        const char* result;
+        const char* description;
+    } kCases[] = {{-1, "\"first\"", "0", "0"}, {0, "0", "\"second\"", "\"first\""}, {1, "0", "\"first\"", "0"}};
+    for (const auto& row : kCases) {
+        const char bytes[] = "first\0second";
+        auto* request = new HTTP_REQ_CONTEXT(nullptr, sizeof bytes - 1, nullptr, nullptr, nullptr, true);
+        memcpy(request->data, bytes, sizeof bytes - 1);
+        request->bytesReceived = sizeof bytes - 1;
+        request->kindFlag = row.status;
+        int32_t map = -1;
+        EXPECT_EQ(Cloud_RequestComplete(request, nullptr, &map), ASYNC_EV_CLOUD);
+        char* text = Json_EncodeMap(map);
+        const std::string json = text;
+        MemFree(text);
+        for (const auto& [key, value] : {std::pair{"errorString", row.error}, std::pair{"resultString", row.result},
+                                         std::pair{"description", row.description}}) {
+            const std::string wanted = std::string("\"") + key + "\": " + value;
+            EXPECT_NE(json.find(wanted), std::string::npos) << row.status << " " << json;
+        }
+        Ds_MapDestroy(map);
+        Async_RemoveRequest(request);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SocialCallbacksTest, ThePassDrainsTheQueueTakingNoMoreArgumentsThanAreQueued)
+{
+    Social_ProcessCallbacks();  // no queue: nothing to do
+    const int32_t queue = Ds_QueueCreate();
+    Social_SetCallbackQueue(queue);
+    // Junk where a script id belongs is dropped; an index with no script
+    // runs nothing; a count beyond the queue takes what is there.
+    Social_LockCallbacks();
+    Ds_QueueEnqueue(queue, 1, -3.0, nullptr);
+    Ds_QueueEnqueue(queue, 3, 99999.0, nullptr, 1.0, nullptr, 7.0, nullptr);
+    Ds_QueueEnqueue(queue, 2, 99998.0, nullptr, 1000000.0, nullptr);
+    Ds_QueueEnqueue(queue, 1, 1.0, nullptr);
+    Social_UnlockCallbacks();
+    Social_ProcessCallbacks();
+    EXPECT_EQ(Ds_QueueSize(queue), 0);
+    Social_SetCallbackQueue(-1);
+    Ds_QueueClear(queue);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // the status event of the pass.
 #include <gtest/gtest.h>
 
+#include <json-c/json.h>
+
 #include <map>
 #include <string>
 
@@ -130,6 +132,74 @@ TEST_F(IAPTest, APurchaseRecordFillsItsMapAndIsNotPurchasedUntilTheStoreSaysSo)
     EXPECT_EQ(IAP_FindPurchasedProduct("gold"), slot);
     EXPECT_EQ(IAP_FindPurchasedProduct("GOLD"), -1);
     EXPECT_EQ(IAP_NewPurchaseSlot(), slot + 1);
+}
+
+TEST_F(IAPTest, AJsonCatalogueAppendsEveryProductAfterThoseThere)
+{
+    int32_t gold = DsMap_CreateWithEntries(1, "id", 0.0, "gold");
+    IAP_LoadProductsFromList(Catalogue({gold}));
+    IAP_LoadProductsFromJSON(R"({"gem": {"title": "Gem", "price": 2}, "ore": 5, "key": {"id": "door"}})");
+    ASSERT_EQ(IAP_ProductCount(), 4);
+    EXPECT_EQ(IAP_Product(0)->id, "gold");
+    // The new products follow in the decoded map's order.
+    std::map<std::string, const CIAPProduct*> added;
+    for (int32_t i = 1; i < 4; ++i)
+        added[IAP_Product(i)->id.value_or("?")] = IAP_Product(i);
+    ASSERT_EQ(added.size(), 3u);
+    EXPECT_EQ(added["gem"]->title, "Gem");
+    EXPECT_EQ(added["gem"]->price, "2.00");
+    EXPECT_FALSE(added["ore"]->title.has_value());
+    EXPECT_EQ(added.count("door"), 1u);
+    // Text that is not an object loads nothing.
+    for (const char* text : {"[1, 2]", "not json", "", "{"})
+        IAP_LoadProductsFromJSON(text);
+    EXPECT_EQ(IAP_ProductCount(), 4);
+}
+
+TEST_F(IAPTest, StoreAnswersVerifyProductsFillPurchasesAndConsumeThem)
+{
+    int32_t gold = DsMap_CreateWithEntries(1, "id", 0.0, "gold");
+    IAP_LoadProductsFromList(Catalogue({gold}));
+    IAP_PostJsonEvent(1, json_tokener_parse(R"({"PRODUCTID": "gold", "title": "Gold", "price": 3})"));
+    IAP_PostJsonEvent(1, json_tokener_parse(R"({"productId": "silver", "price": "1 EUR"})"));
+    IAP_PostJsonEvent(1, json_tokener_parse(R"({"title": "no id"})"));
+    IAP_ProcessEvents();
+    ASSERT_EQ(IAP_ProductCount(), 2);
+    EXPECT_TRUE(IAP_Product(0)->verified);
+    EXPECT_EQ(IAP_Product(0)->title, "Gold");
+    EXPECT_FALSE(IAP_Product(0)->price.has_value());  // only string members are read
+    EXPECT_EQ(IAP_Product(1)->id, "silver");
+    EXPECT_EQ(IAP_Product(1)->price, "1 EUR");
+    EXPECT_EQ(StoreState, IAP_STORE_AVAILABLE);
+
+    // A purchase answer naming no slot finds a new one; a later answer with
+    // its order id updates the same record.
+    IAP_PostJsonEvent(2, json_tokener_parse(R"({"orderId": "o1", "productId": "gold", "purchaseState": 0,
+                                                "purchaseToken": "t1", "purchaseTime": 12.7, "response": 7})"));
+    IAP_PostJsonEvent(2, json_tokener_parse(R"({"orderId": "o1", "productId": "gold", "receipt": "r"})"));
+    IAP_ProcessEvents();
+    ASSERT_EQ(IAP_PurchaseCount(), 1);
+    // Every field of the second answer replaces the first's.
+    EXPECT_EQ(IAP_Purchase(0)->receipt, "r");
+    EXPECT_FALSE(IAP_Purchase(0)->token.has_value());
+    EXPECT_EQ(IAP_Purchase(0)->purchaseState, -2);
+    IAP_PostJsonEvent(2, json_tokener_parse(R"({"orderId": "o2", "productId": "gold", "purchaseState": 0,
+                                                "purchaseToken": "t2", "purchaseTime": 12.7})"));
+    IAP_ProcessEvents();
+    ASSERT_EQ(IAP_PurchaseCount(), 2);
+    EXPECT_EQ(IAP_Purchase(1)->purchaseTime, 12);
+    EXPECT_EQ(IAP_FindPurchasedProduct("gold"), 1);
+
+    // Consumed with a token: that purchase goes, the other stays.
+    m_capture.text.clear();
+    IAP_PostJsonEvent(3, json_tokener_parse(R"({"productId": "gold", "token": "t2", "consumed": true})"));
+    IAP_PostJsonEvent(3, json_tokener_parse(R"({"productId": "gold", "consumed": false})"));
+    IAP_ProcessEvents();
+    EXPECT_EQ(m_capture.text, "BILLING(R): Product gold has been consumed\nBILLING(R): Invalidating purchase 1\n");
+    EXPECT_EQ(IAP_Purchase(1), nullptr);
+    EXPECT_NE(IAP_Purchase(0), nullptr);
+    // Answers left in the queue are released with it.
+    IAP_PostJsonEvent(1, json_tokener_parse(R"({"productId": "x"})"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "datafile/FontAtlas.h"
 #include "datafile/PixelFont.h"
 #include "datafile/TextureGroupChunks.h"
+#include "vm/HexDigit.h"
 
 #include <charconv>
 #include <cstdarg>
@@ -55,17 +56,6 @@ struct Setting {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 bool IsKeyChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 class Parser {
 public:
