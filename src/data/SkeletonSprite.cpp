@@ -263,15 +263,10 @@ bool CSkeletonSprite::LoadFromFile(const char* path)
     return loaded;
 }
 
-bool CSkeletonSprite::LoadFromBlock(const uint8_t* json, uint64_t available, uint32_t jsonLength,
-                                    uint32_t atlasLength, uint64_t pagesOffset)
+bool CSkeletonSprite::LoadFromBlock(const uint8_t* json, uint32_t jsonLength, uint32_t atlasLength)
 {
-    (void)pagesOffset;
-    if (static_cast<uint64_t>(jsonLength) + atlasLength > available) {
-        SkeletonSprite_SetLastError("the JSON text (%u bytes) and atlas text (%u bytes) run past the end of the file",
-                                    jsonLength, atlasLength);
-        return false;
-    }
+    // Restored in copies: the data file's bytes stay as they were, so a
+    // second load of the same file reads them the same way.
     std::vector<uint8_t> jsonText(json, json + jsonLength);
     std::vector<uint8_t> atlasText(json + jsonLength, json + jsonLength + atlasLength);
     SkeletonText_Restore(jsonText.data(), jsonText.size());
@@ -317,7 +312,7 @@ bool CSkeletonSprite::LoadFromData(const uint8_t* json, uint64_t available, uint
         at += size;
     }
     s_pageCount = pageCount;
-    return LoadFromBlock(json, available, jsonLength, atlasLength, at);
+    return LoadFromBlock(json, jsonLength, atlasLength);
 }
 
 bool CSkeletonSprite::LoadFromDataSinglePage(const uint8_t* json, uint64_t available, uint32_t jsonLength,
@@ -335,7 +330,7 @@ bool CSkeletonSprite::LoadFromDataSinglePage(const uint8_t* json, uint64_t avail
         s_pages.resize(1);
     s_pages[0] = PageImage{json + texts, imageSize, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     s_pageCount = 1;
-    return LoadFromBlock(json, available, jsonLength, atlasLength, texts + imageSize);
+    return LoadFromBlock(json, jsonLength, atlasLength);
 }
 
 int32_t CSkeletonSprite::GetPageCount() const

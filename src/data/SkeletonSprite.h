@@ -100,8 +100,9 @@ private:
     // prefixes page file names (with a page count of 0).
     bool LoadTexts(const char* json, uint32_t jsonLength, const char* atlas, uint32_t atlasLength,
                    const char* folder, bool report);
-    bool LoadFromBlock(const uint8_t* json, uint64_t available, uint32_t jsonLength, uint32_t atlasLength,
-                       uint64_t pagesOffset);
+    // The texts of a block whose lengths were checked, restored and read
+    // with the page table filled.
+    bool LoadFromBlock(const uint8_t* json, uint32_t jsonLength, uint32_t atlasLength);
 };
 
 // The skeleton last-error text ("" at start) and the number of skeleton
