@@ -9,6 +9,8 @@
 #include "audio/AudioServices.h"
 #include "audio/AudioStream.h"
 #include "audio/AudioVoice.h"
+#include "audio/CDAudio.h"
+#include "audio/SoundPlayFunctions.h"
 #include "debug/Console.h"
 #include "ds/DsHelpers.h"
 #include "vm/BuiltinFunction.h"
@@ -659,6 +661,9 @@ void F_AudioDebug(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
 
 void InitSoundFunctions()
 {
+    // The legacy layer's built-ins take the group's first ids.
+    SoundPlayFunctions_Register();
+    CDAudio_RegisterFunctions();
     static const BuiltinRow kRows[] = {
         {"audio_listener_position", F_AudioListenerPosition, 3, 1},
         {"audio_listener_velocity", F_AudioListenerVelocity, 3, 1},

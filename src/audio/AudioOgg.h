@@ -149,6 +149,8 @@ public:
     void DestroySyncGroup(int32_t index);
     void SetDebugSyncGroup(int32_t index) { m_debugGroup = index; }
     int32_t DebugSyncGroup() const { return m_debugGroup; }
+    // The chosen group's debug view (AudioDebug.h).
+    void DrawSyncDebug();
     // The library source a group plays through (0 for none).
     uint32_t SyncGroupSource(int32_t index);
     // The group of a slot, or null.

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "audio/SoundHardware.h"
+#include "audio/SoundSlot.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 
@@ -12,21 +14,37 @@ namespace {
 
 std::vector<std::unique_ptr<CSound>> s_sounds;
 std::vector<std::string> s_names;
-// Slot numbers stand in for the legacy layer's slots; each made slot takes
-// a new one, so a stale number never names a later slot.
-int32_t s_nextSlot = 0;
 
-}  // namespace
+} // namespace
 
 void CSound::Clear()
 {
     kind = -1;
     extension.clear();
+    fileName.clear();
+    effects = 0;
+    volume = 1.0;
+    pan = 0.0;
     preload = true;
     MemFree(m_bytes);
     m_bytes = nullptr;
     m_size = 0;
     ReleaseHandle();
+}
+
+bool CSound::LoadFromChunk(int32_t newKind, const char* newExtension, const char* newFileName, int32_t newEffects,
+                           double newVolume, double newPan, bool newPreload, int32_t newSampleIndex)
+{
+    Clear();
+    kind = newKind;
+    extension = newExtension != nullptr ? newExtension : "";
+    fileName = newFileName != nullptr ? newFileName : "";
+    effects = newEffects;
+    volume = newVolume;
+    pan = newPan;
+    preload = newPreload;
+    sampleIndex = newSampleIndex;
+    return true;
 }
 
 bool CSound::LoadFromFile(const char* path, int32_t newKind, bool newPreload)
@@ -44,6 +62,10 @@ bool CSound::LoadFromFile(const char* path, int32_t newKind, bool newPreload)
     m_size = size;
     const char* dot = strrchr(path, '.');
     extension = dot != nullptr ? dot : "";
+    const char* slash = strrchr(path, '/');
+    const char* backslash = strrchr(path, '\\');
+    const char* base = slash > backslash ? slash : backslash;
+    fileName = base != nullptr ? base + 1 : path;
     kind = newKind;
     preload = newPreload;
     if (preload)
@@ -55,21 +77,64 @@ void CSound::CreateHandle()
 {
     if (handle >= 0)
         return;
-    const bool mp3 = kind != 0 && extension.compare(0, 4, ".mp3") == 0;
-    const bool sample = kind >= 0 && kind <= 2 && m_bytes != nullptr;
-    if (mp3 || sample || kind == 3)
-        handle = s_nextSlot++;
+    Sound_SetCurrentFileName(fileName.c_str());
+    if (kind != 0 && extension.compare(0, 4, ".mp3") == 0) {
+        handle = Sound_CreateSlotFromData(nullptr, kind);
+        return;
+    }
+    if (kind >= 0 && kind <= 2) {
+        if (sampleData != nullptr)
+            handle = Sound_CreateSlotFromData(sampleData, kind);
+        else if (m_bytes != nullptr)
+            handle = Sound_CreateSlotFromStream(m_bytes, m_size, kind);
+    } else if (kind == 3) {
+        handle = Sound_CreateSlotFromData(nullptr, 3);
+    }
+    // Effects, pan: nothing to apply on this platform.
+    if (handle >= 0)
+        Sound_SetVolume(handle, volume, 0);
+}
+
+int32_t CSound::GetHandle()
+{
+    if (handle < 0)
+        CreateHandle();
+    return handle;
 }
 
 void CSound::ReleaseHandle()
 {
+    if (handle >= 0)
+        Sound_ReleaseSlot(handle);
     handle = -1;
+}
+
+void CSound::Prepare()
+{
+    if (preload)
+        CreateHandle();
 }
 
 void Sound_Reset()
 {
     s_sounds.clear();
     s_names.clear();
+}
+
+void Sound_ResetCount(int32_t count)
+{
+    Sound_Reset();
+    s_sounds.resize(static_cast<size_t>(count > 0 ? count : 0));
+    s_names.resize(s_sounds.size());
+}
+
+void Sound_Set(int32_t index, CSound* sound, const char* name)
+{
+    std::unique_ptr<CSound> record(sound);
+    if (index < 0 || index >= Sound_Count())
+        return;
+    s_sounds[static_cast<size_t>(index)] = std::move(record);
+    s_names[static_cast<size_t>(index)] = name != nullptr ? name : "";
 }
 
 CSound* Sound_Get(int32_t index)
@@ -129,4 +194,17 @@ bool Sound_Delete(int32_t index)
     s_sounds[static_cast<size_t>(index)].reset();
     s_names[static_cast<size_t>(index)].clear();
     return true;
+}
+
+bool Sound_Prepare()
+{
+    for (auto& sound : s_sounds)
+        if (sound != nullptr)
+            sound->Prepare();
+    return true;
+}
+
+void Sound_FreeAll()
+{
+    Sound_Reset();
 }

@@ -14,6 +14,7 @@
 #include "audio/Sound.h"
 #include "audio/SoundHardware.h"
 #include "data/AudioChunks.h"
+#include "data/SoundChunks.h"
 #include "data/AudioGroupChunk.h"
 #include "data/CodeChunks.h"
 #include "data/Constants.h"
@@ -389,22 +390,14 @@ bool DispatchMainChunk(const ChunkHead& head, bool* unknown)
     if (TagIs(head, "STRG") || TagIs(head, "VARI") || TagIs(head, "DAFL") || TagIs(head, "HELP") ||
         TagIs(head, "RASP") || TagIs(head, "PSPS") || TagIs(head, "STAT"))
         return true;
-    // The audio engine's sounds, when the options choose the engine.
-    if (RunnerOptions.UseNewAudio && TagIs(head, "SOND"))
-        return Audio_Load(p, n);
-    if (RunnerOptions.UseNewAudio && TagIs(head, "AGRP"))
-        return AudioGroup_Load(p, n);
-    if (RunnerOptions.UseNewAudio && TagIs(head, "AUDO"))
-        return Audio_LoadEntries(p, n);
-    // Chunks whose readers belong to the legacy sound layer: accepted and
-    // passed over until that code reads them.
-    static const char* const kNotReadYet[] = {"SOND", "AGRP", "AUDO"};
-    for (const char* tag : kNotReadYet) {
-        if (TagIs(head, tag)) {
-            DebugConsole->Output("Chunk %s not read: its assets are not loaded yet\n", head.tag);
-            return true;
-        }
-    }
+    // The sounds: the audio engine's when the options choose it, else the
+    // legacy layer's (which has no audio groups).
+    if (TagIs(head, "SOND"))
+        return RunnerOptions.UseNewAudio ? Audio_Load(p, n) : Sound_Init(p, n);
+    if (TagIs(head, "AGRP"))
+        return RunnerOptions.UseNewAudio ? AudioGroup_Load(p, n) : true;
+    if (TagIs(head, "AUDO"))
+        return RunnerOptions.UseNewAudio ? Audio_LoadEntries(p, n) : Wave_Init(p, n);
     DebugConsole->Output("unknown Chunk %s:%d\n", head.tag, static_cast<int32_t>(head.word));
     *unknown = true;
     return true;
@@ -628,6 +621,7 @@ bool PrepareGame()
     // The result of the sound start says nothing: a game runs without sound.
     TraceConsole->Output("Sound_Prepare() ");
     Sound_InitSystem();
+    Sound_Prepare();
     Audio_PrepareSounds();
     TraceConsole->Output("InitGraphics() \n");
     TraceConsole->Output("Finished PrepareGame() \n");

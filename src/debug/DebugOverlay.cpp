@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/AudioDebug.h"
 #include "debug/Console.h"
 #include "draw/TextDefaultFont.h"
 #include "render/Display.h"
@@ -244,12 +245,20 @@ void DebugOverlay_Draw()
     const float shownRate = s_overlay.realFps;
     if (frameTime > 0)
         s_overlay.realFps = static_cast<float>(1000000.0 / static_cast<double>(frameTime));
-    if ((DebugOverlayFlags & DEBUG_OVERLAY_SHOWN) != 0 && s_overlay.font != nullptr) {
+    const int flags = DebugOverlayFlags;
+    if ((flags & (DEBUG_OVERLAY_SHOWN | DEBUG_OVERLAY_AUDIO | DEBUG_OVERLAY_SYNC_GROUP)) != 0 &&
+        s_overlay.font != nullptr) {
         DebugOverlay_BeginDraw();
-        DrawTimingBars();
-        DebugOverlay_DrawTextOutlined(0, 0, 0xFF000000u, kWhite, "%dfps\t\t(%d)(%d)", static_cast<int>(shownRate),
-                                      static_cast<int>(GPUTexture_BindCount() - s_overlay.bindsAtStart),
-                                      static_cast<int>(VertexBuilder_GetStats().draws - s_overlay.drawsAtStart));
+        if ((flags & DEBUG_OVERLAY_SHOWN) != 0) {
+            DrawTimingBars();
+            DebugOverlay_DrawTextOutlined(0, 0, 0xFF000000u, kWhite, "%dfps\t\t(%d)(%d)", static_cast<int>(shownRate),
+                                          static_cast<int>(GPUTexture_BindCount() - s_overlay.bindsAtStart),
+                                          static_cast<int>(VertexBuilder_GetStats().draws - s_overlay.drawsAtStart));
+        }
+        if ((flags & DEBUG_OVERLAY_AUDIO) != 0)
+            Audio_DrawDebug();
+        if ((flags & DEBUG_OVERLAY_SYNC_GROUP) != 0)
+            Audio_DrawSyncDebug();
         DebugOverlay_EndDraw();
     }
     s_overlay.begun = false;
@@ -284,6 +293,16 @@ void DebugOverlay_BeginDraw()
     for (int state : kSavedStates)
         GPUState_SetRenderState(state, 0);
     GPUState_SetRenderState(RS_ALPHABLENDENABLE, 1);
+}
+
+bool DebugOverlay_CanDraw()
+{
+    return s_overlay.font != nullptr;
+}
+
+void DebugOverlay_DrawSize(int* width, int* height)
+{
+    TargetSize(width, height);
 }
 
 void DebugOverlay_EndDraw()

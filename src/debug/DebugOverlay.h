@@ -1,6 +1,8 @@
 // The debug overlay: timing bars of the frame's work and the frame-rate
 // line, drawn by the engine over the finished frame in screen pixels with
-// the built-in debug font, and the frame-rate figures behind them.
+// the built-in debug font, and the frame-rate figures behind them; and,
+// when the flags ask (DEBUG_OVERLAY_AUDIO, DEBUG_OVERLAY_SYNC_GROUP), the
+// audio debug views (audio/AudioDebug.h) drawn with its primitives.
 //
 // Bars are recorded every frame whether or not the overlay is shown
 // (DebugOverlayFlags bit DEBUG_OVERLAY_SHOWN switches the drawing): up to
@@ -46,6 +48,10 @@ float DebugOverlay_DrawTextCentred(float y, float width, uint32_t colour, const 
 // Outlined by one pixel; returns the text's width + 2.
 float DebugOverlay_DrawTextOutlined(float x, float y, uint32_t outline, uint32_t colour, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
+// Whether the helpers can draw (the font exists), and the size in overlay
+// pixels they draw in (the current target's).
+bool DebugOverlay_CanDraw();
+void DebugOverlay_DrawSize(int* width, int* height);
 // The sum of the glyph widths of at most n characters.
 float DebugOverlay_TextWidth(const char* text, int n);
 

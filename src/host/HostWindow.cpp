@@ -233,6 +233,27 @@ void TranslateButton(const SDL_MouseButtonEvent& event)
          WindowMessage_PackWords(event.x, event.y), modifiers);
 }
 
+// A finger's position, which SDL gives as a fraction of the window, in the
+// window's pixels.
+void TranslateFinger(const SDL_TouchFingerEvent& event)
+{
+    SDL_Window* window = SDL_GetWindowFromID(event.windowID);
+    if (window == nullptr)
+        window = SDL_GetMouseFocus();
+    if (window == nullptr)
+        return;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    const auto x = static_cast<int>(event.x * static_cast<float>(width));
+    const auto y = static_cast<int>(event.y * static_cast<float>(height));
+    const uint32_t id = event.type == SDL_FINGERDOWN ? WM_POINTERDOWN
+                        : event.type == SDL_FINGERUP ? WM_POINTERUP
+                                                     : WM_POINTERUPDATE;
+    Post(FromSdl(window), id, static_cast<uint64_t>(event.fingerId), WindowMessage_PackWords(x, y),
+         ModifierBits(SDL_GetModState()));
+}
+
 void Translate(const SDL_Event& event)
 {
     switch (event.type) {
@@ -260,6 +281,11 @@ void Translate(const SDL_Event& event)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         TranslateButton(event.button);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+        TranslateFinger(event.tfinger);
         break;
     case SDL_MOUSEWHEEL: {
         if (event.wheel.which == SDL_TOUCH_MOUSEID || event.wheel.y == 0)

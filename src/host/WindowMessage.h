@@ -37,6 +37,10 @@ enum WindowMessageId : uint32_t {
     WM_MBUTTONUP = 520,
     WM_MOUSEWHEEL = 522,
     WM_DEVICECHANGE = 537,
+    // A finger on the window: wParam the finger's id, lParam its position.
+    WM_POINTERUPDATE = 581,
+    WM_POINTERDOWN = 582,
+    WM_POINTERUP = 583,
 };
 
 // WM_SIZE kinds.

@@ -1,6 +1,7 @@
 // The movement commands (see CommandMove.h).
 #include "instance/CommandMove.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -10,8 +11,28 @@
 #include "instance/CommandCollision.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
+#include "instance/BoundingBox.h"
+#include "vm/Random.h"
+#include "vm/ValueConvert.h"
 
 namespace {
+
+int32_t Nearest(double value)
+{
+    return Trunc32(std::nearbyint(value));
+}
+
+// A random value of a range start + [0, size); an empty range gives its
+// start. The size is taken in 64 bits, as the ends of a room of any size
+// may lie more than 32 bits apart, and the draw from at most 32 bits of it.
+double RandomIn(int32_t start, int32_t end)
+{
+    const int64_t size = static_cast<int64_t>(end) - start;
+    if (size == 0)
+        return start;
+    const auto magnitude = static_cast<int32_t>(std::clamp<int64_t>(size, -INT32_MAX, INT32_MAX));
+    return static_cast<double>(start) + Random_Below(magnitude);
+}
 
 constexpr int32_t kAll = -3;
 
@@ -184,3 +205,32 @@ void Command_WrapBySpeed(CInstance* instance, bool horizontal, bool vertical)
     }
     instance->SetPosition(x, y);
 }
+
+void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap, int attempts)
+{
+    const RoomSettings* room = Room_Settings(Run_Room);
+    if (room == nullptr)
+        return;
+    int32_t x1 = 0, x2 = room->width, y1 = 0, y2 = room->height;
+    if (Sprite_IsValid(instance->m_spriteIndex) || Sprite_IsValid(instance->m_maskIndex)) {
+        // The box stays inside the room.
+        BoundingBox_Refresh(instance);
+        x1 = Nearest(instance->m_x - instance->m_bboxLeft);
+        x2 = Nearest(room->width + instance->m_x - instance->m_bboxRight);
+        y1 = Nearest(instance->m_y - instance->m_bboxTop);
+        y2 = Nearest(room->height + instance->m_y - instance->m_bboxBottom);
+    }
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        double x = RandomIn(x1, x2);
+        if (hsnap >= 1)
+            x = hsnap * std::floor(x / hsnap);
+        double y = RandomIn(y1, y2);
+        if (vsnap >= 1)
+            y = vsnap * std::floor(y / vsnap);
+        if (Command_PlaceFree(instance, static_cast<float>(x), static_cast<float>(y))) {
+            instance->SetPosition(static_cast<float>(x), static_cast<float>(y));
+            return;
+        }
+    }
+}
+

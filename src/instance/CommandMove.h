@@ -6,6 +6,8 @@
 // Directions are degrees, counter-clockwise, y growing downwards.
 #pragma once
 
+#include <cstdint>
+
 class CInstance;
 
 // Unit steps in the direction while the next place is free; nothing when
@@ -18,6 +20,10 @@ void Command_MoveOutside(CInstance* instance, float direction, float maximum, bo
 // precise probes directions 10 degrees apart.
 void Command_MoveBounce(CInstance* instance, bool precise, bool againstAll);
 void Command_MoveTowardsPoint(CInstance* instance, float x, float y, float speed);
+// Up to attempts random places in the room (the box kept inside it when the
+// instance has a sprite or mask), each snapped down to the positive snaps;
+// the first free one is taken.
+void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap, int attempts);
 // Rounds the position to multiples of the positive snaps.
 void Command_MoveSnap(CInstance* instance, float hsnap, float vsnap);
 // The wrap action: across the room's edges by the direction of motion,

@@ -25,52 +25,10 @@ CInstance* Caller(CInstance* self, int argCount, int count)
     return argCount >= count ? Instance_FromSelf(self) : nullptr;
 }
 
-int32_t Nearest(double value)
-{
-    return Trunc32(std::nearbyint(value));
-}
-
-// A random value of a range start + [0, size); an empty range gives its
-// start. The size is taken in 64 bits, as the ends of a room of any size
-// may lie more than 32 bits apart, and the draw from at most 32 bits of it.
-double RandomIn(int32_t start, int32_t end)
-{
-    const int64_t size = static_cast<int64_t>(end) - start;
-    if (size == 0)
-        return start;
-    const auto magnitude = static_cast<int32_t>(std::clamp<int64_t>(size, -INT32_MAX, INT32_MAX));
-    return static_cast<double>(start) + Random_Below(magnitude);
-}
-
 void F_MoveRandom(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    CInstance* instance = Caller(self, argCount, 2);
-    const RoomSettings* room = Room_Settings(Run_Room);
-    if (instance == nullptr || room == nullptr)
-        return;
-    const int32_t hsnap = GetArgInt32(args, 0);
-    const int32_t vsnap = GetArgInt32(args, 1);
-    int32_t x1 = 0, x2 = room->width, y1 = 0, y2 = room->height;
-    if (Sprite_IsValid(instance->m_spriteIndex) || Sprite_IsValid(instance->m_maskIndex)) {
-        // The box stays inside the room.
-        BoundingBox_Refresh(instance);
-        x1 = Nearest(instance->m_x - instance->m_bboxLeft);
-        x2 = Nearest(room->width + instance->m_x - instance->m_bboxRight);
-        y1 = Nearest(instance->m_y - instance->m_bboxTop);
-        y2 = Nearest(room->height + instance->m_y - instance->m_bboxBottom);
-    }
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        double x = RandomIn(x1, x2);
-        if (hsnap >= 1)
-            x = hsnap * std::floor(x / hsnap);
-        double y = RandomIn(y1, y2);
-        if (vsnap >= 1)
-            y = vsnap * std::floor(y / vsnap);
-        if (Command_PlaceFree(instance, static_cast<float>(x), static_cast<float>(y))) {
-            instance->SetPosition(static_cast<float>(x), static_cast<float>(y));
-            return;
-        }
-    }
+    if (CInstance* instance = Caller(self, argCount, 2))
+        Command_MoveRandom(instance, GetArgInt32(args, 0), GetArgInt32(args, 1), 100);
 }
 
 void F_MoveSnap(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)

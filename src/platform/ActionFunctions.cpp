@@ -1,9 +1,10 @@
 // The action built-ins (see ActionFunctions.h).
 #include "platform/ActionFunctions.h"
 
-
+#include <cmath>
 #include <cstring>
 
+#include "audio/CDAudio.h"
 #include "draw/DrawPrimitives.h"
 #include "host/HostUrl.h"
 #include "draw/Text.h"
@@ -22,6 +23,8 @@
 #include "ds/MathFunctions.h"
 #include "platform/WindowOps.h"
 #include "instance/CommandMove.h"
+#include "instance/InstanceFunctions.h"
+#include "instance/MPPlanning.h"
 #include "instance/CurrentRoom.h"
 #include "room/Room.h"
 #include "instance/Events.h"
@@ -43,37 +46,50 @@ namespace {
 
 bool s_relative = false;
 
-using Args = ScriptValue*;
+} // namespace
 
-float Arg(Args args, int index)
+bool Action_IsRelative()
+{
+    return s_relative;
+}
+
+float Action_Arg(const ScriptValue* args, int index)
 {
     return static_cast<float>(GetArgReal(args, index));
 }
 
-// The value, added to the current one when relative.
-float Rel(float current, float value)
+float Action_Rel(float current, float value)
 {
     return s_relative ? current + value : value;
 }
 
-// A point argument pair, moved by the instance's position when relative.
-void RelPoint(const CInstance* self, Args args, int index, float* x, float* y)
+void Action_RelPoint(const CInstance* self, const ScriptValue* args, int index, float* x, float* y)
 {
-    *x = Arg(args, index);
-    *y = Arg(args, index + 1);
+    *x = Action_Arg(args, index);
+    *y = Action_Arg(args, index + 1);
     if (s_relative && self != nullptr) {
         *x += self->m_x;
         *y += self->m_y;
     }
 }
 
-bool Enough(int argCount, int needed)
+void Action_Corners(const CInstance* self, const ScriptValue* args, float* x1, float* y1, float* x2, float* y2)
+{
+    Action_RelPoint(self, args, 0, x1, y1);
+    Action_RelPoint(self, args, 2, x2, y2);
+}
+
+bool Action_Enough(int argCount, int needed)
 {
     if (argCount >= needed)
         return true;
     ReportRuntimeError("Illegal argument count", false);
     return false;
 }
+
+namespace {
+
+using Args = ScriptValue*;
 
 // Comparison operations of the if-actions: 1 less, 2 greater, else equal.
 bool Compare(double value, double other, int32_t operation)
@@ -91,14 +107,14 @@ void F_ActionNothing(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 void F_ActionSetRelative(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 1))
+    if (Action_Enough(argCount, 1))
         s_relative = GetArgBool(args, 0);
 }
 
 // A text of nine '0' and '1' over a keypad: bottom row, middle, top.
 void F_ActionMove(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 2) || self == nullptr)
+    if (!Action_Enough(argCount, 2) || self == nullptr)
         return;
     const char* directions = args[0].kind == KIND_STRING ? GetArgString(args, 0) : nullptr;
     if (directions == nullptr || strlen(directions) != 9) {
@@ -107,7 +123,7 @@ void F_ActionMove(ScriptValue*, CInstance* self, CInstance*, int argCount, Args 
     }
     if (strchr(directions, '1') == nullptr)
         return;
-    self->SetSpeed(Rel(self->m_speed, Arg(args, 1)));
+    self->SetSpeed(Action_Rel(self->m_speed, Action_Arg(args, 1)));
     int32_t index = 0;
     do
         index = Random_Below(9);
@@ -123,59 +139,59 @@ void F_ActionMove(ScriptValue*, CInstance* self, CInstance*, int argCount, Args 
 
 void F_ActionSetMotion(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 2) || self == nullptr)
+    if (!Action_Enough(argCount, 2) || self == nullptr)
         return;
     if (s_relative) {
-        self->AddMotion(Arg(args, 0), Arg(args, 1));
+        self->AddMotion(Action_Arg(args, 0), Action_Arg(args, 1));
         return;
     }
-    self->SetDirection(Arg(args, 0));
-    self->SetSpeed(Arg(args, 1));
+    self->SetDirection(Action_Arg(args, 0));
+    self->SetSpeed(Action_Arg(args, 1));
 }
 
 void F_ActionSetHSpeed(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 1) && self != nullptr)
-        self->SetHSpeed(Rel(self->m_hspeed, Arg(args, 0)));
+    if (Action_Enough(argCount, 1) && self != nullptr)
+        self->SetHSpeed(Action_Rel(self->m_hspeed, Action_Arg(args, 0)));
 }
 
 void F_ActionSetVSpeed(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 1) && self != nullptr)
-        self->SetVSpeed(Rel(self->m_vspeed, Arg(args, 0)));
+    if (Action_Enough(argCount, 1) && self != nullptr)
+        self->SetVSpeed(Action_Rel(self->m_vspeed, Action_Arg(args, 0)));
 }
 
 void F_ActionSetGravity(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 2) || self == nullptr)
+    if (!Action_Enough(argCount, 2) || self == nullptr)
         return;
-    self->m_gravityDirection = Rel(self->m_gravityDirection, Arg(args, 0));
-    self->m_gravity = Rel(self->m_gravity, Arg(args, 1));
+    self->m_gravityDirection = Action_Rel(self->m_gravityDirection, Action_Arg(args, 0));
+    self->m_gravity = Action_Rel(self->m_gravity, Action_Arg(args, 1));
 }
 
 void F_ActionSetFriction(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 1) && self != nullptr)
-        self->m_friction = Rel(self->m_friction, Arg(args, 0));
+    if (Action_Enough(argCount, 1) && self != nullptr)
+        self->m_friction = Action_Rel(self->m_friction, Action_Arg(args, 0));
 }
 
 void F_ActionMovePoint(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 3) || self == nullptr)
+    if (!Action_Enough(argCount, 3) || self == nullptr)
         return;
     float x = 0;
     float y = 0;
-    RelPoint(self, args, 0, &x, &y);
-    Command_MoveTowardsPoint(self, x, y, Arg(args, 2));
+    Action_RelPoint(self, args, 0, &x, &y);
+    Command_MoveTowardsPoint(self, x, y, Action_Arg(args, 2));
 }
 
 void F_ActionMoveTo(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 2) || self == nullptr)
+    if (!Action_Enough(argCount, 2) || self == nullptr)
         return;
     float x = 0;
     float y = 0;
-    RelPoint(self, args, 0, &x, &y);
+    Action_RelPoint(self, args, 0, &x, &y);
     self->SetPosition(x, y);
 }
 
@@ -187,13 +203,13 @@ void F_ActionMoveStart(ScriptValue*, CInstance* self, CInstance*, int, Args)
 
 void F_ActionSnap(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 2) && self != nullptr)
-        Command_MoveSnap(self, Arg(args, 0), Arg(args, 1));
+    if (Action_Enough(argCount, 2) && self != nullptr)
+        Command_MoveSnap(self, Action_Arg(args, 0), Action_Arg(args, 1));
 }
 
 void F_ActionWrap(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 1) || self == nullptr)
+    if (!Action_Enough(argCount, 1) || self == nullptr)
         return;
     const int32_t direction = GetArgInt32(args, 0);
     if (direction >= 0 && direction <= 2)
@@ -214,13 +230,13 @@ void F_ActionReverseY(ScriptValue*, CInstance* self, CInstance*, int, Args)
 
 void F_ActionMoveContact(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 3) && self != nullptr)
-        Command_MoveContact(self, Arg(args, 0), Arg(args, 1), GetArgBool(args, 2));
+    if (Action_Enough(argCount, 3) && self != nullptr)
+        Command_MoveContact(self, Action_Arg(args, 0), Action_Arg(args, 1), GetArgBool(args, 2));
 }
 
 void F_ActionBounce(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 2) && self != nullptr)
+    if (Action_Enough(argCount, 2) && self != nullptr)
         Command_MoveBounce(self, GetArgBool(args, 0), GetArgBool(args, 1));
 }
 
@@ -232,26 +248,26 @@ void F_ActionKillObject(ScriptValue*, CInstance* self, CInstance*, int, Args)
 
 void F_ActionChangeObject(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 2) && self != nullptr)
+    if (Action_Enough(argCount, 2) && self != nullptr)
         Command_ChangeInstance(self, GetArgInt32(args, 0), GetArgBool(args, 1));
 }
 
 void F_ActionKillPosition(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 2))
+    if (!Action_Enough(argCount, 2))
         return;
     float x = 0;
     float y = 0;
-    RelPoint(self, args, 0, &x, &y);
+    Action_RelPoint(self, args, 0, &x, &y);
     Command_DestroyAtPosition(x, y);
 }
 
 void F_ActionSetSprite(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 2) || self == nullptr)
+    if (!Action_Enough(argCount, 2) || self == nullptr)
         return;
     Command_SetSprite(self, GetArgInt32(args, 0));
-    const float scale = Arg(args, 1);
+    const float scale = Action_Arg(args, 1);
     if (scale > 0) {
         self->SetImageXScale(scale);
         self->SetImageYScale(scale);
@@ -260,7 +276,7 @@ void F_ActionSetSprite(ScriptValue*, CInstance* self, CInstance*, int argCount, 
 
 void F_ActionAnotherRoom(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 1))
+    if (Action_Enough(argCount, 1))
         Command_RoomGoto(GetArgInt32(args, 0));
 }
 
@@ -281,7 +297,7 @@ void F_ActionNextRoom(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 void F_ActionSetAlarm(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 2) || self == nullptr)
+    if (!Action_Enough(argCount, 2) || self == nullptr)
         return;
     const int32_t alarm = GetArgInt32(args, 1);
     int32_t steps = GetArgInt32(args, 0);
@@ -303,7 +319,7 @@ void F_ActionRestartGame(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 void F_ActionMessage(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 1))
+    if (!Action_Enough(argCount, 1))
         return;
     char* text = Dialog_PreparedText(&args[0]);
     ShowMessageDialog("", text);
@@ -325,7 +341,7 @@ void F_ActionShowVideo(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 void F_ActionIf(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 1))
+    if (!Action_Enough(argCount, 1))
         return;
     if (args[0].kind == KIND_STRING)
         Result_TakeText(result, VM_StrDup(StringValueText(&args[0])));
@@ -335,7 +351,7 @@ void F_ActionIf(ScriptValue* result, CInstance*, CInstance*, int argCount, Args 
 
 void F_ActionIfQuestion(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 1))
+    if (!Action_Enough(argCount, 1))
         return;
     char* text = Dialog_PreparedText(&args[0]);
     Result_SetReal(result, ShowQuestionDialog("", text) ? 1.0 : 0.0);
@@ -345,7 +361,7 @@ void F_ActionIfQuestion(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void F_ActionIfDice(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 1))
+    if (!Action_Enough(argCount, 1))
         return;
     const double sides = GetArgReal(args, 0);
     if (sides <= 1) {
@@ -358,7 +374,7 @@ void F_ActionIfDice(ScriptValue* result, CInstance*, CInstance*, int argCount, A
 
 void F_ActionIfMouse(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 1))
+    if (!Action_Enough(argCount, 1))
         return;
     const int32_t button = GetArgInt32(args, 0);
     bool answer = false;
@@ -372,20 +388,20 @@ void F_ActionIfMouse(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 template <typename T, T* variable>
 void F_ActionIfValue(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 2))
+    if (Action_Enough(argCount, 2))
         Result_SetReal(result, Compare(static_cast<double>(*variable), GetArgReal(args, 0), GetArgInt32(args, 1)) ? 1.0
                                                                                                                  : 0.0);
 }
 
 void F_ActionSetScore(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 1))
+    if (Action_Enough(argCount, 1))
         Score = s_relative ? Score + GetArgInt32(args, 0) : GetArgInt32(args, 0);
 }
 
 void F_ActionSetLife(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 1))
+    if (!Action_Enough(argCount, 1))
         return;
     const int32_t before = Lives;
     Lives = s_relative ? Lives + GetArgInt32(args, 0) : GetArgInt32(args, 0);
@@ -395,7 +411,7 @@ void F_ActionSetLife(ScriptValue*, CInstance*, CInstance*, int argCount, Args ar
 
 void F_ActionSetHealth(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 1))
+    if (!Action_Enough(argCount, 1))
         return;
     const double before = Health;
     Health = s_relative ? Health + GetArgReal(args, 0) : GetArgReal(args, 0);
@@ -410,7 +426,7 @@ void F_ActionHighscoreClear(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 void F_ActionColour(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 1))
+    if (Action_Enough(argCount, 1))
         Draw_SetColour(static_cast<uint32_t>(GetArgInt32(args, 0)));
 }
 
@@ -420,31 +436,31 @@ CInstance* CreateAt(CInstance* self, int32_t object, Args args, int index)
 {
     float x = 0;
     float y = 0;
-    RelPoint(self, args, index, &x, &y);
+    Action_RelPoint(self, args, index, &x, &y);
     return RoomCommand_CreateInstance(object, x, y);
 }
 
 void F_ActionCreateObject(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 3))
+    if (Action_Enough(argCount, 3))
         CreateAt(self, GetArgInt32(args, 0), args, 1);
 }
 
 // Speed, then direction, are set once the events have run.
 void F_ActionCreateObjectMotion(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 5))
+    if (!Action_Enough(argCount, 5))
         return;
     CInstance* made = CreateAt(self, GetArgInt32(args, 0), args, 1);
     if (made == nullptr)
         return;
-    made->SetSpeed(Arg(args, 3));
-    made->SetDirection(Arg(args, 4));
+    made->SetSpeed(Action_Arg(args, 3));
+    made->SetDirection(Action_Arg(args, 4));
 }
 
 void F_ActionCreateObjectRandom(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 6))
+    if (!Action_Enough(argCount, 6))
         return;
     int32_t objects[4];
     bool any = false;
@@ -475,7 +491,7 @@ bool PlaceEmpty(CInstance* self, Args args)
 {
     float x = 0;
     float y = 0;
-    RelPoint(self, args, 0, &x, &y);
+    Action_RelPoint(self, args, 0, &x, &y);
     if (GetArgReal(args, 2) != 0)
         return Command_PlaceEmpty(self, x, y, -3);
     return Command_PlaceFree(self, x, y);
@@ -483,30 +499,30 @@ bool PlaceEmpty(CInstance* self, Args args)
 
 void F_ActionIfEmpty(ScriptValue* result, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 3) && self != nullptr)
+    if (Action_Enough(argCount, 3) && self != nullptr)
         Result_SetReal(result, PlaceEmpty(self, args) ? 1.0 : 0.0);
 }
 
 void F_ActionIfCollision(ScriptValue* result, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 3) && self != nullptr)
+    if (Action_Enough(argCount, 3) && self != nullptr)
         Result_SetReal(result, PlaceEmpty(self, args) ? 0.0 : 1.0);
 }
 
 void F_ActionIfObject(ScriptValue* result, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 3) || self == nullptr)
+    if (!Action_Enough(argCount, 3) || self == nullptr)
         return;
     float x = 0;
     float y = 0;
-    RelPoint(self, args, 1, &x, &y);
+    Action_RelPoint(self, args, 1, &x, &y);
     Result_SetReal(result, Command_PlaceMeeting(self, GetArgInt32(args, 0), x, y) ? 1.0 : 0.0);
 }
 
 // 1 less, 2 greater, 3 less or equal, 4 greater or equal, else equal.
 void F_ActionIfVariable(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 3))
+    if (!Action_Enough(argCount, 3))
         return;
     const int order = CompareValues(&args[0], &args[1], Math_Epsilon, false);
     bool answer = false;
@@ -522,7 +538,7 @@ void F_ActionIfVariable(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void F_ActionExecuteScript(ScriptValue* result, CInstance* self, CInstance* other, int argCount, Args args)
 {
-    if (!Enough(argCount, 1))
+    if (!Action_Enough(argCount, 1))
         return;
     ScriptArguments arguments = {argCount - 1 < 5 ? argCount - 1 : 5, args + 1};
     Script_Execute(GetArgInt32(args, 0), self, other, result, &arguments);
@@ -542,13 +558,13 @@ void F_ActionInherited(ScriptValue*, CInstance* self, CInstance* other, int, Arg
 
 void F_ActionSaveGame(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 1))
+    if (Action_Enough(argCount, 1))
         RoomCommand_GameSave(GetArgString(args, 0));
 }
 
 void F_ActionLoadGame(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Enough(argCount, 1))
+    if (Action_Enough(argCount, 1))
         RoomCommand_GameLoad(GetArgString(args, 0));
 }
 
@@ -556,13 +572,13 @@ void DrawTextAt(CInstance* self, Args args, int index, char* text)
 {
     float x = 0;
     float y = 0;
-    RelPoint(self, args, index, &x, &y);
+    Action_RelPoint(self, args, index, &x, &y);
     Text_Draw(x, y, text, -1, -1);
 }
 
 void F_ActionDrawText(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 3))
+    if (!Action_Enough(argCount, 3))
         return;
     char* text = Dialog_PreparedText(&args[0]);
     DrawTextAt(self, args, 1, text);
@@ -571,7 +587,7 @@ void F_ActionDrawText(ScriptValue*, CInstance* self, CInstance*, int argCount, A
 
 void F_ActionDrawVariable(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 3))
+    if (!Action_Enough(argCount, 3))
         return;
     char* text = Value_ToNewText(&args[0]);
     DrawTextAt(self, args, 1, text);
@@ -582,7 +598,7 @@ void F_ActionDrawVariable(ScriptValue*, CInstance* self, CInstance*, int argCoun
 template <typename T, T* variable>
 void F_ActionDrawNumber(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 3))
+    if (!Action_Enough(argCount, 3))
         return;
     const char* caption = GetArgString(args, 2);
     char text[1100];
@@ -591,51 +607,45 @@ void F_ActionDrawNumber(ScriptValue*, CInstance* self, CInstance*, int argCount,
 }
 
 // Both corners moved when relative.
-void Corners(CInstance* self, Args args, float* x1, float* y1, float* x2, float* y2)
-{
-    RelPoint(self, args, 0, x1, y1);
-    RelPoint(self, args, 2, x2, y2);
-}
-
 void F_ActionDrawRectangle(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 5))
+    if (!Action_Enough(argCount, 5))
         return;
     float x1, y1, x2, y2;
-    Corners(self, args, &x1, &y1, &x2, &y2);
+    Action_Corners(self, args, &x1, &y1, &x2, &y2);
     Draw_Rectangle(x1, y1, x2, y2, GetArgReal(args, 4) > 0);
 }
 
 void F_ActionDrawEllipse(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 5))
+    if (!Action_Enough(argCount, 5))
         return;
     float x1, y1, x2, y2;
-    Corners(self, args, &x1, &y1, &x2, &y2);
+    Action_Corners(self, args, &x1, &y1, &x2, &y2);
     Draw_Ellipse(x1, y1, x2, y2, GetArgReal(args, 4) > 0);
 }
 
 void F_ActionDrawLine(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 4))
+    if (!Action_Enough(argCount, 4))
         return;
     float x1, y1, x2, y2;
-    Corners(self, args, &x1, &y1, &x2, &y2);
+    Action_Corners(self, args, &x1, &y1, &x2, &y2);
     Draw_Line(x1, y1, x2, y2);
 }
 
 void F_ActionDrawArrow(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 5))
+    if (!Action_Enough(argCount, 5))
         return;
     float x1, y1, x2, y2;
-    Corners(self, args, &x1, &y1, &x2, &y2);
-    Draw_Arrow(x1, y1, x2, y2, Arg(args, 4));
+    Action_Corners(self, args, &x1, &y1, &x2, &y2);
+    Draw_Arrow(x1, y1, x2, y2, Action_Arg(args, 4));
 }
 
 void F_ActionFont(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 2))
+    if (!Action_Enough(argCount, 2))
         return;
     Text_SetFont(GetArgInt32(args, 0));
     Text_SetHAlign(GetArgInt32(args, 1));
@@ -644,7 +654,7 @@ void F_ActionFont(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 // 1 windowed, 2 full screen, anything else switches.
 void F_ActionFullscreen(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 1))
+    if (!Action_Enough(argCount, 1))
         return;
     const int32_t mode = GetArgInt32(args, 0);
     Window_SetFullscreen(mode == 1 ? false : mode == 2 ? true : !Window_GetFullscreen());
@@ -652,12 +662,12 @@ void F_ActionFullscreen(ScriptValue*, CInstance*, CInstance*, int argCount, Args
 
 void F_ActionSpriteSet(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 3) || self == nullptr)
+    if (!Action_Enough(argCount, 3) || self == nullptr)
         return;
     Command_SetSprite(self, GetArgInt32(args, 0));
     if (GetArgReal(args, 1) >= 0)
-        self->m_imageIndex = Arg(args, 1);
-    self->m_imageSpeed = Arg(args, 2);
+        self->m_imageIndex = Action_Arg(args, 1);
+    self->m_imageSpeed = Action_Arg(args, 2);
 }
 
 // The table in a 200 x 200 box at the room's centre.
@@ -681,7 +691,7 @@ void F_ActionWebpage(ScriptValue*, CInstance*, CInstance*, int argCount, Args ar
 // The cursor sprite; the system cursor shown or hidden.
 void F_ActionSetCursor(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 2))
+    if (!Action_Enough(argCount, 2))
         return;
     CursorSprite = GetArgInt32(args, 0);
     Window_SetCursor(GetArgReal(args, 1) >= 1 ? 0 : -1);
@@ -689,36 +699,105 @@ void F_ActionSetCursor(ScriptValue*, CInstance*, CInstance*, int argCount, Args 
 
 void F_ActionSpriteTransform(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 4) || self == nullptr)
+    if (!Action_Enough(argCount, 4) || self == nullptr)
         return;
     const int32_t mirror = GetArgInt32(args, 3);
-    const float xscale = Arg(args, 0);
-    const float yscale = Arg(args, 1);
+    const float xscale = Action_Arg(args, 0);
+    const float yscale = Action_Arg(args, 1);
     self->SetImageXScale(mirror == 1 || mirror == 3 ? -xscale : xscale);
     self->SetImageYScale(mirror == 2 || mirror == 3 ? -yscale : yscale);
-    self->SetImageAngle(Arg(args, 2));
+    self->SetImageAngle(Action_Arg(args, 2));
 }
 
 void F_ActionSpriteColour(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 2) || self == nullptr)
+    if (!Action_Enough(argCount, 2) || self == nullptr)
         return;
     self->SetImageBlend(static_cast<uint32_t>(GetArgInt32(args, 0)));
-    self->SetImageAlpha(Arg(args, 1));
+    self->SetImageAlpha(Action_Arg(args, 1));
     self->UpdateSimpleDraw();
 }
 
-// No CD drive here: the commands fail as an absent drive does.
-void F_ActionCdNothing(ScriptValue*, CInstance*, CInstance*, int, Args) {}
-
-void F_ActionCdAnswer(ScriptValue* result, CInstance*, CInstance*, int, Args)
+void F_ActionCdPlay(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    Result_SetReal(result, 0);
+    if (Action_Enough(argCount, 2))
+        CDAudio_Play(GetArgInt32(args, 0), GetArgInt32(args, 1));
+}
+
+void F_ActionCdStop(ScriptValue*, CInstance*, CInstance*, int, Args)
+{
+    CDAudio_Stop();
+}
+
+void F_ActionCdPause(ScriptValue*, CInstance*, CInstance*, int, Args)
+{
+    CDAudio_Pause();
+}
+
+void F_ActionCdResume(ScriptValue*, CInstance*, CInstance*, int, Args)
+{
+    CDAudio_Resume();
+}
+
+void F_ActionCdPresent(ScriptValue* result, CInstance*, CInstance*, int, Args)
+{
+    Result_SetReal(result, CDAudio_IsPresent() ? 1 : 0);
+}
+
+void F_ActionCdPlaying(ScriptValue* result, CInstance*, CInstance*, int, Args)
+{
+    Result_SetReal(result, CDAudio_IsPlaying() ? 1 : 0);
+}
+
+void F_ActionMoveRandom(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (Action_Enough(argCount, 2) && self != nullptr)
+        Command_MoveRandom(self, GetArgInt32(args, 0), GetArgInt32(args, 1), 99);
+}
+
+// One motion planning step towards the (relative) point, avoiding every
+// instance or only solid ones.
+template <bool potential>
+void F_ActionStep(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Action_Enough(argCount, 4) || self == nullptr)
+        return;
+    float x = 0, y = 0;
+    Action_RelPoint(self, args, 0, &x, &y);
+    constexpr int32_t kAllInstances = -3;
+    if (potential)
+        MP_PotentialStep(self, x, y, Action_Arg(args, 2), kAllInstances, GetArgInt32(args, 3) > 0);
+    else
+        MP_LinearStep(self, x, y, Action_Arg(args, 2), kAllInstances, GetArgBool(args, 3));
+}
+
+void F_ActionIfNumber(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
+{
+    if (!Action_Enough(argCount, 3))
+        return;
+    // Without a calling instance, "self" and "other" count nothing.
+    const int32_t count = Compiled_InstanceNumber(nullptr, nullptr, GetArgInt32(args, 0));
+    Result_SetReal(result, Compare(count, GetArgReal(args, 1), GetArgInt32(args, 2)) ? 1 : 0);
+}
+
+bool Aligned(double value, double snap)
+{
+    return snap <= 0.0 || std::fabs(value - std::nearbyint(value / snap) * snap) < 0.001;
+}
+
+void F_ActionIfAligned(ScriptValue* result, CInstance* self, CInstance*, int argCount, Args args)
+{
+    if (!Action_Enough(argCount, 2))
+        return;
+    Result_SetReal(result, self != nullptr && Aligned(self->m_x, GetArgReal(args, 0)) &&
+                                   Aligned(self->m_y, GetArgReal(args, 1))
+                               ? 1
+                               : 0);
 }
 
 void F_ActionSetCaption(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Enough(argCount, 6))
+    if (!Action_Enough(argCount, 6))
         return;
     ShowScore = GetArgBool(args, 0);
     ShowLives = GetArgBool(args, 2);
@@ -807,12 +886,12 @@ void ActionFunctions_Register()
         {"action_draw_life", F_ActionDrawNumber<int32_t, &Lives>, 3, 0},
         {"action_set_health", F_ActionSetHealth, 1, 0},
         {"action_set_caption", F_ActionSetCaption, 6, 0},
-        {"action_cd_play", F_ActionCdNothing, 2, 1},
-        {"action_cd_stop", F_ActionCdNothing, 0, 1},
-        {"action_cd_pause", F_ActionCdNothing, 0, 1},
-        {"action_cd_resume", F_ActionCdNothing, 0, 1},
-        {"action_cd_present", F_ActionCdAnswer, 0, 1},
-        {"action_cd_playing", F_ActionCdAnswer, 0, 1},
+        {"action_cd_play", F_ActionCdPlay, 2, 1},
+        {"action_cd_stop", F_ActionCdStop, 0, 1},
+        {"action_cd_pause", F_ActionCdPause, 0, 1},
+        {"action_cd_resume", F_ActionCdResume, 0, 1},
+        {"action_cd_present", F_ActionCdPresent, 0, 1},
+        {"action_cd_playing", F_ActionCdPlaying, 0, 1},
         {"action_draw_text", F_ActionDrawText, 3, 0},
         {"action_draw_variable", F_ActionDrawVariable, 3, 0},
         {"action_draw_rectangle", F_ActionDrawRectangle, 5, 0},
@@ -825,6 +904,15 @@ void ActionFunctions_Register()
         {"action_fullscreen", F_ActionFullscreen, 1, 0},
         {"action_set_cursor", F_ActionSetCursor, 2, 1},
         {"action_webpage", F_ActionWebpage, 1, 1},
+        {"action_move_random", F_ActionMoveRandom, 2, 0},
+        {"action_linear_step", F_ActionStep<false>, 4, 0},
+        {"action_potential_step", F_ActionStep<true>, 4, 0},
+        {"action_if_number", F_ActionIfNumber, 3, 0},
+        {"action_if_aligned", F_ActionIfAligned, 2, 0},
     };
     BuiltinFunction_RegisterRows(kRows);
+    ActionParticles_Register();
+    ActionTimeline_Register();
+    ActionResources_Register();
+    ActionDrawing_Register();
 }

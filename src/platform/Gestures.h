@@ -1,6 +1,7 @@
 // Touch gestures of the version-2 runtime: every step the held pointer
 // devices 0..9 (button 1) are sampled into touches, one recogniser per
-// gesture in progress turns them into taps, double taps, drags and flicks,
+// gesture in progress turns them into taps, double taps, drags, flicks,
+// pinches and rotations,
 // and the gesture events (type 13: subtype k for the instances under the
 // gesture, 64 + k for every instance with the global form) are delivered
 // in the same step, each with a map that event_data reads while it runs.
@@ -22,6 +23,11 @@ enum GestureEventKind : int32_t {
     GESTURE_DRAG_END = 4,
     GESTURE_FLICK = 5,
     GESTURE_PINCH_START = 6,
+    GESTURE_PINCH_IN = 7,
+    GESTURE_PINCH_OUT = 8,
+    GESTURE_PINCH_END = 9,
+    GESTURE_ROTATE_START = 10,
+    GESTURE_ROTATING = 11,
     GESTURE_ROTATE_END = 12,
 };
 

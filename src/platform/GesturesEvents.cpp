@@ -73,6 +73,35 @@ int32_t Gestures_SingleFingerMap(int32_t gesture, int device, int view, int x, i
         "viewstartposY", static_cast<double>(startRy), nullptr);
 }
 
+int32_t Gestures_TwoFingerMap(int32_t gesture, int view, const int devices[2], const int xs[2], const int ys[2],
+                              bool pinch, float centreX, float centreY, double first, double second)
+{
+    int rx[2], ry[2];
+    float gx[2], gy[2];
+    for (int i = 0; i < 2; ++i) {
+        RoomPoint(view, xs[i], ys[i], &rx[i], &ry[i]);
+        GuiPoint(xs[i], ys[i], &gx[i], &gy[i]);
+    }
+    const int cx = static_cast<int>(centreX);
+    const int cy = static_cast<int>(centreY);
+    int roomCx = 0, roomCy = 0;
+    RoomPoint(view, cx, cy, &roomCx, &roomCy);
+    float guiCx = 0, guiCy = 0;
+    GuiPoint(cx, cy, &guiCx, &guiCy);
+    auto d = [](auto value) { return static_cast<double>(value); };
+    return DsMap_CreateWithEntries(
+        23, "gesture", d(gesture), nullptr, "touch1", d(devices[0]), nullptr, "touch2", d(devices[1]), nullptr,
+        "posX1", d(rx[0]), nullptr, "posY1", d(ry[0]), nullptr, "posX2", d(rx[1]), nullptr, "posY2", d(ry[1]),
+        nullptr, "rawposX1", d(xs[0]), nullptr, "rawposY1", d(ys[0]), nullptr, "rawposX2", d(xs[1]), nullptr,
+        "rawposY2", d(ys[1]), nullptr, "guiposX1", d(gx[0]), nullptr, "guiposY1", d(gy[0]), nullptr, "guiposX2",
+        d(gx[1]), nullptr, "guiposY2", d(gy[1]), nullptr, pinch ? "midpointX" : "pivotX", d(roomCx), nullptr,
+        pinch ? "midpointY" : "pivotY", d(roomCy), nullptr, pinch ? "rawmidpointX" : "rawpivotX", d(centreX),
+        nullptr, pinch ? "rawmidpointY" : "rawpivotY", d(centreY), nullptr, pinch ? "guimidpointX" : "guipivotX",
+        d(guiCx), nullptr, pinch ? "guimidpointY" : "guipivotY", d(guiCy), nullptr,
+        pinch ? "relativescale" : "relativeangle", first, nullptr, pinch ? "absolutescale" : "absoluteangle",
+        second, nullptr);
+}
+
 void Gestures_PostEvent(int32_t kind, int32_t mapId, const std::vector<int32_t>& targets)
 {
     s_events.push_back({kind, mapId, targets});

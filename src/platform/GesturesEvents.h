@@ -13,6 +13,12 @@
 // positions through the view (or, at -1, the topmost view under the point).
 int32_t Gestures_SingleFingerMap(int32_t gesture, int device, int view, int x, int y, int fromX, int fromY,
                                  int startX, int startY);
+// The map of a pinch (midpoint, "relativescale" and "absolutescale" from
+// first and second) or rotation (pivot, "relativeangle" and
+// "absoluteangle") with both touches' devices and raw positions; the
+// centre is in raw window pixels.
+int32_t Gestures_TwoFingerMap(int32_t gesture, int view, const int devices[2], const int xs[2], const int ys[2],
+                              bool pinch, float centreX, float centreY, double first, double second);
 // Appends the event with a copy of the targets.
 void Gestures_PostEvent(int32_t kind, int32_t mapId, const std::vector<int32_t>& targets);
 // The instances under the raw point whose object has event (13, subtype),

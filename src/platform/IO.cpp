@@ -8,6 +8,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Gamepad.h"
 #include "platform/InputRecord.h"
+#include "platform/TouchDevices.h"
 #include "platform/VirtualKey.h"
 
 InputState IO_Input;
@@ -120,6 +121,27 @@ void SeedPendingFromInput()
     IO_Pending.wheelDown = IO_Input.wheelDown[0];
 }
 
+void MergeTouches()
+{
+    for (int d = 1; d < IO_MOUSE_DEVICES; ++d) {
+        IO_Input.buttonDown[d][0] = IO_Pending.touchDown[d];
+        if (IO_Pending.touchPressed[d] != 0) {
+            IO_Input.buttonPressed[d][0] = 1;
+            IO_Input.lastButton[d] = 1;
+        }
+        if (IO_Pending.touchReleased[d] != 0)
+            IO_Input.buttonReleased[d][0] = 1;
+        IO_Input.currentButton[d] = IO_Pending.touchDown[d] != 0 ? 1 : 0;
+        IO_Input.deviceX[d] = IO_Pending.touchX[d];
+        IO_Input.deviceY[d] = IO_Pending.touchY[d];
+        IO_PointerTable[d].flags = IO_Pending.touchDown[d] != 0 ? kPointerDown : 0;
+        IO_PointerTable[d].x = IO_Pending.touchX[d];
+        IO_PointerTable[d].y = IO_Pending.touchY[d];
+    }
+    memset(IO_Pending.touchPressed, 0, sizeof IO_Pending.touchPressed);
+    memset(IO_Pending.touchReleased, 0, sizeof IO_Pending.touchReleased);
+}
+
 void Merge()
 {
     if (s_firstMerge) {
@@ -159,6 +181,7 @@ void Merge()
     }
     IO_Input.wheelUp[0] = IO_Pending.wheelUp;
     IO_Input.wheelDown[0] = IO_Pending.wheelDown;
+    MergeTouches();
 
     memset(IO_Pending.keyPressed, 0, sizeof IO_Pending.keyPressed);
     memset(IO_Pending.keyReleased, 0, sizeof IO_Pending.keyReleased);
@@ -243,6 +266,10 @@ bool IO_SystemKeyHeld(int virtualKey)
 void IO_Init()
 {
     memset(IO_PointerFrame, 0, sizeof IO_PointerFrame);
+    memset(IO_Pending.touchDown, 0, sizeof IO_Pending.touchDown);
+    memset(IO_Pending.touchPressed, 0, sizeof IO_Pending.touchPressed);
+    memset(IO_Pending.touchReleased, 0, sizeof IO_Pending.touchReleased);
+    TouchDevices_Reset();
     IO_Clear();
     IO_ResetKeyMap();
     InputRecord_Open(CommandLine.inputFile, CommandLine.record, CommandLine.playback);
@@ -302,6 +329,19 @@ void IO_OnMouseMove(int x, int y)
 {
     IO_Pending.mouseX = x;
     IO_Pending.mouseY = y;
+}
+
+void IO_OnTouch(int device, bool down, int x, int y)
+{
+    if (device < 1 || device >= IO_MOUSE_DEVICES)
+        return;
+    if (down && IO_Pending.touchDown[device] == 0)
+        IO_Pending.touchPressed[device] = 1;
+    if (!down && IO_Pending.touchDown[device] != 0)
+        IO_Pending.touchReleased[device] = 1;
+    IO_Pending.touchDown[device] = down ? 1 : 0;
+    IO_Pending.touchX[device] = x;
+    IO_Pending.touchY[device] = y;
 }
 
 void IO_OnButtonDown(int button, int x, int y)

@@ -14,8 +14,9 @@
 // (not down); a mouse button clicked between two steps reads released only,
 // since its release clears its pending press.
 //
-// Devices 1 to 9 exist for the device built-ins, but only device 0 (the
-// mouse) ever receives input.
+// Device 0 is the mouse; devices 1 to 9 are fingers on the window, button 1
+// held while the finger is down (TouchDevices.h gives each finger its
+// device).
 //
 // Main thread only: the window procedure runs inside the main thread's pump.
 #pragma once
@@ -81,6 +82,12 @@ struct PendingInput {
     uint8_t wheelDown;
     int32_t mouseX;
     int32_t mouseY;
+    // Devices 1 to 9 (index 0 unused): button 1 and its edges, the position.
+    uint8_t touchDown[IO_MOUSE_DEVICES];
+    uint8_t touchPressed[IO_MOUSE_DEVICES];
+    uint8_t touchReleased[IO_MOUSE_DEVICES];
+    int32_t touchX[IO_MOUSE_DEVICES];
+    int32_t touchY[IO_MOUSE_DEVICES];
 };
 
 extern InputState IO_Input;
@@ -127,6 +134,9 @@ void IO_OnKeyDown(int virtualKey, int modifiers, bool repeat);
 void IO_OnKeyUp(int virtualKey, int modifiers);
 void IO_OnCharacter(uint16_t unit);
 void IO_OnMouseMove(int x, int y);
+// A finger of device 1..9 put down, moved or lifted at window position
+// (x, y); other devices are ignored.
+void IO_OnTouch(int device, bool down, int x, int y);
 void IO_OnButtonDown(int button, int x, int y);
 void IO_OnButtonUp(int button, int x, int y);
 // Sets the wheel flag of the direction; true: handled.

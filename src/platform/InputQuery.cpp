@@ -7,6 +7,7 @@
 #include "debug/Console.h"
 #include "ds/DsHelpers.h"
 #include "host/HostMessageBox.h"
+#include "platform/DialogOverlay.h"
 #include "render/ShowMessageBox.h"
 #include "vm/GameOptions.h"
 #include "vm/MemoryManager.h"
@@ -43,15 +44,16 @@ bool OwnQuestion(const char* caption, const char* text)
     return yes;
 }
 
-// Text entry has no window of its own here: the default text is the answer.
-bool OwnInput(const char*, const char*, const char* defaultText, char** out)
+bool OwnInput(const char* caption, const char* prompt, const char* defaultText, char** out)
 {
+    if (!Unattended())
+        return DialogOverlay_RunInput(caption, prompt, defaultText, out);
     *out = VM_StrDup(defaultText != nullptr ? defaultText : "");
     return true;
 }
 
 // Each kind's default button.
-void OwnOpen(int32_t id, int32_t kind, const char*, const char* text, const char* defaultText)
+void AnswerDefault(int32_t id, int32_t kind, const char* text, const char* defaultText)
 {
     switch (kind) {
     case DIALOG_INPUT:
@@ -81,12 +83,23 @@ void OwnOpen(int32_t id, int32_t kind, const char*, const char* text, const char
     }
 }
 
-char* OwnFile(bool, const char*, const char*, const char*, const char*)
+void OwnOpen(int32_t id, int32_t kind, const char* caption, const char* text, const char* defaultText)
 {
-    return nullptr;
+    if (Unattended())
+        AnswerDefault(id, kind, text, defaultText);
+    else
+        DialogOverlay_OpenRequest(id, kind, caption, text, defaultText);
+}
+
+char* OwnFile(bool save, const char* filter, const char* name, const char* folder, const char* title)
+{
+    return Unattended() ? nullptr : DialogOverlay_RunFile(save, filter, name, folder, title);
 }
 
 const DialogHost kOwnHost = {OwnMessage, OwnQuestion, OwnInput, OwnOpen, OwnFile};
+// What a person at a display gets, whatever the video system says.
+const DialogHost kOverlayHost = {OwnMessage, OwnQuestion, DialogOverlay_RunInput, DialogOverlay_OpenRequest,
+                                 DialogOverlay_RunFile};
 const DialogHost* s_host = &kOwnHost;
 
 char* CopyOrNull(const char* text)
@@ -168,6 +181,11 @@ int32_t DialogComplete(HTTP_REQ_CONTEXT* base, void*, int32_t* mapId)
 void Dialog_SetHost(const DialogHost* host)
 {
     s_host = host != nullptr ? host : &kOwnHost;
+}
+
+const DialogHost* Dialog_OverlayHost()
+{
+    return &kOverlayHost;
 }
 
 char* Dialog_PreparedText(const ScriptValue* value)
@@ -262,6 +280,14 @@ int32_t DialogQueue_Count()
         ++count;
     Async_UnlockRequestList();
     return count;
+}
+
+bool DialogQueue_Contains(int32_t id)
+{
+    Async_LockRequestList();
+    const bool found = Find(id) != nullptr;
+    Async_UnlockRequestList();
+    return found;
 }
 
 void DialogRequest_Answer(int32_t id, int32_t value, const char* text)

@@ -10,7 +10,9 @@
 // freed.
 //
 // What shows a dialog is the dialog host. The runtime's own host shows the
-// modal message and question in the system's message box; with no display a
+// modal message and question in the system's message box, and draws text
+// input, login and file dialogs and the asynchronous question and message
+// itself over the game (DialogOverlay.h); with no display a
 // person can see, under "-headless" or "-noerrors", every dialog is answered
 // at once with its default button (OK, Yes, the default text, the login's
 // initial values; file dialogs are cancelled), so nothing waits. Tests put a
@@ -49,6 +51,9 @@ struct DialogHost {
 
 // Null puts the runtime's own host back.
 void Dialog_SetHost(const DialogHost* host);
+// The runtime's drawn dialogs (DialogOverlay.h) without the unattended
+// answers: what the own host gives when a person can see the window.
+const DialogHost* Dialog_OverlayHost();
 
 // Any value as a message's text: its text form, each "#" a line break ("\#"
 // keeps a "#"). A new text (MemFree).
@@ -84,6 +89,8 @@ int32_t DialogQueue_Add(int32_t kind, const char* caption, const char* text, con
 void DialogQueue_ShowNext();
 // The number of queued requests.
 int32_t DialogQueue_Count();
+// Whether the request with the id is still queued.
+bool DialogQueue_Contains(int32_t id);
 
 // The answer of the request with the id (the text is copied); an id of no
 // queued request is ignored. The login form takes the user name's length n

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "audio/Audio.h"
+#include "audio/Sound.h"
 #include "audio/SoundHardware.h"
 #include "buffer/BufferTable.h"
 #include "data/BackgroundTable.h"
@@ -303,6 +304,7 @@ void Runner_Shutdown()
     Gestures_Shutdown();
     // Sources play from the data file's block: the sound goes first.
     Sound_Quit();
+    Sound_FreeAll();
     Async_Shutdown();
     Network_Shutdown();
     Steam_Shutdown();

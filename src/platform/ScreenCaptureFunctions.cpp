@@ -40,34 +40,32 @@ BackBufferRect WindowToBackBuffer(int x, int y, int64_t width, int64_t height)
 }
 
 // Reads the rectangle of window pixels from the screen copy, makes it opaque
-// and writes it. The result says whether a file was written, so a failed
-// save is not taken for a good one.
-void SaveRect(ScriptValue* result, const char* name, int32_t x, int32_t y, int32_t width, int32_t height)
+// and writes it; whether a file was written, so a failed save is not taken
+// for a good one.
+bool SaveRect(const char* name, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    Result_SetReal(result, 0);
     const BackBufferRect rect = WindowToBackBuffer(x, y, width, height);
     int32_t readWidth = 0;
     int32_t readHeight = 0;
     uint32_t* pixels = Graphics_GrabScreenRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                                                &readWidth, &readHeight);
     if (pixels == nullptr)
-        return;
+        return false;
     auto* bytes = reinterpret_cast<uint8_t*>(pixels);
     Pixels_SetOpaque(bytes, readWidth, readHeight);
     const bool written = write_png_file(name, bytes, readWidth, readHeight);
     MemFree(pixels);
-    Result_SetReal(result, written ? 1 : 0);
+    return written;
+}
+
+void SaveRect(ScriptValue* result, const char* name, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    Result_SetReal(result, SaveRect(name, x, y, width, height) ? 1 : 0);
 }
 
 void F_ScreenSave(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    const char* name = argCount >= 1 ? GetArgString(args, 0) : nullptr;
-    if (name == nullptr || name[0] == '\0') {
-        ReportRuntimeError("Trying to save screen to empty image file name.", false);
-        return;
-    }
-    const WindowRect output = Window_GetOutputRect();
-    SaveRect(result, name, output.left, output.top, output.right - output.left, output.bottom - output.top);
+    Result_SetReal(result, ScreenCapture_SaveScreen(argCount >= 1 ? GetArgString(args, 0) : nullptr) ? 1 : 0);
 }
 
 // The rectangle is clipped to the window's client area first.
@@ -117,6 +115,16 @@ void F_DrawGetPixel(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 
 }  // namespace
+
+bool ScreenCapture_SaveScreen(const char* name)
+{
+    if (name == nullptr || name[0] == '\0') {
+        ReportRuntimeError("Trying to save screen to empty image file name.", false);
+        return false;
+    }
+    const WindowRect output = Window_GetOutputRect();
+    return SaveRect(name, output.left, output.top, output.right - output.left, output.bottom - output.top);
+}
 
 void ScreenCaptureFunctions_Register()
 {

@@ -6,6 +6,10 @@
 // Main thread only.
 #pragma once
 
+// The whole game image on the screen into the PNG file (screen_save); false,
+// reported for an empty name, when nothing was written.
+bool ScreenCapture_SaveScreen(const char* name);
+
 // Registers screen_save, screen_save_part, draw_getpixel_ext and
 // draw_getpixel.
 void ScreenCaptureFunctions_Register();

@@ -32,6 +32,7 @@
 #include "js/JSInstall.h"
 #include "net/Async.h"
 #include "platform/CommandLine.h"
+#include "platform/DialogOverlay.h"
 #include "platform/ErrorForm.h"
 #include "platform/Extension.h"
 #include "platform/Builtins.h"
@@ -42,15 +43,17 @@
 #include "platform/SecureMapServices.h"
 #include "platform/Runner.h"
 #include "platform/TimingWait.h"
+#include "platform/InputQuery.h"
 #include "platform/Window.h"
+#include "platform/WindowOps.h"
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
 #include "render/Display.h"
 #include "render/RenderServices.h"
-#include "render/ShowMessageBox.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
 #include "room/Camera.h"
+#include "instance/CurrentRoom.h"
 #include "room/Room.h"
 #include "particle/Particle.h"
 #include "particle/ParticleSystem.h"
@@ -119,6 +122,12 @@ void FillAudio(AudioServices& audio)
 {
     audio.postEvent = [](int32_t mapId, int32_t kind) { Async_PostEvent(mapId, kind); };
     audio.postEventWithBuffer = Async_PostEventWithBuffer;
+    audio.roomSpeed = [] { return Run_Room != nullptr ? Run_Room->speed : 0; };
+    audio.overlayRect = DebugOverlay_DrawRect;
+    audio.overlayText = [](float x, float y, uint32_t outline, uint32_t colour, const char* text) {
+        return DebugOverlay_DrawTextOutlined(x, y, outline, colour, "%s", text);
+    };
+    audio.overlayTextWidth = DebugOverlay_TextWidth;
 }
 
 // ---- The renderer
@@ -130,6 +139,13 @@ void PacingWait(int64_t microseconds)
     Timing_Wait(microseconds);
 }
 
+// Over the finished frame: the timing bars, then an open dialog on top.
+void DrawOverlays()
+{
+    DebugOverlay_Draw();
+    DialogOverlay_Draw();
+}
+
 void FillRender(RenderServices& render)
 {
     render.logTextureUnpack = Texture_LogUnpack;
@@ -137,7 +153,7 @@ void FillRender(RenderServices& render)
     render.freeAllSurfaces = Surface_FreeAll;
     render.frameWait = PacingWait;
     render.beginOverlayFrame = DebugOverlay_BeginFrame;
-    render.drawOverlay = DebugOverlay_Draw;
+    render.drawOverlay = DrawOverlays;
     render.printFPSStats = DebugOverlay_PrintFPSStats;
 }
 
@@ -155,6 +171,14 @@ void TraceFromOptionsFile(bool on)
     VM_TraceScripts = on;
 }
 
+// A loader's message is shown through the dialogs, captioned like the
+// window (nobody to answer: on the console only).
+bool ShowLoaderMessage(const char* text)
+{
+    ShowMessageDialog(Window_GetCaption(), text);
+    return true;
+}
+
 void FillData(DataServices& data)
 {
     data.loadRoom = CRoom::LoadNew;
@@ -168,7 +192,7 @@ void FillData(DataServices& data)
     data.debugFromOptions = DebugFromOptionsFile;
     data.traceFromOptions = TraceFromOptionsFile;
     data.registerBuiltins = Builtins_RegisterFunctions;
-    data.showMessage = ShowMessageBox_Box;
+    data.showMessage = ShowLoaderMessage;
     data.readSurfaceRect = Surface_GrabRect;
     data.httpGetImage = Http_GetImage;
     data.readExtensions = Extension_Load;

@@ -3,10 +3,12 @@
 
 #include "debug/Console.h"
 #include "host/HostWindow.h"
+#include "platform/DialogOverlay.h"
 #include "platform/Gamepad.h"
 #include "platform/Joystick.h"
 #include "platform/IO.h"
 #include "platform/ProcessEntry.h"
+#include "platform/TouchDevices.h"
 #include "platform/WindowOps.h"
 #include "vm/GameEnd.h"
 #include "services/PauseEvent.h"
@@ -208,7 +210,10 @@ int64_t Window_WndProc(const WindowMessage& message)
         MainWindow.focus = message.wParam != 0;
         return 0;
     case WM_KEYDOWN:
-        KeyEvent(message, true);
+        // An open dialog takes the keyboard; key ups still reach the game,
+        // so no key stays held.
+        if (!DialogOverlay_OnKeyDown(static_cast<int>(message.wParam)))
+            KeyEvent(message, true);
         return 0;
     case WM_SYSKEYDOWN:
         if (message.wParam == kVkF4) {
@@ -225,11 +230,23 @@ int64_t Window_WndProc(const WindowMessage& message)
         KeyEvent(message, false);
         return 0;
     case WM_CHAR:
-        IO_OnCharacter(static_cast<uint16_t>(message.wParam));
+        if (!DialogOverlay_OnCharacter(static_cast<uint16_t>(message.wParam)))
+            IO_OnCharacter(static_cast<uint16_t>(message.wParam));
         return 0;
     case WM_SYSCOMMAND:
         if (message.wParam == SC_KEYMENU && message.lParam == 13 && MainWindow.settings.allowFullscreenSwitching)
             Window_SetFullscreen(!Window_GetFullscreen());
+        return 0;
+    case WM_POINTERDOWN:
+        TouchDevices_Down(message.wParam, WindowMessage_LowWord(message.lParam),
+                          WindowMessage_HighWord(message.lParam));
+        return 0;
+    case WM_POINTERUPDATE:
+        TouchDevices_Move(message.wParam, WindowMessage_LowWord(message.lParam),
+                          WindowMessage_HighWord(message.lParam));
+        return 0;
+    case WM_POINTERUP:
+        TouchDevices_Up(message.wParam, WindowMessage_LowWord(message.lParam), WindowMessage_HighWord(message.lParam));
         return 0;
     case WM_MOUSEMOVE:
         IO_OnMouseMove(WindowMessage_LowWord(message.lParam), WindowMessage_HighWord(message.lParam));

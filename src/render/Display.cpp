@@ -667,6 +667,11 @@ bool Start_Frame()
     return true;
 }
 
+bool Display_FrameOpen()
+{
+    return s_display.frameOpen;
+}
+
 bool End_Frame(bool present)
 {
     if (s_display.frameOpen) {

@@ -42,6 +42,8 @@ enum { DISPLAY_SWAP_CHAIN_BUFFERS = 2 };
 bool GR_D3D_Init(HostWindow* window, int width, int height, uint32_t flags);
 bool Start_Frame();
 bool End_Frame(bool present);
+// Whether a frame is being drawn (between Start_Frame and End_Frame).
+bool Display_FrameOpen();
 void Graphics_Shutdown();
 // The frame-rate figures of the finished run on the debug console.
 void Display_ReportFPS();

@@ -1,6 +1,7 @@
-// The audio engine's chunks: sounds read from SOND and bound to their AUDO
-// entries when the options choose the engine, passed over otherwise, and
-// damaged records failing the load with a message naming the chunk.
+// The sound chunks: sounds read from SOND and bound to their AUDO entries by
+// the audio engine when the options choose it, by the legacy layer
+// otherwise, and damaged records failing the load with a message naming the
+// chunk.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "WaveFixture.h"
 #include "audio/Audio.h"
 #include "audio/AudioGroup.h"
+#include "audio/Sound.h"
 #include "data/Options.h"
 #include "datafile/DescriptionText.h"
 
@@ -27,6 +29,10 @@ public:
         std::remove(m_wave.c_str());
         LoadTest::TearDown();
         Audio_SetEngineInUse(false);
+        // The options of the last file loaded stay: the next test starts
+        // from a game without the engine.
+        RunnerOptions.UseNewAudio = false;
+        Sound_Reset();
     }
 
     void Describe(bool newAudio, const std::vector<uint8_t>& groups = {})
@@ -83,18 +89,32 @@ TEST_F(AudioChunksTest, WithAudioGroupsOnlyGroupZeroIsBoundFromTheDataFile)
     CAudioGroupManager::Destroy();
 }
 
-TEST_F(AudioChunksTest, TheLegacyLayerLeavesThemUnread)
+TEST_F(AudioChunksTest, WithoutTheEngineTheLegacyLayerReadsThem)
 {
     Describe(false);
     ASSERT_TRUE(Load()) << GameData_FailureText();
     EXPECT_FALSE(Audio_IsEngineActive());
     EXPECT_EQ(Audio_GetSoundCount(), 0);
+    ASSERT_EQ(Sound_Count(), 2);
+    EXPECT_EQ(Sound_Find("snd_music"), 1);
+    const CSound* beep = Sound_Get(0);
+    EXPECT_EQ(beep->kind, 101);
+    EXPECT_EQ(beep->volume, 0.5);
+    EXPECT_EQ(beep->fileName, m_wave);
+    EXPECT_FALSE(beep->preload);
+    EXPECT_EQ(beep->handle, -1);  // made at the first use
+    // The sample data: its byte count, then the WAVE image.
+    ASSERT_NE(beep->sampleData, nullptr);
+    EXPECT_EQ(memcmp(beep->sampleData + 4, "RIFF", 4), 0);
+    EXPECT_EQ(Sound_Get(1)->sampleIndex, 1);
 }
 
 struct AudioDamage {
     const char* name;
     void (*apply)(AudioChunksTest* test);
     const char* message;
+    // Read by the legacy layer's readers (the engine's otherwise).
+    bool legacy = false;
 };
 
 const AudioDamage kAudioDamages[] = {
@@ -116,13 +136,29 @@ const AudioDamage kAudioDamages[] = {
      "chunk AUDO: sound 0 (snd_beep): entry at"},
     {"entry offset past the end", [](AudioChunksTest* t) { t->SetWord(t->PayloadAt("AUDO") + 8, 0xFFFFFFF0); },
      "chunk AUDO: sound 1 (snd_music): entry at 0xfffffff0 runs past the end of the file"},
+    {"legacy sound record past the end", [](AudioChunksTest* t) { t->SetWord(t->PayloadAt("SOND") + 4, 0xFFFFFF00); },
+     "chunk SOND: sound record", true},
+    {"legacy extension outside the file", [](AudioChunksTest* t) {
+         t->SetWord(t->Word(t->PayloadAt("SOND") + 4) + 8, 0x7FFFFFF0);
+     },
+     "chunk SOND: sound extension", true},
+    {"legacy sample index past the list", [](AudioChunksTest* t) {
+         t->SetWord(t->Word(t->PayloadAt("SOND") + 4) + 32, 7);
+     },
+     "chunk AUDO: sound 0 (snd_beep): entry 7 of 2", true},
+    {"legacy sample length past the end", [](AudioChunksTest* t) {
+         t->SetWord(t->Word(t->PayloadAt("AUDO") + 4), 0x7FFFFFF0);
+     },
+     "chunk AUDO: sample data", true},
+    {"legacy sample block past the end", [](AudioChunksTest* t) { t->SetWord(t->PayloadAt("AUDO") + 8, 0xFFFFFFF0); },
+     "chunk AUDO: sample block", true},
 };
 
 class AudioDamageTest : public AudioChunksTest, public testing::WithParamInterface<AudioDamage> {};
 
 TEST_P(AudioDamageTest, FailsNamingTheChunk)
 {
-    Describe(true);
+    Describe(!GetParam().legacy);
     GetParam().apply(this);
     testing::internal::CaptureStdout();
     const bool loaded = Load();

@@ -17,6 +17,8 @@
 #include "WaveFixture.h"
 #include "audio/Audio.h"
 #include "audio/AudioVoice.h"
+#include "audio/Sound.h"
+#include "audio/SoundSlot.h"
 #include "e2e/GameRun.h"
 
 namespace {
@@ -56,6 +58,30 @@ std::vector<int16_t> Ramp()
     return samples;
 }
 
+// The mixed output (stereo 32-bit floats) holds the samples once, whole,
+// after silence: a sound at the listener is spread evenly over the two
+// speakers.
+void ExpectPlayedOnce(const std::string& mix, const std::vector<int16_t>& samples)
+{
+    FILE* file = fopen(mix.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::vector<float> left;
+    float frame[2];
+    while (fread(frame, sizeof frame, 1, file) == 1) {
+        EXPECT_EQ(frame[0], frame[1]);
+        left.push_back(frame[0]);
+    }
+    fclose(file);
+    const float share = 1.0f / std::sqrt(2.0f);
+    size_t start = 0;
+    while (start < left.size() && left[start] == 0.0f)
+        ++start;
+    ASSERT_GE(left.size(), start + samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(left[start + i], samples[i] / 32768.0f * share) << i;
+    EXPECT_EQ(left[start + samples.size()], 0.0f);
+}
+
 TEST(AudioGameTest, AWaveSoundOfTheDataFilePlaysThroughTheDevice)
 {
     GameRun run;
@@ -80,24 +106,7 @@ TEST(AudioGameTest, AWaveSoundOfTheDataFilePlaysThroughTheDevice)
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
 
-    FILE* file = fopen(mix.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    std::vector<float> left;
-    float frame[2];
-    while (fread(frame, sizeof frame, 1, file) == 1) {
-        EXPECT_EQ(frame[0], frame[1]);
-        left.push_back(frame[0]);
-    }
-    fclose(file);
-    // A sound at the listener is spread evenly over the two speakers.
-    const float share = 1.0f / std::sqrt(2.0f);
-    size_t start = 0;
-    while (start < left.size() && left[start] == 0.0f)
-        ++start;
-    ASSERT_GE(left.size(), start + samples.size());
-    for (size_t i = 0; i < samples.size(); ++i)
-        ASSERT_EQ(left[start + i], samples[i] / 32768.0f * share) << i;
-    EXPECT_EQ(left[start + samples.size()], 0.0f);
+    ExpectPlayedOnce(mix, samples);
 }
 
 // A game whose create event plays an Ogg sound (compressed, decoded while it
@@ -219,7 +228,9 @@ TEST(AudioGameTest, AnAudioGroupLoadsFromItsFileAndSaysSo)
     }
     // Not loaded: the first play is refused; loading starts.
     EXPECT_NE(output.find("snd_music: Audio Group 1 is not loaded\n-1\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("Audio group 1 -> Loading...\n1\n"), std::string::npos) << output;
+    // The loading thread may print its decoding line before the call's result.
+    EXPECT_TRUE(std::regex_search(output, std::regex("Audio group 1 -> Loading...\n(Decoding ogg [^\n]*\n)?1\n")))
+        << output;
     // One event, with the group, then the sound plays.
     EXPECT_TRUE(std::regex_search(output, std::regex("audiogroup_load\n1\n100\n4[0-9]{5}\n"))) << output;
     run.Frames(3);
@@ -247,3 +258,55 @@ TEST(AudioGameTest, NoAudioStartsNothing)
 }
 
 } // namespace
+
+// A game that leaves the audio engine off plays its WAVE sound through the
+// legacy layer: the create event's sound_play makes the sound's slot and
+// plays it on the device, sound_isplaying says so, and the mixed output
+// holds the sound's samples.
+std::string LegacyGame(const std::string& wave)
+{
+    return "game name=\"Legacy\" width=64 height=48\n"
+           "sound snd_beep file=\"" + wave + "\"\n"
+           "code\n"
+           ".entry o_player_create\n"
+           "    push.i.i 0\n    conv.i.v\n    call.i sound_play 1\n    popz.v\n"
+           "    push.i.i 0\n    conv.i.v\n    call.i sound_isplaying 1\n"
+           "    call.i show_debug_message 1\n    popz.v\n"
+           "    exit.i\n"
+           "end\n"
+           "object o_player\n"
+           "    event create code=o_player_create\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_player x=0 y=0\n"
+           "end\n";
+}
+
+TEST(AudioGameTest, AGameWithoutTheEnginePlaysItsSoundThroughTheLegacyLayer)
+{
+    GameRun run;
+    const std::string wave = run.Folder() + "/beep.wav";
+    const std::vector<int16_t> samples = Ramp();
+    WriteWave(wave, samples);
+    run.WriteGame(LegacyGame(wave).c_str());
+    const std::string mix = run.Folder() + "/mix.raw";
+    std::optional<DiskDriver> disk(mix);
+    run.Start();
+    EXPECT_EQ(run.Frames(1), 1);
+    EXPECT_FALSE(Audio_IsEngineActive());
+    ASSERT_EQ(Sound_Count(), 1);
+    const CSound* sound = Sound_Get(0);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->kind, 0);
+    ASSERT_GE(sound->handle, 0);
+    EXPECT_NE(run.Output().find("\n1\n"), std::string::npos) << run.Output();
+    for (int wait = 0; wait < 5000 && Sound_IsPlaying(sound->fileName.c_str(), sound->handle); ++wait) {
+        run.Frames(1);
+        usleep(1000);
+    }
+    EXPECT_FALSE(Sound_IsPlaying(sound->fileName.c_str(), sound->handle));
+    EXPECT_EQ(run.Finish(), 0);
+    disk.reset();
+
+    ExpectPlayedOnce(mix, samples);
+}

@@ -2,7 +2,8 @@
 // switch (as "-debug" gives it) or show_debug_overlay, every frame ends with
 // the timing bars of the frame's work, the tick marks every sixteenth of a
 // second and the frame-rate line drawn over it; without, nothing is drawn,
-// and the frame-rate figures are printed when the game ends.
+// and the frame-rate figures are printed when the game ends; the audio
+// switch draws the audio view.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -97,6 +98,26 @@ TEST(DebugOverlayTest, WithoutTheSwitchNothingIsDrawnUntilAScriptShowsTheOverlay
     EXPECT_EQ(Graphics_GetPixel(8, 18), kUpdate);
     EXPECT_TRUE(TextDrawn());
     EXPECT_EQ(shown.Finish(), 0);
+}
+
+// The audio debug view ("-audiodebug"): its heading drawn over the frame
+// 100 pixels down, without the timing bars.
+TEST(DebugOverlayTest, TheAudioSwitchDrawsTheAudioView)
+{
+    GameRun run;
+    run.WriteGame("game name=\"Audio view\" width=160 height=140\n"
+                  "room rm width=160 height=140 speed=30 colour=0x000000 show_colour=1\nend\n");
+    run.Start({"-audiodebug"});
+    EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_AUDIO);
+    ASSERT_EQ(run.Frames(2), 2);
+    int white = 0;
+    for (int y = 100; y < 128; ++y)
+        for (int x = 8; x < 100; ++x)
+            white += Graphics_GetPixel(x, y) == kWhite ? 1 : 0;
+    EXPECT_GT(white, 20) << "\"Audio Debug!\" and \"Active Sources\"";
+    EXPECT_EQ(Graphics_GetPixel(8, 18), kBlack) << "no timing bars";
+    EXPECT_FALSE(TextDrawn());
+    EXPECT_EQ(run.Finish(), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/ProcessEntry.h"
@@ -42,5 +43,15 @@ inline void OffscreenWindow_PushKey(SDL_Keycode key, SDL_Scancode scan)
     event.key.state = SDL_PRESSED;
     event.key.keysym.sym = key;
     event.key.keysym.scancode = scan;
+    SDL_PushEvent(&event);
+}
+
+// Text typed into the window (at most 31 bytes), waiting for the next pump.
+inline void OffscreenWindow_PushText(const char* text)
+{
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    event.text.windowID = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
+    snprintf(event.text.text, sizeof event.text.text, "%s", text);
     SDL_PushEvent(&event);
 }

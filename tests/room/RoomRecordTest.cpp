@@ -7,6 +7,9 @@
 #include "data/LoadTestSupport.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "image/Image.h"
@@ -110,20 +113,27 @@ protected:
         TexturePages_Free();
         g_RenderServices = RenderServices();
         RoomRecordTest::TearDown();
+        std::filesystem::remove_all(m_folder);
     }
-    // A width x height PNG file of one colour in the working directory.
-    static void WritePng(const char* name, int32_t width, int32_t height)
+    // A width x height PNG file of one colour in a folder of the test's own.
+    void WritePng(const char* name, int32_t width, int32_t height)
     {
         std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xFF336699u);
         int32_t size = 0;
         uint8_t* png = PNG_Encode(reinterpret_cast<const uint8_t*>(pixels.data()), width, height, &size);
         ASSERT_NE(png, nullptr);
-        FILE* file = fopen(name, "wb");
+        FILE* file = fopen(Path(name).c_str(), "wb");
         ASSERT_NE(file, nullptr);
         fwrite(png, 1, static_cast<size_t>(size), file);
         fclose(file);
         MemFree(png);
     }
+    std::string Path(const char* name) const { return m_folder + "/" + name; }
+
+    std::string m_folder = [] {
+        char pattern[] = "/tmp/roomrecord-XXXXXX";
+        return std::string(mkdtemp(pattern));
+    }();
 };
 
 TEST_F(StretchedBackgroundTest, AStretchedRoomBackgroundIsScaledToTheRoom)
@@ -133,7 +143,7 @@ TEST_F(StretchedBackgroundTest, AStretchedRoomBackgroundIsScaledToTheRoom)
     WritePng("wide.png", 256, 64);
     GameDescription game;
     DescError error;
-    ASSERT_EQ(Desc_AddBackground(&game, "bg_wide", "wide.png", &error), 0) << error.text;
+    ASSERT_EQ(Desc_AddBackground(&game, "bg_wide", Path("wide.png").c_str(), &error), 0) << error.text;
     DescRoom* room = Desc_GetRoom(&game, Desc_AddRoom(&game, "rm"));
     room->width = 1024;
     room->height = 96;

@@ -174,6 +174,8 @@ protected:
     {
         EventLogFixture::SetUp();
         FillRoomDataServices();
+        // An earlier test's game may have counted tile ids on.
+        Room_StartTileIds();
     }
     void TearDown() override
     {

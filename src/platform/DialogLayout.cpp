@@ -1,0 +1,152 @@
+// The dialog forms and their fitting (see DialogLayout.h).
+#include "platform/DialogLayout.h"
+
+#include <cstring>
+
+namespace {
+
+// Dialog units to overlay pixels: a unit is a quarter of the form font's
+// average width and an eighth of its height; the overlay's font is about
+// 6 by 18 pixels (a little narrower here, so the widest form fits a
+// 480-pixel window).
+constexpr float kUnitX = 1.4f;
+constexpr float kUnitY = 2.25f;
+
+struct FormControl {
+    int32_t id;
+    int32_t kind;
+    const char* label;
+    int x, y, width, height;
+};
+
+struct Form {
+    int width, height;
+    int count;
+    FormControl controls[8];
+};
+
+const Form kForms[] = {
+    // IDD_INPUTQUERY
+    {319,
+     74,
+     4,
+     {{1, DIALOG_CONTROL_DEFAULT_BUTTON, "OK", 205, 53, 50, 14},
+      {2, DIALOG_CONTROL_BUTTON, "Cancel", 262, 53, 50, 14},
+      {1061, DIALOG_CONTROL_EDIT, "", 17, 27, 282, 14},
+      {1055, DIALOG_CONTROL_TEXT, "Prompt", 17, 16, 248, 8}}},
+    // IDD_QUESTION
+    {319,
+     74,
+     3,
+     {{1066, DIALOG_CONTROL_DEFAULT_BUTTON, "Yes", 60, 53, 50, 14},
+      {1067, DIALOG_CONTROL_BUTTON, "No", 211, 53, 50, 14},
+      {1068, DIALOG_CONTROL_CENTRED_TEXT, "Prompt", 17, 16, 286, 30}}},
+    // IDD_MESSAGE_ASYNC
+    {316, 92, 2, {{1, DIALOG_CONTROL_DEFAULT_BUTTON, "OK", 259, 71, 50, 14}, {1084, DIALOG_CONTROL_TEXT, "Static", 17, 14, 279, 51}}},
+    // IDD_LOGIN_ASYNC
+    {197,
+     82,
+     6,
+     {{1, DIALOG_CONTROL_DEFAULT_BUTTON, "OK", 7, 61, 50, 14},
+      {2, DIALOG_CONTROL_BUTTON, "Cancel", 140, 61, 50, 14},
+      {1070, DIALOG_CONTROL_EDIT, "", 55, 20, 124, 14},
+      {1062, DIALOG_CONTROL_PASSWORD, "", 55, 38, 123, 14},
+      {1068, DIALOG_CONTROL_TEXT, "Username", 14, 20, 38, 12},
+      {1069, DIALOG_CONTROL_TEXT, "Password", 15, 39, 38, 12}}},
+};
+
+// How many of the n bytes fit the width, breaking after a space where one
+// is; at least one byte.
+int Fitting(const char* text, int n, float width, const DialogMeasure& measure)
+{
+    int fit = n;
+    while (fit > 1 && measure.width(text, fit) > width) {
+        int space = fit - 1;
+        while (space > 0 && text[space] != ' ')
+            --space;
+        fit = space > 0 ? space : fit - 1;
+    }
+    return fit;
+}
+
+} // namespace
+
+DialogLayout Dialog_Layout(int32_t resource)
+{
+    DialogLayout layout;
+    if (resource < IDD_INPUTQUERY || resource > IDD_LOGIN_ASYNC)
+        return layout;
+    const Form& form = kForms[resource];
+    layout.width = static_cast<float>(form.width) * kUnitX;
+    layout.height = static_cast<float>(form.height) * kUnitY;
+    layout.count = form.count;
+    for (int i = 0; i < form.count; ++i) {
+        const FormControl& c = form.controls[i];
+        layout.controls[i] = {c.id,
+                              c.kind,
+                              c.label,
+                              static_cast<float>(c.x) * kUnitX,
+                              static_cast<float>(c.y) * kUnitY,
+                              static_cast<float>(c.width) * kUnitX,
+                              static_cast<float>(c.height) * kUnitY};
+    }
+    return layout;
+}
+
+DialogControl* Dialog_Control(DialogLayout* dialog, int32_t id)
+{
+    for (int i = 0; i < dialog->count; ++i) {
+        if (dialog->controls[i].id == id)
+            return &dialog->controls[i];
+    }
+    return nullptr;
+}
+
+std::vector<std::string> Dialog_WrapLines(const char* text, float width, const DialogMeasure& measure)
+{
+    std::vector<std::string> lines;
+    const char* piece = text != nullptr ? text : "";
+    for (;;) {
+        const char* end = strchr(piece, '\n');
+        int n = end != nullptr ? static_cast<int>(end - piece) : static_cast<int>(strlen(piece));
+        const char* rest = piece;
+        do {
+            const int fit = n > 0 ? Fitting(rest, n, width, measure) : 0;
+            lines.emplace_back(rest, static_cast<size_t>(fit));
+            rest += fit;
+            n -= fit;
+            while (n > 0 && *rest == ' ') {
+                ++rest;
+                --n;
+            }
+        } while (n > 0);
+        if (end == nullptr)
+            return lines;
+        piece = end + 1;
+    }
+}
+
+void Dialog_FitText(DialogLayout* dialog, const char* text, int32_t textControl, const DialogMeasure& measure,
+                    const int32_t* ids, int32_t count)
+{
+    DialogControl* control = Dialog_Control(dialog, textControl);
+    if (control == nullptr || measure.lineHeight <= 0.0f)
+        return;
+    int lines = 0;
+    const char* piece = text != nullptr ? text : "";
+    while (*piece != '\0') {
+        const char* end = strchr(piece, '\n');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - piece) : strlen(piece);
+        const std::string part(piece, length);
+        lines += static_cast<int>(Dialog_WrapLines(part.c_str(), control->width, measure).size()) + 1;
+        piece = end != nullptr ? end + 1 : piece + length;
+    }
+    const float height = static_cast<float>(lines) * measure.lineHeight;
+    const float delta = height - control->height;
+    dialog->height += delta;
+    control->height = height;
+    for (int32_t i = 0; i < count; ++i) {
+        if (DialogControl* moved = Dialog_Control(dialog, ids[i]))
+            moved->y += delta;
+    }
+}

@@ -1,0 +1,62 @@
+// The runtime's dialog forms: each one's size and controls (in the dialog
+// units the forms are designed in, scaled to overlay pixels), and the
+// fitting of a form to its text, so a long prompt makes the form taller and
+// moves the controls below it down.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum DialogResource : int32_t {
+    IDD_INPUTQUERY = 0,
+    IDD_QUESTION = 1,
+    IDD_MESSAGE_ASYNC = 2,
+    IDD_LOGIN_ASYNC = 3,
+};
+
+enum DialogControlKind : int32_t {
+    DIALOG_CONTROL_TEXT,
+    DIALOG_CONTROL_CENTRED_TEXT,
+    DIALOG_CONTROL_EDIT,
+    DIALOG_CONTROL_PASSWORD,
+    DIALOG_CONTROL_BUTTON,
+    DIALOG_CONTROL_DEFAULT_BUTTON,
+};
+
+struct DialogControl {
+    int32_t id;
+    int32_t kind;
+    const char* label;
+    float x, y, width, height;
+};
+
+struct DialogLayout {
+    float width = 0.0f;
+    float height = 0.0f;
+    int32_t count = 0;
+    DialogControl controls[8] = {};
+};
+
+// How text is measured: the width of the first n bytes, and the height of
+// one line.
+struct DialogMeasure {
+    float (*width)(const char* text, int n);
+    float lineHeight;
+};
+
+// A fresh copy of the form, in overlay pixels.
+DialogLayout Dialog_Layout(int32_t resource);
+// The control with the id, or null.
+DialogControl* Dialog_Control(DialogLayout* dialog, int32_t id);
+// The text's lines, each word-wrapped to the width (a word longer than the
+// width is broken); a line break starts a new line.
+std::vector<std::string> Dialog_WrapLines(const char* text, float width, const DialogMeasure& measure);
+// Sizes the text control to the text: each piece of the text up to and
+// including a line break counts its wrapped lines plus one; the form grows
+// or shrinks by the change in the control's height, and each listed control
+// moves down (or up) by it. Nothing for a missing control.
+void Dialog_FitText(DialogLayout* dialog, const char* text, int32_t textControl, const DialogMeasure& measure,
+                    const int32_t* ids, int32_t count);

@@ -1,0 +1,560 @@
+// The runtime's own dialogs over the frame (see DialogOverlay.h).
+#include "platform/DialogOverlay.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "debug/DebugOverlay.h"
+#include "host/File.h"
+#include "host/HostThread.h"
+#include "platform/DebugServer.h"
+#include "platform/DialogLayout.h"
+#include "platform/InputQuery.h"
+#include "platform/Window.h"
+#include "render/Display.h"
+#include "vm/MemoryManager.h"
+#include "vm/ScriptString.h"
+
+namespace {
+
+enum : int32_t {
+    kFileOpen = 4,
+    kFileSave = 5,
+};
+
+enum : int {
+    kVkBack = 8,
+    kVkTab = 9,
+    kVkReturn = 13,
+    kVkEscape = 27,
+    kVkUp = 38,
+    kVkDown = 40,
+    kVkN = 78,
+    kVkY = 89,
+};
+
+// Entered texts stop at this many UTF-16 units, as a system edit field
+// would, and at the exchange buffer's size in bytes.
+constexpr size_t kMaxUnits = 4097;
+constexpr size_t kMaxBytes = 8193;
+
+// Colours are renderer words (0xAABBGGRR).
+constexpr uint32_t kShade = 0x80000000u;
+constexpr uint32_t kPanel = 0xFF3A3230u;
+constexpr uint32_t kBorder = 0xFFC0C0C0u;
+constexpr uint32_t kCaptionBar = 0xFF8A4A20u;
+constexpr uint32_t kFieldBack = 0xFFFFFFFFu;
+constexpr uint32_t kFieldFocus = 0xFF40C0FFu;
+constexpr uint32_t kText = 0xFFFFFFFFu;
+constexpr uint32_t kFieldText = 0xFF000000u;
+constexpr float kLine = 18.0f;
+
+struct Overlay {
+    bool open = false;
+    bool modal = false;
+    bool answered = false;
+    bool accepted = false;
+    int32_t id = 0;
+    int32_t kind = DIALOG_INPUT;
+    std::string caption;
+    std::string prompt;
+    // The input's text, the login's user name and password, the file name.
+    std::string field[2];
+    int focus = 0;
+    // A save dialog's default extension, and a file it will replace only
+    // when Enter comes again.
+    std::string extension;
+    bool replaceAsked = false;
+    std::string note;
+    // A modal input centres its prompt.
+    bool centred = false;
+    // The first half of a character beyond the basic plane.
+    uint16_t highSurrogate = 0;
+};
+Overlay s_overlay;
+
+void Wipe(std::string* text)
+{
+    std::fill(text->begin(), text->end(), '\0');
+    text->clear();
+}
+
+bool IsTextKind(int32_t kind)
+{
+    return kind == DIALOG_INPUT || kind == DIALOG_LOGIN || kind == kFileOpen || kind == kFileSave;
+}
+
+int FieldCount()
+{
+    if (s_overlay.kind == DIALOG_LOGIN)
+        return 2;
+    return IsTextKind(s_overlay.kind) ? 1 : 0;
+}
+
+void Open(int32_t kind, const char* caption, const char* prompt, const char* first, const char* second)
+{
+    Wipe(&s_overlay.field[0]);
+    Wipe(&s_overlay.field[1]);
+    s_overlay.open = true;
+    s_overlay.answered = false;
+    s_overlay.accepted = false;
+    s_overlay.kind = kind;
+    s_overlay.caption = caption != nullptr ? caption : "";
+    s_overlay.prompt = prompt != nullptr ? prompt : "";
+    // Room for the longest text, so that typing never leaves copies behind.
+    s_overlay.field[0].reserve(kMaxBytes + 4);
+    s_overlay.field[1].reserve(kMaxBytes + 4);
+    s_overlay.field[0].assign(first != nullptr ? first : "", 0,
+                              first != nullptr ? std::min(strlen(first), kMaxBytes) : 0);
+    s_overlay.field[1].assign(second != nullptr ? second : "", 0,
+                              second != nullptr ? std::min(strlen(second), kMaxBytes) : 0);
+    s_overlay.focus = 0;
+    s_overlay.extension.clear();
+    s_overlay.replaceAsked = false;
+    s_overlay.note.clear();
+    s_overlay.centred = false;
+    s_overlay.highSurrogate = 0;
+}
+
+void Close()
+{
+    Wipe(&s_overlay.field[0]);
+    Wipe(&s_overlay.field[1]);
+    s_overlay.open = false;
+    s_overlay.modal = false;
+}
+
+size_t Utf16Units(const std::string& text)
+{
+    size_t units = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80)
+            ++units;
+        if ((c & 0xF8) == 0xF0)
+            ++units; // four-byte sequences are surrogate pairs
+    }
+    return units;
+}
+
+void AppendCodePoint(std::string* text, uint32_t code)
+{
+    char bytes[4];
+    size_t n = 0;
+    if (code < 0x80) {
+        bytes[n++] = static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes[n++] = static_cast<char>(0xC0 | (code >> 6));
+        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        bytes[n++] = static_cast<char>(0xE0 | (code >> 12));
+        bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes[n++] = static_cast<char>(0xF0 | (code >> 18));
+        bytes[n++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    if (text->size() + n > kMaxBytes || Utf16Units(*text) + (code >= 0x10000 ? 2 : 1) > kMaxUnits)
+        return;
+    text->append(bytes, n);
+}
+
+void RemoveLastCharacter(std::string* text)
+{
+    while (!text->empty()) {
+        const auto c = static_cast<unsigned char>(text->back());
+        (*text)[text->size() - 1] = '\0';
+        text->pop_back();
+        if ((c & 0xC0) != 0x80)
+            return;
+    }
+}
+
+// "user#password" for the login's answer; wiped by the caller.
+std::string JoinedLogin()
+{
+    std::string joined;
+    joined.reserve(s_overlay.field[0].size() + s_overlay.field[1].size() + 2);
+    joined += s_overlay.field[0];
+    joined += '#';
+    joined += s_overlay.field[1];
+    return joined;
+}
+
+// The asynchronous request's answer; the dialog closes.
+void AnswerRequest(bool ok)
+{
+    const int32_t id = s_overlay.id;
+    switch (s_overlay.kind) {
+    case DIALOG_INPUT:
+        DialogRequest_Answer(id, ok ? 1 : 0, ok ? s_overlay.field[0].c_str() : "");
+        break;
+    case DIALOG_QUESTION:
+        DialogRequest_Answer(id, ok ? 1 : 0, ok ? "1" : "");
+        break;
+    case DIALOG_MESSAGE:
+        DialogRequest_Answer(id, 1, "OK");
+        break;
+    default:
+        if (ok) {
+            std::string joined = JoinedLogin();
+            DialogRequest_AnswerLogin(id, static_cast<int32_t>(s_overlay.field[0].size()), joined.c_str());
+            Wipe(&joined);
+        } else {
+            DialogRequest_AnswerLogin(id, 0, "");
+        }
+        break;
+    }
+    // Answering may already have opened the next request's dialog.
+    if (s_overlay.id == id)
+        Close();
+}
+
+bool HasExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+}
+
+// Enter in a file dialog: false while the dialog stays open with a note.
+bool AcceptFile()
+{
+    std::string& path = s_overlay.field[0];
+    if (path.empty())
+        return false;
+    if (s_overlay.kind == kFileOpen) {
+        if (!File_Exists(path.c_str())) {
+            s_overlay.note = "File not found.";
+            return false;
+        }
+        return true;
+    }
+    if (!s_overlay.extension.empty() && !HasExtension(path))
+        path += "." + s_overlay.extension;
+    if (File_Exists(path.c_str()) && !s_overlay.replaceAsked) {
+        s_overlay.replaceAsked = true;
+        s_overlay.note = "The file already exists. Enter replaces it.";
+        return false;
+    }
+    return true;
+}
+
+void Finish(bool ok)
+{
+    if (ok && (s_overlay.kind == kFileOpen || s_overlay.kind == kFileSave) && !AcceptFile())
+        return;
+    if (s_overlay.modal) {
+        s_overlay.answered = true;
+        s_overlay.accepted = ok;
+        return;
+    }
+    AnswerRequest(ok);
+}
+
+// An asynchronous dialog on screen steps aside for a modal one, with all its
+// texts, and comes back when the modal one closes.
+class SetAside {
+public:
+    SetAside() : m_waiting(std::move(s_overlay)) { s_overlay = Overlay{}; }
+    ~SetAside()
+    {
+        Close();
+        s_overlay = std::move(m_waiting);
+    }
+    SetAside(const SetAside&) = delete;
+    SetAside& operator=(const SetAside&) = delete;
+
+private:
+    Overlay m_waiting;
+};
+
+// A modal dialog's loop: window messages and frames until it is answered
+// or the window closes. Called in the middle of a step, the step's frame is
+// shown with the dialog over it and opened again afterwards, as a sleep
+// that redraws does.
+bool RunModal()
+{
+    s_overlay.modal = true;
+    const bool frameWasOpen = Display_FrameOpen();
+    bool shown = true;
+    for (;;) {
+        Window_ProcessMessages();
+        if (s_overlay.answered)
+            break;
+        // A closed window, or nothing to draw on: cancelled.
+        if (!GameRunning || QuitReceived || !Start_Frame()) {
+            shown = false;
+            break;
+        }
+        End_Frame(true);
+        // A debugger's link is served while the dialog waits.
+        if (DebugServer_Port() > 0)
+            DebugServer_Poll(10);
+        else
+            HostThread_Sleep(10);
+    }
+    if (frameWasOpen)
+        Start_Frame();
+    return shown && s_overlay.accepted;
+}
+
+// The field's text as shown: a password as "*"s, the end that fits.
+std::string ShownField(int index, float width)
+{
+    std::string shown;
+    if (s_overlay.kind == DIALOG_LOGIN && index == 1)
+        shown.assign(Utf16Units(s_overlay.field[1]), '*');
+    else
+        shown = s_overlay.field[index];
+    if (index == s_overlay.focus)
+        shown += '|';
+    size_t start = 0;
+    while (start < shown.size() &&
+           DebugOverlay_TextWidth(shown.c_str() + start, static_cast<int>(shown.size() - start)) > width)
+        ++start;
+    return shown.substr(start);
+}
+
+const DialogMeasure kMeasure = {DebugOverlay_TextWidth, kLine};
+
+// The form of the open dialog, fitted to its text.
+DialogLayout FittedLayout(std::string* text)
+{
+    *text = s_overlay.prompt;
+    if (!s_overlay.note.empty())
+        *text += "\n" + s_overlay.note;
+    switch (s_overlay.kind) {
+    case DIALOG_QUESTION: {
+        DialogLayout layout = Dialog_Layout(IDD_QUESTION);
+        static const int32_t kMoved[] = {1066, 1067};
+        Dialog_FitText(&layout, text->c_str(), 1068, kMeasure, kMoved, 2);
+        return layout;
+    }
+    case DIALOG_MESSAGE: {
+        DialogLayout layout = Dialog_Layout(IDD_MESSAGE_ASYNC);
+        static const int32_t kMoved[] = {1};
+        Dialog_FitText(&layout, text->c_str(), 1084, kMeasure, kMoved, 1);
+        return layout;
+    }
+    case DIALOG_LOGIN:
+        return Dialog_Layout(IDD_LOGIN_ASYNC);
+    default: {
+        DialogLayout layout = Dialog_Layout(IDD_INPUTQUERY);
+        static const int32_t kMoved[] = {1, 2, 1061};
+        Dialog_FitText(&layout, text->c_str(), 1055, kMeasure, kMoved, 3);
+        return layout;
+    }
+    }
+}
+
+void DrawTextControl(const DialogControl& control, float x, float y, const char* text, bool centred)
+{
+    const std::vector<std::string> lines = Dialog_WrapLines(text, control.width, kMeasure);
+    const auto room = static_cast<size_t>(control.height / kLine > 1.0f ? control.height / kLine : 1.0f);
+    for (size_t i = 0; i < lines.size() && i < room; ++i) {
+        const float width = DebugOverlay_TextWidth(lines[i].c_str(), static_cast<int>(lines[i].size()));
+        const float lineX = centred ? x + (control.width - width) / 2.0f : x;
+        DebugOverlay_DrawText(lineX, y + static_cast<float>(i) * kLine, kText, "%s", lines[i].c_str());
+    }
+}
+
+void DrawControl(const DialogControl& control, float x, float y, const char* prompt)
+{
+    switch (control.kind) {
+    case DIALOG_CONTROL_TEXT:
+    case DIALOG_CONTROL_CENTRED_TEXT:
+        if (s_overlay.kind == DIALOG_LOGIN) {
+            // The login's own labels, in one line ending at their field.
+            const float width = DebugOverlay_TextWidth(control.label, 64);
+            DebugOverlay_DrawText(x + control.width - width, y, kText, "%s", control.label);
+            break;
+        }
+        // The other forms show the prompt in their one text.
+        DrawTextControl(control, x, y, prompt, control.kind == DIALOG_CONTROL_CENTRED_TEXT || s_overlay.centred);
+        break;
+    case DIALOG_CONTROL_EDIT:
+    case DIALOG_CONTROL_PASSWORD: {
+        const int index = control.id == 1062 ? 1 : 0;
+        if (index == s_overlay.focus)
+            DebugOverlay_DrawRect(x - 2.0f, y - 2.0f, control.width + 4.0f, control.height + 4.0f, kFieldFocus);
+        DebugOverlay_DrawRect(x, y, control.width, control.height, kFieldBack);
+        DebugOverlay_DrawText(x + 3.0f, y + (control.height - kLine) / 2.0f, kFieldText, "%s",
+                              ShownField(index, control.width - 6.0f).c_str());
+        break;
+    }
+    default: {
+        const bool isDefault = control.kind == DIALOG_CONTROL_DEFAULT_BUTTON;
+        DebugOverlay_DrawRect(x, y, control.width, control.height, isDefault ? kFieldFocus : kBorder);
+        DebugOverlay_DrawRect(x + 1.0f, y + 1.0f, control.width - 2.0f, control.height - 2.0f, kPanel);
+        const float width = DebugOverlay_TextWidth(control.label, 64);
+        DebugOverlay_DrawText(x + (control.width - width) / 2.0f, y + (control.height - kLine) / 2.0f, kText, "%s",
+                              control.label);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+bool DialogOverlay_Active()
+{
+    return s_overlay.open;
+}
+
+void DialogOverlay_OpenRequest(int32_t id, int32_t kind, const char* caption, const char* text,
+                               const char* defaultText)
+{
+    if (kind == DIALOG_LOGIN) {
+        // The login's text and default are its initial user name and
+        // password; its caption is its own.
+        Open(kind, "Login", nullptr, text, defaultText);
+    } else {
+        Open(kind, caption, text, kind == DIALOG_INPUT ? defaultText : nullptr, nullptr);
+    }
+    s_overlay.modal = false;
+    s_overlay.id = id;
+}
+
+bool DialogOverlay_RunInput(const char* caption, const char* prompt, const char* defaultText, char** out)
+{
+    *out = nullptr;
+    SetAside waiting;
+    Open(DIALOG_INPUT, caption, prompt, defaultText, nullptr);
+    s_overlay.centred = true;
+    s_overlay.id = 0;
+    const bool ok = RunModal();
+    if (ok)
+        *out = VM_StrDup(s_overlay.field[0].c_str());
+    return ok;
+}
+
+char* DialogOverlay_RunFile(bool save, const char* filter, const char* name, const char* folder, const char* title)
+{
+    std::string path;
+    if (folder != nullptr && folder[0] != '\0') {
+        path = folder;
+        if (path.back() != '/')
+            path += '/';
+    }
+    path += name != nullptr ? name : "";
+    const char* caption = title != nullptr && title[0] != '\0' ? title : save ? "Save As" : "Open";
+    std::string shownFilter = filter != nullptr ? filter : "";
+    std::replace(shownFilter.begin(), shownFilter.end(), '|', ' ');
+    SetAside waiting;
+    Open(save ? kFileSave : kFileOpen, caption, ("File name (" + shownFilter + ")").c_str(), path.c_str(), nullptr);
+    char* extension = DialogOverlay_DefaultExtension(filter);
+    s_overlay.extension = extension;
+    MemFree(extension);
+    s_overlay.id = 0;
+    return RunModal() ? VM_StrDup(s_overlay.field[0].c_str()) : nullptr;
+}
+
+char* DialogOverlay_DefaultExtension(const char* filter)
+{
+    const char* bar = filter != nullptr ? strchr(filter, '|') : nullptr;
+    const char* dot = bar != nullptr ? strchr(bar, '.') : nullptr;
+    if (dot == nullptr)
+        return VM_StrDup("");
+    const char* end = strchr(dot + 1, '|');
+    const size_t length = end != nullptr ? static_cast<size_t>(end - dot - 1) : strlen(dot + 1);
+    char* extension = static_cast<char*>(MEM_ALLOC(length + 1));
+    memcpy(extension, dot + 1, length);
+    extension[length] = '\0';
+    return extension;
+}
+
+bool DialogOverlay_OnKeyDown(int virtualKey)
+{
+    if (!s_overlay.open)
+        return false;
+    const bool text = IsTextKind(s_overlay.kind);
+    switch (virtualKey) {
+    case kVkReturn:
+        Finish(true);
+        break;
+    case kVkEscape:
+        if (text)
+            Finish(false);
+        break;
+    case kVkBack:
+        if (text) {
+            RemoveLastCharacter(&s_overlay.field[s_overlay.focus]);
+            s_overlay.replaceAsked = false;
+        }
+        break;
+    case kVkTab:
+    case kVkUp:
+    case kVkDown:
+        if (FieldCount() == 2)
+            s_overlay.focus = 1 - s_overlay.focus;
+        break;
+    case kVkY:
+    case kVkN:
+        if (s_overlay.kind == DIALOG_QUESTION)
+            Finish(virtualKey == kVkY);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool DialogOverlay_OnCharacter(uint16_t unit)
+{
+    if (!s_overlay.open)
+        return false;
+    if (FieldCount() == 0 || unit < 32 || unit == 127)
+        return true;
+    uint32_t code = unit;
+    if (unit >= 0xD800 && unit < 0xDC00) {
+        s_overlay.highSurrogate = unit;
+        return true;
+    }
+    if (unit >= 0xDC00 && unit < 0xE000) {
+        if (s_overlay.highSurrogate == 0)
+            return true;
+        code = 0x10000 + ((static_cast<uint32_t>(s_overlay.highSurrogate) - 0xD800) << 10) + (unit - 0xDC00);
+    }
+    s_overlay.highSurrogate = 0;
+    AppendCodePoint(&s_overlay.field[s_overlay.focus], code);
+    s_overlay.replaceAsked = false;
+    s_overlay.note.clear();
+    return true;
+}
+
+void DialogOverlay_Draw()
+{
+    if (!s_overlay.open)
+        return;
+    // The request went away with its game: nothing is left to answer.
+    if (!s_overlay.modal && !DialogQueue_Contains(s_overlay.id)) {
+        Close();
+        return;
+    }
+    if (!DebugOverlay_CanDraw())
+        return;
+    int targetWidth = 0, targetHeight = 0;
+    DebugOverlay_DrawSize(&targetWidth, &targetHeight);
+    std::string text;
+    const DialogLayout layout = FittedLayout(&text);
+    const float captionHeight = kLine + 4.0f;
+    const float left = std::max(4.0f, (static_cast<float>(targetWidth) - layout.width) / 2.0f);
+    const float top = std::max(4.0f, (static_cast<float>(targetHeight) - layout.height - captionHeight) / 2.0f);
+
+    DebugOverlay_BeginDraw();
+    DebugOverlay_DrawRect(0, 0, static_cast<float>(targetWidth), static_cast<float>(targetHeight), kShade);
+    DebugOverlay_DrawRect(left - 1.0f, top - 1.0f, layout.width + 2.0f, layout.height + captionHeight + 2.0f, kBorder);
+    DebugOverlay_DrawRect(left, top, layout.width, layout.height + captionHeight, kPanel);
+    DebugOverlay_DrawRect(left, top, layout.width, captionHeight, kCaptionBar);
+    DebugOverlay_DrawText(left + 6.0f, top + 2.0f, kText, "%s",
+                          s_overlay.kind == DIALOG_LOGIN ? "Login" : s_overlay.caption.c_str());
+    for (int i = 0; i < layout.count; ++i) {
+        const DialogControl& control = layout.controls[i];
+        DrawControl(control, left + control.x, top + captionHeight + control.y, text.c_str());
+    }
+    DebugOverlay_EndDraw();
+}

@@ -1,0 +1,49 @@
+// The dialogs the runtime draws itself over the game's frame: text input,
+// login, file names, and the asynchronous question and message. A person
+// answers with the keyboard:
+//   Enter      the default button (OK, Yes)
+//   Escape     Cancel (input, login, file); a question or message stays
+//   Y / N      Yes / No of a question
+//   Tab, Up, Down   the login's other field
+//   Backspace  removes the last character of the field
+// Typed characters (the window's character messages) go into the field;
+// the password field shows one "*" per character.
+//
+// One dialog is on screen at a time. An asynchronous request's dialog never
+// blocks the frame: the game steps on beneath it and its answer goes to the
+// request (DialogRequest_Answer, DialogRequest_AnswerLogin). A modal one
+// (text input, file names) runs its own loop of window messages and frames
+// until answered. The typed texts are wiped when the dialog closes.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// Whether a dialog is on screen (it takes the keyboard).
+bool DialogOverlay_Active();
+
+// Shows an asynchronous request's dialog (kinds as DialogKind); returns at
+// once.
+void DialogOverlay_OpenRequest(int32_t id, int32_t kind, const char* caption, const char* text,
+                               const char* defaultText);
+
+// Modal text input: true and *out (a new text, MemFree) for OK, false when
+// cancelled.
+bool DialogOverlay_RunInput(const char* caption, const char* prompt, const char* defaultText, char** out);
+// Modal file name: a new path (MemFree) or null when cancelled. An open
+// dialog takes only a file that exists; a save dialog gives a name without
+// an extension the filter's default one and asks before replacing a file.
+char* DialogOverlay_RunFile(bool save, const char* filter, const char* name, const char* folder, const char* title);
+
+// The filter's default extension: the text after the first "." that follows
+// the first "|", up to the next "|" ("" when there is none). A new text.
+char* DialogOverlay_DefaultExtension(const char* filter);
+
+// Key and character messages of the main window; true when the dialog took
+// them.
+bool DialogOverlay_OnKeyDown(int virtualKey);
+bool DialogOverlay_OnCharacter(uint16_t unit);
+
+// Draws the open dialog over the finished frame (end of the frame).
+void DialogOverlay_Draw();
