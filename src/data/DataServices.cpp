@@ -19,3 +19,8 @@ bool DataServices_SkipExtensions(uint32_t, uint32_t)
 {
     return true;
 }
+
+int32_t DataServices_NoRoomSpeed()
+{
+    return 30;
+}

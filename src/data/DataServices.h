@@ -16,7 +16,9 @@
 
 #include "vm/ServicesRecord.h"
 
+class CInstance;
 class CRoom;
+class CSkeletonInstance;
 struct ImageDownload;
 struct IniFile;
 
@@ -28,6 +30,9 @@ bool DataServices_KeepNoRoom(uint32_t record, int32_t index, CRoom** room);
 // both count as done.
 bool DataServices_NoExtensions();
 bool DataServices_SkipExtensions(uint32_t payload, uint32_t length);
+
+// The stand-in of the room speed: 30, as without a room.
+int32_t DataServices_NoRoomSpeed();
 
 struct DataServices {
     // A room read from its record at a file offset (index names it in
@@ -68,10 +73,20 @@ struct DataServices {
     // their functions defined.
     bool (*readExtensions)(uint32_t payload, uint32_t length) = DataServices_SkipExtensions;
     bool (*prepareExtensions)() = DataServices_NoExtensions;
+    // Skeleton sprites: the running room's speed (30 without one); an
+    // instance event run with the instance as self and other; an instance's
+    // skeleton state (made on first use; null for other sprites); event_data's
+    // map id; a line in the draw colour.
+    int32_t (*runningRoomSpeed)() = DataServices_NoRoomSpeed;
+    void (*performInstanceEvent)(CInstance* instance, int32_t type, int32_t subtype) = ServicesSlot_Nothing;
+    CSkeletonInstance* (*instanceSkeleton)(CInstance* instance) = ServicesSlot_Nothing;
+    void (*setEventData)(int32_t map) = ServicesSlot_Nothing;
+    void (*drawLine)(float x1, float y1, float x2, float y2) = ServicesSlot_Nothing;
 };
 #define DATA_SERVICES_SLOTS(X)                                                                                         \
     X(loadRoom) X(makeRoom) X(deleteRoom) X(resetCameras) X(roomsRead) X(perspectiveCameraActive)                     \
     X(readWindowsOptions) X(loadVirtualButtons) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins)              \
-    X(showMessage) X(readSurfaceRect) X(httpGetImage) X(readExtensions) X(prepareExtensions)
+    X(showMessage) X(readSurfaceRect) X(httpGetImage) X(readExtensions) X(prepareExtensions)          \
+    X(runningRoomSpeed) X(performInstanceEvent) X(instanceSkeleton) X(setEventData) X(drawLine)
 SERVICES_RECORD_LISTED(DataServices, DATA_SERVICES_SLOTS)
 extern DataServices g_DataServices;

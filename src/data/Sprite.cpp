@@ -11,12 +11,17 @@
 #include "data/BitmapDIB.h"
 #include "data/GameDataBlock.h"
 #include "data/Header.h"
+#include "data/DataServices.h"
+#include "data/SkeletonInstance.h"
+#include "data/SkeletonSprite.h"
+#include "ds/DsTables.h"
 #include "image/Image.h"
 #include "data/TexturePages.h"
 #include "debug/Console.h"
 #include "render/GPUTexture.h"
 #include "render/TextureHandle.h"
 #include "render/TextureTable.h"
+#include "vm/InstanceRecord.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
 
@@ -116,6 +121,8 @@ void CSprite::FreeFrameImages()
 
 void CSprite::Clear()
 {
+    delete skeleton;
+    skeleton = nullptr;
     FreeVectorData();
     vectorEntryCount = 0;
     FreeOwnedEntries();
@@ -187,8 +194,11 @@ bool CSprite::LoadFromChunk(uint32_t record)
     }
     if (kind == SPRITE_VECTOR)
         return LoadVectorBody(record, body);
+    if (kind == SPRITE_SKELETON) {
+        LoadSkeletonBody(record, body);
+        return true;
+    }
     if (kind != SPRITE_BITMAP) {
-        // The skeleton body belongs to its own reader.
         frameCount = 0;
         return true;
     }
@@ -232,6 +242,63 @@ bool CSprite::LoadFromChunk(uint32_t record)
         packedMaskCount = 0;
     }
     cullRadius = Sprite_CullRadius(width, height, xOrigin, yOrigin);
+    return true;
+}
+
+void CSprite::LoadSkeletonBody(uint32_t record, uint32_t body)
+{
+    DataReader reader("SPRT");
+    frameCount = 0;
+    pageEntries = nullptr;
+    skeleton = new CSkeletonSprite();
+    const uint64_t available = body <= DataFile.size ? DataFile.size - body : 0;
+    const uint8_t* block = DataFile.base + body;
+    auto word = [&](uint32_t n) { return DataReader::RawU32(body + 4 * n); };
+    if (available < 12) {
+        SkeletonSprite_SetLastError("the skeleton block at 0x%x runs past the end of the file", body);
+    } else if (word(0) < 2) {
+        if (available < 24)
+            SkeletonSprite_SetLastError("the skeleton block at 0x%x runs past the end of the file", body);
+        else
+            skeleton->LoadFromDataSinglePage(block + 24, available - 24, word(1), word(2), word(3), word(4), word(5));
+    } else if (word(0) == 2) {
+        if (available < 16)
+            SkeletonSprite_SetLastError("the skeleton block at 0x%x runs past the end of the file", body);
+        else
+            skeleton->LoadFromData(block + 16, available - 16, word(1), word(2), word(3));
+    } else {
+        SkeletonSprite_SetLastError("skeleton format version %u is not known", word(0));
+    }
+    if (skeleton->IsValid())
+        return;
+    // The record's name (the sprite table gives the sprite its name later).
+    const char* label = nullptr;
+    if (!reader.Text(DataReader::RawU32(record), &label, "sprite name") || label == nullptr)
+        label = "";
+    SkeletonSprite_SetLastError("Skeleton Error Detected: %s - %s\n", label, SkeletonSprite_LastError());
+    SkeletonSprite_CountError();
+    char bangs[78];
+    memset(bangs, '!', 77);
+    bangs[77] = '\0';
+    ReleaseConsole->Output("%s\n", bangs);
+    ReleaseConsole->Output("%s\n", bangs);
+    ReleaseConsole->Output("%s", SkeletonSprite_LastError());
+    ReleaseConsole->Output("%s\n", bangs);
+    ReleaseConsole->Output("%s\n", bangs);
+}
+
+bool CSprite::SkeletonFindSlot(CInstance* instance, float x, float y, int32_t list)
+{
+    if (instance == nullptr || kind != SPRITE_SKELETON || skeleton == nullptr || DsLists.Get(list) == nullptr)
+        return false;
+    const InstanceRecord* record = Instance_Record(instance);
+    float t = record->m_imageIndex;
+    const CSkeletonInstance* own = g_DataServices.instanceSkeleton(instance);
+    const float n = own != nullptr ? own->GetTrackFrameCount(this, 0) : 0.0f;
+    if (n > 0.0f)
+        t = (t / n - std::floor(t / n)) * n;
+    skeleton->FindSlot(instance, nullptr, nullptr, t, record->m_x, record->m_y, record->m_imageXScale,
+                       record->m_imageYScale, record->m_imageAngle, x, y, list);
     return true;
 }
 

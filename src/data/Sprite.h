@@ -12,8 +12,10 @@
 //   of its own, and the sprite owns one page entry per frame, a whole
 //   untrimmed texture at 0, 0.
 // A vector sprite (kind 1) keeps its items and timeline (VectorSprite.h) and
-// draws them (VectorDraw.cpp). Skeleton (kind 2) records are recognised but
-// their bodies are left to their own reader: such a sprite has no frames.
+// draws them (VectorDraw.cpp). A skeleton sprite (kind 2) owns its skeleton
+// (SkeletonSprite.h), read from the record's skeleton block; it has no frames
+// (a frame count of 0), textures or page entries of its own and draws
+// through its skeleton.
 //
 // Masks are one byte per pixel (1 solid) so a collision test reads one byte
 // per sample; a data-file sprite keeps its masks packed (one bit per pixel,
@@ -26,6 +28,7 @@
 
 class CBitmap32;
 class CInstance;
+class CSkeletonSprite;
 class IBitmap;
 class TBitmap;
 struct TexturePageEntry;
@@ -160,6 +163,11 @@ public:
                    bool tileVertically, float regionLeft, float regionTop, float regionWidth, float regionHeight,
                    uint32_t colour, float alpha);
 
+    // ---- Skeleton sprites: the slots of the instance's skeleton under the
+    // point, for its image index, position, scales and angle, into the ds_list
+    // of the id; false for no instance, no list or another kind of sprite.
+    bool SkeletonFindSlot(CInstance* instance, float x, float y, int32_t list);
+
     // The fields, in the record's terms. The sprite table sets name and
     // index.
     int32_t maskCount = 0;
@@ -197,8 +205,14 @@ public:
     // The page entries a data-file vector sprite's bitmaps and gradients use.
     int32_t vectorEntryCount = 0;
     bool vectorFromDataFile = false;
+    // A skeleton sprite's skeleton, owned (null for other kinds).
+    CSkeletonSprite* skeleton = nullptr;
 
 private:
+    // The kind-2 body: the skeleton block, every length checked against the
+    // file. A block that does not load leaves an invalid skeleton, reported
+    // once; the load goes on.
+    void LoadSkeletonBody(uint32_t record, uint32_t body);
     // The kind-1 body of a SPRT record: the page entries its bitmaps use and
     // the blob, which runs at most to the end of the file.
     bool LoadVectorBody(uint32_t record, uint32_t body);

@@ -1,15 +1,17 @@
 // CSprite's drawing: the choice of frame, culling by the sprite's radius,
 // and the hand-over of the frame's page entry (or texture) to the
 // renderer's textured quads. A culled frame costs four comparisons and adds
-// no vertex. Vector frames go to the vector drawing (VectorDraw.cpp); a
-// sprite without page entries or textures (a skeleton sprite among them)
-// draws nothing.
+// no vertex. Vector frames go to the vector drawing (VectorDraw.cpp),
+// skeleton sprites to their skeleton (never culled: a skeleton's extent is
+// its pose's); a sprite without page entries or textures draws nothing.
 #include "data/SpriteDraw.h"
 
 #include <cmath>
 
 #include "data/DataServices.h"
 #include "data/Header.h"
+#include "data/SkeletonInstance.h"
+#include "data/SkeletonSprite.h"
 #include "data/Sprite.h"
 #include "debug/Console.h"
 #include "render/GraphicsState.h"
@@ -18,6 +20,8 @@
 #include "render/TextureTable.h"
 #include "vm/InstanceRecord.h"
 
+
+CInstance* DrawnInstance = nullptr;
 
 namespace {
 
@@ -43,6 +47,30 @@ bool Visible(float x, float y, float r)
     return g_IsVersion2Runtime && g_DataServices.perspectiveCameraActive();
 }
 
+// A skeleton sprite's frame time: the frame wrapped into the frame count of
+// the drawn instance's animation on track 0 when that instance has a
+// skeleton, else as given.
+float SkeletonFrame(const CSprite& sprite, float frame)
+{
+    CInstance* instance = DrawnInstance;
+    const CSkeletonInstance* own = instance != nullptr ? g_DataServices.instanceSkeleton(instance) : nullptr;
+    if (own == nullptr)
+        return frame;
+    const float count = own->GetTrackFrameCount(&sprite, 0);
+    return count > 0.0f ? Skeleton_Wrap(frame, count) : frame;
+}
+
+// Draws a skeleton sprite for the instance, which is the drawn instance for
+// the call.
+void DrawSkeletonFor(CSprite& sprite, CInstance* instance, float frame, float x, float y, float xScale, float yScale,
+                     float angle, uint32_t colour, float alpha)
+{
+    DrawnInstance = instance;
+    if (sprite.skeleton != nullptr)
+        sprite.skeleton->DrawCurrent(SkeletonFrame(sprite, frame), x, y, xScale, yScale, angle, colour, alpha);
+    DrawnInstance = nullptr;
+}
+
 void ReportFailure(const CSprite& sprite, bool drawn)
 {
     if (!drawn)
@@ -54,7 +82,12 @@ void ReportFailure(const CSprite& sprite, bool drawn)
 void CSprite::DrawExt(float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
                       float alpha)
 {
-    if (frameCount < 1 || kind == SPRITE_SKELETON)
+    if (kind == SPRITE_SKELETON) {
+        if (skeleton != nullptr)
+            skeleton->DrawCurrent(SkeletonFrame(*this, frame), x, y, xScale, yScale, angle, colour, alpha);
+        return;
+    }
+    if (frameCount < 1)
         return;
     const int32_t n = Sprite_WrapFrame(static_cast<int32_t>(std::floor(frame)), frameCount);
     if (!Graphics_3DMode && !g_SpriteCullingOff) {
@@ -82,6 +115,11 @@ void CSprite::DrawExt(float frame, float x, float y, float xScale, float yScale,
 void CSprite::DrawInstance(CInstance* instance)
 {
     const InstanceRecord* record = Instance_Record(instance);
+    if (kind == SPRITE_SKELETON) {
+        DrawSkeletonFor(*this, instance, record->m_imageIndex, record->m_x, record->m_y, record->m_imageXScale,
+                        record->m_imageYScale, record->m_imageAngle, record->m_imageBlend, record->m_imageAlpha);
+        return;
+    }
     // The image index is truncated toward zero (DrawExt rounds down).
     const float frame = std::trunc(record->m_imageIndex);
     DrawExt(frame, record->m_x, record->m_y, record->m_imageXScale, record->m_imageYScale, record->m_imageAngle,
@@ -90,7 +128,13 @@ void CSprite::DrawInstance(CInstance* instance)
 
 void CSprite::Draw(int32_t frame, float x, float y)
 {
-    if (frameCount < 1 || kind == SPRITE_SKELETON)
+    if (kind == SPRITE_SKELETON) {
+        if (skeleton != nullptr)
+            skeleton->DrawCurrent(SkeletonFrame(*this, static_cast<float>(frame)), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFFu,
+                                  1.0f);
+        return;
+    }
+    if (frameCount < 1)
         return;
     const int32_t n = Sprite_WrapFrame(frame, frameCount);
     if (!g_SpriteCullingOff && !Visible(x, y, static_cast<float>(cullRadius)))
@@ -113,6 +157,11 @@ void CSprite::Draw(int32_t frame, float x, float y)
 void CSprite::DrawInstanceSimple(CInstance* instance)
 {
     const InstanceRecord* record = Instance_Record(instance);
+    if (kind == SPRITE_SKELETON) {
+        DrawSkeletonFor(*this, instance, record->m_imageIndex, record->m_x, record->m_y, 1.0f, 1.0f, 0.0f, 0xFFFFFFu,
+                        1.0f);
+        return;
+    }
     Draw(static_cast<int32_t>(record->m_imageIndex), record->m_x, record->m_y);
 }
 

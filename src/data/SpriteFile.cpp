@@ -4,6 +4,7 @@
 #include "data/Bitmap32.h"
 #include "data/ImageDownload.h"
 #include "data/BitmapDIB.h"
+#include "data/SkeletonSprite.h"
 #include "image/Image.h"
 #include "data/Sprite.h"
 #include "data/SpriteFunctions.h"
@@ -141,6 +142,38 @@ bool HasVectorExtension(const char* name)
     return length >= 4 && strcasecmp(name + length - 4, ".nbs") == 0;
 }
 
+// Empties the sprite; its place in the table (name and index) stays.
+void ClearKeepingName(CSprite* sprite)
+{
+    const char* keptName = sprite->name;
+    const int32_t keptIndex = sprite->index;
+    sprite->Clear();
+    sprite->name = keptName;
+    sprite->index = keptIndex;
+}
+
+bool HasSkeletonExtension(const char* name)
+{
+    const size_t length = strlen(name);
+    return length >= 5 && strcasecmp(name + length - 5, ".json") == 0;
+}
+
+// The skeleton of the JSON file (and its atlas) into the sprite, which
+// becomes a skeleton sprite; false, the sprite as it was, when the skeleton
+// does not load.
+bool LoadSkeleton(CSprite* sprite, const char* name)
+{
+    auto* skeleton = new CSkeletonSprite();
+    if (!skeleton->LoadFromFile(name) || !skeleton->IsValid()) {
+        delete skeleton;
+        return false;
+    }
+    ClearKeepingName(sprite);
+    sprite->skeleton = skeleton;
+    sprite->kind = SPRITE_SKELETON;
+    return true;
+}
+
 }  // namespace
 
 bool SpriteFile_LoadVector(CSprite* sprite, const char* name, int32_t xOrigin, int32_t yOrigin)
@@ -153,11 +186,7 @@ bool SpriteFile_LoadVector(CSprite* sprite, const char* name, int32_t xOrigin, i
         return false;
     bool loaded = false;
     if (size <= UINT32_MAX) {
-        const char* keptName = sprite->name;
-        const int32_t keptIndex = sprite->index;
-        sprite->Clear();
-        sprite->name = keptName;
-        sprite->index = keptIndex;
+        ClearKeepingName(sprite);
         loaded = sprite->LoadSWF(reinterpret_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size), xOrigin,
                                  yOrigin);
         if (loaded)
@@ -172,6 +201,10 @@ bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool pre
 {
     if (sprite == nullptr || name == nullptr)
         return false;
+    // A skeleton that does not load is tried as an image, which then fails
+    // as any file no decoder takes.
+    if (HasSkeletonExtension(name) && LoadSkeleton(sprite, name))
+        return true;
     size_t size = 0;
     char* bytes = ReadSpriteFile(name, &size);
     if (bytes == nullptr)

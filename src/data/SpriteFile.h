@@ -1,9 +1,9 @@
 // Sprites from image files: a PNG, JPEG or GIF holding the frames side by
 // side as a strip, read from the save area or else the game's folder, and
 // vector sprite files (".nbs", a vector blob whole), and the sprite table's
-// add and replace operations over them. Skeleton (.json) files are not read
-// here: such a name is loaded as an image and fails like any file that no
-// decoder takes.
+// add and replace operations over them. A name ending in ".json" is first
+// tried as a skeleton (the JSON file with the ".atlas" file of its name and
+// the atlas's page images); one that does not load is tried as an image.
 // Main thread only.
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "data/BitmapDIB.h"
 #include "image/Image.h"
 #include "data/ImageGrab.h"
+#include "data/SkeletonSprite.h"
 #include "data/Sprite.h"
 #include "data/SpriteFile.h"
 #include "data/SpriteTable.h"
@@ -538,8 +539,10 @@ void F_SpriteSaveStrip(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
 
 // ---- Texture residency
 
-// Every frame's texture of a bitmap sprite; false (the caller's -1) for a
-// vector or skeleton sprite, after its console line.
+// Every frame's texture of a bitmap sprite, every atlas page's of a skeleton
+// sprite; false (the caller's -1) for a vector or skeleton sprite, after the
+// console line of a vector sprite, of a skeleton sprite without skeleton,
+// and of each page without texture.
 bool ForEachFrameTexture(const CSprite& sprite, int32_t index, const char* name, TextureAction action)
 {
     if (sprite.kind == SPRITE_VECTOR) {
@@ -547,8 +550,20 @@ bool ForEachFrameTexture(const CSprite& sprite, int32_t index, const char* name,
         return false;
     }
     if (sprite.kind == SPRITE_SKELETON) {
-        // Skeleton bodies are not loaded, so no skeleton sprite has one.
-        DebugConsole->Output("%s: spine sprite does not have skeleton (sprite id %d)\n", name, index);
+        if (sprite.skeleton == nullptr) {
+            DebugConsole->Output("%s: skeleton sprite does not have skeleton (sprite id %d)\n", name, index);
+            return false;
+        }
+        // The atlas pages; the answer stays -1 all the same.
+        for (int32_t page = 0; page < sprite.skeleton->GetPageCount(); ++page) {
+            const int32_t id = sprite.skeleton->GetPageTexture(page);
+            if (id < 0) {
+                DebugConsole->Output("%s: skeleton sprite atlas texture not valid (sprite id %d)\n", name, index);
+                continue;
+            }
+            if (GPUTexture* texture = Texture_GetGPUTexture(id))
+                action(texture);
+        }
         return false;
     }
     for (int32_t n = 0; n < sprite.frameCount; ++n) {

@@ -1,17 +1,21 @@
 // Texture groups (see TextureGroup.h).
 //
 // The remap walks each group's own page numbers, the first fileTextureCount
-// entries: the textures appended for spine sprites are texture ids already,
-// and a count derived from the spine sprites would reach them, or stop short
-// of the file's last pages when a spine sprite has fewer pages than one.
+// entries: the textures appended for skeleton sprites are texture ids already,
+// and a count derived from the skeleton sprites would reach them, or stop short
+// of the file's last pages when a skeleton sprite has fewer pages than one.
 //
-// Spine sprites' skeleton pages join a group's textures once skeleton
-// sprites load their atlases; until then a spine sprite adds no texture.
+// The chunk follows the sprite chunk: each skeleton sprite of a group with a
+// skeleton appends its atlas pages' textures, in list order, after the
+// file's pages.
 #include "data/TextureGroup.h"
 
 #include <cstring>
 
 #include "data/GameDataBlock.h"
+#include "data/SkeletonSprite.h"
+#include "data/Sprite.h"
+#include "data/SpriteTable.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -41,11 +45,34 @@ bool ReadList(const DataReader& reader, uint32_t offset, int32_t* count, int32_t
     return true;
 }
 
+// The page textures of the group's skeleton sprites appended to its
+// textures.
+void AppendSkeletonPages(TextureGroup* group)
+{
+    int32_t pages = 0;
+    for (int32_t i = 0; i < group->skeletonCount; ++i) {
+        const CSprite* sprite = Sprite_Get(group->skeletonIds[i]);
+        if (sprite != nullptr && sprite->skeleton != nullptr)
+            pages += sprite->skeleton->GetPageCount();
+    }
+    if (pages == 0)
+        return;
+    group->textureIds = static_cast<int32_t*>(
+        MEM_REALLOC(group->textureIds, sizeof(int32_t) * static_cast<size_t>(group->textureCount + pages + 1)));
+    for (int32_t i = 0; i < group->skeletonCount; ++i) {
+        const CSprite* sprite = Sprite_Get(group->skeletonIds[i]);
+        if (sprite == nullptr || sprite->skeleton == nullptr)
+            continue;
+        for (int32_t p = 0; p < sprite->skeleton->GetPageCount(); ++p)
+            group->textureIds[group->textureCount++] = sprite->skeleton->GetPageTexture(p);
+    }
+}
+
 void FreeGroup(TextureGroup* group)
 {
     MemFree(group->textureIds);
     MemFree(group->spriteIds);
-    MemFree(group->spineIds);
+    MemFree(group->skeletonIds);
     MemFree(group->fontIds);
     MemFree(group->tilesetIds);
 }
@@ -76,12 +103,14 @@ bool TGIN_Load(uint32_t payload, uint32_t length)
              reader.Text(DataReader::RawU32(record), &g.name, "group name") &&
              ReadList(reader, DataReader::RawU32(record + 4), &g.textureCount, &g.textureIds, "texture list") &&
              ReadList(reader, DataReader::RawU32(record + 8), &g.spriteCount, &g.spriteIds, "sprite list") &&
-             ReadList(reader, DataReader::RawU32(record + 12), &g.spineCount, &g.spineIds, "spine sprite list") &&
+             ReadList(reader, DataReader::RawU32(record + 12), &g.skeletonCount, &g.skeletonIds, "skeleton sprite list") &&
              ReadList(reader, DataReader::RawU32(record + 16), &g.fontCount, &g.fontIds, "font list") &&
              ReadList(reader, DataReader::RawU32(record + 20), &g.tilesetCount, &g.tilesetIds, "tileset list");
         if (record == 0)
             GameData_Fail("TGIN", "group %u has no record", i);
         g.fileTextureCount = g.textureCount;
+        if (ok)
+            AppendSkeletonPages(&g);
     }
     if (!ok) {
         for (uint32_t i = 0; i < count; ++i)

@@ -1,9 +1,9 @@
 // Texture groups: the "TGIN" chunk groups texture pages with the sprites,
-// spine sprites, fonts and tilesets that use them, so that a group can be
+// skeleton sprites, fonts and tilesets that use them, so that a group can be
 // prefetched or flushed whole and texture messages can name a page's group.
 //
 // Chunk payload: version (0 or 1), count, count offsets of group records
-// {name, texture list, sprite list, spine sprite list, font list, tileset
+// {name, texture list, sprite list, skeleton sprite list, font list, tileset
 // list}, each list {count, count ids}. Texture ids in the file are page
 // numbers of the texture chunk; TextureGroup_RemapTextures turns them into
 // texture ids once the pages are textures.
@@ -13,13 +13,13 @@
 
 struct TextureGroup {
     const char* name;
-    int32_t textureCount, spriteCount, spineCount, fontCount, tilesetCount;
+    int32_t textureCount, spriteCount, skeletonCount, fontCount, tilesetCount;
     // The file's page numbers first (fileTextureCount of them), then any
-    // page textures of spine sprites' skeletons.
+    // page textures of skeleton sprites' skeletons.
     int32_t* textureIds;
     int32_t fileTextureCount;
     int32_t* spriteIds;
-    int32_t* spineIds;
+    int32_t* skeletonIds;
     int32_t* fontIds;
     int32_t* tilesetIds;
 };

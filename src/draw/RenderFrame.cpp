@@ -7,7 +7,9 @@
 #include "data/Background.h"
 #include "data/Header.h"
 #include "data/BackgroundTable.h"
+#include "data/SkeletonSprite.h"
 #include "data/Sprite.h"
+#include "data/SpriteDraw.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
 #include "draw/RenderCamera.h"
@@ -47,7 +49,11 @@ bool Render_HasEvent(const CInstance* instance, int32_t type, int32_t subtype)
 void Render_DrawInstance(CInstance* instance)
 {
     if (Render_HasEvent(instance, EV_DRAW, EV_DRAW_NORMAL)) {
+        // Sprite drawing in the event draws a skeleton sprite with this
+        // instance's skeleton.
+        DrawnInstance = instance;
         PerformInstanceEvent(instance, instance, EV_DRAW, EV_DRAW_NORMAL);
+        DrawnInstance = nullptr;
         return;
     }
     CSprite* sprite = Sprite_Get(instance->m_spriteIndex);
@@ -416,7 +422,7 @@ void Render_Start()
     g_AppSurface = AppSurfaceSize();
     g_AppSurfaceState = AppSurfaceState();
     g_GUISettings = GUISettings();
-    g_DrawSwitches = DrawSwitches();
+    SkeletonSprite_SetBlendModes(false);
     s_keepAspect = false;
     s_drawingGUI = false;
     s_cursorImage = 0;

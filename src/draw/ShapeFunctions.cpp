@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "data/Path.h"
+#include "data/SkeletonSprite.h"
 #include "data/VectorSprite.h"
 #include "draw/Colour.h"
 #include "draw/ColourHSV.h"
@@ -19,7 +20,6 @@
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
-DrawSwitches g_DrawSwitches;
 
 namespace {
 
@@ -346,11 +346,11 @@ void F_DrawEnableSkeletonBlendModes(ScriptValue* result, CInstance*, CInstance*,
     Result_SetReal(result, -1);
     if (argCount < 1)
         return;
-    g_DrawSwitches.skeletonBlendModes = B(args, 0);
+    SkeletonSprite_SetBlendModes(B(args, 0));
 }
 void F_DrawGetEnableSkeletonBlendModes(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    Result_SetReal(result, g_DrawSwitches.skeletonBlendModes ? 1 : 0);
+    Result_SetReal(result, SkeletonSprite_GetBlendModes() ? 1 : 0);
 }
 
 // ---- Colours

@@ -7,13 +7,9 @@
 // Main thread only.
 #pragma once
 
-// The switches these built-ins keep, read by skeleton drawing once it
-// exists. Vector sprite anti-aliasing is kept by vector drawing itself
-// (data/VectorSprite.h).
-struct DrawSwitches {
-    bool skeletonBlendModes = false;
-};
-extern DrawSwitches g_DrawSwitches;
+// The switches these built-ins set are kept by the drawing that reads them:
+// vector sprite anti-aliasing by vector drawing (data/VectorSprite.h), the
+// skeleton blend-mode switch by skeleton drawing (data/SkeletonSprite.h).
 
 // Registers the shape, primitive, draw-state and colour built-ins.
 void ShapeFunctions_Register();

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "data/Options.h"
+#include "data/SkeletonInstance.h"
 #include "data/Sprite.h"
+#include "data/SpriteDraw.h"
 #include "data/SpriteTable.h"
 #include "instance/CollisionTree.h"
 #include "instance/Instance.h"
@@ -31,10 +33,40 @@ int32_t BoundingBox_Round(double value)
     return Trunc32(std::nearbyint(value));
 }
 
+bool BoundingBox_FromSkeleton(CInstance* instance)
+{
+    if (instance->m_maskIndex >= 0)
+        return false;
+    CSkeletonInstance* skeleton = instance->GetSkeletonInstance();
+    if (skeleton == nullptr)
+        return false;
+    int32_t box[4];
+    CInstance* drawn = DrawnInstance;
+    DrawnInstance = instance;
+    const bool found = skeleton->GetBoundingBox(box, instance->GetImageIndex(), instance->m_x, instance->m_y,
+                                                instance->m_imageXScale, instance->m_imageYScale,
+                                                instance->m_imageAngle);
+    DrawnInstance = drawn;
+    if (!found)
+        return false;
+    instance->m_bboxLeft = box[0];
+    instance->m_bboxTop = box[1];
+    instance->m_bboxRight = box[2];
+    instance->m_bboxBottom = box[3];
+    instance->m_instanceFlags &= ~INSTANCE_BBOX_DIRTY;
+    instance->m_instanceFlags |= INSTANCE_PRECISE;
+    return true;
+}
+
 void Compute_BoundingBox(CInstance* instance, bool updateTree)
 {
     const int32_t previous[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
                                  instance->m_bboxBottom};
+    if (BoundingBox_FromSkeleton(instance)) {
+        if (updateTree)
+            CollisionTree_UpdateInstance(instance, previous);
+        return;
+    }
     instance->m_instanceFlags &= ~INSTANCE_BBOX_DIRTY;
     const CSprite* sprite = BoundingBox_CollisionSprite(instance);
     if (sprite == nullptr) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/SkeletonInstance.h"
 #include "data/Sprite.h"
 #include "instance/BoundingBox.h"
 #include "instance/Instance.h"
@@ -17,12 +18,35 @@ int32_t Nearest(double value)
     return Trunc32(std::nearbyint(value));
 }
 
-// Brings the box up to date; false for a destroyed instance, which
-// collides with nothing.
+// Brings the box up to date (a skeleton's every time: it moves with the
+// animation); false for a destroyed instance, which collides with nothing.
 bool Prologue(CInstance* instance)
 {
-    BoundingBox_Refresh(instance);
+    if (!BoundingBox_FromSkeleton(instance))
+        BoundingBox_Refresh(instance);
     return (instance->m_instanceFlags & INSTANCE_DESTROYED) == 0;
+}
+
+// The skeleton state that answers an instance's precise tests: its own
+// sprite's, when it has no mask.
+CSkeletonInstance* SkeletonOf(CInstance* instance)
+{
+    return instance->m_maskIndex < 0 ? instance->GetSkeletonInstance() : nullptr;
+}
+
+// The skeleton's pose arguments of an instance: frame, position rounded to
+// the nearest integer, scales and angle.
+struct SkeletonPose {
+    float frame, x, y, xScale, yScale, angle;
+};
+SkeletonPose PoseOf(CInstance* instance)
+{
+    return {instance->GetImageIndex(),
+            static_cast<float>(Nearest(instance->m_x)),
+            static_cast<float>(Nearest(instance->m_y)),
+            instance->m_imageXScale,
+            instance->m_imageYScale,
+            instance->m_imageAngle};
 }
 
 // Whether the x range [lowX, highX] and y range [lowY, highY] miss the box.
@@ -37,7 +61,7 @@ bool MissesBox(const CInstance* instance, float lowX, float lowY, float highX, f
 CSprite* SpriteWithFrames(const CInstance* instance)
 {
     CSprite* sprite = BoundingBox_CollisionSprite(instance);
-    return sprite != nullptr && sprite->frameCount > 0 ? sprite : nullptr;
+    return sprite != nullptr && (sprite->frameCount > 0 || sprite->kind == SPRITE_SKELETON) ? sprite : nullptr;
 }
 
 struct MaskPlace {
@@ -76,6 +100,13 @@ bool CollisionTests_Point(CInstance* instance, float x, float y, bool precise)
         return false;
     if (sprite->rotatedBox && !RotatedBox_Point(instance, x, y))
         return false;
+    if (CSkeletonInstance* skeleton = SkeletonOf(instance)) {
+        if (!precise || (instance->m_instanceFlags & INSTANCE_PRECISE) == 0)
+            return true;
+        const SkeletonPose p = PoseOf(instance);
+        return skeleton->CollisionPoint(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle,
+                                        static_cast<float>(Nearest(x)), static_cast<float>(Nearest(y)));
+    }
     if (!precise || !sprite->precise)
         return true;
     MaskPlace at = PlaceOf(instance, Nearest(instance->m_x), Nearest(instance->m_y));
@@ -96,8 +127,14 @@ bool CollisionTests_Rectangle(CInstance* instance, float x1, float y1, float x2,
         return false;
     if (!precise || (instance->m_instanceFlags & INSTANCE_PRECISE) == 0)
         return true;
-    MaskPlace at = PlaceOf(instance, Nearest(instance->m_x), Nearest(instance->m_y));
     const int32_t rectangle[4] = {Nearest(lowX), Nearest(lowY), Nearest(highX), Nearest(highY)};
+    if (CSkeletonInstance* skeleton = SkeletonOf(instance)) {
+        const SkeletonPose p = PoseOf(instance);
+        return skeleton->CollisionRectangle(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle,
+                                            static_cast<float>(rectangle[0]), static_cast<float>(rectangle[1]),
+                                            static_cast<float>(rectangle[2]), static_cast<float>(rectangle[3]));
+    }
+    MaskPlace at = PlaceOf(instance, Nearest(instance->m_x), Nearest(instance->m_y));
     return sprite->CollisionRectangle(at.image, at.box, at.x, at.y, instance->m_imageXScale,
                                       instance->m_imageYScale, instance->m_imageAngle, rectangle);
 }
@@ -134,6 +171,12 @@ bool CollisionTests_Line(CInstance* instance, float x1, float y1, float x2, floa
         return false;
     if (!precise || (instance->m_instanceFlags & INSTANCE_PRECISE) == 0)
         return true;
+    if (CSkeletonInstance* skeleton = SkeletonOf(instance)) {
+        const SkeletonPose p = PoseOf(instance);
+        return skeleton->CollisionLine(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle,
+                                       static_cast<float>(Nearest(x1)), static_cast<float>(Nearest(y1)),
+                                       static_cast<float>(Nearest(x2)), static_cast<float>(Nearest(y2)));
+    }
     MaskPlace at = PlaceOf(instance, Nearest(instance->m_x), Nearest(instance->m_y));
     return sprite->CollisionLine(at.image, at.box, at.x, at.y, instance->m_imageXScale, instance->m_imageYScale,
                                  instance->m_imageAngle, Nearest(x1), Nearest(y1), Nearest(x2), Nearest(y2));
@@ -168,15 +211,53 @@ bool CollisionTests_Ellipse(CInstance* instance, float x1, float y1, float x2, f
         return false;
     if (!precise || (instance->m_instanceFlags & INSTANCE_PRECISE) == 0)
         return true;
+    if (CSkeletonInstance* skeleton = SkeletonOf(instance)) {
+        const SkeletonPose p = PoseOf(instance);
+        return skeleton->CollisionBox(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle, ellipse);
+    }
     MaskPlace at = PlaceOf(instance, Nearest(instance->m_x), Nearest(instance->m_y));
     return sprite->CollisionEllipse(at.image, at.box, at.x, at.y, instance->m_imageXScale,
                                     instance->m_imageYScale, instance->m_imageAngle, ellipse);
 }
 
+namespace {
+
+// An instance with skeleton state (s) against another (o): the boxes, then,
+// when precise masks are asked for, s's polygons against o's skeleton or
+// o's sprite's mask.
+bool SkeletonPair(CInstance* s, CSkeletonInstance* skeleton, CInstance* o, bool precise)
+{
+    Prologue(s);
+    Prologue(o);
+    if (!(o->m_bboxLeft < s->m_bboxRight + 1 && s->m_bboxLeft <= o->m_bboxRight &&
+          o->m_bboxTop < s->m_bboxBottom + 1 && s->m_bboxTop <= o->m_bboxBottom))
+        return false;
+    CSprite* own = SpriteWithFrames(s);
+    CSprite* other = SpriteWithFrames(o);
+    if (other == nullptr)
+        return false;
+    if (!precise || !((own != nullptr && own->precise) || other->precise))
+        return true;
+    const SkeletonPose p = PoseOf(s);
+    const SkeletonPose q = PoseOf(o);
+    if (CSkeletonInstance* otherSkeleton = SkeletonOf(o))
+        return skeleton->CollisionSkeleton(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle, otherSkeleton, q.frame,
+                                           q.x, q.y, q.xScale, q.yScale, q.angle);
+    const int32_t box[4] = {o->m_bboxLeft, o->m_bboxTop, o->m_bboxRight, o->m_bboxBottom};
+    return skeleton->CollisionSprite(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle, other, box, q.frame, q.x, q.y,
+                                     q.xScale, q.yScale, q.angle);
+}
+
+}  // namespace
+
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise)
 {
     if (a == b || (a->m_instanceFlags & INSTANCE_DESTROYED) != 0 || (b->m_instanceFlags & INSTANCE_DESTROYED) != 0)
         return false;
+    if (CSkeletonInstance* skeleton = SkeletonOf(a))
+        return SkeletonPair(a, skeleton, b, precise);
+    if (CSkeletonInstance* skeleton = SkeletonOf(b))
+        return SkeletonPair(b, skeleton, a, precise);
     BoundingBox_Refresh(a);
     BoundingBox_Refresh(b);
     if (!(b->m_bboxLeft < a->m_bboxRight + 1 && a->m_bboxLeft <= b->m_bboxRight &&

@@ -3,8 +3,13 @@
 // state (bounding-box flag, simple-draw flag, path state) in step.
 #include "instance/Instance.h"
 
+#include <cmath>
+
+
 #include "data/GameDataFile.h"
 #include "data/Header.h"
+#include "data/SkeletonInstance.h"
+#include "data/SkeletonSprite.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "debug/Console.h"
@@ -60,6 +65,7 @@ void Instance_Delete(CInstance* instance)
         Object_RemoveInstance(instance->m_object, instance);
     MemFree(instance->m_pathState);
     instance->m_pathState = nullptr;
+    instance->FreeSkeletonInstance();
     ObjectTable_Remove(instance);
     // The destructor takes it off the pending lists.
     delete instance;
@@ -158,6 +164,11 @@ void CInstance::CopyFrom(const CInstance* other, bool joinLists)
     m_bboxBottom = other->m_bboxBottom;
     m_objectIndex = other->m_objectIndex;
     m_object = other->m_object;
+    FreeSkeletonInstance();
+    if (other->m_skeleton != nullptr) {
+        m_skeleton = new CSkeletonInstance(nullptr);
+        m_skeleton->CopyFrom(other->m_skeleton);
+    }
     if (joinLists && m_object != nullptr)
         Object_AddInstance(m_object, this);
     for (int32_t n = 0; n < INSTANCE_ALARM_COUNT; ++n)
@@ -210,6 +221,7 @@ void CInstance::SetSpriteIndex(int32_t index)
         return;
     m_rememberedFrameCount = -1.0f;
     m_spriteIndex = index;
+    FreeSkeletonInstance();
     // An index naming no sprite has 0 frames, so the frame resets.
     if (static_cast<int32_t>(m_imageIndex) >= GetImageNumber())
         m_imageIndex = 0.0f;
@@ -292,13 +304,52 @@ int32_t CInstance::GetAlarm(int32_t n) const
 
 float CInstance::GetImageIndex()
 {
+    if (m_skeleton != nullptr) {
+        const float count = m_skeleton->GetTrackFrameCount(Sprite_Get(m_spriteIndex), 0);
+        if (count > 0.0f && m_rememberedFrameCount > 0.0f && count != m_rememberedFrameCount) {
+            const float ratio = count / m_rememberedFrameCount;
+            m_imageIndex *= ratio;
+            m_skeleton->m_frame = std::trunc(m_skeleton->m_frame * ratio);
+        }
+        if (count > 0.0f)
+            m_rememberedFrameCount = count;
+    }
     return m_imageIndex;
 }
 
 int32_t CInstance::GetImageNumber() const
 {
     const CSprite* sprite = Sprite_Get(m_spriteIndex);
-    return sprite != nullptr ? sprite->frameCount : 0;
+    if (sprite == nullptr)
+        return 0;
+    if (sprite->kind != SPRITE_SKELETON)
+        return sprite->frameCount;
+    // The state is a cache of the sprite's: made here when first needed.
+    const CSkeletonInstance* skeleton = const_cast<CInstance*>(this)->GetSkeletonInstance();
+    const int32_t count = skeleton != nullptr ? static_cast<int32_t>(skeleton->GetTrackFrameCount(sprite, 0)) : 0;
+    return count > 0 ? count : 1;
+}
+
+CSkeletonInstance* CInstance::GetSkeletonInstance()
+{
+    const CSprite* sprite = Sprite_Get(m_spriteIndex);
+    const CSkeletonSprite* skeleton =
+        sprite != nullptr && sprite->kind == SPRITE_SKELETON ? sprite->skeleton : nullptr;
+    if (skeleton == nullptr) {
+        FreeSkeletonInstance();
+        return nullptr;
+    }
+    if (m_skeleton != nullptr && m_skeleton->m_data != skeleton->m_data)
+        FreeSkeletonInstance();
+    if (m_skeleton == nullptr)
+        m_skeleton = new CSkeletonInstance(skeleton);
+    return m_skeleton;
+}
+
+void CInstance::FreeSkeletonInstance()
+{
+    delete m_skeleton;
+    m_skeleton = nullptr;
 }
 
 void CInstance::SetDeactivated(bool on)

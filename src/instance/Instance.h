@@ -44,8 +44,19 @@ public:
     // Alarms 0 .. 11; other numbers read -1 and ignore writes.
     void SetAlarm(int32_t n, int32_t value);
     int32_t GetAlarm(int32_t n) const;
+    // For a skeleton sprite the index (and the skeleton's last frame) is
+    // first rescaled when the track-0 frame count changed since the last
+    // read, so a change of animation keeps the animation's place.
     float GetImageIndex();
+    // A skeleton sprite's count is its track-0 animation's frames (at least
+    // 1).
     int32_t GetImageNumber() const;
+    // The instance's skeleton state while its sprite is a skeleton sprite,
+    // made from that sprite's skeleton on first use (and made anew when the
+    // sprite changed); null for other sprites.
+    CSkeletonInstance* GetSkeletonInstance();
+    // Deletes the skeleton state (a new one is made on the next use).
+    void FreeSkeletonInstance();
     void SetDeactivated(bool on);
     // The path and time line state, made on first use.
     InstancePathState* PathState();

@@ -24,6 +24,7 @@
 #include "draw/LayerGroupFunctions.h"
 #include "draw/MatrixFunctions.h"
 #include "draw/ShapeFunctions.h"
+#include "draw/SkeletonFunctions.h"
 #include "draw/Surface.h"
 #include "draw/SurfaceFunctions.h"
 #include "draw/TextureQueryFunctions.h"
@@ -107,6 +108,7 @@ const FunctionRow kFunctionRows[] = {
     {"Graphic..", SurfaceFunctions_Register},
     {"Graphic..", DisplayWindowFunctions_Register},
     {"Graphic..", ScreenCaptureFunctions_Register},
+    {"Graphic..", SkeletonFunctions_Register},
     {"Action..", ActionFunctions_Register},
     {"File..", FileFunctions_Register},
     {"File..", FileSystemFunctions_Register},

@@ -4,6 +4,7 @@
 #include "platform/Extension.h"
 #include "platform/Runner.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -14,6 +15,7 @@
 #include "data/BackgroundTable.h"
 #include "data/Constants.h"
 #include "data/GameDataBlock.h"
+#include "data/SkeletonSprite.h"
 #include "data/FontTable.h"
 #include "data/GameDataFile.h"
 #include "data/Header.h"
@@ -180,6 +182,7 @@ void Runner_StartUp()
                          1, 0, 999, 32908);
     TLS_SetValue(1);
     GameData_ClearFailure();
+    SkeletonSprite_ResetErrors();
     if (CommandLine.gameWithoutFile)
         GameData_Fail(nullptr, "-game names no file: give the game data file after it (-game FILE)");
     else if (GameFilePath == nullptr)
@@ -265,6 +268,16 @@ bool DoTheWork()
     if (!LoadGameData()) {
         DebugConsole->Output("Failed to load the game\n");
         GameData_ReportFailure();
+        return false;
+    }
+    // Skeleton sprites that did not load were reported one by one while the
+    // sprites were read; the game does not start with them.
+    if (SkeletonSprite_ErrorCount() > 0) {
+        char text[1536];
+        snprintf(text, sizeof text,
+                 "Skeleton Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+                 SkeletonSprite_ErrorCount(), SkeletonSprite_LastError());
+        ShowErrorMessage(text, true);
         return false;
     }
     Particle_FindShapeImages();

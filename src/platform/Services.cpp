@@ -24,6 +24,10 @@
 #include "draw/Text.h"
 #include "instance/CommandGame.h"
 #include "instance/InstanceServices.h"
+#include "instance/CurrentRoom.h"
+#include "instance/InstanceVariables.h"
+#include "instance/Instance.h"
+#include "instance/Events.h"
 #include "instance/MPGrid.h"
 #include "js/JSInstall.h"
 #include "net/Async.h"
@@ -193,6 +197,13 @@ void FillData(DataServices& data)
     data.httpGetImage = Http_GetImage;
     data.readExtensions = Extension_Load;
     data.prepareExtensions = Extension_Prepare;
+    data.runningRoomSpeed = [] { return Run_Room != nullptr ? Run_Room->speed : 30; };
+    data.performInstanceEvent = [](CInstance* instance, int32_t type, int32_t subtype) {
+        PerformInstanceEvent(instance, instance, type, subtype);
+    };
+    data.instanceSkeleton = [](CInstance* instance) { return instance->GetSkeletonInstance(); };
+    data.setEventData = [](int32_t map) { EventDataMap = map; };
+    data.drawLine = Draw_Line;
 }
 
 // ---- The instances

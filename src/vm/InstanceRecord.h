@@ -38,6 +38,7 @@
 class CCode;
 class CInstance;
 class CPhysicsObject;
+class CSkeletonInstance;
 class IBuffer;
 class CObject;
 struct WithList;
@@ -129,6 +130,9 @@ public:
     // The body in the room's physics world (the physics layer owns it); null
     // without one.
     CPhysicsObject* m_physicsObject = nullptr;
+    // The instance's own pose of its skeleton sprite (the instance layer
+    // makes it on first use and deletes it); null for other sprites.
+    CSkeletonInstance* m_skeleton = nullptr;
     // The creation and pre-creation code of the room's instance record (the
     // code table owns them).
     CCode* m_creationCode = nullptr;

@@ -26,11 +26,11 @@ protected:
         game->pageEntries.Push(DescPageEntry{20, 8, 32, 8, 1, 2, 30, 6, 32, 10, 1});
     }
     static int32_t Group(GameDescription* game, const char* name, std::initializer_list<int32_t> textures,
-                         std::initializer_list<int32_t> spines)
+                         std::initializer_list<int32_t> skeletons)
     {
-        const int32_t* lists[DESC_GROUP_LISTS] = {textures.begin(), nullptr, spines.begin(), nullptr, nullptr};
+        const int32_t* lists[DESC_GROUP_LISTS] = {textures.begin(), nullptr, skeletons.begin(), nullptr, nullptr};
         const int32_t counts[DESC_GROUP_LISTS] = {static_cast<int32_t>(textures.size()), 0,
-                                                  static_cast<int32_t>(spines.size()), 0, 0};
+                                                  static_cast<int32_t>(skeletons.size()), 0, 0};
         return Desc_AddTextureGroup(game, name, lists, counts);
     }
 };
@@ -94,7 +94,7 @@ TEST_F(EmbeddedImageTest, GroupsRemapTheirOwnPageNumbersAndNothingElse)
 {
     GameDescription game;
     Pages(&game);
-    // A spine sprite without a skeleton adds no texture: every page number
+    // A skeleton sprite without a skeleton adds no texture: every page number
     // of the file's list must still be remapped.
     Group(&game, "world", {0, 1}, {7});
     Group(&game, "ui", {1}, {});
@@ -106,8 +106,8 @@ TEST_F(EmbeddedImageTest, GroupsRemapTheirOwnPageNumbersAndNothingElse)
     ASSERT_EQ(TextureGroup_Count(), 2);
     TextureGroup* world = TextureGroup_Find("world");
     ASSERT_NE(world, nullptr);
-    EXPECT_EQ(world->spineCount, 1);
-    EXPECT_EQ(world->spineIds[0], 7);
+    EXPECT_EQ(world->skeletonCount, 1);
+    EXPECT_EQ(world->skeletonIds[0], 7);
     const int32_t pageToTexture[2] = {40, 41};
     TextureGroup_RemapTextures(pageToTexture, 2);
     ASSERT_EQ(world->textureCount, 2);

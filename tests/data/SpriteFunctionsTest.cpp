@@ -338,7 +338,7 @@ TEST_F(SpriteFunctionsTest, ResidencyRowsAnswerByKindAndReportBadEntries)
     const int32_t bitmap = FlatSprite(2, 2, kRed);
     const int32_t skeleton = Sprite_AddEmpty();
     Sprite_Get(skeleton)->kind = SPRITE_SKELETON;
-    const std::string noSkeleton = "spine sprite does not have skeleton (sprite id " + std::to_string(skeleton) + ")\n";
+    const std::string noSkeleton = "skeleton sprite does not have skeleton (sprite id " + std::to_string(skeleton) + ")\n";
     const struct {
         const char* name;
         int32_t sprite;

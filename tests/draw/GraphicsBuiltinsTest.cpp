@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/Header.h"
+#include "data/SkeletonSprite.h"
 #include "debug/Console.h"
 #include "draw/GpuStateFunctions.h"
 #include "draw/GraphicsHelpers.h"
@@ -50,7 +51,7 @@ protected:
         GPUState_Reset();
         Text_ResetState();
         DrawEventsEnabled = true;
-        g_DrawSwitches = DrawSwitches{};
+        SkeletonSprite_SetBlendModes(false);
     }
     ErrorGuard errors;
 };

@@ -996,7 +996,7 @@ bool Parser::TextureGroup()
     const char* texts[DESC_GROUP_LISTS] = {};
     const Setting settings[] = {
         {"textures", V_TEXT, &texts[DESC_GROUP_TEXTURES], 0}, {"sprites", V_TEXT, &texts[DESC_GROUP_SPRITES], 0},
-        {"spine_sprites", V_TEXT, &texts[DESC_GROUP_SPINES], 0}, {"fonts", V_TEXT, &texts[DESC_GROUP_FONTS], 0},
+        {"skeleton_sprites", V_TEXT, &texts[DESC_GROUP_SKELETONS], 0}, {"fonts", V_TEXT, &texts[DESC_GROUP_FONTS], 0},
         {"tilesets", V_TEXT, &texts[DESC_GROUP_TILESETS], 0},
     };
     if (!Apply(2, settings, DESC_GROUP_LISTS, "texture_group"))
@@ -1084,6 +1084,13 @@ bool Parser::SpriteAsset()
         return true;
     }
     DescError failure;
+    if (fileLength >= 5 && strcasecmp(file + fileLength - 5, ".json") == 0) {
+        if (!m_game->header.version2Runtime)
+            return Fail("sprite: a skeleton sprite needs a version-2 game");
+        if (Desc_AddSkeletonSprite(m_game, Text(m_tokens[1]), file, parsed.xOrigin, parsed.yOrigin, &failure) < 0)
+            return Fail("%s", failure.text);
+        return true;
+    }
     const int32_t index = Desc_AddSpriteStrip(m_game, Text(m_tokens[1]), file, frames, width, height,
                                               parsed.xOrigin, parsed.yOrigin, precise, &failure);
     if (index < 0)

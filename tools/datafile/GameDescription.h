@@ -339,6 +339,11 @@ struct DescSprite {
     // which stands in place of frames and masks.
     const uint8_t* vectorBlob = nullptr;
     int32_t vectorBlobSize = 0;
+    // A skeleton sprite (kind 2, extended layout): its skeleton block, texts
+    // already scrambled (SkeletonSpriteText.cpp), in place of frames and
+    // masks.
+    const uint8_t* skeletonBlock = nullptr;
+    int32_t skeletonBlockSize = 0;
     int32_t line = 0;
 };
 
@@ -425,7 +430,7 @@ struct DescEmbeddedImage {
 };
 
 // The id lists of a texture group, in the order of its record.
-enum { DESC_GROUP_TEXTURES, DESC_GROUP_SPRITES, DESC_GROUP_SPINES, DESC_GROUP_FONTS, DESC_GROUP_TILESETS,
+enum { DESC_GROUP_TEXTURES, DESC_GROUP_SPRITES, DESC_GROUP_SKELETONS, DESC_GROUP_FONTS, DESC_GROUP_TILESETS,
        DESC_GROUP_LISTS };
 // A group of the TGIN chunk: each list is count[i] ids from
 // textureGroupIds[first[i]] (texture ids are texture page indices).

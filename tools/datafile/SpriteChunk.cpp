@@ -223,7 +223,7 @@ bool SPRT_Write(const GameDescription* game, IAssetChunkOut* out, const int32_t*
             uint32_t speedBits;
             memcpy(&speedBits, &speed, sizeof speedBits);
             out->U32(0);  // not read
-            out->U32(sprite.vectorBlob != nullptr ? 1 : 0);  // kind: vector or bitmap
+            out->U32(sprite.vectorBlob != nullptr ? 1 : sprite.skeletonBlock != nullptr ? 2 : 0);  // kind
             out->U32(speedBits);
             out->U32(static_cast<uint32_t>(sprite.speedType));
             if (sprite.vectorBlob != nullptr) {
@@ -234,6 +234,15 @@ bool SPRT_Write(const GameDescription* game, IAssetChunkOut* out, const int32_t*
                 out->Bytes(sprite.vectorBlob, sprite.vectorBlobSize);
                 const uint8_t pad[3] = {0, 0, 0};
                 out->Bytes(pad, (4 - (sprite.vectorBlobSize & 3)) & 3);
+                continue;
+            }
+            if (sprite.skeletonBlock != nullptr) {
+                if (frames != 0 || masks != 0)
+                    return Desc_Fail(error, sprite.line, "sprite '%s': a skeleton sprite has no frames or masks",
+                                     sprite.name);
+                out->Bytes(sprite.skeletonBlock, sprite.skeletonBlockSize);
+                const uint8_t pad[3] = {0, 0, 0};
+                out->Bytes(pad, (4 - (sprite.skeletonBlockSize & 3)) & 3);
                 continue;
             }
             out->U32(static_cast<uint32_t>(frames));

@@ -39,4 +39,15 @@ int32_t Desc_AddSpriteStrip(GameDescription* game, const char* name, const char*
 int32_t Desc_AddVectorSprite(GameDescription* game, const char* name, const uint8_t* blob, int32_t size,
                              int32_t xOrigin, int32_t yOrigin);
 
+// Adds a skeleton sprite from its JSON file (a relative name is read from
+// the description's folder), the atlas file of the same name with ".atlas"
+// in place of ".json", and the page images the atlas names (beside the
+// atlas). The record carries the block of several pages: version 2, the two
+// texts scrambled (data/SkeletonText.h), then width, height, size and PNG
+// bytes of each page. Skeleton records use the extended layout, so the game
+// must be a version-2 game. Its index, or -1 with the error filled when a
+// file cannot be read or a page is no PNG image.
+int32_t Desc_AddSkeletonSprite(GameDescription* game, const char* name, const char* jsonFile, int32_t xOrigin,
+                               int32_t yOrigin, DescError* error);
+
 bool SPRT_Write(const GameDescription* game, IAssetChunkOut* out, const int32_t* entryOffsets, DescError* error);

@@ -4,7 +4,7 @@
 // - EMBI: {version 1, count, count x {name, page entry offset}}; an image
 //   without an entry has offset 0.
 // - TGIN: {version 1, count, count group offsets}, then each group's record
-//   {name, texture list, sprite list, spine sprite list, font list, tileset
+//   {name, texture list, sprite list, skeleton sprite list, font list, tileset
 //   list} and its five lists {count, ids}; texture ids are the description's
 //   texture page indices.
 // Neither chunk is written for a description without images or groups.
