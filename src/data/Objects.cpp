@@ -289,8 +289,8 @@ bool Object_Prepare()
 void Object_ClearAllInstanceLists()
 {
     ForEachObject([](CObject* object) {
-        object->m_instances.Clear(ListClearMode::Keep);
-        object->m_withInstances.Clear(ListClearMode::Keep);
+        object->m_instances.Clear<ListClearMode::Keep>();
+        object->m_withInstances.Clear<ListClearMode::Keep>();
     });
 }
 

@@ -97,20 +97,18 @@ public:
         return true;
     }
 
-    // Frees every node, disposing of each item as the mode says.
-    void Clear(ListClearMode mode)
+    // Frees every node, disposing of each item as the mode says. The mode is
+    // fixed at compile time so that a list of a type only declared where it
+    // is cleared (Keep) never compiles a delete of that type.
+    template <ListClearMode mode>
+    void Clear()
     {
-        switch (mode) {
-        case ListClearMode::Keep:
+        if constexpr (mode == ListClearMode::Keep)
             FreeNodes(nullptr);
-            break;
-        case ListClearMode::Delete:
+        else if constexpr (mode == ListClearMode::Delete)
             FreeNodes([](T* item) { delete item; });
-            break;
-        case ListClearMode::Free:
+        else
             FreeNodes([](T* item) { MemFree(item); });
-            break;
-        }
     }
 
     // Unlinks and frees the first node holding the item; false when no node

@@ -88,7 +88,7 @@ TEST(SLinkedList, ClearDisposesOfItemsByMode)
     {
         SLinkedList<Counted> list;
         ASSERT_TRUE(list.Add(&kept));
-        list.Clear(ListClearMode::Keep);
+        list.Clear<ListClearMode::Keep>();
         EXPECT_EQ(list.Count(), 0);
         EXPECT_EQ(list.Head(), nullptr);
         EXPECT_EQ(list.Tail(), nullptr);
@@ -99,7 +99,7 @@ TEST(SLinkedList, ClearDisposesOfItemsByMode)
         ASSERT_TRUE(list.Add(new Counted(&deaths)));
         ASSERT_TRUE(list.Add(nullptr));
         ASSERT_TRUE(list.Add(new Counted(&deaths)));
-        list.Clear(ListClearMode::Delete);
+        list.Clear<ListClearMode::Delete>();
         EXPECT_EQ(deaths, 2);
         EXPECT_EQ(list.Count(), 0);
         ASSERT_TRUE(list.Add(&kept));
@@ -111,7 +111,7 @@ TEST(SLinkedList, ClearDisposesOfItemsByMode)
         SLinkedList<char> list;
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(list.Add(static_cast<char*>(MEM_ALLOC(600))));
-        list.Clear(ListClearMode::Free);
+        list.Clear<ListClearMode::Free>();
         EXPECT_EQ(list.Count(), 0);
     }
     EXPECT_EQ(deaths, 2);
