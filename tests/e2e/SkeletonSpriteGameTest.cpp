@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ColourVertexShader.h"
 #include "SkeletonSpriteFiles.h"
 #include "datafile/ShaderChunk.h"
 #include "e2e/GameRun.h"
@@ -101,13 +102,6 @@ TEST_F(SkeletonSpriteGameTest, ASkeletonSpriteFromTheDataFileAnimatesDrawsAndRai
 
 // A game shader that shows what it receives: red from the vertex colour,
 // green half the tint-black alpha, blue the tint-black blue.
-const char* const kTintVertex = R"(#version 330 core
-layout(std140) uniform vs_cb0 { mat4 vt_Matrices[5]; };
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_colour;
-void main() { v_colour = in_COLOR0; gl_Position = vec4(in_POSITION0, 1.0) * vt_Matrices[4]; }
-)";
 const char* const kTintPixel = R"(#version 330 core
 layout(std140) uniform ps_cb0 { vec4 vt_SkeletonTintBlackColour; };
 in vec4 v_colour;
@@ -127,7 +121,7 @@ DescShaderSpec TintShader(const char* name)
 {
     DescShaderSpec shader;
     shader.name = name;
-    shader.vertexSource = kTintVertex;
+    shader.vertexSource = kColourVertexSource;
     shader.pixelSource = kTintPixel;
     for (int stage = 0; stage < 2; ++stage) {
         shader.stage[stage].buffers = kTintBuffers[stage];
