@@ -75,11 +75,13 @@ struct DataServices {
     bool (*prepareExtensions)() = DataServices_NoExtensions;
     // Skeleton sprites: the running room's speed (30 without one); an
     // instance event run with the instance as self and other; an instance's
-    // skeleton state (made on first use; null for other sprites); event_data's
-    // map id; a line in the draw colour.
+    // skeleton state (made on first use; null for other sprites); its image
+    // index as the script reads it (rescaled when the track-0 frame count
+    // changed); event_data's map id; a line in the draw colour.
     int32_t (*runningRoomSpeed)() = DataServices_NoRoomSpeed;
     void (*performInstanceEvent)(CInstance* instance, int32_t type, int32_t subtype) = ServicesSlot_Nothing;
     CSkeletonInstance* (*instanceSkeleton)(CInstance* instance) = ServicesSlot_Nothing;
+    float (*instanceImageIndex)(CInstance* instance) = ServicesSlot_Nothing;
     void (*setEventData)(int32_t map) = ServicesSlot_Nothing;
     void (*drawLine)(float x1, float y1, float x2, float y2) = ServicesSlot_Nothing;
 };
@@ -87,6 +89,6 @@ struct DataServices {
     X(loadRoom) X(makeRoom) X(deleteRoom) X(resetCameras) X(roomsRead) X(perspectiveCameraActive)                     \
     X(readWindowsOptions) X(loadVirtualButtons) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins)              \
     X(showMessage) X(readSurfaceRect) X(httpGetImage) X(readExtensions) X(prepareExtensions)          \
-    X(runningRoomSpeed) X(performInstanceEvent) X(instanceSkeleton) X(setEventData) X(drawLine)
+    X(runningRoomSpeed) X(performInstanceEvent) X(instanceSkeleton) X(instanceImageIndex) X(setEventData) X(drawLine)
 SERVICES_RECORD_LISTED(DataServices, DATA_SERVICES_SLOTS)
 extern DataServices g_DataServices;

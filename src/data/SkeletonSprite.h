@@ -81,6 +81,9 @@ public:
     void DrawCollision(const char* animation, float frame, float x, float y, float xScale, float yScale, float angle,
                        uint32_t colour, CSprite* sprite);
     void DrawSkeleton(SkSkeleton* skeleton, uint32_t colour, float alpha);
+    // The bounds box and polygons as lines in the draw colour: primitive
+    // lines, or, while a game shader is set, textured line vertices put
+    // into the batch where the points lie.
     static void DrawBounds(const SkBounds* bounds);
 
     // ---- Slots under a point (SkeletonSpriteSlots.cpp): empties the list,

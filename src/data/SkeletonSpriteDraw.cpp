@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <new>
 
 #include "data/DataServices.h"
 #include "data/SkeletonInstance.h"
@@ -37,22 +37,32 @@ int32_t s_tintUniform = -1;
 bool s_tintSendNeeded = false;
 float s_tintSent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
-// The world-vertex buffer: grown, never shrunk, reused across slots.
-std::vector<float> s_world;
-
 const uint16_t kRegionTriangles[6] = {0, 1, 2, 2, 3, 0};
 
 constexpr int kBlendStates[4] = {RS_SRCBLEND, RS_DESTBLEND, RS_SRCBLENDALPHA, RS_DESTBLENDALPHA};
 
+// The world-vertex buffer of (x, y) pairs, 128-byte aligned for the
+// transform loops: replaced (nothing in it outlives a slot, so nothing is
+// copied) by one of the next power of two pairs when a slot needs more;
+// it only grows and is reused across slots and calls.
+constexpr std::align_val_t kWorldAlignment{128};
+struct AlignedDelete {
+    void operator()(float* block) const { ::operator delete[](block, kWorldAlignment); }
+};
+std::unique_ptr<float[], AlignedDelete> s_world;
+size_t s_worldPairs = 0;
+
 float* WorldVertices(size_t floats)
 {
-    if (s_world.size() < floats) {
-        size_t size = 8;
-        while (size < floats)
-            size *= 2;
-        s_world.resize(size);
+    const size_t need = (floats + 1) / 2;
+    if (need > s_worldPairs) {
+        size_t pairs = 4;
+        while (pairs < need)
+            pairs *= 2;
+        s_world.reset(static_cast<float*>(::operator new[](pairs * 2 * sizeof(float), kWorldAlignment)));
+        s_worldPairs = pairs;
     }
-    return s_world.data();
+    return s_world.get();
 }
 
 void SetSlotBlend(SkBlendMode mode)
@@ -101,6 +111,24 @@ void EmitTriangles(GPUTexture* texture, const float* vertices, const float* uvs,
             out[i] = {uvs[k], uvs[k + 1], colour, vertices[k], vertices[k + 1], z};
         }
     }
+}
+
+// A bounds line in the draw colour: the primitive line without a game
+// shader; with one, a line of textured vertices (texture coordinates 0 on
+// the primitives' white texture) straight into the batch, so the shader
+// gets the same vertex layout as the skeleton's own triangles.
+void BoundsLine(float x1, float y1, float x2, float y2, bool direct)
+{
+    if (!direct) {
+        g_DataServices.drawLine(x1, y1, x2, y2);
+        return;
+    }
+    auto* out = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_LINELIST, GPUTexture_GetWhiteFallback(),
+                                                                   VERTEX_FORMAT_TEXTURED, 2));
+    const uint32_t colour = Draw_GetColour();
+    const float z = Draw_GetDepth();
+    out[0] = {0.0f, 0.0f, colour, x1, y1, z};
+    out[1] = {0.0f, 0.0f, colour, x2, y2, z};
 }
 
 // The temporary record drawing uses when the instance has none of its own.
@@ -230,18 +258,19 @@ void CSkeletonSprite::DrawBounds(const SkBounds* bounds)
 {
     if (bounds == nullptr)
         return;
-    auto line = g_DataServices.drawLine;
-    line(bounds->minX, bounds->minY, bounds->minX, bounds->maxY);
-    line(bounds->minX, bounds->maxY, bounds->maxX, bounds->maxY);
-    line(bounds->maxX, bounds->maxY, bounds->maxX, bounds->minY);
-    line(bounds->maxX, bounds->minY, bounds->minX, bounds->minY);
+    const bool direct = Shader_CurrentProgram() != nullptr;
+    BoundsLine(bounds->minX, bounds->minY, bounds->minX, bounds->maxY, direct);
+    BoundsLine(bounds->minX, bounds->maxY, bounds->maxX, bounds->maxY, direct);
+    BoundsLine(bounds->maxX, bounds->maxY, bounds->maxX, bounds->minY, direct);
+    BoundsLine(bounds->maxX, bounds->minY, bounds->minX, bounds->minY, direct);
     for (int p = 0; p < bounds->count; ++p) {
         const SkPolygon& polygon = bounds->polygons[static_cast<size_t>(p)];
         const int n = polygon.count / 2;
         for (int k = 0; k < n; ++k) {
             const int next = (k + 1) % n;
-            line(polygon.vertices[static_cast<size_t>(2 * k)], polygon.vertices[static_cast<size_t>(2 * k + 1)],
-                 polygon.vertices[static_cast<size_t>(2 * next)], polygon.vertices[static_cast<size_t>(2 * next + 1)]);
+            BoundsLine(polygon.vertices[static_cast<size_t>(2 * k)], polygon.vertices[static_cast<size_t>(2 * k + 1)],
+                       polygon.vertices[static_cast<size_t>(2 * next)],
+                       polygon.vertices[static_cast<size_t>(2 * next + 1)], direct);
         }
     }
 }

@@ -292,7 +292,7 @@ bool CSprite::SkeletonFindSlot(CInstance* instance, float x, float y, int32_t li
     if (instance == nullptr || kind != SPRITE_SKELETON || skeleton == nullptr || DsLists.Get(list) == nullptr)
         return false;
     const InstanceRecord* record = Instance_Record(instance);
-    float t = record->m_imageIndex;
+    float t = g_DataServices.instanceImageIndex(instance);
     const CSkeletonInstance* own = g_DataServices.instanceSkeleton(instance);
     const float n = own != nullptr ? own->GetTrackFrameCount(this, 0) : 0.0f;
     if (n > 0.0f)

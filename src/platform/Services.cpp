@@ -202,6 +202,7 @@ void FillData(DataServices& data)
         PerformInstanceEvent(instance, instance, type, subtype);
     };
     data.instanceSkeleton = [](CInstance* instance) { return instance->GetSkeletonInstance(); };
+    data.instanceImageIndex = [](CInstance* instance) { return instance->GetImageIndex(); };
     data.setEventData = [](int32_t map) { EventDataMap = map; };
     data.drawLine = Draw_Line;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ColourVertexShader.h"
 #include "data/AssetFunctions.h"
 #include "data/Constants.h"
 #include "data/LoadTestSupport.h"
@@ -28,14 +29,6 @@
 #include "vm/Results.h"
 
 namespace {
-
-const char* const kVertexSource = R"(#version 330 core
-layout(std140) uniform vs_cb0 { mat4 vt_Matrices[5]; };
-in vec3 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 v_colour;
-void main() { v_colour = in_COLOR0; gl_Position = vec4(in_POSITION0, 1.0) * vt_Matrices[4]; }
-)";
 
 // The tint plus the pair array spread over red, green and blue.
 const char* const kPixelSource = R"(#version 330 core
@@ -122,7 +115,7 @@ protected:
     void LoadFixture()
     {
         GameDescription game;
-        Desc_AddShader(&game, TintSpec("sh_tint", kVertexSource, kPixelSource));
+        Desc_AddShader(&game, TintSpec("sh_tint", kColourVertexSource, kPixelSource));
         Desc_AddShader(&game, TintSpec("sh_nosource", nullptr, nullptr));
         DescShaderSpec failed;
         failed.name = "sh_failed";
@@ -130,7 +123,7 @@ protected:
         failed.errorText = "error X3004: undeclared identifier 'pos'";
         failed.errorStage = 0;
         Desc_AddShader(&game, failed);
-        Desc_AddShader(&game, TintSpec("sh_badpixel", kVertexSource, "#version 330 core\nvoid main() { oops }\n"));
+        Desc_AddShader(&game, TintSpec("sh_badpixel", kColourVertexSource, "#version 330 core\nvoid main() { oops }\n"));
         LoadShaders(&game);
     }
 
@@ -477,7 +470,7 @@ TEST_F(ShaderChunkTest, APairThatDoesNotLinkIsNotCompiled)
     const char* const unmatchedPixel = "#version 330 core\nout vec4 result;\nvec4 elsewhere();\n"
                                        "void main() { result = elsewhere(); }\n";
     GameDescription game;
-    Desc_AddShader(&game, TintSpec("sh_unlinked", kVertexSource, unmatchedPixel));
+    Desc_AddShader(&game, TintSpec("sh_unlinked", kColourVertexSource, unmatchedPixel));
     LoadShaders(&game);
     EXPECT_EQ(CallBuiltin("shader_is_compiled", {Value(0)}).Real(), 0);
     const ShaderResource* shader = Shader_Get(0);
@@ -497,7 +490,7 @@ TEST_F(ShaderChunkTest, APairThatDoesNotLinkIsNotCompiled)
 TEST_F(ShaderChunkTest, AMalformedChunkRefusesTheLoad)
 {
     GameDescription game;
-    Desc_AddShader(&game, TintSpec("sh_tint", kVertexSource, kPixelSource));
+    Desc_AddShader(&game, TintSpec("sh_tint", kColourVertexSource, kPixelSource));
     Write(game);
     const uint32_t list = PayloadAt("SHDR");
     const uint32_t entry = Word(list + 4);

@@ -14,6 +14,7 @@
 #include "SaveAreaFolders.h"
 #include "SkeletonSpriteFiles.h"
 #include "data/Bitmap32.h"
+#include "data/DataServices.h"
 #include "data/BitmapDIB.h"
 #include "data/SkeletonInstance.h"
 #include "data/SkeletonSprite.h"
@@ -58,6 +59,7 @@ protected:
     void TearDown() override
     {
         VertexBuilder_NewFrame();
+        g_DataServices = DataServices();
         hero.FreeSkeletonInstance();
         block.FreeSkeletonInstance();
         for (int32_t list : m_lists)
@@ -209,6 +211,34 @@ TEST_F(SkeletonFunctionsTest, BoundsAndTheSlotUnderAPoint)
     EXPECT_EQ(ListTexts(list), (std::vector<std::string>{"hitbox", "front", "back"}));
     CallBuiltin("skeleton_find_slot", {Value(33), Value(25), Value(999)}, &hero);
     EXPECT_EQ(errors.Take(), "Data structure with index does not exist.");
+}
+
+TEST_F(SkeletonFunctionsTest, TheSlotUnderAPointIsFoundAtTheImageIndexAsTheScriptReadsIt)
+{
+    // The instance layer's answers, as the running program gives them.
+    g_DataServices.instanceSkeleton = [](CInstance* instance) { return instance->GetSkeletonInstance(); };
+    g_DataServices.instanceImageIndex = [](CInstance* instance) { return instance->GetImageIndex(); };
+    hero.m_x = 32;
+    hero.m_y = 24;
+    CSkeletonInstance* state = hero.GetSkeletonInstance();
+    const CSprite* sprite = Sprite_Get(m_skeletonSprite);
+    // Read at 0.8 of "idle", then "walk" (longer) goes on track 0 without
+    // the index being read: the next read keeps the place, 0.8 of "walk"
+    // (1.6 s, the body 16 right, the front square over 40..56) where the
+    // stored index alone would pose 1 s (34..50).
+    state->SetAnimation("idle");
+    const float idleFrames = state->GetTrackFrameCount(sprite, 0);
+    hero.m_imageIndex = 0.8f * idleFrames;
+    hero.GetImageIndex();
+    state->SetAnimation("walk");
+    const float walkFrames = state->GetTrackFrameCount(sprite, 0);
+    ASSERT_GT(walkFrames, idleFrames);
+
+    const int32_t list = NewList();
+    EXPECT_EQ(CallBuiltin("skeleton_find_slot", {Value(53), Value(24), Value(list)}, &hero).Real(), 1.0);
+    EXPECT_EQ(ListTexts(list), (std::vector<std::string>{"front", "back"}));
+    EXPECT_FLOAT_EQ(hero.m_imageIndex, 0.8f * walkFrames) << "rescaled by the read";
+    g_DataServices = DataServices();
 }
 
 TEST_F(SkeletonFunctionsTest, DrawingAnotherInstanceWritesItsConsoleLines)

@@ -2,18 +2,26 @@
 // file by the writer (its texts scrambled), an instance of it animated by
 // the frame step and drawn with its own skeleton, its animation event
 // reaching the instance with event_data, draw_skeleton from another
-// object's draw event, and a skeleton record that does not decode reported
-// once and ending the start-up.
+// object's draw event, the tint-black colour and the bounds lines under game
+// shaders, and a skeleton record that does not decode reported once and
+// ending the start-up.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "ColourVertexShader.h"
 #include "SkeletonSpriteFiles.h"
+#include "datafile/ShaderChunk.h"
 #include "e2e/GameRun.h"
+#include "instance/CurrentRoom.h"
 #include "render/GraphicsReadback.h"
+#include "render/Shader.h"
+#include "room/Layer.h"
+#include "room/Room.h"
 
 namespace {
 
@@ -90,6 +98,104 @@ TEST_F(SkeletonSpriteGameTest, ASkeletonSpriteFromTheDataFileAnimatesDrawsAndRai
     EXPECT_TRUE(InOrder(output, {"walk\n1\n", "step\n3\n"}, &missing)) << missing << "\n" << output;
     EXPECT_EQ(output.find("silent"), std::string::npos) << "the silent key lies at 1 s";
     EXPECT_EQ(run.Finish(), 0);
+}
+
+// A game shader that shows what it receives: red from the vertex colour,
+// green half the tint-black alpha, blue the tint-black blue.
+const char* const kTintPixel = R"(#version 330 core
+layout(std140) uniform ps_cb0 { vec4 vt_SkeletonTintBlackColour; };
+in vec4 v_colour;
+out vec4 result;
+void main()
+{
+    vec4 t = vt_SkeletonTintBlackColour;
+    result = vec4(v_colour.r, t.a * 0.5, t.b, 1.0);
+}
+)";
+const DescShaderBuffer kTintBuffers[2][1] = {{{"Matrices", 0, 320}}, {{"Globals", 0, 16}}};
+const DescShaderUniform kTintUniforms[2][1] = {{{"vt_Matrices", 0, 0, 320, 5, 4, 4, 5}},
+                                               {{"vt_SkeletonTintBlackColour", 0, 0, 16, 3, 4, 1, 0}}};
+const DescShaderInput kTintInputs[] = {{"POSITION", 0}, {"COLOR", 0}};
+
+DescShaderSpec TintShader(const char* name)
+{
+    DescShaderSpec shader;
+    shader.name = name;
+    shader.vertexSource = kColourVertexSource;
+    shader.pixelSource = kTintPixel;
+    for (int stage = 0; stage < 2; ++stage) {
+        shader.stage[stage].buffers = kTintBuffers[stage];
+        shader.stage[stage].bufferCount = 1;
+        shader.stage[stage].uniforms = kTintUniforms[stage];
+        shader.stage[stage].uniformCount = 1;
+    }
+    shader.stage[0].inputs = kTintInputs;
+    shader.stage[0].inputCount = 2;
+    return shader;
+}
+
+TEST_F(SkeletonSpriteGameTest, GameShadersGetEachSlotsTintBlackAndTheBoundsLinesAsTheyAre)
+{
+    // The front slot's dark colour is blue; the others have none (black).
+    std::string json = kHeroJson;
+    const std::string front = "\"blend\": \"additive\"";
+    json.replace(json.find(front), front.size(), front + ", \"dark\": \"0000ff\"");
+    FILE* out = fopen((m_folder + "hero.json").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    fputs(json.c_str(), out);
+    fclose(out);
+
+    // Two heroes at half-pixel places showing their bounds, each on a layer
+    // of its own shader; the draw colour is black.
+    const std::string text = "game name=\"Tinted\" width=128 height=48 v2=1\nbuiltin x\nbuiltin y\ncode\n"
+                             ".entry o_hero_create\n"
+                             "    push.v self.x\n    push.d 0.5\n    conv.d.v\n    add.v.v\n    pop.v.v self.x\n"
+                             "    push.v self.y\n    push.d 0.5\n    conv.d.v\n    add.v.v\n    pop.v.v self.y\n" +
+                             Real(1) + "    call.i skeleton_collision_draw_set 1\n    popz.v\n" + Real(0) +
+                             "    call.i draw_set_colour 1\n    popz.v\n    exit.i\nend\n"
+                             "sprite spr_hero file=\"" + m_folder + "hero.json\"\n"
+                             "object o_hero sprite=0\n    event create code=o_hero_create\nend\n"
+                             "room rm width=128 height=48 speed=30 colour=0x000000 show_colour=1\n"
+                             "    layer First type=instances depth=0\n"
+                             "    layer Second type=instances depth=-10\n"
+                             "    instance o_hero x=32 y=24 layer=First\n"
+                             "    instance o_hero x=96 y=24 layer=Second\n"
+                             "end\n";
+    GameDescription game;
+    GameRun::Parse(text.c_str(), &game);
+    Desc_AddShader(&game, TintShader("sh_first"));
+    Desc_AddShader(&game, TintShader("sh_second"));
+    GameRun run;
+    run.WriteGame(game);
+    run.Start();
+    Layer_FindByName(Run_Room, "First")->shader = Shader_Find("sh_first");
+    Layer_FindByName(Run_Room, "Second")->shader = Shader_Find("sh_second");
+    ASSERT_EQ(run.Frames(1), 1);
+
+    constexpr uint32_t kBack = 0x0080FFu;   // white vertices, tint (0, 0, 0, 1)
+    constexpr uint32_t kFront = 0xFF80FFu;  // white vertices, tint (0, 0, 1, 1)
+    constexpr uint32_t kLine = 0x008000u;   // black lines after the box slot's tint
+    const struct {
+        int x, y;
+        uint32_t colour;
+        const char* what;
+    } cases[] = {
+        {20, 14, kBack, "the back slot alone"},
+        {33, 25, kFront, "the front slot, its own tint sent after a flush"},
+        {84, 14, kBack, "the second shader is sent the tint although the values are the same"},
+        {97, 25, kFront, "the second hero's front slot"},
+        // The box 16.5 .. 48.5 by 8.5 .. 40.5 is drawn where it lies, over
+        // the back slot's edge, not a pixel down and right.
+        {24, 8, kLine, "the box's top edge"},
+        {24, 9, kBack, "below the top edge"},
+        {16, 20, kLine, "the box's left edge"},
+        {24, 7, 0, "above the box"},
+        {88, 8, kLine, "the second box's top edge"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Graphics_GetPixel(c.x, c.y) & 0x00FFFFFFu, c.colour)
+            << c.what << " at " << c.x << ", " << c.y << ": " << std::hex << Graphics_GetPixel(c.x, c.y);
+    EXPECT_EQ(run.Finish(), 0) << run.Output();
 }
 
 TEST_F(SkeletonSpriteGameTest, ASkeletonRecordThatDoesNotDecodeIsReportedOnceAndEndsTheStart)
