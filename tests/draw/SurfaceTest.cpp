@@ -34,6 +34,8 @@ protected:
         Draw_Clear(kBlack);
         Draw_SetColour(0xFFFFFF);
         Draw_SetAlpha(1.0f);
+        // An earlier test's room may have left its last layer's depth.
+        Draw_StoreDepth(0.0f);
     }
     void TearDown() override
     {
