@@ -110,8 +110,11 @@ TEST(DialogGame, AsynchronousDialogsAnswerOneAfterAnotherWithTheirIds)
     EXPECT_EQ(s_opened[0].text, "first\nline");
     EXPECT_EQ(s_opened[0].caption, "Dialogs");
 
+    // What the game printed since a point (a window resize may print a
+    // line of its own at any frame).
+    const auto since = [&run](const std::string& before) { return run.Output().substr(before.size()); };
     run.Frames(1);
-    EXPECT_EQ(run.Output(), output) << "nothing answered yet";
+    EXPECT_EQ(since(output).find(id(0)), std::string::npos) << "nothing answered yet";
     DialogRequest_Answer(first, 1, "OK");
     run.Frames(1);
     output = run.Output();
@@ -138,7 +141,8 @@ TEST(DialogGame, AsynchronousDialogsAnswerOneAfterAnotherWithTheirIds)
     // An answer for a request that is gone is ignored.
     DialogRequest_Answer(first + 2, 1, "late");
     run.Frames(1);
-    EXPECT_EQ(run.Output(), output);
+    EXPECT_EQ(since(output).find("late"), std::string::npos);
+    EXPECT_EQ(since(output).find(id(2)), std::string::npos);
     Dialog_SetHost(nullptr);
     EXPECT_EQ(run.Finish(), 0);
 }

@@ -1,6 +1,7 @@
 // Element stores, the array "length" accessor and property enumeration.
 #include "JSTestSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,7 +140,12 @@ TEST_F(JSElements, EnumerationListsEnumerableMembersThenElements)
     JS_ElementStoreSet(JS_ElementStoreOf(object), 5, &value);
     JSPropertyIterator iterator(object);
     std::vector<std::string> names = Names(iterator);
-    std::vector<std::string> expected = {"tag", "[[", "5"};
+    // Members come in the member map's order, which follows the names' ids
+    // (and so what ran before); elements come after them.
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[2], "5");
+    std::sort(names.begin(), names.end() - 1);
+    std::vector<std::string> expected = {"[[", "tag", "5"};
     EXPECT_EQ(names, expected);
 
     JSPropertyIterator all(object, 0);
