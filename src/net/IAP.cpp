@@ -464,38 +464,41 @@ void IAP_LoadProductsFromList(int32_t listId)
     }
 }
 
-int32_t IAP_FindProduct(const ScriptValue* value)
+namespace {
+
+// The index of a table entry named by a script value: a number is an index
+// into the table, a text is matched against each entry's key field.
+template <typename Entry, typename Key>
+int32_t FindEntry(const std::vector<std::unique_ptr<Entry>>& table, const ScriptValue* value, Key Entry::*key)
 {
-    int32_t count = static_cast<int32_t>(Products.size());
+    const int32_t count = static_cast<int32_t>(table.size());
     if (IsNumberKind(value)) {
-        int32_t index = ValueToInt32(value);
-        return index >= 0 && index < count && Products[index] != nullptr ? index : -1;
+        const int32_t index = ValueToInt32(value);
+        return index >= 0 && index < count && table[index] != nullptr ? index : -1;
     }
     const char* text = value->Kind() == KIND_STRING ? StringValueText(value) : nullptr;
     if (text == nullptr)
         return -1;
     for (int32_t i = 0; i < count; ++i) {
-        if (Products[i] != nullptr && Products[i]->id && *Products[i]->id == text)
+        if (table[i] == nullptr)
+            continue;
+        const Key& field = (*table[i]).*key;
+        if (field && *field == text)
             return i;
     }
     return -1;
 }
 
+} // namespace
+
+int32_t IAP_FindProduct(const ScriptValue* value)
+{
+    return FindEntry(Products, value, &CIAPProduct::id);
+}
+
 int32_t IAP_FindPurchase(const ScriptValue* value)
 {
-    int32_t count = static_cast<int32_t>(Purchases.size());
-    if (IsNumberKind(value)) {
-        int32_t index = ValueToInt32(value);
-        return index >= 0 && index < count && Purchases[index] != nullptr ? index : -1;
-    }
-    const char* text = value->Kind() == KIND_STRING ? StringValueText(value) : nullptr;
-    if (text == nullptr)
-        return -1;
-    for (int32_t i = 0; i < count; ++i) {
-        if (Purchases[i] != nullptr && Purchases[i]->orderId && *Purchases[i]->orderId == text)
-            return i;
-    }
-    return -1;
+    return FindEntry(Purchases, value, &CIAPPurchase::orderId);
 }
 
 int32_t IAP_FindPurchasedProduct(const char* productId)
