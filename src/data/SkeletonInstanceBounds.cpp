@@ -10,8 +10,10 @@
 
 #include "data/Sprite.h"
 #include "data/SpriteDraw.h"
+#include "data/SpriteTable.h"
 #include "skeleton/SkBounds.h"
 #include "skeleton/SkSkeleton.h"
+#include "vm/InstanceRecord.h"
 
 namespace {
 
@@ -51,7 +53,12 @@ bool CSkeletonInstance::GetBoundingBox(int32_t box[4], float f, float x, float y
 {
     if (m_bounds == nullptr)
         return false;
-    UpdatePose(f, x, y, xScale, yScale, angle, DrawnInstance, nullptr);
+    // The animation update event belongs to the pose that is drawn: posing
+    // for the box performs none. The drawn instance's sprite still gives
+    // the track rate, so that the box shows the frame drawing shows.
+    CInstance* drawn = DrawnInstance;
+    CSprite* sprite = drawn != nullptr ? Sprite_Get(Instance_Record(drawn)->m_spriteIndex) : nullptr;
+    UpdatePose(f, x, y, xScale, yScale, angle, nullptr, sprite);
     if (!HasPolygons(m_bounds))
         return false;
     box[0] = static_cast<int32_t>(m_bounds->minX + 0.5f);

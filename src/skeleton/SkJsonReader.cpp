@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "skeleton/SkAtlas.h"
 #include "skeleton/SkData.h"
@@ -24,6 +25,46 @@ struct Reader {
     SkJsonReader* owner = nullptr;
     SkSkeletonData* data = nullptr;
     std::string error;
+    int nextVertexId = 1;
+    // Linked meshes wait for every skin to be read before they find their
+    // parent.
+    struct LinkedMesh {
+        SkMeshAttachment* mesh;
+        std::string skin, parent;
+        int slotIndex;
+        bool inheritDeform;
+        std::string where;
+    };
+    std::vector<LinkedMesh> linkedMeshes;
+    int currentSlot = -1;
+
+    void NotApplied(const std::string& what) { owner->notApplied.push_back(what); }
+
+    bool Bool(json_object* obj, const char* key, bool fallback, bool* out, const std::string& where) {
+        json_object* v = Get(obj, key);
+        if (!v) {
+            *out = fallback;
+            return true;
+        }
+        if (!json_object_is_type(v, json_type_boolean)) return Fail(where + ": '" + key + "' is not true or false");
+        *out = json_object_get_boolean(v);
+        return true;
+    }
+
+    // A text naming one of the choices; its index.
+    bool Choice(json_object* obj, const char* key, std::initializer_list<const char*> names, int* out, const std::string& where) {
+        std::string text;
+        if (!String(obj, key, *names.begin(), &text, where)) return false;
+        int i = 0;
+        for (const char* name : names) {
+            if (text == name) {
+                *out = i;
+                return true;
+            }
+            i++;
+        }
+        return Fail(where + ": unknown " + key + " '" + text + "'");
+    }
 
     bool Fail(const std::string& what) {
         if (error.empty()) error = what;
@@ -173,6 +214,9 @@ struct Reader {
             auto mode = std::find_if(std::begin(kModes), std::end(kModes), [&](const auto& m) { return transform == m.name; });
             if (mode == std::end(kModes)) return Fail(where + ": unknown transform '" + transform + "'");
             bone->transformMode = mode->mode;
+            bool skinOnly;
+            if (!Bool(b, "skin", false, &skinOnly, where)) return false;
+            if (skinOnly) NotApplied(where + ": shown only with its skins (posed always)");
             data->bones.push_back(std::move(bone));
         }
         if (data->bones.empty()) return Fail("skeleton: no bones");
@@ -213,6 +257,102 @@ struct Reader {
             if (mode == std::end(kBlends)) return Fail(where + ": unknown blend mode '" + blend + "'");
             slot->blendMode = mode->mode;
             data->slots.push_back(std::move(slot));
+        }
+        return true;
+    }
+
+    // --- constraints
+
+    // The common part: name, order, the bones moved; the skin flag.
+    bool ConstraintBones(json_object* c, const std::string& where, std::string* name, int* order, std::vector<SkBoneData*>* bones) {
+        json_object* names;
+        bool skinOnly;
+        if (!String(c, "name", "", name, where) || !Int(c, "order", 0, order, where) || !Array(c, "bones", &names, where) ||
+            !Bool(c, "skin", false, &skinOnly, where))
+            return false;
+        if (name->empty()) return Fail(where + ": no name");
+        if (skinOnly) NotApplied("constraint '" + *name + "': applied only with its skins (applied always)");
+        size_t n = names ? json_object_array_length(names) : 0;
+        if (n == 0) return Fail(where + " '" + *name + "': no bones");
+        for (size_t i = 0; i < n; i++) {
+            json_object* v = json_object_array_get_idx(names, i);
+            if (!json_object_is_type(v, json_type_string)) return Fail(where + " '" + *name + "': a bone name is not a text");
+            SkBoneData* bone = SkSkeletonData_FindBone(data, json_object_get_string(v));
+            if (!bone) return Fail(where + " '" + *name + "': bone '" + json_object_get_string(v) + "' not found");
+            bones->push_back(bone);
+        }
+        return true;
+    }
+
+    SkBoneData* TargetBone(json_object* c, const std::string& where) {
+        std::string target;
+        if (!String(c, "target", "", &target, where)) return nullptr;
+        SkBoneData* bone = SkSkeletonData_FindBone(data, target);
+        if (!bone) Fail(where + ": target bone '" + target + "' not found");
+        return bone;
+    }
+
+    bool ReadConstraints(json_object* root) {
+        json_object *ik, *transform, *path;
+        if (!Array(root, "ik", &ik, "skeleton") || !Array(root, "transform", &transform, "skeleton") || !Array(root, "path", &path, "skeleton"))
+            return false;
+        float scale = owner->scale;
+        for (size_t i = 0; ik && i < json_object_array_length(ik); i++) {
+            json_object* c = json_object_array_get_idx(ik, i);
+            auto d = std::make_unique<SkIkConstraintData>();
+            std::string where = "ik constraint " + std::to_string(i);
+            if (!ConstraintBones(c, where, &d->name, &d->order, &d->bones)) return false;
+            where = "ik constraint '" + d->name + "'";
+            bool bendPositive;
+            if (!(d->target = TargetBone(c, where)) || !Number(c, "mix", 1, &d->mix, where) || !Number(c, "softness", 0, &d->softness, where) ||
+                !Bool(c, "bendPositive", true, &bendPositive, where) || !Bool(c, "compress", false, &d->compress, where) ||
+                !Bool(c, "stretch", false, &d->stretch, where) || !Bool(c, "uniform", false, &d->uniform, where))
+                return false;
+            if (d->bones.size() > 2) return Fail(where + ": one or two bones");
+            if (d->bones.size() == 2 && d->bones[1]->parent != d->bones[0]) return Fail(where + ": the second bone is not the first one's child");
+            d->bendDirection = bendPositive ? 1 : -1;
+            d->softness *= scale;
+            data->ikConstraints.push_back(std::move(d));
+        }
+        for (size_t i = 0; transform && i < json_object_array_length(transform); i++) {
+            json_object* c = json_object_array_get_idx(transform, i);
+            auto d = std::make_unique<SkTransformConstraintData>();
+            std::string where = "transform constraint " + std::to_string(i);
+            if (!ConstraintBones(c, where, &d->name, &d->order, &d->bones)) return false;
+            where = "transform constraint '" + d->name + "'";
+            if (!(d->target = TargetBone(c, where)) || !Bool(c, "local", false, &d->local, where) || !Bool(c, "relative", false, &d->relative, where) ||
+                !Number(c, "rotation", 0, &d->offsetRotation, where) || !Number(c, "x", 0, &d->offsetX, where) ||
+                !Number(c, "y", 0, &d->offsetY, where) || !Number(c, "scaleX", 0, &d->offsetScaleX, where) ||
+                !Number(c, "scaleY", 0, &d->offsetScaleY, where) || !Number(c, "shearY", 0, &d->offsetShearY, where) ||
+                !Number(c, "rotateMix", 1, &d->rotateMix, where) || !Number(c, "translateMix", 1, &d->translateMix, where) ||
+                !Number(c, "scaleMix", 1, &d->scaleMix, where) || !Number(c, "shearMix", 1, &d->shearMix, where))
+                return false;
+            d->offsetX *= scale, d->offsetY *= scale;
+            data->transformConstraints.push_back(std::move(d));
+        }
+        for (size_t i = 0; path && i < json_object_array_length(path); i++) {
+            json_object* c = json_object_array_get_idx(path, i);
+            auto d = std::make_unique<SkPathConstraintData>();
+            std::string where = "path constraint " + std::to_string(i);
+            if (!ConstraintBones(c, where, &d->name, &d->order, &d->bones)) return false;
+            where = "path constraint '" + d->name + "'";
+            std::string target;
+            int position, spacing, rotate;
+            if (!String(c, "target", "", &target, where) || !Choice(c, "positionMode", {"percent", "fixed"}, &position, where) ||
+                !Choice(c, "spacingMode", {"length", "fixed", "percent"}, &spacing, where) ||
+                !Choice(c, "rotateMode", {"tangent", "chain", "chainScale"}, &rotate, where) ||
+                !Number(c, "rotation", 0, &d->offsetRotation, where) || !Number(c, "position", 0, &d->position, where) ||
+                !Number(c, "spacing", 0, &d->spacing, where) || !Number(c, "rotateMix", 1, &d->rotateMix, where) ||
+                !Number(c, "translateMix", 1, &d->translateMix, where))
+                return false;
+            d->target = SkSkeletonData_FindSlot(data, target);
+            if (!d->target) return Fail(where + ": target slot '" + target + "' not found");
+            d->positionMode = position == 0 ? SkPositionMode::Percent : SkPositionMode::Fixed;
+            d->spacingMode = spacing == 0 ? SkSpacingMode::Length : spacing == 1 ? SkSpacingMode::Fixed : SkSpacingMode::Percent;
+            d->rotateMode = rotate == 0 ? SkRotateMode::Tangent : rotate == 1 ? SkRotateMode::Chain : SkRotateMode::ChainScale;
+            if (d->positionMode == SkPositionMode::Fixed) d->position *= scale;
+            if (d->spacingMode != SkSpacingMode::Percent) d->spacing *= scale;
+            data->pathConstraints.push_back(std::move(d));
         }
         return true;
     }
@@ -298,6 +438,7 @@ struct Reader {
         int vertexCount = int(att->regionUVs.size() / 2);
         if (vertexCount < 3 || vertexCount > kMaxVertices) return Fail(where + ": bad vertex count"), nullptr;
         if (!Vertices(a, vertexCount, att.get(), where)) return nullptr;
+        att->id = nextVertexId++;
         std::vector<float> indexes;
         if (!Floats(triangles, &indexes, where + " triangles")) return nullptr;
         if (indexes.empty() || indexes.size() % 3 != 0) return Fail(where + ": triangle list not a multiple of 3"), nullptr;
@@ -325,6 +466,17 @@ struct Reader {
             att = ReadRegion(a, name, where);
         } else if (type == "mesh") {
             att = ReadMesh(a, name, where);
+        } else if (type == "linkedmesh") {
+            att = ReadLinkedMesh(a, name, where);
+        } else if (type == "path") {
+            att = ReadPath(a, where);
+        } else if (type == "point") {
+            auto point = std::make_unique<SkPointAttachment>();
+            if (Number(a, "x", 0, &point->x, where) && Number(a, "y", 0, &point->y, where) &&
+                Number(a, "rotation", 0, &point->rotation, where) && Color(a, "color", true, &point->color, where)) {
+                point->x *= owner->scale, point->y *= owner->scale;
+                att = std::move(point);
+            }
         } else if (type == "boundingbox") {
             auto box = std::make_unique<SkBoundingBoxAttachment>();
             int count;
@@ -343,8 +495,86 @@ struct Reader {
         } else {
             Fail(where + ": unknown attachment type '" + type + "'");
         }
-        if (att) att->name = name;
+        if (att) {
+            att->name = name;
+            if (att->type == SkAttachmentType::BoundingBox || att->type == SkAttachmentType::Clipping)
+                static_cast<SkVertexAttachment*>(att.get())->id = nextVertexId++;
+        }
         return att;
+    }
+
+    // A mesh showing its own region with another mesh's geometry; the
+    // geometry is taken once every skin is read.
+    std::unique_ptr<SkAttachment> ReadLinkedMesh(json_object* a, const std::string& name, const std::string& where) {
+        auto att = std::make_unique<SkMeshAttachment>();
+        LinkedMesh link{att.get(), "", "", currentSlot, true, where};
+        if (!String(a, "path", name, &att->path, where) || !Color(a, "color", true, &att->color, where) ||
+            !Number(a, "width", 0, &att->width, where) || !Number(a, "height", 0, &att->height, where) ||
+            !String(a, "parent", "", &link.parent, where) || !String(a, "skin", "", &link.skin, where) ||
+            !Bool(a, "deform", true, &link.inheritDeform, where))
+            return nullptr;
+        if (link.parent.empty()) return Fail(where + ": a linked mesh needs a parent"), nullptr;
+        att->width *= owner->scale, att->height *= owner->scale;
+        att->region = Region(att->path, where);
+        if (!att->region) return nullptr;
+        att->id = nextVertexId++;
+        linkedMeshes.push_back(std::move(link));
+        return att;
+    }
+
+    bool ResolveLinkedMeshes() {
+        // A parent may itself be linked: resolve in rounds until none is left.
+        std::vector<const SkMeshAttachment*> done;
+        auto resolved = [&](const SkMeshAttachment* m) {
+            return std::find(done.begin(), done.end(), m) != done.end() ||
+                   std::none_of(linkedMeshes.begin(), linkedMeshes.end(), [&](const LinkedMesh& l) { return l.mesh == m; });
+        };
+        size_t left = linkedMeshes.size();
+        while (left > 0) {
+            size_t before = left;
+            for (const LinkedMesh& link : linkedMeshes) {
+                if (std::find(done.begin(), done.end(), link.mesh) != done.end()) continue;
+                const SkSkin* skin = link.skin.empty() ? data->defaultSkin : SkSkeletonData_FindSkin(data, link.skin);
+                if (!skin) return Fail(link.where + ": skin '" + (link.skin.empty() ? "default" : link.skin) + "' not found");
+                const SkAttachment* parent = SkSkin_GetAttachment(skin, link.slotIndex, link.parent);
+                if (!parent || parent->type != SkAttachmentType::Mesh) return Fail(link.where + ": parent mesh '" + link.parent + "' not found");
+                const auto* p = static_cast<const SkMeshAttachment*>(parent);
+                if (!resolved(p)) continue;
+                SkMeshAttachment* m = link.mesh;
+                m->bones = p->bones;
+                m->vertices = p->vertices;
+                m->worldVerticesLength = p->worldVerticesLength;
+                m->regionUVs = p->regionUVs;
+                m->triangles = p->triangles;
+                m->hullLength = p->hullLength;
+                m->parentMesh = p;
+                m->deformAttachment = link.inheritDeform ? p->deformAttachment : m;
+                SkMeshAttachment_UpdateUVs(m);
+                done.push_back(m);
+                left--;
+            }
+            if (left == before) return Fail(linkedMeshes.front().where + ": linked meshes name each other as parents");
+        }
+        return true;
+    }
+
+    // A path: per point its in handle, the point and its out handle.
+    std::unique_ptr<SkAttachment> ReadPath(json_object* a, const std::string& where) {
+        auto path = std::make_unique<SkPathAttachment>();
+        int count;
+        json_object* lengths;
+        if (!Bool(a, "closed", false, &path->closed, where) || !Bool(a, "constantSpeed", true, &path->constantSpeed, where) ||
+            !Int(a, "vertexCount", 0, &count, where) || !Color(a, "color", true, &path->color, where) ||
+            !Array(a, "lengths", &lengths, where))
+            return nullptr;
+        if (count % 3 != 0 || count < (path->closed ? 3 : 6) || count > kMaxVertices) return Fail(where + ": bad vertex count"), nullptr;
+        if (!Vertices(a, count, path.get(), where)) return nullptr;
+        if (!lengths) return Fail(where + ": a path needs its lengths"), nullptr;
+        if (!Floats(lengths, &path->lengths, where + " lengths")) return nullptr;
+        if (path->lengths.size() != size_t(count / 3)) return Fail(where + ": one length per point"), nullptr;
+        for (float& length : path->lengths) length *= owner->scale;
+        path->id = nextVertexId++;
+        return path;
     }
 
     // slotName -> { attachmentName -> attachment }
@@ -355,6 +585,7 @@ struct Reader {
             int slotIndex = SkSkeletonData_FindSlotIndex(data, slotName);
             if (slotIndex < 0) return Fail(where + ": slot '" + slotName + "' not found");
             if (!json_object_is_type(attachments, json_type_object)) return Fail(where + ": slot '" + slotName + "' not an object");
+            currentSlot = slotIndex;
             json_object_object_foreach(attachments, attName, a) {
                 auto att = ReadAttachment(a, attName, where + " attachment '" + attName + "'");
                 if (!att) return false;
@@ -392,6 +623,8 @@ struct Reader {
             if (!String(s, "name", "", &name, "skin " + std::to_string(i))) return false;
             if (name.empty()) return Fail("skin " + std::to_string(i) + ": no name");
             if (!AddSkin(name, Get(s, "attachments"))) return false;
+            for (const char* key : {"bones", "ik", "transform", "path"})
+                if (Get(s, key)) NotApplied("skin '" + name + "': '" + key + "' (its bones and constraints are posed with every skin)");
         }
         return true;
     }
@@ -411,6 +644,7 @@ struct Reader {
                 !String(e, "string", "", &ev->stringValue, where) || !String(e, "audio", "", &ev->audioPath, where) ||
                 !Number(e, "volume", 1, &ev->volume, where) || !Number(e, "balance", 0, &ev->balance, where))
                 return false;
+            if (!ev->audioPath.empty()) NotApplied(where + ": its sound '" + ev->audioPath + "' is not played");
             data->events.push_back(std::move(ev));
         }
         return true;
@@ -561,6 +795,146 @@ struct Reader {
         return true;
     }
 
+    // Keys of named constraints: kinds of timelines per constraint name.
+    template <typename FindIndex, typename ReadKeys>
+    bool ReadConstraintTimelines(json_object* section, const std::string& where, FindIndex findIndex, ReadKeys readKeys) {
+        if (!section) return true;
+        if (!json_object_is_type(section, json_type_object)) return Fail(where + ": not an object");
+        json_object_object_foreach(section, name, keys) {
+            int index = findIndex(data, name);
+            std::string at = where + " '" + name + "'";
+            if (index < 0) return Fail(at + ": constraint not found");
+            if (!readKeys(index, keys, at)) return false;
+        }
+        return true;
+    }
+
+    bool ReadIkTimelines(SkAnimation* anim, json_object* section, const std::string& where) {
+        return ReadConstraintTimelines(section, where + " ik", SkSkeletonData_FindIkConstraintIndex, [&](int index, json_object* keys, const std::string& at) {
+            auto t = std::make_unique<SkTimeline>();
+            t->type = SkTimelineType::IkConstraint;
+            t->index = index;
+            bool ok = Keys(keys, t.get(), at, [&](json_object* k, const std::string& w) {
+                float mix, softness;
+                bool bendPositive, compress, stretch;
+                if (!Number(k, "mix", 1, &mix, w) || !Number(k, "softness", 0, &softness, w) || !Bool(k, "bendPositive", true, &bendPositive, w) ||
+                    !Bool(k, "compress", false, &compress, w) || !Bool(k, "stretch", false, &stretch, w))
+                    return false;
+                t->values.insert(t->values.end(), {mix, softness * owner->scale, bendPositive ? 1.0f : -1.0f, compress ? 1.0f : 0.0f, stretch ? 1.0f : 0.0f});
+                return true;
+            });
+            if (ok) anim->timelines.push_back(std::move(t));
+            return ok;
+        });
+    }
+
+    bool ReadTransformTimelines(SkAnimation* anim, json_object* section, const std::string& where) {
+        return ReadConstraintTimelines(section, where + " transform", SkSkeletonData_FindTransformConstraintIndex, [&](int index, json_object* keys, const std::string& at) {
+            auto t = std::make_unique<SkTimeline>();
+            t->type = SkTimelineType::TransformConstraint;
+            t->index = index;
+            bool ok = Keys(keys, t.get(), at, [&](json_object* k, const std::string& w) {
+                float v[4];
+                if (!Number(k, "rotateMix", 1, &v[0], w) || !Number(k, "translateMix", 1, &v[1], w) || !Number(k, "scaleMix", 1, &v[2], w) ||
+                    !Number(k, "shearMix", 1, &v[3], w))
+                    return false;
+                t->values.insert(t->values.end(), v, v + 4);
+                return true;
+            });
+            if (ok) anim->timelines.push_back(std::move(t));
+            return ok;
+        });
+    }
+
+    bool ReadPathTimelines(SkAnimation* anim, json_object* section, const std::string& where) {
+        return ReadConstraintTimelines(section, where + " path", SkSkeletonData_FindPathConstraintIndex, [&](int index, json_object* kinds, const std::string& at) {
+            if (!json_object_is_type(kinds, json_type_object)) return Fail(at + ": not an object");
+            const SkPathConstraintData* d = data->pathConstraints[size_t(index)].get();
+            json_object_object_foreach(kinds, kind, keys) {
+                auto t = std::make_unique<SkTimeline>();
+                t->index = index;
+                std::string tw = at + " " + kind;
+                bool ok;
+                if (std::strcmp(kind, "position") == 0 || std::strcmp(kind, "spacing") == 0) {
+                    bool position = kind[0] == 'p';
+                    t->type = position ? SkTimelineType::PathPosition : SkTimelineType::PathSpacing;
+                    float factor = (position ? d->positionMode == SkPositionMode::Fixed : d->spacingMode != SkSpacingMode::Percent) ? owner->scale : 1;
+                    ok = Keys(keys, t.get(), tw, [&](json_object* k, const std::string& w) {
+                        float v;
+                        if (!Number(k, kind, 0, &v, w)) return false;
+                        t->values.push_back(v * factor);
+                        return true;
+                    });
+                } else if (std::strcmp(kind, "mix") == 0) {
+                    t->type = SkTimelineType::PathMix;
+                    ok = Keys(keys, t.get(), tw, [&](json_object* k, const std::string& w) {
+                        float r, tr;
+                        if (!Number(k, "rotateMix", 1, &r, w) || !Number(k, "translateMix", 1, &tr, w)) return false;
+                        t->values.insert(t->values.end(), {r, tr});
+                        return true;
+                    });
+                } else {
+                    return Fail(tw + ": unknown path timeline");
+                }
+                if (!ok) return false;
+                anim->timelines.push_back(std::move(t));
+            }
+            return true;
+        });
+    }
+
+    // skin -> slot -> attachment -> keys of deformed vertices: per key the
+    // changed values from "offset" on (absent: none changed).
+    bool ReadDeformTimelines(SkAnimation* anim, json_object* section, const std::string& where) {
+        if (!section) return true;
+        if (!json_object_is_type(section, json_type_object)) return Fail(where + " deform: not an object");
+        json_object_object_foreach(section, skinName, slots) {
+            const SkSkin* skin = SkSkeletonData_FindSkin(data, skinName);
+            std::string at = where + " deform skin '" + skinName + "'";
+            if (!skin) return Fail(at + ": skin not found");
+            if (!json_object_is_type(slots, json_type_object)) return Fail(at + ": not an object");
+            json_object_object_foreach(slots, slotName, attachments) {
+                int slotIndex = SkSkeletonData_FindSlotIndex(data, slotName);
+                std::string sw = at + " slot '" + slotName + "'";
+                if (slotIndex < 0) return Fail(sw + ": slot not found");
+                if (!json_object_is_type(attachments, json_type_object)) return Fail(sw + ": not an object");
+                json_object_object_foreach(attachments, attName, keys) {
+                    std::string aw = sw + " attachment '" + attName + "'";
+                    const SkAttachment* att = SkSkin_GetAttachment(skin, slotIndex, attName);
+                    if (!att || att->type == SkAttachmentType::Region || att->type == SkAttachmentType::Point)
+                        return Fail(aw + ": no attachment with vertices");
+                    const auto* vertexAttachment = static_cast<const SkVertexAttachment*>(att);
+                    bool weighted = !vertexAttachment->bones.empty();
+                    size_t count = weighted ? vertexAttachment->vertices.size() / 3 * 2 : vertexAttachment->vertices.size();
+                    auto t = std::make_unique<SkTimeline>();
+                    t->type = SkTimelineType::Deform;
+                    t->index = slotIndex;
+                    t->attachment = vertexAttachment;
+                    bool ok = Keys(keys, t.get(), aw, [&](json_object* k, const std::string& w) {
+                        json_object* vertices;
+                        int offset;
+                        if (!Array(k, "vertices", &vertices, w) || !Int(k, "offset", 0, &offset, w)) return false;
+                        std::vector<float> deform(count, 0.0f);
+                        if (vertices) {
+                            std::vector<float> values;
+                            if (!Floats(vertices, &values, w + " vertices")) return false;
+                            if (offset < 0 || size_t(offset) > count || values.size() > count - size_t(offset))
+                                return Fail(w + ": vertices beyond the attachment's");
+                            for (size_t i = 0; i < values.size(); i++) deform[size_t(offset) + i] = values[i] * owner->scale;
+                        }
+                        if (!weighted)
+                            for (size_t i = 0; i < count; i++) deform[i] += vertexAttachment->vertices[i];
+                        t->deforms.push_back(std::move(deform));
+                        return true;
+                    });
+                    if (!ok) return false;
+                    if (!t->times.empty()) anim->timelines.push_back(std::move(t));
+                }
+            }
+        }
+        return true;
+    }
+
     // Each key moves some slots by an offset from their setup place; the
     // others keep their setup order in the places left.
     bool ReadDrawOrder(SkAnimation* anim, json_object* keys, const std::string& where) {
@@ -638,9 +1012,19 @@ struct Reader {
             anim->name = name;
             json_object* drawOrder = Get(a, "drawOrder");
             if (!drawOrder) drawOrder = Get(a, "draworder");
+            json_object* paths = Get(a, "path");
+            if (!paths) paths = Get(a, "paths");
             if (!ReadBoneTimelines(anim.get(), Get(a, "bones"), where) || !ReadSlotTimelines(anim.get(), Get(a, "slots"), where) ||
+                !ReadIkTimelines(anim.get(), Get(a, "ik"), where) || !ReadTransformTimelines(anim.get(), Get(a, "transform"), where) ||
+                !ReadPathTimelines(anim.get(), paths, where) || !ReadDeformTimelines(anim.get(), Get(a, "deform"), where) ||
                 !ReadDrawOrder(anim.get(), drawOrder, where) || !ReadEventKeys(anim.get(), Get(a, "events"), where))
                 return false;
+            json_object_object_foreach(a, section, ignored) {
+                (void)ignored;
+                static const char* const kKnown[] = {"bones", "slots", "ik", "transform", "path", "paths", "deform", "drawOrder", "draworder", "events"};
+                if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return std::strcmp(k, section) == 0; }))
+                    NotApplied(where + ": '" + section + "' keys");
+            }
             for (const auto& t : anim->timelines) {
                 if (!t->times.empty()) anim->duration = std::max(anim->duration, t->times.back());
                 anim->propertyIds.push_back(SkTimeline_PropertyId(t.get()));
@@ -653,7 +1037,14 @@ struct Reader {
 
     bool Read(json_object* root) {
         if (!json_object_is_type(root, json_type_object)) return Fail("skeleton: the text is not a JSON object");
-        return ReadSkeletonInfo(root) && ReadBones(root) && ReadSlots(root) && ReadSkins(root) && ReadEvents(root) && ReadAnimations(root);
+        json_object_object_foreach(root, key, ignored) {
+            (void)ignored;
+            static const char* const kKnown[] = {"skeleton", "bones", "slots", "ik", "transform", "path", "skins", "events", "animations"};
+            if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return std::strcmp(k, key) == 0; }))
+                NotApplied(std::string("'") + key + "'");
+        }
+        return ReadSkeletonInfo(root) && ReadBones(root) && ReadSlots(root) && ReadConstraints(root) && ReadSkins(root) &&
+               ResolveLinkedMeshes() && ReadEvents(root) && ReadAnimations(root);
     }
 };
 
@@ -669,6 +1060,7 @@ void SkJsonReader_Dispose(SkJsonReader* reader) { delete reader; }
 
 SkSkeletonData* SkJsonReader_ReadSkeletonData(SkJsonReader* reader, const char* json, size_t length) {
     reader->error.clear();
+    reader->notApplied.clear();
     if (!json || length == 0) {
         reader->error = "empty skeleton text";
         return nullptr;
