@@ -448,6 +448,7 @@ void SkSlot_SetToSetupPose(SkSlot* slot) {
     slot->color = d->color;
     slot->hasDarkColor = d->hasDarkColor;
     slot->darkColor = d->darkColor;
+    slot->deform.clear();
     SkSlot_SetAttachment(slot, d->attachmentName.empty()
         ? nullptr
         : SkSkeleton_GetAttachmentForSlotIndex(slot->bone->skeleton, d->index, d->attachmentName));
