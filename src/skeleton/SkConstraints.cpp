@@ -51,6 +51,7 @@ void ApplyOne(SkBone* bone, float targetX, float targetY, bool compress, bool st
             rotationIK += std::atan2(sc, sa) * kRadDeg;
         }
         float x = targetX - px, y = targetY - py, det = pa * pd - pb * pc;
+        if (det == 0 || !std::isfinite(det) || !std::isfinite(rotationIK)) return;  // a collapsed parent gives no direction
         tx = (x * pd - y * pb) / det - bone->ax;
         ty = (y * pa - x * pc) / det - bone->ay;
     }
@@ -106,6 +107,11 @@ void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int b
     }
     float ppx, ppy;
     SkBone_ParentWorld(parent, &a, &b, &c, &d, &ppx, &ppy);
+    if (a * d - b * c == 0) {
+        // A collapsed grandparent gives no plane to bend in.
+        SkBone_UpdateWorldTransform(child);
+        return;
+    }
     float id = 1 / (a * d - b * c), x = cwx - ppx, y = cwy - ppy;
     float dx = (x * d - y * b) * id - px, dy = (y * a - x * c) * id - py;
     float l1 = std::sqrt(dx * dx + dy * dy), l2 = child->data->length * csx, a1, a2;
@@ -123,7 +129,7 @@ void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int b
         // the chain does not snap straight.
         softness *= psx * (csx + 1) / 2;
         float td = std::sqrt(dd), sd = td - l1 - l2 * psx + softness;
-        if (sd > 0) {
+        if (sd > 0 && softness > 0 && td > 0) {
             float p = std::fmin(1.0f, sd / (softness * 2)) - 1;
             p = (sd - softness * (1 - p * p)) / td;
             tx -= p * tx;
@@ -187,6 +193,11 @@ void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int b
                 a2 = maxAngle * float(bendDirection);
             }
         }
+    }
+    if (!std::isfinite(a1) || !std::isfinite(a2)) {
+        // Degenerate lengths or scales: point the parent at the target.
+        a1 = std::atan2(ty, tx);
+        a2 = 0;
     }
     float os = std::atan2(cy, cx) * float(s2);
     float rotation = parent->arotation;
@@ -293,9 +304,10 @@ void RelativeWorld(SkTransformConstraint* t) {
     }
 }
 
-// The shortest turn, in degrees, from one angle to another.
+// An angle difference in degrees as the shortest turn, -180..180.
 float Turn(float r) {
-    return r - (16384 - int(16384.499999999996 - r / 360)) * 360;
+    r = std::fmod(r, 360.0f);
+    return WrapDegrees(r);
 }
 
 void AbsoluteLocal(SkTransformConstraint* t) {

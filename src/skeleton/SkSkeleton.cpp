@@ -108,7 +108,8 @@ void SkBone_UpdateAppliedTransform(SkBone* bone) {
     bone->appliedValid = true;
     float pa, pb, pc, pd, px, py;
     SkBone_ParentWorld(bone, &pa, &pb, &pc, &pd, &px, &py);
-    float pid = 1 / (pa * pd - pb * pc);
+    float det = pa * pd - pb * pc;
+    float pid = det != 0 ? 1 / det : 0;  // a collapsed parent: everything at its origin
     float dx = bone->worldX - px, dy = bone->worldY - py;
     bone->ax = (dx * pd - dy * pb) * pid;
     bone->ay = (dy * pa - dx * pc) * pid;
