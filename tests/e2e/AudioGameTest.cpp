@@ -257,6 +257,63 @@ TEST(AudioGameTest, NoAudioStartsNothing)
     EXPECT_EQ(run.Output().find("Falling back"), std::string::npos);
 }
 
+// A game whose first room's create event plays its sound at a point off to
+// one side (x = 100, no falloff), before the engine has ticked once.
+std::string SideGame(const std::string& wave)
+{
+    std::string play;
+    for (const char* arg : {"1", "0", "1", "1000", "100", "0", "0", "100"})  // priority down to x
+        play += std::string("    push.i.i ") + arg + "\n    conv.i.v\n";
+    return "game name=\"Side\" width=64 height=48\n"
+           "options new_audio=1\n"
+           "sound snd_beep file=\"" + wave + "\"\n"
+           "code\n"
+           ".entry o_player_create\n" + play +
+           "    push.i.i 0\n    conv.i.v\n    call.i audio_play_sound_at 9\n    popz.v\n"
+           "    exit.i\n"
+           "end\n"
+           "object o_player\n"
+           "    event create code=o_player_create\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_player x=0 y=0\n"
+           "end\n";
+}
+
+TEST(AudioGameTest, ASoundPlayedAtAPointBeforeTheFirstTickIsHeardOnItsSideFromTheStart)
+{
+    GameRun run;
+    const std::string wave = run.Folder() + "/beep.wav";
+    WriteWave(wave, std::vector<int16_t>(9600, 12000));
+    run.WriteGame(SideGame(wave).c_str());
+    const std::string mix = run.Folder() + "/mix.raw";
+    std::optional<DiskDriver> disk(mix);
+    run.Start();
+    for (int wait = 0; wait < 5000 && (wait < 2 || Audio_IsPlaying(0)); ++wait) {
+        run.Frames(1);
+        usleep(1000);
+    }
+    EXPECT_EQ(run.Finish(), 0);
+    disk.reset();
+
+    // The listener looks along +z with +y up, so +x is on its left: every
+    // frame of the sound is louder there, the first ones too.
+    FILE* file = fopen(mix.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    float frame[2];
+    size_t heard = 0;
+    size_t wrongSide = 0;
+    while (fread(frame, sizeof frame, 1, file) == 1) {
+        if (frame[0] == 0.0f && frame[1] == 0.0f)
+            continue;
+        ++heard;
+        wrongSide += std::fabs(frame[1]) >= std::fabs(frame[0]) ? 1 : 0;
+    }
+    fclose(file);
+    EXPECT_GT(heard, 9000u);
+    EXPECT_EQ(wrongSide, 0u);
+}
+
 } // namespace
 
 // A game that leaves the audio engine off plays its WAVE sound through the
