@@ -220,4 +220,37 @@ TEST_F(MciCd, WithoutADriveEveryCommandAnswersNothing)
     EXPECT_TRUE(drive.reads.empty());
 }
 
+TEST(HostCdToc, ATableOfContentsFromADriveIsCheckedBeforeUse)
+{
+    const auto toc = [](std::vector<CdTrack> tracks, int32_t leadout) {
+        CdToc made;
+        made.tracks = std::move(tracks);
+        made.leadoutLba = leadout;
+        return made;
+    };
+    struct Case {
+        CdToc toc;
+        bool valid;
+        const char* what;
+    };
+    for (const Case& c : {
+             Case{toc({{1, 0, true}, {2, 100, true}}, 200), true, "two tracks"},
+             Case{toc({{3, 150, true}}, 151), true, "one track numbered from 3"},
+             Case{toc({}, 100), false, "no track"},
+             Case{toc({{1, 0, true}, {2, 0, true}}, 200), false, "a track of no length"},
+             Case{toc({{1, 100, true}, {2, 50, true}}, 200), false, "starts out of order"},
+             Case{toc({{1, 0, true}, {3, 100, true}}, 200), false, "a number skipped"},
+             Case{toc({{0, 0, true}}, 200), false, "track 0"},
+             Case{toc({{1, -5, true}}, 200), false, "before the disc"},
+             Case{toc({{1, 0, true}, {2, 100, true}}, 100), false, "the lead-out on the last track"},
+         })
+        EXPECT_EQ(HostCd_TocIsValid(c.toc), c.valid) << c.what;
+    std::vector<CdTrack> many;
+    for (int32_t i = 0; i < 100; ++i)
+        many.push_back({i + 1, i * 10, true});
+    EXPECT_FALSE(HostCd_TocIsValid(toc(many, 2000)));
+    many.pop_back();
+    EXPECT_TRUE(HostCd_TocIsValid(toc(many, 2000)));
+}
+
 } // namespace
