@@ -25,7 +25,7 @@
 
 namespace {
 
-// One opened music file: its bytes (a WAVE buffer points into them), the
+// One opened music file: its bytes while a WAVE buffer points into them, the
 // library buffer and the source it plays on, and where it stands when not
 // playing.
 struct OpenFile {
@@ -65,16 +65,19 @@ void Close(OpenFile& file)
 
 // A library buffer of the file's samples: 0 with kMciErrorCannotPlay when it
 // is none of the three formats, kMciErrorDamaged when its data does not
-// decode whole. A WAVE buffer keeps pointing into bytes.
-uint32_t Decode(char* bytes, size_t size, int* error)
+// decode whole. A WAVE buffer keeps pointing into bytes; the others own
+// what they decoded.
+uint32_t Decode(char* bytes, size_t size, int* error, bool* keepsBytes)
 {
     *error = kMciErrorCannotPlay;
+    *keepsBytes = false;
     if (size > INT32_MAX)
         return 0;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes);
     uint32_t buffer = 0;
     if (size >= 12 && memcmp(bytes, "RIFF", 4) == 0 && memcmp(bytes + 8, "WAVE", 4) == 0) {
         buffer = NBOpenAL_CreateBufferFromWave(bytes, static_cast<int32_t>(size));
+        *keepsBytes = true;
     } else if (size >= 4 && memcmp(bytes, "OggS", 4) == 0) {
         CAudioSound sound;
         sound.oggData = data;
@@ -233,7 +236,12 @@ int MciFile_Open(const MciWords& words)
     file.alias = alias;
     file.bytes = bytes;
     int error = 0;
-    file.buffer = Decode(bytes, size, &error);
+    bool keepsBytes = false;
+    file.buffer = Decode(bytes, size, &error, &keepsBytes);
+    if (!keepsBytes) {
+        MemFree(file.bytes);
+        file.bytes = nullptr;
+    }
     alGetError();
     if (file.buffer != 0) {
         Measure(file);
