@@ -78,6 +78,36 @@ TEST(SkIkConstraintTest, TwoBonesReachTheTargetBendingAsAsked)
     }
 }
 
+TEST(SkIkConstraintTest, FlippedOrYDownTheChainStillReachesItsTarget)
+{
+    // The target at (10, 10) in the skeleton's space: mirrored by a flip in
+    // x, or by y pointing down; the bend mirrors with it.
+    struct Case {
+        const char* what;
+        float scaleX;
+        bool yDown;
+        float elbowX, elbowY, tipX, tipY;
+    } cases[] = {
+        {"flipped in x", -1, false, -10, 0, -10, 10},
+        {"y down", 1, true, 10, 0, 10, -10},
+        {"both", -1, true, -10, 0, -10, -10},
+    };
+    for (const Case& c : cases) {
+        PosedSkeleton s(kIkJson);
+        ASSERT_NE(s.skeleton, nullptr) << s.error;
+        SkBone_SetYDown(c.yDown);
+        s.skeleton->scaleX = c.scaleX;
+        MoveTo(s, "target", 10, 10);
+        SkSkeleton_UpdateWorldTransform(s.skeleton.get());
+        SkBone_SetYDown(false);
+        const SkBone* lower = s.Bone("lower");
+        EXPECT_NEAR(lower->worldX, c.elbowX, kTolerance) << c.what;
+        EXPECT_NEAR(lower->worldY, c.elbowY, kTolerance) << c.what;
+        EXPECT_NEAR(TipX(lower), c.tipX, kTolerance) << c.what;
+        EXPECT_NEAR(TipY(lower), c.tipY, kTolerance) << c.what;
+    }
+}
+
 TEST(SkIkConstraintTest, OneBoneTurnsByTheMixAndScalesToCompressOrStretch)
 {
     struct Case {
