@@ -7,8 +7,8 @@
 #include <json-c/json.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -39,7 +39,7 @@ struct Reader {
         std::string where;
     };
     std::vector<LinkedMesh> linkedMeshes;
-    int currentSlot = -1;
+    int currentSlot = -1;  // the slot whose skin attachments are being read
 
     void NotApplied(const std::string& what) { owner->notApplied.push_back(what); }
 
