@@ -10,7 +10,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteDraw.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/DrawSprite.h"
 #include "draw/GraphicsHelpers.h"
 #include "draw/Surface.h"
