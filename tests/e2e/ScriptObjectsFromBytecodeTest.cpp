@@ -193,6 +193,30 @@ std::vector<Case> Cases()
                          "    push.v keyed.#0\n" + kSay + "    push.v local.p\n    push.v member._v\n" + kSay,
                      {"number", "number", "number", "10", "12", "6"}});
 
+    cases.push_back({"NumbersAreStoredInPlaceOnlyWhereThePropertyAllows",
+                     // o = {a: 1}; o.a = 2; Object.defineProperty(o, "r", {value: 1}); o.r = 5
+                     "    push.i 1\n    conv.i.v\n    push.s \"a\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+                     "    pop.v.v local.o\n    push.i 2\n    conv.i.v\n    push.v local.o\n    pop.v.v member.a\n"
+                     "    push.v local.o\n    push.v member.a\n" + std::string(kSay) +
+                         "    push.i 1\n    conv.i.v\n    push.s \"value\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+                         "    push.s \"r\"\n    conv.s.v\n    push.v local.o\n    push.v scope.Object\n    dup.v 0\n"
+                         "    push.v member.defineProperty\n    call.v 3\n    popz.v\n"
+                         "    push.i 5\n    conv.i.v\n    push.v local.o\n    pop.v.v member.r\n"
+                         "    push.v local.o\n    push.v member.r\n" + kSay +
+                         // q = Object.create(o); q.a = 3 makes q's own a; o.a stays 2
+                         "    push.v local.o\n    push.v scope.Object\n    dup.v 0\n    push.v member.create\n"
+                         "    call.v 1\n    pop.v.v local.q\n    push.i 3\n    conv.i.v\n    push.v local.q\n"
+                         "    pop.v.v member.a\n    push.v local.q\n    push.v member.a\n" + kSay +
+                         "    push.v local.o\n    push.v member.a\n" + kSay +
+                         // arr = [1, 2]; arr[0] = 7; arr[1] = arr[0] + 1; arr[3] = 4
+                         "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    call.i @@NewArray@@ 2\n"
+                         "    pop.v.v local.arr\n    push.i 7\n    conv.i.v\n    push.i 0\n    conv.i.v\n"
+                         "    push.v local.arr\n    pop.v.v keyed.#0\n    push.i 0\n    conv.i.v\n    push.v local.arr\n"
+                         "    push.v keyed.#0\n    push.i 1\n    conv.i.v\n    add.v.v\n    push.i 1\n    conv.i.v\n"
+                         "    push.v local.arr\n    pop.v.v keyed.#0\n    push.i 4\n    conv.i.v\n    push.i 3\n"
+                         "    conv.i.v\n    push.v local.arr\n    pop.v.v keyed.#0\n    push.v local.arr\n" + kSay,
+                     {"2", "1", "3", "2", "7,8,,4"}});
+
     // o[key] = text for each key, then o[the key's text] read back.
     struct Key {
         const char* push;  // pushes the key value
