@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
 #include "vm/CallStack.h"
