@@ -1,12 +1,15 @@
-// The object runtime against Debian's Duktape on three loops of 10^6
-// iterations: a property get (o.x summed), a property set (o.x = i) and a
-// method call (s += o.inc(i)). Our side is bytecode run by the interpreter
-// on objects of the object runtime: the member reads and writes of object
-// values and the method call instruction; Duktape's side is the same loop in
-// JavaScript. Each side runs each case five times; the medians of process
-// CPU seconds and their ratio (ours over Duktape's) are printed.
+// The object runtime against Debian's Duktape on loops of 10^6 iterations: a
+// property get (o.x summed), a property set (o.x = i), a method call
+// (s += o.inc(i)), an array element get by key (s += a[3]) and set
+// (a[3] = i). Our side is bytecode run by the interpreter on objects of the
+// object runtime, with collection on as a game that uses the runtime has it:
+// the member reads and writes by name (target -9) and by key (-10) and the
+// method call instruction; Duktape's side is the same loop in JavaScript.
+// Each side runs each case five times; the medians of process CPU seconds
+// and their ratio (ours over Duktape's) are printed.
 //
-// Usage: js_vs_duktape [CASE]   (get, set, call; every case without one)
+// Usage: js_vs_duktape [CASE]   (get, set, call, iget, iset; every case
+// without one)
 #include <duktape.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 
 #include "AssembledScripts.h"
 #include "js/JSCall.h"
+#include "js/JSElementStore.h"
 #include "js/JSInstall.h"
 #include "js/JSInternalFunctions.h"
 #include "js/JSObject.h"
@@ -25,6 +29,7 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
 #include "vm/Code.h"
+#include "vm/GC.h"
 #include "vm/MemoryManager.h"
 #include "vm/Script.h"
 #include "vm/VMCalls.h"
@@ -108,6 +113,57 @@ call_done:
     push.l.v local.sum
     ret.v
 
+.entry iget_loop locals=8 args=3
+    push.i.i 0
+    pop.v.i local.sum
+    push.i.i 0
+    pop.v.i local.i
+iget_test:
+    push.l.v local.i
+    push.i 1000000
+    set.i.v lt
+    bf iget_done
+    push.l.v local.sum
+    push.i 3
+    conv.i.v
+    push.v arg.#2
+    push.v keyed.#0
+    add.v.v
+    pop.v.v local.sum
+    push.l.v local.i
+    push.i.i 1
+    add.i.v
+    pop.v.v local.i
+    b iget_test
+iget_done:
+    push.l.v local.sum
+    ret.v
+
+.entry iset_loop locals=8 args=3
+    push.i.i 0
+    pop.v.i local.i
+iset_test:
+    push.l.v local.i
+    push.i 1000000
+    set.i.v lt
+    bf iset_done
+    push.l.v local.i
+    push.i 3
+    conv.i.v
+    push.v arg.#2
+    pop.v.v keyed.#0
+    push.l.v local.i
+    push.i.i 1
+    add.i.v
+    pop.v.v local.i
+    b iset_test
+iset_done:
+    push.i 3
+    conv.i.v
+    push.v arg.#2
+    push.v keyed.#0
+    ret.v
+
 .entry inc args=1
     push.v arg.#0
     push.i.i 1
@@ -118,6 +174,10 @@ call_done:
 const char kDuktapeGet[] =
     "(function(){var o={x:1};var s=0;for(var i=0;i<1000000;i++){s+=o.x;}return s;})()";
 const char kDuktapeSet[] = "(function(){var o={x:1};for(var i=0;i<1000000;i++){o.x=i;}return o.x;})()";
+const char kDuktapeIndexGet[] =
+    "(function(){var a=[0,1,2,1];var s=0;for(var i=0;i<1000000;i++){s+=a[3];}return s;})()";
+const char kDuktapeIndexSet[] =
+    "(function(){var a=[0,1,2,1];for(var i=0;i<1000000;i++){a[3]=i;}return a[3];})()";
 const char kDuktapeCall[] =
     "(function(){var o={inc:function(a){return a+1;}};var s=0;"
     "for(var i=0;i<1000000;i++){s+=o.inc(i);}return s;})()";
@@ -132,6 +192,8 @@ const Case kCases[] = {
     {"get", "get_loop", kDuktapeGet, 1000000.0},
     {"set", "set_loop", kDuktapeSet, 999999.0},
     {"call", "call_loop", kDuktapeCall, 500000500000.0},
+    {"iget", "iget_loop", kDuktapeIndexGet, 1000000.0},
+    {"iset", "iset_loop", kDuktapeIndexSet, 999999.0},
 };
 
 double Median(std::vector<double> values)
@@ -180,7 +242,7 @@ int main(int argc, char** argv)
 
     // The object with its property x and its method, as the runtime makes
     // them.
-    ScriptValue args[2];
+    ScriptValue args[3];
     NBObjectBase* object = JS_NewPlainObjectValue(&args[0]);
     object->AddMemberReal("x", 1, PROP_ATTRIBUTES);
     ScriptValue id;
@@ -188,6 +250,15 @@ int main(int argc, char** argv)
     id.kind = KIND_NUMBER;
     F_JS_ScriptRef(&args[1], nullptr, nullptr, 1, &id);
     object->AddMemberValue("inc", &args[1], PROP_ATTRIBUTES);
+    // The array [0, 1, 2, 1].
+    ScriptValue elements[4];
+    for (int i = 0; i < 4; ++i) {
+        elements[i].real = i == 3 ? 1 : i;
+        elements[i].kind = KIND_NUMBER;
+    }
+    F_JS_NewArray(&args[2], nullptr, nullptr, 4, elements);
+    // A game that uses the object runtime runs with collection on.
+    GCEnabled = true;
 
     int status = 0;
     printf("%-6s %12s %12s %8s\n", "case", "ours (s)", "duktape (s)", "ratio");
@@ -199,7 +270,8 @@ int main(int argc, char** argv)
         std::vector<double> theirs;
         for (int repeat = 0; repeat < kRepeats; ++repeat) {
             object->AddMemberReal("x", 1, PROP_ATTRIBUTES);
-            ours.push_back(RunOurs(code, args, 2, c.expected));
+            JS_ElementStoreSet(JS_ElementStoreOf(args[2].obj), 3, &elements[3]);
+            ours.push_back(RunOurs(code, args, 3, c.expected));
             theirs.push_back(RunDuktape(c.duktape, c.expected));
         }
         const double a = Median(ours);

@@ -12,6 +12,7 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"
 #include "vm/GC.h"
+#include "vm/VMCalls.h"
 #include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/VarId.h"
@@ -328,6 +329,9 @@ bool VARI_Load(uint32_t payload, uint32_t length)
         return false;
     }
     VM_MaxLocalCount = static_cast<int32_t>(locals);
+    // Objects made at run time take the file's instance-variable count as
+    // their slot count, which enumeration reads as "has members".
+    VM_InstanceVariableCount = static_cast<int32_t>(instances);
     GameData.globalCount = static_cast<int32_t>(globals);
     GameData.instanceCount = static_cast<int32_t>(instances);
     TraceConsole->Output("got %d global variables\n", static_cast<int32_t>(globals));

@@ -25,6 +25,7 @@ NBObjectBase* JS_NewArrayObject(ScriptValue* result, int32_t capacity)
     GC_PushRoot(array);
     JS_SetPrototype(array, JS_Prototypes.array);
     array->m_className = "Array";
+    array->m_flags |= OBJECT_FLAG_ARRAY;
     array->m_getOwnProperty = JS_ArrayGetOwnProperty;
     array->m_defineOwnProperty = JS_ArrayDefineOwnProperty;
     NBObjectBase* pair = JS_CreateNativeAccessorPair(JS_ArrayLengthGetter, JS_ArrayLengthSetter);

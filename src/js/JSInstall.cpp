@@ -28,4 +28,9 @@ void JS_InstallServices()
     services.relationalCompare = JS_RelationalCompare;
     services.throwTypeError = JS_ThrowTypeError;
     services.throwReferenceError = JS_ThrowReferenceError;
+    services.toObject = F_JS_ToObject;
+    services.get = JS_Get;
+    services.put = JS_Put;
+    services.getByKey = JS_GetByKey;
+    services.putByKey = JS_PutByKey;
 }

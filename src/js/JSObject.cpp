@@ -17,6 +17,7 @@
 #include "vm/ScriptString.h"
 #include "vm/ValueConvert.h"
 #include "vm/VMCalls.h"
+#include "vm/VMInterpreter.h"
 #include "vm/VarId.h"
 
 namespace {
@@ -464,6 +465,94 @@ bool JS_GetOwnPropertyByKey(const ScriptValue* target, const ScriptValue* key, S
         return false;
     *result = *member;
     return true;
+}
+
+namespace {
+
+bool IsArrayObject(const NBObjectBase* object)
+{
+    return object->m_className != nullptr && strcmp(object->m_className, "Array") == 0;
+}
+
+// The element index a number key names: a whole number from 0 below 2^32 - 1.
+bool ElementIndexOfKey(const ScriptValue* key, uint32_t* index)
+{
+    double number = 0.0;
+    switch (key->Kind()) {
+    case KIND_NUMBER:
+        number = key->real;
+        break;
+    case KIND_INT32:
+        number = key->i32;
+        break;
+    case KIND_INT64:
+        number = static_cast<double>(key->i64);
+        break;
+    default:
+        return false;
+    }
+    if (!(number >= 0.0 && number < 4294967295.0) || std::trunc(number) != number)
+        return false;
+    *index = static_cast<uint32_t>(number);
+    return true;
+}
+
+// The key's text as JS_ToString gives it: 0, 1 or 2 as the conversions.
+int KeyName(const ScriptValue* key, ScriptValue* text)
+{
+    JS_SetUnset(text);
+    const int status = JS_ToString(text, key);
+    if (status == 0 && StringValueText(text) == nullptr) {
+        ReleaseValue(text);
+        return 1;
+    }
+    return status;
+}
+
+}  // namespace
+
+int JS_GetByKey(NBObjectBase* object, ScriptValue* result, const ScriptValue* key)
+{
+    uint32_t index = 0;
+    if (IsArrayObject(object) && ElementIndexOfKey(key, &index)) {
+        NBObjectBase* store = JS_ElementStoreOf(object);
+        if (store != nullptr && index < static_cast<uint32_t>(store->m_slotCount)) {
+            const ScriptValue* element = store->SlotRef(static_cast<int32_t>(index));
+            if (element->Kind() != KIND_UNSET) {
+                new (result) ScriptValue(*element);
+                return 0;
+            }
+        }
+    }
+    ScriptValue name;
+    const int status = KeyName(key, &name);
+    if (status != 0)
+        return status;
+    GC_PushRoot(object);
+    JS_Get(object, result, StringValueText(&name));
+    GC_PopRoot();
+    ReleaseValue(&name);
+    return PendingException.pending ? 2 : 0;
+}
+
+int JS_PutByKey(NBObjectBase* object, const ScriptValue* key, const ScriptValue* value)
+{
+    uint32_t index = 0;
+    if (IsArrayObject(object) && object->IsExtensible() && ElementIndexOfKey(key, &index)) {
+        if (NBObjectBase* store = JS_ElementStoreOf(object)) {
+            JS_ElementStoreSet(store, index, value);
+            return 0;
+        }
+    }
+    ScriptValue name;
+    const int status = KeyName(key, &name);
+    if (status != 0)
+        return status;
+    GC_PushRoot(object);
+    JS_Put(object, value, StringValueText(&name), false);
+    GC_PopRoot();
+    ReleaseValue(&name);
+    return PendingException.pending ? 2 : 0;
 }
 
 bool JS_SetPropertyByKey(const ScriptValue* target, const ScriptValue* key, const ScriptValue* value)

@@ -102,6 +102,13 @@ bool JS_GetOwnPropertyByKey(const ScriptValue* target, const ScriptValue* key, S
 // sets the member named by the key's text with flags 0 (false).
 bool JS_SetPropertyByKey(const ScriptValue* target, const ScriptValue* key, const ScriptValue* value);
 
+// The interpreter's access by a key value on an object: an array's element
+// for a whole-number key in its element range, else the property named by
+// the key's text (JS_ToString) through JS_Get or JS_Put. 0 done, 1 the key
+// does not convert to a text, 2 an exception is unwinding. The read's result
+// is the caller's own (its old content is not released), unset when absent.
+int JS_GetByKey(NBObjectBase* object, ScriptValue* result, const ScriptValue* key);
+int JS_PutByKey(NBObjectBase* object, const ScriptValue* key, const ScriptValue* value);
 // True when the name is one of the built-in variables that belong to the
 // global object rather than to instances.
 bool IsBuiltinGlobalVariableName(const char* name);

@@ -9,6 +9,25 @@
 #include "vm/ScriptString.h"
 #include "vm/VarId.h"
 
+namespace {
+
+// True when an object of the chain from origin up to (not including) holder
+// has an own property of the name: the nearer one hides the holder's, even
+// when both hold the same value or the nearer one is not enumerable.
+bool ShadowedBelow(NBObjectBase* origin, NBObjectBase* holder, const char* name)
+{
+    int32_t steps = ObjectTable.count + 1;  // a longer chain can only be a loop
+    for (NBObjectBase* walk = origin; walk != nullptr && walk != holder && steps-- > 0; walk = walk->m_prototype) {
+        ScriptValue own;
+        JS_GetOwnProperty(walk, &own, name);
+        if (own.Kind() != KIND_UNSET)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 JSPropertyIterator::JSPropertyIterator(NBObjectBase* object) : JSPropertyIterator(object, PROP_ENUMERABLE) {}
 
 JSPropertyIterator::JSPropertyIterator(NBObjectBase* object, uint32_t mask)
@@ -83,15 +102,8 @@ bool JSPropertyIterator::Next(ScriptValue* result)
             continue;
         if (property.Kind() == KIND_UNSET)
             continue;
-        if (m_origin != nullptr) {
-            // A nearer object of the chain shadows the name.
-            ScriptValue nearer;
-            ScriptValue here;
-            JS_GetProperty(m_origin, &nearer, name);
-            JS_GetProperty(m_object, &here, name);
-            if (nearer.Kind() != here.Kind() || nearer.bits != here.bits)
-                continue;
-        }
+        if (m_origin != nullptr && ShadowedBelow(m_origin, m_object, name))
+            continue;
         SetStringValue(result, name);
         return true;
     }

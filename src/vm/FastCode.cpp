@@ -17,6 +17,8 @@ namespace {
 constexpr int32_t kLocalBase = 100000;
 constexpr int32_t kTargetLocal = -7;
 constexpr int32_t kTargetArgument = -13;
+constexpr int32_t kTargetMember = -9;
+constexpr int32_t kTargetKeyed = -10;
 
 // A push that reads one number operand of a superinstruction: where from,
 // which slot or constant, the entry type it pushes and whether it is a
@@ -105,6 +107,11 @@ void DecodeSingle(const VMBuffer* buffer, int32_t index, VMInstruction* ins)
             if (r.targetInWord && r.hasIndex && r.target == kTargetLocal) {
                 ins->single = FOP_PUSH_LOCAL_ELEMENT;
                 ins->a = r.id - kLocalBase;
+            } else if (tableHandler && r.targetInWord && !r.hasIndex && r.target == kTargetMember) {
+                ins->single = FOP_PUSH_MEMBER;
+                ins->a = r.id - kLocalBase;
+            } else if (tableHandler && r.targetInWord && !r.hasIndex && r.target == kTargetKeyed) {
+                ins->single = FOP_PUSH_ELEMENT;
             }
         }
         break;
@@ -117,6 +124,15 @@ void DecodeSingle(const VMBuffer* buffer, int32_t index, VMInstruction* ins)
         if (type1 != DT_VARIABLE || !Bytecode_HasOperand(word))
             break;
         r = Bytecode_DecodeVarRef(word, operand);
+        if (tableHandler && type2 == DT_VARIABLE && r.targetInWord && !r.hasIndex && r.target == kTargetMember) {
+            ins->single = FOP_POP_MEMBER;
+            ins->a = r.id - kLocalBase;
+            break;
+        }
+        if (tableHandler && type2 == DT_VARIABLE && r.targetInWord && !r.hasIndex && r.target == kTargetKeyed) {
+            ins->single = FOP_POP_ELEMENT;
+            break;
+        }
         if (!r.targetInWord || r.target != kTargetLocal)
             break;
         ins->a = r.id - kLocalBase;

@@ -66,6 +66,15 @@ enum FastOp : uint8_t {
     // value returned from a script call without going through the stack.
     FOP_RETURN_ARG,
     FOP_ARITH_RETURN,
+    // The member reads and writes of the object runtime, for a plain value
+    // (no getter or setter, no storage to count): push.v and pop.v.v of
+    // member id a of the object value on the stack (target -9), and of the
+    // element of an array object (OBJECT_FLAG_ARRAY) at the number key under
+    // it (target -10).
+    FOP_PUSH_MEMBER,
+    FOP_POP_MEMBER,
+    FOP_PUSH_ELEMENT,
+    FOP_POP_ELEMENT,
     // Superinstructions, one of each per pair of operand sources x and y
     // (FastSource): FOP_x + 3 * xSource + ySource.
     FOP_ARITH_PUSH,                 // x arith y, pushed as a number value (3 instructions)

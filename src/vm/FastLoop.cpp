@@ -13,6 +13,7 @@
 #include "vm/Bytecode.h"
 #include "vm/Code.h"
 #include "vm/FastCode.h"
+#include "vm/GC.h"
 #include "vm/VMInterpreter.h"
 #include "vm/MainLoop.h"
 #include "vm/ObjectBase.h"
@@ -84,6 +85,14 @@ inline void GetWords(const uint8_t* entry, ScriptValue* value)
     memcpy(&tail, entry + 8, 8);
     value->flags = static_cast<uint32_t>(tail);
     value->kind = static_cast<uint32_t>(tail >> 32);
+}
+
+// A value a push copies onto the stack bit for bit: a plain one, or an
+// object value (an entry of the stack is no object's member, so the copy
+// needs no write barrier).
+inline bool PushesPlainly(const ScriptValue* value)
+{
+    return IsPlain(value) || (value->kind & KIND_MASK) == KIND_OBJECT;
 }
 
 // A plain copy onto the stack.
@@ -205,6 +214,60 @@ inline ScriptValue* ElementToWrite(ScriptValue* locals, uint32_t localCount, con
     return ValueHoldsStorage(element) ? nullptr : element;
 }
 
+// The slot of member id that a -9 read finds: the object's own, else the
+// first prototype's holding a set value; *owner the object holding it.
+inline ScriptValue* MemberSlot(NBObjectBase* object, int32_t id, NBObjectBase** owner)
+{
+    int32_t steps = ObjectTable.count;  // a longer chain can only be a loop
+    for (NBObjectBase* holder = object; holder != nullptr && steps-- >= 0; holder = holder->m_prototype) {
+        ScriptValue* slot = nullptr;
+        if (holder->m_slots != nullptr && id < holder->m_slotCapacity) {
+            slot = &holder->m_slots[id];
+        } else if (holder->m_memberMap != nullptr) {
+            const int index = holder->m_memberMap->FindIndex(id);
+            slot = index >= 0 ? holder->m_memberMap->Entries()[index].value : nullptr;
+        }
+        if (slot != nullptr && (slot->kind & KIND_MASK) != KIND_UNSET) {
+            *owner = holder;
+            return slot;
+        }
+    }
+    return nullptr;
+}
+
+// A member value a read copies bit for bit: a plain one, or an object value
+// other than an accessor pair (whose getter the handler runs).
+inline bool CopiesPlainly(const ScriptValue* value)
+{
+    if (IsPlain(value))
+        return true;
+    return (value->kind & KIND_MASK) == KIND_OBJECT &&
+           (value->obj == nullptr || value->obj->m_objectKind != OBJECT_KIND_ACCESSOR_PAIR);
+}
+
+// The element an element read or write of an array object addresses by a
+// number key: a slot of the element store's slot array inside its length,
+// or null (not an array object, a key that is no element index, an index
+// past the length).
+inline ScriptValue* ArrayElement(const ScriptValue* target, const ScriptValue* key)
+{
+    if ((target->kind & KIND_MASK) != KIND_OBJECT || (key->kind & KIND_MASK) != KIND_NUMBER ||
+        target->obj == nullptr || (target->obj->m_flags & OBJECT_FLAG_ARRAY) == 0)
+        return nullptr;
+    const MemberMap* members = target->obj->m_memberMap;
+    const int entry = members != nullptr ? members->FindIndex(NBObjectBase::NumberedSlotKey(1)) : -1;
+    const ScriptValue* storeValue = entry >= 0 ? members->Entries()[entry].value : nullptr;
+    if (storeValue == nullptr || (storeValue->kind & KIND_MASK) != KIND_OBJECT || storeValue->obj == nullptr)
+        return nullptr;
+    NBObjectBase* store = storeValue->obj;
+    const double number = key->real;
+    if (!(number >= 0.0 && number < static_cast<double>(store->m_slotCount)) || store->m_slots == nullptr ||
+        store->m_slotCount > store->m_slotCapacity)
+        return nullptr;
+    const int32_t index = static_cast<int32_t>(number);
+    return index == number ? &store->m_slots[index] : nullptr;
+}
+
 }  // namespace
 
 void ExecuteFast(VMFrame* frame, ScriptValue* result)
@@ -222,12 +285,13 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
         &&op_return_value,    &&op_call_script,   &&op_arith_values,    &&op_load_element,
         &&op_store_element,   &&op_store_local_element, &&op_element_arith_store,
         &&op_return_arg,      &&op_arith_return,
+        &&op_push_member,     &&op_pop_member,    &&op_push_element,    &&op_pop_element,
         PAIRS(op_arith_push), PAIRS(op_arith_store),
         PAIRS(op_lt_branch),  PAIRS(op_le_branch), PAIRS(op_eq_branch),
         PAIRS(op_ne_branch),  PAIRS(op_ge_branch), PAIRS(op_gt_branch),
     };
 #undef PAIRS
-    static_assert(FOP_ARITH_PUSH == 26 && FOP_COUNT == 98, "one label per operation, in order");
+    static_assert(FOP_ARITH_PUSH == 30 && FOP_COUNT == 102, "one label per operation, in order");
     static_assert(CMP_LT == 1 && CMP_LE == 2 && CMP_EQ == 3 && CMP_NE == 4 && CMP_GE == 5 && CMP_GT == 6,
                   "compare-and-branch runs in the order of the comparison kinds");
 
@@ -335,7 +399,7 @@ after_handler:
     goto reload;
 
 op_push_local:
-    if (static_cast<uint32_t>(ip->a) < localCount && IsPlain(&locals[ip->a])) {
+    if (static_cast<uint32_t>(ip->a) < localCount && PushesPlainly(&locals[ip->a])) {
         sp -= 16;
         PushPlainCopy(sp, &locals[ip->a]);
         NEXT();
@@ -343,7 +407,7 @@ op_push_local:
     goto op_generic;
 
 op_push_var_local:
-    if (static_cast<uint32_t>(ip->a) < localCount && IsPlain(&locals[ip->a])) {
+    if (static_cast<uint32_t>(ip->a) < localCount && PushesPlainly(&locals[ip->a])) {
         VariableMissingTarget = false;
         ArrayIndexError.pending = false;
         sp -= 16;
@@ -353,7 +417,7 @@ op_push_var_local:
     goto op_generic;
 
 op_push_arg:
-    if (ip->a < VM_CurrentArgCount && IsPlain(&VM_CurrentArgs[ip->a])) {
+    if (ip->a < VM_CurrentArgCount && PushesPlainly(&VM_CurrentArgs[ip->a])) {
         VariableMissingTarget = false;
         ArrayIndexError.pending = false;
         sp -= 16;
@@ -561,6 +625,86 @@ op_return_value:
         goto return_words;
     }
     goto op_generic;
+
+op_push_member:
+    // The object value on top becomes its member's value.
+    if (ip->a >= 0) {
+        ScriptValue target;
+        GetWords(sp, &target);
+        NBObjectBase* owner = nullptr;
+        ScriptValue* slot = (target.kind & KIND_MASK) == KIND_OBJECT && target.obj != nullptr
+                                ? MemberSlot(target.obj, ip->a, &owner)
+                                : nullptr;
+        if (slot != nullptr && CopiesPlainly(slot)) {
+            VariableMissingTarget = false;
+            ArrayIndexError.pending = false;
+            PushPlainCopy(sp, slot);
+            NEXT();
+        }
+    }
+    goto op_generic;
+
+op_pop_member:
+    // The object value on top, the value to store under it: an own data
+    // member that holds nothing to release takes a plain value in place,
+    // keeping its flags; with the collector on it must be writable.
+    if (ip->a >= 0) {
+        ScriptValue target;
+        ScriptValue value;
+        GetWords(sp, &target);
+        GetWords(sp + 16, &value);
+        NBObjectBase* owner = nullptr;
+        ScriptValue* slot = (target.kind & KIND_MASK) == KIND_OBJECT && target.obj != nullptr && IsPlain(&value)
+                                ? MemberSlot(target.obj, ip->a, &owner)
+                                : nullptr;
+        if (slot != nullptr && owner == target.obj && IsPlain(slot) && (!GCEnabled || (slot->flags & 4) != 0)) {
+            ArrayIndexError.pending = false;
+            slot->bits = value.bits;
+            slot->kind = value.kind;
+            sp += 32;
+            NEXT();
+        }
+    }
+    goto op_generic;
+
+op_push_element: {
+    // The array object on top, the number key under it.
+    ScriptValue target;
+    ScriptValue key;
+    GetWords(sp, &target);
+    GetWords(sp + 16, &key);
+    ScriptValue* element = ArrayElement(&target, &key);
+    if (element != nullptr && IsPlain(element)) {
+        VariableMissingTarget = false;
+        ArrayIndexError.pending = false;
+        sp += 16;
+        PushPlainCopy(sp, element);
+        NEXT();
+    }
+    goto op_generic;
+}
+
+op_pop_element: {
+    // The array object on top, the key under it, then the value: a stored
+    // element of an extensible array takes a plain value (flags 7, as a
+    // stored element has). With the collector off the handler names a
+    // member by the key instead.
+    ScriptValue target;
+    ScriptValue key;
+    ScriptValue value;
+    GetWords(sp, &target);
+    GetWords(sp + 16, &key);
+    GetWords(sp + 32, &value);
+    ScriptValue* element = GCEnabled && IsPlain(&value) ? ArrayElement(&target, &key) : nullptr;
+    if (element != nullptr && IsPlain(element) && (element->flags & 4) != 0 && target.obj->IsExtensible()) {
+        ArrayIndexError.pending = false;
+        element->bits = value.bits;
+        element->kind = value.kind;
+        sp += 48;
+        NEXT();
+    }
+    goto op_generic;
+}
 
 op_return_arg:
     if (frame->callDepth > 0 && ip->a < VM_CurrentArgCount && IsPlain(&VM_CurrentArgs[ip->a])) {

@@ -1,9 +1,10 @@
 // What the value layer and the interpreter ask of the script object runtime
 // (src/js), which sits above them: whether a value can be called, a property
 // lookup along the prototype chain, the call of a function value, the
-// ECMAScript conversions, the getter and setter calls of accessor
-// properties, the arguments object of a call and the throws of the
-// object-runtime operators.
+// ECMAScript conversions (ToObject among them), the getter and setter calls
+// of accessor properties, [[Get]] and [[Put]] by name and by key value, the
+// arguments object of a call and the throws of the object-runtime operators
+// and of the interpreter's member access.
 //
 // The runtime's routines reach the value layer through one services record
 // (vm/ServicesRecord.h), g_JsServices, that the runtime fills when it is
@@ -78,11 +79,32 @@ struct JsServices {
     // nothing.
     void (*throwTypeError)(const char* text) = ServicesSlot_Nothing;
     void (*throwReferenceError)(const char* text) = ServicesSlot_Nothing;
+    // F_JS_ToObject: an object value as it is, a number, text or truth value
+    // in a new wrapper object; 1 for a value that does not convert.
+    // Stand-in: nothing, 0.
+    int (*toObject)(ScriptValue* result, const ScriptValue* value) = ServicesSlot_Nothing;
+    // JS_Get: the property along the prototype chain, an accessor property
+    // giving its getter's result (self the object); the result is the
+    // caller's own, unset when absent. Stand-in: nothing.
+    void (*get)(NBObjectBase* object, ScriptValue* result, const char* name) = ServicesSlot_Nothing;
+    // JS_Put without the throw flag: a setter met on the chain receives the
+    // value, a property JS_CanPut refuses is left as it is (false).
+    // Stand-in: nothing, false.
+    bool (*put)(NBObjectBase* object, const ScriptValue* value, const char* name, bool throwError) =
+        ServicesSlot_Nothing;
+    // The read and the store of an element or property named by a key value
+    // (an array's element for a whole-number key, else the property of the
+    // key's text): 0 done, 1 the key has no text, 2 an exception is
+    // unwinding. The read's result is the caller's own, unset when absent.
+    // Stand-ins: nothing, 0.
+    int (*getByKey)(NBObjectBase* object, ScriptValue* result, const ScriptValue* key) = ServicesSlot_Nothing;
+    int (*putByKey)(NBObjectBase* object, const ScriptValue* key, const ScriptValue* value) = ServicesSlot_Nothing;
 };
 #define JS_SERVICES_SLOTS(X)                                                                                           \
     X(installed) X(getProperty) X(callValue) X(callGetter) X(callSetter) X(createArgumentsObject) X(toPrimitive)     \
     X(toNumber) X(toInt32) X(toUint32) X(toString) X(toBoolean) X(abstractEquals) X(strictEquals)                    \
-    X(relationalCompare) X(throwTypeError) X(throwReferenceError)
+    X(relationalCompare) X(throwTypeError) X(throwReferenceError) X(toObject) X(get) X(put) X(getByKey)           \
+    X(putByKey)
 SERVICES_RECORD_LISTED(JsServices, JS_SERVICES_SLOTS)
 extern JsServices g_JsServices;
 

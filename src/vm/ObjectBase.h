@@ -41,6 +41,10 @@ enum ObjectKind : int32_t {
 // Object flags.
 constexpr uint32_t OBJECT_FLAG_EXTENSIBLE = 1;
 constexpr uint32_t OBJECT_FLAG_DISPOSED = 2;
+// An array of the object runtime: numbered slot 1 holds its element store,
+// whose slot array holds the elements (slot count = length). The
+// interpreter's fast element reads and writes go by it.
+constexpr uint32_t OBJECT_FLAG_ARRAY = 4;
 
 // The property routines of the object runtime.
 using GetOwnPropertyRoutine = void (*)(NBObjectBase* object, ScriptValue* result, const char* name);

@@ -1,6 +1,7 @@
 // Branches, calls, returns, exit and break.
 #include "vm/VMCalls.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "console/Console.h"
@@ -22,6 +23,7 @@
 #include "vm/ScriptString.h"
 #include "vm/Stack.h"
 #include "vm/ValueConvert.h"
+#include "vm/VMVarAccess.h"
 #include "vm/VarId.h"
 #include "vm/VmServices.h"
 
@@ -172,15 +174,20 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
     ScriptValue method;
     Stack_ReadValue(&method, sp);
     const bool callable = method.Kind() == KIND_OBJECT && JS_IsScriptFunction(method.obj);
+    // A call that throws pops the method value; the exception's unwinding
+    // releases the self value and the arguments.
+    auto fail = [&](VMErrorKind kind, const char* text) {
+        VM_ThrowError(frame, kind, text);
+        if (!PendingException.pending)
+            return sp;
+        ReleaseValue(&method);
+        return sp + 16;
+    };
     if (!callable) {
-        if (method.Kind() == KIND_UNSET) {
-            VMError(frame, "ReferenceError: Invalid callv target");
-            return sp;
-        }
-        if (!VM_IgnoreBadReferences) {
-            VMError(frame, "TypeError: Invalid callv target #2");
-            return sp;
-        }
+        if (method.Kind() == KIND_UNSET)
+            return fail(VMErrorKind::Reference, "Invalid callv target");
+        if (!VM_IgnoreBadReferences)
+            return fail(VMErrorKind::Type, "Invalid callv target #2");
         // Bad references ignored: the call yields undefined.
         ReleaseValue(&method);
         uint8_t* top = ReleaseValues(sp + 16, argCount + 1) - 16;
@@ -190,11 +197,10 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
         return top;
     }
     auto* ref = static_cast<CScriptRef*>(method.obj);
-    if (ref->m_script == nullptr && ref->m_nativeRoutine == nullptr) {
-        VMError(frame, "TypeError: Invalid callv target #1");
-        return sp;
-    }
-    // The callee's self: the bound self, else the self value.
+    if (ref->m_script == nullptr && ref->m_nativeRoutine == nullptr)
+        return fail(VMErrorKind::Type, "Invalid callv target #1");
+    // The callee's self: the bound self, else the self value; a primitive
+    // self is called on its wrapper object in the object runtime.
     ScriptValue selfValue;
     Stack_ReadValue(&selfValue, sp + 16);
     NBObjectBase* self = nullptr;
@@ -205,8 +211,22 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
     } else if (selfValue.Kind() == KIND_PTR) {
         self = static_cast<NBObjectBase*>(selfValue.ptr);
     } else {
-        VMError(frame, "could not convert rvalue of kind=%u to object", selfValue.Kind());
-        return sp;
+        ScriptValue wrapper;
+        wrapper.bits = 0;
+        wrapper.flags = 0;
+        wrapper.kind = KIND_UNSET;
+        if (VM_ObjectRuntimeMode() && g_JsServices.toObject(&wrapper, &selfValue) == 0 &&
+            wrapper.Kind() == KIND_OBJECT && wrapper.obj != nullptr) {
+            self = wrapper.obj;
+        } else {
+            ReleaseValue(&wrapper);
+            char text[64];
+            snprintf(text, sizeof(text), "could not convert rvalue of kind=%u to object", selfValue.Kind());
+            if (VM_ObjectRuntimeMode())
+                return fail(VMErrorKind::Type, text);
+            VMError(frame, "%s", text);
+            return sp;
+        }
     }
     ReleaseValue(&selfValue);
     uint8_t* args = sp + 32;

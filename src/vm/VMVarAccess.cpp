@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "vm/Bytecode.h"
 #include "vm/VMCalls.h"
@@ -26,6 +27,8 @@ bool VM_IgnoreBadReferences = false;
 namespace {
 
 constexpr int32_t kUserBase = 100000;
+// The writable bit of a member's flags (the object runtime's attributes).
+constexpr uint32_t kWritable = 4;
 
 void MakeUnset(ScriptValue* value)
 {
@@ -71,11 +74,24 @@ NBObjectBase* ObjectOfValue(const ScriptValue* value)
     return nullptr;
 }
 
-// The object runtime's exceptions have no handlers yet: a throw is an
-// uncaught exception, which ends the run as a fatal error.
-void ThrowError(VMFrame* frame, const char* kindName, const char* text)
+bool IsAccessorPair(const ScriptValue* value)
 {
-    VMError(frame, "%s: %s", kindName, text);
+    return value->Kind() == KIND_OBJECT && value->obj != nullptr &&
+           value->obj->m_objectKind == OBJECT_KIND_ACCESSOR_PAIR;
+}
+
+// The object a member access reaches from a target value: an object or ptr
+// value's own, else (object runtime only) a wrapper made by the runtime's
+// ToObject, kept in wrapper. Null when the value has none.
+NBObjectBase* TargetObject(const ScriptValue* value, ScriptValue* wrapper)
+{
+    if (NBObjectBase* object = ObjectOfValue(value))
+        return object;
+    if (!VM_ObjectRuntimeMode())
+        return nullptr;
+    if (g_JsServices.toObject(wrapper, value) != 0 || wrapper->Kind() != KIND_OBJECT)
+        return nullptr;
+    return wrapper->obj;
 }
 
 const char* SelfObjectName(VMFrame* frame)
@@ -105,16 +121,50 @@ NBObjectBase* EnclosingArguments(VMFrame* frame, int32_t depth)
 }
 
 // The member slot of the object or along its prototypes that holds a set
-// value, or null.
-ScriptValue* FindMember(NBObjectBase* object, int32_t slot)
+// value, or null; *owner (when given) the object holding it.
+ScriptValue* FindMember(NBObjectBase* object, int32_t slot, NBObjectBase** owner = nullptr)
 {
     int32_t steps = ObjectTable.count;  // a longer chain can only be a loop
     for (NBObjectBase* holder = object; holder != nullptr && steps-- >= 0; holder = holder->m_prototype) {
         ScriptValue* member = ExistingSlot(holder, slot);
-        if (member != nullptr && member->Kind() != KIND_UNSET)
+        if (member != nullptr && member->Kind() != KIND_UNSET) {
+            if (owner != nullptr)
+                *owner = holder;
             return member;
+        }
     }
     return nullptr;
+}
+
+// Reads a member found for -9 into out: an accessor property gives its
+// getter's result, called with the object as self. False when the read
+// failed; *reported when an exception is unwinding.
+bool ReadMember(NBObjectBase* object, ScriptValue* member, int32_t index, ScriptValue* out, bool* reported)
+{
+    if (!IsAccessorPair(member) || index != ARRAY_NO_INDEX)
+        return GetIndexedValue(out, member, index);
+    ScriptValue pair;
+    memcpy(static_cast<void*>(&pair), static_cast<const void*>(member), sizeof(ScriptValue));
+    GC_PushRoot(object);
+    g_JsServices.callGetter(object, out, &pair);
+    GC_PopRoot();
+    if (PendingException.pending) {
+        *reported = true;
+        return false;
+    }
+    return true;
+}
+
+// The text of an object-runtime key for a message; empty when it has none.
+std::string KeyMessageText(const ScriptValue* key)
+{
+    ScriptValue text;
+    MakeUnset(&text);
+    std::string result;
+    if (key->Kind() != KIND_OBJECT && g_JsServices.toString(&text, key) == 0 && StringValueText(&text) != nullptr)
+        result = StringValueText(&text);
+    ReleaseValue(&text);
+    return result;
 }
 
 // The text of a key value for a member name; empty when it has none.
@@ -227,6 +277,8 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
         }
         bool ok = true;
         const uint32_t kind = targetValue.Kind();
+        ScriptValue wrapper;
+        MakeUnset(&wrapper);
         if (target == -10 && kind == KIND_ARRAY) {
             ok = GetIndexedValue(out, &targetValue, KeyIndex(&key));
         } else if (kind == KIND_UNDEFINED || kind == KIND_UNSET) {
@@ -237,15 +289,23 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
                 char text[512];
                 snprintf(text, sizeof(text), "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
                          VarId_GetName(frame->name, target, id), id, index);
-                ThrowError(frame, kind == KIND_UNDEFINED ? "TypeError" : "ReferenceError", text);
+                VM_ThrowError(frame, kind == KIND_UNDEFINED ? VMErrorKind::Type : VMErrorKind::Reference, text);
                 *reported = true;
                 ok = false;
             }
-        } else if (NBObjectBase* object = ObjectOfValue(&targetValue)) {
+        } else if (NBObjectBase* object = TargetObject(&targetValue, &wrapper)) {
             if (target == -9) {
                 ScriptValue* member = FindMember(object, id - kUserBase);
                 if (member != nullptr)
-                    ok = GetIndexedValue(out, member, index);
+                    ok = ReadMember(object, member, index, out, reported);
+            } else if (VM_ObjectRuntimeMode()) {
+                const int status = g_JsServices.getByKey(object, out, &key);
+                if (status == 1)
+                    VM_ThrowError(frame, VMErrorKind::Type, "could not convert array-style access key to a string");
+                if (status != 0) {
+                    *reported = true;
+                    ok = false;
+                }
             } else {
                 char buffer[64];
                 const char* name = KeyText(&key, buffer, sizeof(buffer));
@@ -255,10 +315,11 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
             if (ok && out->Kind() == KIND_UNSET)
                 SetValueUndefined(out);
         } else {
-            ThrowError(frame, "TypeError", "unable to convert to object");
+            VM_ThrowError(frame, VMErrorKind::Type, "unable to convert to object");
             *reported = true;
             ok = false;
         }
+        ReleaseValue(&wrapper);
         ReleaseValue(&targetValue);
         ReleaseValue(&key);
         return ok;
@@ -387,6 +448,36 @@ bool TakeStoredValue(uint32_t type1, uint32_t type2, uint8_t** sp, ScriptValue* 
     }
 }
 
+// The delete form of -9 and -10: the object's delete operation for the
+// name writes its result into a 16-byte entry pushed for it.
+void DeleteMember(NBObjectBase* object, const char* name, uint8_t** sp)
+{
+    ScriptValue result;
+    SetValueUndefined(&result);
+    if (object->m_deleteProperty != nullptr)
+        object->m_deleteProperty(object, &result, name, false);
+    *sp -= 16;
+    Stack_PutValue(*sp, &result);
+}
+
+// A -9 store of the object runtime: an own writable data member is written
+// in place; anything else (a setter on the chain, a member the object may
+// refuse, a new member) goes through the runtime's [[Put]].
+void PutMember(VMFrame* frame, NBObjectBase* object, int32_t id, ScriptValue* value)
+{
+    NBObjectBase* owner = nullptr;
+    ScriptValue* slot = FindMember(object, id - kUserBase, &owner);
+    GC_PushRoot(object);
+    if (slot != nullptr && owner == object && !IsAccessorPair(slot) && (slot->flags & kWritable) != 0) {
+        const uint32_t flags = slot->flags;
+        *slot = *value;
+        slot->flags = flags;
+    } else {
+        g_JsServices.put(object, value, VarId_GetName(frame->name, -9, id), false);
+    }
+    GC_PopRoot();
+}
+
 // Stores into target -9 or -10; false when the store failed.
 bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, ScriptValue* targetValue, ScriptValue* key,
                  ScriptValue* value, bool isDelete, uint8_t** sp)
@@ -400,6 +491,7 @@ bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, Scri
         ArraySetValue(targetValue, value, KeyIndex(key));
         return !ArrayIndexError.pending;
     }
+    const bool objectRuntime = VM_ObjectRuntimeMode();
     NBObjectBase* object = ObjectOfValue(targetValue);
     if (object == nullptr) {
         if (VM_IgnoreBadReferences) {
@@ -410,45 +502,69 @@ bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, Scri
             return true;
         }
         char text[512];
-        char buffer[64];
-        const char* keyText = target == -10 ? KeyText(key, buffer, sizeof(buffer)) : nullptr;
         if (target == -10) {
+            char buffer[64];
+            const char* keyText = KeyText(key, buffer, sizeof(buffer));
+            const std::string keyName = objectRuntime ? KeyMessageText(key) : std::string(keyText != nullptr ? keyText : "");
             snprintf(text, sizeof(text), "Variable %s[%s](%d, %d) cannot be resolved.", "<unknown_object>",
-                     keyText != nullptr ? keyText : "", id, index);
+                     keyName.c_str(), id, index);
         } else {
             snprintf(text, sizeof(text), "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
                      VarId_GetName(frame->name, target, id), id, index);
         }
-        ThrowError(frame, "TypeError", text);
+        VM_ThrowError(frame, VMErrorKind::Type, text);
         return true;
     }
-    ScriptValue* slot = nullptr;
-    const char* name = nullptr;
-    char buffer[64];
     if (target == -9) {
-        // The name only a delete needs: the lookup costs more than the store.
-        if (isDelete)
-            name = VarId_GetName(frame->name, -9, id);
-        slot = FindMember(object, id - kUserBase);
-        if (slot == nullptr && !isDelete)
-            slot = object->SlotRef(id - kUserBase);
-    } else {
-        name = KeyText(key, buffer, sizeof(buffer));
-        if (name == nullptr) {
-            ThrowError(frame, "TypeError", "could not convert array-style access key to a string");
+        if (isDelete) {
+            DeleteMember(object, VarId_GetName(frame->name, -9, id), sp);
             return true;
         }
-        slot = isDelete ? object->FindMemberByName(name) : object->GetMemberByName(name);
-    }
-    if (isDelete) {
-        ScriptValue result;
-        SetValueUndefined(&result);
-        if (object->m_deleteProperty != nullptr)
-            object->m_deleteProperty(object, &result, name, false);
-        *sp -= 16;
-        Stack_PutValue(*sp, &result);
+        if (objectRuntime) {
+            PutMember(frame, object, id, value);
+            return true;
+        }
+        // The collector is off: the member is written where it is found,
+        // or made on the object.
+        ScriptValue* slot = FindMember(object, id - kUserBase);
+        if (slot == nullptr)
+            slot = object->SlotRef(id - kUserBase);
+        if (slot == nullptr)
+            return false;
+        GC_PushRoot(object);
+        const uint32_t flags = slot->Kind() == KIND_UNSET ? 7u : slot->flags;
+        *slot = *value;
+        slot->flags = flags;
+        GC_PopRoot();
         return true;
     }
+    if (objectRuntime) {
+        if (isDelete) {
+            ScriptValue name;
+            MakeUnset(&name);
+            const int status = key->Kind() == KIND_UNSET ? 1 : g_JsServices.toString(&name, key);
+            if (status == 0 && StringValueText(&name) != nullptr)
+                DeleteMember(object, StringValueText(&name), sp);
+            else if (status != 2)
+                VM_ThrowError(frame, VMErrorKind::Type, "could not convert array-style access key to a string");
+            ReleaseValue(&name);
+            return true;
+        }
+        if (g_JsServices.putByKey(object, key, value) == 1)
+            VM_ThrowError(frame, VMErrorKind::Type, "could not convert array-style access key to a string");
+        return true;
+    }
+    char buffer[64];
+    const char* name = KeyText(key, buffer, sizeof(buffer));
+    if (name == nullptr) {
+        VM_ThrowError(frame, VMErrorKind::Type, "could not convert array-style access key to a string");
+        return true;
+    }
+    if (isDelete) {
+        DeleteMember(object, name, sp);
+        return true;
+    }
+    ScriptValue* slot = object->GetMemberByName(name);
     if (slot == nullptr)
         return false;
     GC_PushRoot(object);
@@ -460,6 +576,23 @@ bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, Scri
 }
 
 }  // namespace
+
+bool VM_ObjectRuntimeMode()
+{
+    return GCEnabled && g_JsServices.installed();
+}
+
+void VM_ThrowError(VMFrame* frame, VMErrorKind kind, const char* text)
+{
+    if (VM_ObjectRuntimeMode()) {
+        if (kind == VMErrorKind::Type)
+            g_JsServices.throwTypeError(text);
+        else
+            g_JsServices.throwReferenceError(text);
+        return;
+    }
+    VMError(frame, "%s: %s", kind == VMErrorKind::Type ? "TypeError" : "ReferenceError", text);
+}
 
 // ---------------------------------------------------------------------------
 // Handlers
@@ -632,13 +765,13 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
     };
 
     if (isDelete && (target == -9 || target == -10) && targetValue.Kind() == KIND_UNSET) {
-        ThrowError(frame, "ReferenceError", "Cannot find variable to delete");
+        VM_ThrowError(frame, VMErrorKind::Reference, "Cannot find variable to delete");
         return finish(sp);
     }
     if (GCEnabled && !isDelete && !isDeclare && value.Kind() == KIND_UNSET) {
         char text[300];
         snprintf(text, sizeof(text), "Attempting to set variable %s to an invalid value", name());
-        ThrowError(frame, "ReferenceError", text);
+        VM_ThrowError(frame, VMErrorKind::Reference, text);
         return finish(sp);
     }
     ArrayIndexError.pending = false;
@@ -783,12 +916,14 @@ uint8_t* VM_PopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMF
         index = Stack_Read<int32_t>(sp);
         sp += 4;
     }
-    if (!r.targetInWord) {
-        // The target comes from the stack: the general pop decides by it.
+    // A target from the stack, or an unset value while the collector is on
+    // (which the general pop raises): the general pop decides.
+    if (!r.targetInWord)
         return Pop(word, sp - (r.hasIndex ? 4 : 0), operand, frame);
-    }
     ScriptValue value;
     Stack_ReadValue(&value, sp);
+    if (value.Kind() == KIND_UNSET && GCEnabled)
+        return Pop(word, sp - (r.hasIndex ? 4 : 0), operand, frame);
     sp += 16;
     ScriptValue* slot = LocalSlot(frame, r.id);
     if (slot != nullptr) {
@@ -865,7 +1000,7 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
         ScriptValue value;
         Stack_ReadValue(&value, sp);
         if (value.Kind() == KIND_UNSET) {
-            ThrowError(frame, "ReferenceError", "DoPopNull : Could not find variable");
+            VM_ThrowError(frame, VMErrorKind::Reference, "DoPopNull : Could not find variable");
             return sp + 16;
         }
         ReleaseValue(&value);

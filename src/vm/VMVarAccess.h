@@ -25,6 +25,17 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
 // pop.v.v into a local of the frame's locals object.
 uint8_t* VM_PopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 
+// Whether the running game uses the object runtime: collection is on and the
+// runtime is installed. Its member reads, stores and method calls then go
+// through the runtime's property routines and conversions.
+bool VM_ObjectRuntimeMode();
+// The interpreter's TypeError and ReferenceError: in the object runtime a
+// script exception, which a try block catches (the caller leaves its
+// operands taken and pushes nothing); otherwise a run-time error naming the
+// kind.
+enum class VMErrorKind { Type, Reference };
+void VM_ThrowError(VMFrame* frame, VMErrorKind kind, const char* text);
+
 // dup's swap form: bits 8-15 not 0, except that a word with bit 15 set
 // copies the one entry at the position in bits 0-14 (0x8002 copies the
 // third entry from the top).

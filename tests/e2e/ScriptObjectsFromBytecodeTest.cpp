@@ -1,0 +1,384 @@
+// The script object runtime reached from a game's own bytecode: small
+// version-2 games with collection on, each a create event of ordinary
+// object-runtime code (member reads and stores by name and by key, method
+// calls, closures, accessors, for-in, try blocks around the interpreter's own
+// throws, JSON and RegExp), whose printed lines must be what the language's
+// rules give.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "e2e/GameRun.h"
+
+namespace {
+
+// The scripts every game shares, in this order (script n is function id
+// 100000 + n): say(x) prints "<" + x + ">"; report(e) prints "<" + e.name +
+// ": " + e.message (the brackets mark where a printed value starts and
+// ends); make_counter() returns a closure over its local n (slot 1:
+// slot 0 of a locals object holds the call's arguments object) that bump
+// counts up; get_v and set_v are an accessor pair over this._v; boom reads
+// a member of undefined.
+// With collection on, a script whose code starts its block is the block's
+// top-level code and runs at load: the functions follow an empty one.
+const char* const kScripts = R"(
+.entry functions_top
+    exit.i
+.entry say args=1
+    push.s "<"
+    conv.s.v
+    push.v arg.#0
+    add.v.v mode=1
+    push.s ">"
+    conv.s.v
+    add.v.v mode=1
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+.entry report args=1
+    push.s "<"
+    conv.s.v
+    push.v arg.#0
+    push.v member.name
+    add.v.v mode=1
+    push.s ": "
+    conv.s.v
+    add.v.v mode=1
+    push.v arg.#0
+    push.v member.message
+    add.v.v mode=1
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+.entry make_counter locals=2
+    push.i.i 0
+    pop.v.i local.#100001
+    push.i 100003
+    conv.i.v
+    call.i @@script_ref@@ 1
+    ret.v
+.entry bump
+    push.v outer.#100001
+    push.i.i 1
+    conv.i.v
+    add.v.v mode=1
+    pop.v.v outer.#100001
+    push.v outer.#100001
+    ret.v
+.entry get_v
+    call.i @@This@@ 0
+    push.v member._v
+    push.i.i 2
+    conv.i.v
+    mul.v.v mode=1
+    ret.v
+.entry set_v args=1
+    push.v arg.#0
+    call.i @@This@@ 0
+    pop.v.v member._v
+    exit.i
+.entry boom
+    push.v scope.undefined
+    push.v member.x
+    ret.v
+)";
+
+const char* const kScriptTable = R"(
+script say code=say
+script report code=report
+script make_counter code=make_counter
+script bump code=bump
+script get_v code=get_v
+script set_v code=set_v
+script boom code=boom
+)";
+
+// A try block around body whose catch reports the exception; label names
+// the catch entry and the end.
+std::string Try(const std::string& label, const std::string& body)
+{
+    return "    push.i -1\n    conv.i.v\n    push.i @c_" + label +
+           "\n    conv.i.v\n    call.i @@try_hook@@ 2\n    popz.v\n" + body +
+           "    push.s \"not reached\"\n    conv.s.v\n    call.i say 1\n    popz.v\n"
+           "    call.i @@try_unhook@@ 0\n    popz.v\n    b n_" +
+           label + "\nc_" + label +
+           ":\n    call.i @@try_unhook@@ 0\n    popz.v\n    call.i @@finish_catch@@ 0\n    popz.v\n"
+           "    call.i report 1\n    popz.v\nn_" +
+           label + ":\n";
+}
+
+// Prints the value the lines leave on the stack.
+const char* const kSay = "    call.i say 1\n    popz.v\n";
+
+struct Case {
+    const char* name;
+    std::string body;                    // the create event, before its exit
+    std::vector<std::string> expected;   // values printed, in order
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases;
+    cases.push_back({"PrimitivesAreConvertedForMembersAndMethods",
+                     // "abc".length
+                     "    push.s \"abc\"\n    conv.s.v\n    push.v member.length\n" + std::string(kSay) +
+                         // "abc".toUpperCase()
+                         "    push.s \"abc\"\n    conv.s.v\n    dup.v 0\n    push.v member.toUpperCase\n"
+                         "    call.v 0\n" + kSay +
+                         // (255).toString(16)
+                         "    push.i 16\n    conv.i.v\n    push.i 255\n    conv.i.v\n    dup.v 0\n"
+                         "    push.v member.toString\n    call.v 1\n" + kSay +
+                         // Object.prototype.toString ({}.toString) called with self 5
+                         "    push.i 5\n    conv.i.v\n    call.i @@NewObject@@ 0\n"
+                         "    push.v member.toString\n    call.v 0\n" + kSay +
+                         // "abc"[1] and (1.5).toFixed(2)
+                         "    push.i 1\n    conv.i.v\n    push.s \"abc\"\n    conv.s.v\n    push.v keyed.#0\n" + kSay +
+                         "    push.i 2\n    conv.i.v\n    push.d 1.5\n    conv.d.v\n    dup.v 0\n"
+                         "    push.v member.toFixed\n    call.v 1\n" + kSay,
+                     {"3", "ABC", "ff", "[object Number]", "b", "1.50"}});
+
+    cases.push_back({"ArraysAreWrittenAndReadByIndexAndLength",
+                     // arr = ["x"]; arr[1] = "y"
+                     "    push.s \"x\"\n    conv.s.v\n    call.i @@NewArray@@ 1\n    pop.v.v local.arr\n"
+                     "    push.s \"y\"\n    conv.s.v\n    push.i 1\n    conv.i.v\n    push.v local.arr\n"
+                     "    pop.v.v keyed.#0\n"
+                     // typeof arr[1], arr.join("|"), typeof arr.length, arr.length
+                     "    push.i 1\n    conv.i.v\n    push.v local.arr\n    push.v keyed.#0\n"
+                     "    call.i @@typeof@@ 1\n" + std::string(kSay) +
+                         "    push.s \"|\"\n    conv.s.v\n    push.v local.arr\n    dup.v 0\n    push.v member.join\n"
+                         "    call.v 1\n" + kSay +
+                         "    push.v local.arr\n    push.v member.length\n    call.i @@typeof@@ 1\n" + kSay +
+                         "    push.v local.arr\n    push.v member.length\n" + kSay +
+                         // arr["3"] = "z" (a text key names an element too), then arr
+                         "    push.s \"z\"\n    conv.s.v\n    push.s \"3\"\n    conv.s.v\n    push.v local.arr\n"
+                         "    pop.v.v keyed.#0\n    push.v local.arr\n" + kSay +
+                         "    push.v local.arr\n    push.v member.length\n" + kSay +
+                         // arr.length = 1 goes through the length's setter
+                         "    push.i 1\n    conv.i.v\n    push.v local.arr\n    pop.v.v member.length\n"
+                         "    push.v local.arr\n" + kSay +
+                         // arr.push("w") and arr[arr.length - 1]
+                         "    push.s \"w\"\n    conv.s.v\n    push.v local.arr\n    dup.v 0\n    push.v member.push\n"
+                         "    call.v 1\n    popz.v\n    push.v local.arr\n" + kSay,
+                     {"string", "x|y", "number", "2", "x,y,,z", "4", "x", "x,w"}});
+
+    cases.push_back({"GettersAndSettersRunOnReadsAndStores",
+                     // o = {}; Object.defineProperty(o, "g", {get: Math.random})
+                     "    call.i @@NewObject@@ 0\n    pop.v.v local.o\n"
+                     "    push.v scope.Math\n    push.v member.random\n    push.s \"get\"\n    conv.s.v\n"
+                     "    call.i @@NewObject@@ 2\n    push.s \"g\"\n    conv.s.v\n    push.v local.o\n"
+                     "    push.v scope.Object\n    dup.v 0\n    push.v member.defineProperty\n    call.v 3\n    popz.v\n"
+                     // typeof o.g; o.g = 7 changes nothing; typeof o.g, typeof o["g"]
+                     "    push.v local.o\n    push.v member.g\n    call.i @@typeof@@ 1\n" + std::string(kSay) +
+                         "    push.i 7\n    conv.i.v\n    push.v local.o\n    pop.v.v member.g\n"
+                         "    push.v local.o\n    push.v member.g\n    call.i @@typeof@@ 1\n" + kSay +
+                         "    push.s \"g\"\n    conv.s.v\n    push.v local.o\n    push.v keyed.#0\n"
+                         "    call.i @@typeof@@ 1\n" + kSay +
+                         // p = {get v() {return this._v * 2}, set v(x) {this._v = x}}
+                         "    push.i 100004\n    conv.i.v\n    call.i @@script_ref@@ 1\n"
+                         "    push.i 100005\n    conv.i.v\n    call.i @@script_ref@@ 1\n"
+                         "    call.i @@NewProperty@@ 2\n    push.s \"v\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+                         "    pop.v.v local.p\n"
+                         // p.v = 5; p.v; p["v"] = 6; p["v"]; p._v
+                         "    push.i 5\n    conv.i.v\n    push.v local.p\n    pop.v.v member.v\n"
+                         "    push.v local.p\n    push.v member.v\n" + kSay +
+                         "    push.i 6\n    conv.i.v\n    push.s \"v\"\n    conv.s.v\n    push.v local.p\n"
+                         "    pop.v.v keyed.#0\n    push.s \"v\"\n    conv.s.v\n    push.v local.p\n"
+                         "    push.v keyed.#0\n" + kSay + "    push.v local.p\n    push.v member._v\n" + kSay,
+                     {"number", "number", "number", "10", "12", "6"}});
+
+    cases.push_back({"NumbersAreStoredInPlaceOnlyWhereThePropertyAllows",
+                     // o = {a: 1}; o.a = 2; Object.defineProperty(o, "r", {value: 1}); o.r = 5
+                     "    push.i 1\n    conv.i.v\n    push.s \"a\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+                     "    pop.v.v local.o\n    push.i 2\n    conv.i.v\n    push.v local.o\n    pop.v.v member.a\n"
+                     "    push.v local.o\n    push.v member.a\n" + std::string(kSay) +
+                         "    push.i 1\n    conv.i.v\n    push.s \"value\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+                         "    push.s \"r\"\n    conv.s.v\n    push.v local.o\n    push.v scope.Object\n    dup.v 0\n"
+                         "    push.v member.defineProperty\n    call.v 3\n    popz.v\n"
+                         "    push.i 5\n    conv.i.v\n    push.v local.o\n    pop.v.v member.r\n"
+                         "    push.v local.o\n    push.v member.r\n" + kSay +
+                         // q = Object.create(o); q.a = 3 makes q's own a; o.a stays 2
+                         "    push.v local.o\n    push.v scope.Object\n    dup.v 0\n    push.v member.create\n"
+                         "    call.v 1\n    pop.v.v local.q\n    push.i 3\n    conv.i.v\n    push.v local.q\n"
+                         "    pop.v.v member.a\n    push.v local.q\n    push.v member.a\n" + kSay +
+                         "    push.v local.o\n    push.v member.a\n" + kSay +
+                         // arr = [1, 2]; arr[0] = 7; arr[1] = arr[0] + 1; arr[3] = 4
+                         "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    call.i @@NewArray@@ 2\n"
+                         "    pop.v.v local.arr\n    push.i 7\n    conv.i.v\n    push.i 0\n    conv.i.v\n"
+                         "    push.v local.arr\n    pop.v.v keyed.#0\n    push.i 0\n    conv.i.v\n    push.v local.arr\n"
+                         "    push.v keyed.#0\n    push.i 1\n    conv.i.v\n    add.v.v\n    push.i 1\n    conv.i.v\n"
+                         "    push.v local.arr\n    pop.v.v keyed.#0\n    push.i 4\n    conv.i.v\n    push.i 3\n"
+                         "    conv.i.v\n    push.v local.arr\n    pop.v.v keyed.#0\n    push.v local.arr\n" + kSay,
+                     {"2", "1", "3", "2", "7,8,,4"}});
+
+    // o[key] = text for each key, then o[the key's text] read back.
+    struct Key {
+        const char* push;  // pushes the key value
+        const char* text;  // the key's text
+    };
+    const Key keys[] = {
+        {"    push.d 0.1\n    conv.d.v\n", "0.1"},
+        {"    push.b true\n    conv.b.v\n", "true"},
+        {"    push.i 1\n    conv.i.v\n", "1"},
+        {"    push.d 1e21\n    conv.d.v\n", "1e+21"},
+        {"    call.i @@Null@@ 0\n", "null"},
+        {"    push.v scope.undefined\n", "undefined"},
+        {"    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    call.i @@NewArray@@ 2\n", "1,2"},
+    };
+    std::string keyBody = "    call.i @@NewObject@@ 0\n    pop.v.v local.o\n";
+    std::vector<std::string> keyLines;
+    for (const Key& key : keys) {
+        keyBody += std::string("    push.s \"set ") + key.text + "\"\n    conv.s.v\n" + key.push +
+                   "    push.v local.o\n    pop.v.v keyed.#0\n";
+        keyBody += std::string("    push.s \"") + key.text + "\"\n    conv.s.v\n    push.v local.o\n    push.v keyed.#0\n" +
+                   kSay;
+        keyLines.push_back(std::string("set ") + key.text);
+    }
+    cases.push_back({"KeysAreNamedByTheirText", keyBody, keyLines});
+
+    cases.push_back({"TheInterpretersOwnThrowsAreCaught",
+                     // undefined.x, (unset).y, null.x
+                     Try("undefined_read", "    push.v scope.undefined\n    push.v member.x\n    popz.v\n") +
+                         Try("unset_read", "    push.v unset.x\n    push.v member.y\n    popz.v\n") +
+                         Try("null_read", "    call.i @@Null@@ 0\n    push.v member.x\n    popz.v\n") +
+                         // z = (unset), undefined.y = 1, delete (unset).y, popping an unset value
+                         Try("unset_store", "    push.v unset.x\n    pop.v.v local.z\n") +
+                         Try("unset_store_self", "    push.v unset.x\n    pop.v.v self.w\n") +
+                         Try("undefined_store",
+                             "    push.i 1\n    conv.i.v\n    push.v scope.undefined\n    pop.v.v member.y\n") +
+                         Try("unset_delete", "    push.v unset.x\n    pop.v.~ member.y\n    popz.v\n") +
+                         Try("unset_popz", "    push.v unset.x\n    popz.v\n") +
+                         // o.f() with f unset, o.g() with g a number
+                         Try("unset_method", "    call.i @@NewObject@@ 0\n    push.v unset.f\n    call.v 0\n    popz.v\n") +
+                         Try("number_method",
+                             "    call.i @@NewObject@@ 0\n    push.i 5\n    conv.i.v\n    call.v 0\n    popz.v\n") +
+                         // A throw inside a called function unwinds into the caller's catch.
+                         Try("nested", "    call.i @@GlobalScope@@ 0\n    push.i 100006\n    conv.i.v\n"
+                                       "    call.i @@script_ref@@ 1\n    call.v 0\n    popz.v\n"),
+                     {"TypeError: Variable <unknown_object>.x(", "ReferenceError: Variable <unknown_object>.y(",
+                      "TypeError: unable to convert to object",
+                      "ReferenceError: Attempting to set variable z to an invalid value",
+                      "ReferenceError: Attempting to set variable w to an invalid value",
+                      "TypeError: Variable <unknown_object>.y(", "ReferenceError: Cannot find variable to delete",
+                      "ReferenceError: DoPopNull : Could not find variable", "ReferenceError: Invalid callv target",
+                      "TypeError: Invalid callv target #2", "TypeError: Variable <unknown_object>.x("}});
+
+    cases.push_back({"FinallyRunsAsTheThrowPassesThrough",
+                     // try { try { undefined.x } finally { say("finally") } } catch (e) { report(e) }
+                     Try("outer",
+                         "    push.i @fin\n    conv.i.v\n    push.i -1\n    conv.i.v\n    call.i @@try_hook@@ 2\n"
+                         "    popz.v\n    push.v scope.undefined\n    push.v member.x\n    popz.v\n"
+                         "    call.i @@try_unhook@@ 0\n    popz.v\n    b fin_end\n"
+                         "fin:\n    call.i @@try_unhook@@ 0\n    popz.v\n    push.s \"finally\"\n    conv.s.v\n" +
+                             std::string(kSay) + "    call.i @@finish_finally@@ 0\n    popz.v\n    popz.v\nfin_end:\n"),
+                     {"finally", "TypeError: Variable <unknown_object>.x("}});
+
+    cases.push_back({"ClosuresKeepTheirOwnScopeThroughNestedCalls",
+                     // c = make_counter(); c(); c(); say(c()); d = make_counter(); say(Math.max(d(), c()))
+                     "    call.i make_counter 0\n    pop.v.v local.c\n"
+                     "    call.i @@GlobalScope@@ 0\n    push.v local.c\n    call.v 0\n    popz.v\n"
+                     "    call.i @@GlobalScope@@ 0\n    push.v local.c\n    call.v 0\n    popz.v\n"
+                     "    call.i @@GlobalScope@@ 0\n    push.v local.c\n    call.v 0\n" + std::string(kSay) +
+                         "    call.i make_counter 0\n    pop.v.v local.d\n"
+                         "    call.i @@GlobalScope@@ 0\n    push.v local.c\n    call.v 0\n"
+                         "    call.i @@GlobalScope@@ 0\n    push.v local.d\n    call.v 0\n"
+                         "    push.v scope.Math\n    dup.v 0\n    push.v member.max\n    call.v 2\n" + kSay +
+                         "    call.i @@GlobalScope@@ 0\n    push.v local.d\n    call.v 0\n" + kSay,
+                     {"3", "4", "2"}});
+
+    // The for-in loop over the value on the stack, appending each name and a
+    // comma to local.list; afterBody runs after each append.
+    auto forIn = [](const std::string& label, const std::string& afterBody) {
+        return "    push.s \"\"\n    conv.s.v\n    pop.v.v local.list\n    call.i @@ForInIterator@@ 1\n" + label +
+               "_loop:\n    dup.v 0\n    call.i @@ForInIteratorGetNext@@ 1\n    pop.v.v local.k\n"
+               "    push.v local.k\n    call.i @@typeof@@ 1\n    push.s \"undefined\"\n    conv.s.v\n"
+               "    set.v.v js_eq\n    bt " +
+               label + "_done\n    push.v local.list\n    push.v local.k\n    add.v.v mode=1\n    push.s \",\"\n"
+                       "    conv.s.v\n    add.v.v mode=1\n    pop.v.v local.list\n" +
+               afterBody + "    b " + label + "_loop\n" + label +
+               "_done:\n    call.i @@ForInIteratorDelete@@ 1\n    popz.v\n    push.v local.list\n" + kSay;
+    };
+    cases.push_back({"ForInListsEachNameOnce",
+                     // proto = {x: 1}; o = Object.create(proto); o.x = 1; for (k in o)
+                     "    push.i 1\n    conv.i.v\n    push.s \"x\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+                     "    pop.v.v local.proto\n    push.v local.proto\n    push.v scope.Object\n    dup.v 0\n"
+                     "    push.v member.create\n    call.v 1\n    pop.v.v local.o\n"
+                     "    push.i 1\n    conv.i.v\n    push.v local.o\n    pop.v.v member.x\n"
+                     "    push.v local.o\n" +
+                         forIn("shadow", "") +
+                         // delete o.x: the prototype's x shows again, once
+                         "    push.v local.o\n    pop.v.~ member.x\n    popz.v\n    push.v local.o\n" +
+                         forIn("revealed", "") +
+                         // q = {a: 1, b: 2}; the first pass deletes both: one name is listed
+                         "    push.i 2\n    conv.i.v\n    push.s \"b\"\n    conv.s.v\n    push.i 1\n    conv.i.v\n"
+                         "    push.s \"a\"\n    conv.s.v\n    call.i @@NewObject@@ 4\n    pop.v.v local.q\n"
+                         "    push.v local.q\n" +
+                         forIn("deleted", "    push.v local.q\n    pop.v.~ member.a\n    popz.v\n"
+                                          "    push.v local.q\n    pop.v.~ member.b\n    popz.v\n") +
+                         "    push.v local.list\n    push.v member.length\n" + kSay,
+                     {"x,", "x,", "2"}});
+
+    cases.push_back({"JsonAndRegExpWorkFromBytecode",
+                     // re = new RegExp("b+"); re.test("abbc"); "abbc".replace(re, "X")
+                     "    push.s \"b+\"\n    conv.s.v\n    push.v scope.RegExp\n    call.i @@new@@ 2\n"
+                     "    pop.v.v local.re\n    push.s \"abbc\"\n    conv.s.v\n    push.v local.re\n    dup.v 0\n"
+                     "    push.v member.test\n    call.v 1\n" + std::string(kSay) +
+                         "    push.s \"X\"\n    conv.s.v\n    push.v local.re\n    push.s \"abbc\"\n    conv.s.v\n"
+                         "    dup.v 0\n    push.v member.replace\n    call.v 2\n" + kSay +
+                         // JSON.parse(JSON.stringify({a: 1, s: "x"})).s
+                         "    push.s \"x\"\n    conv.s.v\n    push.s \"s\"\n    conv.s.v\n    push.i 1\n    conv.i.v\n"
+                         "    push.s \"a\"\n    conv.s.v\n    call.i @@NewObject@@ 4\n    push.v scope.JSON\n    dup.v 0\n"
+                         "    push.v member.stringify\n    call.v 1\n    push.v scope.JSON\n    dup.v 0\n"
+                         "    push.v member.parse\n    call.v 1\n    push.v member.s\n" + kSay +
+                         // JSON.parse('{"n":[4,5]}').n[1]
+                         "    push.s \"{\\\"n\\\":[4,5]}\"\n    conv.s.v\n    push.v scope.JSON\n    dup.v 0\n"
+                         "    push.v member.parse\n    call.v 1\n    push.v member.n\n    pop.v.v local.n\n"
+                         "    push.i 1\n    conv.i.v\n    push.v local.n\n    push.v keyed.#0\n" + kSay,
+                     {"true", "aXc", "x", "5"}});
+    return cases;
+}
+
+std::string GameOf(const Case& c)
+{
+    return std::string("game name=\"Objects\" width=320 height=200 v2=1 info=32768\ncode\n") + kScripts +
+           "end\ncode\n.entry o_js_create locals=16\n" + c.body + "    push.s \"done\"\n    conv.s.v\n" + kSay +
+           "    exit.i\nend\n" + kScriptTable +
+           "object o_js\n    event create code=o_js_create\nend\n"
+           "room rm_one width=320 height=200 speed=30\n    instance o_js x=0 y=0\nend\n";
+}
+
+class ScriptObjectsFromBytecode : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ScriptObjectsFromBytecode, PrintsWhatTheLanguageGives)
+{
+    const Case& c = GetParam();
+    GameRun run;
+    run.WriteGame(GameOf(c).c_str());
+    run.Start();
+    EXPECT_EQ(run.Frames(2), 2);
+    const std::string output = run.Output();
+    // A printed value stands whole between its brackets; an error's report
+    // is matched up to the numbers its message ends with.
+    std::vector<std::string> expected;
+    for (const std::string& line : c.expected) {
+        const bool error = line.rfind("TypeError: ", 0) == 0 || line.rfind("ReferenceError: ", 0) == 0;
+        expected.push_back("<" + line + (error ? "" : ">"));
+    }
+    expected.push_back("<done>");
+    std::string missing;
+    EXPECT_TRUE(InOrder(output, expected, &missing)) << missing << "\n" << output;
+    EXPECT_EQ(output.find("not reached"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Unable to find a handler"), std::string::npos) << output;
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, ScriptObjectsFromBytecode, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
