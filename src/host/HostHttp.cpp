@@ -10,12 +10,16 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// How long a connection may take to open, and a transfer may go on without
+// a byte moving, before the request fails: about as long as a player waits.
+constexpr long kTimeoutSeconds = 60;
 constexpr const char* kUserAgent = "Vantor HTTP";
 
 bool s_opened = false;
@@ -66,6 +70,18 @@ bool SplitUrl(const char* text, UrlParts* parts, char* error, size_t errorSize)
         parts->scheme = "https";
     }
     return true;
+}
+
+// The time-out of both kinds: FARVANE_HTTP_TIMEOUT (whole seconds, 1 to a
+// day) when it is set, so that a test need not wait a minute.
+long TimeoutSeconds()
+{
+    const char* text = getenv("FARVANE_HTTP_TIMEOUT");
+    if (text == nullptr)
+        return kTimeoutSeconds;
+    char* end = nullptr;
+    const long seconds = strtol(text, &end, 10);
+    return end != text && *end == '\0' && seconds >= 1 && seconds <= 86400 ? seconds : kTimeoutSeconds;
 }
 
 bool IsRedirect(long status)
@@ -258,6 +274,12 @@ bool HostHttp_Perform(const HostHttpExchange& exchange, IHostHttpSink* sink, cha
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &hop);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        // A peer that takes the connection and never answers (or stops in
+        // the middle) would otherwise hold the request's slot for ever.
+        const long timeout = TimeoutSeconds();
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
         curl_slist* headers = HeaderList(headerText, exchange.acceptAny);
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         if (method == "GET" && bodyLength == 0) {

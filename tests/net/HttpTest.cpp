@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -101,6 +102,27 @@ TEST_F(Http, ARefusedConnectionFinishesWithStatusMinusOneAndAnErrorLine)
     EXPECT_EQ(event.values.at("http_status"), "200");
     EXPECT_EQ(event.values.at("result"), "");
     EXPECT_THAT(console.text, HasSubstr("HttpError:InternetConnect: "));
+}
+
+TEST_F(Http, APeerThatAcceptsAndNeverAnswersTimesOutWithStatusMinusOne)
+{
+    // The time-out is a minute unless the environment says otherwise.
+    setenv("FARVANE_HTTP_TIMEOUT", "1", 1);
+    LoopbackHttpServer server([](const HttpTestRequest&) {
+        HttpTestAnswer answer;
+        answer.holdBeforeHeaders = true;
+        return answer;
+    });
+    const int32_t id = Get(server.Url("/silent"));
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(server.WaitHeld(1));
+    const Delivered& event = WaitFor(id);
+    unsetenv("FARVANE_HTTP_TIMEOUT");
+    EXPECT_EQ(event.values.at("status"), "-1");
+    EXPECT_EQ(event.values.at("result"), "");
+    EXPECT_THAT(console.text, HasSubstr("HttpError:HttpSendRequest: Timeout was reached"));
+    EXPECT_TRUE(PumpUntil([] { return Http_RunningCount() == 0; })) << "the slot is free again";
+    server.Release(1);
 }
 
 TEST_F(Http, UrlsThatAreNotHttpStartNothing)
