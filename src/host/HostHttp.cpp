@@ -185,11 +185,15 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return hop->abort != nullptr && hop->abort->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-const char* ErrorContext(CURLcode code, bool delivered)
+// The context of an error; a time-out before the connection was made is a
+// connection that failed.
+const char* ErrorContext(CURLcode code, bool delivered, bool connected)
 {
     if (delivered)
         return "InternetReadFile";
     switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return connected ? "HttpSendRequest" : "InternetConnect";
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -297,16 +301,20 @@ bool HostHttp_Perform(const HostHttpExchange& exchange, IHostHttpSink* sink, cha
             }
         }
         const CURLcode code = curl_easy_perform(easy);
+        curl_off_t connectTime = 0;
+        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
+        const bool connected = connectTime > 0;
         // The handle lets go of this hop's URL, header list and error text
         // before they go out of scope.
         curl_easy_reset(easy);
         curl_slist_free_all(headers);
         if (code != CURLE_OK) {
             const char* message = code == CURLE_ABORTED_BY_CALLBACK ? "the request was ended" : curl_easy_strerror(code);
+            const char* context = ErrorContext(code, hop.delivered, connected);
             if (detail[0] != '\0' && code != CURLE_ABORTED_BY_CALLBACK)
-                snprintf(error, errorSize, "%s: %s (%s)", ErrorContext(code, hop.delivered), message, detail);
+                snprintf(error, errorSize, "%s: %s (%s)", context, message, detail);
             else
-                snprintf(error, errorSize, "%s: %s", ErrorContext(code, hop.delivered), message);
+                snprintf(error, errorSize, "%s: %s", context, message);
             break;
         }
         if (hop.delivered) {
