@@ -1109,6 +1109,14 @@ void VectorSpriteSeeds()
     Seed("vector_sprite", "fault-origin-int-min", VectorSeed(INT32_MIN, INT32_MAX, plain));
 }
 
+// The MP3 fixture of the audio tests, whole and cut short.
+void Mp3Seeds()
+{
+    const std::string tone = ReadText(g_source / "tests/audio/fixtures/tone440.mp3");
+    Seed("mp3", "tone", tone);
+    Seed("mp3", "tone-cut", tone.substr(0, tone.size() / 3));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -1133,6 +1141,7 @@ int main(int argc, char** argv)
     BuiltinSeeds();
     SavedGameSeeds();
     SkeletonSeeds();
+    Mp3Seeds();
     ObjectTextSeeds();
     TextFormatSeeds();
     SoundSeeds();
