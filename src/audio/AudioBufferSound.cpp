@@ -6,6 +6,7 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioServices.h"
+#include "audio/AudioStream.h"
 #include "audio/AudioVoice.h"
 #include "audio/NBOpenAL.h"
 #include "buffer/Buffer.h"
@@ -78,6 +79,23 @@ void PostFinished(int32_t queueId, int32_t bufferId, bool shutdown)
                                                       "buffer_id", static_cast<double>(bufferId), nullptr,
                                                       "queue_shutdown", shutdown ? 1.0 : 0.0, nullptr),
                               kAudioEventPlayback);
+}
+
+// The slot an id of the range [base, end) names, -1 for any other id:
+// compared before any arithmetic, so that no id a script passes overflows.
+int32_t SlotOf(int32_t id, int32_t base, int32_t end)
+{
+    return id >= base && id < end ? id - base : -1;
+}
+
+int32_t BufferSoundSlot(int32_t id)
+{
+    return SlotOf(id, kAudioBufferSoundBase, kAudioQueueBase);
+}
+
+int32_t QueueSlot(int32_t id)
+{
+    return SlotOf(id, kAudioQueueBase, kAudioStreamBase);
 }
 
 bool IsQueueId(int32_t id)
@@ -168,7 +186,7 @@ int32_t Audio_CreateBufferSound(int32_t bufferId, int32_t type, int32_t rate, in
 
 int32_t Audio_FreeBufferSound(int32_t id)
 {
-    const int32_t slot = id - kAudioBufferSoundBase;
+    const int32_t slot = BufferSoundSlot(id);
     if (Audio_BufferSoundAt(slot) == nullptr)
         return 0;
     for (int32_t i = 0; i < Audio_VoiceCount(); ++i) {
@@ -209,7 +227,7 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int3
 {
     if (EngineOff())
         return -1;
-    const int32_t slot = queueId - kAudioQueueBase;
+    const int32_t slot = QueueSlot(queueId);
     CAudioSound* queue = Audio_PlayQueueAt(slot);
     if (queue == nullptr) {
         DebugConsole->Output("audio_queue_buffer_sound : Invalid queue id: %d\n", queueId);
@@ -217,7 +235,7 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int3
     }
     const int32_t soundId = Audio_CreateBufferSound(bufferId, queue->sampleType, queue->sampleRate, offset, length,
                                                     queue->channelKind);
-    CAudioSound* sound = Audio_BufferSoundAt(soundId - kAudioBufferSoundBase);
+    CAudioSound* sound = Audio_BufferSoundAt(BufferSoundSlot(soundId));
     if (sound == nullptr) {
         DebugConsole->Output("audio_queue_buffer_sound : Invalid buffer sound id: %d\n", soundId);
         return -1;
@@ -261,7 +279,7 @@ void Audio_ReleaseQueuedBuffers(CAudioVoice* voice, int32_t queueId, bool shutdo
 
 int32_t Audio_FreePlayQueue(int32_t queueId)
 {
-    const int32_t slot = queueId - kAudioQueueBase;
+    const int32_t slot = QueueSlot(queueId);
     CAudioSound* queue = Audio_PlayQueueAt(slot);
     if (queue == nullptr)
         return 0;

@@ -1,6 +1,7 @@
 // The Ogg Vorbis layer: decoding and the streaming pools (see AudioOgg.h).
 #include "audio/AudioOgg.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -446,7 +447,7 @@ void Ogg_ReadStreamInfo(CAudioSound* sound)
     ov_clear(&file);
 }
 
-uint32_t DecompressOgg(CAudioSound* sound)
+uint32_t DecompressOgg(CAudioSound* sound, int64_t mostBytes)
 {
     if (sound->oggData == nullptr || sound->oggSize <= 0)
         return 0;
@@ -466,18 +467,38 @@ uint32_t DecompressOgg(CAudioSound* sound)
     const int32_t channels = info->channels;
     const auto rate = static_cast<int32_t>(info->rate);
     const ogg_int64_t total = ov_pcm_total(&file, -1);
-    const int64_t size = total * 2 * channels;
-    // One library buffer holds at most 2 GB; an unknown total is no sound.
-    if (total <= 0 || size > INT32_MAX) {
+    // An unknown total is no sound.
+    if (total <= 0) {
         DebugConsole->Output("Ogg %s: unusable sample count %" PRId64 "\n", name, static_cast<int64_t>(total));
         ov_clear(&file);
         return 0;
     }
-    auto* block = static_cast<char*>(MemAlloc(static_cast<size_t>(size), __FILE__, __LINE__, true));
+    // The claim only sizes the first block: it grows with what is decoded.
+    const int64_t claimed = total * 2 * channels;
+    constexpr int64_t kChunk = 65536;
+    int64_t capacity = std::clamp<int64_t>(claimed, kChunk, int64_t{1} << 20);
+    capacity = std::min(capacity, std::max<int64_t>(mostBytes, 1));
+    auto* block = static_cast<char*>(MemAlloc(static_cast<size_t>(capacity), __FILE__, __LINE__, false));
     int64_t decoded = 0;
-    while (decoded < size) {
+    bool tooLong = false;
+    for (;;) {
+        if (decoded == capacity) {
+            if (capacity >= mostBytes) {
+                // Full: one more sample would pass the limit.
+                char probe[256];
+                int bitstream = 0;
+                tooLong = ov_read(&file, probe, sizeof probe, &bitstream) > 0;
+                break;
+            }
+            const int64_t grown = std::min(capacity * 2, mostBytes);
+            if (MEM_REALLOC_PTR(block, static_cast<size_t>(grown)) == nullptr) {
+                tooLong = true;
+                break;
+            }
+            capacity = grown;
+        }
         int bitstream = 0;
-        const int want = static_cast<int>(size - decoded < 65536 ? size - decoded : 65536);
+        const int want = static_cast<int>(std::min(capacity - decoded, kChunk));
         const long bytes = ov_read(&file, block + decoded, want, &bitstream);
         if (bytes == 0)
             break;
@@ -487,9 +508,28 @@ uint32_t DecompressOgg(CAudioSound* sound)
         }
         decoded += bytes;
     }
-    if (decoded != size)
-        DebugConsole->Output("Ogg unexpected decompressed size: %d (expected: %d)\n", static_cast<int>(decoded),
-                             static_cast<int>(size));
+    ov_clear(&file);
+    // Whole sample frames only: the library refuses a part of one.
+    decoded -= decoded % (2 * channels);
+    if (tooLong || decoded == 0) {
+        if (tooLong)
+            DebugConsole->Output("Ogg %s: decodes to more than %" PRId64 " bytes; not loaded\n", name, mostBytes);
+        else
+            DebugConsole->Output("Ogg %s: no samples decoded\n", name);
+        MemFree(block);
+        return 0;
+    }
+    if (decoded != claimed)
+        DebugConsole->Output("Ogg unexpected decompressed size: %" PRId64 " (expected: %" PRId64 ")\n", decoded,
+                             claimed);
+    // The buffer keeps the block: one of the samples' own size (the memory
+    // manager keeps a block's size when it is asked for less).
+    if (decoded < capacity) {
+        auto* exact = static_cast<char*>(MemAlloc(static_cast<size_t>(decoded), __FILE__, __LINE__, false));
+        memcpy(exact, block, static_cast<size_t>(decoded));
+        MemFree(block);
+        block = exact;
+    }
     uint32_t buffer = 0;
     alGenBuffers(1, &buffer);
     alBufferData(buffer, FormatOf(channels), block, static_cast<int32_t>(decoded), rate);
@@ -498,10 +538,9 @@ uint32_t DecompressOgg(CAudioSound* sound)
         alDeleteBuffers(1, &buffer);
         buffer = 0;
     }
-    ov_clear(&file);
     sound->sampleRate = rate;
     sound->channels = channels;
-    sound->totalSamples = total;
+    sound->totalSamples = decoded / (2 * channels);
     return buffer;
 }
 

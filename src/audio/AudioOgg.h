@@ -191,6 +191,11 @@ bool Ogg_OpenFile(const char* path, OggVorbis_File* file, OggErrorText* errors);
 bool Ogg_ResolveStreamPath(CAudioSound* sound);
 // Fills the sound's length, rate, channels and total samples.
 void Ogg_ReadStreamInfo(CAudioSound* sound);
+// The most bytes of samples a sound decoded on load may take (a longer one
+// is for streaming): 25 minutes of stereo at 44.1 kHz.
+constexpr int64_t kOggMostDecodedBytes = int64_t{256} << 20;
 // Decodes a whole Ogg sound held in memory into a new library buffer that
-// owns its samples; 0 on failure.
-uint32_t DecompressOgg(CAudioSound* sound);
+// owns its samples; 0 on failure, and 0 with a message for a sound that
+// decodes to more than mostBytes. The block grows with what is decoded: the
+// length the stream's last page claims is not trusted.
+uint32_t DecompressOgg(CAudioSound* sound, int64_t mostBytes = kOggMostDecodedBytes);

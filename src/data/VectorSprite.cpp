@@ -22,6 +22,13 @@ constexpr float kTwip = 0.05f;
 // Bitmaps and masks larger than this on a side are refused: no exported
 // sprite comes near it, and it keeps width x height x 4 inside 32 bits.
 constexpr int32_t kMaxSide = 16384;
+// Coordinates (vertices, bounds) beyond this many pixels from the origin are
+// refused: the bounds become the sprite's int size, box and origin
+// arithmetic, and no drawing comes near them.
+constexpr float kMaxCoordinate = 16777216.0f;
+// Colour transforms are 8.8 fixed-point multipliers and additions of 16
+// bits; within them the channel arithmetic stays inside an int.
+constexpr int32_t kMaxColourTerm = 32767;
 
 // A bounded little-endian reader over the blob. A read past the end yields
 // 0 and marks the blob bad with what was being read; every later check
@@ -63,6 +70,30 @@ public:
         const int32_t bits = Word(what);
         float v;
         memcpy(&v, &bits, 4);
+        return v;
+    }
+    // A real times scale, refused unless within ±kMaxCoordinate (NaN too).
+    float Coordinate(const char* what, float scale = 1.0f)
+    {
+        const float v = Real(what) * scale;
+        if (!Bad() && !(std::fabs(v) <= kMaxCoordinate))
+            Fail("%s %g is out of range", what, static_cast<double>(v));
+        return v;
+    }
+    // A real refused unless finite.
+    float Finite(const char* what)
+    {
+        const float v = Real(what);
+        if (!Bad() && !std::isfinite(v))
+            Fail("%s %g is not a number", what, static_cast<double>(v));
+        return v;
+    }
+    // A word refused unless within [low, high].
+    int32_t Ranged(const char* what, int32_t low, int32_t high)
+    {
+        const int32_t v = Word(what);
+        if (!Bad() && (v < low || v > high))
+            Fail("%s %d is outside %d to %d", what, v, low, high);
         return v;
     }
     // A count whose elements take `bytes` bytes each in the blob: negative
@@ -109,12 +140,12 @@ private:
 Matrix ReadMatrix(BlobCursor* in)
 {
     Matrix m = Matrix_Identity();
-    m.m[0] = in->Real("matrix");
-    m.m[4] = in->Real("matrix");
-    m.m[12] = in->Real("matrix");
-    m.m[1] = in->Real("matrix");
-    m.m[5] = in->Real("matrix");
-    m.m[13] = in->Real("matrix");
+    m.m[0] = in->Finite("matrix");
+    m.m[4] = in->Finite("matrix");
+    m.m[12] = in->Finite("matrix");
+    m.m[1] = in->Finite("matrix");
+    m.m[5] = in->Finite("matrix");
+    m.m[13] = in->Finite("matrix");
     in->Skip(3, "matrix");
     return m;
 }
@@ -123,8 +154,8 @@ void ReadPoints(BlobCursor* in, int32_t count, std::vector<VectorPoint>* out)
 {
     out->resize(static_cast<size_t>(count));
     for (auto& p : *out) {
-        p.x = in->Real("vertex");
-        p.y = in->Real("vertex");
+        p.x = in->Coordinate("vertex");
+        p.y = in->Coordinate("vertex");
     }
 }
 
@@ -158,7 +189,7 @@ bool ReadFillStyle(BlobCursor* in, int32_t version, VectorFillStyle** out)
         style->fillMatrix = ReadMatrix(in);
         const int32_t stops = in->Count("gradient stop count", 8);
         for (int32_t i = 0; i < stops; ++i) {
-            style->stopRatios.push_back(in->Word("gradient stop"));
+            style->stopRatios.push_back(in->Ranged("gradient stop ratio", 0, 255));
             style->stopColours.push_back(static_cast<uint32_t>(in->Word("gradient stop")));
         }
     } else {
@@ -244,9 +275,9 @@ void ReadPlacedItem(BlobCursor* in, int32_t itemCount, VectorPlacedItem* p)
     p->clipDepth = in->Word("placed item");
     static const int32_t kChannel[4] = {2, 1, 0, 3};
     for (int32_t c : kChannel)
-        p->multipliers[c] = in->Word("placed item");
+        p->multipliers[c] = in->Ranged("colour multiplier", -kMaxColourTerm, kMaxColourTerm);
     for (int32_t c : kChannel)
-        p->adds[c] = in->Word("placed item");
+        p->adds[c] = in->Ranged("colour addition", -kMaxColourTerm, kMaxColourTerm);
     p->fringeAdds[0] = 0;
     for (int32_t c = 1; c < 4; ++c)
         p->fringeAdds[c] = p->adds[c];
@@ -593,22 +624,25 @@ bool CSprite::LoadSWF(const uint8_t* blob, uint32_t size, int32_t xOriginArg, in
     // 3, 4. Timeline and frames.
     in.Word("timeline");
     const int32_t frames = in.Count("frame count", 20);
-    timeline->left = in.Real("timeline") * kTwip;
-    timeline->right = in.Real("timeline") * kTwip;
-    timeline->top = in.Real("timeline") * kTwip;
-    timeline->bottom = in.Real("timeline") * kTwip;
+    timeline->left = in.Coordinate("timeline bound", kTwip);
+    timeline->right = in.Coordinate("timeline bound", kTwip);
+    timeline->top = in.Coordinate("timeline bound", kTwip);
+    timeline->bottom = in.Coordinate("timeline bound", kTwip);
     const int32_t maskTotal = in.Word("mask count");
     maskWidth = in.Word("mask size");
     maskHeight = in.Word("mask size");
+    // Without masks the timeline's right and bottom are the sprite's size.
+    if (maskTotal == 0 && !(timeline->right >= 0.0f && timeline->bottom >= 0.0f))
+        in.Fail("a sprite of %g x %g", static_cast<double>(timeline->right), static_cast<double>(timeline->bottom));
     if (in.Bad())
         return refuse();
     timeline->frames.resize(static_cast<size_t>(frames));
     for (auto& frame : timeline->frames) {
         const int32_t placed = in.Count("placed item count", 100);
-        frame.left = in.Real("frame") * kTwip;
-        frame.right = in.Real("frame") * kTwip;
-        frame.top = in.Real("frame") * kTwip;
-        frame.bottom = in.Real("frame") * kTwip;
+        frame.left = in.Coordinate("frame bound", kTwip);
+        frame.right = in.Coordinate("frame bound", kTwip);
+        frame.top = in.Coordinate("frame bound", kTwip);
+        frame.bottom = in.Coordinate("frame bound", kTwip);
         frame.items.resize(static_cast<size_t>(placed));
         for (auto& p : frame.items)
             ReadPlacedItem(&in, itemCount, &p);
@@ -679,11 +713,12 @@ bool CSprite::LoadSWF(const uint8_t* blob, uint32_t size, int32_t xOriginArg, in
     frameCount = frames;
     transparent = true;
     float radius = 0.0f;
-    const float xs[2] = {static_cast<float>(xOrigin - bboxLeft), static_cast<float>(xOrigin - bboxRight)};
-    const float ys[2] = {static_cast<float>(yOrigin - bboxTop), static_cast<float>(yOrigin - bboxBottom)};
-    for (float dx : xs) {
-        for (float dy : ys)
-            radius = std::fmax(radius, std::sqrt(dx * dx + dy * dy));
+    // In doubles: an origin a script gives may lie anywhere in the int range.
+    const double xs[2] = {static_cast<double>(xOrigin) - bboxLeft, static_cast<double>(xOrigin) - bboxRight};
+    const double ys[2] = {static_cast<double>(yOrigin) - bboxTop, static_cast<double>(yOrigin) - bboxBottom};
+    for (double dx : xs) {
+        for (double dy : ys)
+            radius = std::fmax(radius, static_cast<float>(std::sqrt(dx * dx + dy * dy)));
     }
     cullRadius = radius < 2147483520.0f ? static_cast<int32_t>(radius) : INT32_MAX;
     return true;

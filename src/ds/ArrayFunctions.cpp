@@ -2,6 +2,7 @@
 #include "ds/ArrayFunctions.h"
 
 #include <cstdint>
+#include <cstdio>
 
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
@@ -13,6 +14,8 @@
 #include "vm/ValueConvert.h"
 
 namespace {
+
+constexpr int32_t kMostArrayCreated = int32_t{1} << 27;
 
 bool IsArrayWord(const ScriptValue* value)
 {
@@ -249,6 +252,14 @@ void F_ArrayCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     if (argCount < 1)
         return;
     const int32_t size = GetArgInt32(args, 0);
+    // The same bound as a grid's cells: a larger array is a script's fault,
+    // not a size to spend gigabytes and minutes filling.
+    if (size > kMostArrayCreated) {
+        char message[64];
+        snprintf(message, sizeof message, "Array size %d is not allowed", size);
+        ReportRuntimeError(message, false);
+        return;
+    }
     ReleaseValue(result);
     result->flags = 0;
     result->kind = KIND_ARRAY;

@@ -320,7 +320,8 @@ int32_t Json_Decode(const char* text)
 {
     if (text == nullptr)
         return -1;
-    if (memcmp(text, "\xEF\xBB\xBF", 3) == 0 && text[0] != '\0')
+    // strncmp stops at a short text's end where memcmp would read past it.
+    if (strncmp(text, "\xEF\xBB\xBF", 3) == 0)
         text += 3;
     const int64_t length = static_cast<int64_t>(strlen(text));
     const char* first = Json_SkipWhitespace(text, 1, length);

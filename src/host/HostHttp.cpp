@@ -10,12 +10,16 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
 constexpr int kMaxRedirects = 10;
+// How long a connection may take to open, and a transfer may go on without
+// a byte moving, before the request fails: about as long as a player waits.
+constexpr long kTimeoutSeconds = 60;
 constexpr const char* kUserAgent = "Vantor HTTP";
 
 bool s_opened = false;
@@ -66,6 +70,18 @@ bool SplitUrl(const char* text, UrlParts* parts, char* error, size_t errorSize)
         parts->scheme = "https";
     }
     return true;
+}
+
+// The time-out of both kinds: FARVANE_HTTP_TIMEOUT (whole seconds, 1 to a
+// day) when it is set, so that a test need not wait a minute.
+long TimeoutSeconds()
+{
+    const char* text = getenv("FARVANE_HTTP_TIMEOUT");
+    if (text == nullptr)
+        return kTimeoutSeconds;
+    char* end = nullptr;
+    const long seconds = strtol(text, &end, 10);
+    return end != text && *end == '\0' && seconds >= 1 && seconds <= 86400 ? seconds : kTimeoutSeconds;
 }
 
 bool IsRedirect(long status)
@@ -169,11 +185,15 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return hop->abort != nullptr && hop->abort->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
-const char* ErrorContext(CURLcode code, bool delivered)
+// The context of an error; a time-out before the connection was made is a
+// connection that failed.
+const char* ErrorContext(CURLcode code, bool delivered, bool connected)
 {
     if (delivered)
         return "InternetReadFile";
     switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return connected ? "HttpSendRequest" : "InternetConnect";
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -258,6 +278,12 @@ bool HostHttp_Perform(const HostHttpExchange& exchange, IHostHttpSink* sink, cha
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &hop);
         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        // A peer that takes the connection and never answers (or stops in
+        // the middle) would otherwise hold the request's slot for ever.
+        const long timeout = TimeoutSeconds();
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
         curl_slist* headers = HeaderList(headerText, exchange.acceptAny);
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         if (method == "GET" && bodyLength == 0) {
@@ -275,16 +301,20 @@ bool HostHttp_Perform(const HostHttpExchange& exchange, IHostHttpSink* sink, cha
             }
         }
         const CURLcode code = curl_easy_perform(easy);
+        curl_off_t connectTime = 0;
+        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
+        const bool connected = connectTime > 0;
         // The handle lets go of this hop's URL, header list and error text
         // before they go out of scope.
         curl_easy_reset(easy);
         curl_slist_free_all(headers);
         if (code != CURLE_OK) {
             const char* message = code == CURLE_ABORTED_BY_CALLBACK ? "the request was ended" : curl_easy_strerror(code);
+            const char* context = ErrorContext(code, hop.delivered, connected);
             if (detail[0] != '\0' && code != CURLE_ABORTED_BY_CALLBACK)
-                snprintf(error, errorSize, "%s: %s (%s)", ErrorContext(code, hop.delivered), message, detail);
+                snprintf(error, errorSize, "%s: %s (%s)", context, message, detail);
             else
-                snprintf(error, errorSize, "%s: %s", ErrorContext(code, hop.delivered), message);
+                snprintf(error, errorSize, "%s: %s", context, message);
             break;
         }
         if (hop.delivered) {

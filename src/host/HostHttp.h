@@ -9,6 +9,10 @@
 // redirect to another host leaves the caller's header lines behind, and a
 // 303 (or a 301 or 302 after a POST) goes on as a GET without body.
 //
+// A connection that does not open within 60 s, or a transfer that moves no
+// byte for 60 s, fails the exchange ("FARVANE_HTTP_TIMEOUT" in the
+// environment sets another count of seconds for both).
+//
 // What comes back goes to a sink: the final response's status, its raw
 // header text and announced length once, before its first body byte, then
 // the body in pieces. Errors come back as "context: message" with the

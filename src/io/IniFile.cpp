@@ -206,10 +206,21 @@ char QuoteFor(const char* value)
 }
 
 // A name the writer can put back so that it reads as itself: no line break,
-// and no "]" in a section name or "=" in a key.
+// no "=", and no "[" or "]" (a key starting with "[" reads back as a section
+// header, a "]" ends a section's name).
+constexpr const char* kNameStops = "[]=\r\n";
+
 bool NameWritable(const char* name, const char* stops)
 {
     return strpbrk(name, stops) == nullptr;
+}
+
+// A key also reads back as itself only without a blank or comment mark at
+// either end: the reader skips them before a key and trims them after it.
+bool KeyWritable(const char* key)
+{
+    const size_t length = strlen(key);
+    return NameWritable(key, kNameStops) && (length == 0 || (!IsBlank(key[0]) && !IsBlank(key[length - 1])));
 }
 
 } // namespace
@@ -344,7 +355,7 @@ bool IniFile_WriteKey(IniFile* file, const char* section, const char* key, const
         return false;
     if (value == nullptr)
         value = "";
-    if (QuoteFor(value) == 0 || !NameWritable(section, "]\r\n") || !NameWritable(key, "=\r\n")) {
+    if (QuoteFor(value) == 0 || !NameWritable(section, kNameStops) || !KeyWritable(key)) {
         DebugConsole->Output("INI: cannot write key \"%s\" of section \"%s\": it would not read back as written\n",
                              key, section);
         return false;

@@ -140,11 +140,13 @@ void JS_NumberToString(ScriptValue* result, NBObjectBase* self, NBObjectBase*, i
         return;
     if (argCount == 1 && args[0].Kind() != KIND_UNDEFINED) {
         const double integer = JS_ToInteger(&args[0]);
-        const int32_t radix = std::isfinite(integer) ? static_cast<int32_t>(std::fmod(integer, 4294967296.0)) : 0;
-        if (radix < 2 || radix > 36) {
+        // Compared as the number it is: a radix past the int range has no
+        // int to be cast to.
+        if (!(integer >= 2 && integer <= 36)) {
             JS_ThrowRangeError("Number.prototype.toString radix must be between 2 and 36 inclusive.");
             return;
         }
+        const auto radix = static_cast<int32_t>(integer);
         if (radix != 10 && std::isnan(number)) {
             SetStringValue(result, "NaN");
             return;

@@ -81,8 +81,15 @@ void JS_StringLastIndexOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*
     const int64_t length = units.Length();
     const int64_t m = needle.Length();
     const int64_t p = argCount >= 2 ? JS_StringIntegerArgument(&args[1]) : length;
+    const int64_t start = std::min(p, length - m);
+    // The empty text is found where the search starts (its units may be no
+    // block at all, which no comparison may be handed).
+    if (m == 0) {
+        Result_SetReal(result, static_cast<double>(start >= 0 ? start : -1));
+        return;
+    }
     int64_t found = -1;
-    for (int64_t i = std::min(p, length - m); i >= 0; --i) {
+    for (int64_t i = start; i >= 0; --i) {
         if (memcmp(units.Units() + i, needle.Units(), sizeof(uint16_t) * static_cast<size_t>(m)) == 0) {
             found = i;
             break;

@@ -20,6 +20,9 @@ constexpr float kRestWeight = 1.0f;
 constexpr float kMaxWeight = 5.0f;
 // The lattice of a group's particles, in diameters.
 constexpr float kStride = 0.75f;
+// A group's shape may span up to this many lattice points per particle the
+// limit leaves room for (a thin slanted polygon fills little of its box).
+constexpr double kLatticeShare = 16.0;
 
 uint64_t CellKey(int32_t x, int32_t y)
 {
@@ -69,7 +72,7 @@ float CPhysicsParticleSystem::ParticleMass() const
 int32_t CPhysicsParticleSystem::CreateParticle(uint32_t particleFlags, b2Vec2 position, b2Vec2 velocity,
                                                uint32_t colour, int32_t data)
 {
-    if (maxCount > 0 && Count() >= maxCount)
+    if (Count() >= Limit())
         return -1;
     flags.push_back(particleFlags);
     positions.push_back(position);
@@ -97,39 +100,69 @@ int32_t CPhysicsParticleSystem::DestroyParticlesInShape(const b2Shape& shape, co
     return destroyed;
 }
 
+int32_t CPhysicsParticleSystem::Limit() const
+{
+    return maxCount > 0 ? std::min(maxCount, kMostParticles) : kMostParticles;
+}
+
 PhysicsParticleGroup* CPhysicsParticleSystem::CreateGroup(const PhysicsParticleGroupDef& def)
 {
+    const int32_t first = Count();
+    if (def.shape != nullptr && !FillShape(def)) {
+        // Past the limit the group is refused whole: its particles so far go.
+        const auto cut = [first](auto& buffer) { buffer.resize(static_cast<size_t>(first)); };
+        cut(flags);
+        cut(positions);
+        cut(velocities);
+        cut(colours);
+        cut(userData);
+        return nullptr;
+    }
     auto group = std::make_unique<PhysicsParticleGroup>();
-    group->first = Count();
+    group->first = first;
     group->groupFlags = def.groupFlags;
     group->strength = def.strength;
     group->position = def.position;
     group->angle = def.angle;
-    if (def.shape != nullptr) {
-        const b2Transform transform(def.position, b2Rot(def.angle));
-        const float stride = kStride * 2.0f * radius;
-        for (int32 child = 0; child < def.shape->GetChildCount(); ++child) {
-            b2AABB box;
-            def.shape->ComputeAABB(&box, b2Transform(b2Vec2(0.0f, 0.0f), b2Rot(0.0f)), child);
-            // The lattice starts on a whole stride so that groups line up.
-            const float left = std::floor(box.lowerBound.x / stride) * stride;
-            const float top = std::floor(box.lowerBound.y / stride) * stride;
-            for (float y = top; y < box.upperBound.y; y += stride) {
-                for (float x = left; x < box.upperBound.x; x += stride) {
-                    const b2Vec2 local(x, y);
-                    if (!def.shape->TestPoint(b2Transform(b2Vec2(0.0f, 0.0f), b2Rot(0.0f)), local))
-                        continue;
-                    const b2Vec2 p = b2Mul(transform, local);
-                    const b2Vec2 v = def.linearVelocity + b2Cross(def.angularVelocity, p - def.position);
-                    if (CreateParticle(def.flags, p, v, def.colour, def.userData) < 0)
-                        break;
-                }
-            }
-        }
-    }
     group->count = Count() - group->first;
     m_groups.push_back(std::move(group));
     return m_groups.back().get();
+}
+
+bool CPhysicsParticleSystem::FillShape(const PhysicsParticleGroupDef& def)
+{
+    const b2Transform transform(def.position, b2Rot(def.angle));
+    const b2Transform identity(b2Vec2(0.0f, 0.0f), b2Rot(0.0f));
+    const float stride = kStride * 2.0f * radius;
+    const double room = static_cast<double>(Limit()) - Count();
+    for (int32 child = 0; child < def.shape->GetChildCount(); ++child) {
+        b2AABB box;
+        def.shape->ComputeAABB(&box, identity, child);
+        // The lattice starts on a whole stride so that groups line up.
+        const float left = std::floor(box.lowerBound.x / stride) * stride;
+        const float top = std::floor(box.lowerBound.y / stride) * stride;
+        // The lattice points the box holds, counted before any is tested: a
+        // shape fills at least a share of its box, so a box of far more
+        // points than the limit leaves room for is refused unwalked (and a
+        // box of no finite size is no group at all).
+        const double columns = std::ceil((static_cast<double>(box.upperBound.x) - left) / stride);
+        const double rows = std::ceil((static_cast<double>(box.upperBound.y) - top) / stride);
+        if (!(columns * rows <= kLatticeShare * room))
+            return false;
+        for (float y = top; y < box.upperBound.y; y += stride) {
+            for (float x = left; x < box.upperBound.x; x += stride) {
+                const b2Vec2 local(x, y);
+                if (!def.shape->TestPoint(identity, local))
+                    continue;
+                if (Count() >= Limit())
+                    return false;
+                const b2Vec2 p = b2Mul(transform, local);
+                const b2Vec2 v = def.linearVelocity + b2Cross(def.angularVelocity, p - def.position);
+                CreateParticle(def.flags, p, v, def.colour, def.userData);
+            }
+        }
+    }
+    return true;
 }
 
 void CPhysicsParticleSystem::DestroyGroup(PhysicsParticleGroup* group)

@@ -63,6 +63,11 @@ struct PhysicsParticleGroupDef {
     const b2Shape* shape = nullptr;
 };
 
+// The most particles a world holds, whatever its maximum count: a group
+// shaped by a script (a circle a million metres wide) would otherwise fill
+// memory for minutes.
+constexpr int32_t kMostParticles = 1 << 18;
+
 class CPhysicsParticleSystem {
 public:
     // The index of a new particle; -1 past the maximum count.
@@ -72,7 +77,8 @@ public:
     // Flags every particle inside the shape placed at the transform; the
     // number flagged.
     int32_t DestroyParticlesInShape(const b2Shape& shape, const b2Transform& transform);
-    // A group filling the shape (null for a group with nothing to fill it).
+    // A group filling the shape (an empty group without one); null, with
+    // nothing made, when its particles would pass Limit().
     PhysicsParticleGroup* CreateGroup(const PhysicsParticleGroupDef& def);
     // Flags the group's particles and forgets the group.
     void DestroyGroup(PhysicsParticleGroup* group);
@@ -84,6 +90,9 @@ public:
     void Compact();
 
     int32_t Count() const { return static_cast<int32_t>(flags.size()); }
+    // The most particles the system holds: the maximum count when one is
+    // set, never more than kMostParticles.
+    int32_t Limit() const;
     // The group's mass, inertia about its centre, centre, velocity and
     // angular velocity.
     float GroupMass(const PhysicsParticleGroup* group) const;
@@ -100,6 +109,8 @@ public:
     std::vector<uint32_t> colours;
     std::vector<int32_t> userData;
 
+    // The count set by the game (0: none); the system never holds more than
+    // kMostParticles whatever it is.
     int32_t maxCount = 0;
     float radius = 1.0f;
     float density = 1.0f;
@@ -107,6 +118,9 @@ public:
     float gravityScale = 1.0f;
 
 private:
+    // Fills the group's shape with lattice particles; false (some may have
+    // been made) when they would pass the limit.
+    bool FillShape(const PhysicsParticleGroupDef& def);
     void FindPairs();
     void SolvePairs(float dt);
     void SolveRigid(float dt);

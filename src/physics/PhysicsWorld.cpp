@@ -529,9 +529,22 @@ void CPhysicsWorld::Update(int32_t framesPerSecond, bool somePath)
     if (m_paused)
         return;
     PreStepPass();
-    const float dt = 1.0f / static_cast<float>(m_updateSpeed);
-    for (float remaining = static_cast<float>(m_updateSpeed) / static_cast<float>(framesPerSecond); remaining > 0.0f;
-         remaining -= 1.0f) {
+    float dt = 1.0f / static_cast<float>(m_updateSpeed);
+    float remaining = static_cast<float>(m_updateSpeed) / static_cast<float>(framesPerSecond);
+    // A frame runs at most kMostSubSteps library steps, each then longer, so
+    // that the frame still covers its 1/F seconds: an update speed of a
+    // billion would otherwise take seconds a frame.
+    if (remaining > static_cast<float>(kMostSubSteps)) {
+        if (!m_stepsCutSaid) {
+            DebugConsole->Output("physics: update speed %d at %d frames per second would run %.0f steps a frame; "
+                                 "%d are run\n",
+                                 m_updateSpeed, framesPerSecond, static_cast<double>(remaining), kMostSubSteps);
+            m_stepsCutSaid = true;
+        }
+        remaining = static_cast<float>(kMostSubSteps);
+        dt = 1.0f / (static_cast<float>(framesPerSecond) * static_cast<float>(kMostSubSteps));
+    }
+    for (; remaining > 0.0f; remaining -= 1.0f) {
         const float step = remaining > 1.0f ? dt : remaining * dt;
         m_world->Step(step, m_iterations, m_iterations);
         m_particles.Step(step, m_world);

@@ -38,6 +38,8 @@ struct CollisionCategorySlot {
 
 constexpr int32_t PHYSICS_MAX_MANIFOLDS = 8;
 constexpr int32_t PHYSICS_CATEGORY_SLOTS = 32;
+// The most library steps one frame runs, whatever the update speed asks.
+constexpr int32_t kMostSubSteps = 100;
 
 // One touching pair of a frame, with up to 8 of the library's reports.
 struct PhysicsContact {
@@ -180,7 +182,11 @@ public:
     float Scale() const { return m_scale; }
     void SetScale(float scale) { m_scale = scale; }
     int32_t UpdateSpeed() const { return m_updateSpeed; }
-    void SetUpdateSpeed(int32_t speed) { m_updateSpeed = speed; }
+    void SetUpdateSpeed(int32_t speed)
+    {
+        m_updateSpeed = speed;
+        m_stepsCutSaid = false;
+    }
     int32_t Iterations() const { return m_iterations; }
     void SetIterations(int32_t iterations) { m_iterations = iterations; }
     bool Paused() const { return m_paused; }
@@ -218,6 +224,9 @@ private:
     CPhysicsContactFilter m_filter;
     int32_t m_updateSpeed = 0;
     int32_t m_iterations = 10;
+    // The cut of the sub-steps to kMostSubSteps has been reported for this
+    // update speed.
+    bool m_stepsCutSaid = false;
     float m_scale = 0.1f;
     bool m_paused = false;
     CollisionCategorySlot m_categories[PHYSICS_CATEGORY_SLOTS];

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "buffer/Buffer.h"
 #include "data/Sprite.h"
@@ -12,6 +13,7 @@
 #include "physics/PhysicsFixture.h"
 #include "vm/IBuffer.h"
 #include "vm/Results.h"
+#include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
 
 namespace {
@@ -136,6 +138,14 @@ int32_t CPhysicsWorld::EndParticleGroup()
         break;
     }
     PhysicsParticleGroup* group = m_particles.CreateGroup(m_groupDef);
+    if (group == nullptr) {
+        char message[128];
+        snprintf(message, sizeof message,
+                 "physics_particle_group_end: the group would pass the world's limit of %d particles",
+                 m_particles.Limit());
+        ReportRuntimeError(message, false);
+        return -1;
+    }
     for (size_t slot = 0; slot < m_groupSlots.size(); ++slot) {
         if (m_groupSlots[slot] == nullptr) {
             m_groupSlots[slot] = group;

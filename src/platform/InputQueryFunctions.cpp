@@ -162,7 +162,9 @@ void F_ShowError(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue
 }
 
 // The legacy built-ins that only write their line.
-template <const char* message, double value, bool clear>
+// (The result is a whole number: a double template argument is newer than
+// some compilers we build with.)
+template <const char* message, int value, bool clear>
 void F_NotHere(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     DebugConsole->Output("%s", message);
@@ -291,25 +293,25 @@ void InputQueryFunctions_Register()
         {"get_save_filename", F_GetFilename<true, 2>, 2, 0},
         {"get_save_filename_ext", F_GetFilename<true, 4>, 4, 0},
         {"show_error", F_ShowError, 2, 0},
-        {"show_message_ext", F_NotHere<kShowMessageExt, 1.0, true>, 4, 0},
-        {"show_menu", F_NotHere<kShowMenu, 0.0, true>, 2, 0},
-        {"show_menu_pos", F_NotHere<kShowMenuPos, 0.0, true>, 4, 0},
-        {"get_color", F_NotHere<kGetColor, 0.0, true>, 1, 0},
+        {"show_message_ext", F_NotHere<kShowMessageExt, 1, true>, 4, 0},
+        {"show_menu", F_NotHere<kShowMenu, 0, true>, 2, 0},
+        {"show_menu_pos", F_NotHere<kShowMenuPos, 0, true>, 4, 0},
+        {"get_color", F_NotHere<kGetColor, 0, true>, 1, 0},
         {"get_directory", F_NotHereEmpty<kGetDirectory>, 1, 0},
         {"get_directory_alt", F_NotHereEmpty<kGetDirectoryAlt>, 2, 0},
-        {"load_info", F_NotHere<kLoadInfo, 0.0, false>, 1, 0},
-        {"show_info", F_NotHere<kShowInfo, -1.0, true>, 0, 0},
-        {"message_background", F_NotHere<kMessageBackground, -1.0, false>, 1, 0},
-        {"message_button", F_NotHere<kMessageButton, -1.0, false>, 1, 0},
-        {"message_alpha", F_NotHere<kMessageAlpha, -1.0, false>, 1, 0},
-        {"message_text_font", F_NotHere<kMessageTextFont, -1.0, false>, 4, 0},
-        {"message_button_font", F_NotHere<kMessageButtonFont, -1.0, false>, 4, 0},
-        {"message_input_font", F_NotHere<kMessageInputFont, -1.0, false>, 4, 0},
-        {"message_mouse_color", F_NotHere<kMessageMouseColor, -1.0, false>, 1, 0},
-        {"message_input_color", F_NotHere<kMessageInputColor, -1.0, false>, 1, 0},
-        {"message_position", F_NotHere<kMessagePosition, -1.0, false>, 2, 0},
-        {"message_size", F_NotHere<kMessageSize, -1.0, false>, 2, 0},
-        {"message_caption", F_NotHere<kMessageCaption, -1.0, false>, 2, 0},
+        {"load_info", F_NotHere<kLoadInfo, 0, false>, 1, 0},
+        {"show_info", F_NotHere<kShowInfo, -1, true>, 0, 0},
+        {"message_background", F_NotHere<kMessageBackground, -1, false>, 1, 0},
+        {"message_button", F_NotHere<kMessageButton, -1, false>, 1, 0},
+        {"message_alpha", F_NotHere<kMessageAlpha, -1, false>, 1, 0},
+        {"message_text_font", F_NotHere<kMessageTextFont, -1, false>, 4, 0},
+        {"message_button_font", F_NotHere<kMessageButtonFont, -1, false>, 4, 0},
+        {"message_input_font", F_NotHere<kMessageInputFont, -1, false>, 4, 0},
+        {"message_mouse_color", F_NotHere<kMessageMouseColor, -1, false>, 1, 0},
+        {"message_input_color", F_NotHere<kMessageInputColor, -1, false>, 1, 0},
+        {"message_position", F_NotHere<kMessagePosition, -1, false>, 2, 0},
+        {"message_size", F_NotHere<kMessageSize, -1, false>, 2, 0},
+        {"message_caption", F_NotHere<kMessageCaption, -1, false>, 2, 0},
         {"show_image", F_ShowImage, 3, 1},
         {"show_text", F_ShowText, 4, 1},
         {"show_video", F_ShowVideo, 3, 1},

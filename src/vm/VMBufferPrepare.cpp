@@ -198,7 +198,10 @@ int32_t Walk::PushEntry(int32_t node, uint32_t entryClass)
         return node;
     }
     if (m_nodeCount == m_nodeCapacity) {
-        int32_t capacity = m_nodeCapacity > 0 ? m_nodeCapacity * 2 : 64;
+        // Doubling, but never past the budget: the last growth of a forged
+        // entry's walk would otherwise take up to twice what it may use.
+        const int64_t doubled = m_nodeCapacity > 0 ? int64_t{m_nodeCapacity} * 2 : 64;
+        const auto capacity = static_cast<int32_t>(doubled < m_nodeBudget ? doubled : m_nodeBudget);
         size_t size = sizeof(ShapeNode) * static_cast<size_t>(capacity);
         if (MEM_REALLOC_PTR(m_nodes, size) == nullptr)
             FatalOutOfMemory(size);
@@ -610,9 +613,11 @@ bool Walk::Run()
         b->stackShape[i] = kUnvisited;
     if (!FlowIndex(b->startOffset, b->handlerIndex[b->startOffset / 4], kEmpty))
         return false;
-    // Eight shape nodes a word of code leave room for every real entry (most
-    // instructions push one entry or none).
-    m_nodeBudget = 8 * (static_cast<int64_t>(b->length) / 4 + 1) + 1024;
+    // Four shape nodes a word of code leave room for every real entry (most
+    // instructions push one entry or none, taking at least a word; an
+    // element access duplicates two): the walk's nodes take at most 80
+    // bytes a word, 20 times the code's size.
+    m_nodeBudget = 4 * (static_cast<int64_t>(b->length) / 4 + 1) + 1024;
     // Two value entries a word: code pushes at most one entry for each word
     // it takes, but for the duplicates of an element access.
     m_depthBudget = 2 * 16 * (static_cast<int64_t>(b->length) / 4 + 1) + 4096;

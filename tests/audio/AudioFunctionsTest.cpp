@@ -154,6 +154,16 @@ TEST_F(AudioFunctions, BuiltinsReadNoMoreArgumentsThanPassed)
     Ds_MapDestroy(static_cast<int32_t>(info));
 }
 
+TEST_F(AudioFunctions, IdsOutsideEveryRangeNameNothing)
+{
+    // The extreme ids once went into the slot arithmetic before any check.
+    for (const double id : {-2147483648.0, -1.0, 99999.0, 2147483647.0}) {
+        EXPECT_EQ(Number("audio_free_play_queue", {id}), 0.0) << id;
+        EXPECT_EQ(Number("audio_free_buffer_sound", {id}), 0.0) << id;
+        EXPECT_EQ(Number("audio_queue_sound", {id, 0, 0, 0}), -1.0) << id;
+    }
+}
+
 TEST_F(AudioFunctions, TruthArgumentsAreTruncatedFirst)
 {
     Call("audio_debug", {0.5});

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "AudioEngineSupport.h"
+#include "OggClaim.h"
 #include "SaveAreaFolders.h"
 #include "audio/AudioOgg.h"
 #include "audio/AudioStream.h"
 #include "audio/NBOpenALBuffer.h"
 #include "host/HostThread.h"
+#include "vm/MemoryManager.h"
 
 namespace {
 
@@ -207,6 +209,44 @@ TEST_F(OggSounds, DecodingRefusesMoreThanStereoAndBadData)
     debug.text.clear();
     EXPECT_EQ(DecompressOgg(&bad), 0u);
     EXPECT_NE(debug.text.find("opening ogg stream for bad.ogg"), std::string::npos) << debug.text;
+}
+
+TEST_F(OggSounds, DecodingTakesWhatTheStreamHoldsNotWhatItClaims)
+{
+    // A one-second tone whose last page claims a billion samples: the block
+    // once allocated for the claim took gigabytes.
+    const std::vector<uint8_t> tone = ReadFixture("tone1s.ogg");
+    std::vector<uint8_t> bytes = OggClaimingSamples(tone, 1073741000);
+    ASSERT_NE(bytes, tone);
+    CAudioSound claimed;
+    claimed.oggData = bytes.data();
+    claimed.oggSize = static_cast<int32_t>(bytes.size());
+    claimed.fileName = VM_StrDup("claimed.ogg");
+    debug.text.clear();
+    const uint64_t before = MemoryManager_HeapBytesInUse();
+    uint32_t buffer = DecompressOgg(&claimed);
+    ASSERT_NE(buffer, 0u) << debug.text;
+    const NBOpenALBuffer* held = NBOpenAL_FindBuffer(context, buffer);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->size, 22050u * 2);
+    EXPECT_LT(MemoryManager_HeapBytesInUse() - before, 22050u * 2 + 65536) << "the samples, not the claim";
+    EXPECT_EQ(claimed.totalSamples, 22050);
+    EXPECT_NE(debug.text.find("Ogg unexpected decompressed size: 44100 (expected: 2147482000)"), std::string::npos)
+        << debug.text;
+    alDeleteBuffers(1, &buffer);
+
+    // A sound that decodes past the limit is refused whole; one that fills
+    // it exactly is taken.
+    CAudioSound whole;
+    whole.oggData = tone.data();
+    whole.oggSize = static_cast<int32_t>(tone.size());
+    whole.fileName = VM_StrDup("tone1s.ogg");
+    EXPECT_EQ(DecompressOgg(&whole, 44098), 0u);
+    EXPECT_NE(debug.text.find("Ogg tone1s.ogg: decodes to more than 44098 bytes; not loaded\n"), std::string::npos)
+        << debug.text;
+    buffer = DecompressOgg(&whole, 44100);
+    EXPECT_NE(buffer, 0u) << "exactly at the limit";
+    alDeleteBuffers(1, &buffer);
 }
 
 TEST_F(OggSounds, ASourceBeyondTheLastSetOfFourIsRefused)

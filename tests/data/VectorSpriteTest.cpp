@@ -7,6 +7,7 @@
 // its depth, draw_shape's clip queue, and the refusals of drawing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -142,8 +143,15 @@ TEST(VectorSpriteData, DamagedBlobsAreRefusedWholeAndTheSpriteKeepsWhatItHad)
 {
     const Blob good = OneShape();
     // Word positions in OneShape's blob: 16 the subshape's fill style index,
-    // 18 its vertex count, 20 its triangle count, 35 its first triangle
-    // index, 42 the frame count, 56 the placed item's item index.
+    // 18 its vertex count, 20 its triangle count, 27 its first vertex's x,
+    // 35 its first triangle index, 42 the frame count, 44 the timeline's
+    // right (twips), 51 the frame's left, 56 the placed item's item index,
+    // 59 and 63 its first colour multiplier and addition, 71 its matrix.
+    const auto real = [](float f) {
+        uint32_t bits;
+        memcpy(&bits, &f, 4);
+        return bits;
+    };
     const struct {
         size_t word;
         uint32_t value;
@@ -156,6 +164,15 @@ TEST(VectorSpriteData, DamagedBlobsAreRefusedWholeAndTheSpriteKeepsWhatItHad)
         {42, 1000000, "frame count"},
         {56, 1, "placed item names item 1 of 1"},
         {2, 0x40000000u, "item count"},
+        // Numbers the sprite's int fields and the drawing's arithmetic take.
+        {27, real(NAN), "vertex nan is out of range"},
+        {27, real(-1e30f), "vertex -1e+30 is out of range"},
+        {44, real(-4.294967296e10f), "timeline bound -2.14748e+09 is out of range"},
+        {44, real(-20.0f), "a sprite of -1 x 10"},
+        {51, real(INFINITY), "frame bound inf is out of range"},
+        {59, 0x7FFFFFFFu, "colour multiplier 2147483647 is outside -32767 to 32767"},
+        {63, 0x80000000u, "colour addition -2147483648 is outside"},
+        {71, real(NAN), "matrix nan is not a number"},
     };
     for (const auto& test : cases) {
         Blob bad = good;
@@ -197,6 +214,13 @@ TEST(VectorSpriteData, DamagedBlobsAreRefusedWholeAndTheSpriteKeepsWhatItHad)
     EXPECT_NE(std::string(GameData_FailureText()).find("SPRT"), std::string::npos) << GameData_FailureText();
     EXPECT_NE(std::string(GameData_FailureText()).find("spr_chunk"), std::string::npos);
     GameData_ClearFailure();
+}
+
+TEST(VectorSpriteData, AnOriginAnywhereInTheIntRangeGivesACullRadius)
+{
+    CSprite sprite;
+    ASSERT_TRUE(Load(&sprite, OneShape(), INT32_MIN, INT32_MAX));
+    EXPECT_EQ(sprite.cullRadius, INT32_MAX);
 }
 
 TEST(VectorSpriteData, MaskRunsPastTheMaskAreRefused)

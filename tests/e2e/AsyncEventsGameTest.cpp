@@ -4,6 +4,7 @@
 // map built-ins and prints what it found.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -97,6 +98,27 @@ TEST(AsyncEventsGame, APageAndASavedBufferArriveAsEventsWithTheirMaps)
     ASSERT_TRUE(run.FramesUntilOutput("http event\n0\n404\nno such page here\n"));
     output = run.Output();
     EXPECT_EQ(output.find("http event\n0\n"), output.rfind("http event\n0\n")) << "one final event";
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(AsyncEventsGame, ARequestToAPeerThatNeverAnswersEndsWithTheFailedEvent)
+{
+    LoopbackHttpServer server([](const HttpTestRequest&) {
+        HttpTestAnswer answer;
+        answer.holdBeforeHeaders = true;
+        return answer;
+    });
+    // A minute unless the environment sets it.
+    setenv("FARVANE_HTTP_TIMEOUT", "1", 1);
+    GameRun run;
+    run.WriteGame(Game(server.Url("/silent")).c_str());
+    run.Start();
+    ASSERT_TRUE(server.WaitHeld(1));
+    const bool failed = run.FramesUntilOutput("http event\n-1\n");
+    unsetenv("FARVANE_HTTP_TIMEOUT");
+    EXPECT_TRUE(failed) << run.Output();
+    EXPECT_NE(run.Output().find("HttpError:HttpSendRequest: Timeout was reached"), std::string::npos);
+    server.Release(1);
     EXPECT_EQ(run.Finish(), 0);
 }
 

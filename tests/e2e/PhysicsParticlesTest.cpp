@@ -189,6 +189,34 @@ TEST_F(PhysicsParticlesTest, GroupSlotsJoinsAndQueries)
         EXPECT_LT(particles.positions[i].x / 0.1f, 31.0f) << "the ninth point was not taken";
 }
 
+TEST_F(PhysicsParticlesTest, AGroupPastTheParticleLimitIsRefusedWhole)
+{
+    Start();
+    Call("physics_particle_set_radius", {2});
+    // A circle a million pixels wide once filled memory for minutes.
+    Call("physics_particle_group_begin", {0, 0, 100, 100, 0, 0, 0, 0, 0xFF, 1, 1, 0});
+    Call("physics_particle_group_circle", {1e6});
+    EXPECT_EQ(Call("physics_particle_group_end", {}), -1.0);
+    EXPECT_EQ(Call("physics_particle_count", {}), 0.0);
+    EXPECT_NE(m_run.Output().find("physics_particle_group_end: the group would pass the world's limit of 262144 "
+                                  "particles"),
+              std::string::npos);
+    // Under a maximum count: a box that would pass it makes nothing, the
+    // same box smaller is made whole, and the next group that would pass
+    // what is left is refused too.
+    Call("physics_particle_set_max_count", {40});
+    EXPECT_EQ(BoxGroup(100, 100, 20), -1.0);
+    EXPECT_EQ(Call("physics_particle_count", {}), 0.0);
+    const double small = BoxGroup(100, 100, 6);
+    ASSERT_EQ(small, 0.0);
+    const double made = Call("physics_particle_count", {});
+    EXPECT_GT(made, 0.0);
+    EXPECT_EQ(Call("physics_particle_group_count", {small}), made);
+    EXPECT_EQ(BoxGroup(200, 100, 12), -1.0);
+    EXPECT_EQ(Call("physics_particle_count", {}), made);
+    ASSERT_EQ(m_run.Frames(1), 1);
+}
+
 TEST_F(PhysicsParticlesTest, DataExportLayoutAndPosition)
 {
     Start();

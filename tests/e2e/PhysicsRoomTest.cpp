@@ -138,6 +138,28 @@ TEST_F(PhysicsRoomTest, ABoxFallsOntoTheFloorRestsAndCollidesOncePerStep)
     EXPECT_NEAR(box->m_y, 164.0f, 0.5f);
 }
 
+TEST_F(PhysicsRoomTest, AnUpdateSpeedPastTheSubStepBoundIsCutAndSaidOnce)
+{
+    GameRun run;
+    run.WriteGame(Game(m_frame, "", "    instance o_box x=100 y=40\n").c_str());
+    run.Start();
+    CInstance* box = OfObject(1);
+    ASSERT_NE(box, nullptr);
+    // A billion steps a second once took seconds a frame: the frame runs the
+    // bounded count of shorter steps and the box still falls and lands.
+    Call("physics_world_update_speed", box, {1e9});
+    ASSERT_EQ(run.Frames(10), 10);
+    EXPECT_GT(box->m_y, 40.0f);
+    ASSERT_EQ(run.Frames(240), 240);
+    EXPECT_NEAR(box->m_y, 164.0f, 0.5f);
+    const std::string said = "physics: update speed 1000000000 at 60 frames per second would run";
+    const std::string output = run.Output();
+    const size_t first = output.find(said);
+    ASSERT_NE(first, std::string::npos) << output;
+    EXPECT_NE(output.find("steps a frame; 100 are run", first), std::string::npos);
+    EXPECT_EQ(output.find(said, first + 1), std::string::npos) << "said once for the speed";
+}
+
 TEST_F(PhysicsRoomTest, ASensorCollidesOnceWhenTheTouchBeginsAndContactsAreReadInTheEvent)
 {
     s_contacts.clear();

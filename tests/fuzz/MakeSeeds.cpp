@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "OggClaim.h"
 #include "WaveFixture.h"
 #include "asm/Assembler.h"
 #include "data/ImageFixtures.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/DescriptionText.h"
+#include "datafile/VectorBlob.h"
 #include "skeleton/TinySkeletonText.h"
 #include "ds/DsContainers.h"
 #include "vm/BufferTestSupport.h"
@@ -877,6 +879,28 @@ void BuiltinSeeds()
         .Call("buffer_fill", {Calls::Small(1), Calls::Small(0), Calls::Small(1), Calls::Small(7),
                               Calls::Special(9)});
     Seed("builtins", "fault-buffers", buffers.bytes);
+    // Sizes and counts a script gives that once ran for minutes or past
+    // the int range: a two-gigabyte array, a particle group a million
+    // pixels wide, a billion physics steps a second, audio ids at the
+    // int range's ends, a json_decode of one byte and an INI key that
+    // wrote a section of its own.
+    Calls sizes;
+    const Calls::Arg zero = Calls::Small(0), one = Calls::Small(1);
+    sizes.Call("array_create", {Calls::Real(2147483647), zero})
+        .Call("physics_world_create", {Calls::Real(0.1)})
+        .Call("physics_particle_group_begin", {zero, zero, Calls::Real(100), Calls::Real(100), zero, zero, zero, zero,
+                                               Calls::Real(255), one, one, zero})
+        .Call("physics_particle_group_circle", {Calls::Real(1e6)})
+        .Call("physics_particle_group_end", {})
+        .Call("physics_world_update_speed", {Calls::Real(1e9)})
+        .Call("audio_free_play_queue", {Calls::Special(10)})
+        .Call("audio_free_buffer_sound", {Calls::Special(10)})
+        .Call("audio_queue_sound", {Calls::Special(10), zero, zero, zero})
+        .Call("json_decode", {Calls::Text("[")})
+        .Call("ini_open_from_string", {Calls::Text("")})
+        .Call("ini_write_string", {Calls::Text("player"), Calls::Text("[admin]"), Calls::Text("x")})
+        .Call("ini_close", {});
+    Seed("builtins", "fault-script-sizes", sizes.bytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -957,6 +981,164 @@ void SkeletonSeeds()
 })");
 }
 
+// ---------------------------------------------------------------------------
+// The object runtime's texts (FuzzObjectText.cpp): a radix and flag byte,
+// then a text, a zero byte and a subject.
+
+std::string ObjectText(uint8_t head, const std::string& text, const std::string& subject = "")
+{
+    std::string input(1, static_cast<char>(head));
+    input += text;
+    if (!subject.empty()) {
+        input.push_back('\0');
+        input += subject;
+    }
+    return input;
+}
+
+std::string DoubleBytes(double d)
+{
+    return std::string(reinterpret_cast<const char*>(&d), sizeof d);
+}
+
+void ObjectTextSeeds()
+{
+    Seed("object_text", "json", ObjectText(16, R"({"a":[1,2.5,{"b":null}],"c":"d\u00e9\n","e":true,"f":-0.1e-7})"));
+    Seed("object_text", "regexp-groups", ObjectText(3, "(a+)(b)?|x", "AABxab aab"));
+    Seed("object_text", "regexp-classes", ObjectText(6, "^\\s*[\\w.-]+@(\\w+)\\.\\w{2,}$", "me@example.org\n you@x.y"));
+    Seed("object_text", "number-text", ObjectText(2, DoubleBytes(123.456) + " 0x1F 1e21"));
+    // A radix past the int range was cast to int unchecked.
+    Seed("object_text", "fault-radix-beyond-int", ObjectText(0xFF, DoubleBytes(4294967295.0)));
+    // lastIndexOf of the empty text handed a null block to a comparison.
+    Seed("object_text", "fault-last-index-of-empty", ObjectText(0, "", "abc"));
+}
+
+// ---------------------------------------------------------------------------
+// Text formats (FuzzTextFormats.cpp): JSON, secure map payloads (Base64 of a
+// map's JSON text) and INI texts, with script-written INI fields between
+// unit separators.
+
+void TextFormatSeeds()
+{
+    Seed("text_formats", "json-object", R"({ "a": [ 1, 2, { "b": "c" } ], "d": 2.5, "e": 12345678901, "f": null })");
+    Seed("text_formats", "json-bare", "\xEF\xBB\xBF [1, \"two\", true]");
+    Seed("text_formats", "secure-payload", "eyAiayI6IDEsICJsaXN0IjogWyAxLCAidHdvIiBdIH0=");
+    Seed("text_formats", "ini", "[s]\r\nk=\"v\"\r\nn=2\r\n; comment\r\n[t]\r\nx='a\"b'\r\n");
+    Seed("text_formats", "ini-fields", "player\x1F" "name\x1F" "Ada\x1F" "player\x1F" "score\x1F" "10");
+    // json_decode compared three bytes of a shorter text.
+    Seed("text_formats", "fault-json-short", "[");
+    // A key "[admin]" wrote a line that read back as a section of its own;
+    // keys with blanks or comment marks at their ends read back as others.
+    Seed("text_formats", "fault-ini-key-injection", "player\x1F[admin]\x1Fx\x1Fplayer\x1F" "a]b\x1Fy");
+    Seed("text_formats", "fault-ini-key-ends", "s\x1F k\x1Fx\x1Fs\x1Fk;\x1Fy\x1Fs\x1F#k\x1Fz");
+}
+
+// ---------------------------------------------------------------------------
+// Sounds (FuzzSounds.cpp): WAVE and Ogg data, and audio group files of them.
+
+Bytes ReadBytes(const fs::path& path)
+{
+    const std::string text = ReadText(path);
+    return Bytes(text.begin(), text.end());
+}
+
+// "FORM", its length, "AUDO", its length, the entry count, the entries'
+// offsets in the file, then each entry's size and bytes (padded to 4).
+Bytes GroupFile(const std::vector<Bytes>& entries)
+{
+    Bytes out = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'A', 'U', 'D', 'O', 0, 0, 0, 0};
+    PutLittle(&out, static_cast<uint32_t>(entries.size()), 4);
+    uint32_t at = static_cast<uint32_t>(out.size() + 4 * entries.size());
+    for (const Bytes& entry : entries) {
+        PutLittle(&out, at, 4);
+        at += 4 + ((static_cast<uint32_t>(entry.size()) + 3) & ~3u);
+    }
+    for (const Bytes& entry : entries) {
+        PutLittle(&out, static_cast<uint32_t>(entry.size()), 4);
+        out.insert(out.end(), entry.begin(), entry.end());
+        while (out.size() % 4 != 0)
+            out.push_back(0);
+    }
+    const auto put = [&out](size_t at, uint32_t v) { memcpy(out.data() + at, &v, 4); };
+    put(4, static_cast<uint32_t>(out.size() - 8));
+    put(12, static_cast<uint32_t>(out.size() - 16));
+    return out;
+}
+
+void SoundSeeds()
+{
+    const Bytes wave = MakeWave({0, 1000, -1000, 32767, -32768, 7});
+    const Bytes stereo = MakeWave({1, 2, 3, 4}, 2, 22050);
+    const Bytes ogg = ReadBytes(fs::path(OGG_FIXTURES) / "short.ogg");
+    if (ogg.empty()) {
+        Fail("sounds", "no Ogg fixture short.ogg");
+        return;
+    }
+    Seed("sounds", "wave", wave);
+    Seed("sounds", "ogg", ogg);
+    Seed("sounds", "group-file", GroupFile({wave, ogg, ogg, stereo}));
+    // An Ogg whose last page claims a billion samples was given a block of
+    // two gigabytes before a sample was decoded, alone and in a group file.
+    const Bytes claimed = OggClaimingSamples(ogg, 1073741000);
+    Seed("sounds", "fault-ogg-claimed-length", claimed);
+    Seed("sounds", "fault-group-ogg-claimed-length", GroupFile({wave, claimed, claimed, wave}));
+}
+
+// ---------------------------------------------------------------------------
+// Vector sprite records (FuzzVectorSprite.cpp): an origin (two ints), then
+// the blob.
+
+Bytes VectorSeed(int32_t xOrigin, int32_t yOrigin, const VectorBlob& builder)
+{
+    Bytes out;
+    PutLittle(&out, static_cast<uint32_t>(xOrigin), 4);
+    PutLittle(&out, static_cast<uint32_t>(yOrigin), 4);
+    DescList<uint8_t> blob;
+    builder.Write(&blob);
+    out.insert(out.end(), blob.Data(), blob.Data() + blob.Count());
+    return out;
+}
+
+void SetRealWord(Bytes* seed, size_t word, float value)
+{
+    // Word positions count from the blob, behind the origin's two words.
+    memcpy(seed->data() + 8 + 4 * word, &value, 4);
+}
+
+void VectorSpriteSeeds()
+{
+    const float square[8] = {0, 0, 20, 0, 20, 10, 0, 10};
+    const uint16_t triangles[6] = {0, 1, 2, 0, 2, 3};
+    const uint16_t fringe[4] = {0, 1, 1, 2};
+    const float offsets[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+    VectorBlob one;
+    VectorBlobSubshape fill = {0xFF0000FFu, square, 4, triangles, 2, fringe, 2, offsets};
+    one.AddShape(10, &fill, 1);
+    const VectorBlobPlacement place = {0, 1, 0, 0, 0};
+    one.AddFrame(&place, 1, 0, 0, 20, 10);
+    const VectorBlobPlacement clipped[2] = {{0, 1, 2, 3, 4}, {0, 2, 0, -5, 5}};
+    one.AddFrame(clipped, 2, -5, 0, 23, 15);
+    Seed("vector_sprite", "two-frames", VectorSeed(5, 3, one));
+    VectorBlob masked;
+    masked.AddShape(1, &fill, 1);
+    masked.AddFrame(&place, 1, 0, 0, 4, 2);
+    const uint8_t pixels[8] = {1, 1, 0, 0, 0, 1, 1, 1};
+    masked.AddMask(pixels, 4, 2);
+    Seed("vector_sprite", "masked", VectorSeed(0, 0, masked));
+    // Bounds of the int range's end became the sprite's box, and its
+    // origin arithmetic overflowed; so did an origin far from the box.
+    VectorBlob plain;
+    const VectorBlobSubshape solid = {0xFF0000FFu, square, 4, triangles, 2};
+    plain.AddShape(10, &solid, 1);
+    plain.AddFrame(&place, 1, 0, 0, 20, 10);
+    // Words 43 and 44 of this blob: the timeline's left and right.
+    Bytes far = VectorSeed(0, 0, plain);
+    SetRealWord(&far, 43, -4.294967296e10f);
+    SetRealWord(&far, 44, -4.294967296e10f);
+    Seed("vector_sprite", "fault-bounds-int-min", far);
+    Seed("vector_sprite", "fault-origin-int-min", VectorSeed(INT32_MIN, INT32_MAX, plain));
+}
+
 // The MP3 fixture of the audio tests, whole and cut short.
 void Mp3Seeds()
 {
@@ -990,5 +1172,9 @@ int main(int argc, char** argv)
     SavedGameSeeds();
     SkeletonSeeds();
     Mp3Seeds();
+    ObjectTextSeeds();
+    TextFormatSeeds();
+    SoundSeeds();
+    VectorSpriteSeeds();
     return g_failed ? 1 : 0;
 }

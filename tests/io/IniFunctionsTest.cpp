@@ -75,9 +75,18 @@ TEST_F(IniFunctionsTest, ValuesThatCannotReadBackWholeAreRefused)
         Num("ini_write_string", {"s", "k", value});
         EXPECT_EQ(Num("ini_key_exists", {"s", "k"}), 0) << value;
     }
-    Num("ini_write_string", {"s", "k=v", "x"});
-    Num("ini_write_string", {"s]", "k", "x"});
+    // Names that would read back as other sections or keys: a key "[admin]"
+    // written as a line would open a section "admin" of its own.
+    const char* names[][2] = {{"s", "k=v"}, {"s]", "k"},     {"s", "[admin]"}, {"s", "a]b"},
+                              {"s", "a[b"}, {"[s", "k"},     {"s=t", "k"},     {"s\nt", "k"},
+                              {"s", "k\r"}, {"s", "k\nv"},  {"s", " k"},      {"s", "k\t"},
+                              {"s", ";k"},  {"s", "k#"}};
+    for (const auto& name : names) {
+        Num("ini_write_string", {name[0], name[1], "x"});
+        EXPECT_EQ(Num("ini_key_exists", {name[0], name[1]}), 0) << name[0] << " " << name[1];
+    }
     EXPECT_EQ(Num("ini_section_exists", {"s"}), 0);
+    EXPECT_EQ(Num("ini_section_exists", {"admin"}), 0);
     // An apostrophe alone is kept in double quotes, a double quote in
     // apostrophes.
     Num("ini_write_string", {"s", "a", "it's"});

@@ -138,6 +138,9 @@ TEST_F(JSMathNumber, NumberFormatting)
     };
     const Refusal refusals[] = {
         {"toString", 1, "Number.prototype.toString radix must be between 2 and 36 inclusive."},
+        {"toString", 4294967295.0, "Number.prototype.toString radix must be between 2 and 36 inclusive."},
+        {"toString", 4294967298.0, "Number.prototype.toString radix must be between 2 and 36 inclusive."},
+        {"toString", -1e300, "Number.prototype.toString radix must be between 2 and 36 inclusive."},
         {"toFixed", 21, "Number.prototype.toFixed fraction digits should be >= 1 and <= 20"},
         {"toExponential", -1, "Number.prototype.toExponential fraction digits should be >= 1 and <= 20"},
         {"toPrecision", 0, "Number.prototype.toPrecision fraction digits should be > 1 and <= 20"},

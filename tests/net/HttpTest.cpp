@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <unistd.h>
+#include <netinet/in.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -101,6 +104,54 @@ TEST_F(Http, ARefusedConnectionFinishesWithStatusMinusOneAndAnErrorLine)
     EXPECT_EQ(event.values.at("http_status"), "200");
     EXPECT_EQ(event.values.at("result"), "");
     EXPECT_THAT(console.text, HasSubstr("HttpError:InternetConnect: "));
+}
+
+TEST_F(Http, APeerThatAcceptsAndNeverAnswersTimesOutWithStatusMinusOne)
+{
+    // The time-out is a minute unless the environment says otherwise.
+    setenv("FARVANE_HTTP_TIMEOUT", "1", 1);
+    LoopbackHttpServer server([](const HttpTestRequest&) {
+        HttpTestAnswer answer;
+        answer.holdBeforeHeaders = true;
+        return answer;
+    });
+    const int32_t id = Get(server.Url("/silent"));
+    ASSERT_GE(id, 0);
+    ASSERT_TRUE(server.WaitHeld(1));
+    const Delivered& event = WaitFor(id);
+    unsetenv("FARVANE_HTTP_TIMEOUT");
+    EXPECT_EQ(event.values.at("status"), "-1");
+    EXPECT_EQ(event.values.at("result"), "");
+    EXPECT_THAT(console.text, HasSubstr("HttpError:HttpSendRequest: Timeout was reached (Operation too slow."));
+    EXPECT_TRUE(PumpUntil([] { return Http_RunningCount() == 0; })) << "the slot is free again";
+    server.Release(1);
+}
+
+TEST_F(Http, AConnectionThatIsNeverMadeTimesOutWithStatusMinusOne)
+{
+    setenv("FARVANE_HTTP_TIMEOUT", "1", 1);
+    // A listener that never accepts, its queue filled: the system drops
+    // the request's connection attempts, which never complete.
+    int port = 0;
+    const int listener = BoundLoopbackSocket(SOCK_STREAM, &port);
+    ASSERT_EQ(listen(listener, 0), 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        fillers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    const int32_t id = Get("http://127.0.0.1:" + std::to_string(port) + "/");
+    const Delivered& event = WaitFor(id);
+    unsetenv("FARVANE_HTTP_TIMEOUT");
+    EXPECT_EQ(event.values.at("status"), "-1");
+    EXPECT_THAT(console.text, HasSubstr("HttpError:InternetConnect: Timeout was reached (Failed to connect to"));
+    for (int filler : fillers)
+        close(filler);
+    close(listener);
 }
 
 TEST_F(Http, UrlsThatAreNotHttpStartNothing)
