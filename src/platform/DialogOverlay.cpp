@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "debug/DebugOverlay.h"
+#include "debugger/DebugServer.h"
 #include "host/HostThread.h"
 #include "io/LoadSave.h"
-#include "platform/DebugServer.h"
+#include "overlay/DebugOverlay.h"
 #include "platform/DialogLayout.h"
 #include "platform/InputQuery.h"
 #include "platform/Window.h"
