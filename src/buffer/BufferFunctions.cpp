@@ -178,6 +178,21 @@ void F_BufferSizeof(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     Result_SetReal(result, Buffer_SizeOfType(I(args, 0)));
 }
 
+// The address of the buffer's bytes, as a pointer value (not owned) that a
+// native function takes in a string position. It is good only until the
+// buffer is resized or deleted.
+void F_BufferGetAddress(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    if (argCount < 1)
+        return;
+    if (const Buffer_Standard* buffer = Arg(args)) {
+        ReleaseValue(result);
+        result->ptr = buffer->Data();
+        result->flags = 0;
+        result->kind = KIND_PTR;
+    }
+}
+
 void F_BufferResize(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
@@ -379,6 +394,7 @@ void BufferFunctions_Register()
         {"buffer_get_alignment", F_BufferGetAlignment, 1, 0},
         {"buffer_exists", F_BufferExists, 1, 0},
         {"buffer_sizeof", F_BufferSizeof, 1, 0},
+        {"buffer_get_address", F_BufferGetAddress, 1, 0},
         {"buffer_resize", F_BufferResize, 2, 0},
         {"buffer_fill", F_BufferFill, 5, 0},
         {"buffer_copy", F_BufferCopy, 5, 0},

@@ -19,10 +19,12 @@
 #include "instance/Instance.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/GPUTexture.h"
 #include "render/GraphicsState.h"
 #include "render/GraphicsView.h"
 #include "render/LegacyTransform.h"
 #include "render/Matrix.h"
+#include "render/Shader.h"
 #include "render/ShaderFunctions.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
@@ -78,10 +80,21 @@ void FillViewport(uint32_t colour)
     Graphics_SetMatrices(Matrix_Identity(), Matrix_Identity());
     GPUState_Push();
     Graphics_SetCulling(false);
-    auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(PR_TRIANGLESTRIP, nullptr, VERTEX_FORMAT_COLOUR, 4));
     const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
-    for (int i = 0; i < 4; ++i)
-        v[i] = {corners[i][0], corners[i][1], 1.0f, colour};
+    // A game shader may read texture coordinates and sample its texture, as
+    // it does for every other untextured fill: it gets the white texture
+    // and coordinates running from 0 to 1 over the viewport.
+    GPUTexture* white = GPUTexture_GetWhiteFallback();
+    if (Shader_CurrentProgram() != nullptr && white != nullptr) {
+        auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_TRIANGLESTRIP, white, VERTEX_FORMAT_TEXTURED, 4));
+        for (int i = 0; i < 4; ++i)
+            v[i] = {(corners[i][0] + 1.0f) / 2.0f, (corners[i][1] + 1.0f) / 2.0f, colour, corners[i][0], corners[i][1],
+                    1.0f};
+    } else {
+        auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(PR_TRIANGLESTRIP, nullptr, VERTEX_FORMAT_COLOUR, 4));
+        for (int i = 0; i < 4; ++i)
+            v[i] = {corners[i][0], corners[i][1], 1.0f, colour};
+    }
     VertexBuilder_Flush();
     Graphics_SetMatrix(MATRIX_WORLD, world);
     Graphics_SetMatrices(view, projection);

@@ -7,7 +7,6 @@
 #include "console/Console.h"
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
-#include "vm/HexDigit.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptString.h"
@@ -23,72 +22,23 @@ constexpr int kMaxArrayDepth = 32;
 // ---------------------------------------------------------------------------
 // Writing
 
-DsStream::~DsStream()
-{
-    MemFree(m_bytes);
-}
-
-void DsStream::Append(const void* bytes, size_t n)
-{
-    if (m_size + n > m_capacity) {
-        size_t capacity = m_capacity < 64 ? 64 : m_capacity * 2;
-        while (capacity < m_size + n)
-            capacity *= 2;
-        if (MEM_REALLOC_PTR(m_bytes, capacity) == nullptr)
-            return;
-        m_capacity = capacity;
-    }
-    memcpy(static_cast<void*>(m_bytes + m_size), bytes, n);
-    m_size += n;
-}
-
-void DsStream::WriteInt32(int32_t v)
-{
-    Append(&v, 4);
-}
-
-void DsStream::WriteInt64(int64_t v)
-{
-    Append(&v, 8);
-}
-
-void DsStream::WriteDouble(double d)
-{
-    Append(&d, 8);
-}
-
-void DsStream::WriteString(const char* text, size_t length)
+void DsStream_WriteString(CStream* stream, const char* text, size_t length)
 {
     const uint32_t n = text == nullptr ? 0 : static_cast<uint32_t>(length);
-    Append(&n, 4);
-    if (n > 0)
-        Append(text, n);
-}
-
-char* DsStream::ToHex() const
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    auto* text = static_cast<char*>(MEM_ALLOC(m_size * 2 + 1));
-    if (text == nullptr)
-        return nullptr;
-    for (size_t i = 0; i < m_size; ++i) {
-        text[i * 2] = kDigits[m_bytes[i] >> 4];
-        text[i * 2 + 1] = kDigits[m_bytes[i] & 15];
-    }
-    text[m_size * 2] = '\0';
-    return text;
+    stream->WriteInt(static_cast<int32_t>(n));
+    stream->WriteBytes(text, n);
 }
 
 namespace {
 
-void WriteValueAt(DsStream* stream, const ScriptValue* value, int depth)
+void WriteValueAt(CStream* stream, const ScriptValue* value, int depth)
 {
     const uint32_t kind = value->Kind();
     if (kind == KIND_ARRAY && depth >= kMaxArrayDepth) {
-        stream->WriteInt32(KIND_UNDEFINED);
+        stream->WriteInt(KIND_UNDEFINED);
         return;
     }
-    stream->WriteInt32(static_cast<int32_t>(kind));
+    stream->WriteInt(static_cast<int32_t>(kind));
     switch (kind) {
     case KIND_NUMBER:
     case KIND_BOOL:
@@ -97,16 +47,16 @@ void WriteValueAt(DsStream* stream, const ScriptValue* value, int depth)
     case KIND_STRING: {
         const ScriptString* s = value->str;
         const char* text = s != nullptr ? s->Text() : nullptr;
-        stream->WriteString(text, text != nullptr ? static_cast<size_t>(s->Length()) : 0);
+        DsStream_WriteString(stream, text, text != nullptr ? static_cast<size_t>(s->Length()) : 0);
         break;
     }
     case KIND_ARRAY: {
         const ScriptArray* arr = value->arr;
         const int32_t rows = arr != nullptr ? arr->rowCount : 0;
-        stream->WriteInt32(rows);
+        stream->WriteInt(rows);
         for (int32_t r = 0; r < rows; ++r) {
             const ScriptArrayRow& row = arr->rows[r];
-            stream->WriteInt32(row.length);
+            stream->WriteInt(row.length);
             for (int32_t c = 0; c < row.length; ++c)
                 WriteValueAt(stream, &row.values[c], depth + 1);
         }
@@ -119,7 +69,7 @@ void WriteValueAt(DsStream* stream, const ScriptValue* value, int depth)
     case KIND_UNDEFINED:
         break;
     case KIND_INT32:
-        stream->WriteInt32(value->i32);
+        stream->WriteInt(value->i32);
         break;
     case KIND_INT64:
         stream->WriteInt64(value->i64);
@@ -132,7 +82,7 @@ void WriteValueAt(DsStream* stream, const ScriptValue* value, int depth)
 
 }  // namespace
 
-void DsStream_WriteValue(DsStream* stream, const ScriptValue* value)
+void DsStream_WriteValue(CStream* stream, const ScriptValue* value)
 {
     WriteValueAt(stream, value, 0);
 }
@@ -142,33 +92,13 @@ void DsStream_WriteValue(DsStream* stream, const ScriptValue* value)
 
 DsStreamReader::DsStreamReader(const char* text)
 {
-    if (text == nullptr)
-        return;
-    size_t pairs = 0;
-    while (HexDigit(text[pairs * 2]) >= 0 && HexDigit(text[pairs * 2 + 1]) >= 0)
-        ++pairs;
-    if (pairs == 0)
-        return;
-    m_bytes = static_cast<uint8_t*>(MEM_ALLOC(pairs));
-    if (m_bytes == nullptr)
-        return;
-    for (size_t i = 0; i < pairs; ++i)
-        m_bytes[i] = static_cast<uint8_t>(HexDigit(text[i * 2]) * 16 + HexDigit(text[i * 2 + 1]));
-    m_size = pairs;
+    m_stream.FromHex(text);
 }
 
-DsStreamReader::~DsStreamReader()
-{
-    MemFree(m_bytes);
-}
-
-void DsStreamReader::Read(void* out, size_t n)
+bool DsStreamReader::Read(void* out, size_t n)
 {
     memset(out, 0, n);
-    const size_t take = Remaining() < n ? Remaining() : n;
-    if (take > 0)
-        memcpy(static_cast<void*>(out), m_bytes + m_pos, take);
-    m_pos += n;
+    return m_stream.ReadBytes(out, static_cast<int64_t>(n)) == static_cast<int64_t>(n);
 }
 
 int32_t DsStreamReader::ReadInt32()
@@ -201,18 +131,17 @@ bool DsStreamReader::CheckCount(int64_t count, size_t itemBytes)
 
 bool DsStreamReader::ReadString(ScriptValue* slot)
 {
-    const uint32_t length = static_cast<uint32_t>(ReadInt32());
+    uint32_t length = 0;
     // A reader with no bytes, or whose length word ran past them, has no
     // string to give.
-    if (m_bytes == nullptr || m_pos > m_size || length > Remaining() || length > 0x7FFFFFF0u) {
+    if (!Read(&length, 4) || length > Remaining() || length > 0x7FFFFFF0u) {
         m_bad = true;
         SetValueUndefined(slot);
         return false;
     }
     auto* record = new ScriptString(static_cast<int32_t>(length));
-    memcpy(static_cast<void*>(record->MutableText()), m_bytes + m_pos, length);
+    m_stream.ReadBytes(record->MutableText(), length);
     record->MutableText()[length] = '\0';
-    m_pos += length;
     slot->bits = 0;
     slot->str = record;
     slot->flags = 0;
@@ -510,9 +439,9 @@ namespace {
 // The text of a list or a stack: its tag, the count, then each value.
 char* WriteCountedValues(int32_t tag, int32_t count, const ScriptValue* items)
 {
-    DsStream s;
-    s.WriteInt32(tag);
-    s.WriteInt32(count);
+    CStream s;
+    s.WriteInt(tag);
+    s.WriteInt(count);
     for (int32_t i = 0; i < count; ++i)
         DsStream_WriteValue(&s, &items[i]);
     return s.ToHex();
@@ -567,11 +496,11 @@ bool CDS_Stack::Read(const char* text, bool legacy)
 
 char* CDS_Queue::Write() const
 {
-    DsStream s;
-    s.WriteInt32(DS_TAG_QUEUE);
-    s.WriteInt32(m_tail);
-    s.WriteInt32(m_head);
-    s.WriteInt32(m_capacity);
+    CStream s;
+    s.WriteInt(DS_TAG_QUEUE);
+    s.WriteInt(m_tail);
+    s.WriteInt(m_head);
+    s.WriteInt(m_capacity);
     for (int32_t i = 0; i < m_capacity; ++i)
         DsStream_WriteValue(&s, &m_items[i]);
     return s.ToHex();
@@ -602,9 +531,9 @@ bool CDS_Queue::Read(const char* text, bool legacy)
 
 char* CDS_Priority::Write() const
 {
-    DsStream s;
-    s.WriteInt32(DS_TAG_PRIORITY);
-    s.WriteInt32(m_count);
+    CStream s;
+    s.WriteInt(DS_TAG_PRIORITY);
+    s.WriteInt(m_count);
     for (int32_t i = 0; i < m_count; ++i)
         DsStream_WriteValue(&s, &m_priorities[i]);
     for (int32_t i = 0; i < m_count; ++i)
@@ -635,10 +564,10 @@ bool CDS_Priority::Read(const char* text, bool legacy)
 
 char* CDS_Grid::Write() const
 {
-    DsStream s;
-    s.WriteInt32(DS_TAG_GRID);
-    s.WriteInt32(m_width);
-    s.WriteInt32(m_height);
+    CStream s;
+    s.WriteInt(DS_TAG_GRID);
+    s.WriteInt(m_width);
+    s.WriteInt(m_height);
     for (int32_t x = 0; x < m_width; ++x)
         for (int32_t y = 0; y < m_height; ++y)
             DsStream_WriteValue(&s, Cell(x, y));
@@ -671,9 +600,9 @@ bool CDS_Grid::Read(const char* text, bool legacy)
 
 char* CDS_Map::Write() const
 {
-    DsStream s;
-    s.WriteInt32(DS_TAG_MAP);
-    s.WriteInt32(m_count);
+    CStream s;
+    s.WriteInt(DS_TAG_MAP);
+    s.WriteInt(m_count);
     for (CDS_MapNode* node = FirstNode(); node != nullptr; node = NextNode(node)) {
         DsStream_WriteValue(&s, &node->entry.key);
         DsStream_WriteValue(&s, &node->entry.value);

@@ -1,6 +1,7 @@
 // The text form of the containers: a little-endian byte stream (a tag naming
-// kind and layout, the container's fields, its values) written as upper-case
-// hexadecimal, two digits per byte.
+// kind and layout, the container's fields, its values) packed in a memory
+// stream (io/CStream.h) and written as its upper-case hexadecimal text, two
+// digits per byte; a text is read back through a memory stream too.
 //
 // Invariants:
 // - Nested-structure marks are never written, and pointer values are written
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "io/CStream.h"
 #include "vm/ScriptValue.h"
 
 enum DsStreamTag : int32_t {
@@ -31,33 +33,12 @@ enum DsStreamTag : int32_t {
 // Value layouts a reader may be asked for.
 enum DsLayout : int { DS_LAYOUT_CURRENT = 0, DS_LAYOUT_LEGACY = 1, DS_LAYOUT_PREVIOUS = 2 };
 
-class DsStream {
-public:
-    DsStream() = default;
-    ~DsStream();
-    DsStream(const DsStream&) = delete;
-    DsStream& operator=(const DsStream&) = delete;
-
-    void WriteInt32(int32_t v);
-    void WriteInt64(int64_t v);
-    void WriteDouble(double d);
-    // u32 length, then the bytes; null writes length 0.
-    void WriteString(const char* text, size_t length);
-    // A new text block (upper-case hexadecimal) the caller frees.
-    char* ToHex() const;
-
-private:
-    void Append(const void* bytes, size_t n);
-    uint8_t* m_bytes = nullptr;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
-};
-
+// The checks of a container text's reader over the stream its hexadecimal
+// digits spell.
 class DsStreamReader {
 public:
     // Decodes the leading run of hexadecimal digit pairs of the text.
     explicit DsStreamReader(const char* text);
-    ~DsStreamReader();
     DsStreamReader(const DsStreamReader&) = delete;
     DsStreamReader& operator=(const DsStreamReader&) = delete;
 
@@ -70,20 +51,27 @@ public:
     // False (and the reader marked bad) when count items of at least
     // `itemBytes` bytes each cannot remain in the data.
     bool CheckCount(int64_t count, size_t itemBytes);
-    size_t Size() const { return m_size; }
-    size_t Remaining() const { return m_pos < m_size ? m_size - m_pos : 0; }
+    size_t Size() const { return static_cast<size_t>(m_stream.GetSize()); }
+    size_t Remaining() const
+    {
+        return m_stream.GetPosition() < m_stream.GetSize()
+                   ? static_cast<size_t>(m_stream.GetSize() - m_stream.GetPosition())
+                   : 0;
+    }
     bool Bad() const { return m_bad; }
     void SetBad() { m_bad = true; }
 
 private:
-    void Read(void* out, size_t n);
-    uint8_t* m_bytes = nullptr;
-    size_t m_size = 0;
-    size_t m_pos = 0;
+    // The n bytes at the position, the missing ones 0; the position moves
+    // past what there was. False when fewer than n were there.
+    bool Read(void* out, size_t n);
+    CStream m_stream;
     bool m_bad = false;
 };
 
-void DsStream_WriteValue(DsStream* stream, const ScriptValue* value);
+// A string as the text form keeps it: its byte length, then the bytes.
+void DsStream_WriteString(CStream* stream, const char* text, size_t length);
+void DsStream_WriteValue(CStream* stream, const ScriptValue* value);
 // Reads one value into a slot that holds nothing (it is overwritten without
 // release). False when the text is inconsistent.
 bool DsStream_ReadValue(ScriptValue* slot, DsStreamReader* stream, int layout);

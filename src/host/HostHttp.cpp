@@ -213,6 +213,9 @@ curl_slist* HeaderList(const char* text, bool acceptAny)
     // The library's defaults give way to what the request states.
     list = curl_slist_append(list, acceptAny ? "Accept: */*" : "Accept:");
     list = curl_slist_append(list, "Expect:");
+    // A body is sent with the content type the caller states, or none: the
+    // library's form type would say something the request never did.
+    list = curl_slist_append(list, "Content-Type:");
     for (const char* line = text; line != nullptr && *line != '\0';) {
         const char* end = strstr(line, "\r\n");
         const size_t length = end != nullptr ? static_cast<size_t>(end - line) : strlen(line);

@@ -144,13 +144,17 @@ bool LoadSave_BundlePath(char* destination, size_t size, const char* name)
     return Deliver(destination, size, result);
 }
 
-bool LoadSave_SavePath(char* destination, size_t size, const char* name)
+namespace {
+
+// The save resolver; a name chosen in a file dialog counts as whitelisted
+// and is resolved without messages, as it will be once it is on the list.
+bool ResolveSave(char* destination, size_t size, const char* name, bool chosen)
 {
     if (name == nullptr)
         return Refuse(destination, size);
     const std::string cwd = CurrentDirectory();
     const std::string full = FullPath(name, cwd);
-    const bool whitelisted = FileWhitelist_Match(&SaveWhitelist, full.c_str());
+    const bool whitelisted = chosen || FileWhitelist_Match(&SaveWhitelist, full.c_str());
     const char* save = SaveArea_Root();
     const char* parent = SaveArea_ParentSaveFolder();
     std::string result;
@@ -166,9 +170,9 @@ bool LoadSave_SavePath(char* destination, size_t size, const char* name)
         area = parent;
     }
     if (!result.empty() && StaysInside(result, area)) {
-        if (whitelisted && area == save)
+        if (whitelisted && !chosen && area == save)
             DebugConsole->Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
-        else if (whitelisted)
+        else if (whitelisted && !chosen)
             DebugConsole->Output("Warning! Save location - redirected to  parent app working dir: '%s'\n", save);
         return Deliver(destination, size, result);
     }
@@ -179,6 +183,18 @@ bool LoadSave_SavePath(char* destination, size_t size, const char* name)
     if (save[0] != '\0')
         RefuseSave(full);
     return Refuse(destination, size);
+}
+
+}  // namespace
+
+bool LoadSave_SavePath(char* destination, size_t size, const char* name)
+{
+    return ResolveSave(destination, size, name, false);
+}
+
+bool LoadSave_ChosenSavePath(char* destination, size_t size, const char* name)
+{
+    return ResolveSave(destination, size, name, true);
 }
 
 bool LoadSave_ReadablePath(char* destination, size_t size, const char* name)

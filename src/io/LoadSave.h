@@ -53,6 +53,10 @@
 // null, refused or its path does not fit.
 bool LoadSave_BundlePath(char* destination, size_t size, const char* name);
 bool LoadSave_SavePath(char* destination, size_t size, const char* name);
+// Where a name chosen in a save dialog will be written once the dialog has
+// put it on the save whitelist: as LoadSave_SavePath then resolves it, and
+// without its messages.
+bool LoadSave_ChosenSavePath(char* destination, size_t size, const char* name);
 // The save area's path when the file exists there, else the bundle's path;
 // false when neither area will take the name (the file itself need not
 // exist in the bundle).

@@ -418,14 +418,18 @@ int32_t Http_CompleteToBuffer(HTTP_REQ_CONTEXT* request, void* userData, int32_t
     double status = BodyStatus(request);
     if (buffer == nullptr || buffer != target->buffer) {
         status = -1;
-    } else if (status == 0) {
-        const int64_t start = buffer->Tell();
-        const int32_t end = Buffer_CopyMemoryToBuffer(buffer, request->data, static_cast<int32_t>(received), 0, -1,
-                                                      static_cast<int32_t>(start), true, false, false);
-        if (end >= 0)
-            buffer->Seek(BUFFER_SEEK_START, end);
-        else
-            status = -1;
+    } else {
+        // Without a body nothing is copied, and the position (0, where a
+        // request into a buffer starts) is the result all the same.
+        if (status == 0) {
+            const int64_t start = buffer->Tell();
+            const int32_t end = Buffer_CopyMemoryToBuffer(buffer, request->data, static_cast<int32_t>(received), 0,
+                                                          -1, static_cast<int32_t>(start), true, false, false);
+            if (end >= 0)
+                buffer->Seek(BUFFER_SEEK_START, end);
+            else
+                status = -1;
+        }
         result = static_cast<double>(buffer->Tell());
     }
     *mapId = DsMap_CreateWithEntries(

@@ -81,6 +81,12 @@ int nbServer::Start(int32_t kind, int port, int32_t maximum, bool debugLink)
         listener = nullptr;
         return -1;
     }
+    // A server made again on its port must not wait for the connections of
+    // the one before to leave TIME-WAIT. Linux honours the option only when
+    // it is set before the first bind; it never lets two sockets listen on
+    // one port, so it is set on the listening stream socket alone.
+    if (nbSocket_IsStreamType(kind))
+        HostSocket_SetReuseAddress(listener->Handle());
     // Servers listen on every local address, as a game server must.
     const int bound = listener->Bind(port);
     if (bound != 0) {

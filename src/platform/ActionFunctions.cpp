@@ -446,16 +446,15 @@ void F_ActionCreateObject(ScriptValue*, CInstance* self, CInstance*, int argCoun
         CreateAt(self, GetArgInt32(args, 0), args, 1);
 }
 
-// Speed, then direction, are set once the events have run.
+// Speed, then direction, are set before the events run.
 void F_ActionCreateObjectMotion(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
     if (!Action_Enough(argCount, 5))
         return;
-    CInstance* made = CreateAt(self, GetArgInt32(args, 0), args, 1);
-    if (made == nullptr)
-        return;
-    made->SetSpeed(Action_Arg(args, 3));
-    made->SetDirection(Action_Arg(args, 4));
+    float x = 0;
+    float y = 0;
+    Action_RelPoint(self, args, 1, &x, &y);
+    RoomCommand_CreateInstanceMoving(GetArgInt32(args, 0), x, y, Action_Arg(args, 3), Action_Arg(args, 4));
 }
 
 void F_ActionCreateObjectRandom(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)

@@ -93,6 +93,18 @@ DialogLayout Dialog_Layout(int32_t resource)
     return layout;
 }
 
+void Dialog_FitWidth(DialogLayout* dialog, float width)
+{
+    if (!(width > 0.0f) || dialog->width <= width)
+        return;
+    const float scale = width / dialog->width;
+    dialog->width = width;
+    for (int i = 0; i < dialog->count; ++i) {
+        dialog->controls[i].x *= scale;
+        dialog->controls[i].width *= scale;
+    }
+}
+
 DialogControl* Dialog_Control(DialogLayout* dialog, int32_t id)
 {
     for (int i = 0; i < dialog->count; ++i) {

@@ -49,6 +49,11 @@ struct DialogMeasure {
 
 // A fresh copy of the form, in overlay pixels.
 DialogLayout Dialog_Layout(int32_t resource);
+// Narrows a form wider than the width to it: every control's place and
+// width shrink in proportion, so the buttons stay inside and texts wrap to
+// their narrower controls. Fit the width before the text. A form that fits
+// is left as it is.
+void Dialog_FitWidth(DialogLayout* dialog, float width);
 // The control with the id, or null.
 DialogControl* Dialog_Control(DialogLayout* dialog, int32_t id);
 // The text's lines, each word-wrapped to the width (a word longer than the

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "overlay/DebugOverlay.h"
-#include "host/File.h"
-#include "host/HostThread.h"
 #include "debugger/DebugServer.h"
+#include "host/HostThread.h"
+#include "io/LoadSave.h"
+#include "overlay/DebugOverlay.h"
 #include "platform/DialogLayout.h"
 #include "platform/InputQuery.h"
 #include "platform/Window.h"
@@ -220,6 +220,18 @@ bool HasExtension(const std::string& path)
     return dot != std::string::npos && (slash == std::string::npos || dot > slash);
 }
 
+// Whether the chosen name's file exists where the game will find it: the
+// save area, where a name is written (a name outside the areas is written
+// where it points once chosen), and for reading the game's folder too.
+bool ChosenFileExists(const std::string& path, bool reading)
+{
+    char resolved[4096];
+    if (LoadSave_ChosenSavePath(resolved, sizeof resolved, path.c_str()) && LoadSave_FileExistsAt(resolved))
+        return true;
+    return reading && LoadSave_BundlePath(resolved, sizeof resolved, path.c_str()) &&
+           LoadSave_FileExistsAt(resolved);
+}
+
 // Enter in a file dialog: false while the dialog stays open with a note.
 bool AcceptFile()
 {
@@ -227,7 +239,7 @@ bool AcceptFile()
     if (path.empty())
         return false;
     if (s_overlay.kind == kFileOpen) {
-        if (!File_Exists(path.c_str())) {
+        if (!ChosenFileExists(path, true)) {
             s_overlay.note = "File not found.";
             return false;
         }
@@ -235,7 +247,7 @@ bool AcceptFile()
     }
     if (!s_overlay.extension.empty() && !HasExtension(path))
         path += "." + s_overlay.extension;
-    if (File_Exists(path.c_str()) && !s_overlay.replaceAsked) {
+    if (ChosenFileExists(path, false) && !s_overlay.replaceAsked) {
         s_overlay.replaceAsked = true;
         s_overlay.note = "The file already exists. Enter replaces it.";
         return false;
@@ -321,34 +333,42 @@ std::string ShownField(int index, float width)
 
 const DialogMeasure kMeasure = {DebugOverlay_TextWidth, kLine};
 
-// The form of the open dialog, fitted to its text.
-DialogLayout FittedLayout(std::string* text)
+// The form of the open dialog, fitted to the width it may take, then to its
+// text.
+DialogLayout FittedLayout(std::string* text, float maxWidth)
 {
     *text = s_overlay.prompt;
     if (!s_overlay.note.empty())
         *text += "\n" + s_overlay.note;
+    DialogLayout layout;
     switch (s_overlay.kind) {
     case DIALOG_QUESTION: {
-        DialogLayout layout = Dialog_Layout(IDD_QUESTION);
+        layout = Dialog_Layout(IDD_QUESTION);
+        Dialog_FitWidth(&layout, maxWidth);
         static const int32_t kMoved[] = {1066, 1067};
         Dialog_FitText(&layout, text->c_str(), 1068, kMeasure, kMoved, 2);
-        return layout;
+        break;
     }
     case DIALOG_MESSAGE: {
-        DialogLayout layout = Dialog_Layout(IDD_MESSAGE_ASYNC);
+        layout = Dialog_Layout(IDD_MESSAGE_ASYNC);
+        Dialog_FitWidth(&layout, maxWidth);
         static const int32_t kMoved[] = {1};
         Dialog_FitText(&layout, text->c_str(), 1084, kMeasure, kMoved, 1);
-        return layout;
+        break;
     }
     case DIALOG_LOGIN:
-        return Dialog_Layout(IDD_LOGIN_ASYNC);
+        layout = Dialog_Layout(IDD_LOGIN_ASYNC);
+        Dialog_FitWidth(&layout, maxWidth);
+        break;
     default: {
-        DialogLayout layout = Dialog_Layout(IDD_INPUTQUERY);
+        layout = Dialog_Layout(IDD_INPUTQUERY);
+        Dialog_FitWidth(&layout, maxWidth);
         static const int32_t kMoved[] = {1, 2, 1061};
         Dialog_FitText(&layout, text->c_str(), 1055, kMeasure, kMoved, 3);
-        return layout;
+        break;
     }
     }
+    return layout;
 }
 
 void DrawTextControl(const DialogControl& control, float x, float y, const char* text, bool centred)
@@ -540,7 +560,8 @@ void DialogOverlay_Draw()
     int targetWidth = 0, targetHeight = 0;
     DebugOverlay_DrawSize(&targetWidth, &targetHeight);
     std::string text;
-    const DialogLayout layout = FittedLayout(&text);
+    // A margin of 4 pixels on either side of the form.
+    const DialogLayout layout = FittedLayout(&text, static_cast<float>(targetWidth) - 8.0f);
     const float captionHeight = kLine + 4.0f;
     const float left = std::max(4.0f, (static_cast<float>(targetWidth) - layout.width) / 2.0f);
     const float top = std::max(4.0f, (static_cast<float>(targetHeight) - layout.height - captionHeight) / 2.0f);

@@ -1,8 +1,11 @@
 // The dialogs and the asynchronous dialog queue (see InputQuery.h).
 #include "platform/InputQuery.h"
 
+#include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console/Console.h"
 #include "console/DebugMessages.h"
@@ -185,7 +188,7 @@ int32_t DialogComplete(HTTP_REQ_CONTEXT* base, void*, int32_t* mapId)
     switch (request->kind) {
     case DIALOG_INPUT:
     case DIALOG_QUESTION:
-        *mapId = DsMap_CreateWithEntries(4, "id", id, nullptr, "result", 0.0, text, "value", strtod(text, nullptr),
+        *mapId = DsMap_CreateWithEntries(4, "id", id, nullptr, "result", 0.0, text, "value", Dialog_ReadNumber(text),
                                          nullptr, "status", static_cast<double>(request->resultValue), nullptr);
         break;
     case DIALOG_MESSAGE:
@@ -219,6 +222,46 @@ void Dialog_SetHost(const DialogHost* host)
 const DialogHost* Dialog_OverlayHost()
 {
     return &kOverlayHost;
+}
+
+double Dialog_ReadNumber(const char* text)
+{
+    const char* at = text;
+    while (isspace(static_cast<unsigned char>(*at)))
+        ++at;
+    std::string number;
+    if (*at == '-' || *at == '+')
+        number += *at++ == '-' ? "-" : "";
+    size_t digits = 0;
+    for (; isdigit(static_cast<unsigned char>(*at)); ++at, ++digits)
+        number += *at;
+    if (*at == '.') {
+        number += *at++;
+        for (; isdigit(static_cast<unsigned char>(*at)); ++at, ++digits)
+            number += *at;
+    }
+    if (digits == 0)
+        return 0.0;
+    // An exponent counts only with its digits: "2e" is 2.
+    const char* exponent = at;
+    if (*exponent == 'e' || *exponent == 'E') {
+        ++exponent;
+        if (*exponent == '-' || *exponent == '+')
+            ++exponent;
+        if (isdigit(static_cast<unsigned char>(*exponent))) {
+            number.append(at, static_cast<size_t>(exponent - at));
+            for (; isdigit(static_cast<unsigned char>(*exponent)); ++exponent)
+                number += *exponent;
+        }
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    // Past the range of a double the text still reads as a number: strtod
+    // gives the infinity or 0 it rounds to, and the text here is plain
+    // decimal, which strtod reads the same way.
+    if (error == std::errc::result_out_of_range)
+        return strtod(number.c_str(), nullptr);
+    return error == std::errc() ? value : 0.0;
 }
 
 char* Dialog_PreparedText(const ScriptValue* value)

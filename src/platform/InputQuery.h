@@ -59,6 +59,12 @@ const DialogHost* Dialog_OverlayHost();
 // keeps a "#"). A new text (MemFree).
 char* Dialog_PreparedText(const ScriptValue* value);
 
+// An entered text read as a decimal number: leading white space, a sign,
+// digits with a decimal point and an exponent, as far as they form a
+// number; 0 when the text does not begin with one (so "0x1A" reads 0 and
+// "inf" reads 0).
+double Dialog_ReadNumber(const char* text);
+
 // The modal dialogs, captioned with the given text.
 void ShowMessageDialog(const char* caption, const char* text);
 bool ShowQuestionDialog(const char* caption, const char* text);

@@ -95,7 +95,7 @@ void F_GetInteger(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     char* entered = AskText(argCount, args);
     if (entered == nullptr)
         return;
-    Result_SetReal(result, strtod(entered, nullptr));
+    Result_SetReal(result, Dialog_ReadNumber(entered));
     MemFree(entered);
 }
 

@@ -18,13 +18,13 @@
 #include "host/HostSystem.h"
 #include "host/HostUrl.h"
 #include "io/LoadSave.h"
+#include "io/SaveArea.h"
 #include "net/Async.h"
 #include "net/IAPFunctions.h"
 #include "platform/DisplayQueries.h"
 #include "platform/IO.h"
 #include "platform/OSQueries.h"
 #include "platform/ProcessEntry.h"
-#include "platform/VirtualKey.h"
 #include "platform/Window.h"
 #include "platform/WindowMapping.h"
 #include "render/Display.h"
@@ -53,55 +53,6 @@ bool IsNumber(const ScriptValue* value)
 {
     uint32_t kind = value->Kind();
     return kind == KIND_NUMBER || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL;
-}
-
-// ---- Virtual keys
-
-void F_VirtualKeyAdd(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
-{
-    if (argCount < 5)
-        return;
-    VirtualKey* record = VirtualKey_FindFree();
-    if (record == nullptr) {
-        Result_SetReal(result, -1);
-        return;
-    }
-    record->x = GetArgInt32(args, 0);
-    record->y = GetArgInt32(args, 1);
-    record->width = GetArgInt32(args, 2);
-    record->height = GetArgInt32(args, 3);
-    record->right = record->x + record->width;
-    record->bottom = record->y + record->height;
-    record->key = GetArgInt32(args, 4);
-    record->u = record->v = record->button = 0;
-    record->flags = VIRTUAL_KEY_IN_USE;
-    Result_SetReal(result, record->id + 1);
-}
-
-// The record of a handle, or null after reporting a bad one.
-VirtualKey* HandleRecord(int argCount, Args args)
-{
-    int32_t index = argCount > 0 ? GetArgInt32(args, 0) - 1 : -1;
-    VirtualKey* table = VirtualKey_Table();
-    VirtualKey* record = table != nullptr && index >= 0 && index < VIRTUAL_KEY_COUNT ? &table[index] : nullptr;
-    if (record == nullptr)
-        ReportRuntimeError("Illegal virtual key handle", false);
-    return record;
-}
-void F_VirtualKeyDelete(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
-{
-    if (VirtualKey* record = HandleRecord(argCount, args))
-        VirtualKey_Delete(record->id);
-}
-void F_VirtualKeyShow(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
-{
-    if (VirtualKey* record = HandleRecord(argCount, args))
-        record->flags |= VIRTUAL_KEY_VISIBLE;
-}
-void F_VirtualKeyHide(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
-{
-    if (VirtualKey* record = HandleRecord(argCount, args))
-        record->flags &= ~VIRTUAL_KEY_VISIBLE;
 }
 
 // ---- Fixed answers of the services that have no back end here
@@ -487,9 +438,12 @@ void F_NbgPlayerRun(ScriptValue*, CInstance*, CInstance*, int argCount, Args arg
     MemFree(GameChangeRequest.gameFile);
     MemFree(GameChangeRequest.exitFile);
     MemFree(GameChangeRequest.savePrefix);
+    MemFree(GameChangeRequest.parentSaveFolder);
     GameChangeRequest.gameFile = VM_StrDup(gamePath);
     GameChangeRequest.exitFile = VM_StrDup(GameFilePath != nullptr ? GameFilePath : "");
     GameChangeRequest.savePrefix = VM_StrDup(saveFolder.c_str());
+    // This game's save folder stays open to the game it starts.
+    GameChangeRequest.parentSaveFolder = VM_StrDup(SaveArea_Root());
     DebugConsole->Output("Launching game from nbg_player_run..\n");
 }
 void F_NbgPlayerRestarted(ScriptValue* result, CInstance*, CInstance*, int, Args)
@@ -498,15 +452,6 @@ void F_NbgPlayerRestarted(ScriptValue* result, CInstance*, CInstance*, int, Args
 }
 
 const BuiltinRow kServiceRows[] = {
-    // Virtual keys.
-    {"Nimbo_AddVirtualKey", F_VirtualKeyAdd, 5, 0},
-    {"Nimbo_DeleteVirtualKey", F_VirtualKeyDelete, 1, 0},
-    {"Nimbo_ShowVirtualKey", F_VirtualKeyShow, 1, 0},
-    {"Nimbo_HideVirtualKey", F_VirtualKeyHide, 1, 0},
-    {"virtual_key_add", F_VirtualKeyAdd, 5, 0},
-    {"virtual_key_delete", F_VirtualKeyDelete, 1, 0},
-    {"virtual_key_show", F_VirtualKeyShow, 1, 0},
-    {"virtual_key_hide", F_VirtualKeyHide, 1, 0},
     // Achievements and the social service.
     {"Nimbo_LoginAchievements", F_Nothing, 0, 0},
     {"Nimbo_LogoutAchievements", F_Nothing, 0, 0},

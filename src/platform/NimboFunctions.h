@@ -1,6 +1,6 @@
 // The service built-ins: achievements, cloud saving, advertising, analytics,
 // URLs, system and device queries, the GUI size and application-surface
-// switches, on-screen virtual keys, running another game file, and the
+// switches, running another game file, and the
 // console-platform names this platform answers with -1. There are no
 // service back ends here: the achievement, advertising, analytics, cloud
 // and rating built-ins check their arguments and answer a fixed value.

@@ -39,6 +39,7 @@ int s_wordCount = 0;
 char* s_gameDirectory = nullptr;
 char* s_executablePath = nullptr;
 char* s_savePrefix = nullptr;
+char* s_parentSaveFolder = nullptr;
 char* s_gameName = nullptr;
 // Where the game file beside the program was looked for.
 char* s_defaultGameFile = nullptr;
@@ -217,11 +218,13 @@ void Process_Shutdown()
     FreeText(s_gameDirectory);
     FreeText(s_executablePath);
     FreeText(s_savePrefix);
+    FreeText(s_parentSaveFolder);
     FreeText(s_gameName);
     FreeText(s_defaultGameFile);
     FreeText(GameChangeRequest.gameFile);
     FreeText(GameChangeRequest.exitFile);
     FreeText(GameChangeRequest.savePrefix);
+    FreeText(GameChangeRequest.parentSaveFolder);
 }
 
 void ProcessEntry_FindDefaultGameFile()
@@ -419,6 +422,9 @@ void Runner_Relaunch()
         FreeText(s_savePrefix);
         s_savePrefix = GameChangeRequest.savePrefix;
         GameChangeRequest.savePrefix = nullptr;
+        FreeText(s_parentSaveFolder);
+        s_parentSaveFolder = GameChangeRequest.parentSaveFolder;
+        GameChangeRequest.parentSaveFolder = nullptr;
         FreeText(GameChangeRequest.gameFile);
         FreeText(GameChangeRequest.exitFile);
         return;
@@ -432,11 +438,19 @@ void Runner_Relaunch()
         ChainedGame = false;
         ErrorAborted = false;
         FreeText(GameChangeRequest.savePrefix);
+        FreeText(GameChangeRequest.parentSaveFolder);
         RestartRequested = true;
         FreeText(ExitFilePath);
         FreeText(s_savePrefix);
+        // Back in the launching game, which has no parent of its own.
+        FreeText(s_parentSaveFolder);
         FreeText(s_gameName);
     }
+}
+
+const char* ProcessEntry_ParentSaveFolder()
+{
+    return s_parentSaveFolder != nullptr ? s_parentSaveFolder : "";
 }
 
 // ---- The folder variables

@@ -25,12 +25,13 @@ extern bool RestartRequested;
 extern bool FirstPass;
 
 // What the run-another-game built-in asks for: the game file, the file to
-// return to (or null) and the save prefix it computed. Texts are owned here
-// once stored.
+// return to (or null), the save prefix it computed and the launching game's
+// own save folder. Texts are owned here once stored.
 struct GameChangeRequestRecord {
     char* gameFile = nullptr;
     char* exitFile = nullptr;
     char* savePrefix = nullptr;
+    char* parentSaveFolder = nullptr;
 };
 extern GameChangeRequestRecord GameChangeRequest;
 // True when a chained game has been requested.
@@ -99,3 +100,7 @@ char* AskForGameFile();
 // After shutdown: prepares the next pass when a chained game was requested,
 // or when "-exit" named a game to return to; otherwise nothing.
 void Runner_Relaunch();
+// The save folder of the game that launched this pass's game; "" when the
+// pass was not started by another game (the first pass, or the return to
+// the launching game).
+const char* ProcessEntry_ParentSaveFolder();

@@ -206,6 +206,7 @@ void Runner_StartUp()
     }
     ProcessEntry_SetGameName(Header.gameName);
     SaveArea_SetRoot(GetSavePrePend());
+    SaveArea_SetParentSaveFolder(ProcessEntry_ParentSaveFolder());
     // The built-in groups are registered with the header, before the save
     // folder is known: the files they keep in the save area are read now.
     HighScore_Load();

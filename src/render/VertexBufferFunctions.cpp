@@ -286,10 +286,11 @@ void F_VertexCreateBufferExt(ScriptValue* result, CInstance*, CInstance*, int ar
 {
     if (argCount < 1)
         return;
-    // A negative size read as unsigned asked for 4 GB: sizes of nothing,
-    // below nothing or past the largest buffer are refused.
+    // A negative size read as unsigned asked for 4 GB: sizes below nothing,
+    // not a number or past the largest buffer are refused. Anything smaller
+    // than the smallest buffer, 0 too, gets the smallest.
     const double size = GetArgReal(args, 0);
-    if (!(size >= 1.0 && size <= kLargestBytes)) {
+    if (!(size >= 0.0 && size <= kLargestBytes)) {
         Result_SetReal(result, -1);
         ReportRuntimeError("vertex_create_buffer_ext: could not create vertex buffer", true);
         return;

@@ -44,6 +44,16 @@ CInstance* RoomCommand_CreateInstance(int32_t objectIndex, float x, float y)
     return RunCreationEvents(Run_Room->AddInstance(x, y, objectIndex), true);
 }
 
+CInstance* RoomCommand_CreateInstanceMoving(int32_t objectIndex, float x, float y, float speed, float direction)
+{
+    if (!ObjectExists(objectIndex) || Run_Room == nullptr)
+        return nullptr;
+    CInstance* instance = Run_Room->AddInstance(x, y, objectIndex);
+    instance->SetSpeed(speed);
+    instance->SetDirection(direction);
+    return RunCreationEvents(instance, true);
+}
+
 CInstance* RoomCommand_CreateInstanceAtDepth(int32_t objectIndex, float x, float y, float depth)
 {
     if (!ObjectExists(objectIndex) || Run_Room == nullptr)

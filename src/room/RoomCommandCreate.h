@@ -14,6 +14,9 @@ class CInstance;
 // An unknown object is reported ("Creating instance for non-existing
 // object: ", not fatal) and gives null.
 CInstance* RoomCommand_CreateInstance(int32_t objectIndex, float x, float y);
+// The same with speed, then direction, set before the events, so that
+// Create sees them (and may change them).
+CInstance* RoomCommand_CreateInstanceMoving(int32_t objectIndex, float x, float y, float speed, float direction);
 CInstance* RoomCommand_CreateInstanceAtDepth(int32_t objectIndex, float x, float y, float depth);
 // On a layer of the running room, found by id or (case-insensitive) by
 // name; the instance takes the layer's depth. A missing layer gives null:

@@ -102,4 +102,36 @@ TEST(ActionGame, RelativeValuesMoveTextsDiceAndLives)
     EXPECT_EQ(run.Finish(), 1);
 }
 
+// o_shot (object 0) prints its speed and direction in its Create event;
+// o_gun makes one moving at speed 5 towards 90 degrees.
+std::string MotionGame()
+{
+    return "game name=\"Motion\" width=64 height=48\n"
+           "builtin speed\nbuiltin direction\n"
+           "code\n"
+           ".entry o_shot_create\n" +
+           Print("speed") + Print("direction") + "    exit.i\n.entry o_gun_create\n" +
+           Call("action_create_object_motion", {Int(0), Int(10), Int(20), Int(5), Int(90)}) + "    exit.i\n"
+           "end\n"
+           "object o_shot\n"
+           "    event create code=o_shot_create\n"
+           "end\n"
+           "object o_gun\n"
+           "    event create code=o_gun_create\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_gun x=0 y=0\n"
+           "end\n";
+}
+
+TEST(ActionGame, AnInstanceMadeMovingSeesItsSpeedAndDirectionInCreate)
+{
+    GameRun run;
+    run.WriteGame(MotionGame().c_str());
+    run.Start();
+    const std::string output = run.Output();
+    EXPECT_NE(output.find("\n5\n90\n"), std::string::npos) << output;
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 } // namespace

@@ -122,6 +122,82 @@ TEST(AsyncEventsGame, ARequestToAPeerThatNeverAnswersEndsWithTheFailedEvent)
     EXPECT_EQ(run.Finish(), 0);
 }
 
+// http_request(put, "PUT", {X-Token: abc}, "putbody") and
+// http_request(empty, "GET", the same map, a new grow buffer); each answer
+// prints its url and "result".
+std::string RequestGame(const std::string& put, const std::string& empty)
+{
+    return "game name=\"Requests\" width=64 height=48\n"
+           "builtin async_load\n"
+           "code\n"
+           ".entry o_req_create locals=1\n"
+           "    call.i ds_map_create 0\n"
+           "    pop.v.v local.map\n"
+           "    push.s \"abc\"\n"
+           "    conv.s.v\n"
+           "    push.s \"X-Token\"\n"
+           "    conv.s.v\n"
+           "    push.l.v local.map\n"
+           "    call.i ds_map_add 3\n"
+           "    popz.v\n"
+           "    push.s \"putbody\"\n"
+           "    conv.s.v\n"
+           "    push.l.v local.map\n"
+           "    push.s \"PUT\"\n"
+           "    conv.s.v\n"
+           "    push.s \"" + put + "\"\n"
+           "    conv.s.v\n"
+           "    call.i http_request 4\n"
+           "    popz.v\n"
+           "    push.i.i 1\n"
+           "    conv.i.v\n"
+           "    push.i.i 1\n"
+           "    conv.i.v\n"
+           "    push.i.i 16\n"
+           "    conv.i.v\n"
+           "    call.i buffer_create 3\n"
+           "    push.l.v local.map\n"
+           "    push.s \"GET\"\n"
+           "    conv.s.v\n"
+           "    push.s \"" + empty + "\"\n"
+           "    conv.s.v\n"
+           "    call.i http_request 4\n"
+           "    popz.v\n"
+           "    exit.i\n"
+           ".entry o_req_http\n" +
+           PrintText("answer") + PrintAsyncLoadKey("url") + PrintAsyncLoadKey("result") +
+           "    exit.i\n"
+           "end\n"
+           "object o_req\n"
+           "    event create code=o_req_create\n"
+           "    event other 62 code=o_req_http\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_req x=0 y=0\n"
+           "end\n";
+}
+
+TEST(AsyncEventsGame, ARequestSendsOnlyItsMapsHeadersAndABodilessAnswerIntoABufferGivesZero)
+{
+    LoopbackHttpServer server([](const HttpTestRequest& request) {
+        HttpTestAnswer answer;
+        if (request.method == "PUT")
+            answer.body = request.body;
+        return answer;
+    });
+    GameRun run;
+    run.WriteGame(RequestGame(server.Url("/put"), server.Url("/empty")).c_str());
+    run.Start();
+    ASSERT_TRUE(run.FramesUntilOutput("answer\n" + server.Url("/put") + "\nputbody\n"));
+    ASSERT_TRUE(run.FramesUntilOutput("answer\n" + server.Url("/empty") + "\n0\n"));
+    for (const HttpTestRequest& request : server.Requests()) {
+        EXPECT_NE(request.headers.find("X-Token: abc"), std::string::npos) << request.headers;
+        EXPECT_EQ(request.headers.find("Content-Type"), std::string::npos) << request.method << request.headers;
+    }
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 // One generic controller attached, no standard pads.
 const HostGamepadApi kOneController = {
     [] { return false; },

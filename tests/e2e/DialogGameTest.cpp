@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@
 #include "platform/InputQuery.h"
 #include "platform/OffscreenWindow.h"
 #include "platform/Window.h"
+#include "io/SaveArea.h"
+#include "render/GPUTexture.h"
+#include "render/GPUTexturePixels.h"
+#include "vm/MemoryManager.h"
 
 namespace {
 
@@ -167,6 +173,62 @@ TEST(DialogGame, NobodyToAnswerTakesEveryDefaultAtOnce)
     EXPECT_EQ(run.Finish(), 0);
 }
 
+// get_integer("n", text) printed for each text, then get_integer_async with
+// the first, whose dialog event prints its "value".
+std::string NumberGame(const std::vector<std::string>& texts)
+{
+    std::string code;
+    for (const std::string& text : texts)
+        code += PushText(text.c_str()) + PushText("n") +
+                "    call.i get_integer 2\n"
+                "    call.i show_debug_message 1\n"
+                "    popz.v\n";
+    return "game name=\"Numbers\" width=64 height=48\n"
+           "builtin async_load\n"
+           "code\n"
+           ".entry o_num_create\n" +
+           code + PushText(texts[0].c_str()) + PushText("n") +
+           "    call.i get_integer_async 2\n"
+           "    popz.v\n"
+           "    exit.i\n"
+           ".entry o_num_dialog\n" +
+           PushText("value") + "    call.i show_debug_message 1\n    popz.v\n" + PrintAsyncLoadKey("value") +
+           "    exit.i\n"
+           "end\n"
+           "object o_num\n"
+           "    event create code=o_num_create\n"
+           "    event other 63 code=o_num_dialog\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_num x=0 y=0\n"
+           "end\n";
+}
+
+TEST(DialogGame, EnteredTextsReadAsDecimalNumbersOnly)
+{
+    struct Case {
+        const char* text;
+        const char* number;
+    };
+    const Case cases[] = {{"0x1A", "0"},   {"inf", "0"},      {"nan", "0"},     {" -2.5e1xyz", "-25"},
+                          {"12abc", "12"}, {"+.5e", "0.50"},  {"3e+2", "300"},  {"", "0"},
+                          {"-", "0"},      {".e5", "0"}};
+    std::vector<std::string> texts;
+    std::string expected;
+    for (const Case& c : cases) {
+        texts.push_back(c.text);
+        expected += std::string(c.number) + "\n";
+    }
+    GameRun run;
+    run.WriteGame(NumberGame(texts).c_str());
+    run.Start();
+    run.Frames(1);
+    const std::string output = run.Output();
+    EXPECT_NE(output.find(expected), std::string::npos) << output;
+    EXPECT_NE(output.find("value\n0\n"), std::string::npos) << output;
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 TEST(DialogGame, TheLoadersFailureIsShownThroughTheDialogs)
 {
     s_messages.clear();
@@ -280,6 +342,224 @@ TEST(DialogGame, TypedAnswersReachTheDialogEventWhileTheGameStepsOn)
     EXPECT_EQ(DialogQueue_Count(), 0);
     Dialog_SetHost(nullptr);
     EXPECT_EQ(run.Finish(), 0);
+}
+
+// A 400 by 300 window (narrower than the forms are drawn): an input query,
+// then a message with a long text.
+std::string NarrowGame()
+{
+    return "game name=\"Narrow\" width=400 height=300\n"
+           "code\n"
+           ".entry o_narrow_create\n" +
+           PushText("anon") + PushText("What is the name of the captain of this ship?") +
+           "    call.i get_string_async 2\n"
+           "    popz.v\n" +
+           PushText("The fleet has left the harbour and will not come back before the winter storms are over.") +
+           "    call.i show_message_async 1\n"
+           "    popz.v\n"
+           "    exit.i\n"
+           "end\n"
+           "object o_narrow\n"
+           "    event create code=o_narrow_create\n"
+           "end\n"
+           "room rm_main width=400 height=300 speed=30 colour=0\n"
+           "    instance o_narrow x=0 y=0\n"
+           "end\n";
+}
+
+// Per row of the shown frame, the places (x) where a run of the colour
+// starts and where the form's light grey border and button edges are.
+struct FormRows {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFu; }
+    // The columns of one row holding light grey (the form's border and the
+    // plain buttons' edges), as runs' first columns.
+    std::vector<int> GreyRuns(int y) const
+    {
+        std::vector<int> starts;
+        for (int x = 0; x < width; ++x) {
+            if (At(x, y) == 0xC0C0C0u && (x == 0 || At(x - 1, y) != 0xC0C0C0u))
+                starts.push_back(x);
+        }
+        return starts;
+    }
+};
+
+bool ReadShownFrame(FormRows* out)
+{
+    GPUTexture* screen = GPUTexture_GetScreenCopy();
+    if (screen == nullptr)
+        return false;
+    uint32_t* pixels = GPUTexture_ReadPixels(screen, 0, 0, screen->width, screen->height);
+    if (pixels == nullptr)
+        return false;
+    out->width = screen->width;
+    out->height = screen->height;
+    out->pixels.assign(pixels, pixels + static_cast<size_t>(screen->width) * screen->height);
+    MemFree(pixels);
+    return true;
+}
+
+// The form's grey frame: its leftmost and rightmost grey columns over all
+// rows, and the most grey runs one row holds (the form's two sides and the
+// edges of a plain button between them).
+void FormExtent(const FormRows& rows, int* left, int* right, size_t* mostRuns)
+{
+    *left = rows.width;
+    *right = -1;
+    *mostRuns = 0;
+    for (int y = 0; y < rows.height; ++y) {
+        const std::vector<int> runs = rows.GreyRuns(y);
+        if (runs.empty())
+            continue;
+        *mostRuns = std::max(*mostRuns, runs.size());
+        *left = std::min(*left, runs.front());
+        for (int x = rows.width - 1; x >= 0; --x) {
+            if (rows.At(x, y) == 0xC0C0C0u) {
+                *right = std::max(*right, x);
+                break;
+            }
+        }
+    }
+}
+
+TEST(DialogGame, TheDrawnDialogsFitANarrowWindow)
+{
+    GameRun run;
+    run.WriteGame(NarrowGame().c_str());
+    Dialog_SetHost(Dialog_OverlayHost());
+    run.Start();
+    run.Frames(2);
+    ASSERT_TRUE(DialogOverlay_Active());
+    FormRows rows;
+    ASSERT_TRUE(ReadShownFrame(&rows));
+    ASSERT_EQ(rows.width, 400);
+    int left = 0;
+    int right = 0;
+    size_t mostRuns = 0;
+    // The input query: its frame inside the window with a margin on both
+    // sides, and on the buttons' rows the Cancel button's two edges between
+    // the form's sides.
+    FormExtent(rows, &left, &right, &mostRuns);
+    EXPECT_GE(left, 2);
+    EXPECT_LE(right, 397);
+    EXPECT_NEAR(left, rows.width - 1 - right, 2) << "centred: " << left << " to " << right;
+    EXPECT_GE(mostRuns, 4u) << "the Cancel button is whole inside the form";
+    // Escape cancels it; the message comes next, its text wrapped inside.
+    PushKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    run.Frames(2);
+    ASSERT_TRUE(DialogOverlay_Active());
+    ASSERT_TRUE(ReadShownFrame(&rows));
+    FormExtent(rows, &left, &right, &mostRuns);
+    EXPECT_GE(left, 2);
+    EXPECT_LE(right, 397);
+    EXPECT_NEAR(left, rows.width - 1 - right, 2) << "centred: " << left << " to " << right;
+    // The OK button (the default, edged in blue) lies between the sides.
+    int okRight = -1;
+    for (int y = 0; y < rows.height; ++y) {
+        for (int x = 0; x < rows.width; ++x) {
+            const uint32_t colour = rows.At(x, y);
+            if (colour == 0x40C0FFu || colour == 0xFFC040u)
+                okRight = std::max(okRight, x);
+        }
+    }
+    EXPECT_GT(okRight, left);
+    EXPECT_LT(okRight, right);
+    Dialog_SetHost(nullptr);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+// The first step asks get_save_filename("Text|*.txt", "notes"), the second
+// get_open_filename("Text|*.txt", "kept.txt"); each answer is printed after
+// its label.
+std::string FileGame()
+{
+    const auto ask = [](const char* label, const char* call, const char* name) {
+        return PushText(label) + "    call.i show_debug_message 1\n    popz.v\n" + PushText(name) +
+               PushText("Text|*.txt") + "    call.i " + call + " 2\n    call.i show_debug_message 1\n    popz.v\n";
+    };
+    return "game name=\"Files\" width=320 height=240\n"
+           "code\n"
+           ".entry o_files_create\n"
+           "    push.i.i 0\n"
+           "    conv.i.v\n"
+           "    pop.v.v self.asked\n"
+           "    exit.i\n"
+           ".entry o_files_step\n"
+           "    push.v self.asked\n"
+           "    push.i.i 1\n"
+           "    conv.i.v\n"
+           "    add.v.v\n"
+           "    pop.v.v self.asked\n"
+           "    push.v self.asked\n"
+           "    push.i.i 1\n"
+           "    conv.i.v\n"
+           "    set.v.v eq\n"
+           "    bf second\n" +
+           ask("saved:", "get_save_filename", "notes") +
+           "second:\n"
+           "    push.v self.asked\n"
+           "    push.i.i 2\n"
+           "    conv.i.v\n"
+           "    set.v.v eq\n"
+           "    bf done\n" +
+           ask("opened:", "get_open_filename", "kept.txt") +
+           "done:\n"
+           "    exit.i\n"
+           "end\n"
+           "object o_files\n"
+           "    event create code=o_files_create\n"
+           "    event step 0 code=o_files_step\n"
+           "end\n"
+           "room rm_main width=320 height=240 speed=30\n"
+           "    instance o_files x=0 y=0\n"
+           "end\n";
+}
+
+// The runtime's drawn dialogs with a person at the keyboard who, as each
+// file dialog opens, presses the next keys of the list.
+std::vector<std::vector<std::pair<SDL_Keycode, SDL_Scancode>>> s_fileKeys;
+
+char* TypedFile(bool save, const char* filter, const char* name, const char* folder, const char* title)
+{
+    if (!s_fileKeys.empty()) {
+        for (const auto& [key, scan] : s_fileKeys.front())
+            PushKey(key, scan);
+        s_fileKeys.erase(s_fileKeys.begin());
+    }
+    return Dialog_OverlayHost()->file(save, filter, name, folder, title);
+}
+
+TEST(DialogGame, FileDialogsLookForTheNameWhereTheGameWillWriteAndReadIt)
+{
+    GameRun run;
+    run.WriteGame(FileGame().c_str());
+    DialogHost host = *Dialog_OverlayHost();
+    host.file = TypedFile;
+    Dialog_SetHost(&host);
+    run.Start();
+    // Both files are in the save area only, not in the current folder.
+    const std::string save = SaveArea_Root();
+    ASSERT_FALSE(save.empty());
+    std::filesystem::create_directories(save);
+    for (const char* name : {"notes.txt", "kept.txt"}) {
+        ASSERT_FALSE(std::filesystem::exists(name));
+        std::ofstream(save + name) << "x";
+    }
+    // Saving over notes.txt asks first: Enter only shows the question, and
+    // Escape then cancels. kept.txt is found where the game will read it.
+    s_fileKeys = {{{SDLK_RETURN, SDL_SCANCODE_RETURN}, {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE}},
+                  {{SDLK_RETURN, SDL_SCANCODE_RETURN}}};
+    run.Frames(2);
+    std::string missing;
+    EXPECT_TRUE(InOrder(run.Output(), {"saved:\n\nopened:\nkept.txt\n"}, &missing)) << run.Output();
+    EXPECT_TRUE(s_fileKeys.empty());
+    Dialog_SetHost(nullptr);
+    EXPECT_EQ(run.Finish(), 0);
+    for (const char* name : {"notes.txt", "kept.txt"})
+        std::filesystem::remove(save + name);
 }
 
 TEST(DialogGame, AnOpenDialogGoesWithItsGame)

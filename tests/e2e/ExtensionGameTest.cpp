@@ -365,6 +365,29 @@ TEST(ExtensionGameTest, ScriptsDefineCallAndFreeExternalFunctions)
     run.Finish();
 }
 
+TEST(ExtensionGameTest, ANativeFunctionFillsABufferThroughItsAddress)
+{
+    // b = buffer_create(4, buffer_fixed, 1); fill(buffer_get_address(b), 4);
+    // then each byte read back with buffer_peek(b, i, buffer_u8).
+    std::string peeks;
+    for (int i = 0; i < 4; ++i)
+        peeks += PushNumber(1) + PushNumber(i) + "    push.v global.b\n    call.i buffer_peek 3\n" + kPrint;
+    const std::string code =
+        PushNumber(1) + PushNumber(0) + PushNumber(4) + "    call.i buffer_create 3\n    pop.v.v global.b\n" +
+        Define("fill", "fixture_fill", 0, {1, 0}) +
+        CallId("fill_call", "fill", PushNumber(4) + "    push.v global.b\n    call.i buffer_get_address 1\n", 2) +
+        PushText("bytes") + kPrint + peeks;
+    GameRun run;
+    run.WriteGame(Game(code).c_str());
+    CopyLibrary(run.Folder());
+    run.Start();
+    std::string missing;
+    EXPECT_TRUE(InOrder(run.Output(), {"fill\n", "fill_call\n4\n", "bytes\n10\n20\n30\n40\n"}, &missing))
+        << missing << "\n"
+        << run.Output();
+    run.Finish();
+}
+
 // A library posts events through its callbacks: a map id that names no map
 // posts nothing, a map's id posts its event with the map in async_load.
 TEST(ExtensionGameTest, EventsPostedThroughTheCallbacksNameRealMaps)

@@ -469,6 +469,62 @@ TEST(FrameDrawTest, ALayerDrawsItsElementsAndEventsWithItsShader)
     unlink(strip.c_str());
 }
 
+// A shader that reads its texture through the texture coordinates, times
+// the vertex colour.
+const char* const kTexturedVertex = R"(#version 330 core
+layout(std140) uniform vs_cb0 { mat4 vt_Matrices[5]; };
+in vec3 in_POSITION0;
+in vec4 in_COLOR0;
+in vec2 in_TEXCOORD0;
+out vec4 v_colour;
+out vec2 v_uv;
+void main()
+{
+    v_colour = in_COLOR0;
+    v_uv = in_TEXCOORD0;
+    gl_Position = vec4(in_POSITION0, 1.0) * vt_Matrices[4];
+}
+)";
+const char* const kTexturedPixel = R"(#version 330 core
+uniform sampler2D ps_tex0;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 result;
+void main() { result = texture(ps_tex0, v_uv) * v_colour; }
+)";
+const DescShaderInput kTexturedInputs[] = {{"POSITION", 0}, {"COLOR", 0}, {"TEXCOORD", 0}};
+const DescShaderSampler kBaseTexture[] = {{"vt_BaseTexture", 0}};
+
+TEST(FrameDrawTest, ABackgroundLayerWithoutASpriteFillsThroughItsLayersShader)
+{
+    const std::string text = "game name=\"Filled\" width=64 height=48 v2=1\n"
+                             "room rm width=64 height=48 speed=60 colour=0x000000 show_colour=1\n"
+                             "    layer Back type=background depth=100 sprite=-1 colour=0xFF00FF00\n"
+                             "end\n";
+    GameDescription game;
+    GameRun::Parse(text.c_str(), &game);
+    DescShaderSpec shader = PlacingShader("sh_textured", kTexturedPixel);
+    shader.vertexSource = kTexturedVertex;
+    shader.stage[0].inputs = kTexturedInputs;
+    shader.stage[0].inputCount = 3;
+    shader.stage[1].samplers = kBaseTexture;
+    shader.stage[1].samplerCount = 1;
+    Desc_AddShader(&game, shader);
+    GameRun run;
+    run.WriteGame(game);
+    run.Start();
+    RoomLayer* back = Layer_FindByName(Run_Room, "Back");
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_EQ(Graphics_GetPixel(30, 20), 0xFF00FF00u) << "the layer's colour without a shader";
+    back->shader = Shader_Find("sh_textured");
+    ASSERT_EQ(back->shader, 0);
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_EQ(Graphics_GetPixel(30, 20), 0xFF00FF00u) << "the white texture times the layer's colour";
+    EXPECT_EQ(run.Output().find("input layout"), std::string::npos) << run.Output();
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 // A shader that shows the light uniforms it receives: from the left, the
 // first light's direction (x, z, w), its colour, and the ambient colour's
 // red, green and alpha.

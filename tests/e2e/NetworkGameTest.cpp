@@ -273,6 +273,30 @@ TEST_F(NetworkGame, AClientBeyondTheMaximumIsRefusedAndAWrongOrShortLoginDropsSi
     EXPECT_EQ(EventsOfType("1")[0].at("id"), std::to_string(server));
 }
 
+TEST_F(NetworkGame, AServerIsMadeAgainOnItsPortAtOnceAfterItHadAClient)
+{
+    const int port = ClosedLoopbackPort(SOCK_STREAM);
+    const int32_t server = Call("network_create_server", {0, port, 2});
+    ASSERT_GE(server, 0);
+    {
+        // The server's end closes first, so its connection stays on the
+        // port in TIME-WAIT.
+        TestClient client(port);
+        EXPECT_EQ(client.Receive(run, 18), std::string(NB_GREETING, 18));
+        client.Send(LoginBlock(true));
+        EXPECT_EQ(client.Receive(run, 12).size(), 12u) << "accepted";
+        ASSERT_TRUE(FramesUntil([this] { return !EventsOfType("1").empty(); }));
+        Call("network_destroy", {std::stoi(EventsOfType("1")[0].at("socket"))});
+        Call("network_destroy", {server});
+        EXPECT_TRUE(client.Closed(run));
+    }
+    const int32_t again = Call("network_create_server", {0, port, 2});
+    EXPECT_GE(again, 0) << run.Output();
+    EXPECT_THAT(run.Output(), ::testing::Not(HasSubstr("Can't bind port")));
+    TestClient next(port);
+    EXPECT_EQ(next.Receive(run, 18), std::string(NB_GREETING, 18));
+}
+
 TEST_F(NetworkGame, AMessageLongerThanTheLimitEndsItsConnection)
 {
     const int port = ClosedLoopbackPort(SOCK_STREAM);

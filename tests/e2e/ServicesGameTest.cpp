@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "datafile/DataFileWriter.h"
 #include "e2e/GameRun.h"
 #include "draw/RenderFrame.h"
 #include "host/HostUrl.h"
 #include "io/LoadSave.h"
+#include "io/SaveArea.h"
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
 
@@ -322,6 +324,123 @@ TEST(ServicesGameTest, AGameShippedBesideThisOneRunsAndComesBack)
               std::string::npos)
         << run.Output();
     run.Finish();
+}
+
+// The launching game: on its first pass it runs child.win with the save
+// folder "child saves"; when it is back it reads what the child left in its
+// save folder.
+std::string ParentGame()
+{
+    return "game name=\"Parent\" width=64 height=48\n"
+           "code\n"
+           ".entry o_parent_create locals=1\n"
+           "    call.i nbg_player_restarted 0\n"
+           "    push.i.i 0\n"
+           "    conv.i.v\n"
+           "    set.v.v eq\n"
+           "    bt first\n" +
+           Text("from_child.txt") +
+           "    call.i file_text_open_read 1\n"
+           "    pop.v.v local.f\n"
+           "    push.l.v local.f\n"
+           "    call.i file_text_read_string 1\n"
+           "    call.i show_debug_message 1\n"
+           "    popz.v\n"
+           "    push.l.v local.f\n"
+           "    call.i file_text_close 1\n"
+           "    popz.v\n"
+           "first:\n"
+           "    exit.i\n"
+           ".entry o_parent_step\n"
+           "    call.i nbg_player_restarted 0\n"
+           "    push.i.i 0\n"
+           "    conv.i.v\n"
+           "    set.v.v eq\n"
+           "    bf done\n" +
+           Number(0) + Number(0) + Text("child saves") + Text("child.win") +
+           "    call.i nbg_player_run 4\n"
+           "    popz.v\n"
+           "done:\n"
+           "    exit.i\n"
+           "end\n"
+           "object o_parent\n"
+           "    event create code=o_parent_create\n"
+           "    event step 0 code=o_parent_step\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_parent x=0 y=0\n"
+           "end\n";
+}
+
+// The launched game writes into its parent's save folder (one level above
+// its own) and reads the file back from there.
+std::string ChildGame()
+{
+    const std::string path = "    push.v self.game_save_id\n"
+                             "    push.s \"../from_child.txt\"\n"
+                             "    conv.s.v\n"
+                             "    add.v.v\n";
+    return "game name=\"Child\" width=64 height=48\n"
+           "builtin game_save_id\n"
+           "code\n"
+           ".entry o_child_create locals=1\n" +
+           path +
+           "    call.i file_text_open_write 1\n"
+           "    pop.v.v local.f\n" +
+           Text("left by the child") +
+           "    push.l.v local.f\n"
+           "    call.i file_text_write_string 2\n"
+           "    popz.v\n"
+           "    push.l.v local.f\n"
+           "    call.i file_text_close 1\n"
+           "    popz.v\n" +
+           path +
+           "    call.i file_text_open_read 1\n"
+           "    pop.v.v local.f\n"
+           "    push.l.v local.f\n"
+           "    call.i file_text_read_string 1\n"
+           "    call.i show_debug_message 1\n"
+           "    popz.v\n"
+           "    push.l.v local.f\n"
+           "    call.i file_text_close 1\n"
+           "    popz.v\n"
+           "    exit.i\n"
+           "end\n"
+           "object o_child\n"
+           "    event create code=o_child_create\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_child x=0 y=0\n"
+           "end\n";
+}
+
+TEST(ServicesGameTest, ALaunchedGameWritesAndReadsInItsParentsSaveFolder)
+{
+    GameRun run;
+    run.WriteGame(ParentGame().c_str());
+    GameDescription child;
+    GameRun::Parse(ChildGame().c_str(), &child);
+    DescError error;
+    ASSERT_TRUE(DataFile_WriteFile(&child, (run.Folder() + "/child.win").c_str(), &error)) << error.text;
+    run.Start();
+    const std::string parentSave = SaveArea_Root();
+    ASSERT_FALSE(parentSave.empty());
+    EXPECT_STREQ(SaveArea_ParentSaveFolder(), "");
+    run.Frames(2);
+    ASSERT_TRUE(run.NextPass());
+    EXPECT_EQ(SaveArea_Root(), parentSave + "child saves/");
+    EXPECT_EQ(SaveArea_ParentSaveFolder(), parentSave);
+    EXPECT_NE(run.Output().find("\nleft by the child\n"), std::string::npos) << run.Output();
+    EXPECT_TRUE(std::filesystem::exists(parentSave + "from_child.txt"));
+    EXPECT_EQ(run.Output().find("not allowing save"), std::string::npos) << run.Output();
+    // Back in the launching game, which has no parent, the file is its own.
+    const size_t before = run.Output().size();
+    ASSERT_TRUE(run.NextPass());
+    EXPECT_EQ(SaveArea_Root(), parentSave);
+    EXPECT_STREQ(SaveArea_ParentSaveFolder(), "");
+    EXPECT_NE(run.Output().find("\nleft by the child\n", before), std::string::npos) << run.Output();
+    run.Finish();
+    std::filesystem::remove(parentSave + "from_child.txt");
 }
 
 TEST(ServicesGameTest, AGameFileInTheSaveAreaIsNotRun)

@@ -256,6 +256,33 @@ TEST_F(LoadSaveTest, WhitelistedPathsPassAndSayWhenTheyAreRedirected)
     SaveArea_SetParentSaveFolder(parent.c_str());
     EXPECT_EQ(Save(parent + "shared.dat"), parent + "shared.dat");
     EXPECT_EQ(Save(m_top + "/parentx/shared.dat"), "-");
+    // Whitelisted, it says so, naming this game's own save folder.
+    FileWhitelist_Add(&SaveWhitelist, (parent + "picked.dat").c_str(), false);
+    m_capture.text.clear();
+    EXPECT_EQ(Save(parent + "picked.dat"), parent + "picked.dat");
+    EXPECT_EQ(m_capture.text, "Warning! Save location - redirected to  parent app working dir: '" + m_save + "'\n");
+}
+
+TEST_F(LoadSaveTest, AChosenNameResolvesAsItWillOnceWhitelistedAndSaysNothing)
+{
+    RunFrom(m_game);
+    const std::string outside = m_top + "/outside/chosen.txt";
+    const struct {
+        std::string name;
+        std::string resolved;
+    } cases[] = {
+        {"notes.txt", m_save + "notes.txt"},
+        {m_game + "notes.txt", m_save + "notes.txt"},
+        {outside, outside},
+    };
+    for (const auto& c : cases) {
+        m_capture.text.clear();
+        char path[PATH_MAX];
+        ASSERT_TRUE(LoadSave_ChosenSavePath(path, sizeof path, c.name.c_str())) << c.name;
+        EXPECT_EQ(path, c.resolved);
+        EXPECT_EQ(m_capture.text, "") << c.name;
+    }
+    EXPECT_EQ(Save(outside), "-") << "nothing was put on the list";
 }
 
 TEST(FileWhitelistTest, EntriesMatchAsTheirKindSays)

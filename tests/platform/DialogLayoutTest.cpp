@@ -3,6 +3,7 @@
 // question makes its form smaller; every piece up to a line break counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -60,6 +61,44 @@ TEST(DialogLayoutTest, TheTextControlTakesItsLinesAndTheListedControlsMove)
             EXPECT_FLOAT_EQ(Dialog_Control(&after, c.unmoved)->y, Dialog_Control(&copy, c.unmoved)->y);
         }
     }
+}
+
+TEST(DialogLayoutTest, AFormWiderThanTheWindowNarrowsWithEveryControlInside)
+{
+    for (int32_t resource : {IDD_INPUTQUERY, IDD_QUESTION, IDD_MESSAGE_ASYNC, IDD_LOGIN_ASYNC}) {
+        SCOPED_TRACE(resource);
+        const DialogLayout before = Dialog_Layout(resource);
+        // Room enough: nothing changes.
+        DialogLayout wide = before;
+        Dialog_FitWidth(&wide, before.width + 100.0f);
+        EXPECT_FLOAT_EQ(wide.width, before.width);
+        for (int i = 0; i < wide.count; ++i) {
+            EXPECT_FLOAT_EQ(wide.controls[i].x, before.controls[i].x);
+            EXPECT_FLOAT_EQ(wide.controls[i].width, before.controls[i].width);
+        }
+        // A 400-pixel window less its margins.
+        DialogLayout narrow = before;
+        const float width = std::min(before.width, 392.0f) - 60.0f;
+        Dialog_FitWidth(&narrow, width);
+        EXPECT_FLOAT_EQ(narrow.width, width);
+        EXPECT_FLOAT_EQ(narrow.height, before.height);
+        for (int i = 0; i < narrow.count; ++i) {
+            const DialogControl& control = narrow.controls[i];
+            EXPECT_GE(control.x, 0.0f) << control.id;
+            EXPECT_LE(control.x + control.width, width) << control.id;
+            EXPECT_FLOAT_EQ(control.y, before.controls[i].y) << control.id;
+            EXPECT_LT(control.width, before.controls[i].width) << control.id;
+        }
+    }
+    // The narrowed prompt wraps into more lines, and the form grows for them.
+    DialogLayout input = Dialog_Layout(IDD_INPUTQUERY);
+    const std::string prompt(static_cast<size_t>(Dialog_Control(&input, 1055)->width / 6.0f) - 2, 'x');
+    const int32_t moved[] = {1, 2, 1061};
+    DialogLayout fitted = input;
+    Dialog_FitText(&fitted, prompt.c_str(), 1055, kMeasure, moved, 3);
+    Dialog_FitWidth(&input, 300.0f);
+    Dialog_FitText(&input, prompt.c_str(), 1055, kMeasure, moved, 3);
+    EXPECT_GT(input.height, fitted.height);
 }
 
 TEST(DialogLayoutTest, LinesWrapAtSpacesAndBreakLongWords)

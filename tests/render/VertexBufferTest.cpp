@@ -182,11 +182,13 @@ TEST_F(VertexBufferTest, MisuseIsRefusedAndChangesNothing)
 
 TEST_F(VertexBufferTest, StorageGrowsAndReportsItsCapacity)
 {
-    EXPECT_EQ(Call("vertex_get_buffer_size", {Call("vertex_create_buffer_ext", {10})}), 256);
+    // Below the smallest buffer, nothing included, gives the smallest.
+    for (double size : {10.0, 0.0, 0.5, 255.0})
+        EXPECT_EQ(Call("vertex_get_buffer_size", {Call("vertex_create_buffer_ext", {size})}), 256) << size;
     {
         // A negative size once asked for 4 GB.
         ErrorGuard errors;
-        for (double size : {-1.0, 0.0, 0.5, 4294967295.0, 2e9, std::nan("")}) {
+        for (double size : {-1.0, -0.5, 4294967295.0, 2e9, std::nan("")}) {
             EXPECT_EQ(Call("vertex_create_buffer_ext", {size}), -1) << size;
             EXPECT_EQ(errors.Take(), "vertex_create_buffer_ext: could not create vertex buffer") << size;
         }
