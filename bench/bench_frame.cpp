@@ -49,6 +49,7 @@
 #endif
 
 #include "data/GameDataFile.h"
+#include "draw/Surface.h"
 #include "game/GameCode.h"
 #include "game/GameTables.h"
 #include "instance/Instance.h"
@@ -58,7 +59,10 @@
 #include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "render/VertexBuilder.h"
+#include "vm/Random.h"
 #include "vm/RoomState.h"
+#include "vm/Crc32.h"
+#include "vm/MemoryManager.h"
 #include "vm/Timing.h"
 #include "vm/ValueConvert.h"
 #include "vm/With.h"
@@ -378,6 +382,22 @@ void Print(const char* room, const char* what, const Figures& f, int frames)
            f.requests, frames);
 }
 
+// The CRC-32 of the last frame drawn into the application surface, read
+// back: the same walk and battle drawn by two builds give the same figure
+// when their drawing changes no pixel.
+uint32_t FrameChecksum()
+{
+    const int width = g_AppSurface.width;
+    const int height = g_AppSurface.height;
+    uint32_t* pixels = Surface_GrabRect(g_AppSurface.id, 0, 0, width, height);
+    if (pixels == nullptr)
+        return 0;
+    CRC32_InitTable();
+    const uint32_t crc = CRC32_Update(pixels, width * height * 4);
+    MemFree(pixels);
+    return crc;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -409,6 +429,9 @@ int main(int argc, char** argv)
     Runner_PassStart();
     int ran = 0;
     Measure(settle, &ran);
+    // The game seeds its generator from the clock at start; a fixed seed
+    // makes the battle, and so its frames, the same on every run.
+    Random_SetSeed(1);
     const int titleRoom = CurrentRoomIndex;
     UseSteppedClock();
     const Figures titleWork = MeasureCounted(frames, &ran, "title frame work");
@@ -445,11 +468,13 @@ int main(int argc, char** argv)
     } else {
         const Figures battleWork = MeasureCounted(frames, &ran, "battle frame work");
         Print("battle", "frame work", battleWork, ran);
+        const uint32_t checksum = FrameChecksum();
         UseRealClock();
         const Figures battleWait = Measure(frames, &ran);
         Print("battle", "frame with its wait", battleWait, ran);
-        printf("battle reached after %d steps; %s at the end\n", walked,
-               Only(kBattle) != nullptr ? "still fighting" : "over");
+        printf("battle reached after %d steps; %s at the end; the last frame of its work %dx%d, CRC-32 %08x\n",
+               walked, Only(kBattle) != nullptr ? "still fighting" : "over", g_AppSurface.width, g_AppSurface.height,
+               checksum);
         printf("battle / title, frame with its wait: main-thread CPU %.2f, whole-process CPU %.2f\n",
                ratio(battleWait.cpuMs, titleWait.cpuMs), ratio(battleWait.processMs, titleWait.processMs));
     }
