@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/SkeletonText.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"

@@ -9,7 +9,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteFunctions.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 

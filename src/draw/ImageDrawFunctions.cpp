@@ -9,7 +9,7 @@
 #include "data/Header.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/DrawSprite.h"
 #include "draw/GraphicsHelpers.h"
 #include "draw/Surface.h"
