@@ -1,8 +1,12 @@
 // The game's own frames on the main thread: the whole program in-process on
-// the game's data file (off screen, Mesa's software OpenGL), the title room
-// and then the playing room, entered by a key released from a playback file.
+// the game's data file (off screen, Mesa's software OpenGL), the title room,
+// the playing room (entered by a key released) and a battle: the controls
+// box read, a walk along the corridor to the easy fight, its talks, and the
+// battle's turns with each turn's orders chosen in the command menu. The
+// keys go in as a player's would, through a playback file written one step
+// ahead of the game, each step's keys chosen from what the game shows.
 //
-// Two figures for each room:
+// Two figures for each stage:
 // - frame work: main-thread CPU per main-loop iteration with a stepped clock
 //   in place of the real one, so the frame wait costs nothing and what is
 //   left is the step, the drawing and the present;
@@ -16,14 +20,21 @@
 // title's.
 //
 // Under callgrind (`valgrind --tool=callgrind --collect-atstart=no`), only the
-// stepped-clock frames are counted and each room's count is dumped on its own
-// ("title frame work", "playing frame work"): instructions per frame are the
-// dump's total over the frames, whatever the machine's load.
+// stepped-clock frames are counted and each stage's count is dumped on its
+// own ("title frame work", "playing frame work", "battle frame work"):
+// instructions per frame are the dump's total over the frames, whatever the
+// machine's load.
+//
+// The input played is kept in a file when one is named, so that the same
+// walk and battle can be replayed in the program itself on the real clock
+// (`farvane -game data.win -playback FILE -profiledump prof.txt 0`).
 //
 // Usage: build/bench/bench/bench_frame [frames per measurement, default 120]
+//        [file to keep the input in]
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -38,15 +49,23 @@
 #endif
 
 #include "data/GameDataFile.h"
+#include "draw/Surface.h"
+#include "game/GameCode.h"
 #include "game/GameTables.h"
+#include "instance/Instance.h"
 #include "platform/InputRecord.h"
 #include "platform/IO.h"
 #include "platform/Runner.h"
 #include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "render/VertexBuilder.h"
+#include "vm/Random.h"
 #include "vm/RoomState.h"
+#include "vm/Crc32.h"
+#include "vm/MemoryManager.h"
 #include "vm/Timing.h"
+#include "vm/ValueConvert.h"
+#include "vm/With.h"
 
 namespace {
 
@@ -110,31 +129,192 @@ void UseRealClock()
     Timing_SetSleepRoutine(nullptr);
 }
 
-// A playback file: a key held from the first step and released in step
-// `release`, then nothing for the rest of `frames` steps.
-std::string PlaybackFile(int frames, int release)
+namespace V = GameVar;
+
+constexpr int32_t kHero = 5;
+constexpr int32_t kEasyFight = 21;
+constexpr int32_t kTextbox = 25;
+constexpr int32_t kBattle = 27;
+constexpr int kKeyX = 'X';
+constexpr int kKeyUp = 38;
+constexpr int kKeyRight = 39;
+constexpr int kKeyDown = 40;
+
+// The playback file, written one step ahead of the game: the reader stops
+// for good at the file's end.
+FILE* s_input = nullptr;
+std::string s_inputName;
+
+bool OpenInput()
 {
     char name[] = "/tmp/bench-frame-XXXXXX";
     const int fd = mkstemp(name);
     if (fd < 0)
-        return "";
-    FILE* file = fdopen(fd, "wb");
+        return false;
+    s_input = fdopen(fd, "wb");
+    s_inputName = name;
+    return s_input != nullptr;
+}
+
+void Feed(const InputState& state)
+{
     std::vector<uint8_t> frame(INPUT_RECORD_FRAME_SIZE);
-    for (int step = 0; step < frames; ++step) {
-        InputState state = {};
-        if (step < release) {
-            state.keyDown['A'] = 1;
-            state.keyPressed['A'] = step == 0 ? 1 : 0;
-            state.currentKey = 'A';
-        } else if (step == release) {
-            state.keyReleased['A'] = 1;
-            state.lastKey = 'A';
-        }
-        InputRecord_Encode(state, frame.data());
-        fwrite(frame.data(), 1, frame.size(), file);
+    InputRecord_Encode(state, frame.data());
+    fwrite(frame.data(), 1, frame.size(), s_input);
+    fflush(s_input);
+}
+
+InputState KeyDown(int key, bool pressed)
+{
+    InputState state = {};
+    state.keyDown[key] = 1;
+    state.keyPressed[key] = pressed ? 1 : 0;
+    state.currentKey = key;
+    return state;
+}
+
+InputState KeyUp(int key)
+{
+    InputState state = {};
+    state.keyReleased[key] = 1;
+    state.lastKey = key;
+    return state;
+}
+
+// Pressed and released between two steps (confirm acts on the release).
+InputState KeyTap(int key)
+{
+    InputState state = KeyUp(key);
+    state.keyPressed[key] = 1;
+    return state;
+}
+
+CInstance* Only(int32_t object)
+{
+    CInstance* self = nullptr;
+    CInstance* other = nullptr;
+    CInstance* found = nullptr;
+    int count = 0;
+    WithIterator iterator;
+    if (WithIterator_Begin(&iterator, &self, &other, object) > 0) {
+        do {
+            found = self;
+            ++count;
+        } while (WithIterator_Next(&iterator, &self));
     }
-    fclose(file);
-    return name;
+    WithIterator_End(&iterator, &self, &other);
+    return count == 1 ? found : nullptr;
+}
+
+double Own(CInstance* instance, int32_t slot)
+{
+    return ValueToReal(instance->SlotRef(slot));
+}
+
+// The player: each step's keys from what the game shows. A tap or a push
+// takes two steps (the key, then its release or nothing); the second is
+// queued.
+class Player {
+public:
+    // The title: a key held from the first step and released in `release`.
+    explicit Player(int release) : m_release(release) {}
+
+    InputState Next()
+    {
+        const int step = m_step++;
+        if (step < m_release)
+            return KeyDown('A', step == 0);
+        if (step == m_release)
+            return KeyUp('A');
+        if (m_queued) {
+            m_queued = false;
+            return m_then;
+        }
+        if (!m_acting)
+            return {};
+        return Decide();
+    }
+    // From now on the player walks to the easy fight and fights it.
+    void Act() { m_acting = true; }
+    bool InBattle() const { return m_battle; }
+
+private:
+    InputState Tap(int key)
+    {
+        m_queued = true;
+        m_then = {};
+        return KeyTap(key);
+    }
+    InputState Push(int key)
+    {
+        m_queued = true;
+        m_then = KeyUp(key);
+        return KeyDown(key, true);
+    }
+    InputState Decide()
+    {
+        if (CInstance* box = Only(kTextbox))
+            return Own(box, V::appear) == 0 && Own(box, V::disappear) == 0 ? Tap(kKeyX) : InputState{};
+        if (CInstance* battle = Only(kBattle)) {
+            m_battle = true;
+            return Orders(battle);
+        }
+        CInstance* hero = Only(kHero);
+        CInstance* fight = Only(kEasyFight);
+        if (hero == nullptr || fight == nullptr || m_battle || ValueToReal(&Game_Global(V::world_paused)) != 0)
+            return {};
+        // The glide ends within the game's comparison epsilon of the cell.
+        const bool standing = std::abs(Own(hero, V::display_x) - hero->m_x) <= 1e-10 &&
+                              std::abs(Own(hero, V::display_y) - hero->m_y) <= 1e-10;
+        if (!standing)
+            return {};
+        if (hero->m_x != fight->m_x)
+            return Push(kKeyRight);
+        if (Own(hero, V::orientation) != 2)
+            return Push(kKeyUp);
+        return Tap(kKeyX);  // the first talk explains, the second starts the fight
+    }
+    // The turn's orders: each of the first four weapons the ship can afford,
+    // at the first enemy, then End turn.
+    InputState Orders(CInstance* battle)
+    {
+        if (Own(battle, V::menu) != 1 || Own(battle, V::ended) != 0) {
+            m_tried = 0;
+            return {};
+        }
+        GameValue systems = Game_GetSlotOn(Game_Own(battle, V::actor), V::module);
+        GameValue size = Game_Call(battle, battle, GameBuiltin::ds_list_size, {GameValue(systems[2])});
+        const double weapons = ValueToReal(&size);
+        const double cursor = Own(battle, V::menu_module);
+        if (Own(battle, V::submenu) == 0)
+            return Own(battle, V::menu_system) < 2 ? Push(kKeyDown) : Tap(kKeyX);
+        if (Own(battle, V::submenu2) == 1)
+            return Tap(kKeyX);
+        if (m_tried < 4 && m_tried < weapons && cursor < m_tried)
+            return Push(kKeyDown);
+        if (m_tried < 4 && m_tried < weapons) {
+            m_tried += 1;
+            return Tap(kKeyX);
+        }
+        return cursor < weapons ? Push(kKeyDown) : Tap(kKeyX);
+    }
+
+    int m_release;
+    int m_step = 0;
+    bool m_queued = false;
+    InputState m_then = {};
+    bool m_acting = false;
+    bool m_battle = false;
+    double m_tried = 0;
+};
+
+Player* s_player = nullptr;
+
+// One main-loop iteration with the player's keys for it.
+void Iterate()
+{
+    Feed(s_player->Next());
+    Runner_PassIterate();
 }
 
 struct Figures {
@@ -168,7 +348,7 @@ Figures Measure(int n, int* ran)
     for (int i = 0; i < n && GameRunning; ++i) {
         const int64_t cpuStart = ThreadCpuNs();
         const int64_t wallStart = WallNs();
-        Runner_PassIterate();
+        Iterate();
         cpu.push_back(ThreadCpuNs() - cpuStart);
         wall.push_back(WallNs() - wallStart);
         ++*ran;
@@ -202,6 +382,22 @@ void Print(const char* room, const char* what, const Figures& f, int frames)
            f.requests, frames);
 }
 
+// The CRC-32 of the last frame drawn into the application surface, read
+// back: the same walk and battle drawn by two builds give the same figure
+// when their drawing changes no pixel.
+uint32_t FrameChecksum()
+{
+    const int width = g_AppSurface.width;
+    const int height = g_AppSurface.height;
+    uint32_t* pixels = Surface_GrabRect(g_AppSurface.id, 0, 0, width, height);
+    if (pixels == nullptr)
+        return 0;
+    CRC32_InitTable();
+    const uint32_t crc = CRC32_Update(pixels, width * height * 4);
+    MemFree(pixels);
+    return crc;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -219,15 +415,23 @@ int main(int argc, char** argv)
     // after them and the playing room is measured the same way.
     const int settle = 10;
     const int release = settle + 2 * frames;
-    const std::string playback = PlaybackFile(release + settle + 2 * frames + 10, release);
+    Player player(release);
+    s_player = &player;
+    if (!OpenInput()) {
+        fprintf(stderr, "no playback file\n");
+        return 1;
+    }
     const std::string game = FARVANE_GAME_DATA;
     const std::string log = "/tmp/bench-frame-log-" + std::to_string(getpid()) + ".txt";
-    const char* words[] = {"farvane", "-game", game.c_str(), "-playback", playback.c_str(), "-output", log.c_str(),
+    const char* words[] = {"farvane", "-game", game.c_str(), "-playback", s_inputName.c_str(), "-output", log.c_str(),
                            "-debugoutput", log.c_str()};
     Runner_ProcessStart(static_cast<int>(sizeof words / sizeof words[0]), words);
     Runner_PassStart();
     int ran = 0;
     Measure(settle, &ran);
+    // The game seeds its generator from the clock at start; a fixed seed
+    // makes the battle, and so its frames, the same on every run.
+    Random_SetSeed(1);
     const int titleRoom = CurrentRoomIndex;
     UseSteppedClock();
     const Figures titleWork = MeasureCounted(frames, &ran, "title frame work");
@@ -248,10 +452,40 @@ int main(int argc, char** argv)
     auto ratio = [](double playing, double title) { return title > 0 ? playing / title : 0.0; };
     printf("playing / title, frame with its wait: main-thread CPU %.2f, whole-process CPU %.2f\n",
            ratio(playingWait.cpuMs, titleWait.cpuMs), ratio(playingWait.processMs, titleWait.processMs));
+    // The walk and the talks run on the stepped clock, uncounted, until the
+    // battle screen covers the map; then its turns are measured.
+    player.Act();
+    UseSteppedClock();
+    int walked = 0;
+    for (; walked < 4000 && GameRunning; ++walked) {
+        CInstance* battle = Only(kBattle);
+        if (battle != nullptr && Own(battle, V::started) == 1)
+            break;
+        Iterate();
+    }
+    if (Only(kBattle) == nullptr) {
+        printf("battle: not reached after %d steps\n", walked);
+    } else {
+        const Figures battleWork = MeasureCounted(frames, &ran, "battle frame work");
+        Print("battle", "frame work", battleWork, ran);
+        const uint32_t checksum = FrameChecksum();
+        UseRealClock();
+        const Figures battleWait = Measure(frames, &ran);
+        Print("battle", "frame with its wait", battleWait, ran);
+        printf("battle reached after %d steps; %s at the end; the last frame of its work %dx%d, CRC-32 %08x\n",
+               walked, Only(kBattle) != nullptr ? "still fighting" : "over", g_AppSurface.width, g_AppSurface.height,
+               checksum);
+        printf("battle / title, frame with its wait: main-thread CPU %.2f, whole-process CPU %.2f\n",
+               ratio(battleWait.cpuMs, titleWait.cpuMs), ratio(battleWait.processMs, titleWait.processMs));
+    }
     GameRunning = false;
     Runner_PassEnd();
     Runner_ProcessEnd();
-    unlink(playback.c_str());
+    fclose(s_input);
+    if (argc > 2 && rename(s_inputName.c_str(), argv[2]) != 0)
+        fprintf(stderr, "the input stays in %s\n", s_inputName.c_str());
+    else if (argc <= 2)
+        unlink(s_inputName.c_str());
     unlink(log.c_str());
     return 0;
 }

@@ -1,6 +1,8 @@
 // The game manager of the playing room: it owns the party and the spare
 // modules, creates the player's ship and the first text box, draws the
-// layered background behind the map, plays the full-screen panel that
+// layered background behind the map (not while a battle screen paints over
+// the whole view: four layers over the whole surface are the frame's
+// dearest drawing on a software rasteriser), plays the full-screen panel that
 // covers the screen into and out of every battle, and goes back to the
 // title when Escape is released.
 //
@@ -16,6 +18,8 @@
 #include "game/FleetRoutines.h"
 #include "game/GameRoutines.h"
 #include "instance/InstanceFunctions.h"
+#include "render/GraphicsView.h"
+#include "instance/Instance.h"
 #include "vm/ScriptArray.h"
 #include "vm/ValueConvert.h"
 #include "vm/ValueOperators.h"
@@ -28,6 +32,7 @@ namespace {
 
 constexpr int32_t kHeroObject = 5;
 constexpr int32_t kTextboxAttackObject = 26;
+constexpr int32_t kBattleObject = 27;
 constexpr double kBackgroundSprite = 45;
 constexpr int32_t kPanelEdgeSprite = 46;
 constexpr double kPlayerMapSprite = 30;
@@ -49,6 +54,28 @@ void SetBackgroundAlpha(CInstance* self)
 bool Near(const ScriptValue& a, double b)
 {
     return Game_Less(Game_Real(std::abs(ValueToReal(&a) - b)), Game_Real(1));
+}
+
+// Whether a battle will paint over the whole view being drawn: once the
+// manager has made it ready, a visible battle drawn after the manager lays
+// its opaque black backdrop from its own position over a screen's size.
+bool BattleCoversView(CInstance* self, CInstance* other)
+{
+    if (!Game_True(Game_Own(self, V::battle_ready)))
+        return false;
+    const IntRect view = Graphics_GetVisibleRegion();
+    const double width = ValueToReal(&Game_Global(V::screen_w));
+    const double height = ValueToReal(&Game_Global(V::screen_h));
+    const float depth = self->m_depth;
+    bool covered = false;
+    Game_With(self, other, kBattleObject, [&](CInstance* battle, CInstance*) {
+        if ((battle->m_instanceFlags & INSTANCE_VISIBLE) == 0 || battle->m_depth >= depth)
+            return;
+        const double x = battle->m_x;
+        const double y = battle->m_y;
+        covered = covered || (x <= view.left && y <= view.top && x + width >= view.right && y + height >= view.bottom);
+    });
+    return covered;
 }
 
 }  // namespace
@@ -198,6 +225,8 @@ void vtl_Object_oGame_Manager_Draw_0(CInstance* self, CInstance* other)
     static const struct {
         double x, y, alpha;
     } kLayers[] = {{0, 0, 0.2}, {16, 32, 0.15}, {32, 64, 0.1}, {64, 96, 0.05}};
+    if (BattleCoversView(self, other))
+        return;
     int32_t line = 1;
     for (const auto& layer : kLayers) {
         frame.Line(line++);
