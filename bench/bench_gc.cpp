@@ -77,10 +77,48 @@ void EndGame()
     GCEnabled = false;
 }
 
-// Each step's tick, timed.
+// A fixed computation with no memory traffic, a chain of `rounds`
+// dependent multiply-adds.
+void FixedWork(int64_t rounds)
+{
+    double x = 1.0;
+    for (int64_t i = 0; i < rounds; ++i) {
+        x = x * 1.0000001 + 1e-9;
+        benchmark::DoNotOptimize(x);
+    }
+}
+
+// The rounds of FixedWork that take about the tick budget's CPU time here
+// (the median of a few trials); none under valgrind, where only the ticks'
+// instruction counts mean anything.
+int64_t RoundsForBudget()
+{
+#ifdef FARVANE_CALLGRIND
+    if (RUNNING_ON_VALGRIND)
+        return 0;
+#endif
+    constexpr int64_t kTrialRounds = 200000;
+    std::vector<int64_t> trials;
+    for (int i = 0; i < 7; ++i) {
+        const int64_t start = ThreadCpuMicroseconds();
+        FixedWork(kTrialRounds);
+        trials.push_back(std::max<int64_t>(1, ThreadCpuMicroseconds() - start));
+    }
+    std::sort(trials.begin(), trials.end());
+    return std::max<int64_t>(1, kTrialRounds * GCTickBudget / trials[trials.size() / 2]);
+}
+
+// Each step's tick, timed; and after it the peer of the tick: the fixed
+// work of a tick budget's length, timed alike. On a loaded machine a thread's
+// CPU clock also counts time the machine took from it (a fixed piece of work
+// of one millisecond reads ten and more now and then), so the peer's worst
+// says how far the machine alone stretches a piece of work the size of a
+// tick, and the ratio of the two worsts what the collector adds to that.
 struct Pauses {
     std::vector<int64_t> ticks;
     std::vector<int64_t> cpu;
+    std::vector<int64_t> peer;
+    int64_t peerRounds = RoundsForBudget();
     size_t warmFrom = 0;  // the first tick after the first iteration
 
     void EndIteration()
@@ -103,6 +141,11 @@ struct Pauses {
 #endif
         cpu.push_back(ThreadCpuMicroseconds() - cpuStart);
         ticks.push_back(NowMicroseconds() - start);
+        if (peerRounds > 0) {
+            const int64_t peerStart = ThreadCpuMicroseconds();
+            FixedWork(peerRounds);
+            peer.push_back(ThreadCpuMicroseconds() - peerStart);
+        }
     }
 
     void Report(benchmark::State& state, double objects, int64_t total)
@@ -119,6 +162,14 @@ struct Pauses {
         state.counters["cpu_worst_us"] = static_cast<double>(cpu.back());
         state.counters["cpu_over_2ms"] =
             static_cast<double>(cpu.end() - std::upper_bound(cpu.begin(), cpu.end(), int64_t{2000}));
+        if (!peer.empty()) {
+            std::sort(peer.begin(), peer.end());
+            state.counters["peer_cpu_median_us"] = static_cast<double>(peer[peer.size() / 2]);
+            state.counters["peer_cpu_p99_us"] = static_cast<double>(peer[peer.size() * 99 / 100]);
+            state.counters["peer_cpu_worst_us"] = static_cast<double>(peer.back());
+            state.counters["worst_over_peer_worst"] =
+                static_cast<double>(cpu.back()) / static_cast<double>(std::max<int64_t>(1, peer.back()));
+        }
         state.counters["steps"] = static_cast<double>(ticks.size());
         state.counters["objects_per_s"] = objects * 1e6 / static_cast<double>(total);
     }
