@@ -1599,6 +1599,14 @@ void GC_Shutdown()
     }
     GlobalObject = nullptr;
     GlobalScopeChain = nullptr;
+    // The last exception stays current after its catch; the object it may
+    // hold is gone with the rest, and the next game must not mark it.
+    ReleaseValue(&PendingException.value);
+    PendingException.value.bits = 0;
+    PendingException.value.flags = 0;
+    PendingException.value.kind = KIND_UNSET;
+    PendingException.pending = false;
+    PendingException.handlerFrame = nullptr;
     for (int i = 0; i < g_shutdownHookCount; ++i)
         g_shutdownHooks[i]();
     GC_StopThread();
