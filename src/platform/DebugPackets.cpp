@@ -9,7 +9,8 @@
 #include "debug/Console.h"
 #include "debug/DebugMessages.h"
 #include "debug/DebugPacket.h"
-#include "debug/Profiler.h"
+#include "vm/Profiler.h"
+#include "debug/ProfilerPacket.h"
 #include "instance/CommandGame.h"
 #include "platform/DebugData.h"
 #include "platform/DebugServer.h"
@@ -77,7 +78,7 @@ void ReadStatus(DebugPacketWriter& reply, DebugPacketReader& request)
         return;
     Profiler.SetEnabled((flags & 1) != 0);
     DisplayPacing.framePacing = (flags & 2) == 0;
-    Profiler.WriteToBuffer(reply);
+    ProfilerPacket_Write(reply);
 }
 
 void HandleReadRequest(uint32_t command, const uint8_t* packet, size_t size)

@@ -8,7 +8,7 @@
 
 #include "debug/Breakpoints.h"
 #include "debug/Console.h"
-#include "debug/Profiler.h"
+#include "vm/Profiler.h"
 #include "host/HostMachine.h"
 #include "instance/CommandCollision.h"
 #include "instance/Instance.h"

@@ -7,7 +7,7 @@
 #include "audio/SoundHardware.h"
 #include "data/Header.h"
 #include "debug/Breakpoints.h"
-#include "debug/Profiler.h"
+#include "vm/Profiler.h"
 #include "debug/Console.h"
 #include "debug/DebugOverlay.h"
 #include "draw/RenderFrame.h"

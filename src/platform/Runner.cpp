@@ -76,7 +76,8 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/Crc32.h"
 #include "vm/DebugLink.h"
-#include "debug/Profiler.h"
+#include "vm/Profiler.h"
+#include "debug/ProfilerDump.h"
 #include "platform/DebugServer.h"
 #include "platform/Steam.h"
 #include "vm/GC.h"
@@ -290,7 +291,7 @@ bool DoTheWork()
     }
     TraceConsole->Output("Run_Start\n");
     if (Header.debugOff == 0)
-        Profiler.Init(CommandLine.profileDumpFile, CommandLine.profileDumpInterval, GameFilePath);
+        ProfilerDump_Init(CommandLine.profileDumpFile, CommandLine.profileDumpInterval, GameFilePath);
     RunLoop_Start();
     return true;
 }
@@ -300,7 +301,7 @@ void Runner_Shutdown()
     // The last dump covers the whole run; it names code entries and
     // built-ins, so it goes before they do.
     if (Profiler.Initialised() && Profiler.DumpMode())
-        Profiler.DumpToFile();
+        ProfilerDump_Write();
     Profiler.Free();
     DebugServer_Close();
     Gestures_Shutdown();
@@ -399,7 +400,8 @@ bool Runner_PassIterate()
     IO_CopyPointerTable();
     Profiler.BeginFrame();
     RunLoop_Iteration();
-    Profiler.EndFrame();
+    if (Profiler.EndFrame())
+        ProfilerDump_Write();
     TickDebugger();
     Window_Pump();
     return GameRunning;

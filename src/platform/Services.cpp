@@ -16,7 +16,6 @@
 #include "debug/Console.h"
 #include "debug/DebugOverlay.h"
 #include "debug/EventNames.h"
-#include "debug/Profiler.h"
 #include "draw/DrawServices.h"
 #include "draw/RenderFrame.h"
 #include "draw/DrawPrimitives.h"
@@ -93,8 +92,6 @@ void FillVm(VmServices& vm)
     vm.errorDialog = ErrorForm_ShowDialog;
     vm.clearInput = IO_Clear;
     vm.eventName = Event_GetDebugName;
-    vm.profilePush = [](int32_t kind, int32_t id) { Profiler.Push(kind, id); };
-    vm.profilePop = [] { Profiler.Pop(); };
     vm.roomName = Room_GetName;
     vm.timelineName = TimeLine_GetName;
     vm.endGame = Command_EndGameUnlessEnding;

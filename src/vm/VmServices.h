@@ -83,15 +83,10 @@ struct VmServices {
     // nothing runs and the result stays the number 0.
     bool (*callExtension)(int32_t index, int32_t argCount, ScriptValue* args,
                           ScriptValue* result) = ServicesSlot_Nothing;
-    // The profiler's marks around a built-in call (kind 0, the built-in's
-    // index) and a code entry's run (kind 1, its index), called only while
-    // ProfilingActive (vm/DebugLink.h). Stand-in: nothing.
-    void (*profilePush)(int32_t kind, int32_t id) = ServicesSlot_Nothing;
-    void (*profilePop)() = ServicesSlot_Nothing;
 };
 #define VM_SERVICES_SLOTS(X)                                                                                           \
     X(processMessages) X(errorDialog) X(clearInput) X(eventName) X(roomName) X(timelineName) X(endGame)                \
     X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)           \
-    X(findExtension) X(callExtension) X(profilePush) X(profilePop)
+    X(findExtension) X(callExtension)
 SERVICES_RECORD_LISTED(VmServices, VM_SERVICES_SLOTS)
 extern VmServices g_VmServices;
