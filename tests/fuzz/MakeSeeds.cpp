@@ -927,6 +927,14 @@ void SkeletonSeeds()
     Seed("skeleton", "tiny-with-atlas", std::string(kTinyAtlas) + std::string(1, '\0') + json);
 }
 
+// The MP3 fixture of the audio tests, whole and cut short.
+void Mp3Seeds()
+{
+    const std::string tone = ReadText(g_source / "tests/audio/fixtures/tone440.mp3");
+    Seed("mp3", "tone", tone);
+    Seed("mp3", "tone-cut", tone.substr(0, tone.size() / 3));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -951,5 +959,6 @@ int main(int argc, char** argv)
     BuiltinSeeds();
     SavedGameSeeds();
     SkeletonSeeds();
+    Mp3Seeds();
     return g_failed ? 1 : 0;
 }
