@@ -249,14 +249,16 @@ void Runner_StartUp()
     Start_Frame();
     TraceConsole->Output("Part Create Textures\n");
     Particle_CreateShapeTextures();
-    // The debugger link opens only when the user asks for it. No load form
-    // is made, so it has no step and no line.
-    if (CommandLine.debugServerPort >= 0) {
-        TraceConsole->Output("Debug Init Remote Interface\n");
+    // The debugger link opens only when the user asks for it.
+    TraceConsole->Output("Debug Init Remote Interface\n");
+    if (CommandLine.debugServerPort >= 0)
         DebugServer_Open(CommandLine.debugServerPort);
-    }
     TraceConsole->Output("VM Init\n");
     DebugLink_Reset();
+    // No highscore window and no load form exist here (README: departures):
+    // the lines keep the trace's steps.
+    TraceConsole->Output("Create Score Form\n");
+    TraceConsole->Output("Create Load Form\n");
     TraceConsole->Output("Do The Work\n");
     if (!DoTheWork())
         EndPassWithoutGame();
@@ -420,6 +422,24 @@ void Runner_PassEnd()
     Variables_FreeGlobal();
     NBObjectBase::ReleaseFreeList();
     FirstPass = false;
+}
+
+void Runner_EndProcess(int code)
+{
+    static bool s_ending = false;
+    if (!s_ending && Process_IsMainThread()) {
+        s_ending = true;
+        MainLoopRunning = false;
+        GameRunning = false;
+        IO_End();
+        WindowOps_Reset();
+        Runner_Shutdown();
+        RunLoop_FreeGlobals();
+        Variables_FreeGlobal();
+        NBObjectBase::ReleaseFreeList();
+        Runner_ProcessEnd();
+    }
+    exit(code);
 }
 
 int Runner_Main(int count, const char* const* words)

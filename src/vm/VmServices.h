@@ -41,6 +41,7 @@ struct ResourceCounts {
 const char* VmServices_UnknownEvent(int kind, int subtype);
 const char* VmServices_Undefined(int index);
 void VmServices_PendingGameEnd();
+[[noreturn]] void VmServices_ExitAtOnce(int code);
 // The stand-in of findExtension: no name is an extension function's.
 int VmServices_NoExtension(const char* name);
 
@@ -61,6 +62,11 @@ struct VmServices {
     // The game-end command: runs the game's end code once and requests the
     // end. Stand-in: the pending room change becomes the game end.
     void (*endGame)() = VmServices_PendingGameEnd;
+    // Ends the process after a fatal error, from wherever the error came:
+    // what the game has open (its text files, its INI file) is written and
+    // the shutdown of a normal end runs, then the process exits with code.
+    // Stand-in: the process exits at once.
+    void (*endProcess)(int code) = VmServices_ExitAtOnce;
     // A failed allocation's report ("Memory allocation failed: ...", fatal
     // flag). Stand-in: not reported (the allocation returns null).
     void (*allocationFailed)(const char* text, int fatal) = ServicesSlot_Nothing;
@@ -86,7 +92,7 @@ struct VmServices {
 };
 #define VM_SERVICES_SLOTS(X)                                                                                           \
     X(processMessages) X(errorDialog) X(clearInput) X(eventName) X(roomName) X(timelineName) X(endGame)                \
-    X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)           \
+    X(endProcess) X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)           \
     X(findExtension) X(callExtension)
 SERVICES_RECORD_LISTED(VmServices, VM_SERVICES_SLOTS)
 extern VmServices g_VmServices;
