@@ -13,7 +13,7 @@
 #include "audio/AudioStream.h"
 #include "audio/AudioVoice.h"
 #include "audio/NBOpenAL.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptString.h"

@@ -13,7 +13,7 @@
 #include "audio/Mci.h"
 #include "audio/NBOpenAL.h"
 #include "audio/SoundSlot.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/Timing.h"
 
 namespace {

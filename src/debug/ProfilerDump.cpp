@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"
@@ -95,11 +95,10 @@ void ProfilerDump_Write()
     // The dump names the platform it was made on: its figures are this
     // machine's.
     Profiler_Printf(file, "%s (%s)", Profiler.GamePath(), "Linux");
-    const CProfiler::Totals totals = Profiler.GetTotals();
-    const float frameMs = static_cast<float>(totals.frameTime) / 1000.0f;
-    const float stepMs = static_cast<float>(totals.stepTime) / 1000.0f;
-    const float frames = static_cast<float>(totals.frames);
-    Profiler_Printf(file, "%-30s %d", "Frame Count:", totals.frames);
+    const float frameMs = static_cast<float>(Profiler.TotalFrameTime()) / 1000.0f;
+    const float stepMs = static_cast<float>(Profiler.TotalStepTime()) / 1000.0f;
+    const float frames = static_cast<float>(Profiler.FrameCount());
+    Profiler_Printf(file, "%-30s %d", "Frame Count:", Profiler.FrameCount());
     Profiler_Printf(file, "%-30s %d", "Frame total ms:", static_cast<int>(frameMs));
     Profiler_Printf(file, "%-30s %.2f", "Average frame time(ms):", static_cast<double>(frameMs / frames));
     Profiler_Printf(file, "%-30s %.2f", "Average step time(ms):", static_cast<double>(stepMs / frames));

@@ -1,6 +1,6 @@
 // The ordered table of built-in registrations (see Builtins.h).
 #include "platform/Builtins.h"
-#include "debug/DebugOverlay.h"
+#include "overlay/DebugOverlay.h"
 
 #include <cstring>
 
@@ -15,7 +15,7 @@
 #include "data/SoundFunctions.h"
 #include "data/SpriteFunctions.h"
 #include "data/TextureFunctions.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/BufferSurfaceFunctions.h"
 #include "draw/D3DFunctions.h"
 #include "draw/GifWriter.h"

@@ -1,7 +1,7 @@
 // The profiler's tree, frames and steps (see Profiler.h).
 #include "vm/Profiler.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/Timing.h"
 
 bool ProfilingActive = false;
@@ -223,9 +223,4 @@ void CProfiler::Reset()
     m_nodes.clear();
     m_nodes.push_back(NewNode(0));
     m_currentNode = 0;
-}
-
-void CProfiler::ClearSamples()
-{
-    m_samples.clear();
 }

@@ -85,14 +85,6 @@ public:
         uint64_t start;
     };
 
-    // The run's totals (microseconds).
-    struct Totals {
-        int32_t frames;
-        uint64_t frameTime;
-        uint64_t stepTime;
-        uint64_t wallTime;
-    };
-
     // At the run's start. dumpPath (null: sample mode) is the dump file's
     // full name (empty: it could not be placed); interval <= 0 dumps only at
     // game end. gamePath heads the dump.
@@ -110,19 +102,22 @@ public:
     void SetEnabled(bool on);
     void SetSuspended(bool on);
     void Reset();
-    // The per-frame samples start afresh (their capacity is kept).
-    void ClearSamples();
 
     bool Initialised() const { return m_initialised; }
     bool DumpMode() const { return m_dumpMode; }
-    bool SampleMode() const { return m_sampleMode; }
-    bool FrameOpen() const { return m_frameOpen; }
     const char* DumpFileName() const { return m_dumpFileName.c_str(); }
     const char* GamePath() const { return m_gamePath.c_str(); }
     int32_t FrameCount() const { return m_frameCount; }
-    Totals GetTotals() const { return {m_frameCount, m_totalFrameTime, m_totalStepTime, m_totalWallTime}; }
+    bool FrameOpen() const { return m_frameOpen; }
+    bool SampleMode() const { return m_sampleMode; }
+    // Microseconds summed over the frames gathered: whole frames, their
+    // steps, and the wall clock between frame starts.
+    uint64_t TotalFrameTime() const { return m_totalFrameTime; }
+    uint64_t TotalStepTime() const { return m_totalStepTime; }
+    uint64_t TotalWallTime() const { return m_totalWallTime; }
     const std::vector<Node>& Nodes() const { return m_nodes; }
     const std::vector<uint32_t>& Samples() const { return m_samples; }
+    void ClearSamples() { m_samples.clear(); }
 
 private:
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "debug/DebugOverlay.h"
+#include "overlay/DebugOverlay.h"
 #include "e2e/GameRun.h"
 #include "platform/Window.h"
 #include "render/GraphicsReadback.h"

@@ -1,5 +1,5 @@
 // The debug overlay (see DebugOverlay.h).
-#include "debug/DebugOverlay.h"
+#include "overlay/DebugOverlay.h"
 
 #include <chrono>
 #include <climits>
@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "audio/AudioDebug.h"
+#include "console/Console.h"
 #include "data/Header.h"
 #include "data/Objects.h"
 #include "data/Options.h"
-#include "debug/Console.h"
 #include "draw/TextDefaultFont.h"
 #include "instance/VariableConversions.h"
 #include "render/Display.h"
