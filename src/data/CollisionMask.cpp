@@ -12,6 +12,7 @@
 #include "data/Sprite.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
+#include "vm/Profiler.h"
 
 namespace {
 
@@ -320,6 +321,7 @@ bool CSprite::PreciseCollision(int32_t image1, const int32_t box1[4], int32_t x1
                                float yScale1, float angle1, CSprite* sprite2, int32_t image2, const int32_t box2[4],
                                int32_t x2, int32_t y2, float xScale2, float yScale2, float angle2)
 {
+    ProfilePhaseScope mark(PHASE_PRECISE_COLLISION);
     if (sprite2 == nullptr || frameCount <= 0 || sprite2->frameCount <= 0)
         return false;
     UnpackMasks();

@@ -619,7 +619,7 @@ bool PrepareGame()
         }
     }
     // The result of the sound start says nothing: a game runs without sound.
-    TraceConsole->Output("Sound_Prepare() ");
+    TraceConsole->Output("Sound_Prepare() \n");
     Sound_InitSystem();
     Sound_Prepare();
     Audio_PrepareSounds();

@@ -16,6 +16,8 @@
 namespace {
 
 int32_t s_objectCount = 0;
+// Some record's sprite word had its top bit set (Object_AnySpriteTopBit).
+bool s_spriteTopBit = false;
 
 // Words of an object record before its physics block and events.
 constexpr uint32_t kRecordHead = 8;
@@ -125,6 +127,8 @@ bool ReadObject(const DataReader& reader, uint32_t record, CObject* object)
         return false;
     object->SetName(name);
     const uint32_t sprite = DataReader::RawU32(record + 4);
+    if ((sprite & 0xF0000000u) == 0x80000000u)
+        s_spriteTopBit = true;
     // Bits 28-30 clear: the index is the low 31 bits; otherwise the whole
     // word (so -1 stays -1).
     object->m_spriteIndex = ((sprite >> 28) & 7) == 0 ? static_cast<int32_t>(sprite & 0x7FFFFFFF)
@@ -154,6 +158,12 @@ void Object_Reset()
 {
     ObjectIndexMap.Clear(HashClearMode::Delete);
     s_objectCount = 0;
+    s_spriteTopBit = false;
+}
+
+bool Object_AnySpriteTopBit()
+{
+    return s_spriteTopBit;
 }
 
 bool OBJT_Load(uint32_t payload, uint32_t length)

@@ -16,6 +16,9 @@
 
 // Forgets every object and makes the table empty; count 0.
 void Object_Reset();
+// Whether a record of the chunk read had the top bit of its sprite word set
+// with bits 28-30 clear (the debug overlay's about box marks such a game).
+bool Object_AnySpriteTopBit();
 // Reads the chunk and links the objects. False, with the failure kept, for a
 // record that runs past the file and for parents that form a loop.
 bool OBJT_Load(uint32_t payload, uint32_t length);

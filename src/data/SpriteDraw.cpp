@@ -19,6 +19,7 @@
 #include "render/LegacyTransform.h"
 #include "render/TextureTable.h"
 #include "vm/InstanceRecord.h"
+#include "vm/Profiler.h"
 
 
 CInstance* DrawnInstance = nullptr;
@@ -82,6 +83,7 @@ void ReportFailure(const CSprite& sprite, bool drawn)
 void CSprite::DrawExt(float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
                       float alpha)
 {
+    ProfilePhaseScope mark(PHASE_SPRITE_DRAW);
     if (kind == SPRITE_SKELETON) {
         if (skeleton != nullptr)
             skeleton->DrawCurrent(SkeletonFrame(*this, frame), x, y, xScale, yScale, angle, colour, alpha);
@@ -115,7 +117,9 @@ void CSprite::DrawExt(float frame, float x, float y, float xScale, float yScale,
 void CSprite::DrawInstance(CInstance* instance)
 {
     const InstanceRecord* record = Instance_Record(instance);
+    // The other kinds are timed by DrawExt: one mark per drawing.
     if (kind == SPRITE_SKELETON) {
+        ProfilePhaseScope mark(PHASE_SPRITE_DRAW);
         DrawSkeletonFor(*this, instance, record->m_imageIndex, record->m_x, record->m_y, record->m_imageXScale,
                         record->m_imageYScale, record->m_imageAngle, record->m_imageBlend, record->m_imageAlpha);
         return;
@@ -128,6 +132,7 @@ void CSprite::DrawInstance(CInstance* instance)
 
 void CSprite::Draw(int32_t frame, float x, float y)
 {
+    ProfilePhaseScope mark(PHASE_SPRITE_DRAW_SIMPLE);
     if (kind == SPRITE_SKELETON) {
         if (skeleton != nullptr)
             skeleton->DrawCurrent(SkeletonFrame(*this, static_cast<float>(frame)), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFFu,
@@ -157,7 +162,9 @@ void CSprite::Draw(int32_t frame, float x, float y)
 void CSprite::DrawInstanceSimple(CInstance* instance)
 {
     const InstanceRecord* record = Instance_Record(instance);
+    // The other kinds are timed by Draw.
     if (kind == SPRITE_SKELETON) {
+        ProfilePhaseScope mark(PHASE_SPRITE_DRAW_SIMPLE);
         DrawSkeletonFor(*this, instance, record->m_imageIndex, record->m_x, record->m_y, 1.0f, 1.0f, 0.0f, 0xFFFFFFu,
                         1.0f);
         return;

@@ -1,23 +1,20 @@
 // The profiler's dump file: the run's totals and one line per distinct mark,
 // its figures summed over every place it was called from, slowest first.
+#include "debug/ProfilerDump.h"
+
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "console/Console.h"
-#include "debug/Profiler.h"
 #include "io/LoadSave.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"
+#include "vm/Profiler.h"
 
 namespace {
-
-const char* const kPhaseNames[PHASE_COUNT] = {
-    "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision", "HandleStep",
-    "HandleInstanceMovement", "PhysicsWorldUpdate", "UpdateActiveLists", "HandleAlarm", "HandleMouse",
-    "HandleOther", "ParticleSystem_UpdateAll", "DrawRoom", "DrawTheRoom", "GraphicsFlush", "SpriteDraw",
-    "SpriteDrawSimple", "SoundTick", "ProcessMessages", "Mainloop_Process", "RoomSpeedSync", "DoAStep",
-    "RoundTrip", "ProfileCode", "TickDebugger", "Start_Frame", "End_Frame",
-};
 
 struct Merged {
     uint32_t key;
@@ -25,11 +22,34 @@ struct Merged {
     uint64_t totalTime;
 };
 
+// The code entries' names by index.
+std::vector<const char*> CodeNames()
+{
+    std::vector<const char*> names(static_cast<size_t>(std::max(CodeListCount, 0)), nullptr);
+    for (const CCode* code = CodeList; code != nullptr; code = code->next) {
+        if (code->index >= 0 && code->index < CodeListCount)
+            names[static_cast<size_t>(code->index)] = code->name;
+    }
+    return names;
+}
+
 } // namespace
 
-const char* Profiler_PhaseName(int32_t id)
+void ProfilerDump_Init(const char* fileName, int32_t interval, const char* gamePath)
 {
-    return id >= 0 && id < PHASE_COUNT ? kPhaseNames[id] : nullptr;
+    if (fileName == nullptr) {
+        Profiler.Init(nullptr, interval, gamePath);
+        return;
+    }
+    std::string path;
+    if (strchr(fileName, '/') != nullptr) {
+        path = fileName;
+    } else {
+        char saved[4096];
+        if (LoadSave_SavePath(saved, sizeof saved, fileName))
+            path = saved;
+    }
+    Profiler.Init(path.c_str(), interval, gamePath);
 }
 
 void Profiler_Printf(FILE* file, const char* format, ...)
@@ -42,30 +62,25 @@ void Profiler_Printf(FILE* file, const char* format, ...)
     fprintf(file, "%s\n", line);
 }
 
-void CProfiler::DumpToFile()
+void ProfilerDump_Write()
 {
-    DebugConsole->Output("Dumping profile data to %s\n", m_dumpFileName.c_str());
-    m_dumpFile = nullptr;
-    if (!m_dumpFileName.empty()) {
-        LoadSave_CreateDirectories(m_dumpFileName.c_str());
-        m_dumpFile = LoadSave_FOpen(m_dumpFileName.c_str(), "w");
+    const char* fileName = Profiler.DumpFileName();
+    DebugConsole->Output("Dumping profile data to %s\n", fileName);
+    FILE* file = nullptr;
+    if (fileName[0] != '\0') {
+        LoadSave_CreateDirectories(fileName);
+        file = LoadSave_FOpen(fileName, "w");
     }
-    if (m_dumpFile == nullptr) {
+    if (file == nullptr) {
         DebugConsole->Output("...FAILED to open file\n");
         return;
     }
-    if (!m_codeNamesBuilt) {
-        m_codeNamesBuilt = true;
-        m_codeNames.assign(static_cast<size_t>(std::max(CodeListCount, 0)), std::string());
-        for (const CCode* code = CodeList; code != nullptr; code = code->next) {
-            if (code->index >= 0 && code->index < CodeListCount && code->name != nullptr)
-                m_codeNames[static_cast<size_t>(code->index)] = code->name;
-        }
-    }
+    const std::vector<const char*> codeNames = CodeNames();
 
+    const std::vector<CProfiler::Node>& nodes = Profiler.Nodes();
     std::vector<Merged> merged;
-    for (size_t i = 1; i < m_nodes.size(); ++i) {
-        const Node& node = m_nodes[i];
+    for (size_t i = 1; i < nodes.size(); ++i) {
+        const CProfiler::Node& node = nodes[i];
         auto same = std::find_if(merged.begin(), merged.end(), [&](const Merged& m) { return m.key == node.key; });
         if (same != merged.end()) {
             same->calls += node.calls;
@@ -77,18 +92,18 @@ void CProfiler::DumpToFile()
     std::stable_sort(merged.begin(), merged.end(),
                      [](const Merged& a, const Merged& b) { return a.totalTime > b.totalTime; });
 
-    // The game reports itself as running on Windows (os_type 0), and the
-    // dump names the same platform.
-    Profiler_Printf(m_dumpFile, "%s (%s)", m_gamePath.c_str(), "Win32");
-    const float frameMs = static_cast<float>(m_totalFrameTime) / 1000.0f;
-    const float stepMs = static_cast<float>(m_totalStepTime) / 1000.0f;
-    const float frames = static_cast<float>(m_frameCount);
-    Profiler_Printf(m_dumpFile, "%-30s %d", "Frame Count:", m_frameCount);
-    Profiler_Printf(m_dumpFile, "%-30s %d", "Frame total ms:", static_cast<int>(frameMs));
-    Profiler_Printf(m_dumpFile, "%-30s %.2f", "Average frame time(ms):", static_cast<double>(frameMs / frames));
-    Profiler_Printf(m_dumpFile, "%-30s %.2f", "Average step time(ms):", static_cast<double>(stepMs / frames));
-    Profiler_Printf(m_dumpFile, "%s", "");
-    Profiler_Printf(m_dumpFile, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
+    // The dump names the platform it was made on: its figures are this
+    // machine's.
+    Profiler_Printf(file, "%s (%s)", Profiler.GamePath(), "Linux");
+    const float frameMs = static_cast<float>(Profiler.TotalFrameTime()) / 1000.0f;
+    const float stepMs = static_cast<float>(Profiler.TotalStepTime()) / 1000.0f;
+    const float frames = static_cast<float>(Profiler.FrameCount());
+    Profiler_Printf(file, "%-30s %d", "Frame Count:", Profiler.FrameCount());
+    Profiler_Printf(file, "%-30s %d", "Frame total ms:", static_cast<int>(frameMs));
+    Profiler_Printf(file, "%-30s %.2f", "Average frame time(ms):", static_cast<double>(frameMs / frames));
+    Profiler_Printf(file, "%-30s %.2f", "Average step time(ms):", static_cast<double>(stepMs / frames));
+    Profiler_Printf(file, "%s", "");
+    Profiler_Printf(file, "%-50s %-12s %-12s %s", "CALL", "MS/FRAME", "MS/CALL", "CALLS/FRAME");
     for (const Merged& entry : merged) {
         const int32_t kind = static_cast<int32_t>(entry.key >> 28);
         const int32_t id = static_cast<int32_t>(entry.key & 0x0FFFFFFFu);
@@ -96,16 +111,15 @@ void CProfiler::DumpToFile()
         snprintf(name, sizeof name, "%s", "<?>");
         if (kind == PROFILE_PHASE && Profiler_PhaseName(id) != nullptr)
             snprintf(name, sizeof name, "[%s]", Profiler_PhaseName(id));
-        else if (kind == PROFILE_CODE && id < static_cast<int32_t>(m_codeNames.size()) &&
-                 !m_codeNames[static_cast<size_t>(id)].empty())
-            snprintf(name, sizeof name, "%s", m_codeNames[static_cast<size_t>(id)].c_str());
+        else if (kind == PROFILE_CODE && id < static_cast<int32_t>(codeNames.size()) &&
+                 codeNames[static_cast<size_t>(id)] != nullptr && codeNames[static_cast<size_t>(id)][0] != '\0')
+            snprintf(name, sizeof name, "%s", codeNames[static_cast<size_t>(id)]);
         else if (kind == PROFILE_BUILTIN && id < BuiltinFunctionCount && BuiltinFunctions[id].name != nullptr)
             snprintf(name, sizeof name, "%s", BuiltinFunctions[id].name);
         const float total = static_cast<float>(entry.totalTime);
-        Profiler_Printf(m_dumpFile, "%-50s %-12.3f %-12.3f %.3f", name, static_cast<double>(total / frames * 0.001f),
+        Profiler_Printf(file, "%-50s %-12.3f %-12.3f %.3f", name, static_cast<double>(total / frames * 0.001f),
                static_cast<double>(total / static_cast<float>(entry.calls) * 0.001f),
                static_cast<double>(static_cast<float>(entry.calls) / frames));
     }
-    fclose(m_dumpFile);
-    m_dumpFile = nullptr;
+    fclose(file);
 }

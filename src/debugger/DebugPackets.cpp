@@ -9,7 +9,7 @@
 #include "console/Console.h"
 #include "console/DebugMessages.h"
 #include "debugger/DebugPacket.h"
-#include "debug/Profiler.h"
+#include "vm/Profiler.h"
 #include "instance/CommandGame.h"
 #include "debugger/DebugData.h"
 #include "debugger/DebugServer.h"

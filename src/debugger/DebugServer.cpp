@@ -9,7 +9,7 @@
 
 #include "debugger/Breakpoints.h"
 #include "console/Console.h"
-#include "debug/Profiler.h"
+#include "vm/Profiler.h"
 #include "host/HostMachine.h"
 #include "instance/CommandCollision.h"
 #include "instance/Instance.h"

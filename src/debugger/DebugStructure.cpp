@@ -74,21 +74,70 @@ void CodeReference(DebugPacketWriter& out, const CCode* code)
     out.U64(Debug_CodeAddress(code));
 }
 
+void PaddedBytes(DebugPacketWriter& out, const uint8_t* bytes, int32_t length)
+{
+    const uint32_t size = static_cast<uint32_t>(length > 0 ? length : 0);
+    out.U32(size);
+    out.Bytes(bytes, size);
+    for (uint32_t pad = size; pad % 4 != 0; ++pad)
+        out.U8(0);
+}
+
+// The data file's code entries that no code object runs (nothing refers to
+// them), by index: the debugger is told of every entry all the same.
+std::vector<int32_t> UnlistedEntries()
+{
+    const int32_t count = Code_HasCompiledCode() ? CompiledInterface->codeEntryCount : CodeChunks.entryCount;
+    std::vector<bool> listed(static_cast<size_t>(std::max(count, 0)), false);
+    for (const CCode* code = CodeList; code != nullptr; code = code->next) {
+        if (code->index >= 0 && code->index < count)
+            listed[static_cast<size_t>(code->index)] = true;
+    }
+    std::vector<int32_t> unlisted;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!listed[static_cast<size_t>(i)])
+            unlisted.push_back(i);
+    }
+    return unlisted;
+}
+
+// Whether a listed code object already sends the block of bytecode.
+bool BlockSent(const uint8_t* block)
+{
+    for (const CCode* code = CodeList; code != nullptr; code = code->next) {
+        if (HasBytecode(code) && code->buffer->code == block)
+            return true;
+    }
+    return false;
+}
+
 void CodeSection(DebugPacketWriter& out)
 {
-    out.U32(static_cast<uint32_t>(CodeListCount));
+    const std::vector<int32_t> unlisted = UnlistedEntries();
+    out.U32(static_cast<uint32_t>(CodeListCount) + static_cast<uint32_t>(unlisted.size()));
     int32_t sent = 0;
     for (const CCode* code = CodeList; code != nullptr; code = code->next) {
         out.U32(static_cast<uint32_t>(code->index));
         out.CountedString(code->name);
-        if (!HasBytecode(code) || Owner(code) != code) {
+        if (!HasBytecode(code) || Owner(code) != code)
+            out.U32(0);
+        else
+            PaddedBytes(out, code->buffer->code, code->buffer->length);
+        ++sent;
+    }
+    for (int32_t index : unlisted) {
+        out.U32(static_cast<uint32_t>(index));
+        if (Code_HasCompiledCode()) {
+            out.CountedString(CompiledInterface->scriptTable[index].name);
             out.U32(0);
         } else {
-            const uint32_t length = static_cast<uint32_t>(code->buffer->length);
-            out.U32(length);
-            out.Bytes(code->buffer->code, length);
-            for (uint32_t pad = length; pad % 4 != 0; ++pad)
-                out.U8(0);
+            // An entry inside another's block sends nothing of it.
+            const CodeEntryInfo& entry = CodeChunks.entries[index];
+            out.CountedString(entry.name);
+            if (entry.bytecode == nullptr || entry.startOffset != 0 || BlockSent(entry.bytecode))
+                out.U32(0);
+            else
+                PaddedBytes(out, entry.bytecode, entry.length);
         }
         ++sent;
     }

@@ -38,6 +38,7 @@
 #include "vm/GameObject.h"
 #include "vm/MainLoop.h"
 #include "vm/RuntimeError.h"
+#include "vm/Profiler.h"
 
 AppSurfaceState g_AppSurfaceState;
 
@@ -519,6 +520,7 @@ void Render_DrawAppSurface(int32_t surface, int32_t x, int32_t y, int32_t width,
 
 void Render_DrawTheRoom(const IntRect& rect)
 {
+    ProfilePhaseScope mark(PHASE_DRAW_THE_ROOM);
     SetVisible(rect);
     if (Run_Room == nullptr)
         return;

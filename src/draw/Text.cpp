@@ -14,6 +14,7 @@
 #include "render/EmbeddedTextures.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
+#include "render/RenderServices.h"
 #include "vm/MemoryManager.h"
 #include "vm/TextConvert.h"
 
@@ -209,8 +210,22 @@ void DrawLines(float x, float y, char* text, int32_t separation, int32_t maxWidt
 
 }  // namespace
 
+namespace {
+
+// The debug overlay's "Text" bar brackets each text drawing.
+class TextBar {
+public:
+    TextBar() { g_RenderServices.beginOverlayBar(0x00FFFF00u, "Text"); }
+    ~TextBar() { g_RenderServices.endOverlayBar(); }
+    TextBar(const TextBar&) = delete;
+    TextBar& operator=(const TextBar&) = delete;
+};
+
+} // namespace
+
 void Text_Draw(float x, float y, char* text, int32_t separation, int32_t maxWidth)
 {
+    TextBar bar;
     const uint32_t colour = Draw_GetColour() & 0xFFFFFF;
     const float alpha = Draw_GetAlpha();
     DrawLines(x, y, text, separation, maxWidth, [&](CFontVT* font, float lx, float ly, const char16_t* line) {
@@ -221,6 +236,7 @@ void Text_Draw(float x, float y, char* text, int32_t separation, int32_t maxWidt
 void Text_DrawColour(float x, float y, char* text, int32_t separation, int32_t maxWidth, uint32_t c1, uint32_t c2,
                      uint32_t c3, uint32_t c4, float alpha)
 {
+    TextBar bar;
     DrawLines(x, y, text, separation, maxWidth, [&](CFontVT* font, float lx, float ly, const char16_t* line) {
         font->DrawTextColour(lx, ly, line, c1, c2, c3, c4, alpha);
     });
@@ -270,6 +286,7 @@ void DrawTransformedLines(float x, float y, char* text, int32_t separation, int3
 void Text_DrawTransformed(float x, float y, char* text, int32_t separation, int32_t maxWidth, float xscale,
                           float yscale, float angle)
 {
+    TextBar bar;
     const uint32_t colour = Draw_GetColour() & 0xFFFFFF;
     const float alpha = Draw_GetAlpha();
     DrawTransformedLines(x, y, text, separation, maxWidth, xscale, yscale, angle,
@@ -282,6 +299,7 @@ void Text_DrawTransformedColour(float x, float y, char* text, int32_t separation
                                 float yscale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                                 float alpha)
 {
+    TextBar bar;
     DrawTransformedLines(x, y, text, separation, maxWidth, xscale, yscale, angle,
                          [&](CFontVT* font, float lx, float ly, const char16_t* line, float sx, float sy) {
                              font->DrawTextTransformedColour(lx, ly, line, sx, sy, angle, c1, c2, c3, c4, alpha);

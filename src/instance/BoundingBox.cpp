@@ -12,6 +12,7 @@
 #include "instance/CollisionTree.h"
 #include "instance/Instance.h"
 #include "vm/ValueConvert.h"
+#include "vm/Profiler.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ bool BoundingBox_FromSkeleton(CInstance* instance)
 
 void Compute_BoundingBox(CInstance* instance, bool updateTree)
 {
+    ProfilePhaseScope mark(PHASE_COMPUTE_BOUNDING_BOX);
     const int32_t previous[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
                                  instance->m_bboxBottom};
     if (BoundingBox_FromSkeleton(instance)) {

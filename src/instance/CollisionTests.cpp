@@ -10,6 +10,7 @@
 #include "instance/Instance.h"
 #include "instance/RotatedBox.h"
 #include "vm/ValueConvert.h"
+#include "vm/Profiler.h"
 
 namespace {
 
@@ -252,6 +253,7 @@ bool SkeletonPair(CInstance* s, CSkeletonInstance* skeleton, CInstance* o, bool 
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise)
 {
+    ProfilePhaseScope mark(PHASE_COLLISION_INSTANCE);
     if (a == b || (a->m_instanceFlags & INSTANCE_DESTROYED) != 0 || (b->m_instanceFlags & INSTANCE_DESTROYED) != 0)
         return false;
     if (CSkeletonInstance* skeleton = SkeletonOf(a))

@@ -8,6 +8,7 @@
 #include "js/JSObject.h"
 #include "js/JSPrototypes.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/Profiler.h"
 #include "vm/Code.h"
 #include "vm/GC.h"
 #include "vm/InstanceRecord.h"
@@ -58,11 +59,11 @@ void RunScript(NBObjectBase* self, ScriptValue* result, CScriptRef* function, in
     ScriptValue discarded;
     const bool profiled = ProfilingActive;
     if (profiled)
-        g_VmServices.profilePush(1, code->index);
+        Profiler.Push(PROFILE_CODE, code->index);
     RunCode(code, Object_AsSelf(self), Object_AsSelf(self), result != nullptr ? result : &discarded, locals,
             argCount, args, argumentsObject);
     if (profiled)
-        g_VmServices.profilePop();
+        Profiler.Pop();
     ReleaseValue(&discarded);
     GC_PopRoot();
     if ((code->flags & (CODE_FLAG_ARGUMENTS_OBJECT | CODE_FLAG_KEEP_LOCALS)) == 0) {

@@ -6,11 +6,16 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "audio/AudioDebug.h"
 #include "console/Console.h"
+#include "data/Header.h"
+#include "data/Objects.h"
+#include "data/Options.h"
 #include "draw/TextDefaultFont.h"
+#include "instance/VariableConversions.h"
 #include "render/Display.h"
 #include "render/EmbeddedTextureData.h"
 #include "render/EmbeddedTextures.h"
@@ -20,7 +25,10 @@
 #include "render/Matrix.h"
 #include "render/RenderTarget.h"
 #include "render/VertexBuilder.h"
+#include "vm/MainLoop.h"
 #include "vm/RunnerState.h"
+#include "vm/ScriptValue.h"
+#include "vm/Variables.h"
 
 namespace {
 
@@ -50,6 +58,8 @@ struct Overlay {
     int32_t maxFps = INT32_MIN;
     int32_t avgFps = 30;
     int32_t frames = 0;
+    // The next expected step of the tap pattern being followed.
+    int32_t tapStep = 0;
     // The renderer's counters at the frame's start: the frame shows what
     // it added.
     uint64_t bindsAtStart = 0;
@@ -173,7 +183,109 @@ void DrawTimingBars()
     }
 }
 
+// A step of a tap pattern: a cell of the 10 x 10 grid over the window and
+// how many cells off a tap may land.
+struct TapStep {
+    int column;
+    int row;
+    int tolerance;
+};
+// Corners and centre: the first opens the about box, the second (each
+// corner tapped twice) the touch menu inside it.
+constexpr TapStep kAboutPattern[] = {{0, 0, 1}, {5, 5, 2}, {9, 0, 1}, {5, 5, 2}, {9, 9, 1}, {5, 5, 2}, {0, 9, 1}};
+constexpr TapStep kMenuPattern[] = {{0, 0, 1}, {0, 0, 1}, {9, 0, 1}, {9, 0, 1},
+                                    {9, 9, 1}, {9, 9, 1}, {0, 9, 1}, {0, 9, 1}};
+
+void RequestedSize(int* width, int* height)
+{
+    Display_GetRequestedSize(width, height);
+    if (*width <= 0 || *height <= 0)
+        TargetSize(width, height);
+}
+
+// A tap advances the pattern when it lands on the expected cell and starts
+// it again when it lands elsewhere in the window; outside the window it
+// changes nothing. True when the pattern is complete.
+template <size_t N>
+bool FollowPattern(const TapStep (&pattern)[N], int mx, int my)
+{
+    int width = 0, height = 0;
+    RequestedSize(&width, &height);
+    const auto column = static_cast<int32_t>(static_cast<float>(mx) / static_cast<float>(width) * 10.0f);
+    const auto row = static_cast<int32_t>(static_cast<float>(my) / static_cast<float>(height) * 10.0f);
+    if (mx < 0 || my < 0 || column > 9 || row > 9)
+        return false;
+    const TapStep& step = pattern[s_overlay.tapStep];
+    if (std::abs(column - step.column) > step.tolerance || std::abs(row - step.row) > step.tolerance) {
+        s_overlay.tapStep = 0;
+        return false;
+    }
+    if (++s_overlay.tapStep < static_cast<int32_t>(N))
+        return false;
+    s_overlay.tapStep = 0;
+    return true;
+}
+
+void FollowTaps(const DebugOverlayPointer& pointer)
+{
+    if (!pointer.released)
+        return;
+    const int mx = pointer.x, my = pointer.y;
+    if ((DebugOverlayFlags & DEBUG_OVERLAY_ABOUT) == 0) {
+        if (FollowPattern(kAboutPattern, mx, my))
+            DebugOverlayFlags |= DEBUG_OVERLAY_ABOUT;
+        return;
+    }
+    int width = 0, height = 0;
+    RequestedSize(&width, &height);
+    if (mx > width - 80 && mx < width - 16 && my >= 81 && my <= 95)
+        DebugOverlayFlags &= ~(DEBUG_OVERLAY_ABOUT | DEBUG_OVERLAY_TOUCH_MENU);
+    if ((DebugOverlayFlags & DEBUG_OVERLAY_TOUCH_MENU) != 0) {
+        if (mx >= 11 && mx <= 73 && my >= 11 && my <= 25)
+            DebugOverlayFlags ^= DEBUG_OVERLAY_SHOWN;
+        else if (mx > 10 && mx < 74 && my > 30 && my < 46)
+            DebugOverlayFlags ^= DEBUG_OVERLAY_AUDIO;
+    } else if ((DebugOverlayFlags & DEBUG_OVERLAY_ABOUT) != 0 && FollowPattern(kMenuPattern, mx, my)) {
+        DebugOverlayFlags |= DEBUG_OVERLAY_TOUCH_MENU;
+    }
+}
+
+void DrawAboutBox()
+{
+    int width = 0, height = 0;
+    RequestedSize(&width, &height);
+    const float w = static_cast<float>(width);
+    DebugOverlay_DrawRect(0, 0, w, 100, 0xC0000000u);
+    DebugOverlay_DrawTextCentred(40, w, kWhite, "Nimbo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
+                                 Object_AnySpriteTopBit() ? '*' : ' ');
+    if (Header.displayName != nullptr)
+        DebugOverlay_DrawTextCentred(54, w, kWhite, "Game : %s v%d.%d", Header.displayName,
+                                     RunnerOptions.VersionMajor, RunnerOptions.VersionMinor);
+    DebugOverlay_DrawText(w - 80, 80, kWhite, "CLOSE");
+    if ((DebugOverlayFlags & DEBUG_OVERLAY_TOUCH_MENU) != 0) {
+        DebugOverlay_DrawText(10, 10, kWhite, "FPS : %s", (DebugOverlayFlags & DEBUG_OVERLAY_SHOWN) != 0 ? "ON" : "OFF");
+        DebugOverlay_DrawText(10, 30, kWhite, "AUDIO : %s",
+                              (DebugOverlayFlags & DEBUG_OVERLAY_AUDIO) != 0 ? "ON" : "OFF");
+    }
+}
+
+bool VarGet_FpsReal(CInstance*, int32_t, ScriptValue* out)
+{
+    Var_ReturnNumber(out, s_overlay.realFps);
+    return true;
+}
+
+// Between the input variables and the clock's.
+const BuiltinVariableRow kFrameRateVariables[] = {
+    {"fps_real", VarGet_FpsReal, nullptr},
+};
+
 } // namespace
+
+void DebugOverlay_RegisterVariables()
+{
+    BuiltinVariable_RegisterRows(kFrameRateVariables);
+}
 
 void DebugOverlay_Init()
 {
@@ -227,7 +339,7 @@ void DebugOverlay_EndBar()
         s_overlay.bars[s_overlay.open[--s_overlay.depth]].end = Now();
 }
 
-void DebugOverlay_Draw()
+void DebugOverlay_Draw(const DebugOverlayPointer& pointer)
 {
     EnsureFrame();
     const uint64_t now = Now();
@@ -242,19 +354,24 @@ void DebugOverlay_Draw()
         s_overlay.avgFps = (rate + s_overlay.avgFps) / 2;
     }
     ++s_overlay.frames;
+    FollowTaps(pointer);
     const float shownRate = s_overlay.realFps;
     if (frameTime > 0)
         s_overlay.realFps = static_cast<float>(1000000.0 / static_cast<double>(frameTime));
     const int flags = DebugOverlayFlags;
-    if ((flags & (DEBUG_OVERLAY_SHOWN | DEBUG_OVERLAY_AUDIO | DEBUG_OVERLAY_SYNC_GROUP)) != 0 &&
+    if ((flags & (DEBUG_OVERLAY_SHOWN | DEBUG_OVERLAY_ABOUT | DEBUG_OVERLAY_AUDIO | DEBUG_OVERLAY_SYNC_GROUP)) != 0 &&
         s_overlay.font != nullptr) {
         DebugOverlay_BeginDraw();
         if ((flags & DEBUG_OVERLAY_SHOWN) != 0) {
-            DrawTimingBars();
+            // A game the debugger holds does no frame's work to show.
+            if (!DebuggerPaused)
+                DrawTimingBars();
             DebugOverlay_DrawTextOutlined(0, 0, 0xFF000000u, kWhite, "%dfps\t\t(%d)(%d)", static_cast<int>(shownRate),
                                           static_cast<int>(GPUTexture_BindCount() - s_overlay.bindsAtStart),
                                           static_cast<int>(VertexBuilder_GetStats().draws - s_overlay.drawsAtStart));
         }
+        if ((flags & DEBUG_OVERLAY_ABOUT) != 0)
+            DrawAboutBox();
         if ((flags & DEBUG_OVERLAY_AUDIO) != 0)
             Audio_DrawDebug();
         if ((flags & DEBUG_OVERLAY_SYNC_GROUP) != 0)
@@ -375,6 +492,11 @@ float DebugOverlay_RealFrameRate()
 int32_t DebugOverlay_FrameCounter()
 {
     return s_overlay.frames;
+}
+
+int32_t DebugOverlay_TapStep()
+{
+    return s_overlay.tapStep;
 }
 
 int32_t DebugOverlay_BarCount()

@@ -1,8 +1,11 @@
 // The debug overlay: timing bars of the frame's work and the frame-rate
 // line, drawn by the engine over the finished frame in screen pixels with
-// the built-in debug font, and the frame-rate figures behind them; and,
-// when the flags ask (DEBUG_OVERLAY_AUDIO, DEBUG_OVERLAY_SYNC_GROUP), the
-// audio debug views (audio/AudioDebug.h) drawn with its primitives.
+// the built-in debug font, and the frame-rate figures behind them (fps_real
+// reads the real rate: a frame's work without the pacing wait); the about
+// box with the touch menu inside it, each opened by its own pattern of taps
+// in a 10 x 10 grid over the window; and, when the flags ask
+// (DEBUG_OVERLAY_AUDIO, DEBUG_OVERLAY_SYNC_GROUP), the audio debug views
+// (audio/AudioDebug.h) drawn with its primitives.
 //
 // Bars are recorded every frame whether or not the overlay is shown
 // (DebugOverlayFlags bit DEBUG_OVERLAY_SHOWN switches the drawing): up to
@@ -28,9 +31,20 @@ void DebugOverlay_Shutdown();
 void DebugOverlay_BeginFrame();
 void DebugOverlay_BeginBar(uint32_t colour, const char* label);
 void DebugOverlay_EndBar();
-// Closes the frame's bars, updates the frame-rate figures and draws what the
-// flags ask for.
-void DebugOverlay_Draw();
+// The pointer as the overlay reads it each frame: device 0's position in the
+// room's (or view 0's port's) pixels and whether its left button was
+// released in this frame.
+struct DebugOverlayPointer {
+    int x = 0;
+    int y = 0;
+    bool released = false;
+};
+// Closes the frame's bars, updates the frame-rate figures, follows the taps
+// and draws what the flags ask for: the bars, then the frame-rate line over
+// them, then the about box.
+void DebugOverlay_Draw(const DebugOverlayPointer& pointer);
+// Registers fps_real.
+void DebugOverlay_RegisterVariables();
 // Minimum, maximum and average frame rate on the debug console.
 void DebugOverlay_PrintFPSStats();
 
@@ -57,6 +71,8 @@ float DebugOverlay_TextWidth(const char* text, int n);
 
 // The real frame rate (1,000,000 / the last "Total" bar in microseconds).
 float DebugOverlay_RealFrameRate();
+// The step of the tap patterns reached (0: none).
+int32_t DebugOverlay_TapStep();
 // Frames drawn so far.
 int32_t DebugOverlay_FrameCounter();
 // The bars recorded in the current frame (tests).

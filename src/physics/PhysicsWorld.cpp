@@ -21,6 +21,7 @@
 #include "vm/GameObject.h"
 #include "vm/RuntimeError.h"
 #include "vm/Timing.h"
+#include "vm/Profiler.h"
 
 namespace {
 
@@ -522,6 +523,7 @@ void CPhysicsWorld::WriteBackPass()
 
 void CPhysicsWorld::Update(int32_t framesPerSecond, bool somePath)
 {
+    ProfilePhaseScope mark(PHASE_PHYSICS_WORLD_UPDATE);
     if (framesPerSecond <= 0)
         return;
     if (somePath)

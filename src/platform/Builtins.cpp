@@ -1,5 +1,6 @@
 // The ordered table of built-in registrations (see Builtins.h).
 #include "platform/Builtins.h"
+#include "overlay/DebugOverlay.h"
 
 #include <cstring>
 
@@ -215,7 +216,7 @@ void (*const kVariableRuns[])() = {
     RoomVariables_RegisterAfterSpeed,          // room_persistent ... view_camera
     InputFunctions_RegisterVariables,          // mouse_x ... keyboard_string
     GlobalVariables_RegisterScoreDisplay,      // cursor_sprite ... fps
-    BuiltinVariables_RegisterFrameRate,        // fps_real
+    DebugOverlay_RegisterVariables,            // fps_real
     GlobalVariables_RegisterSystem,            // current_time ... the reserved ids 203, 204
     Surface_RegisterVariables,                 // application_surface
     GlobalVariables_RegisterOs,                // font_texture_page_size ... os_browser

@@ -104,10 +104,10 @@ void ApplyOptions(int count, const char* const* words)
     for (; i < count; ++i) {
         const char* word = wordAt(i);
         if (strcmp(word, "-debug") == 0) {
-            if (GameFilePath == nullptr) {
-                CommandLine.debug = true;
-                DebugOverlayFlags = DEBUG_OVERLAY_SHOWN;
-            }
+            // Whatever the order of the options: the default game file is
+            // known before they are read, and the user asked for the overlay.
+            CommandLine.debug = true;
+            DebugOverlayFlags = DEBUG_OVERLAY_SHOWN;
         } else if (strcmp(word, "-trace") == 0) {
             VM_TraceScripts = true;
         } else if (strcmp(word, "-vmtrace") == 0) {

@@ -3,7 +3,7 @@
 
 #include "data/Options.h"
 #include "overlay/DebugOverlay.h"
-#include "debug/Profiler.h"
+#include "vm/Profiler.h"
 #include "draw/RenderFrame.h"
 #include "instance/CollisionTree.h"
 #include "net/Async.h"

@@ -98,7 +98,15 @@ bool ValidPlace(int place)
 void HighScore_Init()
 {
     SetText(&s_nobody, "<nobody>");
+    SetText(&s_display.caption, "Top Ten Players");
+    SetText(&s_display.closingHint, "press <Escape> to close");
+    SetText(&s_display.fontName, "Times New Roman");
     HighScore_Clear();
+}
+
+HighScoreStrings HighScore_Strings()
+{
+    return {s_display.caption, s_nobody, s_display.closingHint, s_display.fontName};
 }
 
 void HighScore_Clear()

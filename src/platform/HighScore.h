@@ -15,8 +15,18 @@
 
 constexpr int HIGHSCORE_PLACES = 10;
 
-// Start-up: every place "<nobody>" with score 0.
+// Start-up: every place "<nobody>" with score 0, and the display's texts
+// ("Top Ten Players", "press <Escape> to close", "Times New Roman").
 void HighScore_Init();
+// The display's texts as highscore_set_strings and the font built-ins
+// leave them (null before HighScore_Init).
+struct HighScoreStrings {
+    const char* caption;
+    const char* nobody;
+    const char* closingHint;
+    const char* fontName;
+};
+HighScoreStrings HighScore_Strings();
 // Every place gets the nobody name and score 0; the changed flag stays.
 void HighScore_Clear();
 // Replaces the table from the file; the changed flag ends cleared.

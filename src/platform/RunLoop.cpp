@@ -7,7 +7,7 @@
 #include "audio/SoundHardware.h"
 #include "data/Header.h"
 #include "debugger/Breakpoints.h"
-#include "debug/Profiler.h"
+#include "vm/Profiler.h"
 #include "console/Console.h"
 #include "overlay/DebugOverlay.h"
 #include "draw/RenderFrame.h"

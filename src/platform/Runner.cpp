@@ -76,7 +76,8 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/Crc32.h"
 #include "vm/DebugLink.h"
-#include "debug/Profiler.h"
+#include "vm/Profiler.h"
+#include "debug/ProfilerDump.h"
 #include "debugger/DebugServer.h"
 #include "platform/Steam.h"
 #include "vm/GC.h"
@@ -249,14 +250,16 @@ void Runner_StartUp()
     Start_Frame();
     TraceConsole->Output("Part Create Textures\n");
     Particle_CreateShapeTextures();
-    // The debugger link opens only when the user asks for it. No load form
-    // is made, so it has no step and no line.
-    if (CommandLine.debugServerPort >= 0) {
-        TraceConsole->Output("Debug Init Remote Interface\n");
+    // The debugger link opens only when the user asks for it.
+    TraceConsole->Output("Debug Init Remote Interface\n");
+    if (CommandLine.debugServerPort >= 0)
         DebugServer_Open(CommandLine.debugServerPort);
-    }
     TraceConsole->Output("VM Init\n");
     DebugLink_Reset();
+    // No highscore window and no load form exist here (README: departures):
+    // the lines keep the trace's steps.
+    TraceConsole->Output("Create Score Form\n");
+    TraceConsole->Output("Create Load Form\n");
     TraceConsole->Output("Do The Work\n");
     if (!DoTheWork())
         EndPassWithoutGame();
@@ -291,7 +294,7 @@ bool DoTheWork()
     }
     TraceConsole->Output("Run_Start\n");
     if (Header.debugOff == 0)
-        Profiler.Init(CommandLine.profileDumpFile, CommandLine.profileDumpInterval, GameFilePath);
+        ProfilerDump_Init(CommandLine.profileDumpFile, CommandLine.profileDumpInterval, GameFilePath);
     RunLoop_Start();
     return true;
 }
@@ -301,7 +304,7 @@ void Runner_Shutdown()
     // The last dump covers the whole run; it names code entries and
     // built-ins, so it goes before they do.
     if (Profiler.Initialised() && Profiler.DumpMode())
-        Profiler.DumpToFile();
+        ProfilerDump_Write();
     Profiler.Free();
     DebugServer_Close();
     Gestures_Shutdown();
@@ -400,7 +403,8 @@ bool Runner_PassIterate()
     IO_CopyPointerTable();
     Profiler.BeginFrame();
     RunLoop_Iteration();
-    Profiler.EndFrame();
+    if (Profiler.EndFrame())
+        ProfilerDump_Write();
     TickDebugger();
     Window_Pump();
     return GameRunning;
@@ -419,6 +423,24 @@ void Runner_PassEnd()
     Variables_FreeGlobal();
     NBObjectBase::ReleaseFreeList();
     FirstPass = false;
+}
+
+void Runner_EndProcess(int code)
+{
+    static bool s_ending = false;
+    if (!s_ending && Process_IsMainThread()) {
+        s_ending = true;
+        MainLoopRunning = false;
+        GameRunning = false;
+        IO_End();
+        WindowOps_Reset();
+        Runner_Shutdown();
+        RunLoop_FreeGlobals();
+        Variables_FreeGlobal();
+        NBObjectBase::ReleaseFreeList();
+        Runner_ProcessEnd();
+    }
+    exit(code);
 }
 
 int Runner_Main(int count, const char* const* words)

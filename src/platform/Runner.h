@@ -46,5 +46,10 @@ bool Runner_Init();
 void Runner_StartUp();
 bool DoTheWork();
 void Runner_Shutdown();
+// A fatal error's end of the process, from inside the game's code: the
+// pass's shutdown (the game's open files and INI file written, everything
+// freed) and the process's, without running more of the game's code; then
+// the process exits with code. An error met on the way exits at once.
+[[noreturn]] void Runner_EndProcess(int code);
 // The memory manager's failure callback: a fatal run-time error.
 void Runner_OnAllocFailure(const char* text, int fatal);

@@ -17,7 +17,6 @@
 #include "console/Console.h"
 #include "overlay/DebugOverlay.h"
 #include "debug/EventNames.h"
-#include "debug/Profiler.h"
 #include "draw/DrawServices.h"
 #include "draw/RenderFrame.h"
 #include "draw/DrawPrimitives.h"
@@ -93,9 +92,8 @@ void FillVm(VmServices& vm)
     vm.processMessages = Window_Pump;
     vm.errorDialog = ErrorForm_ShowDialog;
     vm.clearInput = IO_Clear;
+    vm.endProcess = Runner_EndProcess;
     vm.eventName = Event_GetDebugName;
-    vm.profilePush = [](int32_t kind, int32_t id) { Profiler.Push(kind, id); };
-    vm.profilePop = [] { Profiler.Pop(); };
     vm.roomName = Room_GetName;
     vm.timelineName = TimeLine_GetName;
     vm.endGame = Command_EndGameUnlessEnding;
@@ -140,10 +138,36 @@ void PacingWait(int64_t microseconds)
     Timing_Wait(microseconds);
 }
 
+// Device 0's pointer in the room's pixels (view 0's port when the room
+// shows its views), and its left button's release in this frame: what the
+// overlay's taps read.
+DebugOverlayPointer OverlayPointer()
+{
+    const int backWidth = Display_GetBackbufferWidth();
+    const int backHeight = Display_GetBackbufferHeight();
+    int width = backWidth, height = backHeight;
+    if (Run_Room != nullptr) {
+        width = Run_Room->width;
+        height = Run_Room->height;
+        const RoomView& view = Run_Room->views[0];
+        if (Run_Room->viewsEnabled && view.visible) {
+            width = view.portWidth;
+            height = view.portHeight;
+        }
+    }
+    DebugOverlayPointer pointer;
+    if (backWidth > 0 && backHeight > 0) {
+        pointer.x = IO_GetRawMouseX(0) * width / backWidth;
+        pointer.y = IO_GetRawMouseY(0) * height / backHeight;
+    }
+    pointer.released = IO_ButtonReleased(1, 0);
+    return pointer;
+}
+
 // Over the finished frame: the timing bars, then an open dialog on top.
 void DrawOverlays()
 {
-    DebugOverlay_Draw();
+    DebugOverlay_Draw(OverlayPointer());
     DialogOverlay_Draw();
 }
 
@@ -155,6 +179,8 @@ void FillRender(RenderServices& render)
     render.frameWait = PacingWait;
     render.beginOverlayFrame = DebugOverlay_BeginFrame;
     render.drawOverlay = DrawOverlays;
+    render.beginOverlayBar = DebugOverlay_BeginBar;
+    render.endOverlayBar = DebugOverlay_EndBar;
     render.printFPSStats = DebugOverlay_PrintFPSStats;
 }
 

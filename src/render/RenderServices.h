@@ -33,10 +33,15 @@ struct RenderServices {
     // finished (drawn over before the last batch goes), the frame rates.
     void (*beginOverlayFrame)() = ServicesSlot_Nothing;
     void (*drawOverlay)() = ServicesSlot_Nothing;
+    // A timing bar of the overlay's frame begins (its colour and label) and
+    // the innermost open one ends: the drawing layers' own parts of a
+    // frame (text drawing).
+    void (*beginOverlayBar)(uint32_t colour, const char* label) = ServicesSlot_Nothing;
+    void (*endOverlayBar)() = ServicesSlot_Nothing;
     void (*printFPSStats)() = ServicesSlot_Nothing;
 };
 #define RENDER_SERVICES_SLOTS(X)                                                                                       \
     X(logTextureUnpack) X(logTextureFlush) X(freeAllSurfaces) X(frameWait) X(beginOverlayFrame) X(drawOverlay)       \
-        X(printFPSStats)
+        X(beginOverlayBar) X(endOverlayBar) X(printFPSStats)
 SERVICES_RECORD_LISTED(RenderServices, RENDER_SERVICES_SLOTS)
 extern RenderServices g_RenderServices;

@@ -54,13 +54,6 @@ bool VarGet_DeltaTime(CInstance*, int32_t, ScriptValue* out)
 }
 
 // The rate the last step's duration gives, as a single-precision number.
-bool VarGet_FpsReal(CInstance*, int32_t, ScriptValue* out)
-{
-    const int64_t delta = FrameStep_Delta();
-    Var_ReturnNumber(out, delta > 0 ? static_cast<float>(1000000.0 / static_cast<double>(delta)) : 0.0f);
-    return true;
-}
-
 bool VarGet_DisplayAA(CInstance*, int32_t, ScriptValue* out)
 {
     Var_ReturnNumber(out, 0.0);
@@ -81,11 +74,6 @@ const BuiltinVariableRow kDisplayAndLayerVariables[] = {
     {"layer", VarGet_Layer, VarSet_Layer},
 };
 
-// Between the input variables and the clock's.
-const BuiltinVariableRow kFrameRateVariables[] = {
-    {"fps_real", VarGet_FpsReal, nullptr},
-};
-
 }  // namespace
 
 void BuiltinVariables_RegisterDisplayAndLayer()
@@ -93,7 +81,3 @@ void BuiltinVariables_RegisterDisplayAndLayer()
     BuiltinVariable_RegisterRows(kDisplayAndLayerVariables);
 }
 
-void BuiltinVariables_RegisterFrameRate()
-{
-    BuiltinVariable_RegisterRows(kFrameRateVariables);
-}

@@ -1,5 +1,5 @@
 // The few built-in variables whose data the room layer holds (layer,
-// delta_time, fps_real) with the two constant ones registered among them
+// delta_time) with the two constant ones registered among them
 // (display_aa, webgl_enabled), and the facts of the variable table's ids.
 // The table is registered once, at start-up, in the fixed order whose
 // positions are the variables' ids (0 to 212): platform/Builtins.cpp.
@@ -15,6 +15,5 @@ constexpr int32_t BUILTIN_FIRST_GLOBAL_ID = 87;
 
 // The room layer's runs of the table (platform/Builtins.cpp orders them):
 // display_aa, delta_time, webgl_enabled and layer among the instance
-// variables, and fps_real between the input variables and the clock's.
+// variables.
 void BuiltinVariables_RegisterDisplayAndLayer();
-void BuiltinVariables_RegisterFrameRate();

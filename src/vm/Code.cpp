@@ -5,6 +5,7 @@
 
 #include "vm/Bytecode.h"
 #include "vm/DebugLink.h"
+#include "vm/Profiler.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 #include "vm/VmServices.h"
@@ -185,7 +186,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* r
     if (code->kind == CODE_KIND_RUN || code->kind == CODE_KIND_RUN_FLAGGED) {
         const bool profiled = ProfilingActive;
         if (profiled)
-            g_VmServices.profilePush(1, code->index);
+            Profiler.Push(PROFILE_CODE, code->index);
         if (code->compiled != nullptr) {
             if (code->compiled->routine != nullptr)
                 code->compiled->routine(self, other);
@@ -193,7 +194,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* r
             RunCode(code, self, other, result, nullptr, 0, nullptr, nullptr);
         }
         if (profiled)
-            g_VmServices.profilePop();
+            Profiler.Pop();
     } else if (code->kind == CODE_KIND_CONSTANT && result != nullptr) {
         *result = code->constant;
     }

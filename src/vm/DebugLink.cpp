@@ -6,7 +6,6 @@
 CDebugServer* DebugServer = nullptr;
 DebugStepStateRecord DebugStepState;
 int64_t DebugLastTickTime = 0;
-bool ProfilingActive = false;
 DebugLinkRoutines DebugLink;
 
 void DebugLink_Reset()

@@ -25,11 +25,6 @@ struct DebugStepStateRecord {
 };
 extern DebugStepStateRecord DebugStepState;
 
-// True while the profiler times the current frame: every timed site tests
-// it before it marks (g_VmServices.profilePush and profilePop here, the
-// profiler itself above).
-extern bool ProfilingActive;
-
 // Timing_Time of the debugger's last frame work.
 extern int64_t DebugLastTickTime;
 

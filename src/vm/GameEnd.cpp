@@ -7,10 +7,17 @@
 #include "vm/ValueConvert.h"
 #include "vm/VmServices.h"
 
+#include <cstdlib>
 
 void EndGame(int argCount, const ScriptValue* args)
 {
     if (argCount >= 1 && args != nullptr)
         ExitCode = ValueToInt32(&args[0]);
     g_VmServices.endGame();
+}
+
+void GameEnd_Fatal(int code)
+{
+    g_VmServices.endProcess(code);
+    exit(code);
 }

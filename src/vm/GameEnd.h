@@ -11,3 +11,7 @@ struct ScriptValue;
 // now); without one, the pending room change becomes the game end. Reads no more than
 // argCount arguments (args may be null when argCount is 0).
 void EndGame(int argCount, const ScriptValue* args);
+
+// Ends the process after a fatal error with the exit code: the services'
+// end (what the game has open written, the shutdown run), then the exit.
+[[noreturn]] void GameEnd_Fatal(int code);

@@ -22,6 +22,10 @@ extern bool Headless;
 // ("-audiodebug"). The overlay that reads it is drawn by the diagnostics
 // layer.
 constexpr int DEBUG_OVERLAY_SHOWN = 2;
+// The about box, and the touch menu inside it, each opened by a pattern of
+// taps on the screen.
+constexpr int DEBUG_OVERLAY_ABOUT = 1;
+constexpr int DEBUG_OVERLAY_TOUCH_MENU = 8;
 constexpr int DEBUG_OVERLAY_AUDIO = 0x10;
 // The audio synchronised group's view ("audio_sync_group_debug").
 constexpr int DEBUG_OVERLAY_SYNC_GROUP = 0x20;

@@ -173,7 +173,7 @@ void ReportError(const char* format, ...)
         EndGame(0, nullptr);
         return;
     }
-    exit(1);
+    GameEnd_Fatal(1);
 }
 
 void ReportRuntimeError(const char* message, bool fatal)

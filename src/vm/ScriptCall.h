@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "vm/Code.h"
+#include "vm/Profiler.h"
 #include "vm/DebugLink.h"
 #include "vm/FastCode.h"
 #include "vm/VMInterpreter.h"
@@ -120,7 +121,7 @@ inline uint8_t* VM_PushCall(CCode* code, int32_t argCount, uint8_t* sp, VMFrame*
     ++frame->callDepth;
     // The script's mark closes in VM_PopCall.
     if (ProfilingActive)
-        g_VmServices.profilePush(1, code->index);
+        Profiler.Push(PROFILE_CODE, code->index);
     return reinterpret_cast<uint8_t*>(slots);
 }
 
@@ -154,7 +155,7 @@ inline uint8_t* VM_PopCall(VMFrame* frame)
 {
     ++VM_ReturnCount;
     if (ProfilingActive)
-        g_VmServices.profilePop();
+        Profiler.Pop();
     VMCallRecord* record = frame->callRecord;
     --frame->callDepth;
     uint8_t* const end = frame->stackBlock + frame->stackSize;

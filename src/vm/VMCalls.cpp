@@ -10,6 +10,7 @@
 #include "vm/CallStack.h"
 #include "vm/Code.h"
 #include "vm/DebugLink.h"
+#include "vm/Profiler.h"
 #include "vm/VmServices.h"
 #include "vm/GC.h"
 #include "vm/InstanceRecord.h"
@@ -76,10 +77,10 @@ uint8_t* CallBuiltin(int32_t id, int32_t argCount, uint8_t* sp, VMFrame* frame)
     GC_PushRoot(nullptr);
     const bool profiled = ProfilingActive;
     if (profiled)
-        g_VmServices.profilePush(0, id);
+        Profiler.Push(PROFILE_BUILTIN, id);
     record->routine(&result, frame->self, frame->other, argCount, args);
     if (profiled)
-        g_VmServices.profilePop();
+        Profiler.Pop();
     GC_PopRoot();
     VM_CurrentBuiltin = savedBuiltin;
     VM_CurrentFrame = frame;
@@ -549,10 +550,10 @@ ScriptValue* VM_CallBuiltin(CInstance* self, CInstance* other, ScriptValue* resu
     VM_CurrentBuiltin = &BuiltinFunctions[index];
     const bool profiled = ProfilingActive;
     if (profiled)
-        g_VmServices.profilePush(0, index);
+        Profiler.Push(PROFILE_BUILTIN, index);
     BuiltinFunctions[index].routine(result, self, other, argCount, contiguous);
     if (profiled)
-        g_VmServices.profilePop();
+        Profiler.Pop();
     VM_CurrentBuiltin = saved;
     if (contiguous != local)
         MemFree(contiguous);

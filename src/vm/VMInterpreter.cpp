@@ -520,7 +520,7 @@ void VMError(VMFrame* frame, const char* format, ...)
     va_end(args);
     ReportRuntimeError(message, true);
     if (!ChainedGame)
-        exit(-1);
+        GameEnd_Fatal(-1);
     EndGame(0, nullptr);
     if (frame != nullptr)
         frame->pc = frame->codeLength;

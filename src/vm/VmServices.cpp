@@ -2,6 +2,8 @@
 // VmServices.h).
 #include "vm/VmServices.h"
 
+#include <cstdlib>
+
 #include "vm/RoomState.h"
 
 VmServices g_VmServices;
@@ -19,6 +21,11 @@ const char* VmServices_Undefined(int)
 void VmServices_PendingGameEnd()
 {
     NewRoom = ROOM_END_GAME;
+}
+
+void VmServices_ExitAtOnce(int code)
+{
+    exit(code);
 }
 
 int VmServices_NoExtension(const char*)

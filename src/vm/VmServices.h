@@ -41,6 +41,7 @@ struct ResourceCounts {
 const char* VmServices_UnknownEvent(int kind, int subtype);
 const char* VmServices_Undefined(int index);
 void VmServices_PendingGameEnd();
+[[noreturn]] void VmServices_ExitAtOnce(int code);
 // The stand-in of findExtension: no name is an extension function's.
 int VmServices_NoExtension(const char* name);
 
@@ -61,6 +62,11 @@ struct VmServices {
     // The game-end command: runs the game's end code once and requests the
     // end. Stand-in: the pending room change becomes the game end.
     void (*endGame)() = VmServices_PendingGameEnd;
+    // Ends the process after a fatal error, from wherever the error came:
+    // what the game has open (its text files, its INI file) is written and
+    // the shutdown of a normal end runs, then the process exits with code.
+    // Stand-in: the process exits at once.
+    void (*endProcess)(int code) = VmServices_ExitAtOnce;
     // A failed allocation's report ("Memory allocation failed: ...", fatal
     // flag). Stand-in: not reported (the allocation returns null).
     void (*allocationFailed)(const char* text, int fatal) = ServicesSlot_Nothing;
@@ -83,15 +89,10 @@ struct VmServices {
     // nothing runs and the result stays the number 0.
     bool (*callExtension)(int32_t index, int32_t argCount, ScriptValue* args,
                           ScriptValue* result) = ServicesSlot_Nothing;
-    // The profiler's marks around a built-in call (kind 0, the built-in's
-    // index) and a code entry's run (kind 1, its index), called only while
-    // ProfilingActive (vm/DebugLink.h). Stand-in: nothing.
-    void (*profilePush)(int32_t kind, int32_t id) = ServicesSlot_Nothing;
-    void (*profilePop)() = ServicesSlot_Nothing;
 };
 #define VM_SERVICES_SLOTS(X)                                                                                           \
     X(processMessages) X(errorDialog) X(clearInput) X(eventName) X(roomName) X(timelineName) X(endGame)                \
-    X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)           \
-    X(findExtension) X(callExtension) X(profilePush) X(profilePop)
+    X(endProcess) X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)           \
+    X(findExtension) X(callExtension)
 SERVICES_RECORD_LISTED(VmServices, VM_SERVICES_SLOTS)
 extern VmServices g_VmServices;

@@ -1,5 +1,6 @@
 // The profiler's call tree and its dump, on a clock the test sets.
-#include "debug/Profiler.h"
+#include "vm/Profiler.h"
+#include "debug/ProfilerDump.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -101,7 +102,7 @@ void ProfileOneFrame()
 TEST_F(ProfilerTest, ABuiltinUnderTwoParentsIsTwoNodesAndOneDumpLine)
 {
     BuiltinFunction_Register("tick_once", nullptr, 0, 0);
-    Profiler.Init(m_dump.c_str(), 0, "/games/data.win");
+    ProfilerDump_Init(m_dump.c_str(), 0, "/games/data.win");
     ASSERT_TRUE(Profiler.DumpMode());
     ProfileOneFrame();
 
@@ -116,9 +117,9 @@ TEST_F(ProfilerTest, ABuiltinUnderTwoParentsIsTwoNodesAndOneDumpLine)
     EXPECT_EQ(nodes[0].firstChild, 1);
     EXPECT_EQ(nodes[1].nextSibling, 3);
 
-    Profiler.DumpToFile();
+    ProfilerDump_Write();
     const std::vector<std::string> expected = {
-        "/games/data.win (Win32)",
+        "/games/data.win (Linux)",
         Total("Frame Count:", "1"),
         Total("Frame total ms:", "1"),
         Total("Average frame time(ms):", "1.00"),
@@ -135,7 +136,7 @@ TEST_F(ProfilerTest, ABuiltinUnderTwoParentsIsTwoNodesAndOneDumpLine)
 
 TEST_F(ProfilerTest, MarksLeaveOutThePushCostAndWrapAt32Bits)
 {
-    Profiler.Init(m_dump.c_str(), 0, "g");
+    ProfilerDump_Init(m_dump.c_str(), 0, "g");
     // Every clock read moves time on by 10: a push costs 10.
     s_readStep = 10;
     Profiler.BeginFrame();
@@ -159,13 +160,14 @@ TEST_F(ProfilerTest, MarksLeaveOutThePushCostAndWrapAt32Bits)
 
 TEST_F(ProfilerTest, DumpsPeriodicallyWhenTheIntervalHasPassed)
 {
-    Profiler.Init(m_dump.c_str(), 1, "g");
+    ProfilerDump_Init(m_dump.c_str(), 1, "g");
     const int64_t frameStarts[] = {1000, 600000, 1100000};
     for (int64_t start : frameStarts) {
         s_now = start;
         Profiler.BeginFrame();
         s_now = start + 1000;
-        Profiler.EndFrame();
+        if (Profiler.EndFrame())
+            ProfilerDump_Write();
     }
     // The first frame's end starts the interval; the third ends more than a
     // second after it.
@@ -176,7 +178,7 @@ TEST_F(ProfilerTest, DumpsPeriodicallyWhenTheIntervalHasPassed)
     s_now = 1200000;
     Profiler.BeginFrame();
     s_now = 1201000;
-    Profiler.EndFrame();
+    EXPECT_FALSE(Profiler.EndFrame());
     EXPECT_FALSE(fs::exists(m_dump));
 }
 
@@ -184,14 +186,14 @@ TEST_F(ProfilerTest, ADumpThatCannotOpenIsSkippedAndNothingRunsWithoutAFile)
 {
     std::ofstream(m_dir + "/file") << "x";
     m_dump = m_dir + "/file/p.txt";
-    Profiler.Init(m_dump.c_str(), 0, "g");
+    ProfilerDump_Init(m_dump.c_str(), 0, "g");
     ProfileOneFrame();
-    Profiler.DumpToFile();
+    ProfilerDump_Write();
     EXPECT_FALSE(fs::exists(m_dump));
 
     // Without a dump file nothing enables the profiler: no frame is timed.
     Profiler.Free();
-    Profiler.Init(nullptr, 0, "g");
+    ProfilerDump_Init(nullptr, 0, "g");
     EXPECT_FALSE(Profiler.DumpMode());
     Profiler.BeginFrame();
     EXPECT_FALSE(ProfilingActive);

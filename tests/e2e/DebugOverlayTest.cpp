@@ -6,15 +6,20 @@
 // switch draws the audio view.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "overlay/DebugOverlay.h"
 #include "e2e/GameRun.h"
+#include "platform/Window.h"
 #include "render/GraphicsReadback.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/RunnerState.h"
+#include "vm/ScriptValue.h"
 
 namespace {
 
@@ -118,6 +123,175 @@ TEST(DebugOverlayTest, TheAudioSwitchDrawsTheAudioView)
     EXPECT_EQ(Graphics_GetPixel(8, 18), kBlack) << "no timing bars";
     EXPECT_FALSE(TextDrawn());
     EXPECT_EQ(run.Finish(), 0);
+}
+
+// A slow step and a slow draw: the update bar over the frame's first part,
+// the draw bar (yellow) after it; each step notes fps_real as the script
+// reads it.
+std::vector<double> s_noted;
+
+void F_Note(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    result->kind = KIND_UNDEFINED;
+    if (argCount >= 1)
+        s_noted.push_back(args[0].Kind() == KIND_NUMBER ? args[0].real : -1.0);
+}
+
+const char* const kTwoPartGame = "game name=\"Bars\" width=64 height=48\nbuiltin fps_real\ncode\n"
+                                 ".entry ev_step\n    call.i slow_step 0\n    popz.v\n"
+                                 "    push.b.v builtin.fps_real\n    call.i note 1\n    popz.v\n    exit.i\n"
+                                 ".entry ev_draw\n    call.i slow_step 0\n    popz.v\n    exit.i\nend\n"
+                                 "object o_slow\n    event step code=ev_step\n    event draw 0 code=ev_draw\nend\n"
+                                 "room rm width=64 height=48 speed=30 colour=0x000000 show_colour=1\n"
+                                 "    instance o_slow x=0 y=0\nend\n";
+
+constexpr uint32_t kDraw = 0xFF00FFFFu;
+
+TEST(DebugOverlayTest, DebugOnTheCommandLineShowsTheBarsInOrderWithTheTextOverThem)
+{
+    BuiltinFunction_Register("slow_step", F_SlowStep, 0, 0);
+    BuiltinFunction_Register("note", F_Note, 1, 0);
+    s_noted.clear();
+    GameRun run;
+    run.WriteGame(kTwoPartGame);
+    // After the game file, as a user types it after the default one.
+    run.Start({"-debug"});
+    EXPECT_EQ(DebugOverlayFlags & DEBUG_OVERLAY_SHOWN, DEBUG_OVERLAY_SHOWN);
+    std::vector<float> overlayRates;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(run.Frames(1), 1);
+        overlayRates.push_back(DebugOverlay_RealFrameRate());
+    }
+    // 30 ms of update from the frame's start, then 30 ms of drawing: 64
+    // pixels are 66.7 ms.
+    EXPECT_EQ(Graphics_GetPixel(8, 18), kUpdate) << "the update bar first";
+    EXPECT_EQ(Graphics_GetPixel(40, 18), kDraw) << "the draw bar after it";
+    // The frame-rate line's glyphs reach into the bars' rows: drawn after
+    // them, they stay readable there.
+    int textOverBars = 0;
+    for (int y = 10; y < 14; ++y)
+        for (int x = 0; x < 28; ++x)
+            textOverBars += Graphics_GetPixel(x, y) == kWhite || Graphics_GetPixel(x, y) == kBlack ? 1 : 0;
+    EXPECT_GT(textOverBars, 0);
+    // fps_real is the overlay's real rate of the frame before: the frame's
+    // work without the pacing wait, not the room's speed.
+    ASSERT_EQ(s_noted.size(), 3u);
+    EXPECT_FLOAT_EQ(static_cast<float>(s_noted[1]), overlayRates[0]);
+    EXPECT_FLOAT_EQ(static_cast<float>(s_noted[2]), overlayRates[1]);
+    EXPECT_LT(overlayRates[1], 1000000.0f / 60000.0f) << "60 ms of work or more";
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+uint32_t WindowId()
+{
+    return SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
+}
+
+// One tap at x, y: the pointer moves there, the left button goes down and
+// up, a frame after each.
+void Tap(GameRun& run, int x, int y)
+{
+    SDL_Event motion = {};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = WindowId();
+    motion.motion.x = x;
+    motion.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&motion), 1);
+    for (bool down : {true, false}) {
+        SDL_Event event = {};
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = WindowId();
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        ASSERT_EQ(run.Frames(1), 1);
+    }
+}
+
+// The centre of a cell of the 10 x 10 grid over a 160 x 120 window.
+struct Cell {
+    int column;
+    int row;
+};
+void TapCells(GameRun& run, const std::vector<Cell>& cells)
+{
+    for (const Cell& cell : cells)
+        Tap(run, cell.column * 16 + 8, cell.row * 12 + 6);
+}
+
+TEST(DebugOverlayTest, TapPatternsOpenTheAboutBoxAndItsTouchMenu)
+{
+    GameRun run;
+    run.WriteGame("game name=\"Taps\" width=160 height=120\n"
+                  "room rm width=160 height=120 speed=30 colour=0xFFFFFF show_colour=1\nend\n");
+    run.Start();
+    ASSERT_EQ(DebugOverlayFlags, 0);
+    const std::vector<Cell> about = {{0, 0}, {5, 5}, {9, 0}, {5, 5}, {9, 9}, {5, 5}, {0, 9}};
+    // A wrong cell in between starts the pattern again.
+    TapCells(run, {{0, 0}, {5, 5}});
+    EXPECT_EQ(DebugOverlay_TapStep(), 2);
+    TapCells(run, {{9, 9}});
+    EXPECT_EQ(DebugOverlay_TapStep(), 0);
+    // Within a cell's tolerance: the centre takes two cells either way.
+    TapCells(run, {{1, 1}, {7, 3}, {9, 0}, {5, 5}, {9, 9}, {5, 5}});
+    EXPECT_EQ(DebugOverlayFlags, 0);
+    TapCells(run, {about.back()});
+    EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_ABOUT);
+    ASSERT_EQ(run.Frames(1), 1);
+    // The box darkens the top 100 rows of the white room; "CLOSE" is
+    // written in white on it.
+    const uint32_t box = Graphics_GetPixel(4, 4);
+    EXPECT_NE(box, kWhite);
+    EXPECT_EQ(Graphics_GetPixel(4, 110), kWhite) << "below the box";
+    int closeWhite = 0;
+    for (int y = 80; y < 94; ++y)
+        for (int x = 80; x < 120; ++x)
+            closeWhite += Graphics_GetPixel(x, y) == kWhite ? 1 : 0;
+    EXPECT_GT(closeWhite, 10) << "CLOSE";
+
+    // The second pattern opens the touch menu; its FPS item shows the bars,
+    // its AUDIO item the audio view; CLOSE shuts both box and menu.
+    TapCells(run, {{0, 0}, {0, 0}, {9, 0}, {9, 0}, {9, 9}, {9, 9}, {0, 9}, {0, 9}});
+    EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_ABOUT | DEBUG_OVERLAY_TOUCH_MENU);
+    Tap(run, 30, 18);
+    EXPECT_EQ(DebugOverlayFlags & DEBUG_OVERLAY_SHOWN, DEBUG_OVERLAY_SHOWN);
+    Tap(run, 30, 38);
+    EXPECT_EQ(DebugOverlayFlags & DEBUG_OVERLAY_AUDIO, DEBUG_OVERLAY_AUDIO);
+    Tap(run, 30, 18);
+    Tap(run, 30, 38);
+    EXPECT_EQ(DebugOverlayFlags, DEBUG_OVERLAY_ABOUT | DEBUG_OVERLAY_TOUCH_MENU);
+    Tap(run, 100, 88);
+    EXPECT_EQ(DebugOverlayFlags, 0);
+    ASSERT_EQ(run.Frames(1), 1);
+    EXPECT_EQ(Graphics_GetPixel(4, 4), kWhite) << "the box is gone";
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+// Each text drawing of a frame is one "Text" bar of the frame's record.
+TEST(DebugOverlayTest, EachTextDrawingIsTimedAsATextBar)
+{
+    const std::string drawText = "    push.s \"hi\"\n    conv.s.v\n    push.i.i 4\n    conv.i.v\n    push.i.i 4\n"
+                                 "    conv.i.v\n    call.i draw_text 3\n    popz.v\n";
+    auto game = [&](int texts) {
+        std::string code = ".entry ev_draw\n";
+        for (int i = 0; i < texts; ++i)
+            code += drawText;
+        return "game name=\"Texts\" width=64 height=48\ncode\n" + code +
+               "    exit.i\nend\nobject o_text\n    event draw 0 code=ev_draw\nend\n"
+               "room rm width=64 height=48 speed=30\n    instance o_text x=0 y=0\nend\n";
+    };
+    int32_t bars[2] = {};
+    for (int texts : {0, 2}) {
+        GameRun run;
+        run.WriteGame(game(texts).c_str());
+        run.Start();
+        ASSERT_EQ(run.Frames(2), 2);
+        bars[texts / 2] = DebugOverlay_BarCount();
+        EXPECT_EQ(run.Finish(), 0);
+    }
+    EXPECT_EQ(bars[1], bars[0] + 2);
 }
 
 } // namespace

@@ -39,13 +39,15 @@ namespace {
 const char* const kToken = "0123456789abcdef0123456789abcdef";
 
 // A version-2 game: the create event shows a message and sets a global; a
-// script, a time line with one moment and a room without creation code.
+// script, a time line with one moment, a room without creation code and a
+// code entry nothing refers to.
 const char* const kGame = "game name=\"Shaped\" width=64 height=64 v2=1\ncode\n"
                           ".entry ev_create\n"
                           "    push.s \"hello\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n"
                           "    push.i.i 5\n    conv.i.v\n    pop.v.v global.points\n    exit.i\n"
                           ".entry s_nothing\n    exit.i\n"
                           ".entry tl_code\n    exit.i\n"
+                          ".entry unused\n    exit.i\n"
                           "end\n"
                           "script s_nothing code=s_nothing\n"
                           "timeline tl_one\n    moment 7 code=tl_code\nend\n"
@@ -125,10 +127,11 @@ TEST_F(DebuggerDataTest, TheGameStructureTiesEveryCodeToItsAddress)
 
     // Every code entry, with its bytecode padded to whole words; entries
     // that run one block of bytecode send it once, with the entry it
-    // starts, and all take that entry's address.
+    // starts, and all take that entry's address. An entry that nothing
+    // refers to (no code object runs it) is sent too.
     ASSERT_EQ(at.U32(), Tag("EDOC"));
     const uint32_t codes = at.U32();
-    EXPECT_EQ(codes, static_cast<uint32_t>(CodeListCount));
+    EXPECT_EQ(codes, static_cast<uint32_t>(CodeListCount) + 1);
     std::map<std::string, uint32_t> indexOf;
     std::map<const uint8_t*, uint32_t> senderOf;
     for (uint32_t i = 0; i < codes && !at.Failed(); ++i) {
@@ -137,6 +140,13 @@ TEST_F(DebuggerDataTest, TheGameStructureTiesEveryCodeToItsAddress)
         indexOf[name] = index;
         const uint32_t length = at.U32();
         const CCode* code = FindCode(name.c_str());
+        if (name == "unused") {
+            EXPECT_EQ(code, nullptr);
+            EXPECT_EQ(index, 3u);
+            // Its bytecode lies in the block the first entry sends.
+            EXPECT_EQ(length, 0u);
+            continue;
+        }
         ASSERT_NE(code, nullptr) << name;
         if (length == 0)
             continue;

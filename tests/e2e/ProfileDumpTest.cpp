@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "debug/Profiler.h"
 #include "e2e/GameRun.h"
+#include "e2e/RecordedGame.h"
+#include "vm/Profiler.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ScriptValue.h"
 
@@ -84,7 +86,7 @@ TEST(ProfileDumpTest, TheDumpAtGameEndListsEveryMarkSlowestFirst)
 
     const std::vector<std::string> lines = ReadLines(dump);
     ASSERT_GT(lines.size(), 7u);
-    EXPECT_EQ(lines[0], run.GamePath() + " (Win32)");
+    EXPECT_EQ(lines[0], run.GamePath() + " (Linux)");
     char expected[64];
     snprintf(expected, sizeof expected, "%-30s %d", "Frame Count:", 10);
     EXPECT_EQ(lines[1], expected);
@@ -150,5 +152,72 @@ TEST(ProfileDumpTest, APeriodicDumpIsWrittenEachIntervalAndABareNameLandsInTheSa
     else
         unsetenv("XDG_DATA_HOME");
 }
+
+// The engine's own phases in the layers below the frame step: each game's
+// dump names the phases its frames went through, every one of them timed
+// where it runs (collision tests, bounding boxes and masks in the instance
+// and sprite layers, the physics step, the view and sprite drawing).
+struct PhaseGame {
+    const char* label;
+    std::string (*describe)(const std::string& frame);
+    std::vector<const char*> phases;
+};
+
+// Two rocks with precise masks touching every step, drifting right (their
+// boxes recomputed), one drawn at twice its width (the transformed path),
+// the other plainly.
+std::string CollidingSprites(const std::string& frame)
+{
+    return "game name=\"Sprites\" width=64 height=64\nbuiltin x\ncode\n" + RecordedGame_Entry("hit", "hit") +
+           ".entry drift\n    push.v self.x\n    push.i.i 1\n    conv.i.v\n    add.v.v\n    pop.v.v self.x\n"
+           "    exit.i\n"
+           "end\nsprite spr file=" + frame + " frames=1 width=16 height=16 precise=1\n"
+           "object o_rock sprite=0\n    event collision o_rock code=hit\n    event step 0 code=drift\nend\n"
+           "room r width=64 height=64 speed=30\n"
+           "    instance o_rock x=10 y=10 scale_x=2\n    instance o_rock x=14 y=12\nend\n";
+}
+
+// A box falling onto a floor in a physics room.
+std::string FallingBox(const std::string& frame)
+{
+    return "game name=\"Physics\" width=64 height=64\ncode\nend\n"
+           "sprite spr file=" + frame + " frames=1 width=16 height=16\n"
+           "object o_floor sprite=0 physics=1 shape=1 density=0\n"
+           "    point 0 0\n    point 64 0\n    point 64 16\n    point 0 16\nend\n"
+           "object o_box sprite=0 physics=1 shape=1 density=0.5\n"
+           "    point 0 0\n    point 16 0\n    point 16 16\n    point 0 16\nend\n"
+           "room r width=64 height=64 speed=30 physics=1 gravity_y=10 pixels_to_metres=0.1\n"
+           "    instance o_floor x=0 y=48\n    instance o_box x=20 y=0\nend\n";
+}
+
+class ProfilePhaseTest : public ::testing::TestWithParam<PhaseGame> {};
+
+TEST_P(ProfilePhaseTest, TheDumpListsThePhasesTheFramesWentThrough)
+{
+    RecordedGame_Register();
+    const std::string frame = RecordedGame_WriteFrame();
+    GameRun run;
+    run.WriteGame(GetParam().describe(frame).c_str());
+    const std::string dump = run.Folder() + "/p.txt";
+    run.Start({"-profiledump", dump, "0"});
+    ASSERT_EQ(run.Frames(5), 5);
+    run.Finish();
+    unlink(frame.c_str());
+
+    const std::vector<Row> rows = TableRows(ReadLines(dump));
+    for (const char* phase : GetParam().phases) {
+        const Row* row = FindRow(rows, std::string("[") + phase + "]");
+        ASSERT_NE(row, nullptr) << phase;
+        EXPECT_GT(row->callsPerFrame, 0.0) << phase;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Games, ProfilePhaseTest,
+    ::testing::Values(PhaseGame{"sprites", CollidingSprites,
+                                {"HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision",
+                                 "DrawRoom", "DrawTheRoom", "SpriteDraw", "SpriteDrawSimple"}},
+                      PhaseGame{"physics", FallingBox, {"PhysicsWorldUpdate", "DrawTheRoom", "SpriteDrawSimple"}}),
+    [](const ::testing::TestParamInfo<PhaseGame>& info) { return std::string(info.param.label); });
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "datafile/GameDescription.h"
 #include "e2e/GameRun.h"
 #include "physics/ParticleShapes.h"
+#include "platform/HighScore.h"
 #include "platform/RunLoop.h"
 #include "platform/Splash.h"
 #include "platform/TimingWait.h"
@@ -65,9 +66,10 @@ TEST(StartUpTest, TraceLinesInTheirOrderThenFramesAndACleanEnd)
                          "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS.."
                          "Sound..Physics..Gamepad..Buffers..Networking..Shaders..Nimbo..InitPushFunctions...Fini\n",
                          "Create Window\n", "Init Graphics\n", "IO Init\n", "Process Messages\n", "Splash!\n",
-                         "Start Frame\n", "Part Create Textures\n", "VM Init\n", "Do The Work\n",
+                         "Start Frame\n", "Part Create Textures\n", "Debug Init Remote Interface\n",
+                         "VM Init\n", "Create Score Form\n", "Create Load Form\n", "Do The Work\n",
                          "LoadGameData()\n",
-                         "PrepareGame()\n", "Finished PrepareGame() \n", "Run_Start\n", "Total memory used = ",
+                         "PrepareGame()\n", "Sound_Prepare() \nInitGraphics() \nFinished PrepareGame() \n", "Run_Start\n", "Total memory used = ",
                          "Entering main loop.\n"},
                         &missing))
         << "missing, or out of order: " << missing;
@@ -92,10 +94,15 @@ TEST(StartUpTest, TheStartUpStepsDoWhatTheirTraceLinesSay)
     // "VM Init": the interpreter's debugger state starts anew.
     EXPECT_EQ(VM_DebugInstructionCount, 0);
     EXPECT_EQ(DebugStepState.mode, -1);
-    // Steps with nothing behind them print no line: no score form or load
-    // form is made and no debug server is opened unless asked for.
-    for (const char* line : {"Create Score Form", "Create Load Form", "Debug Init Remote Interface"})
-        EXPECT_EQ(run.Output().find(line), std::string::npos) << line;
+    // "Debug Init Remote Interface" opens no debugger link unless asked for.
+    EXPECT_EQ(run.Output().find("Debugger link on"), std::string::npos);
+    // The highscore table's display texts are set at start.
+    const HighScoreStrings texts = HighScore_Strings();
+    ASSERT_NE(texts.caption, nullptr);
+    EXPECT_STREQ(texts.caption, "Top Ten Players");
+    EXPECT_STREQ(texts.nobody, "<nobody>");
+    EXPECT_STREQ(texts.closingHint, "press <Escape> to close");
+    EXPECT_STREQ(texts.fontName, "Times New Roman");
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(Particle_GetShapeTexture(0), nullptr) << "shutdown frees the shapes' textures";
 }

@@ -161,15 +161,17 @@ TEST_F(CommandLineTest, ValueAtTheEndIsEmpty)
     EXPECT_EQ(CommandLine.profileDumpInterval, 0);
 }
 
-TEST_F(CommandLineTest, DebugOnlyWithoutAKnownGameFile)
+TEST_F(CommandLineTest, DebugSwitchesTheOverlayOnWhateverTheOrder)
 {
     CommandLine_Parse("-debug -audiodebug");
     EXPECT_TRUE(CommandLine.debug);
     EXPECT_EQ(DebugOverlayFlags, 0x12);
 
+    // After the game file, as after the default one found beside the
+    // program.
     CommandLine_Parse("-game data.win -debug");
-    EXPECT_FALSE(CommandLine.debug);
-    EXPECT_EQ(DebugOverlayFlags, 0);
+    EXPECT_TRUE(CommandLine.debug);
+    EXPECT_EQ(DebugOverlayFlags, 0x2);
 }
 
 TEST_F(CommandLineTest, SwitchesSetByTheirOptions)

@@ -49,7 +49,6 @@ protected:
         RoomVariables_RegisterBeforeSpeed();
         RoomVariables_RegisterAfterSpeed();
         GlobalVariables_RegisterScoreDisplay();
-        BuiltinVariables_RegisterFrameRate();
         GlobalVariables_RegisterSystem();
         GlobalVariables_RegisterOs();
     }

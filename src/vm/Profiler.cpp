@@ -1,17 +1,22 @@
-// The profiler's tree, frames and steps (see Profiler.h); the dump is in
-// ProfilerDump.cpp.
-#include "debug/Profiler.h"
-
-#include <cstring>
+// The profiler's tree, frames and steps (see Profiler.h).
+#include "vm/Profiler.h"
 
 #include "console/Console.h"
-#include "io/LoadSave.h"
 #include "vm/Timing.h"
 
+bool ProfilingActive = false;
 int64_t ProfileLastFrameOverhead = 0;
 CProfiler Profiler;
 
 namespace {
+
+const char* const kPhaseNames[PHASE_COUNT] = {
+    "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision", "HandleStep",
+    "HandleInstanceMovement", "PhysicsWorldUpdate", "UpdateActiveLists", "HandleAlarm", "HandleMouse",
+    "HandleOther", "ParticleSystem_UpdateAll", "DrawRoom", "DrawTheRoom", "GraphicsFlush", "SpriteDraw",
+    "SpriteDrawSimple", "SoundTick", "ProcessMessages", "Mainloop_Process", "RoomSpeedSync", "DoAStep",
+    "RoundTrip", "ProfileCode", "TickDebugger", "Start_Frame", "End_Frame",
+};
 
 constexpr size_t kStackCapacity = 10;
 constexpr size_t kNodeCapacity = 128;
@@ -34,18 +39,21 @@ CProfiler::Node NewNode(uint32_t key)
 
 } // namespace
 
-void CProfiler::Init(const char* fileName, int32_t interval, const char* gamePath)
+const char* Profiler_PhaseName(int32_t id)
+{
+    return id >= 0 && id < PHASE_COUNT ? kPhaseNames[id] : nullptr;
+}
+
+void CProfiler::Init(const char* dumpPath, int32_t interval, const char* gamePath)
 {
     m_initialised = true;
     m_enabled = false;
     m_suspended = false;
     m_frameOpen = false;
-    m_dumpMode = fileName != nullptr;
-    m_sampleMode = fileName == nullptr && !g_IsVersion2Runtime;
+    m_dumpMode = dumpPath != nullptr;
+    m_sampleMode = dumpPath == nullptr && !g_IsVersion2Runtime;
     m_overhead = 0;
     m_lastDumpTime = 0;
-    m_codeNames.clear();
-    m_codeNamesBuilt = false;
     m_dumpInterval = interval;
     m_frameStart = 0;
     m_stepStart = 0;
@@ -61,13 +69,7 @@ void CProfiler::Init(const char* fileName, int32_t interval, const char* gamePat
     m_dumpFileName.clear();
     if (m_dumpMode) {
         m_enabled = true;
-        if (strchr(fileName, '/') != nullptr) {
-            m_dumpFileName = fileName;
-        } else {
-            char path[4096];
-            if (LoadSave_SavePath(path, sizeof path, fileName))
-                m_dumpFileName = path;
-        }
+        m_dumpFileName = dumpPath;
     }
 }
 
@@ -76,8 +78,6 @@ void CProfiler::Free()
     std::vector<Mark>().swap(m_stack);
     std::vector<Node>().swap(m_nodes);
     std::vector<uint32_t>().swap(m_samples);
-    std::vector<std::string>().swap(m_codeNames);
-    m_codeNamesBuilt = false;
     m_dumpFileName.clear();
     m_gamePath.clear();
     m_initialised = false;
@@ -163,11 +163,11 @@ void CProfiler::EndStep()
     m_totalStepTime += m_lastStepTime;
 }
 
-void CProfiler::EndFrame()
+bool CProfiler::EndFrame()
 {
     m_frameOpen = false;
     if (!ProfilingActive)
-        return;
+        return false;
     m_frameCount += 1;
     const uint64_t t = Now();
     const uint64_t frameTime = t - m_overhead - m_frameStart;
@@ -192,10 +192,11 @@ void CProfiler::EndFrame()
         if (m_lastDumpTime == 0)
             m_lastDumpTime = t;
         if (t - m_lastDumpTime > static_cast<uint64_t>(m_dumpInterval) * 1000000u) {
-            DumpToFile();
             m_lastDumpTime = t;
+            return true;
         }
     }
+    return false;
 }
 
 void CProfiler::SetEnabled(bool on)

@@ -1,9 +1,15 @@
 // The profiler: a call tree of timed marks (built-in calls, code runs and
 // the engine's own phases), each mark a node under the mark that was open
 // when it began. In dump mode ("-profiledump FILE SECONDS") it profiles
-// from the first frame and writes the summed figures as a text table every
-// SECONDS and once more at the game's end; in sample mode (no dump file) it
-// keeps per-frame samples for an attached debugger.
+// from the first frame, and the summed figures are written as a text table
+// every SECONDS and once more at the game's end (debug/ProfilerDump.h); in
+// sample mode (no dump file) it keeps per-frame samples for an attached
+// debugger, which takes the tree with each status reply.
+//
+// It is a clock and a tree and nothing more, so it sits in the value layer
+// beside the clock: every layer above times its own phases by calling it
+// directly, the interpreter its built-in calls and code runs. Writing the
+// dump (files) and the debugger's reply (packets) are the layers above.
 //
 // Times are microseconds on the run-time clock (Timing_Time). The time spent
 // finding and pushing a mark is measured and taken out of every figure, and
@@ -14,11 +20,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "vm/DebugLink.h"
+// True while the profiler times the current frame: every timed site tests
+// it before it marks.
+extern bool ProfilingActive;
 
 // Mark kinds: a built-in (id: its registry index), a code entry's run (id:
 // its index) and an engine phase (id: a ProfilePhase).
@@ -78,18 +85,19 @@ public:
         uint64_t start;
     };
 
-    // At the run's start. fileName (null: sample mode) is placed in the save
-    // area when it names no folder; interval <= 0 dumps only at game end.
-    // gamePath heads the dump.
-    void Init(const char* fileName, int32_t interval, const char* gamePath);
+    // At the run's start. dumpPath (null: sample mode) is the dump file's
+    // full name (empty: it could not be placed); interval <= 0 dumps only at
+    // game end. gamePath heads the dump.
+    void Init(const char* dumpPath, int32_t interval, const char* gamePath);
     void Free();
     void BeginFrame();
-    void EndFrame();
+    // True when a periodic dump is due (its interval has passed since the
+    // last); the caller writes it.
+    bool EndFrame();
     void BeginStep();
     void EndStep();
     void Push(int32_t kind, int32_t id);
     void Pop();
-    void DumpToFile();
     // The attached debugger's switch and the pause's hold.
     void SetEnabled(bool on);
     void SetSuspended(bool on);
@@ -98,6 +106,7 @@ public:
     bool Initialised() const { return m_initialised; }
     bool DumpMode() const { return m_dumpMode; }
     const char* DumpFileName() const { return m_dumpFileName.c_str(); }
+    const char* GamePath() const { return m_gamePath.c_str(); }
     int32_t FrameCount() const { return m_frameCount; }
     bool FrameOpen() const { return m_frameOpen; }
     bool SampleMode() const { return m_sampleMode; }
@@ -124,8 +133,6 @@ private:
     std::string m_dumpFileName;
     std::string m_gamePath;
     uint64_t m_lastDumpTime = 0;
-    std::vector<std::string> m_codeNames;
-    bool m_codeNamesBuilt = false;
     int32_t m_dumpInterval = 0;
     int32_t m_frameCount = 0;
     uint64_t m_frameStart = 0;
@@ -136,13 +143,9 @@ private:
     uint64_t m_lastStepTime = 0;
     int32_t m_currentNode = 0;
     std::vector<uint32_t> m_samples;
-    FILE* m_dumpFile = nullptr;
 };
 
 extern CProfiler Profiler;
-
-// One line of the dump: the text cut to 1021 characters, then a line feed.
-void Profiler_Printf(FILE* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Times an engine phase for the length of a scope when the frame is
 // profiled.
