@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 
 class CaptureConsole : public tagIConsole {
 public:

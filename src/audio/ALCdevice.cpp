@@ -7,7 +7,7 @@
 #include "audio/ALu.h"
 #include "audio/NBOpenAL.h"
 #include "audio/NBOpenALContext.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/MemoryManager.h"
 #include "vm/Timing.h"
 

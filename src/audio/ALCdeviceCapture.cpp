@@ -7,7 +7,7 @@
 
 #include "audio/ALCdevice.h"
 #include "audio/NBOpenAL.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/ScriptString.h"
 #include "vm/MemoryManager.h"
 

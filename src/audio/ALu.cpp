@@ -10,7 +10,7 @@
 #include "audio/NBOpenALBuffer.h"
 #include "audio/NBOpenALContext.h"
 #include "audio/NBOpenALSource.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/MemoryManager.h"
 #include "vm/Timing.h"
 

@@ -10,7 +10,7 @@
 #include "audio/NBOpenAL.h"
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsHelpers.h"
 #include "vm/RuntimeError.h"
 

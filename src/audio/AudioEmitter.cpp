@@ -6,7 +6,7 @@
 #include "audio/Audio.h"
 #include "audio/AudioVoice.h"
 #include "audio/NBOpenAL.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsHelpers.h"
 
 namespace {

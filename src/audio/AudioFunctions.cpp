@@ -11,7 +11,7 @@
 #include "audio/AudioVoice.h"
 #include "audio/CDAudio.h"
 #include "audio/SoundPlayFunctions.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsHelpers.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"

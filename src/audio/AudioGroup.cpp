@@ -9,7 +9,7 @@
 #include "audio/AudioVoice.h"
 #include "ds/DsHelpers.h"
 #include "audio/NBOpenAL.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"

@@ -11,7 +11,7 @@
 #include "audio/AudioStream.h"
 #include "audio/AudioVoice.h"
 #include "audio/NBOpenAL.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"

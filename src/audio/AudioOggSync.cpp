@@ -15,7 +15,7 @@
 #include "audio/AudioOgg.h"
 #include "audio/AudioServices.h"
 #include "audio/NBOpenAL.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/Timing.h"
 
 struct SOggSyncGroup {

@@ -7,7 +7,7 @@
 #include "audio/AudioGroup.h"
 #include "audio/AudioOgg.h"
 #include "audio/AudioVoice.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptString.h"

@@ -13,7 +13,7 @@
 #include "audio/AudioOgg.h"
 #include "audio/AudioStream.h"
 #include "audio/NBOpenAL.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/Timing.h"
 
 namespace {

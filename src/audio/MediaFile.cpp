@@ -7,7 +7,7 @@
 
 #include "audio/Mci.h"
 #include "audio/SoundHardware.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/SaveArea.h"
 
 namespace {

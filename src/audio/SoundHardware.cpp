@@ -13,7 +13,7 @@
 #include "audio/Mci.h"
 #include "audio/NBOpenAL.h"
 #include "audio/SoundSlot.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/Timing.h"
 
 namespace {
@@ -309,6 +309,7 @@ void SoundTick()
     if (s_created)
         s_hardware.Tick();
     Audio_Tick();
+    Mci_LinuxSender_Poll();
 }
 
 bool Sound_Quit()

@@ -8,7 +8,7 @@
 #include <numeric>
 
 #include "buffer/Buffer.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "services/Base64.h"
 #include "vm/Md5.h"

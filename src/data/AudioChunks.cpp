@@ -8,7 +8,7 @@
 
 #include "audio/Audio.h"
 #include "data/GameDataBlock.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/ScriptString.h"
 
 namespace {

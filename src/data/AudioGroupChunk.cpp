@@ -4,7 +4,7 @@
 
 #include "audio/AudioGroup.h"
 #include "data/GameDataBlock.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 
 bool AudioGroup_Load(uint32_t payload, uint32_t length)
 {

@@ -9,7 +9,7 @@
 #include "data/GameDataBlock.h"
 #include "image/Image.h"
 #include "data/TexturePages.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GPUTexture.h"
 #include "render/TextureHandle.h"
 #include "render/TextureTable.h"

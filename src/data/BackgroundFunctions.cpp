@@ -10,7 +10,7 @@
 #include "image/Image.h"
 #include "data/ImageGrab.h"
 #include "data/TextureResidency.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"

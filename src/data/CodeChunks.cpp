@@ -7,7 +7,7 @@
 
 #include "data/GameDataBlock.h"
 #include "data/GameDataFile.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/Bytecode.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"

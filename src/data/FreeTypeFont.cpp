@@ -12,7 +12,7 @@
 
 #include "data/Font.h"
 #include "data/FreeTypeCache.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"

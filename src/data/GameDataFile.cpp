@@ -35,7 +35,7 @@
 #include "data/TextureGroup.h"
 #include "data/TexturePages.h"
 #include "data/TimeLine.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/IniFile.h"
 #include "io/LoadSave.h"
 #include "render/TextureHandle.h"

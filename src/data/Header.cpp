@@ -8,7 +8,7 @@
 #include "data/GameDataBlock.h"
 #include "data/GameDataFile.h"
 #include "data/RoomTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "js/JSStartup.h"
 #include "vm/GC.h"
 #include "vm/MemoryManager.h"

@@ -12,7 +12,7 @@
 #include "data/SpriteFile.h"
 #include "data/SpriteFunctions.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsHelpers.h"
 
 namespace {

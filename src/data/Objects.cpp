@@ -6,7 +6,7 @@
 
 #include "data/GameDataBlock.h"
 #include "data/Header.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/Code.h"
 #include "vm/GameObject.h"
 #include "vm/InstanceRecord.h"

@@ -8,7 +8,7 @@
 #include "data/DataServices.h"
 #include "data/GameDataBlock.h"
 #include "data/Header.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/IniFile.h"
 #include "render/DrawState.h"
 #include "vm/GameOptions.h"

@@ -6,7 +6,7 @@
 
 #include "data/GameDataBlock.h"
 #include "data/DataServices.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 

@@ -2,7 +2,7 @@
 #include "data/ScriptFunctions.h"
 
 #include "data/TimeLine.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/VMInterpreter.h"
 #include "vm/Results.h"

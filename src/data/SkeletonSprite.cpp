@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/SkeletonText.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"
@@ -222,6 +222,19 @@ bool CSkeletonSprite::LoadTexts(const char* json, uint32_t jsonLength, const cha
         DebugConsole->Output("Default skin name: %s\n",
                              m_data->defaultSkin != nullptr ? m_data->defaultSkin->name.c_str() : "(none)");
     return true;
+}
+
+bool CSkeletonSprite::HasNotApplied() const
+{
+    return m_reader != nullptr && m_data != nullptr && !m_reader->notApplied.empty();
+}
+
+void CSkeletonSprite::ReportNotApplied(const char* label) const
+{
+    if (m_reader == nullptr || m_data == nullptr)
+        return;
+    for (const std::string& what : m_reader->notApplied)
+        ReleaseConsole->Output("Skeleton sprite '%s': not applied: %s\n", label, what.c_str());
 }
 
 bool CSkeletonSprite::LoadFromFile(const char* path)

@@ -3,7 +3,7 @@
 
 #include "audio/Sound.h"
 #include "data/GameDataBlock.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "data/SkeletonInstance.h"
 #include "data/SkeletonSprite.h"
 #include "data/Sprite.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GraphicsState.h"
 #include "render/GraphicsView.h"
 #include "render/LegacyTransform.h"

@@ -9,7 +9,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteFunctions.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 
@@ -168,6 +168,7 @@ bool LoadSkeleton(CSprite* sprite, const char* name)
         delete skeleton;
         return false;
     }
+    skeleton->ReportNotApplied(name);
     ClearKeepingName(sprite);
     sprite->skeleton = skeleton;
     sprite->kind = SPRITE_SKELETON;

@@ -17,7 +17,7 @@
 #include "data/SpriteFile.h"
 #include "data/SpriteTable.h"
 #include "data/TextureResidency.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GPUTexture.h"
 #include "render/TextureHandle.h"
 #include "render/TextureTable.h"

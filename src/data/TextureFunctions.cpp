@@ -5,7 +5,7 @@
 
 #include "data/TextureGroup.h"
 #include "data/TextureResidency.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
 #include "vm/BuiltinFunction.h"

@@ -11,7 +11,7 @@
 #include "image/Image.h"
 #include "data/TextureGroup.h"
 #include "data/TextureGroup.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"

@@ -1,6 +1,6 @@
 #include "data/TextureResidency.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GPUTexture.h"
 #include "render/VertexBuilder.h"
 #include "vm/Results.h"

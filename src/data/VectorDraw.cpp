@@ -11,7 +11,7 @@
 
 #include "data/Sprite.h"
 #include "data/VectorSprite.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/MathFunctions.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"

@@ -11,7 +11,7 @@
 
 #include "data/GameDataBlock.h"
 #include "data/Sprite.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "image/Image.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"

@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-#include "debug/Console.h"
-#include "debug/DebugPacket.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "vm/Timing.h"
 
@@ -223,35 +222,4 @@ void CProfiler::Reset()
     m_nodes.clear();
     m_nodes.push_back(NewNode(0));
     m_currentNode = 0;
-}
-
-void CProfiler::WriteToBuffer(DebugPacketWriter& out)
-{
-    if (m_frameOpen || m_frameCount == 0) {
-        out.S32(0);
-        return;
-    }
-    out.S32(m_frameCount);
-    out.F32(static_cast<float>(m_totalFrameTime) / 1000.0f);
-    out.F32(static_cast<float>(m_totalStepTime) / 1000.0f);
-    out.F32(static_cast<float>(m_totalWallTime) / 1000.0f);
-    const int32_t count = static_cast<int32_t>(m_nodes.size());
-    out.S32(count);
-    if (count > 1) {
-        for (const Node& node : m_nodes) {
-            out.U32((node.key >> 28) * 100000u + (node.key & 0x0FFFFFFFu));
-            out.U32(static_cast<uint32_t>(node.calls));
-            out.U32(static_cast<uint32_t>(node.totalTime));
-            out.S32(node.firstChild);
-            out.S32(node.nextSibling);
-        }
-    }
-    if (m_sampleMode) {
-        out.U32(1);
-        out.Bytes(m_samples.data(), m_samples.size() * sizeof(uint32_t));
-        m_samples.clear();
-    } else {
-        out.U32(0);
-    }
-    Reset();
 }

@@ -20,8 +20,6 @@
 
 #include "vm/DebugLink.h"
 
-class DebugPacketWriter;
-
 // Mark kinds: a built-in (id: its registry index), a code entry's run (id:
 // its index) and an engine phase (id: a ProfilePhase).
 enum : int32_t { PROFILE_BUILTIN = 0, PROFILE_CODE = 1, PROFILE_PHASE = 6 };
@@ -95,17 +93,22 @@ public:
     // The attached debugger's switch and the pause's hold.
     void SetEnabled(bool on);
     void SetSuspended(bool on);
-    // The tree gathered since the last call into a status reply, then a
-    // fresh tree; only a count of 0 while a frame is open or none ended.
-    void WriteToBuffer(DebugPacketWriter& out);
     void Reset();
 
     bool Initialised() const { return m_initialised; }
     bool DumpMode() const { return m_dumpMode; }
     const char* DumpFileName() const { return m_dumpFileName.c_str(); }
     int32_t FrameCount() const { return m_frameCount; }
+    bool FrameOpen() const { return m_frameOpen; }
+    bool SampleMode() const { return m_sampleMode; }
+    // Microseconds summed over the frames gathered: whole frames, their
+    // steps, and the wall clock between frame starts.
+    uint64_t TotalFrameTime() const { return m_totalFrameTime; }
+    uint64_t TotalStepTime() const { return m_totalStepTime; }
+    uint64_t TotalWallTime() const { return m_totalWallTime; }
     const std::vector<Node>& Nodes() const { return m_nodes; }
     const std::vector<uint32_t>& Samples() const { return m_samples; }
+    void ClearSamples() { m_samples.clear(); }
 
 private:
 

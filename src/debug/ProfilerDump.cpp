@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "debug/Profiler.h"
 #include "io/LoadSave.h"
 #include "vm/BuiltinFunction.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/Model3D.h"
 #include "io/LoadSave.h"
 #include "render/D3DPrim.h"

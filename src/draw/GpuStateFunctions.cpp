@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "data/Header.h"
-#include "debug/Console.h"
-#include "debug/DebugMessages.h"
+#include "console/Console.h"
+#include "console/DebugMessages.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"

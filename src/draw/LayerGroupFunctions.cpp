@@ -4,7 +4,7 @@
 
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/RenderLayers.h"
 #include "draw/TextureQueryFunctions.h"
 #include "draw/Tilemap.h"

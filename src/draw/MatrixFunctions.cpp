@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GraphicsView.h"
 #include "render/LegacyTransform.h"
 #include "render/Matrix.h"

@@ -11,7 +11,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteDraw.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/RenderCamera.h"
 #include "draw/DrawServices.h"
 #include "draw/GuiSettings.h"

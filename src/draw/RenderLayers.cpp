@@ -9,7 +9,7 @@
 #include "data/Header.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/DrawPrimitives.h"
 #include "draw/DrawServices.h"
 #include "draw/RenderFrame.h"

@@ -10,7 +10,7 @@
 #include "data/SkeletonSprite.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/GraphicsHelpers.h"
 #include "ds/DsTables.h"
 #include "instance/Instance.h"

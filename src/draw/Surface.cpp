@@ -1,7 +1,7 @@
 // Surfaces and the surface target stack (see Surface.h).
 #include "draw/Surface.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/RenderCamera.h"
 #include "draw/RenderFrame.h"
 #include "host/HostGpuTexture.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "debug/DebugMessages.h"
+#include "console/DebugMessages.h"
 #include "image/Image.h"
 #include "draw/RenderFrame.h"
 #include "draw/Surface.h"

@@ -6,7 +6,7 @@
 
 #include "data/Font.h"
 #include "data/FontTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/TextDefaultFont.h"
 #include "ds/Utf8.h"
 #include "render/DrawState.h"

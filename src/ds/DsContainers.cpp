@@ -13,7 +13,7 @@
 #include <immintrin.h>
 #endif
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsTables.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Crc32.h"

@@ -6,7 +6,7 @@
 // the cell: a script's coordinates never reach memory outside the grid.
 #include <cstdio>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsFunctions.h"
 #include "ds/DsIdArgs.h"
 #include "ds/DsTables.h"

@@ -2,7 +2,7 @@
 // queues and priority queues, ds_exists and ds_set_precision.
 #include <cmath>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsFunctions.h"
 #include "ds/DsIdArgs.h"
 #include "ds/DsTables.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
 #include "vm/HexDigit.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debug/Console.h"
-#include "debug/DebugMessages.h"
+#include "console/Console.h"
+#include "console/DebugMessages.h"
 #include "ds/DateFunctions.h"
 #include "ds/DsTables.h"
 #include "ds/MathFunctions.h"

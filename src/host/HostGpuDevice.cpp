@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostGpuGL.h"
 #include "vm/MemoryManager.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostGpuGL.h"
 #include "vm/MemoryManager.h"
 

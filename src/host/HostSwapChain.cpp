@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/MemoryManager.h"
 
 struct HostSwapChain {

@@ -9,7 +9,7 @@
 #include <strings.h>
 #include <thread>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 
 extern char** environ;
 

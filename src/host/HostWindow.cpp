@@ -17,7 +17,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostKeys.h"
 
 namespace {

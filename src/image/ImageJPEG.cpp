@@ -18,7 +18,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/MemoryManager.h"
 
 namespace {

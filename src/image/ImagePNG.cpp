@@ -11,7 +11,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 

@@ -5,7 +5,7 @@
 
 #include "data/Objects.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/BoundingBox.h"
 #include "instance/CollisionTests.h"
 #include "instance/CollisionTree.h"

@@ -7,7 +7,7 @@
 #include "data/Objects.h"
 #include "data/RoomTable.h"
 #include "data/SpriteTable.h"
-#include "debug/DebugMessages.h"
+#include "console/DebugMessages.h"
 #include "instance/CollisionTests.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"

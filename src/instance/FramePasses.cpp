@@ -7,7 +7,7 @@
 #include "data/RoomTable.h"
 #include "data/SpriteTable.h"
 #include "data/TimeLine.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/BoundingBox.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"

@@ -12,7 +12,7 @@
 #include "data/Header.h"
 #include "data/OSConstants.h"
 #include "data/RoomTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DateFunctions.h"
 #include "instance/Events.h"
 #include "instance/CommandGame.h"

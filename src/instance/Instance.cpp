@@ -12,7 +12,7 @@
 #include "data/SkeletonSprite.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/CollisionTree.h"
 #include "instance/FramePasses.h"
 #include "instance/ObjectLists.h"

@@ -4,7 +4,7 @@
 #include <initializer_list>
 
 #include "data/GameDataFile.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/BoundingBox.h"
 #include "instance/Instance.h"
 #include "io/SaveValues.h"

@@ -2,7 +2,7 @@
 #include "instance/ObjectFunctions.h"
 
 #include "data/Objects.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/Instance.h"
 #include "instance/ObjectLists.h"
 #include "vm/BuiltinFunction.h"

@@ -5,7 +5,7 @@
 #include "data/BackgroundTable.h"
 #include "data/Header.h"
 #include "data/RoomTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/CurrentRoom.h"
 #include "instance/GlobalVariables.h"
 #include "instance/Instance.h"

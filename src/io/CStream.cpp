@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "vm/HexDigit.h"
 #include "vm/MemoryManager.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "io/LoadSaveFile.h"
 #include "vm/BuiltinFunction.h"

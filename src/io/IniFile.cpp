@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/FileWhitelist.h"
 #include "io/PathFold.h"
 #include "io/SaveArea.h"

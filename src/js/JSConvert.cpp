@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "js/JSBooleanObject.h"
 #include "js/JSCall.h"
 #include "js/JSNumberObject.h"

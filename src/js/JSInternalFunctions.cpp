@@ -1,7 +1,7 @@
 // The internal built-ins of the object runtime's bytecode.
 #include "js/JSInternalFunctions.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "js/JSArrayObject.h"
 #include "js/JSCall.h"
 #include "js/JSConvert.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "js/JSArrayObject.h"
 #include "js/JSCall.h"
 #include "js/JSConvert.h"

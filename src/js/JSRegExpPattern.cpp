@@ -3,7 +3,7 @@
 
 #include <pcre.h>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "js/JSObject.h"
 #include "js/JSRegExp.h"
 

@@ -6,7 +6,7 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsHelpers.h"
 #include "io/LoadSave.h"
 #include "vm/BuiltinFunction.h"

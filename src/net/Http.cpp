@@ -7,7 +7,7 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"

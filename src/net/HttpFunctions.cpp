@@ -6,7 +6,7 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "net/Http.h"
 #include "vm/BuiltinFunction.h"

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"

@@ -1,7 +1,7 @@
 // The in-app purchase built-ins (see IAPFunctions.h).
 #include "net/IAPFunctions.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
 #include "net/IAP.h"

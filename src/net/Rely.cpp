@@ -8,7 +8,7 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "net/Network.h"
 #include "net/nbSocket.h"
 #include "vm/Crc32.h"

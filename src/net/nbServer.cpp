@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "buffer/Buffer.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostSocket.h"
 #include "net/Network.h"
 #include "vm/MemoryManager.h"

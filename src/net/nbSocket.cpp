@@ -8,7 +8,7 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostSocket.h"
 #include "host/HostThread.h"
 #include "net/Network.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "data/RoomTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/CurrentRoom.h"
 #include "particle/ParticleSystem.h"
 #include "particle/ParticleType.h"

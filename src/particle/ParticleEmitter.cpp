@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "particle/Particle.h"
 #include "particle/ParticleSystem.h"
 #include "vm/Random.h"

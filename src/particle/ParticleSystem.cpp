@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/Colour.h"
 #include "draw/ColourHSV.h"
 #include "particle/Particle.h"

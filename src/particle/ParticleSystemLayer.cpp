@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/CurrentRoom.h"
 #include "particle/ParticleSystem.h"
 #include "room/Layer.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/RoomTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"

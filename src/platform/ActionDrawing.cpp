@@ -17,7 +17,7 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/RuntimeError.h"
 #include "vm/ValueConvert.h"
 

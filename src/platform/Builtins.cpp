@@ -14,7 +14,7 @@
 #include "data/SoundFunctions.h"
 #include "data/SpriteFunctions.h"
 #include "data/TextureFunctions.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/BufferSurfaceFunctions.h"
 #include "draw/D3DFunctions.h"
 #include "draw/GifWriter.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/IniFile.h"
 #include "platform/ProcessEntry.h"
 #include "platform/TimingWait.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "debug/DebugOverlay.h"
+#include "overlay/DebugOverlay.h"
 #include "host/File.h"
 #include "host/HostThread.h"
-#include "platform/DebugServer.h"
+#include "debugger/DebugServer.h"
 #include "platform/DialogLayout.h"
 #include "platform/InputQuery.h"
 #include "platform/Window.h"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"
 #include "host/HostLibrary.h"

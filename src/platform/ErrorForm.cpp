@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "debug/Console.h"
-#include "debug/DebugMessages.h"
+#include "console/Console.h"
+#include "console/DebugMessages.h"
 #include "host/HostClipboard.h"
 #include "host/HostMessageBox.h"
 #include "host/HostThread.h"

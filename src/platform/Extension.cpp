@@ -9,7 +9,7 @@
 
 #include "data/Constants.h"
 #include "data/GameDataBlock.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/Instance.h"
 #include "platform/Dll.h"
 #include "platform/ExtensionClass.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/Directory.h"
 #include "host/Execute.h"
 #include "host/File.h"

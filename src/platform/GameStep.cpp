@@ -2,7 +2,7 @@
 #include "platform/GameStep.h"
 
 #include "data/Options.h"
-#include "debug/DebugOverlay.h"
+#include "overlay/DebugOverlay.h"
 #include "debug/Profiler.h"
 #include "draw/RenderFrame.h"
 #include "instance/CollisionTree.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "data/Header.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsHelpers.h"
 #include "platform/GamepadMapping.h"
 #include "platform/Window.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "platform/Gamepad.h"
 #include "platform/GamepadMapping.h"
 #include "vm/BuiltinFunction.h"

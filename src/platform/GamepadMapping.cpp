@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/RenderFrame.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"

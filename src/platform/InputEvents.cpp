@@ -2,7 +2,7 @@
 #include "platform/InputEvents.h"
 
 #include "data/Header.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/CollisionTests.h"
 #include "instance/Events.h"
 #include "instance/FramePasses.h"

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "debug/Console.h"
-#include "debug/DebugMessages.h"
+#include "console/Console.h"
+#include "console/DebugMessages.h"
 #include "ds/DsHelpers.h"
 #include "host/HostMessageBox.h"
-#include "platform/DebugServer.h"
+#include "debugger/DebugServer.h"
 #include "platform/DialogOverlay.h"
 #include "render/ShowMessageBox.h"
 #include "vm/GameOptions.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/FileWhitelist.h"
 #include "platform/IO.h"
 #include "platform/InputQuery.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "data/Header.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/GuiSettings.h"
 #include "draw/RenderFrame.h"
 #include "ds/DsHelpers.h"

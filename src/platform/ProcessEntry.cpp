@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostPaths.h"
 #include "instance/VariableConversions.h"
 #include "platform/Thread.h"

@@ -6,10 +6,10 @@
 
 #include "audio/SoundHardware.h"
 #include "data/Header.h"
-#include "debug/Breakpoints.h"
+#include "debugger/Breakpoints.h"
 #include "debug/Profiler.h"
-#include "debug/Console.h"
-#include "debug/DebugOverlay.h"
+#include "console/Console.h"
+#include "overlay/DebugOverlay.h"
 #include "draw/RenderFrame.h"
 #include "instance/CurrentRoom.h"
 #include "platform/GameStep.h"

@@ -13,8 +13,9 @@
 #include "data/SpriteTable.h"
 #include "data/TextureFunctions.h"
 #include "data/TimeLine.h"
-#include "debug/Console.h"
-#include "debug/DebugOverlay.h"
+#include "debugger/DebuggerServices.h"
+#include "console/Console.h"
+#include "overlay/DebugOverlay.h"
 #include "debug/EventNames.h"
 #include "debug/Profiler.h"
 #include "draw/DrawServices.h"
@@ -292,6 +293,20 @@ char s_emptySlot[96];
         }                                                                                                              \
     }
 
+// ---- The debugger
+
+void FillDebugger(DebuggerServices& debugger)
+{
+    debugger.pumpWindow = [] {
+        Window_Pump();
+        return GameRunning;
+    };
+    debugger.bringWindowToFront = Window_BringToFront;
+    debugger.leftButtonDown = [] { return IO_Pending.buttonDown[0] != 0; };
+    debugger.mouseRoomPosition = [](int* x, int* y) { Window_WindowToRoom(IO_Pending.mouseX, IO_Pending.mouseY, x, y); };
+    debugger.setFramePacing = [](bool on) { DisplayPacing.framePacing = on; };
+}
+
 } // namespace
 
 bool Services_Install()
@@ -305,6 +320,7 @@ bool Services_Install()
     FillDraw(g_DrawServices);
     JS_InstallServices();
     FillPhysics(g_PhysicsServices);
+    FillDebugger(g_DebuggerServices);
     SecureMapServices_Install();
     const char* empty = Services_FindEmptySlot();
     if (empty == nullptr)
@@ -325,5 +341,6 @@ const char* Services_FindEmptySlot()
     SERVICES_FIND_STAND_IN(g_RoomServices, "room", ROOM_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_DrawServices, "draw", DRAW_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_JsServices, "js", JS_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(g_DebuggerServices, "debugger", DEBUGGER_SERVICES_SLOTS)
     return nullptr;
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/Header.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/FileName.h"
 #include "host/HostStore.h"
 #include "io/LoadSave.h"

@@ -1,6 +1,6 @@
 // The store's overlay state: the client says when its overlay opens and
 // closes over the game.
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "platform/Steam.h"
 #include "platform/SteamFriends.h"
 

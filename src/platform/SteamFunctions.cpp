@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsHelpers.h"
 #include "net/Async.h"
 #include "platform/Steam.h"

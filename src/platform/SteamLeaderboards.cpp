@@ -9,7 +9,7 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsHelpers.h"
 #include "net/Async.h"
 #include "platform/Steam.h"

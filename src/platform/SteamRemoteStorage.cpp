@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "platform/Steam.h"
 

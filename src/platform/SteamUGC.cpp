@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsHelpers.h"
 #include "host/Directory.h"
 #include "host/FileName.h"

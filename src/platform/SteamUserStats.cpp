@@ -1,7 +1,7 @@
 // The store's stats and achievements (see SteamUserStats.h).
 #include "platform/SteamUserStats.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "platform/Steam.h"
 #include "platform/SteamLeaderboards.h"
 

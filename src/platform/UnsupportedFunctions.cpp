@@ -1,7 +1,7 @@
 // Built-ins of other platforms' services (see UnsupportedFunctions.h).
 #include "platform/UnsupportedFunctions.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 

@@ -1,7 +1,7 @@
 // The main window, window procedure and pump (see Window.h).
 #include "platform/Window.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostWindow.h"
 #include "platform/DialogOverlay.h"
 #include "platform/Gamepad.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "data/Header.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/RenderFrame.h"
 #include "draw/Surface.h"
 #include "host/HostWindow.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostGpuDevice.h"
 #include "render/Display.h"
 #include "render/GPUTexture.h"

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostGpuDevice.h"
 #include "host/HostGpuTexture.h"
 #include "host/HostSwapChain.h"

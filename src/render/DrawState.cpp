@@ -1,7 +1,7 @@
 // The drawing state (see DrawState.h).
 #include "render/DrawState.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GraphicsState.h"
 #include "render/VertexBuilder.h"
 

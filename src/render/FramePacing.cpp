@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostSwapChain.h"
 #include "render/Display.h"
 #include "render/RenderServices.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "buffer/Buffer.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/D3DStateManager.h"
 #include "render/GraphicsState.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostGpuTexture.h"
 #include "render/D3DStateManager.h"
 #include "render/Display.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostGpuTexture.h"
 #include "render/D3DStateManager.h"
 #include "render/Display.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GraphicsView.h"
 #include "render/LightSettings.h"
 #include "render/ShaderProgram.h"

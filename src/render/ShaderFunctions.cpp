@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GPUTexture.h"
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostGpuDevice.h"
 #include "render/D3DStateManager.h"
 #include "render/Display.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostMessageBox.h"
 #include "host/HostWindow.h"
 #include "render/Display.h"

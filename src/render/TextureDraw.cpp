@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/ColourPacking.h"
 #include "render/DrawState.h"
 #include "render/GPUTexture.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GPUTexture.h"
 #include "render/RenderServices.h"
 #include "render/VertexBuilder.h"

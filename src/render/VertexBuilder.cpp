@@ -8,7 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostGpuDevice.h"
 #include "render/BuiltinShaders.h"
 #include "render/D3DStateManager.h"

@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "data/Header.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 #include "room/LayerLinks.h"

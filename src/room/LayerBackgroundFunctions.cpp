@@ -1,7 +1,7 @@
 // The layer background built-ins (see LayerBackgroundFunctions.h).
 #include "room/LayerBackgroundFunctions.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "room/Layer.h"
 #include "room/LayerArgs.h"
 #include "room/LayerElement.h"

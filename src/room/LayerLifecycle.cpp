@@ -15,7 +15,7 @@
 #include "data/Header.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 #include "io/SaveValues.h"

@@ -1,7 +1,7 @@
 // The sprite element built-ins (see LayerSpriteFunctions.h).
 #include "room/LayerSpriteFunctions.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "room/Layer.h"
 #include "room/LayerArgs.h"
 #include "room/LayerElement.h"

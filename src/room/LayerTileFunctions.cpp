@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "room/Layer.h"
 #include "room/LayerArgs.h"
 #include "room/LayerElement.h"

@@ -9,7 +9,7 @@
 #include "data/BackgroundTable.h"
 #include "data/GameDataBlock.h"
 #include "data/Header.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "physics/PhysicsWorld.h"
 #include "room/Camera.h"
 #include "room/Layer.h"

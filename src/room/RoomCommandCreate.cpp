@@ -6,7 +6,7 @@
 #include "data/Objects.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/Instance.h"
 #include "room/Layer.h"
 #include "room/Room.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "data/Options.h"
 #include "ds/DsHelpers.h"
 #include "io/IniFile.h"

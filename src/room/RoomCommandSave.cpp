@@ -3,9 +3,9 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
-#include "debug/DebugMessages.h"
+#include "console/DebugMessages.h"
 #include "room/Room.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "room/RunPendingLoad.h"
 #include "room/RunRoomSwitch.h"

@@ -4,8 +4,8 @@
 
 #include "audio/AudioVoice.h"
 #include "data/Header.h"
-#include "debug/Console.h"
-#include "debug/DebugMessages.h"
+#include "console/Console.h"
+#include "console/DebugMessages.h"
 #include "instance/CollisionTree.h"
 #include "instance/Events.h"
 #include "instance/Instance.h"

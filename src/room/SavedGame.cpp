@@ -6,7 +6,7 @@
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/CollisionTree.h"
 #include "instance/CurrentRoom.h"
 #include "instance/GlobalVariables.h"

@@ -10,7 +10,7 @@
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
 #include "data/GameDataBlock.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "room/Layer.h"
 #include "room/LayerArgs.h"
 #include "room/LayerElement.h"

@@ -1,7 +1,7 @@
 // The one-step pause signal (see PauseEvent.h).
 #include "services/PauseEvent.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/MemoryManager.h"
 #include "vm/RobinHoodMap.h"
 #include "vm/RuntimeError.h"

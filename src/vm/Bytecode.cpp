@@ -5,7 +5,7 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
 #include "vm/TextBuffer.h"

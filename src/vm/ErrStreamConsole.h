@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 
 class TErrStreamConsole : public tagIConsole {
 public:

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <new>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/InstanceRecord.h"
 #include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"

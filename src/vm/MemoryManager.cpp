@@ -27,7 +27,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/Mutex.h"
 #include "vm/VmServices.h"
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/Bytecode.h"
 #include "vm/CallStack.h"
 #include "vm/Code.h"

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
 #include "vm/CallStack.h"

@@ -12,7 +12,7 @@
 #include "vm/Bytecode.h"
 #include "vm/ScratchStrings.h"
 #include "vm/VMCalls.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/Code.h"
 #include "vm/DebugLink.h"
 #include "vm/GC.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/VMCalls.h"
 #include "vm/GC.h"

@@ -20,7 +20,7 @@
 #include "audio/Sound.h"
 #include "audio/SoundHardware.h"
 #include "audio/SoundSlot.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/BuiltinCallSupport.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/Timing.h"

@@ -13,7 +13,7 @@
 #include "image/Image.h"
 #include "data/TexturePages.h"
 #include "datafile/AssetChunks.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/RenderServices.h"
 #include "render/TextureTable.h"
 

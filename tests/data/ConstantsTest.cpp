@@ -8,7 +8,7 @@
 
 #include "data/DataServices.h"
 #include "data/Objects.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptString.h"
 

@@ -4,7 +4,7 @@
 // against the writer.
 #include "LoadTestSupport.h"
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/Bytecode.h"
 #include "vm/ScriptArray.h"
 

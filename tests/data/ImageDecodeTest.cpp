@@ -17,7 +17,7 @@
 #include "SaveAreaFolders.h"
 #include "image/Image.h"
 #include "data/ImageFixtures.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 

@@ -21,7 +21,7 @@
 #include "data/TextureGroup.h"
 #include "datafile/SpriteChunk.h"
 #include "datafile/TextureGroupChunks.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/TextureTable.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteDraw.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/DrawState.h"
 #include "render/GraphicsState.h"
 #include "render/GraphicsView.h"

@@ -14,7 +14,7 @@
 #include "data/Sprite.h"
 #include "data/SpriteDraw.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
 

@@ -12,7 +12,7 @@
 #include "data/Header.h"
 #include "data/LoadTestSupport.h"
 #include "data/TexturePages.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/GPUTexture.h"
 #include "render/RenderTestSupport.h"
 #include "render/TextureTable.h"

@@ -14,7 +14,7 @@
 #include "data/GameDataBlock.h"
 #include "data/Sprite.h"
 #include "data/VectorSprite.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "render/DrawState.h"
 #include "render/GraphicsState.h"
 #include "render/GraphicsView.h"

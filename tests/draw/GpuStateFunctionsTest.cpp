@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/Header.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/GpuStateFunctions.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"

@@ -11,7 +11,7 @@
 
 #include "data/Header.h"
 #include "data/SkeletonSprite.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/GpuStateFunctions.h"
 #include "draw/GraphicsHelpers.h"
 #include "draw/ImageDrawFunctions.h"

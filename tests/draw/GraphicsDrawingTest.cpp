@@ -23,7 +23,7 @@
 #include "data/Path.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/GraphicsDirect.h"
 #include "draw/ImageDrawFunctions.h"
 #include "draw/ShapeFunctions.h"

@@ -15,7 +15,7 @@
 #include "image/Image.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/RenderFrame.h"
 #include "draw/RenderLayers.h"
 #include "draw/Surface.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/MatrixFunctions.h"
 #include "ds/BuiltinCallSupport.h"
 #include "render/GraphicsView.h"

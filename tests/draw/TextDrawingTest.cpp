@@ -16,7 +16,7 @@
 #include "data/FontTable.h"
 #include "data/FreeTypeCache.h"
 #include "image/Image.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/TextDefaultFont.h"
 #include "render/EmbeddedTextureData.h"
 #include "render/EmbeddedTextures.h"

@@ -12,7 +12,7 @@
 #include "data/FontTable.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/Text.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ConsoleTestSupport.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsFunctions.h"
 #include "ds/DsTables.h"
 #include "vm/BuiltinFunction.h"

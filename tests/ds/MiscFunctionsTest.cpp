@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/BuiltinCallSupport.h"
 #include "ds/DsTables.h"
 #include "ds/MiscFunctions.h"

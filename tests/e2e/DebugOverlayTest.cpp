@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "debug/DebugOverlay.h"
+#include "overlay/DebugOverlay.h"
 #include "e2e/GameRun.h"
 #include "render/GraphicsReadback.h"
 #include "vm/BuiltinFunction.h"

@@ -25,7 +25,7 @@
 #include "js/JSObject.h"
 #include "e2e/DebugClient.h"
 #include "e2e/GameRun.h"
-#include "platform/DebugServer.h"
+#include "debugger/DebugServer.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"
 #include "vm/DebugLink.h"

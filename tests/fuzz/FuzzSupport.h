@@ -9,7 +9,7 @@
 #include <string>
 
 #include "image/Image.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/MemoryManager.h"
 
 inline void Fuzz_QuietConsoles()

@@ -11,7 +11,7 @@
 #include "data/RoomTable.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/CurrentRoom.h"
 #include "instance/EventLogFixture.h"
 #include "instance/FramePasses.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ConsoleTestSupport.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "particle/Effect.h"
 #include "particle/Particle.h"
 #include "particle/ParticleEmitter.h"

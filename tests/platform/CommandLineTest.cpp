@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "io/IniFile.h"
 #include "platform/ProcessEntry.h"
 #include "platform/TimingWait.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ConsoleTestSupport.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "platform/GamepadMapping.h"
 #include "vm/MemoryManager.h"
 

@@ -13,7 +13,7 @@
 #include "data/Header.h"
 #include "ConsoleTestSupport.h"
 #include "SaveAreaFolders.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"

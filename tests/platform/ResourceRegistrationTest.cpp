@@ -8,7 +8,7 @@
 #include <string>
 
 #include "data/Header.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "platform/Builtins.h"
 #include "vm/BuiltinFunction.h"
 

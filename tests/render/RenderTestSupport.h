@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ConsoleTestSupport.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "host/HostGpuDevice.h"
 #include "host/HostGpuTexture.h"
 #include "host/HostWindow.h"

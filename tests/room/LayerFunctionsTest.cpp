@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ConsoleTestSupport.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/EventLogFixture.h"
 #include "room/Layer.h"
 #include "room/LayerBackgroundFunctions.h"

@@ -11,7 +11,7 @@
 #include "ConsoleTestSupport.h"
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "instance/EventLogFixture.h"
 #include "room/Layer.h"
 #include "room/LayerElement.h"

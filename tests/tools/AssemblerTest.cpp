@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ConsoleTestSupport.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
 #include "vm/VarId.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ConsoleTestSupport.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "vm/MemoryManager.h"
 #include "vm/TextConvert.h"
 

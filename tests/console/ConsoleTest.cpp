@@ -1,6 +1,6 @@
 // The consoles: what reaches standard output and the log files, for each
 // stream, runtime version and log setting.
-#include "debug/Console.h"
+#include "console/Console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The debugger link's server: a remote debugger attaches over TCP, logs in
-// and sends request packets (platform/DebugPackets.cpp) while the game runs
+// and sends request packets (debugger/DebugPackets.cpp) while the game runs
 // or is held paused.
 //
 // The link stays closed unless the user opens it ("-debugserver PORT"; port

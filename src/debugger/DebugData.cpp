@@ -1,13 +1,13 @@
 // The debugger's data requests (see DebugData.h).
-#include "platform/DebugData.h"
+#include "debugger/DebugData.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "debug/Console.h"
-#include "debug/DebugPacket.h"
+#include "console/Console.h"
+#include "debugger/DebugPacket.h"
 #include "ds/DsContainers.h"
 #include "draw/Surface.h"
 #include "ds/DsTables.h"

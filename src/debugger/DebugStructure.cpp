@@ -1,6 +1,6 @@
 // The debugger's game-structure and debug-information packets (see
 // DebugStructure.h).
-#include "platform/DebugStructure.h"
+#include "debugger/DebugStructure.h"
 
 #include <algorithm>
 #include <vector>
@@ -8,8 +8,8 @@
 #include "data/GameDataFile.h"
 #include "data/RoomTable.h"
 #include "data/TimeLine.h"
-#include "debug/Console.h"
-#include "debug/DebugPacket.h"
+#include "console/Console.h"
+#include "debugger/DebugPacket.h"
 #include "room/Room.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"

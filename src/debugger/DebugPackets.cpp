@@ -1,22 +1,22 @@
 // The debugger link's requests (see DebugPackets.h).
-#include "platform/DebugPackets.h"
+#include "debugger/DebugPackets.h"
 
 #include <malloc.h>
 
 #include <vector>
 
-#include "debug/Breakpoints.h"
-#include "debug/Console.h"
-#include "debug/DebugMessages.h"
-#include "debug/DebugPacket.h"
+#include "debugger/Breakpoints.h"
+#include "console/Console.h"
+#include "console/DebugMessages.h"
+#include "debugger/DebugPacket.h"
 #include "debug/Profiler.h"
 #include "instance/CommandGame.h"
-#include "platform/DebugData.h"
-#include "platform/DebugServer.h"
-#include "platform/DebugStructure.h"
-#include "platform/DebugVariables.h"
-#include "platform/DebugWatch.h"
-#include "platform/RunLoop.h"
+#include "debugger/DebugData.h"
+#include "debugger/DebugServer.h"
+#include "debugger/DebugStructure.h"
+#include "debugger/DebugVariables.h"
+#include "debugger/DebugWatch.h"
+#include "debugger/DebuggerServices.h"
 #include "vm/MainLoop.h"
 
 namespace {
@@ -37,6 +37,39 @@ void SendReply(DebugPacketWriter& reply)
 {
     reply.PatchU32(4, static_cast<uint32_t>(reply.Size()));
     DebugServer_Send(reply.Data(), reply.Size());
+}
+
+// The profile gathered since the last status, then a fresh tree; only a
+// count of 0 while a frame is open or none ended.
+void WriteProfile(DebugPacketWriter& out)
+{
+    if (Profiler.FrameOpen() || Profiler.FrameCount() == 0) {
+        out.S32(0);
+        return;
+    }
+    out.S32(Profiler.FrameCount());
+    out.F32(static_cast<float>(Profiler.TotalFrameTime()) / 1000.0f);
+    out.F32(static_cast<float>(Profiler.TotalStepTime()) / 1000.0f);
+    out.F32(static_cast<float>(Profiler.TotalWallTime()) / 1000.0f);
+    const int32_t count = static_cast<int32_t>(Profiler.Nodes().size());
+    out.S32(count);
+    if (count > 1) {
+        for (const CProfiler::Node& node : Profiler.Nodes()) {
+            out.U32((node.key >> 28) * 100000u + (node.key & 0x0FFFFFFFu));
+            out.U32(static_cast<uint32_t>(node.calls));
+            out.U32(static_cast<uint32_t>(node.totalTime));
+            out.S32(node.firstChild);
+            out.S32(node.nextSibling);
+        }
+    }
+    if (Profiler.SampleMode()) {
+        out.U32(1);
+        out.Bytes(Profiler.Samples().data(), Profiler.Samples().size() * sizeof(uint32_t));
+        Profiler.ClearSamples();
+    } else {
+        out.U32(0);
+    }
+    Profiler.Reset();
 }
 
 // Sub-command 1: the game's state, then the profile gathered since the last
@@ -76,8 +109,8 @@ void ReadStatus(DebugPacketWriter& reply, DebugPacketReader& request)
     if (request.Failed())
         return;
     Profiler.SetEnabled((flags & 1) != 0);
-    DisplayPacing.framePacing = (flags & 2) == 0;
-    Profiler.WriteToBuffer(reply);
+    g_DebuggerServices.setFramePacing((flags & 2) == 0);
+    WriteProfile(reply);
 }
 
 void HandleReadRequest(uint32_t command, const uint8_t* packet, size_t size)

@@ -1,5 +1,5 @@
 // The debug overlay (see DebugOverlay.h).
-#include "debug/DebugOverlay.h"
+#include "overlay/DebugOverlay.h"
 
 #include <chrono>
 #include <climits>
@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "audio/AudioDebug.h"
-#include "debug/Console.h"
+#include "console/Console.h"
 #include "draw/TextDefaultFont.h"
 #include "render/Display.h"
 #include "render/EmbeddedTextureData.h"

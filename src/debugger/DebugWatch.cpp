@@ -1,16 +1,16 @@
 // The debugger's expressions (see DebugWatch.h).
-#include "platform/DebugWatch.h"
+#include "debugger/DebugWatch.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "debug/Breakpoints.h"
-#include "debug/Console.h"
-#include "debug/DebugPacket.h"
+#include "debugger/Breakpoints.h"
+#include "console/Console.h"
+#include "debugger/DebugPacket.h"
 #include "instance/Instance.h"
-#include "platform/DebugData.h"
-#include "platform/DebugStructure.h"
+#include "debugger/DebugData.h"
+#include "debugger/DebugStructure.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Code.h"
 #include "vm/DebugLink.h"

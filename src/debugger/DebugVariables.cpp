@@ -1,19 +1,19 @@
 // The debugger's dumps of the virtual machine's state (see
 // DebugVariables.h).
-#include "platform/DebugVariables.h"
+#include "debugger/DebugVariables.h"
 
 #include <malloc.h>
 
 #include <string>
 
 #include "buffer/Buffer.h"
-#include "debug/Console.h"
-#include "debug/DebugPacket.h"
+#include "console/Console.h"
+#include "debugger/DebugPacket.h"
 #include "draw/Surface.h"
 #include "ds/DsTables.h"
 #include "instance/Instance.h"
-#include "platform/DebugData.h"
-#include "platform/DebugStructure.h"
+#include "debugger/DebugData.h"
+#include "debugger/DebugStructure.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
 #include "vm/Code.h"

@@ -1,10 +1,10 @@
 // The debugger's message queue (see DebugMessages.h).
-#include "debug/DebugMessages.h"
+#include "console/DebugMessages.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "debug/Console.h"
+#include "console/Console.h"
 
 namespace {
 

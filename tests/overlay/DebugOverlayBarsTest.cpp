@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ConsoleTestSupport.h"
-#include "debug/DebugOverlay.h"
+#include "overlay/DebugOverlay.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The debugger's breakpoints and steps (see Breakpoints.h).
-#include "debug/Breakpoints.h"
+#include "debugger/Breakpoints.h"
 
 #include <cstring>
 
-#include "debug/Console.h"
-#include "debug/DebugPacket.h"
+#include "console/Console.h"
+#include "debugger/DebugPacket.h"
 #include "vm/Bytecode.h"
 #include "vm/Code.h"
 #include "vm/DebugLink.h"

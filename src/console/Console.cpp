@@ -8,7 +8,7 @@
 // safe to call from any thread without a lock. The log settings are written
 // once while the command line is parsed, before any other thread exists, and
 // only read afterwards.
-#include "debug/Console.h"
+#include "console/Console.h"
 
 #include <cstdio>
 #include <cstdlib>

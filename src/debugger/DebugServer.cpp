@@ -1,29 +1,27 @@
 // The debugger link's server (see DebugServer.h).
-#include "platform/DebugServer.h"
+#include "debugger/DebugServer.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "debug/Breakpoints.h"
-#include "debug/Console.h"
+#include "debugger/Breakpoints.h"
+#include "console/Console.h"
 #include "debug/Profiler.h"
 #include "host/HostMachine.h"
 #include "instance/CommandCollision.h"
 #include "instance/Instance.h"
-#include "platform/IO.h"
-#include "platform/WindowMapping.h"
 #include "host/HostSocket.h"
+#include "host/HostThread.h"
 #include "net/nbSocket.h"
-#include "platform/DebugData.h"
-#include "platform/DebugPackets.h"
-#include "platform/DebugStructure.h"
-#include "platform/DebugVariables.h"
-#include "platform/DebugWatch.h"
-#include "platform/RunLoop.h"
-#include "platform/Thread.h"
-#include "platform/Window.h"
+#include "debugger/DebugData.h"
+#include "debugger/DebugPackets.h"
+#include "debugger/DebugStructure.h"
+#include "debugger/DebugVariables.h"
+#include "debugger/DebugWatch.h"
+#include "debugger/DebuggerServices.h"
 #include "room/FrameStep.h"
 #include "vm/DebugLink.h"
 #include "vm/MainLoop.h"
@@ -205,20 +203,20 @@ void ReadClient(CDebugServer* server)
 }
 
 // The thread that serves the link while a modal dialog blocks the main
-// thread; null when none runs.
-Thread* s_dialogThread = nullptr;
+// thread, while s_dialogThreadRuns; the main thread asks it to stop with
+// s_dialogThreadStop and joins it.
+HostThread s_dialogThread{};
+bool s_dialogThreadRuns = false;
+std::atomic<bool> s_dialogThreadStop{false};
 constexpr int kDialogPollMs = 16;
 
-int ServeDuringDialog(Thread* thread)
+int ServeDuringDialog(void*)
 {
     // The main thread waits in the dialog meanwhile: the link is this
     // thread's alone until the dialog closes and the thread is joined.
     DebugServer_Poll(0);
     for (;;) {
-        thread->termMutex.Lock();
-        const bool stop = thread->stopRequested;
-        thread->termMutex.Unlock();
-        if (stop)
+        if (s_dialogThreadStop.load())
             return 0;
         DebugServer_Poll(kDialogPollMs);
     }
@@ -243,7 +241,7 @@ bool HoldAtError(const char* text)
 // of the room, in list order, whose precise shape holds the pointer.
 void Pick()
 {
-    const bool down = IO_Pending.buttonDown[0] != 0;
+    const bool down = g_DebuggerServices.leftButtonDown();
     if (down == s_lastLeftDown)
         return;
     s_lastLeftDown = down;
@@ -252,7 +250,7 @@ void Pick()
     s_pickedInstance = -1;
     int x = 0;
     int y = 0;
-    Window_WindowToRoom(IO_Pending.mouseX, IO_Pending.mouseY, &x, &y);
+    g_DebuggerServices.mouseRoomPosition(&x, &y);
     for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;
          instance = Instance_Record(instance)->m_nextInRoom) {
         const InstanceRecord* record = Instance_Record(instance);
@@ -399,7 +397,7 @@ void Debug_SetConnected(bool on)
         return;
     }
     ReleaseConsole->Output("Debugger disconnected\n");
-    DisplayPacing.framePacing = true;
+    g_DebuggerServices.setFramePacing(true);
     Profiler.SetEnabled(false);
 }
 
@@ -412,7 +410,7 @@ void Debug_SetPaused(bool on)
     DebugStepState.line = -1;
     DebugStepState.code = nullptr;
     if (!on)
-        Window_BringToFront();
+        g_DebuggerServices.bringWindowToFront();
 }
 
 void Debug_RequestQuit()
@@ -451,13 +449,13 @@ int Debug_WaitWhilePaused()
     for (;;) {
         Pick();
         DebugLastTickTime = Timing_Time();
-        Window_Pump();
+        const bool running = g_DebuggerServices.pumpWindow();
         // The code is clean here: the break handler took the words out
         // before it paused and puts them back when the game goes on.
         DebugServer_Poll(kPausedWaitMs);
         if (DebugStepState.mode >= 0)
             return 1;
-        if (!DebuggerPaused || !GameRunning || Server() == nullptr || !s_connected)
+        if (!DebuggerPaused || !running || Server() == nullptr || !s_connected)
             return 0;
     }
 }
@@ -481,24 +479,19 @@ void Debug_StartThread()
 {
     Profiler.SetSuspended(true);
     DebugStepState.mode = -1;
-    if (s_dialogThread != nullptr || Server() == nullptr)
+    if (s_dialogThreadRuns || Server() == nullptr)
         return;
-    s_dialogThread = new Thread;
-    if (!s_dialogThread->Start(ServeDuringDialog, nullptr, "Debugger Thread", 1)) {
-        delete s_dialogThread;
-        s_dialogThread = nullptr;
-    }
+    s_dialogThreadStop.store(false);
+    // Priority 1: normal.
+    s_dialogThreadRuns = HostThread_Create(ServeDuringDialog, nullptr, 1, &s_dialogThread) == 0;
 }
 
 void Debug_StopThread()
 {
     Profiler.SetSuspended(false);
-    if (s_dialogThread == nullptr)
+    if (!s_dialogThreadRuns)
         return;
-    s_dialogThread->termMutex.Lock();
-    s_dialogThread->stopRequested = true;
-    s_dialogThread->termMutex.Unlock();
-    s_dialogThread->Join();
-    delete s_dialogThread;
-    s_dialogThread = nullptr;
+    s_dialogThreadStop.store(true);
+    HostThread_Join(&s_dialogThread);
+    s_dialogThreadRuns = false;
 }

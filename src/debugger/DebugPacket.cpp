@@ -1,5 +1,5 @@
 // Debugger packet values (see DebugPacket.h).
-#include "debug/DebugPacket.h"
+#include "debugger/DebugPacket.h"
 
 #include <cstring>
 
