@@ -21,6 +21,11 @@ void VmServices_PendingGameEnd()
     NewRoom = ROOM_END_GAME;
 }
 
+int32_t VmServices_DefaultRoomSpeed()
+{
+    return 30;
+}
+
 int VmServices_NoExtension(const char*)
 {
     return -1;

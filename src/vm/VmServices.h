@@ -43,6 +43,8 @@ const char* VmServices_Undefined(int index);
 void VmServices_PendingGameEnd();
 // The stand-in of findExtension: no name is an extension function's.
 int VmServices_NoExtension(const char* name);
+// The stand-in of runningRoomSpeed: a room's default speed, 30.
+int32_t VmServices_DefaultRoomSpeed();
 
 struct VmServices {
     // Pumps the window messages until the queue is empty. Stand-in: nothing.
@@ -61,6 +63,10 @@ struct VmServices {
     // The game-end command: runs the game's end code once and requests the
     // end. Stand-in: the pending room change becomes the game end.
     void (*endGame)() = VmServices_PendingGameEnd;
+    // The running room's speed in frames per second, what the legacy
+    // runtime paces sounds' fades and skeleton animations by. Stand-in (and
+    // while no room runs): a room's default speed, 30.
+    int32_t (*runningRoomSpeed)() = VmServices_DefaultRoomSpeed;
     // A failed allocation's report ("Memory allocation failed: ...", fatal
     // flag). Stand-in: not reported (the allocation returns null).
     void (*allocationFailed)(const char* text, int fatal) = ServicesSlot_Nothing;
@@ -91,6 +97,7 @@ struct VmServices {
 };
 #define VM_SERVICES_SLOTS(X)                                                                                           \
     X(processMessages) X(errorDialog) X(clearInput) X(eventName) X(roomName) X(timelineName) X(endGame)                \
+    X(runningRoomSpeed)                                                                                                \
     X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)           \
     X(findExtension) X(callExtension) X(profilePush) X(profilePop)
 SERVICES_RECORD_LISTED(VmServices, VM_SERVICES_SLOTS)
