@@ -3,8 +3,9 @@
 // 128 looping stereo 16-bit sources at slightly different pitches (so both
 // mixers resample) are mixed into 1024-frame blocks of 48 kHz float stereo:
 // ours through the mix and advance passes on an offline device, the peer
-// through its loopback device (Debian's libopenal, loaded at run time: its
-// entry points share our library's names). Reports the time per block and
+// through its loopback device (Debian's libopenal1, which scripts/setup
+// installs for this benchmark alone, loaded at run time: its entry points
+// share our library's names). Reports the time per block and
 // its share of the 21.3 ms a block lasts, heap allocations per block after
 // warm-up (malloc is counted here), and at the end the ratio of our time
 // per block to the peer's.

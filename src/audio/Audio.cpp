@@ -110,6 +110,9 @@ void Audio_Init()
     if (!s_engineInUse)
         return;
     Audio_ResetListener();
+    // The library's own listener faces the other way until told: a sound
+    // played before the first tick would be heard on the wrong side.
+    Audio_PushListener();
     Audio_CreateSources(Audio_VoiceLimit() + 1);
     alDistanceModel(AL_INVERSE_DISTANCE);
     Audio_CheckError("Audio_Init");

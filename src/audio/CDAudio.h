@@ -6,7 +6,9 @@
 // left as tracks:minutes:seconds:frames after every operation that changes
 // it.
 //
-// On this platform there is no CD drive (Mci.h): no disc is ever present.
+// On this platform the device is the machine's CD drive, its audio read
+// digitally and played through the audio library (Mci.h); a machine without
+// a drive has no disc.
 //
 // Main thread only.
 #pragma once

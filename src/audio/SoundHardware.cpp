@@ -309,6 +309,7 @@ void SoundTick()
     if (s_created)
         s_hardware.Tick();
     Audio_Tick();
+    Mci_LinuxSender_Poll();
 }
 
 bool Sound_Quit()

@@ -259,6 +259,9 @@ TEST_F(AudioEngine, VoicesOnEmittersFollowThem)
 
 TEST_F(AudioEngine, TheOneListenerAndItsMaps)
 {
+    // The engine's start already told the library where the listener faces.
+    EXPECT_EQ(context->listenerAt[2], 1.0f);
+    EXPECT_EQ(context->listenerUp[1], 1.0f);
     EXPECT_EQ(Audio_GetListenerCount(), 1);
     EXPECT_EQ(Audio_GetListenerInfo(1), -1);
     EXPECT_EQ(Audio_GetListenerData(-1), -1);

@@ -288,11 +288,14 @@ TEST(MciLinuxSender, PlaysAWaveFileOfTheGamesFolderAndRefusesOthers)
     EXPECT_EQ(sender->Send("close MediaFile1", nullptr, 0), 0);
     EXPECT_NE(sender->Send("status MediaFile1 mode", reply, sizeof reply), 0);
 
-    // Not a format it decodes, a file outside the game's areas, no file.
+    // MP3 data with nothing to decode, a file outside the game's areas, no
+    // file.
     const std::string real = std::string(SaveArea_Bundle()) + "real.mp3";
-    for (const std::string& path : {real, std::string("/etc/passwd"), std::string(SaveArea_Bundle()) + "none.ogg"}) {
-        EXPECT_EQ(sender->Send(("open \"" + path + "\" type mpegvideo alias MediaFile2").c_str(), nullptr, 0),
-                  kMciErrorCannotPlay)
+    for (const auto& [path, error] : std::vector<std::pair<std::string, int>>{
+             {real, kMciErrorDamaged},
+             {"/etc/passwd", kMciErrorCannotPlay},
+             {std::string(SaveArea_Bundle()) + "none.ogg", kMciErrorCannotPlay}}) {
+        EXPECT_EQ(sender->Send(("open \"" + path + "\" type mpegvideo alias MediaFile2").c_str(), nullptr, 0), error)
             << path;
     }
     Mci_LinuxSender_Reset();

@@ -9,12 +9,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "WaveFixture.h"
+#include "audio/FakeCdDrive.h"
+#include "audio/CDAudio.h"
+#include "audio/MediaFile.h"
 #include "audio/Audio.h"
 #include "audio/AudioVoice.h"
 #include "audio/Sound.h"
@@ -255,6 +259,204 @@ TEST(AudioGameTest, NoAudioStartsNothing)
     EXPECT_EQ(Audio_GetSoundLength(0), -1.0f);
     EXPECT_EQ(run.Finish(), 0);
     EXPECT_EQ(run.Output().find("Falling back"), std::string::npos);
+}
+
+// A game whose first room's create event plays its sound at a point off to
+// one side (x = 100, no falloff), before the engine has ticked once.
+std::string SideGame(const std::string& wave)
+{
+    std::string play;
+    for (const char* arg : {"1", "0", "1", "1000", "100", "0", "0", "100"})  // priority down to x
+        play += std::string("    push.i.i ") + arg + "\n    conv.i.v\n";
+    return "game name=\"Side\" width=64 height=48\n"
+           "options new_audio=1\n"
+           "sound snd_beep file=\"" + wave + "\"\n"
+           "code\n"
+           ".entry o_player_create\n" + play +
+           "    push.i.i 0\n    conv.i.v\n    call.i audio_play_sound_at 9\n    popz.v\n"
+           "    exit.i\n"
+           "end\n"
+           "object o_player\n"
+           "    event create code=o_player_create\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_player x=0 y=0\n"
+           "end\n";
+}
+
+TEST(AudioGameTest, ASoundPlayedAtAPointBeforeTheFirstTickIsHeardOnItsSideFromTheStart)
+{
+    GameRun run;
+    const std::string wave = run.Folder() + "/beep.wav";
+    WriteWave(wave, std::vector<int16_t>(9600, 12000));
+    run.WriteGame(SideGame(wave).c_str());
+    const std::string mix = run.Folder() + "/mix.raw";
+    std::optional<DiskDriver> disk(mix);
+    run.Start();
+    for (int wait = 0; wait < 5000 && (wait < 2 || Audio_IsPlaying(0)); ++wait) {
+        run.Frames(1);
+        usleep(1000);
+    }
+    EXPECT_EQ(run.Finish(), 0);
+    disk.reset();
+
+    // The listener looks along +z with +y up, so +x is on its left: every
+    // frame of the sound is louder there, the first ones too.
+    FILE* file = fopen(mix.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    float frame[2];
+    size_t heard = 0;
+    size_t wrongSide = 0;
+    while (fread(frame, sizeof frame, 1, file) == 1) {
+        if (frame[0] == 0.0f && frame[1] == 0.0f)
+            continue;
+        ++heard;
+        wrongSide += std::fabs(frame[1]) >= std::fabs(frame[0]) ? 1 : 0;
+    }
+    fclose(file);
+    EXPECT_GT(heard, 9000u);
+    EXPECT_EQ(wrongSide, 0u);
+}
+
+// Reads the mixed output: every sample of both channels.
+std::vector<float> ReadMix(const std::string& mix)
+{
+    std::vector<float> samples;
+    FILE* file = fopen(mix.c_str(), "rb");
+    if (file == nullptr)
+        return samples;
+    float frame[2];
+    while (fread(frame, sizeof frame, 1, file) == 1)
+        samples.insert(samples.end(), frame, frame + 2);
+    fclose(file);
+    return samples;
+}
+
+std::string Print(const std::string& call)
+{
+    return call + "    call.i show_debug_message 1\n    popz.v\n";
+}
+
+// A game without the engine whose create event adds "music.mp3" as music
+// (kind 1), plays it through the legacy layer and asks whether it plays.
+const char* kMusicGame = R"(game name="Music" width=64 height=48
+code
+.entry o_player_create
+    push.i.i 1
+    conv.i.v
+    push.i.i 1
+    conv.i.v
+    push.s "music.mp3"
+    conv.s.v
+    call.i sound_add 3
+    call.i show_debug_message 1
+    popz.v
+    push.i.i 0
+    conv.i.v
+    call.i sound_play 1
+    popz.v
+    push.i.i 0
+    conv.i.v
+    call.i sound_isplaying 1
+    call.i show_debug_message 1
+    popz.v
+    exit.i
+end
+object o_player
+    event create code=o_player_create
+end
+room rm_main width=64 height=48 speed=30
+    instance o_player x=0 y=0
+end
+)";
+
+TEST(AudioGameTest, ALegacyGamePlaysItsMp3MusicThroughTheDevice)
+{
+    GameRun run;
+    std::filesystem::copy_file(std::string(AUDIO_FIXTURES) + "/tone440.mp3", run.Folder() + "/music.mp3");
+    run.WriteGame(kMusicGame);
+    const std::string mix = run.Folder() + "/mix.raw";
+    std::optional<DiskDriver> disk(mix);
+    run.Start();
+    run.Frames(1);
+    // The sound's index, then "playing".
+    EXPECT_NE(run.Output().find("\n0\n1\n"), std::string::npos) << run.Output();
+    EXPECT_EQ(run.Output().find("error opening mp3"), std::string::npos) << run.Output();
+    EXPECT_EQ(MediaFile_AliasNumber(), 1);
+    for (int wait = 0; wait < 5000 && MediaFile_IsPlaying(); ++wait) {
+        run.Frames(1);
+        usleep(1000);
+    }
+    EXPECT_FALSE(MediaFile_IsPlaying());
+    EXPECT_EQ(run.Finish(), 0);
+    disk.reset();
+
+    // The one second of the 440 Hz tone (peak 12000), on both speakers.
+    const std::vector<float> samples = ReadMix(mix);
+    size_t loud = 0;
+    size_t rises = 0;
+    float loudest = 0.0f;
+    for (size_t i = 2; i < samples.size(); i += 2) {
+        loudest = std::max(loudest, samples[i]);
+        loud += std::fabs(samples[i]) > 0.05f ? 1 : 0;
+        rises += samples[i - 2] < 0.0f && samples[i] >= 0.0f ? 1 : 0;
+        ASSERT_EQ(samples[i], samples[i + 1]) << i;
+    }
+    EXPECT_GT(loudest, 0.2f);
+    EXPECT_NEAR(static_cast<double>(rises), 440.0, 5.0);
+    EXPECT_GT(loud, 30000u);
+}
+
+// A game whose create event asks the CD player about the disc and plays its
+// second track, which ends the disc.
+std::string CdGame()
+{
+    const auto call = [](const char* name, int args) {
+        return std::string("    call.i ") + name + " " + std::to_string(args) + "\n";
+    };
+    return "game name=\"Disc\" width=64 height=48\ncode\n.entry o_player_create\n" + Print(call("cd_present", 0)) +
+           Print(call("cd_number", 0)) + Print("    push.i.i 2\n    conv.i.v\n" + call("cd_track_length", 1)) +
+           "    push.i.i 2\n    conv.i.v\n    push.i.i 2\n    conv.i.v\n" + call("cd_play", 2) + "    popz.v\n" +
+           Print(call("cd_playing", 0)) + Print(call("cd_track", 0)) +
+           "    exit.i\nend\n"
+           "object o_player\n    event create code=o_player_create\nend\n"
+           "room rm_main width=64 height=48 speed=30\n    instance o_player x=0 y=0\nend\n";
+}
+
+TEST(AudioGameTest, AGamePlaysATrackOfTheDiscInTheDrive)
+{
+    FakeCdDrive drive;
+    drive.Insert({750, 30});  // 10 s, then 0.4 s
+    GameRun run;
+    run.WriteGame(CdGame().c_str());
+    const std::string mix = run.Folder() + "/mix.raw";
+    std::optional<DiskDriver> disk(mix);
+    run.Start();
+    run.Frames(1);
+    // Present, two tracks, the second 400 ms long, playing track 2.
+    EXPECT_NE(run.Output().find("\n1\n2\n400\n1\n2\n"), std::string::npos) << run.Output();
+    for (int wait = 0; wait < 5000 && CDAudio_IsPlaying(); ++wait) {
+        run.Frames(1);
+        usleep(1000);
+    }
+    EXPECT_FALSE(CDAudio_IsPlaying());
+    EXPECT_EQ(CDAudio_GetTrack(), 2);
+    EXPECT_EQ(run.Finish(), 0);
+    disk.reset();
+    ASSERT_FALSE(drive.reads.empty());
+    EXPECT_EQ(drive.reads.front().first, 750);
+
+    // Track 2's samples (2000 on each channel) for 0.4 s, nothing of track 1.
+    const std::vector<float> samples = ReadMix(mix);
+    size_t heard = 0;
+    for (float sample : samples) {
+        if (sample == 0.0f)
+            continue;
+        ++heard;
+        ASSERT_NEAR(sample, 2000.0f / 32768.0f, 1e-4f);
+    }
+    EXPECT_GT(heard, 2 * 16000u);
+    EXPECT_LT(heard, 2 * 24000u);
 }
 
 } // namespace
