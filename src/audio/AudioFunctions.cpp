@@ -659,11 +659,8 @@ void F_AudioDebug(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
 
 } // namespace
 
-void InitSoundFunctions()
+void AudioFunctions_Register()
 {
-    // The legacy layer's built-ins take the group's first ids.
-    SoundPlayFunctions_Register();
-    CDAudio_RegisterFunctions();
     static const BuiltinRow kRows[] = {
         {"audio_listener_position", F_AudioListenerPosition, 3, 1},
         {"audio_listener_velocity", F_AudioListenerVelocity, 3, 1},

@@ -1,4 +1,4 @@
-// The network built-ins and their registrar InitNetworkingFunctions (see
+// The network built-ins and their registrar NetworkFunctions_Register (see
 // Network.h).
 //
 // A socket index is checked before use: it must name a slot in use of the
@@ -315,7 +315,7 @@ void F_NetworkSetConfig(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 }  // namespace
 
-void InitNetworkingFunctions()
+void NetworkFunctions_Register()
 {
     Network_ClearSocketSlots();
     static const BuiltinRow kRows[] = {
