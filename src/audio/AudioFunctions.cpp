@@ -36,12 +36,7 @@ bool Begin(ScriptValue* result, int argCount, int reads)
     return true;
 }
 
-int32_t I(const ScriptValue* args, int index)
-{
-    return GetArgInt32(args, index);
-}
-
-float R(const ScriptValue* args, int index)
+float ArgRealAsFloat(const ScriptValue* args, int index)
 {
     return static_cast<float>(GetArgReal(args, index));
 }
@@ -61,31 +56,34 @@ void Deprecated(const char* name)
 void F_AudioListenerPosition(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 3))
-        Audio_ListenerSetPosition(0, R(args, 0), R(args, 1), R(args, 2));
+        Audio_ListenerSetPosition(0, ArgRealAsFloat(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2));
 }
 
 void F_AudioListenerVelocity(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 3))
-        Audio_ListenerSetVelocity(0, R(args, 0), R(args, 1), R(args, 2));
+        Audio_ListenerSetVelocity(0, ArgRealAsFloat(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2));
 }
 
 void F_AudioListenerOrientation(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 6))
-        Audio_ListenerSetOrientation(0, R(args, 0), R(args, 1), R(args, 2), R(args, 3), R(args, 4), R(args, 5));
+        Audio_ListenerSetOrientation(0, ArgRealAsFloat(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2),
+            ArgRealAsFloat(args, 3), ArgRealAsFloat(args, 4), ArgRealAsFloat(args, 5));
 }
 
 void F_AudioEmitterPosition(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
-        Audio_EmitterSetPosition(I(args, 0), R(args, 1), R(args, 2), R(args, 3));
+        Audio_EmitterSetPosition(
+            GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2), ArgRealAsFloat(args, 3));
 }
 
 void F_AudioEmitterVelocity(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
-        Audio_EmitterSetVelocity(I(args, 0), R(args, 1), R(args, 2), R(args, 3));
+        Audio_EmitterSetVelocity(
+            GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2), ArgRealAsFloat(args, 3));
 }
 
 void F_AudioSystem(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
@@ -103,7 +101,7 @@ void F_AudioEmitterCreate(ScriptValue* result, CInstance*, CInstance*, int argCo
 void F_AudioEmitterFree(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 1))
-        Audio_FreeEmitter(I(args, 0));
+        Audio_FreeEmitter(GetArgInt32(args, 0));
 }
 
 // ---- Playing
@@ -111,44 +109,47 @@ void F_AudioEmitterFree(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
 void F_AudioPlaySound(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 3))
-        Result_SetReal(result, Audio_PlaySimple(I(args, 0), R(args, 1), I(args, 2)));
+        Result_SetReal(result, Audio_PlaySimple(GetArgInt32(args, 0), ArgRealAsFloat(args, 1), GetArgInt32(args, 2)));
 }
 
 void F_AudioPlaySoundOn(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 4))
-        Result_SetReal(result, Audio_PlaySound(I(args, 0), I(args, 1), I(args, 2), R(args, 3)));
+        Result_SetReal(result,
+            Audio_PlaySound(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), ArgRealAsFloat(args, 3)));
 }
 
 void F_AudioPlaySoundAt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 9))
-        Result_SetReal(result, Audio_PlaySoundAt(I(args, 0), R(args, 1), R(args, 2), R(args, 3), R(args, 4),
-                                                 R(args, 5), R(args, 6), I(args, 7), R(args, 8)));
+        Result_SetReal(result,
+            Audio_PlaySoundAt(GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2),
+                ArgRealAsFloat(args, 3), ArgRealAsFloat(args, 4), ArgRealAsFloat(args, 5), ArgRealAsFloat(args, 6),
+                GetArgInt32(args, 7), ArgRealAsFloat(args, 8)));
 }
 
 void F_AudioFalloffSetModel(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 1))
-        Audio_SetFalloffModel(I(args, 0));
+        Audio_SetFalloffModel(GetArgInt32(args, 0));
 }
 
 void F_AudioStopSound(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 1))
-        Audio_StopSound(I(args, 0));
+        Audio_StopSound(GetArgInt32(args, 0));
 }
 
 void F_AudioPauseSound(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 1))
-        Audio_PauseSound(I(args, 0));
+        Audio_PauseSound(GetArgInt32(args, 0));
 }
 
 void F_AudioResumeSound(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 1))
-        Audio_ResumeSound(I(args, 0));
+        Audio_ResumeSound(GetArgInt32(args, 0));
 }
 
 void F_AudioPauseAll(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue*)
@@ -166,19 +167,19 @@ void F_AudioResumeAll(ScriptValue*, CInstance*, CInstance*, int argCount, Script
 void F_AudioIsPlaying(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_IsPlaying(I(args, 0)) ? 1.0 : 0.0);
+        Result_SetReal(result, Audio_IsPlaying(GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_AudioIsPaused(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_IsPaused(I(args, 0)) ? 1.0 : 0.0);
+        Result_SetReal(result, Audio_IsPaused(GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_AudioExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_Exists(I(args, 0)) ? 1.0 : 0.0);
+        Result_SetReal(result, Audio_Exists(GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_AudioSystemIsAvailable(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
@@ -190,49 +191,50 @@ void F_AudioSoundIsPlayable(ScriptValue* result, CInstance*, CInstance*, int arg
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, Audio_Exists(I(args, 0)) ? 1.0 : 0.0);
+    Result_SetReal(result, Audio_Exists(GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_AudioMasterGain(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 1))
-        Audio_SetMasterGain(0, R(args, 0));
+        Audio_SetMasterGain(0, ArgRealAsFloat(args, 0));
 }
 
 void F_AudioEmitterExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_EmitterExists(I(args, 0)) ? 1.0 : 0.0);
+        Result_SetReal(result, Audio_EmitterExists(GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_AudioGetType(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_GetType(I(args, 0)));
+        Result_SetReal(result, Audio_GetType(GetArgInt32(args, 0)));
 }
 
 void F_AudioEmitterGain(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 2))
-        Audio_EmitterSetGain(I(args, 0), R(args, 1));
+        Audio_EmitterSetGain(GetArgInt32(args, 0), ArgRealAsFloat(args, 1));
 }
 
 void F_AudioEmitterPitch(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 2))
-        Audio_EmitterSetPitch(I(args, 0), R(args, 1));
+        Audio_EmitterSetPitch(GetArgInt32(args, 0), ArgRealAsFloat(args, 1));
 }
 
 void F_AudioEmitterFalloff(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
-        Audio_EmitterSetFalloff(I(args, 0), R(args, 1), R(args, 2), R(args, 3));
+        Audio_EmitterSetFalloff(
+            GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2), ArgRealAsFloat(args, 3));
 }
 
 void F_AudioChannelNum(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 1))
-        Audio_SetChannelCount(I(args, 0));
+        Audio_SetChannelCount(GetArgInt32(args, 0));
 }
 
 // ---- The deprecated music family: a console line each, nothing more
@@ -278,13 +280,13 @@ void F_AudioMusicGain(ScriptValue*, CInstance*, CInstance*, int argCount, Script
 void F_AudioSoundGain(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 3))
-        Audio_SetGain(I(args, 0), GetArgFloat(args, 1), I(args, 2));
+        Audio_SetGain(GetArgInt32(args, 0), GetArgFloat(args, 1), GetArgInt32(args, 2));
 }
 
 void F_AudioSoundPitch(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 2))
-        Audio_SetPitch(I(args, 0), GetArgFloat(args, 1));
+        Audio_SetPitch(GetArgInt32(args, 0), GetArgFloat(args, 1));
 }
 
 void F_AudioStopAll(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue*)
@@ -296,19 +298,19 @@ void F_AudioStopAll(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVa
 void F_AudioSoundLength(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_GetSoundLength(I(args, 0)));
+        Result_SetReal(result, Audio_GetSoundLength(GetArgInt32(args, 0)));
 }
 
 void F_AudioEmitterGetGain(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_EmitterGetGain(I(args, 0)));
+        Result_SetReal(result, Audio_EmitterGetGain(GetArgInt32(args, 0)));
 }
 
 void F_AudioEmitterGetPitch(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_EmitterGetPitch(I(args, 0)));
+        Result_SetReal(result, Audio_EmitterGetPitch(GetArgInt32(args, 0)));
 }
 
 // One of the three floats of an emitter's position or velocity.
@@ -318,9 +320,9 @@ void EmitterVector(ScriptValue* result, int argCount, const ScriptValue* args, b
         return;
     float values[3];
     if (velocity)
-        Audio_EmitterGetVelocity(I(args, 0), values);
+        Audio_EmitterGetVelocity(GetArgInt32(args, 0), values);
     else
-        Audio_EmitterGetPosition(I(args, 0), values);
+        Audio_EmitterGetPosition(GetArgInt32(args, 0), values);
     Result_SetReal(result, values[which]);
 }
 
@@ -357,68 +359,70 @@ void F_AudioEmitterGetVZ(ScriptValue* result, CInstance*, CInstance*, int argCou
 void F_AudioListenerSetPosition(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
-        Audio_ListenerSetPosition(I(args, 0), R(args, 1), R(args, 2), R(args, 3));
+        Audio_ListenerSetPosition(
+            GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2), ArgRealAsFloat(args, 3));
 }
 
 void F_AudioListenerSetVelocity(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
-        Audio_ListenerSetVelocity(I(args, 0), R(args, 1), R(args, 2), R(args, 3));
+        Audio_ListenerSetVelocity(
+            GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2), ArgRealAsFloat(args, 3));
 }
 
 void F_AudioListenerSetOrientation(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 7))
-        Audio_ListenerSetOrientation(I(args, 0), R(args, 1), R(args, 2), R(args, 3), R(args, 4), R(args, 5),
-                                     R(args, 6));
+        Audio_ListenerSetOrientation(GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2),
+            ArgRealAsFloat(args, 3), ArgRealAsFloat(args, 4), ArgRealAsFloat(args, 5), ArgRealAsFloat(args, 6));
 }
 
 void F_AudioListenerGetData(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_GetListenerData(I(args, 0)));
+        Result_SetReal(result, Audio_GetListenerData(GetArgInt32(args, 0)));
 }
 
 void F_AudioSetMasterGain(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 2))
-        Audio_SetMasterGain(I(args, 0), R(args, 1));
+        Audio_SetMasterGain(GetArgInt32(args, 0), ArgRealAsFloat(args, 1));
 }
 
 void F_AudioGetMasterGain(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_GetMasterGain(I(args, 0)));
+        Result_SetReal(result, Audio_GetMasterGain(GetArgInt32(args, 0)));
 }
 
 void F_AudioSoundGetGain(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_GetGain(I(args, 0)));
+        Result_SetReal(result, Audio_GetGain(GetArgInt32(args, 0)));
 }
 
 void F_AudioSoundGetPitch(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_GetPitch(I(args, 0)));
+        Result_SetReal(result, Audio_GetPitch(GetArgInt32(args, 0)));
 }
 
 void F_AudioGetName(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 1))
-        SetStringValue(result, Audio_GetName(I(args, 0)));
+        SetStringValue(result, Audio_GetName(GetArgInt32(args, 0)));
 }
 
 void F_AudioSoundSetTrackPosition(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 2))
-        Audio_SetTrackPos(I(args, 0), GetArgFloat(args, 1));
+        Audio_SetTrackPos(GetArgInt32(args, 0), GetArgFloat(args, 1));
 }
 
 void F_AudioSoundGetTrackPosition(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_GetTrackPos(I(args, 0)));
+        Result_SetReal(result, Audio_GetTrackPos(GetArgInt32(args, 0)));
 }
 
 // ---- Audio groups
@@ -426,43 +430,43 @@ void F_AudioSoundGetTrackPosition(ScriptValue* result, CInstance*, CInstance*, i
 void F_AudioGroupLoad(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, CAudioGroupManager::Load(I(args, 0)) ? 1.0 : 0.0);
+        Result_SetReal(result, CAudioGroupManager::Load(GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_AudioGroupUnload(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, CAudioGroupManager::Unload(I(args, 0)) ? 1.0 : 0.0);
+        Result_SetReal(result, CAudioGroupManager::Unload(GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_AudioGroupIsLoaded(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, CAudioGroupManager::IsLoaded(I(args, 0)) ? 1.0 : 0.0);
+        Result_SetReal(result, CAudioGroupManager::IsLoaded(GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_AudioGroupLoadProgress(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, CAudioGroupManager::GetLoadProgress(I(args, 0)));
+        Result_SetReal(result, CAudioGroupManager::GetLoadProgress(GetArgInt32(args, 0)));
 }
 
 void F_AudioGroupName(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 1))
-        SetStringValue(result, CAudioGroupManager::GetName(I(args, 0)));
+        SetStringValue(result, CAudioGroupManager::GetName(GetArgInt32(args, 0)));
 }
 
 void F_AudioGroupStopAll(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 1))
-        Audio_GroupStopAll(I(args, 0));
+        Audio_GroupStopAll(GetArgInt32(args, 0));
 }
 
 void F_AudioGroupSetGain(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 3))
-        Audio_GroupSetGain(I(args, 0), GetArgFloat(args, 1), I(args, 2));
+        Audio_GroupSetGain(GetArgInt32(args, 0), GetArgFloat(args, 1), GetArgInt32(args, 2));
 }
 
 // ---- Buffer sounds, play queues and recording
@@ -470,46 +474,48 @@ void F_AudioGroupSetGain(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
 void F_AudioCreateBufferSound(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 6))
-        Result_SetReal(result, Audio_CreateBufferSound(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4),
-                                                       I(args, 5)));
+        Result_SetReal(result,
+            Audio_CreateBufferSound(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2),
+                GetArgInt32(args, 3), GetArgInt32(args, 4), GetArgInt32(args, 5)));
 }
 
 void F_AudioFreeBufferSound(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_FreeBufferSound(I(args, 0)));
+        Result_SetReal(result, Audio_FreeBufferSound(GetArgInt32(args, 0)));
 }
 
 void F_AudioCreatePlayQueue(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 3))
-        Result_SetReal(result, Audio_CreatePlayQueue(I(args, 0), I(args, 1), I(args, 2)));
+        Result_SetReal(result, Audio_CreatePlayQueue(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2)));
 }
 
 // Registered with no arguments, read with one: nothing without it.
 void F_AudioFreePlayQueue(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_FreePlayQueue(I(args, 0)));
+        Result_SetReal(result, Audio_FreePlayQueue(GetArgInt32(args, 0)));
 }
 
 void F_AudioQueueSound(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 4))
-        Result_SetReal(result, Audio_QueueSound(I(args, 0), I(args, 1), I(args, 2), I(args, 3)));
+        Result_SetReal(result,
+            Audio_QueueSound(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3)));
 }
 
 void F_AudioStartRecording(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_StartRecording(I(args, 0)));
+        Result_SetReal(result, Audio_StartRecording(GetArgInt32(args, 0)));
 }
 
 void F_AudioStopRecording(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, Audio_StopRecording(I(args, 0)));
+    Result_SetReal(result, Audio_StopRecording(GetArgInt32(args, 0)));
 }
 
 void F_AudioGetRecorderCount(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
@@ -521,7 +527,7 @@ void F_AudioGetRecorderCount(ScriptValue* result, CInstance*, CInstance*, int ar
 void F_AudioGetRecorderInfo(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_GetRecorderInfo(I(args, 0)));
+        Result_SetReal(result, Audio_GetRecorderInfo(GetArgInt32(args, 0)));
 }
 
 // ---- Listener masks
@@ -529,25 +535,25 @@ void F_AudioGetRecorderInfo(ScriptValue* result, CInstance*, CInstance*, int arg
 void F_AudioSoundGetListenerMask(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        SetMask(result, Audio_VoiceGetListenerMask(I(args, 0)));
+        SetMask(result, Audio_VoiceGetListenerMask(GetArgInt32(args, 0)));
 }
 
 void F_AudioSoundSetListenerMask(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 2))
-        Audio_VoiceSetListenerMask(I(args, 0), I(args, 1));
+        Audio_VoiceSetListenerMask(GetArgInt32(args, 0), GetArgInt32(args, 1));
 }
 
 void F_AudioEmitterGetListenerMask(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        SetMask(result, Audio_EmitterGetListenerMask(I(args, 0)));
+        SetMask(result, Audio_EmitterGetListenerMask(GetArgInt32(args, 0)));
 }
 
 void F_AudioEmitterSetListenerMask(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 2))
-        Audio_EmitterSetListenerMask(I(args, 0), I(args, 1));
+        Audio_EmitterSetListenerMask(GetArgInt32(args, 0), GetArgInt32(args, 1));
 }
 
 void F_AudioGetListenerMask(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
@@ -559,14 +565,14 @@ void F_AudioGetListenerMask(ScriptValue* result, CInstance*, CInstance*, int arg
 void F_AudioSetListenerMask(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 1))
-        Audio_SetListenerMask(I(args, 0));
+        Audio_SetListenerMask(GetArgInt32(args, 0));
 }
 
 // Registered with no arguments, read with one: nothing without it.
 void F_AudioGetListenerInfo(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_GetListenerInfo(I(args, 0)));
+        Result_SetReal(result, Audio_GetListenerInfo(GetArgInt32(args, 0)));
 }
 
 void F_AudioGetListenerCount(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
@@ -580,61 +586,61 @@ void F_AudioGetListenerCount(ScriptValue* result, CInstance*, CInstance*, int ar
 void F_AudioCreateSyncGroup(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_CreateSyncGroup(I(args, 0) > 0));
+        Result_SetReal(result, Audio_CreateSyncGroup(GetArgInt32(args, 0) > 0));
 }
 
 void F_AudioDestroySyncGroup(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Audio_DestroySyncGroup(I(args, 0));
+        Audio_DestroySyncGroup(GetArgInt32(args, 0));
 }
 
 void F_AudioPlayInSyncGroup(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 2))
-        Result_SetReal(result, Audio_PlayInSyncGroup(I(args, 0), I(args, 1)));
+        Result_SetReal(result, Audio_PlayInSyncGroup(GetArgInt32(args, 0), GetArgInt32(args, 1)));
 }
 
 void F_AudioStartSyncGroup(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Audio_StartSyncGroup(I(args, 0));
+        Audio_StartSyncGroup(GetArgInt32(args, 0));
 }
 
 void F_AudioPauseSyncGroup(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Audio_PauseSyncGroup(I(args, 0));
+        Audio_PauseSyncGroup(GetArgInt32(args, 0));
 }
 
 void F_AudioResumeSyncGroup(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Audio_ResumeSyncGroup(I(args, 0));
+        Audio_ResumeSyncGroup(GetArgInt32(args, 0));
 }
 
 void F_AudioStopSyncGroup(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Audio_StopSyncGroup(I(args, 0));
+        Audio_StopSyncGroup(GetArgInt32(args, 0));
 }
 
 void F_AudioSyncGroupGetTrackPos(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_SyncGroupGetTrackPos(I(args, 0)));
+        Result_SetReal(result, Audio_SyncGroupGetTrackPos(GetArgInt32(args, 0)));
 }
 
 void F_AudioSyncGroupDebug(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Audio_SetSyncGroupDebug(I(args, 0));
+        Audio_SetSyncGroupDebug(GetArgInt32(args, 0));
 }
 
 void F_AudioSyncGroupIsPlaying(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_SyncGroupIsPlaying(I(args, 0)) ? 1.0 : 0.0);
+        Result_SetReal(result, Audio_SyncGroupIsPlaying(GetArgInt32(args, 0)) ? 1.0 : 0.0);
 }
 
 void F_AudioCreateStream(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -648,22 +654,19 @@ void F_AudioCreateStream(ScriptValue* result, CInstance*, CInstance*, int argCou
 void F_AudioDestroyStream(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_DestroyStream(I(args, 0)));
+        Result_SetReal(result, Audio_DestroyStream(GetArgInt32(args, 0)));
 }
 
 void F_AudioDebug(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Audio_SetDebug(I(args, 0) > 0);
+        Audio_SetDebug(GetArgInt32(args, 0) > 0);
 }
 
 } // namespace
 
-void InitSoundFunctions()
+void AudioFunctions_Register()
 {
-    // The legacy layer's built-ins take the group's first ids.
-    SoundPlayFunctions_Register();
-    CDAudio_RegisterFunctions();
     static const BuiltinRow kRows[] = {
         {"audio_listener_position", F_AudioListenerPosition, 3, 1},
         {"audio_listener_velocity", F_AudioListenerVelocity, 3, 1},

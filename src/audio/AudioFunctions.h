@@ -5,8 +5,9 @@
 // the result as the caller preset it.
 #pragma once
 
-// Registers the audio group's built-ins in their fixed order.
-void InitSoundFunctions();
+// Registers the audio group's own built-ins in their fixed order, after the
+// legacy sound and CD rows of the group (platform/Builtins.cpp).
+void AudioFunctions_Register();
 // Tells the game once per start, after the first room has started, that the
 // audio system is available (an asynchronous system event).
 void Audio_PostSystemStatus();

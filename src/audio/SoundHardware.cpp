@@ -7,7 +7,7 @@
 
 #include "audio/Audio.h"
 #include "audio/AudioEmitter.h"
-#include "audio/AudioServices.h"
+#include "vm/VmServices.h"
 #include "audio/AudioVoice.h"
 #include "audio/MediaFile.h"
 #include "audio/Mci.h"
@@ -43,7 +43,7 @@ void CheckError()
 // timer's rate on the version-2 runtime, else the room's speed, else 30.
 int32_t FadeSteps(int32_t time)
 {
-    int32_t fps = g_IsVersion2Runtime ? static_cast<int32_t>(GameTimer.GetFPS()) : g_AudioServices.roomSpeed();
+    int32_t fps = g_IsVersion2Runtime ? static_cast<int32_t>(GameTimer.GetFPS()) : g_VmServices.runningRoomSpeed();
     if (fps == 0)
         fps = 30;
     int32_t frameLength = fps > 0 ? 1000 / fps : 0;

@@ -11,15 +11,10 @@
 
 namespace {
 
-int32_t I(const ScriptValue* args, int i)
-{
-    return GetArgInt32(args, i);
-}
-
 // The buffer of argument 0; null after the fatal report.
 Buffer_Standard* Arg(const ScriptValue* args)
 {
-    const int32_t index = I(args, 0);
+    const int32_t index = GetArgInt32(args, 0);
     Buffer_Standard* buffer = Buffer_Get(index);
     if (buffer == nullptr)
         ReportError("Illegal Buffer Index %d", index);
@@ -35,7 +30,8 @@ Buffer_Standard* QuietArg(const ScriptValue* args)
     case KIND_STRING:
     case KIND_INT32:
     case KIND_INT64:
-    case KIND_BOOL: return Buffer_Get(I(args, 0));
+    case KIND_BOOL:
+        return Buffer_Get(GetArgInt32(args, 0));
     default: return nullptr;
     }
 }
@@ -51,8 +47,8 @@ void F_BufferCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     Result_SetReal(result, -1);
     if (argCount < 3)
         return;
-    const int32_t size = I(args, 0);
-    const int32_t alignment = I(args, 2);
+    const int32_t size = GetArgInt32(args, 0);
+    const int32_t alignment = GetArgInt32(args, 2);
     if (size < 0 || size > BUFFER_MAX_SIZE) {
         ReportError("buffer_create: Illegal size %d", size);
         return;
@@ -61,14 +57,14 @@ void F_BufferCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, S
         ReportError("buffer_create: Illegal alignment size %d", alignment);
         return;
     }
-    Result_SetReal(result, Buffer_Create(size, I(args, 1), alignment));
+    Result_SetReal(result, Buffer_Create(size, GetArgInt32(args, 1), alignment));
 }
 
 void F_BufferDelete(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    const int32_t index = I(args, 0);
+    const int32_t index = GetArgInt32(args, 0);
     const Buffer_Standard* buffer = Buffer_Get(index);
     if (buffer == nullptr)
         return;
@@ -85,7 +81,7 @@ void F_BufferWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     if (argCount < 3)
         return;
     if (Buffer_Standard* buffer = Arg(args))
-        Result_SetReal(result, buffer->Write(I(args, 1), &args[2]));
+        Result_SetReal(result, buffer->Write(GetArgInt32(args, 1), &args[2]));
 }
 
 void F_BufferRead(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -96,7 +92,7 @@ void F_BufferRead(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     Buffer_Standard* buffer = Arg(args);
     if (buffer == nullptr)
         return;
-    if (buffer->Read(I(args, 1), result) != 0 && result->Kind() == KIND_NUMBER && result->real == -3.0) {
+    if (buffer->Read(GetArgInt32(args, 1), result) != 0 && result->Kind() == KIND_NUMBER && result->real == -3.0) {
         ReportError("Attempting to read from outside the buffer, returning 0");
         Result_SetReal(result, 0);
     }
@@ -108,7 +104,7 @@ void F_BufferPeek(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     if (argCount < 3)
         return;
     if (Buffer_Standard* buffer = Arg(args))
-        buffer->Peek(I(args, 1), I(args, 2), result);
+        buffer->Peek(GetArgInt32(args, 1), GetArgInt32(args, 2), result);
 }
 
 void F_BufferPoke(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -116,7 +112,7 @@ void F_BufferPoke(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValu
     if (argCount < 4)
         return;
     if (Buffer_Standard* buffer = Arg(args))
-        buffer->Poke(I(args, 1), I(args, 2), &args[3]);
+        buffer->Poke(GetArgInt32(args, 1), GetArgInt32(args, 2), &args[3]);
 }
 
 void F_BufferSeek(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -125,7 +121,7 @@ void F_BufferSeek(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     if (argCount < 3)
         return;
     if (Buffer_Standard* buffer = Arg(args))
-        Result_SetReal(result, static_cast<double>(buffer->Seek(I(args, 1), I(args, 2))));
+        Result_SetReal(result, static_cast<double>(buffer->Seek(GetArgInt32(args, 1), GetArgInt32(args, 2))));
 }
 
 void F_BufferTell(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -175,7 +171,7 @@ void F_BufferSizeof(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, Buffer_SizeOfType(I(args, 0)));
+    Result_SetReal(result, Buffer_SizeOfType(GetArgInt32(args, 0)));
 }
 
 // The address of the buffer's bytes, as a pointer value (not owned) that a
@@ -198,8 +194,8 @@ void F_BufferResize(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVa
     if (argCount < 2)
         return;
     Buffer_Standard* buffer = Arg(args);
-    if (buffer != nullptr && !buffer->Resize(I(args, 1)))
-        ReportError("buffer_resize: Illegal size %d", I(args, 1));
+    if (buffer != nullptr && !buffer->Resize(GetArgInt32(args, 1)))
+        ReportError("buffer_resize: Illegal size %d", GetArgInt32(args, 1));
 }
 
 void F_BufferFill(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -207,7 +203,7 @@ void F_BufferFill(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValu
     if (argCount < 5)
         return;
     if (Buffer_Standard* buffer = Arg(args))
-        buffer->Fill(I(args, 1), I(args, 4), I(args, 2), &args[3], -1, true);
+        buffer->Fill(GetArgInt32(args, 1), GetArgInt32(args, 4), GetArgInt32(args, 2), &args[3], -1, true);
 }
 
 void F_BufferCopy(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -215,8 +211,8 @@ void F_BufferCopy(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     Result_SetReal(result, 0);
     if (argCount < 5)
         return;
-    const int32_t sourceIndex = I(args, 0);
-    const int32_t destinationIndex = I(args, 3);
+    const int32_t sourceIndex = GetArgInt32(args, 0);
+    const int32_t destinationIndex = GetArgInt32(args, 3);
     Buffer_Standard* source = Buffer_Get(sourceIndex);
     Buffer_Standard* destination = Buffer_Get(destinationIndex);
     if (source == nullptr) {
@@ -231,7 +227,7 @@ void F_BufferCopy(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
         ReportError("Source and Destination buffers can't be the same");
         return;
     }
-    source->Copy(I(args, 1), I(args, 2), destination, I(args, 4));
+    source->Copy(GetArgInt32(args, 1), GetArgInt32(args, 2), destination, GetArgInt32(args, 4));
 }
 
 void F_BufferSave(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -248,7 +244,7 @@ void F_BufferSaveExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
     if (argCount < 4)
         return;
     if (const Buffer_Standard* buffer = Arg(args))
-        buffer->Save(TextArg(args, 1), I(args, 2), I(args, 3));
+        buffer->Save(TextArg(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3));
 }
 
 void F_BufferLoad(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -271,7 +267,7 @@ void F_BufferLoadExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
     if (argCount < 3)
         return;
     if (Buffer_Standard* buffer = Arg(args))
-        buffer->Load(TextArg(args, 1), 0, -1, I(args, 2));
+        buffer->Load(TextArg(args, 1), 0, -1, GetArgInt32(args, 2));
 }
 
 void F_BufferLoadPartial(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -279,7 +275,7 @@ void F_BufferLoadPartial(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
     if (argCount < 5)
         return;
     if (Buffer_Standard* buffer = Arg(args))
-        buffer->Load(TextArg(args, 1), I(args, 2), I(args, 3), I(args, 4));
+        buffer->Load(TextArg(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4));
 }
 
 void F_BufferBase64Encode(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -287,7 +283,7 @@ void F_BufferBase64Encode(ScriptValue* result, CInstance*, CInstance*, int argCo
     if (argCount < 3)
         return;
     if (const Buffer_Standard* buffer = Arg(args))
-        buffer->Base64Encode(result, I(args, 1), I(args, 2));
+        buffer->Base64Encode(result, GetArgInt32(args, 1), GetArgInt32(args, 2));
 }
 
 void F_BufferBase64Decode(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -310,7 +306,7 @@ void F_BufferBase64DecodeExt(ScriptValue*, CInstance*, CInstance*, int argCount,
     if (argCount < 3)
         return;
     if (Buffer_Standard* buffer = Arg(args))
-        buffer->Base64Decode(GetArgString(args, 1), I(args, 2), -1);
+        buffer->Base64Decode(GetArgString(args, 1), GetArgInt32(args, 2), -1);
 }
 
 void F_BufferMd5(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -318,7 +314,7 @@ void F_BufferMd5(ScriptValue* result, CInstance*, CInstance*, int argCount, Scri
     if (argCount < 3)
         return;
     if (const Buffer_Standard* buffer = Arg(args))
-        buffer->MD5(result, I(args, 1), I(args, 2));
+        buffer->MD5(result, GetArgInt32(args, 1), GetArgInt32(args, 2));
 }
 
 void F_BufferSha1(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -326,13 +322,13 @@ void F_BufferSha1(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     if (argCount < 3)
         return;
     if (const Buffer_Standard* buffer = Arg(args))
-        buffer->SHA1(result, I(args, 1), I(args, 2));
+        buffer->SHA1(result, GetArgInt32(args, 1), GetArgInt32(args, 2));
 }
 
 // The buffer of argument 0 for compression, whose bad index is not fatal.
 const Buffer_Standard* CompressionArg(const ScriptValue* args)
 {
-    const Buffer_Standard* buffer = Buffer_Get(I(args, 0));
+    const Buffer_Standard* buffer = Buffer_Get(GetArgInt32(args, 0));
     if (buffer == nullptr)
         ReportRuntimeError("Error in buffer_compress(): Illegal Buffer Index", false);
     return buffer;
@@ -359,7 +355,7 @@ void F_BufferCompress(ScriptValue* result, CInstance*, CInstance*, int argCount,
     if (buffer == nullptr)
         return;
     int32_t size = 0;
-    uint8_t* block = buffer->Compress(I(args, 1), I(args, 2), &size);
+    uint8_t* block = buffer->Compress(GetArgInt32(args, 1), GetArgInt32(args, 2), &size);
     AdoptBlock(result, block, size);
 }
 

@@ -20,7 +20,3 @@ bool DataServices_SkipExtensions(uint32_t, uint32_t)
     return true;
 }
 
-int32_t DataServices_NoRoomSpeed()
-{
-    return 30;
-}

@@ -32,7 +32,6 @@ bool DataServices_NoExtensions();
 bool DataServices_SkipExtensions(uint32_t payload, uint32_t length);
 
 // The stand-in of the room speed: 30, as without a room.
-int32_t DataServices_NoRoomSpeed();
 
 struct DataServices {
     // A room read from its record at a file offset (index names it in
@@ -73,12 +72,10 @@ struct DataServices {
     // their functions defined.
     bool (*readExtensions)(uint32_t payload, uint32_t length) = DataServices_SkipExtensions;
     bool (*prepareExtensions)() = DataServices_NoExtensions;
-    // Skeleton sprites: the running room's speed (30 without one); an
-    // instance event run with the instance as self and other; an instance's
+    // Skeleton sprites: an instance event run with the instance as self and other; an instance's
     // skeleton state (made on first use; null for other sprites); its image
     // index as the script reads it (rescaled when the track-0 frame count
     // changed); event_data's map id; a line in the draw colour.
-    int32_t (*runningRoomSpeed)() = DataServices_NoRoomSpeed;
     void (*performInstanceEvent)(CInstance* instance, int32_t type, int32_t subtype) = ServicesSlot_Nothing;
     CSkeletonInstance* (*instanceSkeleton)(CInstance* instance) = ServicesSlot_Nothing;
     float (*instanceImageIndex)(CInstance* instance) = ServicesSlot_Nothing;
@@ -89,6 +86,6 @@ struct DataServices {
     X(loadRoom) X(makeRoom) X(deleteRoom) X(resetCameras) X(roomsRead) X(perspectiveCameraActive)                     \
     X(readWindowsOptions) X(loadVirtualButtons) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins)              \
     X(showMessage) X(readSurfaceRect) X(httpGetImage) X(readExtensions) X(prepareExtensions)          \
-    X(runningRoomSpeed) X(performInstanceEvent) X(instanceSkeleton) X(instanceImageIndex) X(setEventData) X(drawLine)
+    X(performInstanceEvent) X(instanceSkeleton) X(instanceImageIndex) X(setEventData) X(drawLine)
 SERVICES_RECORD_LISTED(DataServices, DATA_SERVICES_SLOTS)
 extern DataServices g_DataServices;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/DataServices.h"
+#include "vm/VmServices.h"
 #include "data/Header.h"
 #include "data/SkeletonSprite.h"
 #include "data/Sprite.h"
@@ -99,7 +100,7 @@ float Skeleton_Wrap(float x, float g)
 float Skeleton_TrackRate(const CSprite* sprite)
 {
     if (!g_IsVersion2Runtime)
-        return static_cast<float>(g_DataServices.runningRoomSpeed());
+        return static_cast<float>(g_VmServices.runningRoomSpeed());
     if (sprite != nullptr && sprite->speedType != SPRITE_SPEED_FRAMES_PER_GAME_FRAME)
         return sprite->speed;
     return static_cast<float>(GameTimer.GetFPS());
@@ -108,7 +109,7 @@ float Skeleton_TrackRate(const CSprite* sprite)
 float Skeleton_GameRate(bool exact)
 {
     if (!g_IsVersion2Runtime)
-        return static_cast<float>(g_DataServices.runningRoomSpeed());
+        return static_cast<float>(g_VmServices.runningRoomSpeed());
     const double fps = GameTimer.GetFPS();
     return static_cast<float>(exact ? fps : std::trunc(fps));
 }

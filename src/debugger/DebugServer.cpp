@@ -222,21 +222,6 @@ int ServeDuringDialog(void*)
     }
 }
 
-// A run-time error while a debugger is connected: the game waits at it,
-// the error kept for the debugger's variables view, until the debugger lets
-// it go on.
-bool HoldAtError(const char* text)
-{
-    if (!s_connected)
-        return false;
-    Debug_SetPendingError(text);
-    Breakpoints_RestoreCode();
-    Debug_WaitWhilePaused();
-    Breakpoints_Apply();
-    Debug_SetPendingError(nullptr);
-    return true;
-}
-
 // While paused, a press of the left button picks the first active instance
 // of the room, in list order, whose precise shape holds the pointer.
 void Pick()
@@ -265,6 +250,21 @@ void Pick()
 }
 
 }  // namespace
+
+// A run-time error while a debugger is connected: the game waits at it,
+// the error kept for the debugger's variables view, until the debugger lets
+// it go on.
+bool Debug_HoldAtError(const char* text)
+{
+    if (!s_connected)
+        return false;
+    Debug_SetPendingError(text);
+    Breakpoints_RestoreCode();
+    Debug_WaitWhilePaused();
+    Breakpoints_Apply();
+    Debug_SetPendingError(nullptr);
+    return true;
+}
 
 int32_t Debug_PickedInstance()
 {
@@ -298,12 +298,6 @@ bool DebugServer_Open(int port)
     s_lastLeftDown = false;
     Debug_ResetGlobalNameMarks();
     Breakpoints_Init();
-    DebugLink.tick = TickDebugger;
-    DebugLink.waitWhilePaused = [] { Debug_WaitWhilePaused(); };
-    DebugLink.restoreCode = Breakpoints_RestoreCode;
-    DebugLink.applyBreakpoints = Breakpoints_Apply;
-    DebugLink.holdAtError = HoldAtError;
-    DebugLink.breakHolds = Debug_BreakHolds;
     ReleaseConsole->Output("Debugger link on 127.0.0.1:%d, token %s\n", server->port, server->token);
     return true;
 }
@@ -317,12 +311,6 @@ void DebugServer_Close()
         DropClient(server);
     HostSocket_Close(server->listener);
     DebugServer = nullptr;
-    DebugLink.tick = nullptr;
-    DebugLink.waitWhilePaused = nullptr;
-    DebugLink.restoreCode = nullptr;
-    DebugLink.applyBreakpoints = nullptr;
-    DebugLink.holdAtError = nullptr;
-    DebugLink.breakHolds = nullptr;
     s_quitRequested = false;
     delete server;
 }

@@ -27,8 +27,10 @@
 constexpr uint32_t DEBUG_MAX_PACKET = 1u << 20;
 constexpr int DEBUG_TOKEN_LENGTH = 32;
 
-// Opens the link; false after a message when it cannot. Installs the
-// interpreter's debugger routines (vm/DebugLink.h).
+// Opens the link; false after a message when it cannot. The interpreter
+// reaches the debugger through vm/DebugLink.h's routines, which start-up
+// installs: TickDebugger, Debug_WaitWhilePaused, the breakpoints' code
+// writers, Debug_HoldAtError and Debug_BreakHolds.
 bool DebugServer_Open(int port);
 // Closes the link and drops the debugger (at shutdown, or on its quit).
 void DebugServer_Close();
@@ -53,6 +55,10 @@ void Debug_SetConnected(bool on);
 void Debug_SetPaused(bool on);
 // Asked by the debugger's quit command: the link closes after it leaves.
 void Debug_RequestQuit();
+
+// A run-time error while a debugger is connected: the game waits at it
+// until the debugger lets it go on (true); false at once without one.
+bool Debug_HoldAtError(const char* text);
 
 // The main thread's debugger work, once a main-loop pass.
 void TickDebugger();

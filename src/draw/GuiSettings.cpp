@@ -30,7 +30,7 @@ void F_DisplaySetGuiSize(ScriptValue* result, CInstance*, CInstance*, int argCou
 
 }  // namespace
 
-void Function_GuiSize_Init()
+void GuiSettings_Register()
 {
     static const BuiltinRow kRows[] = {
         {"display_set_gui_size", F_DisplaySetGuiSize, 2, 0},

@@ -21,4 +21,4 @@ struct GUISettings {
 extern GUISettings g_GUISettings;
 
 // Registers display_set_gui_size (2 arguments).
-void Function_GuiSize_Init();
+void GuiSettings_Register();

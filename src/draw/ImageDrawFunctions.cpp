@@ -27,11 +27,7 @@
 
 namespace {
 
-float F(const ScriptValue* args, int i)
-{
-    return GetArgFloat(args, i);
-}
-uint32_t C(const ScriptValue* args, int i)
+uint32_t ArgColour(const ScriptValue* args, int i)
 {
     return static_cast<uint32_t>(GetArgInt32(args, i));
 }
@@ -79,7 +75,7 @@ void F_DrawSprite(ScriptValue*, CInstance* self, CInstance*, int argCount, Scrip
         return;
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
-        sprite->Draw(frame, F(args, 2), F(args, 3));
+        sprite->Draw(frame, GetArgFloat(args, 2), GetArgFloat(args, 3));
 }
 void F_DrawSpriteExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -87,8 +83,8 @@ void F_DrawSpriteExt(ScriptValue*, CInstance* self, CInstance*, int argCount, Sc
         return;
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
-        sprite->DrawExt(static_cast<float>(frame), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                        C(args, 7), F(args, 8));
+        sprite->DrawExt(static_cast<float>(frame), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+            GetArgFloat(args, 5), GetArgFloat(args, 6), ArgColour(args, 7), GetArgFloat(args, 8));
 }
 void F_DrawSpriteGeneral(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -98,8 +94,9 @@ void F_DrawSpriteGeneral(ScriptValue*, CInstance* self, CInstance*, int argCount
     CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame);
     if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_general"))
         return;
-    sprite->DrawGeneral(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
-                        F(args, 9), F(args, 10), C(args, 11), C(args, 12), C(args, 13), C(args, 14), F(args, 15));
+    sprite->DrawGeneral(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgFloat(args, 5),
+        GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9), GetArgFloat(args, 10),
+        ArgColour(args, 11), ArgColour(args, 12), ArgColour(args, 13), ArgColour(args, 14), GetArgFloat(args, 15));
 }
 void F_DrawSpritePart(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -109,8 +106,8 @@ void F_DrawSpritePart(ScriptValue*, CInstance* self, CInstance*, int argCount, S
     CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame);
     if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_part"))
         return;
-    sprite->DrawPart(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), 1.0f, 1.0f,
-                     GRAPHICS_WHITE, Draw_GetAlpha());
+    sprite->DrawPart(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgFloat(args, 5),
+        GetArgFloat(args, 6), GetArgFloat(args, 7), 1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
 }
 void F_DrawSpritePartExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -120,8 +117,9 @@ void F_DrawSpritePartExt(ScriptValue*, CInstance* self, CInstance*, int argCount
     CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame);
     if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_part_ext"))
         return;
-    sprite->DrawPart(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7), F(args, 8),
-                     F(args, 9), C(args, 10), F(args, 11));
+    sprite->DrawPart(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgFloat(args, 5),
+        GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9), ArgColour(args, 10),
+        GetArgFloat(args, 11));
 }
 // The frame goes through as given: no image-index default here.
 void F_DrawSpritePos(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -135,8 +133,9 @@ void F_DrawSpritePos(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
     }
     if (!KindAllowed(sprite, "draw_sprite_pos"))
         return;
-    sprite->DrawPos(GetArgInt32(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
-                    F(args, 8), F(args, 9), 0xFFFFFFFFu, F(args, 10));
+    sprite->DrawPos(GetArgInt32(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+        GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9),
+        0xFFFFFFFFu, GetArgFloat(args, 10));
 }
 void F_DrawSpriteStretched(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -144,8 +143,8 @@ void F_DrawSpriteStretched(ScriptValue*, CInstance* self, CInstance*, int argCou
         return;
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
-        sprite->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), GRAPHICS_WHITE,
-                              Draw_GetAlpha());
+        sprite->DrawStretched(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+            GetArgFloat(args, 5), GRAPHICS_WHITE, Draw_GetAlpha());
 }
 void F_DrawSpriteStretchedExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -153,7 +152,8 @@ void F_DrawSpriteStretchedExt(ScriptValue*, CInstance* self, CInstance*, int arg
         return;
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
-        sprite->DrawStretched(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), F(args, 7));
+        sprite->DrawStretched(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+            GetArgFloat(args, 5), ArgColour(args, 6), GetArgFloat(args, 7));
 }
 void F_DrawSpriteTiled(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -161,8 +161,8 @@ void F_DrawSpriteTiled(ScriptValue*, CInstance* self, CInstance*, int argCount, 
         return;
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
-        sprite->DrawTiled(frame, F(args, 2), F(args, 3), 1.0f, 1.0f, true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(),
-                          GraphicsHelpers_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
+        sprite->DrawTiled(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), 1.0f, 1.0f, true, true, 0.0f, 0.0f,
+            GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
 }
 void F_DrawSpriteTiledExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -170,8 +170,9 @@ void F_DrawSpriteTiledExt(ScriptValue*, CInstance* self, CInstance*, int argCoun
         return;
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
-        sprite->DrawTiled(frame, F(args, 2), F(args, 3), F(args, 4), F(args, 5), true, true, 0.0f, 0.0f,
-                          GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), C(args, 6), F(args, 7));
+        sprite->DrawTiled(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgFloat(args, 5),
+            true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), ArgColour(args, 6),
+            GetArgFloat(args, 7));
 }
 
 // ---- Backgrounds
@@ -205,9 +206,9 @@ void F_DrawBackground(ScriptValue*, CInstance*, CInstance*, int argCount, Script
     if (!GetBackgroundImage(args, &image))
         return;
     if (image.sprite != nullptr)
-        image.sprite->Draw(0, F(args, 1), F(args, 2));
+        image.sprite->Draw(0, GetArgFloat(args, 1), GetArgFloat(args, 2));
     else
-        image.background->Draw(F(args, 1), F(args, 2));
+        image.background->Draw(GetArgFloat(args, 1), GetArgFloat(args, 2));
 }
 void F_DrawBackgroundExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -217,11 +218,11 @@ void F_DrawBackgroundExt(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
     if (!GetBackgroundImage(args, &image))
         return;
     if (image.sprite != nullptr)
-        image.sprite->DrawExt(0.0f, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
-                              F(args, 7));
+        image.sprite->DrawExt(0.0f, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+            GetArgFloat(args, 4), GetArgFloat(args, 5), ArgColour(args, 6), GetArgFloat(args, 7));
     else
-        image.background->DrawExt(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
-                                  F(args, 7));
+        image.background->DrawExt(GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+            GetArgFloat(args, 4), GetArgFloat(args, 5), ArgColour(args, 6), GetArgFloat(args, 7));
 }
 void F_DrawBackgroundGeneral(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -231,13 +232,15 @@ void F_DrawBackgroundGeneral(ScriptValue*, CInstance*, CInstance*, int argCount,
     if (!GetBackgroundImage(args, &image))
         return;
     if (image.sprite != nullptr)
-        image.sprite->DrawGeneral(0, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                                  F(args, 7), F(args, 8), F(args, 9), C(args, 10), C(args, 11), C(args, 12),
-                                  C(args, 13), F(args, 14));
+        image.sprite->DrawGeneral(0, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7),
+            GetArgFloat(args, 8), GetArgFloat(args, 9), ArgColour(args, 10), ArgColour(args, 11), ArgColour(args, 12),
+            ArgColour(args, 13), GetArgFloat(args, 14));
     else
-        image.background->DrawGeneral(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                                      F(args, 7), F(args, 8), F(args, 9), C(args, 10), C(args, 11), C(args, 12),
-                                      C(args, 13), F(args, 14));
+        image.background->DrawGeneral(GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7),
+            GetArgFloat(args, 8), GetArgFloat(args, 9), ArgColour(args, 10), ArgColour(args, 11), ArgColour(args, 12),
+            ArgColour(args, 13), GetArgFloat(args, 14));
 }
 void DrawBackgroundPart(const ScriptValue* args, float xScale, float yScale, uint32_t colour, float alpha)
 {
@@ -245,11 +248,11 @@ void DrawBackgroundPart(const ScriptValue* args, float xScale, float yScale, uin
     if (!GetBackgroundImage(args, &image))
         return;
     if (image.sprite != nullptr)
-        image.sprite->DrawPart(0, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), xScale,
-                               yScale, colour, alpha);
+        image.sprite->DrawPart(0, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), xScale, yScale, colour, alpha);
     else
-        image.background->DrawPart(F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), xScale,
-                                   yScale, colour, alpha);
+        image.background->DrawPart(GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), xScale, yScale, colour, alpha);
 }
 void F_DrawBackgroundPart(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -261,7 +264,7 @@ void F_DrawBackgroundPartExt(ScriptValue*, CInstance*, CInstance*, int argCount,
 {
     if (argCount < 11)
         return;
-    DrawBackgroundPart(args, F(args, 7), F(args, 8), C(args, 9), F(args, 10));
+    DrawBackgroundPart(args, GetArgFloat(args, 7), GetArgFloat(args, 8), ArgColour(args, 9), GetArgFloat(args, 10));
 }
 void DrawBackgroundStretched(const ScriptValue* args, uint32_t colour, float alpha)
 {
@@ -269,9 +272,11 @@ void DrawBackgroundStretched(const ScriptValue* args, uint32_t colour, float alp
     if (!GetBackgroundImage(args, &image))
         return;
     if (image.sprite != nullptr)
-        image.sprite->DrawStretched(0, F(args, 1), F(args, 2), F(args, 3), F(args, 4), colour, alpha);
+        image.sprite->DrawStretched(
+            0, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), colour, alpha);
     else
-        image.background->DrawStretched(F(args, 1), F(args, 2), F(args, 3), F(args, 4), colour, alpha);
+        image.background->DrawStretched(
+            GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), colour, alpha);
 }
 void F_DrawBackgroundStretched(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -283,7 +288,7 @@ void F_DrawBackgroundStretchedExt(ScriptValue*, CInstance*, CInstance*, int argC
 {
     if (argCount < 7)
         return;
-    DrawBackgroundStretched(args, C(args, 5), F(args, 6));
+    DrawBackgroundStretched(args, ArgColour(args, 5), GetArgFloat(args, 6));
 }
 void DrawBackgroundTiled(const ScriptValue* args, float xScale, float yScale, uint32_t colour, float alpha)
 {
@@ -291,11 +296,11 @@ void DrawBackgroundTiled(const ScriptValue* args, float xScale, float yScale, ui
     if (!GetBackgroundImage(args, &image))
         return;
     if (image.sprite != nullptr)
-        image.sprite->DrawTiled(0, F(args, 1), F(args, 2), xScale, yScale, true, true, 0.0f, 0.0f,
-                                GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), colour, alpha);
+        image.sprite->DrawTiled(0, GetArgFloat(args, 1), GetArgFloat(args, 2), xScale, yScale, true, true, 0.0f, 0.0f,
+            GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), colour, alpha);
     else
-        image.background->DrawTiled(F(args, 1), F(args, 2), xScale, yScale, true, true, 0.0f, 0.0f,
-                                    GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), colour, alpha);
+        image.background->DrawTiled(GetArgFloat(args, 1), GetArgFloat(args, 2), xScale, yScale, true, true, 0.0f, 0.0f,
+            GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), colour, alpha);
 }
 void F_DrawBackgroundTiled(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -307,7 +312,7 @@ void F_DrawBackgroundTiledExt(ScriptValue*, CInstance*, CInstance*, int argCount
 {
     if (argCount < 7)
         return;
-    DrawBackgroundTiled(args, F(args, 3), F(args, 4), C(args, 5), F(args, 6));
+    DrawBackgroundTiled(args, GetArgFloat(args, 3), GetArgFloat(args, 4), ArgColour(args, 5), GetArgFloat(args, 6));
 }
 
 // ---- Surfaces
@@ -328,7 +333,7 @@ void F_DrawSurface(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVal
         return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
-        Surface_Draw(id, F(args, 1), F(args, 2));
+        Surface_Draw(id, GetArgFloat(args, 1), GetArgFloat(args, 2));
 }
 void F_DrawSurfaceExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -336,7 +341,8 @@ void F_DrawSurfaceExt(ScriptValue*, CInstance*, CInstance*, int argCount, Script
         return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
-        Surface_DrawExt(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6), F(args, 7));
+        Surface_DrawExt(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+            GetArgFloat(args, 5), ArgColour(args, 6), GetArgFloat(args, 7));
 }
 void F_DrawSurfaceGeneral(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -344,23 +350,26 @@ void F_DrawSurfaceGeneral(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
         return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
-        Surface_DrawGeneral(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6), F(args, 7),
-                            F(args, 8), F(args, 9), C(args, 10), C(args, 11), C(args, 12), C(args, 13), F(args, 14));
+        Surface_DrawGeneral(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+            GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
+            GetArgFloat(args, 9), ArgColour(args, 10), ArgColour(args, 11), ArgColour(args, 12), ArgColour(args, 13),
+            GetArgFloat(args, 14));
 }
 // The part forms leave the existence test and its report to the back end.
 void F_DrawSurfacePart(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 7)
         return;
-    Surface_DrawPart(GetArgInt32(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                     1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
+    Surface_DrawPart(GetArgInt32(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), 1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
 }
 void F_DrawSurfacePartExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 11)
         return;
-    Surface_DrawPart(GetArgInt32(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6),
-                     F(args, 7), F(args, 8), C(args, 9), F(args, 10));
+    Surface_DrawPart(GetArgInt32(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
+        ArgColour(args, 9), GetArgFloat(args, 10));
 }
 void F_DrawSurfaceStretched(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -368,7 +377,8 @@ void F_DrawSurfaceStretched(ScriptValue*, CInstance*, CInstance*, int argCount, 
         return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
-        Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), GRAPHICS_WHITE, Draw_GetAlpha());
+        Surface_DrawStretched(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+            GetArgFloat(args, 4), GRAPHICS_WHITE, Draw_GetAlpha());
 }
 void F_DrawSurfaceStretchedExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -376,7 +386,8 @@ void F_DrawSurfaceStretchedExt(ScriptValue*, CInstance*, CInstance*, int argCoun
         return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
-        Surface_DrawStretched(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), F(args, 6));
+        Surface_DrawStretched(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+            GetArgFloat(args, 4), ArgColour(args, 5), GetArgFloat(args, 6));
 }
 void F_DrawSurfaceTiled(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -384,8 +395,8 @@ void F_DrawSurfaceTiled(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
         return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
-        Surface_DrawTiled(id, F(args, 1), F(args, 2), 1.0f, 1.0f, true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(),
-                          GraphicsHelpers_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
+        Surface_DrawTiled(id, GetArgFloat(args, 1), GetArgFloat(args, 2), 1.0f, 1.0f, true, true, 0.0f, 0.0f,
+            GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
 }
 void F_DrawSurfaceTiledExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -393,8 +404,9 @@ void F_DrawSurfaceTiledExt(ScriptValue*, CInstance*, CInstance*, int argCount, S
         return;
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
-        Surface_DrawTiled(id, F(args, 1), F(args, 2), F(args, 3), F(args, 4), true, true, 0.0f, 0.0f,
-                          GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), C(args, 5), F(args, 6));
+        Surface_DrawTiled(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+            true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), ArgColour(args, 5),
+            GetArgFloat(args, 6));
 }
 
 // ---- Text
@@ -417,62 +429,64 @@ void F_DrawText(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue*
     if (argCount < 3)
         return;
     CallText text(args);
-    Text_Draw(F(args, 0), F(args, 1), text.get(), -1, -1);
+    Text_Draw(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), -1, -1);
 }
 void F_DrawTextExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
     CallText text(args);
-    Text_Draw(F(args, 0), F(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4));
+    Text_Draw(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4));
 }
 void F_DrawTextColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 8)
         return;
     CallText text(args);
-    Text_DrawColour(F(args, 0), F(args, 1), text.get(), -1, -1, C(args, 3), C(args, 4), C(args, 5), C(args, 6),
-                    F(args, 7));
+    Text_DrawColour(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), -1, -1, ArgColour(args, 3),
+        ArgColour(args, 4), ArgColour(args, 5), ArgColour(args, 6), GetArgFloat(args, 7));
 }
 void F_DrawTextExtColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 10)
         return;
     CallText text(args);
-    Text_DrawColour(F(args, 0), F(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4), C(args, 5),
-                    C(args, 6), C(args, 7), C(args, 8), F(args, 9));
+    Text_DrawColour(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4),
+        ArgColour(args, 5), ArgColour(args, 6), ArgColour(args, 7), ArgColour(args, 8), GetArgFloat(args, 9));
 }
 void F_DrawTextTransformed(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 6)
         return;
     CallText text(args);
-    Text_DrawTransformed(F(args, 0), F(args, 1), text.get(), -1, -1, F(args, 3), F(args, 4), F(args, 5));
+    Text_DrawTransformed(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), -1, -1, GetArgFloat(args, 3),
+        GetArgFloat(args, 4), GetArgFloat(args, 5));
 }
 void F_DrawTextExtTransformed(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 8)
         return;
     CallText text(args);
-    Text_DrawTransformed(F(args, 0), F(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4),
-                         F(args, 5), F(args, 6), F(args, 7));
+    Text_DrawTransformed(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), GetArgInt32(args, 3),
+        GetArgInt32(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7));
 }
 void F_DrawTextTransformedColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 11)
         return;
     CallText text(args);
-    Text_DrawTransformedColour(F(args, 0), F(args, 1), text.get(), -1, -1, F(args, 3), F(args, 4), F(args, 5),
-                               C(args, 6), C(args, 7), C(args, 8), C(args, 9), F(args, 10));
+    Text_DrawTransformedColour(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), -1, -1, GetArgFloat(args, 3),
+        GetArgFloat(args, 4), GetArgFloat(args, 5), ArgColour(args, 6), ArgColour(args, 7), ArgColour(args, 8),
+        ArgColour(args, 9), GetArgFloat(args, 10));
 }
 void F_DrawTextExtTransformedColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 13)
         return;
     CallText text(args);
-    Text_DrawTransformedColour(F(args, 0), F(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4),
-                               F(args, 5), F(args, 6), F(args, 7), C(args, 8), C(args, 9), C(args, 10),
-                               C(args, 11), F(args, 12));
+    Text_DrawTransformedColour(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), GetArgInt32(args, 3),
+        GetArgInt32(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), ArgColour(args, 8),
+        ArgColour(args, 9), ArgColour(args, 10), ArgColour(args, 11), GetArgFloat(args, 12));
 }
 void F_DrawSetFont(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {

@@ -23,154 +23,159 @@
 
 namespace {
 
-float F(const ScriptValue* args, int i)
-{
-    return GetArgFloat(args, i);
-}
-uint32_t C(const ScriptValue* args, int i)
+uint32_t ArgColour(const ScriptValue* args, int i)
 {
     return static_cast<uint32_t>(GetArgInt32(args, i));
 }
-bool B(const ScriptValue* args, int i)
-{
-    return GetArgBool(args, i);
-}
-
 // ---- Shapes
 
 void F_DrawPoint(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
-    Draw_Point(F(args, 0), F(args, 1));
+    Draw_Point(GetArgFloat(args, 0), GetArgFloat(args, 1));
 }
 void F_DrawPointColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
-    Draw_PointColour(F(args, 0), F(args, 1), C(args, 2));
+    Draw_PointColour(GetArgFloat(args, 0), GetArgFloat(args, 1), ArgColour(args, 2));
 }
 void F_DrawLine(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
-    Draw_Line(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
+    Draw_Line(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3));
 }
 void F_DrawLineColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 6)
         return;
-    Draw_LineColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5));
+    Draw_LineColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+        ArgColour(args, 4), ArgColour(args, 5));
 }
 void F_DrawLineWidth(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
-    Draw_LineWidth(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+    Draw_LineWidth(
+        GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4));
 }
 void F_DrawLineWidthColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 7)
         return;
-    Draw_LineWidthColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), C(args, 6));
+    Draw_LineWidthColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+        GetArgFloat(args, 4), ArgColour(args, 5), ArgColour(args, 6));
 }
 void F_DrawRectangle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
-    Draw_Rectangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
+    Draw_Rectangle(
+        GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgBool(args, 4));
 }
 void F_DrawRectangleColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 9)
         return;
-    Draw_RectangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5), C(args, 6),
-                         C(args, 7), B(args, 8));
+    Draw_RectangleColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+        ArgColour(args, 4), ArgColour(args, 5), ArgColour(args, 6), ArgColour(args, 7), GetArgBool(args, 8));
 }
 void F_DrawRoundRect(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
-    Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10.0f, 10.0f, B(args, 4));
+    Draw_RoundRect(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), 10.0f, 10.0f,
+        GetArgBool(args, 4));
 }
 void F_DrawRoundRectColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 7)
         return;
-    Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), 10.0f, 10.0f, C(args, 4), C(args, 5),
-                         B(args, 6));
+    Draw_RoundRectColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), 10.0f,
+        10.0f, ArgColour(args, 4), ArgColour(args, 5), GetArgBool(args, 6));
 }
 // The outline here is a float tested above 0, not a truth above 0.5.
 void F_DrawRoundRectExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 7)
         return;
-    Draw_RoundRect(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6) > 0.0f);
+    Draw_RoundRect(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6) > 0.0f);
 }
 void F_DrawRoundRectColourExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 9)
         return;
-    Draw_RoundRectColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
-                         C(args, 7), B(args, 8));
+    Draw_RoundRectColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+        GetArgFloat(args, 4), GetArgFloat(args, 5), ArgColour(args, 6), ArgColour(args, 7), GetArgBool(args, 8));
 }
 void F_DrawTriangle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 7)
         return;
-    Draw_Triangle(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), F(args, 6) > 0.0f);
+    Draw_Triangle(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6) > 0.0f);
 }
 void F_DrawTriangleColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 10)
         return;
-    Draw_TriangleColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), F(args, 5), C(args, 6),
-                        C(args, 7), C(args, 8), B(args, 9));
+    Draw_TriangleColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+        GetArgFloat(args, 4), GetArgFloat(args, 5), ArgColour(args, 6), ArgColour(args, 7), ArgColour(args, 8),
+        GetArgBool(args, 9));
 }
 void F_DrawCircle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
-    Draw_Circle(F(args, 0), F(args, 1), F(args, 2), B(args, 3));
+    Draw_Circle(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgBool(args, 3));
 }
 void F_DrawCircleColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 6)
         return;
-    Draw_CircleColour(F(args, 0), F(args, 1), F(args, 2), C(args, 3), C(args, 4), B(args, 5));
+    Draw_CircleColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), ArgColour(args, 3),
+        ArgColour(args, 4), GetArgBool(args, 5));
 }
 void F_DrawEllipse(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
-    Draw_Ellipse(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
+    Draw_Ellipse(
+        GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgBool(args, 4));
 }
 void F_DrawEllipseColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 7)
         return;
-    Draw_EllipseColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), C(args, 5), B(args, 6));
+    Draw_EllipseColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+        ArgColour(args, 4), ArgColour(args, 5), GetArgBool(args, 6));
 }
 void F_DrawArrow(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
-    Draw_Arrow(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4));
+    Draw_Arrow(
+        GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4));
 }
 void F_DrawButton(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
-    Draw_Button(F(args, 0), F(args, 1), F(args, 2), F(args, 3), B(args, 4));
+    Draw_Button(
+        GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgBool(args, 4));
 }
 void F_DrawHealthbar(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 11)
         return;
-    const uint32_t minimum = C(args, 6);
-    const uint32_t maximum = C(args, 7);
-    Draw_Healthbar(F(args, 0), F(args, 1), F(args, 2), F(args, 3), F(args, 4), C(args, 5), minimum,
-                   Colour_Merge(minimum, maximum, 0.5), maximum, GetArgInt32(args, 8), B(args, 9), B(args, 10));
+    const uint32_t minimum = ArgColour(args, 6);
+    const uint32_t maximum = ArgColour(args, 7);
+    Draw_Healthbar(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+        GetArgFloat(args, 4), ArgColour(args, 5), minimum, Colour_Merge(minimum, maximum, 0.5), maximum,
+        GetArgInt32(args, 8), GetArgBool(args, 9), GetArgBool(args, 10));
 }
 // An absolute path is drawn at its own points, whatever x and y say.
 void F_DrawPath(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -182,22 +187,22 @@ void F_DrawPath(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue*
         ReportRuntimeError("Trying to drawn non-existing path.", false);
         return;
     }
-    if (B(args, 3))
+    if (GetArgBool(args, 3))
         path->Draw(0.0f, 0.0f, true);
     else
-        path->Draw(F(args, 1), F(args, 2), false);
+        path->Draw(GetArgFloat(args, 1), GetArgFloat(args, 2), false);
 }
 void F_DrawClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    Draw_Clear(C(args, 0) | 0xFF000000u);
+    Draw_Clear(ArgColour(args, 0) | 0xFF000000u);
 }
 void F_DrawClearAlpha(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
-    Draw_ClearAlpha(C(args, 0), F(args, 1));
+    Draw_ClearAlpha(ArgColour(args, 0), GetArgFloat(args, 1));
 }
 
 // ---- User primitives
@@ -218,25 +223,26 @@ void F_DrawVertex(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValu
 {
     if (argCount < 2)
         return;
-    Draw_Vertex(F(args, 0), F(args, 1));
+    Draw_Vertex(GetArgFloat(args, 0), GetArgFloat(args, 1));
 }
 void F_DrawVertexColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
-    Draw_VertexColour(F(args, 0), F(args, 1), C(args, 2), F(args, 3));
+    Draw_VertexColour(GetArgFloat(args, 0), GetArgFloat(args, 1), ArgColour(args, 2), GetArgFloat(args, 3));
 }
 void F_DrawVertexTexture(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
-    Draw_VertexTexture(F(args, 0), F(args, 1), F(args, 2), F(args, 3));
+    Draw_VertexTexture(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3));
 }
 void F_DrawVertexTextureColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 6)
         return;
-    Draw_VertexTextureColour(F(args, 0), F(args, 1), F(args, 2), F(args, 3), C(args, 4), F(args, 5));
+    Draw_VertexTextureColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+        ArgColour(args, 4), GetArgFloat(args, 5));
 }
 void F_DrawPrimitiveEnd(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
@@ -249,7 +255,7 @@ void F_DrawSetColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
 {
     if (argCount < 1)
         return;
-    Draw_SetColour(C(args, 0));
+    Draw_SetColour(ArgColour(args, 0));
 }
 void F_DrawGetColour(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
@@ -259,7 +265,7 @@ void F_DrawSetAlpha(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVa
 {
     if (argCount < 1)
         return;
-    Draw_SetAlpha(F(args, 0));
+    Draw_SetAlpha(GetArgFloat(args, 0));
 }
 void F_DrawGetAlpha(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
@@ -291,13 +297,13 @@ void F_DrawSetColourWriteEnable(ScriptValue*, CInstance*, CInstance*, int argCou
 {
     if (argCount < 4)
         return;
-    Graphics_SetColourWriteEnable(B(args, 0), B(args, 1), B(args, 2), B(args, 3));
+    Graphics_SetColourWriteEnable(GetArgBool(args, 0), GetArgBool(args, 1), GetArgBool(args, 2), GetArgBool(args, 3));
 }
 void F_DrawSetAlphaTest(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    Graphics_SetAlphaTestEnable(B(args, 0));
+    Graphics_SetAlphaTestEnable(GetArgBool(args, 0));
 }
 void F_DrawSetAlphaTestRef(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -317,25 +323,25 @@ void F_DrawEnableDrawEvent(ScriptValue*, CInstance*, CInstance*, int argCount, S
 {
     if (argCount < 1)
         return;
-    DrawEventsEnabled = B(args, 0);
+    DrawEventsEnabled = GetArgBool(args, 0);
 }
 void F_ShaderEnableCornerId(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    Draw_SetCornerIds(B(args, 0));
+    Draw_SetCornerIds(GetArgBool(args, 0));
 }
 void F_DrawEnableSwfAa(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    VectorDraw_SetAntiAlias(B(args, 0));
+    VectorDraw_SetAntiAlias(GetArgBool(args, 0));
 }
 void F_DrawSetSwfAaLevel(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    VectorDraw_SetAntiAliasLevel(F(args, 0));
+    VectorDraw_SetAntiAliasLevel(GetArgFloat(args, 0));
 }
 void F_DrawGetSwfAaLevel(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
@@ -346,7 +352,7 @@ void F_DrawEnableSkeletonBlendModes(ScriptValue* result, CInstance*, CInstance*,
     Result_SetReal(result, -1);
     if (argCount < 1)
         return;
-    SkeletonSprite_SetBlendModes(B(args, 0));
+    SkeletonSprite_SetBlendModes(GetArgBool(args, 0));
 }
 void F_DrawGetEnableSkeletonBlendModes(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
@@ -360,14 +366,14 @@ void F_ColourGetByte(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, (C(args, 0) >> Shift) & 0xFFu);
+    Result_SetReal(result, (ArgColour(args, 0) >> Shift) & 0xFFu);
 }
 template <float ColourHSV::*Field>
 void F_ColourGetHSV(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, ColourHSV_FromColour(C(args, 0)).*Field);
+    Result_SetReal(result, ColourHSV_FromColour(ArgColour(args, 0)).*Field);
 }
 // Signed 32-bit arithmetic without clamping: red 300 stays 300.
 void F_MakeColourRGB(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -383,14 +389,14 @@ void F_MakeColourHSV(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 {
     if (argCount < 3)
         return;
-    const ColourHSV hsv = ColourHSV_Set(F(args, 0), F(args, 1), F(args, 2));
+    const ColourHSV hsv = ColourHSV_Set(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2));
     Result_SetReal(result, ColourHSV_ToRGB(hsv));
 }
 void F_MergeColour(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
-    Result_SetReal(result, Colour_Merge(C(args, 0), C(args, 1), F(args, 2)));
+    Result_SetReal(result, Colour_Merge(ArgColour(args, 0), ArgColour(args, 1), GetArgFloat(args, 2)));
 }
 
 

@@ -24,11 +24,6 @@ namespace {
 // a script cannot make the read allocate without bound.
 constexpr int32_t kSurfaceSideMax = 8192;
 
-int32_t I(const ScriptValue* args, int i)
-{
-    return GetArgInt32(args, i);
-}
-
 GPUTexture* SurfaceTexture(int32_t id)
 {
     return Texture_GetGPUTexture(Surface_GetTexture(id));
@@ -51,13 +46,13 @@ void F_SurfaceCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 {
     if (argCount < 2)
         return;
-    Create(result, I(args, 0), I(args, 1), 0, false);
+    Create(result, GetArgInt32(args, 0), GetArgInt32(args, 1), 0, false);
 }
 void F_SurfaceCreateSpecial(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 3)
         return;
-    Create(result, I(args, 0), I(args, 1), I(args, 2), true);
+    Create(result, GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), true);
 }
 void F_SurfaceCreateExt(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
@@ -68,7 +63,7 @@ void F_SurfaceFree(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVal
 {
     if (argCount < 1)
         return;
-    const int32_t id = I(args, 0);
+    const int32_t id = GetArgInt32(args, 0);
     if (id < 0)
         return;
     if (Surface_IsInUse(id)) {
@@ -84,9 +79,9 @@ void F_SurfaceResize(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 {
     if (argCount < 3)
         return;
-    const int32_t id = I(args, 0);
-    const int32_t width = I(args, 1);
-    const int32_t height = I(args, 2);
+    const int32_t id = GetArgInt32(args, 0);
+    const int32_t width = GetArgInt32(args, 1);
+    const int32_t height = GetArgInt32(args, 2);
     if (width < 1 || height < 1 || width > kSurfaceSideMax || height > kSurfaceSideMax) {
         ReportRuntimeError("Invalid surface dimensions", false);
         return;
@@ -109,26 +104,26 @@ void F_SurfaceExists(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, Surface_Exists(I(args, 0)) ? 1 : 0);
+    Result_SetReal(result, Surface_Exists(GetArgInt32(args, 0)) ? 1 : 0);
 }
 void F_SurfaceGetWidth(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, Surface_GetWidth(I(args, 0)));
+    Result_SetReal(result, Surface_GetWidth(GetArgInt32(args, 0)));
 }
 void F_SurfaceGetHeight(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, Surface_GetHeight(I(args, 0)));
+    Result_SetReal(result, Surface_GetHeight(GetArgInt32(args, 0)));
 }
 // A ptr value holding the texture id: texture handles travel as ptr values.
 void F_SurfaceGetTexture(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    const int32_t id = I(args, 0);
+    const int32_t id = GetArgInt32(args, 0);
     const intptr_t texture = Surface_Exists(id) ? Surface_GetTexture(id) : -1;
     ReleaseValue(result);
     result->ptr = reinterpret_cast<void*>(texture);
@@ -143,19 +138,19 @@ void F_SurfaceGetTargetExt(ScriptValue* result, CInstance*, CInstance*, int argC
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, Surface_GetTargetExt(I(args, 0)));
+    Result_SetReal(result, Surface_GetTargetExt(GetArgInt32(args, 0)));
 }
 void F_SurfaceSetTarget(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, Surface_SetTarget(0, I(args, 0)) ? 1 : 0);
+    Result_SetReal(result, Surface_SetTarget(0, GetArgInt32(args, 0)) ? 1 : 0);
 }
 void F_SurfaceSetTargetExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
-    Result_SetReal(result, Surface_SetTarget(I(args, 0), I(args, 1)) ? 1 : 0);
+    Result_SetReal(result, Surface_SetTarget(GetArgInt32(args, 0), GetArgInt32(args, 1)) ? 1 : 0);
 }
 void F_SurfaceResetTarget(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
@@ -175,13 +170,13 @@ void F_SurfaceGetPixelExt(ScriptValue* result, CInstance*, CInstance*, int argCo
 {
     if (argCount < 3)
         return;
-    const int32_t id = I(args, 0);
+    const int32_t id = GetArgInt32(args, 0);
     if (!Surface_Exists(id)) {
         ReportRuntimeError("Trying to use non-existing surface.", false);
         return;
     }
     Result_SetReal(result, 0);
-    if (uint32_t* pixel = GPUTexture_ReadPixels(SurfaceTexture(id), I(args, 1), I(args, 2), 1, 1)) {
+    if (uint32_t* pixel = GPUTexture_ReadPixels(SurfaceTexture(id), GetArgInt32(args, 1), GetArgInt32(args, 2), 1, 1)) {
         Result_SetReal(result, pixel[0]);
         MemFree(pixel);
     }
@@ -215,7 +210,7 @@ void F_SurfaceSave(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 {
     if (argCount < 2)
         return;
-    const int32_t id = I(args, 0);
+    const int32_t id = GetArgInt32(args, 0);
     if (!Surface_Exists(id)) {
         ReportRuntimeError("Trying to use non-existing surface.", false);
         return;
@@ -226,12 +221,13 @@ void F_SurfaceSavePart(ScriptValue* result, CInstance*, CInstance*, int argCount
 {
     if (argCount < 6)
         return;
-    const int32_t id = I(args, 0);
+    const int32_t id = GetArgInt32(args, 0);
     if (!Surface_Exists(id)) {
         ReportRuntimeError("Trying to use non-existing surface.", false);
         return;
     }
-    Save(result, id, GetArgString(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5));
+    Save(result, id, GetArgString(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4),
+        GetArgInt32(args, 5));
 }
 
 // Draws the source's part into the destination at (x, y) with blending and
@@ -256,14 +252,16 @@ void F_SurfaceCopy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVal
 {
     if (argCount < 4)
         return;
-    const int32_t source = I(args, 3);
-    Copy(I(args, 0), I(args, 1), I(args, 2), source, 0, 0, Surface_GetWidth(source), Surface_GetHeight(source));
+    const int32_t source = GetArgInt32(args, 3);
+    Copy(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), source, 0, 0, Surface_GetWidth(source),
+        Surface_GetHeight(source));
 }
 void F_SurfaceCopyPart(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 8)
         return;
-    Copy(I(args, 0), I(args, 1), I(args, 2), I(args, 3), I(args, 4), I(args, 5), I(args, 6), I(args, 7));
+    Copy(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4),
+        GetArgInt32(args, 5), GetArgInt32(args, 6), GetArgInt32(args, 7));
 }
 
 

@@ -22,11 +22,6 @@ CSprite* ShapeSprite(const ScriptValue* args)
     return Sprite_Get(index);
 }
 
-float F(const ScriptValue* args, int i)
-{
-    return GetArgFloat(args, i);
-}
-
 // sprite, shape id (or -1 begin, -2 end), depth, clip depth, x, y, x scale,
 // y scale, angle, colour 1, colour 2, alpha.
 void F_DrawShape(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -34,9 +29,10 @@ void F_DrawShape(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue
     if (argCount < 12)
         return;
     if (CSprite* sprite = ShapeSprite(args))
-        sprite->DrawShape(GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), F(args, 4), F(args, 5),
-                          F(args, 6), F(args, 7), F(args, 8), static_cast<uint32_t>(GetArgInt32(args, 9)),
-                          static_cast<uint32_t>(GetArgInt32(args, 10)), F(args, 11));
+        sprite->DrawShape(GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgFloat(args, 4),
+            GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
+            static_cast<uint32_t>(GetArgInt32(args, 9)), static_cast<uint32_t>(GetArgInt32(args, 10)),
+            GetArgFloat(args, 11));
 }
 
 // Text shapes are not part of the vector format: the built-in checks its
@@ -55,10 +51,12 @@ void F_CollisionShape(ScriptValue* result, CInstance*, CInstance*, int argCount,
     if (argCount < 9)
         return;
     if (const CSprite* sprite = ShapeSprite(args))
-        Result_SetReal(result, sprite->CollisionShapePoint(GetArgInt32(args, 1), F(args, 2), F(args, 3), F(args, 4),
-                                                           F(args, 5), F(args, 6), F(args, 7), F(args, 8))
-                                   ? 1.0
-                                   : 0.0);
+        Result_SetReal(result,
+            sprite->CollisionShapePoint(GetArgInt32(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+                GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7),
+                GetArgFloat(args, 8))
+                ? 1.0
+                : 0.0);
 }
 
 }  // namespace

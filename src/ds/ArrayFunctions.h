@@ -7,6 +7,6 @@
 // write, so a wrong count or kind leaves every array untouched.
 #pragma once
 
-// Registers the array built-ins (in Function_Math_Init, at their place among
-// the maths built-ins).
+// Registers the array built-ins (a row of platform/Builtins.cpp's table, at
+// their place among the maths built-ins).
 void ArrayFunctions_Register();

@@ -15,9 +15,10 @@
 
 class CInstance;
 
-// Registers the 130 ds_* built-ins in their fixed order and the collector's
-// root visitor for the containers.
-void Function_Data_Structures_Init();
+// Registers ds_set_precision and ds_exists, the first rows of the group; the
+// family registrars below and the collector's root visitor for the
+// containers (DataStructures_RegisterRoots) are the table's next rows.
+void DsListFunctions_RegisterCommon();
 
 // The compiled game code's cell access, outside the registry. With checks
 // on, an invalid id reports, a cell outside the grid prints the console line
@@ -30,7 +31,7 @@ void Direct_ds_grid_set(int32_t id, int32_t x, int32_t y, const ScriptValue* val
 void F_ds_map_add_list(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
 void F_ds_list_mark_as_map(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
 
-// Family registrars, called by Function_Data_Structures_Init in order.
+// Family registrars, rows of platform/Builtins.cpp's table in this order.
 void DsListFunctions_Register();
 void DsMapFunctions_Register();
 void DsListFunctions_RegisterPriorities();

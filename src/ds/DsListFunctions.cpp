@@ -693,16 +693,11 @@ void DsListFunctions_RegisterPriorities()
     BuiltinFunction_RegisterRows(kRows);
 }
 
-void Function_Data_Structures_Init()
+void DsListFunctions_RegisterCommon()
 {
     static const BuiltinRow kRows[] = {
         {"ds_set_precision", F_DsSetPrecision, 1, 1},
         {"ds_exists", F_DsExists, 2, 1},
     };
     BuiltinFunction_RegisterRows(kRows);
-    DsListFunctions_Register();
-    DsMapFunctions_Register();
-    DsListFunctions_RegisterPriorities();
-    DsGridFunctions_Register();
-    DataStructures_RegisterRoots();
 }

@@ -706,9 +706,8 @@ ScriptValue* Direct_min(ScriptValue* result, int32_t count, ScriptValue** values
     return result;
 }
 
-void Function_Math_Init()
+void MathFunctions_RegisterKinds()
 {
-    // The array and string groups take their ids between the maths rows.
     static const BuiltinRow kKinds[] = {
         {"is_bool", F_IsKind<KIND_BOOL>, 1, 0},
         {"is_real", F_IsKind<KIND_NUMBER>, 1, 0},
@@ -723,6 +722,11 @@ void Function_Math_Init()
         {"is_matrix", F_IsKind<KIND_VEC44>, 1, 0},
         {"typeof", F_TypeOf, 1, 0},
     };
+    BuiltinFunction_RegisterRows(kKinds);
+}
+
+void MathFunctions_RegisterNumbers()
+{
     static const BuiltinRow kNumbers[] = {
         {"random", F_Random, 1, 0},
         {"random_range", F_RandomRange, 2, 0},
@@ -778,6 +782,11 @@ void Function_Math_Init()
         {"int64", F_Int64, 1, 0},
         {"ptr", F_Ptr, 1, 0},
     };
+    BuiltinFunction_RegisterRows(kNumbers);
+}
+
+void MathFunctions_RegisterGeometry()
+{
     static const BuiltinRow kGeometry[] = {
         {"point_distance", F_PointDistance, 4, 0},
         {"point_direction", F_PointDirection, 4, 0},
@@ -794,10 +803,6 @@ void Function_Math_Init()
         {"math_get_epsilon", F_MathGetEpsilon, 0, 0},
         {"angle_difference", F_AngleDifference, 2, 0},
     };
-    BuiltinFunction_RegisterRows(kKinds);
-    ArrayFunctions_Register();
-    BuiltinFunction_RegisterRows(kNumbers);
-    StringFunctions_Register();
     BuiltinFunction_RegisterRows(kGeometry);
 }
 

@@ -24,8 +24,11 @@ constexpr double MATH_PI = 3.1415927410125732;
 // without area holds no point.
 bool PointInTriangle(float px, float py, float x1, float y1, float x2, float y2, float x3, float y3);
 
-// Registers the maths group's 117 built-ins in their fixed order.
-void Function_Math_Init();
+// The maths group's three runs of rows; the array and string groups take
+// their ids between them (platform/Builtins.cpp).
+void MathFunctions_RegisterKinds();
+void MathFunctions_RegisterNumbers();
+void MathFunctions_RegisterGeometry();
 
 // A draw in [0, |n|) scaled by the sign of n, from two generator outputs
 // (the high one cut to 31 bits). n must not be 0.

@@ -392,7 +392,7 @@ void MiscFunctions_RegisterDebug()
     BuiltinFunction_RegisterRows(kRows);
 }
 
-void Function_Misc_Init()
+void MiscFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"variable_global_exists", F_VariableGlobalExists, 1, 0},
@@ -404,5 +404,4 @@ void Function_Misc_Init()
         {"variable_instance_get_names", F_VariableInstanceGetNames, 1, 0},
     };
     BuiltinFunction_RegisterRows(kRows);
-    DateFunctions_Register();
 }

@@ -14,9 +14,10 @@ struct ScriptValue;
 
 // Registers show_debug_message and debug_event.
 void MiscFunctions_RegisterDebug();
-// Registers the seven variable built-ins and the 49 date built-ins, in this
-// order. The group's alarm built-ins come between the two.
-void Function_Misc_Init();
+// Registers the seven variable built-ins; the date built-ins
+// (DateFunctions_Register) are the table's next row. The group's alarm
+// built-ins come before them.
+void MiscFunctions_Register();
 
 // The longest text show_debug_message prints in one piece; longer texts go
 // out in pieces of SHOW_DEBUG_PIECE bytes, the last one ending the line.

@@ -11,8 +11,8 @@
 // simple mappings and never touches the process locale.
 #pragma once
 
-// Registers the string built-ins (in Function_Math_Init, at their place among
-// the maths built-ins).
+// Registers the string built-ins (a row of platform/Builtins.cpp's table, at
+// their place among the maths built-ins).
 void StringFunctions_Register();
 
 // The widest field and the most decimals string_format prints; larger

@@ -129,7 +129,7 @@ void F_IapDeprecated(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 }  // namespace
 
-void InitIAPFunctions()
+void IAPFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"iap_activate", F_IapActivate, 1, 0},

@@ -2,4 +2,4 @@
 #pragma once
 
 // Registers the fifteen iap_* names in their fixed order.
-void InitIAPFunctions();
+void IAPFunctions_Register();

@@ -52,4 +52,4 @@ void Network_PostConnectEvent(int32_t serverSlot, int32_t clientSlot, int port, 
 void Network_PostDataEvent(int32_t slot, int32_t bufferId, int32_t size);
 void Network_PostConnectResultEvent(int32_t slot, bool succeeded);
 
-void InitNetworkingFunctions();
+void NetworkFunctions_Register();

@@ -1,4 +1,4 @@
-// The network built-ins and their registrar InitNetworkingFunctions (see
+// The network built-ins and their registrar NetworkFunctions_Register (see
 // Network.h).
 //
 // A socket index is checked before use: it must name a slot in use of the
@@ -26,11 +26,6 @@ namespace {
 void Complain(const std::string& message)
 {
     ReportRuntimeError(message.c_str(), false);
-}
-
-int32_t I(const ScriptValue* args, int i)
-{
-    return GetArgInt32(args, i);
 }
 
 const char* Text(const ScriptValue* args, int i)
@@ -93,17 +88,17 @@ bool TypeKnown(int32_t type)
 void F_NetworkCreateSocket(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, -1);
-    if (argCount < 1 || !TypeKnown(I(args, 0)))
+    if (argCount < 1 || !TypeKnown(GetArgInt32(args, 0)))
         return;
-    Result_SetReal(result, CreateSocket(I(args, 0), false, 0));
+    Result_SetReal(result, CreateSocket(GetArgInt32(args, 0), false, 0));
 }
 
 void F_NetworkCreateSocketExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, -1);
-    if (argCount < 2 || !TypeKnown(I(args, 0)))
+    if (argCount < 2 || !TypeKnown(GetArgInt32(args, 0)))
         return;
-    Result_SetReal(result, CreateSocket(I(args, 0), true, I(args, 1)));
+    Result_SetReal(result, CreateSocket(GetArgInt32(args, 0), true, GetArgInt32(args, 1)));
 }
 
 void Network_CreateServer(ScriptValue* result, int argCount, const ScriptValue* args, bool raw)
@@ -111,8 +106,8 @@ void Network_CreateServer(ScriptValue* result, int argCount, const ScriptValue* 
     Result_SetReal(result, -1);
     if (argCount < 3)
         return;
-    const int32_t type = I(args, 0);
-    const int32_t maximum = I(args, 2);
+    const int32_t type = GetArgInt32(args, 0);
+    const int32_t maximum = GetArgInt32(args, 2);
     if (maximum > NB_MAX_CLIENTS) {
         Complain("Maximum number of clients for server must be less than " + std::to_string(NB_MAX_CLIENTS) +
                  " on this platform");
@@ -130,7 +125,7 @@ void Network_CreateServer(ScriptValue* result, int argCount, const ScriptValue* 
         return;
     }
     auto* server = new nbServer(raw);
-    if (server->Start(type, I(args, 1), maximum, false) != 0) {
+    if (server->Start(type, GetArgInt32(args, 1), maximum, false) != 0) {
         delete server;
         NetworkSlots[index] = NetworkSlot();
         return;
@@ -159,14 +154,14 @@ void Connect(ScriptValue* result, int argCount, const ScriptValue* args, bool ha
     }
     if (argCount < 3)
         return;
-    nbSocket* socket = ClientSocket(I(args, 0));
-    if (socket == nullptr || NetworkSlots[I(args, 0)].serverClient) {
+    nbSocket* socket = ClientSocket(GetArgInt32(args, 0));
+    if (socket == nullptr || NetworkSlots[GetArgInt32(args, 0)].serverClient) {
         Complain("Illegal socket index");
         Result_SetReal(result, -1);
         return;
     }
-    const int outcome = handshake ? socket->ConnectWithHandshake(Text(args, 1), I(args, 2))
-                                  : socket->Connect(Text(args, 1), I(args, 2));
+    const int outcome = handshake ? socket->ConnectWithHandshake(Text(args, 1), GetArgInt32(args, 2))
+                                  : socket->Connect(Text(args, 1), GetArgInt32(args, 2));
     Result_SetReal(result, outcome);
     // A blocking handshake polls the servers, whose events may have asked
     // for destructions.
@@ -188,11 +183,11 @@ void Send(ScriptValue* result, int argCount, const ScriptValue* args, bool frame
     Result_SetReal(result, -1);
     if (argCount < 3)
         return;
-    NetworkSlot* slot = Network_Slot(I(args, 0));
+    NetworkSlot* slot = Network_Slot(GetArgInt32(args, 0));
     const uint8_t* bytes = nullptr;
     int32_t count = 0;
     nbSocket* socket = slot != nullptr ? Network_SlotSocket(slot) : nullptr;
-    if (socket == nullptr || !SendBytes(I(args, 1), I(args, 2), &bytes, &count))
+    if (socket == nullptr || !SendBytes(GetArgInt32(args, 1), GetArgInt32(args, 2), &bytes, &count))
         return;
     Result_SetReal(result, static_cast<double>(framed ? socket->WritePacket(bytes, count) : socket->Send(bytes, count)));
 }
@@ -212,7 +207,7 @@ void F_NetworkSendBroadcast(ScriptValue* result, CInstance*, CInstance*, int arg
     Result_SetReal(result, -1);
     if (argCount < 3)
         return;
-    const int32_t bufferId = I(args, 2);
+    const int32_t bufferId = GetArgInt32(args, 2);
     const Buffer_Standard* buffer = Buffer_Get(bufferId);
     if (buffer == nullptr) {
         Complain("Illegal Buffer ID");
@@ -221,12 +216,12 @@ void F_NetworkSendBroadcast(ScriptValue* result, CInstance*, CInstance*, int arg
     // Called with three arguments the whole written part goes.
     const uint8_t* bytes = nullptr;
     int32_t count = 0;
-    SendBytes(bufferId, argCount >= 4 ? I(args, 3) : buffer->UsedSize(), &bytes, &count);
-    NetworkSlot* slot = Network_Slot(I(args, 0));
+    SendBytes(bufferId, argCount >= 4 ? GetArgInt32(args, 3) : buffer->UsedSize(), &bytes, &count);
+    NetworkSlot* slot = Network_Slot(GetArgInt32(args, 0));
     nbSocket* socket = slot != nullptr ? Network_SlotSocket(slot) : nullptr;
     if (socket == nullptr)
         return;
-    const int sent = socket->Broadcast(I(args, 1), bytes, count);
+    const int sent = socket->Broadcast(GetArgInt32(args, 1), bytes, count);
     Result_SetReal(result, sent < 0 ? sent : count);
 }
 
@@ -247,14 +242,18 @@ void F_NetworkSendUdp(ScriptValue* result, CInstance*, CInstance*, int argCount,
 {
     Result_SetReal(result, -1);
     if (argCount >= 5)
-        Result_SetReal(result, Network_SendUDP(I(args, 0), Text(args, 1), I(args, 2), I(args, 3), I(args, 4), true));
+        Result_SetReal(result,
+            Network_SendUDP(GetArgInt32(args, 0), Text(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
+                GetArgInt32(args, 4), true));
 }
 
 void F_NetworkSendUdpRaw(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, -1);
     if (argCount >= 5)
-        Result_SetReal(result, Network_SendUDP(I(args, 0), Text(args, 1), I(args, 2), I(args, 3), I(args, 4), false));
+        Result_SetReal(result,
+            Network_SendUDP(GetArgInt32(args, 0), Text(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
+                GetArgInt32(args, 4), false));
 }
 
 void F_NetworkResolve(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -266,7 +265,7 @@ void F_NetworkDestroy(ScriptValue* result, CInstance*, CInstance*, int argCount,
 {
     Result_SetUndefined(result);
     if (argCount >= 1)
-        Network_DestroySocket(I(args, 0));
+        Network_DestroySocket(GetArgInt32(args, 0));
 }
 
 void F_NetworkSetTimeout(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -274,10 +273,10 @@ void F_NetworkSetTimeout(ScriptValue* result, CInstance*, CInstance*, int argCou
     Result_SetReal(result, 0);
     if (argCount < 3)
         return;
-    NetworkSlot* slot = Network_Slot(I(args, 0));
+    NetworkSlot* slot = Network_Slot(GetArgInt32(args, 0));
     nbSocket* socket = slot != nullptr ? Network_SlotSocket(slot) : nullptr;
     if (socket != nullptr)
-        Result_SetReal(result, socket->SetTimeouts(I(args, 1), I(args, 2)));
+        Result_SetReal(result, socket->SetTimeouts(GetArgInt32(args, 1), GetArgInt32(args, 2)));
 }
 
 void F_NetworkSetConfig(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -285,14 +284,16 @@ void F_NetworkSetConfig(ScriptValue* result, CInstance*, CInstance*, int argCoun
     Result_SetReal(result, 0);
     if (argCount < 2)
         return;
-    const int32_t key = I(args, 0);
+    const int32_t key = GetArgInt32(args, 0);
     nbSocket* socket = nullptr;
     if (key >= 2 && key <= 4) {
-        NetworkSlot* slot = Network_Slot(I(args, 1));
+        NetworkSlot* slot = Network_Slot(GetArgInt32(args, 1));
         socket = slot != nullptr ? slot->socket : nullptr;
     }
     switch (key) {
-    case 0: nbSocket_ConnectTimeout = I(args, 1); break;
+    case 0:
+        nbSocket_ConnectTimeout = GetArgInt32(args, 1);
+        break;
     case 1: nbSocket_NonBlockingConnect = GetArgBool(args, 1); break;
     case 2:
         if (socket != nullptr)
@@ -315,7 +316,7 @@ void F_NetworkSetConfig(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 }  // namespace
 
-void InitNetworkingFunctions()
+void NetworkFunctions_Register()
 {
     Network_ClearSocketSlots();
     static const BuiltinRow kRows[] = {

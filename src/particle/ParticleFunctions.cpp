@@ -360,7 +360,7 @@ void F_EffectClear(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 } // namespace
 
-void InitParticleFunctions(bool version2)
+void ParticleFunctions_Register(bool version2)
 {
     static const BuiltinRow kTypeRows[] = {
         {"part_type_create", F_PartTypeCreate, 0, 1},

@@ -7,4 +7,4 @@
 
 // Registers the group in its order; the three layer built-ins of systems
 // only in layer games.
-void InitParticleFunctions(bool version2);
+void ParticleFunctions_Register(bool version2);

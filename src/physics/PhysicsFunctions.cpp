@@ -453,64 +453,65 @@ void JointCreate(const char* name, ScriptValue* result, CInstance* self, CInstan
     Result_SetReal(result, create(world, a, b));
 }
 
-#define F(i) GetArgFloat(args, i)
-#define B(i) GetArgBool(args, i)
-
-void F_PhysicsJointDistanceCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount,
-                                  ScriptValue* args)
+void F_PhysicsJointDistanceCreate(
+    ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     JointCreate<7>("physics_joint_distance_create", result, self, other, argCount, args,
-                   [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-                       return w->CreateDistanceJoint(a, b, F(2), F(3), F(4), F(5), B(6));
-                   });
+        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+            return w->CreateDistanceJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+                GetArgFloat(args, 5), GetArgBool(args, 6));
+        });
 }
 
 void F_PhysicsJointRopeCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     JointCreate<8>("physics_rope_distance_create", result, self, other, argCount, args,
-                   [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-                       return w->CreateRopeJoint(a, b, F(2), F(3), F(4), F(5), F(6), B(7));
-                   });
+        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+            return w->CreateRopeJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+                GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgBool(args, 7));
+        });
 }
 
-void F_PhysicsJointRevoluteCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount,
-                                  ScriptValue* args)
+void F_PhysicsJointRevoluteCreate(
+    ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     JointCreate<11>("physics_joint_revolute_create", result, self, other, argCount, args,
-                    [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-                        return w->CreateRevoluteJoint(a, b, F(2), F(3), F(4) * kPi / 180.0f, F(5) * kPi / 180.0f,
-                                                      B(6), F(7), F(8), B(9), B(10));
-                    });
+        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+            return w->CreateRevoluteJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3),
+                GetArgFloat(args, 4) * kPi / 180.0f, GetArgFloat(args, 5) * kPi / 180.0f, GetArgBool(args, 6),
+                GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgBool(args, 9), GetArgBool(args, 10));
+        });
 }
 
-void F_PhysicsJointPrismaticCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount,
-                                   ScriptValue* args)
+void F_PhysicsJointPrismaticCreate(
+    ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     JointCreate<13>("physics_joint_prismatic_create", result, self, other, argCount, args,
-                    [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-                        return w->CreatePrismaticJoint(a, b, F(2), F(3), F(4), F(5), F(6), F(7), B(8), F(9), F(10),
-                                                       B(11), B(12));
-                    });
+        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+            return w->CreatePrismaticJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+                GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgBool(args, 8),
+                GetArgFloat(args, 9), GetArgFloat(args, 10), GetArgBool(args, 11), GetArgBool(args, 12));
+        });
 }
 
-void F_PhysicsJointPulleyCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount,
-                                ScriptValue* args)
+void F_PhysicsJointPulleyCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     JointCreate<12>("physics_joint_pulley_create", result, self, other, argCount, args,
-                    [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-                        return w->CreatePulleyJoint(a, b, F(2), F(3), F(4), F(5), F(6), F(7), F(8), F(9), F(10),
-                                                    B(11));
-                    });
+        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+            return w->CreatePulleyJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+                GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
+                GetArgFloat(args, 9), GetArgFloat(args, 10), GetArgBool(args, 11));
+        });
 }
 
-void F_PhysicsJointWheelCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount,
-                               ScriptValue* args)
+void F_PhysicsJointWheelCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     JointCreate<12>("physics_joint_wheel_create", result, self, other, argCount, args,
-                    [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-                        return w->CreateWheelJoint(a, b, F(2), F(3), F(4), F(5), B(6), F(7), F(8), F(9), F(10),
-                                                   B(11));
-                    });
+        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+            return w->CreateWheelJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+                GetArgFloat(args, 5), GetArgBool(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
+                GetArgFloat(args, 9), GetArgFloat(args, 10), GetArgBool(args, 11));
+        });
 }
 
 void F_PhysicsJointGearCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
@@ -525,32 +526,31 @@ void F_PhysicsJointGearCreate(ScriptValue* result, CInstance* self, CInstance* o
         return;
     }
     JointCreate<5>("physics_joint_gear_create", result, self, other, argCount, args,
-                   [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-                       if (joint1->world != w || joint2->world != w)
-                           return -1;
-                       return w->CreateGearJoint(a, b, joint1, joint2, F(4));
-                   });
+        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+            if (joint1->world != w || joint2->world != w)
+                return -1;
+            return w->CreateGearJoint(a, b, joint1, joint2, GetArgFloat(args, 4));
+        });
 }
 
 void F_PhysicsJointWeldCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     JointCreate<8>("physics_joint_weld_create", result, self, other, argCount, args,
-                   [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-                       return w->CreateWeldJoint(a, b, F(2), F(3), F(4), F(5), F(6), B(7));
-                   });
+        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+            return w->CreateWeldJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+                GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgBool(args, 7));
+        });
 }
 
-void F_PhysicsJointFrictionCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount,
-                                  ScriptValue* args)
+void F_PhysicsJointFrictionCreate(
+    ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     JointCreate<7>("physics_joint_friction_create", result, self, other, argCount, args,
-                   [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-                       return w->CreateFrictionJoint(a, b, F(2), F(3), F(4), F(5), B(6));
-                   });
+        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+            return w->CreateFrictionJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+                GetArgFloat(args, 5), GetArgBool(args, 6));
+        });
 }
-
-#undef F
-#undef B
 
 PhysicsJoint* Joint(const ScriptValue* args)
 {
@@ -620,65 +620,212 @@ void Particle(const char* name, int needed, int argCount, ScriptValue* result, W
         work(world);
 }
 
-#define F(i) GetArgFloat(args, i)
-#define I(i) GetArgInt32(args, i)
-#define U(i) GetArgUInt32(args, i)
-#define PARTICLE_BUILTIN(Function, Name, Needed, Answers, Body)                                                    \
-    void Function(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)                  \
-    {                                                                                                              \
-        (void)args;                                                                                                \
-        Particle(Name, Needed, argCount, Answers ? result : nullptr, [&](CPhysicsWorld* w) { Body; });             \
-    }
+void F_ParticleCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_create()", 8, argCount, result, [&](CPhysicsWorld* w) {
+        Result_SetReal(result,
+            w->CreateParticle(GetArgUInt32(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+                GetArgFloat(args, 4), GetArgUInt32(args, 5), GetArgFloat(args, 6), GetArgInt32(args, 7)));
+    });
+}
 
-PARTICLE_BUILTIN(F_ParticleCreate, "physics_particle_create()", 8, true,
-                 Result_SetReal(result, w->CreateParticle(U(0), F(1), F(2), F(3), F(4), U(5), F(6), I(7))))
-PARTICLE_BUILTIN(F_ParticleDelete, "physics_particle_delete()", 1, false, w->DeleteParticle(I(0)))
-PARTICLE_BUILTIN(F_ParticleDeleteCircle, "physics_particle_delete_region_circle()", 3, false,
-                 w->DeleteParticlesInCircle(F(0), F(1), F(2)))
-PARTICLE_BUILTIN(F_ParticleDeleteBox, "physics_particle_delete_region_box()", 4, false,
-                 w->DeleteParticlesInBox(F(0), F(1), F(2), F(3)))
-PARTICLE_BUILTIN(F_ParticleSetFlags, "physics_particle_set_flags()", 2, false, w->SetParticleFlags(I(0), U(1)))
-PARTICLE_BUILTIN(F_ParticleSetCategoryFlags, "physics_particle_set_category_flags()", 2, false,
-                 w->SetCategoryParticleFlags(I(0), U(1)))
-PARTICLE_BUILTIN(F_ParticleDraw, "physics_particles_draw()", 4, false, w->DrawParticles(U(0), I(1), I(2), I(3)))
-PARTICLE_BUILTIN(F_ParticleDrawExt, "physics_particles_draw()", 9, false,
-                 w->DrawParticlesExt(U(0), I(1), I(2), I(3), F(4), F(5), F(6), U(7), F(8)))
-PARTICLE_BUILTIN(F_ParticleCount, "physics_particle_count()", 0, true, Result_SetReal(result, w->Particles().Count()))
-PARTICLE_BUILTIN(F_ParticleGroupBegin, "physics_particle_group_begin()", 12, false,
-                 w->BeginParticleGroup(U(0), U(1), F(2), F(3), F(4), F(5), F(6), F(7), U(8), F(9), F(10), I(11)))
-PARTICLE_BUILTIN(F_ParticleGroupCircle, "physics_particle_group_circle()", 1, false, w->SetGroupCircleShape(F(0)))
-PARTICLE_BUILTIN(F_ParticleGroupBox, "physics_particle_group_box()", 2, false, w->SetGroupBoxShape(F(0), F(1)))
-PARTICLE_BUILTIN(F_ParticleGroupPolygon, "physics_particle_group_polygon()", 0, false, w->SetGroupPolygonShape())
-PARTICLE_BUILTIN(F_ParticleGroupAddPoint, "physics_particle_group_add_point()", 2, false,
-                 w->AddGroupPoint(F(0), F(1)))
-PARTICLE_BUILTIN(F_ParticleGroupEnd, "physics_particle_group_end()", 0, true,
-                 Result_SetReal(result, w->EndParticleGroup()))
-PARTICLE_BUILTIN(F_ParticleGroupJoin, "physics_particle_group_join()", 2, false, w->JoinParticleGroups(I(0), I(1)))
-PARTICLE_BUILTIN(F_ParticleGroupDelete, "physics_particle_group_delete()", 1, false, w->DeleteParticleGroup(I(0)))
-PARTICLE_BUILTIN(F_ParticleSetGroupFlags, "physics_particle_set_group_flags()", 2, false,
-                 w->SetGroupFlags(I(0), U(1)))
-PARTICLE_BUILTIN(F_ParticleGetMaxCount, "physics_particle_max_count()", 0, true,
-                 Result_SetReal(result, w->Particles().maxCount))
-PARTICLE_BUILTIN(F_ParticleGetRadius, "physics_particle_radius()", 0, true,
-                 Result_SetReal(result, w->Particles().radius / w->Scale()))
-PARTICLE_BUILTIN(F_ParticleGetDensity, "physics_particle_density()", 0, true,
-                 Result_SetReal(result, w->Particles().density))
-PARTICLE_BUILTIN(F_ParticleGetDamping, "physics_particle_damping()", 0, true,
-                 Result_SetReal(result, w->Particles().damping))
-PARTICLE_BUILTIN(F_ParticleGetGravityScale, "physics_particle_gravity_scale()", 0, true,
-                 Result_SetReal(result, w->Particles().gravityScale))
-PARTICLE_BUILTIN(F_ParticleSetMaxCount, "physics_particle_set_max_count()", 1, false,
-                 w->Particles().maxCount = I(0) > 0 ? I(0) : 0)
+void F_ParticleDelete(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_delete()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->DeleteParticle(GetArgInt32(args, 0));
+    });
+}
+
+void F_ParticleDeleteCircle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_delete_region_circle()", 3, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->DeleteParticlesInCircle(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2));
+    });
+}
+
+void F_ParticleDeleteBox(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_delete_region_box()", 4, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->DeleteParticlesInBox(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3));
+    });
+}
+
+void F_ParticleSetFlags(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_set_flags()", 2, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->SetParticleFlags(GetArgInt32(args, 0), GetArgUInt32(args, 1));
+    });
+}
+
+void F_ParticleSetCategoryFlags(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_set_category_flags()", 2, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->SetCategoryParticleFlags(GetArgInt32(args, 0), GetArgUInt32(args, 1));
+    });
+}
+
+void F_ParticleDraw(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particles_draw()", 4, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->DrawParticles(GetArgUInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3));
+    });
+}
+
+void F_ParticleDrawExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particles_draw()", 9, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->DrawParticlesExt(GetArgUInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
+            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgUInt32(args, 7),
+            GetArgFloat(args, 8));
+    });
+}
+
+void F_ParticleCount(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
+{
+    Particle("physics_particle_count()", 0, argCount, result, [&](CPhysicsWorld* w) {
+        Result_SetReal(result, w->Particles().Count());
+    });
+}
+
+void F_ParticleGroupBegin(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_group_begin()", 12, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->BeginParticleGroup(GetArgUInt32(args, 0), GetArgUInt32(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7),
+            GetArgUInt32(args, 8), GetArgFloat(args, 9), GetArgFloat(args, 10), GetArgInt32(args, 11));
+    });
+}
+
+void F_ParticleGroupCircle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_group_circle()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->SetGroupCircleShape(GetArgFloat(args, 0));
+    });
+}
+
+void F_ParticleGroupBox(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_group_box()", 2, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->SetGroupBoxShape(GetArgFloat(args, 0), GetArgFloat(args, 1));
+    });
+}
+
+void F_ParticleGroupPolygon(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue*)
+{
+    Particle("physics_particle_group_polygon()", 0, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->SetGroupPolygonShape();
+    });
+}
+
+void F_ParticleGroupAddPoint(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_group_add_point()", 2, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->AddGroupPoint(GetArgFloat(args, 0), GetArgFloat(args, 1));
+    });
+}
+
+void F_ParticleGroupEnd(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
+{
+    Particle("physics_particle_group_end()", 0, argCount, result, [&](CPhysicsWorld* w) {
+        Result_SetReal(result, w->EndParticleGroup());
+    });
+}
+
+void F_ParticleGroupJoin(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_group_join()", 2, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->JoinParticleGroups(GetArgInt32(args, 0), GetArgInt32(args, 1));
+    });
+}
+
+void F_ParticleGroupDelete(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_group_delete()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->DeleteParticleGroup(GetArgInt32(args, 0));
+    });
+}
+
+void F_ParticleSetGroupFlags(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_set_group_flags()", 2, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->SetGroupFlags(GetArgInt32(args, 0), GetArgUInt32(args, 1));
+    });
+}
+
+void F_ParticleGetMaxCount(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
+{
+    Particle("physics_particle_max_count()", 0, argCount, result, [&](CPhysicsWorld* w) {
+        Result_SetReal(result, w->Particles().maxCount);
+    });
+}
+
+void F_ParticleGetRadius(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
+{
+    Particle("physics_particle_radius()", 0, argCount, result, [&](CPhysicsWorld* w) {
+        Result_SetReal(result, w->Particles().radius / w->Scale());
+    });
+}
+
+void F_ParticleGetDensity(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
+{
+    Particle("physics_particle_density()", 0, argCount, result, [&](CPhysicsWorld* w) {
+        Result_SetReal(result, w->Particles().density);
+    });
+}
+
+void F_ParticleGetDamping(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
+{
+    Particle("physics_particle_damping()", 0, argCount, result, [&](CPhysicsWorld* w) {
+        Result_SetReal(result, w->Particles().damping);
+    });
+}
+
+void F_ParticleGetGravityScale(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
+{
+    Particle("physics_particle_gravity_scale()", 0, argCount, result, [&](CPhysicsWorld* w) {
+        Result_SetReal(result, w->Particles().gravityScale);
+    });
+}
+
+void F_ParticleSetMaxCount(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_set_max_count()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->Particles().maxCount = GetArgInt32(args, 0) > 0 ? GetArgInt32(args, 0) : 0;
+    });
+}
+
 // A radius, density or damping that is not positive would divide by zero
 // or push particles into each other: such values are kept out.
-PARTICLE_BUILTIN(F_ParticleSetRadius, "physics_particle_set_radius()", 1, false,
-                 if (F(0) * w->Scale() > 0.0f) w->Particles().radius = F(0) * w->Scale())
-PARTICLE_BUILTIN(F_ParticleSetDensity, "physics_particle_set_density()", 1, false,
-                 if (F(0) > 0.0f) w->Particles().density = F(0))
-PARTICLE_BUILTIN(F_ParticleSetDamping, "physics_particle_set_damping()", 1, false,
-                 if (F(0) >= 0.0f) w->Particles().damping = F(0))
-PARTICLE_BUILTIN(F_ParticleSetGravityScale, "physics_particle_set_gravity_scale()", 1, false,
-                 w->Particles().gravityScale = F(0))
+void F_ParticleSetRadius(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_set_radius()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
+        if (GetArgFloat(args, 0) * w->Scale() > 0.0f)
+            w->Particles().radius = GetArgFloat(args, 0) * w->Scale();
+    });
+}
+
+void F_ParticleSetDensity(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_set_density()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
+        if (GetArgFloat(args, 0) > 0.0f)
+            w->Particles().density = GetArgFloat(args, 0);
+    });
+}
+
+void F_ParticleSetDamping(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_set_damping()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
+        if (GetArgFloat(args, 0) >= 0.0f)
+            w->Particles().damping = GetArgFloat(args, 0);
+    });
+}
+
+void F_ParticleSetGravityScale(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
+{
+    Particle("physics_particle_set_gravity_scale()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
+        w->Particles().gravityScale = GetArgFloat(args, 0);
+    });
+}
 
 // A group query: 0 for an unknown group.
 template <double (*Read)(CPhysicsWorld*, const PhysicsParticleGroup*)>
@@ -690,33 +837,125 @@ void F_GroupQuery(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     });
 }
 
-#define GROUP_QUERY(Function, Name, Expression)                                                                    \
-    double Function##Read(CPhysicsWorld* w, const PhysicsParticleGroup* g)                                       \
-    {                                                                                                              \
-        (void)w;                                                                                                   \
-        return Expression;                                                                                         \
-    }                                                                                                              \
-    void Function(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)       \
-    {                                                                                                              \
-        F_GroupQuery<Function##Read>(result, self, other, argCount, args, Name);                                 \
-    }
+double F_GroupCountRead(CPhysicsWorld*, const PhysicsParticleGroup* g)
+{
+    return g->count;
+}
 
-GROUP_QUERY(F_GroupCount, "physics_particle_group_count()", g->count)
-GROUP_QUERY(F_GroupMass, "physics_particle_group_get_mass()", w->Particles().GroupMass(g))
-GROUP_QUERY(F_GroupInertia, "physics_particle_group_get_inertia()", w->Particles().GroupInertia(g))
-GROUP_QUERY(F_GroupCentreX, "physics_particle_group_get_centre_x()", w->Particles().GroupCentre(g).x / w->Scale())
-GROUP_QUERY(F_GroupCentreY, "physics_particle_group_get_centre_y()", w->Particles().GroupCentre(g).y / w->Scale())
-GROUP_QUERY(F_GroupVelX, "physics_particle_group_get_vel_x()", w->Particles().GroupVelocity(g).x / w->Scale())
-GROUP_QUERY(F_GroupVelY, "physics_particle_group_get_vel_y()", w->Particles().GroupVelocity(g).y / w->Scale())
-GROUP_QUERY(F_GroupAngVel, "physics_particle_group_get_ang_vel()",
-            w->Particles().GroupAngularVelocity(g) * 180.0f / kPi)
-GROUP_QUERY(F_GroupX, "physics_particle_group_get_x()", g->position.x / w->Scale())
-GROUP_QUERY(F_GroupY, "physics_particle_group_get_y()", g->position.y / w->Scale())
-GROUP_QUERY(F_GroupAngle, "physics_particle_group_get_angle()", g->angle * 180.0f / kPi)
-GROUP_QUERY(F_GroupFlags, "physics_particle_get_group_flags()", g->groupFlags)
+void F_GroupCount(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+{
+    F_GroupQuery<F_GroupCountRead>(result, self, other, argCount, args, "physics_particle_group_count()");
+}
 
-#undef GROUP_QUERY
-#undef PARTICLE_BUILTIN
+double F_GroupMassRead(CPhysicsWorld* w, const PhysicsParticleGroup* g)
+{
+    return w->Particles().GroupMass(g);
+}
+
+void F_GroupMass(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+{
+    F_GroupQuery<F_GroupMassRead>(result, self, other, argCount, args, "physics_particle_group_get_mass()");
+}
+
+double F_GroupInertiaRead(CPhysicsWorld* w, const PhysicsParticleGroup* g)
+{
+    return w->Particles().GroupInertia(g);
+}
+
+void F_GroupInertia(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+{
+    F_GroupQuery<F_GroupInertiaRead>(result, self, other, argCount, args, "physics_particle_group_get_inertia()");
+}
+
+double F_GroupCentreXRead(CPhysicsWorld* w, const PhysicsParticleGroup* g)
+{
+    return w->Particles().GroupCentre(g).x / w->Scale();
+}
+
+void F_GroupCentreX(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+{
+    F_GroupQuery<F_GroupCentreXRead>(result, self, other, argCount, args, "physics_particle_group_get_centre_x()");
+}
+
+double F_GroupCentreYRead(CPhysicsWorld* w, const PhysicsParticleGroup* g)
+{
+    return w->Particles().GroupCentre(g).y / w->Scale();
+}
+
+void F_GroupCentreY(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+{
+    F_GroupQuery<F_GroupCentreYRead>(result, self, other, argCount, args, "physics_particle_group_get_centre_y()");
+}
+
+double F_GroupVelXRead(CPhysicsWorld* w, const PhysicsParticleGroup* g)
+{
+    return w->Particles().GroupVelocity(g).x / w->Scale();
+}
+
+void F_GroupVelX(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+{
+    F_GroupQuery<F_GroupVelXRead>(result, self, other, argCount, args, "physics_particle_group_get_vel_x()");
+}
+
+double F_GroupVelYRead(CPhysicsWorld* w, const PhysicsParticleGroup* g)
+{
+    return w->Particles().GroupVelocity(g).y / w->Scale();
+}
+
+void F_GroupVelY(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+{
+    F_GroupQuery<F_GroupVelYRead>(result, self, other, argCount, args, "physics_particle_group_get_vel_y()");
+}
+
+double F_GroupAngVelRead(CPhysicsWorld* w, const PhysicsParticleGroup* g)
+{
+    return w->Particles().GroupAngularVelocity(g) * 180.0f / kPi;
+}
+
+void F_GroupAngVel(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+{
+    F_GroupQuery<F_GroupAngVelRead>(result, self, other, argCount, args, "physics_particle_group_get_ang_vel()");
+}
+
+double F_GroupXRead(CPhysicsWorld* w, const PhysicsParticleGroup* g)
+{
+    return g->position.x / w->Scale();
+}
+
+void F_GroupX(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+{
+    F_GroupQuery<F_GroupXRead>(result, self, other, argCount, args, "physics_particle_group_get_x()");
+}
+
+double F_GroupYRead(CPhysicsWorld* w, const PhysicsParticleGroup* g)
+{
+    return g->position.y / w->Scale();
+}
+
+void F_GroupY(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+{
+    F_GroupQuery<F_GroupYRead>(result, self, other, argCount, args, "physics_particle_group_get_y()");
+}
+
+double F_GroupAngleRead(CPhysicsWorld*, const PhysicsParticleGroup* g)
+{
+    return g->angle * 180.0f / kPi;
+}
+
+void F_GroupAngle(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+{
+    F_GroupQuery<F_GroupAngleRead>(result, self, other, argCount, args, "physics_particle_group_get_angle()");
+}
+
+double F_GroupFlagsRead(CPhysicsWorld*, const PhysicsParticleGroup* g)
+{
+    return g->groupFlags;
+}
+
+void F_GroupFlags(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+{
+    F_GroupQuery<F_GroupFlagsRead>(result, self, other, argCount, args, "physics_particle_get_group_flags()");
+}
 
 // The buffer of a data built-in, or null after "Illegal Buffer Index".
 Buffer_Standard* DataBuffer(int32_t index)
@@ -730,33 +969,33 @@ Buffer_Standard* DataBuffer(int32_t index)
 void F_ParticleGetData(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Particle("physics_particle_data()", 2, argCount, result, [&](CPhysicsWorld* w) {
-        if (Buffer_Standard* buffer = DataBuffer(I(0)))
-            w->WriteParticleData(buffer, U(1), 0, w->Particles().Count());
+        if (Buffer_Standard* buffer = DataBuffer(GetArgInt32(args, 0)))
+            w->WriteParticleData(buffer, GetArgUInt32(args, 1), 0, w->Particles().Count());
     });
 }
 
 void F_ParticleGetDataParticle(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Particle("physics_particle_get_data_particle()", 3, argCount, result, [&](CPhysicsWorld* w) {
-        if (Buffer_Standard* buffer = DataBuffer(I(1)))
-            w->WriteParticleData(buffer, U(2), I(0), I(0) + 1);
+        if (Buffer_Standard* buffer = DataBuffer(GetArgInt32(args, 1)))
+            w->WriteParticleData(buffer, GetArgUInt32(args, 2), GetArgInt32(args, 0), GetArgInt32(args, 0) + 1);
     });
 }
 
 void F_ParticleGroupGetData(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Particle("physics_particle_group_get_data()", 3, argCount, result, [&](CPhysicsWorld* w) {
-        Buffer_Standard* buffer = DataBuffer(I(1));
-        const PhysicsParticleGroup* group = w->ParticleGroup(I(0));
+        Buffer_Standard* buffer = DataBuffer(GetArgInt32(args, 1));
+        const PhysicsParticleGroup* group = w->ParticleGroup(GetArgInt32(args, 0));
         if (buffer != nullptr && group != nullptr)
-            w->WriteParticleData(buffer, U(2), group->first, group->first + group->count);
+            w->WriteParticleData(buffer, GetArgUInt32(args, 2), group->first, group->first + group->count);
     });
 }
 
 void F_ParticleDeleteRegionPoly(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Particle("physics_particle_delete_region_poly()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
-        CDS_List* list = DsList_GetById(I(0));
+        CDS_List* list = DsList_GetById(GetArgInt32(args, 0));
         if (list == nullptr) {
             Report("Data structure with index does not exist.");
             return;
@@ -771,13 +1010,10 @@ void F_ParticleDeleteRegionPoly(ScriptValue*, CInstance*, CInstance*, int argCou
     });
 }
 
-#undef F
-#undef I
-#undef U
 
 }  // namespace
 
-void InitPhysicsFunctions()
+void PhysicsFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"physics_world_create", F_PhysicsWorldCreate, 1, 1},

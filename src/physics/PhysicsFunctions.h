@@ -3,4 +3,4 @@
 #pragma once
 
 // Registers the group, in its order of ids.
-void InitPhysicsFunctions();
+void PhysicsFunctions_Register();

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "audio/AudioFunctions.h"
+#include "audio/CDAudio.h"
+#include "audio/SoundPlayFunctions.h"
 #include "buffer/BufferFunctions.h"
 #include "data/AssetFunctions.h"
 #include "data/BackgroundFunctions.h"
@@ -31,10 +33,14 @@
 #include "draw/TextureQueryFunctions.h"
 #include "draw/TileFunctions.h"
 #include "draw/VectorShapeFunctions.h"
+#include "ds/ArrayFunctions.h"
+#include "ds/DateFunctions.h"
 #include "ds/DsFunctions.h"
+#include "ds/DsTables.h"
 #include "ds/JsonFunctions.h"
 #include "ds/MathFunctions.h"
 #include "ds/MiscFunctions.h"
+#include "ds/StringFunctions.h"
 #include "instance/CollisionFunctions.h"
 #include "instance/EventFunctions.h"
 #include "instance/GeometryFunctions.h"
@@ -48,6 +54,7 @@
 #include "net/AsyncSaveLoad.h"
 #include "net/HttpFunctions.h"
 #include "net/Network.h"
+#include "net/IAPFunctions.h"
 #include "instance/RoomVariables.h"
 #include "io/FileFunctions.h"
 #include "io/IniFunctions.h"
@@ -101,8 +108,13 @@ struct FunctionRow {
 const FunctionRow kFunctionRows[] = {
     // The highscore table loads once the save folder is known (Runner).
     {"HighScore..", nullptr},
-    {"Game..", Function_Game_Init},
-    {"Math..", Function_Math_Init},
+    {"Game..", GameFunctions_Register},
+    // The array and string groups take their ids between the maths rows.
+    {"Math..", MathFunctions_RegisterKinds},
+    {"Math..", ArrayFunctions_Register},
+    {"Math..", MathFunctions_RegisterNumbers},
+    {"Math..", StringFunctions_Register},
+    {"Math..", MathFunctions_RegisterGeometry},
     {"Graphic..", ShapeFunctions_Register},
     {"Graphic..", ImageDrawFunctions_Register},
     {"Graphic..", TextureQueryFunctions_Register},
@@ -135,27 +147,35 @@ const FunctionRow kFunctionRows[] = {
     {"Interaction..", Gestures_RegisterFunctions},
     {"Interaction..", CollisionFunctions_Register},
     {"3D..", D3D_RegisterFunctions},
-    {"Particle..", [] { InitParticleFunctions(g_IsVersion2Runtime); }},
+    {"Particle..", [] { ParticleFunctions_Register(g_IsVersion2Runtime); }},
     {"Misc..", EventFunctions_RegisterEvents},
     {"Misc..", WindowOpsFunctions_RegisterHandles},
     {"Misc..", MiscFunctions_RegisterDebug},
     {"Misc..", WindowOpsFunctions_RegisterTitles},
     {"Misc..", [] { if (g_IsVersion2Runtime) GifWriter_Register(); }},
     {"Misc..", EventFunctions_RegisterAlarms},
-    {"Misc..", Function_Misc_Init},
+    {"Misc..", MiscFunctions_Register},
+    {"Misc..", DateFunctions_Register},
     {"Misc..", WindowOpsFunctions_RegisterClipboard},
     {"Misc..", GameSpeedFunctions_Register},
-    {"DS..", Function_Data_Structures_Init},
-    {"Sound..", InitSoundFunctions},
-    {"Physics..", InitPhysicsFunctions},
-    {"Gamepad..", InitGamepadFunctions},
+    {"DS..", DsListFunctions_RegisterCommon},
+    {"DS..", DsListFunctions_Register},
+    {"DS..", DsMapFunctions_Register},
+    {"DS..", DsListFunctions_RegisterPriorities},
+    {"DS..", DsGridFunctions_Register},
+    {"DS..", DataStructures_RegisterRoots},
+    // The legacy layer's built-ins take the group's first ids.
+    {"Sound..", SoundPlayFunctions_Register},
+    {"Sound..", CDAudio_RegisterFunctions},
+    {"Sound..", AudioFunctions_Register},
+    {"Physics..", PhysicsFunctions_Register},
+    {"Gamepad..", GamepadFunctions_Register},
     {"Buffers..", nullptr},
     {"Networking..", nullptr},
     {"Shaders..", VertexFormat_RegisterFunctions},
-    // The store starts here, before its built-ins register.
-    {"Shaders..", InitSteamFunctions},
+    {"Shaders..", SteamFunctions_Register},
     {"Nimbo..", VirtualKeyFunctions_Register},
-    {"Nimbo..", Function_GuiSize_Init},
+    {"Nimbo..", GuiSettings_Register},
     {"Nimbo..", InputFunctions_RegisterDeviceMouse},
     {"Nimbo..", HashFunctions_Register},
     // Built-ins that came after every id above, in the order they came: the
@@ -184,7 +204,7 @@ const FunctionRow kFunctionRows[] = {
     {nullptr, SavedGame_RegisterBufferFunctions},
     {nullptr, D3DFunctions_RegisterModelBuffers},
     {nullptr, AsyncSaveLoad_RegisterFunctions},
-    {nullptr, InitNetworkingFunctions},
+    {nullptr, NetworkFunctions_Register},
     // The object runtime's internal built-ins ("@@try_hook@@" ...), then
     // the vector shape built-ins.
     {nullptr, JS_RegisterInternalFunctions},
@@ -192,7 +212,9 @@ const FunctionRow kFunctionRows[] = {
     // The rest of the service group ("Nimbo.." above), which came after the
     // object runtime's built-ins: appended, so every id above keeps its
     // place.
-    {nullptr, InitNimboFunctions},
+    {nullptr, IAPFunctions_Register},
+    {nullptr, NimboFunctions_Register},
+    {nullptr, NimboFunctions_RegisterConsoleNames},
     // The other platforms' service built-ins, then the external calls: those
     // are left out in the store's mode, so they come last and move no id.
     {nullptr, UnsupportedFunctions_RegisterWindows},

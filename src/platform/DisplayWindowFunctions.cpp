@@ -19,11 +19,6 @@ bool DisplaySleepTiming = false;
 
 namespace {
 
-int32_t I(const ScriptValue* args, int i)
-{
-    return GetArgInt32(args, i);
-}
-
 // A query of no arguments whose answer is a number.
 template <auto Query>
 void F_Number(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
@@ -88,7 +83,7 @@ void F_DisplayMouseSet(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
     if (argCount < 2)
         return;
     // The window moves the cursor in client coordinates.
-    Window_SetMousePosition(I(args, 0) - Window_GetX(), I(args, 1) - Window_GetY());
+    Window_SetMousePosition(GetArgInt32(args, 0) - Window_GetX(), GetArgInt32(args, 1) - Window_GetY());
 }
 // The device is reset (and every surface freed) only for a change the
 // display accepted.
@@ -102,38 +97,41 @@ void F_DisplaySetSize(ScriptValue* result, CInstance*, CInstance*, int argCount,
 {
     if (argCount < 2)
         return;
-    ModeChanged(result, Display_SetSize(I(args, 0), I(args, 1)));
+    ModeChanged(result, Display_SetSize(GetArgInt32(args, 0), GetArgInt32(args, 1)));
 }
 void F_DisplaySetColourDepth(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    ModeChanged(result, Display_SetColourDepth(I(args, 0)));
+    ModeChanged(result, Display_SetColourDepth(GetArgInt32(args, 0)));
 }
 void F_DisplaySetFrequency(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    ModeChanged(result, Display_SetFrequency(I(args, 0)));
+    ModeChanged(result, Display_SetFrequency(GetArgInt32(args, 0)));
 }
 void F_DisplaySetAll(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
-    ModeChanged(result, Display_SetAll(I(args, 0), I(args, 1), I(args, 2), I(args, 3)));
+    ModeChanged(
+        result, Display_SetAll(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3)));
 }
 void F_DisplayTestAll(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
-    Result_SetReal(result, Display_TestAll(I(args, 0), I(args, 1), I(args, 2), I(args, 3)) ? 1 : 0);
+    Result_SetReal(result,
+        Display_TestAll(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3)) ? 1
+                                                                                                                : 0);
 }
 // The device reset waits for the start of the next frame.
 void F_DisplayReset(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
-    Display_SetAALevel(I(args, 0) & 0xFF);
+    Display_SetAALevel(GetArgInt32(args, 0) & 0xFF);
     Display_SetVSync(GetArgBool(args, 1));
     DisplayResetCountdown = 1;
 }
@@ -141,13 +139,13 @@ void F_DisplaySetSleepMargin(ScriptValue*, CInstance*, CInstance*, int argCount,
 {
     if (argCount < 1)
         return;
-    SleepMargin = I(args, 0);
+    SleepMargin = GetArgInt32(args, 0);
 }
 void F_DisplaySetTimingMethod(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    const int32_t method = I(args, 0);
+    const int32_t method = GetArgInt32(args, 0);
     if (method == 0)
         DisplaySleepTiming = true;
     else if (method == 1)
@@ -160,26 +158,26 @@ void F_WindowSetPosition(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
 {
     if (argCount < 2)
         return;
-    Window_SetPosition(I(args, 0), I(args, 1));
+    Window_SetPosition(GetArgInt32(args, 0), GetArgInt32(args, 1));
 }
 void F_WindowSetSize(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
-    Window_SetSize(I(args, 0), I(args, 1));
+    Window_SetSize(GetArgInt32(args, 0), GetArgInt32(args, 1));
 }
 void F_WindowSetRectangle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
-    Window_SetRectangle(I(args, 0), I(args, 1), I(args, 2), I(args, 3));
+    Window_SetRectangle(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3));
 }
 template <void (*Set)(int)>
 void F_WindowSetLimit(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    Set(I(args, 0));
+    Set(GetArgInt32(args, 0));
 }
 void F_WindowCenter(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
@@ -205,31 +203,31 @@ void F_WindowSetCursor(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
 {
     if (argCount < 1)
         return;
-    Window_SetCursor(I(args, 0));
+    Window_SetCursor(GetArgInt32(args, 0));
 }
 void F_WindowSetColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    Window_SetColour(static_cast<uint32_t>(I(args, 0)));
+    Window_SetColour(static_cast<uint32_t>(GetArgInt32(args, 0)));
 }
 void F_WindowMouseSet(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
-    Window_SetMousePosition(I(args, 0), I(args, 1));
+    Window_SetMousePosition(GetArgInt32(args, 0), GetArgInt32(args, 1));
 }
 void F_WindowViewMouseGetX(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, Window_GetViewMouseX(I(args, 0)));
+    Result_SetReal(result, Window_GetViewMouseX(GetArgInt32(args, 0)));
 }
 void F_WindowViewMouseGetY(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, Window_GetViewMouseY(I(args, 0)));
+    Result_SetReal(result, Window_GetViewMouseY(GetArgInt32(args, 0)));
 }
 void F_WindowGetVisibleRects(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {

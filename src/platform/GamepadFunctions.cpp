@@ -299,7 +299,7 @@ void F_GamepadGetHardwareMappings(ScriptValue* result, CInstance*, CInstance*, i
 
 }  // namespace
 
-void InitGamepadFunctions()
+void GamepadFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"gamepad_is_supported", F_GamepadIsSupported, 0, 1},

@@ -18,4 +18,4 @@
 
 // Registers the built-ins, then fills the mapping database and starts the
 // standard pad interface.
-void InitGamepadFunctions();
+void GamepadFunctions_Register();

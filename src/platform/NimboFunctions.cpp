@@ -655,9 +655,7 @@ std::string NimboFunctions_DeviceId(const std::string& machineId, const std::str
     return hex;
 }
 
-void InitNimboFunctions()
+void NimboFunctions_Register()
 {
-    InitIAPFunctions();
     BuiltinFunction_RegisterRows(kServiceRows);
-    NimboFunctions_RegisterConsoleNames();
 }

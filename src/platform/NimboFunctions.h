@@ -8,9 +8,9 @@
 
 #include <string>
 
-// Registers the group's rows in their fixed order, then the console-platform
-// names (NimboFunctionsConsole.cpp).
-void InitNimboFunctions();
+// Registers the group's rows in their fixed order; the console-platform
+// names (NimboFunctionsConsole.cpp) are the table's next row.
+void NimboFunctions_Register();
 void NimboFunctions_RegisterConsoleNames();
 // The game id the derived device id ("udid" of os_get_info) is keyed with.
 // An HMAC-SHA1 of /etc/machine-id under the key, as 40 hex digits; "NOT

@@ -284,6 +284,8 @@ bool DoTheWork()
         ShowErrorMessage(text, true);
         return false;
     }
+    // The store starts once the header has given its application id.
+    Steam_Init();
     Particle_FindShapeImages();
     Debug_SetMessagesAllowed(Header.debugOff == 0);
     VariableFlags_Init();

@@ -13,6 +13,9 @@
 #include "data/SpriteTable.h"
 #include "data/TextureFunctions.h"
 #include "data/TimeLine.h"
+#include "debugger/Breakpoints.h"
+#include "debugger/DebugServer.h"
+#include "debugger/DebugWatch.h"
 #include "debugger/DebuggerServices.h"
 #include "console/Console.h"
 #include "overlay/DebugOverlay.h"
@@ -49,6 +52,7 @@
 #include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
 #include "render/Display.h"
+#include "vm/DebugLink.h"
 #include "render/RenderServices.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsServices.h"
@@ -97,6 +101,7 @@ void FillVm(VmServices& vm)
     vm.roomName = Room_GetName;
     vm.timelineName = TimeLine_GetName;
     vm.endGame = Command_EndGameUnlessEnding;
+    vm.runningRoomSpeed = [] { return Run_Room != nullptr ? Run_Room->speed : 30; };
     vm.allocationFailed = Runner_OnAllocFailure;
     vm.outOfMemoryNotice = ErrorForm_OutOfMemoryNotice;
     vm.stackOverflowNotice = ErrorForm_StackOverflowNotice;
@@ -121,7 +126,6 @@ void FillAudio(AudioServices& audio)
 {
     audio.postEvent = [](int32_t mapId, int32_t kind) { Async_PostEvent(mapId, kind); };
     audio.postEventWithBuffer = Async_PostEventWithBuffer;
-    audio.roomSpeed = [] { return Run_Room != nullptr ? Run_Room->speed : 0; };
     audio.overlayRect = DebugOverlay_DrawRect;
     audio.overlayText = [](float x, float y, uint32_t outline, uint32_t colour, const char* text) {
         return DebugOverlay_DrawTextOutlined(x, y, outline, colour, "%s", text);
@@ -224,7 +228,6 @@ void FillData(DataServices& data)
     data.httpGetImage = Http_GetImage;
     data.readExtensions = Extension_Load;
     data.prepareExtensions = Extension_Prepare;
-    data.runningRoomSpeed = [] { return Run_Room != nullptr ? Run_Room->speed : 30; };
     data.performInstanceEvent = [](CInstance* instance, int32_t type, int32_t subtype) {
         PerformInstanceEvent(instance, instance, type, subtype);
     };
@@ -333,11 +336,24 @@ void FillDebugger(DebuggerServices& debugger)
     debugger.setFramePacing = [](bool on) { DisplayPacing.framePacing = on; };
 }
 
+// ---- The interpreter's debugger routines
+
+void FillDebugLink(DebugLinkRoutines& link)
+{
+    link.tick = TickDebugger;
+    link.waitWhilePaused = [] { Debug_WaitWhilePaused(); };
+    link.restoreCode = Breakpoints_RestoreCode;
+    link.applyBreakpoints = Breakpoints_Apply;
+    link.holdAtError = Debug_HoldAtError;
+    link.breakHolds = Debug_BreakHolds;
+}
+
 } // namespace
 
 bool Services_Install()
 {
     FillVm(g_VmServices);
+    FillDebugLink(DebugLink);
     FillAudio(g_AudioServices);
     FillRender(g_RenderServices);
     FillData(g_DataServices);
@@ -359,6 +375,7 @@ const char* Services_FindEmptySlot()
 {
     // The records in the order of their layers, lowest first.
     SERVICES_FIND_STAND_IN(g_VmServices, "vm", VM_SERVICES_SLOTS)
+    SERVICES_FIND_STAND_IN(DebugLink, "debuglink", DEBUG_LINK_SLOTS)
     SERVICES_FIND_STAND_IN(g_AudioServices, "audio", AUDIO_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_RenderServices, "render", RENDER_SERVICES_SLOTS)
     SERVICES_FIND_STAND_IN(g_DataServices, "data", DATA_SERVICES_SLOTS)

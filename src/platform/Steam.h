@@ -54,7 +54,8 @@ public:
 extern CSteamManager* g_SteamManager;
 
 bool Steam_IsInitialised();
-// The start: from InitSteamFunctions, before the steam_* names register.
+// The start: by the runner, once the game's data (with the header's
+// application id) is loaded.
 void Steam_Init();
 bool LoadSteamLib();
 // Once per step after the network update: the client's callbacks, then the
@@ -195,4 +196,4 @@ void Steam_UGC_Shutdown();
 void Steam_UserStats_StoreIfRequested();
 
 // Registers the steam_* built-ins after the start.
-void InitSteamFunctions();
+void SteamFunctions_Register();

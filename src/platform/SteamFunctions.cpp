@@ -782,8 +782,7 @@ const BuiltinRow kSteamRows[] = {
 
 }  // namespace
 
-void InitSteamFunctions()
+void SteamFunctions_Register()
 {
-    Steam_Init();
     BuiltinFunction_RegisterRows(kSteamRows);
 }

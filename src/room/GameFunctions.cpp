@@ -508,7 +508,7 @@ void F_GameRestart(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 
 }  // namespace
 
-void Function_Game_Init()
+void GameFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
         {"instance_find", F_InstanceFind, 2, 0},

@@ -9,4 +9,4 @@
 #pragma once
 
 // Registers the game group's built-ins in their fixed relative order.
-void Function_Game_Init();
+void GameFunctions_Register();

@@ -13,3 +13,8 @@ void DebugLink_Reset()
     DebugStepState = DebugStepStateRecord();
     VM_DebugInstructionCount = 0;
 }
+
+bool DebugLink_BreakHolds()
+{
+    return true;
+}

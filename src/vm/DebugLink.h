@@ -1,11 +1,12 @@
 // What the interpreter reads of the remote debugger: whether its server
 // exists (the interpreter then runs code through ExecuteLoop), the step and
-// pause requests, and the debugger's routines the interpreter calls. The
-// debugger installs the routines when it starts its server; without a
-// server none is called.
+// pause requests, and the debugger's routines the interpreter calls, which
+// the start-up driver installs (platform/Services.h).
 #pragma once
 
 #include <cstdint>
+
+#include "vm/ServicesRecord.h"
 
 class CCode;
 class CDebugServer;
@@ -28,23 +29,33 @@ extern DebugStepStateRecord DebugStepState;
 // Timing_Time of the debugger's last frame work.
 extern int64_t DebugLastTickTime;
 
+// The stand-in of breakHolds: without a debugger every break holds.
+bool DebugLink_BreakHolds();
+
+// The debugger's routines, a services record (vm/ServicesRecord.h) filled
+// once at start-up like the others; each routine does nothing while no
+// debugger is connected, and the stand-ins do nothing, so the interpreter
+// calls them without testing them.
 struct DebugLinkRoutines {
     // The main thread's debugger work (serves the link during long scripts).
-    void (*tick)() = nullptr;
+    void (*tick)() = ServicesSlot_Nothing;
     // The pause loop: returns when the game is resumed or a step is set.
-    void (*waitWhilePaused)() = nullptr;
+    void (*waitWhilePaused)() = ServicesSlot_Nothing;
     // Breakpoints: write the saved instruction words back into the code, and
     // write the break words in again.
-    void (*restoreCode)() = nullptr;
-    void (*applyBreakpoints)() = nullptr;
+    void (*restoreCode)() = ServicesSlot_Nothing;
+    void (*applyBreakpoints)() = ServicesSlot_Nothing;
     // A run-time error's box: while a debugger is connected it holds the
     // game at the error until the debugger lets it go on, and answers true
     // (the box is not shown).
-    bool (*holdAtError)(const char* text) = nullptr;
+    bool (*holdAtError)(const char* text) = ServicesSlot_Nothing;
     // Whether the break word just met stops the game (its breakpoint's
     // condition).
-    bool (*breakHolds)() = nullptr;
+    bool (*breakHolds)() = DebugLink_BreakHolds;
 };
+#define DEBUG_LINK_SLOTS(X)                                                                                            \
+    X(tick) X(waitWhilePaused) X(restoreCode) X(applyBreakpoints) X(holdAtError) X(breakHolds)
+SERVICES_RECORD_LISTED(DebugLinkRoutines, DEBUG_LINK_SLOTS)
 extern DebugLinkRoutines DebugLink;
 
 // The debugger state of a new start ("VM Init"): no step pending, no pause

@@ -230,7 +230,7 @@ void ShowErrorMessage(const char* text, bool abort)
 
 bool ShowErrorBox(const char* text, bool allowIgnore)
 {
-    if (DebugLink.holdAtError != nullptr && DebugLink.holdAtError(text))
+    if (DebugLink.holdAtError(text))
         return false;
     char* dialogText = RuntimeError_FormatBoxText(text);
     if (dialogText == nullptr)

@@ -499,10 +499,9 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fr
     // A debugger break: the word that the break replaced runs once the
     // debugger lets the game go on.
     frame->pc = frame->currentPc;
-    if (DebugLink.restoreCode != nullptr)
-        DebugLink.restoreCode();
-    const bool holds = DebugLink.breakHolds == nullptr || DebugLink.breakHolds();
-    if (holds && DebugServer != nullptr && DebugLink.waitWhilePaused != nullptr)
+    DebugLink.restoreCode();
+    const bool holds = DebugLink.breakHolds();
+    if (holds && DebugServer != nullptr)
         DebugLink.waitWhilePaused();
     const int32_t pc = frame->pc;
     const uint32_t original = Stack_Read<uint32_t>(frame->code + pc);
@@ -516,8 +515,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* fr
         sp = VM_OpcodeHandlers[Bytecode_Opcode(original)](original, sp, frame->code + pc + 4, frame);
         VM_CurrentFrame = frame;
     }
-    if (DebugLink.applyBreakpoints != nullptr)
-        DebugLink.applyBreakpoints();
+    DebugLink.applyBreakpoints();
     return sp;
 }
 

@@ -152,7 +152,7 @@ bool DebuggerWantsBreak(VMFrame* frame)
 {
     if (MainLoopRunning && ++VM_DebugInstructionCount > 20000) {
         VM_DebugInstructionCount = 0;
-        if (Timing_Time() - DebugLastTickTime > 500000 && DebugLink.tick != nullptr)
+        if (Timing_Time() - DebugLastTickTime > 500000)
             DebugLink.tick();
     }
     bool wantBreak = false;

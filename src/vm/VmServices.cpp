@@ -28,6 +28,11 @@ void VmServices_ExitAtOnce(int code)
     exit(code);
 }
 
+int32_t VmServices_DefaultRoomSpeed()
+{
+    return 30;
+}
+
 int VmServices_NoExtension(const char*)
 {
     return -1;

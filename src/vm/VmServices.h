@@ -44,6 +44,8 @@ void VmServices_PendingGameEnd();
 [[noreturn]] void VmServices_ExitAtOnce(int code);
 // The stand-in of findExtension: no name is an extension function's.
 int VmServices_NoExtension(const char* name);
+// The stand-in of runningRoomSpeed: a room's default speed, 30.
+int32_t VmServices_DefaultRoomSpeed();
 
 struct VmServices {
     // Pumps the window messages until the queue is empty. Stand-in: nothing.
@@ -67,6 +69,10 @@ struct VmServices {
     // the shutdown of a normal end runs, then the process exits with code.
     // Stand-in: the process exits at once.
     void (*endProcess)(int code) = VmServices_ExitAtOnce;
+    // The running room's speed in frames per second, what the legacy
+    // runtime paces sounds' fades and skeleton animations by. Stand-in (and
+    // while no room runs): a room's default speed, 30.
+    int32_t (*runningRoomSpeed)() = VmServices_DefaultRoomSpeed;
     // A failed allocation's report ("Memory allocation failed: ...", fatal
     // flag). Stand-in: not reported (the allocation returns null).
     void (*allocationFailed)(const char* text, int fatal) = ServicesSlot_Nothing;
@@ -92,7 +98,7 @@ struct VmServices {
 };
 #define VM_SERVICES_SLOTS(X)                                                                                           \
     X(processMessages) X(errorDialog) X(clearInput) X(eventName) X(roomName) X(timelineName) X(endGame)                \
-    X(endProcess) X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice) X(resourceCounts) X(releasePhysicsBody)           \
-    X(findExtension) X(callExtension)
+    X(endProcess) X(runningRoomSpeed) X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice)              \
+    X(resourceCounts) X(releasePhysicsBody) X(findExtension) X(callExtension)
 SERVICES_RECORD_LISTED(VmServices, VM_SERVICES_SLOTS)
 extern VmServices g_VmServices;

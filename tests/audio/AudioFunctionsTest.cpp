@@ -10,6 +10,8 @@
 #include "AudioEngineSupport.h"
 #include "audio/AudioBufferSound.h"
 #include "audio/AudioFunctions.h"
+#include "audio/CDAudio.h"
+#include "audio/SoundPlayFunctions.h"
 #include "audio/AudioServices.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
@@ -51,7 +53,9 @@ protected:
     void SetUp() override
     {
         AudioEngine::SetUp();
-        InitSoundFunctions();
+        SoundPlayFunctions_Register();
+        CDAudio_RegisterFunctions();
+        AudioFunctions_Register();
     }
     void TearDown() override
     {

@@ -15,6 +15,8 @@
 #include "WaveFixture.h"
 #include "audio/Audio.h"
 #include "audio/AudioFunctions.h"
+#include "audio/CDAudio.h"
+#include "audio/SoundPlayFunctions.h"
 #include "audio/MediaFile.h"
 #include "audio/NBOpenALSource.h"
 #include "audio/Sound.h"
@@ -234,7 +236,9 @@ protected:
     void SetUp() override
     {
         LegacySound::SetUp();
-        InitSoundFunctions();
+        SoundPlayFunctions_Register();
+        CDAudio_RegisterFunctions();
+        AudioFunctions_Register();
         Sound_ResetCount(3);
         // 0: a sample inside the data file; 1: MP3 music of kind 1; 2: music
         // of kind 3.

@@ -9,6 +9,8 @@
 
 #include "ds/BuiltinCallSupport.h"
 #include "ds/MathFunctions.h"
+#include "ds/StringFunctions.h"
+#include "ds/ArrayFunctions.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/VMOperators.h"
 
@@ -16,7 +18,14 @@ namespace {
 
 class ArrayBuiltins : public ::testing::Test {
 protected:
-    void SetUp() override { Function_Math_Init(); }
+    void SetUp() override
+    {
+        MathFunctions_RegisterKinds();
+        ArrayFunctions_Register();
+        MathFunctions_RegisterNumbers();
+        StringFunctions_Register();
+        MathFunctions_RegisterGeometry();
+    }
     void TearDown() override { BuiltinFunction_FreeAll(); }
 
     // A one-row array of the numbers.

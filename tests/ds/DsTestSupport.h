@@ -81,7 +81,12 @@ class DsFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Function_Data_Structures_Init();
+        DsListFunctions_RegisterCommon();
+        DsListFunctions_Register();
+        DsMapFunctions_Register();
+        DsListFunctions_RegisterPriorities();
+        DsGridFunctions_Register();
+        DataStructures_RegisterRoots();
         SetReleaseMode(true);
     }
     void TearDown() override

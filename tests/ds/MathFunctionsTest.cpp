@@ -13,6 +13,8 @@
 
 #include "ds/BuiltinCallSupport.h"
 #include "ds/MathFunctions.h"
+#include "ds/StringFunctions.h"
+#include "ds/ArrayFunctions.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/VMOperators.h"
 #include "vm/Random.h"
@@ -25,7 +27,11 @@ class MathBuiltins : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Function_Math_Init();
+        MathFunctions_RegisterKinds();
+        ArrayFunctions_Register();
+        MathFunctions_RegisterNumbers();
+        StringFunctions_Register();
+        MathFunctions_RegisterGeometry();
         Math_Epsilon = 1e-10;
     }
     void TearDown() override

@@ -13,6 +13,7 @@
 #include "ds/BuiltinCallSupport.h"
 #include "ds/DsTables.h"
 #include "ds/MiscFunctions.h"
+#include "ds/DateFunctions.h"
 #include "vm/GC.h"
 #include "vm/InstanceRecord.h"
 #include "vm/InterpreterTestSupport.h"
@@ -76,7 +77,8 @@ protected:
     {
         VMTest::SetUp();
         MiscFunctions_RegisterDebug();
-        Function_Misc_Init();
+        MiscFunctions_Register();
+        DateFunctions_Register();
         // The instance run, then the global run from argument_relative on.
         RegisterBuiltinVariable("x", GetX, SetX);
         RegisterBuiltinVariable("argument_relative", GetX, nullptr);

@@ -12,6 +12,7 @@
 
 #include "ds/BuiltinCallSupport.h"
 #include "ds/MathFunctions.h"
+#include "ds/ArrayFunctions.h"
 #include "ds/StringFunctions.h"
 #include "ds/Utf8.h"
 #include "vm/ErrorTestSupport.h"
@@ -28,7 +29,14 @@ const std::string REPLACEMENT = "\xEF\xBF\xBD";
 
 class StringBuiltins : public ::testing::Test {
 protected:
-    void SetUp() override { Function_Math_Init(); }
+    void SetUp() override
+    {
+        MathFunctions_RegisterKinds();
+        ArrayFunctions_Register();
+        MathFunctions_RegisterNumbers();
+        StringFunctions_Register();
+        MathFunctions_RegisterGeometry();
+    }
     void TearDown() override { BuiltinFunction_FreeAll(); }
 
     static std::string Text(const char* name, const std::vector<Value>& args)

@@ -178,7 +178,7 @@ protected:
     // Registration, window creation and the first poll, as at start-up.
     void Start(bool noDirectInput = false)
     {
-        InitGamepadFunctions();
+        GamepadFunctions_Register();
         DirectInput_CreatePool();
         Gamepad_Init(noDirectInput);
         Gamepad_Poll();
@@ -267,7 +267,7 @@ constexpr double kAxisLH = 32785, kAxisLV = 32786, kAxisRH = 32787, kAxisRV = 32
 
 TEST_F(GamepadTest, RegistersTheBuiltinsInOrder)
 {
-    InitGamepadFunctions();
+    GamepadFunctions_Register();
     const char* const names[] = {
         "gamepad_is_supported", "gamepad_get_device_count", "gamepad_is_connected", "gamepad_get_description",
         "gamepad_get_button_threshold", "gamepad_set_button_threshold", "gamepad_get_axis_deadzone",

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "data/DataServices.h"
+#include "debugger/DebuggerServices.h"
 #include "draw/DrawServices.h"
 #include "instance/InstanceServices.h"
 #include "physics/PhysicsServices.h"
 #include "render/RenderServices.h"
 #include "room/Camera.h"
 #include "room/RoomServices.h"
+#include "vm/DebugLink.h"
 #include "vm/ErrorTestSupport.h"
 #include "vm/EventContext.h"
 #include "vm/GameObject.h"
@@ -48,6 +50,8 @@ protected:
         g_PhysicsServices = PhysicsServices();
         g_RoomServices = RoomServices();
         g_DrawServices = DrawServices();
+        g_DebuggerServices = DebuggerServices();
+        DebugLink = DebugLinkRoutines();
     }
 };
 
@@ -70,6 +74,20 @@ TEST_F(ServicesTest, AnEmptySlotIsNamedByItsRecord)
     EXPECT_STREQ(Services_FindEmptySlot(), "physics.ellipse");
     g_VmServices.processMessages = VmServices().processMessages;
     EXPECT_STREQ(Services_FindEmptySlot(), "vm.processMessages");
+}
+
+TEST_F(ServicesTest, TheDebuggerRecordsAreCheckedInTheirLayersPlaces)
+{
+    ASSERT_TRUE(Services_Install());
+    g_DebuggerServices.setFramePacing = DebuggerServices().setFramePacing;
+    EXPECT_STREQ(Services_FindEmptySlot(), "debugger.setFramePacing");
+    // The interpreter's debugger routines are checked right after the
+    // value layer's record, before every layer above it.
+    g_DrawServices.mouseY = DrawServices().mouseY;
+    DebugLink.breakHolds = DebugLinkRoutines().breakHolds;
+    EXPECT_STREQ(Services_FindEmptySlot(), "debuglink.breakHolds");
+    DebugLink.tick = DebugLinkRoutines().tick;
+    EXPECT_STREQ(Services_FindEmptySlot(), "debuglink.tick");
 }
 
 TEST_F(ServicesTest, TheRoomTableMakersAreCheckedAsEverySlotIs)

@@ -103,7 +103,7 @@ protected:
         int32_t id = -1;
         if (!BuiltinFunction_FindByName("steam_initialised", &id)) {
             Header.steamAppId = 0;
-            InitSteamFunctions();
+            SteamFunctions_Register();
         }
         Steam_ForgetFailedStart();
         Header.steamAppId = 480;

@@ -31,7 +31,7 @@ protected:
         // instance_destroy.
         BuiltinFunction_FreeAll();
         BuiltinFunction_Register("log", Log1, 1, 0);
-        Function_Game_Init();
+        GameFunctions_Register();
         RegisterVariables();
     }
 
