@@ -21,8 +21,11 @@ constexpr int kBones = 32;
 const char* kAtlas = "page.png\nsize: 64, 64\npart\n  xy: 0, 0\n  size: 16, 16\n";
 
 // A chain of kBones bones, a region slot on each and a box on the root;
-// "wave" and "sway" turn and move every bone and tint every slot.
-std::string ChainJson() {
+// "wave" and "sway" turn and move every bone and tint every slot. With
+// constraints: a two-bone IK on bones 4 and 5 reaching bone 20, a transform
+// constraint giving bone 10 bone 2's rotation, and the last 8 bones laid
+// along a curved path shown by the root.
+std::string ChainJson(bool constrained = false) {
     std::string bones = R"({"name": "b0"})", slots, skin, wave, sway, tint;
     for (int i = 1; i < kBones; i++) bones += ",{\"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b" + std::to_string(i - 1) + "\", \"x\": 8}";
     for (int i = 0; i < kBones; i++) {
@@ -35,15 +38,26 @@ std::string ChainJson() {
     }
     slots += R"(,{"name": "hit", "bone": "b0", "attachment": "box"})";
     skin += R"(,"hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [-8,-8, 8,-8, 8,8, -8,8]}})";
-    return "{\"bones\": [" + bones + "], \"slots\": [" + slots + "], \"skins\": [{\"name\": \"default\", \"attachments\": {" + skin +
+    std::string constraints;
+    if (constrained) {
+        slots += R"(,{"name": "rail", "bone": "b0", "attachment": "rail"})";
+        skin += R"(,"rail": {"rail": {"type": "path", "vertexCount": 9, "lengths": [60, 120, 180],
+                  "vertices": [-20,0, 0,0, 20,40, 40,40, 60,40, 80,0, 100,0, 120,0, 140,20]}})";
+        std::string path;
+        for (int i = kBones - 8; i < kBones; i++) path += (i > kBones - 8 ? ",\"b" : "\"b") + std::to_string(i) + "\"";
+        constraints = R"(, "ik": [{"name": "reach", "bones": ["b4", "b5"], "target": "b20", "softness": 2}],
+            "transform": [{"name": "copy", "order": 1, "bones": ["b10"], "target": "b2", "translateMix": 0, "scaleMix": 0, "shearMix": 0}],
+            "path": [{"name": "ride", "order": 2, "bones": [)" + path + R"(], "target": "rail", "position": 0.1}])";
+    }
+    return "{\"bones\": [" + bones + "], \"slots\": [" + slots + "]" + constraints + ", \"skins\": [{\"name\": \"default\", \"attachments\": {" + skin +
            "}}], \"events\": {\"tick\": {}}, \"animations\": {\"wave\": {\"bones\": {" + wave + "}, \"slots\": {" + tint +
            "}, \"events\": [{\"time\": 0.5, \"name\": \"tick\"}]}, \"sway\": {\"bones\": {" + sway + "}}}}";
 }
 
-void BM_PoseFrame(benchmark::State& state) {
+void PoseFrames(benchmark::State& state, bool constrained) {
     SkAtlas* atlas = SkAtlas_Create(kAtlas, std::strlen(kAtlas), "", nullptr);
     SkJsonReader* reader = SkJsonReader_Create(atlas);
-    std::string json = ChainJson();
+    std::string json = ChainJson(constrained);
     SkSkeletonData* data = SkJsonReader_ReadSkeletonData(reader, json.data(), json.size());
     if (!data) {
         state.SkipWithError(reader->error.c_str());
@@ -75,7 +89,12 @@ void BM_PoseFrame(benchmark::State& state) {
     SkJsonReader_Dispose(reader);
     SkAtlas_Dispose(atlas);
 }
+
+void BM_PoseFrame(benchmark::State& state) { PoseFrames(state, false); }
 BENCHMARK(BM_PoseFrame);
+
+void BM_PoseFrameConstrained(benchmark::State& state) { PoseFrames(state, true); }
+BENCHMARK(BM_PoseFrameConstrained);
 
 void BM_ClipGrid(benchmark::State& state) {
     // A 16 x 16 grid of quads (512 triangles) over a U-shaped polygon.

@@ -10,8 +10,10 @@
 
 #include "data/Sprite.h"
 #include "data/SpriteDraw.h"
+#include "data/SpriteTable.h"
 #include "skeleton/SkBounds.h"
 #include "skeleton/SkSkeleton.h"
+#include "vm/InstanceRecord.h"
 
 namespace {
 
@@ -51,13 +53,22 @@ bool CSkeletonInstance::GetBoundingBox(int32_t box[4], float f, float x, float y
 {
     if (m_bounds == nullptr)
         return false;
-    UpdatePose(f, x, y, xScale, yScale, angle, DrawnInstance, nullptr);
+    // The animation update event belongs to the pose that is drawn: posing
+    // for the box performs none. The drawn instance's sprite still gives
+    // the track rate, so that the box shows the frame drawing shows.
+    CInstance* drawn = DrawnInstance;
+    CSprite* sprite = drawn != nullptr ? Sprite_Get(Instance_Record(drawn)->m_spriteIndex) : nullptr;
+    UpdatePose(f, x, y, xScale, yScale, angle, nullptr, sprite);
     if (!HasPolygons(m_bounds))
         return false;
-    box[0] = static_cast<int32_t>(m_bounds->minX + 0.5f);
-    box[1] = static_cast<int32_t>(m_bounds->minY + 0.5f);
-    box[2] = static_cast<int32_t>(m_bounds->maxX + 0.5f);
-    box[3] = static_cast<int32_t>(m_bounds->maxY + 0.5f);
+    // A pose that collapsed or ran off to no number gives no box.
+    const float sides[4] = {m_bounds->minX, m_bounds->minY, m_bounds->maxX, m_bounds->maxY};
+    for (int i = 0; i < 4; ++i) {
+        if (!(std::fabs(sides[i]) < 2.0e9f))
+            return false;
+    }
+    for (int i = 0; i < 4; ++i)
+        box[i] = static_cast<int32_t>(sides[i] + 0.5f);
     return true;
 }
 

@@ -224,6 +224,19 @@ bool CSkeletonSprite::LoadTexts(const char* json, uint32_t jsonLength, const cha
     return true;
 }
 
+bool CSkeletonSprite::HasNotApplied() const
+{
+    return m_reader != nullptr && m_data != nullptr && !m_reader->notApplied.empty();
+}
+
+void CSkeletonSprite::ReportNotApplied(const char* label) const
+{
+    if (m_reader == nullptr || m_data == nullptr)
+        return;
+    for (const std::string& what : m_reader->notApplied)
+        ReleaseConsole->Output("Skeleton sprite '%s': not applied: %s\n", label, what.c_str());
+}
+
 bool CSkeletonSprite::LoadFromFile(const char* path)
 {
     Free();

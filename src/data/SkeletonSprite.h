@@ -37,6 +37,11 @@ public:
     // "<folder><name>.json", each from the save area when there, else beside
     // the game. True when the skeleton data was read.
     bool LoadFromFile(const char* path);
+    // Prints each part of the skeleton's text that posing does not apply,
+    // naming the sprite (label) and the part; the loaders call it once, when
+    // the skeleton has loaded.
+    void ReportNotApplied(const char* label) const;
+    bool HasNotApplied() const;
     // The skeleton block's texts and pages: json points at the scrambled
     // JSON text, followed by the scrambled atlas text and, for
     // LoadFromData, pageCount page records {u32 width, u32 height, u32 size,

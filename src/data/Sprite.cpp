@@ -269,12 +269,19 @@ void CSprite::LoadSkeletonBody(uint32_t record, uint32_t body)
     } else {
         SkeletonSprite_SetLastError("skeleton format version %u is not known", word(0));
     }
-    if (skeleton->IsValid())
-        return;
     // The record's name (the sprite table gives the sprite its name later).
-    const char* label = nullptr;
-    if (!reader.Text(DataReader::RawU32(record), &label, "sprite name") || label == nullptr)
-        label = "";
+    auto recordName = [&] {
+        const char* label = nullptr;
+        if (!reader.Text(DataReader::RawU32(record), &label, "sprite name") || label == nullptr)
+            label = "";
+        return label;
+    };
+    if (skeleton->IsValid()) {
+        if (skeleton->HasNotApplied())
+            skeleton->ReportNotApplied(recordName());
+        return;
+    }
+    const char* label = recordName();
     SkeletonSprite_SetLastError("Skeleton Error Detected: %s - %s\n", label, SkeletonSprite_LastError());
     SkeletonSprite_CountError();
     char bangs[78];

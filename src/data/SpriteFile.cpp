@@ -168,6 +168,7 @@ bool LoadSkeleton(CSprite* sprite, const char* name)
         delete skeleton;
         return false;
     }
+    skeleton->ReportNotApplied(name);
     ClearKeepingName(sprite);
     sprite->skeleton = skeleton;
     sprite->kind = SPRITE_SKELETON;

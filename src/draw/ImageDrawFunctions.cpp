@@ -8,6 +8,7 @@
 #include "data/BackgroundTable.h"
 #include "data/Header.h"
 #include "data/Sprite.h"
+#include "data/SpriteDraw.h"
 #include "data/SpriteTable.h"
 #include "console/Console.h"
 #include "draw/DrawSprite.h"
@@ -63,8 +64,14 @@ void F_DrawSelf(ScriptValue*, CInstance* self, CInstance*, int, ScriptValue*)
         ReportRuntimeError("Trying to draw non-existing sprite.", false);
         return;
     }
+    // Self is the drawn instance for the call, so that a skeleton sprite
+    // shows self's own skeleton from any event; a Draw event's own drawn
+    // instance comes back afterwards.
+    CInstance* drawn = DrawnInstance;
+    DrawnInstance = self;
     sprite->DrawExt(self->m_imageIndex, self->m_x, self->m_y, self->m_imageXScale, self->m_imageYScale,
                     self->m_imageAngle, self->m_imageBlend, self->m_imageAlpha);
+    DrawnInstance = drawn;
 }
 void F_DrawSprite(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {

@@ -112,4 +112,17 @@ SkSkin* SkSkeletonData_FindSkin(const SkSkeletonData* data, std::string_view nam
 SkEventData* SkSkeletonData_FindEvent(const SkSkeletonData* data, std::string_view name) { return FindByName(data->events, name); }
 SkAnimation* SkSkeletonData_FindAnimation(const SkSkeletonData* data, std::string_view name) { return FindByName(data->animations, name); }
 
+namespace {
+template <typename T>
+int IndexByName(const std::vector<std::unique_ptr<T>>& items, std::string_view name) {
+    for (size_t i = 0; i < items.size(); i++)
+        if (items[i]->name == name) return int(i);
+    return -1;
+}
+}  // namespace
+
+int SkSkeletonData_FindIkConstraintIndex(const SkSkeletonData* data, std::string_view name) { return IndexByName(data->ikConstraints, name); }
+int SkSkeletonData_FindTransformConstraintIndex(const SkSkeletonData* data, std::string_view name) { return IndexByName(data->transformConstraints, name); }
+int SkSkeletonData_FindPathConstraintIndex(const SkSkeletonData* data, std::string_view name) { return IndexByName(data->pathConstraints, name); }
+
 void SkSkeletonData_Dispose(SkSkeletonData* data) { delete data; }

@@ -25,7 +25,7 @@ void SkColor_Clamp(SkColor* color);
 enum class SkBlendMode { Normal, Additive, Multiply, Screen };
 // How much of the parent's world transform a bone inherits.
 enum class SkTransformMode { Normal, OnlyTranslation, NoRotationOrReflection, NoScale, NoScaleOrReflection };
-enum class SkAttachmentType { Region, BoundingBox, Mesh, Clipping };
+enum class SkAttachmentType { Region, BoundingBox, Mesh, Clipping, Point, Path };
 
 struct SkBoneData {
     int index = 0;
@@ -71,6 +71,10 @@ struct SkVertexAttachment : SkAttachment {
     std::vector<int> bones;
     std::vector<float> vertices;
     int worldVerticesLength = 0;      // floats the world vertices take (vertex count x 2)
+    int id = 0;                       // unique within the data, for telling deform timelines apart
+    // The attachment whose deform keys move this one: itself, or the parent
+    // of a linked mesh that inherits its parent's deforms.
+    const SkVertexAttachment* deformAttachment = this;
     using SkAttachment::SkAttachment;
 };
 
@@ -94,7 +98,27 @@ struct SkMeshAttachment : SkVertexAttachment {
     std::vector<uint16_t> triangles;  // vertex indexes, three per triangle
     int hullLength = 0;               // floats of the hull's vertices (vertex count x 2)
     float width = 0, height = 0;
+    // A linked mesh shares its parent's geometry (copied here) and shows
+    // its own region; null for a mesh of its own.
+    const SkMeshAttachment* parentMesh = nullptr;
     SkMeshAttachment() : SkVertexAttachment(SkAttachmentType::Mesh) {}
+};
+
+// A curve of cubic Bezier segments: per point its in handle, the point and
+// its out handle (vertices in threes); lengths holds the length of the path
+// up to the end of each segment in the setup pose.
+struct SkPathAttachment : SkVertexAttachment {
+    bool closed = false, constantSpeed = true;
+    std::vector<float> lengths;
+    SkColor color;
+    SkPathAttachment() : SkVertexAttachment(SkAttachmentType::Path) {}
+};
+
+// A position and direction in the slot's bone's space.
+struct SkPointAttachment : SkAttachment {
+    float x = 0, y = 0, rotation = 0;
+    SkColor color;
+    SkPointAttachment() : SkAttachment(SkAttachmentType::Point) {}
 };
 
 // The corner offsets of a region attachment from its position, scale,
@@ -156,6 +180,42 @@ struct SkAnimation {
     ~SkAnimation();
 };
 
+// Constraints, posed in the order their "order" values give.
+struct SkIkConstraintData {
+    std::string name;
+    int order = 0;
+    std::vector<SkBoneData*> bones;   // one, or a parent and its child
+    SkBoneData* target = nullptr;
+    int bendDirection = 1;            // +1 or -1
+    bool compress = false, stretch = false, uniform = false;
+    float mix = 1, softness = 0;
+};
+
+struct SkTransformConstraintData {
+    std::string name;
+    int order = 0;
+    std::vector<SkBoneData*> bones;
+    SkBoneData* target = nullptr;
+    float rotateMix = 1, translateMix = 1, scaleMix = 1, shearMix = 1;
+    float offsetRotation = 0, offsetX = 0, offsetY = 0, offsetScaleX = 0, offsetScaleY = 0, offsetShearY = 0;
+    bool relative = false, local = false;
+};
+
+enum class SkPositionMode { Fixed, Percent };
+enum class SkSpacingMode { Length, Fixed, Percent };
+enum class SkRotateMode { Tangent, Chain, ChainScale };
+
+struct SkPathConstraintData {
+    std::string name;
+    int order = 0;
+    std::vector<SkBoneData*> bones;
+    SkSlotData* target = nullptr;     // the slot showing the path attachment
+    SkPositionMode positionMode = SkPositionMode::Percent;
+    SkSpacingMode spacingMode = SkSpacingMode::Length;
+    SkRotateMode rotateMode = SkRotateMode::Tangent;
+    float offsetRotation = 0, position = 0, spacing = 0, rotateMix = 1, translateMix = 1;
+};
+
 struct SkSkeletonData {
     std::string hash, imagesPath, audioPath;
     float x = 0, y = 0, width = 0, height = 0, fps = 30;
@@ -165,6 +225,9 @@ struct SkSkeletonData {
     SkSkin* defaultSkin = nullptr;                    // the skin named "default", null when none
     std::vector<std::unique_ptr<SkEventData>> events;
     std::vector<std::unique_ptr<SkAnimation>> animations;
+    std::vector<std::unique_ptr<SkIkConstraintData>> ikConstraints;
+    std::vector<std::unique_ptr<SkTransformConstraintData>> transformConstraints;
+    std::vector<std::unique_ptr<SkPathConstraintData>> pathConstraints;
 };
 
 SkBoneData* SkSkeletonData_FindBone(const SkSkeletonData* data, std::string_view name);
@@ -174,6 +237,9 @@ int SkSkeletonData_FindSlotIndex(const SkSkeletonData* data, std::string_view na
 SkSkin* SkSkeletonData_FindSkin(const SkSkeletonData* data, std::string_view name);
 SkEventData* SkSkeletonData_FindEvent(const SkSkeletonData* data, std::string_view name);
 SkAnimation* SkSkeletonData_FindAnimation(const SkSkeletonData* data, std::string_view name);
+int SkSkeletonData_FindIkConstraintIndex(const SkSkeletonData* data, std::string_view name);
+int SkSkeletonData_FindTransformConstraintIndex(const SkSkeletonData* data, std::string_view name);
+int SkSkeletonData_FindPathConstraintIndex(const SkSkeletonData* data, std::string_view name);
 // Frees the data (null: nothing).
 void SkSkeletonData_Dispose(SkSkeletonData* data);
 
@@ -184,6 +250,9 @@ struct SkJsonReader {
     const SkAtlas* atlas = nullptr;
     float scale = 1;                  // applied to lengths and positions
     std::string error;
+    // What the last text read holds that posing does not apply, one line
+    // each (e.g. "event 'step': audio"), in the order met.
+    std::vector<std::string> notApplied;
 };
 
 SkJsonReader* SkJsonReader_Create(const SkAtlas* atlas);

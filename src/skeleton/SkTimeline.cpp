@@ -38,6 +38,11 @@ int SkTimeline_ValueCount(SkTimelineType type) {
     case SkTimelineType::Shear: return 2;
     case SkTimelineType::Color: return 4;
     case SkTimelineType::TwoColor: return 7;
+    case SkTimelineType::IkConstraint: return 5;
+    case SkTimelineType::TransformConstraint: return 4;
+    case SkTimelineType::PathPosition:
+    case SkTimelineType::PathSpacing: return 1;
+    case SkTimelineType::PathMix: return 2;
     default: return 0;
     }
 }
@@ -45,7 +50,9 @@ int SkTimeline_ValueCount(SkTimelineType type) {
 uint64_t SkTimeline_PropertyId(const SkTimeline* timeline) {
     // Colour and two-colour key the same slot colour.
     SkTimelineType type = timeline->type == SkTimelineType::TwoColor ? SkTimelineType::Color : timeline->type;
-    return (uint64_t(type) << 32) | uint32_t(timeline->index);
+    // Deforms of different attachments in one slot are different values.
+    uint64_t attachment = timeline->attachment ? uint32_t(timeline->attachment->id) : 0;
+    return (uint64_t(type) << 56) | (attachment << 24) | (uint32_t(timeline->index) & 0xFFFFFF);
 }
 
 namespace {
@@ -170,6 +177,100 @@ void ApplyDrawOrder(const SkTimeline* t, SkSkeleton* skeleton, float time, SkMix
         skeleton->drawOrder[i] = skeleton->slots[order && !order->empty() ? (*order)[i] : i].get();
 }
 
+// Constraint values: from the data's (lowest track) or the current ones
+// towards the keyed, by alpha; before the first key the data's hold.
+void ApplyConstraint(const SkTimeline* t, SkSkeleton* skeleton, float time, float alpha, SkMixBlend blend) {
+    float v[5];
+    bool before = time < t->times.front();
+    if (before && blend != SkMixBlend::Setup) return;
+    if (!before) Sample(t, time, v);
+    size_t i = size_t(t->index);
+    switch (t->type) {
+    case SkTimelineType::IkConstraint: {
+        SkIkConstraint* c = skeleton->ikConstraints[i].get();
+        const SkIkConstraintData* d = c->data;
+        if (before) v[0] = d->mix, v[1] = d->softness;
+        Mix(&c->mix, d->mix, v[0], alpha, blend);
+        Mix(&c->softness, d->softness, v[1], alpha, blend);
+        if (before) {
+            c->bendDirection = d->bendDirection, c->compress = d->compress, c->stretch = d->stretch;
+        } else {
+            // The held values are the last key's, not blended.
+            const float* key = &t->values[KeyAt(t, time) * 5];
+            c->bendDirection = key[2] < 0 ? -1 : 1, c->compress = key[3] != 0, c->stretch = key[4] != 0;
+        }
+        break;
+    }
+    case SkTimelineType::TransformConstraint: {
+        SkTransformConstraint* c = skeleton->transformConstraints[i].get();
+        const SkTransformConstraintData* d = c->data;
+        if (before) v[0] = d->rotateMix, v[1] = d->translateMix, v[2] = d->scaleMix, v[3] = d->shearMix;
+        Mix(&c->rotateMix, d->rotateMix, v[0], alpha, blend);
+        Mix(&c->translateMix, d->translateMix, v[1], alpha, blend);
+        Mix(&c->scaleMix, d->scaleMix, v[2], alpha, blend);
+        Mix(&c->shearMix, d->shearMix, v[3], alpha, blend);
+        break;
+    }
+    case SkTimelineType::PathPosition: {
+        SkPathConstraint* c = skeleton->pathConstraints[i].get();
+        Mix(&c->position, c->data->position, before ? c->data->position : v[0], alpha, blend);
+        break;
+    }
+    case SkTimelineType::PathSpacing: {
+        SkPathConstraint* c = skeleton->pathConstraints[i].get();
+        Mix(&c->spacing, c->data->spacing, before ? c->data->spacing : v[0], alpha, blend);
+        break;
+    }
+    default: {
+        SkPathConstraint* c = skeleton->pathConstraints[i].get();
+        const SkPathConstraintData* d = c->data;
+        if (before) v[0] = d->rotateMix, v[1] = d->translateMix;
+        Mix(&c->rotateMix, d->rotateMix, v[0], alpha, blend);
+        Mix(&c->translateMix, d->translateMix, v[1], alpha, blend);
+        break;
+    }
+    }
+}
+
+// The slot's deformed vertices, when it shows the keyed attachment (or a
+// linked mesh inheriting its deforms). From the setup (lowest track, or no
+// deform yet) the base is the undeformed vertices: the setup positions, or
+// zero offsets for weighted ones.
+void ApplyDeform(const SkTimeline* t, SkSkeleton* skeleton, float time, float alpha, SkMixBlend blend) {
+    SkSlot* slot = skeleton->slots[size_t(t->index)].get();
+    const SkAttachment* shown = slot->attachment;
+    if (!shown || (shown->type != SkAttachmentType::Mesh && shown->type != SkAttachmentType::BoundingBox &&
+                   shown->type != SkAttachmentType::Clipping && shown->type != SkAttachmentType::Path))
+        return;
+    if (static_cast<const SkVertexAttachment*>(shown)->deformAttachment != t->attachment) return;
+    const SkVertexAttachment* attachment = t->attachment;
+    size_t count = t->deforms.front().size();
+    std::vector<float>& deform = slot->deform;
+    if (deform.size() != count) blend = SkMixBlend::Setup;
+    if (time < t->times.front()) {
+        if (blend == SkMixBlend::Setup) deform.clear();
+        return;
+    }
+    bool weighted = !attachment->bones.empty();
+    std::vector<float> base;
+    if (blend == SkMixBlend::Setup) base = weighted ? std::vector<float>(count, 0.0f) : attachment->vertices;
+    else base = deform;
+    size_t k = KeyAt(t, time);
+    const std::vector<float>& a = t->deforms[k];
+    deform.resize(count);
+    if (k + 1 >= t->times.size()) {
+        for (size_t i = 0; i < count; i++) deform[i] = base[i] + (a[i] - base[i]) * alpha;
+        return;
+    }
+    const std::vector<float>& b = t->deforms[k + 1];
+    float span = t->times[k + 1] - t->times[k];
+    float p = SkCurve_Percent(t->curves[k], span > 0 ? (time - t->times[k]) / span : 1);
+    for (size_t i = 0; i < count; i++) {
+        float keyed = a[i] + (b[i] - a[i]) * p;
+        deform[i] = base[i] + (keyed - base[i]) * alpha;
+    }
+}
+
 }  // namespace
 
 void SkTimeline_Apply(const SkTimeline* t, SkSkeleton* skeleton, float time, float alpha, SkMixBlend blend) {
@@ -193,5 +294,15 @@ void SkTimeline_Apply(const SkTimeline* t, SkSkeleton* skeleton, float time, flo
         break;
     case SkTimelineType::Event:
         break;  // events are fired by the animation state, not posed
+    case SkTimelineType::IkConstraint:
+    case SkTimelineType::TransformConstraint:
+    case SkTimelineType::PathPosition:
+    case SkTimelineType::PathSpacing:
+    case SkTimelineType::PathMix:
+        ApplyConstraint(t, skeleton, time, alpha, blend);
+        break;
+    case SkTimelineType::Deform:
+        ApplyDeform(t, skeleton, time, alpha, blend);
+        break;
     }
 }

@@ -2,8 +2,8 @@
 // they accept. The input is an atlas text, a NUL byte and a skeleton JSON
 // text (without a NUL: the tiny test atlas and the whole input as JSON).
 // Whatever loads is set to every animation on two tracks with mixes, stepped
-// forwards and backwards, posed with the y axis both ways, and its bounds
-// and clipping are run over every slot.
+// forwards and backwards, posed (constraints included) with the y axis both
+// ways, and its bounds, clipping and points are run over every slot.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -31,7 +31,11 @@ void PoseAndClip(SkSkeleton* skeleton, SkBounds* bounds, SkClipper* clipper) {
             SkClipper_ClipStart(clipper, slot, static_cast<SkClippingAttachment*>(attachment));
             continue;
         }
-        if (attachment->type == SkAttachmentType::Region) {
+        if (attachment->type == SkAttachmentType::Point) {
+            float x, y;
+            SkPointAttachment_ComputeWorldPosition(static_cast<SkPointAttachment*>(attachment), slot->bone, &x, &y);
+            SkPointAttachment_ComputeWorldRotation(static_cast<SkPointAttachment*>(attachment), slot->bone);
+        } else if (attachment->type == SkAttachmentType::Region) {
             auto* region = static_cast<SkRegionAttachment*>(attachment);
             static const uint16_t quad[6] = {0, 1, 2, 2, 3, 0};
             world.resize(8);

@@ -925,6 +925,36 @@ void SkeletonSeeds()
     })");
     Seed("skeleton", "tiny", json);
     Seed("skeleton", "tiny-with-atlas", std::string(kTinyAtlas) + std::string(1, '\0') + json);
+    // Constraints of every kind and mode, a linked mesh, path and point
+    // attachments, and the timelines that key them (read with the tiny atlas).
+    Seed("skeleton", "constraints", R"({
+  "bones": [ { "name": "root" }, { "name": "a", "parent": "root", "length": 10, "scaleX": 0.5 },
+             { "name": "b", "parent": "a", "x": 10, "length": 8, "transform": "noScale" },
+             { "name": "c", "parent": "root", "length": 6, "transform": "noRotationOrReflection" },
+             { "name": "t", "parent": "root", "x": 12, "y": 7, "rotation": 20, "shearY": 5 } ],
+  "slots": [ { "name": "rail", "bone": "root", "attachment": "rail" }, { "name": "m", "bone": "a", "attachment": "m" },
+             { "name": "p", "bone": "b", "attachment": "p" } ],
+  "ik": [ { "name": "two", "bones": [ "a", "b" ], "target": "t", "softness": 3, "stretch": true, "bendPositive": false },
+          { "name": "one", "order": 3, "bones": [ "c" ], "target": "t", "compress": true, "uniform": true } ],
+  "transform": [ { "name": "w", "order": 1, "bones": [ "c" ], "target": "a", "rotation": 10, "x": 2, "scaleX": 0.5, "shearY": 3, "relative": true },
+                 { "name": "l", "order": 2, "bones": [ "b" ], "target": "t", "local": true, "translateMix": 0.5 } ],
+  "path": [ { "name": "ride", "order": 4, "bones": [ "a", "b" ], "target": "rail", "rotateMode": "chainScale", "spacingMode": "percent", "spacing": 0.2 } ],
+  "skins": [ { "name": "default", "attachments": {
+    "rail": { "rail": { "type": "path", "closed": true, "constantSpeed": false, "vertexCount": 6,
+                        "vertices": [ 1, 0,-5,-5,1,  1, 0,0,0,1,  1, 1,5,5,1,  1, 1,10,10,1,  1, 0,15,5,1,  1, 0,20,0,1 ], "lengths": [ 12, 30 ] } },
+    "m": { "m": { "type": "mesh", "path": "body", "uvs": [ 0,0, 1,0, 0,1 ], "triangles": [ 0,1,2 ], "hull": 3, "vertices": [ 0,0, 10,0, 0,10 ] },
+           "l": { "type": "linkedmesh", "parent": "m", "path": "arm" } },
+    "p": { "p": { "type": "point", "x": 3, "rotation": 30 } }
+  } } ],
+  "animations": { "all": {
+    "ik": { "two": [ { "time": 0, "mix": 0, "softness": 1 }, { "time": 1, "bendPositive": false, "stretch": true } ] },
+    "transform": { "w": [ { "time": 0, "rotateMix": 0.5 }, { "time": 0.5, "shearMix": 0 } ] },
+    "path": { "ride": { "position": [ { "time": 0 }, { "time": 1, "position": 1 } ], "spacing": [ { "time": 0.5, "spacing": 0.1 } ],
+                        "mix": [ { "time": 0, "rotateMix": 0 } ] } },
+    "deform": { "default": { "m": { "m": [ { "time": 0 }, { "time": 1, "offset": 2, "vertices": [ 3, 4 ] } ] },
+                             "rail": { "rail": [ { "time": 0.5, "vertices": [ 1, 1, 2, 2 ] } ] } } }
+  } }
+})");
 }
 
 // The MP3 fixture of the audio tests, whole and cut short.
