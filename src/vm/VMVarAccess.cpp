@@ -478,6 +478,18 @@ void PutMember(VMFrame* frame, NBObjectBase* object, int32_t id, ScriptValue* va
     GC_PopRoot();
 }
 
+// Writes a member's slot in place with the collector off: the object is a
+// root while the old value is released; a slot that was unset takes the plain
+// member flags (7), a set one keeps its own.
+void OverwriteMember(NBObjectBase* object, ScriptValue* slot, const ScriptValue* value)
+{
+    GC_PushRoot(object);
+    const uint32_t flags = slot->Kind() == KIND_UNSET ? 7u : slot->flags;
+    *slot = *value;
+    slot->flags = flags;
+    GC_PopRoot();
+}
+
 // Stores into target -9 or -10; false when the store failed.
 bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, ScriptValue* targetValue, ScriptValue* key,
                  ScriptValue* value, bool isDelete, uint8_t** sp)
@@ -531,11 +543,7 @@ bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, Scri
             slot = object->SlotRef(id - kUserBase);
         if (slot == nullptr)
             return false;
-        GC_PushRoot(object);
-        const uint32_t flags = slot->Kind() == KIND_UNSET ? 7u : slot->flags;
-        *slot = *value;
-        slot->flags = flags;
-        GC_PopRoot();
+        OverwriteMember(object, slot, value);
         return true;
     }
     if (objectRuntime) {
@@ -567,11 +575,7 @@ bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, Scri
     ScriptValue* slot = object->GetMemberByName(name);
     if (slot == nullptr)
         return false;
-    GC_PushRoot(object);
-    const uint32_t flags = slot->Kind() == KIND_UNSET ? 7u : slot->flags;
-    *slot = *value;
-    slot->flags = flags;
-    GC_PopRoot();
+    OverwriteMember(object, slot, value);
     return true;
 }
 

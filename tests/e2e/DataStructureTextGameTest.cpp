@@ -10,28 +10,14 @@
 
 namespace {
 
-const char* const kPrint = "    call.i show_debug_message 1\n    popz.v\n";
+using Asm::Call;
+using Asm::Global;
+using Asm::kPrint;
+using Asm::Number;
 
 std::string Text(const char* text)
 {
     return std::string("    push.s \"") + text + "\"\n    conv.s.v\n";
-}
-
-std::string Number(int value)
-{
-    return "    push.i.i " + std::to_string(value) + "\n    conv.i.v\n";
-}
-
-// name(global.a, more...) with the result kept in global.into (or dropped).
-std::string Call(const std::string& name, const std::string& pushes, int count, const char* into = nullptr)
-{
-    return pushes + "    call.i " + name + " " + std::to_string(count) + "\n" +
-           (into != nullptr ? std::string("    pop.v.v global.") + into + "\n" : std::string("    popz.v\n"));
-}
-
-std::string Global(const char* name)
-{
-    return std::string("    push.v global.") + name + "\n";
 }
 
 std::string Game()

@@ -215,3 +215,23 @@ std::string PrintAsyncLoadKey(const char* key)
            "    call.i show_debug_message 1\n"
            "    popz.v\n";
 }
+
+namespace Asm {
+
+std::string Number(int value)
+{
+    return "    push.i.i " + std::to_string(value) + "\n    conv.i.v\n";
+}
+
+std::string Call(const std::string& name, const std::string& pushes, int count, const char* into)
+{
+    return pushes + "    call.i " + name + " " + std::to_string(count) + "\n" +
+           (into != nullptr ? std::string("    pop.v.v global.") + into + "\n" : std::string("    popz.v\n"));
+}
+
+std::string Global(const char* name)
+{
+    return std::string("    push.v global.") + name + "\n";
+}
+
+}  // namespace Asm

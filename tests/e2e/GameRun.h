@@ -82,3 +82,16 @@ bool InOrder(const std::string& text, const std::vector<std::string>& needles, s
 
 // Code that prints ds_map_find_value(async_load, key) on the debug console.
 std::string PrintAsyncLoadKey(const char* key);
+
+// Small pieces of assembler text for test games.
+namespace Asm {
+// Prints the value on top of the stack on the debug console.
+inline const char* const kPrint = "    call.i show_debug_message 1\n    popz.v\n";
+// Pushes a whole number as a value.
+std::string Number(int value);
+// name(pushes...) with count arguments, the result kept in global.into (or
+// dropped).
+std::string Call(const std::string& name, const std::string& pushes, int count, const char* into = nullptr);
+// Pushes global.name.
+std::string Global(const char* name);
+}  // namespace Asm

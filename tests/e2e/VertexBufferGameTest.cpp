@@ -9,23 +9,10 @@
 
 namespace {
 
-const char* const kPrint = "    call.i show_debug_message 1\n    popz.v\n";
-
-std::string Number(int value)
-{
-    return "    push.i.i " + std::to_string(value) + "\n    conv.i.v\n";
-}
-
-std::string Call(const std::string& name, const std::string& pushes, int count, const char* into = nullptr)
-{
-    return pushes + "    call.i " + name + " " + std::to_string(count) + "\n" +
-           (into != nullptr ? std::string("    pop.v.v global.") + into + "\n" : std::string("    popz.v\n"));
-}
-
-std::string Global(const char* name)
-{
-    return std::string("    push.v global.") + name + "\n";
-}
+using Asm::Call;
+using Asm::Global;
+using Asm::kPrint;
+using Asm::Number;
 
 std::string Game()
 {
