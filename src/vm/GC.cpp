@@ -274,7 +274,7 @@ int32_t ScanArray(ScriptArray* record)
 }
 
 // Marks one object (already admitted) and queues what it refers to; gives
-// the units of work it took (one for the object and one for each value or
+// the units of work it took (three for the object and one for each value or
 // member-map entry read).
 int32_t MarkObject(NBObjectBase* object)
 {
@@ -295,7 +295,7 @@ int32_t MarkObject(NBObjectBase* object)
     PushObject(object->m_prototype);
     // A locals object's enclosing scope is followed by the variable code.
     PushObject(object->m_scope);
-    int32_t units = 1;
+    int32_t units = 3;
     if (object->m_memberMap != nullptr) {
         int position = 0;
         while (ScriptValue** slot = object->m_memberMap->Next(position, nullptr))
@@ -730,8 +730,8 @@ bool FindDisposeMethods(int64_t deadline)
     ScriptValue method;
     SliceClock clock{deadline, kUnitsPerClockCheck};
     bool done = true;
-    // The look-up of the method by name costs some ten units.
-    constexpr int32_t kLookUpUnits = 12;
+    // The look-up of the method by name costs some sixteen units.
+    constexpr int32_t kLookUpUnits = 16;
     int32_t units = 0;
     while (g_search.nextDisposeCheck < g_unreachable.count) {
         if (clock.Expired(units)) {
@@ -826,8 +826,9 @@ bool FindUnreachable(int64_t deadline)
     const int32_t highest = search.highest;
     if (lowest > highest)
         return true;
-    // A word of the bitmap costs a unit, each object read one more, and each
-    // four entries looked at one more.
+    // A word of the bitmap costs a unit and one more when some of its slots
+    // are unmarked, each four of those looked at a unit, each object read
+    // one more and each object listed one more.
     SliceClock clock{deadline, kUnitsPerClockCheck};
     int32_t units = 0;
     for (; search.nextWord <= highest >> 5; ++search.nextWord) {
@@ -845,12 +846,13 @@ bool FindUnreachable(int64_t deadline)
             search.seen += std::popcount(range);
             continue;
         }
-        units += (last - first + 1) / 4;
-        for (int32_t index = first; index <= last; ++index) {
-            if ((bits & (1u << (index & 31))) != 0) {
-                ++search.seen;
-                continue;
-            }
+        // Only the unmarked slots are looked at.
+        search.seen += std::popcount(bits & range);
+        uint32_t unmarked = ~bits & range;
+        units += 1 + std::popcount(unmarked) / 4;
+        while (unmarked != 0) {
+            const int32_t index = (word << 5) + std::countr_zero(unmarked);
+            unmarked &= unmarked - 1;
             NBObjectBase* object = table.entries[index];
             if (object == nullptr)
                 continue;
@@ -863,6 +865,7 @@ bool FindUnreachable(int64_t deadline)
                 continue;
             if (object->m_tableIndex != index)
                 DebugConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", object->m_tableIndex, index);
+            ++units;
             g_unreachable.Push(index);
         }
     }

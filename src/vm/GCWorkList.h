@@ -11,7 +11,10 @@
 
 template <typename T>
 struct GCWorkList {
-    static constexpr int32_t kChunkShift = 12;
+    // 8192 items: 32 KiB and more a chunk, above every block pool, so a new
+    // chunk comes from the heap and its pages are touched as it fills, never
+    // a pool page cleared whole in the push that needs it.
+    static constexpr int32_t kChunkShift = 13;
     static constexpr int32_t kChunkItems = 1 << kChunkShift;
 
     T** chunks = nullptr;
