@@ -138,6 +138,20 @@ private:
     void AddMadeAttachment(const SkRegionAttachment* source);
 };
 
+// ---- An instance's own skeleton state (its record's m_skeleton), which
+// CInstance's GetSkeletonInstance, GetImageIndex and FreeSkeletonInstance
+// hand on to. The state while the instance's sprite is a skeleton sprite,
+// made from that sprite's skeleton on first use and made anew when the
+// sprite changed; null (and any state deleted) for other sprites.
+CSkeletonInstance* SkeletonInstance_Of(CInstance* instance);
+// The image index as scripts read it: for an instance with a skeleton state
+// the index (and the skeleton's last frame) is first rescaled when the
+// track-0 frame count changed since the last read, so a change of animation
+// keeps the animation's place.
+float SkeletonInstance_ImageIndex(CInstance* instance);
+// Deletes the state (a new one is made on the next use).
+void SkeletonInstance_Free(CInstance* instance);
+
 // The rate that counts a track's frames: in legacy games the running room's
 // speed (30 without one); in version-2 games the sprite's speed unless it
 // counts frames per game frame, else the game timer's frames per second.

@@ -28,10 +28,10 @@
 #include "instance/CommandGame.h"
 #include "instance/InstanceServices.h"
 #include "instance/CurrentRoom.h"
-#include "instance/InstanceVariables.h"
 #include "instance/Instance.h"
 #include "instance/Events.h"
 #include "instance/MPGrid.h"
+#include "instance/SkeletonEvents.h"
 #include "js/JSInstall.h"
 #include "net/Async.h"
 #include "platform/CommandLine.h"
@@ -228,13 +228,7 @@ void FillData(DataServices& data)
     data.httpGetImage = Http_GetImage;
     data.readExtensions = Extension_Load;
     data.prepareExtensions = Extension_Prepare;
-    data.performInstanceEvent = [](CInstance* instance, int32_t type, int32_t subtype) {
-        PerformInstanceEvent(instance, instance, type, subtype);
-    };
-    data.instanceSkeleton = [](CInstance* instance) { return instance->GetSkeletonInstance(); };
-    data.instanceImageIndex = [](CInstance* instance) { return instance->GetImageIndex(); };
-    data.setEventData = [](int32_t map) { EventDataMap = map; };
-    data.drawLine = Draw_Line;
+    data.performSkeletonEvent = SkeletonEvents_Perform;
 }
 
 // ---- The instances
