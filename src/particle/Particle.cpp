@@ -6,7 +6,7 @@
 #include "data/EmbeddedImage.h"
 #include "particle/ParticleSystem.h"
 #include "particle/ParticleType.h"
-#include "physics/ParticleShapes.h"
+#include "particle/ParticleShapes.h"
 #include "vm/Random.h"
 
 namespace {

@@ -63,7 +63,7 @@
 #include "platform/WindowMapping.h"
 #include "overlay/DebugOverlay.h"
 #include "particle/Particle.h"
-#include "physics/ParticleShapes.h"
+#include "particle/ParticleShapes.h"
 #include "physics/PhysicsFixture.h"
 #include "physics/PhysicsJoint.h"
 #include "render/Display.h"

@@ -61,7 +61,6 @@
 #include "room/Room.h"
 #include "particle/Particle.h"
 #include "particle/ParticleSystem.h"
-#include "particle/ParticleSystemDraw.h"
 #include "particle/ParticleSystemLayer.h"
 #include "particle/ParticleType.h"
 #include "room/RoomServices.h"
@@ -288,10 +287,6 @@ void FillDraw(DrawServices& draw)
     draw.clearViewport = [](int32_t view) { WindowViewport_Clear(view); };
     draw.mouseX = [] { return static_cast<int32_t>(Window_GetMouseX()); };
     draw.mouseY = [] { return static_cast<int32_t>(Window_GetMouseY()); };
-    draw.drawParticleSystem = ParticleSystem_DrawIfAutomatic;
-    draw.particleMaxDepth = ParticleSystem_MaxDepth;
-    draw.particleNextDepthBelow = ParticleSystem_NextDepthBelow;
-    draw.drawParticlesAtDepth = ParticleSystem_DrawAtDepth;
 }
 
 // ---- The check
