@@ -8,7 +8,9 @@
 // track rate seconds), never by clock time, and poses nothing anew when
 // nothing changed. Event keys the advance passes become the animation event
 // (other, 59) of the instance being drawn, with event_data naming a map of
-// the key's values for the length of the event.
+// the key's values for the length of the event; the instances layer performs
+// it, and the animation update event, through
+// DataServices::performSkeletonEvent (instance/SkeletonEvents.h).
 //
 // SkeletonInstance.cpp holds the record, posing, animation, skins,
 // attachments, slots and bones; SkeletonInstanceBounds.cpp the bounds and

@@ -114,8 +114,8 @@ void EmitTriangles(GPUTexture* texture, const float* vertices, const float* uvs,
 
 // A bounds line in the draw colour, a line list of two vertices on the
 // primitives' white texture at the draw depth: without a game shader the
-// untextured line the shape primitives draw (one pixel in from the points,
-// the draw colour's alpha); with one, textured vertices (texture
+// untextured line the shape primitives draw (a pixel down and right of the
+// points, in the draw colour and alpha); with one, textured vertices (texture
 // coordinates 0) where the points lie, so the shader gets the same vertex
 // layout as the skeleton's own triangles.
 void BoundsLine(float x1, float y1, float x2, float y2, bool direct)

@@ -54,7 +54,7 @@ struct SkPageHooks {
 struct SkAtlas {
     std::vector<std::unique_ptr<SkAtlasPage>> pages;     // in file order
     std::vector<std::unique_ptr<SkAtlasRegion>> regions; // in file order
-    SkPageHooks hooks;                                   // those it was read with
+    SkPageHooks hooks;                                   // those it was made with
 };
 
 // Reads an atlas text of length bytes; page file names are folder + name,
