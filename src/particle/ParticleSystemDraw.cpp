@@ -73,7 +73,7 @@ void DrawParticle(const CParticle& p, const CParticleType& t, float x, float y)
         sprite->DrawExt(static_cast<float>(frame), x, y, t.xScale * size, t.yScale * size, angle, p.colour, p.alpha);
         return;
     }
-    if (t.shape < 0 || t.shape >= PARTICLE_SHAPES)
+    if (t.shape < 0 || t.shape >= PARTICLE_SHAPE_COUNT)
         return;
     if (TexturePageEntry* image = Particle_GetShapeImage(t.shape)) {
         TexturePageEntry_DrawScaled(image, 32.0f, 32.0f, x, y, t.xScale * size, t.yScale * size, angle, p.colour,
