@@ -318,7 +318,6 @@ void F_NetworkSetConfig(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void NetworkFunctions_Register()
 {
-    Network_ClearSocketSlots();
     static const BuiltinRow kRows[] = {
         {"network_create_socket", F_NetworkCreateSocket, 1, 0},
         {"network_create_socket_ext", F_NetworkCreateSocketExt, 2, 0},

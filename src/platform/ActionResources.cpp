@@ -18,9 +18,9 @@
 #include "data/SpriteTable.h"
 #include "draw/RenderFrame.h"
 #include "io/LoadSave.h"
+#include "platform/Frame.h"
 #include "platform/ScreenCaptureFunctions.h"
 #include "platform/TimingWait.h"
-#include "render/Display.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
@@ -131,8 +131,8 @@ void F_ActionSleep(ScriptValue*, CInstance*, CInstance*, int argCount, Args args
         return;
     if (GetArgBool(args, 1)) {
         Render_DrawRoom();
-        End_Frame(true);
-        Start_Frame();
+        Frame_End(true);
+        Frame_Start();
     }
     const double milliseconds = GetArgReal(args, 0);
     if (milliseconds > 0)
