@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
-#include "vm/VMOperators.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
+#include "vm/VMOperators.h"
 #include "vm/ValueCompare.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

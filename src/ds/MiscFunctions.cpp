@@ -9,23 +9,21 @@
 #include "ds/DateFunctions.h"
 #include "ds/DsTables.h"
 #include "ds/MathFunctions.h"
-#include "vm/InstanceIdMap.h"
-#include "vm/InstanceRecord.h"
-#include "vm/Results.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/CallStack.h"
 #include "vm/GC.h"
-#include "vm/VMInterpreter.h"
+#include "vm/InstanceIdMap.h"
+#include "vm/InstanceRecord.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
 #include "vm/Stack.h"
-#include "vm/ValueConvert.h"
+#include "vm/VMInterpreter.h"
 #include "vm/VarId.h"
-#include "vm/VmServices.h"
 #include "vm/Variables.h"
+#include "vm/VmServices.h"
 #include "vm/With.h"
 
 namespace {
@@ -216,17 +214,11 @@ void ReadInto(ScriptValue* result, Read read)
     ReleaseValue(&value);
 }
 
-const char* NameArg(ScriptValue* args, int index)
-{
-    const char* name = GetArgString(args, index);
-    return name != nullptr ? name : "";
-}
-
 void F_VariableGlobalExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    const char* name = NameArg(args, 0);
+    const char* name = GetArgText(args, 0);
     Result_SetBool(result, FindBuiltinVariable(name) >= 0 || MemberIsSet(GlobalObject, name));
 }
 
@@ -234,7 +226,7 @@ void F_VariableGlobalGet(ScriptValue* result, CInstance*, CInstance*, int argCou
 {
     if (argCount < 1)
         return;
-    const char* name = NameArg(args, 0);
+    const char* name = GetArgText(args, 0);
     const int32_t builtin = FindBuiltinVariable(name);
     if (builtin >= 0) {
         if (builtin < GlobalBuiltinStart()) {
@@ -260,7 +252,7 @@ void F_VariableGlobalSet(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
 {
     if (argCount < 2 || GlobalObject == nullptr)
         return;
-    const char* name = NameArg(args, 0);
+    const char* name = GetArgText(args, 0);
     const int32_t builtin = FindBuiltinVariable(name);
     if (builtin >= 0) {
         if (builtin >= GlobalBuiltinStart())
@@ -277,7 +269,7 @@ void F_VariableInstanceExists(ScriptValue* result, CInstance* self, CInstance* o
     if (argCount < 2)
         return;
     const int32_t target = GetArgInt32(args, 0);
-    const char* name = NameArg(args, 1);
+    const char* name = GetArgText(args, 1);
     const bool builtin = FindBuiltinVariable(name) >= 0;
     bool found = false;
     WithIterator iterator;
@@ -302,7 +294,7 @@ void F_VariableInstanceGet(ScriptValue* result, CInstance*, CInstance*, int argC
     if (argCount < 2)
         return;
     CInstance* instance = InstanceIdMap_Find(GetArgInt32(args, 0));
-    const char* name = NameArg(args, 1);
+    const char* name = GetArgText(args, 1);
     if (instance == nullptr) {
         Result_SetUndefined(result);
         return;
@@ -326,7 +318,7 @@ void F_VariableInstanceSet(ScriptValue*, CInstance*, CInstance*, int argCount, S
     CInstance* instance = InstanceIdMap_Find(GetArgInt32(args, 0));
     if (instance == nullptr)
         return;
-    const char* name = NameArg(args, 1);
+    const char* name = GetArgText(args, 1);
     const int32_t builtin = FindBuiltinVariable(name);
     if (builtin >= 0) {
         Variable_Set(instance, builtin, ARRAY_NO_INDEX, &args[2]);
