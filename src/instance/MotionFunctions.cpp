@@ -9,12 +9,11 @@
 #include "data/SpriteTable.h"
 #include "instance/BoundingBox.h"
 #include "instance/CommandCollision.h"
+#include "instance/CommandMove.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
-#include "instance/CommandMove.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/Random.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

@@ -6,10 +6,8 @@
 #include "instance/InstanceIterator.h"
 #include "instance/MPGrid.h"
 #include "instance/MPPlanning.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -29,11 +27,6 @@ bool PathExists(int32_t path)
         return true;
     ReportRuntimeError("Trying to assign to a non-existing path.", false);
     return false;
-}
-
-void SetTruth(ScriptValue* result, bool truth)
-{
-    Result_SetReal(result, truth ? 1.0 : 0.0);
 }
 
 // ---- Linear and potential steps and paths ----
@@ -83,7 +76,7 @@ void F_MPStep(ScriptValue* result, CInstance* self, CInstance*, int argCount, Sc
     const float y = GetArgFloat(args, 1);
     const float stepSize = GetArgFloat(args, 2);
     const Avoid avoid = ReadAvoid<object>(args, 3);
-    SetTruth(result, potential ? MP_PotentialStep(instance, x, y, stepSize, avoid.target, avoid.flag)
+    Result_SetTruth(result, potential ? MP_PotentialStep(instance, x, y, stepSize, avoid.target, avoid.flag)
                                : MP_LinearStep(instance, x, y, stepSize, avoid.target, avoid.flag));
 }
 
@@ -96,7 +89,7 @@ void F_MPLinearPath(ScriptValue* result, CInstance* self, CInstance*, int argCou
     if (instance == nullptr || !ReadPathSearch(args, &search))
         return;
     const Avoid avoid = ReadAvoid<object>(args, 4);
-    SetTruth(result, MP_LinearPath(instance, search.path, search.x, search.y, search.stepSize, avoid.target,
+    Result_SetTruth(result, MP_LinearPath(instance, search.path, search.x, search.y, search.stepSize, avoid.target,
                                    avoid.flag));
 }
 
@@ -110,7 +103,7 @@ void F_MPPotentialPath(ScriptValue* result, CInstance* self, CInstance*, int arg
         return;
     const float factor = GetArgFloat(args, 4);
     const Avoid avoid = ReadAvoid<object>(args, 5);
-    SetTruth(result, MP_PotentialPath(instance, search.path, search.x, search.y, search.stepSize, factor,
+    Result_SetTruth(result, MP_PotentialPath(instance, search.path, search.x, search.y, search.stepSize, factor,
                                       avoid.target, avoid.flag));
 }
 
@@ -192,7 +185,7 @@ void F_MPGridPath(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     const int32_t path = GetArgInt32(args, 1);
     if (!PathExists(path))
         return;
-    SetTruth(result, MPGrid_Path(grid, path, GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4),
+    Result_SetTruth(result, MPGrid_Path(grid, path, GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4),
                                  GetArgInt32(args, 5), GetArgBool(args, 6)));
 }
 
