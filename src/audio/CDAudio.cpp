@@ -6,10 +6,8 @@
 #include <cstring>
 
 #include "audio/Mci.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

@@ -9,13 +9,11 @@
 #include "console/Console.h"
 #include "ds/DsHelpers.h"
 #include "io/LoadSave.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/ScriptString.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
+#include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

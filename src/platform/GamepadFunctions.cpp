@@ -6,11 +6,9 @@
 #include "console/Console.h"
 #include "platform/Gamepad.h"
 #include "platform/GamepadMapping.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

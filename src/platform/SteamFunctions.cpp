@@ -14,24 +14,14 @@
 #include "platform/SteamRemoteStorage.h"
 #include "platform/SteamUGC.h"
 #include "platform/SteamUserStats.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
 using Args = ScriptValue*;
-
-void SetInt64(ScriptValue* result, int64_t value)
-{
-    ReleaseValue(result);
-    result->flags = 0;
-    result->kind = KIND_INT64;
-    result->i64 = value;
-}
 
 // Whether the built-in goes on: not when the store is not running or the
 // interface is missing (the result then takes its off value, set by off),
@@ -43,11 +33,7 @@ bool Go(ScriptValue* result, const void* interface, int argCount, int needed, Se
         off(result);
         return false;
     }
-    if (argCount < needed) {
-        ReportRuntimeError("Illegal argument count", false);
-        return false;
-    }
-    return true;
+    return BuiltinApi_ArgsEnough(argCount, needed);
 }
 
 bool Running(ScriptValue* result, const void* interface, double off, int argCount, int needed)
@@ -62,7 +48,7 @@ bool RunningText(ScriptValue* result, const void* interface, int argCount, int n
 
 bool RunningInt64(ScriptValue* result, const void* interface, int64_t off, int argCount, int needed)
 {
-    return Go(result, interface, argCount, needed, [off](ScriptValue* r) { SetInt64(r, off); });
+    return Go(result, interface, argCount, needed, [off](ScriptValue* r) { Result_SetInt64(r, off); });
 }
 
 std::string Text(Args args, int index)
@@ -104,7 +90,7 @@ void F_SteamGetUserAccountId(ScriptValue* result, CInstance*, CInstance*, int ar
 void F_SteamGetUserSteamId(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
 {
     if (RunningInt64(result, User(), -1, argCount, 0))
-        SetInt64(result, static_cast<int64_t>(User()->GetSteamID()));
+        Result_SetInt64(result, static_cast<int64_t>(User()->GetSteamID()));
 }
 
 void F_SteamIsUserLoggedOn(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
@@ -246,7 +232,7 @@ void F_SteamSetStatFloat(ScriptValue* result, CInstance*, CInstance*, int argCou
     if (Running(result, Stats(), -1, argCount, 2))
         StatSet(result,
                 [](IStoreUserStats* s, Args a) {
-                    return s->SetStat(Text(a, 0).c_str(), static_cast<float>(GetArgReal(a, 1)));
+                    return s->SetStat(Text(a, 0).c_str(), GetArgRealAsFloat(a, 1));
                 },
                 args);
 }
@@ -256,7 +242,7 @@ void F_SteamSetStatAvgRate(ScriptValue* result, CInstance*, CInstance*, int argC
     if (Running(result, Stats(), -1, argCount, 3))
         StatSet(result,
                 [](IStoreUserStats* s, Args a) {
-                    return s->UpdateAvgRateStat(Text(a, 0).c_str(), static_cast<float>(GetArgReal(a, 1)),
+                    return s->UpdateAvgRateStat(Text(a, 0).c_str(), GetArgRealAsFloat(a, 1),
                                                 GetArgReal(a, 2));
                 },
                 args);
@@ -503,7 +489,7 @@ void F_SteamUgcCreateItem(ScriptValue* result, CInstance*, CInstance*, int argCo
 void F_SteamUgcStartItemUpdate(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), 0, argCount, 2))
-        SetInt64(result, static_cast<int64_t>(UGC()->StartItemUpdate(static_cast<uint32_t>(GetArgInt32(args, 0)),
+        Result_SetInt64(result, static_cast<int64_t>(UGC()->StartItemUpdate(static_cast<uint32_t>(GetArgInt32(args, 0)),
                                                                      static_cast<uint64_t>(GetArgInt64(args, 1)))));
 }
 
@@ -632,7 +618,7 @@ void F_SteamUgcCreateQueryUser(ScriptValue* result, CInstance*, CInstance*, int 
         return;
     const uint32_t account = User() != nullptr ? static_cast<uint32_t>(User()->GetSteamID()) : 0;
     const uint32_t app = Utils() != nullptr ? Utils()->GetAppID() : 0;
-    SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryUserUGCRequest(
+    Result_SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryUserUGCRequest(
                          account, GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), 0, app,
                          static_cast<uint32_t>(GetArgInt32(args, 3)))));
 }
@@ -641,7 +627,7 @@ void F_SteamUgcCreateQueryUserEx(ScriptValue* result, CInstance*, CInstance*, in
 {
     if (!RunningInt64(result, UGC(), -1, argCount, 7))
         return;
-    SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryUserUGCRequest(
+    Result_SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryUserUGCRequest(
                          static_cast<uint32_t>(GetArgInt32(args, 4)), GetArgInt32(args, 0), GetArgInt32(args, 1),
                          GetArgInt32(args, 2), static_cast<uint32_t>(GetArgInt32(args, 5)),
                          static_cast<uint32_t>(GetArgInt32(args, 6)), static_cast<uint32_t>(GetArgInt32(args, 3)))));
@@ -652,7 +638,7 @@ void F_SteamUgcCreateQueryAll(ScriptValue* result, CInstance*, CInstance*, int a
     if (!RunningInt64(result, UGC(), -1, argCount, 3))
         return;
     const uint32_t app = Utils() != nullptr ? Utils()->GetAppID() : 0;
-    SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(
+    Result_SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(
                          GetArgInt32(args, 0), GetArgInt32(args, 1), 0, app, static_cast<uint32_t>(GetArgInt32(args, 2)))));
 }
 
@@ -660,7 +646,7 @@ void F_SteamUgcCreateQueryAllEx(ScriptValue* result, CInstance*, CInstance*, int
 {
     if (!RunningInt64(result, UGC(), -1, argCount, 5))
         return;
-    SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(
+    Result_SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(
                          GetArgInt32(args, 0), GetArgInt32(args, 1), static_cast<uint32_t>(GetArgInt32(args, 3)),
                          static_cast<uint32_t>(GetArgInt32(args, 4)), static_cast<uint32_t>(GetArgInt32(args, 2)))));
 }
