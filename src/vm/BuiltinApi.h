@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 #include "vm/BuiltinFunction.h"
 #include "vm/Results.h"
@@ -22,6 +23,14 @@ inline const char* GetArgText(const ScriptValue* args, int index)
 {
     const char* text = GetArgString(args, index);
     return text != nullptr ? text : "";
+}
+
+// A text argument copied, for a built-in that reads another argument while
+// it holds this one: a number's or an object's text lives in the scratch
+// area, which a script run by a later argument's conversion rewinds.
+inline std::string GetArgTextCopy(const ScriptValue* args, int index)
+{
+    return GetArgText(args, index);
 }
 
 // A 32-bit word (a colour, a mask, a tile's bits): the int32 argument's bits.
@@ -54,6 +63,17 @@ inline bool GetArgFloats(int argCount, const ScriptValue* args, int first, int c
     for (int i = 0; i < count; ++i)
         out[i] = GetArgFloat(args, first + i);
     return true;
+}
+
+// An argument the caller may leave out: its value when passed, else missing.
+inline int32_t GetArgInt32Or(int argCount, const ScriptValue* args, int index, int32_t missing)
+{
+    return index < argCount ? GetArgInt32(args, index) : missing;
+}
+
+inline bool GetArgBoolOr(int argCount, const ScriptValue* args, int index, bool missing)
+{
+    return index < argCount ? GetArgBool(args, index) : missing;
 }
 
 // A flag argument: set when its int32 value is above 0.

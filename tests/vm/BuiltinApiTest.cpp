@@ -9,26 +9,14 @@
 #include <string>
 
 #include "ErrorTestSupport.h"
+#include "InsideBuiltinTest.h"
 #include "ValueTestHelpers.h"
 #include "vm/BuiltinApi.h"
-#include "vm/ScratchStrings.h"
 #include "vm/ScriptValue.h"
-#include "vm/VMInterpreter.h"
 
 namespace {
 
-class BuiltinApiTest : public ::testing::Test {
-protected:
-    void SetUp() override { VM_CurrentBuiltin = &m_builtin; }
-    void TearDown() override
-    {
-        VM_CurrentBuiltin = nullptr;
-        ScratchStrings_Reset();
-    }
-
-    char m_name[4] = "abs";
-    BuiltinFunction m_builtin{m_name, nullptr, 2, 0};
-};
+class BuiltinApiTest : public InsideBuiltinTest {};
 
 TEST_F(BuiltinApiTest, RealAsFloatNarrowsAndRoundsPastTheRangeToInfinity)
 {
@@ -81,6 +69,19 @@ TEST_F(BuiltinApiTest, TextWordFlagAndFloatReaders)
     EXPECT_EQ(out[0], -1.0f);
     EXPECT_EQ(out[1], 0.9f);
     EXPECT_EQ(out[2], 1.5f);
+}
+
+TEST_F(BuiltinApiTest, ArgumentsLeftOutAreNeverRead)
+{
+    // One argument passed: reading index 1 would run past the array, which
+    // the address checker reports.
+    ScriptValue args[1] = {NumberValue(5)};
+    EXPECT_EQ(GetArgInt32Or(1, args, 0, -1), 5);
+    EXPECT_EQ(GetArgInt32Or(1, args, 1, -1), -1);
+    EXPECT_TRUE(GetArgBoolOr(1, args, 0, false));
+    EXPECT_TRUE(GetArgBoolOr(1, args, 1, true));
+    float out[2] = {};
+    EXPECT_FALSE(GetArgFloats(1, args, 0, 2, out));
 }
 
 TEST_F(BuiltinApiTest, CountChecksReportOnlyAWrongCount)
