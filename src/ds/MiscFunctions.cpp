@@ -145,9 +145,7 @@ void F_DebugEvent(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValu
 {
     if (argCount < 1)
         return;
-    const char* text = GetArgString(args, 0);
-    if (text == nullptr)
-        text = "";
+    const char* text = GetArgText(args, 0);
     MemoryLog_Event("%s", text);
     Debug_PostMessage(DEBUG_MESSAGE_SHOWN, "%s", text);
     if (CommandIs(text, "DumpMemory", 6))

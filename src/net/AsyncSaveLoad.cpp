@@ -130,9 +130,7 @@ void F_BufferAsyncGroupBegin(ScriptValue*, CInstance*, CInstance*, int argCount,
         ReportError("only one buffer group at a time");
         return;
     }
-    const char* name = GetArgString(args, 0);
-    if (name == nullptr)
-        name = "";
+    const char* name = GetArgText(args, 0);
     if (strpbrk(name, " \t\r\n\\/") != nullptr) {
         ReportError("Group name should not contain whitespace or slash characters.");
         return;
@@ -163,9 +161,7 @@ void F_BufferAsyncGroupOption(ScriptValue* result, CInstance*, CInstance*, int a
     Result_SetReal(result, 0);
     if (argCount < 2)
         return;
-    const char* option = GetArgString(args, 0);
-    if (option == nullptr)
-        option = "";
+    const char* option = GetArgText(args, 0);
     const char* text = args[1].Kind() == KIND_STRING ? GetArgString(args, 1) : nullptr;
     if (strcmp(option, "subtitle") == 0) {
         s_options.subtitle = text != nullptr ? text : "";

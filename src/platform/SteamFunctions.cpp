@@ -51,12 +51,6 @@ bool RunningInt64(ScriptValue* result, const void* interface, int64_t off, int a
     return Go(result, interface, argCount, needed, [off](ScriptValue* r) { Result_SetInt64(r, off); });
 }
 
-std::string Text(Args args, int index)
-{
-    const char* text = GetArgString(args, index);
-    return text != nullptr ? text : "";
-}
-
 // The interfaces; safe to ask before a start (null then).
 IStoreUser* User() { return g_SteamManager != nullptr ? g_SteamManager->user : nullptr; }
 IStoreFriends* Friends() { return g_SteamManager != nullptr ? g_SteamManager->friends : nullptr; }
@@ -160,7 +154,7 @@ void F_SteamActivateOverlayBrowser(ScriptValue* result, CInstance*, CInstance*, 
 {
     if (!Running(result, Friends(), 0, argCount, 1))
         return;
-    Friends()->ActivateGameOverlayToWebPage(Text(args, 0).c_str());
+    Friends()->ActivateGameOverlayToWebPage(GetArgTextCopy(args, 0).c_str());
     Result_SetReal(result, 1);
 }
 
@@ -176,7 +170,7 @@ void F_SteamActivateOverlayUser(ScriptValue* result, CInstance*, CInstance*, int
 {
     if (!Running(result, Friends(), 0, argCount, 2))
         return;
-    Friends()->ActivateGameOverlayToUser(Text(args, 0).c_str(), static_cast<uint64_t>(GetArgInt64(args, 1)));
+    Friends()->ActivateGameOverlayToUser(GetArgTextCopy(args, 0).c_str(), static_cast<uint64_t>(GetArgInt64(args, 1)));
     Result_SetReal(result, 1);
 }
 
@@ -211,19 +205,19 @@ void StatSet(ScriptValue* result, bool (*set)(IStoreUserStats*, Args), Args args
 void F_SteamSetAchievement(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Stats(), -1, argCount, 1))
-        StatSet(result, [](IStoreUserStats* s, Args a) { return s->SetAchievement(Text(a, 0).c_str()); }, args);
+        StatSet(result, [](IStoreUserStats* s, Args a) { return s->SetAchievement(GetArgTextCopy(a, 0).c_str()); }, args);
 }
 
 void F_SteamClearAchievement(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Stats(), -1, argCount, 1))
-        StatSet(result, [](IStoreUserStats* s, Args a) { return s->ClearAchievement(Text(a, 0).c_str()); }, args);
+        StatSet(result, [](IStoreUserStats* s, Args a) { return s->ClearAchievement(GetArgTextCopy(a, 0).c_str()); }, args);
 }
 
 void F_SteamSetStatInt(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Stats(), -1, argCount, 2))
-        StatSet(result, [](IStoreUserStats* s, Args a) { return s->SetStat(Text(a, 0).c_str(), GetArgInt32(a, 1)); },
+        StatSet(result, [](IStoreUserStats* s, Args a) { return s->SetStat(GetArgTextCopy(a, 0).c_str(), GetArgInt32(a, 1)); },
                 args);
 }
 
@@ -232,7 +226,7 @@ void F_SteamSetStatFloat(ScriptValue* result, CInstance*, CInstance*, int argCou
     if (Running(result, Stats(), -1, argCount, 2))
         StatSet(result,
                 [](IStoreUserStats* s, Args a) {
-                    return s->SetStat(Text(a, 0).c_str(), GetArgRealAsFloat(a, 1));
+                    return s->SetStat(GetArgTextCopy(a, 0).c_str(), GetArgRealAsFloat(a, 1));
                 },
                 args);
 }
@@ -242,7 +236,7 @@ void F_SteamSetStatAvgRate(ScriptValue* result, CInstance*, CInstance*, int argC
     if (Running(result, Stats(), -1, argCount, 3))
         StatSet(result,
                 [](IStoreUserStats* s, Args a) {
-                    return s->UpdateAvgRateStat(Text(a, 0).c_str(), GetArgRealAsFloat(a, 1),
+                    return s->UpdateAvgRateStat(GetArgTextCopy(a, 0).c_str(), GetArgRealAsFloat(a, 1),
                                                 GetArgReal(a, 2));
                 },
                 args);
@@ -253,7 +247,7 @@ void F_SteamGetAchievement(ScriptValue* result, CInstance*, CInstance*, int argC
     if (!Running(result, Stats(), -1, argCount, 1))
         return;
     bool achieved = false;
-    const bool read = Steam_UserStats_Received() && Stats()->GetAchievement(Text(args, 0).c_str(), &achieved);
+    const bool read = Steam_UserStats_Received() && Stats()->GetAchievement(GetArgTextCopy(args, 0).c_str(), &achieved);
     Result_SetReal(result, read && achieved ? 1 : 0);
 }
 
@@ -262,7 +256,7 @@ void F_SteamGetStatInt(ScriptValue* result, CInstance*, CInstance*, int argCount
     if (!Running(result, Stats(), -1, argCount, 1))
         return;
     int32_t value = 0;
-    const bool read = Steam_UserStats_Received() && Stats()->GetStat(Text(args, 0).c_str(), &value);
+    const bool read = Steam_UserStats_Received() && Stats()->GetStat(GetArgTextCopy(args, 0).c_str(), &value);
     Result_SetReal(result, read ? value : 0);
 }
 
@@ -272,7 +266,7 @@ void F_SteamGetStatFloat(ScriptValue* result, CInstance*, CInstance*, int argCou
     if (!Running(result, Stats(), -1, argCount, 1))
         return;
     float value = 0;
-    const bool read = Steam_UserStats_Received() && Stats()->GetStat(Text(args, 0).c_str(), &value);
+    const bool read = Steam_UserStats_Received() && Stats()->GetStat(GetArgTextCopy(args, 0).c_str(), &value);
     Result_SetReal(result, read ? value : 0);
 }
 
@@ -311,7 +305,7 @@ void F_SteamCreateLeaderboard(ScriptValue* result, CInstance*, CInstance*, int a
 {
     if (Running(result, kAny, -1, argCount, 3))
         Result_SetReal(result,
-                       Steam_FindOrCreateLeaderboard(Text(args, 0).c_str(), GetArgInt32(args, 1), GetArgInt32(args, 2)));
+                       Steam_FindOrCreateLeaderboard(GetArgTextCopy(args, 0).c_str(), GetArgInt32(args, 1), GetArgInt32(args, 2)));
 }
 
 void Upload(ScriptValue* result, int argCount, Args args, int needed, bool withBuffer, bool withForce)
@@ -320,7 +314,7 @@ void Upload(ScriptValue* result, int argCount, Args args, int needed, bool withB
         return;
     const int32_t buffer = withBuffer ? GetArgInt32(args, 2) : -1;
     const bool force = withForce && GetArgBool(args, withBuffer ? 3 : 2);
-    Result_SetReal(result, Steam_UploadScore(Text(args, 0).c_str(), GetArgInt32(args, 1), buffer, force));
+    Result_SetReal(result, Steam_UploadScore(GetArgTextCopy(args, 0).c_str(), GetArgInt32(args, 1), buffer, force));
 }
 
 void F_SteamUploadScore(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -350,7 +344,7 @@ void Download(ScriptValue* result, int argCount, Args args, int32_t requestType)
         return;
     const int32_t first = requestType == 2 ? 0 : GetArgInt32(args, 1);
     const int32_t last = requestType == 2 ? 0 : GetArgInt32(args, 2);
-    Result_SetReal(result, Steam_DownloadScores(Text(args, 0).c_str(), requestType, first, last));
+    Result_SetReal(result, Steam_DownloadScores(GetArgTextCopy(args, 0).c_str(), requestType, first, last));
 }
 
 void F_SteamDownloadScores(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -405,64 +399,64 @@ void F_SteamGetQuotaFree(ScriptValue* result, CInstance*, CInstance*, int argCou
 void F_SteamFileExists(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->FileExists(Text(args, 0).c_str()) ? 1 : 0);
+        Result_SetReal(result, Storage()->FileExists(GetArgTextCopy(args, 0).c_str()) ? 1 : 0);
 }
 
 void F_SteamFilePersisted(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->FilePersisted(Text(args, 0).c_str()) ? 1 : 0);
+        Result_SetReal(result, Storage()->FilePersisted(GetArgTextCopy(args, 0).c_str()) ? 1 : 0);
 }
 
 void F_SteamFileSize(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->GetFileSize(Text(args, 0).c_str()));
+        Result_SetReal(result, Storage()->GetFileSize(GetArgTextCopy(args, 0).c_str()));
 }
 
 void F_SteamFileDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->FileDelete(Text(args, 0).c_str()) ? 1 : 0);
+        Result_SetReal(result, Storage()->FileDelete(GetArgTextCopy(args, 0).c_str()) ? 1 : 0);
 }
 
 void F_SteamFileWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (!Running(result, Storage(), -1, argCount, 3))
         return;
-    const std::string data = Text(args, 1);
+    const std::string data = GetArgTextCopy(args, 1);
     // The store is handed no byte beyond the text.
     int32_t size = GetArgInt32(args, 2);
     if (size < 0)
         size = 0;
     if (static_cast<size_t>(size) > data.size())
         size = static_cast<int32_t>(data.size());
-    Result_SetReal(result, Steam_RemoteStorage_Write(Text(args, 0).c_str(), data.data(), size));
+    Result_SetReal(result, Steam_RemoteStorage_Write(GetArgTextCopy(args, 0).c_str(), data.data(), size));
 }
 
 void F_SteamFileWriteFile(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 2))
-        Result_SetReal(result, Steam_RemoteStorage_WriteFile(Text(args, 0).c_str(), Text(args, 1).c_str()));
+        Result_SetReal(result, Steam_RemoteStorage_WriteFile(GetArgTextCopy(args, 0).c_str(), GetArgTextCopy(args, 1).c_str()));
 }
 
 void F_SteamFileRead(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (RunningText(result, Storage(), argCount, 1))
-        SetStringValue(result, Steam_RemoteStorage_Read(Text(args, 0).c_str()).c_str());
+        SetStringValue(result, Steam_RemoteStorage_Read(GetArgTextCopy(args, 0).c_str()).c_str());
 }
 
 void F_SteamFileShare(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, kAny, -1, argCount, 1))
-        Result_SetReal(result, Steam_RemoteStorage_Share(Text(args, 0).c_str()));
+        Result_SetReal(result, Steam_RemoteStorage_Share(GetArgTextCopy(args, 0).c_str()));
 }
 
 void F_SteamPublishWorkshopFile(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, kAny, -1, argCount, 4))
-        Result_SetReal(result, Steam_RemoteStorage_Publish(Text(args, 0).c_str(), Text(args, 1).c_str(),
-                                                           Text(args, 2).c_str(), Text(args, 3).c_str()));
+        Result_SetReal(result, Steam_RemoteStorage_Publish(GetArgTextCopy(args, 0).c_str(), GetArgTextCopy(args, 1).c_str(),
+                                                           GetArgTextCopy(args, 2).c_str(), GetArgTextCopy(args, 3).c_str()));
 }
 
 void F_SteamIsScreenshotRequested(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
@@ -474,7 +468,7 @@ void F_SteamIsScreenshotRequested(ScriptValue* result, CInstance*, CInstance*, i
 void F_SteamSendScreenshot(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, kAny, -1, argCount, 3))
-        Result_SetReal(result, static_cast<double>(Steam_Screenshots_Send(Text(args, 0).c_str(),
+        Result_SetReal(result, static_cast<double>(Steam_Screenshots_Send(GetArgTextCopy(args, 0).c_str(),
                                                                           GetArgInt32(args, 1), GetArgInt32(args, 2))));
 }
 
@@ -501,13 +495,13 @@ uint64_t Handle(Args args)
 void F_SteamUgcSetItemTitle(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, UGC()->SetItemTitle(Handle(args), Text(args, 1).c_str()) ? 1 : 0);
+        Result_SetReal(result, UGC()->SetItemTitle(Handle(args), GetArgTextCopy(args, 1).c_str()) ? 1 : 0);
 }
 
 void F_SteamUgcSetItemDescription(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, UGC()->SetItemDescription(Handle(args), Text(args, 1).c_str()) ? 1 : 0);
+        Result_SetReal(result, UGC()->SetItemDescription(Handle(args), GetArgTextCopy(args, 1).c_str()) ? 1 : 0);
 }
 
 void F_SteamUgcSetItemVisibility(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -547,19 +541,19 @@ void F_SteamUgcSetItemTags(ScriptValue* result, CInstance*, CInstance*, int argC
 void F_SteamUgcSetItemContent(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, Steam_UGC_SetItemContent(Handle(args), Text(args, 1).c_str()));
+        Result_SetReal(result, Steam_UGC_SetItemContent(Handle(args), GetArgTextCopy(args, 1).c_str()));
 }
 
 void F_SteamUgcSetItemPreview(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, Steam_UGC_SetItemPreview(Handle(args), Text(args, 1).c_str()));
+        Result_SetReal(result, Steam_UGC_SetItemPreview(Handle(args), GetArgTextCopy(args, 1).c_str()));
 }
 
 void F_SteamUgcSubmitItemUpdate(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, Steam_UGC_SubmitItemUpdate(Handle(args), Text(args, 1).c_str()));
+        Result_SetReal(result, Steam_UGC_SubmitItemUpdate(Handle(args), GetArgTextCopy(args, 1).c_str()));
 }
 
 void F_SteamUgcGetItemUpdateProgress(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -607,7 +601,7 @@ void F_SteamUgcGetItemUpdateInfo(ScriptValue* result, CInstance*, CInstance*, in
 void F_SteamUgcDownload(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, Steam_UGC_Download(Handle(args), Text(args, 1).c_str()));
+        Result_SetReal(result, Steam_UGC_Download(Handle(args), GetArgTextCopy(args, 1).c_str()));
 }
 
 // ---- Content queries
@@ -659,10 +653,10 @@ void F_SteamUgcQueryOption(ScriptValue* result, CInstance*, CInstance*, int argC
         Result_SetReal(result, Set(UGC(), Handle(args), args) ? 1 : 0);
 }
 
-bool AddRequiredTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddRequiredTag(q, Text(a, 1).c_str()); }
-bool AddExcludedTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddExcludedTag(q, Text(a, 1).c_str()); }
-bool SetCloudFileNameFilter(IStoreUGC* u, uint64_t q, Args a) { return u->SetCloudFileNameFilter(q, Text(a, 1).c_str()); }
-bool SetSearchText(IStoreUGC* u, uint64_t q, Args a) { return u->SetSearchText(q, Text(a, 1).c_str()); }
+bool AddRequiredTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddRequiredTag(q, GetArgTextCopy(a, 1).c_str()); }
+bool AddExcludedTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddExcludedTag(q, GetArgTextCopy(a, 1).c_str()); }
+bool SetCloudFileNameFilter(IStoreUGC* u, uint64_t q, Args a) { return u->SetCloudFileNameFilter(q, GetArgTextCopy(a, 1).c_str()); }
+bool SetSearchText(IStoreUGC* u, uint64_t q, Args a) { return u->SetSearchText(q, GetArgTextCopy(a, 1).c_str()); }
 bool SetMatchAnyTag(IStoreUGC* u, uint64_t q, Args a) { return u->SetMatchAnyTag(q, GetArgInt32(a, 1) != 0); }
 bool SetReturnLongDescription(IStoreUGC* u, uint64_t q, Args a) { return u->SetReturnLongDescription(q, GetArgInt32(a, 1) != 0); }
 bool SetReturnTotalOnly(IStoreUGC* u, uint64_t q, Args a) { return u->SetReturnTotalOnly(q, GetArgInt32(a, 1) != 0); }
