@@ -14,6 +14,7 @@
 #include <string>
 
 #include "vm/BuiltinFunction.h"
+#include "vm/InstanceRecord.h"
 #include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ValueConvert.h"
@@ -80,6 +81,13 @@ inline bool GetArgBoolOr(int argCount, const ScriptValue* args, int index, bool 
 inline bool GetArgFlag(const ScriptValue* args, int index)
 {
     return GetArgInt32(args, index) > 0;
+}
+
+// The calling instance when the self is one and the caller passed at least
+// `needed` arguments; null otherwise (the built-in then does nothing).
+inline CInstance* BuiltinApi_Caller(CInstance* self, int argCount, int needed)
+{
+    return argCount >= needed ? Instance_FromSelf(self) : nullptr;
 }
 
 // Shows "name() - complaint" as an error message, not fatal: how the layer,

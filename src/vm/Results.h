@@ -99,15 +99,21 @@ inline void Result_TakeText(ScriptValue* result, char* text)
     MemFree(text);
 }
 
-// Makes the slot a new one-dimensional array of the count numbers (an empty
-// array for none).
-template <typename Number>
-void Result_SetNumberArray(ScriptValue* result, const Number* numbers, int32_t count)
+// Makes the slot a new empty array, owned by the slot.
+inline void Result_SetNewArray(ScriptValue* result)
 {
     ReleaseValue(result);
     result->flags = 0;
     result->kind = KIND_ARRAY;
     result->arr = ScriptArray::Create(result);
+}
+
+// Makes the slot a new one-dimensional array of the count numbers (an empty
+// array for none).
+template <typename Number>
+void Result_SetNumberArray(ScriptValue* result, const Number* numbers, int32_t count)
+{
+    Result_SetNewArray(result);
     // From the last index down, so the row grows once to its length.
     for (int32_t n = count - 1; n >= 0; --n) {
         ScriptValue value;
