@@ -258,10 +258,7 @@ void F_ArrayCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
         ReportRuntimeError(message, false);
         return;
     }
-    ReleaseValue(result);
-    result->flags = 0;
-    result->kind = KIND_ARRAY;
-    result->arr = ScriptArray::Create(result);
+    Result_SetNewArray(result);
     if (size <= 0)
         return;
     if (argCount >= 2) {

@@ -79,10 +79,7 @@ void F_ShowDebugOverlay(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
 // line when the line is known, then a last entry 0.
 void F_DebugGetCallstack(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    ReleaseValue(result);
-    result->flags = 0;
-    result->kind = KIND_ARRAY;
-    result->arr = ScriptArray::Create(result);
+    Result_SetNewArray(result);
     int32_t count = 0;
     for (const CallStackFrame* frame = CallStackTop; frame != nullptr; frame = frame->previous) {
         const char* name = frame->name != nullptr ? frame->name : "";
@@ -348,10 +345,7 @@ void F_VariableInstanceGetNames(ScriptValue* result, CInstance*, CInstance*, int
         object = GlobalObject;
     else if (CInstance* instance = InstanceIdMap_Find(id))
         object = Instance_Object(instance);
-    ReleaseValue(result);
-    result->flags = 0;
-    result->kind = KIND_ARRAY;
-    result->arr = ScriptArray::Create(result);
+    Result_SetNewArray(result);
     if (object == nullptr)
         return;
     const int32_t scope = id == -5 ? -5 : -1;

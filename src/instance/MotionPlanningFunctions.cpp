@@ -13,13 +13,6 @@ namespace {
 
 constexpr int32_t kAll = -3;
 
-// The calling instance when it is one and the caller passed at least
-// count arguments.
-CInstance* Caller(CInstance* self, int argCount, int count)
-{
-    return argCount >= count ? Instance_FromSelf(self) : nullptr;
-}
-
 // Whether the path argument names a path; reported when it does not.
 bool PathExists(int32_t path)
 {
@@ -69,7 +62,7 @@ bool ReadPathSearch(ScriptValue* args, PathSearch* search)
 template <bool potential, bool object>
 void F_MPStep(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    CInstance* instance = Caller(self, argCount, 4);
+    CInstance* instance = BuiltinApi_Caller(self, argCount, 4);
     if (instance == nullptr)
         return;
     const float x = GetArgFloat(args, 0);
@@ -84,7 +77,7 @@ void F_MPStep(ScriptValue* result, CInstance* self, CInstance*, int argCount, Sc
 template <bool object>
 void F_MPLinearPath(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    CInstance* instance = Caller(self, argCount, 5);
+    CInstance* instance = BuiltinApi_Caller(self, argCount, 5);
     PathSearch search;
     if (instance == nullptr || !ReadPathSearch(args, &search))
         return;
@@ -97,7 +90,7 @@ void F_MPLinearPath(ScriptValue* result, CInstance* self, CInstance*, int argCou
 template <bool object>
 void F_MPPotentialPath(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    CInstance* instance = Caller(self, argCount, 6);
+    CInstance* instance = BuiltinApi_Caller(self, argCount, 6);
     PathSearch search;
     if (instance == nullptr || !ReadPathSearch(args, &search))
         return;

@@ -283,10 +283,7 @@ void F_JS_GlobalScope(ScriptValue* result, CInstance*, CInstance*, int, ScriptVa
 
 void F_JS_NewVTLArray(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    ReleaseValue(result);
-    result->flags = 0;
-    result->kind = KIND_ARRAY;
-    result->arr = ScriptArray::Create(result);
+    Result_SetNewArray(result);
     for (int i = 0; i < argCount; ++i)
         ArraySetValue(result, &args[i], i);
 }
