@@ -299,7 +299,6 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
     const int32_t savedArgCount = VM_CurrentArgCount;
     VM_CurrentFrame = frame;
     uint8_t* sp = reinterpret_cast<uint8_t*>(frame->callRecord);
-    const VMInstruction* records = nullptr;
     const VMInstruction* ip = nullptr;
     // The locals' slots as far as the fast operations use them (on the stack,
     // or the locals object's slot array); read again after every handler,
@@ -372,8 +371,7 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
 reload:
     if (frame->pc >= frame->codeLength)
         goto end_of_code;
-    records = frame->buffer->instructions;
-    ip = records + frame->handlerIndex[frame->pc / 4];
+    ip = frame->buffer->instructions + frame->handlerIndex[frame->pc / 4];
     LOAD_LOCALS();
     DISPATCH();
 
@@ -381,7 +379,7 @@ op_generic:
     SYNC();
     frame->currentPc = ip->offset;
     frame->pc = ip[1].offset;
-    frame->nextHandler = static_cast<int32_t>(ip - records) + 1;
+    frame->nextHandler = static_cast<int32_t>(ip - frame->buffer->instructions) + 1;
     VM_BranchCount = branches;
     sp = ip->handler(ip->word, sp, frame->code + ip->offset + 4, frame);
 after_handler:
@@ -733,9 +731,7 @@ op_arith_return:
     goto* kOps[ip->single];
 
 return_words: {
-    const VMCallRecord* const returning = frame->callRecord;
-    ip = returning->returnRecord;
-    records = ip - returning->returnIndex;
+    ip = frame->callRecord->returnRecord;
     // The value goes onto the caller's stack as it is, with its references.
     sp = VM_PopCall(frame) - 16;
     memcpy(sp, &returnPayload, 8);
@@ -763,7 +759,7 @@ op_call_script: {
         SYNC();
         frame->currentPc = ip->offset;
         frame->pc = ip[1].offset;
-        frame->nextHandler = static_cast<int32_t>(ip - records) + 1;
+        frame->nextHandler = static_cast<int32_t>(ip - frame->buffer->instructions) + 1;
         VM_BranchCount = branches;
         sp = VM_CallScript(script, static_cast<int32_t>(ip->word & 0xFFFF), sp, frame, nullptr, nullptr);
         goto after_handler;
@@ -780,8 +776,7 @@ push_script:
     stale = true;
     // The callee's locals are on the stack, or it has none, or (past the
     // stack's limit) they are an object the handlers reach.
-    records = callee->instructions;
-    ip = records + callee->startIndex;
+    ip = callee->instructions + callee->startIndex;
     locals = frame->stackLocals;
     localCount = static_cast<uint32_t>(frame->stackLocalCount);
     DISPATCH();
