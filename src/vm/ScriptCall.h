@@ -111,14 +111,16 @@ inline uint8_t* VM_PushCall(CCode* code, int32_t argCount, uint8_t* sp, VMFrame*
     }
     frame->locals = nullptr;
     frame->localsBorrowed = 1;
-    frame->stackLocals = nullptr;
-    frame->stackLocalCount = 0;
     if (buffer->callLocals == VM_CALL_LOCALS_STACK) {
         frame->stackLocals = slots;
         frame->stackLocalCount = slotCount;
-    } else if (buffer->callLocals == VM_CALL_LOCALS_OBJECT) {
-        frame->locals = CreateLocalsObject(code->localCount);
-        frame->localsBorrowed = 0;
+    } else {
+        frame->stackLocals = nullptr;
+        frame->stackLocalCount = 0;
+        if (buffer->callLocals == VM_CALL_LOCALS_OBJECT) {
+            frame->locals = CreateLocalsObject(code->localCount);
+            frame->localsBorrowed = 0;
+        }
     }
     ++frame->callDepth;
     // The script's mark closes in VM_PopCall.
