@@ -1,6 +1,7 @@
 // The six container kinds scripts hold by id: lists, stacks, queues,
 // priority queues, maps and grids. Every slot is a ScriptValue held by copy
-// (strings and arrays shared by reference count).
+// (strings and arrays shared by reference count), except in a list that has
+// held only bare numbers, which keeps them as doubles (CDS_List).
 //
 // Invariants:
 // - Storage grows through the memory manager, whose new bytes are zero, so
