@@ -1,6 +1,7 @@
 // Data-structure costs against the standard containers doing the same work:
-// appending N numbers to a list (against a vector of doubles, and of 16-byte
-// items as a list's slots are) and finding 1000 of them, and setting then
+// appending N numbers to a list (against a vector of doubles, as a list of
+// numbers keeps them, and of 16-byte items, as a list of other values does)
+// and finding 1000 of them, and setting then
 // getting N number keys in a map of the default 256 buckets (which never
 // rehashes its chains; look-ups go through its hash index). Run with
 // N = 10^5 and 10^6; closes with the ratio of each container's time to the
@@ -48,7 +49,7 @@ void BM_DsListAppend(benchmark::State& state)
             const ScriptValue v = Real(static_cast<double>(i));
             list.Add(&v);
         }
-        benchmark::DoNotOptimize(list.m_items);
+        benchmark::ClobberMemory();
     }
 }
 
@@ -64,8 +65,8 @@ void BM_VectorAppend(benchmark::State& state)
 }
 
 // The same appends into a vector of 16-byte items, the size of a list's
-// slot (a number and its kind word): the standard container moving the
-// bytes a list must move.
+// slot once it holds other values than numbers (a number and its kind
+// word).
 struct SixteenBytes {
     double real;
     uint32_t flags;

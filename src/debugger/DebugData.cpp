@@ -186,8 +186,9 @@ void SendStructure(DebugPacketWriter& reply, int32_t type, int32_t id, int32_t s
     } else if (type == kList) {
         if (CDS_List* list = DsLists.Get(id)) {
             const int32_t shown = SendPage(reply, list->Size(), &start);
+            ScriptValue scratch;
             for (int32_t at = start; at < start + shown; ++at)
-                Debug_WriteValue(reply, list->GetItem(at));
+                Debug_WriteValue(reply, list->PeekItem(at, &scratch));
             return;
         }
     } else if (type == kStack) {

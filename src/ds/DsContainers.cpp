@@ -58,6 +58,15 @@ void SwapValues(ScriptValue* a, ScriptValue* b)
     memcpy(static_cast<void*>(b), &t, sizeof t);
 }
 
+// The number at index i of a list's block of numbers, as a value in out.
+const ScriptValue* NumberAt(const double* numbers, int32_t i, ScriptValue* out)
+{
+    out->real = numbers[i];
+    out->flags = 0;
+    out->kind = KIND_NUMBER;
+    return out;
+}
+
 void CollectRange(const ScriptValue* items, int32_t count, GCGeneration* record)
 {
     for (int32_t i = 0; i < count; ++i)
@@ -101,11 +110,38 @@ CDS_List::~CDS_List()
     ReleaseItems();
     DsNest_Detach(this);
     MemFree(m_items);
+    MemFree(m_numbers);
+}
+
+void CDS_List::Box()
+{
+    if (m_boxed)
+        return;
+    // The never-written slots stay as they are: they read as real 0.
+    auto* items = static_cast<ScriptValue*>(
+        MemReallocUncleared(nullptr, static_cast<size_t>(std::max(m_capacity, 1)) * sizeof(ScriptValue), __FILE__, __LINE__));
+    if (items == nullptr)
+        FatalOutOfMemory(static_cast<size_t>(m_capacity) * sizeof(ScriptValue));
+    m_written = WrittenEnd();
+    for (int32_t i = 0; i < m_written; ++i)
+        NumberAt(m_numbers, i, &items[i]);
+    MemFree(m_numbers);
+    m_numbers = nullptr;
+    m_items = items;
+    m_boxed = true;
+    m_numberLimit = 0;
+}
+
+const ScriptValue* CDS_List::PeekItem(int32_t index, ScriptValue* scratch) const
+{
+    if (index < 0 || index >= m_count)
+        return nullptr;
+    return m_boxed ? &m_items[index] : NumberAt(m_numbers, index, scratch);
 }
 
 void CDS_List::ReleaseItems()
 {
-    if (!m_mayRelease)
+    if (!m_mayRelease || !m_boxed)
         return;
     DsMutexGuard lock;
     for (int32_t i = 0; i < m_count; ++i) {
@@ -121,7 +157,16 @@ void CDS_List::ReleaseItems()
 void CDS_List::Reserve(int32_t capacity)
 {
     // The new slots are left as they are: they read as real 0 through
-    // m_written until something is stored there.
+    // WrittenEnd() until something is stored there.
+    if (!m_boxed) {
+        void* grown = MemReallocUncleared(m_numbers, static_cast<size_t>(capacity) * sizeof(double), __FILE__, __LINE__);
+        if (grown == nullptr)
+            return;
+        m_numbers = static_cast<double*>(grown);
+        m_capacity = capacity;
+        m_numberLimit = capacity;
+        return;
+    }
     void* grown = MemReallocUncleared(m_items, static_cast<size_t>(capacity) * sizeof(ScriptValue), __FILE__, __LINE__);
     if (grown == nullptr)
         return;
@@ -140,19 +185,29 @@ void CDS_List::Grow(int32_t count)
 
 void CDS_List::ZeroUpTo(int32_t end)
 {
-    for (int32_t i = m_written; i < end; ++i)
-        DsValue_SetZero(&m_items[i]);
+    m_written = WrittenEnd();
+    for (int32_t i = m_written; i < end; ++i) {
+        if (m_boxed)
+            DsValue_SetZero(&m_items[i]);
+        else
+            m_numbers[i] = 0.0;
+    }
     m_written = std::max(m_written, end);
 }
 
 void CDS_List::AddSlow(const ScriptValue* value)
 {
+    if (!IsBareNumber(value))
+        Box();
     if (m_count >= m_capacity)
         Grow(m_count + 1);
     if (m_count >= m_capacity)
         return;
     ZeroUpTo(m_count + 1);
-    StoreItem(m_count, value);
+    if (m_boxed)
+        StoreItem(m_count, value);
+    else
+        m_numbers[m_count] = value->real;
     ++m_count;
 }
 
@@ -160,11 +215,19 @@ void CDS_List::Insert(int32_t index, const ScriptValue* value)
 {
     if (index < 0 || index > m_count)
         return;
+    if (!IsBareNumber(value))
+        Box();
     if (m_count >= m_capacity)
         Grow(m_count + 1);
     if (m_count >= m_capacity)
         return;
     ZeroUpTo(m_count + 1);
+    if (!m_boxed) {
+        memmove(&m_numbers[index + 1], &m_numbers[index], static_cast<size_t>(m_count - index) * sizeof(double));
+        m_numbers[index] = value->real;
+        ++m_count;
+        return;
+    }
     memmove(static_cast<void*>(&m_items[index + 1]), &m_items[index], static_cast<size_t>(m_count - index) * sizeof(ScriptValue));
     DsValue_SetZero(&m_items[index]);
     StoreItem(index, value);
@@ -177,6 +240,8 @@ void CDS_List::Set(int32_t index, const ScriptValue* value, ScriptValue* out)
         ReportError("DS_LIST index is negative (%d)\n", index);
         return;
     }
+    if (!IsBareNumber(value))
+        Box();
     if (index >= m_count) {
         const int32_t count = index + 1;
         if (count > m_capacity)
@@ -186,6 +251,14 @@ void CDS_List::Set(int32_t index, const ScriptValue* value, ScriptValue* out)
         ZeroUpTo(count);
         m_count = count;
     }
+    if (!m_boxed) {
+        if (out != nullptr) {
+            ScriptValue old;
+            DsValue_Store(out, PeekItem(index, &old));
+        }
+        m_numbers[index] = value->real;
+        return;
+    }
     if (out != nullptr)
         DsValue_Store(out, &m_items[index]);
     StoreItem(index, value);
@@ -193,14 +266,27 @@ void CDS_List::Set(int32_t index, const ScriptValue* value, ScriptValue* out)
 
 void CDS_List::Replace(int32_t index, const ScriptValue* value)
 {
-    if (index >= 0 && index < m_count)
+    if (index < 0 || index >= m_count)
+        return;
+    if (!IsBareNumber(value))
+        Box();
+    if (m_boxed)
         StoreItem(index, value);
+    else
+        m_numbers[index] = value->real;
 }
 
 void CDS_List::Delete(int32_t index)
 {
     if (index < 0 || index >= m_count)
         return;
+    m_written = WrittenEnd();
+    if (!m_boxed) {
+        memmove(&m_numbers[index], &m_numbers[index + 1], static_cast<size_t>(m_count - index - 1) * sizeof(double));
+        m_numbers[m_count - 1] = 0.0;
+        --m_count;
+        return;
+    }
     ReleaseValue(&m_items[index]);
     memmove(static_cast<void*>(&m_items[index]), &m_items[index + 1], static_cast<size_t>(m_count - index - 1) * sizeof(ScriptValue));
     DsValue_SetZero(&m_items[m_count - 1]);
@@ -209,7 +295,10 @@ void CDS_List::Delete(int32_t index)
 
 ScriptValue* CDS_List::GetItem(int32_t index)
 {
-    return (index >= 0 && index < m_count) ? &m_items[index] : nullptr;
+    if (index < 0 || index >= m_count)
+        return nullptr;
+    Box();
+    return &m_items[index];
 }
 
 namespace {
@@ -249,7 +338,42 @@ __attribute__((target("avx2"))) int32_t SkipFarNumbersAvx2(const ScriptValue* it
     return i;
 }
 
+// The same over a list's block of numbers: the index of the first group of
+// eight numbers holding one within epsilon of the probe (or of the last
+// numbers, fewer than eight).
+__attribute__((target("avx2"))) int32_t SkipFarDoublesAvx2(const double* numbers, int32_t i, int32_t count,
+                                                          double probe, double epsilon)
+{
+    const __m256d target = _mm256_set1_pd(probe);
+    const __m256d within = _mm256_set1_pd(epsilon);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(INT64_MAX));
+    for (; i + 8 <= count; i += 8) {
+        const __m256d near1 = _mm256_and_pd(_mm256_sub_pd(_mm256_loadu_pd(numbers + i), target), magnitude);
+        const __m256d near2 = _mm256_and_pd(_mm256_sub_pd(_mm256_loadu_pd(numbers + i + 4), target), magnitude);
+        const __m256d nearby =
+            _mm256_or_pd(_mm256_cmp_pd(near1, within, _CMP_LE_OQ), _mm256_cmp_pd(near2, within, _CMP_LE_OQ));
+        if (_mm256_movemask_pd(nearby) != 0)
+            break;
+    }
+    return i;
+}
+
 #endif
+
+// The first index of a number within epsilon of the probe (not NaN), or -1.
+int32_t FindNearNumber(const double* numbers, int32_t count, double probe, double epsilon)
+{
+    int32_t i = 0;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        i = SkipFarDoublesAvx2(numbers, i, count, probe, epsilon);
+#endif
+    for (; i < count; ++i)
+        if (std::fabs(numbers[i] - probe) <= epsilon)
+            return i;
+    return -1;
+}
 
 // The first index from `from` on whose item may equal the number probe: a
 // number within epsilon of it, or an item whose kind word is not exactly a
@@ -280,6 +404,25 @@ int32_t CDS_List::FindIndex(const ScriptValue* value) const
     // exactly when within the epsilon (a NaN item never is), so the scan
     // compares the numbers in place and leaves only other kinds to the
     // general order.
+    if (!m_boxed) {
+        if (value->Kind() == KIND_NUMBER) {
+            // NaN equals only NaN, a number within the epsilon otherwise.
+            const double probe = value->real;
+            const double epsilon = DsEpsilon;
+            if (std::isnan(probe)) {
+                for (int32_t i = 0; i < m_count; ++i)
+                    if (std::isnan(m_numbers[i]))
+                        return i;
+                return -1;
+            }
+            return FindNearNumber(m_numbers, m_count, probe, epsilon);
+        }
+        ScriptValue item;
+        for (int32_t i = 0; i < m_count; ++i)
+            if (DsValue_Equal(PeekItem(i, &item), value))
+                return i;
+        return -1;
+    }
     if (value->Kind() == KIND_NUMBER && !std::isnan(value->real)) {
         const double probe = value->real;
         const double epsilon = DsEpsilon;
@@ -309,6 +452,7 @@ void CDS_List::Sort(bool ascending)
     // move as plain bytes: no reference count changes.
     if (m_count < 2)
         return;
+    Box();
     auto* scratch = static_cast<ScriptValue*>(MEM_ALLOC(static_cast<size_t>(m_count) * sizeof(ScriptValue)));
     if (scratch == nullptr)
         return;
@@ -348,15 +492,23 @@ void CDS_List::Shuffle()
     for (int64_t i = 0; i < rounds; ++i) {
         const int32_t a = Random_Below(m_count);
         const int32_t b = Random_Below(m_count);
-        SwapValues(&m_items[a], &m_items[b]);
+        if (m_boxed)
+            SwapValues(&m_items[a], &m_items[b]);
+        else
+            std::swap(m_numbers[a], m_numbers[b]);
     }
 }
 
 void CDS_List::Clear()
 {
+    // The cleared items read as undefined later (a set past the end keeps
+    // the slots below the written mark), which only values can hold.
+    if (m_count > 0)
+        Box();
     ReleaseItems();
     for (int32_t i = 0; i < m_count; ++i)
         SetValueUndefined(&m_items[i]);
+    m_written = WrittenEnd();
     m_count = 0;
     m_mayRelease = false;
 }
@@ -371,6 +523,23 @@ void CDS_List::Copy(const CDS_List* source)
         Clear();
         return;
     }
+    if (!source->m_boxed && !m_boxed) {
+        int32_t capacity = source->m_capacity;
+        if (capacity > m_capacity) {
+            Reserve(capacity);
+            if (m_capacity < capacity)
+                capacity = m_capacity;
+        }
+        m_capacity = capacity;
+        m_numberLimit = capacity;
+        const int32_t written = std::min(source->WrittenEnd(), capacity);
+        if (written > 0)
+            memcpy(m_numbers, source->m_numbers, static_cast<size_t>(written) * sizeof(double));
+        m_written = written;
+        m_count = std::min(source->m_count, capacity);
+        return;
+    }
+    Box();
     ReleaseRange(m_items, 0, m_count);
     m_written = 0;
     int32_t capacity = source->m_capacity;
@@ -380,10 +549,11 @@ void CDS_List::Copy(const CDS_List* source)
             capacity = m_capacity;
     }
     m_capacity = capacity;
-    const int32_t written = std::min(source->m_written, capacity);
+    const int32_t written = std::min(source->WrittenEnd(), capacity);
+    ScriptValue number;
     for (int32_t i = 0; i < written; ++i) {
         DsValue_SetZero(&m_items[i]);
-        DsValue_Store(&m_items[i], &source->m_items[i]);
+        DsValue_Store(&m_items[i], source->m_boxed ? &source->m_items[i] : NumberAt(source->m_numbers, i, &number));
     }
     m_written = written;
     m_mayRelease = source->m_mayRelease;
@@ -392,7 +562,8 @@ void CDS_List::Copy(const CDS_List* source)
 
 void CDS_List::CollectObjects(GCGeneration* record) const
 {
-    CollectRange(m_items, m_count, record);
+    if (m_boxed)
+        CollectRange(m_items, m_count, record);
 }
 
 // ---------------------------------------------------------------------------

@@ -357,7 +357,8 @@ void F_DsListFindValue(ScriptValue* result, CInstance*, CInstance*, int argCount
     if (!HasArgs(argCount, 2))
         return;
     if (CDS_List* l = Arg(DsLists, args)) {
-        const ScriptValue* item = l->GetItem(GetArgInt32(args, 1));
+        ScriptValue scratch;
+        const ScriptValue* item = l->PeekItem(GetArgInt32(args, 1), &scratch);
         if (item != nullptr)
             CopyOut(result, item, true);
         else

@@ -459,7 +459,18 @@ bool ReadCountedValues(const char* text, int32_t tag, bool legacy, ValueBlock* b
 
 char* CDS_List::Write() const
 {
-    return WriteCountedValues(DS_TAG_LIST, m_count, m_items);
+    if (m_boxed || m_count == 0)
+        return WriteCountedValues(DS_TAG_LIST, m_count, m_items);
+    // A list of numbers is written as the values it holds.
+    auto* items = static_cast<ScriptValue*>(MEM_ALLOC(static_cast<size_t>(m_count) * sizeof(ScriptValue)));
+    if (items == nullptr)
+        FatalOutOfMemory(static_cast<size_t>(m_count) * sizeof(ScriptValue));
+    ScriptValue scratch;
+    for (int32_t i = 0; i < m_count; ++i)
+        memcpy(static_cast<void*>(&items[i]), PeekItem(i, &scratch), sizeof(ScriptValue));
+    char* text = WriteCountedValues(DS_TAG_LIST, m_count, items);
+    MemFree(items);
+    return text;
 }
 
 bool CDS_List::Read(const char* text, bool legacy)
@@ -469,6 +480,10 @@ bool CDS_List::Read(const char* text, bool legacy)
         return false;
     Clear();
     MemFree(m_items);
+    MemFree(m_numbers);
+    m_numbers = nullptr;
+    m_numberLimit = 0;
+    m_boxed = true;
     m_count = block.count;
     m_capacity = block.count;
     m_written = block.count;

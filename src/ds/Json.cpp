@@ -92,8 +92,9 @@ json_object* FromMapRecord(const CDS_Map* map)
 json_object* FromListRecord(CDS_List* list)
 {
     json_object* array = json_object_new_array();
+    ScriptValue scratch;
     for (int32_t i = 0; i < list->Size(); ++i)
-        json_object_array_add(array, FromValueLocked(list->GetItem(i)));
+        json_object_array_add(array, FromValueLocked(list->PeekItem(i, &scratch)));
     return array;
 }
 

@@ -7,6 +7,7 @@
 #include "vm/DebugLink.h"
 #include "vm/Profiler.h"
 #include "vm/RuntimeError.h"
+#include "vm/Script.h"
 #include "vm/ScriptString.h"
 #include "vm/VmServices.h"
 
@@ -134,6 +135,8 @@ CCode::CCode(int32_t index, int32_t flag) : index(index)
 
 CCode::~CCode()
 {
+    // A call site may remember this code.
+    Script_NoteChange();
     if (unlisted == 0) {
         for (CCode** link = &CodeList; *link != nullptr; link = &(*link)->next) {
             if (*link == this) {

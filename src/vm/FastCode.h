@@ -26,6 +26,7 @@
 
 #include "vm/VMInterpreter.h"
 
+class CCode;
 class VMBuffer;
 
 enum FastOp : uint8_t {
@@ -107,14 +108,25 @@ struct VMInstruction {
     int32_t a;
     int32_t x;
     int32_t y;
-    int32_t z;
+    // A call record (FOP_CALL_SCRIPT, which has no z and no jump) keeps the
+    // callee's code as last found prepared in calleeCode, valid while
+    // calleeGeneration equals Script_Generation (0 until then). The record
+    // stays 64 bytes.
+    union {
+        int32_t z;
+        mutable uint32_t calleeGeneration;
+    };
     int32_t target;
     int32_t offset;  // byte offset of the instruction
     uint32_t word;
     VMHandler handler;
-    const VMInstruction* jump;  // the record at target
+    union {
+        const VMInstruction* jump;  // the record at target
+        mutable CCode* calleeCode;
+    };
     const VMInstruction* next;  // a superinstruction's record after its group
 };
+static_assert(sizeof(VMInstruction) == 64, "records are indexed by a shift");
 
 // Builds buffer->instructions from a buffer whose walk and handlers are done.
 void FastCode_Build(VMBuffer* buffer);

@@ -299,7 +299,6 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
     const int32_t savedArgCount = VM_CurrentArgCount;
     VM_CurrentFrame = frame;
     uint8_t* sp = reinterpret_cast<uint8_t*>(frame->callRecord);
-    const VMInstruction* records = nullptr;
     const VMInstruction* ip = nullptr;
     // The locals' slots as far as the fast operations use them (on the stack,
     // or the locals object's slot array); read again after every handler,
@@ -372,8 +371,7 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
 reload:
     if (frame->pc >= frame->codeLength)
         goto end_of_code;
-    records = frame->buffer->instructions;
-    ip = records + frame->handlerIndex[frame->pc / 4];
+    ip = frame->buffer->instructions + frame->handlerIndex[frame->pc / 4];
     LOAD_LOCALS();
     DISPATCH();
 
@@ -381,7 +379,7 @@ op_generic:
     SYNC();
     frame->currentPc = ip->offset;
     frame->pc = ip[1].offset;
-    frame->nextHandler = static_cast<int32_t>(ip - records) + 1;
+    frame->nextHandler = static_cast<int32_t>(ip - frame->buffer->instructions) + 1;
     VM_BranchCount = branches;
     sp = ip->handler(ip->word, sp, frame->code + ip->offset + 4, frame);
 after_handler:
@@ -622,6 +620,11 @@ op_return_value:
     if (frame->callDepth > 0) {
         returnPayload = LoadWord(sp);
         returnTail = LoadWord(sp + 8);
+        // An unset value is returned as undefined.
+        if ((static_cast<uint32_t>(returnTail >> 32) & KIND_MASK) == KIND_UNSET) {
+            returnPayload = 0;
+            returnTail = static_cast<uint64_t>(KIND_UNDEFINED) << 32;
+        }
         goto return_words;
     }
     goto op_generic;
@@ -728,23 +731,12 @@ op_arith_return:
     goto* kOps[ip->single];
 
 return_words: {
-    const int32_t returnIndex = frame->callRecord->returnIndex;
+    ip = frame->callRecord->returnRecord;
+    // The value goes onto the caller's stack as it is, with its references.
     sp = VM_PopCall(frame) - 16;
-    if (IsPlainKind(static_cast<uint32_t>(returnTail >> 32))) {
-        memcpy(sp, &returnPayload, 8);
-        memcpy(sp + 8, &returnTail, 8);
-    } else {
-        ScriptValue value;
-        value.bits = returnPayload;
-        value.flags = static_cast<uint32_t>(returnTail);
-        value.kind = static_cast<uint32_t>(returnTail >> 32);
-        if (value.Kind() == KIND_UNSET)
-            SetValueUndefined(&value);
-        Stack_PutValue(sp, &value);
-    }
+    memcpy(sp, &returnPayload, 8);
+    memcpy(sp + 8, &returnTail, 8);
     stale = true;
-    records = frame->codeEntry->buffer->instructions;
-    ip = records + returnIndex;
     LOAD_LOCALS();
     DISPATCH();
 }
@@ -752,29 +744,39 @@ return_words: {
 op_call_script: {
     // A prepared script is entered here; everything else (no script, no
     // code, code still to be checked, the trace) takes the handler's path.
-    CScript* script = Script_Get(ip->a);
-    CCode* code = script != nullptr ? script->GetCode() : nullptr;
-    const VMBuffer* callee = code != nullptr ? code->buffer : nullptr;
-    if (callee == nullptr || callee->handlers == nullptr || callee->length == 0 || VM_TraceScripts) {
+    // The call site remembers the code it last entered, so a repeated call
+    // does not look the script up again.
+    CCode* code = ip->calleeCode;
+    if (ip->calleeGeneration != Script_Generation || VM_TraceScripts) {
+        CScript* script = Script_Get(ip->a);
+        code = script != nullptr ? script->GetCode() : nullptr;
+        const VMBuffer* found = code != nullptr ? code->buffer : nullptr;
+        if (found != nullptr && found->handlers != nullptr && found->length != 0 && !VM_TraceScripts) {
+            ip->calleeCode = code;
+            ip->calleeGeneration = Script_Generation;
+            goto push_script;
+        }
         SYNC();
         frame->currentPc = ip->offset;
         frame->pc = ip[1].offset;
-        frame->nextHandler = static_cast<int32_t>(ip - records) + 1;
+        frame->nextHandler = static_cast<int32_t>(ip - frame->buffer->instructions) + 1;
         VM_BranchCount = branches;
         sp = VM_CallScript(script, static_cast<int32_t>(ip->word & 0xFFFF), sp, frame, nullptr, nullptr);
         goto after_handler;
     }
+push_script:
+    const VMBuffer* callee = code->buffer;
     if (frame->codeEntry->lineTable != nullptr) {
         SYNC();
         frame->currentPc = ip->offset;
         VM_NoteLine(frame);
     }
-    sp = VM_PushCall(code, static_cast<int32_t>(ip->word & 0xFFFF), sp, frame, ip->target);
+    // The call's record is followed by the one it returns to.
+    sp = VM_PushCall(code, static_cast<int32_t>(ip->word & 0xFFFF), sp, frame, ip->target, ip + 1);
     stale = true;
     // The callee's locals are on the stack, or it has none, or (past the
     // stack's limit) they are an object the handlers reach.
-    records = callee->instructions;
-    ip = records + callee->startIndex;
+    ip = callee->instructions + callee->startIndex;
     locals = frame->stackLocals;
     localCount = static_cast<uint32_t>(frame->stackLocalCount);
     DISPATCH();

@@ -13,6 +13,7 @@
 
 CScript** Script_Table = nullptr;
 int32_t Script_TableCount = 0;
+uint32_t Script_Generation = 1;
 
 namespace {
 
@@ -36,6 +37,7 @@ CScript::CScript(const char* name) : name(VM_StrDup(name)) {}
 
 CScript::~CScript()
 {
+    Script_NoteChange();
     delete code;
     MemFree(name);
     MemFree(m_text);
@@ -58,6 +60,7 @@ bool CScript::LoadFromChunk(const char* recordName, int32_t index, const char* s
 {
     MemFree(name);
     name = VM_StrDup(recordName);
+    Script_NoteChange();
     delete code;
     code = nullptr;
     compiled = nullptr;
@@ -98,6 +101,7 @@ void CScript::SetCode(CCode* newCode)
     if (newCode != code)
         delete code;
     code = newCode;
+    Script_NoteChange();
 }
 
 const char* CScript::GetText() const
@@ -122,6 +126,7 @@ void Script_SetSlotCount(int32_t count)
 {
     if (count < 0)
         count = 0;
+    Script_NoteChange();
     for (int32_t i = count; i < Script_TableCount; ++i) {
         delete Script_Table[i];
         MemFree(g_names[i]);
@@ -148,6 +153,7 @@ void Script_Put(int32_t index, CScript* script, const char* name)
         return;
     if (Script_Table[index] != script)
         delete Script_Table[index];
+    Script_NoteChange();
     MemFree(g_names[index]);
     Script_Table[index] = script;
     g_names[index] = VM_StrDup(name);

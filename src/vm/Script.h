@@ -73,6 +73,16 @@ void Script_Put(int32_t index, CScript* script, const char* name);
 // The table's slots and their count (read through Script_Get).
 extern CScript** Script_Table;
 extern int32_t Script_TableCount;
+// Changes whenever a script of the table may name other code than before (a
+// slot or a script's code replaced or freed, any code object deleted): what
+// a call site remembers of its callee holds while this stays the same.
+// Never 0.
+extern uint32_t Script_Generation;
+inline void Script_NoteChange()
+{
+    if (++Script_Generation == 0)
+        Script_Generation = 1;
+}
 // The script of an index, or null outside the table or for an empty slot.
 inline CScript* Script_Get(int32_t index)
 {

@@ -65,12 +65,13 @@ inline void VM_SyncCode(VMFrame* frame)
 
 // Pushes the call of a prepared script with the argCount arguments at sp:
 // the caller's state goes into a new call record, which returns to the
-// record at returnIndex of the caller's code; the callee's locals are on the
+// record at returnIndex of the caller's code (returnRecord); the callee's locals are on the
 // stack (none with CODE_FLAG_NO_LOCALS; a locals object past
 // VM_STACK_LOCALS_LIMIT), and the callee's empty stack is returned. The
 // frame's view of the code is left to the caller (VM_SyncCode), and so is
 // the caller's current line (VM_NoteCallerLine, which needs that view).
-inline uint8_t* VM_PushCall(CCode* code, int32_t argCount, uint8_t* sp, VMFrame* frame, int32_t returnIndex)
+inline uint8_t* VM_PushCall(CCode* code, int32_t argCount, uint8_t* sp, VMFrame* frame, int32_t returnIndex,
+                            const VMInstruction* returnRecord)
 {
     const VMBuffer* buffer = code->buffer;
     // Room for the alignment, the record, the locals and everything the
@@ -88,6 +89,7 @@ inline uint8_t* VM_PushCall(CCode* code, int32_t argCount, uint8_t* sp, VMFrame*
     record->tryRecord = nullptr;
     record->savedLocals = frame->locals;
     record->returnIndex = returnIndex;
+    record->returnRecord = returnRecord;
     record->savedArgCount = VM_CurrentArgCount;
     record->previousRecordOffset = static_cast<int32_t>(end - reinterpret_cast<uint8_t*>(frame->callRecord));
     record->savedArgsOffset = static_cast<int32_t>(end - reinterpret_cast<uint8_t*>(VM_CurrentArgs));
@@ -109,14 +111,16 @@ inline uint8_t* VM_PushCall(CCode* code, int32_t argCount, uint8_t* sp, VMFrame*
     }
     frame->locals = nullptr;
     frame->localsBorrowed = 1;
-    frame->stackLocals = nullptr;
-    frame->stackLocalCount = 0;
     if (buffer->callLocals == VM_CALL_LOCALS_STACK) {
         frame->stackLocals = slots;
         frame->stackLocalCount = slotCount;
-    } else if (buffer->callLocals == VM_CALL_LOCALS_OBJECT) {
-        frame->locals = CreateLocalsObject(code->localCount);
-        frame->localsBorrowed = 0;
+    } else {
+        frame->stackLocals = nullptr;
+        frame->stackLocalCount = 0;
+        if (buffer->callLocals == VM_CALL_LOCALS_OBJECT) {
+            frame->locals = CreateLocalsObject(code->localCount);
+            frame->localsBorrowed = 0;
+        }
     }
     ++frame->callDepth;
     // The script's mark closes in VM_PopCall.
@@ -131,7 +135,8 @@ inline uint8_t* VM_PushCall(CCode* code, int32_t argCount, uint8_t* sp, VMFrame*
 inline uint8_t* VM_EnterScript(CCode* code, int32_t argCount, uint8_t* sp, VMFrame* frame)
 {
     VM_NoteCallerLine(frame);
-    sp = VM_PushCall(code, argCount, sp, frame, frame->handlerIndex[static_cast<uint32_t>(frame->pc) / 4]);
+    const int32_t returnIndex = frame->handlerIndex[static_cast<uint32_t>(frame->pc) / 4];
+    sp = VM_PushCall(code, argCount, sp, frame, returnIndex, frame->buffer->instructions + returnIndex);
     VM_SyncCode(frame);
     frame->pc = code->startOffset;
     frame->nextHandler = code->buffer->startIndex;

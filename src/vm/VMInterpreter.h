@@ -37,6 +37,7 @@ class NBObjectBase;
 struct BuiltinFunction;
 struct LineTableEntry;
 struct VMFrame;
+struct VMInstruction;
 
 // An instruction handler: (instruction word, stack pointer, the operand that
 // follows the word, frame) -> the new stack pointer. Handlers that move pc
@@ -65,7 +66,8 @@ struct VMCallRecord {
     const CCode* savedCode;       // the caller's code entry
     TryRecord* tryRecord;
     NBObjectBase* savedLocals;
-    int32_t returnIndex;          // the caller's record (FastCode.h) after the call
+    const VMInstruction* returnRecord;  // the caller's record after the call (null in a bottom record)
+    int32_t returnIndex;          // its index in the caller's records (FastCode.h)
     int32_t savedArgCount;        // the caller's VM_CurrentArgCount
     int32_t previousRecordOffset; // the caller's record, as distance from the block end; -1 none
     int32_t savedArgsOffset;      // the caller's VM_CurrentArgs, as distance from the block end

@@ -13,6 +13,7 @@
 #include "ds/DsTables.h"
 #include "ds/DsTestSupport.h"
 #include "vm/MemoryManager.h"
+#include "vm/Random.h"
 #include "vm/ScriptString.h"
 #include "vm/ValueCompare.h"
 
@@ -243,6 +244,177 @@ TEST(DsList, EqualityOfNumbersAgreesWithTheValueOrder)
         DsVal a(p[0]), b(p[1]);
         EXPECT_EQ(DsValue_Equal(a.Ptr(), b.Ptr()), CompareValues(a.Ptr(), b.Ptr(), DsEpsilon, false) == 0)
             << p[0] << " " << p[1];
+    }
+}
+
+// What a list shows: its text form and every item's kind word, flags and
+// payload bits, read without boxing it.
+std::string Shown(const CDS_List& list)
+{
+    char* text = list.Write();
+    std::string shown = text != nullptr ? text : "<null>";
+    MemFree(text);
+    ScriptValue scratch;
+    for (int32_t i = 0; i < list.Size(); ++i) {
+        const ScriptValue* item = list.PeekItem(i, &scratch);
+        const char* text = item->Kind() == KIND_STRING ? StringValueText(item) : nullptr;
+        shown += " | " + std::to_string(item->kind) + "/" + std::to_string(item->flags) + "/" +
+                 (text != nullptr ? text : std::to_string(item->i64));
+    }
+    return shown;
+}
+
+// The values the list steps below use.
+struct ListValues {
+    DsVal one{1.0}, two{2.5}, three{3.0}, minusZero{-0.0}, nan{std::nan("")}, text{"t"}, flagged{4.0}, owning{5.0};
+    CDS_List numbersSource;  // numbers, with a written slot past its count
+    ListValues()
+    {
+        flagged.Ptr()->flags = 7;
+        owning.Ptr()->flags = FLAG_OWNS_POINTER;
+        numbersSource.Add(three.Ptr());
+        numbersSource.Add(one.Ptr());
+        numbersSource.Delete(1);
+    }
+};
+using ListStep = void (*)(CDS_List& list, ListValues& v, ScriptValue* out);
+
+// Runs a step on a list and on its twin boxed from the start: both must show
+// the same items and text, give the same old value and find the same
+// indices afterwards.
+void ExpectTwinsAgree(CDS_List& list, CDS_List& boxed, ListStep step, ListValues& v)
+{
+    DsVal listOut, boxedOut;
+    step(list, v, listOut.Ptr());
+    step(boxed, v, boxedOut.Ptr());
+    EXPECT_EQ(Shown(list), Shown(boxed));
+    EXPECT_EQ(listOut.KindWord(), boxedOut.KindWord());
+    EXPECT_EQ(listOut.Ptr()->i64, boxedOut.Ptr()->i64);
+    DsVal nearOne(1.0 + 1e-9);
+    for (const DsVal* probe : {&v.one, &v.two, &v.nan, &v.minusZero, &v.text, &nearOne, &v.flagged})
+        EXPECT_EQ(list.FindIndex(probe->Ptr()), boxed.FindIndex(probe->Ptr())) << probe->Real();
+}
+
+// A list of numbers keeps them as doubles through appends, inserts,
+// deletes, sets, replaces, shuffles and copies, and reads, writes and finds
+// exactly as a list of values does.
+TEST(DsList, AListOfNumbersStaysNumbersAndBehavesAsAListOfValues)
+{
+    ErrorGuard errors;
+    ListValues v;
+    CDS_List list;
+    CDS_List boxed;
+    boxed.Box();
+    struct {
+        const char* name;
+        ListStep step;
+    } steps[] = {
+        {"appends past the first growth",
+         [](CDS_List& l, ListValues& v, ScriptValue*) {
+             const DsVal* items[] = {&v.one, &v.two, &v.three, &v.minusZero, &v.nan};
+             for (int i = 0; i < 20; ++i)
+                 l.Add(items[i % 5]->Ptr());
+         }},
+        {"a number whose only flag is the owning one",
+         [](CDS_List& l, ListValues& v, ScriptValue*) { l.Add(v.owning.Ptr()); }},
+        {"inserts at the front, inside, at the end and past it",
+         [](CDS_List& l, ListValues& v, ScriptValue*) {
+             l.Insert(0, v.two.Ptr());
+             l.Insert(7, v.minusZero.Ptr());
+             l.Insert(l.Size(), v.three.Ptr());
+             l.Insert(l.Size() + 1, v.three.Ptr());
+         }},
+        {"deletes, one past the end",
+         [](CDS_List& l, ListValues&, ScriptValue*) {
+             l.Delete(0);
+             l.Delete(l.Size() - 1);
+             l.Delete(l.Size());
+         }},
+        {"a set past the end, a set reading the old item, replaces",
+         [](CDS_List& l, ListValues& v, ScriptValue* out) {
+             l.Set(40, v.one.Ptr(), nullptr);
+             l.Set(30, v.two.Ptr(), out);
+             l.Replace(3, v.nan.Ptr());
+             l.Replace(99, v.nan.Ptr());
+         }},
+        {"a shuffle",
+         [](CDS_List& l, ListValues&, ScriptValue*) {
+             Random_SetSeed(7);
+             l.Shuffle();
+         }},
+        {"a copy of numbers, then a set over the slot past its count",
+         [](CDS_List& l, ListValues& v, ScriptValue* out) {
+             l.Copy(&v.numbersSource);
+             l.Set(1, v.two.Ptr(), out);
+             l.Set(3, v.two.Ptr(), nullptr);
+         }},
+        {"deletes down to nothing, then appends",
+         [](CDS_List& l, ListValues& v, ScriptValue*) {
+             while (l.Size() > 0)
+                 l.Delete(0);
+             l.Set(2, v.one.Ptr(), nullptr);
+             l.Add(v.three.Ptr());
+         }},
+    };
+    for (auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        ExpectTwinsAgree(list, boxed, s.step, v);
+        EXPECT_FALSE(list.IsBoxed());
+    }
+}
+
+// The first value that is not a bare number, and anything that needs an
+// item in place, moves a list of numbers into values: what it shows and
+// finds stays as it was.
+TEST(DsList, AListOfNumbersBoxesWhenAValueNeedsIt)
+{
+    ErrorGuard errors;
+    struct {
+        const char* name;
+        ListStep step;
+    } cases[] = {
+        {"a text appended", [](CDS_List& l, ListValues& v, ScriptValue*) { l.Add(v.text.Ptr()); }},
+        {"a number with flags appended", [](CDS_List& l, ListValues& v, ScriptValue*) { l.Add(v.flagged.Ptr()); }},
+        {"a text inserted", [](CDS_List& l, ListValues& v, ScriptValue*) { l.Insert(1, v.text.Ptr()); }},
+        {"a text set past the end",
+         [](CDS_List& l, ListValues& v, ScriptValue* out) { l.Set(5, v.text.Ptr(), out); }},
+        {"a text replacing an item", [](CDS_List& l, ListValues& v, ScriptValue*) { l.Replace(0, v.text.Ptr()); }},
+        {"an item taken in place",
+         [](CDS_List& l, ListValues&, ScriptValue* out) { DsValue_Store(out, l.GetItem(1)); }},
+        {"a mark", [](CDS_List& l, ListValues&, ScriptValue*) { l.MarkItem(0, DS_MARK_LIST); }},
+        {"a sort", [](CDS_List& l, ListValues&, ScriptValue*) { l.Sort(false); }},
+        {"a clear, then a set past the end",
+         [](CDS_List& l, ListValues& v, ScriptValue*) {
+             l.Clear();
+             l.Set(4, v.one.Ptr(), nullptr);
+         }},
+        {"a copy of a list holding a text",
+         [](CDS_List& l, ListValues& v, ScriptValue*) {
+             CDS_List source;
+             source.Add(v.text.Ptr());
+             l.Copy(&source);
+         }},
+        {"a text read in", [](CDS_List& l, ListValues& v, ScriptValue*) {
+             CDS_List source;
+             source.Add(v.two.Ptr());
+             source.Add(v.text.Ptr());
+             char* text = source.Write();
+             l.Read(text, false);
+             MemFree(text);
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListValues v;
+        CDS_List list;
+        CDS_List boxed;
+        boxed.Box();
+        for (const DsVal* item : {&v.three, &v.one, &v.two}) {
+            list.Add(item->Ptr());
+            boxed.Add(item->Ptr());
+        }
+        ExpectTwinsAgree(list, boxed, c.step, v);
+        EXPECT_TRUE(list.IsBoxed());
     }
 }
 

@@ -53,6 +53,58 @@ std::string Game()
            "end\n";
 }
 
+// Pushes a real written in the assembler's text as a value.
+std::string Real(const char* text)
+{
+    return std::string("    push.d ") + text + "\n    conv.d.v\n";
+}
+
+// A list that has held only numbers, through appends, an insert, a delete
+// and its finds, then a string appended: each text is the one a list of
+// values writes.
+std::string NumbersGame()
+{
+    const std::string list =
+        Call("ds_list_create", "", 0, "list") + Call("ds_list_add", Number(1) + Global("list"), 2) +
+        Call("ds_list_add", Number(3) + Global("list"), 2) +
+        Call("ds_list_insert", Real("2.5") + Number(1) + Global("list"), 3) +
+        Call("ds_list_write", Global("list"), 1, "text") + Global("text") + kPrint +
+        Call("ds_list_find_index", Real("2.5") + Global("list"), 2, "at") + Global("at") + kPrint +
+        Call("ds_list_find_value", Number(2) + Global("list"), 2, "third") + Global("third") + kPrint +
+        Call("ds_list_delete", Number(0) + Global("list"), 2) + Call("ds_list_write", Global("list"), 1, "text") +
+        Global("text") + kPrint + Call("ds_list_add", Text("ab") + Global("list"), 2) +
+        Call("ds_list_write", Global("list"), 1, "text") + Global("text") + kPrint +
+        Call("ds_list_find_index", Number(3) + Global("list"), 2, "at") + Global("at") + kPrint;
+    return "game name=\"Numbers\" width=64 height=48\n"
+           "code\n"
+           ".entry o_numbers_create\n" +
+           list +
+           "    exit.i\n"
+           "end\n"
+           "object o_numbers\n"
+           "    event create code=o_numbers_create\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_numbers x=0 y=0\n"
+           "end\n";
+}
+
+TEST(DataStructureTextGame, AListOfNumbersWritesAndFindsAsAListOfValues)
+{
+    GameRun run;
+    run.WriteGame(NumbersGame().c_str());
+    run.Start();
+    // Tag 302, the count, then each real as kind 0 and its 8 bytes.
+    const std::string one = "00000000000000000000F03F";
+    const std::string twoAndAHalf = "000000000000000000000440";
+    const std::string three = "000000000000000000000840";
+    const std::string expected = "2E01000003000000" + one + twoAndAHalf + three + "\n1\n3\n" + "2E01000002000000" +
+                                 twoAndAHalf + three + "\n" + "2E01000003000000" + twoAndAHalf + three +
+                                 "01000000020000006162\n1\n";
+    EXPECT_NE(run.Output().find(expected), std::string::npos) << run.Output();
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 TEST(DataStructureTextGame, StructuresWriteTheirTextsAndReadThemBack)
 {
     GameRun run;

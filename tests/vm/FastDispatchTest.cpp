@@ -408,6 +408,50 @@ TEST_F(FastDispatchTest, ValuesReturnedFromScriptCallsAgreeWithTheHandlers)
     EXPECT_EQ(RunBoth("echo", {Text("text")}), "string text");
 }
 
+// A call site enters the code its script names at the time of the call:
+// after the script's code is replaced, or its slot given another script,
+// the same call runs the new code (the old one is freed by then).
+TEST_F(FastDispatchTest, ACallEntersTheCodeItsScriptNamesNow)
+{
+    Load(R"(
+.entry main
+    call.i pick 0
+    ret.v
+.entry pick
+    push.i.i 1
+    conv.i.v
+    ret.v
+.entry two
+    push.i.i 2
+    conv.i.v
+    ret.v
+.entry three
+    push.i.i 3
+    conv.i.v
+    ret.v
+)");
+    auto codeOf = [this](const char* name) {
+        for (int32_t i = 0; i < m_program.entryCount; ++i) {
+            const AsmEntry& entry = m_program.entries[i];
+            if (strcmp(entry.name, name) == 0)
+                return new CCode(-1, entry.name, m_program.code, m_program.length, entry.localCount, entry.argWord,
+                                 entry.startOffset);
+        }
+        return static_cast<CCode*>(nullptr);
+    };
+    const int32_t pick = m_scriptBase + 1;
+    EXPECT_EQ(RunBoth("main", {}), "number 1.000000");
+    EXPECT_EQ(RunBoth("main", {}), "number 1.000000");
+
+    Script_Get(pick)->SetCode(codeOf("two"));
+    EXPECT_EQ(RunBoth("main", {}), "number 2.000000");
+
+    auto* replacement = new CScript("pick");
+    replacement->SetCode(codeOf("three"));
+    Script_Put(pick, replacement, "pick");
+    EXPECT_EQ(RunBoth("main", {}), "number 3.000000");
+}
+
 // Writing into an array that another variable shares takes a private copy:
 // the other variable keeps the old element.
 TEST_F(FastDispatchTest, AWriteIntoASharedArrayLeavesTheOtherHolderAlone)
