@@ -292,8 +292,10 @@ void DebugOverlay_Init()
     s_overlay.timeScale = 66666.664f;
     s_overlay.depth = 0;
     s_overlay.begun = false;
-    // The frame-rate figures printed at shutdown are the run's own: a game
-    // started again in the same process counts afresh.
+    // The frame-rate figures printed at shutdown and the tap patterns' progress
+    // are the run's own: a game started again in the same process counts
+    // afresh (a click in the last game is no first tap of this one).
+    s_overlay.tapStep = 0;
     s_overlay.realFps = 0.0f;
     s_overlay.minFps = INT32_MAX;
     s_overlay.maxFps = INT32_MIN;

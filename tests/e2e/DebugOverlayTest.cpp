@@ -269,6 +269,28 @@ TEST(DebugOverlayTest, TapPatternsOpenTheAboutBoxAndItsTouchMenu)
     EXPECT_EQ(run.Finish(), 0);
 }
 
+// A game's clicks are not the first taps of the next game run in the
+// process: each run follows the patterns from their start.
+TEST(DebugOverlayTest, TapsOfAnEarlierRunDoNotCountInTheNext)
+{
+    const char* game = "game name=\"Taps\" width=160 height=120\n"
+                       "room rm width=160 height=120 speed=30 colour=0xFFFFFF show_colour=1\nend\n";
+    {
+        GameRun first;
+        first.WriteGame(game);
+        first.Start();
+        TapCells(first, {{0, 0}});
+        EXPECT_EQ(DebugOverlay_TapStep(), 1);
+        EXPECT_EQ(first.Finish(), 0);
+    }
+    GameRun second;
+    second.WriteGame(game);
+    second.Start();
+    TapCells(second, {{0, 0}, {5, 5}});
+    EXPECT_EQ(DebugOverlay_TapStep(), 2);
+    EXPECT_EQ(second.Finish(), 0);
+}
+
 // Each text drawing of a frame is one "Text" bar of the frame's record.
 TEST(DebugOverlayTest, EachTextDrawingIsTimedAsATextBar)
 {
