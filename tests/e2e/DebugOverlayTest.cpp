@@ -163,9 +163,16 @@ TEST(DebugOverlayTest, DebugOnTheCommandLineShowsTheBarsInOrderWithTheTextOverTh
         overlayRates.push_back(DebugOverlay_RealFrameRate());
     }
     // 30 ms of update from the frame's start, then 30 ms of drawing: 64
-    // pixels are 66.7 ms.
+    // pixels are 66.7 ms. Where the update bar ends follows how long the
+    // step really took (a loaded machine stretches the sleep), so the draw
+    // bar is looked for where the update bar ends (past the white ticks).
     EXPECT_EQ(Graphics_GetPixel(8, 18), kUpdate) << "the update bar first";
-    EXPECT_EQ(Graphics_GetPixel(40, 18), kDraw) << "the draw bar after it";
+    int updateEnd = 8;
+    while (updateEnd < 64 &&
+           (Graphics_GetPixel(updateEnd, 18) == kUpdate || Graphics_GetPixel(updateEnd, 18) == kWhite))
+        ++updateEnd;
+    ASSERT_LT(updateEnd, 64) << "the step took the whole scale";
+    EXPECT_EQ(Graphics_GetPixel(updateEnd, 18), kDraw) << "the draw bar after it";
     // The frame-rate line's glyphs reach into the bars' rows: drawn after
     // them, they stay readable there.
     int textOverBars = 0;
