@@ -38,7 +38,7 @@ int WriteNumber(Buffer_Standard& buffer, int code, double n)
     return buffer.Write(code, &value.v);
 }
 
-std::vector<uint8_t> Bytes(const Buffer_Standard& buffer)
+std::vector<uint8_t> BufferBytes(const Buffer_Standard& buffer)
 {
     return std::vector<uint8_t>(buffer.Data(), buffer.Data() + buffer.Size());
 }
@@ -148,7 +148,7 @@ TEST(BufferTyped, FixedBuffersRefuseWhatDoesNotFit)
     EXPECT_EQ(buffer.Tell(), 2);
     EXPECT_EQ(WriteNumber(buffer, BUFFER_F16, 1), -1);
     EXPECT_EQ(WriteNumber(buffer, 14, 1), -1);
-    EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{7, 0, 0, 0}));
+    EXPECT_EQ(BufferBytes(buffer), (std::vector<uint8_t>{7, 0, 0, 0}));
     Buffer_Standard seeked(8, BUFFER_VBUFFER, 1);
     seeked.Seek(BUFFER_SEEK_START, 0x7FFFFFFF);
     EXPECT_EQ(WriteNumber(seeked, BUFFER_U8, 1), -2) << "a position far past the end";
@@ -192,7 +192,7 @@ TEST(BufferTyped, WrapBuffersRunOnFromByteZeroAndKeepTheGrid)
     ASSERT_EQ(WriteNumber(buffer, BUFFER_U32, 0x04030201), 0);
     EXPECT_EQ(buffer.Tell(), 2);
     EXPECT_EQ(buffer.WrapOffset(), 2);
-    EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{3, 4, 0, 0, 0, 0, 0, 0, 1, 2}));
+    EXPECT_EQ(BufferBytes(buffer), (std::vector<uint8_t>{3, 4, 0, 0, 0, 0, 0, 0, 1, 2}));
     // The next aligned place on the logical stream is 2, not 4.
     ASSERT_EQ(WriteNumber(buffer, BUFFER_U8, 9), 0);
     EXPECT_EQ(buffer.Tell(), 3);
@@ -246,12 +246,12 @@ TEST(BufferTyped, PeekAndPokeLeaveThePosition)
     buffer.Poke(7, BUFFER_U32, &value.v);
     buffer.Poke(-1, BUFFER_U8, &value.v);
     buffer.Poke(0, BUFFER_F16, &value.v);
-    EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{0, 0xFE, 0xFF, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(BufferBytes(buffer), (std::vector<uint8_t>{0, 0xFE, 0xFF, 0, 0, 0, 0, 0}));
 
     Buffer_Standard wrap(4, BUFFER_WRAP, 1);
     Val word(0x04030201);
     wrap.Poke(6, BUFFER_U32, &word.v);
-    EXPECT_EQ(Bytes(wrap), (std::vector<uint8_t>{3, 4, 1, 2}));
+    EXPECT_EQ(BufferBytes(wrap), (std::vector<uint8_t>{3, 4, 1, 2}));
     wrap.Peek(10, BUFFER_U32, &out.v);
     EXPECT_EQ(out.Real(), 0x04030201);
 }
@@ -302,7 +302,7 @@ TEST(BufferRaw, WriteBytesAndDataFollowTheKind)
     Buffer_Standard wrap(4, BUFFER_WRAP, 1);
     wrap.Seek(BUFFER_SEEK_START, 2);
     EXPECT_EQ(wrap.WriteData(bytes, 1, 6), 6);
-    EXPECT_EQ(Bytes(wrap), (std::vector<uint8_t>{3, 4, 5, 6})) << "the last bytes written stay";
+    EXPECT_EQ(BufferBytes(wrap), (std::vector<uint8_t>{3, 4, 5, 6})) << "the last bytes written stay";
     EXPECT_EQ(wrap.Tell(), 0);
     uint8_t back[6] = {};
     wrap.Seek(BUFFER_SEEK_START, 2);
@@ -318,7 +318,7 @@ TEST(BufferRaw, ResizeKeepsTheBytesAndRefusesBadSizes)
     buffer.Poke(0, BUFFER_U32, &value.v);
     buffer.Seek(BUFFER_SEEK_START, 3);
     ASSERT_TRUE(buffer.Resize(6));
-    EXPECT_EQ(Bytes(buffer), (std::vector<uint8_t>{0x44, 0x33, 0x22, 0x11, 0, 0}));
+    EXPECT_EQ(BufferBytes(buffer), (std::vector<uint8_t>{0x44, 0x33, 0x22, 0x11, 0, 0}));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer.Data()) % 8, 0u);
     EXPECT_EQ(buffer.Tell(), 3);
     ASSERT_TRUE(buffer.Resize(2));

@@ -32,7 +32,7 @@ namespace {
 //   376   end
 std::vector<uint8_t> OldLayoutFile()
 {
-    Bytes b;
+    FileBytes b;
     b.Tag("FORM").Word(368);
     b.Tag("GEN8").Word(136);
     for (uint32_t i = 0; i < 34; ++i)

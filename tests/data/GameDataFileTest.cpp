@@ -23,6 +23,9 @@
 #include "vm/Script.h"
 #include "vm/ScriptArray.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace game_data_file_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -464,3 +467,5 @@ TEST(OptionDisplayModeTest, TheCodesGiveTheModeAndOtherCodesLeaveAValueUnchanged
 }
 
 }  // namespace
+
+}  // namespace game_data_file_test

@@ -30,7 +30,7 @@ namespace {
 //   352     end
 std::vector<uint8_t> HandFile()
 {
-    Bytes b;
+    FileBytes b;
     b.Tag("FORM").Word(344);
     b.Tag("GEN8").Word(136);
     const uint32_t header[34] = {

@@ -4,7 +4,7 @@
 // (the loader reads and patches them in place), loads them through the two
 // chunk walks, and frees every table of the load, of the registries and of
 // the variable names afterwards, failing the test when a code object
-// outlives the load. Bytes spells out a file word by word for the tests that
+// outlives the load. FileBytes spells out a file word by word for the tests that
 // check the loader against the bytes themselves.
 #pragma once
 
@@ -31,21 +31,21 @@
 #include "vm/Variables.h"
 
 // Little-endian bytes of a file, written word by word.
-class Bytes {
+class FileBytes {
 public:
-    Bytes& Word(uint32_t word)
+    FileBytes& Word(uint32_t word)
     {
         for (int i = 0; i < 4; ++i)
             m_bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
         return *this;
     }
-    Bytes& Tag(const char* tag)
+    FileBytes& Tag(const char* tag)
     {
         m_bytes.insert(m_bytes.end(), tag, tag + 4);
         return *this;
     }
     // A string record {length, bytes, NUL}, padded with zeros to a word.
-    Bytes& Text(const char* text)
+    FileBytes& Text(const char* text)
     {
         const size_t length = strlen(text);
         Word(static_cast<uint32_t>(length));

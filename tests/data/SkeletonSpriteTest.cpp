@@ -37,6 +37,9 @@
 #include "vm/InstanceRecord.h"
 #include "vm/ScriptValue.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace skeleton_sprite_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -576,3 +579,5 @@ TEST_F(SkeletonSpriteTest, SlotsBonesSkinsAndAttachmentsOfAnInstance)
 }
 
 }  // namespace
+
+}  // namespace skeleton_sprite_test

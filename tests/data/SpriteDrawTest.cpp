@@ -31,6 +31,9 @@
 #include "vm/InstanceRecord.h"
 #include "vm/MemoryManager.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace sprite_draw_test {
+
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000FFu;  // 0xAABBGGRR
@@ -326,3 +329,5 @@ TEST_F(SpriteGpuTest, SkeletonSpriteStretchedOrTiledDrawsNothing)
 }
 
 }  // namespace
+
+}  // namespace sprite_draw_test

@@ -22,6 +22,9 @@
 #include "vm/ErrorTestSupport.h"
 #include "vm/InstanceRecord.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace sprite_functions_test {
+
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000FFu;
@@ -394,3 +397,5 @@ TEST_F(SpriteFunctionsTest, FlushesDrawTheQueuedVerticesFirst)
 }
 
 }  // namespace
+
+}  // namespace sprite_functions_test

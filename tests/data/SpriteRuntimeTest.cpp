@@ -16,6 +16,9 @@
 #include "vm/ErrorTestSupport.h"
 #include "vm/MemoryManager.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace sprite_runtime_test {
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -221,3 +224,5 @@ TEST_F(SpriteRuntimeTest, TableAppendsAssignsDuplicatesAndDeletes)
 }
 
 }  // namespace
+
+}  // namespace sprite_runtime_test

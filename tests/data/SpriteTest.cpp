@@ -39,7 +39,7 @@ protected:
     static constexpr uint32_t kEntry = 0xE0000000u;
     bool LoadRecords(const std::vector<std::vector<uint32_t>>& records)
     {
-        Bytes bytes;
+        FileBytes bytes;
         bytes.Word(0);  // offset 0 means "none"
         const uint32_t nameAt = static_cast<uint32_t>(bytes.Size()) + 4;
         bytes.Text("spr_ship");

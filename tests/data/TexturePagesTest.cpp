@@ -38,7 +38,7 @@ protected:
     void Build(const std::vector<int16_t>& pages, const std::vector<std::pair<int, int>>& images, uint32_t mips,
                int claimHeight, size_t after)
     {
-        Bytes bytes;
+        FileBytes bytes;
         bytes.Word(0);
         m_tpag = static_cast<uint32_t>(bytes.Size());
         bytes.Word(static_cast<uint32_t>(pages.size()));

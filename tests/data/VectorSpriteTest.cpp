@@ -23,6 +23,9 @@
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace vector_sprite_test {
+
 namespace {
 
 using Blob = std::vector<uint8_t>;
@@ -469,3 +472,5 @@ TEST_F(VectorSpriteGpuTest, InlineBitmapsAreCheckedAgainstTheirSize)
 }
 
 }  // namespace
+
+}  // namespace vector_sprite_test

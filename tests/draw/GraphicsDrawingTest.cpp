@@ -46,6 +46,9 @@
 #include "vm/MemoryManager.h"
 #include "vm/VmServices.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace graphics_drawing_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -359,3 +362,5 @@ TEST_F(GraphicsDrawingTest, OutlineFlagsAndAnOpaqueClear)
 }
 
 }  // namespace
+
+}  // namespace graphics_drawing_test

@@ -33,6 +33,9 @@
 #include "room/LayerElement.h"
 #include "room/Room.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace layer_drawing_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;  // 0xAABBGGRR
@@ -289,3 +292,5 @@ TEST_F(LayerDrawingTest, ANegativeTileFrameCountsBackFromTheTilesOwnLastFrame)
 }
 
 }  // namespace
+
+}  // namespace layer_drawing_test

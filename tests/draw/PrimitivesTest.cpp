@@ -14,6 +14,9 @@
 #include "render/VertexBuilder.h"
 #include "vm/ErrorTestSupport.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace primitives_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -251,3 +254,5 @@ TEST_F(PrimitivesTest, ClearsTakeTheirAlphaFromTheColourOrTheAlphaGiven)
 }
 
 } // namespace
+
+}  // namespace primitives_test

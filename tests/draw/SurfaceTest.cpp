@@ -19,6 +19,9 @@
 #include "render/VertexBuilder.h"
 #include "vm/ErrorTestSupport.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace surface_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -356,3 +359,5 @@ TEST_F(SurfaceTest, TheGUIProjectionScalesGUIUnitsOntoTheWindow)
 }
 
 } // namespace
+
+}  // namespace surface_test

@@ -32,6 +32,9 @@
 #include "render/VertexBuilder.h"
 #include "vm/MainLoop.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace text_drawing_test {
+
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -311,3 +314,5 @@ TEST_F(CacheEvictionTest, TakingACellUsedThisFrameDrawsItsQuadsFirst)
 }
 
 }  // namespace
+
+}  // namespace text_drawing_test

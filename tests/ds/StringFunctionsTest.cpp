@@ -18,6 +18,9 @@
 #include "vm/ErrorTestSupport.h"
 #include "vm/MemoryManager.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace string_functions_test {
+
 namespace {
 
 // Two-byte é (U+00E9) and three-byte € (U+20AC).
@@ -302,3 +305,5 @@ TEST(Utf8, SearchAndCompareRoutines)
 }
 
 }  // namespace
+
+}  // namespace string_functions_test

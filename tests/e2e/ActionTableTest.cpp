@@ -10,6 +10,9 @@
 
 #include "e2e/GameRun.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace action_table_test {
+
 namespace {
 
 std::string Push(const std::string& value)
@@ -163,3 +166,5 @@ TEST(ActionTable, EachCasePrintsWhatItsActionsDid)
 }
 
 } // namespace
+
+}  // namespace action_table_test

@@ -15,6 +15,9 @@
 #include "io/SaveArea.h"
 #include "net/LoopbackHttpServer.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace async_events_game_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -250,3 +253,5 @@ TEST(AsyncEventsGame, AControllerAttachedAtTheStartArrivesAsASystemEvent)
 }
 
 }  // namespace
+
+}  // namespace async_events_game_test

@@ -25,6 +25,9 @@
 #include "audio/SoundSlot.h"
 #include "e2e/GameRun.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace audio_game_test {
+
 namespace {
 
 // SDL's disk driver writes the mixed output to a file while it lives.
@@ -512,3 +515,5 @@ TEST(AudioGameTest, AGameWithoutTheEnginePlaysItsSoundThroughTheLegacyLayer)
 
     ExpectPlayedOnce(mix, samples);
 }
+
+}  // namespace audio_game_test

@@ -14,6 +14,9 @@
 #include "e2e/RecordedGame.h"
 #include "instance/Instance.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace collision_step_test {
+
 namespace {
 
 std::string Game(const std::string& frame, bool version2)
@@ -119,3 +122,5 @@ INSTANTIATE_TEST_SUITE_P(Runtimes, CollisionStepTest, ::testing::Values(false, t
                          });
 
 }  // namespace
+
+}  // namespace collision_step_test

@@ -8,6 +8,9 @@
 
 #include "e2e/GameRun.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace data_structure_text_game_test {
+
 namespace {
 
 using Asm::Call;
@@ -120,3 +123,5 @@ TEST(DataStructureTextGame, StructuresWriteTheirTextsAndReadThemBack)
 }
 
 }  // namespace
+
+}  // namespace data_structure_text_game_test

@@ -34,6 +34,9 @@
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace debugger_data_test {
+
 namespace {
 
 const char* const kToken = "0123456789abcdef0123456789abcdef";
@@ -1167,3 +1170,5 @@ TEST_F(DebuggerDataTest, ARunTimeErrorHoldsTheGameForTheDebuggerWithItsText)
 }
 
 }  // namespace
+
+}  // namespace debugger_data_test

@@ -25,6 +25,9 @@
 #include "vm/DebugLink.h"
 #include "vm/MainLoop.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace debugger_link_test {
+
 namespace {
 
 const char* const kGame = "game name=\"Linked\" width=64 height=64\n"
@@ -415,3 +418,5 @@ TEST(DebuggerBreakpointTest, ABreakpointPausesBeforeItsInstructionAndForgedOnesA
 }
 
 } // namespace
+
+}  // namespace debugger_link_test

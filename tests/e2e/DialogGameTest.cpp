@@ -25,6 +25,9 @@
 #include "render/GPUTexturePixels.h"
 #include "vm/MemoryManager.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace dialog_game_test {
+
 namespace {
 
 std::vector<std::string> s_messages;
@@ -577,3 +580,5 @@ TEST(DialogGame, AnOpenDialogGoesWithItsGame)
 }
 
 } // namespace
+
+}  // namespace dialog_game_test

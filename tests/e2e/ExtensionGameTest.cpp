@@ -16,6 +16,9 @@
 #include "e2e/GameRun.h"
 #include "vm/BuiltinFunction.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace extension_game_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -425,3 +428,5 @@ TEST(ExtensionGameTest, TheStoresModeLeavesTheExternalCallsOut)
 }
 
 }  // namespace
+
+}  // namespace extension_game_test

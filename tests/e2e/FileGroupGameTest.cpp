@@ -14,6 +14,9 @@
 
 #include "e2e/GameRun.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace file_group_game_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -157,3 +160,5 @@ TEST(FileGroupGameTest, AGameWritesAndReadsItsFilesInTheSaveFolder)
 }
 
 }  // namespace
+
+}  // namespace file_group_game_test

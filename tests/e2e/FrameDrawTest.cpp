@@ -45,6 +45,9 @@
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace frame_draw_test {
+
 namespace {
 
 std::vector<std::string> s_record;
@@ -724,3 +727,5 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{"x=0 y=0 width=100 height=24 border_x=8 border_y=8", "x=40 y=12", -36, 0}));
 
 } // namespace
+
+}  // namespace frame_draw_test

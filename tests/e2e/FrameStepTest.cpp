@@ -19,6 +19,9 @@
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace frame_step_test {
+
 namespace {
 
 std::vector<std::string> s_record;
@@ -180,3 +183,5 @@ TEST(FrameStepTest, TheStepAdvancesTheLayersOfTheCurrentRoom)
 }
 
 }  // namespace
+
+}  // namespace frame_step_test

@@ -36,6 +36,9 @@
 #include "vm/ValueConvert.h"
 #include "vm/With.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace game_battle_test {
+
 namespace {
 
 namespace V = GameVar;
@@ -382,3 +385,5 @@ TEST_F(GameBattle, FromTheTitleToAWonBattleAndBackToTheMap)
 }
 
 }  // namespace
+
+}  // namespace game_battle_test

@@ -31,6 +31,9 @@
 #include "vm/RoomState.h"
 #include "vm/ValueConvert.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace game_effects_test {
+
 namespace {
 
 namespace N = GameName;
@@ -219,3 +222,5 @@ TEST_F(GameEffects, MaskedDrawingShowsThePictureOnlyInsideTheMask)
 }
 
 }  // namespace
+
+}  // namespace game_effects_test

@@ -23,6 +23,9 @@
 #include "vm/MemoryManager.h"
 #include "vm/ValueConvert.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace game_menu_test {
+
 namespace {
 
 namespace V = GameVar;
@@ -362,3 +365,5 @@ TEST_F(GameMenu, StatRowsShowTheLabelAndTheValueApart)
 }
 
 }  // namespace
+
+}  // namespace game_menu_test

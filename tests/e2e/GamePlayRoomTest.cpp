@@ -23,6 +23,9 @@
 #include "vm/RoomState.h"
 #include "vm/ValueConvert.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace game_play_room_test {
+
 namespace {
 
 namespace V = GameVar;
@@ -270,3 +273,5 @@ TEST_F(GamePlayRoom, ReleasingEscapeGoesToTheTitleWithoutTheManagersDestroy)
 }
 
 }  // namespace
+
+}  // namespace game_play_room_test

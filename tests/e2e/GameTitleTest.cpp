@@ -26,6 +26,9 @@
 #include "vm/RoomState.h"
 #include "vm/ValueConvert.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace game_title_test {
+
 namespace {
 
 std::string RepoPath(const char* relative)
@@ -168,3 +171,5 @@ TEST_F(GameTitle, ReleasedKeyGoesToThePlayingRoomThatStep)
 }
 
 }  // namespace
+
+}  // namespace game_title_test

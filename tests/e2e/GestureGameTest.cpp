@@ -24,6 +24,9 @@
 #include "platform/IO.h"
 #include "platform/Window.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace gesture_game_test {
+
 namespace {
 
 // Prints the text, then event_data[? key] for each key.
@@ -302,3 +305,5 @@ TEST_F(FingerGame, FingersTurningAboutTheirMidpointRotate)
 }
 
 } // namespace
+
+}  // namespace gesture_game_test

@@ -9,6 +9,9 @@
 
 #include "e2e/GameRun.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace high_score_game_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -81,3 +84,5 @@ TEST(HighScoreGame, AnAddedScoreIsSavedAtShutdownAndLoadedByTheNextRun)
 }
 
 } // namespace
+
+}  // namespace high_score_game_test

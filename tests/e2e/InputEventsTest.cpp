@@ -24,6 +24,9 @@
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace input_events_test {
+
 namespace {
 
 std::vector<std::string> s_notes;
@@ -318,3 +321,5 @@ TEST(InputEventsTest, TheMouseMapsToWhatATurnedViewShowsUnderIt)
 }
 
 } // namespace
+
+}  // namespace input_events_test

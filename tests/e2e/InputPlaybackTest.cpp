@@ -24,6 +24,9 @@
 #include "vm/ValueConvert.h"
 #include "vm/Variables.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace input_playback_test {
+
 namespace {
 
 std::vector<std::string> s_notes;
@@ -322,3 +325,5 @@ TEST(InputPlaybackTest, TheBuiltInVariablesReadTheStepsInput)
 }
 
 } // namespace
+
+}  // namespace input_playback_test

@@ -13,6 +13,9 @@
 #include "platform/IO.h"
 #include "platform/Joystick.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace joystick_game_test {
+
 namespace {
 
 HostLegacyJoystickPosition s_position;
@@ -131,3 +134,5 @@ TEST(JoystickGame, BuiltinsAnswerFromThePosition)
 }
 
 } // namespace
+
+}  // namespace joystick_game_test

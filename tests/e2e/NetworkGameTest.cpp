@@ -33,6 +33,9 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/ValueConvert.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace network_game_test {
+
 namespace {
 
 using ::testing::HasSubstr;
@@ -489,3 +492,5 @@ TEST_F(NetworkGame, SlotsAndSettingsAnswerAsDocumented)
 }
 
 }  // namespace
+
+}  // namespace network_game_test

@@ -5,6 +5,9 @@
 
 #include "e2e/GameRun.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace object_runtime_test {
+
 namespace {
 
 const char* const kGame = R"(
@@ -64,3 +67,5 @@ TEST(ObjectRuntimeTest, ACreateEventCatchesItsOwnThrow)
 }
 
 }  // namespace
+
+}  // namespace object_runtime_test

@@ -15,6 +15,9 @@
 #include "render/GraphicsReadback.h"
 #include "vm/Code.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace other_game_test {
+
 namespace {
 
 std::string RepoPath(const char* relative)
@@ -69,3 +72,5 @@ TEST_F(OtherGame, TheReadmeExampleRunsItsOwnBytecode)
 }
 
 }  // namespace
+
+}  // namespace other_game_test

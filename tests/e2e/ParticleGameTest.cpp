@@ -19,6 +19,12 @@
 #include "room/Room.h"
 #include "vm/RoomState.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace particle_game_test {
+
+// The file's own names, apart from those of the other tests compiled with it.
+namespace particle_game_test {
+
 namespace {
 
 // A call of a built-in with number arguments, its result dropped.
@@ -177,3 +183,7 @@ TEST(ParticleGameTest, ALayerGamesSystemsMoveWithTheirDepthAndEndWithTheirRoom)
 }
 
 } // namespace
+
+}  // namespace particle_game_test
+
+}  // namespace particle_game_test

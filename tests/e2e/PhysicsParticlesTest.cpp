@@ -22,6 +22,9 @@
 #include "render/DrawState.h"
 #include "vm/ScriptValue.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace physics_particles_test {
+
 namespace {
 
 // A static floor (its top at y 180) between two walls (the inside from
@@ -299,3 +302,5 @@ TEST_F(PhysicsParticlesTest, WithoutAWorldEachNamesItself)
 }
 
 }  // namespace
+
+}  // namespace physics_particles_test

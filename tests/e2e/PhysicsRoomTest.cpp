@@ -27,6 +27,9 @@
 #include "vm/ScriptValue.h"
 #include "vm/VMCalls.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace physics_room_test {
+
 namespace {
 
 const char* const kBoxPoints = "    point 0 0\n    point 16 0\n    point 16 16\n    point 0 16\n";
@@ -460,3 +463,5 @@ TEST_F(PhysicsRoomTest, SavingInAPhysicsRoomIsRefusedAndTheGameGoesOn)
 }
 
 }  // namespace
+
+}  // namespace physics_room_test

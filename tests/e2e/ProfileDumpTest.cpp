@@ -18,6 +18,9 @@
 #include "vm/BuiltinFunction.h"
 #include "vm/ScriptValue.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace profile_dump_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -221,3 +224,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PhaseGame>& info) { return std::string(info.param.label); });
 
 } // namespace
+
+}  // namespace profile_dump_test

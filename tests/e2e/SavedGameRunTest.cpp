@@ -30,6 +30,9 @@
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace saved_game_run_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -455,3 +458,5 @@ INSTANTIATE_TEST_SUITE_P(LegacyAndVersion2, SavedGameRunTest, ::testing::Values(
                          });
 
 }  // namespace
+
+}  // namespace saved_game_run_test

@@ -12,6 +12,9 @@
 
 #include "e2e/GameRun.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace script_objects_from_bytecode_test {
+
 namespace {
 
 // The scripts every game shares, in this order (script n is function id
@@ -382,3 +385,5 @@ INSTANTIATE_TEST_SUITE_P(Games, ScriptObjectsFromBytecode, ::testing::ValuesIn(C
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace script_objects_from_bytecode_test

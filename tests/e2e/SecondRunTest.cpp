@@ -28,6 +28,9 @@
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace second_run_test {
+
 namespace {
 
 // A marker that moves right, draws a square and a line of text in the draw
@@ -393,3 +396,5 @@ INSTANTIATE_TEST_SUITE_P(Runtimes, SecondRun, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Version2" : "Legacy"; });
 
 }  // namespace
+
+}  // namespace second_run_test

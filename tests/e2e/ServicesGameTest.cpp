@@ -20,6 +20,9 @@
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace services_game_test {
+
 namespace {
 
 std::vector<std::vector<std::string>> Spawned;
@@ -461,3 +464,5 @@ TEST(ServicesGameTest, AGameFileInTheSaveAreaIsNotRun)
 }
 
 }  // namespace
+
+}  // namespace services_game_test

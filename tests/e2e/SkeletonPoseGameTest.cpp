@@ -16,6 +16,9 @@
 #include "e2e/GameRun.h"
 #include "render/GraphicsReadback.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace skeleton_pose_game_test {
+
 namespace {
 
 constexpr uint32_t kRed = 0x0000FFu;  // 0x00BBGGRR
@@ -192,3 +195,5 @@ TEST_F(SkeletonPoseGameTest, TheUpdateEventRunsForTheDrawnPoseOnlyAndDrawSelfSho
 }
 
 }  // namespace
+
+}  // namespace skeleton_pose_game_test

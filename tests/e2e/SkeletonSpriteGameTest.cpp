@@ -23,6 +23,9 @@
 #include "room/Layer.h"
 #include "room/Room.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace skeleton_sprite_game_test {
+
 namespace {
 
 constexpr uint32_t kRed = 0x0000FFu;  // 0x00BBGGRR
@@ -221,3 +224,5 @@ TEST_F(SkeletonSpriteGameTest, ASkeletonRecordThatDoesNotDecodeIsReportedOnceAnd
 }
 
 }  // namespace
+
+}  // namespace skeleton_sprite_game_test

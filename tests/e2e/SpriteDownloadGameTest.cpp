@@ -14,6 +14,9 @@
 #include "net/LoopbackHttpServer.h"
 #include "vm/MemoryManager.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace sprite_download_game_test {
+
 namespace {
 
 std::string Print(const std::string& pushed)
@@ -125,3 +128,5 @@ TEST(SpriteDownloadGame, AMissingImageLeavesTheSpriteEmptyAndSaysSoInTheMap)
 }
 
 }  // namespace
+
+}  // namespace sprite_download_game_test

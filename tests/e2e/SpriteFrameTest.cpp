@@ -18,6 +18,9 @@
 #include "vm/RoomState.h"
 #include "vm/MemoryManager.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace sprite_frame_test {
+
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000FFu;    // 0xAABBGGRR
@@ -112,3 +115,5 @@ TEST(SpriteFrameTest, AVersionTwoSpriteAnimatesByItsSpeedType)
 }
 
 }  // namespace
+
+}  // namespace sprite_frame_test

@@ -13,6 +13,9 @@
 #include "vm/ObjectBase.h"
 #include "vm/Variables.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace standard_objects_start_test {
+
 namespace {
 
 // Collection is info flag bit 15. The object and the room share a name:
@@ -144,3 +147,5 @@ TEST(StandardObjectsStartTest, AGameWithCollectionStartsWithTheStandardObjects)
 }
 
 }  // namespace
+
+}  // namespace standard_objects_start_test

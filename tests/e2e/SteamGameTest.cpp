@@ -14,6 +14,9 @@
 #include "platform/FakeStore.h"
 #include "platform/Steam.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace steam_game_test {
+
 namespace {
 
 const char* const kGame = R"(
@@ -124,3 +127,5 @@ TEST(SteamGameTest, WithoutTheLibraryTheGameRunsOnWithTheStoreOff)
 }
 
 }  // namespace
+
+}  // namespace steam_game_test

@@ -14,6 +14,9 @@
 #include "e2e/GameRun.h"
 #include "render/GraphicsReadback.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace vector_sprite_game_test {
+
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000FFu;  // 0xAABBGGRR
@@ -127,3 +130,5 @@ TEST(VectorSpriteGameTest, ADamagedVectorRecordFailsTheLoadNamingItsChunk)
 }
 
 }  // namespace
+
+}  // namespace vector_sprite_game_test

@@ -7,6 +7,9 @@
 
 #include "e2e/GameRun.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace vertex_buffer_game_test {
+
 namespace {
 
 using Asm::Call;
@@ -51,3 +54,5 @@ TEST(VertexBufferGame, ABufferOfNoGivenSizeTakesTheDefaultAndItsVertices)
 }
 
 }  // namespace
+
+}  // namespace vertex_buffer_game_test

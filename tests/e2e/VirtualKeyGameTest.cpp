@@ -12,6 +12,9 @@
 #include "platform/VirtualKey.h"
 #include "render/GraphicsReadback.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace virtual_key_game_test {
+
 namespace {
 
 // virtual_key_show(virtual_key_add(40, 20, 10, 10, ord("K"))), once.
@@ -74,3 +77,5 @@ TEST(VirtualKeyGame, OptionsButtonsAndScriptKeysDriveKeysAndTheShownOnesAreDrawn
 }
 
 } // namespace
+
+}  // namespace virtual_key_game_test

@@ -24,6 +24,9 @@
 #include "vm/ValueConvert.h"
 #include "vm/ValueText.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace battle_test {
+
 namespace {
 
 namespace F = ModuleField;
@@ -798,3 +801,5 @@ TEST_F(Battle, AnAttackOnACoveredShipGoesToItsCover)
 }
 
 }  // namespace
+
+}  // namespace battle_test

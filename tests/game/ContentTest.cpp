@@ -21,6 +21,9 @@
 #include "game/GameTables.h"
 #include "vm/Code.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace content_test {
+
 namespace {
 
 std::string RepoPath(const char* relative)
@@ -438,3 +441,5 @@ TEST(GameArt, FontCoversPrintableAsciiInSmallCells)
 }
 
 }  // namespace
+
+}  // namespace content_test

@@ -17,6 +17,9 @@
 #include "vm/ValueConvert.h"
 #include "vm/ValueText.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace effects_test {
+
 namespace {
 
 namespace N = GameName;
@@ -215,3 +218,5 @@ TEST_F(Effects, AnnouncementsNeedABattleAndStackUpwards)
 }
 
 }  // namespace
+
+}  // namespace effects_test

@@ -17,6 +17,9 @@
 #include "vm/ValueConvert.h"
 #include "vm/ValueText.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace fleet_test {
+
 namespace {
 
 namespace N = GameName;
@@ -399,3 +402,5 @@ TEST_F(Fleet, DestroyingAShipFreesItsModuleLists)
 }
 
 }  // namespace
+
+}  // namespace fleet_test

@@ -12,6 +12,9 @@
 #include "room/Room.h"
 #include "vm/GameObject.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace game_data_test {
+
 namespace {
 
 class GameData : public GameFixture {};
@@ -77,3 +80,5 @@ TEST_F(GameData, ObjectsSpritesFontAndRoomsAsTheCodeNamesThem)
 }
 
 }  // namespace
+
+}  // namespace game_data_test

@@ -18,6 +18,9 @@
 #include "vm/ScriptArray.h"
 #include "vm/ValueConvert.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace menu_test {
+
 namespace {
 
 namespace V = GameVar;
@@ -396,3 +399,5 @@ TEST_F(Menu, BackAtLevelZeroClosesInTwentyOneStepsAndResumesTheWorld)
 }
 
 }  // namespace
+
+}  // namespace menu_test

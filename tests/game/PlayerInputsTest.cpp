@@ -15,6 +15,9 @@
 #include "vm/Results.h"
 #include "vm/ValueConvert.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace player_inputs_test {
+
 namespace {
 
 namespace V = GameVar;
@@ -188,3 +191,5 @@ TEST_F(PlayerInputs, MissingRepeatArgumentReadsAsOff)
 }
 
 }  // namespace
+
+}  // namespace player_inputs_test

@@ -13,6 +13,9 @@
 #include "vm/ScriptArray.h"
 #include "vm/ValueConvert.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace sandbox_ships_test {
+
 namespace {
 
 namespace V = GameVar;
@@ -153,3 +156,5 @@ TEST_F(SandboxShips, TheEmptierKeepsTheFirstEntryAndLeavesTheOthersStanding)
 }
 
 }  // namespace
+
+}  // namespace sandbox_ships_test

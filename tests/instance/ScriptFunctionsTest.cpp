@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kGame =
+const char* const kScriptGame =
     "code\n"
     ".entry s_count\n    call.i log_count 0\n    popz.v\n    exit.i\n"
     ".entry m_ten\n    exit.i\n"
@@ -37,7 +37,7 @@ protected:
         BuiltinFunction_Register("log_count", LogCount, 0, 0);
         ScriptFunctions_Register();
         ScriptFunctions_RegisterTimeLines();
-        LoadGame(kGame);
+        LoadGame(kScriptGame);
     }
     static double Real(const char* name, std::vector<Value> args) { return CallBuiltin(name, args).Real(); }
     static std::vector<int32_t> Times(int32_t timeline)

@@ -37,6 +37,9 @@
 #include "vm/MemoryManager.h"
 #include "vm/VmServices.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace graphics_screen_test {
+
 namespace {
 
 constexpr int kWidth = 64;
@@ -195,9 +198,9 @@ TEST_F(GraphicsScreenTest, TimingMethodSleepMarginAndTheDeferredReset)
 {
     const int margin = SleepMargin;
     CallBuiltin("display_set_sleep_margin", {Value(0)});
-    EXPECT_EQ(CallBuiltin("display_get_sleep_margin", {}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("display_get_sleep_margin", std::vector<Value>{}).Real(), 0);
     CallBuiltin("display_set_sleep_margin", {Value(-1)});
-    EXPECT_EQ(CallBuiltin("display_get_sleep_margin", {}).Real(), 4294967295.0);
+    EXPECT_EQ(CallBuiltin("display_get_sleep_margin", std::vector<Value>{}).Real(), 4294967295.0);
     SleepMargin = margin;
 
     const struct {
@@ -206,7 +209,7 @@ TEST_F(GraphicsScreenTest, TimingMethodSleepMarginAndTheDeferredReset)
     } cases[] = {{1, 1}, {0, 0}, {5, 0}, {1, 1}, {5, 1}};
     for (const auto& c : cases) {
         CallBuiltin("display_set_timing_method", {Value(c.method)});
-        EXPECT_EQ(CallBuiltin("display_get_timing_method", {}).Real(), c.reads) << c.method;
+        EXPECT_EQ(CallBuiltin("display_get_timing_method", std::vector<Value>{}).Real(), c.reads) << c.method;
     }
 
     DisplayResetCountdown = 0;
@@ -217,8 +220,8 @@ TEST_F(GraphicsScreenTest, TimingMethodSleepMarginAndTheDeferredReset)
     Display_SetVSync(false);
 
     CallBuiltin("window_set_showborder", {Value(1)});
-    EXPECT_EQ(CallBuiltin("window_get_showborder", {}).Real(), 0);
-    EXPECT_EQ(CallBuiltin("display_get_orientation", {}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("window_get_showborder", std::vector<Value>{}).Real(), 0);
+    EXPECT_EQ(CallBuiltin("display_get_orientation", std::vector<Value>{}).Real(), 0);
     const Value rects = CallBuiltin("window_get_visible_rects", {Value(0), Value(0), Value(10), Value(10)});
     EXPECT_EQ(rects.Kind(), KIND_ARRAY);
     EXPECT_EQ(rects.Length() % 8, 0);
@@ -238,3 +241,5 @@ TEST_F(GraphicsScreenTest, TheGroupRegistersEachNameOnce)
 }
 
 }  // namespace
+
+}  // namespace graphics_screen_test

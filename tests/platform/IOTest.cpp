@@ -8,6 +8,9 @@
 
 #include "platform/IO.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace iotest {
+
 namespace {
 
 bool s_shiftHeld[2] = {false, false};
@@ -358,3 +361,5 @@ TEST_F(InputStateTest, MousePositionAndPointer)
 }
 
 } // namespace
+
+}  // namespace iotest

@@ -18,6 +18,9 @@
 #include "vm/MainLoop.h"
 #include "vm/ScriptValue.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace input_functions_test {
+
 namespace {
 
 void NoCursor(int* x, int* y)
@@ -185,3 +188,5 @@ TEST_F(InputWaitTest, WaitsEndOnAKeyAButtonOrAQuit)
 }
 
 } // namespace
+
+}  // namespace input_functions_test

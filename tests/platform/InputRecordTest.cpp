@@ -16,6 +16,9 @@
 #include "platform/InputRecord.h"
 #include "platform/IO.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace input_record_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -309,3 +312,5 @@ TEST_F(InputRecordTest, PlayedPositionsAreHeldToAPlausibleRange)
 }
 
 } // namespace
+
+}  // namespace input_record_test

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace thread_test {
+
 namespace {
 
 struct Seen {
@@ -77,3 +80,5 @@ TEST(ThreadTest, RefusedStartLeavesTheError)
 }
 
 } // namespace
+
+}  // namespace thread_test

@@ -18,6 +18,9 @@
 #include "vm/IBuffer.h"
 #include "vm/MemoryManager.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace virtual_key_test {
+
 namespace {
 
 // A growing buffer of typed little-endian values, enough for the section.
@@ -339,3 +342,5 @@ TEST_F(VirtualKeyTest, BuiltinsAddShowHideAndDeleteByHandle)
 }
 
 } // namespace
+
+}  // namespace virtual_key_test

@@ -23,10 +23,10 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFFFF0000u;
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kDisplayRed = 0xFF0000FFu;
+constexpr uint32_t kDisplayGreen = 0xFF00FF00u;
+constexpr uint32_t kDisplayBlue = 0xFFFF0000u;
+constexpr uint32_t kDisplayBlack = 0xFF000000u;
 
 void Clear(HostGpuTexture* target, uint32_t colour)
 {
@@ -40,11 +40,11 @@ void Clear(HostGpuTexture* target, uint32_t colour)
 // the bottom-right quarter of its width x height corner.
 void PaintQuarters(HostGpuTexture* screen, int width, int height)
 {
-    Clear(screen, kRed);
+    Clear(screen, kDisplayRed);
     const int w = width / 2;
     const int h = height / 2;
-    const std::vector<uint32_t> blue(static_cast<size_t>(w * h), kBlue);
-    const std::vector<uint32_t> green(static_cast<size_t>(w * h), kGreen);
+    const std::vector<uint32_t> blue(static_cast<size_t>(w * h), kDisplayBlue);
+    const std::vector<uint32_t> green(static_cast<size_t>(w * h), kDisplayGreen);
     const HostGpuBox topLeft = {0, 0, w, h};
     const HostGpuBox bottomRight = {w, h, width, height};
     HostGpu_UpdateTexture(GR_D3D_Device, screen, 0, &topLeft, blue.data(), w * 4);
@@ -85,16 +85,16 @@ TEST_F(DisplayTest, ClearedFrameIsPresentedAndReadsBackExactly)
 TEST_F(DisplayTest, PixelsStayWhereTheyWereWrittenThroughThePresent)
 {
     ASSERT_TRUE(Start_Frame());
-    Clear(ScreenCopy(), kRed);
+    Clear(ScreenCopy(), kDisplayRed);
     const HostGpuBox topLeft = {0, 0, 1, 1};
     const HostGpuBox topRight = {kWidth - 1, 0, kWidth, 1};
-    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &topLeft, &kBlue, 4);
-    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &topRight, &kGreen, 4);
+    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &topLeft, &kDisplayBlue, 4);
+    HostGpu_UpdateTexture(GR_D3D_Device, ScreenCopy(), 0, &topRight, &kDisplayGreen, 4);
     ASSERT_TRUE(End_Frame(true));
     HostGpuTexture* back = Display_GetBackBuffer();
-    EXPECT_EQ(PixelAt(back, 0, 0), kBlue);
-    EXPECT_EQ(PixelAt(back, kWidth - 1, 0), kGreen);
-    EXPECT_EQ(PixelAt(back, 0, kHeight - 1), kRed);
+    EXPECT_EQ(PixelAt(back, 0, 0), kDisplayBlue);
+    EXPECT_EQ(PixelAt(back, kWidth - 1, 0), kDisplayGreen);
+    EXPECT_EQ(PixelAt(back, 0, kHeight - 1), kDisplayRed);
 
     int width = 0;
     int height = 0;
@@ -102,8 +102,8 @@ TEST_F(DisplayTest, PixelsStayWhereTheyWereWrittenThroughThePresent)
     ASSERT_NE(grabbed, nullptr);
     EXPECT_EQ(width, 2);
     EXPECT_EQ(height, 1);
-    EXPECT_EQ(grabbed[0], kBlue);
-    EXPECT_EQ(grabbed[1], kRed);
+    EXPECT_EQ(grabbed[0], kDisplayBlue);
+    EXPECT_EQ(grabbed[1], kDisplayRed);
     MemFree(grabbed);
     EXPECT_EQ(Graphics_GrabScreenRect(kWidth + 10, 0, 4, 4, &width, &height), nullptr);
 }
@@ -115,9 +115,9 @@ TEST_F(DisplayTest, ClearCoversTheWholeTargetWhateverScissorAndWriteMaskSay)
     GPUState_Flush();
     D3DStateManager::Flush(false);
     Graphics_SetD3DViewport(0, 0, 2, 2);
-    Clear(ScreenCopy(), kGreen);
-    EXPECT_EQ(PixelAt(ScreenCopy(), kWidth - 1, kHeight - 1), kGreen);
-    EXPECT_EQ(PixelAt(ScreenCopy(), 0, 0), kGreen);
+    Clear(ScreenCopy(), kDisplayGreen);
+    EXPECT_EQ(PixelAt(ScreenCopy(), kWidth - 1, kHeight - 1), kDisplayGreen);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 0, 0), kDisplayGreen);
 }
 
 struct WindingCase {
@@ -147,15 +147,15 @@ TEST_F(DisplayTest, TriangleWindingOnScreenDecidesCulling)
     GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
     for (const WindingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Clear(target->d3d->texture, kBlack);
+        Clear(target->d3d->texture, kDisplayBlack);
         GPUState_SetRenderState(RS_CULLMODE, c.cullMode);
         // Top left, top right, then the middle of the left edge: clockwise
         // as seen on the screen, where y grows downwards.
-        std::vector<ColourPipeline::Vertex> triangle = {{-1, 1, kRed}, {1, 1, kRed}, {-1, 0, kRed}};
+        std::vector<ColourPipeline::Vertex> triangle = {{-1, 1, kDisplayRed}, {1, 1, kDisplayRed}, {-1, 0, kDisplayRed}};
         if (!c.clockwiseOnScreen)
             std::swap(triangle[1], triangle[2]);
         ASSERT_TRUE(pipeline.Draw(4, triangle));
-        EXPECT_EQ(PixelAt(target->d3d->texture, 2, 2), c.drawn ? kRed : kBlack);
+        EXPECT_EQ(PixelAt(target->d3d->texture, 2, 2), c.drawn ? kDisplayRed : kDisplayBlack);
     }
     RenderTarget_Pop();
     GPUTexture_Free(target);
@@ -170,21 +170,21 @@ TEST_F(DisplayTest, RenderTargetTextureDrawnIntoReadsBackTopRowsFirst)
     ASSERT_TRUE(RenderTarget_Set(0, target));
     Graphics_SetD3DViewport(0, 0, 16, 8);
     GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
-    Clear(target->d3d->texture, kBlack);
+    Clear(target->d3d->texture, kDisplayBlack);
     // The upper half of clip space is the top of the target.
-    ASSERT_TRUE(pipeline.Draw(5, {{-1, 1, kBlue}, {1, 1, kBlue}, {-1, 0, kBlue}, {1, 0, kBlue}}));
+    ASSERT_TRUE(pipeline.Draw(5, {{-1, 1, kDisplayBlue}, {1, 1, kDisplayBlue}, {-1, 0, kDisplayBlue}, {1, 0, kDisplayBlue}}));
     RenderTarget_Pop();
     const std::vector<uint32_t> pixels = ReadBack(target->d3d->texture, 0, 0, 16, 8);
     for (int y = 0; y < 8; ++y)
-        EXPECT_EQ(pixels[static_cast<size_t>(y) * 16 + 7], y < 4 ? kBlue : kBlack) << "row " << y;
+        EXPECT_EQ(pixels[static_cast<size_t>(y) * 16 + 7], y < 4 ? kDisplayBlue : kDisplayBlack) << "row " << y;
     // Drawn into the viewport's rectangle only, with the scissor on it.
     ASSERT_TRUE(RenderTarget_Set(0, target));
-    Clear(target->d3d->texture, kBlack);
+    Clear(target->d3d->texture, kDisplayBlack);
     Graphics_SetD3DViewport(8, 0, 8, 8);
-    ASSERT_TRUE(pipeline.Draw(5, {{-1, 1, kGreen}, {1, 1, kGreen}, {-1, -1, kGreen}, {1, -1, kGreen}}));
+    ASSERT_TRUE(pipeline.Draw(5, {{-1, 1, kDisplayGreen}, {1, 1, kDisplayGreen}, {-1, -1, kDisplayGreen}, {1, -1, kDisplayGreen}}));
     RenderTarget_Set(0, nullptr);
-    EXPECT_EQ(PixelAt(target->d3d->texture, 7, 4), kBlack);
-    EXPECT_EQ(PixelAt(target->d3d->texture, 8, 4), kGreen);
+    EXPECT_EQ(PixelAt(target->d3d->texture, 7, 4), kDisplayBlack);
+    EXPECT_EQ(PixelAt(target->d3d->texture, 8, 4), kDisplayGreen);
     GPUTexture_Free(target);
 }
 
@@ -209,10 +209,10 @@ TEST_F(DisplayTest, SwapChainKeepsTwoBuffersWhenMadeAndWhenResized)
     EXPECT_EQ(width, -1);
     // The new screen copy is drawn and presented whole.
     ASSERT_TRUE(Start_Frame());
-    Clear(ScreenCopy(), kGreen);
+    Clear(ScreenCopy(), kDisplayGreen);
     ASSERT_TRUE(End_Frame(true));
-    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 47, 35), kGreen);
-    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 0, 0), kGreen);
+    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 47, 35), kDisplayGreen);
+    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 0, 0), kDisplayGreen);
 }
 
 TEST_F(DisplayTest, ABackBufferSmallerThanTheScreenCopyIsShownOverTheWholeWindow)
@@ -225,14 +225,14 @@ TEST_F(DisplayTest, ABackBufferSmallerThanTheScreenCopyIsShownOverTheWholeWindow
     Graphics_SetBackbufferSize(32, 24);
     ASSERT_TRUE(End_Frame(true));
     HostGpuTexture* back = Display_GetBackBuffer();
-    ExpectPixels(back, {{0, 0, kBlue}, {30, 22, kBlue}, {34, 26, kGreen}, {63, 47, kGreen}});
+    ExpectPixels(back, {{0, 0, kDisplayBlue}, {30, 22, kDisplayBlue}, {34, 26, kDisplayGreen}, {63, 47, kDisplayGreen}});
 
     // Back at the screen copy's size, the whole screen copy is shown again.
     Graphics_SetBackbufferSize(kWidth, kHeight);
     ASSERT_TRUE(Start_Frame());
     PaintQuarters(ScreenCopy(), 32, 24);
     ASSERT_TRUE(End_Frame(true));
-    ExpectPixels(back, {{15, 11, kBlue}, {16, 0, kRed}, {16, 12, kGreen}, {32, 24, kRed}, {63, 47, kRed}});
+    ExpectPixels(back, {{15, 11, kDisplayBlue}, {16, 0, kDisplayRed}, {16, 12, kDisplayGreen}, {32, 24, kDisplayRed}, {63, 47, kDisplayRed}});
 }
 
 // A window made smaller waits some frames for its swap chain's resize:
@@ -253,8 +253,8 @@ TEST_F(DisplayTest, AWindowShrunkBeforeItsSwapChainShowsTheWholeFrame)
     PaintQuarters(ScreenCopy(), kWidth, kHeight);
     ASSERT_TRUE(End_Frame(true));
     // The buffer reads back what the window's drawing area holds.
-    ExpectPixels(Display_GetBackBuffer(), {{0, 0, kBlue}, {14, 10, kBlue}, {17, 2, kRed}, {2, 13, kRed},
-                                           {17, 13, kGreen}, {31, 23, kGreen}});
+    ExpectPixels(Display_GetBackBuffer(), {{0, 0, kDisplayBlue}, {14, 10, kDisplayBlue}, {17, 2, kDisplayRed}, {2, 13, kDisplayRed},
+                                           {17, 13, kDisplayGreen}, {31, 23, kDisplayGreen}});
     HostWindow_SetClientSize(window, kWidth, kHeight, false);
 }
 
@@ -293,18 +293,18 @@ TEST_F(DisplayTest, DepthTestedFrameDrawsAlikeInTheWindowAndOffScreen)
         EXPECT_EQ(GPUTexture_IsWindow(GPUTexture_GetScreenCopy()), c.inWindow);
         Graphics_SetD3DViewport(0, 0, c.backWidth, c.backHeight);
         GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
-        Graphics_Clear(kBlack, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH);
-        Square(0, 0, 32, 24, 0, kBlue);
+        Graphics_Clear(kDisplayBlack, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH);
+        Square(0, 0, 32, 24, 0, kDisplayBlue);
         // A clear of part of the screen, depth with it, leaves the depth as
         // it was.
         Graphics_SetD3DViewport(0, 20, 4, 4);
-        Graphics_Clear(kGreen, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH);
+        Graphics_Clear(kDisplayGreen, 1.0f, 0, CLEAR_COLOUR | CLEAR_DEPTH);
         Graphics_SetD3DViewport(0, 0, c.backWidth, c.backHeight);
         EXPECT_EQ(GPUTexture_IsWindow(GPUTexture_GetScreenCopy()), c.inWindow) << "no depth wanted yet";
         GPUState_SetRenderState(RS_ZTESTENABLE, 1);
         GPUState_SetRenderState(RS_ZWRITEENABLE, 1);
-        Square(8, 8, 24, 16, 100, kGreen);
-        Square(16, 0, 32, 24, 200, kRed);
+        Square(8, 8, 24, 16, 100, kDisplayGreen);
+        Square(16, 0, 32, 24, 200, kDisplayRed);
         EXPECT_FALSE(GPUTexture_IsWindow(GPUTexture_GetScreenCopy()));
         GPUState_SetRenderState(RS_ZTESTENABLE, 0);
         GPUState_SetRenderState(RS_ZWRITEENABLE, 0);
@@ -314,7 +314,7 @@ TEST_F(DisplayTest, DepthTestedFrameDrawsAlikeInTheWindowAndOffScreen)
             int x, y;
             uint32_t colour;
         };
-        const Pixel pixels[] = {{4, 4, kBlue}, {2, 22, kGreen}, {12, 12, kGreen}, {20, 12, kGreen}, {28, 12, kRed}, {20, 4, kRed}};
+        const Pixel pixels[] = {{4, 4, kDisplayBlue}, {2, 22, kDisplayGreen}, {12, 12, kDisplayGreen}, {20, 12, kDisplayGreen}, {28, 12, kDisplayRed}, {20, 4, kDisplayRed}};
         const int scale = kWidth / c.backWidth;
         for (const Pixel& p : pixels) {
             EXPECT_EQ(PixelAt(ScreenCopy(), p.x, p.y), p.colour) << p.x << ", " << p.y;
@@ -331,7 +331,7 @@ TEST_F(DisplayTest, LostDeviceIsRebuiltAndTexturesComeBackFromTheirPixels)
     g_calls.clear();
     g_RenderServices.freeAllSurfaces = [] { g_calls += "surfaces "; };
 
-    const uint32_t pixels[4] = {kRed, kGreen, kBlue, kBlack};
+    const uint32_t pixels[4] = {kDisplayRed, kDisplayGreen, kDisplayBlue, kDisplayBlack};
     GPUTexture* texture = GPUTexture_CreateFromRGBA(pixels, 2, 2, nullptr);
     GPUTexture_Prefetch(texture);
     ASSERT_NE(texture->d3d, nullptr);
@@ -348,12 +348,12 @@ TEST_F(DisplayTest, LostDeviceIsRebuiltAndTexturesComeBackFromTheirPixels)
 
     GPUTexture_Prefetch(texture);
     ASSERT_NE(texture->d3d, nullptr);
-    EXPECT_EQ(PixelAt(texture->d3d->texture, 1, 1), kBlack);
-    EXPECT_EQ(PixelAt(texture->d3d->texture, 1, 0), kGreen);
+    EXPECT_EQ(PixelAt(texture->d3d->texture, 1, 1), kDisplayBlack);
+    EXPECT_EQ(PixelAt(texture->d3d->texture, 1, 0), kDisplayGreen);
     ASSERT_TRUE(Start_Frame());
-    Clear(ScreenCopy(), kBlue);
+    Clear(ScreenCopy(), kDisplayBlue);
     ASSERT_TRUE(End_Frame(true));
-    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 5, 5), kBlue);
+    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 5, 5), kDisplayBlue);
     GPUTexture_Free(texture);
 }
 
@@ -370,9 +370,9 @@ TEST_F(DisplayTest, RefusedPresentRemakesTheSwapChainAndWaitsASecond)
     EXPECT_EQ(g_waited, 1000000);
     ASSERT_NE(Display_GetSwapChain(), nullptr);
     ASSERT_TRUE(Start_Frame());
-    Clear(ScreenCopy(), kRed);
+    Clear(ScreenCopy(), kDisplayRed);
     ASSERT_TRUE(End_Frame(true));
-    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 1, 1), kRed);
+    EXPECT_EQ(PixelAt(Display_GetBackBuffer(), 1, 1), kDisplayRed);
 
     // Without the focus nothing is done about it.
     g_waited = 0;

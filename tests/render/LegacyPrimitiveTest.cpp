@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kPrimitiveBlack = 0xFF000000u;
 
 class LegacyPrimitiveTest : public GpuTest {
 protected:

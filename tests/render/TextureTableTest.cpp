@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kTableBlack = 0xFF000000u;
 
 // A pattern no two nearby texels share.
 uint32_t Texel(int x, int y)
@@ -104,8 +104,8 @@ TEST_F(TextureTableTest, PageEntryDrawnOneToOneGivesTheExactTexels)
             wrong += pixels[static_cast<size_t>(y) * 30 + x] != Texel(210 + x, 170 + y);
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(PixelAt(ScreenCopy(), 7, 9), kBlack) << "the trimmed margin stays empty";
-    EXPECT_EQ(PixelAt(ScreenCopy(), 38, 9), kBlack);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 7, 9), kTableBlack) << "the trimmed margin stays empty";
+    EXPECT_EQ(PixelAt(ScreenCopy(), 38, 9), kTableBlack);
 }
 
 TEST_F(TextureTableTest, EmptyCropIsDrawnAndKeptOnePixelWide)
@@ -142,7 +142,7 @@ TEST_F(TextureTableTest, PartStartingInTheTrimmedMarginStartsAtTheFirstCroppedCo
     EXPECT_FLOAT_EQ(v[4].x, 34.0f);
     VertexBuilder_Flush();
     EXPECT_EQ(PixelAt(ScreenCopy(), 18, 20), Texel(8, 8));
-    EXPECT_EQ(PixelAt(ScreenCopy(), 17, 20), kBlack);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 17, 20), kTableBlack);
 }
 
 TEST_F(TextureTableTest, HorizontalTilesCoverTheVisibleRegionFromLeftOfItsEdge)

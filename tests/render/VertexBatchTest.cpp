@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFF0000FFu;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFFFF0000u;
+constexpr uint32_t kBatchBlack = 0xFF000000u;
+constexpr uint32_t kBatchRed = 0xFF0000FFu;
+constexpr uint32_t kBatchGreen = 0xFF00FF00u;
+constexpr uint32_t kBatchBlue = 0xFFFF0000u;
 
 class VertexBatchTest : public GpuTest {
 protected:
@@ -61,7 +61,7 @@ void Rectangle16(int kind, float x0, float y0, float x1, float y1, uint32_t colo
 TEST_F(VertexBatchTest, TexturedVertexIsReadAsUVColourThenPosition)
 {
     // Left half red, right half blue.
-    const int id = MakeTexture(2, 1, {kRed, kBlue});
+    const int id = MakeTexture(2, 1, {kBatchRed, kBatchBlue});
     GPUTexture* texture = Texture_GetGPUTexture(id);
     const TextureEntry* entry = Texture_GetEntry(id);
     ASSERT_NE(entry, nullptr);
@@ -75,10 +75,10 @@ TEST_F(VertexBatchTest, TexturedVertexIsReadAsUVColourThenPosition)
     v[4] = {u0, v1, 0xFFFFFFFFu, 8, 24, 0};
     v[5] = v[0];
     VertexBuilder_Flush();
-    EXPECT_EQ(PixelAt(ScreenCopy(), 8, 8), kBlue);
-    EXPECT_EQ(PixelAt(ScreenCopy(), 23, 23), kBlue);
-    EXPECT_EQ(PixelAt(ScreenCopy(), 24, 24), kBlack);
-    EXPECT_EQ(PixelAt(ScreenCopy(), 7, 8), kBlack);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 8, 8), kBatchBlue);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 23, 23), kBatchBlue);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 24, 24), kBatchBlack);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 7, 8), kBatchBlack);
 }
 
 struct MergeCase {
@@ -92,8 +92,8 @@ struct MergeCase {
 
 TEST_F(VertexBatchTest, OnlyListsOfOneTextureFormatAndStateShareADraw)
 {
-    const int a = MakeTexture(1, 1, {kRed});
-    const int b = MakeTexture(1, 1, {kGreen});
+    const int a = MakeTexture(1, 1, {kBatchRed});
+    const int b = MakeTexture(1, 1, {kBatchGreen});
     const MergeCase cases[] = {
         {"same texture, kind and format", nullptr, PR_TRIANGLELIST, 24, false, 1},
         {"another texture", nullptr, PR_TRIANGLELIST, 24, true, 2},
@@ -144,21 +144,21 @@ TEST_F(VertexBatchTest, FanOfFiveDrawsItsThreeTrianglesAndShortFansNothing)
     // (0,2,3), (0,3,4) covers the lower half and the upper-left quarter, not
     // the upper-right.
     Vertex16* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(PR_TRIANGLEFAN, nullptr, 16, 5));
-    v[0] = {32, 24, 0, kGreen};
-    v[1] = {62, 24, 0, kGreen};
-    v[2] = {32, 46, 0, kGreen};
-    v[3] = {2, 24, 0, kGreen};
-    v[4] = {32, 2, 0, kGreen};
+    v[0] = {32, 24, 0, kBatchGreen};
+    v[1] = {62, 24, 0, kBatchGreen};
+    v[2] = {32, 46, 0, kBatchGreen};
+    v[3] = {2, 24, 0, kBatchGreen};
+    v[4] = {32, 2, 0, kBatchGreen};
     VertexBuilder_Flush();
-    EXPECT_EQ(PixelAt(ScreenCopy(), 40, 30), kGreen) << "triangle 0,1,2";
-    EXPECT_EQ(PixelAt(ScreenCopy(), 24, 30), kGreen) << "triangle 0,2,3";
-    EXPECT_EQ(PixelAt(ScreenCopy(), 24, 18), kGreen) << "triangle 0,3,4";
-    EXPECT_EQ(PixelAt(ScreenCopy(), 40, 18), kBlack) << "no triangle 0,4,1";
+    EXPECT_EQ(PixelAt(ScreenCopy(), 40, 30), kBatchGreen) << "triangle 0,1,2";
+    EXPECT_EQ(PixelAt(ScreenCopy(), 24, 30), kBatchGreen) << "triangle 0,2,3";
+    EXPECT_EQ(PixelAt(ScreenCopy(), 24, 18), kBatchGreen) << "triangle 0,3,4";
+    EXPECT_EQ(PixelAt(ScreenCopy(), 40, 18), kBatchBlack) << "no triangle 0,4,1";
     for (int count : {1, 2}) {
         const uint64_t before = Draws();
         Vertex16* s = static_cast<Vertex16*>(VertexBuilder_AllocVertices(PR_TRIANGLEFAN, nullptr, 16, count));
         for (int i = 0; i < count; ++i)
-            s[i] = {10.0f * i, 0, 0, kRed};
+            s[i] = {10.0f * i, 0, 0, kBatchRed};
         VertexBuilder_Flush();
         EXPECT_EQ(Draws(), before) << count << " vertices";
     }
@@ -171,7 +171,7 @@ TEST_F(VertexBatchTest, BatchesFillTheRingFrontToBackAndLargeOnesGetTheirOwnBuff
     // Many small batches in one frame share one buffer of at least 0x90000
     // bytes.
     for (int i = 0; i < 100; ++i) {
-        Rectangle16(PR_TRIANGLESTRIP, 0, 0, 1, 1, kRed);
+        Rectangle16(PR_TRIANGLESTRIP, 0, 0, 1, 1, kBatchRed);
         VertexBuilder_Flush();
     }
     const int afterSmall = VertexBuilder_GetStats().buffers;
@@ -187,7 +187,7 @@ TEST_F(VertexBatchTest, BatchesFillTheRingFrontToBackAndLargeOnesGetTheirOwnBuff
         memset(VertexBuilder_AllocVertices(PR_POINTLIST, nullptr, 16, big), 0, static_cast<size_t>(big) * 16);
         VertexBuilder_Flush();
         for (int i = 0; i < 100; ++i) {
-            Rectangle16(PR_TRIANGLESTRIP, 0, 0, 1, 1, kRed);
+            Rectangle16(PR_TRIANGLESTRIP, 0, 0, 1, 1, kBatchRed);
             VertexBuilder_Flush();
         }
     }
@@ -197,11 +197,11 @@ TEST_F(VertexBatchTest, BatchesFillTheRingFrontToBackAndLargeOnesGetTheirOwnBuff
 TEST_F(VertexBatchTest, NewFrameDropsAnOpenBatchUndrawn)
 {
     const uint64_t before = Draws();
-    Rectangle16(PR_TRIANGLELIST, 0, 0, 64, 48, kRed);
+    Rectangle16(PR_TRIANGLELIST, 0, 0, 64, 48, kBatchRed);
     VertexBuilder_NewFrame();
     VertexBuilder_Flush();
     EXPECT_EQ(Draws(), before);
-    EXPECT_EQ(PixelAt(ScreenCopy(), 5, 5), kBlack);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 5, 5), kBatchBlack);
 }
 
 // ---- Vertex formats
@@ -350,7 +350,7 @@ TEST_F(VertexBatchTest, CustomFormatDrawsWithThePairItsElementsFeed)
     VertexFormat_Add(5, 2);
     VertexFormat_Add(2, 4);
     const uint32_t id = VertexFormat_End();
-    const int texture = MakeTexture(1, 1, {kBlue});
+    const int texture = MakeTexture(1, 1, {kBatchBlue});
     struct V {
         float x, y;
         uint32_t colour;
@@ -362,7 +362,7 @@ TEST_F(VertexBatchTest, CustomFormatDrawsWithThePairItsElementsFeed)
     v[2] = {0, 16, 0xFFFFFFFFu, 0, 0};
     v[3] = {16, 16, 0xFFFFFFFFu, 0, 0};
     VertexBuilder_Flush();
-    EXPECT_EQ(PixelAt(ScreenCopy(), 8, 8), kBlue);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 8, 8), kBatchBlue);
     VertexFormat_FreeAll();
 }
 
@@ -375,7 +375,7 @@ TEST_F(VertexBatchTest, UnknownCustomFormatIsReportedAndDrawsNothing)
     EXPECT_NE(capture.console.text.find("Invalid vertex format: 0x1000777"), std::string::npos);
     EXPECT_NE(capture.console.text.find("Draw failed due to invalid input layout"), std::string::npos);
     EXPECT_EQ(Draws() - before, 1u) << "counted, though nothing reached the screen";
-    EXPECT_EQ(PixelAt(ScreenCopy(), 5, 5), kBlack);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 5, 5), kBatchBlack);
 }
 
 } // namespace

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kBufferBlack = 0xFF000000u;
 
 class VertexBufferTest : public GpuTest {
 protected:
@@ -224,7 +224,7 @@ TEST_F(VertexBufferTest, FrozenAndUnfrozenBuffersDrawTheSamePixels)
     VertexBuilder_Flush();
     const std::vector<uint32_t> expected = Screen();
     EXPECT_EQ(PixelAt(ScreenCopy(), 10, 10), 0xFF00FF00u);
-    EXPECT_EQ(PixelAt(ScreenCopy(), 62, 2), kBlack);
+    EXPECT_EQ(PixelAt(ScreenCopy(), 62, 2), kBufferBlack);
 
     ClearScreen();
     const uint64_t draws = VertexBuilder_GetStats().draws;

@@ -24,7 +24,7 @@ using Strings = std::vector<std::string>;
 // Objects: 0 victim (Destroy, Clean Up, Pre Create and Create logged), 1
 // killer (user event 0 destroys every victim inside a with-block), 2 made
 // (Create sets x to 5, Destroy logged). The room holds three victims and a killer.
-const char* const kGame =
+const char* const kCommandsGame =
     "game v2=1\nbuiltin x\ncode\n"
     ".entry end_code\n push.s \"game end code\"\n conv.s.v\n call.i log 1\n popz.v\n"
     " call.i game_end 0\n popz.v\n exit.i\n"
@@ -49,7 +49,7 @@ protected:
     void SetUp() override
     {
         BuiltinVarsFixture::SetUp();
-        StartGame(kGame);
+        StartGame(kCommandsGame);
         EventLog().clear();
     }
 

@@ -15,7 +15,7 @@
 namespace {
 
 // o_base at x 10, two o_kid (child of o_base) at 20 and 30, o_other at 40.
-const char* const kGame =
+const char* const kIteratorGame =
     "game v2=1\nbuiltin x\ncode\nend\n"
     "object o_base\nend\nobject o_kid parent=o_base\nend\nobject o_other\nend\n"
     "room one\n instance o_base x=10 y=0\n instance o_kid x=20 y=0\n instance o_kid x=30 y=0\n"
@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         BuiltinVarsFixture::SetUp();
-        StartGame(kGame);
+        StartGame(kIteratorGame);
     }
 
     static CInstance* At(float x)

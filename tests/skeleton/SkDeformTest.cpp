@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr float kTolerance = 0.01f;
+constexpr float kDeformTolerance = 0.01f;
 
 // The bone "turned" is turned 90 degrees. The slot "plain" shows a mesh in
 // its bone's space, "weighted" the same triangle weighted to "turned"; each
@@ -64,14 +64,14 @@ TEST(SkDeformTest, DeformKeysMoveTheVerticesOfPlainAndWeightedMeshes)
     for (const Case& c : cases) {
         s.PoseAt("wobble", c.t);
         auto [x, y] = s.Vertex(c.slot, c.vertex);
-        EXPECT_NEAR(x, c.x, kTolerance) << c.slot << " vertex " << c.vertex << " at " << c.t;
-        EXPECT_NEAR(y, c.y, kTolerance) << c.slot << " vertex " << c.vertex << " at " << c.t;
+        EXPECT_NEAR(x, c.x, kDeformTolerance) << c.slot << " vertex " << c.vertex << " at " << c.t;
+        EXPECT_NEAR(y, c.y, kDeformTolerance) << c.slot << " vertex " << c.vertex << " at " << c.t;
     }
     // The setup pose drops the deform.
     SkSkeleton_SetToSetupPose(s.skeleton.get());
     SkSkeleton_UpdateWorldTransform(s.skeleton.get());
-    EXPECT_NEAR(s.Vertex("plain", 1).second, 10, kTolerance);
-    EXPECT_NEAR(s.Vertex("weighted", 1).second, 10, kTolerance);
+    EXPECT_NEAR(s.Vertex("plain", 1).second, 10, kDeformTolerance);
+    EXPECT_NEAR(s.Vertex("weighted", 1).second, 10, kDeformTolerance);
 }
 
 TEST(SkDeformTest, LinkedMeshesShareTheGeometryAndInheritDeformsWhenAsked)
@@ -94,7 +94,7 @@ TEST(SkDeformTest, LinkedMeshesShareTheGeometryAndInheritDeformsWhenAsked)
         SkAnimationState_Update(s.state.get(), 0.5f);
         SkAnimationState_Apply(s.state.get(), s.skeleton.get());
         SkSkeleton_UpdateWorldTransform(s.skeleton.get());
-        EXPECT_NEAR(s.Vertex("plain", 1).second, c.y, kTolerance) << c.attachment;
+        EXPECT_NEAR(s.Vertex("plain", 1).second, c.y, kDeformTolerance) << c.attachment;
     }
     // A deform carries over between a linked mesh and its parent, not to a
     // mesh with deforms of its own.
@@ -116,15 +116,15 @@ TEST(SkPointAttachmentTest, APointHasAWorldPositionAndDirection)
     const auto* point = static_cast<const SkPointAttachment*>(slot->attachment);
     float x, y;
     SkPointAttachment_ComputeWorldPosition(point, slot->bone, &x, &y);
-    EXPECT_NEAR(x, 0, kTolerance);
-    EXPECT_NEAR(y, 5, kTolerance);
-    EXPECT_NEAR(SkPointAttachment_ComputeWorldRotation(point, slot->bone), 135, kTolerance);
+    EXPECT_NEAR(x, 0, kDeformTolerance);
+    EXPECT_NEAR(y, 5, kDeformTolerance);
+    EXPECT_NEAR(SkPointAttachment_ComputeWorldRotation(point, slot->bone), 135, kDeformTolerance);
     // Flipped in x, the point mirrors: (0, 5) stays, its direction is 45.
     s.skeleton->scaleX = -1;
     SkSkeleton_UpdateWorldTransform(s.skeleton.get());
     SkPointAttachment_ComputeWorldPosition(point, slot->bone, &x, &y);
-    EXPECT_NEAR(x, 0, kTolerance);
-    EXPECT_NEAR(SkPointAttachment_ComputeWorldRotation(point, slot->bone), 45, kTolerance);
+    EXPECT_NEAR(x, 0, kDeformTolerance);
+    EXPECT_NEAR(SkPointAttachment_ComputeWorldRotation(point, slot->bone), 45, kDeformTolerance);
 }
 
 TEST(SkNotAppliedTest, WhatPosingDoesNotApplyIsListedOnceEach)

@@ -20,11 +20,11 @@ NBObjectBase* PlainObject()
 }
 
 // A function reference whose native routine counts its calls.
-struct DisposeLog {
+struct ObjectDisposeLog {
     int calls = 0;
     NBObjectBase* self = nullptr;
 };
-DisposeLog g_disposeLog;
+ObjectDisposeLog g_disposeLog;
 
 void CountingRoutine(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)
 {

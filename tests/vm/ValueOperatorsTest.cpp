@@ -10,6 +10,9 @@
 #include "ValueTestHelpers.h"
 #include "vm/ValueOperators.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace value_operators_test {
+
 namespace {
 
 // A value to start from or to expect.
@@ -238,3 +241,5 @@ TEST(ValueOperators, BinaryOperatorsLeaveTheirOperands)
 }
 
 }  // namespace
+
+}  // namespace value_operators_test

@@ -14,6 +14,9 @@
 #include "vm/TextBuffer.h"
 #include "vm/ValueText.h"
 
+// The file's own names, apart from those of the other tests compiled with it.
+namespace value_text_test {
+
 namespace {
 
 std::string TextOf(const ScriptValue& value)
@@ -176,3 +179,5 @@ TEST(ValueText, FormatToBufferRefusesWhatDoesNotFit)
 }
 
 }  // namespace
+
+}  // namespace value_text_test

@@ -10,23 +10,23 @@
 
 namespace {
 
-struct Counted {
-    explicit Counted(int* deaths) : deaths(deaths) {}
-    virtual ~Counted() { ++*deaths; }
+struct CountedElement {
+    explicit CountedElement(int* deaths) : deaths(deaths) {}
+    virtual ~CountedElement() { ++*deaths; }
     int* deaths;
 };
 
 TEST(cARRAY_CLASS, LengthZeroDeletesEveryElementAndFreesTheTable)
 {
     int deaths = 0;
-    cARRAY_CLASS<Counted> array;
+    cARRAY_CLASS<CountedElement> array;
     ASSERT_TRUE(array.SetLength(4));
     EXPECT_EQ(array.Length(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(array.Get(i), nullptr);
-    array.Set(0, new Counted(&deaths));
-    array.Set(2, new Counted(&deaths));
-    array.Set(3, new Counted(&deaths));
+    array.Set(0, new CountedElement(&deaths));
+    array.Set(2, new CountedElement(&deaths));
+    array.Set(3, new CountedElement(&deaths));
     ASSERT_TRUE(array.SetLength(0));
     EXPECT_EQ(deaths, 3);
     EXPECT_EQ(array.Length(), 0);
@@ -37,10 +37,10 @@ TEST(cARRAY_CLASS, LengthZeroDeletesEveryElementAndFreesTheTable)
 TEST(cARRAY_CLASS, ShrinkingDeletesTheTailAndRegrownSlotsReadNull)
 {
     int deaths = 0;
-    cARRAY_CLASS<Counted> array;
+    cARRAY_CLASS<CountedElement> array;
     ASSERT_TRUE(array.SetLength(6));
     for (int i = 0; i < 6; ++i)
-        array.Set(i, new Counted(&deaths));
+        array.Set(i, new CountedElement(&deaths));
     ASSERT_TRUE(array.SetLength(2));
     EXPECT_EQ(deaths, 4);
     ASSERT_TRUE(array.SetLength(6));
@@ -56,9 +56,9 @@ TEST(cARRAY_CLASS, ShrinkingDeletesTheTailAndRegrownSlotsReadNull)
 TEST(cARRAY_CLASS_NO_DELETE, LengthZeroLeavesTheObjects)
 {
     int deaths = 0;
-    Counted a(&deaths), b(&deaths);
+    CountedElement a(&deaths), b(&deaths);
     {
-        cARRAY_CLASS_NO_DELETE<Counted> array;
+        cARRAY_CLASS_NO_DELETE<CountedElement> array;
         ASSERT_TRUE(array.SetLength(3));
         array.Set(0, &a);
         array.Set(2, &b);
