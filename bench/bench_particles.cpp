@@ -18,7 +18,7 @@
 #include "particle/ParticleSystemDraw.h"
 #include "particle/ParticleSystemUpdate.h"
 #include "particle/ParticleType.h"
-#include "physics/ParticleShapes.h"
+#include "particle/ParticleShapes.h"
 #include "render/Display.h"
 #include "render/EmbeddedTextureData.h"
 #include "render/EmbeddedTextures.h"

@@ -13,10 +13,8 @@
 #include "audio/SoundPlayFunctions.h"
 #include "console/Console.h"
 #include "ds/DsHelpers.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -36,16 +34,6 @@ bool Begin(ScriptValue* result, int argCount, int reads)
     return true;
 }
 
-float ArgRealAsFloat(const ScriptValue* args, int index)
-{
-    return static_cast<float>(GetArgReal(args, index));
-}
-
-void SetMask(ScriptValue* result, int32_t mask)
-{
-    Result_SetReal(result, static_cast<double>(static_cast<uint32_t>(mask)));
-}
-
 void Deprecated(const char* name)
 {
     DebugConsole->Output("%s :: deprecated function\n", name);
@@ -56,34 +44,34 @@ void Deprecated(const char* name)
 void F_AudioListenerPosition(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 3))
-        Audio_ListenerSetPosition(0, ArgRealAsFloat(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2));
+        Audio_ListenerSetPosition(0, GetArgRealAsFloat(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2));
 }
 
 void F_AudioListenerVelocity(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 3))
-        Audio_ListenerSetVelocity(0, ArgRealAsFloat(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2));
+        Audio_ListenerSetVelocity(0, GetArgRealAsFloat(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2));
 }
 
 void F_AudioListenerOrientation(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 6))
-        Audio_ListenerSetOrientation(0, ArgRealAsFloat(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2),
-            ArgRealAsFloat(args, 3), ArgRealAsFloat(args, 4), ArgRealAsFloat(args, 5));
+        Audio_ListenerSetOrientation(0, GetArgRealAsFloat(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2),
+            GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4), GetArgRealAsFloat(args, 5));
 }
 
 void F_AudioEmitterPosition(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
         Audio_EmitterSetPosition(
-            GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2), ArgRealAsFloat(args, 3));
+            GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3));
 }
 
 void F_AudioEmitterVelocity(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
         Audio_EmitterSetVelocity(
-            GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2), ArgRealAsFloat(args, 3));
+            GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3));
 }
 
 void F_AudioSystem(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
@@ -109,23 +97,23 @@ void F_AudioEmitterFree(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
 void F_AudioPlaySound(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 3))
-        Result_SetReal(result, Audio_PlaySimple(GetArgInt32(args, 0), ArgRealAsFloat(args, 1), GetArgInt32(args, 2)));
+        Result_SetReal(result, Audio_PlaySimple(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgInt32(args, 2)));
 }
 
 void F_AudioPlaySoundOn(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 4))
         Result_SetReal(result,
-            Audio_PlaySound(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), ArgRealAsFloat(args, 3)));
+            Audio_PlaySound(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgRealAsFloat(args, 3)));
 }
 
 void F_AudioPlaySoundAt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 9))
         Result_SetReal(result,
-            Audio_PlaySoundAt(GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2),
-                ArgRealAsFloat(args, 3), ArgRealAsFloat(args, 4), ArgRealAsFloat(args, 5), ArgRealAsFloat(args, 6),
-                GetArgInt32(args, 7), ArgRealAsFloat(args, 8)));
+            Audio_PlaySoundAt(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2),
+                GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4), GetArgRealAsFloat(args, 5), GetArgRealAsFloat(args, 6),
+                GetArgInt32(args, 7), GetArgRealAsFloat(args, 8)));
 }
 
 void F_AudioFalloffSetModel(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -197,7 +185,7 @@ void F_AudioSoundIsPlayable(ScriptValue* result, CInstance*, CInstance*, int arg
 void F_AudioMasterGain(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 1))
-        Audio_SetMasterGain(0, ArgRealAsFloat(args, 0));
+        Audio_SetMasterGain(0, GetArgRealAsFloat(args, 0));
 }
 
 void F_AudioEmitterExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -215,20 +203,20 @@ void F_AudioGetType(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 void F_AudioEmitterGain(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 2))
-        Audio_EmitterSetGain(GetArgInt32(args, 0), ArgRealAsFloat(args, 1));
+        Audio_EmitterSetGain(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1));
 }
 
 void F_AudioEmitterPitch(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 2))
-        Audio_EmitterSetPitch(GetArgInt32(args, 0), ArgRealAsFloat(args, 1));
+        Audio_EmitterSetPitch(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1));
 }
 
 void F_AudioEmitterFalloff(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
         Audio_EmitterSetFalloff(
-            GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2), ArgRealAsFloat(args, 3));
+            GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3));
 }
 
 void F_AudioChannelNum(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -360,21 +348,21 @@ void F_AudioListenerSetPosition(ScriptValue*, CInstance*, CInstance*, int argCou
 {
     if (Ready(argCount, 4))
         Audio_ListenerSetPosition(
-            GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2), ArgRealAsFloat(args, 3));
+            GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3));
 }
 
 void F_AudioListenerSetVelocity(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
         Audio_ListenerSetVelocity(
-            GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2), ArgRealAsFloat(args, 3));
+            GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3));
 }
 
 void F_AudioListenerSetOrientation(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 7))
-        Audio_ListenerSetOrientation(GetArgInt32(args, 0), ArgRealAsFloat(args, 1), ArgRealAsFloat(args, 2),
-            ArgRealAsFloat(args, 3), ArgRealAsFloat(args, 4), ArgRealAsFloat(args, 5), ArgRealAsFloat(args, 6));
+        Audio_ListenerSetOrientation(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2),
+            GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4), GetArgRealAsFloat(args, 5), GetArgRealAsFloat(args, 6));
 }
 
 void F_AudioListenerGetData(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -386,7 +374,7 @@ void F_AudioListenerGetData(ScriptValue* result, CInstance*, CInstance*, int arg
 void F_AudioSetMasterGain(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 2))
-        Audio_SetMasterGain(GetArgInt32(args, 0), ArgRealAsFloat(args, 1));
+        Audio_SetMasterGain(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1));
 }
 
 void F_AudioGetMasterGain(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -535,7 +523,7 @@ void F_AudioGetRecorderInfo(ScriptValue* result, CInstance*, CInstance*, int arg
 void F_AudioSoundGetListenerMask(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        SetMask(result, Audio_VoiceGetListenerMask(GetArgInt32(args, 0)));
+        Result_SetUnsigned(result, static_cast<uint32_t>(Audio_VoiceGetListenerMask(GetArgInt32(args, 0))));
 }
 
 void F_AudioSoundSetListenerMask(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -547,7 +535,7 @@ void F_AudioSoundSetListenerMask(ScriptValue*, CInstance*, CInstance*, int argCo
 void F_AudioEmitterGetListenerMask(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        SetMask(result, Audio_EmitterGetListenerMask(GetArgInt32(args, 0)));
+        Result_SetUnsigned(result, static_cast<uint32_t>(Audio_EmitterGetListenerMask(GetArgInt32(args, 0))));
 }
 
 void F_AudioEmitterSetListenerMask(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -559,7 +547,7 @@ void F_AudioEmitterSetListenerMask(ScriptValue*, CInstance*, CInstance*, int arg
 void F_AudioGetListenerMask(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
     if (Begin(result, argCount, 0))
-        SetMask(result, Audio_GetListenerMask());
+        Result_SetUnsigned(result, static_cast<uint32_t>(Audio_GetListenerMask()));
 }
 
 void F_AudioSetListenerMask(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)

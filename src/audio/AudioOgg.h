@@ -107,6 +107,7 @@ struct SOggChannelPool {
 };
 
 struct SOggSyncGroup;
+struct AudioSyncGroupDebug;
 
 class COggAudio {
 public:
@@ -149,8 +150,9 @@ public:
     void DestroySyncGroup(int32_t index);
     void SetDebugSyncGroup(int32_t index) { m_debugGroup = index; }
     int32_t DebugSyncGroup() const { return m_debugGroup; }
-    // The chosen group's debug view (AudioDebug.h).
-    void DrawSyncDebug();
+    // The chosen group's state for its debug view (AudioDebug.h); false
+    // when none is chosen.
+    bool DebugSyncGroupState(AudioSyncGroupDebug* out);
     // The library source a group plays through (0 for none).
     uint32_t SyncGroupSource(int32_t index);
     // The group of a slot, or null.

@@ -452,63 +452,47 @@ void COggAudio::UpdateSyncGroups()
     }
 }
 
-void COggAudio::DrawSyncDebug()
+bool COggAudio::DebugSyncGroupState(AudioSyncGroupDebug* out)
 {
+    *out = AudioSyncGroupDebug();
     if (m_debugGroup == -1)
-        return;
-    int32_t used = 0;
+        return false;
+    out->index = m_debugGroup;
     for (const SOggSyncGroup* group : m_groups)
-        used += group != nullptr ? 1 : 0;
+        out->used += group != nullptr ? 1 : 0;
     SOggSyncGroup* group = SyncGroup(m_debugGroup);
-    const float line = kAudioDebugLineHeight;
-    if (group == nullptr) {
-        AudioDebug_Text(10, 100, 0xFFFFFFFFu, "Audio Sync Count %d", used);
-        return;
-    }
-    int32_t state = 0;
-    alGetSourcei(group->source, AL_SOURCE_STATE, &state);
-    const uint32_t colour = state == AL_PLAYING ? 0xFFFFFFFFu : (state == AL_PAUSED ? 0xFF00FFFFu : 0xFF0000FFu);
-    float y = 100;
-    AudioDebug_Text(10, y, colour, "Audio Sync Count %d Debug %d, %d channels, %d fails", used, m_debugGroup,
-                    group->added, group->restarts);
-    y += line;
-    int32_t queued = 0;
+    if (group == nullptr)
+        return true;
+    out->exists = true;
+    out->added = group->added;
+    out->restarts = group->restarts;
+    alGetSourcei(group->source, AL_SOURCE_STATE, &out->state);
     int32_t offset = 0;
-    alGetSourcei(group->source, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(group->source, AL_BUFFERS_QUEUED, &out->queued);
     alGetSourcei(group->source, AL_SAMPLE_OFFSET, &offset);
     const SOggChannel* first = group->channels.empty() ? nullptr : group->channels[0];
     const int32_t firstChannels = first != nullptr && first->sound != nullptr ? first->channels : 1;
-    for (int32_t i = 0; i < queued; ++i) {
-        const float x = 10.0f + 105.0f * static_cast<float>(i);
-        g_AudioServices.overlayRect(x, y, 100, line, colour);
-        if (i == 0)
-            g_AudioServices.overlayRect(
-                10.0f + static_cast<float>(static_cast<int64_t>(offset) * 100 * 2 * firstChannels / kOggHalfSize), y, 1,
-                line, 0xFFFF0000u);
-    }
-    y += line;
-    AudioDebug_Text(10, y, colour, "%d buffers queued", queued);
-    y += line;
-    const bool sounding = state == AL_PLAYING || state == AL_PAUSED || state == AL_STOPPED;
+    out->firstPlayedPercent = static_cast<int64_t>(offset) * 100 * 2 * firstChannels / kOggHalfSize;
+    const bool sounding = out->state == AL_PLAYING || out->state == AL_PAUSED || out->state == AL_STOPPED;
     const int64_t position = group->positionBase.load();
     for (int32_t i = 0; i < group->added && i < static_cast<int32_t>(group->channels.size()); ++i) {
         const SOggChannel* channel = group->channels[static_cast<size_t>(i)];
+        AudioSyncChannelDebug& line = out->channels.emplace_back();
         CAudioSound* sound = channel->asked;
-        int32_t rate = 44100;
-        int32_t channels = 1;
         if (sound != nullptr) {
             if (sound->sampleRate < 1)
                 EnsureStreamInfo(sound);
-            rate = sound->sampleRate > 0 ? sound->sampleRate : rate;
-            channels = sound->channels;
+            line.rate = sound->sampleRate > 0 ? sound->sampleRate : line.rate;
+            line.channels = sound->channels;
+            line.audible = sound->gain > kSilent;
+            line.named = sound->fileName != nullptr;
+            if (line.named)
+                line.fileName = sound->fileName;
         }
         const int64_t length = channel->soundLength;
-        const bool audible = sound != nullptr && sound->gain > kSilent;
-        AudioDebug_Text(10, y, audible ? colour : 0xFF808080u,
-                        "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", i,
-                        sound != nullptr && sound->fileName != nullptr ? sound->fileName : "NULL",
-                        static_cast<long long>(sounding && length != INT64_MAX ? length : 0), channels, rate,
-                        static_cast<long long>(length), static_cast<long long>(length > 0 ? position % length : 0));
-        y += line;
+        line.length = length;
+        line.shownBytes = sounding && length != INT64_MAX ? length : 0;
+        line.position = length > 0 ? position % length : 0;
     }
+    return true;
 }

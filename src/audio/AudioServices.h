@@ -1,10 +1,8 @@
 // What the audio engine asks of the layers above it: posting its
 // asynchronous events (audio groups loaded, play-queue buffers finished,
-// recorded samples), which the asynchronous pass delivers; and the debug
-// overlay's drawing primitives, with which the audio debug views draw. The
-// start-up driver fills the record once (platform/Services.h); a slot's
-// stand-in (a test without the pass) drops the event, destroying its map
-// and buffer, and draws nothing.
+// recorded samples), which the asynchronous pass delivers. The start-up
+// driver fills the record once (platform/Services.h); a slot's stand-in (a
+// test without the pass) drops the event, destroying its map and buffer.
 //
 // Main thread only.
 #pragma once
@@ -23,14 +21,8 @@ struct AudioServices {
     void (*postEvent)(int32_t mapId, int32_t kind) = AudioServices_DropEvent;
     // The same, and the pass frees the buffer after the event.
     void (*postEventWithBuffer)(int32_t mapId, int32_t bufferId, int32_t kind) = AudioServices_DropEventWithBuffer;
-    // The overlay's filled rectangle, one-pixel outlined text (its width +
-    // 2) and the width of at most n characters, in overlay pixels.
-    void (*overlayRect)(float x, float y, float width, float height, uint32_t colour) = ServicesSlot_Nothing;
-    float (*overlayText)(float x, float y, uint32_t outline, uint32_t colour, const char* text) = ServicesSlot_Nothing;
-    float (*overlayTextWidth)(const char* text, int n) = ServicesSlot_Nothing;
 };
-#define AUDIO_SERVICES_SLOTS(X)                                                                                        \
-    X(postEvent) X(postEventWithBuffer) X(overlayRect) X(overlayText) X(overlayTextWidth)
+#define AUDIO_SERVICES_SLOTS(X) X(postEvent) X(postEventWithBuffer)
 SERVICES_RECORD_LISTED(AudioServices, AUDIO_SERVICES_SLOTS)
 extern AudioServices g_AudioServices;
 

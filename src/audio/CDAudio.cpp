@@ -6,10 +6,8 @@
 #include <cstring>
 
 #include "audio/Mci.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -208,12 +206,6 @@ namespace {
 
 using Args = ScriptValue*;
 
-// The built-ins read only what their callers passed.
-int Int(int argCount, Args args)
-{
-    return argCount > 0 ? GetArgInt32(args, 0) : 0;
-}
-
 void F_CdInit(ScriptValue*, CInstance*, CInstance*, int, Args)
 {
     CDAudio_Init();
@@ -251,7 +243,7 @@ void F_CdLength(ScriptValue* result, CInstance*, CInstance*, int, Args)
 
 void F_CdTrackLength(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    Result_SetReal(result, CDAudio_GetTrackLength(Int(argCount, args)));
+    Result_SetReal(result, CDAudio_GetTrackLength(GetArgInt32Or(argCount, args, 0, 0)));
 }
 
 void F_CdPosition(ScriptValue* result, CInstance*, CInstance*, int, Args)

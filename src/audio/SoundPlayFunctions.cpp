@@ -11,11 +11,9 @@
 #include "audio/Sound.h"
 #include "audio/SoundHardware.h"
 #include "audio/SoundSlot.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 void Sound_PlayAsset(CSound* sound, bool loop)
 {

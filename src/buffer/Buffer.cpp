@@ -6,35 +6,11 @@
 #include <cstring>
 
 #include "vm/MemoryManager.h"
+#include "vm/Results.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
 
 namespace {
-
-void SetReal(ScriptValue* out, double number)
-{
-    ReleaseValue(out);
-    out->real = number;
-    out->flags = 0;
-    out->kind = KIND_NUMBER;
-}
-
-void SetInt32(ScriptValue* out, int32_t number)
-{
-    ReleaseValue(out);
-    out->bits = 0;
-    out->i32 = number;
-    out->flags = 0;
-    out->kind = KIND_INT32;
-}
-
-void SetInt64(ScriptValue* out, int64_t number)
-{
-    ReleaseValue(out);
-    out->i64 = number;
-    out->flags = 0;
-    out->kind = KIND_INT64;
-}
 
 bool NumericCode(int code)
 {
@@ -123,27 +99,27 @@ void Buffer_DecodeNumber(int code, const uint8_t* bytes, ScriptValue* out)
         word |= static_cast<uint64_t>(bytes[i]) << (8 * i);
     switch (code) {
     case BUFFER_U8:
-    case BUFFER_BOOL: SetInt32(out, static_cast<uint8_t>(word)); break;
-    case BUFFER_S8: SetInt32(out, static_cast<int8_t>(word)); break;
-    case BUFFER_U16: SetInt32(out, static_cast<uint16_t>(word)); break;
-    case BUFFER_S16: SetInt32(out, static_cast<int16_t>(word)); break;
-    case BUFFER_U32: SetInt64(out, static_cast<uint32_t>(word)); break;
-    case BUFFER_S32: SetInt32(out, static_cast<int32_t>(word)); break;
+    case BUFFER_BOOL: Result_SetInt32(out, static_cast<uint8_t>(word)); break;
+    case BUFFER_S8: Result_SetInt32(out, static_cast<int8_t>(word)); break;
+    case BUFFER_U16: Result_SetInt32(out, static_cast<uint16_t>(word)); break;
+    case BUFFER_S16: Result_SetInt32(out, static_cast<int16_t>(word)); break;
+    case BUFFER_U32: Result_SetInt64(out, static_cast<uint32_t>(word)); break;
+    case BUFFER_S32: Result_SetInt32(out, static_cast<int32_t>(word)); break;
     case BUFFER_F32: {
         float number;
         const auto bits = static_cast<uint32_t>(word);
         memcpy(&number, &bits, 4);
-        SetReal(out, number);
+        Result_SetReal(out, number);
         break;
     }
     case BUFFER_F64: {
         double number;
         memcpy(&number, &word, 8);
-        SetReal(out, number);
+        Result_SetReal(out, number);
         break;
     }
-    case BUFFER_U64: SetInt64(out, static_cast<int64_t>(word)); break;
-    default: SetReal(out, 0.0); break;
+    case BUFFER_U64: Result_SetInt64(out, static_cast<int64_t>(word)); break;
+    default: Result_SetReal(out, 0.0); break;
     }
 }
 
@@ -298,12 +274,12 @@ int Buffer_Standard::Write(int code, const ScriptValue* value)
 
 int Buffer_Standard::Read(int code, ScriptValue* out)
 {
-    SetReal(out, 0.0);
+    Result_SetReal(out, 0.0);
     AlignPosition();
     if (m_kind == BUFFER_WRAP)
         WrapPosition();
     if (m_position >= m_size) {
-        SetReal(out, -3.0);
+        Result_SetReal(out, -3.0);
         return -1;
     }
     if (TextCode(code)) {
@@ -323,7 +299,7 @@ int Buffer_Standard::Read(int code, ScriptValue* out)
     }
     const int32_t count = (code >= BUFFER_U8 && code <= BUFFER_TEXT) ? Buffer_SizeOfType(code) : 0;
     if (m_position + count > m_size && m_kind != BUFFER_WRAP) {
-        SetReal(out, -3.0);
+        Result_SetReal(out, -3.0);
         return -1;
     }
     uint8_t staged[8] = {};
@@ -393,7 +369,7 @@ void Buffer_Standard::Peek(int32_t offset, int code, ScriptValue* out)
     if (NumericCode(code))
         Buffer_DecodeNumber(code, staged, out);
     else
-        SetReal(out, 0.0);
+        Result_SetReal(out, 0.0);
 }
 
 void Buffer_Standard::Poke(int32_t offset, int code, const ScriptValue* value)
@@ -537,20 +513,20 @@ int Buffer_Fast::Write(int code, const ScriptValue* value)
 
 int Buffer_Fast::Read(int code, ScriptValue* out)
 {
-    SetReal(out, 0.0);
+    Result_SetReal(out, 0.0);
     if (code != BUFFER_U8)
         return -4;
     if (m_position >= m_size)
         return -2;
-    SetReal(out, m_data[m_position++]);
+    Result_SetReal(out, m_data[m_position++]);
     return 0;
 }
 
 void Buffer_Fast::Peek(int32_t offset, int code, ScriptValue* out)
 {
-    SetReal(out, 0.0);
+    Result_SetReal(out, 0.0);
     if (code == BUFFER_U8 && offset >= 0 && offset < m_size)
-        SetReal(out, m_data[offset]);
+        Result_SetReal(out, m_data[offset]);
 }
 
 void Buffer_Fast::Poke(int32_t offset, int code, const ScriptValue* value)

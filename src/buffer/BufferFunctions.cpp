@@ -3,11 +3,9 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -34,12 +32,6 @@ Buffer_Standard* QuietArg(const ScriptValue* args)
         return Buffer_Get(GetArgInt32(args, 0));
     default: return nullptr;
     }
-}
-
-const char* TextArg(const ScriptValue* args, int i)
-{
-    const char* text = GetArgString(args, i);
-    return text != nullptr ? text : "";
 }
 
 void F_BufferCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -182,10 +174,7 @@ void F_BufferGetAddress(ScriptValue* result, CInstance*, CInstance*, int argCoun
     if (argCount < 1)
         return;
     if (const Buffer_Standard* buffer = Arg(args)) {
-        ReleaseValue(result);
-        result->ptr = buffer->Data();
-        result->flags = 0;
-        result->kind = KIND_PTR;
+        Result_SetPtr(result, buffer->Data());
     }
 }
 
@@ -236,7 +225,7 @@ void F_BufferSave(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     if (argCount < 2)
         return;
     if (const Buffer_Standard* buffer = Arg(args))
-        buffer->Save(TextArg(args, 1), 0, -1);
+        buffer->Save(GetArgText(args, 1), 0, -1);
 }
 
 void F_BufferSaveExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -244,7 +233,7 @@ void F_BufferSaveExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
     if (argCount < 4)
         return;
     if (const Buffer_Standard* buffer = Arg(args))
-        buffer->Save(TextArg(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3));
+        buffer->Save(GetArgText(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3));
 }
 
 void F_BufferLoad(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -252,7 +241,7 @@ void F_BufferLoad(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     Result_SetReal(result, -1);
     if (argCount < 1)
         return;
-    const char* name = TextArg(args, 0);
+    const char* name = GetArgText(args, 0);
     auto* buffer = new Buffer_Standard();
     if (!buffer->Load(name, 0, -1, 0)) {
         delete buffer;
@@ -267,7 +256,7 @@ void F_BufferLoadExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
     if (argCount < 3)
         return;
     if (Buffer_Standard* buffer = Arg(args))
-        buffer->Load(TextArg(args, 1), 0, -1, GetArgInt32(args, 2));
+        buffer->Load(GetArgText(args, 1), 0, -1, GetArgInt32(args, 2));
 }
 
 void F_BufferLoadPartial(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -275,7 +264,7 @@ void F_BufferLoadPartial(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
     if (argCount < 5)
         return;
     if (Buffer_Standard* buffer = Arg(args))
-        buffer->Load(TextArg(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4));
+        buffer->Load(GetArgText(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4));
 }
 
 void F_BufferBase64Encode(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)

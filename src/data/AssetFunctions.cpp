@@ -12,11 +12,9 @@
 #include "data/SpriteTable.h"
 #include "data/TimeLine.h"
 #include "render/Shader.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/Script.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 AssetType Asset_GetType(const char* name)
 {

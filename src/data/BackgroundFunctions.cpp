@@ -3,32 +3,25 @@
 // row quotes a message.
 #include "data/BackgroundFunctions.h"
 
+#include "console/Console.h"
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
 #include "data/Bitmap32.h"
 #include "data/BitmapDIB.h"
-#include "image/Image.h"
 #include "data/ImageGrab.h"
 #include "data/TextureResidency.h"
-#include "console/Console.h"
+#include "image/Image.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
 CBackground* BackgroundArg(ScriptValue* args, int n = 0)
 {
     return Background_Get(GetArgInt32(args, n));
-}
-
-bool Flag(ScriptValue* args, int n)
-{
-    return GetArgInt32(args, n) > 0;
 }
 
 // ---- Queries
@@ -121,13 +114,13 @@ void F_BackgroundCreateFromScreen(ScriptValue* result, CInstance*, CInstance*, i
                                       GetArgInt32(args, 3));
     if (image == nullptr)
         return;
-    const bool removeBackground = Flag(args, 4);
-    const bool smooth = Flag(args, 5);
+    const bool removeBackground = GetArgFlag(args, 4);
+    const bool smooth = GetArgFlag(args, 5);
     CBackground* background = Background_Get(index);
     if (argCount == 6)
         background->CreateFromBitmap(image, removeBackground, smooth, false, !removeBackground);
     else if (argCount == 7)
-        background->CreateFromBitmap(image, removeBackground, smooth, Flag(args, 6), false);
+        background->CreateFromBitmap(image, removeBackground, smooth, GetArgFlag(args, 6), false);
     delete image;
 }
 

@@ -2,10 +2,10 @@
 // removal, edge smoothing, alpha transfer and resizing.
 #include "data/Bitmap32.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "data/BitmapDIB.h"
+#include "render/Colour.h"
 #include "vm/MemoryManager.h"
 
 namespace {
@@ -20,18 +20,6 @@ uint32_t PixelOfColour(uint32_t colour)
 }
 
 }  // namespace
-
-uint32_t Colour_Lerp(uint32_t a, uint32_t b, double t)
-{
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const double ca = (a >> shift) & 0xFF;
-        const double cb = (b >> shift) & 0xFF;
-        const double v = std::nearbyint(ca * (1.0 - t) + cb * t);
-        out |= (static_cast<uint32_t>(v) & 0xFF) << shift;
-    }
-    return out;
-}
 
 CBitmap32::CBitmap32(int32_t width, int32_t height, uint32_t colour)
 {

@@ -80,6 +80,3 @@ private:
     int32_t m_byteSize = 0;
     uint32_t* m_pixels = nullptr;
 };
-
-// Per colour byte, round(a x (1 - t) + b x t), ties to even.
-uint32_t Colour_Lerp(uint32_t a, uint32_t b, double t);

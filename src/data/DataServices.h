@@ -5,7 +5,7 @@
 // (sprite culling), the options file's switches that belong to the
 // platform, the registration of every built-in group once the header is
 // known, the message box of the load's messages, and a surface's pixels for the sprites and backgrounds grabbed from
-// it, and the HTTP download of images. The start-up driver fills the record once (platform/Services.h) and
+// it, the HTTP download of images and the skeleton sprites' instance events. The start-up driver fills the record once (platform/Services.h) and
 // reports a slot left at its stand-in there; a stand-in (a test's) does
 // nothing (keeps no room, makes none, answers no perspective and no pixels).
 //
@@ -18,7 +18,6 @@
 
 class CInstance;
 class CRoom;
-class CSkeletonInstance;
 struct ImageDownload;
 struct IniFile;
 
@@ -72,20 +71,17 @@ struct DataServices {
     // their functions defined.
     bool (*readExtensions)(uint32_t payload, uint32_t length) = DataServices_SkipExtensions;
     bool (*prepareExtensions)() = DataServices_NoExtensions;
-    // Skeleton sprites: an instance event run with the instance as self and other; an instance's
-    // skeleton state (made on first use; null for other sprites); its image
-    // index as the script reads it (rescaled when the track-0 frame count
-    // changed); event_data's map id; a line in the draw colour.
-    void (*performInstanceEvent)(CInstance* instance, int32_t type, int32_t subtype) = ServicesSlot_Nothing;
-    CSkeletonInstance* (*instanceSkeleton)(CInstance* instance) = ServicesSlot_Nothing;
-    float (*instanceImageIndex)(CInstance* instance) = ServicesSlot_Nothing;
-    void (*setEventData)(int32_t map) = ServicesSlot_Nothing;
-    void (*drawLine)(float x1, float y1, float x2, float y2) = ServicesSlot_Nothing;
+    // A skeleton sprite's instance event (subtype 58, the animation update,
+    // or 59, an animation event) performed on the instance as self and
+    // other, with event_data reading map while it runs (-1: left as it is).
+    // Posing runs it in the middle of a pose (data/SkeletonInstance.h), so
+    // it cannot wait for a pass above.
+    void (*performSkeletonEvent)(CInstance* instance, int32_t subtype, int32_t map) = ServicesSlot_Nothing;
 };
 #define DATA_SERVICES_SLOTS(X)                                                                                         \
     X(loadRoom) X(makeRoom) X(deleteRoom) X(resetCameras) X(roomsRead) X(perspectiveCameraActive)                     \
     X(readWindowsOptions) X(loadVirtualButtons) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins)              \
-    X(showMessage) X(readSurfaceRect) X(httpGetImage) X(readExtensions) X(prepareExtensions)          \
-    X(performInstanceEvent) X(instanceSkeleton) X(instanceImageIndex) X(setEventData) X(drawLine)
+    X(showMessage) X(readSurfaceRect) X(httpGetImage) X(readExtensions) X(prepareExtensions)                      \
+    X(performSkeletonEvent)
 SERVICES_RECORD_LISTED(DataServices, DATA_SERVICES_SLOTS)
 extern DataServices g_DataServices;

@@ -1,15 +1,13 @@
 // The script and time line blocks of the resource built-ins.
 #include "data/ScriptFunctions.h"
 
-#include "data/TimeLine.h"
 #include "console/Console.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/VMInterpreter.h"
-#include "vm/Results.h"
+#include "data/TimeLine.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/Script.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
+#include "vm/VMInterpreter.h"
 
 namespace {
 

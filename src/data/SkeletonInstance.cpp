@@ -62,13 +62,9 @@ void OnAnimationEvent(SkAnimationState*, SkEventType type, SkTrackEntry* entry, 
                                                 "float", static_cast<double>(event->floatValue),
                                                 static_cast<const char*>(nullptr), "string", 0.0,
                                                 event->stringValue.c_str());
-    g_DataServices.setEventData(map);
-    g_DataServices.performInstanceEvent(instance, SKELETON_EVENT_TYPE, SKELETON_EVENT_ANIMATION_EVENT);
-    {
-        DsMutexGuard guard;
-        DsMap_Destroy(map);
-    }
-    g_DataServices.setEventData(-1);
+    g_DataServices.performSkeletonEvent(instance, SKELETON_EVENT_ANIMATION_EVENT, map);
+    DsMutexGuard guard;
+    DsMap_Destroy(map);
 }
 
 // A map entry's number, when the key is present.
@@ -91,6 +87,47 @@ void MapAddReal(CDS_Map* map, const char* key, double value)
 }
 
 }  // namespace
+
+CSkeletonInstance* SkeletonInstance_Of(CInstance* instance)
+{
+    InstanceRecord* record = Instance_Record(instance);
+    const CSprite* sprite = Sprite_Get(record->m_spriteIndex);
+    const CSkeletonSprite* skeleton =
+        sprite != nullptr && sprite->kind == SPRITE_SKELETON ? sprite->skeleton : nullptr;
+    if (skeleton == nullptr) {
+        SkeletonInstance_Free(instance);
+        return nullptr;
+    }
+    if (record->m_skeleton != nullptr && record->m_skeleton->m_data != skeleton->m_data)
+        SkeletonInstance_Free(instance);
+    if (record->m_skeleton == nullptr)
+        record->m_skeleton = new CSkeletonInstance(skeleton);
+    return record->m_skeleton;
+}
+
+float SkeletonInstance_ImageIndex(CInstance* instance)
+{
+    InstanceRecord* record = Instance_Record(instance);
+    CSkeletonInstance* skeleton = record->m_skeleton;
+    if (skeleton != nullptr) {
+        const float count = skeleton->GetTrackFrameCount(Sprite_Get(record->m_spriteIndex), 0);
+        if (count > 0.0f && record->m_rememberedFrameCount > 0.0f && count != record->m_rememberedFrameCount) {
+            const float ratio = count / record->m_rememberedFrameCount;
+            record->m_imageIndex *= ratio;
+            skeleton->m_frame = std::trunc(skeleton->m_frame * ratio);
+        }
+        if (count > 0.0f)
+            record->m_rememberedFrameCount = count;
+    }
+    return record->m_imageIndex;
+}
+
+void SkeletonInstance_Free(CInstance* instance)
+{
+    InstanceRecord* record = Instance_Record(instance);
+    delete record->m_skeleton;
+    record->m_skeleton = nullptr;
+}
 
 float Skeleton_Wrap(float x, float g)
 {
@@ -232,7 +269,7 @@ void CSkeletonInstance::UpdatePose(float f, float x, float y, float xScale, floa
     // Bone values the update event sets count in this pose: the world
     // transform comes after it.
     if (instance != nullptr)
-        g_DataServices.performInstanceEvent(instance, SKELETON_EVENT_TYPE, SKELETON_EVENT_ANIMATION_UPDATE);
+        g_DataServices.performSkeletonEvent(instance, SKELETON_EVENT_ANIMATION_UPDATE, -1);
     SkSkeleton_UpdateWorldTransform(m_skeleton);
     if (m_bounds != nullptr)
         SkBounds_Update(m_bounds, m_skeleton, true);

@@ -8,7 +8,9 @@
 // track rate seconds), never by clock time, and poses nothing anew when
 // nothing changed. Event keys the advance passes become the animation event
 // (other, 59) of the instance being drawn, with event_data naming a map of
-// the key's values for the length of the event.
+// the key's values for the length of the event; the instances layer performs
+// it, and the animation update event, through
+// DataServices::performSkeletonEvent (instance/SkeletonEvents.h).
 //
 // SkeletonInstance.cpp holds the record, posing, animation, skins,
 // attachments, slots and bones; SkeletonInstanceBounds.cpp the bounds and
@@ -137,6 +139,20 @@ private:
     // these values.
     void AddMadeAttachment(const SkRegionAttachment* source);
 };
+
+// ---- An instance's own skeleton state (its record's m_skeleton), which
+// CInstance's GetSkeletonInstance, GetImageIndex and FreeSkeletonInstance
+// hand on to. The state while the instance's sprite is a skeleton sprite,
+// made from that sprite's skeleton on first use and made anew when the
+// sprite changed; null (and any state deleted) for other sprites.
+CSkeletonInstance* SkeletonInstance_Of(CInstance* instance);
+// The image index as scripts read it: for an instance with a skeleton state
+// the index (and the skeleton's last frame) is first rescaled when the
+// track-0 frame count changed since the last read, so a change of animation
+// keeps the animation's place.
+float SkeletonInstance_ImageIndex(CInstance* instance);
+// Deletes the state (a new one is made on the next use).
+void SkeletonInstance_Free(CInstance* instance);
 
 // The rate that counts a track's frames: in legacy games the running room's
 // speed (30 without one); in version-2 games the sprite's speed unless it

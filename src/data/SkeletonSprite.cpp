@@ -34,8 +34,9 @@ struct PageImage {
 std::vector<PageImage> s_pages;
 uint32_t s_pageCount = 0;
 uint32_t s_nextPage = 0;
-// Set only while a skeleton sprite is destroyed: an atlas made for a single
-// attachment points at another atlas's texture and never frees it.
+// Set only while a skeleton sprite is destroyed: only then are its pages'
+// textures freed. (An atlas made for a single attachment has no hooks: it
+// points at another atlas's texture.)
 bool s_freePageTextures = false;
 
 std::string s_lastError;
@@ -160,10 +161,7 @@ void SkeletonSprite_ResetErrors()
     s_lastError.clear();
 }
 
-CSkeletonSprite::CSkeletonSprite()
-{
-    SkAtlas_SetPageHooks(CreatePageTexture, DisposePageTexture);
-}
+CSkeletonSprite::CSkeletonSprite() = default;
 
 CSkeletonSprite::~CSkeletonSprite()
 {
@@ -193,7 +191,7 @@ bool CSkeletonSprite::LoadTexts(const char* json, uint32_t jsonLength, const cha
                                 const char* folder, bool report)
 {
     std::string error;
-    m_atlas = SkAtlas_Create(atlas, atlasLength, folder, &error);
+    m_atlas = SkAtlas_Create(atlas, atlasLength, folder, &error, {CreatePageTexture, DisposePageTexture});
     if (m_atlas == nullptr) {
         SkeletonSprite_SetLastError("atlas: %s", error.c_str());
         if (report)

@@ -10,7 +10,6 @@
 #include <memory>
 #include <new>
 
-#include "data/DataServices.h"
 #include "data/SkeletonInstance.h"
 #include "data/SpriteDraw.h"
 #include "render/DrawState.h"
@@ -113,20 +112,26 @@ void EmitTriangles(GPUTexture* texture, const float* vertices, const float* uvs,
     }
 }
 
-// A bounds line in the draw colour: the primitive line without a game
-// shader; with one, a line of textured vertices (texture coordinates 0 on
-// the primitives' white texture) straight into the batch, so the shader
-// gets the same vertex layout as the skeleton's own triangles.
+// A bounds line in the draw colour, a line list of two vertices on the
+// primitives' white texture at the draw depth: without a game shader the
+// untextured line the shape primitives draw (a pixel down and right of the
+// points, in the draw colour and alpha); with one, textured vertices (texture
+// coordinates 0) where the points lie, so the shader gets the same vertex
+// layout as the skeleton's own triangles.
 void BoundsLine(float x1, float y1, float x2, float y2, bool direct)
 {
+    const uint32_t colour = Draw_GetColour();
+    const float z = Draw_GetDepth();
     if (!direct) {
-        g_DataServices.drawLine(x1, y1, x2, y2);
+        constexpr float kShapeOffset = 1.0f;
+        auto* out = static_cast<Vertex16*>(
+            VertexBuilder_AllocVertices(PR_LINELIST, GPUTexture_GetWhiteFallback(), VERTEX_FORMAT_COLOUR, 2));
+        out[0] = {x1 + kShapeOffset, y1 + kShapeOffset, z, colour};
+        out[1] = {x2 + kShapeOffset, y2 + kShapeOffset, z, colour};
         return;
     }
     auto* out = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_LINELIST, GPUTexture_GetWhiteFallback(),
                                                                    VERTEX_FORMAT_TEXTURED, 2));
-    const uint32_t colour = Draw_GetColour();
-    const float z = Draw_GetDepth();
     out[0] = {0.0f, 0.0f, colour, x1, y1, z};
     out[1] = {0.0f, 0.0f, colour, x2, y2, z};
 }
@@ -279,7 +284,7 @@ void CSkeletonSprite::DrawCurrent(float frame, float x, float y, float xScale, f
                                   uint32_t colour, float alpha)
 {
     CInstance* instance = DrawnInstance;
-    CSkeletonInstance* own = instance != nullptr ? g_DataServices.instanceSkeleton(instance) : nullptr;
+    CSkeletonInstance* own = instance != nullptr ? SkeletonInstance_Of(instance) : nullptr;
     // Only the instance's own skeleton of this sprite: a draw event that
     // draws another skeleton sprite draws that sprite's setup.
     if (own != nullptr && own->m_data == m_data) {
@@ -300,7 +305,7 @@ void CSkeletonSprite::Draw(const char* animation, const char* skin, float frame,
 {
     SkBone_SetYDown(true);
     std::unique_ptr<CSkeletonInstance> temporary;
-    CSkeletonInstance* record = instance != nullptr ? g_DataServices.instanceSkeleton(instance) : nullptr;
+    CSkeletonInstance* record = instance != nullptr ? SkeletonInstance_Of(instance) : nullptr;
     if (record == nullptr || record->m_data != m_data) {
         temporary = TemporaryInstance(this);
         record = temporary.get();

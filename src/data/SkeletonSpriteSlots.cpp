@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "data/DataServices.h"
 #include "data/SkeletonInstance.h"
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
@@ -89,7 +88,7 @@ void CSkeletonSprite::FindSlot(CInstance* instance, const char* animation, const
     out->Clear();
     SkBone_SetYDown(true);
     std::unique_ptr<CSkeletonInstance> temporary;
-    CSkeletonInstance* record = instance != nullptr ? g_DataServices.instanceSkeleton(instance) : nullptr;
+    CSkeletonInstance* record = instance != nullptr ? SkeletonInstance_Of(instance) : nullptr;
     if (record != nullptr && record->m_data == m_data) {
         if (animation != nullptr)
             record->SetAnimation(animation);

@@ -6,11 +6,9 @@
 #include "audio/Audio.h"
 #include "audio/Sound.h"
 #include "data/Options.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

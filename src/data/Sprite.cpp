@@ -11,7 +11,6 @@
 #include "data/BitmapDIB.h"
 #include "data/GameDataBlock.h"
 #include "data/Header.h"
-#include "data/DataServices.h"
 #include "data/SkeletonInstance.h"
 #include "data/SkeletonSprite.h"
 #include "ds/DsTables.h"
@@ -299,8 +298,8 @@ bool CSprite::SkeletonFindSlot(CInstance* instance, float x, float y, int32_t li
     if (instance == nullptr || kind != SPRITE_SKELETON || skeleton == nullptr || DsLists.Get(list) == nullptr)
         return false;
     const InstanceRecord* record = Instance_Record(instance);
-    float t = g_DataServices.instanceImageIndex(instance);
-    const CSkeletonInstance* own = g_DataServices.instanceSkeleton(instance);
+    float t = SkeletonInstance_ImageIndex(instance);
+    const CSkeletonInstance* own = SkeletonInstance_Of(instance);
     const float n = own != nullptr ? own->GetTrackFrameCount(this, 0) : 0.0f;
     if (n > 0.0f)
         t = (t / n - std::floor(t / n)) * n;

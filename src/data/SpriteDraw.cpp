@@ -54,7 +54,7 @@ bool Visible(float x, float y, float r)
 float SkeletonFrame(const CSprite& sprite, float frame)
 {
     CInstance* instance = DrawnInstance;
-    const CSkeletonInstance* own = instance != nullptr ? g_DataServices.instanceSkeleton(instance) : nullptr;
+    const CSkeletonInstance* own = instance != nullptr ? SkeletonInstance_Of(instance) : nullptr;
     if (own == nullptr)
         return frame;
     const float count = own->GetTrackFrameCount(&sprite, 0);

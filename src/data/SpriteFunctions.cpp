@@ -8,36 +8,29 @@
 
 #include <cstring>
 
+#include "console/Console.h"
 #include "data/Bitmap32.h"
 #include "data/BitmapDIB.h"
-#include "image/Image.h"
 #include "data/ImageGrab.h"
 #include "data/SkeletonSprite.h"
 #include "data/Sprite.h"
 #include "data/SpriteFile.h"
 #include "data/SpriteTable.h"
 #include "data/TextureResidency.h"
-#include "console/Console.h"
+#include "image/Image.h"
 #include "render/GPUTexture.h"
 #include "render/TextureHandle.h"
 #include "render/TextureTable.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/InstanceRecord.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
 CSprite* SpriteArg(ScriptValue* args, int n = 0)
 {
     return Sprite_Get(GetArgInt32(args, n));
-}
-
-bool Flag(ScriptValue* args, int n)
-{
-    return GetArgInt32(args, n) > 0;
 }
 
 // ---- Queries
@@ -146,7 +139,7 @@ void F_SpriteSetPrecise(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
     if (argCount < 2)
         return;
     const int32_t index = GetArgInt32(args, 0);
-    const bool precise = Flag(args, 1);
+    const bool precise = GetArgFlag(args, 1);
     CSprite* sprite = Sprite_Get(index);
     if (sprite == nullptr)
         return;
@@ -208,7 +201,7 @@ void F_SpriteCollisionMask(ScriptValue*, CInstance*, CInstance*, int argCount, S
         ReportRuntimeError("sprite_collision_mask: not supported for vector sprites", false);
         return;
     }
-    const bool separate = Flag(args, 1);
+    const bool separate = GetArgFlag(args, 1);
     const int32_t mode = GetArgInt32(args, 2);
     const int32_t rectangle[4] = {GetArgInt32(args, 3), GetArgInt32(args, 4), GetArgInt32(args, 5),
                                   GetArgInt32(args, 6)};
@@ -229,13 +222,13 @@ void F_SpriteAdd(ScriptValue* result, CInstance*, CInstance*, int argCount, Scri
     const int32_t frames = GetArgInt32(args, 1);
     int32_t index = -1;
     if (argCount == 6) {
-        const bool removeBackground = Flag(args, 2);
-        index = Sprite_Add(name, frames, false, removeBackground, Flag(args, 3), false, GetArgInt32(args, 4),
+        const bool removeBackground = GetArgFlag(args, 2);
+        index = Sprite_Add(name, frames, false, removeBackground, GetArgFlag(args, 3), false, GetArgInt32(args, 4),
                            GetArgInt32(args, 5));
     } else {
         if (argCount < 8)
             return;
-        index = Sprite_Add(name, frames, Flag(args, 2), Flag(args, 3), Flag(args, 4), Flag(args, 5),
+        index = Sprite_Add(name, frames, GetArgFlag(args, 2), GetArgFlag(args, 3), GetArgFlag(args, 4), GetArgFlag(args, 5),
                            GetArgInt32(args, 6), GetArgInt32(args, 7));
     }
     Result_SetReal(result, index);
@@ -253,10 +246,10 @@ void F_SpriteReplace(ScriptValue* result, CInstance*, CInstance*, int argCount, 
     const int32_t frames = GetArgInt32(args, 2);
     bool loaded = false;
     if (argCount == 7)
-        loaded = Sprite_Replace(index, name, frames, true, Flag(args, 3), Flag(args, 4), true, GetArgInt32(args, 5),
+        loaded = Sprite_Replace(index, name, frames, true, GetArgFlag(args, 3), GetArgFlag(args, 4), true, GetArgInt32(args, 5),
                                 GetArgInt32(args, 6));
     else
-        loaded = Sprite_Replace(index, name, frames, Flag(args, 3), Flag(args, 4), Flag(args, 5), Flag(args, 6),
+        loaded = Sprite_Replace(index, name, frames, GetArgFlag(args, 3), GetArgFlag(args, 4), GetArgFlag(args, 5), GetArgFlag(args, 6),
                                 GetArgInt32(args, 7), GetArgInt32(args, 8));
     Result_SetReal(result, loaded ? 1.0 : 0.0);
 }
@@ -287,13 +280,13 @@ void F_SpriteCreateFromScreen(ScriptValue* result, CInstance*, CInstance*, int a
     const int32_t w = GetArgInt32(args, 2), h = GetArgInt32(args, 3);
     CreateArgs create{};
     if (argCount == 8) {
-        const bool removeBackground = Flag(args, 4);
-        create = {true, removeBackground, Flag(args, 5), true, GetArgInt32(args, 6), GetArgInt32(args, 7),
+        const bool removeBackground = GetArgFlag(args, 4);
+        create = {true, removeBackground, GetArgFlag(args, 5), true, GetArgInt32(args, 6), GetArgInt32(args, 7),
                   !removeBackground};
     } else {
         if (argCount < 10)
             return;
-        create = {Flag(args, 4), Flag(args, 5), Flag(args, 6), Flag(args, 7), GetArgInt32(args, 8),
+        create = {GetArgFlag(args, 4), GetArgFlag(args, 5), GetArgFlag(args, 6), GetArgFlag(args, 7), GetArgInt32(args, 8),
                   GetArgInt32(args, 9), false};
     }
     CreateFromImage(result, ImageGrab_Screen(x, y, w, h), create);
@@ -308,11 +301,11 @@ void F_SpriteCreateFromSurface(ScriptValue* result, CInstance*, CInstance*, int 
     const int32_t w = GetArgInt32(args, 3), h = GetArgInt32(args, 4);
     CreateArgs create{};
     if (argCount == 11) {
-        create = {Flag(args, 5), Flag(args, 6), Flag(args, 7), Flag(args, 8), GetArgInt32(args, 9),
+        create = {GetArgFlag(args, 5), GetArgFlag(args, 6), GetArgFlag(args, 7), GetArgFlag(args, 8), GetArgInt32(args, 9),
                   GetArgInt32(args, 10), true};
     } else {
-        const bool removeBackground = Flag(args, 5);
-        create = {true, removeBackground, Flag(args, 6), false, GetArgInt32(args, 7), GetArgInt32(args, 8),
+        const bool removeBackground = GetArgFlag(args, 5);
+        create = {true, removeBackground, GetArgFlag(args, 6), false, GetArgInt32(args, 7), GetArgInt32(args, 8),
                   !removeBackground};
     }
     CreateFromImage(result, ImageGrab_Surface(surface, x, y, w, h), create);
@@ -340,7 +333,7 @@ void F_SpriteAddFromScreen(ScriptValue*, CInstance*, CInstance*, int argCount, S
     }
     TBitmap* image =
         ImageGrab_Screen(GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4));
-    AddFrame(sprite, image, Flag(args, 5), Flag(args, 6));
+    AddFrame(sprite, image, GetArgFlag(args, 5), GetArgFlag(args, 6));
 }
 
 void F_SpriteAddFromSurface(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -361,7 +354,7 @@ void F_SpriteAddFromSurface(ScriptValue*, CInstance*, CInstance*, int argCount, 
     }
     TBitmap* image = ImageGrab_Surface(GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
                                        GetArgInt32(args, 4), GetArgInt32(args, 5));
-    AddFrame(sprite, image, Flag(args, 6), Flag(args, 7));
+    AddFrame(sprite, image, GetArgFlag(args, 6), GetArgFlag(args, 7));
 }
 
 void F_SpriteDuplicate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)

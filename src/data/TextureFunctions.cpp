@@ -3,16 +3,14 @@
 
 #include <cstdio>
 
+#include "console/Console.h"
 #include "data/TextureGroup.h"
 #include "data/TextureResidency.h"
-#include "console/Console.h"
 #include "render/GPUTexture.h"
 #include "render/TextureTable.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

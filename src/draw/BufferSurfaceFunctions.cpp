@@ -8,11 +8,10 @@
 #include "draw/Surface.h"
 #include "render/GPUTexturePixels.h"
 #include "render/TextureTable.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

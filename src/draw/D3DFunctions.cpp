@@ -16,12 +16,10 @@
 #include "render/LegacyTransform.h"
 #include "render/LightSettings.h"
 #include "render/VertexBuilder.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -229,27 +227,17 @@ void F_SetFog(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* a
 
 // ---- Projections, primitives and shapes
 
-// Reads count floats; false when fewer arguments came.
-bool Floats(int argCount, const ScriptValue* args, int count, float* out, int first = 0)
-{
-    if (argCount < first + count)
-        return false;
-    for (int i = 0; i < count; ++i)
-        out[i] = GetArgFloat(args, first + i);
-    return true;
-}
-
 void F_SetProjection(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float v[9];
-    if (Floats(argCount, args, 9, v))
+    if (GetArgFloats(argCount, args, 0, 9, v))
         Legacy_SetProjection(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
 }
 
 void F_SetProjectionExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float v[13];
-    if (Floats(argCount, args, 13, v))
+    if (GetArgFloats(argCount, args, 0, 13, v))
         Legacy_SetProjectionExt(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]);
 }
 
@@ -257,7 +245,7 @@ template <void (*Projection)(float, float, float, float, float)>
 void F_SetProjectionRect(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float v[5];
-    if (Floats(argCount, args, 5, v))
+    if (GetArgFloats(argCount, args, 0, 5, v))
         Projection(v[0], v[1], v[2], v[3], v[4]);
 }
 
@@ -334,7 +322,7 @@ void F_DrawShape(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue
 {
     const int needed = Shape == S_CYLINDER || Shape == S_CONE ? 11 : Shape == S_ELLIPSOID ? 10 : 9;
     float p[6];
-    if (argCount < needed || !Floats(argCount, args, 6, p))
+    if (argCount < needed || !GetArgFloats(argCount, args, 0, 6, p))
         return;
     const int64_t texture = GetArgPtrOrInt(args, 6);
     const float h = GetArgFloat(args, 7), v = GetArgFloat(args, 8);
@@ -417,7 +405,7 @@ void F_ModelSaveBuffer(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
 void F_ModelDraw(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float p[3];
-    if (argCount < 5 || !Floats(argCount, args, 3, p, 1))
+    if (argCount < 5 || !GetArgFloats(argCount, args, 1, 3, p))
         return;
     Model3D_Draw(GetArgInt32(args, 0), p[0], p[1], p[2], GetArgPtrOrInt(args, 4));
 }

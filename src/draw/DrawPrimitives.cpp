@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "draw/Colour.h"
+#include "render/Colour.h"
 #include "render/DrawState.h"
 #include "render/GraphicsClear.h"
 #include "render/GPUTexture.h"

@@ -2,13 +2,3 @@
 #include "draw/DrawServices.h"
 
 DrawServices g_DrawServices;
-
-float DrawServices_NoParticleDepth()
-{
-    return DRAW_NO_PARTICLE_DEPTH;
-}
-
-float DrawServices_NoParticleDepthBelow(float)
-{
-    return DRAW_NO_PARTICLE_DEPTH;
-}

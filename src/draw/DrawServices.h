@@ -1,10 +1,8 @@
 // What the drawing layer asks of the layers above it: the window's colour,
 // the size the game asks for, where each view lies in the window (for the
-// mouse's room position), the mouse in window pixels (the cursor sprite),
-// and the particle systems drawn as layer elements or merged by depth with
-// a legacy room's instances. The start-up driver fills the record once
-// (platform/Services.h); a slot's stand-in (a test without a window) does
-// nothing and answers 0.
+// mouse's room position) and the mouse in window pixels (the cursor
+// sprite). The start-up driver fills the record once (platform/Services.h);
+// a slot's stand-in (a test without a window) does nothing and answers 0.
 //
 // Main thread only.
 #pragma once
@@ -12,12 +10,6 @@
 #include <cstdint>
 
 #include "vm/ServicesRecord.h"
-
-// The depth of "no particle system".
-constexpr float DRAW_NO_PARTICLE_DEPTH = -1e9f;
-// The stand-ins of the particle depth slots: no system to draw.
-float DrawServices_NoParticleDepth();
-float DrawServices_NoParticleDepthBelow(float depth);
 
 struct DrawServices {
     // The window colour, 0x00BBGGRR.
@@ -32,17 +24,8 @@ struct DrawServices {
     // The mouse position of device 0 in window pixels.
     int32_t (*mouseX)() = ServicesSlot_Nothing;
     int32_t (*mouseY)() = ServicesSlot_Nothing;
-    // A particle-system layer element's system, when it draws itself.
-    void (*drawParticleSystem)(int32_t system) = ServicesSlot_Nothing;
-    // The highest depth of the systems that draw themselves, and the next
-    // one strictly below a depth; -1e9 when there is none.
-    float (*particleMaxDepth)() = DrawServices_NoParticleDepth;
-    float (*particleNextDepthBelow)(float depth) = DrawServices_NoParticleDepthBelow;
-    // Every such system at the depth.
-    void (*drawParticlesAtDepth)(float depth) = ServicesSlot_Nothing;
 };
 #define DRAW_SERVICES_SLOTS(X)                                                                                         \
-    X(windowColour) X(setRequestedSize) X(setViewport) X(clearViewport) X(mouseX) X(mouseY) X(drawParticleSystem)              \
-        X(particleMaxDepth) X(particleNextDepthBelow) X(drawParticlesAtDepth)
+    X(windowColour) X(setRequestedSize) X(setViewport) X(clearViewport) X(mouseX) X(mouseY)
 SERVICES_RECORD_LISTED(DrawServices, DRAW_SERVICES_SLOTS)
 extern DrawServices g_DrawServices;

@@ -11,11 +11,9 @@
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
 #include "draw/Surface.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

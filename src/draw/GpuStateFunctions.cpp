@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "data/Header.h"
 #include "console/Console.h"
 #include "console/DebugMessages.h"
+#include "data/Header.h"
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"
@@ -18,12 +18,10 @@
 #include "render/GraphicsState.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

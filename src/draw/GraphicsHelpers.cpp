@@ -23,10 +23,7 @@ namespace {
 // still gets its one row, empty.
 void StartOneRowArray(ScriptValue* result, int32_t count)
 {
-    ReleaseValue(result);
-    result->flags = 0;
-    result->kind = KIND_ARRAY;
-    result->arr = ScriptArray::Create(result);
+    Result_SetNewArray(result);
     if (count <= 0 && GetArrayElementForWrite(result, 0) != nullptr)
         result->arr->rows[0].length = 0;
 }

@@ -2,10 +2,8 @@
 #include "draw/GuiSettings.h"
 
 #include "draw/RenderFrame.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 GUISettings g_GUISettings;
 

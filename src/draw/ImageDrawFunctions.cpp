@@ -4,33 +4,26 @@
 
 #include <cstdint>
 
+#include "console/Console.h"
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
 #include "data/Header.h"
 #include "data/Sprite.h"
 #include "data/SpriteDraw.h"
 #include "data/SpriteTable.h"
-#include "console/Console.h"
 #include "draw/DrawSprite.h"
 #include "draw/GraphicsHelpers.h"
 #include "draw/Surface.h"
 #include "draw/Text.h"
 #include "instance/Instance.h"
 #include "render/DrawState.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 #include "vm/ValueText.h"
 
 namespace {
-
-uint32_t ArgColour(const ScriptValue* args, int i)
-{
-    return static_cast<uint32_t>(GetArgInt32(args, i));
-}
 
 // ---- Sprites
 
@@ -84,7 +77,7 @@ void F_DrawSpriteExt(ScriptValue*, CInstance* self, CInstance*, int argCount, Sc
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawExt(static_cast<float>(frame), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-            GetArgFloat(args, 5), GetArgFloat(args, 6), ArgColour(args, 7), GetArgFloat(args, 8));
+            GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgWord(args, 7), GetArgFloat(args, 8));
 }
 void F_DrawSpriteGeneral(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -96,7 +89,7 @@ void F_DrawSpriteGeneral(ScriptValue*, CInstance* self, CInstance*, int argCount
         return;
     sprite->DrawGeneral(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgFloat(args, 5),
         GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9), GetArgFloat(args, 10),
-        ArgColour(args, 11), ArgColour(args, 12), ArgColour(args, 13), ArgColour(args, 14), GetArgFloat(args, 15));
+        GetArgWord(args, 11), GetArgWord(args, 12), GetArgWord(args, 13), GetArgWord(args, 14), GetArgFloat(args, 15));
 }
 void F_DrawSpritePart(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -118,7 +111,7 @@ void F_DrawSpritePartExt(ScriptValue*, CInstance* self, CInstance*, int argCount
     if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_part_ext"))
         return;
     sprite->DrawPart(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgFloat(args, 5),
-        GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9), ArgColour(args, 10),
+        GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9), GetArgWord(args, 10),
         GetArgFloat(args, 11));
 }
 // The frame goes through as given: no image-index default here.
@@ -153,7 +146,7 @@ void F_DrawSpriteStretchedExt(ScriptValue*, CInstance* self, CInstance*, int arg
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawStretched(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-            GetArgFloat(args, 5), ArgColour(args, 6), GetArgFloat(args, 7));
+            GetArgFloat(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
 }
 void F_DrawSpriteTiled(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -171,7 +164,7 @@ void F_DrawSpriteTiledExt(ScriptValue*, CInstance* self, CInstance*, int argCoun
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawTiled(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgFloat(args, 5),
-            true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), ArgColour(args, 6),
+            true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), GetArgWord(args, 6),
             GetArgFloat(args, 7));
 }
 
@@ -219,10 +212,10 @@ void F_DrawBackgroundExt(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
         return;
     if (image.sprite != nullptr)
         image.sprite->DrawExt(0.0f, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-            GetArgFloat(args, 4), GetArgFloat(args, 5), ArgColour(args, 6), GetArgFloat(args, 7));
+            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
     else
         image.background->DrawExt(GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-            GetArgFloat(args, 4), GetArgFloat(args, 5), ArgColour(args, 6), GetArgFloat(args, 7));
+            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
 }
 void F_DrawBackgroundGeneral(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -234,13 +227,13 @@ void F_DrawBackgroundGeneral(ScriptValue*, CInstance*, CInstance*, int argCount,
     if (image.sprite != nullptr)
         image.sprite->DrawGeneral(0, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
             GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7),
-            GetArgFloat(args, 8), GetArgFloat(args, 9), ArgColour(args, 10), ArgColour(args, 11), ArgColour(args, 12),
-            ArgColour(args, 13), GetArgFloat(args, 14));
+            GetArgFloat(args, 8), GetArgFloat(args, 9), GetArgWord(args, 10), GetArgWord(args, 11), GetArgWord(args, 12),
+            GetArgWord(args, 13), GetArgFloat(args, 14));
     else
         image.background->DrawGeneral(GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
             GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7),
-            GetArgFloat(args, 8), GetArgFloat(args, 9), ArgColour(args, 10), ArgColour(args, 11), ArgColour(args, 12),
-            ArgColour(args, 13), GetArgFloat(args, 14));
+            GetArgFloat(args, 8), GetArgFloat(args, 9), GetArgWord(args, 10), GetArgWord(args, 11), GetArgWord(args, 12),
+            GetArgWord(args, 13), GetArgFloat(args, 14));
 }
 void DrawBackgroundPart(const ScriptValue* args, float xScale, float yScale, uint32_t colour, float alpha)
 {
@@ -264,7 +257,7 @@ void F_DrawBackgroundPartExt(ScriptValue*, CInstance*, CInstance*, int argCount,
 {
     if (argCount < 11)
         return;
-    DrawBackgroundPart(args, GetArgFloat(args, 7), GetArgFloat(args, 8), ArgColour(args, 9), GetArgFloat(args, 10));
+    DrawBackgroundPart(args, GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgWord(args, 9), GetArgFloat(args, 10));
 }
 void DrawBackgroundStretched(const ScriptValue* args, uint32_t colour, float alpha)
 {
@@ -288,7 +281,7 @@ void F_DrawBackgroundStretchedExt(ScriptValue*, CInstance*, CInstance*, int argC
 {
     if (argCount < 7)
         return;
-    DrawBackgroundStretched(args, ArgColour(args, 5), GetArgFloat(args, 6));
+    DrawBackgroundStretched(args, GetArgWord(args, 5), GetArgFloat(args, 6));
 }
 void DrawBackgroundTiled(const ScriptValue* args, float xScale, float yScale, uint32_t colour, float alpha)
 {
@@ -312,7 +305,7 @@ void F_DrawBackgroundTiledExt(ScriptValue*, CInstance*, CInstance*, int argCount
 {
     if (argCount < 7)
         return;
-    DrawBackgroundTiled(args, GetArgFloat(args, 3), GetArgFloat(args, 4), ArgColour(args, 5), GetArgFloat(args, 6));
+    DrawBackgroundTiled(args, GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgWord(args, 5), GetArgFloat(args, 6));
 }
 
 // ---- Surfaces
@@ -342,7 +335,7 @@ void F_DrawSurfaceExt(ScriptValue*, CInstance*, CInstance*, int argCount, Script
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawExt(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-            GetArgFloat(args, 5), ArgColour(args, 6), GetArgFloat(args, 7));
+            GetArgFloat(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
 }
 void F_DrawSurfaceGeneral(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -352,7 +345,7 @@ void F_DrawSurfaceGeneral(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
     if (id >= 0)
         Surface_DrawGeneral(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
             GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
-            GetArgFloat(args, 9), ArgColour(args, 10), ArgColour(args, 11), ArgColour(args, 12), ArgColour(args, 13),
+            GetArgFloat(args, 9), GetArgWord(args, 10), GetArgWord(args, 11), GetArgWord(args, 12), GetArgWord(args, 13),
             GetArgFloat(args, 14));
 }
 // The part forms leave the existence test and its report to the back end.
@@ -369,7 +362,7 @@ void F_DrawSurfacePartExt(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
         return;
     Surface_DrawPart(GetArgInt32(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
         GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
-        ArgColour(args, 9), GetArgFloat(args, 10));
+        GetArgWord(args, 9), GetArgFloat(args, 10));
 }
 void F_DrawSurfaceStretched(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -387,7 +380,7 @@ void F_DrawSurfaceStretchedExt(ScriptValue*, CInstance*, CInstance*, int argCoun
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawStretched(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-            GetArgFloat(args, 4), ArgColour(args, 5), GetArgFloat(args, 6));
+            GetArgFloat(args, 4), GetArgWord(args, 5), GetArgFloat(args, 6));
 }
 void F_DrawSurfaceTiled(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -405,7 +398,7 @@ void F_DrawSurfaceTiledExt(ScriptValue*, CInstance*, CInstance*, int argCount, S
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawTiled(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-            true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), ArgColour(args, 5),
+            true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), GetArgWord(args, 5),
             GetArgFloat(args, 6));
 }
 
@@ -443,8 +436,8 @@ void F_DrawTextColour(ScriptValue*, CInstance*, CInstance*, int argCount, Script
     if (argCount < 8)
         return;
     CallText text(args);
-    Text_DrawColour(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), -1, -1, ArgColour(args, 3),
-        ArgColour(args, 4), ArgColour(args, 5), ArgColour(args, 6), GetArgFloat(args, 7));
+    Text_DrawColour(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), -1, -1, GetArgWord(args, 3),
+        GetArgWord(args, 4), GetArgWord(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
 }
 void F_DrawTextExtColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -452,7 +445,7 @@ void F_DrawTextExtColour(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
         return;
     CallText text(args);
     Text_DrawColour(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4),
-        ArgColour(args, 5), ArgColour(args, 6), ArgColour(args, 7), ArgColour(args, 8), GetArgFloat(args, 9));
+        GetArgWord(args, 5), GetArgWord(args, 6), GetArgWord(args, 7), GetArgWord(args, 8), GetArgFloat(args, 9));
 }
 void F_DrawTextTransformed(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -476,8 +469,8 @@ void F_DrawTextTransformedColour(ScriptValue*, CInstance*, CInstance*, int argCo
         return;
     CallText text(args);
     Text_DrawTransformedColour(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), -1, -1, GetArgFloat(args, 3),
-        GetArgFloat(args, 4), GetArgFloat(args, 5), ArgColour(args, 6), ArgColour(args, 7), ArgColour(args, 8),
-        ArgColour(args, 9), GetArgFloat(args, 10));
+        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgWord(args, 7), GetArgWord(args, 8),
+        GetArgWord(args, 9), GetArgFloat(args, 10));
 }
 void F_DrawTextExtTransformedColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -485,8 +478,8 @@ void F_DrawTextExtTransformedColour(ScriptValue*, CInstance*, CInstance*, int ar
         return;
     CallText text(args);
     Text_DrawTransformedColour(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), GetArgInt32(args, 3),
-        GetArgInt32(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), ArgColour(args, 8),
-        ArgColour(args, 9), ArgColour(args, 10), ArgColour(args, 11), GetArgFloat(args, 12));
+        GetArgInt32(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgWord(args, 8),
+        GetArgWord(args, 9), GetArgWord(args, 10), GetArgWord(args, 11), GetArgFloat(args, 12));
 }
 void F_DrawSetFont(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {

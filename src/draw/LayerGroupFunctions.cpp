@@ -2,9 +2,9 @@
 // LayerGroupFunctions.h).
 #include "draw/LayerGroupFunctions.h"
 
+#include "console/Console.h"
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
-#include "console/Console.h"
 #include "draw/RenderLayers.h"
 #include "draw/TextureQueryFunctions.h"
 #include "draw/Tilemap.h"
@@ -16,11 +16,9 @@
 #include "room/LayerSpriteFunctions.h"
 #include "room/LayerTileFunctions.h"
 #include "room/TilemapFunctions.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

@@ -9,12 +9,10 @@
 #include "render/LegacyTransform.h"
 #include "render/Matrix.h"
 #include "render/TransformStack.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -364,16 +362,6 @@ void F_MatrixStackIsEmpty(ScriptValue* result, CInstance*, CInstance*, int, Scri
 
 // ---- World transforms of version-1 games
 
-// Reads `count` floats, or nothing (false) when fewer arguments came.
-bool ReadFloats(int argCount, const ScriptValue* args, int count, float* out)
-{
-    if (argCount < count)
-        return false;
-    for (int i = 0; i < count; ++i)
-        out[i] = GetArgFloat(args, i);
-    return true;
-}
-
 void F_TransformSetIdentity(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
     Legacy_SetIdentity();
@@ -383,7 +371,7 @@ template <void (*Operation)(float, float, float)>
 void F_TransformXYZ(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float v[3];
-    if (ReadFloats(argCount, args, 3, v))
+    if (GetArgFloats(argCount, args, 0, 3, v))
         Operation(v[0], v[1], v[2]);
 }
 
@@ -391,7 +379,7 @@ template <void (*Operation)(float)>
 void F_TransformAngle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float v[1];
-    if (ReadFloats(argCount, args, 1, v))
+    if (GetArgFloats(argCount, args, 0, 1, v))
         Operation(v[0]);
 }
 
@@ -399,7 +387,7 @@ template <void (*Operation)(float, float, float, float)>
 void F_TransformAxis(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float v[4];
-    if (ReadFloats(argCount, args, 4, v))
+    if (GetArgFloats(argCount, args, 0, 4, v))
         Operation(v[0], v[1], v[2], v[3]);
 }
 
@@ -417,7 +405,7 @@ void F_TransformStackQuery(ScriptValue* result, CInstance*, CInstance*, int, Scr
 void F_TransformVertex(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float v[3];
-    if (!ReadFloats(argCount, args, 3, v))
+    if (!GetArgFloats(argCount, args, 0, 3, v))
         return;
     float out[3];
     TransformPoint(Graphics_GetMatrix(MATRIX_WORLD), v[0], v[1], v[2], out);

@@ -24,6 +24,7 @@
 #include "instance/Events.h"
 #include "instance/Instance.h"
 #include "instance/RoomVariables.h"
+#include "particle/ParticleSystemDraw.h"
 #include "render/D3DStateManager.h"
 #include "render/Display.h"
 #include "render/DrawState.h"
@@ -202,13 +203,13 @@ void DrawByDepth(const IntRect& rect)
         Draw_SetDepth(std::fmin(entry.depth, 11000.0f));
         DrawRoomTile(rect, entry);
     };
-    float particles = g_DrawServices.particleMaxDepth();
+    float particles = ParticleSystem_MaxDepth();
     // The systems from the next depth down to (not including) the limit.
     auto drawParticlesAbove = [&particles](float limit) {
-        for (; particles > DRAW_NO_PARTICLE_DEPTH && particles > limit;
-             particles = g_DrawServices.particleNextDepthBelow(particles)) {
+        for (; particles > PARTICLE_NO_DEPTH && particles > limit;
+             particles = ParticleSystem_NextDepthBelow(particles)) {
             Draw_SetDepth(std::fmin(particles, 11000.0f));
-            g_DrawServices.drawParticlesAtDepth(particles);
+            ParticleSystem_DrawAtDepth(particles);
         }
     };
     for (CInstance* instance = Run_Room->ActiveList().last; instance != nullptr;) {
@@ -226,7 +227,7 @@ void DrawByDepth(const IntRect& rect)
     }
     for (tile = NextVisibleTile(tile); tile < Run_Room->runtimeTiles.count; tile = NextVisibleTile(tile + 1))
         drawTile(tile);
-    drawParticlesAbove(DRAW_NO_PARTICLE_DEPTH);
+    drawParticlesAbove(PARTICLE_NO_DEPTH);
 }
 
 void DrawView(int32_t index)

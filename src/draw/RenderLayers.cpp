@@ -17,6 +17,7 @@
 #include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/Instance.h"
+#include "particle/ParticleSystemDraw.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
 #include "render/GPUTexture.h"
@@ -220,7 +221,7 @@ void DrawLayer(const IntRect& rect, RoomLayer* layer)
             break;
         }
         case LAYER_ELEMENT_PARTICLE:
-            g_DrawServices.drawParticleSystem(static_cast<LayerParticleElement*>(element)->systemId);
+            ParticleSystem_DrawIfAutomatic(static_cast<LayerParticleElement*>(element)->systemId);
             break;
         default: break;
         }

@@ -7,26 +7,19 @@
 #include "data/Path.h"
 #include "data/SkeletonSprite.h"
 #include "data/VectorSprite.h"
-#include "draw/Colour.h"
-#include "draw/ColourHSV.h"
+#include "render/Colour.h"
+#include "render/ColourHSV.h"
 #include "draw/ColourRGB.h"
 #include "draw/DrawPrimitives.h"
 #include "render/DrawState.h"
 #include "render/GraphicsState.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MainLoop.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
-
 
 namespace {
 
-uint32_t ArgColour(const ScriptValue* args, int i)
-{
-    return static_cast<uint32_t>(GetArgInt32(args, i));
-}
 // ---- Shapes
 
 void F_DrawPoint(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -39,7 +32,7 @@ void F_DrawPointColour(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
 {
     if (argCount < 3)
         return;
-    Draw_PointColour(GetArgFloat(args, 0), GetArgFloat(args, 1), ArgColour(args, 2));
+    Draw_PointColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgWord(args, 2));
 }
 void F_DrawLine(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -52,7 +45,7 @@ void F_DrawLineColour(ScriptValue*, CInstance*, CInstance*, int argCount, Script
     if (argCount < 6)
         return;
     Draw_LineColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        ArgColour(args, 4), ArgColour(args, 5));
+        GetArgWord(args, 4), GetArgWord(args, 5));
 }
 void F_DrawLineWidth(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -66,7 +59,7 @@ void F_DrawLineWidthColour(ScriptValue*, CInstance*, CInstance*, int argCount, S
     if (argCount < 7)
         return;
     Draw_LineWidthColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgFloat(args, 4), ArgColour(args, 5), ArgColour(args, 6));
+        GetArgFloat(args, 4), GetArgWord(args, 5), GetArgWord(args, 6));
 }
 void F_DrawRectangle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -80,7 +73,7 @@ void F_DrawRectangleColour(ScriptValue*, CInstance*, CInstance*, int argCount, S
     if (argCount < 9)
         return;
     Draw_RectangleColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        ArgColour(args, 4), ArgColour(args, 5), ArgColour(args, 6), ArgColour(args, 7), GetArgBool(args, 8));
+        GetArgWord(args, 4), GetArgWord(args, 5), GetArgWord(args, 6), GetArgWord(args, 7), GetArgBool(args, 8));
 }
 void F_DrawRoundRect(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -94,7 +87,7 @@ void F_DrawRoundRectColour(ScriptValue*, CInstance*, CInstance*, int argCount, S
     if (argCount < 7)
         return;
     Draw_RoundRectColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), 10.0f,
-        10.0f, ArgColour(args, 4), ArgColour(args, 5), GetArgBool(args, 6));
+        10.0f, GetArgWord(args, 4), GetArgWord(args, 5), GetArgBool(args, 6));
 }
 // The outline here is a float tested above 0, not a truth above 0.5.
 void F_DrawRoundRectExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -109,7 +102,7 @@ void F_DrawRoundRectColourExt(ScriptValue*, CInstance*, CInstance*, int argCount
     if (argCount < 9)
         return;
     Draw_RoundRectColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgFloat(args, 4), GetArgFloat(args, 5), ArgColour(args, 6), ArgColour(args, 7), GetArgBool(args, 8));
+        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgWord(args, 7), GetArgBool(args, 8));
 }
 void F_DrawTriangle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -123,7 +116,7 @@ void F_DrawTriangleColour(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
     if (argCount < 10)
         return;
     Draw_TriangleColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgFloat(args, 4), GetArgFloat(args, 5), ArgColour(args, 6), ArgColour(args, 7), ArgColour(args, 8),
+        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgWord(args, 7), GetArgWord(args, 8),
         GetArgBool(args, 9));
 }
 void F_DrawCircle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -136,8 +129,8 @@ void F_DrawCircleColour(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
 {
     if (argCount < 6)
         return;
-    Draw_CircleColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), ArgColour(args, 3),
-        ArgColour(args, 4), GetArgBool(args, 5));
+    Draw_CircleColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgWord(args, 3),
+        GetArgWord(args, 4), GetArgBool(args, 5));
 }
 void F_DrawEllipse(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -151,7 +144,7 @@ void F_DrawEllipseColour(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
     if (argCount < 7)
         return;
     Draw_EllipseColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        ArgColour(args, 4), ArgColour(args, 5), GetArgBool(args, 6));
+        GetArgWord(args, 4), GetArgWord(args, 5), GetArgBool(args, 6));
 }
 void F_DrawArrow(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -171,10 +164,10 @@ void F_DrawHealthbar(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
 {
     if (argCount < 11)
         return;
-    const uint32_t minimum = ArgColour(args, 6);
-    const uint32_t maximum = ArgColour(args, 7);
+    const uint32_t minimum = GetArgWord(args, 6);
+    const uint32_t maximum = GetArgWord(args, 7);
     Draw_Healthbar(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgFloat(args, 4), ArgColour(args, 5), minimum, Colour_Merge(minimum, maximum, 0.5), maximum,
+        GetArgFloat(args, 4), GetArgWord(args, 5), minimum, Colour_Merge(minimum, maximum, 0.5), maximum,
         GetArgInt32(args, 8), GetArgBool(args, 9), GetArgBool(args, 10));
 }
 // An absolute path is drawn at its own points, whatever x and y say.
@@ -196,13 +189,13 @@ void F_DrawClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue
 {
     if (argCount < 1)
         return;
-    Draw_Clear(ArgColour(args, 0) | 0xFF000000u);
+    Draw_Clear(GetArgWord(args, 0) | 0xFF000000u);
 }
 void F_DrawClearAlpha(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
-    Draw_ClearAlpha(ArgColour(args, 0), GetArgFloat(args, 1));
+    Draw_ClearAlpha(GetArgWord(args, 0), GetArgFloat(args, 1));
 }
 
 // ---- User primitives
@@ -229,7 +222,7 @@ void F_DrawVertexColour(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
 {
     if (argCount < 4)
         return;
-    Draw_VertexColour(GetArgFloat(args, 0), GetArgFloat(args, 1), ArgColour(args, 2), GetArgFloat(args, 3));
+    Draw_VertexColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgWord(args, 2), GetArgFloat(args, 3));
 }
 void F_DrawVertexTexture(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -242,7 +235,7 @@ void F_DrawVertexTextureColour(ScriptValue*, CInstance*, CInstance*, int argCoun
     if (argCount < 6)
         return;
     Draw_VertexTextureColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        ArgColour(args, 4), GetArgFloat(args, 5));
+        GetArgWord(args, 4), GetArgFloat(args, 5));
 }
 void F_DrawPrimitiveEnd(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
@@ -255,7 +248,7 @@ void F_DrawSetColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
 {
     if (argCount < 1)
         return;
-    Draw_SetColour(ArgColour(args, 0));
+    Draw_SetColour(GetArgWord(args, 0));
 }
 void F_DrawGetColour(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
@@ -366,14 +359,14 @@ void F_ColourGetByte(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, (ArgColour(args, 0) >> Shift) & 0xFFu);
+    Result_SetReal(result, (GetArgWord(args, 0) >> Shift) & 0xFFu);
 }
 template <float ColourHSV::*Field>
 void F_ColourGetHSV(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, ColourHSV_FromColour(ArgColour(args, 0)).*Field);
+    Result_SetReal(result, ColourHSV_FromColour(GetArgWord(args, 0)).*Field);
 }
 // Signed 32-bit arithmetic without clamping: red 300 stays 300.
 void F_MakeColourRGB(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -396,7 +389,7 @@ void F_MergeColour(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 {
     if (argCount < 3)
         return;
-    Result_SetReal(result, Colour_Merge(ArgColour(args, 0), ArgColour(args, 1), GetArgFloat(args, 2)));
+    Result_SetReal(result, Colour_Merge(GetArgWord(args, 0), GetArgWord(args, 1), GetArgFloat(args, 2)));
 }
 
 

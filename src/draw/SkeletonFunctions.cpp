@@ -6,21 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "console/Console.h"
 #include "data/SkeletonInstance.h"
 #include "data/SkeletonSprite.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "console/Console.h"
 #include "draw/GraphicsHelpers.h"
 #include "ds/DsTables.h"
 #include "instance/Instance.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/InstanceIdMap.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -58,14 +56,6 @@ CSkeletonSprite* SkeletonOf(int32_t index)
 {
     CSprite* sprite = Sprite_Get(index);
     return sprite != nullptr && sprite->kind == SPRITE_SKELETON ? sprite->skeleton : nullptr;
-}
-
-// A text argument copied: a number's text lives in a scratch area the next
-// argument's may reuse.
-std::string TextArg(const ScriptValue* args, int index)
-{
-    const char* text = GetArgString(args, index);
-    return text != nullptr ? text : "";
 }
 
 // An empty name stands for "no name".
@@ -120,7 +110,7 @@ void F_SkeletonAnimationGet(ScriptValue* result, CInstance* self, CInstance*, in
 void F_SkeletonAnimationMix(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     if (CSkeletonInstance* state = Start(result, self, argCount, 3, -1.0)) {
-        const std::string from = TextArg(args, 0);
+        const std::string from = GetArgTextCopy(args, 0);
         state->SetMix(from.c_str(), GetArgString(args, 1), GetArgFloat(args, 2));
         Result_SetReal(result, 1.0);
     }
@@ -188,7 +178,7 @@ void F_SkeletonAttachmentSet(ScriptValue* result, CInstance* self, CInstance*, i
         return;
     // The slot's text is copied: reading the second argument may reuse the
     // scratch area a number's text was made in.
-    const std::string slot = TextArg(args, 0);
+    const std::string slot = GetArgTextCopy(args, 0);
     if ((args[1].kind & KIND_MASK) == KIND_STRING) {
         state->SetAttachment(slot.c_str(), GetArgString(args, 1), false);
     } else {
@@ -216,7 +206,7 @@ void CreateAttachment(ScriptValue* result, CInstance* self, int argCount, Script
     CSkeletonInstance* state = State(self);
     if (state == nullptr)
         return;
-    const std::string name = TextArg(args, 0);
+    const std::string name = GetArgTextCopy(args, 0);
     const CSprite* sprite = Sprite_Get(GetArgInt32(args, 1));
     const int32_t frame = GetArgInt32(args, 2);
     if (sprite == nullptr || frame < 0)
@@ -247,7 +237,7 @@ void F_SkeletonAttachmentCreateColour(ScriptValue* result, CInstance* self, CIns
 void F_SkeletonSlotColourSet(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     if (CSkeletonInstance* state = Start(result, self, argCount, 3, -1.0)) {
-        const std::string slot = TextArg(args, 0);
+        const std::string slot = GetArgTextCopy(args, 0);
         state->SetSlotColour(slot.c_str(), GetArgUInt32(args, 1));
         state->SetSlotAlpha(slot.c_str(), GetArgFloat(args, 2));
         Result_SetReal(result, 1.0);
@@ -283,7 +273,7 @@ template <bool (CSkeletonInstance::*Operation)(const char*, int32_t)>
 void F_SkeletonBone(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     if (CSkeletonInstance* state = Start(result, self, argCount, 2, -1.0)) {
-        const std::string bone = TextArg(args, 0);
+        const std::string bone = GetArgTextCopy(args, 0);
         Result_SetReal(result, (state->*Operation)(bone.c_str(), GetArgInt32(args, 1)) ? 1.0 : 0.0);
     }
 }
@@ -292,7 +282,7 @@ template <bool (CSkeletonInstance::*Operation)(const char*, int32_t) const>
 void F_SkeletonBoneRead(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     if (CSkeletonInstance* state = Start(result, self, argCount, 2, -1.0)) {
-        const std::string bone = TextArg(args, 0);
+        const std::string bone = GetArgTextCopy(args, 0);
         Result_SetReal(result, (state->*Operation)(bone.c_str(), GetArgInt32(args, 1)) ? 1.0 : 0.0);
     }
 }
@@ -425,8 +415,8 @@ struct DrawArgs {
 DrawArgs ReadDrawArgs(const ScriptValue* args, bool withSkin)
 {
     const int pose = withSkin ? 3 : 2;
-    return {TextArg(args, 1),
-            withSkin ? TextArg(args, 2) : std::string(),
+    return {GetArgTextCopy(args, 1),
+            withSkin ? GetArgTextCopy(args, 2) : std::string(),
             GetArgFloat(args, pose),
             GetArgFloat(args, pose + 1),
             GetArgFloat(args, pose + 2),

@@ -4,19 +4,17 @@
 #include <cstdint>
 
 #include "console/DebugMessages.h"
-#include "image/Image.h"
 #include "draw/RenderFrame.h"
 #include "draw/Surface.h"
+#include "image/Image.h"
 #include "render/GPUState.h"
 #include "render/GPUTexture.h"
 #include "render/GPUTexturePixels.h"
 #include "render/TextureTable.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -125,10 +123,7 @@ void F_SurfaceGetTexture(ScriptValue* result, CInstance*, CInstance*, int argCou
         return;
     const int32_t id = GetArgInt32(args, 0);
     const intptr_t texture = Surface_Exists(id) ? Surface_GetTexture(id) : -1;
-    ReleaseValue(result);
-    result->ptr = reinterpret_cast<void*>(texture);
-    result->flags = 0;
-    result->kind = KIND_PTR;
+    Result_SetHandle(result, texture);
 }
 void F_SurfaceGetTarget(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {

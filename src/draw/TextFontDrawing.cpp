@@ -11,7 +11,7 @@
 #include "data/Font.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
-#include "draw/Colour.h"
+#include "render/Colour.h"
 #include "render/ColourPacking.h"
 #include "render/DrawState.h"
 #include "render/GPUTexture.h"

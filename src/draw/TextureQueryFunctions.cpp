@@ -8,35 +8,25 @@
 #include "data/BackgroundTable.h"
 #include "data/Font.h"
 #include "data/FontTable.h"
-#include "image/Image.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "draw/DrawSprite.h"
 #include "draw/GraphicsHelpers.h"
 #include "draw/Text.h"
+#include "image/Image.h"
 #include "render/GPUTexture.h"
 #include "render/GraphicsState.h"
 #include "render/TextureHandle.h"
 #include "render/TextureTable.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
 constexpr std::array<double, 8> kWholeTexture = {0, 0, 1, 1, 0, 0, 1, 1};
-
-void SetHandle(ScriptValue* result, int64_t handle)
-{
-    ReleaseValue(result);
-    result->ptr = reinterpret_cast<void*>(static_cast<intptr_t>(handle));
-    result->flags = 0;
-    result->kind = KIND_PTR;
-}
 
 void SetUVs(ScriptValue* result, const std::array<double, 8>& uvs, int32_t count)
 {
@@ -84,7 +74,7 @@ void F_SpriteGetTexture(ScriptValue* result, CInstance* self, CInstance*, int ar
                            false);
         return;
     }
-    SetHandle(result, sprite->GetTexturePageEntry(frame));
+    Result_SetHandle(result, sprite->GetTexturePageEntry(frame));
 }
 void F_SpriteGetUVs(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -117,7 +107,7 @@ void F_BackgroundGetTexture(ScriptValue* result, CInstance*, CInstance*, int arg
         ReportRuntimeError("Trying to get texture from non-existing background.", false);
         return;
     }
-    SetHandle(result, BackgroundHandle(Background_Get(index)));
+    Result_SetHandle(result, BackgroundHandle(Background_Get(index)));
 }
 void F_BackgroundGetUVs(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -139,7 +129,7 @@ void F_FontGetTexture(ScriptValue* result, CInstance*, CInstance*, int argCount,
         ReportRuntimeError("trying to get texture from non-existing font", false);
         return;
     }
-    SetHandle(result, FontHandle(Font_Get(index)));
+    Result_SetHandle(result, FontHandle(Font_Get(index)));
 }
 void F_FontGetUVs(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {

@@ -6,11 +6,9 @@
 #include "data/BackgroundTable.h"
 #include "instance/CurrentRoom.h"
 #include "room/Room.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

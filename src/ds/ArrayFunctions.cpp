@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
-#include "vm/VMOperators.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
+#include "vm/VMOperators.h"
 #include "vm/ValueCompare.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -260,10 +258,7 @@ void F_ArrayCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
         ReportRuntimeError(message, false);
         return;
     }
-    ReleaseValue(result);
-    result->flags = 0;
-    result->kind = KIND_ARRAY;
-    result->arr = ScriptArray::Create(result);
+    Result_SetNewArray(result);
     if (size <= 0)
         return;
     if (argCount >= 2) {

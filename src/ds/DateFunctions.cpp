@@ -6,11 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "vm/Results.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 bool DateUseUtc = false;
 

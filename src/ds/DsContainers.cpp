@@ -21,6 +21,7 @@
 #include "vm/MemoryGrowth.h"
 #include "vm/MemoryManager.h"
 #include "vm/Random.h"
+#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 #include "vm/ValueCompare.h"
@@ -1237,13 +1238,6 @@ struct BestCell {
     }
 };
 
-void SetReal(ScriptValue* out, double d)
-{
-    ReleaseValue(out);
-    DsValue_SetZero(out);
-    out->real = d;
-}
-
 double CellNumber(const ScriptValue* v)
 {
     return v->kind == KIND_NUMBER ? v->real : ValueToReal(v);
@@ -1353,14 +1347,14 @@ void CDS_Grid::ApplyCellOp(int32_t op, ScriptValue* cell, const ScriptValue* val
         } else if (cellText || valueText) {
             DsValue_Store(cell, value);
         } else {
-            SetReal(cell, CellNumber(cell) + CellNumber(value));
+            Result_SetReal(cell, CellNumber(cell) + CellNumber(value));
         }
         break;
     }
     case DS_GRID_MULTIPLY:
         if (cell->Kind() == KIND_STRING || value->Kind() == KIND_STRING)
             break;
-        SetReal(cell, CellNumber(cell) * CellNumber(value));
+        Result_SetReal(cell, CellNumber(cell) * CellNumber(value));
         break;
     default:
         break;
@@ -1474,7 +1468,7 @@ void CDS_Grid::GetMean(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int
         }
         return true;
     });
-    SetReal(out, count > 0 ? sum / count : 0.0);
+    Result_SetReal(out, count > 0 ? sum / count : 0.0);
 }
 
 void CDS_Grid::GetDiskMean(ScriptValue* out, double cx, double cy, double r) const
@@ -1488,7 +1482,7 @@ void CDS_Grid::GetDiskMean(ScriptValue* out, double cx, double cy, double r) con
         }
         return true;
     });
-    SetReal(out, count > 0 ? sum / count : 0.0);
+    Result_SetReal(out, count > 0 ? sum / count : 0.0);
 }
 
 void CDS_Grid::GetSum(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const
@@ -1498,7 +1492,7 @@ void CDS_Grid::GetSum(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int3
         sum += GetArgReal(c, 0);
         return true;
     });
-    SetReal(out, sum);
+    Result_SetReal(out, sum);
 }
 
 void CDS_Grid::GetDiskSum(ScriptValue* out, double cx, double cy, double r) const
@@ -1509,7 +1503,7 @@ void CDS_Grid::GetDiskSum(ScriptValue* out, double cx, double cy, double r) cons
             sum += c->real;
         return true;
     });
-    SetReal(out, sum);
+    Result_SetReal(out, sum);
 }
 
 void CDS_Grid::ValueSearch(ScriptValue* out, int which, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
@@ -1522,7 +1516,7 @@ void CDS_Grid::ValueSearch(ScriptValue* out, int which, int32_t x1, int32_t y1, 
         found = which == 0 ? 1.0 : which == 1 ? x : y;
         return false;
     });
-    SetReal(out, found);
+    Result_SetReal(out, found);
 }
 
 void CDS_Grid::ValueDiskSearch(ScriptValue* out, int which, double cx, double cy, double r,
@@ -1535,7 +1529,7 @@ void CDS_Grid::ValueDiskSearch(ScriptValue* out, int which, double cx, double cy
         found = which == 0 ? 1.0 : which == 1 ? x : y;
         return false;
     });
-    SetReal(out, found);
+    Result_SetReal(out, found);
 }
 
 void CDS_Grid::Shuffle()

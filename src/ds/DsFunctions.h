@@ -42,12 +42,8 @@ namespace ds_fn {
 void NoStructure();
 // False (and NoStructure reported) when fewer than n arguments were passed.
 bool HasArgs(int argCount, int n);
-void SetReal(ScriptValue* result, double d);
-void SetUndefined(ScriptValue* result);
 // A copy of the value; clearMarks drops the top byte of the kind word.
 void CopyOut(ScriptValue* result, const ScriptValue* value, bool clearMarks);
-// Makes the result a string of the text and frees the text.
-void TakeText(ScriptValue* result, char* text);
 // The legacy flag of the read built-ins: exactly 3 arguments and argument 2
 // above 0 (as an int32, or as a bool when asBool).
 bool LegacyFlag(int argCount, ScriptValue* args, bool asBool);

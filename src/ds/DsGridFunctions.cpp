@@ -10,9 +10,8 @@
 #include "ds/DsFunctions.h"
 #include "ds/DsIdArgs.h"
 #include "ds/DsTables.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueConvert.h"
 
 using namespace ds_fn;
 
@@ -67,7 +66,7 @@ void F_DsGridCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, S
         snprintf(message, sizeof message, "Grid size %d x %d is not allowed", width, height);
         ReportRuntimeError(message, false);
     }
-    SetReal(result, id);
+    Result_SetReal(result, id);
 }
 
 void F_DsGridDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -100,11 +99,11 @@ void F_DsGridResize(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVa
 template <bool Width>
 void F_DsGridSize(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Grid* grid = Grid(GetArgInt32(args, 0)))
-        SetReal(result, Width ? grid->Width() : grid->Height());
+        Result_SetReal(result, Width ? grid->Width() : grid->Height());
 }
 
 void F_DsGridClear(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -176,7 +175,7 @@ void F_DsGridGet(ScriptValue* result, CInstance*, CInstance*, int argCount, Scri
         return;
     if (!grid->Contains(x, y)) {
         PrintOutside("reading", id, x, y, grid);
-        SetUndefined(result);
+        Result_SetUndefined(result);
         return;
     }
     CopyOut(result, grid->Cell(x, y), false);
@@ -192,7 +191,7 @@ void F_DsGridGetRelease(ScriptValue* result, CInstance*, CInstance*, int argCoun
     if (grid != nullptr && grid->Contains(x, y))
         CopyOut(result, grid->Cell(x, y), false);
     else
-        SetUndefined(result);
+        Result_SetUndefined(result);
 }
 
 template <int32_t Op>
@@ -300,7 +299,7 @@ void F_DsGridWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Grid* grid = Grid(GetArgInt32(args, 0)))
-        TakeText(result, grid->Write());
+        Result_TakeText(result, grid->Write());
 }
 
 void F_DsGridRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -328,12 +327,12 @@ ScriptValue* Direct_ds_grid_get(ScriptValue* result, int32_t id, int32_t x, int3
     if (grid == nullptr) {
         if (BuiltinChecks)
             NoStructure();
-        SetUndefined(result);
+        Result_SetUndefined(result);
         return result;
     }
     if (!grid->Contains(x, y)) {
         if (!BuiltinChecks || !grid->Contains(0, 0)) {
-            SetUndefined(result);
+            Result_SetUndefined(result);
             return result;
         }
         PrintOutside("reading", id, x, y, grid);

@@ -8,6 +8,7 @@
 #include "vm/Csv.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
+#include "vm/Results.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ void Ds_QueueDequeue(int32_t id, ScriptValue* out)
     if (item != nullptr)
         ds_fn::CopyOut(out, item, false);
     else
-        ds_fn::SetUndefined(out);
+        Result_SetUndefined(out);
 }
 
 int32_t Ds_QueueSize(int32_t id)

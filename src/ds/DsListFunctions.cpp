@@ -6,10 +6,9 @@
 #include "ds/DsFunctions.h"
 #include "ds/DsIdArgs.h"
 #include "ds/DsTables.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueConvert.h"
 
 namespace ds_fn {
 
@@ -26,30 +25,11 @@ bool HasArgs(int argCount, int n)
     return false;
 }
 
-void SetReal(ScriptValue* result, double d)
-{
-    ReleaseValue(result);
-    DsValue_SetZero(result);
-    result->real = d;
-}
-
-void SetUndefined(ScriptValue* result)
-{
-    ReleaseValue(result);
-    SetValueUndefined(result);
-}
-
 void CopyOut(ScriptValue* result, const ScriptValue* value, bool clearMarks)
 {
     *result = *value;
     if (clearMarks)
         result->kind &= KIND_MASK;
-}
-
-void TakeText(ScriptValue* result, char* text)
-{
-    SetStringValue(result, text != nullptr ? text : "");
-    MemFree(text);
 }
 
 bool LegacyFlag(int argCount, ScriptValue* args, bool asBool)
@@ -76,7 +56,7 @@ void F_DsSetPrecision(ScriptValue*, CInstance*, CInstance*, int argCount, Script
 void F_DsExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
     if (argCount < 2)
         return;
     const int32_t id = GetArgInt32(args, 0);
@@ -103,7 +83,7 @@ void F_DsExists(ScriptValue* result, CInstance*, CInstance*, int argCount, Scrip
     default:
         break;
     }
-    SetReal(result, exists ? 1.0 : 0.0);
+    Result_SetReal(result, exists ? 1.0 : 0.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -111,7 +91,7 @@ void F_DsExists(ScriptValue* result, CInstance*, CInstance*, int argCount, Scrip
 
 void F_DsStackCreate(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    SetReal(result, DsStack_Create());
+    Result_SetReal(result, DsStack_Create());
 }
 
 void F_DsStackDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -139,7 +119,7 @@ void F_DsStackSize(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Stack* s = Arg(DsStacks, args))
-        SetReal(result, s->Size());
+        Result_SetReal(result, s->Size());
 }
 
 void F_DsStackEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -147,7 +127,7 @@ void F_DsStackEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Stack* s = Arg(DsStacks, args))
-        SetReal(result, s->Empty() ? 1.0 : 0.0);
+        Result_SetReal(result, s->Empty() ? 1.0 : 0.0);
 }
 
 void F_DsStackPush(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -168,7 +148,7 @@ void F_DsStackPop(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
         if (top != nullptr)
             CopyOut(result, top, false);
         else
-            SetUndefined(result);
+            Result_SetUndefined(result);
     }
 }
 
@@ -181,7 +161,7 @@ void F_DsStackTop(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
         if (top != nullptr)
             CopyOut(result, top, false);
         else
-            SetUndefined(result);
+            Result_SetUndefined(result);
     }
 }
 
@@ -190,7 +170,7 @@ void F_DsStackWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Stack* s = Arg(DsStacks, args))
-        TakeText(result, s->Write());
+        Result_TakeText(result, s->Write());
 }
 
 void F_DsStackRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -204,7 +184,7 @@ void F_DsStackRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVal
 
 void F_DsQueueCreate(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    SetReal(result, DsQueue_Create());
+    Result_SetReal(result, DsQueue_Create());
 }
 
 void F_DsQueueDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -232,7 +212,7 @@ void F_DsQueueSize(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Queue* q = Arg(DsQueues, args))
-        SetReal(result, q->Size());
+        Result_SetReal(result, q->Size());
 }
 
 void F_DsQueueEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -240,7 +220,7 @@ void F_DsQueueEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Queue* q = Arg(DsQueues, args))
-        SetReal(result, q->Empty() ? 1.0 : 0.0);
+        Result_SetReal(result, q->Empty() ? 1.0 : 0.0);
 }
 
 void F_DsQueueEnqueue(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -262,7 +242,7 @@ void F_DsQueueTake(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
         if (item != nullptr)
             CopyOut(result, item, false);
         else
-            SetUndefined(result);
+            Result_SetUndefined(result);
     }
 }
 
@@ -271,7 +251,7 @@ void F_DsQueueWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Queue* q = Arg(DsQueues, args))
-        TakeText(result, q->Write());
+        Result_TakeText(result, q->Write());
 }
 
 void F_DsQueueRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -285,7 +265,7 @@ void F_DsQueueRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVal
 
 void F_DsListCreate(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    SetReal(result, DsList_Create());
+    Result_SetReal(result, DsList_Create());
 }
 
 void F_DsListDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -316,11 +296,11 @@ void F_DsListCopy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValu
 
 void F_DsListSize(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_List* l = Arg(DsLists, args))
-        SetReal(result, l->Size());
+        Result_SetReal(result, l->Size());
 }
 
 void F_DsListEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -328,7 +308,7 @@ void F_DsListEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_List* l = Arg(DsLists, args))
-        SetReal(result, l->Empty() ? 1.0 : 0.0);
+        Result_SetReal(result, l->Empty() ? 1.0 : 0.0);
 }
 
 void F_DsListAdd(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -369,7 +349,7 @@ void F_DsListFindIndex(ScriptValue* result, CInstance*, CInstance*, int argCount
     if (!HasArgs(argCount, 2))
         return;
     if (CDS_List* l = Arg(DsLists, args))
-        SetReal(result, l->FindIndex(&args[1]));
+        Result_SetReal(result, l->FindIndex(&args[1]));
 }
 
 void F_DsListFindValue(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -381,7 +361,7 @@ void F_DsListFindValue(ScriptValue* result, CInstance*, CInstance*, int argCount
         if (item != nullptr)
             CopyOut(result, item, true);
         else
-            SetUndefined(result);
+            Result_SetUndefined(result);
     }
 }
 
@@ -398,7 +378,7 @@ void F_DsListMark(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     const int32_t index = GetArgInt32(args, 1);
     ScriptValue* item = l->GetItem(index);
     if (item == nullptr) {
-        SetUndefined(result);
+        Result_SetUndefined(result);
         return;
     }
     int32_t childId;
@@ -436,7 +416,7 @@ void F_DsListWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_List* l = Arg(DsLists, args))
-        TakeText(result, l->Write());
+        Result_TakeText(result, l->Write());
 }
 
 void F_DsListRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -493,7 +473,7 @@ void F_DsListSetPre(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 void F_DsPriorityCreate(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    SetReal(result, DsPriority_Create());
+    Result_SetReal(result, DsPriority_Create());
 }
 
 void F_DsPriorityDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -521,7 +501,7 @@ void F_DsPrioritySize(ScriptValue* result, CInstance*, CInstance*, int argCount,
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Priority* p = Arg(DsPriorities, args))
-        SetReal(result, p->Size());
+        Result_SetReal(result, p->Size());
 }
 
 void F_DsPriorityEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -529,7 +509,7 @@ void F_DsPriorityEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Priority* p = Arg(DsPriorities, args))
-        SetReal(result, p->Empty() ? 1.0 : 0.0);
+        Result_SetReal(result, p->Empty() ? 1.0 : 0.0);
 }
 
 void F_DsPriorityAdd(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -557,7 +537,7 @@ void F_DsPriorityFindPriority(ScriptValue* result, CInstance*, CInstance*, int a
         if (priority != nullptr)
             CopyOut(result, priority, false);
         else
-            SetUndefined(result);
+            Result_SetUndefined(result);
     }
 }
 
@@ -592,7 +572,7 @@ void F_DsPriorityFind(ScriptValue* result, CInstance*, CInstance*, int argCount,
         if (value != nullptr)
             CopyOut(result, value, false);
         else
-            SetUndefined(result);
+            Result_SetUndefined(result);
     }
 }
 
@@ -601,7 +581,7 @@ void F_DsPriorityWrite(ScriptValue* result, CInstance*, CInstance*, int argCount
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Priority* p = Arg(DsPriorities, args))
-        TakeText(result, p->Write());
+        Result_TakeText(result, p->Write());
 }
 
 void F_DsPriorityRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)

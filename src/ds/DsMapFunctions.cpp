@@ -5,11 +5,10 @@
 #include "ds/DsIdArgs.h"
 #include "ds/DsTables.h"
 #include "ds/SecureMap.h"
-#include "vm/BuiltinFunction.h"
 #include "io/LoadSave.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueConvert.h"
 
 using namespace ds_fn;
 
@@ -27,7 +26,7 @@ void F_DsMapCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 {
     DsMutexGuard lock;
     const int32_t buckets = argCount == 1 ? GetArgInt32(args, 0) : DS_MAP_DEFAULT_BUCKETS;
-    SetReal(result, DsMap_Create(buckets));
+    Result_SetReal(result, DsMap_Create(buckets));
 }
 
 void F_DsMapDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -65,7 +64,7 @@ void F_DsMapSize(ScriptValue* result, CInstance*, CInstance*, int argCount, Scri
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Map* m = ArgMap(args, 0))
-        SetReal(result, m->Size());
+        Result_SetReal(result, m->Size());
 }
 
 void F_DsMapEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -74,17 +73,17 @@ void F_DsMapEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Map* m = ArgMap(args, 0))
-        SetReal(result, m->Empty() ? 1.0 : 0.0);
+        Result_SetReal(result, m->Empty() ? 1.0 : 0.0);
 }
 
 void F_DsMapAdd(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
     if (!HasArgs(argCount, 3))
         return;
     if (CDS_Map* m = ArgMap(args, 0))
-        SetReal(result, m->Add(&args[1], &args[2]) ? 1.0 : 0.0);
+        Result_SetReal(result, m->Add(&args[1], &args[2]) ? 1.0 : 0.0);
 }
 
 void F_DsMapSet(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -121,7 +120,7 @@ template <uint32_t Mark, bool Replace>
 void F_DsMapNested(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
     if (!HasArgs(argCount, 3))
         return;
     const int32_t mapId = GetArgInt32(args, 0);
@@ -155,17 +154,17 @@ void F_DsMapNested(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     // A refused add leaves the child to whoever owned it.
     if (Replace || done)
         DsNest_Adopt(m, child);
-    SetReal(result, done ? 1.0 : 0.0);
+    Result_SetReal(result, done ? 1.0 : 0.0);
 }
 
 void F_DsMapReplace(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     DsMutexGuard lock;
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
     if (!HasArgs(argCount, 3))
         return;
     if (CDS_Map* m = ArgMap(args, 0))
-        SetReal(result, m->Replace(&args[1], &args[2]) ? 1.0 : 0.0);
+        Result_SetReal(result, m->Replace(&args[1], &args[2]) ? 1.0 : 0.0);
 }
 
 void F_DsMapDelete(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -183,7 +182,7 @@ void F_DsMapExists(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     if (!HasArgs(argCount, 2))
         return;
     if (CDS_Map* m = ArgMap(args, 0))
-        SetReal(result, m->Exists(&args[1]) ? 1.0 : 0.0);
+        Result_SetReal(result, m->Exists(&args[1]) ? 1.0 : 0.0);
 }
 
 void FoundOrUndefined(ScriptValue* result, const ScriptValue* found)
@@ -191,7 +190,7 @@ void FoundOrUndefined(ScriptValue* result, const ScriptValue* found)
     if (found != nullptr)
         CopyOut(result, found, true);
     else
-        SetUndefined(result);
+        Result_SetUndefined(result);
 }
 
 void F_DsMapFindValue(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -247,7 +246,7 @@ void F_DsMapWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     if (!HasArgs(argCount, 1))
         return;
     if (CDS_Map* m = ArgMap(args, 0))
-        TakeText(result, m->Write());
+        Result_TakeText(result, m->Write());
 }
 
 void F_DsMapRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -259,7 +258,7 @@ void F_DsMapRead(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue
 
 void F_DsMapSecureSave(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
     if (!HasArgs(argCount, 2))
         return;
     const int32_t id = GetArgInt32(args, 0);
@@ -273,30 +272,30 @@ void F_DsMapSecureSave(ScriptValue* result, CInstance*, CInstance*, int argCount
 
 void F_DsMapSecureLoad(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (!HasArgs(argCount, 1))
         return;
     size_t size = 0;
     char* bytes = LoadSave_ReadSaveFile(GetArgString(args, 0), &size);
     if (bytes == nullptr)
         return;
-    SetReal(result, SecureMap_Unpack(reinterpret_cast<const uint8_t*>(bytes), size));
+    Result_SetReal(result, SecureMap_Unpack(reinterpret_cast<const uint8_t*>(bytes), size));
     MemFree(bytes);
 }
 
 void F_DsMapSecureLoadBuffer(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    SetReal(result, -1.0);
+    Result_SetReal(result, -1.0);
     if (HasArgs(argCount, 1))
-        SetReal(result, SecureMap_LoadFromBuffer(GetArgInt32(args, 0)));
+        Result_SetReal(result, SecureMap_LoadFromBuffer(GetArgInt32(args, 0)));
 }
 
 void F_DsMapSecureSaveBuffer(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    SetReal(result, 0.0);
+    Result_SetReal(result, 0.0);
     if (HasArgs(argCount, 2)) {
         const int32_t mapId = GetArgInt32(args, 0);
-        SetReal(result, SecureMap_SaveToBuffer(mapId, GetArgInt32(args, 1)));
+        Result_SetReal(result, SecureMap_SaveToBuffer(mapId, GetArgInt32(args, 1)));
     }
 }
 

@@ -4,9 +4,7 @@
 #include <cstdio>
 
 #include "ds/Json.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
-#include "vm/ValueConvert.h"
+#include "vm/BuiltinApi.h"
 
 namespace {
 

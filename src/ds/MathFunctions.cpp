@@ -8,16 +8,14 @@
 #include <cstring>
 
 #include "ds/ArrayFunctions.h"
-#include "vm/Results.h"
 #include "ds/StringFunctions.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/VMOperators.h"
 #include "vm/Random.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
+#include "vm/VMOperators.h"
 #include "vm/ValueText.h"
 
 namespace {
@@ -32,11 +30,6 @@ constexpr float SNAP_INTEGER = 9.9999997e-05f;
 float Snap(float r)
 {
     return std::fabs(r) < SNAP_ZERO ? 0.0f : r;
-}
-
-void SetFloat(ScriptValue* result, float r)
-{
-    Result_SetReal(result, static_cast<double>(r));
 }
 
 // Kind tests compare the whole kind word, flag bits included.
@@ -297,7 +290,7 @@ void F_DotProductNormalised(ScriptValue* result, CInstance*, CInstance*, int arg
     const float x2 = GetArgFloat(args, 2), y2 = GetArgFloat(args, 3);
     const float length1 = std::sqrt(x1 * x1 + y1 * y1);
     const float length2 = std::sqrt(x2 * x2 + y2 * y2);
-    SetFloat(result, (x1 * x2 + y1 * y2) / (length2 * length1));
+    Result_SetFloat(result, (x1 * x2 + y1 * y2) / (length2 * length1));
 }
 
 void F_DotProduct3DNormalised(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -308,7 +301,7 @@ void F_DotProduct3DNormalised(ScriptValue* result, CInstance*, CInstance*, int a
     const float x2 = GetArgFloat(args, 3), y2 = GetArgFloat(args, 4), z2 = GetArgFloat(args, 5);
     const float length1 = std::sqrt(x1 * x1 + y1 * y1 + z1 * z1);
     const float length2 = std::sqrt(x2 * x2 + y2 * y2 + z2 * z2);
-    SetFloat(result, (x1 * x2 + y1 * y2 + z1 * z2) / (length2 * length1));
+    Result_SetFloat(result, (x1 * x2 + y1 * y2 + z1 * z2) / (length2 * length1));
 }
 
 void F_Mean(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -400,7 +393,7 @@ void F_TrigFloat(ScriptValue* result, CInstance*, CInstance*, int argCount, Scri
 {
     if (argCount < 1)
         return;
-    SetFloat(result, Snap(static_cast<float>(Op(GetArgFloat(args, 0)))));
+    Result_SetFloat(result, Snap(static_cast<float>(Op(GetArgFloat(args, 0)))));
 }
 
 double Sin(double x)
@@ -435,7 +428,7 @@ void F_TrigDegrees(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 {
     if (argCount < 1)
         return;
-    SetFloat(result, Snap(static_cast<float>(Op(ToRadiansF(GetArgFloat(args, 0))))));
+    Result_SetFloat(result, Snap(static_cast<float>(Op(ToRadiansF(GetArgFloat(args, 0))))));
 }
 
 // arcsin and arccos: the argument must lie in [-1, 1].
@@ -453,7 +446,7 @@ void ArcFunction(ScriptValue* result, int argCount, ScriptValue* args, const cha
     float r = static_cast<float>(Op(x));
     if (Degrees)
         r = ToDegreesF(r);
-    SetFloat(result, Snap(r));
+    Result_SetFloat(result, Snap(r));
 }
 
 double Asin(double x)
@@ -486,14 +479,14 @@ void F_Darctan(ScriptValue* result, CInstance*, CInstance*, int argCount, Script
 {
     if (argCount < 1)
         return;
-    SetFloat(result, Snap(ToDegreesF(static_cast<float>(std::atan(GetArgFloat(args, 0))))));
+    Result_SetFloat(result, Snap(ToDegreesF(static_cast<float>(std::atan(GetArgFloat(args, 0))))));
 }
 
 void F_Arctan2(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
-    SetFloat(result, Snap(static_cast<float>(std::atan2(GetArgFloat(args, 0), GetArgFloat(args, 1)))));
+    Result_SetFloat(result, Snap(static_cast<float>(std::atan2(GetArgFloat(args, 0), GetArgFloat(args, 1)))));
 }
 
 void F_Darctan2(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -501,7 +494,7 @@ void F_Darctan2(ScriptValue* result, CInstance*, CInstance*, int argCount, Scrip
     if (argCount < 2)
         return;
     const float r = static_cast<float>(std::atan2(GetArgFloat(args, 0), GetArgFloat(args, 1)));
-    SetFloat(result, Snap(ToDegreesF(r)));
+    Result_SetFloat(result, Snap(ToDegreesF(r)));
 }
 
 void F_PointDistance(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -510,7 +503,7 @@ void F_PointDistance(ScriptValue* result, CInstance*, CInstance*, int argCount, 
         return;
     const float dx = GetArgFloat(args, 2) - GetArgFloat(args, 0);
     const float dy = GetArgFloat(args, 3) - GetArgFloat(args, 1);
-    SetFloat(result, std::sqrt(dx * dx + dy * dy));
+    Result_SetFloat(result, std::sqrt(dx * dx + dy * dy));
 }
 
 void F_PointDistance3D(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -520,14 +513,14 @@ void F_PointDistance3D(ScriptValue* result, CInstance*, CInstance*, int argCount
     const float dx = GetArgFloat(args, 3) - GetArgFloat(args, 0);
     const float dy = GetArgFloat(args, 4) - GetArgFloat(args, 1);
     const float dz = GetArgFloat(args, 5) - GetArgFloat(args, 2);
-    SetFloat(result, std::sqrt(dx * dx + dy * dy + dz * dz));
+    Result_SetFloat(result, std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
 void F_PointDirection(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
-    SetFloat(result, PointDirection(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2),
+    Result_SetFloat(result, PointDirection(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2),
                                     GetArgFloat(args, 3)));
 }
 
@@ -545,7 +538,7 @@ void F_LengthdirX(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
         return;
     const float length = GetArgFloat(args, 0);
     const float c = static_cast<float>(std::cos(ToRadiansF(GetArgFloat(args, 1))));
-    SetFloat(result, SnapToInteger(c * length));
+    Result_SetFloat(result, SnapToInteger(c * length));
 }
 
 void F_LengthdirY(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -554,7 +547,7 @@ void F_LengthdirY(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
         return;
     const float length = GetArgFloat(args, 0);
     const float s = static_cast<float>(std::sin(ToRadiansF(GetArgFloat(args, 1))));
-    SetFloat(result, SnapToInteger(-(s * length)));
+    Result_SetFloat(result, SnapToInteger(-(s * length)));
 }
 
 void F_AngleDifference(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -565,7 +558,7 @@ void F_AngleDifference(ScriptValue* result, CInstance*, CInstance*, int argCount
     float r = static_cast<float>(std::fmod(d, 360.0));
     r = r + 540.0f;
     r = static_cast<float>(std::fmod(r, 360.0));
-    SetFloat(result, r - 180.0f);
+    Result_SetFloat(result, r - 180.0f);
 }
 
 // ---- Conversions ----
@@ -588,23 +581,14 @@ void F_Int64(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptVa
 {
     if (argCount < 1)
         return;
-    const int64_t v = ValueToInt64(&args[0]);
-    ReleaseValue(result);
-    result->i64 = v;
-    result->flags = 0;
-    result->kind = KIND_INT64;
+    Result_SetInt64(result, ValueToInt64(&args[0]));
 }
 
 void F_Ptr(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    void* pointer = ValueToPtr(&args[0]);
-    ReleaseValue(result);
-    result->bits = 0;
-    result->ptr = pointer;
-    result->flags = 0;
-    result->kind = KIND_PTR;
+    Result_SetPtr(result, ValueToPtr(&args[0]));
 }
 
 void F_String(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)

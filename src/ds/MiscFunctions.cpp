@@ -9,23 +9,21 @@
 #include "ds/DateFunctions.h"
 #include "ds/DsTables.h"
 #include "ds/MathFunctions.h"
-#include "vm/InstanceIdMap.h"
-#include "vm/InstanceRecord.h"
-#include "vm/Results.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/CallStack.h"
 #include "vm/GC.h"
-#include "vm/VMInterpreter.h"
+#include "vm/InstanceIdMap.h"
+#include "vm/InstanceRecord.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
 #include "vm/Stack.h"
-#include "vm/ValueConvert.h"
+#include "vm/VMInterpreter.h"
 #include "vm/VarId.h"
-#include "vm/VmServices.h"
 #include "vm/Variables.h"
+#include "vm/VmServices.h"
 #include "vm/With.h"
 
 namespace {
@@ -81,10 +79,7 @@ void F_ShowDebugOverlay(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
 // line when the line is known, then a last entry 0.
 void F_DebugGetCallstack(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    ReleaseValue(result);
-    result->flags = 0;
-    result->kind = KIND_ARRAY;
-    result->arr = ScriptArray::Create(result);
+    Result_SetNewArray(result);
     int32_t count = 0;
     for (const CallStackFrame* frame = CallStackTop; frame != nullptr; frame = frame->previous) {
         const char* name = frame->name != nullptr ? frame->name : "";
@@ -147,9 +142,7 @@ void F_DebugEvent(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValu
 {
     if (argCount < 1)
         return;
-    const char* text = GetArgString(args, 0);
-    if (text == nullptr)
-        text = "";
+    const char* text = GetArgText(args, 0);
     MemoryLog_Event("%s", text);
     Debug_PostMessage(DEBUG_MESSAGE_SHOWN, "%s", text);
     if (CommandIs(text, "DumpMemory", 6))
@@ -216,17 +209,11 @@ void ReadInto(ScriptValue* result, Read read)
     ReleaseValue(&value);
 }
 
-const char* NameArg(ScriptValue* args, int index)
-{
-    const char* name = GetArgString(args, index);
-    return name != nullptr ? name : "";
-}
-
 void F_VariableGlobalExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    const char* name = NameArg(args, 0);
+    const char* name = GetArgText(args, 0);
     Result_SetBool(result, FindBuiltinVariable(name) >= 0 || MemberIsSet(GlobalObject, name));
 }
 
@@ -234,7 +221,7 @@ void F_VariableGlobalGet(ScriptValue* result, CInstance*, CInstance*, int argCou
 {
     if (argCount < 1)
         return;
-    const char* name = NameArg(args, 0);
+    const char* name = GetArgText(args, 0);
     const int32_t builtin = FindBuiltinVariable(name);
     if (builtin >= 0) {
         if (builtin < GlobalBuiltinStart()) {
@@ -260,7 +247,7 @@ void F_VariableGlobalSet(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
 {
     if (argCount < 2 || GlobalObject == nullptr)
         return;
-    const char* name = NameArg(args, 0);
+    const char* name = GetArgText(args, 0);
     const int32_t builtin = FindBuiltinVariable(name);
     if (builtin >= 0) {
         if (builtin >= GlobalBuiltinStart())
@@ -277,7 +264,7 @@ void F_VariableInstanceExists(ScriptValue* result, CInstance* self, CInstance* o
     if (argCount < 2)
         return;
     const int32_t target = GetArgInt32(args, 0);
-    const char* name = NameArg(args, 1);
+    const char* name = GetArgText(args, 1);
     const bool builtin = FindBuiltinVariable(name) >= 0;
     bool found = false;
     WithIterator iterator;
@@ -302,7 +289,7 @@ void F_VariableInstanceGet(ScriptValue* result, CInstance*, CInstance*, int argC
     if (argCount < 2)
         return;
     CInstance* instance = InstanceIdMap_Find(GetArgInt32(args, 0));
-    const char* name = NameArg(args, 1);
+    const char* name = GetArgText(args, 1);
     if (instance == nullptr) {
         Result_SetUndefined(result);
         return;
@@ -326,7 +313,7 @@ void F_VariableInstanceSet(ScriptValue*, CInstance*, CInstance*, int argCount, S
     CInstance* instance = InstanceIdMap_Find(GetArgInt32(args, 0));
     if (instance == nullptr)
         return;
-    const char* name = NameArg(args, 1);
+    const char* name = GetArgText(args, 1);
     const int32_t builtin = FindBuiltinVariable(name);
     if (builtin >= 0) {
         Variable_Set(instance, builtin, ARRAY_NO_INDEX, &args[2]);
@@ -358,10 +345,7 @@ void F_VariableInstanceGetNames(ScriptValue* result, CInstance*, CInstance*, int
         object = GlobalObject;
     else if (CInstance* instance = InstanceIdMap_Find(id))
         object = Instance_Object(instance);
-    ReleaseValue(result);
-    result->flags = 0;
-    result->kind = KIND_ARRAY;
-    result->arr = ScriptArray::Create(result);
+    Result_SetNewArray(result);
     if (object == nullptr)
         return;
     const int32_t scope = id == -5 ? -5 : -1;

@@ -5,24 +5,16 @@
 
 #include <cstring>
 
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
 #include "ds/Utf8.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
 #include "vm/TextBuffer.h"
-#include "vm/ValueConvert.h"
 #include "vm/ValueText.h"
 
 namespace {
-
-const char* TextArg(ScriptValue* args, int index)
-{
-    const char* text = GetArgString(args, index);
-    return text != nullptr ? text : "";
-}
 
 char* NewBlock(size_t size)
 {
@@ -103,14 +95,14 @@ void F_StringByteLength(ScriptValue* result, CInstance*, CInstance*, int argCoun
 {
     if (argCount < 1)
         return;
-    Result_SetReal(result, static_cast<double>(strlen(TextArg(args, 0))));
+    Result_SetReal(result, static_cast<double>(strlen(GetArgText(args, 0))));
 }
 
 void F_StringByteAt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 2)
         return;
-    const char* text = TextArg(args, 0);
+    const char* text = GetArgText(args, 0);
     const int64_t length = static_cast<int64_t>(strlen(text));
     int64_t index = static_cast<int64_t>(GetArgInt32(args, 1)) - 1;
     if (index >= length)
@@ -125,7 +117,7 @@ void F_StringSetByteAt(ScriptValue* result, CInstance*, CInstance*, int argCount
 {
     if (argCount < 3)
         return;
-    const char* text = TextArg(args, 0);
+    const char* text = GetArgText(args, 0);
     const size_t length = strlen(text);
     char* copy = NewBlock(length + 1);
     memcpy(copy, text, length + 1);
@@ -142,7 +134,7 @@ void F_StringCharAt(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 {
     if (argCount < 2)
         return;
-    const char* text = TextArg(args, 0);
+    const char* text = GetArgText(args, 0);
     SetCharacterResult(result, CharacterAt(text, GetArgInt32(args, 1)));
 }
 
@@ -150,7 +142,7 @@ void F_StringOrdAt(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 {
     if (argCount < 2)
         return;
-    const char* at = CharacterAt(TextArg(args, 0), GetArgInt32(args, 1));
+    const char* at = CharacterAt(GetArgText(args, 0), GetArgInt32(args, 1));
     Result_SetReal(result, at != nullptr ? UTF8_DecodeChar(&at) : -1.0);
 }
 
@@ -158,7 +150,7 @@ void F_Ord(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValu
 {
     if (argCount < 1)
         return;
-    const char* text = TextArg(args, 0);
+    const char* text = GetArgText(args, 0);
     Result_SetReal(result, *text != '\0' ? UTF8_DecodeChar(&text) : 0.0);
 }
 
@@ -194,7 +186,7 @@ void F_StringCopy(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
 {
     if (argCount < 3)
         return;
-    const char* text = TextArg(args, 0);
+    const char* text = GetArgText(args, 0);
     const int32_t index = GetArgInt32(args, 1);
     const int32_t count = GetArgInt32(args, 2);
     char* out = nullptr;
@@ -206,7 +198,7 @@ void F_StringDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 {
     if (argCount < 3)
         return;
-    const char* text = TextArg(args, 0);
+    const char* text = GetArgText(args, 0);
     const size_t length = strlen(text);
     char* copy = NewBlock(length + 1);
     memcpy(copy, text, length + 1);
@@ -219,8 +211,8 @@ void F_StringInsert(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     if (argCount < 3)
         return;
     // The first text lives in the scratch area, which the second read keeps.
-    const char* substr = TextArg(args, 0);
-    const char* text = TextArg(args, 1);
+    const char* substr = GetArgText(args, 0);
+    const char* text = GetArgText(args, 1);
     const int32_t length = UTF8_Length(text);
     int64_t position = GetArgInt32(args, 2);
     if (position < 1)
@@ -241,8 +233,8 @@ void F_StringPos(ScriptValue* result, CInstance*, CInstance*, int argCount, Scri
 {
     if (argCount < 2)
         return;
-    const char* substr = TextArg(args, 0);
-    const char* text = TextArg(args, 1);
+    const char* substr = GetArgText(args, 0);
+    const char* text = GetArgText(args, 1);
     Result_SetReal(result, UTF8_IndexOf(substr, text) + 1);
 }
 
@@ -250,8 +242,8 @@ void F_StringCount(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 {
     if (argCount < 2)
         return;
-    const char* substr = TextArg(args, 0);
-    const char* text = TextArg(args, 1);
+    const char* substr = GetArgText(args, 0);
+    const char* text = GetArgText(args, 1);
     const int32_t n = UTF8_Length(substr);
     int32_t count = 0;
     // Each match resumes one character after its start, so overlapping
@@ -269,7 +261,7 @@ void ReplaceText(ScriptValue* result, int argCount, ScriptValue* args, bool all)
     if (argCount < 3)
         return;
     char* out = nullptr;
-    String_Replace(&out, TextArg(args, 0), TextArg(args, 1), TextArg(args, 2), all);
+    String_Replace(&out, GetArgText(args, 0), GetArgText(args, 1), GetArgText(args, 2), all);
     Result_TakeText(result, out);
 }
 
@@ -287,7 +279,7 @@ void F_StringRepeat(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 {
     if (argCount < 2)
         return;
-    const char* text = TextArg(args, 0);
+    const char* text = GetArgText(args, 0);
     const int32_t count = GetArgInt32(args, 1);
     const size_t length = strlen(text);
     if (count <= 0 || length == 0) {
@@ -312,35 +304,35 @@ void F_StringLetters(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 {
     if (argCount < 1)
         return;
-    FilterBytes(result, TextArg(args, 0), IsLetter);
+    FilterBytes(result, GetArgText(args, 0), IsLetter);
 }
 
 void F_StringDigits(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    FilterBytes(result, TextArg(args, 0), IsDigit);
+    FilterBytes(result, GetArgText(args, 0), IsDigit);
 }
 
 void F_StringLettersDigits(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    FilterBytes(result, TextArg(args, 0), [](unsigned char c) { return IsLetter(c) || IsDigit(c); });
+    FilterBytes(result, GetArgText(args, 0), [](unsigned char c) { return IsLetter(c) || IsDigit(c); });
 }
 
 void F_StringLower(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    MapCase(result, TextArg(args, 0), false);
+    MapCase(result, GetArgText(args, 0), false);
 }
 
 void F_StringUpper(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
         return;
-    MapCase(result, TextArg(args, 0), true);
+    MapCase(result, GetArgText(args, 0), true);
 }
 
 void F_StringHashToNewline(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)

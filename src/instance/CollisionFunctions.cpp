@@ -8,10 +8,8 @@
 #include "ds/DsTables.h"
 #include "instance/CommandCollision.h"
 #include "instance/Instance.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -20,11 +18,6 @@ constexpr int32_t kAll = -3;
 
 // Truth results are the reals 0 and 1; only position_meeting answers a
 // boolean value.
-void SetTruth(ScriptValue* result, bool truth)
-{
-    Result_SetReal(result, truth ? 1.0 : 0.0);
-}
-
 void SetInstance(ScriptValue* result, const CInstance* instance)
 {
     Result_SetReal(result, instance != nullptr ? instance->m_id : kNoone);
@@ -72,13 +65,13 @@ void FillInstanceList(ScriptValue* result, const InstanceCollector& collected, i
 
 void F_PlaceMeeting(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
-    SetTruth(result, false);
+    Result_SetTruth(result, false);
     if (argCount < 3)
         return;
     const int32_t target = TranslateSelfOther(GetArgInt32(args, 2), self, other);
     if (target == -4)
         return;
-    SetTruth(result, Command_PlaceMeeting(Instance_FromSelf(self), target, GetArgFloat(args, 0),
+    Result_SetTruth(result, Command_PlaceMeeting(Instance_FromSelf(self), target, GetArgFloat(args, 0),
                                                 GetArgFloat(args, 1)));
 }
 
@@ -196,19 +189,19 @@ void F_InstancePositionList(ScriptValue* result, CInstance*, CInstance*, int arg
 
 void F_PlaceFree(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    SetTruth(result, false);
+    Result_SetTruth(result, false);
     if (argCount < 2)
         return;
-    SetTruth(result, Command_PlaceFree(Instance_FromSelf(self), GetArgFloat(args, 0), GetArgFloat(args, 1)));
+    Result_SetTruth(result, Command_PlaceFree(Instance_FromSelf(self), GetArgFloat(args, 0), GetArgFloat(args, 1)));
 }
 
 void F_PlaceEmpty(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    SetTruth(result, false);
+    Result_SetTruth(result, false);
     if (argCount < 2)
         return;
     const int32_t target = argCount == 3 ? GetArgInt32(args, 2) : kAll;
-    SetTruth(result,
+    Result_SetTruth(result,
                    Command_PlaceEmpty(Instance_FromSelf(self), GetArgFloat(args, 0), GetArgFloat(args, 1), target));
 }
 
@@ -220,19 +213,19 @@ bool Snapped(double value, double snap)
 
 void F_PlaceSnapped(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    SetTruth(result, false);
+    Result_SetTruth(result, false);
     CInstance* instance = Instance_FromSelf(self);
     if (argCount < 2 || instance == nullptr)
         return;
-    SetTruth(result, Snapped(instance->m_x, GetArgReal(args, 0)) && Snapped(instance->m_y, GetArgReal(args, 1)));
+    Result_SetTruth(result, Snapped(instance->m_x, GetArgReal(args, 0)) && Snapped(instance->m_y, GetArgReal(args, 1)));
 }
 
 void F_PositionEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    SetTruth(result, false);
+    Result_SetTruth(result, false);
     if (argCount < 2)
         return;
-    SetTruth(result, !Command_PositionMeeting(GetArgFloat(args, 0), GetArgFloat(args, 1), kAll));
+    Result_SetTruth(result, !Command_PositionMeeting(GetArgFloat(args, 0), GetArgFloat(args, 1), kAll));
 }
 
 void F_PositionMeeting(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)

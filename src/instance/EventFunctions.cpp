@@ -7,19 +7,10 @@
 
 #include "instance/Events.h"
 #include "instance/Instance.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
-
-void SetRealResult(ScriptValue* result, double number)
-{
-    ReleaseValue(result);
-    result->real = number;
-    result->flags = 0;
-    result->kind = KIND_NUMBER;
-}
 
 void F_EventInherited(ScriptValue*, CInstance* self, CInstance* other, int, ScriptValue*)
 {
@@ -71,7 +62,7 @@ void F_AlarmGet(ScriptValue* result, CInstance* self, CInstance*, int argCount, 
         return;
     const int32_t index = GetArgInt32(args, 0);
     const CInstance* instance = Instance_FromSelf(self);
-    SetRealResult(result, instance != nullptr ? instance->GetAlarm(index) : -1);
+    Result_SetReal(result, instance != nullptr ? instance->GetAlarm(index) : -1);
 }
 
 }  // namespace

@@ -3,11 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
-
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
-#include "vm/ValueConvert.h"
+#include "vm/BuiltinApi.h"
 
 namespace {
 
@@ -19,17 +17,6 @@ struct Point {
     float x;
     float y;
 };
-
-// The first count arguments as floats, when the caller passed them all.
-template <int count>
-bool ReadFloats(int argCount, ScriptValue* args, float (&values)[count])
-{
-    if (argCount < count)
-        return false;
-    for (int i = 0; i < count; ++i)
-        values[i] = GetArgFloat(args, i);
-    return true;
-}
 
 bool InRectangle(float px, float py, float x1, float y1, float x2, float y2)
 {
@@ -68,21 +55,21 @@ bool Separates(Point axis, const Point (&rectangle)[4], const Point (&triangle)[
 void F_PointInRectangle(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float v[6];
-    if (ReadFloats(argCount, args, v))
+    if (GetArgFloats(argCount, args, 0, std::size(v), v))
         Result_SetReal(result, InRectangle(v[0], v[1], v[2], v[3], v[4], v[5]) ? 1.0 : 0.0);
 }
 
 void F_PointInTriangle(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float v[8];
-    if (ReadFloats(argCount, args, v))
+    if (GetArgFloats(argCount, args, 0, std::size(v), v))
         Result_SetReal(result, PointInTriangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]) ? 1.0 : 0.0);
 }
 
 void F_PointInCircle(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float v[5];
-    if (!ReadFloats(argCount, args, v))
+    if (!GetArgFloats(argCount, args, 0, std::size(v), v))
         return;
     const float dx = v[0] - v[2];
     const float dy = v[1] - v[3];
@@ -93,7 +80,7 @@ void F_PointInCircle(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 void F_RectangleInRectangle(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float v[8];
-    if (!ReadFloats(argCount, args, v))
+    if (!GetArgFloats(argCount, args, 0, std::size(v), v))
         return;
     for (int i : {0, 1, 4, 5}) {
         if (v[i] > v[i + 2])
@@ -113,7 +100,7 @@ void F_RectangleInRectangle(ScriptValue* result, CInstance*, CInstance*, int arg
 void F_RectangleInCircle(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float v[7];
-    if (!ReadFloats(argCount, args, v))
+    if (!GetArgFloats(argCount, args, 0, std::size(v), v))
         return;
     const float x1 = v[0], y1 = v[1], x2 = v[2], y2 = v[3], cx = v[4], cy = v[5], r = v[6];
     const float r2 = r * r;
@@ -130,7 +117,7 @@ void F_RectangleInCircle(ScriptValue* result, CInstance*, CInstance*, int argCou
 void F_RectangleInTriangle(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     float v[10];
-    if (!ReadFloats(argCount, args, v))
+    if (!GetArgFloats(argCount, args, 0, std::size(v), v))
         return;
     Point rectangle[4];
     Corners(v[0], v[1], v[2], v[3], rectangle);

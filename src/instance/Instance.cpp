@@ -3,13 +3,9 @@
 // state (bounding-box flag, simple-draw flag, path state) in step.
 #include "instance/Instance.h"
 
-#include <cmath>
-
-
 #include "data/GameDataFile.h"
 #include "data/Header.h"
 #include "data/SkeletonInstance.h"
-#include "data/SkeletonSprite.h"
 #include "data/Sprite.h"
 #include "data/SpriteTable.h"
 #include "console/Console.h"
@@ -304,17 +300,7 @@ int32_t CInstance::GetAlarm(int32_t n) const
 
 float CInstance::GetImageIndex()
 {
-    if (m_skeleton != nullptr) {
-        const float count = m_skeleton->GetTrackFrameCount(Sprite_Get(m_spriteIndex), 0);
-        if (count > 0.0f && m_rememberedFrameCount > 0.0f && count != m_rememberedFrameCount) {
-            const float ratio = count / m_rememberedFrameCount;
-            m_imageIndex *= ratio;
-            m_skeleton->m_frame = std::trunc(m_skeleton->m_frame * ratio);
-        }
-        if (count > 0.0f)
-            m_rememberedFrameCount = count;
-    }
-    return m_imageIndex;
+    return SkeletonInstance_ImageIndex(this);
 }
 
 int32_t CInstance::GetImageNumber() const
@@ -332,24 +318,12 @@ int32_t CInstance::GetImageNumber() const
 
 CSkeletonInstance* CInstance::GetSkeletonInstance()
 {
-    const CSprite* sprite = Sprite_Get(m_spriteIndex);
-    const CSkeletonSprite* skeleton =
-        sprite != nullptr && sprite->kind == SPRITE_SKELETON ? sprite->skeleton : nullptr;
-    if (skeleton == nullptr) {
-        FreeSkeletonInstance();
-        return nullptr;
-    }
-    if (m_skeleton != nullptr && m_skeleton->m_data != skeleton->m_data)
-        FreeSkeletonInstance();
-    if (m_skeleton == nullptr)
-        m_skeleton = new CSkeletonInstance(skeleton);
-    return m_skeleton;
+    return SkeletonInstance_Of(this);
 }
 
 void CInstance::FreeSkeletonInstance()
 {
-    delete m_skeleton;
-    m_skeleton = nullptr;
+    SkeletonInstance_Free(this);
 }
 
 void CInstance::SetDeactivated(bool on)

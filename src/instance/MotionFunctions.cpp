@@ -9,43 +9,35 @@
 #include "data/SpriteTable.h"
 #include "instance/BoundingBox.h"
 #include "instance/CommandCollision.h"
+#include "instance/CommandMove.h"
 #include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
-#include "instance/CommandMove.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/Random.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
-// The calling instance when it is one and the caller passed at least
-// count arguments.
-CInstance* Caller(CInstance* self, int argCount, int count)
-{
-    return argCount >= count ? Instance_FromSelf(self) : nullptr;
-}
-
 void F_MoveRandom(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (CInstance* instance = Caller(self, argCount, 2))
+    if (CInstance* instance = BuiltinApi_Caller(self, argCount, 2))
         Command_MoveRandom(instance, GetArgInt32(args, 0), GetArgInt32(args, 1), 100);
 }
 
 void F_MoveSnap(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (CInstance* instance = Caller(self, argCount, 2))
+    if (CInstance* instance = BuiltinApi_Caller(self, argCount, 2))
         Command_MoveSnap(instance, GetArgFloat(args, 0), GetArgFloat(args, 1));
 }
 
 void F_MoveTowardsPoint(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (CInstance* instance = Caller(self, argCount, 3))
+    if (CInstance* instance = BuiltinApi_Caller(self, argCount, 3))
         Command_MoveTowardsPoint(instance, GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2));
 }
 
 void F_MoveContact(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    CInstance* instance = Caller(self, argCount, 1);
+    CInstance* instance = BuiltinApi_Caller(self, argCount, 1);
     if (instance == nullptr)
         return;
     const float direction = GetArgFloat(args, 0);
@@ -58,7 +50,7 @@ void F_MoveContact(ScriptValue*, CInstance* self, CInstance*, int argCount, Scri
 template <bool outside, bool againstAll>
 void F_MoveStepwise(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    CInstance* instance = Caller(self, argCount, 2);
+    CInstance* instance = BuiltinApi_Caller(self, argCount, 2);
     if (instance == nullptr)
         return;
     if (outside)
@@ -70,13 +62,13 @@ void F_MoveStepwise(ScriptValue*, CInstance* self, CInstance*, int argCount, Scr
 template <bool againstAll>
 void F_MoveBounce(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (CInstance* instance = Caller(self, argCount, 1))
+    if (CInstance* instance = BuiltinApi_Caller(self, argCount, 1))
         Command_MoveBounce(instance, GetArgBool(args, 0), againstAll);
 }
 
 void F_MoveWrap(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    CInstance* instance = Caller(self, argCount, 3);
+    CInstance* instance = BuiltinApi_Caller(self, argCount, 3);
     const RoomSettings* room = Room_Settings(Run_Room);
     if (instance == nullptr || room == nullptr)
         return;
@@ -99,7 +91,7 @@ void F_MoveWrap(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptV
 
 void F_MotionSet(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    CInstance* instance = Caller(self, argCount, 2);
+    CInstance* instance = BuiltinApi_Caller(self, argCount, 2);
     if (instance == nullptr)
         return;
     instance->SetDirection(GetArgFloat(args, 0));
@@ -108,13 +100,13 @@ void F_MotionSet(ScriptValue*, CInstance* self, CInstance*, int argCount, Script
 
 void F_MotionAdd(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    if (CInstance* instance = Caller(self, argCount, 2))
+    if (CInstance* instance = BuiltinApi_Caller(self, argCount, 2))
         instance->AddMotion(GetArgFloat(args, 0), GetArgFloat(args, 1));
 }
 
 void F_PathStart(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    CInstance* instance = Caller(self, argCount, 4);
+    CInstance* instance = BuiltinApi_Caller(self, argCount, 4);
     if (instance == nullptr)
         return;
     instance->StartPath(GetArgInt32(args, 0), GetArgFloat(args, 1), 1.0f, 0.0f, !GetArgBool(args, 3),
@@ -123,7 +115,7 @@ void F_PathStart(ScriptValue*, CInstance* self, CInstance*, int argCount, Script
 
 void F_PathEnd(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue*)
 {
-    if (CInstance* instance = Caller(self, argCount, 0))
+    if (CInstance* instance = BuiltinApi_Caller(self, argCount, 0))
         instance->StartPath(-1, 0.0f, 1.0f, 0.0f, false, 0);
 }
 

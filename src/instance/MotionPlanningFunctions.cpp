@@ -6,21 +6,12 @@
 #include "instance/InstanceIterator.h"
 #include "instance/MPGrid.h"
 #include "instance/MPPlanning.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
 constexpr int32_t kAll = -3;
-
-// The calling instance when it is one and the caller passed at least
-// count arguments.
-CInstance* Caller(CInstance* self, int argCount, int count)
-{
-    return argCount >= count ? Instance_FromSelf(self) : nullptr;
-}
 
 // Whether the path argument names a path; reported when it does not.
 bool PathExists(int32_t path)
@@ -29,11 +20,6 @@ bool PathExists(int32_t path)
         return true;
     ReportRuntimeError("Trying to assign to a non-existing path.", false);
     return false;
-}
-
-void SetTruth(ScriptValue* result, bool truth)
-{
-    Result_SetReal(result, truth ? 1.0 : 0.0);
 }
 
 // ---- Linear and potential steps and paths ----
@@ -76,14 +62,14 @@ bool ReadPathSearch(ScriptValue* args, PathSearch* search)
 template <bool potential, bool object>
 void F_MPStep(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    CInstance* instance = Caller(self, argCount, 4);
+    CInstance* instance = BuiltinApi_Caller(self, argCount, 4);
     if (instance == nullptr)
         return;
     const float x = GetArgFloat(args, 0);
     const float y = GetArgFloat(args, 1);
     const float stepSize = GetArgFloat(args, 2);
     const Avoid avoid = ReadAvoid<object>(args, 3);
-    SetTruth(result, potential ? MP_PotentialStep(instance, x, y, stepSize, avoid.target, avoid.flag)
+    Result_SetTruth(result, potential ? MP_PotentialStep(instance, x, y, stepSize, avoid.target, avoid.flag)
                                : MP_LinearStep(instance, x, y, stepSize, avoid.target, avoid.flag));
 }
 
@@ -91,12 +77,12 @@ void F_MPStep(ScriptValue* result, CInstance* self, CInstance*, int argCount, Sc
 template <bool object>
 void F_MPLinearPath(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    CInstance* instance = Caller(self, argCount, 5);
+    CInstance* instance = BuiltinApi_Caller(self, argCount, 5);
     PathSearch search;
     if (instance == nullptr || !ReadPathSearch(args, &search))
         return;
     const Avoid avoid = ReadAvoid<object>(args, 4);
-    SetTruth(result, MP_LinearPath(instance, search.path, search.x, search.y, search.stepSize, avoid.target,
+    Result_SetTruth(result, MP_LinearPath(instance, search.path, search.x, search.y, search.stepSize, avoid.target,
                                    avoid.flag));
 }
 
@@ -104,13 +90,13 @@ void F_MPLinearPath(ScriptValue* result, CInstance* self, CInstance*, int argCou
 template <bool object>
 void F_MPPotentialPath(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    CInstance* instance = Caller(self, argCount, 6);
+    CInstance* instance = BuiltinApi_Caller(self, argCount, 6);
     PathSearch search;
     if (instance == nullptr || !ReadPathSearch(args, &search))
         return;
     const float factor = GetArgFloat(args, 4);
     const Avoid avoid = ReadAvoid<object>(args, 5);
-    SetTruth(result, MP_PotentialPath(instance, search.path, search.x, search.y, search.stepSize, factor,
+    Result_SetTruth(result, MP_PotentialPath(instance, search.path, search.x, search.y, search.stepSize, factor,
                                       avoid.target, avoid.flag));
 }
 
@@ -192,7 +178,7 @@ void F_MPGridPath(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     const int32_t path = GetArgInt32(args, 1);
     if (!PathExists(path))
         return;
-    SetTruth(result, MPGrid_Path(grid, path, GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4),
+    Result_SetTruth(result, MPGrid_Path(grid, path, GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4),
                                  GetArgInt32(args, 5), GetArgBool(args, 6)));
 }
 

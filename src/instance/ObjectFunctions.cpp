@@ -1,18 +1,16 @@
 // The object block of the resource built-ins.
 #include "instance/ObjectFunctions.h"
 
-#include "data/Objects.h"
 #include "console/Console.h"
+#include "data/Objects.h"
 #include "instance/Instance.h"
 #include "instance/ObjectLists.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/GameObject.h"
 #include "vm/InstanceRecord.h"
 #include "vm/ObjectBase.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

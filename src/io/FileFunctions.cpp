@@ -7,12 +7,10 @@
 #include "console/Console.h"
 #include "io/LoadSave.h"
 #include "io/LoadSaveFile.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

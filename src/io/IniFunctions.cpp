@@ -5,11 +5,9 @@
 #include <cstdlib>
 
 #include "io/IniFile.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueConvert.h"
 #include "vm/ValueText.h"
 
 namespace {

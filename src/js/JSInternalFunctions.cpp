@@ -10,7 +10,7 @@
 #include "js/JSObject.h"
 #include "js/JSPropertyIterator.h"
 #include "js/JSPrototypes.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/Code.h"
 #include "vm/GC.h"
 #include "vm/InstanceRecord.h"
@@ -23,7 +23,6 @@
 #include "vm/ScriptString.h"
 #include "vm/VMCalls.h"
 #include "vm/VMInterpreter.h"
-#include "vm/ValueConvert.h"
 #include "vm/VarId.h"
 #include "vm/Variables.h"
 
@@ -35,14 +34,6 @@ void SetObjectResult(ScriptValue* result, NBObjectBase* object)
     result->obj = object;
     result->flags = 0;
     result->kind = KIND_OBJECT;
-}
-
-void SetBoolResult(ScriptValue* result, bool truth)
-{
-    ReleaseValue(result);
-    result->real = truth ? 1.0 : 0.0;
-    result->flags = 0;
-    result->kind = KIND_BOOL;
 }
 
 const char* const kForInImbalance =
@@ -243,7 +234,7 @@ void F_JS_InstanceOf(ScriptValue* result, CInstance*, CInstance*, int argCount, 
         JS_ThrowReferenceError("rhs of instanceof does not exist");
         return;
     }
-    SetBoolResult(result, false);
+    Result_SetBool(result, false);
     const ScriptValue& function = args[1];
     if (function.Kind() != KIND_OBJECT) {
         JS_ThrowTypeError("Trying to look for instances of something which isn't an object");
@@ -264,7 +255,7 @@ void F_JS_InstanceOf(ScriptValue* result, CInstance*, CInstance*, int argCount, 
     if (answer == 2)
         JS_ThrowTypeError("Left-hand side of instanceof is not an object");
     else if (answer == 1)
-        SetBoolResult(result, true);
+        Result_SetBool(result, true);
 }
 
 void F_JS_This(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
@@ -292,10 +283,7 @@ void F_JS_GlobalScope(ScriptValue* result, CInstance*, CInstance*, int, ScriptVa
 
 void F_JS_NewVTLArray(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    ReleaseValue(result);
-    result->flags = 0;
-    result->kind = KIND_ARRAY;
-    result->arr = ScriptArray::Create(result);
+    Result_SetNewArray(result);
     for (int i = 0; i < argCount; ++i)
         ArraySetValue(result, &args[i], i);
 }

@@ -14,6 +14,7 @@
 #include "js/Double.h"
 #include "js/JSConvert.h"
 #include "js/JSException.h"
+#include "vm/BuiltinApi.h"
 
 namespace {
 

@@ -9,13 +9,11 @@
 #include "console/Console.h"
 #include "ds/DsHelpers.h"
 #include "io/LoadSave.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/ScriptString.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
+#include "vm/ScriptString.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -132,9 +130,7 @@ void F_BufferAsyncGroupBegin(ScriptValue*, CInstance*, CInstance*, int argCount,
         ReportError("only one buffer group at a time");
         return;
     }
-    const char* name = GetArgString(args, 0);
-    if (name == nullptr)
-        name = "";
+    const char* name = GetArgText(args, 0);
     if (strpbrk(name, " \t\r\n\\/") != nullptr) {
         ReportError("Group name should not contain whitespace or slash characters.");
         return;
@@ -165,9 +161,7 @@ void F_BufferAsyncGroupOption(ScriptValue* result, CInstance*, CInstance*, int a
     Result_SetReal(result, 0);
     if (argCount < 2)
         return;
-    const char* option = GetArgString(args, 0);
-    if (option == nullptr)
-        option = "";
+    const char* option = GetArgText(args, 0);
     const char* text = args[1].Kind() == KIND_STRING ? GetArgString(args, 1) : nullptr;
     if (strcmp(option, "subtitle") == 0) {
         s_options.subtitle = text != nullptr ? text : "";

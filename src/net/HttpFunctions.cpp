@@ -9,12 +9,10 @@
 #include "console/Console.h"
 #include "io/LoadSave.h"
 #include "net/Http.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptString.h"
-#include "vm/Results.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

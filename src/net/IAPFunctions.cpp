@@ -5,11 +5,9 @@
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
 #include "net/IAP.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

@@ -29,6 +29,7 @@ struct NetworkSlot {
 
 extern NetworkSlot NetworkSlots[NETWORK_SLOTS];
 
+// Every slot empty, nothing deleted: the runner's start of each game.
 void Network_ClearSocketSlots();
 int32_t Network_AllocSocketSlot();
 // Deletes the socket (and its slot's server) and frees the slot; the

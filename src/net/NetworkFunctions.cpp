@@ -14,24 +14,16 @@
 #include "net/Rely.h"
 #include "net/nbServer.h"
 #include "net/nbSocket.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
 void Complain(const std::string& message)
 {
     ReportRuntimeError(message.c_str(), false);
-}
-
-const char* Text(const ScriptValue* args, int i)
-{
-    const char* text = GetArgString(args, i);
-    return text != nullptr ? text : "";
 }
 
 // The bytes a send takes from the buffer: from its start, at most the bytes
@@ -160,8 +152,8 @@ void Connect(ScriptValue* result, int argCount, const ScriptValue* args, bool ha
         Result_SetReal(result, -1);
         return;
     }
-    const int outcome = handshake ? socket->ConnectWithHandshake(Text(args, 1), GetArgInt32(args, 2))
-                                  : socket->Connect(Text(args, 1), GetArgInt32(args, 2));
+    const int outcome = handshake ? socket->ConnectWithHandshake(GetArgText(args, 1), GetArgInt32(args, 2))
+                                  : socket->Connect(GetArgText(args, 1), GetArgInt32(args, 2));
     Result_SetReal(result, outcome);
     // A blocking handshake polls the servers, whose events may have asked
     // for destructions.
@@ -243,7 +235,7 @@ void F_NetworkSendUdp(ScriptValue* result, CInstance*, CInstance*, int argCount,
     Result_SetReal(result, -1);
     if (argCount >= 5)
         Result_SetReal(result,
-            Network_SendUDP(GetArgInt32(args, 0), Text(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
+            Network_SendUDP(GetArgInt32(args, 0), GetArgText(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
                 GetArgInt32(args, 4), true));
 }
 
@@ -252,13 +244,13 @@ void F_NetworkSendUdpRaw(ScriptValue* result, CInstance*, CInstance*, int argCou
     Result_SetReal(result, -1);
     if (argCount >= 5)
         Result_SetReal(result,
-            Network_SendUDP(GetArgInt32(args, 0), Text(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
+            Network_SendUDP(GetArgInt32(args, 0), GetArgText(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
                 GetArgInt32(args, 4), false));
 }
 
 void F_NetworkResolve(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Result_TakeText(result, argCount >= 1 ? nbSocket_AddressToString(Text(args, 0)) : nullptr);
+    Result_TakeText(result, argCount >= 1 ? nbSocket_AddressToString(GetArgText(args, 0)) : nullptr);
 }
 
 void F_NetworkDestroy(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -318,7 +310,6 @@ void F_NetworkSetConfig(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void NetworkFunctions_Register()
 {
-    Network_ClearSocketSlots();
     static const BuiltinRow kRows[] = {
         {"network_create_socket", F_NetworkCreateSocket, 1, 0},
         {"network_create_socket_ext", F_NetworkCreateSocketExt, 2, 0},

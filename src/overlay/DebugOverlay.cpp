@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/AudioDebug.h"
 #include "console/Console.h"
 #include "data/Header.h"
 #include "data/Objects.h"
 #include "data/Options.h"
 #include "draw/TextDefaultFont.h"
 #include "instance/VariableConversions.h"
+#include "overlay/AudioDebugView.h"
 #include "render/Display.h"
 #include "render/EmbeddedTextureData.h"
 #include "render/EmbeddedTextures.h"
@@ -373,9 +373,9 @@ void DebugOverlay_Draw(const DebugOverlayPointer& pointer)
         if ((flags & DEBUG_OVERLAY_ABOUT) != 0)
             DrawAboutBox();
         if ((flags & DEBUG_OVERLAY_AUDIO) != 0)
-            Audio_DrawDebug();
+            AudioDebugView_Draw(AudioDebugView_Sources());
         if ((flags & DEBUG_OVERLAY_SYNC_GROUP) != 0)
-            Audio_DrawSyncDebug();
+            AudioDebugView_Draw(AudioDebugView_SyncGroup());
         DebugOverlay_EndDraw();
     }
     s_overlay.begun = false;

@@ -5,7 +5,7 @@
 // box with the touch menu inside it, each opened by its own pattern of taps
 // in a 10 x 10 grid over the window; and, when the flags ask
 // (DEBUG_OVERLAY_AUDIO, DEBUG_OVERLAY_SYNC_GROUP), the audio debug views
-// (audio/AudioDebug.h) drawn with its primitives.
+// (overlay/AudioDebugView.h) drawn with its primitives.
 //
 // Bars are recorded every frame whether or not the overlay is shown
 // (DebugOverlayFlags bit DEBUG_OVERLAY_SHOWN switches the drawing): up to
@@ -13,9 +13,10 @@
 // stack of open bars; a frame begins with the "Total" bar open. Recording a
 // bar costs two clock reads and no allocation.
 //
-// The renderer reaches the overlay through its services record (frame begin,
-// frame draw, the frame-rate report); the frame step brackets its phases
-// with bars directly.
+// The platform calls it by name: its frame (platform/Frame.h) begins and
+// draws the overlay's, the frame step brackets its phases with bars and the
+// runner prints the frame rates. Only the drawing layers' own bars (text
+// drawing) come through the renderer's services record.
 //
 // Main thread only.
 #pragma once

@@ -6,18 +6,18 @@
 #include "data/EmbeddedImage.h"
 #include "particle/ParticleSystem.h"
 #include "particle/ParticleType.h"
-#include "physics/ParticleShapes.h"
+#include "particle/ParticleShapes.h"
 #include "vm/Random.h"
 
 namespace {
 
-const char* const kShapeNames[PARTICLE_SHAPES] = {
+const char* const kShapeNames[PARTICLE_SHAPE_COUNT] = {
     "pt_shape_pixel",  "pt_shape_disk",  "pt_shape_square", "pt_shape_line",  "pt_shape_star",
     "pt_shape_circle", "pt_shape_ring",  "pt_shape_sphere", "pt_shape_flare", "pt_shape_spark",
     "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke", "pt_shape_snow",
 };
 
-TexturePageEntry* s_shapeImages[PARTICLE_SHAPES] = {};
+TexturePageEntry* s_shapeImages[PARTICLE_SHAPE_COUNT] = {};
 int32_t s_liveEmitters = 0;
 
 // x in [-3, 3) drawn until it passes the bell curve's test.
@@ -41,7 +41,7 @@ void Particle_ClearAll()
 
 void Particle_FindShapeImages()
 {
-    for (int32_t shape = 0; shape < PARTICLE_SHAPES; ++shape) {
+    for (int32_t shape = 0; shape < PARTICLE_SHAPE_COUNT; ++shape) {
         const EmbeddedImage* image = EmbeddedImage_Find(kShapeNames[shape], true);
         s_shapeImages[shape] = image != nullptr ? image->entry : nullptr;
     }
@@ -49,7 +49,7 @@ void Particle_FindShapeImages()
 
 TexturePageEntry* Particle_GetShapeImage(int32_t shape)
 {
-    return shape >= 0 && shape < PARTICLE_SHAPES ? s_shapeImages[shape] : nullptr;
+    return shape >= 0 && shape < PARTICLE_SHAPE_COUNT ? s_shapeImages[shape] : nullptr;
 }
 
 void Particle_FreeAll()

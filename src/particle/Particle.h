@@ -9,8 +9,6 @@
 
 struct TexturePageEntry;
 
-constexpr int32_t PARTICLE_SHAPES = 14;
-
 // Empties the type and system tables (initialisation).
 void Particle_ClearAll();
 // For each shape in order, the first embedded image of the game whose name

@@ -13,30 +13,11 @@
 #include "particle/ParticleType.h"
 #include "room/Layer.h"
 #include "room/LayerArgs.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
-#include "vm/ValueConvert.h"
+#include "vm/BuiltinApi.h"
 
 namespace {
 
 using Args = ScriptValue*;
-
-int32_t I(Args args, int i)
-{
-    return GetArgInt32(args, i);
-}
-float R(Args args, int i)
-{
-    return GetArgFloat(args, i);
-}
-bool B(Args args, int i)
-{
-    return GetArgBool(args, i);
-}
-uint32_t C(Args args, int i)
-{
-    return static_cast<uint32_t>(GetArgInt32(args, i));
-}
 
 // ---- Types
 
@@ -47,34 +28,34 @@ void F_PartTypeCreate(ScriptValue* result, CInstance*, CInstance*, int, Args)
 void F_PartTypeDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount >= 1)
-        ParticleType_Destroy(I(args, 0));
+        ParticleType_Destroy(GetArgInt32(args, 0));
 }
 void F_PartTypeExists(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount >= 1)
-        Result_SetReal(result, ParticleType_Exists(I(args, 0)) ? 1 : 0);
+        Result_SetReal(result, ParticleType_Exists(GetArgInt32(args, 0)) ? 1 : 0);
 }
 void F_PartTypeClear(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount >= 1)
-        ParticleType_Clear(I(args, 0));
+        ParticleType_Clear(GetArgInt32(args, 0));
 }
 void F_PartTypeShape(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 2)
         return;
-    const int32_t shape = I(args, 1);
-    ParticleType_Shape(I(args, 0), shape);
+    const int32_t shape = GetArgInt32(args, 1);
+    ParticleType_Shape(GetArgInt32(args, 0), shape);
 }
 void F_PartTypeSprite(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 5)
         return;
-    const bool random = B(args, 4);
-    const bool stretch = B(args, 3);
-    const bool animate = B(args, 2);
-    const int32_t sprite = I(args, 1);
-    ParticleType_Sprite(I(args, 0), sprite, animate, stretch, random);
+    const bool random = GetArgBool(args, 4);
+    const bool stretch = GetArgBool(args, 3);
+    const bool animate = GetArgBool(args, 2);
+    const int32_t sprite = GetArgInt32(args, 1);
+    ParticleType_Sprite(GetArgInt32(args, 0), sprite, animate, stretch, random);
 }
 
 // The four reals of size, speed and direction: min, max, increment, wiggle.
@@ -83,19 +64,19 @@ void F_PartTypeFourReals(ScriptValue*, CInstance*, CInstance*, int argCount, Arg
 {
     if (argCount < 5)
         return;
-    const float wiggle = R(args, 4);
-    const float increment = R(args, 3);
-    const float max = R(args, 2);
-    const float min = R(args, 1);
-    Set(I(args, 0), min, max, increment, wiggle);
+    const float wiggle = GetArgFloat(args, 4);
+    const float increment = GetArgFloat(args, 3);
+    const float max = GetArgFloat(args, 2);
+    const float min = GetArgFloat(args, 1);
+    Set(GetArgInt32(args, 0), min, max, increment, wiggle);
 }
 void F_PartTypeScale(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 3)
         return;
-    const float y = R(args, 2);
-    const float x = R(args, 1);
-    ParticleType_Scale(I(args, 0), x, y);
+    const float y = GetArgFloat(args, 2);
+    const float x = GetArgFloat(args, 1);
+    ParticleType_Scale(GetArgInt32(args, 0), x, y);
 }
 
 // Life, step and death: two integers after the id.
@@ -104,53 +85,53 @@ void F_PartTypeTwoInts(ScriptValue*, CInstance*, CInstance*, int argCount, Args 
 {
     if (argCount < 3)
         return;
-    const int32_t second = I(args, 2);
-    const int32_t first = I(args, 1);
-    Set(I(args, 0), first, second);
+    const int32_t second = GetArgInt32(args, 2);
+    const int32_t first = GetArgInt32(args, 1);
+    Set(GetArgInt32(args, 0), first, second);
 }
 void F_PartTypeOrientation(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 6)
         return;
-    const bool relative = B(args, 5);
-    const float wiggle = R(args, 4);
-    const float increment = R(args, 3);
-    const float max = R(args, 2);
-    const float min = R(args, 1);
-    ParticleType_Orientation(I(args, 0), min, max, increment, wiggle, relative);
+    const bool relative = GetArgBool(args, 5);
+    const float wiggle = GetArgFloat(args, 4);
+    const float increment = GetArgFloat(args, 3);
+    const float max = GetArgFloat(args, 2);
+    const float min = GetArgFloat(args, 1);
+    ParticleType_Orientation(GetArgInt32(args, 0), min, max, increment, wiggle, relative);
 }
 void F_PartTypeGravity(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 3)
         return;
-    const float direction = R(args, 2);
-    const float amount = R(args, 1);
-    ParticleType_Gravity(I(args, 0), amount, direction);
+    const float direction = GetArgFloat(args, 2);
+    const float amount = GetArgFloat(args, 1);
+    ParticleType_Gravity(GetArgInt32(args, 0), amount, direction);
 }
 void F_PartTypeColour1(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 2)
         return;
-    const uint32_t colour = C(args, 1);
-    ParticleType_Colour1(I(args, 0), colour);
+    const uint32_t colour = GetArgWord(args, 1);
+    ParticleType_Colour1(GetArgInt32(args, 0), colour);
 }
 template <void (*Set)(int32_t, uint32_t, uint32_t)>
 void F_PartTypeTwoColours(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 3)
         return;
-    const uint32_t colour2 = C(args, 2);
-    const uint32_t colour1 = C(args, 1);
-    Set(I(args, 0), colour1, colour2);
+    const uint32_t colour2 = GetArgWord(args, 2);
+    const uint32_t colour1 = GetArgWord(args, 1);
+    Set(GetArgInt32(args, 0), colour1, colour2);
 }
 void F_PartTypeColour3(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 4)
         return;
-    const uint32_t colour3 = C(args, 3);
-    const uint32_t colour2 = C(args, 2);
-    const uint32_t colour1 = C(args, 1);
-    ParticleType_Colour3(I(args, 0), colour1, colour2, colour3);
+    const uint32_t colour3 = GetArgWord(args, 3);
+    const uint32_t colour2 = GetArgWord(args, 2);
+    const uint32_t colour1 = GetArgWord(args, 1);
+    ParticleType_Colour3(GetArgInt32(args, 0), colour1, colour2, colour3);
 }
 // RGB and HSV: six channel bounds after the id.
 template <void (*Set)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)>
@@ -160,39 +141,39 @@ void F_PartTypeChannels(ScriptValue*, CInstance*, CInstance*, int argCount, Args
         return;
     int32_t v[6];
     for (int i = 5; i >= 0; --i)
-        v[i] = I(args, i + 1);
-    Set(I(args, 0), v[0], v[1], v[2], v[3], v[4], v[5]);
+        v[i] = GetArgInt32(args, i + 1);
+    Set(GetArgInt32(args, 0), v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 void F_PartTypeAlpha1(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 2)
         return;
-    const float alpha = R(args, 1);
-    ParticleType_Alpha1(I(args, 0), alpha);
+    const float alpha = GetArgFloat(args, 1);
+    ParticleType_Alpha1(GetArgInt32(args, 0), alpha);
 }
 void F_PartTypeAlpha2(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 3)
         return;
-    const float alpha2 = R(args, 2);
-    const float alpha1 = R(args, 1);
-    ParticleType_Alpha2(I(args, 0), alpha1, alpha2);
+    const float alpha2 = GetArgFloat(args, 2);
+    const float alpha1 = GetArgFloat(args, 1);
+    ParticleType_Alpha2(GetArgInt32(args, 0), alpha1, alpha2);
 }
 void F_PartTypeAlpha3(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 4)
         return;
-    const float alpha3 = R(args, 3);
-    const float alpha2 = R(args, 2);
-    const float alpha1 = R(args, 1);
-    ParticleType_Alpha3(I(args, 0), alpha1, alpha2, alpha3);
+    const float alpha3 = GetArgFloat(args, 3);
+    const float alpha2 = GetArgFloat(args, 2);
+    const float alpha1 = GetArgFloat(args, 1);
+    ParticleType_Alpha3(GetArgInt32(args, 0), alpha1, alpha2, alpha3);
 }
 void F_PartTypeBlend(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 2)
         return;
-    const bool additive = B(args, 1);
-    ParticleType_Blend(I(args, 0), additive);
+    const bool additive = GetArgBool(args, 1);
+    ParticleType_Blend(GetArgInt32(args, 0), additive);
 }
 
 // ---- Systems
@@ -206,12 +187,12 @@ template <void (*Op)(int32_t)>
 void F_PartSystemOne(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount >= 1)
-        Op(I(args, 0));
+        Op(GetArgInt32(args, 0));
 }
 void F_PartSystemExists(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount >= 1)
-        Result_SetReal(result, ParticleSystem_Exists(I(args, 0)) ? 1 : 0);
+        Result_SetReal(result, ParticleSystem_Exists(GetArgInt32(args, 0)) ? 1 : 0);
 }
 // The flag setters: draw order and the automatic update and draw.
 template <void (*Set)(int32_t, bool)>
@@ -219,30 +200,30 @@ void F_PartSystemFlag(ScriptValue*, CInstance*, CInstance*, int argCount, Args a
 {
     if (argCount < 2)
         return;
-    const bool flag = B(args, 1);
-    Set(I(args, 0), flag);
+    const bool flag = GetArgBool(args, 1);
+    Set(GetArgInt32(args, 0), flag);
 }
 void F_PartSystemDepth(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 2)
         return;
-    const float depth = R(args, 1);
-    ParticleSystem_Depth(I(args, 0), depth);
+    const float depth = GetArgFloat(args, 1);
+    ParticleSystem_Depth(GetArgInt32(args, 0), depth);
 }
 void F_PartSystemPosition(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 3)
         return;
-    const float y = R(args, 2);
-    const float x = R(args, 1);
-    ParticleSystem_Position(I(args, 0), x, y);
+    const float y = GetArgFloat(args, 2);
+    const float x = GetArgFloat(args, 1);
+    ParticleSystem_Position(GetArgInt32(args, 0), x, y);
 }
 void F_PartSystemCreateLayer(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     Result_SetReal(result, -1);
     if (argCount < 1)
         return;
-    const bool persistent = argCount >= 2 && B(args, 1);
+    const bool persistent = argCount >= 2 && GetArgBool(args, 1);
     const RoomLayer* layer = LayerArgs_Layer(Layer_GetTargetRoom(), args, 0);
     if (layer != nullptr)
         Result_SetReal(result, ParticleSystem_Create(layer->id, persistent));
@@ -250,7 +231,7 @@ void F_PartSystemCreateLayer(ScriptValue* result, CInstance*, CInstance*, int ar
 void F_PartSystemGetLayer(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount >= 1)
-        Result_SetReal(result, ParticleSystem_GetLayer(I(args, 0)));
+        Result_SetReal(result, ParticleSystem_GetLayer(GetArgInt32(args, 0)));
 }
 void F_PartSystemLayer(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
@@ -258,7 +239,7 @@ void F_PartSystemLayer(ScriptValue* result, CInstance*, CInstance*, int argCount
     if (argCount < 2)
         return;
     const RoomLayer* layer = LayerArgs_Layer(Layer_GetTargetRoom(), args, 1);
-    const int32_t id = I(args, 0);
+    const int32_t id = GetArgInt32(args, 0);
     if (layer != nullptr)
         ParticleSystem_Layer(id, layer->id);
 }
@@ -269,27 +250,27 @@ void F_PartParticlesCreate(ScriptValue*, CInstance*, CInstance*, int argCount, A
 {
     if (argCount < 5)
         return;
-    const int32_t number = I(args, 4);
-    const int32_t type = I(args, 3);
-    const float y = R(args, 2);
-    const float x = R(args, 1);
-    ParticleSystem_CreateParticles(I(args, 0), x, y, type, number);
+    const int32_t number = GetArgInt32(args, 4);
+    const int32_t type = GetArgInt32(args, 3);
+    const float y = GetArgFloat(args, 2);
+    const float x = GetArgFloat(args, 1);
+    ParticleSystem_CreateParticles(GetArgInt32(args, 0), x, y, type, number);
 }
 void F_PartParticlesCreateColour(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 6)
         return;
-    const int32_t number = I(args, 5);
-    const uint32_t colour = C(args, 4);
-    const int32_t type = I(args, 3);
-    const float y = R(args, 2);
-    const float x = R(args, 1);
-    ParticleSystem_CreateParticlesColour(I(args, 0), x, y, type, colour, number);
+    const int32_t number = GetArgInt32(args, 5);
+    const uint32_t colour = GetArgWord(args, 4);
+    const int32_t type = GetArgInt32(args, 3);
+    const float y = GetArgFloat(args, 2);
+    const float x = GetArgFloat(args, 1);
+    ParticleSystem_CreateParticlesColour(GetArgInt32(args, 0), x, y, type, colour, number);
 }
 void F_PartParticlesCount(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount >= 1)
-        Result_SetReal(result, ParticleSystem_CountParticles(I(args, 0)));
+        Result_SetReal(result, ParticleSystem_CountParticles(GetArgInt32(args, 0)));
 }
 
 // ---- Emitters
@@ -297,7 +278,7 @@ void F_PartParticlesCount(ScriptValue* result, CInstance*, CInstance*, int argCo
 void F_PartEmitterCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount >= 1)
-        Result_SetReal(result, ParticleEmitter_Create(I(args, 0)));
+        Result_SetReal(result, ParticleEmitter_Create(GetArgInt32(args, 0)));
 }
 // The operations on a system and an emitter.
 template <void (*Op)(int32_t, int32_t)>
@@ -305,28 +286,28 @@ void F_PartEmitterTwo(ScriptValue*, CInstance*, CInstance*, int argCount, Args a
 {
     if (argCount < 2)
         return;
-    const int32_t emitter = I(args, 1);
-    Op(I(args, 0), emitter);
+    const int32_t emitter = GetArgInt32(args, 1);
+    Op(GetArgInt32(args, 0), emitter);
 }
 void F_PartEmitterExists(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 2)
         return;
-    const int32_t emitter = I(args, 1);
-    Result_SetReal(result, ParticleEmitter_Exists(I(args, 0), emitter) ? 1 : 0);
+    const int32_t emitter = GetArgInt32(args, 1);
+    Result_SetReal(result, ParticleEmitter_Exists(GetArgInt32(args, 0), emitter) ? 1 : 0);
 }
 void F_PartEmitterRegion(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (argCount < 8)
         return;
-    const int32_t distribution = I(args, 7);
-    const int32_t shape = I(args, 6);
-    const float yMax = R(args, 5);
-    const float yMin = R(args, 4);
-    const float xMax = R(args, 3);
-    const float xMin = R(args, 2);
-    const int32_t emitter = I(args, 1);
-    ParticleEmitter_Region(I(args, 0), emitter, xMin, xMax, yMin, yMax, shape, distribution);
+    const int32_t distribution = GetArgInt32(args, 7);
+    const int32_t shape = GetArgInt32(args, 6);
+    const float yMax = GetArgFloat(args, 5);
+    const float yMin = GetArgFloat(args, 4);
+    const float xMax = GetArgFloat(args, 3);
+    const float xMin = GetArgFloat(args, 2);
+    const int32_t emitter = GetArgInt32(args, 1);
+    ParticleEmitter_Region(GetArgInt32(args, 0), emitter, xMin, xMax, yMin, yMax, shape, distribution);
 }
 // Burst and stream: system, emitter, type, number.
 template <void (*Op)(int32_t, int32_t, int32_t, int32_t)>
@@ -334,10 +315,10 @@ void F_PartEmitterEmit(ScriptValue*, CInstance*, CInstance*, int argCount, Args 
 {
     if (argCount < 4)
         return;
-    const int32_t number = I(args, 3);
-    const int32_t type = I(args, 2);
-    const int32_t emitter = I(args, 1);
-    Op(I(args, 0), emitter, type, number);
+    const int32_t number = GetArgInt32(args, 3);
+    const int32_t type = GetArgInt32(args, 2);
+    const int32_t emitter = GetArgInt32(args, 1);
+    Op(GetArgInt32(args, 0), emitter, type, number);
 }
 
 // ---- Effects
@@ -347,11 +328,11 @@ void F_EffectCreate(ScriptValue*, CInstance*, CInstance*, int argCount, Args arg
 {
     if (argCount < 5)
         return;
-    const uint32_t colour = C(args, 4);
-    const int32_t size = I(args, 3);
-    const float y = R(args, 2);
-    const float x = R(args, 1);
-    Effect_Create(Above, I(args, 0), x, y, size, colour);
+    const uint32_t colour = GetArgWord(args, 4);
+    const int32_t size = GetArgInt32(args, 3);
+    const float y = GetArgFloat(args, 2);
+    const float x = GetArgFloat(args, 1);
+    Effect_Create(Above, GetArgInt32(args, 0), x, y, size, colour);
 }
 void F_EffectClear(ScriptValue*, CInstance*, CInstance*, int, Args)
 {

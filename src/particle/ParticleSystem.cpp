@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "console/Console.h"
-#include "draw/Colour.h"
-#include "draw/ColourHSV.h"
+#include "render/Colour.h"
+#include "render/ColourHSV.h"
 #include "particle/Particle.h"
 #include "particle/ParticleSystemLayer.h"
 #include "particle/ParticleType.h"

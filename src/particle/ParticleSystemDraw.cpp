@@ -8,7 +8,7 @@
 #include "particle/Particle.h"
 #include "particle/ParticleSystem.h"
 #include "particle/ParticleType.h"
-#include "physics/ParticleShapes.h"
+#include "particle/ParticleShapes.h"
 #include "render/DrawState.h"
 #include "render/GraphicsState.h"
 #include "render/TextureTable.h"
@@ -73,7 +73,7 @@ void DrawParticle(const CParticle& p, const CParticleType& t, float x, float y)
         sprite->DrawExt(static_cast<float>(frame), x, y, t.xScale * size, t.yScale * size, angle, p.colour, p.alpha);
         return;
     }
-    if (t.shape < 0 || t.shape >= PARTICLE_SHAPES)
+    if (t.shape < 0 || t.shape >= PARTICLE_SHAPE_COUNT)
         return;
     if (TexturePageEntry* image = Particle_GetShapeImage(t.shape)) {
         TexturePageEntry_DrawScaled(image, 32.0f, 32.0f, x, y, t.xScale * size, t.yScale * size, angle, p.colour,
@@ -123,7 +123,7 @@ void ParticleSystem_DrawRange(int32_t id)
 
 float ParticleSystem_MaxDepth()
 {
-    float best = DRAW_NO_PARTICLE_DEPTH;
+    float best = PARTICLE_NO_DEPTH;
     for (int32_t id = 0; id < ParticleSystem_SlotCount(); ++id) {
         const CParticleSystem* s = ParticleSystem_Get(id);
         if (s != nullptr && s->automaticDraw && s->depth > best)
@@ -134,7 +134,7 @@ float ParticleSystem_MaxDepth()
 
 float ParticleSystem_NextDepthBelow(float depth)
 {
-    float best = DRAW_NO_PARTICLE_DEPTH;
+    float best = PARTICLE_NO_DEPTH;
     for (int32_t id = 0; id < ParticleSystem_SlotCount(); ++id) {
         const CParticleSystem* s = ParticleSystem_Get(id);
         if (s != nullptr && s->automaticDraw && s->depth < depth && s->depth > best)

@@ -1,13 +1,14 @@
 // Drawing particle systems: one system drawn now, the layer element's
 // draw, and the depth queries by which the legacy room drawing interleaves
-// systems with its instances.
+// systems with its instances. The frame drawing above calls them by name.
 //
 // Main thread only.
 #pragma once
 
 #include <cstdint>
 
-#include "draw/DrawServices.h"
+// The depth of "no particle system".
+constexpr float PARTICLE_NO_DEPTH = -1e9f;
 
 // Draws the system now, whatever its automatic-draw flag.
 void ParticleSystem_DrawIt(int32_t id);

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "draw/Colour.h"
+#include "render/Colour.h"
 #include "particle/Particle.h"
 #include "particle/ParticleEmitter.h"
 #include "particle/ParticleSystem.h"

@@ -9,24 +9,22 @@
 
 #include "data/RoomTable.h"
 
-#include "instance/CurrentRoom.h"
-#include "instance/Instance.h"
-#include "instance/InstanceIterator.h"
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
+#include "instance/CurrentRoom.h"
+#include "instance/Instance.h"
+#include "instance/InstanceIterator.h"
 #include "physics/PhysicsFixture.h"
 #include "physics/PhysicsJoint.h"
 #include "physics/PhysicsObject.h"
 #include "physics/PhysicsWorld.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/GameObject.h"
 #include "vm/InstanceIdMap.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "console/Console.h"
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
 #include "data/Sprite.h"
@@ -14,12 +15,10 @@
 #include "draw/Text.h"
 #include "instance/Instance.h"
 #include "platform/InputQuery.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
-#include "console/Console.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 
 void F_ActionDrawSprite(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 4))
+    if (!BuiltinApi_ArgsEnough(argCount, 4))
         return;
     CSprite* sprite = Sprite_Get(GetArgInt32(args, 0));
     if (sprite == nullptr) {
@@ -46,7 +45,7 @@ void F_ActionDrawSprite(ScriptValue*, CInstance* self, CInstance*, int argCount,
 // runtime keep their backgrounds as sprites.
 void F_ActionDrawBackground(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 4))
+    if (!BuiltinApi_ArgsEnough(argCount, 4))
         return;
     const int32_t index = GetArgInt32(args, 0);
     CSprite* sprite = g_IsVersion2Runtime ? Sprite_Get(index) : nullptr;
@@ -68,12 +67,12 @@ void F_ActionDrawBackground(ScriptValue*, CInstance* self, CInstance*, int argCo
 
 void F_ActionDrawTextTransformed(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 6))
+    if (!BuiltinApi_ArgsEnough(argCount, 6))
         return;
     float x = 0, y = 0;
     Action_RelPoint(self, args, 1, &x, &y);
     char* text = Dialog_PreparedText(&args[0]);
-    Text_DrawTransformed(x, y, text, -1, -1, Action_Arg(args, 3), Action_Arg(args, 4), Action_Arg(args, 5));
+    Text_DrawTransformed(x, y, text, -1, -1, GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4), GetArgRealAsFloat(args, 5));
     MemFree(text);
 }
 
@@ -82,7 +81,7 @@ void F_ActionDrawTextTransformed(ScriptValue*, CInstance* self, CInstance*, int 
 template <bool horizontal>
 void F_ActionDrawGradient(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 6))
+    if (!BuiltinApi_ArgsEnough(argCount, 6))
         return;
     float x1, y1, x2, y2;
     Action_Corners(self, args, &x1, &y1, &x2, &y2);
@@ -96,7 +95,7 @@ void F_ActionDrawGradient(ScriptValue*, CInstance* self, CInstance*, int argCoun
 
 void F_ActionDrawEllipseGradient(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 6))
+    if (!BuiltinApi_ArgsEnough(argCount, 6))
         return;
     float x1, y1, x2, y2;
     Action_Corners(self, args, &x1, &y1, &x2, &y2);
@@ -128,7 +127,7 @@ void BarColours(int32_t choice, uint32_t colours[3])
 
 void F_ActionDrawHealth(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 6))
+    if (!BuiltinApi_ArgsEnough(argCount, 6))
         return;
     float x1, y1, x2, y2;
     Action_Corners(self, args, &x1, &y1, &x2, &y2);
@@ -141,7 +140,7 @@ void F_ActionDrawHealth(ScriptValue*, CInstance* self, CInstance*, int argCount,
 
 void F_ActionDrawLifeImages(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 3))
+    if (!BuiltinApi_ArgsEnough(argCount, 3))
         return;
     CSprite* sprite = Sprite_Get(GetArgInt32(args, 2));
     if (sprite == nullptr)

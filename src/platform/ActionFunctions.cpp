@@ -5,42 +5,40 @@
 #include <cstring>
 
 #include "audio/CDAudio.h"
+#include "data/RoomTable.h"
 #include "draw/DrawPrimitives.h"
-#include "host/HostUrl.h"
 #include "draw/Text.h"
+#include "ds/MathFunctions.h"
+#include "host/HostUrl.h"
 #include "instance/CommandCollision.h"
 #include "instance/CommandGame.h"
-#include "instance/GlobalVariables.h"
-#include "data/RoomTable.h"
-#include "room/RoomCommandCreate.h"
-#include "room/RoomCommandSave.h"
-#include "vm/EventContext.h"
-#include "vm/GameObject.h"
-#include "vm/RoomState.h"
-#include "vm/Script.h"
-#include "vm/ValueCompare.h"
-#include "vm/VMOperators.h"
-#include "ds/MathFunctions.h"
-#include "platform/WindowOps.h"
 #include "instance/CommandMove.h"
+#include "instance/CurrentRoom.h"
+#include "instance/Events.h"
+#include "instance/GlobalVariables.h"
+#include "instance/Instance.h"
 #include "instance/InstanceFunctions.h"
 #include "instance/MPPlanning.h"
-#include "instance/CurrentRoom.h"
-#include "room/Room.h"
-#include "instance/Events.h"
-#include "instance/Instance.h"
 #include "platform/HighScore.h"
 #include "platform/IO.h"
 #include "platform/InputQuery.h"
+#include "platform/WindowOps.h"
 #include "render/DrawState.h"
-#include "vm/BuiltinFunction.h"
+#include "room/Room.h"
+#include "room/RoomCommandCreate.h"
+#include "room/RoomCommandSave.h"
+#include "vm/BuiltinApi.h"
+#include "vm/EventContext.h"
+#include "vm/GameObject.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
 #include "vm/Random.h"
-#include "vm/Results.h"
+#include "vm/RoomState.h"
 #include "vm/RuntimeError.h"
+#include "vm/Script.h"
 #include "vm/ScriptString.h"
-#include "vm/ValueConvert.h"
+#include "vm/VMOperators.h"
+#include "vm/ValueCompare.h"
 
 namespace {
 
@@ -53,11 +51,6 @@ bool Action_IsRelative()
     return s_relative;
 }
 
-float Action_Arg(const ScriptValue* args, int index)
-{
-    return static_cast<float>(GetArgReal(args, index));
-}
-
 float Action_Rel(float current, float value)
 {
     return s_relative ? current + value : value;
@@ -65,8 +58,8 @@ float Action_Rel(float current, float value)
 
 void Action_RelPoint(const CInstance* self, const ScriptValue* args, int index, float* x, float* y)
 {
-    *x = Action_Arg(args, index);
-    *y = Action_Arg(args, index + 1);
+    *x = GetArgRealAsFloat(args, index);
+    *y = GetArgRealAsFloat(args, index + 1);
     if (s_relative && self != nullptr) {
         *x += self->m_x;
         *y += self->m_y;
@@ -77,14 +70,6 @@ void Action_Corners(const CInstance* self, const ScriptValue* args, float* x1, f
 {
     Action_RelPoint(self, args, 0, x1, y1);
     Action_RelPoint(self, args, 2, x2, y2);
-}
-
-bool Action_Enough(int argCount, int needed)
-{
-    if (argCount >= needed)
-        return true;
-    ReportRuntimeError("Illegal argument count", false);
-    return false;
 }
 
 namespace {
@@ -107,14 +92,14 @@ void F_ActionNothing(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 void F_ActionSetRelative(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 1))
+    if (BuiltinApi_ArgsEnough(argCount, 1))
         s_relative = GetArgBool(args, 0);
 }
 
 // A text of nine '0' and '1' over a keypad: bottom row, middle, top.
 void F_ActionMove(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 2) || self == nullptr)
         return;
     const char* directions = args[0].kind == KIND_STRING ? GetArgString(args, 0) : nullptr;
     if (directions == nullptr || strlen(directions) != 9) {
@@ -123,7 +108,7 @@ void F_ActionMove(ScriptValue*, CInstance* self, CInstance*, int argCount, Args 
     }
     if (strchr(directions, '1') == nullptr)
         return;
-    self->SetSpeed(Action_Rel(self->m_speed, Action_Arg(args, 1)));
+    self->SetSpeed(Action_Rel(self->m_speed, GetArgRealAsFloat(args, 1)));
     int32_t index = 0;
     do
         index = Random_Below(9);
@@ -139,55 +124,55 @@ void F_ActionMove(ScriptValue*, CInstance* self, CInstance*, int argCount, Args 
 
 void F_ActionSetMotion(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 2) || self == nullptr)
         return;
     if (s_relative) {
-        self->AddMotion(Action_Arg(args, 0), Action_Arg(args, 1));
+        self->AddMotion(GetArgRealAsFloat(args, 0), GetArgRealAsFloat(args, 1));
         return;
     }
-    self->SetDirection(Action_Arg(args, 0));
-    self->SetSpeed(Action_Arg(args, 1));
+    self->SetDirection(GetArgRealAsFloat(args, 0));
+    self->SetSpeed(GetArgRealAsFloat(args, 1));
 }
 
 void F_ActionSetHSpeed(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 1) && self != nullptr)
-        self->SetHSpeed(Action_Rel(self->m_hspeed, Action_Arg(args, 0)));
+    if (BuiltinApi_ArgsEnough(argCount, 1) && self != nullptr)
+        self->SetHSpeed(Action_Rel(self->m_hspeed, GetArgRealAsFloat(args, 0)));
 }
 
 void F_ActionSetVSpeed(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 1) && self != nullptr)
-        self->SetVSpeed(Action_Rel(self->m_vspeed, Action_Arg(args, 0)));
+    if (BuiltinApi_ArgsEnough(argCount, 1) && self != nullptr)
+        self->SetVSpeed(Action_Rel(self->m_vspeed, GetArgRealAsFloat(args, 0)));
 }
 
 void F_ActionSetGravity(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 2) || self == nullptr)
         return;
-    self->m_gravityDirection = Action_Rel(self->m_gravityDirection, Action_Arg(args, 0));
-    self->m_gravity = Action_Rel(self->m_gravity, Action_Arg(args, 1));
+    self->m_gravityDirection = Action_Rel(self->m_gravityDirection, GetArgRealAsFloat(args, 0));
+    self->m_gravity = Action_Rel(self->m_gravity, GetArgRealAsFloat(args, 1));
 }
 
 void F_ActionSetFriction(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 1) && self != nullptr)
-        self->m_friction = Action_Rel(self->m_friction, Action_Arg(args, 0));
+    if (BuiltinApi_ArgsEnough(argCount, 1) && self != nullptr)
+        self->m_friction = Action_Rel(self->m_friction, GetArgRealAsFloat(args, 0));
 }
 
 void F_ActionMovePoint(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 3) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 3) || self == nullptr)
         return;
     float x = 0;
     float y = 0;
     Action_RelPoint(self, args, 0, &x, &y);
-    Command_MoveTowardsPoint(self, x, y, Action_Arg(args, 2));
+    Command_MoveTowardsPoint(self, x, y, GetArgRealAsFloat(args, 2));
 }
 
 void F_ActionMoveTo(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 2) || self == nullptr)
         return;
     float x = 0;
     float y = 0;
@@ -203,13 +188,13 @@ void F_ActionMoveStart(ScriptValue*, CInstance* self, CInstance*, int, Args)
 
 void F_ActionSnap(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 2) && self != nullptr)
-        Command_MoveSnap(self, Action_Arg(args, 0), Action_Arg(args, 1));
+    if (BuiltinApi_ArgsEnough(argCount, 2) && self != nullptr)
+        Command_MoveSnap(self, GetArgRealAsFloat(args, 0), GetArgRealAsFloat(args, 1));
 }
 
 void F_ActionWrap(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 1) || self == nullptr)
         return;
     const int32_t direction = GetArgInt32(args, 0);
     if (direction >= 0 && direction <= 2)
@@ -230,13 +215,13 @@ void F_ActionReverseY(ScriptValue*, CInstance* self, CInstance*, int, Args)
 
 void F_ActionMoveContact(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 3) && self != nullptr)
-        Command_MoveContact(self, Action_Arg(args, 0), Action_Arg(args, 1), GetArgBool(args, 2));
+    if (BuiltinApi_ArgsEnough(argCount, 3) && self != nullptr)
+        Command_MoveContact(self, GetArgRealAsFloat(args, 0), GetArgRealAsFloat(args, 1), GetArgBool(args, 2));
 }
 
 void F_ActionBounce(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 2) && self != nullptr)
+    if (BuiltinApi_ArgsEnough(argCount, 2) && self != nullptr)
         Command_MoveBounce(self, GetArgBool(args, 0), GetArgBool(args, 1));
 }
 
@@ -248,13 +233,13 @@ void F_ActionKillObject(ScriptValue*, CInstance* self, CInstance*, int, Args)
 
 void F_ActionChangeObject(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 2) && self != nullptr)
+    if (BuiltinApi_ArgsEnough(argCount, 2) && self != nullptr)
         Command_ChangeInstance(self, GetArgInt32(args, 0), GetArgBool(args, 1));
 }
 
 void F_ActionKillPosition(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2))
+    if (!BuiltinApi_ArgsEnough(argCount, 2))
         return;
     float x = 0;
     float y = 0;
@@ -264,10 +249,10 @@ void F_ActionKillPosition(ScriptValue*, CInstance* self, CInstance*, int argCoun
 
 void F_ActionSetSprite(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 2) || self == nullptr)
         return;
     Command_SetSprite(self, GetArgInt32(args, 0));
-    const float scale = Action_Arg(args, 1);
+    const float scale = GetArgRealAsFloat(args, 1);
     if (scale > 0) {
         self->SetImageXScale(scale);
         self->SetImageYScale(scale);
@@ -276,7 +261,7 @@ void F_ActionSetSprite(ScriptValue*, CInstance* self, CInstance*, int argCount, 
 
 void F_ActionAnotherRoom(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 1))
+    if (BuiltinApi_ArgsEnough(argCount, 1))
         Command_RoomGoto(GetArgInt32(args, 0));
 }
 
@@ -297,7 +282,7 @@ void F_ActionNextRoom(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 void F_ActionSetAlarm(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 2) || self == nullptr)
         return;
     const int32_t alarm = GetArgInt32(args, 1);
     int32_t steps = GetArgInt32(args, 0);
@@ -319,7 +304,7 @@ void F_ActionRestartGame(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 void F_ActionMessage(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     char* text = Dialog_PreparedText(&args[0]);
     ShowMessageDialog("", text);
@@ -341,7 +326,7 @@ void F_ActionShowVideo(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 void F_ActionIf(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     if (args[0].kind == KIND_STRING)
         Result_TakeText(result, VM_StrDup(StringValueText(&args[0])));
@@ -351,7 +336,7 @@ void F_ActionIf(ScriptValue* result, CInstance*, CInstance*, int argCount, Args 
 
 void F_ActionIfQuestion(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     char* text = Dialog_PreparedText(&args[0]);
     Result_SetReal(result, ShowQuestionDialog("", text) ? 1.0 : 0.0);
@@ -361,7 +346,7 @@ void F_ActionIfQuestion(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void F_ActionIfDice(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     const double sides = GetArgReal(args, 0);
     if (sides <= 1) {
@@ -374,7 +359,7 @@ void F_ActionIfDice(ScriptValue* result, CInstance*, CInstance*, int argCount, A
 
 void F_ActionIfMouse(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     const int32_t button = GetArgInt32(args, 0);
     bool answer = false;
@@ -388,20 +373,20 @@ void F_ActionIfMouse(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 template <typename T, T* variable>
 void F_ActionIfValue(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 2))
+    if (BuiltinApi_ArgsEnough(argCount, 2))
         Result_SetReal(result, Compare(static_cast<double>(*variable), GetArgReal(args, 0), GetArgInt32(args, 1)) ? 1.0
                                                                                                                  : 0.0);
 }
 
 void F_ActionSetScore(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 1))
+    if (BuiltinApi_ArgsEnough(argCount, 1))
         Score = s_relative ? Score + GetArgInt32(args, 0) : GetArgInt32(args, 0);
 }
 
 void F_ActionSetLife(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     const int32_t before = Lives;
     Lives = s_relative ? Lives + GetArgInt32(args, 0) : GetArgInt32(args, 0);
@@ -411,7 +396,7 @@ void F_ActionSetLife(ScriptValue*, CInstance*, CInstance*, int argCount, Args ar
 
 void F_ActionSetHealth(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     const double before = Health;
     Health = s_relative ? Health + GetArgReal(args, 0) : GetArgReal(args, 0);
@@ -426,7 +411,7 @@ void F_ActionHighscoreClear(ScriptValue*, CInstance*, CInstance*, int, Args)
 
 void F_ActionColour(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 1))
+    if (BuiltinApi_ArgsEnough(argCount, 1))
         Draw_SetColour(static_cast<uint32_t>(GetArgInt32(args, 0)));
 }
 
@@ -442,24 +427,24 @@ CInstance* CreateAt(CInstance* self, int32_t object, Args args, int index)
 
 void F_ActionCreateObject(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 3))
+    if (BuiltinApi_ArgsEnough(argCount, 3))
         CreateAt(self, GetArgInt32(args, 0), args, 1);
 }
 
 // Speed, then direction, are set before the events run.
 void F_ActionCreateObjectMotion(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 5))
+    if (!BuiltinApi_ArgsEnough(argCount, 5))
         return;
     float x = 0;
     float y = 0;
     Action_RelPoint(self, args, 1, &x, &y);
-    RoomCommand_CreateInstanceMoving(GetArgInt32(args, 0), x, y, Action_Arg(args, 3), Action_Arg(args, 4));
+    RoomCommand_CreateInstanceMoving(GetArgInt32(args, 0), x, y, GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4));
 }
 
 void F_ActionCreateObjectRandom(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 6))
+    if (!BuiltinApi_ArgsEnough(argCount, 6))
         return;
     int32_t objects[4];
     bool any = false;
@@ -498,19 +483,19 @@ bool PlaceEmpty(CInstance* self, Args args)
 
 void F_ActionIfEmpty(ScriptValue* result, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 3) && self != nullptr)
+    if (BuiltinApi_ArgsEnough(argCount, 3) && self != nullptr)
         Result_SetReal(result, PlaceEmpty(self, args) ? 1.0 : 0.0);
 }
 
 void F_ActionIfCollision(ScriptValue* result, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 3) && self != nullptr)
+    if (BuiltinApi_ArgsEnough(argCount, 3) && self != nullptr)
         Result_SetReal(result, PlaceEmpty(self, args) ? 0.0 : 1.0);
 }
 
 void F_ActionIfObject(ScriptValue* result, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 3) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 3) || self == nullptr)
         return;
     float x = 0;
     float y = 0;
@@ -521,7 +506,7 @@ void F_ActionIfObject(ScriptValue* result, CInstance* self, CInstance*, int argC
 // 1 less, 2 greater, 3 less or equal, 4 greater or equal, else equal.
 void F_ActionIfVariable(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 3))
+    if (!BuiltinApi_ArgsEnough(argCount, 3))
         return;
     const int order = CompareValues(&args[0], &args[1], Math_Epsilon, false);
     bool answer = false;
@@ -537,7 +522,7 @@ void F_ActionIfVariable(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void F_ActionExecuteScript(ScriptValue* result, CInstance* self, CInstance* other, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     ScriptArguments arguments = {argCount - 1 < 5 ? argCount - 1 : 5, args + 1};
     Script_Execute(GetArgInt32(args, 0), self, other, result, &arguments);
@@ -557,13 +542,13 @@ void F_ActionInherited(ScriptValue*, CInstance* self, CInstance* other, int, Arg
 
 void F_ActionSaveGame(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 1))
+    if (BuiltinApi_ArgsEnough(argCount, 1))
         RoomCommand_GameSave(GetArgString(args, 0));
 }
 
 void F_ActionLoadGame(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 1))
+    if (BuiltinApi_ArgsEnough(argCount, 1))
         RoomCommand_GameLoad(GetArgString(args, 0));
 }
 
@@ -577,7 +562,7 @@ void DrawTextAt(CInstance* self, Args args, int index, char* text)
 
 void F_ActionDrawText(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 3))
+    if (!BuiltinApi_ArgsEnough(argCount, 3))
         return;
     char* text = Dialog_PreparedText(&args[0]);
     DrawTextAt(self, args, 1, text);
@@ -586,7 +571,7 @@ void F_ActionDrawText(ScriptValue*, CInstance* self, CInstance*, int argCount, A
 
 void F_ActionDrawVariable(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 3))
+    if (!BuiltinApi_ArgsEnough(argCount, 3))
         return;
     char* text = Value_ToNewText(&args[0]);
     DrawTextAt(self, args, 1, text);
@@ -597,7 +582,7 @@ void F_ActionDrawVariable(ScriptValue*, CInstance* self, CInstance*, int argCoun
 template <typename T, T* variable>
 void F_ActionDrawNumber(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 3))
+    if (!BuiltinApi_ArgsEnough(argCount, 3))
         return;
     const char* caption = GetArgString(args, 2);
     char text[1100];
@@ -608,7 +593,7 @@ void F_ActionDrawNumber(ScriptValue*, CInstance* self, CInstance*, int argCount,
 // Both corners moved when relative.
 void F_ActionDrawRectangle(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 5))
+    if (!BuiltinApi_ArgsEnough(argCount, 5))
         return;
     float x1, y1, x2, y2;
     Action_Corners(self, args, &x1, &y1, &x2, &y2);
@@ -617,7 +602,7 @@ void F_ActionDrawRectangle(ScriptValue*, CInstance* self, CInstance*, int argCou
 
 void F_ActionDrawEllipse(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 5))
+    if (!BuiltinApi_ArgsEnough(argCount, 5))
         return;
     float x1, y1, x2, y2;
     Action_Corners(self, args, &x1, &y1, &x2, &y2);
@@ -626,7 +611,7 @@ void F_ActionDrawEllipse(ScriptValue*, CInstance* self, CInstance*, int argCount
 
 void F_ActionDrawLine(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 4))
+    if (!BuiltinApi_ArgsEnough(argCount, 4))
         return;
     float x1, y1, x2, y2;
     Action_Corners(self, args, &x1, &y1, &x2, &y2);
@@ -635,16 +620,16 @@ void F_ActionDrawLine(ScriptValue*, CInstance* self, CInstance*, int argCount, A
 
 void F_ActionDrawArrow(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 5))
+    if (!BuiltinApi_ArgsEnough(argCount, 5))
         return;
     float x1, y1, x2, y2;
     Action_Corners(self, args, &x1, &y1, &x2, &y2);
-    Draw_Arrow(x1, y1, x2, y2, Action_Arg(args, 4));
+    Draw_Arrow(x1, y1, x2, y2, GetArgRealAsFloat(args, 4));
 }
 
 void F_ActionFont(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2))
+    if (!BuiltinApi_ArgsEnough(argCount, 2))
         return;
     Text_SetFont(GetArgInt32(args, 0));
     Text_SetHAlign(GetArgInt32(args, 1));
@@ -653,7 +638,7 @@ void F_ActionFont(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 // 1 windowed, 2 full screen, anything else switches.
 void F_ActionFullscreen(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     const int32_t mode = GetArgInt32(args, 0);
     Window_SetFullscreen(mode == 1 ? false : mode == 2 ? true : !Window_GetFullscreen());
@@ -661,12 +646,12 @@ void F_ActionFullscreen(ScriptValue*, CInstance*, CInstance*, int argCount, Args
 
 void F_ActionSpriteSet(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 3) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 3) || self == nullptr)
         return;
     Command_SetSprite(self, GetArgInt32(args, 0));
     if (GetArgReal(args, 1) >= 0)
-        self->m_imageIndex = Action_Arg(args, 1);
-    self->m_imageSpeed = Action_Arg(args, 2);
+        self->m_imageIndex = GetArgRealAsFloat(args, 1);
+    self->m_imageSpeed = GetArgRealAsFloat(args, 2);
 }
 
 // The table in a 200 x 200 box at the room's centre.
@@ -690,7 +675,7 @@ void F_ActionWebpage(ScriptValue*, CInstance*, CInstance*, int argCount, Args ar
 // The cursor sprite; the system cursor shown or hidden.
 void F_ActionSetCursor(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2))
+    if (!BuiltinApi_ArgsEnough(argCount, 2))
         return;
     CursorSprite = GetArgInt32(args, 0);
     Window_SetCursor(GetArgReal(args, 1) >= 1 ? 0 : -1);
@@ -698,28 +683,28 @@ void F_ActionSetCursor(ScriptValue*, CInstance*, CInstance*, int argCount, Args 
 
 void F_ActionSpriteTransform(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 4) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 4) || self == nullptr)
         return;
     const int32_t mirror = GetArgInt32(args, 3);
-    const float xscale = Action_Arg(args, 0);
-    const float yscale = Action_Arg(args, 1);
+    const float xscale = GetArgRealAsFloat(args, 0);
+    const float yscale = GetArgRealAsFloat(args, 1);
     self->SetImageXScale(mirror == 1 || mirror == 3 ? -xscale : xscale);
     self->SetImageYScale(mirror == 2 || mirror == 3 ? -yscale : yscale);
-    self->SetImageAngle(Action_Arg(args, 2));
+    self->SetImageAngle(GetArgRealAsFloat(args, 2));
 }
 
 void F_ActionSpriteColour(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 2) || self == nullptr)
         return;
     self->SetImageBlend(static_cast<uint32_t>(GetArgInt32(args, 0)));
-    self->SetImageAlpha(Action_Arg(args, 1));
+    self->SetImageAlpha(GetArgRealAsFloat(args, 1));
     self->UpdateSimpleDraw();
 }
 
 void F_ActionCdPlay(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 2))
+    if (BuiltinApi_ArgsEnough(argCount, 2))
         CDAudio_Play(GetArgInt32(args, 0), GetArgInt32(args, 1));
 }
 
@@ -750,7 +735,7 @@ void F_ActionCdPlaying(ScriptValue* result, CInstance*, CInstance*, int, Args)
 
 void F_ActionMoveRandom(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 2) && self != nullptr)
+    if (BuiltinApi_ArgsEnough(argCount, 2) && self != nullptr)
         Command_MoveRandom(self, GetArgInt32(args, 0), GetArgInt32(args, 1), 99);
 }
 
@@ -759,20 +744,20 @@ void F_ActionMoveRandom(ScriptValue*, CInstance* self, CInstance*, int argCount,
 template <bool potential>
 void F_ActionStep(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 4) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 4) || self == nullptr)
         return;
     float x = 0, y = 0;
     Action_RelPoint(self, args, 0, &x, &y);
     constexpr int32_t kAllInstances = -3;
     if (potential)
-        MP_PotentialStep(self, x, y, Action_Arg(args, 2), kAllInstances, GetArgInt32(args, 3) > 0);
+        MP_PotentialStep(self, x, y, GetArgRealAsFloat(args, 2), kAllInstances, GetArgInt32(args, 3) > 0);
     else
-        MP_LinearStep(self, x, y, Action_Arg(args, 2), kAllInstances, GetArgBool(args, 3));
+        MP_LinearStep(self, x, y, GetArgRealAsFloat(args, 2), kAllInstances, GetArgBool(args, 3));
 }
 
 void F_ActionIfNumber(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 3))
+    if (!BuiltinApi_ArgsEnough(argCount, 3))
         return;
     // Without a calling instance, "self" and "other" count nothing.
     const int32_t count = Compiled_InstanceNumber(nullptr, nullptr, GetArgInt32(args, 0));
@@ -786,7 +771,7 @@ bool Aligned(double value, double snap)
 
 void F_ActionIfAligned(ScriptValue* result, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2))
+    if (!BuiltinApi_ArgsEnough(argCount, 2))
         return;
     Result_SetReal(result, self != nullptr && Aligned(self->m_x, GetArgReal(args, 0)) &&
                                    Aligned(self->m_y, GetArgReal(args, 1))
@@ -796,7 +781,7 @@ void F_ActionIfAligned(ScriptValue* result, CInstance* self, CInstance*, int arg
 
 void F_ActionSetCaption(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 6))
+    if (!BuiltinApi_ArgsEnough(argCount, 6))
         return;
     ShowScore = GetArgBool(args, 0);
     ShowLives = GetArgBool(args, 2);

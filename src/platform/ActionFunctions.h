@@ -24,8 +24,6 @@ void ActionDrawing_Register();
 
 // The helpers every family shares.
 bool Action_IsRelative();
-// The argument as a single-precision number.
-float Action_Arg(const ScriptValue* args, int index);
 // The value, added to the current one when relative.
 float Action_Rel(float current, float value);
 // A point argument pair at index, moved by the instance's position when
@@ -33,5 +31,3 @@ float Action_Rel(float current, float value);
 void Action_RelPoint(const CInstance* self, const ScriptValue* args, int index, float* x, float* y);
 // The corner points of arguments 0..3, both moved when relative.
 void Action_Corners(const CInstance* self, const ScriptValue* args, float* x1, float* y1, float* x2, float* y2);
-// False, reported, when the caller passed fewer arguments than needed.
-bool Action_Enough(int argCount, int needed);

@@ -7,14 +7,13 @@
 
 #include <cstdint>
 
+#include "instance/Instance.h"
 #include "particle/Effect.h"
 #include "particle/ParticleEmitter.h"
 #include "particle/ParticleSystem.h"
 #include "particle/ParticleType.h"
-#include "vm/BuiltinFunction.h"
-#include "instance/Instance.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -76,16 +75,16 @@ int32_t HeldType(const ScriptValue* args, int index)
 // arguments; -1 otherwise.
 int32_t TypeArg(int argCount, int needed, const ScriptValue* args)
 {
-    return Action_Enough(argCount, needed) ? Type(args, 0) : -1;
+    return BuiltinApi_ArgsEnough(argCount, needed) ? Type(args, 0) : -1;
 }
 
 void F_ActionPartsystCreate(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     const int32_t system = System();
     ParticleSystem_Clear(system);
-    ParticleSystem_Depth(system, Action_Arg(args, 0));
+    ParticleSystem_Depth(system, GetArgRealAsFloat(args, 0));
     // The types and emitters the slots held are left as they are.
     EmptySlots();
 }
@@ -110,7 +109,7 @@ void F_ActionParttypeCreate(ScriptValue*, CInstance*, CInstance*, int argCount, 
         return;
     ParticleType_Shape(type, GetArgInt32(args, 1));
     ParticleType_Sprite(type, GetArgInt32(args, 2), true, false, false);
-    ParticleType_Size(type, Action_Arg(args, 3), Action_Arg(args, 4), Action_Arg(args, 5), 0.0f);
+    ParticleType_Size(type, GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4), GetArgRealAsFloat(args, 5), 0.0f);
 }
 
 void F_ActionParttypeCreateOld(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
@@ -119,7 +118,7 @@ void F_ActionParttypeCreateOld(ScriptValue*, CInstance*, CInstance*, int argCoun
     if (type < 0)
         return;
     ParticleType_Shape(type, GetArgInt32(args, 1));
-    ParticleType_Size(type, Action_Arg(args, 2), Action_Arg(args, 3), 0.0f, 0.0f);
+    ParticleType_Size(type, GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3), 0.0f, 0.0f);
     ParticleType_Colour2(type, GetArgUInt32(args, 4), GetArgUInt32(args, 5));
 }
 
@@ -132,7 +131,7 @@ void F_ActionParttypeColour(ScriptValue*, CInstance*, CInstance*, int argCount, 
         ParticleType_Colour2(type, GetArgUInt32(args, 2), GetArgUInt32(args, 3));
     else
         ParticleType_ColourMix(type, GetArgUInt32(args, 2), GetArgUInt32(args, 3));
-    ParticleType_Alpha2(type, Action_Arg(args, 4), Action_Arg(args, 5));
+    ParticleType_Alpha2(type, GetArgRealAsFloat(args, 4), GetArgRealAsFloat(args, 5));
 }
 
 void F_ActionParttypeLife(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
@@ -147,15 +146,15 @@ void F_ActionParttypeSpeed(ScriptValue*, CInstance*, CInstance*, int argCount, A
     const int32_t type = TypeArg(argCount, 6, args);
     if (type < 0)
         return;
-    ParticleType_Speed(type, Action_Arg(args, 1), Action_Arg(args, 2), -Action_Arg(args, 5), 0.0f);
-    ParticleType_Direction(type, Action_Arg(args, 3), Action_Arg(args, 4), 0.0f, 0.0f);
+    ParticleType_Speed(type, GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2), -GetArgRealAsFloat(args, 5), 0.0f);
+    ParticleType_Direction(type, GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4), 0.0f, 0.0f);
 }
 
 void F_ActionParttypeGravity(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     const int32_t type = TypeArg(argCount, 3, args);
     if (type >= 0)
-        ParticleType_Gravity(type, Action_Arg(args, 1), Action_Arg(args, 2));
+        ParticleType_Gravity(type, GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2));
 }
 
 void F_ActionParttypeSecondary(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
@@ -169,7 +168,7 @@ void F_ActionParttypeSecondary(ScriptValue*, CInstance*, CInstance*, int argCoun
 
 void F_ActionPartemitCreate(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 6))
+    if (!BuiltinApi_ArgsEnough(argCount, 6))
         return;
     const int32_t system = System();
     int32_t* slot = Slot(s_particles.emitters, args, 0);
@@ -178,13 +177,13 @@ void F_ActionPartemitCreate(ScriptValue*, CInstance*, CInstance*, int argCount, 
     if (*slot < 0 || !ParticleEmitter_Exists(system, *slot))
         *slot = ParticleEmitter_Create(system);
     constexpr int32_t kLinear = 0;
-    ParticleEmitter_Region(system, *slot, Action_Arg(args, 2), Action_Arg(args, 3), Action_Arg(args, 4),
-                           Action_Arg(args, 5), GetArgInt32(args, 1), kLinear);
+    ParticleEmitter_Region(system, *slot, GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4),
+                           GetArgRealAsFloat(args, 5), GetArgInt32(args, 1), kLinear);
 }
 
 void F_ActionPartemitDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     const int32_t system = System();
     const int32_t* slot = Slot(s_particles.emitters, args, 0);
@@ -196,7 +195,7 @@ void F_ActionPartemitDestroy(ScriptValue*, CInstance*, CInstance*, int argCount,
 template <bool burst>
 void F_ActionPartemitEmit(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 3))
+    if (!BuiltinApi_ArgsEnough(argCount, 3))
         return;
     const int32_t system = System();
     const int32_t* slot = Slot(s_particles.emitters, args, 0);
@@ -214,7 +213,7 @@ void F_ActionPartemitEmit(ScriptValue*, CInstance*, CInstance*, int argCount, Ar
 
 void F_ActionEffect(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 6))
+    if (!BuiltinApi_ArgsEnough(argCount, 6))
         return;
     float x = 0, y = 0;
     Action_RelPoint(self, args, 1, &x, &y);

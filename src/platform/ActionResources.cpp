@@ -18,13 +18,11 @@
 #include "data/SpriteTable.h"
 #include "draw/RenderFrame.h"
 #include "io/LoadSave.h"
+#include "platform/Frame.h"
 #include "platform/ScreenCaptureFunctions.h"
 #include "platform/TimingWait.h"
-#include "render/Display.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -32,7 +30,7 @@ using Args = ScriptValue*;
 
 void F_ActionSound(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2))
+    if (!BuiltinApi_ArgsEnough(argCount, 2))
         return;
     const int32_t sound = GetArgInt32(args, 0);
     if (RunnerOptions.UseNewAudio)
@@ -45,7 +43,7 @@ void F_ActionSound(ScriptValue*, CInstance*, CInstance*, int argCount, Args args
 
 void F_ActionEndSound(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     const int32_t sound = GetArgInt32(args, 0);
     if (RunnerOptions.UseNewAudio)
@@ -58,7 +56,7 @@ void F_ActionEndSound(ScriptValue*, CInstance*, CInstance*, int argCount, Args a
 
 void F_ActionIfSound(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     const int32_t sound = GetArgInt32(args, 0);
     bool playing = false;
@@ -88,7 +86,7 @@ const char* ReplacementFile(bool resourceKnown, const ScriptValue* args)
 // The sprite keeps its own settings and origin.
 void F_ActionReplaceSprite(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 3))
+    if (!BuiltinApi_ArgsEnough(argCount, 3))
         return;
     const int32_t index = GetArgInt32(args, 0);
     const CSprite* sprite = Sprite_Get(index);
@@ -101,7 +99,7 @@ void F_ActionReplaceSprite(ScriptValue*, CInstance*, CInstance*, int argCount, A
 // The sound keeps its kind and preload setting.
 void F_ActionReplaceSound(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2))
+    if (!BuiltinApi_ArgsEnough(argCount, 2))
         return;
     const int32_t index = GetArgInt32(args, 0);
     const CSound* sound = Sound_Get(index);
@@ -113,7 +111,7 @@ void F_ActionReplaceSound(ScriptValue*, CInstance*, CInstance*, int argCount, Ar
 // The background keeps its transparency, smoothing and preload setting.
 void F_ActionReplaceBackground(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2))
+    if (!BuiltinApi_ArgsEnough(argCount, 2))
         return;
     const int32_t index = GetArgInt32(args, 0);
     const CBackground* background = Background_Get(index);
@@ -127,12 +125,12 @@ void F_ActionReplaceBackground(ScriptValue*, CInstance*, CInstance*, int argCoun
 // the state the game sleeps in.
 void F_ActionSleep(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 2))
+    if (!BuiltinApi_ArgsEnough(argCount, 2))
         return;
     if (GetArgBool(args, 1)) {
         Render_DrawRoom();
-        End_Frame(true);
-        Start_Frame();
+        Frame_End(true);
+        Frame_Start();
     }
     const double milliseconds = GetArgReal(args, 0);
     if (milliseconds > 0)
@@ -141,7 +139,7 @@ void F_ActionSleep(ScriptValue*, CInstance*, CInstance*, int argCount, Args args
 
 void F_ActionSnapshot(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 1))
+    if (BuiltinApi_ArgsEnough(argCount, 1))
         ScreenCapture_SaveScreen(GetArgString(args, 0));
 }
 

@@ -7,9 +7,8 @@
 #include <cstdint>
 
 #include "instance/Instance.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/InstancePathState.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -17,8 +16,8 @@ using Args = ScriptValue*;
 
 void F_ActionPath(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 4) && self != nullptr)
-        self->StartPath(GetArgInt32(args, 0), Action_Arg(args, 1), 1.0f, 0.0f, !GetArgBool(args, 3),
+    if (BuiltinApi_ArgsEnough(argCount, 4) && self != nullptr)
+        self->StartPath(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), 1.0f, 0.0f, !GetArgBool(args, 3),
                         GetArgInt32(args, 2));
 }
 
@@ -30,18 +29,18 @@ void F_ActionPathEnd(ScriptValue*, CInstance* self, CInstance*, int, Args)
 
 void F_ActionPathPosition(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 1) || self == nullptr)
         return;
     const float current = self->m_pathState != nullptr ? self->m_pathState->pathPosition : 0.0f;
-    self->SetPathPosition(Action_Rel(current, Action_Arg(args, 0)));
+    self->SetPathPosition(Action_Rel(current, GetArgRealAsFloat(args, 0)));
 }
 
 void F_ActionPathSpeed(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 1) || self == nullptr)
         return;
     const float current = self->m_pathState != nullptr ? self->m_pathState->pathSpeed : 0.0f;
-    self->SetPathSpeed(Action_Rel(current, Action_Arg(args, 0)));
+    self->SetPathSpeed(Action_Rel(current, GetArgRealAsFloat(args, 0)));
 }
 
 void SetRunning(CInstance* self, bool running)
@@ -56,19 +55,19 @@ void StartTimeline(CInstance* self, const ScriptValue* args, bool running)
 {
     InstancePathState* state = self->PathState();
     state->timelineIndex = GetArgInt32(args, 0);
-    state->timelinePosition = Action_Arg(args, 1);
+    state->timelinePosition = GetArgRealAsFloat(args, 1);
     SetRunning(self, running);
 }
 
 void F_ActionSetTimeline(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (Action_Enough(argCount, 2) && self != nullptr)
+    if (BuiltinApi_ArgsEnough(argCount, 2) && self != nullptr)
         StartTimeline(self, args, true);
 }
 
 void F_ActionTimelineSet(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 4) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 4) || self == nullptr)
         return;
     StartTimeline(self, args, GetArgInt32(args, 2) == 0);
     if (GetArgInt32(args, 3) == 1)
@@ -80,10 +79,10 @@ void F_ActionTimelineSet(ScriptValue*, CInstance* self, CInstance*, int argCount
 template <float InstancePathState::*Field>
 void F_ActionTimelineField(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
 {
-    if (!Action_Enough(argCount, 1) || self == nullptr)
+    if (!BuiltinApi_ArgsEnough(argCount, 1) || self == nullptr)
         return;
     const float current = self->m_pathState != nullptr ? self->m_pathState->*Field : -1.0f;
-    self->PathState()->*Field = Action_Rel(current, Action_Arg(args, 0));
+    self->PathState()->*Field = Action_Rel(current, GetArgRealAsFloat(args, 0));
 }
 
 void F_ActionTimelineStart(ScriptValue*, CInstance* self, CInstance*, int, Args)

@@ -12,7 +12,9 @@
 // at the end of the table, after every id already pinned. Either way the
 // group's registrar is one call that registers its own table of rows
 // (BuiltinFunction_RegisterRows), defined in the file that holds the
-// built-ins, and the pinned registry lists gain its names.
+// built-ins, and the pinned registry lists gain its names. That file reads
+// its arguments, sets its results and checks its counts through
+// vm/BuiltinApi.h.
 //
 // Main thread only.
 #pragma once

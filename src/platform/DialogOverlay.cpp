@@ -11,6 +11,7 @@
 #include "io/LoadSave.h"
 #include "overlay/DebugOverlay.h"
 #include "platform/DialogLayout.h"
+#include "platform/Frame.h"
 #include "platform/InputQuery.h"
 #include "platform/Window.h"
 #include "render/Display.h"
@@ -298,11 +299,11 @@ bool RunModal()
         if (s_overlay.answered)
             break;
         // A closed window, or nothing to draw on: cancelled.
-        if (!GameRunning || QuitReceived || !Start_Frame()) {
+        if (!GameRunning || QuitReceived || !Frame_Start()) {
             shown = false;
             break;
         }
-        End_Frame(true);
+        Frame_End(true);
         // A debugger's link is served while the dialog waits.
         if (DebugServer_Port() > 0)
             DebugServer_Poll(10);
@@ -310,7 +311,7 @@ bool RunModal()
             HostThread_Sleep(10);
     }
     if (frameWasOpen)
-        Start_Frame();
+        Frame_Start();
     return shown && s_overlay.accepted;
 }
 

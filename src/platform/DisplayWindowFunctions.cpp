@@ -6,14 +6,12 @@
 #include "host/HostInput.h"
 #include "platform/TimingWait.h"
 #include "platform/Window.h"
-#include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
+#include "platform/WindowOps.h"
 #include "render/Display.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 bool DisplaySleepTiming = false;
 

@@ -16,11 +16,9 @@
 #include "io/SaveArea.h"
 #include "platform/CommandLine.h"
 #include "platform/Window.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -33,11 +31,6 @@ struct FileSearch {
     bool active = false;
 };
 FileSearch s_search;
-
-const char* NameArgument(const ScriptValue* args, int index)
-{
-    return GetArgString(args, index);
-}
 
 // The path of a name that exists in the save area, else of one that exists
 // in the game's folder; false when it is in neither.
@@ -72,7 +65,7 @@ void FileFind_Close()
 
 void F_FileExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    const char* name = argCount >= 1 ? NameArgument(args, 0) : nullptr;
+    const char* name = argCount >= 1 ? GetArgString(args, 0) : nullptr;
     if (argCount >= 1)
         Result_SetReal(result, name != nullptr && (LoadSave_BundleFileExists(name) || LoadSave_SaveFileExists(name)));
 }
@@ -80,7 +73,7 @@ void F_FileExists(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
 void F_FileDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, 0);
-    const char* name = argCount >= 1 ? NameArgument(args, 0) : nullptr;
+    const char* name = argCount >= 1 ? GetArgString(args, 0) : nullptr;
     if (name != nullptr && LoadSave_SaveFileExists(name))
         Result_SetReal(result, LoadSave_DeleteSaveFile(name) ? 1 : 0);
 }
@@ -89,8 +82,8 @@ void F_FileRename(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
 {
     if (argCount < 2)
         return;
-    const char* from = NameArgument(args, 0);
-    const char* to = NameArgument(args, 1);
+    const char* from = GetArgString(args, 0);
+    const char* to = GetArgString(args, 1);
     if (from == nullptr || to == nullptr || !LoadSave_SaveFileExists(from))
         return;
     char fromPath[kPathSize];
@@ -106,8 +99,8 @@ void F_FileCopy(ScriptValue* result, CInstance*, CInstance*, int argCount, Scrip
     Result_SetReal(result, -1);
     if (argCount < 2)
         return;
-    const char* source = NameArgument(args, 0);
-    const char* destination = NameArgument(args, 1);
+    const char* source = GetArgString(args, 0);
+    const char* destination = GetArgString(args, 1);
     char path[kPathSize];
     size_t size = 0;
     char* bytes = ExistingPath(source, path) ? LoadSave_ReadFile(path, &size) : nullptr;
@@ -128,7 +121,7 @@ void F_DirectoryExists(ScriptValue* result, CInstance*, CInstance*, int argCount
 {
     if (argCount < 1)
         return;
-    const char* name = NameArgument(args, 0);
+    const char* name = GetArgString(args, 0);
     char path[kPathSize];
     const bool exists = name != nullptr && ((LoadSave_SavePath(path, sizeof path, name) && Directory_Exists(path)) ||
                                             (LoadSave_BundlePath(path, sizeof path, name) && Directory_Exists(path)));
@@ -138,7 +131,7 @@ void F_DirectoryExists(ScriptValue* result, CInstance*, CInstance*, int argCount
 void F_DirectoryCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, 0);
-    const char* name = argCount >= 1 ? NameArgument(args, 0) : nullptr;
+    const char* name = argCount >= 1 ? GetArgString(args, 0) : nullptr;
     char path[kPathSize];
     if (name != nullptr && LoadSave_SavePath(path, sizeof path, name))
         Result_SetReal(result, Directory_Create(path) ? 1 : 0);
@@ -146,7 +139,7 @@ void F_DirectoryCreate(ScriptValue* result, CInstance*, CInstance*, int argCount
 
 void F_DirectoryDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    const char* name = argCount >= 1 ? NameArgument(args, 0) : nullptr;
+    const char* name = argCount >= 1 ? GetArgString(args, 0) : nullptr;
     char path[kPathSize];
     if (name == nullptr || !LoadSave_SavePath(path, sizeof path, name))
         return;
@@ -166,7 +159,7 @@ void F_FileFindFirst(ScriptValue* result, CInstance*, CInstance*, int argCount, 
     if (argCount < 2)
         return;
     FileFind_Close();
-    const char* mask = NameArgument(args, 0);
+    const char* mask = GetArgString(args, 0);
     const uint32_t attributes = GetArgUInt32(args, 1);
     char savePattern[kPathSize] = "";
     char bundlePattern[kPathSize] = "";
@@ -205,13 +198,13 @@ void F_FileAttributes(ScriptValue* result, CInstance*, CInstance*, int argCount,
     if (argCount < 1)
         return;
     char path[kPathSize];
-    Result_SetReal(result, ExistingPath(NameArgument(args, 0), path) ? File_GetAttributes(path) : 0);
+    Result_SetReal(result, ExistingPath(GetArgString(args, 0), path) ? File_GetAttributes(path) : 0);
 }
 
 void F_FilenameName(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
-        SetStringValue(result, FileName_GetName(NameArgument(args, 0)).c_str());
+        SetStringValue(result, FileName_GetName(GetArgString(args, 0)).c_str());
 }
 
 // The folder part of a name: the text before its last separator, else the
@@ -229,7 +222,7 @@ void F_FilenameDir(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 {
     if (argCount < 1)
         return;
-    const char* name = NameArgument(args, 0);
+    const char* name = GetArgString(args, 0);
     if (name == nullptr) {
         ReportError("null string passed to filename_dir");
         return;
@@ -243,7 +236,7 @@ void F_FilenamePath(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 {
     if (argCount < 1)
         return;
-    const char* name = NameArgument(args, 0);
+    const char* name = GetArgString(args, 0);
     if (name == nullptr) {
         ReportError("null string passed to filename_path");
         return;
@@ -257,19 +250,19 @@ void F_FilenamePath(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 void F_FilenameDrive(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
-        SetStringValue(result, FileName_GetDrive(NameArgument(args, 0)).c_str());
+        SetStringValue(result, FileName_GetDrive(GetArgString(args, 0)).c_str());
 }
 
 void F_FilenameExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
-        SetStringValue(result, FileName_GetExt(NameArgument(args, 0)).c_str());
+        SetStringValue(result, FileName_GetExt(GetArgString(args, 0)).c_str());
 }
 
 void F_FilenameChangeExt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 2)
-        SetStringValue(result, FileName_ChangeExt(NameArgument(args, 0), NameArgument(args, 1)).c_str());
+        SetStringValue(result, FileName_ChangeExt(GetArgString(args, 0), GetArgString(args, 1)).c_str());
 }
 
 void F_ExecuteProgram(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -277,8 +270,8 @@ void F_ExecuteProgram(ScriptValue* result, CInstance*, CInstance*, int argCount,
     Result_SetReal(result, 0);
     if (argCount < 3)
         return;
-    const char* program = NameArgument(args, 0);
-    if (!ExecuteProgram(program, NameArgument(args, 1), GetArgBool(args, 2), Window_ProcessMessages)) {
+    const char* program = GetArgString(args, 0);
+    if (!ExecuteProgram(program, GetArgString(args, 1), GetArgBool(args, 2), Window_ProcessMessages)) {
         DebugConsole->Output("Cannot execute %s\n", program != nullptr ? program : "");
         Result_SetReal(result, -1);
     }
@@ -294,7 +287,7 @@ bool IsOpenableAddress(const char* target)
 void F_ExecuteShell(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, 0);
-    const char* target = argCount >= 1 ? NameArgument(args, 0) : nullptr;
+    const char* target = argCount >= 1 ? GetArgString(args, 0) : nullptr;
     if (target == nullptr)
         return;
     // A document opens only from the two areas; an address only when it is
@@ -320,7 +313,7 @@ void F_ParameterString(ScriptValue* result, CInstance*, CInstance*, int argCount
 
 void F_EnvironmentGetVariable(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    const char* name = argCount >= 1 ? NameArgument(args, 0) : nullptr;
+    const char* name = argCount >= 1 ? GetArgString(args, 0) : nullptr;
     const char* value = name != nullptr ? getenv(name) : nullptr;
     SetStringValue(result, value != nullptr ? value : "");
 }

@@ -3,17 +3,15 @@
 
 #include <cmath>
 
-#include "data/RoomTable.h"
 #include "console/Console.h"
+#include "data/RoomTable.h"
 #include "instance/CurrentRoom.h"
 #include "instance/VariableConversions.h"
 #include "platform/RunLoop.h"
 #include "platform/TimingWait.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 #include "vm/Variables.h"
 
 namespace {

@@ -6,11 +6,9 @@
 #include "console/Console.h"
 #include "platform/Gamepad.h"
 #include "platform/GamepadMapping.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -67,17 +65,12 @@ void CheckXInput()
     DebugConsole->Output("!!!!! %s not found. Gamepad support disabled\n", "xinput1_3.dll");
 }
 
-int ArgInt(int argCount, ScriptValue* args, int index)
-{
-    return index < argCount ? GetArgInt32(args, index) : -1;
-}
-
 // The pad of the first argument's slot after setting the result to 0; null
 // for an invalid or missing slot.
 CGamepad* PadArg(ScriptValue* result, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, 0);
-    return Gamepad_Slot(ArgInt(argCount, args, 0));
+    return Gamepad_Slot(GetArgInt32Or(argCount, args, 0, -1));
 }
 
 void F_GamepadIsSupported(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
@@ -99,7 +92,7 @@ void F_GamepadIsConnected(ScriptValue* result, CInstance*, CInstance*, int argCo
 
 void F_GamepadGetDescription(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
+    const CGamepad* pad = Gamepad_Slot(GetArgInt32Or(argCount, args, 0, -1));
     SetStringValue(result, pad != nullptr ? pad->Description() : "");
 }
 
@@ -158,7 +151,7 @@ void F_GamepadAxisCount(ScriptValue* result, CInstance*, CInstance*, int argCoun
 // The result is left as the caller preset it for an invalid slot.
 void F_GamepadHatCount(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
+    const CGamepad* pad = Gamepad_Slot(GetArgInt32Or(argCount, args, 0, -1));
     if (pad != nullptr)
         Result_SetReal(result, pad->HatCount());
 }
@@ -203,9 +196,9 @@ void F_GamepadAxisValue(ScriptValue* result, CInstance*, CInstance*, int argCoun
 void F_GamepadHatValue(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     CheckXInput();
-    const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
+    const CGamepad* pad = Gamepad_Slot(GetArgInt32Or(argCount, args, 0, -1));
     if (pad != nullptr)
-        Result_SetReal(result, pad->HatValue(ArgInt(argCount, args, 1)));
+        Result_SetReal(result, pad->HatValue(GetArgInt32Or(argCount, args, 1, -1)));
 }
 
 void F_GamepadSetVibration(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -226,7 +219,7 @@ void F_GamepadSetColour(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void F_GamepadGetGuid(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
+    const CGamepad* pad = Gamepad_Slot(GetArgInt32Or(argCount, args, 0, -1));
     if (pad == nullptr)
         SetStringValue(result, kOutOfRange);
     else
@@ -235,7 +228,7 @@ void F_GamepadGetGuid(ScriptValue* result, CInstance*, CInstance*, int argCount,
 
 void F_GamepadGetMapping(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    const CGamepad* pad = Gamepad_Slot(ArgInt(argCount, args, 0));
+    const CGamepad* pad = Gamepad_Slot(GetArgInt32Or(argCount, args, 0, -1));
     if (pad == nullptr)
         SetStringValue(result, kOutOfRange);
     else if (pad->Mapping() == nullptr)

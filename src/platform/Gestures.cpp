@@ -15,10 +15,8 @@
 #include "platform/IO.h"
 #include "platform/Touch.h"
 #include "platform/WindowMapping.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/Timing.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -674,7 +672,7 @@ template <float Settings::*field>
 void F_SetFloat(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
-        s_settings.*field = static_cast<float>(GetArgReal(args, 0));
+        s_settings.*field = GetArgRealAsFloat(args, 0);
 }
 
 template <float Settings::*field>

@@ -7,12 +7,10 @@
 #include "draw/Text.h"
 #include "io/LoadSave.h"
 #include "platform/IO.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MainLoop.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/ScriptString.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

@@ -9,12 +9,10 @@
 #include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "platform/WindowMapping.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MainLoop.h"
-#include "vm/Results.h"
-#include "vm/ScriptValue.h"
 #include "vm/ScriptString.h"
-#include "vm/ValueConvert.h"
+#include "vm/ScriptValue.h"
 #include "vm/Variables.h"
 
 namespace {

@@ -9,12 +9,10 @@
 #include "platform/IO.h"
 #include "platform/InputQuery.h"
 #include "platform/WindowOps.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptString.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -32,23 +30,9 @@ struct ShowSettings {
     int32_t splashHeight = 0;
 } s_show;
 
-bool Enough(int argCount, int needed)
-{
-    if (argCount >= needed)
-        return true;
-    ReportRuntimeError("Illegal argument count", false);
-    return false;
-}
-
-const char* StringArg(const ScriptValue* args, int index)
-{
-    const char* text = GetArgString(args, index);
-    return text != nullptr ? text : "";
-}
-
 void F_ShowMessage(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     char* text = Dialog_PreparedText(&args[0]);
     ShowMessageDialog(Window_GetCaption(), text);
@@ -58,7 +42,7 @@ void F_ShowMessage(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVal
 
 void F_ShowQuestion(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     char* text = Dialog_PreparedText(&args[0]);
     Result_SetReal(result, ShowQuestionDialog(Window_GetCaption(), text) ? 1.0 : 0.0);
@@ -69,11 +53,11 @@ void F_ShowQuestion(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 // The modal input dialog: the entered text (a new text) or null.
 char* AskText(int argCount, ScriptValue* args)
 {
-    if (!Enough(argCount, 2))
+    if (!BuiltinApi_ArgsEnough(argCount, 2))
         return nullptr;
     char* defaultText = Dialog_PreparedText(&args[1]);
     char* entered = nullptr;
-    const bool ok = ShowInputDialog(Window_GetCaption(), StringArg(args, 0), defaultText, &entered);
+    const bool ok = ShowInputDialog(Window_GetCaption(), GetArgText(args, 0), defaultText, &entered);
     MemFree(defaultText);
     IO_Clear();
     if (!ok) {
@@ -101,7 +85,7 @@ void F_GetInteger(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
 
 void F_ShowMessageAsync(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     char* text = Dialog_PreparedText(&args[0]);
     Result_SetReal(result, DialogQueue_Add(DIALOG_MESSAGE, Window_GetCaption(), text, nullptr));
@@ -111,7 +95,7 @@ void F_ShowMessageAsync(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void F_ShowQuestionAsync(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Enough(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return;
     char* text = Dialog_PreparedText(&args[0]);
     Result_SetReal(result, DialogQueue_Add(DIALOG_QUESTION, Window_GetCaption(), text, nullptr));
@@ -121,18 +105,18 @@ void F_ShowQuestionAsync(ScriptValue* result, CInstance*, CInstance*, int argCou
 
 void F_GetStringAsync(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Enough(argCount, 2))
+    if (!BuiltinApi_ArgsEnough(argCount, 2))
         return;
     char* defaultText = Dialog_PreparedText(&args[1]);
-    Result_SetReal(result, DialogQueue_Add(DIALOG_INPUT, Window_GetCaption(), StringArg(args, 0), defaultText));
+    Result_SetReal(result, DialogQueue_Add(DIALOG_INPUT, Window_GetCaption(), GetArgText(args, 0), defaultText));
     MemFree(defaultText);
 }
 
 void F_GetLoginAsync(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Enough(argCount, 2))
+    if (!BuiltinApi_ArgsEnough(argCount, 2))
         return;
-    Result_SetReal(result, DialogQueue_Add(DIALOG_LOGIN, "Login", StringArg(args, 0), StringArg(args, 1)));
+    Result_SetReal(result, DialogQueue_Add(DIALOG_LOGIN, "Login", GetArgText(args, 0), GetArgText(args, 1)));
 }
 
 // The file dialogs: the chosen path, allowed through the path layer from
@@ -140,12 +124,12 @@ void F_GetLoginAsync(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 template <bool save, int count>
 void F_GetFilename(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Enough(argCount, count))
+    if (!BuiltinApi_ArgsEnough(argCount, count))
         return;
-    const char* folder = count == 4 ? StringArg(args, 2) : nullptr;
-    const char* title = count == 4 ? StringArg(args, 3) : nullptr;
-    char* path = save ? ShowSaveFileDialog(StringArg(args, 0), StringArg(args, 1), folder, title)
-                      : ShowOpenFileDialog(StringArg(args, 0), StringArg(args, 1), folder, title);
+    const char* folder = count == 4 ? GetArgText(args, 2) : nullptr;
+    const char* title = count == 4 ? GetArgText(args, 3) : nullptr;
+    char* path = save ? ShowSaveFileDialog(GetArgText(args, 0), GetArgText(args, 1), folder, title)
+                      : ShowOpenFileDialog(GetArgText(args, 0), GetArgText(args, 1), folder, title);
     if (path != nullptr)
         FileWhitelist_Add(save ? &SaveWhitelist : &BundleWhitelist, path, false);
     Result_TakeText(result, path != nullptr ? path : VM_StrDup(""));
@@ -154,7 +138,7 @@ void F_GetFilename(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 
 void F_ShowError(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Enough(argCount, 2))
+    if (!BuiltinApi_ArgsEnough(argCount, 2))
         return;
     char* text = Dialog_PreparedText(&args[0]);
     ReportRuntimeError(text, GetArgBool(args, 1));
@@ -244,7 +228,7 @@ void F_SplashSetCaption(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
     if (argCount < 1)
         return;
     MemFree(s_show.splashCaption);
-    s_show.splashCaption = VM_StrDup(StringArg(args, 0));
+    s_show.splashCaption = VM_StrDup(GetArgText(args, 0));
 }
 
 template <int index>

@@ -7,10 +7,8 @@
 #include "instance/ListedWalk.h"
 #include "instance/ObjectLists.h"
 #include "platform/CommandLine.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/ScriptString.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <strings.h>
 #include <string>
 
-#include "data/Header.h"
 #include "console/Console.h"
+#include "data/Header.h"
 #include "draw/GuiSettings.h"
 #include "draw/RenderFrame.h"
 #include "ds/DsHelpers.h"
@@ -30,15 +30,13 @@
 #include "render/Display.h"
 #include "services/AchievementCache.h"
 #include "services/PauseEvent.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
-#include "vm/ScriptValue.h"
 #include "vm/ScriptString.h"
+#include "vm/ScriptValue.h"
 #include "vm/Sha1.h"
 #include "vm/Timing.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -80,10 +78,8 @@ void F_EmptyText(ScriptValue* result, CInstance*, CInstance*, int, Args)
 void F_AchievementPost(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     Result_SetReal(result, 0);
-    if (argCount != 2) {
-        ReportRuntimeError("Illegal argument count", false);
+    if (!BuiltinApi_ArgsExactly(argCount, 2))
         return;
-    }
     if (!IsString(&args[0]) || !IsNumber(&args[1]))
         ReportRuntimeError("Illegal argument type", false);
 }
@@ -111,10 +107,8 @@ int32_t TakeRequestId()
 void F_CloudSave(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args, bool file)
 {
     Result_SetReal(result, 0);
-    if (argCount != 2) {
-        ReportRuntimeError("Illegal argument count", false);
+    if (!BuiltinApi_ArgsExactly(argCount, 2))
         return;
-    }
     if (!IsString(&args[0]) && !IsString(&args[1])) {
         ReportRuntimeError("Illegal argument type", false);
         return;
@@ -153,10 +147,8 @@ void F_CloudSynchronise(ScriptValue* result, CInstance*, CInstance*, int, Args)
 void F_UrlOpen(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     Result_SetReal(result, 0);
-    if (argCount != 1) {
-        ReportRuntimeError("Illegal argument count", false);
+    if (!BuiltinApi_ArgsExactly(argCount, 1))
         return;
-    }
     if (!IsString(&args[0])) {
         ReportRuntimeError("Illegal argument type", false);
         return;

@@ -4,8 +4,7 @@
 // games call it by that name.
 #include "platform/NimboFunctions.h"
 
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 
 namespace {
 

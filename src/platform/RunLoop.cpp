@@ -12,6 +12,7 @@
 #include "overlay/DebugOverlay.h"
 #include "draw/RenderFrame.h"
 #include "instance/CurrentRoom.h"
+#include "platform/Frame.h"
 #include "platform/GameStep.h"
 #include "platform/VirtualKey.h"
 #include "platform/Gamepad.h"
@@ -260,7 +261,7 @@ int32_t RunLoop_Iteration()
         ShowRoomCaption();
         {
             ProfilePhaseScope mark(PHASE_START_FRAME);
-            Start_Frame();
+            Frame_Start();
         }
         const bool profiled = ProfilingActive;
         if (profiled)
@@ -274,7 +275,7 @@ int32_t RunLoop_Iteration()
         const bool present = NewRoom < 0 && DrawEventsEnabled;
         {
             ProfilePhaseScope mark(PHASE_END_FRAME);
-            End_Frame(present);
+            Frame_End(present);
         }
         if (present)
             ++DisplayPacing.presentedFrames;

@@ -45,6 +45,7 @@
 #include "platform/Gamepad.h"
 #include "platform/GamepadMapping.h"
 #include "platform/ErrorForm.h"
+#include "platform/Frame.h"
 #include "platform/HeadlessCrash.h"
 #include "platform/Gestures.h"
 #include "platform/HighScore.h"
@@ -63,7 +64,7 @@
 #include "platform/WindowMapping.h"
 #include "overlay/DebugOverlay.h"
 #include "particle/Particle.h"
-#include "physics/ParticleShapes.h"
+#include "particle/ParticleShapes.h"
 #include "physics/PhysicsFixture.h"
 #include "physics/PhysicsJoint.h"
 #include "render/Display.h"
@@ -169,6 +170,7 @@ bool Runner_Init()
     Camera_RegisterFunctions();
     Run_ResetPendingLists();
     Particle_ClearAll();
+    Network_ClearSocketSlots();
     Window_Pump();
     return true;
 }
@@ -247,7 +249,7 @@ void Runner_StartUp()
     TraceConsole->Output("Splash!\n");
     Runner_ShowSplash();
     TraceConsole->Output("Start Frame\n");
-    Start_Frame();
+    Frame_Start();
     TraceConsole->Output("Part Create Textures\n");
     Particle_CreateShapeTextures();
     // The debugger link opens only when the user asks for it.
@@ -350,7 +352,7 @@ void Runner_Shutdown()
     Text_Shutdown();
     Gamepad_Shutdown();
     GamepadMapping_FreeAll();
-    Display_ReportFPS();
+    DebugOverlay_PrintFPSStats();
     DebugOverlay_Shutdown();
     Graphics_Shutdown();
     HighScore_Free();

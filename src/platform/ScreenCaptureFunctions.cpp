@@ -4,20 +4,18 @@
 #include <cmath>
 #include <cstdint>
 
-#include "image/Image.h"
 #include "draw/GraphicsHelpers.h"
 #include "draw/Pixels.h"
+#include "image/Image.h"
 #include "instance/RoomVariables.h"
-#include "platform/WindowOps.h"
 #include "platform/WindowMapping.h"
+#include "platform/WindowOps.h"
 #include "render/Display.h"
 #include "render/GraphicsReadback.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

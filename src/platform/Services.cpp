@@ -28,14 +28,13 @@
 #include "instance/CommandGame.h"
 #include "instance/InstanceServices.h"
 #include "instance/CurrentRoom.h"
-#include "instance/InstanceVariables.h"
 #include "instance/Instance.h"
 #include "instance/Events.h"
 #include "instance/MPGrid.h"
+#include "instance/SkeletonEvents.h"
 #include "js/JSInstall.h"
 #include "net/Async.h"
 #include "platform/CommandLine.h"
-#include "platform/DialogOverlay.h"
 #include "platform/ErrorForm.h"
 #include "platform/Extension.h"
 #include "platform/Builtins.h"
@@ -61,7 +60,6 @@
 #include "room/Room.h"
 #include "particle/Particle.h"
 #include "particle/ParticleSystem.h"
-#include "particle/ParticleSystemDraw.h"
 #include "particle/ParticleSystemLayer.h"
 #include "particle/ParticleType.h"
 #include "room/RoomServices.h"
@@ -126,11 +124,6 @@ void FillAudio(AudioServices& audio)
 {
     audio.postEvent = [](int32_t mapId, int32_t kind) { Async_PostEvent(mapId, kind); };
     audio.postEventWithBuffer = Async_PostEventWithBuffer;
-    audio.overlayRect = DebugOverlay_DrawRect;
-    audio.overlayText = [](float x, float y, uint32_t outline, uint32_t colour, const char* text) {
-        return DebugOverlay_DrawTextOutlined(x, y, outline, colour, "%s", text);
-    };
-    audio.overlayTextWidth = DebugOverlay_TextWidth;
 }
 
 // ---- The renderer
@@ -142,50 +135,14 @@ void PacingWait(int64_t microseconds)
     Timing_Wait(microseconds);
 }
 
-// Device 0's pointer in the room's pixels (view 0's port when the room
-// shows its views), and its left button's release in this frame: what the
-// overlay's taps read.
-DebugOverlayPointer OverlayPointer()
-{
-    const int backWidth = Display_GetBackbufferWidth();
-    const int backHeight = Display_GetBackbufferHeight();
-    int width = backWidth, height = backHeight;
-    if (Run_Room != nullptr) {
-        width = Run_Room->width;
-        height = Run_Room->height;
-        const RoomView& view = Run_Room->views[0];
-        if (Run_Room->viewsEnabled && view.visible) {
-            width = view.portWidth;
-            height = view.portHeight;
-        }
-    }
-    DebugOverlayPointer pointer;
-    if (backWidth > 0 && backHeight > 0) {
-        pointer.x = IO_GetRawMouseX(0) * width / backWidth;
-        pointer.y = IO_GetRawMouseY(0) * height / backHeight;
-    }
-    pointer.released = IO_ButtonReleased(1, 0);
-    return pointer;
-}
-
-// Over the finished frame: the timing bars, then an open dialog on top.
-void DrawOverlays()
-{
-    DebugOverlay_Draw(OverlayPointer());
-    DialogOverlay_Draw();
-}
-
 void FillRender(RenderServices& render)
 {
     render.logTextureUnpack = Texture_LogUnpack;
     render.logTextureFlush = Texture_LogFlush;
     render.freeAllSurfaces = Surface_FreeAll;
     render.frameWait = PacingWait;
-    render.beginOverlayFrame = DebugOverlay_BeginFrame;
-    render.drawOverlay = DrawOverlays;
     render.beginOverlayBar = DebugOverlay_BeginBar;
     render.endOverlayBar = DebugOverlay_EndBar;
-    render.printFPSStats = DebugOverlay_PrintFPSStats;
 }
 
 // ---- The data file
@@ -228,13 +185,7 @@ void FillData(DataServices& data)
     data.httpGetImage = Http_GetImage;
     data.readExtensions = Extension_Load;
     data.prepareExtensions = Extension_Prepare;
-    data.performInstanceEvent = [](CInstance* instance, int32_t type, int32_t subtype) {
-        PerformInstanceEvent(instance, instance, type, subtype);
-    };
-    data.instanceSkeleton = [](CInstance* instance) { return instance->GetSkeletonInstance(); };
-    data.instanceImageIndex = [](CInstance* instance) { return instance->GetImageIndex(); };
-    data.setEventData = [](int32_t map) { EventDataMap = map; };
-    data.drawLine = Draw_Line;
+    data.performSkeletonEvent = SkeletonEvents_Perform;
 }
 
 // ---- The instances
@@ -294,10 +245,6 @@ void FillDraw(DrawServices& draw)
     draw.clearViewport = [](int32_t view) { WindowViewport_Clear(view); };
     draw.mouseX = [] { return static_cast<int32_t>(Window_GetMouseX()); };
     draw.mouseY = [] { return static_cast<int32_t>(Window_GetMouseY()); };
-    draw.drawParticleSystem = ParticleSystem_DrawIfAutomatic;
-    draw.particleMaxDepth = ParticleSystem_MaxDepth;
-    draw.particleNextDepthBelow = ParticleSystem_NextDepthBelow;
-    draw.drawParticlesAtDepth = ParticleSystem_DrawAtDepth;
 }
 
 // ---- The check

@@ -2,9 +2,7 @@
 #include "platform/SleepFunctions.h"
 
 #include "platform/TimingWait.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
-#include "vm/ValueConvert.h"
+#include "vm/BuiltinApi.h"
 
 namespace {
 

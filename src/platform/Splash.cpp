@@ -5,6 +5,7 @@
 #include <string>
 
 #include "image/Image.h"
+#include "platform/Frame.h"
 #include "platform/ProcessEntry.h"
 #include "platform/TimingWait.h"
 #include "platform/Window.h"
@@ -133,14 +134,14 @@ void Runner_ShowSplash()
     const bool interpolation = Graphics_GetInterpolation();
     Graphics_SetInterpolation(true);
     for (int i = 0; i < kSplashFrames; ++i) {
-        Start_Frame();
+        Frame_Start();
         Graphics_Clear(0xFF000000u, 1.0f, 0, 7);
         DrawSplash(&image);
         // The first splash frame of the process shows at once; every later
         // one waits, so the splash stays about two seconds.
         if (s_framesShown++ > 0)
             Timing_Wait(kSplashFrameWait);
-        End_Frame(true);
+        Frame_End(true);
         Window_Pump();
     }
     Graphics_SetInterpolation(interpolation);

@@ -14,24 +14,14 @@
 #include "platform/SteamRemoteStorage.h"
 #include "platform/SteamUGC.h"
 #include "platform/SteamUserStats.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
 using Args = ScriptValue*;
-
-void SetInt64(ScriptValue* result, int64_t value)
-{
-    ReleaseValue(result);
-    result->flags = 0;
-    result->kind = KIND_INT64;
-    result->i64 = value;
-}
 
 // Whether the built-in goes on: not when the store is not running or the
 // interface is missing (the result then takes its off value, set by off),
@@ -43,11 +33,7 @@ bool Go(ScriptValue* result, const void* interface, int argCount, int needed, Se
         off(result);
         return false;
     }
-    if (argCount < needed) {
-        ReportRuntimeError("Illegal argument count", false);
-        return false;
-    }
-    return true;
+    return BuiltinApi_ArgsEnough(argCount, needed);
 }
 
 bool Running(ScriptValue* result, const void* interface, double off, int argCount, int needed)
@@ -62,13 +48,7 @@ bool RunningText(ScriptValue* result, const void* interface, int argCount, int n
 
 bool RunningInt64(ScriptValue* result, const void* interface, int64_t off, int argCount, int needed)
 {
-    return Go(result, interface, argCount, needed, [off](ScriptValue* r) { SetInt64(r, off); });
-}
-
-std::string Text(Args args, int index)
-{
-    const char* text = GetArgString(args, index);
-    return text != nullptr ? text : "";
+    return Go(result, interface, argCount, needed, [off](ScriptValue* r) { Result_SetInt64(r, off); });
 }
 
 // The interfaces; safe to ask before a start (null then).
@@ -104,7 +84,7 @@ void F_SteamGetUserAccountId(ScriptValue* result, CInstance*, CInstance*, int ar
 void F_SteamGetUserSteamId(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
 {
     if (RunningInt64(result, User(), -1, argCount, 0))
-        SetInt64(result, static_cast<int64_t>(User()->GetSteamID()));
+        Result_SetInt64(result, static_cast<int64_t>(User()->GetSteamID()));
 }
 
 void F_SteamIsUserLoggedOn(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
@@ -174,7 +154,7 @@ void F_SteamActivateOverlayBrowser(ScriptValue* result, CInstance*, CInstance*, 
 {
     if (!Running(result, Friends(), 0, argCount, 1))
         return;
-    Friends()->ActivateGameOverlayToWebPage(Text(args, 0).c_str());
+    Friends()->ActivateGameOverlayToWebPage(GetArgTextCopy(args, 0).c_str());
     Result_SetReal(result, 1);
 }
 
@@ -190,7 +170,7 @@ void F_SteamActivateOverlayUser(ScriptValue* result, CInstance*, CInstance*, int
 {
     if (!Running(result, Friends(), 0, argCount, 2))
         return;
-    Friends()->ActivateGameOverlayToUser(Text(args, 0).c_str(), static_cast<uint64_t>(GetArgInt64(args, 1)));
+    Friends()->ActivateGameOverlayToUser(GetArgTextCopy(args, 0).c_str(), static_cast<uint64_t>(GetArgInt64(args, 1)));
     Result_SetReal(result, 1);
 }
 
@@ -225,19 +205,19 @@ void StatSet(ScriptValue* result, bool (*set)(IStoreUserStats*, Args), Args args
 void F_SteamSetAchievement(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Stats(), -1, argCount, 1))
-        StatSet(result, [](IStoreUserStats* s, Args a) { return s->SetAchievement(Text(a, 0).c_str()); }, args);
+        StatSet(result, [](IStoreUserStats* s, Args a) { return s->SetAchievement(GetArgTextCopy(a, 0).c_str()); }, args);
 }
 
 void F_SteamClearAchievement(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Stats(), -1, argCount, 1))
-        StatSet(result, [](IStoreUserStats* s, Args a) { return s->ClearAchievement(Text(a, 0).c_str()); }, args);
+        StatSet(result, [](IStoreUserStats* s, Args a) { return s->ClearAchievement(GetArgTextCopy(a, 0).c_str()); }, args);
 }
 
 void F_SteamSetStatInt(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Stats(), -1, argCount, 2))
-        StatSet(result, [](IStoreUserStats* s, Args a) { return s->SetStat(Text(a, 0).c_str(), GetArgInt32(a, 1)); },
+        StatSet(result, [](IStoreUserStats* s, Args a) { return s->SetStat(GetArgTextCopy(a, 0).c_str(), GetArgInt32(a, 1)); },
                 args);
 }
 
@@ -246,7 +226,7 @@ void F_SteamSetStatFloat(ScriptValue* result, CInstance*, CInstance*, int argCou
     if (Running(result, Stats(), -1, argCount, 2))
         StatSet(result,
                 [](IStoreUserStats* s, Args a) {
-                    return s->SetStat(Text(a, 0).c_str(), static_cast<float>(GetArgReal(a, 1)));
+                    return s->SetStat(GetArgTextCopy(a, 0).c_str(), GetArgRealAsFloat(a, 1));
                 },
                 args);
 }
@@ -256,7 +236,7 @@ void F_SteamSetStatAvgRate(ScriptValue* result, CInstance*, CInstance*, int argC
     if (Running(result, Stats(), -1, argCount, 3))
         StatSet(result,
                 [](IStoreUserStats* s, Args a) {
-                    return s->UpdateAvgRateStat(Text(a, 0).c_str(), static_cast<float>(GetArgReal(a, 1)),
+                    return s->UpdateAvgRateStat(GetArgTextCopy(a, 0).c_str(), GetArgRealAsFloat(a, 1),
                                                 GetArgReal(a, 2));
                 },
                 args);
@@ -267,7 +247,7 @@ void F_SteamGetAchievement(ScriptValue* result, CInstance*, CInstance*, int argC
     if (!Running(result, Stats(), -1, argCount, 1))
         return;
     bool achieved = false;
-    const bool read = Steam_UserStats_Received() && Stats()->GetAchievement(Text(args, 0).c_str(), &achieved);
+    const bool read = Steam_UserStats_Received() && Stats()->GetAchievement(GetArgTextCopy(args, 0).c_str(), &achieved);
     Result_SetReal(result, read && achieved ? 1 : 0);
 }
 
@@ -276,7 +256,7 @@ void F_SteamGetStatInt(ScriptValue* result, CInstance*, CInstance*, int argCount
     if (!Running(result, Stats(), -1, argCount, 1))
         return;
     int32_t value = 0;
-    const bool read = Steam_UserStats_Received() && Stats()->GetStat(Text(args, 0).c_str(), &value);
+    const bool read = Steam_UserStats_Received() && Stats()->GetStat(GetArgTextCopy(args, 0).c_str(), &value);
     Result_SetReal(result, read ? value : 0);
 }
 
@@ -286,7 +266,7 @@ void F_SteamGetStatFloat(ScriptValue* result, CInstance*, CInstance*, int argCou
     if (!Running(result, Stats(), -1, argCount, 1))
         return;
     float value = 0;
-    const bool read = Steam_UserStats_Received() && Stats()->GetStat(Text(args, 0).c_str(), &value);
+    const bool read = Steam_UserStats_Received() && Stats()->GetStat(GetArgTextCopy(args, 0).c_str(), &value);
     Result_SetReal(result, read ? value : 0);
 }
 
@@ -325,7 +305,7 @@ void F_SteamCreateLeaderboard(ScriptValue* result, CInstance*, CInstance*, int a
 {
     if (Running(result, kAny, -1, argCount, 3))
         Result_SetReal(result,
-                       Steam_FindOrCreateLeaderboard(Text(args, 0).c_str(), GetArgInt32(args, 1), GetArgInt32(args, 2)));
+                       Steam_FindOrCreateLeaderboard(GetArgTextCopy(args, 0).c_str(), GetArgInt32(args, 1), GetArgInt32(args, 2)));
 }
 
 void Upload(ScriptValue* result, int argCount, Args args, int needed, bool withBuffer, bool withForce)
@@ -334,7 +314,7 @@ void Upload(ScriptValue* result, int argCount, Args args, int needed, bool withB
         return;
     const int32_t buffer = withBuffer ? GetArgInt32(args, 2) : -1;
     const bool force = withForce && GetArgBool(args, withBuffer ? 3 : 2);
-    Result_SetReal(result, Steam_UploadScore(Text(args, 0).c_str(), GetArgInt32(args, 1), buffer, force));
+    Result_SetReal(result, Steam_UploadScore(GetArgTextCopy(args, 0).c_str(), GetArgInt32(args, 1), buffer, force));
 }
 
 void F_SteamUploadScore(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -364,7 +344,7 @@ void Download(ScriptValue* result, int argCount, Args args, int32_t requestType)
         return;
     const int32_t first = requestType == 2 ? 0 : GetArgInt32(args, 1);
     const int32_t last = requestType == 2 ? 0 : GetArgInt32(args, 2);
-    Result_SetReal(result, Steam_DownloadScores(Text(args, 0).c_str(), requestType, first, last));
+    Result_SetReal(result, Steam_DownloadScores(GetArgTextCopy(args, 0).c_str(), requestType, first, last));
 }
 
 void F_SteamDownloadScores(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -419,64 +399,64 @@ void F_SteamGetQuotaFree(ScriptValue* result, CInstance*, CInstance*, int argCou
 void F_SteamFileExists(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->FileExists(Text(args, 0).c_str()) ? 1 : 0);
+        Result_SetReal(result, Storage()->FileExists(GetArgTextCopy(args, 0).c_str()) ? 1 : 0);
 }
 
 void F_SteamFilePersisted(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->FilePersisted(Text(args, 0).c_str()) ? 1 : 0);
+        Result_SetReal(result, Storage()->FilePersisted(GetArgTextCopy(args, 0).c_str()) ? 1 : 0);
 }
 
 void F_SteamFileSize(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->GetFileSize(Text(args, 0).c_str()));
+        Result_SetReal(result, Storage()->GetFileSize(GetArgTextCopy(args, 0).c_str()));
 }
 
 void F_SteamFileDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->FileDelete(Text(args, 0).c_str()) ? 1 : 0);
+        Result_SetReal(result, Storage()->FileDelete(GetArgTextCopy(args, 0).c_str()) ? 1 : 0);
 }
 
 void F_SteamFileWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (!Running(result, Storage(), -1, argCount, 3))
         return;
-    const std::string data = Text(args, 1);
+    const std::string data = GetArgTextCopy(args, 1);
     // The store is handed no byte beyond the text.
     int32_t size = GetArgInt32(args, 2);
     if (size < 0)
         size = 0;
     if (static_cast<size_t>(size) > data.size())
         size = static_cast<int32_t>(data.size());
-    Result_SetReal(result, Steam_RemoteStorage_Write(Text(args, 0).c_str(), data.data(), size));
+    Result_SetReal(result, Steam_RemoteStorage_Write(GetArgTextCopy(args, 0).c_str(), data.data(), size));
 }
 
 void F_SteamFileWriteFile(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 2))
-        Result_SetReal(result, Steam_RemoteStorage_WriteFile(Text(args, 0).c_str(), Text(args, 1).c_str()));
+        Result_SetReal(result, Steam_RemoteStorage_WriteFile(GetArgTextCopy(args, 0).c_str(), GetArgTextCopy(args, 1).c_str()));
 }
 
 void F_SteamFileRead(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (RunningText(result, Storage(), argCount, 1))
-        SetStringValue(result, Steam_RemoteStorage_Read(Text(args, 0).c_str()).c_str());
+        SetStringValue(result, Steam_RemoteStorage_Read(GetArgTextCopy(args, 0).c_str()).c_str());
 }
 
 void F_SteamFileShare(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, kAny, -1, argCount, 1))
-        Result_SetReal(result, Steam_RemoteStorage_Share(Text(args, 0).c_str()));
+        Result_SetReal(result, Steam_RemoteStorage_Share(GetArgTextCopy(args, 0).c_str()));
 }
 
 void F_SteamPublishWorkshopFile(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, kAny, -1, argCount, 4))
-        Result_SetReal(result, Steam_RemoteStorage_Publish(Text(args, 0).c_str(), Text(args, 1).c_str(),
-                                                           Text(args, 2).c_str(), Text(args, 3).c_str()));
+        Result_SetReal(result, Steam_RemoteStorage_Publish(GetArgTextCopy(args, 0).c_str(), GetArgTextCopy(args, 1).c_str(),
+                                                           GetArgTextCopy(args, 2).c_str(), GetArgTextCopy(args, 3).c_str()));
 }
 
 void F_SteamIsScreenshotRequested(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
@@ -488,7 +468,7 @@ void F_SteamIsScreenshotRequested(ScriptValue* result, CInstance*, CInstance*, i
 void F_SteamSendScreenshot(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, kAny, -1, argCount, 3))
-        Result_SetReal(result, static_cast<double>(Steam_Screenshots_Send(Text(args, 0).c_str(),
+        Result_SetReal(result, static_cast<double>(Steam_Screenshots_Send(GetArgTextCopy(args, 0).c_str(),
                                                                           GetArgInt32(args, 1), GetArgInt32(args, 2))));
 }
 
@@ -503,7 +483,7 @@ void F_SteamUgcCreateItem(ScriptValue* result, CInstance*, CInstance*, int argCo
 void F_SteamUgcStartItemUpdate(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), 0, argCount, 2))
-        SetInt64(result, static_cast<int64_t>(UGC()->StartItemUpdate(static_cast<uint32_t>(GetArgInt32(args, 0)),
+        Result_SetInt64(result, static_cast<int64_t>(UGC()->StartItemUpdate(static_cast<uint32_t>(GetArgInt32(args, 0)),
                                                                      static_cast<uint64_t>(GetArgInt64(args, 1)))));
 }
 
@@ -515,13 +495,13 @@ uint64_t Handle(Args args)
 void F_SteamUgcSetItemTitle(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, UGC()->SetItemTitle(Handle(args), Text(args, 1).c_str()) ? 1 : 0);
+        Result_SetReal(result, UGC()->SetItemTitle(Handle(args), GetArgTextCopy(args, 1).c_str()) ? 1 : 0);
 }
 
 void F_SteamUgcSetItemDescription(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, UGC()->SetItemDescription(Handle(args), Text(args, 1).c_str()) ? 1 : 0);
+        Result_SetReal(result, UGC()->SetItemDescription(Handle(args), GetArgTextCopy(args, 1).c_str()) ? 1 : 0);
 }
 
 void F_SteamUgcSetItemVisibility(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -561,19 +541,19 @@ void F_SteamUgcSetItemTags(ScriptValue* result, CInstance*, CInstance*, int argC
 void F_SteamUgcSetItemContent(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, Steam_UGC_SetItemContent(Handle(args), Text(args, 1).c_str()));
+        Result_SetReal(result, Steam_UGC_SetItemContent(Handle(args), GetArgTextCopy(args, 1).c_str()));
 }
 
 void F_SteamUgcSetItemPreview(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, Steam_UGC_SetItemPreview(Handle(args), Text(args, 1).c_str()));
+        Result_SetReal(result, Steam_UGC_SetItemPreview(Handle(args), GetArgTextCopy(args, 1).c_str()));
 }
 
 void F_SteamUgcSubmitItemUpdate(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, Steam_UGC_SubmitItemUpdate(Handle(args), Text(args, 1).c_str()));
+        Result_SetReal(result, Steam_UGC_SubmitItemUpdate(Handle(args), GetArgTextCopy(args, 1).c_str()));
 }
 
 void F_SteamUgcGetItemUpdateProgress(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -621,7 +601,7 @@ void F_SteamUgcGetItemUpdateInfo(ScriptValue* result, CInstance*, CInstance*, in
 void F_SteamUgcDownload(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), -1, argCount, 2))
-        Result_SetReal(result, Steam_UGC_Download(Handle(args), Text(args, 1).c_str()));
+        Result_SetReal(result, Steam_UGC_Download(Handle(args), GetArgTextCopy(args, 1).c_str()));
 }
 
 // ---- Content queries
@@ -632,7 +612,7 @@ void F_SteamUgcCreateQueryUser(ScriptValue* result, CInstance*, CInstance*, int 
         return;
     const uint32_t account = User() != nullptr ? static_cast<uint32_t>(User()->GetSteamID()) : 0;
     const uint32_t app = Utils() != nullptr ? Utils()->GetAppID() : 0;
-    SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryUserUGCRequest(
+    Result_SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryUserUGCRequest(
                          account, GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), 0, app,
                          static_cast<uint32_t>(GetArgInt32(args, 3)))));
 }
@@ -641,7 +621,7 @@ void F_SteamUgcCreateQueryUserEx(ScriptValue* result, CInstance*, CInstance*, in
 {
     if (!RunningInt64(result, UGC(), -1, argCount, 7))
         return;
-    SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryUserUGCRequest(
+    Result_SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryUserUGCRequest(
                          static_cast<uint32_t>(GetArgInt32(args, 4)), GetArgInt32(args, 0), GetArgInt32(args, 1),
                          GetArgInt32(args, 2), static_cast<uint32_t>(GetArgInt32(args, 5)),
                          static_cast<uint32_t>(GetArgInt32(args, 6)), static_cast<uint32_t>(GetArgInt32(args, 3)))));
@@ -652,7 +632,7 @@ void F_SteamUgcCreateQueryAll(ScriptValue* result, CInstance*, CInstance*, int a
     if (!RunningInt64(result, UGC(), -1, argCount, 3))
         return;
     const uint32_t app = Utils() != nullptr ? Utils()->GetAppID() : 0;
-    SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(
+    Result_SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(
                          GetArgInt32(args, 0), GetArgInt32(args, 1), 0, app, static_cast<uint32_t>(GetArgInt32(args, 2)))));
 }
 
@@ -660,7 +640,7 @@ void F_SteamUgcCreateQueryAllEx(ScriptValue* result, CInstance*, CInstance*, int
 {
     if (!RunningInt64(result, UGC(), -1, argCount, 5))
         return;
-    SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(
+    Result_SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(
                          GetArgInt32(args, 0), GetArgInt32(args, 1), static_cast<uint32_t>(GetArgInt32(args, 3)),
                          static_cast<uint32_t>(GetArgInt32(args, 4)), static_cast<uint32_t>(GetArgInt32(args, 2)))));
 }
@@ -673,10 +653,10 @@ void F_SteamUgcQueryOption(ScriptValue* result, CInstance*, CInstance*, int argC
         Result_SetReal(result, Set(UGC(), Handle(args), args) ? 1 : 0);
 }
 
-bool AddRequiredTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddRequiredTag(q, Text(a, 1).c_str()); }
-bool AddExcludedTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddExcludedTag(q, Text(a, 1).c_str()); }
-bool SetCloudFileNameFilter(IStoreUGC* u, uint64_t q, Args a) { return u->SetCloudFileNameFilter(q, Text(a, 1).c_str()); }
-bool SetSearchText(IStoreUGC* u, uint64_t q, Args a) { return u->SetSearchText(q, Text(a, 1).c_str()); }
+bool AddRequiredTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddRequiredTag(q, GetArgTextCopy(a, 1).c_str()); }
+bool AddExcludedTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddExcludedTag(q, GetArgTextCopy(a, 1).c_str()); }
+bool SetCloudFileNameFilter(IStoreUGC* u, uint64_t q, Args a) { return u->SetCloudFileNameFilter(q, GetArgTextCopy(a, 1).c_str()); }
+bool SetSearchText(IStoreUGC* u, uint64_t q, Args a) { return u->SetSearchText(q, GetArgTextCopy(a, 1).c_str()); }
 bool SetMatchAnyTag(IStoreUGC* u, uint64_t q, Args a) { return u->SetMatchAnyTag(q, GetArgInt32(a, 1) != 0); }
 bool SetReturnLongDescription(IStoreUGC* u, uint64_t q, Args a) { return u->SetReturnLongDescription(q, GetArgInt32(a, 1) != 0); }
 bool SetReturnTotalOnly(IStoreUGC* u, uint64_t q, Args a) { return u->SetReturnTotalOnly(q, GetArgInt32(a, 1) != 0); }

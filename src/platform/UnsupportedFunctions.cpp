@@ -2,8 +2,7 @@
 #include "platform/UnsupportedFunctions.h"
 
 #include "console/Console.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 
 namespace {
 

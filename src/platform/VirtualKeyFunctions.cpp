@@ -2,25 +2,15 @@
 #include "platform/VirtualKeyFunctions.h"
 
 #include "platform/VirtualKey.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueConvert.h"
 
 namespace {
-
-bool EnoughArguments(int argCount, int needed)
-{
-    if (argCount >= needed)
-        return true;
-    ReportRuntimeError("Illegal argument count", false);
-    return false;
-}
 
 // The record a handle names, or null after reporting.
 VirtualKey* KeyOfHandle(int argCount, ScriptValue* args)
 {
-    if (!EnoughArguments(argCount, 1))
+    if (!BuiltinApi_ArgsEnough(argCount, 1))
         return nullptr;
     const int32_t index = GetArgInt32(args, 0) - 1;
     VirtualKey* table = VirtualKey_Table();
@@ -33,7 +23,7 @@ VirtualKey* KeyOfHandle(int argCount, ScriptValue* args)
 
 void F_VirtualKeyAdd(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!EnoughArguments(argCount, 5))
+    if (!BuiltinApi_ArgsEnough(argCount, 5))
         return;
     VirtualKey* key = VirtualKey_FindFree();
     if (key == nullptr) {

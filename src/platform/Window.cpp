@@ -115,6 +115,10 @@ WindowSize Window_FitToScreen(int width, int height, int screenWidth, int availa
 bool Window_Create(int width, int height, const WindowSettings& settings)
 {
     MainWindow = MainWindowState();
+    // A new window's buffers are made at its size: a countdown left by an
+    // earlier window (resized just before its run ended) has nothing to
+    // follow, and would reset the new device to the window a few frames on.
+    DisplayResetCountdown = 0;
     MainWindow.settings = settings;
     MainWindow.requestedWidth = width;
     MainWindow.requestedHeight = height;

@@ -9,29 +9,19 @@
 #include "host/HostWindow.h"
 #include "platform/Window.h"
 #include "render/Display.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
-void SetHandle(ScriptValue* result, bool exists)
-{
-    ReleaseValue(result);
-    result->ptr = reinterpret_cast<void*>(static_cast<uintptr_t>(exists ? 1 : 0));
-    result->flags = 0;
-    result->kind = KIND_PTR;
-}
-
 void F_WindowHandle(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    SetHandle(result, MainWindow.handle != nullptr);
+    Result_SetHandle(result, MainWindow.handle != nullptr ? 1 : 0);
 }
 
 void F_WindowDevice(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    SetHandle(result, GR_D3D_Device != nullptr);
+    Result_SetHandle(result, GR_D3D_Device != nullptr ? 1 : 0);
 }
 
 void F_SetProgramPriority(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)

@@ -9,11 +9,9 @@
 #include "render/VertexBuffer.h"
 #include "render/VertexFormat.h"
 #include "vm/BitOps.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

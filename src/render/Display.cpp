@@ -662,7 +662,6 @@ bool Start_Frame()
         GPUTexture_ResetStages();
         RenderTarget_Set(0, screen);
         s_display.frameOpen = true;
-        g_RenderServices.beginOverlayFrame();
     }
     return true;
 }
@@ -675,7 +674,6 @@ bool Display_FrameOpen()
 bool End_Frame(bool present)
 {
     if (s_display.frameOpen) {
-        g_RenderServices.drawOverlay();
         if (GR_D3D_Device != nullptr) {
             Graphics_FlushBatch();
             VertexBuilder_NewFrame();
@@ -693,11 +691,6 @@ bool End_Frame(bool present)
         s_display.presentTime = 0;
     }
     return GR_D3D_Device != nullptr;
-}
-
-void Display_ReportFPS()
-{
-    g_RenderServices.printFPSStats();
 }
 
 void Graphics_Shutdown()

@@ -6,7 +6,9 @@
 // otherwise it is a texture, which End_Frame draws onto the back buffer with
 // one textured quad before presenting. Around that: recovery from a lost device, a
 // refused present and an occluded full screen; window resizing and the
-// switch to and from full screen; and display modes.
+// switch to and from full screen; and display modes. The platform opens and
+// ends its frames through platform/Frame.h, which puts the debug overlay's
+// frame around this one.
 //
 // The swap chain always has 2 buffers, when it is made and whenever it is
 // resized.
@@ -45,8 +47,6 @@ bool End_Frame(bool present);
 // Whether a frame is being drawn (between Start_Frame and End_Frame).
 bool Display_FrameOpen();
 void Graphics_Shutdown();
-// The frame-rate figures of the finished run on the debug console.
-void Display_ReportFPS();
 bool Graphics_ResetDevice();
 bool Display_RequestReset();
 void Display_ResizeWindow();

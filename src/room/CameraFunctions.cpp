@@ -8,23 +8,14 @@
 
 #include "instance/RoomVariables.h"
 #include "room/Camera.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
 constexpr int kMatrixEntries = 16;
-
-void ShowCountError(const char* name, const char* complaint)
-{
-    char text[128];
-    snprintf(text, sizeof text, "%s() - %s", name, complaint);
-    ShowErrorMessage(text, false);
-}
 
 // The shared start of the camera built-ins that take a camera id first: the
 // result -1, the argument count, the camera. Null when the built-in is done.
@@ -32,7 +23,7 @@ CCamera* CameraArgument(const char* name, int expected, int argCount, const Scri
 {
     Result_SetReal(result, -1.0);
     if (argCount != expected) {
-        ShowCountError(name, "wrong number of arguments");
+        BuiltinApi_Complain(name, "wrong number of arguments");
         return nullptr;
     }
     return g_CameraManager.FindCamera(GetArgInt32(args, 0));
@@ -42,7 +33,7 @@ void F_CameraCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 {
     Result_SetReal(result, -1.0);
     if (argCount != 0) {
-        ShowCountError("camera_create", "doesn't take any arguments");
+        BuiltinApi_Complain("camera_create", "doesn't take any arguments");
         return;
     }
     Result_SetReal(result, g_CameraManager.CreateCamera()->GetId());
@@ -52,7 +43,7 @@ void F_CameraCreateView(ScriptValue* result, CInstance*, CInstance*, int argCoun
 {
     Result_SetReal(result, -1.0);
     if (argCount < 4) {
-        ShowCountError("camera_create_view", "must have at least 4 arguments");
+        BuiltinApi_Complain("camera_create_view", "must have at least 4 arguments");
         return;
     }
     CCamera* camera = g_CameraManager.CreateCamera();

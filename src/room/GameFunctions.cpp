@@ -7,23 +7,21 @@
 #include "data/Objects.h"
 #include "data/SpriteTable.h"
 #include "instance/BoundingBox.h"
-#include "instance/CurrentRoom.h"
 #include "instance/CommandGame.h"
+#include "instance/CurrentRoom.h"
 #include "instance/Instance.h"
 #include "instance/InstanceFunctions.h"
 #include "instance/InstanceIterator.h"
-#include "room/RoomCommandCreate.h"
 #include "room/Room.h"
-#include "vm/BuiltinFunction.h"
+#include "room/RoomCommandCreate.h"
+#include "vm/BuiltinApi.h"
 #include "vm/GameEnd.h"
 #include "vm/GameObject.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/PendingInstanceList.h"
-#include "vm/Results.h"
 #include "vm/RoomState.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -114,11 +112,6 @@ Region ReadRegion(int argCount, ScriptValue* args)
     return {values[0], values[1], values[0] + values[2], values[1] + values[3]};
 }
 
-bool ArgTruth(int argCount, ScriptValue* args, int index, bool missing)
-{
-    return index < argCount ? GetArgBool(args, index) : missing;
-}
-
 bool BoxOutside(CInstance* instance, const Region& region)
 {
     BoundingBox_Refresh(instance);
@@ -204,7 +197,7 @@ void F_InstanceCreateLayer(ScriptValue* result, CInstance*, CInstance*, int argC
 
 void F_InstanceCopy(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    const bool events = ArgTruth(argCount, args, 0, false);
+    const bool events = GetArgBoolOr(argCount, args, 0, false);
     CInstance* copy = RoomCommand_CopyInstance(Instance_FromSelf(self), events);
     Result_SetReal(result, copy != nullptr ? copy->m_id : kNoone);
 }
@@ -220,7 +213,7 @@ void F_InstanceChange(ScriptValue*, CInstance* self, CInstance*, int argCount, S
 void F_InstanceDestroy(ScriptValue*, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     const int32_t target = argCount > 0 ? GetArgInt32(args, 0) : -1;
-    InstanceDestroyTarget(self, other, target, ArgTruth(argCount, args, 1, true));
+    InstanceDestroyTarget(self, other, target, GetArgBoolOr(argCount, args, 1, true));
 }
 
 void F_InstanceSprite(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
@@ -344,7 +337,7 @@ void F_InstanceIdGet(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 
 void F_InstanceDeactivateAll(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
-    const bool notme = ArgTruth(argCount, args, 0, false);
+    const bool notme = GetArgBoolOr(argCount, args, 0, false);
     List<CInstance> walk;
     CollectActiveWalk(&walk);
     for (int i = 0; i < walk.Count(); ++i)
@@ -373,8 +366,8 @@ void DeactivateByRegion(CInstance* instance, const Region& region, bool inside)
 void F_InstanceDeactivateRegion(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     const Region region = ReadRegion(argCount, args);
-    const bool inside = ArgTruth(argCount, args, 4, false);
-    const bool notme = ArgTruth(argCount, args, 5, false);
+    const bool inside = GetArgBoolOr(argCount, args, 4, false);
+    const bool notme = GetArgBoolOr(argCount, args, 5, false);
     List<CInstance> walk;
     CollectActiveWalk(&walk);
     for (int i = 0; i < walk.Count(); ++i)
@@ -385,8 +378,8 @@ void F_InstanceDeactivateRegion(ScriptValue*, CInstance* self, CInstance*, int a
 void F_InstanceDeactivateRegionSpecial(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     const Region region = ReadRegion(argCount, args);
-    const bool inside = ArgTruth(argCount, args, 4, false);
-    const bool notme = ArgTruth(argCount, args, 5, false);
+    const bool inside = GetArgBoolOr(argCount, args, 4, false);
+    const bool notme = GetArgBoolOr(argCount, args, 5, false);
     const ScriptValue* keep = argCount > 6 ? &args[6] : nullptr;
     const ScriptValue* deactivate = argCount > 7 ? &args[7] : nullptr;
     List<CInstance> walk;
@@ -450,7 +443,7 @@ void F_InstanceActivateObject(ScriptValue*, CInstance* self, CInstance* other, i
 void F_InstanceActivateRegion(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     const Region region = ReadRegion(argCount, args);
-    const bool inside = ArgTruth(argCount, args, 4, false);
+    const bool inside = GetArgBoolOr(argCount, args, 4, false);
     List<CInstance> walk;
     CollectDeactivatedWalk(&walk);
     for (int i = 0; i < walk.Count(); ++i) {

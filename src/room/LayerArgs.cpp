@@ -1,29 +1,20 @@
 // The layer group's shared argument rules (see LayerArgs.h).
 #include "room/LayerArgs.h"
 
-#include <cstdio>
-
 #include "instance/CurrentRoom.h"
 #include "room/Layer.h"
 #include "room/LayerElement.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
-void LayerArgs_Report(const char* name, const char* complaint)
-{
-    char text[160];
-    snprintf(text, sizeof text, "%s() - %s", name, complaint);
-    ShowErrorMessage(text, false);
-}
-
-bool LayerArgs_Count(const char* name, int expected, int argCount, ScriptValue* result, double preset)
+bool LayerArgs_Count(const char* name, int expected, int argCount, ScriptValue* result, double preset,
+                     const char* complaint)
 {
     Result_SetReal(result, preset);
     if (argCount == expected)
         return true;
-    LayerArgs_Report(name, "wrong number of arguments");
+    BuiltinApi_Complain(name, complaint);
     return false;
 }
 

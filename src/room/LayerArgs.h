@@ -12,11 +12,10 @@ struct LayerElement;
 struct RoomLayer;
 struct ScriptValue;
 
-// Reports "NAME() - COMPLAINT" without aborting.
-void LayerArgs_Report(const char* name, const char* complaint);
-// Presets the result to the number `preset`; false (with the count error
-// reported) when the count differs from the expected one.
-bool LayerArgs_Count(const char* name, int expected, int argCount, ScriptValue* result, double preset);
+// Presets the result to the number `preset`; false (with "NAME() -
+// COMPLAINT" shown) when the count differs from the expected one.
+bool LayerArgs_Count(const char* name, int expected, int argCount, ScriptValue* result, double preset,
+                     const char* complaint = "wrong number of arguments");
 // A layer argument of the room: a string names a layer (letter case
 // ignored), anything else is a layer id. Null without a room.
 RoomLayer* LayerArgs_Layer(CRoom* room, const ScriptValue* args, int index);

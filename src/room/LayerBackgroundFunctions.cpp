@@ -6,10 +6,8 @@
 #include "room/LayerArgs.h"
 #include "room/LayerElement.h"
 #include "room/LayerLifecycle.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

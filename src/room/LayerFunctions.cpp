@@ -12,28 +12,15 @@
 #include "room/LayerElement.h"
 #include "room/LayerLinks.h"
 #include "room/Room.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/GameObject.h"
 #include "vm/InstanceIdMap.h"
 #include "vm/PendingInstanceList.h"
-#include "vm/Results.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
 constexpr double kNoInstance = -4.0;
-
-// The shared start with a complaint of the built-in's own.
-bool Count(const char* name, int expected, int argCount, ScriptValue* result, double preset,
-           const char* complaint = "wrong number of arguments")
-{
-    Result_SetReal(result, preset);
-    if (argCount == expected)
-        return true;
-    LayerArgs_Report(name, complaint);
-    return false;
-}
 
 RoomLayer* LayerOf(const ScriptValue* args)
 {
@@ -58,7 +45,7 @@ CInstance* AttachedInstance(LayerElement* element)
 
 void F_LayerGetId(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_get_id", 1, argCount, result, -1.0))
+    if (!LayerArgs_Count("layer_get_id", 1, argCount, result, -1.0))
         return;
     // Always a name: a number is looked up by its text.
     CRoom* room = Layer_GetTargetRoom();
@@ -76,7 +63,7 @@ void F_LayerGetIdAtDepth(ScriptValue* result, CInstance*, CInstance*, int argCou
         return;
     }
     if (argCount != 1) {
-        LayerArgs_Report("layer_get_id_at_depth", "takes a single argument");
+        BuiltinApi_Complain("layer_get_id_at_depth", "takes a single argument");
         Result_SetNumberArray(result, none, 1);
         return;
     }
@@ -93,7 +80,7 @@ void F_LayerGetIdAtDepth(ScriptValue* result, CInstance*, CInstance*, int argCou
 
 void F_LayerGetDepth(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_get_depth", 1, argCount, result, -1.0))
+    if (!LayerArgs_Count("layer_get_depth", 1, argCount, result, -1.0))
         return;
     if (RoomLayer* layer = LayerOrLine(args, "layer_get_depth() - layer not found in current room\n"))
         Result_SetReal(result, layer->depth);
@@ -103,7 +90,7 @@ void F_LayerCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 {
     Result_SetReal(result, -1.0);
     if (argCount < 1) {
-        LayerArgs_Report("layer_create", "must have at least 1 argument");
+        BuiltinApi_Complain("layer_create", "must have at least 1 argument");
         return;
     }
     CRoom* room = Layer_GetTargetRoom();
@@ -116,7 +103,7 @@ void F_LayerCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 
 void F_LayerDestroy(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_destroy", 1, argCount, result, -1.0))
+    if (!LayerArgs_Count("layer_destroy", 1, argCount, result, -1.0))
         return;
     if (RoomLayer* layer = LayerOrLine(args, "layer_destroy() - layer not found in current room\n"))
         Layer_DestroyLayer(Layer_GetTargetRoom(), layer->id, false);
@@ -124,7 +111,7 @@ void F_LayerDestroy(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 void F_LayerDestroyInstances(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_destroy_instances", 1, argCount, result, -1.0, "takes one argument"))
+    if (!LayerArgs_Count("layer_destroy_instances", 1, argCount, result, -1.0, "takes one argument"))
         return;
     RoomLayer* layer = LayerOrLine(args, "layer_destroy_instances() - can't find specified layer\n");
     if (layer == nullptr)
@@ -148,19 +135,19 @@ void F_LayerDestroyInstances(ScriptValue* result, CInstance*, CInstance*, int ar
 
 void F_LayerAddInstance(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_add_instance", 2, argCount, result, -1.0))
+    if (!LayerArgs_Count("layer_add_instance", 2, argCount, result, -1.0))
         return;
     CRoom* room = Layer_GetTargetRoom();
     RoomLayer* layer = LayerArgs_Layer(room, args, 0);
     if (layer == nullptr) {
-        LayerArgs_Report("layer_add_instance", "could not find specified layer in current room");
+        BuiltinApi_Complain("layer_add_instance", "could not find specified layer in current room");
         return;
     }
     const int32_t id = GetArgInt32(args, 1);
     if (room == Run_Room) {
         CInstance* instance = InstanceIdMap_Find(id);
         if (instance == nullptr) {
-            LayerArgs_Report("layer_add_instance", "could not find specified instance");
+            BuiltinApi_Complain("layer_add_instance", "could not find specified instance");
             return;
         }
         Layer_RemoveInstance(room, instance);
@@ -179,7 +166,7 @@ void F_LayerAddInstance(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void F_LayerHasInstance(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_has_instance", 2, argCount, result, -1.0))
+    if (!LayerArgs_Count("layer_has_instance", 2, argCount, result, -1.0))
         return;
     RoomLayer* layer = LayerOrLine(args, "layer_has_instance() - could not find specified layer in current room\n");
     if (layer == nullptr)
@@ -210,7 +197,7 @@ void F_LayerHasInstance(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void F_LayerSetVisible(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_set_visible", 2, argCount, result, -1.0))
+    if (!LayerArgs_Count("layer_set_visible", 2, argCount, result, -1.0))
         return;
     if (RoomLayer* layer =
             LayerOrLine(args, "layer_set_visible() - could not find specified layer in current room\n"))
@@ -219,7 +206,7 @@ void F_LayerSetVisible(ScriptValue* result, CInstance*, CInstance*, int argCount
 
 void F_LayerGetVisible(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_get_visible", 1, argCount, result, 0.0))
+    if (!LayerArgs_Count("layer_get_visible", 1, argCount, result, 0.0))
         return;
     if (RoomLayer* layer =
             LayerOrLine(args, "layer_get_visible() - could not find specified layer in current room\n"))
@@ -228,7 +215,7 @@ void F_LayerGetVisible(ScriptValue* result, CInstance*, CInstance*, int argCount
 
 void F_LayerExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (Count("layer_exists", 1, argCount, result, 0.0) && LayerOf(args) != nullptr)
+    if (LayerArgs_Count("layer_exists", 1, argCount, result, 0.0) && LayerOf(args) != nullptr)
         Result_SetReal(result, 1.0);
 }
 
@@ -236,7 +223,7 @@ void F_LayerExists(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 template <float RoomLayer::*Field>
 void SetFloat(const char* name, ScriptValue* result, int argCount, ScriptValue* args)
 {
-    if (!Count(name, 2, argCount, result, -1.0))
+    if (!LayerArgs_Count(name, 2, argCount, result, -1.0))
         return;
     if (RoomLayer* layer = LayerOf(args))
         layer->*Field = GetArgFloat(args, 1);
@@ -245,7 +232,7 @@ void SetFloat(const char* name, ScriptValue* result, int argCount, ScriptValue* 
 template <float RoomLayer::*Field>
 void GetFloat(const char* name, ScriptValue* result, int argCount, ScriptValue* args)
 {
-    if (!Count(name, 1, argCount, result, 0.0))
+    if (!LayerArgs_Count(name, 1, argCount, result, 0.0))
         return;
     if (RoomLayer* layer = LayerOf(args))
         Result_SetReal(result, layer->*Field);
@@ -288,7 +275,7 @@ void F_LayerGetVSpeed(ScriptValue* r, CInstance*, CInstance*, int n, ScriptValue
 template <int32_t RoomLayer::*Field, bool NeedsScriptInstance>
 void SetWhole(const char* name, ScriptValue* result, int argCount, ScriptValue* args)
 {
-    if (!Count(name, 2, argCount, result, -1.0))
+    if (!LayerArgs_Count(name, 2, argCount, result, -1.0))
         return;
     RoomLayer* layer = LayerOf(args);
     if (layer == nullptr)
@@ -301,7 +288,7 @@ void SetWhole(const char* name, ScriptValue* result, int argCount, ScriptValue* 
 template <int32_t RoomLayer::*Field>
 void GetWhole(const char* name, ScriptValue* result, int argCount, ScriptValue* args)
 {
-    if (!Count(name, 1, argCount, result, -1.0))
+    if (!LayerArgs_Count(name, 1, argCount, result, -1.0))
         return;
     if (RoomLayer* layer = LayerOf(args))
         Result_SetReal(result, layer->*Field);
@@ -350,7 +337,7 @@ void F_LayerResetTargetRoom(ScriptValue*, CInstance*, CInstance*, int, ScriptVal
 
 void F_LayerGetAll(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    if (!Count("layer_get_all", 0, argCount, result, -1.0, "doesn't take any arguments"))
+    if (!LayerArgs_Count("layer_get_all", 0, argCount, result, -1.0, "doesn't take any arguments"))
         return;
     CRoom* room = Layer_GetTargetRoom();
     if (room == nullptr)
@@ -364,7 +351,7 @@ void F_LayerGetAll(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
 
 void F_LayerGetAllElements(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_get_all_elements", 1, argCount, result, -1.0, "takes one argument"))
+    if (!LayerArgs_Count("layer_get_all_elements", 1, argCount, result, -1.0, "takes one argument"))
         return;
     RoomLayer* layer = LayerOrLine(args, "layer_get_all_elements() - can't find specified layer\n");
     if (layer == nullptr)
@@ -377,7 +364,7 @@ void F_LayerGetAllElements(ScriptValue* result, CInstance*, CInstance*, int argC
 
 void F_LayerGetName(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_get_name", 1, argCount, result, -1.0, "takes a layer name or ID"))
+    if (!LayerArgs_Count("layer_get_name", 1, argCount, result, -1.0, "takes a layer name or ID"))
         return;
     if (RoomLayer* layer = LayerOf(args))
         SetStringValue(result, layer->name != nullptr ? layer->name : "");
@@ -385,7 +372,7 @@ void F_LayerGetName(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 void F_LayerDepth(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_depth", 2, argCount, result, -1.0, "wrong number of parameters"))
+    if (!LayerArgs_Count("layer_depth", 2, argCount, result, -1.0, "wrong number of parameters"))
         return;
     RoomLayer* layer = LayerOrLine(args, "layer_depth() - can't find specified layer\n");
     if (layer == nullptr)
@@ -418,7 +405,7 @@ LayerElement* ElementOrLine(const char* name, const ScriptValue* args, RoomLayer
 
 void F_LayerGetElementLayer(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_get_element_layer", 1, argCount, result, -1.0, "takes a single parameter"))
+    if (!LayerArgs_Count("layer_get_element_layer", 1, argCount, result, -1.0, "takes a single parameter"))
         return;
     RoomLayer* layer = nullptr;
     if (ElementOrLine("layer_get_element_layer", args, &layer) == nullptr)
@@ -432,7 +419,7 @@ void F_LayerGetElementLayer(ScriptValue* result, CInstance*, CInstance*, int arg
 
 void F_LayerGetElementType(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_get_element_type", 1, argCount, result, -1.0, "takes a single parameter"))
+    if (!LayerArgs_Count("layer_get_element_type", 1, argCount, result, -1.0, "takes a single parameter"))
         return;
     RoomLayer* layer = nullptr;
     if (LayerElement* element = ElementOrLine("layer_get_element_type", args, &layer))
@@ -441,7 +428,7 @@ void F_LayerGetElementType(ScriptValue* result, CInstance*, CInstance*, int argC
 
 void F_LayerElementMove(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_element_move", 2, argCount, result, -1.0, "takes two parameters"))
+    if (!LayerArgs_Count("layer_element_move", 2, argCount, result, -1.0, "takes two parameters"))
         return;
     RoomLayer* layer = nullptr;
     LayerElement* element = ElementOrLine("layer_element_move", args, &layer);
@@ -459,7 +446,7 @@ void F_LayerElementMove(ScriptValue* result, CInstance*, CInstance*, int argCoun
 void F_LayerForceDrawDepth(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount != 2) {
-        LayerArgs_Report("layer_force_draw_depth", "takes two parameters");
+        BuiltinApi_Complain("layer_force_draw_depth", "takes two parameters");
         return;
     }
     g_LayerSystem.forceDrawDepth = GetArgBool(args, 0);
@@ -481,7 +468,7 @@ void F_LayerGetForcedDepth(ScriptValue* result, CInstance*, CInstance*, int, Scr
 // already in the wanted state.
 void F_InstanceActivateLayer(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("instance_activate_layer", 1, argCount, result, 0.0))
+    if (!LayerArgs_Count("instance_activate_layer", 1, argCount, result, 0.0))
         return;
     RoomLayer* layer = LayerOf(args);
     if (layer == nullptr)
@@ -498,7 +485,7 @@ void F_InstanceActivateLayer(ScriptValue* result, CInstance*, CInstance*, int ar
 
 void F_InstanceDeactivateLayer(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("instance_deactivate_layer", 1, argCount, result, 0.0))
+    if (!LayerArgs_Count("instance_deactivate_layer", 1, argCount, result, 0.0))
         return;
     RoomLayer* layer = LayerOf(args);
     if (layer == nullptr)
@@ -515,7 +502,7 @@ void F_InstanceDeactivateLayer(ScriptValue* result, CInstance*, CInstance*, int 
 
 void F_LayerInstanceGetInstance(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!Count("layer_instance_get_instance", 1, argCount, result, kNoInstance))
+    if (!LayerArgs_Count("layer_instance_get_instance", 1, argCount, result, kNoInstance))
         return;
     if (LayerElement* element = LayerArgs_Element(args, LAYER_ELEMENT_INSTANCE))
         Result_SetReal(result, static_cast<LayerInstanceElement*>(element)->instanceId);

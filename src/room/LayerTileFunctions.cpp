@@ -7,11 +7,9 @@
 #include "room/Layer.h"
 #include "room/LayerArgs.h"
 #include "room/LayerElement.h"
-#include "vm/BuiltinFunction.h"
-#include "vm/Results.h"
+#include "vm/BuiltinApi.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -36,7 +34,7 @@ void F_LayerTileExists(ScriptValue* result, CInstance*, CInstance*, int argCount
 {
     Result_SetReal(result, 0.0);
     if (argCount != 1 && argCount != 2) {
-        LayerArgs_Report("layer_tile_exists", "takes one or two parameters");
+        BuiltinApi_Complain("layer_tile_exists", "takes one or two parameters");
         return;
     }
     CRoom* room = Layer_GetTargetRoom();

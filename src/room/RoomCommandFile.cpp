@@ -11,11 +11,9 @@
 #include "ds/DsHelpers.h"
 #include "io/IniFile.h"
 #include "io/LoadSave.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 

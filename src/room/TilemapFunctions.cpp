@@ -7,20 +7,18 @@
 #include <cstring>
 #include <limits>
 
+#include "console/Console.h"
 #include "data/Background.h"
 #include "data/BackgroundTable.h"
 #include "data/GameDataBlock.h"
-#include "console/Console.h"
 #include "room/Layer.h"
 #include "room/LayerArgs.h"
 #include "room/LayerElement.h"
 #include "room/Room.h"
-#include "vm/BuiltinFunction.h"
+#include "vm/BuiltinApi.h"
 #include "vm/MemoryManager.h"
-#include "vm/Results.h"
 #include "vm/RuntimeError.h"
 #include "vm/ScriptValue.h"
-#include "vm/ValueConvert.h"
 
 namespace {
 
@@ -28,17 +26,6 @@ namespace {
 bool CountOk(const char* name, int expected, int argCount, ScriptValue* result)
 {
     return LayerArgs_Count(name, expected, argCount, result, -1.0);
-}
-
-// The words of the cells, and the masks, are unsigned to scripts.
-void SetWord(ScriptValue* result, uint32_t word)
-{
-    Result_SetReal(result, static_cast<double>(word));
-}
-
-uint32_t WordArgument(const ScriptValue* args, int index)
-{
-    return static_cast<uint32_t>(GetArgInt32(args, index));
 }
 
 uint32_t* NewCells(int32_t width, int32_t height)
@@ -93,7 +80,7 @@ void F_LayerTilemapExists(ScriptValue* result, CInstance*, CInstance*, int argCo
 {
     Result_SetReal(result, 0.0);
     if (argCount != 2) {
-        LayerArgs_Report("layer_tilemap_exists", "wrong number of arguments");
+        BuiltinApi_Complain("layer_tilemap_exists", "wrong number of arguments");
         return;
     }
     RoomLayer* layer = LayerArgs_Layer(Layer_GetTargetRoom(), args, 0);
@@ -258,7 +245,7 @@ void TileSize(const char* name, bool height, ScriptValue* result, int argCount, 
         return;
     const CBackground* tileset = Background_Get(tilemap->tileset);
     if (tileset == nullptr) {
-        LayerArgs_Report(name, "could not find tileset for this map");
+        BuiltinApi_Complain(name, "could not find tileset for this map");
         return;
     }
     Result_SetReal(result, height ? tileset->tileHeight : tileset->tileWidth);
@@ -284,14 +271,14 @@ void F_TilemapGet(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     if (tilemap == nullptr)
         return;
     if (tilemap->cells == nullptr) {
-        LayerArgs_Report("tilemap_get", "tilemap element corrupted");
+        BuiltinApi_Complain("tilemap_get", "tilemap element corrupted");
         return;
     }
     const int32_t cx = GetArgInt32(args, 1);
     const int32_t cy = GetArgInt32(args, 2);
     if (cx < 0 || cx >= tilemap->width || cy < 0 || cy >= tilemap->height)
         return;
-    SetWord(result, tilemap->cells[static_cast<size_t>(cy) * static_cast<size_t>(tilemap->width) + cx]);
+    Result_SetUnsigned(result, tilemap->cells[static_cast<size_t>(cy) * static_cast<size_t>(tilemap->width) + cx]);
 }
 
 void F_TilemapSet(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -314,7 +301,7 @@ void F_TilemapSet(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     if (cx < 0 || cx >= tilemap->width || cy < 0 || cy >= tilemap->height)
         return;
     const CBackground* tileset = Background_Get(tilemap->tileset);
-    const uint32_t word = WordArgument(args, 1);
+    const uint32_t word = GetArgWord(args, 1);
     if (tileset != nullptr && !IndexInTileset(tilemap, tileset, word)) {
         DebugConsole->Output("tilemap_set() - tile index outside tile set size\n");
         return;
@@ -332,10 +319,10 @@ void F_TilemapClear(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     if (tilemap == nullptr || layer == nullptr)
         return;
     if (tilemap->cells == nullptr) {
-        LayerArgs_Report("tilemap_clear", "tilemap element corrupted");
+        BuiltinApi_Complain("tilemap_clear", "tilemap element corrupted");
         return;
     }
-    const uint32_t word = WordArgument(args, 1);
+    const uint32_t word = GetArgWord(args, 1);
     std::fill_n(tilemap->cells, static_cast<size_t>(tilemap->width) * static_cast<size_t>(tilemap->height), word);
 }
 
@@ -401,20 +388,20 @@ void F_TilemapGetAtPixel(ScriptValue* result, CInstance*, CInstance*, int argCou
 {
     PixelCell at;
     if (CountOk("tilemap_get_at_pixel", 3, argCount, result) && CellAtPixel("tilemap_get_at_pixel", "", args, 1, &at))
-        SetWord(result, *ClampedCell(at));
+        Result_SetUnsigned(result, *ClampedCell(at));
 }
 
 void F_TilemapSetAtPixel(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetBool(result, false);
     if (argCount != 4) {
-        LayerArgs_Report("tilemap_set_at_pixel", "wrong number of arguments");
+        BuiltinApi_Complain("tilemap_set_at_pixel", "wrong number of arguments");
         return;
     }
     PixelCell at;
     if (!CellAtPixel("tilemap_set_at_pixel", "\n", args, 2, &at))
         return;
-    const uint32_t word = WordArgument(args, 1);
+    const uint32_t word = GetArgWord(args, 1);
     if (!IndexInTileset(at.tilemap, at.tileset, word)) {
         DebugConsole->Output("tilemap_set_at_pixel() - tile index outside tile set count\n");
         return;
@@ -449,7 +436,7 @@ void F_TilemapSetGlobalMask(ScriptValue* result, CInstance*, CInstance*, int arg
 
 void F_TilemapGetGlobalMask(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    SetWord(result, g_TilemapGlobalMask);
+    Result_SetUnsigned(result, g_TilemapGlobalMask);
 }
 
 void F_TilemapSetMask(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -467,7 +454,7 @@ void F_TilemapGetMask(ScriptValue* result, CInstance*, CInstance*, int argCount,
         return;
     RoomLayer* layer = nullptr;
     if (LayerTilemapElement* tilemap = TilemapArgument("tilemap_get_mask", args, &layer))
-        SetWord(result, tilemap->mask);
+        Result_SetUnsigned(result, tilemap->mask);
 }
 
 void F_TilemapGetFrame(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -483,38 +470,35 @@ void F_TilemapGetFrame(ScriptValue* result, CInstance*, CInstance*, int argCount
 
 constexpr uint32_t kAboveIndex = ~TILE_INDEX_MASK;
 
-// tile_set_* results are signed: a word with bit 31 set reads negative.
-void SetSignedWord(ScriptValue* result, uint32_t word)
-{
-    Result_SetReal(result, static_cast<int32_t>(word));
-}
-
+// The words of the cells and the masks are unsigned to scripts; tile_set_*
+// results are signed: a word with bit 31 set reads negative.
 template <uint32_t Bit>
 void SetBit(const char* name, ScriptValue* result, int argCount, ScriptValue* args)
 {
     if (!CountOk(name, 2, argCount, result))
         return;
-    const uint32_t word = WordArgument(args, 0);
-    SetSignedWord(result, GetArgFloat(args, 1) > 0.5f ? word | Bit : word & ~Bit);
+    const uint32_t word = GetArgWord(args, 0);
+    Result_SetReal(result, static_cast<int32_t>(GetArgFloat(args, 1) > 0.5f ? word | Bit : word & ~Bit));
 }
 
 template <uint32_t Bit>
 void GetBit(const char* name, ScriptValue* result, int argCount, ScriptValue* args)
 {
     if (CountOk(name, 1, argCount, result))
-        Result_SetReal(result, (WordArgument(args, 0) & Bit) != 0 ? 1.0 : 0.0);
+        Result_SetTruth(result, (GetArgWord(args, 0) & Bit) != 0);
 }
 
 void F_TileSetEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (CountOk("tile_set_empty", 1, argCount, result))
-        SetSignedWord(result, WordArgument(args, 0) & kAboveIndex);
+        Result_SetReal(result, static_cast<int32_t>(GetArgWord(args, 0) & kAboveIndex));
 }
 void F_TileSetIndex(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     // The index is not masked: one beyond the index bits spills above them.
     if (CountOk("tile_set_index", 2, argCount, result))
-        SetSignedWord(result, (WordArgument(args, 0) & kAboveIndex) | static_cast<uint32_t>(GetArgInt32(args, 1)));
+        Result_SetReal(
+            result, static_cast<int32_t>((GetArgWord(args, 0) & kAboveIndex) | static_cast<uint32_t>(GetArgInt32(args, 1))));
 }
 void F_TileSetFlip(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -531,12 +515,12 @@ void F_TileSetRotate(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 void F_TileGetEmpty(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (CountOk("tilemap_tile_get_empty", 1, argCount, result))
-        Result_SetReal(result, (WordArgument(args, 0) & TILE_INDEX_MASK) == 0 ? 1.0 : 0.0);
+        Result_SetTruth(result, (GetArgWord(args, 0) & TILE_INDEX_MASK) == 0);
 }
 void F_TileGetIndex(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (CountOk("tilemap_tile_get_index", 1, argCount, result))
-        Result_SetReal(result, WordArgument(args, 0) & TILE_INDEX_MASK);
+        Result_SetReal(result, GetArgWord(args, 0) & TILE_INDEX_MASK);
 }
 void F_TileGetFlip(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {

@@ -4,24 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "services/Base64.h"
-#include "vm/BuiltinFunction.h"
 #include "io/LoadSave.h"
+#include "services/Base64.h"
+#include "vm/BuiltinApi.h"
 #include "vm/Md5.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"
 #include "vm/Sha1.h"
-#include "vm/ValueConvert.h"
 
 namespace {
-
-// The argument's text, or "" when it has none (a kind with no text form has
-// been reported by the getter).
-const char* TextArgument(ScriptValue* args)
-{
-    const char* text = GetArgString(args, 0);
-    return text != nullptr ? text : "";
-}
 
 // A block from the memory manager for the conversions; texts of any length
 // reach these built-ins, so nothing sized from them lives on the stack.
@@ -64,7 +55,7 @@ void DigestUtf8(ScriptValue* result, int argCount, ScriptValue* args, DigestResu
 {
     if (argCount < 1)
         return;
-    const char* text = TextArgument(args);
+    const char* text = GetArgText(args, 0);
     digest(result, text, strlen(text));
 }
 
@@ -72,7 +63,7 @@ void DigestUtf16(ScriptValue* result, int argCount, ScriptValue* args, DigestRes
 {
     if (argCount < 1)
         return;
-    const char* text = TextArgument(args);
+    const char* text = GetArgText(args, 0);
     uint8_t* form = Scratch(2 * strlen(text) + 2);
     const size_t length = Hash_Utf16Form(text, form);
     digest(result, form, length);
@@ -86,7 +77,7 @@ void DigestFile(ScriptValue* result, int argCount, ScriptValue* args, DigestResu
 {
     if (argCount < 1)
         return;
-    const char* name = TextArgument(args);
+    const char* name = GetArgText(args, 0);
     size_t size = 0;
     char* bytes = LoadSave_ReadSaveFile(name, &size);
     if (bytes == nullptr)
@@ -129,7 +120,7 @@ void F_Base64Encode(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 {
     if (argCount < 1)
         return;
-    const char* text = TextArgument(args);
+    const char* text = GetArgText(args, 0);
     const size_t length = strlen(text);
     auto* encoded = reinterpret_cast<char*>(Scratch(Base64_EncodedSize(length)));
     Base64_Encode(reinterpret_cast<const uint8_t*>(text), length, encoded);
@@ -141,7 +132,7 @@ void F_Base64Decode(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 {
     if (argCount < 1)
         return;
-    const char* text = TextArgument(args);
+    const char* text = GetArgText(args, 0);
     const size_t size = 3 * strlen(text) / 4 + 4;
     uint8_t* decoded = Scratch(size);
     // Text mode ends the bytes with a NUL: the result is the text up to the

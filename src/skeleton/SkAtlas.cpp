@@ -10,9 +10,6 @@
 
 namespace {
 
-SkPageCreateHook g_createHook = nullptr;
-SkPageDisposeHook g_disposeHook = nullptr;
-
 struct Line {
     std::string_view text;
     bool indented = false;
@@ -181,7 +178,7 @@ struct Reader {
             // texture is made then, so its regions see its size.
             if (page && pageOpen && (blank || (!lines[i].indented && lines[i].text.find(':') == std::string_view::npos))) {
                 pageOpen = false;
-                if (g_createHook) g_createHook(page, (std::string(folder ? folder : "") + page->name).c_str());
+                if (atlas->hooks.create) atlas->hooks.create(page, (std::string(folder ? folder : "") + page->name).c_str());
             }
             if (blank) {
                 if (region && !FinishRegion(region)) return false;
@@ -215,13 +212,8 @@ struct Reader {
 
 }  // namespace
 
-void SkAtlas_SetPageHooks(SkPageCreateHook create, SkPageDisposeHook dispose) {
-    g_createHook = create;
-    g_disposeHook = dispose;
-}
-
-SkAtlas* SkAtlas_Create(const char* text, size_t length, const char* folder, std::string* error) {
-    SkAtlas* atlas = SkAtlas_CreateEmpty();
+SkAtlas* SkAtlas_Create(const char* text, size_t length, const char* folder, std::string* error, SkPageHooks hooks) {
+    SkAtlas* atlas = SkAtlas_CreateEmpty(hooks);
     Reader reader;
     reader.atlas = atlas;
     if (!text || !reader.Read(std::string_view(text, length), folder)) {
@@ -232,7 +224,11 @@ SkAtlas* SkAtlas_Create(const char* text, size_t length, const char* folder, std
     return atlas;
 }
 
-SkAtlas* SkAtlas_CreateEmpty() { return new SkAtlas(); }
+SkAtlas* SkAtlas_CreateEmpty(SkPageHooks hooks) {
+    SkAtlas* atlas = new SkAtlas();
+    atlas->hooks = hooks;
+    return atlas;
+}
 
 SkAtlasPage* SkAtlas_AddPage(SkAtlas* atlas, std::string_view name) {
     atlas->pages.push_back(std::make_unique<SkAtlasPage>());
@@ -256,7 +252,7 @@ SkAtlasRegion* SkAtlas_FindRegion(const SkAtlas* atlas, std::string_view name) {
 
 void SkAtlas_Dispose(SkAtlas* atlas) {
     if (!atlas) return;
-    if (g_disposeHook)
-        for (const auto& page : atlas->pages) g_disposeHook(page.get());
+    if (atlas->hooks.dispose)
+        for (const auto& page : atlas->pages) atlas->hooks.dispose(page.get());
     delete atlas;
 }

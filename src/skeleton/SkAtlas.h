@@ -1,9 +1,9 @@
 // Texture atlases of skeletons: the text that names the page images and the
-// regions cut from them. A page's texture is the engine's: two hooks, set
-// once by the engine, make it when a page is read and free it when an atlas
-// is disposed; this library only carries the id.
+// regions cut from them. A page's texture is the engine's: the two hooks the
+// reader of an atlas gives with its text make it when a page is read and
+// free it when that atlas is disposed; this library only carries the id.
 //
-// Main thread only (the hooks are process-wide).
+// Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -39,29 +39,37 @@ struct SkAtlasRegion {
     bool rotate = false;                // stored turned 90 degrees clockwise in the page
 };
 
-struct SkAtlas {
-    std::vector<std::unique_ptr<SkAtlasPage>> pages;     // in file order
-    std::vector<std::unique_ptr<SkAtlasRegion>> regions; // in file order
-};
-
 // Called once per page while an atlas is read: path is the folder given to
 // SkAtlas_Create followed by the page name.
 using SkPageCreateHook = void (*)(SkAtlasPage* page, const char* path);
 // Called for every page of an atlas being disposed.
 using SkPageDisposeHook = void (*)(SkAtlasPage* page);
 
-// Sets the two page hooks (null: none called).
-void SkAtlas_SetPageHooks(SkPageCreateHook create, SkPageDisposeHook dispose);
-// Reads an atlas text of length bytes; page file names are folder + name.
-// Null on a malformed text or a page name with a path separator or "..",
-// the reason in *error when error is given.
-SkAtlas* SkAtlas_Create(const char* text, size_t length, const char* folder, std::string* error);
+// An atlas's page hooks (null: none called).
+struct SkPageHooks {
+    SkPageCreateHook create = nullptr;
+    SkPageDisposeHook dispose = nullptr;
+};
+
+struct SkAtlas {
+    std::vector<std::unique_ptr<SkAtlasPage>> pages;     // in file order
+    std::vector<std::unique_ptr<SkAtlasRegion>> regions; // in file order
+    SkPageHooks hooks;                                   // those it was made with
+};
+
+// Reads an atlas text of length bytes; page file names are folder + name,
+// each page handed to hooks.create once its header is read. Null on a
+// malformed text or a page name with a path separator or "..", the reason
+// in *error when error is given.
+SkAtlas* SkAtlas_Create(const char* text, size_t length, const char* folder, std::string* error,
+                        SkPageHooks hooks = {});
 // An empty atlas to which SkAtlas_AddPage / SkAtlas_AddRegion add entries
-// (no hook is called for pages added so).
-SkAtlas* SkAtlas_CreateEmpty();
+// (the create hook is not called for pages added so).
+SkAtlas* SkAtlas_CreateEmpty(SkPageHooks hooks = {});
 SkAtlasPage* SkAtlas_AddPage(SkAtlas* atlas, std::string_view name);
 SkAtlasRegion* SkAtlas_AddRegion(SkAtlas* atlas, SkAtlasPage* page, std::string_view name);
 // The first region of that name, null when none.
 SkAtlasRegion* SkAtlas_FindRegion(const SkAtlas* atlas, std::string_view name);
-// Calls the dispose hook for every page, then frees the atlas (null: nothing).
+// Calls the atlas's dispose hook for every page, then frees the atlas (null:
+// nothing).
 void SkAtlas_Dispose(SkAtlas* atlas);

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "console/Console.h"
+#include "vm/GCBitmap.h"
 #include "vm/InstanceRecord.h"
 #include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
@@ -67,9 +68,9 @@ int g_rootVisitorCount = 0;
 // ---------------------------------------------------------------------------
 // Marking state (main thread)
 
-// One bit per object-table slot, sized at the start of each mark.
-uint32_t* GCMarkBitmap = nullptr;
-int32_t g_bitmapWords = 0;
+// One bit per object-table slot, covering the table at the start of each
+// mark (g_bitCount slots).
+GCBitmap GCMarkBitmap;
 int32_t g_bitCount = 0;
 
 // Objects of a generation above the limit are entered only as forced roots.
@@ -126,7 +127,8 @@ MarkWindow g_window;
 
 // After the sweep of a collection of generation 2 or 3, the promotion and
 // compaction walk (Promoting) ends it.
-enum class CollectionPhase { Idle, Marking, Searching, Disposing, Sweeping, Promoting };
+// A collection opened by a tick first clears the bitmaps (Clearing).
+enum class CollectionPhase { Idle, Clearing, Marking, Searching, Disposing, Sweeping, Promoting };
 CollectionPhase g_phase = CollectionPhase::Idle;
 
 // The walk of the collected generation's remembered set at the start of a
@@ -141,8 +143,7 @@ struct RootWalk {
 RootWalk g_rootWalk;
 // One bit per object-table slot: the slot's index is kept in the list being
 // walked.
-uint32_t* g_listedBitmap = nullptr;
-int32_t g_listedWords = 0;
+GCBitmap g_listedBitmap;
 
 // The promotion and compaction walk, resumable: the entries below `next` are
 // done (promoted and moved down to the lowest free entries, below `free`);
@@ -290,7 +291,7 @@ int32_t MarkObject(NBObjectBase* object)
     }
     int32_t index = object->m_tableIndex;
     if (index >= 0 && index < g_bitCount)
-        GCMarkBitmap[index >> 5] |= 1u << (index & 31);
+        GCMarkBitmap.Set(index);
     PushObject(object->m_prototype);
     // A locals object's enclosing scope is followed by the variable code.
     PushObject(object->m_scope);
@@ -338,13 +339,48 @@ struct SliceClock {
     }
 };
 
+// Empties the short stack when a slice stops in the middle of it: its array
+// records become walks of their own, held by the collector (arrays nested
+// in arrays would otherwise be walked whole, however many), and its objects
+// are marked, which queues no more than their members.
+void ParkShortStack()
+{
+    while (g_shortStack.count > 0) {
+        uintptr_t item = g_shortStack.items[--g_shortStack.count];
+        g_keepDisposed = (item & kKeepDisposedTag) != 0;
+        item &= ~kKeepDisposedTag;
+        if ((item & kArrayTag) == 0) {
+            MarkObject(reinterpret_cast<NBObjectBase*>(item));
+            continue;
+        }
+        auto* record = reinterpret_cast<ScriptArray*>(item & ~kArrayTag);
+        if (record->gcMarkEpoch == GCEpoch)
+            continue;
+        record->gcMarkEpoch = GCEpoch;
+        record->AddRef();
+        g_arrayScans.Push(ArrayScan{record, 0, 0, g_keepDisposed});
+    }
+    g_keepDisposed = false;
+}
+
+// Units of work on the short stack between charges of the clock.
+constexpr int32_t kShortStackCharge = 64;
+
 // Marks until the stacks are empty (true) or until the clock expires
-// (false); the short stack is always emptied.
+// (false); the short stack is always emptied, its arrays' walks parked when
+// the clock expires in the middle of it.
 bool DrainMarkStack(SliceClock& clock)
 {
     int32_t units = 0;  // since the clock was last charged
     for (;;) {
         while (g_shortStack.count > 0) {
+            if (units >= kShortStackCharge) {
+                if (clock.Expired(units)) {
+                    ParkShortStack();
+                    return false;
+                }
+                units = 0;
+            }
             uintptr_t item = g_shortStack.items[--g_shortStack.count];
             g_keepDisposed = (item & kKeepDisposedTag) != 0;
             item &= ~kKeepDisposedTag;
@@ -394,19 +430,40 @@ void MarkRoot(NBObjectBase* object, bool keepDisposed)
     DrainMarkStack();
 }
 
+// Units of work charged for a bitmap chunk cleared, and for one added.
+constexpr int32_t kClearChunkUnits = 32;
+constexpr int32_t kAddChunkUnits = 64;
+
+// Readies both bitmaps for a mark: the bits the last one set cleared, and
+// room for every slot of the table. True when done, false when the clock
+// expired first (the next call goes on from there).
+bool PrepareBitmaps(SliceClock& clock)
+{
+    const int32_t slots = ObjectTable.capacity;
+    for (GCBitmap* bitmap : {&GCMarkBitmap, &g_listedBitmap}) {
+        while (!bitmap->ClearStep()) {
+            if (clock.Expired(kClearChunkUnits))
+                return false;
+        }
+        while (!bitmap->GrowStep(slots)) {
+            if (clock.Expired(kAddChunkUnits))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The bitmaps readied whole, unless a tick's slices have.
+void PrepareBitmaps()
+{
+    SliceClock clock{-1, kUnitsPerClockCheck};
+    PrepareBitmaps(clock);
+}
+
 void StartMark(int32_t limit)
 {
-    ObjectTableRecord& table = ObjectTable;
-    int32_t words = (table.capacity + 31) / 32;
-    if (words != g_bitmapWords) {
-        size_t size = sizeof(uint32_t) * static_cast<size_t>(words > 0 ? words : 1);
-        if (MEM_REALLOC_PTR(GCMarkBitmap, size) == nullptr)
-            FatalOutOfMemory(size);
-        g_bitmapWords = words;
-    }
-    if (words > 0)
-        std::fill(GCMarkBitmap, GCMarkBitmap + words, 0u);
-    g_bitCount = table.capacity;
+    PrepareBitmaps();
+    g_bitCount = ObjectTable.capacity;
     g_markLimit = limit;
     g_markedCount = 0;
     g_keepDisposed = false;
@@ -783,7 +840,7 @@ bool FindUnreachable(int64_t deadline)
         const int32_t first = std::max(word << 5, lowest);
         const int32_t last = std::min((word << 5) + 31, highest);
         const uint32_t range = (last - first == 31) ? ~0u : (((1u << (last - first + 1)) - 1u) << (first & 31));
-        const uint32_t bits = GCMarkBitmap[word];
+        const uint32_t bits = GCMarkBitmap.Word(word);
         if ((bits & range) == range) {
             search.seen += std::popcount(range);
             continue;
@@ -1194,18 +1251,11 @@ void QueueRoots(GCGeneration& record, bool withRoots)
     }
 }
 
-// Starts the walk of the remembered set, with no index kept yet.
+// Starts the walk of the remembered set, with no index kept yet (the listed
+// bitmap was cleared with the mark's).
 void StartRootWalk(GCGeneration& record)
 {
     g_rootWalk = RootWalk{.done = record.rememberedSet == nullptr};
-    const int32_t words = (ObjectTable.capacity + 31) / 32;
-    if (words > g_listedWords) {
-        const size_t size = sizeof(uint32_t) * static_cast<size_t>(words);
-        if (MEM_REALLOC_PTR(g_listedBitmap, size) == nullptr)
-            FatalOutOfMemory(size);
-        g_listedWords = words;
-    }
-    std::fill(g_listedBitmap, g_listedBitmap + g_listedWords, 0u);
 }
 
 // Goes on with the walk of the collected generation's remembered set: each
@@ -1219,17 +1269,13 @@ bool WalkRememberedSet(int64_t deadline)
     const int32_t generation = g_window.generation;
     GCRememberedSet& set = *GCGenerations[generation].rememberedSet;
     ObjectTableRecord& table = ObjectTable;
-    const int32_t words = (table.capacity + 31) / 32;
-    if (words > g_listedWords) {
-        // The table grew since the walk began.
-        const size_t size = sizeof(uint32_t) * static_cast<size_t>(words);
-        if (MEM_REALLOC_PTR(g_listedBitmap, size) == nullptr)
-            FatalOutOfMemory(size);
-        std::fill(g_listedBitmap + g_listedWords, g_listedBitmap + words, 0u);
-        g_listedWords = words;
-    }
     RootWalk& walk = g_rootWalk;
     SliceClock clock{deadline, kUnitsPerClockCheck};
+    // The table may have grown since the walk began.
+    while (!g_listedBitmap.GrowStep(table.capacity)) {
+        if (clock.Expired(kAddChunkUnits))
+            return false;
+    }
     while (walk.next < set.indexes.count) {
         if (clock.Expired())
             return false;
@@ -1237,11 +1283,8 @@ bool WalkRememberedSet(int64_t deadline)
         NBObjectBase* object = index < table.capacity ? table.entries[index] : nullptr;
         if (object == nullptr || (object->m_rememberedIn & set.bit) == 0)
             continue;
-        uint32_t& word = g_listedBitmap[index >> 5];
-        const uint32_t bit = 1u << (index & 31);
-        if ((word & bit) != 0)
+        if (!g_listedBitmap.TestAndSet(index))
             continue;
-        word |= bit;
         set.indexes[walk.kept++] = index;
         if (object->m_generation == generation)
             g_window.maxAge = std::max(g_window.maxAge, static_cast<int32_t>(GCEpoch - object->m_creationEpoch));
@@ -1345,6 +1388,9 @@ void EndCollection()
 // way is finished.
 void SettleCollection()
 {
+    // The bitmaps keep what was cleared of them.
+    if (g_phase == CollectionPhase::Clearing)
+        g_phase = CollectionPhase::Idle;
     if (g_phase == CollectionPhase::Marking || g_phase == CollectionPhase::Searching ||
         g_phase == CollectionPhase::Disposing) {
         GCIncrementalMarking = false;
@@ -1398,7 +1444,8 @@ void GC_Tick()
         // batch of the one before, which it would otherwise wait for.
         if (BatchInFlight())
             return;
-        StartCollection(GCNextGeneration, GCTickCounter, true);
+        g_window = MarkWindow{.generation = GCNextGeneration, .tick = GCTickCounter, .withRoots = true};
+        g_phase = CollectionPhase::Clearing;
     }
     const bool catchUp = ++g_window.ticks > kTicksBeforeCatchUp;
     const int64_t deadline = start + (catchUp ? GCTickBudget * 9 / 5 : GCTickBudget);
@@ -1412,6 +1459,18 @@ void GC_Tick()
     auto mayGoOn = [&worked, deadline] {
         return !worked || (g_workLeft > 0 && MonotonicMicroseconds() < deadline);
     };
+    if (g_phase == CollectionPhase::Clearing) {
+        SliceClock clock{deadline, kUnitsPerClockCheck};
+        if (!PrepareBitmaps(clock)) {
+            g_window.work += MonotonicMicroseconds() - start;
+            return;
+        }
+        const MarkWindow opened = g_window;
+        StartCollection(opened.generation, opened.tick, opened.withRoots);
+        g_window.ticks = opened.ticks;
+        g_window.work = opened.work;
+        worked = true;
+    }
     if (g_phase == CollectionPhase::Marking && !g_window.marked) {
         // The roots' own marking first, then the remembered set's.
         g_window.marked = DrainMarkStack(deadline) && WalkRememberedSet(deadline) && DrainMarkStack(deadline);

@@ -38,14 +38,15 @@
 //   are marked again before the sweep (what joins the set meanwhile comes
 //   through the barrier); objects made after the marking ends count as
 //   marked. Every stage of a collection stops at the tick's deadline and
-//   resumes at the next tick: the walk of the remembered set, the marking,
+//   resumes at the next tick: the clearing of the bitmaps (and their growth
+//   to a grown table) that opens it, the walk of the remembered set, the marking,
 //   the second marking of the roots (queued again at each tick until the
 //   marking ends within one), the search of the sweep, the marking from the
 //   objects about to be disposed and the dispose methods (at least one a
 //   tick), the sweep and the promotion walk; a long array's elements are
-//   queued a chunk at a time. What runs whole is the gathering of the roots,
-//   the clearing of the mark bitmaps and the queueing of one object's
-//   members. The work lists grow a fixed chunk at a time.
+//   queued a chunk at a time. What runs whole is the gathering of the roots
+//   and the queueing of one object's members. The work lists and the
+//   bitmaps grow a fixed chunk at a time.
 // - An unreachable object whose dispose method runs survives that collection,
 //   and so does everything it reaches; the method runs once (until the object
 //   is reachable again: marked from the roots, not only from a remembered

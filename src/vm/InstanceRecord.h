@@ -130,8 +130,9 @@ public:
     // The body in the room's physics world (the physics layer owns it); null
     // without one.
     CPhysicsObject* m_physicsObject = nullptr;
-    // The instance's own pose of its skeleton sprite (the instance layer
-    // makes it on first use and deletes it); null for other sprites.
+    // The instance's own pose of its skeleton sprite (the asset layer makes
+    // it on first use and deletes it, data/SkeletonInstance.h); null for
+    // other sprites.
     CSkeletonInstance* m_skeleton = nullptr;
     // The creation and pre-creation code of the room's instance record (the
     // code table owns them).

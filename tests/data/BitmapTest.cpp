@@ -8,6 +8,7 @@
 
 #include "data/Bitmap32.h"
 #include "data/BitmapDIB.h"
+#include "render/Colour.h"
 #include "vm/MemoryManager.h"
 
 namespace {

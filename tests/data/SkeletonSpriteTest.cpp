@@ -25,6 +25,7 @@
 #include "ds/DsContainers.h"
 #include "ds/DsHelpers.h"
 #include "ds/DsTables.h"
+#include "render/DrawState.h"
 #include "render/GPUState.h"
 #include "render/GraphicsState.h"
 #include "render/GraphicsView.h"
@@ -328,20 +329,19 @@ TEST_F(SkeletonSpriteTest, TheImageIndexAdvancesTheAnimationAndWrapsForwards)
 }
 
 struct EventSeen {
-    int32_t type, subtype;
+    CInstance* instance;
+    int32_t subtype, map;
     std::string name, text;
     double track, integer, real;
 };
 std::vector<EventSeen> g_events;
-int32_t g_eventData = -1;
 
 TEST_F(SkeletonSpriteTest, EventKeysRaiseTheAnimationEventWithTheirValuesInAMap)
 {
     g_events.clear();
-    g_DataServices.setEventData = [](int32_t map) { g_eventData = map; };
-    g_DataServices.performInstanceEvent = [](CInstance*, int32_t type, int32_t subtype) {
-        EventSeen seen{type, subtype, "", "", -1, -1, -1};
-        if (CDS_Map* map = DsMap_GetById(g_eventData)) {
+    g_DataServices.performSkeletonEvent = [](CInstance* instance, int32_t subtype, int32_t mapId) {
+        EventSeen seen{instance, subtype, mapId, "", "", -1, -1, -1};
+        if (CDS_Map* map = DsMap_GetById(mapId)) {
             seen.name = MapText(map, "name");
             seen.text = MapText(map, "string");
             seen.track = MapReal(map, "track");
@@ -364,7 +364,7 @@ TEST_F(SkeletonSpriteTest, EventKeysRaiseTheAnimationEventWithTheirValuesInAMap)
     for (int frame = 0; frame <= 40; ++frame)
         walker.UpdatePose(static_cast<float>(frame), 0, 0, 1, 1, 0, nullptr, nullptr);
     ASSERT_EQ(g_events.size(), 2u);
-    EXPECT_EQ(g_events[0].type, SKELETON_EVENT_TYPE);
+    EXPECT_EQ(g_events[0].instance, Record_Instance(&drawn)) << "the event goes to the drawn instance";
     EXPECT_EQ(g_events[0].subtype, SKELETON_EVENT_ANIMATION_EVENT);
     EXPECT_EQ(g_events[0].name, "step");
     EXPECT_EQ(g_events[0].text, "hi");
@@ -373,7 +373,6 @@ TEST_F(SkeletonSpriteTest, EventKeysRaiseTheAnimationEventWithTheirValuesInAMap)
     EXPECT_EQ(g_events[0].real, 1.5);
     EXPECT_EQ(g_events[1].name, "silent");
     EXPECT_EQ(g_events[1].text, "") << "no string on the key or its data";
-    EXPECT_EQ(g_eventData, -1) << "event_data is back to -1 after the event";
     EXPECT_EQ(DsMap_LiveCount(), mapsBefore) << "each event's map is destroyed after it";
 
     // A pose for an instance runs its animation update event, once a pose.
@@ -381,6 +380,7 @@ TEST_F(SkeletonSpriteTest, EventKeysRaiseTheAnimationEventWithTheirValuesInAMap)
     walker.UpdatePose(41, 0, 0, 1, 1, 0, Record_Instance(&drawn), nullptr);
     ASSERT_EQ(g_events.size(), 1u);
     EXPECT_EQ(g_events[0].subtype, SKELETON_EVENT_ANIMATION_UPDATE);
+    EXPECT_EQ(g_events[0].map, -1) << "the update event carries no map";
 }
 
 TEST_F(SkeletonSpriteTest, DrawSkeletonReadsBackAndBlendModesRestoreTheStates)
@@ -418,6 +418,33 @@ TEST_F(SkeletonSpriteTest, DrawSkeletonReadsBackAndBlendModesRestoreTheStates)
     const int32_t after[4] = {GPUState_GetRenderState(RS_SRCBLEND), GPUState_GetRenderState(RS_DESTBLEND),
                               GPUState_GetRenderState(RS_SRCBLENDALPHA), GPUState_GetRenderState(RS_DESTBLENDALPHA)};
     EXPECT_EQ(std::vector<int32_t>(after, after + 4), std::vector<int32_t>(before, before + 4));
+}
+
+TEST_F(SkeletonSpriteTest, BoundsLinesWithoutAGameShaderAreTheShapePrimitivesLines)
+{
+    // The hitbox about (32.5, 24.5) spans 16.5 .. 48.5 by 8.5 .. 40.5.
+    // Without a game shader each of its lines is the shape primitives' line
+    // in the draw colour: a pixel down and right of its points.
+    const uint32_t colourBefore = Draw_GetColour();
+    Draw_SetColour(kRed);
+    m_sprite.DrawCollision(nullptr, 0, 32.5f, 24.5f, 1, 1, 0, 0xFFFFFF, nullptr);
+    VertexBuilder_Flush();
+    Draw_SetColour(colourBefore);
+    const struct {
+        int x, y;
+        uint32_t colour;
+        const char* what;
+    } cases[] = {
+        {24, 9, kRed, "the top edge, a pixel down"},
+        {24, 8, kBlack, "where the top edge's points lie"},
+        {17, 20, kRed, "the left edge, a pixel right"},
+        {16, 20, kBlack, "where the left edge's points lie"},
+        {32, 41, kRed, "the bottom edge, a pixel down"},
+        {49, 24, kRed, "the right edge, a pixel right"},
+        {32, 24, kBlack, "inside the box"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PixelAt(ScreenCopy(), c.x, c.y), c.colour) << c.what;
 }
 
 TEST_F(SkeletonSpriteTest, PointRectangleEllipseAndSkeletonCollisions)

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "draw/Colour.h"
-#include "draw/ColourHSV.h"
+#include "render/Colour.h"
+#include "render/ColourHSV.h"
 #include "draw/ColourRGB.h"
 #include "draw/DrawPrimitives.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../render/RenderTestSupport.h"
-#include "draw/Colour.h"
+#include "render/Colour.h"
 #include "draw/DrawPrimitives.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"

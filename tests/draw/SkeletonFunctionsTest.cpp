@@ -14,7 +14,6 @@
 #include "SaveAreaFolders.h"
 #include "SkeletonSpriteFiles.h"
 #include "data/Bitmap32.h"
-#include "data/DataServices.h"
 #include "data/BitmapDIB.h"
 #include "data/SkeletonInstance.h"
 #include "data/SkeletonSprite.h"
@@ -59,7 +58,6 @@ protected:
     void TearDown() override
     {
         VertexBuilder_NewFrame();
-        g_DataServices = DataServices();
         hero.FreeSkeletonInstance();
         block.FreeSkeletonInstance();
         for (int32_t list : m_lists)
@@ -215,9 +213,6 @@ TEST_F(SkeletonFunctionsTest, BoundsAndTheSlotUnderAPoint)
 
 TEST_F(SkeletonFunctionsTest, TheSlotUnderAPointIsFoundAtTheImageIndexAsTheScriptReadsIt)
 {
-    // The instance layer's answers, as the running program gives them.
-    g_DataServices.instanceSkeleton = [](CInstance* instance) { return instance->GetSkeletonInstance(); };
-    g_DataServices.instanceImageIndex = [](CInstance* instance) { return instance->GetImageIndex(); };
     hero.m_x = 32;
     hero.m_y = 24;
     CSkeletonInstance* state = hero.GetSkeletonInstance();
@@ -238,7 +233,6 @@ TEST_F(SkeletonFunctionsTest, TheSlotUnderAPointIsFoundAtTheImageIndexAsTheScrip
     EXPECT_EQ(CallBuiltin("skeleton_find_slot", {Value(53), Value(24), Value(list)}, &hero).Real(), 1.0);
     EXPECT_EQ(ListTexts(list), (std::vector<std::string>{"front", "back"}));
     EXPECT_FLOAT_EQ(hero.m_imageIndex, 0.8f * walkFrames) << "rescaled by the read";
-    g_DataServices = DataServices();
 }
 
 TEST_F(SkeletonFunctionsTest, DrawingAnotherInstanceWritesItsConsoleLines)

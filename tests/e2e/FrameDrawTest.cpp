@@ -21,6 +21,7 @@
 #include "instance/CurrentRoom.h"
 #include "platform/IO.h"
 #include "platform/VirtualKey.h"
+#include "platform/Window.h"
 #include "e2e/GameRun.h"
 #include "render/Display.h"
 #include "render/DrawState.h"
@@ -644,6 +645,40 @@ TEST(FrameDrawTest, WithABackBufferSmallerThanTheWindowTheMouseMeetsTheGUIWhereI
     CursorSprite = -1;
     EXPECT_EQ(run.Finish(), 0);
     unlink(strip.c_str());
+}
+
+TEST(FrameDrawTest, AResizeStillSettlingWhenARunEndsLeavesTheNextRunsBackBufferAlone)
+{
+    // The first game asks for another window size as it starts, and ends
+    // while the window is still settling.
+    {
+        GameRun first;
+        first.WriteGame("game name=\"Resize\" width=64 height=48\ncode\n.entry ev_create\n"
+                        "    push.i.i 80\n    conv.i.v\n    push.i.i 100\n    conv.i.v\n"
+                        "    call.i window_set_size 2\n    popz.v\n    exit.i\nend\n"
+                        "object o_resizer\n    event create code=ev_create\nend\n"
+                        "room rm width=64 height=48 speed=60\n    instance o_resizer x=0 y=0\nend\n");
+        first.Start();
+        ASSERT_EQ(first.Frames(1), 1);
+        ASSERT_GT(DisplayResetCountdown, 1) << "the device follows a resized window a few frames later";
+        EXPECT_EQ(first.Finish(), 0);
+    }
+    // The next game's back buffer keeps the size of its views' ports, also
+    // past the frames the first window would have waited.
+    GameRun run;
+    run.WriteGame("game name=\"Ports\" width=64 height=48\n"
+                  "room rm width=64 height=48 speed=60 views=1\n"
+                  "    view 0 visible=1 width=64 height=48 port_width=32 port_height=24\n"
+                  "end\n");
+    run.Start();
+    EXPECT_EQ(DisplayResetCountdown, 0);
+    ASSERT_EQ(run.Frames(12), 12);
+    int width = 0;
+    int height = 0;
+    Graphics_GetBackbufferSize(&width, &height);
+    EXPECT_EQ(width, 32);
+    EXPECT_EQ(height, 24);
+    EXPECT_EQ(run.Finish(), 0);
 }
 
 struct FollowCase {

@@ -12,7 +12,7 @@
 #include "image/Image.h"
 #include "datafile/GameDescription.h"
 #include "e2e/GameRun.h"
-#include "physics/ParticleShapes.h"
+#include "particle/ParticleShapes.h"
 #include "platform/HighScore.h"
 #include "platform/RunLoop.h"
 #include "platform/Splash.h"

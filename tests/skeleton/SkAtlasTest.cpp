@@ -24,12 +24,10 @@ protected:
     void SetUp() override {
         g_created.clear();
         g_disposed.clear();
-        SkAtlas_SetPageHooks(RecordCreate, RecordDispose);
     }
-    void TearDown() override { SkAtlas_SetPageHooks(nullptr, nullptr); }
 
     static SkAtlas* Read(const std::string& text, std::string* error = nullptr, const char* folder = "") {
-        return SkAtlas_Create(text.data(), text.size(), folder, error);
+        return SkAtlas_Create(text.data(), text.size(), folder, error, {RecordCreate, RecordDispose});
     }
 };
 
@@ -123,7 +121,7 @@ TEST_F(SkAtlasTest, RefusesPageNamesThatLeaveTheFolderAndMalformedTexts) {
 }
 
 TEST_F(SkAtlasTest, AttachmentAtlasesAreBuiltByHandWithoutTheCreateHook) {
-    SkAtlas* atlas = SkAtlas_CreateEmpty();
+    SkAtlas* atlas = SkAtlas_CreateEmpty({RecordCreate, RecordDispose});
     SkAtlasPage* page = SkAtlas_AddPage(atlas, "sprite");
     page->texture = 7;
     page->width = page->height = 32;

@@ -1300,6 +1300,43 @@ TEST_F(GCTest, ACollectionAskedForWhileOneIsUnderWayTakesOver)
     }
 }
 
+// A collection opens by clearing what the last mark set in its bitmaps, a
+// few chunks a tick on a large table; a collection asked for in the middle
+// of it, or the next tick, goes on from there. A bit left set would keep its
+// slot's object however unreachable.
+TEST_F(GCTest, TheMarkBitsOfALargeTableAreClearedOverTicksBeforeTheNextMark)
+{
+    constexpr int kObjects = 70000;  // marks in three chunks of the bitmap
+    for (bool takeOver : {false, true}) {
+        SCOPED_TRACE(takeOver ? "a whole collection takes over" : "ticks alone");
+        TearDown();
+        SetUp();
+        for (int i = 0; i < kObjects; ++i)
+            StoreElement(GlobalObject, "all", i, ObjectValue(NewObject()));
+        NBObjectBase* kept = NewObject();
+        kept->AddMemberReal("number", 7, 0);
+        StoreElement(GlobalObject, "kept", 0, ObjectValue(kept));
+        Collect(3);  // marks every slot
+        GlobalObject->AddMemberReal("all", 0, 0);
+        GCTickBudget = 0;
+        GCTickWork = 20;  // one chunk cleared a tick
+        GCNextGeneration = 3;
+        GC_Tick();
+        GC_Tick();
+        ASSERT_TRUE(GC_CollectionInProgress());
+        if (takeOver) {
+            GCTickWork = 0;
+            Collect(3);
+        } else {
+            while (GC_CollectionInProgress())
+                GC_Tick();
+        }
+        ASSERT_TRUE(InTable(kept));
+        EXPECT_EQ(NumberOf(kept), 7);
+        EXPECT_EQ(ObjectTable.count, 2) << "the kept object and the global object";
+    }
+}
+
 // An array longer than a chunk is walked over several ticks: what the game
 // moves into its walked part meanwhile survives, and the game may drop the
 // whole array before its walk ends (the collector holds the record until
@@ -1349,6 +1386,46 @@ TEST_F(GCTest, ALongArrayWalkedOverTicksKeepsWhatIsMovedIntoItAndMayBeDroppedMea
             Collect(3);
             EXPECT_EQ(ObjectTable.count, kLength) << "the two overwritten elements go, the new one stays";
         }
+    }
+}
+
+// Arrays held in an array are walked like a long array, a chunk at a time:
+// a tick with a small allowance stops among them, however many are nested,
+// and what they hold survives the collection.
+TEST_F(GCTest, ArraysNestedInAnArrayAreWalkedOverTicksAndKeepWhatTheyHold)
+{
+    constexpr int kRows = 64;
+    constexpr int kLength = 1000;
+    std::vector<NBObjectBase*> held;
+    GC_PushRoot(GlobalObject);
+    for (int r = 0; r < kRows; ++r) {
+        ScriptValue* row = GetArrayElementForWrite(GlobalObject->GetMemberByName("grid"), r);
+        for (int i = 0; i < kLength; ++i) {
+            ScriptValue element = KindValue(KIND_NUMBER, 0);
+            if (i == kLength - 1 - r) {
+                NBObjectBase* object = NewObject();
+                object->AddMemberReal("number", r, 0);
+                held.push_back(object);
+                element = ObjectValue(object);
+            }
+            SetIndexedValue(row, &element, i);
+        }
+    }
+    GC_PopRoot();
+    NBObjectBase* dropped = NewObject();
+    GCTickBudget = 0;
+    GCTickWork = 300;
+    GCNextGeneration = 3;
+    int ticks = 0;
+    do {
+        GC_Tick();
+        ++ticks;
+    } while (GC_CollectionInProgress());
+    EXPECT_GT(ticks, kRows / 2) << "a tick walks about one nested array of " << kLength;
+    EXPECT_FALSE(InTable(dropped)) << "an unreachable object is freed";
+    for (int r = 0; r < kRows; ++r) {
+        ASSERT_TRUE(InTable(held[r])) << "row " << r;
+        EXPECT_EQ(NumberOf(held[r]), r);
     }
 }
 

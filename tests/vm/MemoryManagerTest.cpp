@@ -175,13 +175,33 @@ TEST(MemoryManager, AHeapBlockGrownStepByStepKeepsItsBytesAndItsAccount)
     auto* block = static_cast<uint32_t*>(MEM_ALLOC(1024 * sizeof(uint32_t)));
     for (uint32_t i = 0; i < 1024; ++i)
         block[i] = i;
-    // One element at a time, as an array row filled in order grows.
-    for (uint32_t count = 1025; count <= 40000; ++count) {
-        block = static_cast<uint32_t*>(MEM_REALLOC(block, count * sizeof(uint32_t)));
-        ASSERT_NE(block, nullptr);
-        ASSERT_EQ(block[count - 1], 0u) << "the new element reads zero";
-        block[count - 1] = count - 1;
+    // Grown as an array row filled in order grows: one element at a time
+    // where the C library grows a small block in place, and across 128 KiB,
+    // where it turns to a mapping of its own; in strides of an odd number of
+    // elements in between (a grown block that sanitizers always move costs a
+    // copy of the whole block per step).
+    struct Stretch {
+        uint32_t upTo;  // elements
+        uint32_t stride;
+    } stretches[] = {
+        {6000, 1},
+        {32768 - 512, 97},
+        {32768 + 512, 1},
+        {40000, 61},
+    };
+    uint32_t count = 1024;
+    for (const Stretch& stretch : stretches) {
+        while (count < stretch.upTo) {
+            const uint32_t grown = std::min(count + stretch.stride, stretch.upTo);
+            block = static_cast<uint32_t*>(MEM_REALLOC(block, grown * sizeof(uint32_t)));
+            ASSERT_NE(block, nullptr);
+            for (; count < grown; ++count) {
+                ASSERT_EQ(block[count], 0u) << "new element " << count << " reads zero";
+                block[count] = count;
+            }
+        }
     }
+    ASSERT_EQ(count, 40000u);
     for (uint32_t i = 0; i < 40000; ++i)
         ASSERT_EQ(block[i], i);
     EXPECT_TRUE(MemIsOwned(block));

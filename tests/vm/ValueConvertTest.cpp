@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ErrorTestSupport.h"
+#include "InsideBuiltinTest.h"
 #include "ValueTestHelpers.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ScratchStrings.h"
@@ -209,18 +210,7 @@ TEST(ValueConvert, PtrGivesPointersAndHandleNumbers)
 }
 
 // A built-in record for the getters' messages.
-class GetterTest : public ::testing::Test {
-protected:
-    void SetUp() override { VM_CurrentBuiltin = &m_builtin; }
-    void TearDown() override
-    {
-        VM_CurrentBuiltin = nullptr;
-        ScratchStrings_Reset();
-    }
-
-    char m_name[4] = "abs";
-    BuiltinFunction m_builtin{m_name, nullptr, 2, 0};
-};
+class GetterTest : public InsideBuiltinTest {};
 
 TEST_F(GetterTest, NumbersFromEveryKind)
 {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "physics/ParticleShapes.h"
+#include "particle/ParticleShapes.h"
 #include "render/EmbeddedTextureData.h"
 #include "render/EmbeddedTextures.h"
 #include "render/GPUTexture.h"

@@ -1,5 +1,5 @@
 // Colour values and their conversions (see Colour.h).
-#include "draw/Colour.h"
+#include "render/Colour.h"
 
 #include <cmath>
 
@@ -34,4 +34,16 @@ uint32_t Colour_Merge(uint32_t colour1, uint32_t colour2, double amount)
         result |= static_cast<uint32_t>(v & 0xFF) << shift;
     }
     return result;
+}
+
+uint32_t Colour_Lerp(uint32_t a, uint32_t b, double t)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const double ca = (a >> shift) & 0xFF;
+        const double cb = (b >> shift) & 0xFF;
+        const double v = std::nearbyint(ca * (1.0 - t) + cb * t);
+        out |= (static_cast<uint32_t>(v) & 0xFF) << shift;
+    }
+    return out;
 }

@@ -1,5 +1,5 @@
 // The particle shapes' textures (see ParticleShapes.h).
-#include "physics/ParticleShapes.h"
+#include "particle/ParticleShapes.h"
 
 #include <cstring>
 

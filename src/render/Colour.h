@@ -1,8 +1,8 @@
 // Colour values and their conversions: packing bytes and alpha, and merging
-// (HSV in ColourHSV.h, the colour tables' records in ColourRGB.h). The draw
-// colour itself, the alpha packing of quads and the corner-id colours are
-// the renderer's (render/DrawState.h, render/ColourPacking.h), since its
-// quad emitters read them.
+// (HSV in ColourHSV.h). The draw colour itself, the alpha packing of quads
+// and the corner-id colours are in DrawState.h and ColourPacking.h, since
+// the quad emitters read them. Plain arithmetic on colour words, for every
+// layer that makes colours (bitmaps, particles, shapes).
 //
 // A colour is 0xAABBGGRR: red in the low byte, so that its bytes in memory
 // are red, green, blue, alpha as the vertex formats read them. Script
@@ -21,5 +21,6 @@ uint32_t Colour_MakeRGB(int32_t red, int32_t green, int32_t blue);
 // Per channel, the nearest whole number (halves to even) of
 // c1 x (1 - amount) + c2 x amount; no alpha. Colour_Lerp is the same blend.
 uint32_t Colour_Merge(uint32_t colour1, uint32_t colour2, double amount);
-// The same blend, defined once with the bitmaps (data/Bitmap32.h).
+// Per colour byte, round(a x (1 - t) + b x t), ties to even: the blend of
+// the bitmaps' gradients.
 uint32_t Colour_Lerp(uint32_t colour1, uint32_t colour2, double factor);

@@ -1,5 +1,5 @@
 // Colours as hue, saturation and value (see ColourHSV.h).
-#include "draw/ColourHSV.h"
+#include "render/ColourHSV.h"
 
 #include <cmath>
 
