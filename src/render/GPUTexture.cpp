@@ -14,6 +14,7 @@
 #include "image/Image.h"
 #include "render/RenderServices.h"
 #include "render/RenderTarget.h"
+#include "render/TextureInk.h"
 #include "render/ShowMessageBox.h"
 #include "render/VertexBuilder.h"
 #include "vm/MemoryManager.h"
@@ -188,8 +189,14 @@ bool GPUTexture_SetPixels(GPUTexture* texture, int sourceWidth, int sourceHeight
                 destination[static_cast<size_t>(sourceHeight) * w + sourceWidth] = lastRow[sourceWidth - 1];
         }
     }
-    if (texture->d3d != nullptr && texture->d3d->texture != nullptr && texture->pixels != nullptr)
+    if (texture->d3d != nullptr && texture->d3d->texture != nullptr && texture->pixels != nullptr) {
         HostGpu_UpdateTexture(GR_D3D_Device, texture->d3d->texture, 0, nullptr, texture->pixels, texture->width * 4);
+        if (texture->format == 6 && texture->d3d->mipLevels == 1)
+            TextureInk_Attach(texture->d3d, reinterpret_cast<const uint8_t*>(texture->pixels), texture->width,
+                              texture->height);
+        else
+            TextureInk_Drop(texture->d3d);
+    }
     return true;
 }
 
@@ -210,6 +217,7 @@ bool GPUTexture_UpdateRect(GPUTexture* texture, int x, int y, int width, int hei
     if (right <= x || bottom <= y)
         return true;
     // The device reads the rectangle straight from the CPU copy's rows.
+    TextureInk_Drop(texture->d3d);
     const HostGpuBox box = {x, y, right, bottom};
     HostGpu_UpdateTexture(GR_D3D_Device, texture->d3d->texture, 0, &box,
                           texture->pixels + static_cast<size_t>(y) * texture->width + x, texture->width * 4);
@@ -330,6 +338,8 @@ void SetupD3DTexture(GPUTexture* texture, int mipUse)
     }
     if (MakeTexture(desc, &d3d->texture) && pixels != nullptr) {
         HostGpu_UpdateTexture(GR_D3D_Device, d3d->texture, 0, nullptr, pixels, width * bytes);
+        if (format == 6 && levels == 1)
+            TextureInk_Attach(d3d, pixels, width, height);
         if (levels > 1) {
             // Each level from the one before, in a scratch block of two
             // halves: the previous level and the next.
@@ -406,6 +416,7 @@ void GPUTexture_ReleaseD3D(GPUTexture* texture)
         HostGpuTexture_Release(GR_D3D_Device, d3d->depth);
     }
     HostGpuTexture_Release(GR_D3D_Device, d3d->multisampled);
+    TextureInk_Drop(d3d);
     MemFree(d3d);
     texture->d3d = nullptr;
     texture->flags &= ~GPUTEX_UNPACKED;
@@ -581,7 +592,7 @@ void GPUTexture_UseWindowBuffer(GPUTexture* texture, HostGpuTexture* colour)
     GPUTexture_ReleaseD3D(texture);
     const HostGpuTextureDesc& desc = HostGpuTexture_GetDesc(colour);
     GPUTextureD3D* d3d = static_cast<GPUTextureD3D*>(MEM_ALLOC_CLEAR(sizeof(GPUTextureD3D)));
-    *d3d = {desc.width, desc.height, 1, texture->format, colour, nullptr, nullptr, GPUD3D_WINDOW};
+    *d3d = {desc.width, desc.height, 1, texture->format, colour, nullptr, nullptr, GPUD3D_WINDOW, nullptr, 0, 0};
     texture->d3d = d3d;
     texture->flags |= GPUTEX_UNPACKED;
 }

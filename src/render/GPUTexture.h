@@ -44,6 +44,8 @@ struct GPUTextureD3D {
     HostGpuTexture* multisampled; // the render-target view when multisampled
     HostGpuTexture* depth;        // depth texture and its view (targets only)
     uint32_t flags;
+    uint8_t* ink;                 // where the pixels uploaded show (TextureInk.h), or null
+    int32_t inkColumns, inkRows;
 };
 
 struct GPUTexture {

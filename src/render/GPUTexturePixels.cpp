@@ -8,6 +8,7 @@
 #include "render/D3DStateManager.h"
 #include "render/Display.h"
 #include "render/GPUTexture.h"
+#include "render/TextureInk.h"
 #include "render/GraphicsView.h"
 #include "render/LegacyTransform.h"
 #include "render/Matrix.h"
@@ -120,6 +121,7 @@ void GPUTexture_WritePixels(const uint32_t* pixels, GPUTexture* texture, int x, 
     const ClippedRect c = Clip(x, y, width, height, desc.width, desc.height);
     if (c.width <= 0 || c.height <= 0)
         return;
+    TextureInk_Drop(texture->d3d);
     if (!c.clipped) {
         const HostGpuBox box = {x, y, x + width, y + height};
         HostGpu_UpdateTexture(GR_D3D_Device, target, 0, &box, pixels, width * 4);

@@ -11,6 +11,7 @@
 #include "render/GPUTexture.h"
 #include "render/GraphicsView.h"
 #include "render/Matrix.h"
+#include "render/TextureInk.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
 
@@ -357,6 +358,59 @@ bool TexturePageEntry_DrawPos(TexturePageEntry* entry, float x1, float y1, float
     return true;
 }
 
+namespace {
+
+constexpr int kMaxInkedParts = 256;
+
+// Tiles drawn as only their inked parts (TextureInk.h), when the state
+// makes the clear texels left out change nothing, the tile is one colour
+// and its texels cover whole pixels without an edge on a pixel centre;
+// false, drawing nothing, when the tiles must be drawn whole. A part's
+// outer edges and coordinates come from the same sums as a whole tile's.
+bool DrawInkedTiles(const TexturePageEntry* entry, const TextureEntry* page, float firstX, float firstY,
+                    float pitchX, float pitchY, int columnCount, int tileCount, float xScale, float yScale,
+                    const uint32_t c[4])
+{
+    if (entry->cropWidth != entry->width || entry->cropHeight != entry->height || c[1] != c[0] || c[2] != c[0] ||
+        c[3] != c[0] || !TextureInk_ClearIsInvisible(page->texture))
+        return false;
+    // Every tile stands a whole number of texels from the first.
+    if (!TextureInk_TexelsMissPixelCentres(firstX + entry->xOffset * xScale, firstY + entry->yOffset * yScale, xScale,
+                                          yScale))
+        return false;
+    TextureInkRect parts[kMaxInkedParts];
+    const int count =
+        TextureInk_Rects(page->texture, entry->x, entry->y, entry->width, entry->height, parts, kMaxInkedParts);
+    if (count < 0)
+        return false;
+    for (int done = 0; done < tileCount && count > 0; ++done) {
+        const float left = firstX + static_cast<float>(done % columnCount) * pitchX + entry->xOffset * xScale;
+        const float top = firstY + static_cast<float>(done / columnCount) * pitchY + entry->yOffset * yScale;
+        Vertex24* v = static_cast<Vertex24*>(
+            VertexBuilder_AllocVertices(PR_TRIANGLELIST, page->texture, VERTEX_FORMAT_TEXTURED, count * 6));
+        for (int i = 0; i < count; ++i, v += 6) {
+            const TextureInkRect& part = parts[i];
+            const float x0 = left + static_cast<float>(part.left - entry->x) * xScale;
+            const float y0 = top + static_cast<float>(part.top - entry->y) * yScale;
+            const float x1 = left + static_cast<float>(part.right - entry->x) * xScale;
+            const float y1 = top + static_cast<float>(part.bottom - entry->y) * yScale;
+            const float u0 = static_cast<float>(part.left) * page->texelWidth;
+            const float v0 = static_cast<float>(part.top) * page->texelHeight;
+            const float u1 = static_cast<float>(part.right) * page->texelWidth;
+            const float v1 = static_cast<float>(part.bottom) * page->texelHeight;
+            Put(&v[0], x0, y1, u0, v1, c[0]);
+            Put(&v[1], x0, y0, u0, v0, c[0]);
+            Put(&v[2], x1, y0, u1, v0, c[0]);
+            v[3] = v[2];
+            Put(&v[4], x1, y1, u1, v1, c[0]);
+            v[5] = v[0];
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool TexturePageEntry_DrawTiled(TexturePageEntry* entry, float, float, float x, float y, float xScale, float yScale,
                                 bool tileHorizontally, bool tileVertically, float, float, float, float,
                                 uint32_t colour, float alpha)
@@ -404,6 +458,8 @@ bool TexturePageEntry_DrawTiled(TexturePageEntry* entry, float, float, float x, 
     const float v1 = (entry->y + entry->height) * page->texelHeight;
     const float width = entry->cropWidth * xScale;
     const float height = entry->cropHeight * yScale;
+    if (DrawInkedTiles(entry, page, firstX, firstY, pitchX, pitchY, columnCount, tileCount, xScale, yScale, c))
+        return true;
     // Whole batches of tiles, one request each.
     const int tilesPerBatch = VertexBuilder_MaxBatchVertices() / 6;
     for (int done = 0; done < tileCount;) {
