@@ -30,9 +30,7 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        m_room = new RoomSettings();
-        Run_Room = Room_OfSettings(m_room);
-        CurrentRoomIndex = 0;
+        OpenRunningRoom();
         LoadGame("object o_wall\nend\nobject o_door parent=o_wall\nend\nobject o_ship\nend\n");
         ObjectLists_Build();
         CollisionFunctions_Register();
@@ -45,13 +43,7 @@ protected:
 
     void FreeRunning() override
     {
-        while (CInstance* instance = RoomActiveInstances.first) {
-            RoomActiveInstances.Remove(instance);
-            InstanceIdMap.Remove(instance->m_id);
-            Instance_Delete(instance);
-        }
-        Run_Room = nullptr;
-        delete m_room;
+        FreeRunningRoom();
     }
 
     CInstance* Place(const char* object, float x, float y)
@@ -76,7 +68,6 @@ protected:
         return result.real;
     }
 
-    RoomSettings* m_room = nullptr;
     int32_t m_pixel = -1;
     int32_t m_lastId = 100000;
 };

@@ -25,24 +25,16 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        m_room = new RoomSettings();
-        Run_Room = Room_OfSettings(m_room);
-        CurrentRoomIndex = 0;
+        OpenRunningRoom();
     }
 
     void FreeRunning() override
     {
-        while (CInstance* instance = RoomActiveInstances.first) {
-            RoomActiveInstances.Remove(instance);
-            InstanceIdMap.Remove(instance->m_id);
-            Instance_Delete(instance);
-        }
+        FreeRunningRoom();
         CollisionTree_Delete();
         CollisionTree_AllObjects = false;
         RunnerOptions.UseCollisionTree = false;
         RunnerOptions.CollisionCompatibility = false;
-        Run_Room = nullptr;
-        delete m_room;
     }
 
     // Ships meet rocks (the ship's event); walls are solid; dust has no
@@ -88,7 +80,6 @@ protected:
         }
     }
 
-    RoomSettings* m_room = nullptr;
     int32_t m_square = -1;
     int32_t m_lastId = 100000;
 };

@@ -49,16 +49,10 @@ protected:
 
     void FreeRunning() override
     {
-        while (CInstance* instance = RoomActiveInstances.first) {
-            RoomActiveInstances.Remove(instance);
-            InstanceIdMap.Remove(instance->m_id);
-            Instance_Delete(instance);
-        }
+        FreeRunningRoom();
         CollisionTree_Delete();
         CollisionTree_AllObjects = false;
         UseTree(false);
-        Run_Room = nullptr;
-        delete m_room;
     }
 
     static void UseTree(bool on)
@@ -102,7 +96,6 @@ protected:
         return ids;
     }
 
-    RoomSettings* m_room = nullptr;
     int32_t m_square = -1;
     int32_t m_lastId = 100000;
 };

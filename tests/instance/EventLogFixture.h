@@ -17,8 +17,10 @@
 #include "data/GameDataBlock.h"
 #include "data/GameDataFile.h"
 #include "data/Header.h"
+#include "data/RoomTable.h"
 #include "datafile/DataFileWriter.h"
 #include "datafile/DescriptionText.h"
+#include "instance/CurrentRoom.h"
 #include "instance/Events.h"
 #include "instance/Instance.h"
 #include "instance/ObjectLists.h"
@@ -26,6 +28,7 @@
 #include "vm/Code.h"
 #include "vm/GC.h"
 #include "vm/GameObject.h"
+#include "vm/InstanceIdMap.h"
 #include "vm/ObjectBase.h"
 #include "vm/RoomState.h"
 #include "vm/ValueConvert.h"
@@ -88,6 +91,26 @@ protected:
     // Frees what the test left running (its instances, its rooms).
     virtual void FreeRunning() {}
 
+    // A running room of default settings for the instances a test places.
+    void OpenRunningRoom()
+    {
+        m_room = new RoomSettings();
+        Run_Room = Room_OfSettings(m_room);
+        CurrentRoomIndex = 0;
+    }
+    // Deletes the running room's instances, then the room.
+    void FreeRunningRoom()
+    {
+        while (CInstance* instance = RoomActiveInstances.first) {
+            RoomActiveInstances.Remove(instance);
+            InstanceIdMap.Remove(instance->m_id);
+            Instance_Delete(instance);
+        }
+        Run_Room = nullptr;
+        delete m_room;
+        m_room = nullptr;
+    }
+
     // Parses, writes and loads the description; the test fails on an error.
     void LoadGame(const std::string& text)
     {
@@ -106,6 +129,7 @@ protected:
     static std::vector<std::string> Log() { return EventLog(); }
 
     std::vector<uint8_t> m_file;
+    RoomSettings* m_room = nullptr;
 
 private:
     static void LogBuiltin(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)

@@ -20,20 +20,12 @@ public:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        m_room = new RoomSettings();
-        Run_Room = Room_OfSettings(m_room);
-        CurrentRoomIndex = 0;
+        OpenRunningRoom();
     }
 
     void FreeRunning() override
     {
-        while (CInstance* instance = RoomActiveInstances.first) {
-            RoomActiveInstances.Remove(instance);
-            InstanceIdMap.Remove(instance->m_id);
-            Instance_Delete(instance);
-        }
-        Run_Room = nullptr;
-        delete m_room;
+        FreeRunningRoom();
     }
 
     CInstance* Place(const char* object, float x = 0.0f, float y = 0.0f)
@@ -53,7 +45,6 @@ public:
         ObjectLists_Build();
     }
 
-    RoomSettings* m_room = nullptr;
     int32_t m_lastId = 100000;
 };
 

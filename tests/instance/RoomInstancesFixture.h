@@ -34,15 +34,9 @@ protected:
 
     void FreeRunning() override
     {
-        while (CInstance* instance = RoomActiveInstances.first) {
-            RoomActiveInstances.Remove(instance);
-            InstanceIdMap.Remove(instance->m_id);
-            Instance_Delete(instance);
-        }
+        FreeRunningRoom();
         CollisionTree_Delete();
         Path_FreeAll();
-        Run_Room = nullptr;
-        delete m_room;
     }
 
     // A square sprite of side size with its origin at its centre: an
@@ -91,7 +85,6 @@ protected:
         return Call(self, name, numbers).real;
     }
 
-    RoomSettings* m_room = nullptr;
     int32_t m_square = -1;
     int32_t m_lastId = 100000;
 };

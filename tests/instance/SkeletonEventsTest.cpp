@@ -25,20 +25,12 @@ public:
     {
         BuiltinFunction_Register("probe", ProbeBuiltin, 1, 0);
         EventLogFixture::SetUp();
-        m_room = new RoomSettings();
-        Run_Room = Room_OfSettings(m_room);
-        CurrentRoomIndex = 0;
+        OpenRunningRoom();
     }
 
     void FreeRunning() override
     {
-        while (CInstance* instance = RoomActiveInstances.first) {
-            RoomActiveInstances.Remove(instance);
-            InstanceIdMap.Remove(instance->m_id);
-            Instance_Delete(instance);
-        }
-        Run_Room = nullptr;
-        delete m_room;
+        FreeRunningRoom();
         EventDataMap = -1;
     }
 
@@ -51,7 +43,6 @@ public:
                                  (self == other ? " self" : " other"));
     }
 
-    RoomSettings* m_room = nullptr;
 };
 
 std::string ProbeEntry(const std::string& entry, const std::string& text)

@@ -56,9 +56,7 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        m_room = new RoomSettings();
-        Run_Room = Room_OfSettings(m_room);
-        CurrentRoomIndex = 0;
+        OpenRunningRoom();
         m_room->width = 1000;
         m_room->height = 1000;
         m_room->viewsEnabled = true;
@@ -79,13 +77,7 @@ protected:
     {
         g_IsVersion2Runtime = false;
         g_InstanceServices.viewCamera = m_savedCamera;
-        while (CInstance* instance = RoomActiveInstances.first) {
-            RoomActiveInstances.Remove(instance);
-            InstanceIdMap.Remove(instance->m_id);
-            Instance_Delete(instance);
-        }
-        Run_Room = nullptr;
-        delete m_room;
+        FreeRunningRoom();
     }
 
     // Each case alone in the room, one other pass.
@@ -109,7 +101,6 @@ protected:
 
     RoomView& View() { return m_room->views[0]; }
 
-    RoomSettings* m_room = nullptr;
     int32_t m_box = -1;
     int32_t m_lastId = 100000;
     bool (*m_savedCamera)(int32_t, float*) = nullptr;
