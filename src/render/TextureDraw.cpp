@@ -65,6 +65,19 @@ void EmitQuad(GPUTexture* texture, const Quad& q, float u0, float v0, float u1, 
     v[5] = v[0];
 }
 
+// A tile's six vertices in the vertex builder's block: bottom-left,
+// top-left, top-right, top-right, bottom-right, bottom-left.
+void PutTile(Vertex24* v, float left, float top, float right, float bottom, float u0, float v0, float u1, float v1,
+             const uint32_t colour[4])
+{
+    Put(&v[0], left, bottom, u0, v1, colour[0]);
+    Put(&v[1], left, top, u0, v0, colour[1]);
+    Put(&v[2], right, top, u1, v0, colour[2]);
+    v[3] = v[2];
+    Put(&v[4], right, bottom, u1, v1, colour[3]);
+    v[5] = v[0];
+}
+
 // Alpha x 255 clamped to 0..255 and rounded to the nearest whole number.
 uint32_t RoundedAlpha(float alpha)
 {
@@ -398,12 +411,7 @@ bool DrawInkedTiles(const TexturePageEntry* entry, const TextureEntry* page, flo
             const float v0 = static_cast<float>(part.top) * page->texelHeight;
             const float u1 = static_cast<float>(part.right) * page->texelWidth;
             const float v1 = static_cast<float>(part.bottom) * page->texelHeight;
-            Put(&v[0], x0, y1, u0, v1, c[0]);
-            Put(&v[1], x0, y0, u0, v0, c[0]);
-            Put(&v[2], x1, y0, u1, v0, c[0]);
-            v[3] = v[2];
-            Put(&v[4], x1, y1, u1, v1, c[0]);
-            v[5] = v[0];
+            PutTile(v, x0, y0, x1, y1, u0, v0, u1, v1, c);
         }
     }
     return true;
@@ -471,12 +479,7 @@ bool TexturePageEntry_DrawTiled(TexturePageEntry* entry, float, float, float x, 
             const float top = firstY + static_cast<float>(done / columnCount) * pitchY + entry->yOffset * yScale;
             const float right = left + width;
             const float bottom = top + height;
-            Put(&v[0], left, bottom, u0, v1, c[0]);
-            Put(&v[1], left, top, u0, v0, c[1]);
-            Put(&v[2], right, top, u1, v0, c[2]);
-            v[3] = v[2];
-            Put(&v[4], right, bottom, u1, v1, c[3]);
-            v[5] = v[0];
+            PutTile(v, left, top, right, bottom, u0, v0, u1, v1, c);
         }
     }
     return true;
