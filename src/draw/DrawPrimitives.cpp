@@ -8,6 +8,7 @@
 #include "render/DrawState.h"
 #include "render/GraphicsClear.h"
 #include "render/GPUTexture.h"
+#include "render/OpaqueDraw.h"
 #include "render/TextureHandle.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
@@ -80,6 +81,10 @@ GPUTexture* WhiteTexture()
 {
     return GPUTexture_GetWhiteFallback();
 }
+
+// The side (room units) from which a filled rectangle counts as large: the
+// rasteriser's own tiles are 64 pixels square.
+constexpr float kOpaqueFillSide = 64.0f;
 
 uint32_t WithDrawAlpha(uint32_t colour)
 {
@@ -196,6 +201,13 @@ void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline)
     const float z = Draw_GetDepth();
     const uint32_t colour = Draw_GetColour();
     if (!outline) {
+        // A large opaque fill goes alone with blending off, so that the
+        // rasteriser may skip what lies under it; a small one keeps to
+        // the batch.
+        const bool opaque = x2 - x1 >= kOpaqueFillSide && y2 - y1 >= kOpaqueFillSide &&
+                            OpaqueDraw_Applies(WhiteTexture(), &colour, 1);
+        if (opaque)
+            OpaqueDraw_Begin();
         Vertex24* v = Alloc24(PR_TRIANGLELIST, 6);
         Put(v[0], x1, y1, z, colour);
         Put(v[1], x2 + kOffsetX, y1, z, colour);
@@ -203,6 +215,8 @@ void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline)
         Put(v[3], x2 + kOffsetX, y2 + kOffsetY, z, colour);
         Put(v[4], x1, y2 + kOffsetY, z, colour);
         Put(v[5], x1, y1, z, colour);
+        if (opaque)
+            OpaqueDraw_End();
         return;
     }
     const float xs[4] = {x1 + kOffsetX, x2 + kOffsetX, x2 + kOffsetX, x1 + kOffsetX};

@@ -592,7 +592,7 @@ void GPUTexture_UseWindowBuffer(GPUTexture* texture, HostGpuTexture* colour)
     GPUTexture_ReleaseD3D(texture);
     const HostGpuTextureDesc& desc = HostGpuTexture_GetDesc(colour);
     GPUTextureD3D* d3d = static_cast<GPUTextureD3D*>(MEM_ALLOC_CLEAR(sizeof(GPUTextureD3D)));
-    *d3d = {desc.width, desc.height, 1, texture->format, colour, nullptr, nullptr, GPUD3D_WINDOW, nullptr, 0, 0};
+    *d3d = {desc.width, desc.height, 1, texture->format, colour, nullptr, nullptr, GPUD3D_WINDOW, nullptr, 0, 0, false};
     texture->d3d = d3d;
     texture->flags |= GPUTEX_UNPACKED;
 }

@@ -46,6 +46,7 @@ struct GPUTextureD3D {
     uint32_t flags;
     uint8_t* ink;                 // where the pixels uploaded show (TextureInk.h), or null
     int32_t inkColumns, inkRows;
+    bool opaque;                  // every texel uploaded has alpha 255 (TextureInk.h)
 };
 
 struct GPUTexture {

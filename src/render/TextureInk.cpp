@@ -78,6 +78,11 @@ void TextureInk_Attach(GPUTextureD3D* d3d, const uint8_t* pixels, int width, int
     if (d3d->ink != nullptr) {
         d3d->inkColumns = Cells(width);
         d3d->inkRows = Cells(height);
+        const size_t texels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        bool opaque = true;
+        for (size_t i = 0; i < texels && opaque; ++i)
+            opaque = pixels[i * 4 + 3] == 255;
+        d3d->opaque = opaque;
     }
 }
 
@@ -88,6 +93,7 @@ void TextureInk_Drop(GPUTextureD3D* d3d)
     MemFree(d3d->ink);
     d3d->ink = nullptr;
     d3d->inkColumns = d3d->inkRows = 0;
+    d3d->opaque = false;
 }
 
 bool TextureInk_ClearIsInvisible(const GPUTexture* texture)

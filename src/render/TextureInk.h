@@ -23,7 +23,8 @@ constexpr int TEXTURE_INK_CELL = 8;
 // The map of width x height pixels (bytes red, green, blue, alpha, rows
 // top first) in a new block (MemFree it), one byte per cell, row by row.
 uint8_t* TextureInk_Map(const uint8_t* pixels, int width, int height);
-// Gives the GPU copy its map of the pixels just uploaded.
+// Gives the GPU copy its map of the pixels just uploaded, and marks it
+// opaque when every one of them has alpha 255 (OpaqueDraw.h).
 void TextureInk_Attach(GPUTextureD3D* d3d, const uint8_t* pixels, int width, int height);
 void TextureInk_Drop(GPUTextureD3D* d3d);
 

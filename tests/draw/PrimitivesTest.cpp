@@ -1,8 +1,10 @@
 // Shapes read back from the screen copy on Mesa: the exact pixels a filled
 // and an outlined rectangle cover, health bar colours, round rectangles and
-// circles within their boxes, and the user primitive's vertex limit.
+// circles within their boxes, the user primitive's vertex limit, and a large
+// opaque rectangle drawn on its own among blended shapes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "draw/DrawPrimitives.h"
 #include "render/DrawState.h"
 #include "render/GPUState.h"
+#include "render/GraphicsState.h"
 #include "render/VertexBuilder.h"
 #include "vm/ErrorTestSupport.h"
 
@@ -251,6 +254,53 @@ TEST_F(PrimitivesTest, ClearsTakeTheirAlphaFromTheColourOrTheAlphaGiven)
         EXPECT_EQ(PixelAt(ScreenCopy(), 2, 2), c.pixel) << std::hex << c.colour;
         EXPECT_EQ(PixelAt(ScreenCopy(), 40, 30), c.pixel) << std::hex << c.colour;
     }
+}
+
+// A large opaque rectangle goes alone with blending off; a translucent
+// rectangle queued before it still blends under it, one after it blends
+// over it, and blending is on again for what follows.
+TEST_F(PrimitivesTest, ALargeOpaqueRectangleAmongTranslucentOnesKeepsTheirBlending)
+{
+    Graphics_SetBlendMode(0);
+    Draw_SetAlpha(0.5f);
+    Draw_Rectangle(0, 0, 9, 9, false);
+    Draw_SetColour(0x0000FF);
+    Draw_SetAlpha(1.0f);
+    const uint64_t draws = VertexBuilder_GetStats().draws;
+    Draw_Rectangle(5, -10, 100, 100, false);
+    EXPECT_EQ(VertexBuilder_GetStats().draws - draws, 2u) << "the batch before and the rectangle, each drawn";
+    EXPECT_EQ(GPUState_GetRenderState(RS_ALPHABLENDENABLE), 1);
+    Draw_SetColour(0xFF0000);
+    Draw_SetAlpha(0.5f);
+    Draw_Rectangle(30, 30, 39, 39, false);
+    VertexBuilder_Flush();
+    // Alpha blends as colour does: 0.5 x 0.5 + 1 x 0.5 over opaque black.
+    const struct {
+        int x, y;
+        uint32_t pixel;
+    } kPixels[] = {
+        {2, 2, 0xBF808080u},   // half white over black
+        {7, 7, 0xFF0000FFu},   // the opaque red over it
+        {50, 20, 0xFF0000FFu}, // red
+        {35, 35, 0xBF800080u}, // half blue over the red
+    };
+    for (const auto& p : kPixels) {
+        // Each channel within one step of the sum: half of 255 rounds
+        // either way.
+        const uint32_t got = PixelAt(ScreenCopy(), p.x, p.y);
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int have = static_cast<int>(got >> shift & 0xFF);
+            const int want = static_cast<int>(p.pixel >> shift & 0xFF);
+            EXPECT_LE(std::abs(have - want), 1) << p.x << "," << p.y << std::hex << " " << got;
+        }
+    }
+    // A small opaque rectangle keeps to the batch.
+    Draw_SetAlpha(1.0f);
+    Draw_Rectangle(0, 0, 3, 3, false);
+    const uint64_t batched = VertexBuilder_GetStats().draws;
+    Draw_Rectangle(10, 10, 20, 20, false);
+    VertexBuilder_Flush();
+    EXPECT_EQ(VertexBuilder_GetStats().draws - batched, 1u);
 }
 
 } // namespace

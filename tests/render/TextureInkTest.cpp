@@ -1,7 +1,9 @@
 // Where a texture shows: the cells a texel inks (its own and those within
 // one texel), the rectangles joined from inked cells within a region, the
 // states under which a clear texel changes nothing, and tiles drawn as only
-// their inked parts giving the very pixels of the whole tiles.
+// their inked parts giving the very pixels of the whole tiles. Opaque
+// textures: when blending may be turned off for them, and a draw with it
+// off among blended ones giving the pixels of blending on.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -11,6 +13,7 @@
 #include "render/GraphicsState.h"
 #include "render/GPUTexturePixels.h"
 #include "render/GraphicsView.h"
+#include "render/OpaqueDraw.h"
 #include "render/TextureInk.h"
 #include "render/TextureTable.h"
 #include "render/VertexBuilder.h"
@@ -228,6 +231,88 @@ TEST_F(TextureInkTest, TilesDrawnAsTheirInkedPartsGiveTheWholeTilesPixels)
         else
             EXPECT_NE(vertices[0], vertices[1]) << "drawn in parts";
     }
+}
+
+TEST_F(TextureInkTest, BlendingMayGoOffOnlyWhenEveryTexelAndColourIsOpaqueAndTheSourceReplaces)
+{
+    GPUTexture* opaque = Texture_GetGPUTexture(Uploaded(16, 16, {{3, 3, 0xFF0000FFu}}));
+    std::vector<Texel> full;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x)
+            full.push_back({x, y, x == 15 && y == 15 ? 0xFE00FF00u : 0xFF00FF00u});
+    }
+    GPUTexture* oneClearer = Texture_GetGPUTexture(Uploaded(16, 16, full));
+    full.back().colour = 0xFF00FF00u;
+    GPUTexture* whole = Texture_GetGPUTexture(Uploaded(16, 16, full));
+    const uint32_t solid[2] = {0xFF102030u, 0xFFFFFFFFu};
+    const uint32_t oneTranslucent[2] = {0xFF102030u, 0xFEFFFFFFu};
+    const struct {
+        const char* name;
+        GPUTexture* texture;
+        const uint32_t* colours;
+        int index; // a render state to set, or -1
+        int32_t value;
+        bool applies;
+    } kCases[] = {
+        {"opaque under normal blending", whole, solid, -1, 0, true},
+        {"source one, target zero", whole, solid, RS_DESTBLEND, 1, true},
+        {"alpha: source one", whole, solid, RS_SRCBLENDALPHA, 2, true},
+        {"a texture with a clear texel", opaque, solid, -1, 0, false},
+        {"a texel of alpha 254", oneClearer, solid, -1, 0, false},
+        {"a colour of alpha 254", whole, oneTranslucent, -1, 0, false},
+        {"no texture", nullptr, solid, -1, 0, false},
+        {"blending already off", whole, solid, RS_ALPHABLENDENABLE, 0, false},
+        {"additive", whole, solid, RS_DESTBLEND, 2, false},
+        {"the target scaled by the source colour", whole, solid, RS_DESTBLEND, 4, false},
+        {"alpha added", whole, solid, RS_DESTBLENDALPHA, 2, false},
+        {"source colour as the source factor", whole, solid, RS_SRCBLEND, 3, false},
+        {"alpha test", whole, solid, RS_ALPHATESTENABLE, 1, false},
+    };
+    for (const auto& c : kCases) {
+        NormalBlending();
+        if (c.index >= 0)
+            GPUState_SetRenderState(c.index, c.value);
+        EXPECT_EQ(OpaqueDraw_Applies(c.texture, c.colours, 2), c.applies) << c.name;
+        GPUState_SetRenderState(RS_ALPHATESTENABLE, 0);
+    }
+}
+
+// Translucent quads batched before and after an opaque one that covers
+// part of them: with blending off for the opaque one, the quad before is
+// still drawn blended under it and the one after blended over it.
+TEST_F(TextureInkTest, AnOpaqueDrawWithBlendingOffAmongBlendedOnesGivesTheBlendedPixels)
+{
+    std::vector<Texel> pattern;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x)
+            pattern.push_back({x, y, 0xFF000000u | static_cast<uint32_t>(x * 41 + y * 13) % 0xFFFFFFu});
+    }
+    const int id = Uploaded(32, 32, pattern);
+    TexturePageEntry tile = {0, 0, 32, 32, 0, 0, 32, 32, 32, 32, static_cast<int16_t>(id)};
+    GPUTexture* texture = Texture_GetGPUTexture(id);
+    std::vector<uint32_t> frames[2];
+    for (int off = 0; off < 2; ++off) {
+        VertexBuilder_Flush();
+        ClearScreen();
+        NormalBlending();
+        ASSERT_TRUE(TexturePageEntry_DrawScaled(&tile, 0, 0, 0, 0, 1, 1, 0, 0x80FF40, 0.5f));
+        const uint32_t white = 0xFFFFFFFFu;
+        const bool opaque = off == 1 && OpaqueDraw_Applies(texture, &white, 1);
+        EXPECT_EQ(opaque, off == 1);
+        if (opaque)
+            OpaqueDraw_Begin();
+        ASSERT_TRUE(TexturePageEntry_DrawScaled(&tile, 0, 0, 16, 8, 1, 1, 0, 0xFFFFFF, 1.0f));
+        if (opaque)
+            OpaqueDraw_End();
+        EXPECT_EQ(GPUState_GetRenderState(RS_ALPHABLENDENABLE), 1);
+        ASSERT_TRUE(TexturePageEntry_DrawScaled(&tile, 0, 0, 28, 14, 1, 1, 0, 0x2040FF, 0.25f));
+        VertexBuilder_Flush();
+        frames[off] = ReadBack(ScreenCopy(), 0, 0, kWidth, kHeight);
+    }
+    int differ = 0;
+    for (size_t i = 0; i < frames[0].size(); ++i)
+        differ += frames[0][i] != frames[1][i];
+    EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
