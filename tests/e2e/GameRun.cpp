@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -232,6 +233,17 @@ std::string Call(const std::string& name, const std::string& pushes, int count, 
 std::string Global(const char* name)
 {
     return std::string("    push.v global.") + name + "\n";
+}
+
+std::string CallNumbers(const char* name, std::initializer_list<double> numbers)
+{
+    std::string pushes;
+    for (auto it = std::rbegin(numbers); it != std::rend(numbers); ++it) {
+        char number[64];
+        snprintf(number, sizeof number, "%.17g", *it);
+        pushes += std::string("    push.d ") + number + "\n    conv.d.v\n";
+    }
+    return Call(name, pushes, static_cast<int>(numbers.size()));
 }
 
 }  // namespace Asm

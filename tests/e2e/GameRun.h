@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -94,4 +95,6 @@ std::string Number(int value);
 std::string Call(const std::string& name, const std::string& pushes, int count, const char* into = nullptr);
 // Pushes global.name.
 std::string Global(const char* name);
+// name(numbers...), each pushed as a double, the result dropped.
+std::string CallNumbers(const char* name, std::initializer_list<double> numbers);
 }  // namespace Asm

@@ -4,7 +4,6 @@
 // under it, the one after blended over it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -17,25 +16,15 @@ namespace opaque_fill_game_test {
 
 namespace {
 
-// A call of a built-in with number arguments, its result dropped.
-std::string Call(const char* name, std::initializer_list<double> args)
-{
-    std::string code;
-    for (auto it = std::rbegin(args); it != std::rend(args); ++it) {
-        char number[64];
-        snprintf(number, sizeof number, "%.17g", *it);
-        code += std::string("    push.d ") + number + "\n    conv.d.v\n";
-    }
-    return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n    popz.v\n";
-}
+using Asm::CallNumbers;
 
 TEST(OpaqueFillGameTest, ALargeOpaqueRectangleAmongTranslucentOnesShowsTheBlendedFrame)
 {
-    const std::string draw = Call("draw_set_colour", {0xFFFFFF}) + Call("draw_set_alpha", {0.5}) +
-                             Call("draw_rectangle", {0, 0, 20, 20, 0}) + Call("draw_set_colour", {0x0000FF}) +
-                             Call("draw_set_alpha", {1}) + Call("draw_rectangle", {10, 0, 127, 95, 0}) +
-                             Call("draw_set_colour", {0xFF0000}) + Call("draw_set_alpha", {0.5}) +
-                             Call("draw_rectangle", {60, 40, 80, 60, 0});
+    const std::string draw = CallNumbers("draw_set_colour", {0xFFFFFF}) + CallNumbers("draw_set_alpha", {0.5}) +
+                             CallNumbers("draw_rectangle", {0, 0, 20, 20, 0}) + CallNumbers("draw_set_colour", {0x0000FF}) +
+                             CallNumbers("draw_set_alpha", {1}) + CallNumbers("draw_rectangle", {10, 0, 127, 95, 0}) +
+                             CallNumbers("draw_set_colour", {0xFF0000}) + CallNumbers("draw_set_alpha", {0.5}) +
+                             CallNumbers("draw_rectangle", {60, 40, 80, 60, 0});
     const std::string game = "game name=\"OpaqueFill\" width=128 height=96\ncode\n.entry ev_draw\n" + draw +
                              "    exit.i\nend\nobject o_painter\n    event draw 0 code=ev_draw\nend\n"
                              "room rm width=128 height=96 speed=60 colour=0x000000 show_colour=1\n"

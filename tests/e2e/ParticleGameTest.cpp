@@ -5,7 +5,6 @@
 // room's layers, placed again at room start and ended with their room.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 
@@ -22,38 +21,25 @@
 // The file's own names, apart from those of the other tests compiled with it.
 namespace particle_game_test {
 
-// The file's own names, apart from those of the other tests compiled with it.
-namespace particle_game_test {
-
 namespace {
 
-// A call of a built-in with number arguments, its result dropped.
-std::string Call(const char* name, std::initializer_list<double> args)
-{
-    std::string code;
-    for (auto it = std::rbegin(args); it != std::rend(args); ++it) {
-        char number[64];
-        snprintf(number, sizeof number, "%.17g", *it);
-        code += std::string("    push.d ") + number + "\n    conv.d.v\n";
-    }
-    return code + "    call.i " + name + " " + std::to_string(args.size()) + "\n    popz.v\n";
-}
+using Asm::CallNumbers;
 
 // Type 0: a green square 16 pixels wide (size 0.25) moving right one pixel
 // a step; system 0 holding one particle of it at (20, 20).
 std::string GreenSquareCode()
 {
-    return Call("part_type_create", {}) + Call("part_type_shape", {0, 2}) +
-           Call("part_type_size", {0, 0.25, 0.25, 0, 0}) + Call("part_type_colour1", {0, 0x00FF00}) +
-           Call("part_type_speed", {0, 1, 1, 0, 0}) + Call("part_system_create", {}) +
-           Call("part_particles_create", {0, 20, 20, 0, 1});
+    return CallNumbers("part_type_create", {}) + CallNumbers("part_type_shape", {0, 2}) +
+           CallNumbers("part_type_size", {0, 0.25, 0.25, 0, 0}) + CallNumbers("part_type_colour1", {0, 0x00FF00}) +
+           CallNumbers("part_type_speed", {0, 1, 1, 0, 0}) + CallNumbers("part_system_create", {}) +
+           CallNumbers("part_particles_create", {0, 20, 20, 0, 1});
 }
 
 // draw_set_colour and draw_rectangle over x 0..right.
 std::string Rectangle(uint32_t colour, int right)
 {
-    return Call("draw_set_colour", {static_cast<double>(colour)}) +
-           Call("draw_rectangle", {0, 0, static_cast<double>(right), 47, 0});
+    return CallNumbers("draw_set_colour", {static_cast<double>(colour)}) +
+           CallNumbers("draw_rectangle", {0, 0, static_cast<double>(right), 47, 0});
 }
 
 constexpr uint32_t kGreen = 0xFF00FF00u;
@@ -110,7 +96,7 @@ TEST(ParticleGameTest, ALegacyRoomDrawsASystemBetweenTheInstancesAboveAndBelowIt
 TEST(ParticleGameTest, ARingEffectLivesThirteenToFifteenStepsAtThirtyFramesASecond)
 {
     std::string game = "game name=\"Ring\" width=64 height=48\ncode\n.entry ev_create\n" +
-                       Call("effect_create_above", {EF_RING, 32, 24, 1, 0xFFFFFF}) +
+                       CallNumbers("effect_create_above", {EF_RING, 32, 24, 1, 0xFFFFFF}) +
                        "    exit.i\nend\nobject o_maker\n    event create code=ev_create\nend\n"
                        "room rm width=64 height=48 speed=30\n    instance o_maker x=0 y=0\nend\n";
     GameRun run;
@@ -142,7 +128,7 @@ TEST(ParticleGameTest, ALayerGamesSystemsMoveWithTheirDepthAndEndWithTheirRoom)
     std::string game = "game name=\"Layered\" width=64 height=48 v2=1\ncode\n.entry ev_create\n" + GreenSquareCode() +
                        "    push.d 0\n    conv.d.v\n    push.s \"STUFF\"\n    conv.s.v\n"
                        "    call.i part_system_create_layer 2\n    popz.v\n" +
-                       Call("part_system_depth", {0, -500}) +
+                       CallNumbers("part_system_depth", {0, -500}) +
                        "    exit.i\nend\nobject o_maker\n    event create code=ev_create\nend\n"
                        "room rm_one width=64 height=48 speed=30 colour=0x000000 show_colour=1\n"
                        "    layer Stuff type=instances depth=100\n"
@@ -183,7 +169,5 @@ TEST(ParticleGameTest, ALayerGamesSystemsMoveWithTheirDepthAndEndWithTheirRoom)
 }
 
 } // namespace
-
-}  // namespace particle_game_test
 
 }  // namespace particle_game_test
