@@ -119,8 +119,8 @@ struct MarkWindow {
     int32_t ticks = 0;    // ticks it has taken so far
 };
 // A collection still open after this many ticks is falling behind the
-// game's allocations: its ticks get nine fifths of the budget, which leaves
-// a tenth of twice the budget for the last batch of a stage and for the
+// game's allocations: its ticks get eight fifths of the budget, which leaves
+// a fifth of twice the budget for the last batch of a stage and for the
 // steps that run whole.
 constexpr int32_t kTicksBeforeCatchUp = 16;
 MarkWindow g_window;
@@ -1451,8 +1451,8 @@ void GC_Tick()
         g_phase = CollectionPhase::Clearing;
     }
     const bool catchUp = ++g_window.ticks > kTicksBeforeCatchUp;
-    const int64_t deadline = start + (catchUp ? GCTickBudget * 9 / 5 : GCTickBudget);
-    g_workLeft = GCTickWork <= 0 ? INT64_MAX : catchUp ? GCTickWork * 9 / 5 : GCTickWork;
+    const int64_t deadline = start + (catchUp ? GCTickBudget * 8 / 5 : GCTickBudget);
+    g_workLeft = GCTickWork <= 0 ? INT64_MAX : catchUp ? GCTickWork * 8 / 5 : GCTickWork;
     if (g_phase == CollectionPhase::Promoting) {
         PromoteAndCompact(deadline);
         return;

@@ -73,12 +73,12 @@ extern bool GCDisposeEnabled;
 extern uint32_t GCEpoch;
 // Microseconds a GC_Tick may spend on a collection before it leaves the rest
 // to the next tick (each tick moves it on by at least a batch of work;
-// a collection open for more than 16 ticks gets nine fifths of it). 500 at
+// a collection open for more than 16 ticks gets eight fifths of it). 500 at
 // start: a tick of a collection falling behind, with the last batch of work
 // after its deadline, stays within a millisecond.
 extern int64_t GCTickBudget;
 // Units of work (about one object, value or table entry visited each) a
-// GC_Tick may do besides keeping to its time budget, nine fifths of them for
+// GC_Tick may do besides keeping to its time budget, eight fifths of them for
 // a collection falling behind; 0 (at start) leaves the time alone to bound
 // it. Set, it makes what each tick does independent of the machine's speed
 // and load.
