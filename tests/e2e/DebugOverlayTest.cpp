@@ -15,6 +15,7 @@
 
 #include "overlay/DebugOverlay.h"
 #include "e2e/GameRun.h"
+#include "e2e/WindowEvents.h"
 #include "platform/Window.h"
 #include "render/GraphicsReadback.h"
 #include "vm/BuiltinFunction.h"
@@ -189,30 +190,13 @@ TEST(DebugOverlayTest, DebugOnTheCommandLineShowsTheBarsInOrderWithTheTextOverTh
     EXPECT_EQ(run.Finish(), 0);
 }
 
-uint32_t WindowId()
-{
-    return SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
-}
-
 // One tap at x, y: the pointer moves there, the left button goes down and
 // up, a frame after each.
 void Tap(GameRun& run, int x, int y)
 {
-    SDL_Event motion = {};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = WindowId();
-    motion.motion.x = x;
-    motion.motion.y = y;
-    ASSERT_EQ(SDL_PushEvent(&motion), 1);
+    PushMotion(x, y);
     for (bool down : {true, false}) {
-        SDL_Event event = {};
-        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.windowID = WindowId();
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.button.x = x;
-        event.button.y = y;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        PushButton(down, x, y);
         ASSERT_EQ(run.Frames(1), 1);
     }
 }

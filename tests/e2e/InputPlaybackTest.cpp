@@ -15,6 +15,7 @@
 
 #include "draw/RenderFrame.h"
 #include "e2e/GameRun.h"
+#include "e2e/WindowEvents.h"
 #include "platform/InputRecord.h"
 #include "platform/IO.h"
 #include "platform/Window.h"
@@ -114,54 +115,6 @@ room rm_input width=320 height=200 speed=60
 end
 )";
     return game;
-}
-
-uint32_t WindowId()
-{
-    return SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
-}
-
-void PushKey(SDL_Keycode key, SDL_Scancode scancode, bool down, bool repeat = false)
-{
-    SDL_Event event = {};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = WindowId();
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.repeat = repeat ? 1 : 0;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = scancode;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-}
-
-void PushText(const char* text)
-{
-    SDL_Event event = {};
-    event.type = SDL_TEXTINPUT;
-    event.text.windowID = WindowId();
-    snprintf(event.text.text, sizeof event.text.text, "%s", text);
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-}
-
-void PushMotion(int x, int y)
-{
-    SDL_Event event = {};
-    event.type = SDL_MOUSEMOTION;
-    event.motion.windowID = WindowId();
-    event.motion.x = x;
-    event.motion.y = y;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-}
-
-void PushButton(bool down, int x, int y)
-{
-    SDL_Event event = {};
-    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    event.button.windowID = WindowId();
-    event.button.button = SDL_BUTTON_LEFT;
-    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.button.x = x;
-    event.button.y = y;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
 
 // What the player does before each of the run's frames.

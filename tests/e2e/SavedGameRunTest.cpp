@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e/GameRun.h"
+#include "e2e/WindowEvents.h"
 #include "instance/Instance.h"
 #include "platform/Window.h"
 #include "room/RunRoomSwitch.h"
@@ -282,22 +283,6 @@ Snapshot Take(bool version2)
         ReleaseValue(&layer);
     }
     return s;
-}
-
-uint32_t WindowId()
-{
-    return SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
-}
-
-void PushKey(SDL_Keycode key, SDL_Scancode scancode, bool down)
-{
-    SDL_Event event = {};
-    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    event.key.windowID = WindowId();
-    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = scancode;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
 
 // The environment and current folder of a player on a new machine, put back
