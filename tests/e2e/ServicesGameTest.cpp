@@ -332,6 +332,21 @@ TEST(ServicesGameTest, AGameShippedBesideThisOneRunsAndComesBack)
 // The launching game: on its first pass it runs child.win with the save
 // folder "child saves"; when it is back it reads what the child left in its
 // save folder.
+// Opens the text file named by the text on the stack, shows its first
+// string on the debug console and closes it (in local.f).
+std::string ShowFirstLine()
+{
+    return "    call.i file_text_open_read 1\n"
+           "    pop.v.v local.f\n"
+           "    push.l.v local.f\n"
+           "    call.i file_text_read_string 1\n"
+           "    call.i show_debug_message 1\n"
+           "    popz.v\n"
+           "    push.l.v local.f\n"
+           "    call.i file_text_close 1\n"
+           "    popz.v\n";
+}
+
 std::string ParentGame()
 {
     return "game name=\"Parent\" width=64 height=48\n"
@@ -343,15 +358,7 @@ std::string ParentGame()
            "    set.v.v eq\n"
            "    bt first\n" +
            Text("from_child.txt") +
-           "    call.i file_text_open_read 1\n"
-           "    pop.v.v local.f\n"
-           "    push.l.v local.f\n"
-           "    call.i file_text_read_string 1\n"
-           "    call.i show_debug_message 1\n"
-           "    popz.v\n"
-           "    push.l.v local.f\n"
-           "    call.i file_text_close 1\n"
-           "    popz.v\n"
+           ShowFirstLine() +
            "first:\n"
            "    exit.i\n"
            ".entry o_parent_step\n"
@@ -398,15 +405,7 @@ std::string ChildGame()
            "    call.i file_text_close 1\n"
            "    popz.v\n" +
            path +
-           "    call.i file_text_open_read 1\n"
-           "    pop.v.v local.f\n"
-           "    push.l.v local.f\n"
-           "    call.i file_text_read_string 1\n"
-           "    call.i show_debug_message 1\n"
-           "    popz.v\n"
-           "    push.l.v local.f\n"
-           "    call.i file_text_close 1\n"
-           "    popz.v\n"
+           ShowFirstLine() +
            "    exit.i\n"
            "end\n"
            "object o_child\n"
