@@ -17,7 +17,9 @@
 // average: their work for a frame runs beside the next one); the share of a
 // frame's wall time the main thread spends on the CPU, and the vertex batch's
 // draws and requests a frame. Last, the playing room's figures over the
-// title's.
+// title's. The frames with their wait also count the fragments the GL
+// shades (an occlusion query over the pass): the drawing's pixel work, which
+// does not move with the machine's load as its time does.
 //
 // Under callgrind (`valgrind --tool=callgrind --collect-atstart=no`), only the
 // stepped-clock frames are counted and each stage's count is dumped on its
@@ -31,6 +33,8 @@
 //
 // Usage: build/bench/bench/bench_frame [frames per measurement, default 120]
 //        [file to keep the input in]
+#include <SDL.h>
+#include <GL/glcorearb.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -325,6 +330,50 @@ struct Figures {
     // The vertex batch's draws and requests per frame, on average.
     double draws = 0;
     double requests = 0;
+    // Fragments shaded per frame, in millions; -1 when not counted.
+    double fragments = -1;
+};
+
+// An occlusion query over a pass: every fragment drawn to any target while
+// it runs.
+class FragmentCount {
+public:
+    FragmentCount()
+    {
+        m_gen = reinterpret_cast<PFNGLGENQUERIESPROC>(SDL_GL_GetProcAddress("glGenQueries"));
+        m_begin = reinterpret_cast<PFNGLBEGINQUERYPROC>(SDL_GL_GetProcAddress("glBeginQuery"));
+        m_end = reinterpret_cast<PFNGLENDQUERYPROC>(SDL_GL_GetProcAddress("glEndQuery"));
+        m_get = reinterpret_cast<PFNGLGETQUERYOBJECTUI64VPROC>(SDL_GL_GetProcAddress("glGetQueryObjectui64v"));
+        m_delete = reinterpret_cast<PFNGLDELETEQUERIESPROC>(SDL_GL_GetProcAddress("glDeleteQueries"));
+        if (SDL_GL_GetCurrentContext() == nullptr || m_gen == nullptr || m_begin == nullptr || m_end == nullptr ||
+            m_get == nullptr || m_delete == nullptr)
+            return;
+        m_gen(1, &m_query);
+        m_begin(GL_SAMPLES_PASSED, m_query);
+    }
+    ~FragmentCount()
+    {
+        if (m_query != 0)
+            m_delete(1, &m_query);
+    }
+    // Ends the count: the fragments since the start, -1 without a query.
+    double Take()
+    {
+        if (m_query == 0)
+            return -1;
+        m_end(GL_SAMPLES_PASSED);
+        GLuint64 count = 0;
+        m_get(m_query, GL_QUERY_RESULT, &count);
+        return static_cast<double>(count);
+    }
+
+private:
+    GLuint m_query = 0;
+    PFNGLGENQUERIESPROC m_gen = nullptr;
+    PFNGLBEGINQUERYPROC m_begin = nullptr;
+    PFNGLENDQUERYPROC m_end = nullptr;
+    PFNGLGETQUERYOBJECTUI64VPROC m_get = nullptr;
+    PFNGLDELETEQUERIESPROC m_delete = nullptr;
 };
 
 // The value a share of the values lie at or below (0.5 the median), in ms.
@@ -337,9 +386,13 @@ double Percentile(std::vector<int64_t> values, double share)
     return static_cast<double>(values[at]) / 1e6;
 }
 
-// Runs n iterations and keeps each one's main-thread CPU and wall time.
-Figures Measure(int n, int* ran)
+// Runs n iterations and keeps each one's main-thread CPU and wall time;
+// with `fragments`, counts what they shade too.
+Figures Measure(int n, int* ran, bool fragments = false)
 {
+    std::unique_ptr<FragmentCount> counter;
+    if (fragments)
+        counter = std::make_unique<FragmentCount>();
     std::vector<int64_t> cpu;
     std::vector<int64_t> wall;
     *ran = 0;
@@ -356,12 +409,14 @@ Figures Measure(int n, int* ran)
     const double process = static_cast<double>(ProcessCpuNs() - processStart);
     const VertexBuilderStats after = VertexBuilder_GetStats();
     const double frames = *ran > 0 ? *ran : 1;
+    const double shaded = counter != nullptr ? counter->Take() : -1;
     return {Percentile(cpu, 0.5),
             Percentile(cpu, 0.9),
             process / frames / 1e6,
             Percentile(wall, 0.5),
             static_cast<double>(after.draws - before.draws) / frames,
-            static_cast<double>(after.requests - before.requests) / frames};
+            static_cast<double>(after.requests - before.requests) / frames,
+            shaded >= 0 ? shaded / frames / 1e6 : -1};
 }
 
 // Measures the stepped-clock frames, counted by callgrind when under it.
@@ -377,9 +432,12 @@ Figures MeasureCounted(int n, int* ran, const char* name)
 void Print(const char* room, const char* what, const Figures& f, int frames)
 {
     printf("%-8s %-22s cpu %7.3f ms/frame (p90 %7.3f)  process %7.3f ms/frame  wall %7.3f ms/frame  cpu/wall %5.2f  "
-           "draws %5.1f  requests %6.1f  (%d frames)\n",
+           "draws %5.1f  requests %6.1f",
            room, what, f.cpuMs, f.cpuP90Ms, f.processMs, f.wallMs, f.wallMs > 0 ? f.cpuMs / f.wallMs : 0.0, f.draws,
-           f.requests, frames);
+           f.requests);
+    if (f.fragments >= 0)
+        printf("  fragments %5.2f M/frame", f.fragments);
+    printf("  (%d frames)\n", frames);
 }
 
 // The CRC-32 of the last frame drawn into the application surface, read
@@ -437,7 +495,7 @@ int main(int argc, char** argv)
     const Figures titleWork = MeasureCounted(frames, &ran, "title frame work");
     Print("title", "frame work", titleWork, ran);
     UseRealClock();
-    const Figures titleWait = Measure(frames, &ran);
+    const Figures titleWait = Measure(frames, &ran, true);
     Print("title", "frame with its wait", titleWait, ran);
     // The release step and a few to settle in the playing room.
     Measure(settle + 1, &ran);
@@ -446,7 +504,7 @@ int main(int argc, char** argv)
     const Figures playingWork = MeasureCounted(frames, &ran, "playing frame work");
     Print("playing", "frame work", playingWork, ran);
     UseRealClock();
-    const Figures playingWait = Measure(frames, &ran);
+    const Figures playingWait = Measure(frames, &ran, true);
     Print("playing", "frame with its wait", playingWait, ran);
     printf("rooms measured: %d then %d\n", titleRoom, playingRoom);
     auto ratio = [](double playing, double title) { return title > 0 ? playing / title : 0.0; };
@@ -470,7 +528,7 @@ int main(int argc, char** argv)
         Print("battle", "frame work", battleWork, ran);
         const uint32_t checksum = FrameChecksum();
         UseRealClock();
-        const Figures battleWait = Measure(frames, &ran);
+        const Figures battleWait = Measure(frames, &ran, true);
         Print("battle", "frame with its wait", battleWait, ran);
         printf("battle reached after %d steps; %s at the end; the last frame of its work %dx%d, CRC-32 %08x\n",
                walked, Only(kBattle) != nullptr ? "still fighting" : "over", g_AppSurface.width, g_AppSurface.height,
