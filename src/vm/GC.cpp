@@ -37,7 +37,10 @@ bool GCIncrementalMarking = false;
 namespace {
 
 // A growable array of plain items from the memory manager, kept between
-// collections so that a steady state allocates nothing.
+// collections so that a steady state allocates nothing. The first capacity
+// makes a block of 1 KiB or more, from the heap: a block of a pool the game
+// has not used yet would fill that pool's first page (128 KiB to 2 MiB)
+// in the tick that asks for it.
 template <typename T>
 struct GrowList {
     T* items = nullptr;
@@ -46,14 +49,20 @@ struct GrowList {
 
     void Push(T item, int32_t firstCapacity)
     {
-        if (count == capacity) {
-            int32_t grown = capacity > 0 ? capacity * 2 : firstCapacity;
-            size_t size = sizeof(T) * static_cast<size_t>(grown);
-            if (MEM_REALLOC_PTR(items, size) == nullptr)
-                FatalOutOfMemory(size);
-            capacity = grown;
-        }
+        if (count == capacity)
+            Reserve(capacity > 0 ? capacity * 2 : firstCapacity);
         items[count++] = item;
+    }
+
+    // Room for `items` at least.
+    void Reserve(int32_t wanted)
+    {
+        if (wanted <= capacity)
+            return;
+        size_t size = sizeof(T) * static_cast<size_t>(wanted);
+        if (MEM_REALLOC_PTR(items, size) == nullptr)
+            FatalOutOfMemory(size);
+        capacity = wanted;
     }
 };
 
@@ -100,6 +109,7 @@ bool g_threadedActive = false;
 GCWorkList<int32_t> g_markStack;
 GCWorkList<int32_t> g_keptStack;
 GrowList<uintptr_t> g_shortStack;
+constexpr int32_t kShortStackFirst = 256;
 constexpr uintptr_t kArrayTag = 1;
 constexpr uintptr_t kKeepDisposedTag = 2;
 // A stage reads the clock after this many units of work (see SliceClock),
@@ -208,7 +218,8 @@ void PushAdmitted(NBObjectBase* object)
     if (object->m_tableIndex >= 0)
         (g_keepDisposed ? g_keptStack : g_markStack).Push(object->m_tableIndex);
     else
-        g_shortStack.Push(reinterpret_cast<uintptr_t>(object) | (g_keepDisposed ? kKeepDisposedTag : 0), 256);
+        g_shortStack.Push(reinterpret_cast<uintptr_t>(object) | (g_keepDisposed ? kKeepDisposedTag : 0),
+                          kShortStackFirst);
 }
 
 void PushObject(NBObjectBase* object)
@@ -229,7 +240,7 @@ void PushValue(const ScriptValue& value)
         if (value.arr != nullptr && value.arr->gcMarkEpoch != GCEpoch)
             g_shortStack.Push(reinterpret_cast<uintptr_t>(value.arr) | kArrayTag |
                                   (g_keepDisposed ? kKeepDisposedTag : 0),
-                              256);
+                              kShortStackFirst);
         break;
     default:
         break;
@@ -486,17 +497,21 @@ void RememberValues(GCGeneration& record, const ScriptValue* values, int32_t cou
         RememberValue(record, values[i]);
 }
 
+// The arrays left to walk of the locals on a run's value stack; kept
+// between collections.
+GrowList<ScriptArray*> g_localArrays;
+
 // Locals kept on a run's value stack hold what a locals object's slots
 // would: the objects in them and in their arrays (nested arrays too) are
 // roots. An array walked here is marked as scanned for this epoch.
 void RememberStackLocals(GCGeneration& record, const ScriptValue* values, int32_t count)
 {
-    GrowList<ScriptArray*> arrays;
+    GrowList<ScriptArray*>& arrays = g_localArrays;
     auto take = [&](const ScriptValue& value) {
         if (value.Kind() == KIND_ARRAY) {
             if (value.arr != nullptr && value.arr->gcMarkEpoch != GCEpoch) {
                 value.arr->gcMarkEpoch = GCEpoch;
-                arrays.Push(value.arr, 16);
+                arrays.Push(value.arr, 128);
             }
         } else {
             RememberValue(record, value);
@@ -512,7 +527,6 @@ void RememberStackLocals(GCGeneration& record, const ScriptValue* values, int32_
                 take(row.values[c]);
         }
     }
-    MemFree(arrays.items);
 }
 
 // The roots this module reaches itself: the global object and scope chain,
@@ -1111,14 +1125,19 @@ void GCGeneration::Remember(NBObjectBase* object, bool force)
 {
     if (object == nullptr || (!force && object->m_generation != number))
         return;
-    if (rootCount == rootCapacity) {
-        int32_t grown = rootCapacity > 0 ? rootCapacity * 2 : 1;
-        size_t size = sizeof(NBObjectBase*) * static_cast<size_t>(grown);
-        if (MEM_REALLOC_PTR(rootList, size) == nullptr)
-            FatalOutOfMemory(size);
-        rootCapacity = grown;
-    }
+    if (rootCount == rootCapacity)
+        ReserveRoots(rootCapacity > 0 ? rootCapacity * 2 : kFirstRoots);
     rootList[rootCount++] = object;
+}
+
+void GCGeneration::ReserveRoots(int32_t count)
+{
+    if (count <= rootCapacity)
+        return;
+    size_t size = sizeof(NBObjectBase*) * static_cast<size_t>(count);
+    if (MEM_REALLOC_PTR(rootList, size) == nullptr)
+        FatalOutOfMemory(size);
+    rootCapacity = count;
 }
 
 void GCGeneration::ClearList()
@@ -1202,6 +1221,30 @@ NBObjectBase* GC_PeekRoot()
 void GC_Forget(NBObjectBase* object)
 {
     object->m_rememberedIn = 0;
+}
+
+void GC_NoteTableCapacity(int32_t capacity)
+{
+    if (!GCEnabled)
+        return;
+    for (GCBitmap* bitmap : {&GCMarkBitmap, &g_listedBitmap}) {
+        while (!bitmap->GrowStep(capacity)) {
+        }
+    }
+    g_unreachable.Reserve(capacity);
+    g_markStack.Reserve(1);
+    g_keptStack.Reserve(1);
+    g_shortStack.Reserve(kShortStackFirst);
+    for (GCGeneration& record : GCGenerations)
+        record.ReserveRoots(GCGeneration::kFirstRoots);
+    // The thread reads its list while a batch is in flight: the list grows
+    // only between batches (else in the sweep, as it would have).
+    CollectorThread& c = Collector();
+    if (c.running) {
+        std::lock_guard<std::mutex> guard(c.lock);
+        if (c.finished == c.requested)
+            c.pending.Reserve(capacity);
+    }
 }
 
 bool GC_AddRootVisitor(GCRootVisitor visitor)
@@ -1602,6 +1645,9 @@ void GC_StartThread()
     c.stop = false;
     c.previousStart = -1;
     c.pause = -1.0;
+    // Its list is ready for every object of the table, as the table's
+    // growth keeps it (GC_NoteTableCapacity).
+    c.pending.Reserve(ObjectTable.capacity);
     // A thread that cannot be made leaves the collection single-threaded.
     if (pthread_create(&c.thread, nullptr, CollectorMain, &c) != 0)
         return;

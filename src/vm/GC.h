@@ -119,7 +119,8 @@ struct GCGeneration {
     // Objects scanned as roots when this generation is collected; made on
     // the first Add.
     ObjectSet* rememberedSet = nullptr;
-    // Extra roots of the current collection; capacity doubles from 1.
+    // Extra roots of the current collection; room for kFirstRoots at first
+    // (made with the object table, see GC_NoteTableCapacity), doubling.
     NBObjectBase** rootList = nullptr;
     int32_t rootCount = 0;
     int32_t rootCapacity = 0;
@@ -144,9 +145,13 @@ struct GCGeneration {
     void Forget(NBObjectBase* object);
     // True when the remembered set holds the object.
     bool Holds(NBObjectBase* object) const;
+    static constexpr int32_t kFirstRoots = 128;
+
     // Appends a non-null object to the root list; without force only an
     // object of this generation.
     void Remember(NBObjectBase* object, bool force);
+    // Room in the root list for `count` roots at least.
+    void ReserveRoots(int32_t count);
     void ClearList();
     // Widens the slot range to cover the object-table index.
     void NoteSlot(int32_t index);
@@ -174,6 +179,15 @@ NBObjectBase* GC_PeekRoot();
 
 // Takes the object out of every generation's remembered set.
 void GC_Forget(NBObjectBase* object);
+
+// The object table was made or grew to `capacity` entries. While collection
+// is on, the collector makes ready what its ticks would otherwise make or
+// grow on first use: the bitmaps and the list of unreachable objects (and
+// the collector thread's list, while it runs) for that many objects, their
+// pages written once, the mark stacks' and root lists' first blocks. Any
+// of them can still grow in a tick; this only moves the cost of fresh memory
+// (a first touch of a page can cost tens of microseconds) out of the ticks.
+void GC_NoteTableCapacity(int32_t capacity);
 
 // A subsystem's roots: the visitor hands every object it keeps alive to the
 // record, with record->Remember(object, true) or GC_PushValueObject. It runs
