@@ -112,10 +112,14 @@ GrowList<uintptr_t> g_shortStack;
 constexpr int32_t kShortStackFirst = 256;
 constexpr uintptr_t kArrayTag = 1;
 constexpr uintptr_t kKeepDisposedTag = 2;
-// A stage reads the clock after this many units of work (see SliceClock),
-// some ten to forty microseconds' worth; a tick moves each stage it works
-// on by at least that much.
-constexpr int32_t kUnitsPerClockCheck = 1024;
+// A stage first reads the clock after a batch of this many units of work
+// (see SliceClock), some ten to a hundred microseconds' worth (a unit that
+// reads memory far from the last costs a cache miss): a tick moves each stage
+// it works on by at least that much.
+constexpr int32_t kUnitsPerBatch = 1024;
+// Then it reads the clock after every so many more, so that it passes its
+// deadline by a quarter of a batch at most.
+constexpr int32_t kUnitsPerClockCheck = 256;
 
 // The collection whose marking spans ticks (GCIncrementalMarking).
 struct MarkWindow {
@@ -194,7 +198,10 @@ struct ArrayScan {
     bool keepDisposed;
 };
 GCWorkList<ArrayScan> g_arrayScans;
-constexpr int32_t kArrayChunk = 1024;
+// Elements queued between two charges of the clock: each may read its object
+// from far away in memory (a cache miss, some 100 ns), so a chunk of 256
+// keeps the stretch between readings of the clock within some 25 us.
+constexpr int32_t kArrayChunk = 256;
 
 // Lets go of the collector's reference to a record.
 void ReleaseArrayHold(ScriptArray* record)
@@ -329,12 +336,19 @@ int64_t g_workLeft = 0;
 // A clock for a stage that may stop at a deadline (-1: none) and go on in a
 // later tick. Each call charges the units of work done since the last one
 // (about one object, value or table entry visited each); the clock is read
-// once `every` units were charged since the last reading, and the stage
-// stops too once the tick's work allowance is spent.
+// once `first` units were charged, then each time `every` more were, and the
+// stage stops too once the tick's work allowance is spent.
 struct SliceClock {
     int64_t deadline;
     int32_t every;
-    int32_t count = 0;
+    int32_t count;
+
+    // A stage's clock: read after a batch, then every kUnitsPerClockCheck.
+    explicit SliceClock(int64_t deadline) : SliceClock(deadline, kUnitsPerClockCheck, kUnitsPerBatch) {}
+    SliceClock(int64_t deadline, int32_t every, int32_t first) : deadline(deadline), every(every), count(every - first)
+    {
+    }
+
     bool Expired(int32_t units = 1)
     {
         if (deadline < 0)
@@ -426,7 +440,7 @@ bool DrainMarkStack(SliceClock& clock)
 
 bool DrainMarkStack(int64_t deadline = -1)
 {
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     return DrainMarkStack(clock);
 }
 
@@ -467,7 +481,7 @@ bool PrepareBitmaps(SliceClock& clock)
 // The bitmaps readied whole, unless a tick's slices have.
 void PrepareBitmaps()
 {
-    SliceClock clock{-1, kUnitsPerClockCheck};
+    SliceClock clock{-1};
     PrepareBitmaps(clock);
 }
 
@@ -742,7 +756,7 @@ bool FindDisposeMethods(int64_t deadline)
     }
     ObjectTableRecord& table = ObjectTable;
     ScriptValue method;
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     bool done = true;
     // The look-up of the method by name costs some sixteen units.
     constexpr int32_t kLookUpUnits = 16;
@@ -785,7 +799,7 @@ DisposeRun g_disposeRun;
 bool RunDisposeMethods(int64_t deadline)
 {
     DisposeRun& run = g_disposeRun;
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     for (;;) {
         if (!DrainMarkStack(clock))
             return false;
@@ -795,7 +809,7 @@ bool RunDisposeMethods(int64_t deadline)
         g_keptStack.Push(g_unreachable[g_disposing[run.marked++]]);
     }
     ScriptValue method;
-    SliceClock methodClock{deadline, 1};
+    SliceClock methodClock{deadline, 1, 1};
     bool done = true;
     while (run.next < g_disposing.count) {
         // A method that ran before may have freed this one's object.
@@ -843,7 +857,7 @@ bool FindUnreachable(int64_t deadline)
     // A word of the bitmap costs a unit and one more when some of its slots
     // are unmarked, each four of those looked at a unit, each object read
     // one more and each object listed one more.
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     int32_t units = 0;
     for (; search.nextWord <= highest >> 5; ++search.nextWord) {
         if (search.seen >= search.entryCount)
@@ -898,7 +912,7 @@ bool FreeUnreachable(int64_t deadline = -1)
 {
     CollectorThread& c = Collector();
     ObjectTableRecord& table = ObjectTable;
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     // An object looked at costs a unit; one handed to the collector thread
     // three more, one freed here more for its members.
     int32_t units = 0;
@@ -983,7 +997,7 @@ bool PromoteAndCompact(int64_t deadline)
 {
     ObjectTableRecord& table = ObjectTable;
     PromotionWalk& walk = g_promotion;
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     int32_t units = 0;
     while (walk.next < table.used) {
         if (clock.Expired(units))
@@ -1316,7 +1330,7 @@ bool WalkRememberedSet(int64_t deadline)
     GCRememberedSet& set = *GCGenerations[generation].rememberedSet;
     ObjectTableRecord& table = ObjectTable;
     RootWalk& walk = g_rootWalk;
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     // The table may have grown since the walk began.
     while (!g_listedBitmap.GrowStep(table.capacity)) {
         if (clock.Expired(kAddChunkUnits))
@@ -1506,7 +1520,7 @@ void GC_Tick()
         return !worked || (g_workLeft > 0 && MonotonicMicroseconds() < deadline);
     };
     if (g_phase == CollectionPhase::Clearing) {
-        SliceClock clock{deadline, kUnitsPerClockCheck};
+        SliceClock clock{deadline};
         if (!PrepareBitmaps(clock)) {
             g_window.work += MonotonicMicroseconds() - start;
             return;
