@@ -46,7 +46,9 @@
 //   tick), the sweep and the promotion walk; a long array's elements are
 //   queued a chunk at a time. What runs whole is the gathering of the roots
 //   and the queueing of one object's members. The work lists and the
-//   bitmaps grow a fixed chunk at a time.
+//   bitmaps grow a fixed chunk at a time; the bitmaps and the list of
+//   unreachable objects follow the object table as it grows, outside the
+//   ticks (GC_NoteTableCapacity).
 // - An unreachable object whose dispose method runs survives that collection,
 //   and so does everything it reaches; the method runs once (until the object
 //   is reachable again: marked from the roots, not only from a remembered
@@ -121,6 +123,7 @@ struct GCGeneration {
     ObjectSet* rememberedSet = nullptr;
     // Extra roots of the current collection; room for kFirstRoots at first
     // (made with the object table, see GC_NoteTableCapacity), doubling.
+    static constexpr int32_t kFirstRoots = 128;
     NBObjectBase** rootList = nullptr;
     int32_t rootCount = 0;
     int32_t rootCapacity = 0;
@@ -145,8 +148,6 @@ struct GCGeneration {
     void Forget(NBObjectBase* object);
     // True when the remembered set holds the object.
     bool Holds(NBObjectBase* object) const;
-    static constexpr int32_t kFirstRoots = 128;
-
     // Appends a non-null object to the root list; without force only an
     // object of this generation.
     void Remember(NBObjectBase* object, bool force);
