@@ -2,9 +2,11 @@
 // runs it: the pause of each step's tick over every iteration (median and
 // worst, in wall time and in the main thread's CPU time, which a busy
 // machine's preemption does not inflate; the 99th and 99.9th percentiles and
-// the ticks above 2 ms of CPU time; the worst once the first iteration has
-// grown the collector's work lists) and the throughput of the whole
-// workload, single-threaded and with the collector thread.
+// the ticks above 2 ms of CPU time; the first tick and the worst once the
+// first iteration has grown the collector's work lists), the page faults the
+// ticks take (the first tick's, and the rest's; on some machines a fault
+// costs tens of microseconds) and the throughput of the whole workload,
+// single-threaded and with the collector thread.
 //
 // Run under callgrind (valgrind --tool=callgrind --collect-atstart=no), each
 // tick's instruction count is a dump of its own: a count no other process
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 #if __has_include(<valgrind/callgrind.h>)
@@ -45,6 +48,13 @@ int64_t NowMicroseconds()
 {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int64_t ThreadPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 int64_t ThreadCpuMicroseconds()
@@ -118,6 +128,7 @@ struct Pauses {
     std::vector<int64_t> ticks;
     std::vector<int64_t> cpu;
     std::vector<int64_t> peer;
+    std::vector<int64_t> faults;
     int64_t peerRounds = RoundsForBudget();
     size_t warmFrom = 0;  // the first tick after the first iteration
 
@@ -129,6 +140,7 @@ struct Pauses {
 
     void Tick()
     {
+        const int64_t faultsBefore = ThreadPageFaults();
         const int64_t start = NowMicroseconds();
         const int64_t cpuStart = ThreadCpuMicroseconds();
 #ifdef FARVANE_CALLGRIND
@@ -141,6 +153,7 @@ struct Pauses {
 #endif
         cpu.push_back(ThreadCpuMicroseconds() - cpuStart);
         ticks.push_back(NowMicroseconds() - start);
+        faults.push_back(ThreadPageFaults() - faultsBefore);
         if (peerRounds > 0) {
             const int64_t peerStart = ThreadCpuMicroseconds();
             FixedWork(peerRounds);
@@ -150,6 +163,12 @@ struct Pauses {
 
     void Report(benchmark::State& state, double objects, int64_t total)
     {
+        state.counters["cpu_first_us"] = static_cast<double>(cpu.front());
+        state.counters["faults_first"] = static_cast<double>(faults.front());
+        int64_t laterFaults = 0;
+        for (size_t i = 1; i < faults.size(); ++i)
+            laterFaults += faults[i];
+        state.counters["faults_after_first"] = static_cast<double>(laterFaults);
         if (warmFrom < cpu.size())
             state.counters["cpu_worst_warm_us"] = static_cast<double>(*std::max_element(cpu.begin() + warmFrom, cpu.end()));
         std::sort(ticks.begin(), ticks.end());

@@ -37,7 +37,10 @@ bool GCIncrementalMarking = false;
 namespace {
 
 // A growable array of plain items from the memory manager, kept between
-// collections so that a steady state allocates nothing.
+// collections so that a steady state allocates nothing. The first capacity
+// makes a block of 1 KiB or more, from the heap: a block of a pool the game
+// has not used yet would fill that pool's first page (128 KiB to 2 MiB)
+// in the tick that asks for it.
 template <typename T>
 struct GrowList {
     T* items = nullptr;
@@ -46,14 +49,20 @@ struct GrowList {
 
     void Push(T item, int32_t firstCapacity)
     {
-        if (count == capacity) {
-            int32_t grown = capacity > 0 ? capacity * 2 : firstCapacity;
-            size_t size = sizeof(T) * static_cast<size_t>(grown);
-            if (MEM_REALLOC_PTR(items, size) == nullptr)
-                FatalOutOfMemory(size);
-            capacity = grown;
-        }
+        if (count == capacity)
+            Reserve(capacity > 0 ? capacity * 2 : firstCapacity);
         items[count++] = item;
+    }
+
+    // Room for `items` at least.
+    void Reserve(int32_t wanted)
+    {
+        if (wanted <= capacity)
+            return;
+        size_t size = sizeof(T) * static_cast<size_t>(wanted);
+        if (MEM_REALLOC_PTR(items, size) == nullptr)
+            FatalOutOfMemory(size);
+        capacity = wanted;
     }
 };
 
@@ -100,12 +109,17 @@ bool g_threadedActive = false;
 GCWorkList<int32_t> g_markStack;
 GCWorkList<int32_t> g_keptStack;
 GrowList<uintptr_t> g_shortStack;
+constexpr int32_t kShortStackFirst = 256;
 constexpr uintptr_t kArrayTag = 1;
 constexpr uintptr_t kKeepDisposedTag = 2;
-// A stage reads the clock after this many units of work (see SliceClock),
-// some ten to forty microseconds' worth; a tick moves each stage it works
-// on by at least that much.
-constexpr int32_t kUnitsPerClockCheck = 1024;
+// A stage first reads the clock after a batch of this many units of work
+// (see SliceClock), some ten to a hundred microseconds' worth (a unit that
+// reads memory far from the last costs a cache miss): a tick moves each stage
+// it works on by at least that much.
+constexpr int32_t kUnitsPerBatch = 1024;
+// Then it reads the clock after every so many more, so that it passes its
+// deadline by a quarter of a batch at most.
+constexpr int32_t kUnitsPerClockCheck = 256;
 
 // The collection whose marking spans ticks (GCIncrementalMarking).
 struct MarkWindow {
@@ -184,7 +198,10 @@ struct ArrayScan {
     bool keepDisposed;
 };
 GCWorkList<ArrayScan> g_arrayScans;
-constexpr int32_t kArrayChunk = 1024;
+// Elements queued between two charges of the clock: each may read its object
+// from far away in memory (a cache miss, some 100 ns), so a chunk of 256
+// keeps the stretch between readings of the clock within some 25 us.
+constexpr int32_t kArrayChunk = 256;
 
 // Lets go of the collector's reference to a record.
 void ReleaseArrayHold(ScriptArray* record)
@@ -208,7 +225,8 @@ void PushAdmitted(NBObjectBase* object)
     if (object->m_tableIndex >= 0)
         (g_keepDisposed ? g_keptStack : g_markStack).Push(object->m_tableIndex);
     else
-        g_shortStack.Push(reinterpret_cast<uintptr_t>(object) | (g_keepDisposed ? kKeepDisposedTag : 0), 256);
+        g_shortStack.Push(reinterpret_cast<uintptr_t>(object) | (g_keepDisposed ? kKeepDisposedTag : 0),
+                          kShortStackFirst);
 }
 
 void PushObject(NBObjectBase* object)
@@ -229,7 +247,7 @@ void PushValue(const ScriptValue& value)
         if (value.arr != nullptr && value.arr->gcMarkEpoch != GCEpoch)
             g_shortStack.Push(reinterpret_cast<uintptr_t>(value.arr) | kArrayTag |
                                   (g_keepDisposed ? kKeepDisposedTag : 0),
-                              256);
+                              kShortStackFirst);
         break;
     default:
         break;
@@ -318,12 +336,19 @@ int64_t g_workLeft = 0;
 // A clock for a stage that may stop at a deadline (-1: none) and go on in a
 // later tick. Each call charges the units of work done since the last one
 // (about one object, value or table entry visited each); the clock is read
-// once `every` units were charged since the last reading, and the stage
-// stops too once the tick's work allowance is spent.
+// once `first` units were charged, then each time `every` more were, and the
+// stage stops too once the tick's work allowance is spent.
 struct SliceClock {
     int64_t deadline;
     int32_t every;
-    int32_t count = 0;
+    int32_t count;
+
+    // A stage's clock: read after a batch, then every kUnitsPerClockCheck.
+    explicit SliceClock(int64_t deadline) : SliceClock(deadline, kUnitsPerClockCheck, kUnitsPerBatch) {}
+    SliceClock(int64_t deadline, int32_t every, int32_t first) : deadline(deadline), every(every), count(every - first)
+    {
+    }
+
     bool Expired(int32_t units = 1)
     {
         if (deadline < 0)
@@ -415,7 +440,7 @@ bool DrainMarkStack(SliceClock& clock)
 
 bool DrainMarkStack(int64_t deadline = -1)
 {
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     return DrainMarkStack(clock);
 }
 
@@ -456,7 +481,7 @@ bool PrepareBitmaps(SliceClock& clock)
 // The bitmaps readied whole, unless a tick's slices have.
 void PrepareBitmaps()
 {
-    SliceClock clock{-1, kUnitsPerClockCheck};
+    SliceClock clock{-1};
     PrepareBitmaps(clock);
 }
 
@@ -486,17 +511,21 @@ void RememberValues(GCGeneration& record, const ScriptValue* values, int32_t cou
         RememberValue(record, values[i]);
 }
 
+// The arrays left to walk of the locals on a run's value stack; kept
+// between collections.
+GrowList<ScriptArray*> g_localArrays;
+
 // Locals kept on a run's value stack hold what a locals object's slots
 // would: the objects in them and in their arrays (nested arrays too) are
 // roots. An array walked here is marked as scanned for this epoch.
 void RememberStackLocals(GCGeneration& record, const ScriptValue* values, int32_t count)
 {
-    GrowList<ScriptArray*> arrays;
+    GrowList<ScriptArray*>& arrays = g_localArrays;
     auto take = [&](const ScriptValue& value) {
         if (value.Kind() == KIND_ARRAY) {
             if (value.arr != nullptr && value.arr->gcMarkEpoch != GCEpoch) {
                 value.arr->gcMarkEpoch = GCEpoch;
-                arrays.Push(value.arr, 16);
+                arrays.Push(value.arr, 128);
             }
         } else {
             RememberValue(record, value);
@@ -512,7 +541,6 @@ void RememberStackLocals(GCGeneration& record, const ScriptValue* values, int32_
                 take(row.values[c]);
         }
     }
-    MemFree(arrays.items);
 }
 
 // The roots this module reaches itself: the global object and scope chain,
@@ -728,7 +756,7 @@ bool FindDisposeMethods(int64_t deadline)
     }
     ObjectTableRecord& table = ObjectTable;
     ScriptValue method;
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     bool done = true;
     // The look-up of the method by name costs some sixteen units.
     constexpr int32_t kLookUpUnits = 16;
@@ -771,7 +799,7 @@ DisposeRun g_disposeRun;
 bool RunDisposeMethods(int64_t deadline)
 {
     DisposeRun& run = g_disposeRun;
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     for (;;) {
         if (!DrainMarkStack(clock))
             return false;
@@ -781,7 +809,7 @@ bool RunDisposeMethods(int64_t deadline)
         g_keptStack.Push(g_unreachable[g_disposing[run.marked++]]);
     }
     ScriptValue method;
-    SliceClock methodClock{deadline, 1};
+    SliceClock methodClock{deadline, 1, 1};
     bool done = true;
     while (run.next < g_disposing.count) {
         // A method that ran before may have freed this one's object.
@@ -829,7 +857,7 @@ bool FindUnreachable(int64_t deadline)
     // A word of the bitmap costs a unit and one more when some of its slots
     // are unmarked, each four of those looked at a unit, each object read
     // one more and each object listed one more.
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     int32_t units = 0;
     for (; search.nextWord <= highest >> 5; ++search.nextWord) {
         if (search.seen >= search.entryCount)
@@ -884,7 +912,7 @@ bool FreeUnreachable(int64_t deadline = -1)
 {
     CollectorThread& c = Collector();
     ObjectTableRecord& table = ObjectTable;
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     // An object looked at costs a unit; one handed to the collector thread
     // three more, one freed here more for its members.
     int32_t units = 0;
@@ -969,7 +997,7 @@ bool PromoteAndCompact(int64_t deadline)
 {
     ObjectTableRecord& table = ObjectTable;
     PromotionWalk& walk = g_promotion;
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     int32_t units = 0;
     while (walk.next < table.used) {
         if (clock.Expired(units))
@@ -1111,14 +1139,19 @@ void GCGeneration::Remember(NBObjectBase* object, bool force)
 {
     if (object == nullptr || (!force && object->m_generation != number))
         return;
-    if (rootCount == rootCapacity) {
-        int32_t grown = rootCapacity > 0 ? rootCapacity * 2 : 1;
-        size_t size = sizeof(NBObjectBase*) * static_cast<size_t>(grown);
-        if (MEM_REALLOC_PTR(rootList, size) == nullptr)
-            FatalOutOfMemory(size);
-        rootCapacity = grown;
-    }
+    if (rootCount == rootCapacity)
+        ReserveRoots(rootCapacity > 0 ? rootCapacity * 2 : kFirstRoots);
     rootList[rootCount++] = object;
+}
+
+void GCGeneration::ReserveRoots(int32_t count)
+{
+    if (count <= rootCapacity)
+        return;
+    size_t size = sizeof(NBObjectBase*) * static_cast<size_t>(count);
+    if (MEM_REALLOC_PTR(rootList, size) == nullptr)
+        FatalOutOfMemory(size);
+    rootCapacity = count;
 }
 
 void GCGeneration::ClearList()
@@ -1204,6 +1237,30 @@ void GC_Forget(NBObjectBase* object)
     object->m_rememberedIn = 0;
 }
 
+void GC_NoteTableCapacity(int32_t capacity)
+{
+    if (!GCEnabled)
+        return;
+    for (GCBitmap* bitmap : {&GCMarkBitmap, &g_listedBitmap}) {
+        while (!bitmap->GrowStep(capacity)) {
+        }
+    }
+    g_unreachable.Reserve(capacity);
+    g_markStack.Reserve(1);
+    g_keptStack.Reserve(1);
+    g_shortStack.Reserve(kShortStackFirst);
+    for (GCGeneration& record : GCGenerations)
+        record.ReserveRoots(GCGeneration::kFirstRoots);
+    // The thread reads its list while a batch is in flight: the list grows
+    // only between batches (else in the sweep, as it would have).
+    CollectorThread& c = Collector();
+    if (c.running) {
+        std::lock_guard<std::mutex> guard(c.lock);
+        if (c.finished == c.requested)
+            c.pending.Reserve(capacity);
+    }
+}
+
 bool GC_AddRootVisitor(GCRootVisitor visitor)
 {
     for (int i = 0; i < g_rootVisitorCount; ++i) {
@@ -1273,7 +1330,7 @@ bool WalkRememberedSet(int64_t deadline)
     GCRememberedSet& set = *GCGenerations[generation].rememberedSet;
     ObjectTableRecord& table = ObjectTable;
     RootWalk& walk = g_rootWalk;
-    SliceClock clock{deadline, kUnitsPerClockCheck};
+    SliceClock clock{deadline};
     // The table may have grown since the walk began.
     while (!g_listedBitmap.GrowStep(table.capacity)) {
         if (clock.Expired(kAddChunkUnits))
@@ -1463,7 +1520,7 @@ void GC_Tick()
         return !worked || (g_workLeft > 0 && MonotonicMicroseconds() < deadline);
     };
     if (g_phase == CollectionPhase::Clearing) {
-        SliceClock clock{deadline, kUnitsPerClockCheck};
+        SliceClock clock{deadline};
         if (!PrepareBitmaps(clock)) {
             g_window.work += MonotonicMicroseconds() - start;
             return;
@@ -1602,6 +1659,9 @@ void GC_StartThread()
     c.stop = false;
     c.previousStart = -1;
     c.pause = -1.0;
+    // Its list is ready for every object of the table, as the table's
+    // growth keeps it (GC_NoteTableCapacity).
+    c.pending.Reserve(ObjectTable.capacity);
     // A thread that cannot be made leaves the collection single-threaded.
     if (pthread_create(&c.thread, nullptr, CollectorMain, &c) != 0)
         return;

@@ -46,7 +46,9 @@
 //   tick), the sweep and the promotion walk; a long array's elements are
 //   queued a chunk at a time. What runs whole is the gathering of the roots
 //   and the queueing of one object's members. The work lists and the
-//   bitmaps grow a fixed chunk at a time.
+//   bitmaps grow a fixed chunk at a time; the bitmaps and the list of
+//   unreachable objects follow the object table as it grows, outside the
+//   ticks (GC_NoteTableCapacity).
 // - An unreachable object whose dispose method runs survives that collection,
 //   and so does everything it reaches; the method runs once (until the object
 //   is reachable again: marked from the roots, not only from a remembered
@@ -119,7 +121,9 @@ struct GCGeneration {
     // Objects scanned as roots when this generation is collected; made on
     // the first Add.
     ObjectSet* rememberedSet = nullptr;
-    // Extra roots of the current collection; capacity doubles from 1.
+    // Extra roots of the current collection; room for kFirstRoots at first
+    // (made with the object table, see GC_NoteTableCapacity), doubling.
+    static constexpr int32_t kFirstRoots = 128;
     NBObjectBase** rootList = nullptr;
     int32_t rootCount = 0;
     int32_t rootCapacity = 0;
@@ -147,6 +151,8 @@ struct GCGeneration {
     // Appends a non-null object to the root list; without force only an
     // object of this generation.
     void Remember(NBObjectBase* object, bool force);
+    // Room in the root list for `count` roots at least.
+    void ReserveRoots(int32_t count);
     void ClearList();
     // Widens the slot range to cover the object-table index.
     void NoteSlot(int32_t index);
@@ -174,6 +180,15 @@ NBObjectBase* GC_PeekRoot();
 
 // Takes the object out of every generation's remembered set.
 void GC_Forget(NBObjectBase* object);
+
+// The object table was made or grew to `capacity` entries. While collection
+// is on, the collector makes ready what its ticks would otherwise make or
+// grow on first use: the bitmaps and the list of unreachable objects (and
+// the collector thread's list, while it runs) for that many objects, their
+// pages written once, the mark stacks' and root lists' first blocks. Any
+// of them can still grow in a tick; this only moves the cost of fresh memory
+// (a first touch of a page can cost tens of microseconds) out of the ticks.
+void GC_NoteTableCapacity(int32_t capacity);
 
 // A subsystem's roots: the visitor hands every object it keeps alive to the
 // record, with record->Remember(object, true) or GC_PushValueObject. It runs

@@ -2,7 +2,8 @@
 // chunks of a fixed size, so that following a grown table costs the new
 // chunks alone, never a copy of the bits already held; and cleared in
 // slices, only as far as bits were set, so that no tick clears a bitmap the
-// size of the table in one go. A new chunk comes cleared.
+// size of the table in one go. A new chunk comes cleared. The collector grows
+// its bitmaps with the object table, outside the ticks.
 #pragma once
 
 #include <algorithm>
@@ -14,6 +15,9 @@ struct GCBitmap {
     static constexpr int32_t kChunkShift = 10;  // words per chunk: 4 KiB
     static constexpr int32_t kChunkWords = 1 << kChunkShift;
     static constexpr int32_t kChunkBits = kChunkWords * 32;
+    // 1 KiB of directory, a heap block (a fresh pool's first page would be
+    // filled whole), covers four million slots.
+    static constexpr int32_t kFirstDirectory = 1024 / sizeof(uint32_t*);
 
     uint32_t** chunks = nullptr;
     int32_t chunkCount = 0;
@@ -55,7 +59,7 @@ struct GCBitmap {
         if (Bits() >= slots)
             return true;
         if (chunkCount == chunkCapacity) {
-            const int32_t grown = chunkCapacity > 0 ? chunkCapacity * 2 : 16;
+            const int32_t grown = chunkCapacity > 0 ? chunkCapacity * 2 : kFirstDirectory;
             const size_t size = sizeof(uint32_t*) * static_cast<size_t>(grown);
             if (MEM_REALLOC_PTR(chunks, size) == nullptr)
                 FatalOutOfMemory(size);

@@ -3,6 +3,8 @@
 // already holds (a list doubled in place copies and clears its whole new
 // block in the one push that overflows it, which grows with the heap). The
 // chunks stay when the list is emptied, so a steady state allocates nothing.
+// Lists that follow the object table's size are given their chunks ahead,
+// outside the ticks (Reserve).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,10 @@ struct GCWorkList {
     // a pool page cleared whole in the push that needs it.
     static constexpr int32_t kChunkShift = 13;
     static constexpr int32_t kChunkItems = 1 << kChunkShift;
+    // The chunk directory starts at 1 KiB, a heap block too: a block of a
+    // pool the game has not used yet would fill that pool's first page,
+    // 128 KiB and more, in the tick that asks for it.
+    static constexpr int32_t kFirstDirectory = 1024 / sizeof(T*);
 
     T** chunks = nullptr;
     int32_t chunkCount = 0;     // chunks allocated
@@ -33,18 +39,27 @@ struct GCWorkList {
     }
     T Pop() { return (*this)[--count]; }
 
+    // Adds chunks until `items` fit, their pages written once: on a table
+    // that grew, outside the ticks, so that the tick that fills them takes
+    // no page faults (a fault can cost tens of microseconds).
+    void Reserve(int32_t items)
+    {
+        while (chunkCount < (items + kChunkItems - 1) >> kChunkShift)
+            AddChunk(true);
+    }
+
 private:
-    void AddChunk()
+    void AddChunk(bool touched = false)
     {
         if (chunkCount == chunkCapacity) {
-            const int32_t grown = chunkCapacity > 0 ? chunkCapacity * 2 : 4;
+            const int32_t grown = chunkCapacity > 0 ? chunkCapacity * 2 : kFirstDirectory;
             const size_t size = sizeof(T*) * static_cast<size_t>(grown);
             if (MEM_REALLOC_PTR(chunks, size) == nullptr)
                 FatalOutOfMemory(size);
             chunkCapacity = grown;
         }
         const size_t size = sizeof(T) * static_cast<size_t>(kChunkItems);
-        void* chunk = MEM_ALLOC(size);
+        void* chunk = touched ? MEM_ALLOC_CLEAR(size) : MEM_ALLOC(size);
         if (chunk == nullptr)
             FatalOutOfMemory(size);
         chunks[chunkCount++] = static_cast<T*>(chunk);

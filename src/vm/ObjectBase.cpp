@@ -470,6 +470,7 @@ int32_t ObjectTable_Add(NBObjectBase* object)
         if (table.entries == nullptr)
             FatalOutOfMemory(size);
         table.capacity = kObjectTableInitialCapacity;
+        GC_NoteTableCapacity(table.capacity);
     }
     if (table.count >= table.capacity) {
         int32_t capacity = table.capacity * 3 / 2;
@@ -478,6 +479,7 @@ int32_t ObjectTable_Add(NBObjectBase* object)
             FatalOutOfMemory(size);
         memset(table.entries + table.capacity, 0, sizeof(NBObjectBase*) * static_cast<size_t>(capacity - table.capacity));
         table.capacity = capacity;
+        GC_NoteTableCapacity(table.capacity);
     }
     int32_t index = table.searchStart < table.capacity ? table.searchStart : 0;
     while (table.entries[index] != nullptr)

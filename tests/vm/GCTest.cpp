@@ -1,17 +1,20 @@
 // The collector: the write barrier and remembered sets, what keeps objects
 // alive, cycles, a deep chain, dispose methods, promotion and compaction, the
 // choice of the next generation, the full mark, the collector thread against
-// the single-threaded sweep, the array owner left by a freed member, and the
-// interpreter's frames as roots.
+// the single-threaded sweep, the array owner left by a freed member, the
+// interpreter's frames as roots, and the work lists' growth past the room
+// given them ahead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "InterpreterTestSupport.h"
 #include "ValueTestHelpers.h"
 #include "vm/GC.h"
+#include "vm/GCWorkList.h"
 #include "vm/InstanceRecord.h"
 #include "vm/VMInterpreter.h"
 #include "vm/ObjectBase.h"
@@ -343,6 +346,103 @@ TEST_F(GCTest, RegisteredVisitorsGiveRootsToCollectionsWithRootsAndToTheFullMark
     EXPECT_TRUE(InTable(g_visitedRoot));
     EXPECT_FALSE(InTable(loose));
     g_visitedRoot = nullptr;
+}
+
+// More roots than the root lists' first room, handed over at each tick's
+// gathering, while the game makes objects between the ticks (growing the
+// table, and with it the collector's bitmaps and lists, in the middle of the
+// collection when the test runs in a fresh process): the roots, what they
+// hold and what the game keeps survive; the rest goes.
+std::vector<NBObjectBase*> g_manyRoots;
+
+void VisitManyRoots(GCGeneration* record)
+{
+    for (NBObjectBase* root : g_manyRoots)
+        record->Remember(root, true);
+}
+
+TEST_F(GCTest, ACollectionOverTicksKeepsMoreRootsThanItsFirstRoomAndWhatIsMadeMeanwhile)
+{
+    ASSERT_TRUE(GC_AddRootVisitor(VisitManyRoots));
+    // The visitor stays registered: it must not hand over freed objects to
+    // the tests after this one, whatever this one's outcome.
+    struct Forget {
+        ~Forget() { g_manyRoots.clear(); }
+    } forget;
+    constexpr int kRoots = 3 * GCGeneration::kFirstRoots;
+    std::vector<NBObjectBase*> children;
+    for (int i = 0; i < kRoots; ++i) {
+        NBObjectBase* root = NewObject();
+        NBObjectBase* child = NewObject();
+        root->AddMemberObject("child", child, 0);
+        g_manyRoots.push_back(root);
+        children.push_back(child);
+    }
+    GCTickBudget = 0;
+    GCTickWork = 4000;
+    GCNextGeneration = 0;
+    std::vector<NBObjectBase*> kept;
+    int32_t made = 0;
+    do {
+        for (int i = 0; i < 200; ++i, ++made) {
+            NBObjectBase* object = NewObject();
+            if (i % 2 == 0) {
+                StoreElement(GlobalObject, "kept", static_cast<int32_t>(kept.size()), ObjectValue(object));
+                kept.push_back(object);
+            }
+        }
+        GC_Tick();
+        ASSERT_LT(made, 1000000);
+    } while (GC_CollectionInProgress());
+    GCTickWork = 0;
+    GCTickBudget = kWholeCollectionBudget;
+    EXPECT_GT(made, 1000) << "the collection spans ticks";
+    Collect(3);
+    for (int i = 0; i < kRoots; ++i) {
+        ASSERT_TRUE(InTable(g_manyRoots[i]));
+        ASSERT_TRUE(InTable(children[i]));
+    }
+    for (NBObjectBase* object : kept)
+        ASSERT_TRUE(InTable(object));
+    EXPECT_EQ(ObjectTable.count, 1 + 2 * kRoots + static_cast<int32_t>(kept.size()));
+    g_manyRoots.clear();
+    GlobalObject->AddMemberReal("kept", 0, 0);
+    Collect(3);
+    EXPECT_EQ(ObjectTable.count, 1) << "the global object alone";
+}
+
+// A work list given chunks ahead keeps what it held before, fills them, and
+// grows past them on demand, its chunk directory too. Kept for the process,
+// as the collector's own lists are.
+TEST(GCWorkList, AListGivenRoomAheadGrowsPastIt)
+{
+    constexpr int32_t kChunk = GCWorkList<int32_t>::kChunkItems;
+    const struct {
+        int32_t before;   // items pushed before the reserve
+        int32_t reserve;
+        int32_t total;    // items at the end
+    } cases[] = {
+        {0, 1, 3 * kChunk + 5},
+        {0, kChunk, kChunk + 1},
+        {kChunk + 7, 4 * kChunk, 5 * kChunk},
+        {3, 130 * kChunk, 131 * kChunk + 1},
+    };
+    static GCWorkList<int32_t> lists[std::size(cases)];
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE(c);
+        GCWorkList<int32_t>& list = lists[c];
+        int32_t i = 0;
+        for (; i < cases[c].before; ++i)
+            list.Push(i);
+        list.Reserve(cases[c].reserve);
+        EXPECT_GE(list.chunkCount * kChunk, cases[c].reserve);
+        EXPECT_EQ(list.count, cases[c].before);
+        for (; i < cases[c].total; ++i)
+            list.Push(i);
+        ASSERT_EQ(list.count, cases[c].total);
+        for (i = cases[c].total - 1; i >= 0; --i)
+            ASSERT_EQ(list.Pop(), i);
+    }
 }
 
 TEST_F(GCTest, AYoungCollectionFindsYoungObjectsOfOldHoldersThroughTheRememberedSets)
