@@ -113,7 +113,7 @@ void F_LightDefineDirection(ScriptValue*, CInstance*, CInstance*, int argCount, 
     light.direction[3] = 1.0f;
     memset(light.position, 0, sizeof light.position);
     light.kind = 0;
-    const uint32_t colour = static_cast<uint32_t>(GetArgInt32(args, 4));
+    const uint32_t colour = GetArgWord(args, 4);
     StoreColour(light.colour, colour);
     Light_DefineDirection(index, nx, ny, nz, colour | 0xFF000000u);
 }
@@ -125,7 +125,7 @@ void F_LightDefinePoint(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
         return;
     const float x = GetArgFloat(args, 1), y = GetArgFloat(args, 2), z = GetArgFloat(args, 3);
     const float range = GetArgFloat(args, 4);
-    const uint32_t colour = static_cast<uint32_t>(GetArgInt32(args, 5));
+    const uint32_t colour = GetArgWord(args, 5);
     LightSetting& light = g_LightSettings.lights[index];
     memset(light.direction, 0, sizeof light.direction);
     light.position[0] = x;
@@ -151,7 +151,7 @@ void F_LightDefineAmbient(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
 {
     if (argCount < 1)
         return;
-    g_LightSettings.ambient = static_cast<uint32_t>(GetArgInt32(args, 0));
+    g_LightSettings.ambient = GetArgWord(args, 0);
     Light_SetAmbient(g_LightSettings.ambient);
 }
 

@@ -427,8 +427,7 @@ void F_GpuSetFog(ScriptValue* result, CInstance*, CInstance*, int argCount, Scri
     GPUState_SetRenderState(RS_FOGENABLE, enable);
     if (enable == 0)
         return;
-    GPUState_SetRenderState(RS_FOGCOLOR,
-                            static_cast<int32_t>(0xFF000000u | (static_cast<uint32_t>(GetArgInt32(values, 1)) & 0xFFFFFFu)));
+    GPUState_SetRenderState(RS_FOGCOLOR, static_cast<int32_t>(0xFF000000u | (GetArgWord(values, 1) & 0xFFFFFFu)));
     GPUState_SetRenderState(RS_FOGSTART, FloatBits(GetArgFloat(values, 2)));
     GPUState_SetRenderState(RS_FOGEND, FloatBits(GetArgFloat(values, 3)));
 }

@@ -64,7 +64,7 @@ void F_DrawTile(ScriptValue* result, CInstance* self, CInstance*, int argCount, 
         DebugConsole->Output("draw_tile() - couldn't find specified tilemap\n");
         return;
     }
-    const auto word = static_cast<uint32_t>(GetArgInt32(args, 1));
+    const uint32_t word = GetArgWord(args, 1);
     if (tileset->tileCount <= 0 || (word & TILE_INDEX_MASK) >= static_cast<uint32_t>(tileset->tileCount)) {
         DebugConsole->Output("draw_tile() - tile index outside tile set count\n");
         return;

@@ -234,8 +234,7 @@ int32_t Measure(const ScriptValue* args, int32_t (*measure)(char*, int32_t, int3
                 int32_t width)
 {
     // A refused argument (reported by its getter) measures as no text.
-    const char* source = GetArgString(args, 0);
-    char* text = VM_StrDup(source != nullptr ? source : "");
+    char* text = VM_StrDup(GetArgText(args, 0));
     const int32_t size = measure(text, separation, width);
     MemFree(text);
     return size;

@@ -29,8 +29,7 @@ void F_DrawShape(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue
     if (CSprite* sprite = ShapeSprite(args))
         sprite->DrawShape(GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgFloat(args, 4),
             GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
-            static_cast<uint32_t>(GetArgInt32(args, 9)), static_cast<uint32_t>(GetArgInt32(args, 10)),
-            GetArgFloat(args, 11));
+            GetArgWord(args, 9), GetArgWord(args, 10), GetArgFloat(args, 11));
 }
 
 // Text shapes are not part of the vector format: the built-in checks its
