@@ -375,21 +375,29 @@ namespace {
 
 constexpr int kMaxInkedParts = 256;
 
+// Where the tiles of a tiled page entry stand: tile n in column
+// n % columns and row n / columns from the first, a pitch apart, each moved
+// by the entry's scaled offset. Whole tiles and inked parts take their
+// places from here, so that a part's outer edges are the whole tile's.
+struct TileGrid {
+    float firstX, firstY, pitchX, pitchY, offsetX, offsetY;
+    int columns;
+    float Left(int n) const { return firstX + static_cast<float>(n % columns) * pitchX + offsetX; }
+    float Top(int n) const { return firstY + static_cast<float>(n / columns) * pitchY + offsetY; }
+};
+
 // Tiles drawn as only their inked parts (TextureInk.h), when the state
 // makes the clear texels left out change nothing, the tile is one colour
 // and its texels cover whole pixels without an edge on a pixel centre;
-// false, drawing nothing, when the tiles must be drawn whole. A part's
-// outer edges and coordinates come from the same sums as a whole tile's.
-bool DrawInkedTiles(const TexturePageEntry* entry, const TextureEntry* page, float firstX, float firstY,
-                    float pitchX, float pitchY, int columnCount, int tileCount, float xScale, float yScale,
-                    const uint32_t c[4])
+// false, drawing nothing, when the tiles must be drawn whole.
+bool DrawInkedTiles(const TexturePageEntry* entry, const TextureEntry* page, const TileGrid& grid, int tileCount,
+                    float xScale, float yScale, const uint32_t c[4])
 {
     if (entry->cropWidth != entry->width || entry->cropHeight != entry->height || c[1] != c[0] || c[2] != c[0] ||
         c[3] != c[0] || !TextureInk_ClearIsInvisible(page->texture))
         return false;
     // Every tile stands a whole number of texels from the first.
-    if (!TextureInk_TexelsMissPixelCentres(firstX + entry->xOffset * xScale, firstY + entry->yOffset * yScale, xScale,
-                                          yScale))
+    if (!TextureInk_TexelsMissPixelCentres(grid.firstX + grid.offsetX, grid.firstY + grid.offsetY, xScale, yScale))
         return false;
     TextureInkRect parts[kMaxInkedParts];
     const int count =
@@ -397,8 +405,8 @@ bool DrawInkedTiles(const TexturePageEntry* entry, const TextureEntry* page, flo
     if (count < 0)
         return false;
     for (int done = 0; done < tileCount && count > 0; ++done) {
-        const float left = firstX + static_cast<float>(done % columnCount) * pitchX + entry->xOffset * xScale;
-        const float top = firstY + static_cast<float>(done / columnCount) * pitchY + entry->yOffset * yScale;
+        const float left = grid.Left(done);
+        const float top = grid.Top(done);
         Vertex24* v = static_cast<Vertex24*>(
             VertexBuilder_AllocVertices(PR_TRIANGLELIST, page->texture, VERTEX_FORMAT_TEXTURED, count * 6));
         for (int i = 0; i < count; ++i, v += 6) {
@@ -460,14 +468,16 @@ bool TexturePageEntry_DrawTiled(TexturePageEntry* entry, float, float, float x, 
     const int tileCount = columnCount * static_cast<int>(rows);
     uint32_t c[4];
     Colour_QuadColours(colour, alpha, c);
+    const TileGrid grid = {firstX, firstY, pitchX, pitchY, entry->xOffset * xScale, entry->yOffset * yScale,
+                           columnCount};
+    if (DrawInkedTiles(entry, page, grid, tileCount, xScale, yScale, c))
+        return true;
     const float u0 = entry->x * page->texelWidth;
     const float v0 = entry->y * page->texelHeight;
     const float u1 = (entry->x + entry->width) * page->texelWidth;
     const float v1 = (entry->y + entry->height) * page->texelHeight;
     const float width = entry->cropWidth * xScale;
     const float height = entry->cropHeight * yScale;
-    if (DrawInkedTiles(entry, page, firstX, firstY, pitchX, pitchY, columnCount, tileCount, xScale, yScale, c))
-        return true;
     // Whole batches of tiles, one request each.
     const int tilesPerBatch = VertexBuilder_MaxBatchVertices() / 6;
     for (int done = 0; done < tileCount;) {
@@ -475,8 +485,8 @@ bool TexturePageEntry_DrawTiled(TexturePageEntry* entry, float, float, float x, 
         Vertex24* v = static_cast<Vertex24*>(
             VertexBuilder_AllocVertices(PR_TRIANGLELIST, page->texture, VERTEX_FORMAT_TEXTURED, tiles * 6));
         for (int t = 0; t < tiles; ++t, ++done, v += 6) {
-            const float left = firstX + static_cast<float>(done % columnCount) * pitchX + entry->xOffset * xScale;
-            const float top = firstY + static_cast<float>(done / columnCount) * pitchY + entry->yOffset * yScale;
+            const float left = grid.Left(done);
+            const float top = grid.Top(done);
             const float right = left + width;
             const float bottom = top + height;
             PutTile(v, left, top, right, bottom, u0, v0, u1, v1, c);
