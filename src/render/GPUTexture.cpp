@@ -82,6 +82,17 @@ int ChainLength(int width, int height)
     return levels;
 }
 
+// The GPU copy's ink map and opaque mark (TextureInk.h) from the pixels
+// just uploaded: kept for an RGBA texture of one level, whose texels the
+// sampler reads unmixed; any other upload leaves none.
+void KeepInk(GPUTextureD3D* d3d, int format, const uint8_t* pixels, int width, int height)
+{
+    if (format == 6 && d3d->mipLevels == 1)
+        TextureInk_Attach(d3d, pixels, width, height);
+    else
+        TextureInk_Drop(d3d);
+}
+
 bool MakeTexture(const HostGpuTextureDesc& desc, HostGpuTexture** out)
 {
     const HostGpuResult result = HostGpuTexture_Create(GR_D3D_Device, desc, out);
@@ -191,11 +202,8 @@ bool GPUTexture_SetPixels(GPUTexture* texture, int sourceWidth, int sourceHeight
     }
     if (texture->d3d != nullptr && texture->d3d->texture != nullptr && texture->pixels != nullptr) {
         HostGpu_UpdateTexture(GR_D3D_Device, texture->d3d->texture, 0, nullptr, texture->pixels, texture->width * 4);
-        if (texture->format == 6 && texture->d3d->mipLevels == 1)
-            TextureInk_Attach(texture->d3d, reinterpret_cast<const uint8_t*>(texture->pixels), texture->width,
-                              texture->height);
-        else
-            TextureInk_Drop(texture->d3d);
+        KeepInk(texture->d3d, texture->format, reinterpret_cast<const uint8_t*>(texture->pixels), texture->width,
+                texture->height);
     }
     return true;
 }
@@ -338,8 +346,7 @@ void SetupD3DTexture(GPUTexture* texture, int mipUse)
     }
     if (MakeTexture(desc, &d3d->texture) && pixels != nullptr) {
         HostGpu_UpdateTexture(GR_D3D_Device, d3d->texture, 0, nullptr, pixels, width * bytes);
-        if (format == 6 && levels == 1)
-            TextureInk_Attach(d3d, pixels, width, height);
+        KeepInk(d3d, format, pixels, width, height);
         if (levels > 1) {
             // Each level from the one before, in a scratch block of two
             // halves: the previous level and the next.
