@@ -39,6 +39,26 @@ std::vector<uint32_t> Image(int width, int height, const std::vector<Texel>& tex
     return pixels;
 }
 
+// Opaque texels over a whole side x side image, no two neighbours alike.
+std::vector<Texel> Pattern(int side, int xStep, int yStep)
+{
+    std::vector<Texel> texels;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            texels.push_back({x, y, 0xFF000000u | static_cast<uint32_t>(x * xStep + y * yStep) % 0xFFFFFFu});
+    }
+    return texels;
+}
+
+// How many pixels of two frames of one size differ.
+int DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int differ = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        differ += a[i] != b[i];
+    return differ;
+}
+
 // The inked cells of a 16 x 16 image, row by row.
 std::vector<int> InkedCells(const std::vector<Texel>& texels)
 {
@@ -194,12 +214,7 @@ TEST_F(TextureInkTest, TilesDrawnAsTheirInkedPartsGiveTheWholeTilesPixels)
                                {16, 24, 0xFF00FFFFu}, {31, 31, 0xC0FFFFFFu}, {39, 47, 0x19FFFFFFu},
                                {24, 40, 0xFF0000FFu}, {23, 40, 0x8000FF00u}});
     TexturePageEntry star = {8, 16, 32, 32, 0, 0, 32, 32, 32, 32, static_cast<int16_t>(page)};
-    std::vector<Texel> pattern;
-    for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x)
-            pattern.push_back({x, y, 0xFF000000u | static_cast<uint32_t>(x * 37 + y * 11) % 0xFFFFFFu});
-    }
-    const int background = Uploaded(64, 64, pattern);
+    const int background = Uploaded(64, 64, Pattern(64, 37, 11));
     TexturePageEntry backdrop = {0, 0, 64, 64, 0, 0, 64, 64, 64, 64, static_cast<int16_t>(background)};
     Graphics_SetVisibleRegion(0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight), 0.0f);
 
@@ -222,10 +237,7 @@ TEST_F(TextureInkTest, TilesDrawnAsTheirInkedPartsGiveTheWholeTilesPixels)
             frames[whole] = ReadBack(ScreenCopy(), 0, 0, kWidth, kHeight);
             GPUState_SetRenderState(RS_STENCILENABLE, 0);
         }
-        int differ = 0;
-        for (size_t i = 0; i < frames[0].size(); ++i)
-            differ += frames[0][i] != frames[1][i];
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(DifferingPixels(frames[0], frames[1]), 0);
         if (offset == 0.5f)
             EXPECT_EQ(vertices[0], vertices[1]) << "drawn whole";
         else
@@ -282,12 +294,7 @@ TEST_F(TextureInkTest, BlendingMayGoOffOnlyWhenEveryTexelAndColourIsOpaqueAndThe
 // still drawn blended under it and the one after blended over it.
 TEST_F(TextureInkTest, AnOpaqueDrawWithBlendingOffAmongBlendedOnesGivesTheBlendedPixels)
 {
-    std::vector<Texel> pattern;
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x)
-            pattern.push_back({x, y, 0xFF000000u | static_cast<uint32_t>(x * 41 + y * 13) % 0xFFFFFFu});
-    }
-    const int id = Uploaded(32, 32, pattern);
+    const int id = Uploaded(32, 32, Pattern(32, 41, 13));
     TexturePageEntry tile = {0, 0, 32, 32, 0, 0, 32, 32, 32, 32, static_cast<int16_t>(id)};
     GPUTexture* texture = Texture_GetGPUTexture(id);
     std::vector<uint32_t> frames[2];
@@ -309,10 +316,7 @@ TEST_F(TextureInkTest, AnOpaqueDrawWithBlendingOffAmongBlendedOnesGivesTheBlende
         VertexBuilder_Flush();
         frames[off] = ReadBack(ScreenCopy(), 0, 0, kWidth, kHeight);
     }
-    int differ = 0;
-    for (size_t i = 0; i < frames[0].size(); ++i)
-        differ += frames[0][i] != frames[1][i];
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(DifferingPixels(frames[0], frames[1]), 0);
 }
 
 }  // namespace
