@@ -516,32 +516,18 @@ void CDS_List::Clear()
 void CDS_List::Copy(const CDS_List* source)
 {
     // The source's whole block of slots, and as many of its items as the
-    // destination could hold; the destination's own slots are released.
+    // destination could hold; the destination's own slots are released. A
+    // list of numbers copied into one stays numbers.
     if (source == this)
         return;
     if (source == nullptr) {
         Clear();
         return;
     }
-    if (!source->m_boxed && !m_boxed) {
-        int32_t capacity = source->m_capacity;
-        if (capacity > m_capacity) {
-            Reserve(capacity);
-            if (m_capacity < capacity)
-                capacity = m_capacity;
-        }
-        m_capacity = capacity;
-        m_numberLimit = capacity;
-        const int32_t written = std::min(source->WrittenEnd(), capacity);
-        if (written > 0)
-            memcpy(m_numbers, source->m_numbers, static_cast<size_t>(written) * sizeof(double));
-        m_written = written;
-        m_count = std::min(source->m_count, capacity);
-        return;
+    if (source->m_boxed || m_boxed) {
+        Box();
+        ReleaseRange(m_items, 0, m_count);
     }
-    Box();
-    ReleaseRange(m_items, 0, m_count);
-    m_written = 0;
     int32_t capacity = source->m_capacity;
     if (capacity > m_capacity) {
         Reserve(capacity);
@@ -550,13 +536,19 @@ void CDS_List::Copy(const CDS_List* source)
     }
     m_capacity = capacity;
     const int32_t written = std::min(source->WrittenEnd(), capacity);
-    ScriptValue number;
-    for (int32_t i = 0; i < written; ++i) {
-        DsValue_SetZero(&m_items[i]);
-        DsValue_Store(&m_items[i], source->m_boxed ? &source->m_items[i] : NumberAt(source->m_numbers, i, &number));
+    if (m_boxed) {
+        ScriptValue number;
+        for (int32_t i = 0; i < written; ++i) {
+            DsValue_SetZero(&m_items[i]);
+            DsValue_Store(&m_items[i], source->m_boxed ? &source->m_items[i] : NumberAt(source->m_numbers, i, &number));
+        }
+        m_mayRelease = source->m_mayRelease;
+    } else {
+        m_numberLimit = capacity;
+        if (written > 0)
+            memcpy(m_numbers, source->m_numbers, static_cast<size_t>(written) * sizeof(double));
     }
     m_written = written;
-    m_mayRelease = source->m_mayRelease;
     m_count = std::min(source->m_count, capacity);
 }
 
