@@ -404,28 +404,11 @@ int32_t CDS_List::FindIndex(const ScriptValue* value) const
     // exactly when within the epsilon (a NaN item never is), so the scan
     // compares the numbers in place and leaves only other kinds to the
     // general order.
-    if (!m_boxed) {
-        if (value->Kind() == KIND_NUMBER) {
-            // NaN equals only NaN, a number within the epsilon otherwise.
-            const double probe = value->real;
-            const double epsilon = DsEpsilon;
-            if (std::isnan(probe)) {
-                for (int32_t i = 0; i < m_count; ++i)
-                    if (std::isnan(m_numbers[i]))
-                        return i;
-                return -1;
-            }
-            return FindNearNumber(m_numbers, m_count, probe, epsilon);
-        }
-        ScriptValue item;
-        for (int32_t i = 0; i < m_count; ++i)
-            if (DsValue_Equal(PeekItem(i, &item), value))
-                return i;
-        return -1;
-    }
     if (value->Kind() == KIND_NUMBER && !std::isnan(value->real)) {
         const double probe = value->real;
         const double epsilon = DsEpsilon;
+        if (!m_boxed)
+            return FindNearNumber(m_numbers, m_count, probe, epsilon);
         for (int32_t i = NextNumberCandidate(m_items, 0, m_count, probe, epsilon); i < m_count;
              i = NextNumberCandidate(m_items, i + 1, m_count, probe, epsilon)) {
             const ScriptValue& item = m_items[i];
@@ -438,8 +421,9 @@ int32_t CDS_List::FindIndex(const ScriptValue* value) const
         }
         return -1;
     }
+    ScriptValue scratch;
     for (int32_t i = 0; i < m_count; ++i)
-        if (DsValue_Equal(&m_items[i], value))
+        if (DsValue_Equal(PeekItem(i, &scratch), value))
             return i;
     return -1;
 }
