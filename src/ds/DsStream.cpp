@@ -472,7 +472,8 @@ bool CDS_List::Read(const char* text, bool legacy)
     ValueBlock block;
     if (!ReadCountedValues(text, DS_TAG_LIST, legacy, &block))
         return false;
-    Clear();
+    // The old items go whole (a list of numbers holds nothing to release).
+    ReleaseItems();
     MemFree(m_items);
     MemFree(m_numbers);
     m_numbers = nullptr;
