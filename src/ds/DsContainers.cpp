@@ -404,28 +404,11 @@ int32_t CDS_List::FindIndex(const ScriptValue* value) const
     // exactly when within the epsilon (a NaN item never is), so the scan
     // compares the numbers in place and leaves only other kinds to the
     // general order.
-    if (!m_boxed) {
-        if (value->Kind() == KIND_NUMBER) {
-            // NaN equals only NaN, a number within the epsilon otherwise.
-            const double probe = value->real;
-            const double epsilon = DsEpsilon;
-            if (std::isnan(probe)) {
-                for (int32_t i = 0; i < m_count; ++i)
-                    if (std::isnan(m_numbers[i]))
-                        return i;
-                return -1;
-            }
-            return FindNearNumber(m_numbers, m_count, probe, epsilon);
-        }
-        ScriptValue item;
-        for (int32_t i = 0; i < m_count; ++i)
-            if (DsValue_Equal(PeekItem(i, &item), value))
-                return i;
-        return -1;
-    }
     if (value->Kind() == KIND_NUMBER && !std::isnan(value->real)) {
         const double probe = value->real;
         const double epsilon = DsEpsilon;
+        if (!m_boxed)
+            return FindNearNumber(m_numbers, m_count, probe, epsilon);
         for (int32_t i = NextNumberCandidate(m_items, 0, m_count, probe, epsilon); i < m_count;
              i = NextNumberCandidate(m_items, i + 1, m_count, probe, epsilon)) {
             const ScriptValue& item = m_items[i];
@@ -438,8 +421,9 @@ int32_t CDS_List::FindIndex(const ScriptValue* value) const
         }
         return -1;
     }
+    ScriptValue scratch;
     for (int32_t i = 0; i < m_count; ++i)
-        if (DsValue_Equal(&m_items[i], value))
+        if (DsValue_Equal(PeekItem(i, &scratch), value))
             return i;
     return -1;
 }
@@ -516,32 +500,18 @@ void CDS_List::Clear()
 void CDS_List::Copy(const CDS_List* source)
 {
     // The source's whole block of slots, and as many of its items as the
-    // destination could hold; the destination's own slots are released.
+    // destination could hold; the destination's own slots are released. A
+    // list of numbers copied into one stays numbers.
     if (source == this)
         return;
     if (source == nullptr) {
         Clear();
         return;
     }
-    if (!source->m_boxed && !m_boxed) {
-        int32_t capacity = source->m_capacity;
-        if (capacity > m_capacity) {
-            Reserve(capacity);
-            if (m_capacity < capacity)
-                capacity = m_capacity;
-        }
-        m_capacity = capacity;
-        m_numberLimit = capacity;
-        const int32_t written = std::min(source->WrittenEnd(), capacity);
-        if (written > 0)
-            memcpy(m_numbers, source->m_numbers, static_cast<size_t>(written) * sizeof(double));
-        m_written = written;
-        m_count = std::min(source->m_count, capacity);
-        return;
+    if (source->m_boxed || m_boxed) {
+        Box();
+        ReleaseRange(m_items, 0, m_count);
     }
-    Box();
-    ReleaseRange(m_items, 0, m_count);
-    m_written = 0;
     int32_t capacity = source->m_capacity;
     if (capacity > m_capacity) {
         Reserve(capacity);
@@ -550,13 +520,19 @@ void CDS_List::Copy(const CDS_List* source)
     }
     m_capacity = capacity;
     const int32_t written = std::min(source->WrittenEnd(), capacity);
-    ScriptValue number;
-    for (int32_t i = 0; i < written; ++i) {
-        DsValue_SetZero(&m_items[i]);
-        DsValue_Store(&m_items[i], source->m_boxed ? &source->m_items[i] : NumberAt(source->m_numbers, i, &number));
+    if (m_boxed) {
+        ScriptValue number;
+        for (int32_t i = 0; i < written; ++i) {
+            DsValue_SetZero(&m_items[i]);
+            DsValue_Store(&m_items[i], source->m_boxed ? &source->m_items[i] : NumberAt(source->m_numbers, i, &number));
+        }
+        m_mayRelease = source->m_mayRelease;
+    } else {
+        m_numberLimit = capacity;
+        if (written > 0)
+            memcpy(m_numbers, source->m_numbers, static_cast<size_t>(written) * sizeof(double));
     }
     m_written = written;
-    m_mayRelease = source->m_mayRelease;
     m_count = std::min(source->m_count, capacity);
 }
 

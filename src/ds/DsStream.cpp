@@ -436,14 +436,16 @@ bool ReadOldMapText(CDS_Map* map, const char* text)
 
 namespace {
 
-// The text of a list or a stack: its tag, the count, then each value.
-char* WriteCountedValues(int32_t tag, int32_t count, const ScriptValue* items)
+// The text of a list or a stack: its tag, the count, then each value, the
+// value at index i being itemAt(i).
+template <typename ItemAt>
+char* WriteCountedValues(int32_t tag, int32_t count, ItemAt itemAt)
 {
     CStream s;
     s.WriteInt(tag);
     s.WriteInt(count);
     for (int32_t i = 0; i < count; ++i)
-        DsStream_WriteValue(&s, &items[i]);
+        DsStream_WriteValue(&s, itemAt(i));
     return s.ToHex();
 }
 
@@ -459,18 +461,10 @@ bool ReadCountedValues(const char* text, int32_t tag, bool legacy, ValueBlock* b
 
 char* CDS_List::Write() const
 {
-    if (m_boxed || m_count == 0)
-        return WriteCountedValues(DS_TAG_LIST, m_count, m_items);
-    // A list of numbers is written as the values it holds.
-    auto* items = static_cast<ScriptValue*>(MEM_ALLOC(static_cast<size_t>(m_count) * sizeof(ScriptValue)));
-    if (items == nullptr)
-        FatalOutOfMemory(static_cast<size_t>(m_count) * sizeof(ScriptValue));
+    // Each item as PeekItem reads it: a list of numbers is written as the
+    // values it holds.
     ScriptValue scratch;
-    for (int32_t i = 0; i < m_count; ++i)
-        memcpy(static_cast<void*>(&items[i]), PeekItem(i, &scratch), sizeof(ScriptValue));
-    char* text = WriteCountedValues(DS_TAG_LIST, m_count, items);
-    MemFree(items);
-    return text;
+    return WriteCountedValues(DS_TAG_LIST, m_count, [&](int32_t i) { return PeekItem(i, &scratch); });
 }
 
 bool CDS_List::Read(const char* text, bool legacy)
@@ -478,7 +472,8 @@ bool CDS_List::Read(const char* text, bool legacy)
     ValueBlock block;
     if (!ReadCountedValues(text, DS_TAG_LIST, legacy, &block))
         return false;
-    Clear();
+    // The old items go whole (a list of numbers holds nothing to release).
+    ReleaseItems();
     MemFree(m_items);
     MemFree(m_numbers);
     m_numbers = nullptr;
@@ -494,7 +489,7 @@ bool CDS_List::Read(const char* text, bool legacy)
 
 char* CDS_Stack::Write() const
 {
-    return WriteCountedValues(DS_TAG_STACK, m_count, m_items);
+    return WriteCountedValues(DS_TAG_STACK, m_count, [this](int32_t i) { return &m_items[i]; });
 }
 
 bool CDS_Stack::Read(const char* text, bool legacy)

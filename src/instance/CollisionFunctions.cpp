@@ -16,8 +16,6 @@ namespace {
 constexpr double kNoone = -4;
 constexpr int32_t kAll = -3;
 
-// Truth results are the reals 0 and 1; only position_meeting answers a
-// boolean value.
 void SetInstance(ScriptValue* result, const CInstance* instance)
 {
     Result_SetReal(result, instance != nullptr ? instance->m_id : kNoone);
@@ -63,6 +61,8 @@ void FillInstanceList(ScriptValue* result, const InstanceCollector& collected, i
     Result_SetReal(result, static_cast<double>(collected.size()));
 }
 
+// Truth results are the reals 0 and 1; only position_meeting answers a
+// boolean value.
 void F_PlaceMeeting(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     Result_SetTruth(result, false);

@@ -138,14 +138,7 @@ void F_CameraSetProjMat(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void ReturnMatrix(ScriptValue* result, const Matrix& matrix)
 {
-    ReleaseValue(result);
-    SetValueUndefined(result);
-    for (int i = kMatrixEntries - 1; i >= 0; --i) {
-        ScriptValue* element = GetArrayElementForWrite(result, i);
-        element->real = matrix.m[i];
-        element->flags = 0;
-        element->kind = KIND_NUMBER;
-    }
+    Result_SetNumberArray(result, matrix.m, kMatrixEntries);
 }
 
 void F_CameraGetViewMat(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)

@@ -78,11 +78,8 @@ void F_LayerTilemapGetId(ScriptValue* result, CInstance*, CInstance*, int argCou
 
 void F_LayerTilemapExists(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Result_SetReal(result, 0.0);
-    if (argCount != 2) {
-        BuiltinApi_Complain("layer_tilemap_exists", "wrong number of arguments");
+    if (!LayerArgs_Count("layer_tilemap_exists", 2, argCount, result, 0.0))
         return;
-    }
     RoomLayer* layer = LayerArgs_Layer(Layer_GetTargetRoom(), args, 0);
     if (layer == nullptr) {
         DebugConsole->Output("layer_tilemap_exists() - specified tilemap not found\n");

@@ -32,8 +32,7 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        m_room = new RoomSettings();
-        Run_Room = Room_OfSettings(m_room);
+        OpenRunningRoom();
         LoadGame("object o_rock\nend\nobject o_pebble parent=o_rock\nend\nobject o_ship\nend\n"
                  "object o_wall solid=1\nend\n");
         CollisionFunctions_Register();
@@ -172,8 +171,7 @@ TEST_F(CollisionQueries, TheTreeAndAPlainWalkFindTheSameInstances)
         EXPECT_EQ(FirstDifference(walked, searched), "none") << "seed " << seed;
         EXPECT_EQ(FirstDifference(movedWalked, movedSearched), "none") << "seed " << seed << ", after moving";
         FreeRunning();
-        m_room = new RoomSettings();
-        Run_Room = Room_OfSettings(m_room);
+        OpenRunningRoom();
     }
 }
 
@@ -197,8 +195,7 @@ TEST_F(CollisionQueries, PlaceMeetingWithAllAndOtherTargets)
         Place("o_wall", 50, 0);
         EXPECT_EQ(Call(ship, "place_free", {40, 0}), 0);
         FreeRunning();
-        m_room = new RoomSettings();
-        Run_Room = Room_OfSettings(m_room);
+        OpenRunningRoom();
     }
 }
 

@@ -24,10 +24,9 @@ protected:
     void SetUp() override
     {
         EventLogFixture::SetUp();
-        m_room = new RoomSettings();
+        OpenRunningRoom();
         m_room->width = 400;
         m_room->height = 400;
-        Run_Room = Room_OfSettings(m_room);
         LoadGame("object o_wall solid=1\nend\nobject o_rock\nend\nobject o_ship\nend\n");
         m_square = MakeSprite(20, false);
     }
