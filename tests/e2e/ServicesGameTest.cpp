@@ -13,6 +13,7 @@
 
 #include "datafile/DataFileWriter.h"
 #include "e2e/GameRun.h"
+#include "e2e/WindowEvents.h"
 #include "draw/RenderFrame.h"
 #include "host/HostUrl.h"
 #include "io/LoadSave.h"
@@ -131,7 +132,7 @@ void PushFocusLost()
 {
     SDL_Event event = {};
     event.type = SDL_WINDOWEVENT;
-    event.window.windowID = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
+    event.window.windowID = WindowId();
     event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
@@ -329,9 +330,6 @@ TEST(ServicesGameTest, AGameShippedBesideThisOneRunsAndComesBack)
     run.Finish();
 }
 
-// The launching game: on its first pass it runs child.win with the save
-// folder "child saves"; when it is back it reads what the child left in its
-// save folder.
 // Opens the text file named by the text on the stack, shows its first
 // string on the debug console and closes it (in local.f).
 std::string ShowFirstLine()
@@ -347,6 +345,9 @@ std::string ShowFirstLine()
            "    popz.v\n";
 }
 
+// The launching game: on its first pass it runs child.win with the save
+// folder "child saves"; when it is back it reads what the child left in its
+// save folder.
 std::string ParentGame()
 {
     return "game name=\"Parent\" width=64 height=48\n"
