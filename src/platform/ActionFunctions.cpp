@@ -788,9 +788,9 @@ void F_ActionSetCaption(ScriptValue*, CInstance*, CInstance*, int argCount, Args
     ShowHealth = GetArgBool(args, 4);
     char** captions[3] = {&CaptionScore, &CaptionLives, &CaptionHealth};
     for (int i = 0; i < 3; ++i) {
-        const char* text = GetArgString(args, 1 + 2 * i);
+        const char* text = GetArgText(args, 1 + 2 * i);
         MemFree(*captions[i]);
-        *captions[i] = VM_StrDup(text != nullptr ? text : "");
+        *captions[i] = VM_StrDup(text);
     }
     ScoreDisplaySet = true;
 }

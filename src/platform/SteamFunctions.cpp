@@ -139,7 +139,7 @@ void F_SteamActivateOverlay(ScriptValue* result, CInstance*, CInstance*, int arg
                                            "Settings", "OfficialGameGroup", "Achievements"};
     // The argument is read first, so a wrong kind is reported even when the
     // store is not running.
-    const int32_t index = argCount > 0 ? GetArgInt32(args, 0) : -1;
+    const int32_t index = GetArgInt32Or(argCount, args, 0, -1);
     if (!Running(result, kAny, -1, argCount, 1))
         return;
     if (index < 0 || index > 5 || Friends() == nullptr) {
