@@ -412,7 +412,7 @@ void F_ActionHighscoreClear(ScriptValue*, CInstance*, CInstance*, int, Args)
 void F_ActionColour(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (BuiltinApi_ArgsEnough(argCount, 1))
-        Draw_SetColour(static_cast<uint32_t>(GetArgInt32(args, 0)));
+        Draw_SetColour(GetArgWord(args, 0));
 }
 
 
@@ -697,7 +697,7 @@ void F_ActionSpriteColour(ScriptValue*, CInstance* self, CInstance*, int argCoun
 {
     if (!BuiltinApi_ArgsEnough(argCount, 2) || self == nullptr)
         return;
-    self->SetImageBlend(static_cast<uint32_t>(GetArgInt32(args, 0)));
+    self->SetImageBlend(GetArgWord(args, 0));
     self->SetImageAlpha(GetArgRealAsFloat(args, 1));
     self->UpdateSimpleDraw();
 }
