@@ -750,7 +750,7 @@ void F_ActionStep(ScriptValue*, CInstance* self, CInstance*, int argCount, Args 
     Action_RelPoint(self, args, 0, &x, &y);
     constexpr int32_t kAllInstances = -3;
     if (potential)
-        MP_PotentialStep(self, x, y, GetArgRealAsFloat(args, 2), kAllInstances, GetArgInt32(args, 3) > 0);
+        MP_PotentialStep(self, x, y, GetArgRealAsFloat(args, 2), kAllInstances, GetArgFlag(args, 3));
     else
         MP_LinearStep(self, x, y, GetArgRealAsFloat(args, 2), kAllInstances, GetArgBool(args, 3));
 }
