@@ -191,7 +191,7 @@ void F_UrlGetDomain(ScriptValue* result, CInstance*, CInstance*, int, Args)
 
 bool SlotValid(int argCount, Args args, int index)
 {
-    int32_t slot = argCount > index ? GetArgInt32(args, index) : 0;
+    const int32_t slot = GetArgInt32Or(argCount, args, index, 0);
     if (slot < 0 || slot > 4) {
         ReportRuntimeError("Illegal advertising slot number", false);
         return false;
