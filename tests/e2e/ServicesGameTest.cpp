@@ -26,6 +26,8 @@ namespace services_game_test {
 
 namespace {
 
+using Asm::Number;
+
 std::vector<std::vector<std::string>> Spawned;
 
 bool RecordSpawn(const char* const* argv)
@@ -54,11 +56,6 @@ std::string Print(const std::string& call, int argCount, const std::vector<std::
 std::string Text(const std::string& text)
 {
     return "    push.s \"" + text + "\"\n    conv.s.v\n";
-}
-
-std::string Number(int value)
-{
-    return "    push.i.i " + std::to_string(value) + "\n    conv.i.v\n";
 }
 
 std::string Label(const std::string& text)
