@@ -574,7 +574,7 @@ void F_AudioGetListenerCount(ScriptValue* result, CInstance*, CInstance*, int ar
 void F_AudioCreateSyncGroup(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Result_SetReal(result, Audio_CreateSyncGroup(GetArgInt32(args, 0) > 0));
+        Result_SetReal(result, Audio_CreateSyncGroup(GetArgFlag(args, 0)));
 }
 
 void F_AudioDestroySyncGroup(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -648,7 +648,7 @@ void F_AudioDestroyStream(ScriptValue* result, CInstance*, CInstance*, int argCo
 void F_AudioDebug(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 1))
-        Audio_SetDebug(GetArgInt32(args, 0) > 0);
+        Audio_SetDebug(GetArgFlag(args, 0));
 }
 
 } // namespace

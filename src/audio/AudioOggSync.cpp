@@ -13,7 +13,6 @@
 #include "audio/Audio.h"
 #include "audio/AudioDebug.h"
 #include "audio/AudioOgg.h"
-#include "audio/AudioServices.h"
 #include "audio/NBOpenAL.h"
 #include "console/Console.h"
 #include "vm/Timing.h"

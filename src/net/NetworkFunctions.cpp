@@ -208,7 +208,7 @@ void F_NetworkSendBroadcast(ScriptValue* result, CInstance*, CInstance*, int arg
     // Called with three arguments the whole written part goes.
     const uint8_t* bytes = nullptr;
     int32_t count = 0;
-    SendBytes(bufferId, argCount >= 4 ? GetArgInt32(args, 3) : buffer->UsedSize(), &bytes, &count);
+    SendBytes(bufferId, GetArgInt32Or(argCount, args, 3, buffer->UsedSize()), &bytes, &count);
     NetworkSlot* slot = Network_Slot(GetArgInt32(args, 0));
     nbSocket* socket = slot != nullptr ? Network_SlotSocket(slot) : nullptr;
     if (socket == nullptr)

@@ -14,14 +14,16 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kOutline = 0xFF000000u;
 constexpr uint32_t kMarker = 0xFFFF0000u;
 constexpr uint32_t kGrey = 0xFF808080u;
+constexpr uint32_t kPaused = 0xFF00FFFFu;
+constexpr uint32_t kStopped = 0xFF0000FFu;
 
 // A source's line colour by its state; 0 for a source not shown.
 uint32_t StateColour(int32_t state)
 {
     switch (state) {
     case AL_PLAYING: return kWhite;
-    case AL_PAUSED: return 0xFF00FFFFu;
-    case AL_STOPPED: return 0xFF0000FFu;
+    case AL_PAUSED: return kPaused;
+    case AL_STOPPED: return kStopped;
     default: return 0;
     }
 }
@@ -96,8 +98,9 @@ std::vector<AudioDebugItem> AudioDebugView_SyncGroup()
         return items;
     }
     const float line = kAudioDebugLineHeight;
-    const uint32_t colour =
-        group.state == AL_PLAYING ? kWhite : (group.state == AL_PAUSED ? 0xFF00FFFFu : 0xFF0000FFu);
+    // A group's source in any other state (not yet started) shows as stopped.
+    const uint32_t stateColour = StateColour(group.state);
+    const uint32_t colour = stateColour != 0 ? stateColour : kStopped;
     float y = 100;
     Text(&items, 10, y, colour, "Audio Sync Count %d Debug %d, %d channels, %d fails", group.used, group.index,
          group.added, group.restarts);

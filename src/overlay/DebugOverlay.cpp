@@ -289,20 +289,13 @@ void DebugOverlay_RegisterVariables()
 
 void DebugOverlay_Init()
 {
-    s_overlay.timeScale = 66666.664f;
-    s_overlay.depth = 0;
-    s_overlay.begun = false;
-    // The frame-rate figures printed at shutdown and the tap patterns' progress
-    // are the run's own: a game started again in the same process counts
-    // afresh (a click in the last game is no first tap of this one).
-    s_overlay.tapStep = 0;
-    s_overlay.realFps = 0.0f;
-    s_overlay.minFps = INT32_MAX;
-    s_overlay.maxFps = INT32_MIN;
-    s_overlay.avgFps = 30;
-    s_overlay.frames = 0;
-    if (s_overlay.font == nullptr)
-        s_overlay.font = EmbeddedTextures_Create(EMBEDDED_TEXTURE_DEBUG_FONT);
+    // All but the font's texture is the run's own: a game started again in
+    // the same process counts its frame-rate figures (printed at shutdown)
+    // and follows the tap patterns afresh (a click in the last game is no
+    // first tap of this one).
+    GPUTexture* font = s_overlay.font;
+    s_overlay = Overlay();
+    s_overlay.font = font != nullptr ? font : EmbeddedTextures_Create(EMBEDDED_TEXTURE_DEBUG_FONT);
 }
 
 void DebugOverlay_Shutdown()

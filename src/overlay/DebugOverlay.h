@@ -23,8 +23,9 @@
 
 #include <cstdint>
 
-// Display start: the bar graph's time scale, the debug font's texture (made
-// once), no frame begun.
+// Display start: the overlay's state as new (the bar graph's time scale,
+// the frame-rate figures, the tap patterns' progress, no frame begun) but
+// for the debug font's texture, made once.
 void DebugOverlay_Init();
 // Frees the font texture (display shutdown).
 void DebugOverlay_Shutdown();

@@ -412,7 +412,7 @@ void F_ActionHighscoreClear(ScriptValue*, CInstance*, CInstance*, int, Args)
 void F_ActionColour(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
     if (BuiltinApi_ArgsEnough(argCount, 1))
-        Draw_SetColour(static_cast<uint32_t>(GetArgInt32(args, 0)));
+        Draw_SetColour(GetArgWord(args, 0));
 }
 
 
@@ -697,7 +697,7 @@ void F_ActionSpriteColour(ScriptValue*, CInstance* self, CInstance*, int argCoun
 {
     if (!BuiltinApi_ArgsEnough(argCount, 2) || self == nullptr)
         return;
-    self->SetImageBlend(static_cast<uint32_t>(GetArgInt32(args, 0)));
+    self->SetImageBlend(GetArgWord(args, 0));
     self->SetImageAlpha(GetArgRealAsFloat(args, 1));
     self->UpdateSimpleDraw();
 }
@@ -750,7 +750,7 @@ void F_ActionStep(ScriptValue*, CInstance* self, CInstance*, int argCount, Args 
     Action_RelPoint(self, args, 0, &x, &y);
     constexpr int32_t kAllInstances = -3;
     if (potential)
-        MP_PotentialStep(self, x, y, GetArgRealAsFloat(args, 2), kAllInstances, GetArgInt32(args, 3) > 0);
+        MP_PotentialStep(self, x, y, GetArgRealAsFloat(args, 2), kAllInstances, GetArgFlag(args, 3));
     else
         MP_LinearStep(self, x, y, GetArgRealAsFloat(args, 2), kAllInstances, GetArgBool(args, 3));
 }
@@ -788,9 +788,9 @@ void F_ActionSetCaption(ScriptValue*, CInstance*, CInstance*, int argCount, Args
     ShowHealth = GetArgBool(args, 4);
     char** captions[3] = {&CaptionScore, &CaptionLives, &CaptionHealth};
     for (int i = 0; i < 3; ++i) {
-        const char* text = GetArgString(args, 1 + 2 * i);
+        const char* text = GetArgText(args, 1 + 2 * i);
         MemFree(*captions[i]);
-        *captions[i] = VM_StrDup(text != nullptr ? text : "");
+        *captions[i] = VM_StrDup(text);
     }
     ScoreDisplaySet = true;
 }

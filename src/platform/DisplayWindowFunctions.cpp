@@ -207,7 +207,7 @@ void F_WindowSetColour(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
 {
     if (argCount < 1)
         return;
-    Window_SetColour(static_cast<uint32_t>(GetArgInt32(args, 0)));
+    Window_SetColour(GetArgWord(args, 0));
 }
 void F_WindowMouseSet(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {

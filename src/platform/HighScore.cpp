@@ -266,8 +266,8 @@ void F_HighscoreShowExt(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
     if (argCount >= 7) {
         s_display.background = GetArgInt32(args, 1);
         s_display.border = GetArgBool(args, 2);
-        s_display.newColour = static_cast<uint32_t>(GetArgInt32(args, 3));
-        s_display.otherColour = static_cast<uint32_t>(GetArgInt32(args, 4));
+        s_display.newColour = GetArgWord(args, 3);
+        s_display.otherColour = GetArgWord(args, 4);
         SetText(&s_display.fontName, GetArgString(args, 5));
         s_display.fontSize = GetArgInt32(args, 6);
     }
@@ -301,9 +301,9 @@ void F_HighscoreSetColors(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
 {
     if (argCount < 3)
         return;
-    s_display.backColour = static_cast<uint32_t>(GetArgInt32(args, 0));
-    s_display.newColour = static_cast<uint32_t>(GetArgInt32(args, 1));
-    s_display.otherColour = static_cast<uint32_t>(GetArgInt32(args, 2));
+    s_display.backColour = GetArgWord(args, 0);
+    s_display.newColour = GetArgWord(args, 1);
+    s_display.otherColour = GetArgWord(args, 2);
 }
 
 void F_HighscoreSetStrings(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)

@@ -197,7 +197,7 @@ void F_ShowText(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue*
 {
     if (argCount >= 3) {
         s_show.textFullScreen = GetArgBool(args, 1);
-        s_show.textBackground = static_cast<uint32_t>(GetArgInt32(args, 2));
+        s_show.textBackground = GetArgWord(args, 2);
     }
     IO_Clear();
 }
@@ -241,7 +241,7 @@ void F_SplashSetFlag(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
 void F_SplashSetColor(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount >= 1)
-        s_show.splashColour = static_cast<uint32_t>(GetArgInt32(args, 0));
+        s_show.splashColour = GetArgWord(args, 0);
 }
 
 void F_SplashSetScale(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)

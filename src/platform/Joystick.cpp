@@ -100,7 +100,7 @@ void F_JoystickExists(ScriptValue* result, CInstance*, CInstance*, int argCount,
 
 void F_JoystickDirection(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Result_SetReal(result, Joystick_Direction(argCount >= 1 ? GetArgInt32(args, 0) : 1));
+    Result_SetReal(result, Joystick_Direction(GetArgInt32Or(argCount, args, 0, 1)));
 }
 
 void F_JoystickName(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)

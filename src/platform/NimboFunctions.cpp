@@ -191,7 +191,7 @@ void F_UrlGetDomain(ScriptValue* result, CInstance*, CInstance*, int, Args)
 
 bool SlotValid(int argCount, Args args, int index)
 {
-    int32_t slot = argCount > index ? GetArgInt32(args, index) : 0;
+    const int32_t slot = GetArgInt32Or(argCount, args, index, 0);
     if (slot < 0 || slot > 4) {
         ReportRuntimeError("Illegal advertising slot number", false);
         return false;
@@ -281,18 +281,18 @@ void F_DisplaySetGuiMaximise(ScriptValue*, CInstance*, CInstance*, int argCount,
 
 void F_DeviceMouseRawX(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    int32_t device = argCount > 0 ? GetArgInt32(args, 0) : -1;
+    const int32_t device = GetArgInt32Or(argCount, args, 0, -1);
     Result_SetReal(result, device >= 0 && device <= 9 ? IO_GetRawMouseX(device) : 0);
 }
 void F_DeviceMouseRawY(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    int32_t device = argCount > 0 ? GetArgInt32(args, 0) : -1;
+    const int32_t device = GetArgInt32Or(argCount, args, 0, -1);
     Result_SetReal(result, device >= 0 && device <= 9 ? IO_GetRawMouseY(device) : 0);
 }
 template <int Axis>
 void F_DeviceMouseToGui(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    int32_t device = argCount > 0 ? GetArgInt32(args, 0) : -1;
+    const int32_t device = GetArgInt32Or(argCount, args, 0, -1);
     if (device < 0 || device > 9)
         return;
     Matrix m = Render_GetGUIInverse();

@@ -139,7 +139,7 @@ void F_SteamActivateOverlay(ScriptValue* result, CInstance*, CInstance*, int arg
                                            "Settings", "OfficialGameGroup", "Achievements"};
     // The argument is read first, so a wrong kind is reported even when the
     // store is not running.
-    const int32_t index = argCount > 0 ? GetArgInt32(args, 0) : -1;
+    const int32_t index = GetArgInt32Or(argCount, args, 0, -1);
     if (!Running(result, kAny, -1, argCount, 1))
         return;
     if (index < 0 || index > 5 || Friends() == nullptr) {
@@ -154,7 +154,7 @@ void F_SteamActivateOverlayBrowser(ScriptValue* result, CInstance*, CInstance*, 
 {
     if (!Running(result, Friends(), 0, argCount, 1))
         return;
-    Friends()->ActivateGameOverlayToWebPage(GetArgTextCopy(args, 0).c_str());
+    Friends()->ActivateGameOverlayToWebPage(GetArgText(args, 0));
     Result_SetReal(result, 1);
 }
 
@@ -205,13 +205,13 @@ void StatSet(ScriptValue* result, bool (*set)(IStoreUserStats*, Args), Args args
 void F_SteamSetAchievement(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Stats(), -1, argCount, 1))
-        StatSet(result, [](IStoreUserStats* s, Args a) { return s->SetAchievement(GetArgTextCopy(a, 0).c_str()); }, args);
+        StatSet(result, [](IStoreUserStats* s, Args a) { return s->SetAchievement(GetArgText(a, 0)); }, args);
 }
 
 void F_SteamClearAchievement(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Stats(), -1, argCount, 1))
-        StatSet(result, [](IStoreUserStats* s, Args a) { return s->ClearAchievement(GetArgTextCopy(a, 0).c_str()); }, args);
+        StatSet(result, [](IStoreUserStats* s, Args a) { return s->ClearAchievement(GetArgText(a, 0)); }, args);
 }
 
 void F_SteamSetStatInt(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -247,7 +247,7 @@ void F_SteamGetAchievement(ScriptValue* result, CInstance*, CInstance*, int argC
     if (!Running(result, Stats(), -1, argCount, 1))
         return;
     bool achieved = false;
-    const bool read = Steam_UserStats_Received() && Stats()->GetAchievement(GetArgTextCopy(args, 0).c_str(), &achieved);
+    const bool read = Steam_UserStats_Received() && Stats()->GetAchievement(GetArgText(args, 0), &achieved);
     Result_SetReal(result, read && achieved ? 1 : 0);
 }
 
@@ -256,7 +256,7 @@ void F_SteamGetStatInt(ScriptValue* result, CInstance*, CInstance*, int argCount
     if (!Running(result, Stats(), -1, argCount, 1))
         return;
     int32_t value = 0;
-    const bool read = Steam_UserStats_Received() && Stats()->GetStat(GetArgTextCopy(args, 0).c_str(), &value);
+    const bool read = Steam_UserStats_Received() && Stats()->GetStat(GetArgText(args, 0), &value);
     Result_SetReal(result, read ? value : 0);
 }
 
@@ -266,7 +266,7 @@ void F_SteamGetStatFloat(ScriptValue* result, CInstance*, CInstance*, int argCou
     if (!Running(result, Stats(), -1, argCount, 1))
         return;
     float value = 0;
-    const bool read = Steam_UserStats_Received() && Stats()->GetStat(GetArgTextCopy(args, 0).c_str(), &value);
+    const bool read = Steam_UserStats_Received() && Stats()->GetStat(GetArgText(args, 0), &value);
     Result_SetReal(result, read ? value : 0);
 }
 
@@ -344,7 +344,7 @@ void Download(ScriptValue* result, int argCount, Args args, int32_t requestType)
         return;
     const int32_t first = requestType == 2 ? 0 : GetArgInt32(args, 1);
     const int32_t last = requestType == 2 ? 0 : GetArgInt32(args, 2);
-    Result_SetReal(result, Steam_DownloadScores(GetArgTextCopy(args, 0).c_str(), requestType, first, last));
+    Result_SetReal(result, Steam_DownloadScores(GetArgText(args, 0), requestType, first, last));
 }
 
 void F_SteamDownloadScores(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -399,25 +399,25 @@ void F_SteamGetQuotaFree(ScriptValue* result, CInstance*, CInstance*, int argCou
 void F_SteamFileExists(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->FileExists(GetArgTextCopy(args, 0).c_str()) ? 1 : 0);
+        Result_SetReal(result, Storage()->FileExists(GetArgText(args, 0)) ? 1 : 0);
 }
 
 void F_SteamFilePersisted(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->FilePersisted(GetArgTextCopy(args, 0).c_str()) ? 1 : 0);
+        Result_SetReal(result, Storage()->FilePersisted(GetArgText(args, 0)) ? 1 : 0);
 }
 
 void F_SteamFileSize(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->GetFileSize(GetArgTextCopy(args, 0).c_str()));
+        Result_SetReal(result, Storage()->GetFileSize(GetArgText(args, 0)));
 }
 
 void F_SteamFileDelete(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 1))
-        Result_SetReal(result, Storage()->FileDelete(GetArgTextCopy(args, 0).c_str()) ? 1 : 0);
+        Result_SetReal(result, Storage()->FileDelete(GetArgText(args, 0)) ? 1 : 0);
 }
 
 void F_SteamFileWrite(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -431,7 +431,7 @@ void F_SteamFileWrite(ScriptValue* result, CInstance*, CInstance*, int argCount,
         size = 0;
     if (static_cast<size_t>(size) > data.size())
         size = static_cast<int32_t>(data.size());
-    Result_SetReal(result, Steam_RemoteStorage_Write(GetArgTextCopy(args, 0).c_str(), data.data(), size));
+    Result_SetReal(result, Steam_RemoteStorage_Write(GetArgText(args, 0), data.data(), size));
 }
 
 void F_SteamFileWriteFile(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -443,13 +443,13 @@ void F_SteamFileWriteFile(ScriptValue* result, CInstance*, CInstance*, int argCo
 void F_SteamFileRead(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (RunningText(result, Storage(), argCount, 1))
-        SetStringValue(result, Steam_RemoteStorage_Read(GetArgTextCopy(args, 0).c_str()).c_str());
+        SetStringValue(result, Steam_RemoteStorage_Read(GetArgText(args, 0)).c_str());
 }
 
 void F_SteamFileShare(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, kAny, -1, argCount, 1))
-        Result_SetReal(result, Steam_RemoteStorage_Share(GetArgTextCopy(args, 0).c_str()));
+        Result_SetReal(result, Steam_RemoteStorage_Share(GetArgText(args, 0)));
 }
 
 void F_SteamPublishWorkshopFile(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -653,10 +653,10 @@ void F_SteamUgcQueryOption(ScriptValue* result, CInstance*, CInstance*, int argC
         Result_SetReal(result, Set(UGC(), Handle(args), args) ? 1 : 0);
 }
 
-bool AddRequiredTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddRequiredTag(q, GetArgTextCopy(a, 1).c_str()); }
-bool AddExcludedTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddExcludedTag(q, GetArgTextCopy(a, 1).c_str()); }
-bool SetCloudFileNameFilter(IStoreUGC* u, uint64_t q, Args a) { return u->SetCloudFileNameFilter(q, GetArgTextCopy(a, 1).c_str()); }
-bool SetSearchText(IStoreUGC* u, uint64_t q, Args a) { return u->SetSearchText(q, GetArgTextCopy(a, 1).c_str()); }
+bool AddRequiredTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddRequiredTag(q, GetArgText(a, 1)); }
+bool AddExcludedTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddExcludedTag(q, GetArgText(a, 1)); }
+bool SetCloudFileNameFilter(IStoreUGC* u, uint64_t q, Args a) { return u->SetCloudFileNameFilter(q, GetArgText(a, 1)); }
+bool SetSearchText(IStoreUGC* u, uint64_t q, Args a) { return u->SetSearchText(q, GetArgText(a, 1)); }
 bool SetMatchAnyTag(IStoreUGC* u, uint64_t q, Args a) { return u->SetMatchAnyTag(q, GetArgInt32(a, 1) != 0); }
 bool SetReturnLongDescription(IStoreUGC* u, uint64_t q, Args a) { return u->SetReturnLongDescription(q, GetArgInt32(a, 1) != 0); }
 bool SetReturnTotalOnly(IStoreUGC* u, uint64_t q, Args a) { return u->SetReturnTotalOnly(q, GetArgInt32(a, 1) != 0); }

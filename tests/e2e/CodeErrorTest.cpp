@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "e2e/GameRun.h"
-#include "platform/Window.h"
+#include "e2e/WindowEvents.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/ScriptValue.h"
 #include "vm/ValueConvert.h"
@@ -55,17 +55,6 @@ room rm_error width=320 height=200 speed=60
 end
 )";
 
-void PushKeyA()
-{
-    SDL_Event event = {};
-    event.type = SDL_KEYDOWN;
-    event.key.windowID = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = SDLK_a;
-    event.key.keysym.scancode = SDL_SCANCODE_A;
-    ASSERT_EQ(SDL_PushEvent(&event), 1);
-}
-
 TEST(CodeErrorTest, AnIgnoredErrorClearsTheInputAndTheGameGoesOn)
 {
     GameRun run;
@@ -74,7 +63,7 @@ TEST(CodeErrorTest, AnIgnoredErrorClearsTheInputAndTheGameGoesOn)
     run.Start();
     ASSERT_EQ(run.Frames(1), 1);
     s_numbers.clear();
-    PushKeyA();
+    PushKey(SDLK_a, SDL_SCANCODE_A, true);
     ASSERT_EQ(run.Frames(3), 3);
     // Held and never released, A reads up from the error on.
     EXPECT_EQ(s_numbers, (std::vector<double>{0, 0, 0}));

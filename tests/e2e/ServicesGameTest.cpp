@@ -13,6 +13,7 @@
 
 #include "datafile/DataFileWriter.h"
 #include "e2e/GameRun.h"
+#include "e2e/WindowEvents.h"
 #include "draw/RenderFrame.h"
 #include "host/HostUrl.h"
 #include "io/LoadSave.h"
@@ -24,6 +25,8 @@
 namespace services_game_test {
 
 namespace {
+
+using Asm::Number;
 
 std::vector<std::vector<std::string>> Spawned;
 
@@ -53,11 +56,6 @@ std::string Print(const std::string& call, int argCount, const std::vector<std::
 std::string Text(const std::string& text)
 {
     return "    push.s \"" + text + "\"\n    conv.s.v\n";
-}
-
-std::string Number(int value)
-{
-    return "    push.i.i " + std::to_string(value) + "\n    conv.i.v\n";
 }
 
 std::string Label(const std::string& text)
@@ -131,7 +129,7 @@ void PushFocusLost()
 {
     SDL_Event event = {};
     event.type = SDL_WINDOWEVENT;
-    event.window.windowID = SDL_GetWindowID(reinterpret_cast<SDL_Window*>(MainWindow.handle));
+    event.window.windowID = WindowId();
     event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
 }
@@ -329,9 +327,6 @@ TEST(ServicesGameTest, AGameShippedBesideThisOneRunsAndComesBack)
     run.Finish();
 }
 
-// The launching game: on its first pass it runs child.win with the save
-// folder "child saves"; when it is back it reads what the child left in its
-// save folder.
 // Opens the text file named by the text on the stack, shows its first
 // string on the debug console and closes it (in local.f).
 std::string ShowFirstLine()
@@ -347,6 +342,9 @@ std::string ShowFirstLine()
            "    popz.v\n";
 }
 
+// The launching game: on its first pass it runs child.win with the save
+// folder "child saves"; when it is back it reads what the child left in its
+// save folder.
 std::string ParentGame()
 {
     return "game name=\"Parent\" width=64 height=48\n"
