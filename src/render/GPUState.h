@@ -61,6 +61,16 @@ enum RenderStateIndex {
     RS_COUNT = 36,
 };
 
+// The device's numbers for the blend factors that RS_SRCBLEND and its kin
+// hold (the ones the renderer itself names).
+enum BlendFactorNumber {
+    BLEND_ZERO = 1,
+    BLEND_ONE = 2,
+    BLEND_INV_SRC_COLOUR = 4,
+    BLEND_SRC_ALPHA = 5,
+    BLEND_INV_SRC_ALPHA = 6,
+};
+
 enum SamplerStateKind {
     SS_MAGFILTER = 0,
     SS_MINFILTER = 1,

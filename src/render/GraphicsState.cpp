@@ -45,13 +45,13 @@ BlendFactors Graphics_BlendModeFactors(int mode)
 {
     switch (mode) {
     case 1:
-        return {5, 2};
+        return {BLEND_SRC_ALPHA, BLEND_ONE};
     case 2:
-        return {5, 4};
+        return {BLEND_SRC_ALPHA, BLEND_INV_SRC_COLOUR};
     case 3:
-        return {1, 4};
+        return {BLEND_ZERO, BLEND_INV_SRC_COLOUR};
     default:
-        return {5, 6};
+        return {BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA};
     }
 }
 

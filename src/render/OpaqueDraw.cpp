@@ -8,18 +8,12 @@
 
 namespace {
 
-// The device's numbers for the blend factors.
-constexpr int32_t kZero = 1;
-constexpr int32_t kOne = 2;
-constexpr int32_t kSourceAlpha = 5;
-constexpr int32_t kInverseSourceAlpha = 6;
-
 // At source alpha 1: the source factor gives 1 and the target factor 0.
 bool SourceReplaces(int source, int destination)
 {
     const int32_t s = GPUState_GetRenderState(source);
     const int32_t d = GPUState_GetRenderState(destination);
-    return (s == kSourceAlpha || s == kOne) && (d == kInverseSourceAlpha || d == kZero);
+    return (s == BLEND_SRC_ALPHA || s == BLEND_ONE) && (d == BLEND_INV_SRC_ALPHA || d == BLEND_ZERO);
 }
 
 } // namespace

@@ -13,11 +13,7 @@
 
 namespace {
 
-// The device's numbers for the blend factors and sampler filters.
-constexpr int32_t kZero = 1;
-constexpr int32_t kOne = 2;
-constexpr int32_t kSourceAlpha = 5;
-constexpr int32_t kInverseSourceAlpha = 6;
+// The device's number for point sampling.
 constexpr int32_t kPointFilter = 0;
 
 // How near (in pixels) a texel edge may come to a pixel centre: far above
@@ -104,9 +100,9 @@ bool TextureInk_ClearIsInvisible(const GPUTexture* texture)
     const int32_t destination = GPUState_GetRenderState(RS_DESTBLEND);
     const int32_t destinationAlpha = GPUState_GetRenderState(RS_DESTBLENDALPHA);
     const bool blend = GPUState_GetRenderState(RS_ALPHABLENDENABLE) != 0 &&
-                       (source == kSourceAlpha || source == kZero) &&
-                       (destination == kInverseSourceAlpha || destination == kOne) &&
-                       (destinationAlpha == kInverseSourceAlpha || destinationAlpha == kOne);
+                       (source == BLEND_SRC_ALPHA || source == BLEND_ZERO) &&
+                       (destination == BLEND_INV_SRC_ALPHA || destination == BLEND_ONE) &&
+                       (destinationAlpha == BLEND_INV_SRC_ALPHA || destinationAlpha == BLEND_ONE);
     const bool depthWritten =
         GPUState_GetRenderState(RS_ZTESTENABLE) != 0 && GPUState_GetRenderState(RS_ZWRITEENABLE) != 0;
     const bool point = GPUState_GetSamplerState(0, SS_MAGFILTER) == kPointFilter &&
