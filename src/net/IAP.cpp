@@ -454,8 +454,9 @@ void IAP_LoadProductsFromList(int32_t listId)
         product.reset();
     if (static_cast<int32_t>(Products.size()) < count)
         Products.resize(count);
+    ScriptValue scratch;
     for (int32_t i = 0; i < count; ++i) {
-        int32_t mapId = static_cast<int32_t>(ValueToReal(list->GetItem(i)));
+        int32_t mapId = static_cast<int32_t>(ValueToReal(list->PeekItem(i, &scratch)));
         if (mapId < 0)
             continue;
         auto product = std::make_unique<CIAPProduct>();

@@ -1002,8 +1002,9 @@ void F_ParticleDeleteRegionPoly(ScriptValue*, CInstance*, CInstance*, int argCou
         // first 8 points count.
         float points[2 * b2_maxPolygonVertices];
         const int32_t count = std::min(list->Size() / 2, static_cast<int32_t>(b2_maxPolygonVertices));
+        ScriptValue scratch;
         for (int32_t i = 0; i < 2 * count; ++i)
-            points[i] = static_cast<float>(ValueToReal(list->GetItem(i)));
+            points[i] = static_cast<float>(ValueToReal(list->PeekItem(i, &scratch)));
         w->DeleteParticlesInPolygon(points, count);
     });
 }
