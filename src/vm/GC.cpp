@@ -1359,19 +1359,19 @@ bool WalkRememberedSet(int64_t deadline)
     return true;
 }
 
-// Opens the window of a collection of generation g: a new epoch, the
-// collector thread's batch taken back, the roots queued. From here until the
-// sweep, new objects are made unmarked and the write barrier queues what is
-// stored.
-void StartCollection(int32_t generation, int32_t tick, bool withRoots)
+// Opens the collection that g_window names (its generation, tick and roots):
+// a new epoch, the collector thread's batch taken back, the roots queued.
+// From here until the sweep, new objects are made unmarked and the write
+// barrier queues what is stored.
+void StartCollection()
 {
     ++GCEpoch;
     GC_ReclaimFreed();
     g_threadedActive = GCMultithreaded && Collector().running;
+    const int32_t generation = g_window.generation;
     GCGeneration& record = GCGenerations[generation];
     StartMark(generation);
-    g_window = MarkWindow{.generation = generation, .tick = tick, .withRoots = withRoots};
-    QueueRoots(record, withRoots);
+    QueueRoots(record, g_window.withRoots);
     StartRootWalk(record);
     g_phase = CollectionPhase::Marking;
     GCIncrementalMarking = true;
@@ -1476,7 +1476,8 @@ void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
         return;
     SettleCollection();
     const int64_t start = MonotonicMicroseconds();
-    StartCollection(generation, tick, withRoots);
+    g_window = MarkWindow{.generation = generation, .tick = tick, .withRoots = withRoots};
+    StartCollection();
     DrainMarkStack();
     WalkRememberedSet(-1);
     DrainMarkStack();
@@ -1525,10 +1526,7 @@ void GC_Tick()
             g_window.work += MonotonicMicroseconds() - start;
             return;
         }
-        const MarkWindow opened = g_window;
-        StartCollection(opened.generation, opened.tick, opened.withRoots);
-        g_window.ticks = opened.ticks;
-        g_window.work = opened.work;
+        StartCollection();
         worked = true;
     }
     if (g_phase == CollectionPhase::Marking && !g_window.marked) {
