@@ -274,16 +274,16 @@ int32_t ScanArrayPart(ArrayScan& scan, int32_t limit)
     return units;
 }
 
-// Queues the elements of an array record not walked yet; a record longer
-// than a chunk is walked a chunk at a time from the drain's loop. Gives the
-// units of work it took.
-int32_t ScanArray(ScriptArray* record)
+// Queues up to about `limit` elements of an array record not walked yet; the
+// rest of a longer record is walked a chunk at a time from the drain's loop.
+// Gives the units of work it took.
+int32_t ScanArray(ScriptArray* record, int32_t limit)
 {
     if (record->gcMarkEpoch == GCEpoch)
         return 1;
     record->gcMarkEpoch = GCEpoch;
     ArrayScan scan{record, 0, 0, g_keepDisposed};
-    const int32_t units = ScanArrayPart(scan, kArrayChunk);
+    const int32_t units = ScanArrayPart(scan, limit);
     if (scan.row < record->rowCount) {
         record->AddRef();
         g_arrayScans.Push(scan);
@@ -364,27 +364,27 @@ struct SliceClock {
     }
 };
 
+// Takes the top item of the short stack: marks its object, or queues up to
+// about `arrayLimit` elements of its array record. The item's disposed flag
+// is left in g_keepDisposed. Gives the units of work it took.
+int32_t MarkShortItem(int32_t arrayLimit)
+{
+    uintptr_t item = g_shortStack.items[--g_shortStack.count];
+    g_keepDisposed = (item & kKeepDisposedTag) != 0;
+    item &= ~kKeepDisposedTag;
+    if ((item & kArrayTag) != 0)
+        return ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag), arrayLimit);
+    return MarkObject(reinterpret_cast<NBObjectBase*>(item));
+}
+
 // Empties the short stack when a slice stops in the middle of it: its array
 // records become walks of their own, held by the collector (arrays nested
 // in arrays would otherwise be walked whole, however many), and its objects
 // are marked, which queues no more than their members.
 void ParkShortStack()
 {
-    while (g_shortStack.count > 0) {
-        uintptr_t item = g_shortStack.items[--g_shortStack.count];
-        g_keepDisposed = (item & kKeepDisposedTag) != 0;
-        item &= ~kKeepDisposedTag;
-        if ((item & kArrayTag) == 0) {
-            MarkObject(reinterpret_cast<NBObjectBase*>(item));
-            continue;
-        }
-        auto* record = reinterpret_cast<ScriptArray*>(item & ~kArrayTag);
-        if (record->gcMarkEpoch == GCEpoch)
-            continue;
-        record->gcMarkEpoch = GCEpoch;
-        record->AddRef();
-        g_arrayScans.Push(ArrayScan{record, 0, 0, g_keepDisposed});
-    }
+    while (g_shortStack.count > 0)
+        MarkShortItem(0);
     g_keepDisposed = false;
 }
 
@@ -406,13 +406,7 @@ bool DrainMarkStack(SliceClock& clock)
                 }
                 units = 0;
             }
-            uintptr_t item = g_shortStack.items[--g_shortStack.count];
-            g_keepDisposed = (item & kKeepDisposedTag) != 0;
-            item &= ~kKeepDisposedTag;
-            if ((item & kArrayTag) != 0)
-                units += ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag));
-            else
-                units += MarkObject(reinterpret_cast<NBObjectBase*>(item));
+            units += MarkShortItem(kArrayChunk);
         }
         g_keepDisposed = false;
         if (g_arrayScans.count > 0) {
