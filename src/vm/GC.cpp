@@ -365,15 +365,16 @@ struct SliceClock {
 };
 
 // Takes the top item of the short stack: marks its object, or queues up to
-// about `arrayLimit` elements of its array record. The item's disposed flag
+// about kArrayLimit elements of its array record. The item's disposed flag
 // is left in g_keepDisposed. Gives the units of work it took.
-int32_t MarkShortItem(int32_t arrayLimit)
+template <int32_t kArrayLimit>
+int32_t MarkShortItem()
 {
     uintptr_t item = g_shortStack.items[--g_shortStack.count];
     g_keepDisposed = (item & kKeepDisposedTag) != 0;
     item &= ~kKeepDisposedTag;
     if ((item & kArrayTag) != 0)
-        return ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag), arrayLimit);
+        return ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag), kArrayLimit);
     return MarkObject(reinterpret_cast<NBObjectBase*>(item));
 }
 
@@ -384,7 +385,7 @@ int32_t MarkShortItem(int32_t arrayLimit)
 void ParkShortStack()
 {
     while (g_shortStack.count > 0)
-        MarkShortItem(0);
+        MarkShortItem<0>();
     g_keepDisposed = false;
 }
 
@@ -406,7 +407,7 @@ bool DrainMarkStack(SliceClock& clock)
                 }
                 units = 0;
             }
-            units += MarkShortItem(kArrayChunk);
+            units += MarkShortItem<kArrayChunk>();
         }
         g_keepDisposed = false;
         if (g_arrayScans.count > 0) {
