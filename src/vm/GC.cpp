@@ -36,6 +36,19 @@ bool GCIncrementalMarking = false;
 
 namespace {
 
+// Grows a block of plain items from the memory manager to room for `wanted`
+// items at least.
+template <typename T>
+void ReserveBlock(T*& items, int32_t& capacity, int32_t wanted)
+{
+    if (wanted <= capacity)
+        return;
+    size_t size = sizeof(T) * static_cast<size_t>(wanted);
+    if (MEM_REALLOC_PTR(items, size) == nullptr)
+        FatalOutOfMemory(size);
+    capacity = wanted;
+}
+
 // A growable array of plain items from the memory manager, kept between
 // collections so that a steady state allocates nothing. The first capacity
 // makes a block of 1 KiB or more, from the heap: a block of a pool the game
@@ -54,16 +67,8 @@ struct GrowList {
         items[count++] = item;
     }
 
-    // Room for `items` at least.
-    void Reserve(int32_t wanted)
-    {
-        if (wanted <= capacity)
-            return;
-        size_t size = sizeof(T) * static_cast<size_t>(wanted);
-        if (MEM_REALLOC_PTR(items, size) == nullptr)
-            FatalOutOfMemory(size);
-        capacity = wanted;
-    }
+    // Room for `wanted` items at least.
+    void Reserve(int32_t wanted) { ReserveBlock(items, capacity, wanted); }
 };
 
 // Room for 128 at first, doubling when full.
@@ -1141,12 +1146,7 @@ void GCGeneration::Remember(NBObjectBase* object, bool force)
 
 void GCGeneration::ReserveRoots(int32_t count)
 {
-    if (count <= rootCapacity)
-        return;
-    size_t size = sizeof(NBObjectBase*) * static_cast<size_t>(count);
-    if (MEM_REALLOC_PTR(rootList, size) == nullptr)
-        FatalOutOfMemory(size);
-    rootCapacity = count;
+    ReserveBlock(rootList, rootCapacity, count);
 }
 
 void GCGeneration::ClearList()
