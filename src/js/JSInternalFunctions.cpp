@@ -28,14 +28,6 @@
 
 namespace {
 
-void SetObjectResult(ScriptValue* result, NBObjectBase* object)
-{
-    ReleaseValue(result);
-    result->obj = object;
-    result->flags = 0;
-    result->kind = KIND_OBJECT;
-}
-
 const char* const kForInImbalance =
     "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point";
 
@@ -260,7 +252,7 @@ void F_JS_InstanceOf(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 
 void F_JS_This(ScriptValue* result, CInstance* self, CInstance*, int, ScriptValue*)
 {
-    SetObjectResult(result, Instance_Object(self));
+    Result_SetObject(result, Instance_Object(self));
 }
 
 void F_JS_Null(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
@@ -273,12 +265,12 @@ void F_JS_Null(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 
 void F_JS_Other(ScriptValue* result, CInstance*, CInstance* other, int, ScriptValue*)
 {
-    SetObjectResult(result, Instance_Object(other));
+    Result_SetObject(result, Instance_Object(other));
 }
 
 void F_JS_GlobalScope(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    SetObjectResult(result, GlobalObject);
+    Result_SetObject(result, GlobalObject);
 }
 
 void F_JS_NewVTLArray(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -330,7 +322,7 @@ void F_JS_NewProperty(ScriptValue* result, CInstance*, CInstance*, int argCount,
         GC_WriteBarrier(pair, function);
     }
     GC_PopRoot();
-    SetObjectResult(result, pair);
+    Result_SetObject(result, pair);
 }
 
 void F_JS_ForInIterator(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)

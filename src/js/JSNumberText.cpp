@@ -28,14 +28,6 @@ char* Copy(char* out, const char* text)
     return out + length;
 }
 
-void SetNumber(ScriptValue* result, double d)
-{
-    ReleaseValue(result);
-    result->real = d;
-    result->flags = 0;
-    result->kind = KIND_NUMBER;
-}
-
 bool IsLeadingSpace(char c)
 {
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -49,7 +41,7 @@ bool ArgumentText(ScriptValue* result, int argCount, ScriptValue* args, const ch
                   const char** start)
 {
     if (argCount < 1) {
-        SetNumber(result, NAN);
+        Result_SetReal(result, NAN);
         return false;
     }
     const int status = JS_ToString(text, &args[0]);
@@ -221,7 +213,7 @@ void F_JS_ParseFloat(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argC
     else if (errno == ERANGE && std::isinf(value))
         value = NAN;
     ReleaseValue(&text);
-    SetNumber(result, value);
+    Result_SetReal(result, value);
 }
 
 void F_JS_ParseInt(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
@@ -269,5 +261,5 @@ void F_JS_ParseInt(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCou
             value = 0.0;  // never minus zero
     }
     ReleaseValue(&text);
-    SetNumber(result, value);
+    Result_SetReal(result, value);
 }

@@ -36,6 +36,19 @@ bool GCIncrementalMarking = false;
 
 namespace {
 
+// Grows a block of plain items from the memory manager to room for `wanted`
+// items at least.
+template <typename T>
+void ReserveBlock(T*& items, int32_t& capacity, int32_t wanted)
+{
+    if (wanted <= capacity)
+        return;
+    size_t size = sizeof(T) * static_cast<size_t>(wanted);
+    if (MEM_REALLOC_PTR(items, size) == nullptr)
+        FatalOutOfMemory(size);
+    capacity = wanted;
+}
+
 // A growable array of plain items from the memory manager, kept between
 // collections so that a steady state allocates nothing. The first capacity
 // makes a block of 1 KiB or more, from the heap: a block of a pool the game
@@ -54,16 +67,8 @@ struct GrowList {
         items[count++] = item;
     }
 
-    // Room for `items` at least.
-    void Reserve(int32_t wanted)
-    {
-        if (wanted <= capacity)
-            return;
-        size_t size = sizeof(T) * static_cast<size_t>(wanted);
-        if (MEM_REALLOC_PTR(items, size) == nullptr)
-            FatalOutOfMemory(size);
-        capacity = wanted;
-    }
+    // Room for `wanted` items at least.
+    void Reserve(int32_t wanted) { ReserveBlock(items, capacity, wanted); }
 };
 
 // Room for 128 at first, doubling when full.
@@ -274,16 +279,16 @@ int32_t ScanArrayPart(ArrayScan& scan, int32_t limit)
     return units;
 }
 
-// Queues the elements of an array record not walked yet; a record longer
-// than a chunk is walked a chunk at a time from the drain's loop. Gives the
-// units of work it took.
-int32_t ScanArray(ScriptArray* record)
+// Queues up to about `limit` elements of an array record not walked yet; the
+// rest of a longer record is walked a chunk at a time from the drain's loop.
+// Gives the units of work it took.
+int32_t ScanArray(ScriptArray* record, int32_t limit)
 {
     if (record->gcMarkEpoch == GCEpoch)
         return 1;
     record->gcMarkEpoch = GCEpoch;
     ArrayScan scan{record, 0, 0, g_keepDisposed};
-    const int32_t units = ScanArrayPart(scan, kArrayChunk);
+    const int32_t units = ScanArrayPart(scan, limit);
     if (scan.row < record->rowCount) {
         record->AddRef();
         g_arrayScans.Push(scan);
@@ -364,27 +369,28 @@ struct SliceClock {
     }
 };
 
+// Takes the top item of the short stack: marks its object, or queues up to
+// about kArrayLimit elements of its array record. The item's disposed flag
+// is left in g_keepDisposed. Gives the units of work it took.
+template <int32_t kArrayLimit>
+int32_t MarkShortItem()
+{
+    uintptr_t item = g_shortStack.items[--g_shortStack.count];
+    g_keepDisposed = (item & kKeepDisposedTag) != 0;
+    item &= ~kKeepDisposedTag;
+    if ((item & kArrayTag) != 0)
+        return ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag), kArrayLimit);
+    return MarkObject(reinterpret_cast<NBObjectBase*>(item));
+}
+
 // Empties the short stack when a slice stops in the middle of it: its array
 // records become walks of their own, held by the collector (arrays nested
 // in arrays would otherwise be walked whole, however many), and its objects
 // are marked, which queues no more than their members.
 void ParkShortStack()
 {
-    while (g_shortStack.count > 0) {
-        uintptr_t item = g_shortStack.items[--g_shortStack.count];
-        g_keepDisposed = (item & kKeepDisposedTag) != 0;
-        item &= ~kKeepDisposedTag;
-        if ((item & kArrayTag) == 0) {
-            MarkObject(reinterpret_cast<NBObjectBase*>(item));
-            continue;
-        }
-        auto* record = reinterpret_cast<ScriptArray*>(item & ~kArrayTag);
-        if (record->gcMarkEpoch == GCEpoch)
-            continue;
-        record->gcMarkEpoch = GCEpoch;
-        record->AddRef();
-        g_arrayScans.Push(ArrayScan{record, 0, 0, g_keepDisposed});
-    }
+    while (g_shortStack.count > 0)
+        MarkShortItem<0>();
     g_keepDisposed = false;
 }
 
@@ -406,13 +412,7 @@ bool DrainMarkStack(SliceClock& clock)
                 }
                 units = 0;
             }
-            uintptr_t item = g_shortStack.items[--g_shortStack.count];
-            g_keepDisposed = (item & kKeepDisposedTag) != 0;
-            item &= ~kKeepDisposedTag;
-            if ((item & kArrayTag) != 0)
-                units += ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag));
-            else
-                units += MarkObject(reinterpret_cast<NBObjectBase*>(item));
+            units += MarkShortItem<kArrayChunk>();
         }
         g_keepDisposed = false;
         if (g_arrayScans.count > 0) {
@@ -1146,12 +1146,7 @@ void GCGeneration::Remember(NBObjectBase* object, bool force)
 
 void GCGeneration::ReserveRoots(int32_t count)
 {
-    if (count <= rootCapacity)
-        return;
-    size_t size = sizeof(NBObjectBase*) * static_cast<size_t>(count);
-    if (MEM_REALLOC_PTR(rootList, size) == nullptr)
-        FatalOutOfMemory(size);
-    rootCapacity = count;
+    ReserveBlock(rootList, rootCapacity, count);
 }
 
 void GCGeneration::ClearList()
@@ -1359,19 +1354,19 @@ bool WalkRememberedSet(int64_t deadline)
     return true;
 }
 
-// Opens the window of a collection of generation g: a new epoch, the
-// collector thread's batch taken back, the roots queued. From here until the
-// sweep, new objects are made unmarked and the write barrier queues what is
-// stored.
-void StartCollection(int32_t generation, int32_t tick, bool withRoots)
+// Opens the collection that g_window names (its generation, tick and roots):
+// a new epoch, the collector thread's batch taken back, the roots queued.
+// From here until the sweep, new objects are made unmarked and the write
+// barrier queues what is stored.
+void StartCollection()
 {
     ++GCEpoch;
     GC_ReclaimFreed();
     g_threadedActive = GCMultithreaded && Collector().running;
+    const int32_t generation = g_window.generation;
     GCGeneration& record = GCGenerations[generation];
     StartMark(generation);
-    g_window = MarkWindow{.generation = generation, .tick = tick, .withRoots = withRoots};
-    QueueRoots(record, withRoots);
+    QueueRoots(record, g_window.withRoots);
     StartRootWalk(record);
     g_phase = CollectionPhase::Marking;
     GCIncrementalMarking = true;
@@ -1476,7 +1471,8 @@ void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
         return;
     SettleCollection();
     const int64_t start = MonotonicMicroseconds();
-    StartCollection(generation, tick, withRoots);
+    g_window = MarkWindow{.generation = generation, .tick = tick, .withRoots = withRoots};
+    StartCollection();
     DrainMarkStack();
     WalkRememberedSet(-1);
     DrainMarkStack();
@@ -1525,10 +1521,7 @@ void GC_Tick()
             g_window.work += MonotonicMicroseconds() - start;
             return;
         }
-        const MarkWindow opened = g_window;
-        StartCollection(opened.generation, opened.tick, opened.withRoots);
-        g_window.ticks = opened.ticks;
-        g_window.work = opened.work;
+        StartCollection();
         worked = true;
     }
     if (g_phase == CollectionPhase::Marking && !g_window.marked) {

@@ -9,15 +9,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "vm/MemoryManager.h"
+#include "vm/GCWorkList.h"
 
 struct GCBitmap {
     static constexpr int32_t kChunkShift = 10;  // words per chunk: 4 KiB
     static constexpr int32_t kChunkWords = 1 << kChunkShift;
+    // The directory's first 1 KiB (GC_AddChunk) covers four million slots.
     static constexpr int32_t kChunkBits = kChunkWords * 32;
-    // 1 KiB of directory, a heap block (a fresh pool's first page would be
-    // filled whole), covers four million slots.
-    static constexpr int32_t kFirstDirectory = 1024 / sizeof(uint32_t*);
 
     uint32_t** chunks = nullptr;
     int32_t chunkCount = 0;
@@ -58,18 +56,7 @@ struct GCBitmap {
     {
         if (Bits() >= slots)
             return true;
-        if (chunkCount == chunkCapacity) {
-            const int32_t grown = chunkCapacity > 0 ? chunkCapacity * 2 : kFirstDirectory;
-            const size_t size = sizeof(uint32_t*) * static_cast<size_t>(grown);
-            if (MEM_REALLOC_PTR(chunks, size) == nullptr)
-                FatalOutOfMemory(size);
-            chunkCapacity = grown;
-        }
-        const size_t size = sizeof(uint32_t) * static_cast<size_t>(kChunkWords);
-        void* chunk = MEM_ALLOC_CLEAR(size);
-        if (chunk == nullptr)
-            FatalOutOfMemory(size);
-        chunks[chunkCount++] = static_cast<uint32_t*>(chunk);
+        GC_AddChunk(chunks, chunkCount, chunkCapacity, kChunkWords, true);
         return Bits() >= slots;
     }
 

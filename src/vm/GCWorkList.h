@@ -11,6 +11,28 @@
 
 #include "vm/MemoryManager.h"
 
+// Adds a chunk of `items` items (cleared when asked) to a chunk directory,
+// `chunks` with `count` of its `capacity` entries used. The directory
+// doubles when full and starts at 1 KiB, a heap block too: a block of a pool
+// the game has not used yet would fill that pool's first page, 128 KiB and
+// more, in the tick that asks for it.
+template <typename T>
+void GC_AddChunk(T**& chunks, int32_t& count, int32_t& capacity, int32_t items, bool clear)
+{
+    if (count == capacity) {
+        const int32_t grown = capacity > 0 ? capacity * 2 : static_cast<int32_t>(1024 / sizeof(T*));
+        const size_t size = sizeof(T*) * static_cast<size_t>(grown);
+        if (MEM_REALLOC_PTR(chunks, size) == nullptr)
+            FatalOutOfMemory(size);
+        capacity = grown;
+    }
+    const size_t size = sizeof(T) * static_cast<size_t>(items);
+    void* chunk = clear ? MEM_ALLOC_CLEAR(size) : MEM_ALLOC(size);
+    if (chunk == nullptr)
+        FatalOutOfMemory(size);
+    chunks[count++] = static_cast<T*>(chunk);
+}
+
 template <typename T>
 struct GCWorkList {
     // 8192 items: 32 KiB and more a chunk, above every block pool, so a new
@@ -18,10 +40,6 @@ struct GCWorkList {
     // a pool page cleared whole in the push that needs it.
     static constexpr int32_t kChunkShift = 13;
     static constexpr int32_t kChunkItems = 1 << kChunkShift;
-    // The chunk directory starts at 1 KiB, a heap block too: a block of a
-    // pool the game has not used yet would fill that pool's first page,
-    // 128 KiB and more, in the tick that asks for it.
-    static constexpr int32_t kFirstDirectory = 1024 / sizeof(T*);
 
     T** chunks = nullptr;
     int32_t chunkCount = 0;     // chunks allocated
@@ -34,7 +52,7 @@ struct GCWorkList {
     void Push(T item)
     {
         if (count == chunkCount << kChunkShift)
-            AddChunk();
+            GC_AddChunk(chunks, chunkCount, chunkCapacity, kChunkItems, false);
         (*this)[count++] = item;
     }
     T Pop() { return (*this)[--count]; }
@@ -45,23 +63,6 @@ struct GCWorkList {
     void Reserve(int32_t items)
     {
         while (chunkCount < (items + kChunkItems - 1) >> kChunkShift)
-            AddChunk(true);
-    }
-
-private:
-    void AddChunk(bool touched = false)
-    {
-        if (chunkCount == chunkCapacity) {
-            const int32_t grown = chunkCapacity > 0 ? chunkCapacity * 2 : kFirstDirectory;
-            const size_t size = sizeof(T*) * static_cast<size_t>(grown);
-            if (MEM_REALLOC_PTR(chunks, size) == nullptr)
-                FatalOutOfMemory(size);
-            chunkCapacity = grown;
-        }
-        const size_t size = sizeof(T) * static_cast<size_t>(kChunkItems);
-        void* chunk = touched ? MEM_ALLOC_CLEAR(size) : MEM_ALLOC(size);
-        if (chunk == nullptr)
-            FatalOutOfMemory(size);
-        chunks[chunkCount++] = static_cast<T*>(chunk);
+            GC_AddChunk(chunks, chunkCount, chunkCapacity, kChunkItems, true);
     }
 };
