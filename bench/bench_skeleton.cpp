@@ -11,7 +11,7 @@
 #include "skeleton/SkAtlas.h"
 #include "skeleton/SkBounds.h"
 #include "skeleton/SkClipper.h"
-#include "skeleton/SkData.h"
+#include "skeleton/SkJsonReader.h"
 #include "skeleton/SkSkeleton.h"
 
 namespace {

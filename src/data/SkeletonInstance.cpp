@@ -21,7 +21,7 @@
 #include "skeleton/SkAnimationState.h"
 #include "skeleton/SkAtlas.h"
 #include "skeleton/SkBounds.h"
-#include "skeleton/SkData.h"
+#include "skeleton/SkRegionAttachment.h"
 #include "skeleton/SkSkeleton.h"
 #include "vm/InstanceRecord.h"
 #include "vm/Timing.h"

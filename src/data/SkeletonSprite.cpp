@@ -18,7 +18,8 @@
 #include "render/TextureTable.h"
 #include "skeleton/SkAtlas.h"
 #include "skeleton/SkClipper.h"
-#include "skeleton/SkData.h"
+#include "skeleton/SkJsonReader.h"
+#include "skeleton/SkSkeletonData.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptValue.h"
 

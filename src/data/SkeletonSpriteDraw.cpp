@@ -22,7 +22,8 @@
 #include "skeleton/SkAtlas.h"
 #include "skeleton/SkBounds.h"
 #include "skeleton/SkClipper.h"
-#include "skeleton/SkData.h"
+#include "skeleton/SkMeshAttachment.h"
+#include "skeleton/SkRegionAttachment.h"
 #include "skeleton/SkSkeleton.h"
 
 namespace {

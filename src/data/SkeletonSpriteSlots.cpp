@@ -9,7 +9,8 @@
 #include "data/SkeletonInstance.h"
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
-#include "skeleton/SkData.h"
+#include "skeleton/SkMeshAttachment.h"
+#include "skeleton/SkRegionAttachment.h"
 #include "skeleton/SkSkeleton.h"
 #include "vm/ScriptValue.h"
 

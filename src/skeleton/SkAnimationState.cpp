@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "skeleton/SkSkeleton.h"
+#include "skeleton/SkSkeletonData.h"
 #include "skeleton/SkTimeline.h"
 
 namespace {
@@ -54,14 +55,12 @@ SkTrackEntry* NewEntry(int trackIndex, const SkAnimation* animation, bool loop) 
     return e;
 }
 
-float Duration(const SkTrackEntry* e) { return e->animationEnd - e->animationStart; }
-
 // Moves the entry's track time by d, telling of each completed loop (or the
 // end of a one-shot) it crosses, in either direction.
 void Advance(SkAnimationState* state, SkTrackEntry* e, float d) {
     float before = e->trackTime;
     e->trackTime += d;
-    float duration = Duration(e);
+    float duration = SkTrackEntry_Duration(e);
     if (duration <= 0 || d == 0) return;
     bool crossed = e->loop ? std::floor(before / duration) != std::floor(e->trackTime / duration)
                            : (before < duration) != (e->trackTime < duration);
@@ -99,7 +98,7 @@ void EnsureTrack(SkAnimationState* state, int track) {
 // going from track time `last` to `now`, or NAN when it is not. `inclusive`
 // counts a key exactly at `last` (the first apply of an entry).
 float Crossing(const SkTrackEntry* e, float at, float last, float now, bool inclusive) {
-    float duration = Duration(e);
+    float duration = SkTrackEntry_Duration(e);
     float base = at - e->animationStart;  // the key's track time in the first pass
     if (at < e->animationStart || at > e->animationEnd) return NAN;
     if (!e->loop || duration <= 0) {
@@ -125,7 +124,7 @@ void FireEvents(SkAnimationState* state, SkTrackEntry* e, const SkTimeline* time
     passed.clear();
     // A span of a loop or more passes every key: each is told once, in key
     // order.
-    bool wholeLoop = e->loop && Duration(e) > 0 && std::fabs(e->trackTime - last) >= Duration(e);
+    bool wholeLoop = e->loop && SkTrackEntry_Duration(e) > 0 && std::fabs(e->trackTime - last) >= SkTrackEntry_Duration(e);
     for (const SkEvent& event : timeline->events) {
         float t = wholeLoop ? event.time : Crossing(e, event.time, last, e->trackTime, inclusive);
         if (!std::isnan(t)) passed.push_back({t, &event});
@@ -169,50 +168,6 @@ void ApplyEntry(SkAnimationState* state, SkTrackEntry* e, SkSkeleton* skeleton, 
 
 }  // namespace
 
-SkAnimationStateData* SkAnimationStateData_Create(const SkSkeletonData* data) {
-    auto* stateData = new SkAnimationStateData();
-    stateData->skeletonData = data;
-    return stateData;
-}
-
-void SkAnimationStateData_Dispose(SkAnimationStateData* stateData) { delete stateData; }
-
-void SkAnimationStateData_SetMix(SkAnimationStateData* stateData, const SkAnimation* from, const SkAnimation* to, float duration) {
-    for (SkMix& mix : stateData->mixes) {
-        if (mix.from == from && mix.to == to) {
-            mix.duration = duration;
-            return;
-        }
-    }
-    stateData->mixes.push_back({from, to, duration});
-}
-
-bool SkAnimationStateData_SetMixByName(SkAnimationStateData* stateData, std::string_view from, std::string_view to, float duration) {
-    const SkAnimation* a = SkSkeletonData_FindAnimation(stateData->skeletonData, from);
-    const SkAnimation* b = SkSkeletonData_FindAnimation(stateData->skeletonData, to);
-    if (!a || !b) return false;
-    SkAnimationStateData_SetMix(stateData, a, b, duration);
-    return true;
-}
-
-float SkAnimationStateData_GetMix(const SkAnimationStateData* stateData, const SkAnimation* from, const SkAnimation* to) {
-    for (const SkMix& mix : stateData->mixes)
-        if (mix.from == from && mix.to == to) return mix.duration;
-    return stateData->defaultMix;
-}
-
-float SkTrackEntry_GetAnimationTime(const SkTrackEntry* entry) {
-    float duration = Duration(entry);
-    if (entry->loop && duration > 0)
-        return entry->animationStart + (entry->trackTime - duration * std::floor(entry->trackTime / duration));
-    return std::clamp(entry->animationStart + entry->trackTime, entry->animationStart, std::max(entry->animationStart, entry->animationEnd));
-}
-
-void SkTrackEntry_SetTrackTime(SkTrackEntry* entry, float trackTime) {
-    entry->trackTime = trackTime;
-    entry->trackLast = trackTime;
-}
-
 SkAnimationState* SkAnimationState_Create(const SkAnimationStateData* data) {
     auto* state = new SkAnimationState();
     state->data = data;
@@ -255,7 +210,7 @@ SkTrackEntry* SkAnimationState_AddAnimation(SkAnimationState* state, int trackIn
     }
     while (last->next) last = last->next;
     last->next = entry;
-    if (delay <= 0) delay += Duration(last) - SkAnimationStateData_GetMix(state->data, last->animation, animation);
+    if (delay <= 0) delay += SkTrackEntry_Duration(last) - SkAnimationStateData_GetMix(state->data, last->animation, animation);
     entry->delay = std::max(0.0f, delay);
     return entry;
 }

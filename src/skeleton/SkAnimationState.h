@@ -4,35 +4,16 @@
 // every event key an advance passes.
 #pragma once
 
-#include <cfloat>
 #include <string_view>
 #include <vector>
 
-#include "skeleton/SkData.h"
+#include "skeleton/SkAnimationStateData.h"
+#include "skeleton/SkTrackEntry.h"
 
-struct SkSkeleton;
+struct SkAnimation;
 struct SkAnimationState;
-struct SkTrackEntry;
-
-// Mix durations between animations, by pair, with a default.
-struct SkMix {
-    const SkAnimation* from;
-    const SkAnimation* to;
-    float duration;
-};
-struct SkAnimationStateData {
-    const SkSkeletonData* skeletonData = nullptr;
-    float defaultMix = 0;
-    std::vector<SkMix> mixes;         // one per pair, in the order first set
-};
-
-SkAnimationStateData* SkAnimationStateData_Create(const SkSkeletonData* data);
-void SkAnimationStateData_Dispose(SkAnimationStateData* stateData);
-void SkAnimationStateData_SetMix(SkAnimationStateData* stateData, const SkAnimation* from, const SkAnimation* to, float duration);
-// False when either animation is unknown.
-bool SkAnimationStateData_SetMixByName(SkAnimationStateData* stateData, std::string_view from, std::string_view to, float duration);
-// The pair's duration, else the default.
-float SkAnimationStateData_GetMix(const SkAnimationStateData* stateData, const SkAnimation* from, const SkAnimation* to);
+struct SkEvent;
+struct SkSkeleton;
 
 // The kinds a listener is told of, in this order (Event is 5).
 enum class SkEventType { Start, Interrupt, End, Complete, Dispose, Event };
@@ -40,28 +21,6 @@ enum class SkEventType { Start, Interrupt, End, Complete, Dispose, Event };
 // event is the event key for SkEventType::Event, null otherwise. The entry
 // is valid during the call (its Dispose call is its last).
 using SkAnimationStateListener = void (*)(SkAnimationState* state, SkEventType type, SkTrackEntry* entry, const SkEvent* event);
-
-struct SkTrackEntry {
-    const SkAnimation* animation = nullptr;
-    int trackIndex = 0;
-    bool loop = false;
-    float delay = 0;                  // seconds after the previous entry's start before this one starts
-    float trackTime = 0;              // seconds since start (negative deltas lower it)
-    float trackEnd = FLT_MAX;         // the entry ends once trackTime reaches it
-    float animationStart = 0, animationEnd = 0;  // the part of the animation played
-    float mixTime = 0, mixDuration = 0;
-    SkTrackEntry* next = nullptr;     // queued after this one
-    SkTrackEntry* mixingFrom = nullptr;
-    // Internal: the track time events were last fired up to (the start
-    // until the first apply, which also fires keys right at it).
-    float trackLast = 0;
-    bool started = false;
-};
-
-// The time within the animation the entry shows (looped or held at the end).
-float SkTrackEntry_GetAnimationTime(const SkTrackEntry* entry);
-// Moves the entry to a track time without passing the events between.
-void SkTrackEntry_SetTrackTime(SkTrackEntry* entry, float trackTime);
 
 struct SkAnimationState {
     const SkAnimationStateData* data = nullptr;

@@ -4,14 +4,10 @@
 
 #include <vector>
 
-#include "skeleton/SkData.h"
+#include "skeleton/SkPolygon.h"
+#include "skeleton/SkVertexAttachment.h"
 
 struct SkSkeleton;
-
-struct SkPolygon {
-    std::vector<float> vertices;      // x, y pairs in world space
-    int count = 0;                    // floats used (vertex count x 2)
-};
 
 struct SkBounds {
     std::vector<const SkBoundingBoxAttachment*> boundingBoxes;  // one per polygon
@@ -28,8 +24,6 @@ void SkBounds_Update(SkBounds* bounds, const SkSkeleton* skeleton, bool updateAa
 // Even-odd test: the first polygon containing the point, its attachment,
 // null when none.
 const SkBoundingBoxAttachment* SkBounds_ContainsPoint(const SkBounds* bounds, float x, float y);
-bool SkPolygon_ContainsPoint(const SkPolygon* polygon, float x, float y);
 // The first polygon with an edge the segment crosses, its attachment, null
 // when none.
 const SkBoundingBoxAttachment* SkBounds_IntersectsSegment(const SkBounds* bounds, float x1, float y1, float x2, float y2);
-bool SkPolygon_IntersectsSegment(const SkPolygon* polygon, float x1, float y1, float x2, float y2);

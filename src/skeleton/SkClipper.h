@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "skeleton/SkData.h"
+#include "skeleton/SkVertexAttachment.h"
 
 struct SkSlot;
 

@@ -4,6 +4,8 @@
 // order slots) must fall within what it indexes, and every array length
 // must match what the record says it holds; the first fault stops the read
 // with its reason in the reader's error text.
+#include "skeleton/SkJsonReader.h"
+
 #include <json-c/json.h>
 
 #include <algorithm>
@@ -11,8 +13,9 @@
 #include <cstring>
 
 #include "skeleton/SkAtlas.h"
-#include "skeleton/SkData.h"
 #include "skeleton/SkJsonReading.h"
+#include "skeleton/SkPointAttachment.h"
+#include "skeleton/SkRegionAttachment.h"
 
 namespace {
 

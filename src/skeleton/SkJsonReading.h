@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "skeleton/SkData.h"
+#include "skeleton/SkJsonReader.h"
+#include "skeleton/SkMeshAttachment.h"
+#include "skeleton/SkSkeletonData.h"
 
 struct SkTimeline;
 struct SkCurve;

@@ -13,6 +13,10 @@
 #include "skeleton/SkAtlas.h"
 #include "skeleton/SkBounds.h"
 #include "skeleton/SkClipper.h"
+#include "skeleton/SkJsonReader.h"
+#include "skeleton/SkMeshAttachment.h"
+#include "skeleton/SkPointAttachment.h"
+#include "skeleton/SkRegionAttachment.h"
 #include "skeleton/SkSkeleton.h"
 #include "skeleton/TinySkeletonText.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SkeletonFixture.h"
+#include "skeleton/SkRegionAttachment.h"
 
 namespace {
 

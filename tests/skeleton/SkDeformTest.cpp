@@ -8,6 +8,8 @@
 #include <string>
 
 #include "PoseFixture.h"
+#include "skeleton/SkMeshAttachment.h"
+#include "skeleton/SkPointAttachment.h"
 
 namespace {
 

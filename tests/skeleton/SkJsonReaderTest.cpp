@@ -7,6 +7,8 @@
 #include <string>
 
 #include "SkeletonFixture.h"
+#include "skeleton/SkMeshAttachment.h"
+#include "skeleton/SkRegionAttachment.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "SkeletonFixture.h"
+#include "skeleton/SkMeshAttachment.h"
+#include "skeleton/SkRegionAttachment.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "skeleton/SkAnimationState.h"
 #include "skeleton/SkAtlas.h"
-#include "skeleton/SkData.h"
+#include "skeleton/SkJsonReader.h"
 #include "skeleton/SkSkeleton.h"
 #include "TinySkeletonText.h"
 

@@ -1,36 +1,21 @@
-// IK and transform constraints: steps of the world transform that turn
-// bones towards a target bone, or move them by a target bone's transform.
+// IK constraints: a step of the world transform that turns one bone, or
+// bends a parent and its child, so that the chain's tip reaches a target
+// bone.
+#include "skeleton/SkIkConstraint.h"
+
 #include <cmath>
 
+#include "skeleton/SkAngle.h"
+#include "skeleton/SkBone.h"
 #include "skeleton/SkSkeleton.h"
+#include "skeleton/SkSkeletonData.h"
 
 namespace {
-
-constexpr float kPi = float(M_PI);
-constexpr float kDegRad = kPi / 180;
-constexpr float kRadDeg = 180 / kPi;
-
-void EnsureApplied(SkBone* bone) {
-    if (!bone->appliedValid) SkBone_UpdateAppliedTransform(bone);
-}
-
-// An angle in degrees into -180..180.
-float WrapDegrees(float r) {
-    if (r > 180) r -= 360;
-    else if (r < -180) r += 360;
-    return r;
-}
-
-float WrapRadians(float r) {
-    if (r > kPi) r -= 2 * kPi;
-    else if (r < -kPi) r += 2 * kPi;
-    return r;
-}
 
 // One bone turned (and with compress or stretch, scaled along its length)
 // to point at the target.
 void ApplyOne(SkBone* bone, float targetX, float targetY, bool compress, bool stretch, bool uniform, float alpha) {
-    EnsureApplied(bone);
+    SkBone_EnsureApplied(bone);
     float pa, pb, pc, pd, px, py;
     SkBone_ParentWorld(bone, &pa, &pb, &pc, &pd, &px, &py);
     const SkSkeleton* skeleton = bone->skeleton;
@@ -48,16 +33,16 @@ void ApplyOne(SkBone* bone, float targetX, float targetY, bool compress, bool st
             float sa = pa / skeleton->scaleX, sc = pc / sy;
             pb = -sc * s * skeleton->scaleX;
             pd = sa * s * sy;
-            rotationIK += std::atan2(sc, sa) * kRadDeg;
+            rotationIK += std::atan2(sc, sa) * kSkRadDeg;
         }
         float x = targetX - px, y = targetY - py, det = pa * pd - pb * pc;
         if (det == 0 || !std::isfinite(det) || !std::isfinite(rotationIK)) return;  // a collapsed parent gives no direction
         tx = (x * pd - y * pb) / det - bone->ax;
         ty = (y * pa - x * pc) / det - bone->ay;
     }
-    rotationIK += std::atan2(ty, tx) * kRadDeg;
+    rotationIK += std::atan2(ty, tx) * kSkRadDeg;
     if (bone->ascaleX < 0) rotationIK += 180;
-    rotationIK = WrapDegrees(rotationIK);
+    rotationIK = SkAngle_WrapDegrees(rotationIK);
     float sx = bone->ascaleX, sy = bone->ascaleY;
     if (compress || stretch) {
         if (mode == SkTransformMode::NoScale || mode == SkTransformMode::NoScaleOrReflection) {
@@ -81,8 +66,8 @@ void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int b
         SkBone_UpdateWorldTransform(child);
         return;
     }
-    EnsureApplied(parent);
-    EnsureApplied(child);
+    SkBone_EnsureApplied(parent);
+    SkBone_EnsureApplied(child);
     float px = parent->ax, py = parent->ay, psx = parent->ascaleX, sx = psx, psy = parent->ascaleY, csx = child->ascaleX;
     int os1, os2, s2;
     if (psx < 0) {
@@ -174,7 +159,7 @@ void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int b
             }
         }
         if (!solved) {
-            float minAngle = kPi, minX = l1 - a, minDist = minX * minX, minY = 0;
+            float minAngle = kSkPi, minX = l1 - a, minDist = minX * minX, minY = 0;
             float maxAngle = 0, maxX = l1 + a, maxDist = maxX * maxX, maxY = 0;
             c = -a * l1 / (aa - bb);
             if (c >= -1 && c <= 1) {
@@ -201,161 +186,11 @@ void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int b
     }
     float os = std::atan2(cy, cx) * float(s2);
     float rotation = parent->arotation;
-    a1 = WrapDegrees((a1 - os) * kRadDeg + float(os1) - rotation);
+    a1 = SkAngle_WrapDegrees((a1 - os) * kSkRadDeg + float(os1) - rotation);
     SkBone_UpdateWorldTransformWith(parent, px, py, rotation + a1 * alpha, sx, parent->ascaleY, 0, 0);
     rotation = child->arotation;
-    a2 = WrapDegrees(((a2 + os) * kRadDeg - child->ashearX) * float(s2) + float(os2) - rotation);
+    a2 = SkAngle_WrapDegrees(((a2 + os) * kSkRadDeg - child->ashearX) * float(s2) + float(os2) - rotation);
     SkBone_UpdateWorldTransformWith(child, cx, cy, rotation + a2 * alpha, child->ascaleX, child->ascaleY, child->ashearX, child->ashearY);
-}
-
-// Turns the matrix [a b; c d] by r radians.
-void Rotate(SkBone* bone, float r) {
-    float cs = std::cos(r), sn = std::sin(r);
-    float a = bone->a, b = bone->b, c = bone->c, d = bone->d;
-    bone->a = cs * a - sn * c;
-    bone->b = cs * b - sn * d;
-    bone->c = sn * a + cs * c;
-    bone->d = sn * b + cs * d;
-}
-
-void AbsoluteWorld(SkTransformConstraint* t) {
-    const SkTransformConstraintData* data = t->data;
-    const SkBone* target = t->target;
-    float ta = target->a, tb = target->b, tc = target->c, td = target->d;
-    // A reflected target turns the other way.
-    float degRadReflect = ta * td - tb * tc > 0 ? kDegRad : -kDegRad;
-    float offsetRotation = data->offsetRotation * degRadReflect, offsetShearY = data->offsetShearY * degRadReflect;
-    for (SkBone* bone : t->bones) {
-        bool modified = false;
-        if (t->rotateMix != 0) {
-            float r = WrapRadians(std::atan2(tc, ta) - std::atan2(bone->c, bone->a) + offsetRotation);
-            Rotate(bone, r * t->rotateMix);
-            modified = true;
-        }
-        if (t->translateMix != 0) {
-            float x, y;
-            SkBone_LocalToWorld(target, data->offsetX, data->offsetY, &x, &y);
-            bone->worldX += (x - bone->worldX) * t->translateMix;
-            bone->worldY += (y - bone->worldY) * t->translateMix;
-            modified = true;
-        }
-        if (t->scaleMix > 0) {
-            float s = std::sqrt(bone->a * bone->a + bone->c * bone->c);
-            if (s > 0.00001f) s = (s + (std::sqrt(ta * ta + tc * tc) - s + data->offsetScaleX) * t->scaleMix) / s;
-            bone->a *= s;
-            bone->c *= s;
-            s = std::sqrt(bone->b * bone->b + bone->d * bone->d);
-            if (s > 0.00001f) s = (s + (std::sqrt(tb * tb + td * td) - s + data->offsetScaleY) * t->scaleMix) / s;
-            bone->b *= s;
-            bone->d *= s;
-            modified = true;
-        }
-        if (t->shearMix > 0) {
-            float b = bone->b, d = bone->d, by = std::atan2(d, b);
-            float r = WrapRadians(std::atan2(td, tb) - std::atan2(tc, ta) - (by - std::atan2(bone->c, bone->a)));
-            r = by + (r + offsetShearY) * t->shearMix;
-            float s = std::sqrt(b * b + d * d);
-            bone->b = std::cos(r) * s;
-            bone->d = std::sin(r) * s;
-            modified = true;
-        }
-        if (modified) bone->appliedValid = false;
-    }
-}
-
-void RelativeWorld(SkTransformConstraint* t) {
-    const SkTransformConstraintData* data = t->data;
-    const SkBone* target = t->target;
-    float ta = target->a, tb = target->b, tc = target->c, td = target->d;
-    float degRadReflect = ta * td - tb * tc > 0 ? kDegRad : -kDegRad;
-    float offsetRotation = data->offsetRotation * degRadReflect, offsetShearY = data->offsetShearY * degRadReflect;
-    for (SkBone* bone : t->bones) {
-        bool modified = false;
-        if (t->rotateMix != 0) {
-            Rotate(bone, WrapRadians(std::atan2(tc, ta) + offsetRotation) * t->rotateMix);
-            modified = true;
-        }
-        if (t->translateMix != 0) {
-            float x, y;
-            SkBone_LocalToWorld(target, data->offsetX, data->offsetY, &x, &y);
-            bone->worldX += x * t->translateMix;
-            bone->worldY += y * t->translateMix;
-            modified = true;
-        }
-        if (t->scaleMix > 0) {
-            float s = (std::sqrt(ta * ta + tc * tc) - 1 + data->offsetScaleX) * t->scaleMix + 1;
-            bone->a *= s;
-            bone->c *= s;
-            s = (std::sqrt(tb * tb + td * td) - 1 + data->offsetScaleY) * t->scaleMix + 1;
-            bone->b *= s;
-            bone->d *= s;
-            modified = true;
-        }
-        if (t->shearMix > 0) {
-            float r = WrapRadians(std::atan2(td, tb) - std::atan2(tc, ta));
-            float b = bone->b, d = bone->d;
-            r = std::atan2(d, b) + (r - kPi / 2 + offsetShearY) * t->shearMix;
-            float s = std::sqrt(b * b + d * d);
-            bone->b = std::cos(r) * s;
-            bone->d = std::sin(r) * s;
-            modified = true;
-        }
-        if (modified) bone->appliedValid = false;
-    }
-}
-
-// An angle difference in degrees as the shortest turn, -180..180.
-float Turn(float r) {
-    r = std::fmod(r, 360.0f);
-    return WrapDegrees(r);
-}
-
-void AbsoluteLocal(SkTransformConstraint* t) {
-    const SkTransformConstraintData* data = t->data;
-    SkBone* target = t->target;
-    EnsureApplied(target);
-    for (SkBone* bone : t->bones) {
-        EnsureApplied(bone);
-        float rotation = bone->arotation;
-        if (t->rotateMix != 0) rotation += Turn(target->arotation - rotation + data->offsetRotation) * t->rotateMix;
-        float x = bone->ax, y = bone->ay;
-        if (t->translateMix != 0) {
-            x += (target->ax - x + data->offsetX) * t->translateMix;
-            y += (target->ay - y + data->offsetY) * t->translateMix;
-        }
-        float scaleX = bone->ascaleX, scaleY = bone->ascaleY;
-        if (t->scaleMix != 0) {
-            scaleX += (target->ascaleX - scaleX + data->offsetScaleX) * t->scaleMix;
-            scaleY += (target->ascaleY - scaleY + data->offsetScaleY) * t->scaleMix;
-        }
-        float shearY = bone->ashearY;
-        if (t->shearMix != 0) shearY += Turn(target->ashearY - shearY + data->offsetShearY) * t->shearMix;
-        SkBone_UpdateWorldTransformWith(bone, x, y, rotation, scaleX, scaleY, bone->ashearX, shearY);
-    }
-}
-
-void RelativeLocal(SkTransformConstraint* t) {
-    const SkTransformConstraintData* data = t->data;
-    SkBone* target = t->target;
-    EnsureApplied(target);
-    for (SkBone* bone : t->bones) {
-        EnsureApplied(bone);
-        float rotation = bone->arotation;
-        if (t->rotateMix != 0) rotation += (target->arotation + data->offsetRotation) * t->rotateMix;
-        float x = bone->ax, y = bone->ay;
-        if (t->translateMix != 0) {
-            x += (target->ax + data->offsetX) * t->translateMix;
-            y += (target->ay + data->offsetY) * t->translateMix;
-        }
-        float scaleX = bone->ascaleX, scaleY = bone->ascaleY;
-        if (t->scaleMix > 0) {
-            scaleX *= (target->ascaleX - 1 + data->offsetScaleX) * t->scaleMix + 1;
-            scaleY *= (target->ascaleY - 1 + data->offsetScaleY) * t->scaleMix + 1;
-        }
-        float shearY = bone->ashearY;
-        if (t->shearMix > 0) shearY += (target->ashearY + data->offsetShearY) * t->shearMix;
-        SkBone_UpdateWorldTransformWith(bone, x, y, rotation, scaleX, scaleY, bone->ashearX, shearY);
-    }
 }
 
 }  // namespace
@@ -368,14 +203,4 @@ void SkIkConstraint_Apply(SkIkConstraint* constraint) {
         ApplyOne(bones[0], target->worldX, target->worldY, constraint->compress, constraint->stretch, constraint->data->uniform, constraint->mix);
     else
         ApplyTwo(bones[0], bones[1], target->worldX, target->worldY, constraint->bendDirection, constraint->stretch, constraint->softness, constraint->mix);
-}
-
-void SkTransformConstraint_Apply(SkTransformConstraint* constraint) {
-    if (constraint->data->local) {
-        if (constraint->data->relative) RelativeLocal(constraint);
-        else AbsoluteLocal(constraint);
-    } else {
-        if (constraint->data->relative) RelativeWorld(constraint);
-        else AbsoluteWorld(constraint);
-    }
 }

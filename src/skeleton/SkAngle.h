@@ -1,0 +1,23 @@
+// Angles of the pose: the data keeps degrees, the matrices want radians.
+// Shared by the bones, the attachments and the constraints.
+#pragma once
+
+#include <cmath>
+
+constexpr float kSkPi = float(M_PI);
+constexpr float kSkDegRad = kSkPi / 180;
+constexpr float kSkRadDeg = 180 / kSkPi;
+
+// An angle in degrees less than a turn outside -180..180 brought into it.
+inline float SkAngle_WrapDegrees(float r) {
+    if (r > 180) r -= 360;
+    else if (r < -180) r += 360;
+    return r;
+}
+
+// The same in radians, into -pi..pi.
+inline float SkAngle_WrapRadians(float r) {
+    if (r > kSkPi) r -= 2 * kSkPi;
+    else if (r < -kSkPi) r += 2 * kSkPi;
+    return r;
+}
