@@ -97,7 +97,8 @@ struct FunctionRow {
     // The group's trace name, written once when its first row registers;
     // null for the built-ins registered after every group.
     const char* group;
-    // Null where a group's layer is still to come: its place is kept.
+    // Null for a group whose built-ins take their ids in other rows: the
+    // row only traces the group's name in its place.
     void (*registrar)();
 };
 

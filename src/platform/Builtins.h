@@ -5,12 +5,15 @@
 // registry lists of tests/e2e (BuiltinRegistry-v1.txt, -v2.txt) and the
 // variable-id test guard it.
 //
-// How a new group joins: a group whose place was kept (the rows with no
-// registrar: "HighScore..", "Action..", "Particle..", "Physics..",
-// "Buffers..", "Networking..") takes that row's registrar, so its ids fall
-// where compiled code expects them; a group that came later appends its row
-// at the end of the table, after every id already pinned. Either way the
-// group's registrar is one call that registers its own table of rows
+// The rows with no registrar ("HighScore..", "Buffers..", "Networking..")
+// only trace their group's name in its place: the highscore built-ins take
+// their ids in the "Interaction.." rows (the table itself loads once the
+// save folder is known), and the buffer and network built-ins came after
+// ids were pinned, so their rows sit at the end of the table.
+//
+// How a new group joins: it appends its row at the end of the table, after
+// every id already pinned, so no id compiled code names moves. Its
+// registrar is one call that registers its own table of rows
 // (BuiltinFunction_RegisterRows), defined in the file that holds the
 // built-ins, and the pinned registry lists gain its names. That file reads
 // its arguments, sets its results and checks its counts through
