@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "SkeletonFixture.h"
+#include "skeleton/SkVertexAttachment.h"
 
 inline constexpr const char* kPoseAtlas =
     "pose.png\nsize: 32, 32\nformat: RGBA8888\nfilter: Nearest, Nearest\nrepeat: none\n"
