@@ -275,18 +275,23 @@ bool ParsePosition(const std::string& word, int32_t* lba)
     int count = 0;
     if (!Fields(word, f, &count))
         return false;
+    // A field that alone reaches past the disc's last address is refused
+    // before the sums, which then stay far from overflowing.
+    const int64_t reach = static_cast<int64_t>(s_cd.toc.leadoutLba) + kAddressOffset;
+    const auto fits = [reach](long field, int64_t framesEach) { return field <= reach / framesEach; };
+    constexpr int64_t kMinute = 60 * kCdSectorsPerSecond;
     int64_t at = 0;
     if (s_cd.format == TimeFormat::Milliseconds) {
-        if (count != 1)
+        if (count != 1 || f[0] > (reach + 1) * 1000 / kCdSectorsPerSecond)
             return false;
         at = static_cast<int64_t>(f[0]) * kCdSectorsPerSecond / 1000 - kAddressOffset;
     } else if (s_cd.format == TimeFormat::Msf) {
-        if (count > 3)
+        if (count > 3 || !fits(f[0], kMinute) || !fits(f[1], kCdSectorsPerSecond) || !fits(f[2], 1))
             return false;
         at = (static_cast<int64_t>(f[0]) * 60 + f[1]) * kCdSectorsPerSecond + f[2] - kAddressOffset;
     } else {
         const CdTrack* track = Track(f[0]);
-        if (track == nullptr)
+        if (track == nullptr || !fits(f[1], kMinute) || !fits(f[2], kCdSectorsPerSecond) || !fits(f[3], 1))
             return false;
         at = track->startLba + (static_cast<int64_t>(f[1]) * 60 + f[2]) * kCdSectorsPerSecond + f[3];
     }

@@ -20,6 +20,7 @@
 #include "audio/Mci.h"
 #include "audio/MciDevice.h"
 #include "audio/NBOpenAL.h"
+#include "audio/SoundHardware.h"
 #include "io/LoadSave.h"
 #include "vm/MemoryManager.h"
 
@@ -143,8 +144,13 @@ bool ParsePosition(const OpenFile& file, const std::string& word, int64_t* frame
     const long long ms = strtoll(word.c_str(), &end, 10);
     if (end == word.c_str() || *end != '\0' || ms < 0)
         return false;
+    // The last millisecond whose frame lies within the file, so that a
+    // position of any size is refused before it is multiplied.
+    const int64_t lastMs = file.rate > 0 ? ((file.frames + 1) * 1000 - 1) / file.rate : 0;
+    if (ms > lastMs)
+        return false;
     *frames = ms * file.rate / 1000;
-    return *frames <= file.frames;
+    return true;
 }
 
 void HoldAt(OpenFile& file, int64_t frames)
@@ -224,7 +230,7 @@ int MciFile_Open(const MciWords& words)
     for (size_t i = 2; i + 1 < words.size(); ++i)
         if (Mci_WordIs(words, i, "alias"))
             alias = words[i + 1];
-    if (Find(alias) != nullptr || alcGetCurrentContext() == nullptr)
+    if (Find(alias) != nullptr)
         return kMciErrorCannotPlay;
     size_t size = 0;
     char* bytes = LoadSave_ReadSaveFile(words[1].c_str(), &size);
@@ -232,6 +238,15 @@ int MciFile_Open(const MciWords& words)
         bytes = LoadSave_ReadBundleFile(words[1].c_str(), &size);
     if (bytes == nullptr)
         return kMciErrorCannotPlay;
+    // The legacy layer opens the output device for the first sound that may
+    // play; a music file is one, whoever opens it (its own music or a
+    // script's command).
+    if (SoundHardware* hardware = Sound_Hardware())
+        hardware->OpenDevice();
+    if (alcGetCurrentContext() == nullptr) {
+        MemFree(bytes);
+        return kMciErrorCannotPlay;
+    }
     OpenFile file;
     file.alias = alias;
     file.bytes = bytes;

@@ -36,8 +36,9 @@ public:
     int Init();
     // Opens the default device and makes the library's context current,
     // once: the engine's at Init, the legacy layer's when its first sample
-    // loads or its first music plays (the device's thread runs only for a
-    // game that may sound).
+    // loads, its first music plays, or the media commands first open a
+    // music file or play a disc (the device's thread runs only for a game
+    // that may sound).
     void OpenDevice();
     // A sample over the WAVE image (which must outlive it); null when the
     // image cannot be read. Its buffers take the current file name.

@@ -169,6 +169,59 @@ TEST_F(MciCd, SeeksAndBadPositions)
     EXPECT_EQ(Ask("status cdaudio mode"), "stopped");
 }
 
+// Each field is held to the disc before any sum is made of the fields, so a
+// number of any length is refused; the last address the disc holds (the
+// lead-out, 24795 + 150 frames) is still reached in every format.
+TEST_F(MciCd, PositionsPastTheDiscAreRefusedHoweverLongTheirNumbers)
+{
+    struct Case {
+        const char* format;
+        const char* position;
+        bool held;
+    };
+    for (const Case& c : {
+             Case{"ms", "332613", true},
+             Case{"ms", "332614", false},
+             Case{"ms", "99999999999999999", false},
+             Case{"ms", "9223372036854775807", false},
+             Case{"ms", "99999999999999999999999", false},
+             Case{"msf", "5:32:45", true},
+             Case{"msf", "0:0:24945", true},
+             Case{"msf", "0:332:45", true},
+             Case{"msf", "0:0:24946", false},
+             Case{"msf", "5:32:46", false},
+             Case{"msf", "99999999999999999", false},
+             Case{"msf", "99999999999999999:0:0", false},
+             Case{"msf", "0:9223372036854775807:0", false},
+             Case{"msf", "0:0:9223372036854775807", false},
+             Case{"tmsf", "3:0:0:30", true},
+             Case{"tmsf", "1:0:0:24795", true},
+             Case{"tmsf", "1:5:30:45", true},
+             Case{"tmsf", "1:0:0:24796", false},
+             Case{"tmsf", "3:0:0:31", false},
+             Case{"tmsf", "1:99999999999999999", false},
+             Case{"tmsf", "1:0:9223372036854775807", false},
+             Case{"tmsf", "1:0:0:99999999999999999", false},
+             Case{"tmsf", "9223372036854775807:0:0:0", false},
+         }) {
+        Ask("set cdaudio time format tmsf");
+        Ask("seek cdaudio to start");
+        Ask((std::string("set cdaudio time format ") + c.format).c_str());
+        const int error = c.held ? 0 : kMciErrorOutOfRange;
+        Ask((std::string("seek cdaudio to ") + c.position).c_str(), error);
+        Ask("set cdaudio time format tmsf");
+        EXPECT_EQ(Ask("status cdaudio position"), c.held ? "03:00:00:30" : "01:00:00:00")
+            << c.format << ": " << c.position;
+        if (c.held)
+            continue;
+        Ask((std::string("set cdaudio time format ") + c.format).c_str());
+        Ask((std::string("play cdaudio from ") + c.position).c_str(), error);
+        Ask((std::string("play cdaudio from start to ") + c.position).c_str(), error);
+        EXPECT_EQ(Ask("status cdaudio mode"), "stopped") << c.format << ": " << c.position;
+    }
+    EXPECT_TRUE(drive.reads.empty());
+}
+
 TEST_F(MciCd, AnUnreadableSectorEndsThePlayThere)
 {
     drive.unreadableFrom = 9000 + 40;

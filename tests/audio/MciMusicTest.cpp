@@ -131,6 +131,39 @@ TEST_F(MciMusic, AnMp3FileSeeksLoopsPausesAndAnswersItsStatus)
     Ask("status m mode", kMciErrorUnknownDevice);
 }
 
+// A position is held to the file's length before it becomes frames, so a
+// number of any length is refused and leaves the file where it stood.
+TEST_F(MciMusic, PositionsPastTheFileAreRefusedHoweverLongTheirNumbers)
+{
+    Write("theme.mp3", Fixture());
+    Ask("open \"" + std::string(folder) + "/theme.mp3\" type mpegvideo alias m");
+    ASSERT_EQ(Number("status m length"), 1000);
+    struct Case {
+        const char* position;
+        bool held;
+    };
+    for (const Case& c : {
+             Case{"1000", true},
+             Case{"end", true},
+             Case{"1001", false},
+             Case{"21474837", false},
+             Case{"99999999999999999", false},
+             Case{"9223372036854775807", false},
+             Case{"99999999999999999999999", false},
+         }) {
+        Ask("seek m to 250");
+        const int error = c.held ? 0 : kMciErrorOutOfRange;
+        Ask(std::string("seek m to ") + c.position, error);
+        EXPECT_EQ(Number("status m position"), c.held ? 1000 : 250) << c.position;
+        if (c.held)
+            continue;
+        Ask(std::string("play m from ") + c.position, error);
+        Ask(std::string("play m from ") + c.position + " repeat", error);
+        EXPECT_EQ(Ask("status m mode"), "stopped") << c.position;
+        EXPECT_EQ(Number("status m position"), 250) << c.position;
+    }
+}
+
 TEST_F(MciMusic, DamagedMp3DataEndsWithThePlayersErrorLine)
 {
     const std::vector<uint8_t> whole = Fixture();

@@ -30,13 +30,15 @@ namespace audio_game_test {
 
 namespace {
 
-// SDL's disk driver writes the mixed output to a file while it lives.
+// SDL's disk driver writes the mixed output to a file while it lives,
+// quickly (1 ms a block) unless asked to keep the pace of real time.
 struct DiskDriver {
-    explicit DiskDriver(const std::string& file)
+    explicit DiskDriver(const std::string& file, bool realTime = false)
     {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "1", 1);
+        if (!realTime)
+            setenv("SDL_DISKAUDIODELAY", "1", 1);
     }
     ~DiskDriver()
     {
@@ -340,6 +342,25 @@ std::string Print(const std::string& call)
     return call + "    call.i show_debug_message 1\n    popz.v\n";
 }
 
+// The mixed output holds the one second of tests/audio/fixtures/tone440.mp3
+// (a 440 Hz tone, peak 12000) on both speakers.
+void ExpectTheToneOnce(const std::string& mix)
+{
+    const std::vector<float> samples = ReadMix(mix);
+    size_t loud = 0;
+    size_t rises = 0;
+    float loudest = 0.0f;
+    for (size_t i = 2; i < samples.size(); i += 2) {
+        loudest = std::max(loudest, samples[i]);
+        loud += std::fabs(samples[i]) > 0.05f ? 1 : 0;
+        rises += samples[i - 2] < 0.0f && samples[i] >= 0.0f ? 1 : 0;
+        ASSERT_EQ(samples[i], samples[i + 1]) << i;
+    }
+    EXPECT_GT(loudest, 0.2f);
+    EXPECT_NEAR(static_cast<double>(rises), 440.0, 5.0);
+    EXPECT_GT(loud, 30000u);
+}
+
 // A game without the engine whose create event adds "music.mp3" as music
 // (kind 1), plays it through the legacy layer and asks whether it plays.
 const char* kMusicGame = R"(game name="Music" width=64 height=48
@@ -394,20 +415,67 @@ TEST(AudioGameTest, ALegacyGamePlaysItsMp3MusicThroughTheDevice)
     EXPECT_EQ(run.Finish(), 0);
     disk.reset();
 
-    // The one second of the 440 Hz tone (peak 12000), on both speakers.
-    const std::vector<float> samples = ReadMix(mix);
-    size_t loud = 0;
-    size_t rises = 0;
-    float loudest = 0.0f;
-    for (size_t i = 2; i < samples.size(); i += 2) {
-        loudest = std::max(loudest, samples[i]);
-        loud += std::fabs(samples[i]) > 0.05f ? 1 : 0;
-        rises += samples[i - 2] < 0.0f && samples[i] >= 0.0f ? 1 : 0;
-        ASSERT_EQ(samples[i], samples[i + 1]) << i;
-    }
-    EXPECT_GT(loudest, 0.2f);
-    EXPECT_NEAR(static_cast<double>(rises), 440.0, 5.0);
-    EXPECT_GT(loud, 30000u);
+    ExpectTheToneOnce(mix);
+}
+
+// A game without the engine and without a sound of its own: its create
+// event opens "music.mp3" with a media command and asks it to play from a
+// position no file holds (refused: it stays stopped); its step event plays
+// it on the third frame, past the slow first ones, and prints the music's
+// mode and position every frame.
+std::string CommandMusicGame()
+{
+    const auto command = [](const std::string& text) {
+        return "    push.s \"" + text + "\"\n    conv.s.v\n    call.i MCI_command 1\n";
+    };
+    const auto status = [&](const char* what) { return Print(command(std::string("status bgm ") + what)); };
+    return "game name=\"Commands\" width=64 height=48\ncode\n.entry o_player_create\n" +
+           command("open music.mp3 type mpegvideo alias bgm") + "    popz.v\n" +
+           command("play bgm from 9223372036854775807") + "    popz.v\n" + status("mode") +
+           "    push.i.i 0\n    conv.i.v\n    pop.v.v self.ticks\n"
+           "    exit.i\n.entry o_player_step\n"
+           "    push.v self.ticks\n    push.i.i 1\n    conv.i.v\n    add.v.v\n    pop.v.v self.ticks\n"
+           "    push.v self.ticks\n    push.i.i 3\n    conv.i.v\n    set.v.v eq\n    bf report\n" +
+           command("play bgm") + "    popz.v\n"
+           "report:\n" +
+           Print("    push.s \"bgm\"\n    conv.s.v\n") + status("mode") + status("position") +
+           "    exit.i\nend\n"
+           "object o_player\n    event create code=o_player_create\n    event step code=o_player_step\nend\n"
+           "room rm_main width=64 height=48 speed=30\n    instance o_player x=0 y=0\nend\n";
+}
+
+TEST(AudioGameTest, MusicOpenedByACommandPlaysInAGameOnTheLegacyLayer)
+{
+    GameRun run;
+    std::filesystem::copy_file(std::string(AUDIO_FIXTURES) + "/tone440.mp3", run.Folder() + "/music.mp3");
+    run.WriteGame(CommandMusicGame().c_str());
+    const std::string mix = run.Folder() + "/mix.raw";
+    // At the pace of real time, so that frames see the music's position move.
+    std::optional<DiskDriver> disk(std::in_place, mix, true);
+    run.Start();
+    EXPECT_FALSE(Audio_IsEngineActive());
+    EXPECT_EQ(Sound_Count(), 0);
+    // Played to its end, it stands stopped at its length.
+    EXPECT_TRUE(run.FramesUntilOutput("bgm\nstopped\n1000\n")) << run.Output();
+    EXPECT_EQ(run.Finish(), 0);
+    disk.reset();
+
+    const std::string output = run.Output();
+    // The refused play left it stopped, until the third frame played it.
+    EXPECT_NE(output.find("\nbgm\nstopped\n0\nbgm\nstopped\n0\nbgm\nplaying\n"), std::string::npos) << output;
+    // Each frame's report: playing, at a position that only moves on, from
+    // the start to near the end.
+    const std::regex report("bgm\n(playing|stopped)\n([0-9]+)\n");
+    std::vector<int> positions;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), report); it != std::sregex_iterator(); ++it)
+        if ((*it)[1] == "playing")
+            positions.push_back(std::stoi((*it)[2]));
+    ASSERT_GT(positions.size(), 2u) << output;
+    EXPECT_LT(positions.front(), 100);
+    EXPECT_GT(positions.back(), 800);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+
+    ExpectTheToneOnce(mix);
 }
 
 // A game whose create event asks the CD player about the disc and plays its
