@@ -22,6 +22,7 @@
 // owns the drawing state they read. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "data/FreeTypeCache.h"
@@ -76,6 +77,11 @@ public:
     void CreateFromSprite(int32_t sprite, const char* mapping, bool proportional, int32_t separation);
     // A FreeType font made from a file (FreeTypeFont.cpp).
     void CreateFromFile(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last);
+    // A FreeType font of the runtime's own, from a font file at a full path
+    // outside the game's areas: characters 32 to 255 wanted in its cache,
+    // antialiased whatever the games' fonts are set to. Its cache texture
+    // is made at once (a display must exist).
+    void CreateFromPath(const char* path, float size);
     // The font "debug": 4 bytes (x, y, width, height) per character from
     // first to last, over a 256 x 128 texture.
     void CreateDefaultFromTable(const uint8_t* table, int32_t first, int32_t last, int32_t textureId);
@@ -132,7 +138,9 @@ public:
 
 private:
     bool LoadRecord(uint32_t record, bool newLayout);
-    void LoadFreeType();
+    // Opens the font file's bytes (taken over; null: the file was not
+    // found).
+    void LoadFreeType(char* bytes, size_t size);
     Glyph* Lookup(char16_t c) const;
     int32_t IndexOf(const Glyph* glyph) const;
 

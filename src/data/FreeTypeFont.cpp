@@ -1,6 +1,6 @@
 // Fonts made from font files: the file opened through FreeType, a glyph
-// record for every character of its Unicode map, and the glyph cache the
-// glyphs are rendered into when first looked up.
+// record for every character of its Unicode map up to U+FFFF, and the glyph
+// cache the glyphs are rendered into when first looked up.
 //
 // Metrics are FreeType's 26.6 fixed point; RoundUp gives whole pixels,
 // rounding up.
@@ -24,6 +24,7 @@ namespace {
 
 constexpr int32_t kDefaultDynamicSize = 1024;
 constexpr uint32_t kClearPixel = 0x00FFFFFFu;  // white, alpha 0
+constexpr FT_ULong kLastCharacter = 0xFFFF;
 
 bool s_antialias = true;
 int32_t s_dynamicTextureSize = kDefaultDynamicSize;
@@ -132,17 +133,30 @@ void CFontVT::CreateFromFile(const char* fileName, float size, bool bold, bool i
     m_first = std::max(first, 0);
     m_last = std::min(last, 255);
     m_antialias = s_antialias ? 3 : 0;
-    LoadFreeType();
+    size_t length = 0;
+    char* bytes = LoadSave_ReadSaveFile(m_name, &length);
+    if (bytes == nullptr)
+        bytes = LoadSave_ReadBundleFile(m_name, &length);
+    LoadFreeType(bytes, length);
     if (m_ownTexture < 0)
         InitTexture();
 }
 
-void CFontVT::LoadFreeType()
+void CFontVT::CreateFromPath(const char* path, float size)
 {
-    size_t size = 0;
-    char* bytes = LoadSave_ReadSaveFile(m_name, &size);
-    if (bytes == nullptr)
-        bytes = LoadSave_ReadBundleFile(m_name, &size);
+    Clear();
+    m_name = VM_StrDup(path);
+    m_size = size;
+    m_first = 32;
+    m_last = 255;
+    m_antialias = 3;
+    size_t length = 0;
+    char* bytes = LoadSave_ReadFile(path, &length);
+    LoadFreeType(bytes, length);
+}
+
+void CFontVT::LoadFreeType(char* bytes, size_t size)
+{
     if (bytes == nullptr || size > INT32_MAX) {
         MemFree(bytes);
         DebugConsole->Output("FreeType :: unable to find font file %s\n", m_name != nullptr ? m_name : "");
@@ -174,9 +188,16 @@ void CFontVT::LoadFreeType()
     }
     m_cache.face = face;
 
+    // Texts reach a font as 16-bit units, so a character beyond U+FFFF is
+    // never asked for. Cut to 16 bits it would stand for another character:
+    // one the font lacks would look up a glyph that renders as that
+    // character, and one the font has would get two records, of which a
+    // lookup finds either and the cache may place neither. The map walks
+    // upwards, so the characters kept come first.
     int32_t characters = 0;
     FT_UInt index = 0;
-    for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0; code = FT_Get_Next_Char(face, code, &index))
+    for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0 && code <= kLastCharacter;
+         code = FT_Get_Next_Char(face, code, &index))
         ++characters;
     const int32_t count = characters + 1;
     m_glyphs = static_cast<Glyph**>(MEM_ALLOC_CLEAR(sizeof(Glyph*) * static_cast<size_t>(count)));
@@ -193,7 +214,7 @@ void CFontVT::LoadFreeType()
     for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0 && m_glyphCount < count;
          code = FT_Get_Next_Char(face, code, &index)) {
         Glyph* glyph = static_cast<Glyph*>(MEM_ALLOC_CLEAR(sizeof(Glyph)));
-        glyph->character = static_cast<uint16_t>(code & 0xFFFF);
+        glyph->character = static_cast<uint16_t>(code);
         glyph->x = -1;
         glyph->y = -1;
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0) {

@@ -6,9 +6,9 @@
 namespace {
 
 // Dialog units to overlay pixels: a unit is a quarter of the form font's
-// average width and an eighth of its height; the overlay's font is about
-// 6 by 18 pixels (a little narrower here, so the widest form fits a
-// 480-pixel window).
+// average width and an eighth of its height; the dialogs' font is about
+// 6 by 18 pixels to the character and line (a little narrower here, so the
+// widest form fits a 480-pixel window).
 constexpr float kUnitX = 1.4f;
 constexpr float kUnitY = 2.25f;
 
@@ -55,16 +55,28 @@ const Form kForms[] = {
       {1069, DIALOG_CONTROL_TEXT, "Password", 15, 39, 38, 12}}},
 };
 
+// Where the UTF-8 character that ends at byte `end` begins.
+int CharacterStart(const char* text, int end)
+{
+    int start = end - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    return start;
+}
+
 // How many of the n bytes fit the width, breaking after a space where one
-// is; at least one byte.
+// is, else between two characters; at least one character.
 int Fitting(const char* text, int n, float width, const DialogMeasure& measure)
 {
     int fit = n;
-    while (fit > 1 && measure.width(text, fit) > width) {
+    while (measure.width(text, fit) > width) {
         int space = fit - 1;
         while (space > 0 && text[space] != ' ')
             --space;
-        fit = space > 0 ? space : fit - 1;
+        const int shorter = space > 0 ? space : CharacterStart(text, fit);
+        if (shorter <= 0)
+            break;
+        fit = shorter;
     }
     return fit;
 }

@@ -11,6 +11,7 @@
 #include "io/LoadSave.h"
 #include "overlay/DebugOverlay.h"
 #include "platform/DialogLayout.h"
+#include "platform/DialogText.h"
 #include "platform/Frame.h"
 #include "platform/InputQuery.h"
 #include "platform/Window.h"
@@ -50,7 +51,7 @@ constexpr uint32_t kFieldBack = 0xFFFFFFFFu;
 constexpr uint32_t kFieldFocus = 0xFF40C0FFu;
 constexpr uint32_t kText = 0xFFFFFFFFu;
 constexpr uint32_t kFieldText = 0xFF000000u;
-constexpr float kLine = 18.0f;
+constexpr float kLine = DIALOG_TEXT_LINE;
 
 struct Overlay {
     bool open = false;
@@ -325,14 +326,18 @@ std::string ShownField(int index, float width)
         shown = s_overlay.field[index];
     if (index == s_overlay.focus)
         shown += '|';
+    // Whole characters come off the front.
     size_t start = 0;
     while (start < shown.size() &&
-           DebugOverlay_TextWidth(shown.c_str() + start, static_cast<int>(shown.size() - start)) > width)
+           DialogText_Width(shown.c_str() + start, static_cast<int>(shown.size() - start)) > width) {
         ++start;
+        while (start < shown.size() && (static_cast<unsigned char>(shown[start]) & 0xC0) == 0x80)
+            ++start;
+    }
     return shown.substr(start);
 }
 
-const DialogMeasure kMeasure = {DebugOverlay_TextWidth, kLine};
+const DialogMeasure kMeasure = {DialogText_Width, kLine};
 
 // The form of the open dialog, fitted to the width it may take, then to its
 // text.
@@ -377,9 +382,9 @@ void DrawTextControl(const DialogControl& control, float x, float y, const char*
     const std::vector<std::string> lines = Dialog_WrapLines(text, control.width, kMeasure);
     const auto room = static_cast<size_t>(control.height / kLine > 1.0f ? control.height / kLine : 1.0f);
     for (size_t i = 0; i < lines.size() && i < room; ++i) {
-        const float width = DebugOverlay_TextWidth(lines[i].c_str(), static_cast<int>(lines[i].size()));
+        const float width = DialogText_Width(lines[i].c_str(), static_cast<int>(lines[i].size()));
         const float lineX = centred ? x + (control.width - width) / 2.0f : x;
-        DebugOverlay_DrawText(lineX, y + static_cast<float>(i) * kLine, kText, "%s", lines[i].c_str());
+        DialogText_Draw(lineX, y + static_cast<float>(i) * kLine, kText, lines[i].c_str());
     }
 }
 
@@ -390,8 +395,8 @@ void DrawControl(const DialogControl& control, float x, float y, const char* pro
     case DIALOG_CONTROL_CENTRED_TEXT:
         if (s_overlay.kind == DIALOG_LOGIN) {
             // The login's own labels, in one line ending at their field.
-            const float width = DebugOverlay_TextWidth(control.label, 64);
-            DebugOverlay_DrawText(x + control.width - width, y, kText, "%s", control.label);
+            const float width = DialogText_Width(control.label, static_cast<int>(strlen(control.label)));
+            DialogText_Draw(x + control.width - width, y, kText, control.label);
             break;
         }
         // The other forms show the prompt in their one text.
@@ -403,17 +408,17 @@ void DrawControl(const DialogControl& control, float x, float y, const char* pro
         if (index == s_overlay.focus)
             DebugOverlay_DrawRect(x - 2.0f, y - 2.0f, control.width + 4.0f, control.height + 4.0f, kFieldFocus);
         DebugOverlay_DrawRect(x, y, control.width, control.height, kFieldBack);
-        DebugOverlay_DrawText(x + 3.0f, y + (control.height - kLine) / 2.0f, kFieldText, "%s",
-                              ShownField(index, control.width - 6.0f).c_str());
+        DialogText_Draw(x + 3.0f, y + (control.height - kLine) / 2.0f, kFieldText,
+                        ShownField(index, control.width - 6.0f).c_str());
         break;
     }
     default: {
         const bool isDefault = control.kind == DIALOG_CONTROL_DEFAULT_BUTTON;
         DebugOverlay_DrawRect(x, y, control.width, control.height, isDefault ? kFieldFocus : kBorder);
         DebugOverlay_DrawRect(x + 1.0f, y + 1.0f, control.width - 2.0f, control.height - 2.0f, kPanel);
-        const float width = DebugOverlay_TextWidth(control.label, 64);
-        DebugOverlay_DrawText(x + (control.width - width) / 2.0f, y + (control.height - kLine) / 2.0f, kText, "%s",
-                              control.label);
+        const float width = DialogText_Width(control.label, static_cast<int>(strlen(control.label)));
+        DialogText_Draw(x + (control.width - width) / 2.0f, y + (control.height - kLine) / 2.0f, kText,
+                        control.label);
         break;
     }
     }
@@ -572,8 +577,8 @@ void DialogOverlay_Draw()
     DebugOverlay_DrawRect(left - 1.0f, top - 1.0f, layout.width + 2.0f, layout.height + captionHeight + 2.0f, kBorder);
     DebugOverlay_DrawRect(left, top, layout.width, layout.height + captionHeight, kPanel);
     DebugOverlay_DrawRect(left, top, layout.width, captionHeight, kCaptionBar);
-    DebugOverlay_DrawText(left + 6.0f, top + 2.0f, kText, "%s",
-                          s_overlay.kind == DIALOG_LOGIN ? "Login" : s_overlay.caption.c_str());
+    DialogText_Draw(left + 6.0f, top + 2.0f, kText,
+                    s_overlay.kind == DIALOG_LOGIN ? "Login" : s_overlay.caption.c_str());
     for (int i = 0; i < layout.count; ++i) {
         const DialogControl& control = layout.controls[i];
         DrawControl(control, left + control.x, top + captionHeight + control.y, text.c_str());

@@ -6,8 +6,9 @@
 //   Y / N      Yes / No of a question
 //   Tab, Up, Down   the login's other field
 //   Backspace  removes the last character of the field
-// Typed characters (the window's character messages) go into the field;
-// the password field shows one "*" per character.
+// Typed characters (the window's character messages, any the keyboard
+// gives) go into the field; the password field shows one "*" per character.
+// Every text of a dialog is drawn in the dialogs' font (platform/DialogText.h).
 //
 // One dialog is on screen at a time. An asynchronous request's dialog never
 // blocks the frame: the game steps on beneath it and its answer goes to the

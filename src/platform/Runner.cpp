@@ -42,6 +42,7 @@
 #include "instance/MPGrid.h"
 #include "instance/MPPlanning.h"
 #include "platform/CommandLine.h"
+#include "platform/DialogText.h"
 #include "platform/Gamepad.h"
 #include "platform/GamepadMapping.h"
 #include "platform/ErrorForm.h"
@@ -350,6 +351,7 @@ void Runner_Shutdown()
     GifWriter_FreeAll();
     Buffer_FreeAll();
     Text_Shutdown();
+    DialogText_Shutdown();
     Gamepad_Shutdown();
     GamepadMapping_FreeAll();
     DebugOverlay_PrintFPSStats();

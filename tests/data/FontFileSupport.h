@@ -17,6 +17,7 @@
 #include "SaveAreaFolders.h"
 
 constexpr const char* kDebianMonoFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* kDebianSansFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 class FontFileDirectory {
 public:

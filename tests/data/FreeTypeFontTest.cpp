@@ -50,8 +50,8 @@ TEST_F(FreeTypeFontTest, CacheSideIsAPositivePowerOfTwoHalvedWhileFourTimesTheCe
 
 TEST_F(FreeTypeFontTest, DebianMonoFontGetsTheCacheItsMetricsAsk)
 {
-    // DejaVu Sans Mono at 12 points, 96 dpi: cells 10 x 19, 3322 characters
-    // in its map plus the space glyph.
+    // DejaVu Sans Mono at 12 points, 96 dpi: cells 10 x 19, 3259 characters
+    // of its map up to U+FFFF (63 more lie beyond) plus the space glyph.
     struct Case {
         int32_t first, last;
         int32_t side;
@@ -59,12 +59,12 @@ TEST_F(FreeTypeFontTest, DebianMonoFontGetsTheCacheItsMetricsAsk)
     } cases[] = {
         {32, 127, 256, 96},       // 96 wanted: 1024 -> 512 -> 256, 12 rows x 21 columns hold them
         {0, 300, 512, 256},       // last is held to 255: 256 wanted
-        {65, 65, 1024, 3323},     // no range: one cell per glyph
+        {65, 65, 1024, 3260},     // no range: one cell per glyph
     };
     for (const Case& c : cases) {
         CFontVT font;
         font.CreateFromFile("mono.ttf", 12.0f, false, false, c.first, c.last);
-        EXPECT_EQ(font.GetGlyphCount(), 3323);
+        EXPECT_EQ(font.GetGlyphCount(), 3260);
         EXPECT_EQ(font.GetLineHeight(), 19);
         EXPECT_EQ(font.GetLast(), c.last > 255 ? 255 : c.last);
         GlyphCache& cache = font.Cache();
@@ -178,6 +178,53 @@ TEST_F(FreeTypeFontTest, MissingCharacterIsDrawnAsTheWhiteRectangle)
     EXPECT_NE(standIn->x, -1);
     EXPECT_EQ(font.GetGlyphAdvance(0xFFFF), font.GetGlyphAdvance(FONT_MISSING_GLYPH));
     EXPECT_EQ(font.TextWidth(u"\xFFFF\xFFFF"), 2 * font.GetGlyphAdvance(u'M'));
+}
+
+TEST_F(FreeTypeFontTest, CharactersBeyondTheBasicPlaneStandForNoOtherCharacter)
+{
+    // DejaVu Sans has U+10301 and U+1D55A besides U+0301 (a combining
+    // accent, no advance) and without U+D55A.
+    CFontVT font;
+    font.CreateFromPath(kDebianSansFont, 12.0f);
+    ASSERT_TRUE(font.IsFreeType());
+    EXPECT_EQ(font.GetGlyphCount(), 5371) << "5370 characters up to U+FFFF and the space";
+    const struct {
+        char16_t asked;
+        char16_t found;
+        int32_t advance;
+    } cases[] = {
+        {0x0301, 0x0301, 0},
+        {0xD55A, FONT_MISSING_GLYPH, 9},
+        {u'W', u'W', 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.asked));
+        const Glyph* glyph = font.FindGlyph(c.asked);
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_EQ(glyph->character, c.found);
+        EXPECT_EQ(glyph->advance, c.advance);
+        EXPECT_NE(glyph->x, -1) << "rendered into a cell";
+        EXPECT_EQ(font.CellOf(glyph), font.Cache().head);
+    }
+}
+
+TEST_F(FreeTypeFontTest, TheRuntimesOwnFontComesFromAFullPathOutsideTheAreas)
+{
+    FreeType_SetAntialias(false);
+    ConsoleCapture capture;
+    CFontVT font;
+    font.CreateFromPath(kDebianSansFont, 9.0f);
+    ASSERT_TRUE(font.IsFreeType()) << capture.console.text;
+    EXPECT_EQ(capture.console.text, "");
+    EXPECT_EQ(font.GetAntialias(), 3) << "whatever the games' fonts are set to";
+    EXPECT_EQ(font.GetLineHeight(), 14);
+    EXPECT_EQ(font.Cache().cellCount, 224) << "characters 32 to 255";
+    EXPECT_EQ(font.GetOwnTexture(), font.Cache().textureId);
+
+    CFontVT missing;
+    missing.CreateFromPath("/nowhere/font.ttf", 9.0f);
+    EXPECT_FALSE(missing.IsFreeType());
+    EXPECT_EQ(capture.console.text, "FreeType :: unable to find font file /nowhere/font.ttf\n");
 }
 
 TEST_F(FreeTypeFontTest, MissingFileGivesAFontThatMeasuresNothing)

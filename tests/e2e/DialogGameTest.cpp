@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -470,6 +471,178 @@ TEST(DialogGame, TheDrawnDialogsFitANarrowWindow)
     }
     EXPECT_GT(okRight, left);
     EXPECT_LT(okRight, right);
+    Dialog_SetHost(nullptr);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+// Two input queries, each under a caption of its own: the first with texts
+// outside ASCII, the second with the same texts less those letters. The
+// dialog event prints the id, the result and the status.
+std::string UnicodeGame()
+{
+    const auto ask = [](const char* caption, const char* prompt, const char* defaultText) {
+        return PushText(caption) + "    call.i window_set_caption 1\n    popz.v\n" + PushText(defaultText) +
+               PushText(prompt) + "    call.i get_string_async 2\n    popz.v\n";
+    };
+    return "game name=\"Unicode\" width=480 height=320\n"
+           "builtin async_load\n"
+           "code\n"
+           ".entry o_ask_create\n" +
+           ask("Kurs über Ödland", "Größe des Schiffs?", "Ünïcode €") +
+           ask("Kurs ber dland", "Gre des Schiffs?", "ncode ") +
+           "    exit.i\n"
+           ".entry o_ask_dialog\n" +
+           PrintAsyncLoadKey("id") + PrintAsyncLoadKey("result") + PrintAsyncLoadKey("status") +
+           "    exit.i\n"
+           "end\n"
+           "object o_ask\n"
+           "    event create code=o_ask_create\n"
+           "    event other 63 code=o_ask_dialog\n"
+           "end\n"
+           "room rm_main width=480 height=320 speed=30 colour=0\n"
+           "    instance o_ask x=0 y=0\n"
+           "end\n";
+}
+
+// Whether a read-back pixel is the renderer word's colour (the read-back
+// may hold its channels in either order).
+bool IsColour(uint32_t pixel, uint32_t word)
+{
+    const uint32_t rgb = pixel & 0xFFFFFFu;
+    const uint32_t swapped = (word & 0xFFu) << 16 | (word & 0xFF00u) | (word >> 16 & 0xFFu);
+    return rgb == (word & 0xFFFFFFu) || rgb == swapped;
+}
+
+// The ink of the text drawn in a box of one background colour: how far each
+// pixel lies from the background (the largest channel difference, 0 to 1),
+// summed; and the columns that hold ink.
+struct Ink {
+    double amount = 0.0;
+    int firstColumn = -1;
+    int lastColumn = -1;
+    int Span() const { return firstColumn < 0 ? 0 : lastColumn - firstColumn + 1; }
+};
+
+struct Box {
+    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive
+};
+
+Ink InkIn(const FormRows& rows, const Box& box, uint32_t background)
+{
+    Ink ink;
+    for (int x = box.left; x <= box.right; ++x) {
+        double column = 0.0;
+        for (int y = box.top; y <= box.bottom; ++y) {
+            const uint32_t p = rows.At(x, y);
+            const uint32_t b = background & 0xFFFFFFu;
+            int most = 0;
+            for (int shift : {0, 8, 16}) {
+                const int difference = static_cast<int>(p >> shift & 0xFFu) - static_cast<int>(b >> shift & 0xFFu);
+                most = std::max(most, std::abs(difference));
+            }
+            column += most / 255.0;
+        }
+        ink.amount += column;
+        if (column > 0.5) {
+            if (ink.firstColumn < 0)
+                ink.firstColumn = x;
+            ink.lastColumn = x;
+        }
+    }
+    return ink;
+}
+
+// The input query's three texts in a shown frame: the caption on its bar,
+// the prompt on the panel below it and the text in the white field.
+struct InputTexts {
+    Ink caption, prompt, field;
+};
+
+bool ReadInputTexts(InputTexts* texts)
+{
+    FormRows rows;
+    if (!ReadShownFrame(&rows))
+        return false;
+    // The caption bar: every pixel of its colour.
+    Box bar{rows.width, rows.height, -1, -1};
+    for (int y = 0; y < rows.height; ++y)
+        for (int x = 0; x < rows.width; ++x)
+            if (IsColour(rows.At(x, y), 0xFF8A4A20u)) {
+                bar = {std::min(bar.left, x), std::min(bar.top, y), std::max(bar.right, x), std::max(bar.bottom, y)};
+            }
+    // The field: the rows holding a long white run.
+    Box field{rows.width, rows.height, -1, -1};
+    for (int y = 0; y < rows.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < rows.width; ++x) {
+            run = rows.At(x, y) == 0xFFFFFFu ? run + 1 : 0;
+            if (run == 100)
+                field = {std::min(field.left, x - 99), std::min(field.top, y), field.right, std::max(field.bottom, y)};
+            if (run >= 100)
+                field.right = std::max(field.right, x);
+        }
+    }
+    if (bar.right < 0 || field.right < 0 || field.top <= bar.bottom + 4)
+        return false;
+    // The prompt lies on the panel between them, above the field's
+    // two-pixel focus ring.
+    const uint32_t panel = rows.At(bar.left, bar.bottom + 1);
+    if (!IsColour(panel, 0xFF3A3230u))
+        return false;
+    const Box prompt{bar.left, bar.bottom + 1, bar.right, field.top - 3};
+    texts->caption = InkIn(rows, bar, rows.At(bar.left, bar.top));
+    texts->prompt = InkIn(rows, prompt, panel);
+    texts->field = InkIn(rows, field, 0xFFFFFFu);
+    return true;
+}
+
+TEST(DialogGame, TheDrawnDialogsDrawEveryCharacterOfTheirTexts)
+{
+    GameRun run;
+    run.WriteGame(UnicodeGame().c_str());
+    Dialog_SetHost(Dialog_OverlayHost());
+    const int32_t first = Async_NextRequestId();
+    run.Start();
+    run.Frames(2);
+    ASSERT_TRUE(DialogOverlay_Active());
+    InputTexts whole;
+    ASSERT_TRUE(ReadInputTexts(&whole));
+    // Typed letters outside ASCII reach the field and its drawing.
+    OffscreenWindow_PushText("äø");
+    run.Frames(2);
+    InputTexts typed;
+    ASSERT_TRUE(ReadInputTexts(&typed));
+    PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    run.Frames(2);
+    std::string output = run.Output();
+    EXPECT_NE(output.find(std::to_string(first) + "\nÜnïcode €äø\n1\n"), std::string::npos) << output;
+    // The second query, its texts less the letters outside ASCII.
+    ASSERT_TRUE(DialogOverlay_Active());
+    InputTexts less;
+    ASSERT_TRUE(ReadInputTexts(&less));
+    PushKey(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+    run.Frames(2);
+    EXPECT_NE(run.Output().find(std::to_string(first + 1) + "\n\n0\n"), std::string::npos) << run.Output();
+
+    // Each letter outside ASCII adds ink of its own; a dropped letter would
+    // leave both dialogs alike. The prompt's line is wider by "ö" and "ß".
+    const struct {
+        const char* what;
+        const Ink& more;
+        const Ink& fewer;
+        int letters;
+    } cases[] = {
+        {"caption: ü Ö", whole.caption, less.caption, 2},
+        {"prompt: ö ß", whole.prompt, less.prompt, 2},
+        {"default: Ü ï €", whole.field, less.field, 3},
+        {"typed: ä ø", typed.field, whole.field, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_GT(c.fewer.amount, 10.0) << "the rest of the text is drawn";
+        EXPECT_GT(c.more.amount - c.fewer.amount, 8.0 * c.letters) << c.more.amount << " against " << c.fewer.amount;
+    }
+    EXPECT_GE(whole.prompt.Span() - less.prompt.Span(), 10) << whole.prompt.Span() << " against " << less.prompt.Span();
     Dialog_SetHost(nullptr);
     EXPECT_EQ(run.Finish(), 0);
 }

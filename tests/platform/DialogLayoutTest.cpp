@@ -114,4 +114,34 @@ TEST(DialogLayoutTest, LinesWrapAtSpacesAndBreakLongWords)
     EXPECT_FLOAT_EQ(layout.height, Dialog_Layout(IDD_LOGIN_ASYNC).height) << "no text control, no change";
 }
 
+// Six pixels a UTF-8 character.
+float CharacterWidth(const char* text, int n)
+{
+    int characters = 0;
+    for (int i = 0; i < n; ++i)
+        characters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 ? 1 : 0;
+    return 6.0f * static_cast<float>(characters);
+}
+
+TEST(DialogLayoutTest, LinesBreakBetweenCharactersNeverInsideOne)
+{
+    const DialogMeasure measure = {CharacterWidth, 18.0f};
+    const struct {
+        const char* text;
+        float width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // Ten characters of two bytes fit in 60 pixels.
+        {"ääääääääääöö", 60.0f, {"ääääääääää", "öö"}},
+        {"Größe des Schiffs", 60.0f, {"Größe des", "Schiffs"}},
+        // Three-byte characters, and one wider than the line alone.
+        {"€€€€€€€€€€€", 60.0f, {"€€€€€€€€€€", "€"}},
+        {"€ü", 3.0f, {"€", "ü"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Dialog_WrapLines(c.text, c.width, measure), c.lines);
+    }
+}
+
 } // namespace
