@@ -360,7 +360,8 @@ __attribute__((target("avx2"))) int32_t SkipFarDoublesAvx2(const double* numbers
 
 #endif
 
-// The first index of a number within epsilon of the probe (not NaN), or -1.
+// The first index of a number within epsilon of the probe, or -1 (always for
+// a NaN probe).
 int32_t FindNearNumber(const double* numbers, int32_t count, double probe, double epsilon)
 {
     int32_t i = 0;
@@ -400,11 +401,11 @@ int32_t NextNumberCandidate(const ScriptValue* items, int32_t from, int32_t coun
 
 int32_t CDS_List::FindIndex(const ScriptValue* value) const
 {
-    // A number that is not NaN, the common probe: a number item equals it
-    // exactly when within the epsilon (a NaN item never is), so the scan
-    // compares the numbers in place and leaves only other kinds to the
-    // general order.
-    if (value->Kind() == KIND_NUMBER && !std::isnan(value->real)) {
+    // A number, the common probe: a number item equals it exactly when
+    // within the epsilon (so a NaN, probe or item, equals no number), so the
+    // scan compares the numbers in place and leaves only other kinds to the
+    // general comparison.
+    if (value->Kind() == KIND_NUMBER) {
         const double probe = value->real;
         const double epsilon = DsEpsilon;
         if (!m_boxed)
@@ -428,24 +429,61 @@ int32_t CDS_List::FindIndex(const ScriptValue* value) const
     return -1;
 }
 
-void CDS_List::Sort(bool ascending)
+namespace {
+
+// True when CompareValues orders these items consistently, so that any
+// stable sort puts them where the insertion sort would: numbers none of
+// which is a NaN, with no two different ones within the epsilon of each
+// other (then equal means the same number), or texts that are all present.
+bool ItemsSortAsAnOrder(const ScriptValue* items, int32_t count)
 {
-    // A merge sort that takes the right-hand item only when the left one
-    // compares greater, so ascending keeps equal items in order; descending
-    // is the ascending order reversed, which reverses equal items. Items
-    // move as plain bytes: no reference count changes.
-    if (m_count < 2)
-        return;
-    Box();
-    auto* scratch = static_cast<ScriptValue*>(MEM_ALLOC(static_cast<size_t>(m_count) * sizeof(ScriptValue)));
+    bool numbers = true;
+    bool texts = true;
+    for (int32_t i = 0; i < count && (numbers || texts); ++i) {
+        const uint32_t kind = items[i].Kind();
+        numbers = numbers && kind == KIND_NUMBER && !std::isnan(items[i].real);
+        texts = texts && kind == KIND_STRING && StringValueText(&items[i]) != nullptr;
+    }
+    if (texts)
+        return true;
+    if (!numbers)
+        return false;
+    auto* sorted = static_cast<double*>(MEM_ALLOC(static_cast<size_t>(count) * sizeof(double)));
+    if (sorted == nullptr)
+        return false;
+    for (int32_t i = 0; i < count; ++i)
+        sorted[i] = items[i].real;
+    std::sort(sorted, sorted + count);
+    // Neighbours in numeric order decide it: when every two neighbours are
+    // the same number or differ by more than the epsilon, so do any two.
+    bool ordered = true;
+    ScriptValue low;
+    ScriptValue high;
+    for (int32_t i = 1; i < count && ordered; ++i) {
+        const int expected = sorted[i - 1] < sorted[i] ? -1 : 0;
+        NumberAt(sorted, i - 1, &low);
+        NumberAt(sorted, i, &high);
+        ordered = CompareValues(&low, &high, DsEpsilon, false) == expected &&
+                  CompareValues(&high, &low, DsEpsilon, false) == -expected;
+    }
+    MemFree(sorted);
+    return ordered;
+}
+
+// A stable merge sort: the right-hand item goes first only when the left one
+// compares greater. Items move as plain bytes: no reference count changes.
+// False when there is no room for its scratch block.
+bool MergeSort(ScriptValue* items, int32_t count)
+{
+    auto* scratch = static_cast<ScriptValue*>(MEM_ALLOC(static_cast<size_t>(count) * sizeof(ScriptValue)));
     if (scratch == nullptr)
-        return;
-    ScriptValue* from = m_items;
+        return false;
+    ScriptValue* from = items;
     ScriptValue* to = scratch;
-    for (int32_t width = 1; width < m_count; width *= 2) {
-        for (int32_t left = 0; left < m_count; left += 2 * width) {
-            const int32_t middle = std::min(left + width, m_count);
-            const int32_t end = std::min(left + 2 * width, m_count);
+    for (int32_t width = 1; width < count; width *= 2) {
+        for (int32_t left = 0; left < count; left += 2 * width) {
+            const int32_t middle = std::min(left + width, count);
+            const int32_t end = std::min(left + 2 * width, count);
             int32_t i = left;
             int32_t j = middle;
             int32_t out = left;
@@ -459,12 +497,36 @@ void CDS_List::Sort(bool ascending)
         }
         std::swap(from, to);
     }
-    if (from != m_items)
-        memcpy(static_cast<void*>(m_items), from, static_cast<size_t>(m_count) * sizeof(ScriptValue));
+    if (from != items)
+        memcpy(static_cast<void*>(items), from, static_cast<size_t>(count) * sizeof(ScriptValue));
     MemFree(scratch);
-    if (!ascending) {
-        for (int32_t i = 0, j = m_count - 1; i < j; ++i, --j)
-            SwapValues(&m_items[i], &m_items[j]);
+    return true;
+}
+
+}  // namespace
+
+void CDS_List::Sort(bool ascending)
+{
+    if (m_count < 2)
+        return;
+    Box();
+    // Where the comparison is an order, the stable merge sort (its result
+    // reversed for descending, which reverses equal items) gives the
+    // insertion sort's order in n log n steps.
+    if (ItemsSortAsAnOrder(m_items, m_count) && MergeSort(m_items, m_count)) {
+        if (!ascending) {
+            for (int32_t i = 0, j = m_count - 1; i < j; ++i, --j)
+                SwapValues(&m_items[i], &m_items[j]);
+        }
+        return;
+    }
+    for (int32_t i = 1; i < m_count; ++i) {
+        for (int32_t j = i; j > 0; --j) {
+            const bool greater = CompareValues(&m_items[j - 1], &m_items[j], DsEpsilon, false) > 0;
+            if (greater != ascending)
+                break;
+            SwapValues(&m_items[j - 1], &m_items[j]);
+        }
     }
 }
 
@@ -1044,7 +1106,7 @@ void CDS_Map::IndexRemove(CDS_MapNode* node)
 CDS_MapNode* CDS_Map::FindNode(const ScriptValue* key, uint32_t hash) const
 {
     for (CDS_MapNode* node = IndexFind(hash); node != nullptr; node = node->sameHash) {
-        if (DsValue_Equal(&node->entry.key, key))
+        if (OrderValues(&node->entry.key, key, DsEpsilon) == 0)
             return node;
     }
     return nullptr;
@@ -1709,7 +1771,7 @@ void CDS_Grid::SortByColumn(int32_t column, int32_t direction)
         order[i] = i;
     // Rows that compare equal keep their order, so the result is fixed.
     std::sort(order, order + m_height, [&](int32_t a, int32_t b) {
-        const int c = CompareValues(Cell(column, a), Cell(column, b), DsEpsilon, false) * direction;
+        const int c = OrderValues(Cell(column, a), Cell(column, b), DsEpsilon) * direction;
         return c != 0 ? c < 0 : a < b;
     });
     for (int32_t row = 0; row < m_height; ++row)

@@ -64,18 +64,13 @@ inline void DsValue_SetZero(ScriptValue* slot)
 }
 // DsValue_Equal for values other than two numbers.
 bool DsValue_EqualMixed(const ScriptValue* a, const ScriptValue* b);
-// True when the two values compare equal with DsEpsilon. Two plain numbers,
-// the common case of finds, are decided here as the general order decides
-// them: NaN equals only NaN.
+// True when the two values compare equal (CompareValues) with DsEpsilon. Two
+// plain numbers, the common case of finds, are decided here as the
+// comparison decides them: within the epsilon, so a NaN equals nothing.
 inline bool DsValue_Equal(const ScriptValue* a, const ScriptValue* b)
 {
-    if (a->Kind() == KIND_NUMBER && b->Kind() == KIND_NUMBER) {
-        const bool nanA = std::isnan(a->real);
-        const bool nanB = std::isnan(b->real);
-        if (nanA || nanB)
-            return nanA == nanB;
+    if (a->Kind() == KIND_NUMBER && b->Kind() == KIND_NUMBER)
         return std::fabs(a->real - b->real) <= DsEpsilon;
-    }
     return DsValue_EqualMixed(a, b);
 }
 
@@ -151,6 +146,12 @@ public:
     int32_t FindIndex(const ScriptValue* value) const;
     int32_t Size() const { return m_count; }
     bool Empty() const { return m_count == 0; }
+    // The order of an insertion sort over CompareValues: each item, from the
+    // second on, moves towards the front past every item that compares
+    // greater (ascending) or that does not (descending). So equal items keep
+    // their order ascending and are reversed descending, and items the
+    // comparison does not order (a NaN, a text that reads as no number
+    // beside numbers) stay where the moves leave them.
     void Sort(bool ascending);
     void Shuffle();
     // Destroys the owned children, then leaves every item undefined.

@@ -7,7 +7,7 @@
 // - the game working directory: the folder part of the game file's path, as
 //   the built-in variable working_directory gives it (the bundle here);
 // - the parent save folder: the save folder of the game that launched this
-//   one, when one did.
+//   one, when one did, until the game restarts by itself.
 //
 // Each is kept absolute and folded (PathFold.h) with one trailing '/'; a
 // relative folder is taken from the current directory when it is set. Null

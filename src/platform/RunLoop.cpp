@@ -12,6 +12,7 @@
 #include "overlay/DebugOverlay.h"
 #include "draw/RenderFrame.h"
 #include "instance/CurrentRoom.h"
+#include "io/SaveArea.h"
 #include "platform/Frame.h"
 #include "platform/GameStep.h"
 #include "platform/VirtualKey.h"
@@ -288,6 +289,9 @@ int32_t RunLoop_Iteration()
         }
         if (change == ROOM_RESTART_GAME) {
             Run_EndGame();
+            // A launched game that restarts by itself is on its own from
+            // then on: its launcher's save folder is closed to it.
+            SaveArea_SetParentSaveFolder(nullptr);
             // A restart the debugger asked for held its breakpoints out of
             // the old game's end.
             Breakpoints_Resume();

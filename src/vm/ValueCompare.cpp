@@ -1,4 +1,4 @@
-// Three-way value comparison.
+// The three-way value comparison and the value order.
 #include "vm/ValueCompare.h"
 
 #include <cmath>
@@ -40,7 +40,7 @@ int OrderAddresses(const void* a, const void* b)
     return x < y ? -1 : x > y ? 1 : 0;
 }
 
-// -1, 0 or +1 for a difference within the tolerance.
+// -1, 0 or +1 for a difference beyond the tolerance; a NaN difference is +1.
 int OrderDifference(double d, double epsilon)
 {
     if (std::fabs(d) <= epsilon)
@@ -48,7 +48,8 @@ int OrderDifference(double d, double epsilon)
     return d < 0 ? -1 : 1;
 }
 
-// Two number-like values, neither a NaN.
+// Two number-like values as the comparison takes them (for the order,
+// neither is a NaN).
 int CompareNumbers(const ScriptValue* a, const ScriptValue* b, double epsilon)
 {
     const uint32_t ka = a->Kind();
@@ -78,8 +79,9 @@ int CompareNumbers(const ScriptValue* a, const ScriptValue* b, double epsilon)
     return Order(integer(a, kb), integer(b, ka));
 }
 
-// A number-like value against a text, as seen from the number's side.
-int CompareNumberWithText(const ScriptValue* number, const char* text, bool report)
+// A number-like value against a text in the order, as seen from the
+// number's side.
+int OrderNumberWithText(const ScriptValue* number, const char* text)
 {
     if (text == nullptr)
         text = "";
@@ -87,12 +89,44 @@ int CompareNumberWithText(const ScriptValue* number, const char* text, bool repo
     int result;
     switch (number->Kind()) {
     case KIND_NUMBER: {
-        const double parsed = ParseReal(text, report, &failed);
+        const double parsed = ParseReal(text, false, &failed);
         if (std::isnan(number->real))
             return failed ? -1 : 1;
         const double d = number->real - parsed;
         result = d == 0 ? 0 : d < 0 ? -1 : 1;
         break;
+    }
+    case KIND_INT32:
+        result = Order(number->i32, Low32(ParseInt64(text, false, &failed)));
+        break;
+    case KIND_INT64:
+        result = Order(number->i64, ParseInt64(text, false, &failed));
+        break;
+    default: {  // bool
+        const bool truth = ParseBool(text, false, &failed);
+        result = Order(Trunc64(number->real), truth ? 1 : 0);
+        break;
+    }
+    }
+    // A text that reads as no number sorts after the numbers.
+    return failed ? -1 : result;
+}
+
+// A number-like value against a text in the comparison, the number first
+// or second: the text read as the number's kind wants; a text that reads as
+// none is +1 either way.
+int CompareNumberWithText(const ScriptValue* number, const char* text, bool numberFirst, bool report)
+{
+    if (text == nullptr)
+        text = "";
+    bool failed = false;
+    int result;
+    switch (number->Kind()) {
+    case KIND_NUMBER: {
+        // Exact, without the tolerance; a NaN gives +1 either way.
+        const double parsed = ParseReal(text, report, &failed);
+        const double d = numberFirst ? number->real - parsed : parsed - number->real;
+        return failed ? 1 : d == 0 ? 0 : d < 0 ? -1 : 1;
     }
     case KIND_INT32:
         result = Order(number->i32, Low32(ParseInt64(text, report, &failed)));
@@ -106,13 +140,58 @@ int CompareNumberWithText(const ScriptValue* number, const char* text, bool repo
         break;
     }
     }
-    // A text that reads as no number sorts after the numbers.
-    return failed ? -1 : result;
+    if (failed)
+        return 1;
+    return numberFirst ? result : -result;
+}
+
+// Two strings: their bytes, unsigned; a missing text equals only a missing
+// or empty one and is +1 against any other, whichever comes first.
+int CompareTexts(const ScriptValue* a, const ScriptValue* b)
+{
+    const char* x = StringValueText(a);
+    const char* y = StringValueText(b);
+    if (x == nullptr || y == nullptr) {
+        const char* present = x != nullptr ? x : y;
+        return present == nullptr || present[0] == '\0' ? 0 : 1;
+    }
+    const int c = strcmp(x, y);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
 }  // namespace
 
 int CompareValues(const ScriptValue* a, const ScriptValue* b, double epsilon, bool report)
+{
+    const uint32_t ka = a->Kind();
+    const uint32_t kb = b->Kind();
+    if (IsNumberLike(ka) && IsNumberLike(kb))
+        return CompareNumbers(a, b, epsilon);
+    if (IsNumberLike(ka) && kb == KIND_STRING)
+        return CompareNumberWithText(a, StringValueText(b), true, report);
+    if (ka == KIND_STRING && IsNumberLike(kb))
+        return CompareNumberWithText(b, StringValueText(a), false, report);
+    if (ka == kb) {
+        switch (ka) {
+        case KIND_STRING:
+            return CompareTexts(a, b);
+        case KIND_PTR:
+            // The lower address counts as the greater.
+            return -OrderAddresses(a->ptr, b->ptr);
+        case KIND_ARRAY:
+            return a->arr != nullptr && a->arr == b->arr ? 0 : 1;
+        case KIND_UNDEFINED:
+            return 0;
+        default:
+            break;
+        }
+    }
+    // Kinds it does not relate: a number first is the lesser, anything
+    // else the greater.
+    return ka == KIND_NUMBER ? -1 : 1;
+}
+
+int OrderValues(const ScriptValue* a, const ScriptValue* b, double epsilon)
 {
     const uint32_t ka = a->Kind();
     const uint32_t kb = b->Kind();
@@ -125,9 +204,9 @@ int CompareValues(const ScriptValue* a, const ScriptValue* b, double epsilon, bo
         return CompareNumbers(a, b, epsilon);
     }
     if (IsNumberLike(ka) && kb == KIND_STRING)
-        return CompareNumberWithText(a, StringValueText(b), report);
+        return OrderNumberWithText(a, StringValueText(b));
     if (ka == KIND_STRING && IsNumberLike(kb))
-        return -CompareNumberWithText(b, StringValueText(a), report);
+        return -OrderNumberWithText(b, StringValueText(a));
     if (ka != kb) {
         const uint32_t ra = GroupRank(ka);
         const uint32_t rb = GroupRank(kb);

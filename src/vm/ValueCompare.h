@@ -1,16 +1,25 @@
-// The three-way comparison of two whole values, used by the compiled game
-// code's comparison operators and by the data structures' find and sort.
+// The three-way comparisons of two whole values.
 //
-// The result is an order: every value equals itself, swapping the operands
-// negates the result, and values of different groups sort by group: numbers
-// (number, bool, int32, int64, with NaN after every other number and equal
-// to NaN), then strings, arrays, pointers, undefined, objects and the rest by
-// kind. Two kinds of tolerance are kept on purpose, since the game code
-// relies on them: numbers within the epsilon of each other are equal, and a
-// text that reads as a number compares with a number by that number (the
-// text "10" equals 10). A text that does not read as a number sorts after
-// every number. Arrays and objects are equal only to themselves; distinct
-// ones sort by address.
+// CompareValues is the comparison of the compiled game code's comparison
+// operators, of action_if_variable and array_equals, and of the data
+// structures' finds, list sort and extremes. It is not an order: a NaN
+// compares greater than anything, itself included; a number against a text
+// that reads as no number is +1 whichever comes first, and so is any pair of
+// kinds it does not relate (two objects, even one object and itself). Within
+// the epsilon numbers are equal, so equality is not transitive either.
+//
+// OrderValues is an order over every value, for the places that need one: a
+// sort by the C++ library (which must not be handed an inconsistent
+// comparison) and map keys, which must find themselves. Every value equals
+// itself, swapping the operands negates the result, and values of different
+// groups sort by group: numbers (number, bool, int32, int64, with NaN after
+// every other number and equal to NaN), then strings, arrays, pointers,
+// undefined, objects and the rest by kind. Two tolerances are kept from the
+// comparison: numbers within the epsilon of each other are equal, and a text
+// that reads as a number compares with a number by that number (the text
+// "10" equals 10); a text that does not read as a number sorts after every
+// number. Arrays and objects are equal only to themselves; distinct ones sort
+// by address.
 #pragma once
 
 struct ScriptValue;
@@ -18,3 +27,5 @@ struct ScriptValue;
 // -1, 0 or +1. epsilon is the tolerance of numeric equality; report lets the
 // text readers report a text that does not read as the number wanted.
 int CompareValues(const ScriptValue* a, const ScriptValue* b, double epsilon, bool report);
+// -1, 0 or +1; nothing is reported.
+int OrderValues(const ScriptValue* a, const ScriptValue* b, double epsilon);

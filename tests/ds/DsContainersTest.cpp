@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "ds/DsTables.h"
 #include "ds/DsTestSupport.h"
 #include "vm/MemoryManager.h"
+#include "vm/ObjectBase.h"
 #include "vm/Random.h"
 #include "vm/ScriptString.h"
 #include "vm/ValueCompare.h"
@@ -190,6 +194,165 @@ TEST(DsList, LongSortsKeepTheOrderOfEqualItemsBothWays)
     }
 }
 
+// An item as a test can tell it apart from any other: kind and payload, or
+// the text of a string ("<none>" for a missing one).
+std::string Signature(const ScriptValue* item)
+{
+    if (item->Kind() == KIND_STRING) {
+        const char* text = StringValueText(item);
+        return text != nullptr ? "'" + std::string(text) + "'" : "<none>";
+    }
+    char bits[48];
+    snprintf(bits, sizeof bits, "%u:%llx", item->Kind(), static_cast<unsigned long long>(item->i64));
+    return bits;
+}
+
+std::vector<std::string> Signatures(CDS_List& list)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < list.Size(); ++i)
+        out.push_back(Signature(list.GetItem(i)));
+    return out;
+}
+
+// The sort as one item at a time moved to its place over CompareValues.
+std::vector<std::string> InsertionSorted(std::vector<const ScriptValue*> items, bool ascending)
+{
+    for (size_t i = 1; i < items.size(); ++i) {
+        for (size_t j = i; j > 0; --j) {
+            const bool greater = CompareValues(items[j - 1], items[j], DsEpsilon, false) > 0;
+            if (greater != ascending)
+                break;
+            std::swap(items[j - 1], items[j]);
+        }
+    }
+    std::vector<std::string> out;
+    for (const ScriptValue* item : items)
+        out.push_back(Signature(item));
+    return out;
+}
+
+// Items the comparison does not order stay where the moves leave them: a
+// NaN is greater than anything whichever side it stands, and so is a text
+// that reads as no number beside a number.
+TEST(DsList, SortMovesItemsPastThoseThatCompareGreater)
+{
+    const double nan = std::nan("");
+    const struct {
+        const char* name;
+        std::vector<DsVal> items;
+        std::vector<DsVal> ascending;
+        std::vector<DsVal> descending;
+    } cases[] = {
+        {"a NaN among numbers", {3, nan, 1, 2}, {1, 2, nan, 3}, {3, nan, 2, 1}},
+        {"texts and numbers", {"b", 2, "a", 1, "10"}, {1, "a", 2, "10", "b"}, {"b", 2, "a", "10", 1}},
+        {"a numeric text among numbers", {"10", 2, 30}, {2, "10", 30}, {30, "10", 2}},
+        {"undefined after a number", {DsVal(), 1}, {1, DsVal()}, {DsVal(), 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool ascending : {true, false}) {
+            CDS_List list;
+            for (const DsVal& item : c.items)
+                list.Add(item.Ptr());
+            list.Sort(ascending);
+            std::vector<std::string> expected;
+            for (const DsVal& item : ascending ? c.ascending : c.descending)
+                expected.push_back(Signature(item.Ptr()));
+            EXPECT_EQ(Signatures(list), expected) << (ascending ? "ascending" : "descending");
+        }
+    }
+}
+
+// Lists the comparison orders (numbers apart by more than the epsilon,
+// present texts) take a faster sort; every list, those and the rest, ends in
+// the insertion sort's order both ways.
+TEST(DsList, EverySortEndsInTheInsertionSortsOrder)
+{
+    const double nan = std::nan("");
+    DsVal missing = DsVal::Kind(KIND_STRING, 0);
+    const std::vector<DsVal> ordered = {-INFINITY, -3, -0.0, 0.0, 1, 2.5, 7, 1e300, INFINITY};
+    const std::vector<DsVal> texts = {"", "a", "b", "ab", "10", "9", "\xc3\xa9", "Z"};
+    const std::vector<DsVal> tolerance = {1.0, 1.0 + 6e-9, 1.0 + 1.2e-8, 1.0 + 1.8e-8, 2, 1e-9, 0};
+    const std::vector<DsVal> mixed = {nan,       INFINITY, 4,   "4", "x", "", missing, DsVal::Kind(KIND_INT32, 4),
+                                      DsVal(),   DsVal::Kind(KIND_INT64, -2), DsVal::Kind(KIND_BOOL, 0x3FF0000000000000),
+                                      1 + 5e-9, 1};
+    const struct {
+        const char* name;
+        const std::vector<DsVal>* pool;
+    } pools[] = {{"numbers far apart", &ordered},
+                 {"present texts", &texts},
+                 {"numbers within the epsilon", &tolerance},
+                 {"every kind", &mixed}};
+    std::mt19937 random(88);
+    for (const auto& pool : pools) {
+        for (int round = 0; round < 200; ++round) {
+            const size_t size = random() % 24;
+            std::vector<const ScriptValue*> items;
+            for (size_t i = 0; i < size; ++i)
+                items.push_back((*pool.pool)[random() % pool.pool->size()].Ptr());
+            for (const bool ascending : {true, false}) {
+                CDS_List list;
+                for (const ScriptValue* item : items)
+                    list.Add(item);
+                list.Sort(ascending);
+                ASSERT_EQ(Signatures(list), InsertionSorted(items, ascending))
+                    << pool.name << ", round " << round << (ascending ? ", ascending" : ", descending");
+            }
+        }
+    }
+    // A present text among texts with a missing one: not an order.
+    CDS_List list;
+    DsVal a("a"), b("b");
+    for (const DsVal* item : {&b, &missing, &a})
+        list.Add(item->Ptr());
+    list.Sort(true);
+    EXPECT_EQ(Signatures(list), InsertionSorted({b.Ptr(), missing.Ptr(), a.Ptr()}, true));
+}
+
+// A long list of numbers sorts in n log n steps: one item at a time would
+// take over a billion comparisons here.
+TEST(DsList, ALongListOfNumbersSortsQuickly)
+{
+    std::mt19937 random(7);
+    std::vector<double> numbers;
+    CDS_List list;
+    for (int i = 0; i < 60000; ++i) {
+        numbers.push_back(static_cast<double>(random() % 1000000) / 8);
+        DsVal v(numbers.back());
+        list.Add(v.Ptr());
+    }
+    list.Sort(false);
+    std::sort(numbers.begin(), numbers.end(), [](double a, double b) { return a > b; });
+    EXPECT_EQ(Items(list), numbers);
+}
+
+TEST(DsList, FindGoesByTheComparison)
+{
+    const double nan = std::nan("");
+    DsVal missing = DsVal::Kind(KIND_STRING, 0);
+    const struct {
+        const char* name;
+        std::vector<DsVal> items;
+        DsVal probe;
+        int32_t expected;
+    } cases[] = {
+        {"a NaN finds no NaN", {1, nan}, nan, -1},
+        {"a NaN finds no NaN among values", {"a", nan}, nan, -1},
+        {"a number finds its text", {"x", "2"}, 2, 1},
+        {"a text finds its number", {"x", 2}, "2.0", 1},
+        {"a text that reads as no number finds only itself", {0, "x"}, "x", 1},
+        {"a missing text finds the empty text", {1, ""}, missing, 1},
+        {"undefined finds undefined", {1, DsVal()}, DsVal(), 1},
+    };
+    for (const auto& c : cases) {
+        CDS_List list;
+        for (const DsVal& item : c.items)
+            list.Add(item.Ptr());
+        EXPECT_EQ(list.FindIndex(c.probe.Ptr()), c.expected) << c.name;
+    }
+}
+
 TEST(DsList, FindUsesTheDataStructureEpsilon)
 {
     CDS_List list;
@@ -235,7 +398,7 @@ TEST(DsList, FindOfANumberAgreesWithTheItemByItemEquality)
     }
 }
 
-TEST(DsList, EqualityOfNumbersAgreesWithTheValueOrder)
+TEST(DsList, EqualityOfNumbersAgreesWithTheComparison)
 {
     const double nan = std::nan("");
     const double pairs[][2] = {{1, 1}, {1, 1 + 1e-9}, {1, 1 + 1e-7}, {nan, nan}, {nan, 1}, {0.0, -0.0},
@@ -705,6 +868,32 @@ TEST(DsMap, BucketCountsBelowOneOrNotPowersOfTwoStillIndexInside)
     }
 }
 
+// A NaN key and an object key find themselves, although the comparison
+// holds a NaN equal to nothing and an object not even to itself: a second
+// add is refused, and the entry is read back and removed by its key.
+TEST(DsMap, NaNAndObjectKeysFindThemselves)
+{
+    NBObjectBase* object = NBObjectBase::Alloc(0, KIND_UNSET, false);
+    DsVal nan(std::nan(""));
+    DsVal objectKey = DsVal::Kind(KIND_OBJECT, reinterpret_cast<intptr_t>(object));
+    ASSERT_NE(CompareValues(objectKey.Ptr(), objectKey.Ptr(), DsEpsilon, false), 0);
+    for (DsVal* key : {&nan, &objectKey}) {
+        SCOPED_TRACE(key == &nan ? "NaN" : "object");
+        CDS_Map map;
+        DsVal one(1.0), two(2.0);
+        EXPECT_TRUE(map.Add(key->Ptr(), one.Ptr()));
+        EXPECT_FALSE(map.Add(key->Ptr(), two.Ptr()));
+        EXPECT_EQ(map.Size(), 1);
+        const CDS_MapEntry* entry = map.Find(key->Ptr());
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->value.real, 1.0);
+        map.Delete(key->Ptr());
+        EXPECT_EQ(map.Size(), 0);
+    }
+    NBObjectBase::Free(object, false);
+    NBObjectBase::ReleaseFreeList();
+}
+
 TEST(DsMap, SetReplacesAndReportsTheOldValue)
 {
     CDS_Map map;
@@ -841,6 +1030,34 @@ TEST(DsGrid, StatisticsSearchesAndSort)
     EXPECT_EQ(grid.Cell(0, 0)->real, 2.0);
     EXPECT_EQ(grid.Cell(2, 0)->real, 22.0);
     EXPECT_EQ(grid.Cell(2, 2)->real, 20.0);
+}
+
+// Rows sort by the order over every value: a NaN after the numbers and a
+// text that reads as no number after those, whichever way the column
+// stands; rows move whole.
+TEST(DsGrid, SortPutsNaNAndTextsThatAreNoNumberAfterTheNumbers)
+{
+    const double nan = std::nan("");
+    // Each cell with its place in the order (2 and "2" are equal, and so are
+    // the two NaNs).
+    const std::vector<std::pair<DsVal, int>> column = {{"x", 4}, {3, 2}, {nan, 3}, {1, 0},
+                                                       {"2", 1}, {nan, 3}, {2, 1}};
+    for (const int32_t direction : {1, -1}) {
+        CDS_Grid grid(2, static_cast<int32_t>(column.size()));
+        for (int32_t y = 0; y < grid.Height(); ++y) {
+            DsVal row(y);
+            grid.SetCell(0, y, column[y].first.Ptr());
+            grid.SetCell(1, y, row.Ptr());
+        }
+        grid.SortByColumn(0, direction);
+        std::vector<int> places;
+        for (int32_t y = 0; y < grid.Height(); ++y) {
+            const auto& from = column[static_cast<size_t>(grid.Cell(1, y)->real)];
+            EXPECT_EQ(Signature(grid.Cell(0, y)), Signature(from.first.Ptr())) << "row " << y;
+            places.push_back(from.second * direction);
+        }
+        EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << "direction " << direction;
+    }
 }
 
 TEST(DsGrid, ResizeKeepsTheOverlapAndRefusesNegativeSizes)

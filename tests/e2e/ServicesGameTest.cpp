@@ -443,6 +443,124 @@ TEST(ServicesGameTest, ALaunchedGameWritesAndReadsInItsParentsSaveFolder)
     std::filesystem::remove(parentSave + "from_child.txt");
 }
 
+// A launcher that runs restarting.win with the save folder "child saves" on
+// its first pass.
+std::string LauncherGame()
+{
+    return "game name=\"Launcher\" width=64 height=48\n"
+           "code\n"
+           ".entry o_launcher_step\n"
+           "    call.i nbg_player_restarted 0\n"
+           "    push.i.i 0\n"
+           "    conv.i.v\n"
+           "    set.v.v eq\n"
+           "    bf done\n" +
+           Number(0) + Number(0) + Text("child saves") + Text("restarting.win") +
+           "    call.i nbg_player_run 4\n"
+           "    popz.v\n"
+           "done:\n"
+           "    exit.i\n"
+           "end\n"
+           "object o_launcher\n"
+           "    event step 0 code=o_launcher_step\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_launcher x=0 y=0\n"
+           "end\n";
+}
+
+// file_text_open_write(game_save_id + "../" + name): a file in the
+// launcher's save folder, one level above the launched game's own.
+std::string OpenInLauncherFolder(const std::string& name)
+{
+    return "    push.v self.game_save_id\n" + Text("../" + name) + "    add.v.v\n    call.i file_text_open_write 1\n";
+}
+
+// self.again is 0 on the launched game's first start, when "restarted.txt"
+// is not yet in its save folder.
+const char* const kFirstStart = "    push.v self.again\n"
+                                "    push.i.i 0\n"
+                                "    conv.i.v\n"
+                                "    set.v.v eq\n";
+
+// The launched game: on its first start it marks its own save folder,
+// writes a file into its launcher's save folder and restarts; started
+// again, it asks to write there once more and prints the handle it gets.
+std::string RestartingGame()
+{
+    return "game name=\"Restarting\" width=64 height=48\n"
+           "builtin game_save_id\n"
+           "code\n"
+           ".entry o_restarting_create locals=1\n" +
+           Text("restarted.txt") + "    call.i file_exists 1\n    pop.v.v self.again\n" + kFirstStart +
+           "    bf again\n" + Text("restarted.txt") +
+           "    call.i file_text_open_write 1\n"
+           "    call.i file_text_close 1\n"
+           "    popz.v\n" +
+           OpenInLauncherFolder("before_restart.txt") + "    pop.v.v local.f\n" + Text("before") +
+           "    push.l.v local.f\n"
+           "    call.i file_text_write_string 2\n"
+           "    popz.v\n"
+           "    push.l.v local.f\n"
+           "    call.i file_text_close 1\n"
+           "    popz.v\n"
+           "    exit.i\n"
+           "again:\n" +
+           OpenInLauncherFolder("after_restart.txt") +
+           "    call.i show_debug_message 1\n"
+           "    popz.v\n"
+           "    exit.i\n"
+           ".entry o_restarting_step\n" +
+           kFirstStart +
+           "    bf done\n"
+           "    call.i game_restart 0\n"
+           "    popz.v\n"
+           "done:\n"
+           "    exit.i\n"
+           "end\n"
+           "object o_restarting\n"
+           "    event create code=o_restarting_create\n"
+           "    event step 0 code=o_restarting_step\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_restarting x=0 y=0\n"
+           "end\n";
+}
+
+TEST(ServicesGameTest, ALaunchedGameThatRestartsItselfNoLongerWritesInItsLaunchersFolder)
+{
+    GameRun run;
+    run.WriteGame(LauncherGame().c_str());
+    GameDescription child;
+    GameRun::Parse(RestartingGame().c_str(), &child);
+    DescError error;
+    ASSERT_TRUE(DataFile_WriteFile(&child, (run.Folder() + "/restarting.win").c_str(), &error)) << error.text;
+    run.Start();
+    const std::string launcherSave = SaveArea_Root();
+    ASSERT_FALSE(launcherSave.empty());
+    run.Frames(2);
+    ASSERT_TRUE(run.NextPass());
+    EXPECT_EQ(SaveArea_ParentSaveFolder(), launcherSave);
+    EXPECT_TRUE(std::filesystem::exists(launcherSave + "before_restart.txt"));
+    // The first step restarts the game, whose second start is refused the
+    // launcher's folder; its own stays its save folder.
+    run.Frames(3);
+    EXPECT_STREQ(SaveArea_ParentSaveFolder(), "");
+    EXPECT_EQ(SaveArea_Root(), launcherSave + "child saves/");
+    std::string missing;
+    EXPECT_TRUE(InOrder(run.Output(),
+                        {"Error! not allowing save with filename '" + launcherSave + "after_restart.txt'.", "\n-1\n"},
+                        &missing))
+        << missing << "\n"
+        << run.Output();
+    EXPECT_TRUE(run.NextPass());
+    EXPECT_EQ(SaveArea_Root(), launcherSave);
+    run.Finish();
+    EXPECT_FALSE(std::filesystem::exists(launcherSave + "after_restart.txt"));
+    std::filesystem::remove(launcherSave + "before_restart.txt");
+    std::filesystem::remove_all(launcherSave + "child saves");
+}
+
 TEST(ServicesGameTest, AGameFileInTheSaveAreaIsNotRun)
 {
     GameRun run;

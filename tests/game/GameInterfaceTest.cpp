@@ -152,6 +152,10 @@ TEST(GameComparisons, NumbersWithinTheEpsilonAreEqual)
         {2.5e-10, 0, false, false, true},
         {-1 + 5e-11, -1, true, false, false},
         {-0.5, -1, false, false, true},
+        // A NaN compares greater than anything, itself included.
+        {std::nan(""), std::nan(""), false, false, true},
+        {std::nan(""), 1, false, false, true},
+        {1, std::nan(""), false, false, true},
     };
     for (const Case& c : kCases) {
         const GameValue a = Game_Real(c.a), b = Game_Real(c.b);
@@ -166,6 +170,21 @@ TEST(GameComparisons, NumbersWithinTheEpsilonAreEqual)
     GameValue undefined;
     SetValueUndefined(&undefined);
     EXPECT_FALSE(Game_True(undefined));
+}
+
+// Orderings read a text that is no number with reports on, equality
+// silently; either way the pair compares greater.
+TEST(GameComparisons, ATextThatReadsAsNoNumberComparesGreater)
+{
+    ErrorGuard errors;
+    const GameValue one = Game_Real(1), text = Game_String("abc");
+    EXPECT_FALSE(Game_Equal(one, text));
+    EXPECT_FALSE(errors.Occurred());
+    EXPECT_FALSE(Game_Less(one, text));
+    EXPECT_EQ(errors.Take(), "unable to convert string \"abc\" to float");
+    EXPECT_TRUE(Game_Greater(text, one));
+    EXPECT_EQ(errors.Take(), "unable to convert string \"abc\" to float");
+    EXPECT_TRUE(Game_Equal(Game_String("10"), Game_Real(10)));
 }
 
 TEST(GameConversions, NumbersSaturateToIntegers)

@@ -1,0 +1,104 @@
+// A game made with the datafile command sorts and searches lists through the
+// real start-up: a NaN among numbers and texts among numbers land where one
+// item at a time moved past those that compare greater puts them, and a
+// NaN is found nowhere, not even beside itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/GameRun.h"
+
+// The file's own names, apart from those of the other tests compiled with it.
+namespace list_order_game_test {
+
+namespace {
+
+using Asm::Call;
+using Asm::Global;
+using Asm::kPrint;
+
+std::string Real(const char* text)
+{
+    return std::string("    push.d ") + text + "\n    conv.d.v\n";
+}
+
+std::string Text(const char* text)
+{
+    return std::string("    push.s \"") + text + "\"\n    conv.s.v\n";
+}
+
+// Prints a label, then items 0 to count - 1 of the list global.name.
+std::string PrintList(const char* label, const char* name, int count)
+{
+    std::string code = Text(label) + kPrint;
+    for (int i = 0; i < count; ++i)
+        code += Call("ds_list_find_value", Real(std::to_string(i).c_str()) + Global(name), 2, "item") +
+                Global("item") + kPrint;
+    return code;
+}
+
+// global.name = a new list holding the pushed values, in order.
+std::string MakeList(const char* name, const std::vector<std::string>& pushes)
+{
+    std::string code = Call("ds_list_create", "", 0, name);
+    for (const std::string& push : pushes)
+        code += Call("ds_list_add", push + Global(name), 2);
+    return code;
+}
+
+std::string Sort(const char* name, bool ascending)
+{
+    return Call("ds_list_sort", Real(ascending ? "1" : "0") + Global(name), 2);
+}
+
+std::string PrintFind(const char* label, const char* name, const std::string& push)
+{
+    return Text(label) + kPrint + Call("ds_list_find_index", push + Global(name), 2, "at") + Global("at") + kPrint;
+}
+
+std::string Game()
+{
+    const std::vector<std::string> numbers = {Real("3"), Real("nan"), Real("1"), Real("2")};
+    const std::vector<std::string> mixed = {Text("b"), Real("2"), Text("a"), Real("1"), Text("10")};
+    const std::string code = MakeList("up", numbers) + Sort("up", true) + PrintList("numbers up", "up", 4) +
+                             MakeList("down", numbers) + Sort("down", false) + PrintList("numbers down", "down", 4) +
+                             MakeList("mixed", mixed) + Sort("mixed", true) + PrintList("mixed up", "mixed", 5) +
+                             MakeList("mixedDown", mixed) + Sort("mixedDown", false) +
+                             PrintList("mixed down", "mixedDown", 5) + PrintFind("find nan", "up", Real("nan")) +
+                             PrintFind("find 2", "up", Real("2")) + PrintFind("find text 10", "mixed", Real("10")) +
+                             PrintFind("find a", "mixed", Text("a"));
+    return "game name=\"ListOrder\" width=64 height=48\n"
+           "code\n"
+           ".entry o_order_create\n" +
+           code +
+           "    exit.i\n"
+           "end\n"
+           "object o_order\n"
+           "    event create code=o_order_create\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_order x=0 y=0\n"
+           "end\n";
+}
+
+TEST(ListOrderGame, SortsMoveItemsPastThoseThatCompareGreaterAndFindNoNaN)
+{
+    GameRun run;
+    run.WriteGame(Game().c_str());
+    run.Start();
+    const std::string expected = "numbers up\n1\n2\nNaN\n3\n"
+                                 "numbers down\n3\nNaN\n2\n1\n"
+                                 "mixed up\n1\na\n2\n10\nb\n"
+                                 "mixed down\nb\n2\na\n10\n1\n"
+                                 "find nan\n-1\n"
+                                 "find 2\n1\n"
+                                 "find text 10\n3\n"
+                                 "find a\n1\n";
+    EXPECT_NE(run.Output().find(expected), std::string::npos) << run.Output();
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+}  // namespace
+
+}  // namespace list_order_game_test
