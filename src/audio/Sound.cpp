@@ -7,8 +7,8 @@
 
 #include "audio/SoundHardware.h"
 #include "audio/SoundSlot.h"
+#include "io/CStream.h"
 #include "io/LoadSave.h"
-#include "vm/MemoryManager.h"
 
 namespace {
 
@@ -26,9 +26,8 @@ void CSound::Clear()
     volume = 1.0;
     pan = 0.0;
     preload = true;
-    MemFree(m_bytes);
-    m_bytes = nullptr;
-    m_size = 0;
+    CStream::Delete(m_stream);
+    m_stream = nullptr;
     ReleaseHandle();
 }
 
@@ -50,16 +49,10 @@ bool CSound::LoadFromChunk(int32_t newKind, const char* newExtension, const char
 bool CSound::LoadFromFile(const char* path, int32_t newKind, bool newPreload)
 {
     Clear();
-    if (path == nullptr)
+    if (path == nullptr || !(LoadSave_SaveFileExists(path) || LoadSave_BundleFileExists(path)))
         return false;
-    size_t size = 0;
-    char* bytes = LoadSave_ReadSaveFile(path, &size);
-    if (bytes == nullptr)
-        bytes = LoadSave_ReadBundleFile(path, &size);
-    if (bytes == nullptr)
-        return false;
-    m_bytes = bytes;
-    m_size = size;
+    m_stream = new CStream();
+    m_stream->LoadFile(path, 0);
     const char* dot = strrchr(path, '.');
     extension = dot != nullptr ? dot : "";
     const char* slash = strrchr(path, '/');
@@ -85,8 +78,9 @@ void CSound::CreateHandle()
     if (kind >= 0 && kind <= 2) {
         if (sampleData != nullptr)
             handle = Sound_CreateSlotFromData(sampleData, kind);
-        else if (m_bytes != nullptr)
-            handle = Sound_CreateSlotFromStream(m_bytes, m_size, kind);
+        else if (m_stream != nullptr && m_stream->GetBuffer() != nullptr)
+            handle = Sound_CreateSlotFromStream(reinterpret_cast<const char*>(m_stream->GetBuffer()),
+                                                static_cast<size_t>(m_stream->GetSize()), kind);
     } else if (kind == 3) {
         handle = Sound_CreateSlotFromData(nullptr, 3);
     }

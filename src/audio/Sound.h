@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+class CStream;
+
 class CSound {
 public:
     CSound() { Clear(); }
@@ -56,8 +58,8 @@ public:
     int32_t sampleIndex = 0;
 
 private:
-    char* m_bytes = nullptr;
-    size_t m_size = 0;
+    // The whole file of a sound added from one (owned), else null.
+    CStream* m_stream = nullptr;
 };
 
 // Empties the table (before the chunks are read).

@@ -2,8 +2,6 @@
 // and the masks (see VectorSprite.h).
 #include "data/VectorSprite.h"
 
-#include <zlib.h>
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "data/Sprite.h"
 #include "console/Console.h"
 #include "image/Image.h"
+#include "io/CStream.h"
 #include "render/TextureTable.h"
 #include "vm/MemoryManager.h"
 
@@ -296,18 +295,23 @@ void SwapToPixel(const uint8_t* source, uint8_t* pixel)
     pixel[3] = source[3];
 }
 
-// A length-prefixed zlib block inflated into exactly count bytes; false when
-// it is damaged or inflates to another size.
-bool InflateAlpha(const uint8_t* block, uint32_t size, uint8_t* out, uint32_t count)
+// The alpha plane of a kind-2 bitmap (a length-prefixed zlib block) laid
+// over the decoded pixels, one byte a pixel in row order; false when it
+// does not inflate to exactly one byte for each of the count pixels.
+bool ApplyAlphaPlane(const uint8_t* block, uint32_t size, uint8_t* pixels, uint32_t count)
 {
-    if (size < 4)
-        return false;
-    uint32_t length;
-    memcpy(&length, block, 4);
-    if (length > size - 4)
-        return false;
-    uLongf produced = count;
-    return uncompress(out, &produced, block + 4, length) == Z_OK && produced == count;
+    CStream packed;
+    packed.SetNotOwner(true);
+    packed.Attach(const_cast<uint8_t*>(block), size);
+    CStream* alpha = ZDecompressStream(&packed);
+    const bool whole = alpha != nullptr && static_cast<uint32_t>(alpha->GetSize()) == count;
+    if (whole) {
+        const uint8_t* plane = alpha->GetBuffer();
+        for (uint32_t i = 0; i < count; ++i)
+            pixels[i * 4 + 3] = plane[i];
+    }
+    CStream::Delete(alpha);
+    return whole;
 }
 
 }  // namespace
@@ -399,15 +403,10 @@ bool CSprite::DecodeVectorBitmap(VectorBitmap* bitmap, int32_t kind, const uint8
     case 1:
     case 2:
         pixels = JPEG_Decode(blocks[0], size1, &w, &h);
-        if (kind == 2 && pixels != nullptr) {
-            const uint32_t count = static_cast<uint32_t>(w) * static_cast<uint32_t>(h);
-            std::vector<uint8_t> alpha(count);
-            if (!InflateAlpha(blocks[1], sizes[1], alpha.data(), count)) {
-                MemFree(pixels);
-                return false;
-            }
-            for (uint32_t i = 0; i < count; ++i)
-                pixels[i * 4 + 3] = alpha[i];
+        if (kind == 2 && pixels != nullptr &&
+            !ApplyAlphaPlane(blocks[1], sizes[1], pixels, static_cast<uint32_t>(w) * static_cast<uint32_t>(h))) {
+            MemFree(pixels);
+            return false;
         }
         break;
     case 3:

@@ -22,12 +22,18 @@ struct Merged {
     uint64_t totalTime;
 };
 
-// The code entries' names by index.
+// The code entries' names by index, from the code objects of the code list.
+// The table reaches the highest index of the list, not its length: a game
+// runs code objects for some of its entries only, so indexes pass the number
+// of objects.
 std::vector<const char*> CodeNames()
 {
-    std::vector<const char*> names(static_cast<size_t>(std::max(CodeListCount, 0)), nullptr);
+    int32_t count = 0;
+    for (const CCode* code = CodeList; code != nullptr; code = code->next)
+        count = std::max(count, code->index + 1);
+    std::vector<const char*> names(static_cast<size_t>(count), nullptr);
     for (const CCode* code = CodeList; code != nullptr; code = code->next) {
-        if (code->index >= 0 && code->index < CodeListCount)
+        if (code->index >= 0)
             names[static_cast<size_t>(code->index)] = code->name;
     }
     return names;

@@ -363,18 +363,12 @@ void F_ModelLoad(ScriptValue* result, CInstance*, CInstance*, int argCount, Scri
     if (argCount < 2)
         return;
     const char* name = GetArgString(args, 1);
-    size_t size = 0;
-    char* text = LoadSave_ReadSaveFile(name, &size);
-    if (text == nullptr)
-        text = LoadSave_ReadBundleFile(name, &size);
-    if (text == nullptr) {
+    if (name == nullptr || !(LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name))) {
         DebugConsole->Output("d3d_model_load - unable to find file %s\n", name != nullptr ? name : "");
         Result_SetReal(result, 0);
         return;
     }
-    const bool loaded = Model3D_LoadText(GetArgInt32(args, 0), text, size);
-    MemFree(text);
-    Result_SetReal(result, loaded ? 1 : 0);
+    Result_SetReal(result, Model3D_LoadFile(GetArgInt32(args, 0), name) ? 1 : 0);
 }
 
 void F_ModelSave(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)

@@ -7,6 +7,7 @@
 
 #include "buffer/Buffer.h"
 #include "buffer/BufferTable.h"
+#include "io/CStream.h"
 #include "render/D3DPrim.h"
 #include "render/D3DShape.h"
 #include "render/DrawState.h"
@@ -315,6 +316,19 @@ bool Model3D_LoadText(int32_t index, const char* text, size_t length)
         Model3D_AddItem(index, kind, v, 10);
     }
     return true;
+}
+
+bool Model3D_LoadFile(int32_t index, const char* name)
+{
+    if (Find(index) == nullptr)
+        return false;
+    CStream file;
+    file.LoadFile(name, 0);
+    if (file.GetBuffer() == nullptr) {
+        Model3D_Clear(index);
+        return false;
+    }
+    return Model3D_LoadText(index, reinterpret_cast<const char*>(file.GetBuffer()), static_cast<size_t>(file.GetSize()));
 }
 
 bool Model3D_SaveBuffer(int32_t index, int32_t buffer)

@@ -55,6 +55,11 @@ char* Model3D_SaveText(int32_t index, size_t* length);
 // Replaces the items with those of the text; false (the model left empty)
 // for a bad index or text that is not a whole model.
 bool Model3D_LoadText(int32_t index, const char* text, size_t length);
+// Loads the model from the whole file of that name, read from the save area
+// when it is there, else from the game's own files; false (the model left
+// empty) for a bad index, a file in neither or one that is not a whole
+// model.
+bool Model3D_LoadFile(int32_t index, const char* name);
 // The model's lines written as string values at the position of the binary
 // buffer of that index, which then goes back to its start; false for a bad
 // model or buffer index.

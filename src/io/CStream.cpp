@@ -4,7 +4,6 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <utility>
 
 #include "console/Console.h"
 #include "io/LoadSave.h"
@@ -14,9 +13,6 @@
 namespace {
 
 constexpr int kInflateChunk = 16384;
-
-uint8_t s_substitution[256];
-uint8_t s_inverse[256];
 
 }  // namespace
 
@@ -95,6 +91,13 @@ void CStream::LoadFile(const char* name, int64_t skip)
     } else {
         MemFree(bytes);
     }
+}
+
+void CStream::EndWriting()
+{
+    if (m_position < m_size)
+        m_size = m_position;
+    m_position = 0;
 }
 
 int64_t CStream::Seek(int64_t offset, int16_t origin)
@@ -253,18 +256,6 @@ void CStream::FromHex(const char* text)
     m_position = 0;
 }
 
-void CStream::ConvertLegacy(uint32_t seed, int64_t start, int64_t count)
-{
-    CStream_InitSubstitution(seed);
-    if (start < 0)
-        start = 0;
-    int64_t end = count < 1 ? m_size : start + count;
-    if (end > m_size)
-        end = m_size;
-    for (int64_t i = start; i < end; ++i)
-        m_data[i] = s_inverse[m_data[i]];
-}
-
 void* CStream_ZAlloc(void*, unsigned items, unsigned size)
 {
     return MEM_ALLOC_CLEAR(static_cast<size_t>(items) * size);
@@ -331,27 +322,8 @@ CStream* ZDecompressStream(CStream* stream)
         return nullptr;
     }
     DebugConsole->Output("Done ZDecompressStream\n");
-    inflated->SetPosition(0);
+    // The room grown ahead of the output holds nothing inflated: a reader
+    // sees the inflated bytes only.
+    inflated->EndWriting();
     return inflated;
-}
-
-void CStream_InitSubstitution(uint32_t seed)
-{
-    for (int i = 0; i < 256; ++i)
-        s_substitution[i] = static_cast<uint8_t>(i);
-    // Neighbouring entries exchanged at places a generator seeded with the
-    // seed steps through.
-    uint32_t state = seed;
-    for (int n = 0; n < 4096; ++n) {
-        state = state * 1664525u + 1013904223u;
-        const uint32_t place = (state >> 16) % 255;
-        std::swap(s_substitution[place], s_substitution[place + 1]);
-    }
-    for (int i = 0; i < 256; ++i)
-        s_inverse[s_substitution[i]] = static_cast<uint8_t>(i);
-}
-
-uint8_t CStream_Substitute(uint8_t byte)
-{
-    return s_substitution[byte];
 }

@@ -42,6 +42,9 @@ public:
     int32_t GetPosition() const { return static_cast<int32_t>(m_position); }
     int32_t GetSize() const { return static_cast<int32_t>(m_size); }
     void SetPosition(int64_t position) { m_position = position > 0 ? position : 0; }
+    // Ends writing: what was written (the bytes before the position) becomes
+    // all there is to read, from position 0.
+    void EndWriting();
     // Origin 0 sets, 1 adds to the position, 2 adds to the size; other
     // origins leave it. The new position (never below 0).
     int64_t Seek(int64_t offset, int16_t origin);
@@ -77,10 +80,6 @@ public:
     // one; the position goes to 0. An empty text changes nothing.
     void FromHex(const char* text);
 
-    // Replaces every byte of [start, start + count) (count below 1: to the
-    // end) by its entry in the inverse of the seed's substitution.
-    void ConvertLegacy(uint32_t seed, int64_t start, int64_t count);
-
 private:
     bool Reserve(int64_t needed);
 
@@ -92,7 +91,9 @@ private:
 
 // A compressed block (a 4-byte length L and L bytes of zlib data at the
 // position; L = 0 takes the whole stream) inflated into a new stream at
-// position 0, or null when it does not inflate.
+// position 0 whose size is the inflated length, or null when it does not
+// inflate. Prints "ZDecompressStream L" before and "Done ZDecompressStream"
+// after a block that inflates, on the debug console.
 CStream* ZDecompressStream(CStream* stream);
 // Inflates source from its position into destination: 0, or a zlib error
 // code (-3 for data that ends before the zlib stream does).
@@ -100,7 +101,3 @@ int CStream_Inflate(CStream* source, CStream* destination);
 // zlib's allocation callbacks, through the memory manager.
 void* CStream_ZAlloc(void* opaque, unsigned items, unsigned size);
 void CStream_ZFree(void* opaque, void* block);
-// Fills the 256-entry substitution and its inverse from the seed.
-void CStream_InitSubstitution(uint32_t seed);
-// The forward table's entry of a byte (the legacy texts' writer).
-uint8_t CStream_Substitute(uint8_t byte);

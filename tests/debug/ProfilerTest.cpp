@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vm/BuiltinFunction.h"
+#include "vm/Code.h"
 #include "vm/Timing.h"
 
 namespace {
@@ -132,6 +133,30 @@ TEST_F(ProfilerTest, ABuiltinUnderTwoParentsIsTwoNodesAndOneDumpLine)
         Row("<?>", 0.2, 0.2, 1.0),
     };
     EXPECT_EQ(DumpLines(), expected);
+}
+
+TEST_F(ProfilerTest, ACodeEntryIsNamedWhateverCountOfCodeObjectsThereIs)
+{
+    // Two code objects, of entries 2 and 9: indexes pass the count of
+    // objects, as a game's events leave entries without objects.
+    CCode second(2, "ev_second", nullptr, 0, 0, 0, 0);
+    CCode ninth(9, "ev_ninth", nullptr, 0, 0, 0, 0);
+    ProfilerDump_Init(m_dump.c_str(), 0, "/games/data.win");
+    s_now = 1000;
+    Profiler.BeginFrame();
+    for (int32_t entry : {9, 2, 5}) {
+        Profiler.Push(PROFILE_CODE, entry);
+        s_now += 100 * entry;
+        Profiler.Pop();
+    }
+    Profiler.EndFrame();
+    ProfilerDump_Write();
+    const std::vector<std::string> lines = DumpLines();
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[7], Row("ev_ninth", 0.9, 0.9, 1.0));
+    // No code object of entry 5 exists here.
+    EXPECT_EQ(lines[8], Row("<?>", 0.5, 0.5, 1.0));
+    EXPECT_EQ(lines[9], Row("ev_second", 0.2, 0.2, 1.0));
 }
 
 TEST_F(ProfilerTest, MarksLeaveOutThePushCostAndWrapAt32Bits)

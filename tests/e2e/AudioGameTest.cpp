@@ -535,13 +535,19 @@ TEST(AudioGameTest, AGamePlaysATrackOfTheDiscInTheDrive)
 // A game that leaves the audio engine off plays its WAVE sound through the
 // legacy layer: the create event's sound_play makes the sound's slot and
 // plays it on the device, sound_isplaying says so, and the mixed output
-// holds the sound's samples.
-std::string LegacyGame(const std::string& wave)
+// holds the sound's samples. The sound is the data file's, or one the
+// create event adds from the file "added.wav" beside the game.
+std::string LegacyGame(const std::string& wave, bool added)
 {
-    return "game name=\"Legacy\" width=64 height=48\n"
-           "sound snd_beep file=\"" + wave + "\"\n"
-           "code\n"
-           ".entry o_player_create\n"
+    std::string game = "game name=\"Legacy\" width=64 height=48\n";
+    if (!added)
+        game += "sound snd_beep file=\"" + wave + "\"\n";
+    game += "code\n.entry o_player_create\n";
+    if (added) {
+        game += "    push.i.i 1\n    conv.i.v\n    push.i.i 0\n    conv.i.v\n"
+                "    push.s \"added.wav\"\n    conv.s.v\n    call.i sound_add 3\n    popz.v\n";
+    }
+    return game +
            "    push.i.i 0\n    conv.i.v\n    call.i sound_play 1\n    popz.v\n"
            "    push.i.i 0\n    conv.i.v\n    call.i sound_isplaying 1\n"
            "    call.i show_debug_message 1\n    popz.v\n"
@@ -557,31 +563,34 @@ std::string LegacyGame(const std::string& wave)
 
 TEST(AudioGameTest, AGameWithoutTheEnginePlaysItsSoundThroughTheLegacyLayer)
 {
-    GameRun run;
-    const std::string wave = run.Folder() + "/beep.wav";
-    const std::vector<int16_t> samples = Ramp();
-    WriteWave(wave, samples);
-    run.WriteGame(LegacyGame(wave).c_str());
-    const std::string mix = run.Folder() + "/mix.raw";
-    std::optional<DiskDriver> disk(mix);
-    run.Start();
-    EXPECT_EQ(run.Frames(1), 1);
-    EXPECT_FALSE(Audio_IsEngineActive());
-    ASSERT_EQ(Sound_Count(), 1);
-    const CSound* sound = Sound_Get(0);
-    ASSERT_NE(sound, nullptr);
-    EXPECT_EQ(sound->kind, 0);
-    ASSERT_GE(sound->handle, 0);
-    EXPECT_NE(run.Output().find("\n1\n"), std::string::npos) << run.Output();
-    for (int wait = 0; wait < 5000 && Sound_IsPlaying(sound->fileName.c_str(), sound->handle); ++wait) {
-        run.Frames(1);
-        usleep(1000);
-    }
-    EXPECT_FALSE(Sound_IsPlaying(sound->fileName.c_str(), sound->handle));
-    EXPECT_EQ(run.Finish(), 0);
-    disk.reset();
+    for (bool added : {false, true}) {
+        SCOPED_TRACE(added ? "added from a file" : "from the data file");
+        GameRun run;
+        const std::string wave = run.Folder() + (added ? "/added.wav" : "/beep.wav");
+        const std::vector<int16_t> samples = Ramp();
+        WriteWave(wave, samples);
+        run.WriteGame(LegacyGame(wave, added).c_str());
+        const std::string mix = run.Folder() + "/mix.raw";
+        std::optional<DiskDriver> disk(mix);
+        run.Start();
+        EXPECT_EQ(run.Frames(1), 1);
+        EXPECT_FALSE(Audio_IsEngineActive());
+        ASSERT_EQ(Sound_Count(), 1);
+        const CSound* sound = Sound_Get(0);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->kind, 0);
+        ASSERT_GE(sound->handle, 0);
+        EXPECT_NE(run.Output().find("\n1\n"), std::string::npos) << run.Output();
+        for (int wait = 0; wait < 5000 && Sound_IsPlaying(sound->fileName.c_str(), sound->handle); ++wait) {
+            run.Frames(1);
+            usleep(1000);
+        }
+        EXPECT_FALSE(Sound_IsPlaying(sound->fileName.c_str(), sound->handle));
+        EXPECT_EQ(run.Finish(), 0);
+        disk.reset();
 
-    ExpectPlayedOnce(mix, samples);
+        ExpectPlayedOnce(mix, samples);
+    }
 }
 
 }  // namespace audio_game_test

@@ -1,11 +1,13 @@
 // The file group in the running program: a game writes an INI file, a text
 // file, a JSON file and a secure map into its save folder and reads each
-// back, and a secure map another machine wrote is refused.
+// back, and a secure map another machine wrote is refused; a game loads 3D
+// models from its save folder first, else from beside its data file.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -157,6 +159,72 @@ TEST(FileGroupGameTest, AGameWritesAndReadsItsFilesInTheSaveFolder)
     EXPECT_EQ(ReadFile(home.Folder() / "secure.dat").size() > 80, true);
     // Nothing was written beside the game.
     EXPECT_FALSE(fs::exists(fs::path(run.Folder()) / "settings.ini"));
+}
+
+// A model's text with its vertices (item kind 2), as the model writer
+// writes it.
+std::string ModelText(const std::vector<std::vector<double>>& vertices)
+{
+    std::string text = "100\n" + std::to_string(vertices.size()) + "\n";
+    for (const std::vector<double>& xyz : vertices) {
+        text += "2";
+        for (int field = 0; field < 10; ++field) {
+            char value[32];
+            snprintf(value, sizeof value, " %10.4f", field < 3 ? xyz[static_cast<size_t>(field)] : 0.0);
+            text += value;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// Loads "ship.txt", "hull.txt" and "missing.txt" into one model, printing
+// each result and saving what each load gave as "<name>_copy.txt".
+std::string ModelGame()
+{
+    std::string code = ".entry models_create\n";
+    code += Call("d3d_model_create", {}, "m");
+    for (const char* name : {"ship", "hull", "missing"}) {
+        code += Call("d3d_model_load", {Global("m"), Text(std::string(name) + ".txt")}, "loaded");
+        code += Show("    push.s \"" + std::string(name) + ": \"\n    conv.s.v\n" + Global("loaded") +
+                     "    call.i string 1\n    add.v.v\n");
+        code += Call("d3d_model_save", {Global("m"), Text(std::string(name) + "_copy.txt")});
+    }
+    code += "    exit.i\n";
+    return "game name=\"File Round\" project=\"File Round\" width=320 height=200\ncode\n" + code +
+           "end\nobject o_models\n    event create code=models_create\nend\n"
+           "room rm_one width=320 height=200 speed=30\n    instance o_models x=0 y=0\nend\n";
+}
+
+TEST(FileGroupGameTest, AModelLoadsFromTheSaveFolderFirstElseBesideTheGame)
+{
+    SaveHome home;
+    const std::string ship = ModelText({{1, 2, 3}});
+    const std::string savedHull = ModelText({{4, 5, 6}, {7, 8, 9}});
+    fs::create_directories(home.Folder());
+    std::ofstream(home.Folder() / "hull.txt") << savedHull;
+
+    GameRun run;
+    run.WriteGame(ModelGame().c_str());
+    std::ofstream(fs::path(run.Folder()) / "ship.txt") << ship;
+    std::ofstream(fs::path(run.Folder()) / "hull.txt") << ModelText({{0, 0, 0}});
+    run.Start();
+    EXPECT_EQ(run.Frames(2), 2);
+    const std::string output = run.Output();
+    std::string missing;
+    EXPECT_TRUE(InOrder(output,
+                        {"ship: 1", "hull: 1", "d3d_model_load - unable to find file missing.txt", "missing: 0"},
+                        &missing))
+        << missing << "\n"
+        << output;
+    EXPECT_EQ(run.Finish(), 0);
+
+    // Each model read whole: the one beside the game, then the save
+    // folder's over the game's of the same name; a missing file leaves
+    // the model as it was.
+    EXPECT_EQ(ReadFile(home.Folder() / "ship_copy.txt"), ship);
+    EXPECT_EQ(ReadFile(home.Folder() / "hull_copy.txt"), savedHull);
+    EXPECT_EQ(ReadFile(home.Folder() / "missing_copy.txt"), savedHull);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -147,6 +148,8 @@ protected:
         InputRecord_Encode(state, frame.data());
         ASSERT_EQ(fwrite(frame.data(), 1, frame.size(), input), frame.size());
         fflush(input);
+        if (drawEvery > 0)
+            DrawEventsEnabled = steps % drawEvery == 0;
         ASSERT_EQ(run.Frames(1), 1);
         ++steps;
     }
@@ -252,11 +255,47 @@ protected:
         }
     }
 
+    // The title, where a key released starts the game, then the controls
+    // box that opens at the start of the map.
+    void EnterTheMap()
+    {
+        for (int k = 0; k < 3; ++k)
+            Idle();
+        Tap('A');
+        ASSERT_EQ(CurrentRoomIndex, 2) << run.Output();
+        ReadBox();
+    }
+    // Three Fighters: each takes a talk that explains and one that adds.
+    void RecruitThreeFighters()
+    {
+        CInstance* giver = Only(kAddFighter);
+        ASSERT_NE(giver, nullptr);
+        WalkTo(giver->m_x);
+        for (int fighter = 0; fighter < 3; ++fighter) {
+            for (int talk = 0; talk < 2; ++talk) {
+                Tap(GameKey::X);
+                ReadBox();
+            }
+        }
+    }
+    // The easy fight: its first talk explains, the second starts it.
+    void StartTheEasyFight()
+    {
+        CInstance* fight = Only(kEasyFight);
+        ASSERT_NE(fight, nullptr);
+        WalkTo(fight->m_x);
+        Tap(GameKey::X);
+        ReadBox();
+        Tap(GameKey::X);
+    }
+
     GameRun run;
     std::string playback;
     FILE* input = nullptr;
     bool started = false;
     int steps = 0;
+    // Above 0: only every drawEvery-th step is drawn.
+    int drawEvery = 0;
 };
 
 TEST_F(GameBattle, FromTheTitleToAWonBattleAndBackToTheMap)
@@ -264,36 +303,14 @@ TEST_F(GameBattle, FromTheTitleToAWonBattleAndBackToTheMap)
     run.Start({"-playback", playback});
     started = true;
     DrawEventsEnabled = false;
-    // The title: a key released starts the game.
-    for (int k = 0; k < 3; ++k)
-        Idle();
-    Tap('A');
-    ASSERT_EQ(CurrentRoomIndex, 2) << run.Output();
-    // The controls box opens at the start.
-    ReadBox();
-
-    // Three Fighters: each takes a talk that explains and one that adds.
-    CInstance* giver = Only(kAddFighter);
-    ASSERT_NE(giver, nullptr);
-    WalkTo(giver->m_x);
-    for (int fighter = 0; fighter < 3; ++fighter) {
-        for (int talk = 0; talk < 2; ++talk) {
-            Tap(GameKey::X);
-            ReadBox();
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(EnterTheMap());
+    ASSERT_NO_FATAL_FAILURE(RecruitThreeFighters());
     std::vector<double> party = Party();
     ASSERT_EQ(party.size(), 4u);
     for (double ship : party)
         EXPECT_EQ(Of(ship, V::unit_type), 0) << "Fighters all";
 
-    // The easy fight: its first talk explains, the second starts it.
-    CInstance* fight = Only(kEasyFight);
-    ASSERT_NE(fight, nullptr);
-    WalkTo(fight->m_x);
-    Tap(GameKey::X);
-    ReadBox();
-    Tap(GameKey::X);
+    ASSERT_NO_FATAL_FAILURE(StartTheEasyFight());
     CInstance* battle = Only(kBattle);
     ASSERT_NE(battle, nullptr) << "the second talk starts the battle";
     const double battleId = battle->m_id;
@@ -382,6 +399,43 @@ TEST_F(GameBattle, FromTheTitleToAWonBattleAndBackToTheMap)
     Idle();
     Pixels screen;
     EXPECT_EQ(screen.At(5, 69), kWallColour) << "the wall at (0, 64)";
+}
+
+// The profiler's dump of the walk into a battle and its first turn: each
+// line names what it timed. Every few steps are drawn, so the draw events
+// run too, at a fraction of the cost of drawing them all.
+TEST_F(GameBattle, AProfileDumpOfTheWalkIntoABattleNamesEveryLine)
+{
+    const std::string dump = run.Folder() + "/profile.txt";
+    run.Start({"-playback", playback, "-profiledump", dump, "0"});
+    started = true;
+    drawEvery = 5;
+    ASSERT_NO_FATAL_FAILURE(EnterTheMap());
+    ASSERT_NO_FATAL_FAILURE(RecruitThreeFighters());
+    ASSERT_NO_FATAL_FAILURE(StartTheEasyFight());
+    CInstance* battle = Only(kBattle);
+    ASSERT_NE(battle, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Own(battle, V::menu) == 1; }, 600, "the battle's menu is up"));
+    // The first turn's orders, and the turn they start.
+    Orders(battle);
+    for (int k = 0; k < 200 && Own(battle, V::menu) == 0; ++k)
+        Idle();
+    started = false;
+    ASSERT_EQ(run.Finish(), 0);
+
+    FILE* file = fopen(dump.c_str(), "r");
+    ASSERT_NE(file, nullptr) << dump;
+    std::vector<std::string> unnamed;
+    int lines = 0;
+    char line[1100];
+    while (fgets(line, sizeof line, file) != nullptr) {
+        ++lines;
+        if (strncmp(line, "<?>", 3) == 0)
+            unnamed.push_back(line);
+    }
+    fclose(file);
+    EXPECT_GT(lines, 20);
+    EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " unnamed, the first: " << (unnamed.empty() ? "" : unnamed[0]);
 }
 
 }  // namespace

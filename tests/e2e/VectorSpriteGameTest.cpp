@@ -1,15 +1,20 @@
 // Vector sprites in the running program: a vector sprite file carried into
 // the data file by the writer, an instance drawing it with its clip item
 // masking its child, draw_shape and collision_shape called from a draw
-// event, and a data file whose vector record is damaged refused at load
-// naming its chunk.
+// event, a bitmap whose alpha plane is inflated from its compressed block
+// filling a shape, and a data file whose vector record is damaged refused at
+// load naming its chunk.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "data/ImageFixtures.h"
 #include "datafile/VectorBlob.h"
 #include "e2e/GameRun.h"
 #include "render/GraphicsReadback.h"
@@ -29,6 +34,26 @@ struct Rect {
     VectorBlobSubshape Fill(uint32_t colour) const { return {colour, points, 4, triangles, 2}; }
 };
 
+// The bytes written to a new temporary ".nbs" file; its path.
+std::string WriteBytesFile(const DescList<uint8_t>& bytes)
+{
+    char path[] = "/tmp/vector_sprite_XXXXXX.nbs";
+    const int fd = mkstemps(path, 4);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) {
+        EXPECT_EQ(write(fd, bytes.Data(), static_cast<size_t>(bytes.Count())), bytes.Count());
+        close(fd);
+    }
+    return path;
+}
+
+std::string WriteBlobFile(const VectorBlob& b)
+{
+    DescList<uint8_t> bytes;
+    b.Write(&bytes);
+    return WriteBytesFile(bytes);
+}
+
 // A clip square 4..12 (clip depth 2) over a red 0..16 square, and a blue
 // 4 x 4 square (shape 3) placed in no frame; written as a .nbs file. With
 // damage, the red square's first triangle names a vertex it does not have.
@@ -43,22 +68,44 @@ std::string WriteVectorFile(bool damaged)
     b.AddShape(3, &blueFill, 1);
     const VectorBlobPlacement frame[] = {{0, 1, 2, 0, 0}, {1, 2, 0, 0, 0}};
     b.AddFrame(frame, 2, 0, 0, 16, 16);
+    if (!damaged)
+        return WriteBlobFile(b);
     DescList<uint8_t> bytes;
     b.Write(&bytes);
-    if (damaged) {
-        // The second shape's first triangle index: 12 words of header, the
-        // first shape's 38 words, then 28 words of the second before it.
-        const int32_t at = 4 * (3 + 38 + 32);
-        bytes[at] = 9;
-    }
-    char path[] = "/tmp/vector_sprite_XXXXXX.nbs";
-    const int fd = mkstemps(path, 4);
-    EXPECT_GE(fd, 0);
-    if (fd >= 0) {
-        EXPECT_EQ(write(fd, bytes.Data(), static_cast<size_t>(bytes.Count())), bytes.Count());
-        close(fd);
-    }
-    return path;
+    // The second shape's first triangle index: 12 words of header, the
+    // first shape's 38 words, then 28 words of the second before it.
+    bytes[4 * (3 + 38 + 32)] = 9;
+    return WriteBytesFile(bytes);
+}
+
+// An 8 x 8 bitmap of kind 2 (a flat grey JPEG, its alpha plane a compressed
+// block: the left half opaque, the right half clear) filling an 8 x 8
+// square. The block is the zlib data of a plane of planeBytes after its
+// length, cut short by cut bytes; *length is that length.
+std::string WriteAlphaBitmapFile(size_t planeBytes, uint32_t cut, uint32_t* length)
+{
+    const Bytes jpeg = MakeGreyJpeg(8, 8, 200);
+    std::vector<uint8_t> plane(planeBytes);
+    for (size_t i = 0; i < plane.size(); ++i)
+        plane[i] = i % 8 < 4 ? 255 : 0;
+    uLongf packedSize = compressBound(plane.size());
+    std::vector<uint8_t> block(4 + packedSize);
+    EXPECT_EQ(compress(block.data() + 4, &packedSize, plane.data(), plane.size()), Z_OK);
+    *length = static_cast<uint32_t>(packedSize) - cut;
+    memcpy(block.data(), length, 4);
+    block.resize(4 + *length);
+
+    VectorBlob b;
+    const VectorBlobBitmap bitmap = {7, 2, 8, 8, {jpeg.data(), block.data(), nullptr},
+                                     {static_cast<uint32_t>(jpeg.size()), static_cast<uint32_t>(block.size()), 0}};
+    b.AddBitmap(bitmap);
+    const Rect square(0, 0, 8, 8);
+    VectorBlobSubshape fill = square.Fill(0);
+    fill.bitmapId = 7;
+    const int32_t shape = b.AddShape(1, &fill, 1);
+    const VectorBlobPlacement place = {shape, 1, 0, 0, 0};
+    b.AddFrame(&place, 1, 0, 0, 8, 8);
+    return WriteBlobFile(b);
 }
 
 // Pushes an int argument as a value.
@@ -112,6 +159,46 @@ TEST(VectorSpriteGameTest, AVectorSpriteFromTheDataFileDrawsClippedAndItsShapesA
     EXPECT_NE(output.find("1\n0\n"), std::string::npos) << output;
     EXPECT_EQ(run.Finish(), 0);
     unlink(file.c_str());
+}
+
+TEST(VectorSpriteGameTest, ABitmapTakesTheAlphaOfItsInflatedPlane)
+{
+    // A plane that does not inflate, or not to a byte a pixel, leaves the
+    // bitmap without a texture: the shape draws nothing, and the game runs
+    // on.
+    const struct {
+        const char* what;
+        size_t planeBytes;
+        uint32_t cut;
+        bool inflated, drawn;
+    } cases[] = {
+        {"a whole plane", 64, 0, true, true},
+        {"a plane a byte short", 63, 0, true, false},
+        {"a block that ends before its zlib data does", 64, 3, false, false},
+    };
+    for (const auto& c : cases) {
+        uint32_t length = 0;
+        const std::string file = WriteAlphaBitmapFile(c.planeBytes, c.cut, &length);
+        GameRun run;
+        run.WriteGame(("game name=\"Bitmaps\" width=32 height=32 v2=1\ncode\nend\n"
+                       "sprite spr_bitmap file=" + file + "\n"
+                       "object o_bitmap sprite=0\nend\n"
+                       "room rm width=32 height=32 speed=60 colour=0x000000 show_colour=1\n"
+                       "    instance o_bitmap x=10 y=10 image_speed=0\n"
+                       "end\n").c_str());
+        run.Start();
+        ASSERT_EQ(run.Frames(1), 1) << c.what;
+        // The square covers 10..18: the JPEG's grey 200 where the plane is
+        // opaque, the black room where it is clear.
+        EXPECT_EQ(Graphics_GetPixel(11, 13) & 0x00FFFFFFu, c.drawn ? 0xC8C8C8u : 0u) << c.what;
+        EXPECT_EQ(Graphics_GetPixel(16, 13) & 0x00FFFFFFu, 0u) << c.what;
+        const std::string output = run.Output();
+        EXPECT_NE(output.find("ZDecompressStream " + std::to_string(length) + "\n"), std::string::npos)
+            << c.what << output;
+        EXPECT_EQ(output.find("Done ZDecompressStream\n") != std::string::npos, c.inflated) << c.what << output;
+        EXPECT_EQ(run.Finish(), 0) << c.what;
+        unlink(file.c_str());
+    }
 }
 
 TEST(VectorSpriteGameTest, ADamagedVectorRecordFailsTheLoadNamingItsChunk)

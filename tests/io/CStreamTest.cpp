@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ConsoleTestSupport.h"
 #include "io/CStream.h"
 #include "io/FileAreas.h"
 #include "vm/MemoryManager.h"
@@ -98,6 +99,12 @@ TEST(CStreamTest, CompressedBlocksInflate)
     ASSERT_EQ(compress(packed.data(), &packedSize, reinterpret_cast<const Bytef*>(original.data()), original.size()),
               Z_OK);
 
+    CaptureConsole console;
+    struct Restore {
+        tagIConsole* previous = DebugConsole;
+        ~Restore() { DebugConsole = previous; }
+    } restore;
+    DebugConsole = &console;
     CStream block;
     block.WriteInt(static_cast<int32_t>(packedSize));
     block.WriteBytes(packed.data(), static_cast<int64_t>(packedSize));
@@ -106,15 +113,20 @@ TEST(CStreamTest, CompressedBlocksInflate)
     CStream* inflated = ZDecompressStream(&block);
     ASSERT_NE(inflated, nullptr);
     EXPECT_EQ(inflated->GetPosition(), 0);
-    ASSERT_GE(inflated->GetSize(), static_cast<int32_t>(original.size()));
+    // Exactly the inflated bytes, not the room grown ahead of them.
+    ASSERT_EQ(inflated->GetSize(), static_cast<int32_t>(original.size()));
     EXPECT_EQ(memcmp(inflated->GetBuffer(), original.data(), original.size()), 0);
     CStream::Delete(inflated);
     EXPECT_EQ(block.ReadInt(), 77);
+    EXPECT_EQ(console.text, "ZDecompressStream " + std::to_string(packedSize) + "\nDone ZDecompressStream\n");
 
-    // Four zero bytes: the whole stream as zlib data, which fails.
+    // Four zero bytes: the whole stream as zlib data, which fails; only the
+    // first line is printed.
+    console.text.clear();
     CStream zeros;
     zeros.FromHex("00000000");
     EXPECT_EQ(ZDecompressStream(&zeros), nullptr);
+    EXPECT_EQ(console.text, "ZDecompressStream 0\n");
     // A length beyond the data: the block is cut and does not inflate.
     CStream cut;
     cut.WriteInt(1000);
@@ -123,25 +135,23 @@ TEST(CStreamTest, CompressedBlocksInflate)
     EXPECT_EQ(ZDecompressStream(&cut), nullptr);
 }
 
-TEST(CStreamTest, LegacyTextsAndFiles)
+TEST(CStreamTest, FilesLoadWholeLessTheirSkippedBytes)
 {
-    CStream_InitSubstitution(1234);
-    CStream stream;
-    const char* text = "legacy text";
-    for (const char* c = text; *c != '\0'; ++c) {
-        const uint8_t byte = CStream_Substitute(static_cast<uint8_t>(*c));
-        stream.WriteBytes(&byte, 1);
-    }
-    EXPECT_NE(memcmp(stream.GetBuffer(), text, strlen(text)), 0);
-    stream.ConvertLegacy(1234, 0, 0);
-    EXPECT_EQ(memcmp(stream.GetBuffer(), text, strlen(text)), 0);
-
     FileAreas areas;
     FileAreas::Write(areas.Game() + "/blob.bin", "HEADbody");
     CStream file;
     file.LoadFile("blob.bin", 4);
     ASSERT_EQ(file.GetSize(), 4);
     EXPECT_EQ(memcmp(file.GetBuffer(), "body", 4), 0);
+    // The save area's file of the name wins over the game's; a skip of the
+    // whole file or more leaves nothing.
+    FileAreas::Write(areas.Save() + "/blob.bin", "SAVEDsave");
+    file.LoadFile("blob.bin", 5);
+    ASSERT_EQ(file.GetSize(), 4);
+    EXPECT_EQ(memcmp(file.GetBuffer(), "save", 4), 0);
+    file.LoadFile("blob.bin", 9);
+    EXPECT_EQ(file.GetSize(), 0);
+    EXPECT_EQ(file.GetBuffer(), nullptr);
     file.LoadFile("missing.bin", 0);
     EXPECT_EQ(file.GetSize(), 0);
 }

@@ -7,6 +7,8 @@ namespace {
 
 constexpr float kTwips = 20.0f;
 constexpr int32_t kVersion = 8;
+// The last version whose bitmap items carry their blocks.
+constexpr int32_t kInlineBitmapVersion = 7;
 
 uint32_t Bits(float value)
 {
@@ -36,8 +38,18 @@ int32_t VectorBlob::AddShape(int32_t id, const VectorBlobSubshape* subshapes, in
     m_items.Push(0);  // no line colours
     m_items.Push(static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        m_items.Push(1);
-        m_items.Push(subshapes[i].colour);
+        if (subshapes[i].bitmapId >= 0) {
+            // Clamped; twips scaled to bitmap pixels.
+            const float matrix[9] = {1 / kTwips, 0, 0, 0, 1 / kTwips, 0, 0, 0, 1};
+            m_items.Push(3);
+            m_items.Push(1);
+            m_items.Push(static_cast<uint32_t>(subshapes[i].bitmapId));
+            for (float v : matrix)
+                m_items.Push(Bits(v));
+        } else {
+            m_items.Push(1);
+            m_items.Push(subshapes[i].colour);
+        }
     }
     for (int32_t i = 0; i < count; ++i) {
         const VectorBlobSubshape& s = subshapes[i];
@@ -56,6 +68,33 @@ int32_t VectorBlob::AddShape(int32_t id, const VectorBlobSubshape* subshapes, in
         for (int32_t o = 0; o < 2 * offsets; ++o)
             m_items.Push(Bits(s.fringeOffsets[o]));
     }
+    return m_itemCount++;
+}
+
+int32_t VectorBlob::AddBitmap(const VectorBlobBitmap& bitmap)
+{
+    const uint32_t head[] = {2,
+                             static_cast<uint32_t>(bitmap.id),
+                             static_cast<uint32_t>(bitmap.kind),
+                             static_cast<uint32_t>(bitmap.width),
+                             static_cast<uint32_t>(bitmap.height),
+                             bitmap.sizes[0],
+                             bitmap.sizes[1],
+                             bitmap.sizes[2]};
+    for (uint32_t word : head)
+        m_items.Push(word);
+    // The three blocks run on as one, padded to a word as a whole.
+    DescList<uint8_t> bytes;
+    for (int32_t b = 0; b < 3; ++b) {
+        for (uint32_t i = 0; i < bitmap.sizes[b]; ++i)
+            bytes.Push(bitmap.blocks[b][i]);
+    }
+    while ((bytes.Count() & 3) != 0)
+        bytes.Push(0);
+    for (int32_t i = 0; i < bytes.Count(); i += 4)
+        m_items.Push(static_cast<uint32_t>(bytes[i]) | static_cast<uint32_t>(bytes[i + 1]) << 8 |
+                     static_cast<uint32_t>(bytes[i + 2]) << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24);
+    m_bitmaps = true;
     return m_itemCount++;
 }
 
@@ -113,7 +152,7 @@ void VectorBlob::Write(DescList<uint8_t>* out) const
 {
     DescList<uint32_t> words;
     words.Push(0x80000000u);  // no JPEG tables, the version follows
-    words.Push(kVersion);
+    words.Push(m_bitmaps ? kInlineBitmapVersion : kVersion);
     words.Push(static_cast<uint32_t>(m_itemCount));
     for (int32_t i = 0; i < m_items.Count(); ++i)
         words.Push(m_items[i]);

@@ -5,9 +5,11 @@
 // triangle list (an outline is a subshape of thin triangles). Coordinates
 // are given in pixels and written in twips (20 a pixel). Frames place shapes
 // by their item index with a translation, an optional clip depth and a
-// colour transform that leaves colours as they are. The blob is written in
-// format version 8 (fringe and extra counts present, no inline bitmaps), with
-// no masks unless added.
+// colour transform that leaves colours as they are. A subshape may instead
+// be filled with a bitmap item, carried inline with its blocks. The blob is
+// written in format version 8 (fringe and extra counts present), or 7 when
+// it holds bitmaps (the version whose bitmaps carry their blocks), with no
+// masks unless added.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,20 @@ struct VectorBlobSubshape {
     const uint16_t* fringeEdges = nullptr;
     int32_t fringeEdgeCount = 0;
     const float* fringeOffsets = nullptr;
+    // >= 0: filled with the bitmap item of this id in place of the colour,
+    // one bitmap pixel a pixel from the shape's origin, clamped at its edges.
+    int32_t bitmapId = -1;
+};
+
+// A bitmap item as the blob carries it inline: its kind (how the reader
+// decodes the blocks, e.g. 2 for a JPEG in block 1 with a compressed alpha
+// plane in block 2), its size and its three blocks.
+struct VectorBlobBitmap {
+    int32_t id;
+    int32_t kind;
+    int32_t width, height;
+    const uint8_t* blocks[3];
+    uint32_t sizes[3];
 };
 
 struct VectorBlobPlacement {
@@ -40,6 +56,8 @@ public:
     // A shape item of one style group: its subshapes each with a solid fill
     // of its own. Its item index.
     int32_t AddShape(int32_t id, const VectorBlobSubshape* subshapes, int32_t count);
+    // A bitmap item; its item index.
+    int32_t AddBitmap(const VectorBlobBitmap& bitmap);
     // A frame of the placements, with bounds in pixels.
     void AddFrame(const VectorBlobPlacement* placements, int32_t count, float left, float top, float right,
                   float bottom);
@@ -56,6 +74,7 @@ private:
     int32_t m_itemCount = 0;
     int32_t m_frameCount = 0;
     int32_t m_maskCount = 0;
+    bool m_bitmaps = false;
     int32_t m_maskWidth = 0, m_maskHeight = 0;
     float m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
 };
