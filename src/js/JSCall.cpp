@@ -24,6 +24,10 @@
 namespace {
 
 constexpr const char* kBuiltinMember = "[[Call_Cpp_Builtin]]";
+// A function's prototype slot is its member of this name, so that bytecode
+// reads and stores it by name like any property, and a plain member read
+// needs no case of its own for it.
+constexpr const char* kPrototypeMember = "prototype";
 
 int Status()
 {
@@ -313,11 +317,18 @@ CScriptRef* JS_NewNativeMethod(NativeRoutine routine, int argCount)
 
 void JS_SetFunctionPrototype(CScriptRef* function, NBObjectBase* prototype, uint32_t flags)
 {
-    ScriptValue* slot = function->NumberedSlot(0);
+    ScriptValue* slot = function->GetMemberByName(kPrototypeMember);
+    ReleaseValue(slot);
     slot->obj = prototype;
     slot->flags = flags;
     slot->kind = KIND_OBJECT;
     GC_WriteBarrier(function, prototype);
+}
+
+NBObjectBase* JS_FunctionPrototypeOf(NBObjectBase* function)
+{
+    const ScriptValue* slot = function->FindMemberByName(kPrototypeMember);
+    return slot != nullptr && slot->Kind() == KIND_OBJECT ? slot->obj : nullptr;
 }
 
 CScriptRef* JS_NewConstructor(NativeRoutine call, NativeRoutine construct, int argCount, NBObjectBase* prototype,
@@ -364,8 +375,7 @@ void JS_ScriptFunctionConstruct(ScriptValue* result, NBObjectBase* self, NBObjec
     if (!JS_IsScriptFunction(self))
         return;
     auto* function = static_cast<CScriptRef*>(self);
-    const ScriptValue* prototype = function->NumberedSlot(0);
-    JS_SetPrototype(object, prototype->Kind() == KIND_OBJECT ? prototype->obj : nullptr);
+    JS_SetPrototype(object, JS_FunctionPrototypeOf(function));
     if (function->m_script != nullptr) {
         GC_PushRoot(object);
         ScriptValue discarded;
@@ -379,12 +389,12 @@ int JS_FunctionHasInstance(NBObjectBase* function, const ScriptValue* value)
 {
     if (value->Kind() != KIND_OBJECT || value->obj == nullptr)
         return 0;
-    const ScriptValue* prototype = function->NumberedSlot(0);
-    if (prototype->Kind() != KIND_OBJECT || prototype->obj == nullptr)
+    NBObjectBase* prototype = JS_FunctionPrototypeOf(function);
+    if (prototype == nullptr)
         return 2;
     int32_t steps = ObjectTable.count + 1;
     for (NBObjectBase* walk = value->obj->m_prototype; walk != nullptr && steps-- > 0; walk = walk->m_prototype) {
-        if (walk == prototype->obj)
+        if (walk == prototype)
             return 1;
     }
     return 0;

@@ -149,12 +149,16 @@ TEST_F(JSCall, ConstructingAScriptFunctionYieldsTheNewObject)
     ScriptValue made;
     ref->m_construct(&made, ref, nullptr, 0, nullptr);
     ASSERT_EQ(made.Kind(), KIND_OBJECT);
-    const ScriptValue* prototype = ref->FindNumberedSlot(0);
-    ASSERT_NE(prototype, nullptr);
-    EXPECT_EQ(made.obj->m_prototype, prototype->obj);
-    EXPECT_STREQ(prototype->obj->m_className, "FunctionPrototype");
+    // The prototype slot is the function's property "prototype": writable
+    // and configurable, not listed.
+    ScriptValue prototype;
+    ASSERT_EQ(JS_GetProperty(ref, &prototype, "prototype"), static_cast<uint32_t>(KIND_OBJECT));
+    EXPECT_EQ(prototype.flags, 6u);
+    EXPECT_EQ(JS_FunctionPrototypeOf(ref), prototype.obj);
+    EXPECT_EQ(made.obj->m_prototype, prototype.obj);
+    EXPECT_STREQ(prototype.obj->m_className, "FunctionPrototype");
     ScriptValue constructor;
-    JS_GetProperty(prototype->obj, &constructor, "constructor");
+    JS_GetProperty(prototype.obj, &constructor, "constructor");
     EXPECT_EQ(constructor.obj, ref);
     EXPECT_EQ(JS_FunctionHasInstance(ref, &made), 1);
     ScriptValue plain = ObjectValue(NewObject());
