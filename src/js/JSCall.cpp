@@ -42,8 +42,10 @@ double DeclaredLength(NBObjectBase* function)
     return length.Kind() == KIND_NUMBER ? length.real : 0.0;
 }
 
-// Runs a script function's code with self, the arguments as given.
-void RunScript(NBObjectBase* self, ScriptValue* result, CScriptRef* function, int argCount, ScriptValue* args)
+// Runs a script function's code with self and the arguments, of which the
+// first passedCount were passed (the rest pad to the declared length).
+void RunScript(NBObjectBase* self, ScriptValue* result, CScriptRef* function, int argCount, ScriptValue* args,
+               int passedCount)
 {
     CCode* code = function->m_code != nullptr ? function->m_code : function->m_script->GetCode();
     if (code == nullptr)
@@ -57,7 +59,7 @@ void RunScript(NBObjectBase* self, ScriptValue* result, CScriptRef* function, in
     ScriptValue arguments;
     NBObjectBase* argumentsObject = nullptr;
     if ((code->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) {
-        JS_CreateArgumentsObject(&arguments, function, argCount, args, false);
+        JS_CreateArgumentsObject(&arguments, function, passedCount, args, false);
         argumentsObject = arguments.obj;
     }
     ScriptValue discarded;
@@ -121,6 +123,7 @@ int JS_CallFunctionObject(NBObjectBase* self, ScriptValue* result, CScriptRef* f
         // A function that declares more arguments than it is given sees the
         // missing ones as undefined.
         const double length = DeclaredLength(function);
+        const int passedCount = argCount;
         ScriptValue* padded = nullptr;
         if (length > argCount && length <= 0xFFFF) {
             const int32_t wanted = static_cast<int32_t>(length);
@@ -134,7 +137,7 @@ int JS_CallFunctionObject(NBObjectBase* self, ScriptValue* result, CScriptRef* f
             args = padded;
             argCount = wanted;
         }
-        RunScript(self, result, function, argCount, args);
+        RunScript(self, result, function, argCount, args, passedCount);
         MemFree(padded);
     } else if (function->m_nativeRoutine != nullptr) {
         RunNative(function->m_nativeRoutine, self, result, argCount, args);
@@ -156,7 +159,7 @@ void JS_CallGetter(NBObjectBase* self, ScriptValue* result, const ScriptValue* p
     if (getter == nullptr)
         return;
     if (getter->m_script != nullptr) {
-        RunScript(self, result, getter, 0, nullptr);
+        RunScript(self, result, getter, 0, nullptr, 0);
     } else if (getter->m_nativeRoutine != nullptr) {
         RunNative(getter->m_nativeRoutine, self, result, 0, nullptr);
     } else if (void* accessor = BuiltinAccessor(getter)) {
@@ -176,7 +179,7 @@ void JS_CallSetter(NBObjectBase* self, const ScriptValue* value, const ScriptVal
     memcpy(static_cast<void*>(&argument), static_cast<const void*>(value), sizeof(ScriptValue));
     ScriptValue discarded;
     if (setter->m_script != nullptr) {
-        RunScript(self, &discarded, setter, 1, &argument);
+        RunScript(self, &discarded, setter, 1, &argument, 1);
     } else if (setter->m_nativeRoutine != nullptr) {
         RunNative(setter->m_nativeRoutine, self, &discarded, 1, &argument);
     } else if (void* accessor = BuiltinAccessor(setter)) {

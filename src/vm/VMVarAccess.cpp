@@ -106,7 +106,9 @@ int32_t SelfObjectIndex(VMFrame* frame)
     return instance != nullptr ? Instance_Record(instance)->m_objectIndex : -1;
 }
 
-// The arguments object's array of a call d scopes out (target -13, depth d).
+// The element store of the arguments object of a call d scopes out (target
+// -13, depth d): slot 0 of that call's locals object holds its arguments
+// object, whose numbered slot 1 holds the store. Null when any is missing.
 NBObjectBase* EnclosingArguments(VMFrame* frame, int32_t depth)
 {
     NBObjectBase* scope = VM_FrameLocals(frame);
@@ -116,8 +118,18 @@ NBObjectBase* EnclosingArguments(VMFrame* frame, int32_t depth)
         return nullptr;
     const ScriptValue* argumentsValue = ExistingSlot(scope, 0);
     NBObjectBase* arguments = argumentsValue != nullptr ? ObjectOfValue(argumentsValue) : nullptr;
-    const ScriptValue* arrayValue = arguments != nullptr ? ExistingSlot(arguments, 1) : nullptr;
-    return arrayValue != nullptr ? ObjectOfValue(arrayValue) : nullptr;
+    const ScriptValue* storeValue = arguments != nullptr ? arguments->FindNumberedSlot(1) : nullptr;
+    return storeValue != nullptr ? ObjectOfValue(storeValue) : nullptr;
+}
+
+// The element of an enclosing call's arguments: null past the store's count;
+// an element inside it that was never stored (an argument the call did not
+// pass) is made undefined.
+ScriptValue* EnclosingArgument(NBObjectBase* store, int32_t index)
+{
+    if (store == nullptr || index < 0 || index >= store->m_slotCount)
+        return nullptr;
+    return store->SlotRef(index);
 }
 
 // The member slot of the object or along its prototypes that holds a set
@@ -258,7 +270,7 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
             *out = VM_CurrentArgs[argument];
             return true;
         }
-        ScriptValue* value = ExistingSlot(EnclosingArguments(frame, depth), argument);
+        ScriptValue* value = EnclosingArgument(EnclosingArguments(frame, depth), argument);
         if (value == nullptr)
             return false;
         *out = *value;
@@ -876,13 +888,18 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
             VM_CurrentArgs[argument] = value;
             break;
         }
-        NBObjectBase* arguments = EnclosingArguments(frame, depth);
-        if (arguments == nullptr) {
+        NBObjectBase* store = EnclosingArguments(frame, depth);
+        ScriptValue* element = EnclosingArgument(store, argument);
+        if (element == nullptr) {
             VMError(frame, "Unable to find any instance for argument scope '%d / %d'", argument, depth);
             return finish(sp);
         }
-        GC_PushRoot(arguments);
-        *arguments->SlotRef(argument) = value;
+        // The element stays what the arguments object lists (flags 7).
+        GC_PushRoot(store);
+        *element = value;
+        element->flags = 7;
+        if (value.Kind() == KIND_OBJECT)
+            GC_WriteBarrier(store, value.obj);
         GC_PopRoot();
         break;
     }
