@@ -24,6 +24,10 @@
 namespace {
 
 constexpr const char* kBuiltinMember = "[[Call_Cpp_Builtin]]";
+// A function's prototype slot is its member of this name, so that bytecode
+// reads and stores it by name like any property, and a plain member read
+// needs no case of its own for it.
+constexpr const char* kPrototypeMember = "prototype";
 
 int Status()
 {
@@ -38,8 +42,10 @@ double DeclaredLength(NBObjectBase* function)
     return length.Kind() == KIND_NUMBER ? length.real : 0.0;
 }
 
-// Runs a script function's code with self, the arguments as given.
-void RunScript(NBObjectBase* self, ScriptValue* result, CScriptRef* function, int argCount, ScriptValue* args)
+// Runs a script function's code with self and the arguments, of which the
+// first passedCount were passed (the rest pad to the declared length).
+void RunScript(NBObjectBase* self, ScriptValue* result, CScriptRef* function, int argCount, ScriptValue* args,
+               int passedCount)
 {
     CCode* code = function->m_code != nullptr ? function->m_code : function->m_script->GetCode();
     if (code == nullptr)
@@ -53,7 +59,7 @@ void RunScript(NBObjectBase* self, ScriptValue* result, CScriptRef* function, in
     ScriptValue arguments;
     NBObjectBase* argumentsObject = nullptr;
     if ((code->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) {
-        JS_CreateArgumentsObject(&arguments, function, argCount, args, false);
+        JS_CreateArgumentsObject(&arguments, function, passedCount, args, false);
         argumentsObject = arguments.obj;
     }
     ScriptValue discarded;
@@ -117,6 +123,7 @@ int JS_CallFunctionObject(NBObjectBase* self, ScriptValue* result, CScriptRef* f
         // A function that declares more arguments than it is given sees the
         // missing ones as undefined.
         const double length = DeclaredLength(function);
+        const int passedCount = argCount;
         ScriptValue* padded = nullptr;
         if (length > argCount && length <= 0xFFFF) {
             const int32_t wanted = static_cast<int32_t>(length);
@@ -130,7 +137,7 @@ int JS_CallFunctionObject(NBObjectBase* self, ScriptValue* result, CScriptRef* f
             args = padded;
             argCount = wanted;
         }
-        RunScript(self, result, function, argCount, args);
+        RunScript(self, result, function, argCount, args, passedCount);
         MemFree(padded);
     } else if (function->m_nativeRoutine != nullptr) {
         RunNative(function->m_nativeRoutine, self, result, argCount, args);
@@ -152,7 +159,7 @@ void JS_CallGetter(NBObjectBase* self, ScriptValue* result, const ScriptValue* p
     if (getter == nullptr)
         return;
     if (getter->m_script != nullptr) {
-        RunScript(self, result, getter, 0, nullptr);
+        RunScript(self, result, getter, 0, nullptr, 0);
     } else if (getter->m_nativeRoutine != nullptr) {
         RunNative(getter->m_nativeRoutine, self, result, 0, nullptr);
     } else if (void* accessor = BuiltinAccessor(getter)) {
@@ -172,7 +179,7 @@ void JS_CallSetter(NBObjectBase* self, const ScriptValue* value, const ScriptVal
     memcpy(static_cast<void*>(&argument), static_cast<const void*>(value), sizeof(ScriptValue));
     ScriptValue discarded;
     if (setter->m_script != nullptr) {
-        RunScript(self, &discarded, setter, 1, &argument);
+        RunScript(self, &discarded, setter, 1, &argument, 1);
     } else if (setter->m_nativeRoutine != nullptr) {
         RunNative(setter->m_nativeRoutine, self, &discarded, 1, &argument);
     } else if (void* accessor = BuiltinAccessor(setter)) {
@@ -313,11 +320,18 @@ CScriptRef* JS_NewNativeMethod(NativeRoutine routine, int argCount)
 
 void JS_SetFunctionPrototype(CScriptRef* function, NBObjectBase* prototype, uint32_t flags)
 {
-    ScriptValue* slot = function->NumberedSlot(0);
+    ScriptValue* slot = function->GetMemberByName(kPrototypeMember);
+    ReleaseValue(slot);
     slot->obj = prototype;
     slot->flags = flags;
     slot->kind = KIND_OBJECT;
     GC_WriteBarrier(function, prototype);
+}
+
+NBObjectBase* JS_FunctionPrototypeOf(NBObjectBase* function)
+{
+    const ScriptValue* slot = function->FindMemberByName(kPrototypeMember);
+    return slot != nullptr && slot->Kind() == KIND_OBJECT ? slot->obj : nullptr;
 }
 
 CScriptRef* JS_NewConstructor(NativeRoutine call, NativeRoutine construct, int argCount, NBObjectBase* prototype,
@@ -364,8 +378,7 @@ void JS_ScriptFunctionConstruct(ScriptValue* result, NBObjectBase* self, NBObjec
     if (!JS_IsScriptFunction(self))
         return;
     auto* function = static_cast<CScriptRef*>(self);
-    const ScriptValue* prototype = function->NumberedSlot(0);
-    JS_SetPrototype(object, prototype->Kind() == KIND_OBJECT ? prototype->obj : nullptr);
+    JS_SetPrototype(object, JS_FunctionPrototypeOf(function));
     if (function->m_script != nullptr) {
         GC_PushRoot(object);
         ScriptValue discarded;
@@ -379,12 +392,12 @@ int JS_FunctionHasInstance(NBObjectBase* function, const ScriptValue* value)
 {
     if (value->Kind() != KIND_OBJECT || value->obj == nullptr)
         return 0;
-    const ScriptValue* prototype = function->NumberedSlot(0);
-    if (prototype->Kind() != KIND_OBJECT || prototype->obj == nullptr)
+    NBObjectBase* prototype = JS_FunctionPrototypeOf(function);
+    if (prototype == nullptr)
         return 2;
     int32_t steps = ObjectTable.count + 1;
     for (NBObjectBase* walk = value->obj->m_prototype; walk != nullptr && steps-- > 0; walk = walk->m_prototype) {
-        if (walk == prototype->obj)
+        if (walk == prototype)
             return 1;
     }
     return 0;

@@ -53,9 +53,12 @@ CScriptRef* JS_NewFunctionObject(ScriptValue* result);
 // A native method: a new function object running the routine, "length"
 // argCount (flags 0).
 CScriptRef* JS_NewNativeMethod(NativeRoutine routine, int argCount);
-// A function's prototype slot (numbered slot 0) holds the object with the
-// flags.
+// A function's prototype slot, its member "prototype", holds the object with
+// the flags.
 void JS_SetFunctionPrototype(CScriptRef* function, NBObjectBase* prototype, uint32_t flags);
+// The object a function's prototype slot holds (what new gives the objects
+// it makes and instanceof looks for), or null.
+NBObjectBase* JS_FunctionPrototypeOf(NBObjectBase* function);
 // A standard constructor: a native method running call, whose construct
 // routine is construct and whose prototype slot holds the prototype.
 CScriptRef* JS_NewConstructor(NativeRoutine call, NativeRoutine construct, int argCount, NBObjectBase* prototype,

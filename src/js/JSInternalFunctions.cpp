@@ -180,6 +180,30 @@ void F_JS_FinishFinally(ScriptValue* result, CInstance*, CInstance*, int, Script
     *result = PendingException.value;
 }
 
+namespace {
+
+// A closure reads the arguments of the call that makes it (target -13 at a
+// depth) through that call's arguments object, in slot 0 of its locals
+// object. A call made without one (direct calls, and code that never reads
+// its arguments object) gets one here, while its arguments are still there
+// to copy.
+void KeepCallArguments(NBObjectBase* locals)
+{
+    ScriptValue* slot = locals->SlotRef(0);
+    if (!GCEnabled || VM_CurrentArgCount <= 0 || (slot->Kind() == KIND_OBJECT && slot->obj != nullptr))
+        return;
+    ScriptValue arguments;
+    JS_CreateArgumentsObject(&arguments, nullptr, VM_CurrentArgCount, VM_CurrentArgs, false);
+    slot = locals->SlotRef(0);
+    ReleaseValue(slot);
+    slot->obj = arguments.obj;
+    slot->flags = 5;
+    slot->kind = KIND_OBJECT;
+    GC_WriteBarrier(locals, arguments.obj);
+}
+
+}  // namespace
+
 void F_JS_ScriptRef(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 1)
@@ -199,6 +223,7 @@ void F_JS_ScriptRef(ScriptValue* result, CInstance*, CInstance*, int argCount, S
             // The closure keeps the locals: the collector frees them, not the
             // frame's return.
             VM_CurrentFrame->localsBorrowed = 1;
+            KeepCallArguments(locals);
         }
     }
     CCode* code = script->GetCode();

@@ -648,9 +648,9 @@ op_push_member:
     goto op_generic;
 
 op_pop_member:
-    // The object value on top, the value to store under it: an own data
-    // member that holds nothing to release takes a plain value in place,
-    // keeping its flags; with the collector on it must be writable.
+    // The object value on top, the value to store under it: an own writable
+    // data member that holds nothing to release takes a plain value in
+    // place, keeping its flags.
     if (ip->a >= 0) {
         ScriptValue target;
         ScriptValue value;
@@ -660,7 +660,7 @@ op_pop_member:
         ScriptValue* slot = (target.kind & KIND_MASK) == KIND_OBJECT && target.obj != nullptr && IsPlain(&value)
                                 ? MemberSlot(target.obj, ip->a, &owner)
                                 : nullptr;
-        if (slot != nullptr && owner == target.obj && IsPlain(slot) && (!GCEnabled || (slot->flags & 4) != 0)) {
+        if (slot != nullptr && owner == target.obj && IsPlain(slot) && (slot->flags & 4) != 0) {
             ArrayIndexError.pending = false;
             slot->bits = value.bits;
             slot->kind = value.kind;
@@ -690,15 +690,14 @@ op_push_element: {
 op_pop_element: {
     // The array object on top, the key under it, then the value: a stored
     // element of an extensible array takes a plain value (flags 7, as a
-    // stored element has). With the collector off the handler names a
-    // member by the key instead.
+    // stored element has).
     ScriptValue target;
     ScriptValue key;
     ScriptValue value;
     GetWords(sp, &target);
     GetWords(sp + 16, &key);
     GetWords(sp + 32, &value);
-    ScriptValue* element = GCEnabled && IsPlain(&value) ? ArrayElement(&target, &key) : nullptr;
+    ScriptValue* element = IsPlain(&value) ? ArrayElement(&target, &key) : nullptr;
     if (element != nullptr && IsPlain(element) && (element->flags & 4) != 0 && target.obj->IsExtensible()) {
         ArrayIndexError.pending = false;
         element->bits = value.bits;

@@ -121,9 +121,9 @@ public:
     ScriptValue* GetMemberSlotDirect(int32_t memberId);
     // The slot array entry of the member index, else the member-map slot.
     ScriptValue* SlotRef(int32_t memberIndex);
-    // The object runtime's numbered slots of an object without slot array (a
-    // function's prototype slot 0, an array's or arguments object's element
-    // store slot 1, an accessor pair's getter and setter): member-map entries
+    // The object runtime's numbered slots of an object without slot array
+    // (an array's or arguments object's element store slot 1, an accessor
+    // pair's getter and setter): member-map entries
     // under keys apart from every name's member id, so that no property can
     // overwrite them. Made with the default slot kind when missing, or null.
     ScriptValue* NumberedSlot(int32_t slot) { return GetMemberSlotDirect(NumberedSlotKey(slot)); }

@@ -255,7 +255,9 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
     }
 
     // A method with a declared length longer than the call's arguments gets
-    // the missing ones as undefined, after the given ones.
+    // the missing ones as undefined, after the given ones; its arguments
+    // object still counts the passed ones.
+    const int32_t passedCount = argCount;
     ScriptValue length;
     DeclaredLength(ref, &length);
     if (length.Kind() == KIND_NUMBER && length.real > argCount && length.real <= 0xFFFF) {
@@ -291,11 +293,10 @@ uint8_t* CallMethod(int32_t argCount, uint8_t* sp, VMFrame* frame)
     ScriptValue arguments;
     NBObjectBase* argumentsObject = nullptr;
     if (code != nullptr && (code->flags & CODE_FLAG_ARGUMENTS_OBJECT) != 0) {
-        g_JsServices.createArgumentsObject(&arguments, ref, argCount, reinterpret_cast<const ScriptValue*>(
-                                                                          VM_AlignArguments(args, argCount)),
+        args = VM_AlignArguments(args, argCount);
+        g_JsServices.createArgumentsObject(&arguments, ref, passedCount, reinterpret_cast<const ScriptValue*>(args),
                                            false);
         argumentsObject = arguments.obj;
-        args = reinterpret_cast<uint8_t*>(VM_AlignArguments(args, argCount));
     }
     const int32_t depthBefore = frame->callDepth;
     GC_PushRoot(argumentsObject);

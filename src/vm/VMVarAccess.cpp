@@ -1,7 +1,6 @@
 // push, pop, popz and dup: values between the stack and variables.
 #include "vm/VMVarAccess.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -106,7 +105,9 @@ int32_t SelfObjectIndex(VMFrame* frame)
     return instance != nullptr ? Instance_Record(instance)->m_objectIndex : -1;
 }
 
-// The arguments object's array of a call d scopes out (target -13, depth d).
+// The element store of the arguments object of a call d scopes out (target
+// -13, depth d): slot 0 of that call's locals object holds its arguments
+// object, whose numbered slot 1 holds the store. Null when any is missing.
 NBObjectBase* EnclosingArguments(VMFrame* frame, int32_t depth)
 {
     NBObjectBase* scope = VM_FrameLocals(frame);
@@ -116,8 +117,18 @@ NBObjectBase* EnclosingArguments(VMFrame* frame, int32_t depth)
         return nullptr;
     const ScriptValue* argumentsValue = ExistingSlot(scope, 0);
     NBObjectBase* arguments = argumentsValue != nullptr ? ObjectOfValue(argumentsValue) : nullptr;
-    const ScriptValue* arrayValue = arguments != nullptr ? ExistingSlot(arguments, 1) : nullptr;
-    return arrayValue != nullptr ? ObjectOfValue(arrayValue) : nullptr;
+    const ScriptValue* storeValue = arguments != nullptr ? arguments->FindNumberedSlot(1) : nullptr;
+    return storeValue != nullptr ? ObjectOfValue(storeValue) : nullptr;
+}
+
+// The element of an enclosing call's arguments: null past the store's count;
+// an element inside it that was never stored (an argument the call did not
+// pass) is made undefined.
+ScriptValue* EnclosingArgument(NBObjectBase* store, int32_t index)
+{
+    if (store == nullptr || index < 0 || index >= store->m_slotCount)
+        return nullptr;
+    return store->SlotRef(index);
 }
 
 // The member slot of the object or along its prototypes that holds a set
@@ -165,27 +176,6 @@ std::string KeyMessageText(const ScriptValue* key)
         result = StringValueText(&text);
     ReleaseValue(&text);
     return result;
-}
-
-// The text of a key value for a member name; empty when it has none.
-const char* KeyText(const ScriptValue* key, char* buffer, size_t size)
-{
-    switch (key->Kind()) {
-    case KIND_STRING:
-        return StringValueText(key) != nullptr ? StringValueText(key) : "";
-    case KIND_NUMBER:
-    case KIND_BOOL:
-        snprintf(buffer, size, "%.17g", key->real);
-        return buffer;
-    case KIND_INT32:
-        snprintf(buffer, size, "%" PRId32, key->i32);
-        return buffer;
-    case KIND_INT64:
-        snprintf(buffer, size, "%" PRId64, key->i64);
-        return buffer;
-    default:
-        return nullptr;
-    }
 }
 
 int32_t KeyIndex(const ScriptValue* key)
@@ -258,7 +248,7 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
             *out = VM_CurrentArgs[argument];
             return true;
         }
-        ScriptValue* value = ExistingSlot(EnclosingArguments(frame, depth), argument);
+        ScriptValue* value = EnclosingArgument(EnclosingArguments(frame, depth), argument);
         if (value == nullptr)
             return false;
         *out = *value;
@@ -298,7 +288,7 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
                 ScriptValue* member = FindMember(object, id - kUserBase);
                 if (member != nullptr)
                     ok = ReadMember(object, member, index, out, reported);
-            } else if (VM_ObjectRuntimeMode()) {
+            } else {
                 const int status = g_JsServices.getByKey(object, out, &key);
                 if (status == 1)
                     VM_ThrowError(frame, VMErrorKind::Type, "could not convert array-style access key to a string");
@@ -306,11 +296,6 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
                     *reported = true;
                     ok = false;
                 }
-            } else {
-                char buffer[64];
-                const char* name = KeyText(&key, buffer, sizeof(buffer));
-                if (name != nullptr)
-                    JSRuntime_GetProperty(object, out, name);
             }
             if (ok && out->Kind() == KIND_UNSET)
                 SetValueUndefined(out);
@@ -460,9 +445,10 @@ void DeleteMember(NBObjectBase* object, const char* name, uint8_t** sp)
     Stack_PutValue(*sp, &result);
 }
 
-// A -9 store of the object runtime: an own writable data member is written
-// in place; anything else (a setter on the chain, a member the object may
-// refuse, a new member) goes through the runtime's [[Put]].
+// A -9 store: an own writable data member is written in place; anything
+// else (a setter on the chain, a member the object may refuse, a new member,
+// one a prototype holds) goes through the runtime's [[Put]]. The same with
+// the collector off: objects made there follow the same rules.
 void PutMember(VMFrame* frame, NBObjectBase* object, int32_t id, ScriptValue* value)
 {
     NBObjectBase* owner = nullptr;
@@ -478,19 +464,8 @@ void PutMember(VMFrame* frame, NBObjectBase* object, int32_t id, ScriptValue* va
     GC_PopRoot();
 }
 
-// Writes a member's slot in place with the collector off: the object is a
-// root while the old value is released; a slot that was unset takes the plain
-// member flags (7), a set one keeps its own.
-void OverwriteMember(NBObjectBase* object, ScriptValue* slot, const ScriptValue* value)
-{
-    GC_PushRoot(object);
-    const uint32_t flags = slot->Kind() == KIND_UNSET ? 7u : slot->flags;
-    *slot = *value;
-    slot->flags = flags;
-    GC_PopRoot();
-}
-
-// Stores into target -9 or -10; false when the store failed.
+// Stores into target -9 or -10; false when the store failed. A key names
+// its member by its text (JS_ToString) in both modes.
 bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, ScriptValue* targetValue, ScriptValue* key,
                  ScriptValue* value, bool isDelete, uint8_t** sp)
 {
@@ -503,7 +478,6 @@ bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, Scri
         ArraySetValue(targetValue, value, KeyIndex(key));
         return !ArrayIndexError.pending;
     }
-    const bool objectRuntime = VM_ObjectRuntimeMode();
     NBObjectBase* object = ObjectOfValue(targetValue);
     if (object == nullptr) {
         if (VM_IgnoreBadReferences) {
@@ -515,11 +489,8 @@ bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, Scri
         }
         char text[512];
         if (target == -10) {
-            char buffer[64];
-            const char* keyText = KeyText(key, buffer, sizeof(buffer));
-            const std::string keyName = objectRuntime ? KeyMessageText(key) : std::string(keyText != nullptr ? keyText : "");
             snprintf(text, sizeof(text), "Variable %s[%s](%d, %d) cannot be resolved.", "<unknown_object>",
-                     keyName.c_str(), id, index);
+                     KeyMessageText(key).c_str(), id, index);
         } else {
             snprintf(text, sizeof(text), "Variable %s.%s(%d, %d) cannot be resolved.", "<unknown_object>",
                      VarId_GetName(frame->name, target, id), id, index);
@@ -528,54 +499,25 @@ bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, Scri
         return true;
     }
     if (target == -9) {
-        if (isDelete) {
+        if (isDelete)
             DeleteMember(object, VarId_GetName(frame->name, -9, id), sp);
-            return true;
-        }
-        if (objectRuntime) {
+        else
             PutMember(frame, object, id, value);
-            return true;
-        }
-        // The collector is off: the member is written where it is found,
-        // or made on the object.
-        ScriptValue* slot = FindMember(object, id - kUserBase);
-        if (slot == nullptr)
-            slot = object->SlotRef(id - kUserBase);
-        if (slot == nullptr)
-            return false;
-        OverwriteMember(object, slot, value);
-        return true;
-    }
-    if (objectRuntime) {
-        if (isDelete) {
-            ScriptValue name;
-            MakeUnset(&name);
-            const int status = key->Kind() == KIND_UNSET ? 1 : g_JsServices.toString(&name, key);
-            if (status == 0 && StringValueText(&name) != nullptr)
-                DeleteMember(object, StringValueText(&name), sp);
-            else if (status != 2)
-                VM_ThrowError(frame, VMErrorKind::Type, "could not convert array-style access key to a string");
-            ReleaseValue(&name);
-            return true;
-        }
-        if (g_JsServices.putByKey(object, key, value) == 1)
-            VM_ThrowError(frame, VMErrorKind::Type, "could not convert array-style access key to a string");
-        return true;
-    }
-    char buffer[64];
-    const char* name = KeyText(key, buffer, sizeof(buffer));
-    if (name == nullptr) {
-        VM_ThrowError(frame, VMErrorKind::Type, "could not convert array-style access key to a string");
         return true;
     }
     if (isDelete) {
-        DeleteMember(object, name, sp);
+        ScriptValue name;
+        MakeUnset(&name);
+        const int status = key->Kind() == KIND_UNSET ? 1 : g_JsServices.toString(&name, key);
+        if (status == 0 && StringValueText(&name) != nullptr)
+            DeleteMember(object, StringValueText(&name), sp);
+        else if (status != 2)
+            VM_ThrowError(frame, VMErrorKind::Type, "could not convert array-style access key to a string");
+        ReleaseValue(&name);
         return true;
     }
-    ScriptValue* slot = object->GetMemberByName(name);
-    if (slot == nullptr)
-        return false;
-    OverwriteMember(object, slot, value);
+    if (g_JsServices.putByKey(object, key, value) == 1)
+        VM_ThrowError(frame, VMErrorKind::Type, "could not convert array-style access key to a string");
     return true;
 }
 
@@ -876,13 +818,18 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
             VM_CurrentArgs[argument] = value;
             break;
         }
-        NBObjectBase* arguments = EnclosingArguments(frame, depth);
-        if (arguments == nullptr) {
+        NBObjectBase* store = EnclosingArguments(frame, depth);
+        ScriptValue* element = EnclosingArgument(store, argument);
+        if (element == nullptr) {
             VMError(frame, "Unable to find any instance for argument scope '%d / %d'", argument, depth);
             return finish(sp);
         }
-        GC_PushRoot(arguments);
-        *arguments->SlotRef(argument) = value;
+        // The element stays what the arguments object lists (flags 7).
+        GC_PushRoot(store);
+        *element = value;
+        element->flags = 7;
+        if (value.Kind() == KIND_OBJECT)
+            GC_WriteBarrier(store, value.obj);
         GC_PopRoot();
         break;
     }

@@ -26,8 +26,10 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
 uint8_t* VM_PopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame);
 
 // Whether the running game uses the object runtime: collection is on and the
-// runtime is installed. Its member reads, stores and method calls then go
-// through the runtime's property routines and conversions.
+// runtime is installed. Its errors are then script exceptions and primitive
+// values reach their wrapper objects. Member reads and stores (targets -9
+// and -10) go through the runtime's property routines and conversions in
+// both modes: objects made without collection follow the same rules.
 bool VM_ObjectRuntimeMode();
 // The interpreter's TypeError and ReferenceError: in the object runtime a
 // script exception, which a try block catches (the caller leaves its

@@ -44,6 +44,41 @@ TEST_F(JSCall, ScriptFunctionsSeeMissingDeclaredArgumentsAsUndefined)
     EXPECT_EQ(JS_CallValue(nullptr, &result, &argument, 1, &argument), 1);  // not a function
 }
 
+// A call padded to the declared count passes the padded arguments to the
+// code, while the arguments object counts and lists the passed ones.
+TEST_F(JSCall, TheArgumentsObjectOfAPaddedCallCountsThePassedArguments)
+{
+    Load(R"(
+.entry count args=2 locals=1 flags=1
+    push.v local.#100000
+    push.v member.length
+    ret.v
+.entry last args=2 locals=1 flags=1
+    push.v arg.#1
+    call.i @@typeof@@ 1
+    ret.v
+)");
+    ScriptValue count = ScriptFunction(m_scriptBase);
+    ScriptValue last = ScriptFunction(m_scriptBase + 1);
+    ScriptValue args[3] = {Number(1), Number(2), Number(3)};
+    ScriptValue result;
+    GCEnabled = true;  // the locals object holds the call's arguments object
+    struct {
+        int passed;
+        double length;
+    } calls[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.passed);
+        EXPECT_EQ(JS_CallValue(nullptr, &result, &count, call.passed, args), 0);
+        EXPECT_EQ(result.Kind(), KIND_NUMBER);
+        EXPECT_EQ(result.real, call.length);
+    }
+    EXPECT_EQ(JS_CallValue(nullptr, &result, &last, 1, args), 0);
+    EXPECT_EQ(TextOf(result), "undefined");
+    ReleaseValue(&result);
+    GCEnabled = false;
+}
+
 TEST_F(JSCall, TheArgumentsObjectHoldsTheCallsArguments)
 {
     Load(".entry f args=3\n push.i.i 0\n conv.i.v\n ret.v\n");
@@ -149,12 +184,16 @@ TEST_F(JSCall, ConstructingAScriptFunctionYieldsTheNewObject)
     ScriptValue made;
     ref->m_construct(&made, ref, nullptr, 0, nullptr);
     ASSERT_EQ(made.Kind(), KIND_OBJECT);
-    const ScriptValue* prototype = ref->FindNumberedSlot(0);
-    ASSERT_NE(prototype, nullptr);
-    EXPECT_EQ(made.obj->m_prototype, prototype->obj);
-    EXPECT_STREQ(prototype->obj->m_className, "FunctionPrototype");
+    // The prototype slot is the function's property "prototype": writable
+    // and configurable, not listed.
+    ScriptValue prototype;
+    ASSERT_EQ(JS_GetProperty(ref, &prototype, "prototype"), static_cast<uint32_t>(KIND_OBJECT));
+    EXPECT_EQ(prototype.flags, 6u);
+    EXPECT_EQ(JS_FunctionPrototypeOf(ref), prototype.obj);
+    EXPECT_EQ(made.obj->m_prototype, prototype.obj);
+    EXPECT_STREQ(prototype.obj->m_className, "FunctionPrototype");
     ScriptValue constructor;
-    JS_GetProperty(prototype->obj, &constructor, "constructor");
+    JS_GetProperty(prototype.obj, &constructor, "constructor");
     EXPECT_EQ(constructor.obj, ref);
     EXPECT_EQ(JS_FunctionHasInstance(ref, &made), 1);
     ScriptValue plain = ObjectValue(NewObject());
