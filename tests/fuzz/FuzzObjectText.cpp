@@ -4,7 +4,10 @@
 // text is also a regular expression's pattern, after it the subject the
 // pattern runs over. Each input goes through:
 // - JSON.parse, and JSON.stringify of what it made: the text stringify
-//   writes parses and stringifies to itself;
+//   writes, parsed and stringified again, gives a text that is then fixed
+//   (an object's members come out in its member map's order, which for the
+//   numbered members of an array written as an object need not be the
+//   elements' order the first text had);
 // - new RegExp over the pattern with the flags of the first byte, then
 //   exec, test and the String methods match, replace, search and split,
 //   and the subject's indexOf and lastIndexOf of the pattern's text;
@@ -134,28 +137,34 @@ NBObjectBase* GlobalMember(const char* name)
     return object;
 }
 
-void JsonRoundTrip(const std::string& text)
+// JSON.stringify of JSON.parse of the text, "" when either gave no text.
+std::string Restringify(NBObjectBase* json, const std::string& text)
 {
-    NBObjectBase* json = GlobalMember("JSON");
-    if (json == nullptr)
-        abort();
     ScriptValue parsed = Call(json, "parse", {TextValue(text)});
     if (parsed.Kind() == KIND_OBJECT)
         GC_PushRoot(parsed.obj);
     ScriptValue written = Call(json, "stringify", {parsed});
     if (parsed.Kind() == KIND_OBJECT)
         GC_PopRoot();
-    if (written.Kind() == KIND_STRING) {
-        const std::string once = TextOf(written);
-        ScriptValue again = Call(json, "parse", {TextValue(once)});
-        ScriptValue twice = Call(json, "stringify", {again});
-        if (TextOf(twice) != once) {
-            fprintf(stderr, "JSON text %s stringified again as %s\n", once.c_str(), TextOf(twice).c_str());
-            abort();
-        }
-        ReleaseValue(&twice);
-    }
+    std::string result = TextOf(written);
     ReleaseValue(&written);
+    return result;
+}
+
+void JsonRoundTrip(const std::string& text)
+{
+    NBObjectBase* json = GlobalMember("JSON");
+    if (json == nullptr)
+        abort();
+    const std::string once = Restringify(json, text);
+    if (once.empty())
+        return;
+    const std::string twice = Restringify(json, once);
+    const std::string thrice = Restringify(json, twice);
+    if (thrice != twice) {
+        fprintf(stderr, "JSON text %s stringified again as %s\n", twice.c_str(), thrice.c_str());
+        abort();
+    }
 }
 
 void RegExpRuns(uint8_t flagBits, const std::string& pattern, const std::string& subject)
