@@ -660,7 +660,7 @@ op_pop_member:
         ScriptValue* slot = (target.kind & KIND_MASK) == KIND_OBJECT && target.obj != nullptr && IsPlain(&value)
                                 ? MemberSlot(target.obj, ip->a, &owner)
                                 : nullptr;
-        if (slot != nullptr && owner == target.obj && IsPlain(slot) && (!GCEnabled || (slot->flags & 4) != 0)) {
+        if (slot != nullptr && owner == target.obj && IsPlain(slot) && (!GC_Enabled() || (slot->flags & 4) != 0)) {
             ArrayIndexError.pending = false;
             slot->bits = value.bits;
             slot->kind = value.kind;
@@ -698,7 +698,7 @@ op_pop_element: {
     GetWords(sp, &target);
     GetWords(sp + 16, &key);
     GetWords(sp + 32, &value);
-    ScriptValue* element = GCEnabled && IsPlain(&value) ? ArrayElement(&target, &key) : nullptr;
+    ScriptValue* element = GC_Enabled() && IsPlain(&value) ? ArrayElement(&target, &key) : nullptr;
     if (element != nullptr && IsPlain(element) && (element->flags & 4) != 0 && target.obj->IsExtensible()) {
         ArrayIndexError.pending = false;
         element->bits = value.bits;

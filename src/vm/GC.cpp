@@ -14,7 +14,7 @@
 #include <new>
 
 #include "console/Console.h"
-#include "vm/GCBitmap.h"
+#include "vm/GCState.h"
 #include "vm/InstanceRecord.h"
 #include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
@@ -23,100 +23,75 @@
 #include "vm/ScriptArray.h"
 #include "vm/Variables.h"
 
-bool GCEnabled = false;
-bool GCMultithreaded = true;
-bool GCDisposeEnabled = true;
-uint32_t GCEpoch = 0;
-GCGeneration GCGenerations[GC_GENERATION_COUNT] = {{.number = 0}, {.number = 1}, {.number = 2}, {.number = 3}};
-int32_t GCNextGeneration = 0;
-int32_t GCTickCounter = 0;
-int64_t GCTickBudget = 500;
-int64_t GCTickWork = 0;
-bool GCIncrementalMarking = false;
+constinit GCState GC;
+
+void GC_SetEnabled(bool enabled)
+{
+    GC.hot.enabled = enabled;
+}
+
+void GC_SetDisposeEnabled(bool enabled)
+{
+    GC.hot.disposeEnabled = enabled;
+}
+
+bool GC_Multithreaded()
+{
+    return GC.multithreaded;
+}
+
+void GC_SetMultithreaded(bool multithreaded)
+{
+    GC.multithreaded = multithreaded;
+}
+
+int64_t GC_TickBudget()
+{
+    return GC.tickBudget;
+}
+
+void GC_SetTickBudget(int64_t microseconds)
+{
+    GC.tickBudget = microseconds;
+}
+
+void GC_SetTickWork(int64_t units)
+{
+    GC.tickWork = units;
+}
+
+int32_t GC_TickCounter()
+{
+    return GC.tickCounter;
+}
+
+const GCGeneration& GC_Generation(int32_t generation)
+{
+    return GC.generations[generation];
+}
+
+void GC_AddToRememberedSet(int32_t generation, NBObjectBase* object)
+{
+    GC.generations[generation].Add(object);
+}
+
+void GC_NoteSlot(int32_t generation, int32_t index)
+{
+    GC.generations[generation].NoteSlot(index);
+}
+
+int32_t GC_NextGeneration()
+{
+    return GC.nextGeneration;
+}
+
+void GC_SetNextGeneration(int32_t generation)
+{
+    GC.nextGeneration = generation;
+}
 
 namespace {
 
-// Grows a block of plain items from the memory manager to room for `wanted`
-// items at least.
-template <typename T>
-void ReserveBlock(T*& items, int32_t& capacity, int32_t wanted)
-{
-    if (wanted <= capacity)
-        return;
-    size_t size = sizeof(T) * static_cast<size_t>(wanted);
-    if (MEM_REALLOC_PTR(items, size) == nullptr)
-        FatalOutOfMemory(size);
-    capacity = wanted;
-}
-
-// A growable array of plain items from the memory manager, kept between
-// collections so that a steady state allocates nothing. The first capacity
-// makes a block of 1 KiB or more, from the heap: a block of a pool the game
-// has not used yet would fill that pool's first page (128 KiB to 2 MiB)
-// in the tick that asks for it.
-template <typename T>
-struct GrowList {
-    T* items = nullptr;
-    int32_t count = 0;
-    int32_t capacity = 0;
-
-    void Push(T item, int32_t firstCapacity)
-    {
-        if (count == capacity)
-            Reserve(capacity > 0 ? capacity * 2 : firstCapacity);
-        items[count++] = item;
-    }
-
-    // Room for `wanted` items at least.
-    void Reserve(int32_t wanted) { ReserveBlock(items, capacity, wanted); }
-};
-
-// Room for 128 at first, doubling when full.
-GrowList<NBObjectBase*> g_rootStack;
-
-GCRootVisitor g_rootVisitors[GC_ROOT_VISITOR_MAX];
-GCShutdownHook g_shutdownHooks[GC_ROOT_VISITOR_MAX];
-int g_shutdownHookCount = 0;
-int g_rootVisitorCount = 0;
-
-// ---------------------------------------------------------------------------
-// Marking state (main thread)
-
-// One bit per object-table slot, covering the table at the start of each
-// mark (g_bitCount slots).
-GCBitmap GCMarkBitmap;
-int32_t g_bitCount = 0;
-
-// Objects of a generation above the limit are entered only as forced roots.
-int32_t g_markLimit = GC_GENERATION_COUNT;
-int32_t g_markedCount = 0;
-// Marking from the roots makes an object that was disposed eligible for its
-// dispose method again. Marking from a remembered set does not (an old object
-// may have dropped its member long ago), nor marking from objects whose
-// dispose method is about to run. Set while such marking is under way; its
-// work goes on the kept stacks.
-bool g_keepDisposed = false;
-bool g_collecting = false;
-// The active multi-threaded flag of the current collection.
-bool g_threadedActive = false;
-
-// Work of the mark. Objects waiting to be marked are kept by object-table
-// index: the stack outlives a tick, and an object freed in between leaves an
-// empty entry (or a new object, which marking it only keeps one more
-// collection) rather than a dangling pointer. Array records, and objects
-// without an entry, go on the short stack (records tagged with the low bit,
-// work that keeps the disposed flag with the next; both are at least
-// 8-aligned), which a slice always empties before it ends, so no record is
-// held across a tick but for the long arrays' walks below (which hold their
-// records). Marking from the roots goes first: an object both
-// reach loses its disposed flag as far as that order can tell. Depth of the
-// object graph costs heap, not native stack.
-GCWorkList<int32_t> g_markStack;
-GCWorkList<int32_t> g_keptStack;
-GrowList<uintptr_t> g_shortStack;
-constexpr int32_t kShortStackFirst = 256;
-constexpr uintptr_t kArrayTag = 1;
-constexpr uintptr_t kKeepDisposedTag = 2;
 // A stage first reads the clock after a batch of this many units of work
 // (see SliceClock), some ten to a hundred microseconds' worth (a unit that
 // reads memory far from the last costs a cache miss): a tick moves each stage
@@ -126,83 +101,12 @@ constexpr int32_t kUnitsPerBatch = 1024;
 // deadline by a quarter of a batch at most.
 constexpr int32_t kUnitsPerClockCheck = 256;
 
-// The collection whose marking spans ticks (GCIncrementalMarking).
-struct MarkWindow {
-    int32_t generation = 0;
-    int32_t tick = 0;
-    bool withRoots = false;
-    int32_t maxAge = 0;
-    int64_t work = 0;     // microseconds spent in its slices
-    bool marked = false;  // the marking is done
-    bool swept = false;   // every unreachable object is freed
-    int32_t ticks = 0;    // ticks it has taken so far
-};
 // A collection still open after this many ticks is falling behind the
 // game's allocations: its ticks get eight fifths of the budget, which leaves
 // a fifth of twice the budget for the last batch of a stage and for the
 // steps that run whole.
 constexpr int32_t kTicksBeforeCatchUp = 16;
-MarkWindow g_window;
 
-// After the sweep of a collection of generation 2 or 3, the promotion and
-// compaction walk (Promoting) ends it.
-// A collection opened by a tick first clears the bitmaps (Clearing).
-enum class CollectionPhase { Idle, Clearing, Marking, Searching, Disposing, Sweeping, Promoting };
-CollectionPhase g_phase = CollectionPhase::Idle;
-
-// The walk of the collected generation's remembered set at the start of a
-// collection, resumable: the list is compacted as it is read (stale and
-// repeated indexes dropped, the rest moved down to `kept`), and indexes added
-// between ticks are appended behind `next`, so every member is seen.
-struct RootWalk {
-    int32_t next = 0;
-    int32_t kept = 0;
-    bool done = true;
-};
-RootWalk g_rootWalk;
-// One bit per object-table slot: the slot's index is kept in the list being
-// walked.
-GCBitmap g_listedBitmap;
-
-// The promotion and compaction walk, resumable: the entries below `next` are
-// done (promoted and moved down to the lowest free entries, below `free`);
-// objects at `next` or above keep their old generation and sets until the
-// walk or the write barrier promotes them. Once every object is moved, the
-// search for the first free entry below `free` goes on from `firstFree`
-// (-1 before it starts), and `searchStart` is the table's search start when
-// it started.
-struct PromotionWalk {
-    int32_t generation = 0;
-    int32_t next = 0;
-    int32_t free = 0;
-    int32_t firstFree = -1;
-    int32_t searchStart = 0;
-};
-PromotionWalk g_promotion;
-// In m_rememberedIn: promoted by the write barrier ahead of the walk.
-constexpr uint32_t kPromotedAhead = 1u << GC_GENERATION_COUNT;
-
-// Table indexes found unreachable by the current sweep, and the positions
-// among them whose dispose method runs.
-GCWorkList<int32_t> g_unreachable;
-GCWorkList<int32_t> g_disposing;
-
-// Roots of a full mark.
-GCGeneration g_fullMarkRoots;
-
-// Arrays longer than a chunk are walked a chunk at a time, and may be left
-// half walked at the end of a slice: such a record is held by a reference of
-// the collector's own until the walk ends (or the marking is dropped), so it
-// outlives the tick even if the game drops it. Its elements stay where they
-// are between ticks (rows grow, never move their elements' indexes), and an
-// object stored into it meanwhile comes through the write barrier.
-struct ArrayScan {
-    ScriptArray* record;
-    int32_t row;
-    int32_t column;
-    bool keepDisposed;
-};
-GCWorkList<ArrayScan> g_arrayScans;
 // Elements queued between two charges of the clock: each may read its object
 // from far away in memory (a cache miss, some 100 ns), so a chunk of 256
 // keeps the stretch between readings of the clock within some 25 us.
@@ -220,23 +124,23 @@ void ReleaseArrayHold(ScriptArray* record)
 // Drops the walks under way (a marking dropped or started afresh).
 void DropArrayScans()
 {
-    while (g_arrayScans.count > 0)
-        ReleaseArrayHold(g_arrayScans.Pop().record);
+    while (GC.mark.arrayScans.count > 0)
+        ReleaseArrayHold(GC.mark.arrayScans.Pop().record);
 }
 
 // Queues an object for marking, whatever its generation.
 void PushAdmitted(NBObjectBase* object)
 {
     if (object->m_tableIndex >= 0)
-        (g_keepDisposed ? g_keptStack : g_markStack).Push(object->m_tableIndex);
+        (GC.mark.keepDisposed ? GC.mark.keptStack : GC.mark.stack).Push(object->m_tableIndex);
     else
-        g_shortStack.Push(reinterpret_cast<uintptr_t>(object) | (g_keepDisposed ? kKeepDisposedTag : 0),
+        GC.mark.shortStack.Push(reinterpret_cast<uintptr_t>(object) | (GC.mark.keepDisposed ? kKeepDisposedTag : 0),
                           kShortStackFirst);
 }
 
 void PushObject(NBObjectBase* object)
 {
-    if (object == nullptr || object->m_markEpoch == GCEpoch || object->m_generation > g_markLimit)
+    if (object == nullptr || object->m_markEpoch == GC.hot.epoch || object->m_generation > GC.mark.limit)
         return;
     PushAdmitted(object);
 }
@@ -249,9 +153,9 @@ void PushValue(const ScriptValue& value)
         PushObject(value.obj);
         break;
     case KIND_ARRAY:
-        if (value.arr != nullptr && value.arr->gcMarkEpoch != GCEpoch)
-            g_shortStack.Push(reinterpret_cast<uintptr_t>(value.arr) | kArrayTag |
-                                  (g_keepDisposed ? kKeepDisposedTag : 0),
+        if (value.arr != nullptr && value.arr->gcMarkEpoch != GC.hot.epoch)
+            GC.mark.shortStack.Push(reinterpret_cast<uintptr_t>(value.arr) | kArrayTag |
+                                  (GC.mark.keepDisposed ? kKeepDisposedTag : 0),
                               kShortStackFirst);
         break;
     default:
@@ -284,14 +188,14 @@ int32_t ScanArrayPart(ArrayScan& scan, int32_t limit)
 // Gives the units of work it took.
 int32_t ScanArray(ScriptArray* record, int32_t limit)
 {
-    if (record->gcMarkEpoch == GCEpoch)
+    if (record->gcMarkEpoch == GC.hot.epoch)
         return 1;
-    record->gcMarkEpoch = GCEpoch;
-    ArrayScan scan{record, 0, 0, g_keepDisposed};
+    record->gcMarkEpoch = GC.hot.epoch;
+    ArrayScan scan{record, 0, 0, GC.mark.keepDisposed};
     const int32_t units = ScanArrayPart(scan, limit);
     if (scan.row < record->rowCount) {
         record->AddRef();
-        g_arrayScans.Push(scan);
+        GC.mark.arrayScans.Push(scan);
     }
     return units + 1;
 }
@@ -301,11 +205,11 @@ int32_t ScanArray(ScriptArray* record, int32_t limit)
 // member-map entry read).
 int32_t MarkObject(NBObjectBase* object)
 {
-    if (object->m_markEpoch == GCEpoch)
+    if (object->m_markEpoch == GC.hot.epoch)
         return 1;
-    object->m_markEpoch = GCEpoch;
-    ++g_markedCount;
-    if (!g_keepDisposed)
+    object->m_markEpoch = GC.hot.epoch;
+    ++GC.mark.markedCount;
+    if (!GC.mark.keepDisposed)
         object->m_flags &= ~OBJECT_FLAG_DISPOSED;
     if (object->m_objectKind == OBJECT_KIND_SCRIPT_REF) {
         auto* function = static_cast<CScriptRef*>(object);
@@ -313,8 +217,8 @@ int32_t MarkObject(NBObjectBase* object)
         PushValue(function->m_boundSelf);
     }
     int32_t index = object->m_tableIndex;
-    if (index >= 0 && index < g_bitCount)
-        GCMarkBitmap.Set(index);
+    if (index >= 0 && index < GC.mark.bitCount)
+        GC.mark.bitmap.Set(index);
     PushObject(object->m_prototype);
     // A locals object's enclosing scope is followed by the variable code.
     PushObject(object->m_scope);
@@ -334,9 +238,6 @@ int32_t MarkObject(NBObjectBase* object)
 }
 
 int64_t MonotonicMicroseconds();
-
-// Units of work the current GC_Tick may still do (see GCTickWork).
-int64_t g_workLeft = 0;
 
 // A clock for a stage that may stop at a deadline (-1: none) and go on in a
 // later tick. Each call charges the units of work done since the last one
@@ -358,8 +259,8 @@ struct SliceClock {
     {
         if (deadline < 0)
             return false;
-        g_workLeft -= units;
-        if (g_workLeft < 0)
+        GC.workLeft -= units;
+        if (GC.workLeft < 0)
             return true;
         count += units;
         if (count < every)
@@ -371,12 +272,12 @@ struct SliceClock {
 
 // Takes the top item of the short stack: marks its object, or queues up to
 // about kArrayLimit elements of its array record. The item's disposed flag
-// is left in g_keepDisposed. Gives the units of work it took.
+// is left in GC.mark.keepDisposed. Gives the units of work it took.
 template <int32_t kArrayLimit>
 int32_t MarkShortItem()
 {
-    uintptr_t item = g_shortStack.items[--g_shortStack.count];
-    g_keepDisposed = (item & kKeepDisposedTag) != 0;
+    uintptr_t item = GC.mark.shortStack.items[--GC.mark.shortStack.count];
+    GC.mark.keepDisposed = (item & kKeepDisposedTag) != 0;
     item &= ~kKeepDisposedTag;
     if ((item & kArrayTag) != 0)
         return ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag), kArrayLimit);
@@ -389,9 +290,9 @@ int32_t MarkShortItem()
 // are marked, which queues no more than their members.
 void ParkShortStack()
 {
-    while (g_shortStack.count > 0)
+    while (GC.mark.shortStack.count > 0)
         MarkShortItem<0>();
-    g_keepDisposed = false;
+    GC.mark.keepDisposed = false;
 }
 
 // Units of work on the short stack between charges of the clock.
@@ -404,7 +305,7 @@ bool DrainMarkStack(SliceClock& clock)
 {
     int32_t units = 0;  // since the clock was last charged
     for (;;) {
-        while (g_shortStack.count > 0) {
+        while (GC.mark.shortStack.count > 0) {
             if (units >= kShortStackCharge) {
                 if (clock.Expired(units)) {
                     ParkShortStack();
@@ -414,25 +315,25 @@ bool DrainMarkStack(SliceClock& clock)
             }
             units += MarkShortItem<kArrayChunk>();
         }
-        g_keepDisposed = false;
-        if (g_arrayScans.count > 0) {
+        GC.mark.keepDisposed = false;
+        if (GC.mark.arrayScans.count > 0) {
             if (clock.Expired(units))
                 return false;
-            ArrayScan& scan = g_arrayScans[g_arrayScans.count - 1];
-            g_keepDisposed = scan.keepDisposed;
+            ArrayScan& scan = GC.mark.arrayScans[GC.mark.arrayScans.count - 1];
+            GC.mark.keepDisposed = scan.keepDisposed;
             units = ScanArrayPart(scan, kArrayChunk);
             if (scan.row >= scan.record->rowCount)
-                ReleaseArrayHold(g_arrayScans.Pop().record);
+                ReleaseArrayHold(GC.mark.arrayScans.Pop().record);
             continue;
         }
-        GCWorkList<int32_t>& stack = g_markStack.count > 0 ? g_markStack : g_keptStack;
+        GCWorkList<int32_t>& stack = GC.mark.stack.count > 0 ? GC.mark.stack : GC.mark.keptStack;
         if (stack.count == 0)
             return true;
         if (clock.Expired(units))
             return false;
         units = 1;
         const int32_t index = stack.Pop();
-        g_keepDisposed = &stack == &g_keptStack;
+        GC.mark.keepDisposed = &stack == &GC.mark.keptStack;
         if (index < ObjectTable.capacity && ObjectTable.entries[index] != nullptr)
             units = MarkObject(ObjectTable.entries[index]);
     }
@@ -450,7 +351,7 @@ void MarkRoot(NBObjectBase* object, bool keepDisposed)
 {
     if (object == nullptr)
         return;
-    g_keepDisposed = keepDisposed;
+    GC.mark.keepDisposed = keepDisposed;
     MarkObject(object);
     DrainMarkStack();
 }
@@ -465,7 +366,7 @@ constexpr int32_t kAddChunkUnits = 64;
 bool PrepareBitmaps(SliceClock& clock)
 {
     const int32_t slots = ObjectTable.capacity;
-    for (GCBitmap* bitmap : {&GCMarkBitmap, &g_listedBitmap}) {
+    for (GCBitmap* bitmap : {&GC.mark.bitmap, &GC.roots.listedBitmap}) {
         while (!bitmap->ClearStep()) {
             if (clock.Expired(kClearChunkUnits))
                 return false;
@@ -488,13 +389,13 @@ void PrepareBitmaps()
 void StartMark(int32_t limit)
 {
     PrepareBitmaps();
-    g_bitCount = ObjectTable.capacity;
-    g_markLimit = limit;
-    g_markedCount = 0;
-    g_keepDisposed = false;
-    g_markStack.count = 0;
-    g_keptStack.count = 0;
-    g_shortStack.count = 0;
+    GC.mark.bitCount = ObjectTable.capacity;
+    GC.mark.limit = limit;
+    GC.mark.markedCount = 0;
+    GC.mark.keepDisposed = false;
+    GC.mark.stack.count = 0;
+    GC.mark.keptStack.count = 0;
+    GC.mark.shortStack.count = 0;
     DropArrayScans();
 }
 
@@ -511,20 +412,16 @@ void RememberValues(GCGeneration& record, const ScriptValue* values, int32_t cou
         RememberValue(record, values[i]);
 }
 
-// The arrays left to walk of the locals on a run's value stack; kept
-// between collections.
-GrowList<ScriptArray*> g_localArrays;
-
 // Locals kept on a run's value stack hold what a locals object's slots
 // would: the objects in them and in their arrays (nested arrays too) are
 // roots. An array walked here is marked as scanned for this epoch.
 void RememberStackLocals(GCGeneration& record, const ScriptValue* values, int32_t count)
 {
-    GrowList<ScriptArray*>& arrays = g_localArrays;
+    GrowList<ScriptArray*>& arrays = GC.roots.localArrays;
     auto take = [&](const ScriptValue& value) {
         if (value.Kind() == KIND_ARRAY) {
-            if (value.arr != nullptr && value.arr->gcMarkEpoch != GCEpoch) {
-                value.arr->gcMarkEpoch = GCEpoch;
+            if (value.arr != nullptr && value.arr->gcMarkEpoch != GC.hot.epoch) {
+                value.arr->gcMarkEpoch = GC.hot.epoch;
                 arrays.Push(value.arr, 128);
             }
         } else {
@@ -578,47 +475,26 @@ void GatherWiredRoots(GCGeneration& record)
     }
     RememberValues(record, VM_CurrentArgs, VM_CurrentArgCount);
     RememberValue(record, PendingException.value);
-    for (int32_t i = 0; i < g_rootStack.count; ++i)
-        record.Remember(g_rootStack.items[i], true);
+    for (int32_t i = 0; i < GC.roots.stack.count; ++i)
+        record.Remember(GC.roots.stack.items[i], true);
 }
 
 void GatherVisitorRoots(GCGeneration& record)
 {
-    for (int i = 0; i < g_rootVisitorCount; ++i)
-        g_rootVisitors[i](&record);
+    for (int i = 0; i < GC.roots.visitorCount; ++i)
+        GC.roots.visitors[i](&record);
 }
 
 // ---------------------------------------------------------------------------
 // Collector thread
 
-struct CollectorThread {
-    std::mutex lock;
-    std::condition_variable wake;  // a batch was requested, or stop
-    std::condition_variable done;  // a batch was finished
-    pthread_t thread{};
-    bool running = false;          // main thread only
-    // Under `lock`.
-    bool stop = false;
-    uint64_t requested = 0;
-    uint64_t finished = 0;
-    // The batch: filled by the main thread while no batch is in flight, read
-    // by the thread while one is.
-    GCWorkList<NBObjectBase*> pending;
-    // Built by the thread during a batch, taken by the main thread after it.
-    NBObjectBase* freedHead = nullptr;
-    NBObjectBase* freedTail = nullptr;
-    MemberSlotList freedSlots;
-    // Pacing, thread only.
-    int64_t previousStart = -1;
-    double pause = -1.0;
-};
-
 // Made once and never destroyed: a test or a game may end the process with
 // the thread still parked.
 CollectorThread& Collector()
 {
-    static CollectorThread* collector = new CollectorThread;
-    return *collector;
+    if (GC.thread == nullptr)
+        GC.thread = new CollectorThread;
+    return *GC.thread;
 }
 
 // The thread paces itself in real time whatever clock the runtime reads.
@@ -732,26 +608,12 @@ void RequestBatch()
 // ---------------------------------------------------------------------------
 // Sweep
 
-// The search of the sweep, resumable: the next bitmap word of the range, the
-// next position of the unreachable list to ask for a dispose method, and the
-// entries seen so far.
-struct SweepSearch {
-    int32_t generation = 0;
-    int32_t lowest = 0;
-    int32_t highest = -1;
-    int32_t nextWord = 0;
-    int32_t seen = 0;
-    int32_t entryCount = 0;
-    int32_t nextDisposeCheck = 0;
-};
-SweepSearch g_search;
-
 // Lists the objects of the unreachable list that have a dispose method, from
 // where the last call stopped; true when the list is done.
 bool FindDisposeMethods(int64_t deadline)
 {
-    if (!GCDisposeEnabled) {
-        g_search.nextDisposeCheck = g_unreachable.count;
+    if (!GC.hot.disposeEnabled) {
+        GC.sweep.search.nextDisposeCheck = GC.sweep.unreachable.count;
         return true;
     }
     ObjectTableRecord& table = ObjectTable;
@@ -761,67 +623,55 @@ bool FindDisposeMethods(int64_t deadline)
     // The look-up of the method by name costs some sixteen units.
     constexpr int32_t kLookUpUnits = 16;
     int32_t units = 0;
-    while (g_search.nextDisposeCheck < g_unreachable.count) {
+    while (GC.sweep.search.nextDisposeCheck < GC.sweep.unreachable.count) {
         if (clock.Expired(units)) {
             done = false;
             break;
         }
         units = kLookUpUnits;
-        const int32_t i = g_search.nextDisposeCheck++;
+        const int32_t i = GC.sweep.search.nextDisposeCheck++;
         // The game may have freed the object since the search listed it
         // (and the entry may hold a new one).
-        NBObjectBase* object = table.entries[g_unreachable[i]];
-        if (object == nullptr || object->m_creationEpoch == GCEpoch)
+        NBObjectBase* object = table.entries[GC.sweep.unreachable[i]];
+        if (object == nullptr || object->m_creationEpoch == GC.hot.epoch)
             continue;
         GC_FindDisposeMethod(&method, object);
         if (method.Kind() == KIND_OBJECT)
-            g_disposing.Push(i);
+            GC.sweep.disposing.Push(i);
     }
     ReleaseValue(&method);
     return done;
 }
-
-// The run of the dispose methods found, resumable: every object whose
-// method runs is marked first, with everything it reaches, so that nothing a
-// method can touch is freed (`marked` of them are queued so far); then the
-// methods run in order (`next` is the first yet to run). Between ticks the
-// game cannot reach an unmarked object, so the marking needs no barrier, and
-// a method can only reach marked ones.
-struct DisposeRun {
-    int32_t marked = 0;
-    int32_t next = 0;
-};
-DisposeRun g_disposeRun;
 
 // Goes on with the run until every method ran (true) or the deadline passes
 // (false). The clock is read after each method, so each call of a tick runs
 // at least one; the object is marked disposed before its call.
 bool RunDisposeMethods(int64_t deadline)
 {
-    DisposeRun& run = g_disposeRun;
+    DisposeRun& run = GC.sweep.disposeRun;
     SliceClock clock{deadline};
     for (;;) {
         if (!DrainMarkStack(clock))
             return false;
-        if (run.marked == g_disposing.count)
+        if (run.marked == GC.sweep.disposing.count)
             break;
         // Kept disposed: marked only from an object about to be disposed.
-        g_keptStack.Push(g_unreachable[g_disposing[run.marked++]]);
+        GC.mark.keptStack.Push(GC.sweep.unreachable[GC.sweep.disposing[run.marked++]]);
     }
     ScriptValue method;
     SliceClock methodClock{deadline, 1, 1};
     bool done = true;
-    while (run.next < g_disposing.count) {
+    while (run.next < GC.sweep.disposing.count) {
         // A method that ran before may have freed this one's object.
-        NBObjectBase* object = ObjectTable.entries[g_unreachable[g_disposing[run.next++]]];
-        if (object == nullptr || object->m_creationEpoch == GCEpoch)
+        NBObjectBase* object = ObjectTable.entries[GC.sweep.unreachable[GC.sweep.disposing[run.next++]]];
+        if (object == nullptr || object->m_creationEpoch == GC.hot.epoch)
             continue;
         GC_FindDisposeMethod(&method, object);
         if (method.Kind() != KIND_OBJECT)
             continue;
         object->m_flags |= OBJECT_FLAG_DISPOSED;
         JSRuntime_CallValue(object, nullptr, &method, 0, nullptr);
-        if (run.next < g_disposing.count && methodClock.Expired()) {
+        if (run.next < GC.sweep.disposing.count && methodClock.Expired()) {
             done = false;
             break;
         }
@@ -834,13 +684,13 @@ bool RunDisposeMethods(int64_t deadline)
 // or lower.
 void StartSearch(int32_t generation, int32_t lowest, int32_t highest)
 {
-    g_unreachable.count = 0;
-    g_disposing.count = 0;
-    g_search = SweepSearch{.generation = generation,
+    GC.sweep.unreachable.count = 0;
+    GC.sweep.disposing.count = 0;
+    GC.sweep.search = SweepSearch{.generation = generation,
                            .lowest = std::max(lowest, 0),
-                           .highest = std::min(highest, g_bitCount - 1),
+                           .highest = std::min(highest, GC.mark.bitCount - 1),
                            .entryCount = ObjectTable.count};
-    g_search.nextWord = g_search.lowest >> 5;
+    GC.sweep.search.nextWord = GC.sweep.search.lowest >> 5;
 }
 
 // Walks the sweep range from where the last call stopped and lists the
@@ -849,7 +699,7 @@ void StartSearch(int32_t generation, int32_t lowest, int32_t highest)
 bool FindUnreachable(int64_t deadline)
 {
     ObjectTableRecord& table = ObjectTable;
-    SweepSearch& search = g_search;
+    SweepSearch& search = GC.sweep.search;
     const int32_t lowest = search.lowest;
     const int32_t highest = search.highest;
     if (lowest > highest)
@@ -869,7 +719,7 @@ bool FindUnreachable(int64_t deadline)
         const int32_t first = std::max(word << 5, lowest);
         const int32_t last = std::min((word << 5) + 31, highest);
         const uint32_t range = (last - first == 31) ? ~0u : (((1u << (last - first + 1)) - 1u) << (first & 31));
-        const uint32_t bits = GCMarkBitmap.Word(word);
+        const uint32_t bits = GC.mark.bitmap.Word(word);
         if ((bits & range) == range) {
             search.seen += std::popcount(range);
             continue;
@@ -888,26 +738,24 @@ bool FindUnreachable(int64_t deadline)
             ++units;
             // Marked without a bit: made after the mark's start (into a slot
             // past the bitmap's size at that time, or after the marking).
-            if (object->m_markEpoch == GCEpoch || object->m_generation > search.generation ||
+            if (object->m_markEpoch == GC.hot.epoch || object->m_generation > search.generation ||
                 object->m_objectKind == OBJECT_KIND_INSTANCE)
                 continue;
             if (object->m_tableIndex != index)
                 DebugConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", object->m_tableIndex, index);
             ++units;
-            g_unreachable.Push(index);
+            GC.sweep.unreachable.Push(index);
         }
     }
     return true;
 }
 
 // Frees what is still unreachable after the dispose methods ran, from
-// position `g_sweepNext` of the list on, until the list is done (true) or,
+// position `GC.sweep.next` of the list on, until the list is done (true) or,
 // with a deadline, the clock passes it (false): on the collector thread when
 // it is active (function references are deleted here), else at once. Between
 // ticks nothing can reach the objects left in the list, and a slot freed and
 // taken by a new object meanwhile holds a marked one.
-int32_t g_sweepNext = 0;
-
 bool FreeUnreachable(int64_t deadline = -1)
 {
     CollectorThread& c = Collector();
@@ -916,17 +764,17 @@ bool FreeUnreachable(int64_t deadline = -1)
     // An object looked at costs a unit; one handed to the collector thread
     // three more, one freed here more for its members.
     int32_t units = 0;
-    while (g_sweepNext < g_unreachable.count) {
+    while (GC.sweep.next < GC.sweep.unreachable.count) {
         if (clock.Expired(units))
             return false;
         units = 1;
-        int32_t index = g_unreachable[g_sweepNext++];
+        int32_t index = GC.sweep.unreachable[GC.sweep.next++];
         NBObjectBase* object = table.entries[index];
         // Marked from a disposed object, or made or reused by a dispose
         // method: alive.
-        if (object == nullptr || object->m_markEpoch == GCEpoch || object->m_creationEpoch == GCEpoch)
+        if (object == nullptr || object->m_markEpoch == GC.hot.epoch || object->m_creationEpoch == GC.hot.epoch)
             continue;
-        if (g_threadedActive && object->m_objectKind != OBJECT_KIND_SCRIPT_REF) {
+        if (GC.threadedActive && object->m_objectKind != OBJECT_KIND_SCRIPT_REF) {
             units += 3;
             ObjectTable_Remove(object);
             GC_Forget(object);
@@ -965,10 +813,10 @@ void PromoteObject(NBObjectBase* object, int32_t generation)
 // Promotes the object now when the walk under way has yet to reach it.
 void PromoteAhead(NBObjectBase* object)
 {
-    if (g_phase != CollectionPhase::Promoting || object->m_tableIndex < g_promotion.next ||
+    if (GC.phase != CollectionPhase::Promoting || object->m_tableIndex < GC.promotion.next ||
         (object->m_rememberedIn & kPromotedAhead) != 0)
         return;
-    PromoteObject(object, g_promotion.generation);
+    PromoteObject(object, GC.promotion.generation);
     object->m_rememberedIn |= kPromotedAhead;
 }
 
@@ -978,14 +826,14 @@ void PromoteAhead(NBObjectBase* object)
 // write barrier) goes.
 void StartPromotion(int32_t generation)
 {
-    for (GCGeneration& record : GCGenerations) {
+    for (GCGeneration& record : GC.generations) {
         record.lowestSlot = 0x7FFFFFFF;
         record.highestSlot = -1;
         if (record.rememberedSet != nullptr)
             record.rememberedSet->indexes.count = 0;
     }
-    g_promotion = PromotionWalk{.generation = generation};
-    g_phase = CollectionPhase::Promoting;
+    GC.promotion = PromotionWalk{.generation = generation};
+    GC.phase = CollectionPhase::Promoting;
 }
 
 // Goes on with the walk until the table is done (true) or, with a deadline,
@@ -996,7 +844,7 @@ constexpr int32_t kEntriesPerUnit = 64;
 bool PromoteAndCompact(int64_t deadline)
 {
     ObjectTableRecord& table = ObjectTable;
-    PromotionWalk& walk = g_promotion;
+    PromotionWalk& walk = GC.promotion;
     SliceClock clock{deadline};
     int32_t units = 0;
     while (walk.next < table.used) {
@@ -1027,10 +875,10 @@ bool PromoteAndCompact(int64_t deadline)
             object->m_tableIndex = walk.free;
         }
         if (object->m_generation >= 0 && object->m_generation < GC_GENERATION_COUNT)
-            GCGenerations[object->m_generation].NoteSlot(object->m_tableIndex);
+            GC.generations[object->m_generation].NoteSlot(object->m_tableIndex);
         for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g) {
             if ((object->m_rememberedIn & (1u << g)) != 0)
-                GCGenerations[g].rememberedSet->indexes.Push(object->m_tableIndex);
+                GC.generations[g].rememberedSet->indexes.Push(object->m_tableIndex);
         }
         ++walk.free;
     }
@@ -1062,20 +910,20 @@ bool PromoteAndCompact(int64_t deadline)
     const int32_t first =
         table.searchStart != walk.searchStart ? std::min(table.searchStart, walk.firstFree) : walk.firstFree;
     table.searchStart = first < table.capacity ? first : 0;
-    g_phase = CollectionPhase::Idle;
+    GC.phase = CollectionPhase::Idle;
     return true;
 }
 
 void UpdateStatistics(GCGeneration& record, int32_t generation, int32_t tick, int32_t maxAge, int64_t duration)
 {
-    const int32_t marked = g_markedCount;
+    const int32_t marked = GC.mark.markedCount;
     if (record.lastTick == -1) {
         record.baselineMarked = marked;
         record.promotionTarget = generation;
     } else if (record.lastTick + 1 < tick) {
         record.promotionTarget = generation;
         for (int32_t h = generation + 1; h < GC_GENERATION_COUNT; ++h) {
-            if (GCGenerations[h].lastTick > record.lastTick) {
+            if (GC.generations[h].lastTick > record.lastTick) {
                 record.baselineMarked = marked;
                 record.baselineRatio =
                     marked != 0 ? static_cast<float>(record.lastFreed) / static_cast<float>(marked) : 4096.0f;
@@ -1154,14 +1002,6 @@ void GCGeneration::ClearList()
     rootCount = 0;
 }
 
-void GCGeneration::NoteSlot(int32_t index)
-{
-    if (index < lowestSlot)
-        lowestSlot = index;
-    if (index > highestSlot)
-        highestSlot = index;
-}
-
 void GCGeneration::Reset()
 {
     if (rememberedSet != nullptr) {
@@ -1194,9 +1034,9 @@ void GC_WriteBarrier(NBObjectBase* holder, NBObjectBase* target)
     // While a collection's marking spans ticks, whatever is stored is queued
     // for marking, so that no object the marking already passed ends up
     // holding the only reference to an unmarked one.
-    if (GCIncrementalMarking && target != nullptr)
+    if (GC.hot.incrementalMarking && target != nullptr)
         PushObject(target);
-    if (!GCEnabled || holder == nullptr || target == nullptr)
+    if (!GC.hot.enabled || holder == nullptr || target == nullptr)
         return;
     // Both are weighed with their generations after a promotion under way.
     PromoteAhead(holder);
@@ -1205,26 +1045,26 @@ void GC_WriteBarrier(NBObjectBase* holder, NBObjectBase* target)
     int32_t old = holder->m_generation;
     if (young >= old || young < 0 || old >= GC_GENERATION_COUNT)
         return;
-    GCGenerations[young].Add(target);
+    GC.generations[young].Add(target);
     for (int32_t g = young + 1; g < old; ++g)
-        GCGenerations[g].Add(holder);
+        GC.generations[g].Add(holder);
 }
 
 void GC_PushRoot(NBObjectBase* object)
 {
-    if (GCEnabled)
-        g_rootStack.Push(object, 128);
+    if (GC.hot.enabled)
+        GC.roots.stack.Push(object, 128);
 }
 
 void GC_PopRoot()
 {
-    if (g_rootStack.count > 0)
-        --g_rootStack.count;
+    if (GC.roots.stack.count > 0)
+        --GC.roots.stack.count;
 }
 
 NBObjectBase* GC_PeekRoot()
 {
-    return g_rootStack.count > 0 ? g_rootStack.items[g_rootStack.count - 1] : nullptr;
+    return GC.roots.stack.count > 0 ? GC.roots.stack.items[GC.roots.stack.count - 1] : nullptr;
 }
 
 void GC_Forget(NBObjectBase* object)
@@ -1234,17 +1074,17 @@ void GC_Forget(NBObjectBase* object)
 
 void GC_NoteTableCapacity(int32_t capacity)
 {
-    if (!GCEnabled)
+    if (!GC.hot.enabled)
         return;
-    for (GCBitmap* bitmap : {&GCMarkBitmap, &g_listedBitmap}) {
+    for (GCBitmap* bitmap : {&GC.mark.bitmap, &GC.roots.listedBitmap}) {
         while (!bitmap->GrowStep(capacity)) {
         }
     }
-    g_unreachable.Reserve(capacity);
-    g_markStack.Reserve(1);
-    g_keptStack.Reserve(1);
-    g_shortStack.Reserve(kShortStackFirst);
-    for (GCGeneration& record : GCGenerations)
+    GC.sweep.unreachable.Reserve(capacity);
+    GC.mark.stack.Reserve(1);
+    GC.mark.keptStack.Reserve(1);
+    GC.mark.shortStack.Reserve(kShortStackFirst);
+    for (GCGeneration& record : GC.generations)
         record.ReserveRoots(GCGeneration::kFirstRoots);
     // The thread reads its list while a batch is in flight: the list grows
     // only between batches (else in the sweep, as it would have).
@@ -1258,25 +1098,25 @@ void GC_NoteTableCapacity(int32_t capacity)
 
 bool GC_AddRootVisitor(GCRootVisitor visitor)
 {
-    for (int i = 0; i < g_rootVisitorCount; ++i) {
-        if (g_rootVisitors[i] == visitor)
+    for (int i = 0; i < GC.roots.visitorCount; ++i) {
+        if (GC.roots.visitors[i] == visitor)
             return true;
     }
-    if (visitor == nullptr || g_rootVisitorCount == GC_ROOT_VISITOR_MAX)
+    if (visitor == nullptr || GC.roots.visitorCount == GC_ROOT_VISITOR_MAX)
         return false;
-    g_rootVisitors[g_rootVisitorCount++] = visitor;
+    GC.roots.visitors[GC.roots.visitorCount++] = visitor;
     return true;
 }
 
 bool GC_AddShutdownHook(GCShutdownHook hook)
 {
-    for (int i = 0; i < g_shutdownHookCount; ++i) {
-        if (g_shutdownHooks[i] == hook)
+    for (int i = 0; i < GC.roots.shutdownHookCount; ++i) {
+        if (GC.roots.shutdownHooks[i] == hook)
             return true;
     }
-    if (hook == nullptr || g_shutdownHookCount == GC_ROOT_VISITOR_MAX)
+    if (hook == nullptr || GC.roots.shutdownHookCount == GC_ROOT_VISITOR_MAX)
         return false;
-    g_shutdownHooks[g_shutdownHookCount++] = hook;
+    GC.roots.shutdownHooks[GC.roots.shutdownHookCount++] = hook;
     return true;
 }
 
@@ -1301,7 +1141,7 @@ void QueueRoots(GCGeneration& record, bool withRoots)
         GatherVisitorRoots(record);
     GatherWiredRoots(record);
     for (int32_t i = 0; i < record.rootCount; ++i) {
-        if (record.rootList[i]->m_markEpoch != GCEpoch)
+        if (record.rootList[i]->m_markEpoch != GC.hot.epoch)
             PushAdmitted(record.rootList[i]);
     }
 }
@@ -1310,7 +1150,7 @@ void QueueRoots(GCGeneration& record, bool withRoots)
 // bitmap was cleared with the mark's).
 void StartRootWalk(GCGeneration& record)
 {
-    g_rootWalk = RootWalk{.done = record.rememberedSet == nullptr};
+    GC.roots.walk = RootWalk{.done = record.rememberedSet == nullptr};
 }
 
 // Goes on with the walk of the collected generation's remembered set: each
@@ -1319,15 +1159,15 @@ void StartRootWalk(GCGeneration& record)
 // deadline.
 bool WalkRememberedSet(int64_t deadline)
 {
-    if (g_rootWalk.done)
+    if (GC.roots.walk.done)
         return true;
-    const int32_t generation = g_window.generation;
-    GCRememberedSet& set = *GCGenerations[generation].rememberedSet;
+    const int32_t generation = GC.window.generation;
+    GCRememberedSet& set = *GC.generations[generation].rememberedSet;
     ObjectTableRecord& table = ObjectTable;
-    RootWalk& walk = g_rootWalk;
+    RootWalk& walk = GC.roots.walk;
     SliceClock clock{deadline};
     // The table may have grown since the walk began.
-    while (!g_listedBitmap.GrowStep(table.capacity)) {
+    while (!GC.roots.listedBitmap.GrowStep(table.capacity)) {
         if (clock.Expired(kAddChunkUnits))
             return false;
     }
@@ -1338,15 +1178,15 @@ bool WalkRememberedSet(int64_t deadline)
         NBObjectBase* object = index < table.capacity ? table.entries[index] : nullptr;
         if (object == nullptr || (object->m_rememberedIn & set.bit) == 0)
             continue;
-        if (!g_listedBitmap.TestAndSet(index))
+        if (!GC.roots.listedBitmap.TestAndSet(index))
             continue;
         set.indexes[walk.kept++] = index;
         if (object->m_generation == generation)
-            g_window.maxAge = std::max(g_window.maxAge, static_cast<int32_t>(GCEpoch - object->m_creationEpoch));
-        if (object->m_markEpoch != GCEpoch) {
-            g_keepDisposed = true;
+            GC.window.maxAge = std::max(GC.window.maxAge, static_cast<int32_t>(GC.hot.epoch - object->m_creationEpoch));
+        if (object->m_markEpoch != GC.hot.epoch) {
+            GC.mark.keepDisposed = true;
             PushAdmitted(object);
-            g_keepDisposed = false;
+            GC.mark.keepDisposed = false;
         }
     }
     set.indexes.count = walk.kept;
@@ -1354,22 +1194,22 @@ bool WalkRememberedSet(int64_t deadline)
     return true;
 }
 
-// Opens the collection that g_window names (its generation, tick and roots):
+// Opens the collection that GC.window names (its generation, tick and roots):
 // a new epoch, the collector thread's batch taken back, the roots queued.
 // From here until the sweep, new objects are made unmarked and the write
 // barrier queues what is stored.
 void StartCollection()
 {
-    ++GCEpoch;
+    ++GC.hot.epoch;
     GC_ReclaimFreed();
-    g_threadedActive = GCMultithreaded && Collector().running;
-    const int32_t generation = g_window.generation;
-    GCGeneration& record = GCGenerations[generation];
+    GC.threadedActive = GC.multithreaded && Collector().running;
+    const int32_t generation = GC.window.generation;
+    GCGeneration& record = GC.generations[generation];
     StartMark(generation);
-    QueueRoots(record, g_window.withRoots);
+    QueueRoots(record, GC.window.withRoots);
     StartRootWalk(record);
-    g_phase = CollectionPhase::Marking;
-    GCIncrementalMarking = true;
+    GC.phase = CollectionPhase::Marking;
+    GC.hot.incrementalMarking = true;
 }
 
 // Ends the marking: the roots are marked again (what the game changed since
@@ -1379,20 +1219,20 @@ void StartCollection()
 // goes on and queues the roots again, for the game has run meanwhile.
 bool EndMarking(int64_t deadline)
 {
-    const int32_t generation = g_window.generation;
-    GCGeneration& record = GCGenerations[generation];
-    QueueRoots(record, g_window.withRoots);
+    const int32_t generation = GC.window.generation;
+    GCGeneration& record = GC.generations[generation];
+    QueueRoots(record, GC.window.withRoots);
     if (!DrainMarkStack(deadline))
         return false;
-    GCIncrementalMarking = false;
+    GC.hot.incrementalMarking = false;
     int32_t lowest = record.lowestSlot;
     int32_t highest = record.highestSlot;
     for (int32_t h = 0; h < generation; ++h) {
-        lowest = std::min(lowest, GCGenerations[h].lowestSlot);
-        highest = std::max(highest, GCGenerations[h].highestSlot);
+        lowest = std::min(lowest, GC.generations[h].lowestSlot);
+        highest = std::max(highest, GC.generations[h].highestSlot);
     }
     StartSearch(generation, lowest, highest);
-    g_phase = CollectionPhase::Searching;
+    GC.phase = CollectionPhase::Searching;
     return true;
 }
 
@@ -1403,22 +1243,22 @@ void SearchUnreachable(int64_t deadline)
 {
     if (!FindUnreachable(deadline) || !FindDisposeMethods(deadline))
         return;
-    GCGenerations[g_window.generation].lastFreed = g_unreachable.count;
-    g_disposeRun = DisposeRun{};
-    g_phase = CollectionPhase::Disposing;
+    GC.generations[GC.window.generation].lastFreed = GC.sweep.unreachable.count;
+    GC.sweep.disposeRun = DisposeRun{};
+    GC.phase = CollectionPhase::Disposing;
 }
 
 // Goes on with the run of the dispose methods; once every one ran, opens the
 // sweep. A method cannot start a collection of its own.
 void DisposeUnreachable(int64_t deadline)
 {
-    g_collecting = true;
+    GC.collecting = true;
     const bool done = RunDisposeMethods(deadline);
-    g_collecting = false;
+    GC.collecting = false;
     if (!done)
         return;
-    g_sweepNext = 0;
-    g_phase = CollectionPhase::Sweeping;
+    GC.sweep.next = 0;
+    GC.phase = CollectionPhase::Sweeping;
 }
 
 // After the last object is freed: the collector thread's batch, the
@@ -1426,12 +1266,12 @@ void DisposeUnreachable(int64_t deadline)
 // compaction walk, which the collection waits for before it is over.
 void EndCollection()
 {
-    const int32_t generation = g_window.generation;
-    if (g_threadedActive)
+    const int32_t generation = GC.window.generation;
+    if (GC.threadedActive)
         RequestBatch();
-    g_markLimit = GC_GENERATION_COUNT;
-    UpdateStatistics(GCGenerations[generation], generation, g_window.tick, g_window.maxAge, g_window.work);
-    g_phase = CollectionPhase::Idle;
+    GC.mark.limit = GC_GENERATION_COUNT;
+    UpdateStatistics(GC.generations[generation], generation, GC.window.tick, GC.window.maxAge, GC.window.work);
+    GC.phase = CollectionPhase::Idle;
     if (generation >= 2)
         StartPromotion(generation);
 }
@@ -1444,22 +1284,22 @@ void EndCollection()
 void SettleCollection()
 {
     // The bitmaps keep what was cleared of them.
-    if (g_phase == CollectionPhase::Clearing)
-        g_phase = CollectionPhase::Idle;
-    if (g_phase == CollectionPhase::Marking || g_phase == CollectionPhase::Searching ||
-        g_phase == CollectionPhase::Disposing) {
-        GCIncrementalMarking = false;
-        g_markStack.count = 0;
-        g_keptStack.count = 0;
-        g_shortStack.count = 0;
+    if (GC.phase == CollectionPhase::Clearing)
+        GC.phase = CollectionPhase::Idle;
+    if (GC.phase == CollectionPhase::Marking || GC.phase == CollectionPhase::Searching ||
+        GC.phase == CollectionPhase::Disposing) {
+        GC.hot.incrementalMarking = false;
+        GC.mark.stack.count = 0;
+        GC.mark.keptStack.count = 0;
+        GC.mark.shortStack.count = 0;
         DropArrayScans();
-        g_markLimit = GC_GENERATION_COUNT;
-        g_phase = CollectionPhase::Idle;
-    } else if (g_phase == CollectionPhase::Sweeping) {
+        GC.mark.limit = GC_GENERATION_COUNT;
+        GC.phase = CollectionPhase::Idle;
+    } else if (GC.phase == CollectionPhase::Sweeping) {
         FreeUnreachable();
         EndCollection();
     }
-    if (g_phase == CollectionPhase::Promoting)
+    if (GC.phase == CollectionPhase::Promoting)
         PromoteAndCompact(-1);
 }
 
@@ -1467,11 +1307,11 @@ void SettleCollection()
 
 void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
 {
-    if (!GCEnabled || generation < 0 || generation >= GC_GENERATION_COUNT || g_collecting)
+    if (!GC.hot.enabled || generation < 0 || generation >= GC_GENERATION_COUNT || GC.collecting)
         return;
     SettleCollection();
     const int64_t start = MonotonicMicroseconds();
-    g_window = MarkWindow{.generation = generation, .tick = tick, .withRoots = withRoots};
+    GC.window = MarkWindow{.generation = generation, .tick = tick, .withRoots = withRoots};
     StartCollection();
     DrainMarkStack();
     WalkRememberedSet(-1);
@@ -1480,78 +1320,78 @@ void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
     SearchUnreachable(-1);
     DisposeUnreachable(-1);
     FreeUnreachable();
-    g_window.work = MonotonicMicroseconds() - start;
+    GC.window.work = MonotonicMicroseconds() - start;
     EndCollection();
     SettleCollection();
 }
 
 bool GC_CollectionInProgress()
 {
-    return g_phase != CollectionPhase::Idle;
+    return GC.phase != CollectionPhase::Idle;
 }
 
 void GC_Tick()
 {
-    if (!GCEnabled || g_collecting)
+    if (!GC.hot.enabled || GC.collecting)
         return;
     const int64_t start = MonotonicMicroseconds();
-    if (g_phase == CollectionPhase::Idle) {
+    if (GC.phase == CollectionPhase::Idle) {
         // A collection opens only once the collector thread has finished the
         // batch of the one before, which it would otherwise wait for.
         if (BatchInFlight())
             return;
-        g_window = MarkWindow{.generation = GCNextGeneration, .tick = GCTickCounter, .withRoots = true};
-        g_phase = CollectionPhase::Clearing;
+        GC.window = MarkWindow{.generation = GC.nextGeneration, .tick = GC.tickCounter, .withRoots = true};
+        GC.phase = CollectionPhase::Clearing;
     }
-    const bool catchUp = ++g_window.ticks > kTicksBeforeCatchUp;
-    const int64_t deadline = start + (catchUp ? GCTickBudget * 8 / 5 : GCTickBudget);
-    g_workLeft = GCTickWork <= 0 ? INT64_MAX : catchUp ? GCTickWork * 8 / 5 : GCTickWork;
-    if (g_phase == CollectionPhase::Promoting) {
+    const bool catchUp = ++GC.window.ticks > kTicksBeforeCatchUp;
+    const int64_t deadline = start + (catchUp ? GC.tickBudget * 8 / 5 : GC.tickBudget);
+    GC.workLeft = GC.tickWork <= 0 ? INT64_MAX : catchUp ? GC.tickWork * 8 / 5 : GC.tickWork;
+    if (GC.phase == CollectionPhase::Promoting) {
         PromoteAndCompact(deadline);
         return;
     }
     // A stage after the first one this tick starts only while time is left.
     bool worked = false;
     auto mayGoOn = [&worked, deadline] {
-        return !worked || (g_workLeft > 0 && MonotonicMicroseconds() < deadline);
+        return !worked || (GC.workLeft > 0 && MonotonicMicroseconds() < deadline);
     };
-    if (g_phase == CollectionPhase::Clearing) {
+    if (GC.phase == CollectionPhase::Clearing) {
         SliceClock clock{deadline};
         if (!PrepareBitmaps(clock)) {
-            g_window.work += MonotonicMicroseconds() - start;
+            GC.window.work += MonotonicMicroseconds() - start;
             return;
         }
         StartCollection();
         worked = true;
     }
-    if (g_phase == CollectionPhase::Marking && !g_window.marked) {
+    if (GC.phase == CollectionPhase::Marking && !GC.window.marked) {
         // The roots' own marking first, then the remembered set's.
-        g_window.marked = DrainMarkStack(deadline) && WalkRememberedSet(deadline) && DrainMarkStack(deadline);
+        GC.window.marked = DrainMarkStack(deadline) && WalkRememberedSet(deadline) && DrainMarkStack(deadline);
         worked = true;
     }
-    if (g_phase == CollectionPhase::Marking && g_window.marked && mayGoOn()) {
+    if (GC.phase == CollectionPhase::Marking && GC.window.marked && mayGoOn()) {
         EndMarking(deadline);
         worked = true;
     }
-    if (g_phase == CollectionPhase::Searching && mayGoOn()) {
+    if (GC.phase == CollectionPhase::Searching && mayGoOn()) {
         SearchUnreachable(deadline);
         worked = true;
     }
-    if (g_phase == CollectionPhase::Disposing && mayGoOn()) {
+    if (GC.phase == CollectionPhase::Disposing && mayGoOn()) {
         DisposeUnreachable(deadline);
         worked = true;
     }
-    if (g_phase == CollectionPhase::Sweeping && !g_window.swept && mayGoOn()) {
-        g_window.swept = FreeUnreachable(deadline);
+    if (GC.phase == CollectionPhase::Sweeping && !GC.window.swept && mayGoOn()) {
+        GC.window.swept = FreeUnreachable(deadline);
         worked = true;
     }
-    const bool finish = g_phase == CollectionPhase::Sweeping && g_window.swept && mayGoOn();
-    g_window.work += MonotonicMicroseconds() - start;
+    const bool finish = GC.phase == CollectionPhase::Sweeping && GC.window.swept && mayGoOn();
+    GC.window.work += MonotonicMicroseconds() - start;
     if (!finish)
         return;
-    const int32_t generation = g_window.generation;
+    const int32_t generation = GC.window.generation;
     EndCollection();
-    GCGeneration& record = GCGenerations[generation];
+    GCGeneration& record = GC.generations[generation];
     int32_t steps = 0;
     if (record.baselineMarked != 0 && record.lastMarked > 200) {
         const float growth = static_cast<float>(record.lastMarked) / static_cast<float>(record.baselineMarked);
@@ -1564,9 +1404,9 @@ void GC_Tick()
                     steps = 1;
                 record.baselineRatio *= 1.1f;
             }
-            if (steps == 0 && generation == 1 && GCGenerations[0].lastDuration > 0) {
-                const double ratio = static_cast<double>(GCGenerations[1].lastDuration) /
-                                     static_cast<double>(GCGenerations[0].lastDuration);
+            if (steps == 0 && generation == 1 && GC.generations[0].lastDuration > 0) {
+                const double ratio = static_cast<double>(GC.generations[1].lastDuration) /
+                                     static_cast<double>(GC.generations[0].lastDuration);
                 if (static_cast<float>(ratio) > 2.0f)
                     steps = 1;
             }
@@ -1580,16 +1420,16 @@ void GC_Tick()
         }
     }
     if (steps > 0) {
-        GCNextGeneration = generation + steps;
-        if (GCNextGeneration >= GC_GENERATION_COUNT) {
-            GCGenerations[3].baselineMarked = GCGenerations[3].lastMarked;
-            GCNextGeneration = 0;
+        GC.nextGeneration = generation + steps;
+        if (GC.nextGeneration >= GC_GENERATION_COUNT) {
+            GC.generations[3].baselineMarked = GC.generations[3].lastMarked;
+            GC.nextGeneration = 0;
         }
     } else {
-        GCNextGeneration = 0;
+        GC.nextGeneration = 0;
     }
-    ++GCTickCounter;
-    if (g_phase == CollectionPhase::Promoting && MonotonicMicroseconds() < deadline)
+    ++GC.tickCounter;
+    if (GC.phase == CollectionPhase::Promoting && MonotonicMicroseconds() < deadline)
         PromoteAndCompact(deadline);
 }
 
@@ -1598,46 +1438,46 @@ namespace {
 // A new epoch's mark of every generation from all the roots.
 void MarkEverything()
 {
-    ++GCEpoch;
+    ++GC.hot.epoch;
     StartMark(GC_GENERATION_COUNT);
-    g_fullMarkRoots.ClearList();
-    GatherVisitorRoots(g_fullMarkRoots);
-    GatherWiredRoots(g_fullMarkRoots);
-    for (int32_t i = 0; i < g_fullMarkRoots.rootCount; ++i)
-        MarkRoot(g_fullMarkRoots.rootList[i], false);
+    GC.roots.fullMark.ClearList();
+    GatherVisitorRoots(GC.roots.fullMark);
+    GatherWiredRoots(GC.roots.fullMark);
+    for (int32_t i = 0; i < GC.roots.fullMark.rootCount; ++i)
+        MarkRoot(GC.roots.fullMark.rootList[i], false);
 }
 
 }  // namespace
 
 bool GC_MarkRoots(NBObjectBase* object)
 {
-    if (g_collecting)
+    if (GC.collecting)
         return false;
     SettleCollection();
-    g_collecting = true;
+    GC.collecting = true;
     MarkEverything();
     if (object != nullptr) {
-        g_collecting = false;
-        return object->m_markEpoch != GCEpoch;
+        GC.collecting = false;
+        return object->m_markEpoch != GC.hot.epoch;
     }
     StartSearch(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
     FindUnreachable(-1);
     FindDisposeMethods(-1);
-    g_disposeRun = DisposeRun{};
+    GC.sweep.disposeRun = DisposeRun{};
     RunDisposeMethods(-1);
-    if (g_disposing.count > 0) {
+    if (GC.sweep.disposing.count > 0) {
         // The game is ending: objects disposed now are freed now too, unless
         // their methods made them reachable again, which a fresh mark tells.
         MarkEverything();
         StartSearch(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
         FindUnreachable(-1);
     }
-    for (int32_t i = 0; i < g_unreachable.count; ++i) {
-        NBObjectBase* dead = ObjectTable.entries[g_unreachable[i]];
-        if (dead != nullptr && dead->m_markEpoch != GCEpoch && dead->m_creationEpoch != GCEpoch)
+    for (int32_t i = 0; i < GC.sweep.unreachable.count; ++i) {
+        NBObjectBase* dead = ObjectTable.entries[GC.sweep.unreachable[i]];
+        if (dead != nullptr && dead->m_markEpoch != GC.hot.epoch && dead->m_creationEpoch != GC.hot.epoch)
             NBObjectBase::FreeWithoutDispose(dead, false);
     }
-    g_collecting = false;
+    GC.collecting = false;
     return false;
 }
 
@@ -1647,7 +1487,7 @@ bool GC_MarkRoots(NBObjectBase* object)
 void GC_StartThread()
 {
     CollectorThread& c = Collector();
-    if (!GCEnabled || c.running)
+    if (!GC.hot.enabled || c.running)
         return;
     c.stop = false;
     c.previousStart = -1;
@@ -1692,13 +1532,13 @@ void GC_ReclaimFreed()
 
 void GC_ResetGenerations()
 {
-    if (!GCEnabled)
+    if (!GC.hot.enabled)
         return;
     SettleCollection();
     GC_ReclaimFreed();
-    GCNextGeneration = 0;
-    GCTickCounter = 0;
-    for (GCGeneration& record : GCGenerations)
+    GC.nextGeneration = 0;
+    GC.tickCounter = 0;
+    for (GCGeneration& record : GC.generations)
         record.Reset();
 }
 
@@ -1722,7 +1562,7 @@ void GC_Shutdown()
     PendingException.value.kind = KIND_UNSET;
     PendingException.pending = false;
     PendingException.handlerFrame = nullptr;
-    for (int i = 0; i < g_shutdownHookCount; ++i)
-        g_shutdownHooks[i]();
+    for (int i = 0; i < GC.roots.shutdownHookCount; ++i)
+        GC.roots.shutdownHooks[i]();
     GC_StopThread();
 }

@@ -1,0 +1,292 @@
+// The collector's state: one record, GC, that the collector's own files
+// (GC*.cpp) share and nothing else includes or writes. Each part of it
+// names the file that owns it; GC.h lets callers read the hot facts at the
+// record's start, and everything else through functions.
+//
+// Main thread only, but for the collector thread's record (CollectorThread),
+// whose fields say which thread may touch them.
+#pragma once
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <type_traits>
+
+#include "vm/GC.h"
+#include "vm/GCBitmap.h"
+#include "vm/GCWorkList.h"
+#include "vm/MemoryManager.h"
+#include "vm/ObjectBase.h"
+
+struct ScriptArray;
+
+// Grows a block of plain items from the memory manager to room for `wanted`
+// items at least.
+template <typename T>
+void ReserveBlock(T*& items, int32_t& capacity, int32_t wanted)
+{
+    if (wanted <= capacity)
+        return;
+    size_t size = sizeof(T) * static_cast<size_t>(wanted);
+    if (MEM_REALLOC_PTR(items, size) == nullptr)
+        FatalOutOfMemory(size);
+    capacity = wanted;
+}
+
+// A growable array of plain items from the memory manager, kept between
+// collections so that a steady state allocates nothing. The first capacity
+// makes a block of 1 KiB or more, from the heap: a block of a pool the game
+// has not used yet would fill that pool's first page (128 KiB to 2 MiB)
+// in the tick that asks for it.
+template <typename T>
+struct GrowList {
+    T* items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+
+    void Push(T item, int32_t firstCapacity)
+    {
+        if (count == capacity)
+            Reserve(capacity > 0 ? capacity * 2 : firstCapacity);
+        items[count++] = item;
+    }
+
+    // Room for `wanted` items at least.
+    void Reserve(int32_t wanted) { ReserveBlock(items, capacity, wanted); }
+};
+
+// ---------------------------------------------------------------------------
+// The collection under way (GC.cpp, GCTick.cpp)
+
+// A collection opened by a tick first clears the bitmaps (Clearing). After
+// the sweep of a collection of generation 2 or 3, the promotion and
+// compaction walk (Promoting) ends it.
+enum class CollectionPhase { Idle, Clearing, Marking, Searching, Disposing, Sweeping, Promoting };
+
+// The collection whose marking spans ticks (incrementalMarking).
+struct MarkWindow {
+    int32_t generation = 0;
+    int32_t tick = 0;
+    bool withRoots = false;
+    int32_t maxAge = 0;
+    int64_t work = 0;     // microseconds spent in its slices
+    bool marked = false;  // the marking is done
+    bool swept = false;   // every unreachable object is freed
+    int32_t ticks = 0;    // ticks it has taken so far
+};
+
+// ---------------------------------------------------------------------------
+// Roots (GCRoots.cpp)
+
+// The walk of the collected generation's remembered set at the start of a
+// collection, resumable: the list is compacted as it is read (stale and
+// repeated indexes dropped, the rest moved down to `kept`), and indexes added
+// between ticks are appended behind `next`, so every member is seen.
+struct RootWalk {
+    int32_t next = 0;
+    int32_t kept = 0;
+    bool done = true;
+};
+
+struct GCRootsState {
+    // The objects whose members are being written; room for 128 at first,
+    // doubling when full.
+    GrowList<NBObjectBase*> stack;
+    GCRootVisitor visitors[GC_ROOT_VISITOR_MAX] = {};
+    int visitorCount = 0;
+    GCShutdownHook shutdownHooks[GC_ROOT_VISITOR_MAX] = {};
+    int shutdownHookCount = 0;
+    // Roots of a full mark.
+    GCGeneration fullMark;
+    // The arrays left to walk of the locals on a run's value stack; kept
+    // between collections.
+    GrowList<ScriptArray*> localArrays;
+    RootWalk walk;
+    // One bit per object-table slot: the slot's index is kept in the list
+    // being walked.
+    GCBitmap listedBitmap;
+};
+
+// ---------------------------------------------------------------------------
+// Marking (GCMark.cpp)
+
+// Arrays longer than a chunk are walked a chunk at a time, and may be left
+// half walked at the end of a slice: such a record is held by a reference of
+// the collector's own until the walk ends (or the marking is dropped), so it
+// outlives the tick even if the game drops it. Its elements stay where they
+// are between ticks (rows grow, never move their elements' indexes), and an
+// object stored into it meanwhile comes through the write barrier.
+struct ArrayScan {
+    ScriptArray* record;
+    int32_t row;
+    int32_t column;
+    bool keepDisposed;
+};
+
+struct GCMarkState {
+    // One bit per object-table slot, covering the table at the start of each
+    // mark (bitCount slots).
+    GCBitmap bitmap;
+    int32_t bitCount = 0;
+    // Objects of a generation above the limit are entered only as forced
+    // roots.
+    int32_t limit = GC_GENERATION_COUNT;
+    int32_t markedCount = 0;
+    // Marking from the roots makes an object that was disposed eligible for
+    // its dispose method again. Marking from a remembered set does not (an
+    // old object may have dropped its member long ago), nor marking from
+    // objects whose dispose method is about to run. Set while such marking is
+    // under way; its work goes on the kept stack.
+    bool keepDisposed = false;
+    // Work of the mark. Objects waiting to be marked are kept by object-table
+    // index: the stack outlives a tick, and an object freed in between leaves
+    // an empty entry (or a new object, which marking it only keeps one more
+    // collection) rather than a dangling pointer. Array records, and objects
+    // without an entry, go on the short stack (records tagged with the low
+    // bit, work that keeps the disposed flag with the next; both are at least
+    // 8-aligned), which a slice always empties before it ends, so no record
+    // is held across a tick but for the long arrays' walks (which hold their
+    // records). Marking from the roots goes first: an object both reach loses
+    // its disposed flag as far as that order can tell. Depth of the object
+    // graph costs heap, not native stack.
+    GCWorkList<int32_t> stack;
+    GCWorkList<int32_t> keptStack;
+    GrowList<uintptr_t> shortStack;
+    GCWorkList<ArrayScan> arrayScans;
+};
+
+constexpr int32_t kShortStackFirst = 256;
+constexpr uintptr_t kArrayTag = 1;
+constexpr uintptr_t kKeepDisposedTag = 2;
+
+// ---------------------------------------------------------------------------
+// Sweeping and freeing (GCSweep.cpp)
+
+// The search of the sweep, resumable: the next bitmap word of the range, the
+// next position of the unreachable list to ask for a dispose method, and the
+// entries seen so far.
+struct SweepSearch {
+    int32_t generation = 0;
+    int32_t lowest = 0;
+    int32_t highest = -1;
+    int32_t nextWord = 0;
+    int32_t seen = 0;
+    int32_t entryCount = 0;
+    int32_t nextDisposeCheck = 0;
+};
+
+// The run of the dispose methods found, resumable: every object whose
+// method runs is marked first, with everything it reaches, so that nothing a
+// method can touch is freed (`marked` of them are queued so far); then the
+// methods run in order (`next` is the first yet to run). Between ticks the
+// game cannot reach an unmarked object, so the marking needs no barrier, and
+// a method can only reach marked ones.
+struct DisposeRun {
+    int32_t marked = 0;
+    int32_t next = 0;
+};
+
+struct GCSweepState {
+    SweepSearch search;
+    // Table indexes found unreachable by the current sweep, and the positions
+    // among them whose dispose method runs.
+    GCWorkList<int32_t> unreachable;
+    GCWorkList<int32_t> disposing;
+    DisposeRun disposeRun;
+    // The position of the unreachable list the freeing goes on from.
+    int32_t next = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Promotion and compaction (GCPromote.cpp)
+
+// The promotion and compaction walk, resumable: the entries below `next` are
+// done (promoted and moved down to the lowest free entries, below `free`);
+// objects at `next` or above keep their old generation and sets until the
+// walk or the write barrier promotes them. Once every object is moved, the
+// search for the first free entry below `free` goes on from `firstFree`
+// (-1 before it starts), and `searchStart` is the table's search start when
+// it started.
+struct PromotionWalk {
+    int32_t generation = 0;
+    int32_t next = 0;
+    int32_t free = 0;
+    int32_t firstFree = -1;
+    int32_t searchStart = 0;
+};
+
+// In m_rememberedIn: promoted by the write barrier ahead of the walk.
+constexpr uint32_t kPromotedAhead = 1u << GC_GENERATION_COUNT;
+
+// ---------------------------------------------------------------------------
+// The collector thread (GCThread.cpp)
+
+struct CollectorThread {
+    std::mutex lock;
+    std::condition_variable wake;  // a batch was requested, or stop
+    std::condition_variable done;  // a batch was finished
+    pthread_t thread{};
+    bool running = false;          // main thread only
+    // Under `lock`.
+    bool stop = false;
+    uint64_t requested = 0;
+    uint64_t finished = 0;
+    // The batch: filled by the main thread while no batch is in flight, read
+    // by the thread while one is.
+    GCWorkList<NBObjectBase*> pending;
+    // Built by the thread during a batch, taken by the main thread after it.
+    NBObjectBase* freedHead = nullptr;
+    NBObjectBase* freedTail = nullptr;
+    MemberSlotList freedSlots;
+    // Pacing, thread only.
+    int64_t previousStart = -1;
+    double pause = -1.0;
+};
+
+// ---------------------------------------------------------------------------
+// The record
+
+struct GCState {
+    // First: GC.h reads it inline.
+    GCHotFacts hot;
+
+    // Settings: the requested multi-threaded clearing (GCThread.cpp), the
+    // tick's time budget and work allowance (GCTick.cpp).
+    bool multithreaded = true;
+    int64_t tickBudget = 500;
+    int64_t tickWork = 0;
+
+    // The generation records (GCGeneration.cpp); the generation GC_Tick
+    // collects next and the tick counter (GCTick.cpp).
+    GCGeneration generations[GC_GENERATION_COUNT] = {{.number = 0}, {.number = 1}, {.number = 2}, {.number = 3}};
+    int32_t nextGeneration = 0;
+    int32_t tickCounter = 0;
+
+    // The collection under way (GC.cpp).
+    CollectionPhase phase = CollectionPhase::Idle;
+    MarkWindow window;
+    // A collection or full mark is running: none other starts (a dispose
+    // method cannot start one).
+    bool collecting = false;
+    // The active multi-threaded flag of the current collection.
+    bool threadedActive = false;
+
+    GCRootsState roots;
+    GCMarkState mark;
+    GCSweepState sweep;
+    PromotionWalk promotion;
+
+    // Units of work the current GC_Tick may still do (GCTick.cpp).
+    int64_t workLeft = 0;
+
+    // Made on first use and never destroyed: a test or a game may end the
+    // process with the thread still parked (GCThread.cpp).
+    CollectorThread* thread = nullptr;
+};
+
+// GC.h reads the hot facts through a pointer to the record: exact only for a
+// standard-layout record that starts with them.
+static_assert(std::is_standard_layout_v<GCState> && offsetof(GCState, hot) == 0);
