@@ -35,16 +35,6 @@ void GC_SetDisposeEnabled(bool enabled)
     GC.hot.disposeEnabled = enabled;
 }
 
-bool GC_Multithreaded()
-{
-    return GC.multithreaded;
-}
-
-void GC_SetMultithreaded(bool multithreaded)
-{
-    GC.multithreaded = multithreaded;
-}
-
 int64_t GC_TickBudget()
 {
     return GC.tickBudget;
@@ -129,7 +119,7 @@ void DropArrayScans()
 }
 
 // Queues an object for marking, whatever its generation.
-void PushAdmitted(NBObjectBase* object)
+void GCMark_PushAdmitted(NBObjectBase* object)
 {
     if (object->m_tableIndex >= 0)
         (GC.mark.keepDisposed ? GC.mark.keptStack : GC.mark.stack).Push(object->m_tableIndex);
@@ -138,11 +128,11 @@ void PushAdmitted(NBObjectBase* object)
                           kShortStackFirst);
 }
 
-void PushObject(NBObjectBase* object)
+void GCMark_PushObject(NBObjectBase* object)
 {
     if (object == nullptr || object->m_markEpoch == GC.hot.epoch || object->m_generation > GC.mark.limit)
         return;
-    PushAdmitted(object);
+    GCMark_PushAdmitted(object);
 }
 
 void PushValue(const ScriptValue& value)
@@ -150,7 +140,7 @@ void PushValue(const ScriptValue& value)
     switch (value.Kind()) {
     case KIND_OBJECT:
     case KIND_ACCESSOR:
-        PushObject(value.obj);
+        GCMark_PushObject(value.obj);
         break;
     case KIND_ARRAY:
         if (value.arr != nullptr && value.arr->gcMarkEpoch != GC.hot.epoch)
@@ -219,9 +209,9 @@ int32_t MarkObject(NBObjectBase* object)
     int32_t index = object->m_tableIndex;
     if (index >= 0 && index < GC.mark.bitCount)
         GC.mark.bitmap.Set(index);
-    PushObject(object->m_prototype);
+    GCMark_PushObject(object->m_prototype);
     // A locals object's enclosing scope is followed by the variable code.
-    PushObject(object->m_scope);
+    GCMark_PushObject(object->m_scope);
     int32_t units = 3;
     if (object->m_memberMap != nullptr) {
         int position = 0;
@@ -236,8 +226,6 @@ int32_t MarkObject(NBObjectBase* object)
     }
     return units;
 }
-
-int64_t MonotonicMicroseconds();
 
 // A clock for a stage that may stop at a deadline (-1: none) and go on in a
 // later tick. Each call charges the units of work done since the last one
@@ -266,7 +254,7 @@ struct SliceClock {
         if (count < every)
             return false;
         count = 0;
-        return MonotonicMicroseconds() >= deadline;
+        return GCTick_Now() >= deadline;
     }
 };
 
@@ -301,7 +289,7 @@ constexpr int32_t kShortStackCharge = 64;
 // Marks until the stacks are empty (true) or until the clock expires
 // (false); the short stack is always emptied, its arrays' walks parked when
 // the clock expires in the middle of it.
-bool DrainMarkStack(SliceClock& clock)
+bool GCMark_Drain(SliceClock& clock)
 {
     int32_t units = 0;  // since the clock was last charged
     for (;;) {
@@ -339,21 +327,21 @@ bool DrainMarkStack(SliceClock& clock)
     }
 }
 
-bool DrainMarkStack(int64_t deadline = -1)
+bool GCMark_Drain(int64_t deadline = -1)
 {
     SliceClock clock{deadline};
-    return DrainMarkStack(clock);
+    return GCMark_Drain(clock);
 }
 
 // A root is entered whatever its generation; with keepDisposed, it and what
 // it reaches keep their disposed flags.
-void MarkRoot(NBObjectBase* object, bool keepDisposed)
+void GCMark_Root(NBObjectBase* object, bool keepDisposed)
 {
     if (object == nullptr)
         return;
     GC.mark.keepDisposed = keepDisposed;
     MarkObject(object);
-    DrainMarkStack();
+    GCMark_Drain();
 }
 
 // Units of work charged for a bitmap chunk cleared, and for one added.
@@ -363,7 +351,7 @@ constexpr int32_t kAddChunkUnits = 64;
 // Readies both bitmaps for a mark: the bits the last one set cleared, and
 // room for every slot of the table. True when done, false when the clock
 // expired first (the next call goes on from there).
-bool PrepareBitmaps(SliceClock& clock)
+bool GCMark_PrepareBitmaps(SliceClock& clock)
 {
     const int32_t slots = ObjectTable.capacity;
     for (GCBitmap* bitmap : {&GC.mark.bitmap, &GC.roots.listedBitmap}) {
@@ -380,15 +368,15 @@ bool PrepareBitmaps(SliceClock& clock)
 }
 
 // The bitmaps readied whole, unless a tick's slices have.
-void PrepareBitmaps()
+void GCMark_PrepareBitmaps()
 {
     SliceClock clock{-1};
-    PrepareBitmaps(clock);
+    GCMark_PrepareBitmaps(clock);
 }
 
-void StartMark(int32_t limit)
+void GCMark_Start(int32_t limit)
 {
-    PrepareBitmaps();
+    GCMark_PrepareBitmaps();
     GC.mark.bitCount = ObjectTable.capacity;
     GC.mark.limit = limit;
     GC.mark.markedCount = 0;
@@ -443,7 +431,7 @@ void RememberStackLocals(GCGeneration& record, const ScriptValue* values, int32_
 // The roots this module reaches itself: the global object and scope chain,
 // the interpreter's frames (their locals, on the stack or in objects) and
 // arguments, a pending exception and the root stack.
-void GatherWiredRoots(GCGeneration& record)
+void GCRoots_GatherWired(GCGeneration& record)
 {
     record.Remember(GlobalObject, true);
     record.Remember(GlobalScopeChain, true);
@@ -479,130 +467,10 @@ void GatherWiredRoots(GCGeneration& record)
         record.Remember(GC.roots.stack.items[i], true);
 }
 
-void GatherVisitorRoots(GCGeneration& record)
+void GCRoots_GatherVisitors(GCGeneration& record)
 {
     for (int i = 0; i < GC.roots.visitorCount; ++i)
         GC.roots.visitors[i](&record);
-}
-
-// ---------------------------------------------------------------------------
-// Collector thread
-
-// Made once and never destroyed: a test or a game may end the process with
-// the thread still parked.
-CollectorThread& Collector()
-{
-    if (GC.thread == nullptr)
-        GC.thread = new CollectorThread;
-    return *GC.thread;
-}
-
-// The thread paces itself in real time whatever clock the runtime reads.
-int64_t MonotonicMicroseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// The next pause: the first is 0; then it moves 2 % of the way towards the
-// time left before the deadline, never above 90 % of it.
-double NextPause(double previous, double remaining)
-{
-    double pause;
-    if (previous < 0.0)
-        pause = 0.0;
-    else if (previous > 0.9 * remaining)
-        pause = 0.9 * remaining;
-    else
-        pause = previous + 0.02 * (remaining - previous);
-    return pause < 0.0 ? 0.0 : pause;
-}
-
-void ClearBatch(CollectorThread& c)
-{
-    for (int32_t i = 0; i < c.pending.count; ++i) {
-        NBObjectBase* object = c.pending[i];
-        // Small maps stay with the object, emptied, for its reuse.
-        object->ClearMembers(true, &c.freedSlots);
-        object->m_scope = nullptr;
-        object->m_next = c.freedHead;
-        c.freedHead = object;
-        if (c.freedTail == nullptr)
-            c.freedTail = object;
-    }
-}
-
-void* CollectorMain(void* argument)
-{
-    auto* c = static_cast<CollectorThread*>(argument);
-    std::unique_lock<std::mutex> guard(c->lock);
-    for (;;) {
-        c->wake.wait(guard, [c] { return c->stop || c->requested != c->finished; });
-        if (c->requested == c->finished)
-            break;  // stopping, nothing in flight
-        guard.unlock();
-
-        const int64_t start = MonotonicMicroseconds();
-        int64_t deadline = -1;
-        if (c->previousStart >= 0)
-            deadline = start + std::min<int64_t>(start - c->previousStart, 40000);
-        c->previousStart = start;
-        ClearBatch(*c);
-
-        guard.lock();
-        ++c->finished;
-        c->done.notify_all();
-        if (deadline >= 0) {
-            c->pause = NextPause(c->pause, static_cast<double>(deadline - MonotonicMicroseconds()));
-            // The pause spreads the thread's work over the time between
-            // batches; only a stop cuts it short.
-            c->wake.wait_for(guard, std::chrono::microseconds(static_cast<int64_t>(c->pause)),
-                             [c] { return c->stop; });
-        }
-    }
-    return nullptr;
-}
-
-bool BatchInFlight()
-{
-    CollectorThread& c = Collector();
-    if (!c.running)
-        return false;
-    std::lock_guard<std::mutex> guard(c.lock);
-    return c.finished != c.requested;
-}
-
-void WaitForBatch()
-{
-    CollectorThread& c = Collector();
-    if (!c.running)
-        return;
-    std::unique_lock<std::mutex> guard(c.lock);
-    c.done.wait(guard, [&c] { return c.finished == c.requested; });
-}
-
-// Main thread, with no batch in flight.
-void TakeBackFreed()
-{
-    CollectorThread& c = Collector();
-    if (c.freedHead != nullptr) {
-        c.freedTail->m_next = FreeObjectList;
-        FreeObjectList = c.freedHead;
-        c.freedHead = nullptr;
-        c.freedTail = nullptr;
-    }
-    FreeMemberSlots.Append(c.freedSlots);
-    c.pending.count = 0;
-}
-
-void RequestBatch()
-{
-    CollectorThread& c = Collector();
-    {
-        std::lock_guard<std::mutex> guard(c.lock);
-        ++c.requested;
-    }
-    c.wake.notify_one();
 }
 
 // ---------------------------------------------------------------------------
@@ -610,7 +478,7 @@ void RequestBatch()
 
 // Lists the objects of the unreachable list that have a dispose method, from
 // where the last call stopped; true when the list is done.
-bool FindDisposeMethods(int64_t deadline)
+bool GCSweep_FindDisposeMethods(int64_t deadline)
 {
     if (!GC.hot.disposeEnabled) {
         GC.sweep.search.nextDisposeCheck = GC.sweep.unreachable.count;
@@ -646,12 +514,12 @@ bool FindDisposeMethods(int64_t deadline)
 // Goes on with the run until every method ran (true) or the deadline passes
 // (false). The clock is read after each method, so each call of a tick runs
 // at least one; the object is marked disposed before its call.
-bool RunDisposeMethods(int64_t deadline)
+bool GCSweep_RunDisposeMethods(int64_t deadline)
 {
     DisposeRun& run = GC.sweep.disposeRun;
     SliceClock clock{deadline};
     for (;;) {
-        if (!DrainMarkStack(clock))
+        if (!GCMark_Drain(clock))
             return false;
         if (run.marked == GC.sweep.disposing.count)
             break;
@@ -682,7 +550,7 @@ bool RunDisposeMethods(int64_t deadline)
 
 // Starts the search of the sweep range for unmarked objects of generation g
 // or lower.
-void StartSearch(int32_t generation, int32_t lowest, int32_t highest)
+void GCSweep_Start(int32_t generation, int32_t lowest, int32_t highest)
 {
     GC.sweep.unreachable.count = 0;
     GC.sweep.disposing.count = 0;
@@ -696,7 +564,7 @@ void StartSearch(int32_t generation, int32_t lowest, int32_t highest)
 // Walks the sweep range from where the last call stopped and lists the
 // indexes of unmarked objects of the generation or lower; true when the range
 // is done. Instances belong to the instance layer and are never freed here.
-bool FindUnreachable(int64_t deadline)
+bool GCSweep_FindUnreachable(int64_t deadline)
 {
     ObjectTableRecord& table = ObjectTable;
     SweepSearch& search = GC.sweep.search;
@@ -756,9 +624,9 @@ bool FindUnreachable(int64_t deadline)
 // it is active (function references are deleted here), else at once. Between
 // ticks nothing can reach the objects left in the list, and a slot freed and
 // taken by a new object meanwhile holds a marked one.
-bool FreeUnreachable(int64_t deadline = -1)
+bool GCSweep_FreeUnreachable(int64_t deadline = -1)
 {
-    CollectorThread& c = Collector();
+    CollectorThread& c = GCThread_Record();
     ObjectTableRecord& table = ObjectTable;
     SliceClock clock{deadline};
     // An object looked at costs a unit; one handed to the collector thread
@@ -802,7 +670,7 @@ bool FreeUnreachable(int64_t deadline = -1)
 // made below the walk count as done.
 
 // The promotion of one object: its generation and its remembered-set bits.
-void PromoteObject(NBObjectBase* object, int32_t generation)
+void GCPromote_Object(NBObjectBase* object, int32_t generation)
 {
     if (object->m_generation < generation - 1)
         ++object->m_generation;
@@ -811,20 +679,19 @@ void PromoteObject(NBObjectBase* object, int32_t generation)
 }
 
 // Promotes the object now when the walk under way has yet to reach it.
-void PromoteAhead(NBObjectBase* object)
+void GCPromote_Ahead(NBObjectBase* object)
 {
     if (GC.phase != CollectionPhase::Promoting || object->m_tableIndex < GC.promotion.next ||
         (object->m_rememberedIn & kPromotedAhead) != 0)
         return;
-    PromoteObject(object, GC.promotion.generation);
+    GCPromote_Object(object, GC.promotion.generation);
     object->m_rememberedIn |= kPromotedAhead;
 }
-
 
 // Opens the walk: the slot ranges and the sets' lists start empty and are
 // filled again as the walk (and the allocation of new objects, and the
 // write barrier) goes.
-void StartPromotion(int32_t generation)
+void GCPromote_Start(int32_t generation)
 {
     for (GCGeneration& record : GC.generations) {
         record.lowestSlot = 0x7FFFFFFF;
@@ -841,7 +708,7 @@ void StartPromotion(int32_t generation)
 // only read cost one unit for every kEntriesPerUnit of them.
 constexpr int32_t kEntriesPerUnit = 64;
 
-bool PromoteAndCompact(int64_t deadline)
+bool GCPromote_Walk(int64_t deadline)
 {
     ObjectTableRecord& table = ObjectTable;
     PromotionWalk& walk = GC.promotion;
@@ -863,7 +730,7 @@ bool PromoteAndCompact(int64_t deadline)
         if ((object->m_rememberedIn & kPromotedAhead) != 0)
             object->m_rememberedIn &= ~kPromotedAhead;
         else
-            PromoteObject(object, walk.generation);
+            GCPromote_Object(object, walk.generation);
         // Objects made in the entries the walk has emptied stay there.
         const int32_t passed = walk.free;
         while (walk.free < index && table.entries[walk.free] != nullptr)
@@ -914,7 +781,7 @@ bool PromoteAndCompact(int64_t deadline)
     return true;
 }
 
-void UpdateStatistics(GCGeneration& record, int32_t generation, int32_t tick, int32_t maxAge, int64_t duration)
+void GCGeneration_UpdateStatistics(GCGeneration& record, int32_t generation, int32_t tick, int32_t maxAge, int64_t duration)
 {
     const int32_t marked = GC.mark.markedCount;
     if (record.lastTick == -1) {
@@ -964,7 +831,7 @@ void GCGeneration::Add(NBObjectBase* object)
     }
     if (object == nullptr)
         return;
-    PromoteAhead(object);
+    GCPromote_Ahead(object);
     if ((object->m_rememberedIn & rememberedSet->bit) != 0)
         return;
     object->m_rememberedIn |= rememberedSet->bit;
@@ -1035,12 +902,12 @@ void GC_WriteBarrier(NBObjectBase* holder, NBObjectBase* target)
     // for marking, so that no object the marking already passed ends up
     // holding the only reference to an unmarked one.
     if (GC.hot.incrementalMarking && target != nullptr)
-        PushObject(target);
+        GCMark_PushObject(target);
     if (!GC.hot.enabled || holder == nullptr || target == nullptr)
         return;
     // Both are weighed with their generations after a promotion under way.
-    PromoteAhead(holder);
-    PromoteAhead(target);
+    GCPromote_Ahead(holder);
+    GCPromote_Ahead(target);
     int32_t young = target->m_generation;
     int32_t old = holder->m_generation;
     if (young >= old || young < 0 || old >= GC_GENERATION_COUNT)
@@ -1086,14 +953,7 @@ void GC_NoteTableCapacity(int32_t capacity)
     GC.mark.shortStack.Reserve(kShortStackFirst);
     for (GCGeneration& record : GC.generations)
         record.ReserveRoots(GCGeneration::kFirstRoots);
-    // The thread reads its list while a batch is in flight: the list grows
-    // only between batches (else in the sweep, as it would have).
-    CollectorThread& c = Collector();
-    if (c.running) {
-        std::lock_guard<std::mutex> guard(c.lock);
-        if (c.finished == c.requested)
-            c.pending.Reserve(capacity);
-    }
+    GCThread_ReservePending(capacity);
 }
 
 bool GC_AddRootVisitor(GCRootVisitor visitor)
@@ -1134,21 +994,21 @@ namespace {
 // The roots of the collection in the window other than its remembered set
 // are queued (the root list forces its objects in whatever their
 // generation).
-void QueueRoots(GCGeneration& record, bool withRoots)
+void GCRoots_Queue(GCGeneration& record, bool withRoots)
 {
     record.ClearList();
     if (withRoots)
-        GatherVisitorRoots(record);
-    GatherWiredRoots(record);
+        GCRoots_GatherVisitors(record);
+    GCRoots_GatherWired(record);
     for (int32_t i = 0; i < record.rootCount; ++i) {
         if (record.rootList[i]->m_markEpoch != GC.hot.epoch)
-            PushAdmitted(record.rootList[i]);
+            GCMark_PushAdmitted(record.rootList[i]);
     }
 }
 
 // Starts the walk of the remembered set, with no index kept yet (the listed
 // bitmap was cleared with the mark's).
-void StartRootWalk(GCGeneration& record)
+void GCRoots_StartWalk(GCGeneration& record)
 {
     GC.roots.walk = RootWalk{.done = record.rememberedSet == nullptr};
 }
@@ -1157,7 +1017,7 @@ void StartRootWalk(GCGeneration& record)
 // member is queued as a root (whatever its generation) and its index kept
 // once. True when the list is done, or false when the clock passes the
 // deadline.
-bool WalkRememberedSet(int64_t deadline)
+bool GCRoots_WalkRememberedSet(int64_t deadline)
 {
     if (GC.roots.walk.done)
         return true;
@@ -1185,7 +1045,7 @@ bool WalkRememberedSet(int64_t deadline)
             GC.window.maxAge = std::max(GC.window.maxAge, static_cast<int32_t>(GC.hot.epoch - object->m_creationEpoch));
         if (object->m_markEpoch != GC.hot.epoch) {
             GC.mark.keepDisposed = true;
-            PushAdmitted(object);
+            GCMark_PushAdmitted(object);
             GC.mark.keepDisposed = false;
         }
     }
@@ -1198,16 +1058,16 @@ bool WalkRememberedSet(int64_t deadline)
 // a new epoch, the collector thread's batch taken back, the roots queued.
 // From here until the sweep, new objects are made unmarked and the write
 // barrier queues what is stored.
-void StartCollection()
+void GC_StartCollection()
 {
     ++GC.hot.epoch;
     GC_ReclaimFreed();
-    GC.threadedActive = GC.multithreaded && Collector().running;
+    GC.threadedActive = GC.multithreaded && GCThread_Record().running;
     const int32_t generation = GC.window.generation;
     GCGeneration& record = GC.generations[generation];
-    StartMark(generation);
-    QueueRoots(record, GC.window.withRoots);
-    StartRootWalk(record);
+    GCMark_Start(generation);
+    GCRoots_Queue(record, GC.window.withRoots);
+    GCRoots_StartWalk(record);
     GC.phase = CollectionPhase::Marking;
     GC.hot.incrementalMarking = true;
 }
@@ -1217,12 +1077,12 @@ void StartCollection()
 // sweep range begins (true). Objects made from here on count as marked. When
 // the deadline passes first, the marking stays open (false): the next call
 // goes on and queues the roots again, for the game has run meanwhile.
-bool EndMarking(int64_t deadline)
+bool GC_EndMarking(int64_t deadline)
 {
     const int32_t generation = GC.window.generation;
     GCGeneration& record = GC.generations[generation];
-    QueueRoots(record, GC.window.withRoots);
-    if (!DrainMarkStack(deadline))
+    GCRoots_Queue(record, GC.window.withRoots);
+    if (!GCMark_Drain(deadline))
         return false;
     GC.hot.incrementalMarking = false;
     int32_t lowest = record.lowestSlot;
@@ -1231,7 +1091,7 @@ bool EndMarking(int64_t deadline)
         lowest = std::min(lowest, GC.generations[h].lowestSlot);
         highest = std::max(highest, GC.generations[h].highestSlot);
     }
-    StartSearch(generation, lowest, highest);
+    GCSweep_Start(generation, lowest, highest);
     GC.phase = CollectionPhase::Searching;
     return true;
 }
@@ -1239,9 +1099,9 @@ bool EndMarking(int64_t deadline)
 // Goes on with the search for unreachable objects and then for their dispose
 // methods; once both are done, opens the run of the methods. Between ticks
 // nothing can reach the objects listed.
-void SearchUnreachable(int64_t deadline)
+void GC_SearchUnreachable(int64_t deadline)
 {
-    if (!FindUnreachable(deadline) || !FindDisposeMethods(deadline))
+    if (!GCSweep_FindUnreachable(deadline) || !GCSweep_FindDisposeMethods(deadline))
         return;
     GC.generations[GC.window.generation].lastFreed = GC.sweep.unreachable.count;
     GC.sweep.disposeRun = DisposeRun{};
@@ -1250,10 +1110,10 @@ void SearchUnreachable(int64_t deadline)
 
 // Goes on with the run of the dispose methods; once every one ran, opens the
 // sweep. A method cannot start a collection of its own.
-void DisposeUnreachable(int64_t deadline)
+void GC_DisposeUnreachable(int64_t deadline)
 {
     GC.collecting = true;
-    const bool done = RunDisposeMethods(deadline);
+    const bool done = GCSweep_RunDisposeMethods(deadline);
     GC.collecting = false;
     if (!done)
         return;
@@ -1264,24 +1124,26 @@ void DisposeUnreachable(int64_t deadline)
 // After the last object is freed: the collector thread's batch, the
 // statistics, and for generations 2 and 3 the start of the promotion and
 // compaction walk, which the collection waits for before it is over.
-void EndCollection()
+void GC_EndCollection()
 {
     const int32_t generation = GC.window.generation;
     if (GC.threadedActive)
-        RequestBatch();
+        GCThread_RequestBatch();
     GC.mark.limit = GC_GENERATION_COUNT;
-    UpdateStatistics(GC.generations[generation], generation, GC.window.tick, GC.window.maxAge, GC.window.work);
+    GCGeneration_UpdateStatistics(GC.generations[generation], generation, GC.window.tick, GC.window.maxAge, GC.window.work);
     GC.phase = CollectionPhase::Idle;
     if (generation >= 2)
-        StartPromotion(generation);
+        GCPromote_Start(generation);
 }
+
+}  // namespace
 
 // Brings the collector to rest before other work on the table: a marking,
 // search or run of dispose methods under way is dropped (nothing was freed;
 // the next epoch unmarks everything again, and an object whose method ran
 // keeps its disposed flag, so the method does not run again); a sweep under
 // way is finished.
-void SettleCollection()
+void GC_SettleCollection()
 {
     // The bitmaps keep what was cleared of them.
     if (GC.phase == CollectionPhase::Clearing)
@@ -1296,33 +1158,31 @@ void SettleCollection()
         GC.mark.limit = GC_GENERATION_COUNT;
         GC.phase = CollectionPhase::Idle;
     } else if (GC.phase == CollectionPhase::Sweeping) {
-        FreeUnreachable();
-        EndCollection();
+        GCSweep_FreeUnreachable();
+        GC_EndCollection();
     }
     if (GC.phase == CollectionPhase::Promoting)
-        PromoteAndCompact(-1);
+        GCPromote_Walk(-1);
 }
-
-}  // namespace
 
 void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
 {
     if (!GC.hot.enabled || generation < 0 || generation >= GC_GENERATION_COUNT || GC.collecting)
         return;
-    SettleCollection();
-    const int64_t start = MonotonicMicroseconds();
+    GC_SettleCollection();
+    const int64_t start = GCTick_Now();
     GC.window = MarkWindow{.generation = generation, .tick = tick, .withRoots = withRoots};
-    StartCollection();
-    DrainMarkStack();
-    WalkRememberedSet(-1);
-    DrainMarkStack();
-    EndMarking(-1);
-    SearchUnreachable(-1);
-    DisposeUnreachable(-1);
-    FreeUnreachable();
-    GC.window.work = MonotonicMicroseconds() - start;
-    EndCollection();
-    SettleCollection();
+    GC_StartCollection();
+    GCMark_Drain();
+    GCRoots_WalkRememberedSet(-1);
+    GCMark_Drain();
+    GC_EndMarking(-1);
+    GC_SearchUnreachable(-1);
+    GC_DisposeUnreachable(-1);
+    GCSweep_FreeUnreachable();
+    GC.window.work = GCTick_Now() - start;
+    GC_EndCollection();
+    GC_SettleCollection();
 }
 
 bool GC_CollectionInProgress()
@@ -1334,11 +1194,11 @@ void GC_Tick()
 {
     if (!GC.hot.enabled || GC.collecting)
         return;
-    const int64_t start = MonotonicMicroseconds();
+    const int64_t start = GCTick_Now();
     if (GC.phase == CollectionPhase::Idle) {
         // A collection opens only once the collector thread has finished the
         // batch of the one before, which it would otherwise wait for.
-        if (BatchInFlight())
+        if (GCThread_BatchInFlight())
             return;
         GC.window = MarkWindow{.generation = GC.nextGeneration, .tick = GC.tickCounter, .withRoots = true};
         GC.phase = CollectionPhase::Clearing;
@@ -1347,50 +1207,50 @@ void GC_Tick()
     const int64_t deadline = start + (catchUp ? GC.tickBudget * 8 / 5 : GC.tickBudget);
     GC.workLeft = GC.tickWork <= 0 ? INT64_MAX : catchUp ? GC.tickWork * 8 / 5 : GC.tickWork;
     if (GC.phase == CollectionPhase::Promoting) {
-        PromoteAndCompact(deadline);
+        GCPromote_Walk(deadline);
         return;
     }
     // A stage after the first one this tick starts only while time is left.
     bool worked = false;
     auto mayGoOn = [&worked, deadline] {
-        return !worked || (GC.workLeft > 0 && MonotonicMicroseconds() < deadline);
+        return !worked || (GC.workLeft > 0 && GCTick_Now() < deadline);
     };
     if (GC.phase == CollectionPhase::Clearing) {
         SliceClock clock{deadline};
-        if (!PrepareBitmaps(clock)) {
-            GC.window.work += MonotonicMicroseconds() - start;
+        if (!GCMark_PrepareBitmaps(clock)) {
+            GC.window.work += GCTick_Now() - start;
             return;
         }
-        StartCollection();
+        GC_StartCollection();
         worked = true;
     }
     if (GC.phase == CollectionPhase::Marking && !GC.window.marked) {
         // The roots' own marking first, then the remembered set's.
-        GC.window.marked = DrainMarkStack(deadline) && WalkRememberedSet(deadline) && DrainMarkStack(deadline);
+        GC.window.marked = GCMark_Drain(deadline) && GCRoots_WalkRememberedSet(deadline) && GCMark_Drain(deadline);
         worked = true;
     }
     if (GC.phase == CollectionPhase::Marking && GC.window.marked && mayGoOn()) {
-        EndMarking(deadline);
+        GC_EndMarking(deadline);
         worked = true;
     }
     if (GC.phase == CollectionPhase::Searching && mayGoOn()) {
-        SearchUnreachable(deadline);
+        GC_SearchUnreachable(deadline);
         worked = true;
     }
     if (GC.phase == CollectionPhase::Disposing && mayGoOn()) {
-        DisposeUnreachable(deadline);
+        GC_DisposeUnreachable(deadline);
         worked = true;
     }
     if (GC.phase == CollectionPhase::Sweeping && !GC.window.swept && mayGoOn()) {
-        GC.window.swept = FreeUnreachable(deadline);
+        GC.window.swept = GCSweep_FreeUnreachable(deadline);
         worked = true;
     }
     const bool finish = GC.phase == CollectionPhase::Sweeping && GC.window.swept && mayGoOn();
-    GC.window.work += MonotonicMicroseconds() - start;
+    GC.window.work += GCTick_Now() - start;
     if (!finish)
         return;
     const int32_t generation = GC.window.generation;
-    EndCollection();
+    GC_EndCollection();
     GCGeneration& record = GC.generations[generation];
     int32_t steps = 0;
     if (record.baselineMarked != 0 && record.lastMarked > 200) {
@@ -1429,8 +1289,8 @@ void GC_Tick()
         GC.nextGeneration = 0;
     }
     ++GC.tickCounter;
-    if (GC.phase == CollectionPhase::Promoting && MonotonicMicroseconds() < deadline)
-        PromoteAndCompact(deadline);
+    if (GC.phase == CollectionPhase::Promoting && GCTick_Now() < deadline)
+        GCPromote_Walk(deadline);
 }
 
 namespace {
@@ -1439,12 +1299,12 @@ namespace {
 void MarkEverything()
 {
     ++GC.hot.epoch;
-    StartMark(GC_GENERATION_COUNT);
+    GCMark_Start(GC_GENERATION_COUNT);
     GC.roots.fullMark.ClearList();
-    GatherVisitorRoots(GC.roots.fullMark);
-    GatherWiredRoots(GC.roots.fullMark);
+    GCRoots_GatherVisitors(GC.roots.fullMark);
+    GCRoots_GatherWired(GC.roots.fullMark);
     for (int32_t i = 0; i < GC.roots.fullMark.rootCount; ++i)
-        MarkRoot(GC.roots.fullMark.rootList[i], false);
+        GCMark_Root(GC.roots.fullMark.rootList[i], false);
 }
 
 }  // namespace
@@ -1453,24 +1313,24 @@ bool GC_MarkRoots(NBObjectBase* object)
 {
     if (GC.collecting)
         return false;
-    SettleCollection();
+    GC_SettleCollection();
     GC.collecting = true;
     MarkEverything();
     if (object != nullptr) {
         GC.collecting = false;
         return object->m_markEpoch != GC.hot.epoch;
     }
-    StartSearch(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
-    FindUnreachable(-1);
-    FindDisposeMethods(-1);
+    GCSweep_Start(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
+    GCSweep_FindUnreachable(-1);
+    GCSweep_FindDisposeMethods(-1);
     GC.sweep.disposeRun = DisposeRun{};
-    RunDisposeMethods(-1);
+    GCSweep_RunDisposeMethods(-1);
     if (GC.sweep.disposing.count > 0) {
         // The game is ending: objects disposed now are freed now too, unless
         // their methods made them reachable again, which a fresh mark tells.
         MarkEverything();
-        StartSearch(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
-        FindUnreachable(-1);
+        GCSweep_Start(GC_GENERATION_COUNT, 0, ObjectTable.capacity - 1);
+        GCSweep_FindUnreachable(-1);
     }
     for (int32_t i = 0; i < GC.sweep.unreachable.count; ++i) {
         NBObjectBase* dead = ObjectTable.entries[GC.sweep.unreachable[i]];
@@ -1484,57 +1344,11 @@ bool GC_MarkRoots(NBObjectBase* object)
 // ---------------------------------------------------------------------------
 // Thread and lifecycle
 
-void GC_StartThread()
-{
-    CollectorThread& c = Collector();
-    if (!GC.hot.enabled || c.running)
-        return;
-    c.stop = false;
-    c.previousStart = -1;
-    c.pause = -1.0;
-    // Its list is ready for every object of the table, as the table's
-    // growth keeps it (GC_NoteTableCapacity).
-    c.pending.Reserve(ObjectTable.capacity);
-    // A thread that cannot be made leaves the collection single-threaded.
-    if (pthread_create(&c.thread, nullptr, CollectorMain, &c) != 0)
-        return;
-    pthread_setname_np(c.thread, "GC Thread");
-    c.running = true;
-}
-
-void GC_StopThread()
-{
-    CollectorThread& c = Collector();
-    if (!c.running)
-        return;
-    // A sweep under way hands the thread its objects: it ends first.
-    SettleCollection();
-    {
-        std::lock_guard<std::mutex> guard(c.lock);
-        c.stop = true;
-    }
-    c.wake.notify_all();
-    pthread_join(c.thread, nullptr);
-    c.running = false;
-    TakeBackFreed();
-}
-
-bool GC_ThreadRunning()
-{
-    return Collector().running;
-}
-
-void GC_ReclaimFreed()
-{
-    WaitForBatch();
-    TakeBackFreed();
-}
-
 void GC_ResetGenerations()
 {
     if (!GC.hot.enabled)
         return;
-    SettleCollection();
+    GC_SettleCollection();
     GC_ReclaimFreed();
     GC.nextGeneration = 0;
     GC.tickCounter = 0;
@@ -1544,7 +1358,7 @@ void GC_ResetGenerations()
 
 void GC_Shutdown()
 {
-    SettleCollection();
+    GC_SettleCollection();
     GC_ReclaimFreed();
     ObjectTableRecord& table = ObjectTable;
     for (int32_t index = 0; index < table.capacity; ++index) {

@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -290,3 +291,41 @@ struct GCState {
 // GC.h reads the hot facts through a pointer to the record: exact only for a
 // standard-layout record that starts with them.
 static_assert(std::is_standard_layout_v<GCState> && offsetof(GCState, hot) == 0);
+
+// ---------------------------------------------------------------------------
+// Tick pacing (GCTick.cpp)
+
+// The collector's clock in microseconds: the thread paces itself in real
+// time whatever clock the runtime reads, and so do the ticks' deadlines.
+inline int64_t GCTick_Now()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---------------------------------------------------------------------------
+// The collection's stages (GC.cpp)
+
+// Brings the collector to rest before other work on the table: a marking,
+// search or run of dispose methods under way is dropped (nothing was freed;
+// the next epoch unmarks everything again, and an object whose method ran
+// keeps its disposed flag, so the method does not run again); a sweep under
+// way is finished.
+void GC_SettleCollection();
+
+// ---------------------------------------------------------------------------
+// The collector thread (GCThread.cpp)
+
+// The thread's record, made on first use.
+CollectorThread& GCThread_Record();
+// True while the thread works on a batch.
+bool GCThread_BatchInFlight();
+// Waits for the batch in flight, if any.
+void GCThread_WaitForBatch();
+// Splices the chains of the last batch onto the free lists and empties the
+// batch. Main thread, with no batch in flight.
+void GCThread_TakeBackFreed();
+// Hands the batch filled by the sweep to the thread.
+void GCThread_RequestBatch();
+// Room in the batch for `capacity` objects, while no batch is in flight.
+void GCThread_ReservePending(int32_t capacity);
