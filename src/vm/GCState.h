@@ -295,6 +295,15 @@ static_assert(std::is_standard_layout_v<GCState> && offsetof(GCState, hot) == 0)
 // ---------------------------------------------------------------------------
 // Tick pacing (GCTick.cpp)
 
+// A stage first reads the clock after a batch of this many units of work
+// (see SliceClock), some ten to a hundred microseconds' worth (a unit that
+// reads memory far from the last costs a cache miss): a tick moves each stage
+// it works on by at least that much.
+constexpr int32_t kUnitsPerBatch = 1024;
+// Then it reads the clock after every so many more, so that it passes its
+// deadline by a quarter of a batch at most.
+constexpr int32_t kUnitsPerClockCheck = 256;
+
 // The collector's clock in microseconds: the thread paces itself in real
 // time whatever clock the runtime reads, and so do the ticks' deadlines.
 inline int64_t GCTick_Now()
@@ -302,6 +311,37 @@ inline int64_t GCTick_Now()
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+// A clock for a stage that may stop at a deadline (-1: none) and go on in a
+// later tick. Each call charges the units of work done since the last one
+// (about one object, value or table entry visited each); the clock is read
+// once `first` units were charged, then each time `every` more were, and the
+// stage stops too once the tick's work allowance is spent.
+struct SliceClock {
+    int64_t deadline;
+    int32_t every;
+    int32_t count;
+
+    // A stage's clock: read after a batch, then every kUnitsPerClockCheck.
+    explicit SliceClock(int64_t deadline) : SliceClock(deadline, kUnitsPerClockCheck, kUnitsPerBatch) {}
+    SliceClock(int64_t deadline, int32_t every, int32_t first) : deadline(deadline), every(every), count(every - first)
+    {
+    }
+
+    bool Expired(int32_t units = 1)
+    {
+        if (deadline < 0)
+            return false;
+        GC.workLeft -= units;
+        if (GC.workLeft < 0)
+            return true;
+        count += units;
+        if (count < every)
+            return false;
+        count = 0;
+        return GCTick_Now() >= deadline;
+    }
+};
 
 // ---------------------------------------------------------------------------
 // The collection's stages (GC.cpp)
@@ -329,3 +369,46 @@ void GCThread_TakeBackFreed();
 void GCThread_RequestBatch();
 // Room in the batch for `capacity` objects, while no batch is in flight.
 void GCThread_ReservePending(int32_t capacity);
+
+// ---------------------------------------------------------------------------
+// Marking (GCMark.cpp)
+
+// Units of work charged for a bitmap chunk cleared, and for one added.
+constexpr int32_t kClearChunkUnits = 32;
+constexpr int32_t kAddChunkUnits = 64;
+
+// Queues an object for marking, whatever its generation.
+inline void GCMark_PushAdmitted(NBObjectBase* object)
+{
+    if (object->m_tableIndex >= 0)
+        (GC.mark.keepDisposed ? GC.mark.keptStack : GC.mark.stack).Push(object->m_tableIndex);
+    else
+        GC.mark.shortStack.Push(reinterpret_cast<uintptr_t>(object) | (GC.mark.keepDisposed ? kKeepDisposedTag : 0),
+                                kShortStackFirst);
+}
+
+inline void GCMark_PushObject(NBObjectBase* object)
+{
+    if (object == nullptr || object->m_markEpoch == GC.hot.epoch || object->m_generation > GC.mark.limit)
+        return;
+    GCMark_PushAdmitted(object);
+}
+
+// Marks until the stacks are empty (true) or until the clock expires
+// (false); the short stack is always emptied, its arrays' walks parked when
+// the clock expires in the middle of it.
+bool GCMark_Drain(SliceClock& clock);
+bool GCMark_Drain(int64_t deadline = -1);
+// A root is entered whatever its generation; with keepDisposed, it and what
+// it reaches keep their disposed flags.
+void GCMark_Root(NBObjectBase* object, bool keepDisposed);
+// Readies both bitmaps for a mark: the bits the last one set cleared, and
+// room for every slot of the table. True when done, false when the clock
+// expired first (the next call goes on from there).
+bool GCMark_PrepareBitmaps(SliceClock& clock);
+// Opens a mark of the generations up to `limit` (all of them for
+// GC_GENERATION_COUNT): the bitmaps readied, the work lists emptied.
+void GCMark_Start(int32_t limit);
+// Drops a marking under way: the work lists emptied, the arrays' walks let
+// go, the limit back to every generation.
+void GCMark_Drop();
