@@ -196,11 +196,13 @@ bool GCMark_Drain(SliceClock& clock)
             units = MarkObject(ObjectTable.entries[index]);
     }
 }
+
 bool GCMark_Drain(int64_t deadline)
 {
     SliceClock clock{deadline};
     return GCMark_Drain(clock);
 }
+
 // A root is entered whatever its generation; with keepDisposed, it and what
 // it reaches keep their disposed flags.
 void GCMark_Root(NBObjectBase* object, bool keepDisposed)
@@ -211,6 +213,7 @@ void GCMark_Root(NBObjectBase* object, bool keepDisposed)
     MarkObject(object);
     GCMark_Drain();
 }
+
 // Readies both bitmaps for a mark: the bits the last one set cleared, and
 // room for every slot of the table. True when done, false when the clock
 // expired first (the next call goes on from there).
@@ -229,6 +232,7 @@ bool GCMark_PrepareBitmaps(SliceClock& clock)
     }
     return true;
 }
+
 void GCMark_Start(int32_t limit)
 {
     // The bitmaps readied whole, unless a tick's slices have.
@@ -243,6 +247,7 @@ void GCMark_Start(int32_t limit)
     GC.mark.shortStack.count = 0;
     DropArrayScans();
 }
+
 void GCMark_Drop()
 {
     GC.mark.stack.count = 0;

@@ -412,3 +412,25 @@ void GCMark_Start(int32_t limit);
 // Drops a marking under way: the work lists emptied, the arrays' walks let
 // go, the limit back to every generation.
 void GCMark_Drop();
+
+// ---------------------------------------------------------------------------
+// Roots (GCRoots.cpp)
+
+// The roots the collector reaches itself: the global object and scope
+// chain, the interpreter's frames (their locals, on the stack or in objects)
+// and arguments, a pending exception and the root stack.
+void GCRoots_GatherWired(GCGeneration& record);
+// What the registered root visitors hand over.
+void GCRoots_GatherVisitors(GCGeneration& record);
+// The roots of the collection in the window other than its remembered set
+// are queued (the root list forces its objects in whatever their
+// generation).
+void GCRoots_Queue(GCGeneration& record, bool withRoots);
+// Starts the walk of the remembered set, with no index kept yet (the listed
+// bitmap was cleared with the mark's).
+void GCRoots_StartWalk(GCGeneration& record);
+// Goes on with the walk of the collected generation's remembered set: each
+// member is queued as a root (whatever its generation) and its index kept
+// once. True when the list is done, or false when the clock passes the
+// deadline.
+bool GCRoots_WalkRememberedSet(int64_t deadline);
