@@ -434,3 +434,28 @@ void GCRoots_StartWalk(GCGeneration& record);
 // once. True when the list is done, or false when the clock passes the
 // deadline.
 bool GCRoots_WalkRememberedSet(int64_t deadline);
+
+// ---------------------------------------------------------------------------
+// Sweeping and freeing (GCSweep.cpp)
+
+// Starts the search of the sweep range for unmarked objects of generation g
+// or lower.
+void GCSweep_Start(int32_t generation, int32_t lowest, int32_t highest);
+// Walks the sweep range from where the last call stopped and lists the
+// indexes of unmarked objects of the generation or lower; true when the range
+// is done. Instances belong to the instance layer and are never freed here.
+bool GCSweep_FindUnreachable(int64_t deadline);
+// Lists the objects of the unreachable list that have a dispose method, from
+// where the last call stopped; true when the list is done.
+bool GCSweep_FindDisposeMethods(int64_t deadline);
+// Goes on with the run of the dispose methods found (disposeRun) until
+// every method ran (true) or the deadline passes (false). The clock is read after each method, so each call of a tick runs
+// at least one; the object is marked disposed before its call.
+bool GCSweep_RunDisposeMethods(int64_t deadline);
+// Frees what is still unreachable after the dispose methods ran, from
+// position `GC.sweep.next` of the list on, until the list is done (true) or,
+// with a deadline, the clock passes it (false): on the collector thread when
+// it is active (function references are deleted here), else at once. Between
+// ticks nothing can reach the objects left in the list, and a slot freed and
+// taken by a new object meanwhile holds a marked one.
+bool GCSweep_FreeUnreachable(int64_t deadline = -1);
