@@ -459,3 +459,33 @@ bool GCSweep_RunDisposeMethods(int64_t deadline);
 // ticks nothing can reach the objects left in the list, and a slot freed and
 // taken by a new object meanwhile holds a marked one.
 bool GCSweep_FreeUnreachable(int64_t deadline = -1);
+
+// ---------------------------------------------------------------------------
+// Promotion and compaction (GCPromote.cpp)
+
+// The promotion of one object: its generation and its remembered-set bits.
+inline void GCPromote_Object(NBObjectBase* object, int32_t generation)
+{
+    if (object->m_generation < generation - 1)
+        ++object->m_generation;
+    const uint32_t young = object->m_rememberedIn & ((1u << (generation - 1)) - 1u);
+    object->m_rememberedIn = (object->m_rememberedIn & ~young) | (young << 1);
+}
+
+// Promotes the object now when the walk under way has yet to reach it.
+inline void GCPromote_Ahead(NBObjectBase* object)
+{
+    if (GC.phase != CollectionPhase::Promoting || object->m_tableIndex < GC.promotion.next ||
+        (object->m_rememberedIn & kPromotedAhead) != 0)
+        return;
+    GCPromote_Object(object, GC.promotion.generation);
+    object->m_rememberedIn |= kPromotedAhead;
+}
+
+// Opens the walk: the slot ranges and the sets' lists start empty and are
+// filled again as the walk (and the allocation of new objects, and the
+// write barrier) goes.
+void GCPromote_Start(int32_t generation);
+// Goes on with the walk until the table is done (true) or, with a deadline,
+// the clock passes it (false). An object moved costs four units of work.
+bool GCPromote_Walk(int64_t deadline);
