@@ -489,3 +489,13 @@ void GCPromote_Start(int32_t generation);
 // Goes on with the walk until the table is done (true) or, with a deadline,
 // the clock passes it (false). An object moved costs four units of work.
 bool GCPromote_Walk(int64_t deadline);
+
+// ---------------------------------------------------------------------------
+// Generation records (GCGeneration.cpp)
+
+// The statistics of a collection of generation g at tick t just ended.
+void GCGeneration_UpdateStatistics(GCGeneration& record, int32_t generation, int32_t tick, int32_t maxAge,
+                                   int64_t duration);
+// Chooses the generation GC_Tick collects next from the statistics of the
+// collection of generation g just ended.
+void GCGeneration_ChooseNext(int32_t generation);
