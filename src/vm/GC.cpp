@@ -1,28 +1,21 @@
-// The collector: generation records, write barrier, root stack, marking with
-// an explicit stack in budgeted slices, the sweep with dispose methods,
-// promotion and compaction, the choice of the next generation, and the
-// collector thread.
+// The collector's record, its switches, and the stages of a collection in
+// order: opening (a new epoch, the roots queued), the end of the marking, the
+// search for unreachable objects, the dispose methods, the end (statistics,
+// the thread's batch, the promotion walk); a whole collection at once
+// (GC_Collect), the full mark of game end (GC_MarkRoots), and the
+// collector's part in reset and shutdown. GC_Tick (GCTick.cpp) runs the
+// same stages a slice at a time.
 #include "vm/GC.h"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <bit>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <new>
 
-#include "console/Console.h"
 #include "vm/GCState.h"
-#include "vm/InstanceRecord.h"
-#include "vm/VMInterpreter.h"
-#include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
-#include "vm/JSRuntime.h"
-#include "vm/ScriptArray.h"
+#include "vm/VMInterpreter.h"
 #include "vm/Variables.h"
 
+// Constant-initialised, so that no static initialiser elsewhere can read it
+// before it is made.
 constinit GCState GC;
 
 void GC_SetEnabled(bool enabled)
@@ -34,36 +27,6 @@ void GC_SetDisposeEnabled(bool enabled)
 {
     GC.hot.disposeEnabled = enabled;
 }
-
-int64_t GC_TickBudget()
-{
-    return GC.tickBudget;
-}
-
-void GC_SetTickBudget(int64_t microseconds)
-{
-    GC.tickBudget = microseconds;
-}
-
-void GC_SetTickWork(int64_t units)
-{
-    GC.tickWork = units;
-}
-
-int32_t GC_TickCounter()
-{
-    return GC.tickCounter;
-}
-
-namespace {
-
-// A collection still open after this many ticks is falling behind the
-// game's allocations: its ticks get eight fifths of the budget, which leaves
-// a fifth of twice the budget for the last batch of a stage and for the
-// steps that run whole.
-constexpr int32_t kTicksBeforeCatchUp = 16;
-
-}  // namespace
 
 void GC_NoteTableCapacity(int32_t capacity)
 {
@@ -83,14 +46,8 @@ void GC_NoteTableCapacity(int32_t capacity)
 }
 
 // ---------------------------------------------------------------------------
-// Collection
+// The stages of a collection
 
-namespace {
-
-// Opens the collection that GC.window names (its generation, tick and roots):
-// a new epoch, the collector thread's batch taken back, the roots queued.
-// From here until the sweep, new objects are made unmarked and the write
-// barrier queues what is stored.
 void GC_StartCollection()
 {
     ++GC.hot.epoch;
@@ -105,11 +62,6 @@ void GC_StartCollection()
     GC.hot.incrementalMarking = true;
 }
 
-// Ends the marking: the roots are marked again (what the game changed since
-// the window opened that the barrier did not see), and the search of the
-// sweep range begins (true). Objects made from here on count as marked. When
-// the deadline passes first, the marking stays open (false): the next call
-// goes on and queues the roots again, for the game has run meanwhile.
 bool GC_EndMarking(int64_t deadline)
 {
     const int32_t generation = GC.window.generation;
@@ -129,9 +81,6 @@ bool GC_EndMarking(int64_t deadline)
     return true;
 }
 
-// Goes on with the search for unreachable objects and then for their dispose
-// methods; once both are done, opens the run of the methods. Between ticks
-// nothing can reach the objects listed.
 void GC_SearchUnreachable(int64_t deadline)
 {
     if (!GCSweep_FindUnreachable(deadline) || !GCSweep_FindDisposeMethods(deadline))
@@ -141,8 +90,6 @@ void GC_SearchUnreachable(int64_t deadline)
     GC.phase = CollectionPhase::Disposing;
 }
 
-// Goes on with the run of the dispose methods; once every one ran, opens the
-// sweep. A method cannot start a collection of its own.
 void GC_DisposeUnreachable(int64_t deadline)
 {
     GC.collecting = true;
@@ -154,28 +101,19 @@ void GC_DisposeUnreachable(int64_t deadline)
     GC.phase = CollectionPhase::Sweeping;
 }
 
-// After the last object is freed: the collector thread's batch, the
-// statistics, and for generations 2 and 3 the start of the promotion and
-// compaction walk, which the collection waits for before it is over.
 void GC_EndCollection()
 {
     const int32_t generation = GC.window.generation;
     if (GC.threadedActive)
         GCThread_RequestBatch();
     GC.mark.limit = GC_GENERATION_COUNT;
-    GCGeneration_UpdateStatistics(GC.generations[generation], generation, GC.window.tick, GC.window.maxAge, GC.window.work);
+    GCGeneration_UpdateStatistics(GC.generations[generation], generation, GC.window.tick, GC.window.maxAge,
+                                  GC.window.work);
     GC.phase = CollectionPhase::Idle;
     if (generation >= 2)
         GCPromote_Start(generation);
 }
 
-}  // namespace
-
-// Brings the collector to rest before other work on the table: a marking,
-// search or run of dispose methods under way is dropped (nothing was freed;
-// the next epoch unmarks everything again, and an object whose method ran
-// keeps its disposed flag, so the method does not run again); a sweep under
-// way is finished.
 void GC_SettleCollection()
 {
     // The bitmaps keep what was cleared of them.
@@ -217,73 +155,6 @@ void GC_Collect(int32_t generation, int32_t tick, bool withRoots)
 bool GC_CollectionInProgress()
 {
     return GC.phase != CollectionPhase::Idle;
-}
-
-void GC_Tick()
-{
-    if (!GC.hot.enabled || GC.collecting)
-        return;
-    const int64_t start = GCTick_Now();
-    if (GC.phase == CollectionPhase::Idle) {
-        // A collection opens only once the collector thread has finished the
-        // batch of the one before, which it would otherwise wait for.
-        if (GCThread_BatchInFlight())
-            return;
-        GC.window = MarkWindow{.generation = GC.nextGeneration, .tick = GC.tickCounter, .withRoots = true};
-        GC.phase = CollectionPhase::Clearing;
-    }
-    const bool catchUp = ++GC.window.ticks > kTicksBeforeCatchUp;
-    const int64_t deadline = start + (catchUp ? GC.tickBudget * 8 / 5 : GC.tickBudget);
-    GC.workLeft = GC.tickWork <= 0 ? INT64_MAX : catchUp ? GC.tickWork * 8 / 5 : GC.tickWork;
-    if (GC.phase == CollectionPhase::Promoting) {
-        GCPromote_Walk(deadline);
-        return;
-    }
-    // A stage after the first one this tick starts only while time is left.
-    bool worked = false;
-    auto mayGoOn = [&worked, deadline] {
-        return !worked || (GC.workLeft > 0 && GCTick_Now() < deadline);
-    };
-    if (GC.phase == CollectionPhase::Clearing) {
-        SliceClock clock{deadline};
-        if (!GCMark_PrepareBitmaps(clock)) {
-            GC.window.work += GCTick_Now() - start;
-            return;
-        }
-        GC_StartCollection();
-        worked = true;
-    }
-    if (GC.phase == CollectionPhase::Marking && !GC.window.marked) {
-        // The roots' own marking first, then the remembered set's.
-        GC.window.marked = GCMark_Drain(deadline) && GCRoots_WalkRememberedSet(deadline) && GCMark_Drain(deadline);
-        worked = true;
-    }
-    if (GC.phase == CollectionPhase::Marking && GC.window.marked && mayGoOn()) {
-        GC_EndMarking(deadline);
-        worked = true;
-    }
-    if (GC.phase == CollectionPhase::Searching && mayGoOn()) {
-        GC_SearchUnreachable(deadline);
-        worked = true;
-    }
-    if (GC.phase == CollectionPhase::Disposing && mayGoOn()) {
-        GC_DisposeUnreachable(deadline);
-        worked = true;
-    }
-    if (GC.phase == CollectionPhase::Sweeping && !GC.window.swept && mayGoOn()) {
-        GC.window.swept = GCSweep_FreeUnreachable(deadline);
-        worked = true;
-    }
-    const bool finish = GC.phase == CollectionPhase::Sweeping && GC.window.swept && mayGoOn();
-    GC.window.work += GCTick_Now() - start;
-    if (!finish)
-        return;
-    const int32_t generation = GC.window.generation;
-    GC_EndCollection();
-    GCGeneration_ChooseNext(generation);
-    ++GC.tickCounter;
-    if (GC.phase == CollectionPhase::Promoting && GCTick_Now() < deadline)
-        GCPromote_Walk(deadline);
 }
 
 namespace {
@@ -335,7 +206,7 @@ bool GC_MarkRoots(NBObjectBase* object)
 }
 
 // ---------------------------------------------------------------------------
-// Thread and lifecycle
+// Reset and shutdown
 
 void GC_ResetGenerations()
 {

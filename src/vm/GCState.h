@@ -352,6 +352,28 @@ struct SliceClock {
 // keeps its disposed flag, so the method does not run again); a sweep under
 // way is finished.
 void GC_SettleCollection();
+// Opens the collection that GC.window names (its generation, tick and roots):
+// a new epoch, the collector thread's batch taken back, the roots queued.
+// From here until the sweep, new objects are made unmarked and the write
+// barrier queues what is stored.
+void GC_StartCollection();
+// Ends the marking: the roots are marked again (what the game changed since
+// the window opened that the barrier did not see), and the search of the
+// sweep range begins (true). Objects made from here on count as marked. When
+// the deadline passes first, the marking stays open (false): the next call
+// goes on and queues the roots again, for the game has run meanwhile.
+bool GC_EndMarking(int64_t deadline);
+// Goes on with the search for unreachable objects and then for their dispose
+// methods; once both are done, opens the run of the methods. Between ticks
+// nothing can reach the objects listed.
+void GC_SearchUnreachable(int64_t deadline);
+// Goes on with the run of the dispose methods; once every one ran, opens the
+// sweep. A method cannot start a collection of its own.
+void GC_DisposeUnreachable(int64_t deadline);
+// After the last object is freed: the collector thread's batch, the
+// statistics, and for generations 2 and 3 the start of the promotion and
+// compaction walk, which the collection waits for before it is over.
+void GC_EndCollection();
 
 // ---------------------------------------------------------------------------
 // The collector thread (GCThread.cpp)
@@ -449,8 +471,9 @@ bool GCSweep_FindUnreachable(int64_t deadline);
 // where the last call stopped; true when the list is done.
 bool GCSweep_FindDisposeMethods(int64_t deadline);
 // Goes on with the run of the dispose methods found (disposeRun) until
-// every method ran (true) or the deadline passes (false). The clock is read after each method, so each call of a tick runs
-// at least one; the object is marked disposed before its call.
+// every method ran (true) or the deadline passes (false). The clock is read
+// after each method, so each call of a tick runs at least one; the object is
+// marked disposed before its call.
 bool GCSweep_RunDisposeMethods(int64_t deadline);
 // Frees what is still unreachable after the dispose methods ran, from
 // position `GC.sweep.next` of the list on, until the list is done (true) or,
