@@ -1,7 +1,9 @@
 // The collector's state: one record, GC, that the collector's own files
 // (GC*.cpp) share and nothing else includes or writes. Each part of it
 // names the file that owns it; GC.h lets callers read the hot facts at the
-// record's start, and everything else through functions.
+// record's start, and everything else through functions. Below the record,
+// the routines those files share, by the file that holds them (the small
+// ones that run in the marking's and the barrier's loops inline).
 //
 // Main thread only, but for the collector thread's record (CollectorThread),
 // whose fields say which thread may touch them.
@@ -293,6 +295,38 @@ struct GCState {
 static_assert(std::is_standard_layout_v<GCState> && offsetof(GCState, hot) == 0);
 
 // ---------------------------------------------------------------------------
+// The collection's stages (GC.cpp)
+
+// Brings the collector to rest before other work on the table: a marking,
+// search or run of dispose methods under way is dropped (nothing was freed;
+// the next epoch unmarks everything again, and an object whose method ran
+// keeps its disposed flag, so the method does not run again); a sweep under
+// way is finished.
+void GC_SettleCollection();
+// Opens the collection that GC.window names (its generation, tick and roots):
+// a new epoch, the collector thread's batch taken back, the roots queued.
+// From here until the sweep, new objects are made unmarked and the write
+// barrier queues what is stored.
+void GC_StartCollection();
+// Ends the marking: the roots are marked again (what the game changed since
+// the window opened that the barrier did not see), and the search of the
+// sweep range begins (true). Objects made from here on count as marked. When
+// the deadline passes first, the marking stays open (false): the next call
+// goes on and queues the roots again, for the game has run meanwhile.
+bool GC_EndMarking(int64_t deadline);
+// Goes on with the search for unreachable objects and then for their dispose
+// methods; once both are done, opens the run of the methods. Between ticks
+// nothing can reach the objects listed.
+void GC_SearchUnreachable(int64_t deadline);
+// Goes on with the run of the dispose methods; once every one ran, opens the
+// sweep. A method cannot start a collection of its own.
+void GC_DisposeUnreachable(int64_t deadline);
+// After the last object is freed: the collector thread's batch, the
+// statistics, and for generations 2 and 3 the start of the promotion and
+// compaction walk, which the collection waits for before it is over.
+void GC_EndCollection();
+
+// ---------------------------------------------------------------------------
 // Tick pacing (GCTick.cpp)
 
 // A stage first reads the clock after a batch of this many units of work
@@ -344,53 +378,26 @@ struct SliceClock {
 };
 
 // ---------------------------------------------------------------------------
-// The collection's stages (GC.cpp)
+// Roots (GCRoots.cpp)
 
-// Brings the collector to rest before other work on the table: a marking,
-// search or run of dispose methods under way is dropped (nothing was freed;
-// the next epoch unmarks everything again, and an object whose method ran
-// keeps its disposed flag, so the method does not run again); a sweep under
-// way is finished.
-void GC_SettleCollection();
-// Opens the collection that GC.window names (its generation, tick and roots):
-// a new epoch, the collector thread's batch taken back, the roots queued.
-// From here until the sweep, new objects are made unmarked and the write
-// barrier queues what is stored.
-void GC_StartCollection();
-// Ends the marking: the roots are marked again (what the game changed since
-// the window opened that the barrier did not see), and the search of the
-// sweep range begins (true). Objects made from here on count as marked. When
-// the deadline passes first, the marking stays open (false): the next call
-// goes on and queues the roots again, for the game has run meanwhile.
-bool GC_EndMarking(int64_t deadline);
-// Goes on with the search for unreachable objects and then for their dispose
-// methods; once both are done, opens the run of the methods. Between ticks
-// nothing can reach the objects listed.
-void GC_SearchUnreachable(int64_t deadline);
-// Goes on with the run of the dispose methods; once every one ran, opens the
-// sweep. A method cannot start a collection of its own.
-void GC_DisposeUnreachable(int64_t deadline);
-// After the last object is freed: the collector thread's batch, the
-// statistics, and for generations 2 and 3 the start of the promotion and
-// compaction walk, which the collection waits for before it is over.
-void GC_EndCollection();
-
-// ---------------------------------------------------------------------------
-// The collector thread (GCThread.cpp)
-
-// The thread's record, made on first use.
-CollectorThread& GCThread_Record();
-// True while the thread works on a batch.
-bool GCThread_BatchInFlight();
-// Waits for the batch in flight, if any.
-void GCThread_WaitForBatch();
-// Splices the chains of the last batch onto the free lists and empties the
-// batch. Main thread, with no batch in flight.
-void GCThread_TakeBackFreed();
-// Hands the batch filled by the sweep to the thread.
-void GCThread_RequestBatch();
-// Room in the batch for `capacity` objects, while no batch is in flight.
-void GCThread_ReservePending(int32_t capacity);
+// The roots the collector reaches itself: the global object and scope
+// chain, the interpreter's frames (their locals, on the stack or in objects)
+// and arguments, a pending exception and the root stack.
+void GCRoots_GatherWired(GCGeneration& record);
+// What the registered root visitors hand over.
+void GCRoots_GatherVisitors(GCGeneration& record);
+// The roots of the collection in the window other than its remembered set
+// are queued (the root list forces its objects in whatever their
+// generation).
+void GCRoots_Queue(GCGeneration& record, bool withRoots);
+// Starts the walk of the remembered set, with no index kept yet (the listed
+// bitmap was cleared with the mark's).
+void GCRoots_StartWalk(GCGeneration& record);
+// Goes on with the walk of the collected generation's remembered set: each
+// member is queued as a root (whatever its generation) and its index kept
+// once. True when the list is done, or false when the clock passes the
+// deadline.
+bool GCRoots_WalkRememberedSet(int64_t deadline);
 
 // ---------------------------------------------------------------------------
 // Marking (GCMark.cpp)
@@ -434,28 +441,6 @@ void GCMark_Start(int32_t limit);
 // Drops a marking under way: the work lists emptied, the arrays' walks let
 // go, the limit back to every generation.
 void GCMark_Drop();
-
-// ---------------------------------------------------------------------------
-// Roots (GCRoots.cpp)
-
-// The roots the collector reaches itself: the global object and scope
-// chain, the interpreter's frames (their locals, on the stack or in objects)
-// and arguments, a pending exception and the root stack.
-void GCRoots_GatherWired(GCGeneration& record);
-// What the registered root visitors hand over.
-void GCRoots_GatherVisitors(GCGeneration& record);
-// The roots of the collection in the window other than its remembered set
-// are queued (the root list forces its objects in whatever their
-// generation).
-void GCRoots_Queue(GCGeneration& record, bool withRoots);
-// Starts the walk of the remembered set, with no index kept yet (the listed
-// bitmap was cleared with the mark's).
-void GCRoots_StartWalk(GCGeneration& record);
-// Goes on with the walk of the collected generation's remembered set: each
-// member is queued as a root (whatever its generation) and its index kept
-// once. True when the list is done, or false when the clock passes the
-// deadline.
-bool GCRoots_WalkRememberedSet(int64_t deadline);
 
 // ---------------------------------------------------------------------------
 // Sweeping and freeing (GCSweep.cpp)
@@ -522,3 +507,19 @@ void GCGeneration_UpdateStatistics(GCGeneration& record, int32_t generation, int
 // Chooses the generation GC_Tick collects next from the statistics of the
 // collection of generation g just ended.
 void GCGeneration_ChooseNext(int32_t generation);
+// ---------------------------------------------------------------------------
+// The collector thread (GCThread.cpp)
+
+// The thread's record, made on first use.
+CollectorThread& GCThread_Record();
+// True while the thread works on a batch.
+bool GCThread_BatchInFlight();
+// Waits for the batch in flight, if any.
+void GCThread_WaitForBatch();
+// Splices the chains of the last batch onto the free lists and empties the
+// batch. Main thread, with no batch in flight.
+void GCThread_TakeBackFreed();
+// Hands the batch filled by the sweep to the thread.
+void GCThread_RequestBatch();
+// Room in the batch for `capacity` objects, while no batch is in flight.
+void GCThread_ReservePending(int32_t capacity);
