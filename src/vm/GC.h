@@ -241,6 +241,10 @@ NBObjectBase* GC_PeekRoot();
 // Takes the object out of every generation's remembered set.
 void GC_Forget(NBObjectBase* object);
 
+// Sets the dispose method of a plain object without slot array that has not
+// been disposed into `result` when it is callable; else `result` is unset.
+void GC_FindDisposeMethod(ScriptValue* result, NBObjectBase* object);
+
 // The object table was made or grew to `capacity` entries. While collection
 // is on, the collector makes ready what its ticks would otherwise make or
 // grow on first use: the bitmaps and the list of unreachable objects (and

@@ -179,6 +179,24 @@ bool GCSweep_FreeUnreachable(int64_t deadline)
     return true;
 }
 
+void GC_FindDisposeMethod(ScriptValue* result, NBObjectBase* object)
+{
+    ReleaseValue(result);
+    result->bits = 0;
+    result->flags = 0;
+    result->kind = KIND_UNSET;
+    if (object->m_objectKind != OBJECT_KIND_PLAIN || object->m_slots != nullptr ||
+        (object->m_flags & OBJECT_FLAG_DISPOSED) != 0)
+        return;
+    JSRuntime_GetProperty(object, result, "dispose");
+    if (!JS_IsCallable(result)) {
+        ReleaseValue(result);
+        result->bits = 0;
+        result->flags = 0;
+        result->kind = KIND_UNSET;
+    }
+}
+
 // Freed or deleted objects leave every remembered set, here as on the
 // game's own paths.
 void GC_Forget(NBObjectBase* object)
