@@ -156,6 +156,22 @@ constexpr int32_t kShortStackCharge = 64;
 
 }  // namespace
 
+void GCMark_PushAdmitted(NBObjectBase* object)
+{
+    if (object->m_tableIndex >= 0)
+        (GC.mark.keepDisposed ? GC.mark.keptStack : GC.mark.stack).Push(object->m_tableIndex);
+    else
+        GC.mark.shortStack.Push(reinterpret_cast<uintptr_t>(object) | (GC.mark.keepDisposed ? kKeepDisposedTag : 0),
+                                kShortStackFirst);
+}
+
+void GCMark_PushObject(NBObjectBase* object)
+{
+    if (object == nullptr || object->m_markEpoch == GC.hot.epoch || object->m_generation > GC.mark.limit)
+        return;
+    GCMark_PushAdmitted(object);
+}
+
 // Marks until the stacks are empty (true) or until the clock expires
 // (false); the short stack is always emptied, its arrays' walks parked when
 // the clock expires in the middle of it.

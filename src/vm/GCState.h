@@ -57,8 +57,9 @@ struct GrowList {
         items[count++] = item;
     }
 
-    // Room for `wanted` items at least.
-    void Reserve(int32_t wanted) { ReserveBlock(items, capacity, wanted); }
+    // Room for `wanted` items at least. Out of line: the pushes sit in the
+    // marking's loops, which would otherwise keep registers for it.
+    [[gnu::noinline]] void Reserve(int32_t wanted) { ReserveBlock(items, capacity, wanted); }
 };
 
 // ---------------------------------------------------------------------------
@@ -407,21 +408,10 @@ constexpr int32_t kClearChunkUnits = 32;
 constexpr int32_t kAddChunkUnits = 64;
 
 // Queues an object for marking, whatever its generation.
-inline void GCMark_PushAdmitted(NBObjectBase* object)
-{
-    if (object->m_tableIndex >= 0)
-        (GC.mark.keepDisposed ? GC.mark.keptStack : GC.mark.stack).Push(object->m_tableIndex);
-    else
-        GC.mark.shortStack.Push(reinterpret_cast<uintptr_t>(object) | (GC.mark.keepDisposed ? kKeepDisposedTag : 0),
-                                kShortStackFirst);
-}
-
-inline void GCMark_PushObject(NBObjectBase* object)
-{
-    if (object == nullptr || object->m_markEpoch == GC.hot.epoch || object->m_generation > GC.mark.limit)
-        return;
-    GCMark_PushAdmitted(object);
-}
+void GCMark_PushAdmitted(NBObjectBase* object);
+// Queues an object for marking unless it is marked or of a generation above
+// the limit.
+void GCMark_PushObject(NBObjectBase* object);
 
 // Marks until the stacks are empty (true) or until the clock expires
 // (false); the short stack is always emptied, its arrays' walks parked when
