@@ -172,9 +172,6 @@ void GCMark_PushObject(NBObjectBase* object)
     GCMark_PushAdmitted(object);
 }
 
-// Marks until the stacks are empty (true) or until the clock expires
-// (false); the short stack is always emptied, its arrays' walks parked when
-// the clock expires in the middle of it.
 bool GCMark_Drain(SliceClock& clock)
 {
     int32_t units = 0;  // since the clock was last charged
@@ -219,8 +216,6 @@ bool GCMark_Drain(int64_t deadline)
     return GCMark_Drain(clock);
 }
 
-// A root is entered whatever its generation; with keepDisposed, it and what
-// it reaches keep their disposed flags.
 void GCMark_Root(NBObjectBase* object, bool keepDisposed)
 {
     if (object == nullptr)
@@ -230,9 +225,6 @@ void GCMark_Root(NBObjectBase* object, bool keepDisposed)
     GCMark_Drain();
 }
 
-// Readies both bitmaps for a mark: the bits the last one set cleared, and
-// room for every slot of the table. True when done, false when the clock
-// expired first (the next call goes on from there).
 bool GCMark_PrepareBitmaps(SliceClock& clock)
 {
     const int32_t slots = ObjectTable.capacity;

@@ -59,9 +59,6 @@ void RememberStackLocals(GCGeneration& record, const ScriptValue* values, int32_
 
 }  // namespace
 
-// The roots this module reaches itself: the global object and scope chain,
-// the interpreter's frames (their locals, on the stack or in objects) and
-// arguments, a pending exception and the root stack.
 void GCRoots_GatherWired(GCGeneration& record)
 {
     record.Remember(GlobalObject, true);
@@ -104,9 +101,6 @@ void GCRoots_GatherVisitors(GCGeneration& record)
         GC.roots.visitors[i](&record);
 }
 
-// The roots of the collection in the window other than its remembered set
-// are queued (the root list forces its objects in whatever their
-// generation).
 void GCRoots_Queue(GCGeneration& record, bool withRoots)
 {
     record.ClearList();
@@ -119,17 +113,11 @@ void GCRoots_Queue(GCGeneration& record, bool withRoots)
     }
 }
 
-// Starts the walk of the remembered set, with no index kept yet (the listed
-// bitmap was cleared with the mark's).
 void GCRoots_StartWalk(GCGeneration& record)
 {
     GC.roots.walk = RootWalk{.done = record.rememberedSet == nullptr};
 }
 
-// Goes on with the walk of the collected generation's remembered set: each
-// member is queued as a root (whatever its generation) and its index kept
-// once. True when the list is done, or false when the clock passes the
-// deadline.
 bool GCRoots_WalkRememberedSet(int64_t deadline)
 {
     if (GC.roots.walk.done)

@@ -77,8 +77,6 @@ void* CollectorMain(void* argument)
 
 }  // namespace
 
-// Made once and never destroyed: a test or a game may end the process with
-// the thread still parked.
 CollectorThread& GCThread_Record()
 {
     if (GC.thread == nullptr)
@@ -104,7 +102,6 @@ void GCThread_WaitForBatch()
     c.done.wait(guard, [&c] { return c.finished == c.requested; });
 }
 
-// Main thread, with no batch in flight.
 void GCThread_TakeBackFreed()
 {
     CollectorThread& c = GCThread_Record();
