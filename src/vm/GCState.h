@@ -2,8 +2,9 @@
 // (GC*.cpp) share and nothing else includes or writes. Each part of it
 // names the file that owns it; GC.h lets callers read the hot facts at the
 // record's start, and everything else through functions. Below the record,
-// the routines those files share, by the file that holds them (the small
-// ones that run in the marking's and the barrier's loops inline).
+// the routines those files share, by the file that holds them (inline, the
+// slice clock and the promotion of one object, which run in the stages' and
+// the barrier's loops).
 //
 // Main thread only, but for the collector thread's record (CollectorThread),
 // whose fields say which thread may touch them.
@@ -263,8 +264,9 @@ struct GCState {
     int64_t tickBudget = 500;
     int64_t tickWork = 0;
 
-    // The generation records (GCGeneration.cpp); the generation GC_Tick
-    // collects next and the tick counter (GCTick.cpp).
+    // The generation records and the generation GC_Tick collects next,
+    // chosen from their statistics (GCGeneration.cpp); the tick counter
+    // (GCTick.cpp).
     GCGeneration generations[GC_GENERATION_COUNT] = {{.number = 0}, {.number = 1}, {.number = 2}, {.number = 3}};
     int32_t nextGeneration = 0;
     int32_t tickCounter = 0;
