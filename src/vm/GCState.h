@@ -25,7 +25,7 @@
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
 
-struct ScriptArray;
+class ScriptArray;
 
 // Grows a block of plain items from the memory manager to room for `wanted`
 // items at least.
