@@ -12,7 +12,7 @@
 // tick's instruction count is a dump of its own: a count no other process
 // on a busy machine inflates. The tick budget is read from
 // FARVANE_GC_TICK_BUDGET_US when set, and the tick's work allowance
-// (GCTickWork) from FARVANE_GC_TICK_WORK: under callgrind, a budget far
+// (GC_SetTickWork) from FARVANE_GC_TICK_WORK: under callgrind, a budget far
 // above what the slowed-down code can use leaves the allowance alone to end
 // each tick, so that every tick does the same work whatever the machine's
 // load.
@@ -66,15 +66,15 @@ int64_t ThreadCpuMicroseconds()
 
 void StartGame(bool threaded)
 {
-    GCEnabled = true;
-    GCMultithreaded = threaded;
+    GC_SetEnabled(true);
+    GC_SetMultithreaded(threaded);
     if (const char* budget = std::getenv("FARVANE_GC_TICK_BUDGET_US"))
-        GCTickBudget = std::atoll(budget);
+        GC_SetTickBudget(std::atoll(budget));
     if (const char* work = std::getenv("FARVANE_GC_TICK_WORK"))
-        GCTickWork = std::atoll(work);
+        GC_SetTickWork(std::atoll(work));
     Variables_CreateGlobal(8);
     GlobalObject->m_generation = 3;
-    GCGenerations[3].Add(GlobalObject);
+    GC_AddToRememberedSet(3, GlobalObject);
     if (threaded)
         GC_StartThread();
 }
@@ -84,7 +84,7 @@ void EndGame()
     GC_ResetGenerations();
     GC_Shutdown();
     NBObjectBase::ReleaseFreeList();
-    GCEnabled = false;
+    GC_SetEnabled(false);
 }
 
 // A fixed computation with no memory traffic, a chain of `rounds`
@@ -115,7 +115,7 @@ int64_t RoundsForBudget()
         trials.push_back(std::max<int64_t>(1, ThreadCpuMicroseconds() - start));
     }
     std::sort(trials.begin(), trials.end());
-    return std::max<int64_t>(1, kTrialRounds * GCTickBudget / trials[trials.size() / 2]);
+    return std::max<int64_t>(1, kTrialRounds * GC_TickBudget() / trials[trials.size() / 2]);
 }
 
 // Each step's tick, timed; and after it the peer of the tick: the fixed

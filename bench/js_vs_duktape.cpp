@@ -258,7 +258,7 @@ int main(int argc, char** argv)
     }
     F_JS_NewArray(&args[2], nullptr, nullptr, 4, elements);
     // A game that uses the object runtime runs with collection on.
-    GCEnabled = true;
+    GC_SetEnabled(true);
 
     int status = 0;
     printf("%-6s %12s %12s %8s\n", "case", "ours (s)", "duktape (s)", "ratio");

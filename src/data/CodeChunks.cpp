@@ -337,7 +337,7 @@ bool VARI_Load(uint32_t payload, uint32_t length)
     TraceConsole->Output("got %d global variables\n", static_cast<int32_t>(globals));
     TraceConsole->Output("got %d instance variables\n", static_cast<int32_t>(instances));
     TraceConsole->Output("got %d local variables\n", static_cast<int32_t>(locals));
-    if (GCEnabled)
+    if (GC_Enabled())
         VarId_Define("arguments", -1, kArgumentsSlot);
 
     for (uint32_t at = payload + kVariHead; at + kVariRecord <= payload + length; at += kVariRecord) {
@@ -351,7 +351,7 @@ bool VARI_Load(uint32_t payload, uint32_t length)
         int32_t slot = DataReader::RawI32(at + 8);
         if (slot == -6) {
             scope = -6;
-            if (GCEnabled && strcmp(name, "arguments") == 0) {
+            if (GC_Enabled() && strcmp(name, "arguments") == 0) {
                 scope = -1;
                 slot = kArgumentsSlot;
             }

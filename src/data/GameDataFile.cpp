@@ -554,8 +554,8 @@ bool ProcessChunks(uint8_t* block, uint32_t size)
     Variables_FreeGlobal();
     Variables_CreateGlobal(GameData.globalCount > GameData.instanceCount ? GameData.globalCount
                                                                          : GameData.instanceCount);
-    if (GCEnabled && GlobalObject != nullptr)
-        GCGenerations[GC_GENERATION_COUNT - 1].Add(GlobalObject);
+    if (GC_Enabled() && GlobalObject != nullptr)
+        GC_AddToRememberedSet(GC_GENERATION_COUNT - 1, GlobalObject);
 
     ChunkHead* chunks = nullptr;
     int32_t count = 0;
@@ -581,7 +581,7 @@ bool ProcessChunks(uint8_t* block, uint32_t size)
     MemFree(chunks);
     if (!ok)
         return false;
-    if (GCEnabled)
+    if (GC_Enabled())
         JS_CreateResourceObject(ResourceNames_Walk);
     if (CompiledInterface != nullptr && !ResolveCompiledNames())
         return false;

@@ -77,7 +77,7 @@ void ReadWindow(const HeaderWords& h)
         Header.infoFlags = h.Word(17);
         if (HeaderOptions.inAWindow)
             Header.infoFlags &= ~HEADER_INFO_FULLSCREEN;
-        GCEnabled = (Header.infoFlags & HEADER_INFO_COLLECTION) != 0;
+        GC_SetEnabled((Header.infoFlags & HEADER_INFO_COLLECTION) != 0);
     }
 }
 
@@ -151,7 +151,7 @@ bool GEN8_Load(uint32_t payload, uint32_t length)
     if (!RoomOrder_Load(payload, length, Header.version))
         return false;
     // Scripts see the standard objects from the first code that runs.
-    if (GCEnabled)
+    if (GC_Enabled())
         JS_InitGlobalObjects();
 
     Header.framesPerSecond = 0.0f;

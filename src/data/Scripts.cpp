@@ -64,7 +64,7 @@ bool Script_Prepare()
         Code_ExecuteOrReport(global, global, &code, &result, 0);
         ReleaseValue(&result);
     }
-    if (GCEnabled) {
+    if (GC_Enabled()) {
         for (int32_t i = 0; i < Script_Count(); ++i) {
             const CScript* script = Script_Get(i);
             if (script == nullptr || script->code == nullptr || script->code->startOffset != 0)

@@ -257,7 +257,7 @@ uint32_t InstanceId(CInstance* self)
 
 void WriteSelfAndOther(DebugPacketWriter& out, CInstance* self, CInstance* other)
 {
-    if (!GCEnabled) {
+    if (!GC_Enabled()) {
         out.U32(InstanceId(self));
         out.U32(InstanceId(other));
         return;

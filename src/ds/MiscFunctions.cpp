@@ -156,9 +156,9 @@ void F_DebugEvent(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValu
     else if (CommandIs(text, "VMBadRefsCrash", 14))
         VM_IgnoreBadReferences = false;
     else if (CommandIs(text, "MultithreadGCOn", 15))
-        GCMultithreaded = true;
+        GC_SetMultithreaded(true);
     else if (CommandIs(text, "MultithreadGCOff", 15))
-        GCMultithreaded = false;
+        GC_SetMultithreaded(false);
     else if (CommandIs(text, "ResourceCounts", 14))
         ReportResourceCounts();
 }

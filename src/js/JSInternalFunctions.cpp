@@ -190,7 +190,7 @@ namespace {
 void KeepCallArguments(NBObjectBase* locals)
 {
     ScriptValue* slot = locals->SlotRef(0);
-    if (!GCEnabled || VM_CurrentArgCount <= 0 || (slot->Kind() == KIND_OBJECT && slot->obj != nullptr))
+    if (!GC_Enabled() || VM_CurrentArgCount <= 0 || (slot->Kind() == KIND_OBJECT && slot->obj != nullptr))
         return;
     ScriptValue arguments;
     JS_CreateArgumentsObject(&arguments, nullptr, VM_CurrentArgCount, VM_CurrentArgs, false);

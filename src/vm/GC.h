@@ -32,7 +32,7 @@
 //   those chains back only after the batch is finished. Every collection
 //   starts by waiting for the batch before it, so marking never overlaps the
 //   thread's work.
-// - While a collection's marking spans ticks (GCIncrementalMarking), every
+// - While a collection's marking spans ticks (incrementalMarking), every
 //   object stored through the write barrier is queued for marking, new
 //   objects are made unmarked, and the roots other than the remembered set
 //   are marked again before the sweep (what joins the set meanwhile comes
@@ -53,6 +53,11 @@
 //   and so does everything it reaches; the method runs once (until the object
 //   is reachable again: marked from the roots, not only from a remembered
 //   set, which may still hold it long after an old object dropped it).
+//
+// The collector keeps its state in one record (vm/GCState.h) that only its
+// own files (GC*.cpp) include and write: those rules are about timing, and a
+// write from elsewhere would be hard to find. Callers reach it through the
+// functions below; the few facts that hot paths read are read inline.
 #pragma once
 
 #include <cstdint>
@@ -63,38 +68,76 @@
 class NBObjectBase;
 struct ScriptValue;
 
-// Collection is on (set from the data file's header flags).
-extern bool GCEnabled;
-// Members of unreachable objects are cleared on the collector thread
-// (requested; a collection uses it only while the thread runs). On at start.
-extern bool GCMultithreaded;
-// Freeing a plain object calls its "dispose" method (off during shutdown).
-extern bool GCDisposeEnabled;
-// Goes up at the start of every collection and full mark; new objects take
-// it as their mark and creation epoch (see GC_NewObjectEpoch).
-extern uint32_t GCEpoch;
-// Microseconds a GC_Tick may spend on a collection before it leaves the rest
-// to the next tick (each tick moves it on by at least a batch of work;
-// a collection open for more than 16 ticks gets eight fifths of it). 500 at
-// start: a tick of a collection falling behind, with the last batch of work
-// after its deadline, stays within a millisecond.
-extern int64_t GCTickBudget;
-// Units of work (about one object, value or table entry visited each) a
-// GC_Tick may do besides keeping to its time budget, eight fifths of them for
-// a collection falling behind; 0 (at start) leaves the time alone to bound
-// it. Set, it makes what each tick does independent of the machine's speed
-// and load.
-extern int64_t GCTickWork;
-// A collection's marking is under way across ticks.
-extern bool GCIncrementalMarking;
+// The part of the collector's state that hot paths read: the first member of
+// its record, which only the collector's files write. Read through the
+// accessors below.
+struct GCHotFacts {
+    // Collection is on (set from the data file's header flags).
+    bool enabled = false;
+    // Freeing a plain object calls its "dispose" method (off during shutdown).
+    bool disposeEnabled = true;
+    // A collection's marking is under way across ticks.
+    bool incrementalMarking = false;
+    // Goes up at the start of every collection and full mark; new objects
+    // take it as their mark and creation epoch (see GC_NewObjectEpoch).
+    uint32_t epoch = 0;
+};
+
+// The collector's record, complete only in its own files.
+struct GCState;
+extern GCState GC;
+
+// The record's hot facts, read-only: they sit at its start (GCState.h checks
+// that the record's layout makes this exact).
+inline const GCHotFacts& GC_Facts()
+{
+    return *reinterpret_cast<const GCHotFacts*>(&GC);
+}
+
+inline bool GC_Enabled()
+{
+    return GC_Facts().enabled;
+}
+
+inline bool GC_DisposeEnabled()
+{
+    return GC_Facts().disposeEnabled;
+}
+
+inline uint32_t GC_Epoch()
+{
+    return GC_Facts().epoch;
+}
 
 // The mark and creation epoch of an object made now: unmarked while a
 // collection's marking is under way, so that the collection frees it unless
 // it is reached, marked otherwise.
 inline uint32_t GC_NewObjectEpoch()
 {
-    return GCIncrementalMarking ? GCEpoch - 1 : GCEpoch;
+    return GC_Facts().incrementalMarking ? GC_Facts().epoch - 1 : GC_Facts().epoch;
 }
+
+// Collection on or off (the data file's header flags).
+void GC_SetEnabled(bool enabled);
+// Dispose methods on or off.
+void GC_SetDisposeEnabled(bool enabled);
+// Members of unreachable objects are cleared on the collector thread
+// (requested; a collection uses it only while the thread runs). On at start.
+bool GC_Multithreaded();
+void GC_SetMultithreaded(bool multithreaded);
+// Microseconds a GC_Tick may spend on a collection before it leaves the rest
+// to the next tick (each tick moves it on by at least a batch of work;
+// a collection open for more than 16 ticks gets eight fifths of it). 500 at
+// start: a tick of a collection falling behind, with the last batch of work
+// after its deadline, stays within a millisecond.
+int64_t GC_TickBudget();
+void GC_SetTickBudget(int64_t microseconds);
+// Units of work (about one object, value or table entry visited each) a
+// GC_Tick may do besides keeping to its time budget, eight fifths of them for
+// a collection falling behind; 0 (at start) leaves the time alone to bound
+// it. Set, it makes what each tick does independent of the machine's speed
+// and load.
+void GC_SetTickWork(int64_t units);
 
 constexpr int GC_GENERATION_COUNT = 4;
 
@@ -155,16 +198,33 @@ struct GCGeneration {
     void ReserveRoots(int32_t count);
     void ClearList();
     // Widens the slot range to cover the object-table index.
-    void NoteSlot(int32_t index);
+    void NoteSlot(int32_t index)
+    {
+        if (index < lowestSlot)
+            lowestSlot = index;
+        if (index > highestSlot)
+            highestSlot = index;
+    }
     // Empties the remembered set (keeping its capacity), the root list and
     // the slot range, and restarts the statistics.
     void Reset();
 };
 
-extern GCGeneration GCGenerations[GC_GENERATION_COUNT];
-// The generation GC_Tick collects next, and the tick counter.
-extern int32_t GCNextGeneration;
-extern int32_t GCTickCounter;
+// Generation g's record (0-3), to read.
+const GCGeneration& GC_Generation(int32_t generation);
+// Puts a non-null object into generation g's remembered set (the loader
+// files the global object in the oldest).
+void GC_AddToRememberedSet(int32_t generation, NBObjectBase* object);
+// Widens generation g's slot range to cover the object-table index (a new
+// object is in generation 0).
+void GC_NoteSlot(int32_t generation, int32_t index);
+// The generation GC_Tick collects next; setting it makes the next collection
+// opened be of that generation.
+int32_t GC_NextGeneration();
+void GC_SetNextGeneration(int32_t generation);
+// Collections finished by GC_Tick (their sweeps done) since the last
+// GC_ResetGenerations.
+int32_t GC_TickCounter();
 
 // Records that `holder` now refers to `target`: when collection is on, both
 // are given and the target is younger, the target joins its generation's
@@ -180,6 +240,10 @@ NBObjectBase* GC_PeekRoot();
 
 // Takes the object out of every generation's remembered set.
 void GC_Forget(NBObjectBase* object);
+
+// Sets the dispose method of a plain object without slot array that has not
+// been disposed into `result` when it is callable; else `result` is unset.
+void GC_FindDisposeMethod(ScriptValue* result, NBObjectBase* object);
 
 // The object table was made or grew to `capacity` entries. While collection
 // is on, the collector makes ready what its ticks would otherwise make or
@@ -210,7 +274,7 @@ bool GC_AddShutdownHook(GCShutdownHook hook);
 void GC_PushValueObject(const ScriptValue* value, GCGeneration* record);
 
 // The step's share: opens a collection of the next generation when none is
-// under way, marks within GCTickBudget, and once the marking is done sweeps
+// under way, marks within the tick budget, and once the marking is done sweeps
 // and chooses the generation after from the statistics (the tick counter
 // counts swept collections); a collection of generation 2 or 3 then goes on
 // with its promotion walk, and the next opens after it. Nothing while

@@ -15,9 +15,10 @@
 // `chunks` with `count` of its `capacity` entries used. The directory
 // doubles when full and starts at 1 KiB, a heap block too: a block of a pool
 // the game has not used yet would fill that pool's first page, 128 KiB and
-// more, in the tick that asks for it.
+// more, in the tick that asks for it. Out of line: the pushes sit in the
+// marking's loops, which would otherwise keep registers for it.
 template <typename T>
-void GC_AddChunk(T**& chunks, int32_t& count, int32_t& capacity, int32_t items, bool clear)
+[[gnu::noinline]] void GC_AddChunk(T**& chunks, int32_t& count, int32_t& capacity, int32_t items, bool clear)
 {
     if (count == capacity) {
         const int32_t grown = capacity > 0 ? capacity * 2 : static_cast<int32_t>(1024 / sizeof(T*));

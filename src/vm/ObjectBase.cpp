@@ -127,8 +127,8 @@ CScriptRef::CScriptRef(int32_t slotCount, uint32_t defaultSlotKind) : NBObjectBa
 {
     m_objectKind = OBJECT_KIND_SCRIPT_REF;
     int32_t index = ObjectTable_Add(this);
-    if (GCEnabled && index >= 0)
-        GCGenerations[0].NoteSlot(index);
+    if (GC_Enabled() && index >= 0)
+        GC_NoteSlot(0, index);
 }
 
 CScriptRef::~CScriptRef()
@@ -180,8 +180,8 @@ NBObjectBase* NBObjectBase::Alloc(int32_t slotCount, uint32_t defaultSlotKind, b
     // A reused object may carry the current mark from before it was freed.
     object->m_markEpoch = GC_NewObjectEpoch();
     object->m_creationEpoch = GC_NewObjectEpoch();
-    if (GCEnabled && index >= 0)
-        GCGenerations[0].NoteSlot(index);
+    if (GC_Enabled() && index >= 0)
+        GC_NoteSlot(0, index);
     return object;
 }
 
@@ -192,7 +192,7 @@ void NBObjectBase::Free(NBObjectBase* object, bool keepMap)
     ObjectTable_Remove(object);
     if (object->m_objectKind != OBJECT_KIND_SCRIPT_REF)
         object->m_generation = 0;
-    if (object->m_objectKind == OBJECT_KIND_PLAIN && object->m_slots == nullptr && GCDisposeEnabled &&
+    if (object->m_objectKind == OBJECT_KIND_PLAIN && object->m_slots == nullptr && GC_DisposeEnabled() &&
         (object->m_flags & OBJECT_FLAG_DISPOSED) == 0) {
         ScriptValue dispose;
         JSRuntime_GetProperty(object, &dispose, "dispose");
@@ -437,24 +437,6 @@ void NBObjectBase::ClearMembers(bool keepMap, MemberSlotList* freedSlots)
     m_pattern = nullptr;
     m_patternExtra = nullptr;
     m_prototype = nullptr;
-}
-
-void GC_FindDisposeMethod(ScriptValue* result, NBObjectBase* object)
-{
-    ReleaseValue(result);
-    result->bits = 0;
-    result->flags = 0;
-    result->kind = KIND_UNSET;
-    if (object->m_objectKind != OBJECT_KIND_PLAIN || object->m_slots != nullptr ||
-        (object->m_flags & OBJECT_FLAG_DISPOSED) != 0)
-        return;
-    JSRuntime_GetProperty(object, result, "dispose");
-    if (!JS_IsCallable(result)) {
-        ReleaseValue(result);
-        result->bits = 0;
-        result->flags = 0;
-        result->kind = KIND_UNSET;
-    }
 }
 
 // ---------------------------------------------------------------------------

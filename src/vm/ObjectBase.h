@@ -234,6 +234,3 @@ void ObjectTable_Remove(NBObjectBase* object);
 // Objects freed for reuse, linked through m_next.
 extern NBObjectBase* FreeObjectList;
 
-// Sets the dispose method of a plain object without slot array that has not
-// been disposed into `result` when it is callable; else `result` is unset.
-void GC_FindDisposeMethod(ScriptValue* result, NBObjectBase* object);

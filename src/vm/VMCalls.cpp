@@ -372,7 +372,7 @@ uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* 
         frame->stackLocals = nullptr;
         frame->stackLocalCount = 0;
     }
-    if (GCEnabled && locals != nullptr && frame->locals == locals) {
+    if (GC_Enabled() && locals != nullptr && frame->locals == locals) {
         GC_PushRoot(locals);
         ScriptValue* slot = locals->SlotRef(0);
         ReleaseValue(slot);

@@ -663,7 +663,7 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
         frame.locals = CreateLocalsObject(slots);
         frame.localsBorrowed = 0;
     }
-    if (GCEnabled && frame.locals != nullptr) {
+    if (GC_Enabled() && frame.locals != nullptr) {
         GC_PushRoot(frame.locals);
         ScriptValue* slot = frame.locals->SlotRef(0);
         ReleaseValue(slot);

@@ -351,7 +351,7 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFram
     // The name is looked up only for a report: the lookup costs more than
     // the read itself.
     auto name = [&]() { return VarId_GetName(frame->name, target, r.id); };
-    if (out.Kind() == KIND_UNSET && !GCEnabled && (ok || !VariableMissingTarget)) {
+    if (out.Kind() == KIND_UNSET && !GC_Enabled() && (ok || !VariableMissingTarget)) {
         VMError(frame, "Variable %s.%s(%d, %d) not set before reading it.",
                 target == -1 ? SelfObjectName(frame) : Variable_TargetObjectName(target), name(), r.id, index);
         return sp;
@@ -525,7 +525,7 @@ bool StoreMember(VMFrame* frame, int32_t target, int32_t id, int32_t index, Scri
 
 bool VM_ObjectRuntimeMode()
 {
-    return GCEnabled && g_JsServices.installed();
+    return GC_Enabled() && g_JsServices.installed();
 }
 
 void VM_ThrowError(VMFrame* frame, VMErrorKind kind, const char* text)
@@ -714,7 +714,7 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
         VM_ThrowError(frame, VMErrorKind::Reference, "Cannot find variable to delete");
         return finish(sp);
     }
-    if (GCEnabled && !isDelete && !isDeclare && value.Kind() == KIND_UNSET) {
+    if (GC_Enabled() && !isDelete && !isDeclare && value.Kind() == KIND_UNSET) {
         char text[300];
         snprintf(text, sizeof(text), "Attempting to set variable %s to an invalid value", name());
         VM_ThrowError(frame, VMErrorKind::Reference, text);
@@ -873,7 +873,7 @@ uint8_t* VM_PopLocalFast(uint32_t word, uint8_t* sp, const uint8_t* operand, VMF
         return Pop(word, sp - (r.hasIndex ? 4 : 0), operand, frame);
     ScriptValue value;
     Stack_ReadValue(&value, sp);
-    if (value.Kind() == KIND_UNSET && GCEnabled)
+    if (value.Kind() == KIND_UNSET && GC_Enabled())
         return Pop(word, sp - (r.hasIndex ? 4 : 0), operand, frame);
     sp += 16;
     ScriptValue* slot = LocalSlot(frame, r.id);

@@ -221,14 +221,14 @@ VarNameTables& Tables()
 // collection is off.
 bool UsesGlobalNames(const NBObjectBase* object)
 {
-    return object != nullptr && object == GlobalObject && !GCEnabled;
+    return object != nullptr && object == GlobalObject && !GC_Enabled();
 }
 
 // A local name as script `scriptName` sees it, or null.
 const char* LocalName(const VarNameTables& tables, const char* scriptName, int32_t n)
 {
     const LocalNameList* list = tables.LocalList(scriptName);
-    if (list == nullptr && GCEnabled && scriptName != nullptr) {
+    if (list == nullptr && GC_Enabled() && scriptName != nullptr) {
         // Scripts compiled for the collector keep their locals under the
         // name of their compiled routine.
         for (int32_t i = 0; i < Script_Count() && list == nullptr; ++i) {

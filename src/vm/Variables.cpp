@@ -400,8 +400,8 @@ void Variables_CreateGlobal(int32_t slotCount)
     Variables_FreeGlobal();
     GlobalObject = NBObjectBase::Alloc(slotCount > 0 ? slotCount : 0, KIND_UNSET, true);
     GlobalObject->m_generation = kOldestGeneration;
-    if (GCEnabled)
-        GCGenerations[kOldestGeneration].Add(GlobalObject);
+    if (GC_Enabled())
+        GC_AddToRememberedSet(kOldestGeneration, GlobalObject);
     GlobalScopeChain = GlobalObject;
 }
 

@@ -76,7 +76,7 @@ public:
         CompiledCode_SetFill(nullptr);
         g_DataServices.showMessage = DataServices().showMessage;
         GameData_ClearFailure();
-        GCEnabled = false;
+        GC_SetEnabled(false);
         NBObjectBase::ReleaseFreeList();
         EXPECT_EQ(StringHandle_LiveCount(), 0) << "string handles left alive";
     }

@@ -137,16 +137,16 @@ TEST_F(MiscBuiltins, DebugCommandsMatchByTheirPrefixes)
         {"VMBadRefsCrash!", false, false}, {"MultithreadGCOn", false, true},     {"VMBadRefs", false, true},
     };
     VM_IgnoreBadReferences = false;
-    GCMultithreaded = true;
+    GC_SetMultithreaded(true);
     m_console.pieces.clear();
     for (const Case& c : cases) {
         CallBuiltin("debug_event", {c.text});
         EXPECT_EQ(VM_IgnoreBadReferences, c.ignoreBadRefs) << c.text;
-        EXPECT_EQ(GCMultithreaded, c.multithreadGC) << c.text;
+        EXPECT_EQ(GC_Multithreaded(), c.multithreadGC) << c.text;
     }
     EXPECT_TRUE(m_console.pieces.empty());
     VM_IgnoreBadReferences = false;
-    GCMultithreaded = true;
+    GC_SetMultithreaded(true);
 
     // The code listing of every run follows VMTraceOn and VMTraceOff.
     CallBuiltin("debug_event", {"VMTraceOn"});

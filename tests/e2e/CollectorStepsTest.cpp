@@ -160,7 +160,7 @@ TEST(CollectorStepsTest, ObjectsKeptInAChainOutliveTheCollectionsOfTheSteps)
     constexpr long long kKept = static_cast<long long>(kSteps) * kKeptPerStep;
     const std::string expected = "kept " + std::to_string(kKept) + " sum " + std::to_string(kKept * (kKept - 1) / 2);
     EXPECT_NE(game.Output().find(expected + "\n"), std::string::npos) << expected << "\n" << game.Output();
-    EXPECT_GT(GCTickCounter, 0) << "collections finished during the steps";
+    EXPECT_GT(GC_TickCounter(), 0) << "collections finished during the steps";
     EXPECT_EQ(game.Finish(), 0);
 }
 

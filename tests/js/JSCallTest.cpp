@@ -62,7 +62,7 @@ TEST_F(JSCall, TheArgumentsObjectOfAPaddedCallCountsThePassedArguments)
     ScriptValue last = ScriptFunction(m_scriptBase + 1);
     ScriptValue args[3] = {Number(1), Number(2), Number(3)};
     ScriptValue result;
-    GCEnabled = true;  // the locals object holds the call's arguments object
+    GC_SetEnabled(true);  // the locals object holds the call's arguments object
     struct {
         int passed;
         double length;
@@ -76,7 +76,7 @@ TEST_F(JSCall, TheArgumentsObjectOfAPaddedCallCountsThePassedArguments)
     EXPECT_EQ(JS_CallValue(nullptr, &result, &last, 1, args), 0);
     EXPECT_EQ(TextOf(result), "undefined");
     ReleaseValue(&result);
-    GCEnabled = false;
+    GC_SetEnabled(false);
 }
 
 TEST_F(JSCall, TheArgumentsObjectHoldsTheCallsArguments)

@@ -82,9 +82,9 @@ TEST_F(JSInternal, NewAndInstanceOfThroughBytecode)
     ErrorGuard guard;
     Run("new_number");
     EXPECT_EQ(ThrownMember("message"), "Trying to construct something which isn't an object");
-    GCEnabled = true;  // unset values are read as such by the runtime's scripts
+    GC_SetEnabled(true);  // unset values are read as such by the runtime's scripts
     Run("new_unset");
-    GCEnabled = false;
+    GC_SetEnabled(false);
     EXPECT_EQ(ThrownMember("name"), "ReferenceError");
     EXPECT_EQ(ThrownMember("message"), "Trying to find a constructor which does not exist");
 }

@@ -89,7 +89,7 @@ TEST_F(ObjectOperators, UnsetOperandsThrowReferenceErrors)
     Load(source.c_str());
     // Scripts of the object runtime read unset variables as unset values
     // (collection is on whenever the runtime is).
-    GCEnabled = true;
+    GC_SetEnabled(true);
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
         SCOPED_TRACE(cases[i].code);
         ErrorGuard guard;  // no handler: the search reports (silently here)
@@ -97,7 +97,7 @@ TEST_F(ObjectOperators, UnsetOperandsThrowReferenceErrors)
         EXPECT_EQ(ThrownMember("name"), "ReferenceError");
         EXPECT_EQ(ThrownMember("message"), cases[i].message);
     }
-    GCEnabled = false;
+    GC_SetEnabled(false);
 }
 
 // An object whose valueOf and toString give no primitive does not convert.
@@ -176,9 +176,9 @@ caught:
     popz.v
     ret.v
 )").c_str());
-    GCEnabled = true;
+    GC_SetEnabled(true);
     ScriptValue result = Run("main");
-    GCEnabled = false;
+    GC_SetEnabled(false);
     ASSERT_EQ(result.Kind(), KIND_OBJECT);
     ScriptValue message;
     JS_GetProperty(result.obj, &message, "message");

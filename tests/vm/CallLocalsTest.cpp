@@ -218,7 +218,7 @@ TEST_F(VMTest, ACollectionKeepsWhatLocalsOnTheStackHoldInTheirArrays)
     // A collector of its own, from an empty object table.
     GC_Shutdown();
     NBObjectBase::ReleaseFreeList();
-    GCEnabled = true;
+    GC_SetEnabled(true);
     Variables_CreateGlobal(kGlobalSlots);
     Builtin("make_held", MakeHeldObject);
     Builtin("collect", CollectEveryGeneration);
@@ -241,7 +241,7 @@ TEST_F(VMTest, ACollectionKeepsWhatLocalsOnTheStackHoldInTheirArrays)
     GC_ResetGenerations();
     GC_Shutdown();
     NBObjectBase::ReleaseFreeList();
-    GCEnabled = false;
+    GC_SetEnabled(false);
     Variables_CreateGlobal(kGlobalSlots);
 }
 

@@ -63,12 +63,12 @@ protected:
     {
         GC_Shutdown();
         NBObjectBase::ReleaseFreeList();
-        GCEnabled = true;
+        GC_SetEnabled(true);
         // Each tick finishes its collection unless a test asks otherwise.
-        GCTickBudget = kWholeCollectionBudget;
+        GC_SetTickBudget(kWholeCollectionBudget);
         Variables_CreateGlobal(4);
         GlobalObject->m_generation = 3;
-        GCGenerations[3].Add(GlobalObject);
+        GC_AddToRememberedSet(3, GlobalObject);
     }
 
     void TearDown() override
@@ -77,9 +77,9 @@ protected:
         GC_Shutdown();
         EXPECT_FALSE(GC_ThreadRunning());
         NBObjectBase::ReleaseFreeList();
-        GCEnabled = false;
-        GCTickBudget = kDefaultBudget;
-        GCTickWork = 0;
+        GC_SetEnabled(false);
+        GC_SetTickBudget(kDefaultBudget);
+        GC_SetTickWork(0);
     }
 
     static constexpr int64_t kWholeCollectionBudget = 3600 * 1000000ll;
@@ -105,16 +105,16 @@ protected:
 TEST_F(GCTest, AYoungObjectStoredInTheGlobalObjectFillsTheRememberedSets)
 {
     NBObjectBase* young = NewObject();
-    GCEnabled = false;
+    GC_SetEnabled(false);
     GlobalObject->AddMemberObject("whileOff", young, 0);
-    EXPECT_FALSE(GCGenerations[0].Holds(young));
+    EXPECT_FALSE(GC_Generation(0).Holds(young));
 
-    GCEnabled = true;
+    GC_SetEnabled(true);
     GlobalObject->AddMemberObject("young", young, 0);
-    EXPECT_TRUE(GCGenerations[0].Holds(young));
-    EXPECT_FALSE(GCGenerations[0].Holds(GlobalObject));
-    EXPECT_TRUE(GCGenerations[1].Holds(GlobalObject));
-    EXPECT_TRUE(GCGenerations[2].Holds(GlobalObject));
+    EXPECT_TRUE(GC_Generation(0).Holds(young));
+    EXPECT_FALSE(GC_Generation(0).Holds(GlobalObject));
+    EXPECT_TRUE(GC_Generation(1).Holds(GlobalObject));
+    EXPECT_TRUE(GC_Generation(2).Holds(GlobalObject));
 
     // A copy into a member names the holder through the root stack.
     NBObjectBase* other = NewObject();
@@ -122,19 +122,19 @@ TEST_F(GCTest, AYoungObjectStoredInTheGlobalObjectFillsTheRememberedSets)
     middle->m_generation = 2;
     ScriptValue value = ObjectValue(other);
     middle->AddMemberValue("copied", &value, 0);
-    EXPECT_TRUE(GCGenerations[0].Holds(other));
-    EXPECT_TRUE(GCGenerations[1].Holds(middle));
-    EXPECT_FALSE(GCGenerations[2].Holds(middle));
+    EXPECT_TRUE(GC_Generation(0).Holds(other));
+    EXPECT_TRUE(GC_Generation(1).Holds(middle));
+    EXPECT_FALSE(GC_Generation(2).Holds(middle));
     EXPECT_EQ(GC_PeekRoot(), nullptr);
 
     // Freeing or deleting takes an object out of every set.
     NBObjectBase::Free(other, false);
-    EXPECT_FALSE(GCGenerations[0].Holds(other));
+    EXPECT_FALSE(GC_Generation(0).Holds(other));
     auto* function = new CScriptRef(0, KIND_UNSET);
     middle->AddMemberObject("function", function, 0);
-    ASSERT_TRUE(GCGenerations[0].Holds(function));
+    ASSERT_TRUE(GC_Generation(0).Holds(function));
     NBObjectBase::Free(function, false);
-    EXPECT_FALSE(GCGenerations[0].Holds(function));
+    EXPECT_FALSE(GC_Generation(0).Holds(function));
 }
 
 TEST(GC, WithCollectionOffNothingRuns)
@@ -145,29 +145,29 @@ TEST(GC, WithCollectionOffNothingRuns)
     GC_PushRoot(object);
     EXPECT_EQ(GC_PeekRoot(), nullptr);
     holder->AddMemberObject("member", object, 0);
-    EXPECT_FALSE(GCGenerations[0].Holds(object));
+    EXPECT_FALSE(GC_Generation(0).Holds(object));
     GC_Tick();
-    EXPECT_EQ(GCTickCounter, 0);
+    EXPECT_EQ(GC_TickCounter(), 0);
     EXPECT_TRUE(InTable(object));
 
-    GCEnabled = true;
+    GC_SetEnabled(true);
     for (int i = 0; i < 300; ++i)
         GC_PushRoot(object);
     EXPECT_EQ(GC_PeekRoot(), object);
     for (int i = 0; i < 301; ++i)
         GC_PopRoot();
     EXPECT_EQ(GC_PeekRoot(), nullptr);
-    GCEnabled = false;
+    GC_SetEnabled(false);
 }
 
 TEST(GC, NewObjectsWidenGenerationZerosSlotRange)
 {
-    GCEnabled = true;
+    GC_SetEnabled(true);
     NBObjectBase* object = NewObject();
     auto* function = new CScriptRef(0, KIND_UNSET);
-    EXPECT_LE(GCGenerations[0].lowestSlot, object->m_tableIndex);
-    EXPECT_GE(GCGenerations[0].highestSlot, function->m_tableIndex);
-    GCEnabled = false;
+    EXPECT_LE(GC_Generation(0).lowestSlot, object->m_tableIndex);
+    EXPECT_GE(GC_Generation(0).highestSlot, function->m_tableIndex);
+    GC_SetEnabled(false);
     NBObjectBase::Free(function, false);
 }
 
@@ -378,9 +378,9 @@ TEST_F(GCTest, ACollectionOverTicksKeepsMoreRootsThanItsFirstRoomAndWhatIsMadeMe
         g_manyRoots.push_back(root);
         children.push_back(child);
     }
-    GCTickBudget = 0;
-    GCTickWork = 4000;
-    GCNextGeneration = 0;
+    GC_SetTickBudget(0);
+    GC_SetTickWork(4000);
+    GC_SetNextGeneration(0);
     std::vector<NBObjectBase*> kept;
     int32_t made = 0;
     do {
@@ -394,8 +394,8 @@ TEST_F(GCTest, ACollectionOverTicksKeepsMoreRootsThanItsFirstRoomAndWhatIsMadeMe
         GC_Tick();
         ASSERT_LT(made, 1000000);
     } while (GC_CollectionInProgress());
-    GCTickWork = 0;
-    GCTickBudget = kWholeCollectionBudget;
+    GC_SetTickWork(0);
+    GC_SetTickBudget(kWholeCollectionBudget);
     EXPECT_GT(made, 1000) << "the collection spans ticks";
     Collect(3);
     for (int i = 0; i < kRoots; ++i) {
@@ -464,12 +464,12 @@ TEST_F(GCTest, AYoungCollectionFindsYoungObjectsOfOldHoldersThroughTheRemembered
         SetUp();
         NBObjectBase* holder = NewObject();
         holder->m_generation = 2;
-        GCGenerations[2].NoteSlot(holder->m_tableIndex);
+        GC_NoteSlot(2, holder->m_tableIndex);
         GlobalObject->AddMemberObject("holder", holder, 0);
         NBObjectBase* young = NewObject();
-        GCEnabled = c.barrier;
+        GC_SetEnabled(c.barrier);
         holder->AddMemberObject("young", young, 0);
-        GCEnabled = true;
+        GC_SetEnabled(true);
 
         Collect(c.generation);
         EXPECT_EQ(InTable(young), c.survives);
@@ -520,14 +520,14 @@ TEST_F(GCTest, AMillionNestedObjectsAreMarkedAndFreedWithoutDeepRecursion)
 
     Collect(0);
     EXPECT_EQ(ObjectTable.count, before + kLength);
-    EXPECT_EQ(GCGenerations[0].lastMarked, kLength + 1);
+    EXPECT_EQ(GC_Generation(0).lastMarked, kLength + 1);
     Collect(3);
     EXPECT_EQ(ObjectTable.count, before + kLength);
 
     GlobalObject->AddMemberReal("head", 0, 0);
     Collect(3);
     EXPECT_EQ(ObjectTable.count, before);
-    EXPECT_EQ(GCGenerations[3].lastFreed, kLength);
+    EXPECT_EQ(GC_Generation(3).lastFreed, kLength);
 }
 
 // ---------------------------------------------------------------------------
@@ -633,7 +633,7 @@ TEST_F(GCTest, ADisposedObjectLeftInARememberedSetIsNotDisposedAgain)
 
         Collect(3);
         ASSERT_EQ(g_dispose.calls, 1);
-        ASSERT_TRUE(GCGenerations[1].Holds(object)) << "promoted with its set";
+        ASSERT_TRUE(GC_Generation(1).Holds(object)) << "promoted with its set";
         Collect(1);
         EXPECT_TRUE(InTable(object));
         EXPECT_NE(object->m_flags & OBJECT_FLAG_DISPOSED, 0u);
@@ -679,9 +679,9 @@ TEST_F(GCTest, DisposeMethodsSpreadOverTicksRunOnceAndKeepWhatTheGameStoresMeanw
             object->AddMemberObject("dispose", freeing, 6);
         g_freedByDispose = disposable.back();
 
-        GCTickBudget = 0;
-        GCTickWork = 1;
-        GCNextGeneration = 0;
+        GC_SetTickBudget(0);
+        GC_SetTickWork(1);
+        GC_SetNextGeneration(0);
         std::vector<NBObjectBase*> stored;
         int ticks = 0;
         while (g_dispose.calls == 0 || GC_CollectionInProgress()) {
@@ -694,8 +694,8 @@ TEST_F(GCTest, DisposeMethodsSpreadOverTicksRunOnceAndKeepWhatTheGameStoresMeanw
                 stored.push_back(late);
             }
         }
-        GCTickWork = 0;
-        GCTickBudget = kWholeCollectionBudget;
+        GC_SetTickWork(0);
+        GC_SetTickBudget(kWholeCollectionBudget);
         EXPECT_EQ(g_freedByDispose, nullptr);
         EXPECT_EQ(g_dispose.calls, kDisposable - 1) << "the freed object's method did not run";
         EXPECT_GT(stored.size(), 4u) << "the methods ran over several ticks";
@@ -768,7 +768,7 @@ TEST_F(GCTest, AGenerationTwoCollectionPromotesAndCompactsTheTable)
         NBObjectBase* middle = NewObject();
         middle->m_generation = 1;
         GlobalObject->AddMemberObject("middle", middle, 0);
-        ASSERT_TRUE(GCGenerations[0].Holds(kept[0]));
+        ASSERT_TRUE(GC_Generation(0).Holds(kept[0]));
 
         Collect(2);
         const int32_t count = ObjectTable.count;
@@ -779,7 +779,7 @@ TEST_F(GCTest, AGenerationTwoCollectionPromotesAndCompactsTheTable)
             EXPECT_EQ(entry != nullptr, i < count) << "entry " << i;
             if (entry != nullptr) {
                 EXPECT_EQ(entry->m_tableIndex, i);
-                const GCGeneration& record = GCGenerations[entry->m_generation];
+                const GCGeneration& record = GC_Generation(entry->m_generation);
                 EXPECT_LE(record.lowestSlot, i);
                 EXPECT_GE(record.highestSlot, i);
             }
@@ -788,8 +788,8 @@ TEST_F(GCTest, AGenerationTwoCollectionPromotesAndCompactsTheTable)
             EXPECT_EQ(object->m_generation, 1);
         EXPECT_EQ(middle->m_generation, 1) << "generation g - 1 stays";
         EXPECT_EQ(GlobalObject->m_generation, 3);
-        EXPECT_FALSE(GCGenerations[0].Holds(kept[0]));
-        EXPECT_TRUE(GCGenerations[1].Holds(kept[0])) << "the young sets move up one generation";
+        EXPECT_FALSE(GC_Generation(0).Holds(kept[0]));
+        EXPECT_TRUE(GC_Generation(1).Holds(kept[0])) << "the young sets move up one generation";
         EXPECT_EQ(NewObject()->m_tableIndex, count) << "the next object takes the first free entry";
     }
 }
@@ -804,7 +804,7 @@ TEST_F(GCTest, AStoreDuringAPromotionSpreadOverTicksKeepsTheYoungObjectRemembere
         SCOPED_TRACE(holderFirst ? "holder already walked" : "holder not walked yet");
         TearDown();
         SetUp();
-        GCTickBudget = 0;
+        GC_SetTickBudget(0);
         // The walk takes the table in order: the first object, a thousand
         // others, then the last.
         NBObjectBase* first = NewObject();
@@ -817,12 +817,12 @@ TEST_F(GCTest, AStoreDuringAPromotionSpreadOverTicksKeepsTheYoungObjectRemembere
         // Kept by the root stack, so in no remembered set yet.
         GC_PushRoot(young);
         holder->m_generation = 1;
-        GCGenerations[1].NoteSlot(holder->m_tableIndex);
+        GC_NoteSlot(1, holder->m_tableIndex);
         StoreElement(GlobalObject, "holder", 0, ObjectValue(holder));
 
-        GCNextGeneration = 3;
-        const int32_t finished = GCTickCounter;
-        while (GCTickCounter == finished)
+        GC_SetNextGeneration(3);
+        const int32_t finished = GC_TickCounter();
+        while (GC_TickCounter() == finished)
             GC_Tick();
         GC_Tick();
         ASSERT_TRUE(GC_CollectionInProgress()) << "the walk is under way";
@@ -836,7 +836,7 @@ TEST_F(GCTest, AStoreDuringAPromotionSpreadOverTicksKeepsTheYoungObjectRemembere
         EXPECT_EQ(young->m_generation, 1);
         EXPECT_EQ(holder->m_generation, 2);
 
-        GCTickBudget = kWholeCollectionBudget;
+        GC_SetTickBudget(kWholeCollectionBudget);
         Collect(1);
         ASSERT_TRUE(InTable(young));
         EXPECT_NE(young->FindMemberByName("number"), nullptr);
@@ -858,9 +858,9 @@ TEST_F(GCTest, ObjectsHeldOnlyByTheRootStackDuringACollectionSpreadOverTicksSurv
         }
         // Enough work a tick for the collection to keep ahead of the two
         // objects made at each.
-        GCTickBudget = 0;
-        GCTickWork = 40;
-        GCNextGeneration = generation;
+        GC_SetTickBudget(0);
+        GC_SetTickWork(40);
+        GC_SetNextGeneration(generation);
         std::vector<NBObjectBase*> held;
         do {
             NBObjectBase* object = NewObject();
@@ -870,8 +870,8 @@ TEST_F(GCTest, ObjectsHeldOnlyByTheRootStackDuringACollectionSpreadOverTicksSurv
             GC_Tick();
             ASSERT_LT(held.size(), 10000u);
         } while (GC_CollectionInProgress());
-        GCTickWork = 0;
-        GCTickBudget = kWholeCollectionBudget;
+        GC_SetTickWork(0);
+        GC_SetTickBudget(kWholeCollectionBudget);
         EXPECT_GT(held.size(), 20u);
         for (NBObjectBase* object : held) {
             ASSERT_TRUE(InTable(object));
@@ -902,11 +902,11 @@ TEST_F(GCTest, APromotionWalkSpreadOverTicksLeavesTheFirstFreeEntryToTheNextObje
             kept.push_back(object);
             NewObject();  // garbage
         }
-        GCTickBudget = 0;
-        GCTickWork = 64;
-        GCNextGeneration = 2;
-        const int32_t finished = GCTickCounter;
-        while (GCTickCounter == finished)
+        GC_SetTickBudget(0);
+        GC_SetTickWork(64);
+        GC_SetNextGeneration(2);
+        const int32_t finished = GC_TickCounter();
+        while (GC_TickCounter() == finished)
             GC_Tick();
         ASSERT_TRUE(GC_CollectionInProgress()) << "the walk is under way";
         int32_t freedIndex = -1;
@@ -922,8 +922,8 @@ TEST_F(GCTest, APromotionWalkSpreadOverTicksLeavesTheFirstFreeEntryToTheNextObje
         }
         while (GC_CollectionInProgress())
             GC_Tick();
-        GCTickWork = 0;
-        GCTickBudget = kWholeCollectionBudget;
+        GC_SetTickWork(0);
+        GC_SetTickBudget(kWholeCollectionBudget);
         const int32_t count = ObjectTable.count;
         for (int32_t i = 0; i < count + (gameFrees ? 1 : 0); ++i)
             ASSERT_TRUE(ObjectTable.entries[i] != nullptr || i == freedIndex) << "entry " << i;
@@ -949,8 +949,8 @@ TEST_F(GCTest, TheTickChoosesTheNextGenerationFromTheLastCollections)
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        GCNextGeneration = 0;
-        GCTickCounter = 0;
+        GC_SetNextGeneration(0);
+        const int32_t ticksBefore = GC_TickCounter();
         int32_t held = 0;
         for (size_t step = 0; step < c.reachable.size(); ++step) {
             while (held < c.reachable[step]) {
@@ -958,8 +958,8 @@ TEST_F(GCTest, TheTickChoosesTheNextGenerationFromTheLastCollections)
                 ++held;
             }
             GC_Tick();
-            EXPECT_EQ(GCNextGeneration, c.next[step]) << "tick " << step;
-            EXPECT_EQ(GCTickCounter, static_cast<int32_t>(step) + 1);
+            EXPECT_EQ(GC_NextGeneration(), c.next[step]) << "tick " << step;
+            EXPECT_EQ(GC_TickCounter(), ticksBefore + static_cast<int32_t>(step) + 1);
         }
     }
 }
@@ -1310,7 +1310,7 @@ TEST_F(GCTest, CollectionsSpreadOverTicksKeepWhatTheGameReachesAndFreeTheRest)
         Restart(threaded);
         std::vector<int> disposed;
         g_disposedNumbers = &disposed;
-        GCTickBudget = 0;
+        GC_SetTickBudget(0);
         IncrementalWorkload workload;
         int spread = 0;  // collections that took more than two ticks
         int ticksInCollection = 0;
@@ -1321,7 +1321,7 @@ TEST_F(GCTest, CollectionsSpreadOverTicksKeepWhatTheGameReachesAndFreeTheRest)
                 ticksInCollection = 0;
                 // Every generation in turn, so that old objects are swept
                 // too.
-                GCNextGeneration = (tick / 7) % GC_GENERATION_COUNT;
+                GC_SetNextGeneration((tick / 7) % GC_GENERATION_COUNT);
             }
             workload.Mutate();
             GC_Tick();
@@ -1346,9 +1346,9 @@ TEST_F(GCTest, CollectionsSpreadOverTicksKeepWhatTheGameReachesAndFreeTheRest)
             liveBefore = LiveNumbers().size();
             while (GC_CollectionInProgress())
                 GC_Tick();
-            const int32_t finished = GCTickCounter;
-            GCNextGeneration = 3;
-            while (GCTickCounter == finished)
+            const int32_t finished = GC_TickCounter();
+            GC_SetNextGeneration(3);
+            while (GC_TickCounter() == finished)
                 GC_Tick();
             GC_ReclaimFreed();
         }
@@ -1374,7 +1374,7 @@ TEST_F(GCTest, CollectionsSpreadOverTicksKeepWhatTheGameReachesAndFreeTheRest)
 // takes over from it, and the next tick starts afresh.
 TEST_F(GCTest, ACollectionAskedForWhileOneIsUnderWayTakesOver)
 {
-    GCTickBudget = 0;
+    GC_SetTickBudget(0);
     std::vector<NBObjectBase*> kept;
     for (int i = 0; i < 200; ++i) {
         NBObjectBase* object = NewObject();
@@ -1418,14 +1418,14 @@ TEST_F(GCTest, TheMarkBitsOfALargeTableAreClearedOverTicksBeforeTheNextMark)
         StoreElement(GlobalObject, "kept", 0, ObjectValue(kept));
         Collect(3);  // marks every slot
         GlobalObject->AddMemberReal("all", 0, 0);
-        GCTickBudget = 0;
-        GCTickWork = 20;  // one chunk cleared a tick
-        GCNextGeneration = 3;
+        GC_SetTickBudget(0);
+        GC_SetTickWork(20);  // one chunk cleared a tick
+        GC_SetNextGeneration(3);
         GC_Tick();
         GC_Tick();
         ASSERT_TRUE(GC_CollectionInProgress());
         if (takeOver) {
-            GCTickWork = 0;
+            GC_SetTickWork(0);
             Collect(3);
         } else {
             while (GC_CollectionInProgress())
@@ -1455,9 +1455,9 @@ TEST_F(GCTest, ALongArrayWalkedOverTicksKeepsWhatIsMovedIntoItAndMayBeDroppedMea
             StoreElement(GlobalObject, "long", i, ObjectValue(object));
             elements.push_back(object);
         }
-        GCTickBudget = 0;
-        GCTickWork = 300;
-        GCNextGeneration = 3;
+        GC_SetTickBudget(0);
+        GC_SetTickWork(300);
+        GC_SetNextGeneration(3);
         GC_Tick();
         GC_Tick();
         ASSERT_TRUE(GC_CollectionInProgress());
@@ -1473,8 +1473,8 @@ TEST_F(GCTest, ALongArrayWalkedOverTicksKeepsWhatIsMovedIntoItAndMayBeDroppedMea
             GlobalObject->AddMemberReal("long", 0, 0);
         while (GC_CollectionInProgress())
             GC_Tick();
-        GCTickWork = 0;
-        GCTickBudget = kWholeCollectionBudget;
+        GC_SetTickWork(0);
+        GC_SetTickBudget(kWholeCollectionBudget);
         if (drop) {
             Collect(3);
             EXPECT_EQ(ObjectTable.count, 1) << "only the global object is left";
@@ -1513,9 +1513,9 @@ TEST_F(GCTest, ArraysNestedInAnArrayAreWalkedOverTicksAndKeepWhatTheyHold)
     }
     GC_PopRoot();
     NBObjectBase* dropped = NewObject();
-    GCTickBudget = 0;
-    GCTickWork = 300;
-    GCNextGeneration = 3;
+    GC_SetTickBudget(0);
+    GC_SetTickWork(300);
+    GC_SetNextGeneration(3);
     int ticks = 0;
     do {
         GC_Tick();
@@ -1640,11 +1640,11 @@ protected:
     void SetUp() override
     {
         VMTest::SetUp();
-        GCEnabled = true;
+        GC_SetEnabled(true);
     }
     void TearDown() override
     {
-        GCEnabled = false;
+        GC_SetEnabled(false);
         VMTest::TearDown();
     }
 };

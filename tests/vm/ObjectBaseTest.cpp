@@ -86,7 +86,7 @@ TEST(ObjectBase, NewObjectsStartExtensibleInGenerationZero)
     EXPECT_EQ(object->m_slots, nullptr);
     EXPECT_EQ(object->m_memberMap, nullptr);
     EXPECT_EQ(object->m_generation, 0);
-    EXPECT_EQ(object->m_creationEpoch, GCEpoch);
+    EXPECT_EQ(object->m_creationEpoch, GC_Epoch());
     EXPECT_GE(object->m_tableIndex, 0);
 }
 
@@ -322,7 +322,7 @@ TEST(ObjectBase, NoDisposeCallWhenItCannotRun)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         g_disposeLog = {};
-        GCDisposeEnabled = c.disposeEnabled;
+        GC_SetDisposeEnabled(c.disposeEnabled);
         NBObjectBase* object = NBObjectBase::Alloc(1, KIND_UNSET, c.slotArray);
         CScriptRef* dispose = CountingFunction();
         if (c.callable) {
@@ -336,7 +336,7 @@ TEST(ObjectBase, NoDisposeCallWhenItCannotRun)
         NBObjectBase::Free(object, false);
         EXPECT_EQ(g_disposeLog.calls, 0);
         NBObjectBase::Free(dispose, false);
-        GCDisposeEnabled = true;
+        GC_SetDisposeEnabled(true);
     }
 }
 

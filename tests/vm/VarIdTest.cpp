@@ -29,7 +29,7 @@ class VarNames : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        GCEnabled = false;
+        GC_SetEnabled(false);
         Variables_FreeGlobal();
         BuiltinVariables_Clear();
         Script_FreeAll();
@@ -186,7 +186,7 @@ TEST_F(VarNames, TheGlobalObjectsNamesAreGlobalsWhileCollectionIsOff)
     EXPECT_STREQ(VarId_GetName(nullptr, -5, 100001), "lives");
     EXPECT_EQ(VarId_FindInstanceVar("lives"), VARID_NONE);
 
-    GCEnabled = true;
+    GC_SetEnabled(true);
     EXPECT_EQ(VarId_Find(GlobalObject, "hp"), 0);
     EXPECT_EQ(VarId_FindOrAdd(GlobalObject, "mana"), 1);
     EXPECT_STREQ(VarId_GetName(nullptr, -1, 100001), "mana");
@@ -388,7 +388,7 @@ TEST_F(VarNames, WithCollectionOnLocalsAreFoundUnderTheCompiledRoutinesName)
     Script_Add(new CScript("scr_move"));
     VarId_SetLocalNames("vtl_Script_scr_move", std::vector<const char*>{"i"}.data(), 1);
     EXPECT_STREQ(VarId_GetName("scr_move", -7, 100000), "<unknown variable>");
-    GCEnabled = true;
+    GC_SetEnabled(true);
     EXPECT_STREQ(VarId_GetName("scr_move", -7, 100000), "i");
     EXPECT_STREQ(VarId_GetName("scr_other", -7, 100000), "<unknown variable>");
 }

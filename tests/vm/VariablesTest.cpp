@@ -67,7 +67,7 @@ protected:
 
     void TearDown() override
     {
-        GCEnabled = false;
+        GC_SetEnabled(false);
         VMTest::TearDown();
     }
 
@@ -612,9 +612,9 @@ TEST_F(Variables, TheGlobalObjectIsMadeInTheOldestGeneration)
     EXPECT_EQ(GlobalObject->SlotRef(kGlobalSlots - 1)->Kind(), KIND_UNSET);
     EXPECT_EQ(GlobalScopeChain, GlobalObject);
 
-    GCEnabled = true;
+    GC_SetEnabled(true);
     Variables_CreateGlobal(4);
-    GCGeneration::ObjectSet* set = GCGenerations[GC_GENERATION_COUNT - 1].rememberedSet;
+    GCGeneration::ObjectSet* set = GC_Generation(GC_GENERATION_COUNT - 1).rememberedSet;
     ASSERT_NE(set, nullptr);
     EXPECT_GE(set->FindIndex(GlobalObject), 0);
 }

@@ -1,0 +1,266 @@
+// Marking: the work lists of a mark and their drain in budgeted slices. An
+// object is marked once an epoch (its mark epoch, and its bit in the mark
+// bitmap when it has a table entry); what it refers to is queued, by table
+// index where it has one, so that an object freed between two ticks leaves
+// an empty entry rather than a dangling pointer; long arrays are walked a
+// chunk at a time, held by the collector meanwhile.
+#include <algorithm>
+
+#include "vm/GC.h"
+#include "vm/GCState.h"
+#include "vm/ObjectBase.h"
+#include "vm/ScriptArray.h"
+
+namespace {
+
+// Elements queued between two charges of the clock: each may read its object
+// from far away in memory (a cache miss, some 100 ns), so a chunk of 256
+// keeps the stretch between readings of the clock within some 25 us.
+constexpr int32_t kArrayChunk = 256;
+
+// Lets go of the collector's reference to a record.
+void ReleaseArrayHold(ScriptArray* record)
+{
+    ScriptValue value;
+    value.kind = KIND_ARRAY;
+    value.arr = record;
+    ReleaseValue(&value);
+}
+
+// Drops the walks under way (a marking dropped or started afresh).
+void DropArrayScans()
+{
+    while (GC.mark.arrayScans.count > 0)
+        ReleaseArrayHold(GC.mark.arrayScans.Pop().record);
+}
+
+void PushValue(const ScriptValue& value)
+{
+    switch (value.Kind()) {
+    case KIND_OBJECT:
+    case KIND_ACCESSOR:
+        GCMark_PushObject(value.obj);
+        break;
+    case KIND_ARRAY:
+        if (value.arr != nullptr && value.arr->gcMarkEpoch != GC.hot.epoch)
+            GC.mark.shortStack.Push(reinterpret_cast<uintptr_t>(value.arr) | kArrayTag |
+                                        (GC.mark.keepDisposed ? kKeepDisposedTag : 0),
+                                    kShortStackFirst);
+        break;
+    default:
+        break;
+    }
+}
+
+// Queues up to about `limit` elements of the walk from where it stands; gives
+// the units of work it took (one for each row and each element).
+int32_t ScanArrayPart(ArrayScan& scan, int32_t limit)
+{
+    const ScriptArray* record = scan.record;
+    int32_t units = 0;
+    while (scan.row < record->rowCount && units < limit) {
+        const ScriptArrayRow& row = record->rows[scan.row];
+        const int32_t end = std::min(row.length, scan.column + (limit - units));
+        units += std::max(end - scan.column, 0) + 1;
+        for (; scan.column < end; ++scan.column)
+            PushValue(row.values[scan.column]);
+        if (scan.column >= row.length) {
+            ++scan.row;
+            scan.column = 0;
+        }
+    }
+    return units;
+}
+
+// Queues up to about `limit` elements of an array record not walked yet; the
+// rest of a longer record is walked a chunk at a time from the drain's loop.
+// Gives the units of work it took.
+int32_t ScanArray(ScriptArray* record, int32_t limit)
+{
+    if (record->gcMarkEpoch == GC.hot.epoch)
+        return 1;
+    record->gcMarkEpoch = GC.hot.epoch;
+    ArrayScan scan{record, 0, 0, GC.mark.keepDisposed};
+    const int32_t units = ScanArrayPart(scan, limit);
+    if (scan.row < record->rowCount) {
+        record->AddRef();
+        GC.mark.arrayScans.Push(scan);
+    }
+    return units + 1;
+}
+
+// Marks one object (already admitted) and queues what it refers to; gives
+// the units of work it took (three for the object and one for each value or
+// member-map entry read).
+int32_t MarkObject(NBObjectBase* object)
+{
+    if (object->m_markEpoch == GC.hot.epoch)
+        return 1;
+    object->m_markEpoch = GC.hot.epoch;
+    ++GC.mark.markedCount;
+    if (!GC.mark.keepDisposed)
+        object->m_flags &= ~OBJECT_FLAG_DISPOSED;
+    if (object->m_objectKind == OBJECT_KIND_SCRIPT_REF) {
+        auto* function = static_cast<CScriptRef*>(object);
+        PushValue(function->m_capturedScope);
+        PushValue(function->m_boundSelf);
+    }
+    int32_t index = object->m_tableIndex;
+    if (index >= 0 && index < GC.mark.bitCount)
+        GC.mark.bitmap.Set(index);
+    GCMark_PushObject(object->m_prototype);
+    // A locals object's enclosing scope is followed by the variable code.
+    GCMark_PushObject(object->m_scope);
+    int32_t units = 3;
+    if (object->m_memberMap != nullptr) {
+        int position = 0;
+        while (ScriptValue** slot = object->m_memberMap->Next(position, nullptr))
+            PushValue(**slot);
+        units += object->m_memberMap->Capacity();
+    }
+    if (object->m_slots != nullptr) {
+        for (int32_t i = 0; i < object->m_slotCapacity; ++i)
+            PushValue(object->m_slots[i]);
+        units += object->m_slotCapacity;
+    }
+    return units;
+}
+
+// Takes the top item of the short stack: marks its object, or queues up to
+// about kArrayLimit elements of its array record. The item's disposed flag
+// is left in GC.mark.keepDisposed. Gives the units of work it took.
+template <int32_t kArrayLimit>
+int32_t MarkShortItem()
+{
+    uintptr_t item = GC.mark.shortStack.items[--GC.mark.shortStack.count];
+    GC.mark.keepDisposed = (item & kKeepDisposedTag) != 0;
+    item &= ~kKeepDisposedTag;
+    if ((item & kArrayTag) != 0)
+        return ScanArray(reinterpret_cast<ScriptArray*>(item & ~kArrayTag), kArrayLimit);
+    return MarkObject(reinterpret_cast<NBObjectBase*>(item));
+}
+
+// Empties the short stack when a slice stops in the middle of it: its array
+// records become walks of their own, held by the collector (arrays nested
+// in arrays would otherwise be walked whole, however many), and its objects
+// are marked, which queues no more than their members.
+void ParkShortStack()
+{
+    while (GC.mark.shortStack.count > 0)
+        MarkShortItem<0>();
+    GC.mark.keepDisposed = false;
+}
+
+// Units of work on the short stack between charges of the clock.
+constexpr int32_t kShortStackCharge = 64;
+
+}  // namespace
+
+void GCMark_PushAdmitted(NBObjectBase* object)
+{
+    if (object->m_tableIndex >= 0)
+        (GC.mark.keepDisposed ? GC.mark.keptStack : GC.mark.stack).Push(object->m_tableIndex);
+    else
+        GC.mark.shortStack.Push(reinterpret_cast<uintptr_t>(object) | (GC.mark.keepDisposed ? kKeepDisposedTag : 0),
+                                kShortStackFirst);
+}
+
+void GCMark_PushObject(NBObjectBase* object)
+{
+    if (object == nullptr || object->m_markEpoch == GC.hot.epoch || object->m_generation > GC.mark.limit)
+        return;
+    GCMark_PushAdmitted(object);
+}
+
+bool GCMark_Drain(SliceClock& clock)
+{
+    int32_t units = 0;  // since the clock was last charged
+    for (;;) {
+        while (GC.mark.shortStack.count > 0) {
+            if (units >= kShortStackCharge) {
+                if (clock.Expired(units)) {
+                    ParkShortStack();
+                    return false;
+                }
+                units = 0;
+            }
+            units += MarkShortItem<kArrayChunk>();
+        }
+        GC.mark.keepDisposed = false;
+        if (GC.mark.arrayScans.count > 0) {
+            if (clock.Expired(units))
+                return false;
+            ArrayScan& scan = GC.mark.arrayScans[GC.mark.arrayScans.count - 1];
+            GC.mark.keepDisposed = scan.keepDisposed;
+            units = ScanArrayPart(scan, kArrayChunk);
+            if (scan.row >= scan.record->rowCount)
+                ReleaseArrayHold(GC.mark.arrayScans.Pop().record);
+            continue;
+        }
+        GCWorkList<int32_t>& stack = GC.mark.stack.count > 0 ? GC.mark.stack : GC.mark.keptStack;
+        if (stack.count == 0)
+            return true;
+        if (clock.Expired(units))
+            return false;
+        units = 1;
+        const int32_t index = stack.Pop();
+        GC.mark.keepDisposed = &stack == &GC.mark.keptStack;
+        if (index < ObjectTable.capacity && ObjectTable.entries[index] != nullptr)
+            units = MarkObject(ObjectTable.entries[index]);
+    }
+}
+
+bool GCMark_Drain(int64_t deadline)
+{
+    SliceClock clock{deadline};
+    return GCMark_Drain(clock);
+}
+
+void GCMark_Root(NBObjectBase* object, bool keepDisposed)
+{
+    if (object == nullptr)
+        return;
+    GC.mark.keepDisposed = keepDisposed;
+    MarkObject(object);
+    GCMark_Drain();
+}
+
+bool GCMark_PrepareBitmaps(SliceClock& clock)
+{
+    const int32_t slots = ObjectTable.capacity;
+    for (GCBitmap* bitmap : {&GC.mark.bitmap, &GC.roots.listedBitmap}) {
+        while (!bitmap->ClearStep()) {
+            if (clock.Expired(kClearChunkUnits))
+                return false;
+        }
+        while (!bitmap->GrowStep(slots)) {
+            if (clock.Expired(kAddChunkUnits))
+                return false;
+        }
+    }
+    return true;
+}
+
+void GCMark_Start(int32_t limit)
+{
+    // The bitmaps readied whole, unless a tick's slices have.
+    SliceClock clock{-1};
+    GCMark_PrepareBitmaps(clock);
+    GC.mark.bitCount = ObjectTable.capacity;
+    GC.mark.limit = limit;
+    GC.mark.markedCount = 0;
+    GC.mark.keepDisposed = false;
+    GC.mark.stack.count = 0;
+    GC.mark.keptStack.count = 0;
+    GC.mark.shortStack.count = 0;
+    DropArrayScans();
+}
+
+void GCMark_Drop()
+{
+    GC.mark.stack.count = 0;
+    GC.mark.keptStack.count = 0;
+    GC.mark.shortStack.count = 0;
+    DropArrayScans();
+    GC.mark.limit = GC_GENERATION_COUNT;
+}

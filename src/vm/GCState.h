@@ -1,0 +1,517 @@
+// The collector's state: one record, GC, that the collector's own files
+// (GC*.cpp) share and nothing else includes or writes. Each part of it
+// names the file that owns it; GC.h lets callers read the hot facts at the
+// record's start, and everything else through functions. Below the record,
+// the routines those files share, by the file that holds them (inline, the
+// slice clock and the promotion of one object, which run in the stages' and
+// the barrier's loops).
+//
+// Main thread only, but for the collector thread's record (CollectorThread),
+// whose fields say which thread may touch them.
+#pragma once
+
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <type_traits>
+
+#include "vm/GC.h"
+#include "vm/GCBitmap.h"
+#include "vm/GCWorkList.h"
+#include "vm/MemoryManager.h"
+#include "vm/ObjectBase.h"
+
+class ScriptArray;
+
+// Grows a block of plain items from the memory manager to room for `wanted`
+// items at least.
+template <typename T>
+void ReserveBlock(T*& items, int32_t& capacity, int32_t wanted)
+{
+    if (wanted <= capacity)
+        return;
+    size_t size = sizeof(T) * static_cast<size_t>(wanted);
+    if (MEM_REALLOC_PTR(items, size) == nullptr)
+        FatalOutOfMemory(size);
+    capacity = wanted;
+}
+
+// A growable array of plain items from the memory manager, kept between
+// collections so that a steady state allocates nothing. The first capacity
+// makes a block of 1 KiB or more, from the heap: a block of a pool the game
+// has not used yet would fill that pool's first page (128 KiB to 2 MiB)
+// in the tick that asks for it.
+template <typename T>
+struct GrowList {
+    T* items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+
+    void Push(T item, int32_t firstCapacity)
+    {
+        if (count == capacity)
+            Reserve(capacity > 0 ? capacity * 2 : firstCapacity);
+        items[count++] = item;
+    }
+
+    // Room for `wanted` items at least. Out of line: the pushes sit in the
+    // marking's loops, which would otherwise keep registers for it.
+    [[gnu::noinline]] void Reserve(int32_t wanted) { ReserveBlock(items, capacity, wanted); }
+};
+
+// ---------------------------------------------------------------------------
+// The collection under way (GC.cpp, GCTick.cpp)
+
+// A collection opened by a tick first clears the bitmaps (Clearing). After
+// the sweep of a collection of generation 2 or 3, the promotion and
+// compaction walk (Promoting) ends it.
+enum class CollectionPhase { Idle, Clearing, Marking, Searching, Disposing, Sweeping, Promoting };
+
+// The collection whose marking spans ticks (incrementalMarking).
+struct MarkWindow {
+    int32_t generation = 0;
+    int32_t tick = 0;
+    bool withRoots = false;
+    int32_t maxAge = 0;
+    int64_t work = 0;     // microseconds spent in its slices
+    bool marked = false;  // the marking is done
+    bool swept = false;   // every unreachable object is freed
+    int32_t ticks = 0;    // ticks it has taken so far
+};
+
+// ---------------------------------------------------------------------------
+// Roots (GCRoots.cpp)
+
+// The walk of the collected generation's remembered set at the start of a
+// collection, resumable: the list is compacted as it is read (stale and
+// repeated indexes dropped, the rest moved down to `kept`), and indexes added
+// between ticks are appended behind `next`, so every member is seen.
+struct RootWalk {
+    int32_t next = 0;
+    int32_t kept = 0;
+    bool done = true;
+};
+
+struct GCRootsState {
+    // The objects whose members are being written; room for 128 at first,
+    // doubling when full.
+    GrowList<NBObjectBase*> stack;
+    GCRootVisitor visitors[GC_ROOT_VISITOR_MAX] = {};
+    int visitorCount = 0;
+    GCShutdownHook shutdownHooks[GC_ROOT_VISITOR_MAX] = {};
+    int shutdownHookCount = 0;
+    // Roots of a full mark.
+    GCGeneration fullMark;
+    // The arrays left to walk of the locals on a run's value stack; kept
+    // between collections.
+    GrowList<ScriptArray*> localArrays;
+    RootWalk walk;
+    // One bit per object-table slot: the slot's index is kept in the list
+    // being walked.
+    GCBitmap listedBitmap;
+};
+
+// ---------------------------------------------------------------------------
+// Marking (GCMark.cpp)
+
+// Arrays longer than a chunk are walked a chunk at a time, and may be left
+// half walked at the end of a slice: such a record is held by a reference of
+// the collector's own until the walk ends (or the marking is dropped), so it
+// outlives the tick even if the game drops it. Its elements stay where they
+// are between ticks (rows grow, never move their elements' indexes), and an
+// object stored into it meanwhile comes through the write barrier.
+struct ArrayScan {
+    ScriptArray* record;
+    int32_t row;
+    int32_t column;
+    bool keepDisposed;
+};
+
+struct GCMarkState {
+    // One bit per object-table slot, covering the table at the start of each
+    // mark (bitCount slots).
+    GCBitmap bitmap;
+    int32_t bitCount = 0;
+    // Objects of a generation above the limit are entered only as forced
+    // roots.
+    int32_t limit = GC_GENERATION_COUNT;
+    int32_t markedCount = 0;
+    // Marking from the roots makes an object that was disposed eligible for
+    // its dispose method again. Marking from a remembered set does not (an
+    // old object may have dropped its member long ago), nor marking from
+    // objects whose dispose method is about to run. Set while such marking is
+    // under way; its work goes on the kept stack.
+    bool keepDisposed = false;
+    // Work of the mark. Objects waiting to be marked are kept by object-table
+    // index: the stack outlives a tick, and an object freed in between leaves
+    // an empty entry (or a new object, which marking it only keeps one more
+    // collection) rather than a dangling pointer. Array records, and objects
+    // without an entry, go on the short stack (records tagged with the low
+    // bit, work that keeps the disposed flag with the next; both are at least
+    // 8-aligned), which a slice always empties before it ends, so no record
+    // is held across a tick but for the long arrays' walks (which hold their
+    // records). Marking from the roots goes first: an object both reach loses
+    // its disposed flag as far as that order can tell. Depth of the object
+    // graph costs heap, not native stack.
+    GCWorkList<int32_t> stack;
+    GCWorkList<int32_t> keptStack;
+    GrowList<uintptr_t> shortStack;
+    GCWorkList<ArrayScan> arrayScans;
+};
+
+constexpr int32_t kShortStackFirst = 256;
+constexpr uintptr_t kArrayTag = 1;
+constexpr uintptr_t kKeepDisposedTag = 2;
+
+// ---------------------------------------------------------------------------
+// Sweeping and freeing (GCSweep.cpp)
+
+// The search of the sweep, resumable: the next bitmap word of the range, the
+// next position of the unreachable list to ask for a dispose method, and the
+// entries seen so far.
+struct SweepSearch {
+    int32_t generation = 0;
+    int32_t lowest = 0;
+    int32_t highest = -1;
+    int32_t nextWord = 0;
+    int32_t seen = 0;
+    int32_t entryCount = 0;
+    int32_t nextDisposeCheck = 0;
+};
+
+// The run of the dispose methods found, resumable: every object whose
+// method runs is marked first, with everything it reaches, so that nothing a
+// method can touch is freed (`marked` of them are queued so far); then the
+// methods run in order (`next` is the first yet to run). Between ticks the
+// game cannot reach an unmarked object, so the marking needs no barrier, and
+// a method can only reach marked ones.
+struct DisposeRun {
+    int32_t marked = 0;
+    int32_t next = 0;
+};
+
+struct GCSweepState {
+    SweepSearch search;
+    // Table indexes found unreachable by the current sweep, and the positions
+    // among them whose dispose method runs.
+    GCWorkList<int32_t> unreachable;
+    GCWorkList<int32_t> disposing;
+    DisposeRun disposeRun;
+    // The position of the unreachable list the freeing goes on from.
+    int32_t next = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Promotion and compaction (GCPromote.cpp)
+
+// The promotion and compaction walk, resumable: the entries below `next` are
+// done (promoted and moved down to the lowest free entries, below `free`);
+// objects at `next` or above keep their old generation and sets until the
+// walk or the write barrier promotes them. Once every object is moved, the
+// search for the first free entry below `free` goes on from `firstFree`
+// (-1 before it starts), and `searchStart` is the table's search start when
+// it started.
+struct PromotionWalk {
+    int32_t generation = 0;
+    int32_t next = 0;
+    int32_t free = 0;
+    int32_t firstFree = -1;
+    int32_t searchStart = 0;
+};
+
+// In m_rememberedIn: promoted by the write barrier ahead of the walk.
+constexpr uint32_t kPromotedAhead = 1u << GC_GENERATION_COUNT;
+
+// ---------------------------------------------------------------------------
+// The collector thread (GCThread.cpp)
+
+struct CollectorThread {
+    std::mutex lock;
+    std::condition_variable wake;  // a batch was requested, or stop
+    std::condition_variable done;  // a batch was finished
+    pthread_t thread{};
+    bool running = false;          // main thread only
+    // Under `lock`.
+    bool stop = false;
+    uint64_t requested = 0;
+    uint64_t finished = 0;
+    // The batch: filled by the main thread while no batch is in flight, read
+    // by the thread while one is.
+    GCWorkList<NBObjectBase*> pending;
+    // Built by the thread during a batch, taken by the main thread after it.
+    NBObjectBase* freedHead = nullptr;
+    NBObjectBase* freedTail = nullptr;
+    MemberSlotList freedSlots;
+    // Pacing, thread only.
+    int64_t previousStart = -1;
+    double pause = -1.0;
+};
+
+// ---------------------------------------------------------------------------
+// The record
+
+struct GCState {
+    // First: GC.h reads it inline.
+    GCHotFacts hot;
+
+    // Settings: the requested multi-threaded clearing (GCThread.cpp), the
+    // tick's time budget and work allowance (GCTick.cpp).
+    bool multithreaded = true;
+    int64_t tickBudget = 500;
+    int64_t tickWork = 0;
+
+    // The generation records and the generation GC_Tick collects next,
+    // chosen from their statistics (GCGeneration.cpp); the tick counter
+    // (GCTick.cpp).
+    GCGeneration generations[GC_GENERATION_COUNT] = {{.number = 0}, {.number = 1}, {.number = 2}, {.number = 3}};
+    int32_t nextGeneration = 0;
+    int32_t tickCounter = 0;
+
+    // The collection under way (GC.cpp).
+    CollectionPhase phase = CollectionPhase::Idle;
+    MarkWindow window;
+    // A collection or full mark is running: none other starts (a dispose
+    // method cannot start one).
+    bool collecting = false;
+    // The active multi-threaded flag of the current collection.
+    bool threadedActive = false;
+
+    GCRootsState roots;
+    GCMarkState mark;
+    GCSweepState sweep;
+    PromotionWalk promotion;
+
+    // Units of work the current GC_Tick may still do (GCTick.cpp).
+    int64_t workLeft = 0;
+
+    // Made on first use and never destroyed: a test or a game may end the
+    // process with the thread still parked (GCThread.cpp).
+    CollectorThread* thread = nullptr;
+};
+
+// GC.h reads the hot facts through a pointer to the record: exact only for a
+// standard-layout record that starts with them.
+static_assert(std::is_standard_layout_v<GCState> && offsetof(GCState, hot) == 0);
+
+// ---------------------------------------------------------------------------
+// The collection's stages (GC.cpp)
+
+// Brings the collector to rest before other work on the table: a marking,
+// search or run of dispose methods under way is dropped (nothing was freed;
+// the next epoch unmarks everything again, and an object whose method ran
+// keeps its disposed flag, so the method does not run again); a sweep under
+// way is finished.
+void GC_SettleCollection();
+// Opens the collection that GC.window names (its generation, tick and roots):
+// a new epoch, the collector thread's batch taken back, the roots queued.
+// From here until the sweep, new objects are made unmarked and the write
+// barrier queues what is stored.
+void GC_StartCollection();
+// Ends the marking: the roots are marked again (what the game changed since
+// the window opened that the barrier did not see), and the search of the
+// sweep range begins (true). Objects made from here on count as marked. When
+// the deadline passes first, the marking stays open (false): the next call
+// goes on and queues the roots again, for the game has run meanwhile.
+bool GC_EndMarking(int64_t deadline);
+// Goes on with the search for unreachable objects and then for their dispose
+// methods; once both are done, opens the run of the methods. Between ticks
+// nothing can reach the objects listed.
+void GC_SearchUnreachable(int64_t deadline);
+// Goes on with the run of the dispose methods; once every one ran, opens the
+// sweep. A method cannot start a collection of its own.
+void GC_DisposeUnreachable(int64_t deadline);
+// After the last object is freed: the collector thread's batch, the
+// statistics, and for generations 2 and 3 the start of the promotion and
+// compaction walk, which the collection waits for before it is over.
+void GC_EndCollection();
+
+// ---------------------------------------------------------------------------
+// Tick pacing (GCTick.cpp)
+
+// A stage first reads the clock after a batch of this many units of work
+// (see SliceClock), some ten to a hundred microseconds' worth (a unit that
+// reads memory far from the last costs a cache miss): a tick moves each stage
+// it works on by at least that much.
+constexpr int32_t kUnitsPerBatch = 1024;
+// Then it reads the clock after every so many more, so that it passes its
+// deadline by a quarter of a batch at most.
+constexpr int32_t kUnitsPerClockCheck = 256;
+
+// The collector's clock in microseconds: the thread paces itself in real
+// time whatever clock the runtime reads, and so do the ticks' deadlines.
+inline int64_t GCTick_Now()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A clock for a stage that may stop at a deadline (-1: none) and go on in a
+// later tick. Each call charges the units of work done since the last one
+// (about one object, value or table entry visited each); the clock is read
+// once `first` units were charged, then each time `every` more were, and the
+// stage stops too once the tick's work allowance is spent.
+struct SliceClock {
+    int64_t deadline;
+    int32_t every;
+    int32_t count;
+
+    // A stage's clock: read after a batch, then every kUnitsPerClockCheck.
+    explicit SliceClock(int64_t deadline) : SliceClock(deadline, kUnitsPerClockCheck, kUnitsPerBatch) {}
+    SliceClock(int64_t deadline, int32_t every, int32_t first) : deadline(deadline), every(every), count(every - first)
+    {
+    }
+
+    bool Expired(int32_t units = 1)
+    {
+        if (deadline < 0)
+            return false;
+        GC.workLeft -= units;
+        if (GC.workLeft < 0)
+            return true;
+        count += units;
+        if (count < every)
+            return false;
+        count = 0;
+        return GCTick_Now() >= deadline;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Roots (GCRoots.cpp)
+
+// The roots the collector reaches itself: the global object and scope
+// chain, the interpreter's frames (their locals, on the stack or in objects)
+// and arguments, a pending exception and the root stack.
+void GCRoots_GatherWired(GCGeneration& record);
+// What the registered root visitors hand over.
+void GCRoots_GatherVisitors(GCGeneration& record);
+// The roots of the collection in the window other than its remembered set
+// are queued (the root list forces its objects in whatever their
+// generation).
+void GCRoots_Queue(GCGeneration& record, bool withRoots);
+// Starts the walk of the remembered set, with no index kept yet (the listed
+// bitmap was cleared with the mark's).
+void GCRoots_StartWalk(GCGeneration& record);
+// Goes on with the walk of the collected generation's remembered set: each
+// member is queued as a root (whatever its generation) and its index kept
+// once. True when the list is done, or false when the clock passes the
+// deadline.
+bool GCRoots_WalkRememberedSet(int64_t deadline);
+
+// ---------------------------------------------------------------------------
+// Marking (GCMark.cpp)
+
+// Units of work charged for a bitmap chunk cleared, and for one added.
+constexpr int32_t kClearChunkUnits = 32;
+constexpr int32_t kAddChunkUnits = 64;
+
+// Queues an object for marking, whatever its generation.
+void GCMark_PushAdmitted(NBObjectBase* object);
+// Queues an object for marking unless it is marked or of a generation above
+// the limit.
+void GCMark_PushObject(NBObjectBase* object);
+
+// Marks until the stacks are empty (true) or until the clock expires
+// (false); the short stack is always emptied, its arrays' walks parked when
+// the clock expires in the middle of it.
+bool GCMark_Drain(SliceClock& clock);
+bool GCMark_Drain(int64_t deadline = -1);
+// A root is entered whatever its generation; with keepDisposed, it and what
+// it reaches keep their disposed flags.
+void GCMark_Root(NBObjectBase* object, bool keepDisposed);
+// Readies both bitmaps for a mark: the bits the last one set cleared, and
+// room for every slot of the table. True when done, false when the clock
+// expired first (the next call goes on from there).
+bool GCMark_PrepareBitmaps(SliceClock& clock);
+// Opens a mark of the generations up to `limit` (all of them for
+// GC_GENERATION_COUNT): the bitmaps readied, the work lists emptied.
+void GCMark_Start(int32_t limit);
+// Drops a marking under way: the work lists emptied, the arrays' walks let
+// go, the limit back to every generation.
+void GCMark_Drop();
+
+// ---------------------------------------------------------------------------
+// Sweeping and freeing (GCSweep.cpp)
+
+// Starts the search of the sweep range for unmarked objects of generation g
+// or lower.
+void GCSweep_Start(int32_t generation, int32_t lowest, int32_t highest);
+// Walks the sweep range from where the last call stopped and lists the
+// indexes of unmarked objects of the generation or lower; true when the range
+// is done. Instances belong to the instance layer and are never freed here.
+bool GCSweep_FindUnreachable(int64_t deadline);
+// Lists the objects of the unreachable list that have a dispose method, from
+// where the last call stopped; true when the list is done.
+bool GCSweep_FindDisposeMethods(int64_t deadline);
+// Goes on with the run of the dispose methods found (disposeRun) until
+// every method ran (true) or the deadline passes (false). The clock is read
+// after each method, so each call of a tick runs at least one; the object is
+// marked disposed before its call.
+bool GCSweep_RunDisposeMethods(int64_t deadline);
+// Frees what is still unreachable after the dispose methods ran, from
+// position `GC.sweep.next` of the list on, until the list is done (true) or,
+// with a deadline, the clock passes it (false): on the collector thread when
+// it is active (function references are deleted here), else at once. Between
+// ticks nothing can reach the objects left in the list, and a slot freed and
+// taken by a new object meanwhile holds a marked one.
+bool GCSweep_FreeUnreachable(int64_t deadline = -1);
+
+// ---------------------------------------------------------------------------
+// Promotion and compaction (GCPromote.cpp)
+
+// The promotion of one object: its generation and its remembered-set bits.
+inline void GCPromote_Object(NBObjectBase* object, int32_t generation)
+{
+    if (object->m_generation < generation - 1)
+        ++object->m_generation;
+    const uint32_t young = object->m_rememberedIn & ((1u << (generation - 1)) - 1u);
+    object->m_rememberedIn = (object->m_rememberedIn & ~young) | (young << 1);
+}
+
+// Promotes the object now when the walk under way has yet to reach it.
+inline void GCPromote_Ahead(NBObjectBase* object)
+{
+    if (GC.phase != CollectionPhase::Promoting || object->m_tableIndex < GC.promotion.next ||
+        (object->m_rememberedIn & kPromotedAhead) != 0)
+        return;
+    GCPromote_Object(object, GC.promotion.generation);
+    object->m_rememberedIn |= kPromotedAhead;
+}
+
+// Opens the walk: the slot ranges and the sets' lists start empty and are
+// filled again as the walk (and the allocation of new objects, and the
+// write barrier) goes.
+void GCPromote_Start(int32_t generation);
+// Goes on with the walk until the table is done (true) or, with a deadline,
+// the clock passes it (false). An object moved costs four units of work.
+bool GCPromote_Walk(int64_t deadline);
+
+// ---------------------------------------------------------------------------
+// Generation records (GCGeneration.cpp)
+
+// The statistics of a collection of generation g at tick t just ended.
+void GCGeneration_UpdateStatistics(GCGeneration& record, int32_t generation, int32_t tick, int32_t maxAge,
+                                   int64_t duration);
+// Chooses the generation GC_Tick collects next from the statistics of the
+// collection of generation g just ended.
+void GCGeneration_ChooseNext(int32_t generation);
+// ---------------------------------------------------------------------------
+// The collector thread (GCThread.cpp)
+
+// The thread's record, made on first use.
+CollectorThread& GCThread_Record();
+// True while the thread works on a batch.
+bool GCThread_BatchInFlight();
+// Waits for the batch in flight, if any.
+void GCThread_WaitForBatch();
+// Splices the chains of the last batch onto the free lists and empties the
+// batch. Main thread, with no batch in flight.
+void GCThread_TakeBackFreed();
+// Hands the batch filled by the sweep to the thread.
+void GCThread_RequestBatch();
+// Room in the batch for `capacity` objects, while no batch is in flight.
+void GCThread_ReservePending(int32_t capacity);

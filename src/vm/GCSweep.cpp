@@ -1,0 +1,205 @@
+// Sweeping and freeing: the search of the sweep range for unreachable
+// objects, the search for their dispose methods and the run of those
+// methods (after marking what they can reach), and the freeing of what is
+// still unreachable, handed to the collector thread when it runs.
+#include <algorithm>
+#include <bit>
+
+#include "console/Console.h"
+#include "vm/GC.h"
+#include "vm/GCState.h"
+#include "vm/JSRuntime.h"
+#include "vm/ObjectBase.h"
+
+void GCSweep_Start(int32_t generation, int32_t lowest, int32_t highest)
+{
+    GC.sweep.unreachable.count = 0;
+    GC.sweep.disposing.count = 0;
+    GC.sweep.search = SweepSearch{.generation = generation,
+                                  .lowest = std::max(lowest, 0),
+                                  .highest = std::min(highest, GC.mark.bitCount - 1),
+                                  .entryCount = ObjectTable.count};
+    GC.sweep.search.nextWord = GC.sweep.search.lowest >> 5;
+}
+
+bool GCSweep_FindUnreachable(int64_t deadline)
+{
+    ObjectTableRecord& table = ObjectTable;
+    SweepSearch& search = GC.sweep.search;
+    const int32_t lowest = search.lowest;
+    const int32_t highest = search.highest;
+    if (lowest > highest)
+        return true;
+    // A word of the bitmap costs a unit and one more when some of its slots
+    // are unmarked, each four of those looked at a unit, each object read
+    // one more and each object listed one more.
+    SliceClock clock{deadline};
+    int32_t units = 0;
+    for (; search.nextWord <= highest >> 5; ++search.nextWord) {
+        if (search.seen >= search.entryCount)
+            return true;
+        if (clock.Expired(units))
+            return false;
+        units = 1;
+        const int32_t word = search.nextWord;
+        const int32_t first = std::max(word << 5, lowest);
+        const int32_t last = std::min((word << 5) + 31, highest);
+        const uint32_t range = (last - first == 31) ? ~0u : (((1u << (last - first + 1)) - 1u) << (first & 31));
+        const uint32_t bits = GC.mark.bitmap.Word(word);
+        if ((bits & range) == range) {
+            search.seen += std::popcount(range);
+            continue;
+        }
+        // Only the unmarked slots are looked at.
+        search.seen += std::popcount(bits & range);
+        uint32_t unmarked = ~bits & range;
+        units += 1 + std::popcount(unmarked) / 4;
+        while (unmarked != 0) {
+            const int32_t index = (word << 5) + std::countr_zero(unmarked);
+            unmarked &= unmarked - 1;
+            NBObjectBase* object = table.entries[index];
+            if (object == nullptr)
+                continue;
+            ++search.seen;
+            ++units;
+            // Marked without a bit: made after the mark's start (into a slot
+            // past the bitmap's size at that time, or after the marking).
+            if (object->m_markEpoch == GC.hot.epoch || object->m_generation > search.generation ||
+                object->m_objectKind == OBJECT_KIND_INSTANCE)
+                continue;
+            if (object->m_tableIndex != index)
+                DebugConsole->Output("Entry in wrong slot - entry = %d, actual = %d\n", object->m_tableIndex, index);
+            ++units;
+            GC.sweep.unreachable.Push(index);
+        }
+    }
+    return true;
+}
+
+bool GCSweep_FindDisposeMethods(int64_t deadline)
+{
+    if (!GC.hot.disposeEnabled) {
+        GC.sweep.search.nextDisposeCheck = GC.sweep.unreachable.count;
+        return true;
+    }
+    ObjectTableRecord& table = ObjectTable;
+    ScriptValue method;
+    SliceClock clock{deadline};
+    bool done = true;
+    // The look-up of the method by name costs some sixteen units.
+    constexpr int32_t kLookUpUnits = 16;
+    int32_t units = 0;
+    while (GC.sweep.search.nextDisposeCheck < GC.sweep.unreachable.count) {
+        if (clock.Expired(units)) {
+            done = false;
+            break;
+        }
+        units = kLookUpUnits;
+        const int32_t i = GC.sweep.search.nextDisposeCheck++;
+        // The game may have freed the object since the search listed it
+        // (and the entry may hold a new one).
+        NBObjectBase* object = table.entries[GC.sweep.unreachable[i]];
+        if (object == nullptr || object->m_creationEpoch == GC.hot.epoch)
+            continue;
+        GC_FindDisposeMethod(&method, object);
+        if (method.Kind() == KIND_OBJECT)
+            GC.sweep.disposing.Push(i);
+    }
+    ReleaseValue(&method);
+    return done;
+}
+
+bool GCSweep_RunDisposeMethods(int64_t deadline)
+{
+    DisposeRun& run = GC.sweep.disposeRun;
+    SliceClock clock{deadline};
+    for (;;) {
+        if (!GCMark_Drain(clock))
+            return false;
+        if (run.marked == GC.sweep.disposing.count)
+            break;
+        // Kept disposed: marked only from an object about to be disposed.
+        GC.mark.keptStack.Push(GC.sweep.unreachable[GC.sweep.disposing[run.marked++]]);
+    }
+    ScriptValue method;
+    SliceClock methodClock{deadline, 1, 1};
+    bool done = true;
+    while (run.next < GC.sweep.disposing.count) {
+        // A method that ran before may have freed this one's object.
+        NBObjectBase* object = ObjectTable.entries[GC.sweep.unreachable[GC.sweep.disposing[run.next++]]];
+        if (object == nullptr || object->m_creationEpoch == GC.hot.epoch)
+            continue;
+        GC_FindDisposeMethod(&method, object);
+        if (method.Kind() != KIND_OBJECT)
+            continue;
+        object->m_flags |= OBJECT_FLAG_DISPOSED;
+        JSRuntime_CallValue(object, nullptr, &method, 0, nullptr);
+        if (run.next < GC.sweep.disposing.count && methodClock.Expired()) {
+            done = false;
+            break;
+        }
+    }
+    ReleaseValue(&method);
+    return done;
+}
+
+bool GCSweep_FreeUnreachable(int64_t deadline)
+{
+    CollectorThread& c = GCThread_Record();
+    ObjectTableRecord& table = ObjectTable;
+    SliceClock clock{deadline};
+    // An object looked at costs a unit; one handed to the collector thread
+    // three more, one freed here more for its members.
+    int32_t units = 0;
+    while (GC.sweep.next < GC.sweep.unreachable.count) {
+        if (clock.Expired(units))
+            return false;
+        units = 1;
+        int32_t index = GC.sweep.unreachable[GC.sweep.next++];
+        NBObjectBase* object = table.entries[index];
+        // Marked from a disposed object, or made or reused by a dispose
+        // method: alive.
+        if (object == nullptr || object->m_markEpoch == GC.hot.epoch || object->m_creationEpoch == GC.hot.epoch)
+            continue;
+        if (GC.threadedActive && object->m_objectKind != OBJECT_KIND_SCRIPT_REF) {
+            units += 3;
+            ObjectTable_Remove(object);
+            GC_Forget(object);
+            object->m_generation = 0;
+            object->m_className = nullptr;
+            c.pending.Push(object);
+        } else {
+            // Each member-map entry's slot and the map itself go back to
+            // their pools.
+            units += 8 + object->m_slotCapacity +
+                     (object->m_memberMap != nullptr ? 2 * object->m_memberMap->Capacity() : 0);
+            NBObjectBase::FreeWithoutDispose(object, false);
+        }
+    }
+    return true;
+}
+
+void GC_FindDisposeMethod(ScriptValue* result, NBObjectBase* object)
+{
+    ReleaseValue(result);
+    result->bits = 0;
+    result->flags = 0;
+    result->kind = KIND_UNSET;
+    if (object->m_objectKind != OBJECT_KIND_PLAIN || object->m_slots != nullptr ||
+        (object->m_flags & OBJECT_FLAG_DISPOSED) != 0)
+        return;
+    JSRuntime_GetProperty(object, result, "dispose");
+    if (!JS_IsCallable(result)) {
+        ReleaseValue(result);
+        result->bits = 0;
+        result->flags = 0;
+        result->kind = KIND_UNSET;
+    }
+}
+
+// Freed or deleted objects leave every remembered set, here as on the
+// game's own paths.
+void GC_Forget(NBObjectBase* object)
+{
+    object->m_rememberedIn = 0;
+}

@@ -1,0 +1,194 @@
+// The collector thread, "GC Thread": it clears the members of the objects a
+// sweep handed it while the game goes on, and paces itself so that its
+// work spreads over the time between batches. The main thread fills a batch
+// and requests it, and takes the thread's chains back only once it is
+// finished.
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "vm/GC.h"
+#include "vm/GCState.h"
+#include "vm/ObjectBase.h"
+
+namespace {
+
+// The next pause: the first is 0; then it moves 2 % of the way towards the
+// time left before the deadline, never above 90 % of it.
+double NextPause(double previous, double remaining)
+{
+    double pause;
+    if (previous < 0.0)
+        pause = 0.0;
+    else if (previous > 0.9 * remaining)
+        pause = 0.9 * remaining;
+    else
+        pause = previous + 0.02 * (remaining - previous);
+    return pause < 0.0 ? 0.0 : pause;
+}
+
+void ClearBatch(CollectorThread& c)
+{
+    for (int32_t i = 0; i < c.pending.count; ++i) {
+        NBObjectBase* object = c.pending[i];
+        // Small maps stay with the object, emptied, for its reuse.
+        object->ClearMembers(true, &c.freedSlots);
+        object->m_scope = nullptr;
+        object->m_next = c.freedHead;
+        c.freedHead = object;
+        if (c.freedTail == nullptr)
+            c.freedTail = object;
+    }
+}
+
+void* CollectorMain(void* argument)
+{
+    auto* c = static_cast<CollectorThread*>(argument);
+    std::unique_lock<std::mutex> guard(c->lock);
+    for (;;) {
+        c->wake.wait(guard, [c] { return c->stop || c->requested != c->finished; });
+        if (c->requested == c->finished)
+            break;  // stopping, nothing in flight
+        guard.unlock();
+
+        const int64_t start = GCTick_Now();
+        int64_t deadline = -1;
+        if (c->previousStart >= 0)
+            deadline = start + std::min<int64_t>(start - c->previousStart, 40000);
+        c->previousStart = start;
+        ClearBatch(*c);
+
+        guard.lock();
+        ++c->finished;
+        c->done.notify_all();
+        if (deadline >= 0) {
+            c->pause = NextPause(c->pause, static_cast<double>(deadline - GCTick_Now()));
+            // The pause spreads the thread's work over the time between
+            // batches; only a stop cuts it short.
+            c->wake.wait_for(guard, std::chrono::microseconds(static_cast<int64_t>(c->pause)),
+                             [c] { return c->stop; });
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CollectorThread& GCThread_Record()
+{
+    if (GC.thread == nullptr)
+        GC.thread = new CollectorThread;
+    return *GC.thread;
+}
+
+bool GCThread_BatchInFlight()
+{
+    CollectorThread& c = GCThread_Record();
+    if (!c.running)
+        return false;
+    std::lock_guard<std::mutex> guard(c.lock);
+    return c.finished != c.requested;
+}
+
+void GCThread_WaitForBatch()
+{
+    CollectorThread& c = GCThread_Record();
+    if (!c.running)
+        return;
+    std::unique_lock<std::mutex> guard(c.lock);
+    c.done.wait(guard, [&c] { return c.finished == c.requested; });
+}
+
+void GCThread_TakeBackFreed()
+{
+    CollectorThread& c = GCThread_Record();
+    if (c.freedHead != nullptr) {
+        c.freedTail->m_next = FreeObjectList;
+        FreeObjectList = c.freedHead;
+        c.freedHead = nullptr;
+        c.freedTail = nullptr;
+    }
+    FreeMemberSlots.Append(c.freedSlots);
+    c.pending.count = 0;
+}
+
+void GCThread_RequestBatch()
+{
+    CollectorThread& c = GCThread_Record();
+    {
+        std::lock_guard<std::mutex> guard(c.lock);
+        ++c.requested;
+    }
+    c.wake.notify_one();
+}
+
+void GCThread_ReservePending(int32_t capacity)
+{
+    // The thread reads its list while a batch is in flight: the list grows
+    // only between batches (else in the sweep, as it would have).
+    CollectorThread& c = GCThread_Record();
+    if (c.running) {
+        std::lock_guard<std::mutex> guard(c.lock);
+        if (c.finished == c.requested)
+            c.pending.Reserve(capacity);
+    }
+}
+
+bool GC_Multithreaded()
+{
+    return GC.multithreaded;
+}
+
+void GC_SetMultithreaded(bool multithreaded)
+{
+    GC.multithreaded = multithreaded;
+}
+
+void GC_StartThread()
+{
+    CollectorThread& c = GCThread_Record();
+    if (!GC.hot.enabled || c.running)
+        return;
+    c.stop = false;
+    c.previousStart = -1;
+    c.pause = -1.0;
+    // Its list is ready for every object of the table, as the table's
+    // growth keeps it (GC_NoteTableCapacity).
+    c.pending.Reserve(ObjectTable.capacity);
+    // A thread that cannot be made leaves the collection single-threaded.
+    if (pthread_create(&c.thread, nullptr, CollectorMain, &c) != 0)
+        return;
+    pthread_setname_np(c.thread, "GC Thread");
+    c.running = true;
+}
+
+void GC_StopThread()
+{
+    CollectorThread& c = GCThread_Record();
+    if (!c.running)
+        return;
+    // A sweep under way hands the thread its objects: it ends first.
+    GC_SettleCollection();
+    {
+        std::lock_guard<std::mutex> guard(c.lock);
+        c.stop = true;
+    }
+    c.wake.notify_all();
+    pthread_join(c.thread, nullptr);
+    c.running = false;
+    GCThread_TakeBackFreed();
+}
+
+bool GC_ThreadRunning()
+{
+    return GCThread_Record().running;
+}
+
+void GC_ReclaimFreed()
+{
+    GCThread_WaitForBatch();
+    GCThread_TakeBackFreed();
+}
