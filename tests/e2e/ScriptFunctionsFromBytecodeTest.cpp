@@ -20,6 +20,8 @@ namespace script_functions_from_bytecode_test {
 
 namespace {
 
+using Asm::Text;
+
 enum Mode { kCollected = 1, kPlain = 2, kBothModes = kCollected | kPlain };
 
 // The scripts after say, in this order (script n is function id 100000 + n,
@@ -157,11 +159,6 @@ const std::vector<const char*> kScriptNames = {"make_adder", "adder", "make_adde
 
 // Pieces of the create events.
 const char* const kTypeof = "    call.i @@typeof@@ 1\n";
-
-std::string Text(const std::string& text)
-{
-    return "    push.s \"" + text + "\"\n    conv.s.v\n";
-}
 
 std::string Int(int number)
 {

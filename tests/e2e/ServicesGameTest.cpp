@@ -27,6 +27,7 @@ namespace services_game_test {
 namespace {
 
 using Asm::Number;
+using Asm::Text;
 
 std::vector<std::vector<std::string>> Spawned;
 
@@ -51,11 +52,6 @@ std::string Print(const std::string& call, int argCount, const std::vector<std::
             "    call.i show_debug_message 1\n"
             "    popz.v\n";
     return code;
-}
-
-std::string Text(const std::string& text)
-{
-    return "    push.s \"" + text + "\"\n    conv.s.v\n";
 }
 
 std::string Label(const std::string& text)
