@@ -79,54 +79,28 @@ int CompareNumbers(const ScriptValue* a, const ScriptValue* b, double epsilon)
     return Order(integer(a, kb), integer(b, ka));
 }
 
-// A number-like value against a text in the order, as seen from the
-// number's side.
-int OrderNumberWithText(const ScriptValue* number, const char* text)
+// Which of the two three-way functions a number meets a text for.
+enum class Relation { Comparison, Order };
+
+// A number-like value against a text, the number first or second: the text
+// read as the number's kind wants, a number exactly (without the tolerance).
+// Where the two do not relate, a text that reads as no number or a NaN
+// difference, the comparison gives +1 whichever comes first; the order sorts
+// such a text after the numbers and takes a NaN difference as the number
+// being the greater, so that swapping the two negates it.
+int NumberWithText(const ScriptValue* number, const char* text, bool numberFirst, Relation relation, bool report)
 {
     if (text == nullptr)
         text = "";
     bool failed = false;
-    int result;
+    bool unrelated = false;
+    int result;  // from the number's side
     switch (number->Kind()) {
     case KIND_NUMBER: {
-        const double parsed = ParseReal(text, false, &failed);
-        if (std::isnan(number->real))
-            return failed ? -1 : 1;
-        const double d = number->real - parsed;
+        const double d = number->real - ParseReal(text, report, &failed);
+        unrelated = std::isnan(d);
         result = d == 0 ? 0 : d < 0 ? -1 : 1;
         break;
-    }
-    case KIND_INT32:
-        result = Order(number->i32, Low32(ParseInt64(text, false, &failed)));
-        break;
-    case KIND_INT64:
-        result = Order(number->i64, ParseInt64(text, false, &failed));
-        break;
-    default: {  // bool
-        const bool truth = ParseBool(text, false, &failed);
-        result = Order(Trunc64(number->real), truth ? 1 : 0);
-        break;
-    }
-    }
-    // A text that reads as no number sorts after the numbers.
-    return failed ? -1 : result;
-}
-
-// A number-like value against a text in the comparison, the number first
-// or second: the text read as the number's kind wants; a text that reads as
-// none is +1 either way.
-int CompareNumberWithText(const ScriptValue* number, const char* text, bool numberFirst, bool report)
-{
-    if (text == nullptr)
-        text = "";
-    bool failed = false;
-    int result;
-    switch (number->Kind()) {
-    case KIND_NUMBER: {
-        // Exact, without the tolerance; a NaN gives +1 either way.
-        const double parsed = ParseReal(text, report, &failed);
-        const double d = numberFirst ? number->real - parsed : parsed - number->real;
-        return failed ? 1 : d == 0 ? 0 : d < 0 ? -1 : 1;
     }
     case KIND_INT32:
         result = Order(number->i32, Low32(ParseInt64(text, report, &failed)));
@@ -140,8 +114,10 @@ int CompareNumberWithText(const ScriptValue* number, const char* text, bool numb
         break;
     }
     }
-    if (failed)
+    if (relation == Relation::Comparison && (failed || unrelated))
         return 1;
+    if (failed)
+        result = -1;
     return numberFirst ? result : -result;
 }
 
@@ -168,9 +144,9 @@ int CompareValues(const ScriptValue* a, const ScriptValue* b, double epsilon, bo
     if (IsNumberLike(ka) && IsNumberLike(kb))
         return CompareNumbers(a, b, epsilon);
     if (IsNumberLike(ka) && kb == KIND_STRING)
-        return CompareNumberWithText(a, StringValueText(b), true, report);
+        return NumberWithText(a, StringValueText(b), true, Relation::Comparison, report);
     if (ka == KIND_STRING && IsNumberLike(kb))
-        return CompareNumberWithText(b, StringValueText(a), false, report);
+        return NumberWithText(b, StringValueText(a), false, Relation::Comparison, report);
     if (ka == kb) {
         switch (ka) {
         case KIND_STRING:
@@ -204,9 +180,9 @@ int OrderValues(const ScriptValue* a, const ScriptValue* b, double epsilon)
         return CompareNumbers(a, b, epsilon);
     }
     if (IsNumberLike(ka) && kb == KIND_STRING)
-        return OrderNumberWithText(a, StringValueText(b));
+        return NumberWithText(a, StringValueText(b), true, Relation::Order, false);
     if (ka == KIND_STRING && IsNumberLike(kb))
-        return -OrderNumberWithText(b, StringValueText(a));
+        return NumberWithText(b, StringValueText(a), false, Relation::Order, false);
     if (ka != kb) {
         const uint32_t ra = GroupRank(ka);
         const uint32_t rb = GroupRank(kb);

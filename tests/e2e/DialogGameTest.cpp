@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -56,48 +57,62 @@ std::string PushText(const char* text)
     return std::string("    push.s \"") + text + "\"\n    conv.s.v\n";
 }
 
-// Create: two messages, a login, each id printed; then get_integer("n", 10)
-// and show_question("q") printed.
-std::string Game()
+// A game of one instance of o_ask, whose create event runs create and whose
+// dialog event prints the keys of async_load in order; room holds the room's
+// words after its size.
+std::string AskGame(const char* name, int width, int height, const std::string& create,
+                    std::initializer_list<const char*> keys, const char* room = "")
 {
-    return "game name=\"Dialogs\" width=64 height=48\n"
-           "builtin async_load\n"
+    const std::string size = "width=" + std::to_string(width) + " height=" + std::to_string(height);
+    std::string printed;
+    for (const char* key : keys)
+        printed += PrintAsyncLoadKey(key);
+    return std::string("game name=\"") + name + "\" " + size +
+           "\nbuiltin async_load\n"
            "code\n"
            ".entry o_ask_create\n" +
-           PushText("first#line") +
-           "    call.i show_message_async 1\n"
-           "    call.i show_debug_message 1\n"
-           "    popz.v\n" +
-           PushText("second") +
-           "    call.i show_message_async 1\n"
-           "    call.i show_debug_message 1\n"
-           "    popz.v\n" +
-           PushText("secret") + PushText("me") +
-           "    call.i get_login_async 2\n"
-           "    call.i show_debug_message 1\n"
-           "    popz.v\n"
-           "    push.i.i 10\n"
-           "    conv.i.v\n" +
-           PushText("n") +
-           "    call.i get_integer 2\n"
-           "    call.i show_debug_message 1\n"
-           "    popz.v\n" +
-           PushText("q") +
-           "    call.i show_question 1\n"
-           "    call.i show_debug_message 1\n"
-           "    popz.v\n"
+           create +
            "    exit.i\n"
            ".entry o_ask_dialog\n" +
-           PrintAsyncLoadKey("id") + PrintAsyncLoadKey("status") + PrintAsyncLoadKey("username") + PrintAsyncLoadKey("password") +
+           printed +
            "    exit.i\n"
            "end\n"
            "object o_ask\n"
            "    event create code=o_ask_create\n"
            "    event other 63 code=o_ask_dialog\n"
            "end\n"
-           "room rm_main width=64 height=48 speed=30\n"
-           "    instance o_ask x=0 y=0\n"
-           "end\n";
+           "room rm_main " +
+           size + " speed=30" + room + "\n    instance o_ask x=0 y=0\nend\n";
+}
+
+// Create: two messages, a login, each id printed; then get_integer("n", 10)
+// and show_question("q") printed.
+std::string Game()
+{
+    return AskGame("Dialogs", 64, 48,
+                   PushText("first#line") +
+                       "    call.i show_message_async 1\n"
+                       "    call.i show_debug_message 1\n"
+                       "    popz.v\n" +
+                       PushText("second") +
+                       "    call.i show_message_async 1\n"
+                       "    call.i show_debug_message 1\n"
+                       "    popz.v\n" +
+                       PushText("secret") + PushText("me") +
+                       "    call.i get_login_async 2\n"
+                       "    call.i show_debug_message 1\n"
+                       "    popz.v\n"
+                       "    push.i.i 10\n"
+                       "    conv.i.v\n" +
+                       PushText("n") +
+                       "    call.i get_integer 2\n"
+                       "    call.i show_debug_message 1\n"
+                       "    popz.v\n" +
+                       PushText("q") +
+                       "    call.i show_question 1\n"
+                       "    call.i show_debug_message 1\n"
+                       "    popz.v\n",
+                   {"id", "status", "username", "password"});
 }
 
 TEST(DialogGame, AsynchronousDialogsAnswerOneAfterAnotherWithTheirIds)
@@ -271,32 +286,17 @@ void PushKey(SDL_Keycode key, SDL_Scancode scan, int times = 1)
 // every key of its map.
 std::string TypedGame()
 {
-    return "game name=\"Typed\" width=320 height=240\n"
-           "builtin async_load\n"
-           "code\n"
-           ".entry o_ask_create\n" +
-           PushText("anon") + PushText("Your name?") +
-           "    call.i get_string_async 2\n"
-           "    popz.v\n" +
-           PushText("secret") + PushText("me") +
-           "    call.i get_login_async 2\n"
-           "    popz.v\n" +
-           PushText("Again?") +
-           "    call.i show_question_async 1\n"
-           "    popz.v\n"
-           "    exit.i\n"
-           ".entry o_ask_dialog\n" +
-           PrintAsyncLoadKey("id") + PrintAsyncLoadKey("result") + PrintAsyncLoadKey("value") +
-           PrintAsyncLoadKey("status") + PrintAsyncLoadKey("username") + PrintAsyncLoadKey("password") +
-           "    exit.i\n"
-           "end\n"
-           "object o_ask\n"
-           "    event create code=o_ask_create\n"
-           "    event other 63 code=o_ask_dialog\n"
-           "end\n"
-           "room rm_main width=320 height=240 speed=30\n"
-           "    instance o_ask x=0 y=0\n"
-           "end\n";
+    return AskGame("Typed", 320, 240,
+                   PushText("anon") + PushText("Your name?") +
+                       "    call.i get_string_async 2\n"
+                       "    popz.v\n" +
+                       PushText("secret") + PushText("me") +
+                       "    call.i get_login_async 2\n"
+                       "    popz.v\n" +
+                       PushText("Again?") +
+                       "    call.i show_question_async 1\n"
+                       "    popz.v\n",
+                   {"id", "result", "value", "status", "username", "password"});
 }
 
 TEST(DialogGame, TypedAnswersReachTheDialogEventWhileTheGameStepsOn)
@@ -484,24 +484,10 @@ std::string UnicodeGame()
         return PushText(caption) + "    call.i window_set_caption 1\n    popz.v\n" + PushText(defaultText) +
                PushText(prompt) + "    call.i get_string_async 2\n    popz.v\n";
     };
-    return "game name=\"Unicode\" width=480 height=320\n"
-           "builtin async_load\n"
-           "code\n"
-           ".entry o_ask_create\n" +
-           ask("Kurs über Ödland", "Größe des Schiffs?", "Ünïcode €") +
-           ask("Kurs ber dland", "Gre des Schiffs?", "ncode ") +
-           "    exit.i\n"
-           ".entry o_ask_dialog\n" +
-           PrintAsyncLoadKey("id") + PrintAsyncLoadKey("result") + PrintAsyncLoadKey("status") +
-           "    exit.i\n"
-           "end\n"
-           "object o_ask\n"
-           "    event create code=o_ask_create\n"
-           "    event other 63 code=o_ask_dialog\n"
-           "end\n"
-           "room rm_main width=480 height=320 speed=30 colour=0\n"
-           "    instance o_ask x=0 y=0\n"
-           "end\n";
+    return AskGame("Unicode", 480, 320,
+                   ask("Kurs über Ödland", "Größe des Schiffs?", "Ünïcode €") +
+                       ask("Kurs ber dland", "Gre des Schiffs?", "ncode "),
+                   {"id", "result", "status"}, " colour=0");
 }
 
 // Whether a read-back pixel is the renderer word's colour (the read-back

@@ -224,6 +224,11 @@ std::string Number(int value)
     return "    push.i.i " + std::to_string(value) + "\n    conv.i.v\n";
 }
 
+std::string Text(const std::string& text)
+{
+    return "    push.s \"" + text + "\"\n    conv.s.v\n";
+}
+
 std::string Call(const std::string& name, const std::string& pushes, int count, const char* into)
 {
     return pushes + "    call.i " + name + " " + std::to_string(count) + "\n" +

@@ -90,6 +90,8 @@ namespace Asm {
 inline const char* const kPrint = "    call.i show_debug_message 1\n    popz.v\n";
 // Pushes a whole number as a value.
 std::string Number(int value);
+// Pushes a text as a value (the text written as the assembler reads it).
+std::string Text(const std::string& text);
 // name(pushes...) with count arguments, the result kept in global.into (or
 // dropped).
 std::string Call(const std::string& name, const std::string& pushes, int count, const char* into = nullptr);

@@ -13,43 +13,16 @@
 #include <vector>
 
 #include "e2e/GameRun.h"
+#include "e2e/SayGame.h"
 
 // The file's own names, apart from those of the other tests compiled with it.
 namespace script_functions_from_bytecode_test {
 
 namespace {
 
-enum Mode { kCollected = 1, kPlain = 2, kBothModes = kCollected | kPlain };
+using Asm::Text;
 
-// say(x) prints "<" + x + ">": with collection on through the object
-// runtime's addition, without it through string().
-const char* const kSayCollected = R"(
-.entry say args=1
-    push.s "<"
-    conv.s.v
-    push.v arg.#0
-    add.v.v mode=1
-    push.s ">"
-    conv.s.v
-    add.v.v mode=1
-    call.i show_debug_message 1
-    popz.v
-    exit.i
-)";
-const char* const kSayPlain = R"(
-.entry say args=1
-    push.s "<"
-    conv.s.v
-    push.v arg.#0
-    call.i string 1
-    add.v.v
-    push.s ">"
-    conv.s.v
-    add.v.v
-    call.i show_debug_message 1
-    popz.v
-    exit.i
-)";
+enum Mode { kCollected = 1, kPlain = 2, kBothModes = kCollected | kPlain };
 
 // The scripts after say, in this order (script n is function id 100000 + n,
 // say being script 0). Slot 0 of a locals object holds the call's arguments
@@ -179,18 +152,13 @@ const char* const kScripts = R"(
     exit.i
 )";
 
-const char* const kScriptNames[] = {"say",   "make_adder", "adder", "make_adder_bare", "add_now", "accumulate",
-                                    "add_into", "pair",    "second", "outer",          "middle",  "inner",
-                                    "two",   "ctor",       "get_x", "get_v",           "set_v"};
+const std::vector<const char*> kScriptNames = {"make_adder", "adder", "make_adder_bare", "add_now", "accumulate",
+                                               "add_into",   "pair",  "second",          "outer",   "middle",
+                                               "inner",      "two",   "ctor",            "get_x",   "get_v",
+                                               "set_v"};
 
 // Pieces of the create events.
-const char* const kSay = "    call.i say 1\n    popz.v\n";
 const char* const kTypeof = "    call.i @@typeof@@ 1\n";
-
-std::string Text(const std::string& text)
-{
-    return "    push.s \"" + text + "\"\n    conv.s.v\n";
-}
 
 std::string Int(int number)
 {
@@ -414,22 +382,6 @@ std::vector<ModeRun> Runs()
     return runs;
 }
 
-std::string GameOf(const ModeRun& run)
-{
-    const bool collected = run.mode == kCollected;
-    // With collection on, a script whose code starts its block is the
-    // block's top-level code and runs at load: the functions follow an
-    // empty one.
-    std::string game = std::string("game name=\"Functions\" width=320 height=200 v2=1") +
-                       (collected ? " info=32768" : "") + "\ncode\n.entry functions_top\n    exit.i\n" +
-                       (collected ? kSayCollected : kSayPlain) + kScripts + "end\ncode\n.entry o_fn_create locals=16\n" +
-                       run.game.body + Text("done") + kSay + "    exit.i\nend\n";
-    for (const char* name : kScriptNames)
-        game += std::string("script ") + name + " code=" + name + "\n";
-    return game + "object o_fn\n    event create code=o_fn_create\nend\n"
-                  "room rm_one width=320 height=200 speed=30\n    instance o_fn x=0 y=0\nend\n";
-}
-
 // The printed values: the lines that start with "<" and end with ">",
 // without their brackets.
 std::vector<std::string> Said(const std::string& output)
@@ -447,16 +399,12 @@ class ScriptFunctionsFromBytecode : public ::testing::TestWithParam<ModeRun> {};
 TEST_P(ScriptFunctionsFromBytecode, PrintsWhatTheLanguageGives)
 {
     const ModeRun& r = GetParam();
-    GameRun run;
-    run.WriteGame(GameOf(r).c_str());
-    run.Start();
-    EXPECT_EQ(run.Frames(2), 2);
-    const std::string output = run.Output();
+    const std::string output =
+        SayGame_Run(SayGame_Game("Functions", r.mode == kCollected, kScripts, kScriptNames, r.game.body));
     std::vector<std::string> expected = r.game.expected;
     expected.push_back("done");
     EXPECT_EQ(Said(output), expected) << output;
     EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
-    EXPECT_EQ(run.Finish(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ScriptFunctionsFromBytecode, ::testing::ValuesIn(Runs()),

@@ -11,35 +11,20 @@
 #include <vector>
 
 #include "e2e/GameRun.h"
+#include "e2e/SayGame.h"
 
 // The file's own names, apart from those of the other tests compiled with it.
 namespace script_objects_from_bytecode_test {
 
 namespace {
 
-// The scripts every game shares, in this order (script n is function id
-// 100000 + n): say(x) prints "<" + x + ">"; report(e) prints "<" + e.name +
-// ": " + e.message (the brackets mark where a printed value starts and
-// ends); make_counter() returns a closure over its local n (slot 1:
-// slot 0 of a locals object holds the call's arguments object) that bump
-// counts up; get_v and set_v are an accessor pair over this._v; boom reads
-// a member of undefined.
-// With collection on, a script whose code starts its block is the block's
-// top-level code and runs at load: the functions follow an empty one.
+// The scripts every game shares after say, in this order (script n is
+// function id 100000 + n, say being script 0): report(e) prints "<" +
+// e.name + ": " + e.message; make_counter() returns a closure over its local
+// n (slot 1: slot 0 of a locals object holds the call's arguments object)
+// that bump counts up; get_v and set_v are an accessor pair over this._v;
+// boom reads a member of undefined.
 const char* const kScripts = R"(
-.entry functions_top
-    exit.i
-.entry say args=1
-    push.s "<"
-    conv.s.v
-    push.v arg.#0
-    add.v.v mode=1
-    push.s ">"
-    conv.s.v
-    add.v.v mode=1
-    call.i show_debug_message 1
-    popz.v
-    exit.i
 .entry report args=1
     push.s "<"
     conv.s.v
@@ -88,15 +73,7 @@ const char* const kScripts = R"(
     ret.v
 )";
 
-const char* const kScriptTable = R"(
-script say code=say
-script report code=report
-script make_counter code=make_counter
-script bump code=bump
-script get_v code=get_v
-script set_v code=set_v
-script boom code=boom
-)";
+const std::vector<const char*> kScriptNames = {"report", "make_counter", "bump", "get_v", "set_v", "boom"};
 
 // A try block around body whose catch reports the exception; label names
 // the catch entry and the end.
@@ -111,9 +88,6 @@ std::string Try(const std::string& label, const std::string& body)
            "    call.i report 1\n    popz.v\nn_" +
            label + ":\n";
 }
-
-// Prints the value the lines leave on the stack.
-const char* const kSay = "    call.i say 1\n    popz.v\n";
 
 struct Case {
     const char* name;
@@ -347,25 +321,12 @@ std::vector<Case> Cases()
     return cases;
 }
 
-std::string GameOf(const Case& c)
-{
-    return std::string("game name=\"Objects\" width=320 height=200 v2=1 info=32768\ncode\n") + kScripts +
-           "end\ncode\n.entry o_js_create locals=16\n" + c.body + "    push.s \"done\"\n    conv.s.v\n" + kSay +
-           "    exit.i\nend\n" + kScriptTable +
-           "object o_js\n    event create code=o_js_create\nend\n"
-           "room rm_one width=320 height=200 speed=30\n    instance o_js x=0 y=0\nend\n";
-}
-
 class ScriptObjectsFromBytecode : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ScriptObjectsFromBytecode, PrintsWhatTheLanguageGives)
 {
     const Case& c = GetParam();
-    GameRun run;
-    run.WriteGame(GameOf(c).c_str());
-    run.Start();
-    EXPECT_EQ(run.Frames(2), 2);
-    const std::string output = run.Output();
+    const std::string output = SayGame_Run(SayGame_Game("Objects", true, kScripts, kScriptNames, c.body));
     // A printed value stands whole between its brackets; an error's report
     // is matched up to the numbers its message ends with.
     std::vector<std::string> expected;
@@ -378,7 +339,6 @@ TEST_P(ScriptObjectsFromBytecode, PrintsWhatTheLanguageGives)
     EXPECT_TRUE(InOrder(output, expected, &missing)) << missing << "\n" << output;
     EXPECT_EQ(output.find("not reached"), std::string::npos) << output;
     EXPECT_EQ(output.find("Unable to find a handler"), std::string::npos) << output;
-    EXPECT_EQ(run.Finish(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, ScriptObjectsFromBytecode, ::testing::ValuesIn(Cases()),

@@ -27,6 +27,7 @@ namespace services_game_test {
 namespace {
 
 using Asm::Number;
+using Asm::Text;
 
 std::vector<std::vector<std::string>> Spawned;
 
@@ -51,11 +52,6 @@ std::string Print(const std::string& call, int argCount, const std::vector<std::
             "    call.i show_debug_message 1\n"
             "    popz.v\n";
     return code;
-}
-
-std::string Text(const std::string& text)
-{
-    return "    push.s \"" + text + "\"\n    conv.s.v\n";
 }
 
 std::string Label(const std::string& text)
@@ -278,30 +274,31 @@ TEST(ServicesGameTest, SurfaceSwitchesReleaseModeVirtualKeysAndTheDeviceId)
 
 namespace {
 
-// Each step of the first run asks for the game file of the text to run.
-std::string RunnerGame(const char* file)
+// While the game is on its first pass (nbg_player_restarted() is 0),
+// nbg_player_run(0, 0, saves, file): the game file run with the save folder
+// saves. Ends with the label done.
+std::string RunOnFirstPass(const char* saves, const char* file)
 {
-    return std::string("game name=\"Runner\" width=64 height=48\n"
-                       "code\n"
-                       ".entry o_run_step\n"
-                       "    call.i nbg_player_restarted 0\n"
-                       "    push.i.i 0\n"
-                       "    conv.i.v\n"
-                       "    set.v.v eq\n"
-                       "    bf done\n"
-                       "    push.i.i 0\n"
-                       "    conv.i.v\n"
-                       "    push.i.i 0\n"
-                       "    conv.i.v\n"
-                       "    push.s \"other saves\"\n"
-                       "    conv.s.v\n"
-                       "    push.s \"") +
-           file +
-           "\"\n"
-           "    conv.s.v\n"
+    return "    call.i nbg_player_restarted 0\n"
+           "    push.i.i 0\n"
+           "    conv.i.v\n"
+           "    set.v.v eq\n"
+           "    bf done\n" +
+           Number(0) + Number(0) + Text(saves) + Text(file) +
            "    call.i nbg_player_run 4\n"
            "    popz.v\n"
-           "done:\n"
+           "done:\n";
+}
+
+// Each step of the first pass asks for the game file to run with the save
+// folder saves.
+std::string RunnerGame(const char* name, const char* saves, const char* file)
+{
+    return std::string("game name=\"") + name +
+           "\" width=64 height=48\n"
+           "code\n"
+           ".entry o_run_step\n" +
+           RunOnFirstPass(saves, file) +
            "    exit.i\n"
            "end\n"
            "object o_run\n"
@@ -312,10 +309,19 @@ std::string RunnerGame(const char* file)
            "end\n";
 }
 
+// Writes a game in the text form beside the run's own as file.
+void WriteBeside(const GameRun& run, const std::string& description, const char* file)
+{
+    GameDescription game;
+    GameRun::Parse(description.c_str(), &game);
+    DescError error;
+    ASSERT_TRUE(DataFile_WriteFile(&game, (run.Folder() + "/" + file).c_str(), &error)) << error.text;
+}
+
 TEST(ServicesGameTest, AGameShippedBesideThisOneRunsAndComesBack)
 {
     GameRun run;
-    run.WriteGame(RunnerGame("other.win").c_str());
+    run.WriteGame(RunnerGame("Runner", "other saves", "other.win").c_str());
     std::filesystem::copy_file(run.GamePath(), run.Folder() + "/other.win");
     run.Start();
     run.Frames(2);
@@ -342,6 +348,15 @@ std::string ShowFirstLine()
            "    popz.v\n";
 }
 
+// Writes the text pushed before it as a string into the text file in
+// local.f and closes the file.
+const char* const kWriteAndClose = "    push.l.v local.f\n"
+                                   "    call.i file_text_write_string 2\n"
+                                   "    popz.v\n"
+                                   "    push.l.v local.f\n"
+                                   "    call.i file_text_close 1\n"
+                                   "    popz.v\n";
+
 // The launching game: on its first pass it runs child.win with the save
 // folder "child saves"; when it is back it reads what the child left in its
 // save folder.
@@ -359,16 +374,8 @@ std::string ParentGame()
            ShowFirstLine() +
            "first:\n"
            "    exit.i\n"
-           ".entry o_parent_step\n"
-           "    call.i nbg_player_restarted 0\n"
-           "    push.i.i 0\n"
-           "    conv.i.v\n"
-           "    set.v.v eq\n"
-           "    bf done\n" +
-           Number(0) + Number(0) + Text("child saves") + Text("child.win") +
-           "    call.i nbg_player_run 4\n"
-           "    popz.v\n"
-           "done:\n"
+           ".entry o_parent_step\n" +
+           RunOnFirstPass("child saves", "child.win") +
            "    exit.i\n"
            "end\n"
            "object o_parent\n"
@@ -395,14 +402,7 @@ std::string ChildGame()
            path +
            "    call.i file_text_open_write 1\n"
            "    pop.v.v local.f\n" +
-           Text("left by the child") +
-           "    push.l.v local.f\n"
-           "    call.i file_text_write_string 2\n"
-           "    popz.v\n"
-           "    push.l.v local.f\n"
-           "    call.i file_text_close 1\n"
-           "    popz.v\n" +
-           path +
+           Text("left by the child") + kWriteAndClose + path +
            ShowFirstLine() +
            "    exit.i\n"
            "end\n"
@@ -418,10 +418,7 @@ TEST(ServicesGameTest, ALaunchedGameWritesAndReadsInItsParentsSaveFolder)
 {
     GameRun run;
     run.WriteGame(ParentGame().c_str());
-    GameDescription child;
-    GameRun::Parse(ChildGame().c_str(), &child);
-    DescError error;
-    ASSERT_TRUE(DataFile_WriteFile(&child, (run.Folder() + "/child.win").c_str(), &error)) << error.text;
+    ASSERT_NO_FATAL_FAILURE(WriteBeside(run, ChildGame(), "child.win"));
     run.Start();
     const std::string parentSave = SaveArea_Root();
     ASSERT_FALSE(parentSave.empty());
@@ -441,32 +438,6 @@ TEST(ServicesGameTest, ALaunchedGameWritesAndReadsInItsParentsSaveFolder)
     EXPECT_NE(run.Output().find("\nleft by the child\n", before), std::string::npos) << run.Output();
     run.Finish();
     std::filesystem::remove(parentSave + "from_child.txt");
-}
-
-// A launcher that runs restarting.win with the save folder "child saves" on
-// its first pass.
-std::string LauncherGame()
-{
-    return "game name=\"Launcher\" width=64 height=48\n"
-           "code\n"
-           ".entry o_launcher_step\n"
-           "    call.i nbg_player_restarted 0\n"
-           "    push.i.i 0\n"
-           "    conv.i.v\n"
-           "    set.v.v eq\n"
-           "    bf done\n" +
-           Number(0) + Number(0) + Text("child saves") + Text("restarting.win") +
-           "    call.i nbg_player_run 4\n"
-           "    popz.v\n"
-           "done:\n"
-           "    exit.i\n"
-           "end\n"
-           "object o_launcher\n"
-           "    event step 0 code=o_launcher_step\n"
-           "end\n"
-           "room rm_main width=64 height=48 speed=30\n"
-           "    instance o_launcher x=0 y=0\n"
-           "end\n";
 }
 
 // file_text_open_write(game_save_id + "../" + name): a file in the
@@ -497,13 +468,7 @@ std::string RestartingGame()
            "    call.i file_text_open_write 1\n"
            "    call.i file_text_close 1\n"
            "    popz.v\n" +
-           OpenInLauncherFolder("before_restart.txt") + "    pop.v.v local.f\n" + Text("before") +
-           "    push.l.v local.f\n"
-           "    call.i file_text_write_string 2\n"
-           "    popz.v\n"
-           "    push.l.v local.f\n"
-           "    call.i file_text_close 1\n"
-           "    popz.v\n"
+           OpenInLauncherFolder("before_restart.txt") + "    pop.v.v local.f\n" + Text("before") + kWriteAndClose +
            "    exit.i\n"
            "again:\n" +
            OpenInLauncherFolder("after_restart.txt") +
@@ -530,11 +495,8 @@ std::string RestartingGame()
 TEST(ServicesGameTest, ALaunchedGameThatRestartsItselfNoLongerWritesInItsLaunchersFolder)
 {
     GameRun run;
-    run.WriteGame(LauncherGame().c_str());
-    GameDescription child;
-    GameRun::Parse(RestartingGame().c_str(), &child);
-    DescError error;
-    ASSERT_TRUE(DataFile_WriteFile(&child, (run.Folder() + "/restarting.win").c_str(), &error)) << error.text;
+    run.WriteGame(RunnerGame("Launcher", "child saves", "restarting.win").c_str());
+    ASSERT_NO_FATAL_FAILURE(WriteBeside(run, RestartingGame(), "restarting.win"));
     run.Start();
     const std::string launcherSave = SaveArea_Root();
     ASSERT_FALSE(launcherSave.empty());
@@ -564,7 +526,7 @@ TEST(ServicesGameTest, ALaunchedGameThatRestartsItselfNoLongerWritesInItsLaunche
 TEST(ServicesGameTest, AGameFileInTheSaveAreaIsNotRun)
 {
     GameRun run;
-    run.WriteGame(RunnerGame("saved.win").c_str());
+    run.WriteGame(RunnerGame("Runner", "other saves", "saved.win").c_str());
     run.Start();
     char path[4096];
     ASSERT_TRUE(LoadSave_SavePath(path, sizeof path, "saved.win"));

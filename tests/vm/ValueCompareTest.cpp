@@ -21,6 +21,20 @@ void MakeText(ScriptValue* value, const char* text)
     MakeStringValue(value, text);
 }
 
+// Runs check on a case's two values, each made a string value when its text
+// is given, then releases them.
+template <typename Check>
+void WithPair(ScriptValue a, const char* aText, ScriptValue b, const char* bText, Check check)
+{
+    if (aText != nullptr)
+        MakeText(&a, aText);
+    if (bText != nullptr)
+        MakeText(&b, bText);
+    check(&a, &b);
+    ReleaseValue(&a);
+    ReleaseValue(&b);
+}
+
 // Each pair both ways round: the comparison is not antisymmetric where it
 // does not relate the two values (a NaN, a text that reads as no number,
 // kinds without a rule), which give +1 whichever comes first.
@@ -92,16 +106,10 @@ TEST(CompareValues, PairsOfKindsBothWaysRound)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptValue a = c.a;
-        ScriptValue b = c.b;
-        if (c.aText != nullptr)
-            MakeText(&a, c.aText);
-        if (c.bText != nullptr)
-            MakeText(&b, c.bText);
-        EXPECT_EQ(CompareValues(&a, &b, c.epsilon, false), c.ab);
-        EXPECT_EQ(CompareValues(&b, &a, c.epsilon, false), c.ba);
-        ReleaseValue(&a);
-        ReleaseValue(&b);
+        WithPair(c.a, c.aText, c.b, c.bText, [&c](const ScriptValue* a, const ScriptValue* b) {
+            EXPECT_EQ(CompareValues(a, b, c.epsilon, false), c.ab);
+            EXPECT_EQ(CompareValues(b, a, c.epsilon, false), c.ba);
+        });
     }
     EXPECT_FALSE(errors.Occurred()) << "nothing is reported with the flag off";
     for (ScriptArray* held : {record, other}) {
@@ -182,16 +190,10 @@ TEST(OrderValues, PairsOfKinds)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptValue a = c.a;
-        ScriptValue b = c.b;
-        if (c.aText != nullptr)
-            MakeText(&a, c.aText);
-        if (c.bText != nullptr)
-            MakeText(&b, c.bText);
-        EXPECT_EQ(OrderValues(&a, &b, c.epsilon), c.expected);
-        EXPECT_EQ(OrderValues(&b, &a, c.epsilon), -c.expected);
-        ReleaseValue(&a);
-        ReleaseValue(&b);
+        WithPair(c.a, c.aText, c.b, c.bText, [&c](const ScriptValue* a, const ScriptValue* b) {
+            EXPECT_EQ(OrderValues(a, b, c.epsilon), c.expected);
+            EXPECT_EQ(OrderValues(b, a, c.epsilon), -c.expected);
+        });
     }
     EXPECT_FALSE(errors.Occurred()) << "the order reports nothing";
     ScriptValue held = KindValue(KIND_ARRAY, reinterpret_cast<uintptr_t>(record));
