@@ -1722,6 +1722,9 @@ void GC_Shutdown()
     PendingException.value.kind = KIND_UNSET;
     PendingException.pending = false;
     PendingException.handlerFrame = nullptr;
+    // Roots that code a fatal error stopped pushed are never popped; their
+    // objects are gone.
+    g_rootStack.count = 0;
     for (int i = 0; i < g_shutdownHookCount; ++i)
         g_shutdownHooks[i]();
     GC_StopThread();
