@@ -27,6 +27,7 @@
 #include "draw/Text.h"
 #include "ds/DsTables.h"
 #include "instance/CommandGame.h"
+#include "instance/Events.h"
 #include "instance/GlobalVariables.h"
 #include "instance/ObjectLists.h"
 #include "io/FileFunctions.h"
@@ -467,6 +468,8 @@ void Runner_EndProcess(int code)
     // The failed code never resumes: its frames stay on the native stack
     // below the passes that follow, and nothing reads them again.
     GameEnd_DropRunningCode();
+    // Nor do the events it was running count against the next game's depth.
+    EventRecursionDepth = 0;
     GameRunning = false;
     Runner_PassEnd();
     GameCodeStopped = false;

@@ -2,6 +2,7 @@
 #include "vm/GameEnd.h"
 
 #include "vm/CallStack.h"
+#include "vm/EventContext.h"
 #include "vm/RoomState.h"
 #include "vm/RunnerState.h"
 #include "vm/ScriptValue.h"
@@ -30,5 +31,6 @@ void GameEnd_DropRunningCode()
     VM_CurrentArgs = nullptr;
     VM_CurrentArgCount = 0;
     VM_CurrentBuiltin = nullptr;
+    CurrentEventContext = {};
     GameCodeStopped = true;
 }

@@ -27,5 +27,6 @@ extern bool GameCodeStopped;
 // Drops the running code where it stands, after a fatal error: nothing reads
 // its frames again (the call stack, the interpreter's frame chain and the
 // arguments of the running call are forgotten, as their code and names are
-// about to be freed) and GameCodeStopped is set.
+// about to be freed, and the event context it set goes back to none) and
+// GameCodeStopped is set.
 void GameEnd_DropRunningCode();

@@ -5,8 +5,9 @@
 # (drawn into the application surface), each of the ways a game's code
 # fails fatally (a built-in's argument, an unset variable read, an uncaught
 # throw, a member of undefined read with nothing to catch it, a for-in loop
-# over no object, runs nested until the native stack runs out), and a
-# normal end (game_end) to hold them against. Every game has an open text
+# over no object, runs nested until the native stack runs out, a built-in's
+# argument in events nested as deep as they may go), and a normal end
+# (game_end) to hold them against. Every game has an open text
 # file and an INI file, and surfaces set as nested draw targets and as an
 # extra target, when the error or the end comes.
 #
@@ -52,6 +53,7 @@ rows=(
     "launched_v2_gc_step_argument   2 1 step   argument launched 1"
     "launched_v2_gc_create_forin    2 1 create forin    launched 1"
     "launched_v2_gc_create_overflow 2 1 create overflow launched 1"
+    "launched_v2_create_deep        2 0 create deep     launched 1"
     "launched_v1_step_end           1 0 step   end      launched 0"
 )
 
@@ -66,6 +68,7 @@ declare -A message=(
     [member]="Unable to find a handler for exception TypeError"
     [forin]="For-in loop stack inbalance"
     [overflow]="Stack overflow detected - rec"
+    [deep]="abs argument 1 incorrect type (array) expecting a Number"
     [end]=""
 )
 
@@ -94,6 +97,15 @@ declare -A failing=(
     # rec(): rec calls [0].forEach(rec), each call a run nested deeper on
     # the native stack.
     [overflow]='    call.i rec 0
+    popz.v'
+    # User event 0 runs itself 31 times over, the events as deep as they
+    # may go, and fails there.
+    [deep]='    push.i.i 0
+    conv.i.v
+    pop.v.v self.depth
+    push.i.i 0
+    conv.i.v
+    call.i event_user 1
     popz.v'
     # game_end(), the normal end the others are held against.
     [end]='    call.i game_end 0
@@ -204,12 +216,32 @@ ${failing[$error]}
     call.i show_debug_message 1
     popz.v
     exit.i
+.entry o_deep
+    push.v self.depth
+    push.i.i 1
+    conv.i.v
+    add.v.v
+    pop.v.v self.depth
+    push.v self.depth
+    push.i.i 31
+    conv.i.v
+    set.v.v lt
+    bf deepest
+    push.i.i 0
+    conv.i.v
+    call.i event_user 1
+    popz.v
+    exit.i
+deepest:
+${failing[argument]}
+    exit.i
 end
 script boom code=boom
 script member code=member
 script rec code=rec
 object o_fatal
     event $trigger code=o_run
+    event other 10 code=o_deep
 end
 room rm width=64 height=64 speed=30
     instance o_fatal x=0 y=0

@@ -11,6 +11,7 @@
 
 #include "ConsoleTestSupport.h"
 #include "vm/CallStack.h"
+#include "vm/EventContext.h"
 #include "vm/GameEnd.h"
 #include "vm/RunnerState.h"
 #include "vm/VmServices.h"
@@ -112,6 +113,8 @@ TEST_F(InterpreterLimits, DroppedCodeLeavesNoFrameToRead)
     ScriptValue arguments[2] = {Number(1), Number(2)};
     {
         CallStackScope running("o_run", 3);
+        CurrentEventContext.kind = EVENT_CONTEXT_TIMELINE;
+        CurrentEventContext.index = 4;
         VMFrame frame{};
         VM_CurrentFrame = &frame;
         VM_CurrentArgs = arguments;
@@ -122,6 +125,8 @@ TEST_F(InterpreterLimits, DroppedCodeLeavesNoFrameToRead)
         EXPECT_EQ(VM_CurrentArgs, nullptr);
         EXPECT_EQ(VM_CurrentArgCount, 0);
         EXPECT_EQ(VM_CurrentBuiltin, nullptr);
+        EXPECT_EQ(CurrentEventContext.kind, 0);
+        EXPECT_EQ(CurrentEventContext.index, 0);
         EXPECT_TRUE(GameCodeStopped);
     }
     GameCodeStopped = false;
