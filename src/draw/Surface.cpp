@@ -223,11 +223,18 @@ void Surface_Free(int32_t id, bool force)
 void Surface_FreeAll()
 {
     SurfaceState& state = State();
+    // A surface still drawn to cannot be freed. Targets a game left set (its
+    // code stopped by a fatal error, or a stack it left unbalanced) go first,
+    // every level of the stack and the extra slots set outside it.
+    while (state.depth > 0 && Surface_ResetTarget()) {
+    }
+    for (int slot = 1; slot < SURFACE_TARGET_SLOTS; ++slot) {
+        if (state.slots[slot] != -1 && RenderTarget_Set(slot, nullptr))
+            state.slots[slot] = -1;
+    }
     for (int b = 0; b < state.table.BucketCount(); ++b) {
         for (const HashNode* node = state.table.Bucket(b).first; node != nullptr; node = node->next) {
             Surface* surface = HashTable<Surface>::ValueOf(node);
-            if (InCurrentSlots(surface->id))
-                Surface_ResetTarget();
             Texture_Free(surface->texture);
         }
     }

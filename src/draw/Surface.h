@@ -60,6 +60,7 @@ int32_t Surface_GetHeight(int32_t id);
 bool Surface_Resize(int32_t id, int32_t width, int32_t height);
 // The application surface only with force.
 void Surface_Free(int32_t id, bool force);
+// Every surface (shutdown), after every target the game left set is reset.
 void Surface_FreeAll();
 bool Surface_IsInUse(int32_t id);
 

@@ -47,6 +47,9 @@ void ReportUnhandled()
         if (const char* own = StringValueText(&member))
             callstack = own;
     }
+    // Reported, it is pending no more: the report ends the game's code, and
+    // a game that runs after it must not find it at its first finally.
+    JS_CurrentException.exceptionPending = false;
     ReportError("Unable to find a handler for exception %s\n%s\n", message, callstack);
     ReleaseValue(&text);
 }

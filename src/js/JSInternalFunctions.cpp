@@ -373,13 +373,15 @@ void F_JS_ForInIterator(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void F_JS_ForInIteratorGetNext(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
+    // Undefined first, so that a loop whose iterator failed sees its end
+    // whatever the result slot held.
+    ReleaseValue(result);
+    SetValueUndefined(result);
     if (argCount < 1)
         return;
     JSPropertyIterator* iterator = IteratorOf(&args[0]);
     if (iterator == nullptr)
         return;
-    ReleaseValue(result);
-    SetValueUndefined(result);
     if (!iterator->Next(result)) {
         ReleaseValue(result);
         SetValueUndefined(result);

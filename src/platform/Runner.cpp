@@ -27,6 +27,7 @@
 #include "draw/Text.h"
 #include "ds/DsTables.h"
 #include "instance/CommandGame.h"
+#include "instance/Events.h"
 #include "instance/GlobalVariables.h"
 #include "instance/ObjectLists.h"
 #include "io/FileFunctions.h"
@@ -77,6 +78,7 @@
 #include "room/RunRoomSwitch.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Crc32.h"
+#include "vm/GameEnd.h"
 #include "vm/DebugLink.h"
 #include "vm/Profiler.h"
 #include "debug/ProfilerDump.h"
@@ -95,6 +97,7 @@
 #include "services/ServicesTick.h"
 #include "vm/Timing.h"
 #include "vm/Variables.h"
+#include "vm/VMInterpreter.h"
 
 int64_t RunnerStartTime = 0;
 
@@ -304,8 +307,17 @@ bool DoTheWork()
     return true;
 }
 
+namespace {
+
+// Set while a pass shuts down: a fatal error met there ends the process at
+// once, since the shutdown is what its end would run.
+bool s_shuttingDown = false;
+
+} // namespace
+
 void Runner_Shutdown()
 {
+    s_shuttingDown = true;
     // The last dump covers the whole run; it names code entries and
     // built-ins, so it goes before they do.
     if (Profiler.Initialised() && Profiler.DumpMode())
@@ -360,6 +372,7 @@ void Runner_Shutdown()
     HighScore_Free();
     if (MainWindow.handle != nullptr)
         Window_Destroy();
+    s_shuttingDown = false;
 }
 
 void Runner_ProcessStart(int count, const char* const* words)
@@ -431,32 +444,56 @@ void Runner_PassEnd()
     FirstPass = false;
 }
 
-void Runner_EndProcess(int code)
-{
-    static bool s_ending = false;
-    if (!s_ending && Process_IsMainThread()) {
-        s_ending = true;
-        MainLoopRunning = false;
-        GameRunning = false;
-        IO_End();
-        WindowOps_Reset();
-        Runner_Shutdown();
-        RunLoop_FreeGlobals();
-        Variables_FreeGlobal();
-        NBObjectBase::ReleaseFreeList();
-        Runner_ProcessEnd();
-    }
-    exit(code);
-}
+namespace {
 
-int Runner_Main(int count, const char* const* words)
+// Passes until no relaunch is due.
+void RunPasses()
 {
-    Runner_ProcessStart(count, words);
     do {
         Runner_PassStart();
         while (Runner_PassIterate()) {
         }
         Runner_PassEnd();
     } while (RestartRequested);
+}
+
+} // namespace
+
+void Runner_EndProcess(int code)
+{
+    // Set while a fatal end ends its pass: an error met on the way ends the
+    // process at once.
+    static bool s_ending = false;
+    if (s_ending || s_shuttingDown || !Process_IsMainThread())
+        exit(code);
+    s_ending = true;
+    // The failed code never resumes: its frames stay on the native stack
+    // below the passes that follow, and nothing reads them again.
+    GameEnd_DropRunningCode();
+    // Nor do the events it was running count against the next game's depth.
+    EventRecursionDepth = 0;
+    GameRunning = false;
+    Runner_PassEnd();
+    GameCodeStopped = false;
+    s_ending = false;
+    // A launched game goes back to the game that launched it, unless the code
+    // dropped holds most of the stack (a stack overflow's): then the process
+    // ends as it does for a game on its own.
+    if (RestartRequested && !VM_NativeStackHalfFree()) {
+        DebugConsole->Output("The launching game does not come back: the failed game's code holds the stack\n");
+        RestartRequested = false;
+    }
+    if (RestartRequested) {
+        RunPasses();
+        code = ExitCode;
+    }
+    Runner_ProcessEnd();
+    exit(code);
+}
+
+int Runner_Main(int count, const char* const* words)
+{
+    Runner_ProcessStart(count, words);
+    RunPasses();
     return Runner_ProcessEnd();
 }

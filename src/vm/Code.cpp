@@ -5,6 +5,7 @@
 
 #include "vm/Bytecode.h"
 #include "vm/DebugLink.h"
+#include "vm/GameEnd.h"
 #include "vm/Profiler.h"
 #include "vm/RuntimeError.h"
 #include "vm/Script.h"
@@ -181,7 +182,7 @@ void CCode::SetDebugInfo(const LineTableEntry* pairs, int32_t byteLength, const 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int32_t flags)
 {
     (void)flags;
-    if (Code_OldExecution)
+    if (Code_OldExecution || GameCodeStopped)
         return true;
     ErrorCaptured = false;
     if (code == nullptr)

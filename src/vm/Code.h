@@ -239,7 +239,8 @@ extern bool Code_OldExecution;
 
 // Runs the code object: its compiled routine, else its bytecode (a buffer of
 // length 0 runs nothing), else the constant of a constant code object into
-// result. Clears the error flag first. Always true.
+// result. Clears the error flag first. Always true. Runs nothing once a
+// fatal error has stopped the game's code (GameCodeStopped).
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, ScriptValue* result, int32_t flags);
 // The same call: events, room code and the game's start and end code use the
 // first, script calls the second.

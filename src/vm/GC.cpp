@@ -240,6 +240,9 @@ void GC_Shutdown()
     PendingException.value.kind = KIND_UNSET;
     PendingException.pending = false;
     PendingException.handlerFrame = nullptr;
+    // Roots that code a fatal error stopped pushed are never popped; their
+    // objects are gone.
+    GC.roots.stack.count = 0;
     for (int i = 0; i < GC.roots.shutdownHookCount; ++i)
         GC.roots.shutdownHooks[i]();
     GC_StopThread();

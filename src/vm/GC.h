@@ -307,6 +307,6 @@ void GC_ReclaimFreed();
 // records. Only while collection is on.
 void GC_ResetGenerations();
 // Waits and reclaims, frees every object of the table (instances excepted)
-// without dispose calls, forgets the global object and scope chain, and
-// stops the thread.
+// without dispose calls, forgets the global object and scope chain, the
+// pending exception and the root stack, and stops the thread.
 void GC_Shutdown();

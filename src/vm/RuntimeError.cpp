@@ -169,10 +169,6 @@ void ReportError(const char* format, ...)
         va_end(args);
     }
     ReportRuntimeError(message, true);
-    if (ChainedGame) {
-        EndGame(0, nullptr);
-        return;
-    }
     GameEnd_Fatal(1);
 }
 

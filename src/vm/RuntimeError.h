@@ -19,9 +19,10 @@
 class ScriptString;
 
 // A printf-style error of a built-in or value helper: a fatal report, after
-// which the process ends with exit code 1, or, when the running game was
-// started by another game, the game ends and the call returns. Returns at
-// once while errors are captured. The message is cut at 1023 bytes.
+// which the game ends at once through GameEnd_Fatal with exit code 1, also
+// when another game started it (that one then comes back); the call does
+// not return to the code that failed. Returns at once while errors are
+// captured. The message is cut at 1023 bytes.
 void ReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Builds the full report for message (null reads as empty) and shows it

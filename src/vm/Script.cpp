@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "vm/Code.h"
+#include "vm/GameEnd.h"
 #include "vm/VMInterpreter.h"
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
@@ -217,7 +218,7 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, ScriptValu
                 succeeded = false;
             }
         }
-    } else if (script->compiled != nullptr && script->compiled->scriptRoutine != nullptr) {
+    } else if (script->compiled != nullptr && script->compiled->scriptRoutine != nullptr && !GameCodeStopped) {
         ScriptValue* savedArgs = VM_CurrentArgs;
         const int32_t savedCount = VM_CurrentArgCount;
         VM_CurrentArgs = values;

@@ -114,5 +114,7 @@ struct ScriptArguments {
 // argument array and count are set for the call and restored afterwards, so
 // a script may run scripts. False for an index without a script, and for
 // bytecode that failed: the last error then reads "In script <name>:" and
-// the error it met.
+// the error it met. After a fatal error has stopped the game's code
+// (GameCodeStopped) nothing runs, and the call consumes its arguments all the
+// same.
 bool Script_Execute(int32_t index, CInstance* self, CInstance* other, ScriptValue* result, ScriptArguments* args);

@@ -57,24 +57,41 @@ const VMHandler VM_OpcodeHandlers[32] = {
 namespace {
 
 
-// The lowest address of the running thread's stack a run may start at
-// (VM_NATIVE_STACK_RESERVE above the stack's end; a quarter of a small
-// stack), found once per thread; 0 when the system does not say.
-uintptr_t NativeStackFloor()
+// The running thread's stack: its lowest address (its end, as it grows down)
+// and its size, found once per thread; both 0 when the system does not say.
+struct NativeStack {
+    uintptr_t end = 0;
+    size_t size = 0;
+};
+
+const NativeStack& ThisNativeStack()
 {
-    thread_local uintptr_t floor = UINTPTR_MAX;
-    if (floor == UINTPTR_MAX) {
-        floor = 0;
+    thread_local NativeStack stack;
+    thread_local bool found = false;
+    if (!found) {
+        found = true;
         pthread_attr_t attributes;
         if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
             void* base = nullptr;
             size_t size = 0;
-            if (pthread_attr_getstack(&attributes, &base, &size) == 0 && base != nullptr) {
-                const size_t reserve = size / 4 < VM_NATIVE_STACK_RESERVE ? size / 4 : VM_NATIVE_STACK_RESERVE;
-                floor = reinterpret_cast<uintptr_t>(base) + reserve;
-            }
+            if (pthread_attr_getstack(&attributes, &base, &size) == 0 && base != nullptr)
+                stack = {reinterpret_cast<uintptr_t>(base), size};
             pthread_attr_destroy(&attributes);
         }
+    }
+    return stack;
+}
+
+// The lowest address of the running thread's stack a run may start at
+// (VM_NATIVE_STACK_RESERVE above the stack's end; a quarter of a small
+// stack); 0 when the system does not say.
+uintptr_t NativeStackFloor()
+{
+    thread_local uintptr_t floor = UINTPTR_MAX;
+    if (floor == UINTPTR_MAX) {
+        const NativeStack& stack = ThisNativeStack();
+        const size_t reserve = stack.size / 4 < VM_NATIVE_STACK_RESERVE ? stack.size / 4 : VM_NATIVE_STACK_RESERVE;
+        floor = stack.end != 0 ? stack.end + reserve : 0;
     }
     return floor;
 }
@@ -519,9 +536,8 @@ void VMError(VMFrame* frame, const char* format, ...)
     vsnprintf(message, sizeof(message), format, args);
     va_end(args);
     ReportRuntimeError(message, true);
-    if (!ChainedGame)
-        GameEnd_Fatal(-1);
-    EndGame(0, nullptr);
+    GameEnd_Fatal(-1);
+    // Only a stand-in's fatal end returns: the frame stops all the same.
     if (frame != nullptr)
         frame->pc = frame->codeLength;
 }
@@ -535,6 +551,13 @@ void VM_StackOverflow(const char* name)
     else
         g_VmServices.stackOverflowNotice(name);
     exit(1);
+}
+
+bool VM_NativeStackHalfFree()
+{
+    const NativeStack& stack = ThisNativeStack();
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return stack.end == 0 || (here > stack.end && here - stack.end >= stack.size / 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -580,7 +603,7 @@ void ExecuteLoop(VMFrame* frame, ScriptValue* result, bool freeLocals)
 void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, NBObjectBase* locals,
              int32_t argCount, ScriptValue* args, NBObjectBase* argumentsObject)
 {
-    if (code == nullptr || code->buffer == nullptr)
+    if (code == nullptr || code->buffer == nullptr || GameCodeStopped)
         return;
     // Nested runs recurse on the native stack (a built-in that runs code
     // runs it from inside the caller's run): stop before it runs out.

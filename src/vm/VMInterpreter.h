@@ -214,7 +214,8 @@ extern PendingExceptionState PendingException;
 // top stack entry when the code ends, as a whole value) replaces result's
 // content when result is given and the stack is not empty. locals, when
 // given, is borrowed; otherwise the run makes its own. args are copied bit
-// for bit onto the stack (the run does not take their references).
+// for bit onto the stack (the run does not take their references). Runs
+// nothing once a fatal error has stopped the game's code (GameCodeStopped).
 void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result, NBObjectBase* locals,
              int32_t argCount, ScriptValue* args, NBObjectBase* argumentsObject);
 
@@ -247,10 +248,9 @@ inline uint8_t* VM_GrowStack(uint8_t* sp, VMFrame* frame, int32_t needed)
 uint8_t* VM_ReturnFromScript(uint8_t* sp, VMFrame* frame);
 
 // A run-time error of the running code: a fatal report naming the code and
-// line. While errors are captured it only ends the run. When the game was
-// started by another game the game ends and the run stops (it unwinds its
-// script calls and runs nothing more); otherwise the process ends with exit
-// code -1.
+// line, then the game's fatal end with exit code -1 (GameEnd_Fatal), which
+// does not return to the run, also when another game started this one.
+// While errors are captured it only ends the run.
 void VMError(VMFrame* frame, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // A stack overflow of the running code (script recursion past the value
@@ -260,6 +260,9 @@ void VMError(VMFrame* frame, const char* format, ...) __attribute__((format(prin
 // platform's message box, captioned "Stack overflow..."); then the process
 // ends with exit code 1.
 [[noreturn]] void VM_StackOverflow(const char* name);
+// True when at least half of the running thread's native stack is left
+// below the caller (also when the system does not say how large it is).
+bool VM_NativeStackHalfFree();
 
 // A new locals object of slotCount unset slots, class name "Locals", no
 // enclosing scope.

@@ -64,10 +64,13 @@ struct VmServices {
     // The game-end command: runs the game's end code once and requests the
     // end. Stand-in: the pending room change becomes the game end.
     void (*endGame)() = VmServices_PendingGameEnd;
-    // Ends the process after a fatal error, from wherever the error came:
-    // what the game has open (its text files, its INI file) is written and
-    // the shutdown of a normal end runs, then the process exits with code.
-    // Stand-in: the process exits at once.
+    // Ends the game after a fatal error, from wherever the error came, and
+    // never returns to the code that failed: that code is dropped, the game
+    // ends as a normal end does without running more of its code (what it
+    // has open, its text files and its INI file, is written) and the pass
+    // shuts down; then a game started by another goes back to it (further
+    // passes run from here) and the process exits, with code when no other
+    // pass ran. Stand-in: the process exits at once.
     void (*endProcess)(int code) = VmServices_ExitAtOnce;
     // The running room's speed in frames per second, what the legacy
     // runtime paces sounds' fades and skeleton animations by. Stand-in (and

@@ -18,6 +18,7 @@
 #include "platform/TimingWait.h"
 #include "platform/Window.h"
 #include "vm/BuiltinFunction.h"
+#include "vm/ErrorTestSupport.h"
 #include "vm/InstanceRecord.h"
 #include "vm/RunnerState.h"
 #include "vm/RuntimeError.h"
@@ -152,8 +153,10 @@ bool FuzzGame_Begin()
     std::error_code error;
     if (SaveArea_Root()[0] != '\0')
         fs::create_directories(SaveArea_Root(), error);
-    // A fatal error ends the game, not the process.
+    // A fatal error ends the game, not the process: its end is requested and
+    // the error returns.
     ChainedGame = true;
+    g_VmServices.endProcess = FatalEndReturns;
     return FuzzGame_Frames(1) == 1;
 }
 

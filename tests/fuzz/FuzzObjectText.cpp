@@ -35,6 +35,7 @@
 #include "js/JSPrototypes.h"
 #include "js/JSRegExp.h"
 #include "js/JSStartup.h"
+#include "vm/ErrorTestSupport.h"
 #include "vm/GC.h"
 #include "vm/JSRuntime.h"
 #include "vm/RoomState.h"
@@ -53,7 +54,9 @@ void StartRuntime()
     if (started)
         return;
     started = true;
+    // A fatal error requests the game's end and returns.
     ChainedGame = true;
+    g_VmServices.endProcess = FatalEndReturns;
     Variables_CreateGlobal(32);
     VM_InstanceVariableCount = 16;
     JS_InstallServices();

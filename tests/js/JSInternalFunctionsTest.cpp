@@ -187,4 +187,22 @@ done:
     }
 }
 
+TEST_F(JSInternal, ANextNameWithoutAnIteratorIsReportedAndUndefined)
+{
+    // The slot holds what an earlier pass left there; whatever the argument,
+    // a failed call leaves undefined, which ends the loop.
+    ErrorGuard errors;
+    ScriptValue notIterators[2] = {Undefined(), Number(3)};
+    for (ScriptValue& value : notIterators) {
+        ScriptValue result = Text("earlier name");
+        F_JS_ForInIteratorGetNext(&result, nullptr, nullptr, 1, &value);
+        EXPECT_EQ(result.Kind(), KIND_UNDEFINED);
+        EXPECT_EQ(errors.Take(), "For-in loop stack inbalance - expecting the iterator to be on top of the stack at "
+                                 "this point");
+    }
+    ScriptValue result = Number(1);
+    F_JS_ForInIteratorGetNext(&result, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(result.Kind(), KIND_UNDEFINED);
+}
+
 }  // namespace

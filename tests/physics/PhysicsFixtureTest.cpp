@@ -9,22 +9,22 @@
 #include "physics/PhysicsDebugRender.h"
 #include "physics/PhysicsFixture.h"
 #include "physics/PhysicsWorld.h"
-#include "vm/RunnerState.h"
+#include "vm/ErrorTestSupport.h"
 #include "vm/RuntimeError.h"
 
 namespace {
 
-// Fatal reports end a chained game instead of the process, so a test sees
-// them; each test clears the aborted state again.
+// Fatal reports return while the guard lives, so a test sees them; each test
+// clears the aborted state again.
 class PhysicsFixtureTest : public testing::Test {
 protected:
-    void SetUp() override { ChainedGame = true; }
     void TearDown() override
     {
         PhysicsFixture_DeleteAll();
         ErrorAborted = false;
-        ChainedGame = false;
     }
+
+    ErrorGuard m_errors;
 };
 
 TEST_F(PhysicsFixtureTest, PolygonsBox2DCanMake)

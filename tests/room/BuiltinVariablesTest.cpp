@@ -14,6 +14,7 @@
 #include "room/LayerLifecycle.h"
 #include "room/BuiltinVarsFixture.h"
 #include "room/Room.h"
+#include "vm/ErrorTestSupport.h"
 #include "vm/VMInterpreter.h"
 #include "vm/MainLoop.h"
 #include "vm/PendingInstanceList.h"
@@ -178,16 +179,15 @@ TEST_F(BuiltinVariablesTest, PhysicsVariablesWithoutAWorldReadUndefinedAndRefuse
     StartGame(kTwoInstances);
     ScriptValue out = Read(First(), "phy_speed_x");
     EXPECT_EQ(out.Kind(), KIND_UNDEFINED);
-    // The refusal is a fatal report; a chained game ends instead of the
-    // process, which lets the test see it.
-    ChainedGame = true;
+    // The refusal is a fatal report; the guard's fatal end returns, which
+    // lets the test see it.
+    ErrorGuard errors;
     EXPECT_FALSE(Write(First(), "phy_speed_x", 1));
     EXPECT_NE(strstr(RuntimeError_LastText(), "Can not set any physics properties as physics has not been in this room."),
               nullptr);
     ErrorAborted = false;
     EXPECT_FALSE(Write(First(), "phy_rotation", 1));
     EXPECT_NE(strstr(RuntimeError_LastText(), "Can not set the physics property for object \"thing\""), nullptr);
-    ChainedGame = false;
 }
 
 TEST_F(BuiltinVariablesTest, RoomBackgroundAndViewVariablesActOnTheRunningRoom)

@@ -1,30 +1,41 @@
 // Lets a test provoke run-time errors and read them back.
 //
-// A fatal report ends the process unless the running game was started by
-// another game, when it ends the game instead and returns. While an
-// ErrorGuard lives the game counts as chained, so the test goes on after an
-// error; Take() reads the error and clears the state the error left (the
-// aborted flag above all, which would silence every later report), as the
-// relaunch back from a chained game does.
+// A fatal report ends the game through the services' fatal end, which never
+// returns in the program. While an ErrorGuard lives that end only requests
+// the game's end and returns (FatalEndReturns), so the test goes on after an
+// error, and the game counts as chained; Take() reads the error and clears
+// the state the error left (the aborted flag above all, which would silence
+// every later report), as the relaunch back from a chained game does.
 #pragma once
 
 #include <cstring>
 #include <string>
 
+#include "vm/GameEnd.h"
 #include "vm/RoomState.h"
 #include "vm/RunnerState.h"
 #include "vm/RuntimeError.h"
+#include "vm/VmServices.h"
+
+// A fatal end that lets the test go on: the game's end is requested and the
+// error returns to its caller.
+inline void FatalEndReturns(int)
+{
+    EndGame(0, nullptr);
+}
 
 class ErrorGuard {
 public:
-    ErrorGuard() : m_wasChained(ChainedGame)
+    ErrorGuard() : m_wasChained(ChainedGame), m_fatalEnd(g_VmServices.endProcess)
     {
         ChainedGame = true;
+        g_VmServices.endProcess = FatalEndReturns;
         Clear();
     }
     ~ErrorGuard()
     {
         Clear();
+        g_VmServices.endProcess = m_fatalEnd;
         ChainedGame = m_wasChained;
     }
     ErrorGuard(const ErrorGuard&) = delete;
@@ -78,4 +89,5 @@ public:
 
 private:
     bool m_wasChained;
+    void (*m_fatalEnd)(int);
 };

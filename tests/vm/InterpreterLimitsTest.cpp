@@ -1,13 +1,18 @@
 // The interpreter's switches and limits: "-trace" names every run and script
 // call on the debug console, "-vmtrace" lists the code a run is about to run,
-// "-oldexec" makes Code_Execute run nothing, and recursion that would exhaust
-// the value stack or the native stack ends the process with exit code 1 and
-// "Stack overflow detected - <code>" instead of a crash.
+// "-oldexec" makes Code_Execute run nothing, as a fatal error's stop of the
+// game's code does (which also forgets the frames of the code it stopped),
+// and recursion that would exhaust the value stack or the native stack ends
+// the process with exit code 1 and "Stack overflow detected - <code>"
+// instead of a crash.
 #include "InterpreterTestSupport.h"
 
 #include <unistd.h>
 
 #include "ConsoleTestSupport.h"
+#include "vm/CallStack.h"
+#include "vm/EventContext.h"
+#include "vm/GameEnd.h"
 #include "vm/RunnerState.h"
 #include "vm/VmServices.h"
 
@@ -20,6 +25,7 @@ protected:
         VM_TraceScripts = false;
         VM_TraceCode = false;
         Code_OldExecution = false;
+        GameCodeStopped = false;
         Headless = false;
         g_VmServices.stackOverflowNotice = VmServices().stackOverflowNotice;
         DebugConsole = m_savedDebug;
@@ -78,6 +84,52 @@ TEST_F(InterpreterLimits, OldExecutionRunsNothingAndLeavesTheResult)
     Code_OldExecution = false;
     EXPECT_TRUE(Code_Execute(nullptr, nullptr, Entry("outer"), &result, 0));
     EXPECT_EQ(result.real, 7.0);
+}
+
+TEST_F(InterpreterLimits, CodeAFatalErrorStoppedRunsNoMore)
+{
+    Load(kCalls);
+    GameCodeStopped = true;
+    ScriptValue result = Number(-1);
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, Entry("outer"), &result, 0));
+    EXPECT_EQ(result.real, -1.0);
+    RunCode(Entry("outer"), nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
+    EXPECT_EQ(result.real, -1.0);
+    // A script runs nothing either, and its arguments are consumed all the
+    // same.
+    ScriptValue argument = Text("an argument");
+    ScriptArguments arguments{1, &argument};
+    EXPECT_TRUE(Script_Execute(m_scriptBase, nullptr, nullptr, &result, &arguments));
+    EXPECT_EQ(result.real, -1.0);
+    EXPECT_EQ(argument.Kind(), KIND_UNDEFINED);
+    GameCodeStopped = false;
+    EXPECT_TRUE(Script_Execute(m_scriptBase, nullptr, nullptr, &result, nullptr));
+    EXPECT_EQ(result.real, 7.0);
+}
+
+TEST_F(InterpreterLimits, DroppedCodeLeavesNoFrameToRead)
+{
+    Load(kCalls);
+    ScriptValue arguments[2] = {Number(1), Number(2)};
+    {
+        CallStackScope running("o_run", 3);
+        CurrentEventContext.kind = EVENT_CONTEXT_TIMELINE;
+        CurrentEventContext.index = 4;
+        VMFrame frame{};
+        VM_CurrentFrame = &frame;
+        VM_CurrentArgs = arguments;
+        VM_CurrentArgCount = 2;
+        GameEnd_DropRunningCode();
+        EXPECT_EQ(CallStackTop, nullptr);
+        EXPECT_EQ(VM_CurrentFrame, nullptr);
+        EXPECT_EQ(VM_CurrentArgs, nullptr);
+        EXPECT_EQ(VM_CurrentArgCount, 0);
+        EXPECT_EQ(VM_CurrentBuiltin, nullptr);
+        EXPECT_EQ(CurrentEventContext.kind, 0);
+        EXPECT_EQ(CurrentEventContext.index, 0);
+        EXPECT_TRUE(GameCodeStopped);
+    }
+    GameCodeStopped = false;
 }
 
 // A script that calls itself for ever: its calls stay inside one run and

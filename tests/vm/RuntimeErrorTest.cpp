@@ -1,6 +1,6 @@
 // Run-time error reports: the report text by context, the call-stack lines,
 // the bounded message, the dialog and its choices, the aborted and capture
-// states, and the end of the process or of a chained game.
+// states, and the end of the game after a fatal error.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -305,10 +305,17 @@ TEST_F(RuntimeErrorTest, CapturedErrorsOnlySetTheCapturedFlag)
     EXPECT_EQ(NewRoom, ROOM_NO_CHANGE);
 }
 
-TEST(RuntimeErrorDeathTest, ReportErrorEndsTheProcessUnlessChained)
+TEST(RuntimeErrorDeathTest, ReportErrorNeverReturnsToTheCodeThatFailed)
 {
     ASSERT_FALSE(ChainedGame);
     EXPECT_EXIT(ReportError("no way back"), testing::ExitedWithCode(1), "");
+    // A game that another started ends there too, at once.
+    EXPECT_EXIT(
+        {
+            ChainedGame = true;
+            ReportError("no way back");
+        },
+        testing::ExitedWithCode(1), "");
 }
 
 TEST(ErrorBoxText, LineEndsAndTabs)
