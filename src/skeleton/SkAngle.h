@@ -15,7 +15,12 @@ inline float SkAngle_WrapDegrees(float r) {
     return r;
 }
 
-// The same in radians, into -pi..pi.
+// An angle difference in degrees as the shortest turn, -180..180.
+inline float SkAngle_TurnDegrees(float r) {
+    return SkAngle_WrapDegrees(std::fmod(r, 360.0f));
+}
+
+// An angle in radians less than a turn outside -pi..pi brought into it.
 inline float SkAngle_WrapRadians(float r) {
     if (r > kSkPi) r -= 2 * kSkPi;
     else if (r < -kSkPi) r += 2 * kSkPi;

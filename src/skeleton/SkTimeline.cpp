@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "skeleton/SkAngle.h"
 #include "skeleton/SkSkeleton.h"
 #include "skeleton/SkVertexAttachment.h"
 
@@ -56,14 +57,6 @@ void Sample(const SkTimeline* t, float time, float* out) {
     for (int i = 0; i < n; i++) out[i] = a[i] + (b[i] - a[i]) * p;
 }
 
-// Shortest turn from one angle to another, in -180..180.
-float Turn(float from, float to) {
-    float d = std::fmod(to - from, 360.0f);
-    if (d > 180) d -= 360;
-    if (d < -180) d += 360;
-    return d;
-}
-
 void Mix(float* value, float setup, float target, float alpha, SkMixBlend blend) {
     float base = blend == SkMixBlend::Setup ? setup : *value;
     *value = base + (target - base) * alpha;
@@ -98,7 +91,7 @@ void ApplyBone(const SkTimeline* t, SkBone* bone, float time, float alpha, SkMix
         // From the setup the keyed angle is the turn itself (it may exceed a
         // half turn); from the current pose the shortest way round is taken.
         if (blend == SkMixBlend::Setup) bone->rotation = d->rotation + v[0] * alpha;
-        else bone->rotation += Turn(bone->rotation, d->rotation + v[0]) * alpha;
+        else bone->rotation += SkAngle_TurnDegrees(d->rotation + v[0] - bone->rotation) * alpha;
         break;
     }
     case SkTimelineType::Translate:

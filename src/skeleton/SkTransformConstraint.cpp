@@ -107,12 +107,6 @@ void RelativeWorld(SkTransformConstraint* t) {
     }
 }
 
-// An angle difference in degrees as the shortest turn, -180..180.
-float Turn(float r) {
-    r = std::fmod(r, 360.0f);
-    return SkAngle_WrapDegrees(r);
-}
-
 void AbsoluteLocal(SkTransformConstraint* t) {
     const SkTransformConstraintData* data = t->data;
     SkBone* target = t->target;
@@ -120,7 +114,7 @@ void AbsoluteLocal(SkTransformConstraint* t) {
     for (SkBone* bone : t->bones) {
         SkBone_EnsureApplied(bone);
         float rotation = bone->arotation;
-        if (t->rotateMix != 0) rotation += Turn(target->arotation - rotation + data->offsetRotation) * t->rotateMix;
+        if (t->rotateMix != 0) rotation += SkAngle_TurnDegrees(target->arotation - rotation + data->offsetRotation) * t->rotateMix;
         float x = bone->ax, y = bone->ay;
         if (t->translateMix != 0) {
             x += (target->ax - x + data->offsetX) * t->translateMix;
@@ -132,7 +126,7 @@ void AbsoluteLocal(SkTransformConstraint* t) {
             scaleY += (target->ascaleY - scaleY + data->offsetScaleY) * t->scaleMix;
         }
         float shearY = bone->ashearY;
-        if (t->shearMix != 0) shearY += Turn(target->ashearY - shearY + data->offsetShearY) * t->shearMix;
+        if (t->shearMix != 0) shearY += SkAngle_TurnDegrees(target->ashearY - shearY + data->offsetShearY) * t->shearMix;
         SkBone_UpdateWorldTransformWith(bone, x, y, rotation, scaleX, scaleY, bone->ashearX, shearY);
     }
 }
