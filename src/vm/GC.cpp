@@ -1,10 +1,10 @@
-// The collector's record, its switches, and the stages of a collection in
-// order: opening (a new epoch, the roots queued), the end of the marking, the
-// search for unreachable objects, the dispose methods, the end (statistics,
-// the thread's batch, the promotion walk); a whole collection at once
-// (GC_Collect), the full mark of game end (GC_MarkRoots), and the
-// collector's part in reset and shutdown. GC_Tick (GCTick.cpp) runs the
-// same stages a slice at a time.
+// The collector's record, its switches, its readying for a grown object
+// table, and the stages of a collection in order: opening (a new epoch, the
+// roots queued), the end of the marking, the search for unreachable objects,
+// the dispose methods, the end (statistics, the thread's batch, the
+// promotion walk); a whole collection at once (GC_Collect), the full mark of
+// game end (GC_MarkRoots), and the collector's part in reset and shutdown.
+// GC_Tick (GCTick.cpp) runs the same stages a slice at a time.
 #include "vm/GC.h"
 
 #include <algorithm>

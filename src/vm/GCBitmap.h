@@ -14,7 +14,7 @@
 struct GCBitmap {
     static constexpr int32_t kChunkShift = 10;  // words per chunk: 4 KiB
     static constexpr int32_t kChunkWords = 1 << kChunkShift;
-    // The directory's first 1 KiB (GC_AddChunk) covers four million slots.
+    // The directory's first 1 KiB (GCWorkList_AddChunk) covers four million slots.
     static constexpr int32_t kChunkBits = kChunkWords * 32;
 
     uint32_t** chunks = nullptr;
@@ -56,7 +56,7 @@ struct GCBitmap {
     {
         if (Bits() >= slots)
             return true;
-        GC_AddChunk(chunks, chunkCount, chunkCapacity, kChunkWords, true);
+        GCWorkList_AddChunk(chunks, chunkCount, chunkCapacity, kChunkWords, true);
         return Bits() >= slots;
     }
 

@@ -59,17 +59,13 @@ void GCGeneration::Reset()
         }
         rememberedSet->indexes.count = 0;
     }
-    rootCount = 0;
-    lowestSlot = 0x7FFFFFFF;
-    highestSlot = -1;
-    lastTick = -1;
-    baselineMarked = 0;
-    lastMarked = 0;
-    lastFreed = 0;
-    baselineRatio = 4096.0f;
-    baselineAge = 0;
-    age = 0;
-    promotionTarget = 0;
+    // The rest back to the record's first values: the set, the root list's
+    // block, the number and the last collection's duration stay.
+    *this = GCGeneration{.rememberedSet = rememberedSet,
+                         .rootList = rootList,
+                         .rootCapacity = rootCapacity,
+                         .number = number,
+                         .lastDuration = lastDuration};
 }
 
 void GC_WriteBarrier(NBObjectBase* holder, NBObjectBase* target)

@@ -191,28 +191,33 @@ NBObjectBase* GC_PeekRoot()
     return GC.roots.stack.count > 0 ? GC.roots.stack.items[GC.roots.stack.count - 1] : nullptr;
 }
 
-bool GC_AddRootVisitor(GCRootVisitor visitor)
+namespace {
+
+// Registers a function once in a table of GC_ROOT_VISITOR_MAX; false when the
+// function is null or the table is full.
+template <typename Function>
+bool AddOnce(Function (&table)[GC_ROOT_VISITOR_MAX], int& count, Function function)
 {
-    for (int i = 0; i < GC.roots.visitorCount; ++i) {
-        if (GC.roots.visitors[i] == visitor)
+    for (int i = 0; i < count; ++i) {
+        if (table[i] == function)
             return true;
     }
-    if (visitor == nullptr || GC.roots.visitorCount == GC_ROOT_VISITOR_MAX)
+    if (function == nullptr || count == GC_ROOT_VISITOR_MAX)
         return false;
-    GC.roots.visitors[GC.roots.visitorCount++] = visitor;
+    table[count++] = function;
     return true;
+}
+
+}  // namespace
+
+bool GC_AddRootVisitor(GCRootVisitor visitor)
+{
+    return AddOnce(GC.roots.visitors, GC.roots.visitorCount, visitor);
 }
 
 bool GC_AddShutdownHook(GCShutdownHook hook)
 {
-    for (int i = 0; i < GC.roots.shutdownHookCount; ++i) {
-        if (GC.roots.shutdownHooks[i] == hook)
-            return true;
-    }
-    if (hook == nullptr || GC.roots.shutdownHookCount == GC_ROOT_VISITOR_MAX)
-        return false;
-    GC.roots.shutdownHooks[GC.roots.shutdownHookCount++] = hook;
-    return true;
+    return AddOnce(GC.roots.shutdownHooks, GC.roots.shutdownHookCount, hook);
 }
 
 void GC_PushValueObject(const ScriptValue* value, GCGeneration* record)

@@ -506,11 +506,6 @@ void GCGeneration_ChooseNext(int32_t generation);
 CollectorThread& GCThread_Record();
 // True while the thread works on a batch.
 bool GCThread_BatchInFlight();
-// Waits for the batch in flight, if any.
-void GCThread_WaitForBatch();
-// Splices the chains of the last batch onto the free lists and empties the
-// batch. Main thread, with no batch in flight.
-void GCThread_TakeBackFreed();
 // Hands the batch filled by the sweep to the thread.
 void GCThread_RequestBatch();
 // Room in the batch for `capacity` objects, while no batch is in flight.

@@ -93,7 +93,10 @@ bool GCThread_BatchInFlight()
     return c.finished != c.requested;
 }
 
-void GCThread_WaitForBatch()
+namespace {
+
+// Waits for the batch in flight, if any.
+void WaitForBatch()
 {
     CollectorThread& c = GCThread_Record();
     if (!c.running)
@@ -102,7 +105,9 @@ void GCThread_WaitForBatch()
     c.done.wait(guard, [&c] { return c.finished == c.requested; });
 }
 
-void GCThread_TakeBackFreed()
+// Splices the chains of the last batch onto the free lists and empties the
+// batch. Main thread, with no batch in flight.
+void TakeBackFreed()
 {
     CollectorThread& c = GCThread_Record();
     if (c.freedHead != nullptr) {
@@ -114,6 +119,8 @@ void GCThread_TakeBackFreed()
     FreeMemberSlots.Append(c.freedSlots);
     c.pending.count = 0;
 }
+
+}  // namespace
 
 void GCThread_RequestBatch()
 {
@@ -179,7 +186,7 @@ void GC_StopThread()
     c.wake.notify_all();
     pthread_join(c.thread, nullptr);
     c.running = false;
-    GCThread_TakeBackFreed();
+    TakeBackFreed();
 }
 
 bool GC_ThreadRunning()
@@ -189,6 +196,6 @@ bool GC_ThreadRunning()
 
 void GC_ReclaimFreed()
 {
-    GCThread_WaitForBatch();
-    GCThread_TakeBackFreed();
+    WaitForBatch();
+    TakeBackFreed();
 }

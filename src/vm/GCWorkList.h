@@ -18,7 +18,7 @@
 // more, in the tick that asks for it. Out of line: the pushes sit in the
 // marking's loops, which would otherwise keep registers for it.
 template <typename T>
-[[gnu::noinline]] void GC_AddChunk(T**& chunks, int32_t& count, int32_t& capacity, int32_t items, bool clear)
+[[gnu::noinline]] void GCWorkList_AddChunk(T**& chunks, int32_t& count, int32_t& capacity, int32_t items, bool clear)
 {
     if (count == capacity) {
         const int32_t grown = capacity > 0 ? capacity * 2 : static_cast<int32_t>(1024 / sizeof(T*));
@@ -53,7 +53,7 @@ struct GCWorkList {
     void Push(T item)
     {
         if (count == chunkCount << kChunkShift)
-            GC_AddChunk(chunks, chunkCount, chunkCapacity, kChunkItems, false);
+            GCWorkList_AddChunk(chunks, chunkCount, chunkCapacity, kChunkItems, false);
         (*this)[count++] = item;
     }
     T Pop() { return (*this)[--count]; }
@@ -64,6 +64,6 @@ struct GCWorkList {
     void Reserve(int32_t items)
     {
         while (chunkCount < (items + kChunkItems - 1) >> kChunkShift)
-            GC_AddChunk(chunks, chunkCount, chunkCapacity, kChunkItems, true);
+            GCWorkList_AddChunk(chunks, chunkCount, chunkCapacity, kChunkItems, true);
     }
 };
