@@ -824,12 +824,11 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
             VMError(frame, "Unable to find any instance for argument scope '%d / %d'", argument, depth);
             return finish(sp);
         }
-        // The element stays what the arguments object lists (flags 7).
+        // The element stays what the arguments object lists (flags 7); the
+        // assignment under the store's root makes the write barrier.
         GC_PushRoot(store);
         *element = value;
         element->flags = 7;
-        if (value.Kind() == KIND_OBJECT)
-            GC_WriteBarrier(store, value.obj);
         GC_PopRoot();
         break;
     }
