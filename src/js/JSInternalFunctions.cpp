@@ -189,17 +189,12 @@ namespace {
 // to copy.
 void KeepCallArguments(NBObjectBase* locals)
 {
-    ScriptValue* slot = locals->SlotRef(0);
+    const ScriptValue* slot = locals->SlotRef(0);
     if (!GC_Enabled() || VM_CurrentArgCount <= 0 || (slot->Kind() == KIND_OBJECT && slot->obj != nullptr))
         return;
     ScriptValue arguments;
     JS_CreateArgumentsObject(&arguments, nullptr, VM_CurrentArgCount, VM_CurrentArgs, false);
-    slot = locals->SlotRef(0);
-    ReleaseValue(slot);
-    slot->obj = arguments.obj;
-    slot->flags = 5;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(locals, arguments.obj);
+    VM_SetArgumentsSlot(locals, arguments.obj);
 }
 
 }  // namespace

@@ -372,16 +372,8 @@ uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* 
         frame->stackLocals = nullptr;
         frame->stackLocalCount = 0;
     }
-    if (GC_Enabled() && locals != nullptr && frame->locals == locals) {
-        GC_PushRoot(locals);
-        ScriptValue* slot = locals->SlotRef(0);
-        ReleaseValue(slot);
-        slot->obj = argumentsObject;
-        slot->flags = 5;
-        slot->kind = KIND_OBJECT;
-        GC_WriteBarrier(locals, argumentsObject);
-        GC_PopRoot();
-    }
+    if (GC_Enabled() && locals != nullptr && frame->locals == locals)
+        VM_SetArgumentsSlot(locals, argumentsObject);
     return sp;
 }
 
