@@ -194,7 +194,7 @@ void KeepCallArguments(NBObjectBase* locals)
         return;
     ScriptValue arguments;
     JS_CreateArgumentsObject(&arguments, nullptr, VM_CurrentArgCount, VM_CurrentArgs, false);
-    VM_SetLocalsArguments(locals, arguments.obj);
+    VM_SetArgumentsSlot(locals, arguments.obj);
 }
 
 }  // namespace

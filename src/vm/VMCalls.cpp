@@ -373,20 +373,8 @@ uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* 
         frame->stackLocalCount = 0;
     }
     if (GC_Enabled() && locals != nullptr && frame->locals == locals)
-        VM_SetLocalsArguments(locals, argumentsObject);
+        VM_SetArgumentsSlot(locals, argumentsObject);
     return sp;
-}
-
-void VM_SetLocalsArguments(NBObjectBase* locals, NBObjectBase* argumentsObject)
-{
-    GC_PushRoot(locals);
-    ScriptValue* slot = locals->SlotRef(0);
-    ReleaseValue(slot);
-    slot->obj = argumentsObject;
-    slot->flags = 5;
-    slot->kind = KIND_OBJECT;
-    GC_WriteBarrier(locals, argumentsObject);
-    GC_PopRoot();
 }
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)

@@ -34,9 +34,6 @@ uint8_t* VM_CallScriptById(uint32_t word, uint8_t* sp, const uint8_t* operand, V
 // when no call is made, the caller's stack with the result pushed.
 uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* frame, NBObjectBase* locals,
                        NBObjectBase* argumentsObject);
-// Slot 0 of a call's locals object holds the call's arguments object (or
-// null): what a closure made in the call reads its arguments through.
-void VM_SetLocalsArguments(NBObjectBase* locals, NBObjectBase* argumentsObject);
 
 // The compiled code's call of a built-in by registry index, with an array
 // of pointers to the argument values. Returns result.

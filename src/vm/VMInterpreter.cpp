@@ -553,6 +553,18 @@ void VM_StackOverflow(const char* name)
     exit(1);
 }
 
+void VM_SetArgumentsSlot(NBObjectBase* locals, NBObjectBase* arguments)
+{
+    GC_PushRoot(locals);
+    ScriptValue* slot = locals->SlotRef(0);
+    ReleaseValue(slot);
+    slot->obj = arguments;
+    slot->flags = 5;
+    slot->kind = KIND_OBJECT;
+    GC_WriteBarrier(locals, arguments);
+    GC_PopRoot();
+}
+
 bool VM_NativeStackHalfFree()
 {
     const NativeStack& stack = ThisNativeStack();
@@ -686,16 +698,8 @@ void RunCode(CCode* code, CInstance* self, CInstance* other, ScriptValue* result
         frame.locals = CreateLocalsObject(slots);
         frame.localsBorrowed = 0;
     }
-    if (GC_Enabled() && frame.locals != nullptr) {
-        GC_PushRoot(frame.locals);
-        ScriptValue* slot = frame.locals->SlotRef(0);
-        ReleaseValue(slot);
-        slot->obj = argumentsObject;
-        slot->flags = 5;
-        slot->kind = KIND_OBJECT;
-        GC_WriteBarrier(frame.locals, argumentsObject);
-        GC_PopRoot();
-    }
+    if (GC_Enabled() && frame.locals != nullptr)
+        VM_SetArgumentsSlot(frame.locals, argumentsObject);
 
     if (!accepted) {
         VMError(&frame, "%s", buffer->refusal != nullptr ? buffer->refusal : "code refused");

@@ -268,6 +268,11 @@ bool VM_NativeStackHalfFree();
 // enclosing scope.
 NBObjectBase* CreateLocalsObject(int32_t slotCount);
 
+// Puts arguments (the call's arguments object, or null) into slot 0 of
+// locals, where the code's arguments reads and closures over the call find
+// it; only with the collection flag.
+void VM_SetArgumentsSlot(NBObjectBase* locals, NBObjectBase* arguments);
+
 // The locals object of the running code (null when it has none), made now
 // from the locals its script call kept on the stack, which move into it.
 // Code that keeps a reference to the locals beyond a single slot access (a
