@@ -1,6 +1,82 @@
 // Ending the running game: the request that the main loop carries out after
 // the frame, and the end after a fatal error, which leaves the code that
 // failed where it stands.
+//
+// How a game ends, from the call that asks for it to the process's exit. A
+// run of the process is a series of passes (platform/Runner.h): RunPasses
+// runs Runner_PassStart, then Runner_PassIterate frame by frame while the
+// game runs, then Runner_PassEnd, and goes round again while RestartRequested
+// is set; Runner_ProcessEnd closes the process. The folders are those of src/.
+//
+// The normal end (game_end, action_end_game, Alt+F4 in a launched game, the
+// window closed):
+//   room/GameFunctions F_GameEnd -> vm/GameEnd EndGame (the exit code from
+//   argument 0) -> g_VmServices.endGame = instance/CommandGame
+//   Command_EndGameUnlessEnding -> Command_GameEnd: the game-end code runs
+//   once, NewRoom = ROOM_END_GAME (action_end_game calls Command_GameEnd
+//   itself; a closed window sets GameRunning false in platform/Window
+//   Window_ProcessMessages instead).
+//   After the frame, platform/RunLoop RunLoop_Iteration sees ROOM_END_GAME
+//   and sets GameRunning false; platform/Runner Runner_PassIterate answers
+//   false, and Runner_PassEnd runs:
+//     room/RunRoomSwitch Run_EndGame: Room End, Clean Up of the persistent
+//       instances and Game End run; every room is destroyed, and the
+//       collector frees what the game's objects held;
+//     platform/Runner Runner_Shutdown: the game's open files and INI file
+//       are written to the save area, the collector stops and every
+//       subsystem frees what the game had;
+//     platform/ProcessEntry Runner_Relaunch: nothing due, so RestartRequested
+//       stays false;
+//   then platform/Runner Runner_ProcessEnd, and main returns the exit code.
+//
+// A restart (game_restart) stays inside the pass: nothing shuts down and the
+// data file stays loaded:
+//   room/GameFunctions F_GameRestart -> instance/CommandGame
+//   Command_GameRestart: NewRoom = ROOM_RESTART_GAME. After the frame,
+//   platform/RunLoop RunLoop_Iteration -> room/RunRoomSwitch Run_EndGame
+//   (as above) -> room/RunRoomSwitch Run_StartGame, the first room again.
+//
+// A fatal end (a run-time error, from wherever it comes):
+//   vm/RuntimeError ReportError (exit code 1) or vm/VMInterpreter VMError
+//   (exit code -1) -> vm/GameEnd GameEnd_Fatal -> g_VmServices.endProcess =
+//   platform/Runner Runner_EndProcess, which never returns:
+//     an error met while a pass already ends or shuts down, or off the main
+//     thread, exits the process at once;
+//     otherwise vm/GameEnd GameEnd_DropRunningCode (GameCodeStopped set),
+//     GameRunning false, Runner_PassEnd as for a normal end (no more of the
+//     game's code runs in it: its events return at once), GameCodeStopped
+//     cleared;
+//     then, when Runner_Relaunch made another pass due (the failed game was
+//     launched by another), RunPasses runs the passes that follow from here;
+//     Runner_ProcessEnd, and exit with the last pass's exit code (the
+//     error's, when no pass followed).
+//
+// A launched game (nbg_player_run) and its launcher's return:
+//   platform/NimboFunctions F_NbgPlayerRun records GameChangeRequest (the
+//   game to run, the launcher's file to come back to, the save folders).
+//   After the frame, platform/RunLoop RunLoop_Iteration sees the request and
+//   sets NewRoom = ROOM_STOP_GAME and GameRunning false; Runner_PassEnd ends
+//   the launcher as a normal end does, and platform/ProcessEntry
+//   Runner_Relaunch makes the command line "-game <launched> -exit
+//   <launcher>" (ChainedGame, RestartRequested). RunPasses goes round: the
+//   launched game runs in a pass of its own.
+//   The launched game ends by any of the ends above. Its Runner_PassEnd's
+//   Runner_Relaunch finds "-exit" and makes the command line "-game
+//   <launcher>" (RestartRequested): the launcher starts again from its
+//   first room in a new pass (nbg_player_restarted answers 1), and its own
+//   end is then a normal one.
+//   After a fatal end of the launched game, those passes run inside
+//   Runner_EndProcess, on the native stack above the code that failed.
+//   Every native frame below Runner_EndProcess (main, Runner_Main,
+//   RunPasses, Runner_PassIterate, RunLoop_Iteration, the event dispatch,
+//   the interpreter, the built-in that met the error) is dead from then on:
+//   it never returns, its destructors and scope guards never run, and what
+//   it set for the length of its call is never put back. Whatever such a
+//   frame sets for that length must therefore be reset by the fatal end,
+//   the pass end or the next pass's start, as GameEnd_DropRunningCode does
+//   for the interpreter's pointers into those frames.
+//   When the dead frames hold more than half of the native stack (a stack
+//   overflow's), the launcher does not come back and the process exits.
 #pragma once
 
 struct ScriptValue;
@@ -8,8 +84,9 @@ struct ScriptValue;
 // With at least one argument, the process exit code becomes argument 0 as an
 // int32. Then the services' game-end command runs (VmServices.h: it runs
 // the game's end code once and requests the end, unless that code is running
-// now); without one, the pending room change becomes the game end. Reads no more than
-// argCount arguments (args may be null when argCount is 0).
+// now; without services, its stand-in makes the pending room change the game
+// end). Reads no more than argCount arguments (args may be null when argCount
+// is 0).
 void EndGame(int argCount, const ScriptValue* args);
 
 // The end after a fatal error, with the exit code: the services' fatal end
