@@ -129,9 +129,9 @@ TEST(DataFileWriterBytes, SmallFileMatchesItsHandLayout)
         0xD9020001, 0,                                        // call.i foo 1, last
         0x9D020000,                                           // exit.i
         0x49524156, 72,                                       // "VARI"
-        1, 1, 1,                                              // globals, instance variables, most locals
+        2, 1, 1,                                              // globals, instance variables, most locals
         444, 0xFFFFFFFF, 0, 2, 184,                           // hp: instance slot 0, twice from 184
-        452, 0xFFFFFFFB, 0, 1, 192,                           // score: global slot 0
+        452, 0xFFFFFFFB, 1, 1, 192,                           // score: global slot 1, after hp
         464, 0xFFFFFFF9, 0, 1, 220,                           // i: local slot 0
         0x434E5546, 36,                                       // "FUNC"
         1, 472, 2, 200,                                       // foo twice from 200
@@ -248,6 +248,11 @@ TEST(DataFileWriterChains, EveryNamedOperandLiesOnExactlyOneChainInFileOrder)
          {},
          {{"a", -1, 0, 2}, {"a", -5, 0, 1}, {"b", -5, 1, 1}},
          {}},
+        {"globals and instance variables of different names never share a slot",
+         {"push.v self.a\npush.v global.b\npush.v global.a\npush.v self.c\n"},
+         {},
+         {{"a", -1, 0, 1}, {"b", -5, 1, 1}, {"a", -5, 0, 1}, {"c", -1, 2, 1}},
+         {}},
         {"targets other than self share the instance record",
          {"push.v 12.hp\npush.v [stack].hp\npush.v all.hp\npush.v self.hp[]\n"},
          {},
@@ -337,6 +342,84 @@ TEST(DataFileWriterChains, EntryLocalCountCoversDeclaredAndNamedLocals)
         names.push_back(r.Str(r.U32(lists + 32 + 8 * k)));
     }
     EXPECT_EQ(names, (std::vector<std::string>{"i", "j", "k"}));
+}
+
+// With the collection flag, slot 0 of a locals object holds the call's
+// arguments object and the global object's names are the instance-variable
+// names; without it neither holds.
+TEST(DataFileWriterVariables, CollectionKeepsLocalSlotZeroAndNamesEachGlobalAsAnInstanceVariable)
+{
+    using Record = std::tuple<std::string, int32_t, int32_t, int32_t>;  // name, scope, id, occurrences
+    using LocalList = std::pair<std::string, std::vector<std::string>>;  // entry, names in slot order
+    struct Case {
+        const char* what;
+        bool collected;
+        const char* source;
+        int32_t globals, instances;
+        std::vector<Record> records;
+        std::vector<LocalList> locals;
+        std::vector<uint32_t> entryLocals;
+    };
+    const char* const kSource = ".entry e1\npush.v local.i\npush.v self.hp\npush.v local.arguments\n"
+                                ".entry e2\npush.v global.gold\npush.v local.j\npush.v global.hp\n.entry e3\nexit.i\n";
+    const Case cases[] = {
+        {"collected",
+         true,
+         kSource,
+         2,
+         2,
+         {{"i", -7, 1, 1},
+          {"hp", -1, 0, 1},
+          {"arguments", -7, 0, 1},
+          {"gold", -5, 1, 1},
+          {"j", -7, 1, 1},
+          {"hp", -5, 0, 1},
+          {"gold", -1, 1, 0}},
+         {{"e1", {"arguments", "i"}}, {"e2", {"arguments", "j"}}},
+         {2, 2, 0}},
+        {"plain",
+         false,
+         kSource,
+         2,
+         1,
+         {{"i", -7, 0, 1}, {"hp", -1, 0, 1}, {"arguments", -7, 1, 1}, {"gold", -5, 1, 1}, {"j", -7, 0, 1},
+          {"hp", -5, 0, 1}},
+         {{"e1", {"i", "arguments"}}, {"e2", {"j"}}},
+         {2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameDescription game;
+        if (c.collected)
+            game.header.infoFlags = 1u << 15;
+        AddCode(&game, c.source);
+        DataFileImage image;
+        Write(game, &image);
+        Reader r{image};
+        int32_t vari = r.Payload("VARI");
+        EXPECT_EQ(r.I32(vari), c.globals);
+        EXPECT_EQ(r.I32(vari + 4), c.instances);
+        std::vector<Record> records;
+        for (int32_t at = vari + 12; r.U32(at) != 0 && at + 20 <= vari + r.I32(vari - 4); at += 20)
+            records.emplace_back(r.Str(r.U32(at)), r.I32(at + 4), r.I32(at + 8), r.I32(at + 12));
+        EXPECT_EQ(records, c.records);
+        int32_t func = r.Payload("FUNC");
+        int32_t at = func + 4 + 12 * r.I32(func);
+        std::vector<LocalList> locals(static_cast<size_t>(r.I32(at)));
+        at += 4;
+        for (LocalList& list : locals) {
+            int32_t count = r.I32(at);
+            list.first = r.Str(r.U32(at + 4));
+            at += 8;
+            for (int32_t k = 0; k < count; ++k, at += 8) {
+                EXPECT_EQ(r.I32(at), k);
+                list.second.push_back(r.Str(r.U32(at + 4)));
+            }
+        }
+        EXPECT_EQ(locals, c.locals);
+        for (size_t e = 0; e < c.entryLocals.size(); ++e)
+            EXPECT_EQ(r.U32(r.Record("CODE", static_cast<int32_t>(e)) + 8) & 0xFFFF, c.entryLocals[e]) << e;
+    }
 }
 
 TEST(DataFileWriterCode, EntriesShareTheirSourcesBlockAndStringsJoinOneTable)

@@ -16,6 +16,7 @@
 #include "datafile/TextureGroupChunks.h"
 #include "datafile/SpriteChunk.h"
 #include "datafile/RoomLayerRecords.h"
+#include "data/Header.h"
 #include "vm/Bytecode.h"
 
 namespace {
@@ -273,6 +274,7 @@ private:
     int32_t SlotOf(DescList<Slot>* slots, const char* name, int32_t entry);
     int32_t FindRecord(DescList<LinkRecord>* records, const char* name, int32_t scope, int32_t id);
     bool IsBuiltin(const char* name) const;
+    bool Collected() const { return (m_game->header.infoFlags & HEADER_INFO_COLLECTION) != 0; }
     bool Link(DescList<LinkRecord>* records, DescList<Occurrence>* occurrences, bool variable);
 
     const GameDescription* m_game;
@@ -299,8 +301,11 @@ private:
     DescList<Occurrence> m_variableUses;
     DescList<LinkRecord> m_functions;
     DescList<Occurrence> m_functionUses;
-    DescList<Slot> m_globals;
-    DescList<Slot> m_instanceVars;
+    // Globals and instance variables share one numbering, so that no id names
+    // both a global and another name's instance variable.
+    DescList<Slot> m_userVars;
+    int32_t m_globalCount = 0;    // highest global slot + 1
+    int32_t m_instanceCount = 0;  // highest instance variable slot + 1
     DescList<Slot> m_locals;
 };
 
@@ -1191,8 +1196,9 @@ bool Writer::IsBuiltin(const char* name) const
 }
 
 // Sorts every named reference into its record and gives user variables their
-// slots: globals and instance variables in order of first use over the whole
-// game, locals in order of first use within their code entry. The file
+// slots: globals and instance variables in one numbering of their names in
+// order of first use over the whole game (a name used both ways keeps one
+// slot), locals in order of first use within their code entry. The file
 // offsets come once CODE has placed the blocks.
 bool Writer::BuildReferences()
 {
@@ -1217,17 +1223,20 @@ bool Writer::BuildReferences()
                             reference.line, reference.name);
             if (target == kScopeLocal) {
                 scope = kScopeLocal;
+                // With collection, slot 0 of a locals object holds the call's
+                // arguments object: the entry's named locals start at slot 1.
+                if (Collected())
+                    SlotOf(&m_locals, "arguments", entry);
                 id = SlotOf(&m_locals, reference.name, entry);
                 m_entryLocals[entry] = std::max(m_entryLocals[entry], id + 1);
             } else if (target == kTargetBuiltin || IsBuiltin(reference.name)) {
                 scope = kScopeByName;
                 id = kScopeByName;
-            } else if (target == kScopeGlobal) {
-                scope = kScopeGlobal;
-                id = SlotOf(&m_globals, reference.name, -1);
             } else {
-                scope = kScopeInstance;
-                id = SlotOf(&m_instanceVars, reference.name, -1);
+                scope = target == kScopeGlobal ? kScopeGlobal : kScopeInstance;
+                id = SlotOf(&m_userVars, reference.name, -1);
+                int32_t& count = scope == kScopeGlobal ? m_globalCount : m_instanceCount;
+                count = std::max(count, id + 1);
             }
             int32_t record = FindRecord(&m_variables, reference.name, scope, id);
             m_variableUses.Push(Occurrence{record, p, reference.offset});
@@ -1236,6 +1245,15 @@ bool Writer::BuildReferences()
         for (int32_t e = 0; e < program->entryCount; ++e)
             m_entryLocals[base + e] = std::max(m_entryLocals[base + e], static_cast<int32_t>(program->entries[e].localCount));
         base += program->entryCount;
+    }
+    // With collection, the global object's names are the instance-variable
+    // names: every global is one of them too, at its own slot, so that a name
+    // the running game adds (the object runtime's own among them) takes a
+    // slot that no global holds.
+    if (Collected()) {
+        for (int32_t n = 0; n < m_userVars.Count(); ++n)
+            FindRecord(&m_variables, m_userVars[n].name, kScopeInstance, n);
+        m_instanceCount = m_userVars.Count();
     }
     return true;
 }
@@ -1285,8 +1303,8 @@ bool Writer::WriteVARI()
     int32_t maxLocals = 0;
     for (int32_t i = 0; i < Desc_CodeCount(m_game); ++i)
         maxLocals = std::max(maxLocals, m_entryLocals[i]);
-    m_out.I32(m_globals.Count());
-    m_out.I32(m_instanceVars.Count());
+    m_out.I32(m_globalCount);
+    m_out.I32(m_instanceCount);
     m_out.I32(maxLocals);
     if (!Written(DESC_CHUNK_CODE))
         return true;
