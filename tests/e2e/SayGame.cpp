@@ -61,3 +61,13 @@ std::string SayGame_Run(const std::string& game)
     EXPECT_EQ(run.Finish(), 0);
     return output;
 }
+
+std::vector<std::string> SayGame_Said(const std::string& output)
+{
+    std::vector<std::string> said;
+    for (const std::string& line : Lines(output)) {
+        if (line.size() >= 2 && line.front() == '<' && line.back() == '>')
+            said.push_back(line.substr(1, line.size() - 2));
+    }
+    return said;
+}

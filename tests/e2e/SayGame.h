@@ -21,3 +21,5 @@ std::string SayGame_Game(const char* name, bool collected, const char* scripts,
 // Runs the game for two frames and ends it, expecting both frames and a clean
 // end; what the consoles printed.
 std::string SayGame_Run(const std::string& game);
+// The values said in the output, in order, without their brackets.
+std::vector<std::string> SayGame_Said(const std::string& output);

@@ -382,18 +382,6 @@ std::vector<ModeRun> Runs()
     return runs;
 }
 
-// The printed values: the lines that start with "<" and end with ">",
-// without their brackets.
-std::vector<std::string> Said(const std::string& output)
-{
-    std::vector<std::string> said;
-    for (const std::string& line : Lines(output)) {
-        if (line.size() >= 2 && line.front() == '<' && line.back() == '>')
-            said.push_back(line.substr(1, line.size() - 2));
-    }
-    return said;
-}
-
 class ScriptFunctionsFromBytecode : public ::testing::TestWithParam<ModeRun> {};
 
 TEST_P(ScriptFunctionsFromBytecode, PrintsWhatTheLanguageGives)
@@ -403,7 +391,7 @@ TEST_P(ScriptFunctionsFromBytecode, PrintsWhatTheLanguageGives)
         SayGame_Run(SayGame_Game("Functions", r.mode == kCollected, kScripts, kScriptNames, r.game.body));
     std::vector<std::string> expected = r.game.expected;
     expected.push_back("done");
-    EXPECT_EQ(Said(output), expected) << output;
+    EXPECT_EQ(SayGame_Said(output), expected) << output;
     EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
 }
 
