@@ -15,7 +15,6 @@
 #include "platform/Window.h"
 #include "render/Display.h"
 #include "vm/MemoryManager.h"
-#include "vm/ScriptString.h"
 
 namespace {
 
@@ -97,8 +96,8 @@ char* GameFileDialog_Run()
         if (GR_D3D_Init(MainWindow.handle, MainWindow.clientWidth, MainWindow.clientHeight, settings.infoFlags)) {
             DebugOverlay_Init();
             Window_BringToFront();
-            // A modal dialog runs while the game runs; here the window is
-            // the dialog's, and closing it ends the ask.
+            // A modal dialog waits while the game runs and gives up when the
+            // window closes: here the window is the dialog's own.
             GameRunning = true;
             chosen = Ask();
             DialogText_Shutdown();
