@@ -93,8 +93,10 @@ const char* GetSavePrePend();
 void ProcessEntry_RegisterSaveIdVariable();
 void ProcessEntry_RegisterFolderVariables();
 
-// Asks the user for a game file. There is no file dialog on this system: it
-// says so on the debug console and answers null.
+// Asks the user for a game file: in the desktop's file chooser where one is
+// installed (host/HostFileChooser.h), else in the runtime's own drawn dialog
+// (platform/GameFileDialog.h). The chosen path (a new text, MemFree), or null
+// when the user cancelled or no display a person can see is there to ask on.
 char* AskForGameFile();
 
 // After shutdown: prepares the next pass when a chained game was requested,

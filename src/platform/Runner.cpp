@@ -190,11 +190,21 @@ void Runner_StartUp()
     TLS_SetValue(1);
     GameData_ClearFailure();
     SkeletonSprite_ResetErrors();
-    if (CommandLine.gameWithoutFile)
+    if (CommandLine.gameWithoutFile) {
         GameData_Fail(nullptr, "-game names no file: give the game data file after it (-game FILE)");
-    else if (GameFilePath == nullptr)
-        GameData_Fail(nullptr, "No game data file: looked for %s beside the program; -game FILE names one elsewhere",
-                      ProcessEntry_DefaultGameFile());
+    } else if (GameFilePath == nullptr) {
+        // The user is asked, unless the run is one without dialogs. A game
+        // launched by another never gets here: the relaunch names its file.
+        // What is chosen goes on as a "-game" file does.
+        if (!Headless) {
+            GameFilePath = AskForGameFile();
+            ProcessEntry_MakeGameFileAbsolute();
+        }
+        if (GameFilePath == nullptr)
+            GameData_Fail(nullptr,
+                          "No game data file: looked for %s beside the program; -game FILE names one elsewhere",
+                          ProcessEntry_DefaultGameFile());
+    }
     if (GameData_Failed() || !RunnerLoadGame(GameFilePath)) {
         GameData_EndAfterFailure();
         EndPassWithoutGame();

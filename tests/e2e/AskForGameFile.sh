@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Started with no game file beside it and none named, the real program asks
+# for one on an X screen of its own (Xvfb): in the desktop's file chooser
+# (a stand-in "zenity" on PATH that prints a path, or exits 1 as a cancel
+# does), or, with no chooser installed, in its own drawn dialog, typed into
+# with xdotool. A path picked or typed runs that game; a cancel ends the
+# process with exit code 1 and the message of a start without a game file.
+# "-headless", and no display a person can see, never ask.
+# Usage: AskForGameFile.sh FARVANE DATAFILE
+set -u
+farvane=$(realpath "$1")
+datafile=$(realpath "$2")
+# The program looks for "data.win" beside itself, and the build folder has
+# one: a link to it in a folder of its own has none (a copy where the file
+# systems differ).
+work=$(mktemp -d "$(dirname "$farvane")/askfile.XXXXXX")
+xvfb=
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+ln "$farvane" "$work/farvane" 2>/dev/null || cp "$farvane" "$work/farvane"
+cd "$work" || exit 1
+mkdir games empty pick cancel
+cat >games/asked.txt <<'GAME'
+game name="Asked" project="Asked" width=64 height=64
+code
+.entry o_create
+    push.s "the asked game runs"
+    conv.s.v
+    call.i show_debug_message 1
+    popz.v
+    call.i game_end 0
+    popz.v
+    exit.i
+end
+object o_asked
+    event create code=o_create
+end
+room rm width=64 height=64 speed=30
+    instance o_asked x=0 y=0
+end
+GAME
+"$datafile" games/asked.txt games/asked.win >datafile.log 2>&1 || { echo "AskForGameFile: datafile failed"; cat datafile.log; exit 1; }
+
+# The stand-in choosers note that they were asked, then answer.
+cat >pick/zenity <<CHOOSER
+#!/bin/sh
+echo "\$*" >"$work/asked"
+echo "$work/games/asked.win"
+CHOOSER
+cat >cancel/zenity <<CHOOSER
+#!/bin/sh
+echo "\$*" >"$work/asked"
+exit 1
+CHOOSER
+chmod +x pick/zenity cancel/zenity
+
+# A screen of our own, on the first free display number.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display 2>xvfb.log &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -s display ] && break
+    sleep 0.1
+done
+[ -s display ] || { echo "AskForGameFile: Xvfb did not start"; cat xvfb.log; exit 1; }
+export DISPLAY=":$(cat display)"
+export SDL_AUDIODRIVER=dummy
+# The screen has no session bus: without this, libdbus (which SDL's video
+# start loads) would look for one through the X display and keep a block it
+# never frees.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+
+status=0
+fail() {
+    echo "AskForGameFile: $1"
+    cat log.txt
+    status=1
+}
+# Checks the ended run: its exit code, whether it was asked (the stand-in
+# chooser's note) and whether the asked game ran.
+check() {
+    local name=$1 code=$2 expected=$3 asked=$4 ran=$5
+    [ "$code" = "$expected" ] || fail "$name: exit code $code, not $expected"
+    if [ "$asked" = yes ]; then
+        grep -q -x -- '--file-selection' asked 2>/dev/null || fail "$name: the chooser was not asked for a file"
+    fi
+    if [ "$asked" = no ]; then [ ! -e asked ] || fail "$name: the chooser was asked"; fi
+    if [ "$ran" = yes ]; then
+        grep -q 'the asked game runs' log.txt || fail "$name: the chosen game did not run"
+    else
+        grep -q 'the asked game runs' log.txt && fail "$name: a game ran"
+        grep -q 'No game data file: looked for .* beside the program' log.txt ||
+            fail "$name: no word of the missing game file"
+    fi
+    grep -q -E 'Sanitizer|runtime error:' log.txt && fail "$name: a sanitizer report"
+    rm -f asked
+    echo "AskForGameFile: $name checked"
+}
+# One run with the chooser of that folder on PATH (the empty folder: none).
+run() {
+    local chooser=$1
+    shift
+    XDG_DATA_HOME="$work/save" timeout -s KILL 120 env PATH="$work/$chooser" ./farvane -noaudio "$@" >log.txt 2>&1
+}
+
+run pick
+check chooser_picks $? 0 yes yes
+run cancel
+check chooser_cancelled $? 1 yes no
+run pick -headless
+check headless $? 1 no no
+SDL_VIDEODRIVER=offscreen run pick
+check no_display $? 1 no no
+
+# The drawn dialog: started in the background, its window found by its
+# caption, keys typed into it.
+drawn() {
+    run empty &
+    local pid=$!
+    local window
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Open$' 2>/dev/null | head -n 1)
+    if [ -z "$window" ]; then
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid"
+        return 200
+    fi
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+    for step in "$@"; do
+        case $step in
+        key:*) xdotool key --delay 50 ${step#key:} ;;
+        *) xdotool type --delay 50 "$step" ;;
+        esac
+        sleep 0.5
+    done
+    wait "$pid"
+}
+# A path that names no file is asked for again; typed from the working
+# folder, the path runs its game.
+drawn nothere key:Return "key:BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace" \
+    games/asked.win key:Return
+check drawn_typed $? 0 none yes
+drawn games/asked key:Escape
+check drawn_cancelled $? 1 none no
+exit $status
