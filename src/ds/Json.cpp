@@ -12,6 +12,7 @@
 
 #include "ds/DsContainers.h"
 #include "ds/DsTables.h"
+#include "js/JSJSON.h"
 #include "vm/MemoryManager.h"
 #include "vm/ScriptArray.h"
 #include "vm/ScriptString.h"
@@ -176,8 +177,9 @@ json_object* FromValueLocked(const ScriptValue* value)
     case KIND_INT32: return json_object_new_int(value->i32);
     case KIND_INT64: return json_object_new_int64(value->i64);
     case KIND_BOOL: return json_object_new_boolean(ValueToBool(value));
+    case KIND_OBJECT: return JS_ObjectToJson(value);
     // A pointer's address is never shown to a script (or written to a
-    // file); undefined, objects and every other kind are null.
+    // file); undefined and every other kind are null.
     default: return nullptr;
     }
 }

@@ -13,6 +13,9 @@
 //   "{ }", "[ ]", "/" escaped as "\/"); integers (int32 and int64 values)
 //   whole; reals in fixed notation with six decimals ("2.000000") when that
 //   reads back as the same number, else in the shortest form that does.
+// - An object of the object runtime is written as the object runtime's JSON
+//   of its enumerable own properties (JS_ObjectToJson); a cyclic one raises
+//   its TypeError and is written null.
 //
 // The structure tables are taken under "DsMutex" (re-entrant).
 #pragma once

@@ -72,6 +72,8 @@
 #include "render/Display.h"
 #include "render/EmbeddedTextureData.h"
 #include "render/GPUTexture.h"
+#include "render/TextureTable.h"
+#include "render/VertexFormat.h"
 #include "room/CameraFunctions.h"
 #include "room/FrameStep.h"
 #include "room/Layer.h"
@@ -372,6 +374,10 @@ void Runner_Shutdown()
     Model3D_FreeAll();
     GifWriter_FreeAll();
     Buffer_FreeAll();
+    // After the game data, whose assets free their own textures; the
+    // surfaces go with the texture table.
+    VertexFormat_FreeAll();
+    Texture_FreeAll();
     Text_Shutdown();
     DialogText_Shutdown();
     Gamepad_Shutdown();

@@ -202,12 +202,14 @@ void Texture_ClearTable()
 
 void Texture_FreeAll()
 {
+    // The surfaces go first: they reset the draw targets a game left set,
+    // and the texture of a surface still drawn to would not be freed.
+    g_RenderServices.freeAllSurfaces();
     for (int id = 0; id < s_count; ++id) {
         if (s_table[id]->valid)
             GPUTexture_Free(s_table[id]->texture);
     }
     Texture_ClearTable();
-    g_RenderServices.freeAllSurfaces();
 }
 
 int Texture_Count()

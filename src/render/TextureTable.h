@@ -59,7 +59,7 @@ TextureEntry* Texture_SetPriority(int id, int priority);
 void Texture_FlushAll(bool all);
 // Forgets every record without touching a GPU texture (graphics start-up).
 void Texture_ClearTable();
-// Frees every texture and the table (shutdown), then the surfaces.
+// A game's end: frees the surfaces, then every texture and the table.
 void Texture_FreeAll();
 int Texture_Count();
 

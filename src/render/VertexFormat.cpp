@@ -1,7 +1,8 @@
 // Vertex formats (see VertexFormat.h).
 //
-// The table is indexed by serial (the id's low 24 bits): ids are never
-// reused, so a deleted format leaves an empty slot and a stale id finds
+// The table is indexed by serial (the id's low 24 bits) from the first
+// serial of the running game: ids are never reused, so a deleted format
+// leaves an empty slot and a stale id, also one of an earlier game, finds
 // nothing.
 #include "render/VertexFormat.h"
 
@@ -16,7 +17,8 @@
 
 namespace {
 
-VertexFormat** s_formats = nullptr; // by serial
+VertexFormat** s_formats = nullptr; // by serial, from s_firstSerial
+uint32_t s_firstSerial = 0;         // the running game's first serial
 uint32_t s_formatCount = 0;         // serials handed out
 uint32_t s_formatCapacity = 0;
 VertexFormat* s_cached = nullptr;
@@ -92,11 +94,11 @@ VertexFormat* VertexFormat_Find(uint32_t id)
     if (s_cached != nullptr && s_cached->id == id)
         return s_cached;
     const uint32_t serial = id & 0xFFFFFFu;
-    if ((id & ~0xFFFFFFu) != VERTEX_FORMAT_CUSTOM_BIT || serial >= s_formatCount) {
+    if ((id & ~0xFFFFFFu) != VERTEX_FORMAT_CUSTOM_BIT || serial < s_firstSerial || serial >= s_formatCount) {
         s_cached = nullptr;
         return nullptr;
     }
-    s_cached = s_formats[serial];
+    s_cached = s_formats[serial - s_firstSerial];
     return s_cached;
 }
 
@@ -141,7 +143,7 @@ void VertexFormat_Delete(uint32_t id)
     VertexFormat* format = VertexFormat_Find(id);
     if (format == nullptr)
         return;
-    s_formats[id & 0xFFFFFFu] = nullptr;
+    s_formats[(id & 0xFFFFFFu) - s_firstSerial] = nullptr;
     s_cached = nullptr;
     DeleteFormat(format);
 }
@@ -149,13 +151,16 @@ void VertexFormat_Delete(uint32_t id)
 void VertexFormat_FreeAll()
 {
     VertexBuilder_Flush();
-    // Serials go on counting (the slots stay): a layout cached under an old
-    // id must never match a new format.
-    for (uint32_t i = 0; i < s_formatCount; ++i) {
+    // Serials go on counting: a layout cached under an old id must never
+    // match a new format, nor an id the game kept find the next game's.
+    for (uint32_t i = 0; i < s_formatCount - s_firstSerial; ++i) {
         if (s_formats[i] != nullptr)
             DeleteFormat(s_formats[i]);
-        s_formats[i] = nullptr;
     }
+    MemFree(s_formats);
+    s_formats = nullptr;
+    s_formatCapacity = 0;
+    s_firstSerial = s_formatCount;
     s_cached = nullptr;
     if (s_building != nullptr)
         DeleteFormat(s_building);
@@ -190,13 +195,14 @@ uint32_t VertexFormat_End()
 {
     if (s_building == nullptr)
         return 0;
-    if (s_formatCount == s_formatCapacity) {
+    const uint32_t slot = s_formatCount - s_firstSerial;
+    if (slot == s_formatCapacity) {
         s_formatCapacity = s_formatCapacity == 0 ? 16 : s_formatCapacity * 2;
         MemReallocPtr(s_formats, sizeof(VertexFormat*) * s_formatCapacity, __FILE__, __LINE__);
     }
     VertexFormat* format = s_building;
-    format->id = VERTEX_FORMAT_CUSTOM_BIT | s_formatCount;
-    s_formats[s_formatCount++] = format;
+    format->id = VERTEX_FORMAT_CUSTOM_BIT | s_formatCount++;
+    s_formats[slot] = format;
     VertexFormat_BuildInputElements(format);
     s_building = nullptr;
     s_nextBit = 0;

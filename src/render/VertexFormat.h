@@ -84,6 +84,8 @@ const char* VertexFormat_UsageName(int usage);
 VertexFormat* VertexFormat_Find(uint32_t id);
 void VertexFormat_BuildInputElements(VertexFormat* format);
 void VertexFormat_FreeInputElements(VertexFormat* format);
+// A game's end: flushes the batch, deletes every format (the one being built
+// too) and the table; serials go on counting.
 void VertexFormat_FreeAll();
 
 // The builder behind the built-ins, for native callers: Begin is false while

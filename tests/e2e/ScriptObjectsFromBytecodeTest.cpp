@@ -121,6 +121,29 @@ std::vector<Case> Cases()
                          "    push.v member.toFixed\n    call.v 1\n" + kSay,
                      {"3", "ABC", "ff", "[object Number]", "b", "1.50"}});
 
+    cases.push_back({"JsonEncodeWritesAnObjectHeldInAMap",
+                     // m = ds_map_create(); m[? "n"] = 5; m[? "o"] = o = {a: "b", l: [1, 2.5]}
+                     "    call.i ds_map_create 0\n    pop.v.v local.m\n"
+                     "    push.d 5\n    conv.d.v\n    push.s \"n\"\n    conv.s.v\n    push.v local.m\n"
+                     "    call.i ds_map_add 3\n    popz.v\n"
+                     "    push.d 2.5\n    conv.d.v\n    push.i 1\n    conv.i.v\n    call.i @@NewArray@@ 2\n"
+                     "    push.s \"l\"\n    conv.s.v\n    push.s \"b\"\n    conv.s.v\n    push.s \"a\"\n    conv.s.v\n"
+                     "    call.i @@NewObject@@ 4\n    pop.v.v local.o\n"
+                     "    push.v local.o\n    push.s \"o\"\n    conv.s.v\n    push.v local.m\n"
+                     "    call.i ds_map_add 3\n    popz.v\n"
+                     // json_encode(m) (an Array object is written as the object runtime
+                     // writes it, elements under their index names), and its "o" decoded
+                     // back: a map whose "a" is "b"
+                     "    push.v local.m\n    call.i json_encode 1\n" + std::string(kSay) +
+                         "    push.s \"o\"\n    conv.s.v\n    push.v local.m\n    call.i json_encode 1\n"
+                         "    call.i json_decode 1\n    call.i ds_map_find_value 2\n    pop.v.v local.d\n"
+                         "    push.s \"a\"\n    conv.s.v\n    push.v local.d\n    call.i ds_map_find_value 2\n" + kSay +
+                         // o.self = o: the encoding refuses the cycle as JSON.stringify does
+                         "    push.v local.o\n    push.v local.o\n    pop.v.v member.self\n" +
+                         Try("cycle", "    push.v local.m\n    call.i json_encode 1\n    popz.v\n"),
+                     {"{ \"n\": 5.000000, \"o\": { \"a\": \"b\", \"l\": { \"0\": 1, \"1\": 2.5 } } }", "b",
+                      "TypeError: JSON.stringify cannot convert a cyclic structure"}});
+
     cases.push_back({"ArraysAreWrittenAndReadByIndexAndLength",
                      // arr = ["x"]; arr[1] = "y"
                      "    push.s \"x\"\n    conv.s.v\n    call.i @@NewArray@@ 1\n    pop.v.v local.arr\n"
