@@ -127,7 +127,8 @@ void JS_ArraySort(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int ar
     NBObjectBase* copy = JS_NewArrayObject(&copyValue, static_cast<int32_t>(len > 0x7FFFFFFF ? 0 : len));
     GC_PushRoot(copy);
     NBObjectBase* store = JS_ElementStoreOf(copy);
-    // Holes are left out of the comparisons and end up last.
+    // Holes are left out of the comparisons and end up last: a hole is an
+    // unset value, which a script's comparison function cannot read.
     uint32_t present = 0;
     for (uint32_t i = 0; i < len && len <= 0x7FFFFFFF; ++i) {
         ScriptValue element;

@@ -401,10 +401,13 @@ TEST_F(JSArray, SortTakesTheQuicksortsStepsOneByOne)
     }
 }
 
-// a - b as a script's comparison function computes it.
+// a - b as a script's comparison function computes it; counts the holes
+// (unset values) it is handed, which a script could not read.
+int g_holesCompared = 0;
 void Minus(ScriptValue* result, NBObjectBase*, NBObjectBase*, int, ScriptValue* args)
 {
     ++g_calls;
+    g_holesCompared += (args[0].Kind() == KIND_UNSET) + (args[1].Kind() == KIND_UNSET);
     ScriptValue a;
     ScriptValue b;
     JS_ToNumber(&a, &args[0]);
@@ -426,7 +429,10 @@ TEST_F(JSArray, AComparisonGivingNaNCountsAsEqualAndTheSortGoesOn)
         {{Number(3), Number(NAN), Number(1), Number(2)}, "[nan,1,2,3]"},
         // undefined compares equal to everything: it stays where the steps put it.
         {{Number(5), u, Number(4), Number(1), Number(3)}, "[1,3,4,undefined,5]"},
+        // Holes stay out of the comparisons and come last.
+        {{Number(3), Hole(), Number(1), Hole()}, "[1,3,,]"},
     };
+    g_holesCompared = 0;
     for (const Case& c : cases) {
         NBObjectBase* array = MakeArray(c.elements);
         GC_PushRoot(array);
@@ -435,6 +441,7 @@ TEST_F(JSArray, AComparisonGivingNaNCountsAsEqualAndTheSortGoesOn)
         EXPECT_EQ(Show(ObjectValue(array)), c.sorted);
         GC_PopRoot();
     }
+    EXPECT_EQ(g_holesCompared, 0);
 }
 
 TEST_F(JSArray, ManyEqualValuesSortInShallowRecursion)
