@@ -55,6 +55,15 @@ protected:
         return ObjectValue(descriptor);
     }
 
+    // A new array [2, 1].
+    static ScriptValue TwoOne()
+    {
+        ScriptValue made;
+        std::vector<ScriptValue> elements = {Number(2), Number(1)};
+        static_cast<CScriptRef*>(Global("Array").obj)->m_construct(&made, nullptr, nullptr, 2, elements.data());
+        return made;
+    }
+
     NBObjectBase* m_object = nullptr;
 };
 
@@ -158,6 +167,15 @@ TEST_F(JSObjectFunctions, FreezeSealAndTheirQuestions)
     GC_PopRoot();
 }
 
+// a[index] = 9 as the interpreter stores it.
+ScriptValue StoreNine(NBObjectBase* array, double index)
+{
+    ScriptValue key = Number(index);
+    ScriptValue nine = Number(9);
+    JS_PutByKey(array, &key, &nine);
+    return Undefined();
+}
+
 // Ascending order of two numbers, as a comparison function.
 void NumbersAscending(ScriptValue* result, NBObjectBase*, NBObjectBase*, int, ScriptValue* args)
 {
@@ -179,22 +197,10 @@ TEST_F(JSObjectFunctions, AnArraysLockReachesItsElements)
     };
     const std::string refusedDelete = " !Trying to delete a non-configurable variable in a strict mode script.";
     const Step steps[] = {
-        {"a[0] = 9 (the interpreter's store)",
-         [](NBObjectBase* array) {
-             ScriptValue key = Number(0);
-             ScriptValue nine = Number(9);
-             JS_PutByKey(array, &key, &nine);
-             return Undefined();
-         },
+        {"a[0] = 9 (the interpreter's store)", [](NBObjectBase* array) { return StoreNine(array, 0); },
          "undefined [2,1]", "undefined [9,1]", "undefined [9,1]"},
-        {"a[2] = 9",
-         [](NBObjectBase* array) {
-             ScriptValue key = Number(2);
-             ScriptValue nine = Number(9);
-             JS_PutByKey(array, &key, &nine);
-             return Undefined();
-         },
-         "undefined [2,1]", "undefined [2,1]", "undefined [2,1]"},
+        {"a[2] = 9", [](NBObjectBase* array) { return StoreNine(array, 2); }, "undefined [2,1]", "undefined [2,1]",
+         "undefined [2,1]"},
         {"[[Put]] of 0 under the throw flag",
          [](NBObjectBase* array) {
              ScriptValue nine = Number(9);
@@ -261,9 +267,7 @@ TEST_F(JSObjectFunctions, AnArraysLockReachesItsElements)
     for (const Step& step : steps) {
         int column = 0;
         for (const char* lock : {"freeze", "seal", "preventExtensions"}) {
-            ScriptValue arrayValue;
-            std::vector<ScriptValue> elements = {Number(2), Number(1)};
-            static_cast<CScriptRef*>(Global("Array").obj)->m_construct(&arrayValue, nullptr, nullptr, 2, elements.data());
+            ScriptValue arrayValue = TwoOne();
             NBObjectBase* array = arrayValue.obj;
             GC_PushRoot(array);
             EXPECT_EQ(Call(lock, {arrayValue}).obj, array);
@@ -297,9 +301,7 @@ TEST_F(JSObjectFunctions, AnArraysLockIsSeenByItsQuestions)
                           {"seal", false, true},
                           {"preventExtensions", false, false}};
     for (const Case& c : cases) {
-        ScriptValue arrayValue;
-        std::vector<ScriptValue> elements = {Number(2), Number(1)};
-        static_cast<CScriptRef*>(Global("Array").obj)->m_construct(&arrayValue, nullptr, nullptr, 2, elements.data());
+        ScriptValue arrayValue = TwoOne();
         GC_PushRoot(arrayValue.obj);
         if (c.lock != nullptr)
             Call(c.lock, {arrayValue});
