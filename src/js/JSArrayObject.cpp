@@ -117,8 +117,8 @@ int JS_ArrayDefineOwnProperty(NBObjectBase* array, const char* name, ScriptValue
     NBObjectBase* store = JS_IsElementName(name, false, &index) ? JS_ElementStoreOf(array) : nullptr;
     if (store == nullptr)
         return JS_DefaultDefineOwnProperty(array, name, descriptor, throwError);
-    // An extensible array's elements carry every attribute; a locked one's
-    // answer to the rules of their flags.
+    // An extensible array's elements carry every attribute; a locked array's
+    // elements answer to the rules of their flags.
     if (!array->IsExtensible()) {
         ScriptValue current;
         JS_ArrayGetOwnProperty(array, &current, name);

@@ -140,11 +140,12 @@ void JS_ArraySort(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int ar
     const ScriptValue* context = argCount >= 1 ? &args[0] : nullptr;
     const int status = present > 1 ? JS_SortValues(store->m_slots, 0, present - 1, context, compare) : 0;
     NBObjectBase* target = JS_IsArrayObject(self) ? JS_ElementStoreOf(self) : nullptr;
-    if (status == kSortFailed)
+    if (status == kSortFailed) {
         JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
-    else if (status == 0 && target != nullptr && !JS_ElementStoreRewritable(self, target, count))
+    } else if (status == 0 && target != nullptr && !JS_ElementStoreRewritable(self, target, count)) {
+        // A locked array whose elements may not all move keeps its order.
         JS_ThrowTypeError("NoMessage");
-    else if (status == 0) {
+    } else if (status == 0) {
         for (int64_t i = 0; i < count && !JS_ArrayThrew(); ++i) {
             ScriptValue hole;
             const ScriptValue* value = i < present ? &store->m_slots[i] : &hole;

@@ -3,10 +3,10 @@
 // allocated slots). An array's store has a slot array; an arguments object's
 // keeps its elements as member-map entries keyed by index. Slots never stored
 // are unset, elements made undefined by growth or deletion are undefined with
-// flags 0, stored elements carry flags 7 while their array is extensible;
-// seal clears an element's configurable bit and freeze its writable bit too
-// (and both clear the array's extensible flag), so a stored element's flags
-// are never 0.
+// flags 0, stored elements carry flags 7 until seal clears their
+// configurable bit, or freeze that and their writable bit (both also clear
+// the array's extensible flag, so an extensible array's elements all carry
+// 7). A stored element's flags are never 0.
 #pragma once
 
 #include <cstdint>
