@@ -1,15 +1,16 @@
 // The object runtime against Debian's Duktape on loops of 10^6 iterations: a
 // property get (o.x summed), a property set (o.x = i), a method call
 // (s += o.inc(i)), an array element get by key (s += a[3]) and set
-// (a[3] = i). Our side is bytecode run by the interpreter on objects of the
+// (a[3] = i), and the same get and set on a frozen array (whose sets are
+// refused). Our side is bytecode run by the interpreter on objects of the
 // object runtime, with collection on as a game that uses the runtime has it:
 // the member reads and writes by name (target -9) and by key (-10) and the
 // method call instruction; Duktape's side is the same loop in JavaScript.
 // Each side runs each case five times; the medians of process CPU seconds
 // and their ratio (ours over Duktape's) are printed.
 //
-// Usage: js_vs_duktape [CASE]   (get, set, call, iget, iset; every case
-// without one)
+// Usage: js_vs_duktape [CASE]   (get, set, call, iget, iset, fget, fset;
+// every case without one)
 #include <duktape.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "js/JSInstall.h"
 #include "js/JSInternalFunctions.h"
 #include "js/JSObject.h"
+#include "js/JSObjectConstructor.h"
 #include "js/JSPrototypes.h"
 #include "vm/BuiltinFunction.h"
 #include "vm/Bytecode.h"
@@ -178,6 +180,10 @@ const char kDuktapeIndexGet[] =
     "(function(){var a=[0,1,2,1];var s=0;for(var i=0;i<1000000;i++){s+=a[3];}return s;})()";
 const char kDuktapeIndexSet[] =
     "(function(){var a=[0,1,2,1];for(var i=0;i<1000000;i++){a[3]=i;}return a[3];})()";
+const char kDuktapeFrozenGet[] =
+    "(function(){var a=Object.freeze([0,1,2,1]);var s=0;for(var i=0;i<1000000;i++){s+=a[3];}return s;})()";
+const char kDuktapeFrozenSet[] =
+    "(function(){var a=Object.freeze([0,1,2,1]);for(var i=0;i<1000000;i++){a[3]=i;}return a[3];})()";
 const char kDuktapeCall[] =
     "(function(){var o={inc:function(a){return a+1;}};var s=0;"
     "for(var i=0;i<1000000;i++){s+=o.inc(i);}return s;})()";
@@ -187,13 +193,16 @@ struct Case {
     const char* entry;
     const char* duktape;
     double expected;
+    bool frozen;  // the array argument is the frozen one
 };
 const Case kCases[] = {
-    {"get", "get_loop", kDuktapeGet, 1000000.0},
-    {"set", "set_loop", kDuktapeSet, 999999.0},
-    {"call", "call_loop", kDuktapeCall, 500000500000.0},
-    {"iget", "iget_loop", kDuktapeIndexGet, 1000000.0},
-    {"iset", "iset_loop", kDuktapeIndexSet, 999999.0},
+    {"get", "get_loop", kDuktapeGet, 1000000.0, false},
+    {"set", "set_loop", kDuktapeSet, 999999.0, false},
+    {"call", "call_loop", kDuktapeCall, 500000500000.0, false},
+    {"iget", "iget_loop", kDuktapeIndexGet, 1000000.0, false},
+    {"iset", "iset_loop", kDuktapeIndexSet, 999999.0, false},
+    {"fget", "iget_loop", kDuktapeFrozenGet, 1000000.0, true},
+    {"fset", "iset_loop", kDuktapeFrozenSet, 1.0, true},
 };
 
 double Median(std::vector<double> values)
@@ -257,6 +266,11 @@ int main(int argc, char** argv)
         elements[i].kind = KIND_NUMBER;
     }
     F_JS_NewArray(&args[2], nullptr, nullptr, 4, elements);
+    // The same arguments with a frozen [0, 1, 2, 1] as the array.
+    ScriptValue frozenArgs[3] = {args[0], args[1], ScriptValue()};
+    F_JS_NewArray(&frozenArgs[2], nullptr, nullptr, 4, elements);
+    ScriptValue frozen;
+    JS_ObjectFreeze(&frozen, nullptr, nullptr, 1, &frozenArgs[2]);
     // A game that uses the object runtime runs with collection on.
     GC_SetEnabled(true);
 
@@ -271,7 +285,7 @@ int main(int argc, char** argv)
         for (int repeat = 0; repeat < kRepeats; ++repeat) {
             object->AddMemberReal("x", 1, PROP_ATTRIBUTES);
             JS_ElementStoreSet(JS_ElementStoreOf(args[2].obj), 3, &elements[3]);
-            ours.push_back(RunOurs(code, args, 3, c.expected));
+            ours.push_back(RunOurs(code, c.frozen ? frozenArgs : args, 3, c.expected));
             theirs.push_back(RunDuktape(c.duktape, c.expected));
         }
         const double a = Median(ours);

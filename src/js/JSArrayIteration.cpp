@@ -346,6 +346,10 @@ void JS_ArrayUnshift(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int
         Result_SetReal(result, static_cast<double>(len) + count);
         return;
     }
+    if (count > 0 && !self->IsExtensible()) {
+        JS_ThrowTypeError("NoMessage");
+        return;
+    }
     const uint64_t n = static_cast<uint32_t>(store->m_slotCount);
     if (count > 0) {
         const uint64_t total = n + count;

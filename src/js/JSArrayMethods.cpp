@@ -224,6 +224,10 @@ void JS_ArrayPush(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int ar
 {
     if (self == nullptr)
         return;
+    if (argCount > 0 && JS_IsArrayObject(self) && !self->IsExtensible()) {
+        JS_ThrowTypeError("NoMessage");
+        return;
+    }
     if (argCount == 1 && JS_IsArrayObject(self)) {
         NBObjectBase* store = JS_ElementStoreOf(self);
         if (store != nullptr) {

@@ -49,10 +49,13 @@ void JS_ArraySort(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, 
 // A comparison of the sort: -1, 0 or 1, or -4 (a call threw) or -5 (a
 // conversion or call failed).
 using JSSortCompare = int (*)(const ScriptValue* context, const ScriptValue* x, const ScriptValue* y);
-// Sorts slots first..last in place: a quicksort with three-way partitions
-// (runs of equal values cost one pass) that recurses into the smaller side
-// only, so its depth stays logarithmic. Returns 0, or the -4 or -5 that
-// ended it. Slots move as whole values; the caller owns the slot array and
-// keeps it out of the reach of the comparisons.
+// Sorts slots first..last in place: a quicksort whose pivot is the middle
+// slot, moved to the front; the slots that compare below it (a negative
+// result) gather after it, it moves between them and the rest, and then the
+// left side is sorted before the right. The sort is not stable; for a
+// comparison that is no order (a call-back's NaN counts as 0) the result is
+// the arrangement those steps give. Returns 0, or the -4 or -5 that ended
+// it. Slots move as whole values; the caller owns the slot array and keeps
+// it out of the reach of the comparisons.
 int JS_SortValues(ScriptValue* slots, int64_t first, int64_t last, const ScriptValue* context,
                   JSSortCompare compare);

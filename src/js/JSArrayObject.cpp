@@ -57,7 +57,21 @@ void JS_ArrayLengthSetter(ScriptValue*, NBObjectBase* self, NBObjectBase*, int a
     NBObjectBase* store = JS_ElementStoreOf(self);
     if (store == nullptr)
         return;
-    const uint32_t length = GetArgUInt32(args, 0);
+    uint32_t length = GetArgUInt32(args, 0);
+    if (!self->IsExtensible()) {
+        // A frozen array's length stays; a sealed one's never drops a
+        // permanent element.
+        ScriptValue own;
+        JS_DefaultGetOwnProperty(self, &own, "length");
+        if ((own.flags & PROP_WRITABLE) == 0)
+            return;
+        for (uint32_t i = static_cast<uint32_t>(store->m_slotCount); i > length; --i) {
+            if (JS_ElementIsPermanent(&store->m_slots[i - 1])) {
+                length = i;
+                break;
+            }
+        }
+    }
     // The count is a 32-bit field: a store that large is out of memory.
     if (length > 0x7FFFFFFF)
         FatalOutOfMemory(sizeof(ScriptValue) * static_cast<size_t>(length));
@@ -103,6 +117,18 @@ int JS_ArrayDefineOwnProperty(NBObjectBase* array, const char* name, ScriptValue
     NBObjectBase* store = JS_IsElementName(name, false, &index) ? JS_ElementStoreOf(array) : nullptr;
     if (store == nullptr)
         return JS_DefaultDefineOwnProperty(array, name, descriptor, throwError);
+    // An extensible array's elements carry every attribute; a locked array's
+    // elements answer to the rules of their flags.
+    if (!array->IsExtensible()) {
+        ScriptValue current;
+        JS_ArrayGetOwnProperty(array, &current, name);
+        uint32_t flags = 0;
+        const JSDefinition rule = JS_DefinitionRule(&current, descriptor, false, &flags);
+        if (rule == JSDefinition::Refused)
+            return throwError ? JS_DEFINE_THROW : JS_DEFINE_REFUSED;
+        if (rule == JSDefinition::Unchanged)
+            return JS_DEFINE_DONE;
+    }
     JS_ElementStoreSet(store, index, descriptor);
     return JS_DEFINE_DONE;
 }

@@ -1,5 +1,7 @@
 // Array.prototype.sort and the quicksort under it.
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "js/JSArrayElements.h"
 #include "js/JSArrayMethods.h"
@@ -79,42 +81,28 @@ int CallbackCompare(const ScriptValue* context, const ScriptValue* x, const Scri
 int JS_SortValues(ScriptValue* slots, int64_t first, int64_t last, const ScriptValue* context,
                   JSSortCompare compare)
 {
-    int64_t lo = first;
-    int64_t hi = last;
-    while (lo < hi) {
+    // The ranges still to sort, the next one last: a range's left side is
+    // sorted before its right side, as a recursion into both would, while the
+    // machine stack stays flat however badly the ranges split.
+    std::vector<std::pair<int64_t, int64_t>> pending{{first, last}};
+    while (!pending.empty()) {
+        const auto [lo, hi] = pending.back();
+        pending.pop_back();
+        if (lo >= hi)
+            continue;
         Swap(slots, lo, lo + (hi - lo) / 2);
-        // The pivot stays at lo while the rest splits into below, equal and
-        // above; equal values gather beside it.
-        int64_t lt = lo;
-        int64_t gt = hi;
-        int64_t i = lo + 1;
-        while (i <= gt) {
-            const int order = compare(context, &slots[i], &slots[lt]);
+        // The pivot waits at lo; what compares below it gathers after it.
+        int64_t boundary = lo;
+        for (int64_t j = lo + 1; j <= hi; ++j) {
+            const int order = compare(context, &slots[j], &slots[lo]);
             if (order == kSortThrew || order == kSortFailed)
                 return order;
-            if (order < 0) {
-                Swap(slots, lt, i);
-                ++lt;
-                ++i;
-            } else if (order > 0) {
-                Swap(slots, i, gt);
-                --gt;
-            } else {
-                ++i;
-            }
+            if (order < 0)
+                Swap(slots, ++boundary, j);
         }
-        // slots lo..lt-1 are below the pivot, lt..gt equal, gt+1..hi above.
-        if (lt - lo < hi - gt) {
-            const int status = JS_SortValues(slots, lo, lt - 1, context, compare);
-            if (status != 0)
-                return status;
-            lo = gt + 1;
-        } else {
-            const int status = JS_SortValues(slots, gt + 1, hi, context, compare);
-            if (status != 0)
-                return status;
-            hi = lt - 1;
-        }
+        Swap(slots, lo, boundary);
+        pending.emplace_back(boundary + 1, hi);
+        pending.emplace_back(lo, boundary - 1);
     }
     return 0;
 }
@@ -139,7 +127,8 @@ void JS_ArraySort(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int ar
     NBObjectBase* copy = JS_NewArrayObject(&copyValue, static_cast<int32_t>(len > 0x7FFFFFFF ? 0 : len));
     GC_PushRoot(copy);
     NBObjectBase* store = JS_ElementStoreOf(copy);
-    // Holes are left out of the comparisons and end up last.
+    // Holes are left out of the comparisons and end up last: a hole is an
+    // unset value, which a script's comparison function cannot read.
     uint32_t present = 0;
     for (uint32_t i = 0; i < len && len <= 0x7FFFFFFF; ++i) {
         ScriptValue element;
@@ -150,10 +139,13 @@ void JS_ArraySort(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int ar
     const int64_t count = len <= 0x7FFFFFFF ? len : 0;
     const ScriptValue* context = argCount >= 1 ? &args[0] : nullptr;
     const int status = present > 1 ? JS_SortValues(store->m_slots, 0, present - 1, context, compare) : 0;
-    if (status == kSortFailed)
+    NBObjectBase* target = JS_IsArrayObject(self) ? JS_ElementStoreOf(self) : nullptr;
+    if (status == kSortFailed) {
         JS_ThrowTypeError("Could not convert array entry to string in call to Array.prototype.sort.");
-    if (status == 0) {
-        NBObjectBase* target = JS_IsArrayObject(self) ? JS_ElementStoreOf(self) : nullptr;
+    } else if (status == 0 && target != nullptr && !JS_ElementStoreRewritable(self, target, count)) {
+        // A locked array whose elements may not all move keeps its order.
+        JS_ThrowTypeError("NoMessage");
+    } else if (status == 0) {
         for (int64_t i = 0; i < count && !JS_ArrayThrew(); ++i) {
             ScriptValue hole;
             const ScriptValue* value = i < present ? &store->m_slots[i] : &hole;

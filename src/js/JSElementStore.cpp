@@ -60,10 +60,38 @@ bool JS_ElementStoreSet(NBObjectBase* store, uint32_t index, const ScriptValue* 
         store->m_slotCount = static_cast<int32_t>(index + 1);
     }
     ScriptValue* element = &store->m_slots[index];
+    const uint32_t kept = element->flags;
     *element = *value;
-    element->flags = PROP_ATTRIBUTES;
+    element->flags = kept != 0 ? kept : PROP_ATTRIBUTES;
     if (value->Kind() == KIND_OBJECT)
         GC_WriteBarrier(store, value->obj);
     GC_PopRoot();
+    return true;
+}
+
+void JS_ElementStoreLock(NBObjectBase* store, uint32_t cleared)
+{
+    for (int32_t i = 0; i < store->m_slotCount && store->m_slots != nullptr; ++i) {
+        ScriptValue& element = store->m_slots[i];
+        if (element.flags != 0)
+            element.flags &= ~cleared;
+    }
+}
+
+bool JS_ElementIsPermanent(const ScriptValue* element)
+{
+    return element->flags != 0 && (element->flags & PROP_CONFIGURABLE) == 0;
+}
+
+bool JS_ElementStoreRewritable(NBObjectBase* array, NBObjectBase* store, int64_t count)
+{
+    if (array->IsExtensible())
+        return true;
+    if (count > store->m_slotCount)
+        return false;
+    for (int64_t i = 0; i < count; ++i) {
+        if ((store->m_slots[i].flags & PROP_WRITABLE) == 0)
+            return false;
+    }
     return true;
 }

@@ -3,7 +3,10 @@
 // allocated slots). An array's store has a slot array; an arguments object's
 // keeps its elements as member-map entries keyed by index. Slots never stored
 // are unset, elements made undefined by growth or deletion are undefined with
-// flags 0, stored elements carry flags 7.
+// flags 0, stored elements carry flags 7 until seal clears their
+// configurable bit, or freeze that and their writable bit (both also clear
+// the array's extensible flag, so an extensible array's elements all carry
+// 7). A stored element's flags are never 0.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +20,18 @@ NBObjectBase* JS_ElementStoreOf(NBObjectBase* object);
 // the empty name counts and means 0); index = its value, saturating at
 // 0xFFFFFFFF.
 bool JS_IsElementName(const char* name, bool emptyIsZero, uint32_t* index);
-// Stores a copy of the value (flags 7) at the index, growing the slot array
-// by half its capacity (or to the index) and the count to index + 1; elements
+// Stores a copy of the value at the index, growing the slot array by half
+// its capacity (or to the index) and the count to index + 1; elements
 // between the old count and the index that were never stored become
-// undefined. Always true.
+// undefined. The element keeps the flags of the element it replaces (those
+// a lock left), else gets 7. Always true.
 bool JS_ElementStoreSet(NBObjectBase* store, uint32_t index, const ScriptValue* value);
+// Clears the attribute bits of every stored element (seal and freeze).
+void JS_ElementStoreLock(NBObjectBase* store, uint32_t cleared);
+// True for a stored element that seal or freeze made permanent (not
+// configurable): it may not be deleted.
+bool JS_ElementIsPermanent(const ScriptValue* element);
+// True when slots 0 to count - 1 of an array's store may all be written
+// again in place: always for an extensible array; for one that is not, when
+// they are all writable elements (no hole, nothing frozen).
+bool JS_ElementStoreRewritable(NBObjectBase* array, NBObjectBase* store, int64_t count);

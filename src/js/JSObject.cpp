@@ -84,6 +84,14 @@ void StoreInto(NBObjectBase* holder, ScriptValue* slot, const ScriptValue* src, 
         GC_WriteBarrier(holder, src->obj);
 }
 
+// A delete of a permanent property: false, and a TypeError in strict code.
+void RefuseDelete(ScriptValue* result, bool strict)
+{
+    result->real = 0.0;
+    if (strict)
+        JS_ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");
+}
+
 }  // namespace
 
 void JS_SetPrototype(NBObjectBase* object, NBObjectBase* prototype)
@@ -223,60 +231,52 @@ int JS_DefineOwnPropertyByValue(NBObjectBase* object, const ScriptValue* name, S
     return JS_DefineOwnProperty(object, text != nullptr ? text : "", descriptor, throwError);
 }
 
+JSDefinition JS_DefinitionRule(const ScriptValue* current, const ScriptValue* descriptor, bool extensible,
+                               uint32_t* flags)
+{
+    *flags = descriptor->flags;
+    if (IsAbsentOrUndefined(current))
+        return extensible ? JSDefinition::Store : JSDefinition::Refused;
+    const uint32_t currentFlags = current->flags;
+    if (descriptor->Kind() == KIND_UNSET || (JS_SameValue(current, descriptor) && currentFlags == *flags))
+        return JSDefinition::Unchanged;
+    const bool configurable = (currentFlags & PROP_CONFIGURABLE) != 0;
+    if (!configurable && ((*flags & PROP_CONFIGURABLE) != 0 ||
+                          ((*flags & PROP_ENUMERABLE) != 0 && (currentFlags & PROP_ENUMERABLE) == 0)))
+        return JSDefinition::Refused;
+    const bool currentData = IsDataProperty(current);
+    if (currentData != IsDataProperty(descriptor)) {
+        if (!configurable)
+            return JSDefinition::Refused;
+        *flags &= currentFlags | ~(PROP_ENUMERABLE | PROP_CONFIGURABLE);
+    } else if (currentData && !configurable && (currentFlags & PROP_WRITABLE) == 0) {
+        if ((*flags & PROP_WRITABLE) != 0 || !JS_SameValue(current, descriptor))
+            return JSDefinition::Refused;
+    }
+    // Two accessor properties: the new pair replaces the old one.
+    return JSDefinition::Store;
+}
+
 int JS_DefaultDefineOwnProperty(NBObjectBase* object, const char* name, ScriptValue* descriptor, bool throwError)
 {
-    const int refuse = throwError ? JS_DEFINE_THROW : JS_DEFINE_REFUSED;
     GC_PushRoot(object);
     ScriptValue current;
     JS_SetUnset(&current);
     if (GetOwnRoutineOf(object) != nullptr)
         JS_GetOwnProperty(object, &current, name);
-    const uint32_t currentFlags = current.flags;
-    const uint32_t newFlagsIn = descriptor->flags;
-    int status = JS_DEFINE_DONE;
-    if (IsAbsentOrUndefined(&current)) {
-        if (!object->IsExtensible()) {
-            status = refuse;
-        } else {
-            StoreInto(object, object->GetMemberByName(name), descriptor, newFlagsIn);
-        }
-        GC_PopRoot();
-        return status;
-    }
-    if (descriptor->Kind() == KIND_UNSET ||
-        (JS_SameValue(&current, descriptor) && currentFlags == newFlagsIn)) {
-        GC_PopRoot();
-        return JS_DEFINE_DONE;
-    }
-    const bool configurable = (currentFlags & PROP_CONFIGURABLE) != 0;
-    if (!configurable && ((newFlagsIn & PROP_CONFIGURABLE) != 0 ||
-                          ((newFlagsIn & PROP_ENUMERABLE) != 0 && (currentFlags & PROP_ENUMERABLE) == 0))) {
-        GC_PopRoot();
-        return refuse;
-    }
-    uint32_t newFlags = newFlagsIn;
-    const bool currentData = IsDataProperty(&current);
-    const bool newData = IsDataProperty(descriptor);
-    if (currentData != newData) {
-        if (!configurable) {
-            GC_PopRoot();
-            return refuse;
-        }
-        newFlags &= currentFlags | ~(PROP_ENUMERABLE | PROP_CONFIGURABLE);
-    } else if (currentData && !configurable && (currentFlags & PROP_WRITABLE) == 0) {
-        if ((newFlagsIn & PROP_WRITABLE) != 0 || !JS_SameValue(&current, descriptor)) {
-            GC_PopRoot();
-            return refuse;
-        }
-    }
-    // Two accessor properties: the new pair replaces the old one.
-    const int32_t id = VarId_Find(object, name);
-    if (id < 0) {
-        object->AddMemberValue(name, descriptor, newFlags);
-    } else {
-        StoreInto(object, object->FindMemberByName(name), descriptor, newFlags);
+    uint32_t flags = 0;
+    const JSDefinition rule = JS_DefinitionRule(&current, descriptor, object->IsExtensible(), &flags);
+    if (rule == JSDefinition::Store) {
+        if (IsAbsentOrUndefined(&current))
+            StoreInto(object, object->GetMemberByName(name), descriptor, flags);
+        else if (VarId_Find(object, name) < 0)
+            object->AddMemberValue(name, descriptor, flags);
+        else
+            StoreInto(object, object->FindMemberByName(name), descriptor, flags);
     }
     GC_PopRoot();
+    if (rule == JSDefinition::Refused)
+        return throwError ? JS_DEFINE_THROW : JS_DEFINE_REFUSED;
     return JS_DEFINE_DONE;
 }
 
@@ -292,6 +292,10 @@ void JS_DefaultDelete(NBObjectBase* object, ScriptValue* result, const char* nam
         bool deleted = false;
         if (store != nullptr && index < static_cast<uint32_t>(store->m_slotCount)) {
             ScriptValue* element = store->SlotRef(static_cast<int32_t>(index));
+            if (JS_ElementIsPermanent(element)) {
+                RefuseDelete(result, strict);
+                return;
+            }
             ReleaseValue(element);
             SetValueUndefined(element);
             deleted = true;
@@ -302,9 +306,7 @@ void JS_DefaultDelete(NBObjectBase* object, ScriptValue* result, const char* nam
     ScriptValue* slot = ExistingMember(object, VarId_Find(object, name));
     if (slot != nullptr && slot->Kind() != KIND_UNSET) {
         if ((slot->flags & PROP_CONFIGURABLE) == 0) {
-            result->real = 0.0;
-            if (strict)
-                JS_ThrowTypeError("Trying to delete a non-configurable variable in a strict mode script.");
+            RefuseDelete(result, strict);
             return;
         }
         ReleaseValue(slot);

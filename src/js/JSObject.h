@@ -84,6 +84,13 @@ bool JS_Put(NBObjectBase* object, const ScriptValue* value, const char* name, bo
 // none has a routine) applied to the object; the name as a text or as a
 // string value's text.
 int JS_DefineOwnProperty(NBObjectBase* object, const char* name, ScriptValue* descriptor, bool throwError);
+// The attribute rules of [[DefineOwnProperty]] for a descriptor over the
+// current property (unset when absent) of an object that is extensible or
+// not: store it (with *flags, the descriptor's attributes as the current
+// property lets them change), leave everything as it is, or refuse.
+enum class JSDefinition { Store, Unchanged, Refused };
+JSDefinition JS_DefinitionRule(const ScriptValue* current, const ScriptValue* descriptor, bool extensible,
+                               uint32_t* flags);
 int JS_DefineOwnPropertyByValue(NBObjectBase* object, const ScriptValue* name, ScriptValue* descriptor,
                                 bool throwError);
 

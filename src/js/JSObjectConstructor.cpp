@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "js/JSArrayElements.h"
 #include "js/JSArrayObject.h"
 #include "js/JSCall.h"
 #include "js/JSConvert.h"
@@ -137,19 +138,23 @@ bool DefineFromProperties(NBObjectBase* object, const ScriptValue* properties)
     return ok;
 }
 
-// seal (clearing configurable) and freeze (also writable).
+// seal (clearing configurable) and freeze (also writable). An array's
+// elements are locked in its element store, where every store to them looks.
 void Lock(ScriptValue* result, int argCount, ScriptValue* args, uint32_t cleared)
 {
     NBObjectBase* object = ObjectArgument(argCount, args);
     if (object == nullptr)
         return;
+    NBObjectBase* elements = JS_IsArrayObject(object) ? JS_ElementStoreOf(object) : nullptr;
     std::vector<std::string> names;
     {
         JSPropertyIterator iterator(object, 0);
         ScriptValue name;
+        uint32_t index = 0;
         while (iterator.Next(&name)) {
             const char* text = StringValueText(&name);
-            names.emplace_back(text != nullptr ? text : "");
+            if (elements == nullptr || !JS_IsElementName(text, false, &index))
+                names.emplace_back(text != nullptr ? text : "");
             ReleaseValue(&name);
         }
     }
@@ -167,6 +172,8 @@ void Lock(ScriptValue* result, int argCount, ScriptValue* args, uint32_t cleared
             return;
         }
     }
+    if (elements != nullptr)
+        JS_ElementStoreLock(elements, cleared);
     object->m_flags &= ~OBJECT_FLAG_EXTENSIBLE;
     Result_SetObject(result, object);
 }

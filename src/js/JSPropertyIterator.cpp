@@ -35,6 +35,17 @@ JSPropertyIterator::JSPropertyIterator(NBObjectBase* object, uint32_t mask)
       m_state(object->m_memberMap == nullptr || object->m_slotCount == 0 ? STATE_DONE : STATE_MEMBERS),
       m_mask(mask)
 {
+    if (m_state != STATE_MEMBERS)
+        return;
+    MemberMap* map = object->m_memberMap;
+    m_memberIds.reserve(static_cast<size_t>(map->Count()));
+    int position = 0;
+    int32_t id = 0;
+    while (map->Next(position, &id) != nullptr) {
+        // The numbered slots (negative keys) are no properties.
+        if (id >= 0)
+            m_memberIds.push_back(id);
+    }
 }
 
 JSPropertyIterator::~JSPropertyIterator()
@@ -71,17 +82,18 @@ bool JSPropertyIterator::Next(ScriptValue* result)
         char number[16];
         const char* name = "";
         if (m_state == STATE_MEMBERS) {
-            int32_t id = 0;
-            ScriptValue** slot = m_object->m_memberMap->GetNthEntry(m_index++, &id);
-            if (slot == nullptr) {
+            if (m_index >= static_cast<int32_t>(m_memberIds.size())) {
                 m_state = m_object->m_slotCount > 1 ? STATE_ELEMENTS : STATE_DONE;
                 m_index = 0;
                 continue;
             }
-            // The numbered slots (negative keys) are no properties.
-            if (id < 0)
+            const int32_t id = m_memberIds[static_cast<size_t>(m_index++)];
+            const MemberMap* map = m_object->m_memberMap;
+            const int entry = map != nullptr ? map->FindIndex(id) : -1;
+            if (entry < 0)
                 continue;
-            memcpy(static_cast<void*>(&property), static_cast<const void*>(*slot), sizeof(ScriptValue));
+            memcpy(static_cast<void*>(&property), static_cast<const void*>(map->Entries()[entry].value),
+                   sizeof(ScriptValue));
             name = VarId_GetName(nullptr, -9, id + 100000);
         } else {
             NBObjectBase* store = JS_ElementStoreOf(m_object);

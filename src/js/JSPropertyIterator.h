@@ -3,9 +3,15 @@
 // decimal texts, then, when asked, the prototypes' names that the nearer
 // objects do not shadow. for-in, Object.keys, the JSON conversion and the
 // debugger's object dumps rest on it.
+//
+// The member ids are taken in map order when the iterator is made: adding a
+// member may move the map's entries (a growth places them all anew), so a
+// walk by position could meet a name twice. Members added during the walk
+// are not listed; one deleted before its turn is skipped.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "vm/ObjectBase.h"
 
@@ -32,6 +38,7 @@ private:
     enum State : int32_t { STATE_MEMBERS = 0, STATE_ELEMENTS = 1, STATE_DONE = 2 };
 
     NBObjectBase* m_object;
+    std::vector<int32_t> m_memberIds;
     int32_t m_state;
     int32_t m_index = 0;
     uint32_t m_mask;

@@ -23,7 +23,7 @@ namespace {
 // e.name + ": " + e.message; make_counter() returns a closure over its local
 // n (slot 1: slot 0 of a locals object holds the call's arguments object)
 // that bump counts up; get_v and set_v are an accessor pair over this._v;
-// boom reads a member of undefined.
+// boom reads a member of undefined; minus(a, b) returns a - b.
 const char* const kScripts = R"(
 .entry report args=1
     push.s "<"
@@ -71,9 +71,14 @@ const char* const kScripts = R"(
     push.v scope.undefined
     push.v member.x
     ret.v
+.entry minus args=2
+    push.v arg.#0
+    push.v arg.#1
+    sub.v.v mode=1
+    ret.v
 )";
 
-const std::vector<const char*> kScriptNames = {"report", "make_counter", "bump", "get_v", "set_v", "boom"};
+const std::vector<const char*> kScriptNames = {"report", "make_counter", "bump", "get_v", "set_v", "boom", "minus"};
 
 // A try block around body whose catch reports the exception; label names
 // the catch entry and the end.
@@ -323,6 +328,75 @@ std::vector<Case> Cases()
                                           "    push.v local.q\n    pop.v.~ member.b\n    popz.v\n") +
                          "    push.v local.list\n    push.v member.length\n" + kSay,
                      {"x,", "x,", "2"}});
+
+    cases.push_back({"ForInVisitsEachNameOnceWhileTheBodyAddsMembers",
+                     // o = {a: 1, b: 1, c: 1}; for (k in o) o[k + k] = 1; then the names o has
+                     "    push.i 1\n    conv.i.v\n    push.s \"c\"\n    conv.s.v\n    push.i 1\n    conv.i.v\n"
+                     "    push.s \"b\"\n    conv.s.v\n    push.i 1\n    conv.i.v\n    push.s \"a\"\n    conv.s.v\n"
+                     "    call.i @@NewObject@@ 6\n    pop.v.v local.o\n    push.v local.o\n" +
+                         forIn("grow", "    push.i 1\n    conv.i.v\n    push.v local.k\n    push.v local.k\n"
+                                       "    add.v.v mode=1\n    push.v local.o\n    pop.v.v keyed.#0\n") +
+                         "    push.v local.o\n    push.v scope.Object\n    dup.v 0\n    push.v member.keys\n"
+                         "    call.v 1\n    push.v member.length\n" + kSay,
+                     {"a,b,c,", "6"}});
+
+    // Object.<lock>(array): the array on the stack is replaced by the locked one.
+    auto lock = [](const char* how) {
+        return std::string("    push.v scope.Object\n    dup.v 0\n    push.v member.") + how + "\n    call.v 1\n";
+    };
+    // Object.<question>(local.a)
+    auto ask = [](const char* question) {
+        return std::string("    push.v local.a\n    push.v scope.Object\n    dup.v 0\n    push.v member.") +
+               question + "\n    call.v 1\n" + kSay;
+    };
+    cases.push_back({"FrozenAndSealedArraysKeepTheirElements",
+                     // a = Object.freeze([1, 2]); a[0] = 9; a[2] = 9; delete a[1]; a, a.length
+                     "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    call.i @@NewArray@@ 2\n" +
+                         lock("freeze") +
+                         "    pop.v.v local.a\n    push.i 9\n    conv.i.v\n    push.i 0\n    conv.i.v\n"
+                         "    push.v local.a\n    pop.v.v keyed.#0\n    push.i 9\n    conv.i.v\n    push.i 2\n"
+                         "    conv.i.v\n    push.v local.a\n    pop.v.v keyed.#0\n    push.i 1\n    conv.i.v\n"
+                         "    push.v local.a\n    pop.v.~ keyed.#0\n    popz.v\n    push.v local.a\n" + kSay +
+                         "    push.v local.a\n    push.v member.length\n" + kSay +
+                         // Object.isFrozen(a), Object.getOwnPropertyDescriptor(a, "0").writable
+                         ask("isFrozen") +
+                         "    push.s \"0\"\n    conv.s.v\n    push.v local.a\n    push.v scope.Object\n    dup.v 0\n"
+                         "    push.v member.getOwnPropertyDescriptor\n    call.v 2\n    push.v member.writable\n" + kSay +
+                         // a.push(3) and a.pop() throw; a.length = 0 changes nothing
+                         Try("frozen_push", "    push.i 3\n    conv.i.v\n    push.v local.a\n    dup.v 0\n"
+                                            "    push.v member.push\n    call.v 1\n    popz.v\n") +
+                         Try("frozen_pop", "    push.v local.a\n    dup.v 0\n    push.v member.pop\n    call.v 0\n"
+                                           "    popz.v\n") +
+                         "    push.i 0\n    conv.i.v\n    push.v local.a\n    pop.v.v member.length\n"
+                         "    push.v local.a\n" + kSay +
+                         // a = Object.seal([2, 1]); a[0] = 7; a[2] = 9; delete a[1]; a.sort(minus); a
+                         "    push.i 1\n    conv.i.v\n    push.i 2\n    conv.i.v\n    call.i @@NewArray@@ 2\n" +
+                         lock("seal") +
+                         "    pop.v.v local.a\n    push.i 7\n    conv.i.v\n    push.i 0\n    conv.i.v\n"
+                         "    push.v local.a\n    pop.v.v keyed.#0\n    push.i 9\n    conv.i.v\n    push.i 2\n"
+                         "    conv.i.v\n    push.v local.a\n    pop.v.v keyed.#0\n    push.i 1\n    conv.i.v\n"
+                         "    push.v local.a\n    pop.v.~ keyed.#0\n    popz.v\n"
+                         "    push.i 100007\n    conv.i.v\n    call.i @@script_ref@@ 1\n    push.v local.a\n"
+                         "    dup.v 0\n    push.v member.sort\n    call.v 1\n" + kSay + ask("isSealed") +
+                         ask("isFrozen"),
+                     {"1,2", "2", "true", "false", "TypeError: NoMessage",
+                      "TypeError: Trying to delete a non-configurable variable in a strict mode script.", "1,2",
+                      "1,7", "true", "false"}});
+
+    // arr.sort(minus) of the array the lines before leave on the stack.
+    const std::string sortByMinus = "    pop.v.v local.arr\n    push.i 100007\n    conv.i.v\n"
+                                    "    call.i @@script_ref@@ 1\n    push.v local.arr\n    dup.v 0\n"
+                                    "    push.v member.sort\n    call.v 1\n" + std::string(kSay);
+    cases.push_back({"SortGoesOnPastAComparisonGivingNaN",
+                     // [3, undefined, 1, 2].sort(minus), [3, NaN, 1, 2].sort(minus), [5, undefined, 4, 1, 3].sort(minus)
+                     "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    push.v scope.undefined\n"
+                     "    push.i 3\n    conv.i.v\n    call.i @@NewArray@@ 4\n" + sortByMinus +
+                         "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    push.v scope.NaN\n"
+                         "    push.i 3\n    conv.i.v\n    call.i @@NewArray@@ 4\n" + sortByMinus +
+                         "    push.i 3\n    conv.i.v\n    push.i 1\n    conv.i.v\n    push.i 4\n    conv.i.v\n"
+                         "    push.v scope.undefined\n    push.i 5\n    conv.i.v\n    call.i @@NewArray@@ 5\n" +
+                         sortByMinus,
+                     {",1,2,3", "NaN,1,2,3", "1,3,4,,5"}});
 
     cases.push_back({"JsonAndRegExpWorkFromBytecode",
                      // re = new RegExp("b+"); re.test("abbc"); "abbc".replace(re, "X")

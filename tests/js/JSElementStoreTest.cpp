@@ -177,6 +177,49 @@ TEST_F(JSElements, EnumerationOverPrototypesListsShadowedNamesOnce)
     EXPECT_FALSE(iterator.Next(&name));
 }
 
+TEST_F(JSElements, MembersAddedDuringTheWalkNeverBringANameTwice)
+{
+    // Each visit adds members: name + name, and with the growth case four
+    // more, so that the member map grows (and places every entry anew)
+    // several times during the walk. A member deleted before its turn is
+    // not listed.
+    struct Case {
+        int members;
+        int addedPerVisit;
+    };
+    for (const Case& c : {Case{3, 1}, Case{20, 5}}) {
+        NBObjectBase* object = NewObject();
+        GC_PushRoot(object);
+        ScriptValue one = Number(1);
+        for (int i = 0; i < c.members; ++i)
+            object->AddMemberValue(("m" + std::to_string(i)).c_str(), &one, 7);
+        std::vector<std::string> before;
+        {
+            JSPropertyIterator untouched(object);
+            before = Names(untouched);
+        }
+        JSPropertyIterator iterator(object);
+        std::vector<std::string> visited;
+        ScriptValue name;
+        while (iterator.Next(&name)) {
+            const std::string text = StringValueText(&name);
+            visited.push_back(text);
+            ReleaseValue(&name);
+            SetValueUndefined(&name);
+            for (int k = 0; k < c.addedPerVisit; ++k)
+                object->AddMemberValue((text + text + std::to_string(k)).c_str(), &one, 7);
+            if (visited.size() == 1) {
+                // The last name still to come is deleted.
+                ScriptValue deleted;
+                JS_DefaultDelete(object, &deleted, before.back().c_str(), false);
+            }
+        }
+        before.pop_back();
+        EXPECT_EQ(visited, before) << c.members;
+        GC_PopRoot();
+    }
+}
+
 TEST_F(JSElements, AnObjectWithoutMembersEnumeratesNothing)
 {
     NBObjectBase* object = NewObject();

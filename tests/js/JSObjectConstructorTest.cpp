@@ -55,6 +55,15 @@ protected:
         return ObjectValue(descriptor);
     }
 
+    // A new array [2, 1].
+    static ScriptValue TwoOne()
+    {
+        ScriptValue made;
+        std::vector<ScriptValue> elements = {Number(2), Number(1)};
+        static_cast<CScriptRef*>(Global("Array").obj)->m_construct(&made, nullptr, nullptr, 2, elements.data());
+        return made;
+    }
+
     NBObjectBase* m_object = nullptr;
 };
 
@@ -156,6 +165,155 @@ TEST_F(JSObjectFunctions, FreezeSealAndTheirQuestions)
     GC_PopRoot();
     GC_PopRoot();
     GC_PopRoot();
+}
+
+// a[index] = 9 as the interpreter stores it.
+ScriptValue StoreNine(NBObjectBase* array, double index)
+{
+    ScriptValue key = Number(index);
+    ScriptValue nine = Number(9);
+    JS_PutByKey(array, &key, &nine);
+    return Undefined();
+}
+
+// Ascending order of two numbers, as a comparison function.
+void NumbersAscending(ScriptValue* result, NBObjectBase*, NBObjectBase*, int, ScriptValue* args)
+{
+    result->real = args[0].real - args[1].real;
+    result->kind = KIND_NUMBER;
+}
+
+TEST_F(JSObjectFunctions, AnArraysLockReachesItsElements)
+{
+    ErrorGuard guard;
+    // Each step works on a fresh [2, 1] under each lock and gives its result,
+    // the array after it and the message of what it threw.
+    struct Step {
+        const char* name;
+        ScriptValue (*run)(NBObjectBase* array);
+        std::string frozen;
+        std::string sealed;
+        std::string closed;  // preventExtensions
+    };
+    const std::string refusedDelete = " !Trying to delete a non-configurable variable in a strict mode script.";
+    const Step steps[] = {
+        {"a[0] = 9 (the interpreter's store)", [](NBObjectBase* array) { return StoreNine(array, 0); },
+         "undefined [2,1]", "undefined [9,1]", "undefined [9,1]"},
+        {"a[2] = 9", [](NBObjectBase* array) { return StoreNine(array, 2); }, "undefined [2,1]", "undefined [2,1]",
+         "undefined [2,1]"},
+        {"[[Put]] of 0 under the throw flag",
+         [](NBObjectBase* array) {
+             ScriptValue nine = Number(9);
+             JS_Put(array, &nine, "0", true);
+             return Undefined();
+         },
+         "undefined [2,1] !NoMessage", "undefined [9,1]", "undefined [9,1]"},
+        {"push(3)", [](NBObjectBase* array) { return CallMethod(array, "push", {Number(3)}); },
+         "undefined [2,1] !NoMessage", "undefined [2,1] !NoMessage", "undefined [2,1] !NoMessage"},
+        {"push(3, 4)", [](NBObjectBase* array) { return CallMethod(array, "push", {Number(3), Number(4)}); },
+         "undefined [2,1] !NoMessage", "undefined [2,1] !NoMessage", "undefined [2,1] !NoMessage"},
+        {"unshift(3)", [](NBObjectBase* array) { return CallMethod(array, "unshift", {Number(3)}); },
+         "undefined [2,1] !NoMessage", "undefined [2,1] !NoMessage", "undefined [2,1] !NoMessage"},
+        {"pop()", [](NBObjectBase* array) { return CallMethod(array, "pop"); }, "1 [2,1]" + refusedDelete,
+         "1 [2,1]" + refusedDelete, "1 [2]"},
+        {"delete a[0]",
+         [](NBObjectBase* array) {
+             ScriptValue result;
+             JS_DefaultDelete(array, &result, "0", false);
+             return result;
+         },
+         "false [2,1]", "false [2,1]", "true [undefined,1]"},
+        {"a.length = 0",
+         [](NBObjectBase* array) {
+             JS_ArrayPutLength(array, 0);
+             return Undefined();
+         },
+         "undefined [2,1]", "undefined [2,1]", "undefined []"},
+        {"a.length = 5",
+         [](NBObjectBase* array) {
+             JS_ArrayPutLength(array, 5);
+             return Undefined();
+         },
+         "undefined [2,1]", "undefined [2,1,undefined,undefined,undefined]",
+         "undefined [2,1,undefined,undefined,undefined]"},
+        {"defineProperty(a, 0, {value: 9})",
+         [](NBObjectBase* array) {
+             ScriptValue constructor = Global("Object");
+             NBObjectBase* descriptor = NewObject();
+             descriptor->AddMemberReal("value", 9, PROP_ATTRIBUTES);
+             CallMethod(constructor.obj, "defineProperty", {ObjectValue(array), Text("0"), ObjectValue(descriptor)});
+             return Undefined();
+         },
+         "undefined [2,1] !NoMessage", "undefined [9,1]", "undefined [9,1]"},
+        {"sort(ascending)",
+         [](NBObjectBase* array) {
+             CallMethod(array, "sort", {ObjectValue(JS_NewNativeMethod(NumbersAscending, 2))});
+             return Undefined();
+         },
+         "undefined [2,1] !NoMessage", "undefined [1,2]", "undefined [1,2]"},
+        {"writable and configurable of element 0",
+         [](NBObjectBase* array) {
+             ScriptValue constructor = Global("Object");
+             ScriptValue descriptor =
+                 CallMethod(constructor.obj, "getOwnPropertyDescriptor", {ObjectValue(array), Text("0")});
+             ScriptValue writable;
+             ScriptValue configurable;
+             JS_Get(descriptor.obj, &writable, "writable");
+             JS_Get(descriptor.obj, &configurable, "configurable");
+             return Text((Show(writable) + " " + Show(configurable)).c_str());
+         },
+         "'false false' [2,1]", "'true false' [2,1]", "'true true' [2,1]"},
+    };
+    for (const Step& step : steps) {
+        int column = 0;
+        for (const char* lock : {"freeze", "seal", "preventExtensions"}) {
+            ScriptValue arrayValue = TwoOne();
+            NBObjectBase* array = arrayValue.obj;
+            GC_PushRoot(array);
+            EXPECT_EQ(Call(lock, {arrayValue}).obj, array);
+            ScriptValue result = step.run(array);
+            // Without a handler a throw only keeps its value.
+            std::string outcome = Show(result) + " " + Show(arrayValue);
+            if (PendingException.value.Kind() == KIND_OBJECT)
+                outcome += " !" + ThrownMember("message");
+            ReleaseValue(&PendingException.value);
+            PendingException = PendingExceptionState{};
+            PendingException.value = ScriptValue();
+            const std::string& expected = column == 0 ? step.frozen : (column == 1 ? step.sealed : step.closed);
+            EXPECT_EQ(outcome, expected) << step.name << " after " << lock;
+            ReleaseValue(&result);
+            GC_PopRoot();
+            ++column;
+        }
+    }
+}
+
+TEST_F(JSObjectFunctions, AnArraysLockIsSeenByItsQuestions)
+{
+    ErrorGuard guard;
+    struct Case {
+        const char* lock;
+        bool frozen;
+        bool sealed;
+    };
+    const Case cases[] = {{nullptr, false, false},
+                          {"freeze", true, true},
+                          {"seal", false, true},
+                          {"preventExtensions", false, false}};
+    for (const Case& c : cases) {
+        ScriptValue arrayValue = TwoOne();
+        GC_PushRoot(arrayValue.obj);
+        if (c.lock != nullptr)
+            Call(c.lock, {arrayValue});
+        const char* name = c.lock != nullptr ? c.lock : "none";
+        EXPECT_EQ(Call("isFrozen", {arrayValue}).real, c.frozen ? 1.0 : 0.0) << name;
+        EXPECT_EQ(Call("isSealed", {arrayValue}).real, c.sealed ? 1.0 : 0.0) << name;
+        EXPECT_EQ(Call("isExtensible", {arrayValue}).real, c.lock == nullptr ? 1.0 : 0.0) << name;
+        // The elements are locked where they live: no member of their names
+        // appears beside them.
+        EXPECT_EQ(Names(Call("keys", {arrayValue})), "0 1") << name;
+        GC_PopRoot();
+    }
 }
 
 TEST_F(JSObjectFunctions, PrototypeMethods)
