@@ -4,14 +4,16 @@
 // a frame of an off-screen window (Mesa's software OpenGL) with a dialog
 // open over it: an input query whose prompt (words) and default (letters)
 // are N characters long, and a question of one word of N letters, against
-// a frame with no dialog; the first frame of a dialog lays its text out,
-// every later one draws what was laid out.
+// a frame with no dialog (N = 0: the dialog without text); the first frame
+// of a dialog lays its text out, every later one draws what was laid out.
+// The first benchmark to draw also makes the dialogs' font.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "overlay/DebugOverlay.h"
 #include "platform/DialogLayout.h"
 #include "platform/DialogOverlay.h"
 #include "platform/DialogText.h"
@@ -20,6 +22,9 @@
 #include "platform/InputQuery.h"
 #include "platform/ProcessEntry.h"
 #include "platform/Window.h"
+#include "render/Display.h"
+#include "render/EmbeddedTextureData.h"
+#include "render/EmbeddedTextures.h"
 
 namespace {
 
@@ -62,6 +67,13 @@ bool OpenWindow()
     settings.caption = "Dialogs";
     if (!Window_Create(480, 320, settings))
         return false;
+    // The display and the overlay the dialogs draw through, as a game's
+    // start makes them.
+    Display_SetScreenCopySize(480, 320);
+    if (!GR_D3D_Init(MainWindow.handle, 480, 320, 0))
+        return false;
+    EmbeddedTextures_Set(EmbeddedTextureData_Table(), EmbeddedTextureData_Size());
+    DebugOverlay_Init();
     Window_Pump();
     GameRunning = true;
     QuitReceived = false;
@@ -140,14 +152,14 @@ void DialogFrame(benchmark::State& state)
 }
 BENCHMARK(DialogFrame)
     ->Args({0, 0})
-    ->ArgsProduct({{1, 2}, {300, 3000, 30000}})
+    ->ArgsProduct({{1, 2}, {0, 300, 3000, 30000}})
     ->Unit(benchmark::kMillisecond);
 
 void DialogFirstFrame(benchmark::State& state)
 {
     Frames(state, true);
 }
-BENCHMARK(DialogFirstFrame)->ArgsProduct({{1, 2}, {300, 3000, 30000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(DialogFirstFrame)->ArgsProduct({{1, 2}, {0, 300, 3000, 30000}})->Unit(benchmark::kMillisecond);
 
 } // namespace
 
