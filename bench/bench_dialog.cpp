@@ -6,8 +6,7 @@
 // are N characters long, and a question of one word of N letters, against
 // a frame with no dialog (N = 0: the dialog without text); the first frame
 // of a dialog lays its text out, every later one draws what was laid out.
-// The first benchmark to draw also makes the dialogs' font.
-#include <SDL.h>
+// The first benchmark that measures in the font also makes it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -96,7 +95,7 @@ void WrapWord(benchmark::State& state)
 {
     Wrap(state, std::string(static_cast<size_t>(state.range(0)), 'x'), {SixPixels, 18.0f});
 }
-BENCHMARK(WrapWord)->RangeMultiplier(10)->Range(300, 30000)->Arg(10000)->Complexity();
+BENCHMARK(WrapWord)->RangeMultiplier(10)->Range(300, 30000)->Complexity();
 
 void WrapWords(benchmark::State& state)
 {
@@ -112,7 +111,7 @@ void WrapWordInTheFont(benchmark::State& state)
     }
     Wrap(state, std::string(static_cast<size_t>(state.range(0)), 'x'), {DialogText_Width, DIALOG_TEXT_LINE});
 }
-BENCHMARK(WrapWordInTheFont)->RangeMultiplier(10)->Range(300, 30000)->Arg(10000)->Complexity();
+BENCHMARK(WrapWordInTheFont)->RangeMultiplier(10)->Range(300, 30000)->Complexity();
 
 // Frames with the dialog (0: none, 1: input query, 2: question) open over
 // them; first: the dialog is opened again before each frame, so each frame
