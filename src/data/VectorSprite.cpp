@@ -297,13 +297,14 @@ void SwapToPixel(const uint8_t* source, uint8_t* pixel)
 
 // The alpha plane of a kind-2 bitmap (a length-prefixed zlib block) laid
 // over the decoded pixels, one byte a pixel in row order; false when it
-// does not inflate to exactly one byte for each of the count pixels.
+// does not inflate to exactly one byte for each of the count pixels (a
+// plane that holds more is not inflated past them).
 bool ApplyAlphaPlane(const uint8_t* block, uint32_t size, uint8_t* pixels, uint32_t count)
 {
     CStream packed;
     packed.SetNotOwner(true);
     packed.Attach(const_cast<uint8_t*>(block), size);
-    CStream* alpha = ZDecompressStream(&packed);
+    CStream* alpha = ZDecompressStream(&packed, count);
     const bool whole = alpha != nullptr && static_cast<uint32_t>(alpha->GetSize()) == count;
     if (whole) {
         const uint8_t* plane = alpha->GetBuffer();

@@ -266,7 +266,7 @@ void CStream_ZFree(void*, void* block)
     MemFree(block);
 }
 
-int CStream_Inflate(CStream* source, CStream* destination)
+int CStream_Inflate(CStream* source, CStream* destination, int64_t limit)
 {
     z_stream zs;
     memset(&zs, 0, sizeof zs);
@@ -277,6 +277,7 @@ int CStream_Inflate(CStream* source, CStream* destination)
         return status;
     uint8_t input[kInflateChunk];
     uint8_t output[kInflateChunk];
+    int64_t produced = 0;
     do {
         const int64_t got = source->ReadBytes(input, kInflateChunk);
         if (got == 0)
@@ -294,6 +295,13 @@ int CStream_Inflate(CStream* source, CStream* destination)
                 return status;
             }
             const int64_t have = kInflateChunk - zs.avail_out;
+            // Past the limit the data is refused at once, before a bomb's
+            // gigabytes are made.
+            if (have > limit - produced) {
+                inflateEnd(&zs);
+                return Z_BUF_ERROR;
+            }
+            produced += have;
             if (destination->WriteBytes(output, have) != have && have > 0) {
                 inflateEnd(&zs);
                 return -1;
@@ -304,7 +312,7 @@ int CStream_Inflate(CStream* source, CStream* destination)
     return status == Z_STREAM_END ? Z_OK : Z_DATA_ERROR;
 }
 
-CStream* ZDecompressStream(CStream* stream)
+CStream* ZDecompressStream(CStream* stream, int64_t limit)
 {
     uint32_t length = 0;
     if (stream->GetPosition() < stream->GetSize())
@@ -315,7 +323,7 @@ CStream* ZDecompressStream(CStream* stream)
     part->SetPosition(0);
     DebugConsole->Output("ZDecompressStream %d\n", static_cast<int>(length));
     auto* inflated = new CStream();
-    const int status = CStream_Inflate(part, inflated);
+    const int status = CStream_Inflate(part, inflated, limit);
     delete part;
     if (status != Z_OK) {
         delete inflated;

@@ -92,12 +92,15 @@ private:
 // A compressed block (a 4-byte length L and L bytes of zlib data at the
 // position; L = 0 takes the whole stream) inflated into a new stream at
 // position 0 whose size is the inflated length, or null when it does not
-// inflate. Prints "ZDecompressStream L" before and "Done ZDecompressStream"
-// after a block that inflates, on the debug console.
-CStream* ZDecompressStream(CStream* stream);
-// Inflates source from its position into destination: 0, or a zlib error
-// code (-3 for data that ends before the zlib stream does).
-int CStream_Inflate(CStream* source, CStream* destination);
+// inflate or holds more than limit bytes (the most the caller can use: the
+// inflating stops there). Prints "ZDecompressStream L" before and "Done
+// ZDecompressStream" after a block that inflates, on the debug console.
+CStream* ZDecompressStream(CStream* stream, int64_t limit);
+// Inflates source from its position into destination, at most limit bytes:
+// 0, or a zlib error code (-3 for data that ends before the zlib stream
+// does, -5 for data that holds more than the limit, found within 16 KB past
+// it).
+int CStream_Inflate(CStream* source, CStream* destination, int64_t limit);
 // zlib's allocation callbacks, through the memory manager.
 void* CStream_ZAlloc(void* opaque, unsigned items, unsigned size);
 void CStream_ZFree(void* opaque, void* block);

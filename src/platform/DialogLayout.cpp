@@ -55,30 +55,38 @@ const Form kForms[] = {
       {1069, DIALOG_CONTROL_TEXT, "Password", 15, 39, 38, 12}}},
 };
 
-// Where the UTF-8 character that ends at byte `end` begins.
-int CharacterStart(const char* text, int end)
+// The bytes of the UTF-8 character that starts the n bytes.
+int CharacterLength(const char* text, int n)
 {
-    int start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        --start;
-    return start;
+    int length = 1;
+    while (length < n && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        ++length;
+    return length;
 }
 
-// How many of the n bytes fit the width, breaking after a space where one
-// is, else between two characters; at least one character.
+// How many of the n bytes make the first line: all when they fit the width,
+// else up to the last space (after the first byte) before which they fit,
+// else the characters that fit, at least one. Each character is measured
+// once, up to the first that does not fit, so a line costs its length.
 int Fitting(const char* text, int n, float width, const DialogMeasure& measure)
 {
-    int fit = n;
-    while (measure.width(text, fit) > width) {
-        int space = fit - 1;
-        while (space > 0 && text[space] != ' ')
-            --space;
-        const int shorter = space > 0 ? space : CharacterStart(text, fit);
-        if (shorter <= 0)
+    float used = 0.0f;
+    int space = 0;
+    int at = 0;
+    while (at < n) {
+        if (at > 0 && text[at] == ' ')
+            space = at;
+        const int length = CharacterLength(text + at, n - at);
+        used += measure.width(text + at, length);
+        if (used > width)
             break;
-        fit = shorter;
+        at += length;
     }
-    return fit;
+    if (at >= n)
+        return n;
+    if (space > 0)
+        return space;
+    return at > 0 ? at : CharacterLength(text, n);
 }
 
 } // namespace

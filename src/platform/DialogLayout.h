@@ -40,8 +40,9 @@ struct DialogLayout {
     DialogControl controls[8] = {};
 };
 
-// How text is measured: the width of the first n bytes, and the height of
-// one line.
+// How text is measured: the width of the first n bytes, which is the sum of
+// their characters' widths (lines are measured a character at a time), and
+// the height of one line.
 struct DialogMeasure {
     float (*width)(const char* text, int n);
     float lineHeight;
@@ -57,7 +58,8 @@ void Dialog_FitWidth(DialogLayout* dialog, float width);
 // The control with the id, or null.
 DialogControl* Dialog_Control(DialogLayout* dialog, int32_t id);
 // The text's lines, each word-wrapped to the width (a word longer than the
-// width is broken); a line break starts a new line.
+// width is broken); a line break starts a new line. Time linear in the
+// text's length.
 std::vector<std::string> Dialog_WrapLines(const char* text, float width, const DialogMeasure& measure);
 // Sizes the text control to the text: each piece of the text up to and
 // including a line break counts its wrapped lines plus one; the form grows

@@ -74,6 +74,13 @@ struct Overlay {
     bool centred = false;
     // The first half of a character beyond the basic plane.
     uint16_t highSurrogate = 0;
+    // The form fitted to its text (the prompt and the note) and the width
+    // it may take, with the text's lines: laid out again only when the text
+    // or the width changes, not every frame.
+    std::string laidText;
+    float laidWidth = -1.0f;
+    DialogLayout layout;
+    std::vector<std::string> lines;
 };
 Overlay s_overlay;
 
@@ -118,6 +125,7 @@ void Open(int32_t kind, const char* caption, const char* prompt, const char* fir
     s_overlay.note.clear();
     s_overlay.centred = false;
     s_overlay.highSurrogate = 0;
+    s_overlay.laidWidth = -1.0f;
 }
 
 void Close()
@@ -326,13 +334,18 @@ std::string ShownField(int index, float width)
         shown = s_overlay.field[index];
     if (index == s_overlay.focus)
         shown += '|';
-    // Whole characters come off the front.
-    size_t start = 0;
-    while (start < shown.size() &&
-           DialogText_Width(shown.c_str() + start, static_cast<int>(shown.size() - start)) > width) {
-        ++start;
-        while (start < shown.size() && (static_cast<unsigned char>(shown[start]) & 0xC0) == 0x80)
-            ++start;
+    // Whole characters come off the front: the characters that fit are
+    // measured from the end, each once.
+    size_t start = shown.size();
+    float used = 0.0f;
+    while (start > 0) {
+        size_t begin = start - 1;
+        while (begin > 0 && (static_cast<unsigned char>(shown[begin]) & 0xC0) == 0x80)
+            --begin;
+        used += DialogText_Width(shown.c_str() + begin, static_cast<int>(start - begin));
+        if (used > width)
+            break;
+        start = begin;
     }
     return shown.substr(start);
 }
@@ -341,25 +354,22 @@ const DialogMeasure kMeasure = {DialogText_Width, kLine};
 
 // The form of the open dialog, fitted to the width it may take, then to its
 // text.
-DialogLayout FittedLayout(std::string* text, float maxWidth)
+DialogLayout FittedLayout(const char* text, float maxWidth)
 {
-    *text = s_overlay.prompt;
-    if (!s_overlay.note.empty())
-        *text += "\n" + s_overlay.note;
     DialogLayout layout;
     switch (s_overlay.kind) {
     case DIALOG_QUESTION: {
         layout = Dialog_Layout(IDD_QUESTION);
         Dialog_FitWidth(&layout, maxWidth);
         static const int32_t kMoved[] = {1066, 1067};
-        Dialog_FitText(&layout, text->c_str(), 1068, kMeasure, kMoved, 2);
+        Dialog_FitText(&layout, text, 1068, kMeasure, kMoved, 2);
         break;
     }
     case DIALOG_MESSAGE: {
         layout = Dialog_Layout(IDD_MESSAGE_ASYNC);
         Dialog_FitWidth(&layout, maxWidth);
         static const int32_t kMoved[] = {1};
-        Dialog_FitText(&layout, text->c_str(), 1084, kMeasure, kMoved, 1);
+        Dialog_FitText(&layout, text, 1084, kMeasure, kMoved, 1);
         break;
     }
     case DIALOG_LOGIN:
@@ -370,25 +380,48 @@ DialogLayout FittedLayout(std::string* text, float maxWidth)
         layout = Dialog_Layout(IDD_INPUTQUERY);
         Dialog_FitWidth(&layout, maxWidth);
         static const int32_t kMoved[] = {1, 2, 1061};
-        Dialog_FitText(&layout, text->c_str(), 1055, kMeasure, kMoved, 3);
+        Dialog_FitText(&layout, text, 1055, kMeasure, kMoved, 3);
         break;
     }
     }
     return layout;
 }
 
-void DrawTextControl(const DialogControl& control, float x, float y, const char* text, bool centred)
+// The open dialog's form and lines, laid out again when its text or the
+// width it may take has changed since.
+void LayOut(float maxWidth)
 {
-    const std::vector<std::string> lines = Dialog_WrapLines(text, control.width, kMeasure);
+    std::string text = s_overlay.prompt;
+    if (!s_overlay.note.empty())
+        text += "\n" + s_overlay.note;
+    if (maxWidth == s_overlay.laidWidth && text == s_overlay.laidText)
+        return;
+    s_overlay.layout = FittedLayout(text.c_str(), maxWidth);
+    // The login's texts are labels of one line; the other forms have one
+    // text, which shows the prompt.
+    s_overlay.lines.clear();
+    for (int i = 0; i < s_overlay.layout.count && s_overlay.kind != DIALOG_LOGIN; ++i) {
+        const DialogControl& control = s_overlay.layout.controls[i];
+        if (control.kind == DIALOG_CONTROL_TEXT || control.kind == DIALOG_CONTROL_CENTRED_TEXT)
+            s_overlay.lines = Dialog_WrapLines(text.c_str(), control.width, kMeasure);
+    }
+    s_overlay.laidText = std::move(text);
+    s_overlay.laidWidth = maxWidth;
+}
+
+// The text's lines in the control, those above the bottom of the target.
+void DrawTextControl(const DialogControl& control, float x, float y, float bottom, bool centred)
+{
+    const std::vector<std::string>& lines = s_overlay.lines;
     const auto room = static_cast<size_t>(control.height / kLine > 1.0f ? control.height / kLine : 1.0f);
-    for (size_t i = 0; i < lines.size() && i < room; ++i) {
+    for (size_t i = 0; i < lines.size() && i < room && y + static_cast<float>(i) * kLine < bottom; ++i) {
         const float width = DialogText_Width(lines[i].c_str(), static_cast<int>(lines[i].size()));
         const float lineX = centred ? x + (control.width - width) / 2.0f : x;
         DialogText_Draw(lineX, y + static_cast<float>(i) * kLine, kText, lines[i].c_str());
     }
 }
 
-void DrawControl(const DialogControl& control, float x, float y, const char* prompt)
+void DrawControl(const DialogControl& control, float x, float y, float bottom)
 {
     switch (control.kind) {
     case DIALOG_CONTROL_TEXT:
@@ -400,7 +433,7 @@ void DrawControl(const DialogControl& control, float x, float y, const char* pro
             break;
         }
         // The other forms show the prompt in their one text.
-        DrawTextControl(control, x, y, prompt, control.kind == DIALOG_CONTROL_CENTRED_TEXT || s_overlay.centred);
+        DrawTextControl(control, x, y, bottom, control.kind == DIALOG_CONTROL_CENTRED_TEXT || s_overlay.centred);
         break;
     case DIALOG_CONTROL_EDIT:
     case DIALOG_CONTROL_PASSWORD: {
@@ -565,9 +598,9 @@ void DialogOverlay_Draw()
         return;
     int targetWidth = 0, targetHeight = 0;
     DebugOverlay_DrawSize(&targetWidth, &targetHeight);
-    std::string text;
     // A margin of 4 pixels on either side of the form.
-    const DialogLayout layout = FittedLayout(&text, static_cast<float>(targetWidth) - 8.0f);
+    LayOut(static_cast<float>(targetWidth) - 8.0f);
+    const DialogLayout& layout = s_overlay.layout;
     const float captionHeight = kLine + 4.0f;
     const float left = std::max(4.0f, (static_cast<float>(targetWidth) - layout.width) / 2.0f);
     const float top = std::max(4.0f, (static_cast<float>(targetHeight) - layout.height - captionHeight) / 2.0f);
@@ -581,7 +614,7 @@ void DialogOverlay_Draw()
                     s_overlay.kind == DIALOG_LOGIN ? "Login" : s_overlay.caption.c_str());
     for (int i = 0; i < layout.count; ++i) {
         const DialogControl& control = layout.controls[i];
-        DrawControl(control, left + control.x, top + captionHeight + control.y, text.c_str());
+        DrawControl(control, left + control.x, top + captionHeight + control.y, static_cast<float>(targetHeight));
     }
     DebugOverlay_EndDraw();
 }

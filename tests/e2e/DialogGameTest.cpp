@@ -633,6 +633,59 @@ TEST(DialogGame, TheDrawnDialogsDrawEveryCharacterOfTheirTexts)
     EXPECT_EQ(run.Finish(), 0);
 }
 
+// string_repeat(text, times) left on the stack.
+std::string Repeat(const char* text, int times)
+{
+    return "    push.i.i " + std::to_string(times) + "\n    conv.i.v\n" + PushText(text) +
+           "    call.i string_repeat 2\n";
+}
+
+// Create: an input query whose prompt is 30,000 characters of words and
+// whose default 30,000 letters, then a question of one word of 30,000
+// letters.
+std::string LongTextGame()
+{
+    return AskGame("Long", 320, 240,
+                   Repeat("y", 30000) + Repeat("word ", 6000) +
+                       "    call.i get_string_async 2\n"
+                       "    popz.v\n" +
+                       Repeat("z", 30000) +
+                       "    call.i show_question_async 1\n"
+                       "    popz.v\n",
+                   {"id", "result", "status"});
+}
+
+TEST(DialogGame, DialogsOfLongTextsStepOnAndAnswer)
+{
+    GameRun run;
+    run.WriteGame(LongTextGame().c_str());
+    Dialog_SetHost(Dialog_OverlayHost());
+    const int32_t first = Async_NextRequestId();
+    run.Start();
+    for (int dialog = 0; dialog < 2; ++dialog) {
+        SCOPED_TRACE(dialog);
+        ASSERT_TRUE(DialogOverlay_Active());
+        ASSERT_EQ(run.Frames(20), 20) << "the open dialog does not hold the frame";
+        // The form is drawn, as wide as the window allows.
+        FormRows rows;
+        ASSERT_TRUE(ReadShownFrame(&rows));
+        int left = 0, right = 0;
+        size_t mostRuns = 0;
+        FormExtent(rows, &left, &right, &mostRuns);
+        EXPECT_LT(left, 8);
+        EXPECT_GT(right, rows.width - 8);
+        PushKey(dialog == 0 ? SDLK_RETURN : SDLK_y, dialog == 0 ? SDL_SCANCODE_RETURN : SDL_SCANCODE_Y);
+        run.Frames(2);
+    }
+    // The default as the field holds it: its first 8,193 letters.
+    const std::string output = run.Output();
+    EXPECT_NE(output.find(std::to_string(first) + "\n" + std::string(8193, 'y') + "\n1\n"), std::string::npos);
+    EXPECT_NE(output.find(std::to_string(first + 1) + "\n1\n1\n"), std::string::npos) << output.substr(0, 2000);
+    EXPECT_FALSE(DialogOverlay_Active());
+    Dialog_SetHost(nullptr);
+    EXPECT_EQ(run.Finish(), 0);
+}
+
 // The first step asks get_save_filename("Text|*.txt", "notes"), the second
 // get_open_filename("Text|*.txt", "kept.txt"); each answer is printed after
 // its label.

@@ -2,8 +2,9 @@
 // the data file by the writer, an instance drawing it with its clip item
 // masking its child, draw_shape and collision_shape called from a draw
 // event, a bitmap whose alpha plane is inflated from its compressed block
-// filling a shape, and a data file whose vector record is damaged refused at
-// load naming its chunk.
+// filling a shape (a plane that holds more than its pixels refused without
+// inflating it whole), and a data file whose vector record is damaged
+// refused at load naming its chunk.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ZlibBomb.h"
 #include "data/ImageFixtures.h"
 #include "datafile/VectorBlob.h"
 #include "e2e/GameRun.h"
@@ -78,22 +80,30 @@ std::string WriteVectorFile(bool damaged)
     return WriteBytesFile(bytes);
 }
 
-// An 8 x 8 bitmap of kind 2 (a flat grey JPEG, its alpha plane a compressed
-// block: the left half opaque, the right half clear) filling an 8 x 8
-// square. The block is the zlib data of a plane of planeBytes after its
-// length, cut short by cut bytes; *length is that length.
-std::string WriteAlphaBitmapFile(size_t planeBytes, uint32_t cut, uint32_t* length)
+// The zlib data of an alpha plane of planeBytes, the left half of each
+// row of 8 opaque, the right half clear.
+std::vector<uint8_t> PackedPlane(size_t planeBytes)
 {
-    const Bytes jpeg = MakeGreyJpeg(8, 8, 200);
     std::vector<uint8_t> plane(planeBytes);
     for (size_t i = 0; i < plane.size(); ++i)
         plane[i] = i % 8 < 4 ? 255 : 0;
     uLongf packedSize = compressBound(plane.size());
-    std::vector<uint8_t> block(4 + packedSize);
-    EXPECT_EQ(compress(block.data() + 4, &packedSize, plane.data(), plane.size()), Z_OK);
-    *length = static_cast<uint32_t>(packedSize) - cut;
+    std::vector<uint8_t> packed(packedSize);
+    EXPECT_EQ(compress(packed.data(), &packedSize, plane.data(), plane.size()), Z_OK);
+    packed.resize(packedSize);
+    return packed;
+}
+
+// An 8 x 8 bitmap of kind 2 (a flat grey JPEG, its alpha plane a compressed
+// block) filling an 8 x 8 square. The block is the zlib data packed after
+// its length, cut short by cut bytes; *length is that length.
+std::string WriteAlphaBitmapFile(const std::vector<uint8_t>& packed, uint32_t cut, uint32_t* length)
+{
+    const Bytes jpeg = MakeGreyJpeg(8, 8, 200);
+    *length = static_cast<uint32_t>(packed.size()) - cut;
+    std::vector<uint8_t> block(4);
     memcpy(block.data(), length, 4);
-    block.resize(4 + *length);
+    block.insert(block.end(), packed.begin(), packed.begin() + *length);
 
     VectorBlob b;
     const VectorBlobBitmap bitmap = {7, 2, 8, 8, {jpeg.data(), block.data(), nullptr},
@@ -165,20 +175,23 @@ TEST(VectorSpriteGameTest, ABitmapTakesTheAlphaOfItsInflatedPlane)
 {
     // A plane that does not inflate, or not to a byte a pixel, leaves the
     // bitmap without a texture: the shape draws nothing, and the game runs
-    // on.
+    // on. A plane of a gigabyte in a block of a megabyte is refused as soon
+    // as it holds more than the 64 pixels need.
     const struct {
         const char* what;
-        size_t planeBytes;
+        std::vector<uint8_t> packed;
         uint32_t cut;
         bool inflated, drawn;
     } cases[] = {
-        {"a whole plane", 64, 0, true, true},
-        {"a plane a byte short", 63, 0, true, false},
-        {"a block that ends before its zlib data does", 64, 3, false, false},
+        {"a whole plane", PackedPlane(64), 0, true, true},
+        {"a plane a byte short", PackedPlane(63), 0, true, false},
+        {"a plane a byte long", PackedPlane(65), 0, false, false},
+        {"a block that ends before its zlib data does", PackedPlane(64), 3, false, false},
+        {"a plane of a gigabyte", ZlibBomb(1024), 0, false, false},
     };
     for (const auto& c : cases) {
         uint32_t length = 0;
-        const std::string file = WriteAlphaBitmapFile(c.planeBytes, c.cut, &length);
+        const std::string file = WriteAlphaBitmapFile(c.packed, c.cut, &length);
         GameRun run;
         run.WriteGame(("game name=\"Bitmaps\" width=32 height=32 v2=1\ncode\nend\n"
                        "sprite spr_bitmap file=" + file + "\n"

@@ -19,6 +19,7 @@
 
 #include "OggClaim.h"
 #include "WaveFixture.h"
+#include "ZlibBomb.h"
 #include "asm/Assembler.h"
 #include "data/ImageFixtures.h"
 #include "datafile/DataFileWriter.h"
@@ -1105,6 +1106,30 @@ void SetRealWord(Bytes* seed, size_t word, float value)
     memcpy(seed->data() + 8 + 4 * word, &value, 4);
 }
 
+// zlib data after its length, as a bitmap's alpha plane is carried.
+Bytes AlphaBlock(const Bytes& packed)
+{
+    Bytes block;
+    PutLittle(&block, static_cast<uint32_t>(packed.size()), 4);
+    block.insert(block.end(), packed.begin(), packed.end());
+    return block;
+}
+
+// A blob of a 4 x 4 bitmap of kind 2 (a grey JPEG, the alpha plane's
+// block) filling the subshape, at the origin 16, 0.
+Bytes AlphaBitmapSeed(const Bytes& block, VectorBlobSubshape filled)
+{
+    static const Bytes jpeg = MakeGreyJpeg(4, 4, 0x80);
+    VectorBlob blob;
+    const VectorBlobBitmap bitmap = {7, 2, 4, 4, {jpeg.data(), block.data(), nullptr},
+                                     {static_cast<uint32_t>(jpeg.size()), static_cast<uint32_t>(block.size()), 0}};
+    blob.AddBitmap(bitmap);
+    filled.bitmapId = 7;
+    const VectorBlobPlacement shown = {blob.AddShape(10, &filled, 1), 1, 0, 0, 0};
+    blob.AddFrame(&shown, 1, 0, 0, 20, 10);
+    return VectorSeed(16, 0, blob);
+}
+
 void VectorSpriteSeeds()
 {
     const float square[8] = {0, 0, 20, 0, 20, 10, 0, 10};
@@ -1137,6 +1162,24 @@ void VectorSpriteSeeds()
     SetRealWord(&far, 44, -4.294967296e10f);
     Seed("vector_sprite", "fault-bounds-int-min", far);
     Seed("vector_sprite", "fault-origin-int-min", VectorSeed(INT32_MIN, INT32_MAX, plain));
+    // A 4 x 4 bitmap of kind 2 filling the square; origin 16, the plane's
+    // size for the inflate on its own. A plane of a gigabyte in a block of
+    // a megabyte was inflated whole before it was found too long; the same
+    // block alone goes to the inflate on its own.
+    Bytes plane(16, 0xFF);
+    uLongf packedSize = compressBound(plane.size());
+    Bytes packed(packedSize);
+    if (compress(packed.data(), &packedSize, plane.data(), plane.size()) != Z_OK)
+        g_failed = true;
+    packed.resize(packedSize);
+    Seed("vector_sprite", "bitmap-alpha", AlphaBitmapSeed(AlphaBlock(packed), solid));
+    const Bytes bomb = AlphaBlock(ZlibBomb(1024));
+    Seed("vector_sprite", "fault-alpha-plane-bomb", AlphaBitmapSeed(bomb, solid));
+    Bytes bare;
+    PutLittle(&bare, 16, 4);
+    PutLittle(&bare, 0, 4);
+    bare.insert(bare.end(), bomb.begin(), bomb.end());
+    Seed("vector_sprite", "alpha-block-bomb", bare);
 }
 
 // The MP3 fixture of the audio tests, whole and cut short.

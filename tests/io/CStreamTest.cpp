@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ConsoleTestSupport.h"
+#include "ZlibBomb.h"
 #include "io/CStream.h"
 #include "io/FileAreas.h"
 #include "vm/MemoryManager.h"
@@ -110,7 +111,8 @@ TEST(CStreamTest, CompressedBlocksInflate)
     block.WriteBytes(packed.data(), static_cast<int64_t>(packedSize));
     block.WriteInt(77);
     block.SetPosition(0);
-    CStream* inflated = ZDecompressStream(&block);
+    // A limit of exactly the inflated size takes the block.
+    CStream* inflated = ZDecompressStream(&block, static_cast<int64_t>(original.size()));
     ASSERT_NE(inflated, nullptr);
     EXPECT_EQ(inflated->GetPosition(), 0);
     // Exactly the inflated bytes, not the room grown ahead of them.
@@ -125,14 +127,49 @@ TEST(CStreamTest, CompressedBlocksInflate)
     console.text.clear();
     CStream zeros;
     zeros.FromHex("00000000");
-    EXPECT_EQ(ZDecompressStream(&zeros), nullptr);
+    EXPECT_EQ(ZDecompressStream(&zeros, 100), nullptr);
     EXPECT_EQ(console.text, "ZDecompressStream 0\n");
     // A length beyond the data: the block is cut and does not inflate.
     CStream cut;
     cut.WriteInt(1000);
     cut.WriteBytes(packed.data(), 10);
     cut.SetPosition(0);
-    EXPECT_EQ(ZDecompressStream(&cut), nullptr);
+    EXPECT_EQ(ZDecompressStream(&cut, 100000), nullptr);
+    // A byte more than the limit: refused, with the first line only.
+    console.text.clear();
+    block.SetPosition(0);
+    EXPECT_EQ(ZDecompressStream(&block, static_cast<int64_t>(original.size()) - 1), nullptr);
+    EXPECT_EQ(console.text, "ZDecompressStream " + std::to_string(packedSize) + "\n");
+    EXPECT_EQ(block.ReadInt(), 77) << "the block is passed over all the same";
+}
+
+TEST(CStreamTest, ABombStopsInflatingPastTheLimit)
+{
+    // A gigabyte of zeros in about a megabyte. With a limit of 4096 bytes
+    // the first piece of input makes more than that: the rest is not read.
+    const std::vector<uint8_t> bomb = ZlibBomb(1024);
+    ASSERT_LT(bomb.size(), 2u << 20);
+    CStream source;
+    source.SetNotOwner(true);
+    source.Attach(const_cast<uint8_t*>(bomb.data()), static_cast<int64_t>(bomb.size()));
+    CStream destination;
+    EXPECT_EQ(CStream_Inflate(&source, &destination, 4096), Z_BUF_ERROR);
+    EXPECT_LE(destination.GetSize(), 4096);
+    EXPECT_LE(source.GetPosition(), 16384) << "one piece of input read of " << bomb.size();
+
+    // The same kind of stream, small enough to take whole, is sound: its
+    // zeros come out with the checksum agreeing, at a limit of its size.
+    const std::vector<uint8_t> small = ZlibBomb(3);
+    CStream block;
+    block.WriteInt(static_cast<int32_t>(small.size()));
+    block.WriteBytes(small.data(), static_cast<int64_t>(small.size()));
+    block.SetPosition(0);
+    CStream* inflated = ZDecompressStream(&block, 3 << 20);
+    ASSERT_NE(inflated, nullptr);
+    ASSERT_EQ(inflated->GetSize(), 3 << 20);
+    const std::vector<uint8_t> zeros(3 << 20);
+    EXPECT_EQ(memcmp(inflated->GetBuffer(), zeros.data(), zeros.size()), 0);
+    CStream::Delete(inflated);
 }
 
 TEST(CStreamTest, FilesLoadWholeLessTheirSkippedBytes)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -112,6 +113,130 @@ TEST(DialogLayoutTest, LinesWrapAtSpacesAndBreakLongWords)
     EXPECT_EQ(Dialog_Control(&layout, 4242), nullptr);
     Dialog_FitText(&layout, "ignored", 4242, kMeasure, nullptr, 0);
     EXPECT_FLOAT_EQ(layout.height, Dialog_Layout(IDD_LOGIN_ASYNC).height) << "no text control, no change";
+}
+
+// The wrapping as it was first written, measuring the whole of a line and
+// then cutting it at its last space, else its last character, until it
+// fits: what the wrapping gives, in time cubic in a long word.
+std::vector<std::string> ReferenceLines(const std::string& text, float width, const DialogMeasure& measure)
+{
+    std::vector<std::string> lines;
+    size_t piece = 0;
+    for (;;) {
+        const size_t end = text.find('\n', piece);
+        const char* rest = text.c_str() + piece;
+        int n = static_cast<int>((end != std::string::npos ? end : text.size()) - piece);
+        do {
+            int fit = n;
+            while (n > 0 && measure.width(rest, fit) > width) {
+                int space = fit - 1;
+                while (space > 0 && rest[space] != ' ')
+                    --space;
+                int shorter = space;
+                if (space <= 0) {
+                    shorter = fit - 1;
+                    while (shorter > 0 && (static_cast<unsigned char>(rest[shorter]) & 0xC0) == 0x80)
+                        --shorter;
+                }
+                if (shorter <= 0)
+                    break;
+                fit = shorter;
+            }
+            lines.emplace_back(rest, static_cast<size_t>(fit));
+            rest += fit;
+            n -= fit;
+            while (n > 0 && *rest == ' ') {
+                ++rest;
+                --n;
+            }
+        } while (n > 0);
+        if (end == std::string::npos)
+            return lines;
+        piece = end + 1;
+    }
+}
+
+// Letters of their own widths: a space 4, i 3, m 11, a byte of a longer
+// character 5, any other 6.
+float VariedWidth(const char* text, int n)
+{
+    float width = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        width += c == ' ' ? 4.0f : c == 'i' ? 3.0f : c == 'm' ? 11.0f : c >= 0x80 ? 5.0f : 6.0f;
+    }
+    return width;
+}
+
+TEST(DialogLayoutTest, LinesAreThoseOfTheWrappingFirstWritten)
+{
+    // 10 bytes fit in 60 pixels.
+    const struct {
+        const char* what;
+        std::string text;
+        float width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"words", "alpha beta gamma", 60.0f, {"alpha beta", "gamma"}},
+        {"a line that fits exactly", "abcdefghij k", 60.0f, {"abcdefghij", "k"}},
+        {"a long word", "abcdefghijklmnopqrstuvwxy", 60.0f, {"abcdefghij", "klmnopqrst", "uvwxy"}},
+        {"a long word after a short one", "ab cdefghijklmnop", 60.0f, {"ab", "cdefghijkl", "mnop"}},
+        {"spaces before the break stay", "alpha     beta", 60.0f, {"alpha    ", "beta"}},
+        {"spaces after the break go", "abcdefghij    k", 60.0f, {"abcdefghij", "k"}},
+        {"leading spaces of the text stay", "  ab", 60.0f, {"  ab"}},
+        {"line breaks", "one\n\ntwo\n", 60.0f, {"one", "", "two", ""}},
+        {"a width below one letter", "abc", 3.0f, {"a", "b", "c"}},
+        {"no width", "ab cd", 0.0f, {"a", "b", "c", "d"}},
+        {"nothing", "", 60.0f, {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Dialog_WrapLines(c.text.c_str(), c.width, kMeasure), c.lines);
+        EXPECT_EQ(ReferenceLines(c.text, c.width, kMeasure), c.lines);
+    }
+    // Texts of letters, spaces, line breaks and longer characters, in
+    // widths from none to wider than the text, by both measures.
+    const char* const pieces[] = {"a", "i", "m", "x", " ", " ", "\n", "é", "€", "wordy"};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    const DialogMeasure varied = {VariedWidth, 18.0f};
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const uint32_t length = next(120);
+        for (uint32_t i = 0; i < length; ++i)
+            text += pieces[next(10)];
+        const float width = static_cast<float>(next(130));
+        for (const DialogMeasure* measure : {&kMeasure, &varied}) {
+            SCOPED_TRACE(text + " in " + std::to_string(width));
+            EXPECT_EQ(Dialog_WrapLines(text.c_str(), width, *measure), ReferenceLines(text, width, *measure));
+        }
+    }
+}
+
+TEST(DialogLayoutTest, LongTextsAreLaidOutWhole)
+{
+    // A word of 30,000 letters breaks every 10, and 30,000 characters of
+    // words wrap to lines that all fit; the form takes every line.
+    const std::string word(30000, 'x');
+    const auto lines = Dialog_WrapLines(word.c_str(), 60.0f, kMeasure);
+    ASSERT_EQ(lines.size(), 3000u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line, "xxxxxxxxxx");
+    std::string words = "abcd";
+    for (int i = 1; i < 6000; ++i)
+        words += " abcd";
+    const auto wrapped = Dialog_WrapLines(words.c_str(), 60.0f, kMeasure);
+    ASSERT_EQ(wrapped.size(), 3000u);
+    for (const std::string& line : wrapped)
+        EXPECT_EQ(line, "abcd abcd");
+    DialogLayout question = Dialog_Layout(IDD_QUESTION);
+    const int32_t moved[] = {1066, 1067};
+    Dialog_FitText(&question, word.c_str(), 1068, kMeasure, moved, 2);
+    const float perLine = std::floor(Dialog_Control(&question, 1068)->width / 6.0f);
+    EXPECT_FLOAT_EQ(Dialog_Control(&question, 1068)->height, 18.0f * (std::ceil(30000.0f / perLine) + 1.0f));
 }
 
 // Six pixels a UTF-8 character.
