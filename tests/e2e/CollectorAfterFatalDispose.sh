@@ -13,6 +13,7 @@
 # under ThreadSanitizer too.
 # Usage: CollectorAfterFatalDispose.sh FARVANE DATAFILE
 set -u
+. "$(dirname "$0")/LaunchOnFirstRun.sh"
 farvane=$(realpath "$1")
 datafile=$(realpath "$2")
 work=$(mktemp -d)
@@ -78,23 +79,7 @@ code
 end
 code
 .entry o_step locals=1
-    call.i nbg_player_restarted 0
-    push.i.i 0
-    conv.i.v
-    set.v.v eq
-    bf back
-    push.i.i 0
-    conv.i.v
-    push.i.i 0
-    conv.i.v
-    push.s "launched saves"
-    conv.s.v
-    push.s "fatal.win"
-    conv.s.v
-    call.i nbg_player_run 4
-    popz.v
-    exit.i
-back:
+$(launch_on_first_run fatal.win)
     push.v self.steps
     push.i.i 0
     conv.i.v

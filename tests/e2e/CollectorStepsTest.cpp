@@ -25,10 +25,37 @@ namespace {
 constexpr int kSteps = 40;
 constexpr int kKeptPerStep = 200;
 
+// Makes `count` objects {n: i} one after another, each dropped as soon as
+// made (local.i counts them), and goes on at the label "dropped".
+std::string DropObjects(int count)
+{
+    return R"(    push.i.i 0
+    conv.i.v
+    pop.v.v local.i
+drop:
+    push.v local.i
+    push.i )" + std::to_string(count) + R"(
+    conv.i.v
+    set.v.v lt
+    bf dropped
+    push.v local.i
+    push.s "n"
+    conv.s.v
+    call.i @@NewObject@@ 2
+    popz.v
+    push.v local.i
+    push.i.i 1
+    conv.i.v
+    add.v.v
+    pop.v.v local.i
+    b drop
+dropped:)";
+}
+
 // Each step: global.head = {n: global.made++, next: global.head} 200 times,
 // and 1800 objects {n: i} dropped as soon as made. At step 40 the chain is
 // walked: its length and the sum of its numbers are printed.
-const char* const kGame = R"(
+const std::string kGame = std::string(R"(
 game name="Collector" width=320 height=200 v2=1 info=32768
 code
 .entry o_churn_create
@@ -72,27 +99,7 @@ keep:
     pop.v.v local.i
     b keep
 drop_start:
-    push.i.i 0
-    conv.i.v
-    pop.v.v local.i
-drop:
-    push.v local.i
-    push.i 1800
-    conv.i.v
-    set.v.v lt
-    bf counted
-    push.v local.i
-    push.s "n"
-    conv.s.v
-    call.i @@NewObject@@ 2
-    popz.v
-    push.v local.i
-    push.i.i 1
-    conv.i.v
-    add.v.v
-    pop.v.v local.i
-    b drop
-counted:
+)" + DropObjects(1800) + R"(
     push.v global.steps
     push.i.i 1
     conv.i.v
@@ -156,12 +163,12 @@ end
 room rm_churn width=320 height=200 speed=30
     instance o_churn x=0 y=0
 end
-)";
+)");
 
 TEST(CollectorStepsTest, ObjectsKeptInAChainOutliveTheCollectionsOfTheSteps)
 {
     GameRun game;
-    game.WriteGame(kGame);
+    game.WriteGame(kGame.c_str());
     game.Start();
     EXPECT_EQ(game.Frames(kSteps + 1), kSteps + 1);
     constexpr long long kKept = static_cast<long long>(kSteps) * kKeptPerStep;
@@ -173,7 +180,7 @@ TEST(CollectorStepsTest, ObjectsKeptInAChainOutliveTheCollectionsOfTheSteps)
 
 // Each step 200 objects {n: i} made and dropped; at step 100
 // debug_event("MultithreadGCOff"), at step 200 debug_event("MultithreadGCOn").
-const char* const kThreadGame = R"(
+const std::string kThreadGame = std::string(R"(
 game name="CollectorThread" width=320 height=200 v2=1 info=32768
 code
 .entry o_drop_create
@@ -182,27 +189,7 @@ code
     pop.v.v global.steps
     exit.i
 .entry o_drop_step locals=1
-    push.i.i 0
-    conv.i.v
-    pop.v.v local.i
-make:
-    push.v local.i
-    push.i 200
-    conv.i.v
-    set.v.v lt
-    bf made
-    push.v local.i
-    push.s "n"
-    conv.s.v
-    call.i @@NewObject@@ 2
-    popz.v
-    push.v local.i
-    push.i.i 1
-    conv.i.v
-    add.v.v
-    pop.v.v local.i
-    b make
-made:
+)" + DropObjects(200) + R"(
     push.v global.steps
     push.i.i 1
     conv.i.v
@@ -237,7 +224,7 @@ end
 room rm_drop width=320 height=200 speed=30
     instance o_drop x=0 y=0
 end
-)";
+)");
 
 // True when a thread of this process is named "GC Thread".
 bool CollectorThreadListed()
@@ -259,7 +246,7 @@ bool CollectorThreadListed()
 TEST(CollectorStepsTest, TheCollectorThreadRunsUntilTheDebuggerSwitchesItOffAndBackOn)
 {
     GameRun game;
-    game.WriteGame(kThreadGame);
+    game.WriteGame(kThreadGame.c_str());
     game.Start();
     EXPECT_TRUE(CollectorThreadListed()) << "running in a game with collection on";
     // A collection takes a tick or some dozens of them, as the machine's
