@@ -251,9 +251,10 @@ void GC_PushValueObject(const ScriptValue* value, GCGeneration* record);
 void GC_Tick();
 // A full mark from the roots, ignoring generations (whether collection is on
 // or not), dropping a collection under way (a sweep or promotion under way
-// is finished first). With no object (game end or restart) every unmarked object is
-// freed after the dispose methods of those that have one ran; the result is
-// then false. Given an object, only answers whether it is unreachable.
+// is finished first) and the collector thread's last batch taken back. With
+// no object (game end or restart) every unmarked object is freed after the
+// dispose methods of those that have one ran; the result is then false.
+// Given an object, only answers whether it is unreachable.
 bool GC_MarkRoots(NBObjectBase* object);
 
 // Starts "GC Thread" when collection is on and it is not running: the data
