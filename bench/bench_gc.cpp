@@ -36,6 +36,7 @@
 #endif
 
 #include "vm/GC.h"
+#include "vm/GCTesting.h"
 #include "vm/MemoryManager.h"
 #include "vm/ObjectBase.h"
 #include "vm/ScriptArray.h"

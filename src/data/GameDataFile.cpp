@@ -554,8 +554,12 @@ bool ProcessChunks(uint8_t* block, uint32_t size)
     Variables_FreeGlobal();
     Variables_CreateGlobal(GameData.globalCount > GameData.instanceCount ? GameData.globalCount
                                                                          : GameData.instanceCount);
-    if (GC_Enabled() && GlobalObject != nullptr)
+    if (GC_Enabled() && GlobalObject != nullptr) {
         GC_AddToRememberedSet(GC_GENERATION_COUNT - 1, GlobalObject);
+        // Made by the first game with collection on; a game started again in
+        // this process finds it running.
+        GC_StartThread();
+    }
 
     ChunkHead* chunks = nullptr;
     int32_t count = 0;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "vm/GCState.h"
+#include "vm/GCTesting.h"
 #include "vm/ObjectBase.h"
 #include "vm/VMInterpreter.h"
 #include "vm/Variables.h"
@@ -178,6 +179,9 @@ bool GC_MarkRoots(NBObjectBase* object)
     if (GC.collecting)
         return false;
     GC_SettleCollection();
+    // At a game's end or restart the thread's last batch comes back first,
+    // so that what it freed is the next game's to reuse.
+    GC_ReclaimFreed();
     GC.collecting = true;
     MarkEverything();
     if (object != nullptr) {
@@ -234,16 +238,14 @@ void GC_Shutdown()
     GlobalScopeChain = nullptr;
     // The last exception stays current after its catch; the object it may
     // hold is gone with the rest, and the next game must not mark it.
-    ReleaseValue(&PendingException.value);
-    PendingException.value.bits = 0;
-    PendingException.value.flags = 0;
-    PendingException.value.kind = KIND_UNSET;
-    PendingException.pending = false;
-    PendingException.handlerFrame = nullptr;
+    VM_ClearPendingException();
     // Roots that code a fatal error stopped pushed are never popped; their
     // objects are gone.
     GC.roots.stack.count = 0;
+    // Nor does a dispose method that met a fatal error return to the
+    // collection that called it: the next game's collections must not find
+    // one still running.
+    GC.collecting = false;
     for (int i = 0; i < GC.roots.shutdownHookCount; ++i)
         GC.roots.shutdownHooks[i]();
-    GC_StopThread();
 }

@@ -55,9 +55,11 @@
 //   set, which may still hold it long after an old object dropped it).
 //
 // The collector keeps its state in one record (vm/GCState.h) that only its
-// own files (GC*.cpp) include and write: those rules are about timing, and a
-// write from elsewhere would be hard to find. Callers reach it through the
-// functions below; the few facts that hot paths read are read inline.
+// own files (GC*.cpp) include and write (scripts/check-layers refuses it to
+// the rest of src; white-box tests read it): those rules are about timing,
+// and a write from elsewhere would be hard to find. The program reaches it
+// through the functions below; the few facts that hot paths read are read
+// inline. What only tests and benchmarks call is in vm/GCTesting.h.
 #pragma once
 
 #include <cstdint>
@@ -104,11 +106,6 @@ inline bool GC_DisposeEnabled()
     return GC_Facts().disposeEnabled;
 }
 
-inline uint32_t GC_Epoch()
-{
-    return GC_Facts().epoch;
-}
-
 // The mark and creation epoch of an object made now: unmarked while a
 // collection's marking is under way, so that the collection frees it unless
 // it is reached, marked otherwise.
@@ -119,25 +116,10 @@ inline uint32_t GC_NewObjectEpoch()
 
 // Collection on or off (the data file's header flags).
 void GC_SetEnabled(bool enabled);
-// Dispose methods on or off.
-void GC_SetDisposeEnabled(bool enabled);
 // Members of unreachable objects are cleared on the collector thread
-// (requested; a collection uses it only while the thread runs). On at start.
-bool GC_Multithreaded();
+// (requested, by the debugger's MultithreadGCOn and MultithreadGCOff; a
+// collection uses it only while the thread runs). On at start.
 void GC_SetMultithreaded(bool multithreaded);
-// Microseconds a GC_Tick may spend on a collection before it leaves the rest
-// to the next tick (each tick moves it on by at least a batch of work;
-// a collection open for more than 16 ticks gets eight fifths of it). 500 at
-// start: a tick of a collection falling behind, with the last batch of work
-// after its deadline, stays within a millisecond.
-int64_t GC_TickBudget();
-void GC_SetTickBudget(int64_t microseconds);
-// Units of work (about one object, value or table entry visited each) a
-// GC_Tick may do besides keeping to its time budget, eight fifths of them for
-// a collection falling behind; 0 (at start) leaves the time alone to bound
-// it. Set, it makes what each tick does independent of the machine's speed
-// and load.
-void GC_SetTickWork(int64_t units);
 
 constexpr int GC_GENERATION_COUNT = 4;
 
@@ -210,21 +192,12 @@ struct GCGeneration {
     void Reset();
 };
 
-// Generation g's record (0-3), to read.
-const GCGeneration& GC_Generation(int32_t generation);
 // Puts a non-null object into generation g's remembered set (the loader
 // files the global object in the oldest).
 void GC_AddToRememberedSet(int32_t generation, NBObjectBase* object);
 // Widens generation g's slot range to cover the object-table index (a new
 // object is in generation 0).
 void GC_NoteSlot(int32_t generation, int32_t index);
-// The generation GC_Tick collects next; setting it makes the next collection
-// opened be of that generation.
-int32_t GC_NextGeneration();
-void GC_SetNextGeneration(int32_t generation);
-// Collections finished by GC_Tick (their sweeps done) since the last
-// GC_ResetGenerations.
-int32_t GC_TickCounter();
 
 // Records that `holder` now refers to `target`: when collection is on, both
 // are given and the target is younger, the target joins its generation's
@@ -240,10 +213,6 @@ NBObjectBase* GC_PeekRoot();
 
 // Takes the object out of every generation's remembered set.
 void GC_Forget(NBObjectBase* object);
-
-// Sets the dispose method of a plain object without slot array that has not
-// been disposed into `result` when it is callable; else `result` is unset.
-void GC_FindDisposeMethod(ScriptValue* result, NBObjectBase* object);
 
 // The object table was made or grew to `capacity` entries. While collection
 // is on, the collector makes ready what its ticks would otherwise make or
@@ -280,33 +249,26 @@ void GC_PushValueObject(const ScriptValue* value, GCGeneration* record);
 // with its promotion walk, and the next opens after it. Nothing while
 // collection is off.
 void GC_Tick();
-// True between a tick that opened a collection and the one that finishes it
-// (its promotion walk included).
-bool GC_CollectionInProgress();
-// One whole collection of generation g (0-3) at tick t, dropping one under
-// way (or finishing its sweep and promotion); the registered visitors are asked for roots only with `withRoots`.
-void GC_Collect(int32_t generation, int32_t tick, bool withRoots);
 // A full mark from the roots, ignoring generations (whether collection is on
 // or not), dropping a collection under way (a sweep or promotion under way
-// is finished first). With no object (game end or restart) every unmarked object is
-// freed after the dispose methods of those that have one ran; the result is
-// then false. Given an object, only answers whether it is unreachable.
+// is finished first) and the collector thread's last batch taken back. With
+// no object (game end or restart) every unmarked object is freed after the
+// dispose methods of those that have one ran; the result is then false.
+// Given an object, only answers whether it is unreachable.
 bool GC_MarkRoots(NBObjectBase* object);
 
-// Starts "GC Thread" when collection is on and it is not running.
+// Starts "GC Thread" when collection is on and it is not running: the data
+// file's load, for a game with collection on. The thread is made once per
+// process: a game's end leaves it waiting for the next game's batches.
 void GC_StartThread();
-// Lets the thread finish its batch, stops and joins it, and takes its chains
-// back. The shutdown driver calls it (GC_Shutdown does too).
-void GC_StopThread();
-// True while the collector thread runs.
-bool GC_ThreadRunning();
-// Waits for the thread's batch in flight, then splices the objects and member
-// slots it freed onto FreeObjectList and FreeMemberSlots.
-void GC_ReclaimFreed();
-// Waits and reclaims, then restarts the generation choice and resets the four
-// records. Only while collection is on.
+// Waits for the thread's last batch and takes back what it freed, then
+// restarts the generation choice and resets the four records. Only while
+// collection is on.
 void GC_ResetGenerations();
-// Waits and reclaims, frees every object of the table (instances excepted)
-// without dispose calls, forgets the global object and scope chain, the
-// pending exception and the root stack, and stops the thread.
+// A game's end: waits for the thread's last batch and takes back what it
+// freed, frees every object of the table (instances excepted) without
+// dispose calls, forgets the global object and scope chain, the pending
+// exception and the root stack, and leaves the collector as a fresh start
+// finds it, also when a fatal error ended the game inside a dispose method
+// or a collection (no collection under way or running).
 void GC_Shutdown();

@@ -6,6 +6,7 @@
 
 #include "vm/GC.h"
 #include "vm/GCState.h"
+#include "vm/GCTesting.h"
 #include "vm/ObjectBase.h"
 
 int GCRememberedSet::FindIndex(const NBObjectBase* object) const

@@ -1,5 +1,7 @@
 // The collector's state: one record, GC, that the collector's own files
-// (GC*.cpp) share and nothing else includes or writes. Each part of it
+// (GC*.cpp) share and nothing else in src includes or writes
+// (scripts/check-layers holds the includes to that; the collector's
+// white-box tests read it and run two of the routines below). Each part of it
 // names the file that owns it; GC.h lets callers read the hot facts at the
 // record's start, and everything else through functions. Below the record,
 // the routines those files share, by the file that holds them (inline, the
@@ -459,6 +461,9 @@ bool GCSweep_RunDisposeMethods(int64_t deadline);
 // ticks nothing can reach the objects left in the list, and a slot freed and
 // taken by a new object meanwhile holds a marked one.
 bool GCSweep_FreeUnreachable(int64_t deadline = -1);
+// Sets the dispose method of a plain object without slot array that has not
+// been disposed into `result` when it is callable; else `result` is unset.
+void GC_FindDisposeMethod(ScriptValue* result, NBObjectBase* object);
 
 // ---------------------------------------------------------------------------
 // Promotion and compaction (GCPromote.cpp)
@@ -510,3 +515,6 @@ bool GCThread_BatchInFlight();
 void GCThread_RequestBatch();
 // Room in the batch for `capacity` objects, while no batch is in flight.
 void GCThread_ReservePending(int32_t capacity);
+// Waits for the thread's batch in flight, then splices the objects and member
+// slots it freed onto FreeObjectList and FreeMemberSlots.
+void GC_ReclaimFreed();

@@ -12,6 +12,7 @@
 
 #include "vm/GC.h"
 #include "vm/GCState.h"
+#include "vm/GCTesting.h"
 #include "vm/ObjectBase.h"
 
 namespace {
@@ -192,6 +193,13 @@ void GC_StopThread()
 bool GC_ThreadRunning()
 {
     return GCThread_Record().running;
+}
+
+uint64_t GC_ThreadBatchesFinished()
+{
+    CollectorThread& c = GCThread_Record();
+    std::lock_guard<std::mutex> guard(c.lock);
+    return c.finished;
 }
 
 void GC_ReclaimFreed()

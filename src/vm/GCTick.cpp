@@ -7,6 +7,7 @@
 
 #include "vm/GC.h"
 #include "vm/GCState.h"
+#include "vm/GCTesting.h"
 
 namespace {
 

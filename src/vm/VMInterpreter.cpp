@@ -47,6 +47,16 @@ int32_t VM_MaxLocalCount = 0;
 bool VM_TraceScripts = false;
 bool VM_TraceCode = false;
 
+void VM_ClearPendingException()
+{
+    ReleaseValue(&PendingException.value);
+    PendingException.value.bits = 0;
+    PendingException.value.flags = 0;
+    PendingException.value.kind = KIND_UNSET;
+    PendingException.pending = false;
+    PendingException.handlerFrame = nullptr;
+}
+
 const VMHandler VM_OpcodeHandlers[32] = {
     Push,      DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI,      Pop,           DoDup,     DoConv,
     DoMul,     DoDiv,       DoRem,        DoMod,         DoAdd,        DoSub,         DoAnd,     DoOr,

@@ -209,6 +209,9 @@ struct PendingExceptionState {
     ScriptValue value;
 };
 extern PendingExceptionState PendingException;
+// Forgets the exception: none unwinding, none current (unset), the value's
+// references given up.
+void VM_ClearPendingException();
 
 // Runs a code entry's bytecode for self and other. The returned value (the
 // top stack entry when the code ends, as a whole value) replaces result's

@@ -15,6 +15,7 @@
 #include "ds/MiscFunctions.h"
 #include "ds/DateFunctions.h"
 #include "vm/GC.h"
+#include "vm/GCTesting.h"
 #include "vm/InstanceRecord.h"
 #include "vm/InterpreterTestSupport.h"
 #include "vm/RunnerState.h"

@@ -22,6 +22,7 @@
 # launched game's error the launching game's normal end keeps the error's 1).
 # Usage: FatalErrorEnd.sh FARVANE DATAFILE [ROW]
 set -u
+. "$(dirname "$0")/LaunchOnFirstRun.sh"
 farvane=$(realpath "$1")
 datafile=$(realpath "$2")
 only=${3:-}
@@ -252,27 +253,11 @@ GAME
 # The launching game: its first run launches fatal.win beside it, and when
 # it is back it says so and ends.
 launcher_game() {
-    cat <<'GAME'
+    cat <<GAME
 game name="Launcher" project="Launcher" width=64 height=64
 code
 .entry o_step
-    call.i nbg_player_restarted 0
-    push.i.i 0
-    conv.i.v
-    set.v.v eq
-    bf back
-    push.i.i 0
-    conv.i.v
-    push.i.i 0
-    conv.i.v
-    push.s "launched saves"
-    conv.s.v
-    push.s "fatal.win"
-    conv.s.v
-    call.i nbg_player_run 4
-    popz.v
-    exit.i
-back:
+$(launch_on_first_run fatal.win)
     push.s "launcher is back"
     conv.s.v
     call.i show_debug_message 1

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # scripts/check-layers cannot be walked round: in a throwaway repository
 # whose lowest library includes a header of a higher one in every form the
-# compiler accepts (one file per form), whose floor-mates include each other
-# and whose link lines name libraries above or beside their own, each of
-# them is reported, and nothing else; texts that only look like includes (in
+# compiler accepts (one file per form), whose floor-mates include each other,
+# whose link lines name libraries above or beside their own and whose files
+# outside the collector include its private state header, each of them is
+# reported, and nothing else; texts that only look like includes (in
 # comments, in a raw string, a system header named like a src folder) pass.
 # The real repository passes.
 # Usage: CheckLayers.sh REPOSITORY
@@ -18,16 +19,16 @@ fail() {
   status=1
 }
 
-# The order: low at the bottom, mid and side sharing a floor, then high and
-# src/debug's library "diag" (named by its FOLDER), then net on top.
+# The order: vm and low at the bottom, mid and side sharing a floor, then
+# high and src/debug's library "diag" (named by its FOLDER), then net on top.
 cd "$work"
-mkdir -p src/low/deep src/mid src/side src/high src/debug src/net
+mkdir -p src/vm src/low/deep src/mid src/side src/high src/debug src/net
 cat >README.md <<'EOF'
 # Tiny
 
 Each library builds only on the layers below it. The order, lowest first:
 
-    low → {mid, side}
+    vm → low → {mid, side}
         → {high, diag} → net
 
 The end.
@@ -58,6 +59,11 @@ low CMakeMacro.cpp '#include FROM_CMAKE\n'
 low Folder.h '#include "debug/D.h"\n'
 # Floor-mates.
 printf '#include "side/S.h"\n' >src/mid/Mate.cpp
+# The collector's state: its own files may include it, no other.
+echo '// state' >src/vm/GCState.h
+printf '#include "vm/GCState.h"\n' >src/vm/GCMark.cpp
+printf '#include "GCState.h"\n' >src/vm/Other.cpp
+printf '#include "vm/GCState.h"\n' >src/low/UsesState.cpp
 
 # What only looks like an include, and what the order allows.
 low Quiet.cpp '#include "L.h"\n#include <net/if.h>\n#include <vector>\n// #include "high/H.h"\n/* #include "high/H.h" */\n/*\n#include "high/H.h"\n*/\nconst char* kText = R"x(\n#include "high/H.h"\n)x";\nconst char* kQuoted = "\\\n#include \\"high/H.h\\"";\nint kBig = 1'"'"'000; // a digit separator, not a character\n#define OTHER "net/N.h"\n'
@@ -103,6 +109,8 @@ expected=(
   "src/low/CMakeMacro.cpp:1: low includes FROM_CMAKE (src/high/H.h;"
   "src/low/Folder.h:1: low includes \"debug/D.h\" (src/debug/D.h; diag is not below it)"
   "src/mid/Mate.cpp:1: mid includes \"side/S.h\" (src/side/S.h; side is not below it)"
+  "src/vm/Other.cpp:1: includes \"GCState.h\" (src/vm/GCState.h; private to src/vm/GC*)"
+  "src/low/UsesState.cpp:1: includes \"vm/GCState.h\" (src/vm/GCState.h; private to src/vm/GC*)"
   "CMakeLists.txt:5: side links mid (mid is not below it)"
   "CMakeLists.txt:10: low links high (high is not below it)"
   "CMakeLists.txt:12: mid links net (net is not below it)"
@@ -113,7 +121,7 @@ for line in "${expected[@]}"; do
 done
 reported=$(grep -c . <<<"$out")
 [ "$reported" = "${#expected[@]}" ] || fail "$reported lines reported, ${#expected[@]} expected"
-grep -E 'Quiet|Top\.cpp' <<<"$out" && fail "a text that is no offending include was reported"
+grep -E 'Quiet|Top\.cpp|GCMark' <<<"$out" && fail "a text that is no offending include was reported"
 [ "$status" = 0 ] || printf 'check-layers said:\n%s\n' "$out"
 
 # The real repository follows its order.

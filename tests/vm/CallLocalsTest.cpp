@@ -11,6 +11,7 @@
 #include "InterpreterTestSupport.h"
 #include "vm/VMCalls.h"
 #include "vm/GC.h"
+#include "vm/GCTesting.h"
 #include "vm/ScriptArray.h"
 
 namespace {

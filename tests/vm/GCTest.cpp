@@ -14,6 +14,8 @@
 #include "InterpreterTestSupport.h"
 #include "ValueTestHelpers.h"
 #include "vm/GC.h"
+#include "vm/GCState.h"
+#include "vm/GCTesting.h"
 #include "vm/GCWorkList.h"
 #include "vm/InstanceRecord.h"
 #include "vm/VMInterpreter.h"
@@ -56,12 +58,14 @@ void StoreElement(NBObjectBase* holder, const char* member, int32_t index, const
 // Collection on, the global object made and placed in the oldest generation
 // as the loader does; everything freed at the end. Objects that tests before
 // this one left in the table are freed first, as a game run's shutdown frees
-// them.
+// them, and the collector thread a game's load started is stopped: a test
+// starts it when it wants it.
 class GCTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         GC_Shutdown();
+        GC_StopThread();
         NBObjectBase::ReleaseFreeList();
         GC_SetEnabled(true);
         // Each tick finishes its collection unless a test asks otherwise.
@@ -75,7 +79,7 @@ protected:
     {
         GC_ResetGenerations();
         GC_Shutdown();
-        EXPECT_FALSE(GC_ThreadRunning());
+        GC_StopThread();
         NBObjectBase::ReleaseFreeList();
         GC_SetEnabled(false);
         GC_SetTickBudget(kDefaultBudget);
@@ -746,6 +750,68 @@ TEST_F(GCTest, TheFullMarkAnswersReachabilityAndFreesTheRestWithTheirDisposeMeth
     EXPECT_FALSE(GC_MarkRoots(nullptr));
     EXPECT_EQ(g_dispose.calls, 2);
     EXPECT_TRUE(InTable(disposable)) << "its method made it reachable again";
+}
+
+// A fatal error's end never returns to the code that met it: here a dispose
+// method leaves by an exception the test catches, past the collection that
+// called it, and the game's end (GC_Shutdown, GC_ResetGenerations) follows.
+struct LeftTheCollection {};
+
+void LeavingDisposeRoutine(ScriptValue*, NBObjectBase*, NBObjectBase*, int, ScriptValue*)
+{
+    throw LeftTheCollection{};
+}
+
+TEST_F(GCTest, AGameEndedInsideADisposeMethodLeavesTheCollectorWorkingForTheNextGame)
+{
+    struct Case {
+        const char* name;
+        void (*collect)();
+    };
+    const Case cases[] = {
+        {"a step's tick", [] { GC_Tick(); }},
+        {"the full mark of the game's end", [] { GC_MarkRoots(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart(true);
+        auto* leaving = new CScriptRef(0, KIND_UNSET);
+        leaving->m_nativeRoutine = LeavingDisposeRoutine;
+        NewObject()->AddMemberObject("dispose", leaving, 6);
+        GC_SetNextGeneration(0);
+        EXPECT_THROW(c.collect(), LeftTheCollection);
+        GC_ResetGenerations();
+        GC_Shutdown();
+
+        // The next game in the process: its dropped object's method runs in
+        // its steps' ticks and at its end.
+        SetUp();
+        GC_StartThread();
+        g_dispose = {};
+        DisposableObject();
+        GC_SetNextGeneration(0);
+        for (int tick = 0; tick < 4 && g_dispose.calls == 0; ++tick)
+            GC_Tick();
+        EXPECT_EQ(g_dispose.calls, 1);
+        DisposableObject();
+        GC_MarkRoots(nullptr);
+        EXPECT_EQ(g_dispose.calls, 2);
+    }
+}
+
+// A game's end or restart takes back what the collector thread freed, before
+// the next game makes its objects.
+TEST_F(GCTest, TheFullMarkOfAGameEndTakesTheThreadsLastBatchBack)
+{
+    GC_StartThread();
+    for (int i = 0; i < 100; ++i)
+        NewObject()->AddMemberString("text", "cleared on the thread", 0);
+    Collect(0);
+    GC_MarkRoots(nullptr);
+    int onFreeList = 0;
+    for (NBObjectBase* object = FreeObjectList; object != nullptr; object = object->m_next)
+        ++onFreeList;
+    EXPECT_EQ(onFreeList, 100);
 }
 
 // ---------------------------------------------------------------------------
@@ -1572,7 +1638,7 @@ TEST_F(GCTest, AnArrayOwnedByAFreedMemberForgetsItsOwner)
     }
 }
 
-TEST_F(GCTest, TheThreadStopsWithItsLastBatchDoneAndShutdownEmptiesTheTable)
+TEST_F(GCTest, TheThreadStopsWithItsLastBatchDoneAndShutdownEmptiesTheTableLeavingItRunning)
 {
     GC_StartThread();
     GC_StartThread();
@@ -1594,10 +1660,17 @@ TEST_F(GCTest, TheThreadStopsWithItsLastBatchDoneAndShutdownEmptiesTheTable)
 
     GC_StartThread();
     EXPECT_TRUE(GC_ThreadRunning()) << "a stopped thread can start again";
+    for (int i = 0; i < 100; ++i)
+        NewObject()->AddMemberString("text", "cleared on the thread", 0);
+    Collect(0);
     GC_Shutdown();
     EXPECT_EQ(ObjectTable.count, 0);
     EXPECT_EQ(GlobalObject, nullptr);
-    EXPECT_FALSE(GC_ThreadRunning());
+    EXPECT_TRUE(GC_ThreadRunning()) << "the next game in this process reuses it";
+    int taken = 0;
+    for (NBObjectBase* object = FreeObjectList; object != nullptr; object = object->m_next)
+        ++taken;
+    EXPECT_GE(taken, 100 + 2) << "the last batch came back before the table was emptied";
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 
 #include "ValueTestHelpers.h"
 #include "vm/GC.h"
+#include "vm/GCState.h"
+#include "vm/GCTesting.h"
 #include "vm/ObjectBase.h"
 #include "vm/JSRuntime.h"
 #include "vm/VarId.h"

@@ -13,6 +13,7 @@
 #include "InterpreterTestSupport.h"
 #include "vm/VMCalls.h"
 #include "vm/GC.h"
+#include "vm/GCTesting.h"
 #include "vm/Hash.h"
 #include "vm/JSRuntime.h"
 #include "vm/PendingInstanceList.h"

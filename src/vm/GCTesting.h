@@ -1,0 +1,59 @@
+// The collector's test seams: what tests and benchmarks read of the
+// collector's state and the settings they drive it with, kept apart from
+// its interface (GC.h), which is what the program calls. Nothing in src
+// outside the collector's own files uses these.
+#pragma once
+
+#include <cstdint>
+
+#include "vm/GC.h"
+
+inline uint32_t GC_Epoch()
+{
+    return GC_Facts().epoch;
+}
+
+// Dispose methods on or off.
+void GC_SetDisposeEnabled(bool enabled);
+// The requested multi-threaded clearing (GC_SetMultithreaded).
+bool GC_Multithreaded();
+// Microseconds a GC_Tick may spend on a collection before it leaves the rest
+// to the next tick (each tick moves it on by at least a batch of work;
+// a collection open for more than 16 ticks gets eight fifths of it). 500 at
+// start: a tick of a collection falling behind, with the last batch of work
+// after its deadline, stays within a millisecond.
+int64_t GC_TickBudget();
+void GC_SetTickBudget(int64_t microseconds);
+// Units of work (about one object, value or table entry visited each) a
+// GC_Tick may do besides keeping to its time budget, eight fifths of them for
+// a collection falling behind; 0 (at start) leaves the time alone to bound
+// it. Set, it makes what each tick does independent of the machine's speed
+// and load.
+void GC_SetTickWork(int64_t units);
+
+// Generation g's record (0-3), to read.
+const GCGeneration& GC_Generation(int32_t generation);
+// The generation GC_Tick collects next; setting it makes the next collection
+// opened be of that generation.
+int32_t GC_NextGeneration();
+void GC_SetNextGeneration(int32_t generation);
+// Collections finished by GC_Tick (their sweeps done) since the last
+// GC_ResetGenerations.
+int32_t GC_TickCounter();
+
+// True between a tick that opened a collection and the one that finishes it
+// (its promotion walk included).
+bool GC_CollectionInProgress();
+// One whole collection of generation g (0-3) at tick t, dropping one under
+// way (or finishing its sweep and promotion); the registered visitors are
+// asked for roots only with `withRoots`.
+void GC_Collect(int32_t generation, int32_t tick, bool withRoots);
+
+// True while the collector thread runs.
+bool GC_ThreadRunning();
+// Batches the collector thread has finished since the process started.
+uint64_t GC_ThreadBatchesFinished();
+// Lets the thread finish its batch, stops and joins it, and takes its chains
+// back; GC_StartThread starts it again. Only tests stop it: in the program
+// it is made once per process and ends with the process.
+void GC_StopThread();
