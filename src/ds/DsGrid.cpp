@@ -103,6 +103,36 @@ double CellNumber(const ScriptValue* v)
     return v->kind == KIND_NUMBER ? v->real : ValueToReal(v);
 }
 
+// A stable merge sort of row numbers, `scratch` as long as `order`: a row
+// goes before an earlier one only when that one is greater. It asks nothing
+// of the comparison, which the library sort would: the order of the cells
+// takes numbers within the epsilon as equal, so three rows can compare in a
+// cycle.
+template <typename Greater>
+void MergeSortRows(int32_t* order, int32_t* scratch, int32_t count, Greater greater)
+{
+    int32_t* from = order;
+    int32_t* to = scratch;
+    for (int32_t width = 1; width < count; width *= 2) {
+        for (int32_t left = 0; left < count; left += 2 * width) {
+            const int32_t middle = std::min(left + width, count);
+            const int32_t end = std::min(left + 2 * width, count);
+            int32_t i = left;
+            int32_t j = middle;
+            int32_t out = left;
+            while (i < middle && j < end)
+                to[out++] = greater(from[i], from[j]) ? from[j++] : from[i++];
+            while (i < middle)
+                to[out++] = from[i++];
+            while (j < end)
+                to[out++] = from[j++];
+        }
+        std::swap(from, to);
+    }
+    if (from != order)
+        memcpy(order, from, static_cast<size_t>(count) * sizeof(int32_t));
+}
+
 }  // namespace
 
 CDS_Grid::CDS_Grid(int32_t width, int32_t height)
@@ -411,7 +441,7 @@ void CDS_Grid::SortByColumn(int32_t column, int32_t direction)
 {
     if (column < 0 || column >= m_width || m_height <= 1)
         return;
-    auto* order = static_cast<int32_t*>(MEM_ALLOC(static_cast<size_t>(m_height) * sizeof(int32_t)));
+    auto* order = static_cast<int32_t*>(MEM_ALLOC(static_cast<size_t>(m_height) * 2 * sizeof(int32_t)));
     auto* block = static_cast<ScriptValue*>(MEM_ALLOC(static_cast<size_t>(m_width) * m_height * sizeof(ScriptValue)));
     if (order == nullptr || block == nullptr) {
         MemFree(order);
@@ -420,10 +450,8 @@ void CDS_Grid::SortByColumn(int32_t column, int32_t direction)
     }
     for (int32_t i = 0; i < m_height; ++i)
         order[i] = i;
-    // Rows that compare equal keep their order, so the result is fixed.
-    std::sort(order, order + m_height, [&](int32_t a, int32_t b) {
-        const int c = OrderValues(Cell(column, a), Cell(column, b), DsEpsilon) * direction;
-        return c != 0 ? c < 0 : a < b;
+    MergeSortRows(order, order + m_height, m_height, [&](int32_t a, int32_t b) {
+        return OrderValues(Cell(column, a), Cell(column, b), DsEpsilon) * direction > 0;
     });
     for (int32_t row = 0; row < m_height; ++row)
         for (int32_t x = 0; x < m_width; ++x)

@@ -15,7 +15,6 @@
 #include "vm/MemoryManager.h"
 #include "vm/Random.h"
 #include "vm/RuntimeError.h"
-#include "vm/ValueCompare.h"
 
 namespace {
 
@@ -352,107 +351,6 @@ int32_t CDS_List::FindIndex(const ScriptValue* value) const
         if (DsValue_Equal(PeekItem(i, &scratch), value))
             return i;
     return -1;
-}
-
-namespace {
-
-// True when CompareValues orders these items consistently, so that any
-// stable sort puts them where the insertion sort would: numbers none of
-// which is a NaN, with no two different ones within the epsilon of each
-// other (then equal means the same number), or texts that are all present.
-bool ItemsSortAsAnOrder(const ScriptValue* items, int32_t count)
-{
-    bool numbers = true;
-    bool texts = true;
-    for (int32_t i = 0; i < count && (numbers || texts); ++i) {
-        const uint32_t kind = items[i].Kind();
-        numbers = numbers && kind == KIND_NUMBER && !std::isnan(items[i].real);
-        texts = texts && kind == KIND_STRING && StringValueText(&items[i]) != nullptr;
-    }
-    if (texts)
-        return true;
-    if (!numbers)
-        return false;
-    auto* sorted = static_cast<double*>(MEM_ALLOC(static_cast<size_t>(count) * sizeof(double)));
-    if (sorted == nullptr)
-        return false;
-    for (int32_t i = 0; i < count; ++i)
-        sorted[i] = items[i].real;
-    std::sort(sorted, sorted + count);
-    // Neighbours in numeric order decide it: when every two neighbours are
-    // the same number or differ by more than the epsilon, so do any two.
-    bool ordered = true;
-    ScriptValue low;
-    ScriptValue high;
-    for (int32_t i = 1; i < count && ordered; ++i) {
-        const int expected = sorted[i - 1] < sorted[i] ? -1 : 0;
-        NumberAt(sorted, i - 1, &low);
-        NumberAt(sorted, i, &high);
-        ordered = CompareValues(&low, &high, DsEpsilon, false) == expected &&
-                  CompareValues(&high, &low, DsEpsilon, false) == -expected;
-    }
-    MemFree(sorted);
-    return ordered;
-}
-
-// A stable merge sort: the right-hand item goes first only when the left one
-// compares greater. Items move as plain bytes: no reference count changes.
-// False when there is no room for its scratch block.
-bool MergeSort(ScriptValue* items, int32_t count)
-{
-    auto* scratch = static_cast<ScriptValue*>(MEM_ALLOC(static_cast<size_t>(count) * sizeof(ScriptValue)));
-    if (scratch == nullptr)
-        return false;
-    ScriptValue* from = items;
-    ScriptValue* to = scratch;
-    for (int32_t width = 1; width < count; width *= 2) {
-        for (int32_t left = 0; left < count; left += 2 * width) {
-            const int32_t middle = std::min(left + width, count);
-            const int32_t end = std::min(left + 2 * width, count);
-            int32_t i = left;
-            int32_t j = middle;
-            int32_t out = left;
-            while (i < middle && j < end) {
-                const bool rightFirst = CompareValues(&from[i], &from[j], DsEpsilon, false) > 0;
-                memcpy(static_cast<void*>(&to[out++]), rightFirst ? &from[j++] : &from[i++], sizeof(ScriptValue));
-            }
-            memcpy(static_cast<void*>(&to[out]), &from[i], static_cast<size_t>(middle - i) * sizeof(ScriptValue));
-            out += middle - i;
-            memcpy(static_cast<void*>(&to[out]), &from[j], static_cast<size_t>(end - j) * sizeof(ScriptValue));
-        }
-        std::swap(from, to);
-    }
-    if (from != items)
-        memcpy(static_cast<void*>(items), from, static_cast<size_t>(count) * sizeof(ScriptValue));
-    MemFree(scratch);
-    return true;
-}
-
-}  // namespace
-
-void CDS_List::Sort(bool ascending)
-{
-    if (m_count < 2)
-        return;
-    Box();
-    // Where the comparison is an order, the stable merge sort (its result
-    // reversed for descending, which reverses equal items) gives the
-    // insertion sort's order in n log n steps.
-    if (ItemsSortAsAnOrder(m_items, m_count) && MergeSort(m_items, m_count)) {
-        if (!ascending) {
-            for (int32_t i = 0, j = m_count - 1; i < j; ++i, --j)
-                DsValue_Swap(&m_items[i], &m_items[j]);
-        }
-        return;
-    }
-    for (int32_t i = 1; i < m_count; ++i) {
-        for (int32_t j = i; j > 0; --j) {
-            const bool greater = CompareValues(&m_items[j - 1], &m_items[j], DsEpsilon, false) > 0;
-            if (greater != ascending)
-                break;
-            DsValue_Swap(&m_items[j - 1], &m_items[j]);
-        }
-    }
 }
 
 void CDS_List::Shuffle()

@@ -1,7 +1,8 @@
 // A game made with the datafile command sorts and searches lists through the
 // real start-up: a NaN among numbers and texts among numbers land where one
 // item at a time moved past those that compare greater puts them, and a
-// NaN is found nowhere, not even beside itself.
+// NaN is found nowhere, not even beside itself. Under a wide precision,
+// numbers near each other stay where those moves leave them too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -82,6 +83,34 @@ std::string Game()
            "end\n";
 }
 
+// The same under ds_set_precision(1.5): numbers one apart are equal, so
+// neither list is in an order the comparison keeps.
+std::string WidePrecisionGame()
+{
+    std::vector<std::string> numbers;
+    for (const char* n : {"5", "1", "9", "3", "2", "8", "4", "6", "10", "7"})
+        numbers.push_back(Real(n));
+    const std::vector<std::string> mixed = {Real("5"), Text("7"),   Real("nan"), Real("1"),     Text("kiwi"),
+                                            Real("3"), Text("2"),   Real("9"),   Text("apple"), Real("4")};
+    const std::string code = Call("ds_set_precision", Real("1.5"), 1) + MakeList("up", numbers) + Sort("up", true) +
+                             PrintList("numbers up", "up", 10) + MakeList("down", numbers) + Sort("down", false) +
+                             PrintList("numbers down", "down", 10) + MakeList("mixed", mixed) +
+                             Sort("mixed", true) + PrintList("mixed up", "mixed", 10) + MakeList("mixedDown", mixed) +
+                             Sort("mixedDown", false) + PrintList("mixed down", "mixedDown", 10);
+    return "game name=\"ListOrder\" width=64 height=48\n"
+           "code\n"
+           ".entry o_order_create\n" +
+           code +
+           "    exit.i\n"
+           "end\n"
+           "object o_order\n"
+           "    event create code=o_order_create\n"
+           "end\n"
+           "room rm_main width=64 height=48 speed=30\n"
+           "    instance o_order x=0 y=0\n"
+           "end\n";
+}
+
 TEST(ListOrderGame, SortsMoveItemsPastThoseThatCompareGreaterAndFindNoNaN)
 {
     GameRun run;
@@ -95,6 +124,19 @@ TEST(ListOrderGame, SortsMoveItemsPastThoseThatCompareGreaterAndFindNoNaN)
                                  "find 2\n1\n"
                                  "find text 10\n3\n"
                                  "find a\n1\n";
+    EXPECT_NE(run.Output().find(expected), std::string::npos) << run.Output();
+    EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(ListOrderGame, UnderAWidePrecisionNearNumbersStayWhereTheMovesLeaveThem)
+{
+    GameRun run;
+    run.WriteGame(WidePrecisionGame().c_str());
+    run.Start();
+    const std::string expected = "numbers up\n1\n3\n2\n5\n4\n6\n9\n8\n7\n10\n"
+                                 "numbers down\n10\n8\n9\n7\n6\n4\n5\n2\n3\n1\n"
+                                 "mixed up\n1\n2\n3\nNaN\n5\n4\n7\napple\n9\nkiwi\n"
+                                 "mixed down\n7\n5\nNaN\n1\nkiwi\n9\n3\napple\n4\n2\n";
     EXPECT_NE(run.Output().find(expected), std::string::npos) << run.Output();
     EXPECT_EQ(run.Finish(), 0);
 }
