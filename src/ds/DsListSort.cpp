@@ -438,6 +438,8 @@ bool SortTree::StopsAt(int32_t slot, int32_t rank) const
         c = CompareNumberAndText(m_probe->real, m_rankReal[rank], false);
     else if (m_probeReal != nullptr && item->Kind() == KIND_NUMBER)
         c = CompareNumberAndText(item->real, *m_probeReal, true);
+    else if (item->Kind() == KIND_NUMBER && m_probe->Kind() == KIND_NUMBER)
+        c = DsValue_CompareNumbers(item->real, m_probe->real);
     else
         c = CompareValues(item, m_probe, DsEpsilon, false);
     return m_ascending ? c <= 0 : c > 0;

@@ -49,15 +49,24 @@ inline void DsValue_SetZero(ScriptValue* slot)
     slot->flags = 0;
     slot->kind = KIND_NUMBER;
 }
+// CompareValues of two plain numbers with DsEpsilon, decided here as the
+// comparison decides them for the finds and sorts, where they are the
+// common case: equal within the epsilon (so a NaN equals nothing), +1 for a
+// NaN difference.
+inline int DsValue_CompareNumbers(double a, double b)
+{
+    const double d = a - b;
+    if (std::fabs(d) <= DsEpsilon)
+        return 0;
+    return d < 0 ? -1 : 1;
+}
 // DsValue_Equal for values other than two numbers.
 bool DsValue_EqualMixed(const ScriptValue* a, const ScriptValue* b);
-// True when the two values compare equal (CompareValues) with DsEpsilon. Two
-// plain numbers, the common case of finds, are decided here as the
-// comparison decides them: within the epsilon, so a NaN equals nothing.
+// True when the two values compare equal (CompareValues) with DsEpsilon.
 inline bool DsValue_Equal(const ScriptValue* a, const ScriptValue* b)
 {
     if (a->Kind() == KIND_NUMBER && b->Kind() == KIND_NUMBER)
-        return std::fabs(a->real - b->real) <= DsEpsilon;
+        return DsValue_CompareNumbers(a->real, b->real) == 0;
     return DsValue_EqualMixed(a, b);
 }
 
