@@ -22,14 +22,6 @@
 
 namespace {
 
-std::vector<double> Items(CDS_List& list)
-{
-    std::vector<double> out;
-    for (int32_t i = 0; i < list.Size(); ++i)
-        out.push_back(list.GetItem(i)->real);
-    return out;
-}
-
 TEST(DsList, GrowsFromSixteenByDoubling)
 {
     CDS_List list;
@@ -436,9 +428,9 @@ TEST(DsCopy, ListsAndStacksTakeTheSourcesItemsKeepThemselvesAndEmptyOnNull)
     for (int i = 0; i < 5; ++i)
         list.Add(nine.Ptr());
     list.Copy(&listSource);
-    EXPECT_EQ(Items(list), (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(DsListReals(list), (std::vector<double>{1.0, 2.0}));
     list.Copy(&list);
-    EXPECT_EQ(Items(list), (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(DsListReals(list), (std::vector<double>{1.0, 2.0}));
     list.Copy(nullptr);
     EXPECT_EQ(list.Size(), 0);
 }

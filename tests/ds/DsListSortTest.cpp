@@ -23,14 +23,6 @@ namespace ds_list_sort_test {
 
 namespace {
 
-std::vector<double> Reals(CDS_List& list)
-{
-    std::vector<double> out;
-    for (int32_t i = 0; i < list.Size(); ++i)
-        out.push_back(list.GetItem(i)->real);
-    return out;
-}
-
 TEST(DsList, SortKeepsEqualItemsInOrderAscendingAndReversesThemDescending)
 {
     // Items 1a and 1b compare equal (within the epsilon) but differ.
@@ -39,9 +31,9 @@ TEST(DsList, SortKeepsEqualItemsInOrderAscendingAndReversesThemDescending)
     for (DsVal* v : {&two, &oneA, &oneB})
         list.Add(v->Ptr());
     list.Sort(true);
-    EXPECT_EQ(Reals(list), (std::vector<double>{1.0, 1.0 + 1e-12, 2.0}));
+    EXPECT_EQ(DsListReals(list), (std::vector<double>{1.0, 1.0 + 1e-12, 2.0}));
     list.Sort(false);
-    EXPECT_EQ(Reals(list), (std::vector<double>{2.0, 1.0 + 1e-12, 1.0}));
+    EXPECT_EQ(DsListReals(list), (std::vector<double>{2.0, 1.0 + 1e-12, 1.0}));
 }
 
 TEST(DsList, LongSortsKeepTheOrderOfEqualItemsBothWays)
@@ -204,7 +196,7 @@ TEST(DsList, ALongListOfNumbersSortsQuickly)
     }
     list.Sort(false);
     std::sort(numbers.begin(), numbers.end(), [](double a, double b) { return a > b; });
-    EXPECT_EQ(Reals(list), numbers);
+    EXPECT_EQ(DsListReals(list), numbers);
 }
 
 

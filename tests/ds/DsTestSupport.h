@@ -74,6 +74,15 @@ inline std::string DsSignature(const ScriptValue* item)
     return bits;
 }
 
+// The items of a list of numbers, as reals.
+inline std::vector<double> DsListReals(CDS_List& list)
+{
+    std::vector<double> out;
+    for (int32_t i = 0; i < list.Size(); ++i)
+        out.push_back(list.GetItem(i)->real);
+    return out;
+}
+
 // Keeps every line the release console prints while it lives.
 class ConsoleCapture : public CaptureConsole {
 public:
