@@ -1,5 +1,5 @@
-// The list's operations. Its text form lives in DsStream.cpp, its ids in
-// DsListTable.cpp.
+// The list's operations. Its sort lives in DsListSort.cpp, its text form in
+// DsStream.cpp, its ids in DsListTable.cpp.
 #include "ds/DsList.h"
 
 #include <algorithm>

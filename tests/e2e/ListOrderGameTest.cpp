@@ -95,7 +95,9 @@ std::string Game()
 }
 
 // The same under ds_set_precision(1.5): numbers one apart are equal, so
-// neither list is in an order the comparison keeps.
+// neither list is in an order the comparison keeps. The precision outlives
+// the game in the process, so the game sets it back to 1e-8 for the games
+// run after it.
 std::string WidePrecisionGame()
 {
     std::vector<std::string> numbers;
@@ -103,7 +105,8 @@ std::string WidePrecisionGame()
         numbers.push_back(Real(n));
     return GameAround(Call("ds_set_precision", Real("1.5"), 1) + SortBothWays("numbers", numbers) +
                       SortBothWays("mixed", {Real("5"), Text("7"), Real("nan"), Real("1"), Text("kiwi"), Real("3"),
-                                             Text("2"), Real("9"), Text("apple"), Real("4")}));
+                                             Text("2"), Real("9"), Text("apple"), Real("4")}) +
+                      Call("ds_set_precision", Real("1e-8"), 1));
 }
 
 // Runs the game through the real program and looks for the printed text.
