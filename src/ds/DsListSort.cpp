@@ -653,7 +653,8 @@ int32_t SortTree::Rotate(int32_t node, bool toRight)
 // Restores the balance of the weights (each side at most three times the
 // other, subtree sizes plus one) at a node one insertion below may have
 // upset; gives the node now in its place. Deterministic, so no data makes
-// the tree deep: its height stays within about twice log2 of its size.
+// the tree deep: a child weighs at most 3/4 of its parent, so the height
+// stays within log base 4/3 of the size.
 int32_t SortTree::Rebalance(int32_t node)
 {
     const SortNode* at = Node(node);
