@@ -6,19 +6,28 @@
 // rehashes its chains; look-ups go through its hash index). Run with
 // N = 10^5 and 10^6; closes with the ratio of each container's time to the
 // standard one's.
+//
+// Then list sorts against std::stable_sort of 100,000 doubles: 100,000
+// random reals (some within the epsilon of each other), 50,000 items mixing
+// reals, texts and a NaN, 100,000 numbers each within the epsilon of the
+// next, and lists every stable sort orders alike (numbers apart by more
+// than the epsilon, present texts).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "ds/DsContainers.h"
 #include "vm/MemoryManager.h"
+#include "vm/ScriptString.h"
 
 namespace {
 
@@ -150,6 +159,128 @@ void BM_UnorderedMapSetGet(benchmark::State& state)
     }
 }
 
+// The lists the sorts start from, as values.
+std::vector<ScriptValue> RandomReals(int64_t n)
+{
+    std::mt19937_64 random(1);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<ScriptValue> items;
+    for (int64_t i = 0; i < n; ++i)
+        items.push_back(Real(unit(random)));
+    return items;
+}
+
+std::vector<ScriptValue> MixedItems(int64_t n)
+{
+    std::mt19937_64 random(2);
+    std::uniform_real_distribution<double> unit(0.0, 1000.0);
+    std::vector<ScriptValue> items;
+    for (int64_t i = 0; i < n; ++i) {
+        ScriptValue v = Real(unit(random));
+        char text[32];
+        if (i == n / 2) {
+            v.real = std::nan("");
+        } else if (i % 3 == 0) {
+            // Half the texts words, half numbers.
+            if (i % 2 == 0)
+                snprintf(text, sizeof text, "w%d", static_cast<int>(random() % 100000));
+            else
+                snprintf(text, sizeof text, "%f", v.real);
+            MakeStringValue(&v, text);
+        }
+        items.push_back(v);
+    }
+    return items;
+}
+
+std::vector<ScriptValue> ChainedReals(int64_t n)
+{
+    std::vector<ScriptValue> items;
+    for (int64_t i = 0; i < n; ++i)
+        items.push_back(Real(static_cast<double>((i * 7919) % n) * 0.6e-8));
+    return items;
+}
+
+std::vector<ScriptValue> RealsApart(int64_t n)
+{
+    std::mt19937_64 random(3);
+    std::vector<ScriptValue> items;
+    for (int64_t i = 0; i < n; ++i)
+        items.push_back(Real(static_cast<double>(random() % 1000000) / 8));
+    return items;
+}
+
+std::vector<ScriptValue> Texts(int64_t n)
+{
+    std::mt19937_64 random(4);
+    std::vector<ScriptValue> items;
+    for (int64_t i = 0; i < n; ++i) {
+        char text[32];
+        snprintf(text, sizeof text, "item %d", static_cast<int>(random() % 1000000));
+        ScriptValue v;
+        MakeStringValue(&v, text);
+        items.push_back(v);
+    }
+    return items;
+}
+
+// Sorts a fresh list of the items each iteration (the list made outside the
+// timing), ascending for arg 1, descending for 0.
+void SortList(benchmark::State& state, const std::vector<ScriptValue>& items)
+{
+    CDS_List source;
+    for (const ScriptValue& item : items)
+        source.Add(&item);
+    source.Box();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CDS_List list;
+        list.Copy(&source);
+        state.ResumeTiming();
+        list.Sort(state.range(1) != 0);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_DsListSortRandomReals(benchmark::State& state)
+{
+    SortList(state, RandomReals(state.range(0)));
+}
+
+void BM_DsListSortMixed(benchmark::State& state)
+{
+    SortList(state, MixedItems(state.range(0)));
+}
+
+void BM_DsListSortChained(benchmark::State& state)
+{
+    SortList(state, ChainedReals(state.range(0)));
+}
+
+void BM_DsListSortApart(benchmark::State& state)
+{
+    SortList(state, RealsApart(state.range(0)));
+}
+
+void BM_DsListSortTexts(benchmark::State& state)
+{
+    SortList(state, Texts(state.range(0)));
+}
+
+void BM_StableSortDoubles(benchmark::State& state)
+{
+    std::vector<double> source;
+    for (const ScriptValue& v : RandomReals(state.range(0)))
+        source.push_back(v.real);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<double> numbers = source;
+        state.ResumeTiming();
+        std::stable_sort(numbers.begin(), numbers.end());
+        benchmark::DoNotOptimize(numbers.data());
+    }
+}
+
 // Keeps each run's CPU time per iteration for the closing ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -159,6 +290,14 @@ public:
         for (const Run& run : runs) {
             if (!run.error_occurred && (run.aggregate_name.empty() || run.aggregate_name == "median"))
                 m_times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedCPUTime();
+        }
+    }
+    void PrintSortRatio(const char* what, const char* ours) const
+    {
+        const auto peer = m_times.find("BM_StableSortDoubles/100000");
+        for (const auto& [name, time] : m_times) {
+            if (name.rfind(ours, 0) == 0 && peer != m_times.end() && peer->second > 0)
+                printf("%s (%s) / std::stable_sort of 100000 doubles: %.2f\n", what, name.c_str(), time / peer->second);
         }
     }
     void PrintRatio(const char* what, const char* ours, const char* peer) const
@@ -180,10 +319,18 @@ private:
 BENCHMARK(BM_DsListAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Vector16Append)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DsListFind)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VectorFind)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// 2000 numbers fit the first-level cache: the scan's own speed, not the
+// memory's.
+BENCHMARK(BM_DsListFind)->Arg(2000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VectorFind)->Arg(2000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DsMapSetGet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedMapSetGet)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StableSortDoubles)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsListSortRandomReals)->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsListSortMixed)->Args({50000, 1})->Args({50000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsListSortChained)->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsListSortApart)->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DsListSortTexts)->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -201,6 +348,8 @@ int main(int argc, char** argv)
     reporter.PrintRatio("ds_list append / std::vector of 16-byte items", "BM_DsListAppend", "BM_Vector16Append");
     reporter.PrintRatio("ds_list find / std::find", "BM_DsListFind", "BM_VectorFind");
     reporter.PrintRatio("ds_map set+get / std::unordered_map", "BM_DsMapSetGet", "BM_UnorderedMapSetGet");
+    reporter.PrintSortRatio("ds_list_sort of random reals", "BM_DsListSortRandomReals");
+    reporter.PrintSortRatio("ds_list_sort of mixed items", "BM_DsListSortMixed");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,5 +1,7 @@
 // Nested ownership between lists and maps: which container may own which,
 // adopting, destroying owned children, and forgetting links when one dies.
+#include "ds/DsNest.h"
+
 #include "ds/DsTables.h"
 
 namespace {

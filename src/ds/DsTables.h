@@ -1,6 +1,5 @@
-// The id tables of the six container kinds, the "DsMutex" lock, nested
-// ownership between lists and maps, the collector's root visitor and the
-// shutdown sweep.
+// The id tables of the six container kinds, the "DsMutex" lock, the
+// collector's root visitor and the shutdown sweep.
 //
 // Invariants:
 // - Ids are slot indices per kind. A new container takes the lowest empty
@@ -10,8 +9,6 @@
 // - The map table is read and changed under DsMutex (a process-wide
 //   re-entrant lock made on first use); the other tables are main-thread
 //   only. Clearing a list or map takes the lock, since it may destroy maps.
-// - A nested child is destroyed only by its owner (CDS_Nestable::m_owner);
-//   destroying any list or map first releases its own ownership links.
 #pragma once
 
 #include <cstdint>
@@ -83,23 +80,6 @@ int32_t DsStack_LiveCount();
 int32_t DsQueue_LiveCount();
 int32_t DsPriority_LiveCount();
 int32_t DsGrid_LiveCount();
-
-// Whether `holder` may take the container of (kind mark, id) as an owned
-// child: the id must be valid for its kind, and the child must be neither
-// the holder nor one of the holder's owners. Gives the child.
-CDS_Nestable* DsNest_Child(uint32_t mark, int32_t id);
-// The structure id a (marked or plain) numeric value names; false for other
-// kinds and numbers outside 0 .. INT32_MAX.
-bool DsNest_ValueId(const ScriptValue* value, int32_t* id);
-bool DsNest_CanOwn(const CDS_Nestable* holder, const CDS_Nestable* child);
-// Makes holder the child's owner (any earlier owner loses it).
-void DsNest_Adopt(CDS_Nestable* holder, CDS_Nestable* child);
-// For a value a clear releases: destroys the list or map it names when the
-// value carries the matching mark and the child is owned by holder.
-void DsNest_DestroyMarked(const CDS_Nestable* holder, const ScriptValue* value);
-// Called by a dying list or map: its owner forgets it, its children forget
-// their owner.
-void DsNest_Detach(CDS_Nestable* dying);
 
 // Registers the collector's visitor for the containers' values (once).
 void DataStructures_RegisterRoots();

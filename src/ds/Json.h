@@ -4,7 +4,7 @@
 // Invariants:
 // - Every structure a decode makes is new and registered in its table;
 //   nested ones are owned by the structure that holds them (the nesting
-//   marks of ds/DsContainers.h), so destroying the outer map frees them.
+//   marks of ds/DsValue.h), so destroying the outer map frees them.
 // - Decoding never builds JSON text from the input: wrapping a bare value
 //   is done with json-c's constructors, so no input text can change what is
 //   parsed.

@@ -1,12 +1,11 @@
-// The containers: list growth and assignment past the end, sort order of
-// equal items, queue compaction, priority ties, map hashing, buckets and
-// iteration order, grid regions, disks, cell arithmetic and region copies
-// at the edges.
+// The containers: list growth and assignment past the end, queue
+// compaction, priority ties, map hashing, buckets and iteration order, grid
+// regions, disks, cell arithmetic, region copies at the edges and row sorts.
+// The list sort has DsListSortTest.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -22,14 +21,6 @@
 #include "vm/ValueCompare.h"
 
 namespace {
-
-std::vector<double> Items(CDS_List& list)
-{
-    std::vector<double> out;
-    for (int32_t i = 0; i < list.Size(); ++i)
-        out.push_back(list.GetItem(i)->real);
-    return out;
-}
 
 TEST(DsList, GrowsFromSixteenByDoubling)
 {
@@ -149,182 +140,6 @@ TEST(DsList, EveryWayATextComesInIsReleasedWithTheList)
         }
         EXPECT_EQ(record->RefCount(), 1) << c.name;
     }
-}
-
-TEST(DsList, SortKeepsEqualItemsInOrderAscendingAndReversesThemDescending)
-{
-    // Items 1a and 1b compare equal (within the epsilon) but differ.
-    CDS_List list;
-    DsVal two(2.0), oneA(1.0), oneB(1.0 + 1e-12);
-    for (DsVal* v : {&two, &oneA, &oneB})
-        list.Add(v->Ptr());
-    list.Sort(true);
-    EXPECT_EQ(Items(list), (std::vector<double>{1.0, 1.0 + 1e-12, 2.0}));
-    list.Sort(false);
-    EXPECT_EQ(Items(list), (std::vector<double>{2.0, 1.0 + 1e-12, 1.0}));
-}
-
-TEST(DsList, LongSortsKeepTheOrderOfEqualItemsBothWays)
-{
-    // 2000 items of 37 values, each tagged by a tiny offset below the
-    // epsilon with its position: equal values keep their order ascending and
-    // reverse it descending, as one item at a time moved to its place would.
-    struct Item {
-        double value;
-        int position;
-    };
-    std::vector<Item> items;
-    CDS_List list;
-    for (int i = 0; i < 2000; ++i) {
-        items.push_back({static_cast<double>((i * 7919) % 37), i});
-        DsVal v(items.back().value + i * 1e-12);
-        list.Add(v.Ptr());
-    }
-    std::vector<Item> ascending = items;
-    std::stable_sort(ascending.begin(), ascending.end(),
-                     [](const Item& a, const Item& b) { return a.value < b.value; });
-    list.Sort(true);
-    ASSERT_EQ(list.Size(), 2000);
-    for (int i = 0; i < 2000; ++i)
-        ASSERT_EQ(list.GetItem(i)->real, ascending[i].value + ascending[i].position * 1e-12) << i;
-    list.Sort(false);
-    for (int i = 0; i < 2000; ++i) {
-        const Item& expected = ascending[1999 - i];
-        ASSERT_EQ(list.GetItem(i)->real, expected.value + expected.position * 1e-12) << i;
-    }
-}
-
-// An item as a test can tell it apart from any other: kind and payload, or
-// the text of a string ("<none>" for a missing one).
-std::string Signature(const ScriptValue* item)
-{
-    if (item->Kind() == KIND_STRING) {
-        const char* text = StringValueText(item);
-        return text != nullptr ? "'" + std::string(text) + "'" : "<none>";
-    }
-    char bits[48];
-    snprintf(bits, sizeof bits, "%u:%llx", item->Kind(), static_cast<unsigned long long>(item->i64));
-    return bits;
-}
-
-std::vector<std::string> Signatures(CDS_List& list)
-{
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < list.Size(); ++i)
-        out.push_back(Signature(list.GetItem(i)));
-    return out;
-}
-
-// The sort as one item at a time moved to its place over CompareValues.
-std::vector<std::string> InsertionSorted(std::vector<const ScriptValue*> items, bool ascending)
-{
-    for (size_t i = 1; i < items.size(); ++i) {
-        for (size_t j = i; j > 0; --j) {
-            const bool greater = CompareValues(items[j - 1], items[j], DsEpsilon, false) > 0;
-            if (greater != ascending)
-                break;
-            std::swap(items[j - 1], items[j]);
-        }
-    }
-    std::vector<std::string> out;
-    for (const ScriptValue* item : items)
-        out.push_back(Signature(item));
-    return out;
-}
-
-// Items the comparison does not order stay where the moves leave them: a
-// NaN is greater than anything whichever side it stands, and so is a text
-// that reads as no number beside a number.
-TEST(DsList, SortMovesItemsPastThoseThatCompareGreater)
-{
-    const double nan = std::nan("");
-    const struct {
-        const char* name;
-        std::vector<DsVal> items;
-        std::vector<DsVal> ascending;
-        std::vector<DsVal> descending;
-    } cases[] = {
-        {"a NaN among numbers", {3, nan, 1, 2}, {1, 2, nan, 3}, {3, nan, 2, 1}},
-        {"texts and numbers", {"b", 2, "a", 1, "10"}, {1, "a", 2, "10", "b"}, {"b", 2, "a", "10", 1}},
-        {"a numeric text among numbers", {"10", 2, 30}, {2, "10", 30}, {30, "10", 2}},
-        {"undefined after a number", {DsVal(), 1}, {1, DsVal()}, {DsVal(), 1}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const bool ascending : {true, false}) {
-            CDS_List list;
-            for (const DsVal& item : c.items)
-                list.Add(item.Ptr());
-            list.Sort(ascending);
-            std::vector<std::string> expected;
-            for (const DsVal& item : ascending ? c.ascending : c.descending)
-                expected.push_back(Signature(item.Ptr()));
-            EXPECT_EQ(Signatures(list), expected) << (ascending ? "ascending" : "descending");
-        }
-    }
-}
-
-// Lists the comparison orders (numbers apart by more than the epsilon,
-// present texts) take a faster sort; every list, those and the rest, ends in
-// the insertion sort's order both ways.
-TEST(DsList, EverySortEndsInTheInsertionSortsOrder)
-{
-    const double nan = std::nan("");
-    DsVal missing = DsVal::Kind(KIND_STRING, 0);
-    const std::vector<DsVal> ordered = {-INFINITY, -3, -0.0, 0.0, 1, 2.5, 7, 1e300, INFINITY};
-    const std::vector<DsVal> texts = {"", "a", "b", "ab", "10", "9", "\xc3\xa9", "Z"};
-    const std::vector<DsVal> tolerance = {1.0, 1.0 + 6e-9, 1.0 + 1.2e-8, 1.0 + 1.8e-8, 2, 1e-9, 0};
-    const std::vector<DsVal> mixed = {nan,       INFINITY, 4,   "4", "x", "", missing, DsVal::Kind(KIND_INT32, 4),
-                                      DsVal(),   DsVal::Kind(KIND_INT64, -2), DsVal::Kind(KIND_BOOL, 0x3FF0000000000000),
-                                      1 + 5e-9, 1};
-    const struct {
-        const char* name;
-        const std::vector<DsVal>* pool;
-    } pools[] = {{"numbers far apart", &ordered},
-                 {"present texts", &texts},
-                 {"numbers within the epsilon", &tolerance},
-                 {"every kind", &mixed}};
-    std::mt19937 random(88);
-    for (const auto& pool : pools) {
-        for (int round = 0; round < 200; ++round) {
-            const size_t size = random() % 24;
-            std::vector<const ScriptValue*> items;
-            for (size_t i = 0; i < size; ++i)
-                items.push_back((*pool.pool)[random() % pool.pool->size()].Ptr());
-            for (const bool ascending : {true, false}) {
-                CDS_List list;
-                for (const ScriptValue* item : items)
-                    list.Add(item);
-                list.Sort(ascending);
-                ASSERT_EQ(Signatures(list), InsertionSorted(items, ascending))
-                    << pool.name << ", round " << round << (ascending ? ", ascending" : ", descending");
-            }
-        }
-    }
-    // A present text among texts with a missing one: not an order.
-    CDS_List list;
-    DsVal a("a"), b("b");
-    for (const DsVal* item : {&b, &missing, &a})
-        list.Add(item->Ptr());
-    list.Sort(true);
-    EXPECT_EQ(Signatures(list), InsertionSorted({b.Ptr(), missing.Ptr(), a.Ptr()}, true));
-}
-
-// A long list of numbers sorts in n log n steps: one item at a time would
-// take over a billion comparisons here.
-TEST(DsList, ALongListOfNumbersSortsQuickly)
-{
-    std::mt19937 random(7);
-    std::vector<double> numbers;
-    CDS_List list;
-    for (int i = 0; i < 60000; ++i) {
-        numbers.push_back(static_cast<double>(random() % 1000000) / 8);
-        DsVal v(numbers.back());
-        list.Add(v.Ptr());
-    }
-    list.Sort(false);
-    std::sort(numbers.begin(), numbers.end(), [](double a, double b) { return a > b; });
-    EXPECT_EQ(Items(list), numbers);
 }
 
 TEST(DsList, FindGoesByTheComparison)
@@ -613,9 +428,9 @@ TEST(DsCopy, ListsAndStacksTakeTheSourcesItemsKeepThemselvesAndEmptyOnNull)
     for (int i = 0; i < 5; ++i)
         list.Add(nine.Ptr());
     list.Copy(&listSource);
-    EXPECT_EQ(Items(list), (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(DsListReals(list), (std::vector<double>{1.0, 2.0}));
     list.Copy(&list);
-    EXPECT_EQ(Items(list), (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(DsListReals(list), (std::vector<double>{1.0, 2.0}));
     list.Copy(nullptr);
     EXPECT_EQ(list.Size(), 0);
 }
@@ -1053,10 +868,38 @@ TEST(DsGrid, SortPutsNaNAndTextsThatAreNoNumberAfterTheNumbers)
         std::vector<int> places;
         for (int32_t y = 0; y < grid.Height(); ++y) {
             const auto& from = column[static_cast<size_t>(grid.Cell(1, y)->real)];
-            EXPECT_EQ(Signature(grid.Cell(0, y)), Signature(from.first.Ptr())) << "row " << y;
+            EXPECT_EQ(DsSignature(grid.Cell(0, y)), DsSignature(from.first.Ptr())) << "row " << y;
             places.push_back(from.second * direction);
         }
         EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << "direction " << direction;
+    }
+}
+
+// Cells within the precision of each other are equal, so among many close
+// numbers three rows can compare in a cycle: the rows still all come out
+// once each, and no row is greater than the next.
+TEST(DsGrid, SortOfCellsWithinThePrecisionKeepsEveryRowAndNoGreaterNeighbour)
+{
+    std::mt19937 random(95);
+    for (const int32_t direction : {1, -1}) {
+        CDS_Grid grid(2, 500);
+        for (int32_t y = 0; y < grid.Height(); ++y) {
+            DsVal close((random() % 60) * 0.4e-8);
+            DsVal row(y);
+            grid.SetCell(0, y, close.Ptr());
+            grid.SetCell(1, y, row.Ptr());
+        }
+        grid.SortByColumn(0, direction);
+        std::vector<int> rows;
+        for (int32_t y = 0; y < grid.Height(); ++y) {
+            rows.push_back(static_cast<int>(grid.Cell(1, y)->real));
+            if (y > 0) {
+                ASSERT_LE(OrderValues(grid.Cell(0, y - 1), grid.Cell(0, y), DsEpsilon) * direction, 0) << "row " << y;
+            }
+        }
+        std::sort(rows.begin(), rows.end());
+        for (int y = 0; y < grid.Height(); ++y)
+            ASSERT_EQ(rows[static_cast<size_t>(y)], y);
     }
 }
 

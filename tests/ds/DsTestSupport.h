@@ -61,6 +61,28 @@ private:
     ScriptValue m_value;
 };
 
+// A value as a test can tell it apart from any other: kind and payload, or
+// the text of a string ("<none>" for a missing one).
+inline std::string DsSignature(const ScriptValue* item)
+{
+    if (item->Kind() == KIND_STRING) {
+        const char* text = StringValueText(item);
+        return text != nullptr ? "'" + std::string(text) + "'" : "<none>";
+    }
+    char bits[48];
+    snprintf(bits, sizeof bits, "%u:%llx", item->Kind(), static_cast<unsigned long long>(item->i64));
+    return bits;
+}
+
+// The items of a list of numbers, as reals.
+inline std::vector<double> DsListReals(CDS_List& list)
+{
+    std::vector<double> out;
+    for (int32_t i = 0; i < list.Size(); ++i)
+        out.push_back(list.GetItem(i)->real);
+    return out;
+}
+
 // Keeps every line the release console prints while it lives.
 class ConsoleCapture : public CaptureConsole {
 public:

@@ -1,7 +1,8 @@
 // A game made with the datafile command sorts and searches lists through the
 // real start-up: a NaN among numbers and texts among numbers land where one
 // item at a time moved past those that compare greater puts them, and a
-// NaN is found nowhere, not even beside itself.
+// NaN is found nowhere, not even beside itself. Under a wide precision,
+// numbers near each other stay where those moves leave them too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,17 +58,20 @@ std::string PrintFind(const char* label, const char* name, const std::string& pu
     return Text(label) + kPrint + Call("ds_list_find_index", push + Global(name), 2, "at") + Global("at") + kPrint;
 }
 
-std::string Game()
+// Makes global.name from the pushes and sorts it ascending, and
+// global.nameDown descending; prints both under "name up" and "name down".
+std::string SortBothWays(const std::string& name, const std::vector<std::string>& pushes)
 {
-    const std::vector<std::string> numbers = {Real("3"), Real("nan"), Real("1"), Real("2")};
-    const std::vector<std::string> mixed = {Text("b"), Real("2"), Text("a"), Real("1"), Text("10")};
-    const std::string code = MakeList("up", numbers) + Sort("up", true) + PrintList("numbers up", "up", 4) +
-                             MakeList("down", numbers) + Sort("down", false) + PrintList("numbers down", "down", 4) +
-                             MakeList("mixed", mixed) + Sort("mixed", true) + PrintList("mixed up", "mixed", 5) +
-                             MakeList("mixedDown", mixed) + Sort("mixedDown", false) +
-                             PrintList("mixed down", "mixedDown", 5) + PrintFind("find nan", "up", Real("nan")) +
-                             PrintFind("find 2", "up", Real("2")) + PrintFind("find text 10", "mixed", Real("10")) +
-                             PrintFind("find a", "mixed", Text("a"));
+    const std::string down = name + "Down";
+    const int count = static_cast<int>(pushes.size());
+    return MakeList(name.c_str(), pushes) + Sort(name.c_str(), true) +
+           PrintList((name + " up").c_str(), name.c_str(), count) + MakeList(down.c_str(), pushes) +
+           Sort(down.c_str(), false) + PrintList((name + " down").c_str(), down.c_str(), count);
+}
+
+// A game whose one instance runs the code when it is made.
+std::string GameAround(const std::string& code)
+{
     return "game name=\"ListOrder\" width=64 height=48\n"
            "code\n"
            ".entry o_order_create\n" +
@@ -82,21 +86,57 @@ std::string Game()
            "end\n";
 }
 
-TEST(ListOrderGame, SortsMoveItemsPastThoseThatCompareGreaterAndFindNoNaN)
+std::string Game()
+{
+    return GameAround(SortBothWays("numbers", {Real("3"), Real("nan"), Real("1"), Real("2")}) +
+                      SortBothWays("mixed", {Text("b"), Real("2"), Text("a"), Real("1"), Text("10")}) +
+                      PrintFind("find nan", "numbers", Real("nan")) + PrintFind("find 2", "numbers", Real("2")) +
+                      PrintFind("find text 10", "mixed", Real("10")) + PrintFind("find a", "mixed", Text("a")));
+}
+
+// The same under ds_set_precision(1.5): numbers one apart are equal, so
+// neither list is in an order the comparison keeps. The precision outlives
+// the game in the process, so the game sets it back to 1e-8 for the games
+// run after it.
+std::string WidePrecisionGame()
+{
+    std::vector<std::string> numbers;
+    for (const char* n : {"5", "1", "9", "3", "2", "8", "4", "6", "10", "7"})
+        numbers.push_back(Real(n));
+    return GameAround(Call("ds_set_precision", Real("1.5"), 1) + SortBothWays("numbers", numbers) +
+                      SortBothWays("mixed", {Real("5"), Text("7"), Real("nan"), Real("1"), Text("kiwi"), Real("3"),
+                                             Text("2"), Real("9"), Text("apple"), Real("4")}) +
+                      Call("ds_set_precision", Real("1e-8"), 1));
+}
+
+// Runs the game through the real program and looks for the printed text.
+void ExpectPrinted(const std::string& game, const std::string& expected)
 {
     GameRun run;
-    run.WriteGame(Game().c_str());
+    run.WriteGame(game.c_str());
     run.Start();
-    const std::string expected = "numbers up\n1\n2\nNaN\n3\n"
-                                 "numbers down\n3\nNaN\n2\n1\n"
-                                 "mixed up\n1\na\n2\n10\nb\n"
-                                 "mixed down\nb\n2\na\n10\n1\n"
-                                 "find nan\n-1\n"
-                                 "find 2\n1\n"
-                                 "find text 10\n3\n"
-                                 "find a\n1\n";
     EXPECT_NE(run.Output().find(expected), std::string::npos) << run.Output();
     EXPECT_EQ(run.Finish(), 0);
+}
+
+TEST(ListOrderGame, SortsMoveItemsPastThoseThatCompareGreaterAndFindNoNaN)
+{
+    ExpectPrinted(Game(), "numbers up\n1\n2\nNaN\n3\n"
+                          "numbers down\n3\nNaN\n2\n1\n"
+                          "mixed up\n1\na\n2\n10\nb\n"
+                          "mixed down\nb\n2\na\n10\n1\n"
+                          "find nan\n-1\n"
+                          "find 2\n1\n"
+                          "find text 10\n3\n"
+                          "find a\n1\n");
+}
+
+TEST(ListOrderGame, UnderAWidePrecisionNearNumbersStayWhereTheMovesLeaveThem)
+{
+    ExpectPrinted(WidePrecisionGame(), "numbers up\n1\n3\n2\n5\n4\n6\n9\n8\n7\n10\n"
+                                       "numbers down\n10\n8\n9\n7\n6\n4\n5\n2\n3\n1\n"
+                                       "mixed up\n1\n2\n3\nNaN\n5\n4\n7\napple\n9\nkiwi\n"
+                                       "mixed down\n7\n5\nNaN\n1\nkiwi\n9\n3\napple\n4\n2\n");
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+// The map: keys and values in a fixed number of buckets, with an index by
+// the full key hash.
+//
+// Invariants:
+// - A map's bucket count is fixed when it is made (at least 1); its chains
+//   never rehash. Iteration order is bucket by bucket, each chain in
+//   insertion order. Look-ups go through an index by the full key hash
+//   instead of the chains: every node is in its hash's group, which the
+//   index's slot names by its first node and which runs through sameHash in
+//   chain order, so a look-up finds the node a walk of the chain would.
+#pragma once
+
+#include <cstdint>
+
+#include "ds/DsNest.h"
+#include "ds/DsValue.h"
+#include "vm/ScriptValue.h"
+
+struct GCGeneration;
+
+struct CDS_MapEntry {
+    ScriptValue key;
+    ScriptValue value;
+};
+
+// A map's node: its place in its bucket's chain and in its hash group, and
+// the entry itself, in one 64-byte cell of the map's own node blocks.
+struct CDS_MapNode {
+    CDS_MapNode* previous;
+    CDS_MapNode* next;
+    // The next node of the map with the same hash, in chain order.
+    CDS_MapNode* sameHash;
+    uint32_t hash;
+    CDS_MapEntry entry;
+};
+
+// A slot of a map's hash index: a hash group's first node and its hash
+// (null head: a free slot).
+struct CDS_MapIndexSlot {
+    uint32_t hash;
+    CDS_MapNode* head;
+};
+
+struct CDS_MapBucket {
+    CDS_MapNode* first;
+    CDS_MapNode* last;
+};
+
+constexpr int32_t DS_MAP_DEFAULT_BUCKETS = 256;
+
+// The key hash: the complemented CRC-32 of a number's 8 bytes, a string's
+// text, a reference's 8-byte payload, other scalars as their real; 0 for
+// undefined and unset.
+uint32_t DsMap_HashKey(const ScriptValue* key);
+
+class CDS_Map : public CDS_Nestable {
+public:
+    // bucketCount below 1 makes one bucket; a count that is not a power of
+    // two is rounded up to one, so hash & mask always names a bucket.
+    explicit CDS_Map(int32_t bucketCount = DS_MAP_DEFAULT_BUCKETS);
+    ~CDS_Map();
+    CDS_Map(const CDS_Map&) = delete;
+    CDS_Map& operator=(const CDS_Map&) = delete;
+
+    CDS_MapEntry* Find(const ScriptValue* key) const;
+    bool Exists(const ScriptValue* key) const { return Find(key) != nullptr; }
+    bool Add(const ScriptValue* key, const ScriptValue* value);
+    bool AddStringKey(const char* key, double real, const char* text);
+    void Set(const ScriptValue* key, const ScriptValue* value, ScriptValue* out);
+    bool Replace(const ScriptValue* key, const ScriptValue* value);
+    void Delete(const ScriptValue* key);
+    ScriptValue* FindFirst() const;
+    ScriptValue* FindLast() const;
+    ScriptValue* FindNext(const ScriptValue* key) const;
+    ScriptValue* FindPrevious(const ScriptValue* key) const;
+    int32_t Size() const { return m_count; }
+    bool Empty() const { return m_count == 0; }
+    // Destroys the owned children, then frees every entry.
+    void Clear();
+    // Frees the destination's entries (children untouched), then copies the
+    // source's entries in iteration order.
+    void Copy(const CDS_Map* source);
+    void CollectObjects(GCGeneration* record) const;
+    // Appends an entry without looking for an equal key.
+    void Append(const ScriptValue* key, const ScriptValue* value);
+    int32_t BucketCount() const { return m_mask + 1; }
+
+    char* Write() const;
+    bool Read(const char* text, bool legacy);
+
+    // Iteration: the first node, and the node after a node.
+    CDS_MapNode* FirstNode() const;
+    CDS_MapNode* NextNode(const CDS_MapNode* node) const;
+
+private:
+    CDS_MapNode* FindNode(const ScriptValue* key) const;
+    CDS_MapNode* FindNode(const ScriptValue* key, uint32_t hash) const;
+    void AppendHashed(const ScriptValue* key, const ScriptValue* value, uint32_t hash);
+    CDS_MapNode* LastNode() const;
+    CDS_MapNode* PreviousNode(const CDS_MapNode* node) const;
+    void Unlink(CDS_MapNode* node);
+    void FreeEntries();
+
+    // The hash index: open addressing with linear probing, at most half
+    // full, one slot per hash group holding the group's first node and its
+    // hash, so a probe reads no node until the hash matches.
+    CDS_MapNode* IndexFind(uint32_t hash) const;
+    // False when the index could not grow to take a new group.
+    bool IndexAdd(CDS_MapNode* node);
+    void IndexRemove(CDS_MapNode* node);
+    void IndexPlace(CDS_MapNode* head);
+    bool IndexGrow();
+
+    // Nodes come from blocks the map keeps (each a few times bigger than the
+    // last, up to a limit), a deleted node going onto a free list for the
+    // next new key; a clear frees the blocks whole.
+    struct NodeBlock;
+    CDS_MapNode* NewNode();
+    void FreeNode(CDS_MapNode* node);
+    // Stores into an entry's key or value, noting a value that holds
+    // storage or a mark.
+    void StoreEntryValue(ScriptValue* slot, const ScriptValue* value)
+    {
+        if (ValueHoldsStorage(value) || (value->kind & DS_MARKS) != 0)
+            m_mayRelease = true;
+        DsValue_Store(slot, value);
+    }
+
+    CDS_MapBucket* m_buckets;
+    int32_t m_mask;
+    int32_t m_count = 0;
+    NodeBlock* m_blocks = nullptr;
+    CDS_MapNode* m_freeNodes = nullptr;
+    int32_t m_blockUsed = 0;
+    int32_t m_blockSize = 0;
+    // False while no key or value can hold storage or a mark (then a clear
+    // has nothing to release or destroy before freeing the blocks).
+    bool m_mayRelease = false;
+    CDS_MapIndexSlot* m_index = nullptr;
+    int32_t m_indexMask = -1;
+    int32_t m_indexShift = 32;
+    int32_t m_indexGroups = 0;
+};
