@@ -41,11 +41,13 @@ void F_BackgroundQuery(ScriptValue* result, CInstance*, CInstance*, int argCount
     Result_SetReal(result, background != nullptr ? Field(*background) : -1.0);
 }
 
+// clang-format off
 double Width(const CBackground& b) { return b.GetWidth(); }
 double Height(const CBackground& b) { return b.GetHeight(); }
 double Transparent(const CBackground& b) { return b.GetTransparent() ? 1 : 0; }
 double Smooth(const CBackground& b) { return b.GetSmooth() ? 1 : 0; }
 double Preload(const CBackground& b) { return b.GetPreload() ? 1 : 0; }
+// clang-format on
 
 // ---- Creation and changes
 

@@ -44,11 +44,13 @@ void F_FontQuery(ScriptValue* result, CInstance*, CInstance*, int argCount, Scri
     Result_SetReal(result, font != nullptr ? Field(*font) : Missing);
 }
 
+// clang-format off
 double Size(const CFontVT& f) { return f.GetSize(); }
 double Bold(const CFontVT& f) { return f.GetBold() ? 1 : 0; }
 double Italic(const CFontVT& f) { return f.GetItalic() ? 1 : 0; }
 double First(const CFontVT& f) { return f.GetFirst(); }
 double Last(const CFontVT& f) { return f.GetLast(); }
+// clang-format on
 
 void F_FontAddGetEnableAA(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {

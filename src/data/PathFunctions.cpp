@@ -35,11 +35,13 @@ void F_PathQuery(ScriptValue* result, CInstance*, CInstance*, int argCount, Scri
     Result_SetReal(result, path != nullptr ? Query(path) : Missing);
 }
 
+// clang-format off
 double Number(const CPath* path) { return path->GetNumber(); }
 double Kind(const CPath* path) { return path->GetKind(); }
 double Closed(const CPath* path) { return path->GetClosed() ? 1.0 : 0.0; }
 double Precision(const CPath* path) { return path->GetPrecision(); }
 double Length(const CPath* path) { return path->GetLength(); }
+// clang-format on
 
 void F_PathGetTime(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -113,6 +115,7 @@ void ChangePoint(CPath* path, ScriptValue* args)
 {
     path->ChangePoint(GetArgInt32(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4));
 }
+// clang-format off
 void DeletePoint(CPath* path, ScriptValue* args) { path->DeletePoint(GetArgInt32(args, 1)); }
 void ClearPoints(CPath* path, ScriptValue*) { path->ClearPoints(); }
 void Reverse(CPath* path, ScriptValue*) { path->Reverse(); }
@@ -121,6 +124,7 @@ void Flip(CPath* path, ScriptValue*) { path->Flip(); }
 void Rotate(CPath* path, ScriptValue* args) { path->Rotate(GetArgFloat(args, 1)); }
 void Rescale(CPath* path, ScriptValue* args) { path->Rescale(GetArgFloat(args, 1), GetArgFloat(args, 2)); }
 void Shift(CPath* path, ScriptValue* args) { path->Shift(GetArgFloat(args, 1), GetArgFloat(args, 2)); }
+// clang-format on
 
 void F_PathAdd(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {

@@ -56,6 +56,7 @@ void F_SpriteQuery(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     Result_SetReal(result, sprite != nullptr ? Field(*sprite) : -1.0);
 }
 
+// clang-format off
 double Number(const CSprite& s) { return s.frameCount; }
 double Width(const CSprite& s) { return s.width; }
 double Height(const CSprite& s) { return s.height; }
@@ -70,6 +71,7 @@ double BoxRight(const CSprite& s) { return s.bboxRight; }
 double BoxTop(const CSprite& s) { return s.bboxTop; }
 double BoxBottom(const CSprite& s) { return s.bboxBottom; }
 double Precise(const CSprite& s) { return s.precise ? 1 : 0; }
+// clang-format on
 
 // The speed rows name a missing sprite on the console.
 template <bool Type>

@@ -73,6 +73,7 @@ void OneArgument(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount
     Result_SetReal(result, argCount >= 1 ? f(number) : NotANumber());
 }
 
+// clang-format off
 double Acos(double x) { return std::acos(x); }
 double Asin(double x) { return std::asin(x); }
 double Atan(double x) { return std::atan(x); }
@@ -82,6 +83,7 @@ double Log(double x) { return std::log(x); }
 double Sin(double x) { return std::sin(x); }
 double Sqrt(double x) { return std::sqrt(x); }
 double Tan(double x) { return std::tan(x); }
+// clang-format on
 
 void Atan2(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {

@@ -189,6 +189,7 @@ void F_FixtureShape(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVa
         Apply(fixture, args, world->Scale());
 }
 
+// clang-format off
 void SetKinematic(CPhysicsFixture* f, const ScriptValue*) { f->kinematic = true; }
 void SetAwake(CPhysicsFixture* f, const ScriptValue* a) { f->awake = GetArgBool(a, 1); }
 void SetDensity(CPhysicsFixture* f, const ScriptValue* a) { f->definition.density = GetArgFloat(a, 1); }
@@ -209,6 +210,7 @@ void SetPolygon(CPhysicsFixture* f, const ScriptValue*) { f->SetPolygonShape(); 
 void SetChain(CPhysicsFixture* f, const ScriptValue* a) { f->SetChainShape(GetArgBool(a, 1)); }
 
 void SetCircle(CPhysicsFixture* f, const ScriptValue* a, float scale) { f->SetCircleShape(GetArgFloat(a, 1) * scale); }
+// clang-format on
 void SetBox(CPhysicsFixture* f, const ScriptValue* a, float scale)
 {
     f->SetBoxShape(GetArgFloat(a, 1) * scale, GetArgFloat(a, 2) * scale);

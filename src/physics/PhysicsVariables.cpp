@@ -76,6 +76,7 @@ bool Set(CInstance* self, int32_t, const ScriptValue* value)
     return true;
 }
 
+// clang-format off
 double PositionX(CInstance*, b2Body* body) { return body->GetPosition().x / Scale(); }
 double PositionY(CInstance*, b2Body* body) { return body->GetPosition().y / Scale(); }
 double PreviousX(CInstance* instance, b2Body*) { return instance->m_physicsObject->previousX / Scale(); }
@@ -103,6 +104,7 @@ double CentreY(CInstance*, b2Body* body) { return body->GetWorldCenter().y / Sca
 double Dynamic(CInstance*, b2Body* body) { return body->GetType() == b2_dynamicBody ? 1.0 : 0.0; }
 double Kinematic(CInstance*, b2Body* body) { return body->GetType() == b2_kinematicBody ? 1.0 : 0.0; }
 double Sleeping(CInstance*, b2Body* body) { return body->IsAwake() ? 0.0 : 1.0; }
+// clang-format on
 
 double CollisionPoints(CInstance* instance, b2Body*)
 {
@@ -157,10 +159,12 @@ void WriteSpeedY(CPhysicsObject* object, float value)
     object->SetLinearVelocity(object->body->GetLinearVelocity().x,
                               value * Scale() * static_cast<float>(StepsPerSecond()));
 }
+// clang-format off
 void WriteAngularDamping(CPhysicsObject* object, float value) { object->body->SetAngularDamping(value); }
 void WriteLinearDamping(CPhysicsObject* object, float value) { object->body->SetLinearDamping(value); }
 void WriteBullet(CPhysicsObject* object, float value) { object->body->SetBullet(value > 0.5f); }
 void WriteFixedRotation(CPhysicsObject* object, float value) { object->body->SetFixedRotation(value > 0.5f); }
+// clang-format on
 void WriteActive(CPhysicsObject* object, float value)
 {
     // Box2D asserts a world that is not stepping.

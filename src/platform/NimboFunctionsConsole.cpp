@@ -15,7 +15,9 @@ void F_ConsolePlatform(ScriptValue* result, CInstance*, CInstance*, int, ScriptV
 
 // The argument counts of the platforms' own built-ins are not known here,
 // so every name takes any number (-1); the routine reads none of them.
+// clang-format off
 #define CONSOLE_ROW(name) {name, F_ConsolePlatform, -1, 1}
+// clang-format on
 
 const BuiltinRow kConsoleRows[] = {
     CONSOLE_ROW("ps4_share_screenshot_enable"),

@@ -52,6 +52,7 @@ bool RunningInt64(ScriptValue* result, const void* interface, int64_t off, int a
 }
 
 // The interfaces; safe to ask before a start (null then).
+// clang-format off
 IStoreUser* User() { return g_SteamManager != nullptr ? g_SteamManager->user : nullptr; }
 IStoreFriends* Friends() { return g_SteamManager != nullptr ? g_SteamManager->friends : nullptr; }
 IStoreUtils* Utils() { return g_SteamManager != nullptr ? g_SteamManager->utils : nullptr; }
@@ -59,6 +60,7 @@ IStoreUserStats* Stats() { return g_SteamManager != nullptr ? g_SteamManager->us
 IStoreApps* Apps() { return g_SteamManager != nullptr ? g_SteamManager->apps : nullptr; }
 IStoreRemoteStorage* Storage() { return g_SteamManager != nullptr ? g_SteamManager->remoteStorage : nullptr; }
 IStoreUGC* UGC() { return g_SteamManager != nullptr ? g_SteamManager->ugc : nullptr; }
+// clang-format on
 // A stand-in for built-ins that need no interface of their own.
 const void* const kAny = &kAny;
 
@@ -653,6 +655,7 @@ void F_SteamUgcQueryOption(ScriptValue* result, CInstance*, CInstance*, int argC
         Result_SetReal(result, Set(UGC(), Handle(args), args) ? 1 : 0);
 }
 
+// clang-format off
 bool AddRequiredTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddRequiredTag(q, GetArgText(a, 1)); }
 bool AddExcludedTag(IStoreUGC* u, uint64_t q, Args a) { return u->AddExcludedTag(q, GetArgText(a, 1)); }
 bool SetCloudFileNameFilter(IStoreUGC* u, uint64_t q, Args a) { return u->SetCloudFileNameFilter(q, GetArgText(a, 1)); }
@@ -662,6 +665,7 @@ bool SetReturnLongDescription(IStoreUGC* u, uint64_t q, Args a) { return u->SetR
 bool SetReturnTotalOnly(IStoreUGC* u, uint64_t q, Args a) { return u->SetReturnTotalOnly(q, GetArgInt32(a, 1) != 0); }
 bool SetAllowCachedResponse(IStoreUGC* u, uint64_t q, Args a) { return u->SetAllowCachedResponse(q, static_cast<uint32_t>(GetArgInt32(a, 1))); }
 bool SetRankedByTrendDays(IStoreUGC* u, uint64_t q, Args a) { return u->SetRankedByTrendDays(q, static_cast<uint32_t>(GetArgInt32(a, 1))); }
+// clang-format on
 
 void F_SteamUgcSendQuery(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {

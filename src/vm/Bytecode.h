@@ -101,6 +101,7 @@ constexpr uint32_t BC_POPENV_LEAVE = 0xF0u;
 constexpr uint32_t BC_PUSHENV_OBJECT = 0x00800000u;
 
 // Instruction-word fields.
+// clang-format off
 inline uint32_t Bytecode_Opcode(uint32_t word) { return (word >> 24) & 0x1Fu; }
 inline uint32_t Bytecode_TopByte(uint32_t word) { return word >> 24; }
 inline bool Bytecode_HasOperand(uint32_t word) { return (word & BC_OPERAND_FLAG) != 0; }
@@ -117,6 +118,7 @@ inline uint32_t Bytecode_OperatorMode(uint32_t word) { return (word >> 8) & 0xFu
 // Bits 0-15 as a signed number: push.i's value, push's and pop's target,
 // call's argument count (read unsigned there), break's sub-operation.
 inline int32_t Bytecode_Immediate(uint32_t word) { return static_cast<int16_t>(word & 0xFFFFu); }
+// clang-format on
 // Bits 0-22 sign-extended: a jump's distance in 32-bit words.
 inline int32_t Bytecode_BranchOffset(uint32_t word)
 {

@@ -259,13 +259,14 @@ TEST_F(MatrixBuiltins, FrustumExcludesSpheresOutsideTheView)
     // An orthographic 640 x 480 view centred on the origin, depth -100..100.
     Graphics_SetMatrix(MATRIX_PROJECTION, Matrix_Ortho(640, 480, -100, 100));
     EXPECT_EQ(CallBuiltin("frustum_build", {}).Real(), 0);
+    // A sphere touching the right plane (x 330) counts as inside.
     const struct {
         double x, y, z, radius;
         double inside;
     } cases[] = {
         {0, 0, 0, 1, 1},    {1000, 0, 0, 10, 0}, {-1000, 0, 0, 10, 0}, {0, 300, 0, 10, 0},
         {0, -300, 0, 10, 0}, {0, 0, 150, 10, 0},  {0, 0, -150, 10, 0}, {329, 0, 0, 10, 1},
-        {330, 0, 0, 10, 1},  // touching the right plane counts as inside
+        {330, 0, 0, 10, 1},
         {331, 0, 0, 10, 0},
     };
     for (const auto& c : cases)

@@ -15,6 +15,7 @@ namespace {
 
 FakeStore* s_fake = nullptr;
 
+// clang-format off
 bool EntryInitSafe() { return s_fake->InitSafe(); }
 bool EntryInit() { return true; }
 IStoreClient* EntryClient() { return s_fake; }
@@ -26,6 +27,7 @@ void EntryRegister(CStoreCallbackBase* object, int32_t id) { s_fake->Register(ob
 void EntryUnregister(CStoreCallbackBase* object) { s_fake->Unregister(object); }
 void EntryRegisterResult(CStoreCallbackBase* object, uint64_t call) { s_fake->RegisterResult(object, call); }
 void EntryUnregisterResult(CStoreCallbackBase* object, uint64_t call) { s_fake->UnregisterResult(object, call); }
+// clang-format on
 
 void* Find(const char* name)
 {
