@@ -35,8 +35,8 @@ public:
         for (int32_t i = 0; i < m_program.entryCount; ++i) {
             const AsmEntry& entry = m_program.entries[i];
             auto* script = new CScript(entry.name);
-            script->SetCode(new CCode(-1, entry.name, m_program.code, m_program.length, entry.localCount,
-                                      entry.argWord, entry.startOffset));
+            script->SetCode(new CCode(-1, entry.name, m_program.code, m_program.length, entry.localCount, entry.argWord,
+                                      entry.startOffset));
             Script_Add(script);
             VarId_SetLocalNames(entry.name, localNames.data(), static_cast<int32_t>(localNames.size()));
         }

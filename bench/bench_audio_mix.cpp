@@ -154,12 +154,11 @@ struct Peer {
         if (!Get(alcCreateContext, "alcCreateContext") || !Get(alcMakeContextCurrent, "alcMakeContextCurrent") ||
             !Get(alcDestroyContext, "alcDestroyContext") || !Get(alcCloseDevice, "alcCloseDevice") ||
             !Get(alcGetProcAddress, "alcGetProcAddress") || !Get(alGenBuffers, "alGenBuffers") ||
-            !Get(alBufferData, "alBufferData") || !Get(alGenSources, "alGenSources") ||
-            !Get(alSourcei, "alSourcei") || !Get(alSourcef, "alSourcef") || !Get(alSourcePlay, "alSourcePlay") ||
-            !Get(alGetError, "alGetError"))
+            !Get(alBufferData, "alBufferData") || !Get(alGenSources, "alGenSources") || !Get(alSourcei, "alSourcei") ||
+            !Get(alSourcef, "alSourcef") || !Get(alSourcePlay, "alSourcePlay") || !Get(alGetError, "alGetError"))
             return false;
-        alcLoopbackOpenDeviceSOFT =
-            reinterpret_cast<decltype(alcLoopbackOpenDeviceSOFT)>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        alcLoopbackOpenDeviceSOFT = reinterpret_cast<decltype(alcLoopbackOpenDeviceSOFT)>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         alcRenderSamplesSOFT =
             reinterpret_cast<decltype(alcRenderSamplesSOFT)>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
         return alcLoopbackOpenDeviceSOFT != nullptr && alcRenderSamplesSOFT != nullptr;
@@ -188,7 +187,8 @@ void BM_MixOpenALSoft(benchmark::State& state)
     peer.alGenBuffers(kSources, buffers);
     peer.alGenSources(kSources, sources);
     for (int s = 0; s < kSources; ++s) {
-        peer.alBufferData(buffers[s], AL_FORMAT_STEREO16, tones[s].data(), static_cast<int>(tones[s].size() * 2), kRate);
+        peer.alBufferData(buffers[s], AL_FORMAT_STEREO16, tones[s].data(), static_cast<int>(tones[s].size() * 2),
+                          kRate);
         peer.alSourcei(sources[s], AL_BUFFER, static_cast<int>(buffers[s]));
         peer.alSourcei(sources[s], AL_LOOPING, 1);
         peer.alSourcef(sources[s], AL_PITCH, PitchOf(s));
@@ -231,7 +231,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

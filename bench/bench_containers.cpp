@@ -151,7 +151,7 @@ BENCHMARK(BM_UnorderedFind)->Apply(Sizes);
 BENCHMARK(BM_RobinHoodErase)->Apply(Sizes);
 BENCHMARK(BM_UnorderedErase)->Apply(Sizes);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

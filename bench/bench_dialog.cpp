@@ -149,10 +149,7 @@ void DialogFrame(benchmark::State& state)
 {
     Frames(state, false);
 }
-BENCHMARK(DialogFrame)
-    ->Args({0, 0})
-    ->ArgsProduct({{1, 2}, {0, 300, 3000, 30000}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DialogFrame)->Args({0, 0})->ArgsProduct({{1, 2}, {0, 300, 3000, 30000}})->Unit(benchmark::kMillisecond);
 
 void DialogFirstFrame(benchmark::State& state)
 {
@@ -160,6 +157,6 @@ void DialogFirstFrame(benchmark::State& state)
 }
 BENCHMARK(DialogFirstFrame)->ArgsProduct({{1, 2}, {0, 300, 3000, 30000}})->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

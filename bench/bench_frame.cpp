@@ -456,7 +456,7 @@ uint32_t FrameChecksum()
     return crc;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -481,8 +481,8 @@ int main(int argc, char** argv)
     }
     const std::string game = FARVANE_GAME_DATA;
     const std::string log = "/tmp/bench-frame-log-" + std::to_string(getpid()) + ".txt";
-    const char* words[] = {"farvane", "-game", game.c_str(), "-playback", s_inputName.c_str(), "-output", log.c_str(),
-                           "-debugoutput", log.c_str()};
+    const char* words[] = {"farvane", "-game",     game.c_str(),   "-playback", s_inputName.c_str(),
+                           "-output", log.c_str(), "-debugoutput", log.c_str()};
     Runner_ProcessStart(static_cast<int>(sizeof words / sizeof words[0]), words);
     Runner_PassStart();
     int ran = 0;
@@ -530,9 +530,8 @@ int main(int argc, char** argv)
         UseRealClock();
         const Figures battleWait = Measure(frames, &ran, true);
         Print("battle", "frame with its wait", battleWait, ran);
-        printf("battle reached after %d steps; %s at the end; the last frame of its work %dx%d, CRC-32 %08x\n",
-               walked, Only(kBattle) != nullptr ? "still fighting" : "over", g_AppSurface.width, g_AppSurface.height,
-               checksum);
+        printf("battle reached after %d steps; %s at the end; the last frame of its work %dx%d, CRC-32 %08x\n", walked,
+               Only(kBattle) != nullptr ? "still fighting" : "over", g_AppSurface.width, g_AppSurface.height, checksum);
         printf("battle / title, frame with its wait: main-thread CPU %.2f, whole-process CPU %.2f\n",
                ratio(battleWait.cpuMs, titleWait.cpuMs), ratio(battleWait.processMs, titleWait.processMs));
     }

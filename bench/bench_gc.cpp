@@ -171,7 +171,8 @@ struct Pauses {
             laterFaults += faults[i];
         state.counters["faults_after_first"] = static_cast<double>(laterFaults);
         if (warmFrom < cpu.size())
-            state.counters["cpu_worst_warm_us"] = static_cast<double>(*std::max_element(cpu.begin() + warmFrom, cpu.end()));
+            state.counters["cpu_worst_warm_us"] =
+                static_cast<double>(*std::max_element(cpu.begin() + warmFrom, cpu.end()));
         std::sort(ticks.begin(), ticks.end());
         std::sort(cpu.begin(), cpu.end());
         state.counters["pause_median_us"] = static_cast<double>(ticks[ticks.size() / 2]);

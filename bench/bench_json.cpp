@@ -132,7 +132,8 @@ void BM_DecodeJsonC(benchmark::State& state)
         json_object_object_foreach(parsed, name, inner)
         {
             Record record{name, {}};
-            json_object_object_foreach(inner, field, value) record.values.emplace_back(field, json_object_get_double(value));
+            json_object_object_foreach(inner, field, value)
+                record.values.emplace_back(field, json_object_get_double(value));
             records.push_back(std::move(record));
         }
         benchmark::DoNotOptimize(records.data());

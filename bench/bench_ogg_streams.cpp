@@ -38,8 +38,7 @@ double CpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
 }
 
 std::vector<uint8_t> OggEntry()
@@ -118,8 +117,8 @@ void BM_OggStreams(benchmark::State& state)
             ALu_AdvanceSources(&device, kFrames);
             Audio_Tick();
             mixSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - mixStart).count();
-            std::this_thread::sleep_until(start + std::chrono::microseconds(static_cast<int64_t>(
-                                                      (b + 1) * 1e6 * kFrames / kRate)));
+            std::this_thread::sleep_until(
+                start + std::chrono::microseconds(static_cast<int64_t>((b + 1) * 1e6 * kFrames / kRate)));
         }
         const double cpu = CpuSeconds() - cpuStart;
         const double streamCpu = cpu - mixSeconds;

@@ -140,7 +140,8 @@ void BM_ParticleDraw(benchmark::State& state)
     if (window == nullptr)
         return;
     const int32_t system = MakeSystem(state.range(0));
-    TimeFrames(state, [system] { ParticleSystem_DrawIt(system); }, &s_drawCpu);
+    TimeFrames(
+        state, [system] { ParticleSystem_DrawIt(system); }, &s_drawCpu);
     ParticleSystem_DestroyAll();
     ParticleType_DestroyAll();
     StopDevice(window);
@@ -179,7 +180,7 @@ BENCHMARK(BM_ParticleUpdate)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParticleDraw)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchQuads)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -34,8 +34,14 @@ double s_box2d = 0.0;
 double s_particles[2] = {0.0, 0.0};
 
 // Where box n starts, in pixels.
-float BoxX(int n) { return 100.0f + static_cast<float>(n % kColumns) * 20.0f; }
-float BoxY(int n) { return 580.0f - static_cast<float>(n / kColumns) * 20.0f; }
+float BoxX(int n)
+{
+    return 100.0f + static_cast<float>(n % kColumns) * 20.0f;
+}
+float BoxY(int n)
+{
+    return 580.0f - static_cast<float>(n / kColumns) * 20.0f;
+}
 
 // Our world with the floor and the boxes bound to instances; every fixture
 // collides with every other (no object pairs are listed here).
@@ -126,9 +132,8 @@ void Settle(benchmark::State& state)
         delete scene;
         state.ResumeTiming();
     }
-    state.counters["us_per_step"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kSteps, benchmark::Counter::kIsRate |
-                                                                                 benchmark::Counter::kInvert);
+    state.counters["us_per_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSteps,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void StepOurs(OurScene* scene)
@@ -174,9 +179,10 @@ void BM_WaterParticles(benchmark::State& state)
     particles.radius = 0.1f;
     for (int i = 0; i < n; ++i) {
         const int columns = n / 20;
-        particles.CreateParticle(PARTICLE_WATER, b2Vec2(0.1f + 0.15f * static_cast<float>(i % columns),
-                                                        width - 0.15f * static_cast<float>(i / columns)),
-                                 b2Vec2(0.0f, 0.0f), 0xFFFFFFFF, 0);
+        particles.CreateParticle(
+            PARTICLE_WATER,
+            b2Vec2(0.1f + 0.15f * static_cast<float>(i % columns), width - 0.15f * static_cast<float>(i / columns)),
+            b2Vec2(0.0f, 0.0f), 0xFFFFFFFF, 0);
     }
     for (int step = 0; step < 60; ++step)
         particles.Step(1.0f / 60.0f, &world);

@@ -133,8 +133,8 @@ void BM_BatchQuads(benchmark::State& state)
         for (int cx = 0; cx < kPage / kSprite; ++cx) {
             const auto x = static_cast<int16_t>(cx * kSprite);
             const auto y = static_cast<int16_t>(cy * kSprite);
-            entries.push_back({x, y, kSprite, kSprite, 0, 0, kSprite, kSprite, kSprite, kSprite,
-                               static_cast<int16_t>(page)});
+            entries.push_back(
+                {x, y, kSprite, kSprite, 0, 0, kSprite, kSprite, kSprite, kSprite, static_cast<int16_t>(page)});
         }
     }
     const int64_t quads = state.range(0);
@@ -497,7 +497,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -95,6 +95,6 @@ void BM_ClearAndPresent(benchmark::State& state)
 }
 BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -25,16 +25,22 @@ const char* kAtlas = "page.png\nsize: 64, 64\npart\n  xy: 0, 0\n  size: 16, 16\n
 // constraints: a two-bone IK on bones 4 and 5 reaching bone 20, a transform
 // constraint giving bone 10 bone 2's rotation, and the last 8 bones laid
 // along a curved path shown by the root.
-std::string ChainJson(bool constrained = false) {
+std::string ChainJson(bool constrained = false)
+{
     std::string bones = R"({"name": "b0"})", slots, skin, wave, sway, tint;
-    for (int i = 1; i < kBones; i++) bones += ",{\"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b" + std::to_string(i - 1) + "\", \"x\": 8}";
+    for (int i = 1; i < kBones; i++)
+        bones +=
+            ",{\"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b" + std::to_string(i - 1) + "\", \"x\": 8}";
     for (int i = 0; i < kBones; i++) {
         std::string n = std::to_string(i), comma = i ? "," : "";
         slots += comma + "{\"name\": \"s" + n + "\", \"bone\": \"b" + n + "\", \"attachment\": \"part\"}";
         skin += comma + "\"s" + n + "\": {\"part\": {\"width\": 16, \"height\": 16}}";
-        wave += comma + "\"b" + n + "\": {\"rotate\": [{\"time\": 0, \"angle\": 0, \"curve\": [0.25, 0, 0.75, 1]}, {\"time\": 0.5, \"angle\": 20}, {\"time\": 1, \"angle\": 0}]}";
+        wave +=
+            comma + "\"b" + n +
+            "\": {\"rotate\": [{\"time\": 0, \"angle\": 0, \"curve\": [0.25, 0, 0.75, 1]}, {\"time\": 0.5, \"angle\": 20}, {\"time\": 1, \"angle\": 0}]}";
         sway += comma + "\"b" + n + "\": {\"translate\": [{\"time\": 0, \"x\": 0}, {\"time\": 1, \"x\": 4}]}";
-        tint += comma + "\"s" + n + "\": {\"color\": [{\"time\": 0, \"color\": \"ffffffff\"}, {\"time\": 1, \"color\": \"ff0000ff\"}]}";
+        tint += comma + "\"s" + n +
+                "\": {\"color\": [{\"time\": 0, \"color\": \"ffffffff\"}, {\"time\": 1, \"color\": \"ff0000ff\"}]}";
     }
     slots += R"(,{"name": "hit", "bone": "b0", "attachment": "box"})";
     skin += R"(,"hit": {"box": {"type": "boundingbox", "vertexCount": 4, "vertices": [-8,-8, 8,-8, 8,8, -8,8]}})";
@@ -44,17 +50,21 @@ std::string ChainJson(bool constrained = false) {
         skin += R"(,"rail": {"rail": {"type": "path", "vertexCount": 9, "lengths": [60, 120, 180],
                   "vertices": [-20,0, 0,0, 20,40, 40,40, 60,40, 80,0, 100,0, 120,0, 140,20]}})";
         std::string path;
-        for (int i = kBones - 8; i < kBones; i++) path += (i > kBones - 8 ? ",\"b" : "\"b") + std::to_string(i) + "\"";
+        for (int i = kBones - 8; i < kBones; i++)
+            path += (i > kBones - 8 ? ",\"b" : "\"b") + std::to_string(i) + "\"";
         constraints = R"(, "ik": [{"name": "reach", "bones": ["b4", "b5"], "target": "b20", "softness": 2}],
             "transform": [{"name": "copy", "order": 1, "bones": ["b10"], "target": "b2", "translateMix": 0, "scaleMix": 0, "shearMix": 0}],
-            "path": [{"name": "ride", "order": 2, "bones": [)" + path + R"(], "target": "rail", "position": 0.1}])";
+            "path": [{"name": "ride", "order": 2, "bones": [)" +
+                      path + R"(], "target": "rail", "position": 0.1}])";
     }
-    return "{\"bones\": [" + bones + "], \"slots\": [" + slots + "]" + constraints + ", \"skins\": [{\"name\": \"default\", \"attachments\": {" + skin +
-           "}}], \"events\": {\"tick\": {}}, \"animations\": {\"wave\": {\"bones\": {" + wave + "}, \"slots\": {" + tint +
-           "}, \"events\": [{\"time\": 0.5, \"name\": \"tick\"}]}, \"sway\": {\"bones\": {" + sway + "}}}}";
+    return "{\"bones\": [" + bones + "], \"slots\": [" + slots + "]" + constraints +
+           ", \"skins\": [{\"name\": \"default\", \"attachments\": {" + skin +
+           "}}], \"events\": {\"tick\": {}}, \"animations\": {\"wave\": {\"bones\": {" + wave + "}, \"slots\": {" +
+           tint + "}, \"events\": [{\"time\": 0.5, \"name\": \"tick\"}]}, \"sway\": {\"bones\": {" + sway + "}}}}";
 }
 
-void PoseFrames(benchmark::State& state, bool constrained) {
+void PoseFrames(benchmark::State& state, bool constrained)
+{
     SkAtlas* atlas = SkAtlas_Create(kAtlas, std::strlen(kAtlas), "", nullptr);
     SkJsonReader* reader = SkJsonReader_Create(atlas);
     std::string json = ChainJson(constrained);
@@ -73,7 +83,8 @@ void PoseFrames(benchmark::State& state, bool constrained) {
     int frame = 0;
     for (auto _ : state) {
         // Switch every two seconds so a quarter of the frames mix.
-        if (++frame % 120 == 0) SkAnimationState_SetAnimationByName(animation, 0, (frame / 120) % 2 ? "sway" : "wave", true);
+        if (++frame % 120 == 0)
+            SkAnimationState_SetAnimationByName(animation, 0, (frame / 120) % 2 ? "sway" : "wave", true);
         SkAnimationState_Update(animation, 1.0f / 60);
         SkAnimationState_Apply(animation, skeleton);
         SkSkeleton_UpdateWorldTransform(skeleton);
@@ -90,13 +101,20 @@ void PoseFrames(benchmark::State& state, bool constrained) {
     SkAtlas_Dispose(atlas);
 }
 
-void BM_PoseFrame(benchmark::State& state) { PoseFrames(state, false); }
+void BM_PoseFrame(benchmark::State& state)
+{
+    PoseFrames(state, false);
+}
 BENCHMARK(BM_PoseFrame);
 
-void BM_PoseFrameConstrained(benchmark::State& state) { PoseFrames(state, true); }
+void BM_PoseFrameConstrained(benchmark::State& state)
+{
+    PoseFrames(state, true);
+}
 BENCHMARK(BM_PoseFrameConstrained);
 
-void BM_ClipGrid(benchmark::State& state) {
+void BM_ClipGrid(benchmark::State& state)
+{
     // A 16 x 16 grid of quads (512 triangles) over a U-shaped polygon.
     const int n = 16;
     std::vector<float> vertices, uvs;
@@ -126,7 +144,8 @@ void BM_ClipGrid(benchmark::State& state) {
     SkClipper* clipper = SkClipper_Create();
     SkClipper_ClipStart(clipper, &slot, &clip);
     for (auto _ : state) {
-        SkClipper_ClipTriangles(clipper, vertices.data(), int(vertices.size()), triangles.data(), int(triangles.size()), uvs.data(), 2);
+        SkClipper_ClipTriangles(clipper, vertices.data(), int(vertices.size()), triangles.data(), int(triangles.size()),
+                                uvs.data(), 2);
         benchmark::DoNotOptimize(clipper->clippedTriangles.data());
     }
     state.counters["triangles"] = double(triangles.size() / 3);

@@ -37,8 +37,8 @@ void PreciseCollision(benchmark::State& state)
     const int32_t box[4] = {84, 84, 115, 115};
     const uint64_t before = MemoryManager_HeapBytesInUse();
     for (auto _ : state) {
-        const bool hit = a.sprite.PreciseCollision(0, box, 100, 100, 1, 1, angle, &b.sprite, 0, box, 100, 100, 1, 1,
-                                                   angle);
+        const bool hit =
+            a.sprite.PreciseCollision(0, box, 100, 100, 1, 1, angle, &b.sprite, 0, box, 100, 100, 1, 1, angle);
         benchmark::DoNotOptimize(hit);
     }
     state.counters["pixels_per_s"] =

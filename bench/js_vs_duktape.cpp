@@ -173,20 +173,16 @@ iset_done:
     ret.v
 )";
 
-const char kDuktapeGet[] =
-    "(function(){var o={x:1};var s=0;for(var i=0;i<1000000;i++){s+=o.x;}return s;})()";
+const char kDuktapeGet[] = "(function(){var o={x:1};var s=0;for(var i=0;i<1000000;i++){s+=o.x;}return s;})()";
 const char kDuktapeSet[] = "(function(){var o={x:1};for(var i=0;i<1000000;i++){o.x=i;}return o.x;})()";
-const char kDuktapeIndexGet[] =
-    "(function(){var a=[0,1,2,1];var s=0;for(var i=0;i<1000000;i++){s+=a[3];}return s;})()";
-const char kDuktapeIndexSet[] =
-    "(function(){var a=[0,1,2,1];for(var i=0;i<1000000;i++){a[3]=i;}return a[3];})()";
+const char kDuktapeIndexGet[] = "(function(){var a=[0,1,2,1];var s=0;for(var i=0;i<1000000;i++){s+=a[3];}return s;})()";
+const char kDuktapeIndexSet[] = "(function(){var a=[0,1,2,1];for(var i=0;i<1000000;i++){a[3]=i;}return a[3];})()";
 const char kDuktapeFrozenGet[] =
     "(function(){var a=Object.freeze([0,1,2,1]);var s=0;for(var i=0;i<1000000;i++){s+=a[3];}return s;})()";
 const char kDuktapeFrozenSet[] =
     "(function(){var a=Object.freeze([0,1,2,1]);for(var i=0;i<1000000;i++){a[3]=i;}return a[3];})()";
-const char kDuktapeCall[] =
-    "(function(){var o={inc:function(a){return a+1;}};var s=0;"
-    "for(var i=0;i<1000000;i++){s+=o.inc(i);}return s;})()";
+const char kDuktapeCall[] = "(function(){var o={inc:function(a){return a+1;}};var s=0;"
+                            "for(var i=0;i<1000000;i++){s+=o.inc(i);}return s;})()";
 
 struct Case {
     const char* name;

@@ -12,17 +12,17 @@
 #include <unistd.h>
 
 // The statements run in the new process; their failures fail the test.
-#define EXPECT_IN_FRESH_PROCESS(statements)                                                         \
-    do {                                                                                            \
-        const std::string previousStyle = GTEST_FLAG_GET(death_test_style);                        \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");                                             \
-        EXPECT_EXIT(                                                                                \
-            {                                                                                       \
-                statements;                                                                         \
-                fflush(stdout);                                                                     \
-                fflush(stderr);                                                                     \
-                _exit(::testing::Test::HasFailure() ? 1 : 0);                                       \
-            },                                                                                      \
-            ::testing::ExitedWithCode(0), "");                                                      \
-        GTEST_FLAG_SET(death_test_style, previousStyle);                                            \
+#define EXPECT_IN_FRESH_PROCESS(statements)                                                                            \
+    do {                                                                                                               \
+        const std::string previousStyle = GTEST_FLAG_GET(death_test_style);                                            \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");                                                                \
+        EXPECT_EXIT(                                                                                                   \
+            {                                                                                                          \
+                statements;                                                                                            \
+                fflush(stdout);                                                                                        \
+                fflush(stderr);                                                                                        \
+                _exit(::testing::Test::HasFailure() ? 1 : 0);                                                          \
+            },                                                                                                         \
+            ::testing::ExitedWithCode(0), "");                                                                         \
+        GTEST_FLAG_SET(death_test_style, previousStyle);                                                               \
     } while (0)

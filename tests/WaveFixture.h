@@ -41,6 +41,6 @@ inline std::vector<uint8_t> MakeWave(const std::vector<int16_t>& samples, int ch
 inline void WriteWave(const std::string& path, const std::vector<int16_t>& samples, int channels = 1, int rate = 48000)
 {
     const std::vector<uint8_t> bytes = MakeWave(samples, channels, rate);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }

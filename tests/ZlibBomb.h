@@ -35,8 +35,7 @@ inline std::vector<uint8_t> ZlibBomb(uint32_t mebibytes)
     deflateEnd(&zs);
     // The first part is the stream's two-byte header and then the same
     // bytes as the second.
-    if (parts[0].size() != parts[1].size() + 2 ||
-        !std::equal(parts[1].begin(), parts[1].end(), parts[0].begin() + 2))
+    if (parts[0].size() != parts[1].size() + 2 || !std::equal(parts[1].begin(), parts[1].end(), parts[0].begin() + 2))
         abort();
     std::vector<uint8_t> bomb = parts[0];
     uLong adler = adler32(adler32(0, nullptr, 0), zeros.data(), kMiB);

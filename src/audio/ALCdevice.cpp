@@ -105,7 +105,7 @@ bool OpenSteps(ALCdevice_struct* device, const char* name, bool check)
     return !check || alGetError() == AL_NO_ERROR;
 }
 
-} // namespace
+}  // namespace
 
 void ALCdevice_InitPanning(ALCdevice_struct* device)
 {
@@ -127,7 +127,12 @@ int32_t WaveFormatToALFormat(bool isFloat, int32_t bits, int32_t channels)
     static const int32_t kFloat[] = {0x10011, 0x1206, 0x120C, 0x120F, 0x1212, 0x10010};
     static const int32_t k16[] = {0x1103, 0x1205, 0x120B, 0x120E, 0x1211, 0x1101};
     static const int32_t k8[] = {0x1102, 0x1204, 0x120A, 0x120D, 0x1210, 0x1100};
-    const int column = channels == 2 ? 0 : channels == 4 ? 1 : channels == 6 ? 2 : channels == 7 ? 3 : channels == 8 ? 4 : 5;
+    const int column = channels == 2   ? 0
+                       : channels == 4 ? 1
+                       : channels == 6 ? 2
+                       : channels == 7 ? 3
+                       : channels == 8 ? 4
+                                       : 5;
     if (isFloat)
         return kFloat[column];
     if (bits == 16)
@@ -164,8 +169,8 @@ int ALCdevice_null::ThreadMain(void* argument)
     auto* device = static_cast<ALCdevice_null*>(argument);
     const int32_t update = device->updateSize;
     const int64_t frequency = device->frequency > 0 ? device->frequency : 48000;
-    device->m_mixBlock = MEM_ALLOC(static_cast<size_t>(update) * FormatChannels(device->format) *
-                                   FormatBytesPerSample(device->format));
+    device->m_mixBlock =
+        MEM_ALLOC(static_cast<size_t>(update) * FormatChannels(device->format) * FormatBytesPerSample(device->format));
     int64_t start = device->m_start;
     while (!device->m_stop) {
         int64_t available = (Timing_Time() - start) * frequency / 1000000;

@@ -131,8 +131,8 @@ private:
 // Converts one packet of captured frames (1 channel of 16 bits, or 1 or 2
 // channels of 32-bit float at frequency) into at most 2048 16-bit mono
 // samples at 16000 Hz; the count, or -1 for a format it does not handle.
-int32_t ALCdevice_ConvertCapture(const uint8_t* data, int32_t frames, int32_t channels, int32_t bits,
-                                 int32_t frequency, int16_t* out);
+int32_t ALCdevice_ConvertCapture(const uint8_t* data, int32_t frames, int32_t channels, int32_t bits, int32_t frequency,
+                                 int16_t* out);
 // The NUL-separated list of capture device names, ended by an empty name
 // (at most 1024 bytes); rebuilt on every call.
 const char* ALCdevice_EnumerateCaptureDevices();

@@ -35,7 +35,7 @@ float FloatAt(const uint8_t* data, size_t index)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 const char* ALCdevice_EnumerateCaptureDevices()
 {
@@ -58,8 +58,8 @@ const char* ALCdevice_EnumerateCaptureDevices()
     return s_captureList;
 }
 
-int32_t ALCdevice_ConvertCapture(const uint8_t* data, int32_t frames, int32_t channels, int32_t bits,
-                                 int32_t frequency, int16_t* out)
+int32_t ALCdevice_ConvertCapture(const uint8_t* data, int32_t frames, int32_t channels, int32_t bits, int32_t frequency,
+                                 int16_t* out)
 {
     constexpr int32_t kMaxSamples = 2048;
     if (channels == 1 && bits == 16) {

@@ -131,13 +131,11 @@ int32_t Mix_MonoFloat(float* s, int32_t n, const NBOpenALBuffer* b, const NBOpen
 {
     return MixFrames<1, 4>(s, n, b, src, d);
 }
-int32_t Mix_Stereo8(float* s, int32_t n, const NBOpenALBuffer* b, const NBOpenALSource* src,
-                    const ALCdevice_struct* d)
+int32_t Mix_Stereo8(float* s, int32_t n, const NBOpenALBuffer* b, const NBOpenALSource* src, const ALCdevice_struct* d)
 {
     return MixFrames<2, 1>(s, n, b, src, d);
 }
-int32_t Mix_Stereo16(float* s, int32_t n, const NBOpenALBuffer* b, const NBOpenALSource* src,
-                     const ALCdevice_struct* d)
+int32_t Mix_Stereo16(float* s, int32_t n, const NBOpenALBuffer* b, const NBOpenALSource* src, const ALCdevice_struct* d)
 {
     return MixFrames<2, 2>(s, n, b, src, d);
 }
@@ -147,8 +145,7 @@ int32_t Mix_StereoFloat(float* s, int32_t n, const NBOpenALBuffer* b, const NBOp
     return MixFrames<2, 4>(s, n, b, src, d);
 }
 
-using MixFunction = int32_t (*)(float*, int32_t, const NBOpenALBuffer*, const NBOpenALSource*,
-                                const ALCdevice_struct*);
+using MixFunction = int32_t (*)(float*, int32_t, const NBOpenALBuffer*, const NBOpenALSource*, const ALCdevice_struct*);
 
 MixFunction FindMixFunction(int32_t channels, int32_t bytes)
 {
@@ -264,7 +261,7 @@ int32_t PanningPosition(float px, float pz)
     return ((pos % 512) + 512) % 512;
 }
 
-} // namespace
+}  // namespace
 
 double ALu_LUTPosToAngle(int32_t pos)
 {
@@ -291,9 +288,8 @@ float ALu_StereoChannelWeight(int32_t deviceChannels, int32_t sourceChannel, int
     case 6:
         if (outputChannel == 2 || outputChannel == 3)
             return 0.5f;
-        return (left ? (outputChannel == 0 || outputChannel == 4) : (outputChannel == 1 || outputChannel == 5))
-                   ? 1.0f
-                   : 0.0f;
+        return (left ? (outputChannel == 0 || outputChannel == 4) : (outputChannel == 1 || outputChannel == 5)) ? 1.0f
+                                                                                                                : 0.0f;
     case 8:
         if (outputChannel == 2 || outputChannel == 3)
             return 0.5f;
@@ -306,8 +302,8 @@ float ALu_StereoChannelWeight(int32_t deviceChannels, int32_t sourceChannel, int
     }
 }
 
-void ALu_CalcSourceParams(const NBOpenALSource* source, const NBOpenALContext* context,
-                          const ALCdevice_struct* device, float gain, float gains[9], float* pitchFactor)
+void ALu_CalcSourceParams(const NBOpenALSource* source, const NBOpenALContext* context, const ALCdevice_struct* device,
+                          float gain, float gains[9], float* pitchFactor)
 {
     Vec3 r = Make(source->position);
     Vec3 velocity = Make(source->velocity);
@@ -362,7 +358,8 @@ void ALu_CalcSourceParams(const NBOpenALSource* source, const NBOpenALContext* c
     }
     const int32_t pos = PanningPosition(px, pz);
     const float dirGain = std::sqrt(px * px + pz * pz);
-    const float ambient = device->NumChan > 0 ? (1.0f - dirGain) / std::sqrt(static_cast<float>(device->NumChan)) : 0.0f;
+    const float ambient =
+        device->NumChan > 0 ? (1.0f - dirGain) / std::sqrt(static_cast<float>(device->NumChan)) : 0.0f;
     for (int32_t i = 0; i < device->NumChan && i < 9; ++i) {
         const int32_t speaker = device->Speaker2Chan[i];
         if (speaker == kSpeakerLFE)
@@ -466,8 +463,9 @@ void ALu_Mix(ALCdevice_struct* device, void* output, int32_t frames)
         }
         source->dopplerPitch = pitchFactor;
         const int32_t produced = mix(s_scratchBlock, length, buffer, source, device);
-        ALu_MixWithRamp(channels, s_scratchBlock, deviceChannels, s_mixBlock + static_cast<size_t>(start) * deviceChannels,
-                        source->channelGains, gains, firstMix ? 0 : length, std::min(produced, length));
+        ALu_MixWithRamp(channels, s_scratchBlock, deviceChannels,
+                        s_mixBlock + static_cast<size_t>(start) * deviceChannels, source->channelGains, gains,
+                        firstMix ? 0 : length, std::min(produced, length));
         memcpy(source->channelGains, gains, sizeof(gains));
         source->appliedPitch = pitchFactor;
         source->appliedGain = source->gain;

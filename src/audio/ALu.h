@@ -26,8 +26,8 @@ void ALu_AdvanceSources(ALCdevice_struct* device, int32_t frames);
 
 // The 9 output channel gains of a source at gain, and its doppler pitch
 // factor.
-void ALu_CalcSourceParams(const NBOpenALSource* source, const NBOpenALContext* context,
-                          const ALCdevice_struct* device, float gain, float gains[9], float* pitchFactor);
+void ALu_CalcSourceParams(const NBOpenALSource* source, const NBOpenALContext* context, const ALCdevice_struct* device,
+                          float gain, float gains[9], float* pitchFactor);
 // Adds count frames of scratch (sourceChannels interleaved) into target
 // (deviceChannels interleaved), ramping each channel's gain from previous
 // to next over rampLength frames (0: no ramp).

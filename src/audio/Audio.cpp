@@ -50,7 +50,7 @@ void DeleteSources()
     s_sourceIds.clear();
 }
 
-} // namespace
+}  // namespace
 
 CAudioSound::~CAudioSound()
 {
@@ -204,8 +204,8 @@ bool Audio_HasGroups()
     return CAudioGroupManager::Count() > 0;
 }
 
-bool Audio_WAVs(const uint8_t* file, uint32_t fileSize, uint32_t payload, uint32_t length, int32_t group,
-                char* error, size_t errorSize)
+bool Audio_WAVs(const uint8_t* file, uint32_t fileSize, uint32_t payload, uint32_t length, int32_t group, char* error,
+                size_t errorSize)
 {
     TraceConsole->Output("Audio_WAVs()\n");
     const auto word = [file](uint64_t at) {

@@ -125,8 +125,8 @@ bool Audio_HasGroups();
 // file (the data file or a group's file; entry offsets count from the
 // file's start). Every count, index and length is checked against the
 // file; false with the error text for the first that does not fit.
-bool Audio_WAVs(const uint8_t* file, uint32_t fileSize, uint32_t payload, uint32_t length, int32_t group,
-                char* error, size_t errorSize);
+bool Audio_WAVs(const uint8_t* file, uint32_t fileSize, uint32_t payload, uint32_t length, int32_t group, char* error,
+                size_t errorSize);
 
 // Makes the library buffers of the sounds of group 0 (after Audio_Init).
 void Audio_PrepareSounds();

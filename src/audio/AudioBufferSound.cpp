@@ -20,7 +20,6 @@ namespace {
 std::vector<CAudioSound*> s_bufferSounds;
 std::vector<CAudioSound*> s_queues;
 
-
 int32_t FormatOf(int32_t type, int32_t kind)
 {
     const bool stereo = kind == 1;
@@ -75,9 +74,9 @@ int32_t TakeBackBuffer(const CAudioVoice* voice)
 
 void PostFinished(int32_t queueId, int32_t bufferId, bool shutdown)
 {
-    g_AudioServices.postEvent(DsMap_CreateWithEntries(3, "queue_id", static_cast<double>(queueId), nullptr,
-                                                      "buffer_id", static_cast<double>(bufferId), nullptr,
-                                                      "queue_shutdown", shutdown ? 1.0 : 0.0, nullptr),
+    g_AudioServices.postEvent(DsMap_CreateWithEntries(3, "queue_id", static_cast<double>(queueId), nullptr, "buffer_id",
+                                                      static_cast<double>(bufferId), nullptr, "queue_shutdown",
+                                                      shutdown ? 1.0 : 0.0, nullptr),
                               kAudioEventPlayback);
 }
 
@@ -103,7 +102,7 @@ bool IsQueueId(int32_t id)
     return id >= kAudioQueueBase && id < kAudioQueueBase + static_cast<int32_t>(s_queues.size());
 }
 
-} // namespace
+}  // namespace
 
 CAudioSound* Audio_BufferSoundAt(int32_t slot)
 {
@@ -144,7 +143,8 @@ int32_t Audio_CreateBufferSound(int32_t bufferId, int32_t type, int32_t rate, in
     }
     rate = std::clamp(rate, 1000, 48000);
     if (kind < 0 || kind > 2) {
-        ReportRuntimeError("audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d", false);
+        ReportRuntimeError("audio_create_buffer_sound: channels should be audio_mono, audio_stereo, or audio_3d",
+                           false);
         return -1;
     }
     offset = std::max(offset, 0);
@@ -233,8 +233,8 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t bufferId, int32_t offset, int3
         DebugConsole->Output("audio_queue_buffer_sound : Invalid queue id: %d\n", queueId);
         return -1;
     }
-    const int32_t soundId = Audio_CreateBufferSound(bufferId, queue->sampleType, queue->sampleRate, offset, length,
-                                                    queue->channelKind);
+    const int32_t soundId =
+        Audio_CreateBufferSound(bufferId, queue->sampleType, queue->sampleRate, offset, length, queue->channelKind);
     CAudioSound* sound = Audio_BufferSoundAt(BufferSoundSlot(soundId));
     if (sound == nullptr) {
         DebugConsole->Output("audio_queue_buffer_sound : Invalid buffer sound id: %d\n", soundId);

@@ -20,7 +20,8 @@ bool Audio_DebugSources(std::vector<AudioSourceDebug>* sources)
         const CAudioVoice* voice = Audio_GetVoice(static_cast<int32_t>(source->id) - 1);
         out.id = source->id;
         out.state = source->state;
-        out.voicedBuffer = voice != nullptr && voice->active && current != nullptr ? static_cast<int32_t>(current->id) : -1;
+        out.voicedBuffer =
+            voice != nullptr && voice->active && current != nullptr ? static_cast<int32_t>(current->id) : -1;
         out.buffersProcessed = source->buffersProcessed;
         out.buffersQueued = source->buffersQueued;
         out.pitch = source->pitch;

@@ -43,7 +43,7 @@ void Copy3(float out[3], float x, float y, float z)
     out[2] = z;
 }
 
-} // namespace
+}  // namespace
 
 void CAudioEmitter::Reset()
 {
@@ -213,8 +213,8 @@ int32_t Audio_EmitterGetListenerMask(int32_t index)
 
 int32_t Audio_CountEmitters()
 {
-    return static_cast<int32_t>(std::count_if(s_emitters.begin(), s_emitters.end(),
-                                              [](const CAudioEmitter* e) { return e != nullptr; }));
+    return static_cast<int32_t>(
+        std::count_if(s_emitters.begin(), s_emitters.end(), [](const CAudioEmitter* e) { return e != nullptr; }));
 }
 
 int32_t Audio_EmitterTableSize()

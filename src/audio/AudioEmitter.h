@@ -81,7 +81,8 @@ int32_t Audio_GetListenerInfo(int32_t index);
 int32_t Audio_GetListenerData(int32_t index);
 void Audio_ListenerSetPosition(int32_t index, float x, float y, float z);
 void Audio_ListenerSetVelocity(int32_t index, float x, float y, float z);
-void Audio_ListenerSetOrientation(int32_t index, float lookX, float lookY, float lookZ, float upX, float upY, float upZ);
+void Audio_ListenerSetOrientation(int32_t index, float lookX, float lookY, float lookZ, float upX, float upY,
+                                  float upZ);
 void Audio_SetMasterGain(int32_t index, float gain);
 float Audio_GetMasterGain(int32_t index);
 void Audio_SetListenerMask(int32_t mask);

@@ -44,34 +44,37 @@ void Deprecated(const char* name)
 void F_AudioListenerPosition(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 3))
-        Audio_ListenerSetPosition(0, GetArgRealAsFloat(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2));
+        Audio_ListenerSetPosition(0, GetArgRealAsFloat(args, 0), GetArgRealAsFloat(args, 1),
+                                  GetArgRealAsFloat(args, 2));
 }
 
 void F_AudioListenerVelocity(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 3))
-        Audio_ListenerSetVelocity(0, GetArgRealAsFloat(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2));
+        Audio_ListenerSetVelocity(0, GetArgRealAsFloat(args, 0), GetArgRealAsFloat(args, 1),
+                                  GetArgRealAsFloat(args, 2));
 }
 
 void F_AudioListenerOrientation(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 6))
-        Audio_ListenerSetOrientation(0, GetArgRealAsFloat(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2),
-            GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4), GetArgRealAsFloat(args, 5));
+        Audio_ListenerSetOrientation(0, GetArgRealAsFloat(args, 0), GetArgRealAsFloat(args, 1),
+                                     GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4),
+                                     GetArgRealAsFloat(args, 5));
 }
 
 void F_AudioEmitterPosition(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
-        Audio_EmitterSetPosition(
-            GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3));
+        Audio_EmitterSetPosition(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2),
+                                 GetArgRealAsFloat(args, 3));
 }
 
 void F_AudioEmitterVelocity(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
-        Audio_EmitterSetVelocity(
-            GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3));
+        Audio_EmitterSetVelocity(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2),
+                                 GetArgRealAsFloat(args, 3));
 }
 
 void F_AudioSystem(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
@@ -97,23 +100,24 @@ void F_AudioEmitterFree(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
 void F_AudioPlaySound(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 3))
-        Result_SetReal(result, Audio_PlaySimple(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgInt32(args, 2)));
+        Result_SetReal(result,
+                       Audio_PlaySimple(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgInt32(args, 2)));
 }
 
 void F_AudioPlaySoundOn(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 4))
-        Result_SetReal(result,
-            Audio_PlaySound(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgRealAsFloat(args, 3)));
+        Result_SetReal(result, Audio_PlaySound(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2),
+                                               GetArgRealAsFloat(args, 3)));
 }
 
 void F_AudioPlaySoundAt(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 9))
-        Result_SetReal(result,
-            Audio_PlaySoundAt(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2),
-                GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4), GetArgRealAsFloat(args, 5), GetArgRealAsFloat(args, 6),
-                GetArgInt32(args, 7), GetArgRealAsFloat(args, 8)));
+        Result_SetReal(result, Audio_PlaySoundAt(
+                                   GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2),
+                                   GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4), GetArgRealAsFloat(args, 5),
+                                   GetArgRealAsFloat(args, 6), GetArgInt32(args, 7), GetArgRealAsFloat(args, 8)));
 }
 
 void F_AudioFalloffSetModel(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -215,8 +219,8 @@ void F_AudioEmitterPitch(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
 void F_AudioEmitterFalloff(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
-        Audio_EmitterSetFalloff(
-            GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3));
+        Audio_EmitterSetFalloff(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2),
+                                GetArgRealAsFloat(args, 3));
 }
 
 void F_AudioChannelNum(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -347,22 +351,23 @@ void F_AudioEmitterGetVZ(ScriptValue* result, CInstance*, CInstance*, int argCou
 void F_AudioListenerSetPosition(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
-        Audio_ListenerSetPosition(
-            GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3));
+        Audio_ListenerSetPosition(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2),
+                                  GetArgRealAsFloat(args, 3));
 }
 
 void F_AudioListenerSetVelocity(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 4))
-        Audio_ListenerSetVelocity(
-            GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3));
+        Audio_ListenerSetVelocity(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2),
+                                  GetArgRealAsFloat(args, 3));
 }
 
 void F_AudioListenerSetOrientation(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Ready(argCount, 7))
         Audio_ListenerSetOrientation(GetArgInt32(args, 0), GetArgRealAsFloat(args, 1), GetArgRealAsFloat(args, 2),
-            GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4), GetArgRealAsFloat(args, 5), GetArgRealAsFloat(args, 6));
+                                     GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4), GetArgRealAsFloat(args, 5),
+                                     GetArgRealAsFloat(args, 6));
 }
 
 void F_AudioListenerGetData(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -463,8 +468,8 @@ void F_AudioCreateBufferSound(ScriptValue* result, CInstance*, CInstance*, int a
 {
     if (Begin(result, argCount, 6))
         Result_SetReal(result,
-            Audio_CreateBufferSound(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2),
-                GetArgInt32(args, 3), GetArgInt32(args, 4), GetArgInt32(args, 5)));
+                       Audio_CreateBufferSound(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2),
+                                               GetArgInt32(args, 3), GetArgInt32(args, 4), GetArgInt32(args, 5)));
 }
 
 void F_AudioFreeBufferSound(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -489,8 +494,8 @@ void F_AudioFreePlayQueue(ScriptValue* result, CInstance*, CInstance*, int argCo
 void F_AudioQueueSound(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (Begin(result, argCount, 4))
-        Result_SetReal(result,
-            Audio_QueueSound(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3)));
+        Result_SetReal(result, Audio_QueueSound(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2),
+                                                GetArgInt32(args, 3)));
 }
 
 void F_AudioStartRecording(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -651,7 +656,7 @@ void F_AudioDebug(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
         Audio_SetDebug(GetArgFlag(args, 0));
 }
 
-} // namespace
+}  // namespace
 
 void AudioFunctions_Register()
 {

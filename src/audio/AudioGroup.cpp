@@ -48,7 +48,7 @@ uint32_t Word(const char* data, uint32_t at)
     return word;
 }
 
-} // namespace
+}  // namespace
 
 void CAudioGroupManager::Create(int32_t count)
 {
@@ -106,10 +106,10 @@ bool CAudioGroupManager::Load(int32_t index)
     }
     // FORM, its length, then the one chunk AUDO, which must lie in the file.
     char error[256];
-    const bool headed = size >= 16 && memcmp(data + 8, "AUDO", 4) == 0 && Word(data, 12) != 0 &&
-                        Word(data, 12) <= size - 16;
-    if (!headed || !Audio_WAVs(reinterpret_cast<const uint8_t*>(data), static_cast<uint32_t>(size), 16,
-                               Word(data, 12), index, error, sizeof error)) {
+    const bool headed =
+        size >= 16 && memcmp(data + 8, "AUDO", 4) == 0 && Word(data, 12) != 0 && Word(data, 12) <= size - 16;
+    if (!headed || !Audio_WAVs(reinterpret_cast<const uint8_t*>(data), static_cast<uint32_t>(size), 16, Word(data, 12),
+                               index, error, sizeof error)) {
         DebugConsole->Output("Format error loading %s\n", fileName);
         MemFree(data);
         return false;

@@ -51,7 +51,7 @@ bool IsFrameHeader(const uint8_t* bytes)
     return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
 }
 
-} // namespace
+}  // namespace
 
 bool AudioMp3_LooksLikeMpegAudio(const uint8_t* bytes, size_t size)
 {

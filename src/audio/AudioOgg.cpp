@@ -261,7 +261,7 @@ int PoolThread(void* argument)
     }
 }
 
-} // namespace
+}  // namespace
 
 void OggErrorText::Add(const char* format, ...)
 {

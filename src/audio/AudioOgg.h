@@ -119,8 +119,7 @@ public:
     // Plays the sound on the channel of source v (syncGroup -1) or adds it to
     // a synchronised group. Without a group: v / 4, or -1 when the sound's
     // file cannot be found or v has no channel.
-    int32_t PlaySound(int32_t v, CAudioSound* sound, bool loop, float start, int32_t listenerMask,
-                      int32_t syncGroup);
+    int32_t PlaySound(int32_t v, CAudioSound* sound, bool loop, float start, int32_t listenerMask, int32_t syncGroup);
     void StopStream(int32_t v);
     void PauseStream(int32_t v);
     void ResumeStream(int32_t v);

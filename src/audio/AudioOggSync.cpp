@@ -276,7 +276,7 @@ void TearDown(SOggSyncGroup* group)
     group->mix = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int32_t COggAudio::CreateSyncGroup(bool loop)
 {

@@ -29,7 +29,7 @@ const char* NameAt(int32_t index)
     return s_recorderNames[static_cast<size_t>(index)];
 }
 
-} // namespace
+}  // namespace
 
 int32_t Audio_GetRecorderCount()
 {
@@ -97,8 +97,9 @@ int32_t Audio_StartRecording(int32_t index)
 
 int32_t Audio_StopRecording(int32_t index)
 {
-    CAudioRecorder* recorder =
-        index >= 0 && index < static_cast<int32_t>(s_recorders.size()) ? s_recorders[static_cast<size_t>(index)] : nullptr;
+    CAudioRecorder* recorder = index >= 0 && index < static_cast<int32_t>(s_recorders.size())
+                                   ? s_recorders[static_cast<size_t>(index)]
+                                   : nullptr;
     if (recorder == nullptr || !recorder->recording) {
         DebugConsole->Output("audio_stop_recording : recorder %d is not currently recording\n", index);
         return -1;

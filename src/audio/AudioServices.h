@@ -22,7 +22,9 @@ struct AudioServices {
     // The same, and the pass frees the buffer after the event.
     void (*postEventWithBuffer)(int32_t mapId, int32_t bufferId, int32_t kind) = AudioServices_DropEventWithBuffer;
 };
-#define AUDIO_SERVICES_SLOTS(X) X(postEvent) X(postEventWithBuffer)
+#define AUDIO_SERVICES_SLOTS(X)                                                                                        \
+    X(postEvent)                                                                                                       \
+    X(postEventWithBuffer)
 SERVICES_RECORD_LISTED(AudioServices, AUDIO_SERVICES_SLOTS)
 extern AudioServices g_AudioServices;
 

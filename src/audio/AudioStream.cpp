@@ -21,7 +21,7 @@ bool EngineOff()
     return Audio_IsAudioOff() || !Audio_IsEngineActive();
 }
 
-} // namespace
+}  // namespace
 
 CAudioSound* Audio_StreamAt(int32_t slot)
 {

@@ -127,7 +127,7 @@ void ForVoices(int32_t id, Action action)
             action(voice);
 }
 
-} // namespace
+}  // namespace
 
 int32_t Audio_VoiceLimit()
 {
@@ -624,8 +624,8 @@ float Audio_GetTrackPos(int32_t id)
     int32_t processed = 0;
     alGetSourcei(SourceOf(voice), AL_BUFFERS_PROCESSED, &processed);
     const double perBuffer = static_cast<double>(kOggHalfSize) / (sound->channels * 2);
-    double position = (perBuffer * (channel->finishedBuffers + processed) + offset) / sound->sampleRate +
-                      channel->offset;
+    double position =
+        (perBuffer * (channel->finishedBuffers + processed) + offset) / sound->sampleRate + channel->offset;
     const double length = sound->length;
     if (length > 0.0 && position > length)
         position = voice->loop ? fmod(position, length) : length;
@@ -680,8 +680,8 @@ float Audio_GetSoundLength(int32_t id)
         alGetBufferi(buffer, AL_FREQUENCY, &frequency);
         if (alGetError() != AL_NO_ERROR || channels <= 0 || bits < 8 || frequency <= 0)
             return -1.0f;
-        const uint32_t frames = static_cast<uint32_t>(size) / static_cast<uint32_t>(channels) /
-                                static_cast<uint32_t>(bits / 8);
+        const uint32_t frames =
+            static_cast<uint32_t>(size) / static_cast<uint32_t>(channels) / static_cast<uint32_t>(bits / 8);
         sound->length = static_cast<float>(frames) / static_cast<float>(frequency);
     }
     return sound->length;

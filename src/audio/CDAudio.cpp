@@ -57,7 +57,7 @@ int QueryIn(const char* format, const char* query)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 void CDAudio_Init()
 {
@@ -308,7 +308,7 @@ void F_MCICommand(ScriptValue* result, CInstance*, CInstance*, int argCount, Arg
     SetStringValue(result, reply);
 }
 
-} // namespace
+}  // namespace
 
 void CDAudio_RegisterFunctions()
 {

@@ -60,7 +60,7 @@ public:
 LinuxSender s_linuxSender;
 IMciSender* s_sender = nullptr;
 
-} // namespace
+}  // namespace
 
 MciWords Mci_Words(const char* command)
 {
@@ -86,8 +86,8 @@ MciWords Mci_Words(const char* command)
         words.push_back(word);
     }
     // Every command has finished when it answers, so these ask nothing.
-    while (!words.empty() && (strcasecmp(words.back().c_str(), "wait") == 0 ||
-                              strcasecmp(words.back().c_str(), "notify") == 0))
+    while (!words.empty() &&
+           (strcasecmp(words.back().c_str(), "wait") == 0 || strcasecmp(words.back().c_str(), "notify") == 0))
         words.pop_back();
     return words;
 }

@@ -439,7 +439,7 @@ int DiscCommand(const MciWords& words)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int MciCd_Command(const MciWords& words, char* reply, size_t replySize)
 {

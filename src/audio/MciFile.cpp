@@ -220,7 +220,7 @@ int Set(const MciWords& words)
     return kMciErrorBadCommand;
 }
 
-} // namespace
+}  // namespace
 
 int MciFile_Open(const MciWords& words)
 {

@@ -68,7 +68,7 @@ const char* Mode()
     return reply;
 }
 
-} // namespace
+}  // namespace
 
 void MediaFile_Play(const char* name, bool loop)
 {

@@ -52,7 +52,7 @@ struct WaveReader {
     }
 };
 
-} // namespace
+}  // namespace
 
 bool NBOpenAL_Init(int* argc, char** argv)
 {

@@ -39,7 +39,7 @@ bool AcceptsData(int32_t format)
            (format >= AL_FORMAT_MONO_FLOAT32 && format <= AL_FORMAT_STEREO_DOUBLE_EXT);
 }
 
-} // namespace
+}  // namespace
 
 int32_t FormatChannels(int32_t format)
 {

@@ -17,7 +17,7 @@ std::atomic<NBOpenALContext*> s_current{nullptr};
 // Written by any thread's failing call; alGetError reads and clears it.
 std::atomic<int32_t> s_errorWord{0};
 
-} // namespace
+}  // namespace
 
 std::atomic<int64_t> PlayTimestamp{0};
 std::atomic<int64_t> LastMixTime{0};

@@ -139,7 +139,7 @@ const float* SharedFloat(const NBOpenALSource* source, int32_t param)
     }
 }
 
-} // namespace
+}  // namespace
 
 NBOpenALSource* NBOpenAL_FindSource(NBOpenALContext* context, uint32_t id)
 {

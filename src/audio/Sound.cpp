@@ -15,7 +15,7 @@ namespace {
 std::vector<std::unique_ptr<CSound>> s_sounds;
 std::vector<std::string> s_names;
 
-} // namespace
+}  // namespace
 
 void CSound::Clear()
 {

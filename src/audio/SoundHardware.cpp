@@ -64,7 +64,7 @@ bool SetMusicName(const char* name)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int SoundHardware::Init()
 {

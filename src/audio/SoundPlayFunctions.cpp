@@ -218,7 +218,7 @@ void F_Sound3DSetSoundCone(ScriptValue*, CInstance*, CInstance*, int argCount, A
     NoEffect(argCount, args, "rrriir", false);
 }
 
-} // namespace
+}  // namespace
 
 void SoundPlayFunctions_Register()
 {

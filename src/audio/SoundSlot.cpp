@@ -52,7 +52,7 @@ void Load(int32_t slot, void* bytes, size_t size)
     s_slots[static_cast<size_t>(slot)].sample = hardware->Load(bytes, static_cast<int32_t>(size), slot);
 }
 
-} // namespace
+}  // namespace
 
 int32_t Sound_CreateSlot(int32_t kind)
 {

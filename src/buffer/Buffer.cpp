@@ -36,16 +36,21 @@ int32_t Buffer_SizeOfType(int code)
     switch (code) {
     case BUFFER_U8:
     case BUFFER_S8:
-    case BUFFER_BOOL: return 1;
+    case BUFFER_BOOL:
+        return 1;
     case BUFFER_U16:
     case BUFFER_S16:
-    case BUFFER_F16: return 2;
+    case BUFFER_F16:
+        return 2;
     case BUFFER_U32:
     case BUFFER_S32:
-    case BUFFER_F32: return 4;
+    case BUFFER_F32:
+        return 4;
     case BUFFER_F64:
-    case BUFFER_U64: return 8;
-    default: return 0;
+    case BUFFER_U64:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -67,12 +72,16 @@ void Buffer_EncodeNumber(int code, const ScriptValue* value, bool signedGetter, 
     case BUFFER_U8:
     case BUFFER_S8:
     case BUFFER_S16:
-    case BUFFER_S32: word = static_cast<uint32_t>(GetArgInt32(value, 0)); break;
+    case BUFFER_S32:
+        word = static_cast<uint32_t>(GetArgInt32(value, 0));
+        break;
     case BUFFER_U16:
     case BUFFER_U32:
         word = signedGetter ? static_cast<uint32_t>(GetArgInt32(value, 0)) : GetArgUInt32(value, 0);
         break;
-    case BUFFER_BOOL: word = GetArgBool(value, 0) ? 1 : 0; break;
+    case BUFFER_BOOL:
+        word = GetArgBool(value, 0) ? 1 : 0;
+        break;
     case BUFFER_F32: {
         const float number = GetArgFloat(value, 0);
         uint32_t bits;
@@ -85,8 +94,11 @@ void Buffer_EncodeNumber(int code, const ScriptValue* value, bool signedGetter, 
         memcpy(&word, &number, 8);
         break;
     }
-    case BUFFER_U64: word = static_cast<uint64_t>(ValueToInt64(value)); break;
-    default: break;
+    case BUFFER_U64:
+        word = static_cast<uint64_t>(ValueToInt64(value));
+        break;
+    default:
+        break;
     }
     for (int i = 0; i < 8; ++i)
         out[i] = static_cast<uint8_t>(word >> (8 * i));
@@ -99,12 +111,24 @@ void Buffer_DecodeNumber(int code, const uint8_t* bytes, ScriptValue* out)
         word |= static_cast<uint64_t>(bytes[i]) << (8 * i);
     switch (code) {
     case BUFFER_U8:
-    case BUFFER_BOOL: Result_SetInt32(out, static_cast<uint8_t>(word)); break;
-    case BUFFER_S8: Result_SetInt32(out, static_cast<int8_t>(word)); break;
-    case BUFFER_U16: Result_SetInt32(out, static_cast<uint16_t>(word)); break;
-    case BUFFER_S16: Result_SetInt32(out, static_cast<int16_t>(word)); break;
-    case BUFFER_U32: Result_SetInt64(out, static_cast<uint32_t>(word)); break;
-    case BUFFER_S32: Result_SetInt32(out, static_cast<int32_t>(word)); break;
+    case BUFFER_BOOL:
+        Result_SetInt32(out, static_cast<uint8_t>(word));
+        break;
+    case BUFFER_S8:
+        Result_SetInt32(out, static_cast<int8_t>(word));
+        break;
+    case BUFFER_U16:
+        Result_SetInt32(out, static_cast<uint16_t>(word));
+        break;
+    case BUFFER_S16:
+        Result_SetInt32(out, static_cast<int16_t>(word));
+        break;
+    case BUFFER_U32:
+        Result_SetInt64(out, static_cast<uint32_t>(word));
+        break;
+    case BUFFER_S32:
+        Result_SetInt32(out, static_cast<int32_t>(word));
+        break;
     case BUFFER_F32: {
         float number;
         const auto bits = static_cast<uint32_t>(word);
@@ -118,8 +142,12 @@ void Buffer_DecodeNumber(int code, const uint8_t* bytes, ScriptValue* out)
         Result_SetReal(out, number);
         break;
     }
-    case BUFFER_U64: Result_SetInt64(out, static_cast<int64_t>(word)); break;
-    default: Result_SetReal(out, 0.0); break;
+    case BUFFER_U64:
+        Result_SetInt64(out, static_cast<int64_t>(word));
+        break;
+    default:
+        Result_SetReal(out, 0.0);
+        break;
     }
 }
 
@@ -343,7 +371,8 @@ int64_t Buffer_Standard::Seek(int32_t base, int32_t offset)
         m_position = m_size - (back < m_size ? back : m_size);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return m_position;
 }
@@ -457,7 +486,8 @@ int32_t Buffer_Standard::WriteData(const void* bytes, int32_t elementSize, int32
     if (m_position < 0)
         m_position = 0;
     if (m_kind == BUFFER_GROW) {
-        if (m_position + n > m_size && !Resize(static_cast<int32_t>(std::min<int64_t>(m_position + n, BUFFER_MAX_SIZE))))
+        if (m_position + n > m_size &&
+            !Resize(static_cast<int32_t>(std::min<int64_t>(m_position + n, BUFFER_MAX_SIZE))))
             return 0;
     } else if (m_size < 1) {
         return 0;

@@ -198,7 +198,7 @@ int32_t Buffer_CopyMemoryToBuffer(Buffer_Standard* destination, const uint8_t* s
                                   bool destinationWraps, bool sourceWraps);
 // The same between raw blocks, without growth.
 int32_t Buffer_CopyMemoryToMemory(uint8_t* destination, int32_t destinationLength, const uint8_t* source,
-                                  int32_t sourceLength, int32_t sourceOffset, int32_t count,
-                                  int32_t destinationOffset, bool destinationWraps, bool sourceWraps);
+                                  int32_t sourceLength, int32_t sourceOffset, int32_t count, int32_t destinationOffset,
+                                  bool destinationWraps, bool sourceWraps);
 // The grow flag callers pass for a destination buffer: grow kind or size 0.
 bool Buffer_GrowsOnCopy(const Buffer_Standard* buffer);

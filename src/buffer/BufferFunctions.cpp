@@ -30,7 +30,8 @@ Buffer_Standard* QuietArg(const ScriptValue* args)
     case KIND_INT64:
     case KIND_BOOL:
         return Buffer_Get(GetArgInt32(args, 0));
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 

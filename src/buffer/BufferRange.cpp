@@ -34,8 +34,8 @@ struct CopyTarget {
     int32_t size;
 };
 
-int32_t CopyInto(CopyTarget target, const uint8_t* source, int32_t sourceLength, int32_t sourceOffset,
-                 int32_t count, int32_t destinationOffset, bool grow, bool destinationWraps, bool sourceWraps)
+int32_t CopyInto(CopyTarget target, const uint8_t* source, int32_t sourceLength, int32_t sourceOffset, int32_t count,
+                 int32_t destinationOffset, bool grow, bool destinationWraps, bool sourceWraps)
 {
     int64_t left = count < 0 ? sourceLength : count;
     int64_t s = sourceOffset;
@@ -124,13 +124,13 @@ int32_t Buffer_CopyMemoryToBuffer(Buffer_Standard* destination, const uint8_t* s
 {
     if (destination == nullptr || source == nullptr || sourceLength < 1)
         return -1;
-    return CopyInto({destination, destination->Data(), destination->Size()}, source, sourceLength, sourceOffset,
-                    count, destinationOffset, grow, destinationWraps, sourceWraps);
+    return CopyInto({destination, destination->Data(), destination->Size()}, source, sourceLength, sourceOffset, count,
+                    destinationOffset, grow, destinationWraps, sourceWraps);
 }
 
 int32_t Buffer_CopyMemoryToMemory(uint8_t* destination, int32_t destinationLength, const uint8_t* source,
-                                  int32_t sourceLength, int32_t sourceOffset, int32_t count,
-                                  int32_t destinationOffset, bool destinationWraps, bool sourceWraps)
+                                  int32_t sourceLength, int32_t sourceOffset, int32_t count, int32_t destinationOffset,
+                                  bool destinationWraps, bool sourceWraps)
 {
     if (destination == nullptr || destinationLength < 1 || source == nullptr || sourceLength < 1)
         return -1;
@@ -161,13 +161,12 @@ bool Buffer_Standard::CopyFromMemory(const void* bytes, int32_t length, int32_t 
 {
     if (bytes == nullptr)
         return false;
-    Buffer_CopyMemoryToBuffer(this, static_cast<const uint8_t*>(bytes), length, sourceOffset, count,
-                              destinationOffset, Buffer_GrowsOnCopy(this), m_kind == BUFFER_WRAP, false);
+    Buffer_CopyMemoryToBuffer(this, static_cast<const uint8_t*>(bytes), length, sourceOffset, count, destinationOffset,
+                              Buffer_GrowsOnCopy(this), m_kind == BUFFER_WRAP, false);
     return true;
 }
 
-void Buffer_Standard::Copy(int32_t sourceOffset, int32_t count, Buffer_Standard* destination,
-                           int32_t destinationOffset)
+void Buffer_Standard::Copy(int32_t sourceOffset, int32_t count, Buffer_Standard* destination, int32_t destinationOffset)
 {
     if (destination == nullptr)
         return;
@@ -276,7 +275,8 @@ bool Buffer_Standard::Save(const char* name, int32_t offset, int32_t size) const
     int32_t length = 0;
     uint8_t* block = CopyRange(offset, size, &length);
     static const uint8_t kNothing = 0;
-    const bool written = LoadSave_WriteSaveFile(name, block != nullptr ? block : &kNothing, static_cast<size_t>(length));
+    const bool written =
+        LoadSave_WriteSaveFile(name, block != nullptr ? block : &kNothing, static_cast<size_t>(length));
     MemFree(block);
     return written;
 }

@@ -99,4 +99,3 @@ int32_t Buffer_CountActive()
             ++count;
     return count;
 }
-

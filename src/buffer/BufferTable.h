@@ -31,4 +31,3 @@ void Buffer_Free(int32_t index);
 void Buffer_FreeAll();
 // The number of slots that are not empty.
 int32_t Buffer_CountActive();
-

@@ -26,7 +26,9 @@ constexpr size_t kConsoleBufferSize = 4096;
 template <typename T>
 union Undying {
     template <typename... Args>
-    constexpr explicit Undying(Args... args) : object(args...) {}
+    constexpr explicit Undying(Args... args) : object(args...)
+    {
+    }
     ~Undying() {}
     T object;
 };
@@ -62,7 +64,7 @@ void AppendToLog(const LogSetting& log, const char* text)
         return;
     FILE* file = fopen(log.fileName, "a+");
     if (file == nullptr)
-        return; // skipped for this call; the next call tries again
+        return;  // skipped for this call; the next call tries again
     fwrite(text, 1, strlen(text), file);
     fclose(file);
 }
@@ -86,7 +88,7 @@ void WriteFolded(const char* text)
     fwrite(folded, 1, out, stdout);
 }
 
-} // namespace
+}  // namespace
 
 tagIConsole* DebugConsole = &s_debugConsole.object;
 tagIConsole* ReleaseConsole = &s_releaseConsole.object;

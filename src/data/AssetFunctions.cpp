@@ -27,11 +27,16 @@ AssetType Asset_GetType(const char* name)
         int32_t (*find)(const char*);
         AssetType type;
     } tables[] = {
-        {Object_FindByName, ASSET_OBJECT},   {Sprite_FindByName, ASSET_SPRITE},
-        {Sound_Find, ASSET_SOUND},           {Audio_FindSound, ASSET_SOUND},
-        {Background_FindByName, ASSET_BACKGROUND}, {Path_FindByName, ASSET_PATH},
-        {Font_FindByName, ASSET_FONT},       {TimeLine_FindByName, ASSET_TIMELINE},
-        {Script_FindByName, ASSET_SCRIPT},   {Room_FindByName, ASSET_ROOM},
+        {Object_FindByName, ASSET_OBJECT},
+        {Sprite_FindByName, ASSET_SPRITE},
+        {Sound_Find, ASSET_SOUND},
+        {Audio_FindSound, ASSET_SOUND},
+        {Background_FindByName, ASSET_BACKGROUND},
+        {Path_FindByName, ASSET_PATH},
+        {Font_FindByName, ASSET_FONT},
+        {TimeLine_FindByName, ASSET_TIMELINE},
+        {Script_FindByName, ASSET_SCRIPT},
+        {Room_FindByName, ASSET_ROOM},
         {Shader_Find, ASSET_SHADER},
     };
     for (const auto& table : tables)

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t kSoundWords = 9;
 
-} // namespace
+}  // namespace
 
 bool Audio_Load(uint32_t payload, uint32_t length)
 {

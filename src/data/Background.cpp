@@ -195,8 +195,8 @@ void CBackground::CreateFromBitmap(const IBitmap* image, bool transparent, bool 
     const int32_t largest = GPUTexture_GetMaxSize();
     TBitmap* replacement = nullptr;
     if (m_width > largest || m_height > largest) {
-        DebugConsole->Output(
-            "Error creating background: image width or height exceeds maximum texture size of %d\n", largest);
+        DebugConsole->Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
+                             largest);
         if (m_width > largest)
             m_width = largest;
         if (m_height > largest)
@@ -252,8 +252,8 @@ bool CBackground::LoadFromData(const char* name, const uint8_t* bytes, int32_t s
 namespace {
 
 // Makes the background from decoded RGBA pixels through a one-image loader.
-void CreateFromPixels(CBackground* background, const uint8_t* pixels, int32_t width, int32_t height,
-                      bool transparent, bool smooth, bool preload, bool keepAlpha)
+void CreateFromPixels(CBackground* background, const uint8_t* pixels, int32_t width, int32_t height, bool transparent,
+                      bool smooth, bool preload, bool keepAlpha)
 {
     BitmapLoader* loader = BitmapLoader_Create(pixels, width, height);
     TBitmap* image = loader != nullptr ? loader->CreateBitmap(0) : nullptr;
@@ -266,8 +266,7 @@ void CreateFromPixels(CBackground* background, const uint8_t* pixels, int32_t wi
 // Makes the background from an image that the decoder turns into RGBA
 // pixels (a block it allocates); false when it cannot.
 bool CreateFromDecoded(CBackground* background, uint8_t* (*decode)(const void*, int32_t, int32_t*, int32_t*),
-                       const uint8_t* bytes, int32_t size, bool transparent, bool smooth, bool preload,
-                       bool keepAlpha)
+                       const uint8_t* bytes, int32_t size, bool transparent, bool smooth, bool preload, bool keepAlpha)
 {
     int32_t width = 0;
     int32_t height = 0;

@@ -112,8 +112,8 @@ void F_BackgroundCreateFromScreen(ScriptValue* result, CInstance*, CInstance*, i
         return;
     const int32_t index = Background_AddEmpty();
     Result_SetReal(result, index);
-    TBitmap* image = ImageGrab_Screen(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2),
-                                      GetArgInt32(args, 3));
+    TBitmap* image =
+        ImageGrab_Screen(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3));
     if (image == nullptr)
         return;
     const bool removeBackground = GetArgFlag(args, 4);

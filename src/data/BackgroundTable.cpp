@@ -18,10 +18,9 @@ void Background_Reset()
 
 bool BGND_Load(uint32_t payload, uint32_t length)
 {
-    return s_backgrounds.LoadChunk("BGND", "background record", payload, length,
-                                   [](CBackground* background, uint32_t record, int32_t) {
-                                       return background->LoadFromChunk(record);
-                                   });
+    return s_backgrounds.LoadChunk(
+        "BGND", "background record", payload, length,
+        [](CBackground* background, uint32_t record, int32_t) { return background->LoadFromChunk(record); });
 }
 
 CBackground* Background_Get(int32_t index)

@@ -46,7 +46,8 @@ void CBitmap32::Allocate(int32_t width, int32_t height, bool clear)
 {
     MemFree(m_pixels);
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    m_pixels = static_cast<uint32_t*>(clear ? MEM_ALLOC_CLEAR(bytes > 0 ? bytes : 4) : MEM_ALLOC(bytes > 0 ? bytes : 4));
+    m_pixels =
+        static_cast<uint32_t*>(clear ? MEM_ALLOC_CLEAR(bytes > 0 ? bytes : 4) : MEM_ALLOC(bytes > 0 ? bytes : 4));
     if (m_pixels == nullptr)
         FatalOutOfMemory(bytes);
     m_valid = true;
@@ -94,11 +95,21 @@ void CBitmap32::InitGradient(int32_t w, int32_t h, uint32_t c1, uint32_t c2, int
             const int32_t fromY = y < h - 1 - y ? y : h - 1 - y;
             double t = 0.0;
             switch (kind) {
-            case 0: t = static_cast<double>(x) / w; break;
-            case 1: t = static_cast<double>(y) / h; break;
-            case 2: t = (fromX < fromY ? fromX : fromY) / g; break;
-            case 4: t = fromX / (w * 0.5); break;
-            default: t = fromY / (h * 0.5); break;
+            case 0:
+                t = static_cast<double>(x) / w;
+                break;
+            case 1:
+                t = static_cast<double>(y) / h;
+                break;
+            case 2:
+                t = (fromX < fromY ? fromX : fromY) / g;
+                break;
+            case 4:
+                t = fromX / (w * 0.5);
+                break;
+            default:
+                t = fromY / (h * 0.5);
+                break;
             }
             put(x, y, Colour_Lerp(c1, c2, t));
         }
@@ -186,8 +197,8 @@ void CBitmap32::CopyRect(const CBitmap32& other, int32_t x, int32_t y, int32_t w
     if (&other == this)
         return;
     Reset();
-    if (!other.m_valid || x < 0 || y < 0 || width < 0 || height < 0 ||
-        int64_t{other.m_width} < int64_t{x} + width || int64_t{other.m_height} < int64_t{y} + height)
+    if (!other.m_valid || x < 0 || y < 0 || width < 0 || height < 0 || int64_t{other.m_width} < int64_t{x} + width ||
+        int64_t{other.m_height} < int64_t{y} + height)
         return;
     Allocate(width, height, false);
     for (int32_t row = 0; row < height; ++row)

@@ -42,13 +42,20 @@ int32_t BitsOfFormat(int32_t format)
 int32_t BitCountToPixelFormat(int32_t bits)
 {
     switch (bits) {
-    case 1: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    case 15: return 4;
-    case 16: return 5;
-    case 24: return 6;
-    default: return 7;
+    case 1:
+        return 1;
+    case 4:
+        return 2;
+    case 8:
+        return 3;
+    case 15:
+        return 4;
+    case 16:
+        return 5;
+    case 24:
+        return 6;
+    default:
+        return 7;
     }
 }
 
@@ -82,13 +89,25 @@ TBitmap::~TBitmap()
 void TBitmap::UpdateStride()
 {
     switch (m_format) {
-    case 1: m_stride = m_width / 8; break;
-    case 2: m_stride = m_width / 2; break;
-    case 3: m_stride = m_width; break;
+    case 1:
+        m_stride = m_width / 8;
+        break;
+    case 2:
+        m_stride = m_width / 2;
+        break;
+    case 3:
+        m_stride = m_width;
+        break;
     case 4:
-    case 5: m_stride = 2 * m_width; break;
-    case 6: m_stride = 3 * m_width; break;
-    default: m_stride = 4 * m_width; break;
+    case 5:
+        m_stride = 2 * m_width;
+        break;
+    case 6:
+        m_stride = 3 * m_width;
+        break;
+    default:
+        m_stride = 4 * m_width;
+        break;
     }
 }
 
@@ -124,7 +143,7 @@ uint8_t* TBitmap::GetScanLine(int32_t row, uint8_t** address, int32_t* stride)
     if (m_block == nullptr) {
         m_block = DIB_MakeBlock(m_width, m_height, BitsOfFormat(m_format), m_stride, &m_blockSize);
         m_pixels = m_block + DIB_HEADER_SIZE;
-        }
+    }
     if (stride != nullptr)
         *stride = m_stride;
     if (address != nullptr)
@@ -269,8 +288,7 @@ BitmapLoader* BitmapLoader_Create(const uint8_t* pixels, int32_t width, int32_t 
     BitmapLoader* loader = new BitmapLoader();
     loader->m_block = DIB_MakeBlock(width, height, 32, width * 4, &loader->m_blockSize);
     if (pixels != nullptr)
-        memcpy(loader->m_block + DIB_HEADER_SIZE, pixels,
-               static_cast<size_t>(loader->m_blockSize) - DIB_HEADER_SIZE);
+        memcpy(loader->m_block + DIB_HEADER_SIZE, pixels, static_cast<size_t>(loader->m_blockSize) - DIB_HEADER_SIZE);
     loader->m_count = 1;
     return loader;
 }

@@ -55,8 +55,8 @@ const CodeRange* RangeHolding(uint32_t offset, uint32_t bytes)
     const CodeRange* begin = CodeChunks.ranges;
     const CodeRange* end = CodeChunks.ranges + CodeChunks.rangeCount;
     // The last range starting at or before the offset.
-    const CodeRange* it = std::upper_bound(begin, end, offset,
-                                           [](uint32_t value, const CodeRange& r) { return value < r.start; });
+    const CodeRange* it =
+        std::upper_bound(begin, end, offset, [](uint32_t value, const CodeRange& r) { return value < r.start; });
     if (it == begin)
         return nullptr;
     --it;
@@ -71,8 +71,8 @@ enum class ChainKind { Variable, Function };
 // its write. distanceBits: where the distance to the next occurrence lies in
 // the operand word (28 or 29 bits, sign-extended, for variables; the whole
 // word for functions).
-bool PatchChain(const char* tag, const char* name, uint32_t occurrences, uint32_t first, int32_t id,
-                ChainKind kind, int distanceBits)
+bool PatchChain(const char* tag, const char* name, uint32_t occurrences, uint32_t first, int32_t id, ChainKind kind,
+                int distanceBits)
 {
     if (occurrences == 0)
         return true;
@@ -153,8 +153,7 @@ bool ReadEntry(const DataReader& reader, int32_t index, uint32_t offset, CodeEnt
             return false;
         }
         if (length % 4 != 0) {
-            GameData_Fail(reader.Tag(), "%s: bytecode of %u bytes is not whole instruction words", entry->name,
-                          length);
+            GameData_Fail(reader.Tag(), "%s: bytecode of %u bytes is not whole instruction words", entry->name, length);
             return false;
         }
         if (startOffset % 4 != 0 || startOffset > length) {
@@ -320,8 +319,8 @@ bool VARI_Load(uint32_t payload, uint32_t length)
     if (instances == 0)
         instances = 2;
     if (globals > kMaxVariableCount || instances > kMaxVariableCount || locals > kMaxLocalCount) {
-        GameData_Fail(reader.Tag(), "variable counts %u, %u and %u exceed what a file may define", globals,
-                      instances, locals);
+        GameData_Fail(reader.Tag(), "variable counts %u, %u and %u exceed what a file may define", globals, instances,
+                      locals);
         return false;
     }
     if (!VarId_Init(static_cast<int32_t>(globals), static_cast<int32_t>(instances), static_cast<int32_t>(locals))) {
@@ -412,9 +411,8 @@ bool FUNC_Load(uint32_t payload, uint32_t length)
     if (lists + 4 > end)
         return true;
     const uint32_t listCount = DataReader::RawU32(lists);
-    if (listCount > INT32_MAX ||
-        !VarId_LoadLocalNames(static_cast<int32_t>(listCount), DataFile.base + lists + 4, end - lists - 4,
-                              DataFile.base, DataFile.size)) {
+    if (listCount > INT32_MAX || !VarId_LoadLocalNames(static_cast<int32_t>(listCount), DataFile.base + lists + 4,
+                                                       end - lists - 4, DataFile.base, DataFile.size)) {
         GameData_Fail(reader.Tag(), "the local variable names at 0x%x run past the chunk or the file", lists);
         return false;
     }

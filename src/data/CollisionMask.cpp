@@ -47,9 +47,9 @@ SpriteMask* NewMasks(int32_t count, int32_t byteCount)
 
 // The mapping of world points into one sprite's frame.
 struct FrameMap {
-    float x, y;      // the sprite's position (lowered by 1 on a mirrored axis)
-    float ix, iy;    // inverse scales
-    float c, s;      // cos and sin of minus the angle
+    float x, y;    // the sprite's position (lowered by 1 on a mirrored axis)
+    float ix, iy;  // inverse scales
+    float c, s;    // cos and sin of minus the angle
     bool rotated;
 };
 
@@ -138,7 +138,8 @@ void CSprite::FreeMasks()
 void CSprite::BuildDefaultMasks()
 {
     FreeMasks();
-    if (!precise || !transparent || frameCount == 0 || kind != SPRITE_BITMAP || (pageEntries != nullptr && !ownsEntries))
+    if (!precise || !transparent || frameCount == 0 || kind != SPRITE_BITMAP ||
+        (pageEntries != nullptr && !ownsEntries))
         return;
     const int32_t bytes = width * height;
     masks = static_cast<SpriteMask*>(MEM_ALLOC_CLEAR(sizeof(SpriteMask) * static_cast<size_t>(frameCount)));
@@ -362,7 +363,8 @@ bool CSprite::PreciseCollision(int32_t image1, const int32_t box1[4], int32_t x1
         const FrameMap& map = maps[k];
         int32_t px, py;
         if (plain) {
-            px = X - static_cast<int32_t>(map.x) + sprite->xOrigin;
+            px = X
+            -static_cast<int32_t>(map.x) + sprite->xOrigin;
             py = Y - static_cast<int32_t>(map.y) + sprite->yOrigin;
         } else if (!map.rotated) {
             px = static_cast<int32_t>((static_cast<float>(X) - map.x) * map.ix + static_cast<float>(sprite->xOrigin));
@@ -403,7 +405,8 @@ void MapTransformed(const CSprite& sprite, float X, float Y, int32_t x, int32_t 
     const float a = -angle * kPi / 180.0f;
     const float c = static_cast<float>(std::cos(a));
     const float s = static_cast<float>(std::sin(a));
-    const float dx = X - (static_cast<float>(x) - 0.5f);
+    const float dx = X
+    -(static_cast<float>(x) - 0.5f);
     const float dy = Y - (static_cast<float>(y) - 0.5f);
     *px = static_cast<int32_t>(std::floor((dx * c + dy * s) / xScale + static_cast<float>(sprite.xOrigin)));
     *py = static_cast<int32_t>(std::floor((dy * c - dx * s) / yScale + static_cast<float>(sprite.yOrigin)));
@@ -431,8 +434,8 @@ bool CSprite::CollisionPoint(int32_t image, const int32_t*, int32_t x, int32_t y
     return MaskHit(*mask, px, py);
 }
 
-bool CSprite::CollisionRectangle(int32_t image, const int32_t box[4], int32_t x, int32_t y, float xScale,
-                                 float yScale, float angle, const int32_t r[4])
+bool CSprite::CollisionRectangle(int32_t image, const int32_t box[4], int32_t x, int32_t y, float xScale, float yScale,
+                                 float angle, const int32_t r[4])
 {
     bool hitAll;
     const SpriteMask* mask = ShapeTestMask(image, &hitAll);
@@ -488,7 +491,8 @@ bool CSprite::CollisionEllipse(int32_t image, const int32_t box[4], int32_t x, i
                 continue;
             int32_t px, py;
             if (plain) {
-                px = X - x + xOrigin;
+                px = X
+                -x + xOrigin;
                 py = Y - y + yOrigin;
             } else {
                 MapTransformed(*this, static_cast<float>(X), static_cast<float>(Y), x, y, xScale, yScale, angle, &px,
@@ -520,7 +524,8 @@ bool CSprite::CollisionLine(int32_t image, const int32_t box[4], int32_t x, int3
         }
         const float slope = static_cast<float>(lx2 - lx1) / static_cast<float>(ly2 - ly1);
         for (int32_t Y = ly1 > box[1] ? ly1 : box[1]; Y <= (ly2 < box[3] ? ly2 : box[3]); ++Y) {
-            const float X = static_cast<float>(Y - ly1) * slope + static_cast<float>(lx1);
+            const float X
+            = static_cast<float>(Y - ly1) * slope + static_cast<float>(lx1);
             MapTransformed(*this, X, static_cast<float>(Y), x, y, xScale, yScale, angle, &px, &py);
             if (MaskHit(*mask, px, py))
                 return true;

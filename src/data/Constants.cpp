@@ -741,10 +741,10 @@ bool Constant_Resolve(const char* name, ScriptValue* out)
     out->real = -1.0;
     if (name == nullptr)
         return false;
-    const int32_t assets[] = {Sprite_FindByName(name),     Sound_Find(name),        Object_FindByName(name),
-                              Audio_FindSound(name),       Background_FindByName(name), Path_FindByName(name),
-                              Font_FindByName(name),       TimeLine_FindByName(name), Script_FindByName(name),
-                              Room_FindByName(name),       Shader_Find(name)};
+    const int32_t assets[] = {
+        Sprite_FindByName(name),     Sound_Find(name),      Object_FindByName(name), Audio_FindSound(name),
+        Background_FindByName(name), Path_FindByName(name), Font_FindByName(name),   TimeLine_FindByName(name),
+        Script_FindByName(name),     Room_FindByName(name), Shader_Find(name)};
     for (int32_t index : assets) {
         if (index >= 0) {
             out->real = index;

@@ -19,4 +19,3 @@ bool DataServices_SkipExtensions(uint32_t, uint32_t)
 {
     return true;
 }
-

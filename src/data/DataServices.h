@@ -5,9 +5,9 @@
 // (sprite culling), the options file's switches that belong to the
 // platform, the registration of every built-in group once the header is
 // known, the message box of the load's messages, and a surface's pixels for the sprites and backgrounds grabbed from
-// it, the HTTP download of images and the skeleton sprites' instance events. The start-up driver fills the record once (platform/Services.h) and
-// reports a slot left at its stand-in there; a stand-in (a test's) does
-// nothing (keeps no room, makes none, answers no perspective and no pixels).
+// it, the HTTP download of images and the skeleton sprites' instance events. The start-up driver fills the record once
+// (platform/Services.h) and reports a slot left at its stand-in there; a stand-in (a test's) does nothing (keeps no
+// room, makes none, answers no perspective and no pixels).
 //
 // Main thread only.
 #pragma once
@@ -79,9 +79,22 @@ struct DataServices {
     void (*performSkeletonEvent)(CInstance* instance, int32_t subtype, int32_t map) = ServicesSlot_Nothing;
 };
 #define DATA_SERVICES_SLOTS(X)                                                                                         \
-    X(loadRoom) X(makeRoom) X(deleteRoom) X(resetCameras) X(roomsRead) X(perspectiveCameraActive)                     \
-    X(readWindowsOptions) X(loadVirtualButtons) X(debugFromOptions) X(traceFromOptions) X(registerBuiltins)              \
-    X(showMessage) X(readSurfaceRect) X(httpGetImage) X(readExtensions) X(prepareExtensions)                      \
+    X(loadRoom)                                                                                                        \
+    X(makeRoom)                                                                                                        \
+    X(deleteRoom)                                                                                                      \
+    X(resetCameras)                                                                                                    \
+    X(roomsRead)                                                                                                       \
+    X(perspectiveCameraActive)                                                                                         \
+    X(readWindowsOptions)                                                                                              \
+    X(loadVirtualButtons)                                                                                              \
+    X(debugFromOptions)                                                                                                \
+    X(traceFromOptions)                                                                                                \
+    X(registerBuiltins)                                                                                                \
+    X(showMessage)                                                                                                     \
+    X(readSurfaceRect)                                                                                                 \
+    X(httpGetImage)                                                                                                    \
+    X(readExtensions)                                                                                                  \
+    X(prepareExtensions)                                                                                               \
     X(performSkeletonEvent)
 SERVICES_RECORD_LISTED(DataServices, DATA_SERVICES_SLOTS)
 extern DataServices g_DataServices;

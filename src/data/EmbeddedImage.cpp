@@ -12,7 +12,7 @@ namespace {
 EmbeddedImage* s_images = nullptr;
 uint32_t s_count = 0;
 
-} // namespace
+}  // namespace
 
 bool EMBI_Load(uint32_t payload, uint32_t length)
 {

@@ -12,8 +12,8 @@
 struct TexturePageEntry;
 
 struct EmbeddedImage {
-    const char* name;        // null for none
-    TexturePageEntry* entry; // null for none
+    const char* name;         // null for none
+    TexturePageEntry* entry;  // null for none
 };
 
 // False, with the failure recorded, for another version or a record or

@@ -131,7 +131,8 @@ bool CFontVT::LoadRecord(uint32_t record, bool newLayout)
     uint32_t offsets = 0;
     const char* fontName = nullptr;
     uint32_t pageOffset = 0;
-    if (!reader.Range(record, 4 * (countWord + 1), "font record") || !reader.U32(record + 28, &pageOffset, "font record") ||
+    if (!reader.Range(record, 4 * (countWord + 1), "font record") ||
+        !reader.U32(record + 28, &pageOffset, "font record") ||
         !reader.Text(DataReader::RawU32(record + 4), &fontName, "font name") ||
         !reader.List(record + 4 * countWord, &count, &offsets, "glyph list"))
         return false;

@@ -47,13 +47,18 @@ FT_Library Library()
 int32_t Coverage(const FT_Bitmap& bitmap, const uint8_t* row, uint32_t c)
 {
     switch (bitmap.pixel_mode) {
-    case FT_PIXEL_MODE_MONO: return (row[c >> 3] >> (7 - (c & 7)) & 1) != 0 ? 255 : 0;
+    case FT_PIXEL_MODE_MONO:
+        return (row[c >> 3] >> (7 - (c & 7)) & 1) != 0 ? 255 : 0;
     case FT_PIXEL_MODE_GRAY:
     case FT_PIXEL_MODE_LCD:
-    case FT_PIXEL_MODE_LCD_V: return row[c];
-    case FT_PIXEL_MODE_GRAY2: return (row[c >> 2] >> (6 - 2 * (c & 3)) & 3) * 85;
-    case FT_PIXEL_MODE_GRAY4: return (row[c >> 1] >> (4 - 4 * (c & 1)) & 15) * 17;
-    default: return -1;
+    case FT_PIXEL_MODE_LCD_V:
+        return row[c];
+    case FT_PIXEL_MODE_GRAY2:
+        return (row[c >> 2] >> (6 - 2 * (c & 3)) & 3) * 85;
+    case FT_PIXEL_MODE_GRAY4:
+        return (row[c >> 1] >> (4 - 4 * (c & 1)) & 15) * 17;
+    default:
+        return -1;
     }
 }
 
@@ -115,10 +120,13 @@ int32_t GPUTexture_BytesPerPixel(const GPUTexture* texture)
     case 6:
     case 7:
     case 8:
-    case 10: return 4;
+    case 10:
+        return 4;
     case 9:
-    case 11: return 2;
-    default: return 1;
+    case 11:
+        return 2;
+    default:
+        return 1;
     }
 }
 
@@ -239,7 +247,8 @@ void CFontVT::LoadFreeType(char* bytes, size_t size)
     const int32_t wanted = std::min(m_glyphCount, span + 1);
     const int32_t side = FreeType_CacheSide(cellArea, wanted);
     m_cache.Init(side, side, face, wanted);
-    m_cells = static_cast<GlyphCacheCell**>(MEM_ALLOC_CLEAR(sizeof(GlyphCacheCell*) * static_cast<size_t>(m_glyphCount)));
+    m_cells =
+        static_cast<GlyphCacheCell**>(MEM_ALLOC_CLEAR(sizeof(GlyphCacheCell*) * static_cast<size_t>(m_glyphCount)));
     m_ownTexture = m_cache.textureId;
     m_texelInset = 0.0f;
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 LoadedBlock DataFile;
 
 namespace {
@@ -113,8 +112,7 @@ bool DataReader::Text(uint32_t reference, const char** out, const char* what) co
         return false;
     const uint32_t length = RawU32(reference - 4);
     if (static_cast<uint64_t>(reference) + length >= DataFile.size) {
-        GameData_Fail(m_tag, "%s: string at 0x%x of %u bytes runs past the end of the file", what, reference,
-                      length);
+        GameData_Fail(m_tag, "%s: string at 0x%x of %u bytes runs past the end of the file", what, reference, length);
         return false;
     }
     const char* text = reinterpret_cast<const char*>(DataFile.base + reference);

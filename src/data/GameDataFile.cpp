@@ -466,8 +466,7 @@ bool RunnerLoadGame(const char* gameFileName)
     DataFile = LoadedBlock();
     uint32_t size = 0;
     if (IsFolder(GameData.gameFilePath)) {
-        GameData_Fail(nullptr, "Unable to open the game: %s is a folder, not a game data file",
-                      GameData.gameFilePath);
+        GameData_Fail(nullptr, "Unable to open the game: %s is a folder, not a game data file", GameData.gameFilePath);
         return false;
     }
     uint8_t* block = ReadWholeFile(GameData.gameFilePath, &size);
@@ -689,7 +688,8 @@ const char* SideFileText(uint32_t table, uint32_t count, uint32_t i)
 
 const char* DebugInfo_InstanceName(int32_t n)
 {
-    return n < 0 ? nullptr : SideFileText(GameData.instanceTable, GameData.instanceTableCount, static_cast<uint32_t>(n));
+    return n < 0 ? nullptr
+                 : SideFileText(GameData.instanceTable, GameData.instanceTableCount, static_cast<uint32_t>(n));
 }
 
 void DebugInfo_ForEntry(int32_t index, CodeEntryInfo* entry)
@@ -749,8 +749,7 @@ void GameData_EndProcess()
 
 bool GameData_Start(const char* gameFileName)
 {
-    if (RunnerLoadGame(gameFileName) && ScanChunks(GameData.block, GameData.size) && LoadGameData() &&
-        PrepareGame())
+    if (RunnerLoadGame(gameFileName) && ScanChunks(GameData.block, GameData.size) && LoadGameData() && PrepareGame())
         return true;
     if (!GameData_Failed())
         GameData_Fail(nullptr, "Failed to load the game");

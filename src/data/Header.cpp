@@ -22,7 +22,6 @@ HeaderSwitches HeaderOptions;
 
 namespace {
 
-
 // The word of the room order for a format version.
 int32_t RoomOrderWord(int32_t version)
 {
@@ -157,7 +156,8 @@ bool GEN8_Load(uint32_t payload, uint32_t length)
     Header.framesPerSecond = 0.0f;
     if (Header.version >= 14 && g_IsVersion2Runtime) {
         // Ten words after the last room id, then the game speed.
-        const uint64_t at = 4ull * RoomOrderWord(Header.version) + 4 + 4ull * h.Word(RoomOrderWord(Header.version)) + 40;
+        const uint64_t at =
+            4ull * RoomOrderWord(Header.version) + 4 + 4ull * h.Word(RoomOrderWord(Header.version)) + 40;
         if (at + 4 > length) {
             GameData_Fail(reader.Tag(), "game speed at byte %llu runs past the header's %u bytes",
                           static_cast<unsigned long long>(at), length);

@@ -61,4 +61,3 @@ bool GEN8_Load(uint32_t payload, uint32_t length);
 bool RoomOrder_Load(uint32_t payload, uint32_t length, int32_t version);
 // Forgets the header (and frees its copies).
 void Header_Free();
-

@@ -36,13 +36,12 @@ bool ImageDownload_Start(const char* url, const ImageDownload& settings)
     return false;
 }
 
-int32_t ImageDownload_Complete(const ImageDownload* download, const char* url, int32_t httpStatus,
-                               const uint8_t* data, int64_t size, int32_t* mapId)
+int32_t ImageDownload_Complete(const ImageDownload* download, const char* url, int32_t httpStatus, const uint8_t* data,
+                               int64_t size, int32_t* mapId)
 {
-    *mapId = DsMap_CreateWithEntries(4, "filename", 0.0, url != nullptr ? url : "", "id",
-                                     static_cast<double>(download->index), nullptr, "http_status",
-                                     static_cast<double>(httpStatus), nullptr, "status", size > 0 ? 0.0 : -1.0,
-                                     nullptr);
+    *mapId = DsMap_CreateWithEntries(
+        4, "filename", 0.0, url != nullptr ? url : "", "id", static_cast<double>(download->index), nullptr,
+        "http_status", static_cast<double>(httpStatus), nullptr, "status", size > 0 ? 0.0 : -1.0, nullptr);
     if (httpStatus != 200 || data == nullptr || size <= 0 || size > INT32_MAX)
         return kImageLoadedEvent;
     const auto bytes = static_cast<int32_t>(size);

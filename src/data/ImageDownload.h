@@ -28,6 +28,6 @@ bool ImageDownload_Start(const char* url, const ImageDownload& settings);
 // The completion: the result map into *mapId, the slot loaded from the data
 // when the status is 200, data arrived and the slot still holds its asset;
 // the event kind (60).
-int32_t ImageDownload_Complete(const ImageDownload* download, const char* url, int32_t httpStatus,
-                               const uint8_t* data, int64_t size, int32_t* mapId);
+int32_t ImageDownload_Complete(const ImageDownload* download, const char* url, int32_t httpStatus, const uint8_t* data,
+                               int64_t size, int32_t* mapId);
 void ImageDownload_Free(ImageDownload* download);

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // Takes the pixels over into a new image and frees them.
 TBitmap* ImageFromPixels(uint32_t* pixels, int32_t width, int32_t height)
 {
@@ -46,8 +45,7 @@ TBitmap* ImageGrab_Surface(int32_t surface, int32_t x, int32_t y, int32_t width,
 {
     // The reader makes the whole rectangle before it reads: a side no image
     // may have is refused here.
-    if (width <= 0 || height <= 0 || width > IMAGE_MAX_SIDE ||
-        height > IMAGE_MAX_SIDE)
+    if (width <= 0 || height <= 0 || width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE)
         return nullptr;
     return ImageFromPixels(g_DataServices.readSurfaceRect(surface, x, y, width, height), width, height);
 }

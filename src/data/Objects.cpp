@@ -131,8 +131,8 @@ bool ReadObject(const DataReader& reader, uint32_t record, CObject* object)
         s_spriteTopBit = true;
     // Bits 28-30 clear: the index is the low 31 bits; otherwise the whole
     // word (so -1 stays -1).
-    object->m_spriteIndex = ((sprite >> 28) & 7) == 0 ? static_cast<int32_t>(sprite & 0x7FFFFFFF)
-                                                      : static_cast<int32_t>(sprite);
+    object->m_spriteIndex =
+        ((sprite >> 28) & 7) == 0 ? static_cast<int32_t>(sprite & 0x7FFFFFFF) : static_cast<int32_t>(sprite);
     // Collisions are on until object_set_collisions turns them off.
     uint32_t flags = OBJECT_FLAG_COLLISIONS;
     if (DataReader::RawU32(record + 8) != 0)

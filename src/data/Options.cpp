@@ -95,8 +95,8 @@ bool ReadConstants(const DataReader& reader, uint32_t at, uint32_t count)
     for (uint32_t i = 0; i < count; ++i) {
         const char* name = reinterpret_cast<const char*>(DataFile.base) + DataReader::RawU32(at + 8 * i);
         const uint32_t valueReference = DataReader::RawU32(at + 8 * i + 4);
-        const char* value = valueReference != 0 ? reinterpret_cast<const char*>(DataFile.base) + valueReference
-                                                : nullptr;
+        const char* value =
+            valueReference != 0 ? reinterpret_cast<const char*>(DataFile.base) + valueReference : nullptr;
         if (DataReader::RawU32(at + 8 * i) == 0 || strcmp(name, "@@SleepMargin") == 0 ||
             strcmp(name, "@@DrawColour") == 0)
             continue;

@@ -420,8 +420,9 @@ void Path_FreeAll()
 
 bool PATH_Load(uint32_t payload, uint32_t length)
 {
-    return s_paths.LoadChunk("PATH", "path", payload, length,
-                             [](CPath* path, uint32_t record, int32_t index) { return path->LoadFromChunk(record, index); });
+    return s_paths.LoadChunk("PATH", "path", payload, length, [](CPath* path, uint32_t record, int32_t index) {
+        return path->LoadFromChunk(record, index);
+    });
 }
 
 CPath* Path_Get(int32_t index)

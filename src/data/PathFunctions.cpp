@@ -101,8 +101,14 @@ void SetKind(CPath* path, ScriptValue* args)
     const int32_t kind = GetArgInt32(args, 1);
     path->SetKind(kind == 0 || kind == 1 ? kind : 0);
 }
-void SetClosed(CPath* path, ScriptValue* args) { path->SetClosed(GetArgBool(args, 1)); }
-void SetPrecision(CPath* path, ScriptValue* args) { path->SetPrecision(GetArgInt32(args, 1)); }
+void SetClosed(CPath* path, ScriptValue* args)
+{
+    path->SetClosed(GetArgBool(args, 1));
+}
+void SetPrecision(CPath* path, ScriptValue* args)
+{
+    path->SetPrecision(GetArgInt32(args, 1));
+}
 void AddPoint(CPath* path, ScriptValue* args)
 {
     path->AddPoint(GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3));

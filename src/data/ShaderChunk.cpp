@@ -28,7 +28,8 @@ bool ReadEntry(const DataReader& reader, uint32_t index, uint32_t at)
     const uint32_t vertex = word(8);
     const uint32_t pixel = word(9);
     if (vertex != 0 && pixel != 0) {
-        if (!reader.Range(vertex, SHADER_BLOB_HEADER_BYTES, what) || !reader.Range(pixel, SHADER_BLOB_HEADER_BYTES, what))
+        if (!reader.Range(vertex, SHADER_BLOB_HEADER_BYTES, what) ||
+            !reader.Range(pixel, SHADER_BLOB_HEADER_BYTES, what))
             return false;
         entry.vertexBlob = DataFile.base + vertex;
         entry.vertexAvailable = DataFile.size - vertex;
@@ -66,7 +67,7 @@ bool ReadEntry(const DataReader& reader, uint32_t index, uint32_t at)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool SHDR_Load(uint32_t payload, uint32_t length)
 {

@@ -56,12 +56,11 @@ void OnAnimationEvent(SkAnimationState*, SkEventType type, SkTrackEntry* entry, 
     if (instance == nullptr)
         return;
     const char* name = event->data != nullptr ? event->data->name.c_str() : "";
-    const int32_t map = DsMap_CreateWithEntries(5, "name", 0.0, name, "track", static_cast<double>(entry->trackIndex),
-                                                static_cast<const char*>(nullptr), "integer",
-                                                static_cast<double>(event->intValue), static_cast<const char*>(nullptr),
-                                                "float", static_cast<double>(event->floatValue),
-                                                static_cast<const char*>(nullptr), "string", 0.0,
-                                                event->stringValue.c_str());
+    const int32_t map =
+        DsMap_CreateWithEntries(5, "name", 0.0, name, "track", static_cast<double>(entry->trackIndex),
+                                static_cast<const char*>(nullptr), "integer", static_cast<double>(event->intValue),
+                                static_cast<const char*>(nullptr), "float", static_cast<double>(event->floatValue),
+                                static_cast<const char*>(nullptr), "string", 0.0, event->stringValue.c_str());
     g_DataServices.performSkeletonEvent(instance, SKELETON_EVENT_ANIMATION_EVENT, map);
     DsMutexGuard guard;
     DsMap_Destroy(map);
@@ -92,8 +91,7 @@ CSkeletonInstance* SkeletonInstance_Of(CInstance* instance)
 {
     InstanceRecord* record = Instance_Record(instance);
     const CSprite* sprite = Sprite_Get(record->m_spriteIndex);
-    const CSkeletonSprite* skeleton =
-        sprite != nullptr && sprite->kind == SPRITE_SKELETON ? sprite->skeleton : nullptr;
+    const CSkeletonSprite* skeleton = sprite != nullptr && sprite->kind == SPRITE_SKELETON ? sprite->skeleton : nullptr;
     if (skeleton == nullptr) {
         SkeletonInstance_Free(instance);
         return nullptr;
@@ -239,7 +237,7 @@ void CSkeletonInstance::UpdatePose(float f, float x, float y, float xScale, floa
         if (sprite == nullptr && instance != nullptr)
             sprite = Sprite_Get(Instance_Record(instance)->m_spriteIndex);
         const float g = GetTrackFrameCount(sprite, 0);
-            if (g > 0.0f && m_state != nullptr) {
+        if (g > 0.0f && m_state != nullptr) {
             float c = Skeleton_Wrap(f, g);
             const float b = Skeleton_Wrap(m_frame, g);
             const int32_t direction = std::fabs(c - b) >= g / 2.0f ? 0 : c > b ? 1 : c < b ? -1 : 0;
@@ -279,7 +277,7 @@ void CSkeletonInstance::SetAnimation(const char* name)
 {
     if (m_data == nullptr || m_state == nullptr)
         return;
-    const SkAnimation* animation = name != nullptr ? SkSkeletonData_FindAnimation(m_data, name)
+    const SkAnimation* animation = name != nullptr              ? SkSkeletonData_FindAnimation(m_data, name)
                                    : m_data->animations.empty() ? nullptr
                                                                 : m_data->animations.front().get();
     if (animation != nullptr)

@@ -98,8 +98,8 @@ public:
     // poses with the frame, position, scales and angle given.
     bool GetBoundingBox(int32_t box[4], float f, float x, float y, float xScale, float yScale, float angle);
     bool CollisionPoint(float f, float x, float y, float xScale, float yScale, float angle, float px, float py);
-    bool CollisionLine(float f, float x, float y, float xScale, float yScale, float angle, float x1, float y1,
-                       float x2, float y2);
+    bool CollisionLine(float f, float x, float y, float xScale, float yScale, float angle, float x1, float y1, float x2,
+                       float y2);
     bool CollisionRectangle(float f, float x, float y, float xScale, float yScale, float angle, float x1, float y1,
                             float x2, float y2);
     // The ellipse inscribed in the rectangle {left, top, right, bottom}.
@@ -107,9 +107,8 @@ public:
     bool CollisionSprite(float f, float x, float y, float xScale, float yScale, float angle, CSprite* other,
                          const int32_t otherBox[4], float otherFrame, float ox, float oy, float otherXScale,
                          float otherYScale, float otherAngle);
-    bool CollisionSkeleton(float f, float x, float y, float xScale, float yScale, float angle,
-                           CSkeletonInstance* other, float of, float ox, float oy, float otherXScale,
-                           float otherYScale, float otherAngle);
+    bool CollisionSkeleton(float f, float x, float y, float xScale, float yScale, float angle, CSkeletonInstance* other,
+                           float of, float ox, float oy, float otherXScale, float otherYScale, float otherAngle);
     bool GetMinMax(float* minX, float* minY, float* maxX, float* maxY);
     int32_t GetNumBounds();
     // Polygon index's attachment name and vertex count; its x, y values into

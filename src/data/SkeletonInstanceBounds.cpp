@@ -86,8 +86,8 @@ bool CSkeletonInstance::CollisionLine(float f, float x, float y, float xScale, f
     return HasPolygons(m_bounds) && SkBounds_IntersectsSegment(m_bounds, x1, y1, x2, y2) != nullptr;
 }
 
-bool CSkeletonInstance::CollisionRectangle(float f, float x, float y, float xScale, float yScale, float angle,
-                                           float x1, float y1, float x2, float y2)
+bool CSkeletonInstance::CollisionRectangle(float f, float x, float y, float xScale, float yScale, float angle, float x1,
+                                           float y1, float x2, float y2)
 {
     UpdatePose(f, x, y, xScale, yScale, angle, nullptr, nullptr);
     if (!HasPolygons(m_bounds))
@@ -131,8 +131,8 @@ bool CSkeletonInstance::CollisionBox(float f, float x, float y, float xScale, fl
 }
 
 bool CSkeletonInstance::CollisionSprite(float f, float x, float y, float xScale, float yScale, float angle,
-                                        CSprite* other, const int32_t otherBox[4], float otherFrame, float ox,
-                                        float oy, float otherXScale, float otherYScale, float otherAngle)
+                                        CSprite* other, const int32_t otherBox[4], float otherFrame, float ox, float oy,
+                                        float otherXScale, float otherYScale, float otherAngle)
 {
     UpdatePose(f, x, y, xScale, yScale, angle, nullptr, nullptr);
     if (other == nullptr || other->frameCount < 1 || !HasPolygons(m_bounds))

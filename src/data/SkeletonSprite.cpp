@@ -288,8 +288,8 @@ bool CSkeletonSprite::LoadFromBlock(const uint8_t* json, uint32_t jsonLength, ui
                      reinterpret_cast<const char*>(atlasText.data()), atlasLength, "", false);
 }
 
-bool CSkeletonSprite::LoadFromData(const uint8_t* json, uint64_t available, uint32_t jsonLength,
-                                   uint32_t atlasLength, uint32_t pageCount)
+bool CSkeletonSprite::LoadFromData(const uint8_t* json, uint64_t available, uint32_t jsonLength, uint32_t atlasLength,
+                                   uint32_t pageCount)
 {
     Free();
     uint64_t at = static_cast<uint64_t>(jsonLength) + atlasLength;
@@ -328,14 +328,14 @@ bool CSkeletonSprite::LoadFromData(const uint8_t* json, uint64_t available, uint
 }
 
 bool CSkeletonSprite::LoadFromDataSinglePage(const uint8_t* json, uint64_t available, uint32_t jsonLength,
-                                             uint32_t atlasLength, uint32_t imageSize, uint32_t width,
-                                             uint32_t height)
+                                             uint32_t atlasLength, uint32_t imageSize, uint32_t width, uint32_t height)
 {
     Free();
     const uint64_t texts = static_cast<uint64_t>(jsonLength) + atlasLength;
     if (texts + imageSize > available || imageSize > INT32_MAX || width > INT32_MAX || height > INT32_MAX) {
-        SkeletonSprite_SetLastError("the texts (%u and %u bytes) and page image (%u bytes) run past the end of the file",
-                                    jsonLength, atlasLength, imageSize);
+        SkeletonSprite_SetLastError(
+            "the texts (%u and %u bytes) and page image (%u bytes) run past the end of the file", jsonLength,
+            atlasLength, imageSize);
         return false;
     }
     if (s_pages.empty())

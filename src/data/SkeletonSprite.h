@@ -81,8 +81,8 @@ public:
               float angle, uint32_t colour, float alpha, CInstance* instance);
     void DrawTime(const char* animation, const char* skin, float time, float x, float y, float xScale, float yScale,
                   float angle, uint32_t colour, float alpha);
-    void DrawInstance(CSkeletonInstance* source, const char* animation, const char* skin, float frame, float x,
-                      float y, float xScale, float yScale, float angle, uint32_t colour, float alpha);
+    void DrawInstance(CSkeletonInstance* source, const char* animation, const char* skin, float frame, float x, float y,
+                      float xScale, float yScale, float angle, uint32_t colour, float alpha);
     void DrawCollision(const char* animation, float frame, float x, float y, float xScale, float yScale, float angle,
                        uint32_t colour, CSprite* sprite);
     void DrawSkeleton(SkSkeleton* skeleton, uint32_t colour, float alpha);
@@ -106,8 +106,8 @@ private:
     void Free();
     // Makes the atlas, the reader and the data from restored texts; folder
     // prefixes page file names (with a page count of 0).
-    bool LoadTexts(const char* json, uint32_t jsonLength, const char* atlas, uint32_t atlasLength,
-                   const char* folder, bool report);
+    bool LoadTexts(const char* json, uint32_t jsonLength, const char* atlas, uint32_t atlasLength, const char* folder,
+                   bool report);
     // The texts of a block whose lengths were checked, restored and read
     // with the page table filled.
     bool LoadFromBlock(const uint8_t* json, uint32_t jsonLength, uint32_t atlasLength);

@@ -97,15 +97,15 @@ uint32_t Channel(float value)
 }
 
 // One vertex per triangle index, in batches the builder can hold.
-void EmitTriangles(GPUTexture* texture, const float* vertices, const float* uvs, const uint16_t* triangles,
-                   int count, uint32_t colour)
+void EmitTriangles(GPUTexture* texture, const float* vertices, const float* uvs, const uint16_t* triangles, int count,
+                   uint32_t colour)
 {
     const int limit = (VertexBuilder_MaxBatchVertices() / 3) * 3;
     const float z = Draw_GetDepth();
     for (int start = 0; start < count; start += limit) {
         const int n = count - start < limit ? count - start : limit;
-        auto* out = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_TRIANGLELIST, texture,
-                                                                       VERTEX_FORMAT_TEXTURED, n));
+        auto* out =
+            static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_TRIANGLELIST, texture, VERTEX_FORMAT_TEXTURED, n));
         for (int i = 0; i < n; ++i) {
             const int k = triangles[start + i] * 2;
             out[i] = {uvs[k], uvs[k + 1], colour, vertices[k], vertices[k + 1], z};
@@ -131,8 +131,8 @@ void BoundsLine(float x1, float y1, float x2, float y2, bool direct)
         out[1] = {x2 + kShapeOffset, y2 + kShapeOffset, z, colour};
         return;
     }
-    auto* out = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_LINELIST, GPUTexture_GetWhiteFallback(),
-                                                                   VERTEX_FORMAT_TEXTURED, 2));
+    auto* out = static_cast<Vertex24*>(
+        VertexBuilder_AllocVertices(PR_LINELIST, GPUTexture_GetWhiteFallback(), VERTEX_FORMAT_TEXTURED, 2));
     out[0] = {0.0f, 0.0f, colour, x1, y1, z};
     out[1] = {0.0f, 0.0f, colour, x2, y2, z};
 }
@@ -370,8 +370,8 @@ void CSkeletonSprite::DrawInstance(CSkeletonInstance* source, const char* animat
     DrawSkeleton(copy->m_skeleton, colour, alpha);
 }
 
-void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x, float y, float xScale,
-                                    float yScale, float angle, uint32_t, CSprite* sprite)
+void CSkeletonSprite::DrawCollision(const char* animation, float frame, float x, float y, float xScale, float yScale,
+                                    float angle, uint32_t, CSprite* sprite)
 {
     SkBone_SetYDown(true);
     std::unique_ptr<CSkeletonInstance> record = TemporaryInstance(this);

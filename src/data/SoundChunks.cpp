@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t kSoundWords = 9;
 
-} // namespace
+}  // namespace
 
 bool Sound_Init(uint32_t payload, uint32_t length)
 {

@@ -230,8 +230,8 @@ bool CSprite::LoadFromChunk(uint32_t record)
     const int32_t maskTotal = DataReader::RawI32(body);
     if (maskTotal >= 1) {
         const uint64_t maskBytes = static_cast<uint64_t>((width + 7) / 8) * static_cast<uint64_t>(height);
-        if (maskTotal > kMaxFrames || !reader.Range(body + 4, maskBytes * static_cast<uint64_t>(maskTotal),
-                                                   "sprite collision masks"))
+        if (maskTotal > kMaxFrames ||
+            !reader.Range(body + 4, maskBytes * static_cast<uint64_t>(maskTotal), "sprite collision masks"))
             return false;
         packedMasks = DataFile.base + body + 4;
         packedMaskCount = maskTotal;
@@ -534,8 +534,8 @@ void CSprite::CopyFrom(const CSprite& source)
     BuildDefaultMasks();
 }
 
-void CSprite::CreateFromBitmap(const IBitmap* image, bool isPrecise, bool isTransparent, bool isSmooth,
-                               bool isPreload, int32_t xo, int32_t yo, bool raw)
+void CSprite::CreateFromBitmap(const IBitmap* image, bool isPrecise, bool isTransparent, bool isSmooth, bool isPreload,
+                               int32_t xo, int32_t yo, bool raw)
 {
     const char* keptName = name;
     const int32_t keptIndex = index;
@@ -619,7 +619,8 @@ void CSprite::SetAlphaFromSprite(const CSprite& source)
     if (source.frameCount <= 0)
         return;
     if (pageEntries != nullptr && !ownsEntries) {
-        ReportRuntimeError("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated", false);
+        ReportRuntimeError("sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated",
+                           false);
         return;
     }
     if (source.pageEntries != nullptr && !source.ownsEntries) {

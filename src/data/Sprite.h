@@ -110,8 +110,8 @@ public:
                          float angle, uint32_t colour, float alpha);
     // Scales below 0.0001 (either sign) draw nothing.
     void DrawVectorTiled(int32_t n, float x, float y, float xScale, float yScale, bool tileHorizontally,
-                         bool tileVertically, float regionLeft, float regionTop, float regionWidth,
-                         float regionHeight, uint32_t colour, float alpha);
+                         bool tileVertically, float regionLeft, float regionTop, float regionWidth, float regionHeight,
+                         uint32_t colour, float alpha);
     // One shape item by id (VECTOR_SHAPE_BEGIN and _END bracket a run of
     // them and their clip queue); an id no item has draws nothing.
     void DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, float y, float xScale, float yScale,
@@ -132,9 +132,9 @@ public:
                           uint32_t tolerance) const;
     void UnpackMasks();
     void FreeMasks();
-    bool PreciseCollision(int32_t image1, const int32_t box1[4], int32_t x1, int32_t y1, float xScale1,
-                          float yScale1, float angle1, CSprite* sprite2, int32_t image2, const int32_t box2[4],
-                          int32_t x2, int32_t y2, float xScale2, float yScale2, float angle2);
+    bool PreciseCollision(int32_t image1, const int32_t box1[4], int32_t x1, int32_t y1, float xScale1, float yScale1,
+                          float angle1, CSprite* sprite2, int32_t image2, const int32_t box2[4], int32_t x2, int32_t y2,
+                          float xScale2, float yScale2, float angle2);
     bool CollisionPoint(int32_t image, const int32_t box[4], int32_t x, int32_t y, float xScale, float yScale,
                         float angle, int32_t px, int32_t py);
     bool CollisionRectangle(int32_t image, const int32_t box[4], int32_t x, int32_t y, float xScale, float yScale,
@@ -146,16 +146,14 @@ public:
 
     // ---- Drawing (SpriteDraw.cpp). Angles in degrees, colours 24-bit
     // script colours, alpha 0..1.
-    void DrawExt(float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour,
-                 float alpha);
+    void DrawExt(float frame, float x, float y, float xScale, float yScale, float angle, uint32_t colour, float alpha);
     void DrawInstance(CInstance* instance);
     void Draw(int32_t frame, float x, float y);
     void DrawInstanceSimple(CInstance* instance);
     void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xScale,
                   float yScale, uint32_t colour, float alpha);
-    void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y,
-                     float xScale, float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                     float alpha);
+    void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y, float xScale,
+                     float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
     void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
                  uint32_t colour, float alpha);
     void DrawStretched(int32_t frame, float x, float y, float width, float height, uint32_t colour, float alpha);

@@ -21,7 +21,6 @@
 #include "vm/InstanceRecord.h"
 #include "vm/Profiler.h"
 
-
 CInstance* DrawnInstance = nullptr;
 
 namespace {
@@ -106,8 +105,8 @@ void CSprite::DrawExt(float frame, float x, float y, float xScale, float yScale,
     const float radians = angle * kPi / 180.0f;
     bool drawn;
     if (pageEntries != nullptr)
-        drawn = TexturePageEntry_DrawScaled(pageEntries[n], static_cast<float>(xOrigin), static_cast<float>(yOrigin),
-                                            x, y, xScale, yScale, radians, colour, alpha);
+        drawn = TexturePageEntry_DrawScaled(pageEntries[n], static_cast<float>(xOrigin), static_cast<float>(yOrigin), x,
+                                            y, xScale, yScale, radians, colour, alpha);
     else
         drawn = Texture_DrawScaled(n < textureCount ? textureIds[n] : -1, static_cast<float>(xOrigin),
                                    static_cast<float>(yOrigin), x, y, xScale, yScale, radians, colour, alpha);
@@ -205,8 +204,8 @@ void CSprite::DrawGeneral(int32_t frame, float left, float top, float w, float h
     }
     bool drawn;
     if (pageEntries != nullptr)
-        drawn = TexturePageEntry_DrawGeneral(pageEntries[n], left, top, w, h, x, y, xScale, yScale, radians, c1, c2,
-                                             c3, c4, alpha);
+        drawn = TexturePageEntry_DrawGeneral(pageEntries[n], left, top, w, h, x, y, xScale, yScale, radians, c1, c2, c3,
+                                             c4, alpha);
     else
         drawn = Texture_DrawGeneral(n < textureCount ? textureIds[n] : -1, left, top, w, h, x, y, xScale, yScale,
                                     radians, c1, c2, c3, c4, alpha);
@@ -250,8 +249,8 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xScale, float ySc
         return;
     const int32_t n = Sprite_WrapFrame(frame, frameCount);
     if (kind == SPRITE_VECTOR) {
-        DrawVectorTiled(n, x, y, xScale, yScale, tileHorizontally, tileVertically, regionLeft, regionTop,
-                        regionWidth, regionHeight, colour, alpha);
+        DrawVectorTiled(n, x, y, xScale, yScale, tileHorizontally, tileVertically, regionLeft, regionTop, regionWidth,
+                        regionHeight, colour, alpha);
         return;
     }
     bool drawn;

@@ -62,8 +62,8 @@ void LoadStrip(CSprite* sprite, const BitmapLoader* loader, bool transparent, bo
     }
 }
 
-bool LoadFromPixels(CSprite* sprite, const uint8_t* pixels, int32_t width, int32_t height, int32_t frames,
-                    bool precise, bool transparent, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha)
+bool LoadFromPixels(CSprite* sprite, const uint8_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
+                    bool transparent, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha)
 {
     BitmapLoader* loader = BitmapLoader_Create(pixels, width, height);
     LoadStrip(sprite, loader, transparent, smooth, frames, keepAlpha);
@@ -85,7 +85,7 @@ bool LoadFromPixels(CSprite* sprite, const uint8_t* pixels, int32_t width, int32
 // JPEG and GIF by their first bytes, a failed attempt falling through to
 // PNG, the last decoder tried.
 bool SpriteFile_LoadData(CSprite* sprite, const uint8_t* bytes, int32_t size, int32_t frames, bool precise,
-                  bool transparent, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha)
+                         bool transparent, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha)
 {
     int32_t width = 0;
     int32_t height = 0;
@@ -188,8 +188,8 @@ bool SpriteFile_LoadVector(CSprite* sprite, const char* name, int32_t xOrigin, i
     bool loaded = false;
     if (size <= UINT32_MAX) {
         ClearKeepingName(sprite);
-        loaded = sprite->LoadSWF(reinterpret_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size), xOrigin,
-                                 yOrigin);
+        loaded =
+            sprite->LoadSWF(reinterpret_cast<const uint8_t*>(bytes), static_cast<uint32_t>(size), xOrigin, yOrigin);
         if (loaded)
             sprite->kind = SPRITE_VECTOR;
     }
@@ -197,8 +197,8 @@ bool SpriteFile_LoadVector(CSprite* sprite, const char* name, int32_t xOrigin, i
     return loaded;
 }
 
-bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool precise, bool transparent,
-                     bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha)
+bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
+                     int32_t xOrigin, int32_t yOrigin, bool keepAlpha)
 {
     if (sprite == nullptr || name == nullptr)
         return false;
@@ -212,14 +212,14 @@ bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool pre
         return false;
     bool loaded = false;
     if (size <= INT32_MAX)
-        loaded = SpriteFile_LoadData(sprite, reinterpret_cast<const uint8_t*>(bytes), static_cast<int32_t>(size), frames,
-                              precise, transparent, smooth, xOrigin, yOrigin, keepAlpha);
+        loaded = SpriteFile_LoadData(sprite, reinterpret_cast<const uint8_t*>(bytes), static_cast<int32_t>(size),
+                                     frames, precise, transparent, smooth, xOrigin, yOrigin, keepAlpha);
     MemFree(bytes);
     return loaded;
 }
 
-int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth, bool,
-                   int32_t xOrigin, int32_t yOrigin)
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth, bool, int32_t xOrigin,
+                   int32_t yOrigin)
 {
     if (name == nullptr)
         return -1;
@@ -231,10 +231,9 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transpar
         return -1;
     }
     CSprite* sprite = Sprite_Get(index);
-    const bool loaded = HasVectorExtension(name)
-                            ? SpriteFile_LoadVector(sprite, name, xOrigin, yOrigin)
-                            : SpriteFile_Load(sprite, name, frames, precise, transparent, smooth, xOrigin, yOrigin,
-                                              !transparent);
+    const bool loaded = HasVectorExtension(name) ? SpriteFile_LoadVector(sprite, name, xOrigin, yOrigin)
+                                                 : SpriteFile_Load(sprite, name, frames, precise, transparent, smooth,
+                                                                   xOrigin, yOrigin, !transparent);
     if (!loaded) {
         Sprite_RemoveLast();
         return -1;
@@ -242,8 +241,8 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transpar
     return index;
 }
 
-bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
-                    bool, int32_t xOrigin, int32_t yOrigin)
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool transparent, bool smooth, bool,
+                    int32_t xOrigin, int32_t yOrigin)
 {
     CSprite* sprite = Sprite_MakeAt(index);
     if (sprite == nullptr)

@@ -17,8 +17,8 @@ class CSprite;
 // and default masks. keepAlpha takes the image's alpha as it is and skips
 // background removal and smoothing. False when the file is in neither area
 // or no decoder takes its bytes.
-bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool precise, bool transparent,
-                     bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+bool SpriteFile_Load(CSprite* sprite, const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
+                     int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
 
 // Loads a vector sprite file (the blob whole) into the sprite, which becomes
 // a vector sprite; false when the file is in neither area or its blob is

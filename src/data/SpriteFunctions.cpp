@@ -230,8 +230,8 @@ void F_SpriteAdd(ScriptValue* result, CInstance*, CInstance*, int argCount, Scri
     } else {
         if (argCount < 8)
             return;
-        index = Sprite_Add(name, frames, GetArgFlag(args, 2), GetArgFlag(args, 3), GetArgFlag(args, 4), GetArgFlag(args, 5),
-                           GetArgInt32(args, 6), GetArgInt32(args, 7));
+        index = Sprite_Add(name, frames, GetArgFlag(args, 2), GetArgFlag(args, 3), GetArgFlag(args, 4),
+                           GetArgFlag(args, 5), GetArgInt32(args, 6), GetArgInt32(args, 7));
     }
     Result_SetReal(result, index);
 }
@@ -248,11 +248,11 @@ void F_SpriteReplace(ScriptValue* result, CInstance*, CInstance*, int argCount, 
     const int32_t frames = GetArgInt32(args, 2);
     bool loaded = false;
     if (argCount == 7)
-        loaded = Sprite_Replace(index, name, frames, true, GetArgFlag(args, 3), GetArgFlag(args, 4), true, GetArgInt32(args, 5),
-                                GetArgInt32(args, 6));
+        loaded = Sprite_Replace(index, name, frames, true, GetArgFlag(args, 3), GetArgFlag(args, 4), true,
+                                GetArgInt32(args, 5), GetArgInt32(args, 6));
     else
-        loaded = Sprite_Replace(index, name, frames, GetArgFlag(args, 3), GetArgFlag(args, 4), GetArgFlag(args, 5), GetArgFlag(args, 6),
-                                GetArgInt32(args, 7), GetArgInt32(args, 8));
+        loaded = Sprite_Replace(index, name, frames, GetArgFlag(args, 3), GetArgFlag(args, 4), GetArgFlag(args, 5),
+                                GetArgFlag(args, 6), GetArgInt32(args, 7), GetArgInt32(args, 8));
     Result_SetReal(result, loaded ? 1.0 : 0.0);
 }
 
@@ -283,13 +283,23 @@ void F_SpriteCreateFromScreen(ScriptValue* result, CInstance*, CInstance*, int a
     CreateArgs create{};
     if (argCount == 8) {
         const bool removeBackground = GetArgFlag(args, 4);
-        create = {true, removeBackground, GetArgFlag(args, 5), true, GetArgInt32(args, 6), GetArgInt32(args, 7),
+        create = {true,
+                  removeBackground,
+                  GetArgFlag(args, 5),
+                  true,
+                  GetArgInt32(args, 6),
+                  GetArgInt32(args, 7),
                   !removeBackground};
     } else {
         if (argCount < 10)
             return;
-        create = {GetArgFlag(args, 4), GetArgFlag(args, 5), GetArgFlag(args, 6), GetArgFlag(args, 7), GetArgInt32(args, 8),
-                  GetArgInt32(args, 9), false};
+        create = {GetArgFlag(args, 4),
+                  GetArgFlag(args, 5),
+                  GetArgFlag(args, 6),
+                  GetArgFlag(args, 7),
+                  GetArgInt32(args, 8),
+                  GetArgInt32(args, 9),
+                  false};
     }
     CreateFromImage(result, ImageGrab_Screen(x, y, w, h), create);
 }
@@ -303,11 +313,21 @@ void F_SpriteCreateFromSurface(ScriptValue* result, CInstance*, CInstance*, int 
     const int32_t w = GetArgInt32(args, 3), h = GetArgInt32(args, 4);
     CreateArgs create{};
     if (argCount == 11) {
-        create = {GetArgFlag(args, 5), GetArgFlag(args, 6), GetArgFlag(args, 7), GetArgFlag(args, 8), GetArgInt32(args, 9),
-                  GetArgInt32(args, 10), true};
+        create = {GetArgFlag(args, 5),
+                  GetArgFlag(args, 6),
+                  GetArgFlag(args, 7),
+                  GetArgFlag(args, 8),
+                  GetArgInt32(args, 9),
+                  GetArgInt32(args, 10),
+                  true};
     } else {
         const bool removeBackground = GetArgFlag(args, 5);
-        create = {true, removeBackground, GetArgFlag(args, 6), false, GetArgInt32(args, 7), GetArgInt32(args, 8),
+        create = {true,
+                  removeBackground,
+                  GetArgFlag(args, 6),
+                  false,
+                  GetArgInt32(args, 7),
+                  GetArgInt32(args, 8),
                   !removeBackground};
     }
     CreateFromImage(result, ImageGrab_Surface(surface, x, y, w, h), create);
@@ -350,8 +370,7 @@ void F_SpriteAddFromSurface(ScriptValue*, CInstance*, CInstance*, int argCount, 
         return;
     }
     if (sprite->imageCount == 0) {
-        ReportRuntimeError("sprite_add_from_surface() requires the destination sprite to have been duplicated",
-                           false);
+        ReportRuntimeError("sprite_add_from_surface() requires the destination sprite to have been duplicated", false);
         return;
     }
     TBitmap* image = ImageGrab_Surface(GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),

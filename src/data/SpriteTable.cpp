@@ -29,10 +29,9 @@ void Sprite_Reset()
 
 bool SPRT_Load(uint32_t payload, uint32_t length)
 {
-    const bool loaded = s_sprites.LoadChunk("SPRT", "sprite record", payload, length,
-                                            [](CSprite* sprite, uint32_t record, int32_t) {
-                                                return sprite->LoadFromChunk(record);
-                                            });
+    const bool loaded =
+        s_sprites.LoadChunk("SPRT", "sprite record", payload, length,
+                            [](CSprite* sprite, uint32_t record, int32_t) { return sprite->LoadFromChunk(record); });
     for (int32_t i = 0; i < s_sprites.SlotCount(); ++i)
         Identify(i);
     return loaded;

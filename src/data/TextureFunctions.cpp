@@ -24,8 +24,8 @@ void LogTexture(const GPUTexture* texture, const char* action)
         ReleaseConsole->Output("Texture %s - Group: \"%s\", Texture ID: %d, Width: %d, Height %d\n", action,
                                group->name, texture->id, texture->width, texture->height);
     } else if (s_debugLevel > 1) {
-        ReleaseConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", action,
-                               texture->id, texture->width, texture->height);
+        ReleaseConsole->Output("Texture %s - Group: None, Texture ID: %d, Width: %d, Height %d\n", action, texture->id,
+                               texture->width, texture->height);
     }
 }
 
@@ -101,8 +101,7 @@ void F_TextureGroupGetTextures(ScriptValue* result, CInstance*, CInstance*, int 
 
 void F_TextureGroupGetSprites(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    GroupList<&TextureGroup::spriteCount, &TextureGroup::spriteIds>(result, argCount, args,
-                                                                    "texturegroup_get_sprites");
+    GroupList<&TextureGroup::spriteCount, &TextureGroup::spriteIds>(result, argCount, args, "texturegroup_get_sprites");
 }
 
 void F_TextureGroupGetFonts(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)

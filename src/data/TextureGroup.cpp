@@ -77,7 +77,7 @@ void FreeGroup(TextureGroup* group)
     MemFree(group->tilesetIds);
 }
 
-} // namespace
+}  // namespace
 
 bool TGIN_Load(uint32_t payload, uint32_t length)
 {
@@ -103,7 +103,8 @@ bool TGIN_Load(uint32_t payload, uint32_t length)
              reader.Text(DataReader::RawU32(record), &g.name, "group name") &&
              ReadList(reader, DataReader::RawU32(record + 4), &g.textureCount, &g.textureIds, "texture list") &&
              ReadList(reader, DataReader::RawU32(record + 8), &g.spriteCount, &g.spriteIds, "sprite list") &&
-             ReadList(reader, DataReader::RawU32(record + 12), &g.skeletonCount, &g.skeletonIds, "skeleton sprite list") &&
+             ReadList(reader, DataReader::RawU32(record + 12), &g.skeletonCount, &g.skeletonIds,
+                      "skeleton sprite list") &&
              ReadList(reader, DataReader::RawU32(record + 16), &g.fontCount, &g.fontIds, "font list") &&
              ReadList(reader, DataReader::RawU32(record + 20), &g.tilesetCount, &g.tilesetIds, "tileset list");
         if (record == 0)

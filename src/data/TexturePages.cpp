@@ -78,8 +78,8 @@ bool TXTR_Load(uint32_t payload, uint32_t length)
             return false;
         }
         // The image may run to the chunk's end, never past it.
-        const int id = Texture_CreateFromChunk(DataFile.base + blob, static_cast<int>(end - blob),
-                                               static_cast<int>(flags & 1));
+        const int id =
+            Texture_CreateFromChunk(DataFile.base + blob, static_cast<int>(end - blob), static_cast<int>(flags & 1));
         s_ids[i] = id;
         GPUTexture* texture = Texture_GetGPUTexture(id);
         if (mips != 0 && texture != nullptr) {

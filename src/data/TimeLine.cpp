@@ -133,9 +133,9 @@ void TimeLine_Reset()
 
 bool TMLN_Load(uint32_t payload, uint32_t length)
 {
-    return s_timelines.LoadChunk("TMLN", "time line", payload, length, [](CTimeLine* timeline, uint32_t record, int32_t index) {
-        return timeline->LoadFromChunk(record, index);
-    });
+    return s_timelines.LoadChunk(
+        "TMLN", "time line", payload, length,
+        [](CTimeLine* timeline, uint32_t record, int32_t index) { return timeline->LoadFromChunk(record, index); });
 }
 
 CTimeLine* TimeLine_Get(int32_t index)

@@ -127,9 +127,9 @@ struct SamplerSave {
 
 Matrix PlacementMatrix(float x, float y, float xScale, float yScale, float angle)
 {
-    return Matrix_Multiply(Matrix_Multiply(Matrix_Scaling(kTwip * xScale, kTwip * yScale, 1.0f),
-                                           Matrix_RotationZ(angle)),
-                           Matrix_Translation(x, y, 0.0f));
+    return Matrix_Multiply(
+        Matrix_Multiply(Matrix_Scaling(kTwip * xScale, kTwip * yScale, 1.0f), Matrix_RotationZ(angle)),
+        Matrix_Translation(x, y, 0.0f));
 }
 
 Matrix GradientMatrix()
@@ -144,9 +144,9 @@ Matrix GradientMatrix()
 // times the anti-alias level.
 float AntiAliasScale(const Matrix& m)
 {
-    const Matrix wvp = Matrix_Multiply(
-        Matrix_Multiply(Graphics_GetMatrix(MATRIX_WORLD), Graphics_GetMatrix(MATRIX_VIEW)),
-        Graphics_GetMatrix(MATRIX_PROJECTION));
+    const Matrix wvp =
+        Matrix_Multiply(Matrix_Multiply(Graphics_GetMatrix(MATRIX_WORLD), Graphics_GetMatrix(MATRIX_VIEW)),
+                        Graphics_GetMatrix(MATRIX_PROJECTION));
     const Matrix full = Matrix_Multiply(m, wvp);
     const GPUTexture* target = RenderTarget_Get(0) != nullptr ? RenderTarget_Get(0) : GPUTexture_GetScreenCopy();
     const float tw = target != nullptr ? static_cast<float>(target->width) : 1.0f;
@@ -249,14 +249,12 @@ const TexturePageEntry* VectorEntry(const CSprite& sprite, int32_t index, GPUTex
         sprite.pageEntries[index] == nullptr || !Texture_Exists(sprite.pageEntries[index]->texture))
         return nullptr;
     *texture = Texture_GetGPUTexture(sprite.pageEntries[index]->texture);
-    return *texture != nullptr && (*texture)->width > 0 && (*texture)->height > 0 ? sprite.pageEntries[index]
-                                                                                  : nullptr;
+    return *texture != nullptr && (*texture)->width > 0 && (*texture)->height > 0 ? sprite.pageEntries[index] : nullptr;
 }
 
 // The texture and texture matrix of a gradient or bitmap fill; false when
 // the fill has nothing to draw with.
-bool FillTexture(const CSprite& sprite, const VectorFillStyle& fill, GPUTexture** texture, Matrix* t,
-                 int32_t* address)
+bool FillTexture(const CSprite& sprite, const VectorFillStyle& fill, GPUTexture** texture, Matrix* t, int32_t* address)
 {
     *address = kAddressClamp;
     if (fill.kind == VECTOR_FILL_GRADIENT) {
@@ -286,8 +284,7 @@ bool FillTexture(const CSprite& sprite, const VectorFillStyle& fill, GPUTexture*
             return false;
         *texture = bitmap->texture;
         *t = Matrix_Multiply(fill.fillMatrix, Matrix_Scaling(1.0f / static_cast<float>(bitmap->texture->width),
-                                                             1.0f / static_cast<float>(bitmap->texture->height),
-                                                             1.0f));
+                                                             1.0f / static_cast<float>(bitmap->texture->height), 1.0f));
         return true;
     }
     const TexturePageEntry* e = VectorEntry(sprite, bitmap->pageEntryIndex, texture);
@@ -318,8 +315,8 @@ void Emit(const std::vector<VertexOut>& vertices, GPUTexture* texture, bool text
                 v[i] = {o.u, o.v, o.colour, o.x, o.y, z};
             }
         } else {
-            auto* v = static_cast<Vertex16*>(
-                VertexBuilder_AllocVertices(PR_TRIANGLELIST, nullptr, VERTEX_FORMAT_COLOUR, n));
+            auto* v =
+                static_cast<Vertex16*>(VertexBuilder_AllocVertices(PR_TRIANGLELIST, nullptr, VERTEX_FORMAT_COLOUR, n));
             for (int32_t i = 0; i < n; ++i) {
                 const VertexOut& o = vertices[start + static_cast<size_t>(i)];
                 v[i] = {o.x, o.y, z, o.colour};
@@ -405,8 +402,10 @@ void DrawVectorShape(const CSprite& sprite, const VectorItem* item, const Matrix
                     const uint16_t b = s.fringeEdges[2 * static_cast<size_t>(i) + 1];
                     const VectorPoint& va = s.vertices[a];
                     const VectorPoint& vb = s.vertices[b];
-                    const VectorPoint fa = {va.x + aaScale * s.fringeOffsets[a].x, va.y + aaScale * s.fringeOffsets[a].y};
-                    const VectorPoint fb = {vb.x + aaScale * s.fringeOffsets[b].x, vb.y + aaScale * s.fringeOffsets[b].y};
+                    const VectorPoint fa = {va.x + aaScale * s.fringeOffsets[a].x,
+                                            va.y + aaScale * s.fringeOffsets[a].y};
+                    const VectorPoint fb = {vb.x + aaScale * s.fringeOffsets[b].x,
+                                            vb.y + aaScale * s.fringeOffsets[b].y};
                     vertex(points[a], va.x, va.y, fillColour);
                     vertex(points[b], vb.x, vb.y, fillColour);
                     vertex(fringe[a], fa.x, fa.y, fringeColour);
@@ -443,8 +442,8 @@ void DrawVectorItem(const CSprite& sprite, const VectorPlacedItem& placed, const
 
 }  // namespace
 
-void CSprite::DrawVectorFrame(int32_t n, float xo, float yo, float x, float y, float xScale, float yScale,
-                              float angle, uint32_t colour, float alpha)
+void CSprite::DrawVectorFrame(int32_t n, float xo, float yo, float x, float y, float xScale, float yScale, float angle,
+                              uint32_t colour, float alpha)
 {
     if (vectorItems == nullptr || vectorTimeline == nullptr || vectorTimeline->frames.empty())
         return;
@@ -452,14 +451,15 @@ void CSprite::DrawVectorFrame(int32_t n, float xo, float yo, float x, float y, f
     saved.Save();
     SamplerSave samplers;
     const VectorFrame& frame =
-        vectorTimeline->frames[static_cast<size_t>(Sprite_WrapFrame(n, static_cast<int32_t>(vectorTimeline->frames.size())))];
+        vectorTimeline
+            ->frames[static_cast<size_t>(Sprite_WrapFrame(n, static_cast<int32_t>(vectorTimeline->frames.size())))];
     uint8_t colourBytes[4], fringeBytes[4];
     ColourBytes(colour, alpha, colourBytes);
     for (int32_t k = 0; k < 3; ++k)
         fringeBytes[k] = colourBytes[k];
     fringeBytes[3] = 0;
-    const Matrix frameMatrix =
-        Matrix_Multiply(Matrix_Translation(-xo / kTwip, -yo / kTwip, 0.0f), PlacementMatrix(x, y, xScale, yScale, angle));
+    const Matrix frameMatrix = Matrix_Multiply(Matrix_Translation(-xo / kTwip, -yo / kTwip, 0.0f),
+                                               PlacementMatrix(x, y, xScale, yScale, angle));
     std::vector<const VectorPlacedItem*> open;
     for (const VectorPlacedItem& item : frame.items) {
         // Clips whose range ends below this item are undone first.
@@ -538,8 +538,8 @@ void CSprite::DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, f
     if (id == VECTOR_SHAPE_END) {
         for (const QueuedClip& clip : s_clips) {
             StencilWriter(kStencilDecrement);
-            DrawVectorShape(*clip.sprite, clip.sprite->FindVectorItem(clip.id), clip.matrix, 1.0f, false,
-                            clip.texture, clip.colours);
+            DrawVectorShape(*clip.sprite, clip.sprite->FindVectorItem(clip.id), clip.matrix, 1.0f, false, clip.texture,
+                            clip.colours);
         }
         s_clips.clear();
         s_beginStates.Restore();

@@ -385,8 +385,8 @@ void CSprite::CreateGradientTexture(VectorFillStyle* gradient)
         gradient->texture = Texture_GetGPUTexture(gradient->textureId);
 }
 
-bool CSprite::DecodeVectorBitmap(VectorBitmap* bitmap, int32_t kind, const uint8_t* blocks[3],
-                                 const uint32_t sizes[3], const uint8_t* tables, uint32_t tableLength)
+bool CSprite::DecodeVectorBitmap(VectorBitmap* bitmap, int32_t kind, const uint8_t* blocks[3], const uint32_t sizes[3],
+                                 const uint8_t* tables, uint32_t tableLength)
 {
     int32_t w = 0, h = 0;
     uint8_t* pixels = nullptr;

@@ -48,10 +48,10 @@ struct VectorFillStyle {
 
 struct VectorSubshape {
     std::vector<VectorPoint> vertices;
-    std::vector<uint16_t> triangles;     // three indices a triangle
-    std::vector<uint16_t> fringeEdges;   // two indices an edge
+    std::vector<uint16_t> triangles;         // three indices a triangle
+    std::vector<uint16_t> fringeEdges;       // two indices an edge
     std::vector<VectorPoint> fringeOffsets;  // one a vertex
-    int32_t fillStyleIndex = -1;  // negative: not filled
+    int32_t fillStyleIndex = -1;             // negative: not filled
     int32_t TriangleCount() const { return static_cast<int32_t>(triangles.size() / 3); }
     int32_t FringeEdgeCount() const { return static_cast<int32_t>(fringeEdges.size() / 2); }
 };

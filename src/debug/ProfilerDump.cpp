@@ -39,7 +39,7 @@ std::vector<const char*> CodeNames()
     return names;
 }
 
-} // namespace
+}  // namespace
 
 void ProfilerDump_Init(const char* fileName, int32_t interval, const char* gamePath)
 {
@@ -124,8 +124,8 @@ void ProfilerDump_Write()
             snprintf(name, sizeof name, "%s", BuiltinFunctions[id].name);
         const float total = static_cast<float>(entry.totalTime);
         Profiler_Printf(file, "%-50s %-12.3f %-12.3f %.3f", name, static_cast<double>(total / frames * 0.001f),
-               static_cast<double>(total / static_cast<float>(entry.calls) * 0.001f),
-               static_cast<double>(static_cast<float>(entry.calls) / frames));
+                        static_cast<double>(total / static_cast<float>(entry.calls) * 0.001f),
+                        static_cast<double>(static_cast<float>(entry.calls) / frames));
     }
     fclose(file);
 }

@@ -59,7 +59,7 @@ Breakpoint* Find(int32_t codeIndex, int32_t offset)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void Breakpoints_Init()
 {

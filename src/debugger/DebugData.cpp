@@ -72,7 +72,7 @@ int32_t PageCount(int32_t total, int32_t* start, int32_t page)
     return left > page ? page : left;
 }
 
-} // namespace
+}  // namespace
 
 void DebugHandles_Reset()
 {
@@ -137,8 +137,7 @@ void SendMap(DebugPacketWriter& reply, const CDS_Map* map, int32_t start)
     const CDS_MapNode* node = shown > 0 ? MapNodeAt(map, start) : nullptr;
     for (int32_t i = 0; i < shown; ++i) {
         if (node == nullptr) {
-            DebugConsole->Output("GetDSMap ERROR: mapSize=%d startIndex=%d count=%d\n", map->Size(), start,
-                                 shown - i);
+            DebugConsole->Output("GetDSMap ERROR: mapSize=%d startIndex=%d count=%d\n", map->Size(), start, shown - i);
             continue;
         }
         Debug_WriteValue(reply, &node->entry.key);

@@ -144,7 +144,7 @@ void Restart()
         Debug_SetPaused(false);
 }
 
-} // namespace
+}  // namespace
 
 void Debug_ReadCommand(int32_t command, DebugPacketWriter& reply, DebugPacketReader& request)
 {

@@ -180,7 +180,8 @@ void ObjectSection(DebugPacketWriter& out)
                 return a.type != b.type ? a.type < b.type : a.subtype < b.subtype;
             });
             for (int32_t type = 0; type < kEventTypes; ++type) {
-                const auto first = std::find_if(events.begin(), events.end(), [&](const Event& e) { return e.type == type; });
+                const auto first =
+                    std::find_if(events.begin(), events.end(), [&](const Event& e) { return e.type == type; });
                 const auto end = std::find_if(first, events.end(), [&](const Event& e) { return e.type != type; });
                 out.U32(static_cast<uint32_t>(end - first));
                 for (auto e = first; e != end; ++e) {
@@ -335,8 +336,8 @@ void Debug_SendGameStructure(DebugPacketWriter& reply)
         void (*write)(DebugPacketWriter& out);
     };
     const Section sections[] = {
-        {"EDOC", CodeSection},     {"_JBO", ObjectSection},   {"TRCS", ScriptSection},
-        {"CNUF", NameSection},     {"DOCC", RoomCodeSection}, {"NLMT", TimeLineSection},
+        {"EDOC", CodeSection}, {"_JBO", ObjectSection},   {"TRCS", ScriptSection},
+        {"CNUF", NameSection}, {"DOCC", RoomCodeSection}, {"NLMT", TimeLineSection},
     };
     for (const Section& section : sections) {
         reply.U32(Tag(section.tag));

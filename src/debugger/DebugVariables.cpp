@@ -101,21 +101,10 @@ const Field kLeadingFields[] = {
 };
 
 const Field kMiddleFields[] = {
-    {"xstart", kF32, 0},
-    {"ystart", kF32, 0},
-    {"persistent", kU32, 0},
-    {"depth", kF32, 0},
-    {"visible", kU32, 0},
-    {"mask_index", kS32, 0},
-    {"solid", kU32, 0},
-    {"bbox_top", kS32, 0},
-    {"bbox_bottom", kS32, 0},
-    {"bbox_left", kS32, 0},
-    {"bbox_right", kS32, 0},
-    {"sprite_width", kF32, 0},
-    {"sprite_height", kF32, 0},
-    {"sprite_xoffset", kF32, 0},
-    {"sprite_yoffset", kF32, 0},
+    {"xstart", kF32, 0},        {"ystart", kF32, 0},         {"persistent", kU32, 0},     {"depth", kF32, 0},
+    {"visible", kU32, 0},       {"mask_index", kS32, 0},     {"solid", kU32, 0},          {"bbox_top", kS32, 0},
+    {"bbox_bottom", kS32, 0},   {"bbox_left", kS32, 0},      {"bbox_right", kS32, 0},     {"sprite_width", kF32, 0},
+    {"sprite_height", kF32, 0}, {"sprite_xoffset", kF32, 0}, {"sprite_yoffset", kF32, 0},
 };
 
 const Field kPhysicsFields[] = {
@@ -320,9 +309,9 @@ void WriteCallerLevel(DebugPacketWriter& out, const VMFrame* frame, const VMCall
     // The caller's arguments: those of the record below, or the run's own.
     const VMCallRecord* below = RecordAt(frame, record->previousRecordOffset);
     if (below->savedCode != nullptr)
-        WriteArguments(out, reinterpret_cast<const ScriptValue*>(reinterpret_cast<const uint8_t*>(below) +
-                                                                 sizeof(VMCallRecord)),
-                       CalleeArgCount(frame, below));
+        WriteArguments(
+            out, reinterpret_cast<const ScriptValue*>(reinterpret_cast<const uint8_t*>(below) + sizeof(VMCallRecord)),
+            CalleeArgCount(frame, below));
     else
         WriteArguments(out, frame->args, frame->argCount);
     if (record->savedLocalsState >= 0)
@@ -357,8 +346,9 @@ void WriteRunLevel(DebugPacketWriter& out, const VMFrame* frame)
     out.U32(InstanceId(frame->self));
     out.U32(InstanceId(frame->other));
     if (frame->callDepth > 0)
-        WriteArguments(out, reinterpret_cast<const ScriptValue*>(reinterpret_cast<const uint8_t*>(frame->callRecord) +
-                                                                 sizeof(VMCallRecord)),
+        WriteArguments(out,
+                       reinterpret_cast<const ScriptValue*>(reinterpret_cast<const uint8_t*>(frame->callRecord) +
+                                                            sizeof(VMCallRecord)),
                        CalleeArgCount(frame, frame->callRecord));
     else
         WriteArguments(out, frame->args, frame->argCount);

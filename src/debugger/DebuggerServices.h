@@ -23,6 +23,10 @@ struct DebuggerServices {
     void (*setFramePacing)(bool on) = ServicesSlot_Nothing;
 };
 #define DEBUGGER_SERVICES_SLOTS(X)                                                                                     \
-    X(pumpWindow) X(bringWindowToFront) X(leftButtonDown) X(mouseRoomPosition) X(setFramePacing)
+    X(pumpWindow)                                                                                                      \
+    X(bringWindowToFront)                                                                                              \
+    X(leftButtonDown)                                                                                                  \
+    X(mouseRoomPosition)                                                                                               \
+    X(setFramePacing)
 SERVICES_RECORD_LISTED(DebuggerServices, DEBUGGER_SERVICES_SLOTS)
 extern DebuggerServices g_DebuggerServices;

@@ -11,7 +11,7 @@ namespace {
 
 struct CameraCacheSlot {
     CCamera camera;
-    int32_t stamp = -1; // -1: empty
+    int32_t stamp = -1;  // -1: empty
 };
 CameraCacheSlot s_cache[CAMERA_CACHE_SLOTS];
 
@@ -20,7 +20,7 @@ bool Near(float a, float b)
     return std::fabs(static_cast<double>(a) - static_cast<double>(b)) <= Math_Epsilon;
 }
 
-} // namespace
+}  // namespace
 
 const CCamera* CameraCache_Find(float x, float y, float width, float height, float angle)
 {

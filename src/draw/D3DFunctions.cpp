@@ -176,8 +176,9 @@ void F_LightGet(ScriptValue* result, CInstance*, CInstance*, int argCount, Scrip
     uint32_t colour = 0;
     for (int c = 0; c < 4; ++c)
         colour |= static_cast<uint32_t>(static_cast<uint8_t>(light.colour[c] * 255.0f)) << (8 * c);
-    const double values[7] = {light.enabled != 0.0f ? 1.0 : 0.0, static_cast<double>(light.kind), xyzw[0],
-                              xyzw[1], xyzw[2], xyzw[3], static_cast<double>(colour)};
+    const double values[7] = {
+        light.enabled != 0.0f ? 1.0 : 0.0, static_cast<double>(light.kind), xyzw[0], xyzw[1], xyzw[2], xyzw[3],
+        static_cast<double>(colour)};
     Result_SetNumberArray(result, values, 7);
 }
 
@@ -268,8 +269,16 @@ void F_PrimitiveEnd(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 
 // The vertex forms: the floats before the colour, whether a colour and
 // alpha follow, the floats after nothing.
-enum VertexForm { V_PLAIN, V_COLOUR, V_TEXTURE, V_TEXTURE_COLOUR, V_NORMAL, V_NORMAL_COLOUR, V_NORMAL_TEXTURE,
-                  V_NORMAL_TEXTURE_COLOUR };
+enum VertexForm {
+    V_PLAIN,
+    V_COLOUR,
+    V_TEXTURE,
+    V_TEXTURE_COLOUR,
+    V_NORMAL,
+    V_NORMAL_COLOUR,
+    V_NORMAL_TEXTURE,
+    V_NORMAL_TEXTURE_COLOUR
+};
 constexpr int kFormFloats[] = {3, 3, 5, 5, 6, 6, 8, 8};
 constexpr bool FormHasColour(int form)
 {
@@ -302,13 +311,27 @@ void F_Vertex(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* a
     const auto f = [&](int i) { return static_cast<float>(v[i]); };
     const auto c = [&](int i) { return static_cast<uint32_t>(static_cast<int32_t>(v[i])); };
     switch (Form) {
-    case V_PLAIN: D3DPrim_Vertex(f(0), f(1), f(2)); break;
-    case V_COLOUR: D3DPrim_VertexColour(f(0), f(1), f(2), c(3), f(4)); break;
-    case V_TEXTURE: D3DPrim_VertexTexture(f(0), f(1), f(2), f(3), f(4)); break;
-    case V_TEXTURE_COLOUR: D3DPrim_VertexTextureColour(f(0), f(1), f(2), f(3), f(4), c(5), f(6)); break;
-    case V_NORMAL: D3DPrim_VertexNormal(f(0), f(1), f(2), f(3), f(4), f(5)); break;
-    case V_NORMAL_COLOUR: D3DPrim_VertexNormalColour(f(0), f(1), f(2), f(3), f(4), f(5), c(6), f(7)); break;
-    case V_NORMAL_TEXTURE: D3DPrim_VertexNormalTexture(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7)); break;
+    case V_PLAIN:
+        D3DPrim_Vertex(f(0), f(1), f(2));
+        break;
+    case V_COLOUR:
+        D3DPrim_VertexColour(f(0), f(1), f(2), c(3), f(4));
+        break;
+    case V_TEXTURE:
+        D3DPrim_VertexTexture(f(0), f(1), f(2), f(3), f(4));
+        break;
+    case V_TEXTURE_COLOUR:
+        D3DPrim_VertexTextureColour(f(0), f(1), f(2), f(3), f(4), c(5), f(6));
+        break;
+    case V_NORMAL:
+        D3DPrim_VertexNormal(f(0), f(1), f(2), f(3), f(4), f(5));
+        break;
+    case V_NORMAL_COLOUR:
+        D3DPrim_VertexNormalColour(f(0), f(1), f(2), f(3), f(4), f(5), c(6), f(7));
+        break;
+    case V_NORMAL_TEXTURE:
+        D3DPrim_VertexNormalTexture(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7));
+        break;
     default:
         D3DPrim_VertexNormalTextureColour(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7), c(8), f(9));
         break;
@@ -327,9 +350,15 @@ void F_DrawShape(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue
     const int64_t texture = GetArgPtrOrInt(args, 6);
     const float h = GetArgFloat(args, 7), v = GetArgFloat(args, 8);
     switch (Shape) {
-    case S_BLOCK: D3DShape_Block(p[0], p[1], p[2], p[3], p[4], p[5], texture, h, v); break;
-    case S_FLOOR: D3DShape_Floor(p[0], p[1], p[2], p[3], p[4], p[5], texture, h, v); break;
-    case S_WALL: D3DShape_Wall(p[0], p[1], p[2], p[3], p[4], p[5], texture, h, v); break;
+    case S_BLOCK:
+        D3DShape_Block(p[0], p[1], p[2], p[3], p[4], p[5], texture, h, v);
+        break;
+    case S_FLOOR:
+        D3DShape_Floor(p[0], p[1], p[2], p[3], p[4], p[5], texture, h, v);
+        break;
+    case S_WALL:
+        D3DShape_Wall(p[0], p[1], p[2], p[3], p[4], p[5], texture, h, v);
+        break;
     case S_CYLINDER:
         D3DShape_Cylinder(p[0], p[1], p[2], p[3], p[4], p[5], texture, h, v, GetArgBool(args, 9) ? 1 : 0,
                           GetArgInt32(args, 10));
@@ -338,7 +367,9 @@ void F_DrawShape(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue
         D3DShape_Cone(p[0], p[1], p[2], p[3], p[4], p[5], texture, h, v, GetArgBool(args, 9) ? 1 : 0,
                       GetArgInt32(args, 10));
         break;
-    default: D3DShape_Ellipsoid(p[0], p[1], p[2], p[3], p[4], p[5], texture, h, v, GetArgInt32(args, 9)); break;
+    default:
+        D3DShape_Ellipsoid(p[0], p[1], p[2], p[3], p[4], p[5], texture, h, v, GetArgInt32(args, 9));
+        break;
     }
 }
 
@@ -524,7 +555,7 @@ const BuiltinRow kVersion2Entries[] = {
     {"draw_get_lighting", F_GetLighting, 0, 1},
 };
 
-} // namespace
+}  // namespace
 
 void D3DFunctions_Register()
 {

@@ -39,7 +39,7 @@ void BuildCircleTables()
     return true;
 }();
 
-} // namespace
+}  // namespace
 
 void Draw_SetCirclePrecision(int32_t count)
 {
@@ -158,7 +158,7 @@ void TriangleCore(float x1, float y1, float x2, float y2, float x3, float y3, ui
         Put(v[i], xs[i % 3], ys[i % 3], z, cs[i % 3]);
 }
 
-} // namespace
+}  // namespace
 
 void Draw_Point(float x, float y)
 {
@@ -204,8 +204,8 @@ void Draw_Rectangle(float x1, float y1, float x2, float y2, bool outline)
         // A large opaque fill goes alone with blending off, so that the
         // rasteriser may skip what lies under it; a small one keeps to
         // the batch.
-        const bool opaque = x2 - x1 >= kOpaqueFillSide && y2 - y1 >= kOpaqueFillSide &&
-                            OpaqueDraw_Applies(WhiteTexture(), &colour, 1);
+        const bool opaque =
+            x2 - x1 >= kOpaqueFillSide && y2 - y1 >= kOpaqueFillSide && OpaqueDraw_Applies(WhiteTexture(), &colour, 1);
         if (opaque)
             OpaqueDraw_Begin();
         Vertex24* v = Alloc24(PR_TRIANGLELIST, 6);
@@ -345,8 +345,8 @@ void Draw_RoundRect(float x1, float y1, float x2, float y2, float rx, float ry, 
     Draw_RoundRectCore(x1, y1, NudgeWhole(x2), NudgeWhole(y2), rx, ry, Draw_GetColour(), Draw_GetColour(), outline);
 }
 
-void Draw_RoundRectColour(float x1, float y1, float x2, float y2, float rx, float ry, uint32_t centre,
-                          uint32_t edge, bool outline)
+void Draw_RoundRectColour(float x1, float y1, float x2, float y2, float rx, float ry, uint32_t centre, uint32_t edge,
+                          bool outline)
 {
     Order(x1, x2);
     Order(y1, y2);
@@ -403,10 +403,18 @@ void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, uint32
     const float w = amount / 100.0f * (x2 - x1);
     const float h = amount / 100.0f * (y2 - y1);
     switch (direction) {
-    case 1: x1 = x2 - w; break;
-    case 2: y2 = y1 + h; break;
-    case 3: y1 = y2 - h; break;
-    default: x2 = x1 + w; break;
+    case 1:
+        x1 = x2 - w;
+        break;
+    case 2:
+        y2 = y1 + h;
+        break;
+    case 3:
+        y1 = y2 - h;
+        break;
+    default:
+        x2 = x1 + w;
+        break;
     }
     const uint32_t colour = amount > 50.0f ? Colour_Lerp(midColour, maxColour, (amount - 50.0f) / 50.0f)
                                            : Colour_Lerp(minColour, midColour, amount / 50.0f);
@@ -445,13 +453,19 @@ void AddUserVertex(float x, float y, float u, float v, uint32_t colour)
 int PrimitiveCount(int32_t kind, int count)
 {
     switch (kind) {
-    case PR_POINTLIST: return count;
-    case PR_LINELIST: return count / 2;
-    case PR_LINESTRIP: return count - 1;
-    case PR_TRIANGLELIST: return count / 3;
+    case PR_POINTLIST:
+        return count;
+    case PR_LINELIST:
+        return count / 2;
+    case PR_LINESTRIP:
+        return count - 1;
+    case PR_TRIANGLELIST:
+        return count / 3;
     case PR_TRIANGLESTRIP:
-    case PR_TRIANGLEFAN: return count - 2;
-    default: return 0;
+    case PR_TRIANGLEFAN:
+        return count - 2;
+    default:
+        return 0;
     }
 }
 
@@ -459,13 +473,16 @@ int PrimitiveCount(int32_t kind, int count)
 int UsedVertices(int32_t kind, int count)
 {
     switch (kind) {
-    case PR_LINELIST: return count / 2 * 2;
-    case PR_TRIANGLELIST: return count / 3 * 3;
-    default: return count;
+    case PR_LINELIST:
+        return count / 2 * 2;
+    case PR_TRIANGLELIST:
+        return count / 3 * 3;
+    default:
+        return count;
     }
 }
 
-} // namespace
+}  // namespace
 
 void Draw_PrimitiveBegin(int32_t kind, int64_t texture)
 {

@@ -59,8 +59,8 @@ void Draw_CircleColour(float x, float y, float radius, uint32_t centre, uint32_t
 void Draw_RoundRectCore(float x1, float y1, float x2, float y2, float rx, float ry, uint32_t centre, uint32_t edge,
                         bool outline);
 void Draw_RoundRect(float x1, float y1, float x2, float y2, float rx, float ry, bool outline);
-void Draw_RoundRectColour(float x1, float y1, float x2, float y2, float rx, float ry, uint32_t centre,
-                          uint32_t edge, bool outline);
+void Draw_RoundRectColour(float x1, float y1, float x2, float y2, float rx, float ry, uint32_t centre, uint32_t edge,
+                          bool outline);
 // A shaft and a head of the given size at the second end; nothing for
 // length 0.
 void Draw_Arrow(float x1, float y1, float x2, float y2, float size);

@@ -17,8 +17,8 @@ struct DrawServices {
     // The client size the game asks for.
     void (*setRequestedSize)(int32_t width, int32_t height) = ServicesSlot_Nothing;
     // Where view n lies in the window; clear forgets it.
-    void (*setViewport)(int32_t view, int32_t portX, int32_t portY, int32_t portWidth, int32_t portHeight,
-                        float viewX, float viewY, float viewWidth, float viewHeight, float angle, int32_t surface,
+    void (*setViewport)(int32_t view, int32_t portX, int32_t portY, int32_t portWidth, int32_t portHeight, float viewX,
+                        float viewY, float viewWidth, float viewHeight, float angle, int32_t surface,
                         int32_t camera) = ServicesSlot_Nothing;
     void (*clearViewport)(int32_t view) = ServicesSlot_Nothing;
     // The mouse position of device 0 in window pixels.
@@ -26,6 +26,11 @@ struct DrawServices {
     int32_t (*mouseY)() = ServicesSlot_Nothing;
 };
 #define DRAW_SERVICES_SLOTS(X)                                                                                         \
-    X(windowColour) X(setRequestedSize) X(setViewport) X(clearViewport) X(mouseX) X(mouseY)
+    X(windowColour)                                                                                                    \
+    X(setRequestedSize)                                                                                                \
+    X(setViewport)                                                                                                     \
+    X(clearViewport)                                                                                                   \
+    X(mouseX)                                                                                                          \
+    X(mouseY)
 SERVICES_RECORD_LISTED(DrawServices, DRAW_SERVICES_SLOTS)
 extern DrawServices g_DrawServices;

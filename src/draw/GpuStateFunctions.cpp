@@ -180,10 +180,9 @@ void F_GpuGetRender(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 
 void F_GpuGetFog(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
-    const double values[4] = {GPUState_GetRenderState(RS_FOGENABLE) != 0 ? 1.0 : 0.0,
-                              WordValue(GPUState_GetRenderState(RS_FOGCOLOR), false),
-                              WordValue(GPUState_GetRenderState(RS_FOGSTART), true),
-                              WordValue(GPUState_GetRenderState(RS_FOGEND), true)};
+    const double values[4] = {
+        GPUState_GetRenderState(RS_FOGENABLE) != 0 ? 1.0 : 0.0, WordValue(GPUState_GetRenderState(RS_FOGCOLOR), false),
+        WordValue(GPUState_GetRenderState(RS_FOGSTART), true), WordValue(GPUState_GetRenderState(RS_FOGEND), true)};
     Result_SetNumberArray(result, values, 4);
 }
 
@@ -331,7 +330,9 @@ void F_GpuGetSamplerExt(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 // The text of the switches' count error; the byte between "true" and
 // "alse" is a form feed, kept as the runtime has always written it.
-#define SWITCH_COUNT_TEXT(name) name "() - wrong number of parameters (takes a single true\x0c" "alse parameter)"
+#define SWITCH_COUNT_TEXT(name)                                                                                        \
+    name "() - wrong number of parameters (takes a single true\x0c"                                                    \
+         "alse parameter)"
 
 enum class Write { Int, Truth };
 struct RenderSetter {
@@ -391,13 +392,12 @@ void F_GpuSetBlendModeExt(ScriptValue* result, CInstance*, CInstance*, int argCo
 void F_GpuSetBlendModeExtSepAlpha(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, -1);
-    const ScriptValue* values = VariadicValues(
-        argCount, args, 4, false, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
-        "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
+    const ScriptValue* values =
+        VariadicValues(argCount, args, 4, false, "gpu_set_blendmode_ext_sepalpha() - should be passed four parameters",
+                       "gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
     if (values == nullptr)
         return;
-    SetFactors(GetArgInt32(values, 0), GetArgInt32(values, 1), GetArgInt32(values, 2), GetArgInt32(values, 3),
-               true);
+    SetFactors(GetArgInt32(values, 0), GetArgInt32(values, 1), GetArgInt32(values, 2), GetArgInt32(values, 3), true);
 }
 
 void F_GpuSetColourWriteEnable(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -418,9 +418,10 @@ void F_GpuSetColourWriteEnable(ScriptValue* result, CInstance*, CInstance*, int 
 void F_GpuSetFog(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, -1);
-    const ScriptValue* values = VariadicValues(
-        argCount, args, 4, false, "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
-        "gpu_set_fog() - invalid array (must be 4 values)");
+    const ScriptValue* values =
+        VariadicValues(argCount, args, 4, false,
+                       "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))",
+                       "gpu_set_fog() - invalid array (must be 4 values)");
     if (values == nullptr)
         return;
     const int32_t enable = GetArgInt32(values, 0);
@@ -624,7 +625,6 @@ void F_DrawEnableAlphaBlend(ScriptValue*, CInstance*, CInstance*, int argCount, 
         return;
     GPUState_SetRenderState(RS_ALPHABLENDENABLE, GetArgInt32(args, 0));
 }
-
 
 const BuiltinRow kVersion1Entries[] = {
     {"Nimbo_EnableAlphaBlend", F_DrawEnableAlphaBlend, 1, 0},

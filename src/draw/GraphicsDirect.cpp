@@ -42,8 +42,8 @@ void DrawSpriteDirect(CInstance* self, int32_t sprite, int32_t frame, float x, f
         record->Draw(DirectFrame(self, frame), x, y);
 }
 
-void DrawSpriteExtDirect(CInstance* self, int32_t sprite, int32_t frame, float x, float y, float xScale,
-                         float yScale, float angle, int32_t colour, float alpha)
+void DrawSpriteExtDirect(CInstance* self, int32_t sprite, int32_t frame, float x, float y, float xScale, float yScale,
+                         float angle, int32_t colour, float alpha)
 {
     if (CSprite* record = Sprite_Get(sprite))
         record->DrawExt(static_cast<float>(DirectFrame(self, frame)), x, y, xScale, yScale, angle,

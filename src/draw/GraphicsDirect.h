@@ -16,5 +16,5 @@ void DrawSetVAlignDirect(int32_t align);
 // A negative frame stands for self's image index truncated toward zero
 // (draw_sprite rounds it down instead).
 void DrawSpriteDirect(CInstance* self, int32_t sprite, int32_t frame, float x, float y);
-void DrawSpriteExtDirect(CInstance* self, int32_t sprite, int32_t frame, float x, float y, float xScale,
-                         float yScale, float angle, int32_t colour, float alpha);
+void DrawSpriteExtDirect(CInstance* self, int32_t sprite, int32_t frame, float x, float y, float xScale, float yScale,
+                         float angle, int32_t colour, float alpha);

@@ -77,7 +77,7 @@ void F_DrawSpriteExt(ScriptValue*, CInstance* self, CInstance*, int argCount, Sc
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawExt(static_cast<float>(frame), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-            GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgWord(args, 7), GetArgFloat(args, 8));
+                        GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgWord(args, 7), GetArgFloat(args, 8));
 }
 void F_DrawSpriteGeneral(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -88,8 +88,9 @@ void F_DrawSpriteGeneral(ScriptValue*, CInstance* self, CInstance*, int argCount
     if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_general"))
         return;
     sprite->DrawGeneral(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgFloat(args, 5),
-        GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9), GetArgFloat(args, 10),
-        GetArgWord(args, 11), GetArgWord(args, 12), GetArgWord(args, 13), GetArgWord(args, 14), GetArgFloat(args, 15));
+                        GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9),
+                        GetArgFloat(args, 10), GetArgWord(args, 11), GetArgWord(args, 12), GetArgWord(args, 13),
+                        GetArgWord(args, 14), GetArgFloat(args, 15));
 }
 void F_DrawSpritePart(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -100,7 +101,7 @@ void F_DrawSpritePart(ScriptValue*, CInstance* self, CInstance*, int argCount, S
     if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_part"))
         return;
     sprite->DrawPart(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgFloat(args, 5),
-        GetArgFloat(args, 6), GetArgFloat(args, 7), 1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
+                     GetArgFloat(args, 6), GetArgFloat(args, 7), 1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
 }
 void F_DrawSpritePartExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -111,8 +112,8 @@ void F_DrawSpritePartExt(ScriptValue*, CInstance* self, CInstance*, int argCount
     if (sprite == nullptr || !KindAllowed(sprite, "draw_sprite_part_ext"))
         return;
     sprite->DrawPart(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgFloat(args, 5),
-        GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9), GetArgWord(args, 10),
-        GetArgFloat(args, 11));
+                     GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9),
+                     GetArgWord(args, 10), GetArgFloat(args, 11));
 }
 // The frame goes through as given: no image-index default here.
 void F_DrawSpritePos(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -127,8 +128,8 @@ void F_DrawSpritePos(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
     if (!KindAllowed(sprite, "draw_sprite_pos"))
         return;
     sprite->DrawPos(GetArgInt32(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-        GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9),
-        0xFFFFFFFFu, GetArgFloat(args, 10));
+                    GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
+                    GetArgFloat(args, 9), 0xFFFFFFFFu, GetArgFloat(args, 10));
 }
 void F_DrawSpriteStretched(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -137,7 +138,7 @@ void F_DrawSpriteStretched(ScriptValue*, CInstance* self, CInstance*, int argCou
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawStretched(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-            GetArgFloat(args, 5), GRAPHICS_WHITE, Draw_GetAlpha());
+                              GetArgFloat(args, 5), GRAPHICS_WHITE, Draw_GetAlpha());
 }
 void F_DrawSpriteStretchedExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -146,7 +147,7 @@ void F_DrawSpriteStretchedExt(ScriptValue*, CInstance* self, CInstance*, int arg
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawStretched(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-            GetArgFloat(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
+                              GetArgFloat(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
 }
 void F_DrawSpriteTiled(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -155,7 +156,7 @@ void F_DrawSpriteTiled(ScriptValue*, CInstance* self, CInstance*, int argCount, 
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawTiled(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), 1.0f, 1.0f, true, true, 0.0f, 0.0f,
-            GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
+                          GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
 }
 void F_DrawSpriteTiledExt(ScriptValue*, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
@@ -164,8 +165,8 @@ void F_DrawSpriteTiledExt(ScriptValue*, CInstance* self, CInstance*, int argCoun
     int32_t frame;
     if (CSprite* sprite = DrawSprite_GetSpriteAndFrame(self, args, &frame))
         sprite->DrawTiled(frame, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgFloat(args, 5),
-            true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), GetArgWord(args, 6),
-            GetArgFloat(args, 7));
+                          true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(),
+                          GetArgWord(args, 6), GetArgFloat(args, 7));
 }
 
 // ---- Backgrounds
@@ -212,10 +213,11 @@ void F_DrawBackgroundExt(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
         return;
     if (image.sprite != nullptr)
         image.sprite->DrawExt(0.0f, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
+                              GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
     else
         image.background->DrawExt(GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
+                                  GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6),
+                                  GetArgFloat(args, 7));
 }
 void F_DrawBackgroundGeneral(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -226,14 +228,16 @@ void F_DrawBackgroundGeneral(ScriptValue*, CInstance*, CInstance*, int argCount,
         return;
     if (image.sprite != nullptr)
         image.sprite->DrawGeneral(0, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7),
-            GetArgFloat(args, 8), GetArgFloat(args, 9), GetArgWord(args, 10), GetArgWord(args, 11), GetArgWord(args, 12),
-            GetArgWord(args, 13), GetArgFloat(args, 14));
+                                  GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6),
+                                  GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9),
+                                  GetArgWord(args, 10), GetArgWord(args, 11), GetArgWord(args, 12),
+                                  GetArgWord(args, 13), GetArgFloat(args, 14));
     else
         image.background->DrawGeneral(GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7),
-            GetArgFloat(args, 8), GetArgFloat(args, 9), GetArgWord(args, 10), GetArgWord(args, 11), GetArgWord(args, 12),
-            GetArgWord(args, 13), GetArgFloat(args, 14));
+                                      GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6),
+                                      GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9),
+                                      GetArgWord(args, 10), GetArgWord(args, 11), GetArgWord(args, 12),
+                                      GetArgWord(args, 13), GetArgFloat(args, 14));
 }
 void DrawBackgroundPart(const ScriptValue* args, float xScale, float yScale, uint32_t colour, float alpha)
 {
@@ -242,10 +246,12 @@ void DrawBackgroundPart(const ScriptValue* args, float xScale, float yScale, uin
         return;
     if (image.sprite != nullptr)
         image.sprite->DrawPart(0, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), xScale, yScale, colour, alpha);
+                               GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), xScale, yScale, colour,
+                               alpha);
     else
         image.background->DrawPart(GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), xScale, yScale, colour, alpha);
+                                   GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), xScale, yScale,
+                                   colour, alpha);
 }
 void F_DrawBackgroundPart(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -265,11 +271,11 @@ void DrawBackgroundStretched(const ScriptValue* args, uint32_t colour, float alp
     if (!GetBackgroundImage(args, &image))
         return;
     if (image.sprite != nullptr)
-        image.sprite->DrawStretched(
-            0, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), colour, alpha);
+        image.sprite->DrawStretched(0, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+                                    GetArgFloat(args, 4), colour, alpha);
     else
-        image.background->DrawStretched(
-            GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4), colour, alpha);
+        image.background->DrawStretched(GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+                                        GetArgFloat(args, 4), colour, alpha);
 }
 void F_DrawBackgroundStretched(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -290,10 +296,10 @@ void DrawBackgroundTiled(const ScriptValue* args, float xScale, float yScale, ui
         return;
     if (image.sprite != nullptr)
         image.sprite->DrawTiled(0, GetArgFloat(args, 1), GetArgFloat(args, 2), xScale, yScale, true, true, 0.0f, 0.0f,
-            GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), colour, alpha);
+                                GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), colour, alpha);
     else
         image.background->DrawTiled(GetArgFloat(args, 1), GetArgFloat(args, 2), xScale, yScale, true, true, 0.0f, 0.0f,
-            GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), colour, alpha);
+                                    GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), colour, alpha);
 }
 void F_DrawBackgroundTiled(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -335,7 +341,7 @@ void F_DrawSurfaceExt(ScriptValue*, CInstance*, CInstance*, int argCount, Script
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawExt(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-            GetArgFloat(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
+                        GetArgFloat(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
 }
 void F_DrawSurfaceGeneral(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -344,9 +350,9 @@ void F_DrawSurfaceGeneral(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawGeneral(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-            GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
-            GetArgFloat(args, 9), GetArgWord(args, 10), GetArgWord(args, 11), GetArgWord(args, 12), GetArgWord(args, 13),
-            GetArgFloat(args, 14));
+                            GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
+                            GetArgFloat(args, 9), GetArgWord(args, 10), GetArgWord(args, 11), GetArgWord(args, 12),
+                            GetArgWord(args, 13), GetArgFloat(args, 14));
 }
 // The part forms leave the existence test and its report to the back end.
 void F_DrawSurfacePart(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -354,15 +360,16 @@ void F_DrawSurfacePart(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
     if (argCount < 7)
         return;
     Surface_DrawPart(GetArgInt32(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), 1.0f, 1.0f, GRAPHICS_WHITE, Draw_GetAlpha());
+                     GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), 1.0f, 1.0f, GRAPHICS_WHITE,
+                     Draw_GetAlpha());
 }
 void F_DrawSurfacePartExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 11)
         return;
     Surface_DrawPart(GetArgInt32(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
-        GetArgWord(args, 9), GetArgFloat(args, 10));
+                     GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7),
+                     GetArgFloat(args, 8), GetArgWord(args, 9), GetArgFloat(args, 10));
 }
 void F_DrawSurfaceStretched(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -371,7 +378,7 @@ void F_DrawSurfaceStretched(ScriptValue*, CInstance*, CInstance*, int argCount, 
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawStretched(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-            GetArgFloat(args, 4), GRAPHICS_WHITE, Draw_GetAlpha());
+                              GetArgFloat(args, 4), GRAPHICS_WHITE, Draw_GetAlpha());
 }
 void F_DrawSurfaceStretchedExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -380,7 +387,7 @@ void F_DrawSurfaceStretchedExt(ScriptValue*, CInstance*, CInstance*, int argCoun
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawStretched(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-            GetArgFloat(args, 4), GetArgWord(args, 5), GetArgFloat(args, 6));
+                              GetArgFloat(args, 4), GetArgWord(args, 5), GetArgFloat(args, 6));
 }
 void F_DrawSurfaceTiled(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -389,7 +396,7 @@ void F_DrawSurfaceTiled(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawTiled(id, GetArgFloat(args, 1), GetArgFloat(args, 2), 1.0f, 1.0f, true, true, 0.0f, 0.0f,
-            GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
+                          GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), GRAPHICS_WHITE, Draw_GetAlpha());
 }
 void F_DrawSurfaceTiledExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -398,8 +405,8 @@ void F_DrawSurfaceTiledExt(ScriptValue*, CInstance*, CInstance*, int argCount, S
     const int32_t id = ExistingSurface(args);
     if (id >= 0)
         Surface_DrawTiled(id, GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-            true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(), GetArgWord(args, 5),
-            GetArgFloat(args, 6));
+                          true, true, 0.0f, 0.0f, GraphicsHelpers_RoomWidth(), GraphicsHelpers_RoomHeight(),
+                          GetArgWord(args, 5), GetArgFloat(args, 6));
 }
 
 // ---- Text
@@ -437,7 +444,7 @@ void F_DrawTextColour(ScriptValue*, CInstance*, CInstance*, int argCount, Script
         return;
     CallText text(args);
     Text_DrawColour(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), -1, -1, GetArgWord(args, 3),
-        GetArgWord(args, 4), GetArgWord(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
+                    GetArgWord(args, 4), GetArgWord(args, 5), GetArgWord(args, 6), GetArgFloat(args, 7));
 }
 void F_DrawTextExtColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -445,7 +452,8 @@ void F_DrawTextExtColour(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
         return;
     CallText text(args);
     Text_DrawColour(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), GetArgInt32(args, 3), GetArgInt32(args, 4),
-        GetArgWord(args, 5), GetArgWord(args, 6), GetArgWord(args, 7), GetArgWord(args, 8), GetArgFloat(args, 9));
+                    GetArgWord(args, 5), GetArgWord(args, 6), GetArgWord(args, 7), GetArgWord(args, 8),
+                    GetArgFloat(args, 9));
 }
 void F_DrawTextTransformed(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -453,7 +461,7 @@ void F_DrawTextTransformed(ScriptValue*, CInstance*, CInstance*, int argCount, S
         return;
     CallText text(args);
     Text_DrawTransformed(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), -1, -1, GetArgFloat(args, 3),
-        GetArgFloat(args, 4), GetArgFloat(args, 5));
+                         GetArgFloat(args, 4), GetArgFloat(args, 5));
 }
 void F_DrawTextExtTransformed(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -461,7 +469,7 @@ void F_DrawTextExtTransformed(ScriptValue*, CInstance*, CInstance*, int argCount
         return;
     CallText text(args);
     Text_DrawTransformed(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), GetArgInt32(args, 3),
-        GetArgInt32(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7));
+                         GetArgInt32(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7));
 }
 void F_DrawTextTransformedColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -469,8 +477,8 @@ void F_DrawTextTransformedColour(ScriptValue*, CInstance*, CInstance*, int argCo
         return;
     CallText text(args);
     Text_DrawTransformedColour(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), -1, -1, GetArgFloat(args, 3),
-        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgWord(args, 7), GetArgWord(args, 8),
-        GetArgWord(args, 9), GetArgFloat(args, 10));
+                               GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgWord(args, 7),
+                               GetArgWord(args, 8), GetArgWord(args, 9), GetArgFloat(args, 10));
 }
 void F_DrawTextExtTransformedColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -478,8 +486,9 @@ void F_DrawTextExtTransformedColour(ScriptValue*, CInstance*, CInstance*, int ar
         return;
     CallText text(args);
     Text_DrawTransformedColour(GetArgFloat(args, 0), GetArgFloat(args, 1), text.get(), GetArgInt32(args, 3),
-        GetArgInt32(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgWord(args, 8),
-        GetArgWord(args, 9), GetArgWord(args, 10), GetArgWord(args, 11), GetArgFloat(args, 12));
+                               GetArgInt32(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7),
+                               GetArgWord(args, 8), GetArgWord(args, 9), GetArgWord(args, 10), GetArgWord(args, 11),
+                               GetArgFloat(args, 12));
 }
 void F_DrawSetFont(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -511,7 +520,6 @@ void F_DrawGetVAlign(ScriptValue* result, CInstance*, CInstance*, int, ScriptVal
 {
     Result_SetReal(result, Text_GetVAlign());
 }
-
 
 const BuiltinRow kEntries[] = {
     {"draw_self", F_DrawSelf, 0, 0},

@@ -169,12 +169,11 @@ void F_MatrixBuildProjectionOrtho(ScriptValue* result, CInstance*, CInstance*, i
 {
     if (argCount < 4)
         return;
-    SetMatrixResult(result, Matrix_Ortho(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2),
-                                         GetArgFloat(args, 3)));
+    SetMatrixResult(
+        result, Matrix_Ortho(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3)));
 }
 
-void F_MatrixBuildProjectionPerspective(ScriptValue* result, CInstance*, CInstance*, int argCount,
-                                        ScriptValue* args)
+void F_MatrixBuildProjectionPerspective(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
@@ -187,8 +186,7 @@ void F_MatrixBuildProjectionPerspective(ScriptValue* result, CInstance*, CInstan
     SetMatrixResult(result, Matrix_Perspective(width, height, GetArgFloat(args, 2), GetArgFloat(args, 3)));
 }
 
-void F_MatrixBuildProjectionPerspectiveFov(ScriptValue* result, CInstance*, CInstance*, int argCount,
-                                           ScriptValue* args)
+void F_MatrixBuildProjectionPerspectiveFov(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
@@ -198,8 +196,7 @@ void F_MatrixBuildProjectionPerspectiveFov(ScriptValue* result, CInstance*, CIns
         ReportRuntimeError("matrix_build_projection_perspective_fov() - can't have fov or aspect of zero", true);
         return;
     }
-    SetMatrixResult(result,
-                    Matrix_PerspectiveFov(fov * kDegToRad, aspect, GetArgFloat(args, 2), GetArgFloat(args, 3)));
+    SetMatrixResult(result, Matrix_PerspectiveFov(fov * kDegToRad, aspect, GetArgFloat(args, 2), GetArgFloat(args, 3)));
 }
 
 void F_MatrixMultiply(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -267,9 +264,8 @@ void F_FrustumBuild(ScriptValue* result, CInstance*, CInstance*, int, ScriptValu
     s_frustum[4] = plane(c2, zero, 1.0f);
     s_frustum[5] = plane(c3, c2, -1.0f);
     for (Plane& p : s_frustum) {
-        const float length = static_cast<float>(std::sqrt(static_cast<double>(p.a) * p.a +
-                                                          static_cast<double>(p.b) * p.b +
-                                                          static_cast<double>(p.c) * p.c));
+        const float length = static_cast<float>(std::sqrt(
+            static_cast<double>(p.a) * p.a + static_cast<double>(p.b) * p.b + static_cast<double>(p.c) * p.c));
         p.a /= length;
         p.b /= length;
         p.c /= length;
@@ -451,15 +447,12 @@ const BuiltinRow kEveryGameEntries[] = {
 };
 
 const BuiltinRow kVersion2Entries[] = {
-    {"matrix_stack_push", F_MatrixStackPush, 0, 1},
-    {"matrix_stack_pop", F_MatrixStackPop, 0, 1},
-    {"matrix_stack_set", F_MatrixStackSet, 1, 1},
-    {"matrix_stack_clear", F_MatrixStackClear, 0, 1},
-    {"matrix_stack_top", F_MatrixStackTop, 0, 1},
-    {"matrix_stack_is_empty", F_MatrixStackIsEmpty, 0, 1},
+    {"matrix_stack_push", F_MatrixStackPush, 0, 1}, {"matrix_stack_pop", F_MatrixStackPop, 0, 1},
+    {"matrix_stack_set", F_MatrixStackSet, 1, 1},   {"matrix_stack_clear", F_MatrixStackClear, 0, 1},
+    {"matrix_stack_top", F_MatrixStackTop, 0, 1},   {"matrix_stack_is_empty", F_MatrixStackIsEmpty, 0, 1},
 };
 
-} // namespace
+}  // namespace
 
 void MatrixFunctions_Register()
 {

@@ -91,14 +91,21 @@ bool TakesDrawColour(int32_t kind)
 bool IsIntegerField(int32_t kind, int field)
 {
     switch (kind) {
-    case MODEL_VERTEX_COLOUR: return field == 3;
-    case MODEL_VERTEX_TEXTURE_COLOUR: return field == 5;
-    case MODEL_VERTEX_NORMAL_COLOUR: return field == 6;
-    case MODEL_VERTEX_NORMAL_TEXTURE_COLOUR: return field == 8;
+    case MODEL_VERTEX_COLOUR:
+        return field == 3;
+    case MODEL_VERTEX_TEXTURE_COLOUR:
+        return field == 5;
+    case MODEL_VERTEX_NORMAL_COLOUR:
+        return field == 6;
+    case MODEL_VERTEX_NORMAL_TEXTURE_COLOUR:
+        return field == 8;
     case MODEL_CYLINDER:
-    case MODEL_CONE: return field == 8 || field == 9;
-    case MODEL_ELLIPSOID: return field == 8;
-    default: return false;
+    case MODEL_CONE:
+        return field == 8 || field == 9;
+    case MODEL_ELLIPSOID:
+        return field == 8;
+    default:
+        return false;
     }
 }
 
@@ -110,15 +117,27 @@ void Replay(const ModelItem& item, int64_t texture)
     const auto whole = [&](int i) { return static_cast<int32_t>(Model3D_ItemValue(item, i)); };
     const auto colour = [&](int i) { return static_cast<uint32_t>(whole(i)); };
     switch (item.kind) {
-    case MODEL_PRIMITIVE_BEGIN: D3DPrim_Begin(whole(0), texture); break;
-    case MODEL_PRIMITIVE_END: D3DPrim_End(); break;
-    case MODEL_VERTEX: D3DPrim_Vertex(f[0], f[1], f[2]); break;
-    case MODEL_VERTEX_COLOUR: D3DPrim_VertexColour(f[0], f[1], f[2], colour(3), f[4]); break;
-    case MODEL_VERTEX_TEXTURE: D3DPrim_VertexTexture(f[0], f[1], f[2], f[3], f[4]); break;
+    case MODEL_PRIMITIVE_BEGIN:
+        D3DPrim_Begin(whole(0), texture);
+        break;
+    case MODEL_PRIMITIVE_END:
+        D3DPrim_End();
+        break;
+    case MODEL_VERTEX:
+        D3DPrim_Vertex(f[0], f[1], f[2]);
+        break;
+    case MODEL_VERTEX_COLOUR:
+        D3DPrim_VertexColour(f[0], f[1], f[2], colour(3), f[4]);
+        break;
+    case MODEL_VERTEX_TEXTURE:
+        D3DPrim_VertexTexture(f[0], f[1], f[2], f[3], f[4]);
+        break;
     case MODEL_VERTEX_TEXTURE_COLOUR:
         D3DPrim_VertexTextureColour(f[0], f[1], f[2], f[3], f[4], colour(5), f[6]);
         break;
-    case MODEL_VERTEX_NORMAL: D3DPrim_VertexNormal(f[0], f[1], f[2], f[3], f[4], f[5]); break;
+    case MODEL_VERTEX_NORMAL:
+        D3DPrim_VertexNormal(f[0], f[1], f[2], f[3], f[4], f[5]);
+        break;
     case MODEL_VERTEX_NORMAL_COLOUR:
         D3DPrim_VertexNormalColour(f[0], f[1], f[2], f[3], f[4], f[5], colour(6), f[7]);
         break;
@@ -128,15 +147,26 @@ void Replay(const ModelItem& item, int64_t texture)
     case MODEL_VERTEX_NORMAL_TEXTURE_COLOUR:
         D3DPrim_VertexNormalTextureColour(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], colour(8), f[9]);
         break;
-    case MODEL_BLOCK: D3DShape_Block(f[0], f[1], f[2], f[3], f[4], f[5], texture, f[6], f[7]); break;
+    case MODEL_BLOCK:
+        D3DShape_Block(f[0], f[1], f[2], f[3], f[4], f[5], texture, f[6], f[7]);
+        break;
     case MODEL_CYLINDER:
         D3DShape_Cylinder(f[0], f[1], f[2], f[3], f[4], f[5], texture, f[6], f[7], whole(8), whole(9));
         break;
-    case MODEL_CONE: D3DShape_Cone(f[0], f[1], f[2], f[3], f[4], f[5], texture, f[6], f[7], whole(8), whole(9)); break;
-    case MODEL_ELLIPSOID: D3DShape_Ellipsoid(f[0], f[1], f[2], f[3], f[4], f[5], texture, f[6], f[7], whole(8)); break;
-    case MODEL_WALL: D3DShape_Wall(f[0], f[1], f[2], f[3], f[4], f[5], texture, f[6], f[7]); break;
-    case MODEL_FLOOR: D3DShape_Floor(f[0], f[1], f[2], f[3], f[4], f[5], texture, f[6], f[7]); break;
-    default: break;
+    case MODEL_CONE:
+        D3DShape_Cone(f[0], f[1], f[2], f[3], f[4], f[5], texture, f[6], f[7], whole(8), whole(9));
+        break;
+    case MODEL_ELLIPSOID:
+        D3DShape_Ellipsoid(f[0], f[1], f[2], f[3], f[4], f[5], texture, f[6], f[7], whole(8));
+        break;
+    case MODEL_WALL:
+        D3DShape_Wall(f[0], f[1], f[2], f[3], f[4], f[5], texture, f[6], f[7]);
+        break;
+    case MODEL_FLOOR:
+        D3DShape_Floor(f[0], f[1], f[2], f[3], f[4], f[5], texture, f[6], f[7]);
+        break;
+    default:
+        break;
     }
 }
 
@@ -174,7 +204,7 @@ bool ReadLine(const char* text, size_t length, size_t* at, char* out, size_t siz
     return true;
 }
 
-} // namespace
+}  // namespace
 
 double Model3D_ItemValue(const ModelItem& item, int field)
 {
@@ -308,8 +338,8 @@ bool Model3D_LoadText(int32_t index, const char* text, size_t length)
         int32_t kind = 0;
         double v[10];
         if (!ReadLine(text, length, &at, line, sizeof line) ||
-            sscanf(line, "%d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &kind, &v[0], &v[1], &v[2], &v[3], &v[4],
-                   &v[5], &v[6], &v[7], &v[8], &v[9]) != 11) {
+            sscanf(line, "%d %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf", &kind, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                   &v[6], &v[7], &v[8], &v[9]) != 11) {
             ClearModel(model);
             return false;
         }
@@ -328,7 +358,8 @@ bool Model3D_LoadFile(int32_t index, const char* name)
         Model3D_Clear(index);
         return false;
     }
-    return Model3D_LoadText(index, reinterpret_cast<const char*>(file.GetBuffer()), static_cast<size_t>(file.GetSize()));
+    return Model3D_LoadText(index, reinterpret_cast<const char*>(file.GetBuffer()),
+                            static_cast<size_t>(file.GetSize()));
 }
 
 bool Model3D_SaveBuffer(int32_t index, int32_t buffer)

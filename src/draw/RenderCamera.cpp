@@ -12,7 +12,7 @@ namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 
-} // namespace
+}  // namespace
 
 void Render_SetCameraView(float x, float y, float width, float height, float angle, CCamera* camera)
 {

@@ -215,7 +215,8 @@ void DrawByDepth(const IntRect& rect)
     for (CInstance* instance = Run_Room->ActiveList().last; instance != nullptr;) {
         CInstance* next = instance->m_prevInRoom;
         if (Drawable(instance)) {
-            for (; tile < Run_Room->runtimeTiles.count && Run_Room->runtimeTiles.entries[tile].depth > instance->m_depth;
+            for (;
+                 tile < Run_Room->runtimeTiles.count && Run_Room->runtimeTiles.entries[tile].depth > instance->m_depth;
                  tile = NextVisibleTile(tile + 1))
                 drawTile(tile);
             drawParticlesAbove(instance->m_depth);
@@ -313,10 +314,9 @@ GUITransform ComputeGUITransform()
     const GUISettings& gui = g_GUISettings;
     const float gw = static_cast<float>(gui.width >= 0 ? gui.width : surface ? g_AppSurface.width : bbw);
     const float gh = static_cast<float>(gui.height >= 0 ? gui.height : surface ? g_AppSurface.height : bbh);
-    const AppSurfacePlacement out = surface ? Render_AppSurfacePlacement(g_AppSurface.width, g_AppSurface.height,
-                                                                         bbw, bbh, s_keepAspect)
-                                            : AppSurfacePlacement{0.0f, 0.0f, static_cast<float>(bbw),
-                                                                  static_cast<float>(bbh)};
+    const AppSurfacePlacement out =
+        surface ? Render_AppSurfacePlacement(g_AppSurface.width, g_AppSurface.height, bbw, bbh, s_keepAspect)
+                : AppSurfacePlacement{0.0f, 0.0f, static_cast<float>(bbw), static_cast<float>(bbh)};
     GUITransform t;
     if (gui.maximise) {
         t.ox = -std::floor(static_cast<float>(bbw) * 0.5f);
@@ -417,7 +417,7 @@ void DrawCursor(int bbw, int bbh)
     g_SpriteCullingOff = orthographic;
 }
 
-} // namespace
+}  // namespace
 
 void Render_Start()
 {
@@ -491,7 +491,7 @@ void Render_DrawAppSurface(int32_t surface, int32_t x, int32_t y, int32_t width,
     if (Surface_GetTexture(g_AppSurface.id) < 0)
         return;
     if (plain) {
-        static const int kPlainStates[] = {RS_CULLMODE,   RS_ZTESTENABLE,      RS_LIGHTING,     RS_FOGENABLE,
+        static const int kPlainStates[] = {RS_CULLMODE,         RS_ZTESTENABLE,     RS_LIGHTING,     RS_FOGENABLE,
                                            RS_ALPHABLENDENABLE, RS_ALPHATESTENABLE, RS_STENCILENABLE};
         for (int index : kPlainStates)
             D3DStateManager::SetRenderState(index, 0);
@@ -586,7 +586,7 @@ void Render_UpdateViews()
         if (!view.visible)
             continue;
         g_DrawServices.setViewport(j, view.portX, view.portY, view.portWidth, view.portHeight, view.x, view.y,
-                                 view.width, view.height, view.angle, view.surface, view.camera);
+                                   view.width, view.height, view.angle, view.surface, view.camera);
         left = std::fmin(left, static_cast<float>(view.portX));
         top = std::fmin(top, static_cast<float>(view.portY));
         right = std::fmax(right, static_cast<float>(view.portX + view.portWidth));
@@ -639,8 +639,8 @@ void Render_SetGUIProjection()
     int bbh = 0;
     Graphics_GetBackbufferSize(&bbw, &bbh);
     Graphics_SetViewport(0, 0, bbw, bbh);
-    Graphics_SetMatrix(MATRIX_PROJECTION, Matrix_Ortho(static_cast<float>(bbw), -static_cast<float>(bbh), 1.0f,
-                                                       32000.0f));
+    Graphics_SetMatrix(MATRIX_PROJECTION,
+                       Matrix_Ortho(static_cast<float>(bbw), -static_cast<float>(bbh), 1.0f, 32000.0f));
     Render_ApplyGUIView();
 }
 
@@ -654,10 +654,9 @@ void Render_ApplyGUIView()
     Graphics_SetMatrix(MATRIX_VIEW, t.view);
     const float hw = static_cast<float>(bbw) * 0.5f;
     const float hh = static_cast<float>(bbh) * 0.5f;
-    const IntRect visible = {static_cast<int32_t>(std::floor((-hw - t.ox) / t.sx)),
-                             static_cast<int32_t>(std::floor((-hh - t.oy) / t.sy)),
-                             static_cast<int32_t>(std::ceil((hw - t.ox) / t.sx)),
-                             static_cast<int32_t>(std::ceil((hh - t.oy) / t.sy))};
+    const IntRect visible = {
+        static_cast<int32_t>(std::floor((-hw - t.ox) / t.sx)), static_cast<int32_t>(std::floor((-hh - t.oy) / t.sy)),
+        static_cast<int32_t>(std::ceil((hw - t.ox) / t.sx)), static_cast<int32_t>(std::ceil((hh - t.oy) / t.sy))};
     SetVisible(visible);
 }
 

@@ -60,8 +60,7 @@ bool Overlaps(const IntRect& rect, float x1, float y1, float x2, float y2)
 
 bool Drawable(const CInstance* instance)
 {
-    return (instance->m_instanceFlags & INSTANCE_VISIBLE) != 0 && instance->IsActive() &&
-           instance->m_object != nullptr;
+    return (instance->m_instanceFlags & INSTANCE_VISIBLE) != 0 && instance->IsActive() && instance->m_object != nullptr;
 }
 
 void DrawInstance(CInstance* instance)
@@ -87,12 +86,18 @@ void FillViewport(uint32_t colour)
     // and coordinates running from 0 to 1 over the viewport.
     GPUTexture* white = GPUTexture_GetWhiteFallback();
     if (Shader_CurrentProgram() != nullptr && white != nullptr) {
-        auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_TRIANGLESTRIP, white, VERTEX_FORMAT_TEXTURED, 4));
+        auto* v =
+            static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_TRIANGLESTRIP, white, VERTEX_FORMAT_TEXTURED, 4));
         for (int i = 0; i < 4; ++i)
-            v[i] = {(corners[i][0] + 1.0f) / 2.0f, (corners[i][1] + 1.0f) / 2.0f, colour, corners[i][0], corners[i][1],
+            v[i] = {(corners[i][0] + 1.0f) / 2.0f,
+                    (corners[i][1] + 1.0f) / 2.0f,
+                    colour,
+                    corners[i][0],
+                    corners[i][1],
                     1.0f};
     } else {
-        auto* v = static_cast<Vertex16*>(VertexBuilder_AllocVertices(PR_TRIANGLESTRIP, nullptr, VERTEX_FORMAT_COLOUR, 4));
+        auto* v =
+            static_cast<Vertex16*>(VertexBuilder_AllocVertices(PR_TRIANGLESTRIP, nullptr, VERTEX_FORMAT_COLOUR, 4));
         for (int i = 0; i < 4; ++i)
             v[i] = {corners[i][0], corners[i][1], 1.0f, colour};
     }
@@ -198,8 +203,8 @@ void DrawLayer(const IntRect& rect, RoomLayer* layer)
                 for (int32_t i = 0; i < block->count; ++i) {
                     const LegacyTile& t = block->tiles[i];
                     if (t.visible)
-                        DrawTile(rect, layer, t.sprite, t.x, t.y, t.left, t.top, t.width, t.height, t.xscale,
-                                 t.yscale, t.blend, t.alpha);
+                        DrawTile(rect, layer, t.sprite, t.x, t.y, t.left, t.top, t.width, t.height, t.xscale, t.yscale,
+                                 t.blend, t.alpha);
                 }
             }
             break;
@@ -216,14 +221,15 @@ void DrawLayer(const IntRect& rect, RoomLayer* layer)
         case LAYER_ELEMENT_TILE: {
             auto* t = static_cast<LayerTileElement*>(element);
             if (t->visible)
-                DrawTile(rect, layer, t->sprite, t->x, t->y, t->left, t->top, t->width, t->height, t->xscale,
-                         t->yscale, t->blend, t->alpha);
+                DrawTile(rect, layer, t->sprite, t->x, t->y, t->left, t->top, t->width, t->height, t->xscale, t->yscale,
+                         t->blend, t->alpha);
             break;
         }
         case LAYER_ELEMENT_PARTICLE:
             ParticleSystem_DrawIfAutomatic(static_cast<LayerParticleElement*>(element)->systemId);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     Render_RunLayerScript(layer->id, layer->endScript, EV_DRAW, EV_DRAW_NORMAL);

@@ -23,8 +23,7 @@ bool Render_RunDrawEvent(const IntRect& rect, int32_t type, int32_t subtype);
 // The same walk; with clearFirst the target is cleared with the window
 // colour just before the first event performed, and *cleared tells whether
 // that happened (the pre-draw pass). False without layers.
-bool Render_RunDrawEventDepthOrder(const IntRect& rect, int32_t type, int32_t subtype, bool clearFirst,
-                                   bool* cleared);
+bool Render_RunDrawEventDepthOrder(const IntRect& rect, int32_t type, int32_t subtype, bool clearFirst, bool* cleared);
 void Render_RunLayerScript(int32_t layerId, int32_t script, int32_t type, int32_t subtype);
 // shader_set with the layer's shader, unless it is -1. Both walks put a
 // layer's shader on before its begin script and take it off after its end

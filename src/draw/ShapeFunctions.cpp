@@ -45,49 +45,50 @@ void F_DrawLineColour(ScriptValue*, CInstance*, CInstance*, int argCount, Script
     if (argCount < 6)
         return;
     Draw_LineColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgWord(args, 4), GetArgWord(args, 5));
+                    GetArgWord(args, 4), GetArgWord(args, 5));
 }
 void F_DrawLineWidth(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
-    Draw_LineWidth(
-        GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4));
+    Draw_LineWidth(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+                   GetArgFloat(args, 4));
 }
 void F_DrawLineWidthColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 7)
         return;
     Draw_LineWidthColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgFloat(args, 4), GetArgWord(args, 5), GetArgWord(args, 6));
+                         GetArgFloat(args, 4), GetArgWord(args, 5), GetArgWord(args, 6));
 }
 void F_DrawRectangle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
-    Draw_Rectangle(
-        GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgBool(args, 4));
+    Draw_Rectangle(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+                   GetArgBool(args, 4));
 }
 void F_DrawRectangleColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 9)
         return;
     Draw_RectangleColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgWord(args, 4), GetArgWord(args, 5), GetArgWord(args, 6), GetArgWord(args, 7), GetArgBool(args, 8));
+                         GetArgWord(args, 4), GetArgWord(args, 5), GetArgWord(args, 6), GetArgWord(args, 7),
+                         GetArgBool(args, 8));
 }
 void F_DrawRoundRect(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
     Draw_RoundRect(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), 10.0f, 10.0f,
-        GetArgBool(args, 4));
+                   GetArgBool(args, 4));
 }
 void F_DrawRoundRectColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 7)
         return;
     Draw_RoundRectColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), 10.0f,
-        10.0f, GetArgWord(args, 4), GetArgWord(args, 5), GetArgBool(args, 6));
+                         10.0f, GetArgWord(args, 4), GetArgWord(args, 5), GetArgBool(args, 6));
 }
 // The outline here is a float tested above 0, not a truth above 0.5.
 void F_DrawRoundRectExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -95,29 +96,30 @@ void F_DrawRoundRectExt(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
     if (argCount < 7)
         return;
     Draw_RoundRect(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6) > 0.0f);
+                   GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6) > 0.0f);
 }
 void F_DrawRoundRectColourExt(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 9)
         return;
     Draw_RoundRectColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgWord(args, 7), GetArgBool(args, 8));
+                         GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgWord(args, 7),
+                         GetArgBool(args, 8));
 }
 void F_DrawTriangle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 7)
         return;
     Draw_Triangle(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6) > 0.0f);
+                  GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6) > 0.0f);
 }
 void F_DrawTriangleColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 10)
         return;
     Draw_TriangleColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgWord(args, 7), GetArgWord(args, 8),
-        GetArgBool(args, 9));
+                        GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgWord(args, 6), GetArgWord(args, 7),
+                        GetArgWord(args, 8), GetArgBool(args, 9));
 }
 void F_DrawCircle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -130,35 +132,35 @@ void F_DrawCircleColour(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
     if (argCount < 6)
         return;
     Draw_CircleColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgWord(args, 3),
-        GetArgWord(args, 4), GetArgBool(args, 5));
+                      GetArgWord(args, 4), GetArgBool(args, 5));
 }
 void F_DrawEllipse(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
-    Draw_Ellipse(
-        GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgBool(args, 4));
+    Draw_Ellipse(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+                 GetArgBool(args, 4));
 }
 void F_DrawEllipseColour(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 7)
         return;
     Draw_EllipseColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgWord(args, 4), GetArgWord(args, 5), GetArgBool(args, 6));
+                       GetArgWord(args, 4), GetArgWord(args, 5), GetArgBool(args, 6));
 }
 void F_DrawArrow(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
-    Draw_Arrow(
-        GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4));
+    Draw_Arrow(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+               GetArgFloat(args, 4));
 }
 void F_DrawButton(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 5)
         return;
-    Draw_Button(
-        GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgBool(args, 4));
+    Draw_Button(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+                GetArgBool(args, 4));
 }
 void F_DrawHealthbar(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
@@ -167,8 +169,8 @@ void F_DrawHealthbar(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
     const uint32_t minimum = GetArgWord(args, 6);
     const uint32_t maximum = GetArgWord(args, 7);
     Draw_Healthbar(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgFloat(args, 4), GetArgWord(args, 5), minimum, Colour_Merge(minimum, maximum, 0.5), maximum,
-        GetArgInt32(args, 8), GetArgBool(args, 9), GetArgBool(args, 10));
+                   GetArgFloat(args, 4), GetArgWord(args, 5), minimum, Colour_Merge(minimum, maximum, 0.5), maximum,
+                   GetArgInt32(args, 8), GetArgBool(args, 9), GetArgBool(args, 10));
 }
 // An absolute path is drawn at its own points, whatever x and y say.
 void F_DrawPath(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -235,7 +237,7 @@ void F_DrawVertexTextureColour(ScriptValue*, CInstance*, CInstance*, int argCoun
     if (argCount < 6)
         return;
     Draw_VertexTextureColour(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-        GetArgWord(args, 4), GetArgFloat(args, 5));
+                             GetArgWord(args, 4), GetArgFloat(args, 5));
 }
 void F_DrawPrimitiveEnd(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
 {
@@ -391,7 +393,6 @@ void F_MergeColour(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
         return;
     Result_SetReal(result, Colour_Merge(GetArgWord(args, 0), GetArgWord(args, 1), GetArgFloat(args, 2)));
 }
-
 
 const BuiltinRow kEntries[] = {
     {"draw_point", F_DrawPoint, 2, 0},

@@ -134,8 +134,7 @@ void F_SkeletonAnimationSetFrame(ScriptValue* result, CInstance* self, CInstance
         state->SetFrame(GetArgInt32(args, 0), GetArgFloat(args, 1));
 }
 
-void F_SkeletonAnimationGetDuration(ScriptValue* result, CInstance* self, CInstance*, int argCount,
-                                    ScriptValue* args)
+void F_SkeletonAnimationGetDuration(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     if (CSkeletonInstance* state = Start(result, self, argCount, 1, 0.0))
         Result_SetReal(result, state->GetAnimationDuration(GetArgString(args, 0)));
@@ -228,8 +227,7 @@ void F_SkeletonAttachmentCreate(ScriptValue* result, CInstance* self, CInstance*
     CreateAttachment(result, self, argCount, args, false);
 }
 
-void F_SkeletonAttachmentCreateColour(ScriptValue* result, CInstance* self, CInstance*, int argCount,
-                                      ScriptValue* args)
+void F_SkeletonAttachmentCreateColour(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
 {
     CreateAttachment(result, self, argCount, args, true);
 }
@@ -309,8 +307,8 @@ void F_SkeletonGetMinMax(ScriptValue* result, CInstance* self, CInstance*, int, 
         if (!state->GetMinMax(&box[0], &box[1], &box[2], &box[3]))
             box[0] = box[1] = box[2] = box[3] = 0.0f;
     }
-    MakeArrayOfReals(result, 4, static_cast<double>(box[0]), static_cast<double>(box[1]),
-                     static_cast<double>(box[2]), static_cast<double>(box[3]));
+    MakeArrayOfReals(result, 4, static_cast<double>(box[0]), static_cast<double>(box[1]), static_cast<double>(box[2]),
+                     static_cast<double>(box[3]));
 }
 
 void F_SkeletonGetBounds(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
@@ -415,16 +413,11 @@ struct DrawArgs {
 DrawArgs ReadDrawArgs(const ScriptValue* args, bool withSkin)
 {
     const int pose = withSkin ? 3 : 2;
-    return {GetArgTextCopy(args, 1),
-            withSkin ? GetArgTextCopy(args, 2) : std::string(),
-            GetArgFloat(args, pose),
-            GetArgFloat(args, pose + 1),
-            GetArgFloat(args, pose + 2),
-            GetArgFloat(args, pose + 3),
-            GetArgFloat(args, pose + 4),
-            GetArgFloat(args, pose + 5),
-            GetArgUInt32(args, pose + 6),
-            withSkin ? GetArgFloat(args, pose + 7) : 1.0f};
+    return {GetArgTextCopy(args, 1),      withSkin ? GetArgTextCopy(args, 2) : std::string(),
+            GetArgFloat(args, pose),      GetArgFloat(args, pose + 1),
+            GetArgFloat(args, pose + 2),  GetArgFloat(args, pose + 3),
+            GetArgFloat(args, pose + 4),  GetArgFloat(args, pose + 5),
+            GetArgUInt32(args, pose + 6), withSkin ? GetArgFloat(args, pose + 7) : 1.0f};
 }
 
 // The common start of the drawing calls: nothing with fewer arguments than

@@ -134,7 +134,7 @@ GPUTexture* TargetTexture(const Surface* surface)
     return surface != nullptr ? Texture_GetGPUTexture(surface->texture) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int32_t Surface_Create(int32_t width, int32_t height, int32_t id)
 {
@@ -424,8 +424,8 @@ uint32_t* Surface_GrabRect(int32_t id, int x, int y, int width, int height)
         return nullptr;
     const HostGpuTextureDesc& desc = HostGpuTexture_GetDesc(source);
     if (x < 0 || y < 0 || x + width > desc.width || y + height > desc.height)
-        DebugConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x,
-                             y, width, height);
+        DebugConsole->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x, y,
+                             width, height);
     return GPUTexture_ReadPixels(texture, x, y, width, height);
 }
 
@@ -463,13 +463,12 @@ bool Surface_DrawPart(int32_t id, float left, float top, float width, float heig
     return Texture_DrawPart(surface->texture, left, top, width, height, x, y, xScale, yScale, 0.0f, colour, alpha);
 }
 
-bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
-                         float xScale, float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                         float alpha)
+bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
+                         float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
 {
     const Surface* surface = Surface_Get(id);
-    return surface != nullptr && Texture_DrawGeneral(surface->texture, left, top, width, height, x, y, xScale,
-                                                     yScale, angle * kDegreesToRadians, c1, c2, c3, c4, alpha);
+    return surface != nullptr && Texture_DrawGeneral(surface->texture, left, top, width, height, x, y, xScale, yScale,
+                                                     angle * kDegreesToRadians, c1, c2, c3, c4, alpha);
 }
 
 bool Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale, bool tileHorizontally,
@@ -481,7 +480,6 @@ bool Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale,
            Texture_DrawTiled(surface->texture, 0.0f, 0.0f, x, y, xScale, yScale, tileHorizontally, tileVertically,
                              regionX, regionY, regionWidth, regionHeight, colour, alpha);
 }
-
 
 namespace {
 

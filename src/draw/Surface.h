@@ -90,9 +90,8 @@ bool Surface_DrawExt(int32_t id, float x, float y, float xScale, float yScale, f
 bool Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour, float alpha);
 bool Surface_DrawPart(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
                       float yScale, uint32_t colour, float alpha);
-bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
-                         float xScale, float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                         float alpha);
+bool Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y, float xScale,
+                         float yScale, float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha);
 bool Surface_DrawTiled(int32_t id, float x, float y, float xScale, float yScale, bool tileHorizontally,
                        bool tileVertically, float regionX, float regionY, float regionWidth, float regionHeight,
                        uint32_t colour, float alpha);

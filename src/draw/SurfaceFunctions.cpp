@@ -34,8 +34,8 @@ void Create(ScriptValue* result, int32_t width, int32_t height, int32_t kind, bo
         if (ErrorAborted)
             return;
     }
-    const int32_t id = withFormat ? Surface_CreateWithFormat(width, height, -1, kind)
-                                  : Surface_Create(width, height, -1);
+    const int32_t id =
+        withFormat ? Surface_CreateWithFormat(width, height, -1, kind) : Surface_Create(width, height, -1);
     Result_SetReal(result, id);
     Debug_PostMessage(DEBUG_MESSAGE_GRAPHICS, "Create %ix%i surface (id %i)", width, height, id);
 }
@@ -222,7 +222,7 @@ void F_SurfaceSavePart(ScriptValue* result, CInstance*, CInstance*, int argCount
         return;
     }
     Save(result, id, GetArgString(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4),
-        GetArgInt32(args, 5));
+         GetArgInt32(args, 5));
 }
 
 // Draws the source's part into the destination at (x, y) with blending and
@@ -249,16 +249,15 @@ void F_SurfaceCopy(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptVal
         return;
     const int32_t source = GetArgInt32(args, 3);
     Copy(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), source, 0, 0, Surface_GetWidth(source),
-        Surface_GetHeight(source));
+         Surface_GetHeight(source));
 }
 void F_SurfaceCopyPart(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 8)
         return;
     Copy(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4),
-        GetArgInt32(args, 5), GetArgInt32(args, 6), GetArgInt32(args, 7));
+         GetArgInt32(args, 5), GetArgInt32(args, 6), GetArgInt32(args, 7));
 }
-
 
 const BuiltinRow kEntries[] = {
     {"surface_create", F_SurfaceCreate, 2, 0},

@@ -221,7 +221,7 @@ public:
     TextBar& operator=(const TextBar&) = delete;
 };
 
-} // namespace
+}  // namespace
 
 void Text_Draw(float x, float y, char* text, int32_t separation, int32_t maxWidth)
 {

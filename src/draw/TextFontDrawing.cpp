@@ -56,8 +56,8 @@ size_t Length(const char16_t* text)
 bool EmitGlyph(const GlyphSource& source, const Glyph& glyph, float inset, const float corners[4][2],
                const uint32_t colours[4])
 {
-    auto* v = static_cast<Vertex24*>(
-        VertexBuilder_AllocVertices(PR_TRIANGLELIST, source.texture, VERTEX_FORMAT_TEXTURED, 6));
+    auto* v =
+        static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_TRIANGLELIST, source.texture, VERTEX_FORMAT_TEXTURED, 6));
     if (v == nullptr)
         return false;
     float ul, vt, ur, vb;
@@ -99,7 +99,8 @@ void DrawLineTexture(CFontVT& font, float x, float y, const char16_t* text, floa
         const float x0 = pen + glyph->offset * sx;
         const float right = x0 + inset + glyph->width * sx;
         const float bottom = y + inset + glyph->height * sy;
-        const float corners[4][2] = {{x0 - inset, y - inset}, {right, y - inset}, {right, bottom}, {x0 - inset, bottom}};
+        const float corners[4][2] = {
+            {x0 - inset, y - inset}, {right, y - inset}, {right, bottom}, {x0 - inset, bottom}};
         if (!EmitGlyph(source, *glyph, inset, corners, colours))
             return;
         pen += glyph->advance * sx;
@@ -151,8 +152,8 @@ float Fraction(float s, int32_t width)
 // A sprite font's line: each glyph but the space is its frame, drawn scaled
 // and rotated by `angle`; the pen moves along `penAngle` (0 for a line that
 // is drawn unrotated, whatever tiny angle its frames are given).
-void DrawLineSprite(CFontVT& font, CSprite* sprite, float x, float y, const char16_t* text, float xscale,
-                    float yscale, float angle, float penAngle, uint32_t colour, float alpha)
+void DrawLineSprite(CFontVT& font, CSprite* sprite, float x, float y, const char16_t* text, float xscale, float yscale,
+                    float angle, float penAngle, uint32_t colour, float alpha)
 {
     const double radians = penAngle * 0.017453292;
     const float sn = static_cast<float>(std::sin(radians));
@@ -184,8 +185,8 @@ void DrawGlyphColours(const CFontVT& font, CSprite* sprite, const Glyph* glyph, 
         TexturePageEntry_DrawGeneral(entry, glyph->x, glyph->y, glyph->width, glyph->height, x, y, xscale, yscale,
                                      radians, colours[0], colours[1], colours[2], colours[3], alpha);
     } else {
-        Texture_DrawGeneral(font.GetOwnTexture(), glyph->x, glyph->y, glyph->width, glyph->height, x, y, xscale,
-                            yscale, radians, colours[0], colours[1], colours[2], colours[3], alpha);
+        Texture_DrawGeneral(font.GetOwnTexture(), glyph->x, glyph->y, glyph->width, glyph->height, x, y, xscale, yscale,
+                            radians, colours[0], colours[1], colours[2], colours[3], alpha);
     }
 }
 
@@ -235,8 +236,8 @@ void CFontVT::DrawTextTransformed(float x, float y, const char16_t* text, float 
                     m_texelInset, colours);
 }
 
-void CFontVT::DrawTextColour(float x, float y, const char16_t* text, uint32_t c1, uint32_t c2, uint32_t c3,
-                             uint32_t c4, float alpha)
+void CFontVT::DrawTextColour(float x, float y, const char16_t* text, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                             float alpha)
 {
     if (Length(text) == 0)
         return;
@@ -261,8 +262,8 @@ void CFontVT::DrawTextColour(float x, float y, const char16_t* text, uint32_t c1
     }
 }
 
-void CFontVT::DrawTextTransformedColour(float x, float y, const char16_t* text, float xscale, float yscale,
-                                        float angle, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
+void CFontVT::DrawTextTransformedColour(float x, float y, const char16_t* text, float xscale, float yscale, float angle,
+                                        uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha)
 {
     if (Length(text) == 0)
         return;

@@ -69,8 +69,9 @@ void F_SpriteGetTexture(ScriptValue* result, CInstance* self, CInstance*, int ar
     }
     if (sprite->kind != SPRITE_BITMAP) {
         Result_SetReal(result, -1);
-        ReportRuntimeError(sprite->kind == SPRITE_VECTOR ? "sprite_get_texture: not supported for vector sprites"
-                                                         : "sprite_get_texture: not supported for skeleton based sprites",
+        ReportRuntimeError(sprite->kind == SPRITE_VECTOR
+                               ? "sprite_get_texture: not supported for vector sprites"
+                               : "sprite_get_texture: not supported for skeleton based sprites",
                            false);
         return;
     }
@@ -230,8 +231,7 @@ void F_TextureGlobalScale(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
 
 // ---- Measuring text
 
-int32_t Measure(const ScriptValue* args, int32_t (*measure)(char*, int32_t, int32_t), int32_t separation,
-                int32_t width)
+int32_t Measure(const ScriptValue* args, int32_t (*measure)(char*, int32_t, int32_t), int32_t separation, int32_t width)
 {
     // A refused argument (reported by its getter) measures as no text.
     char* text = VM_StrDup(GetArgText(args, 0));
@@ -263,7 +263,6 @@ void F_StringHeightExt(ScriptValue* result, CInstance*, CInstance*, int argCount
         return;
     Result_SetReal(result, Measure(args, Text_StringHeight, GetArgInt32(args, 1), GetArgInt32(args, 2)));
 }
-
 
 const BuiltinRow kEntries[] = {
     {"sprite_get_texture", F_SpriteGetTexture, 2, 0},

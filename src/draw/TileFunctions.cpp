@@ -37,9 +37,20 @@ void F_TileAdd(ScriptValue* result, CInstance*, CInstance*, int argCount, Script
     }
     if (Run_Room == nullptr)
         return;
-    const RoomTile tile = {GetArgFloat(args, 5), GetArgFloat(args, 6), background,
-                           GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
-                           GetArgInt32(args, 4), GetArgFloat(args, 7), 0, 1.0f, 1.0f, 0xFFFFFF, 1.0f, 1};
+    const RoomTile tile = {GetArgFloat(args, 5),
+                           GetArgFloat(args, 6),
+                           background,
+                           GetArgInt32(args, 1),
+                           GetArgInt32(args, 2),
+                           GetArgInt32(args, 3),
+                           GetArgInt32(args, 4),
+                           GetArgFloat(args, 7),
+                           0,
+                           1.0f,
+                           1.0f,
+                           0xFFFFFF,
+                           1.0f,
+                           1};
     const int32_t index = Run_Room->AddRuntimeTile(tile);
     if (index >= 0)
         Result_SetReal(result, Run_Room->runtimeTiles.entries[index].id);

@@ -81,12 +81,12 @@ void DrawTrimmedTile(CBackground* tileset, const TilesetMapping& map, uint32_t t
     const float ox = rotate ? th / 2 * (1 + f) : tw / 2 * (1 - m);
     const float oy = rotate ? tw / 2 * (1 - m) : th / 2 * (1 - f);
     tileset->DrawGeneral(column * (2 * bx + tw) * map.xScale + bx * map.xScale,
-                         row * (2 * by + th) * map.yScale + by * map.yScale, tw * map.xScale, th * map.yScale,
-                         x + ox, y + oy, m / map.xScale, f / map.yScale, rotate ? -90.0f : 0.0f, 0xFFFFFF, 0xFFFFFF,
-                         0xFFFFFF, 0xFFFFFF, 1.0f);
+                         row * (2 * by + th) * map.yScale + by * map.yScale, tw * map.xScale, th * map.yScale, x + ox,
+                         y + oy, m / map.xScale, f / map.yScale, rotate ? -90.0f : 0.0f, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF,
+                         0xFFFFFF, 1.0f);
 }
 
-} // namespace
+}  // namespace
 
 void Tilemap_Draw(const IntRect& rect, const RoomLayer* layer, const LayerTilemapElement* tilemap, float x, float y,
                   float z)
@@ -176,8 +176,8 @@ void Tilemap_DrawTile(const IntRect* rect, int32_t tileset, uint32_t cell, int32
     const auto columnOf = static_cast<float>(tile % static_cast<uint32_t>(own->columns));
     const auto rowOf = static_cast<float>(tile / static_cast<uint32_t>(own->columns));
     float uv[4][2];
-    TileCorners(map.uStart + columnOf * map.uStride, map.vStart + rowOf * map.vStride, map.tileU, map.tileV, cell,
-                uv);
-    auto* quad = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_TRIANGLELIST, map.texture, VERTEX_FORMAT_TEXTURED, 6));
+    TileCorners(map.uStart + columnOf * map.uStride, map.vStart + rowOf * map.vStride, map.tileU, map.tileV, cell, uv);
+    auto* quad =
+        static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_TRIANGLELIST, map.texture, VERTEX_FORMAT_TEXTURED, 6));
     WriteQuad(quad, x, y, static_cast<float>(own->tileWidth), static_cast<float>(own->tileHeight), z, uv);
 }

@@ -28,8 +28,8 @@ void F_DrawShape(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue
         return;
     if (CSprite* sprite = ShapeSprite(args))
         sprite->DrawShape(GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgFloat(args, 4),
-            GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
-            GetArgWord(args, 9), GetArgWord(args, 10), GetArgFloat(args, 11));
+                          GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
+                          GetArgWord(args, 9), GetArgWord(args, 10), GetArgFloat(args, 11));
 }
 
 // Text shapes are not part of the vector format: the built-in checks its
@@ -49,11 +49,11 @@ void F_CollisionShape(ScriptValue* result, CInstance*, CInstance*, int argCount,
         return;
     if (const CSprite* sprite = ShapeSprite(args))
         Result_SetReal(result,
-            sprite->CollisionShapePoint(GetArgInt32(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-                GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7),
-                GetArgFloat(args, 8))
-                ? 1.0
-                : 0.0);
+                       sprite->CollisionShapePoint(GetArgInt32(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
+                                                   GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6),
+                                                   GetArgFloat(args, 7), GetArgFloat(args, 8))
+                           ? 1.0
+                           : 0.0);
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ bool IsArrayWord(const ScriptValue* value)
 void ReportOutOfRange(const char* format, const ScriptArray* record, int64_t row, int64_t column)
 {
     const int32_t rowCount = record != nullptr ? record->rowCount : 0;
-    const int32_t rowLength =
-        record != nullptr && row >= 0 && row < rowCount ? record->rows[row].length : -1;
+    const int32_t rowLength = record != nullptr && row >= 0 && row < rowCount ? record->rows[row].length : -1;
     ReportError(format, static_cast<int32_t>(row), static_cast<int32_t>(column), rowCount, rowLength);
 }
 
@@ -88,8 +87,7 @@ void CopyStored(ScriptValue* result, ScriptValue* array, int32_t index)
 
 // Reads the old element into the result, then stores; a failed read stores
 // nothing.
-void SetPost(ScriptValue* result, ScriptValue* array, const ScriptValue* value, int32_t index,
-             const char* rangeMessage)
+void SetPost(ScriptValue* result, ScriptValue* array, const ScriptValue* value, int32_t index, const char* rangeMessage)
 {
     if (!GetIndexedValue(result, array, index)) {
         ReportPending(rangeMessage);
@@ -152,14 +150,16 @@ void F_ArrayGet2D(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
 
 void F_ArraySet(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!CheckSetArguments(argCount, 3, args, "array_set :: takes 3 arguments", "array_set :: argument 0 is not an array"))
+    if (!CheckSetArguments(argCount, 3, args, "array_set :: takes 3 arguments",
+                           "array_set :: argument 0 is not an array"))
         return;
     Store(&args[0], &args[2], GetArgInt32(args, 1), "array_set :: variable Index [%d,%d] out of range [%d,%d]");
 }
 
 void F_ArraySetPre(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    if (!CheckSetArguments(argCount, 3, args, "array_set :: takes 3 arguments", "array_set :: argument 0 is not an array"))
+    if (!CheckSetArguments(argCount, 3, args, "array_set :: takes 3 arguments",
+                           "array_set :: argument 0 is not an array"))
         return;
     const int32_t index = GetArgInt32(args, 1);
     if (Store(&args[0], &args[2], index, "array_set_pre :: variable Index [%d,%d] out of range [%d,%d]"))

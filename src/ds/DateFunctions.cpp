@@ -215,8 +215,8 @@ void F_DateIsToday(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
         return;
     struct tm fields;
     struct tm now;
-    const bool known = FieldsOf(GetArgReal(args, 0), &fields) &&
-                       Date_Split(static_cast<int64_t>(time(nullptr)), DateUseUtc, &now);
+    const bool known =
+        FieldsOf(GetArgReal(args, 0), &fields) && Date_Split(static_cast<int64_t>(time(nullptr)), DateUseUtc, &now);
     Result_SetReal(result, known && fields.tm_year == now.tm_year && fields.tm_mon == now.tm_mon &&
                                    fields.tm_yday == now.tm_yday
                                ? 1.0
@@ -366,8 +366,8 @@ void F_DateValidDatetime(ScriptValue* result, CInstance*, CInstance*, int argCou
     const int32_t year = GetArgInt32(args, 0);
     const int32_t month = GetArgInt32(args, 1);
     const int32_t day = GetArgInt32(args, 2);
-    const bool valid = Date_IsValid(day, month, year) &&
-                       ValidTime(GetArgInt32(args, 3), GetArgInt32(args, 4), GetArgInt32(args, 5));
+    const bool valid =
+        Date_IsValid(day, month, year) && ValidTime(GetArgInt32(args, 3), GetArgInt32(args, 4), GetArgInt32(args, 5));
     Result_SetReal(result, valid ? 1.0 : 0.0);
 }
 
@@ -377,7 +377,6 @@ void F_DateValidTime(ScriptValue* result, CInstance*, CInstance*, int argCount, 
         return;
     Result_SetReal(result, ValidTime(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2)) ? 1.0 : 0.0);
 }
-
 
 }  // namespace
 
@@ -391,8 +390,7 @@ bool Date_IsValid(int32_t day, int32_t month, int32_t year)
     return year >= 1970 && month >= 1 && month <= 12 && day >= 1 && day <= MonthLength(month, year);
 }
 
-int32_t Date_SecondsIntoYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-                             int32_t second)
+int32_t Date_SecondsIntoYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
 {
     if (year < 0 || month < 1 || month > 12)
         return 0;

@@ -24,8 +24,7 @@ bool Date_IsLeapYear(int32_t year);
 bool Date_IsValid(int32_t day, int32_t month, int32_t year);
 // Seconds from the start of the year to the fields (month 1-12); 0 for a
 // negative year.
-int32_t Date_SecondsIntoYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-                             int32_t second);
+int32_t Date_SecondsIntoYear(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
 
 double Date_FromSeconds(int64_t seconds);
 // Truncation toward zero of the seconds since the epoch; INT64_MIN for a

@@ -34,8 +34,8 @@ public:
     static void ApplyCellOp(int32_t op, ScriptValue* cell, const ScriptValue* value);
     void ApplyRegion(int32_t op, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const ScriptValue* value);
     void ApplyDisk(int32_t op, double cx, double cy, double r, const ScriptValue* value);
-    void ApplyGridRegion(int32_t op, const CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                         int32_t dx, int32_t dy);
+    void ApplyGridRegion(int32_t op, const CDS_Grid* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t dx,
+                         int32_t dy);
     void GetMax(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
     void GetMin(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
     void GetMean(ScriptValue* out, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
@@ -47,8 +47,7 @@ public:
     // which: 0 exists (1 or 0), 1 the x, 2 the y of the first equal cell (-1).
     void ValueSearch(ScriptValue* out, int which, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                      const ScriptValue* value) const;
-    void ValueDiskSearch(ScriptValue* out, int which, double cx, double cy, double r,
-                         const ScriptValue* value) const;
+    void ValueDiskSearch(ScriptValue* out, int which, double cx, double cy, double r, const ScriptValue* value) const;
     void Shuffle();
     void SortByColumn(int32_t column, int32_t direction);
     void CollectObjects(GCGeneration* record) const;

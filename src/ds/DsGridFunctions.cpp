@@ -27,8 +27,8 @@ CDS_Grid* Grid(int32_t id)
 
 void PrintOutside(const char* verb, int32_t id, int32_t x, int32_t y, const CDS_Grid* grid)
 {
-    ReleaseConsole->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", id, verb, x, y,
-                           grid->Width(), grid->Height());
+    ReleaseConsole->Output("Grid %d, index out of bounds %s [%d,%d] - size is [%d,%d]\n", id, verb, x, y, grid->Width(),
+                           grid->Height());
 }
 
 // A grid id and the region after it, read in argument order.

@@ -42,8 +42,8 @@ void CDS_List::Box()
     if (m_boxed)
         return;
     // The never-written slots stay as they are: they read as real 0.
-    auto* items = static_cast<ScriptValue*>(
-        MemReallocUncleared(nullptr, static_cast<size_t>(std::max(m_capacity, 1)) * sizeof(ScriptValue), __FILE__, __LINE__));
+    auto* items = static_cast<ScriptValue*>(MemReallocUncleared(
+        nullptr, static_cast<size_t>(std::max(m_capacity, 1)) * sizeof(ScriptValue), __FILE__, __LINE__));
     if (items == nullptr)
         FatalOutOfMemory(static_cast<size_t>(m_capacity) * sizeof(ScriptValue));
     m_written = WrittenEnd();
@@ -83,7 +83,8 @@ void CDS_List::Reserve(int32_t capacity)
     // The new slots are left as they are: they read as real 0 through
     // WrittenEnd() until something is stored there.
     if (!m_boxed) {
-        void* grown = MemReallocUncleared(m_numbers, static_cast<size_t>(capacity) * sizeof(double), __FILE__, __LINE__);
+        void* grown =
+            MemReallocUncleared(m_numbers, static_cast<size_t>(capacity) * sizeof(double), __FILE__, __LINE__);
         if (grown == nullptr)
             return;
         m_numbers = static_cast<double*>(grown);
@@ -152,7 +153,8 @@ void CDS_List::Insert(int32_t index, const ScriptValue* value)
         ++m_count;
         return;
     }
-    memmove(static_cast<void*>(&m_items[index + 1]), &m_items[index], static_cast<size_t>(m_count - index) * sizeof(ScriptValue));
+    memmove(static_cast<void*>(&m_items[index + 1]), &m_items[index],
+            static_cast<size_t>(m_count - index) * sizeof(ScriptValue));
     DsValue_SetZero(&m_items[index]);
     StoreItem(index, value);
     ++m_count;
@@ -212,7 +214,8 @@ void CDS_List::Delete(int32_t index)
         return;
     }
     ReleaseValue(&m_items[index]);
-    memmove(static_cast<void*>(&m_items[index]), &m_items[index + 1], static_cast<size_t>(m_count - index - 1) * sizeof(ScriptValue));
+    memmove(static_cast<void*>(&m_items[index]), &m_items[index + 1],
+            static_cast<size_t>(m_count - index - 1) * sizeof(ScriptValue));
     DsValue_SetZero(&m_items[m_count - 1]);
     --m_count;
 }
@@ -236,7 +239,7 @@ static_assert(sizeof(ScriptValue) == 16 && offsetof(ScriptValue, kind) == 12, "p
 // payloads are paired by unpacking and so are the flags and kind words, the
 // kinds in their odd 32-bit lanes.
 __attribute__((target("avx2"))) int32_t SkipFarNumbersAvx2(const ScriptValue* items, int32_t i, int32_t count,
-                                                          double probe, double epsilon)
+                                                           double probe, double epsilon)
 {
     const __m256d target = _mm256_set1_pd(probe);
     const __m256d within = _mm256_set1_pd(epsilon);
@@ -248,10 +251,10 @@ __attribute__((target("avx2"))) int32_t SkipFarNumbersAvx2(const ScriptValue* it
         const __m256i b = _mm256_loadu_si256(at + 1);
         const __m256i c = _mm256_loadu_si256(at + 2);
         const __m256i d = _mm256_loadu_si256(at + 3);
-        const __m256d near1 = _mm256_and_pd(_mm256_sub_pd(_mm256_castsi256_pd(_mm256_unpacklo_epi64(a, b)), target),
-                                            magnitude);
-        const __m256d near2 = _mm256_and_pd(_mm256_sub_pd(_mm256_castsi256_pd(_mm256_unpacklo_epi64(c, d)), target),
-                                            magnitude);
+        const __m256d near1 =
+            _mm256_and_pd(_mm256_sub_pd(_mm256_castsi256_pd(_mm256_unpacklo_epi64(a, b)), target), magnitude);
+        const __m256d near2 =
+            _mm256_and_pd(_mm256_sub_pd(_mm256_castsi256_pd(_mm256_unpacklo_epi64(c, d)), target), magnitude);
         const __m256d nearby =
             _mm256_or_pd(_mm256_cmp_pd(near1, within, _CMP_LE_OQ), _mm256_cmp_pd(near2, within, _CMP_LE_OQ));
         const __m256i numbers = _mm256_and_si256(_mm256_cmpeq_epi32(_mm256_unpackhi_epi64(a, b), number),
@@ -266,7 +269,7 @@ __attribute__((target("avx2"))) int32_t SkipFarNumbersAvx2(const ScriptValue* it
 // eight numbers holding one within epsilon of the probe (or of the last
 // numbers, fewer than eight).
 __attribute__((target("avx2"))) int32_t SkipFarDoublesAvx2(const double* numbers, int32_t i, int32_t count,
-                                                          double probe, double epsilon)
+                                                           double probe, double epsilon)
 {
     const __m256d target = _mm256_set1_pd(probe);
     const __m256d within = _mm256_set1_pd(epsilon);

@@ -294,20 +294,13 @@ private:
 };
 
 SortTree::SortTree(const ScriptValue* items, const int32_t* members, int32_t count, bool ascending)
-    : m_items(items),
-      m_members(members),
-      m_count(count),
-      m_ascending(ascending),
-      m_class(static_cast<size_t>(count)),
-      m_textReal(static_cast<size_t>(count)),
-      m_slots(PlanSlots()),
+    : m_items(items), m_members(members), m_count(count), m_ascending(ascending), m_class(static_cast<size_t>(count)),
+      m_textReal(static_cast<size_t>(count)), m_slots(PlanSlots()),
       m_stride((sizeof(SortNode) + m_slots * sizeof(SlotRanks)) / sizeof(int32_t)),
-      m_nodes(static_cast<size_t>(count) * m_stride),
-      m_rankItem(m_rankStart[m_slots]),
+      m_nodes(static_cast<size_t>(count) * m_stride), m_rankItem(m_rankStart[m_slots]),
       m_rankReal(m_slotOf[SLOT_TEXT_REAL] >= 0 ? static_cast<size_t>(count) : 0),
       m_sameArray(m_slotOf[SLOT_ARRAY] >= 0 ? static_cast<size_t>(count) : 0),
-      m_mark(m_slotOf[SLOT_ARRAY] >= 0 ? static_cast<size_t>(count) : 0),
-      m_flat(static_cast<size_t>(count))
+      m_mark(m_slotOf[SLOT_ARRAY] >= 0 ? static_cast<size_t>(count) : 0), m_flat(static_cast<size_t>(count))
 {
     for (int32_t node = 0; node < count; ++node) {
         if (m_slotOf[SLOT_ARRAY] >= 0)
@@ -421,9 +414,11 @@ void SortTree::RankSlot(int32_t slot)
             return Reading<int64_t>{failed, whole};
         });
     case SLOT_POINTER:
-        return RankBy<uintptr_t>(slot, kind, [&](int32_t node) { return reinterpret_cast<uintptr_t>(Item(node)->ptr); });
+        return RankBy<uintptr_t>(slot, kind,
+                                 [&](int32_t node) { return reinterpret_cast<uintptr_t>(Item(node)->ptr); });
     case SLOT_ARRAY:
-        return RankBy<uintptr_t>(slot, kind, [&](int32_t node) { return reinterpret_cast<uintptr_t>(Item(node)->arr); });
+        return RankBy<uintptr_t>(slot, kind,
+                                 [&](int32_t node) { return reinterpret_cast<uintptr_t>(Item(node)->arr); });
     default:  // classes every member of which stops a probe alike
         return RankBy<int>(slot, kind, [](int32_t) { return 0; });
     }

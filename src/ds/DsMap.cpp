@@ -169,8 +169,8 @@ bool CDS_Map::IndexGrow()
     if (oldCapacity >= (1 << 30))
         return false;
     const int32_t capacity = oldCapacity > 0 ? oldCapacity * 2 : 16;
-    auto* grown = static_cast<CDS_MapIndexSlot*>(
-        MEM_ALLOC_CLEAR(static_cast<size_t>(capacity) * sizeof(CDS_MapIndexSlot)));
+    auto* grown =
+        static_cast<CDS_MapIndexSlot*>(MEM_ALLOC_CLEAR(static_cast<size_t>(capacity) * sizeof(CDS_MapIndexSlot)));
     if (grown == nullptr)
         return false;
     CDS_MapIndexSlot* old = m_index;

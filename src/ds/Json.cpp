@@ -119,7 +119,9 @@ void ToNestedValue(json_object* value, ScriptValue* out)
         out->flags = 0;
         out->kind = KIND_NUMBER | DS_MARK_LIST;
         break;
-    default: Json_ToValue(value, out); break;
+    default:
+        Json_ToValue(value, out);
+        break;
     }
 }
 
@@ -168,19 +170,26 @@ json_object* FromValueLocked(const ScriptValue* value)
         return list != nullptr ? FromListRecord(list) : nullptr;
     }
     switch (value->Kind()) {
-    case KIND_NUMBER: return NewReal(value->real);
+    case KIND_NUMBER:
+        return NewReal(value->real);
     case KIND_STRING: {
         const char* text = StringValueText(value);
         return json_object_new_string(text != nullptr ? text : "");
     }
-    case KIND_ARRAY: return Json_FromArray(value);
-    case KIND_INT32: return json_object_new_int(value->i32);
-    case KIND_INT64: return json_object_new_int64(value->i64);
-    case KIND_BOOL: return json_object_new_boolean(ValueToBool(value));
-    case KIND_OBJECT: return JS_ObjectToJson(value);
+    case KIND_ARRAY:
+        return Json_FromArray(value);
+    case KIND_INT32:
+        return json_object_new_int(value->i32);
+    case KIND_INT64:
+        return json_object_new_int64(value->i64);
+    case KIND_BOOL:
+        return json_object_new_boolean(ValueToBool(value));
+    case KIND_OBJECT:
+        return JS_ObjectToJson(value);
     // A pointer's address is never shown to a script (or written to a
     // file); undefined and every other kind are null.
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -239,8 +248,12 @@ void Json_ToValue(json_object* value, ScriptValue* out)
         out->real = static_cast<double>(json_object_get_int64(value));
         out->kind = KIND_NUMBER;
         break;
-    case json_type_string: MakeStringValue(out, json_object_get_string(value)); break;
-    default: SetValueUndefined(out); break;
+    case json_type_string:
+        MakeStringValue(out, json_object_get_string(value));
+        break;
+    default:
+        SetValueUndefined(out);
+        break;
     }
 }
 

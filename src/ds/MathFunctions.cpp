@@ -141,9 +141,9 @@ void F_RandomGetSeed(ScriptValue* result, CInstance*, CInstance*, int, ScriptVal
 // 32-bit halves mixed with the low half turned by 16 bits.
 uint32_t ClockSeed()
 {
-    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::steady_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     const auto t = static_cast<uint64_t>(now);
     const auto lo = static_cast<uint32_t>(t);
     const auto hi = static_cast<uint32_t>(t >> 32);
@@ -324,9 +324,7 @@ void F_Median(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptV
     for (int i = 0; i < argCount; ++i)
         numbers[i] = GetArgReal(args, i);
     // NaN sorts after every number, so the order is strict and total.
-    std::sort(numbers, numbers + argCount, [](double a, double b) {
-        return std::isnan(b) ? !std::isnan(a) : a < b;
-    });
+    std::sort(numbers, numbers + argCount, [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; });
     const double median = numbers[argCount / 2];
     MemFree(numbers);
     Result_SetReal(result, median);
@@ -520,8 +518,8 @@ void F_PointDirection(ScriptValue* result, CInstance*, CInstance*, int argCount,
 {
     if (argCount < 4)
         return;
-    Result_SetFloat(result, PointDirection(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2),
-                                    GetArgFloat(args, 3)));
+    Result_SetFloat(
+        result, PointDirection(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3)));
 }
 
 // A product just beyond an integer (within 0.0001, away from zero) snaps
@@ -597,7 +595,6 @@ void F_String(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptV
         return;
     Result_TakeText(result, Value_ToNewText(&args[0]));
 }
-
 
 }  // namespace
 
@@ -693,18 +690,12 @@ ScriptValue* Direct_min(ScriptValue* result, int32_t count, ScriptValue** values
 void MathFunctions_RegisterKinds()
 {
     static const BuiltinRow kKinds[] = {
-        {"is_bool", F_IsKind<KIND_BOOL>, 1, 0},
-        {"is_real", F_IsKind<KIND_NUMBER>, 1, 0},
-        {"is_string", F_IsKind<KIND_STRING>, 1, 0},
-        {"is_array", F_IsKind<KIND_ARRAY>, 1, 0},
-        {"is_undefined", F_IsKind<KIND_UNDEFINED>, 1, 0},
-        {"is_int32", F_IsKind<KIND_INT32>, 1, 0},
-        {"is_int64", F_IsKind<KIND_INT64>, 1, 0},
-        {"is_ptr", F_IsKind<KIND_PTR>, 1, 0},
-        {"is_vec3", F_IsKind<KIND_VEC3>, 1, 0},
-        {"is_vec4", F_IsKind<KIND_VEC4>, 1, 0},
-        {"is_matrix", F_IsKind<KIND_VEC44>, 1, 0},
-        {"typeof", F_TypeOf, 1, 0},
+        {"is_bool", F_IsKind<KIND_BOOL>, 1, 0},           {"is_real", F_IsKind<KIND_NUMBER>, 1, 0},
+        {"is_string", F_IsKind<KIND_STRING>, 1, 0},       {"is_array", F_IsKind<KIND_ARRAY>, 1, 0},
+        {"is_undefined", F_IsKind<KIND_UNDEFINED>, 1, 0}, {"is_int32", F_IsKind<KIND_INT32>, 1, 0},
+        {"is_int64", F_IsKind<KIND_INT64>, 1, 0},         {"is_ptr", F_IsKind<KIND_PTR>, 1, 0},
+        {"is_vec3", F_IsKind<KIND_VEC3>, 1, 0},           {"is_vec4", F_IsKind<KIND_VEC4>, 1, 0},
+        {"is_matrix", F_IsKind<KIND_VEC44>, 1, 0},        {"typeof", F_TypeOf, 1, 0},
     };
     BuiltinFunction_RegisterRows(kKinds);
 }

@@ -238,9 +238,8 @@ void F_VariableGlobalGet(ScriptValue* result, CInstance*, CInstance*, int argCou
         Result_SetUndefined(result);
         return;
     }
-    ReadInto(result, [&](ScriptValue* out) {
-        return Variable_GetGlobal(VARIABLE_ID_USER_BASE + slot, ARRAY_NO_INDEX, out);
-    });
+    ReadInto(result,
+             [&](ScriptValue* out) { return Variable_GetGlobal(VARIABLE_ID_USER_BASE + slot, ARRAY_NO_INDEX, out); });
 }
 
 void F_VariableGlobalSet(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -361,7 +360,6 @@ void F_VariableInstanceGetNames(ScriptValue* result, CInstance*, CInstance*, int
             AppendSetName(result, &count, scope, slot, *value);
     }
 }
-
 
 }  // namespace
 

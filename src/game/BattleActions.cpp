@@ -60,8 +60,8 @@ void ResolveAndEnd(CInstance* self, CInstance* other, GameFrame& frame, int32_t 
 
 }  // namespace
 
-void vtl_Script_battle_launch_projectile(CInstance* self, CInstance* other,
-                                         ScriptValue* result, int argCount, ScriptValue** args)
+void vtl_Script_battle_launch_projectile(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                                         ScriptValue** args)
 {
     (void)argCount;
     (void)args;
@@ -88,8 +88,8 @@ void vtl_Script_battle_launch_projectile(CInstance* self, CInstance* other,
     ResolveAndEnd(self, other, frame, 8, V::action_projectile);
 }
 
-void vtl_Script_battle_launch_laser(CInstance* self, CInstance* other,
-                                    ScriptValue* result, int argCount, ScriptValue** args)
+void vtl_Script_battle_launch_laser(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                                    ScriptValue** args)
 {
     (void)argCount;
     (void)args;
@@ -109,9 +109,9 @@ void vtl_Script_battle_launch_laser(CInstance* self, CInstance* other,
             const GameValue muzzle = Game_Own(ship, V::muzzle) * Game_Own(ship, V::flip);
             Game_Call(ship, battle, B::collision_line_list,
                       {GameValue(Game_GetBuiltinVar(ship, N::x) - muzzle),
-                       GameValue(Game_GetBuiltinVar(ship, N::y) - 10),
-                       Game_Global(V::gl_counter), GameValue(Game_Global(V::gl_counter2) - 10), Game_Real(kShipObject),
-                       Game_Real(0), Game_Real(1), Game_Global(V::gl_tmp), Game_Real(1)});
+                       GameValue(Game_GetBuiltinVar(ship, N::y) - 10), Game_Global(V::gl_counter),
+                       GameValue(Game_Global(V::gl_counter2) - 10), Game_Real(kShipObject), Game_Real(0), Game_Real(1),
+                       Game_Global(V::gl_tmp), Game_Real(1)});
         });
         frame.Line(8);
         const GameValue hit = Game_Call(self, other, B::ds_list_find_value, {Game_Global(V::gl_tmp), Game_Real(0)});
@@ -130,8 +130,8 @@ void vtl_Script_battle_launch_laser(CInstance* self, CInstance* other,
         const GameValue effect = GameValue(action[F::actor_effect]);
         if (Game_Equal(effect, Game_Real(41)) || Game_Equal(effect, Game_Real(43))) {
             frame.Line(17);
-            const GameValue muzzle = Game_GetSlotOn(Game_Own(self, V::actor), V::muzzle) *
-                                     Game_GetSlotOn(Game_Own(self, V::actor), V::flip);
+            const GameValue muzzle =
+                Game_GetSlotOn(Game_Own(self, V::actor), V::muzzle) * Game_GetSlotOn(Game_Own(self, V::actor), V::flip);
             Game_Own(self, V::action_laser) = Vfx(self, other, GameValue(ActorVar(self, N::x) - muzzle),
                                                   GameValue(ActorVar(self, N::y) - 10), kBeamDepth, effect);
             frame.Line(18);
@@ -146,8 +146,8 @@ void vtl_Script_battle_launch_laser(CInstance* self, CInstance* other,
     ResolveAndEnd(self, other, frame, 24, V::action_laser);
 }
 
-void vtl_Script_battle_launch_status(CInstance* self, CInstance* other,
-                                     ScriptValue* result, int argCount, ScriptValue** args)
+void vtl_Script_battle_launch_status(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                                     ScriptValue** args)
 {
     (void)argCount;
     (void)args;

@@ -29,9 +29,8 @@ void BattleDraw_Sprite(CInstance* self, int32_t sprite, int32_t frame, double x,
 void BattleDraw_SpriteExt(CInstance* self, int32_t sprite, int32_t frame, double x, double y, double xScale,
                           double colour, double alpha)
 {
-    DrawSpriteExtDirect(self, sprite, frame, static_cast<float>(x), static_cast<float>(y),
-                        static_cast<float>(xScale), 1.0f, 0.0f, static_cast<int32_t>(colour),
-                        static_cast<float>(alpha));
+    DrawSpriteExtDirect(self, sprite, frame, static_cast<float>(x), static_cast<float>(y), static_cast<float>(xScale),
+                        1.0f, 0.0f, static_cast<int32_t>(colour), static_cast<float>(alpha));
 }
 
 void BattleDraw_RoundRect(CInstance* self, CInstance* other, double x1, double y1, double x2, double y2)

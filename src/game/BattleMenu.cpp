@@ -162,8 +162,7 @@ void TargetSelection(CInstance* self, CInstance* other, const ScriptValue& actor
 
 // The queued modules become the turn's actions and are paid for; the menu
 // closes and starts from the top next time.
-void Commit(CInstance* self, CInstance* other, const ScriptValue& actor, const ScriptValue& modules,
-            GameFrame& frame)
+void Commit(CInstance* self, CInstance* other, const ScriptValue& actor, const ScriptValue& modules, GameFrame& frame)
 {
     const GameValue queue = Game_Own(self, V::menu_queue);
     const GameValue targets = Game_Own(self, V::menu_target);
@@ -193,8 +192,7 @@ void Commit(CInstance* self, CInstance* other, const ScriptValue& actor, const S
         Game_Own(self, cursor) = Game_Real(0);
 }
 
-void Confirm(CInstance* self, CInstance* other, const ScriptValue& actor, const ScriptValue& modules,
-             GameFrame& frame)
+void Confirm(CInstance* self, CInstance* other, const ScriptValue& actor, const ScriptValue& modules, GameFrame& frame)
 {
     const GameValue queue = Game_Own(self, V::menu_queue);
     const GameValue targets = Game_Own(self, V::menu_target);
@@ -224,8 +222,7 @@ void Confirm(CInstance* self, CInstance* other, const ScriptValue& actor, const 
     }
     frame.Line(88);
     GameValue record = ModuleAt(self, other, modules, cursor);
-    const GameValue energy =
-        GameValue(Game_Own(self, V::menu_energycost) + Game_Own(self, V::menu_energycost2));
+    const GameValue energy = GameValue(Game_Own(self, V::menu_energycost) + Game_Own(self, V::menu_energycost2));
     const GameValue crew = GameValue(Game_Own(self, V::menu_crewcost) + Game_Own(self, V::menu_crewcost2));
     if (!Game_Equal(record[F::action_kind], Game_Real(0)) &&
         Game_LessEqual(energy, Game_GetSlotOn(actor, V::stat_energy)) &&

@@ -74,7 +74,8 @@ void Header(CInstance* self, CInstance* other, const ScriptValue& actor, double 
     BattleDraw_Sprite(self, BattleSprite::Icons, BattleIcon::Crew, mx + 160, my - 8);
     if (Game_Greater(GameValue(Game_Own(self, V::menu_crewcost) + Game_Own(self, V::menu_crewcost2)), crew))
         BattleDraw_Colour(self, other, BattleColour::Red);
-    BattleDraw_Text(self, other, mx + 170, my - 8, Text(self, other, GameValue(crew - Game_Own(self, V::menu_crewcost))));
+    BattleDraw_Text(self, other, mx + 170, my - 8,
+                    Text(self, other, GameValue(crew - Game_Own(self, V::menu_crewcost))));
     PendingCost(self, other, mx + 170, my, Game_Own(self, V::menu_crewcost2));
     BattleDraw_Colour(self, other, BattleColour::White);
 
@@ -111,7 +112,8 @@ void Systems(CInstance* self, CInstance* other, const ScriptValue& modules, doub
             BattleDraw_Colour(self, other, BattleColour::Black);
         }
         frame.Line(16);
-        BattleDraw_Text(self, other, mx + indent + 8, y, Game_RunScript(vtl_Script_get_name, self, other, {GameValue(k)}));
+        BattleDraw_Text(self, other, mx + indent + 8, y,
+                        Game_RunScript(vtl_Script_get_name, self, other, {GameValue(k)}));
         BattleDraw_Colour(self, other, BattleColour::White);
     }
 }
@@ -147,9 +149,9 @@ void Modules(CInstance* self, CInstance* other, const ScriptValue& list, double 
         const double x = mx + 80 + column;
         GameValue text = Game_String("> End turn");
         if (Game_Less(k, count)) {
-            GameValue record = Game_RunScript(
-                vtl_Script_get_module, self, other,
-                {Game_Call(self, other, B::ds_list_find_value, {GameValue(list), GameValue(k)})});
+            GameValue record =
+                Game_RunScript(vtl_Script_get_module, self, other,
+                               {Game_Call(self, other, B::ds_list_find_value, {GameValue(list), GameValue(k)})});
             text = record[F::name];
             frame.Line(27);
             if (Game_Equal(k, cursor) && !Game_Equal(record[F::action_kind], Game_Real(0)))

@@ -103,7 +103,8 @@ void TurnOrder(CInstance* self, CInstance* other, const Layout& l, GameFrame& fr
     for (k = Game_Real(0); Game_Less(k, shown); k += 1) {
         frame.Line(40);
         const double n = Real(k);
-        const double ox = n == 0 ? l.x0 + 10 * t - 1 + 3.5 * t * slide : l.x0 + 10.5 * t - 6 + (3 * t + 6) * (slide + n);
+        const double ox =
+            n == 0 ? l.x0 + 10 * t - 1 + 3.5 * t * slide : l.x0 + 10.5 * t - 6 + (3 * t + 6) * (slide + n);
         const double oy = l.y0 + 20 * t;
         if (n >= 1) {
             frame.Line(43);

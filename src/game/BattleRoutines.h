@@ -12,14 +12,14 @@ void vtl_Script_is_ally(CInstance* self, CInstance* other, ScriptValue* result, 
 void vtl_Script_kill_unit(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
 void vtl_Script_battle_buff(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
 void vtl_Script_battle_damage(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
-void vtl_Script_battle_launch_projectile(CInstance* self, CInstance* other,
-                                         ScriptValue* result, int argCount, ScriptValue** args);
-void vtl_Script_battle_launch_laser(CInstance* self, CInstance* other,
-                                    ScriptValue* result, int argCount, ScriptValue** args);
-void vtl_Script_battle_launch_status(CInstance* self, CInstance* other,
-                                     ScriptValue* result, int argCount, ScriptValue** args);
-void vtl_Script_start_encounter(CInstance* self, CInstance* other,
-                                ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_battle_launch_projectile(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                                         ScriptValue** args);
+void vtl_Script_battle_launch_laser(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                                    ScriptValue** args);
+void vtl_Script_battle_launch_status(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                                     ScriptValue** args);
+void vtl_Script_start_encounter(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                                ScriptValue** args);
 
 // The enemy ship's turn plan (its user event 1).
 void vtl_Object_oUnit_Spaceship_Other_11(CInstance* self, CInstance* other);

@@ -104,10 +104,9 @@ double Slide(CInstance* self, CInstance* other, const ScriptValue& cell, const S
     if (!Game_Greater(idx, Game_Real(-1)))
         return 0;
     const GameValue actor = Game_Own(self, V::actor);
-    const bool acting = Game_Equal(cell, actor) &&
-                        (Game_Equal(Game_Own(self, V::menu_user), actor) ||
-                         !Game_Equal(Game_Own(self, V::current_action), Game_Real(-1)) ||
-                         Game_Equal(Game_Own(self, V::hold_action), Game_Real(-1)));
+    const bool acting = Game_Equal(cell, actor) && (Game_Equal(Game_Own(self, V::menu_user), actor) ||
+                                                    !Game_Equal(Game_Own(self, V::current_action), Game_Real(-1)) ||
+                                                    Game_Equal(Game_Own(self, V::hold_action), Game_Real(-1)));
     const double goal = acting ? kSlide : 0;
     ScriptValue* slide = GetArrayElementForWrite(&Game_Own(self, V::actor_display_x), Game_Int(idx));
     if (slide == nullptr)
@@ -134,8 +133,7 @@ void Ships(CInstance* self, CInstance* other, GameFrame& frame)
             if (!Game_Greater(cell, Game_Real(-1)))
                 continue;
             frame.Line(27);
-            const GameValue idx =
-                Game_Call(self, other, B::ds_list_find_index, {Game_Own(self, V::everyone), cell});
+            const GameValue idx = Game_Call(self, other, B::ds_list_find_index, {Game_Own(self, V::everyone), cell});
             const double offset = Slide(self, other, cell, idx);
             frame.Line(36);
             const bool left = Game_Less(i, Game_Real(kColumns / 2));

@@ -112,9 +112,9 @@ void vtl_Script_kill_unit(CInstance* self, CInstance* other, ScriptValue* result
     frame.Line(19);
     const int32_t ship = Game_Int(unit);
     const GameValue shipY = Game_GetBuiltinVarOf(ship, N::y);
-    const GameValue wreck = Game_Call(self, other, B::instance_create_depth,
-                                      {Game_GetBuiltinVarOf(ship, N::x), GameValue(shipY - 10),
-                                       Game_Real(kWreckDepth), Game_Real(kWreckObject)});
+    const GameValue wreck = Game_Call(
+        self, other, B::instance_create_depth,
+        {Game_GetBuiltinVarOf(ship, N::x), GameValue(shipY - 10), Game_Real(kWreckDepth), Game_Real(kWreckObject)});
     frame.Line(20);
     Game_SetSlotOn(wreck, V::sprite_battle, Game_GetSlotOn(unit, V::sprite_battle));
     frame.Line(21);
@@ -125,9 +125,8 @@ void vtl_Script_kill_unit(CInstance* self, CInstance* other, ScriptValue* result
     const GameValue hero = Game_GetSlotOn(Game_Global(V::gm), V::hero);
     if (!Game_Equal(unit, Game_GetSlotOn(hero, V::unit))) {
         frame.Line(24);
-        Game_With(self, other, ship, [](CInstance* lost, CInstance* battle) {
-            Compiled_InstanceDestroy(lost, battle, 0, nullptr);
-        });
+        Game_With(self, other, ship,
+                  [](CInstance* lost, CInstance* battle) { Compiled_InstanceDestroy(lost, battle, 0, nullptr); });
     } else {
         frame.Line(26);
         Game_SetSlotOn(unit, V::in_battle, Game_Real(0));

@@ -225,9 +225,9 @@ bool CarryOut(CInstance* self, CInstance* other, GameFrame& frame)
         const GameValue target = Game_Own(self, V::current_target);
         Game_Own(self, V::target_x) = Game_Real(-100);
         Game_Own(self, V::target_y) = Game_Real(-100);
-        if (Game_True(Game_Call(self, other, B::ds_grid_value_exists,
-                                {Game_Own(self, V::grid), Game_Real(0), Game_Real(0), Game_Real(7), Game_Real(2),
-                                 target}))) {
+        if (Game_True(
+                Game_Call(self, other, B::ds_grid_value_exists,
+                          {Game_Own(self, V::grid), Game_Real(0), Game_Real(0), Game_Real(7), Game_Real(2), target}))) {
             frame.Line(118);
             Game_Own(self, V::target_x) = Game_GetBuiltinVarOf(Game_Int(target), N::x);
             Game_Own(self, V::target_y) = Game_GetBuiltinVarOf(Game_Int(target), N::y);
@@ -275,8 +275,7 @@ void vtl_Object_oBattle_Step_0(CInstance* self, CInstance* other)
             Game_Own(self, V::ended) = Game_Real(1);
     }
     frame.Line(10);
-    if (!Game_True(Game_Own(self, V::started)) &&
-        Game_True(Game_GetSlotOn(Game_Global(V::gm), V::battle_ready)))
+    if (!Game_True(Game_Own(self, V::started)) && Game_True(Game_GetSlotOn(Game_Global(V::gm), V::battle_ready)))
         Intro(self, other, frame);
     frame.Line(30);
     if (Game_True(Game_Own(self, V::started)) && Game_True(Game_Own(self, V::ended))) {

@@ -85,6 +85,5 @@ void vtl_Object_oVFX_laser_Draw_0(CInstance* self, CInstance* other)
     ScriptValue* widths[] = {&one, &wide};
     GameValue width;
     Direct_max(&width, 2, widths);
-    Game_Call(self, other, B::draw_line_width,
-              {x, y, Game_Own(self, V::target_x), Game_Own(self, V::target_y), width});
+    Game_Call(self, other, B::draw_line_width, {x, y, Game_Own(self, V::target_x), Game_Own(self, V::target_y), width});
 }

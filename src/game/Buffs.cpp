@@ -33,16 +33,14 @@ void vtl_Script_battle_buff(CInstance* self, CInstance* other, ScriptValue* resu
     } else if (is(7)) {
         frame.Line(15);
         Game_SetSlotOn(ship, V::buff_covered, Game_Real(-1));
-        Game_With(self, other, Game_Int(ship), [](CInstance* target, CInstance* battle) {
-            Direct_event_user(target, battle, 2);
-        });
+        Game_With(self, other, Game_Int(ship),
+                  [](CInstance* target, CInstance* battle) { Direct_event_user(target, battle, 2); });
     } else if (is(8)) {
         frame.Line(19);
         Game_SetSlotOn(ship, V::buff_flanked, Game_Real(0));
         Game_SetSlotOn(ship, V::buff_cover, Game_Real(0));
         Game_SetSlotOn(ship, V::buff_noshield, Game_Real(0));
-        Game_With(self, other, Game_Int(ship), [](CInstance* target, CInstance* battle) {
-            Direct_event_user(target, battle, 3);
-        });
+        Game_With(self, other, Game_Int(ship),
+                  [](CInstance* target, CInstance* battle) { Direct_event_user(target, battle, 3); });
     }
 }

@@ -84,8 +84,7 @@ const DialogueText kTexts[] = {
       "lower.",
       "Read the module descriptions! Energy weapons can be intercepted by a ship between shooter and target "
       "(so a shot can hit one of your own ships, or a front-line enemy instead of the one behind it).",
-      "Hope it all comes together. Thanks for listening!",
-      "The fight ships further on will show you the rest.",
+      "Hope it all comes together. Thanks for listening!", "The fight ships further on will show you the rest.",
       "That's all for now. A more finished version may follow.", "Thank you for your time!"}},
     {27, 0, {"Talk to me again to initiate an easy battle against a Corvette and a Fighter."}},
     {28, 0, {"Talk to me again to initiate an medium difficult battle against an Explorer and two Assault Pods."}},

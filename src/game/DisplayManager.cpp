@@ -74,16 +74,15 @@ void vtl_Object_oDisplay_Manager_Create_0(CInstance* self, CInstance* other)
     frame.Line(15);
     MakeEven(Game_Own(self, V::ideal_height));
     frame.Line(17);
-    Game_Global(V::max_zoom) = Call(self, other, B::floor,
-                                    {Call(self, other, B::display_get_width, {}) / Game_Own(self, V::ideal_width)});
+    Game_Global(V::max_zoom) =
+        Call(self, other, B::floor, {Call(self, other, B::display_get_width, {}) / Game_Own(self, V::ideal_width)});
 
     frame.Line(19);
     GameValue width = Game_Own(self, V::ideal_width);
     GameValue height = Game_Own(self, V::ideal_height);
-    Game_Global(V::Main_Camera) =
-        Call(self, other, B::camera_create_view,
-             {Game_Real(0), Game_Real(0), width, height, Game_Real(0), Game_Real(-4), Game_Real(0), Game_Real(0),
-              Game_Real(0), Game_Real(0)});
+    Game_Global(V::Main_Camera) = Call(self, other, B::camera_create_view,
+                                       {Game_Real(0), Game_Real(0), width, height, Game_Real(0), Game_Real(-4),
+                                        Game_Real(0), Game_Real(0), Game_Real(0), Game_Real(0)});
     frame.Line(20);
     Call(self, other, B::camera_set_view_size, {Game_Global(V::Main_Camera), width, height});
 
@@ -153,8 +152,8 @@ void vtl_Object_oDisplay_Manager_Step_0(CInstance* self, CInstance* other)
 {
     GameFrame frame("vtl_Object_oDisplay_Manager_Step_0");
     frame.Line(1);
-    Game_Global(V::max_zoom) = Call(self, other, B::floor,
-                                    {Call(self, other, B::display_get_width, {}) / Game_Own(self, V::ideal_width)});
+    Game_Global(V::max_zoom) =
+        Call(self, other, B::floor, {Call(self, other, B::display_get_width, {}) / Game_Own(self, V::ideal_width)});
     frame.Line(3);
     GameValue w = Call(self, other, B::camera_get_view_width, {Camera0(self)});
     frame.Line(4);
@@ -163,9 +162,9 @@ void vtl_Object_oDisplay_Manager_Step_0(CInstance* self, CInstance* other)
     GameValue newWidth =
         Call(self, other, B::lerp,
              {w, GameValue(Game_Own(self, V::camera_zoom_wtarget) * Game_Own(self, V::ideal_width)), Game_Real(0.05)});
-    GameValue newHeight = Call(
-        self, other, B::lerp,
-        {h, GameValue(Game_Own(self, V::camera_zoom_htarget) * Game_Own(self, V::ideal_height)), Game_Real(0.05)});
+    GameValue newHeight =
+        Call(self, other, B::lerp,
+             {h, GameValue(Game_Own(self, V::camera_zoom_htarget) * Game_Own(self, V::ideal_height)), Game_Real(0.05)});
     Call(self, other, B::camera_set_view_size, {Camera0(self), newWidth, newHeight});
     frame.Line(8);
     GameValue newX = Call(self, other, B::lerp,
@@ -200,9 +199,9 @@ void vtl_Object_oDisplay_Manager_Other_10(CInstance* self, CInstance* other)
         frame.Line(7);
         GameValue ht = Game_Own(self, V::camera_zoom_htarget);
         GameValue y = Game_GetBuiltinVarOf(id, N::y);
-        Game_Own(self, V::camera_zoom_ytarget) = Call(
-            self, other, B::floor,
-            {GameValue(GameValue(y - 10) - GameValue(GameValue(ht * ht) * Game_Own(self, V::ideal_height)))});
+        Game_Own(self, V::camera_zoom_ytarget) =
+            Call(self, other, B::floor,
+                 {GameValue(GameValue(y - 10) - GameValue(GameValue(ht * ht) * Game_Own(self, V::ideal_height)))});
     }
 }
 

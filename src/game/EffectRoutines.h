@@ -7,10 +7,10 @@
 
 void vtl_Script_vfx(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
 void vtl_Script_vfx_text(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
-void vtl_Script_draw_text_outlined(CInstance* self, CInstance* other,
-                                   ScriptValue* result, int argCount, ScriptValue** args);
-void vtl_Script_textbox_attack(CInstance* self, CInstance* other,
-                               ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_draw_text_outlined(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                                   ScriptValue** args);
+void vtl_Script_textbox_attack(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                               ScriptValue** args);
 void vtl_Script_apply_mask(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
 
 void vtl_Object_oVFX_Create_0(CInstance* self, CInstance* other);

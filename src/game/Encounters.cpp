@@ -30,8 +30,8 @@ const std::vector<double> kFleets[] = {
 
 }  // namespace
 
-void vtl_Script_start_encounter(CInstance* self, CInstance* other,
-                                ScriptValue* result, int argCount, ScriptValue** args)
+void vtl_Script_start_encounter(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                                ScriptValue** args)
 {
     GameFrame frame("vtl_Script_start_encounter");
     Result_SetReal(result, 0);
@@ -53,9 +53,8 @@ void vtl_Script_start_encounter(CInstance* self, CInstance* other,
         break;
     }
     frame.Line(10);
-    Game_With(self, other, Game_Int(battle), [](CInstance* controller, CInstance* caller) {
-        Direct_event_user(controller, caller, 0);
-    });
+    Game_With(self, other, Game_Int(battle),
+              [](CInstance* controller, CInstance* caller) { Direct_event_user(controller, caller, 0); });
     frame.Line(11);
     Game_SetSlotOn(Game_Global(V::gm), V::battle, battle);
     frame.Line(12);

@@ -45,11 +45,11 @@ void vtl_Script_get_module(CInstance* self, CInstance* other, ScriptValue* resul
 void vtl_Script_get_name(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
 void vtl_Script_create_unit(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
 void vtl_Script_add_module(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
-void vtl_Script_replace_module(CInstance* self, CInstance* other,
-                               ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_replace_module(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                               ScriptValue** args);
 void vtl_Script_add_inventory(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
-void vtl_Script_remove_inventory(CInstance* self, CInstance* other,
-                                 ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_remove_inventory(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                                 ScriptValue** args);
 
 void vtl_Object_oUnit_Spaceship_Create_0(CInstance* self, CInstance* other);
 void vtl_Object_oUnit_Spaceship_Destroy_0(CInstance* self, CInstance* other);

@@ -99,8 +99,7 @@ void vtl_Object_oGame_Manager_Create_0(CInstance* self, CInstance* other)
     Game_Own(self, V::party) = Game_Call(self, other, B::ds_list_create, {});
     frame.Line(13);
     for (int32_t system = 0; system < kSystemCount; ++system)
-        *GetArrayElementForWrite(&Game_Own(self, V::inventory), system) =
-            Game_Call(self, other, B::ds_list_create, {});
+        *GetArrayElementForWrite(&Game_Own(self, V::inventory), system) = Game_Call(self, other, B::ds_list_create, {});
     frame.Line(17);
     Game_RunScript(vtl_Script_add_inventory, self, other, {Game_Real(2)});
     for (int spare = 0; spare < 3; ++spare) {

@@ -17,8 +17,8 @@ void vtl_Script_init_enums(CInstance* self, CInstance* other, ScriptValue* resul
 void vtl_Script_log(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
 void vtl_Script_pause_world(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
 void vtl_Script_player_inputs(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
-void vtl_Script_interact_event(CInstance* self, CInstance* other,
-                               ScriptValue* result, int argCount, ScriptValue** args);
+void vtl_Script_interact_event(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                               ScriptValue** args);
 void vtl_Script_load_dialog(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
 void vtl_Script_textbox(CInstance* self, CInstance* other, ScriptValue* result, int argCount, ScriptValue** args);
 

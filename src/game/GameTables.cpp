@@ -17,15 +17,12 @@ CompiledVariableName GameVariableNames[] = {
 #define GAME_SLOT_RECORD(name) {#name, GameVar::name},
     GAME_VARIABLES(GAME_SLOT_RECORD)
 #undef GAME_SLOT_RECORD
-    GAME_RESOLVED_NAMES(GAME_UNRESOLVED_RECORD)
-    {nullptr, 0},
+        GAME_RESOLVED_NAMES(GAME_UNRESOLVED_RECORD){nullptr, 0},
 };
 
 CompiledBuiltinName GameBuiltinNames[] = {
-    GAME_BUILTINS(GAME_NAME_RECORD)
-    {nullptr, 0},
+    GAME_BUILTINS(GAME_NAME_RECORD){nullptr, 0},
 };
-
 
 const CompiledCodeEntry GameScriptTable[GAME_CODE_ENTRY_COUNT + 1] = {
     {"vtl_Script_init_game", nullptr, vtl_Script_init_game},

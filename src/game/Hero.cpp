@@ -72,10 +72,9 @@ void vtl_Object_oHero_Step_1(CInstance* self, CInstance* other)
         if (!Game_Equal(Game_Own(self, V::orientation), Game_Real(faced.orientation)))
             continue;
         frame.Line(13);
-        const GameValue found =
-            Game_Call(self, other, B::instance_place,
-                      {GameValue(x + GameValue(tile * faced.dx)), GameValue(y + GameValue(tile * faced.dy)),
-                       Game_Real(kInteractionObject)});
+        const GameValue found = Game_Call(self, other, B::instance_place,
+                                          {GameValue(x + GameValue(tile * faced.dx)),
+                                           GameValue(y + GameValue(tile * faced.dy)), Game_Real(kInteractionObject)});
         if (!Game_Greater(found, Game_Real(-1)))
             break;
         frame.Line(14);

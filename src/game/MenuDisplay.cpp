@@ -153,8 +153,7 @@ void DrawPanel(CInstance* self, CInstance* other, const Column& c, double yy, do
 void DrawPageCursor(CInstance* self, CInstance* other, const Column& c, double yy, double tile, double height)
 {
     ScriptValue& position = Game_Own(self, V::selector_position);
-    if (Game_Equal(position, Game_Real(-1)) ||
-        Game_Less(Game_Real(Direct_abs(Real(position) - c.x)), Game_Real(1)))
+    if (Game_Equal(position, Game_Real(-1)) || Game_Less(Game_Real(Direct_abs(Real(position) - c.x)), Game_Real(1)))
         position = Game_Real(c.x);
     else
         position = Game_Call(self, other, B::lerp, {GameValue(position), Game_Real(c.x), Game_Real(0.5)});
@@ -331,8 +330,9 @@ void DrawPopup(CInstance* self, CInstance* other, const Anchors& anchors, double
             Highlight(self, other, x - half + 2 * tile, rowY, x + half - tile, rowY + 7);
             Sprite(self, kIconSprite, kPopupMarkerFrame, x - half + 2 * tile - 8, rowY);
         }
-        const GameValue text = k < 1 ? Game_String("Remove")
-                                     : ModuleText(self, other, ListEntry(self, other, spares, k - 1), ModuleField::name);
+        const GameValue text = k < 1
+                                   ? Game_String("Remove")
+                                   : ModuleText(self, other, ListEntry(self, other, spares, k - 1), ModuleField::name);
         Text(self, other, std::floor(x - 1.5 * tile), rowY, text);
         Colour(self, other, kWhite);
     }

@@ -31,10 +31,8 @@ struct ModuleEntry {
 
 // The descriptions' wording and spelling are the game's own text.
 const ModuleEntry kModules[] = {
-    {0, "TEST", 0, 3, 41, -4, 10, 5, 1, 2, 0, 0, 1, 0,
-     nullptr},
-    {1, "TEST 2", 0, 1, 39, 34, 0, 0, 0, 0, 3, 4, 2, 0,
-     nullptr},
+    {0, "TEST", 0, 3, 41, -4, 10, 5, 1, 2, 0, 0, 1, 0, nullptr},
+    {1, "TEST 2", 0, 1, 39, 34, 0, 0, 0, 0, 3, 4, 2, 0, nullptr},
     {2, "Cover", 0, 1, 38, 34, 0, 0, 0, 15, 3, 4, 2, 0,
      "Covers an ally ship, and divert all attacks toward it to yourself. Increase the damage you take.\nActive until your next turn."},
     {3, "Flanking", 0, 1, 39, 38, 0, 0, 0, 10, 0, 2, 1, 0,
@@ -69,14 +67,10 @@ const ModuleEntry kModules[] = {
      "Overcharge the reactor core to generate a lot of extra energy.\nCosts crew to use.\nActivates instantely."},
     {18, "Black hole", 3, 1, 39, 34, 0, 0, 0, 50, 6, 1, 0, 0,
      "Opens a miniature black hole in front of the ship. 50% chance of dodging any attack targeted at yourself, and block any upcoming projectile based attack.\nCosts crew to use.\nActivates instantely."},
-    {23, "-", 2, 0, 28, -4, 0, 0, 0, 0, 0, 0, 1, 0,
-     nullptr},
-    {24, "-", 1, 0, 28, -4, 0, 0, 0, 0, 0, 0, 1, 0,
-     nullptr},
-    {25, "-", 0, 0, 28, -4, 0, 0, 0, 0, 0, 0, 1, 0,
-     nullptr},
-    {26, "-", 3, 0, 28, -4, 0, 0, 0, 0, 0, 0, 1, 0,
-     nullptr},
+    {23, "-", 2, 0, 28, -4, 0, 0, 0, 0, 0, 0, 1, 0, nullptr},
+    {24, "-", 1, 0, 28, -4, 0, 0, 0, 0, 0, 0, 1, 0, nullptr},
+    {25, "-", 0, 0, 28, -4, 0, 0, 0, 0, 0, 0, 1, 0, nullptr},
+    {26, "-", 3, 0, 28, -4, 0, 0, 0, 0, 0, 0, 1, 0, nullptr},
 };
 
 // An id without an entry of its own: no system, so fitting ignores it.

@@ -91,12 +91,11 @@ void vtl_Script_add_inventory(CInstance* self, CInstance* other, ScriptValue* re
     if (IsNoModule(system))
         return;
     frame.Line(4);
-    Game_Call(self, other, B::ds_list_add,
-              {ListOf(Game_GetSlotOn(Game_Global(V::gm), V::inventory), system), id});
+    Game_Call(self, other, B::ds_list_add, {ListOf(Game_GetSlotOn(Game_Global(V::gm), V::inventory), system), id});
 }
 
-void vtl_Script_remove_inventory(CInstance* self, CInstance* other,
-                                 ScriptValue* result, int argCount, ScriptValue** args)
+void vtl_Script_remove_inventory(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                                 ScriptValue** args)
 {
     GameFrame frame("vtl_Script_remove_inventory");
     Result_SetReal(result, 0);

@@ -8,8 +8,8 @@
 
 namespace B = GameBuiltin;
 
-void vtl_Script_draw_text_outlined(CInstance* self, CInstance* other,
-                                   ScriptValue* result, int argCount, ScriptValue** args)
+void vtl_Script_draw_text_outlined(CInstance* self, CInstance* other, ScriptValue* result, int argCount,
+                                   ScriptValue** args)
 {
     GameFrame frame("vtl_Script_draw_text_outlined");
     Result_SetReal(result, 0);

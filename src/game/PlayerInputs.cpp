@@ -61,8 +61,7 @@ void vtl_Script_player_inputs(CInstance* self, CInstance* other, ScriptValue* re
     frame.Line(7);
     Game_Own(self, V::input_u) = Flag(Keyboard_Check(kKeyUp) || Game_Less(Axis(self, other, kAxisVertical), low));
     frame.Line(8);
-    Game_Own(self, V::input_d) =
-        Flag(Keyboard_Check(kKeyDown) || Game_Greater(Axis(self, other, kAxisVertical), high));
+    Game_Own(self, V::input_d) = Flag(Keyboard_Check(kKeyDown) || Game_Greater(Axis(self, other, kAxisVertical), high));
     frame.Line(10);
     Game_Own(self, V::input_1) = Flag(Released(self, other, kKeyConfirm, kButtonConfirm));
     frame.Line(11);

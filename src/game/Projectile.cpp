@@ -35,10 +35,10 @@ void vtl_Object_oProjectile_Step_0(CInstance* self, CInstance* other)
     int32_t line = 1;
     for (const Axis& axis : kAxes) {
         frame.Line(line++);
-        Game_SetBuiltinVar(self, axis.position,
-                           Game_Call(self, other, B::lerp,
-                                     {Game_GetBuiltinVar(self, axis.position), Game_Own(self, axis.target),
-                                      Game_Own(self, V::spd)}));
+        Game_SetBuiltinVar(
+            self, axis.position,
+            Game_Call(self, other, B::lerp,
+                      {Game_GetBuiltinVar(self, axis.position), Game_Own(self, axis.target), Game_Own(self, V::spd)}));
     }
     for (const Axis& axis : kAxes) {
         frame.Line(line++);

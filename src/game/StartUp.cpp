@@ -23,13 +23,12 @@ void vtl_Script_init_game(CInstance* self, CInstance* other, ScriptValue* result
         int32_t slot;
         double value;
     } kStart[] = {
-        {V::screen_w, 640},   {V::screen_h, 360},   {V::current_zoom, 2}, {V::max_zoom, 1},
-        {V::version_release, 1}, {V::debug, 0},     {V::debug_more, 0},   {V::debug_test, 0},
-        {V::gm, -1},          {V::game_speed, 1},   {V::game_paused, 0},  {V::world_paused, 0},
-        {V::gl_counter, 0},   {V::gl_counter2, 0},  {V::gl_tmp, -1},      {V::input_delay, 15},
-        {V::tile, 16},        {V::grid_w_max, 20},  {V::grid_h_max, 20},  {V::grid_tile_w, 16},
-        {V::grid_tile_h, 16}, {V::kCodeOn, 0},      {V::kCode, 0},        {V::audio_master, 1},
-        {V::audio_sound, 1},  {V::audio_music, 1},
+        {V::screen_w, 640},   {V::screen_h, 360},   {V::current_zoom, 2}, {V::max_zoom, 1},     {V::version_release, 1},
+        {V::debug, 0},        {V::debug_more, 0},   {V::debug_test, 0},   {V::gm, -1},          {V::game_speed, 1},
+        {V::game_paused, 0},  {V::world_paused, 0}, {V::gl_counter, 0},   {V::gl_counter2, 0},  {V::gl_tmp, -1},
+        {V::input_delay, 15}, {V::tile, 16},        {V::grid_w_max, 20},  {V::grid_h_max, 20},  {V::grid_tile_w, 16},
+        {V::grid_tile_h, 16}, {V::kCodeOn, 0},      {V::kCode, 0},        {V::audio_master, 1}, {V::audio_sound, 1},
+        {V::audio_music, 1},
     };
     int32_t line = 6;
     for (const auto& start : kStart) {

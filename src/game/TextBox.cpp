@@ -122,10 +122,10 @@ void vtl_Script_textbox(CInstance* self, CInstance* other, ScriptValue* result, 
     Result_SetReal(result, 0);
     frame.Line(1);
     const GameValue half = GameValue(Game_Global(V::tile) / 2.0);
-    const GameValue box = Game_Call(self, other, B::instance_create_depth,
-                                    {GameValue(Game_Arg(argCount, args, 1) + half),
-                                     GameValue(Game_Arg(argCount, args, 2) - half), Game_Real(kTextboxDepth),
-                                     Game_Real(kTextboxObject)});
+    const GameValue box =
+        Game_Call(self, other, B::instance_create_depth,
+                  {GameValue(Game_Arg(argCount, args, 1) + half), GameValue(Game_Arg(argCount, args, 2) - half),
+                   Game_Real(kTextboxDepth), Game_Real(kTextboxObject)});
     frame.Line(2);
     Game_SetSlotOn(box, V::text_id, Game_Arg(argCount, args, 0));
     frame.Line(3);
@@ -138,8 +138,8 @@ void vtl_Script_interact_event(CInstance* self, CInstance* other, ScriptValue* r
     Result_SetReal(result, 0);
     frame.Line(1);
     Game_RunScript(vtl_Script_textbox, self, other,
-                {Game_Arg(argCount, args, 0), Game_GetBuiltinVar(self, N::x), Game_GetBuiltinVar(self, N::y),
-                 Game_Own(self, V::name)});
+                   {Game_Arg(argCount, args, 0), Game_GetBuiltinVar(self, N::x), Game_GetBuiltinVar(self, N::y),
+                    Game_Own(self, V::name)});
 }
 
 void vtl_Object_oTextbox_Create_0(CInstance* self, CInstance* other)

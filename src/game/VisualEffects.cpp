@@ -119,8 +119,8 @@ void vtl_Object_oVFX_Draw_0(CInstance* self, CInstance* other)
     DrawSpriteExtDirect(self, Game_Int(Game_GetBuiltinVar(self, N::sprite_index)),
                         Game_ToInt32(ValueToReal(&Game_Own(self, V::subimg))), Real(Game_GetBuiltinVar(self, N::x)),
                         Real(Game_GetBuiltinVar(self, N::y)), Real(Game_Own(self, V::flip)),
-                        Real(Game_GetBuiltinVar(self, N::image_yscale)),
-                        Real(Game_GetBuiltinVar(self, N::image_angle)), kWhite, 1.0f);
+                        Real(Game_GetBuiltinVar(self, N::image_yscale)), Real(Game_GetBuiltinVar(self, N::image_angle)),
+                        kWhite, 1.0f);
 }
 
 void vtl_Object_oVFX_explosion1_Create_0(CInstance* self, CInstance* other)

@@ -41,7 +41,8 @@ bool Match(const char* pattern, const char* name)
         }
         if (*name == '\0')
             return false;
-        if (*pattern != '?' && tolower(static_cast<unsigned char>(*pattern)) != tolower(static_cast<unsigned char>(*name)))
+        if (*pattern != '?' &&
+            tolower(static_cast<unsigned char>(*pattern)) != tolower(static_cast<unsigned char>(*name)))
             return false;
         ++pattern;
         ++name;

@@ -34,5 +34,5 @@ bool File_MatchPattern(const char* pattern, const char* name);
 // folder bit; when it is not a folder and the mask has no other bit than
 // the folder bit; or when it shares a bit of the mask. A name found under
 // both patterns is appended twice. "." and ".." are never listed.
-void File_FindAll(std::vector<std::string>& list, const std::string& firstPattern,
-                  const std::string& secondPattern, uint32_t mask);
+void File_FindAll(std::vector<std::string>& list, const std::string& firstPattern, const std::string& secondPattern,
+                  uint32_t mask);

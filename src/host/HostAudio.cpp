@@ -37,7 +37,7 @@ bool LaidOut(int channels)
     return channels == 1 || channels == 2 || channels == 4 || channels == 6 || channels == 7 || channels == 8;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t HostAudio_OpenOutput(int32_t frequency, int32_t channels, HostAudioCallback callback, void* user,
                               HostAudioFormat* granted)

@@ -102,7 +102,7 @@ private:
 LinuxCdDrive s_machineDrive;
 ICdDrive* s_drive = nullptr;
 
-} // namespace
+}  // namespace
 
 void HostCd_SetDrive(ICdDrive* drive)
 {

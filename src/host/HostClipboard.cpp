@@ -10,7 +10,7 @@ bool VideoRunning()
     return SDL_WasInit(SDL_INIT_VIDEO) != 0;
 }
 
-} // namespace
+}  // namespace
 
 bool HostClipboard_HasText()
 {

@@ -48,7 +48,7 @@ int WaitForExit(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace
+}  // namespace
 
 HostFileChoice HostFileChooser_Open(char** path)
 {

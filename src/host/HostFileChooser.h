@@ -7,9 +7,9 @@
 #pragma once
 
 enum HostFileChoice {
-    HOST_FILE_CHOSEN,     // *path holds the chosen file's path
-    HOST_FILE_CANCELLED,  // the user closed the chooser without a file
-    HOST_FILE_NO_CHOOSER, // none is installed, or it failed: ask another way
+    HOST_FILE_CHOSEN,      // *path holds the chosen file's path
+    HOST_FILE_CANCELLED,   // the user closed the chooser without a file
+    HOST_FILE_NO_CHOOSER,  // none is installed, or it failed: ask another way
 };
 
 // Asks for an existing file of any kind. *path is a new text (MemFree) when a

@@ -117,10 +117,9 @@ bool PadGetState(int user, HostPadState* out)
     SDL_Joystick* joystick = User(user);
     if (joystick == nullptr)
         return false;
-    static const uint16_t kButtons[] = {HOST_PAD_A,    HOST_PAD_B,          HOST_PAD_X,
-                                        HOST_PAD_Y,    HOST_PAD_LEFT_SHOULDER, HOST_PAD_RIGHT_SHOULDER,
-                                        HOST_PAD_BACK, HOST_PAD_START,       0,
-                                        HOST_PAD_LEFT_THUMB, HOST_PAD_RIGHT_THUMB};
+    static const uint16_t kButtons[] = {
+        HOST_PAD_A,    HOST_PAD_B,     HOST_PAD_X, HOST_PAD_Y,          HOST_PAD_LEFT_SHOULDER, HOST_PAD_RIGHT_SHOULDER,
+        HOST_PAD_BACK, HOST_PAD_START, 0,          HOST_PAD_LEFT_THUMB, HOST_PAD_RIGHT_THUMB};
     HostPadState state;
     const int buttons = SDL_JoystickNumButtons(joystick);
     for (int b = 0; b < static_cast<int>(sizeof kButtons / sizeof kButtons[0]) && b < buttons; ++b) {
@@ -217,9 +216,22 @@ int JoystickEnumerate(HostJoystickInfo* out, int max)
         const Uint16 product = SDL_JoystickGetProduct(joystick);
         if (vendor != 0 || product != 0) {
             // {product × 65536 + vendor}-0000-0000-0000-"PIDVID" in memory order.
-            const uint8_t guid[16] = {static_cast<uint8_t>(vendor),  static_cast<uint8_t>(vendor >> 8),
-                                      static_cast<uint8_t>(product), static_cast<uint8_t>(product >> 8),
-                                      0, 0, 0, 0, 0, 0, 'P', 'I', 'D', 'V', 'I', 'D'};
+            const uint8_t guid[16] = {static_cast<uint8_t>(vendor),
+                                      static_cast<uint8_t>(vendor >> 8),
+                                      static_cast<uint8_t>(product),
+                                      static_cast<uint8_t>(product >> 8),
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      'P',
+                                      'I',
+                                      'D',
+                                      'V',
+                                      'I',
+                                      'D'};
             memcpy(info.productGuid, guid, sizeof guid);
         } else {
             const SDL_JoystickGUID guid = SDL_JoystickGetGUID(joystick);
@@ -289,15 +301,8 @@ void Shutdown()
 }
 
 const HostGamepadApi kSdl = {
-    PadLoad,
-    PadGetState,
-    PadGetCapabilities,
-    PadSetState,
-    JoystickStart,
-    JoystickEnumerate,
-    JoystickRead,
-    JoystickRelease,
-    Shutdown,
+    PadLoad,           PadGetState,  PadGetCapabilities, PadSetState, JoystickStart,
+    JoystickEnumerate, JoystickRead, JoystickRelease,    Shutdown,
 };
 
 }  // namespace

@@ -52,7 +52,7 @@ struct HostPadState {
 enum { HOST_PAD_SUBTYPE_GAMEPAD = 1 };
 
 struct HostJoystickInfo {
-    int32_t instance = -1;       // stable while the device stays attached
+    int32_t instance = -1;  // stable while the device stays attached
     uint8_t productGuid[16] = {};
     char instanceName[HOST_JOYSTICK_NAME] = {};
     char productName[HOST_JOYSTICK_NAME] = {};

@@ -38,7 +38,7 @@ struct Attribute {
     GLenum type;
 };
 
-} // namespace
+}  // namespace
 
 struct HostGpuShader {
     HostGpuStage stage;
@@ -53,7 +53,7 @@ struct HostGpuInputLayout {
     GLuint vao;
     int count;
     HostGpuInputElement elements[kMaxAttributes];
-    int locations[kMaxAttributes]; // -1: the shader does not read it
+    int locations[kMaxAttributes];  // -1: the shader does not read it
     // The vertex buffer (by serial: a freed buffer's address may come back)
     // the attribute pointers were last set for.
     uint64_t bufferSerial;
@@ -104,7 +104,7 @@ struct StencilShadow {
     GLenum fail, depthFail, pass, function;
 };
 
-} // namespace
+}  // namespace
 
 struct HostGpuDevice {
     SDL_GLContext context;
@@ -178,30 +178,48 @@ uint64_t s_bufferSerial = 0;
 GLenum BlendFactor(int32_t factor)
 {
     switch (factor) {
-    case 2: return GL_ONE;
-    case 3: return GL_SRC_COLOR;
-    case 4: return GL_ONE_MINUS_SRC_COLOR;
-    case 5: return GL_SRC_ALPHA;
-    case 6: return GL_ONE_MINUS_SRC_ALPHA;
-    case 7: return GL_DST_ALPHA;
-    case 8: return GL_ONE_MINUS_DST_ALPHA;
-    case 9: return GL_DST_COLOR;
-    case 10: return GL_ONE_MINUS_DST_COLOR;
-    case 11: return GL_SRC_ALPHA_SATURATE;
-    case 14: return GL_CONSTANT_COLOR;
-    case 15: return GL_ONE_MINUS_CONSTANT_COLOR;
-    default: return GL_ZERO;
+    case 2:
+        return GL_ONE;
+    case 3:
+        return GL_SRC_COLOR;
+    case 4:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case 5:
+        return GL_SRC_ALPHA;
+    case 6:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case 7:
+        return GL_DST_ALPHA;
+    case 8:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case 9:
+        return GL_DST_COLOR;
+    case 10:
+        return GL_ONE_MINUS_DST_COLOR;
+    case 11:
+        return GL_SRC_ALPHA_SATURATE;
+    case 14:
+        return GL_CONSTANT_COLOR;
+    case 15:
+        return GL_ONE_MINUS_CONSTANT_COLOR;
+    default:
+        return GL_ZERO;
     }
 }
 
 GLenum BlendOp(int32_t op)
 {
     switch (op) {
-    case 2: return GL_FUNC_SUBTRACT;
-    case 3: return GL_FUNC_REVERSE_SUBTRACT;
-    case 4: return GL_MIN;
-    case 5: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case 2:
+        return GL_FUNC_SUBTRACT;
+    case 3:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case 4:
+        return GL_MIN;
+    case 5:
+        return GL_MAX;
+    default:
+        return GL_FUNC_ADD;
     }
 }
 
@@ -214,8 +232,8 @@ GLenum Comparison(int32_t function)
 
 GLenum StencilOp(int32_t op)
 {
-    static constexpr GLenum kOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP,
-                                      GL_DECR_WRAP};
+    static constexpr GLenum kOps[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                      GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
     return op >= 1 && op <= 8 ? kOps[op - 1] : GL_KEEP;
 }
 
@@ -306,7 +324,7 @@ void ApplyWindowOrigin(HostGpuDevice* device)
 constexpr HostGpuBlendDesc kDefaultBlend = {false, 2, 1, 1, 2, 1, 1, 15};
 constexpr HostGpuDepthStencilDesc kDefaultDepth = {true, true, 2, false, 0xFF, 0xFF, {1, 1, 1, 8}, {1, 1, 1, 8}};
 constexpr HostGpuRasterizerDesc kDefaultRaster = {3, 3, false, false};
-constexpr HostGpuSamplerDesc kDefaultSampler = {false, true, true, true, 3, 3, 3, 0.0f, 1, -3.402823466e38f,
+constexpr HostGpuSamplerDesc kDefaultSampler = {false,          true, true, true, 3, 3, 3, 0.0f, 1, -3.402823466e38f,
                                                 3.402823466e38f};
 
 bool Equal(const HostGpuBlendDesc& a, const HostGpuBlendDesc& b)
@@ -390,9 +408,12 @@ void FreeList(State** list)
 GLenum AddressMode(int32_t address)
 {
     switch (address) {
-    case 2: return GL_MIRRORED_REPEAT;
-    case 3: return GL_CLAMP_TO_EDGE;
-    default: return GL_REPEAT;
+    case 2:
+        return GL_MIRRORED_REPEAT;
+    case 3:
+        return GL_CLAMP_TO_EDGE;
+    default:
+        return GL_REPEAT;
     }
 }
 
@@ -487,13 +508,21 @@ bool ReadAttributes(HostGpuShader* shader, const char* source)
     static const struct {
         const char* name;
         GLenum type;
-    } kTypes[] = {{"float", GL_FLOAT}, {"vec2", GL_FLOAT_VEC2}, {"vec3", GL_FLOAT_VEC3}, {"vec4", GL_FLOAT_VEC4},
-                  {"int", GL_INT},     {"ivec2", GL_INT_VEC2},  {"ivec3", GL_INT_VEC3},  {"ivec4", GL_INT_VEC4},
-                  {"uint", GL_UNSIGNED_INT}, {"uvec2", GL_UNSIGNED_INT_VEC2}, {"uvec3", GL_UNSIGNED_INT_VEC3},
+    } kTypes[] = {{"float", GL_FLOAT},
+                  {"vec2", GL_FLOAT_VEC2},
+                  {"vec3", GL_FLOAT_VEC3},
+                  {"vec4", GL_FLOAT_VEC4},
+                  {"int", GL_INT},
+                  {"ivec2", GL_INT_VEC2},
+                  {"ivec3", GL_INT_VEC3},
+                  {"ivec4", GL_INT_VEC4},
+                  {"uint", GL_UNSIGNED_INT},
+                  {"uvec2", GL_UNSIGNED_INT_VEC2},
+                  {"uvec3", GL_UNSIGNED_INT_VEC3},
                   {"uvec4", GL_UNSIGNED_INT_VEC4}};
     shader->attributeCount = 0;
     char tokens[3][64] = {};
-    int depth = 0; // braces: only file scope declares inputs
+    int depth = 0;  // braces: only file scope declares inputs
     const char* p = source;
     while (*p != '\0') {
         if (p[0] == '/' && p[1] == '/') {
@@ -595,7 +624,8 @@ Program* FindProgram(HostGpuDevice* device, HostGpuShader* vertex, HostGpuShader
         char stage = 0;
         if (sscanf(blockName, "%cs_cb%d", &stage, &slot) == 2 && slot >= 0 && slot < kSlots &&
             (stage == 'v' || stage == 'p'))
-            GL(UniformBlockBinding)(name, static_cast<GLuint>(i), static_cast<GLuint>(slot + (stage == 'p' ? kSlots : 0)));
+            GL(UniformBlockBinding)(name, static_cast<GLuint>(i),
+                                    static_cast<GLuint>(slot + (stage == 'p' ? kSlots : 0)));
     }
     // A sampler of either stage reads the texture slot of its number: GL's
     // texture units serve the vertex stage as well as the pixel stage.
@@ -648,7 +678,7 @@ void ApplyDefaultStates(HostGpuDevice* device)
     HostGpu_SetRasterizerState(device, nullptr);
 }
 
-} // namespace
+}  // namespace
 
 bool HostGL_Load()
 {
@@ -962,7 +992,7 @@ void ApplyStencilFace(GLenum face, const HostGpuStencilFace& wanted, StencilShad
     *shadow = next;
 }
 
-} // namespace
+}  // namespace
 
 void HostGpu_SetDepthStencilState(HostGpuDevice* device, HostGpuDepthStencilState* state, uint32_t stencilRef)
 {
@@ -1186,7 +1216,7 @@ int BoundDrawBuffer(const HostGpuDevice* device, const HostGpuTexture* target)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 void HostGpu_ClearRenderTarget(HostGpuDevice* device, HostGpuTexture* target, const float rgba[4])
 {
@@ -1257,7 +1287,7 @@ void HostGpu_ForgetTexture(HostGpuDevice* device, HostGpuTexture* texture)
 {
     for (HostGpuTexture*& bound : device->textures) {
         if (bound == texture)
-            bound = nullptr; // GL unbinds a deleted texture itself
+            bound = nullptr;  // GL unbinds a deleted texture itself
     }
     if (texture == device->windowTarget) {
         GL(BindFramebuffer)(GL_FRAMEBUFFER, device->drawFramebuffer);
@@ -1450,8 +1480,7 @@ void HostGpu_SetShaders(HostGpuDevice* device, HostGpuShader* vertex, HostGpuSha
 HostGpuInputLayout* HostGpuInputLayout_Create(HostGpuDevice*, const HostGpuInputElement* elements, int count,
                                               HostGpuShader* vertexShader)
 {
-    if (vertexShader == nullptr || vertexShader->stage != HOSTGPU_VERTEX_STAGE || count < 0 ||
-        count > kMaxAttributes) {
+    if (vertexShader == nullptr || vertexShader->stage != HOSTGPU_VERTEX_STAGE || count < 0 || count > kMaxAttributes) {
         DebugConsole->Output("GPU: input layout needs a vertex shader and at most %d elements\n", kMaxAttributes);
         return nullptr;
     }
@@ -1490,7 +1519,7 @@ HostGpuInputLayout* HostGpuInputLayout_Create(HostGpuDevice*, const HostGpuInput
     layout->count = count;
     for (int e = 0; e < count; ++e) {
         layout->elements[e] = elements[e];
-        layout->elements[e].semantic = nullptr; // the caller's text need not outlive the call
+        layout->elements[e].semantic = nullptr;  // the caller's text need not outlive the call
         layout->locations[e] = locations[e];
     }
     GL(GenVertexArrays)(1, &layout->vao);

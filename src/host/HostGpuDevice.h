@@ -92,13 +92,13 @@ void HostGpu_Flush(HostGpuDevice* device);
 // Failures a real driver seldom gives, made to happen for tests. Each fires
 // once, at the next call it belongs to.
 enum HostGpuFault : uint32_t {
-    HOSTGPU_FAULT_CREATE_DEVICE = 1,       // HostGpu_CreateDevice fails
-    HOSTGPU_FAULT_PRESENT_REMOVED = 2,     // Present reports the device removed
-    HOSTGPU_FAULT_PRESENT_RESET = 4,       // Present reports the device reset
-    HOSTGPU_FAULT_PRESENT_INVALID = 8,     // Present reports an invalid call
-    HOSTGPU_FAULT_FULLSCREEN_OCCLUDED = 16, // going full screen is not available
-    HOSTGPU_FAULT_NO_OUTPUT = 32,          // no containing output
-    HOSTGPU_FAULT_RESIZE_REMOVED = 64,     // ResizeBuffers reports the device removed
+    HOSTGPU_FAULT_CREATE_DEVICE = 1,         // HostGpu_CreateDevice fails
+    HOSTGPU_FAULT_PRESENT_REMOVED = 2,       // Present reports the device removed
+    HOSTGPU_FAULT_PRESENT_RESET = 4,         // Present reports the device reset
+    HOSTGPU_FAULT_PRESENT_INVALID = 8,       // Present reports an invalid call
+    HOSTGPU_FAULT_FULLSCREEN_OCCLUDED = 16,  // going full screen is not available
+    HOSTGPU_FAULT_NO_OUTPUT = 32,            // no containing output
+    HOSTGPU_FAULT_RESIZE_REMOVED = 64,       // ResizeBuffers reports the device removed
 };
 void HostGpu_InjectFault(uint32_t faults);
 // Forgets every injected fault that has not fired.
@@ -117,7 +117,7 @@ struct HostGpuBlendDesc {
     bool enable;
     int32_t source, destination, operation;
     int32_t sourceAlpha, destinationAlpha, operationAlpha;
-    uint8_t writeMask; // 1 red, 2 green, 4 blue, 8 alpha
+    uint8_t writeMask;  // 1 red, 2 green, 4 blue, 8 alpha
 };
 // Comparisons: 1 never, 2 less, 3 equal, 4 less-equal, 5 greater, 6 not
 // equal, 7 greater-equal, 8 always. Stencil operations: 1 keep, 2 zero,
@@ -228,10 +228,10 @@ enum HostGpuElementFormat : int32_t {
     HOSTGPU_FLOAT2 = 2,
     HOSTGPU_FLOAT3 = 3,
     HOSTGPU_FLOAT4 = 4,
-    HOSTGPU_UBYTE4_NORM = 5, // bytes red, green, blue, alpha
+    HOSTGPU_UBYTE4_NORM = 5,  // bytes red, green, blue, alpha
 };
 struct HostGpuInputElement {
-    const char* semantic; // POSITION, COLOR, TEXCOORD, NORMAL ...
+    const char* semantic;  // POSITION, COLOR, TEXCOORD, NORMAL ...
     int32_t index;
     HostGpuElementFormat format;
     uint32_t offset;

@@ -129,10 +129,10 @@ bool HostGL_Load();
 
 struct HostGpuTexture {
     HostGpuTextureDesc desc;
-    GLuint name;      // 0 for a staging texture
-    GLenum target;    // GL_TEXTURE_2D or GL_TEXTURE_2D_MULTISAMPLE
-    GLuint ownFbo;    // made on first clear, read-back or resolve; 0 for the window
-    uint8_t* staging; // staging textures: width * height * 4 bytes, top row first
+    GLuint name;       // 0 for a staging texture
+    GLenum target;     // GL_TEXTURE_2D or GL_TEXTURE_2D_MULTISAMPLE
+    GLuint ownFbo;     // made on first clear, read-back or resolve; 0 for the window
+    uint8_t* staging;  // staging textures: width * height * 4 bytes, top row first
     // The window's own framebuffer (GL's framebuffer 0, name 0), the swap
     // chain's back buffer: its rows run bottom first.
     bool window;

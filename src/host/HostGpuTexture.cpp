@@ -22,10 +22,14 @@ struct GLFormat {
 GLFormat FormatOf(HostGpuFormat format)
 {
     switch (format) {
-    case HOSTGPU_FORMAT_RGBA8: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
-    case HOSTGPU_FORMAT_B5G6R5: return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
-    case HOSTGPU_FORMAT_D24S8: return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
-    default: return {0, 0, 0};
+    case HOSTGPU_FORMAT_RGBA8:
+        return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    case HOSTGPU_FORMAT_B5G6R5:
+        return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+    case HOSTGPU_FORMAT_D24S8:
+        return {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8};
+    default:
+        return {0, 0, 0};
     }
 }
 
@@ -65,7 +69,7 @@ bool DescriptionValid(HostGpuDevice* device, const HostGpuTextureDesc& d)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int HostGpu_FormatBytes(HostGpuFormat format)
 {
@@ -212,10 +216,9 @@ uint32_t HostGpu_CheckMultisampleQualityLevels(HostGpuDevice* device, HostGpuFor
 
 void HostGpu_ResolveSubresource(HostGpuDevice* device, HostGpuTexture* destination, HostGpuTexture* source)
 {
-    if (source == nullptr || destination == nullptr || source->desc.samples <= 1 ||
-        destination->desc.samples != 1 || source->desc.width != destination->desc.width ||
-        source->desc.height != destination->desc.height || source->desc.format != destination->desc.format ||
-        source->desc.format == HOSTGPU_FORMAT_D24S8)
+    if (source == nullptr || destination == nullptr || source->desc.samples <= 1 || destination->desc.samples != 1 ||
+        source->desc.width != destination->desc.width || source->desc.height != destination->desc.height ||
+        source->desc.format != destination->desc.format || source->desc.format == HOSTGPU_FORMAT_D24S8)
         return;
     HostGpu_EnsureOwnFramebuffer(device, source);
     HostGpu_EnsureOwnFramebuffer(device, destination);
@@ -253,7 +256,7 @@ bool Copyable(const HostGpuTexture* texture)
            texture->desc.format != HOSTGPU_FORMAT_D24S8;
 }
 
-} // namespace
+}  // namespace
 
 void HostGpu_CopyRegion(HostGpuDevice* device, HostGpuTexture* destination, int32_t x, int32_t y,
                         HostGpuTexture* source, const HostGpuBox& box)

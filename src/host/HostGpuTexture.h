@@ -14,8 +14,8 @@
 
 enum HostGpuFormat : int32_t {
     HOSTGPU_FORMAT_UNKNOWN = 0,
-    HOSTGPU_FORMAT_RGBA8 = 1,  // bytes red, green, blue, alpha
-    HOSTGPU_FORMAT_B5G6R5 = 2, // 16 bits: blue in bits 0-4, green 5-10, red 11-15
+    HOSTGPU_FORMAT_RGBA8 = 1,   // bytes red, green, blue, alpha
+    HOSTGPU_FORMAT_B5G6R5 = 2,  // 16 bits: blue in bits 0-4, green 5-10, red 11-15
     HOSTGPU_FORMAT_D24S8 = 3,
 };
 enum : uint32_t {
@@ -27,11 +27,11 @@ enum : uint32_t {
 struct HostGpuTextureDesc {
     int32_t width;
     int32_t height;
-    int32_t mipLevels; // 1 or more
+    int32_t mipLevels;  // 1 or more
     HostGpuFormat format;
-    int32_t samples; // 1, or 2 to 16 for a render or depth target only
+    int32_t samples;  // 1, or 2 to 16 for a render or depth target only
     uint32_t bind;
-    bool staging; // CPU memory for read-back: RGBA8, one level, no binding
+    bool staging;  // CPU memory for read-back: RGBA8, one level, no binding
 };
 
 // Bytes per pixel of the format (0 for unknown).
@@ -76,7 +76,7 @@ void HostGpu_CopyToStaging(HostGpuDevice* device, HostGpuTexture* staging, HostG
                            const HostGpuBox& box);
 
 struct HostGpuMapped {
-    uint8_t* data; // top row first
+    uint8_t* data;  // top row first
     int32_t rowPitch;
 };
 // Reads a staging texture; false for any other texture.

@@ -52,8 +52,8 @@ std::string UrlPart(CURLU* url, CURLUPart part)
 bool SplitUrl(const char* text, UrlParts* parts, char* error, size_t errorSize)
 {
     parts->handle = curl_url();
-    const CURLUcode code = parts->handle != nullptr ? curl_url_set(parts->handle, CURLUPART_URL, text, 0)
-                                                    : CURLUE_OUT_OF_MEMORY;
+    const CURLUcode code =
+        parts->handle != nullptr ? curl_url_set(parts->handle, CURLUPART_URL, text, 0) : CURLUE_OUT_OF_MEMORY;
     if (code != CURLUE_OK) {
         snprintf(error, errorSize, "InternetCanonicalizeUrl: %s", curl_url_strerror(code));
         return false;
@@ -312,7 +312,8 @@ bool HostHttp_Perform(const HostHttpExchange& exchange, IHostHttpSink* sink, cha
         curl_easy_reset(easy);
         curl_slist_free_all(headers);
         if (code != CURLE_OK) {
-            const char* message = code == CURLE_ABORTED_BY_CALLBACK ? "the request was ended" : curl_easy_strerror(code);
+            const char* message =
+                code == CURLE_ABORTED_BY_CALLBACK ? "the request was ended" : curl_easy_strerror(code);
             const char* context = ErrorContext(code, hop.delivered, connected);
             if (detail[0] != '\0' && code != CURLE_ABORTED_BY_CALLBACK)
                 snprintf(error, errorSize, "%s: %s (%s)", context, message, detail);

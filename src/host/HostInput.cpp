@@ -34,7 +34,7 @@ SDL_Scancode SidedScancode(int virtualKey)
     }
 }
 
-} // namespace
+}  // namespace
 
 void HostInput_GetCursorPosition(int* x, int* y)
 {

@@ -102,7 +102,7 @@ bool SdlCaps(int id, HostLegacyJoystickCaps* out)
 
 const HostLegacyJoystickApi kSdl = {SdlRead, SdlCaps};
 
-} // namespace
+}  // namespace
 
 const HostLegacyJoystickApi* HostLegacyJoystick_Sdl()
 {

@@ -13,8 +13,7 @@ bool HostMessageBox_Available()
     return SDL_WasInit(SDL_INIT_VIDEO) != 0 && !HostVideo_IsOffscreen();
 }
 
-int HostMessageBox_Show(const char* title, const char* text, const HostMessageButton* buttons, int count,
-                        bool error)
+int HostMessageBox_Show(const char* title, const char* text, const HostMessageButton* buttons, int count, bool error)
 {
     if (count <= 0 || count > 8)
         return HOST_MESSAGE_NONE;

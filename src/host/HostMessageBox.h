@@ -13,8 +13,8 @@ struct HostMessageButton {
 };
 
 enum : int {
-    HOST_MESSAGE_NONE = -1,   // no display: nothing was shown
-    HOST_MESSAGE_CLOSED = -2, // closed without a button
+    HOST_MESSAGE_NONE = -1,    // no display: nothing was shown
+    HOST_MESSAGE_CLOSED = -2,  // closed without a button
 };
 
 // Whether a box can be shown at all.
@@ -22,5 +22,4 @@ bool HostMessageBox_Available();
 
 // Shows the box and waits for a button; its id, or HOST_MESSAGE_NONE.
 // error marks the box as an error box.
-int HostMessageBox_Show(const char* title, const char* text, const HostMessageButton* buttons, int count,
-                        bool error);
+int HostMessageBox_Show(const char* title, const char* text, const HostMessageButton* buttons, int count, bool error);

@@ -11,10 +11,10 @@ struct HostSwapChain {
     HostGpuDevice* device;
     SDL_Window* window;
     HostGpuTexture* buffer;
-    bool drawsAsTexture; // see HostSwapChain_BufferDrawsAsTexture
+    bool drawsAsTexture;  // see HostSwapChain_BufferDrawsAsTexture
     int32_t bufferCount;
     bool fullscreen;
-    int appliedInterval; // -1 until the first present
+    int appliedInterval;  // -1 until the first present
 };
 
 namespace {
@@ -55,7 +55,7 @@ int DisplayOf(SDL_Window* window)
     return display >= 0 ? display : 0;
 }
 
-} // namespace
+}  // namespace
 
 HostGpuResult HostSwapChain_Create(HostGpuDevice* device, HostWindow* window, const HostSwapChainDesc& desc,
                                    HostSwapChain** out)
@@ -113,7 +113,7 @@ HostGpuResult HostSwapChain_ResizeBuffers(HostSwapChain* chain, int32_t bufferCo
     HostGpuTexture_Release(chain->device, chain->buffer);
     chain->buffer = nullptr;
     if (bufferCount > 0)
-        chain->bufferCount = bufferCount; // 0 keeps the count
+        chain->bufferCount = bufferCount;  // 0 keeps the count
     return MakeBackBuffer(chain, width, height);
 }
 
@@ -174,7 +174,7 @@ bool OutputOf(int display, HostOutput* output)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 HostGpuResult HostSwapChain_GetContainingOutput(HostSwapChain* chain, HostOutput* output)
 {

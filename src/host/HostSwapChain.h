@@ -25,7 +25,7 @@ struct HostSwapChain;
 struct HostSwapChainDesc {
     int32_t width;
     int32_t height;
-    int32_t bufferCount; // 1 to 16
+    int32_t bufferCount;  // 1 to 16
     bool windowed;
 };
 
@@ -54,8 +54,8 @@ void HostSwapChain_GetWindowSize(HostSwapChain* chain, int32_t* width, int32_t* 
 
 struct HostOutput {
     int32_t display;
-    int32_t left, top, right, bottom; // desktop rectangle
-    float refreshRate;                // hertz
+    int32_t left, top, right, bottom;  // desktop rectangle
+    float refreshRate;                 // hertz
 };
 HostGpuResult HostSwapChain_GetContainingOutput(HostSwapChain* chain, HostOutput* output);
 // Output 0 of the system (the primary display); false when there is none.
@@ -65,7 +65,7 @@ int64_t HostOutput_TimeToVBlank(const HostOutput& output, int64_t now);
 
 struct HostDisplayMode {
     int32_t width, height;
-    int32_t refreshRate; // 0 when unknown
+    int32_t refreshRate;  // 0 when unknown
     int32_t bitsPerPixel;
 };
 // The current mode of the display the window is on (display 0 without a

@@ -21,7 +21,7 @@ std::string HostSystem_LocaleName()
 
 std::string HostSystem_Release()
 {
-    utsname names {};
+    utsname names{};
     if (uname(&names) != 0)
         return "";
     return names.release;

@@ -52,7 +52,7 @@ void* Trampoline(void* raw)
     return reinterpret_cast<void*>(static_cast<intptr_t>(result));
 }
 
-} // namespace
+}  // namespace
 
 int HostThread_Create(HostThreadEntry entry, void* argument, int priority, HostThread* thread)
 {

@@ -44,7 +44,7 @@ int s_queueCount = 0;
 void Post(HostWindow* window, uint32_t id, uint64_t wParam, int64_t lParam, int modifiers)
 {
     if (s_queueCount == kQueueSize)
-        return; // cannot happen with the sizes above; never overwrite
+        return;  // cannot happen with the sizes above; never overwrite
     s_queue[(s_queueHead + s_queueCount) % kQueueSize] = {window, id, wParam, lParam, modifiers};
     ++s_queueCount;
 }
@@ -212,7 +212,7 @@ uint64_t MouseButtonFlags(uint32_t state, int modifiers)
 void TranslateButton(const SDL_MouseButtonEvent& event)
 {
     if (event.which == SDL_TOUCH_MOUSEID)
-        return; // touches arrive through the touch layer
+        return;  // touches arrive through the touch layer
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
     uint32_t id;
     switch (event.button) {
@@ -298,8 +298,8 @@ void Translate(const SDL_Event& event)
         int y = 0;
         const uint32_t buttons = SDL_GetMouseState(&x, &y);
         // The delta travels in the high word, 120 per notch.
-        const uint64_t wParam = (static_cast<uint64_t>(static_cast<uint16_t>(steps * 120)) << 16) |
-                                MouseButtonFlags(buttons, modifiers);
+        const uint64_t wParam =
+            (static_cast<uint64_t>(static_cast<uint16_t>(steps * 120)) << 16) | MouseButtonFlags(buttons, modifiers);
         Post(EventWindow(event.wheel.windowID), WM_MOUSEWHEEL, wParam, WindowMessage_PackWords(x, y), modifiers);
         break;
     }
@@ -338,7 +338,7 @@ bool StartVideo(const char* driver)
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
-} // namespace
+}  // namespace
 
 bool HostVideo_Start()
 {
@@ -429,8 +429,8 @@ HostWindow* HostWindow_Create(int clientWidth, int clientHeight, uint32_t style)
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth,
-                                          clientHeight, flags | SDL_WINDOW_OPENGL);
+    SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight,
+                                          flags | SDL_WINDOW_OPENGL);
     if (window == nullptr) {
         SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
         window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight,

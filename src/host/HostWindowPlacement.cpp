@@ -11,7 +11,7 @@ SDL_Window* ToSdl(HostWindow* window)
     return reinterpret_cast<SDL_Window*>(window);
 }
 
-} // namespace
+}  // namespace
 
 void HostWindow_GetPosition(HostWindow* window, int* x, int* y)
 {

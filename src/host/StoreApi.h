@@ -217,8 +217,8 @@ public:
     virtual uint64_t FindLeaderboard(const char* name) = 0;
     virtual uint64_t FindOrCreateLeaderboard(const char* name, int32_t sortMethod, int32_t displayType) = 0;
     // method: 1 keep the best score, 2 force the update.
-    virtual uint64_t UploadLeaderboardScore(uint64_t leaderboard, int32_t method, int32_t score,
-                                            const int32_t* details, int32_t detailCount) = 0;
+    virtual uint64_t UploadLeaderboardScore(uint64_t leaderboard, int32_t method, int32_t score, const int32_t* details,
+                                            int32_t detailCount) = 0;
     virtual uint64_t DownloadLeaderboardEntries(uint64_t leaderboard, int32_t requestType, int32_t first,
                                                 int32_t last) = 0;
     virtual const char* GetLeaderboardName(uint64_t leaderboard) = 0;
@@ -254,8 +254,7 @@ public:
 class IStoreScreenshots {
 public:
     virtual void HookScreenshots(bool hook) = 0;
-    virtual uint32_t AddScreenshotToLibrary(const char* path, const char* thumbnail, int32_t width,
-                                            int32_t height) = 0;
+    virtual uint32_t AddScreenshotToLibrary(const char* path, const char* thumbnail, int32_t width, int32_t height) = 0;
 };
 
 class IStoreUGC {
@@ -275,8 +274,8 @@ public:
     virtual uint32_t GetNumSubscribedItems() = 0;
     virtual uint32_t GetSubscribedItems(uint64_t* ids, uint32_t room) = 0;
     virtual uint32_t GetItemState(uint64_t publishedFileId) = 0;
-    virtual bool GetItemInstallInfo(uint64_t publishedFileId, uint64_t* sizeOnDisk, char* folder,
-                                    uint32_t folderRoom, uint32_t* timeStamp) = 0;
+    virtual bool GetItemInstallInfo(uint64_t publishedFileId, uint64_t* sizeOnDisk, char* folder, uint32_t folderRoom,
+                                    uint32_t* timeStamp) = 0;
     virtual bool GetItemDownloadInfo(uint64_t publishedFileId, uint64_t* downloaded, uint64_t* total) = 0;
     virtual uint64_t CreateQueryUserUGCRequest(uint32_t accountId, int32_t listType, int32_t matchingType,
                                                int32_t sortOrder, uint32_t creatorAppId, uint32_t consumerAppId,

@@ -34,9 +34,9 @@ struct DecodedPNG {
     png_struct_def* read = nullptr;
     png_info_def* info = nullptr;
     png_info_def* endInfo = nullptr;
-    uint8_t* pixels = nullptr;      // row bytes x height
-    uint8_t** rows = nullptr;       // one pointer per row into pixels
-    uint32_t position = 0;          // the memory reader's next byte
+    uint8_t* pixels = nullptr;  // row bytes x height
+    uint8_t** rows = nullptr;   // one pointer per row into pixels
+    uint32_t position = 0;      // the memory reader's next byte
 };
 
 // Decodes the record's data into its pixel buffer; false (error byte set)

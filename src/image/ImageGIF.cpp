@@ -119,8 +119,8 @@ bool ReadFirstImage(GifFileType* gif, GifPixelType* raster)
 }
 
 // The screen's pixels with the image placed on them, clipped to the screen.
-uint8_t* PlaceOnScreen(const GifImageDesc& desc, const GifPixelType* raster, const ColorMapObject* map,
-                       int transparent, int w, int h)
+uint8_t* PlaceOnScreen(const GifImageDesc& desc, const GifPixelType* raster, const ColorMapObject* map, int transparent,
+                       int w, int h)
 {
     const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
     auto* pixels = static_cast<uint8_t*>(MEM_ALLOC_CLEAR(bytes));

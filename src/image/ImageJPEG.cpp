@@ -170,8 +170,7 @@ uint8_t* JPEG_Decode(const void* data, int32_t size, int32_t* width, int32_t* he
     uint8_t* row = nullptr;
     int32_t w = 0;
     int32_t h = 0;
-    const bool decoded =
-        Decode(&info, &errors, data, size, &source, &pixels, &row, &w, &h) && source != nullptr;
+    const bool decoded = Decode(&info, &errors, data, size, &source, &pixels, &row, &w, &h) && source != nullptr;
     jpeg_destroy_decompress(&info);
     MemFree(row);
     if (!decoded) {

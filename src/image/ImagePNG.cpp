@@ -105,8 +105,7 @@ bool ReadHeader(DecodedPNG* record)
     }
     // Grey and RGB images keep no transparency from a tRNS chunk: only a
     // palette's transparency becomes alpha.
-    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_RGB ||
-        (type == PNG_COLOR_TYPE_PALETTE && !paletteAlpha))
+    if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_RGB || (type == PNG_COLOR_TYPE_PALETTE && !paletteAlpha))
         png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
     png_uint_32 width = 0;
     png_uint_32 height = 0;
@@ -315,8 +314,7 @@ uint8_t* PNG_Encode(const uint8_t* pixels, int32_t width, int32_t height, int32_
     png_set_write_fn(png, &out, PNGWrite_Write, PNGWrite_Flush);
     stage = 1;
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     stage = 2;
     png_write_image(png, rows);
@@ -340,4 +338,3 @@ bool write_png_file(const char* name, const uint8_t* pixels, int32_t width, int3
     MemFree(bytes);
     return written;
 }
-

@@ -44,9 +44,9 @@ bool BoundingBox_FromSkeleton(CInstance* instance)
     int32_t box[4];
     CInstance* drawn = DrawnInstance;
     DrawnInstance = instance;
-    const bool found = skeleton->GetBoundingBox(box, instance->GetImageIndex(), instance->m_x, instance->m_y,
-                                                instance->m_imageXScale, instance->m_imageYScale,
-                                                instance->m_imageAngle);
+    const bool found =
+        skeleton->GetBoundingBox(box, instance->GetImageIndex(), instance->m_x, instance->m_y, instance->m_imageXScale,
+                                 instance->m_imageYScale, instance->m_imageAngle);
     DrawnInstance = drawn;
     if (!found)
         return false;

@@ -52,7 +52,8 @@ void FillInstanceList(ScriptValue* result, const InstanceCollector& collected, i
         entries.push_back({instance->m_id, dx * dx + dy * dy});
     }
     if (ordered)
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
+        std::sort(entries.begin(), entries.end(),
+                  [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
     for (const Entry& entry : entries) {
         ScriptValue id;
         Result_SetReal(&id, entry.id);
@@ -71,8 +72,8 @@ void F_PlaceMeeting(ScriptValue* result, CInstance* self, CInstance* other, int 
     const int32_t target = TranslateSelfOther(GetArgInt32(args, 2), self, other);
     if (target == -4)
         return;
-    Result_SetTruth(result, Command_PlaceMeeting(Instance_FromSelf(self), target, GetArgFloat(args, 0),
-                                                GetArgFloat(args, 1)));
+    Result_SetTruth(result,
+                    Command_PlaceMeeting(Instance_FromSelf(self), target, GetArgFloat(args, 0), GetArgFloat(args, 1)));
 }
 
 void F_InstancePlace(ScriptValue* result, CInstance* self, CInstance*, int argCount, ScriptValue* args)
@@ -153,8 +154,8 @@ void F_CollisionShapeList(ScriptValue* result, CInstance* self, CInstance*, int 
     for (int i = 0; i < k; ++i)
         n[i] = GetArgFloat(args, i);
     InstanceCollector collected;
-    RunShape(shape, Instance_FromSelf(self), n, GetArgInt32(args, k), GetArgBool(args, k + 1),
-             GetArgBool(args, k + 2), &collected);
+    RunShape(shape, Instance_FromSelf(self), n, GetArgInt32(args, k), GetArgBool(args, k + 1), GetArgBool(args, k + 2),
+             &collected);
     // Distances are measured from the point, the circle's centre, the
     // line's start, or the middle of the box.
     float x = n[0], y = n[1];
@@ -170,13 +171,13 @@ void F_InstancePosition(ScriptValue* result, CInstance*, CInstance*, int argCoun
     Result_SetReal(result, kNoone);
     if (argCount < 3)
         return;
-    SetInstance(result, Command_InstancePosition(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgInt32(args, 2),
-                                                 nullptr));
+    SetInstance(result,
+                Command_InstancePosition(GetArgFloat(args, 0), GetArgFloat(args, 1), GetArgInt32(args, 2), nullptr));
 }
 
 void F_InstancePositionList(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-        // Registered with 4 arguments but it takes the ordered flag as a fifth,
+    // Registered with 4 arguments but it takes the ordered flag as a fifth,
     // read only when the caller passed it.
     if (argCount < 4)
         return;
@@ -202,7 +203,7 @@ void F_PlaceEmpty(ScriptValue* result, CInstance* self, CInstance*, int argCount
         return;
     const int32_t target = argCount == 3 ? GetArgInt32(args, 2) : kAll;
     Result_SetTruth(result,
-                   Command_PlaceEmpty(Instance_FromSelf(self), GetArgFloat(args, 0), GetArgFloat(args, 1), target));
+                    Command_PlaceEmpty(Instance_FromSelf(self), GetArgFloat(args, 0), GetArgFloat(args, 1), target));
 }
 
 // Whether value lies within 0.001 of a multiple of a positive snap.

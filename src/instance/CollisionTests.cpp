@@ -55,8 +55,7 @@ bool MissesBox(const CInstance* instance, float lowX, float lowY, float highX, f
 {
     return lowX >= static_cast<float>(instance->m_bboxRight) + 1.0f ||
            highX < static_cast<float>(instance->m_bboxLeft) ||
-           lowY >= static_cast<float>(instance->m_bboxBottom) + 1.0f ||
-           highY < static_cast<float>(instance->m_bboxTop);
+           lowY >= static_cast<float>(instance->m_bboxBottom) + 1.0f || highY < static_cast<float>(instance->m_bboxTop);
 }
 
 CSprite* SpriteWithFrames(const CInstance* instance)
@@ -105,8 +104,8 @@ bool CollisionTests_Point(CInstance* instance, float x, float y, bool precise)
         if (!precise || (instance->m_instanceFlags & INSTANCE_PRECISE) == 0)
             return true;
         const SkeletonPose p = PoseOf(instance);
-        return skeleton->CollisionPoint(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle,
-                                        static_cast<float>(Nearest(x)), static_cast<float>(Nearest(y)));
+        return skeleton->CollisionPoint(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle, static_cast<float>(Nearest(x)),
+                                        static_cast<float>(Nearest(y)));
     }
     if (!precise || !sprite->precise)
         return true;
@@ -136,8 +135,8 @@ bool CollisionTests_Rectangle(CInstance* instance, float x1, float y1, float x2,
                                             static_cast<float>(rectangle[2]), static_cast<float>(rectangle[3]));
     }
     MaskPlace at = PlaceOf(instance, Nearest(instance->m_x), Nearest(instance->m_y));
-    return sprite->CollisionRectangle(at.image, at.box, at.x, at.y, instance->m_imageXScale,
-                                      instance->m_imageYScale, instance->m_imageAngle, rectangle);
+    return sprite->CollisionRectangle(at.image, at.box, at.x, at.y, instance->m_imageXScale, instance->m_imageYScale,
+                                      instance->m_imageAngle, rectangle);
 }
 
 bool CollisionTests_Line(CInstance* instance, float x1, float y1, float x2, float y2, bool precise)
@@ -174,9 +173,9 @@ bool CollisionTests_Line(CInstance* instance, float x1, float y1, float x2, floa
         return true;
     if (CSkeletonInstance* skeleton = SkeletonOf(instance)) {
         const SkeletonPose p = PoseOf(instance);
-        return skeleton->CollisionLine(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle,
-                                       static_cast<float>(Nearest(x1)), static_cast<float>(Nearest(y1)),
-                                       static_cast<float>(Nearest(x2)), static_cast<float>(Nearest(y2)));
+        return skeleton->CollisionLine(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle, static_cast<float>(Nearest(x1)),
+                                       static_cast<float>(Nearest(y1)), static_cast<float>(Nearest(x2)),
+                                       static_cast<float>(Nearest(y2)));
     }
     MaskPlace at = PlaceOf(instance, Nearest(instance->m_x), Nearest(instance->m_y));
     return sprite->CollisionLine(at.image, at.box, at.x, at.y, instance->m_imageXScale, instance->m_imageYScale,
@@ -217,8 +216,8 @@ bool CollisionTests_Ellipse(CInstance* instance, float x1, float y1, float x2, f
         return skeleton->CollisionBox(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle, ellipse);
     }
     MaskPlace at = PlaceOf(instance, Nearest(instance->m_x), Nearest(instance->m_y));
-    return sprite->CollisionEllipse(at.image, at.box, at.x, at.y, instance->m_imageXScale,
-                                    instance->m_imageYScale, instance->m_imageAngle, ellipse);
+    return sprite->CollisionEllipse(at.image, at.box, at.x, at.y, instance->m_imageXScale, instance->m_imageYScale,
+                                    instance->m_imageAngle, ellipse);
 }
 
 namespace {
@@ -230,8 +229,8 @@ bool SkeletonPair(CInstance* s, CSkeletonInstance* skeleton, CInstance* o, bool 
 {
     Prologue(s);
     Prologue(o);
-    if (!(o->m_bboxLeft < s->m_bboxRight + 1 && s->m_bboxLeft <= o->m_bboxRight &&
-          o->m_bboxTop < s->m_bboxBottom + 1 && s->m_bboxTop <= o->m_bboxBottom))
+    if (!(o->m_bboxLeft < s->m_bboxRight + 1 && s->m_bboxLeft <= o->m_bboxRight && o->m_bboxTop < s->m_bboxBottom + 1 &&
+          s->m_bboxTop <= o->m_bboxBottom))
         return false;
     CSprite* own = SpriteWithFrames(s);
     CSprite* other = SpriteWithFrames(o);
@@ -242,8 +241,8 @@ bool SkeletonPair(CInstance* s, CSkeletonInstance* skeleton, CInstance* o, bool 
     const SkeletonPose p = PoseOf(s);
     const SkeletonPose q = PoseOf(o);
     if (CSkeletonInstance* otherSkeleton = SkeletonOf(o))
-        return skeleton->CollisionSkeleton(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle, otherSkeleton, q.frame,
-                                           q.x, q.y, q.xScale, q.yScale, q.angle);
+        return skeleton->CollisionSkeleton(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle, otherSkeleton, q.frame, q.x,
+                                           q.y, q.xScale, q.yScale, q.angle);
     const int32_t box[4] = {o->m_bboxLeft, o->m_bboxTop, o->m_bboxRight, o->m_bboxBottom};
     return skeleton->CollisionSprite(p.frame, p.x, p.y, p.xScale, p.yScale, p.angle, other, box, q.frame, q.x, q.y,
                                      q.xScale, q.yScale, q.angle);
@@ -262,8 +261,8 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise)
         return SkeletonPair(b, skeleton, a, precise);
     BoundingBox_Refresh(a);
     BoundingBox_Refresh(b);
-    if (!(b->m_bboxLeft < a->m_bboxRight + 1 && a->m_bboxLeft <= b->m_bboxRight &&
-          b->m_bboxTop < a->m_bboxBottom + 1 && a->m_bboxTop <= b->m_bboxBottom))
+    if (!(b->m_bboxLeft < a->m_bboxRight + 1 && a->m_bboxLeft <= b->m_bboxRight && b->m_bboxTop < a->m_bboxBottom + 1 &&
+          a->m_bboxTop <= b->m_bboxBottom))
         return false;
     CSprite* sa = SpriteWithFrames(a);
     CSprite* sb = SpriteWithFrames(b);
@@ -276,7 +275,6 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool precise)
         return true;
     MaskPlace pa = PlaceOf(a, BoundingBox_Round(a->m_x), BoundingBox_Round(a->m_y));
     MaskPlace pb = PlaceOf(b, BoundingBox_Round(b->m_x), BoundingBox_Round(b->m_y));
-    return sa->PreciseCollision(pa.image, pa.box, pa.x, pa.y, a->m_imageXScale, a->m_imageYScale, a->m_imageAngle,
-                                sb, pb.image, pb.box, pb.x, pb.y, b->m_imageXScale, b->m_imageYScale,
-                                b->m_imageAngle);
+    return sa->PreciseCollision(pa.image, pa.box, pa.x, pa.y, a->m_imageXScale, a->m_imageYScale, a->m_imageAngle, sb,
+                                pb.image, pb.box, pb.x, pb.y, b->m_imageXScale, b->m_imageYScale, b->m_imageAngle);
 }

@@ -80,14 +80,13 @@ void Empty(Queue& queue)
 
 InstanceTree::Rect Normalised(const int32_t box[4])
 {
-    return {box[0] < box[2] ? box[0] : box[2], box[1] < box[3] ? box[1] : box[3],
-            box[0] < box[2] ? box[2] : box[0], box[1] < box[3] ? box[3] : box[1]};
+    return {box[0] < box[2] ? box[0] : box[2], box[1] < box[3] ? box[1] : box[3], box[0] < box[2] ? box[2] : box[0],
+            box[1] < box[3] ? box[3] : box[1]};
 }
 
 InstanceTree::Rect BoxOf(const CInstance* instance)
 {
-    const int32_t box[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
-                            instance->m_bboxBottom};
+    const int32_t box[4] = {instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight, instance->m_bboxBottom};
     return Normalised(box);
 }
 
@@ -235,8 +234,7 @@ void CollisionTree_Delete()
     s_tree = nullptr;
     for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom)
         instance->m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
-    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr;
-         instance = instance->m_nextInRoom)
+    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr; instance = instance->m_nextInRoom)
         instance->m_instanceFlags &= ~INSTANCE_IN_COLLISION_TREE;
 }
 
@@ -332,8 +330,7 @@ void CollisionTree_Rebuild(bool clearMarks)
                 object->m_flags &= ~OBJECT_FLAG_QUERIED;
         }
     }
-    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr;
-         instance = instance->m_nextInRoom)
+    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr; instance = instance->m_nextInRoom)
         instance->m_inCollisionWorld = true;
     for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
         instance->m_inCollisionWorld = true;

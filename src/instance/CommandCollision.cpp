@@ -52,8 +52,7 @@ QueryPath CollisionQuery_Prepare(int32_t target)
             CollisionTree_AllObjects = true;
             for (int32_t index = 0; index < Object_Count(); ++index) {
                 CObject* object = ObjectIndexMap_Find(index);
-                if (object == nullptr ||
-                    (object->m_flags & (OBJECT_FLAG_IN_COLLISION_PAIR | OBJECT_FLAG_QUERIED)) != 0)
+                if (object == nullptr || (object->m_flags & (OBJECT_FLAG_IN_COLLISION_PAIR | OBJECT_FLAG_QUERIED)) != 0)
                     continue;
                 object->m_flags |= OBJECT_FLAG_QUERIED;
                 InsertLiveInstances(object->m_instances, true);
@@ -69,8 +68,7 @@ QueryPath CollisionQuery_Prepare(int32_t target)
     // An object with fewer instances than the tree is deep is walked.
     if (tree != nullptr && object->m_withInstances.Count() < tree->Root()->level)
         return QueryPath::Walk;
-    if ((object->m_flags & (OBJECT_FLAG_IN_COLLISION_PAIR | OBJECT_FLAG_QUERIED)) == 0 &&
-        !CollisionTree_AllObjects) {
+    if ((object->m_flags & (OBJECT_FLAG_IN_COLLISION_PAIR | OBJECT_FLAG_QUERIED)) == 0 && !CollisionTree_AllObjects) {
         object->MarkCollisionQueried();
         InsertLiveInstances(object->m_withInstances, false);
     }
@@ -170,9 +168,9 @@ InstanceTree::Rect TreeBox(float x1, float y1, float x2, float y2)
 
 InstanceTree::Rect BoxOf(const CInstance* instance)
 {
-    return {std::min(instance->m_bboxLeft, instance->m_bboxRight), std::min(instance->m_bboxTop, instance->m_bboxBottom),
-            std::max(instance->m_bboxLeft, instance->m_bboxRight),
-            std::max(instance->m_bboxTop, instance->m_bboxBottom)};
+    return {
+        std::min(instance->m_bboxLeft, instance->m_bboxRight), std::min(instance->m_bboxTop, instance->m_bboxBottom),
+        std::max(instance->m_bboxLeft, instance->m_bboxRight), std::max(instance->m_bboxTop, instance->m_bboxBottom)};
 }
 
 // Runs the query with self standing at (x, y) for its duration; its box
@@ -207,9 +205,8 @@ CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t tar
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                     bool precise, bool notMe, InstanceCollector* collector)
 {
-    return WalkQuery(self, target, notMe, collector, [&](CInstance* instance) {
-        return CollisionTests_Ellipse(instance, x1, y1, x2, y2, precise);
-    });
+    return WalkQuery(self, target, notMe, collector,
+                     [&](CInstance* instance) { return CollisionTests_Ellipse(instance, x1, y1, x2, y2, precise); });
 }
 
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
@@ -236,8 +233,8 @@ CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float
     return first;
 }
 
-CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                 bool precise, bool notMe, InstanceCollector* collector)
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target, bool precise,
+                                 bool notMe, InstanceCollector* collector)
 {
     auto shape = [&](CInstance* instance) { return CollisionTests_Line(instance, x1, y1, x2, y2, precise); };
     switch (CollisionQuery_Prepare(target)) {
@@ -371,9 +368,10 @@ bool Command_PlaceFree(CInstance* self, float x, float y)
 double Command_DistanceToPoint(CInstance* self, double x, double y)
 {
     BoundingBox_Refresh(self);
-    const double dx = x > self->m_bboxRight ? x - self->m_bboxRight : (x < self->m_bboxLeft ? x - self->m_bboxLeft : 0.0);
-    const double dy = y > self->m_bboxBottom ? y - self->m_bboxBottom
-                                             : (y < self->m_bboxTop ? y - self->m_bboxTop : 0.0);
+    const double dx =
+        x > self->m_bboxRight ? x - self->m_bboxRight : (x < self->m_bboxLeft ? x - self->m_bboxLeft : 0.0);
+    const double dy =
+        y > self->m_bboxBottom ? y - self->m_bboxBottom : (y < self->m_bboxTop ? y - self->m_bboxTop : 0.0);
     return std::sqrt(dx * dx + dy * dy);
 }
 

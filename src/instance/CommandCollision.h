@@ -28,8 +28,8 @@ CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float
                                       bool precise, bool notMe, InstanceCollector* collector);
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
                                     bool precise, bool notMe, InstanceCollector* collector);
-CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target,
-                                 bool precise, bool notMe, InstanceCollector* collector);
+CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t target, bool precise,
+                                 bool notMe, InstanceCollector* collector);
 // The instances self would touch standing at (x, y); self never counts.
 CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t target, InstanceCollector* collector);
 bool Command_PlaceMeeting(CInstance* self, int32_t target, float x, float y);

@@ -233,4 +233,3 @@ void Command_MoveRandom(CInstance* instance, int32_t hsnap, int32_t vsnap, int a
         }
     }
 }
-

@@ -59,8 +59,8 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
         return;
     if (++EventRecursionDepth > EVENT_MAX_DEPTH) {
         --EventRecursionDepth;
-        ReportRuntimeError("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
-                           true);
+        ReportRuntimeError(
+            "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
         return;
     }
     const EventContext saved = CurrentEventContext;

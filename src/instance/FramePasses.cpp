@@ -21,7 +21,6 @@ uint64_t EventCounter = 0;
 
 namespace {
 
-
 uint64_t TakeStamp()
 {
     return EventCounter++;
@@ -132,8 +131,10 @@ ViewArea CameraViewArea(int32_t camera)
     const int signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
     for (int i = 0; i < 4; ++i) {
-        const double x = area.centreX + signs[i][0] * static_cast<double>(m[0]) + signs[i][1] * static_cast<double>(m[4]);
-        const double y = area.centreY + signs[i][0] * static_cast<double>(m[1]) + signs[i][1] * static_cast<double>(m[5]);
+        const double x =
+            area.centreX + signs[i][0] * static_cast<double>(m[0]) + signs[i][1] * static_cast<double>(m[4]);
+        const double y =
+            area.centreY + signs[i][0] * static_cast<double>(m[1]) + signs[i][1] * static_cast<double>(m[5]);
         area.corners[i][0] = x;
         area.corners[i][1] = y;
         minX = i == 0 ? x : std::min(minX, x);
@@ -299,8 +300,8 @@ void HandleOther()
                      static_cast<float>(instance->m_bboxBottom) >= 0.0f &&
                      static_cast<float>(instance->m_bboxTop) <= height;
         } else {
-            inside = instance->m_x >= 0.0f && instance->m_x <= width && instance->m_y >= 0.0f &&
-                     instance->m_y <= height;
+            inside =
+                instance->m_x >= 0.0f && instance->m_x <= width && instance->m_y >= 0.0f && instance->m_y <= height;
         }
         if (inside) {
             instance->m_instanceFlags &= ~INSTANCE_OUTSIDE_ROOM;
@@ -380,4 +381,3 @@ void PerformAsyncEvent(int32_t kind)
         PerformEvent(instance, instance, instance->m_objectIndex, EV_OTHER, kind);
     });
 }
-

@@ -107,8 +107,8 @@ void F_RectangleInCircle(ScriptValue* result, CInstance*, CInstance*, int argCou
     auto distance2 = [&](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy); };
     int answer = kApart;
     if (distance2(std::min(x2, std::max(x1, cx)), std::min(y2, std::max(y1, cy))) <= r2) {
-        const bool all = distance2(x1, y1) <= r2 && distance2(x2, y1) <= r2 && distance2(x2, y2) <= r2 &&
-                         distance2(x1, y2) <= r2;
+        const bool all =
+            distance2(x1, y1) <= r2 && distance2(x2, y1) <= r2 && distance2(x2, y2) <= r2 && distance2(x1, y2) <= r2;
         answer = all ? kInside : kOverlapping;
     }
     Result_SetReal(result, answer);

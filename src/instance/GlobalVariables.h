@@ -28,7 +28,6 @@ void InitWorkingDirectory(const char* gameFilePath);
 const char* WorkingDirectory();
 void FreeWorkingDirectory();
 
-
 // The runs of the variable table this layer holds: argument_relative to
 // game_project_name; working_directory; cursor_sprite to fps; current_time
 // to the reserved id 204; font_texture_page_size to os_browser.

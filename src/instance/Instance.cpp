@@ -177,8 +177,8 @@ void CInstance::CopyFrom(const CInstance* other, bool joinLists)
     }
     CopyMembers(const_cast<CInstance*>(other));
     // The tree entry is the instance's own, not the other's.
-    m_instanceFlags = (other->m_instanceFlags & ~INSTANCE_IN_COLLISION_TREE) |
-                      (m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
+    m_instanceFlags =
+        (other->m_instanceFlags & ~INSTANCE_IN_COLLISION_TREE) | (m_instanceFlags & INSTANCE_IN_COLLISION_TREE);
     if ((m_instanceFlags & INSTANCE_BBOX_DIRTY) != 0)
         CollisionTree_QueueUpdate(this);
     if (other->m_pathState != nullptr) {
@@ -278,9 +278,8 @@ void CInstance::SetImageBlend(uint32_t colour)
 
 void CInstance::UpdateSimpleDraw()
 {
-    const bool simple = m_imageXScale == 1.0f && m_imageYScale == 1.0f &&
-                        m_imageAngle == 0.0f && m_imageBlend == 0xFFFFFF &&
-                        m_imageAlpha == 1.0f;
+    const bool simple = m_imageXScale == 1.0f && m_imageYScale == 1.0f && m_imageAngle == 0.0f &&
+                        m_imageBlend == 0xFFFFFF && m_imageAlpha == 1.0f;
     if (simple)
         m_instanceFlags |= INSTANCE_SIMPLE_DRAW;
     else

@@ -30,8 +30,7 @@ void Transform(const InstancePathState& state, float dx, float dy, float* x, flo
 
 }  // namespace
 
-void CInstance::StartPath(int32_t path, float speed, float scale, float orientation, bool relative,
-                          int32_t endAction)
+void CInstance::StartPath(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction)
 {
     SetPathIndex(path);
     if (path < 0)
@@ -71,8 +70,7 @@ bool CInstance::AdvancePath()
     const float length = path->GetLength();
     const float pointSpeed = path->GetSpeed(state->pathPosition);
     // path speed x point speed / 100 pixels a step, whatever the scale.
-    const float position =
-        state->pathPosition + state->pathSpeed * (pointSpeed / (state->pathScale * 100.0f)) / length;
+    const float position = state->pathPosition + state->pathSpeed * (pointSpeed / (state->pathScale * 100.0f)) / length;
     state->pathPosition = Clamp01(position);
     // The end tests read the unclamped position, the end actions the
     // clamped one, so a lap always starts again exactly at an end.

@@ -53,8 +53,8 @@ void CInstance::SaveToBuffer(IBuffer* buffer)
     if (m_pathState != nullptr) {
         const InstancePathState& path = *m_pathState;
         out.S32(path.pathIndex);
-        for (float value : {path.pathPosition, path.pathPositionPrevious, path.pathSpeed, path.pathScale,
-                            path.pathOrientation})
+        for (float value :
+             {path.pathPosition, path.pathPositionPrevious, path.pathSpeed, path.pathScale, path.pathOrientation})
             out.F32(value);
         out.S32(path.pathEndAction);
         out.F32(path.pathStartX);

@@ -21,6 +21,8 @@ struct InstanceServices {
     // for an id that names no camera.
     bool (*viewCamera)(int32_t camera, float inverseViewProjection[16]) = ServicesSlot_Nothing;
 };
-#define INSTANCE_SERVICES_SLOTS(X) X(fillRectangle) X(viewCamera)
+#define INSTANCE_SERVICES_SLOTS(X)                                                                                     \
+    X(fillRectangle)                                                                                                   \
+    X(viewCamera)
 SERVICES_RECORD_LISTED(InstanceServices, INSTANCE_SERVICES_SLOTS)
 extern InstanceServices g_InstanceServices;

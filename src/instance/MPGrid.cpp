@@ -142,11 +142,9 @@ struct Corner {
     int side1;
     int side2;
 };
-constexpr Corner kSearchCorners[4] = {
-    {{-1, 1}, 0, 3}, {{-1, -1}, 0, 2}, {{1, 1}, 1, 3}, {{1, -1}, 1, 2}};
+constexpr Corner kSearchCorners[4] = {{{-1, 1}, 0, 3}, {{-1, -1}, 0, 2}, {{1, 1}, 1, 3}, {{1, -1}, 1, 2}};
 // The corners in the order the walk back from the goal tries them.
-constexpr Corner kWalkCorners[4] = {
-    {{-1, 1}, 0, 3}, {{1, 1}, 1, 3}, {{-1, -1}, 0, 2}, {{1, -1}, 1, 2}};
+constexpr Corner kWalkCorners[4] = {{{-1, 1}, 0, 3}, {{1, 1}, 1, 3}, {{-1, -1}, 0, 2}, {{1, -1}, 1, 2}};
 
 // Gives distances from the start cell outwards until the goal cell comes
 // off the queue; false when the queue runs empty first (or out of memory).
@@ -191,8 +189,8 @@ bool Search(CGrid* grid, int32_t startI, int32_t startJ, int32_t goalI, int32_t 
 // Writes the route the distances describe into the path: the goal point,
 // the centres of the cells back to the start cell, the start point, then
 // reversed.
-void WriteRoute(CGrid* grid, CPath* path, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t goalI,
-                int32_t goalJ, bool diagonal)
+void WriteRoute(CGrid* grid, CPath* path, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t goalI, int32_t goalJ,
+                bool diagonal)
 {
     path->ClearPoints();
     path->SetKind(0);
@@ -266,8 +264,7 @@ void CGrid::operator delete(void* block)
     MemFree(block);
 }
 
-int32_t MPGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth,
-                      int32_t cellHeight)
+int32_t MPGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight)
 {
     const int64_t total = static_cast<int64_t>(hcells) * vcells;
     if (hcells < 0 || vcells < 0 || cellWidth < 1 || cellHeight < 1 || total > MPGRID_MAX_CELLS)
@@ -282,8 +279,8 @@ int32_t MPGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells,
     while (id < s_grids.count && s_grids.slots[id] != nullptr)
         ++id;
     if (id == s_grids.count) {
-        auto* slots = static_cast<CGrid**>(
-            MEM_REALLOC(s_grids.slots, sizeof(CGrid*) * static_cast<size_t>(s_grids.count + 1)));
+        auto* slots =
+            static_cast<CGrid**>(MEM_REALLOC(s_grids.slots, sizeof(CGrid*) * static_cast<size_t>(s_grids.count + 1)));
         if (slots == nullptr) {
             MemFree(cells);
             return -1;
@@ -377,8 +374,8 @@ void MPGrid_AddInstance(int32_t id, CInstance* instance, bool precise)
             const double left = grid->m_left + static_cast<double>(i) * grid->m_cellWidth;
             const double top = grid->m_top + static_cast<double>(j) * grid->m_cellHeight;
             if (CollisionTests_Rectangle(instance, static_cast<float>(left), static_cast<float>(top),
-                                            static_cast<float>(left + grid->m_cellWidth - 1),
-                                            static_cast<float>(top + grid->m_cellHeight - 1), true))
+                                         static_cast<float>(left + grid->m_cellWidth - 1),
+                                         static_cast<float>(top + grid->m_cellHeight - 1), true))
                 cell = kBlocked;
         }
     }

@@ -48,8 +48,7 @@ public:
 
 // A new grid in the first empty slot of the table (else a new last slot);
 // its id, or -1 when the grid is refused (a bad size or no memory).
-int32_t MPGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth,
-                      int32_t cellHeight);
+int32_t MPGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellWidth, int32_t cellHeight);
 void MPGrid_Destroy(int32_t id);
 // The grid of an id, or null.
 CGrid* MPGrid_Get(int32_t id);

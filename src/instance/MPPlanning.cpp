@@ -59,8 +59,8 @@ double DistanceTo(const CInstance* instance, double x, double y)
 // The position and motion a path search puts back when it ends.
 struct SavedMotion {
     explicit SavedMotion(CInstance* moving)
-        : instance(moving), x(moving->m_x), y(moving->m_y), direction(moving->m_direction),
-          hspeed(moving->m_hspeed), vspeed(moving->m_vspeed)
+        : instance(moving), x(moving->m_x), y(moving->m_y), direction(moving->m_direction), hspeed(moving->m_hspeed),
+          vspeed(moving->m_vspeed)
     {
     }
     void Restore() const
@@ -202,8 +202,8 @@ bool MP_PotentialStep(CInstance* instance, float x, float y, float stepSize, int
     return false;
 }
 
-bool MP_PotentialPath(CInstance* instance, int32_t path, float x, float y, float stepSize, float factor,
-                      int32_t target, bool flag)
+bool MP_PotentialPath(CInstance* instance, int32_t path, float x, float y, float stepSize, float factor, int32_t target,
+                      bool flag)
 {
     CPath* route = Path_Get(path);
     if (route == nullptr || !(factor >= 1.0f) || !(stepSize > 0.0f))

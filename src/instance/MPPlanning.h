@@ -25,8 +25,7 @@ bool MP_LinearStep(CInstance* instance, float x, float y, float stepSize, int32_
 // The route of linear steps into the path (straight, open, each point at
 // speed 100); false, the route written so far kept, when a step cannot
 // move; false without a path or with a step size not above 0.
-bool MP_LinearPath(CInstance* instance, int32_t path, float x, float y, float stepSize, int32_t target,
-                   bool flag);
+bool MP_LinearPath(CInstance* instance, int32_t path, float x, float y, float stepSize, int32_t target, bool flag);
 
 // The potential steps' settings: the largest turn of one step, the step
 // between the directions tried, the look-ahead in steps (each raised to at
@@ -38,8 +37,8 @@ bool MP_PotentialStep(CInstance* instance, float x, float y, float stepSize, int
 // than factor × the straight distance or stops growing for more than 100
 // steps; false without a path, with a factor below 1 or a step size not
 // above 0.
-bool MP_PotentialPath(CInstance* instance, int32_t path, float x, float y, float stepSize, float factor,
-                      int32_t target, bool flag);
+bool MP_PotentialPath(CInstance* instance, int32_t path, float x, float y, float stepSize, float factor, int32_t target,
+                      bool flag);
 // Back to the settings a game starts with: 30 degrees, 10 degrees, 3 steps,
 // turning on the spot.
 void MP_ResetPotentialSettings();

@@ -70,7 +70,7 @@ void F_MPStep(ScriptValue* result, CInstance* self, CInstance*, int argCount, Sc
     const float stepSize = GetArgFloat(args, 2);
     const Avoid avoid = ReadAvoid<object>(args, 3);
     Result_SetTruth(result, potential ? MP_PotentialStep(instance, x, y, stepSize, avoid.target, avoid.flag)
-                               : MP_LinearStep(instance, x, y, stepSize, avoid.target, avoid.flag));
+                                      : MP_LinearStep(instance, x, y, stepSize, avoid.target, avoid.flag));
 }
 
 // path, x, y, step size, then check-all or an object.
@@ -82,8 +82,8 @@ void F_MPLinearPath(ScriptValue* result, CInstance* self, CInstance*, int argCou
     if (instance == nullptr || !ReadPathSearch(args, &search))
         return;
     const Avoid avoid = ReadAvoid<object>(args, 4);
-    Result_SetTruth(result, MP_LinearPath(instance, search.path, search.x, search.y, search.stepSize, avoid.target,
-                                   avoid.flag));
+    Result_SetTruth(
+        result, MP_LinearPath(instance, search.path, search.x, search.y, search.stepSize, avoid.target, avoid.flag));
 }
 
 // path, x, y, step size, factor, then check-all or an object.
@@ -97,7 +97,7 @@ void F_MPPotentialPath(ScriptValue* result, CInstance* self, CInstance*, int arg
     const float factor = GetArgFloat(args, 4);
     const Avoid avoid = ReadAvoid<object>(args, 5);
     Result_SetTruth(result, MP_PotentialPath(instance, search.path, search.x, search.y, search.stepSize, factor,
-                                      avoid.target, avoid.flag));
+                                             avoid.target, avoid.flag));
 }
 
 void F_MPPotentialSettings(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -179,7 +179,7 @@ void F_MPGridPath(ScriptValue* result, CInstance*, CInstance*, int argCount, Scr
     if (!PathExists(path))
         return;
     Result_SetTruth(result, MPGrid_Path(grid, path, GetArgInt32(args, 2), GetArgInt32(args, 3), GetArgInt32(args, 4),
-                                 GetArgInt32(args, 5), GetArgBool(args, 6)));
+                                        GetArgInt32(args, 5), GetArgBool(args, 6)));
 }
 
 // Registered with one argument, it copies into the ds grid of the second:

@@ -120,8 +120,8 @@ private:
 
     static Rect Combine(const Rect& a, const Rect& b)
     {
-        return {a.minX < b.minX ? a.minX : b.minX, a.minY < b.minY ? a.minY : b.minY,
-                a.maxX > b.maxX ? a.maxX : b.maxX, a.maxY > b.maxY ? a.maxY : b.maxY};
+        return {a.minX < b.minX ? a.minX : b.minX, a.minY < b.minY ? a.minY : b.minY, a.maxX > b.maxX ? a.maxX : b.maxX,
+                a.maxY > b.maxY ? a.maxY : b.maxY};
     }
     static Area AreaOf(const Rect& r)
     {

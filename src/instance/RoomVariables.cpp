@@ -243,7 +243,8 @@ const BuiltinVariableRow kRoomVariables[] = {
 
 // After room_speed, which the game timer's layer holds.
 const BuiltinVariableRow kRoomVariablesAfterSpeed[] = {
-    {"room_persistent", GetRecordField<&RoomSettings::persistent>, SetRecordField<&RoomSettings::persistent, Var_TruthAtLeastOne>},
+    {"room_persistent", GetRecordField<&RoomSettings::persistent>,
+     SetRecordField<&RoomSettings::persistent, Var_TruthAtLeastOne>},
     {"background_color", VarGet_BackgroundColor, VarSet_BackgroundColor},
     {"background_showcolor", GetRecordField<&RoomSettings::showColour>,
      SetRecordField<&RoomSettings::showColour, Var_TruthAtLeastOne>},
@@ -269,7 +270,8 @@ const BuiltinVariableRow kRoomVariablesAfterSpeed[] = {
     {"background_vspeed", GetRecordField<&RoomBackground::vspeed>, SetRecordField<&RoomBackground::vspeed, Var_Single>},
     {"background_blend", VarGet_BackgroundBlend, VarSet_BackgroundBlend},
     {"background_alpha", GetRecordField<&RoomBackground::alpha>, SetRecordField<&RoomBackground::alpha, Var_Single>},
-    {"view_enabled", GetRecordField<&RoomSettings::viewsEnabled>, SetRecordField<&RoomSettings::viewsEnabled, Var_TruthAtLeastOne>},
+    {"view_enabled", GetRecordField<&RoomSettings::viewsEnabled>,
+     SetRecordField<&RoomSettings::viewsEnabled, Var_TruthAtLeastOne>},
     {"view_current", VarGet_ViewCurrent, nullptr},
     {"view_visible", VarGet_ViewVisible, VarSet_ViewVisible},
     {"view_xview", GetRecordField<&RoomView::x>, SetRecordField<&RoomView::x, Var_Single, true>},

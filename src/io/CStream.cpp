@@ -78,8 +78,8 @@ void CStream::LoadFile(const char* name, int64_t skip)
     m_size = 0;
     m_notOwner = false;
     size_t length = 0;
-    char* bytes = LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &length)
-                                                : LoadSave_ReadBundleFile(name, &length);
+    char* bytes =
+        LoadSave_SaveFileExists(name) ? LoadSave_ReadSaveFile(name, &length) : LoadSave_ReadBundleFile(name, &length);
     if (bytes == nullptr)
         return;
     if (skip < 0)
@@ -103,10 +103,17 @@ void CStream::EndWriting()
 int64_t CStream::Seek(int64_t offset, int16_t origin)
 {
     switch (origin) {
-    case 0: SetPosition(offset); break;
-    case 1: SetPosition(m_position + offset); break;
-    case 2: SetPosition(m_size + offset); break;
-    default: break;
+    case 0:
+        SetPosition(offset);
+        break;
+    case 1:
+        SetPosition(m_position + offset);
+        break;
+    case 2:
+        SetPosition(m_size + offset);
+        break;
+    default:
+        break;
     }
     return m_position;
 }

@@ -40,7 +40,7 @@ bool LoadText(IniFile* file)
         return false;
     size_t size = 0;
     char* text = LoadSave_SaveFileExists(file->fileName) ? LoadSave_ReadSaveFile(file->fileName, &size)
-                                                          : LoadSave_ReadBundleFile(file->fileName, &size);
+                                                         : LoadSave_ReadBundleFile(file->fileName, &size);
     if (text == nullptr)
         return false;
     if (size > static_cast<size_t>(kMaxTextLength)) {
@@ -223,7 +223,7 @@ bool KeyWritable(const char* key)
     return NameWritable(key, kNameStops) && (length == 0 || (!IsBlank(key[0]) && !IsBlank(key[length - 1])));
 }
 
-} // namespace
+}  // namespace
 
 IniFile* IniFile_InitEmpty()
 {
@@ -356,8 +356,8 @@ bool IniFile_WriteKey(IniFile* file, const char* section, const char* key, const
     if (value == nullptr)
         value = "";
     if (QuoteFor(value) == 0 || !NameWritable(section, kNameStops) || !KeyWritable(key)) {
-        DebugConsole->Output("INI: cannot write key \"%s\" of section \"%s\": it would not read back as written\n",
-                             key, section);
+        DebugConsole->Output("INI: cannot write key \"%s\" of section \"%s\": it would not read back as written\n", key,
+                             section);
         return false;
     }
     IniKey* entry = IniFile_FindKey(file, section, key);

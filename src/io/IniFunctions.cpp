@@ -84,8 +84,8 @@ void F_IniReadReal(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
         return;
     const double fallback = GetArgReal(args, 2);
     IniFile* ini = OpenIni(kReadError);
-    const char* value = ini != nullptr ? IniFile_ReadString(ini, GetArgString(args, 0), GetArgString(args, 1), nullptr)
-                                       : nullptr;
+    const char* value =
+        ini != nullptr ? IniFile_ReadString(ini, GetArgString(args, 0), GetArgString(args, 1), nullptr) : nullptr;
     Result_SetReal(result, value != nullptr ? strtod(value, nullptr) : fallback);
 }
 

@@ -62,12 +62,23 @@ LoadSaveFile* LoadSaveFile_Open(const char* name, const char* mode)
     bool reads = false, writes = false, appends = false, text = false;
     for (const char* m = mode; *m != '\0'; ++m) {
         switch (*m) {
-        case 'r': reads = true; break;
-        case 'w': writes = true; break;
-        case 'a': appends = reads = writes = true; break;
-        case '+': writes = true; break;
-        case 't': text = true; break;
-        default: break;
+        case 'r':
+            reads = true;
+            break;
+        case 'w':
+            writes = true;
+            break;
+        case 'a':
+            appends = reads = writes = true;
+            break;
+        case '+':
+            writes = true;
+            break;
+        case 't':
+            text = true;
+            break;
+        default:
+            break;
         }
     }
     LoadSaveFile* file = nullptr;
@@ -213,10 +224,17 @@ int64_t LoadSaveFile_Seek(LoadSaveFile* file, int64_t offset, int origin)
 {
     int64_t position = file->position;
     switch (origin) {
-    case 0: position = offset; break;
-    case 1: position += offset; break;
-    case 2: position = file->size - offset; break;
-    default: return file->position;
+    case 0:
+        position = offset;
+        break;
+    case 1:
+        position += offset;
+        break;
+    case 2:
+        position = file->size - offset;
+        break;
+    default:
+        return file->position;
     }
     file->position = position > 0 ? position : 0;
     return file->position;

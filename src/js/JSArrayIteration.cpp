@@ -145,8 +145,7 @@ void WalkElements(ScriptValue* result, NBObjectBase* self, int argCount, ScriptV
 }
 
 // reduce (step 1) and reduceRight (step -1).
-void Reduce(ScriptValue* result, NBObjectBase* self, int argCount, ScriptValue* args, bool right,
-            const char* method)
+void Reduce(ScriptValue* result, NBObjectBase* self, int argCount, ScriptValue* args, bool right, const char* method)
 {
     if (self == nullptr)
         return;

@@ -101,8 +101,8 @@ void JoinElements(ScriptValue* result, NBObjectBase* self, const char* separator
                 if (JS_IsCallable(&method)) {
                     ScriptValue part;
                     SetValueUndefined(&part);
-                    ok = JS_CallFunctionObject(object.obj, &part, static_cast<CScriptRef*>(method.obj), 0,
-                                               nullptr) == 0;
+                    ok =
+                        JS_CallFunctionObject(object.obj, &part, static_cast<CScriptRef*>(method.obj), 0, nullptr) == 0;
                     if (ok) {
                         const char* partText = GetArgString(&part, 0);
                         text.append(partText != nullptr ? partText : "");
@@ -122,16 +122,26 @@ void JoinElements(ScriptValue* result, NBObjectBase* self, const char* separator
 }
 
 const JSMethodRow kMethods[] = {
-    {"toString", JS_ArrayToString, 0},   {"toLocaleString", JS_ArrayToLocaleString, 0},
-    {"concat", JS_ArrayConcat, 1},       {"join", JS_ArrayJoin, 0},
-    {"pop", JS_ArrayPop, 0},             {"push", JS_ArrayPush, 1},
-    {"reverse", JS_ArrayReverse, 0},     {"shift", JS_ArrayShift, 0},
-    {"slice", JS_ArraySlice, 2},         {"sort", JS_ArraySort, 1},
-    {"splice", JS_ArraySplice, 2},       {"unshift", JS_ArrayUnshift, 1},
-    {"indexOf", JS_ArrayIndexOf, 1},     {"lastIndexOf", JS_ArrayLastIndexOf, 1},
-    {"every", JS_ArrayEvery, 1},         {"some", JS_ArraySome, 1},
-    {"forEach", JS_ArrayForEach, 1},     {"map", JS_ArrayMap, 1},
-    {"filter", JS_ArrayFilter, 1},       {"reduce", JS_ArrayReduce, 1},
+    {"toString", JS_ArrayToString, 0},
+    {"toLocaleString", JS_ArrayToLocaleString, 0},
+    {"concat", JS_ArrayConcat, 1},
+    {"join", JS_ArrayJoin, 0},
+    {"pop", JS_ArrayPop, 0},
+    {"push", JS_ArrayPush, 1},
+    {"reverse", JS_ArrayReverse, 0},
+    {"shift", JS_ArrayShift, 0},
+    {"slice", JS_ArraySlice, 2},
+    {"sort", JS_ArraySort, 1},
+    {"splice", JS_ArraySplice, 2},
+    {"unshift", JS_ArrayUnshift, 1},
+    {"indexOf", JS_ArrayIndexOf, 1},
+    {"lastIndexOf", JS_ArrayLastIndexOf, 1},
+    {"every", JS_ArrayEvery, 1},
+    {"some", JS_ArraySome, 1},
+    {"forEach", JS_ArrayForEach, 1},
+    {"map", JS_ArrayMap, 1},
+    {"filter", JS_ArrayFilter, 1},
+    {"reduce", JS_ArrayReduce, 1},
     {"reduceRight", JS_ArrayReduceRight, 1},
 };
 
@@ -178,7 +188,8 @@ void JS_ArrayToString(ScriptValue* result, NBObjectBase* self, NBObjectBase*, in
     if (JS_IsCallable(&join)) {
         JS_CallFunctionObject(self, result, static_cast<CScriptRef*>(join.obj), 0, nullptr);
     } else {
-        const std::string text = std::string("[object ") + (self->m_className != nullptr ? self->m_className : "") + "]";
+        const std::string text =
+            std::string("[object ") + (self->m_className != nullptr ? self->m_className : "") + "]";
         SetStringValue(result, text.c_str());
     }
     ReleaseValue(&join);

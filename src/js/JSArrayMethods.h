@@ -34,16 +34,14 @@ void JS_ArraySplice(ScriptValue* result, NBObjectBase* self, NBObjectBase* other
 void JS_ArrayConcat(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_ArrayUnshift(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_ArrayIndexOf(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
-void JS_ArrayLastIndexOf(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                         ScriptValue* args);
+void JS_ArrayLastIndexOf(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_ArrayEvery(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_ArraySome(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_ArrayForEach(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_ArrayMap(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_ArrayFilter(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_ArrayReduce(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
-void JS_ArrayReduceRight(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                         ScriptValue* args);
+void JS_ArrayReduceRight(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_ArraySort(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 
 // A comparison of the sort: -1, 0 or 1, or -4 (a call threw) or -5 (a
@@ -57,5 +55,4 @@ using JSSortCompare = int (*)(const ScriptValue* context, const ScriptValue* x, 
 // the arrangement those steps give. Returns 0, or the -4 or -5 that ended
 // it. Slots move as whole values; the caller owns the slot array and keeps
 // it out of the reach of the comparisons.
-int JS_SortValues(ScriptValue* slots, int64_t first, int64_t last, const ScriptValue* context,
-                  JSSortCompare compare);
+int JS_SortValues(ScriptValue* slots, int64_t first, int64_t last, const ScriptValue* context, JSSortCompare compare);

@@ -78,8 +78,7 @@ int CallbackCompare(const ScriptValue* context, const ScriptValue* x, const Scri
 
 }  // namespace
 
-int JS_SortValues(ScriptValue* slots, int64_t first, int64_t last, const ScriptValue* context,
-                  JSSortCompare compare)
+int JS_SortValues(ScriptValue* slots, int64_t first, int64_t last, const ScriptValue* context, JSSortCompare compare)
 {
     // The ranges still to sort, the next one last: a range's left side is
     // sorted before its right side, as a recursion into both would, while the

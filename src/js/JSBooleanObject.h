@@ -10,9 +10,6 @@ void JS_InitBoolean();
 NBObjectBase* JS_NewBooleanObject(ScriptValue* result, bool truth);
 
 void JS_BooleanCall(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
-void JS_BooleanConstruct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                         ScriptValue* args);
-void JS_BooleanToString(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                        ScriptValue* args);
-void JS_BooleanValueOf(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                       ScriptValue* args);
+void JS_BooleanConstruct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
+void JS_BooleanToString(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
+void JS_BooleanValueOf(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);

@@ -50,7 +50,8 @@ void RunScript(NBObjectBase* self, ScriptValue* result, CScriptRef* function, in
     CCode* code = function->m_code != nullptr ? function->m_code : function->m_script->GetCode();
     if (code == nullptr)
         return;
-    NBObjectBase* locals = CreateLocalsObject(VM_MaxLocalCount > code->localCount ? VM_MaxLocalCount : code->localCount);
+    NBObjectBase* locals =
+        CreateLocalsObject(VM_MaxLocalCount > code->localCount ? VM_MaxLocalCount : code->localCount);
     if (function->m_capturedScope.Kind() == KIND_OBJECT) {
         locals->m_scope = function->m_capturedScope.obj;
         GC_WriteBarrier(locals, locals->m_scope);
@@ -66,8 +67,8 @@ void RunScript(NBObjectBase* self, ScriptValue* result, CScriptRef* function, in
     const bool profiled = ProfilingActive;
     if (profiled)
         Profiler.Push(PROFILE_CODE, code->index);
-    RunCode(code, Object_AsSelf(self), Object_AsSelf(self), result != nullptr ? result : &discarded, locals,
-            argCount, args, argumentsObject);
+    RunCode(code, Object_AsSelf(self), Object_AsSelf(self), result != nullptr ? result : &discarded, locals, argCount,
+            args, argumentsObject);
     if (profiled)
         Profiler.Pop();
     ReleaseValue(&discarded);
@@ -106,8 +107,7 @@ void* BuiltinAccessor(CScriptRef* function)
 
 }  // namespace
 
-int JS_CallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount,
-                 ScriptValue* args)
+int JS_CallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount, ScriptValue* args)
 {
     if (function->Kind() != KIND_OBJECT || !JS_IsScriptFunction(function->obj))
         return 1;
@@ -370,8 +370,7 @@ void JS_DefaultConstruct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int,
     JS_NewPlainObjectValue(result);
 }
 
-void JS_ScriptFunctionConstruct(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount,
-                                ScriptValue* args)
+void JS_ScriptFunctionConstruct(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
 {
     ReleaseValue(result);
     NBObjectBase* object = JS_NewPlainObjectValue(result);

@@ -18,8 +18,7 @@
 #include "vm/ObjectBase.h"
 #include "vm/Variables.h"
 
-int JS_CallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount,
-                 ScriptValue* args);
+int JS_CallValue(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount, ScriptValue* args);
 // result may be null (the result is discarded).
 int JS_CallFunctionObject(NBObjectBase* self, ScriptValue* result, CScriptRef* function, int argCount,
                           ScriptValue* args);
@@ -74,8 +73,7 @@ void JS_DefineMethods(NBObjectBase* object, std::span<const JSMethodRow> rows, u
 // Defines a native method on the object under the name with the flags.
 void JS_DefineMethod(NBObjectBase* object, const char* name, NativeRoutine routine, int argCount, uint32_t flags);
 
-void JS_DefaultConstruct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                         ScriptValue* args);
+void JS_DefaultConstruct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_ScriptFunctionConstruct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
                                 ScriptValue* args);
 // instanceof: 0 no, 1 yes, 2 the function has no prototype object.

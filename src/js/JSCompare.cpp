@@ -62,7 +62,8 @@ int CompareConverted(ScriptValue* result, const ScriptValue* x, const ScriptValu
             JS_ThrowTypeError(failure);
         return status;
     }
-    const int compared = convertLeft ? JS_AbstractEquals(result, &converted, y) : JS_AbstractEquals(result, x, &converted);
+    const int compared =
+        convertLeft ? JS_AbstractEquals(result, &converted, y) : JS_AbstractEquals(result, x, &converted);
     ReleaseValue(&converted);
     return compared;
 }

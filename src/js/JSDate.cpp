@@ -208,10 +208,9 @@ double JS_DateParseText(const char* text)
     double offsetMinutes = 0;
     const char* at = text != nullptr ? text : "";
     // Each step reads its field only when everything before it was read.
-    if (Digits(&at, 4, &year) && Take(&at, '-') && Digits(&at, 2, &month) && Take(&at, '-') &&
-        Digits(&at, 2, &day) && Take(&at, 'T') && Digits(&at, 2, &hours) && Take(&at, ':') &&
-        Digits(&at, 2, &minutes) && Take(&at, ':') && Digits(&at, 2, &seconds) && Take(&at, '.') &&
-        Digits(&at, 3, &milliseconds)) {
+    if (Digits(&at, 4, &year) && Take(&at, '-') && Digits(&at, 2, &month) && Take(&at, '-') && Digits(&at, 2, &day) &&
+        Take(&at, 'T') && Digits(&at, 2, &hours) && Take(&at, ':') && Digits(&at, 2, &minutes) && Take(&at, ':') &&
+        Digits(&at, 2, &seconds) && Take(&at, '.') && Digits(&at, 3, &milliseconds)) {
         const char* signAt = at;
         if (Take(&at, '+'))
             sign = 1;
@@ -312,15 +311,48 @@ void JS_InitDate()
     const uint32_t flags = PROP_CONFIGURABLE | PROP_WRITABLE;
     JS_DefineMethod(prototype, "toISOString", JS_DateToISOString, 0, flags);
     static const char* const kUnimplemented[] = {
-        "toString",      "toDateString",       "toTimeString",     "toLocaleString",    "toLocaleDateString",
-        "toLocaleTimeString", "valueOf",       "getTime",          "getFullYear",       "getUTCFullYear",
-        "getMonth",      "getUTCMonth",        "getDate",          "getUTCDate",        "getDay",
-        "getUTCDay",     "getHours",           "getUTCHours",      "getMinutes",        "getUTCMinutes",
-        "getSeconds",    "getUTCSeconds",      "getMilliseconds",  "getUTCMilliseconds", "getTimezoneOffset",
-        "setTime",       "setMilliseconds",    "setUTCMilliseconds", "setSeconds",      "setUTCSeconds",
-        "setMinutes",    "setUTCMinutes",      "setHours",         "setUTCHours",       "setDate",
-        "setUTCDate",    "setMonth",           "setUTCMonth",      "setFullYear",       "setUTCFullYear",
-        "toUTCString",   "toJSON",
+        "toString",
+        "toDateString",
+        "toTimeString",
+        "toLocaleString",
+        "toLocaleDateString",
+        "toLocaleTimeString",
+        "valueOf",
+        "getTime",
+        "getFullYear",
+        "getUTCFullYear",
+        "getMonth",
+        "getUTCMonth",
+        "getDate",
+        "getUTCDate",
+        "getDay",
+        "getUTCDay",
+        "getHours",
+        "getUTCHours",
+        "getMinutes",
+        "getUTCMinutes",
+        "getSeconds",
+        "getUTCSeconds",
+        "getMilliseconds",
+        "getUTCMilliseconds",
+        "getTimezoneOffset",
+        "setTime",
+        "setMilliseconds",
+        "setUTCMilliseconds",
+        "setSeconds",
+        "setUTCSeconds",
+        "setMinutes",
+        "setUTCMinutes",
+        "setHours",
+        "setUTCHours",
+        "setDate",
+        "setUTCDate",
+        "setMonth",
+        "setUTCMonth",
+        "setFullYear",
+        "setUTCFullYear",
+        "toUTCString",
+        "toJSON",
     };
     for (const char* name : kUnimplemented)
         JS_DefineMethod(prototype, name, JS_Unimplemented, 0, flags);

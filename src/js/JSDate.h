@@ -30,5 +30,4 @@ void JS_DateUTC(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, in
 void JS_DateParse(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_DateConstruct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_DateCall(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
-void JS_DateToISOString(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                        ScriptValue* args);
+void JS_DateToISOString(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);

@@ -77,8 +77,8 @@ CScriptRef* JS_CreateErrorKind(const char* name, NativeRoutine builder, NBObject
 void JS_InitErrors()
 {
     static const NativeRoutine kBuilders[JS_ERROR_KIND_COUNT] = {
-        JS_ErrorConstructor,          JS_EvalErrorConstructor,   JS_RangeErrorConstructor, JS_ReferenceErrorConstructor,
-        JS_SyntaxErrorConstructor,    JS_TypeErrorConstructor,   JS_URIErrorConstructor,
+        JS_ErrorConstructor,       JS_EvalErrorConstructor, JS_RangeErrorConstructor, JS_ReferenceErrorConstructor,
+        JS_SyntaxErrorConstructor, JS_TypeErrorConstructor, JS_URIErrorConstructor,
     };
     for (int kind = 0; kind < JS_ERROR_KIND_COUNT; ++kind) {
         NBObjectBase* parent = kind == JS_ERROR ? JS_Prototypes.object : JS_Prototypes.error[JS_ERROR];

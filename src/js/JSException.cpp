@@ -96,8 +96,8 @@ void JS_FindExceptionHandler()
     ReportUnhandled();
 }
 
-void JS_CreateErrorObject(const char* name, NBObjectBase* prototype, ScriptValue* result, NBObjectBase*,
-                          NBObjectBase*, int argCount, ScriptValue* args)
+void JS_CreateErrorObject(const char* name, NBObjectBase* prototype, ScriptValue* result, NBObjectBase*, NBObjectBase*,
+                          int argCount, ScriptValue* args)
 {
     const char* message = argCount >= 1 ? GetArgString(args, 0) : "";
     ReleaseValue(result);
@@ -111,11 +111,10 @@ void JS_CreateErrorObject(const char* name, NBObjectBase* prototype, ScriptValue
     GC_PopRoot();
 }
 
-#define ERROR_CONSTRUCTOR(routine, kind)                                                                   \
-    void routine(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args) \
-    {                                                                                                      \
-        JS_CreateErrorObject(JS_ErrorKindNames[kind], JS_Prototypes.error[kind], result, self, other, argCount, \
-                             args);                                                                        \
+#define ERROR_CONSTRUCTOR(routine, kind)                                                                               \
+    void routine(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args)        \
+    {                                                                                                                  \
+        JS_CreateErrorObject(JS_ErrorKindNames[kind], JS_Prototypes.error[kind], result, self, other, argCount, args); \
     }
 ERROR_CONSTRUCTOR(JS_ErrorConstructor, JS_ERROR)
 ERROR_CONSTRUCTOR(JS_EvalErrorConstructor, JS_EVAL_ERROR)

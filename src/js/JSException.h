@@ -37,8 +37,7 @@ void JS_CreateErrorObject(const char* name, NBObjectBase* prototype, ScriptValue
                           NBObjectBase* other, int argCount, ScriptValue* args);
 // The constructor routines of the seven error kinds (called as functions and
 // with new alike).
-void JS_ErrorConstructor(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                         ScriptValue* args);
+void JS_ErrorConstructor(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_EvalErrorConstructor(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
                              ScriptValue* args);
 void JS_RangeErrorConstructor(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,

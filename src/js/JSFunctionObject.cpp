@@ -161,7 +161,8 @@ void JS_FunctionToString(ScriptValue* result, NBObjectBase* self, NBObjectBase*,
     auto* function = static_cast<CScriptRef*>(self);
     char text[1024];
     if (function->m_script != nullptr)
-        snprintf(text, sizeof(text), "function %s() {}", function->m_script->name != nullptr ? function->m_script->name : "");
+        snprintf(text, sizeof(text), "function %s() {}",
+                 function->m_script->name != nullptr ? function->m_script->name : "");
     else
         snprintf(text, sizeof(text), "function %p() {}", reinterpret_cast<void*>(function->m_nativeRoutine));
     SetStringValue(result, text);

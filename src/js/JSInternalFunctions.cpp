@@ -333,8 +333,8 @@ void F_JS_NewProperty(ScriptValue* result, CInstance*, CInstance*, int argCount,
     for (int side = 0; side < 2; ++side) {
         // Slot 0 is the getter, argument 1; slot 1 the setter, argument 0.
         const int argument = side == 0 ? 1 : 0;
-        NBObjectBase* function = argument < argCount && args[argument].Kind() == KIND_OBJECT ? args[argument].obj
-                                                                                              : nullptr;
+        NBObjectBase* function =
+            argument < argCount && args[argument].Kind() == KIND_OBJECT ? args[argument].obj : nullptr;
         ScriptValue* slot = pair->NumberedSlot(side);
         slot->obj = function;
         slot->flags = 0;

@@ -33,7 +33,5 @@ void F_JS_NewArray(ScriptValue* result, CInstance* self, CInstance* other, int a
 void F_JS_NewObject(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
 void F_JS_NewProperty(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
 void F_JS_ForInIterator(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
-void F_JS_ForInIteratorGetNext(ScriptValue* result, CInstance* self, CInstance* other, int argCount,
-                               ScriptValue* args);
-void F_JS_ForInIteratorDelete(ScriptValue* result, CInstance* self, CInstance* other, int argCount,
-                              ScriptValue* args);
+void F_JS_ForInIteratorGetNext(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);
+void F_JS_ForInIteratorDelete(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args);

@@ -60,8 +60,7 @@ void ResultText(ScriptValue* result, double number)
 
 // The digits argument (the default when absent or undefined) as an integer;
 // false when it lies outside low..20 (RangeError with the text raised).
-bool DigitsArgument(int argCount, ScriptValue* args, double fallback, double low, const char* rangeText,
-                    double* digits)
+bool DigitsArgument(int argCount, ScriptValue* args, double fallback, double low, const char* rangeText, double* digits)
 {
     *digits = argCount >= 1 && args[0].Kind() != KIND_UNDEFINED ? JS_ToInteger(&args[0]) : fallback;
     if (*digits < low || *digits > 20) {
@@ -197,8 +196,8 @@ void JS_NumberToExponential(ScriptValue* result, NBObjectBase* self, NBObjectBas
     double number = 0;
     double digits = 0;
     if (!PrimitiveOf(self, &number) ||
-        !DigitsArgument(argCount, args, 5, 0,
-                        "Number.prototype.toExponential fraction digits should be >= 1 and <= 20", &digits))
+        !DigitsArgument(argCount, args, 5, 0, "Number.prototype.toExponential fraction digits should be >= 1 and <= 20",
+                        &digits))
         return;
     if (std::isnan(number)) {
         SetStringValue(result, "NaN");
@@ -246,9 +245,12 @@ void JS_InitNumber()
     JS_Prototypes.number = prototype;
     prototype->AddMemberReal(kPrimitive, 0, 0);
     const JSMethodRow kMethods[] = {
-        {"toString", JS_NumberToString, 0},   {"toLocaleString", JS_NumberToLocaleString, 0},
-        {"valueOf", JS_NumberValueOf, 0},     {"toFixed", JS_NumberToFixed, 1},
-        {"toExponential", JS_NumberToExponential, 1}, {"toPrecision", JS_NumberToPrecision, 1},
+        {"toString", JS_NumberToString, 0},
+        {"toLocaleString", JS_NumberToLocaleString, 0},
+        {"valueOf", JS_NumberValueOf, 0},
+        {"toFixed", JS_NumberToFixed, 1},
+        {"toExponential", JS_NumberToExponential, 1},
+        {"toPrecision", JS_NumberToPrecision, 1},
     };
     JS_DefineMethods(prototype, kMethods, PROP_CONFIGURABLE | PROP_WRITABLE);
     CScriptRef* constructor =

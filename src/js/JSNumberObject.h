@@ -10,8 +10,7 @@ void JS_InitNumber();
 
 // new Number(value): a Number object holding +0, or the first argument as a
 // number. Also the wrapper F_JS_ToObject makes of a number.
-void JS_Number_Construct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                         ScriptValue* args);
+void JS_Number_Construct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 // Number(value) called as a function.
 void JS_NumberCall(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 

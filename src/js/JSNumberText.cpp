@@ -78,8 +78,8 @@ char* JS_FormatNumber(char* buffer, const double* number, size_t size)
     // The shortest digits that read back as the same double, nearest the
     // exact value: d.ddde+x.
     char scientific[40];
-    const auto converted = std::to_chars(scientific, scientific + sizeof(scientific), std::fabs(d),
-                                         std::chars_format::scientific);
+    const auto converted =
+        std::to_chars(scientific, scientific + sizeof(scientific), std::fabs(d), std::chars_format::scientific);
     *converted.ptr = '\0';
     char digits[24];
     int count = 0;
@@ -254,7 +254,8 @@ void F_JS_ParseInt(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCou
     if (valid && JS_IsRadixDigit(*p, radix)) {
         uint32_t accumulated = 0;
         while (JS_IsRadixDigit(*p, radix))
-            accumulated = accumulated * static_cast<uint32_t>(radix) + static_cast<uint32_t>(JS_RadixDigitValue(*p++, radix));
+            accumulated =
+                accumulated * static_cast<uint32_t>(radix) + static_cast<uint32_t>(JS_RadixDigitValue(*p++, radix));
         const int32_t signedValue = static_cast<int32_t>(accumulated * static_cast<uint32_t>(sign));
         value = static_cast<double>(signedValue);
         if (value == 0.0)

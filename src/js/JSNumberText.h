@@ -40,6 +40,5 @@ bool JS_IsRadixDigit(int character, int radix);
 bool JS_IsWhiteSpace(uint32_t codePoint);
 
 // parseFloat and parseInt (native-function shape).
-void F_JS_ParseFloat(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                     ScriptValue* args);
+void F_JS_ParseFloat(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void F_JS_ParseInt(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);

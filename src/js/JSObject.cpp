@@ -224,8 +224,7 @@ int JS_DefineOwnProperty(NBObjectBase* object, const char* name, ScriptValue* de
     return DefineRoutineOf(object)(object, name, descriptor, throwError);
 }
 
-int JS_DefineOwnPropertyByValue(NBObjectBase* object, const ScriptValue* name, ScriptValue* descriptor,
-                                bool throwError)
+int JS_DefineOwnPropertyByValue(NBObjectBase* object, const ScriptValue* name, ScriptValue* descriptor, bool throwError)
 {
     const char* text = StringValueText(name);
     return JS_DefineOwnProperty(object, text != nullptr ? text : "", descriptor, throwError);
@@ -360,7 +359,8 @@ int JS_ToPropertyDescriptor(ScriptValue* result, const ScriptValue* descriptorOb
     static const struct {
         const char* name;
         uint32_t bit;
-    } kAttributes[] = {{"enumerable", PROP_ENUMERABLE}, {"configurable", PROP_CONFIGURABLE}, {"writable", PROP_WRITABLE}};
+    } kAttributes[] = {
+        {"enumerable", PROP_ENUMERABLE}, {"configurable", PROP_CONFIGURABLE}, {"writable", PROP_WRITABLE}};
     uint32_t flags = 0;
     for (const auto& attribute : kAttributes) {
         if (JS_GetProperty(source, &member, attribute.name) == KIND_UNSET)

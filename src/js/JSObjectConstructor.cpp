@@ -236,8 +236,7 @@ void JS_ObjectCall(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCou
         JS_NewPlainObjectValue(result);
         return;
     }
-    if (kind != KIND_NUMBER && kind != KIND_INT32 && kind != KIND_STRING && kind != KIND_BOOL &&
-        kind != KIND_OBJECT) {
+    if (kind != KIND_NUMBER && kind != KIND_INT32 && kind != KIND_STRING && kind != KIND_BOOL && kind != KIND_OBJECT) {
         ReportError("Calling ToObject on an unhandled type %d", static_cast<int>(kind));
         return;
     }
@@ -252,8 +251,7 @@ void JS_ObjectCall(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCou
 void JS_ObjectConstruct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
     const uint32_t kind = argCount >= 1 ? args[0].Kind() : KIND_UNDEFINED;
-    if (kind == KIND_NUMBER || kind == KIND_STRING || kind == KIND_INT32 || kind == KIND_INT64 ||
-        kind == KIND_BOOL) {
+    if (kind == KIND_NUMBER || kind == KIND_STRING || kind == KIND_INT32 || kind == KIND_INT64 || kind == KIND_BOOL) {
         ScriptValue made;
         if (F_JS_ToObject(&made, &args[0]) != 0) {
             JS_ThrowTypeError("Could not convert argument to new Object");
@@ -304,8 +302,7 @@ void JS_ObjectGetOwnPropertyDescriptor(ScriptValue* result, NBObjectBase*, NBObj
     JS_FromPropertyDescriptor(result, &slot);
 }
 
-void JS_ObjectGetOwnPropertyNames(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount,
-                                  ScriptValue* args)
+void JS_ObjectGetOwnPropertyNames(ScriptValue* result, NBObjectBase*, NBObjectBase*, int argCount, ScriptValue* args)
 {
     ListNames(result, argCount, args, 0);
 }
@@ -435,8 +432,7 @@ void JS_ObjectValueOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*, in
         Result_SetObject(result, self);
 }
 
-void JS_ObjectHasOwnProperty(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount,
-                             ScriptValue* args)
+void JS_ObjectHasOwnProperty(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)
 {
     std::string name;
     if (self == nullptr || NameOf(argCount, args, 0, &name) != 0)
@@ -469,8 +465,8 @@ void JS_ObjectPropertyIsEnumerable(ScriptValue* result, NBObjectBase* self, NBOb
         return;
     ScriptValue slot;
     OwnSlot(self, name.c_str(), &slot);
-    const bool enumerable = slot.Kind() != KIND_UNSET && slot.Kind() != KIND_UNDEFINED &&
-                            (slot.flags & PROP_ENUMERABLE) != 0;
+    const bool enumerable =
+        slot.Kind() != KIND_UNSET && slot.Kind() != KIND_UNDEFINED && (slot.flags & PROP_ENUMERABLE) != 0;
     Result_SetReal(result, enumerable ? 1 : 0);
 }
 

@@ -9,8 +9,7 @@
 void JS_InitObject();
 
 void JS_ObjectCall(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
-void JS_ObjectConstruct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                        ScriptValue* args);
+void JS_ObjectConstruct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 
 void JS_ObjectGetPrototypeOf(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
                              ScriptValue* args);

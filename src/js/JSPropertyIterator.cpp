@@ -32,8 +32,7 @@ JSPropertyIterator::JSPropertyIterator(NBObjectBase* object) : JSPropertyIterato
 
 JSPropertyIterator::JSPropertyIterator(NBObjectBase* object, uint32_t mask)
     : m_object(object),
-      m_state(object->m_memberMap == nullptr || object->m_slotCount == 0 ? STATE_DONE : STATE_MEMBERS),
-      m_mask(mask)
+      m_state(object->m_memberMap == nullptr || object->m_slotCount == 0 ? STATE_DONE : STATE_MEMBERS), m_mask(mask)
 {
     if (m_state != STATE_MEMBERS)
         return;

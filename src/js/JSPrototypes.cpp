@@ -15,9 +15,9 @@ namespace {
 
 void VisitPrototypes(GCGeneration* record)
 {
-    NBObjectBase* const objects[] = {JS_Prototypes.object, JS_Prototypes.function, JS_Prototypes.array,
-                                     JS_Prototypes.boolean, JS_Prototypes.number, JS_Prototypes.string,
-                                     JS_Prototypes.date,   JS_Prototypes.regexp};
+    NBObjectBase* const objects[] = {JS_Prototypes.object,  JS_Prototypes.function, JS_Prototypes.array,
+                                     JS_Prototypes.boolean, JS_Prototypes.number,   JS_Prototypes.string,
+                                     JS_Prototypes.date,    JS_Prototypes.regexp};
     for (NBObjectBase* object : objects) {
         if (object != nullptr)
             record->Remember(object, true);

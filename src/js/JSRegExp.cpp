@@ -148,8 +148,7 @@ void JS_RegExp_Construct(ScriptValue* result, NBObjectBase*, NBObjectBase*, int 
     compiled->AttachTo(regexp);
 }
 
-int RegExp_ExecAt(NBObjectBase* regexp, const char* text, int length, int* vector, int size, int start,
-                  int* count)
+int RegExp_ExecAt(NBObjectBase* regexp, const char* text, int length, int* vector, int size, int start, int* count)
 {
     *count = 0;
     const JSRegExpPattern* pattern = JSRegExpPattern::Of(regexp);
@@ -174,8 +173,8 @@ void JS_RegExpExec(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int a
         return;
     const int length = static_cast<int>(text.size());
     int vector[100];
-    const int found = start >= 0 && start <= length ? pattern->Exec(text.c_str(), length, start, vector, 100)
-                                                    : PCRE_ERROR_NOMATCH;
+    const int found =
+        start >= 0 && start <= length ? pattern->Exec(text.c_str(), length, start, vector, 100) : PCRE_ERROR_NOMATCH;
     if (found < 0) {
         PutLastIndex(self, 0, false);
         ReleaseValue(result);
@@ -219,7 +218,8 @@ void JS_RegExpTest(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int a
         return;
     const int length = static_cast<int>(text.size());
     int vector[30];
-    Result_SetBool(result, start >= 0 && start <= length && pattern->Exec(text.c_str(), length, start, vector, 30) >= 0);
+    Result_SetBool(result,
+                   start >= 0 && start <= length && pattern->Exec(text.c_str(), length, start, vector, 30) >= 0);
 }
 
 void JS_RegExpToString(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int, ScriptValue*)

@@ -23,20 +23,17 @@ constexpr unsigned long JS_REGEXP_RECURSION_LIMIT = 4000;
 void JS_InitRegExp();
 
 // new RegExp(pattern, flags), also RegExp(...) called as a function.
-void JS_RegExp_Construct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                         ScriptValue* args);
+void JS_RegExp_Construct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 // True for an object of class "RegExp".
 bool JS_IsRegExp(const ScriptValue* value);
 // The end offset of the first match at or after start, or -1; vector gets
 // the substrings' offsets (size entries) and count their number. Sets
 // "lastIndex" to the end, or to 0 when nothing matched.
-int RegExp_ExecAt(NBObjectBase* regexp, const char* text, int length, int* vector, int size, int start,
-                  int* count);
+int RegExp_ExecAt(NBObjectBase* regexp, const char* text, int length, int* vector, int size, int start, int* count);
 
 void JS_RegExpExec(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_RegExpTest(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
-void JS_RegExpToString(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                       ScriptValue* args);
+void JS_RegExpToString(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 
 // The String methods' RegExp paths, on this's text.
 void JS_RegExpMatchText(ScriptValue* result, const std::string& text, int argCount, ScriptValue* args);

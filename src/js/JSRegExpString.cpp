@@ -217,9 +217,9 @@ void JS_RegExpReplaceText(ScriptValue* result, const std::string& text, NBObject
             match.end = vector[1];
             for (int k = 0; k < count; ++k) {
                 const int from = vector[2 * k];
-                match.substrings.push_back(from >= 0 ? text.substr(static_cast<size_t>(from),
-                                                                   static_cast<size_t>(vector[2 * k + 1] - from))
-                                                     : std::string());
+                match.substrings.push_back(
+                    from >= 0 ? text.substr(static_cast<size_t>(from), static_cast<size_t>(vector[2 * k + 1] - from))
+                              : std::string());
             }
             matches.push_back(std::move(match));
         }

@@ -122,7 +122,8 @@ void JS_StringSlice(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int 
         const int64_t end = JS_StringIntegerArgument(&args[1]);
         to = end < 0 ? std::max<int64_t>(end + length, 0) : std::min(end, length);
     }
-    JS_UTF16RangeToString(&units, result, static_cast<int32_t>(from), static_cast<int32_t>(std::max<int64_t>(to - from, 0)));
+    JS_UTF16RangeToString(&units, result, static_cast<int32_t>(from),
+                          static_cast<int32_t>(std::max<int64_t>(to - from, 0)));
 }
 
 void JS_StringSubstring(ScriptValue* result, NBObjectBase* self, NBObjectBase*, int argCount, ScriptValue* args)

@@ -311,15 +311,24 @@ void JS_InitString()
     prototype->AddMemberReal("length", 0, 0);
     prototype->AddMemberString(kPrimitive, "", 0);
     const JSMethodRow kMethods[] = {
-        {"toString", JS_StringValueOf, 0},       {"valueOf", JS_StringValueOf, 0},
-        {"charAt", JS_StringCharAt, 1},          {"charCodeAt", JS_StringCharCodeAt, 1},
-        {"concat", JS_StringConcat, 1},          {"indexOf", JS_StringIndexOf, 1},
-        {"lastIndexOf", JS_StringLastIndexOf, 1}, {"localeCompare", JS_StringLocaleCompare, 1},
-        {"match", JS_StringMatch, 1},            {"replace", JS_StringReplace, 2},
-        {"search", JS_StringSearch, 1},          {"slice", JS_StringSlice, 2},
-        {"split", JS_StringSplit, 2},            {"substring", JS_StringSubstring, 2},
-        {"toLowerCase", JS_StringToLowerCase, 0}, {"toLocaleLowerCase", JS_Unimplemented, 0},
-        {"toUpperCase", JS_StringToUpperCase, 0}, {"toLocaleUpperCase", JS_Unimplemented, 0},
+        {"toString", JS_StringValueOf, 0},
+        {"valueOf", JS_StringValueOf, 0},
+        {"charAt", JS_StringCharAt, 1},
+        {"charCodeAt", JS_StringCharCodeAt, 1},
+        {"concat", JS_StringConcat, 1},
+        {"indexOf", JS_StringIndexOf, 1},
+        {"lastIndexOf", JS_StringLastIndexOf, 1},
+        {"localeCompare", JS_StringLocaleCompare, 1},
+        {"match", JS_StringMatch, 1},
+        {"replace", JS_StringReplace, 2},
+        {"search", JS_StringSearch, 1},
+        {"slice", JS_StringSlice, 2},
+        {"split", JS_StringSplit, 2},
+        {"substring", JS_StringSubstring, 2},
+        {"toLowerCase", JS_StringToLowerCase, 0},
+        {"toLocaleLowerCase", JS_Unimplemented, 0},
+        {"toUpperCase", JS_StringToUpperCase, 0},
+        {"toLocaleUpperCase", JS_Unimplemented, 0},
         {"trim", JS_StringTrim, 0},
     };
     JS_DefineMethods(prototype, kMethods, PROP_CONFIGURABLE | PROP_WRITABLE);

@@ -16,8 +16,7 @@
 void JS_InitString();
 
 // new String(value); also the wrapper F_JS_ToObject makes of a text.
-void JS_String_Construct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                         ScriptValue* args);
+void JS_String_Construct(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 // String(value) called as a function.
 void JS_StringCall(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 // Members other than undefined first; then canonical indices below the
@@ -48,8 +47,7 @@ int32_t JS_StringIntegerArgument(const ScriptValue* value);
 
 void JS_StringValueOf(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_StringCharAt(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
-void JS_StringCharCodeAt(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                         ScriptValue* args);
+void JS_StringCharCodeAt(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_StringFromCharCode(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
                            ScriptValue* args);
 void JS_StringConcat(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
@@ -59,8 +57,7 @@ void JS_StringLastIndexOf(ScriptValue* result, NBObjectBase* self, NBObjectBase*
 void JS_StringLocaleCompare(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
                             ScriptValue* args);
 void JS_StringSlice(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
-void JS_StringSubstring(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
-                        ScriptValue* args);
+void JS_StringSubstring(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount, ScriptValue* args);
 void JS_StringToLowerCase(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,
                           ScriptValue* args);
 void JS_StringToUpperCase(ScriptValue* result, NBObjectBase* self, NBObjectBase* other, int argCount,

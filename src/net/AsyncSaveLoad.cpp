@@ -102,9 +102,9 @@ bool LoadEntry(const ASYNC_SAVE_LOAD_REQ_CONTEXT* request, const AsyncSaveLoadEn
         MemFree(bytes);
         return false;
     }
-    const int32_t end = Buffer_CopyMemoryToBuffer(buffer, reinterpret_cast<const uint8_t*>(bytes),
-                                                  static_cast<int32_t>(size), 0, entry->size, entry->offset, true,
-                                                  false, false);
+    const int32_t end =
+        Buffer_CopyMemoryToBuffer(buffer, reinterpret_cast<const uint8_t*>(bytes), static_cast<int32_t>(size), 0,
+                                  entry->size, entry->offset, true, false, false);
     MemFree(bytes);
     return end >= 0;
 }
@@ -252,11 +252,8 @@ void F_BufferLoadAsync(ScriptValue* result, CInstance*, CInstance*, int argCount
 
 ASYNC_SAVE_LOAD_REQ_CONTEXT::ASYNC_SAVE_LOAD_REQ_CONTEXT(AsyncSaveLoadEntry* list, const char* group, uint8_t kind,
                                                          bool grouped)
-    : HTTP_REQ_CONTEXT(nullptr, 0, AsyncSaveLoad_Complete, nullptr, nullptr, false),
-      entries(list),
-      groupName(VM_StrDup(group)),
-      mode(kind),
-      inGroup(grouped)
+    : HTTP_REQ_CONTEXT(nullptr, 0, AsyncSaveLoad_Complete, nullptr, nullptr, false), entries(list),
+      groupName(VM_StrDup(group)), mode(kind), inGroup(grouped)
 {
     perFrame = AsyncSaveLoad_Process;
 }

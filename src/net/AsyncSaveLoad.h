@@ -23,12 +23,12 @@
 
 struct AsyncSaveLoadEntry {
     AsyncSaveLoadEntry* next;
-    int32_t bufferIndex;   // loads
-    const void* buffer;    // loads: the buffer the index named when queued
+    int32_t bufferIndex;  // loads
+    const void* buffer;   // loads: the buffer the index named when queued
     char* fileName;
-    uint8_t* data;         // saves: the bytes to write
-    int32_t size;          // saves: the bytes copied; loads: the count (-1 all)
-    int32_t offset;        // saves: where they came from; loads: where they go
+    uint8_t* data;   // saves: the bytes to write
+    int32_t size;    // saves: the bytes copied; loads: the count (-1 all)
+    int32_t offset;  // saves: where they came from; loads: where they go
 };
 
 enum AsyncSaveLoadMode : uint8_t { ASYNC_LOAD = 0, ASYNC_SAVE = 1 };

@@ -62,8 +62,7 @@ int RunExchange(HTTP_REQ_CONTEXT_WIN32* request, const char* method, const char*
     exchange.headerText = headerText;
     // The body goes out from a copy of its own: the response is read into
     // the data block, which may move while the body is still being sent.
-    const std::string body(reinterpret_cast<const char*>(request->data),
-                           static_cast<size_t>(request->bodyLength));
+    const std::string body(reinterpret_cast<const char*>(request->data), static_cast<size_t>(request->bodyLength));
     exchange.body = body.data();
     exchange.bodyLength = body.size();
     exchange.acceptAny = acceptAny;
@@ -95,7 +94,8 @@ bool HeaderPart(const ScriptValue* value, std::string* out)
         *out = text != nullptr ? text : "";
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -108,8 +108,8 @@ double BodyStatus(const HTTP_REQ_CONTEXT* request)
 
 }  // namespace
 
-HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* text, AsyncCompleteFn completeFn,
-                                               AsyncRequestFn cleanUpFn, void* user)
+HTTP_REQ_CONTEXT_WIN32::HTTP_REQ_CONTEXT_WIN32(const char* text, AsyncCompleteFn completeFn, AsyncRequestFn cleanUpFn,
+                                               void* user)
     : HTTP_REQ_CONTEXT(text, HTTP_DATA_START, completeFn, cleanUpFn, user, false)
 {
 }
@@ -205,8 +205,7 @@ bool HTTP_REQ_CONTEXT_WIN32::Body(const void* bytes, size_t count)
 
 HTTP_REQ_CONTEXT_FULL::HTTP_REQ_CONTEXT_FULL(const char* text, const char* verb, const char* headers,
                                              AsyncCompleteFn completeFn, AsyncRequestFn cleanUpFn, void* user)
-    : HTTP_REQ_CONTEXT_WIN32(text, completeFn, cleanUpFn, user),
-      method(CopyText(verb, strlen(verb))),
+    : HTTP_REQ_CONTEXT_WIN32(text, completeFn, cleanUpFn, user), method(CopyText(verb, strlen(verb))),
       headerText(CopyText(headers != nullptr ? headers : "", headers != nullptr ? strlen(headers) : 0))
 {
 }
@@ -244,8 +243,8 @@ bool Http_Request(const char* url, const char* method, const char* headerText, c
         return false;
     auto* request = new HTTP_REQ_CONTEXT_FULL(url, method, headerText, complete, cleanUp, userData);
     if (body != nullptr)
-        request->SetBody(body, bodyLength < 0 ? static_cast<int64_t>(strlen(static_cast<const char*>(body)))
-                                              : bodyLength);
+        request->SetBody(body,
+                         bodyLength < 0 ? static_cast<int64_t>(strlen(static_cast<const char*>(body))) : bodyLength);
     Launch(request, Http_RequestThread, HTTP_WAIT_REQUEST);
     return true;
 }
@@ -324,7 +323,7 @@ void Http_StartWaitingRequest()
         const int32_t waiting = oldest->status.load();
         oldest->status.store(ASYNC_STARTED);
         auto* request = static_cast<HTTP_REQ_CONTEXT_WIN32*>(oldest);
-        Http_StartRequestThread(request, waiting == HTTP_WAIT_POST   ? Http_PostThread
+        Http_StartRequestThread(request, waiting == HTTP_WAIT_POST  ? Http_PostThread
                                          : waiting == HTTP_WAIT_GET ? Http_GetThread
                                                                     : Http_RequestThread);
     }
@@ -382,11 +381,11 @@ int32_t Http_CompleteToString(HTTP_REQ_CONTEXT* request, void*, int32_t* mapId)
 {
     const auto received = static_cast<size_t>(request->bytesReceived.load());
     char* text = CopyText(received > 0 ? reinterpret_cast<const char*>(request->data) : "", received);
-    *mapId = DsMap_CreateWithEntries(
-        6, "id", static_cast<double>(request->id), nullptr, "url", 0.0, request->url != nullptr ? request->url : "",
-        "result", 0.0, text, "http_status", static_cast<double>(request->httpStatus.load()), nullptr,
-        "response_headers", static_cast<double>(request->responseHeaders), nullptr, "status", BodyStatus(request),
-        nullptr);
+    *mapId = DsMap_CreateWithEntries(6, "id", static_cast<double>(request->id), nullptr, "url", 0.0,
+                                     request->url != nullptr ? request->url : "", "result", 0.0, text, "http_status",
+                                     static_cast<double>(request->httpStatus.load()), nullptr, "response_headers",
+                                     static_cast<double>(request->responseHeaders), nullptr, "status",
+                                     BodyStatus(request), nullptr);
     MemFree(text);
     return ASYNC_EV_HTTP;
 }
@@ -402,10 +401,10 @@ int32_t Http_CompleteToFile(HTTP_REQ_CONTEXT* request, void* userData, int32_t* 
     if (!LoadSave_SavePath(path, sizeof path, name))
         snprintf(path, sizeof path, "%s", name);
     *mapId = DsMap_CreateWithEntries(6, "id", static_cast<double>(request->id), nullptr, "url", 0.0,
-                                     request->url != nullptr ? request->url : "", "result", 0.0, path,
-                                     "http_status", static_cast<double>(request->httpStatus.load()), nullptr,
-                                     "response_headers", static_cast<double>(request->responseHeaders), nullptr,
-                                     "status", written ? 0.0 : -1.0, nullptr);
+                                     request->url != nullptr ? request->url : "", "result", 0.0, path, "http_status",
+                                     static_cast<double>(request->httpStatus.load()), nullptr, "response_headers",
+                                     static_cast<double>(request->responseHeaders), nullptr, "status",
+                                     written ? 0.0 : -1.0, nullptr);
     return ASYNC_EV_HTTP;
 }
 
@@ -423,8 +422,8 @@ int32_t Http_CompleteToBuffer(HTTP_REQ_CONTEXT* request, void* userData, int32_t
         // request into a buffer starts) is the result all the same.
         if (status == 0) {
             const int64_t start = buffer->Tell();
-            const int32_t end = Buffer_CopyMemoryToBuffer(buffer, request->data, static_cast<int32_t>(received), 0,
-                                                          -1, static_cast<int32_t>(start), true, false, false);
+            const int32_t end = Buffer_CopyMemoryToBuffer(buffer, request->data, static_cast<int32_t>(received), 0, -1,
+                                                          static_cast<int32_t>(start), true, false, false);
             if (end >= 0)
                 buffer->Seek(BUFFER_SEEK_START, end);
             else
@@ -432,12 +431,12 @@ int32_t Http_CompleteToBuffer(HTTP_REQ_CONTEXT* request, void* userData, int32_t
         }
         result = static_cast<double>(buffer->Tell());
     }
-    *mapId = DsMap_CreateWithEntries(
-        8, "id", static_cast<double>(request->id), nullptr, "url", 0.0, request->url != nullptr ? request->url : "",
-        "result", result, nullptr, "http_status", static_cast<double>(request->httpStatus.load()), nullptr,
-        "response_headers", static_cast<double>(request->responseHeaders), nullptr, "contentLength",
-        static_cast<double>(received), nullptr, "sizeDownloaded", static_cast<double>(received), nullptr, "status",
-        status, nullptr);
+    *mapId = DsMap_CreateWithEntries(8, "id", static_cast<double>(request->id), nullptr, "url", 0.0,
+                                     request->url != nullptr ? request->url : "", "result", result, nullptr,
+                                     "http_status", static_cast<double>(request->httpStatus.load()), nullptr,
+                                     "response_headers", static_cast<double>(request->responseHeaders), nullptr,
+                                     "contentLength", static_cast<double>(received), nullptr, "sizeDownloaded",
+                                     static_cast<double>(received), nullptr, "status", status, nullptr);
     return ASYNC_EV_HTTP;
 }
 

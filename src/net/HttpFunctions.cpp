@@ -124,9 +124,7 @@ void F_HttpGetRequestCrossorigin(ScriptValue* result, CInstance*, CInstance*, in
     Result_TakeText(result, nullptr);
 }
 
-void F_HttpSetRequestCrossorigin(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
-{
-}
+void F_HttpSetRequestCrossorigin(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
 
 }  // namespace
 

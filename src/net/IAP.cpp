@@ -158,8 +158,7 @@ void OnPurchaseData(json_object* json, CDS_Map* map)
     int32_t index = answer.FromJSON(json);
     if (answer.productId) {
         const int32_t count = static_cast<int32_t>(Purchases.size());
-        const bool named = index >= 0 && index < count && Purchases[index] != nullptr &&
-                           Purchases[index]->productId &&
+        const bool named = index >= 0 && index < count && Purchases[index] != nullptr && Purchases[index]->productId &&
                            strcasecmp(Purchases[index]->productId->c_str(), answer.productId->c_str()) == 0;
         if (!named) {
             index = -1;
@@ -405,10 +404,9 @@ void IAP_ProcessEvents()
         taken.swap(Events);
     }
     for (const IAPEvent& event : taken) {
-        int32_t map = event.type == 0
-                          ? DsMap_CreateWithEntries(2, "type", 0.0, nullptr, "status",
-                                                    static_cast<double>(event.status), nullptr)
-                          : DsMap_CreateWithEntries(1, "type", static_cast<double>(event.type), nullptr);
+        int32_t map = event.type == 0 ? DsMap_CreateWithEntries(2, "type", 0.0, nullptr, "status",
+                                                                static_cast<double>(event.status), nullptr)
+                                      : DsMap_CreateWithEntries(1, "type", static_cast<double>(event.type), nullptr);
         HandleEvent(event, map);
         // iap_data keeps the last id given, of a map that no longer exists.
         IapDataMap = map;
@@ -490,7 +488,7 @@ int32_t FindEntry(const std::vector<std::unique_ptr<Entry>>& table, const Script
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 int32_t IAP_FindProduct(const ScriptValue* value)
 {

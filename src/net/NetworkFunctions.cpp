@@ -181,7 +181,8 @@ void Send(ScriptValue* result, int argCount, const ScriptValue* args, bool frame
     nbSocket* socket = slot != nullptr ? Network_SlotSocket(slot) : nullptr;
     if (socket == nullptr || !SendBytes(GetArgInt32(args, 1), GetArgInt32(args, 2), &bytes, &count))
         return;
-    Result_SetReal(result, static_cast<double>(framed ? socket->WritePacket(bytes, count) : socket->Send(bytes, count)));
+    Result_SetReal(result,
+                   static_cast<double>(framed ? socket->WritePacket(bytes, count) : socket->Send(bytes, count)));
 }
 
 void F_NetworkSendPacket(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -234,18 +235,16 @@ void F_NetworkSendUdp(ScriptValue* result, CInstance*, CInstance*, int argCount,
 {
     Result_SetReal(result, -1);
     if (argCount >= 5)
-        Result_SetReal(result,
-            Network_SendUDP(GetArgInt32(args, 0), GetArgText(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
-                GetArgInt32(args, 4), true));
+        Result_SetReal(result, Network_SendUDP(GetArgInt32(args, 0), GetArgText(args, 1), GetArgInt32(args, 2),
+                                               GetArgInt32(args, 3), GetArgInt32(args, 4), true));
 }
 
 void F_NetworkSendUdpRaw(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Result_SetReal(result, -1);
     if (argCount >= 5)
-        Result_SetReal(result,
-            Network_SendUDP(GetArgInt32(args, 0), GetArgText(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
-                GetArgInt32(args, 4), false));
+        Result_SetReal(result, Network_SendUDP(GetArgInt32(args, 0), GetArgText(args, 1), GetArgInt32(args, 2),
+                                               GetArgInt32(args, 3), GetArgInt32(args, 4), false));
 }
 
 void F_NetworkResolve(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -286,7 +285,9 @@ void F_NetworkSetConfig(ScriptValue* result, CInstance*, CInstance*, int argCoun
     case 0:
         nbSocket_ConnectTimeout = GetArgInt32(args, 1);
         break;
-    case 1: nbSocket_NonBlockingConnect = GetArgBool(args, 1); break;
+    case 1:
+        nbSocket_NonBlockingConnect = GetArgBool(args, 1);
+        break;
     case 2:
         if (socket != nullptr)
             socket->reliable = true;

@@ -43,7 +43,6 @@ uint32_t s_sequence = 1;
 std::list<Peer> s_peers;
 std::list<Resend> s_resends;
 
-
 float SecondsSince(int64_t then)
 {
     return static_cast<float>(Timing_Time() - then) / 1000000.0f;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr int32_t kReplyBufferSize = 131072;
 
-
 }  // namespace
 
 bool nbSocketSet::Add(nbSocket* socket)

@@ -30,7 +30,6 @@ namespace {
 
 constexpr int32_t kScriptReceiveSize = 65536;
 
-
 // The client's login block.
 long SendLogin(nbSocket* socket)
 {
@@ -78,9 +77,7 @@ bool nbSocket_IsStreamType(int32_t type)
     return type == 0 || type == 2 || type == 3;
 }
 
-nbSocket::nbSocket(int32_t kind) : type(kind)
-{
-}
+nbSocket::nbSocket(int32_t kind) : type(kind) {}
 
 nbSocket::nbSocket(int handle, int32_t kind, bool withBuffer) : type(kind), m_handle(handle)
 {
@@ -342,7 +339,8 @@ int nbSocket::UpdateHandshake()
         DebugConsole->Output("Socket Connected.\n");
         return 2;
     }
-    default: return 1;
+    default:
+        return 1;
     }
 }
 
@@ -543,8 +541,7 @@ bool nbSocket::ReadPackets(nbServer* server)
             if (m_handle < 0)
                 return received;
         }
-        if (receivedCount >= receiveCapacity && receiveCapacity < NB_MAX_MESSAGE &&
-            !GrowReceive(receiveCapacity * 2))
+        if (receivedCount >= receiveCapacity && receiveCapacity < NB_MAX_MESSAGE && !GrowReceive(receiveCapacity * 2))
             break;
     }
     if (expectedSize <= 0 && receivedCount > 0)
@@ -592,12 +589,13 @@ void nbSocket::PostReceived(int32_t size, const uint8_t* data)
         memcpy(m_payload, data, static_cast<size_t>(size));
     const uint8_t* payload = m_payload;
     int32_t length = size;
-    if (size >= NB_HEADER_SIZE && nbSocket_ReadWord(m_payload) == NB_PACKET_TAG && nbSocket_ReadWord(m_payload + 4) == NB_HEADER_SIZE) {
+    if (size >= NB_HEADER_SIZE && nbSocket_ReadWord(m_payload) == NB_PACKET_TAG &&
+        nbSocket_ReadWord(m_payload + 4) == NB_HEADER_SIZE) {
         // The header's length is believed only as far as the bytes go.
         const uint32_t declared = nbSocket_ReadWord(m_payload + 8);
         payload = m_payload + NB_HEADER_SIZE;
         length = declared < static_cast<uint32_t>(size - NB_HEADER_SIZE) ? static_cast<int32_t>(declared)
-                                                                          : size - NB_HEADER_SIZE;
+                                                                         : size - NB_HEADER_SIZE;
     }
     const int32_t buffer = Buffer_Create(length, BUFFER_FIXED, 1);
     if (buffer < 0)
@@ -668,8 +666,8 @@ void nbSocket_HexDump(const uint8_t* bytes, int32_t size)
             used += snprintf(text + used, sizeof text - static_cast<size_t>(used), " %02x", bytes[i]);
         used += snprintf(text + used, sizeof text - static_cast<size_t>(used), "\t");
         for (int32_t i = line; i < end; ++i)
-            used += snprintf(text + used, sizeof text - static_cast<size_t>(used),
-                             isalnum(bytes[i]) ? " %c" : " .", bytes[i]);
+            used += snprintf(text + used, sizeof text - static_cast<size_t>(used), isalnum(bytes[i]) ? " %c" : " .",
+                             bytes[i]);
         DebugConsole->Output("%s\n", text);
     }
 }
@@ -678,26 +676,65 @@ void nbSocket_PrintError()
 {
     const char* text = nullptr;
     switch (HostSocket_LastError()) {
-    case 10004: text = "Error (WSAEINTR): interrupted system call\n"; break;
-    case 10009: text = "Error (WSAEBADF): bad file number\n"; break;
-    case 10013: text = "Error (WSAEACCES): permission denied\n"; break;
-    case 10014: text = "Error (WSAEFAULT): bad address\n"; break;
-    case 10022: text = "Error (WSAEINVAL): invalid argument\n"; break;
-    case 10024: text = "Error (WSAEMFILE): too many open files\n"; break;
-    case 10035: text = "Error (WSAEWOULDBLOCK): operation would block\n"; break;
-    case 10036: text = "Error (WSAEINPROGRESS): operation now in progress\n"; break;
-    case 10037: text = "Error (WSAEALREADY): operation already in progress\n"; break;
-    case 10038: text = "Error (WSAENOTSOCK): socket operation on non-socket\n"; break;
-    case 10039: text = "Error (WSAEDESTADDRREQ): destination address required\n"; break;
-    case 10040: text = "Error (WSAEDESTADDRREQ): message too long\n"; break;
-    case 10041: text = "Error (WSAEPROTOTYPE): protocol wrong type for socket\n"; break;
-    case 10042: text = "Error (WSAEPROTOTYPE): bad protocol option / protocol not available\n"; break;
-    case 10043: text = "Error (WSAEPROTONOSUPPORT): protocol not suppported\n"; break;
-    case 10045: text = "Error (WSAEOPNOTSUPP): operation not supported on socket\n"; break;
-    case 10060: text = "Error (WSAETIMEDOUT): Connection timed out.\n"; break;
-    case 10061: text = "Error (WSAECONNREFUSED): Connection refused.\n"; break;
-    case 10108: text = "Error (WSASERVICE_NOT_FOUND): (Winsock2)\n"; break;
-    default: break;
+    case 10004:
+        text = "Error (WSAEINTR): interrupted system call\n";
+        break;
+    case 10009:
+        text = "Error (WSAEBADF): bad file number\n";
+        break;
+    case 10013:
+        text = "Error (WSAEACCES): permission denied\n";
+        break;
+    case 10014:
+        text = "Error (WSAEFAULT): bad address\n";
+        break;
+    case 10022:
+        text = "Error (WSAEINVAL): invalid argument\n";
+        break;
+    case 10024:
+        text = "Error (WSAEMFILE): too many open files\n";
+        break;
+    case 10035:
+        text = "Error (WSAEWOULDBLOCK): operation would block\n";
+        break;
+    case 10036:
+        text = "Error (WSAEINPROGRESS): operation now in progress\n";
+        break;
+    case 10037:
+        text = "Error (WSAEALREADY): operation already in progress\n";
+        break;
+    case 10038:
+        text = "Error (WSAENOTSOCK): socket operation on non-socket\n";
+        break;
+    case 10039:
+        text = "Error (WSAEDESTADDRREQ): destination address required\n";
+        break;
+    case 10040:
+        text = "Error (WSAEDESTADDRREQ): message too long\n";
+        break;
+    case 10041:
+        text = "Error (WSAEPROTOTYPE): protocol wrong type for socket\n";
+        break;
+    case 10042:
+        text = "Error (WSAEPROTOTYPE): bad protocol option / protocol not available\n";
+        break;
+    case 10043:
+        text = "Error (WSAEPROTONOSUPPORT): protocol not suppported\n";
+        break;
+    case 10045:
+        text = "Error (WSAEOPNOTSUPP): operation not supported on socket\n";
+        break;
+    case 10060:
+        text = "Error (WSAETIMEDOUT): Connection timed out.\n";
+        break;
+    case 10061:
+        text = "Error (WSAECONNREFUSED): Connection refused.\n";
+        break;
+    case 10108:
+        text = "Error (WSASERVICE_NOT_FOUND): (Winsock2)\n";
+        break;
+    default:
+        break;
     }
     if (text != nullptr)
         DebugConsole->Output("%s", text);

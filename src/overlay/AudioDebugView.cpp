@@ -21,10 +21,14 @@ constexpr uint32_t kStopped = 0xFF0000FFu;
 uint32_t StateColour(int32_t state)
 {
     switch (state) {
-    case AL_PLAYING: return kWhite;
-    case AL_PAUSED: return kPaused;
-    case AL_STOPPED: return kStopped;
-    default: return 0;
+    case AL_PLAYING:
+        return kWhite;
+    case AL_PAUSED:
+        return kPaused;
+    case AL_STOPPED:
+        return kStopped;
+    default:
+        return 0;
     }
 }
 
@@ -46,7 +50,7 @@ void Box(std::vector<AudioDebugItem>* items, float x, float y, float width, uint
     items->push_back({x, y, colour, std::string(), width});
 }
 
-} // namespace
+}  // namespace
 
 std::vector<AudioDebugItem> AudioDebugView_Sources()
 {

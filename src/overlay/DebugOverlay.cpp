@@ -259,11 +259,12 @@ void DrawAboutBox()
     DebugOverlay_DrawTextCentred(40, w, kWhite, "Nimbo Games Runner v%d.%d(%d)[%s]%c", 1, 0, 999, "r32908",
                                  Object_AnySpriteTopBit() ? '*' : ' ');
     if (Header.displayName != nullptr)
-        DebugOverlay_DrawTextCentred(54, w, kWhite, "Game : %s v%d.%d", Header.displayName,
-                                     RunnerOptions.VersionMajor, RunnerOptions.VersionMinor);
+        DebugOverlay_DrawTextCentred(54, w, kWhite, "Game : %s v%d.%d", Header.displayName, RunnerOptions.VersionMajor,
+                                     RunnerOptions.VersionMinor);
     DebugOverlay_DrawText(w - 80, 80, kWhite, "CLOSE");
     if ((DebugOverlayFlags & DEBUG_OVERLAY_TOUCH_MENU) != 0) {
-        DebugOverlay_DrawText(10, 10, kWhite, "FPS : %s", (DebugOverlayFlags & DEBUG_OVERLAY_SHOWN) != 0 ? "ON" : "OFF");
+        DebugOverlay_DrawText(10, 10, kWhite, "FPS : %s",
+                              (DebugOverlayFlags & DEBUG_OVERLAY_SHOWN) != 0 ? "ON" : "OFF");
         DebugOverlay_DrawText(10, 30, kWhite, "AUDIO : %s",
                               (DebugOverlayFlags & DEBUG_OVERLAY_AUDIO) != 0 ? "ON" : "OFF");
     }
@@ -280,7 +281,7 @@ const BuiltinVariableRow kFrameRateVariables[] = {
     {"fps_real", VarGet_FpsReal, nullptr},
 };
 
-} // namespace
+}  // namespace
 
 void DebugOverlay_RegisterVariables()
 {

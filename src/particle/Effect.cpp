@@ -232,7 +232,7 @@ void Weather(const Effect& f, bool snow)
     }
 }
 
-} // namespace
+}  // namespace
 
 float Effect_TimeScale()
 {
@@ -254,18 +254,42 @@ void Effect_Create(bool above, int32_t kind, float x, float y, int32_t size, uin
         return;
     const Effect f{above ? s_above : s_below, size == 0 ? 0 : size == 2 ? 2 : 1, Effect_TimeScale(), x, y, colour};
     switch (kind) {
-    case EF_EXPLOSION: Explosion(f); break;
-    case EF_RING: RingOrEllipse(f, false); break;
-    case EF_ELLIPSE: RingOrEllipse(f, true); break;
-    case EF_FIREWORK: Firework(f); break;
-    case EF_SMOKE: Smoke(f, false); break;
-    case EF_SMOKEUP: Smoke(f, true); break;
-    case EF_STAR: Sparkle(f, kStar, 4); break;
-    case EF_SPARK: Sparkle(f, kSpark, 9); break;
-    case EF_FLARE: Sparkle(f, kFlare, 8); break;
-    case EF_CLOUD: Cloud(f); break;
-    case EF_RAIN: Weather(f, false); break;
-    default: Weather(f, true); break;
+    case EF_EXPLOSION:
+        Explosion(f);
+        break;
+    case EF_RING:
+        RingOrEllipse(f, false);
+        break;
+    case EF_ELLIPSE:
+        RingOrEllipse(f, true);
+        break;
+    case EF_FIREWORK:
+        Firework(f);
+        break;
+    case EF_SMOKE:
+        Smoke(f, false);
+        break;
+    case EF_SMOKEUP:
+        Smoke(f, true);
+        break;
+    case EF_STAR:
+        Sparkle(f, kStar, 4);
+        break;
+    case EF_SPARK:
+        Sparkle(f, kSpark, 9);
+        break;
+    case EF_FLARE:
+        Sparkle(f, kFlare, 8);
+        break;
+    case EF_CLOUD:
+        Cloud(f);
+        break;
+    case EF_RAIN:
+        Weather(f, false);
+        break;
+    default:
+        Weather(f, true);
+        break;
     }
 }
 

@@ -24,7 +24,7 @@ float Distributed(int32_t distribution)
     return Particle_RandomDistributed(0.0f, 1.0f, distribution);
 }
 
-} // namespace
+}  // namespace
 
 int32_t ParticleEmitter_Create(int32_t system)
 {

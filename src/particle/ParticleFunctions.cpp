@@ -339,7 +339,7 @@ void F_EffectClear(ScriptValue*, CInstance*, CInstance*, int, Args)
     Effect_ClearAll();
 }
 
-} // namespace
+}  // namespace
 
 void ParticleFunctions_Register(bool version2)
 {

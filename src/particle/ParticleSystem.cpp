@@ -29,8 +29,8 @@ int32_t TakeSlot()
 // reached only when it equals the minimum.
 int32_t Channel(uint32_t min, uint32_t max)
 {
-    return static_cast<int32_t>(
-        Particle_RandomRange(static_cast<float>(static_cast<int32_t>(min)), static_cast<float>(static_cast<int32_t>(max))));
+    return static_cast<int32_t>(Particle_RandomRange(static_cast<float>(static_cast<int32_t>(min)),
+                                                     static_cast<float>(static_cast<int32_t>(max))));
 }
 
 uint32_t StartColour(const CParticleType& t)
@@ -38,7 +38,8 @@ uint32_t StartColour(const CParticleType& t)
     switch (t.colourMode) {
     case 0:
     case 1:
-    case 2: return t.colour[0];
+    case 2:
+        return t.colour[0];
     case 3: {
         const int32_t red = Channel(t.colour[0], t.colour[1]);
         const int32_t green = Channel(t.colour[2], t.colour[3]);
@@ -49,11 +50,13 @@ uint32_t StartColour(const CParticleType& t)
         const int32_t hue = Channel(t.colour[0], t.colour[1]);
         const int32_t saturation = Channel(t.colour[2], t.colour[3]);
         const int32_t value = Channel(t.colour[4], t.colour[5]);
-        return ColourHSV_ToRGB(ColourHSV_Set(static_cast<float>(hue), static_cast<float>(saturation),
-                                             static_cast<float>(value)));
+        return ColourHSV_ToRGB(
+            ColourHSV_Set(static_cast<float>(hue), static_cast<float>(saturation), static_cast<float>(value)));
     }
-    case 5: return Colour_Merge(t.colour[0], t.colour[1], Random_Real(1.0));
-    default: return 0;
+    case 5:
+        return Colour_Merge(t.colour[0], t.colour[1], Random_Real(1.0));
+    default:
+        return 0;
     }
 }
 
@@ -68,8 +71,7 @@ void InitParticle(CParticle& p, const CParticleType& t, int32_t type, float x, f
     p.speed = Particle_RandomRange(t.speedMin, t.speedMax);
     p.direction = Particle_RandomRange(t.directionMin, t.directionMax);
     p.angle = Particle_RandomRange(t.orientationMin, t.orientationMax);
-    p.life = static_cast<int32_t>(
-        Particle_RandomRange(static_cast<float>(t.lifeMin), static_cast<float>(t.lifeMax)));
+    p.life = static_cast<int32_t>(Particle_RandomRange(static_cast<float>(t.lifeMin), static_cast<float>(t.lifeMax)));
     p.colour = StartColour(t);
     p.alpha = t.alpha[0];
     p.size = Particle_RandomRange(t.sizeMin, t.sizeMax);
@@ -101,7 +103,7 @@ bool MakeParticles(int32_t id, float x, float y, int32_t type, int32_t count)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int32_t ParticleSystem_Create(int32_t layerId, bool persistent)
 {
@@ -218,8 +220,7 @@ void ParticleSystem_CreateParticles(int32_t id, float x, float y, int32_t type, 
     MakeParticles(id, x, y, type, count);
 }
 
-void ParticleSystem_CreateParticlesColour(int32_t id, float x, float y, int32_t type, uint32_t colour,
-                                          int32_t count)
+void ParticleSystem_CreateParticlesColour(int32_t id, float x, float y, int32_t type, uint32_t colour, int32_t count)
 {
     const int32_t before = ParticleSystem_CountParticles(id);
     if (!MakeParticles(id, x, y, type, count))

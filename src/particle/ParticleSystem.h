@@ -84,8 +84,7 @@ int32_t ParticleSystem_CountParticles(int32_t id);
 // on the debug console.
 void ParticleSystem_CreateParticles(int32_t id, float x, float y, int32_t type, int32_t count);
 // The same, then every new particle takes the colour.
-void ParticleSystem_CreateParticlesColour(int32_t id, float x, float y, int32_t type, uint32_t colour,
-                                          int32_t count);
+void ParticleSystem_CreateParticlesColour(int32_t id, float x, float y, int32_t type, uint32_t colour, int32_t count);
 int32_t ParticleSystem_Count();
 void ParticleSystem_DestroyAll();
 // The system's layer id; -1 for an invalid id.

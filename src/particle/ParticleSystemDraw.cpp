@@ -83,10 +83,10 @@ void DrawParticle(const CParticle& p, const CParticleType& t, float x, float y)
     GPUTexture* texture = Particle_GetShapeTexture(t.shape);
     if (texture != nullptr)
         DrawShapeQuad(texture, x, y, 32.0f * t.xScale * size, 32.0f * t.yScale * size, angle,
-                  VertexColour(p.colour, p.alpha));
+                      VertexColour(p.colour, p.alpha));
 }
 
-} // namespace
+}  // namespace
 
 void ParticleSystem_DrawIt(int32_t id)
 {

@@ -20,8 +20,7 @@ int32_t AddAtDepth(int32_t id, float depth)
 {
     LayerParticleElement* element = Layer_NewParticleElement();
     element->systemId = id;
-    const int32_t elementId =
-        Layer_AddElementAtDepth(Run_Room, static_cast<int32_t>(depth), element, true, true);
+    const int32_t elementId = Layer_AddElementAtDepth(Run_Room, static_cast<int32_t>(depth), element, true, true);
     if (elementId == -1)
         Layer_ReleaseElement(element);
     return elementId;
@@ -41,7 +40,7 @@ int32_t AddToLayer(int32_t id, RoomLayer* layer)
     return elementId;
 }
 
-} // namespace
+}  // namespace
 
 LayerParticleElement* ParticleSystem_PlaceNew(int32_t layerId)
 {

@@ -23,7 +23,7 @@ int32_t SpawnCount(int32_t n)
     return static_cast<int32_t>(Random_Real(1.0) * -static_cast<double>(n)) == 0 ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 void ParticleSystem_UpdateAll()
 {
@@ -144,7 +144,7 @@ void ParticleSystem_UpdateAppearance(int32_t id)
                                 : Colour_Merge(t->colour[1], t->colour[2], u - 1.0f);
         }
         const float u = p.life > 0 ? 2.0f * age / life : 1.0f;
-        p.alpha = u < 1.0f ? (1.0f - u) * t->alpha[0] + u * t->alpha[1]
-                           : (2.0f - u) * t->alpha[1] + (u - 1.0f) * t->alpha[2];
+        p.alpha =
+            u < 1.0f ? (1.0f - u) * t->alpha[0] + u * t->alpha[1] : (2.0f - u) * t->alpha[1] + (u - 1.0f) * t->alpha[2];
     }
 }

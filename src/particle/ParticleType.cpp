@@ -18,7 +18,7 @@ void With(int32_t id, Change change)
         change(*type);
 }
 
-} // namespace
+}  // namespace
 
 int32_t ParticleType_Create()
 {
@@ -206,7 +206,7 @@ void SetChannelRanges(int32_t id, int32_t mode, const int32_t (&words)[6])
     });
 }
 
-} // namespace
+}  // namespace
 
 void ParticleType_ColourRGB(int32_t id, int32_t redMin, int32_t redMax, int32_t greenMin, int32_t greenMax,
                             int32_t blueMin, int32_t blueMax)
@@ -214,8 +214,8 @@ void ParticleType_ColourRGB(int32_t id, int32_t redMin, int32_t redMax, int32_t 
     SetChannelRanges(id, 3, {redMin, redMax, greenMin, greenMax, blueMin, blueMax});
 }
 
-void ParticleType_ColourHSV(int32_t id, int32_t hueMin, int32_t hueMax, int32_t saturationMin,
-                            int32_t saturationMax, int32_t valueMin, int32_t valueMax)
+void ParticleType_ColourHSV(int32_t id, int32_t hueMin, int32_t hueMax, int32_t saturationMin, int32_t saturationMax,
+                            int32_t valueMin, int32_t valueMax)
 {
     SetChannelRanges(id, 4, {hueMin, hueMax, saturationMin, saturationMax, valueMin, valueMax});
 }

@@ -65,8 +65,8 @@ void ParticleType_Colour3(int32_t id, uint32_t colour1, uint32_t colour2, uint32
 void ParticleType_ColourMix(int32_t id, uint32_t colour1, uint32_t colour2);
 void ParticleType_ColourRGB(int32_t id, int32_t redMin, int32_t redMax, int32_t greenMin, int32_t greenMax,
                             int32_t blueMin, int32_t blueMax);
-void ParticleType_ColourHSV(int32_t id, int32_t hueMin, int32_t hueMax, int32_t saturationMin,
-                            int32_t saturationMax, int32_t valueMin, int32_t valueMax);
+void ParticleType_ColourHSV(int32_t id, int32_t hueMin, int32_t hueMax, int32_t saturationMin, int32_t saturationMax,
+                            int32_t valueMin, int32_t valueMax);
 void ParticleType_Alpha1(int32_t id, float alpha);
 // Alpha 1, their mean, alpha 2.
 void ParticleType_Alpha2(int32_t id, float alpha1, float alpha2);

@@ -133,7 +133,7 @@ void CPhysicsObject::DrawFixtures(float k) const
         if (shape->GetType() == b2Shape::e_circle) {
             const float r = shape->m_radius;
             g_PhysicsServices.ellipse((position.x - r) * k, (position.y - r) * k, (position.x + r) * k,
-                                          (position.y + r) * k, true);
+                                      (position.y + r) * k, true);
         } else if (shape->GetType() == b2Shape::e_polygon) {
             const auto* polygon = static_cast<const b2PolygonShape*>(shape);
             const int32 n = polygon->m_count;

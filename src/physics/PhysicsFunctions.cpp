@@ -301,8 +301,14 @@ void ApplyLocalImpulse(CPhysicsObject* o, const ScriptValue* a, float s)
 {
     o->ApplyLocalImpulse(GetArgFloat(a, 0) * s, GetArgFloat(a, 1) * s, GetArgFloat(a, 2), GetArgFloat(a, 3));
 }
-void ApplyAngularImpulse(CPhysicsObject* o, const ScriptValue* a, float) { o->ApplyAngularImpulse(GetArgFloat(a, 0)); }
-void ApplyTorque(CPhysicsObject* o, const ScriptValue* a, float) { o->ApplyTorque(GetArgFloat(a, 0)); }
+void ApplyAngularImpulse(CPhysicsObject* o, const ScriptValue* a, float)
+{
+    o->ApplyAngularImpulse(GetArgFloat(a, 0));
+}
+void ApplyTorque(CPhysicsObject* o, const ScriptValue* a, float)
+{
+    o->ApplyTorque(GetArgFloat(a, 0));
+}
 void MassProperties(CPhysicsObject* o, const ScriptValue* a, float s)
 {
     if (!o->MassProperties(GetArgFloat(a, 0), GetArgFloat(a, 1) * s, GetArgFloat(a, 2) * s, GetArgFloat(a, 3)))
@@ -453,65 +459,69 @@ void JointCreate(const char* name, ScriptValue* result, CInstance* self, CInstan
     Result_SetReal(result, create(world, a, b));
 }
 
-void F_PhysicsJointDistanceCreate(
-    ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+void F_PhysicsJointDistanceCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount,
+                                  ScriptValue* args)
 {
     JointCreate<7>("physics_joint_distance_create", result, self, other, argCount, args,
-        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-            return w->CreateDistanceJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-                GetArgFloat(args, 5), GetArgBool(args, 6));
-        });
+                   [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+                       return w->CreateDistanceJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3),
+                                                     GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgBool(args, 6));
+                   });
 }
 
 void F_PhysicsJointRopeCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     JointCreate<8>("physics_rope_distance_create", result, self, other, argCount, args,
-        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-            return w->CreateRopeJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-                GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgBool(args, 7));
-        });
+                   [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+                       return w->CreateRopeJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+                                                 GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgBool(args, 7));
+                   });
 }
 
-void F_PhysicsJointRevoluteCreate(
-    ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+void F_PhysicsJointRevoluteCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount,
+                                  ScriptValue* args)
 {
     JointCreate<11>("physics_joint_revolute_create", result, self, other, argCount, args,
-        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-            return w->CreateRevoluteJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3),
-                GetArgFloat(args, 4) * kPi / 180.0f, GetArgFloat(args, 5) * kPi / 180.0f, GetArgBool(args, 6),
-                GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgBool(args, 9), GetArgBool(args, 10));
-        });
+                    [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+                        return w->CreateRevoluteJoint(
+                            a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4) * kPi / 180.0f,
+                            GetArgFloat(args, 5) * kPi / 180.0f, GetArgBool(args, 6), GetArgFloat(args, 7),
+                            GetArgFloat(args, 8), GetArgBool(args, 9), GetArgBool(args, 10));
+                    });
 }
 
-void F_PhysicsJointPrismaticCreate(
-    ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+void F_PhysicsJointPrismaticCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount,
+                                   ScriptValue* args)
 {
     JointCreate<13>("physics_joint_prismatic_create", result, self, other, argCount, args,
-        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-            return w->CreatePrismaticJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-                GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgBool(args, 8),
-                GetArgFloat(args, 9), GetArgFloat(args, 10), GetArgBool(args, 11), GetArgBool(args, 12));
-        });
+                    [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+                        return w->CreatePrismaticJoint(
+                            a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+                            GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgBool(args, 8),
+                            GetArgFloat(args, 9), GetArgFloat(args, 10), GetArgBool(args, 11), GetArgBool(args, 12));
+                    });
 }
 
 void F_PhysicsJointPulleyCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     JointCreate<12>("physics_joint_pulley_create", result, self, other, argCount, args,
-        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-            return w->CreatePulleyJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-                GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
-                GetArgFloat(args, 9), GetArgFloat(args, 10), GetArgBool(args, 11));
-        });
+                    [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+                        return w->CreatePulleyJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3),
+                                                    GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6),
+                                                    GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9),
+                                                    GetArgFloat(args, 10), GetArgBool(args, 11));
+                    });
 }
 
 void F_PhysicsJointWheelCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     JointCreate<12>("physics_joint_wheel_create", result, self, other, argCount, args,
-        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-            return w->CreateWheelJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-                GetArgFloat(args, 5), GetArgBool(args, 6), GetArgFloat(args, 7), GetArgFloat(args, 8),
-                GetArgFloat(args, 9), GetArgFloat(args, 10), GetArgBool(args, 11));
-        });
+                    [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+                        return w->CreateWheelJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3),
+                                                   GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgBool(args, 6),
+                                                   GetArgFloat(args, 7), GetArgFloat(args, 8), GetArgFloat(args, 9),
+                                                   GetArgFloat(args, 10), GetArgBool(args, 11));
+                    });
 }
 
 void F_PhysicsJointGearCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
@@ -526,30 +536,30 @@ void F_PhysicsJointGearCreate(ScriptValue* result, CInstance* self, CInstance* o
         return;
     }
     JointCreate<5>("physics_joint_gear_create", result, self, other, argCount, args,
-        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-            if (joint1->world != w || joint2->world != w)
-                return -1;
-            return w->CreateGearJoint(a, b, joint1, joint2, GetArgFloat(args, 4));
-        });
+                   [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+                       if (joint1->world != w || joint2->world != w)
+                           return -1;
+                       return w->CreateGearJoint(a, b, joint1, joint2, GetArgFloat(args, 4));
+                   });
 }
 
 void F_PhysicsJointWeldCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
 {
     JointCreate<8>("physics_joint_weld_create", result, self, other, argCount, args,
-        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-            return w->CreateWeldJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-                GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgBool(args, 7));
-        });
+                   [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+                       return w->CreateWeldJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
+                                                 GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgBool(args, 7));
+                   });
 }
 
-void F_PhysicsJointFrictionCreate(
-    ScriptValue* result, CInstance* self, CInstance* other, int argCount, ScriptValue* args)
+void F_PhysicsJointFrictionCreate(ScriptValue* result, CInstance* self, CInstance* other, int argCount,
+                                  ScriptValue* args)
 {
     JointCreate<7>("physics_joint_friction_create", result, self, other, argCount, args,
-        [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
-            return w->CreateFrictionJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3), GetArgFloat(args, 4),
-                GetArgFloat(args, 5), GetArgBool(args, 6));
-        });
+                   [&](CPhysicsWorld* w, CPhysicsObject* a, CPhysicsObject* b) {
+                       return w->CreateFrictionJoint(a, b, GetArgFloat(args, 2), GetArgFloat(args, 3),
+                                                     GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgBool(args, 6));
+                   });
 }
 
 PhysicsJoint* Joint(const ScriptValue* args)
@@ -623,17 +633,16 @@ void Particle(const char* name, int needed, int argCount, ScriptValue* result, W
 void F_ParticleCreate(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Particle("physics_particle_create()", 8, argCount, result, [&](CPhysicsWorld* w) {
-        Result_SetReal(result,
-            w->CreateParticle(GetArgUInt32(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-                GetArgFloat(args, 4), GetArgUInt32(args, 5), GetArgFloat(args, 6), GetArgInt32(args, 7)));
+        Result_SetReal(result, w->CreateParticle(GetArgUInt32(args, 0), GetArgFloat(args, 1), GetArgFloat(args, 2),
+                                                 GetArgFloat(args, 3), GetArgFloat(args, 4), GetArgUInt32(args, 5),
+                                                 GetArgFloat(args, 6), GetArgInt32(args, 7)));
     });
 }
 
 void F_ParticleDelete(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Particle("physics_particle_delete()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
-        w->DeleteParticle(GetArgInt32(args, 0));
-    });
+    Particle("physics_particle_delete()", 1, argCount, nullptr,
+             [&](CPhysicsWorld* w) { w->DeleteParticle(GetArgInt32(args, 0)); });
 }
 
 void F_ParticleDeleteCircle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -652,16 +661,14 @@ void F_ParticleDeleteBox(ScriptValue*, CInstance*, CInstance*, int argCount, Scr
 
 void F_ParticleSetFlags(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Particle("physics_particle_set_flags()", 2, argCount, nullptr, [&](CPhysicsWorld* w) {
-        w->SetParticleFlags(GetArgInt32(args, 0), GetArgUInt32(args, 1));
-    });
+    Particle("physics_particle_set_flags()", 2, argCount, nullptr,
+             [&](CPhysicsWorld* w) { w->SetParticleFlags(GetArgInt32(args, 0), GetArgUInt32(args, 1)); });
 }
 
 void F_ParticleSetCategoryFlags(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Particle("physics_particle_set_category_flags()", 2, argCount, nullptr, [&](CPhysicsWorld* w) {
-        w->SetCategoryParticleFlags(GetArgInt32(args, 0), GetArgUInt32(args, 1));
-    });
+    Particle("physics_particle_set_category_flags()", 2, argCount, nullptr,
+             [&](CPhysicsWorld* w) { w->SetCategoryParticleFlags(GetArgInt32(args, 0), GetArgUInt32(args, 1)); });
 }
 
 void F_ParticleDraw(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -675,123 +682,109 @@ void F_ParticleDrawExt(ScriptValue*, CInstance*, CInstance*, int argCount, Scrip
 {
     Particle("physics_particles_draw()", 9, argCount, nullptr, [&](CPhysicsWorld* w) {
         w->DrawParticlesExt(GetArgUInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3),
-            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgUInt32(args, 7),
-            GetArgFloat(args, 8));
+                            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgUInt32(args, 7),
+                            GetArgFloat(args, 8));
     });
 }
 
 void F_ParticleCount(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    Particle("physics_particle_count()", 0, argCount, result, [&](CPhysicsWorld* w) {
-        Result_SetReal(result, w->Particles().Count());
-    });
+    Particle("physics_particle_count()", 0, argCount, result,
+             [&](CPhysicsWorld* w) { Result_SetReal(result, w->Particles().Count()); });
 }
 
 void F_ParticleGroupBegin(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     Particle("physics_particle_group_begin()", 12, argCount, nullptr, [&](CPhysicsWorld* w) {
         w->BeginParticleGroup(GetArgUInt32(args, 0), GetArgUInt32(args, 1), GetArgFloat(args, 2), GetArgFloat(args, 3),
-            GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7),
-            GetArgUInt32(args, 8), GetArgFloat(args, 9), GetArgFloat(args, 10), GetArgInt32(args, 11));
+                              GetArgFloat(args, 4), GetArgFloat(args, 5), GetArgFloat(args, 6), GetArgFloat(args, 7),
+                              GetArgUInt32(args, 8), GetArgFloat(args, 9), GetArgFloat(args, 10),
+                              GetArgInt32(args, 11));
     });
 }
 
 void F_ParticleGroupCircle(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Particle("physics_particle_group_circle()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
-        w->SetGroupCircleShape(GetArgFloat(args, 0));
-    });
+    Particle("physics_particle_group_circle()", 1, argCount, nullptr,
+             [&](CPhysicsWorld* w) { w->SetGroupCircleShape(GetArgFloat(args, 0)); });
 }
 
 void F_ParticleGroupBox(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Particle("physics_particle_group_box()", 2, argCount, nullptr, [&](CPhysicsWorld* w) {
-        w->SetGroupBoxShape(GetArgFloat(args, 0), GetArgFloat(args, 1));
-    });
+    Particle("physics_particle_group_box()", 2, argCount, nullptr,
+             [&](CPhysicsWorld* w) { w->SetGroupBoxShape(GetArgFloat(args, 0), GetArgFloat(args, 1)); });
 }
 
 void F_ParticleGroupPolygon(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    Particle("physics_particle_group_polygon()", 0, argCount, nullptr, [&](CPhysicsWorld* w) {
-        w->SetGroupPolygonShape();
-    });
+    Particle("physics_particle_group_polygon()", 0, argCount, nullptr,
+             [&](CPhysicsWorld* w) { w->SetGroupPolygonShape(); });
 }
 
 void F_ParticleGroupAddPoint(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Particle("physics_particle_group_add_point()", 2, argCount, nullptr, [&](CPhysicsWorld* w) {
-        w->AddGroupPoint(GetArgFloat(args, 0), GetArgFloat(args, 1));
-    });
+    Particle("physics_particle_group_add_point()", 2, argCount, nullptr,
+             [&](CPhysicsWorld* w) { w->AddGroupPoint(GetArgFloat(args, 0), GetArgFloat(args, 1)); });
 }
 
 void F_ParticleGroupEnd(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    Particle("physics_particle_group_end()", 0, argCount, result, [&](CPhysicsWorld* w) {
-        Result_SetReal(result, w->EndParticleGroup());
-    });
+    Particle("physics_particle_group_end()", 0, argCount, result,
+             [&](CPhysicsWorld* w) { Result_SetReal(result, w->EndParticleGroup()); });
 }
 
 void F_ParticleGroupJoin(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Particle("physics_particle_group_join()", 2, argCount, nullptr, [&](CPhysicsWorld* w) {
-        w->JoinParticleGroups(GetArgInt32(args, 0), GetArgInt32(args, 1));
-    });
+    Particle("physics_particle_group_join()", 2, argCount, nullptr,
+             [&](CPhysicsWorld* w) { w->JoinParticleGroups(GetArgInt32(args, 0), GetArgInt32(args, 1)); });
 }
 
 void F_ParticleGroupDelete(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Particle("physics_particle_group_delete()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
-        w->DeleteParticleGroup(GetArgInt32(args, 0));
-    });
+    Particle("physics_particle_group_delete()", 1, argCount, nullptr,
+             [&](CPhysicsWorld* w) { w->DeleteParticleGroup(GetArgInt32(args, 0)); });
 }
 
 void F_ParticleSetGroupFlags(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Particle("physics_particle_set_group_flags()", 2, argCount, nullptr, [&](CPhysicsWorld* w) {
-        w->SetGroupFlags(GetArgInt32(args, 0), GetArgUInt32(args, 1));
-    });
+    Particle("physics_particle_set_group_flags()", 2, argCount, nullptr,
+             [&](CPhysicsWorld* w) { w->SetGroupFlags(GetArgInt32(args, 0), GetArgUInt32(args, 1)); });
 }
 
 void F_ParticleGetMaxCount(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    Particle("physics_particle_max_count()", 0, argCount, result, [&](CPhysicsWorld* w) {
-        Result_SetReal(result, w->Particles().maxCount);
-    });
+    Particle("physics_particle_max_count()", 0, argCount, result,
+             [&](CPhysicsWorld* w) { Result_SetReal(result, w->Particles().maxCount); });
 }
 
 void F_ParticleGetRadius(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    Particle("physics_particle_radius()", 0, argCount, result, [&](CPhysicsWorld* w) {
-        Result_SetReal(result, w->Particles().radius / w->Scale());
-    });
+    Particle("physics_particle_radius()", 0, argCount, result,
+             [&](CPhysicsWorld* w) { Result_SetReal(result, w->Particles().radius / w->Scale()); });
 }
 
 void F_ParticleGetDensity(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    Particle("physics_particle_density()", 0, argCount, result, [&](CPhysicsWorld* w) {
-        Result_SetReal(result, w->Particles().density);
-    });
+    Particle("physics_particle_density()", 0, argCount, result,
+             [&](CPhysicsWorld* w) { Result_SetReal(result, w->Particles().density); });
 }
 
 void F_ParticleGetDamping(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    Particle("physics_particle_damping()", 0, argCount, result, [&](CPhysicsWorld* w) {
-        Result_SetReal(result, w->Particles().damping);
-    });
+    Particle("physics_particle_damping()", 0, argCount, result,
+             [&](CPhysicsWorld* w) { Result_SetReal(result, w->Particles().damping); });
 }
 
 void F_ParticleGetGravityScale(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue*)
 {
-    Particle("physics_particle_gravity_scale()", 0, argCount, result, [&](CPhysicsWorld* w) {
-        Result_SetReal(result, w->Particles().gravityScale);
-    });
+    Particle("physics_particle_gravity_scale()", 0, argCount, result,
+             [&](CPhysicsWorld* w) { Result_SetReal(result, w->Particles().gravityScale); });
 }
 
 void F_ParticleSetMaxCount(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Particle("physics_particle_set_max_count()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
-        w->Particles().maxCount = GetArgInt32(args, 0) > 0 ? GetArgInt32(args, 0) : 0;
-    });
+    Particle("physics_particle_set_max_count()", 1, argCount, nullptr,
+             [&](CPhysicsWorld* w) { w->Particles().maxCount = GetArgInt32(args, 0) > 0 ? GetArgInt32(args, 0) : 0; });
 }
 
 // A radius, density or damping that is not positive would divide by zero
@@ -822,9 +815,8 @@ void F_ParticleSetDamping(ScriptValue*, CInstance*, CInstance*, int argCount, Sc
 
 void F_ParticleSetGravityScale(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
-    Particle("physics_particle_set_gravity_scale()", 1, argCount, nullptr, [&](CPhysicsWorld* w) {
-        w->Particles().gravityScale = GetArgFloat(args, 0);
-    });
+    Particle("physics_particle_set_gravity_scale()", 1, argCount, nullptr,
+             [&](CPhysicsWorld* w) { w->Particles().gravityScale = GetArgFloat(args, 0); });
 }
 
 // A group query: 0 for an unknown group.
@@ -1010,7 +1002,6 @@ void F_ParticleDeleteRegionPoly(ScriptValue*, CInstance*, CInstance*, int argCou
         w->DeleteParticlesInPolygon(points, count);
     });
 }
-
 
 }  // namespace
 

@@ -75,8 +75,8 @@ PhysicsJoint* PhysicsJoint_Create(CPhysicsWorld* world, const b2JointDef& defini
 {
     if (world->World()->IsLocked())
         return nullptr;
-    auto* record = new PhysicsJoint{world, world->World()->CreateJoint(&definition), ++s_lastId, kind, frequency,
-                                    dampingRatio};
+    auto* record =
+        new PhysicsJoint{world, world->World()->CreateJoint(&definition), ++s_lastId, kind, frequency, dampingRatio};
     Table()[record->id] = record;
     PhysicsJoint_ApplySpring(record);
     return record;

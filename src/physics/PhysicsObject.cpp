@@ -30,12 +30,8 @@ CPhysicsWorld* WorldOfBody(const CPhysicsObject* object)
 }  // namespace
 
 CPhysicsObject::CPhysicsObject(b2Body* libraryBody, int32_t slot, float x, float y)
-    : body(libraryBody),
-      offsetX(x),
-      offsetY(y),
-      previousX(libraryBody->GetPosition().x),
-      previousY(libraryBody->GetPosition().y),
-      categorySlot(slot)
+    : body(libraryBody), offsetX(x), offsetY(y), previousX(libraryBody->GetPosition().x),
+      previousY(libraryBody->GetPosition().y), categorySlot(slot)
 {
 }
 
@@ -336,8 +332,8 @@ int32_t CPhysicsWorld::CreateFixtureForInstance(CPhysicsFixture* fixture, CInsta
     if (!(definition.density >= 0.0f))
         definition.density = 0.0f;
     const b2BodyType type = fixture->definition.density > 0.0f ? b2_dynamicBody
-                            : fixture->kinematic                ? b2_kinematicBody
-                                                                : b2_staticBody;
+                            : fixture->kinematic               ? b2_kinematicBody
+                                                               : b2_staticBody;
 
     if (CPhysicsObject* object = instance->m_physicsObject) {
         if (object->body->GetFixtureList() == nullptr)

@@ -453,8 +453,8 @@ void CPhysicsParticleSystem::SolveCollision(float dt, b2World* world)
                     separation = output.distance;
                 } else if (shape->GetType() == b2Shape::e_polygon) {
                     b2Vec2 local;
-                    separation = PolygonSeparation(static_cast<const b2PolygonShape*>(shape),
-                                                   b2MulT(transform, next), &local);
+                    separation =
+                        PolygonSeparation(static_cast<const b2PolygonShape*>(shape), b2MulT(transform, next), &local);
                     normal = b2Mul(transform.q, local);
                 } else {
                     continue;

@@ -13,6 +13,9 @@ struct PhysicsServices {
     void (*triangle)(float x1, float y1, float x2, float y2, float x3, float y3, bool outline) = ServicesSlot_Nothing;
     void (*ellipse)(float x1, float y1, float x2, float y2, bool outline) = ServicesSlot_Nothing;
 };
-#define PHYSICS_SERVICES_SLOTS(X) X(line) X(triangle) X(ellipse)
+#define PHYSICS_SERVICES_SLOTS(X)                                                                                      \
+    X(line)                                                                                                            \
+    X(triangle)                                                                                                        \
+    X(ellipse)
 SERVICES_RECORD_LISTED(PhysicsServices, PHYSICS_SERVICES_SLOTS)
 extern PhysicsServices g_PhysicsServices;

@@ -139,8 +139,14 @@ void WritePositionY(CPhysicsObject* object, float value)
 {
     object->SetPosition(object->body->GetPosition().x, value * Scale());
 }
-void WriteRotation(CPhysicsObject* object, float value) { object->SetAngle(value); }
-void WriteAngularVelocity(CPhysicsObject* object, float value) { object->SetAngularVelocity(value); }
+void WriteRotation(CPhysicsObject* object, float value)
+{
+    object->SetAngle(value);
+}
+void WriteAngularVelocity(CPhysicsObject* object, float value)
+{
+    object->SetAngularVelocity(value);
+}
 void WriteVelocityX(CPhysicsObject* object, float value)
 {
     object->SetLinearVelocity(value * Scale(), object->body->GetLinearVelocity().y);

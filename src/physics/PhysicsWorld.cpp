@@ -443,8 +443,7 @@ bool CPhysicsWorld::GetCollisionNormal(const CInstance* instance, int32_t index,
     return true;
 }
 
-bool CPhysicsWorld::TestOverlap(const CInstance* instance, const CInstance* other, float x, float y,
-                                float angle) const
+bool CPhysicsWorld::TestOverlap(const CInstance* instance, const CInstance* other, float x, float y, float angle) const
 {
     const CPhysicsObject* mine = PhysicsObject_Of(instance);
     const CPhysicsObject* theirs = PhysicsObject_Of(other);

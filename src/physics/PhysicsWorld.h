@@ -140,8 +140,8 @@ public:
     int32_t CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX, float axisY,
                              bool motor, float maxTorque, float speed, float frequency, float dampingRatio,
                              bool collide);
-    int32_t CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
-                                float maxTorque, bool collide);
+    int32_t CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce, float maxTorque,
+                                bool collide);
     bool DeleteJoint(int32_t id);
 
     // Particles and particle groups (PhysicsWorldParticles.cpp); lengths in

@@ -35,8 +35,8 @@ bool Axis(float x, float y, b2Vec2* axis)
 
 }  // namespace
 
-int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2,
-                                           float y2, bool collide)
+int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
+                                           bool collide)
 {
     Wake(a, b);
     b2DistanceJointDef def;
@@ -117,8 +117,8 @@ int32_t CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, f
     return IdOf(PhysicsJoint_Create(this, def, PHYSICS_JOINT_PULLEY));
 }
 
-int32_t CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, PhysicsJoint* joint1,
-                                       PhysicsJoint* joint2, float ratio)
+int32_t CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, PhysicsJoint* joint1, PhysicsJoint* joint2,
+                                       float ratio)
 {
     const auto geared = [](const PhysicsJoint* joint) {
         return joint->kind == PHYSICS_JOINT_REVOLUTE || joint->kind == PHYSICS_JOINT_PRISMATIC;

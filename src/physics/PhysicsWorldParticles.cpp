@@ -230,8 +230,8 @@ void CPhysicsWorld::WriteParticleData(Buffer_Standard* buffer, uint32_t dataFlag
         if ((dataFlags & 8) != 0) {
             const uint32_t c = m_particles.colours[i];
             // Alpha, red, green, blue from the high byte down.
-            write(BUFFER_U32, static_cast<double>((c & 0xFF000000u) | ((c & 0xFF) << 16) | (c & 0xFF00) |
-                                                  ((c >> 16) & 0xFF)));
+            write(BUFFER_U32,
+                  static_cast<double>((c & 0xFF000000u) | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)));
         }
         if ((dataFlags & 16) != 0)
             write(BUFFER_S32, m_particles.userData[i]);
@@ -272,13 +272,13 @@ void CPhysicsWorld::DrawParticles(uint32_t typeMask, int32_t category, int32_t s
         if (!Drawn(m_particles.flags[i], m_particles.userData[i], typeMask, category))
             continue;
         const uint32_t c = m_particles.colours[i];
-        found->DrawExt(static_cast<float>(frame), m_particles.positions[i].x * k, m_particles.positions[i].y * k,
-                       1.0f, 1.0f, 0.0f, c & 0xFFFFFF, static_cast<float>(c >> 24) / 255.0f);
+        found->DrawExt(static_cast<float>(frame), m_particles.positions[i].x * k, m_particles.positions[i].y * k, 1.0f,
+                       1.0f, 0.0f, c & 0xFFFFFF, static_cast<float>(c >> 24) / 255.0f);
     }
 }
 
-void CPhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame,
-                                     float xScale, float yScale, float angle, uint32_t colour, float alpha)
+void CPhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t frame, float xScale,
+                                     float yScale, float angle, uint32_t colour, float alpha)
 {
     CSprite* found = ParticleSprite(sprite, &frame);
     if (found == nullptr)

@@ -72,7 +72,8 @@ void F_ActionDrawTextTransformed(ScriptValue*, CInstance* self, CInstance*, int 
     float x = 0, y = 0;
     Action_RelPoint(self, args, 1, &x, &y);
     char* text = Dialog_PreparedText(&args[0]);
-    Text_DrawTransformed(x, y, text, -1, -1, GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4), GetArgRealAsFloat(args, 5));
+    Text_DrawTransformed(x, y, text, -1, -1, GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4),
+                         GetArgRealAsFloat(args, 5));
     MemFree(text);
 }
 
@@ -102,9 +103,8 @@ void F_ActionDrawEllipseGradient(ScriptValue*, CInstance* self, CInstance*, int 
     Draw_EllipseColour(x1, y1, x2, y2, GetArgUInt32(args, 4), GetArgUInt32(args, 5), false);
 }
 
-constexpr uint32_t kPlainColours[16] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080, 0x008000,
-                                        0x008080, 0x800000, 0x800080, 0x808000, 0x0000FF, 0x00FF00,
-                                        0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00};
+constexpr uint32_t kPlainColours[16] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x000080, 0x008000, 0x008080, 0x800000,
+                                        0x800080, 0x808000, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00};
 
 // The back colour list: 1..16 the plain colours, anything else black.
 uint32_t BackColour(int32_t choice)
@@ -151,7 +151,7 @@ void F_ActionDrawLifeImages(ScriptValue*, CInstance* self, CInstance*, int argCo
         sprite->Draw(0, x + static_cast<float>(i * sprite->width), y);
 }
 
-} // namespace
+}  // namespace
 
 void ActionDrawing_Register()
 {

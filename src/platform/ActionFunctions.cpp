@@ -44,7 +44,7 @@ namespace {
 
 bool s_relative = false;
 
-} // namespace
+}  // namespace
 
 bool Action_IsRelative()
 {
@@ -86,9 +86,7 @@ bool Compare(double value, double other, int32_t operation)
     return value == other;
 }
 
-void F_ActionNothing(ScriptValue*, CInstance*, CInstance*, int, Args)
-{
-}
+void F_ActionNothing(ScriptValue*, CInstance*, CInstance*, int, Args) {}
 
 void F_ActionSetRelative(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
 {
@@ -374,8 +372,8 @@ template <typename T, T* variable>
 void F_ActionIfValue(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (BuiltinApi_ArgsEnough(argCount, 2))
-        Result_SetReal(result, Compare(static_cast<double>(*variable), GetArgReal(args, 0), GetArgInt32(args, 1)) ? 1.0
-                                                                                                                 : 0.0);
+        Result_SetReal(result,
+                       Compare(static_cast<double>(*variable), GetArgReal(args, 0), GetArgInt32(args, 1)) ? 1.0 : 0.0);
 }
 
 void F_ActionSetScore(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
@@ -415,7 +413,6 @@ void F_ActionColour(ScriptValue*, CInstance*, CInstance*, int argCount, Args arg
         Draw_SetColour(GetArgWord(args, 0));
 }
 
-
 // Creation at the (relative) point; the events run as for instance_create.
 CInstance* CreateAt(CInstance* self, int32_t object, Args args, int index)
 {
@@ -439,7 +436,8 @@ void F_ActionCreateObjectMotion(ScriptValue*, CInstance* self, CInstance*, int a
     float x = 0;
     float y = 0;
     Action_RelPoint(self, args, 1, &x, &y);
-    RoomCommand_CreateInstanceMoving(GetArgInt32(args, 0), x, y, GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4));
+    RoomCommand_CreateInstanceMoving(GetArgInt32(args, 0), x, y, GetArgRealAsFloat(args, 3),
+                                     GetArgRealAsFloat(args, 4));
 }
 
 void F_ActionCreateObjectRandom(ScriptValue*, CInstance* self, CInstance*, int argCount, Args args)
@@ -511,11 +509,21 @@ void F_ActionIfVariable(ScriptValue* result, CInstance*, CInstance*, int argCoun
     const int order = CompareValues(&args[0], &args[1], Math_Epsilon, false);
     bool answer = false;
     switch (GetArgInt32(args, 2)) {
-    case 1: answer = order < 0; break;
-    case 2: answer = order > 0; break;
-    case 3: answer = order <= 0; break;
-    case 4: answer = order >= 0; break;
-    default: answer = order == 0; break;
+    case 1:
+        answer = order < 0;
+        break;
+    case 2:
+        answer = order > 0;
+        break;
+    case 3:
+        answer = order <= 0;
+        break;
+    case 4:
+        answer = order >= 0;
+        break;
+    default:
+        answer = order == 0;
+        break;
     }
     Result_SetReal(result, answer ? 1.0 : 0.0);
 }
@@ -773,10 +781,9 @@ void F_ActionIfAligned(ScriptValue* result, CInstance* self, CInstance*, int arg
 {
     if (!BuiltinApi_ArgsEnough(argCount, 2))
         return;
-    Result_SetReal(result, self != nullptr && Aligned(self->m_x, GetArgReal(args, 0)) &&
-                                   Aligned(self->m_y, GetArgReal(args, 1))
-                               ? 1
-                               : 0);
+    Result_SetReal(
+        result,
+        self != nullptr && Aligned(self->m_x, GetArgReal(args, 0)) && Aligned(self->m_y, GetArgReal(args, 1)) ? 1 : 0);
 }
 
 void F_ActionSetCaption(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
@@ -795,7 +802,7 @@ void F_ActionSetCaption(ScriptValue*, CInstance*, CInstance*, int argCount, Args
     ScoreDisplaySet = true;
 }
 
-} // namespace
+}  // namespace
 
 void ActionFunctions_Register()
 {

@@ -177,8 +177,8 @@ void F_ActionPartemitCreate(ScriptValue*, CInstance*, CInstance*, int argCount, 
     if (*slot < 0 || !ParticleEmitter_Exists(system, *slot))
         *slot = ParticleEmitter_Create(system);
     constexpr int32_t kLinear = 0;
-    ParticleEmitter_Region(system, *slot, GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3), GetArgRealAsFloat(args, 4),
-                           GetArgRealAsFloat(args, 5), GetArgInt32(args, 1), kLinear);
+    ParticleEmitter_Region(system, *slot, GetArgRealAsFloat(args, 2), GetArgRealAsFloat(args, 3),
+                           GetArgRealAsFloat(args, 4), GetArgRealAsFloat(args, 5), GetArgInt32(args, 1), kLinear);
 }
 
 void F_ActionPartemitDestroy(ScriptValue*, CInstance*, CInstance*, int argCount, Args args)
@@ -220,7 +220,7 @@ void F_ActionEffect(ScriptValue*, CInstance* self, CInstance*, int argCount, Arg
     Effect_Create(!GetArgBool(args, 5), GetArgInt32(args, 0), x, y, GetArgInt32(args, 3), GetArgUInt32(args, 4));
 }
 
-} // namespace
+}  // namespace
 
 void ActionParticles_Register()
 {

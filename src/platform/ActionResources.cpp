@@ -143,7 +143,7 @@ void F_ActionSnapshot(ScriptValue*, CInstance*, CInstance*, int argCount, Args a
         ScreenCapture_SaveScreen(GetArgString(args, 0));
 }
 
-} // namespace
+}  // namespace
 
 void ActionResources_Register()
 {

@@ -105,7 +105,7 @@ void F_ActionTimelineStop(ScriptValue*, CInstance* self, CInstance*, int, Args)
     SetRunning(self, false);
 }
 
-} // namespace
+}  // namespace
 
 void ActionTimeline_Register()
 {

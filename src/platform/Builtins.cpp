@@ -144,7 +144,11 @@ const FunctionRow kFunctionRows[] = {
     {"Interaction..", [] { InputFunctions_RegisterInteraction(g_IsVersion2Runtime); }},
     {"Interaction..", InputQueryFunctions_Register},
     {"Interaction..", HighScore_RegisterFunctions},
-    {"Interaction..", [] { if (!g_IsVersion2Runtime) Joystick_RegisterFunctions(); }},
+    {"Interaction..",
+     [] {
+         if (!g_IsVersion2Runtime)
+             Joystick_RegisterFunctions();
+     }},
     {"Interaction..", Gestures_RegisterFunctions},
     {"Interaction..", CollisionFunctions_Register},
     {"3D..", D3D_RegisterFunctions},
@@ -153,7 +157,11 @@ const FunctionRow kFunctionRows[] = {
     {"Misc..", WindowOpsFunctions_RegisterHandles},
     {"Misc..", MiscFunctions_RegisterDebug},
     {"Misc..", WindowOpsFunctions_RegisterTitles},
-    {"Misc..", [] { if (g_IsVersion2Runtime) GifWriter_Register(); }},
+    {"Misc..",
+     [] {
+         if (g_IsVersion2Runtime)
+             GifWriter_Register();
+     }},
     {"Misc..", EventFunctions_RegisterAlarms},
     {"Misc..", MiscFunctions_Register},
     {"Misc..", DateFunctions_Register},

@@ -84,8 +84,7 @@ void SetLaunchUrl(const char* word)
 {
     static const char kLong[] = "vtplayer://";
     static const char kShort[] = "vtplayer:";
-    const char* rest = strncmp(word, kLong, sizeof kLong - 1) == 0 ? word + sizeof kLong - 1
-                                                                    : word + sizeof kShort - 1;
+    const char* rest = strncmp(word, kLong, sizeof kLong - 1) == 0 ? word + sizeof kLong - 1 : word + sizeof kShort - 1;
     ReplaceText(CommandLine.launchUrl, rest);
     const size_t length = strlen(CommandLine.launchUrl);
     if (length > 0 && CommandLine.launchUrl[length - 1] == '/')
@@ -140,8 +139,7 @@ void ApplyOptions(int count, const char* const* words)
             ReplaceText(CommandLine.inputFile, value());
         } else if (strcmp(word, "-steam") == 0) {
             CommandLine.serviceRestricted = true;
-        } else if (strcmp(word, "-software") == 0 || strcmp(word, "-intel") == 0 ||
-                   strcmp(word, "-vanillaGFX") == 0) {
+        } else if (strcmp(word, "-software") == 0 || strcmp(word, "-intel") == 0 || strcmp(word, "-vanillaGFX") == 0) {
             // accepted; nothing to change
         } else if (strcmp(word, "-audiodebug") == 0) {
             DebugOverlayFlags |= DEBUG_OVERLAY_AUDIO;
@@ -203,8 +201,7 @@ int ReadWord(int position, const char* text, bool* found)
     return static_cast<int>(reinterpret_cast<const char*>(p) - text);
 }
 
-} // namespace
-
+}  // namespace
 
 int CommandLine_NextWord(int position, const char* text)
 {

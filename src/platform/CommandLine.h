@@ -26,22 +26,22 @@ struct CommandLineSwitches {
     // value 2, of DebugOverlayFlags); "-audiodebug" adds the audio figures
     // (0x10).
     bool debug = false;
-    bool externalCallsDisabled = false; // "-ext"
-    bool gameWithoutFile = false;       // "-game" with no file after it
-    bool audioOff = false;              // "-noaudio"
-    bool windowed = false;              // "-inawindow"
-    bool record = false;                // "-record <file>"
-    bool playback = false;              // "-playback <file>"
-    char* inputFile = nullptr;          // the record or playback file
-    bool serviceRestricted = false;     // "-steam"
-    bool networkDebug = false;          // "-networkdebug"
-    char* profileDumpFile = nullptr;    // "-profiledump <file> <seconds>"
+    bool externalCallsDisabled = false;  // "-ext"
+    bool gameWithoutFile = false;        // "-game" with no file after it
+    bool audioOff = false;               // "-noaudio"
+    bool windowed = false;               // "-inawindow"
+    bool record = false;                 // "-record <file>"
+    bool playback = false;               // "-playback <file>"
+    char* inputFile = nullptr;           // the record or playback file
+    bool serviceRestricted = false;      // "-steam"
+    bool networkDebug = false;           // "-networkdebug"
+    char* profileDumpFile = nullptr;     // "-profiledump <file> <seconds>"
     int profileDumpInterval = 0;
-    int debugServerPort = -1;           // "-debugserver <port>": open the debugger link (0: any free port)
-    char* launchUrl = nullptr;          // the text of a "vtplayer:" word
-    bool noDirectInput = false;         // "-nodirectinput"
-    char* folder = nullptr;             // "-dir", kept only
-    char* debugInfoPath = nullptr;      // "-nbdebugpath", kept only
+    int debugServerPort = -1;       // "-debugserver <port>": open the debugger link (0: any free port)
+    char* launchUrl = nullptr;      // the text of a "vtplayer:" word
+    bool noDirectInput = false;     // "-nodirectinput"
+    char* folder = nullptr;         // "-dir", kept only
+    char* debugInfoPath = nullptr;  // "-nbdebugpath", kept only
     // "-multivb", "-novb", "-manualvsync": the options file's matching keys
     // are skipped.
     bool multiVb = false;

@@ -42,7 +42,11 @@ const Form kForms[] = {
       {1067, DIALOG_CONTROL_BUTTON, "No", 211, 53, 50, 14},
       {1068, DIALOG_CONTROL_CENTRED_TEXT, "Prompt", 17, 16, 286, 30}}},
     // IDD_MESSAGE_ASYNC
-    {316, 92, 2, {{1, DIALOG_CONTROL_DEFAULT_BUTTON, "OK", 259, 71, 50, 14}, {1084, DIALOG_CONTROL_TEXT, "Static", 17, 14, 279, 51}}},
+    {316,
+     92,
+     2,
+     {{1, DIALOG_CONTROL_DEFAULT_BUTTON, "OK", 259, 71, 50, 14},
+      {1084, DIALOG_CONTROL_TEXT, "Static", 17, 14, 279, 51}}},
     // IDD_LOGIN_ASYNC
     {197,
      82,
@@ -89,7 +93,7 @@ int Fitting(const char* text, int n, float width, const DialogMeasure& measure)
     return at > 0 ? at : CharacterLength(text, n);
 }
 
-} // namespace
+}  // namespace
 
 DialogLayout Dialog_Layout(int32_t resource)
 {

@@ -143,7 +143,7 @@ size_t Utf16Units(const std::string& text)
         if ((c & 0xC0) != 0x80)
             ++units;
         if ((c & 0xF8) == 0xF0)
-            ++units; // four-byte sequences are surrogate pairs
+            ++units;  // four-byte sequences are surrogate pairs
     }
     return units;
 }
@@ -238,8 +238,7 @@ bool ChosenFileExists(const std::string& path, bool reading)
     char resolved[4096];
     if (LoadSave_ChosenSavePath(resolved, sizeof resolved, path.c_str()) && LoadSave_FileExistsAt(resolved))
         return true;
-    return reading && LoadSave_BundlePath(resolved, sizeof resolved, path.c_str()) &&
-           LoadSave_FileExistsAt(resolved);
+    return reading && LoadSave_BundlePath(resolved, sizeof resolved, path.c_str()) && LoadSave_FileExistsAt(resolved);
 }
 
 // Enter in a file dialog: false while the dialog stays open with a note.
@@ -450,22 +449,20 @@ void DrawControl(const DialogControl& control, float x, float y, float bottom)
         DebugOverlay_DrawRect(x, y, control.width, control.height, isDefault ? kFieldFocus : kBorder);
         DebugOverlay_DrawRect(x + 1.0f, y + 1.0f, control.width - 2.0f, control.height - 2.0f, kPanel);
         const float width = DialogText_Width(control.label, static_cast<int>(strlen(control.label)));
-        DialogText_Draw(x + (control.width - width) / 2.0f, y + (control.height - kLine) / 2.0f, kText,
-                        control.label);
+        DialogText_Draw(x + (control.width - width) / 2.0f, y + (control.height - kLine) / 2.0f, kText, control.label);
         break;
     }
     }
 }
 
-} // namespace
+}  // namespace
 
 bool DialogOverlay_Active()
 {
     return s_overlay.open;
 }
 
-void DialogOverlay_OpenRequest(int32_t id, int32_t kind, const char* caption, const char* text,
-                               const char* defaultText)
+void DialogOverlay_OpenRequest(int32_t id, int32_t kind, const char* caption, const char* text, const char* defaultText)
 {
     if (kind == DIALOG_LOGIN) {
         // The login's text and default are its initial user name and

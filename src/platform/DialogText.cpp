@@ -52,7 +52,7 @@ std::u16string Decode(const char* text, int n)
     return units;
 }
 
-} // namespace
+}  // namespace
 
 float DialogText_Width(const char* text, int n)
 {

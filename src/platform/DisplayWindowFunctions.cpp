@@ -25,9 +25,7 @@ void F_Number(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 }
 
 // Built-ins that do nothing here, with and without their preset answer.
-void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
-{
-}
+void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
 void F_NothingZero(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue*)
 {
     Result_SetReal(result, 0);
@@ -113,16 +111,17 @@ void F_DisplaySetAll(ScriptValue* result, CInstance*, CInstance*, int argCount, 
 {
     if (argCount < 4)
         return;
-    ModeChanged(
-        result, Display_SetAll(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3)));
+    ModeChanged(result,
+                Display_SetAll(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3)));
 }
 void F_DisplayTestAll(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {
     if (argCount < 4)
         return;
-    Result_SetReal(result,
-        Display_TestAll(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3)) ? 1
-                                                                                                                : 0);
+    Result_SetReal(
+        result, Display_TestAll(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3))
+                    ? 1
+                    : 0);
 }
 // The device reset waits for the start of the next frame.
 void F_DisplayReset(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -237,7 +236,6 @@ void F_WindowGetVisibleRects(ScriptValue* result, CInstance*, CInstance*, int ar
     Result_SetNumberArray(result, rects, rects != nullptr ? count * 8 : 0);
     MemFree(rects);
 }
-
 
 const BuiltinRow kEntries[] = {
     {"display_get_width", F_Number<Display_GetWidth>, 0, 0},

@@ -142,10 +142,9 @@ bool CallbackAddString(int32_t mapId, const char* key, const char* value)
 void HandCallbacks(void* entry)
 {
     using Register = void (*)(void*, void*, void*, void*);
-    reinterpret_cast<Register>(entry)(reinterpret_cast<void*>(CallbackPostEvent),
-                                      reinterpret_cast<void*>(DsMap_CreateWithEntries),
-                                      reinterpret_cast<void*>(CallbackAddDouble),
-                                      reinterpret_cast<void*>(CallbackAddString));
+    reinterpret_cast<Register>(entry)(
+        reinterpret_cast<void*>(CallbackPostEvent), reinterpret_cast<void*>(DsMap_CreateWithEntries),
+        reinterpret_cast<void*>(CallbackAddDouble), reinterpret_cast<void*>(CallbackAddString));
 }
 
 // ---- Library names
@@ -251,8 +250,8 @@ bool DLL_ResolveLibrary(const char* path, char* destination, size_t size)
     return false;
 }
 
-int32_t DLL_Define(const char* path, const char* name, int32_t convention, int32_t argCount,
-                   const int32_t* stringFlags, int32_t resultIsString)
+int32_t DLL_Define(const char* path, const char* name, int32_t convention, int32_t argCount, const int32_t* stringFlags,
+                   int32_t resultIsString)
 {
     (void)convention;
     const char* shownName = name != nullptr ? name : "";

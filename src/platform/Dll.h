@@ -25,8 +25,8 @@ struct ScriptValue;
 constexpr int32_t DLL_MAX_ARGUMENTS = 16;
 
 // The id of the new definition, or -1 (reported on the consoles).
-int32_t DLL_Define(const char* path, const char* name, int32_t convention, int32_t argCount,
-                   const int32_t* stringFlags, int32_t resultIsString);
+int32_t DLL_Define(const char* path, const char* name, int32_t convention, int32_t argCount, const int32_t* stringFlags,
+                   int32_t resultIsString);
 // Calls the function of the id: the result is the number 0 unless the id is
 // defined, argCount matches the definition and its library is loaded (and
 // calls are not disabled by "-ext").

@@ -28,7 +28,7 @@ void OnFailedNew()
     FatalOutOfMemory(0);
 }
 
-} // namespace
+}  // namespace
 
 CErrorForm::~CErrorForm()
 {

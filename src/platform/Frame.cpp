@@ -37,7 +37,7 @@ DebugOverlayPointer OverlayPointer()
     return pointer;
 }
 
-} // namespace
+}  // namespace
 
 bool Frame_Start()
 {

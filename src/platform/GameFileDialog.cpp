@@ -82,7 +82,7 @@ char* Ask()
     }
 }
 
-} // namespace
+}  // namespace
 
 char* GameFileDialog_Run()
 {

@@ -56,7 +56,7 @@ bool UpdateListsAndCheckRoomChange()
     return NewRoom != ROOM_NO_CHANGE;
 }
 
-} // namespace
+}  // namespace
 
 void DoAStep()
 {

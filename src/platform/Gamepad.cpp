@@ -34,7 +34,7 @@ bool s_noDirectInput = false;
 
 std::vector<CGamepad*> s_slots;
 CGamepad* s_pool[GAMEPAD_POOL_SIZE] = {};
-std::vector<CGamepad*> s_freePool;  // back() is the top of the stack
+std::vector<CGamepad*> s_freePool;         // back() is the top of the stack
 std::vector<DirectInputDevice> s_devices;  // the most recently listed first
 
 const HostGamepadApi* Api()
@@ -57,9 +57,9 @@ void PostConnection(bool discovered, int slot)
 {
     if (s_post == nullptr)
         return;
-    const int32_t map = DsMap_CreateWithEntries(2, "event_type", 0.0,
-                                                discovered ? "gamepad discovered" : "gamepad lost", "pad_index",
-                                                static_cast<double>(slot), nullptr);
+    const int32_t map =
+        DsMap_CreateWithEntries(2, "event_type", 0.0, discovered ? "gamepad discovered" : "gamepad lost", "pad_index",
+                                static_cast<double>(slot), nullptr);
     s_post(map, kSystemEventKind);
 }
 
@@ -172,19 +172,21 @@ void StoreMapped(CGamepad* pad, const GamepadMapping& mapping, const std::vector
 {
     std::vector<bool> buttonUsed(rawButtons.size(), false), axisUsed(rawAxes.size(), false);
     auto hatHit = [&](const GamepadBinding& b) {
-        return b.index >= 0 && b.index < static_cast<int>(rawHats.size()) && (rawHats[b.index] & b.hatMask) != 0
-                   ? 1.0f
-                   : 0.0f;
+        return b.index >= 0 && b.index < static_cast<int>(rawHats.size()) && (rawHats[b.index] & b.hatMask) != 0 ? 1.0f
+                                                                                                                 : 0.0f;
     };
     auto asButton = [&](const GamepadBinding& b) {
         switch (b.kind) {
-        case GPB_AXIS: return (At(rawAxes, b.index) + 1.0f) * 0.5f;
+        case GPB_AXIS:
+            return (At(rawAxes, b.index) + 1.0f) * 0.5f;
         case GPB_BUTTON:
             if (b.index >= 0 && b.index < static_cast<int>(rawButtons.size()))
                 buttonUsed[b.index] = true;
             return At(rawButtons, b.index);
-        case GPB_HAT: return hatHit(b);
-        default: return 0.0f;
+        case GPB_HAT:
+            return hatHit(b);
+        default:
+            return 0.0f;
         }
     };
     auto asAxis = [&](const GamepadBinding& b) {
@@ -193,9 +195,12 @@ void StoreMapped(CGamepad* pad, const GamepadMapping& mapping, const std::vector
             if (b.index >= 0 && b.index < static_cast<int>(rawAxes.size()))
                 axisUsed[b.index] = true;
             return At(rawAxes, b.index);
-        case GPB_BUTTON: return At(rawButtons, b.index);
-        case GPB_HAT: return hatHit(b);
-        default: return 0.0f;
+        case GPB_BUTTON:
+            return At(rawButtons, b.index);
+        case GPB_HAT:
+            return hatHit(b);
+        default:
+            return 0.0f;
         }
     };
     std::vector<float> buttons, axes;
@@ -212,8 +217,8 @@ void StoreMapped(CGamepad* pad, const GamepadMapping& mapping, const std::vector
         if (!axisUsed[i])
             axes.push_back(rawAxes[i]);
     }
-    pad->Store(buttons.data(), static_cast<int>(buttons.size()), axes.data(), static_cast<int>(axes.size()),
-               nullptr, 0);
+    pad->Store(buttons.data(), static_cast<int>(buttons.size()), axes.data(), static_cast<int>(axes.size()), nullptr,
+               0);
 }
 
 void PollDevice(DirectInputDevice& device)
@@ -254,17 +259,26 @@ void PollDevice(DirectInputDevice& device)
 const char* SubtypeDescription(int subtype)
 {
     switch (subtype) {
-    case 1: return "XInput STANDARD GAMEPAD";
-    case 2: return "XInput WHEEL";
-    case 3: return "XInput ARCADE STICK";
-    case 4: return "XInput FLIGHT STICK";
-    case 5: return "XInput DANCE PAD";
+    case 1:
+        return "XInput STANDARD GAMEPAD";
+    case 2:
+        return "XInput WHEEL";
+    case 3:
+        return "XInput ARCADE STICK";
+    case 4:
+        return "XInput FLIGHT STICK";
+    case 5:
+        return "XInput DANCE PAD";
     case 6:
     case 7:
-    case 11: return "XInput GUITAR";
-    case 8: return "XInput DRUM KIT";
-    case 19: return "XInput ARCADE PAD";
-    default: return "XInput device";
+    case 11:
+        return "XInput GUITAR";
+    case 8:
+        return "XInput DRUM KIT";
+    case 19:
+        return "XInput ARCADE PAD";
+    default:
+        return "XInput device";
     }
 }
 
@@ -553,9 +567,8 @@ void DirectInput_Rescan()
     if (!Enumerate(&found))
         return;
     for (DirectInputDevice& device : found) {
-        auto old = std::find_if(s_devices.begin(), s_devices.end(), [&](const DirectInputDevice& d) {
-            return d.info.instance == device.info.instance;
-        });
+        auto old = std::find_if(s_devices.begin(), s_devices.end(),
+                                [&](const DirectInputDevice& d) { return d.info.instance == device.info.instance; });
         if (old != s_devices.end()) {
             device = *old;
             old->info.instance = -1;  // found again: not released below

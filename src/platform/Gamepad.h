@@ -82,8 +82,7 @@ public:
     // One poll's values: the arrays take the given counts (kept contents up
     // to the smaller size), the current values become the previous ones and
     // the given ones current. Null hats leave the hats as they are.
-    void Store(const float* buttons, int buttonCount, const float* axes, int axisCount, const int* hats,
-               int hatCount);
+    void Store(const float* buttons, int buttonCount, const float* axes, int axisCount, const int* hats, int hatCount);
 
 private:
     double AxisAsButton(const std::vector<float>& axes, int index) const;

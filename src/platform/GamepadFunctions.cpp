@@ -48,10 +48,14 @@ int TranslateAxis(int slot, int value)
         return value;
     if (IsStandardSlot(slot)) {
         switch (value) {
-        case kAxisLV: return 1 | GAMEPAD_INVERTED;
-        case kAxisRH: return 2;
-        case kAxisRV: return 3 | GAMEPAD_INVERTED;
-        default: return 0;
+        case kAxisLV:
+            return 1 | GAMEPAD_INVERTED;
+        case kAxisRH:
+            return 2;
+        case kAxisRV:
+            return 3 | GAMEPAD_INVERTED;
+        default:
+            return 0;
         }
     }
     return value >= kAxisLH && value <= kAxisRV ? value - kAxisLH : value;

@@ -18,9 +18,27 @@
 #include <string>
 
 enum GamepadControl {
-    GPC_A, GPC_B, GPC_X, GPC_Y, GPC_LEFTSHOULDER, GPC_RIGHTSHOULDER, GPC_LEFTTRIGGER, GPC_RIGHTTRIGGER,
-    GPC_GUIDE, GPC_START, GPC_LEFTSTICK, GPC_RIGHTSTICK, GPC_DPUP, GPC_DPDOWN, GPC_DPLEFT, GPC_DPRIGHT,
-    GPC_LEFTX, GPC_LEFTY, GPC_RIGHTX, GPC_RIGHTY, GPC_BACK,
+    GPC_A,
+    GPC_B,
+    GPC_X,
+    GPC_Y,
+    GPC_LEFTSHOULDER,
+    GPC_RIGHTSHOULDER,
+    GPC_LEFTTRIGGER,
+    GPC_RIGHTTRIGGER,
+    GPC_GUIDE,
+    GPC_START,
+    GPC_LEFTSTICK,
+    GPC_RIGHTSTICK,
+    GPC_DPUP,
+    GPC_DPDOWN,
+    GPC_DPLEFT,
+    GPC_DPRIGHT,
+    GPC_LEFTX,
+    GPC_LEFTY,
+    GPC_RIGHTX,
+    GPC_RIGHTY,
+    GPC_BACK,
     GPC_COUNT
 };
 
@@ -37,7 +55,7 @@ struct GamepadMapping {
     GamepadMapping* next = nullptr;
     std::string guid;
     std::string name;
-    int platform = 0;      // 0 Windows, 1 Mac OS X, 4 Android, 6 Linux
+    int platform = 0;  // 0 Windows, 1 Mac OS X, 4 Android, 6 Linux
     bool inDatabase = false;
     GamepadBinding bindings[GPC_COUNT];
 };

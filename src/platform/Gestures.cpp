@@ -410,8 +410,8 @@ protected:
     void Post(int32_t eventKind, const TouchPair& pair, double first, double second)
     {
         const bool pinch = kind == 4;
-        const int32_t map = Gestures_TwoFingerMap(id, view, pair.device, pair.x, pair.y, pinch, centreX, centreY,
-                                                  first, second);
+        const int32_t map =
+            Gestures_TwoFingerMap(id, view, pair.device, pair.x, pair.y, pinch, centreX, centreY, first, second);
         Gestures_PostEvent(eventKind, map, targets);
     }
 
@@ -692,7 +692,7 @@ void F_GetTapCount(ScriptValue* result, CInstance*, CInstance*, int, ScriptValue
     Result_SetReal(result, s_settings.tapCount ? 1.0 : 0.0);
 }
 
-} // namespace
+}  // namespace
 
 void Gestures_Update()
 {

@@ -40,7 +40,7 @@ void GuiPoint(int x, int y, float* gx, float* gy)
     *gy = gui.m[1] * fx + gui.m[5] * fy + gui.m[13];
 }
 
-} // namespace
+}  // namespace
 
 int32_t GestureEvent_Code(int32_t kind, bool global)
 {
@@ -49,8 +49,8 @@ int32_t GestureEvent_Code(int32_t kind, bool global)
     return global ? kGlobal + kind : kind;
 }
 
-int32_t Gestures_SingleFingerMap(int32_t gesture, int device, int view, int x, int y, int fromX, int fromY,
-                                 int startX, int startY)
+int32_t Gestures_SingleFingerMap(int32_t gesture, int device, int view, int x, int y, int fromX, int fromY, int startX,
+                                 int startY)
 {
     int rx = 0, ry = 0, fromRx = 0, fromRy = 0, startRx = 0, startRy = 0;
     RoomPoint(view, x, y, &rx, &ry);
@@ -67,10 +67,10 @@ int32_t Gestures_SingleFingerMap(int32_t gesture, int device, int view, int x, i
         static_cast<double>(gy), nullptr, "diffX", static_cast<double>(rx - fromRx), nullptr, "diffY",
         static_cast<double>(ry - fromRy), nullptr, "rawdiffX", static_cast<double>(x - fromX), nullptr, "rawdiffY",
         static_cast<double>(y - fromY), nullptr, "guidiffX", static_cast<double>(gx - fromGx), nullptr, "guidiffY",
-        static_cast<double>(gy - fromGy), nullptr, "rawstartposX", static_cast<double>(startX), nullptr,
-        "rawstartposY", static_cast<double>(startY), nullptr, "guistartposX", static_cast<double>(startGx), nullptr,
-        "guistartposY", static_cast<double>(startGy), nullptr, "viewstartposX", static_cast<double>(startRx), nullptr,
-        "viewstartposY", static_cast<double>(startRy), nullptr);
+        static_cast<double>(gy - fromGy), nullptr, "rawstartposX", static_cast<double>(startX), nullptr, "rawstartposY",
+        static_cast<double>(startY), nullptr, "guistartposX", static_cast<double>(startGx), nullptr, "guistartposY",
+        static_cast<double>(startGy), nullptr, "viewstartposX", static_cast<double>(startRx), nullptr, "viewstartposY",
+        static_cast<double>(startRy), nullptr);
 }
 
 int32_t Gestures_TwoFingerMap(int32_t gesture, int view, const int devices[2], const int xs[2], const int ys[2],
@@ -90,16 +90,15 @@ int32_t Gestures_TwoFingerMap(int32_t gesture, int view, const int devices[2], c
     GuiPoint(cx, cy, &guiCx, &guiCy);
     auto d = [](auto value) { return static_cast<double>(value); };
     return DsMap_CreateWithEntries(
-        23, "gesture", d(gesture), nullptr, "touch1", d(devices[0]), nullptr, "touch2", d(devices[1]), nullptr,
-        "posX1", d(rx[0]), nullptr, "posY1", d(ry[0]), nullptr, "posX2", d(rx[1]), nullptr, "posY2", d(ry[1]),
-        nullptr, "rawposX1", d(xs[0]), nullptr, "rawposY1", d(ys[0]), nullptr, "rawposX2", d(xs[1]), nullptr,
-        "rawposY2", d(ys[1]), nullptr, "guiposX1", d(gx[0]), nullptr, "guiposY1", d(gy[0]), nullptr, "guiposX2",
-        d(gx[1]), nullptr, "guiposY2", d(gy[1]), nullptr, pinch ? "midpointX" : "pivotX", d(roomCx), nullptr,
-        pinch ? "midpointY" : "pivotY", d(roomCy), nullptr, pinch ? "rawmidpointX" : "rawpivotX", d(centreX),
-        nullptr, pinch ? "rawmidpointY" : "rawpivotY", d(centreY), nullptr, pinch ? "guimidpointX" : "guipivotX",
-        d(guiCx), nullptr, pinch ? "guimidpointY" : "guipivotY", d(guiCy), nullptr,
-        pinch ? "relativescale" : "relativeangle", first, nullptr, pinch ? "absolutescale" : "absoluteangle",
-        second, nullptr);
+        23, "gesture", d(gesture), nullptr, "touch1", d(devices[0]), nullptr, "touch2", d(devices[1]), nullptr, "posX1",
+        d(rx[0]), nullptr, "posY1", d(ry[0]), nullptr, "posX2", d(rx[1]), nullptr, "posY2", d(ry[1]), nullptr,
+        "rawposX1", d(xs[0]), nullptr, "rawposY1", d(ys[0]), nullptr, "rawposX2", d(xs[1]), nullptr, "rawposY2",
+        d(ys[1]), nullptr, "guiposX1", d(gx[0]), nullptr, "guiposY1", d(gy[0]), nullptr, "guiposX2", d(gx[1]), nullptr,
+        "guiposY2", d(gy[1]), nullptr, pinch ? "midpointX" : "pivotX", d(roomCx), nullptr,
+        pinch ? "midpointY" : "pivotY", d(roomCy), nullptr, pinch ? "rawmidpointX" : "rawpivotX", d(centreX), nullptr,
+        pinch ? "rawmidpointY" : "rawpivotY", d(centreY), nullptr, pinch ? "guimidpointX" : "guipivotX", d(guiCx),
+        nullptr, pinch ? "guimidpointY" : "guipivotY", d(guiCy), nullptr, pinch ? "relativescale" : "relativeangle",
+        first, nullptr, pinch ? "absolutescale" : "absoluteangle", second, nullptr);
 }
 
 void Gestures_PostEvent(int32_t kind, int32_t mapId, const std::vector<int32_t>& targets)
@@ -144,9 +143,8 @@ void Gestures_DispatchEvents()
             PerformInstanceEvent(instance, instance, EV_GESTURE, kind);
         }
         const int32_t global = GestureEvent_Code(kind, true);
-        ListedWalk(EV_GESTURE, global, stamp, [global](CInstance* instance) {
-            PerformInstanceEvent(instance, instance, EV_GESTURE, global);
-        });
+        ListedWalk(EV_GESTURE, global, stamp,
+                   [global](CInstance* instance) { PerformInstanceEvent(instance, instance, EV_GESTURE, global); });
         EventDataMap = -1;
     }
 }

@@ -11,8 +11,8 @@
 // The map of a single-finger event at raw window position (x, y) with the
 // step from (fromX, fromY) and the gesture's start (startX, startY); room
 // positions through the view (or, at -1, the topmost view under the point).
-int32_t Gestures_SingleFingerMap(int32_t gesture, int device, int view, int x, int y, int fromX, int fromY,
-                                 int startX, int startY);
+int32_t Gestures_SingleFingerMap(int32_t gesture, int device, int view, int x, int y, int fromX, int fromY, int startX,
+                                 int startY);
 // The map of a pinch (midpoint, "relativescale" and "absolutescale" from
 // first and second) or rotation (pivot, "relativeangle" and
 // "absoluteangle") with both touches' devices and raw positions; the

@@ -69,7 +69,7 @@ void OnFault(int signal, siginfo_t* info, void* /*context*/)
     _exit(1);
 }
 
-} // namespace
+}  // namespace
 
 void HeadlessCrash_InstallHandlers()
 {
@@ -78,7 +78,7 @@ void HeadlessCrash_InstallHandlers()
     stack.ss_size = sizeof s_signalStack;
     sigaltstack(&stack, nullptr);
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = OnFault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

@@ -91,7 +91,7 @@ bool ValidPlace(int place)
     return place >= 1 && place <= HIGHSCORE_PLACES;
 }
 
-} // namespace
+}  // namespace
 
 void HighScore_Init()
 {
@@ -321,7 +321,7 @@ void F_DrawHighscore(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
         HighScore_Draw(GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), GetArgInt32(args, 3));
 }
 
-} // namespace
+}  // namespace
 
 void HighScore_RegisterFunctions()
 {

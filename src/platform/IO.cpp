@@ -239,7 +239,7 @@ uint32_t Decode(const unsigned char** text)
     return code;
 }
 
-} // namespace
+}  // namespace
 
 void IO_CopyPointerTable()
 {

@@ -49,7 +49,7 @@ bool ContainsPoint(CInstance* instance, float x, float y)
 void Pass(int32_t type, int32_t subtype)
 {
     ListedWalk(type, subtype, EventCounter++,
-         [type, subtype](CInstance* instance) { PerformInstanceEvent(instance, instance, type, subtype); });
+               [type, subtype](CInstance* instance) { PerformInstanceEvent(instance, instance, type, subtype); });
 }
 
 void PositionalPass(int32_t subtype, float x, float y)
@@ -98,7 +98,7 @@ void EnterAndLeave(float x, float y)
     });
 }
 
-} // namespace
+}  // namespace
 
 void Input_HandleKeyboard()
 {

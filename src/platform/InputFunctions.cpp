@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int64_t kWaitStep = 50000; // microseconds between looks
+constexpr int64_t kWaitStep = 50000;  // microseconds between looks
 
 using Check = bool (*)(int key);
 using ButtonCheck = bool (*)(int button, int device);
@@ -108,9 +108,7 @@ void F_KeyboardWait(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
     }
 }
 
-void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*)
-{
-}
+void F_Nothing(ScriptValue*, CInstance*, CInstance*, int, ScriptValue*) {}
 
 template <ButtonCheck check>
 void F_MouseCheck(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
@@ -200,7 +198,7 @@ void F_DeviceMouseY(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     Result_SetReal(result, Window_GetMouseRoomY(GetArgInt32(args, 0)));
 }
 
-} // namespace
+}  // namespace
 
 void InputFunctions_RegisterInteraction(bool version2)
 {

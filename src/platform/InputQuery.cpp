@@ -212,7 +212,7 @@ int32_t DialogComplete(HTTP_REQ_CONTEXT* base, void*, int32_t* mapId)
     return ASYNC_EV_DIALOG;
 }
 
-} // namespace
+}  // namespace
 
 void Dialog_SetHost(const DialogHost* host)
 {
@@ -303,9 +303,8 @@ char* ShowSaveFileDialog(const char* filter, const char* name, const char* folde
 
 DIALOG_REQ_CONTEXT::DIALOG_REQ_CONTEXT(int32_t dialogKind, const char* captionText, const char* bodyText,
                                        const char* defaultValue)
-    : HTTP_REQ_CONTEXT(nullptr, 0, DialogComplete, nullptr, nullptr, false),
-      caption(CopyOrNull(captionText)), text(CopyOrNull(bodyText)), defaultText(CopyOrNull(defaultValue)),
-      kind(dialogKind)
+    : HTTP_REQ_CONTEXT(nullptr, 0, DialogComplete, nullptr, nullptr, false), caption(CopyOrNull(captionText)),
+      text(CopyOrNull(bodyText)), defaultText(CopyOrNull(defaultValue)), kind(dialogKind)
 {
 }
 

@@ -258,7 +258,7 @@ void F_SplashSetSize(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptV
     s_show.splashHeight = GetArgInt32(args, 1);
 }
 
-} // namespace
+}  // namespace
 
 void InputQueryFunctions_Register()
 {

@@ -87,7 +87,7 @@ constexpr int kButtonFlags = IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS;
 static_assert(kMouse + 8 == INPUT_RECORD_FRAME_SIZE);
 static_assert(kTyped + 2 * IO_STRING_UNITS == kLastKey);
 
-} // namespace
+}  // namespace
 
 void InputRecord_Encode(const InputState& state, uint8_t* frame)
 {

@@ -55,9 +55,8 @@ bool AnyJoystickEvent()
 
 void GlobalPass(int32_t subtype)
 {
-    ListedWalk(kEventMouse, subtype, EventCounter++, [subtype](CInstance* instance) {
-        PerformInstanceEvent(instance, instance, kEventMouse, subtype);
-    });
+    ListedWalk(kEventMouse, subtype, EventCounter++,
+               [subtype](CInstance* instance) { PerformInstanceEvent(instance, instance, kEventMouse, subtype); });
 }
 
 void RaiseEvents(int id)
@@ -164,7 +163,7 @@ void F_JoystickPov(ScriptValue* result, CInstance*, CInstance*, int argCount, Sc
     Result_SetReal(result, degrees);
 }
 
-} // namespace
+}  // namespace
 
 void Joystick_SetHost(const HostLegacyJoystickApi* host)
 {

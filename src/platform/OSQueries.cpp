@@ -16,14 +16,13 @@ namespace {
 // The language codes the runtime answers, in the order of its table of
 // language ids; a code not here is "--".
 const char* const kLanguageCodes[] = {
-    "af",  "sq",  "gsw", "am",  "ar",  "hy",  "as",  "az",  "ba",  "eu",  "be",  "bn",  "br",  "bg",  "ku",
-    "chr", "ca",  "zh",  "co",  "hr",  "cs",  "da",  "prs", "dv",  "nl",  "en",  "et",  "fo",  "fil", "fi",
-    "fr",  "fy",  "gl",  "ka",  "de",  "el",  "kl",  "gu",  "ha",  "haw", "he",  "hi",  "hu",  "is",  "ig",
-    "id",  "iu",  "ga",  "xh",  "zu",  "it",  "ja",  "kn",  "kk",  "kh",  "qut", "rw",  "kok", "ko",  "ky",
-    "lo",  "lv",  "lt",  "dsb", "lb",  "mk",  "ms",  "ml",  "mt",  "mi",  "arn", "mr",  "moh", "mn",  "ne",
-    "no",  "oc",  "or",  "ps",  "pl",  "pt",  "ff",  "pa",  "quz", "ro",  "rm",  "ru",  "sah", "smn", "sa",
-    "nso", "tn",  "si",  "sk",  "sl",  "es",  "sw",  "sv",  "syr", "tg",  "tzm", "ta",  "tt",  "te",  "th",
-    "bo",  "ti",  "tr",  "tk",  "uk",  "ur",  "ug",  "uz",  "vi",  "cy",  "wo",  "ii",  "yo",
+    "af", "sq", "gsw", "am",  "ar",  "hy",  "as",  "az", "ba", "eu", "be", "bn",  "br",  "bg",  "ku", "chr", "ca",
+    "zh", "co", "hr",  "cs",  "da",  "prs", "dv",  "nl", "en", "et", "fo", "fil", "fi",  "fr",  "fy", "gl",  "ka",
+    "de", "el", "kl",  "gu",  "ha",  "haw", "he",  "hi", "hu", "is", "ig", "id",  "iu",  "ga",  "xh", "zu",  "it",
+    "ja", "kn", "kk",  "kh",  "qut", "rw",  "kok", "ko", "ky", "lo", "lv", "lt",  "dsb", "lb",  "mk", "ms",  "ml",
+    "mt", "mi", "arn", "mr",  "moh", "mn",  "ne",  "no", "oc", "or", "ps", "pl",  "pt",  "ff",  "pa", "quz", "ro",
+    "rm", "ru", "sah", "smn", "sa",  "nso", "tn",  "si", "sk", "sl", "es", "sw",  "sv",  "syr", "tg", "tzm", "ta",
+    "tt", "te", "th",  "bo",  "ti",  "tr",  "tk",  "uk", "ur", "ug", "uz", "vi",  "cy",  "wo",  "ii", "yo",
 };
 
 // Languages that share one language id with another code of the table: the
@@ -33,8 +32,8 @@ struct Alias {
     const char* code;
 };
 const Alias kAliases[] = {
-    {"nb", "no"}, {"nn", "no"}, {"km", "kh"}, {"sr", "hr"}, {"bs", "hr"}, {"hsb", "dsb"},
-    {"tl", "fil"}, {"ckb", "ku"}, {"iw", "he"}, {"in", "id"},
+    {"nb", "no"},   {"nn", "no"},  {"km", "kh"},  {"sr", "hr"}, {"bs", "hr"},
+    {"hsb", "dsb"}, {"tl", "fil"}, {"ckb", "ku"}, {"iw", "he"}, {"in", "id"},
 };
 
 // The language part of a locale name: the letters before '_', '.' or '@'.
@@ -100,12 +99,11 @@ int32_t OS_GetInfo()
     // OpenGL names the renderer and its version but none of the adapter's
     // numbers: those are 0.
     const char* adapter = GR_D3D_Device != nullptr ? HostGpu_GetAdapterDescription(GR_D3D_Device) : "";
-    return DsMap_CreateWithEntries(8, "video_adapter_description", 0.0, adapter, "video_adapter_vendorid", 0.0,
-                                   static_cast<const char*>(nullptr), "video_adapter_deviceid", 0.0,
-                                   static_cast<const char*>(nullptr), "video_adapter_subsysid", 0.0,
-                                   static_cast<const char*>(nullptr), "video_adapter_revision", 0.0,
-                                   static_cast<const char*>(nullptr), "video_adapter_dedicatedvideomemory", 0.0,
-                                   static_cast<const char*>(nullptr), "video_adapter_dedicatedsystemmemory", 0.0,
-                                   static_cast<const char*>(nullptr), "video_adapter_sharedsystemmemory", 0.0,
-                                   static_cast<const char*>(nullptr));
+    return DsMap_CreateWithEntries(
+        8, "video_adapter_description", 0.0, adapter, "video_adapter_vendorid", 0.0, static_cast<const char*>(nullptr),
+        "video_adapter_deviceid", 0.0, static_cast<const char*>(nullptr), "video_adapter_subsysid", 0.0,
+        static_cast<const char*>(nullptr), "video_adapter_revision", 0.0, static_cast<const char*>(nullptr),
+        "video_adapter_dedicatedvideomemory", 0.0, static_cast<const char*>(nullptr),
+        "video_adapter_dedicatedsystemmemory", 0.0, static_cast<const char*>(nullptr),
+        "video_adapter_sharedsystemmemory", 0.0, static_cast<const char*>(nullptr));
 }

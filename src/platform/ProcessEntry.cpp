@@ -159,7 +159,7 @@ bool MoveAtPathFile(int root, const char* name)
         const auto length = static_cast<size_t>(end - part);
         memcpy(component, part, length);
         component[length] = '\0';
-        mkdirat(folder, component, 0777); // an existing one is fine
+        mkdirat(folder, component, 0777);  // an existing one is fine
         const int next = openat(folder, component, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         close(folder);
         if (next < 0)
@@ -177,7 +177,7 @@ bool MoveAtPathFile(int root, const char* name)
     return moved;
 }
 
-} // namespace
+}  // namespace
 
 bool ProcessEntry_GameChangeRequested()
 {

@@ -71,7 +71,7 @@ void ShowRoomCaption()
     Window_SetCaption(caption, false);
 }
 
-} // namespace
+}  // namespace
 
 int64_t RunLoop_FrameWait(int32_t rate, int64_t elapsed)
 {

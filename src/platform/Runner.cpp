@@ -150,7 +150,7 @@ void EndPassWithoutGame()
     GameRunning = false;
 }
 
-} // namespace
+}  // namespace
 
 void Runner_OnAllocFailure(const char* text, int /*fatal*/)
 {
@@ -325,7 +325,7 @@ namespace {
 // once, since the shutdown is what its end would run.
 bool s_shuttingDown = false;
 
-} // namespace
+}  // namespace
 
 void Runner_Shutdown()
 {
@@ -473,7 +473,7 @@ void RunPasses()
     } while (RestartRequested);
 }
 
-} // namespace
+}  // namespace
 
 void Runner_EndProcess(int code)
 {

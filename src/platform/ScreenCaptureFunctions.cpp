@@ -111,7 +111,6 @@ void F_DrawGetPixel(ScriptValue* result, CInstance*, CInstance*, int argCount, S
     Result_SetReal(result, static_cast<uint32_t>(result->real) & 0xFFFFFFu);
 }
 
-
 }  // namespace
 
 bool ScreenCapture_SaveScreen(const char* name)

@@ -235,8 +235,8 @@ void FillDraw(DrawServices& draw)
     draw.setViewport = [](int32_t view, int32_t portX, int32_t portY, int32_t portWidth, int32_t portHeight,
                           float viewX, float viewY, float viewWidth, float viewHeight, float angle, int32_t,
                           int32_t camera) {
-        WindowViewport_Set(view, {true, viewX, viewY, viewWidth, viewHeight, portX, portY, portWidth, portHeight,
-                                  angle, camera});
+        WindowViewport_Set(
+            view, {true, viewX, viewY, viewWidth, viewHeight, portX, portY, portWidth, portHeight, angle, camera});
     };
     draw.clearViewport = [](int32_t view) { WindowViewport_Clear(view); };
     draw.mouseX = [] { return static_cast<int32_t>(Window_GetMouseX()); };
@@ -275,7 +275,9 @@ void FillDebugger(DebuggerServices& debugger)
     };
     debugger.bringWindowToFront = Window_BringToFront;
     debugger.leftButtonDown = [] { return IO_Pending.buttonDown[0] != 0; };
-    debugger.mouseRoomPosition = [](int* x, int* y) { Window_WindowToRoom(IO_Pending.mouseX, IO_Pending.mouseY, x, y); };
+    debugger.mouseRoomPosition = [](int* x, int* y) {
+        Window_WindowToRoom(IO_Pending.mouseX, IO_Pending.mouseY, x, y);
+    };
     debugger.setFramePacing = [](bool on) { DisplayPacing.framePacing = on; };
 }
 
@@ -291,7 +293,7 @@ void FillDebugLink(DebugLinkRoutines& link)
     link.breakHolds = Debug_BreakHolds;
 }
 
-} // namespace
+}  // namespace
 
 bool Services_Install()
 {

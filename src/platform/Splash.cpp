@@ -47,8 +47,8 @@ bool ReadSplashFile(SplashImage* image)
     if (ok) {
         image->size = static_cast<int32_t>(length);
         image->bytes = static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(length)));
-        ok = image->bytes != nullptr && fread(image->bytes, 1, static_cast<size_t>(length), file) ==
-                                            static_cast<size_t>(length);
+        ok = image->bytes != nullptr &&
+             fread(image->bytes, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
     }
     fclose(file);
     return ok;
@@ -106,8 +106,8 @@ void DrawSplash(SplashImage* image)
     Graphics_SetDefaultProjection(0.0f, 0.0f, w, h, 0.0f);
     const float u = Texture_GetUVWidth(image->texture);
     const float v = Texture_GetUVHeight(image->texture);
-    auto* q = static_cast<Vertex24*>(VertexBuilder_AllocVertices(
-        PR_TRIANGLELIST, Texture_GetGPUTexture(image->texture), VERTEX_FORMAT_TEXTURED, 6));
+    auto* q = static_cast<Vertex24*>(
+        VertexBuilder_AllocVertices(PR_TRIANGLELIST, Texture_GetGPUTexture(image->texture), VERTEX_FORMAT_TEXTURED, 6));
     if (q == nullptr)
         return;
     constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -120,7 +120,7 @@ void DrawSplash(SplashImage* image)
     VertexBuilder_Flush();
 }
 
-} // namespace
+}  // namespace
 
 void Runner_ShowSplash()
 {

@@ -207,41 +207,46 @@ void StatSet(ScriptValue* result, bool (*set)(IStoreUserStats*, Args), Args args
 void F_SteamSetAchievement(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Stats(), -1, argCount, 1))
-        StatSet(result, [](IStoreUserStats* s, Args a) { return s->SetAchievement(GetArgText(a, 0)); }, args);
+        StatSet(
+            result, [](IStoreUserStats* s, Args a) { return s->SetAchievement(GetArgText(a, 0)); }, args);
 }
 
 void F_SteamClearAchievement(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Stats(), -1, argCount, 1))
-        StatSet(result, [](IStoreUserStats* s, Args a) { return s->ClearAchievement(GetArgText(a, 0)); }, args);
+        StatSet(
+            result, [](IStoreUserStats* s, Args a) { return s->ClearAchievement(GetArgText(a, 0)); }, args);
 }
 
 void F_SteamSetStatInt(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Stats(), -1, argCount, 2))
-        StatSet(result, [](IStoreUserStats* s, Args a) { return s->SetStat(GetArgTextCopy(a, 0).c_str(), GetArgInt32(a, 1)); },
-                args);
+        StatSet(
+            result,
+            [](IStoreUserStats* s, Args a) { return s->SetStat(GetArgTextCopy(a, 0).c_str(), GetArgInt32(a, 1)); },
+            args);
 }
 
 void F_SteamSetStatFloat(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Stats(), -1, argCount, 2))
-        StatSet(result,
-                [](IStoreUserStats* s, Args a) {
-                    return s->SetStat(GetArgTextCopy(a, 0).c_str(), GetArgRealAsFloat(a, 1));
-                },
-                args);
+        StatSet(
+            result,
+            [](IStoreUserStats* s, Args a) {
+                return s->SetStat(GetArgTextCopy(a, 0).c_str(), GetArgRealAsFloat(a, 1));
+            },
+            args);
 }
 
 void F_SteamSetStatAvgRate(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Stats(), -1, argCount, 3))
-        StatSet(result,
-                [](IStoreUserStats* s, Args a) {
-                    return s->UpdateAvgRateStat(GetArgTextCopy(a, 0).c_str(), GetArgRealAsFloat(a, 1),
-                                                GetArgReal(a, 2));
-                },
-                args);
+        StatSet(
+            result,
+            [](IStoreUserStats* s, Args a) {
+                return s->UpdateAvgRateStat(GetArgTextCopy(a, 0).c_str(), GetArgRealAsFloat(a, 1), GetArgReal(a, 2));
+            },
+            args);
 }
 
 void F_SteamGetAchievement(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -306,8 +311,8 @@ void F_SteamStatsReady(ScriptValue* result, CInstance*, CInstance*, int argCount
 void F_SteamCreateLeaderboard(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, kAny, -1, argCount, 3))
-        Result_SetReal(result,
-                       Steam_FindOrCreateLeaderboard(GetArgTextCopy(args, 0).c_str(), GetArgInt32(args, 1), GetArgInt32(args, 2)));
+        Result_SetReal(result, Steam_FindOrCreateLeaderboard(GetArgTextCopy(args, 0).c_str(), GetArgInt32(args, 1),
+                                                             GetArgInt32(args, 2)));
 }
 
 void Upload(ScriptValue* result, int argCount, Args args, int needed, bool withBuffer, bool withForce)
@@ -439,7 +444,8 @@ void F_SteamFileWrite(ScriptValue* result, CInstance*, CInstance*, int argCount,
 void F_SteamFileWriteFile(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, Storage(), -1, argCount, 2))
-        Result_SetReal(result, Steam_RemoteStorage_WriteFile(GetArgTextCopy(args, 0).c_str(), GetArgTextCopy(args, 1).c_str()));
+        Result_SetReal(result,
+                       Steam_RemoteStorage_WriteFile(GetArgTextCopy(args, 0).c_str(), GetArgTextCopy(args, 1).c_str()));
 }
 
 void F_SteamFileRead(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -457,8 +463,9 @@ void F_SteamFileShare(ScriptValue* result, CInstance*, CInstance*, int argCount,
 void F_SteamPublishWorkshopFile(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, kAny, -1, argCount, 4))
-        Result_SetReal(result, Steam_RemoteStorage_Publish(GetArgTextCopy(args, 0).c_str(), GetArgTextCopy(args, 1).c_str(),
-                                                           GetArgTextCopy(args, 2).c_str(), GetArgTextCopy(args, 3).c_str()));
+        Result_SetReal(result,
+                       Steam_RemoteStorage_Publish(GetArgTextCopy(args, 0).c_str(), GetArgTextCopy(args, 1).c_str(),
+                                                   GetArgTextCopy(args, 2).c_str(), GetArgTextCopy(args, 3).c_str()));
 }
 
 void F_SteamIsScreenshotRequested(ScriptValue* result, CInstance*, CInstance*, int argCount, Args)
@@ -485,8 +492,9 @@ void F_SteamUgcCreateItem(ScriptValue* result, CInstance*, CInstance*, int argCo
 void F_SteamUgcStartItemUpdate(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (Running(result, UGC(), 0, argCount, 2))
-        Result_SetInt64(result, static_cast<int64_t>(UGC()->StartItemUpdate(static_cast<uint32_t>(GetArgInt32(args, 0)),
-                                                                     static_cast<uint64_t>(GetArgInt64(args, 1)))));
+        Result_SetInt64(result,
+                        static_cast<int64_t>(UGC()->StartItemUpdate(static_cast<uint32_t>(GetArgInt32(args, 0)),
+                                                                    static_cast<uint64_t>(GetArgInt64(args, 1)))));
 }
 
 uint64_t Handle(Args args)
@@ -536,8 +544,7 @@ void F_SteamUgcSetItemTags(ScriptValue* result, CInstance*, CInstance*, int argC
     std::vector<const char*> tags;
     for (const std::string& text : texts)
         tags.push_back(text.c_str());
-    Result_SetReal(result,
-                   UGC()->SetItemTags(Handle(args), tags.data(), static_cast<int32_t>(tags.size())) ? 1 : 0);
+    Result_SetReal(result, UGC()->SetItemTags(Handle(args), tags.data(), static_cast<int32_t>(tags.size())) ? 1 : 0);
 }
 
 void F_SteamUgcSetItemContent(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -610,23 +617,24 @@ void F_SteamUgcDownload(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 void F_SteamUgcCreateQueryUser(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
-    if (!RunningInt64(result, UGC(), -1, argCount, 4) )
+    if (!RunningInt64(result, UGC(), -1, argCount, 4))
         return;
     const uint32_t account = User() != nullptr ? static_cast<uint32_t>(User()->GetSteamID()) : 0;
     const uint32_t app = Utils() != nullptr ? Utils()->GetAppID() : 0;
     Result_SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryUserUGCRequest(
-                         account, GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), 0, app,
-                         static_cast<uint32_t>(GetArgInt32(args, 3)))));
+                                account, GetArgInt32(args, 0), GetArgInt32(args, 1), GetArgInt32(args, 2), 0, app,
+                                static_cast<uint32_t>(GetArgInt32(args, 3)))));
 }
 
 void F_SteamUgcCreateQueryUserEx(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (!RunningInt64(result, UGC(), -1, argCount, 7))
         return;
-    Result_SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryUserUGCRequest(
-                         static_cast<uint32_t>(GetArgInt32(args, 4)), GetArgInt32(args, 0), GetArgInt32(args, 1),
-                         GetArgInt32(args, 2), static_cast<uint32_t>(GetArgInt32(args, 5)),
-                         static_cast<uint32_t>(GetArgInt32(args, 6)), static_cast<uint32_t>(GetArgInt32(args, 3)))));
+    Result_SetInt64(result,
+                    static_cast<int64_t>(UGC()->CreateQueryUserUGCRequest(
+                        static_cast<uint32_t>(GetArgInt32(args, 4)), GetArgInt32(args, 0), GetArgInt32(args, 1),
+                        GetArgInt32(args, 2), static_cast<uint32_t>(GetArgInt32(args, 5)),
+                        static_cast<uint32_t>(GetArgInt32(args, 6)), static_cast<uint32_t>(GetArgInt32(args, 3)))));
 }
 
 void F_SteamUgcCreateQueryAll(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
@@ -634,17 +642,19 @@ void F_SteamUgcCreateQueryAll(ScriptValue* result, CInstance*, CInstance*, int a
     if (!RunningInt64(result, UGC(), -1, argCount, 3))
         return;
     const uint32_t app = Utils() != nullptr ? Utils()->GetAppID() : 0;
-    Result_SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(
-                         GetArgInt32(args, 0), GetArgInt32(args, 1), 0, app, static_cast<uint32_t>(GetArgInt32(args, 2)))));
+    Result_SetInt64(
+        result, static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(GetArgInt32(args, 0), GetArgInt32(args, 1), 0, app,
+                                                                     static_cast<uint32_t>(GetArgInt32(args, 2)))));
 }
 
 void F_SteamUgcCreateQueryAllEx(ScriptValue* result, CInstance*, CInstance*, int argCount, Args args)
 {
     if (!RunningInt64(result, UGC(), -1, argCount, 5))
         return;
-    Result_SetInt64(result, static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(
-                         GetArgInt32(args, 0), GetArgInt32(args, 1), static_cast<uint32_t>(GetArgInt32(args, 3)),
-                         static_cast<uint32_t>(GetArgInt32(args, 4)), static_cast<uint32_t>(GetArgInt32(args, 2)))));
+    Result_SetInt64(result,
+                    static_cast<int64_t>(UGC()->CreateQueryAllUGCRequest(
+                        GetArgInt32(args, 0), GetArgInt32(args, 1), static_cast<uint32_t>(GetArgInt32(args, 3)),
+                        static_cast<uint32_t>(GetArgInt32(args, 4)), static_cast<uint32_t>(GetArgInt32(args, 2)))));
 }
 
 // A query option: the store's acceptance as 1 or 0.

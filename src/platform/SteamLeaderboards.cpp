@@ -141,19 +141,18 @@ void UploadResult(int32_t postId, const StoreLeaderboardScoreUploaded& record, b
     } else {
         DebugConsole->Output("Failed to upload score %d to \"%s\"\n", record.score, name);
     }
-    int32_t map = DsMap_CreateWithEntries(6, "event_type", 0.0, "leaderboard_upload", "lb_name", 0.0, name,
-                                          "success", static_cast<double>(success), nullptr, "updated",
-                                          static_cast<double>(updated), nullptr, "post_id",
-                                          static_cast<double>(postId), nullptr, "score",
-                                          static_cast<double>(record.score), nullptr);
+    int32_t map = DsMap_CreateWithEntries(6, "event_type", 0.0, "leaderboard_upload", "lb_name", 0.0, name, "success",
+                                          static_cast<double>(success), nullptr, "updated",
+                                          static_cast<double>(updated), nullptr, "post_id", static_cast<double>(postId),
+                                          nullptr, "score", static_cast<double>(record.score), nullptr);
     Steam_PostEvent(map);
 }
 
 void SendUpload(uint64_t handle, int32_t score, bool forceUpdate, int32_t postId, const std::vector<int32_t>& details)
 {
-    uint64_t call = Stats()->UploadLeaderboardScore(handle, forceUpdate ? 2 : 1, score,
-                                                    details.empty() ? nullptr : details.data(),
-                                                    static_cast<int32_t>(details.size()));
+    uint64_t call =
+        Stats()->UploadLeaderboardScore(handle, forceUpdate ? 2 : 1, score, details.empty() ? nullptr : details.data(),
+                                        static_cast<int32_t>(details.size()));
     CSteamResultHandler<StoreLeaderboardScoreUploaded, STORE_LEADERBOARD_SCORE_UPLOADED>::Arm(
         call, [postId](const StoreLeaderboardScoreUploaded& record, bool io) { UploadResult(postId, record, io); });
 }
@@ -178,7 +177,8 @@ void DownloadResult(int32_t id, const StoreLeaderboardScoresDownloaded& record, 
     for (int32_t i = 0; i < block->entryCount; ++i) {
         StoreLeaderboardEntry& entry = block->entries[i];
         Stats()->GetDownloadedLeaderboardEntry(record.entries, i, &entry, block->details[i].values, kMaxDetails);
-        block->details[i].count = entry.detailCount < 0 ? 0 : (entry.detailCount > kMaxDetails ? kMaxDetails : entry.detailCount);
+        block->details[i].count =
+            entry.detailCount < 0 ? 0 : (entry.detailCount > kMaxDetails ? kMaxDetails : entry.detailCount);
     }
     FinishDownload(request, kDownloadDone);
 }
@@ -351,15 +351,13 @@ int32_t DownloadComplete(HTTP_REQ_CONTEXT* request, void*, int32_t* mapId)
     if (request->kindFlag == kDownloadDone) {
         std::string entries = EntriesText(block);
         *mapId = DsMap_CreateWithEntries(6, "event_type", 0.0, "leaderboard_download", "id",
-                                         static_cast<double>(request->id), nullptr, "status", 0.0, nullptr,
-                                         "lb_name", 0.0, block->name, "num_entries",
-                                         static_cast<double>(block->entryCount), nullptr, "entries", 0.0,
-                                         entries.c_str());
+                                         static_cast<double>(request->id), nullptr, "status", 0.0, nullptr, "lb_name",
+                                         0.0, block->name, "num_entries", static_cast<double>(block->entryCount),
+                                         nullptr, "entries", 0.0, entries.c_str());
     } else {
         *mapId = DsMap_CreateWithEntries(6, "event_type", 0.0, "leaderboard_download", "id",
-                                         static_cast<double>(request->id), nullptr, "status", -1.0, nullptr,
-                                         "lb_name", 0.0, nullptr, "num_entries", 0.0, nullptr, "entries", 0.0,
-                                         nullptr);
+                                         static_cast<double>(request->id), nullptr, "status", -1.0, nullptr, "lb_name",
+                                         0.0, nullptr, "num_entries", 0.0, nullptr, "entries", 0.0, nullptr);
     }
     return ASYNC_EV_STEAM;
 }
@@ -466,8 +464,8 @@ int32_t Steam_DownloadScores(const char* name, int32_t requestType, int32_t firs
         DebugConsole->Output("Download scores failed: must be logged on\n");
         return -1;
     }
-    auto* record = new HTTP_REQ_CONTEXT(nullptr, sizeof(LeaderboardScoresBlock), DownloadComplete, nullptr, nullptr,
-                                        false);
+    auto* record =
+        new HTTP_REQ_CONTEXT(nullptr, sizeof(LeaderboardScoresBlock), DownloadComplete, nullptr, nullptr, false);
     const int32_t id = record->id;
     if (Stats() == nullptr || s_slots == nullptr)
         return id;

@@ -190,8 +190,7 @@ int32_t Steam_RemoteStorage_Share(const char* name)
     return 1;
 }
 
-int32_t Steam_RemoteStorage_Publish(const char* file, const char* preview, const char* title,
-                                    const char* description)
+int32_t Steam_RemoteStorage_Publish(const char* file, const char* preview, const char* title, const char* description)
 {
     IStoreRemoteStorage* storage = Storage();
     if (s_publish.inProgress) {
@@ -201,7 +200,7 @@ int32_t Steam_RemoteStorage_Publish(const char* file, const char* preview, const
     if (storage == nullptr)
         return 0;
     const bool hasPreview = preview[0] != '\0';
-    const char* missing = !storage->FileExists(file) ? file
+    const char* missing = !storage->FileExists(file)                    ? file
                           : hasPreview && !storage->FileExists(preview) ? preview
                                                                         : nullptr;
     if (missing != nullptr) {

@@ -17,8 +17,7 @@ int32_t Steam_RemoteStorage_WriteFile(const char* cloudName, const char* localNa
 // or short.
 std::string Steam_RemoteStorage_Read(const char* name);
 int32_t Steam_RemoteStorage_Share(const char* name);
-int32_t Steam_RemoteStorage_Publish(const char* file, const char* preview, const char* title,
-                                    const char* description);
+int32_t Steam_RemoteStorage_Publish(const char* file, const char* preview, const char* title, const char* description);
 // The full path of a local file in the save area, else beside the game;
 // false when neither has it.
 bool Steam_RemoteStorage_FindLocalFile(const char* name, char* path, size_t size);

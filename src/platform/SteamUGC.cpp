@@ -178,30 +178,25 @@ void Steam_UGC_WhitelistItem(uint64_t publishedFileId)
 int32_t Steam_UGC_CreateItem(uint32_t appId, int32_t fileType)
 {
     const int32_t id = Async_TakeRequestId();
-    CCreateItemResultHandler::Arm(UGC()->CreateItem(appId, fileType),
-                                  [id](const StoreCreateItemResult& record, bool ioFailure) {
-                                      int32_t map = ResultMap("ugc_create_item", id,
-                                                              ResultCode(record.result, ioFailure));
-                                      Ds_MapAddReal(map, "legal_agreement_required",
-                                                    record.legalAgreementRequired != 0 ? 1 : 0);
-                                      Ds_MapAddInt64(map, "published_file_id",
-                                                     static_cast<int64_t>(record.publishedFileId));
-                                      Steam_PostEvent(map);
-                                  });
+    CCreateItemResultHandler::Arm(
+        UGC()->CreateItem(appId, fileType), [id](const StoreCreateItemResult& record, bool ioFailure) {
+            int32_t map = ResultMap("ugc_create_item", id, ResultCode(record.result, ioFailure));
+            Ds_MapAddReal(map, "legal_agreement_required", record.legalAgreementRequired != 0 ? 1 : 0);
+            Ds_MapAddInt64(map, "published_file_id", static_cast<int64_t>(record.publishedFileId));
+            Steam_PostEvent(map);
+        });
     return id;
 }
 
 int32_t Steam_UGC_SubmitItemUpdate(uint64_t update, const char* changeNote)
 {
     const int32_t id = Async_TakeRequestId();
-    CSubmitItemUpdateResultHandler::Arm(UGC()->SubmitItemUpdate(update, changeNote),
-                                        [id](const StoreSubmitItemUpdateResult& record, bool ioFailure) {
-                                            int32_t map = ResultMap("ugc_update_item", id,
-                                                                    ResultCode(record.result, ioFailure));
-                                            Ds_MapAddReal(map, "legal_agreement_required",
-                                                          record.legalAgreementRequired != 0 ? 1 : 0);
-                                            Steam_PostEvent(map);
-                                        });
+    CSubmitItemUpdateResultHandler::Arm(
+        UGC()->SubmitItemUpdate(update, changeNote), [id](const StoreSubmitItemUpdateResult& record, bool ioFailure) {
+            int32_t map = ResultMap("ugc_update_item", id, ResultCode(record.result, ioFailure));
+            Ds_MapAddReal(map, "legal_agreement_required", record.legalAgreementRequired != 0 ? 1 : 0);
+            Steam_PostEvent(map);
+        });
     return id;
 }
 
@@ -238,17 +233,17 @@ int32_t Steam_UGC_Download(uint64_t file, const char* name)
     if (storage == nullptr)
         return id;
     std::string destination = name;
-    CUGCDownloadResultHandler::Arm(
-        storage->UGCDownloadToLocation(file, path, 0),
-        [id, destination](const StoreDownloadUGCResult& record, bool ioFailure) {
-            int32_t map = ResultMap("ugc_download", id, ResultCode(record.result, ioFailure));
-            char original[sizeof record.fileName + 1] = {};
-            memcpy(original, record.fileName, sizeof record.fileName);
-            Ds_MapAddString(map, "original_filename", original);
-            Ds_MapAddString(map, "dest_filename", destination.c_str());
-            Ds_MapAddInt64(map, "ugc_handle", static_cast<int64_t>(record.file));
-            Steam_PostEvent(map);
-        });
+    CUGCDownloadResultHandler::Arm(storage->UGCDownloadToLocation(file, path, 0),
+                                   [id, destination](const StoreDownloadUGCResult& record, bool ioFailure) {
+                                       int32_t map =
+                                           ResultMap("ugc_download", id, ResultCode(record.result, ioFailure));
+                                       char original[sizeof record.fileName + 1] = {};
+                                       memcpy(original, record.fileName, sizeof record.fileName);
+                                       Ds_MapAddString(map, "original_filename", original);
+                                       Ds_MapAddString(map, "dest_filename", destination.c_str());
+                                       Ds_MapAddInt64(map, "ugc_handle", static_cast<int64_t>(record.file));
+                                       Steam_PostEvent(map);
+                                   });
     return id;
 }
 
@@ -283,7 +278,7 @@ int32_t Steam_UGC_SetItemPreview(uint64_t update, const char* file)
 
 int32_t Steam_UGC_GetItemUpdateProgress(uint64_t update, int32_t mapId)
 {
-    static const char* const kStatusNames[] = {"Invalid", "PreparingConfig", "PreparingContent",
+    static const char* const kStatusNames[] = {"Invalid",          "PreparingConfig",      "PreparingContent",
                                                "UploadingContent", "UploadingPreviewFile", "CommittingChanges"};
     uint64_t processed = 0;
     uint64_t total = 0;

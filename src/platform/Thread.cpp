@@ -16,7 +16,7 @@ int Thread_EntryPoint(void* raw)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 bool Thread::Start(Entry threadEntry, void* threadArgument, const char* /*name*/, int priority)
 {

@@ -19,7 +19,7 @@ constexpr int64_t kSpinWindow = 1000;
 
 TimingSleepRoutine s_sleep = HostThread_Sleep;
 
-} // namespace
+}  // namespace
 
 void Timing_SetSleepRoutine(TimingSleepRoutine routine)
 {

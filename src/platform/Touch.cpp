@@ -16,7 +16,7 @@ bool Held(int device)
     return IO_ButtonDown(1, device);
 }
 
-} // namespace
+}  // namespace
 
 void Touch_AddSample(CTouch* touch, int64_t now, int32_t rawX, int32_t rawY)
 {
@@ -59,8 +59,9 @@ void Touches_Update(int64_t now)
     for (int device = 0; device < IO_MOUSE_DEVICES; ++device) {
         if (!Held(device))
             continue;
-        const bool known = std::any_of(s_touches.begin(), s_touches.end(),
-                                       [device](const std::unique_ptr<CTouch>& touch) { return touch->device == device; });
+        const bool known =
+            std::any_of(s_touches.begin(), s_touches.end(),
+                        [device](const std::unique_ptr<CTouch>& touch) { return touch->device == device; });
         if (known)
             continue;
         auto touch = std::make_unique<CTouch>();

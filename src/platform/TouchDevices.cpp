@@ -21,7 +21,7 @@ int DeviceOf(uint64_t finger)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 void TouchDevices_Down(uint64_t finger, int x, int y)
 {

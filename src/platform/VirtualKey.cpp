@@ -67,7 +67,7 @@ bool Read(IBuffer* buffer, int code, int32_t* out)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 void VirtualKey_AllocateTable()
 {
@@ -207,7 +207,7 @@ int32_t ReadNumber(const IniFile* file, const char* section, const char* key)
     return static_cast<int32_t>(value);
 }
 
-} // namespace
+}  // namespace
 
 void IO_LoadVirtualButtons(const IniFile* file)
 {
@@ -273,10 +273,9 @@ void VirtualKey_DrawAll()
     const Matrix savedWorld = Graphics_GetMatrix(MATRIX_WORLD);
     const ViewRect savedViewport = Graphics_GetViewport();
     Graphics_SetViewport(0, 0, bbw, bbh);
-    Graphics_SetMatrix(MATRIX_PROJECTION,
-                       Matrix_Ortho(static_cast<float>(bbw), -static_cast<float>(bbh), 0.0f, 1.0f));
-    Graphics_SetMatrix(MATRIX_VIEW, Matrix_Translation(-static_cast<float>(bbw) * 0.5f,
-                                                       -static_cast<float>(bbh) * 0.5f, 0.0f));
+    Graphics_SetMatrix(MATRIX_PROJECTION, Matrix_Ortho(static_cast<float>(bbw), -static_cast<float>(bbh), 0.0f, 1.0f));
+    Graphics_SetMatrix(MATRIX_VIEW,
+                       Matrix_Translation(-static_cast<float>(bbw) * 0.5f, -static_cast<float>(bbh) * 0.5f, 0.0f));
     Graphics_SetMatrix(MATRIX_WORLD, Matrix_Identity());
 
     const WindowRect out = Window_GetOutputRect();
@@ -284,8 +283,8 @@ void VirtualKey_DrawAll()
     const float oy = static_cast<float>(out.top);
     const float spanX = static_cast<float>(bbw) - 2.0f * ox;
     const float spanY = static_cast<float>(bbh) - 2.0f * oy;
-    auto* v = static_cast<Vertex24*>(
-        VertexBuilder_AllocVertices(PR_TRIANGLELIST, GPUTexture_GetWhiteFallback(), VERTEX_FORMAT_TEXTURED, visible * 6));
+    auto* v = static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_TRIANGLELIST, GPUTexture_GetWhiteFallback(),
+                                                                 VERTEX_FORMAT_TEXTURED, visible * 6));
     if (v != nullptr) {
         for (int i = 0; i < VIRTUAL_KEY_COUNT; ++i) {
             const VirtualKey& key = s_table[i];
@@ -321,8 +320,8 @@ void VirtualKey_SaveState(IBuffer* buffer)
             key.id = static_cast<int16_t>(i);
         Write(buffer, BUFFER_S16, key.flags);
         Write(buffer, BUFFER_S16, key.id);
-        const int32_t fields[10] = {key.x, key.y, key.right, key.bottom, key.width,
-                                    key.height, key.u, key.v, key.key, key.button};
+        const int32_t fields[10] = {key.x,      key.y, key.right, key.bottom, key.width,
+                                    key.height, key.u, key.v,     key.key,    key.button};
         for (int32_t field : fields)
             Write(buffer, BUFFER_S32, field);
     }
@@ -347,8 +346,18 @@ bool VirtualKey_LoadState(IBuffer* buffer)
             if (!Read(buffer, BUFFER_S32, &field))
                 return false;
         }
-        loaded[i] = {static_cast<uint16_t>(flags), static_cast<int16_t>(i), fields[0], fields[1], fields[2],
-                     fields[3],  fields[4], fields[5], fields[6], fields[7], fields[8], fields[9]};
+        loaded[i] = {static_cast<uint16_t>(flags),
+                     static_cast<int16_t>(i),
+                     fields[0],
+                     fields[1],
+                     fields[2],
+                     fields[3],
+                     fields[4],
+                     fields[5],
+                     fields[6],
+                     fields[7],
+                     fields[8],
+                     fields[9]};
     }
     for (int i = count; i < VIRTUAL_KEY_COUNT; ++i)
         loaded[i].id = static_cast<int16_t>(i);

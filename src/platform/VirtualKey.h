@@ -6,10 +6,9 @@
 //
 // Each live step tests the frame's pointer table against the keys (after the
 // merge), each press taken from window pixels to GUI coordinates through
-// the GUI transform the last GUI pass made (Render_GetGUIInverse): the step in which a key is first touched sets its pressed flag,
-// the following steps of the touch its down flag, and the step after the
-// touch ends its released flag. Every record can be touched: the touch
-// mask holds one bit per record.
+// the GUI transform the last GUI pass made (Render_GetGUIInverse): the step in which a key is first touched sets its
+// pressed flag, the following steps of the touch its down flag, and the step after the touch ends its released flag.
+// Every record can be touched: the touch mask holds one bit per record.
 //
 // Keys come from the options file (sections "IO_VIRTUAL_BUTTONS" and
 // "IO_BUTTON_<n>") and from the virtual_key_* built-ins; each main-loop

@@ -62,19 +62,15 @@ void F_VirtualKeyHide(ScriptValue*, CInstance*, CInstance*, int argCount, Script
         key->flags &= static_cast<uint16_t>(~VIRTUAL_KEY_VISIBLE);
 }
 
-} // namespace
+}  // namespace
 
 void VirtualKeyFunctions_Register()
 {
     static const BuiltinRow kRows[] = {
-        {"Nimbo_AddVirtualKey", F_VirtualKeyAdd, 5, 0},
-        {"Nimbo_DeleteVirtualKey", F_VirtualKeyDelete, 1, 0},
-        {"Nimbo_ShowVirtualKey", F_VirtualKeyShow, 1, 0},
-        {"Nimbo_HideVirtualKey", F_VirtualKeyHide, 1, 0},
-        {"virtual_key_add", F_VirtualKeyAdd, 5, 0},
-        {"virtual_key_delete", F_VirtualKeyDelete, 1, 0},
-        {"virtual_key_show", F_VirtualKeyShow, 1, 0},
-        {"virtual_key_hide", F_VirtualKeyHide, 1, 0},
+        {"Nimbo_AddVirtualKey", F_VirtualKeyAdd, 5, 0},   {"Nimbo_DeleteVirtualKey", F_VirtualKeyDelete, 1, 0},
+        {"Nimbo_ShowVirtualKey", F_VirtualKeyShow, 1, 0}, {"Nimbo_HideVirtualKey", F_VirtualKeyHide, 1, 0},
+        {"virtual_key_add", F_VirtualKeyAdd, 5, 0},       {"virtual_key_delete", F_VirtualKeyDelete, 1, 0},
+        {"virtual_key_show", F_VirtualKeyShow, 1, 0},     {"virtual_key_hide", F_VirtualKeyHide, 1, 0},
     };
     BuiltinFunction_RegisterRows(kRows);
 }

@@ -92,7 +92,7 @@ void OnSize(const WindowMessage& message)
     DisplayResetCountdown = kDisplayResetFrames;
 }
 
-} // namespace
+}  // namespace
 
 WindowSize Window_FitToScreen(int width, int height, int screenWidth, int availableHeight, uint32_t infoFlags)
 {

@@ -89,8 +89,10 @@ bool Contains(const WindowMapping& mapping, int view, int wx, int wy, int* rx, i
     const WindowViewport& port = mapping.viewports[view];
     if (mapping.version2) {
         const WindowRect out = WindowMapping_OutputRect(mapping);
-        const double sx = (static_cast<double>(wx) - out.left) * mapping.surfaceWidth / (mapping.clientWidth - 2 * out.left);
-        const double sy = (static_cast<double>(wy) - out.top) * mapping.surfaceHeight / (mapping.clientHeight - 2 * out.top);
+        const double sx =
+            (static_cast<double>(wx) - out.left) * mapping.surfaceWidth / (mapping.clientWidth - 2 * out.left);
+        const double sy =
+            (static_cast<double>(wy) - out.top) * mapping.surfaceHeight / (mapping.clientHeight - 2 * out.top);
         return sx >= port.portX && sx < port.portX + port.portWidth && sy >= port.portY &&
                sy < port.portY + port.portHeight;
     }
@@ -98,7 +100,7 @@ bool Contains(const WindowMapping& mapping, int view, int wx, int wy, int* rx, i
            *ry < port.viewY + port.viewHeight;
 }
 
-} // namespace
+}  // namespace
 
 WindowRect WindowMapping_OutputRect(const WindowMapping& mapping)
 {
@@ -133,10 +135,12 @@ bool WindowMapping_WindowToRoomForView(const WindowMapping& mapping, int view, i
         return false;
     // In double throughout: a window position far outside the window (a
     // played-back one) times the surface size does not fit an int.
-    const double px = std::trunc(mapping.surfaceWidth / outWidth / mapping.viewScaleX *
-                                 (static_cast<double>(wx) - out.left)) - port.portX;
-    const double py = std::trunc((static_cast<double>(wy) - out.top) * mapping.surfaceHeight / outHeight /
-                                 mapping.viewScaleY) - port.portY;
+    const double px =
+        std::trunc(mapping.surfaceWidth / outWidth / mapping.viewScaleX * (static_cast<double>(wx) - out.left)) -
+        port.portX;
+    const double py =
+        std::trunc((static_cast<double>(wy) - out.top) * mapping.surfaceHeight / outHeight / mapping.viewScaleY) -
+        port.portY;
     if (mapping.version2) {
         float viewProjection[16];
         float inverse[16];

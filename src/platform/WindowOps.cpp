@@ -37,7 +37,7 @@ void ClientSize(int* width, int* height)
         HostWindow_GetClientSize(MainWindow.handle, width, height);
 }
 
-} // namespace
+}  // namespace
 
 void Window_SetCaption(const char* text, bool /*force*/)
 {
@@ -112,7 +112,7 @@ int Window_CursorIndex(int kind)
     case -22:
         return 14;
     default:
-        return 11; // -13 to -18
+        return 11;  // -13 to -18
     }
 }
 

@@ -59,7 +59,7 @@ void F_ClipboardSetText(ScriptValue*, CInstance*, CInstance*, int argCount, Scri
     HostClipboard_SetText(GetArgString(args, 0));
 }
 
-} // namespace
+}  // namespace
 
 void WindowOpsFunctions_RegisterHandles()
 {

@@ -31,13 +31,15 @@ const VertexBuffer* Source(const char* name, int32_t index, const char* missing)
         return nullptr;
     }
     if (vertices->frozen) {
-        Fail(name, strcmp(name, "buffer_copy_from_vertex_buffer") == 0 ? "Can't copy from frozen vertex buffer."
-                                                                        : "Can't create buffer from frozen vertex buffer.");
+        Fail(name, strcmp(name, "buffer_copy_from_vertex_buffer") == 0
+                       ? "Can't copy from frozen vertex buffer."
+                       : "Can't create buffer from frozen vertex buffer.");
         return nullptr;
     }
     if (vertices->vertexCount <= 0 || vertices->contentsFormat == VERTEX_BUFFER_NO_FORMAT) {
-        Fail(name, strcmp(name, "buffer_copy_from_vertex_buffer") == 0 ? "Can't copy from empty vertex buffer."
-                                                                        : "Can't create buffer from empty vertex buffer.");
+        Fail(name, strcmp(name, "buffer_copy_from_vertex_buffer") == 0
+                       ? "Can't copy from empty vertex buffer."
+                       : "Can't create buffer from empty vertex buffer.");
         return nullptr;
     }
     return vertices;

@@ -5,32 +5,31 @@
 
 namespace {
 
-#define VS_HEAD                                                                                                    \
-    "#version 330 core\n"                                                                                          \
-    "layout(std140, row_major) uniform vs_cb0 { mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; } mats;\n" \
-    "layout(std140) uniform vs_cb1 { int lightingenable; int fogenable; float fogstart; float rcpfogrange; } "      \
-    "vmat;\n"                                                                                                      \
-    "float FogValue(vec4 p)\n"                                                                                     \
-    "{\n"                                                                                                          \
-    "    return vmat.fogenable != 0 ? ((p * mats.worldviewmat).z - vmat.fogstart) * vmat.rcpfogrange : 0.0;\n"      \
+#define VS_HEAD                                                                                                        \
+    "#version 330 core\n"                                                                                              \
+    "layout(std140, row_major) uniform vs_cb0 { mat4 worldmat; mat4 worldviewmat; mat4 worldviewprojmat; } mats;\n"    \
+    "layout(std140) uniform vs_cb1 { int lightingenable; int fogenable; float fogstart; float rcpfogrange; } "         \
+    "vmat;\n"                                                                                                          \
+    "float FogValue(vec4 p)\n"                                                                                         \
+    "{\n"                                                                                                              \
+    "    return vmat.fogenable != 0 ? ((p * mats.worldviewmat).z - vmat.fogstart) * vmat.rcpfogrange : 0.0;\n"         \
     "}\n"
 
 // Every vertex shader's start of main: the position transformed, and the
 // fog factor of its view depth.
-#define VS_PLACE                                     \
-    "    vec4 p = vec4(in_POSITION0, 1.0);\n"        \
-    "    gl_Position = p * mats.worldviewprojmat;\n" \
+#define VS_PLACE                                                                                                       \
+    "    vec4 p = vec4(in_POSITION0, 1.0);\n"                                                                          \
+    "    gl_Position = p * mats.worldviewprojmat;\n"                                                                   \
     "    v_fog = FogValue(p);\n"
 
 // The outputs and main of the textured and the unlit normal shaders.
-#define VS_TEXTURED_MAIN          \
-    "out vec4 v_colour;\n"        \
-    "out vec2 v_uv;\n"            \
-    "out float v_fog;\n"          \
-    "void main()\n"               \
-    "{\n" VS_PLACE                \
-    "    v_colour = in_COLOR0;\n" \
-    "    v_uv = in_TEXCOORD0;\n"  \
+#define VS_TEXTURED_MAIN                                                                                               \
+    "out vec4 v_colour;\n"                                                                                             \
+    "out vec2 v_uv;\n"                                                                                                 \
+    "out float v_fog;\n"                                                                                               \
+    "void main()\n"                                                                                                    \
+    "{\n" VS_PLACE "    v_colour = in_COLOR0;\n"                                                                       \
+    "    v_uv = in_TEXCOORD0;\n"                                                                                       \
     "}\n"
 
 const char kColourVertex[] = VS_HEAD "in vec3 in_POSITION0;\n"
@@ -89,23 +88,23 @@ const char kNormalLitVertex[] =
 // only where wanted (ALPHA_TEST, FOG): a software rasteriser pays for every
 // branch and for a discard that is never taken, and most 2D drawing uses
 // neither.
-#define PS_BODY                                                                                                    \
-    "layout(std140) uniform ps_cb0 { int fogenable; float fogr; float fogg; float fogb; int alphatestenable; "     \
-    "float alpharef; vec2 pad; } pmat;\n"                                                                          \
-    "in vec4 v_colour;\n"                                                                                          \
-    "in float v_fog;\n"                                                                                            \
-    "out vec4 result;\n"                                                                                           \
-    "vec4 Finish(vec4 c)\n"                                                                                        \
-    "{\n"                                                                                                          \
-    "#ifdef ALPHA_TEST\n"                                                                                          \
-    "    if (pmat.alphatestenable != 0 && pmat.alpharef >= c.a)\n"                                                \
-    "        discard;\n"                                                                                           \
-    "#endif\n"                                                                                                     \
-    "#ifdef FOG\n"                                                                                                 \
-    "    if (pmat.fogenable != 0)\n"                                                                               \
-    "        c.rgb = c.rgb + clamp(v_fog, 0.0, 1.0) * (vec3(pmat.fogr, pmat.fogg, pmat.fogb) - c.rgb);\n"          \
-    "#endif\n"                                                                                                     \
-    "    return c;\n"                                                                                              \
+#define PS_BODY                                                                                                        \
+    "layout(std140) uniform ps_cb0 { int fogenable; float fogr; float fogg; float fogb; int alphatestenable; "         \
+    "float alpharef; vec2 pad; } pmat;\n"                                                                              \
+    "in vec4 v_colour;\n"                                                                                              \
+    "in float v_fog;\n"                                                                                                \
+    "out vec4 result;\n"                                                                                               \
+    "vec4 Finish(vec4 c)\n"                                                                                            \
+    "{\n"                                                                                                              \
+    "#ifdef ALPHA_TEST\n"                                                                                              \
+    "    if (pmat.alphatestenable != 0 && pmat.alpharef >= c.a)\n"                                                     \
+    "        discard;\n"                                                                                               \
+    "#endif\n"                                                                                                         \
+    "#ifdef FOG\n"                                                                                                     \
+    "    if (pmat.fogenable != 0)\n"                                                                                   \
+    "        c.rgb = c.rgb + clamp(v_fog, 0.0, 1.0) * (vec3(pmat.fogr, pmat.fogg, pmat.fogb) - c.rgb);\n"              \
+    "#endif\n"                                                                                                         \
+    "    return c;\n"                                                                                                  \
     "}\n"
 
 const char kColourPixel[] = PS_BODY "void main()\n"
@@ -125,16 +124,21 @@ const char kTexturedPixel[] = PS_BODY "uniform sampler2D ps_tex0;\n"
 // The composed pixel sources: version, the variant's defines, the body.
 char s_pixelSources[2][SHADER_VARIANT_COUNT][sizeof kTexturedPixel + 96];
 
-} // namespace
+}  // namespace
 
 const char* BuiltinShaders_VertexSource(int pair)
 {
     switch (pair) {
-    case SHADER_PAIR_NORMAL: return kNormalVertex;
-    case SHADER_PAIR_NORMAL_LIT: return kNormalLitVertex;
-    case SHADER_PAIR_COLOUR: return kColourVertex;
-    case SHADER_PAIR_TEXTURED: return kTexturedVertex;
-    default: return nullptr;
+    case SHADER_PAIR_NORMAL:
+        return kNormalVertex;
+    case SHADER_PAIR_NORMAL_LIT:
+        return kNormalLitVertex;
+    case SHADER_PAIR_COLOUR:
+        return kColourVertex;
+    case SHADER_PAIR_TEXTURED:
+        return kTexturedVertex;
+    default:
+        return nullptr;
     }
 }
 

@@ -22,8 +22,13 @@
 // r g b, alpha test on, alpha reference, padding}.
 #pragma once
 
-enum BuiltinShaderPair { SHADER_PAIR_NORMAL = 0, SHADER_PAIR_NORMAL_LIT = 1, SHADER_PAIR_COLOUR = 2,
-                         SHADER_PAIR_TEXTURED = 3, SHADER_PAIR_COUNT = 4 };
+enum BuiltinShaderPair {
+    SHADER_PAIR_NORMAL = 0,
+    SHADER_PAIR_NORMAL_LIT = 1,
+    SHADER_PAIR_COLOUR = 2,
+    SHADER_PAIR_TEXTURED = 3,
+    SHADER_PAIR_COUNT = 4
+};
 
 // Pixel shader variants: with the alpha test, with fog, or both compiled
 // in; each pair has all four.

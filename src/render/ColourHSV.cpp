@@ -17,7 +17,7 @@ float Clamp255(float v)
     return !(v > 0.0f) ? 0.0f : v > 255.0f ? 255.0f : v;
 }
 
-} // namespace
+}  // namespace
 
 ColourHSV ColourHSV_Set(float hue, float saturation, float value)
 {
@@ -42,12 +42,24 @@ uint32_t ColourHSV_ToRGB(const ColourHSV& hsv)
         const double q = (1.0 - f * s) * v;
         const double t = (1.0 - (1.0 - f) * s) * v;
         switch (sector) {
-        case 0: r = v, g = t, b = p; break;
-        case 1: r = q, g = v, b = p; break;
-        case 2: r = p, g = v, b = t; break;
-        case 3: r = p, g = q, b = v; break;
-        case 4: r = t, g = p, b = v; break;
-        default: r = v, g = p, b = q; break;
+        case 0:
+            r = v, g = t, b = p;
+            break;
+        case 1:
+            r = q, g = v, b = p;
+            break;
+        case 2:
+            r = p, g = v, b = t;
+            break;
+        case 3:
+            r = p, g = q, b = v;
+            break;
+        case 4:
+            r = t, g = p, b = v;
+            break;
+        default:
+            r = v, g = p, b = q;
+            break;
         }
     }
     return static_cast<uint32_t>(ChannelByte(r)) | static_cast<uint32_t>(ChannelByte(g)) << 8 |

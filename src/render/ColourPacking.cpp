@@ -7,7 +7,7 @@ uint32_t Colour_WithAlpha(uint32_t colour, float alpha)
 {
     const float scaled = alpha * 255.0f;
     uint32_t a;
-    if (!(scaled >= 0.0f)) // below 0 and NaN
+    if (!(scaled >= 0.0f))  // below 0 and NaN
         a = 0;
     else if (scaled >= 256.0f)
         a = 255;

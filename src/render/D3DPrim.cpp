@@ -47,11 +47,11 @@ void FlushIfFull()
     Vertex36* v = s_prim.vertices;
     const int sent = s_prim.count;
     switch (s_prim.kind) {
-    case 3: // line strip: go on from the last point
+    case 3:  // line strip: go on from the last point
         v[0] = v[sent - 1];
         s_prim.count = 1;
         break;
-    case 5: { // triangle strip: go on from the last edge, facing kept
+    case 5: {  // triangle strip: go on from the last edge, facing kept
         const Vertex36 secondLast = v[sent - 2];
         const Vertex36 last = v[sent - 1];
         v[0] = secondLast;
@@ -65,7 +65,7 @@ void FlushIfFull()
         }
         break;
     }
-    case 6: // fan: the centre and the last rim point
+    case 6:  // fan: the centre and the last rim point
         v[1] = v[sent - 1];
         s_prim.count = 2;
         break;
@@ -86,7 +86,7 @@ void Add(float x, float y, float z, float nx, float ny, float nz, uint32_t colou
     s_prim.vertices[s_prim.count++] = {x, y, z, nx, ny, nz, colour, u, v};
 }
 
-} // namespace
+}  // namespace
 
 void D3DPrim_Begin(int kind, int64_t texture)
 {

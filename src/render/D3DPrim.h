@@ -26,8 +26,7 @@ void D3DPrim_Begin(int kind, int64_t texture);
 void D3DPrim_Vertex(float x, float y, float z);
 void D3DPrim_VertexColour(float x, float y, float z, uint32_t colour, float alpha);
 void D3DPrim_VertexNormal(float x, float y, float z, float nx, float ny, float nz);
-void D3DPrim_VertexNormalColour(float x, float y, float z, float nx, float ny, float nz, uint32_t colour,
-                                float alpha);
+void D3DPrim_VertexNormalColour(float x, float y, float z, float nx, float ny, float nz, uint32_t colour, float alpha);
 void D3DPrim_VertexTexture(float x, float y, float z, float u, float v);
 void D3DPrim_VertexTextureColour(float x, float y, float z, float u, float v, uint32_t colour, float alpha);
 void D3DPrim_VertexNormalTexture(float x, float y, float z, float nx, float ny, float nz, float u, float v);

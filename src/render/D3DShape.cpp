@@ -55,7 +55,7 @@ void BottomFan(const Circle& c, int64_t texture, float cx, float cy, float z, fl
     D3DPrim_End();
 }
 
-} // namespace
+}  // namespace
 
 void D3DShape_Block(float x1, float y1, float z1, float x2, float y2, float z2, int64_t texture, float h, float v)
 {
@@ -64,7 +64,7 @@ void D3DShape_Block(float x1, float y1, float z1, float x2, float y2, float z2, 
     struct Face {
         float n[3];
         float p[4][3];
-        bool top; // the z = z2 face swaps the coordinates of b and d
+        bool top;  // the z = z2 face swaps the coordinates of b and d
     };
     const Face faces[6] = {
         {{0, 0, -1}, {{x1, y1, z1}, {x1, y2, z1}, {x2, y2, z1}, {x2, y1, z1}}, false},
@@ -143,10 +143,10 @@ void D3DShape_Ellipsoid(float x1, float y1, float z1, float x2, float y2, float 
         D3DPrim_Begin(5, texture);
         for (int k = 0; k <= c.steps; ++k) {
             const float u = k * h / c.steps;
-            D3DPrim_VertexNormalTexture(cx + rx * s0 * c.cosine[k], cy + ry * s0 * c.sine[k], cz + rz * c0, c.cosine[k] * s0,
-                c.sine[k] * s0, c0, u, j * v / bands);
-            D3DPrim_VertexNormalTexture(cx + rx * s1 * c.cosine[k], cy + ry * s1 * c.sine[k], cz + rz * c1, c.cosine[k] * s1,
-                c.sine[k] * s1, c1, u, (j + 1) * v / bands);
+            D3DPrim_VertexNormalTexture(cx + rx * s0 * c.cosine[k], cy + ry * s0 * c.sine[k], cz + rz * c0,
+                                        c.cosine[k] * s0, c.sine[k] * s0, c0, u, j * v / bands);
+            D3DPrim_VertexNormalTexture(cx + rx * s1 * c.cosine[k], cy + ry * s1 * c.sine[k], cz + rz * c1,
+                                        c.cosine[k] * s1, c.sine[k] * s1, c1, u, (j + 1) * v / bands);
         }
         D3DPrim_End();
     }

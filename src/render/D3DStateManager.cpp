@@ -199,10 +199,9 @@ void CreateDepthStencilState()
     desc.stencilEnable = s_block.stencilEnable;
     desc.stencilReadMask = static_cast<uint8_t>(s_block.stencilReadMask & 0xFF);
     desc.stencilWriteMask = static_cast<uint8_t>(s_block.stencilWriteMask & 0xFF);
-    desc.front = {D3DStateManager::MapStencilOp(s_block.stencilFail),
-                  D3DStateManager::MapStencilOp(s_block.stencilDepthFail),
-                  D3DStateManager::MapStencilOp(s_block.stencilPass),
-                  D3DStateManager::MapComparison(s_block.stencilFunction)};
+    desc.front = {
+        D3DStateManager::MapStencilOp(s_block.stencilFail), D3DStateManager::MapStencilOp(s_block.stencilDepthFail),
+        D3DStateManager::MapStencilOp(s_block.stencilPass), D3DStateManager::MapComparison(s_block.stencilFunction)};
     desc.back = desc.front;
     D3D_CheckResult(HostGpu_CreateDepthStencilState(GR_D3D_Device, desc, &s_depth),
                     "GR_D3D_Device->CreateDepthStencilState", __FILE__, __LINE__);
@@ -250,7 +249,7 @@ int CreateSamplers()
     return made;
 }
 
-} // namespace
+}  // namespace
 
 void D3DStateManager::SetRenderState(int index, int32_t value)
 {
@@ -372,16 +371,35 @@ void D3DStateManager::SetSamplerState(int stage, int kind, int32_t value)
     if (stage < 0 || stage >= 8)
         return;
     switch (kind) {
-    case 0: s_block.magFilter[stage] = value; break;
-    case 1: s_block.minFilter[stage] = value; break;
-    case 2: s_block.addressU[stage] = value; break;
-    case 3: s_block.addressV[stage] = value; break;
-    case 4: s_block.mipFilter[stage] = value; break;
-    case 5: s_block.minMip[stage] = value; break;
-    case 6: s_block.maxMip[stage] = value; break;
-    case 7: s_block.mipBias[stage] = value; break;
-    case 8: s_block.maxAnisotropy[stage] = value; break;
-    default: return;
+    case 0:
+        s_block.magFilter[stage] = value;
+        break;
+    case 1:
+        s_block.minFilter[stage] = value;
+        break;
+    case 2:
+        s_block.addressU[stage] = value;
+        break;
+    case 3:
+        s_block.addressV[stage] = value;
+        break;
+    case 4:
+        s_block.mipFilter[stage] = value;
+        break;
+    case 5:
+        s_block.minMip[stage] = value;
+        break;
+    case 6:
+        s_block.maxMip[stage] = value;
+        break;
+    case 7:
+        s_block.mipBias[stage] = value;
+        break;
+    case 8:
+        s_block.maxAnisotropy[stage] = value;
+        break;
+    default:
+        return;
     }
     // A stage without a texture takes its sampler when one is bound there.
     if (GPUTexture_GetStage(stage) != nullptr)
@@ -500,19 +518,28 @@ int32_t D3DStateManager::MapBlendFactor(int32_t value)
 int32_t D3DStateManager::MapAlphaBlendFactor(int32_t value)
 {
     switch (value) {
-    case 2: return 2;
+    case 2:
+        return 2;
     case 3:
-    case 5: return 5;
+    case 5:
+        return 5;
     case 4:
-    case 6: return 6;
+    case 6:
+        return 6;
     case 7:
-    case 9: return 7;
+    case 9:
+        return 7;
     case 8:
-    case 10: return 8;
-    case 11: return 11;
-    case 14: return 14;
-    case 15: return 15;
-    default: return 1;
+    case 10:
+        return 8;
+    case 11:
+        return 11;
+    case 14:
+        return 14;
+    case 15:
+        return 15;
+    default:
+        return 1;
     }
 }
 

@@ -25,7 +25,7 @@ enum : uint32_t {
     D3DDIRTY_BLEND = 2,
     D3DDIRTY_DEPTH = 4,
     D3DDIRTY_RASTER = 8,
-    D3DDIRTY_SAMPLER0 = 0x10, // << stage
+    D3DDIRTY_SAMPLER0 = 0x10,  // << stage
     D3DDIRTY_SAMPLERS = 0xFF0,
     D3DDIRTY_PIXEL_MATERIAL = 0x1000,
     D3DDIRTY_VERTEX_MATERIAL = 0x2000,
@@ -38,7 +38,7 @@ enum : uint32_t {
 // colour (floats 0..1, red first).
 struct LightEntry {
     bool enabled;
-    int32_t kind; // 0 directional, 1 point
+    int32_t kind;  // 0 directional, 1 point
     float posdir[3];
     float range;
     float colour[4];
@@ -61,13 +61,13 @@ struct D3DStateBlock {
     int32_t cullMode;
     int32_t fillMode;
     int32_t magFilter[8], minFilter[8], mipFilter[8], addressU[8], addressV[8];
-    int32_t minMip[8], maxMip[8], mipBias[8]; // float bits
+    int32_t minMip[8], maxMip[8], mipBias[8];  // float bits
     int32_t maxAnisotropy[8];
     bool alphaTestEnable;
     int32_t alphaRef;
     bool fogEnable;
     uint32_t fogColour;
-    int32_t fogStart, fogEnd; // float bits
+    int32_t fogStart, fogEnd;  // float bits
     bool stencilEnable;
     int32_t stencilRef;
     uint32_t stencilReadMask, stencilWriteMask;

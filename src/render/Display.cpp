@@ -190,8 +190,7 @@ void ScreenCopyMade()
 {
     s_display.screenCopyNeedsDepth = false;
     GPUTexture* screen = GPUTexture_GetScreenCopy();
-    if (GR_D3D_Device != nullptr && screen != nullptr && !GPUTexture_IsWindow(screen) &&
-        WindowFitsScreenCopy(screen))
+    if (GR_D3D_Device != nullptr && screen != nullptr && !GPUTexture_IsWindow(screen) && WindowFitsScreenCopy(screen))
         ShowScreenCopyInWindow(screen);
 }
 
@@ -307,8 +306,7 @@ void Display_CreateSwapChain(HostWindow* window, int width, int height, uint32_t
         DebugConsole->Output("Resizing swap chain...\n");
         s_display.resizing = true;
         HostGpu_SetRenderTargets(GR_D3D_Device, 0, nullptr, nullptr);
-        HostGpuResult result =
-            HostSwapChain_ResizeBuffers(s_display.chain, DISPLAY_SWAP_CHAIN_BUFFERS, width, height);
+        HostGpuResult result = HostSwapChain_ResizeBuffers(s_display.chain, DISPLAY_SWAP_CHAIN_BUFFERS, width, height);
         if (result >= 0) {
             if (s_display.fullscreen) {
                 if (HostSwapChain_SetFullscreenState(s_display.chain, true) == HOSTGPU_NOT_CURRENTLY_AVAILABLE) {
@@ -358,8 +356,8 @@ void Display_CreateSwapChain(HostWindow* window, int width, int height, uint32_t
     int backWidth = 0;
     int backHeight = 0;
     Graphics_GetBackbufferSize(&backWidth, &backHeight);
-    HostGpu_SetViewport(GR_D3D_Device, 0.0f, 0.0f, static_cast<float>(backWidth), static_cast<float>(backHeight),
-                        0.0f, 1.0f);
+    HostGpu_SetViewport(GR_D3D_Device, 0.0f, 0.0f, static_cast<float>(backWidth), static_cast<float>(backHeight), 0.0f,
+                        1.0f);
     BindBackBufferAlone();
     static constexpr float kBlack[4] = {0, 0, 0, 1};
     HostGpu_ClearRenderTarget(GR_D3D_Device, Display_GetBackBuffer(), kBlack);
@@ -577,7 +575,7 @@ bool ChangeMode(int width, int height, int frequency, int bits, bool apply)
                                apply);
 }
 
-} // namespace
+}  // namespace
 
 // Nothing has written the window-held screen copy's depth or stencil since
 // they were last cleared, to 1 and 0 (the window has neither, and every draw
@@ -590,8 +588,8 @@ void Display_GiveScreenCopyDepth()
     s_display.screenCopyNeedsDepth = true;
     TakeScreenCopyOutOfWindow(screen);
     if (screen->d3d != nullptr)
-        HostGpu_ClearDepthStencil(GR_D3D_Device, screen->d3d->depth, HOSTGPU_CLEAR_DEPTH | HOSTGPU_CLEAR_STENCIL,
-                                  1.0f, 0);
+        HostGpu_ClearDepthStencil(GR_D3D_Device, screen->d3d->depth, HOSTGPU_CLEAR_DEPTH | HOSTGPU_CLEAR_STENCIL, 1.0f,
+                                  0);
 }
 
 void Display_GetWindowToBackBufferScale(float* x, float* y)

@@ -12,7 +12,7 @@ uint32_t s_defaultColour = 0;
 float s_depth = 0.0f;
 bool s_cornerIds = false;
 
-} // namespace
+}  // namespace
 
 void Draw_SetColour(uint32_t colour)
 {

@@ -15,7 +15,7 @@ uint32_t ReadWord(const uint8_t* p)
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-} // namespace
+}  // namespace
 
 bool EmbeddedTextures_Set(const uint8_t* table, int totalBytes)
 {

@@ -61,7 +61,7 @@ void RecordWait(int64_t duration, float period)
         FallBack("Vsync wait times out of bounds - reverting to sleep based timing\n");
 }
 
-} // namespace
+}  // namespace
 
 void FramePacing_Wait(int64_t microseconds)
 {

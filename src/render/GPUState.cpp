@@ -15,8 +15,8 @@ constexpr int32_t kFloatOne = 0x3F800000;
 constexpr int32_t kFloatSixteen = 0x41800000;
 
 constexpr int32_t kRenderDefaults[RS_COUNT] = {
-    0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, kFloatZero, kFloatOne,
-    0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6,
+    0,         0, 3, 2, 1, 0, 5,  6, 0, 4, 0, 5, 1, 0,  0,  0, 1, kFloatZero,
+    kFloatOne, 0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6,
 };
 constexpr int32_t kSamplerDefaults[SS_KIND_COUNT] = {1, 1, 0, 0, 1, kFloatZero, kFloatSixteen, kFloatZero, 16, 2};
 
@@ -27,7 +27,7 @@ struct StateSet {
 
 struct GPUStateCache {
     uint64_t renderDirty;
-    uint64_t samplerDirty[2]; // bits 0..63 and 64..79
+    uint64_t samplerDirty[2];  // bits 0..63 and 64..79
     StateSet applied;
     StateSet wanted;
     StateSet stack[GPU_STATE_STACK_SIZE];
@@ -60,7 +60,7 @@ void SetSamplerIndex(int index, int32_t value)
     s_state.wanted.sampler[index] = value;
 }
 
-} // namespace
+}  // namespace
 
 void GPUState_SetRenderState(int index, int32_t value)
 {

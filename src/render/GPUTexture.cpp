@@ -20,10 +20,9 @@
 #include "vm/MemoryManager.h"
 #include "vm/RuntimeError.h"
 
-
 namespace {
 
-constexpr uint32_t kRawMagic = 0x20574152; // "RAW "
+constexpr uint32_t kRawMagic = 0x20574152;  // "RAW "
 constexpr uint32_t kPngMagic = 0x474E5089;
 constexpr int kLimit = 16384;
 
@@ -65,9 +64,12 @@ void Unlink(GPUTexture* texture)
 HostGpuFormat DeviceFormat(int format)
 {
     switch (format) {
-    case 6: return HOSTGPU_FORMAT_RGBA8;
-    case 11: return HOSTGPU_FORMAT_B5G6R5;
-    default: return HOSTGPU_FORMAT_UNKNOWN;
+    case 6:
+        return HOSTGPU_FORMAT_RGBA8;
+    case 11:
+        return HOSTGPU_FORMAT_B5G6R5;
+    default:
+        return HOSTGPU_FORMAT_UNKNOWN;
     }
 }
 
@@ -100,7 +102,7 @@ bool MakeTexture(const HostGpuTextureDesc& desc, HostGpuTexture** out)
     return result >= 0;
 }
 
-} // namespace
+}  // namespace
 
 GPUTexture* GPUTexture_Create(int width, int height, int extraLevels, uint32_t flags, int format)
 {
@@ -114,8 +116,8 @@ GPUTexture* GPUTexture_Create(int width, int height, int extraLevels, uint32_t f
         height = GPUTexture_RoundUpPow2(height);
         texture = NewTexture(width, height, format);
         texture->extraLevels = extraLevels;
-        texture->cpuCopy = static_cast<uint8_t*>(
-            MEM_ALLOC(static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + 16));
+        texture->cpuCopy =
+            static_cast<uint8_t*>(MEM_ALLOC(static_cast<size_t>(width) * static_cast<size_t>(height) * 4 + 16));
         texture->pixels = reinterpret_cast<uint32_t*>(texture->cpuCopy);
     }
     if ((flags & GPUTEX_CREATE_MIPS) != 0)
@@ -157,8 +159,7 @@ GPUTexture* GPUTexture_CreateFromBlob(const void* blob, int size, GPUTextureInfo
         texture = NewTexture(1, 1, 6);
         int width = 0;
         int height = 0;
-        if (DecodePNGSize(blob, size, &width, &height) &&
-            width > 0 && height > 0) {
+        if (DecodePNGSize(blob, size, &width, &height) && width > 0 && height > 0) {
             texture->width = width;
             texture->height = height;
         } else {
@@ -177,8 +178,8 @@ GPUTexture* GPUTexture_CreateFromBlob(const void* blob, int size, GPUTextureInfo
 
 bool GPUTexture_SetPixels(GPUTexture* texture, int sourceWidth, int sourceHeight, const uint32_t* pixels)
 {
-    if (texture == nullptr || texture->width == 0 || texture->height == 0 || sourceWidth <= 0 ||
-        sourceHeight <= 0 || pixels == nullptr)
+    if (texture == nullptr || texture->width == 0 || texture->height == 0 || sourceWidth <= 0 || sourceHeight <= 0 ||
+        pixels == nullptr)
         return true;
     if (texture->format != 11 && texture->pixels != nullptr) {
         const int w = texture->width;
@@ -249,9 +250,9 @@ void GPUTexture_BoxFilter(const uint32_t* source, int width, int height, uint32_
             const bool four = width > 1 && height > 1;
             uint32_t out = 0;
             for (int shift = 0; shift < 32; shift += 8) {
-                const uint32_t sum = four ? (a >> shift & 0xFF) + (b >> shift & 0xFF) + (c >> shift & 0xFF) +
-                                                (d >> shift & 0xFF)
-                                          : (a >> shift & 0xFF) + (d >> shift & 0xFF);
+                const uint32_t sum =
+                    four ? (a >> shift & 0xFF) + (b >> shift & 0xFF) + (c >> shift & 0xFF) + (d >> shift & 0xFF)
+                         : (a >> shift & 0xFF) + (d >> shift & 0xFF);
                 out |= (four ? sum / 4 : sum / 2) << shift;
             }
             destination[static_cast<size_t>(y) * w + x] = out;
@@ -445,8 +446,7 @@ void GPUTexture_Free(GPUTexture* texture)
         return;
     VertexBuilder_ForgetTexture(texture);
     if (texture != s_screenCopy && RenderTarget_IsColourTarget(texture)) {
-        ReportRuntimeError("Cannot free this surface - call surface_reset_target before calling surface_free\n",
-                           false);
+        ReportRuntimeError("Cannot free this surface - call surface_reset_target before calling surface_free\n", false);
         return;
     }
     GPUTexture_UnbindTarget(texture);
@@ -554,12 +554,20 @@ void GPUTexture_SetMaxSize()
     if (GR_D3D_Device == nullptr)
         return;
     switch (HostGpu_GetFeatureLevel(GR_D3D_Device)) {
-    case HOSTGPU_LEVEL_9_3: s_maxSize = 4096; break;
+    case HOSTGPU_LEVEL_9_3:
+        s_maxSize = 4096;
+        break;
     case HOSTGPU_LEVEL_10_0:
-    case HOSTGPU_LEVEL_10_1: s_maxSize = 8192; break;
+    case HOSTGPU_LEVEL_10_1:
+        s_maxSize = 8192;
+        break;
     case HOSTGPU_LEVEL_11_0:
-    case HOSTGPU_LEVEL_11_1: s_maxSize = 16384; break;
-    default: s_maxSize = 2048; break;
+    case HOSTGPU_LEVEL_11_1:
+        s_maxSize = 16384;
+        break;
+    default:
+        s_maxSize = 2048;
+        break;
     }
 }
 

@@ -40,18 +40,18 @@ enum : uint32_t {
 
 struct GPUTextureD3D {
     int32_t width, height, mipLevels, format;
-    HostGpuTexture* texture;      // also its shader-resource view
-    HostGpuTexture* multisampled; // the render-target view when multisampled
-    HostGpuTexture* depth;        // depth texture and its view (targets only)
+    HostGpuTexture* texture;       // also its shader-resource view
+    HostGpuTexture* multisampled;  // the render-target view when multisampled
+    HostGpuTexture* depth;         // depth texture and its view (targets only)
     uint32_t flags;
-    uint8_t* ink;                 // where the pixels uploaded show (TextureInk.h), or null
+    uint8_t* ink;  // where the pixels uploaded show (TextureInk.h), or null
     int32_t inkColumns, inkRows;
-    bool opaque;                  // every texel uploaded has alpha 255 (TextureInk.h)
+    bool opaque;  // every texel uploaded has alpha 255 (TextureInk.h)
 };
 
 struct GPUTexture {
     int32_t format;
-    int32_t width, height; // GPU size
+    int32_t width, height;  // GPU size
     int32_t extraLevels;
     int32_t id;
     uint32_t flags;

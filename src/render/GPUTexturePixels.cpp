@@ -58,7 +58,7 @@ HostGpuTexture* Ready(GPUTexture* texture)
     return texture->d3d != nullptr ? texture->d3d->texture : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t* GPUTexture_ReadPixels(GPUTexture* texture, int x, int y, int width, int height)
 {
@@ -134,8 +134,7 @@ void GPUTexture_WritePixels(const uint32_t* pixels, GPUTexture* texture, int x, 
     }
 }
 
-void GPUTexture_CopyRect(GPUTexture* target, int x, int y, GPUTexture* source, int left, int top, int width,
-                         int height)
+void GPUTexture_CopyRect(GPUTexture* target, int x, int y, GPUTexture* source, int left, int top, int width, int height)
 {
     VertexBuilder_Flush();
     if (target == nullptr || source == nullptr || source->width <= 0 || source->height <= 0)
@@ -144,8 +143,7 @@ void GPUTexture_CopyRect(GPUTexture* target, int x, int y, GPUTexture* source, i
     for (int kind = 0; kind < 3; ++kind)
         saved[kind] = Graphics_GetMatrix(kind);
     const ViewRect viewport = Graphics_GetD3DViewport();
-    Legacy_SetProjectionOrtho(0.0f, 0.0f, static_cast<float>(target->width), static_cast<float>(target->height),
-                              0.0f);
+    Legacy_SetProjectionOrtho(0.0f, 0.0f, static_cast<float>(target->width), static_cast<float>(target->height), 0.0f);
     const float sw = static_cast<float>(source->width);
     const float sh = static_cast<float>(source->height);
     const float x0 = static_cast<float>(x), y0 = static_cast<float>(y);

@@ -38,8 +38,7 @@ Targets Gather()
             t.depth = target->d3d->depth;
         }
         t.colour[t.count] = target;
-        t.views[t.count++] =
-            target->d3d->multisampled != nullptr ? target->d3d->multisampled : target->d3d->texture;
+        t.views[t.count++] = target->d3d->multisampled != nullptr ? target->d3d->multisampled : target->d3d->texture;
     }
     if (t.count == 0) {
         t.views[0] = Display_GetBackBuffer();
@@ -52,10 +51,9 @@ Targets Gather()
 void ClearDirectly(const Targets& t, uint32_t colour, uint32_t flags)
 {
     if ((flags & CLEAR_COLOUR) != 0) {
-        const float rgba[4] = {static_cast<float>(colour & 0xFF) / 255.0f,
-                               static_cast<float>(colour >> 8 & 0xFF) / 255.0f,
-                               static_cast<float>(colour >> 16 & 0xFF) / 255.0f,
-                               static_cast<float>(colour >> 24 & 0xFF) / 255.0f};
+        const float rgba[4] = {
+            static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>(colour >> 8 & 0xFF) / 255.0f,
+            static_cast<float>(colour >> 16 & 0xFF) / 255.0f, static_cast<float>(colour >> 24 & 0xFF) / 255.0f};
         for (int i = 0; i < t.count; ++i)
             HostGpu_ClearRenderTarget(GR_D3D_Device, t.views[i], rgba);
     }
@@ -121,7 +119,7 @@ void ClearByQuad(const Targets& t, uint32_t colour, float depth, uint32_t flags)
     Shader_Apply();
 }
 
-} // namespace
+}  // namespace
 
 void Graphics_Clear(uint32_t colour, float depth, int, uint32_t flags)
 {

@@ -40,7 +40,7 @@ bool ReadScreenRect(const GPUTexture* screen, int x, int y, int width, int heigh
     return read;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t* Graphics_GrabScreenRect(int x, int y, int width, int height, int* outWidth, int* outHeight)
 {

@@ -38,7 +38,7 @@ void ReleaseList(RecordedList* list)
     list->buffer = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 GraphicsRecorder* GraphicsRecorder_New(uint32_t colour, int64_t texture, GPUTexture* gpuTexture)
 {

@@ -30,8 +30,8 @@ struct RecordedList {
 struct GraphicsRecorder {
     GraphicsRecorder* next;
     GraphicsRecorder* previous;
-    uint32_t colour; // the remembered draw colour, or 1
-    int64_t texture; // the texture argument it was recorded for
+    uint32_t colour;  // the remembered draw colour, or 1
+    int64_t texture;  // the texture argument it was recorded for
     GPUTexture* gpuTexture;
     RecordedList lists[RECORDED_LISTS];
     GraphicsRecorder* allNext;

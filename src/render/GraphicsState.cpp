@@ -28,7 +28,7 @@ int32_t FloatBits(float value)
     return bits;
 }
 
-} // namespace
+}  // namespace
 
 void Graphics_ResetWantedStates()
 {

@@ -39,7 +39,7 @@ bool Graphics_GetPerspective();
 void Graphics_SetFog(bool enable, uint32_t colour, int32_t start, int32_t end);
 struct FogSettings {
     bool enable;
-    uint32_t colour; // 0xAABBGGRR, alpha 255
+    uint32_t colour;  // 0xAABBGGRR, alpha 255
     float start, end;
 };
 FogSettings Graphics_GetFog();

@@ -25,8 +25,7 @@ IntRect s_visible = {};
 IntRect s_cull = {};
 bool s_cullStale = true;
 
-Matrix s_matrices[5] = {Matrix_Identity(), Matrix_Identity(), Matrix_Identity(), Matrix_Identity(),
-                        Matrix_Identity()};
+Matrix s_matrices[5] = {Matrix_Identity(), Matrix_Identity(), Matrix_Identity(), Matrix_Identity(), Matrix_Identity()};
 
 void Recompose()
 {
@@ -38,7 +37,7 @@ void Recompose()
 
 ViewRect s_d3dViewport = {0, 0, 0, 0};
 
-} // namespace
+}  // namespace
 
 void Graphics_SetViewport(int x, int y, int width, int height)
 {

@@ -38,10 +38,10 @@ void SetProjection(const Matrix& projection, bool orthographic, float zNear, flo
     g_SpriteCullingOff = orthographic;
 }
 
-} // namespace
+}  // namespace
 
-void Legacy_SetProjection(float xFrom, float yFrom, float zFrom, float xTo, float yTo, float zTo, float xUp,
-                          float yUp, float zUp)
+void Legacy_SetProjection(float xFrom, float yFrom, float zFrom, float xTo, float yTo, float zTo, float xUp, float yUp,
+                          float zUp)
 {
     SetView(xFrom, yFrom, zFrom, xTo, yTo, zTo, xUp, yUp, zUp);
 }
@@ -65,7 +65,7 @@ void CentredView(float x, float y, float width, float height, float angle, float
     SetView(cx, cy, eyeZ, cx, cy, 0.0f, static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)), 0.0f);
 }
 
-} // namespace
+}  // namespace
 
 void Legacy_SetProjectionOrtho(float x, float y, float width, float height, float angle)
 {

@@ -13,8 +13,8 @@
 // orthographic projection sets it, the perspective projections clear it.
 extern bool g_SpriteCullingOff;
 
-void Legacy_SetProjection(float xFrom, float yFrom, float zFrom, float xTo, float yTo, float zTo, float xUp,
-                          float yUp, float zUp);
+void Legacy_SetProjection(float xFrom, float yFrom, float zFrom, float xTo, float yTo, float zTo, float xUp, float yUp,
+                          float zUp);
 void Legacy_SetProjectionExt(float xFrom, float yFrom, float zFrom, float xTo, float yTo, float zTo, float xUp,
                              float yUp, float zUp, float angle, float aspect, float zNear, float zFar);
 void Legacy_SetProjectionOrtho(float x, float y, float width, float height, float angle);

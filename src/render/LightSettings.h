@@ -6,18 +6,18 @@
 #include <cstdint>
 
 struct LightSetting {
-    float enabled; // 1.0 or 0.0
-    int32_t kind;  // 0 directional, 1 point
+    float enabled;  // 1.0 or 0.0
+    int32_t kind;   // 0 directional, 1 point
     // Towards the light with w = 1 for a directional light, all 0 for a point light.
     float direction[4];
     // x, y, z and range for a point light, all 0 for a directional one.
     float position[4];
-    float colour[4]; // red first, alpha 1 once defined
+    float colour[4];  // red first, alpha 1 once defined
 };
 
 struct LightSettings {
     LightSetting lights[8];
-    uint32_t ambient; // the colour word as given
+    uint32_t ambient;  // the colour word as given
     bool lighting;
 };
 

@@ -27,7 +27,7 @@ float Dot(const float a[3], const float b[3])
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-} // namespace
+}  // namespace
 
 Matrix Matrix_Identity()
 {
@@ -103,8 +103,8 @@ Matrix Matrix_LookAt(const float eye[3], const float at[3], const float up[3])
     float y[3];
     Cross(z, x, y);
     Normalise(y);
-    return {{x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, -Dot(x, eye), -Dot(y, eye), -Dot(z, eye),
-             1}};
+    return {
+        {x[0], y[0], z[0], 0, x[1], y[1], z[1], 0, x[2], y[2], z[2], 0, -Dot(x, eye), -Dot(y, eye), -Dot(z, eye), 1}};
 }
 
 Matrix Matrix_Ortho(float width, float height, float zNear, float zFar)
@@ -159,7 +159,7 @@ Matrix PlaneRotation(float degrees, int a, int b)
     return r;
 }
 
-} // namespace
+}  // namespace
 
 Matrix Matrix_RotationX(float degrees)
 {

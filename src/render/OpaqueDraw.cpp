@@ -16,7 +16,7 @@ bool SourceReplaces(int source, int destination)
     return (s == BLEND_SRC_ALPHA || s == BLEND_ONE) && (d == BLEND_INV_SRC_ALPHA || d == BLEND_ZERO);
 }
 
-} // namespace
+}  // namespace
 
 bool OpaqueDraw_Applies(const GPUTexture* texture, const uint32_t* colours, int count)
 {

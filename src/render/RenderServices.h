@@ -39,6 +39,11 @@ struct RenderServices {
     void (*endOverlayBar)() = ServicesSlot_Nothing;
 };
 #define RENDER_SERVICES_SLOTS(X)                                                                                       \
-    X(logTextureUnpack) X(logTextureFlush) X(freeAllSurfaces) X(frameWait) X(beginOverlayBar) X(endOverlayBar)
+    X(logTextureUnpack)                                                                                                \
+    X(logTextureFlush)                                                                                                 \
+    X(freeAllSurfaces)                                                                                                 \
+    X(frameWait)                                                                                                       \
+    X(beginOverlayBar)                                                                                                 \
+    X(endOverlayBar)
 SERVICES_RECORD_LISTED(RenderServices, RENDER_SERVICES_SLOTS)
 extern RenderServices g_RenderServices;

@@ -18,7 +18,7 @@ struct TargetLevel {
 TargetLevel s_targets[kStackLevels] = {};
 int s_level = 0;
 
-} // namespace
+}  // namespace
 
 bool RenderTarget_Push()
 {

@@ -24,9 +24,9 @@ ShaderResource* s_wanted = nullptr;
 bool s_changed = false;
 int32_t s_baseTextureStage = 0;
 
-const char* const kEngineUniformNames[SHADER_ENGINE_UNIFORMS] = {
-    "vt_Matrices",      "vt_Lights_Direction", "vt_Lights_PosRange",
-    "vt_Lights_Colour", "vt_AmbientColour",    "vt_LightingEnabled"};
+const char* const kEngineUniformNames[SHADER_ENGINE_UNIFORMS] = {"vt_Matrices",        "vt_Lights_Direction",
+                                                                 "vt_Lights_PosRange", "vt_Lights_Colour",
+                                                                 "vt_AmbientColour",   "vt_LightingEnabled"};
 
 void SetError(ShaderResource* resource, const char* text, int32_t stage)
 {
@@ -152,7 +152,7 @@ void WriteEngineUniforms()
     Shader_SetUniformI(slots[SHADER_UNIFORM_LIGHTING_ENABLED], 1, lighting);
 }
 
-} // namespace
+}  // namespace
 
 bool Shader_Add(const ShaderEntry& entry, const char** why)
 {
@@ -165,8 +165,7 @@ bool Shader_Add(const ShaderEntry& entry, const char** why)
         slot = -1;
     resource->attributeCount = entry.attributeCount;
     if (entry.attributeCount > 0) {
-        resource->attributes =
-            static_cast<const char**>(MEM_ALLOC_CLEAR(sizeof(const char*) * entry.attributeCount));
+        resource->attributes = static_cast<const char**>(MEM_ALLOC_CLEAR(sizeof(const char*) * entry.attributeCount));
         for (uint32_t i = 0; i < entry.attributeCount; ++i)
             resource->attributes[i] = entry.attributes[i];
     }

@@ -33,15 +33,15 @@ enum ShaderEngineUniform {
 // which stays loaded while the shader exists.
 struct ShaderEntry {
     const char* name;
-    uint32_t type;               // the type word without its top bit
-    const char* vertexSource;    // GLSL, or null
+    uint32_t type;             // the type word without its top bit
+    const char* vertexSource;  // GLSL, or null
     const char* pixelSource;
-    const uint8_t* vertexBlob;   // null when absent
-    size_t vertexAvailable;      // bytes from the blob to the end of the file
+    const uint8_t* vertexBlob;  // null when absent
+    size_t vertexAvailable;     // bytes from the blob to the end of the file
     const uint8_t* pixelBlob;
     size_t pixelAvailable;
-    const char* errorText;       // a compiler's text in place of one blob
-    int32_t errorStage;          // the stage of that text: 0 vertex, 1 pixel
+    const char* errorText;  // a compiler's text in place of one blob
+    int32_t errorStage;     // the stage of that text: 0 vertex, 1 pixel
     uint32_t attributeCount;
     const char* const* attributes;
 };
@@ -50,11 +50,11 @@ struct ShaderResource {
     int32_t index;
     const char* name;
     uint32_t type;
-    char* errorText; // none while the shader is fine
+    char* errorText;  // none while the shader is fine
     int32_t errorStage;
     uint32_t attributeCount;
     const char** attributes;
-    int32_t program; // -1 without one
+    int32_t program;  // -1 without one
     int32_t baseTextureSampler;
     int32_t engineUniforms[SHADER_ENGINE_UNIFORMS];
 };

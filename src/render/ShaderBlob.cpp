@@ -57,7 +57,7 @@ T* AllocTable(uint32_t count)
     return count > 0 ? static_cast<T*>(MEM_ALLOC_CLEAR(sizeof(T) * count)) : nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool ShaderBlob_Load(const uint8_t* bytes, size_t available, ShaderBlobInfo* out, const char** why)
 {
@@ -74,11 +74,12 @@ bool ShaderBlob_Load(const uint8_t* bytes, size_t available, ShaderBlobInfo* out
     info.inputCount = Word(bytes, 20);
     const uint32_t bytecodeSize = Word(bytes, 24);
     const uint32_t bytecode = Word(bytes, 48);
-    bool ok = reader.Table(Word(bytes, 28), info.constantBufferCount, 20, "its constant-buffer table runs past the end") &&
-              reader.Table(Word(bytes, 32), info.uniformCount, 32, "its uniform table runs past the end") &&
-              reader.Table(Word(bytes, 36), info.samplerCount, 12, "its sampler table runs past the end") &&
-              reader.Table(Word(bytes, 44), info.inputCount, 20, "its input table runs past the end") &&
-              (bytecodeSize == 0 || reader.Table(bytecode, 1, bytecodeSize, "its bytecode runs past the end"));
+    bool ok =
+        reader.Table(Word(bytes, 28), info.constantBufferCount, 20, "its constant-buffer table runs past the end") &&
+        reader.Table(Word(bytes, 32), info.uniformCount, 32, "its uniform table runs past the end") &&
+        reader.Table(Word(bytes, 36), info.samplerCount, 12, "its sampler table runs past the end") &&
+        reader.Table(Word(bytes, 44), info.inputCount, 20, "its input table runs past the end") &&
+        (bytecodeSize == 0 || reader.Table(bytecode, 1, bytecodeSize, "its bytecode runs past the end"));
     if (!ok) {
         *why = reader.why;
         return false;

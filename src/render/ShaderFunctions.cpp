@@ -222,7 +222,7 @@ const BuiltinRow kEntries[] = {
     {"texture_get_texel_height", F_TextureGetTexelSize<false>, 1, 0},
 };
 
-} // namespace
+}  // namespace
 
 void F_ShaderSet(ScriptValue*, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {

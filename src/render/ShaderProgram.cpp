@@ -31,9 +31,9 @@ T* AllocTable(uint32_t count)
 const struct {
     const char* semantic;
     int32_t usage;
-} kSemantics[] = {{"POSITION", 1},     {"COLOR", 2},   {"NORMAL", 3},     {"TEXCOORD", 4},
-                  {"BLENDWEIGHT", 5},  {"BLENDINDICES", 6}, {"PSIZE", 7}, {"TANGENT", 8},
-                  {"BINORMAL", 9},     {"TESSFACTOR", 10},  {"POSITIONT", 11}, {"FOG", 12}};
+} kSemantics[] = {{"POSITION", 1},    {"COLOR", 2},        {"NORMAL", 3},     {"TEXCOORD", 4},
+                  {"BLENDWEIGHT", 5}, {"BLENDINDICES", 6}, {"PSIZE", 7},      {"TANGENT", 8},
+                  {"BINORMAL", 9},    {"TESSFACTOR", 10},  {"POSITIONT", 11}, {"FOG", 12}};
 
 int32_t UsageOfSemantic(const char* semantic)
 {
@@ -74,9 +74,9 @@ void CreateDeviceParts(ShaderProgram* program)
         buffer.dirty = true;
         if (buffer.size == 0)
             continue;
-        D3D_CheckResult(HostGpuBuffer_Create(GR_D3D_Device, HOSTGPU_CONSTANT_BUFFER, buffer.size, false, nullptr,
-                                             &buffer.buffer),
-                        "GR_D3D_Device->CreateBuffer", "ShaderM", __LINE__);
+        D3D_CheckResult(
+            HostGpuBuffer_Create(GR_D3D_Device, HOSTGPU_CONSTANT_BUFFER, buffer.size, false, nullptr, &buffer.buffer),
+            "GR_D3D_Device->CreateBuffer", "ShaderM", __LINE__);
     }
     const ShaderBlobInfo* blobs[2] = {&program->vertexInfo, &program->pixelInfo};
     program->samplers = AllocTable<ShaderSampler>(blobs[0]->samplerCount + blobs[1]->samplerCount);
@@ -96,10 +96,9 @@ void CreateDeviceParts(ShaderProgram* program)
             const uint64_t bufferIndex = uint64_t{source.buffer} + bufferBase;
             // A uniform outside its stage's buffers, or past its buffer's
             // end, has nowhere to go.
-            const bool inStage = source.buffer < (stage == 0 ? blobs[0]->constantBufferCount
-                                                             : blobs[1]->constantBufferCount);
-            if (!inStage ||
-                uint64_t{source.offset} + source.size > program->constantBuffers[bufferIndex].size) {
+            const bool inStage =
+                source.buffer < (stage == 0 ? blobs[0]->constantBufferCount : blobs[1]->constantBufferCount);
+            if (!inStage || uint64_t{source.offset} + source.size > program->constantBuffers[bufferIndex].size) {
                 DebugConsole->Output("Shader uniform %s lies outside its constant buffer: left out\n",
                                      source.name != nullptr ? source.name : "(unnamed)");
                 continue;
@@ -203,7 +202,7 @@ void TooMuchData(const ShaderUniform& uniform)
                            uniform.name != nullptr ? uniform.name : "");
 }
 
-} // namespace
+}  // namespace
 
 int32_t ShaderProgram_New(const uint8_t* vertexBlob, size_t vertexAvailable, const uint8_t* pixelBlob,
                           size_t pixelAvailable, const char* vertexSource, const char* pixelSource)
@@ -225,8 +224,7 @@ int32_t ShaderProgram_New(const uint8_t* vertexBlob, size_t vertexAvailable, con
         return result;
     }
     CreateDeviceParts(program);
-    MemReallocPtr(s_programs, sizeof(ShaderProgram*) * static_cast<size_t>(s_programCount + 1), __FILE__,
-                  __LINE__);
+    MemReallocPtr(s_programs, sizeof(ShaderProgram*) * static_cast<size_t>(s_programCount + 1), __FILE__, __LINE__);
     s_programs[s_programCount] = program;
     return s_programCount++;
 }
@@ -362,8 +360,8 @@ HostGpuInputLayout* ShaderProgram_GetInputLayout(ShaderProgram* program, uint32_
     if (layout == nullptr)
         DebugConsole->Output(
             "Could not generate input layout (is there a mismatch between your shader and vertex format?)\n");
-    MemReallocPtr(program->layouts, sizeof(ShaderLayoutEntry) * static_cast<size_t>(program->layoutCount + 1),
-                  __FILE__, __LINE__);
+    MemReallocPtr(program->layouts, sizeof(ShaderLayoutEntry) * static_cast<size_t>(program->layoutCount + 1), __FILE__,
+                  __LINE__);
     program->layouts[program->layoutCount] = {format, layout};
     program->lastLayout = program->layoutCount++;
     return layout;

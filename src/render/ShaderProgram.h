@@ -32,7 +32,7 @@ struct HostGpuInputLayout;
 struct ShaderConstantBuffer {
     uint32_t reg;
     uint32_t size;
-    int32_t stage; // 0 vertex, 1 pixel
+    int32_t stage;  // 0 vertex, 1 pixel
     uint8_t* cpu;
     HostGpuBuffer* buffer;
     bool dirty;
@@ -44,7 +44,7 @@ struct ShaderSampler {
 };
 struct ShaderUniform {
     char* name;
-    uint8_t* data; // into its buffer's CPU copy
+    uint8_t* data;  // into its buffer's CPU copy
     int32_t buffer;
     uint32_t offset, size, kind, columns, rows, elements;
 };

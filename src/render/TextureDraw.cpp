@@ -55,8 +55,8 @@ void Put(Vertex24* v, float x, float y, float u, float tv, uint32_t colour)
 // bottom-left, top-left.
 void EmitQuad(GPUTexture* texture, const Quad& q, float u0, float v0, float u1, float v1, const uint32_t colour[4])
 {
-    Vertex24* v = static_cast<Vertex24*>(
-        VertexBuilder_AllocVertices(PR_TRIANGLELIST, texture, VERTEX_FORMAT_TEXTURED, 6));
+    Vertex24* v =
+        static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_TRIANGLELIST, texture, VERTEX_FORMAT_TEXTURED, 6));
     Put(&v[0], q.x[0], q.y[0], u0, v0, colour[0]);
     Put(&v[1], q.x[1], q.y[1], u1, v0, colour[1]);
     Put(&v[2], q.x[2], q.y[2], u1, v1, colour[2]);
@@ -153,7 +153,7 @@ void FixEmptyCrop(TexturePageEntry* entry)
 // comes from a scale as small as 0.0001 and would otherwise run for hours.
 constexpr double kMaxTiles = 4194304.0;
 
-} // namespace
+}  // namespace
 
 bool Texture_Draw(int id, float x, float y)
 {
@@ -168,8 +168,8 @@ bool Texture_Draw(int id, float x, float y)
     return true;
 }
 
-bool Texture_DrawScaled(int id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
-                        float angle, uint32_t colour, float alpha)
+bool Texture_DrawScaled(int id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale, float angle,
+                        uint32_t colour, float alpha)
 {
     TextureEntry* entry = Texture_GetEntry(id);
     if (entry == nullptr)
@@ -197,8 +197,8 @@ bool Texture_DrawPart(int id, float left, float top, float width, float height, 
     const Quad q = Place(x, y, 0.0f, 0.0f, width * xScale, height * yScale, angle, 0.001f);
     uint32_t colours[4];
     FourColours(colour, alpha, colours);
-    EmitQuad(entry->texture, q, left * entry->texelWidth, top * entry->texelHeight,
-             (left + width) * entry->texelWidth, (top + height) * entry->texelHeight, colours);
+    EmitQuad(entry->texture, q, left * entry->texelWidth, top * entry->texelHeight, (left + width) * entry->texelWidth,
+             (top + height) * entry->texelHeight, colours);
     return true;
 }
 
@@ -212,8 +212,8 @@ bool Texture_DrawGeneral(int id, float left, float top, float width, float heigh
     const uint32_t a = Colour_WithAlpha(0, alpha);
     const uint32_t colours[4] = {(c1 & 0xFFFFFFu) | a, (c2 & 0xFFFFFFu) | a, (c3 & 0xFFFFFFu) | a,
                                  (c4 & 0xFFFFFFu) | a};
-    EmitQuad(entry->texture, q, left * entry->texelWidth, top * entry->texelHeight,
-             (left + width) * entry->texelWidth, (top + height) * entry->texelHeight, colours);
+    EmitQuad(entry->texture, q, left * entry->texelWidth, top * entry->texelHeight, (left + width) * entry->texelWidth,
+             (top + height) * entry->texelHeight, colours);
     return true;
 }
 
@@ -268,9 +268,9 @@ bool Texture_DrawTiled(int id, float xOrigin, float yOrigin, float x, float y, f
     return true;
 }
 
-bool Texture_DrawQuad(GPUTexture* texture, const float p1[2], const float p2[2], const float p3[2],
-                      const float p4[2], float leftU, float topV, float rightU, float bottomV, uint32_t c1,
-                      uint32_t c2, uint32_t c3, uint32_t c4)
+bool Texture_DrawQuad(GPUTexture* texture, const float p1[2], const float p2[2], const float p3[2], const float p4[2],
+                      float leftU, float topV, float rightU, float bottomV, uint32_t c1, uint32_t c2, uint32_t c3,
+                      uint32_t c4)
 {
     const Quad q = {{p1[0], p2[0], p3[0], p4[0]}, {p1[1], p2[1], p3[1], p4[1]}};
     const uint32_t colours[4] = {c1, c2, c3, c4};
@@ -283,8 +283,8 @@ bool TexturePageEntry_Draw(TexturePageEntry* entry, float x, float y)
     return TexturePageEntry_DrawScaled(entry, 0.0f, 0.0f, x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, Draw_GetAlpha());
 }
 
-bool TexturePageEntry_DrawScaled(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y,
-                                 float xScale, float yScale, float angle, uint32_t colour, float alpha)
+bool TexturePageEntry_DrawScaled(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y, float xScale,
+                                 float yScale, float angle, uint32_t colour, float alpha)
 {
     TextureEntry* page = PageTexture(entry);
     if (page == nullptr)
@@ -321,8 +321,8 @@ bool TexturePageEntry_DrawPart(TexturePageEntry* entry, float left, float top, f
     Colour_QuadColours(colour, alpha, c);
     // This emitter's own order: top-left, top-right, bottom-left, then
     // top-right, bottom-right, bottom-left.
-    Vertex24* v = static_cast<Vertex24*>(
-        VertexBuilder_AllocVertices(PR_TRIANGLELIST, page->texture, VERTEX_FORMAT_TEXTURED, 6));
+    Vertex24* v =
+        static_cast<Vertex24*>(VertexBuilder_AllocVertices(PR_TRIANGLELIST, page->texture, VERTEX_FORMAT_TEXTURED, 6));
     Put(&v[0], q.x[0], q.y[0], u0, v0, c[0]);
     Put(&v[1], q.x[1], q.y[1], u1, v0, c[1]);
     Put(&v[2], q.x[3], q.y[3], u0, v1, c[3]);
@@ -332,8 +332,8 @@ bool TexturePageEntry_DrawPart(TexturePageEntry* entry, float left, float top, f
     return true;
 }
 
-bool TexturePageEntry_DrawGeneral(TexturePageEntry* entry, float left, float top, float width, float height,
-                                  float x, float y, float xScale, float yScale, float angle, uint32_t c1, uint32_t c2,
+bool TexturePageEntry_DrawGeneral(TexturePageEntry* entry, float left, float top, float width, float height, float x,
+                                  float y, float xScale, float yScale, float angle, uint32_t c1, uint32_t c2,
                                   uint32_t c3, uint32_t c4, float alpha)
 {
     TextureEntry* page = PageTexture(entry);
@@ -425,11 +425,11 @@ bool DrawInkedTiles(const TexturePageEntry* entry, const TextureEntry* page, con
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool TexturePageEntry_DrawTiled(TexturePageEntry* entry, float, float, float x, float y, float xScale, float yScale,
-                                bool tileHorizontally, bool tileVertically, float, float, float, float,
-                                uint32_t colour, float alpha)
+                                bool tileHorizontally, bool tileVertically, float, float, float, float, uint32_t colour,
+                                float alpha)
 {
     if (entry == nullptr || xScale < 0.0001f || yScale < 0.0001f)
         return false;
@@ -468,7 +468,7 @@ bool TexturePageEntry_DrawTiled(TexturePageEntry* entry, float, float, float x, 
     const int tileCount = columnCount * static_cast<int>(rows);
     uint32_t c[4];
     Colour_QuadColours(colour, alpha, c);
-    const TileGrid grid = {firstX, firstY, pitchX, pitchY, entry->xOffset * xScale, entry->yOffset * yScale,
+    const TileGrid grid = {firstX,     firstY, pitchX, pitchY, entry->xOffset * xScale, entry->yOffset * yScale,
                            columnCount};
     if (DrawInkedTiles(entry, page, grid, tileCount, xScale, yScale, c))
         return true;

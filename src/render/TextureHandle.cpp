@@ -20,7 +20,7 @@ RobinHoodMap<TexturePageEntry*, int32_t>& PageNumbers()
     return map;
 }
 
-} // namespace
+}  // namespace
 
 int64_t TextureHandle_ForPage(TexturePageEntry* entry)
 {

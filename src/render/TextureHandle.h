@@ -20,8 +20,8 @@ constexpr int64_t TEXTURE_HANDLE_PAGE_TAG = 0x40000000;
 enum TextureHandleKind { TEXTURE_HANDLE_NONE, TEXTURE_HANDLE_ID, TEXTURE_HANDLE_PAGE, TEXTURE_HANDLE_INVALID };
 struct TextureRef {
     TextureHandleKind kind;
-    int id;                  // TEXTURE_HANDLE_ID: the texture id; PAGE: its page's
-    TexturePageEntry* entry; // TEXTURE_HANDLE_PAGE only
+    int id;                   // TEXTURE_HANDLE_ID: the texture id; PAGE: its page's
+    TexturePageEntry* entry;  // TEXTURE_HANDLE_PAGE only
 };
 
 // The handle of a page entry, registering it on first use.

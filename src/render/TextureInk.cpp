@@ -37,7 +37,7 @@ int Cells(int texels)
     return (texels + TEXTURE_INK_CELL - 1) / TEXTURE_INK_CELL;
 }
 
-} // namespace
+}  // namespace
 
 uint8_t* TextureInk_Map(const uint8_t* pixels, int width, int height)
 {
@@ -133,15 +133,14 @@ bool TextureInk_TexelsMissPixelCentres(float x, float y, float xScale, float ySc
            AxisMissesCentres(top, std::fabs(yScale * m[5] * halfHeight));
 }
 
-int TextureInk_Rects(const GPUTexture* texture, int x, int y, int width, int height, TextureInkRect* out,
-                     int capacity)
+int TextureInk_Rects(const GPUTexture* texture, int x, int y, int width, int height, TextureInkRect* out, int capacity)
 {
     const GPUTextureD3D* d3d = texture != nullptr ? texture->d3d : nullptr;
     if (d3d == nullptr || d3d->ink == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 ||
         x + width > d3d->inkColumns * TEXTURE_INK_CELL || y + height > d3d->inkRows * TEXTURE_INK_CELL)
         return -1;
     int count = 0;
-    int previousRow = 0; // the first rectangle that ends on the current row's top
+    int previousRow = 0;  // the first rectangle that ends on the current row's top
     const int right = x + width;
     const int bottom = y + height;
     for (int cy = y / TEXTURE_INK_CELL; cy * TEXTURE_INK_CELL < bottom; ++cy) {

@@ -44,7 +44,7 @@ bool TextureInk_ClearIsInvisible(const GPUTexture* texture);
 bool TextureInk_TexelsMissPixelCentres(float x, float y, float xScale, float yScale);
 
 struct TextureInkRect {
-    int left, top, right, bottom; // texels, right and bottom excluded
+    int left, top, right, bottom;  // texels, right and bottom excluded
 };
 
 // The rectangles, within (x, y, width, height) of the texture, that together
@@ -52,5 +52,4 @@ struct TextureInkRect {
 // joined with the run of the same span in the row above. -1 when there is
 // no map or more than `capacity` rectangles would be needed (draw it
 // whole); 0 when nothing there is inked.
-int TextureInk_Rects(const GPUTexture* texture, int x, int y, int width, int height, TextureInkRect* out,
-                     int capacity);
+int TextureInk_Rects(const GPUTexture* texture, int x, int y, int width, int height, TextureInkRect* out, int capacity);

@@ -32,7 +32,7 @@ int Register(GPUTexture* texture, int width, int height)
     return id;
 }
 
-} // namespace
+}  // namespace
 
 int Texture_AllocSlot()
 {

@@ -13,18 +13,18 @@ struct GPUTexture;
 
 struct TextureEntry {
     GPUTexture* texture;
-    int16_t width, height; // the image
-    float texelWidth, texelHeight; // 1 / GPU width, 1 / GPU height
+    int16_t width, height;          // the image
+    float texelWidth, texelHeight;  // 1 / GPU width, 1 / GPU height
     bool valid;
 };
 
 // The data file's 22-byte record, eleven 16-bit fields.
 struct TexturePageEntry {
-    int16_t x, y, width, height;    // source rectangle on the page
-    int16_t xOffset, yOffset;       // where it lies in the untrimmed image
-    int16_t cropWidth, cropHeight;  // its size there
-    int16_t originalWidth, originalHeight; // the untrimmed image
-    int16_t texture;                // the page's texture id once loaded
+    int16_t x, y, width, height;            // source rectangle on the page
+    int16_t xOffset, yOffset;               // where it lies in the untrimmed image
+    int16_t cropWidth, cropHeight;          // its size there
+    int16_t originalWidth, originalHeight;  // the untrimmed image
+    int16_t texture;                        // the page's texture id once loaded
 };
 static_assert(sizeof(TexturePageEntry) == 22);
 
@@ -68,8 +68,8 @@ int Texture_Count();
 // nothing, for a null entry, a bad id or an invalid slot.
 
 bool Texture_Draw(int id, float x, float y);
-bool Texture_DrawScaled(int id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale,
-                        float angle, uint32_t colour, float alpha);
+bool Texture_DrawScaled(int id, float xOrigin, float yOrigin, float x, float y, float xScale, float yScale, float angle,
+                        uint32_t colour, float alpha);
 bool Texture_DrawPart(int id, float left, float top, float width, float height, float x, float y, float xScale,
                       float yScale, float angle, uint32_t colour, float alpha);
 // Corner colours top-left, top-right, bottom-right, bottom-left.
@@ -79,21 +79,20 @@ bool Texture_DrawTiled(int id, float xOrigin, float yOrigin, float x, float y, f
                        bool tileHorizontally, bool tileVertically, float regionX, float regionY, float regionWidth,
                        float regionHeight, uint32_t colour, float alpha);
 // Points are {x, y}; colours are full 0xAABBGGRR.
-bool Texture_DrawQuad(GPUTexture* texture, const float p1[2], const float p2[2], const float p3[2],
-                      const float p4[2], float leftU, float topV, float rightU, float bottomV, uint32_t c1,
-                      uint32_t c2, uint32_t c3, uint32_t c4);
+bool Texture_DrawQuad(GPUTexture* texture, const float p1[2], const float p2[2], const float p3[2], const float p4[2],
+                      float leftU, float topV, float rightU, float bottomV, uint32_t c1, uint32_t c2, uint32_t c3,
+                      uint32_t c4);
 bool TexturePageEntry_Draw(TexturePageEntry* entry, float x, float y);
-bool TexturePageEntry_DrawScaled(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y,
-                                 float xScale, float yScale, float angle, uint32_t colour, float alpha);
+bool TexturePageEntry_DrawScaled(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y, float xScale,
+                                 float yScale, float angle, uint32_t colour, float alpha);
 bool TexturePageEntry_DrawPart(TexturePageEntry* entry, float left, float top, float width, float height, float x,
                                float y, float xScale, float yScale, float angle, uint32_t colour, float alpha);
-bool TexturePageEntry_DrawGeneral(TexturePageEntry* entry, float left, float top, float width, float height,
-                                  float x, float y, float xScale, float yScale, float angle, uint32_t c1, uint32_t c2,
+bool TexturePageEntry_DrawGeneral(TexturePageEntry* entry, float left, float top, float width, float height, float x,
+                                  float y, float xScale, float yScale, float angle, uint32_t c1, uint32_t c2,
                                   uint32_t c3, uint32_t c4, float alpha);
 bool TexturePageEntry_DrawPos(TexturePageEntry* entry, float x1, float y1, float x2, float y2, float x3, float y3,
                               float x4, float y4, uint32_t colour, float alpha);
 // The region values are not used: tiles cover the visible region.
-bool TexturePageEntry_DrawTiled(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y,
-                                float xScale, float yScale, bool tileHorizontally, bool tileVertically,
-                                float regionX, float regionY, float regionWidth, float regionHeight, uint32_t colour,
-                                float alpha);
+bool TexturePageEntry_DrawTiled(TexturePageEntry* entry, float xOrigin, float yOrigin, float x, float y, float xScale,
+                                float yScale, bool tileHorizontally, bool tileVertically, float regionX, float regionY,
+                                float regionWidth, float regionHeight, uint32_t colour, float alpha);

@@ -10,7 +10,7 @@ constexpr int kStackSlots = 51;
 Matrix s_stack[kStackSlots];
 int s_top = -1;
 
-} // namespace
+}  // namespace
 
 void TransformStack_Clear()
 {

@@ -101,7 +101,7 @@ void SendInPieces(const VertexBuffer* buffer, int kind, GPUTexture* texture, uin
     }
 }
 
-} // namespace
+}  // namespace
 
 int32_t VertexBuffer_Create(uint32_t size)
 {

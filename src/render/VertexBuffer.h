@@ -28,13 +28,13 @@ struct VertexBuffer {
     uint8_t* storage;
     uint32_t capacity;
     uint32_t writePosition;
-    int32_t cursor;       // fast writers: elements of the current vertex
-    int32_t elementCount; // of the format being written
-    uint32_t writtenBits; // validating writers: elements of the current vertex
+    int32_t cursor;        // fast writers: elements of the current vertex
+    int32_t elementCount;  // of the format being written
+    uint32_t writtenBits;  // validating writers: elements of the current vertex
     int32_t vertexCount;
     bool frozen;
-    int64_t writingFormat;  // between Begin and End, else -1
-    int64_t contentsFormat; // after the first End, else -1
+    int64_t writingFormat;   // between Begin and End, else -1
+    int64_t contentsFormat;  // after the first End, else -1
     DynamicVertexBuffer* frozenCopy;
 };
 

@@ -62,15 +62,30 @@ struct Writer {
     ElementBytes (*value)(const ScriptValue* args);
 };
 
-ElementBytes Position2(const ScriptValue* args) { return Floats(args, 2); }
-ElementBytes Position3(const ScriptValue* args) { return Floats(args, 3); }
+ElementBytes Position2(const ScriptValue* args)
+{
+    return Floats(args, 2);
+}
+ElementBytes Position3(const ScriptValue* args)
+{
+    return Floats(args, 3);
+}
 ElementBytes ColourValue(const ScriptValue* args)
 {
     return Word(Colour_WithAlpha(GetArgUInt32(args, 1), GetArgFloat(args, 2)));
 }
-ElementBytes ArgbValue(const ScriptValue* args) { return Word(GetArgUInt32(args, 1)); }
-ElementBytes Float1(const ScriptValue* args) { return Floats(args, 1); }
-ElementBytes Float4(const ScriptValue* args) { return Floats(args, 4); }
+ElementBytes ArgbValue(const ScriptValue* args)
+{
+    return Word(GetArgUInt32(args, 1));
+}
+ElementBytes Float1(const ScriptValue* args)
+{
+    return Floats(args, 1);
+}
+ElementBytes Float4(const ScriptValue* args)
+{
+    return Floats(args, 4);
+}
 ElementBytes Ubyte4(const ScriptValue* args)
 {
     uint32_t word = 0;
@@ -80,8 +95,18 @@ ElementBytes Ubyte4(const ScriptValue* args)
 }
 
 enum WriterIndex {
-    W_POSITION, W_POSITION_3D, W_COLOUR, W_ARGB, W_TEXCOORD, W_NORMAL, W_FLOAT1, W_FLOAT2, W_FLOAT3, W_FLOAT4,
-    W_UBYTE4, W_COUNT
+    W_POSITION,
+    W_POSITION_3D,
+    W_COLOUR,
+    W_ARGB,
+    W_TEXCOORD,
+    W_NORMAL,
+    W_FLOAT1,
+    W_FLOAT2,
+    W_FLOAT3,
+    W_FLOAT4,
+    W_UBYTE4,
+    W_COUNT
 };
 const Writer kWriters[W_COUNT] = {
     {"vertex_position", VERTEX_USAGE_POSITION, VERTEX_TYPE_FLOAT2, 3, Position2},
@@ -417,9 +442,9 @@ void F_VertexCreateBufferFromBuffer(ScriptValue* result, CInstance*, CInstance*,
     const int32_t size = buffer->Size();
     const int32_t count = format->stride > 0 ? size / format->stride : 0;
     Result_SetReal(result, CreateFromBytes(kName, size, kSmallestBytes, count, format, [&](uint8_t* storage) {
-        if (size > 0)
-            memcpy(storage, buffer->Data(), static_cast<size_t>(size));
-    }));
+                       if (size > 0)
+                           memcpy(storage, buffer->Data(), static_cast<size_t>(size));
+                   }));
 }
 
 // count vertices from the byte offset, running on from byte 0 of a wrap
@@ -436,9 +461,10 @@ void F_VertexCreateBufferFromBufferExt(ScriptValue* result, CInstance*, CInstanc
     const int32_t count = GetArgInt32(args, 3);
     const int64_t size = count >= 0 ? static_cast<int64_t>(count) * format->stride : -1;
     Result_SetReal(result, CreateFromBytes(kName, size, 0, count, format, [&](uint8_t* storage) {
-        Buffer_CopyMemoryToMemory(storage, static_cast<int32_t>(size), buffer->Data(), buffer->Size(), offset,
-                                  static_cast<int32_t>(size), 0, false, buffer->Kind() == BUFFER_WRAP);
-    }));
+                       Buffer_CopyMemoryToMemory(storage, static_cast<int32_t>(size), buffer->Data(), buffer->Size(),
+                                                 offset, static_cast<int32_t>(size), 0, false,
+                                                 buffer->Kind() == BUFFER_WRAP);
+                   }));
 }
 
 // The swappable names with their validating and fast routines.
@@ -478,7 +504,7 @@ const BuiltinRow kQueries[] = {
     {"vertex_get_buffer_size", F_VertexGetBufferSize, 1, 0},
 };
 
-} // namespace
+}  // namespace
 
 void VertexBuffer_RegisterFromBuffer()
 {

@@ -62,9 +62,10 @@ struct InputLayoutCache {
 
 using Signature = VertexSignatureEntry;
 const Signature kColourSignature[] = {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOR, 0}};
-const Signature kTexturedSignature[] = {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOR, 0}, {VERTEX_USAGE_TEXCOORD, 0}};
-const Signature kNormalSignature[] = {{VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_NORMAL, 0}, {VERTEX_USAGE_COLOR, 0},
-                                      {VERTEX_USAGE_TEXCOORD, 0}};
+const Signature kTexturedSignature[] = {
+    {VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_COLOR, 0}, {VERTEX_USAGE_TEXCOORD, 0}};
+const Signature kNormalSignature[] = {
+    {VERTEX_USAGE_POSITION, 0}, {VERTEX_USAGE_NORMAL, 0}, {VERTEX_USAGE_COLOR, 0}, {VERTEX_USAGE_TEXCOORD, 0}};
 
 struct PairInfo {
     const Signature* signature;
@@ -100,8 +101,7 @@ HostGpuInputLayout* CreateLayout(uint32_t format, int pair)
     HostGpuInputElement elements[VERTEX_MAX_INPUT_ELEMENTS];
     int count = 0;
     const PairInfo& info = kPairs[pair];
-    if (!VertexBuilder_BuildInputElements(format, info.signature, info.signatureCount, elements, &count) ||
-        count == 0)
+    if (!VertexBuilder_BuildInputElements(format, info.signature, info.signatureCount, elements, &count) || count == 0)
         return nullptr;
     return HostGpuInputLayout_Create(GR_D3D_Device, elements, count, s_vertexShaders[pair]);
 }
@@ -248,8 +248,7 @@ DynamicVertexBuffer* ChooseBuffer(uint32_t bytes, int stride)
         }
     }
     if (s_ring != nullptr) {
-        DynamicVertexBuffer* buffer =
-            s_current != nullptr && s_current->next != nullptr ? s_current->next : s_ring;
+        DynamicVertexBuffer* buffer = s_current != nullptr && s_current->next != nullptr ? s_current->next : s_ring;
         for (int i = 0; i < s_ringCount; ++i) {
             s_current = buffer;
             if (buffer->byteSize >= bytes && buffer->frameStamp < s_frame) {
@@ -280,7 +279,7 @@ void CloseBatch()
     s_batch.noMerge = true;
 }
 
-} // namespace
+}  // namespace
 
 bool VertexBuilder_BuildInputElements(uint32_t format, const VertexSignatureEntry* signature, int signatureCount,
                                       HostGpuInputElement* out, int* outCount)
@@ -407,9 +406,9 @@ void VertexBuilder_Flush()
         DynamicVertexBuffer* buffer = ChooseBuffer(static_cast<uint32_t>(bytes), stride);
         uint8_t* mapped = nullptr;
         if (buffer != nullptr)
-            mapped = static_cast<uint8_t*>(HostGpu_Map(
-                GR_D3D_Device, buffer->buffer,
-                buffer->writeOffset != 0 ? HOSTGPU_MAP_WRITE_NO_OVERWRITE : HOSTGPU_MAP_WRITE_DISCARD));
+            mapped = static_cast<uint8_t*>(
+                HostGpu_Map(GR_D3D_Device, buffer->buffer,
+                            buffer->writeOffset != 0 ? HOSTGPU_MAP_WRITE_NO_OVERWRITE : HOSTGPU_MAP_WRITE_DISCARD));
         // A buffer that cannot be mapped skips the batch.
         if (mapped != nullptr) {
             buffer->frameStamp = s_frame;

@@ -17,35 +17,42 @@
 
 namespace {
 
-VertexFormat** s_formats = nullptr; // by serial, from s_firstSerial
-uint32_t s_firstSerial = 0;         // the running game's first serial
-uint32_t s_formatCount = 0;         // serials handed out
+VertexFormat** s_formats = nullptr;  // by serial, from s_firstSerial
+uint32_t s_firstSerial = 0;          // the running game's first serial
+uint32_t s_formatCount = 0;          // serials handed out
 uint32_t s_formatCapacity = 0;
 VertexFormat* s_cached = nullptr;
 
 VertexFormat* s_building = nullptr;
 uint32_t s_nextBit = 0;
 
-} // namespace
+}  // namespace
 
 int VertexFormat_TypeSize(int type)
 {
     switch (type) {
-    case VERTEX_TYPE_FLOAT1: return 4;
-    case VERTEX_TYPE_FLOAT2: return 8;
-    case VERTEX_TYPE_FLOAT3: return 12;
-    case VERTEX_TYPE_FLOAT4: return 16;
-    case VERTEX_TYPE_COLOUR: return 4;
-    case VERTEX_TYPE_UBYTE4: return 4;
-    default: return 0;
+    case VERTEX_TYPE_FLOAT1:
+        return 4;
+    case VERTEX_TYPE_FLOAT2:
+        return 8;
+    case VERTEX_TYPE_FLOAT3:
+        return 12;
+    case VERTEX_TYPE_FLOAT4:
+        return 16;
+    case VERTEX_TYPE_COLOUR:
+        return 4;
+    case VERTEX_TYPE_UBYTE4:
+        return 4;
+    default:
+        return 0;
     }
 }
 
 const char* VertexFormat_UsageName(int usage)
 {
-    static const char* const kNames[] = {"INVALID",   "POSITION", "COLOR",      "NORMAL", "TEXCOORD",
+    static const char* const kNames[] = {"INVALID",     "POSITION",     "COLOR", "NORMAL",  "TEXCOORD",
                                          "BLENDWEIGHT", "BLENDINDICES", "PSIZE", "TANGENT", "BINORMAL",
-                                         "TESSFACTOR", "POSITIONT", "FOG",       "DEPTH",  "SAMPLE"};
+                                         "TESSFACTOR",  "POSITIONT",    "FOG",   "DEPTH",   "SAMPLE"};
     return usage >= 0 && usage <= VERTEX_USAGE_SAMPLE ? kNames[usage] : "INVALID";
 }
 
@@ -135,7 +142,7 @@ void DeleteFormat(VertexFormat* format)
     MemFree(format);
 }
 
-} // namespace
+}  // namespace
 
 void VertexFormat_Delete(uint32_t id)
 {
@@ -298,8 +305,7 @@ void F_VertexFormatAddCustom(ScriptValue*, CInstance*, CInstance*, int argCount,
     VertexFormat_Add(type, usage);
 }
 
-
-} // namespace
+}  // namespace
 
 void VertexFormat_RegisterFunctions()
 {

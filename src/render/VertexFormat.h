@@ -61,10 +61,10 @@ struct VertexFormat {
     uint32_t id;
     int32_t elementCount;
     VertexElement* elements;
-    VertexInputElement* inputElements; // built when the format ends
+    VertexInputElement* inputElements;  // built when the format ends
     uint32_t elementBits;
     int32_t stride;
-    uint32_t usageMask; // OR of 1 << usage
+    uint32_t usageMask;  // OR of 1 << usage
 
     void AddElement(int type, int usage, uint32_t bit);
     // Reverses the byte order of every 4-byte component of every element

@@ -27,9 +27,8 @@ bool VarGet_Layer(CInstance* self, int32_t, ScriptValue* out)
         Var_ReturnUndefined(out);
         return true;
     }
-    const RoomLayer* layer = (instance->m_instanceFlags & INSTANCE_ON_LAYER) != 0
-                                 ? Layer_FindById(Run_Room, instance->m_layerId)
-                                 : nullptr;
+    const RoomLayer* layer =
+        (instance->m_instanceFlags & INSTANCE_ON_LAYER) != 0 ? Layer_FindById(Run_Room, instance->m_layerId) : nullptr;
     Var_ReturnNumber(out, layer != nullptr && !layer->dynamic ? layer->id : -1);
     return true;
 }
@@ -80,4 +79,3 @@ void BuiltinVariables_RegisterDisplayAndLayer()
 {
     BuiltinVariable_RegisterRows(kDisplayAndLayerVariables);
 }
-

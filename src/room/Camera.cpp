@@ -647,12 +647,12 @@ bool CCameraManager::LoadFromBuffer(IBuffer* buffer)
         for (Matrix* matrix : {&camera->m_projection, &camera->m_view, &camera->m_viewProjection,
                                &camera->m_invProjection, &camera->m_invView, &camera->m_invViewProjection})
             ReadMatrix(buffer, matrix);
-        for (float* value : {&camera->m_viewX, &camera->m_viewY, &camera->m_viewWidth, &camera->m_viewHeight,
-                             &camera->m_speedX, &camera->m_speedY, &camera->m_borderX, &camera->m_borderY,
-                             &camera->m_angle})
+        for (float* value :
+             {&camera->m_viewX, &camera->m_viewY, &camera->m_viewWidth, &camera->m_viewHeight, &camera->m_speedX,
+              &camera->m_speedY, &camera->m_borderX, &camera->m_borderY, &camera->m_angle})
             *value = ReadF32(buffer);
-        for (int32_t* value : {&camera->m_target, &camera->m_beginScript, &camera->m_endScript,
-                               &camera->m_updateScript})
+        for (int32_t* value :
+             {&camera->m_target, &camera->m_beginScript, &camera->m_endScript, &camera->m_updateScript})
             *value = ReadS32(buffer);
         camera->m_orthographic = ReadS32(buffer) != 0;
         camera->m_viewDirty = ReadS32(buffer) != 0;

@@ -163,14 +163,14 @@ void F_CameraGetProjMat(ScriptValue* result, CInstance*, CInstance*, int argCoun
 
 // One field of a camera: a float or an integer.
 struct CameraField {
-    float CCamera::* real;
-    int32_t CCamera::* whole;
+    float CCamera::*real;
+    int32_t CCamera::*whole;
 };
-constexpr CameraField Float(float CCamera::* field)
+constexpr CameraField Float(float CCamera::*field)
 {
     return {field, nullptr};
 }
-constexpr CameraField Whole(int32_t CCamera::* field)
+constexpr CameraField Whole(int32_t CCamera::*field)
 {
     return {nullptr, field};
 }
@@ -315,14 +315,10 @@ constexpr std::array<BuiltinRow, 2 * sizeof...(N)> ViewRows(std::integer_sequenc
 void Camera_RegisterFunctions()
 {
     static const BuiltinRow kCameras[] = {
-        {"camera_create", F_CameraCreate, 0, 1},
-        {"camera_create_view", F_CameraCreateView, 4, 1},
-        {"camera_destroy", F_CameraDestroy, 1, 1},
-        {"camera_apply", F_CameraApply, 1, 1},
-        {"camera_get_active", F_CameraGetActive, 0, 1},
-        {"camera_get_default", F_CameraGetDefault, 0, 1},
-        {"camera_set_default", F_CameraSetDefault, 1, 1},
-        {"camera_set_view_mat", F_CameraSetViewMat, 2, 1},
+        {"camera_create", F_CameraCreate, 0, 1},           {"camera_create_view", F_CameraCreateView, 4, 1},
+        {"camera_destroy", F_CameraDestroy, 1, 1},         {"camera_apply", F_CameraApply, 1, 1},
+        {"camera_get_active", F_CameraGetActive, 0, 1},    {"camera_get_default", F_CameraGetDefault, 0, 1},
+        {"camera_set_default", F_CameraSetDefault, 1, 1},  {"camera_set_view_mat", F_CameraSetViewMat, 2, 1},
         {"camera_set_proj_mat", F_CameraSetProjMat, 2, 1},
     };
     static constexpr auto kSetterRows = SetterRows(std::make_integer_sequence<int, std::size(kSetters)>());

@@ -51,7 +51,7 @@ void ProcessDepthChanges(List<CInstance>& changed)
     changed.Clear();
 }
 
-} // namespace
+}  // namespace
 
 int64_t FrameStep_Delta()
 {

@@ -66,8 +66,7 @@ void CollectActiveWalk(List<CInstance>* walk)
     }
     if (!ActivationChangesPending())
         return;
-    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr;
-         instance = instance->m_nextInRoom) {
+    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
         if (IsLive(instance))
             walk->Add(instance);
     }
@@ -83,14 +82,12 @@ bool IsDeactivatedNotDestroyed(const CInstance* instance)
 void CollectDeactivatedWalk(List<CInstance>* walk)
 {
     if (ActivationChangesPending()) {
-        for (CInstance* instance = RoomActiveInstances.first; instance != nullptr;
-             instance = instance->m_nextInRoom) {
+        for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
             if (IsDeactivatedNotDestroyed(instance))
                 walk->Add(instance);
         }
     }
-    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr;
-         instance = instance->m_nextInRoom) {
+    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
         if (IsDeactivatedNotDestroyed(instance))
             walk->Add(instance);
     }
@@ -537,4 +534,3 @@ void GameFunctions_Register()
     };
     BuiltinFunction_RegisterRows(kRows);
 }
-

@@ -408,7 +408,8 @@ void Layer_InstanceDepthChanged(CRoom* room, CInstance* instance)
     if (std::fabs(instance->m_depth - static_cast<float>(layer->depth)) < 20.0f && layer->dynamic &&
         layer->elements.count == 1) {
         const LayerElement* only = layer->elements.first;
-        if (only->kind == LAYER_ELEMENT_INSTANCE && static_cast<const LayerInstanceElement*>(only)->instance == instance)
+        if (only->kind == LAYER_ELEMENT_INSTANCE &&
+            static_cast<const LayerInstanceElement*>(only)->instance == instance)
             Layer_SetDepth(room, layer, depth, true);
         return;
     }

@@ -112,14 +112,22 @@ bool Layer_PoolsReady()
 LayerElement* Layer_NewElement(int32_t kind)
 {
     switch (kind) {
-    case LAYER_ELEMENT_BACKGROUND: return TakeFrom(s_backgrounds, kind);
-    case LAYER_ELEMENT_INSTANCE: return TakeFrom(s_instances, kind);
-    case LAYER_ELEMENT_LEGACY_TILES: return TakeFrom(s_legacyTiles, kind);
-    case LAYER_ELEMENT_SPRITE: return TakeFrom(s_sprites, kind);
-    case LAYER_ELEMENT_TILEMAP: return TakeFrom(s_tilemaps, kind);
-    case LAYER_ELEMENT_PARTICLE: return TakeFrom(s_particles, kind);
-    case LAYER_ELEMENT_TILE: return TakeFrom(s_tiles, kind);
-    default: return nullptr;
+    case LAYER_ELEMENT_BACKGROUND:
+        return TakeFrom(s_backgrounds, kind);
+    case LAYER_ELEMENT_INSTANCE:
+        return TakeFrom(s_instances, kind);
+    case LAYER_ELEMENT_LEGACY_TILES:
+        return TakeFrom(s_legacyTiles, kind);
+    case LAYER_ELEMENT_SPRITE:
+        return TakeFrom(s_sprites, kind);
+    case LAYER_ELEMENT_TILEMAP:
+        return TakeFrom(s_tilemaps, kind);
+    case LAYER_ELEMENT_PARTICLE:
+        return TakeFrom(s_particles, kind);
+    case LAYER_ELEMENT_TILE:
+        return TakeFrom(s_tiles, kind);
+    default:
+        return nullptr;
     }
 }
 
@@ -137,7 +145,9 @@ void Layer_ReleaseElement(LayerElement* element)
         MemFree(static_cast<LayerBackgroundElement*>(element)->data);
         GiveBack(s_backgrounds, element);
         break;
-    case LAYER_ELEMENT_INSTANCE: GiveBack(s_instances, element); break;
+    case LAYER_ELEMENT_INSTANCE:
+        GiveBack(s_instances, element);
+        break;
     case LAYER_ELEMENT_LEGACY_TILES: {
         auto* tiles = static_cast<LayerLegacyTilesElement*>(element);
         FreeTileBlocks(tiles);
@@ -145,7 +155,9 @@ void Layer_ReleaseElement(LayerElement* element)
         GiveBack(s_legacyTiles, element);
         break;
     }
-    case LAYER_ELEMENT_SPRITE: GiveBack(s_sprites, element); break;
+    case LAYER_ELEMENT_SPRITE:
+        GiveBack(s_sprites, element);
+        break;
     case LAYER_ELEMENT_TILEMAP: {
         auto* tilemap = static_cast<LayerTilemapElement*>(element);
         if (tilemap->cells != nullptr && !IsInDataFile(tilemap->cells))
@@ -153,9 +165,14 @@ void Layer_ReleaseElement(LayerElement* element)
         GiveBack(s_tilemaps, element);
         break;
     }
-    case LAYER_ELEMENT_PARTICLE: GiveBack(s_particles, element); break;
-    case LAYER_ELEMENT_TILE: GiveBack(s_tiles, element); break;
-    default: break;
+    case LAYER_ELEMENT_PARTICLE:
+        GiveBack(s_particles, element);
+        break;
+    case LAYER_ELEMENT_TILE:
+        GiveBack(s_tiles, element);
+        break;
+    default:
+        break;
     }
 }
 
@@ -172,28 +189,44 @@ void Layer_ReleaseTileBlock(LegacyTileBlock* block)
 int32_t Layer_PoolFreeCount(int32_t kind)
 {
     switch (kind) {
-    case LAYER_ELEMENT_BACKGROUND: return s_backgrounds.FreeCount();
-    case LAYER_ELEMENT_INSTANCE: return s_instances.FreeCount();
-    case LAYER_ELEMENT_LEGACY_TILES: return s_legacyTiles.FreeCount();
-    case LAYER_ELEMENT_SPRITE: return s_sprites.FreeCount();
-    case LAYER_ELEMENT_TILEMAP: return s_tilemaps.FreeCount();
-    case LAYER_ELEMENT_PARTICLE: return s_particles.FreeCount();
-    case LAYER_ELEMENT_TILE: return s_tiles.FreeCount();
-    default: return 0;
+    case LAYER_ELEMENT_BACKGROUND:
+        return s_backgrounds.FreeCount();
+    case LAYER_ELEMENT_INSTANCE:
+        return s_instances.FreeCount();
+    case LAYER_ELEMENT_LEGACY_TILES:
+        return s_legacyTiles.FreeCount();
+    case LAYER_ELEMENT_SPRITE:
+        return s_sprites.FreeCount();
+    case LAYER_ELEMENT_TILEMAP:
+        return s_tilemaps.FreeCount();
+    case LAYER_ELEMENT_PARTICLE:
+        return s_particles.FreeCount();
+    case LAYER_ELEMENT_TILE:
+        return s_tiles.FreeCount();
+    default:
+        return 0;
     }
 }
 
 int32_t Layer_PoolBatchSize(int32_t kind)
 {
     switch (kind) {
-    case LAYER_ELEMENT_BACKGROUND: return s_backgrounds.BatchSize();
-    case LAYER_ELEMENT_INSTANCE: return s_instances.BatchSize();
-    case LAYER_ELEMENT_LEGACY_TILES: return s_legacyTiles.BatchSize();
-    case LAYER_ELEMENT_SPRITE: return s_sprites.BatchSize();
-    case LAYER_ELEMENT_TILEMAP: return s_tilemaps.BatchSize();
-    case LAYER_ELEMENT_PARTICLE: return s_particles.BatchSize();
-    case LAYER_ELEMENT_TILE: return s_tiles.BatchSize();
-    default: return 0;
+    case LAYER_ELEMENT_BACKGROUND:
+        return s_backgrounds.BatchSize();
+    case LAYER_ELEMENT_INSTANCE:
+        return s_instances.BatchSize();
+    case LAYER_ELEMENT_LEGACY_TILES:
+        return s_legacyTiles.BatchSize();
+    case LAYER_ELEMENT_SPRITE:
+        return s_sprites.BatchSize();
+    case LAYER_ELEMENT_TILEMAP:
+        return s_tilemaps.BatchSize();
+    case LAYER_ELEMENT_PARTICLE:
+        return s_particles.BatchSize();
+    case LAYER_ELEMENT_TILE:
+        return s_tiles.BatchSize();
+    default:
+        return 0;
     }
 }
 

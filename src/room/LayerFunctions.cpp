@@ -199,8 +199,7 @@ void F_LayerSetVisible(ScriptValue* result, CInstance*, CInstance*, int argCount
 {
     if (!LayerArgs_Count("layer_set_visible", 2, argCount, result, -1.0))
         return;
-    if (RoomLayer* layer =
-            LayerOrLine(args, "layer_set_visible() - could not find specified layer in current room\n"))
+    if (RoomLayer* layer = LayerOrLine(args, "layer_set_visible() - could not find specified layer in current room\n"))
         layer->visible = GetArgBool(args, 1);
 }
 
@@ -208,8 +207,7 @@ void F_LayerGetVisible(ScriptValue* result, CInstance*, CInstance*, int argCount
 {
     if (!LayerArgs_Count("layer_get_visible", 1, argCount, result, 0.0))
         return;
-    if (RoomLayer* layer =
-            LayerOrLine(args, "layer_get_visible() - could not find specified layer in current room\n"))
+    if (RoomLayer* layer = LayerOrLine(args, "layer_get_visible() - could not find specified layer in current room\n"))
         Result_SetReal(result, layer->visible ? 1.0 : 0.0);
 }
 

@@ -29,7 +29,12 @@
 
 namespace {
 
-enum LayerType : int32_t { LAYER_TYPE_BACKGROUND = 1, LAYER_TYPE_INSTANCES = 2, LAYER_TYPE_ASSETS = 3, LAYER_TYPE_TILES = 4 };
+enum LayerType : int32_t {
+    LAYER_TYPE_BACKGROUND = 1,
+    LAYER_TYPE_INSTANCES = 2,
+    LAYER_TYPE_ASSETS = 3,
+    LAYER_TYPE_TILES = 4
+};
 
 constexpr uint32_t kLayerHeaderBytes = 36;
 constexpr uint32_t kBackgroundLayerBytes = 76;
@@ -60,7 +65,6 @@ int32_t BlendOf(uint32_t colour)
 {
     return static_cast<int32_t>(colour & 0xFFFFFF);
 }
-
 
 void BuildBackground(CRoom* room, RoomLayer* layer, uint32_t record)
 {
@@ -291,7 +295,8 @@ LayerElement* CopyElement(const LayerElement* source)
         copy = to;
         break;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
     copy->id = source->id;
     copy->name = source->name;
@@ -480,11 +485,20 @@ bool Layer_BuildFromAsset(CRoom* asset, uint32_t layerList)
             g_LayerSystem.highestAssetLayerId = layer->id;
         bool ok = true;
         switch (type) {
-        case LAYER_TYPE_BACKGROUND: BuildBackground(asset, layer, record); break;
-        case LAYER_TYPE_INSTANCES: ok = BuildInstances(reader, asset, layer, record, what); break;
-        case LAYER_TYPE_ASSETS: ok = BuildAssets(reader, asset, layer, record, what); break;
-        case LAYER_TYPE_TILES: ok = BuildTilemap(reader, asset, layer, record, what); break;
-        default: break;
+        case LAYER_TYPE_BACKGROUND:
+            BuildBackground(asset, layer, record);
+            break;
+        case LAYER_TYPE_INSTANCES:
+            ok = BuildInstances(reader, asset, layer, record, what);
+            break;
+        case LAYER_TYPE_ASSETS:
+            ok = BuildAssets(reader, asset, layer, record, what);
+            break;
+        case LAYER_TYPE_TILES:
+            ok = BuildTilemap(reader, asset, layer, record, what);
+            break;
+        default:
+            break;
         }
         if (!ok)
             return false;

@@ -208,10 +208,9 @@ void CRoom::FillRuntimeTiles(const CRoom* source)
     }
     for (int32_t n = 0; n < source->addedTileCount; ++n) {
         const RoomTileRecord& record = source->addedTiles[n];
-        append({static_cast<float>(record.x), static_cast<float>(record.y), record.background, record.left,
-                record.top, record.width, record.height, static_cast<float>(record.depth), record.id,
-                record.xscale, record.yscale, static_cast<int32_t>(record.blend & 0xFFFFFF),
-                static_cast<float>(record.blend >> 24) / 255.0f, 1});
+        append({static_cast<float>(record.x), static_cast<float>(record.y), record.background, record.left, record.top,
+                record.width, record.height, static_cast<float>(record.depth), record.id, record.xscale, record.yscale,
+                static_cast<int32_t>(record.blend & 0xFFFFFF), static_cast<float>(record.blend >> 24) / 255.0f, 1});
     }
 }
 
@@ -305,8 +304,8 @@ bool CRoom::LoadFromChunk(uint32_t at, int32_t index)
         const float gx = DataReader::RawF32(at + 4 * 19);
         const float gy = DataReader::RawF32(at + 4 * 20);
         if (!GravityInRange(gx) || !GravityInRange(gy)) {
-            GameData_Fail("ROOM", "%s at 0x%x: gravity (%g, %g) is out of range", what, at,
-                          static_cast<double>(gx), static_cast<double>(gy));
+            GameData_Fail("ROOM", "%s at 0x%x: gravity (%g, %g) is out of range", what, at, static_cast<double>(gx),
+                          static_cast<double>(gy));
             return false;
         }
         gravityX = static_cast<int32_t>(gx);

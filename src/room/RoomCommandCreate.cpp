@@ -95,7 +95,8 @@ CInstance* RoomCommand_CreateInstanceOnNamedLayer(int32_t objectIndex, float x, 
         return nullptr;
     RoomLayer* layer = Layer_FindByName(Run_Room, layerName);
     if (layer == nullptr) {
-        ReportError("instance_create_layer :: specified layer \"%s\" does not exist", layerName != nullptr ? layerName : "");
+        ReportError("instance_create_layer :: specified layer \"%s\" does not exist",
+                    layerName != nullptr ? layerName : "");
         return nullptr;
     }
     return CreateOnLayer(objectIndex, x, y, layer);

@@ -61,14 +61,14 @@ void RoomCommand_GameLoad(const char* name)
     const bool fileQueued = Run_FileLoadQueued();
     if (fileQueued || size > static_cast<size_t>(BUFFER_MAX_SIZE)) {
         DebugConsole->Output(fileQueued ? "WARNING: Load game being ignored due to load game already queued\n"
-                                             : "WARNING: Game load failed, %s is too large\n",
+                                        : "WARNING: Game load failed, %s is too large\n",
                              name);
         MemFree(bytes);
         return;
     }
     Debug_PostMessage(DEBUG_MESSAGE_RUN, "Load game");
-    Run_QueueLoad(new Buffer_Standard(reinterpret_cast<uint8_t*>(bytes), static_cast<int32_t>(size), BUFFER_GROW, 1, true),
-              true);
+    Run_QueueLoad(
+        new Buffer_Standard(reinterpret_cast<uint8_t*>(bytes), static_cast<int32_t>(size), BUFFER_GROW, 1, true), true);
 }
 
 bool RoomCommand_SaveToBuffer(int32_t index)

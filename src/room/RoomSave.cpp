@@ -92,8 +92,8 @@ void CRoom::SaveToBuffer(IBuffer* buffer)
         for (int32_t value : {view.portX, view.portY, view.portWidth, view.portHeight})
             out.S32(value);
         out.F32(view.angle);
-        for (int32_t value : {view.hborder, view.vborder, view.hspeed, view.vspeed, view.object, view.surface,
-                              view.camera})
+        for (int32_t value :
+             {view.hborder, view.vborder, view.hspeed, view.vspeed, view.object, view.surface, view.camera})
             out.S32(value);
     }
     out.S32(runtimeTiles.count);
@@ -154,8 +154,8 @@ bool CRoom::LoadFromBuffer(IBuffer* buffer)
         for (int32_t* value : {&view.portX, &view.portY, &view.portWidth, &view.portHeight})
             *value = in.S32();
         view.angle = in.F32();
-        for (int32_t* value : {&view.hborder, &view.vborder, &view.hspeed, &view.vspeed, &view.object,
-                               &view.surface, &view.camera})
+        for (int32_t* value :
+             {&view.hborder, &view.vborder, &view.hspeed, &view.vspeed, &view.object, &view.surface, &view.camera})
             *value = in.S32();
     }
     const int32_t tileCount = in.Count(kTileBlockBytes);

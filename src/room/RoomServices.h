@@ -46,7 +46,15 @@ struct RoomServices {
     bool (*runExtensionFinal)() = RoomServices_NoExtensions;
 };
 #define ROOM_SERVICES_SLOTS(X)                                                                                         \
-    X(clearInput) X(roomEnded) X(roomStarted) X(saveVirtualKeys) X(loadVirtualKeys) X(setCursor) X(resetTextState)   \
-        X(resizeForViews) X(runExtensionInit) X(runExtensionFinal)
+    X(clearInput)                                                                                                      \
+    X(roomEnded)                                                                                                       \
+    X(roomStarted)                                                                                                     \
+    X(saveVirtualKeys)                                                                                                 \
+    X(loadVirtualKeys)                                                                                                 \
+    X(setCursor)                                                                                                       \
+    X(resetTextState)                                                                                                  \
+    X(resizeForViews)                                                                                                  \
+    X(runExtensionInit)                                                                                                \
+    X(runExtensionFinal)
 SERVICES_RECORD_LISTED(RoomServices, ROOM_SERVICES_SLOTS)
 extern RoomServices g_RoomServices;

@@ -212,8 +212,7 @@ void RegisterCurrentInstances(CRoom* room)
             Object_AddInstance(instance->m_object, instance);
         CollisionTree_AddInstance(instance);
     }
-    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr;
-         instance = instance->m_nextInRoom) {
+    for (CInstance* instance = RoomDeactivatedInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
         if (InstanceIdMap_Find(instance->m_id) == nullptr)
             InstanceIdMap.Insert(instance->m_id, instance);
     }

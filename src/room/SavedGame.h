@@ -1,8 +1,7 @@
 // Saved games: the whole running state written into a binary buffer and
-// read back from one, through a file in the save area or a script's buffer. The sections follow each other with no header or lengths of
-// their own: the run state, the global variables, the cameras, the room
-// table (every running room with its tiles, layers and instances) and the
-// virtual keys.
+// read back from one, through a file in the save area or a script's buffer. The sections follow each other with no
+// header or lengths of their own: the run state, the global variables, the cameras, the room table (every running room
+// with its tiles, layers and instances) and the virtual keys.
 //
 // A saved game is a file the player can replace, so a load checks the whole
 // file before it changes anything: every section is read, the rooms into new

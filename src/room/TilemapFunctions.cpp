@@ -494,8 +494,8 @@ void F_TileSetIndex(ScriptValue* result, CInstance*, CInstance*, int argCount, S
 {
     // The index is not masked: one beyond the index bits spills above them.
     if (CountOk("tile_set_index", 2, argCount, result))
-        Result_SetReal(
-            result, static_cast<int32_t>((GetArgWord(args, 0) & kAboveIndex) | static_cast<uint32_t>(GetArgInt32(args, 1))));
+        Result_SetReal(result, static_cast<int32_t>((GetArgWord(args, 0) & kAboveIndex) |
+                                                    static_cast<uint32_t>(GetArgInt32(args, 1))));
 }
 void F_TileSetFlip(ScriptValue* result, CInstance*, CInstance*, int argCount, ScriptValue* args)
 {

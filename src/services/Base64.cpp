@@ -34,8 +34,8 @@ void Base64_Encode(const uint8_t* bytes, size_t count, char* out)
 {
     size_t i = 0;
     for (; i + 3 <= count; i += 3) {
-        const uint32_t group = static_cast<uint32_t>(bytes[i]) << 16 | static_cast<uint32_t>(bytes[i + 1]) << 8 |
-                               bytes[i + 2];
+        const uint32_t group =
+            static_cast<uint32_t>(bytes[i]) << 16 | static_cast<uint32_t>(bytes[i + 1]) << 8 | bytes[i + 2];
         *out++ = kAlphabet[group >> 18];
         *out++ = kAlphabet[group >> 12 & 63];
         *out++ = kAlphabet[group >> 6 & 63];

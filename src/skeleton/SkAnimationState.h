@@ -20,13 +20,14 @@ enum class SkEventType { Start, Interrupt, End, Complete, Dispose, Event };
 
 // event is the event key for SkEventType::Event, null otherwise. The entry
 // is valid during the call (its Dispose call is its last).
-using SkAnimationStateListener = void (*)(SkAnimationState* state, SkEventType type, SkTrackEntry* entry, const SkEvent* event);
+using SkAnimationStateListener = void (*)(SkAnimationState* state, SkEventType type, SkTrackEntry* entry,
+                                          const SkEvent* event);
 
 struct SkAnimationState {
     const SkAnimationStateData* data = nullptr;
-    std::vector<SkTrackEntry*> tracks;   // current entry per track, null for an empty track
+    std::vector<SkTrackEntry*> tracks;  // current entry per track, null for an empty track
     SkAnimationStateListener listener = nullptr;
-    void* rendererObject = nullptr;      // the owner's, for listeners
+    void* rendererObject = nullptr;  // the owner's, for listeners
     // Internal: what listeners are told once an update or apply is done.
     struct Pending {
         SkEventType type;
@@ -42,13 +43,16 @@ SkAnimationState* SkAnimationState_Create(const SkAnimationStateData* data);
 void SkAnimationState_Dispose(SkAnimationState* state);
 // Replaces the track's entry (and anything queued on it) with the animation,
 // mixing from the replaced one; null for a negative track or no animation.
-SkTrackEntry* SkAnimationState_SetAnimation(SkAnimationState* state, int trackIndex, const SkAnimation* animation, bool loop);
-SkTrackEntry* SkAnimationState_SetAnimationByName(SkAnimationState* state, int trackIndex, std::string_view name, bool loop);
+SkTrackEntry* SkAnimationState_SetAnimation(SkAnimationState* state, int trackIndex, const SkAnimation* animation,
+                                            bool loop);
+SkTrackEntry* SkAnimationState_SetAnimationByName(SkAnimationState* state, int trackIndex, std::string_view name,
+                                                  bool loop);
 // Queues the animation after the last entry of the track. delay > 0:
 // seconds after that entry starts; delay <= 0: when that entry's animation
 // (one loop) ends, less the mix duration, plus delay. On an empty track it
 // starts after delay.
-SkTrackEntry* SkAnimationState_AddAnimation(SkAnimationState* state, int trackIndex, const SkAnimation* animation, bool loop, float delay);
+SkTrackEntry* SkAnimationState_AddAnimation(SkAnimationState* state, int trackIndex, const SkAnimation* animation,
+                                            bool loop, float delay);
 // Ends the track's entries; the track becomes empty.
 void SkAnimationState_ClearTrack(SkAnimationState* state, int trackIndex);
 void SkAnimationState_ClearTracks(SkAnimationState* state);

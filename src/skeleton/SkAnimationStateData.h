@@ -17,13 +17,16 @@ struct SkMix {
 struct SkAnimationStateData {
     const SkSkeletonData* skeletonData = nullptr;
     float defaultMix = 0;
-    std::vector<SkMix> mixes;         // one per pair, in the order first set
+    std::vector<SkMix> mixes;  // one per pair, in the order first set
 };
 
 SkAnimationStateData* SkAnimationStateData_Create(const SkSkeletonData* data);
 void SkAnimationStateData_Dispose(SkAnimationStateData* stateData);
-void SkAnimationStateData_SetMix(SkAnimationStateData* stateData, const SkAnimation* from, const SkAnimation* to, float duration);
+void SkAnimationStateData_SetMix(SkAnimationStateData* stateData, const SkAnimation* from, const SkAnimation* to,
+                                 float duration);
 // False when either animation is unknown.
-bool SkAnimationStateData_SetMixByName(SkAnimationStateData* stateData, std::string_view from, std::string_view to, float duration);
+bool SkAnimationStateData_SetMixByName(SkAnimationStateData* stateData, std::string_view from, std::string_view to,
+                                       float duration);
 // The pair's duration, else the default.
-float SkAnimationStateData_GetMix(const SkAnimationStateData* stateData, const SkAnimation* from, const SkAnimation* to);
+float SkAnimationStateData_GetMix(const SkAnimationStateData* stateData, const SkAnimation* from,
+                                  const SkAnimation* to);

@@ -12,31 +12,39 @@
 #include <string_view>
 #include <vector>
 
-enum class SkAtlasFilter { Nearest, Linear, MipMap, MipMapNearestNearest, MipMapLinearNearest, MipMapNearestLinear, MipMapLinearLinear };
+enum class SkAtlasFilter {
+    Nearest,
+    Linear,
+    MipMap,
+    MipMapNearestNearest,
+    MipMapLinearNearest,
+    MipMapNearestLinear,
+    MipMapLinearLinear
+};
 enum class SkAtlasWrap { ClampToEdge, Repeat };
 
 struct SkAtlasPage {
-    std::string name;       // the image's file name, as written in the atlas
-    int width = 0;          // pixels (0 until known; the create hook may set it)
+    std::string name;  // the image's file name, as written in the atlas
+    int width = 0;     // pixels (0 until known; the create hook may set it)
     int height = 0;
-    std::string format;     // pixel format line, kept as text ("RGBA8888")
+    std::string format;  // pixel format line, kept as text ("RGBA8888")
     SkAtlasFilter minFilter = SkAtlasFilter::Nearest;
     SkAtlasFilter magFilter = SkAtlasFilter::Nearest;
     SkAtlasWrap uWrap = SkAtlasWrap::ClampToEdge;
     SkAtlasWrap vWrap = SkAtlasWrap::ClampToEdge;
-    int texture = -1;       // the engine's texture id, -1 for none
+    int texture = -1;  // the engine's texture id, -1 for none
 };
 
 struct SkAtlasRegion {
     std::string name;
     SkAtlasPage* page = nullptr;
-    int x = 0, y = 0;                   // top-left in the page, pixels
-    int width = 0, height = 0;          // size as drawn (rotated: the page rectangle is height x width)
-    float u = 0, v = 0, u2 = 0, v2 = 0; // texture coordinates of the packed rectangle
-    int offsetX = 0, offsetY = 0;       // whitespace stripped left and bottom
+    int x = 0, y = 0;                    // top-left in the page, pixels
+    int width = 0, height = 0;           // size as drawn (rotated: the page rectangle is height x width)
+    float u = 0, v = 0, u2 = 0, v2 = 0;  // texture coordinates of the packed rectangle
+    int offsetX = 0, offsetY = 0;        // whitespace stripped left and bottom
     int originalWidth = 0, originalHeight = 0;
-    int index = -1;                     // frame number of a sequence, -1 for none
-    bool rotate = false;                // stored turned 90 degrees clockwise in the page
+    int index = -1;       // frame number of a sequence, -1 for none
+    bool rotate = false;  // stored turned 90 degrees clockwise in the page
 };
 
 // Called once per page while an atlas is read: path is the folder given to
@@ -52,9 +60,9 @@ struct SkPageHooks {
 };
 
 struct SkAtlas {
-    std::vector<std::unique_ptr<SkAtlasPage>> pages;     // in file order
-    std::vector<std::unique_ptr<SkAtlasRegion>> regions; // in file order
-    SkPageHooks hooks;                                   // those it was made with
+    std::vector<std::unique_ptr<SkAtlasPage>> pages;      // in file order
+    std::vector<std::unique_ptr<SkAtlasRegion>> regions;  // in file order
+    SkPageHooks hooks;                                    // those it was made with
 };
 
 // Reads an atlas text of length bytes; page file names are folder + name,

@@ -1,4 +1,7 @@
 // Attachments made outside skeleton data, freed by their owner.
 #include "skeleton/SkAttachment.h"
 
-void SkAttachment_Dispose(SkAttachment* attachment) { delete attachment; }
+void SkAttachment_Dispose(SkAttachment* attachment)
+{
+    delete attachment;
+}

@@ -13,7 +13,8 @@ namespace {
 bool g_yDown = false;
 
 // The bone's local matrix from rotation, scale and shear.
-void LocalMatrix(const SkBone* bone, float* la, float* lb, float* lc, float* ld) {
+void LocalMatrix(const SkBone* bone, float* la, float* lb, float* lc, float* ld)
+{
     float rx = (bone->arotation + bone->ashearX) * kSkDegRad;
     float ry = (bone->arotation + 90 + bone->ashearY) * kSkDegRad;
     *la = std::cos(rx) * bone->ascaleX;
@@ -24,10 +25,17 @@ void LocalMatrix(const SkBone* bone, float* la, float* lb, float* lc, float* ld)
 
 }  // namespace
 
-void SkBone_SetYDown(bool yDown) { g_yDown = yDown; }
-bool SkBone_IsYDown() { return g_yDown; }
+void SkBone_SetYDown(bool yDown)
+{
+    g_yDown = yDown;
+}
+bool SkBone_IsYDown()
+{
+    return g_yDown;
+}
 
-void SkBone_SetToSetupPose(SkBone* bone) {
+void SkBone_SetToSetupPose(SkBone* bone)
+{
     const SkBoneData* d = bone->data;
     bone->x = d->x;
     bone->y = d->y;
@@ -38,7 +46,8 @@ void SkBone_SetToSetupPose(SkBone* bone) {
     bone->shearY = d->shearY;
 }
 
-void SkBone_ParentWorld(const SkBone* bone, float* pa, float* pb, float* pc, float* pd, float* px, float* py) {
+void SkBone_ParentWorld(const SkBone* bone, float* pa, float* pb, float* pc, float* pd, float* px, float* py)
+{
     if (const SkBone* p = bone->parent) {
         *pa = p->a, *pb = p->b, *pc = p->c, *pd = p->d, *px = p->worldX, *py = p->worldY;
         return;
@@ -51,11 +60,15 @@ void SkBone_ParentWorld(const SkBone* bone, float* pa, float* pb, float* pc, flo
     *px = skeleton->x, *py = skeleton->y;
 }
 
-void SkBone_UpdateWorldTransform(SkBone* bone) {
-    SkBone_UpdateWorldTransformWith(bone, bone->x, bone->y, bone->rotation, bone->scaleX, bone->scaleY, bone->shearX, bone->shearY);
+void SkBone_UpdateWorldTransform(SkBone* bone)
+{
+    SkBone_UpdateWorldTransformWith(bone, bone->x, bone->y, bone->rotation, bone->scaleX, bone->scaleY, bone->shearX,
+                                    bone->shearY);
 }
 
-void SkBone_UpdateWorldTransformWith(SkBone* bone, float x, float y, float rotation, float scaleX, float scaleY, float shearX, float shearY) {
+void SkBone_UpdateWorldTransformWith(SkBone* bone, float x, float y, float rotation, float scaleX, float scaleY,
+                                     float shearX, float shearY)
+{
     bone->ax = x;
     bone->ay = y;
     bone->arotation = rotation;
@@ -95,7 +108,8 @@ void SkBone_UpdateWorldTransformWith(SkBone* bone, float x, float y, float rotat
         float cs = std::cos(angle), sn = std::sin(angle);
         bool reflected = pa * pd - pb * pc < 0;
         pa = cs, pc = sn, pb = -sn, pd = cs;
-        if (bone->data->transformMode == SkTransformMode::NoScale && reflected) pb = -pb, pd = -pd;
+        if (bone->data->transformMode == SkTransformMode::NoScale && reflected)
+            pb = -pb, pd = -pd;
         break;
     }
     }
@@ -105,7 +119,8 @@ void SkBone_UpdateWorldTransformWith(SkBone* bone, float x, float y, float rotat
     bone->d = pc * lb + pd * ld;
 }
 
-void SkBone_UpdateAppliedTransform(SkBone* bone) {
+void SkBone_UpdateAppliedTransform(SkBone* bone)
+{
     bone->appliedValid = true;
     float pa, pb, pc, pd, px, py;
     SkBone_ParentWorld(bone, &pa, &pb, &pc, &pd, &px, &py);
@@ -133,11 +148,14 @@ void SkBone_UpdateAppliedTransform(SkBone* bone) {
     }
 }
 
-void SkBone_EnsureApplied(SkBone* bone) {
-    if (!bone->appliedValid) SkBone_UpdateAppliedTransform(bone);
+void SkBone_EnsureApplied(SkBone* bone)
+{
+    if (!bone->appliedValid)
+        SkBone_UpdateAppliedTransform(bone);
 }
 
-void SkBone_LocalToWorld(const SkBone* bone, float localX, float localY, float* worldX, float* worldY) {
+void SkBone_LocalToWorld(const SkBone* bone, float localX, float localY, float* worldX, float* worldY)
+{
     *worldX = bone->a * localX + bone->b * localY + bone->worldX;
     *worldY = bone->c * localX + bone->d * localY + bone->worldY;
 }

@@ -18,7 +18,7 @@ struct SkBone {
     // False once a constraint changed the world matrix directly: the
     // applied values are then recomputed from it before they are read.
     bool appliedValid = true;
-    bool sorted = false;                  // internal to SkSkeleton_UpdateCache
+    bool sorted = false;  // internal to SkSkeleton_UpdateCache
 };
 
 // Whether world transforms make y point down (screen) rather than up
@@ -30,7 +30,8 @@ void SkBone_SetToSetupPose(SkBone* bone);
 // Computes this bone's world matrix from its local values and its parent's.
 void SkBone_UpdateWorldTransform(SkBone* bone);
 // The same from the values given, which become the applied values.
-void SkBone_UpdateWorldTransformWith(SkBone* bone, float x, float y, float rotation, float scaleX, float scaleY, float shearX, float shearY);
+void SkBone_UpdateWorldTransformWith(SkBone* bone, float x, float y, float rotation, float scaleX, float scaleY,
+                                     float shearX, float shearY);
 // The applied values that give the bone's current world matrix and position.
 void SkBone_UpdateAppliedTransform(SkBone* bone);
 // The applied values brought back in step with the world matrix when a

@@ -11,7 +11,7 @@ struct SkSkeleton;
 
 struct SkBounds {
     std::vector<const SkBoundingBoxAttachment*> boundingBoxes;  // one per polygon
-    std::vector<SkPolygon> polygons;  // only the first count are in use
+    std::vector<SkPolygon> polygons;                            // only the first count are in use
     int count = 0;
     float minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
@@ -26,4 +26,5 @@ void SkBounds_Update(SkBounds* bounds, const SkSkeleton* skeleton, bool updateAa
 const SkBoundingBoxAttachment* SkBounds_ContainsPoint(const SkBounds* bounds, float x, float y);
 // The first polygon with an edge the segment crosses, its attachment, null
 // when none.
-const SkBoundingBoxAttachment* SkBounds_IntersectsSegment(const SkBounds* bounds, float x1, float y1, float x2, float y2);
+const SkBoundingBoxAttachment* SkBounds_IntersectsSegment(const SkBounds* bounds, float x1, float y1, float x2,
+                                                          float y2);

@@ -12,39 +12,47 @@
 
 namespace {
 
-float Cross(float ax, float ay, float bx, float by, float px, float py) {
+float Cross(float ax, float ay, float bx, float by, float px, float py)
+{
     return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
 }
 
-float SignedArea(const std::vector<float>& p) {
+float SignedArea(const std::vector<float>& p)
+{
     float area = 0;
     size_t n = p.size() / 2;
-    for (size_t i = 0, j = n - 1; i < n; j = i++) area += p[j * 2] * p[i * 2 + 1] - p[i * 2] * p[j * 2 + 1];
+    for (size_t i = 0, j = n - 1; i < n; j = i++)
+        area += p[j * 2] * p[i * 2 + 1] - p[i * 2] * p[j * 2 + 1];
     return area / 2;
 }
 
 // A counter-clockwise polygon of point indexes is convex when no corner
 // turns clockwise.
-bool IsConvex(const std::vector<float>& points, const std::vector<int>& poly) {
+bool IsConvex(const std::vector<float>& points, const std::vector<int>& poly)
+{
     size_t n = poly.size();
     for (size_t i = 0; i < n; i++) {
         const float* a = &points[size_t(poly[i]) * 2];
         const float* b = &points[size_t(poly[(i + 1) % n]) * 2];
         const float* c = &points[size_t(poly[(i + 2) % n]) * 2];
-        if (Cross(a[0], a[1], b[0], b[1], c[0], c[1]) < 0) return false;
+        if (Cross(a[0], a[1], b[0], b[1], c[0], c[1]) < 0)
+            return false;
     }
     return true;
 }
 
-bool InTriangle(const float* a, const float* b, const float* c, const float* p) {
+bool InTriangle(const float* a, const float* b, const float* c, const float* p)
+{
     return Cross(a[0], a[1], b[0], b[1], p[0], p[1]) >= 0 && Cross(b[0], b[1], c[0], c[1], p[0], p[1]) >= 0 &&
            Cross(c[0], c[1], a[0], a[1], p[0], p[1]) >= 0;
 }
 
 // Ear clipping of a counter-clockwise polygon into index triangles.
-std::vector<std::vector<int>> Triangulate(const std::vector<float>& points) {
+std::vector<std::vector<int>> Triangulate(const std::vector<float>& points)
+{
     std::vector<int> remaining;
-    for (int i = 0; i < int(points.size() / 2); i++) remaining.push_back(i);
+    for (int i = 0; i < int(points.size() / 2); i++)
+        remaining.push_back(i);
     std::vector<std::vector<int>> triangles;
     while (remaining.size() > 3) {
         size_t n = remaining.size();
@@ -52,16 +60,19 @@ std::vector<std::vector<int>> Triangulate(const std::vector<float>& points) {
         for (size_t i = 0; i < n && !found; i++) {
             int ia = remaining[(i + n - 1) % n], ib = remaining[i], ic = remaining[(i + 1) % n];
             const float *a = &points[size_t(ia) * 2], *b = &points[size_t(ib) * 2], *c = &points[size_t(ic) * 2];
-            if (Cross(a[0], a[1], b[0], b[1], c[0], c[1]) <= 0) continue;  // reflex or flat corner
+            if (Cross(a[0], a[1], b[0], b[1], c[0], c[1]) <= 0)
+                continue;  // reflex or flat corner
             bool blocked = false;
             for (int other : remaining) {
-                if (other == ia || other == ib || other == ic) continue;
+                if (other == ia || other == ib || other == ic)
+                    continue;
                 if (InTriangle(a, b, c, &points[size_t(other) * 2])) {
                     blocked = true;
                     break;
                 }
             }
-            if (blocked) continue;
+            if (blocked)
+                continue;
             triangles.push_back({ia, ib, ic});
             remaining.erase(remaining.begin() + long(i));
             found = true;
@@ -76,35 +87,42 @@ std::vector<std::vector<int>> Triangulate(const std::vector<float>& points) {
                 const float* b = &points[size_t(remaining[i]) * 2];
                 const float* c = &points[size_t(remaining[(i + 1) % n]) * 2];
                 float turn = std::fabs(Cross(a[0], a[1], b[0], b[1], c[0], c[1]));
-                if (turn < least) least = turn, flattest = i;
+                if (turn < least)
+                    least = turn, flattest = i;
             }
             remaining.erase(remaining.begin() + long(flattest));
         }
     }
     if (remaining.size() == 3) {
-        const float *a = &points[size_t(remaining[0]) * 2], *b = &points[size_t(remaining[1]) * 2], *c = &points[size_t(remaining[2]) * 2];
-        if (Cross(a[0], a[1], b[0], b[1], c[0], c[1]) > 0) triangles.push_back(remaining);
+        const float *a = &points[size_t(remaining[0]) * 2], *b = &points[size_t(remaining[1]) * 2],
+                    *c = &points[size_t(remaining[2]) * 2];
+        if (Cross(a[0], a[1], b[0], b[1], c[0], c[1]) > 0)
+            triangles.push_back(remaining);
     }
     return triangles;
 }
 
 // Merges triangles sharing an edge while the result stays convex.
-std::vector<std::vector<int>> MergeConvex(const std::vector<float>& points, std::vector<std::vector<int>> parts) {
+std::vector<std::vector<int>> MergeConvex(const std::vector<float>& points, std::vector<std::vector<int>> parts)
+{
     bool merged = true;
     while (merged) {
         merged = false;
         for (size_t p = 0; p < parts.size() && !merged; p++) {
             for (size_t q = 0; q < parts.size() && !merged; q++) {
-                if (p == q) continue;
+                if (p == q)
+                    continue;
                 std::vector<int>& a = parts[p];
                 const std::vector<int>& b = parts[q];
                 // An edge u->v of a is v->u in b.
                 for (size_t i = 0; i < a.size() && !merged; i++) {
                     int u = a[i], v = a[(i + 1) % a.size()];
                     for (size_t j = 0; j < b.size(); j++) {
-                        if (b[j] != v || b[(j + 1) % b.size()] != u) continue;
+                        if (b[j] != v || b[(j + 1) % b.size()] != u)
+                            continue;
                         std::vector<int> joined(a.begin(), a.begin() + long(i) + 1);
-                        for (size_t k = 2; k < b.size(); k++) joined.push_back(b[(j + k) % b.size()]);
+                        for (size_t k = 2; k < b.size(); k++)
+                            joined.push_back(b[(j + k) % b.size()]);
                         joined.insert(joined.end(), a.begin() + long(i) + 1, a.end());
                         if (IsConvex(points, joined)) {
                             a = std::move(joined);
@@ -122,7 +140,8 @@ std::vector<std::vector<int>> MergeConvex(const std::vector<float>& points, std:
 
 // Sutherland-Hodgman: the part of `input` (x, y pairs) inside the convex
 // counter-clockwise polygon `clip`, into `output`.
-void ClipPolygon(const std::vector<float>& clip, std::vector<float>* input, std::vector<float>* output) {
+void ClipPolygon(const std::vector<float>& clip, std::vector<float>* input, std::vector<float>* output)
+{
     size_t n = clip.size() / 2;
     for (size_t e = 0; e < n && input->size() >= 6; e++) {
         float ax = clip[e * 2], ay = clip[e * 2 + 1];
@@ -133,7 +152,8 @@ void ClipPolygon(const std::vector<float>& clip, std::vector<float>* input, std:
             float px = (*input)[i * 2], py = (*input)[i * 2 + 1];
             float qx = (*input)[(i + 1) % m * 2], qy = (*input)[(i + 1) % m * 2 + 1];
             float sp = Cross(ax, ay, bx, by, px, py), sq = Cross(ax, ay, bx, by, qx, qy);
-            if (sp >= 0) output->insert(output->end(), {px, py});
+            if (sp >= 0)
+                output->insert(output->end(), {px, py});
             if ((sp >= 0) != (sq >= 0)) {
                 float t = sp / (sp - sq);
                 output->insert(output->end(), {px + (qx - px) * t, py + (qy - py) * t});
@@ -146,7 +166,8 @@ void ClipPolygon(const std::vector<float>& clip, std::vector<float>* input, std:
 
 // Drops corners that do not turn (repeated points, points along a straight
 // edge): they hold no area, and ear clipping finds no ear at them.
-std::vector<float> WithoutFlatCorners(const std::vector<float>& polygon) {
+std::vector<float> WithoutFlatCorners(const std::vector<float>& polygon)
+{
     std::vector<float> points(polygon.begin(), polygon.begin() + long(polygon.size() / 2 * 2));
     bool dropped = true;
     while (dropped && points.size() >= 6) {
@@ -168,10 +189,12 @@ std::vector<float> WithoutFlatCorners(const std::vector<float>& polygon) {
 
 }  // namespace
 
-std::vector<std::vector<float>> SkClipper_DecomposeConvex(const std::vector<float>& polygon) {
+std::vector<std::vector<float>> SkClipper_DecomposeConvex(const std::vector<float>& polygon)
+{
     std::vector<float> points = WithoutFlatCorners(polygon);
     size_t n = points.size() / 2;
-    if (n < 3) return {};
+    if (n < 3)
+        return {};
     if (SignedArea(points) < 0) {
         for (size_t i = 0; i < n / 2; i++) {
             std::swap(points[i * 2], points[(n - 1 - i) * 2]);
@@ -179,35 +202,50 @@ std::vector<std::vector<float>> SkClipper_DecomposeConvex(const std::vector<floa
         }
     }
     std::vector<int> all;
-    for (int i = 0; i < int(n); i++) all.push_back(i);
-    std::vector<std::vector<int>> parts = IsConvex(points, all) ? std::vector<std::vector<int>>{all} : MergeConvex(points, Triangulate(points));
+    for (int i = 0; i < int(n); i++)
+        all.push_back(i);
+    std::vector<std::vector<int>> parts =
+        IsConvex(points, all) ? std::vector<std::vector<int>>{all} : MergeConvex(points, Triangulate(points));
     std::vector<std::vector<float>> result;
     for (const auto& part : parts) {
         std::vector<float> p;
-        for (int i : part) p.insert(p.end(), {points[size_t(i) * 2], points[size_t(i) * 2 + 1]});
+        for (int i : part)
+            p.insert(p.end(), {points[size_t(i) * 2], points[size_t(i) * 2 + 1]});
         result.push_back(std::move(p));
     }
     return result;
 }
 
-SkClipper* SkClipper_Create() { return new SkClipper(); }
+SkClipper* SkClipper_Create()
+{
+    return new SkClipper();
+}
 
-void SkClipper_Dispose(SkClipper* clipper) { delete clipper; }
+void SkClipper_Dispose(SkClipper* clipper)
+{
+    delete clipper;
+}
 
-int SkClipper_ClipStart(SkClipper* clipper, const SkSlot* slot, const SkClippingAttachment* clip) {
-    if (clipper->clipAttachment || !clip || clip->worldVerticesLength < 6) return 0;
+int SkClipper_ClipStart(SkClipper* clipper, const SkSlot* slot, const SkClippingAttachment* clip)
+{
+    if (clipper->clipAttachment || !clip || clip->worldVerticesLength < 6)
+        return 0;
     clipper->polygonVertices.resize(size_t(clip->worldVerticesLength));
-    SkVertexAttachment_ComputeWorldVertices(clip, slot, 0, clip->worldVerticesLength, clipper->polygonVertices.data(), 0, 2);
+    SkVertexAttachment_ComputeWorldVertices(clip, slot, 0, clip->worldVerticesLength, clipper->polygonVertices.data(),
+                                            0, 2);
     clipper->convexPolygons = SkClipper_DecomposeConvex(clipper->polygonVertices);
     clipper->clipAttachment = clip;
     return int(clipper->convexPolygons.size());
 }
 
-void SkClipper_ClipEndSlot(SkClipper* clipper, const SkSlot* slot) {
-    if (clipper->clipAttachment && clipper->clipAttachment->endSlot == slot->data) SkClipper_ClipEnd(clipper);
+void SkClipper_ClipEndSlot(SkClipper* clipper, const SkSlot* slot)
+{
+    if (clipper->clipAttachment && clipper->clipAttachment->endSlot == slot->data)
+        SkClipper_ClipEnd(clipper);
 }
 
-void SkClipper_ClipEnd(SkClipper* clipper) {
+void SkClipper_ClipEnd(SkClipper* clipper)
+{
     clipper->clipAttachment = nullptr;
     clipper->convexPolygons.clear();
     clipper->clippedVertices.clear();
@@ -215,16 +253,22 @@ void SkClipper_ClipEnd(SkClipper* clipper) {
     clipper->clippedTriangles.clear();
 }
 
-bool SkClipper_IsClipping(const SkClipper* clipper) { return clipper->clipAttachment != nullptr; }
+bool SkClipper_IsClipping(const SkClipper* clipper)
+{
+    return clipper->clipAttachment != nullptr;
+}
 
-void SkClipper_ClipTriangles(SkClipper* clipper, const float* vertices, int verticesLength, const uint16_t* triangles, int trianglesLength, const float* uvs, int stride) {
+void SkClipper_ClipTriangles(SkClipper* clipper, const float* vertices, int verticesLength, const uint16_t* triangles,
+                             int trianglesLength, const float* uvs, int stride)
+{
     clipper->clippedVertices.clear();
     clipper->clippedUVs.clear();
     clipper->clippedTriangles.clear();
     int vertexCount = stride > 0 ? (verticesLength + stride - 2) / stride : 0;
     for (int t = 0; t + 2 < trianglesLength; t += 3) {
         int i0 = triangles[t], i1 = triangles[t + 1], i2 = triangles[t + 2];
-        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) continue;
+        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount)
+            continue;
         const float *p0 = vertices + i0 * stride, *p1 = vertices + i1 * stride, *p2 = vertices + i2 * stride;
         const float *t0 = uvs + i0 * stride, *t1 = uvs + i1 * stride, *t2 = uvs + i2 * stride;
         float area = Cross(p0[0], p0[1], p1[0], p1[1], p2[0], p2[1]);
@@ -233,9 +277,11 @@ void SkClipper_ClipTriangles(SkClipper* clipper, const float* vertices, int vert
             ClipPolygon(part, &clipper->scratch, &clipper->clipOutput);
             const std::vector<float>& out = clipper->clipOutput;
             size_t m = out.size() / 2;
-            if (m < 3) continue;
+            if (m < 3)
+                continue;
             size_t base = clipper->clippedVertices.size() / 2;
-            if (base + m > 65535) return;  // the indexes are 16-bit
+            if (base + m > 65535)
+                return;  // the indexes are 16-bit
             for (size_t k = 0; k < m; k++) {
                 float x = out[k * 2], y = out[k * 2 + 1];
                 // Barycentric weights of the corner in the source triangle.
@@ -243,8 +289,8 @@ void SkClipper_ClipTriangles(SkClipper* clipper, const float* vertices, int vert
                 float w1 = area != 0 ? Cross(p2[0], p2[1], p0[0], p0[1], x, y) / area : 0;
                 float w2 = 1 - w0 - w1;
                 clipper->clippedVertices.insert(clipper->clippedVertices.end(), {x, y});
-                clipper->clippedUVs.insert(clipper->clippedUVs.end(),
-                                           {t0[0] * w0 + t1[0] * w1 + t2[0] * w2, t0[1] * w0 + t1[1] * w1 + t2[1] * w2});
+                clipper->clippedUVs.insert(clipper->clippedUVs.end(), {t0[0] * w0 + t1[0] * w1 + t2[0] * w2,
+                                                                       t0[1] * w0 + t1[1] * w1 + t2[1] * w2});
             }
             for (size_t k = 1; k + 1 < m; k++) {
                 clipper->clippedTriangles.push_back(uint16_t(base));

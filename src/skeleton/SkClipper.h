@@ -32,6 +32,7 @@ void SkClipper_ClipEnd(SkClipper* clipper);
 bool SkClipper_IsClipping(const SkClipper* clipper);
 // Clips the triangles (vertex indexes into vertices and uvs, x, y and u, v
 // at stride floats apart) into clippedVertices/UVs/Triangles.
-void SkClipper_ClipTriangles(SkClipper* clipper, const float* vertices, int verticesLength, const uint16_t* triangles, int trianglesLength, const float* uvs, int stride);
+void SkClipper_ClipTriangles(SkClipper* clipper, const float* vertices, int verticesLength, const uint16_t* triangles,
+                             int trianglesLength, const float* uvs, int stride);
 // Splits a polygon (x, y pairs) into convex polygons; exposed for tests.
 std::vector<std::vector<float>> SkClipper_DecomposeConvex(const std::vector<float>& polygon);

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-void SkColor_Clamp(SkColor* color) {
+void SkColor_Clamp(SkColor* color)
+{
     color->r = std::clamp(color->r, 0.0f, 1.0f);
     color->g = std::clamp(color->g, 0.0f, 1.0f);
     color->b = std::clamp(color->b, 0.0f, 1.0f);

@@ -1,7 +1,8 @@
 // The eased fraction of a change between two keys.
 #include "skeleton/SkCurve.h"
 
-float SkCurve_Percent(const SkCurve& curve, float x) {
+float SkCurve_Percent(const SkCurve& curve, float x)
+{
     switch (curve.type) {
     case SkCurveType::Linear:
         return x;
@@ -19,8 +20,10 @@ float SkCurve_Percent(const SkCurve& curve, float x) {
     float lo = 0, hi = 1;
     for (int i = 0; i < 30; i++) {
         float mid = (lo + hi) / 2;
-        if (cubic(curve.cx1, curve.cx2, mid) < x) lo = mid;
-        else hi = mid;
+        if (cubic(curve.cx1, curve.cx2, mid) < x)
+            lo = mid;
+        else
+            hi = mid;
     }
     return cubic(curve.cy1, curve.cy2, (lo + hi) / 2);
 }

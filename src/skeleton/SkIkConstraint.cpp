@@ -14,7 +14,8 @@ namespace {
 
 // One bone turned (and with compress or stretch, scaled along its length)
 // to point at the target.
-void ApplyOne(SkBone* bone, float targetX, float targetY, bool compress, bool stretch, bool uniform, float alpha) {
+void ApplyOne(SkBone* bone, float targetX, float targetY, bool compress, bool stretch, bool uniform, float alpha)
+{
     SkBone_EnsureApplied(bone);
     float pa, pb, pc, pd, px, py;
     SkBone_ParentWorld(bone, &pa, &pb, &pc, &pd, &px, &py);
@@ -36,12 +37,14 @@ void ApplyOne(SkBone* bone, float targetX, float targetY, bool compress, bool st
             rotationIK += std::atan2(sc, sa) * kSkRadDeg;
         }
         float x = targetX - px, y = targetY - py, det = pa * pd - pb * pc;
-        if (det == 0 || !std::isfinite(det) || !std::isfinite(rotationIK)) return;  // a collapsed parent gives no direction
+        if (det == 0 || !std::isfinite(det) || !std::isfinite(rotationIK))
+            return;  // a collapsed parent gives no direction
         tx = (x * pd - y * pb) / det - bone->ax;
         ty = (y * pa - x * pc) / det - bone->ay;
     }
     rotationIK += std::atan2(ty, tx) * kSkRadDeg;
-    if (bone->ascaleX < 0) rotationIK += 180;
+    if (bone->ascaleX < 0)
+        rotationIK += 180;
     rotationIK = SkAngle_WrapDegrees(rotationIK);
     float sx = bone->ascaleX, sy = bone->ascaleY;
     if (compress || stretch) {
@@ -53,31 +56,39 @@ void ApplyOne(SkBone* bone, float targetX, float targetY, bool compress, bool st
         if (((compress && distance < length) || (stretch && distance > length)) && length > 0.0001f) {
             float s = (distance / length - 1) * alpha + 1;
             sx *= s;
-            if (uniform) sy *= s;
+            if (uniform)
+                sy *= s;
         }
     }
-    SkBone_UpdateWorldTransformWith(bone, bone->ax, bone->ay, bone->arotation + rotationIK * alpha, sx, sy, bone->ashearX, bone->ashearY);
+    SkBone_UpdateWorldTransformWith(bone, bone->ax, bone->ay, bone->arotation + rotationIK * alpha, sx, sy,
+                                    bone->ashearX, bone->ashearY);
 }
 
 // A parent and its child bent so that the child's tip reaches the target;
 // bendDirection picks which of the two bends.
-void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int bendDirection, bool stretch, float softness, float alpha) {
+void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int bendDirection, bool stretch,
+              float softness, float alpha)
+{
     if (alpha == 0) {
         SkBone_UpdateWorldTransform(child);
         return;
     }
     SkBone_EnsureApplied(parent);
     SkBone_EnsureApplied(child);
-    float px = parent->ax, py = parent->ay, psx = parent->ascaleX, sx = psx, psy = parent->ascaleY, csx = child->ascaleX;
+    float px = parent->ax, py = parent->ay, psx = parent->ascaleX, sx = psx, psy = parent->ascaleY,
+          csx = child->ascaleX;
     int os1, os2, s2;
     if (psx < 0) {
         psx = -psx, os1 = 180, s2 = -1;
     } else {
         os1 = 0, s2 = 1;
     }
-    if (psy < 0) psy = -psy, s2 = -s2;
-    if (csx < 0) csx = -csx, os2 = 180;
-    else os2 = 0;
+    if (psy < 0)
+        psy = -psy, s2 = -s2;
+    if (csx < 0)
+        csx = -csx, os2 = 180;
+    else
+        os2 = 0;
     float cx = child->ax, cy, cwx, cwy, a = parent->a, b = parent->b, c = parent->c, d = parent->d;
     // With unequal parent scales the child is placed on the parent's axis.
     bool uniformScale = std::fabs(psx - psy) <= 0.0001f;
@@ -102,7 +113,8 @@ void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int b
     float l1 = std::sqrt(dx * dx + dy * dy), l2 = child->data->length * csx, a1, a2;
     if (l1 < 0.0001f) {
         ApplyOne(parent, targetX, targetY, false, stretch, false, alpha);
-        SkBone_UpdateWorldTransformWith(child, cx, cy, 0, child->ascaleX, child->ascaleY, child->ashearX, child->ashearY);
+        SkBone_UpdateWorldTransformWith(child, cx, cy, 0, child->ascaleX, child->ascaleY, child->ashearX,
+                                        child->ashearY);
         return;
     }
     x = targetX - ppx;
@@ -129,7 +141,8 @@ void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int b
             cosine = -1;
         } else if (cosine > 1) {
             cosine = 1;
-            if (stretch) sx *= (std::sqrt(dd) / (l1 + l2) - 1) * alpha + 1;
+            if (stretch)
+                sx *= (std::sqrt(dd) / (l1 + l2) - 1) * alpha + 1;
         }
         a2 = std::acos(cosine) * float(bendDirection);
         a = l1 + l2 * cosine;
@@ -147,7 +160,8 @@ void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int b
         bool solved = false;
         if (d >= 0) {
             float q = std::sqrt(d);
-            if (c1 < 0) q = -q;
+            if (c1 < 0)
+                q = -q;
             q = -(c1 + q) / 2;
             float r0 = q / c2, r1 = c / q;
             float r = std::fabs(r0) < std::fabs(r1) ? r0 : r1;
@@ -167,8 +181,10 @@ void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int b
                 x = a * std::cos(c) + l1;
                 y = b * std::sin(c);
                 d = x * x + y * y;
-                if (d < minDist) minAngle = c, minDist = d, minX = x, minY = y;
-                if (d > maxDist) maxAngle = c, maxDist = d, maxX = x, maxY = y;
+                if (d < minDist)
+                    minAngle = c, minDist = d, minX = x, minY = y;
+                if (d > maxDist)
+                    maxAngle = c, maxDist = d, maxX = x, maxY = y;
             }
             if (dd <= (minDist + maxDist) / 2) {
                 a1 = ta - std::atan2(minY * float(bendDirection), minX);
@@ -190,17 +206,22 @@ void ApplyTwo(SkBone* parent, SkBone* child, float targetX, float targetY, int b
     SkBone_UpdateWorldTransformWith(parent, px, py, rotation + a1 * alpha, sx, parent->ascaleY, 0, 0);
     rotation = child->arotation;
     a2 = SkAngle_WrapDegrees(((a2 + os) * kSkRadDeg - child->ashearX) * float(s2) + float(os2) - rotation);
-    SkBone_UpdateWorldTransformWith(child, cx, cy, rotation + a2 * alpha, child->ascaleX, child->ascaleY, child->ashearX, child->ashearY);
+    SkBone_UpdateWorldTransformWith(child, cx, cy, rotation + a2 * alpha, child->ascaleX, child->ascaleY,
+                                    child->ashearX, child->ashearY);
 }
 
 }  // namespace
 
-void SkIkConstraint_Apply(SkIkConstraint* constraint) {
-    if (constraint->mix == 0) return;
+void SkIkConstraint_Apply(SkIkConstraint* constraint)
+{
+    if (constraint->mix == 0)
+        return;
     const SkBone* target = constraint->target;
     const std::vector<SkBone*>& bones = constraint->bones;
     if (bones.size() == 1)
-        ApplyOne(bones[0], target->worldX, target->worldY, constraint->compress, constraint->stretch, constraint->data->uniform, constraint->mix);
+        ApplyOne(bones[0], target->worldX, target->worldY, constraint->compress, constraint->stretch,
+                 constraint->data->uniform, constraint->mix);
     else
-        ApplyTwo(bones[0], bones[1], target->worldX, target->worldY, constraint->bendDirection, constraint->stretch, constraint->softness, constraint->mix);
+        ApplyTwo(bones[0], bones[1], target->worldX, target->worldY, constraint->bendDirection, constraint->stretch,
+                 constraint->softness, constraint->mix);
 }

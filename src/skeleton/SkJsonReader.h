@@ -13,7 +13,7 @@ struct SkSkeletonData;
 // stays in error.
 struct SkJsonReader {
     const SkAtlas* atlas = nullptr;
-    float scale = 1;                  // applied to lengths and positions
+    float scale = 1;  // applied to lengths and positions
     std::string error;
     // What the last text read holds that posing does not apply, one line
     // each (e.g. "event 'step': audio"), in the order met.

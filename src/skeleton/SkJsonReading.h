@@ -45,21 +45,26 @@ struct Reader {
 
     void NotApplied(const std::string& what) { owner->notApplied.push_back(what); }
 
-    bool Bool(json_object* obj, const char* key, bool fallback, bool* out, const std::string& where) {
+    bool Bool(json_object* obj, const char* key, bool fallback, bool* out, const std::string& where)
+    {
         json_object* v = Get(obj, key);
         if (!v) {
             *out = fallback;
             return true;
         }
-        if (!json_object_is_type(v, json_type_boolean)) return Fail(where + ": '" + key + "' is not true or false");
+        if (!json_object_is_type(v, json_type_boolean))
+            return Fail(where + ": '" + key + "' is not true or false");
         *out = json_object_get_boolean(v);
         return true;
     }
 
     // A text naming one of the choices; its index.
-    bool Choice(json_object* obj, const char* key, std::initializer_list<const char*> names, int* out, const std::string& where) {
+    bool Choice(json_object* obj, const char* key, std::initializer_list<const char*> names, int* out,
+                const std::string& where)
+    {
         std::string text;
-        if (!String(obj, key, *names.begin(), &text, where)) return false;
+        if (!String(obj, key, *names.begin(), &text, where))
+            return false;
         int i = 0;
         for (const char* name : names) {
             if (text == name) {
@@ -71,22 +76,28 @@ struct Reader {
         return Fail(where + ": unknown " + key + " '" + text + "'");
     }
 
-    bool Fail(const std::string& what) {
-        if (error.empty()) error = what;
+    bool Fail(const std::string& what)
+    {
+        if (error.empty())
+            error = what;
         return false;
     }
 
-    static json_object* Get(json_object* obj, const char* key) {
+    static json_object* Get(json_object* obj, const char* key)
+    {
         json_object* value = nullptr;
-        if (!json_object_is_type(obj, json_type_object) || !json_object_object_get_ex(obj, key, &value)) return nullptr;
+        if (!json_object_is_type(obj, json_type_object) || !json_object_object_get_ex(obj, key, &value))
+            return nullptr;
         return value;
     }
 
-    static bool IsNumber(json_object* v) {
+    static bool IsNumber(json_object* v)
+    {
         return json_object_is_type(v, json_type_double) || json_object_is_type(v, json_type_int);
     }
 
-    bool Number(json_object* obj, const char* key, float fallback, float* out, const std::string& where) {
+    bool Number(json_object* obj, const char* key, float fallback, float* out, const std::string& where)
+    {
         json_object* v = Get(obj, key);
         if (!v) {
             *out = fallback;
@@ -99,75 +110,92 @@ struct Reader {
         return true;
     }
 
-    bool Int(json_object* obj, const char* key, int fallback, int* out, const std::string& where) {
+    bool Int(json_object* obj, const char* key, int fallback, int* out, const std::string& where)
+    {
         json_object* v = Get(obj, key);
         if (!v) {
             *out = fallback;
             return true;
         }
-        if (!json_object_is_type(v, json_type_int)) return Fail(where + ": '" + key + "' is not an integer");
+        if (!json_object_is_type(v, json_type_int))
+            return Fail(where + ": '" + key + "' is not an integer");
         int64_t i = json_object_get_int64(v);
-        if (i < INT32_MIN || i > INT32_MAX) return Fail(where + ": '" + key + "' is out of range");
+        if (i < INT32_MIN || i > INT32_MAX)
+            return Fail(where + ": '" + key + "' is out of range");
         *out = int(i);
         return true;
     }
 
-    bool String(json_object* obj, const char* key, const std::string& fallback, std::string* out, const std::string& where) {
+    bool String(json_object* obj, const char* key, const std::string& fallback, std::string* out,
+                const std::string& where)
+    {
         json_object* v = Get(obj, key);
         if (!v || json_object_is_type(v, json_type_null)) {
             *out = fallback;
             return true;
         }
-        if (!json_object_is_type(v, json_type_string)) return Fail(where + ": '" + key + "' is not a text");
+        if (!json_object_is_type(v, json_type_string))
+            return Fail(where + ": '" + key + "' is not a text");
         *out = std::string(json_object_get_string(v), size_t(json_object_get_string_len(v)));
         return true;
     }
 
     // An array member (absent: null and true).
-    bool Array(json_object* obj, const char* key, json_object** out, const std::string& where) {
+    bool Array(json_object* obj, const char* key, json_object** out, const std::string& where)
+    {
         *out = Get(obj, key);
-        if (*out && !json_object_is_type(*out, json_type_array)) return Fail(where + ": '" + key + "' is not an array");
+        if (*out && !json_object_is_type(*out, json_type_array))
+            return Fail(where + ": '" + key + "' is not an array");
         return true;
     }
 
-    bool Object(json_object* obj, const char* key, json_object** out, const std::string& where) {
+    bool Object(json_object* obj, const char* key, json_object** out, const std::string& where)
+    {
         *out = Get(obj, key);
-        if (*out && !json_object_is_type(*out, json_type_object)) return Fail(where + ": '" + key + "' is not an object");
+        if (*out && !json_object_is_type(*out, json_type_object))
+            return Fail(where + ": '" + key + "' is not an object");
         return true;
     }
 
     // "rrggbbaa" (alpha optional when withAlpha is false).
-    bool Color(json_object* obj, const char* key, bool withAlpha, SkColor* out, const std::string& where) {
+    bool Color(json_object* obj, const char* key, bool withAlpha, SkColor* out, const std::string& where)
+    {
         std::string text;
-        if (!String(obj, key, "", &text, where)) return false;
-        if (text.empty()) return true;
-        if (text.size() != (withAlpha ? 8u : 6u) && text.size() != 8u) return Fail(where + ": bad colour '" + text + "'");
+        if (!String(obj, key, "", &text, where))
+            return false;
+        if (text.empty())
+            return true;
+        if (text.size() != (withAlpha ? 8u : 6u) && text.size() != 8u)
+            return Fail(where + ": bad colour '" + text + "'");
         float channels[4];
         for (size_t i = 0; i < text.size() / 2; i++) {
             char pair[3] = {text[i * 2], text[i * 2 + 1], 0};
             char* end = nullptr;
             long v = std::strtol(pair, &end, 16);
-            if (*end != '\0' || !std::isxdigit(static_cast<unsigned char>(pair[0]))) return Fail(where + ": bad colour '" + text + "'");
+            if (*end != '\0' || !std::isxdigit(static_cast<unsigned char>(pair[0])))
+                return Fail(where + ": bad colour '" + text + "'");
             channels[i] = float(v) / 255.0f;
         }
         out->r = channels[0], out->g = channels[1], out->b = channels[2];
-        if (withAlpha) out->a = channels[3];
+        if (withAlpha)
+            out->a = channels[3];
         return true;
     }
 
     // Numbers of an array into floats.
-    bool Floats(json_object* array, std::vector<float>* out, const std::string& where) {
+    bool Floats(json_object* array, std::vector<float>* out, const std::string& where)
+    {
         size_t n = json_object_array_length(array);
         out->resize(n);
         for (size_t i = 0; i < n; i++) {
             json_object* v = json_object_array_get_idx(array, i);
             double d = json_object_get_double(v);
-            if (!IsNumber(v) || !std::isfinite(d) || std::fabs(d) > 3.0e38) return Fail(where + ": element " + std::to_string(i) + " is not a number");
+            if (!IsNumber(v) || !std::isfinite(d) || std::fabs(d) > 3.0e38)
+                return Fail(where + ": element " + std::to_string(i) + " is not a number");
             (*out)[i] = float(d);
         }
         return true;
     }
-
 
     // --- skeleton, bones, slots
     bool ReadSkeletonInfo(json_object* root);
@@ -176,7 +204,8 @@ struct Reader {
 
     // --- constraints
     // The common part: name, order, the bones moved; the skin flag.
-    bool ConstraintBones(json_object* c, const std::string& where, std::string* name, int* order, std::vector<SkBoneData*>* bones);
+    bool ConstraintBones(json_object* c, const std::string& where, std::string* name, int* order,
+                         std::vector<SkBoneData*>* bones);
     SkBoneData* TargetBone(json_object* c, const std::string& where);
     bool ReadConstraints(json_object* root);
 
@@ -208,7 +237,6 @@ struct Reader {
     // The whole text: every part in the order they depend on each other.
     bool Read(json_object* root);
 
-
     // --- animations
     bool Curve(json_object* key, SkCurve* curve, const std::string& where);
     // Reads the keys of an array into a timeline: times (non-decreasing),
@@ -219,7 +247,8 @@ struct Reader {
     bool ReadSlotTimelines(SkAnimation* anim, json_object* slots, const std::string& where);
     // Keys of named constraints: kinds of timelines per constraint name.
     template <typename FindIndex, typename ReadKeys>
-    bool ReadConstraintTimelines(json_object* section, const std::string& where, FindIndex findIndex, ReadKeys readKeys);
+    bool ReadConstraintTimelines(json_object* section, const std::string& where, FindIndex findIndex,
+                                 ReadKeys readKeys);
     bool ReadIkTimelines(SkAnimation* anim, json_object* section, const std::string& where);
     bool ReadTransformTimelines(SkAnimation* anim, json_object* section, const std::string& where);
     bool ReadPathTimelines(SkAnimation* anim, json_object* section, const std::string& where);

@@ -3,7 +3,8 @@
 
 #include "skeleton/SkAtlas.h"
 
-void SkMeshAttachment_UpdateUVs(SkMeshAttachment* attachment) {
+void SkMeshAttachment_UpdateUVs(SkMeshAttachment* attachment)
+{
     const SkAtlasRegion* region = attachment->region;
     attachment->uvs.resize(attachment->regionUVs.size());
     float u = region ? region->u : 0, v = region ? region->v : 0;

@@ -5,8 +5,8 @@
 #include <vector>
 
 struct SkPolygon {
-    std::vector<float> vertices;      // x, y pairs in world space
-    int count = 0;                    // floats used (vertex count x 2)
+    std::vector<float> vertices;  // x, y pairs in world space
+    int count = 0;                // floats used (vertex count x 2)
 };
 
 // Even-odd test of the point.

@@ -8,7 +8,8 @@
 #include "skeleton/SkAtlas.h"
 #include "skeleton/SkBone.h"
 
-void SkRegionAttachment_UpdateOffset(SkRegionAttachment* attachment) {
+void SkRegionAttachment_UpdateOffset(SkRegionAttachment* attachment)
+{
     const SkAtlasRegion* region = attachment->region;
     // The region may have been trimmed: the drawn rectangle is the packed
     // part placed where it sat in the original image.
@@ -34,7 +35,8 @@ void SkRegionAttachment_UpdateOffset(SkRegionAttachment* attachment) {
     }
 }
 
-void SkRegionAttachment_SetRegion(SkRegionAttachment* attachment, const SkAtlasRegion* region) {
+void SkRegionAttachment_SetRegion(SkRegionAttachment* attachment, const SkAtlasRegion* region)
+{
     attachment->region = region;
     float u = region->u, v = region->v, u2 = region->u2, v2 = region->v2;
     // Corners bottom-left, top-left, top-right, bottom-right; the page's v
@@ -45,9 +47,12 @@ void SkRegionAttachment_SetRegion(SkRegionAttachment* attachment, const SkAtlasR
     std::copy_n(region->rotate ? turned : plain, 8, attachment->uvs);
 }
 
-SkRegionAttachment* SkRegionAttachment_CreateFromAtlas(const SkAtlas* atlas, std::string_view name, std::string_view path) {
+SkRegionAttachment* SkRegionAttachment_CreateFromAtlas(const SkAtlas* atlas, std::string_view name,
+                                                       std::string_view path)
+{
     const SkAtlasRegion* region = atlas ? SkAtlas_FindRegion(atlas, path) : nullptr;
-    if (!region) return nullptr;
+    if (!region)
+        return nullptr;
     auto* attachment = new SkRegionAttachment();
     attachment->name = std::string(name);
     attachment->path = std::string(path);
@@ -58,7 +63,9 @@ SkRegionAttachment* SkRegionAttachment_CreateFromAtlas(const SkAtlas* atlas, std
     return attachment;
 }
 
-void SkRegionAttachment_ComputeWorldVertices(const SkRegionAttachment* attachment, const SkBone* bone, float* out, int offset, int stride) {
+void SkRegionAttachment_ComputeWorldVertices(const SkRegionAttachment* attachment, const SkBone* bone, float* out,
+                                             int offset, int stride)
+{
     for (int k = 0; k < 4; k++) {
         float x = attachment->offset[k * 2], y = attachment->offset[k * 2 + 1];
         out[offset] = bone->a * x + bone->b * y + bone->worldX;

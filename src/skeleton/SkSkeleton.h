@@ -29,7 +29,7 @@ struct SkSkeleton {
     std::vector<std::unique_ptr<SkBone>> bones;  // data order; bones[0] is the root
     std::vector<std::unique_ptr<SkSlot>> slots;  // data order
     std::vector<SkSlot*> drawOrder;
-    std::vector<std::unique_ptr<SkIkConstraint>> ikConstraints;          // data order
+    std::vector<std::unique_ptr<SkIkConstraint>> ikConstraints;  // data order
     std::vector<std::unique_ptr<SkTransformConstraint>> transformConstraints;
     std::vector<std::unique_ptr<SkPathConstraint>> pathConstraints;
     // Bones and constraints in the order the world transform visits them
@@ -40,7 +40,7 @@ struct SkSkeleton {
     const SkSkin* skin = nullptr;
     SkColor color;
     float x = 0, y = 0;
-    float scaleX = 1, scaleY = 1;                // -1 flips
+    float scaleX = 1, scaleY = 1;  // -1 flips
 };
 
 // Constraint values back to their data's.

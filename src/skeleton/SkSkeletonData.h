@@ -22,7 +22,7 @@ enum class SkTransformMode { Normal, OnlyTranslation, NoRotationOrReflection, No
 struct SkBoneData {
     int index = 0;
     std::string name;
-    SkBoneData* parent = nullptr;     // null for the root (bone 0)
+    SkBoneData* parent = nullptr;  // null for the root (bone 0)
     float length = 0, x = 0, y = 0, rotation = 0;
     float scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
     SkTransformMode transformMode = SkTransformMode::Normal;
@@ -32,10 +32,10 @@ struct SkSlotData {
     int index = 0;
     std::string name;
     SkBoneData* boneData = nullptr;
-    std::string attachmentName;       // setup attachment, "" for none
+    std::string attachmentName;  // setup attachment, "" for none
     SkColor color;
     bool hasDarkColor = false;
-    SkColor darkColor{0, 0, 0, 1};    // alpha unused
+    SkColor darkColor{0, 0, 0, 1};  // alpha unused
     SkBlendMode blendMode = SkBlendMode::Normal;
 };
 
@@ -44,7 +44,7 @@ struct SkEventData {
     int intValue = 0;
     float floatValue = 0;
     std::string stringValue;
-    std::string audioPath;            // "" for no sound
+    std::string audioPath;  // "" for no sound
     float volume = 1, balance = 0;
 };
 
@@ -54,15 +54,15 @@ struct SkEvent {
     float time = 0;
     int intValue = 0;
     float floatValue = 0;
-    std::string stringValue;          // "" when neither key nor data has one
+    std::string stringValue;  // "" when neither key nor data has one
     float volume = 1, balance = 0;
 };
 
 struct SkAnimation {
     std::string name;
-    float duration = 0;               // seconds: the last key's time
+    float duration = 0;  // seconds: the last key's time
     std::vector<std::unique_ptr<SkTimeline>> timelines;
-    std::vector<uint64_t> propertyIds; // sorted: what the timelines key
+    std::vector<uint64_t> propertyIds;  // sorted: what the timelines key
     SkAnimation();
     ~SkAnimation();
 };
@@ -71,9 +71,9 @@ struct SkAnimation {
 struct SkIkConstraintData {
     std::string name;
     int order = 0;
-    std::vector<SkBoneData*> bones;   // one, or a parent and its child
+    std::vector<SkBoneData*> bones;  // one, or a parent and its child
     SkBoneData* target = nullptr;
-    int bendDirection = 1;            // +1 or -1
+    int bendDirection = 1;  // +1 or -1
     bool compress = false, stretch = false, uniform = false;
     float mix = 1, softness = 0;
 };
@@ -96,7 +96,7 @@ struct SkPathConstraintData {
     std::string name;
     int order = 0;
     std::vector<SkBoneData*> bones;
-    SkSlotData* target = nullptr;     // the slot showing the path attachment
+    SkSlotData* target = nullptr;  // the slot showing the path attachment
     SkPositionMode positionMode = SkPositionMode::Percent;
     SkSpacingMode spacingMode = SkSpacingMode::Length;
     SkRotateMode rotateMode = SkRotateMode::Tangent;
@@ -106,10 +106,10 @@ struct SkPathConstraintData {
 struct SkSkeletonData {
     std::string hash, imagesPath, audioPath;
     float x = 0, y = 0, width = 0, height = 0, fps = 30;
-    std::vector<std::unique_ptr<SkBoneData>> bones;   // parents before children
-    std::vector<std::unique_ptr<SkSlotData>> slots;   // setup draw order
+    std::vector<std::unique_ptr<SkBoneData>> bones;  // parents before children
+    std::vector<std::unique_ptr<SkSlotData>> slots;  // setup draw order
     std::vector<std::unique_ptr<SkSkin>> skins;
-    SkSkin* defaultSkin = nullptr;                    // the skin named "default", null when none
+    SkSkin* defaultSkin = nullptr;  // the skin named "default", null when none
     std::vector<std::unique_ptr<SkEventData>> events;
     std::vector<std::unique_ptr<SkAnimation>> animations;
     std::vector<std::unique_ptr<SkIkConstraintData>> ikConstraints;

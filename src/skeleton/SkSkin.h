@@ -14,8 +14,10 @@
 struct SkSkinKeyLess {
     using is_transparent = void;
     template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-        if (a.first != b.first) return a.first < b.first;
+    bool operator()(const A& a, const B& b) const
+    {
+        if (a.first != b.first)
+            return a.first < b.first;
         return std::string_view(a.second) < std::string_view(b.second);
     }
 };

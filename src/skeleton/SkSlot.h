@@ -16,7 +16,7 @@ struct SkSlot {
     SkColor color;
     bool hasDarkColor = false;
     SkColor darkColor{0, 0, 0, 1};
-    SkAttachment* attachment = nullptr;   // not owned; null shows nothing
+    SkAttachment* attachment = nullptr;  // not owned; null shows nothing
     // Deformed vertices of the vertex attachment shown (offsets from the
     // bone-space weights for a weighted one, whole positions otherwise);
     // empty for none. Emptied when an attachment with other deforms is set.

@@ -8,24 +8,35 @@
 #include "skeleton/SkSkeleton.h"
 #include "skeleton/SkVertexAttachment.h"
 
-int SkTimeline_ValueCount(SkTimelineType type) {
+int SkTimeline_ValueCount(SkTimelineType type)
+{
     switch (type) {
-    case SkTimelineType::Rotate: return 1;
+    case SkTimelineType::Rotate:
+        return 1;
     case SkTimelineType::Translate:
     case SkTimelineType::Scale:
-    case SkTimelineType::Shear: return 2;
-    case SkTimelineType::Color: return 4;
-    case SkTimelineType::TwoColor: return 7;
-    case SkTimelineType::IkConstraint: return 5;
-    case SkTimelineType::TransformConstraint: return 4;
+    case SkTimelineType::Shear:
+        return 2;
+    case SkTimelineType::Color:
+        return 4;
+    case SkTimelineType::TwoColor:
+        return 7;
+    case SkTimelineType::IkConstraint:
+        return 5;
+    case SkTimelineType::TransformConstraint:
+        return 4;
     case SkTimelineType::PathPosition:
-    case SkTimelineType::PathSpacing: return 1;
-    case SkTimelineType::PathMix: return 2;
-    default: return 0;
+    case SkTimelineType::PathSpacing:
+        return 1;
+    case SkTimelineType::PathMix:
+        return 2;
+    default:
+        return 0;
     }
 }
 
-uint64_t SkTimeline_PropertyId(const SkTimeline* timeline) {
+uint64_t SkTimeline_PropertyId(const SkTimeline* timeline)
+{
     // Colour and two-colour key the same slot colour.
     SkTimelineType type = timeline->type == SkTimelineType::TwoColor ? SkTimelineType::Color : timeline->type;
     // Deforms of different attachments in one slot are different values.
@@ -37,12 +48,14 @@ namespace {
 
 // The index of the last key at or before time (time is at or after the
 // first key).
-size_t KeyAt(const SkTimeline* t, float time) {
+size_t KeyAt(const SkTimeline* t, float time)
+{
     return size_t(std::upper_bound(t->times.begin(), t->times.end(), time) - t->times.begin()) - 1;
 }
 
 // The values at time, interpolated between keys along the curve, into out.
-void Sample(const SkTimeline* t, float time, float* out) {
+void Sample(const SkTimeline* t, float time, float* out)
+{
     int n = SkTimeline_ValueCount(t->type);
     size_t k = KeyAt(t, time);
     const float* a = &t->values[k * n];
@@ -54,32 +67,45 @@ void Sample(const SkTimeline* t, float time, float* out) {
     float span = t->times[k + 1] - t->times[k];
     float x = span > 0 ? (time - t->times[k]) / span : 1;
     float p = SkCurve_Percent(t->curves[k], x);
-    for (int i = 0; i < n; i++) out[i] = a[i] + (b[i] - a[i]) * p;
+    for (int i = 0; i < n; i++)
+        out[i] = a[i] + (b[i] - a[i]) * p;
 }
 
-void Mix(float* value, float setup, float target, float alpha, SkMixBlend blend) {
+void Mix(float* value, float setup, float target, float alpha, SkMixBlend blend)
+{
     float base = blend == SkMixBlend::Setup ? setup : *value;
     *value = base + (target - base) * alpha;
 }
 
-void MixColor(SkColor* value, const SkColor& setup, const float* target, float alpha, SkMixBlend blend, bool withAlpha) {
+void MixColor(SkColor* value, const SkColor& setup, const float* target, float alpha, SkMixBlend blend, bool withAlpha)
+{
     SkColor base = blend == SkMixBlend::Setup ? setup : *value;
     value->r = base.r + (target[0] - base.r) * alpha;
     value->g = base.g + (target[1] - base.g) * alpha;
     value->b = base.b + (target[2] - base.b) * alpha;
-    if (withAlpha) value->a = base.a + (target[3] - base.a) * alpha;
+    if (withAlpha)
+        value->a = base.a + (target[3] - base.a) * alpha;
 }
 
-void ApplyBone(const SkTimeline* t, SkBone* bone, float time, float alpha, SkMixBlend blend) {
+void ApplyBone(const SkTimeline* t, SkBone* bone, float time, float alpha, SkMixBlend blend)
+{
     const SkBoneData* d = bone->data;
     if (time < t->times.front()) {
         // Before the first key the setup pose holds on the lowest track.
         if (blend == SkMixBlend::Setup) {
             switch (t->type) {
-            case SkTimelineType::Rotate: bone->rotation = d->rotation; break;
-            case SkTimelineType::Translate: bone->x = d->x, bone->y = d->y; break;
-            case SkTimelineType::Scale: bone->scaleX = d->scaleX, bone->scaleY = d->scaleY; break;
-            default: bone->shearX = d->shearX, bone->shearY = d->shearY; break;
+            case SkTimelineType::Rotate:
+                bone->rotation = d->rotation;
+                break;
+            case SkTimelineType::Translate:
+                bone->x = d->x, bone->y = d->y;
+                break;
+            case SkTimelineType::Scale:
+                bone->scaleX = d->scaleX, bone->scaleY = d->scaleY;
+                break;
+            default:
+                bone->shearX = d->shearX, bone->shearY = d->shearY;
+                break;
             }
         }
         return;
@@ -90,8 +116,10 @@ void ApplyBone(const SkTimeline* t, SkBone* bone, float time, float alpha, SkMix
     case SkTimelineType::Rotate: {
         // From the setup the keyed angle is the turn itself (it may exceed a
         // half turn); from the current pose the shortest way round is taken.
-        if (blend == SkMixBlend::Setup) bone->rotation = d->rotation + v[0] * alpha;
-        else bone->rotation += SkAngle_TurnDegrees(d->rotation + v[0] - bone->rotation) * alpha;
+        if (blend == SkMixBlend::Setup)
+            bone->rotation = d->rotation + v[0] * alpha;
+        else
+            bone->rotation += SkAngle_TurnDegrees(d->rotation + v[0] - bone->rotation) * alpha;
         break;
     }
     case SkTimelineType::Translate:
@@ -109,26 +137,31 @@ void ApplyBone(const SkTimeline* t, SkBone* bone, float time, float alpha, SkMix
     }
 }
 
-void ApplyColor(const SkTimeline* t, SkSlot* slot, float time, float alpha, SkMixBlend blend) {
+void ApplyColor(const SkTimeline* t, SkSlot* slot, float time, float alpha, SkMixBlend blend)
+{
     const SkSlotData* d = slot->data;
     if (time < t->times.front()) {
         if (blend == SkMixBlend::Setup) {
             slot->color = d->color;
-            if (t->type == SkTimelineType::TwoColor) slot->darkColor = d->darkColor;
+            if (t->type == SkTimelineType::TwoColor)
+                slot->darkColor = d->darkColor;
         }
         return;
     }
     float v[7];
     Sample(t, time, v);
     MixColor(&slot->color, d->color, v, alpha, blend, true);
-    if (t->type == SkTimelineType::TwoColor) MixColor(&slot->darkColor, d->darkColor, v + 4, alpha, blend, false);
+    if (t->type == SkTimelineType::TwoColor)
+        MixColor(&slot->darkColor, d->darkColor, v + 4, alpha, blend, false);
 }
 
-void ApplyAttachment(const SkTimeline* t, SkSkeleton* skeleton, float time, SkMixBlend blend) {
+void ApplyAttachment(const SkTimeline* t, SkSkeleton* skeleton, float time, SkMixBlend blend)
+{
     SkSlot* slot = skeleton->slots[t->index].get();
     std::string_view name;
     if (time < t->times.front()) {
-        if (blend != SkMixBlend::Setup) return;
+        if (blend != SkMixBlend::Setup)
+            return;
         name = slot->data->attachmentName;
     } else {
         name = t->attachmentNames[KeyAt(t, time)];
@@ -136,10 +169,12 @@ void ApplyAttachment(const SkTimeline* t, SkSkeleton* skeleton, float time, SkMi
     SkSlot_SetAttachment(slot, name.empty() ? nullptr : SkSkeleton_GetAttachmentForSlotIndex(skeleton, t->index, name));
 }
 
-void ApplyDrawOrder(const SkTimeline* t, SkSkeleton* skeleton, float time, SkMixBlend blend) {
+void ApplyDrawOrder(const SkTimeline* t, SkSkeleton* skeleton, float time, SkMixBlend blend)
+{
     const std::vector<int>* order = nullptr;
     if (time < t->times.front()) {
-        if (blend != SkMixBlend::Setup) return;
+        if (blend != SkMixBlend::Setup)
+            return;
     } else {
         order = &t->drawOrders[KeyAt(t, time)];
     }
@@ -149,17 +184,21 @@ void ApplyDrawOrder(const SkTimeline* t, SkSkeleton* skeleton, float time, SkMix
 
 // Constraint values: from the data's (lowest track) or the current ones
 // towards the keyed, by alpha; before the first key the data's hold.
-void ApplyConstraint(const SkTimeline* t, SkSkeleton* skeleton, float time, float alpha, SkMixBlend blend) {
+void ApplyConstraint(const SkTimeline* t, SkSkeleton* skeleton, float time, float alpha, SkMixBlend blend)
+{
     float v[5];
     bool before = time < t->times.front();
-    if (before && blend != SkMixBlend::Setup) return;
-    if (!before) Sample(t, time, v);
+    if (before && blend != SkMixBlend::Setup)
+        return;
+    if (!before)
+        Sample(t, time, v);
     size_t i = size_t(t->index);
     switch (t->type) {
     case SkTimelineType::IkConstraint: {
         SkIkConstraint* c = skeleton->ikConstraints[i].get();
         const SkIkConstraintData* d = c->data;
-        if (before) v[0] = d->mix, v[1] = d->softness;
+        if (before)
+            v[0] = d->mix, v[1] = d->softness;
         Mix(&c->mix, d->mix, v[0], alpha, blend);
         Mix(&c->softness, d->softness, v[1], alpha, blend);
         if (before) {
@@ -174,7 +213,8 @@ void ApplyConstraint(const SkTimeline* t, SkSkeleton* skeleton, float time, floa
     case SkTimelineType::TransformConstraint: {
         SkTransformConstraint* c = skeleton->transformConstraints[i].get();
         const SkTransformConstraintData* d = c->data;
-        if (before) v[0] = d->rotateMix, v[1] = d->translateMix, v[2] = d->scaleMix, v[3] = d->shearMix;
+        if (before)
+            v[0] = d->rotateMix, v[1] = d->translateMix, v[2] = d->scaleMix, v[3] = d->shearMix;
         Mix(&c->rotateMix, d->rotateMix, v[0], alpha, blend);
         Mix(&c->translateMix, d->translateMix, v[1], alpha, blend);
         Mix(&c->scaleMix, d->scaleMix, v[2], alpha, blend);
@@ -194,7 +234,8 @@ void ApplyConstraint(const SkTimeline* t, SkSkeleton* skeleton, float time, floa
     default: {
         SkPathConstraint* c = skeleton->pathConstraints[i].get();
         const SkPathConstraintData* d = c->data;
-        if (before) v[0] = d->rotateMix, v[1] = d->translateMix;
+        if (before)
+            v[0] = d->rotateMix, v[1] = d->translateMix;
         Mix(&c->rotateMix, d->rotateMix, v[0], alpha, blend);
         Mix(&c->translateMix, d->translateMix, v[1], alpha, blend);
         break;
@@ -206,30 +247,37 @@ void ApplyConstraint(const SkTimeline* t, SkSkeleton* skeleton, float time, floa
 // linked mesh inheriting its deforms). From the setup (lowest track, or no
 // deform yet) the base is the undeformed vertices: the setup positions, or
 // zero offsets for weighted ones.
-void ApplyDeform(const SkTimeline* t, SkSkeleton* skeleton, float time, float alpha, SkMixBlend blend) {
+void ApplyDeform(const SkTimeline* t, SkSkeleton* skeleton, float time, float alpha, SkMixBlend blend)
+{
     SkSlot* slot = skeleton->slots[size_t(t->index)].get();
     const SkAttachment* shown = slot->attachment;
     if (!shown || (shown->type != SkAttachmentType::Mesh && shown->type != SkAttachmentType::BoundingBox &&
                    shown->type != SkAttachmentType::Clipping && shown->type != SkAttachmentType::Path))
         return;
-    if (static_cast<const SkVertexAttachment*>(shown)->deformAttachment != t->attachment) return;
+    if (static_cast<const SkVertexAttachment*>(shown)->deformAttachment != t->attachment)
+        return;
     const SkVertexAttachment* attachment = t->attachment;
     size_t count = t->deforms.front().size();
     std::vector<float>& deform = slot->deform;
-    if (deform.size() != count) blend = SkMixBlend::Setup;
+    if (deform.size() != count)
+        blend = SkMixBlend::Setup;
     if (time < t->times.front()) {
-        if (blend == SkMixBlend::Setup) deform.clear();
+        if (blend == SkMixBlend::Setup)
+            deform.clear();
         return;
     }
     bool weighted = !attachment->bones.empty();
     std::vector<float> base;
-    if (blend == SkMixBlend::Setup) base = weighted ? std::vector<float>(count, 0.0f) : attachment->vertices;
-    else base = deform;
+    if (blend == SkMixBlend::Setup)
+        base = weighted ? std::vector<float>(count, 0.0f) : attachment->vertices;
+    else
+        base = deform;
     size_t k = KeyAt(t, time);
     const std::vector<float>& a = t->deforms[k];
     deform.resize(count);
     if (k + 1 >= t->times.size()) {
-        for (size_t i = 0; i < count; i++) deform[i] = base[i] + (a[i] - base[i]) * alpha;
+        for (size_t i = 0; i < count; i++)
+            deform[i] = base[i] + (a[i] - base[i]) * alpha;
         return;
     }
     const std::vector<float>& b = t->deforms[k + 1];
@@ -243,8 +291,10 @@ void ApplyDeform(const SkTimeline* t, SkSkeleton* skeleton, float time, float al
 
 }  // namespace
 
-void SkTimeline_Apply(const SkTimeline* t, SkSkeleton* skeleton, float time, float alpha, SkMixBlend blend) {
-    if (t->times.empty()) return;
+void SkTimeline_Apply(const SkTimeline* t, SkSkeleton* skeleton, float time, float alpha, SkMixBlend blend)
+{
+    if (t->times.empty())
+        return;
     switch (t->type) {
     case SkTimelineType::Rotate:
     case SkTimelineType::Translate:

@@ -15,8 +15,21 @@ struct SkSkeleton;
 struct SkVertexAttachment;
 
 enum class SkTimelineType : uint8_t {
-    Rotate, Translate, Scale, Shear, Attachment, Color, TwoColor, DrawOrder, Event,
-    IkConstraint, TransformConstraint, PathPosition, PathSpacing, PathMix, Deform
+    Rotate,
+    Translate,
+    Scale,
+    Shear,
+    Attachment,
+    Color,
+    TwoColor,
+    DrawOrder,
+    Event,
+    IkConstraint,
+    TransformConstraint,
+    PathPosition,
+    PathSpacing,
+    PathMix,
+    Deform
 };
 
 // Values of a key, by type: Rotate angle; Translate, Scale, Shear x y;
@@ -29,13 +42,13 @@ int SkTimeline_ValueCount(SkTimelineType type);
 
 struct SkTimeline {
     SkTimelineType type;
-    int index = 0;                     // the bone, slot or constraint keyed
-    std::vector<float> times;          // one per key, non-decreasing
-    std::vector<float> values;         // ValueCount per key
-    std::vector<SkCurve> curves;       // one per key: to the next key
-    std::vector<std::string> attachmentNames;        // Attachment: "" empties
-    std::vector<std::vector<int>> drawOrders;        // DrawOrder: slot indexes, empty for the setup order
-    std::vector<SkEvent> events;                     // Event
+    int index = 0;                             // the bone, slot or constraint keyed
+    std::vector<float> times;                  // one per key, non-decreasing
+    std::vector<float> values;                 // ValueCount per key
+    std::vector<SkCurve> curves;               // one per key: to the next key
+    std::vector<std::string> attachmentNames;  // Attachment: "" empties
+    std::vector<std::vector<int>> drawOrders;  // DrawOrder: slot indexes, empty for the setup order
+    std::vector<SkEvent> events;               // Event
     // Deform: the attachment whose deforms are keyed (its own and linked
     // meshes inheriting them), and per key its deformed vertices (as
     // SkSlot::deform holds them).

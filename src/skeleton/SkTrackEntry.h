@@ -10,12 +10,12 @@ struct SkTrackEntry {
     const SkAnimation* animation = nullptr;
     int trackIndex = 0;
     bool loop = false;
-    float delay = 0;                  // seconds after the previous entry's start before this one starts
-    float trackTime = 0;              // seconds since start (negative deltas lower it)
-    float trackEnd = FLT_MAX;         // the entry ends once trackTime reaches it
+    float delay = 0;                             // seconds after the previous entry's start before this one starts
+    float trackTime = 0;                         // seconds since start (negative deltas lower it)
+    float trackEnd = FLT_MAX;                    // the entry ends once trackTime reaches it
     float animationStart = 0, animationEnd = 0;  // the part of the animation played
     float mixTime = 0, mixDuration = 0;
-    SkTrackEntry* next = nullptr;     // queued after this one
+    SkTrackEntry* next = nullptr;  // queued after this one
     SkTrackEntry* mixingFrom = nullptr;
     // Internal: the track time events were last fired up to (the start
     // until the first apply, which also fires keys right at it).

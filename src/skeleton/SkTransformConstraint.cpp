@@ -12,7 +12,8 @@
 namespace {
 
 // Turns the matrix [a b; c d] by r radians.
-void Rotate(SkBone* bone, float r) {
+void Rotate(SkBone* bone, float r)
+{
     float cs = std::cos(r), sn = std::sin(r);
     float a = bone->a, b = bone->b, c = bone->c, d = bone->d;
     bone->a = cs * a - sn * c;
@@ -21,7 +22,8 @@ void Rotate(SkBone* bone, float r) {
     bone->d = sn * b + cs * d;
 }
 
-void AbsoluteWorld(SkTransformConstraint* t) {
+void AbsoluteWorld(SkTransformConstraint* t)
+{
     const SkTransformConstraintData* data = t->data;
     const SkBone* target = t->target;
     float ta = target->a, tb = target->b, tc = target->c, td = target->d;
@@ -44,29 +46,34 @@ void AbsoluteWorld(SkTransformConstraint* t) {
         }
         if (t->scaleMix > 0) {
             float s = std::sqrt(bone->a * bone->a + bone->c * bone->c);
-            if (s > 0.00001f) s = (s + (std::sqrt(ta * ta + tc * tc) - s + data->offsetScaleX) * t->scaleMix) / s;
+            if (s > 0.00001f)
+                s = (s + (std::sqrt(ta * ta + tc * tc) - s + data->offsetScaleX) * t->scaleMix) / s;
             bone->a *= s;
             bone->c *= s;
             s = std::sqrt(bone->b * bone->b + bone->d * bone->d);
-            if (s > 0.00001f) s = (s + (std::sqrt(tb * tb + td * td) - s + data->offsetScaleY) * t->scaleMix) / s;
+            if (s > 0.00001f)
+                s = (s + (std::sqrt(tb * tb + td * td) - s + data->offsetScaleY) * t->scaleMix) / s;
             bone->b *= s;
             bone->d *= s;
             modified = true;
         }
         if (t->shearMix > 0) {
             float b = bone->b, d = bone->d, by = std::atan2(d, b);
-            float r = SkAngle_WrapRadians(std::atan2(td, tb) - std::atan2(tc, ta) - (by - std::atan2(bone->c, bone->a)));
+            float r =
+                SkAngle_WrapRadians(std::atan2(td, tb) - std::atan2(tc, ta) - (by - std::atan2(bone->c, bone->a)));
             r = by + (r + offsetShearY) * t->shearMix;
             float s = std::sqrt(b * b + d * d);
             bone->b = std::cos(r) * s;
             bone->d = std::sin(r) * s;
             modified = true;
         }
-        if (modified) bone->appliedValid = false;
+        if (modified)
+            bone->appliedValid = false;
     }
 }
 
-void RelativeWorld(SkTransformConstraint* t) {
+void RelativeWorld(SkTransformConstraint* t)
+{
     const SkTransformConstraintData* data = t->data;
     const SkBone* target = t->target;
     float ta = target->a, tb = target->b, tc = target->c, td = target->d;
@@ -103,18 +110,21 @@ void RelativeWorld(SkTransformConstraint* t) {
             bone->d = std::sin(r) * s;
             modified = true;
         }
-        if (modified) bone->appliedValid = false;
+        if (modified)
+            bone->appliedValid = false;
     }
 }
 
-void AbsoluteLocal(SkTransformConstraint* t) {
+void AbsoluteLocal(SkTransformConstraint* t)
+{
     const SkTransformConstraintData* data = t->data;
     SkBone* target = t->target;
     SkBone_EnsureApplied(target);
     for (SkBone* bone : t->bones) {
         SkBone_EnsureApplied(bone);
         float rotation = bone->arotation;
-        if (t->rotateMix != 0) rotation += SkAngle_TurnDegrees(target->arotation - rotation + data->offsetRotation) * t->rotateMix;
+        if (t->rotateMix != 0)
+            rotation += SkAngle_TurnDegrees(target->arotation - rotation + data->offsetRotation) * t->rotateMix;
         float x = bone->ax, y = bone->ay;
         if (t->translateMix != 0) {
             x += (target->ax - x + data->offsetX) * t->translateMix;
@@ -126,19 +136,22 @@ void AbsoluteLocal(SkTransformConstraint* t) {
             scaleY += (target->ascaleY - scaleY + data->offsetScaleY) * t->scaleMix;
         }
         float shearY = bone->ashearY;
-        if (t->shearMix != 0) shearY += SkAngle_TurnDegrees(target->ashearY - shearY + data->offsetShearY) * t->shearMix;
+        if (t->shearMix != 0)
+            shearY += SkAngle_TurnDegrees(target->ashearY - shearY + data->offsetShearY) * t->shearMix;
         SkBone_UpdateWorldTransformWith(bone, x, y, rotation, scaleX, scaleY, bone->ashearX, shearY);
     }
 }
 
-void RelativeLocal(SkTransformConstraint* t) {
+void RelativeLocal(SkTransformConstraint* t)
+{
     const SkTransformConstraintData* data = t->data;
     SkBone* target = t->target;
     SkBone_EnsureApplied(target);
     for (SkBone* bone : t->bones) {
         SkBone_EnsureApplied(bone);
         float rotation = bone->arotation;
-        if (t->rotateMix != 0) rotation += (target->arotation + data->offsetRotation) * t->rotateMix;
+        if (t->rotateMix != 0)
+            rotation += (target->arotation + data->offsetRotation) * t->rotateMix;
         float x = bone->ax, y = bone->ay;
         if (t->translateMix != 0) {
             x += (target->ax + data->offsetX) * t->translateMix;
@@ -150,19 +163,25 @@ void RelativeLocal(SkTransformConstraint* t) {
             scaleY *= (target->ascaleY - 1 + data->offsetScaleY) * t->scaleMix + 1;
         }
         float shearY = bone->ashearY;
-        if (t->shearMix > 0) shearY += (target->ashearY + data->offsetShearY) * t->shearMix;
+        if (t->shearMix > 0)
+            shearY += (target->ashearY + data->offsetShearY) * t->shearMix;
         SkBone_UpdateWorldTransformWith(bone, x, y, rotation, scaleX, scaleY, bone->ashearX, shearY);
     }
 }
 
 }  // namespace
 
-void SkTransformConstraint_Apply(SkTransformConstraint* constraint) {
+void SkTransformConstraint_Apply(SkTransformConstraint* constraint)
+{
     if (constraint->data->local) {
-        if (constraint->data->relative) RelativeLocal(constraint);
-        else AbsoluteLocal(constraint);
+        if (constraint->data->relative)
+            RelativeLocal(constraint);
+        else
+            AbsoluteLocal(constraint);
     } else {
-        if (constraint->data->relative) RelativeWorld(constraint);
-        else AbsoluteWorld(constraint);
+        if (constraint->data->relative)
+            RelativeWorld(constraint);
+        else
+            AbsoluteWorld(constraint);
     }
 }

@@ -4,12 +4,15 @@
 
 #include "skeleton/SkSkeleton.h"
 
-void SkVertexAttachment_ComputeWorldVertices(const SkVertexAttachment* attachment, const SkSlot* slot, int start, int count, float* out, int offset, int stride) {
+void SkVertexAttachment_ComputeWorldVertices(const SkVertexAttachment* attachment, const SkSlot* slot, int start,
+                                             int count, float* out, int offset, int stride)
+{
     const std::vector<float>* deform = nullptr;
     if (slot->attachment == attachment && !slot->deform.empty()) {
         // Unweighted: whole positions; weighted: an x, y offset per weight.
         size_t expected = attachment->bones.empty() ? attachment->vertices.size() : attachment->vertices.size() / 3 * 2;
-        if (slot->deform.size() == expected) deform = &slot->deform;
+        if (slot->deform.size() == expected)
+            deform = &slot->deform;
     }
     const std::vector<float>& v = attachment->bones.empty() && deform ? *deform : attachment->vertices;
     if (attachment->bones.empty()) {
@@ -37,7 +40,8 @@ void SkVertexAttachment_ComputeWorldVertices(const SkVertexAttachment* attachmen
         for (int k = 0; k < n; k++, b++, w += 3, f += 2) {
             const SkBone* bone = skeletonBones[bones[b]].get();
             float x = v[w], y = v[w + 1], weight = v[w + 2];
-            if (deform) x += (*deform)[f], y += (*deform)[f + 1];
+            if (deform)
+                x += (*deform)[f], y += (*deform)[f + 1];
             wx += (bone->a * x + bone->b * y + bone->worldX) * weight;
             wy += (bone->c * x + bone->d * y + bone->worldY) * weight;
         }

@@ -17,8 +17,8 @@ struct SkSlotData;
 struct SkVertexAttachment : SkAttachment {
     std::vector<int> bones;
     std::vector<float> vertices;
-    int worldVerticesLength = 0;      // floats the world vertices take (vertex count x 2)
-    int id = 0;                       // unique within the data, for telling deform timelines apart
+    int worldVerticesLength = 0;  // floats the world vertices take (vertex count x 2)
+    int id = 0;                   // unique within the data, for telling deform timelines apart
     // The attachment whose deform keys move this one: itself, or the parent
     // of a linked mesh that inherits its parent's deforms.
     const SkVertexAttachment* deformAttachment = this;
@@ -50,4 +50,5 @@ struct SkPathAttachment : SkVertexAttachment {
 // from float start of its world vertices, written from out[offset] on with
 // stride floats between vertices. Uses the slot's deformed vertices when it
 // has some for this attachment.
-void SkVertexAttachment_ComputeWorldVertices(const SkVertexAttachment* attachment, const SkSlot* slot, int start, int count, float* out, int offset, int stride);
+void SkVertexAttachment_ComputeWorldVertices(const SkVertexAttachment* attachment, const SkSlot* slot, int start,
+                                             int count, float* out, int offset, int stride);

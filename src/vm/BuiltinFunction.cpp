@@ -51,10 +51,9 @@ BuiltinFunction* FindRecord(const char* name)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
-BuiltinFunction* BuiltinFunction_Register(const char* name, BuiltinRoutine routine, int32_t argCount,
-                                          uint8_t flag)
+BuiltinFunction* BuiltinFunction_Register(const char* name, BuiltinRoutine routine, int32_t argCount, uint8_t flag)
 {
     if (BuiltinFunctionCount >= BuiltinFunctionCapacity) {
         const int32_t grown = BuiltinFunctionCapacity + kGrowStep;

@@ -50,8 +50,7 @@ extern bool BuiltinChecks;
 
 // Appends a record (a copy of name) and returns the table. When the table
 // cannot grow, nothing is added (the memory manager has reported it).
-BuiltinFunction* BuiltinFunction_Register(const char* name, BuiltinRoutine routine, int32_t argCount,
-                                          uint8_t flag);
+BuiltinFunction* BuiltinFunction_Register(const char* name, BuiltinRoutine routine, int32_t argCount, uint8_t flag);
 
 // One row of a module's table of built-ins: what BuiltinFunction_Register
 // takes.

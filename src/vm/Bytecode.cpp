@@ -56,9 +56,18 @@ int32_t Utf8Length(const unsigned char* p, const unsigned char* end)
     return count;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+bool IsWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 bool EqualsIgnoringCase(const char* text, const char* lowerWord)
 {
@@ -193,7 +202,7 @@ void PadTo(TextBuffer& out, int* column, int target)
     }
 }
 
-} // namespace
+}  // namespace
 
 const char* Bytecode_TypeSuffix(uint32_t type)
 {
@@ -207,27 +216,47 @@ const char* Bytecode_Mnemonic(uint32_t topByte)
     if (topByte >= TB_CONV && topByte <= 0x15)
         return kOperators[topByte - TB_CONV];
     switch (topByte) {
-    case TB_PUSH: return "push";
-    case TB_PUSHV: return "pushv";
-    case TB_PUSH_LOCAL: return "push.l";
-    case TB_PUSH_GLOBAL: return "push.g";
-    case TB_PUSH_BUILTIN: return "push.b";
-    case TB_PUSH_I: return "push.i";
-    case TB_POP: return "pop";
-    case TB_POPV: return "popv";
-    case TB_DUP: return "dup";
-    case TB_B: return "b";
-    case TB_BT: return "bt";
-    case TB_BF: return "bf";
+    case TB_PUSH:
+        return "push";
+    case TB_PUSHV:
+        return "pushv";
+    case TB_PUSH_LOCAL:
+        return "push.l";
+    case TB_PUSH_GLOBAL:
+        return "push.g";
+    case TB_PUSH_BUILTIN:
+        return "push.b";
+    case TB_PUSH_I:
+        return "push.i";
+    case TB_POP:
+        return "pop";
+    case TB_POPV:
+        return "popv";
+    case TB_DUP:
+        return "dup";
+    case TB_B:
+        return "b";
+    case TB_BT:
+        return "bt";
+    case TB_BF:
+        return "bf";
     case TB_CALLV:
-    case TB_CALL: return "call";
-    case TB_PUSHENV: return "pushenv";
-    case TB_POPENV: return "popenv";
-    case TB_RET: return "ret";
-    case TB_EXIT: return "exit";
-    case TB_POPZ: return "popz";
-    case TB_BREAK: return "break";
-    default: return "unknown";
+    case TB_CALL:
+        return "call";
+    case TB_PUSHENV:
+        return "pushenv";
+    case TB_POPENV:
+        return "popenv";
+    case TB_RET:
+        return "ret";
+    case TB_EXIT:
+        return "exit";
+    case TB_POPZ:
+        return "popz";
+    case TB_BREAK:
+        return "break";
+    default:
+        return "unknown";
     }
 }
 
@@ -374,8 +403,7 @@ int32_t Bytecode_DisassembleOne(const char* codeName, const uint8_t* code, int32
         out.AppendFormat("%s", Bytecode_TypeSuffix(Bytecode_Type1(word)));
         column += 2;
     } else if (!stackClass && !jumpClass) {
-        out.AppendFormat("%s%s", Bytecode_TypeSuffix(Bytecode_Type1(word)),
-                         Bytecode_TypeSuffix(Bytecode_Type2(word)));
+        out.AppendFormat("%s%s", Bytecode_TypeSuffix(Bytecode_Type1(word)), Bytecode_TypeSuffix(Bytecode_Type2(word)));
         column += 4;
     }
     PadTo(out, &column, 46);

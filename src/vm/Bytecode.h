@@ -74,25 +74,24 @@ enum BytecodeType : uint32_t {
 };
 
 // Class bits of the top byte.
-constexpr uint32_t BC_STACK_CLASS = 0x80000000u;  // bit 31
-constexpr uint32_t BC_OPERAND_FLAG = 0x40000000u; // bit 30
-constexpr uint32_t BC_JUMP_CLASS = 0x20000000u;   // bit 29
+constexpr uint32_t BC_STACK_CLASS = 0x80000000u;   // bit 31
+constexpr uint32_t BC_OPERAND_FLAG = 0x40000000u;  // bit 30
+constexpr uint32_t BC_JUMP_CLASS = 0x20000000u;    // bit 29
 
 // The canonical top bytes (opcode with its class bits) as the encoder sets
 // them; every other top byte names itself "unknown".
-constexpr uint8_t TB_PUSH = 0xC0, TB_PUSHV = 0x80, TB_PUSH_LOCAL = 0xC1, TB_PUSH_GLOBAL = 0xC2,
-                  TB_PUSH_BUILTIN = 0xC3, TB_PUSH_I = 0x84, TB_POP = 0x45, TB_POPV = 0x05, TB_DUP = 0x86,
-                  TB_CONV = 0x07, TB_B = 0xB6, TB_BT = 0xB7, TB_BF = 0xB8, TB_CALLV = 0x99, TB_CALL = 0xD9,
-                  TB_PUSHENV = 0xBA, TB_POPENV = 0xBB, TB_RET = 0x9C, TB_EXIT = 0x9D, TB_POPZ = 0x9E,
-                  TB_BREAK = 0xFF;
+constexpr uint8_t TB_PUSH = 0xC0, TB_PUSHV = 0x80, TB_PUSH_LOCAL = 0xC1, TB_PUSH_GLOBAL = 0xC2, TB_PUSH_BUILTIN = 0xC3,
+                  TB_PUSH_I = 0x84, TB_POP = 0x45, TB_POPV = 0x05, TB_DUP = 0x86, TB_CONV = 0x07, TB_B = 0xB6,
+                  TB_BT = 0xB7, TB_BF = 0xB8, TB_CALLV = 0x99, TB_CALL = 0xD9, TB_PUSHENV = 0xBA, TB_POPENV = 0xBB,
+                  TB_RET = 0x9C, TB_EXIT = 0x9D, TB_POPZ = 0x9E, TB_BREAK = 0xFF;
 // The operators mul (0x08) to set (0x15) have their opcode as top byte.
 
 // Bits of a variable reference (the 32-bit operand of push, push.l, push.g,
 // push.b and pop).
-constexpr uint32_t VARREF_NO_INDEX = 0x80000000u;      // no array index on the stack
-constexpr uint32_t VARREF_INSTANCE_ID = 0x40000000u;   // add 100000 to the word's target
-constexpr uint32_t VARREF_TARGET_IN_WORD = 0x20000000u; // target in bits 0-15 of the word, else on the stack
-constexpr uint32_t VARREF_CLEAR_FLAG = 0x10000000u;    // pop: clear bit 1 of the stored value's flags
+constexpr uint32_t VARREF_NO_INDEX = 0x80000000u;        // no array index on the stack
+constexpr uint32_t VARREF_INSTANCE_ID = 0x40000000u;     // add 100000 to the word's target
+constexpr uint32_t VARREF_TARGET_IN_WORD = 0x20000000u;  // target in bits 0-15 of the word, else on the stack
+constexpr uint32_t VARREF_CLEAR_FLAG = 0x10000000u;      // pop: clear bit 1 of the stored value's flags
 constexpr uint32_t VARREF_ID_MASK = 0x0FFFFFFFu;
 
 // Bits 16-23 of popenv's word in its leave form; bit 23 of pushenv's word in

@@ -59,11 +59,8 @@ void LinkCode(CCode* code)
 
 VMBuffer::VMBuffer(const uint8_t* bytes, int32_t length, int32_t localCount, uint32_t argWord, int32_t startOffset,
                    bool borrow)
-    : length(length > 0 ? length : 0),
-      localCount(localCount),
-      argWord(argWord),
-      code(borrow ? const_cast<uint8_t*>(bytes) : CopyBytes(bytes, length)),
-      startOffset(startOffset),
+    : length(length > 0 ? length : 0), localCount(localCount), argWord(argWord),
+      code(borrow ? const_cast<uint8_t*>(bytes) : CopyBytes(bytes, length)), startOffset(startOffset),
       m_ownsCode(!borrow)
 {
 }

@@ -190,8 +190,8 @@ public:
     // A code object running the given bytecode (copied): the entry's name
     // (copied), its local count, its argument word (argument count in bits
     // 0-12, flags in bits 13-15) and the offset it starts at.
-    CCode(int32_t index, const char* name, const uint8_t* bytes, int32_t length, int32_t localCount,
-          uint32_t argWord, int32_t startOffset);
+    CCode(int32_t index, const char* name, const uint8_t* bytes, int32_t length, int32_t localCount, uint32_t argWord,
+          int32_t startOffset);
     // A code object for a code index of the data file (flag 1 gives kind 2,
     // else kind 1): bound to the compiled routine of the index when the game
     // has compiled code, else to a copy of the entry's bytecode; an index

@@ -41,9 +41,9 @@ inline uint32_t Step8(uint32_t c, const uint8_t* p)
     memcpy(&low, p, 4);
     memcpy(&high, p + 4, 4);
     c ^= low;
-    return g_table[7][c & 0xFFu] ^ g_table[6][(c >> 8) & 0xFFu] ^ g_table[5][(c >> 16) & 0xFFu] ^
-           g_table[4][c >> 24] ^ g_table[3][high & 0xFFu] ^ g_table[2][(high >> 8) & 0xFFu] ^
-           g_table[1][(high >> 16) & 0xFFu] ^ g_table[0][high >> 24];
+    return g_table[7][c & 0xFFu] ^ g_table[6][(c >> 8) & 0xFFu] ^ g_table[5][(c >> 16) & 0xFFu] ^ g_table[4][c >> 24] ^
+           g_table[3][high & 0xFFu] ^ g_table[2][(high >> 8) & 0xFFu] ^ g_table[1][(high >> 16) & 0xFFu] ^
+           g_table[0][high >> 24];
 }
 
 inline uint32_t Step(const uint32_t* table, uint32_t c, uint8_t byte)
@@ -51,7 +51,7 @@ inline uint32_t Step(const uint32_t* table, uint32_t c, uint8_t byte)
     return (c >> 8) ^ table[(c ^ byte) & 0xFFu];
 }
 
-} // namespace
+}  // namespace
 
 void CRC32_InitTable()
 {

@@ -59,7 +59,7 @@ void ReadLine(char* line, int32_t row, int32_t columns, ICsvReceiver* receiver)
         receiver->Cell(column, row, field);
 }
 
-} // namespace
+}  // namespace
 
 size_t CSV_CountLines(const char* text)
 {

@@ -54,7 +54,12 @@ struct DebugLinkRoutines {
     bool (*breakHolds)() = DebugLink_BreakHolds;
 };
 #define DEBUG_LINK_SLOTS(X)                                                                                            \
-    X(tick) X(waitWhilePaused) X(restoreCode) X(applyBreakpoints) X(holdAtError) X(breakHolds)
+    X(tick)                                                                                                            \
+    X(waitWhilePaused)                                                                                                 \
+    X(restoreCode)                                                                                                     \
+    X(applyBreakpoints)                                                                                                \
+    X(holdAtError)                                                                                                     \
+    X(breakHolds)
 SERVICES_RECORD_LISTED(DebugLinkRoutines, DEBUG_LINK_SLOTS)
 extern DebugLinkRoutines DebugLink;
 

@@ -14,11 +14,10 @@ constexpr int32_t kPieceSize = 16384;
 // Room added beyond the new piece whenever the text grows.
 constexpr int32_t kGrowSlack = 1024;
 
-} // namespace
+}  // namespace
 
 TErrStreamConsole::TErrStreamConsole()
-    : m_capacity(kInitialCapacity), m_length(0),
-      m_text(static_cast<char*>(MEM_ALLOC_CLEAR(kInitialCapacity)))
+    : m_capacity(kInitialCapacity), m_length(0), m_text(static_cast<char*>(MEM_ALLOC_CLEAR(kInitialCapacity)))
 {
     if (m_text == nullptr)
         m_capacity = 0;

@@ -30,26 +30,26 @@ class CCode;
 class VMBuffer;
 
 enum FastOp : uint8_t {
-    FOP_GENERIC,            // the pre-resolved handler
-    FOP_END,                // the end of the code
-    FOP_PUSH_LOCAL,         // push.l (or push.v without index) of local slot a
-    FOP_PUSH_VAR_LOCAL,     // push.v of local slot a: also clears the read flags
-    FOP_PUSH_ARG,           // push.v of argument a of the running call
-    FOP_PUSH_INT,           // a 4-byte entry holding a
-    FOP_PUSH_LOCAL_ELEMENT, // push.v of local slot a at the index on the stack
-    FOP_POP_LOCAL,          // pop.v.v into local slot a
-    FOP_POP_LOCAL_INT,      // pop.v.i into local slot a
-    FOP_POP_LOCAL_ELEMENT,  // pop.v.v into local slot a at the index on the stack
-    FOP_INT_TO_REAL,        // conv.i.v
-    FOP_REAL_TO_INT,        // conv.v.i
-    FOP_ARITH,              // add, sub, mul or div (arith) of two entries, one a value
-    FOP_COMPARE,            // set of comparison kind arith on two entries
-    FOP_BRANCH,             // b to record target
-    FOP_BRANCH_TRUE,        // bt
-    FOP_BRANCH_FALSE,       // bf
-    FOP_RETURN_VALUE,       // ret.v of the only entry on the stack
-    FOP_CALL_SCRIPT,        // call.i of script a; the call returns to record target
-    FOP_ARITH_VALUES,       // FOP_ARITH of two values
+    FOP_GENERIC,             // the pre-resolved handler
+    FOP_END,                 // the end of the code
+    FOP_PUSH_LOCAL,          // push.l (or push.v without index) of local slot a
+    FOP_PUSH_VAR_LOCAL,      // push.v of local slot a: also clears the read flags
+    FOP_PUSH_ARG,            // push.v of argument a of the running call
+    FOP_PUSH_INT,            // a 4-byte entry holding a
+    FOP_PUSH_LOCAL_ELEMENT,  // push.v of local slot a at the index on the stack
+    FOP_POP_LOCAL,           // pop.v.v into local slot a
+    FOP_POP_LOCAL_INT,       // pop.v.i into local slot a
+    FOP_POP_LOCAL_ELEMENT,   // pop.v.v into local slot a at the index on the stack
+    FOP_INT_TO_REAL,         // conv.i.v
+    FOP_REAL_TO_INT,         // conv.v.i
+    FOP_ARITH,               // add, sub, mul or div (arith) of two entries, one a value
+    FOP_COMPARE,             // set of comparison kind arith on two entries
+    FOP_BRANCH,              // b to record target
+    FOP_BRANCH_TRUE,         // bt
+    FOP_BRANCH_FALSE,        // bf
+    FOP_RETURN_VALUE,        // ret.v of the only entry on the stack
+    FOP_CALL_SCRIPT,         // call.i of script a; the call returns to record target
+    FOP_ARITH_VALUES,        // FOP_ARITH of two values
     // The element of local array slot a at the index that local slot x
     // holds: a push of x, its conv.v.i and the element's push.v (3
     // instructions), or, for FOP_STORE_ELEMENT, its pop.v.v of the value on
@@ -78,9 +78,9 @@ enum FastOp : uint8_t {
     FOP_POP_ELEMENT,
     // Superinstructions, one of each per pair of operand sources x and y
     // (FastSource): FOP_x + 3 * xSource + ySource.
-    FOP_ARITH_PUSH,                 // x arith y, pushed as a number value (3 instructions)
-    FOP_ARITH_STORE = FOP_ARITH_PUSH + 9,    // x arith y, stored into local slot z (4 instructions;
-                                             // 5 with jumpAfter: then the b to jump)
+    FOP_ARITH_PUSH,                        // x arith y, pushed as a number value (3 instructions)
+    FOP_ARITH_STORE = FOP_ARITH_PUSH + 9,  // x arith y, stored into local slot z (4 instructions;
+                                           // 5 with jumpAfter: then the b to jump)
     // x compared with y, one run of nine per comparison kind (CMP_LT ...
     // CMP_GT): + 9 * (kind - 1). Goes on at jump when the comparison holds,
     // else at next (4 instructions, the bt or bf last).

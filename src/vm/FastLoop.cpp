@@ -31,10 +31,9 @@ namespace {
 // Kinds whose copy is a plain copy of the bits (the owning flag cleared)
 // and whose release does nothing: everything but strings, arrays, ptr,
 // vec3, objects and the unset kind.
-constexpr uint32_t kPlainKinds = (1u << KIND_NUMBER) | (1u << KIND_UNDEFINED) | (1u << KIND_INT32) |
-                                 (1u << KIND_VEC4) | (1u << KIND_VEC44) | (1u << KIND_INT64) |
-                                 (1u << KIND_ACCESSOR) | (1u << KIND_NULL) | (1u << KIND_BOOL) |
-                                 (1u << KIND_ITERATOR);
+constexpr uint32_t kPlainKinds = (1u << KIND_NUMBER) | (1u << KIND_UNDEFINED) | (1u << KIND_INT32) | (1u << KIND_VEC4) |
+                                 (1u << KIND_VEC44) | (1u << KIND_INT64) | (1u << KIND_ACCESSOR) | (1u << KIND_NULL) |
+                                 (1u << KIND_BOOL) | (1u << KIND_ITERATOR);
 
 inline bool IsPlainKind(uint32_t kindWord)
 {
@@ -251,8 +250,8 @@ inline bool CopiesPlainly(const ScriptValue* value)
 // past the length).
 inline ScriptValue* ArrayElement(const ScriptValue* target, const ScriptValue* key)
 {
-    if ((target->kind & KIND_MASK) != KIND_OBJECT || (key->kind & KIND_MASK) != KIND_NUMBER ||
-        target->obj == nullptr || (target->obj->m_flags & OBJECT_FLAG_ARRAY) == 0)
+    if ((target->kind & KIND_MASK) != KIND_OBJECT || (key->kind & KIND_MASK) != KIND_NUMBER || target->obj == nullptr ||
+        (target->obj->m_flags & OBJECT_FLAG_ARRAY) == 0)
         return nullptr;
     const MemberMap* members = target->obj->m_memberMap;
     const int entry = members != nullptr ? members->FindIndex(NBObjectBase::NumberedSlotKey(1)) : -1;
@@ -274,21 +273,47 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
 {
     // Two integer constants never form a group: their slots go to the
     // handler.
-#define PAIRS(name)                                                                                     \
-    &&name##_LL, &&name##_LA, &&name##_LI, &&name##_AL, &&name##_AA, &&name##_AI, &&name##_IL, &&name##_IA, \
-        &&op_generic
+#define PAIRS(name)                                                                                                    \
+    &&name##_LL, &&name##_LA, &&name##_LI, &&name##_AL, &&name##_AA, &&name##_AI, &&name##_IL, &&name##_IA, &&op_generic
     static const void* const kOps[FOP_COUNT] = {
-        &&op_generic,         &&op_end,           &&op_push_local,      &&op_push_var_local,
-        &&op_push_arg,        &&op_push_int,      &&op_push_local_element, &&op_pop_local,
-        &&op_pop_local_int,   &&op_pop_local_element, &&op_int_to_real, &&op_real_to_int, &&op_arith,
-        &&op_compare,         &&op_branch,        &&op_branch_true,     &&op_branch_false,
-        &&op_return_value,    &&op_call_script,   &&op_arith_values,    &&op_load_element,
-        &&op_store_element,   &&op_store_local_element, &&op_element_arith_store,
-        &&op_return_arg,      &&op_arith_return,
-        &&op_push_member,     &&op_pop_member,    &&op_push_element,    &&op_pop_element,
-        PAIRS(op_arith_push), PAIRS(op_arith_store),
-        PAIRS(op_lt_branch),  PAIRS(op_le_branch), PAIRS(op_eq_branch),
-        PAIRS(op_ne_branch),  PAIRS(op_ge_branch), PAIRS(op_gt_branch),
+        &&op_generic,
+        &&op_end,
+        &&op_push_local,
+        &&op_push_var_local,
+        &&op_push_arg,
+        &&op_push_int,
+        &&op_push_local_element,
+        &&op_pop_local,
+        &&op_pop_local_int,
+        &&op_pop_local_element,
+        &&op_int_to_real,
+        &&op_real_to_int,
+        &&op_arith,
+        &&op_compare,
+        &&op_branch,
+        &&op_branch_true,
+        &&op_branch_false,
+        &&op_return_value,
+        &&op_call_script,
+        &&op_arith_values,
+        &&op_load_element,
+        &&op_store_element,
+        &&op_store_local_element,
+        &&op_element_arith_store,
+        &&op_return_arg,
+        &&op_arith_return,
+        &&op_push_member,
+        &&op_pop_member,
+        &&op_push_element,
+        &&op_pop_element,
+        PAIRS(op_arith_push),
+        PAIRS(op_arith_store),
+        PAIRS(op_lt_branch),
+        PAIRS(op_le_branch),
+        PAIRS(op_eq_branch),
+        PAIRS(op_ne_branch),
+        PAIRS(op_ge_branch),
+        PAIRS(op_gt_branch),
     };
 #undef PAIRS
     static_assert(FOP_ARITH_PUSH == 30 && FOP_COUNT == 102, "one label per operation, in order");
@@ -315,57 +340,56 @@ void ExecuteFast(VMFrame* frame, ScriptValue* result)
     uint64_t returnPayload = 0;
     uint64_t returnTail = 0;
 
-#define SYNC()                   \
-    do {                         \
-        if (stale) {             \
-            VM_SyncCode(frame);  \
-            stale = false;       \
-        }                        \
+#define SYNC()                                                                                                         \
+    do {                                                                                                               \
+        if (stale) {                                                                                                   \
+            VM_SyncCode(frame);                                                                                        \
+            stale = false;                                                                                             \
+        }                                                                                                              \
     } while (0)
 // Counts a branch; on the pumping count the frame names the branch (the
 // pump may report) before the messages are pumped.
-#define COUNT_BRANCH(branch)                       \
-    do {                                           \
-        if (++branches % VM_PUMP_INTERVAL == 0) {  \
-            SYNC();                                \
-            frame->currentPc = (branch)->offset;   \
-            frame->pc = (branch)[1].offset;        \
-            VM_BranchCount = branches;             \
-            ProcessMessages();                     \
-            branches = VM_BranchCount;             \
-        }                                          \
+#define COUNT_BRANCH(branch)                                                                                           \
+    do {                                                                                                               \
+        if (++branches % VM_PUMP_INTERVAL == 0) {                                                                      \
+            SYNC();                                                                                                    \
+            frame->currentPc = (branch)->offset;                                                                       \
+            frame->pc = (branch)[1].offset;                                                                            \
+            VM_BranchCount = branches;                                                                                 \
+            ProcessMessages();                                                                                         \
+            branches = VM_BranchCount;                                                                                 \
+        }                                                                                                              \
     } while (0)
-#define LOAD_LOCALS()                                                                                   \
-    do {                                                                                                \
-        if (frame->stackLocals != nullptr) {                                                            \
-            locals = frame->stackLocals;                                                                \
-            localCount = static_cast<uint32_t>(frame->stackLocalCount);                                 \
-        } else {                                                                                        \
-            NBObjectBase* object = frame->locals;                                                       \
-            if (object != nullptr && object->m_slots != nullptr && object->m_slotCount > 0) {           \
-                locals = object->m_slots;                                                               \
-                localCount = static_cast<uint32_t>(                                                     \
-                    object->m_slotCount < object->m_slotCapacity ? object->m_slotCount                  \
-                                                                 : object->m_slotCapacity);             \
-            } else {                                                                                    \
-                locals = nullptr;                                                                       \
-                localCount = 0;                                                                         \
-            }                                                                                           \
-        }                                                                                               \
+#define LOAD_LOCALS()                                                                                                  \
+    do {                                                                                                               \
+        if (frame->stackLocals != nullptr) {                                                                           \
+            locals = frame->stackLocals;                                                                               \
+            localCount = static_cast<uint32_t>(frame->stackLocalCount);                                                \
+        } else {                                                                                                       \
+            NBObjectBase* object = frame->locals;                                                                      \
+            if (object != nullptr && object->m_slots != nullptr && object->m_slotCount > 0) {                          \
+                locals = object->m_slots;                                                                              \
+                localCount = static_cast<uint32_t>(                                                                    \
+                    object->m_slotCount < object->m_slotCapacity ? object->m_slotCount : object->m_slotCapacity);      \
+            } else {                                                                                                   \
+                locals = nullptr;                                                                                      \
+                localCount = 0;                                                                                        \
+            }                                                                                                          \
+        }                                                                                                              \
     } while (0)
 
 // A group whose pushes include a push.v clears the read flags as that push
 // does.
-#define CLEAR_READ_FLAGS()                  \
-    if (ip->clearsReadFlags) {              \
-        VariableMissingTarget = false;      \
-        ArrayIndexError.pending = false;    \
+#define CLEAR_READ_FLAGS()                                                                                             \
+    if (ip->clearsReadFlags) {                                                                                         \
+        VariableMissingTarget = false;                                                                                 \
+        ArrayIndexError.pending = false;                                                                               \
     }
 #define DISPATCH() goto* kOps[ip->op]
-#define NEXT()     \
-    do {           \
-        ++ip;      \
-        DISPATCH(); \
+#define NEXT()                                                                                                         \
+    do {                                                                                                               \
+        ++ip;                                                                                                          \
+        DISPATCH();                                                                                                    \
     } while (0)
 
 reload:
@@ -487,7 +511,7 @@ op_pop_local_element:
     }
     goto op_generic;
 
-op_int_to_real: {
+op_int_to_real : {
     const int32_t number = Stack_Read<int32_t>(sp);
     sp -= 12;
     PutNumber(sp, number);
@@ -504,7 +528,7 @@ op_real_to_int:
     }
     goto op_generic;
 
-op_arith: {
+op_arith : {
     double right;
     double left;
     const uint8_t* leftEntry = sp + Bytecode_EntrySize(ip->rightType);
@@ -525,7 +549,7 @@ op_arith_values:
     }
     goto op_generic;
 
-op_load_element: {
+op_load_element : {
     // Anything but the plain case runs the index push alone.
     ScriptValue* element = ElementToRead(locals, localCount, ip);
     if (element == nullptr || !IsPlain(element))
@@ -539,7 +563,7 @@ op_load_element: {
     DISPATCH();
 }
 
-op_store_element: {
+op_store_element : {
     // The value on top goes into the element.
     ScriptValue value;
     GetWords(sp, &value);
@@ -553,7 +577,7 @@ op_store_element: {
     DISPATCH();
 }
 
-op_store_local_element: {
+op_store_local_element : {
     // Local slot a's value goes into the element.
     const bool plain = static_cast<uint32_t>(ip->a) < localCount && IsPlain(&locals[ip->a]);
     ScriptValue* element = plain ? ElementToWrite(locals, localCount, ip) : nullptr;
@@ -565,7 +589,7 @@ op_store_local_element: {
     DISPATCH();
 }
 
-op_element_arith_store: {
+op_element_arith_store : {
     // Numbers on both sides, into a local slot that holds no storage.
     ScriptValue* element = ElementToRead(locals, localCount, ip);
     if (element == nullptr || element->kind != KIND_NUMBER || static_cast<uint32_t>(ip->a) >= localCount ||
@@ -580,7 +604,7 @@ op_element_arith_store: {
     DISPATCH();
 }
 
-op_compare: {
+op_compare : {
     double right;
     double left;
     const uint8_t* leftEntry = sp + Bytecode_EntrySize(ip->rightType);
@@ -597,7 +621,7 @@ op_branch:
     ip = ip->jump;
     DISPATCH();
 
-op_branch_true: {
+op_branch_true : {
     COUNT_BRANCH(ip);
     const bool jump = Stack_Read<int32_t>(sp) != 0;
     sp += 4;
@@ -605,7 +629,7 @@ op_branch_true: {
     DISPATCH();
 }
 
-op_branch_false: {
+op_branch_false : {
     COUNT_BRANCH(ip);
     const bool jump = Stack_Read<int32_t>(sp) == 0;
     sp += 4;
@@ -670,7 +694,7 @@ op_pop_member:
     }
     goto op_generic;
 
-op_push_element: {
+op_push_element : {
     // The array object on top, the number key under it.
     ScriptValue target;
     ScriptValue key;
@@ -687,7 +711,7 @@ op_push_element: {
     goto op_generic;
 }
 
-op_pop_element: {
+op_pop_element : {
     // The array object on top, the key under it, then the value: a stored
     // element of an extensible array takes a plain value (flags 7, as a
     // stored element has).
@@ -729,7 +753,7 @@ op_arith_return:
     }
     goto* kOps[ip->single];
 
-return_words: {
+return_words : {
     ip = frame->callRecord->returnRecord;
     // The value goes onto the caller's stack as it is, with its references.
     sp = VM_PopCall(frame) - 16;
@@ -740,7 +764,7 @@ return_words: {
     DISPATCH();
 }
 
-op_call_script: {
+op_call_script : {
     // A prepared script is entered here; everything else (no script, no
     // code, code still to be checked, the trace) takes the handler's path.
     // The call site remembers the code it last entered, so a repeated call
@@ -783,64 +807,67 @@ push_script:
 
 // The superinstructions, one body per pair of operand sources. A source
 // that is not a number sends the group to its first instruction alone.
-#define LOAD_L(v, out)                                                                  \
-    if (static_cast<uint32_t>(v) >= localCount || locals[v].kind != KIND_NUMBER)        \
-        goto* kOps[ip->single];                                                           \
+#define LOAD_L(v, out)                                                                                                 \
+    if (static_cast<uint32_t>(v) >= localCount || locals[v].kind != KIND_NUMBER)                                       \
+        goto* kOps[ip->single];                                                                                        \
     out = locals[v].real
-#define LOAD_A(v, out)                                                                  \
-    if ((v) >= VM_CurrentArgCount || VM_CurrentArgs[v].kind != KIND_NUMBER)             \
-        goto* kOps[ip->single];                                                           \
+#define LOAD_A(v, out)                                                                                                 \
+    if ((v) >= VM_CurrentArgCount || VM_CurrentArgs[v].kind != KIND_NUMBER)                                            \
+        goto* kOps[ip->single];                                                                                        \
     out = VM_CurrentArgs[v].real
 #define LOAD_I(v, out) out = (v)
-#define COMPARE_BRANCH(XS, YS, NAME, HOLDS)                                                     \
-    op_##NAME##_branch_##XS##YS : {                                                             \
-        double x;                                                                              \
-        double y;                                                                              \
-        LOAD_##XS(ip->x, x);                                                                   \
-        LOAD_##YS(ip->y, y);                                                                   \
-        CLEAR_READ_FLAGS();                                                                    \
-        /* The branch is the group's last instruction: its count and pump. */                 \
-        COUNT_BRANCH(ip + 3);                                                                  \
-        const double d = x - y;                                                                \
-        const double e = Math_Epsilon;                                                         \
-        ip = (HOLDS) ? ip->jump : ip->next;                                                    \
-        DISPATCH();                                                                            \
+#define COMPARE_BRANCH(XS, YS, NAME, HOLDS)                                                                            \
+    op_##NAME##_branch_##XS##YS:                                                                                       \
+    {                                                                                                                  \
+        double x;                                                                                                      \
+        double y;                                                                                                      \
+        LOAD_##XS(ip->x, x);                                                                                           \
+        LOAD_##YS(ip->y, y);                                                                                           \
+        CLEAR_READ_FLAGS();                                                                                            \
+        /* The branch is the group's last instruction: its count and pump. */                                          \
+        COUNT_BRANCH(ip + 3);                                                                                          \
+        const double d = x - y;                                                                                        \
+        const double e = Math_Epsilon;                                                                                 \
+        ip = (HOLDS) ? ip->jump : ip->next;                                                                            \
+        DISPATCH();                                                                                                    \
     }
-#define GROUP_OPS(XS, YS)                                                                      \
-    op_arith_push_##XS##YS : {                                                                 \
-        double x;                                                                              \
-        double y;                                                                              \
-        LOAD_##XS(ip->x, x);                                                                   \
-        LOAD_##YS(ip->y, y);                                                                   \
-        CLEAR_READ_FLAGS();                                                                    \
-        sp -= 16;                                                                              \
-        PutNumber(sp, Arith(ip->arith, x, y));                                                 \
-        ip = ip->next;                                                                         \
-        DISPATCH();                                                                            \
-    }                                                                                          \
-    op_arith_store_##XS##YS : {                                                                \
-        double x;                                                                              \
-        double y;                                                                              \
-        LOAD_##XS(ip->x, x);                                                                   \
-        LOAD_##YS(ip->y, y);                                                                   \
-        if (static_cast<uint32_t>(ip->z) >= localCount || ValueHoldsStorage(&locals[ip->z]))  \
-            goto* kOps[ip->single];                                                            \
-        CLEAR_READ_FLAGS();                                                                    \
-        WriteNumber(&locals[ip->z], Arith(ip->arith, x, y));                                   \
-        if (ip->jumpAfter) {                                                                   \
-            COUNT_BRANCH(ip + 4);                                                              \
-            ip = ip->jump;                                                                     \
-        } else {                                                                               \
-            ip = ip->next;                                                                     \
-        }                                                                                      \
-        DISPATCH();                                                                            \
-    }                                                                                          \
-    /* The comparisons of Operator_Decide, one body per kind. */                               \
-    COMPARE_BRANCH(XS, YS, lt, d < -e)                                                         \
-    COMPARE_BRANCH(XS, YS, le, d <= e)                                                         \
-    COMPARE_BRANCH(XS, YS, eq, -e <= d && d <= e)                                              \
-    COMPARE_BRANCH(XS, YS, ne, d < -e || d > e)                                                \
-    COMPARE_BRANCH(XS, YS, ge, d >= -e)                                                        \
+#define GROUP_OPS(XS, YS)                                                                                              \
+    op_arith_push_##XS##YS:                                                                                            \
+    {                                                                                                                  \
+        double x;                                                                                                      \
+        double y;                                                                                                      \
+        LOAD_##XS(ip->x, x);                                                                                           \
+        LOAD_##YS(ip->y, y);                                                                                           \
+        CLEAR_READ_FLAGS();                                                                                            \
+        sp -= 16;                                                                                                      \
+        PutNumber(sp, Arith(ip->arith, x, y));                                                                         \
+        ip = ip->next;                                                                                                 \
+        DISPATCH();                                                                                                    \
+    }                                                                                                                  \
+    op_arith_store_##XS##YS:                                                                                           \
+    {                                                                                                                  \
+        double x;                                                                                                      \
+        double y;                                                                                                      \
+        LOAD_##XS(ip->x, x);                                                                                           \
+        LOAD_##YS(ip->y, y);                                                                                           \
+        if (static_cast<uint32_t>(ip->z) >= localCount || ValueHoldsStorage(&locals[ip->z]))                           \
+            goto* kOps[ip->single];                                                                                    \
+        CLEAR_READ_FLAGS();                                                                                            \
+        WriteNumber(&locals[ip->z], Arith(ip->arith, x, y));                                                           \
+        if (ip->jumpAfter) {                                                                                           \
+            COUNT_BRANCH(ip + 4);                                                                                      \
+            ip = ip->jump;                                                                                             \
+        } else {                                                                                                       \
+            ip = ip->next;                                                                                             \
+        }                                                                                                              \
+        DISPATCH();                                                                                                    \
+    }                                                                                                                  \
+    /* The comparisons of Operator_Decide, one body per kind. */                                                       \
+    COMPARE_BRANCH(XS, YS, lt, d < -e)                                                                                 \
+    COMPARE_BRANCH(XS, YS, le, d <= e)                                                                                 \
+    COMPARE_BRANCH(XS, YS, eq, -e <= d && d <= e)                                                                      \
+    COMPARE_BRANCH(XS, YS, ne, d<-e || d> e)                                                                           \
+    COMPARE_BRANCH(XS, YS, ge, d >= -e)                                                                                \
     COMPARE_BRANCH(XS, YS, gt, d > e)
 
     GROUP_OPS(L, L)

@@ -66,7 +66,6 @@
 
 #include "vm/GCWorkList.h"
 
-
 class NBObjectBase;
 struct ScriptValue;
 
@@ -156,11 +155,11 @@ struct GCGeneration {
     int32_t lowestSlot = 0x7FFFFFFF;
     int32_t highestSlot = -1;
     // Statistics of this generation's collections, which choose the next one.
-    int32_t lastTick = -1;        // tick of the last collection, -1 before the first
-    int32_t baselineMarked = 0;   // marked count taken as reference for growth
-    int32_t lastMarked = 0;       // objects marked by the last collection
-    int32_t lastFreed = 0;        // objects found unreachable by it
-    float baselineRatio = 4096.0f;// freed per marked taken as reference
+    int32_t lastTick = -1;          // tick of the last collection, -1 before the first
+    int32_t baselineMarked = 0;     // marked count taken as reference for growth
+    int32_t lastMarked = 0;         // objects marked by the last collection
+    int32_t lastFreed = 0;          // objects found unreachable by it
+    float baselineRatio = 4096.0f;  // freed per marked taken as reference
     int32_t baselineAge = 0;
     int32_t age = 0;              // largest epoch - creation epoch among its remembered objects
     int32_t promotionTarget = 0;  // highest generation collected since its previous collection

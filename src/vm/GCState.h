@@ -236,7 +236,7 @@ struct CollectorThread {
     std::condition_variable wake;  // a batch was requested, or stop
     std::condition_variable done;  // a batch was finished
     pthread_t thread{};
-    bool running = false;          // main thread only
+    bool running = false;  // main thread only
     // Under `lock`.
     bool stop = false;
     uint64_t requested = 0;

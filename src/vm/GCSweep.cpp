@@ -171,8 +171,8 @@ bool GCSweep_FreeUnreachable(int64_t deadline)
         } else {
             // Each member-map entry's slot and the map itself go back to
             // their pools.
-            units += 8 + object->m_slotCapacity +
-                     (object->m_memberMap != nullptr ? 2 * object->m_memberMap->Capacity() : 0);
+            units +=
+                8 + object->m_slotCapacity + (object->m_memberMap != nullptr ? 2 * object->m_memberMap->Capacity() : 0);
             NBObjectBase::FreeWithoutDispose(object, false);
         }
     }

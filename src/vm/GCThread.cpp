@@ -69,8 +69,7 @@ void* CollectorMain(void* argument)
             c->pause = NextPause(c->pause, static_cast<double>(deadline - GCTick_Now()));
             // The pause spreads the thread's work over the time between
             // batches; only a stop cuts it short.
-            c->wake.wait_for(guard, std::chrono::microseconds(static_cast<int64_t>(c->pause)),
-                             [c] { return c->stop; });
+            c->wake.wait_for(guard, std::chrono::microseconds(static_cast<int64_t>(c->pause)), [c] { return c->stop; });
         }
     }
     return nullptr;

@@ -41,9 +41,7 @@ void GC_Tick()
     }
     // A stage after the first one this tick starts only while time is left.
     bool worked = false;
-    auto mayGoOn = [&worked, deadline] {
-        return !worked || (GC.workLeft > 0 && GCTick_Now() < deadline);
-    };
+    auto mayGoOn = [&worked, deadline] { return !worked || (GC.workLeft > 0 && GCTick_Now() < deadline); };
     if (GC.phase == CollectionPhase::Clearing) {
         SliceClock clock{deadline};
         if (!GCMark_PrepareBitmaps(clock)) {

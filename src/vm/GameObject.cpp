@@ -118,8 +118,7 @@ void CObject::InheritParentEvents()
 {
     // A chain longer than the table can only be a loop of parents.
     int32_t steps = ObjectIndexMap.Count();
-    for (const CObject* parent = ObjectIndexMap_Find(m_parentIndex); parent != nullptr && parent != this &&
-                                                                     steps-- > 0;
+    for (const CObject* parent = ObjectIndexMap_Find(m_parentIndex); parent != nullptr && parent != this && steps-- > 0;
          parent = ObjectIndexMap_Find(parent->m_parentIndex)) {
         parent->ForEachEvent([this](int32_t type, int32_t subtype, const ObjectEventEntry& entry) {
             if (!entry.inherited && !HasEvent(type, subtype))

@@ -112,8 +112,8 @@ bool GlobalVariables_Load(IBuffer* buffer)
     // A save of another game (or another build of it) has another number of
     // globals: nothing of it is read, so no value lands past the slots.
     int32_t count = 0;
-    if (!ReadSavedInt32(buffer, &count, nullptr) || count != GlobalSlotCount() ||
-        !LoadGlobalSlots(buffer, count) || !LoadFlags(buffer)) {
+    if (!ReadSavedInt32(buffer, &count, nullptr) || count != GlobalSlotCount() || !LoadGlobalSlots(buffer, count) ||
+        !LoadFlags(buffer)) {
         ReportError("Save game format has changed");
         return false;
     }

@@ -12,11 +12,11 @@ inline uint32_t Rotl32(uint32_t x, int r)
 
 inline uint32_t ReadLE32(const uint8_t* p)
 {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
-} // namespace
+}  // namespace
 
 uint32_t MurmurHash3(const void* data, size_t length, uint32_t seed)
 {

@@ -31,10 +31,10 @@ struct HashBucket {
 
 // What HashTable::Clear does with each value.
 enum class HashClearMode : int {
-    Keep = 0,           // untouched
-    Delete = 1,         // delete (through the virtual destructor)
-    Free = 2,           // MemFree
-    DestroyAndFree = 3, // destructor without delete, then MemFree
+    Keep = 0,            // untouched
+    Delete = 1,          // delete (through the virtual destructor)
+    Free = 2,            // MemFree
+    DestroyAndFree = 3,  // destructor without delete, then MemFree
 };
 
 class HashTableCore {

@@ -29,8 +29,7 @@ uint32_t JSRuntime_StandInGetProperty(NBObjectBase* object, ScriptValue* result,
 {
     int32_t id = VarId_Find(object, name);
     int32_t steps = ObjectTable.count;  // a longer chain can only be a loop
-    for (NBObjectBase* holder = object; id >= 0 && holder != nullptr && steps-- >= 0;
-         holder = holder->m_prototype) {
+    for (NBObjectBase* holder = object; id >= 0 && holder != nullptr && steps-- >= 0; holder = holder->m_prototype) {
         const ScriptValue* slot = nullptr;
         if (holder->m_slots != nullptr && id < holder->m_slotCapacity) {
             slot = &holder->m_slots[id];

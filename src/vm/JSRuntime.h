@@ -47,17 +47,15 @@ struct JsServices {
     bool (*installed)() = ServicesSlot_Nothing;
     // JS_GetProperty: the property along the prototype chain through each
     // object's get-own-property routine, a borrowed copy; unset when absent.
-    uint32_t (*getProperty)(NBObjectBase* object, ScriptValue* result, const char* name) =
-        JSRuntime_StandInGetProperty;
+    uint32_t (*getProperty)(NBObjectBase* object, ScriptValue* result, const char* name) = JSRuntime_StandInGetProperty;
     // JS_CallValue: 1 for a value that is not a function, 0 done, 2 an
     // exception is unwinding. result may be null.
     int (*callValue)(NBObjectBase* self, ScriptValue* result, const ScriptValue* function, int argCount,
                      ScriptValue* args) = JSRuntime_StandInCallValue;
     // JS_CallGetter and JS_CallSetter on an accessor pair value.
-    void (*callGetter)(NBObjectBase* self, ScriptValue* result, const ScriptValue* pair) =
-        JSRuntime_StandInCallGetter;
-    void (*callSetter)(NBObjectBase* self, const ScriptValue* value, const ScriptValue* pair) =
-        JSRuntime_StandInCallSetter;
+    void (*callGetter)(NBObjectBase* self, ScriptValue* result, const ScriptValue* pair) = JSRuntime_StandInCallGetter;
+    void (*callSetter)(NBObjectBase* self, const ScriptValue* value,
+                       const ScriptValue* pair) = JSRuntime_StandInCallSetter;
     // JS_CreateArgumentsObject. Stand-in: nothing (no arguments object).
     void (*createArgumentsObject)(ScriptValue* result, NBObjectBase* callee, int argCount, const ScriptValue* args,
                                   bool strict) = ServicesSlot_Nothing;
@@ -73,8 +71,8 @@ struct JsServices {
     // Stand-ins: nothing, 0.
     int (*abstractEquals)(ScriptValue* result, const ScriptValue* x, const ScriptValue* y) = ServicesSlot_Nothing;
     bool (*strictEquals)(const ScriptValue* x, const ScriptValue* y) = ServicesSlot_Nothing;
-    int (*relationalCompare)(ScriptValue* result, const ScriptValue* x, const ScriptValue* y, bool leftFirst) =
-        ServicesSlot_Nothing;
+    int (*relationalCompare)(ScriptValue* result, const ScriptValue* x, const ScriptValue* y,
+                             bool leftFirst) = ServicesSlot_Nothing;
     // Make an error object with the text as message and throw it. Stand-ins:
     // nothing.
     void (*throwTypeError)(const char* text) = ServicesSlot_Nothing;
@@ -90,8 +88,8 @@ struct JsServices {
     // JS_Put without the throw flag: a setter met on the chain receives the
     // value, a property JS_CanPut refuses is left as it is (false).
     // Stand-in: nothing, false.
-    bool (*put)(NBObjectBase* object, const ScriptValue* value, const char* name, bool throwError) =
-        ServicesSlot_Nothing;
+    bool (*put)(NBObjectBase* object, const ScriptValue* value, const char* name,
+                bool throwError) = ServicesSlot_Nothing;
     // The read and the store of an element or property named by a key value
     // (an array's element for a whole-number key, else the property of the
     // key's text): 0 done, 1 the key has no text, 2 an exception is
@@ -101,9 +99,27 @@ struct JsServices {
     int (*putByKey)(NBObjectBase* object, const ScriptValue* key, const ScriptValue* value) = ServicesSlot_Nothing;
 };
 #define JS_SERVICES_SLOTS(X)                                                                                           \
-    X(installed) X(getProperty) X(callValue) X(callGetter) X(callSetter) X(createArgumentsObject) X(toPrimitive)     \
-    X(toNumber) X(toInt32) X(toUint32) X(toString) X(toBoolean) X(abstractEquals) X(strictEquals)                    \
-    X(relationalCompare) X(throwTypeError) X(throwReferenceError) X(toObject) X(get) X(put) X(getByKey)           \
+    X(installed)                                                                                                       \
+    X(getProperty)                                                                                                     \
+    X(callValue)                                                                                                       \
+    X(callGetter)                                                                                                      \
+    X(callSetter)                                                                                                      \
+    X(createArgumentsObject)                                                                                           \
+    X(toPrimitive)                                                                                                     \
+    X(toNumber)                                                                                                        \
+    X(toInt32)                                                                                                         \
+    X(toUint32)                                                                                                        \
+    X(toString)                                                                                                        \
+    X(toBoolean)                                                                                                       \
+    X(abstractEquals)                                                                                                  \
+    X(strictEquals)                                                                                                    \
+    X(relationalCompare)                                                                                               \
+    X(throwTypeError)                                                                                                  \
+    X(throwReferenceError)                                                                                             \
+    X(toObject)                                                                                                        \
+    X(get)                                                                                                             \
+    X(put)                                                                                                             \
+    X(getByKey)                                                                                                        \
     X(putByKey)
 SERVICES_RECORD_LISTED(JsServices, JS_SERVICES_SLOTS)
 extern JsServices g_JsServices;

@@ -60,9 +60,9 @@ private:
 
 // What SLinkedList::Clear does with each item.
 enum class ListClearMode : int {
-    Keep = 0,   // untouched
-    Delete = 1, // delete (through the virtual destructor)
-    Free = 2,   // MemFree
+    Keep = 0,    // untouched
+    Delete = 1,  // delete (through the virtual destructor)
+    Free = 2,    // MemFree
 };
 
 template <typename T>

@@ -29,4 +29,3 @@ void ProcessMessages()
 {
     g_VmServices.processMessages();
 }
-

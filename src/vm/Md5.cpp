@@ -30,8 +30,8 @@ void Transform(uint32_t state[4], const uint8_t block[64])
     uint32_t x[16];
     for (int i = 0; i < 16; ++i) {
         const uint8_t* p = block + i * 4;
-        x[i] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        x[i] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+               (static_cast<uint32_t>(p[3]) << 24);
     }
     uint32_t a = state[0];
     uint32_t b = state[1];
@@ -71,7 +71,7 @@ void Transform(uint32_t state[4], const uint8_t block[64])
     state[3] += d;
 }
 
-} // namespace
+}  // namespace
 
 void MD5_Init(MD5Context* context)
 {

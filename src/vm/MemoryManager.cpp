@@ -117,7 +117,7 @@ ManagerMutex& ManagerLock()
 constexpr int kChunkShift = 17;
 
 struct PageSlot {
-    uintptr_t chunk; // 0: empty
+    uintptr_t chunk;  // 0: empty
     uintptr_t page;
 };
 
@@ -277,7 +277,8 @@ void Pools_SetUp()
 {
     g_pageMap.store(PageMap_Make(64, nullptr), std::memory_order_release);
     ManagerPools& p = Pools();
-    CBucketBase* pools[] = {&p.pool8, &p.pool16, &p.pool32, &p.pool64, &p.pool128, &p.pool256, &p.pool512, &p.pool16384};
+    CBucketBase* pools[] = {&p.pool8,   &p.pool16,  &p.pool32,  &p.pool64,
+                            &p.pool128, &p.pool256, &p.pool512, &p.pool16384};
     for (CBucketBase* pool : pools)
         pool->Reset();
     for (int c = 0; c < kCachedClasses; ++c)

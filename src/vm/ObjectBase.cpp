@@ -105,11 +105,8 @@ void CInstanceBase::operator delete(void* block)
 }
 
 NBObjectBase::NBObjectBase(int32_t slotCount, uint32_t defaultSlotKind)
-    : m_slotCount(slotCount),
-      m_slotCapacity(slotCount),
-      m_markEpoch(GC_NewObjectEpoch()),
-      m_creationEpoch(GC_NewObjectEpoch()),
-      m_defaultSlotKind(defaultSlotKind)
+    : m_slotCount(slotCount), m_slotCapacity(slotCount), m_markEpoch(GC_NewObjectEpoch()),
+      m_creationEpoch(GC_NewObjectEpoch()), m_defaultSlotKind(defaultSlotKind)
 {
 }
 
@@ -148,9 +145,8 @@ NBObjectBase* NBObjectBase::Alloc(int32_t slotCount, uint32_t defaultSlotKind, b
         object->m_next = nullptr;
         if (object->m_slotCapacity < slotCount) {
             if (withSlotArray) {
-                size_t oldSize = object->m_slots != nullptr
-                                     ? sizeof(ScriptValue) * static_cast<size_t>(object->m_slotCapacity)
-                                     : 0;
+                size_t oldSize =
+                    object->m_slots != nullptr ? sizeof(ScriptValue) * static_cast<size_t>(object->m_slotCapacity) : 0;
                 size_t size = sizeof(ScriptValue) * static_cast<size_t>(slotCount);
                 if (MEM_REALLOC_PTR(object->m_slots, size) == nullptr)
                     FatalOutOfMemory(size);
@@ -459,7 +455,8 @@ int32_t ObjectTable_Add(NBObjectBase* object)
         size_t size = sizeof(NBObjectBase*) * static_cast<size_t>(capacity);
         if (MEM_REALLOC_PTR(table.entries, size) == nullptr)
             FatalOutOfMemory(size);
-        memset(table.entries + table.capacity, 0, sizeof(NBObjectBase*) * static_cast<size_t>(capacity - table.capacity));
+        memset(table.entries + table.capacity, 0,
+               sizeof(NBObjectBase*) * static_cast<size_t>(capacity - table.capacity));
         table.capacity = capacity;
         GC_NoteTableCapacity(table.capacity);
     }

@@ -233,4 +233,3 @@ void ObjectTable_Remove(NBObjectBase* object);
 
 // Objects freed for reuse, linked through m_next.
 extern NBObjectBase* FreeObjectList;
-

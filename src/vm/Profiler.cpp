@@ -11,11 +11,33 @@ CProfiler Profiler;
 namespace {
 
 const char* const kPhaseNames[PHASE_COUNT] = {
-    "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision", "HandleStep",
-    "HandleInstanceMovement", "PhysicsWorldUpdate", "UpdateActiveLists", "HandleAlarm", "HandleMouse",
-    "HandleOther", "ParticleSystem_UpdateAll", "DrawRoom", "DrawTheRoom", "GraphicsFlush", "SpriteDraw",
-    "SpriteDrawSimple", "SoundTick", "ProcessMessages", "Mainloop_Process", "RoomSpeedSync", "DoAStep",
-    "RoundTrip", "ProfileCode", "TickDebugger", "Start_Frame", "End_Frame",
+    "HandleCollision",
+    "Collision_Instance",
+    "Compute_BoundingBox",
+    "PreciseCollision",
+    "HandleStep",
+    "HandleInstanceMovement",
+    "PhysicsWorldUpdate",
+    "UpdateActiveLists",
+    "HandleAlarm",
+    "HandleMouse",
+    "HandleOther",
+    "ParticleSystem_UpdateAll",
+    "DrawRoom",
+    "DrawTheRoom",
+    "GraphicsFlush",
+    "SpriteDraw",
+    "SpriteDrawSimple",
+    "SoundTick",
+    "ProcessMessages",
+    "Mainloop_Process",
+    "RoomSpeedSync",
+    "DoAStep",
+    "RoundTrip",
+    "ProfileCode",
+    "TickDebugger",
+    "Start_Frame",
+    "End_Frame",
 };
 
 constexpr size_t kStackCapacity = 10;
@@ -37,7 +59,7 @@ CProfiler::Node NewNode(uint32_t key)
     return CProfiler::Node{key, 0, 0, -1, -1, 0};
 }
 
-} // namespace
+}  // namespace
 
 const char* Profiler_PhaseName(int32_t id)
 {

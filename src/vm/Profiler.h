@@ -120,7 +120,6 @@ public:
     void ClearSamples() { m_samples.clear(); }
 
 private:
-
     uint64_t m_overhead = 0;
     std::vector<Mark> m_stack;
     std::vector<Node> m_nodes;

@@ -40,7 +40,7 @@ constexpr RandomState SeededState(int32_t seed)
 // already draws from the seed-0 sequence.
 constinit RandomState g_random = SeededState(0);
 
-} // namespace
+}  // namespace
 
 void Random_Start()
 {

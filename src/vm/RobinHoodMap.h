@@ -74,8 +74,7 @@ struct RobinHoodTextKey {
 template <typename K>
 using RobinHoodDefaultKey =
     std::conditional_t<std::is_integral_v<K>, RobinHoodIntKey<K>,
-                       std::conditional_t<std::is_same_v<K, const char*>, RobinHoodTextKey<K>,
-                                          RobinHoodPointerKey<K>>>;
+                       std::conditional_t<std::is_same_v<K, const char*>, RobinHoodTextKey<K>, RobinHoodPointerKey<K>>>;
 
 // A walk through the map with a count of the entries seen so far.
 struct RobinHoodCursor {
@@ -92,7 +91,7 @@ public:
     struct Entry {
         V value;
         K key;
-        uint32_t hash; // 0: empty
+        uint32_t hash;  // 0: empty
     };
 
     // Capacity is rounded up to a power of two (at least 1).
@@ -140,15 +139,13 @@ public:
     // Index of the key's entry, or -1.
     int FindIndex(K key) const
     {
-        return Probe(HashOf(key), [&](const Entry& e) {
-            return KeyPolicy::kFindByHashOnly || KeyPolicy::SameKey(e.key, key);
-        });
+        return Probe(HashOf(key),
+                     [&](const Entry& e) { return KeyPolicy::kFindByHashOnly || KeyPolicy::SameKey(e.key, key); });
     }
 
     // Text maps: index of the entry whose text equals `text` byte for byte,
     // or -1. Entries with the same hash but another text are skipped.
-    int FindKey(const char* text) const
-        requires KeyPolicy::kTextKey
+    int FindKey(const char* text) const requires KeyPolicy::kTextKey
     {
         return Probe(HashOf(text), [&](const Entry& e) { return StringsEqual(e.key, text); });
     }

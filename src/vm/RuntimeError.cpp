@@ -120,8 +120,7 @@ struct RunningCode {
         if (frame->lineTable == nullptr)
             report.Output("at %s\n", name);
         else
-            report.Output(" at %s (line %d) - %s\n", name, line,
-                          Bytecode_SourceLineText(entry, frame->sourceText));
+            report.Output(" at %s (line %d) - %s\n", name, line, Bytecode_SourceLineText(entry, frame->sourceText));
     }
 };
 
@@ -140,19 +139,17 @@ void FormatContext(char* context, const char* prefix, int actionNumber, const ch
         break;
     case EVENT_CONTEXT_SHADER:
         snprintf(context, kContextSize, "FATAL ERROR in %s Shader compilation\n\nShaderName: %s\n\n\n%s\n",
-                 where.fragmentShader ? "Fragment" : "Vertex",
-                 TextOrEmpty(where.shaderName), message);
+                 where.fragmentShader ? "Fragment" : "Vertex", TextOrEmpty(where.shaderName), message);
         break;
     default:
         snprintf(context, kContextSize, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
-                 actionNumber, TextOrEmpty(EventName(where.kind, where.step)),
-                 TextOrEmpty(Object_GetName(where.index)),
+                 actionNumber, TextOrEmpty(EventName(where.kind, where.step)), TextOrEmpty(Object_GetName(where.index)),
                  message);
         break;
     }
 }
 
-} // namespace
+}  // namespace
 
 void ReportError(const char* format, ...)
 {

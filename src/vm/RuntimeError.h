@@ -45,7 +45,6 @@ bool ShowErrorBox(const char* text, bool allowIgnore);
 // from the memory manager (MemFree it), or null when it cannot be had.
 char* RuntimeError_FormatBoxText(const char* text);
 
-
 // Set once an aborting error has been shown.
 extern bool ErrorAborted;
 // Set by every shown error (the scripts read and clear it).

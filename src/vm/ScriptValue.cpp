@@ -83,8 +83,7 @@ void ReleaseValueStorage(ScriptValue* value)
     ReleaseStorage(value, nullptr, &unused);
 }
 
-ScriptValue::ScriptValue(const ScriptValue& src)
-    : bits(src.bits), flags(src.flags & ~FLAG_OWNS_POINTER), kind(src.kind)
+ScriptValue::ScriptValue(const ScriptValue& src) : bits(src.bits), flags(src.flags & ~FLAG_OWNS_POINTER), kind(src.kind)
 {
     switch (Kind()) {
     case KIND_STRING:

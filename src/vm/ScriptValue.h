@@ -68,15 +68,15 @@ public:
 
 struct ScriptValue {
     union {
-        double real;           // number, bool
-        int32_t i32;           // int32
-        int64_t i64;           // int64
-        uint64_t bits;         // the payload as raw bytes
-        void* ptr;             // ptr, iterator
+        double real;              // number, bool
+        int32_t i32;              // int32
+        int64_t i64;              // int64
+        uint64_t bits;            // the payload as raw bytes
+        void* ptr;                // ptr, iterator
         IScriptPointee* pointee;  // ptr with FLAG_OWNS_POINTER
-        ScriptString* str;     // string
-        ScriptArray* arr;      // array
-        NBObjectBase* obj;     // object, accessor
+        ScriptString* str;        // string
+        ScriptArray* arr;         // array
+        NBObjectBase* obj;        // object, accessor
     };
     uint32_t flags;
     uint32_t kind;
@@ -160,4 +160,3 @@ const char* StringValueText(const ScriptValue* value);
 // The kind's name for messages: "number", "string", ... "method" for an
 // object that is a script function, "unknown" outside 0-14.
 const char* ValueKindName(const ScriptValue* value);
-

@@ -66,7 +66,7 @@ void PadMessage(SHA1Context* context)
     ProcessBlock(context);
 }
 
-} // namespace
+}  // namespace
 
 void SHA1_Reset(SHA1Context* context)
 {

@@ -16,15 +16,15 @@ constexpr uint32_t kNoSlot = 0;
 
 struct Slot {
     ScriptString* record;
-    uint32_t generation; // 1-255 for live and dead slots alike
-    uint32_t nextFree;   // dead slots only; kNoSlot ends the list
+    uint32_t generation;  // 1-255 for live and dead slots alike
+    uint32_t nextFree;    // dead slots only; kNoSlot ends the list
     bool live;
 };
 
 struct HandleTable {
     Slot* slots = nullptr;
-    uint32_t capacity = 0; // slots allocated, slot 0 included
-    uint32_t used = 1;     // slots ever handed out, slot 0 included
+    uint32_t capacity = 0;  // slots allocated, slot 0 included
+    uint32_t used = 1;      // slots ever handed out, slot 0 included
     uint32_t freeHead = kNoSlot;
     int32_t live = 0;
 
@@ -37,8 +37,14 @@ HandleTable& Table()
     return table;
 }
 
-uint32_t SlotOf(uint32_t handle) { return handle & kSlotMask; }
-uint32_t GenerationOf(uint32_t handle) { return handle >> kSlotBits; }
+uint32_t SlotOf(uint32_t handle)
+{
+    return handle & kSlotMask;
+}
+uint32_t GenerationOf(uint32_t handle)
+{
+    return handle >> kSlotBits;
+}
 
 // The live slot a handle names, or null.
 Slot* LiveSlot(uint32_t handle)
@@ -99,7 +105,7 @@ ScriptString* FreeSlot(uint32_t handle, Slot* slot)
     return record;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t StringHandle_Make(ScriptString* takesReference)
 {

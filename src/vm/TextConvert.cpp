@@ -31,7 +31,7 @@ int CharLength(const char* p)
     return length;
 }
 
-} // namespace
+}  // namespace
 
 int32_t ConvertHashNewlines(char* text)
 {

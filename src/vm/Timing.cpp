@@ -22,7 +22,7 @@ int64_t MonotonicNs()
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-} // namespace
+}  // namespace
 
 CFrameTimer GameTimer;
 

@@ -178,8 +178,7 @@ bool Walk::SameShape(int32_t a, int32_t b) const
     while (a != b) {
         if (a < 0 || b < 0)
             return false;
-        if (m_nodes[a].depth != m_nodes[b].depth ||
-            KindOf(m_nodes[a].entryClass) != KindOf(m_nodes[b].entryClass))
+        if (m_nodes[a].depth != m_nodes[b].depth || KindOf(m_nodes[a].entryClass) != KindOf(m_nodes[b].entryClass))
             return false;
         a = m_nodes[a].below;
         b = m_nodes[b].below;
@@ -189,8 +188,8 @@ bool Walk::SameShape(int32_t a, int32_t b) const
 
 int32_t Walk::PushEntry(int32_t node, uint32_t entryClass)
 {
-    const int64_t depth = static_cast<int64_t>(node >= 0 ? m_nodes[node].depth : 0) +
-                          Stack_EntrySize(static_cast<uint8_t>(entryClass));
+    const int64_t depth =
+        static_cast<int64_t>(node >= 0 ? m_nodes[node].depth : 0) + Stack_EntrySize(static_cast<uint8_t>(entryClass));
     if (depth > VM_STACK_LIMIT || depth > m_depthBudget || m_nodeCount >= m_nodeBudget) {
         if (m_overflow == nullptr)
             m_overflow = depth > VM_STACK_LIMIT ? "the stack grows past the interpreter's limit"
@@ -313,8 +312,7 @@ bool Walk::TakeReference(int32_t offset, uint32_t word, const VariableReference&
         return false;
     if (r.targetInWord && r.target == -9 && !Take(offset, node, DT_VARIABLE, "the target value"))
         return false;
-    if (r.targetInWord && r.target == -10 &&
-        !TakeCount(offset, node, DT_VARIABLE, 2, "the target value and its key"))
+    if (r.targetInWord && r.target == -10 && !TakeCount(offset, node, DT_VARIABLE, 2, "the target value and its key"))
         return false;
     return true;
 }
@@ -687,12 +685,12 @@ bool VMBuffer_PrepareOnce(VMBuffer* buffer, const char* entryName)
     const bool hasLocals = (((buffer->argWord >> 13) & 7) & CODE_FLAG_NO_LOCALS) == 0;
     const int32_t localCount = hasLocals && buffer->localCount > 0 ? buffer->localCount : 0;
     buffer->callSlots = localCount <= VM_STACK_LOCALS_LIMIT ? localCount : 0;
-    buffer->callLocals = !hasLocals                            ? VM_CALL_LOCALS_NONE
+    buffer->callLocals = !hasLocals                           ? VM_CALL_LOCALS_NONE
                          : localCount > VM_STACK_LOCALS_LIMIT ? VM_CALL_LOCALS_OBJECT
                                                               : VM_CALL_LOCALS_STACK;
     // The alignment, the record, the locals, the deepest stack and the margin.
-    buffer->callStackNeed = 4 + static_cast<int32_t>(sizeof(VMCallRecord)) + 16 * buffer->callSlots +
-                            buffer->maxDepth + VM_STACK_MARGIN;
+    buffer->callStackNeed =
+        4 + static_cast<int32_t>(sizeof(VMCallRecord)) + 16 * buffer->callSlots + buffer->maxDepth + VM_STACK_MARGIN;
     buffer->startIndex = buffer->handlerIndex[buffer->startOffset / 4];
     return true;
 }

@@ -32,7 +32,6 @@ int32_t VM_InstanceVariableCount = 0;
 
 namespace {
 
-
 void CountBranch()
 {
     if (VM_CountBranchPumps())
@@ -129,8 +128,8 @@ void DeclaredLength(CScriptRef* function, ScriptValue* length)
     static int32_t lengthId = -1;
     if (lengthId < 0)
         lengthId = VarId_Find(function, "length");
-    const int index = lengthId >= 0 && function->m_memberMap != nullptr ? function->m_memberMap->FindIndex(lengthId)
-                                                                          : -1;
+    const int index =
+        lengthId >= 0 && function->m_memberMap != nullptr ? function->m_memberMap->FindIndex(lengthId) : -1;
     if (index >= 0 && function->m_memberMap->Entries()[index].value->Kind() == KIND_NUMBER) {
         *length = *function->m_memberMap->Entries()[index].value;
         return;

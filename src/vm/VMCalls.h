@@ -37,8 +37,8 @@ uint8_t* VM_CallScript(CScript* script, int32_t argCount, uint8_t* sp, VMFrame* 
 
 // The compiled code's call of a built-in by registry index, with an array
 // of pointers to the argument values. Returns result.
-ScriptValue* VM_CallBuiltin(CInstance* self, CInstance* other, ScriptValue* result, int32_t argCount,
-                            int32_t index, ScriptValue** args);
+ScriptValue* VM_CallBuiltin(CInstance* self, CInstance* other, ScriptValue* result, int32_t argCount, int32_t index,
+                            ScriptValue** args);
 
 // The value becomes an object value holding a new plain object sized with
 // the instance-variable count; returns the object.
@@ -49,4 +49,3 @@ CScriptRef* NewScriptRefValue(ScriptValue* value);
 
 // The instance-variable count of the data file (the size of new objects).
 extern int32_t VM_InstanceVariableCount;
-

@@ -58,14 +58,13 @@ void VM_ClearPendingException()
 }
 
 const VMHandler VM_OpcodeHandlers[32] = {
-    Push,      DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI,      Pop,           DoDup,     DoConv,
-    DoMul,     DoDiv,       DoRem,        DoMod,         DoAdd,        DoSub,         DoAnd,     DoOr,
-    DoXor,     DoNeg,       DoNot,        DoShl,         DoShr,        DoSet,         DoBranch,  DoBranchTrue,
-    DoBranchFalse, DoCall,  DoPushEnv,    DoPopEnv,      DoRet,        DoExit,        DoPopNull, DoPopNull,
+    Push,          DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushI, Pop,    DoDup,     DoConv,
+    DoMul,         DoDiv,       DoRem,        DoMod,         DoAdd,   DoSub,  DoAnd,     DoOr,
+    DoXor,         DoNeg,       DoNot,        DoShl,         DoShr,   DoSet,  DoBranch,  DoBranchTrue,
+    DoBranchFalse, DoCall,      DoPushEnv,    DoPopEnv,      DoRet,   DoExit, DoPopNull, DoPopNull,
 };
 
 namespace {
-
 
 // The running thread's stack: its lowest address (its end, as it grows down)
 // and its size, found once per thread; both 0 when the system does not say.

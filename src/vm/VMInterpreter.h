@@ -63,15 +63,15 @@ struct VMCallRecord {
     CallStackFrame callFrame;
     CInstance* savedSelf;
     CInstance* savedOther;
-    const CCode* savedCode;       // the caller's code entry
+    const CCode* savedCode;  // the caller's code entry
     TryRecord* tryRecord;
     NBObjectBase* savedLocals;
     const VMInstruction* returnRecord;  // the caller's record after the call (null in a bottom record)
-    int32_t returnIndex;          // its index in the caller's records (FastCode.h)
-    int32_t savedArgCount;        // the caller's VM_CurrentArgCount
-    int32_t previousRecordOffset; // the caller's record, as distance from the block end; -1 none
-    int32_t savedArgsOffset;      // the caller's VM_CurrentArgs, as distance from the block end
-    int32_t callerTopOffset;      // where the call's arguments began: the caller's stack top after return
+    int32_t returnIndex;                // its index in the caller's records (FastCode.h)
+    int32_t savedArgCount;              // the caller's VM_CurrentArgCount
+    int32_t previousRecordOffset;       // the caller's record, as distance from the block end; -1 none
+    int32_t savedArgsOffset;            // the caller's VM_CurrentArgs, as distance from the block end
+    int32_t callerTopOffset;            // where the call's arguments began: the caller's stack top after return
     // The caller's locals: the count of its slots on the stack (>= 0; they
     // lie just below the caller's own record), else -1 - localsBorrowed.
     int32_t savedLocalsState;
@@ -84,11 +84,11 @@ static_assert(sizeof(VMCallRecord) % 8 == 0, "call records keep the stack 8-alig
 // the innermost call record give (VM_SyncCode, ScriptCall.h); ExecuteFast
 // brings it up to date only before code that reads it runs.
 struct VMFrame {
-    VMFrame* child;           // frame of a nested run started while this one is current
-    VMFrame* parent;          // frame that was current when this run began
-    uint8_t* stackBlock;      // start of the value stack block
-    const CCode* codeEntry;   // the running code entry (its buffer is buffer)
-    int32_t localsBorrowed;   // 1: locals belong to someone else (or none); 0: this frame frees them
+    VMFrame* child;          // frame of a nested run started while this one is current
+    VMFrame* parent;         // frame that was current when this run began
+    uint8_t* stackBlock;     // start of the value stack block
+    const CCode* codeEntry;  // the running code entry (its buffer is buffer)
+    int32_t localsBorrowed;  // 1: locals belong to someone else (or none); 0: this frame frees them
     NBObjectBase* locals;
     // A script call keeps its locals on the value stack, just below its call
     // record, until a reference to them must outlive that place
@@ -96,22 +96,22 @@ struct VMFrame {
     // set, locals is null and the call's stackLocalCount slots are there.
     ScriptValue* stackLocals;
     int32_t stackLocalCount;
-    CInstance* self;          // may be any object (a with over an object value, a method's self)
+    CInstance* self;  // may be any object (a with over an object value, a method's self)
     CInstance* other;
-    ScriptValue* args;        // the run's own arguments, on the stack
+    ScriptValue* args;  // the run's own arguments, on the stack
     int32_t argCount;
-    const uint8_t* code;      // instruction bytes of the running code
-    VMCallRecord* callRecord; // innermost call record (the bottom record when no script call is active)
-    VMBuffer* buffer;         // code buffer of the running code
-    const char* name;         // name of the running code entry
-    VMBuffer* lineTable;      // the entry's line table (pairs in code, byte count in length), or null
-    const char* sourceText;   // the entry's source text, or null
-    int32_t stackSize;        // bytes of the stack block
-    int32_t pc;               // offset of the next instruction
-    int32_t nextHandler;      // index of the next pre-resolved handler (ExecuteFast)
-    int32_t callDepth;        // script calls active inside this run
+    const uint8_t* code;       // instruction bytes of the running code
+    VMCallRecord* callRecord;  // innermost call record (the bottom record when no script call is active)
+    VMBuffer* buffer;          // code buffer of the running code
+    const char* name;          // name of the running code entry
+    VMBuffer* lineTable;       // the entry's line table (pairs in code, byte count in length), or null
+    const char* sourceText;    // the entry's source text, or null
+    int32_t stackSize;         // bytes of the stack block
+    int32_t pc;                // offset of the next instruction
+    int32_t nextHandler;       // index of the next pre-resolved handler (ExecuteFast)
+    int32_t callDepth;         // script calls active inside this run
     int32_t codeLength;
-    int32_t currentPc;        // offset of the instruction being executed
+    int32_t currentPc;  // offset of the instruction being executed
     const VMHandler* handlers;
     const int32_t* handlerIndex;
     // Set by VMError when it returns: the run stops at the next loop test and

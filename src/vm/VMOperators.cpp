@@ -71,7 +71,7 @@ int32_t TypedResult(uint32_t opcode, Working left, Working right)
         if (left == W_STRING && right == W_STRING)
             return DT_STRING;
         if (right == W_STRING)
-            return left == W_DOUBLE ? static_cast<int32_t>(DT_DOUBLE)
+            return left == W_DOUBLE  ? static_cast<int32_t>(DT_DOUBLE)
                    : left == W_INT32 ? static_cast<int32_t>(DT_INT32)
                    : left == W_INT64 ? static_cast<int32_t>(DT_INT64)
                                      : -1;
@@ -131,8 +131,8 @@ bool IsObjectRuntimeMode(uint32_t opcode, uint32_t mode)
 struct Operand {
     Working working;
     bool variable;
-    double real;      // double, float and strings read as numbers
-    int64_t integer;  // int32 and raw bool sign-extended, int64
+    double real;        // double, float and strings read as numbers
+    int64_t integer;    // int32 and raw bool sign-extended, int64
     ScriptValue value;  // what the entry owned: a variable's value or a string
 };
 
@@ -197,44 +197,54 @@ enum KindError { ERR_PTR, ERR_UNDEFINED, ERR_ARRAY, ERR_MALFORMED };
 struct OperatorTexts {
     const char* right[4];  // a right variable of kind ptr, undefined, array, other
     const char* left[4];
-    const char* string;    // a string whose text does not start a number
+    const char* string;               // a string whose text does not start a number
     const char* stringRightVariable;  // the same held by the right variable, when it differs
     const char* unhandled;
     const char* divideByZero;
 };
 
-#define KIND_TEXTS(prefix)                                                                                  \
-    {                                                                                                       \
-        prefix "illegal pointer use", prefix "undefined value", prefix "illegal array use",                 \
-            prefix "Malformed variable"                                                                     \
+#define KIND_TEXTS(prefix)                                                                                             \
+    {                                                                                                                  \
+        prefix "illegal pointer use", prefix "undefined value", prefix "illegal array use",                            \
+            prefix "Malformed variable"                                                                                \
     }
 #define STRING_TEXT(name) name " :: Execution Engine - Cannot operate on string type"
 
 const OperatorTexts kMulTexts = {
     {"illegal pointer use", "undefined value", "illegal array use", "Variable is malformed"},
     {"illegal pointer use", "undefined value", "Variable is malformed", "Variable is malformed"},
-    nullptr, nullptr, "DoMul :: Execution Error", nullptr};
-const OperatorTexts kDivTexts = {KIND_TEXTS("DoDiv :1: "), KIND_TEXTS("DoDiv :2: "), STRING_TEXT("DoDiv"),
-                                 "DoDiv :1: Execution Engine - Cannot operate on string type",
-                                 "DoDiv :: Execution Error", "DoDiv :: Divide by zero"};
-const OperatorTexts kRemTexts = {KIND_TEXTS("DoRem :1: "), KIND_TEXTS("DoRem :2: "), STRING_TEXT("DoRem"),
-                                 "DoRem :1: Execution Engine - Cannot operate on string type",
-                                 "DoRem :: Execution Error", "DoRem :: Divide by zero"};
-const OperatorTexts kModTexts = {KIND_TEXTS("DoMod :1: "), KIND_TEXTS("DoMod :2: "), STRING_TEXT("DoMod"), nullptr,
+    nullptr,
+    nullptr,
+    "DoMul :: Execution Error",
+    nullptr};
+const OperatorTexts kDivTexts = {
+    KIND_TEXTS("DoDiv :1: "),   KIND_TEXTS("DoDiv :2: "),
+    STRING_TEXT("DoDiv"),       "DoDiv :1: Execution Engine - Cannot operate on string type",
+    "DoDiv :: Execution Error", "DoDiv :: Divide by zero"};
+const OperatorTexts kRemTexts = {
+    KIND_TEXTS("DoRem :1: "),   KIND_TEXTS("DoRem :2: "),
+    STRING_TEXT("DoRem"),       "DoRem :1: Execution Engine - Cannot operate on string type",
+    "DoRem :: Execution Error", "DoRem :: Divide by zero"};
+const OperatorTexts kModTexts = {KIND_TEXTS("DoMod :1: "),   KIND_TEXTS("DoMod :2: "), STRING_TEXT("DoMod"), nullptr,
                                  "DoMod :: Execution Error", "DoMod :: Divide by zero"};
-const OperatorTexts kAddTexts = {KIND_TEXTS("DoAdd :1: "), KIND_TEXTS("DoAdd :2: "), nullptr, nullptr,
-                                 "DoAdd :: Execution Error", nullptr};
-const OperatorTexts kSubTexts = {KIND_TEXTS("DoSub :1: "), KIND_TEXTS("DoSub :2: "), STRING_TEXT("DoSub"), nullptr,
+const OperatorTexts kAddTexts = {
+    KIND_TEXTS("DoAdd :1: "), KIND_TEXTS("DoAdd :2: "), nullptr, nullptr, "DoAdd :: Execution Error", nullptr};
+const OperatorTexts kSubTexts = {KIND_TEXTS("DoSub :1: "),  KIND_TEXTS("DoSub :2: "),
+                                 STRING_TEXT("DoSub"),      nullptr,
                                  "DoSub:: Execution Error", nullptr};
-const OperatorTexts kAndTexts = {KIND_TEXTS("DoAnd :1: "), KIND_TEXTS("DoAnd :2: "), STRING_TEXT("DoAnd"), nullptr,
+const OperatorTexts kAndTexts = {KIND_TEXTS("DoAnd :1: "),   KIND_TEXTS("DoAnd :2: "),
+                                 STRING_TEXT("DoAnd"),       nullptr,
                                  "DoAnd :: Execution Error", nullptr};
-const OperatorTexts kOrTexts = {KIND_TEXTS("DoOr :1: "), KIND_TEXTS("DoOr :2: "), STRING_TEXT("DoOr"), nullptr,
-                                "DoOr :: Execution Error", nullptr};
-const OperatorTexts kXorTexts = {KIND_TEXTS("DoXor :1: "), KIND_TEXTS("DoXor :2: "), STRING_TEXT("DoXor"), nullptr,
+const OperatorTexts kOrTexts = {
+    KIND_TEXTS("DoOr :1: "), KIND_TEXTS("DoOr :2: "), STRING_TEXT("DoOr"), nullptr, "DoOr :: Execution Error", nullptr};
+const OperatorTexts kXorTexts = {KIND_TEXTS("DoXor :1: "),   KIND_TEXTS("DoXor :2: "),
+                                 STRING_TEXT("DoXor"),       nullptr,
                                  "DoXor :: Execution Error", nullptr};
-const OperatorTexts kShlTexts = {KIND_TEXTS("DoShl :: "), KIND_TEXTS("DoShl :2: "), STRING_TEXT("DoShl"), nullptr,
+const OperatorTexts kShlTexts = {KIND_TEXTS("DoShl :: "),    KIND_TEXTS("DoShl :2: "),
+                                 STRING_TEXT("DoShl"),       nullptr,
                                  "DoShl :: Execution Error", nullptr};
-const OperatorTexts kShrTexts = {KIND_TEXTS("DoShr :1: "), KIND_TEXTS("DoShr :2: "), STRING_TEXT("DoShr"), nullptr,
+const OperatorTexts kShrTexts = {KIND_TEXTS("DoShr :1: "),   KIND_TEXTS("DoShr :2: "),
+                                 STRING_TEXT("DoShr"),       nullptr,
                                  "DoShr :: Execution Error", nullptr};
 
 #undef KIND_TEXTS
@@ -558,13 +568,13 @@ bool ComputeBitwise(uint32_t opcode, const Operand& l, const Operand& r, int32_t
 bool ComputeShift(uint32_t opcode, uint32_t word, const Operand& l, const Operand& r, int32_t type, Result* out)
 {
     const bool clearSign = opcode == OP_SHR && (word & 0x8000u) != 0;
-    const uint32_t count = r.working == W_DOUBLE ? static_cast<uint32_t>(Trunc64(r.real))
-                                                 : static_cast<uint32_t>(r.integer);
+    const uint32_t count =
+        r.working == W_DOUBLE ? static_cast<uint32_t>(Trunc64(r.real)) : static_cast<uint32_t>(r.integer);
     if (l.working == W_INT32 && r.working != W_INT64) {
         const uint32_t places = count & 31;
         const auto value = static_cast<int32_t>(l.integer);
-        uint32_t bits = opcode == OP_SHL ? static_cast<uint32_t>(value) << places
-                                         : static_cast<uint32_t>(value >> places);
+        uint32_t bits =
+            opcode == OP_SHL ? static_cast<uint32_t>(value) << places : static_cast<uint32_t>(value >> places);
         if (clearSign)
             bits &= 0x7FFFFFFFu;
         if (type == DT_DOUBLE)

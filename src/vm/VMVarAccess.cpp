@@ -180,8 +180,9 @@ std::string KeyMessageText(const ScriptValue* key)
 
 int32_t KeyIndex(const ScriptValue* key)
 {
-    double number = key->Kind() == KIND_INT32 ? key->i32 : key->Kind() == KIND_INT64 ? static_cast<double>(key->i64)
-                                                                                       : key->real;
+    double number = key->Kind() == KIND_INT32   ? key->i32
+                    : key->Kind() == KIND_INT64 ? static_cast<double>(key->i64)
+                                                : key->real;
     if (!(number >= INT32_MIN && number <= INT32_MAX))
         return ARRAY_NO_INDEX + 1;  // outside every array
     return static_cast<int32_t>(number);
@@ -192,8 +193,8 @@ int32_t KeyIndex(const ScriptValue* key)
 
 // Reads by target into out; false when the read failed. Sets *reported when
 // it already raised an error.
-bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, int32_t index, uint8_t** sp, ScriptValue* out,
-                  bool* reported)
+bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, int32_t index, uint8_t** sp,
+                  ScriptValue* out, bool* reported)
 {
     const int32_t id = r.id;
     switch (target) {
@@ -315,7 +316,8 @@ bool ReadVariable(VMFrame* frame, const VariableReference& r, int32_t target, in
         if (Variable_GetOnTarget(target, id, index, out))
             return true;
         if (!ArrayIndexError.pending && VariableMissingTarget) {
-            VMError(frame, "Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
+            VMError(frame, "Unable to find any instance for object index '%d' name '%s'", target,
+                    Object_GetName(target));
             *reported = true;
         }
         return false;
@@ -362,7 +364,8 @@ uint8_t* PushVariable(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFram
                     ArrayIndexError.row, ArrayIndexError.column, ArrayIndexError.rowCount, ArrayIndexError.rowLength,
                     target, name(), r.id, index);
         } else if (VariableMissingTarget) {
-            VMError(frame, "Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
+            VMError(frame, "Unable to find any instance for object index '%d' name '%s'", target,
+                    Object_GetName(target));
         } else {
             VMError(frame, "Push :: Execution Error - Variable Get %d.%s(%d, %d)",
                     target == -1 ? SelfObjectIndex(frame) : target, name(), r.id, index);
@@ -560,8 +563,8 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame
         return sp;
     case DT_STRING:
     case DT_DEBUG_STRING: {
-        const char* text = Bytecode_String(type == DT_STRING ? STRINGS_CODE : STRINGS_DEBUGGER,
-                                           Stack_Read<int32_t>(operand));
+        const char* text =
+            Bytecode_String(type == DT_STRING ? STRINGS_CODE : STRINGS_DEBUGGER, Stack_Read<int32_t>(operand));
         sp -= 4;
         uint32_t handle = StringHandle_Make(text != nullptr ? new ScriptString(text) : nullptr);
         memcpy(sp, &handle, 4);
@@ -776,8 +779,8 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* frame)
         int32_t steps = ObjectTable.count;
         for (NBObjectBase* scope = VM_FrameLocals(frame); scope != nullptr && steps-- >= 0 && holder == nullptr;
              scope = scope->m_scope) {
-            ScriptValue* member = slotIndex >= 0 && slotIndex < scope->m_slotCount ? ExistingSlot(scope, slotIndex)
-                                                                                    : nullptr;
+            ScriptValue* member =
+                slotIndex >= 0 && slotIndex < scope->m_slotCount ? ExistingSlot(scope, slotIndex) : nullptr;
             if (member != nullptr && member->Kind() != KIND_UNSET) {
                 holder = member;
                 holderObject = scope;

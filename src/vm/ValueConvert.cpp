@@ -438,8 +438,8 @@ intptr_t GetArgPtrOrInt(const ScriptValue* args, int index)
     case KIND_PTR:
         return reinterpret_cast<intptr_t>(value->ptr);
     default:
-        ReportError("%s argument %d incorrect type (%s) expecting a Number or Pointer", CurrentBuiltinName(),
-                    index + 1, ValueKindName(value));
+        ReportError("%s argument %d incorrect type (%s) expecting a Number or Pointer", CurrentBuiltinName(), index + 1,
+                    ValueKindName(value));
         return -1;
     }
 }

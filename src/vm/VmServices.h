@@ -100,8 +100,21 @@ struct VmServices {
                           ScriptValue* result) = ServicesSlot_Nothing;
 };
 #define VM_SERVICES_SLOTS(X)                                                                                           \
-    X(processMessages) X(errorDialog) X(clearInput) X(eventName) X(roomName) X(timelineName) X(endGame)                \
-    X(endProcess) X(runningRoomSpeed) X(allocationFailed) X(outOfMemoryNotice) X(stackOverflowNotice)              \
-    X(resourceCounts) X(releasePhysicsBody) X(findExtension) X(callExtension)
+    X(processMessages)                                                                                                 \
+    X(errorDialog)                                                                                                     \
+    X(clearInput)                                                                                                      \
+    X(eventName)                                                                                                       \
+    X(roomName)                                                                                                        \
+    X(timelineName)                                                                                                    \
+    X(endGame)                                                                                                         \
+    X(endProcess)                                                                                                      \
+    X(runningRoomSpeed)                                                                                                \
+    X(allocationFailed)                                                                                                \
+    X(outOfMemoryNotice)                                                                                               \
+    X(stackOverflowNotice)                                                                                             \
+    X(resourceCounts)                                                                                                  \
+    X(releasePhysicsBody)                                                                                              \
+    X(findExtension)                                                                                                   \
+    X(callExtension)
 SERVICES_RECORD_LISTED(VmServices, VM_SERVICES_SLOTS)
 extern VmServices g_VmServices;

@@ -26,9 +26,9 @@ enum : int32_t {
 };
 
 enum : intptr_t {
-    kModeNone = 0,     // no instance pending
-    kModeOne = 1,      // one instance pending, in the cursor word
-    kModeList = 2,     // a list walked back from the cursor to its null entry
+    kModeNone = 0,  // no instance pending
+    kModeOne = 1,   // one instance pending, in the cursor word
+    kModeList = 2,  // a list walked back from the cursor to its null entry
 };
 
 void WriteRecord(uint8_t* record, intptr_t mode, void* cursor, CInstance** list, CInstance* other, CInstance* self)
@@ -146,7 +146,8 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMFrame* 
     }
     if (target >= 0) {
         CObject* object = ObjectIndexMap_Find(target);
-        if (object == nullptr || !StartOverWithList(sp, WithList_GatherObject(object, target, true), frame, savedSelf, savedOther))
+        if (object == nullptr ||
+            !StartOverWithList(sp, WithList_GatherObject(object, target, true), frame, savedSelf, savedOther))
             SkipBody(word, frame);
         return sp;
     }

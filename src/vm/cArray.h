@@ -37,7 +37,7 @@ inline void* Resize(void* table, int oldLength, int newLength, size_t elementSiz
     return grown;
 }
 
-} // namespace cArray_Detail
+}  // namespace cArray_Detail
 
 namespace cArray_Detail {
 
@@ -134,7 +134,7 @@ private:
     T** m_table = nullptr;
 };
 
-} // namespace cArray_Detail
+}  // namespace cArray_Detail
 
 // Owns the objects its slots point to.
 template <typename T>

@@ -335,13 +335,13 @@ TEST_F(Mixer, DeviceSampleFormats)
         int32_t channels;
         int32_t format;
     } cases[] = {
-        {true, 32, 2, 0x10011}, {true, 32, 6, 0x120C}, {true, 32, 1, 0x10010}, {false, 16, 2, 0x1103},
-        {false, 16, 8, 0x1211}, {false, 8, 4, 0x1204}, {false, 8, 3, 0x1100},  {false, 24, 2, 0x10011},
-        {false, 24, 6, 0x10011},
+        {true, 32, 2, 0x10011}, {true, 32, 6, 0x120C},   {true, 32, 1, 0x10010},
+        {false, 16, 2, 0x1103}, {false, 16, 8, 0x1211},  {false, 8, 4, 0x1204},
+        {false, 8, 3, 0x1100},  {false, 24, 2, 0x10011}, {false, 24, 6, 0x10011},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WaveFormatToALFormat(c.isFloat, c.bits, c.channels), c.format)
             << c.isFloat << " " << c.bits << " bits " << c.channels << " channels";
 }
 
-} // namespace
+}  // namespace

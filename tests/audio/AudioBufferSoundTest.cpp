@@ -148,7 +148,8 @@ TEST_F(BufferSounds, AQueueReportsEachFinishedBufferInOrder)
     const int32_t queue = Audio_CreatePlayQueue(4, 48000, 0);
     EXPECT_EQ(debug.text, "create queue " + std::to_string(queue) + "\n");
     EXPECT_TRUE(Audio_Exists(queue));
-    const int32_t buffers[] = {MakeSamples(std::vector<int16_t>(100, 1000)), MakeSamples(std::vector<int16_t>(100, 2000)),
+    const int32_t buffers[] = {MakeSamples(std::vector<int16_t>(100, 1000)),
+                               MakeSamples(std::vector<int16_t>(100, 2000)),
                                MakeSamples(std::vector<int16_t>(100, 3000))};
     int32_t queuedVoice = -1;
     for (int32_t buffer : buffers)
@@ -279,4 +280,4 @@ TEST_F(Recording, SamplesArriveInBuffersOfMoreThanATenthOfASecond)
     EXPECT_EQ(debug.text, "audio_stop_recording : recorder 0 is not currently recording\n");
 }
 
-} // namespace
+}  // namespace

@@ -82,4 +82,3 @@ protected:
     CaptureConsole debug;
     tagIConsole* previousDebug = nullptr;
 };
-

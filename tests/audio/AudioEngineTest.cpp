@@ -96,7 +96,8 @@ TEST_F(AudioEngine, StartingASoundAgainMakesNoNewRecords)
     AddSounds({kLong});
     Audio_PlaySimple(0, 1.0f, 0);
     Audio_StopAll(true);
-    const NBOpenALBuffer* buffer = NBOpenAL_FindBuffer(context, static_cast<uint32_t>(Audio_GetSound(0)->libraryBuffer));
+    const NBOpenALBuffer* buffer =
+        NBOpenAL_FindBuffer(context, static_cast<uint32_t>(Audio_GetSound(0)->libraryBuffer));
     const char* name = buffer->name;
     EXPECT_STREQ(name, "snd0.wav");
     for (int i = 0; i < 10; ++i) {
@@ -358,4 +359,4 @@ TEST_F(AudioEngine, LookupsAndTheirOffResults)
     EXPECT_EQ(Audio_GetSoundLength(0), -1.0f);
 }
 
-} // namespace
+}  // namespace

@@ -72,9 +72,9 @@ TEST_F(AudioFunctions, TheGroupRegistersItsNamesInOrderWithTheirCounts)
         uint8_t flag;
     };
     // The first, the turns of the table and the last.
-    const Row rows[] = {{"audio_listener_position", 3, 1}, {"audio_play_sound_at", 9, 1},
-                        {"audio_play_music", 2, 0},        {"audio_group_load", 1, 0},
-                        {"audio_free_play_queue", 0, 0},   {"audio_get_listener_info", 0, 1},
+    const Row rows[] = {{"audio_listener_position", 3, 1},  {"audio_play_sound_at", 9, 1},
+                        {"audio_play_music", 2, 0},         {"audio_group_load", 1, 0},
+                        {"audio_free_play_queue", 0, 0},    {"audio_get_listener_info", 0, 1},
                         {"audio_play_in_sync_group", 4, 0}, {"audio_debug", 1, 0}};
     int32_t first = -1;
     ASSERT_TRUE(BuiltinFunction_FindByName("audio_listener_position", &first));
@@ -140,8 +140,7 @@ TEST_F(AudioFunctions, TheDeprecatedMusicFamilyOnlyPrints)
     EXPECT_EQ(playing.Kind(), static_cast<uint32_t>(KIND_NUMBER));
     EXPECT_EQ(playing.real, 0.0);
     EXPECT_EQ(Call("audio_play_music", {0, 1}).Kind(), static_cast<uint32_t>(KIND_UNDEFINED));
-    EXPECT_EQ(debug.text,
-              "audio_music_is_playing :: deprecated function\naudio_play_music :: deprecated function\n");
+    EXPECT_EQ(debug.text, "audio_music_is_playing :: deprecated function\naudio_play_music :: deprecated function\n");
 }
 
 TEST_F(AudioFunctions, BuiltinsReadNoMoreArgumentsThanPassed)
@@ -210,4 +209,4 @@ TEST_F(AudioFunctions, TheSystemStatusEventSaysAvailable)
     Ds_MapDestroy(posted[0].first);
 }
 
-} // namespace
+}  // namespace

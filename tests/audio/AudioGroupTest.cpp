@@ -158,4 +158,4 @@ TEST_F(AudioGroups, AShutdownDuringALoadWaitsForItsThread)
     EXPECT_EQ(CAudioGroupManager::Count(), 0);
 }
 
-} // namespace
+}  // namespace

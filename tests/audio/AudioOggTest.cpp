@@ -102,10 +102,7 @@ protected:
         return out;
     }
 
-    void TearDown() override
-    {
-        AudioEngine::TearDown();
-    }
+    void TearDown() override { AudioEngine::TearDown(); }
 };
 
 TEST_F(OggSounds, CompressedAndDecompressedCopiesGiveTheSamePcm)
@@ -301,8 +298,8 @@ TEST_F(OggSounds, SyncGroupsPlayTheirSoundsAligned)
 {
     // The 4-s and 1-s tones in a group, and whole copies of both to know
     // what the group must play.
-    AddOggSounds({{"tone4s.ogg", 102}, {"tone1s.ogg", 102}, {"tone1s.ogg", 0}, {"tone4s.ogg", 103},
-                  {"tone1s.ogg", 103}});
+    AddOggSounds(
+        {{"tone4s.ogg", 102}, {"tone1s.ogg", 102}, {"tone1s.ogg", 0}, {"tone4s.ogg", 103}, {"tone1s.ogg", 103}});
     const auto pcm = [this](int32_t sound) {
         const NBOpenALBuffer* buffer =
             NBOpenAL_FindBuffer(context, static_cast<uint32_t>(Audio_GetSound(sound)->libraryBuffer));
@@ -374,9 +371,8 @@ TEST_F(OggSounds, ASyncGroupPausesResumesAndStops)
     ASSERT_TRUE(WaitFor([&] { return SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING; }));
     Audio_StopSyncGroup(group);
     EXPECT_FALSE(Audio_SyncGroupIsPlaying(group));
-    ASSERT_TRUE(WaitFor([&] {
-        return SourceInt(source, AL_SOURCE_STATE) == AL_STOPPED && SourceInt(source, AL_BUFFERS_QUEUED) == 0;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return SourceInt(source, AL_SOURCE_STATE) == AL_STOPPED && SourceInt(source, AL_BUFFERS_QUEUED) == 0; }));
     // It starts again from the beginning.
     Audio_StartSyncGroup(group);
     ASSERT_TRUE(WaitFor([&] { return SourceInt(source, AL_SOURCE_STATE) == AL_PLAYING; }));
@@ -397,4 +393,4 @@ TEST_F(OggSounds, AFullSyncGroupRefusesOneMore)
     Audio_DestroySyncGroup(group);
 }
 
-} // namespace
+}  // namespace

@@ -95,7 +95,8 @@ TEST(CaptureConversion, StereoFloatAt48000BecomesMono16At16000)
         frames[static_cast<size_t>(2 * i + 1)] = i % 3 == 0 ? -0.25f : 1.0f;
     }
     int16_t out[2048];
-    const int32_t count = ALCdevice_ConvertCapture(reinterpret_cast<const uint8_t*>(frames.data()), 480, 2, 32, 48000, out);
+    const int32_t count =
+        ALCdevice_ConvertCapture(reinterpret_cast<const uint8_t*>(frames.data()), 480, 2, 32, 48000, out);
     ASSERT_EQ(count, 160);
     // Every third frame, both channels averaged, truncated.
     for (int i = 0; i < count; ++i)
@@ -133,4 +134,4 @@ TEST(CaptureRing, HoldsOneByteLessThanItsSizeAndDropsTheRest)
     EXPECT_EQ(ring.Read(out, 1), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -81,7 +81,7 @@ TEST(HostDevice, A440HzBufferPlaysThroughTheHostDevice)
         ASSERT_EQ(written[start + i - 1], tone[i] / 32768.0f) << i;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -93,7 +93,8 @@ TEST(HostDevice, CaptureDeliversSixteenBitSamplesWhileRecording)
     // Two seconds of a constant level at 16 kHz, as the device's float
     // samples.
     const std::vector<float> level(32000, 0.5f);
-    ASSERT_EQ(write(fd, level.data(), level.size() * sizeof(float)), static_cast<ssize_t>(level.size() * sizeof(float)));
+    ASSERT_EQ(write(fd, level.data(), level.size() * sizeof(float)),
+              static_cast<ssize_t>(level.size() * sizeof(float)));
     close(fd);
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILEIN", path, 1);
@@ -129,4 +130,4 @@ TEST(HostDevice, CaptureDeliversSixteenBitSamplesWhileRecording)
         ASSERT_EQ(samples[i], 16383) << i;
 }
 
-} // namespace
+}  // namespace

@@ -138,8 +138,8 @@ TEST_F(LegacySound, FadesTakeWholeFramesOfTheGameSpeed)
         float gain;
     };
     // 60 frames a second: 16 ms a frame. Samples stay between 0 and 1.
-    for (const Case& c : {Case{0.0, 1000, 62, 0.0f}, Case{0.5, 10, 1, 0.5f}, Case{0.25, 0, 1, 0.25f},
-                          Case{2.0, 160, 10, 1.0f}}) {
+    for (const Case& c :
+         {Case{0.0, 1000, 62, 0.0f}, Case{0.5, 10, 1, 0.5f}, Case{0.25, 0, 1, 0.25f}, Case{2.0, 160, 10, 1.0f}}) {
         const float before = sample->gain;
         Sound_SetVolume(slot, c.volume, c.time);
         EXPECT_EQ(sample->gain, before) << "a fade starts at the next tick";
@@ -331,4 +331,4 @@ TEST_F(LegacySoundFunctions, WithTheEngineInUseTheyReturnAtOnce)
     Audio_SetEngineInUse(false);
 }
 
-} // namespace
+}  // namespace

@@ -306,4 +306,4 @@ TEST(HostCdToc, ATableOfContentsFromADriveIsCheckedBeforeUse)
     EXPECT_TRUE(HostCd_TocIsValid(toc(many, 2000)));
 }
 
-} // namespace
+}  // namespace

@@ -196,4 +196,4 @@ TEST_F(MciMusic, DamagedMp3DataEndsWithThePlayersErrorLine)
     EXPECT_EQ(AudioMp3_DecodeToBuffer(nullptr, 0), 0u);
 }
 
-} // namespace
+}  // namespace

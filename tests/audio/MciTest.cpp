@@ -84,8 +84,8 @@ TEST_F(MciTest, StoppingAPlayingFileClosesItAndStartsTheAliasesAgain)
     sender.Take();
     sender.replies["status MediaFile1 mode"] = "paused";
     MediaFile_Stop();
-    EXPECT_EQ(sender.Take(), (Commands{"status MediaFile1 mode", "seek MediaFile1 to start", "stop MediaFile1",
-                                       "close MediaFile1"}));
+    EXPECT_EQ(sender.Take(),
+              (Commands{"status MediaFile1 mode", "seek MediaFile1 to start", "stop MediaFile1", "close MediaFile1"}));
     EXPECT_EQ(MediaFile_AliasNumber(), 0);
     MediaFile_SetVolume(0.5f);
     EXPECT_TRUE(sender.Take().empty());
@@ -95,8 +95,8 @@ TEST_F(MciTest, VolumesAreSentInThousandthsCutToWholeNumbers)
 {
     MediaFile_Play("a.mp3", false);
     sender.Take();
-    for (const auto& [volume, text] : std::vector<std::pair<float, const char*>>{
-             {0.4567f, "456"}, {1.0f, "1000"}, {0.0f, "0"}, {2.0f, "2000"}}) {
+    for (const auto& [volume, text] :
+         std::vector<std::pair<float, const char*>>{{0.4567f, "456"}, {1.0f, "1000"}, {0.0f, "0"}, {2.0f, "2000"}}) {
         MediaFile_SetVolume(volume);
         EXPECT_EQ(sender.Take(), (Commands{std::string("setaudio MediaFile1 volume to ") + text}));
     }
@@ -291,10 +291,10 @@ TEST(MciLinuxSender, PlaysAWaveFileOfTheGamesFolderAndRefusesOthers)
     // MP3 data with nothing to decode, a file outside the game's areas, no
     // file.
     const std::string real = std::string(SaveArea_Bundle()) + "real.mp3";
-    for (const auto& [path, error] : std::vector<std::pair<std::string, int>>{
-             {real, kMciErrorDamaged},
-             {"/etc/passwd", kMciErrorCannotPlay},
-             {std::string(SaveArea_Bundle()) + "none.ogg", kMciErrorCannotPlay}}) {
+    for (const auto& [path, error] :
+         std::vector<std::pair<std::string, int>>{{real, kMciErrorDamaged},
+                                                  {"/etc/passwd", kMciErrorCannotPlay},
+                                                  {std::string(SaveArea_Bundle()) + "none.ogg", kMciErrorCannotPlay}}) {
         EXPECT_EQ(sender->Send(("open \"" + path + "\" type mpegvideo alias MediaFile2").c_str(), nullptr, 0), error)
             << path;
     }
@@ -306,4 +306,4 @@ TEST(MciLinuxSender, PlaysAWaveFileOfTheGamesFolderAndRefusesOthers)
     rmdir(folder);
 }
 
-} // namespace
+}  // namespace

@@ -101,8 +101,8 @@ TEST_F(Sources, IntegerPropertiesAndGetters)
     struct Case {
         int32_t param;
         bool asFloat;
-    } wrongKinds[] = {{AL_PITCH, false}, {AL_GAIN, false}, {AL_SOURCE_STATE, true}, {AL_LOOPING, true},
-                      {AL_BUFFER, true},  {0x9999, false}};
+    } wrongKinds[] = {{AL_PITCH, false},  {AL_GAIN, false},  {AL_SOURCE_STATE, true},
+                      {AL_LOOPING, true}, {AL_BUFFER, true}, {0x9999, false}};
     for (const Case& c : wrongKinds) {
         float f;
         int32_t i;
@@ -180,4 +180,4 @@ TEST_F(Sources, ABufferBelongsToOneQueue)
     EXPECT_EQ(SourceInt(sources[0], AL_BUFFER), 0);
 }
 
-} // namespace
+}  // namespace

@@ -46,7 +46,7 @@ TEST_F(NBOpenAL, BufferDataChecksSizeFormatAndName)
     } cases[] = {
         {id, AL_FORMAT_STEREO16, 6, AL_INVALID_VALUE},  // not a whole frame of 4 bytes
         {id, AL_FORMAT_STEREO16, 0, AL_INVALID_VALUE},
-        {id, AL_FORMAT_QUAD16, 8, AL_INVALID_ENUM},     // a device format only
+        {id, AL_FORMAT_QUAD16, 8, AL_INVALID_ENUM},  // a device format only
         {id, 0x9999, 8, AL_INVALID_ENUM},
         {42, AL_FORMAT_MONO8, 8, AL_INVALID_NAME},
         {id, AL_FORMAT_STEREO16, 8, AL_NO_ERROR},
@@ -191,10 +191,9 @@ TEST_F(NBOpenAL, DeviceStringsAndValues)
     EXPECT_EQ(samples, 0);
     alcGetIntegerv(&device, 0x1235, 1, &samples);
     DebugConsole = previous;
-    EXPECT_EQ(console.text,
-              "NBOpenAl alcGetString currently does not support getting the name of a device\n"
-              "NBOpenAl alcGetIntegerv currently does not support parameter 4660\n"
-              "NBOpenAl alcGetIntegerv currently does not support parameter 4661\n");
+    EXPECT_EQ(console.text, "NBOpenAl alcGetString currently does not support getting the name of a device\n"
+                            "NBOpenAl alcGetIntegerv currently does not support parameter 4660\n"
+                            "NBOpenAl alcGetIntegerv currently does not support parameter 4661\n");
     EXPECT_EQ(alcGetContextsDevice(context), &device);
     EXPECT_EQ(alcGetCurrentContext(), context);
 }
@@ -300,7 +299,8 @@ TEST_F(NBOpenAL, WaveImagesMakeBuffersOfTheirSamples)
         cases.push_back({"no data", w, false});
     }
     for (Case& c : cases) {
-        const uint32_t id = NBOpenAL_CreateBufferFromWave(c.wave.bytes.data(), static_cast<int32_t>(c.wave.bytes.size()));
+        const uint32_t id =
+            NBOpenAL_CreateBufferFromWave(c.wave.bytes.data(), static_cast<int32_t>(c.wave.bytes.size()));
         EXPECT_EQ(id != 0, c.readable) << c.name;
         alGetError();
         if (id == 0)
@@ -334,4 +334,4 @@ TEST_F(NBOpenAL, PcmBuffersPickTheirFormat)
     EXPECT_EQ(NBOpenAL_CreateBufferFromPCM(bytes.data(), 7, 2, 16, 11025), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -69,8 +69,9 @@ TEST_F(BufferBuiltins, BadSizesAlignmentsAndKindsAreRefused)
         {3e9, BUFFER_FIXED, 1, "buffer_create: Illegal size"},
         {8, BUFFER_FIXED, 0, "buffer_create: Illegal alignment size 0"},
         {8, BUFFER_FIXED, 1025, "buffer_create: Illegal alignment size 1025"},
-        {8, 5, 1, "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
-                  "buffer_vbuffer"},
+        {8, 5, 1,
+         "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
+         "buffer_vbuffer"},
         {8, -1, 1, "Unknown buffer type"},
     };
     for (const auto& c : cases) {
@@ -106,7 +107,8 @@ TEST_F(BufferBuiltins, IndexesThatNameNoBufferAreReported)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CallBuiltin(c.name, c.args).Real(), c.preset) << c.name;
-        EXPECT_THAT(errors.Take(), HasSubstr("Illegal Buffer Index " + std::to_string(static_cast<int>(c.args[0].Real()))))
+        EXPECT_THAT(errors.Take(),
+                    HasSubstr("Illegal Buffer Index " + std::to_string(static_cast<int>(c.args[0].Real()))))
             << c.name;
     }
     EXPECT_EQ(CallBuiltin("buffer_peek", {9, 0, BUFFER_U8}).Kind(), KIND_UNDEFINED);

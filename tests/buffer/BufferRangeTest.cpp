@@ -180,9 +180,8 @@ TEST(BufferFill, LongWrapFillsKeepWhatTheLastWritesLeave)
                                 memset(ring.Data(), kUnwritten, size);
                                 ring.Fill(offset, count, v.code, v.value, stride, zero);
                                 EXPECT_EQ(Bytes(ring), expected)
-                                    << "size " << size << " alignment " << alignment << " stride " << stride
-                                    << " zero " << zero << " code " << v.code << " offset " << offset << " count "
-                                    << count;
+                                    << "size " << size << " alignment " << alignment << " stride " << stride << " zero "
+                                    << zero << " code " << v.code << " offset " << offset << " count " << count;
                                 EXPECT_EQ(ring.UsedSize(), size);
                             }
     Buffer_Standard ring(12, BUFFER_WRAP, 4);

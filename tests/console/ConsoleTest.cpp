@@ -81,11 +81,7 @@ TEST_F(ConsoleTest, Version2StdoutFoldsLineEndPairs)
         const char* folded;
     };
     const Case cases[] = {
-        {"a\r\nb\n\rc", "a\nb\nc"},
-        {"\n\r\n", "\n\n"},
-        {"\r\r\n", "\r\n"},
-        {"x\r", "x\r"},
-        {"\n", "\n"},
+        {"a\r\nb\n\rc", "a\nb\nc"}, {"\n\r\n", "\n\n"}, {"\r\r\n", "\r\n"}, {"x\r", "x\r"}, {"\n", "\n"},
         {"plain", "plain"},
     };
     for (const Case& c : cases) {
@@ -187,7 +183,7 @@ TEST_F(ConsoleTest, LogNameIsCopiedAndLastSettingWins)
     const std::string first = (m_dir / "first.log").string();
     std::string name = first;
     Console_SetReleaseLog(name.c_str());
-    name = (m_dir / "other.log").string(); // the caller's text changes afterwards
+    name = (m_dir / "other.log").string();  // the caller's text changes afterwards
     ReleaseConsole->Output("one\n");
     EXPECT_EQ(ReadFile(first), "one\n");
     EXPECT_EQ(ReadFile(name), "<no file>");
@@ -217,4 +213,4 @@ TEST_F(ConsoleTest, UnopenableLogIsSkippedAndRetried)
     EXPECT_EQ(ReadFile(log), "second\n");
 }
 
-} // namespace
+}  // namespace

@@ -21,10 +21,7 @@ namespace {
 
 class AssetChunksTest : public LoadTest {
 protected:
-    void SetUp() override
-    {
-        savedVersion2 = g_IsVersion2Runtime;
-    }
+    void SetUp() override { savedVersion2 = g_IsVersion2Runtime; }
     void TearDown() override
     {
         TexturePages_Free();
@@ -64,8 +61,7 @@ TEST_F(AssetChunksTest, FontRenderedFromADebianFontReadsBackWithItsSheet)
 {
     GameDescription game;
     DescError error;
-    ASSERT_EQ(Desc_AddFont(&game, "fnt_main", "mono.ttf", 12.5f, true, false, 32, 126, true, &error), 0)
-        << error.text;
+    ASSERT_EQ(Desc_AddFont(&game, "fnt_main", "mono.ttf", 12.5f, true, false, 32, 126, true, &error), 0) << error.text;
     Write(game);
     LoadWithTextures();
     EXPECT_EQ(Word(PayloadAt("FONT")), 1u);

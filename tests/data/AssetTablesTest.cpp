@@ -25,12 +25,9 @@ struct OrderCase {
 // room_next and room_previous built-ins expect; a room outside the order
 // has neither.
 const OrderCase kOrders[] = {
-    {"middle room", {3, 1, 4}, 1, 4, 3},
-    {"first room", {3, 1, 4}, 3, 1, -1},
-    {"last room", {3, 1, 4}, 4, -1, 1},
-    {"room outside the order", {3, 1, 4}, 9, -1, -1},
-    {"single room", {5}, 5, -1, -1},
-    {"empty order", {}, 0, -1, -1},
+    {"middle room", {3, 1, 4}, 1, 4, 3}, {"first room", {3, 1, 4}, 3, 1, -1},
+    {"last room", {3, 1, 4}, 4, -1, 1},  {"room outside the order", {3, 1, 4}, 9, -1, -1},
+    {"single room", {5}, 5, -1, -1},     {"empty order", {}, 0, -1, -1},
     {"two rooms", {0, 1}, 0, 1, -1},
 };
 

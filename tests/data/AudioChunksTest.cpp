@@ -37,9 +37,12 @@ public:
 
     void Describe(bool newAudio, const std::vector<uint8_t>& groups = {})
     {
-        const std::string text = std::string(newAudio ? "options new_audio=1\n" : "") +
-                                 "sound snd_beep file=\"" + m_wave + "\" volume=0.5 kind=101\n"
-                                 "sound snd_music file=\"" + m_wave + "\" kind=100 group=3\n"
+        const std::string text = std::string(newAudio ? "options new_audio=1\n" : "") + "sound snd_beep file=\"" +
+                                 m_wave +
+                                 "\" volume=0.5 kind=101\n"
+                                 "sound snd_music file=\"" +
+                                 m_wave +
+                                 "\" kind=100 group=3\n"
                                  "room rm_a\nend\n";
         GameDescription game;
         DescError error;
@@ -120,36 +123,26 @@ struct AudioDamage {
 const AudioDamage kAudioDamages[] = {
     {"sound record past the end", [](AudioChunksTest* t) { t->SetWord(t->PayloadAt("SOND") + 4, 0xFFFFFF00); },
      "chunk SOND: sound record"},
-    {"sound count past the chunk", [](AudioChunksTest* t) { t->SetWord(t->PayloadAt("SOND"), 1000); },
-     "chunk SOND"},
-    {"sound name outside the file", [](AudioChunksTest* t) {
-         t->SetWord(t->Word(t->PayloadAt("SOND") + 4), 0x7FFFFFF0);
-     },
-     "chunk SOND: sound name"},
-    {"entry index past the list", [](AudioChunksTest* t) {
-         t->SetWord(t->Word(t->PayloadAt("SOND") + 4) + 32, 7);
-     },
+    {"sound count past the chunk", [](AudioChunksTest* t) { t->SetWord(t->PayloadAt("SOND"), 1000); }, "chunk SOND"},
+    {"sound name outside the file",
+     [](AudioChunksTest* t) { t->SetWord(t->Word(t->PayloadAt("SOND") + 4), 0x7FFFFFF0); }, "chunk SOND: sound name"},
+    {"entry index past the list", [](AudioChunksTest* t) { t->SetWord(t->Word(t->PayloadAt("SOND") + 4) + 32, 7); },
      "chunk AUDO: sound 0 (snd_beep): entry 7 of 2"},
-    {"entry length past the end", [](AudioChunksTest* t) {
-         t->SetWord(t->Word(t->PayloadAt("AUDO") + 4), 0x7FFFFFF0);
-     },
+    {"entry length past the end", [](AudioChunksTest* t) { t->SetWord(t->Word(t->PayloadAt("AUDO") + 4), 0x7FFFFFF0); },
      "chunk AUDO: sound 0 (snd_beep): entry at"},
     {"entry offset past the end", [](AudioChunksTest* t) { t->SetWord(t->PayloadAt("AUDO") + 8, 0xFFFFFFF0); },
      "chunk AUDO: sound 1 (snd_music): entry at 0xfffffff0 runs past the end of the file"},
     {"legacy sound record past the end", [](AudioChunksTest* t) { t->SetWord(t->PayloadAt("SOND") + 4, 0xFFFFFF00); },
      "chunk SOND: sound record", true},
-    {"legacy extension outside the file", [](AudioChunksTest* t) {
-         t->SetWord(t->Word(t->PayloadAt("SOND") + 4) + 8, 0x7FFFFFF0);
-     },
+    {"legacy extension outside the file",
+     [](AudioChunksTest* t) { t->SetWord(t->Word(t->PayloadAt("SOND") + 4) + 8, 0x7FFFFFF0); },
      "chunk SOND: sound extension", true},
-    {"legacy sample index past the list", [](AudioChunksTest* t) {
-         t->SetWord(t->Word(t->PayloadAt("SOND") + 4) + 32, 7);
-     },
+    {"legacy sample index past the list",
+     [](AudioChunksTest* t) { t->SetWord(t->Word(t->PayloadAt("SOND") + 4) + 32, 7); },
      "chunk AUDO: sound 0 (snd_beep): entry 7 of 2", true},
-    {"legacy sample length past the end", [](AudioChunksTest* t) {
-         t->SetWord(t->Word(t->PayloadAt("AUDO") + 4), 0x7FFFFFF0);
-     },
-     "chunk AUDO: sample data", true},
+    {"legacy sample length past the end",
+     [](AudioChunksTest* t) { t->SetWord(t->Word(t->PayloadAt("AUDO") + 4), 0x7FFFFFF0); }, "chunk AUDO: sample data",
+     true},
     {"legacy sample block past the end", [](AudioChunksTest* t) { t->SetWord(t->PayloadAt("AUDO") + 8, 0xFFFFFFF0); },
      "chunk AUDO: sample block", true},
 };
@@ -176,4 +169,4 @@ INSTANTIATE_TEST_SUITE_P(Files, AudioDamageTest, testing::ValuesIn(kAudioDamages
                              return name;
                          });
 
-} // namespace
+}  // namespace

@@ -57,10 +57,18 @@ TEST_F(BackgroundFontFunctionsTest, MissingAssetsGiveTheirDefaults)
         const char* name;
         double expected;
     } cases[] = {
-        {"background_exists", 0},          {"background_get_width", -1},  {"background_get_height", -1},
-        {"background_get_transparent", -1}, {"background_get_smooth", -1}, {"background_get_preload", -1},
-        {"font_exists", 0},                {"font_get_size", 0},          {"font_get_bold", 0},
-        {"font_get_italic", 0},            {"font_get_first", -1},        {"font_get_last", -1},
+        {"background_exists", 0},
+        {"background_get_width", -1},
+        {"background_get_height", -1},
+        {"background_get_transparent", -1},
+        {"background_get_smooth", -1},
+        {"background_get_preload", -1},
+        {"font_exists", 0},
+        {"font_get_size", 0},
+        {"font_get_bold", 0},
+        {"font_get_italic", 0},
+        {"font_get_first", -1},
+        {"font_get_last", -1},
     };
     for (const auto& test : cases)
         EXPECT_EQ(Real(test.name, {4}), test.expected) << test.name;

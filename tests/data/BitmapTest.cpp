@@ -93,9 +93,12 @@ TEST(Bitmap32Test, Gradients)
         {"rectangle", 2, 3, 3, {red(0), red(0), red(0), red(0), red(133), red(0), red(0), red(0), red(0)}},
         // Ring 1 (t = 0.5, radius 1 about (2, 2)) paints the pixels of the
         // 2 x 2 middle whose corners lie within it.
-        {"ellipse", 3, 4, 4,
-         {red(0), red(0), red(0), red(0), red(0), red(0), red(100), red(0), red(0), red(100), red(100), red(0),
-          red(0), red(0), red(0), red(0)}},
+        {"ellipse",
+         3,
+         4,
+         4,
+         {red(0), red(0), red(0), red(0), red(0), red(0), red(100), red(0), red(0), red(100), red(100), red(0), red(0),
+          red(0), red(0), red(0)}},
         {"unknown kind stays black", 9, 2, 1, {red(0), red(0)}},
     };
     for (const GradientCase& c : cases) {
@@ -328,8 +331,7 @@ TEST(TBitmapTest, BmpFilesBecomeTopDownRgbaPixels)
     EXPECT_EQ(ReadBmp(Bmp(3, 1, 8, palette, {1, 0, 1, 0})),
               (Pixels{Rgba(40, 50, 60, 255), Rgba(10, 20, 30, 255), Rgba(40, 50, 60, 255)}));
     // 1 bit, most significant bit first.
-    EXPECT_EQ(ReadBmp(Bmp(2, 1, 1, palette, {0x40, 0, 0, 0})),
-              (Pixels{Rgba(10, 20, 30, 255), Rgba(40, 50, 60, 255)}));
+    EXPECT_EQ(ReadBmp(Bmp(2, 1, 1, palette, {0x40, 0, 0, 0})), (Pixels{Rgba(10, 20, 30, 255), Rgba(40, 50, 60, 255)}));
 }
 
 TEST(TBitmapTest, DamagedBmpFilesAreRefused)

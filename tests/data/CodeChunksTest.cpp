@@ -102,13 +102,15 @@ struct Remap {
 const Remap kRemaps[] = {
     {"the first and last opcodes stay", {0x00000000, 0x1F000000}, {0x00000000, 0x1F000000}},
     {"arithmetic moves up by four", {0x08220000, 0x10000000}, {0x0C220000, 0x14000000}},
-    {"comparisons become set with their kind", {0x11220000, 0x13550000, 0x16000000},
+    {"comparisons become set with their kind",
+     {0x11220000, 0x13550000, 0x16000000},
      {0x15220100, 0x15550300, 0x15000600}},
-    {"the rest moves down by one", {0x17000000, 0xB8000002, 0x9E050000},
-     {0x16000000, 0xB7000002, 0x9D050000}},
-    {"operands are stepped over", {0x41050000, 0x13000000, 0xC0000000, 0x08000000, 0x11000000, 0x0E000000},
+    {"the rest moves down by one", {0x17000000, 0xB8000002, 0x9E050000}, {0x16000000, 0xB7000002, 0x9D050000}},
+    {"operands are stepped over",
+     {0x41050000, 0x13000000, 0xC0000000, 0x08000000, 0x11000000, 0x0E000000},
      {0x45050000, 0x13000000, 0xC0000000, 0x08000000, 0x11000000, 0x12000000}},
-    {"an operand cut off by the end stops the walk", {0x0E000000, 0xC0000000, 0x0E000000},
+    {"an operand cut off by the end stops the walk",
+     {0x0E000000, 0xC0000000, 0x0E000000},
      {0x12000000, 0xC0000000, 0x0E000000}},
 };
 
@@ -338,8 +340,8 @@ TEST_P(BuiltinNameTest, ResolvesAgainstTheRegistryOnly)
     if (c.loads) {
         EXPECT_EQ(names[0].index, expected);
     } else {
-        EXPECT_EQ(std::string(GameData_FailureText()), std::string("Error on load\nUnable to find function ") +
-                                                           c.name + "\n");
+        EXPECT_EQ(std::string(GameData_FailureText()),
+                  std::string("Error on load\nUnable to find function ") + c.name + "\n");
     }
 }
 

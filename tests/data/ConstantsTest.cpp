@@ -86,8 +86,8 @@ struct TextCase {
     const char* name;
     const char* value;
     const char* definedAs;
-    double number;        // for number values
-    const char* text;     // for string values (null: a number)
+    double number;     // for number values
+    const char* text;  // for string values (null: a number)
 };
 
 const TextCase kTexts[] = {
@@ -209,14 +209,27 @@ TEST_F(ConstantsTest, PlatformDeviceBrowserAndServiceConstants)
         const char* name;
         double value;
     } cases[] = {
-        {"os_windows", 0},          {"os_win32", 0},         {"os_amazon", 19},
-        {"os_llvm_win32", 65536},   {"os_llvm_winphone", 65543}, {"device_ios_unknown", -1},
-        {"device_emulator", 256},   {"device_tablet", 2},    {"device_ios_ipad", 2},
-        {"browser_not_a_browser", -1}, {"browser_ie_mobile", 10}, {"of_challenge_tie", 2},
-        {"leaderboard_type_time_mins_secs", 1}, {"achievement_challenge_launched", 1011},
-        {"achievement_stat_event", 1015}, {"achievement_filter_friends_alt", 3},
-        {"achievement_type_achievement_score", 1}, {"asset_unknown", -1}, {"asset_timeline", 8},
-        {"ds_type_map", 1},         {"ds_type_priority", 6},
+        {"os_windows", 0},
+        {"os_win32", 0},
+        {"os_amazon", 19},
+        {"os_llvm_win32", 65536},
+        {"os_llvm_winphone", 65543},
+        {"device_ios_unknown", -1},
+        {"device_emulator", 256},
+        {"device_tablet", 2},
+        {"device_ios_ipad", 2},
+        {"browser_not_a_browser", -1},
+        {"browser_ie_mobile", 10},
+        {"of_challenge_tie", 2},
+        {"leaderboard_type_time_mins_secs", 1},
+        {"achievement_challenge_launched", 1011},
+        {"achievement_stat_event", 1015},
+        {"achievement_filter_friends_alt", 3},
+        {"achievement_type_achievement_score", 1},
+        {"asset_unknown", -1},
+        {"asset_timeline", 8},
+        {"ds_type_map", 1},
+        {"ds_type_priority", 6},
     };
     for (const auto& c : cases) {
         const ScriptValue* value = Constant_Find(c.name);

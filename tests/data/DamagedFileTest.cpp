@@ -75,18 +75,12 @@ struct Damage {
 };
 
 const Damage kDamages[] = {
-    {"cut inside the container head", [](DamagedFileTest* t) { t->m_file.resize(6); },
-     "does not start with FORM"},
-    {"container length one short", [](DamagedFileTest* t) { t->SetWord(4, t->Word(4) - 1); },
-     "FORM length"},
-    {"container length one long", [](DamagedFileTest* t) { t->SetWord(4, t->Word(4) + 1); },
-     "FORM length"},
-    {"cut inside a chunk head", [](DamagedFileTest* t) { t->CutTo(t->ChunkAt("OPTN") + 4); },
-     "chunk head at"},
-    {"cut inside the options", [](DamagedFileTest* t) { t->CutTo(t->PayloadAt("OPTN") + 10); },
-     "chunk OPTN: length"},
-    {"cut inside the rooms", [](DamagedFileTest* t) { t->CutTo(t->PayloadAt("ROOM") + 40); },
-     "chunk ROOM: length"},
+    {"cut inside the container head", [](DamagedFileTest* t) { t->m_file.resize(6); }, "does not start with FORM"},
+    {"container length one short", [](DamagedFileTest* t) { t->SetWord(4, t->Word(4) - 1); }, "FORM length"},
+    {"container length one long", [](DamagedFileTest* t) { t->SetWord(4, t->Word(4) + 1); }, "FORM length"},
+    {"cut inside a chunk head", [](DamagedFileTest* t) { t->CutTo(t->ChunkAt("OPTN") + 4); }, "chunk head at"},
+    {"cut inside the options", [](DamagedFileTest* t) { t->CutTo(t->PayloadAt("OPTN") + 10); }, "chunk OPTN: length"},
+    {"cut inside the rooms", [](DamagedFileTest* t) { t->CutTo(t->PayloadAt("ROOM") + 40); }, "chunk ROOM: length"},
     {"chunk length past the end", [](DamagedFileTest* t) { t->SetWord(t->ChunkAt("CODE") + 4, 0xFFFFFFF0); },
      "chunk CODE: length 4294967280"},
     {"room order past the header", [](DamagedFileTest* t) { t->SetWord(t->PayloadAt("GEN8") + 4 * 32, 1000); },
@@ -95,15 +89,15 @@ const Damage kDamages[] = {
      "chunk CODE"},
     {"bytecode outside the file", [](DamagedFileTest* t) { t->SetWord(t->FirstRecord("CODE") + 12, 0x7FFFFF00); },
      "chunk CODE: gml_init"},
-    {"bytecode before the file", [](DamagedFileTest* t) {
-         t->SetWord(t->FirstRecord("CODE") + 12, static_cast<uint32_t>(-0x100000));
-     },
+    {"bytecode before the file",
+     [](DamagedFileTest* t) { t->SetWord(t->FirstRecord("CODE") + 12, static_cast<uint32_t>(-0x100000)); },
      "chunk CODE: gml_init: 60 bytes of bytecode at"},
     {"entry start outside its bytecode", [](DamagedFileTest* t) { t->SetWord(t->FirstRecord("CODE") + 16, 4096); },
      "chunk CODE: gml_init: start 4096 is not an instruction"},
     {"string length past the end", [](DamagedFileTest* t) { t->SetWord(t->TextRecord("obj_a"), 0xFFFFFF00); },
      "chunk STRG: string"},
-    {"string without its terminator", [](DamagedFileTest* t) {
+    {"string without its terminator",
+     [](DamagedFileTest* t) {
          const uint32_t record = t->TextRecord("obj_a");
          t->m_file[record + 4 + 5] = 'x';
          t->m_file[record + 4 + 6] = 'y';
@@ -112,40 +106,41 @@ const Damage kDamages[] = {
      "is not terminated"},
     {"string reference before any length", [](DamagedFileTest* t) { t->SetWord(t->FirstRecord("OBJT"), 2); },
      "chunk OBJT"},
-    {"misaligned variable occurrence", [](DamagedFileTest* t) {
+    {"misaligned variable occurrence",
+     [](DamagedFileTest* t) {
          const uint32_t record = t->PayloadAt("VARI") + 12;
          t->SetWord(record + 16, t->Word(record + 16) + 2);
      },
      "chunk VARI: score: occurrence 0"},
-    {"variable occurrence outside the bytecode", [](DamagedFileTest* t) {
-         t->SetWord(t->PayloadAt("VARI") + 12 + 16, t->PayloadAt("GEN8"));
-     },
+    {"variable occurrence outside the bytecode",
+     [](DamagedFileTest* t) { t->SetWord(t->PayloadAt("VARI") + 12 + 16, t->PayloadAt("GEN8")); },
      "chunk VARI: score: occurrence 0"},
-    {"variable chain leading out of the bytecode", [](DamagedFileTest* t) {
+    {"variable chain leading out of the bytecode",
+     [](DamagedFileTest* t) {
          const uint32_t first = t->Word(t->PayloadAt("VARI") + 12 + 16);
          t->SetWord(first + 4, (t->Word(first + 4) & 0xF0000000u) | 0x07FFFFF0u);
      },
      "chunk VARI: score: occurrence 1"},
-    {"more occurrences than the bytecode holds", [](DamagedFileTest* t) {
-         t->SetWord(t->PayloadAt("VARI") + 12 + 12, 0x10000000);
-     },
+    {"more occurrences than the bytecode holds",
+     [](DamagedFileTest* t) { t->SetWord(t->PayloadAt("VARI") + 12 + 12, 0x10000000); },
      "more than the bytecode holds"},
     {"variable counts beyond any file", [](DamagedFileTest* t) { t->SetWord(t->PayloadAt("VARI"), 0x7FFFFFFF); },
      "chunk VARI: variable counts"},
-    {"function occurrence at the end of the file", [](DamagedFileTest* t) {
-         t->SetWord(t->PayloadAt("FUNC") + 4 + 8, t->Size() - 4);
-     },
+    {"function occurrence at the end of the file",
+     [](DamagedFileTest* t) { t->SetWord(t->PayloadAt("FUNC") + 4 + 8, t->Size() - 4); },
      "chunk FUNC: answer: occurrence 0"},
     {"function records past the chunk", [](DamagedFileTest* t) { t->SetWord(t->PayloadAt("FUNC"), 1000); },
      "chunk FUNC"},
-    {"local name lists past the chunk", [](DamagedFileTest* t) {
+    {"local name lists past the chunk",
+     [](DamagedFileTest* t) {
          const uint32_t lists = t->PayloadAt("FUNC") + 4 + 12 * t->Word(t->PayloadAt("FUNC"));
          t->SetWord(lists, 5);
      },
      "chunk FUNC: the local variable names"},
     {"object record past the end", [](DamagedFileTest* t) { t->SetWord(t->PayloadAt("OBJT") + 4, t->Size() - 8); },
      "chunk OBJT: object 0"},
-    {"object event types past the end", [](DamagedFileTest* t) {
+    {"object event types past the end",
+     [](DamagedFileTest* t) {
          // Format 17: 8 words, 12 physics words, no shape points, then events.
          t->SetWord(t->FirstRecord("OBJT") + 4 * 20, 0x20000000);
      },
@@ -156,10 +151,8 @@ const Damage kDamages[] = {
      "chunk PATH: path 0"},
     {"script record past the end", [](DamagedFileTest* t) { t->SetWord(t->PayloadAt("SCPT") + 4, t->Size() - 4); },
      "chunk SCPT: script 0"},
-    {"global initialisation list past the chunk", [](DamagedFileTest* t) {
-         t->SetWord(t->PayloadAt("GLOB"), 0x01000000);
-     },
-     "chunk GLOB"},
+    {"global initialisation list past the chunk",
+     [](DamagedFileTest* t) { t->SetWord(t->PayloadAt("GLOB"), 0x01000000); }, "chunk GLOB"},
     {"language entries past the chunk", [](DamagedFileTest* t) { t->SetWord(t->PayloadAt("LANG") + 4, 1000); },
      "chunk LANG: 1000 entries"},
     {"option constants past the chunk", [](DamagedFileTest* t) { t->SetWord(t->PayloadAt("OPTN") + 60, 1000); },

@@ -65,7 +65,7 @@ TEST_F(EmbeddedImageTest, DamagedEmbeddedImageChunksAreRefusedWithAMessage)
 {
     const struct {
         const char* name;
-        uint32_t word; // payload word to change
+        uint32_t word;  // payload word to change
         uint32_t value;
         const char* message;
     } cases[] = {
@@ -125,7 +125,7 @@ TEST_F(EmbeddedImageTest, DamagedTextureGroupChunksAreRefusedWithAMessage)
 {
     const struct {
         const char* name;
-        uint32_t at; // payload offset of the word
+        uint32_t at;  // payload offset of the word
         uint32_t value;
         const char* message;
     } cases[] = {
@@ -157,4 +157,4 @@ TEST_F(EmbeddedImageTest, DamagedTextureGroupChunksAreRefusedWithAMessage)
     EXPECT_NE(std::string(GameData_FailureText()).find("texture list"), std::string::npos) << GameData_FailureText();
 }
 
-} // namespace
+}  // namespace

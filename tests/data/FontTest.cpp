@@ -90,14 +90,14 @@ uint32_t WriteFontRecord(FontBlock* block, bool newLayout, uint32_t sizeWord, co
         const bool isNull = i < nullGlyph.size() && nullGlyph[i];
         glyphAt.push_back(isNull ? 0 : block->Glyph16(g.character, 0, 0, g.advance, g.height, g.advance, 0));
     }
-    const uint32_t record = block->Word(0);    // name (read by the table)
+    const uint32_t record = block->Word(0);  // name (read by the table)
     block->Word(fontName);
     block->Word(sizeWord);
-    block->Word(1);                            // bold
-    block->Word(0);                            // italic
-    block->Word(32 | 5u << 16 | 4u << 24);     // first 32, charset 5, antialias 3
+    block->Word(1);                         // bold
+    block->Word(0);                         // italic
+    block->Word(32 | 5u << 16 | 4u << 24);  // first 32, charset 5, antialias 3
     block->Word(127);
-    block->Word(0);                            // no page entry
+    block->Word(0);  // no page entry
     block->Float(1.0f);
     block->Float(1.0f);
     if (newLayout)
@@ -160,8 +160,8 @@ TEST_F(FontRecordTest, NullGlyphOffsetsAreLeftOutAndLookupsStillWork)
 {
     Header.version = 17;
     FontBlock block;
-    const uint32_t record =
-        WriteFontRecord(&block, true, 12, {{'A', 9, 5}, {'B', 9, 6}, {'C', 9, 7}, {'D', 9, 8}}, {false, true, false, true});
+    const uint32_t record = WriteFontRecord(&block, true, 12, {{'A', 9, 5}, {'B', 9, 6}, {'C', 9, 7}, {'D', 9, 8}},
+                                            {false, true, false, true});
     block.Load();
     CFontVT font;
     ASSERT_TRUE(font.LoadFromChunk(record)) << GameData_FailureText();
@@ -218,13 +218,12 @@ TEST(FontMeasure, TextWidthTruncatesTheRunningWidthAfterEveryCharacter)
         const char16_t* text;
         int32_t width;
     } cases[] = {
-        {u"a", 10},        // 10.5 -> 10
-        {u"ab", 20},       // 10 + 10.5 = 20.5 -> 20, not 21
-        {u"aba", 30},      // 20 + 10.5 -> 30
-        {u"c", 4},         // 4.5 -> 4
-        {u"cc", 8},        // 4 + 4.5 = 8.5 -> 8
-        {u"", 0},
-        {nullptr, 0},
+        {u"a", 10},    // 10.5 -> 10
+        {u"ab", 20},   // 10 + 10.5 = 20.5 -> 20, not 21
+        {u"aba", 30},  // 20 + 10.5 -> 30
+        {u"c", 4},     // 4.5 -> 4
+        {u"cc", 8},    // 4 + 4.5 = 8.5 -> 8
+        {u"", 0},     {nullptr, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(font.TextWidth(c.text), c.width) << (c.text != nullptr ? static_cast<int>(c.text[0]) : -1);
@@ -307,7 +306,7 @@ TEST_F(SpriteFontTest, MappingWithoutASpaceGetsOneAsWideAsTheWidestGlyph)
     EXPECT_EQ(font.GetGlyphAdvance(u' '), 10);
     EXPECT_EQ(font.FindGlyph(u'C')->width, 2);  // the frame it draws
     EXPECT_EQ(font.GetFirst(), 32);
-    EXPECT_EQ(font.GetLast(), 32 + 4);           // first + glyph count
+    EXPECT_EQ(font.GetLast(), 32 + 4);  // first + glyph count
     EXPECT_EQ(font.TextWidth(u"A B"), 30);
     EXPECT_EQ(font.TextHeight(u"A"), 10);
 }
@@ -326,7 +325,10 @@ TEST_F(SpriteFontTest, SpaceInTheMappingTakesTheFrameAtItsPlace)
 TEST_F(SpriteFontTest, MappingLongerThanTheFramesStopsAtTheLastFrame)
 {
     CFontVT font;
-    font.CreateFromSprite(sprite, "\xC3\xA9" "BCDE", false, 0);  // U+00E9 first
+    font.CreateFromSprite(sprite,
+                          "\xC3\xA9"
+                          "BCDE",
+                          false, 0);  // U+00E9 first
     EXPECT_EQ(font.GetGlyphCount(), 4);
     EXPECT_NE(font.FindGlyph(0xE9), nullptr);
     EXPECT_EQ(font.FindGlyph(u'D'), nullptr);

@@ -33,10 +33,10 @@ TEST_F(FreeTypeFontTest, CacheSideIsAPositivePowerOfTwoHalvedWhileFourTimesTheCe
         int32_t wanted;
         int32_t side;
     } cases[] = {
-        {1024, 14 * 24, 100, 256},   // 1024 -> 512 -> 256 while the area in cells exceeds 400
-        {1024, 14 * 24, 1000, 1024}, // already no more than 4000 cells
-        {1000, 14 * 24, 1000, 512},  // not a power of two: rounded down first
-        {0, 14 * 24, 1000, 1024},    // below 1: the default
+        {1024, 14 * 24, 100, 256},    // 1024 -> 512 -> 256 while the area in cells exceeds 400
+        {1024, 14 * 24, 1000, 1024},  // already no more than 4000 cells
+        {1000, 14 * 24, 1000, 512},   // not a power of two: rounded down first
+        {0, 14 * 24, 1000, 1024},     // below 1: the default
         {-8, 14 * 24, 1000, 1024},
         {1 << 30, 14 * 24, 1 << 20, GPUTexture_GetMaxSize()},  // no larger than the device allows
         {3, 14 * 24, 1, 2},
@@ -57,9 +57,9 @@ TEST_F(FreeTypeFontTest, DebianMonoFontGetsTheCacheItsMetricsAsk)
         int32_t side;
         int32_t cells;
     } cases[] = {
-        {32, 127, 256, 96},       // 96 wanted: 1024 -> 512 -> 256, 12 rows x 21 columns hold them
-        {0, 300, 512, 256},       // last is held to 255: 256 wanted
-        {65, 65, 1024, 3260},     // no range: one cell per glyph
+        {32, 127, 256, 96},    // 96 wanted: 1024 -> 512 -> 256, 12 rows x 21 columns hold them
+        {0, 300, 512, 256},    // last is held to 255: 256 wanted
+        {65, 65, 1024, 3260},  // no range: one cell per glyph
     };
     for (const Case& c : cases) {
         CFontVT font;

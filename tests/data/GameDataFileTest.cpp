@@ -140,7 +140,8 @@ TEST_F(GameDataFileTest, EveryChunkLandsInItsTable)
     EXPECT_EQ(child->m_parent, parent);
     EXPECT_NE(parent->m_children.FindIndex(2), -1);
     EXPECT_EQ(child->m_depth, -5);
-    EXPECT_EQ(child->m_flags, OBJECT_FLAG_SOLID | OBJECT_FLAG_VISIBLE | OBJECT_FLAG_COLLISIONS) << "collisions on by default";
+    EXPECT_EQ(child->m_flags, OBJECT_FLAG_SOLID | OBJECT_FLAG_VISIBLE | OBJECT_FLAG_COLLISIONS)
+        << "collisions on by default";
     ASSERT_NE(child->GetEventAny(DESC_EVENT_STEP, 0), nullptr);
     EXPECT_EQ(child->GetEventAny(DESC_EVENT_STEP, 0), parent->GetEventAny(DESC_EVENT_STEP, 0));
     ASSERT_NE(child->GetEventAny(DESC_EVENT_CREATE, 0), nullptr);
@@ -317,10 +318,10 @@ TEST_F(StartTest, AGameFileOnDiskLoadsAndPrepares)
     DescError error;
     ASSERT_TRUE(DataFile_WriteFile(&m_game, path.c_str(), &error)) << error.text;
     // A debugger side file beside it gives code entry 0 its source text.
-    std::vector<uint8_t> side = {'F', 'O', 'R', 'M', 28, 0, 0, 0, 'S', 'C', 'P', 'T', 20, 0, 0, 0,
-                                 1, 0, 0, 0, 28, 0, 0, 0, 6, 0, 0, 0, 'x', ' ', '=', ' ', '5', ';', 0, 0};
-    std::ofstream(m_dir / "game.nbdebug", std::ios::binary).write(reinterpret_cast<const char*>(side.data()),
-                                                                  static_cast<std::streamsize>(side.size()));
+    std::vector<uint8_t> side = {'F', 'O', 'R', 'M', 28, 0, 0, 0, 'S', 'C', 'P', 'T', 20,  0,   0,   0,   1, 0,
+                                 0,   0,   28,  0,   0,  0, 6, 0, 0,   0,   'x', ' ', '=', ' ', '5', ';', 0, 0};
+    std::ofstream(m_dir / "game.nbdebug", std::ios::binary)
+        .write(reinterpret_cast<const char*>(side.data()), static_cast<std::streamsize>(side.size()));
 
     ASSERT_TRUE(GameData_Start(path.c_str())) << GameData_FailureText();
     EXPECT_EQ(Object_FindByName("obj_parent"), 0);
@@ -333,14 +334,14 @@ TEST_F(StartTest, AGameFileOnDiskLoadsAndPrepares)
 // The side file of the existing test above: code entry 0's source "x = 5;".
 std::vector<uint8_t> SourceSideFile()
 {
-    return {'F', 'O', 'R', 'M', 28, 0, 0, 0, 'S', 'C', 'P', 'T', 20, 0, 0, 0,
-            1, 0, 0, 0, 28, 0, 0, 0, 6, 0, 0, 0, 'x', ' ', '=', ' ', '5', ';', 0, 0};
+    return {'F', 'O', 'R', 'M', 28, 0, 0, 0, 'S', 'C', 'P', 'T', 20,  0,   0,   0,   1, 0,
+            0,   0,   28,  0,   0,  0, 6, 0, 0,   0,   'x', ' ', '=', ' ', '5', ';', 0, 0};
 }
 
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 TEST_F(StartTest, TheSideFileReplacesOnlyTheFileNamesExtension)
@@ -370,11 +371,11 @@ TEST(DebugSideFileTest, OffsetsAndLengthsOutsideTheFileGiveNothing)
     // A side file with code entry 0's source text and line table; each case
     // breaks one word of it.
     const std::vector<uint8_t> good = {
-        'F', 'O', 'R', 'M', 60, 0, 0, 0,
-        'S', 'C', 'P', 'T', 16, 0, 0, 0, 1, 0, 0, 0, 28, 0, 0, 0,  // 8: one source offset
-        1, 0, 0, 0, 'a', 0, 0, 0,                                   // 24: length, text
-        'D', 'B', 'G', 'I', 28, 0, 0, 0, 1, 0, 0, 0, 48, 0, 0, 0,  // 32: one line table offset
-        4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, // 48: W = 4, two pairs
+        'F', 'O', 'R', 'M', 60,  0, 0, 0, 'S', 'C', 'P', 'T', 16, 0, 0, 0, 1, 0, 0, 0,
+        28,  0,   0,   0,                                                               // 8: one source offset
+        1,   0,   0,   0,   'a', 0, 0, 0,                                               // 24: length, text
+        'D', 'B', 'G', 'I', 28,  0, 0, 0, 1,   0,   0,   0,   48, 0, 0, 0,              // 32: one line table offset
+        4,   0,   0,   0,   0,   0, 0, 0, 0,   0,   0,   0,   4,  0, 0, 0, 1, 0, 0, 0,  // 48: W = 4, two pairs
     };
     struct Case {
         const char* name;
@@ -433,8 +434,8 @@ TEST_F(StartTest, AFailedLoadEndsTheProcessWithExitCodeOne)
     const std::string path = (m_dir / "broken.win").string();
     Write(m_game);
     m_file[4] ^= 1;  // the FORM length no longer matches
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(m_file.data()),
-                                                static_cast<std::streamsize>(m_file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(m_file.data()), static_cast<std::streamsize>(m_file.size()));
     EXPECT_EXIT(GameData_Start(path.c_str()), testing::ExitedWithCode(1), "");
 }
 
@@ -449,8 +450,8 @@ TEST(OptionDisplayModeTest, TheCodesGiveTheModeAndOtherCodesLeaveAValueUnchanged
         OptionDisplayMode mode;
     };
     const Case cases[] = {
-        {1, 1, 1, {320, 240, 60, 16}},    {4, 3, 2, {1024, 768, 85, 32}},  {6, 5, 2, {1600, 1200, 120, 32}},
-        {7, 2, 1, {-1, -1, 70, 16}},      {0, 0, 0, {-1, -1, -1, -1}},     {2, 6, 3, {640, 480, -1, -1}},
+        {1, 1, 1, {320, 240, 60, 16}}, {4, 3, 2, {1024, 768, 85, 32}}, {6, 5, 2, {1600, 1200, 120, 32}},
+        {7, 2, 1, {-1, -1, 70, 16}},   {0, 0, 0, {-1, -1, -1, -1}},    {2, 6, 3, {640, 480, -1, -1}},
     };
     const RunnerOptionValues saved = RunnerOptions;
     for (const Case& c : cases) {

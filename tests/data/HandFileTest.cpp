@@ -33,11 +33,10 @@ std::vector<uint8_t> HandFile()
     FileBytes b;
     b.Tag("FORM").Word(344);
     b.Tag("GEN8").Word(136);
-    const uint32_t header[34] = {
-        0x0F00, 0, 0, 100000, 10000000, 7, 0, 0, 0, 0,  // words 0-9: format 15, game id 7
-        0, 1, 0, 0, 0, 320, 240, 0, 0, 0,               // words 10-19: window 320 × 240
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                   // words 20-29
-        0, 0, 0, 0};                                    // word 32: no rooms in the order
+    const uint32_t header[34] = {0x0F00, 0, 0, 100000, 10000000, 7,   0,   0, 0, 0,  // words 0-9: format 15, game id 7
+                                 0,      1, 0, 0,      0,        320, 240, 0, 0, 0,  // words 10-19: window 320 × 240
+                                 0,      0, 0, 0,      0,        0,   0,   0, 0, 0,  // words 20-29
+                                 0,      0, 0, 0};                                   // word 32: no rooms in the order
     for (uint32_t word : header)
         b.Word(word);
     b.Tag("CODE").Word(64);

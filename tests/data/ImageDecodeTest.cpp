@@ -440,7 +440,8 @@ std::vector<GifCase> GifCases()
     {
         // Rows come in the four passes' order: 0, then 4, then 2, then 1 and 3.
         GifCase c{"interlaced rows in their places", {}, {}};
-        c.image.globalColours = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}};
+        c.image.globalColours = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3},
+                                 {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}};
         c.image.screenWidth = 1;
         c.image.screenHeight = 5;
         c.image.width = 1;

@@ -20,10 +20,10 @@ struct PngImage {
     int height = 1;
     int colourType = PNG_COLOR_TYPE_RGBA;
     int depth = 8;
-    Bytes rows;                 // packed rows as the PNG stores them, top first
+    Bytes rows;  // packed rows as the PNG stores them, top first
     std::vector<png_color> palette;
-    Bytes paletteAlpha;         // tRNS of a palette image
-    bool greyKey = false;       // a tRNS key colour on a grey image
+    Bytes paletteAlpha;    // tRNS of a palette image
+    bool greyKey = false;  // a tRNS key colour on a grey image
     int greyKeyValue = 0;
 };
 
@@ -113,7 +113,7 @@ struct GifImage {
     Bytes indices;                            // width x height
     int controlFlags = -1;                    // -1: no graphic-control block
     int transparentIndex = 0;
-    bool interlaced = false;                  // rows stored in the four passes' order
+    bool interlaced = false;  // rows stored in the four passes' order
 };
 
 inline int GifAppend(GifFileType* gif, const GifByteType* data, int length)

@@ -147,4 +147,4 @@ TEST_F(OptionsFileTest, AChainedGameKeepsTheFirstFileAndOtherPassesDropIt)
     EXPECT_EQ(s_windowsReads, 0);
 }
 
-} // namespace
+}  // namespace

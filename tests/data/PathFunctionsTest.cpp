@@ -46,12 +46,18 @@ TEST_F(PathFunctionsTest, MissingPathsAndPointsGiveTheirDefaults)
         double expected;
     };
     const Case cases[] = {
-        {"path_exists", {path}, 1},          {"path_exists", {7}, 0},
-        {"path_get_length", {7}, -1},        {"path_get_closed", {7}, 0},
-        {"path_get_number", {7}, -1},        {"path_get_kind", {7}, -1},
-        {"path_get_x", {7, 0.5}, -1},        {"path_get_point_x", {7, 0}, -1},
-        {"path_get_point_speed", {path, 2}, 1}, {"path_get_point_x", {path, -1}, 0},
-        {"path_get_point_x", {path, 1}, 10}, {"path_get_point_speed", {path, 0}, 100},
+        {"path_exists", {path}, 1},
+        {"path_exists", {7}, 0},
+        {"path_get_length", {7}, -1},
+        {"path_get_closed", {7}, 0},
+        {"path_get_number", {7}, -1},
+        {"path_get_kind", {7}, -1},
+        {"path_get_x", {7, 0.5}, -1},
+        {"path_get_point_x", {7, 0}, -1},
+        {"path_get_point_speed", {path, 2}, 1},
+        {"path_get_point_x", {path, -1}, 0},
+        {"path_get_point_x", {path, 1}, 10},
+        {"path_get_point_speed", {path, 0}, 100},
     };
     for (const Case& test : cases)
         EXPECT_EQ(Real(test.name, test.args), test.expected) << test.name;
@@ -67,9 +73,12 @@ TEST_F(PathFunctionsTest, SettingsAreMappedOrClamped)
         const char* getter;
         double expected;
     } cases[] = {
-        {"path_set_kind", 1, "path_get_kind", 1},          {"path_set_kind", 5, "path_get_kind", 0},
-        {"path_set_precision", 20, "path_get_precision", 8}, {"path_set_precision", -3, "path_get_precision", 0},
-        {"path_set_closed", 0, "path_get_closed", 0},      {"path_set_closed", 1, "path_get_closed", 1},
+        {"path_set_kind", 1, "path_get_kind", 1},
+        {"path_set_kind", 5, "path_get_kind", 0},
+        {"path_set_precision", 20, "path_get_precision", 8},
+        {"path_set_precision", -3, "path_get_precision", 0},
+        {"path_set_closed", 0, "path_get_closed", 0},
+        {"path_set_closed", 1, "path_get_closed", 1},
     };
     for (const auto& test : cases) {
         CallBuiltin(test.setter, {path, test.value});
@@ -80,8 +89,8 @@ TEST_F(PathFunctionsTest, SettingsAreMappedOrClamped)
 TEST_F(PathFunctionsTest, PointEditsFollowTheirIndexRules)
 {
     const int path = NewPath({{0, 0}, {10, 0}});
-    CallBuiltin("path_insert_point", {path, 2, 20, 0, 100});  // count appends
-    CallBuiltin("path_insert_point", {path, 4, 99, 99, 100}); // count + 1: nothing
+    CallBuiltin("path_insert_point", {path, 2, 20, 0, 100});   // count appends
+    CallBuiltin("path_insert_point", {path, 4, 99, 99, 100});  // count + 1: nothing
     CallBuiltin("path_insert_point", {path, 0, -10, 0, 100});
     CallBuiltin("path_change_point", {path, 3, 30, 5, 100});
     CallBuiltin("path_change_point", {path, 4, 99, 99, 100});
@@ -131,7 +140,7 @@ TEST_F(PathFunctionsTest, CopiesAppendsAndDeletesReportMissingPaths)
     const int b = NewPath({{0, 0}});
     CallBuiltin("path_append", {8, 9});
     EXPECT_EQ(errors.Take(), "Appending a non-existing path.");  // the later of the two reports
-    CallBuiltin("path_append", {a, a});  // onto itself: the points twice
+    CallBuiltin("path_append", {a, a});                          // onto itself: the points twice
     EXPECT_EQ(Real("path_get_number", {a}), 4);
     CallBuiltin("path_append", {b, a});
     EXPECT_EQ(Real("path_get_number", {b}), 5);

@@ -24,8 +24,13 @@ const ShapeCase kShapes[] = {
     {"closed straight returns to its start", 0, true, 4, {{0, 0, 100}, {30, 40, 100}, {30, 0, 100}}, 4, 120.0f},
     {"open smooth of two points is the line", 1, false, 4, {{0, 0, 100}, {30, 40, 100}}, 2, 50.0f},
     {"smooth at precision 0 joins the ends", 1, false, 0, {{0, 0, 100}, {100, 100, 100}, {200, 0, 100}}, 2, 200.0f},
-    {"smooth at precision 1 adds one point per inner point", 1, false, 1,
-     {{0, 0, 100}, {100, 100, 100}, {200, 0, 100}}, 3, 250.0f},
+    {"smooth at precision 1 adds one point per inner point",
+     1,
+     false,
+     1,
+     {{0, 0, 100}, {100, 100, 100}, {200, 0, 100}},
+     3,
+     250.0f},
     {"no points", 1, true, 4, {}, 0, 0.0f},
 };
 
@@ -57,8 +62,8 @@ TEST(PathTest, ASmoothClosedPathCurvesThroughTheMidpointsAndCloses)
     CPath path;
     path.SetKind(1);
     path.SetClosed(true);
-    for (const PathPoint& p : {PathPoint{0, 0, 100}, PathPoint{200, 0, 100}, PathPoint{200, 200, 100},
-                               PathPoint{0, 200, 100}})
+    for (const PathPoint& p :
+         {PathPoint{0, 0, 100}, PathPoint{200, 0, 100}, PathPoint{200, 200, 100}, PathPoint{0, 200, 100}})
         path.AddPoint(p.x, p.y, p.speed);
     ASSERT_GT(path.GetComputedCount(), 8);
     // Ends where it starts; never leaves the control points' square; shorter

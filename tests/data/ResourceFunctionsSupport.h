@@ -80,7 +80,8 @@ inline TBitmap* ImageOf(int32_t width, int32_t height, const std::vector<uint32_
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = nullptr;
         image->GetScanLine(y, &row, nullptr);
-        memcpy(row, pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width), static_cast<size_t>(width) * 4);
+        memcpy(row, pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+               static_cast<size_t>(width) * 4);
     }
     return image;
 }

@@ -123,7 +123,8 @@ protected:
         failed.errorText = "error X3004: undeclared identifier 'pos'";
         failed.errorStage = 0;
         Desc_AddShader(&game, failed);
-        Desc_AddShader(&game, TintSpec("sh_badpixel", kColourVertexSource, "#version 330 core\nvoid main() { oops }\n"));
+        Desc_AddShader(&game,
+                       TintSpec("sh_badpixel", kColourVertexSource, "#version 330 core\nvoid main() { oops }\n"));
         LoadShaders(&game);
     }
 
@@ -226,11 +227,9 @@ TEST_F(ShaderChunkTest, UniformsAndSamplersAreFoundByTheirNames)
         const char* name;
         double expected;
     } cases[] = {
-        {"shader_get_uniform", "vt_Matrices", 0},
-        {"shader_get_uniform", "u_tint", 1},
+        {"shader_get_uniform", "vt_Matrices", 0},   {"shader_get_uniform", "u_tint", 1},
         {"shader_get_uniform", "u_pair", 2},  // stored with one leading underscore
-        {"shader_get_uniform", "_u_pair", 2},
-        {"shader_get_uniform", "u_missing", -1},
+        {"shader_get_uniform", "_u_pair", 2},       {"shader_get_uniform", "u_missing", -1},
         {"shader_get_sampler_index", "u_noise", 3},  // stored as "sampler__" + name
         {"shader_get_sampler_index", "u_tint", -1},
     };
@@ -328,9 +327,9 @@ TEST_F(ShaderChunkTest, AVertexStageSamplerReadsTheTextureOfItsStage)
     EXPECT_EQ(lift.Real(), 2);
     EXPECT_EQ(paint.Real(), 3);
 
-    const int red = SolidTexture(0xFF0000C8u);      // red 200
-    const int brighter = SolidTexture(0xFF0000FFu); // red 255
-    const int green = SolidTexture(0xFF006400u);    // green 100
+    const int red = SolidTexture(0xFF0000C8u);       // red 200
+    const int brighter = SolidTexture(0xFF0000FFu);  // red 255
+    const int green = SolidTexture(0xFF006400u);     // green 100
     StartFrame();
     CallBuiltin("shader_set", {Value(0)});
     CallBuiltin("texture_set_stage", {lift, Value(red)});
@@ -409,7 +408,7 @@ TEST_F(ShaderChunkTest, WritesNeverPassTheUniform)
 
     const struct {
         std::vector<double> values;
-        const char* message;  // on the release console, or none
+        const char* message;          // on the release console, or none
         std::vector<float> expected;  // the pair's 6 floats from offset 16
     } cases[] = {
         {{0.5}, "Trying to set too little data for shader uniform _u_pair...\n", {0, 0, 0, 0, 0, 0}},
@@ -524,4 +523,4 @@ TEST_F(ShaderChunkTest, AMalformedChunkRefusesTheLoad)
     EXPECT_EQ(Shader_Count(), 1);
 }
 
-} // namespace
+}  // namespace

@@ -159,8 +159,8 @@ TEST_F(SkeletonSpriteTest, LoadsFromItsFilesAndListsItsAnimationsSkinsBonesAndSl
     EXPECT_EQ(ListTexts(animations), (std::vector<std::string>{"walk", "idle"}));
     EXPECT_EQ(ListTexts(skins), (std::vector<std::string>{"default", "alt"}));
     EXPECT_EQ(ListTexts(bones), (std::vector<std::string>{"root", "body"}));
-    EXPECT_EQ(ListTexts(slots), (std::vector<std::string>{"back", "front", "hitbox", "extra", "back", "front",
-                                                          "hitbox", "extra"}));
+    EXPECT_EQ(ListTexts(slots),
+              (std::vector<std::string>{"back", "front", "hitbox", "extra", "back", "front", "hitbox", "extra"}));
 
     const int32_t data = NewList();
     m_sprite.GetSlotData(data);

@@ -141,7 +141,7 @@ TEST_F(SpriteGpuTest, CulledFramesAddNoVertex)
     delete image;
     ASSERT_EQ(sprite->cullRadius, 12);  // sqrt(128) rounded up
     const int before = OpenCount();
-    sprite->Draw(0, -13, 10);                        // 13 left of the view
+    sprite->Draw(0, -13, 10);  // 13 left of the view
     sprite->DrawExt(0, 10, kHeight + 13, 1, 1, 0, 0xFFFFFF, 1);
     EXPECT_EQ(OpenCount(), before);
     sprite->DrawExt(0, -13, 10, 2, 1, 0, 0xFFFFFF, 1);  // radius 24 reaches in

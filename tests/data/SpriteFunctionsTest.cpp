@@ -81,10 +81,10 @@ TEST_F(SpriteFunctionsTest, MissingSpritesGiveTheirDefaults)
 {
     ConsoleCapture capture;
     const char* const minusOne[] = {
-        "sprite_get_number",      "sprite_get_width",     "sprite_get_height",      "sprite_get_transparent",
-        "sprite_get_smooth",      "sprite_get_preload",   "sprite_get_xoffset",     "sprite_get_yoffset",
-        "sprite_get_bbox_mode",   "sprite_get_bbox_left", "sprite_get_bbox_right",  "sprite_get_bbox_top",
-        "sprite_get_bbox_bottom", "sprite_get_precise",   "sprite_delete",          "sprite_duplicate",
+        "sprite_get_number",      "sprite_get_width",      "sprite_get_height",     "sprite_get_transparent",
+        "sprite_get_smooth",      "sprite_get_preload",    "sprite_get_xoffset",    "sprite_get_yoffset",
+        "sprite_get_bbox_mode",   "sprite_get_bbox_left",  "sprite_get_bbox_right", "sprite_get_bbox_top",
+        "sprite_get_bbox_bottom", "sprite_get_precise",    "sprite_delete",         "sprite_duplicate",
         "sprite_get_speed",       "sprite_get_speed_type", "sprite_add_sprite",
     };
     for (const char* name : minusOne)
@@ -105,17 +105,17 @@ TEST_F(SpriteFunctionsTest, MissingSpritesGiveTheirDefaults)
 
 TEST_F(SpriteFunctionsTest, QueriesReadTheSprite)
 {
-    const int32_t sprite = NewSprite(3, 2, {{kClear, kRed, kClear, kClear, kRed, kClear}, std::vector<uint32_t>(6, kBlue)});
+    const int32_t sprite =
+        NewSprite(3, 2, {{kClear, kRed, kClear, kClear, kRed, kClear}, std::vector<uint32_t>(6, kBlue)});
     CallBuiltin("sprite_set_offset", {sprite, 1, 2});
     CallBuiltin("sprite_set_speed", {sprite, 7.5, 1});
     const struct {
         const char* name;
         double expected;
     } cases[] = {
-        {"sprite_exists", 1},       {"sprite_get_number", 2},   {"sprite_get_width", 3},
-        {"sprite_get_height", 2},   {"sprite_get_xoffset", 1},  {"sprite_get_yoffset", 2},
-        {"sprite_get_precise", 1},  {"sprite_get_speed", 7.5},  {"sprite_get_speed_type", 1},
-        {"sprite_get_bbox_mode", 0},
+        {"sprite_exists", 1},         {"sprite_get_number", 2},    {"sprite_get_width", 3},   {"sprite_get_height", 2},
+        {"sprite_get_xoffset", 1},    {"sprite_get_yoffset", 2},   {"sprite_get_precise", 1}, {"sprite_get_speed", 7.5},
+        {"sprite_get_speed_type", 1}, {"sprite_get_bbox_mode", 0},
     };
     for (const auto& test : cases)
         EXPECT_EQ(Real(test.name, {sprite}), test.expected) << test.name;
@@ -311,11 +311,13 @@ TEST_F(SpriteFunctionsTest, AssignAndMergeRefuseMissingAndVectorSprites)
         const char* message;
     } cases[] = {
         {"sprite_assign", a, 40, "Cannot assign to or from non-existing sprite"},
-        {"sprite_assign", vector, a, "sprite_assign: not supported for vector sprites - destination sprite is a vector sprite"},
+        {"sprite_assign", vector, a,
+         "sprite_assign: not supported for vector sprites - destination sprite is a vector sprite"},
         {"sprite_assign", a, skeleton,
          "sprite_assign: not supported for skeleton based sprites - source sprite is a skeleton sprite"},
         {"sprite_merge", 40, a, "Cannot merge to or from non-existing sprite"},
-        {"sprite_merge", a, vector, "sprite_merge: not supported for vector sprites - source sprite is a vector sprite"},
+        {"sprite_merge", a, vector,
+         "sprite_merge: not supported for vector sprites - source sprite is a vector sprite"},
         {"sprite_merge", skeleton, a,
          "sprite_merge: not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
     };
@@ -341,7 +343,8 @@ TEST_F(SpriteFunctionsTest, ResidencyRowsAnswerByKindAndReportBadEntries)
     const int32_t bitmap = FlatSprite(2, 2, kRed);
     const int32_t skeleton = Sprite_AddEmpty();
     Sprite_Get(skeleton)->kind = SPRITE_SKELETON;
-    const std::string noSkeleton = "skeleton sprite does not have skeleton (sprite id " + std::to_string(skeleton) + ")\n";
+    const std::string noSkeleton =
+        "skeleton sprite does not have skeleton (sprite id " + std::to_string(skeleton) + ")\n";
     const struct {
         const char* name;
         int32_t sprite;
@@ -369,8 +372,8 @@ TEST_F(SpriteFunctionsTest, ResidencyRowsAnswerByKindAndReportBadEntries)
     capture.console.text.clear();
     EXPECT_EQ(Real("sprite_prefetch_multi", {list}), 0);
     EXPECT_EQ(capture.console.text, "sprite_prefetch_multi: array entry 0 has wrong type\n"
-                                    "sprite_prefetch_multi: " + noSkeleton +
-                                    "sprite_prefetch_multi: Sprite id 30 not found\n");
+                                    "sprite_prefetch_multi: " +
+                                        noSkeleton + "sprite_prefetch_multi: Sprite id 30 not found\n");
 }
 
 TEST_F(SpriteFunctionsTest, FlushesDrawTheQueuedVerticesFirst)

@@ -165,7 +165,8 @@ TEST_F(SpriteRuntimeTest, MergeAndAlphaTransferRefuseSpritesWithoutTheirOwnFrame
         {"merge from", true, false, "sprite_merge() requires the source sprite to have been duplicated"},
         {"alpha into", false, true,
          "sprite_set_alpha_from_sprite() requires the destination sprite to have been duplicated"},
-        {"alpha from", false, false, "sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated"},
+        {"alpha from", false, false,
+         "sprite_set_alpha_from_sprite() requires the source sprite to have been duplicated"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

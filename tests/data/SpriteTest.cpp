@@ -75,7 +75,8 @@ protected:
     // top order in the file), flags, mode 2, collision kind, origin (5, 6).
     static std::vector<uint32_t> Head(int32_t collision, int32_t frames)
     {
-        return {0, 16, 8, 1, 3, 4, 2, 1, 0, 1, 2, static_cast<uint32_t>(collision), 5, 6, static_cast<uint32_t>(frames)};
+        return {
+            0, 16, 8, 1, 3, 4, 2, 1, 0, 1, 2, static_cast<uint32_t>(collision), 5, 6, static_cast<uint32_t>(frames)};
     }
 
     const TexturePageEntry* Entry(int n) const

@@ -56,8 +56,7 @@ TEST_F(TextureFunctionsTest, GroupQueriesListTheGroupsIds)
 
     ErrorGuard errors;
     EXPECT_EQ(CallBuiltin("texturegroup_get_fonts", {"world", 2}).Real(), -1);
-    EXPECT_NE(errors.Report().find("texturegroup_get_fonts() - needs the name of the texture group"),
-              std::string::npos)
+    EXPECT_NE(errors.Report().find("texturegroup_get_fonts() - needs the name of the texture group"), std::string::npos)
         << errors.Report();
 }
 
@@ -66,9 +65,8 @@ TEST_F(TextureFunctionsTest, UnknownGroupsAndIdsLeaveMinusOne)
     ConsoleCapture capture;
     EXPECT_EQ(CallBuiltin("texture_flush", {"nowhere"}).Real(), -1);
     EXPECT_EQ(CallBuiltin("texture_prefetch", {"nowhere"}).Real(), -1);
-    EXPECT_EQ(capture.console.text,
-              "texture_flush(): Texture group nowhere not found\n"
-              "texture_prefetch(): Texture group nowhere not found\n");
+    EXPECT_EQ(capture.console.text, "texture_flush(): Texture group nowhere not found\n"
+                                    "texture_prefetch(): Texture group nowhere not found\n");
     EXPECT_EQ(CallBuiltin("texture_flush", {12345}).Real(), -1);
     EXPECT_EQ(CallBuiltin("texture_is_ready", {12345}).Real(), 0);
 }

@@ -82,10 +82,7 @@ protected:
         DataFile.size = static_cast<uint32_t>(m_file.size());
     }
 
-    bool Load()
-    {
-        return TPAG_Load(m_tpag, m_tpagLength) && TXTR_Load(m_txtr, m_txtrLength);
-    }
+    bool Load() { return TPAG_Load(m_tpag, m_tpagLength) && TXTR_Load(m_txtr, m_txtrLength); }
 
     int16_t PageOf(int entry) const
     {

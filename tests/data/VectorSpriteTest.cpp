@@ -30,7 +30,7 @@ namespace {
 
 using Blob = std::vector<uint8_t>;
 
-constexpr uint32_t kRed = 0xFF0000FFu;    // 0xAABBGGRR
+constexpr uint32_t kRed = 0xFF0000FFu;  // 0xAABBGGRR
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kBlue = 0xFFFF0000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
@@ -82,8 +82,15 @@ void SetWord(Blob* blob, size_t word, uint32_t value)
 // A hand-made blob of format version 4 holding one bitmap item and no frames.
 Blob BitmapBlob(int32_t kind, int32_t width, int32_t height, const Blob& block1, const Blob& block3)
 {
-    std::vector<uint32_t> words = {0, 1, 2, 7, static_cast<uint32_t>(kind), static_cast<uint32_t>(width),
-                                   static_cast<uint32_t>(height), static_cast<uint32_t>(block1.size()), 0,
+    std::vector<uint32_t> words = {0,
+                                   1,
+                                   2,
+                                   7,
+                                   static_cast<uint32_t>(kind),
+                                   static_cast<uint32_t>(width),
+                                   static_cast<uint32_t>(height),
+                                   static_cast<uint32_t>(block1.size()),
+                                   0,
                                    static_cast<uint32_t>(block3.size())};
     Blob blob(reinterpret_cast<const uint8_t*>(words.data()),
               reinterpret_cast<const uint8_t*>(words.data()) + 4 * words.size());
@@ -92,7 +99,8 @@ Blob BitmapBlob(int32_t kind, int32_t width, int32_t height, const Blob& block1,
     while (blob.size() % 4 != 0)
         blob.push_back(0);
     const uint32_t timeline[9] = {};
-    blob.insert(blob.end(), reinterpret_cast<const uint8_t*>(timeline), reinterpret_cast<const uint8_t*>(timeline) + 36);
+    blob.insert(blob.end(), reinterpret_cast<const uint8_t*>(timeline),
+                reinterpret_cast<const uint8_t*>(timeline) + 36);
     return blob;
 }
 
@@ -273,14 +281,10 @@ TEST(VectorSpriteData, CollisionShapeTestsPointsAgainstTheShapesTriangles)
         float x, y, xs, ys, angle, px, py;
         bool hit;
     } cases[] = {
-        {10, 0, 0, 1, 1, 0, 5, 5, true},
-        {10, 0, 0, 1, 1, 0, 25, 5, false},
-        {10, 100, 50, 1, 1, 0, 115, 55, true},
-        {10, 100, 50, 1, 1, 0, 95, 55, false},
-        {10, 0, 0, 2, 1, 0, 35, 5, true},     // scaled to 40 wide
-        {10, 0, 0, 1, 1, 90, 5, -15, true},   // turned up the y-down screen
-        {10, 0, 0, 1, 1, 90, 15, 5, false},
-        {11, 0, 0, 1, 1, 0, 5, 5, false},     // no such shape
+        {10, 0, 0, 1, 1, 0, 5, 5, true},       {10, 0, 0, 1, 1, 0, 25, 5, false}, {10, 100, 50, 1, 1, 0, 115, 55, true},
+        {10, 100, 50, 1, 1, 0, 95, 55, false}, {10, 0, 0, 2, 1, 0, 35, 5, true},  // scaled to 40 wide
+        {10, 0, 0, 1, 1, 90, 5, -15, true},                                       // turned up the y-down screen
+        {10, 0, 0, 1, 1, 90, 15, 5, false},    {11, 0, 0, 1, 1, 0, 5, 5, false},  // no such shape
     };
     for (const auto& test : cases)
         EXPECT_EQ(sprite.CollisionShapePoint(test.id, test.x, test.y, test.xs, test.ys, test.angle, test.px, test.py),
@@ -368,9 +372,9 @@ TEST_F(VectorSpriteGpuTest, DrawShapeQueuesClipsBetweenBeginAndEnd)
     CSprite sprite;
     ASSERT_TRUE(Load(&sprite, ClippedScene()));
     sprite.DrawShape(VECTOR_SHAPE_BEGIN, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1);
-    sprite.DrawShape(1, 1, 3, 0, 0, 1, 1, 0, 0xFFFFFF, 0, 1);  // clip
-    sprite.DrawShape(2, 2, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 0, 1);  // red child
-    sprite.DrawShape(99, 2, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 0, 1);  // no such shape: skipped
+    sprite.DrawShape(1, 1, 3, 0, 0, 1, 1, 0, 0xFFFFFF, 0, 1);           // clip
+    sprite.DrawShape(2, 2, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 0, 1);           // red child
+    sprite.DrawShape(99, 2, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 0, 1);          // no such shape: skipped
     sprite.DrawShape(3, 5, 0, 50, 30, 1, 1, 0, 0x000000, 0xFF0000, 1);  // blue added to black
     sprite.DrawShape(VECTOR_SHAPE_END, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1);
     EXPECT_EQ(At(20, 20) & 0x00FFFFFFu, 0x0000FDu) << "the child inside the clip (multiplier 255)";

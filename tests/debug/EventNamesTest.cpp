@@ -73,4 +73,4 @@ TEST(EventNamesTest, NamesEachKindAndSubtype)
     ObjectIndexMap.Clear(HashClearMode::Delete);
 }
 
-} // namespace
+}  // namespace

@@ -226,4 +226,4 @@ TEST_F(ProfilerTest, ADumpThatCannotOpenIsSkippedAndNothingRunsWithoutAFile)
     EXPECT_EQ(Profiler.FrameCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -19,7 +19,7 @@ struct PortCase {
         int32_t x, y, width, height;
     } ports[3];
     int32_t roomWidth, roomHeight;
-    int32_t width, height; // the back buffer afterwards
+    int32_t width, height;  // the back buffer afterwards
 };
 
 class BackBufferSizeTest : public GpuTest {

@@ -44,12 +44,8 @@ TEST_F(CameraCacheTest, LookupsMatchWithinTheEpsilonOnEveryField)
         bool hit;
     };
     const Case cases[] = {
-        {10, 20, 320, 240, 0, true},
-        {10, 20, 320, 240, 1e-12f, true},
-        {10.001f, 20, 320, 240, 0, false},
-        {10, 20.5f, 320, 240, 0, false},
-        {10, 20, 321, 240, 0, false},
-        {10, 20, 320, 241, 0, false},
+        {10, 20, 320, 240, 0, true},     {10, 20, 320, 240, 1e-12f, true}, {10.001f, 20, 320, 240, 0, false},
+        {10, 20.5f, 320, 240, 0, false}, {10, 20, 321, 240, 0, false},     {10, 20, 320, 241, 0, false},
         {10, 20, 320, 240, 90, false},
     };
     for (const Case& c : cases) {
@@ -79,4 +75,4 @@ TEST_F(CameraCacheTest, AFullCacheGivesUpItsLeastRecentlyUsedSlot)
         EXPECT_NE(CameraCache_Find(static_cast<float>(n), 0, 64, 48, 0), nullptr) << n;
 }
 
-} // namespace
+}  // namespace

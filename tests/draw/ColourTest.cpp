@@ -18,12 +18,12 @@ TEST(ColourTest, HsvToRgbMatchesKnownColours)
         uint32_t rgb;
     };
     const Case cases[] = {
-        {0, 255, 255, 0x0000FF},     // pure red
-        {85, 255, 255, 0x00FF00},    // 120 degrees: green
-        {170, 255, 255, 0xFF0000},   // 240 degrees: blue
-        {255, 255, 255, 0x0000FF},   // 360 degrees counts as 0
-        {0, 0, 128, 0x808080},       // no saturation: grey of the value
-        {42.5f, 255, 255, 0x00FFFF}, // 60 degrees: yellow
+        {0, 255, 255, 0x0000FF},      // pure red
+        {85, 255, 255, 0x00FF00},     // 120 degrees: green
+        {170, 255, 255, 0xFF0000},    // 240 degrees: blue
+        {255, 255, 255, 0x0000FF},    // 360 degrees counts as 0
+        {0, 0, 128, 0x808080},        // no saturation: grey of the value
+        {42.5f, 255, 255, 0x00FFFF},  // 60 degrees: yellow
         {0, 255, 0, 0x000000},
         {-40, 300, 1000, 0x0000FF},  // each clamped to 0..255 first
         // Not a number counts as 0 (a hue of not a number once made the
@@ -46,13 +46,12 @@ TEST(ColourTest, RgbToHsvReadsHueSaturationAndValue)
         float h, s, v;
     };
     const Case cases[] = {
-        {0xFF0000, 170, 255, 255},   // blue: 240 x 255 / 360
-        {0x0000FF, 0, 255, 255},     // red
-        {0x00FF00, 85, 255, 255},    // green
-        {0xFF00FF, 212.5f, 255, 255}, // magenta: 300 degrees
-        {0x000000, 0, 0, 0},         // black: no saturation, no hue
-        {0x808080, 0, 0, 128},
-        {0xAA0000FF, 0, 255, 255},   // the alpha byte is ignored
+        {0xFF0000, 170, 255, 255},                                // blue: 240 x 255 / 360
+        {0x0000FF, 0, 255, 255},                                  // red
+        {0x00FF00, 85, 255, 255},                                 // green
+        {0xFF00FF, 212.5f, 255, 255},                             // magenta: 300 degrees
+        {0x000000, 0, 0, 0},                                      // black: no saturation, no hue
+        {0x808080, 0, 0, 128},        {0xAA0000FF, 0, 255, 255},  // the alpha byte is ignored
     };
     for (const Case& c : cases) {
         const ColourHSV hsv = ColourHSV_FromColour(c.rgb);
@@ -85,12 +84,11 @@ TEST(ColourTest, MergeRoundsHalvesToEvenPerChannel)
         uint32_t merged;
     };
     const Case cases[] = {
-        {0x000000, 0xFFFFFF, 0.5, 0x808080}, // 127.5 rounds to the even 128
-        {0x000000, 0x030303, 0.5, 0x020202}, // 1.5 rounds to 2
-        {0x000000, 0x050505, 0.5, 0x020202}, // 2.5 rounds to 2
-        {0x0000FF, 0x00FF00, 0.0, 0x0000FF},
-        {0x0000FF, 0x00FF00, 1.0, 0x00FF00},
-        {0xFF102030, 0x00102030, 0.3, 0x102030}, // no alpha in the result
+        {0x000000, 0xFFFFFF, 0.5, 0x808080},  // 127.5 rounds to the even 128
+        {0x000000, 0x030303, 0.5, 0x020202},  // 1.5 rounds to 2
+        {0x000000, 0x050505, 0.5, 0x020202},  // 2.5 rounds to 2
+        {0x0000FF, 0x00FF00, 0.0, 0x0000FF},     {0x0000FF, 0x00FF00, 1.0, 0x00FF00},
+        {0xFF102030, 0x00102030, 0.3, 0x102030},  // no alpha in the result
     };
     for (const Case& c : cases)
         EXPECT_EQ(Colour_Merge(c.c1, c.c2, c.amount), c.merged) << std::hex << c.c1 << " " << c.c2;
@@ -122,4 +120,4 @@ TEST(CircleTablesTest, PrecisionIsAMultipleOfFourWithin4To64)
     EXPECT_EQ(Draw_GetCirclePrecision(), 24);
 }
 
-} // namespace
+}  // namespace

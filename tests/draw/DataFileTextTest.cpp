@@ -81,8 +81,7 @@ TEST_F(DataFileTextTest, TextInTheDataFilesFontLightsOnlyItsLine)
 {
     GameDescription game;
     DescError error;
-    ASSERT_EQ(Desc_AddFont(&game, "fnt_main", "mono.ttf", 12.0f, false, false, 32, 126, true, &error), 0)
-        << error.text;
+    ASSERT_EQ(Desc_AddFont(&game, "fnt_main", "mono.ttf", 12.0f, false, false, 32, 126, true, &error), 0) << error.text;
     WriteAndLoad(game);
     ASSERT_TRUE(Font_IsValid(0));
     CFontVT* font = Font_Get(0);
@@ -94,8 +93,8 @@ TEST_F(DataFileTextTest, TextInTheDataFilesFontLightsOnlyItsLine)
     EXPECT_EQ(width, 4 * font->GetGlyphAdvance(u'W'));
     Text_Draw(4, 4, text.data(), -1, -1);
     VertexBuilder_Flush();
-    EXPECT_GT(Lit(4, 4, width, font->GetLineHeight()), width);  // the glyphs' ink
-    EXPECT_EQ(Lit(4 + width + 1, 0, 8, 30), 0);                // nothing past the line
+    EXPECT_GT(Lit(4, 4, width, font->GetLineHeight()), width);   // the glyphs' ink
+    EXPECT_EQ(Lit(4 + width + 1, 0, 8, 30), 0);                  // nothing past the line
     EXPECT_EQ(Lit(0, 4 + font->GetLineHeight() + 1, 48, 8), 0);  // nor below it
 }
 

@@ -110,7 +110,8 @@ TEST_F(GpuStateSetters, SwitchesTakeExactlyOneArgument)
     EXPECT_EQ(GPUState_GetRenderState(5), 1);
     EXPECT_EQ(Call("gpu_set_blendenable", {1, 1}), -1);
     // The message's "\f" is a form feed, as the runtime has always printed it.
-    EXPECT_EQ(errors.Message(), "gpu_set_blendenable() - wrong number of parameters (takes a single true\false parameter)");
+    EXPECT_EQ(errors.Message(),
+              "gpu_set_blendenable() - wrong number of parameters (takes a single true\false parameter)");
     EXPECT_EQ(GPUState_GetRenderState(12), 0);
     errors.Clear();
     Call("gpu_set_alphatestenable", {});
@@ -204,14 +205,23 @@ TEST_F(GpuStateSetters, CountErrorsKeepThePresetAndTheirTexts)
         {"gpu_get_blendmode", {1}, -1, "gpu_get_blendmode() - shouldn't take any arguments"},
         {"gpu_get_colourwriteenable", {1}, 0, "gpu_get_colorwriteenable_r() - shouldn't take any arguments"},
         {"gpu_get_tex_mip_bias", {1}, -1, "gpu_get_texmipbias() - shouldn't take any parameters"},
-        {"gpu_get_texfilter_ext", {}, 0, "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index"},
+        {"gpu_get_texfilter_ext",
+         {},
+         0,
+         "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index"},
         {"gpu_get_tex_max_mip_ext", {1, 2}, -1, "gpu_get_texmaxmip_ext() - should take stage index"},
         {"gpu_set_zfunc", {}, -1, "gpu_set_zfunc() - should be passed a single parameter"},
-        {"gpu_set_texfilter_ext", {1}, -1, "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)"},
+        {"gpu_set_texfilter_ext",
+         {1},
+         -1,
+         "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)"},
         {"gpu_set_state", {}, -1, "gpu_set_state() - wrong number of arguments - should take ds_map"},
         {"gpu_set_state", {12345}, -1, "gpu_set_state() - ds_map index is invalid"},
-        {"gpu_set_zwriteenable", {1, 2},
-         -1, "gpu_set_zwriteenable() - wrong number of parameters (takes a single true\x0c" "alse parameter)"},
+        {"gpu_set_zwriteenable",
+         {1, 2},
+         -1,
+         "gpu_set_zwriteenable() - wrong number of parameters (takes a single true\x0c"
+         "alse parameter)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Call(c.name, c.args), c.preset) << c.name;

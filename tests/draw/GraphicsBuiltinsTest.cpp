@@ -174,10 +174,10 @@ TEST_F(GraphicsBuiltins, ShortCallsReadNothingAndChangeNothing)
         const char* name;
         int passed;
     } cases[] = {
-        {"draw_set_colour", 0},     {"draw_rectangle", 4},      {"draw_healthbar", 10},
-        {"draw_sprite_ext", 8},     {"draw_text_ext", 4},       {"make_colour_rgb", 2},
-        {"surface_create", 1},      {"surface_save_part", 5},   {"draw_surface_general", 14},
-        {"texture_set_repeat_ext", 1}, {"string_width_ext", 2}, {"draw_text_ext_transformed_color", 12},
+        {"draw_set_colour", 0},        {"draw_rectangle", 4},    {"draw_healthbar", 10},
+        {"draw_sprite_ext", 8},        {"draw_text_ext", 4},     {"make_colour_rgb", 2},
+        {"surface_create", 1},         {"surface_save_part", 5}, {"draw_surface_general", 14},
+        {"texture_set_repeat_ext", 1}, {"string_width_ext", 2},  {"draw_text_ext_transformed_color", 12},
     };
     for (const auto& c : cases) {
         std::vector<Value> args(static_cast<size_t>(c.passed), Value(1.0));
@@ -287,10 +287,18 @@ TEST(GraphicsRegistration, EveryNameOnceWithItsCount)
         const char* name;
         int32_t count;
     } counts[] = {
-        {"draw_sprite_general", 16}, {"draw_healthbar", 11},           {"draw_text_ext_transformed_color", 13},
-        {"draw_self", 0},            {"surface_copy_part", 8},         {"background_get_uvs", 2},
-        {"gpu_set_fog", -1},         {"gpu_get_tex_max_aniso", 1},     {"gpu_get_tex_max_aniso_ext", 2},
-        {"gpu_set_texfilter_ext", 2}, {"gpu_set_state", 1},            {"make_color", 3},
+        {"draw_sprite_general", 16},
+        {"draw_healthbar", 11},
+        {"draw_text_ext_transformed_color", 13},
+        {"draw_self", 0},
+        {"surface_copy_part", 8},
+        {"background_get_uvs", 2},
+        {"gpu_set_fog", -1},
+        {"gpu_get_tex_max_aniso", 1},
+        {"gpu_get_tex_max_aniso_ext", 2},
+        {"gpu_set_texfilter_ext", 2},
+        {"gpu_set_state", 1},
+        {"make_color", 3},
     };
     for (const auto& c : counts) {
         int32_t id = -1;

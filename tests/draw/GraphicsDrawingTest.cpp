@@ -52,7 +52,7 @@ namespace graphics_drawing_test {
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFF0000FFu;   // 0xAABBGGRR
+constexpr uint32_t kRed = 0xFF0000FFu;  // 0xAABBGGRR
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kBlue = 0xFFFF0000u;
 
@@ -154,8 +154,9 @@ TEST_F(GraphicsDrawingTest, NegativeFrameTakesTheInstanceImageIndex)
         EXPECT_EQ(At(21, 1), c.direct) << c.imageIndex;
     }
     // draw_sprite_pos passes -1 on as it is.
-    CallBuiltin("draw_sprite_pos", {Value(sprite), Value(-1), Value(30), Value(0), Value(34), Value(0), Value(34),
-                                    Value(4), Value(30), Value(4), Value(1)},
+    CallBuiltin("draw_sprite_pos",
+                {Value(sprite), Value(-1), Value(30), Value(0), Value(34), Value(0), Value(34), Value(4), Value(30),
+                 Value(4), Value(1)},
                 &instance);
     EXPECT_EQ(At(31, 1), kBlue);
 }
@@ -183,16 +184,16 @@ TEST_F(GraphicsDrawingTest, PartAndGeneralFormsRefuseVectorSprites)
 {
     const int32_t sprite = Sprite_AddEmpty();
     Sprite_Get(sprite)->kind = SPRITE_VECTOR;
-    CallBuiltin("draw_sprite_part", {Value(sprite), Value(0), Value(0), Value(0), Value(4), Value(4), Value(0),
-                                     Value(0)});
+    CallBuiltin("draw_sprite_part",
+                {Value(sprite), Value(0), Value(0), Value(0), Value(4), Value(4), Value(0), Value(0)});
     EXPECT_EQ(errors.Take(), "draw_sprite_part: not supported for vector sprites");
     Sprite_Get(sprite)->kind = SPRITE_SKELETON;
     CallBuiltin("draw_sprite_general", std::vector<Value>(16, Value(sprite)));
     EXPECT_EQ(errors.Take(), "draw_sprite_general: not supported for skeleton based sprites");
     EXPECT_EQ(CallBuiltin("sprite_get_texture", {Value(sprite), Value(0)}).Real(), -1);
     EXPECT_EQ(errors.Take(), "sprite_get_texture: not supported for skeleton based sprites");
-    CallBuiltin("draw_sprite_ext", {Value(sprite), Value(0), Value(0), Value(0), Value(1), Value(1), Value(0),
-                                    Value(0xFFFFFF), Value(1)});
+    CallBuiltin("draw_sprite_ext",
+                {Value(sprite), Value(0), Value(0), Value(0), Value(1), Value(1), Value(0), Value(0xFFFFFF), Value(1)});
     EXPECT_FALSE(errors.Occurred()) << "the plain forms take any kind";
 }
 
@@ -247,8 +248,8 @@ TEST_F(GraphicsDrawingTest, SurfacesThroughTheirBuiltins)
 
     // Copying puts the source's pixels into the destination as they are.
     const double copy = CallBuiltin("surface_create", {Value(16), Value(8)}).Real();
-    CallBuiltin("surface_copy_part", {Value(copy), Value(8), Value(0), Value(id), Value(0), Value(0), Value(4),
-                                      Value(4)});
+    CallBuiltin("surface_copy_part",
+                {Value(copy), Value(8), Value(0), Value(id), Value(0), Value(0), Value(4), Value(4)});
     EXPECT_EQ(CallBuiltin("surface_getpixel_ext", {Value(copy), Value(9), Value(1)}).Real(), kRed);
     EXPECT_EQ(Surface_GetStackDepth(), 0);
 
@@ -272,10 +273,9 @@ TEST_F(GraphicsDrawingTest, SurfaceSaveWritesThePixelsAndSaysWhetherItDid)
     CallBuiltin("surface_set_target", {Value(id)});
     CallBuiltin("draw_clear_alpha", {Value(0xFF0000), Value(0.5)});
     CallBuiltin("surface_reset_target", {});
-    EXPECT_EQ(CallBuiltin("surface_save_part", {Value(id), Value("part.png"), Value(4), Value(0), Value(8),
-                                                Value(4)})
-                  .Real(),
-              1);
+    EXPECT_EQ(
+        CallBuiltin("surface_save_part", {Value(id), Value("part.png"), Value(4), Value(0), Value(8), Value(4)}).Real(),
+        1);
     std::ifstream file(std::string(folder) + "/part.png", std::ios::binary);
     ASSERT_TRUE(file.good());
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -141,8 +141,8 @@ TEST_F(LayerDrawingTest, TilemapCellsAreMirroredFlippedAndTurnedClockwise)
     // Script colours are 0xBBGGRR.
     const uint32_t quadrants[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};
     const int32_t tileset = AddTileset(2, quadrants);
-    std::vector<uint32_t> cells = {1, 1 | TILE_MIRROR, 1 | TILE_FLIP, 1 | TILE_ROTATE,
-                                   1 | TILE_MIRROR | TILE_FLIP | TILE_ROTATE, 0 | TILE_MIRROR};
+    std::vector<uint32_t> cells = {
+        1, 1 | TILE_MIRROR, 1 | TILE_FLIP, 1 | TILE_ROTATE, 1 | TILE_MIRROR | TILE_FLIP | TILE_ROTATE, 0 | TILE_MIRROR};
     LayerTilemapElement tilemap;
     tilemap.tileset = tileset;
     tilemap.width = static_cast<int32_t>(cells.size());

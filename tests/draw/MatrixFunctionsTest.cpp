@@ -100,12 +100,11 @@ TEST_F(MatrixBuiltins, ProductsAndTransformedPoints)
 {
     const Value a = ArrayOf({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
     const Value b = ArrayOf({2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 1, 1, 1, 1});
-    ExpectRow(CallBuiltin("matrix_multiply", {a, b}),
-              {6, 10, 16, 4, 18, 26, 36, 8, 30, 42, 56, 12, 42, 58, 76, 16});
+    ExpectRow(CallBuiltin("matrix_multiply", {a, b}), {6, 10, 16, 4, 18, 26, 36, 8, 30, 42, 56, 12, 42, 58, 76, 16});
     ExpectRow(CallBuiltin("matrix_multiply", {a, ArrayOf(kIdentity)}), a.Row());
 
-    const Value moved = CallBuiltin("matrix_build", {Value(5), Value(6), Value(7), Value(0), Value(0), Value(0),
-                                                     Value(1), Value(1), Value(1)});
+    const Value moved = CallBuiltin(
+        "matrix_build", {Value(5), Value(6), Value(7), Value(0), Value(0), Value(0), Value(1), Value(1), Value(1)});
     ExpectRow(CallBuiltin("matrix_transform_vertex", {moved, Value(1), Value(1), Value(1)}), {6, 7, 8});
     ExpectRow(CallBuiltin("matrix_transform_vertex", {b, Value(1), Value(2), Value(3)}), {3, 7, 13});
     EXPECT_FALSE(errors.Occurred());
@@ -121,8 +120,8 @@ TEST_F(MatrixBuiltins, BuildersOfProjectionsAndViews)
     ExpectRow(CallBuiltin("matrix_build_projection_perspective_fov", {Value(90), Value(2), Value(1), Value(3)}),
               {0.5, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.5, 1, 0, 0, -1.5, 0}, 1e-5);
     // Looking down +z from (0, 0, -10): the eye moves to the origin.
-    ExpectRow(CallBuiltin("matrix_build_lookat", {Value(0), Value(0), Value(-10), Value(0), Value(0), Value(0),
-                                                  Value(0), Value(1), Value(0)}),
+    ExpectRow(CallBuiltin("matrix_build_lookat",
+                          {Value(0), Value(0), Value(-10), Value(0), Value(0), Value(0), Value(0), Value(1), Value(0)}),
               {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 10, 1});
     EXPECT_FALSE(errors.Occurred());
 
@@ -131,9 +130,11 @@ TEST_F(MatrixBuiltins, BuildersOfProjectionsAndViews)
         std::vector<double> args;
         const char* message;
     } refused[] = {
-        {"matrix_build_projection_perspective", {0, 4, 1, 3},
+        {"matrix_build_projection_perspective",
+         {0, 4, 1, 3},
          "matrix_build_projection_perspective() - can't have width or height of zero"},
-        {"matrix_build_projection_perspective_fov", {60, 0, 1, 3},
+        {"matrix_build_projection_perspective_fov",
+         {60, 0, 1, 3},
          "matrix_build_projection_perspective_fov() - can't have fov or aspect of zero"},
     };
     for (const auto& r : refused) {
@@ -216,9 +217,8 @@ TEST_F(MatrixBuiltins, TheScriptStackHoldsFiftyAboveItsIdentityBottom)
     const Value r = MatrixArray(Matrix_Scaling(2, 3, 4));
     CallBuiltin("matrix_stack_set", {t});
     CallBuiltin("matrix_stack_push", {r});
-    ExpectRow(CallBuiltin("matrix_stack_top", {}), MatrixArray(Matrix_Multiply(Matrix_Scaling(2, 3, 4),
-                                                                           Matrix_Translation(10, 20, 30)))
-                                                       .Row());
+    ExpectRow(CallBuiltin("matrix_stack_top", {}),
+              MatrixArray(Matrix_Multiply(Matrix_Scaling(2, 3, 4), Matrix_Translation(10, 20, 30))).Row());
     CallBuiltin("matrix_stack_pop", {});
     ExpectRow(CallBuiltin("matrix_stack_top", {}), t.Row());
     // Popping below the bottom keeps depth 0 and resets the bottom.
@@ -264,10 +264,8 @@ TEST_F(MatrixBuiltins, FrustumExcludesSpheresOutsideTheView)
         double x, y, z, radius;
         double inside;
     } cases[] = {
-        {0, 0, 0, 1, 1},    {1000, 0, 0, 10, 0}, {-1000, 0, 0, 10, 0}, {0, 300, 0, 10, 0},
-        {0, -300, 0, 10, 0}, {0, 0, 150, 10, 0},  {0, 0, -150, 10, 0}, {329, 0, 0, 10, 1},
-        {330, 0, 0, 10, 1},
-        {331, 0, 0, 10, 0},
+        {0, 0, 0, 1, 1},    {1000, 0, 0, 10, 0}, {-1000, 0, 0, 10, 0}, {0, 300, 0, 10, 0}, {0, -300, 0, 10, 0},
+        {0, 0, 150, 10, 0}, {0, 0, -150, 10, 0}, {329, 0, 0, 10, 1},   {330, 0, 0, 10, 1}, {331, 0, 0, 10, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CallBuiltin("frustum_test_sphere", {Value(c.x), Value(c.y), Value(c.z), Value(c.radius)}).Real(),
@@ -319,4 +317,4 @@ TEST_F(MatrixBuiltins, EachVersionGetsItsOwnNames)
     ExpectRow(CallBuiltin("matrix_stack_top", {}), kIdentity);
 }
 
-} // namespace
+}  // namespace

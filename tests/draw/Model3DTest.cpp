@@ -109,8 +109,7 @@ TEST_F(ModelTest, TheModelTextSurvivesSavingAndLoading)
     MemFree(text);
     EXPECT_EQ(saved.substr(0, 6), "100\n5\n");
     EXPECT_NE(saved.find("3     1.0000     2.0000     3.0000   255.0000     0.5000"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("3 16777216.0000     0.1000     0.0000 16777217.0000     1.0000"), std::string::npos)
-        << saved;
+    EXPECT_NE(saved.find("3 16777216.0000     0.1000     0.0000 16777217.0000     1.0000"), std::string::npos) << saved;
 
     const double copy = Call("d3d_model_create", {});
     EXPECT_EQ(CallBuiltin("d3d_model_load", {Value(copy), Value("models/one.txt")}).Real(), 1);
@@ -137,7 +136,11 @@ TEST_F(ModelTest, ModelsGoIntoBinaryBuffersAndBack)
     // Each line is one string value, written at the position; the load
     // reads from the first byte, where blank lines and zero bytes are passed.
     const std::string head(reinterpret_cast<const char*>(bytes->Data()), 13);
-    EXPECT_EQ(head, std::string("\0\0\0" "100\n\0" "2\n\0" "10", 13));
+    EXPECT_EQ(head, std::string("\0\0\0"
+                                "100\n\0"
+                                "2\n\0"
+                                "10",
+                                13));
     EXPECT_NE(std::string(reinterpret_cast<const char*>(bytes->Data()), static_cast<size_t>(bytes->UsedSize()))
                   .find("3 1.0000 2.0000 3.0000 255.0000 0.5000"),
               std::string::npos);
@@ -288,8 +291,7 @@ TEST_F(ModelTest, LightsReadBackAsTheyWereDefined)
     Call("draw_light_define_ambient", {8421504});
     EXPECT_EQ(Call("draw_light_get_ambient", {}), 8421504);
     Call("draw_light_define_direction", {2, 0, 0, -5, 255});
-    EXPECT_EQ(CallBuiltin("draw_light_get", {Value(2)}).Row(),
-              (std::vector<double>{0, 0, 0, 0, 1, 1, 4278190335.0}));
+    EXPECT_EQ(CallBuiltin("draw_light_get", {Value(2)}).Row(), (std::vector<double>{0, 0, 0, 0, 1, 1, 4278190335.0}));
     Call("draw_light_define_point", {0, 10, 20, 30, 100, 65280});
     Call("draw_light_enable", {0, 1});
     EXPECT_EQ(CallBuiltin("draw_light_get", {Value(0)}).Row(),
@@ -307,7 +309,9 @@ TEST_F(ModelTest, LightsReadBackAsTheyWereDefined)
         const char* message;
     } refused[] = {
         {"draw_light_enable", {8, 1}, "Light index out of range - must be between 0 and 7 (inclusive)"},
-        {"draw_light_define_point", {-1, 0, 0, 0, 1, 255}, "Light index out of range - must be between 0 and 7 (inclusive)"},
+        {"draw_light_define_point",
+         {-1, 0, 0, 0, 1, 255},
+         "Light index out of range - must be between 0 and 7 (inclusive)"},
         {"draw_light_get", {}, "draw_light_get() - wrong number of arguments - should take light index"},
         {"draw_light_get", {9}, "draw_light_get() - light index out of range"},
     };
@@ -329,4 +333,4 @@ TEST_F(ModelTest, TheThreeDModeSwitchFlushesOnlyOnChange)
     EXPECT_FALSE(Draw_Get3DMode());
 }
 
-} // namespace
+}  // namespace

@@ -64,7 +64,7 @@ protected:
 
 TEST_F(PrimitivesTest, FilledRectangleCoversItsCornersInclusive)
 {
-    Draw_Rectangle(20, 20, 10, 10, false); // given the wrong way round
+    Draw_Rectangle(20, 20, 10, 10, false);  // given the wrong way round
     const std::vector<std::string> picture = Picture(8, 8, 15, 15);
     for (int row = 0; row < 15; ++row) {
         const int y = 8 + row;
@@ -108,7 +108,7 @@ TEST_F(PrimitivesTest, HealthBarTakesItsColourBetweenTheMiddleAndTheEnds)
         float amount;
         int32_t direction;
         uint32_t colour;
-        int x0, x1, y0, y1; // the bar's pixels, inclusive
+        int x0, x1, y0, y1;  // the bar's pixels, inclusive
     };
     const uint32_t red = 0x0000FF;
     const uint32_t green = 0x00FF00;
@@ -157,8 +157,7 @@ TEST_F(PrimitivesTest, FilledCircleStaysInsideItsBoxAndFillsItsMiddle)
                 continue;
             ++covered;
             // The offset moves the centre to (21, 21).
-            EXPECT_LE((x + 0.5 - 21) * (x + 0.5 - 21) + (y + 0.5 - 21) * (y + 0.5 - 21), 8.0 * 8.0)
-                << x << "," << y;
+            EXPECT_LE((x + 0.5 - 21) * (x + 0.5 - 21) + (y + 0.5 - 21) * (y + 0.5 - 21), 8.0 * 8.0) << x << "," << y;
         }
     }
     EXPECT_EQ(picture[21][21], '#');
@@ -183,12 +182,9 @@ TEST_F(PrimitivesTest, UserPrimitiveKeepsAtMost1001VerticesAndDrawsWholePrimitiv
         int queued;
     };
     const Case cases[] = {
-        {PR_TRIANGLELIST, 1200, 999}, // 1001 held, 333 whole triangles
-        {PR_LINELIST, 5, 4},
-        {PR_POINTLIST, 1, 1},
-        {PR_TRIANGLESTRIP, 2, 0},     // no whole triangle
-        {PR_LINESTRIP, 1, 0},
-        {9, 30, 0},                   // no such kind
+        {PR_TRIANGLELIST, 1200, 999},                                                  // 1001 held, 333 whole triangles
+        {PR_LINELIST, 5, 4},          {PR_POINTLIST, 1, 1}, {PR_TRIANGLESTRIP, 2, 0},  // no whole triangle
+        {PR_LINESTRIP, 1, 0},         {9, 30, 0},                                      // no such kind
     };
     for (const Case& c : cases) {
         VertexBuilder_NewFrame();
@@ -234,7 +230,7 @@ TEST_F(PrimitivesTest, ClearsTakeTheirAlphaFromTheColourOrTheAlphaGiven)
 {
     struct Case {
         uint32_t colour;
-        float alpha; // < 0: Draw_Clear with the colour as it is
+        float alpha;  // < 0: Draw_Clear with the colour as it is
         uint32_t pixel;
     };
     const Case cases[] = {
@@ -245,7 +241,7 @@ TEST_F(PrimitivesTest, ClearsTakeTheirAlphaFromTheColourOrTheAlphaGiven)
         {0xAAFF0000u, 0.0f, 0x00FF0000u},
     };
     for (const Case& c : cases) {
-        Draw_Rectangle(0, 0, 5, 5, false); // queued before the clear: drawn first
+        Draw_Rectangle(0, 0, 5, 5, false);  // queued before the clear: drawn first
         if (c.alpha < 0.0f)
             Draw_Clear(c.colour);
         else
@@ -279,10 +275,10 @@ TEST_F(PrimitivesTest, ALargeOpaqueRectangleAmongTranslucentOnesKeepsTheirBlendi
         int x, y;
         uint32_t pixel;
     } kPixels[] = {
-        {2, 2, 0xBF808080u},   // half white over black
-        {7, 7, 0xFF0000FFu},   // the opaque red over it
-        {50, 20, 0xFF0000FFu}, // red
-        {35, 35, 0xBF800080u}, // half blue over the red
+        {2, 2, 0xBF808080u},    // half white over black
+        {7, 7, 0xFF0000FFu},    // the opaque red over it
+        {50, 20, 0xFF0000FFu},  // red
+        {35, 35, 0xBF800080u},  // half blue over the red
     };
     for (const auto& p : kPixels) {
         // Each channel within one step of the sum: half of 255 rounds
@@ -303,6 +299,6 @@ TEST_F(PrimitivesTest, ALargeOpaqueRectangleAmongTranslucentOnesKeepsTheirBlendi
     EXPECT_EQ(VertexBuilder_GetStats().draws - batched, 1u);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace primitives_test

@@ -15,8 +15,8 @@ namespace {
 void ExpectStartValues()
 {
     // Every render state at its default (the float states as bits).
-    const int32_t renderDefaults[36] = {0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, 0, 0x3F800000,
-                                        0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6};
+    const int32_t renderDefaults[36] = {0,          0, 3, 2, 1, 0, 5,  6, 0, 4, 0, 5, 1, 0,  0,  0, 1, 0,
+                                        0x3F800000, 0, 0, 0, 0, 3, 15, 0, 1, 1, 1, 8, 0, -1, -1, 0, 5, 6};
     for (int i = 0; i < 36; ++i)
         EXPECT_EQ(GPUState_GetRenderState(i), renderDefaults[i]) << "render state " << i;
     const int32_t samplerDefaults[10] = {1, 1, 0, 0, 1, 0, 0x41800000, 0, 16, 2};
@@ -45,4 +45,4 @@ TEST(ProcessStart, TablesHoldTheirStartValues)
     EXPECT_IN_FRESH_PROCESS(ExpectStartValues());
 }
 
-} // namespace
+}  // namespace

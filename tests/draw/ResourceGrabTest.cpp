@@ -73,7 +73,8 @@ TEST_F(ResourceGrabTest, SpritesAndBackgroundsTakeTheSurfacesPixels)
     const uint32_t red = 0xFF0000FFu, blue = 0xFFFF0000u;
     const int32_t redSurface = FilledSurface(4, 2, red);
     const int32_t blueSurface = FilledSurface(4, 2, blue);
-    const int32_t sprite = static_cast<int32_t>(Real("sprite_create_from_surface", {redSurface, 0, 0, 4, 2, 0, 0, 1, 1}));
+    const int32_t sprite =
+        static_cast<int32_t>(Real("sprite_create_from_surface", {redSurface, 0, 0, 4, 2, 0, 0, 1, 1}));
     ASSERT_TRUE(Sprite_IsValid(sprite));
     const CSprite* record = Sprite_Get(sprite);
     EXPECT_EQ(record->width, 4);
@@ -93,11 +94,13 @@ TEST_F(ResourceGrabTest, SpritesAndBackgroundsTakeTheSurfacesPixels)
     EXPECT_EQ(Pixels(Background_Get(background)->GetBitmap()), std::vector<uint32_t>(4, blue));
 
     // A surface that does not exist still gives a new, empty sprite.
-    const int32_t empty = static_cast<int32_t>(Real("sprite_create_from_surface", {blueSurface + 50, 0, 0, 4, 2, 0, 0, 0, 0}));
+    const int32_t empty =
+        static_cast<int32_t>(Real("sprite_create_from_surface", {blueSurface + 50, 0, 0, 4, 2, 0, 0, 0, 0}));
     EXPECT_EQ(empty, sprite + 1);
     EXPECT_EQ(Real("sprite_get_number", {empty}), 0);
     // Nor does a rectangle larger than any image: it is not read at all.
-    const int32_t huge = static_cast<int32_t>(Real("sprite_create_from_surface", {blueSurface, 0, 0, 100000, 100000, 0, 0, 0, 0}));
+    const int32_t huge =
+        static_cast<int32_t>(Real("sprite_create_from_surface", {blueSurface, 0, 0, 100000, 100000, 0, 0, 0, 0}));
     EXPECT_EQ(Real("sprite_get_number", {huge}), 0);
 }
 

@@ -140,15 +140,15 @@ TEST_F(SkeletonFunctionsTest, AnAttachmentFromASpriteIsMadeOnceAndShown)
     CaptureConsole release;
     tagIConsole* previous = ReleaseConsole;
     ReleaseConsole = &release;
-    const std::vector<Value> made = {Value("x"), Value(m_skeletonSprite), Value(0), Value(0), Value(0),
-                                     Value(1), Value(1), Value(0)};
+    const std::vector<Value> made = {
+        Value("x"), Value(m_skeletonSprite), Value(0), Value(0), Value(0), Value(1), Value(1), Value(0)};
     EXPECT_EQ(CallBuiltin("skeleton_attachment_create", made, &hero).Real(), -1.0);
-    EXPECT_EQ(CallBuiltin("skeleton_attachment_create",
-                          {Value("x"), Value(m_bitmapSprite), Value(-1), Value(0), Value(0), Value(1), Value(1),
-                           Value(0)},
-                          &hero)
-                  .Real(),
-              -1.0);
+    EXPECT_EQ(
+        CallBuiltin("skeleton_attachment_create",
+                    {Value("x"), Value(m_bitmapSprite), Value(-1), Value(0), Value(0), Value(1), Value(1), Value(0)},
+                    &hero)
+            .Real(),
+        -1.0);
     EXPECT_EQ(CallBuiltin("skeleton_attachment_create_colour",
                           {Value("tinted"), Value(m_bitmapSprite), Value(0), Value(0), Value(0), Value(1), Value(1),
                            Value(0), Value(0xFF0000), Value(0.5)},
@@ -156,8 +156,9 @@ TEST_F(SkeletonFunctionsTest, AnAttachmentFromASpriteIsMadeOnceAndShown)
                   .Real(),
               1.0);
     ReleaseConsole = previous;
-    EXPECT_NE(release.text.find("ERROR: Sprite '__newsprite0' is not valid for use as an attachment (must be a bitmap)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        release.text.find("ERROR: Sprite '__newsprite0' is not valid for use as an attachment (must be a bitmap)\n"),
+        std::string::npos)
         << release.text;
     EXPECT_EQ(state->m_attachments.size(), 2u);
 }
@@ -238,8 +239,8 @@ TEST_F(SkeletonFunctionsTest, TheSlotUnderAPointIsFoundAtTheImageIndexAsTheScrip
 TEST_F(SkeletonFunctionsTest, DrawingAnotherInstanceWritesItsConsoleLines)
 {
     ConsoleCapture capture;
-    const std::vector<Value> pose = {Value(""), Value(""), Value(0), Value(0), Value(0), Value(1), Value(1),
-                                     Value(0), Value(0xFFFFFF), Value(1)};
+    const std::vector<Value> pose = {Value(""), Value(""), Value(0), Value(0),        Value(0),
+                                     Value(1),  Value(1),  Value(0), Value(0xFFFFFF), Value(1)};
     std::vector<Value> args = {Value(123456)};
     args.insert(args.end(), pose.begin(), pose.end());
     EXPECT_EQ(CallBuiltin("draw_skeleton_instance", args).Real(), -1.0);

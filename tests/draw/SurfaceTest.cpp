@@ -60,7 +60,7 @@ TEST(AppSurfacePlacementTest, KeepingTheAspectLetterboxesTheSurface)
     };
     const Case cases[] = {
         {640, 480, 1280, 720, true, 160, 0, 960, 720},  // bars left and right
-        {640, 480, 1280, 720, false, 0, 0, 1280, 720}, // stretched
+        {640, 480, 1280, 720, false, 0, 0, 1280, 720},  // stretched
         {640, 360, 640, 480, true, 0, 60, 640, 360},    // bars above and below
         {320, 240, 640, 480, true, 0, 0, 640, 480},     // same aspect
         {0, 240, 640, 480, true, 0, 0, 640, 480},       // no surface size: all of it
@@ -186,8 +186,7 @@ TEST_F(SurfaceTest, ASurfaceSqueezedIntoHalfTheSizeKeepsTheSameTexelsEverywhere)
             pixels[static_cast<size_t>(y * 2 * kWidth + x)] =
                 0xFF000000u | (y % 2 == 1 ? 0x0000FFu : 0u) | (x % 2 == 1 ? 0xFF0000u : 0u);
     }
-    GPUTexture_WritePixels(pixels.data(), Texture_GetGPUTexture(Surface_GetTexture(id)), 0, 0, 2 * kWidth,
-                           2 * kHeight);
+    GPUTexture_WritePixels(pixels.data(), Texture_GetGPUTexture(Surface_GetTexture(id)), 0, 0, 2 * kWidth, 2 * kHeight);
     g_AppSurface = AppSurfaceSize{id, 2 * kWidth, 2 * kHeight};
     Render_DrawAppSurface(id, 0, 0, kWidth, kHeight, false, false, true);
     g_AppSurface = AppSurfaceSize{};
@@ -251,7 +250,7 @@ TEST_F(SurfaceTest, WritesAreClippedAndGrabsOutsideTheSurfaceAreReported)
     ASSERT_TRUE(Surface_ResetTarget());
     const uint32_t block[9] = {Texel(0, 0), Texel(1, 0), Texel(2, 0), Texel(0, 1), Texel(1, 1),
                                Texel(2, 1), Texel(0, 2), Texel(1, 2), Texel(2, 2)};
-    GPUTexture_WritePixels(block, gpu, 2, -1, 3, 3); // only (0..1, 1..2) of the block lands
+    GPUTexture_WritePixels(block, gpu, 2, -1, 3, 3);  // only (0..1, 1..2) of the block lands
     ConsoleCapture capture;
     uint32_t* read = Surface_GrabRect(id, 0, 0, 5, 4);
     ASSERT_NE(read, nullptr);
@@ -331,8 +330,8 @@ TEST_F(SurfaceTest, TheGUIProjectionScalesGUIUnitsOntoTheWindow)
     struct Case {
         int guiWidth, guiHeight;
         bool maximise;
-        int lastPixel;       // the last window pixel a GUI rectangle 0..9 covers
-        float windowX, guiX; // a window x and the GUI x the inverse maps it to
+        int lastPixel;        // the last window pixel a GUI rectangle 0..9 covers
+        float windowX, guiX;  // a window x and the GUI x the inverse maps it to
     };
     const Case cases[] = {
         {32, 24, false, 19, 64, 32},  // 2 window pixels per GUI unit
@@ -358,6 +357,6 @@ TEST_F(SurfaceTest, TheGUIProjectionScalesGUIUnitsOntoTheWindow)
     g_GUISettings = GUISettings{};
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace surface_test

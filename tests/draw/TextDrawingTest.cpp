@@ -117,10 +117,10 @@ TEST_F(TextDrawingTest, GlyphsComeFromTheSheetAndThePenMovesByEachAdvance)
     font.DrawText(10, 10, u"AB", 0xFFFFFF, 1.0f);
     VertexBuilder_Flush();
     EXPECT_EQ(PixelAt(ScreenCopy(), 11, 12), kRed);
-    EXPECT_EQ(PixelAt(ScreenCopy(), 15, 12), kGreen);   // B starts at 10 + 4
+    EXPECT_EQ(PixelAt(ScreenCopy(), 15, 12), kGreen);  // B starts at 10 + 4
     EXPECT_EQ(PixelAt(ScreenCopy(), 19, 16), kGreen);
-    EXPECT_EQ(PixelAt(ScreenCopy(), 22, 12), kBlack);   // past B's 7 columns
-    EXPECT_EQ(PixelAt(ScreenCopy(), 12, 20), kBlack);   // below the 8 rows
+    EXPECT_EQ(PixelAt(ScreenCopy(), 22, 12), kBlack);  // past B's 7 columns
+    EXPECT_EQ(PixelAt(ScreenCopy(), 12, 20), kBlack);  // below the 8 rows
 }
 
 TEST_F(TextDrawingTest, RotatedLineRunsUpTheScreenAtNinetyDegrees)

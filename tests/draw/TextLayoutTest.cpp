@@ -52,7 +52,11 @@ std::vector<std::string> Split(CFontVT* font, const char* text, int32_t width)
 
 class TextLayoutTest : public testing::Test {
 protected:
-    void SetUp() override { savedVersion2 = g_IsVersion2Runtime; g_IsVersion2Runtime = true; }
+    void SetUp() override
+    {
+        savedVersion2 = g_IsVersion2Runtime;
+        g_IsVersion2Runtime = true;
+    }
     void TearDown() override
     {
         g_IsVersion2Runtime = savedVersion2;

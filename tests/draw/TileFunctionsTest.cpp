@@ -55,10 +55,18 @@ TEST_F(TileBuiltins, AddGivesTheDefaultsAndEachFieldReadsBack)
         const char* name;
         double value;
     } fields[] = {
-        {"tile_get_x", 10.5},       {"tile_get_y", 20},          {"tile_get_background", static_cast<double>(m_background)},
-        {"tile_get_left", 1},       {"tile_get_top", 2},         {"tile_get_width", 16},
-        {"tile_get_height", 8},     {"tile_get_depth", 100},     {"tile_get_xscale", 1},
-        {"tile_get_yscale", 1},     {"tile_get_blend", 16777215}, {"tile_get_alpha", 1},
+        {"tile_get_x", 10.5},
+        {"tile_get_y", 20},
+        {"tile_get_background", static_cast<double>(m_background)},
+        {"tile_get_left", 1},
+        {"tile_get_top", 2},
+        {"tile_get_width", 16},
+        {"tile_get_height", 8},
+        {"tile_get_depth", 100},
+        {"tile_get_xscale", 1},
+        {"tile_get_yscale", 1},
+        {"tile_get_blend", 16777215},
+        {"tile_get_alpha", 1},
         {"tile_get_visible", 1},
     };
     for (const auto& field : fields)
@@ -80,10 +88,18 @@ TEST_F(TileBuiltins, SettersWriteTheirFieldsAsFloatsOrInts)
         const char* name;
         double value;
     } fields[] = {
-        {"tile_get_x", 3.25},   {"tile_get_y", -4},           {"tile_get_left", 5},
-        {"tile_get_top", 6},    {"tile_get_width", 7},        {"tile_get_height", 8},
-        {"tile_get_background", 42}, {"tile_get_xscale", -1}, {"tile_get_yscale", 0.5},
-        {"tile_get_blend", 0x123456}, {"tile_get_alpha", static_cast<double>(0.1f)}, {"tile_get_visible", 0},
+        {"tile_get_x", 3.25},
+        {"tile_get_y", -4},
+        {"tile_get_left", 5},
+        {"tile_get_top", 6},
+        {"tile_get_width", 7},
+        {"tile_get_height", 8},
+        {"tile_get_background", 42},
+        {"tile_get_xscale", -1},
+        {"tile_get_yscale", 0.5},
+        {"tile_get_blend", 0x123456},
+        {"tile_get_alpha", static_cast<double>(0.1f)},
+        {"tile_get_visible", 0},
     };
     for (const auto& field : fields)
         EXPECT_EQ(CallBuiltin(field.name, {id}).Real(), field.value) << field.name;
@@ -177,12 +193,18 @@ TEST_F(TileBuiltins, ShortCallsReadNothingAndChangeNothing)
         const char* name;
         std::vector<Value> args;
     } calls[] = {
-        {"tile_add", {m_background, 0, 0, 8, 8, 0, 0}}, {"tile_set_position", {id, 5}},
-        {"tile_set_region", {id, 1, 1, 1}},             {"tile_set_scale", {id, 2}},
-        {"tile_set_depth", {id}},                       {"tile_layer_shift", {10, 5}},
-        {"tile_layer_delete_at", {10, 0}},              {"tile_layer_depth", {10}},
-        {"tile_layer_find", {10, 0}},                   {"tile_get_x", {}},
-        {"tile_delete", {}},                            {"tile_layer_delete", {}},
+        {"tile_add", {m_background, 0, 0, 8, 8, 0, 0}},
+        {"tile_set_position", {id, 5}},
+        {"tile_set_region", {id, 1, 1, 1}},
+        {"tile_set_scale", {id, 2}},
+        {"tile_set_depth", {id}},
+        {"tile_layer_shift", {10, 5}},
+        {"tile_layer_delete_at", {10, 0}},
+        {"tile_layer_depth", {10}},
+        {"tile_layer_find", {10, 0}},
+        {"tile_get_x", {}},
+        {"tile_delete", {}},
+        {"tile_layer_delete", {}},
     };
     for (const auto& call : calls)
         EXPECT_EQ(CallBuiltin(call.name, call.args).Real(), 0) << call.name << ": the preset stays";

@@ -65,15 +65,9 @@ TEST_F(ArrayBuiltins, MeasuresOfArraysAndOfOtherValues)
         double expected;
     };
     const Case cases[] = {
-        {"array_length_1d", {5}, 0},
-        {"array_length_1d", {grid}, 1},
-        {"array_height_2d", {grid}, 3},
-        {"array_height_2d", {7}, 0},
-        {"array_height_2d", {grid, 1}, 0},
-        {"array_length_2d", {grid, 1}, 0},
-        {"array_length_2d", {grid, 2}, 5},
-        {"array_length_2d", {grid, 3}, 0},
-        {"array_length_2d", {grid, -1}, 0},
+        {"array_length_1d", {5}, 0},         {"array_length_1d", {grid}, 1},    {"array_height_2d", {grid}, 3},
+        {"array_height_2d", {7}, 0},         {"array_height_2d", {grid, 1}, 0}, {"array_length_2d", {grid, 1}, 0},
+        {"array_length_2d", {grid, 2}, 5},   {"array_length_2d", {grid, 3}, 0}, {"array_length_2d", {grid, -1}, 0},
         {"array_length_2d", {"text", 0}, 0},
     };
     for (const Case& c : cases)

@@ -57,9 +57,9 @@ TEST_F(DateBuiltins, CreatedDatesSplitBackIntoTheirFields)
         double expected;
     };
     const Case cases[] = {
-        {"date_get_year", 2019}, {"date_get_month", 3},   {"date_get_day", 15},     {"date_get_weekday", 5},
-        {"date_get_hour", 0},    {"date_get_minute", 0},  {"date_get_second", 0},   {"date_days_in_month", 31},
-        {"date_days_in_year", 365}, {"date_leap_year", 0}, {"date_get_day_of_year", 74},
+        {"date_get_year", 2019},    {"date_get_month", 3},  {"date_get_day", 15},         {"date_get_weekday", 5},
+        {"date_get_hour", 0},       {"date_get_minute", 0}, {"date_get_second", 0},       {"date_days_in_month", 31},
+        {"date_days_in_year", 365}, {"date_leap_year", 0},  {"date_get_day_of_year", 74},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Get(c.name, d), c.expected) << c.name;

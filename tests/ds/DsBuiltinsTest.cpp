@@ -21,11 +21,13 @@ TEST_F(DsBuiltins, RegistersAllNamesInFamilyOrder)
         int32_t index;
         const char* name;
         int32_t argCount;
-    } cases[] = {{0, "ds_set_precision", 1}, {1, "ds_exists", 2},          {2, "ds_stack_create", 0},
-                 {8, "ds_stack_push", -1},   {13, "ds_queue_create", 0},   {25, "ds_list_create", 0},
-                 {31, "ds_list_add", -1},    {45, "ds_list_set_pre", 3},   {46, "ds_map_create", 0},
-                 {73, "ds_map_secure_save_buffer", 2}, {74, "ds_priority_create", 0},
-                 {90, "ds_grid_create", 2},  {129, "ds_grid_sort", 3}};
+    } cases[] = {{0, "ds_set_precision", 1},    {1, "ds_exists", 2},
+                 {2, "ds_stack_create", 0},     {8, "ds_stack_push", -1},
+                 {13, "ds_queue_create", 0},    {25, "ds_list_create", 0},
+                 {31, "ds_list_add", -1},       {45, "ds_list_set_pre", 3},
+                 {46, "ds_map_create", 0},      {73, "ds_map_secure_save_buffer", 2},
+                 {74, "ds_priority_create", 0}, {90, "ds_grid_create", 2},
+                 {129, "ds_grid_sort", 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_STREQ(BuiltinFunctions[c.index].name, c.name);
@@ -69,9 +71,9 @@ TEST_F(DsBuiltins, MissingStructuresAndShortCallsReportAndKeepThePreset)
         std::vector<DsVal> args;
         double result;
     } cases[] = {
-        {"ds_list_size", {5}, 0.0},        {"ds_stack_size", {5}, 42.0},   {"ds_grid_width", {5}, 0.0},
-        {"ds_map_add", {5, "k", 1}, 0.0},  {"ds_map_set_pre", {5, "k", 9}, 9.0},
-        {"ds_list_add", {}, 42.0},         {"ds_stack_push", {}, 42.0},    {"ds_grid_get", {0, 0}, 42.0},
+        {"ds_list_size", {5}, 0.0},       {"ds_stack_size", {5}, 42.0},         {"ds_grid_width", {5}, 0.0},
+        {"ds_map_add", {5, "k", 1}, 0.0}, {"ds_map_set_pre", {5, "k", 9}, 9.0}, {"ds_list_add", {}, 42.0},
+        {"ds_stack_push", {}, 42.0},      {"ds_grid_get", {0, 0}, 42.0},
     };
     const double list = Num("ds_list_create", {});
     const double stack = Num("ds_stack_create", {});
@@ -190,14 +192,10 @@ TEST_F(DsBuiltins, GridRegionAndDiskFormsReadTheirArgumentsInOrder)
         std::vector<DsVal> args;
         double result;
     } cases[] = {
-        {"ds_grid_get_sum", {g, 0, 0, 3, 2}, 18.0},
-        {"ds_grid_get_max", {g, 0, 1, 3, 2}, 3.0},
-        {"ds_grid_get_min", {g, 2, 0, 3, 0}, 5.0},
-        {"ds_grid_value_x", {g, 0, 0, 3, 2, 5}, 1.0},
-        {"ds_grid_value_y", {g, 0, 0, 3, 2, 3}, 2.0},
-        {"ds_grid_get_disk_sum", {g, 0, 2, 0.5}, 3.0},
-        {"ds_grid_get_disk_max", {g, 2, 0, 0.5}, 5.0},
-        {"ds_grid_value_disk_x", {g, 0, 2, 0.5, 3}, 0.0},
+        {"ds_grid_get_sum", {g, 0, 0, 3, 2}, 18.0},       {"ds_grid_get_max", {g, 0, 1, 3, 2}, 3.0},
+        {"ds_grid_get_min", {g, 2, 0, 3, 0}, 5.0},        {"ds_grid_value_x", {g, 0, 0, 3, 2, 5}, 1.0},
+        {"ds_grid_value_y", {g, 0, 0, 3, 2, 3}, 2.0},     {"ds_grid_get_disk_sum", {g, 0, 2, 0.5}, 3.0},
+        {"ds_grid_get_disk_max", {g, 2, 0, 0.5}, 5.0},    {"ds_grid_value_disk_x", {g, 0, 2, 0.5, 3}, 0.0},
         {"ds_grid_value_disk_y", {g, 0, 2, 0.5, 3}, 2.0},
     };
     for (const auto& c : cases) {
@@ -304,7 +302,8 @@ TEST_F(DsBuiltins, ReadBuiltinsHandTheLegacyFlag)
     EXPECT_EQ(Num("ds_stack_size", {s}), 1.0);
     EXPECT_EQ(Call("ds_stack_top", {s}).Text(), "ab");
     EXPECT_EQ(Num("ds_priority_size", {p}), 0.0);
-    Call("ds_priority_read", {p, "F6010000010000000000000000000000000000000000000000000000000000000000F03F0100000061", 0.6});
+    Call("ds_priority_read",
+         {p, "F6010000010000000000000000000000000000000000000000000000000000000000F03F0100000061", 0.6});
     EXPECT_EQ(Num("ds_priority_size", {p}), 1.0);
     EXPECT_EQ(Call("ds_priority_find_max", {p}).Text(), "a");
 }

@@ -191,9 +191,12 @@ TEST(DsList, FindOfANumberAgreesWithTheItemByItemEquality)
     struct Special {
         const char* name;
         DsVal value;
-    } specials[] = {{"the number itself", DsVal(7.0)},     {"a number within epsilon", DsVal(7.000000001)},
-                    {"its text", DsVal("7")},              {"other text", DsVal("x")},
-                    {"NaN", DsVal(nan)},                   {"a number just outside", DsVal(7.0001)}};
+    } specials[] = {{"the number itself", DsVal(7.0)},
+                    {"a number within epsilon", DsVal(7.000000001)},
+                    {"its text", DsVal("7")},
+                    {"other text", DsVal("x")},
+                    {"NaN", DsVal(nan)},
+                    {"a number just outside", DsVal(7.0001)}};
     DsVal probe(7.0);
     for (const int32_t size : {1, 7, 8, 9, 16, 21, 40}) {
         for (auto& special : specials) {
@@ -216,8 +219,8 @@ TEST(DsList, FindOfANumberAgreesWithTheItemByItemEquality)
 TEST(DsList, EqualityOfNumbersAgreesWithTheComparison)
 {
     const double nan = std::nan("");
-    const double pairs[][2] = {{1, 1}, {1, 1 + 1e-9}, {1, 1 + 1e-7}, {nan, nan}, {nan, 1}, {0.0, -0.0},
-                               {1e300, -1e300}, {INFINITY, INFINITY}};
+    const double pairs[][2] = {{1, 1},   {1, 1 + 1e-9}, {1, 1 + 1e-7},   {nan, nan},
+                               {nan, 1}, {0.0, -0.0},   {1e300, -1e300}, {INFINITY, INFINITY}};
     for (const auto& p : pairs) {
         DsVal a(p[0]), b(p[1]);
         EXPECT_EQ(DsValue_Equal(a.Ptr(), b.Ptr()), CompareValues(a.Ptr(), b.Ptr(), DsEpsilon, false) == 0)
@@ -354,8 +357,7 @@ TEST(DsList, AListOfNumbersBoxesWhenAValueNeedsIt)
         {"a text appended", [](CDS_List& l, ListValues& v, ScriptValue*) { l.Add(v.text.Ptr()); }},
         {"a number with flags appended", [](CDS_List& l, ListValues& v, ScriptValue*) { l.Add(v.flagged.Ptr()); }},
         {"a text inserted", [](CDS_List& l, ListValues& v, ScriptValue*) { l.Insert(1, v.text.Ptr()); }},
-        {"a text set past the end",
-         [](CDS_List& l, ListValues& v, ScriptValue* out) { l.Set(5, v.text.Ptr(), out); }},
+        {"a text set past the end", [](CDS_List& l, ListValues& v, ScriptValue* out) { l.Set(5, v.text.Ptr(), out); }},
         {"a text replacing an item", [](CDS_List& l, ListValues& v, ScriptValue*) { l.Replace(0, v.text.Ptr()); }},
         {"an item taken in place",
          [](CDS_List& l, ListValues&, ScriptValue* out) { DsValue_Store(out, l.GetItem(1)); }},
@@ -372,7 +374,8 @@ TEST(DsList, AListOfNumbersBoxesWhenAValueNeedsIt)
              source.Add(v.text.Ptr());
              l.Copy(&source);
          }},
-        {"a text read in", [](CDS_List& l, ListValues& v, ScriptValue*) {
+        {"a text read in",
+         [](CDS_List& l, ListValues& v, ScriptValue*) {
              CDS_List source;
              source.Add(v.two.Ptr());
              source.Add(v.text.Ptr());
@@ -553,10 +556,26 @@ TEST(DsMap, EveryWayATextComesInIsReleasedWithTheMap)
         void (*fill)(CDS_Map*, const ScriptValue*);
     };
     const Case cases[] = {
-        {"add key", [](CDS_Map* m, const ScriptValue* t) { DsVal v(1.0); m->Add(t, v.Ptr()); }},
-        {"add value", [](CDS_Map* m, const ScriptValue* t) { DsVal k(50.0); m->Add(k.Ptr(), t); }},
-        {"set over a number", [](CDS_Map* m, const ScriptValue* t) { DsVal k(0.0); m->Set(k.Ptr(), t, nullptr); }},
-        {"replace", [](CDS_Map* m, const ScriptValue* t) { DsVal k(0.0); m->Replace(k.Ptr(), t); }},
+        {"add key",
+         [](CDS_Map* m, const ScriptValue* t) {
+             DsVal v(1.0);
+             m->Add(t, v.Ptr());
+         }},
+        {"add value",
+         [](CDS_Map* m, const ScriptValue* t) {
+             DsVal k(50.0);
+             m->Add(k.Ptr(), t);
+         }},
+        {"set over a number",
+         [](CDS_Map* m, const ScriptValue* t) {
+             DsVal k(0.0);
+             m->Set(k.Ptr(), t, nullptr);
+         }},
+        {"replace",
+         [](CDS_Map* m, const ScriptValue* t) {
+             DsVal k(0.0);
+             m->Replace(k.Ptr(), t);
+         }},
         {"append", [](CDS_Map* m, const ScriptValue* t) { m->Append(t, t); }},
         {"copy",
          [](CDS_Map* m, const ScriptValue* t) {
@@ -855,8 +874,7 @@ TEST(DsGrid, SortPutsNaNAndTextsThatAreNoNumberAfterTheNumbers)
     const double nan = std::nan("");
     // Each cell with its place in the order (2 and "2" are equal, and so are
     // the two NaNs).
-    const std::vector<std::pair<DsVal, int>> column = {{"x", 4}, {3, 2}, {nan, 3}, {1, 0},
-                                                       {"2", 1}, {nan, 3}, {2, 1}};
+    const std::vector<std::pair<DsVal, int>> column = {{"x", 4}, {3, 2}, {nan, 3}, {1, 0}, {"2", 1}, {nan, 3}, {2, 1}};
     for (const int32_t direction : {1, -1}) {
         CDS_Grid grid(2, static_cast<int32_t>(column.size()));
         for (int32_t y = 0; y < grid.Height(); ++y) {

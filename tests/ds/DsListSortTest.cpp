@@ -98,8 +98,8 @@ testing::AssertionResult HoldsInOrder(CDS_List& list, const std::vector<const Sc
     for (int32_t i = 0; i < list.Size(); ++i) {
         const ScriptValue* item = list.GetItem(i);
         if (item->Kind() != items[i]->Kind() || item->bits != items[i]->bits)
-            return testing::AssertionFailure() << "item " << i << " is " << DsSignature(item) << ", not "
-                                               << DsSignature(items[i]);
+            return testing::AssertionFailure()
+                   << "item " << i << " is " << DsSignature(item) << ", not " << DsSignature(items[i]);
     }
     return testing::AssertionSuccess();
 }
@@ -146,9 +146,19 @@ TEST(DsList, EverySortEndsInTheInsertionSortsOrder)
     const std::vector<DsVal> ordered = {-INFINITY, -3, -0.0, 0.0, 1, 2.5, 7, 1e300, INFINITY};
     const std::vector<DsVal> texts = {"", "a", "b", "ab", "10", "9", "\xc3\xa9", "Z"};
     const std::vector<DsVal> tolerance = {1.0, 1.0 + 6e-9, 1.0 + 1.2e-8, 1.0 + 1.8e-8, 2, 1e-9, 0};
-    const std::vector<DsVal> mixed = {nan,       INFINITY, 4,   "4", "x", "", missing, DsVal::Kind(KIND_INT32, 4),
-                                      DsVal(),   DsVal::Kind(KIND_INT64, -2), DsVal::Kind(KIND_BOOL, 0x3FF0000000000000),
-                                      1 + 5e-9, 1};
+    const std::vector<DsVal> mixed = {nan,
+                                      INFINITY,
+                                      4,
+                                      "4",
+                                      "x",
+                                      "",
+                                      missing,
+                                      DsVal::Kind(KIND_INT32, 4),
+                                      DsVal(),
+                                      DsVal::Kind(KIND_INT64, -2),
+                                      DsVal::Kind(KIND_BOOL, 0x3FF0000000000000),
+                                      1 + 5e-9,
+                                      1};
     const struct {
         const char* name;
         const std::vector<DsVal>* pool;
@@ -199,7 +209,6 @@ TEST(DsList, ALongListOfNumbersSortsQuickly)
     EXPECT_EQ(DsListReals(list), numbers);
 }
 
-
 // The data-structure epsilon set for a test's span.
 class EpsilonSetting {
 public:
@@ -235,19 +244,63 @@ std::vector<DsVal> EveryKind(DsVal& arrayA, DsVal& arrayB)
     const double nan = std::nan("");
     const double two63 = 9223372036854775808.0;
     const double two31 = 2147483648.0;
-    std::vector<DsVal> pool = {0.0, -0.0, 1, 1 + 4e-9, 1 + 9e-9, 1 + 1.3e-8, 1 + 3e-8, 1.5, -2, 2.5, 1e-9,
-                               nan, INFINITY, -INFINITY, two63, -two63, two63 * 2, 1e300, two31, -two31 - 1,
-                               -two31, 3e9, "", "a", "b", "10", "9", "1e999", "-5", "0x10", "true", "TRUE", "no",
-                               ".5", "2147483648", "4294967297", "-9223372036854775809", "1.0000000001",
-                               DsVal::Kind(KIND_STRING, 0), DsVal(), DsVal::Kind(KIND_NULL, 0),
-                               DsVal::Kind(KIND_ITERATOR, 5), DsVal::Kind(KIND_UNSET, 0), DsVal::Kind(KIND_ARRAY, 0),
-                               DsVal::Kind(KIND_PTR, 0x1000), DsVal::Kind(KIND_PTR, 0x2000), arrayA, arrayA,
-                               arrayB, arrayB};
+    std::vector<DsVal> pool = {0.0,
+                               -0.0,
+                               1,
+                               1 + 4e-9,
+                               1 + 9e-9,
+                               1 + 1.3e-8,
+                               1 + 3e-8,
+                               1.5,
+                               -2,
+                               2.5,
+                               1e-9,
+                               nan,
+                               INFINITY,
+                               -INFINITY,
+                               two63,
+                               -two63,
+                               two63 * 2,
+                               1e300,
+                               two31,
+                               -two31 - 1,
+                               -two31,
+                               3e9,
+                               "",
+                               "a",
+                               "b",
+                               "10",
+                               "9",
+                               "1e999",
+                               "-5",
+                               "0x10",
+                               "true",
+                               "TRUE",
+                               "no",
+                               ".5",
+                               "2147483648",
+                               "4294967297",
+                               "-9223372036854775809",
+                               "1.0000000001",
+                               DsVal::Kind(KIND_STRING, 0),
+                               DsVal(),
+                               DsVal::Kind(KIND_NULL, 0),
+                               DsVal::Kind(KIND_ITERATOR, 5),
+                               DsVal::Kind(KIND_UNSET, 0),
+                               DsVal::Kind(KIND_ARRAY, 0),
+                               DsVal::Kind(KIND_PTR, 0x1000),
+                               DsVal::Kind(KIND_PTR, 0x2000),
+                               arrayA,
+                               arrayA,
+                               arrayB,
+                               arrayB};
     for (const double real : {0.0, 1.0, 0.4, -1.0, 3e9, -3e9, two63, 1e30, HUGE_VAL, nan})
         pool.push_back(DsVal::Kind(KIND_BOOL, static_cast<int64_t>(std::bit_cast<uint64_t>(real))));
-    for (const int64_t whole : {int64_t{0}, int64_t{1}, int64_t{-5}, int64_t{10}, int64_t{INT32_MIN}, int64_t{INT32_MAX}})
+    for (const int64_t whole :
+         {int64_t{0}, int64_t{1}, int64_t{-5}, int64_t{10}, int64_t{INT32_MIN}, int64_t{INT32_MAX}})
         pool.push_back(DsVal::Kind(KIND_INT32, static_cast<int64_t>(static_cast<uint32_t>(whole))));
-    for (const int64_t whole : {int64_t{0}, int64_t{1}, int64_t{-2}, int64_t{10}, INT64_MIN, INT64_MAX, int64_t{1} << 40})
+    for (const int64_t whole :
+         {int64_t{0}, int64_t{1}, int64_t{-2}, int64_t{10}, INT64_MIN, INT64_MAX, int64_t{1} << 40})
         pool.push_back(DsVal::Kind(KIND_INT64, whole));
     return pool;
 }
@@ -357,7 +410,8 @@ TEST(DsListSort, ListsOfAHundredThousand)
             for (const ScriptValue* item : items)
                 list.Add(item);
             list.Sort(ascending);
-            ASSERT_TRUE(HoldsInOrder(list, InsertionSorted(items, ascending))) << name << (ascending ? ", up" : ", down");
+            ASSERT_TRUE(HoldsInOrder(list, InsertionSorted(items, ascending)))
+                << name << (ascending ? ", up" : ", down");
         }
     }
 }

@@ -16,14 +16,8 @@ namespace {
 // The hexadecimal form of little-endian fields.
 struct Hex {
     std::string text;
-    Hex& I32(int32_t v)
-    {
-        return Bytes(&v, 4);
-    }
-    Hex& F64(double d)
-    {
-        return Bytes(&d, 8);
-    }
+    Hex& I32(int32_t v) { return Bytes(&v, 4); }
+    Hex& F64(double d) { return Bytes(&d, 8); }
     Hex& Str(const std::string& s)
     {
         I32(static_cast<int32_t>(s.size()));
@@ -98,7 +92,8 @@ TEST(DsText, EveryKindRoundTripsWithNestedArrays)
     DsVal inner;
     *GetArrayElementForWrite(inner.Ptr(), 0) = *two.Ptr();
     *GetArrayElementForWrite(array.Ptr(), ARRAY_ROW_STRIDE) = *inner.Ptr();
-    DsVal i32 = DsVal::Kind(KIND_INT32, -7), i64 = DsVal::Kind(KIND_INT64, int64_t{1} << 40), boolean = DsVal::Kind(KIND_BOOL, 0), undef;
+    DsVal i32 = DsVal::Kind(KIND_INT32, -7), i64 = DsVal::Kind(KIND_INT64, int64_t{1} << 40),
+          boolean = DsVal::Kind(KIND_BOOL, 0), undef;
     boolean.Ptr()->real = 1.0;
     const DsVal* values[] = {&one, &x, &array, &i32, &i64, &boolean, &undef};
 

@@ -138,10 +138,7 @@ protected:
             ReleaseValue(&arg);
         return result;
     }
-    static double Num(const char* name, const std::vector<DsVal>& arguments)
-    {
-        return Call(name, arguments).Real();
-    }
+    static double Num(const char* name, const std::vector<DsVal>& arguments) { return Call(name, arguments).Real(); }
 
     ErrorGuard errors;
 };

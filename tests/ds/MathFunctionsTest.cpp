@@ -57,7 +57,7 @@ TEST_F(MathBuiltins, RegistersTheGroupInItsOrder)
         uint8_t flag;
     };
     const Case cases[] = {
-        {"array_create", -1, 0}, {"array_copy", 5, 0}, {"min3", 3, 0},    {"choose", -1, 0},
+        {"array_create", -1, 0}, {"array_copy", 5, 0}, {"min3", 3, 0},          {"choose", -1, 0},
         {"clamp", 3, 1},         {"lerp", 3, 1},       {"string_format", 3, 0}, {"random_get_seed", 0, 0},
     };
     for (const Case& c : cases) {
@@ -69,7 +69,9 @@ TEST_F(MathBuiltins, RegistersTheGroupInItsOrder)
     }
     // Second names share one routine.
     const std::pair<const char*, const char*> twins[] = {
-        {"min", "min3"}, {"max", "max3"}, {"randomize", "randomise"},
+        {"min", "min3"},
+        {"max", "max3"},
+        {"randomize", "randomise"},
         {"dot_product_normalised", "dot_product_normalized"},
     };
     for (const auto& [a, b] : twins) {
@@ -195,12 +197,9 @@ TEST_F(MathBuiltins, DomainErrorsAreReportedAndGiveZero)
         const char* message;
     };
     const Case cases[] = {
-        {"sqrt", -1, "Cannot apply sqrt to negative number."},
-        {"sqrt", NaN, "Cannot apply sqrt to negative number."},
-        {"arcsin", 1.5, "Error in function arcsin()."},
-        {"darcsin", -2, "Error in function arcsin()."},
-        {"arccos", 2, "Error in function arccos()."},
-        {"darccos", NaN, "Error in function arccos()."},
+        {"sqrt", -1, "Cannot apply sqrt to negative number."}, {"sqrt", NaN, "Cannot apply sqrt to negative number."},
+        {"arcsin", 1.5, "Error in function arcsin()."},        {"darcsin", -2, "Error in function arcsin()."},
+        {"arccos", 2, "Error in function arccos()."},          {"darccos", NaN, "Error in function arccos()."},
     };
     ErrorGuard errors;
     for (const Case& c : cases) {
@@ -342,12 +341,7 @@ TEST_F(MathBuiltins, ChooseKeepsTheKindOfWhatItPicks)
 TEST_F(MathBuiltins, TextFormOfNumbers)
 {
     const std::pair<double, const char*> cases[] = {
-        {3, "3"},
-        {0.5, "0.50"},
-        {-1.234, "-1.23"},
-        {NaN, "NaN"},
-        {-7, "-7"},
-        {1e20, "100000000000000000000.00"},
+        {3, "3"}, {0.5, "0.50"}, {-1.234, "-1.23"}, {NaN, "NaN"}, {-7, "-7"}, {1e20, "100000000000000000000.00"},
     };
     for (const auto& [number, text] : cases) {
         const Value result = CallBuiltin("string", {Value(number)});
@@ -376,8 +370,12 @@ TEST_F(MathBuiltins, ConversionsAndKindTests)
         double expected;
     };
     const Case cases[] = {
-        {"is_real", Int64(1), 0},      {"is_int64", Int64(1), 1},   {"is_real", truth, 0},
-        {"is_bool", truth, 1},         {"is_string", Value("s"), 1}, {"is_real", Value(2), 1},
+        {"is_real", Int64(1), 0},
+        {"is_int64", Int64(1), 1},
+        {"is_real", truth, 0},
+        {"is_bool", truth, 1},
+        {"is_string", Value("s"), 1},
+        {"is_real", Value(2), 1},
         {"is_undefined", Value::OfKind(KIND_UNDEFINED, 0), 1},
         {"is_ptr", Value::OfKind(KIND_UNDEFINED, 0), 0},
     };

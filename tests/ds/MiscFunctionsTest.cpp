@@ -174,7 +174,9 @@ TEST_F(MiscBuiltins, TheResourceReportGivesEachKindALineOfItsOwn)
     DebugConsole = savedDebug;
     DsList_Destroy(list);
 
-    auto line = [](const char* label, int32_t count) { return std::string(label) + ": " + std::to_string(count) + "\n"; };
+    auto line = [](const char* label, int32_t count) {
+        return std::string(label) + ": " + std::to_string(count) + "\n";
+    };
     const std::vector<std::string> expected = {
         "Resource Counts\n",
         line("DS Lists", lists + 1),
@@ -267,12 +269,9 @@ TEST_F(MiscBuiltins, InstanceVariablesByName)
         double expected;
     };
     const Case cases[] = {
-        {"variable_instance_get", {100011, "hp"}, 7},
-        {"variable_instance_get", {100011, "x"}, 12},
-        {"variable_instance_exists", {3, "hp"}, 1},
-        {"variable_instance_exists", {100010, "hp"}, 0},
-        {"variable_instance_exists", {100010, "x"}, 1},
-        {"variable_instance_exists", {-3, "name"}, 1},
+        {"variable_instance_get", {100011, "hp"}, 7},   {"variable_instance_get", {100011, "x"}, 12},
+        {"variable_instance_exists", {3, "hp"}, 1},     {"variable_instance_exists", {100010, "hp"}, 0},
+        {"variable_instance_exists", {100010, "x"}, 1}, {"variable_instance_exists", {-3, "name"}, 1},
         {"variable_instance_exists", {7, "hp"}, 0},
     };
     for (const Case& c : cases)

@@ -30,7 +30,8 @@ char* TestBase64Encode(const uint8_t* bytes, size_t count)
 {
     std::string out;
     for (size_t i = 0; i < count; i += 3) {
-        const uint32_t n = (bytes[i] << 16) | (i + 1 < count ? bytes[i + 1] << 8 : 0) | (i + 2 < count ? bytes[i + 2] : 0);
+        const uint32_t n =
+            (bytes[i] << 16) | (i + 1 < count ? bytes[i + 1] << 8 : 0) | (i + 2 < count ? bytes[i + 2] : 0);
         out += kAlphabet[(n >> 18) & 63];
         out += kAlphabet[(n >> 12) & 63];
         out += i + 1 < count ? kAlphabet[(n >> 6) & 63] : '=';

@@ -48,10 +48,7 @@ protected:
         EXPECT_EQ(result.Kind(), KIND_STRING) << name;
         return result.Text();
     }
-    static double Number(const char* name, const std::vector<Value>& args)
-    {
-        return CallBuiltin(name, args).Real();
-    }
+    static double Number(const char* name, const std::vector<Value>& args) { return CallBuiltin(name, args).Real(); }
 };
 
 struct TextCase {
@@ -93,9 +90,21 @@ TEST_F(StringBuiltins, CarvingAtTheEndsAndAcrossCharacters)
         {"string_repeat", {"ab", 3}, "ababab"},
         {"string_repeat", {"ab", 0}, ""},
         {"string_repeat", {"ab", -2}, ""},
-        {"string_letters", {"a1-B2" + E_ACUTE, }, "aB"},
-        {"string_digits", {"a1-B2", }, "12"},
-        {"string_lettersdigits", {"a1-B2 ", }, "a1B2"},
+        {"string_letters",
+         {
+             "a1-B2" + E_ACUTE,
+         },
+         "aB"},
+        {"string_digits",
+         {
+             "a1-B2",
+         },
+         "12"},
+        {"string_lettersdigits",
+         {
+             "a1-B2 ",
+         },
+         "a1B2"},
         {"chr", {0x20AC}, EURO},
         {"chr", {0xE9}, E_ACUTE},
         {"chr", {65}, "A"},
@@ -185,7 +194,11 @@ TEST_F(StringBuiltins, CaseMappingCoversUnicodeAndLeavesTheLocaleAlone)
         {"string_lower", {"\xCE\xA3"}, "\xCF\x83"},
         {"string_upper", {"\xCF\x83"}, "\xCE\xA3"},
         // A character without case stays.
-        {"string_upper", {"\xE4\xB8\xAD" "1"}, "\xE4\xB8\xAD" "1"},
+        {"string_upper",
+         {"\xE4\xB8\xAD"
+          "1"},
+         "\xE4\xB8\xAD"
+         "1"},
         {"string_lower", {""}, ""},
     };
     for (const TextCase& c : cases) {
@@ -203,8 +216,7 @@ TEST_F(StringBuiltins, FormatOfAnyWidthIsBounded)
     EXPECT_EQ(wide.substr(wide.size() - 4), "1.50");
     // Requests of gigabytes are held to the field limits.
     const std::string huge = Text("string_format", {1.0, 2000000000, 2000000000});
-    EXPECT_EQ(huge.size(),
-              static_cast<size_t>(STRING_FORMAT_MAX_WIDTH + STRING_FORMAT_MAX_DECIMALS + 1));
+    EXPECT_EQ(huge.size(), static_cast<size_t>(STRING_FORMAT_MAX_WIDTH + STRING_FORMAT_MAX_DECIMALS + 1));
     EXPECT_EQ(Text("string_format", {1e300, 3, 0}).size(), 301u);
 }
 
@@ -278,8 +290,8 @@ TEST(Utf8, SearchAndCompareRoutines)
         int expected;
     };
     const Case cases[] = {
-        {"abc", "abd", 2, 0},   {"abc", "abd", 3, 'c' - 'd'}, {"ab", "abc", 3, -'c'}, {"x", "y", 0, 0},
-        {"xa", "xb", -1, 0},    {"", "", 5, 0},
+        {"abc", "abd", 2, 0}, {"abc", "abd", 3, 'c' - 'd'}, {"ab", "abc", 3, -'c'},
+        {"x", "y", 0, 0},     {"xa", "xb", -1, 0},          {"", "", 5, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(UTF8_CompareN(c.a, c.b, c.n), c.expected) << c.a << " " << c.b << " " << c.n;

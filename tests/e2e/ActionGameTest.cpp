@@ -49,17 +49,17 @@ std::string Game()
            ".entry o_act_create\n" +
            Call("action_set_relative", {Int(1)}) + Call("action_set_hspeed", {Int(2)}) +
            Call("action_set_hspeed", {Int(2)}) + Print("hspeed") + Call("action_set_relative", {Int(0)}) +
-           Call("action_set_hspeed", {Int(3)}) + Print("hspeed") +
-           Call("action_move", {Text("000010000"), Int(4)}) + Print("speed") + Print("direction") +
-           Call("action_move", {Text("100000001"), Int(2)}) + Print("speed") + Print("direction") +
-           Call("action_move", {Text("100000001"), Int(2)}) + Print("direction") +
+           Call("action_set_hspeed", {Int(3)}) + Print("hspeed") + Call("action_move", {Text("000010000"), Int(4)}) +
+           Print("speed") + Print("direction") + Call("action_move", {Text("100000001"), Int(2)}) + Print("speed") +
+           Print("direction") + Call("action_move", {Text("100000001"), Int(2)}) + Print("direction") +
            Call("action_move", {Text("1000"), Int(2)}) + PrintCall("action_if_dice", {Int(1)}) +
            Call("action_set_life", {Int(1)}) + Call("action_set_life", {Int(0)}) + Print("lives") +
            Call("action_set_life", {Int(0)}) + PrintCall("action_if_life", {Int(0), Int(0)}) +
            PrintCall("action_if_variable", {Int(3), Int(5), Int(1)}) +
            PrintCall("action_if_variable", {Int(3), Int(5), Int(4)}) + PrintCall("action_if_next_room", {}) +
            PrintCall("action_if_previous_room", {}) + Call("action_webpage", {Text("file:///etc/passwd")}) +
-           Call("action_webpage", {Text("javascript:alert(1)")}) + "    exit.i\n"
+           Call("action_webpage", {Text("javascript:alert(1)")}) +
+           "    exit.i\n"
            ".entry o_act_no_lives\n"
            "    push.s \"no more lives\"\n    conv.s.v\n    call.i show_debug_message 1\n    popz.v\n"
            "    exit.i\n"
@@ -111,7 +111,8 @@ std::string MotionGame()
            "code\n"
            ".entry o_shot_create\n" +
            Print("speed") + Print("direction") + "    exit.i\n.entry o_gun_create\n" +
-           Call("action_create_object_motion", {Int(0), Int(10), Int(20), Int(5), Int(90)}) + "    exit.i\n"
+           Call("action_create_object_motion", {Int(0), Int(10), Int(20), Int(5), Int(90)}) +
+           "    exit.i\n"
            "end\n"
            "object o_shot\n"
            "    event create code=o_shot_create\n"
@@ -134,4 +135,4 @@ TEST(ActionGame, AnInstanceMadeMovingSeesItsSpeedAndDirectionInCreate)
     EXPECT_EQ(run.Finish(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -68,16 +68,14 @@ std::vector<Case> Cases()
              Print("timeline_speed") + Call("action_timeline_pause", {}) + Print("timeline_running") +
              Call("action_timeline_start", {}) + Print("timeline_running") + Call("action_timeline_stop", {}) +
              Print("timeline_position") + Print("timeline_running") +
-             Call("action_timeline_set", {"4", "10", "1", "1"}) + Print("timeline_index") +
-             Print("timeline_position") + Print("timeline_running") + Print("timeline_loop") +
-             Call("action_timeline_set", {"-1", "0", "1", "0"}),
+             Call("action_timeline_set", {"4", "10", "1", "1"}) + Print("timeline_index") + Print("timeline_position") +
+             Print("timeline_running") + Print("timeline_loop") + Call("action_timeline_set", {"-1", "0", "1", "0"}),
          "3\n5\n1\n7\n2\n0\n1\n0\n0\n4\n10\n0\n1\n"},
         {"path",
          Relative(true) + Call("action_path_position", {"0.25"}) + Print("path_position") +
-             Call("action_path_position", {"0.5"}) + Print("path_position") +
-             Call("action_path_position", {"0.5"}) + Print("path_position") + Call("action_path_speed", {"3"}) +
-             Call("action_path_speed", {"3"}) + Print("path_speed") + Relative(false) +
-             Call("action_path_speed", {"1"}) + Print("path_speed"),
+             Call("action_path_position", {"0.5"}) + Print("path_position") + Call("action_path_position", {"0.5"}) +
+             Print("path_position") + Call("action_path_speed", {"3"}) + Call("action_path_speed", {"3"}) +
+             Print("path_speed") + Relative(false) + Call("action_path_speed", {"1"}) + Print("path_speed"),
          "0.25\n0.75\n1\n6\n1\n"},
         {"count and alignment",
          Ask("action_if_number", {"0", "1", "0"}) + Ask("action_if_number", {"0", "2", "1"}) +
@@ -139,8 +137,8 @@ std::string After(const std::string& output, const std::string& marker)
     for (const std::string& line : Lines(output.substr(at + marker.size() + 1))) {
         if (line.rfind("== ", 0) == 0)
             break;
-        static const char* const kReportLines[] = {"Code Error", "ERROR",       "action number", "of Create Event",
-                                                   "for object", "at o_act",    "####",          "----",
+        static const char* const kReportLines[] = {"Code Error", "ERROR",    "action number", "of Create Event",
+                                                   "for object", "at o_act", "####",          "----",
                                                    "called from"};
         bool report = line.empty();
         for (const char* start : kReportLines)
@@ -165,6 +163,6 @@ TEST(ActionTable, EachCasePrintsWhatItsActionsDid)
     run.Finish();
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace action_table_test

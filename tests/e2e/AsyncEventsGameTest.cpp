@@ -61,7 +61,8 @@ std::string Game(const std::string& url)
            "    popz.v\n"
            "    exit.i\n"
            ".entry o_fetch_http\n" +
-           PrintText("http event") + PrintAsyncLoadKey("status") + PrintAsyncLoadKey("http_status") + PrintAsyncLoadKey("result") +
+           PrintText("http event") + PrintAsyncLoadKey("status") + PrintAsyncLoadKey("http_status") +
+           PrintAsyncLoadKey("result") +
            "    exit.i\n"
            ".entry o_fetch_saved\n" +
            PrintText("save-load event") + PrintAsyncLoadKey("status") + PrintAsyncLoadKey("error") +
@@ -148,7 +149,9 @@ std::string RequestGame(const std::string& put, const std::string& empty)
            "    push.l.v local.map\n"
            "    push.s \"PUT\"\n"
            "    conv.s.v\n"
-           "    push.s \"" + put + "\"\n"
+           "    push.s \"" +
+           put +
+           "\"\n"
            "    conv.s.v\n"
            "    call.i http_request 4\n"
            "    popz.v\n"
@@ -162,7 +165,9 @@ std::string RequestGame(const std::string& put, const std::string& empty)
            "    push.l.v local.map\n"
            "    push.s \"GET\"\n"
            "    conv.s.v\n"
-           "    push.s \"" + empty + "\"\n"
+           "    push.s \"" +
+           empty +
+           "\"\n"
            "    conv.s.v\n"
            "    call.i http_request 4\n"
            "    popz.v\n"

@@ -54,7 +54,9 @@ std::string SoundGame(const std::string& wave)
 {
     return "game name=\"Sound\" width=320 height=200\n"
            "options new_audio=1\n"
-           "sound snd_beep file=\"" + wave + "\"\n"
+           "sound snd_beep file=\"" +
+           wave +
+           "\"\n"
            "room rm_one width=320 height=200 speed=30\n"
            "end\n";
 }
@@ -125,20 +127,24 @@ std::string OggGame(const std::string& ogg)
 {
     const auto print = [](const std::string& call) { return call + "    call.i show_debug_message 1\n    popz.v\n"; };
     const auto key = [](const char* name) {
-        return std::string("    push.s \"") + name + "\"\n    conv.s.v\n    push.v self.async_load\n"
+        return std::string("    push.s \"") + name +
+               "\"\n    conv.s.v\n    push.v self.async_load\n"
                "    call.i ds_map_find_value 2\n    call.i show_debug_message 1\n    popz.v\n";
     };
     return "game name=\"Ogg\" width=64 height=48\n"
            "options new_audio=1\n"
            "builtin async_load\n"
-           "sound snd_tone file=\"" + ogg + "\" kind=102\n"
+           "sound snd_tone file=\"" +
+           ogg +
+           "\" kind=102\n"
            "code\n"
            ".entry o_player_create\n" +
            print("    push.i.i 0\n    conv.i.v\n    push.i.i 1\n    conv.i.v\n    push.i.i 0\n    conv.i.v\n"
                  "    call.i audio_play_sound 3\n") +
            print("    push.i.i 0\n    conv.i.v\n    call.i audio_sound_length 1\n") +
            "    exit.i\n"
-           ".entry o_player_system\n" + key("event_type") + key("status") +
+           ".entry o_player_system\n" +
+           key("event_type") + key("status") +
            "    exit.i\n"
            "end\n"
            "object o_player\n"
@@ -193,23 +199,27 @@ std::string GroupGame(const std::string& ogg)
 {
     const auto print = [](const std::string& call) { return call + "    call.i show_debug_message 1\n    popz.v\n"; };
     const auto key = [](const char* name) {
-        return std::string("    push.s \"") + name + "\"\n    conv.s.v\n    push.v self.async_load\n"
+        return std::string("    push.s \"") + name +
+               "\"\n    conv.s.v\n    push.v self.async_load\n"
                "    call.i ds_map_find_value 2\n    call.i show_debug_message 1\n    popz.v\n";
     };
-    const std::string play = "    push.i.i 0\n    conv.i.v\n    push.i.i 1\n    conv.i.v\n    push.i.i 0\n    conv.i.v\n"
-                             "    call.i audio_play_sound 3\n";
+    const std::string play =
+        "    push.i.i 0\n    conv.i.v\n    push.i.i 1\n    conv.i.v\n    push.i.i 0\n    conv.i.v\n"
+        "    call.i audio_play_sound 3\n";
     return "game name=\"Groups\" width=64 height=48\n"
            "options new_audio=1\n"
            "builtin async_load\n"
            "audio_group audiogroup_default\n"
            "audio_group music\n"
-           "sound snd_music file=\"" + ogg + "\" kind=103 group=1\n"
+           "sound snd_music file=\"" +
+           ogg +
+           "\" kind=103 group=1\n"
            "code\n"
            ".entry o_loader_create\n" +
-           print(play) +
-           print("    push.i.i 1\n    conv.i.v\n    call.i audio_group_load 1\n") +
+           print(play) + print("    push.i.i 1\n    conv.i.v\n    call.i audio_group_load 1\n") +
            "    exit.i\n"
-           ".entry o_loader_loaded\n" + key("type") + key("group_id") +
+           ".entry o_loader_loaded\n" +
+           key("type") + key("group_id") +
            print("    push.i.i 1\n    conv.i.v\n    call.i audio_group_load_progress 1\n") + print(play) +
            "    exit.i\n"
            "end\n"
@@ -275,9 +285,12 @@ std::string SideGame(const std::string& wave)
         play += std::string("    push.i.i ") + arg + "\n    conv.i.v\n";
     return "game name=\"Side\" width=64 height=48\n"
            "options new_audio=1\n"
-           "sound snd_beep file=\"" + wave + "\"\n"
+           "sound snd_beep file=\"" +
+           wave +
+           "\"\n"
            "code\n"
-           ".entry o_player_create\n" + play +
+           ".entry o_player_create\n" +
+           play +
            "    push.i.i 0\n    conv.i.v\n    call.i audio_play_sound_at 9\n    popz.v\n"
            "    exit.i\n"
            "end\n"
@@ -436,7 +449,8 @@ std::string CommandMusicGame()
            "    exit.i\n.entry o_player_step\n"
            "    push.v self.ticks\n    push.i.i 1\n    conv.i.v\n    add.v.v\n    pop.v.v self.ticks\n"
            "    push.v self.ticks\n    push.i.i 3\n    conv.i.v\n    set.v.v eq\n    bf report\n" +
-           command("play bgm") + "    popz.v\n"
+           command("play bgm") +
+           "    popz.v\n"
            "report:\n" +
            Print("    push.s \"bgm\"\n    conv.s.v\n") + status("mode") + status("position") +
            "    exit.i\nend\n"
@@ -530,7 +544,7 @@ TEST(AudioGameTest, AGamePlaysATrackOfTheDiscInTheDrive)
     EXPECT_LT(heard, 2 * 24000u);
 }
 
-} // namespace
+}  // namespace
 
 // A game that leaves the audio engine off plays its WAVE sound through the
 // legacy layer: the create event's sound_play makes the sound's slot and
@@ -547,18 +561,17 @@ std::string LegacyGame(const std::string& wave, bool added)
         game += "    push.i.i 1\n    conv.i.v\n    push.i.i 0\n    conv.i.v\n"
                 "    push.s \"added.wav\"\n    conv.s.v\n    call.i sound_add 3\n    popz.v\n";
     }
-    return game +
-           "    push.i.i 0\n    conv.i.v\n    call.i sound_play 1\n    popz.v\n"
-           "    push.i.i 0\n    conv.i.v\n    call.i sound_isplaying 1\n"
-           "    call.i show_debug_message 1\n    popz.v\n"
-           "    exit.i\n"
-           "end\n"
-           "object o_player\n"
-           "    event create code=o_player_create\n"
-           "end\n"
-           "room rm_main width=64 height=48 speed=30\n"
-           "    instance o_player x=0 y=0\n"
-           "end\n";
+    return game + "    push.i.i 0\n    conv.i.v\n    call.i sound_play 1\n    popz.v\n"
+                  "    push.i.i 0\n    conv.i.v\n    call.i sound_isplaying 1\n"
+                  "    call.i show_debug_message 1\n    popz.v\n"
+                  "    exit.i\n"
+                  "end\n"
+                  "object o_player\n"
+                  "    event create code=o_player_create\n"
+                  "end\n"
+                  "room rm_main width=64 height=48 speed=30\n"
+                  "    instance o_player x=0 y=0\n"
+                  "end\n";
 }
 
 TEST(AudioGameTest, AGameWithoutTheEnginePlaysItsSoundThroughTheLegacyLayer)

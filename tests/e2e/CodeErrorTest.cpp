@@ -74,4 +74,4 @@ TEST(CodeErrorTest, AnIgnoredErrorClearsTheInputAndTheGameGoesOn)
     EXPECT_EQ(run.Finish(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -34,7 +34,8 @@ std::string DropObjects(int count)
     pop.v.v local.i
 drop:
     push.v local.i
-    push.i )" + std::to_string(count) + R"(
+    push.i )" +
+           std::to_string(count) + R"(
     conv.i.v
     set.v.v lt
     bf dropped

@@ -83,8 +83,8 @@ TEST_P(CollisionStepTest, TouchingPairsSolidWallsFrictionAndPaths)
     // The order of the pairs within a step is the tree's or the pair list's.
     std::vector<std::string>& texts = RecordedGame_Texts();
     std::sort(texts.begin(), texts.end());
-    EXPECT_EQ(texts, (std::vector<std::string>{"hit rock", "hit rock", "hit rock", "hit wall", "hit wall",
-                                                  "hit wall"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"hit rock", "hit rock", "hit rock", "hit wall", "hit wall", "hit wall"}));
     EXPECT_EQ(blocked->m_x, 100) << "stopped by the solid wall";
 
     // Friction 1 on hspeed 4: x 0, 3, 5, 6, 6.

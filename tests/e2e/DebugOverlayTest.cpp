@@ -307,4 +307,4 @@ TEST(DebugOverlayTest, EachTextDrawingIsTimedAsATextBar)
     EXPECT_EQ(bars[1], bars[0] + 2);
 }
 
-} // namespace
+}  // namespace

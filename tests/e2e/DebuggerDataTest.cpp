@@ -58,9 +58,8 @@ const char* const kGame = "game name=\"Shaped\" width=64 height=64 v2=1\ncode\n"
                           "room r width=64 height=64 speed=30\n    instance o_x x=0 y=0\nend\n";
 
 // A side file with code entry 0's source text "x = 5;".
-const std::vector<uint8_t> kSideFile = {'F', 'O', 'R', 'M', 28, 0,   0,   0,   'S', 'C', 'P', 'T',
-                                        20,  0,   0,   0,   1,   0,   0,   0,   28,  0,   0,   0,
-                                        6,   0,   0,   0,   'x', ' ', '=', ' ', '5', ';', 0,   0};
+const std::vector<uint8_t> kSideFile = {'F', 'O', 'R', 'M', 28, 0, 0, 0, 'S', 'C', 'P', 'T', 20,  0,   0,   0,   1, 0,
+                                        0,   0,   28,  0,   0,  0, 6, 0, 0,   0,   'x', ' ', '=', ' ', '5', ';', 0, 0};
 
 CCode* FindCode(const char* name)
 {
@@ -173,12 +172,12 @@ TEST_F(DebuggerDataTest, TheGameStructureTiesEveryCodeToItsAddress)
     // The object with its one create event and 14 empty types.
     ASSERT_EQ(at.U32(), Tag("_JBO"));
     ASSERT_EQ(at.U32(), 1u);
-    EXPECT_EQ(at.U32(), 0u);        // index
-    EXPECT_EQ(at.U32() & 1, 1u);    // visible
-    EXPECT_EQ(at.S32(), -1);        // sprite
-    EXPECT_EQ(at.S32(), -1);        // mask
-    at.U32();                       // depth
-    EXPECT_EQ(at.S32(), -1);        // parent
+    EXPECT_EQ(at.U32(), 0u);      // index
+    EXPECT_EQ(at.U32() & 1, 1u);  // visible
+    EXPECT_EQ(at.S32(), -1);      // sprite
+    EXPECT_EQ(at.S32(), -1);      // mask
+    at.U32();                     // depth
+    EXPECT_EQ(at.S32(), -1);      // parent
     EXPECT_EQ(at.CountedString(), "o_x");
     for (int type = 0; type < 15; ++type) {
         const uint32_t events = at.U32();
@@ -313,8 +312,8 @@ TEST_F(DebuggerDataTest, EachStructureKindIsReadAPageAtATimeAndWrittenInRange)
         uint32_t type;
         int32_t id;
         int32_t start;
-        std::vector<uint32_t> head;  // the words after type, id and start
-        std::vector<double> numbers; // the first numbers sent, in order
+        std::vector<uint32_t> head;   // the words after type, id and start
+        std::vector<double> numbers;  // the first numbers sent, in order
     };
     const Read reads[] = {
         {"list from 100", 0, list, 100, {120, 20}, {100, 101}},
@@ -487,7 +486,8 @@ TEST_F(DebuggerDataTest, AnObjectsOwnPropertiesAreReadThroughItsHandle)
     entry.Skip(4 * 6);
     ASSERT_EQ(entry.U32(), static_cast<uint32_t>(KIND_OBJECT));
     const uint64_t objectHandle = entry.U64();
-    reply = Ask(Packet(8, {2, static_cast<uint32_t>(objectHandle), static_cast<uint32_t>(objectHandle >> 32), 4242, 0}));
+    reply =
+        Ask(Packet(8, {2, static_cast<uint32_t>(objectHandle), static_cast<uint32_t>(objectHandle >> 32), 4242, 0}));
     ReplyCursor properties(reply);
     EXPECT_EQ(properties.U32(), 2u);
     EXPECT_EQ(properties.U64(), objectHandle);
@@ -653,9 +653,9 @@ bool HoldsNumber(const std::map<int32_t, SentValue>& block, double number)
 std::map<int32_t, SentValue> ReadInstance(ReplyCursor& at, uint32_t id)
 {
     EXPECT_EQ(at.U32(), id);
-    EXPECT_EQ(at.U32(), 0u);   // object_index
-    EXPECT_EQ(at.F32(), 4.0f); // x
-    EXPECT_EQ(at.F32(), 6.0f); // y
+    EXPECT_EQ(at.U32(), 0u);    // object_index
+    EXPECT_EQ(at.F32(), 4.0f);  // x
+    EXPECT_EQ(at.F32(), 6.0f);  // y
     at.Skip(4 * (80 - 4));
     return ReadBlock(at);
 }
@@ -764,8 +764,8 @@ TEST_F(DebuggerStateTest, WhilePausedInAScriptTheViewShowsItsLocalsAndItsCaller)
     EXPECT_EQ(at.U64(), 0u);
     EXPECT_EQ(at.U64(), static_cast<uint64_t>(owner) << 32);
     EXPECT_EQ(at.U32(), offset);
-    EXPECT_EQ(at.U32(), m_instance);  // self
-    at.U32();                         // other
+    EXPECT_EQ(at.U32(), m_instance);               // self
+    at.U32();                                      // other
     EXPECT_TRUE(HoldsNumber(ReadBlock(at), 7.0));  // the local
     EXPECT_EQ(at.U32(), 1u);
     EXPECT_TRUE(HoldsNumber(ReadInstance(at, m_instance), 3.0));
@@ -816,7 +816,7 @@ TEST_F(DebuggerStateTest, WhilePausedInAScriptTheViewShowsItsLocalsAndItsCaller)
     ReplyCursor bare(flagless);
     EXPECT_EQ(bare.U32(), 1u);
     bare.Skip(4 + 8);
-    bare.Skip(8 + 4 + 4 + 4);  // position, self, other
+    bare.Skip(8 + 4 + 4 + 4);   // position, self, other
     EXPECT_EQ(bare.U32(), 0u);  // no locals
     EXPECT_EQ(bare.U32(), 0u);  // no self fields
     EXPECT_EQ(bare.U32(), 0xFFFFFFFFu);
@@ -1082,21 +1082,22 @@ namespace {
 
 // The create event makes a surface; the eighth step calls surface_resize
 // with sizes it refuses, a run-time error the game may go on after.
-const char* const kErringGame = "game name=\"Erring\" width=64 height=64 v2=1\ncode\n"
-                                ".entry ev_create\n"
-                                "    push.i.i 0\n    conv.i.v\n    pop.v.v self.ticks\n"
-                                "    push.i.i 4\n    conv.i.v\n    push.i.i 8\n    conv.i.v\n"
-                                "    call.i surface_create 2\n    popz.v\n    exit.i\n"
-                                ".entry ev_step\n"
-                                "    push.v self.ticks\n    push.i.i 1\n    conv.i.v\n    add.v.v\n"
-                                "    pop.v.v self.ticks\n"
-                                "    push.v self.ticks\n    push.i.i 8\n    set.i.v eq\n    bf done\n"
-                                "    push.i.i 0\n    conv.i.v\n    push.i.i 0\n    conv.i.v\n    push.i.i 1\n    conv.i.v\n"
-                                "    call.i surface_resize 3\n    popz.v\n"
-                                "done:\n    exit.i\n"
-                                "end\n"
-                                "object o_x\n    event create code=ev_create\n    event step code=ev_step\nend\n"
-                                "room r width=64 height=64 speed=30\n    instance o_x x=0 y=0\nend\n";
+const char* const kErringGame =
+    "game name=\"Erring\" width=64 height=64 v2=1\ncode\n"
+    ".entry ev_create\n"
+    "    push.i.i 0\n    conv.i.v\n    pop.v.v self.ticks\n"
+    "    push.i.i 4\n    conv.i.v\n    push.i.i 8\n    conv.i.v\n"
+    "    call.i surface_create 2\n    popz.v\n    exit.i\n"
+    ".entry ev_step\n"
+    "    push.v self.ticks\n    push.i.i 1\n    conv.i.v\n    add.v.v\n"
+    "    pop.v.v self.ticks\n"
+    "    push.v self.ticks\n    push.i.i 8\n    set.i.v eq\n    bf done\n"
+    "    push.i.i 0\n    conv.i.v\n    push.i.i 0\n    conv.i.v\n    push.i.i 1\n    conv.i.v\n"
+    "    call.i surface_resize 3\n    popz.v\n"
+    "done:\n    exit.i\n"
+    "end\n"
+    "object o_x\n    event create code=ev_create\n    event step code=ev_step\nend\n"
+    "room r width=64 height=64 speed=30\n    instance o_x x=0 y=0\nend\n";
 
 // The texts of the messages a status reply carries, each after its kind.
 std::vector<std::string> StatusMessages(const std::vector<uint8_t>& reply)

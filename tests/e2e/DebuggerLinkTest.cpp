@@ -180,7 +180,8 @@ TEST_F(DebuggerLinkTest, AWrongTokenOrForgedFramingEndsTheConnection)
     shorter[8] = 8;
     std::vector<uint8_t> foreign = Packet(1);
     foreign[0] = 0;
-    const Case cases[] = {{"length past the cap", huge}, {"length below the header", shorter}, {"not a debugger packet", foreign}};
+    const Case cases[] = {
+        {"length past the cap", huge}, {"length below the header", shorter}, {"not a debugger packet", foreign}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Client client(DebugServer_Port());
@@ -376,8 +377,8 @@ TEST(DebuggerBreakpointTest, ABreakpointPausesBeforeItsInstructionAndForgedOnesA
 
     // Inside an operand, past the end, an unknown entry, a negative offset:
     // none is set and the code is untouched.
-    client.Send(SetBreakpoints({{1, index, 4}, {1, index, 16}, {1, index, 1000}, {1, 999999, 0},
-                                {1, index, 0xFFFFFFFCu}, {1, index, 2}}));
+    client.Send(SetBreakpoints(
+        {{1, index, 4}, {1, index, 16}, {1, index, 1000}, {1, 999999, 0}, {1, index, 0xFFFFFFFCu}, {1, index, 2}}));
     const int calls = s_stepCalls;
     run.Frames(2);
     EXPECT_EQ(Breakpoint_Count(), 0);
@@ -417,6 +418,6 @@ TEST(DebuggerBreakpointTest, ABreakpointPausesBeforeItsInstructionAndForgedOnesA
     unsetenv("FARVANE_DEBUG_TOKEN");
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace debugger_link_test

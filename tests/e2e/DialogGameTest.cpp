@@ -159,8 +159,7 @@ TEST(DialogGame, AsynchronousDialogsAnswerOneAfterAnotherWithTheirIds)
     DialogRequest_AnswerLogin(first + 2, 2, "ab#pa#ss");
     run.Frames(1);
     output = run.Output();
-    EXPECT_NE(output.find("\n" + id(1) + "\n1\nundefined\nundefined\n" + id(2) + "\n3\nab\npa#ss\n"),
-              std::string::npos)
+    EXPECT_NE(output.find("\n" + id(1) + "\n1\nundefined\nundefined\n" + id(2) + "\n3\nab\npa#ss\n"), std::string::npos)
         << output;
     EXPECT_EQ(DialogQueue_Count(), 0);
     // An answer for a request that is gone is ignored.
@@ -185,8 +184,8 @@ TEST(DialogGame, NobodyToAnswerTakesEveryDefaultAtOnce)
     run.Frames(1);
     output = run.Output();
     // Both messages and the login (its initial values) in one pass.
-    EXPECT_NE(output.find("\n" + id(0) + "\n1\nundefined\nundefined\n" + id(1) + "\n1\nundefined\nundefined\n" +
-                          id(2) + "\n3\nme\nsecret\n"),
+    EXPECT_NE(output.find("\n" + id(0) + "\n1\nundefined\nundefined\n" + id(1) + "\n1\nundefined\nundefined\n" + id(2) +
+                          "\n3\nme\nsecret\n"),
               std::string::npos)
         << output;
     EXPECT_EQ(run.Finish(), 0);
@@ -229,8 +228,8 @@ TEST(DialogGame, EnteredTextsReadAsDecimalNumbersOnly)
         const char* text;
         const char* number;
     };
-    const Case cases[] = {{"0x1A", "0"},   {"inf", "0"},      {"nan", "0"},     {" -2.5e1xyz", "-25"},
-                          {"12abc", "12"}, {"+.5e", "0.50"},  {"3e+2", "300"},  {"", "0"},
+    const Case cases[] = {{"0x1A", "0"},   {"inf", "0"},     {"nan", "0"},    {" -2.5e1xyz", "-25"},
+                          {"12abc", "12"}, {"+.5e", "0.50"}, {"3e+2", "300"}, {"", "0"},
                           {"-", "0"},      {".e5", "0"}};
     std::vector<std::string> texts;
     std::string expected;
@@ -257,8 +256,7 @@ TEST(DialogGame, TheLoadersFailureIsShownThroughTheDialogs)
     run.Start();
     Dialog_SetHost(nullptr);
     ASSERT_FALSE(s_messages.empty()) << run.Output();
-    EXPECT_NE(std::find(s_messages.begin(), s_messages.end(), "Constant name 9lives  is not valid."),
-              s_messages.end());
+    EXPECT_NE(std::find(s_messages.begin(), s_messages.end(), "Constant name 9lives  is not valid."), s_messages.end());
     run.Finish();
 }
 
@@ -791,6 +789,6 @@ TEST(DialogGame, AnOpenDialogGoesWithItsGame)
     EXPECT_FALSE(DialogOverlay_Active());
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace dialog_game_test

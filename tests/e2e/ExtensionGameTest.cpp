@@ -44,8 +44,7 @@ std::string PushText(const char* text)
 // a label.
 std::string PrintCall(const char* label, const char* function, const std::string& pushes, int count)
 {
-    return PushText(label) + kPrint + pushes + "    call.i " + function + " " + std::to_string(count) + "\n" +
-           kPrint;
+    return PushText(label) + kPrint + pushes + "    call.i " + function + " " + std::to_string(count) + "\n" + kPrint;
 }
 
 // The game's one object runs the create code; with HTTP-kind code, that
@@ -129,8 +128,7 @@ std::string ExtensionCalls()
     std::string sixteen;
     for (int i = 16; i >= 1; --i)
         sixteen += PushNumber(i);
-    return PrintCall("seven", "ext_seven", "", 0) +
-           PrintCall("sub", "ext_sub", PushNumber(4) + PushNumber(10), 2) +
+    return PrintCall("seven", "ext_seven", "", 0) + PrintCall("sub", "ext_sub", PushNumber(4) + PushNumber(10), 2) +
            PrintCall("mix", "ext_mix", PushText("abcd") + PushNumber(3) + PushText("xy") + PushNumber(1), 4) +
            PrintCall("join", "ext_join", PushNumber(5) + PushText("left"), 2) +
            PrintCall("weigh", "ext_weigh16", sixteen, 16) + PrintCall("maker", "ext_maker", "", 0) +
@@ -175,16 +173,15 @@ TEST(ExtensionGameTest, WithExtCallsReturnZeroAndNoLibraryFunctionRuns)
 // package's function of that name.
 TEST(ExtensionGameTest, AScriptOfTheInitialisationNameRunsInsteadOfTheFunction)
 {
-    const std::string description =
-        "game name=\"Extensions\" width=64 height=48\n"
-        "code\n"
-        ".entry fixture_init\n" +
-        PushText("the script ran") + kPrint +
-        "    exit.i\n"
-        "end\n"
-        "script fixture_init code=fixture_init\n"
-        "room rm_one width=64 height=48 speed=30\n"
-        "end\n";
+    const std::string description = "game name=\"Extensions\" width=64 height=48\n"
+                                    "code\n"
+                                    ".entry fixture_init\n" +
+                                    PushText("the script ran") + kPrint +
+                                    "    exit.i\n"
+                                    "end\n"
+                                    "script fixture_init code=fixture_init\n"
+                                    "room rm_one width=64 height=48 speed=30\n"
+                                    "end\n";
     GameRun run;
     const fs::path library = WriteWithPackages(&run, description);
     run.Start();
@@ -200,15 +197,14 @@ TEST(ExtensionGameTest, ARestartRunsTheFinalThenTheInitFunctionsAgain)
 {
     // The first start restarts the game once: the room's instance sees the
     // library's count of initialisations.
-    const std::string code = PrintCall("inits", "ext_init_count", "", 0) +
-                             "    call.i ext_init_count 0\n"
-                             "    push.i.i 2\n"
-                             "    conv.i.v\n"
-                             "    set.v.v lt\n"
-                             "    bf done\n"
-                             "    call.i game_restart 0\n"
-                             "    popz.v\n"
-                             "done:\n";
+    const std::string code = PrintCall("inits", "ext_init_count", "", 0) + "    call.i ext_init_count 0\n"
+                                                                           "    push.i.i 2\n"
+                                                                           "    conv.i.v\n"
+                                                                           "    set.v.v lt\n"
+                                                                           "    bf done\n"
+                                                                           "    call.i game_restart 0\n"
+                                                                           "    popz.v\n"
+                                                                           "done:\n";
     GameDescription game;
     GameRun::Parse(Game(code).c_str(), &game);
     AddPackages(&game);
@@ -263,15 +259,13 @@ TEST(ExtensionGameTest, LibrariesOutsideTheGamesFolderAreRefused)
     const std::string absolute = (save / "fixture.so").string();
     const std::string define = [](const std::string& path) {
         // external_define(path, "fixture_seven", dll_cdecl, ty_real, 0)
-        return PrintCall(path.c_str(), "external_define",
-                         PushNumber(0) + PushNumber(0) + PushNumber(0) + PushText("fixture_seven") +
-                             PushText(path.c_str()),
-                         5);
+        return PrintCall(
+            path.c_str(), "external_define",
+            PushNumber(0) + PushNumber(0) + PushNumber(0) + PushText("fixture_seven") + PushText(path.c_str()), 5);
     }(absolute);
-    const std::string climb = PrintCall("climb", "external_define",
-                                        PushNumber(0) + PushNumber(0) + PushNumber(0) + PushText("fixture_seven") +
-                                            PushText("../fixture.so"),
-                                        5);
+    const std::string climb = PrintCall(
+        "climb", "external_define",
+        PushNumber(0) + PushNumber(0) + PushNumber(0) + PushText("fixture_seven") + PushText("../fixture.so"), 5);
     GameDescription game;
     GameRun::Parse(Game(PrintCall("seven", "ext_seven", "", 0) + define + climb).c_str(), &game);
     Desc_AddExtensionPackage(&game, "Fixture");
@@ -328,13 +322,11 @@ TEST(ExtensionGameTest, ScriptsDefineCallAndFreeExternalFunctions)
         five += PushNumber(i);
     const std::string code =
         Define("sub", "fixture_sub", 0, {0, 0}) + CallId("sub_call", "sub", PushNumber(4) + PushNumber(10), 2) +
-        CallId("sub_wrong", "sub", PushNumber(4), 1) +
-        Define("join", "fixture_join", 1, {1, 0}) +
+        CallId("sub_wrong", "sub", PushNumber(4), 1) + Define("join", "fixture_join", 1, {1, 0}) +
         CallId("join_call", "join", PushNumber(2) + PushText("right"), 2, "external_call2") +
         Define("weigh", "fixture_weigh5", 0, {0, 0, 0, 0, 0}) + CallId("weigh_call", "weigh", five, 5) +
         CallId("seventeen", "weigh", seventeen, 17) + Define("bad_count", "fixture_sub", 0, {0, 0, 0, 0, 1}) +
-        Define("missing", "no_such_function", 0, {}) +
-        PrintCall("negative", "external_call", PushNumber(-1), 1) +
+        Define("missing", "no_such_function", 0, {}) + PrintCall("negative", "external_call", PushNumber(-1), 1) +
         // external_define2("fixture.dll", "fixture_join", ty_string, ty_real, ty_string)
         PushText("define2") + kPrint + PushNumber(1) + PushNumber(0) + PushNumber(1) + PushText("fixture_join") +
         PushText("fixture.dll") + "    call.i external_define2 5\n    pop.v.v global.join2\n" +
@@ -343,12 +335,11 @@ TEST(ExtensionGameTest, ScriptsDefineCallAndFreeExternalFunctions)
         Define("callbacks", "fixture_RegisterCallbacks", 0, {0, 0, 0, 0}) +
         Define("make_map", "fixture_make_map", 0, {1}) + PushText("made") +
         "    push.v global.make_map\n    call.i external_call 2\n    pop.v.v global.map\n" + PushText("map") + kPrint +
-        "    push.v global.map\n    call.i ds_map_size 1\n" + kPrint +
-        PushText("tag") + "    push.v global.map\n    call.i ds_map_find_value 2\n" + kPrint +
-        PushText("name") + "    push.v global.map\n    call.i ds_map_find_value 2\n" + kPrint +
-        PushText("free") + kPrint + PushText("fixture.dll") + "    call.i external_free 1\n    popz.v\n" +
-        CallId("sub_freed", "sub", PushNumber(4) + PushNumber(10), 2) +
-        Define("sub_again", "fixture_sub", 0, {0, 0}) +
+        "    push.v global.map\n    call.i ds_map_size 1\n" + kPrint + PushText("tag") +
+        "    push.v global.map\n    call.i ds_map_find_value 2\n" + kPrint + PushText("name") +
+        "    push.v global.map\n    call.i ds_map_find_value 2\n" + kPrint + PushText("free") + kPrint +
+        PushText("fixture.dll") + "    call.i external_free 1\n    popz.v\n" +
+        CallId("sub_freed", "sub", PushNumber(4) + PushNumber(10), 2) + Define("sub_again", "fixture_sub", 0, {0, 0}) +
         CallId("sub_again_call", "sub_again", PushNumber(4) + PushNumber(10), 2);
     GameRun run;
     run.WriteGame(Game(code).c_str());
@@ -356,12 +347,26 @@ TEST(ExtensionGameTest, ScriptsDefineCallAndFreeExternalFunctions)
     run.Start();
     std::string missing;
     EXPECT_TRUE(InOrder(run.Output(),
-                        {"sub\n0\n", "sub_call\n6\n", "sub_wrong\n0\n", "join\n1\n", "join_call\nright:2\n",
-                         "weigh\n2\n", "weigh_call\n55\n", "seventeen\n0\n", "bad_count\n",
-                         "DLL functions with more than 4 arguments cannot have string arguments", "\n-1\n",
-                         "missing\n", "Error defining an external function.", "\n-1\n", "negative\n-1\n",
-                         "join2_call\ntwo:3\n", "map\n4\nfixture\nmade\n", "free",
-                         "sub_freed\n0\n", "sub_again_call\n6\n"},
+                        {"sub\n0\n",
+                         "sub_call\n6\n",
+                         "sub_wrong\n0\n",
+                         "join\n1\n",
+                         "join_call\nright:2\n",
+                         "weigh\n2\n",
+                         "weigh_call\n55\n",
+                         "seventeen\n0\n",
+                         "bad_count\n",
+                         "DLL functions with more than 4 arguments cannot have string arguments",
+                         "\n-1\n",
+                         "missing\n",
+                         "Error defining an external function.",
+                         "\n-1\n",
+                         "negative\n-1\n",
+                         "join2_call\ntwo:3\n",
+                         "map\n4\nfixture\nmade\n",
+                         "free",
+                         "sub_freed\n0\n",
+                         "sub_again_call\n6\n"},
                         &missing))
         << missing << "\n"
         << run.Output();
@@ -399,8 +404,8 @@ TEST(ExtensionGameTest, EventsPostedThroughTheCallbacksNameRealMaps)
         Define("callbacks", "fixture_RegisterCallbacks", 0, {0, 0, 0, 0}) +
         Define("make_map", "fixture_make_map", 0, {1}) + Define("post", "fixture_post", 0, {0, 0}) + PushText("made") +
         "    push.v global.make_map\n    call.i external_call 2\n    pop.v.v global.map\n" +
-        CallId("post_none", "post", PushNumber(62) + PushNumber(4242), 2) +
-        PushNumber(62) + "    push.v global.map\n" + "    push.v global.post\n    call.i external_call 3\n    popz.v\n";
+        CallId("post_none", "post", PushNumber(62) + PushNumber(4242), 2) + PushNumber(62) + "    push.v global.map\n" +
+        "    push.v global.post\n    call.i external_call 3\n    popz.v\n";
     const std::string async = PushText("async") + kPrint + PushText("tag") +
                               "    push.v self.async_load\n    call.i ds_map_find_value 2\n" + kPrint;
     GameRun run;

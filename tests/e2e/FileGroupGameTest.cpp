@@ -212,9 +212,8 @@ TEST(FileGroupGameTest, AModelLoadsFromTheSaveFolderFirstElseBesideTheGame)
     EXPECT_EQ(run.Frames(2), 2);
     const std::string output = run.Output();
     std::string missing;
-    EXPECT_TRUE(InOrder(output,
-                        {"ship: 1", "hull: 1", "d3d_model_load - unable to find file missing.txt", "missing: 0"},
-                        &missing))
+    EXPECT_TRUE(InOrder(
+        output, {"ship: 1", "hull: 1", "d3d_model_load - unable to find file missing.txt", "missing: 0"}, &missing))
         << missing << "\n"
         << output;
     EXPECT_EQ(run.Finish(), 0);

@@ -114,7 +114,8 @@ TEST(FrameDrawTest, DrawEventsRunInTheirOrderEachFrame)
 TEST(FrameDrawTest, TheRoomIsDrawnOncePerVisibleView)
 {
     GameRun run;
-    StartDrawProbe(&run, DrawProbeGame("views=1", R"(    view 0 visible=1 width=32 height=48 port_width=32 port_height=48
+    StartDrawProbe(&run,
+                   DrawProbeGame("views=1", R"(    view 0 visible=1 width=32 height=48 port_width=32 port_height=48
     view 1 visible=0
     view 2 visible=1 x=32 width=32 height=48 port_x=32 port_width=32 port_height=48
 )"));
@@ -161,14 +162,15 @@ TEST(FrameDrawTest, AVersionTwoGameDrawsItsViewsThroughTheirCameras)
 TEST(FrameDrawTest, AViewWithASurfaceDrawsIntoItInsteadOfItsPort)
 {
     GameRun run;
-    StartDrawProbe(&run, DrawProbeGame("views=1", R"(    view 0 visible=1 width=16 height=16 port_width=32 port_height=48
+    StartDrawProbe(&run,
+                   DrawProbeGame("views=1", R"(    view 0 visible=1 width=16 height=16 port_width=32 port_height=48
     view 1 visible=1 width=64 height=48 port_x=32 port_width=32 port_height=48
 )"));
     const int32_t surface = Surface_Create(16, 16, -1);
     ASSERT_GE(surface, 0);
     ASSERT_NE(Run_Room, nullptr);
     Run_Room->views[0].surface = surface;
-    Run_Room->colour = 0x00FF00; // green from now on
+    Run_Room->colour = 0x00FF00;  // green from now on
     ASSERT_EQ(run.Frames(1), 1);
     uint32_t* pixels = GPUTexture_ReadPixels(Texture_GetGPUTexture(Surface_GetTexture(surface)), 0, 0, 16, 16);
     ASSERT_NE(pixels, nullptr);
@@ -194,7 +196,8 @@ TEST(FrameDrawTest, ASurfaceLeftSetAfterPostDrawIsReportedAndTheGUIIsSkipped)
     std::string game = DrawProbeGame();
     // The post-draw event sets a target and never resets it.
     const std::string post = Recorder("ev_post", "post");
-    const std::string leaving = post.substr(0, post.find("    exit.i")) + "    call.i leave_target 0\n    popz.v\n    exit.i\n";
+    const std::string leaving =
+        post.substr(0, post.find("    exit.i")) + "    call.i leave_target 0\n    popz.v\n    exit.i\n";
     game.replace(game.find(post), post.size(), leaving);
     StartDrawProbe(&run, game);
     ASSERT_EQ(run.Frames(1), 1);
@@ -306,7 +309,8 @@ TEST(FrameDrawTest, ARoomStartSizesTheBackBufferForItsViewsAndTheFrameFillsTheWi
 {
     GameRun run;
     // One view whose port covers a quarter of the 64 x 48 window.
-    StartDrawProbe(&run, DrawProbeGame("views=1", "    view 0 visible=1 width=64 height=48 port_width=32 port_height=24\n"));
+    StartDrawProbe(&run,
+                   DrawProbeGame("views=1", "    view 0 visible=1 width=64 height=48 port_width=32 port_height=24\n"));
     int width = 0;
     int height = 0;
     Graphics_GetBackbufferSize(&width, &height);
@@ -355,8 +359,12 @@ TEST(FrameDrawTest, RoomTilesAndInstancesDrawInOneOrderOfDepth)
     // the one before it. The white tile of depth 10 comes first in the file,
     // so only sorting puts it after the deeper blue one.
     std::string game = "game name=\"Tiles\" width=64 height=48\n"
-                       "sprite spr_pair file=" + strip + " frames=2 width=8 height=8\n"
-                       "background bg_pair file=" + tiles + "\n"
+                       "sprite spr_pair file=" +
+                       strip +
+                       " frames=2 width=8 height=8\n"
+                       "background bg_pair file=" +
+                       tiles +
+                       "\n"
                        "object o_red sprite=0 depth=10\nend\n"
                        "object o_green sprite=0 depth=0\nend\n"
                        "room rm width=64 height=48 speed=60 colour=0x000000 show_colour=1\n"
@@ -444,7 +452,9 @@ TEST(FrameDrawTest, ALayerDrawsItsElementsAndEventsWithItsShader)
     // shader. Each block records the shader its draw-end event sees.
     std::string text = "game name=\"Shaded\" width=64 height=48 v2=1\ncode\n"
                        ".entry ev_end\n    call.i record_shader 0\n    popz.v\n    exit.i\nend\n"
-                       "sprite spr_pair file=" + strip + " frames=2 width=8 height=8\n"
+                       "sprite spr_pair file=" +
+                       strip +
+                       " frames=2 width=8 height=8\n"
                        "object o_block sprite=0\n    event draw 73 code=ev_end\nend\n"
                        "room rm width=64 height=48 speed=60 colour=0x000000 show_colour=1\n"
                        "    layer Shaded type=instances depth=0\n"
@@ -555,7 +565,9 @@ TEST(FrameDrawTest, AGameShaderReceivesTheLightsAsTheLightBuiltinsKeepThem)
     const std::string strip = WritePair(kRedBytes, kRedBytes);
     // Blocks at x 0, 16 and 32 on one shaded layer.
     std::string text = "game name=\"Lit\" width=64 height=48 v2=1\n"
-                       "sprite spr_pair file=" + strip + " frames=2 width=8 height=8\n"
+                       "sprite spr_pair file=" +
+                       strip +
+                       " frames=2 width=8 height=8\n"
                        "object o_block sprite=0\nend\n"
                        "room rm width=64 height=48 speed=60 colour=0x000000 show_colour=1\n"
                        "    layer Shaded type=instances depth=0\n"
@@ -613,7 +625,9 @@ TEST(FrameDrawTest, WithABackBufferSmallerThanTheWindowTheMouseMeetsTheGUIWhereI
     // buffer is 32 x 24 and the present stretches it over the window; the
     // GUI keeps the application surface's 64 x 48.
     std::string game = "game name=\"Mouse\" width=64 height=48\n"
-                       "sprite spr_pair file=" + strip + " frames=2 width=8 height=8\n"
+                       "sprite spr_pair file=" +
+                       strip +
+                       " frames=2 width=8 height=8\n"
                        "room rm width=64 height=48 speed=60 colour=0x000000 show_colour=1 views=1\n"
                        "    view 0 visible=1 width=64 height=48 port_width=32 port_height=24\n"
                        "end\n";
@@ -685,9 +699,9 @@ TEST(FrameDrawTest, AResizeStillSettlingWhenARunEndsLeavesTheNextRunsBackBufferA
 }
 
 struct FollowCase {
-    const char* view;  // the view's words
-    const char* place; // the followed instance's words
-    float x, y;        // where the view ends after one frame
+    const char* view;   // the view's words
+    const char* place;  // the followed instance's words
+    float x, y;         // where the view ends after one frame
 };
 
 class ViewFollowTest : public testing::TestWithParam<FollowCase> {};
@@ -712,20 +726,20 @@ TEST_P(ViewFollowTest, LegacyViewsFollowTheirInstanceWithinTheRoom)
     EXPECT_EQ(run.Finish(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ViewFollowTest,
-    testing::Values(
-        // Inside the borders: the view stays.
-        FollowCase{"x=0 y=0 width=32 height=24 border_x=8 border_y=8", "x=16 y=12", 0, 0},
-        // Past the right border: the view moves so the border holds.
-        FollowCase{"x=0 y=0 width=32 height=24 border_x=8 border_y=8", "x=40 y=12", 16, 0},
-        // Never past the room's edge.
-        FollowCase{"x=0 y=0 width=32 height=24 border_x=8 border_y=8", "x=63 y=47", 32, 24},
-        // At most the speed per step.
-        FollowCase{"x=0 y=0 width=32 height=24 border_x=8 border_y=8 speed_x=3 speed_y=2", "x=60 y=40", 3, 2},
-        // A view wider than the room ends at the room's width less its own.
-        FollowCase{"x=0 y=0 width=100 height=24 border_x=8 border_y=8", "x=40 y=12", -36, 0}));
+INSTANTIATE_TEST_SUITE_P(Cases, ViewFollowTest,
+                         testing::Values(
+                             // Inside the borders: the view stays.
+                             FollowCase{"x=0 y=0 width=32 height=24 border_x=8 border_y=8", "x=16 y=12", 0, 0},
+                             // Past the right border: the view moves so the border holds.
+                             FollowCase{"x=0 y=0 width=32 height=24 border_x=8 border_y=8", "x=40 y=12", 16, 0},
+                             // Never past the room's edge.
+                             FollowCase{"x=0 y=0 width=32 height=24 border_x=8 border_y=8", "x=63 y=47", 32, 24},
+                             // At most the speed per step.
+                             FollowCase{"x=0 y=0 width=32 height=24 border_x=8 border_y=8 speed_x=3 speed_y=2",
+                                        "x=60 y=40", 3, 2},
+                             // A view wider than the room ends at the room's width less its own.
+                             FollowCase{"x=0 y=0 width=100 height=24 border_x=8 border_y=8", "x=40 y=12", -36, 0}));
 
-} // namespace
+}  // namespace
 
 }  // namespace frame_draw_test

@@ -25,9 +25,8 @@ TEST(FramePacingTest, WaitIsTheFrameLengthLessTheElapsedTimeWithinOneSecond)
         int64_t wait;
     };
     const Case cases[] = {
-        {60, 0, 16666},      {60, 6666, 10000},  {30, 0, 33333},       {60, 20000, 0},
-        {1, 0, 1000000},     {1, 1, 999999},     {0, 0, 1000000},      {-5, 0, 1000000},
-        {1, -5000000, 1000000}, {1000, 0, 1000}, {2000000, 0, 0},
+        {60, 0, 16666},  {60, 6666, 10000}, {30, 0, 33333},         {60, 20000, 0},  {1, 0, 1000000}, {1, 1, 999999},
+        {0, 0, 1000000}, {-5, 0, 1000000},  {1, -5000000, 1000000}, {1000, 0, 1000}, {2000000, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunLoop_FrameWait(c.rate, c.elapsed), c.wait) << c.rate << " " << c.elapsed;
@@ -42,8 +41,8 @@ TEST(FramePacingTest, BlanksPaceFramesAtSmallWholeMultiplesOfTheRate)
         int32_t blanks;
     };
     const Case cases[] = {
-        {60.0f, 60, true, 1},  {120.0f, 60, true, 2}, {75.0f, 60, false, 0}, {59.94f, 60, true, 1},
-        {144.0f, 30, false, 0}, {240.0f, 60, true, 4}, {300.0f, 60, false, 0}, {90.0f, 60, false, 0},
+        {60.0f, 60, true, 1},    {120.0f, 60, true, 2}, {75.0f, 60, false, 0},  {59.94f, 60, true, 1},
+        {144.0f, 30, false, 0},  {240.0f, 60, true, 4}, {300.0f, 60, false, 0}, {90.0f, 60, false, 0},
         {60.0f, 1000, false, 0}, {60.0f, 0, false, 0},
     };
     for (const Case& c : cases) {
@@ -140,9 +139,10 @@ TEST(FramePacingTest, AVersionTwoGameRunsAtItsHeadersFramesPerSecond)
     s_overrunFrame = -1;
     GameRun run;
     BuiltinFunction_Register("note_frame", F_NoteFrame, 0, 0);
-    run.WriteGame("game name=\"Timed\" width=64 height=64 v2=1 fps=30\ncode\n.entry ev_draw\n"
-                  "    call.i note_frame 0\n    popz.v\n    exit.i\nend\nobject o_x\n    event draw 0 code=ev_draw\nend\n"
-                  "room r width=64 height=64 speed=60\n    instance o_x x=0 y=0\nend\n");
+    run.WriteGame(
+        "game name=\"Timed\" width=64 height=64 v2=1 fps=30\ncode\n.entry ev_draw\n"
+        "    call.i note_frame 0\n    popz.v\n    exit.i\nend\nobject o_x\n    event draw 0 code=ev_draw\nend\n"
+        "room r width=64 height=64 speed=60\n    instance o_x x=0 y=0\nend\n");
     GameRun::Advance(3000000);
     run.Start({"-sleepmargin", "0"});
     ASSERT_EQ(run.Frames(5), 5);
@@ -171,4 +171,4 @@ TEST(FramePacingTest, AFrameThatOverranIsFollowedAtOnce)
     run.Finish();
 }
 
-} // namespace
+}  // namespace

@@ -58,10 +58,10 @@ std::string ProbeGame()
 {
     std::string game = "game name=\"Probe\" width=320 height=200\ncode\n";
     game += Recorder("ev_create", "create") + Recorder("ev_begin", "begin step") + Recorder("ev_step", "step") +
-            Recorder("ev_end", "end step") + Recorder("ev_alarm", "alarm") +
-            Recorder("ev_animation", "animation end") + Recorder("ev_game_start", "game start") +
-            Recorder("ev_room_start", "room start") + Recorder("ev_game_end", "game end") +
-            Recorder("ev_keyboard", "keyboard") + Recorder("ev_mouse", "mouse") + Recorder("ev_draw", "draw");
+            Recorder("ev_end", "end step") + Recorder("ev_alarm", "alarm") + Recorder("ev_animation", "animation end") +
+            Recorder("ev_game_start", "game start") + Recorder("ev_room_start", "room start") +
+            Recorder("ev_game_end", "game end") + Recorder("ev_keyboard", "keyboard") + Recorder("ev_mouse", "mouse") +
+            Recorder("ev_draw", "draw");
     game += R"(end
 object o_probe
     event create code=ev_create
@@ -141,8 +141,8 @@ TEST(FrameStepTest, PendingRoomCodesEndRestartAndStopTheGame)
         {ROOM_RESTART_GAME,
          2,
          true,
-         {"animation end", "begin step", "keyboard", "game end", "create", "game start", "room start",
-          "animation end", "begin step", "keyboard", "mouse", "step", "end step", "draw"},
+         {"animation end", "begin step", "keyboard", "game end", "create", "game start", "room start", "animation end",
+          "begin step", "keyboard", "mouse", "step", "end step", "draw"},
          1},
     };
     for (const Case& c : cases) {

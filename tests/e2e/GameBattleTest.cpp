@@ -204,8 +204,8 @@ protected:
             else
                 Idle();
         }
-        ASSERT_TRUE(WaitFor([] { return Only(kTextbox) == nullptr && Global(V::world_paused) == 0; }, 40,
-                            "the box closes"));
+        ASSERT_TRUE(
+            WaitFor([] { return Only(kTextbox) == nullptr && Global(V::world_paused) == 0; }, 40, "the box closes"));
     }
     // Walks along the row to x, then faces up.
     void WalkTo(double x)

@@ -208,8 +208,7 @@ TEST_F(GameEffects, MaskedDrawingShowsThePictureOnlyInsideTheMask)
     EXPECT_EQ(s_mask.states[2], (State{1, 1, 1, 1, 1, 5, 6, 0, 0xFF0000, 1}))
         << "2: the normal state; the colour is the picture's";
 
-    uint32_t* pixels =
-        GPUTexture_ReadPixels(Texture_GetGPUTexture(Surface_GetTexture(s_mask.surface)), 0, 0, 16, 16);
+    uint32_t* pixels = GPUTexture_ReadPixels(Texture_GetGPUTexture(Surface_GetTexture(s_mask.surface)), 0, 0, 16, 16);
     ASSERT_NE(pixels, nullptr);
     for (int y : {1, 8, 14}) {
         // Inside the mask the picture, opaque; outside the surface's own

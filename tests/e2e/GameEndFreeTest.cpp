@@ -111,8 +111,8 @@ class GameEndFreeTextures : public testing::TestWithParam<bool> {};
 // games also put the debug font's sheet into the table.
 TEST_P(GameEndFreeTextures, EveryRunFreesItsTextureTable)
 {
-    const std::string surface = Call("surface_create", Number(16) + Number(16), 2, "s") +
-                                Call("surface_set_target", Asm::Global("s"), 1);
+    const std::string surface =
+        Call("surface_create", Number(16) + Number(16), 2, "s") + Call("surface_set_target", Asm::Global("s"), 1);
     GameRun run;
     WriteLauncher(&run, Launcher(GetParam(), surface, surface));
     run.Start();

@@ -87,10 +87,7 @@ protected:
         GameValue lists = Game_GetSlotOn(Manager(), V::inventory);
         return List(lists[system]);
     }
-    std::vector<double> Fitted(CInstance* ship, int32_t system)
-    {
-        return List(Game_Own(ship, V::module)[system]);
-    }
+    std::vector<double> Fitted(CInstance* ship, int32_t system) { return List(Game_Own(ship, V::module)[system]); }
     CInstance* Ship(int position)
     {
         const std::vector<double> party = List(Game_GetSlotOn(Manager(), V::party));
@@ -126,7 +123,11 @@ TEST_F(GameMenu, XOpensTheMenuWhichSlidesInRefitsAndClosesWithC)
     plan.Tap(kShown, GameKey::X);
     plan.Tap(kShown + 1, GameKey::X);
     // Shield system, its first slot, the popup, the first spare: fitted.
-    int step = Keys(kShown + 2, {GameKey::Down, GameKey::X, GameKey::X, GameKey::Down});
+    int step = Keys(kShown + 2, {
+        GameKey::Down, GameKey::X
+        , GameKey::X
+        , GameKey::Down
+    });
     const int refit = step;
     step = Keys(Key(refit, GameKey::X), {GameKey::C, GameKey::C});
     const int close = step;
@@ -175,12 +176,19 @@ TEST_F(GameMenu, TheZoomRowResizesTheWindow)
 {
     PlanOpening();
     // To the Options column, into it, down to Zoom; then left and right.
-    const int zoom = Keys(kShown + 1, {GameKey::Left, GameKey::X, GameKey::Down, GameKey::Down});
+    const int zoom = Keys(kShown + 1, {
+        GameKey::Left, GameKey::X
+        , GameKey::Down, GameKey::Down
+    });
     const int right = Key(zoom, GameKey::Left);
     // Levels 2 and 3 in the Options column, and a popup row past the end
     // of the (empty) weapon spares: the detail box draws the record of an
     // unknown module, the menu goes on.
-    const int popup = Keys(Key(right, GameKey::Right), {GameKey::X, GameKey::X, GameKey::Down});
+    const int popup = Keys(Key(right, GameKey::Right), {
+        GameKey::X
+        , GameKey::X
+        , GameKey::Down
+    });
     StartAndOpen();
     RunTo(zoom);
     EXPECT_EQ(Own(menu, V::ship_selected), -1);

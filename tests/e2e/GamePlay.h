@@ -23,7 +23,8 @@ constexpr int Up = 38;
 constexpr int Right = 39;
 constexpr int Down = 40;
 constexpr int C = 67;
-constexpr int X = 88;
+constexpr int X
+= 88;
 }  // namespace GameKey
 
 // The step in which a key released takes the title room to the playing

@@ -38,7 +38,7 @@ void SteppedSleep(int64_t milliseconds)
     s_clock += milliseconds * 1000;
 }
 
-} // namespace
+}  // namespace
 
 GameRun::GameRun()
 {
@@ -97,8 +97,8 @@ void GameRun::Start(const std::vector<std::string>& words)
     // Both logs go to one file: each output opens, appends and closes it, so
     // the lines keep their order.
     m_log = m_dir + "/console.log";
-    std::vector<std::string> all = {"farvane", "-game", m_game, "-sleepmargin", "0", "-debugoutput", m_log,
-                                    "-output", m_log};
+    std::vector<std::string> all = {"farvane",      "-game", m_game,    "-sleepmargin", "0",
+                                    "-debugoutput", m_log,   "-output", m_log};
     all.insert(all.end(), words.begin(), words.end());
     std::vector<const char*> pointers;
     for (const std::string& word : all)

@@ -46,15 +46,16 @@ std::string Game(const std::string& square)
     return "game name=\"Touch\" width=100 height=100 v2=1\n"
            "builtin event_data\n"
            "code\n" +
-           Say("o_tap", "tap", {"tapcount", "posX", "rawposX", "touch"}) +
-           Say("o_double", "double tap", {"posX"}) + Say("o_global_tap", "global tap", {}) +
-           Say("o_drag_start", "drag start", {"rawposX", "rawstartposX"}) +
+           Say("o_tap", "tap", {"tapcount", "posX", "rawposX", "touch"}) + Say("o_double", "double tap", {"posX"}) +
+           Say("o_global_tap", "global tap", {}) + Say("o_drag_start", "drag start", {"rawposX", "rawstartposX"}) +
            Say("o_dragging", "dragging", {"rawposX", "rawdiffX"}) +
            Say("o_drag_end", "drag end", {"isflick", "rawposX"}) + Say("o_flick", "flick", {"rawposX"}) +
            ".entry o_step_end\n"
            "    push.v self.event_data\n    call.i show_debug_message 1\n    popz.v\n    exit.i\n"
            "end\n"
-           "sprite spr_square file=" + square + " width=16 height=16\n"
+           "sprite spr_square file=" +
+           square +
+           " width=16 height=16\n"
            "object o_pad sprite=0\n"
            "    event gesture 0 code=o_tap\n"
            "    event gesture 1 code=o_double\n"
@@ -197,10 +198,11 @@ std::string FingerGameText(const std::string& square)
            Say("o_pinch_out", "pinch out", {"relativescale", "absolutescale", "rawposX1", "rawposX2"}) +
            Say("o_pinch_end", "pinch end", {"relativescale", "absolutescale"}) +
            Say("o_rotate_start", "rotate start", {"rawpivotX", "rawpivotY", "absoluteangle"}) +
-           Say("o_rotating", "rotating", {"relativeangle"}) +
-           Say("o_rotate_end", "rotate end", {"absoluteangle"}) +
+           Say("o_rotating", "rotating", {"relativeangle"}) + Say("o_rotate_end", "rotate end", {"absoluteangle"}) +
            "end\n"
-           "sprite spr_square file=" + square + " width=16 height=16\n"
+           "sprite spr_square file=" +
+           square +
+           " width=16 height=16\n"
            "object o_pad sprite=0\n"
            "    event gesture 6 code=o_pinch_start\n"
            "    event gesture 7 code=o_pinch_in\n"
@@ -304,6 +306,6 @@ TEST_F(FingerGame, FingersTurningAboutTheirMidpointRotate)
     EXPECT_NEAR(std::stod(lines[i + 1]), total, 0.1) << output;
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace gesture_game_test

@@ -62,10 +62,9 @@ TEST(HandMadeVariables, AClosureOverTheFirstLocalOfACollectedGameKeepsItsValue)
 {
     // hold(7)() as a method call on the global scope: hold says kept, then
     // the closure's result is said.
-    const std::string holdSeven = kGlobalScope + Int(7) + kGlobalScope + Int(100001) +
-                                  "    call.i @@script_ref@@ 1\n    call.v 1\n";
-    EXPECT_EQ(RunSaying(true, holdSeven + "    call.v 0\n" + kSay),
-              (std::vector<std::string>{"7", "7", "done"}));
+    const std::string holdSeven =
+        kGlobalScope + Int(7) + kGlobalScope + Int(100001) + "    call.i @@script_ref@@ 1\n    call.v 1\n";
+    EXPECT_EQ(RunSaying(true, holdSeven + "    call.v 0\n" + kSay), (std::vector<std::string>{"7", "7", "done"}));
 }
 
 TEST(HandMadeVariables, AnUnsetInstanceVariableReadByNameReadsNoGlobal)
@@ -80,8 +79,7 @@ TEST(HandMadeVariables, AnUnsetInstanceVariableReadByNameReadsNoGlobal)
                                "    call.i variable_global_get 1\n" + kSay;
     for (bool collected : {true, false}) {
         SCOPED_TRACE(collected ? "collected" : "plain");
-        EXPECT_EQ(RunSaying(collected, create),
-                  (std::vector<std::string>{"undefined", "undefined", "5", "5", "done"}));
+        EXPECT_EQ(RunSaying(collected, create), (std::vector<std::string>{"undefined", "undefined", "5", "5", "done"}));
     }
 }
 

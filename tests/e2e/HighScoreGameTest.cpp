@@ -83,6 +83,6 @@ TEST(HighScoreGame, AnAddedScoreIsSavedAtShutdownAndLoadedByTheNextRun)
     fs::remove(file);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace high_score_game_test

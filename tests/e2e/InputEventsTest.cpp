@@ -53,8 +53,7 @@ std::string Say(const char* entry, const char* text)
 
 std::string MouseGame(bool version2)
 {
-    std::string game = std::string("game name=\"Mouse\" width=320 height=200") + (version2 ? " v2=1" : "") +
-                       "\ncode\n";
+    std::string game = std::string("game name=\"Mouse\" width=320 height=200") + (version2 ? " v2=1" : "") + "\ncode\n";
     game += Say("ev_left_button", "left button") + Say("ev_no_button", "no button") +
             Say("ev_left_press", "left press") + Say("ev_enter", "enter") + Say("ev_leave", "leave") +
             Say("ev_global_left_button", "global left button") + Say("ev_wheel_up", "wheel up");
@@ -320,6 +319,6 @@ TEST(InputEventsTest, TheMouseMapsToWhatATurnedViewShowsUnderIt)
     EXPECT_EQ(run.Finish(), 0);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace input_events_test

@@ -95,9 +95,8 @@ std::string InputGame()
     std::string game = "game name=\"Input\" width=320 height=200\ncode\n";
     game += kStep;
     game += Say("ev_hold_a", "hold A") + Say("ev_press_a", "press A") + Say("ev_release_a", "release A") +
-            Say("ev_hold_any", "hold any") + Say("ev_press_any", "press any") +
-            Say("ev_release_any", "release any") + Say("ev_click", "global left press") +
-            Say("ev_unclick", "global left release");
+            Say("ev_hold_any", "hold any") + Say("ev_press_any", "press any") + Say("ev_release_any", "release any") +
+            Say("ev_click", "global left press") + Say("ev_unclick", "global left release");
     game += R"(end
 object o_input
     event step 0 code=ev_step
@@ -277,6 +276,6 @@ TEST(InputPlaybackTest, TheBuiltInVariablesReadTheStepsInput)
     EXPECT_EQ(run.Finish(), 0);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace input_playback_test

@@ -60,16 +60,28 @@ std::string Game()
 {
     return "game name=\"Stick\" width=64 height=48\n"
            "code\n"
-           ".entry o_left\n" + Print("left") + "    exit.i\n"
-           ".entry o_down\n" + Print("down") + "    exit.i\n"
-           ".entry o_b1\n" + Print("button 1") + "    exit.i\n"
-           ".entry o_b3\n" + Print("button 3") + "    exit.i\n"
-           ".entry o_j2\n" + Print("second stick") + "    exit.i\n"
-           ".entry o_ask\n" + PrintCall("joystick_direction", {1}) + PrintCall("joystick_direction", {3}) +
+           ".entry o_left\n" +
+           Print("left") +
+           "    exit.i\n"
+           ".entry o_down\n" +
+           Print("down") +
+           "    exit.i\n"
+           ".entry o_b1\n" +
+           Print("button 1") +
+           "    exit.i\n"
+           ".entry o_b3\n" +
+           Print("button 3") +
+           "    exit.i\n"
+           ".entry o_j2\n" +
+           Print("second stick") +
+           "    exit.i\n"
+           ".entry o_ask\n" +
+           PrintCall("joystick_direction", {1}) + PrintCall("joystick_direction", {3}) +
            PrintCall("joystick_direction", {2}) + PrintCall("joystick_check_button", {1, 3}) +
            PrintCall("joystick_check_button", {1, 0}) + PrintCall("joystick_check_button", {1, 33}) +
            PrintCall("joystick_xpos", {1}) + PrintCall("joystick_pov", {1}) + PrintCall("joystick_name", {1}) +
-           PrintCall("joystick_name", {2}) + PrintCall("joystick_exists", {2}) + "    exit.i\n"
+           PrintCall("joystick_name", {2}) + PrintCall("joystick_exists", {2}) +
+           "    exit.i\n"
            "end\n"
            "object o_stick\n"
            "    event mouse 16 code=o_left\n"
@@ -89,7 +101,7 @@ TEST(JoystickGame, DirectionsAndButtonsRaiseTheirEventsInOrder)
     s_position = HostLegacyJoystickPosition();
     s_position.x = 10000;
     s_position.y = 50000;
-    s_position.buttons = 0x5; // buttons 1 and 3
+    s_position.buttons = 0x5;  // buttons 1 and 3
     s_position.pov = 9000;
     s_attached = true;
     Joystick_SetHost(&kFake);
@@ -133,6 +145,6 @@ TEST(JoystickGame, BuiltinsAnswerFromThePosition)
     Joystick_SetHost(nullptr);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace joystick_game_test

@@ -34,8 +34,8 @@ std::string PrintList(const char* label, const char* name, int count)
 {
     std::string code = Text(label) + kPrint;
     for (int i = 0; i < count; ++i)
-        code += Call("ds_list_find_value", Real(std::to_string(i).c_str()) + Global(name), 2, "item") +
-                Global("item") + kPrint;
+        code += Call("ds_list_find_value", Real(std::to_string(i).c_str()) + Global(name), 2, "item") + Global("item") +
+                kPrint;
     return code;
 }
 

@@ -38,9 +38,19 @@ TEST(MiscGroupTest, TheGroupsBuiltinsTakeIdsInTheirOrder)
     run.WriteGame(kTimedGame);
     run.Start();
     const char* const inOrder[] = {
-        "is_real",          "event_inherited", "event_perform",    "event_user",
-        "event_perform_object", "show_debug_message", "debug_event", "alarm_set", "alarm_get",
-        "variable_global_exists", "date_get_timezone", "game_set_speed", "game_get_speed",
+        "is_real",
+        "event_inherited",
+        "event_perform",
+        "event_user",
+        "event_perform_object",
+        "show_debug_message",
+        "debug_event",
+        "alarm_set",
+        "alarm_get",
+        "variable_global_exists",
+        "date_get_timezone",
+        "game_set_speed",
+        "game_get_speed",
         "ds_list_create",
     };
     int32_t previous = -1;

@@ -56,7 +56,7 @@ void F_RecordNetwork(ScriptValue* result, CInstance*, CInstance*, int, ScriptVal
              node = map->NextNode(node)) {
             const char* key = GetArgString(&node->entry.key, 0);
             event[key] = node->entry.value.Kind() == KIND_STRING ? GetArgString(&node->entry.value, 0)
-                                                                  : std::to_string(ValueToInt32(&node->entry.value));
+                                                                 : std::to_string(ValueToInt32(&node->entry.value));
         }
     }
     if (event["type"] == "3") {
@@ -438,7 +438,9 @@ TEST_F(NetworkGame, ReliableUdpDeliversEachPayloadOnceThroughALossyRelay)
     ASSERT_TRUE(FramesUntil([&] {
         relay.Pump();
         return EventsOfType("3").size() >= 4;
-    })) << EventsOfType("3").size() << " delivered\n" << run.Output();
+    })) << EventsOfType("3").size()
+        << " delivered\n"
+        << run.Output();
     // A few more seconds of game time: nothing is delivered twice.
     for (int i = 0; i < 200; ++i) {
         relay.Pump();

@@ -23,8 +23,8 @@ std::string DeleteAndPrint(const char* label, int object)
 // event 0, which deletes o_event while it runs.
 std::string DeletingGame()
 {
-    return "game name=\"Deleting\" width=320 height=200\ncode\n.entry o_self_create\n" +
-           DeleteAndPrint("placed", 0) + DeleteAndPrint("unused", 1) + DeleteAndPrint("self", 2) +
+    return "game name=\"Deleting\" width=320 height=200\ncode\n.entry o_self_create\n" + DeleteAndPrint("placed", 0) +
+           DeleteAndPrint("unused", 1) + DeleteAndPrint("self", 2) +
            // event_perform_object(o_event, ev_other, ev_user0)
            "    push.i.i 10\n    conv.i.v\n    push.i.i 7\n    conv.i.v\n    push.i.i 3\n    conv.i.v\n"
            "    call.i event_perform_object 3\n    popz.v\n    exit.i\n"

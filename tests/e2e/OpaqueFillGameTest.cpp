@@ -21,8 +21,9 @@ using Asm::CallNumbers;
 TEST(OpaqueFillGameTest, ALargeOpaqueRectangleAmongTranslucentOnesShowsTheBlendedFrame)
 {
     const std::string draw = CallNumbers("draw_set_colour", {0xFFFFFF}) + CallNumbers("draw_set_alpha", {0.5}) +
-                             CallNumbers("draw_rectangle", {0, 0, 20, 20, 0}) + CallNumbers("draw_set_colour", {0x0000FF}) +
-                             CallNumbers("draw_set_alpha", {1}) + CallNumbers("draw_rectangle", {10, 0, 127, 95, 0}) +
+                             CallNumbers("draw_rectangle", {0, 0, 20, 20, 0}) +
+                             CallNumbers("draw_set_colour", {0x0000FF}) + CallNumbers("draw_set_alpha", {1}) +
+                             CallNumbers("draw_rectangle", {10, 0, 127, 95, 0}) +
                              CallNumbers("draw_set_colour", {0xFF0000}) + CallNumbers("draw_set_alpha", {0.5}) +
                              CallNumbers("draw_rectangle", {60, 40, 80, 60, 0});
     const std::string game = "game name=\"OpaqueFill\" width=128 height=96\ncode\n.entry ev_draw\n" + draw +
@@ -35,7 +36,7 @@ TEST(OpaqueFillGameTest, ALargeOpaqueRectangleAmongTranslucentOnesShowsTheBlende
     ASSERT_EQ(run.Frames(2), 2);
     const struct {
         int x, y;
-        uint32_t colour; // 0xAABBGGRR, each channel within one step
+        uint32_t colour;  // 0xAABBGGRR, each channel within one step
         const char* why;
     } kPixels[] = {
         {5, 5, 0xFF808080u, "half white over black"},
@@ -54,6 +55,6 @@ TEST(OpaqueFillGameTest, ALargeOpaqueRectangleAmongTranslucentOnesShowsTheBlende
     EXPECT_EQ(run.Finish(), 0);
 }
 
-} // namespace
+}  // namespace
 
-} // namespace opaque_fill_game_test
+}  // namespace opaque_fill_game_test

@@ -168,6 +168,6 @@ TEST(ParticleGameTest, ALayerGamesSystemsMoveWithTheirDepthAndEndWithTheirRoom)
     EXPECT_EQ(run.Finish(), 0);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace particle_game_test

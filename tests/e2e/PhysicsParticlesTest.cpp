@@ -61,8 +61,8 @@ protected:
     // A group of the flags and group flags over a box of half size h at (x, y).
     double BoxGroup(double x, double y, double h, uint32_t flags = 0, uint32_t groupFlags = 0, int category = 0)
     {
-        Call("physics_particle_group_begin", {static_cast<double>(flags), static_cast<double>(groupFlags), x, y, 0,
-                                              0, 0, 0, 0xFF, 1, 1, static_cast<double>(category)});
+        Call("physics_particle_group_begin", {static_cast<double>(flags), static_cast<double>(groupFlags), x, y, 0, 0,
+                                              0, 0, 0xFF, 1, 1, static_cast<double>(category)});
         Call("physics_particle_group_box", {h, h});
         return Call("physics_particle_group_end", {});
     }
@@ -294,10 +294,9 @@ TEST_F(PhysicsParticlesTest, WithoutAWorldEachNamesItself)
     EXPECT_EQ(Call("physics_particle_count", {}), -1.0);
     Call("physics_particle_draw", {0, 0, 0, 0});
     const std::string output = m_run.Output();
-    for (const char* text :
-         {"physics_particle_create() The current room does not have a physics world representation",
-          "physics_particle_count() The current room does not have a physics world representation",
-          "physics_particles_draw() The current room does not have a physics world representation"})
+    for (const char* text : {"physics_particle_create() The current room does not have a physics world representation",
+                             "physics_particle_count() The current room does not have a physics world representation",
+                             "physics_particles_draw() The current room does not have a physics world representation"})
         EXPECT_NE(output.find(text), std::string::npos) << text;
 }
 

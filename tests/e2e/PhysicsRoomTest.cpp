@@ -37,8 +37,7 @@ const char* const kBoxPoints = "    point 0 0\n    point 16 0\n    point 16 16\n
 // A floor across the room at y 180 (16 high) and boxes of 16 x 16 at scale
 // 0.1 (10 pixels to the metre) with gravity 10 down; extra holds more
 // objects and instances.
-std::string Game(const std::string& frame, const std::string& objects, const std::string& instances,
-                 int roomSpeed = 60)
+std::string Game(const std::string& frame, const std::string& objects, const std::string& instances, int roomSpeed = 60)
 {
     std::string game = "game name=\"Physics\" width=320 height=200\ncode\n";
     game += RecordedGame_Entry("box_floor", "box hit floor") + RecordedGame_Entry("other_floor", "other hit floor");
@@ -251,10 +250,9 @@ TEST_F(PhysicsRoomTest, TheThirtyThirdObjectGetsNoCategoryAndFallsThrough)
 TEST_F(PhysicsRoomTest, JointsAndTheirSelectors)
 {
     GameRun run;
-    run.WriteGame(
-        Game(m_frame, "",
-             "    instance o_box x=100 y=40\n    instance o_box x=200 y=40\n    instance o_box x=150 y=100\n")
-            .c_str());
+    run.WriteGame(Game(m_frame, "",
+                       "    instance o_box x=100 y=40\n    instance o_box x=200 y=40\n    instance o_box x=150 y=100\n")
+                      .c_str());
     run.Start();
     CInstance* a = OfObject(1, 0);
     CInstance* b = OfObject(1, 1);
@@ -290,8 +288,7 @@ TEST_F(PhysicsRoomTest, JointsAndTheirSelectors)
     EXPECT_EQ(Call("physics_joint_get_value", a, {rope, 15}), 0.0);
 
     // A revolute joint: the angle in radians, the limits in degrees.
-    const double revolute =
-        Call("physics_joint_revolute_create", b, {-1, cId, 150, 100, -45, 30, 1, 10, 2, 1, 0});
+    const double revolute = Call("physics_joint_revolute_create", b, {-1, cId, 150, 100, -45, 30, 1, 10, 2, 1, 0});
     EXPECT_NEAR(Call("physics_joint_get_value", b, {revolute, 19}), -45.0, 0.01);
     EXPECT_NEAR(Call("physics_joint_get_value", b, {revolute, 20}), 30.0, 0.01);
     EXPECT_EQ(Call("physics_joint_get_value", b, {revolute, 21}), 1.0);

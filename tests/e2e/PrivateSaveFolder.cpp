@@ -39,4 +39,4 @@ private:
 
 const PrivateSaveFolder s_saveFolder;
 
-} // namespace
+}  // namespace

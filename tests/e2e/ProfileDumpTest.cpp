@@ -107,7 +107,7 @@ TEST(ProfileDumpTest, TheDumpAtGameEndListsEveryMarkSlowestFirst)
         double callsPerFrame;
     };
     const Expected marks[] = {
-        {"[DoAStep]", 1.0}, {"[DrawRoom]", 1.0}, {"ev_draw", 1.0}, {"slow_work", 1.0},
+        {"[DoAStep]", 1.0},    {"[DrawRoom]", 1.0},    {"ev_draw", 1.0},     {"slow_work", 1.0},
         {"[HandleStep]", 3.0}, {"[Start_Frame]", 1.0}, {"[End_Frame]", 1.0}, {"[SoundTick]", 1.0},
     };
     for (const Expected& mark : marks) {
@@ -174,7 +174,9 @@ std::string CollidingSprites(const std::string& frame)
     return "game name=\"Sprites\" width=64 height=64\nbuiltin x\ncode\n" + RecordedGame_Entry("hit", "hit") +
            ".entry drift\n    push.v self.x\n    push.i.i 1\n    conv.i.v\n    add.v.v\n    pop.v.v self.x\n"
            "    exit.i\n"
-           "end\nsprite spr file=" + frame + " frames=1 width=16 height=16 precise=1\n"
+           "end\nsprite spr file=" +
+           frame +
+           " frames=1 width=16 height=16 precise=1\n"
            "object o_rock sprite=0\n    event collision o_rock code=hit\n    event step 0 code=drift\nend\n"
            "room r width=64 height=64 speed=30\n"
            "    instance o_rock x=10 y=10 scale_x=2\n    instance o_rock x=14 y=12\nend\n";
@@ -184,7 +186,9 @@ std::string CollidingSprites(const std::string& frame)
 std::string FallingBox(const std::string& frame)
 {
     return "game name=\"Physics\" width=64 height=64\ncode\nend\n"
-           "sprite spr file=" + frame + " frames=1 width=16 height=16\n"
+           "sprite spr file=" +
+           frame +
+           " frames=1 width=16 height=16\n"
            "object o_floor sprite=0 physics=1 shape=1 density=0\n"
            "    point 0 0\n    point 64 0\n    point 64 16\n    point 0 16\nend\n"
            "object o_box sprite=0 physics=1 shape=1 density=0.5\n"
@@ -217,12 +221,13 @@ TEST_P(ProfilePhaseTest, TheDumpListsThePhasesTheFramesWentThrough)
 
 INSTANTIATE_TEST_SUITE_P(
     Games, ProfilePhaseTest,
-    ::testing::Values(PhaseGame{"sprites", CollidingSprites,
+    ::testing::Values(PhaseGame{"sprites",
+                                CollidingSprites,
                                 {"HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision",
                                  "DrawRoom", "DrawTheRoom", "SpriteDraw", "SpriteDrawSimple"}},
                       PhaseGame{"physics", FallingBox, {"PhysicsWorldUpdate", "DrawTheRoom", "SpriteDrawSimple"}}),
     [](const ::testing::TestParamInfo<PhaseGame>& info) { return std::string(info.param.label); });
 
-} // namespace
+}  // namespace
 
 }  // namespace profile_dump_test

@@ -42,7 +42,8 @@ namespace fs = std::filesystem;
 // (a buffer from its start), C changes the game. Objects: o_ctrl 0, o_a 1, o_b 2.
 std::string SaveGame(bool version2)
 {
-    std::string game = std::string("game name=\"Save Round\" project=\"Save Round\" width=320 height=200") + (version2 ? " v2=1" : "") + R"(
+    std::string game = std::string("game name=\"Save Round\" project=\"Save Round\" width=320 height=200") +
+                       (version2 ? " v2=1" : "") + R"(
 code
 .entry ctrl_create
     push.i.i 7
@@ -184,7 +185,8 @@ room rm_one width=320 height=200 speed=30
     // Three instances of one depth (not the depth a new instance starts
     // with), listed in this order.
     for (int i = 1; i <= 3; ++i)
-        game += "    instance o_a x=" + std::to_string(i * 10) + " y=10 id=" + std::to_string(100000 + i) + layer + "\n";
+        game +=
+            "    instance o_a x=" + std::to_string(i * 10) + " y=10 id=" + std::to_string(100000 + i) + layer + "\n";
     game += std::string("    instance o_b x=40 y=10 id=100004") + layer + "\nend\n";
     return game;
 }
@@ -438,9 +440,7 @@ TEST_P(SavedGameRunTest, DamagedSaveFilesAreRefusedAndTheGameGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(LegacyAndVersion2, SavedGameRunTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Version2" : "Legacy";
-                         });
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Version2" : "Legacy"; });
 
 }  // namespace
 

@@ -43,8 +43,8 @@ std::string SayGame_Game(const char* name, bool collected, const char* scripts,
     std::string game = std::string("game name=\"") + name + "\" width=320 height=200 v2=1" +
                        (collected ? " info=32768" : "") + "\ncode\n.entry say_game_top\n    exit.i\n" +
                        (collected ? kSayCollected : kSayPlain) + scripts +
-                       "end\ncode\n.entry o_say_create locals=16\n" + create +
-                       Asm::Text("done") + kSay + "    exit.i\nend\nscript say code=say\n";
+                       "end\ncode\n.entry o_say_create locals=16\n" + create + Asm::Text("done") + kSay +
+                       "    exit.i\nend\nscript say code=say\n";
     for (const char* script : scriptNames)
         game += std::string("script ") + script + " code=" + script + "\n";
     return game + "object o_say\n    event create code=o_say_create\nend\n"

@@ -152,10 +152,9 @@ const char* const kScripts = R"(
     exit.i
 )";
 
-const std::vector<const char*> kScriptNames = {"make_adder", "adder", "make_adder_bare", "add_now", "accumulate",
-                                               "add_into",   "pair",  "second",          "outer",   "middle",
-                                               "inner",      "two",   "ctor",            "get_x",   "get_v",
-                                               "set_v"};
+const std::vector<const char*> kScriptNames = {
+    "make_adder", "adder",  "make_adder_bare", "add_now", "accumulate", "add_into", "pair",  "second",
+    "outer",      "middle", "inner",           "two",     "ctor",       "get_x",    "get_v", "set_v"};
 
 // Pieces of the create events.
 const char* const kTypeof = "    call.i @@typeof@@ 1\n";
@@ -200,8 +199,8 @@ const std::string kUndefined = "    call.i @@NewObject@@ 0\n    push.v member.no
 struct Case {
     const char* name;
     int modes;
-    std::string body;                    // the create event, before its exit
-    std::vector<std::string> expected;   // values printed, in order
+    std::string body;                   // the create event, before its exit
+    std::vector<std::string> expected;  // values printed, in order
 };
 
 struct ModeRun {
@@ -219,7 +218,8 @@ void ClosureCases(std::vector<Case>* cases)
     // makeAdder(5)(3), made as a function value and by a direct call, with
     // and without an arguments object of its own; then called while the
     // function that made it still runs.
-    cases->push_back({"AClosureReadsTheArgumentOfItsMaker", kCollected,
+    cases->push_back({"AClosureReadsTheArgumentOfItsMaker",
+                      kCollected,
                       Call(Call(Function(1), Int(5), 1), Int(3), 1) + kSay +
                           Call(Int(5) + "    call.i make_adder 1\n", Int(3), 1) + kSay +
                           Call(Call(Function(3), Int(5), 1), Int(3), 1) + kSay +
@@ -228,14 +228,16 @@ void ClosureCases(std::vector<Case>* cases)
                       {"8", "8", "8", "8", "8", "8"}});
     // g = accumulate(10); g(1); g(2); h = accumulate(100); h(1); g(0): each
     // closure writes its own maker's argument.
-    cases->push_back({"AClosureWritesTheArgumentOfItsMaker", kCollected,
+    cases->push_back({"AClosureWritesTheArgumentOfItsMaker",
+                      kCollected,
                       Call(Function(5), Int(10), 1) + StoreLocal("g") + Call(Local("g"), Int(1), 1) + kSay +
                           Call(Local("g"), Int(2), 1) + kSay + Call(Function(5), Int(100), 1) + StoreLocal("h") +
                           Call(Local("h"), Int(1), 1) + kSay + Call(Local("g"), Int(0), 1) + kSay,
                       {"11", "13", "101", "13"}});
     // pair(1)() reads the b it was not given; outer(7)()() reads a two
     // scopes out.
-    cases->push_back({"DeeperAndMissingArgumentsOfMakers", kCollected,
+    cases->push_back({"DeeperAndMissingArgumentsOfMakers",
+                      kCollected,
                       Call(Call(Function(7), Int(1), 1), "", 0) + kSay +
                           Call(Call(Call(Function(9), Int(7), 1), "", 0), "", 0) + kSay,
                       {"undefined", "7"}});
@@ -245,12 +247,12 @@ void ArgumentsCases(std::vector<Case>* cases)
 {
     // two(1) as a function value, two.apply(null, [1]) and two.call(null, 1):
     // the missing b reads undefined, the arguments object counts one.
-    const std::string apply =
-        Int(1) + "    call.i @@NewArray@@ 1\n    call.i @@Null@@ 0\n" + Function(12) +
-        "    dup.v 0\n    push.v member.apply\n    call.v 2\n    popz.v\n";
+    const std::string apply = Int(1) + "    call.i @@NewArray@@ 1\n    call.i @@Null@@ 0\n" + Function(12) +
+                              "    dup.v 0\n    push.v member.apply\n    call.v 2\n    popz.v\n";
     const std::string call = Int(1) + "    call.i @@Null@@ 0\n" + Function(12) +
                              "    dup.v 0\n    push.v member.call\n    call.v 2\n    popz.v\n";
-    cases->push_back({"ArgumentsCountThePassedOnes", kCollected,
+    cases->push_back({"ArgumentsCountThePassedOnes",
+                      kCollected,
                       Call(Function(12), Int(1), 1) + "    popz.v\n" + apply + call +
                           // two(1, 2, 3)
                           Call(Function(12), Int(3) + Int(2) + Int(1), 3) + "    popz.v\n",
@@ -263,7 +265,8 @@ void PrototypeCases(std::vector<Case>* cases)
     const std::string makeF = Function(13) + StoreLocal("F");
     const std::string prototype = Local("F") + "    push.v member.prototype\n";
     cases->push_back(
-        {"AFunctionsPrototypeIsReachedByName", kBothModes,
+        {"AFunctionsPrototypeIsReachedByName",
+         kBothModes,
          // typeof F.prototype, typeof F["prototype"]
          makeF + prototype + kTypeof + kSay + Text("prototype") + Local("F") + "    push.v keyed.#0\n" + kTypeof +
              kSay +
@@ -271,12 +274,11 @@ void PrototypeCases(std::vector<Case>* cases)
              Function(14) + prototype + "    pop.v.v member.getX\n" +
              Method(Int(4) + Local("F") + "    call.i @@new@@ 2\n", "getX", "", 0) + kSay +
              // new F.prototype.constructor(9).x
-             Int(9) + prototype + "    push.v member.constructor\n    call.i @@new@@ 2\n    push.v member.x\n" +
-             kSay +
+             Int(9) + prototype + "    push.v member.constructor\n    call.i @@new@@ 2\n    push.v member.x\n" + kSay +
              // F.prototype.k = "p"; o = new F(0); o.k = "own": o gets its own k
-             Text("p") + prototype + "    pop.v.v member.k\n" + Int(0) + Local("F") +
-             "    call.i @@new@@ 2\n" + StoreLocal("o") + Text("own") + Local("o") + "    pop.v.v member.k\n" +
-             prototype + "    push.v member.k\n" + kSay + Local("o") + "    push.v member.k\n" + kSay +
+             Text("p") + prototype + "    pop.v.v member.k\n" + Int(0) + Local("F") + "    call.i @@new@@ 2\n" +
+             StoreLocal("o") + Text("own") + Local("o") + "    pop.v.v member.k\n" + prototype +
+             "    push.v member.k\n" + kSay + Local("o") + "    push.v member.k\n" + kSay +
              // F.prototype = {y: 7}: new F(1) has y and no getX
              Int(7) + Text("y") + "    call.i @@NewObject@@ 2\n" + Local("F") + "    pop.v.v member.prototype\n" +
              Int(1) + Local("F") + "    call.i @@new@@ 2\n" + StoreLocal("n") + Local("n") + "    push.v member.y\n" +
@@ -285,41 +287,41 @@ void PrototypeCases(std::vector<Case>* cases)
              Int(8) + Text("z") + "    call.i @@NewObject@@ 2\n" + Text("prototype") + Local("F") +
              "    pop.v.v keyed.#0\n" + Int(1) + Local("F") + "    call.i @@new@@ 2\n    push.v member.z\n" + kSay,
          {"object", "object", "4", "9", "p", "own", "7", "undefined", "8"}});
-    cases->push_back(
-        {"StandardPrototypesAreReachedByName", kCollected,
-         // typeof Object.prototype; new F(1) instanceof F; F.hasOwnProperty("prototype"); Object.keys(F)
-         makeF + "    push.v scope.Object\n    push.v member.prototype\n" + kTypeof + kSay + Local("F") + Int(1) +
-             Local("F") + "    call.i @@new@@ 2\n    call.i @@instanceof@@ 2\n" + kSay +
-             Method(Local("F"), "hasOwnProperty", Text("prototype"), 1) + kSay +
-             Local("F") + "    push.v scope.Object\n    dup.v 0\n    push.v member.keys\n    call.v 1\n" + kSay +
-             // Object.prototype.toString.call([]) through Array.prototype's chain
-             "    call.i @@NewArray@@ 0\n    push.v scope.Object\n    push.v member.prototype\n"
-             "    push.v member.toString\n    dup.v 0\n    push.v member.call\n    call.v 1\n" + kSay,
-         {"object", "true", "true", "", "[object Array]"}});
+    cases->push_back({"StandardPrototypesAreReachedByName",
+                      kCollected,
+                      // typeof Object.prototype; new F(1) instanceof F; F.hasOwnProperty("prototype"); Object.keys(F)
+                      makeF + "    push.v scope.Object\n    push.v member.prototype\n" + kTypeof + kSay + Local("F") +
+                          Int(1) + Local("F") + "    call.i @@new@@ 2\n    call.i @@instanceof@@ 2\n" + kSay +
+                          Method(Local("F"), "hasOwnProperty", Text("prototype"), 1) + kSay + Local("F") +
+                          "    push.v scope.Object\n    dup.v 0\n    push.v member.keys\n    call.v 1\n" + kSay +
+                          // Object.prototype.toString.call([]) through Array.prototype's chain
+                          "    call.i @@NewArray@@ 0\n    push.v scope.Object\n    push.v member.prototype\n"
+                          "    push.v member.toString\n    dup.v 0\n    push.v member.call\n    call.v 1\n" +
+                          kSay,
+                      {"object", "true", "true", "", "[object Array]"}});
 }
 
 void MemberStoreCases(std::vector<Case>* cases)
 {
     // p = {get v, set v}; p.v = 5; p.v; p._v; p["v"] = 6; p["v"]; p._v
     const std::string p = Local("p");
-    cases->push_back({"StoresReachTheSettersOnTheirWay", kBothModes,
-                      Function(15) + Function(16) + "    call.i @@NewProperty@@ 2\n" + Text("v") +
-                          "    call.i @@NewObject@@ 2\n" + StoreLocal("p") + Int(5) + p + "    pop.v.v member.v\n" + p +
-                          "    push.v member.v\n" + kSay + p + "    push.v member._v\n" + kSay + Int(6) + Text("v") + p +
-                          "    pop.v.v keyed.#0\n" + Text("v") + p + "    push.v keyed.#0\n" + kSay + p +
-                          "    push.v member._v\n" + kSay +
-                          // G.prototype = {v: the pair}; o = new G(0); o.v = 5 runs the
-                          // setter on o; the prototype keeps no _v
-                          Function(13) + StoreLocal("G") + Function(15) + Function(16) +
-                          "    call.i @@NewProperty@@ 2\n" + Text("v") + "    call.i @@NewObject@@ 2\n" + Local("G") +
-                          "    pop.v.v member.prototype\n" + Int(0) + Local("G") + "    call.i @@new@@ 2\n" +
-                          StoreLocal("o") + Int(5) + Local("o") + "    pop.v.v member.v\n" + Local("o") +
-                          "    push.v member._v\n" + kSay + Local("o") + "    push.v member.v\n" + kSay + Local("G") +
-                          "    push.v member.prototype\n    push.v member._v\n" + kTypeof + kSay +
-                          // G.length = 5 leaves the declared count (not writable)
-                          Int(5) + Local("G") + "    pop.v.v member.length\n" + Local("G") +
-                          "    push.v member.length\n" + kSay,
-                      {"10", "5", "12", "6", "5", "10", "undefined", "1"}});
+    cases->push_back(
+        {"StoresReachTheSettersOnTheirWay",
+         kBothModes,
+         Function(15) + Function(16) + "    call.i @@NewProperty@@ 2\n" + Text("v") + "    call.i @@NewObject@@ 2\n" +
+             StoreLocal("p") + Int(5) + p + "    pop.v.v member.v\n" + p + "    push.v member.v\n" + kSay + p +
+             "    push.v member._v\n" + kSay + Int(6) + Text("v") + p + "    pop.v.v keyed.#0\n" + Text("v") + p +
+             "    push.v keyed.#0\n" + kSay + p + "    push.v member._v\n" + kSay +
+             // G.prototype = {v: the pair}; o = new G(0); o.v = 5 runs the
+             // setter on o; the prototype keeps no _v
+             Function(13) + StoreLocal("G") + Function(15) + Function(16) + "    call.i @@NewProperty@@ 2\n" +
+             Text("v") + "    call.i @@NewObject@@ 2\n" + Local("G") + "    pop.v.v member.prototype\n" + Int(0) +
+             Local("G") + "    call.i @@new@@ 2\n" + StoreLocal("o") + Int(5) + Local("o") + "    pop.v.v member.v\n" +
+             Local("o") + "    push.v member._v\n" + kSay + Local("o") + "    push.v member.v\n" + kSay + Local("G") +
+             "    push.v member.prototype\n    push.v member._v\n" + kTypeof + kSay +
+             // G.length = 5 leaves the declared count (not writable)
+             Int(5) + Local("G") + "    pop.v.v member.length\n" + Local("G") + "    push.v member.length\n" + kSay,
+         {"10", "5", "12", "6", "5", "10", "undefined", "1"}});
 
     // o[key] = "set <text>", then o[the key's text] and o[key] read back.
     struct Key {

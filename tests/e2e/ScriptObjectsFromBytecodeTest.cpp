@@ -96,8 +96,8 @@ std::string Try(const std::string& label, const std::string& body)
 
 struct Case {
     const char* name;
-    std::string body;                    // the create event, before its exit
-    std::vector<std::string> expected;   // values printed, in order
+    std::string body;                   // the create event, before its exit
+    std::vector<std::string> expected;  // values printed, in order
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -113,17 +113,21 @@ std::vector<Case> Cases()
                      "    push.s \"abc\"\n    conv.s.v\n    push.v member.length\n" + std::string(kSay) +
                          // "abc".toUpperCase()
                          "    push.s \"abc\"\n    conv.s.v\n    dup.v 0\n    push.v member.toUpperCase\n"
-                         "    call.v 0\n" + kSay +
+                         "    call.v 0\n" +
+                         kSay +
                          // (255).toString(16)
                          "    push.i 16\n    conv.i.v\n    push.i 255\n    conv.i.v\n    dup.v 0\n"
-                         "    push.v member.toString\n    call.v 1\n" + kSay +
+                         "    push.v member.toString\n    call.v 1\n" +
+                         kSay +
                          // Object.prototype.toString ({}.toString) called with self 5
                          "    push.i 5\n    conv.i.v\n    call.i @@NewObject@@ 0\n"
-                         "    push.v member.toString\n    call.v 0\n" + kSay +
+                         "    push.v member.toString\n    call.v 0\n" +
+                         kSay +
                          // "abc"[1] and (1.5).toFixed(2)
                          "    push.i 1\n    conv.i.v\n    push.s \"abc\"\n    conv.s.v\n    push.v keyed.#0\n" + kSay +
                          "    push.i 2\n    conv.i.v\n    push.d 1.5\n    conv.d.v\n    dup.v 0\n"
-                         "    push.v member.toFixed\n    call.v 1\n" + kSay,
+                         "    push.v member.toFixed\n    call.v 1\n" +
+                         kSay,
                      {"3", "ABC", "ff", "[object Number]", "b", "1.50"}});
 
     cases.push_back({"JsonEncodeWritesAnObjectHeldInAMap",
@@ -139,10 +143,12 @@ std::vector<Case> Cases()
                      // json_encode(m) (an Array object is written as the object runtime
                      // writes it, elements under their index names), and its "o" decoded
                      // back: a map whose "a" is "b"
-                     "    push.v local.m\n    call.i json_encode 1\n" + std::string(kSay) +
+                     "    push.v local.m\n    call.i json_encode 1\n" +
+                         std::string(kSay) +
                          "    push.s \"o\"\n    conv.s.v\n    push.v local.m\n    call.i json_encode 1\n"
                          "    call.i json_decode 1\n    call.i ds_map_find_value 2\n    pop.v.v local.d\n"
-                         "    push.s \"a\"\n    conv.s.v\n    push.v local.d\n    call.i ds_map_find_value 2\n" + kSay +
+                         "    push.s \"a\"\n    conv.s.v\n    push.v local.d\n    call.i ds_map_find_value 2\n" +
+                         kSay +
                          // o.self = o: the encoding refuses the cycle as JSON.stringify does
                          "    push.v local.o\n    push.v local.o\n    pop.v.v member.self\n" +
                          Try("cycle", "    push.v local.m\n    call.i json_encode 1\n    popz.v\n"),
@@ -156,71 +162,84 @@ std::vector<Case> Cases()
                      "    pop.v.v keyed.#0\n"
                      // typeof arr[1], arr.join("|"), typeof arr.length, arr.length
                      "    push.i 1\n    conv.i.v\n    push.v local.arr\n    push.v keyed.#0\n"
-                     "    call.i @@typeof@@ 1\n" + std::string(kSay) +
+                     "    call.i @@typeof@@ 1\n" +
+                         std::string(kSay) +
                          "    push.s \"|\"\n    conv.s.v\n    push.v local.arr\n    dup.v 0\n    push.v member.join\n"
-                         "    call.v 1\n" + kSay +
-                         "    push.v local.arr\n    push.v member.length\n    call.i @@typeof@@ 1\n" + kSay +
+                         "    call.v 1\n" +
+                         kSay + "    push.v local.arr\n    push.v member.length\n    call.i @@typeof@@ 1\n" + kSay +
                          "    push.v local.arr\n    push.v member.length\n" + kSay +
                          // arr["3"] = "z" (a text key names an element too), then arr
                          "    push.s \"z\"\n    conv.s.v\n    push.s \"3\"\n    conv.s.v\n    push.v local.arr\n"
-                         "    pop.v.v keyed.#0\n    push.v local.arr\n" + kSay +
-                         "    push.v local.arr\n    push.v member.length\n" + kSay +
+                         "    pop.v.v keyed.#0\n    push.v local.arr\n" +
+                         kSay + "    push.v local.arr\n    push.v member.length\n" + kSay +
                          // arr.length = 1 goes through the length's setter
                          "    push.i 1\n    conv.i.v\n    push.v local.arr\n    pop.v.v member.length\n"
-                         "    push.v local.arr\n" + kSay +
+                         "    push.v local.arr\n" +
+                         kSay +
                          // arr.push("w") and arr[arr.length - 1]
                          "    push.s \"w\"\n    conv.s.v\n    push.v local.arr\n    dup.v 0\n    push.v member.push\n"
-                         "    call.v 1\n    popz.v\n    push.v local.arr\n" + kSay,
+                         "    call.v 1\n    popz.v\n    push.v local.arr\n" +
+                         kSay,
                      {"string", "x|y", "number", "2", "x,y,,z", "4", "x", "x,w"}});
 
-    cases.push_back({"GettersAndSettersRunOnReadsAndStores",
-                     // o = {}; Object.defineProperty(o, "g", {get: Math.random})
-                     "    call.i @@NewObject@@ 0\n    pop.v.v local.o\n"
-                     "    push.v scope.Math\n    push.v member.random\n    push.s \"get\"\n    conv.s.v\n"
-                     "    call.i @@NewObject@@ 2\n    push.s \"g\"\n    conv.s.v\n    push.v local.o\n"
-                     "    push.v scope.Object\n    dup.v 0\n    push.v member.defineProperty\n    call.v 3\n    popz.v\n"
-                     // typeof o.g; o.g = 7 changes nothing; typeof o.g, typeof o["g"]
-                     "    push.v local.o\n    push.v member.g\n    call.i @@typeof@@ 1\n" + std::string(kSay) +
-                         "    push.i 7\n    conv.i.v\n    push.v local.o\n    pop.v.v member.g\n"
-                         "    push.v local.o\n    push.v member.g\n    call.i @@typeof@@ 1\n" + kSay +
-                         "    push.s \"g\"\n    conv.s.v\n    push.v local.o\n    push.v keyed.#0\n"
-                         "    call.i @@typeof@@ 1\n" + kSay +
-                         // p = {get v() {return this._v * 2}, set v(x) {this._v = x}}
-                         "    push.i 100004\n    conv.i.v\n    call.i @@script_ref@@ 1\n"
-                         "    push.i 100005\n    conv.i.v\n    call.i @@script_ref@@ 1\n"
-                         "    call.i @@NewProperty@@ 2\n    push.s \"v\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
-                         "    pop.v.v local.p\n"
-                         // p.v = 5; p.v; p["v"] = 6; p["v"]; p._v
-                         "    push.i 5\n    conv.i.v\n    push.v local.p\n    pop.v.v member.v\n"
-                         "    push.v local.p\n    push.v member.v\n" + kSay +
-                         "    push.i 6\n    conv.i.v\n    push.s \"v\"\n    conv.s.v\n    push.v local.p\n"
-                         "    pop.v.v keyed.#0\n    push.s \"v\"\n    conv.s.v\n    push.v local.p\n"
-                         "    push.v keyed.#0\n" + kSay + "    push.v local.p\n    push.v member._v\n" + kSay,
-                     {"number", "number", "number", "10", "12", "6"}});
+    cases.push_back(
+        {"GettersAndSettersRunOnReadsAndStores",
+         // o = {}; Object.defineProperty(o, "g", {get: Math.random})
+         "    call.i @@NewObject@@ 0\n    pop.v.v local.o\n"
+         "    push.v scope.Math\n    push.v member.random\n    push.s \"get\"\n    conv.s.v\n"
+         "    call.i @@NewObject@@ 2\n    push.s \"g\"\n    conv.s.v\n    push.v local.o\n"
+         "    push.v scope.Object\n    dup.v 0\n    push.v member.defineProperty\n    call.v 3\n    popz.v\n"
+         // typeof o.g; o.g = 7 changes nothing; typeof o.g, typeof o["g"]
+         "    push.v local.o\n    push.v member.g\n    call.i @@typeof@@ 1\n" +
+             std::string(kSay) +
+             "    push.i 7\n    conv.i.v\n    push.v local.o\n    pop.v.v member.g\n"
+             "    push.v local.o\n    push.v member.g\n    call.i @@typeof@@ 1\n" +
+             kSay +
+             "    push.s \"g\"\n    conv.s.v\n    push.v local.o\n    push.v keyed.#0\n"
+             "    call.i @@typeof@@ 1\n" +
+             kSay +
+             // p = {get v() {return this._v * 2}, set v(x) {this._v = x}}
+             "    push.i 100004\n    conv.i.v\n    call.i @@script_ref@@ 1\n"
+             "    push.i 100005\n    conv.i.v\n    call.i @@script_ref@@ 1\n"
+             "    call.i @@NewProperty@@ 2\n    push.s \"v\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+             "    pop.v.v local.p\n"
+             // p.v = 5; p.v; p["v"] = 6; p["v"]; p._v
+             "    push.i 5\n    conv.i.v\n    push.v local.p\n    pop.v.v member.v\n"
+             "    push.v local.p\n    push.v member.v\n" +
+             kSay +
+             "    push.i 6\n    conv.i.v\n    push.s \"v\"\n    conv.s.v\n    push.v local.p\n"
+             "    pop.v.v keyed.#0\n    push.s \"v\"\n    conv.s.v\n    push.v local.p\n"
+             "    push.v keyed.#0\n" +
+             kSay + "    push.v local.p\n    push.v member._v\n" + kSay,
+         {"number", "number", "number", "10", "12", "6"}});
 
-    cases.push_back({"NumbersAreStoredInPlaceOnlyWhereThePropertyAllows",
-                     // o = {a: 1}; o.a = 2; Object.defineProperty(o, "r", {value: 1}); o.r = 5
-                     "    push.i 1\n    conv.i.v\n    push.s \"a\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
-                     "    pop.v.v local.o\n    push.i 2\n    conv.i.v\n    push.v local.o\n    pop.v.v member.a\n"
-                     "    push.v local.o\n    push.v member.a\n" + std::string(kSay) +
-                         "    push.i 1\n    conv.i.v\n    push.s \"value\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
-                         "    push.s \"r\"\n    conv.s.v\n    push.v local.o\n    push.v scope.Object\n    dup.v 0\n"
-                         "    push.v member.defineProperty\n    call.v 3\n    popz.v\n"
-                         "    push.i 5\n    conv.i.v\n    push.v local.o\n    pop.v.v member.r\n"
-                         "    push.v local.o\n    push.v member.r\n" + kSay +
-                         // q = Object.create(o); q.a = 3 makes q's own a; o.a stays 2
-                         "    push.v local.o\n    push.v scope.Object\n    dup.v 0\n    push.v member.create\n"
-                         "    call.v 1\n    pop.v.v local.q\n    push.i 3\n    conv.i.v\n    push.v local.q\n"
-                         "    pop.v.v member.a\n    push.v local.q\n    push.v member.a\n" + kSay +
-                         "    push.v local.o\n    push.v member.a\n" + kSay +
-                         // arr = [1, 2]; arr[0] = 7; arr[1] = arr[0] + 1; arr[3] = 4
-                         "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    call.i @@NewArray@@ 2\n"
-                         "    pop.v.v local.arr\n    push.i 7\n    conv.i.v\n    push.i 0\n    conv.i.v\n"
-                         "    push.v local.arr\n    pop.v.v keyed.#0\n    push.i 0\n    conv.i.v\n    push.v local.arr\n"
-                         "    push.v keyed.#0\n    push.i 1\n    conv.i.v\n    add.v.v\n    push.i 1\n    conv.i.v\n"
-                         "    push.v local.arr\n    pop.v.v keyed.#0\n    push.i 4\n    conv.i.v\n    push.i 3\n"
-                         "    conv.i.v\n    push.v local.arr\n    pop.v.v keyed.#0\n    push.v local.arr\n" + kSay,
-                     {"2", "1", "3", "2", "7,8,,4"}});
+    cases.push_back(
+        {"NumbersAreStoredInPlaceOnlyWhereThePropertyAllows",
+         // o = {a: 1}; o.a = 2; Object.defineProperty(o, "r", {value: 1}); o.r = 5
+         "    push.i 1\n    conv.i.v\n    push.s \"a\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+         "    pop.v.v local.o\n    push.i 2\n    conv.i.v\n    push.v local.o\n    pop.v.v member.a\n"
+         "    push.v local.o\n    push.v member.a\n" +
+             std::string(kSay) +
+             "    push.i 1\n    conv.i.v\n    push.s \"value\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+             "    push.s \"r\"\n    conv.s.v\n    push.v local.o\n    push.v scope.Object\n    dup.v 0\n"
+             "    push.v member.defineProperty\n    call.v 3\n    popz.v\n"
+             "    push.i 5\n    conv.i.v\n    push.v local.o\n    pop.v.v member.r\n"
+             "    push.v local.o\n    push.v member.r\n" +
+             kSay +
+             // q = Object.create(o); q.a = 3 makes q's own a; o.a stays 2
+             "    push.v local.o\n    push.v scope.Object\n    dup.v 0\n    push.v member.create\n"
+             "    call.v 1\n    pop.v.v local.q\n    push.i 3\n    conv.i.v\n    push.v local.q\n"
+             "    pop.v.v member.a\n    push.v local.q\n    push.v member.a\n" +
+             kSay + "    push.v local.o\n    push.v member.a\n" + kSay +
+             // arr = [1, 2]; arr[0] = 7; arr[1] = arr[0] + 1; arr[3] = 4
+             "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    call.i @@NewArray@@ 2\n"
+             "    pop.v.v local.arr\n    push.i 7\n    conv.i.v\n    push.i 0\n    conv.i.v\n"
+             "    push.v local.arr\n    pop.v.v keyed.#0\n    push.i 0\n    conv.i.v\n    push.v local.arr\n"
+             "    push.v keyed.#0\n    push.i 1\n    conv.i.v\n    add.v.v\n    push.i 1\n    conv.i.v\n"
+             "    push.v local.arr\n    pop.v.v keyed.#0\n    push.i 4\n    conv.i.v\n    push.i 3\n"
+             "    conv.i.v\n    push.v local.arr\n    pop.v.v keyed.#0\n    push.v local.arr\n" +
+             kSay,
+         {"2", "1", "3", "2", "7,8,,4"}});
 
     // o[key] = text for each key, then o[the key's text] read back.
     struct Key {
@@ -241,60 +260,60 @@ std::vector<Case> Cases()
     for (const Key& key : keys) {
         keyBody += std::string("    push.s \"set ") + key.text + "\"\n    conv.s.v\n" + key.push +
                    "    push.v local.o\n    pop.v.v keyed.#0\n";
-        keyBody += std::string("    push.s \"") + key.text + "\"\n    conv.s.v\n    push.v local.o\n    push.v keyed.#0\n" +
-                   kSay;
+        keyBody += std::string("    push.s \"") + key.text +
+                   "\"\n    conv.s.v\n    push.v local.o\n    push.v keyed.#0\n" + kSay;
         keyLines.push_back(std::string("set ") + key.text);
     }
     cases.push_back({"KeysAreNamedByTheirText", keyBody, keyLines});
 
-    cases.push_back({"TheInterpretersOwnThrowsAreCaught",
-                     // undefined.x, (unset).y, null.x
-                     Try("undefined_read", "    push.v scope.undefined\n    push.v member.x\n    popz.v\n") +
-                         Try("unset_read", "    push.v unset.x\n    push.v member.y\n    popz.v\n") +
-                         Try("null_read", "    call.i @@Null@@ 0\n    push.v member.x\n    popz.v\n") +
-                         // z = (unset), undefined.y = 1, delete (unset).y, popping an unset value
-                         Try("unset_store", "    push.v unset.x\n    pop.v.v local.z\n") +
-                         Try("unset_store_self", "    push.v unset.x\n    pop.v.v self.w\n") +
-                         Try("undefined_store",
-                             "    push.i 1\n    conv.i.v\n    push.v scope.undefined\n    pop.v.v member.y\n") +
-                         Try("unset_delete", "    push.v unset.x\n    pop.v.~ member.y\n    popz.v\n") +
-                         Try("unset_popz", "    push.v unset.x\n    popz.v\n") +
-                         // o.f() with f unset, o.g() with g a number
-                         Try("unset_method", "    call.i @@NewObject@@ 0\n    push.v unset.f\n    call.v 0\n    popz.v\n") +
-                         Try("number_method",
-                             "    call.i @@NewObject@@ 0\n    push.i 5\n    conv.i.v\n    call.v 0\n    popz.v\n") +
-                         // A throw inside a called function unwinds into the caller's catch.
-                         Try("nested", "    call.i @@GlobalScope@@ 0\n    push.i 100006\n    conv.i.v\n"
-                                       "    call.i @@script_ref@@ 1\n    call.v 0\n    popz.v\n"),
-                     {"TypeError: Variable <unknown_object>.x(", "ReferenceError: Variable <unknown_object>.y(",
-                      "TypeError: unable to convert to object",
-                      "ReferenceError: Attempting to set variable z to an invalid value",
-                      "ReferenceError: Attempting to set variable w to an invalid value",
-                      "TypeError: Variable <unknown_object>.y(", "ReferenceError: Cannot find variable to delete",
-                      "ReferenceError: DoPopNull : Could not find variable", "ReferenceError: Invalid callv target",
-                      "TypeError: Invalid callv target #2", "TypeError: Variable <unknown_object>.x("}});
+    cases.push_back(
+        {"TheInterpretersOwnThrowsAreCaught",
+         // undefined.x, (unset).y, null.x
+         Try("undefined_read", "    push.v scope.undefined\n    push.v member.x\n    popz.v\n") +
+             Try("unset_read", "    push.v unset.x\n    push.v member.y\n    popz.v\n") +
+             Try("null_read", "    call.i @@Null@@ 0\n    push.v member.x\n    popz.v\n") +
+             // z = (unset), undefined.y = 1, delete (unset).y, popping an unset value
+             Try("unset_store", "    push.v unset.x\n    pop.v.v local.z\n") +
+             Try("unset_store_self", "    push.v unset.x\n    pop.v.v self.w\n") +
+             Try("undefined_store", "    push.i 1\n    conv.i.v\n    push.v scope.undefined\n    pop.v.v member.y\n") +
+             Try("unset_delete", "    push.v unset.x\n    pop.v.~ member.y\n    popz.v\n") +
+             Try("unset_popz", "    push.v unset.x\n    popz.v\n") +
+             // o.f() with f unset, o.g() with g a number
+             Try("unset_method", "    call.i @@NewObject@@ 0\n    push.v unset.f\n    call.v 0\n    popz.v\n") +
+             Try("number_method",
+                 "    call.i @@NewObject@@ 0\n    push.i 5\n    conv.i.v\n    call.v 0\n    popz.v\n") +
+             // A throw inside a called function unwinds into the caller's catch.
+             Try("nested", "    call.i @@GlobalScope@@ 0\n    push.i 100006\n    conv.i.v\n"
+                           "    call.i @@script_ref@@ 1\n    call.v 0\n    popz.v\n"),
+         {"TypeError: Variable <unknown_object>.x(", "ReferenceError: Variable <unknown_object>.y(",
+          "TypeError: unable to convert to object", "ReferenceError: Attempting to set variable z to an invalid value",
+          "ReferenceError: Attempting to set variable w to an invalid value", "TypeError: Variable <unknown_object>.y(",
+          "ReferenceError: Cannot find variable to delete", "ReferenceError: DoPopNull : Could not find variable",
+          "ReferenceError: Invalid callv target", "TypeError: Invalid callv target #2",
+          "TypeError: Variable <unknown_object>.x("}});
 
-    cases.push_back({"FinallyRunsAsTheThrowPassesThrough",
-                     // try { try { undefined.x } finally { say("finally") } } catch (e) { report(e) }
-                     Try("outer",
-                         "    push.i @fin\n    conv.i.v\n    push.i -1\n    conv.i.v\n    call.i @@try_hook@@ 2\n"
-                         "    popz.v\n    push.v scope.undefined\n    push.v member.x\n    popz.v\n"
-                         "    call.i @@try_unhook@@ 0\n    popz.v\n    b fin_end\n"
-                         "fin:\n    call.i @@try_unhook@@ 0\n    popz.v\n    push.s \"finally\"\n    conv.s.v\n" +
-                             std::string(kSay) + "    call.i @@finish_finally@@ 0\n    popz.v\n    popz.v\nfin_end:\n"),
-                     {"finally", "TypeError: Variable <unknown_object>.x("}});
+    cases.push_back(
+        {"FinallyRunsAsTheThrowPassesThrough",
+         // try { try { undefined.x } finally { say("finally") } } catch (e) { report(e) }
+         Try("outer", "    push.i @fin\n    conv.i.v\n    push.i -1\n    conv.i.v\n    call.i @@try_hook@@ 2\n"
+                      "    popz.v\n    push.v scope.undefined\n    push.v member.x\n    popz.v\n"
+                      "    call.i @@try_unhook@@ 0\n    popz.v\n    b fin_end\n"
+                      "fin:\n    call.i @@try_unhook@@ 0\n    popz.v\n    push.s \"finally\"\n    conv.s.v\n" +
+                          std::string(kSay) + "    call.i @@finish_finally@@ 0\n    popz.v\n    popz.v\nfin_end:\n"),
+         {"finally", "TypeError: Variable <unknown_object>.x("}});
 
     cases.push_back({"ClosuresKeepTheirOwnScopeThroughNestedCalls",
                      // c = make_counter(); c(); c(); say(c()); d = make_counter(); say(Math.max(d(), c()))
                      "    call.i make_counter 0\n    pop.v.v local.c\n"
                      "    call.i @@GlobalScope@@ 0\n    push.v local.c\n    call.v 0\n    popz.v\n"
                      "    call.i @@GlobalScope@@ 0\n    push.v local.c\n    call.v 0\n    popz.v\n"
-                     "    call.i @@GlobalScope@@ 0\n    push.v local.c\n    call.v 0\n" + std::string(kSay) +
+                     "    call.i @@GlobalScope@@ 0\n    push.v local.c\n    call.v 0\n" +
+                         std::string(kSay) +
                          "    call.i make_counter 0\n    pop.v.v local.d\n"
                          "    call.i @@GlobalScope@@ 0\n    push.v local.c\n    call.v 0\n"
                          "    call.i @@GlobalScope@@ 0\n    push.v local.d\n    call.v 0\n"
-                         "    push.v scope.Math\n    dup.v 0\n    push.v member.max\n    call.v 2\n" + kSay +
-                         "    call.i @@GlobalScope@@ 0\n    push.v local.d\n    call.v 0\n" + kSay,
+                         "    push.v scope.Math\n    dup.v 0\n    push.v member.max\n    call.v 2\n" +
+                         kSay + "    call.i @@GlobalScope@@ 0\n    push.v local.d\n    call.v 0\n" + kSay,
                      {"3", "4", "2"}});
 
     // The for-in loop over the value on the stack, appending each name and a
@@ -304,8 +323,9 @@ std::vector<Case> Cases()
                "_loop:\n    dup.v 0\n    call.i @@ForInIteratorGetNext@@ 1\n    pop.v.v local.k\n"
                "    push.v local.k\n    call.i @@typeof@@ 1\n    push.s \"undefined\"\n    conv.s.v\n"
                "    set.v.v js_eq\n    bt " +
-               label + "_done\n    push.v local.list\n    push.v local.k\n    add.v.v mode=1\n    push.s \",\"\n"
-                       "    conv.s.v\n    add.v.v mode=1\n    pop.v.v local.list\n" +
+               label +
+               "_done\n    push.v local.list\n    push.v local.k\n    add.v.v mode=1\n    push.s \",\"\n"
+               "    conv.s.v\n    add.v.v mode=1\n    pop.v.v local.list\n" +
                afterBody + "    b " + label + "_loop\n" + label +
                "_done:\n    call.i @@ForInIteratorDelete@@ 1\n    popz.v\n    push.v local.list\n" + kSay;
     };
@@ -337,7 +357,8 @@ std::vector<Case> Cases()
                          forIn("grow", "    push.i 1\n    conv.i.v\n    push.v local.k\n    push.v local.k\n"
                                        "    add.v.v mode=1\n    push.v local.o\n    pop.v.v keyed.#0\n") +
                          "    push.v local.o\n    push.v scope.Object\n    dup.v 0\n    push.v member.keys\n"
-                         "    call.v 1\n    push.v member.length\n" + kSay,
+                         "    call.v 1\n    push.v member.length\n" +
+                         kSay,
                      {"a,b,c,", "6"}});
 
     // Object.<lock>(array): the array on the stack is replaced by the locked one.
@@ -346,75 +367,85 @@ std::vector<Case> Cases()
     };
     // Object.<question>(local.a)
     auto ask = [](const char* question) {
-        return std::string("    push.v local.a\n    push.v scope.Object\n    dup.v 0\n    push.v member.") +
-               question + "\n    call.v 1\n" + kSay;
+        return std::string("    push.v local.a\n    push.v scope.Object\n    dup.v 0\n    push.v member.") + question +
+               "\n    call.v 1\n" + kSay;
     };
-    cases.push_back({"FrozenAndSealedArraysKeepTheirElements",
-                     // a = Object.freeze([1, 2]); a[0] = 9; a[2] = 9; delete a[1]; a, a.length
-                     "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    call.i @@NewArray@@ 2\n" +
-                         lock("freeze") +
-                         "    pop.v.v local.a\n    push.i 9\n    conv.i.v\n    push.i 0\n    conv.i.v\n"
-                         "    push.v local.a\n    pop.v.v keyed.#0\n    push.i 9\n    conv.i.v\n    push.i 2\n"
-                         "    conv.i.v\n    push.v local.a\n    pop.v.v keyed.#0\n    push.i 1\n    conv.i.v\n"
-                         "    push.v local.a\n    pop.v.~ keyed.#0\n    popz.v\n    push.v local.a\n" + kSay +
-                         "    push.v local.a\n    push.v member.length\n" + kSay +
-                         // Object.isFrozen(a), Object.getOwnPropertyDescriptor(a, "0").writable
-                         ask("isFrozen") +
-                         "    push.s \"0\"\n    conv.s.v\n    push.v local.a\n    push.v scope.Object\n    dup.v 0\n"
-                         "    push.v member.getOwnPropertyDescriptor\n    call.v 2\n    push.v member.writable\n" + kSay +
-                         // a.push(3) and a.pop() throw; a.length = 0 changes nothing
-                         Try("frozen_push", "    push.i 3\n    conv.i.v\n    push.v local.a\n    dup.v 0\n"
-                                            "    push.v member.push\n    call.v 1\n    popz.v\n") +
-                         Try("frozen_pop", "    push.v local.a\n    dup.v 0\n    push.v member.pop\n    call.v 0\n"
-                                           "    popz.v\n") +
-                         "    push.i 0\n    conv.i.v\n    push.v local.a\n    pop.v.v member.length\n"
-                         "    push.v local.a\n" + kSay +
-                         // a = Object.seal([2, 1]); a[0] = 7; a[2] = 9; delete a[1]; a.sort(minus); a
-                         "    push.i 1\n    conv.i.v\n    push.i 2\n    conv.i.v\n    call.i @@NewArray@@ 2\n" +
-                         lock("seal") +
-                         "    pop.v.v local.a\n    push.i 7\n    conv.i.v\n    push.i 0\n    conv.i.v\n"
-                         "    push.v local.a\n    pop.v.v keyed.#0\n    push.i 9\n    conv.i.v\n    push.i 2\n"
-                         "    conv.i.v\n    push.v local.a\n    pop.v.v keyed.#0\n    push.i 1\n    conv.i.v\n"
-                         "    push.v local.a\n    pop.v.~ keyed.#0\n    popz.v\n"
-                         "    push.i 100007\n    conv.i.v\n    call.i @@script_ref@@ 1\n    push.v local.a\n"
-                         "    dup.v 0\n    push.v member.sort\n    call.v 1\n" + kSay + ask("isSealed") +
-                         ask("isFrozen"),
-                     {"1,2", "2", "true", "false", "TypeError: NoMessage",
-                      "TypeError: Trying to delete a non-configurable variable in a strict mode script.", "1,2",
-                      "1,7", "true", "false"}});
+    cases.push_back(
+        {"FrozenAndSealedArraysKeepTheirElements",
+         // a = Object.freeze([1, 2]); a[0] = 9; a[2] = 9; delete a[1]; a, a.length
+         "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    call.i @@NewArray@@ 2\n" + lock("freeze") +
+             "    pop.v.v local.a\n    push.i 9\n    conv.i.v\n    push.i 0\n    conv.i.v\n"
+             "    push.v local.a\n    pop.v.v keyed.#0\n    push.i 9\n    conv.i.v\n    push.i 2\n"
+             "    conv.i.v\n    push.v local.a\n    pop.v.v keyed.#0\n    push.i 1\n    conv.i.v\n"
+             "    push.v local.a\n    pop.v.~ keyed.#0\n    popz.v\n    push.v local.a\n" +
+             kSay + "    push.v local.a\n    push.v member.length\n" + kSay +
+             // Object.isFrozen(a), Object.getOwnPropertyDescriptor(a, "0").writable
+             ask("isFrozen") +
+             "    push.s \"0\"\n    conv.s.v\n    push.v local.a\n    push.v scope.Object\n    dup.v 0\n"
+             "    push.v member.getOwnPropertyDescriptor\n    call.v 2\n    push.v member.writable\n" +
+             kSay +
+             // a.push(3) and a.pop() throw; a.length = 0 changes nothing
+             Try("frozen_push", "    push.i 3\n    conv.i.v\n    push.v local.a\n    dup.v 0\n"
+                                "    push.v member.push\n    call.v 1\n    popz.v\n") +
+             Try("frozen_pop", "    push.v local.a\n    dup.v 0\n    push.v member.pop\n    call.v 0\n"
+                               "    popz.v\n") +
+             "    push.i 0\n    conv.i.v\n    push.v local.a\n    pop.v.v member.length\n"
+             "    push.v local.a\n" +
+             kSay +
+             // a = Object.seal([2, 1]); a[0] = 7; a[2] = 9; delete a[1]; a.sort(minus); a
+             "    push.i 1\n    conv.i.v\n    push.i 2\n    conv.i.v\n    call.i @@NewArray@@ 2\n" + lock("seal") +
+             "    pop.v.v local.a\n    push.i 7\n    conv.i.v\n    push.i 0\n    conv.i.v\n"
+             "    push.v local.a\n    pop.v.v keyed.#0\n    push.i 9\n    conv.i.v\n    push.i 2\n"
+             "    conv.i.v\n    push.v local.a\n    pop.v.v keyed.#0\n    push.i 1\n    conv.i.v\n"
+             "    push.v local.a\n    pop.v.~ keyed.#0\n    popz.v\n"
+             "    push.i 100007\n    conv.i.v\n    call.i @@script_ref@@ 1\n    push.v local.a\n"
+             "    dup.v 0\n    push.v member.sort\n    call.v 1\n" +
+             kSay + ask("isSealed") + ask("isFrozen"),
+         {"1,2", "2", "true", "false", "TypeError: NoMessage",
+          "TypeError: Trying to delete a non-configurable variable in a strict mode script.", "1,2", "1,7", "true",
+          "false"}});
 
     // arr.sort(minus) of the array the lines before leave on the stack.
     const std::string sortByMinus = "    pop.v.v local.arr\n    push.i 100007\n    conv.i.v\n"
                                     "    call.i @@script_ref@@ 1\n    push.v local.arr\n    dup.v 0\n"
-                                    "    push.v member.sort\n    call.v 1\n" + std::string(kSay);
-    cases.push_back({"SortGoesOnPastAComparisonGivingNaN",
-                     // [3, undefined, 1, 2].sort(minus), [3, NaN, 1, 2].sort(minus), [5, undefined, 4, 1, 3].sort(minus)
-                     "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    push.v scope.undefined\n"
-                     "    push.i 3\n    conv.i.v\n    call.i @@NewArray@@ 4\n" + sortByMinus +
-                         "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    push.v scope.NaN\n"
-                         "    push.i 3\n    conv.i.v\n    call.i @@NewArray@@ 4\n" + sortByMinus +
-                         "    push.i 3\n    conv.i.v\n    push.i 1\n    conv.i.v\n    push.i 4\n    conv.i.v\n"
-                         "    push.v scope.undefined\n    push.i 5\n    conv.i.v\n    call.i @@NewArray@@ 5\n" +
-                         sortByMinus,
-                     {",1,2,3", "NaN,1,2,3", "1,3,4,,5"}});
+                                    "    push.v member.sort\n    call.v 1\n" +
+                                    std::string(kSay);
+    cases.push_back(
+        {"SortGoesOnPastAComparisonGivingNaN",
+         // [3, undefined, 1, 2].sort(minus), [3, NaN, 1, 2].sort(minus), [5, undefined, 4, 1, 3].sort(minus)
+         "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    push.v scope.undefined\n"
+         "    push.i 3\n    conv.i.v\n    call.i @@NewArray@@ 4\n" +
+             sortByMinus +
+             "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    push.v scope.NaN\n"
+             "    push.i 3\n    conv.i.v\n    call.i @@NewArray@@ 4\n" +
+             sortByMinus +
+             "    push.i 3\n    conv.i.v\n    push.i 1\n    conv.i.v\n    push.i 4\n    conv.i.v\n"
+             "    push.v scope.undefined\n    push.i 5\n    conv.i.v\n    call.i @@NewArray@@ 5\n" +
+             sortByMinus,
+         {",1,2,3", "NaN,1,2,3", "1,3,4,,5"}});
 
-    cases.push_back({"JsonAndRegExpWorkFromBytecode",
-                     // re = new RegExp("b+"); re.test("abbc"); "abbc".replace(re, "X")
-                     "    push.s \"b+\"\n    conv.s.v\n    push.v scope.RegExp\n    call.i @@new@@ 2\n"
-                     "    pop.v.v local.re\n    push.s \"abbc\"\n    conv.s.v\n    push.v local.re\n    dup.v 0\n"
-                     "    push.v member.test\n    call.v 1\n" + std::string(kSay) +
-                         "    push.s \"X\"\n    conv.s.v\n    push.v local.re\n    push.s \"abbc\"\n    conv.s.v\n"
-                         "    dup.v 0\n    push.v member.replace\n    call.v 2\n" + kSay +
-                         // JSON.parse(JSON.stringify({a: 1, s: "x"})).s
-                         "    push.s \"x\"\n    conv.s.v\n    push.s \"s\"\n    conv.s.v\n    push.i 1\n    conv.i.v\n"
-                         "    push.s \"a\"\n    conv.s.v\n    call.i @@NewObject@@ 4\n    push.v scope.JSON\n    dup.v 0\n"
-                         "    push.v member.stringify\n    call.v 1\n    push.v scope.JSON\n    dup.v 0\n"
-                         "    push.v member.parse\n    call.v 1\n    push.v member.s\n" + kSay +
-                         // JSON.parse('{"n":[4,5]}').n[1]
-                         "    push.s \"{\\\"n\\\":[4,5]}\"\n    conv.s.v\n    push.v scope.JSON\n    dup.v 0\n"
-                         "    push.v member.parse\n    call.v 1\n    push.v member.n\n    pop.v.v local.n\n"
-                         "    push.i 1\n    conv.i.v\n    push.v local.n\n    push.v keyed.#0\n" + kSay,
-                     {"true", "aXc", "x", "5"}});
+    cases.push_back(
+        {"JsonAndRegExpWorkFromBytecode",
+         // re = new RegExp("b+"); re.test("abbc"); "abbc".replace(re, "X")
+         "    push.s \"b+\"\n    conv.s.v\n    push.v scope.RegExp\n    call.i @@new@@ 2\n"
+         "    pop.v.v local.re\n    push.s \"abbc\"\n    conv.s.v\n    push.v local.re\n    dup.v 0\n"
+         "    push.v member.test\n    call.v 1\n" +
+             std::string(kSay) +
+             "    push.s \"X\"\n    conv.s.v\n    push.v local.re\n    push.s \"abbc\"\n    conv.s.v\n"
+             "    dup.v 0\n    push.v member.replace\n    call.v 2\n" +
+             kSay +
+             // JSON.parse(JSON.stringify({a: 1, s: "x"})).s
+             "    push.s \"x\"\n    conv.s.v\n    push.s \"s\"\n    conv.s.v\n    push.i 1\n    conv.i.v\n"
+             "    push.s \"a\"\n    conv.s.v\n    call.i @@NewObject@@ 4\n    push.v scope.JSON\n    dup.v 0\n"
+             "    push.v member.stringify\n    call.v 1\n    push.v scope.JSON\n    dup.v 0\n"
+             "    push.v member.parse\n    call.v 1\n    push.v member.s\n" +
+             kSay +
+             // JSON.parse('{"n":[4,5]}').n[1]
+             "    push.s \"{\\\"n\\\":[4,5]}\"\n    conv.s.v\n    push.v scope.JSON\n    dup.v 0\n"
+             "    push.v member.parse\n    call.v 1\n    push.v member.n\n    pop.v.v local.n\n"
+             "    push.i 1\n    conv.i.v\n    push.v local.n\n    push.v keyed.#0\n" +
+             kSay,
+         {"true", "aXc", "x", "5"}});
     return cases;
 }
 

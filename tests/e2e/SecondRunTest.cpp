@@ -167,8 +167,8 @@ std::vector<std::string> State()
     add("room", std::to_string(CurrentRoomIndex));
     for (CInstance* i = RoomActiveInstances.first; i != nullptr; i = i->m_nextInRoom) {
         char text[160];
-        snprintf(text, sizeof text, "id %d object %d at %g,%g depth %g image %g alarm0 %d", i->m_id,
-                 i->m_objectIndex, i->m_x, i->m_y, i->m_depth, i->m_imageIndex, i->m_alarms[0]);
+        snprintf(text, sizeof text, "id %d object %d at %g,%g depth %g image %g alarm0 %d", i->m_id, i->m_objectIndex,
+                 i->m_x, i->m_y, i->m_depth, i->m_imageIndex, i->m_alarms[0]);
         add("instance", text);
     }
     add("score lives health", std::to_string(Score) + " " + std::to_string(Lives) + " " + std::to_string(Health));

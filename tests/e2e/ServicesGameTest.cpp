@@ -95,10 +95,9 @@ std::string Game()
            Print("iap_status", 0, {}) +
            "    exit.i\n"
            ".entry o_svc_iap\n" +
-           Label("iap event") +
-           Print("ds_map_find_value", 2, {"    push.v self.iap_data\n", Text("type")}) +
-           Print("ds_map_find_value", 2, {"    push.v self.iap_data\n", Text("status")}) +
-           Print("iap_status", 0, {}) + Print("iap_acquire", 2, {Text("gold"), Text("payload")}) +
+           Label("iap event") + Print("ds_map_find_value", 2, {"    push.v self.iap_data\n", Text("type")}) +
+           Print("ds_map_find_value", 2, {"    push.v self.iap_data\n", Text("status")}) + Print("iap_status", 0, {}) +
+           Print("iap_acquire", 2, {Text("gold"), Text("payload")}) +
            Print("iap_acquire", 2, {Text("silver"), Text("payload")}) +
            "    exit.i\n"
            ".entry o_svc_step\n" +
@@ -158,9 +157,10 @@ TEST(ServicesGameTest, UrlsStoreCloudAndPauseWorkThroughTheRealStep)
     PushFocusLost();
     run.Frames(3);
     std::string steps = run.Output().substr(before);
-    EXPECT_TRUE(InOrder(steps, {"Pause event has been registered for this frame", "1\n",
-                                "Pause event has been unregistered", "0\n", "0\n"},
-                        &missing))
+    EXPECT_TRUE(InOrder(
+        steps,
+        {"Pause event has been registered for this frame", "1\n", "Pause event has been unregistered", "0\n", "0\n"},
+        &missing))
         << missing << "\n"
         << steps;
     // The refused file address was a run-time error, which sets the code.
@@ -370,8 +370,7 @@ std::string ParentGame()
            "    conv.i.v\n"
            "    set.v.v eq\n"
            "    bt first\n" +
-           Text("from_child.txt") +
-           ShowFirstLine() +
+           Text("from_child.txt") + ShowFirstLine() +
            "first:\n"
            "    exit.i\n"
            ".entry o_parent_step\n" +
@@ -402,8 +401,7 @@ std::string ChildGame()
            path +
            "    call.i file_text_open_write 1\n"
            "    pop.v.v local.f\n" +
-           Text("left by the child") + kWriteAndClose + path +
-           ShowFirstLine() +
+           Text("left by the child") + kWriteAndClose + path + ShowFirstLine() +
            "    exit.i\n"
            "end\n"
            "object o_child\n"

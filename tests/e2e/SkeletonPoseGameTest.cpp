@@ -97,7 +97,8 @@ protected:
     // The skeleton's files beside the hero's page image.
     void WritePose(const char* json)
     {
-        for (const auto& [name, text] : {std::pair<const char*, const char*>{"pose.json", json}, {"pose.atlas", kHeroAtlas}}) {
+        for (const auto& [name, text] :
+             {std::pair<const char*, const char*>{"pose.json", json}, {"pose.atlas", kHeroAtlas}}) {
             FILE* out = fopen((m_folder + name).c_str(), "wb");
             ASSERT_NE(out, nullptr);
             fputs(text, out);
@@ -116,7 +117,9 @@ TEST_F(SkeletonPoseGameTest, ConstraintsLinkedMeshDeformsAndPointsPoseAsExported
                    Print(Text("socket") + "    call.i skeleton_attachment_get 1\n") +
                    "    exit.i\n"
                    "end\n"
-                   "sprite spr_pose file=\"" + m_folder + "pose.json\"\n"
+                   "sprite spr_pose file=\"" +
+                   m_folder +
+                   "pose.json\"\n"
                    "object o_pose sprite=0\n"
                    "    event create code=o_pose_create\n"
                    "end\n"
@@ -145,7 +148,8 @@ TEST_F(SkeletonPoseGameTest, ConstraintsLinkedMeshDeformsAndPointsPoseAsExported
     EXPECT_EQ(run.Finish(), 0);
     const std::string output = run.Output();
     EXPECT_NE(output.find("muzzle\n"), std::string::npos) << output;
-    const std::string report = "Skeleton sprite 'spr_pose': not applied: event 'thud': its sound 'thud.wav' is not played\n";
+    const std::string report =
+        "Skeleton sprite 'spr_pose': not applied: event 'thud': its sound 'thud.wav' is not played\n";
     const size_t first = output.find(report);
     ASSERT_NE(first, std::string::npos) << output;
     EXPECT_EQ(output.find(report, first + 1), std::string::npos) << "reported once";
@@ -161,7 +165,8 @@ TEST_F(SkeletonPoseGameTest, TheUpdateEventRunsForTheDrawnPoseOnlyAndDrawSelfSho
                    "code\n"
                    ".entry o_hero_create\n"
                    "    push.i.i 1\n    pop.v.i self.ready\n" +
-                   Text("alt") + "    call.i skeleton_skin_set 1\n    popz.v\n"
+                   Text("alt") +
+                   "    call.i skeleton_skin_set 1\n    popz.v\n"
                    "    exit.i\n"
                    ".entry o_hero_update\n"
                    "    push.v self.ready\n    popz.v\n" +
@@ -170,7 +175,9 @@ TEST_F(SkeletonPoseGameTest, TheUpdateEventRunsForTheDrawnPoseOnlyAndDrawSelfSho
                    ".entry o_hero_draw\n    exit.i\n"
                    ".entry o_hero_gui\n    call.i draw_self 0\n    popz.v\n    exit.i\n"
                    "end\n"
-                   "sprite spr_hero file=\"" + m_folder + "hero.json\"\n"
+                   "sprite spr_hero file=\"" +
+                   m_folder +
+                   "hero.json\"\n"
                    "object o_hero sprite=0\n"
                    "    event create code=o_hero_create\n"
                    "    event other 58 code=o_hero_update\n"

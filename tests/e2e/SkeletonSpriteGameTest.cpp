@@ -64,7 +64,8 @@ std::string Game(const std::string& json)
     // pushed last first: the alt skin's back is green, 16 x 16 at half size.
     game += Real(1) + Real(0xFFFFFF) + Real(0) + Real(0.5) + Real(0.5) + Real(40) + Real(12) + Real(0) + Text("alt") +
             Text("walk") + Real(0) + "    call.i draw_skeleton 11\n    popz.v\n    exit.i\nend\n";
-    game += "sprite spr_hero file=\"" + json + "\"\n"
+    game += "sprite spr_hero file=\"" + json +
+            "\"\n"
             "object o_hero sprite=0\n"
             "    event create code=o_hero_create\n"
             "    event other 59 code=o_hero_event\n"
@@ -156,7 +157,9 @@ TEST_F(SkeletonSpriteGameTest, GameShadersGetEachSlotsTintBlackAndTheBoundsLines
                              "    push.v self.y\n    push.d 0.5\n    conv.d.v\n    add.v.v\n    pop.v.v self.y\n" +
                              Real(1) + "    call.i skeleton_collision_draw_set 1\n    popz.v\n" + Real(0) +
                              "    call.i draw_set_colour 1\n    popz.v\n    exit.i\nend\n"
-                             "sprite spr_hero file=\"" + m_folder + "hero.json\"\n"
+                             "sprite spr_hero file=\"" +
+                             m_folder +
+                             "hero.json\"\n"
                              "object o_hero sprite=0\n    event create code=o_hero_create\nend\n"
                              "room rm width=128 height=48 speed=30 colour=0x000000 show_colour=1\n"
                              "    layer First type=instances depth=0\n"
@@ -215,8 +218,8 @@ TEST_F(SkeletonSpriteGameTest, ASkeletonRecordThatDoesNotDecodeIsReportedOnceAnd
     EXPECT_EQ(run.Frames(2), 0) << "the game does not run";
     EXPECT_EQ(run.Finish(), 1);
     const std::string output = run.Output();
-    const std::string report = std::string(77, '!') + "\n" + std::string(77, '!') +
-                               "\nSkeleton Error Detected: spr_hero - bone 0: ";
+    const std::string report =
+        std::string(77, '!') + "\n" + std::string(77, '!') + "\nSkeleton Error Detected: spr_hero - bone 0: ";
     const size_t first = output.find(report);
     ASSERT_NE(first, std::string::npos) << output;
     EXPECT_EQ(output.find(report, first + 1), std::string::npos) << "reported once";

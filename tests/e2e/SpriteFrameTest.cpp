@@ -23,7 +23,7 @@ namespace sprite_frame_test {
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu;    // 0xAABBGGRR
+constexpr uint32_t kRed = 0xFF0000FFu;  // 0xAABBGGRR
 constexpr uint32_t kGreen = 0xFF00FF00u;
 constexpr uint32_t kBlack = 0xFF000000u;
 
@@ -33,7 +33,8 @@ std::string WriteStrip()
     std::vector<uint8_t> pixels;
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 16; ++x)
-            pixels.insert(pixels.end(), {static_cast<uint8_t>(x < 8 ? 255 : 0), static_cast<uint8_t>(x < 8 ? 0 : 255), 0, 255});
+            pixels.insert(pixels.end(),
+                          {static_cast<uint8_t>(x < 8 ? 255 : 0), static_cast<uint8_t>(x < 8 ? 0 : 255), 0, 255});
     }
     int32_t size = 0;
     uint8_t* png = PNG_Encode(pixels.data(), 16, 8, &size);
@@ -52,7 +53,9 @@ TEST(SpriteFrameTest, InstancesShowTheirFramesAtTheirPositionsLessTheOrigin)
 {
     const std::string strip = WriteStrip();
     std::string game = "game name=\"Sprites\" width=64 height=48\n"
-                       "sprite spr_blocks file=" + strip + " frames=2 width=8 height=8 origin_x=4 origin_y=4\n"
+                       "sprite spr_blocks file=" +
+                       strip +
+                       " frames=2 width=8 height=8 origin_x=4 origin_y=4\n"
                        "object o_block sprite=0\nend\n"
                        "room rm width=64 height=48 speed=60 colour=0x000000 show_colour=1\n"
                        "    instance o_block x=10 y=10 image_speed=0\n"
@@ -82,8 +85,12 @@ TEST(SpriteFrameTest, AVersionTwoSpriteAnimatesByItsSpeedType)
     // instance's image speed.
     const std::string strip = WriteStrip();
     std::string game = "game name=\"Speeds\" width=64 height=48 v2=1 fps=60\n"
-                       "sprite spr_seconds file=" + strip + " frames=2 width=8 height=8 extended=1 speed=30 speed_type=0\n"
-                       "sprite spr_frames file=" + strip + " frames=2 width=8 height=8 extended=1 speed=0.75 speed_type=1\n"
+                       "sprite spr_seconds file=" +
+                       strip +
+                       " frames=2 width=8 height=8 extended=1 speed=30 speed_type=0\n"
+                       "sprite spr_frames file=" +
+                       strip +
+                       " frames=2 width=8 height=8 extended=1 speed=0.75 speed_type=1\n"
                        "object o_seconds sprite=0\nend\n"
                        "object o_frames sprite=1\nend\n"
                        "room rm width=64 height=48 speed=60\n"

@@ -76,8 +76,8 @@ void CheckStandardObjects()
 {
     NBObjectBase* global = GlobalObject;
     ASSERT_NE(global, nullptr);
-    for (const char* name : {"Function", "Object", "Array", "String", "Number", "RegExp", "Date", "Boolean", "Error", "EvalError", "RangeError", "ReferenceError",
-                             "SyntaxError", "TypeError", "URIError"}) {
+    for (const char* name : {"Function", "Object", "Array", "String", "Number", "RegExp", "Date", "Boolean", "Error",
+                             "EvalError", "RangeError", "ReferenceError", "SyntaxError", "TypeError", "URIError"}) {
         ScriptValue constructor = Member(global, name);
         EXPECT_TRUE(JS_IsCallable(&constructor)) << name;
     }
@@ -131,9 +131,8 @@ TEST(StandardObjectsStartTest, AGameWithCollectionStartsWithTheStandardObjects)
         // The scripts see them: JSON is an object, Array a function and
         // global the global scope.
         std::string missing;
-        EXPECT_TRUE(InOrder(game.Output(), {"created\n", "object\n", "function\n", "1\n"}, &missing))
-            << missing << "\n"
-            << game.Output();
+        EXPECT_TRUE(InOrder(game.Output(), {"created\n", "object\n", "function\n", "1\n"}, &missing)) << missing << "\n"
+                                                                                                      << game.Output();
         EXPECT_EQ(game.Finish(), 0);
     }
     // A game without collection after them: the runtime forgot the objects

@@ -60,16 +60,33 @@ TEST(StartUpTest, TraceLinesInTheirOrderThenFramesAndACleanEnd)
 
     std::string missing;
     EXPECT_TRUE(InOrder(run.Output(),
-                        {"Create Error Form\n", "*     Nimbo Games Runner v1.0(999)[r32908]    *\n",
-                         "RunnerLoadGame: ", "Checking if INIFile exists at ", "Reading File ",
-                         "Get Resolution\n", "Get Header Information\n", "InitVTLFunctions\n",
+                        {"Create Error Form\n",
+                         "*     Nimbo Games Runner v1.0(999)[r32908]    *\n",
+                         "RunnerLoadGame: ",
+                         "Checking if INIFile exists at ",
+                         "Reading File ",
+                         "Get Resolution\n",
+                         "Get Header Information\n",
+                         "InitVTLFunctions\n",
                          "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc..DS.."
                          "Sound..Physics..Gamepad..Buffers..Networking..Shaders..Nimbo..InitPushFunctions...Fini\n",
-                         "Create Window\n", "Init Graphics\n", "IO Init\n", "Process Messages\n", "Splash!\n",
-                         "Start Frame\n", "Part Create Textures\n", "Debug Init Remote Interface\n",
-                         "VM Init\n", "Create Score Form\n", "Create Load Form\n", "Do The Work\n",
+                         "Create Window\n",
+                         "Init Graphics\n",
+                         "IO Init\n",
+                         "Process Messages\n",
+                         "Splash!\n",
+                         "Start Frame\n",
+                         "Part Create Textures\n",
+                         "Debug Init Remote Interface\n",
+                         "VM Init\n",
+                         "Create Score Form\n",
+                         "Create Load Form\n",
+                         "Do The Work\n",
                          "LoadGameData()\n",
-                         "PrepareGame()\n", "Sound_Prepare() \nInitGraphics() \nFinished PrepareGame() \n", "Run_Start\n", "Total memory used = ",
+                         "PrepareGame()\n",
+                         "Sound_Prepare() \nInitGraphics() \nFinished PrepareGame() \n",
+                         "Run_Start\n",
+                         "Total memory used = ",
                          "Entering main loop.\n"},
                         &missing))
         << "missing, or out of order: " << missing;
@@ -269,11 +286,17 @@ TEST_P(RefusedGameFileTest, EndsWithItsReasonAndExitCodeOne)
 }
 
 const RefusedGameFile kRefused[] = {
-    {"GameWithoutAFile", {"-game"}, "ERROR!!! :: -game names no file: give the game data file after it \\(-game FILE\\)"},
-    {"GameNamingAFolder", {"-game", "<folder>"}, "ERROR!!! :: Unable to open the game: .* is a folder, not a game data file"},
+    {"GameWithoutAFile",
+     {"-game"},
+     "ERROR!!! :: -game names no file: give the game data file after it \\(-game FILE\\)"},
+    {"GameNamingAFolder",
+     {"-game", "<folder>"},
+     "ERROR!!! :: Unable to open the game: .* is a folder, not a game data file"},
 };
 
 INSTANTIATE_TEST_SUITE_P(StartUp, RefusedGameFileTest, testing::ValuesIn(kRefused),
-                         [](const testing::TestParamInfo<RefusedGameFile>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<RefusedGameFile>& info) {
+                             return std::string(info.param.name);
+                         });
 
-} // namespace
+}  // namespace

@@ -106,7 +106,11 @@ std::string WriteAlphaBitmapFile(const std::vector<uint8_t>& packed, uint32_t cu
     block.insert(block.end(), packed.begin(), packed.begin() + *length);
 
     VectorBlob b;
-    const VectorBlobBitmap bitmap = {7, 2, 8, 8, {jpeg.data(), block.data(), nullptr},
+    const VectorBlobBitmap bitmap = {7,
+                                     2,
+                                     8,
+                                     8,
+                                     {jpeg.data(), block.data(), nullptr},
                                      {static_cast<uint32_t>(jpeg.size()), static_cast<uint32_t>(block.size()), 0}};
     b.AddBitmap(bitmap);
     const Rect square(0, 0, 8, 8);
@@ -140,7 +144,9 @@ std::string Game(const std::string& file)
         game += "    call.i collision_shape 9\n    call.i show_debug_message 1\n    popz.v\n";
     }
     game += "    exit.i\nend\n"
-            "sprite spr_vector file=" + file + "\n"
+            "sprite spr_vector file=" +
+            file +
+            "\n"
             "object o_vector sprite=0\nend\n"
             "object o_shapes\n    event draw 0 code=o_shapes_draw\nend\n"
             "room rm width=64 height=48 speed=60 colour=0x000000 show_colour=1\n"
@@ -194,11 +200,14 @@ TEST(VectorSpriteGameTest, ABitmapTakesTheAlphaOfItsInflatedPlane)
         const std::string file = WriteAlphaBitmapFile(c.packed, c.cut, &length);
         GameRun run;
         run.WriteGame(("game name=\"Bitmaps\" width=32 height=32 v2=1\ncode\nend\n"
-                       "sprite spr_bitmap file=" + file + "\n"
+                       "sprite spr_bitmap file=" +
+                       file +
+                       "\n"
                        "object o_bitmap sprite=0\nend\n"
                        "room rm width=32 height=32 speed=60 colour=0x000000 show_colour=1\n"
                        "    instance o_bitmap x=10 y=10 image_speed=0\n"
-                       "end\n").c_str());
+                       "end\n")
+                          .c_str());
         run.Start();
         ASSERT_EQ(run.Frames(1), 1) << c.what;
         // The square covers 10..18: the JPEG's grey 200 where the plane is

@@ -23,13 +23,13 @@ std::string Game()
     for (int i = 0; i < 3; ++i)
         vertices += Call("vertex_position", Number(i) + Number(10 * i) + Global("vb"), 3) +
                     Call("vertex_colour", Number(1) + Number(255) + Global("vb"), 3);
-    const std::string code =
-        Call("vertex_format_begin", "", 0) + Call("vertex_format_add_position", "", 0) +
-        Call("vertex_format_add_colour", "", 0) + Call("vertex_format_end", "", 0, "format") +
-        Call("vertex_create_buffer_ext", Number(0), 1, "vb") + Call("vertex_get_buffer_size", Global("vb"), 1, "size") +
-        Global("size") + kPrint + Call("vertex_begin", Global("format") + Global("vb"), 2) + vertices +
-        Call("vertex_end", Global("vb"), 1) + Call("vertex_get_number", Global("vb"), 1, "count") + Global("count") +
-        kPrint;
+    const std::string code = Call("vertex_format_begin", "", 0) + Call("vertex_format_add_position", "", 0) +
+                             Call("vertex_format_add_colour", "", 0) + Call("vertex_format_end", "", 0, "format") +
+                             Call("vertex_create_buffer_ext", Number(0), 1, "vb") +
+                             Call("vertex_get_buffer_size", Global("vb"), 1, "size") + Global("size") + kPrint +
+                             Call("vertex_begin", Global("format") + Global("vb"), 2) + vertices +
+                             Call("vertex_end", Global("vb"), 1) + Call("vertex_get_number", Global("vb"), 1, "count") +
+                             Global("count") + kPrint;
     return "game name=\"Vertices\" width=64 height=48\n"
            "code\n"
            ".entry o_vb_create\n" +

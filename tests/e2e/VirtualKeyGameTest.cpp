@@ -76,6 +76,6 @@ TEST(VirtualKeyGame, OptionsButtonsAndScriptKeysDriveKeysAndTheShownOnesAreDrawn
     EXPECT_EQ(run.Finish(), 0);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace virtual_key_game_test

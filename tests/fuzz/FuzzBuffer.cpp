@@ -62,8 +62,7 @@ void Step(FuzzReader* in, std::unique_ptr<Buffer_Standard> (&slots)[kSlots])
         const uint8_t kind = in->Byte() % 4;
         const int32_t size = in->Take<uint16_t>() % 4097;
         const int32_t alignment = in->Byte();
-        slot.reset(kind == BUFFER_FAST ? new Buffer_Fast(size, alignment)
-                                       : new Buffer_Standard(size, kind, alignment));
+        slot.reset(kind == BUFFER_FAST ? new Buffer_Fast(size, alignment) : new Buffer_Standard(size, kind, alignment));
         return;
     }
     if (!slot)
@@ -82,13 +81,17 @@ void Step(FuzzReader* in, std::unique_ptr<Buffer_Standard> (&slots)[kSlots])
             buffer.Write(code, &value);
         break;
     }
-    case 2: buffer.Read(in->Byte() % 14, &value); break;
+    case 2:
+        buffer.Read(in->Byte() % 14, &value);
+        break;
     case 3: {
         const int32_t base = in->Byte() % 3;
         buffer.Seek(base, Held(in->Take<int32_t>()));
         break;
     }
-    case 4: buffer.Peek(in->Take<int32_t>(), in->Byte() % 14, &value); break;
+    case 4:
+        buffer.Peek(in->Take<int32_t>(), in->Byte() % 14, &value);
+        break;
     case 5: {
         const int32_t offset = in->Take<int32_t>();
         const int code = in->Byte() % 14;
@@ -115,7 +118,9 @@ void Step(FuzzReader* in, std::unique_ptr<Buffer_Standard> (&slots)[kSlots])
                          grows ? Held(destinationOffset) : destinationOffset);
         break;
     }
-    case 8: buffer.Resize(in->Take<uint16_t>()); break;
+    case 8:
+        buffer.Resize(in->Take<uint16_t>());
+        break;
     case 9: {
         // A wrap buffer's digest runs over as many bytes as it is asked for,
         // round and round: held to a megabyte, as asked for it is slow, not
@@ -155,7 +160,8 @@ void Step(FuzzReader* in, std::unique_ptr<Buffer_Standard> (&slots)[kSlots])
         Check(*copy);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     ReleaseValue(&value);
     Check(buffer);

@@ -18,9 +18,9 @@
 namespace {
 
 // Numbers the conversions of built-ins trip on.
-const double kSpecialNumbers[] = {0.0,      1.0,         -1.0,         0.5,       NAN,        INFINITY,
-                                  -INFINITY, 1e10,       -1e10,        2147483647.0, -2147483648.0, 4294967295.0,
-                                  1e300,    -0.0,        100000.0,     1e-300,    9.3e18,     -9.3e18};
+const double kSpecialNumbers[] = {0.0,       1.0,  -1.0,     0.5,          NAN,           INFINITY,
+                                  -INFINITY, 1e10, -1e10,    2147483647.0, -2147483648.0, 4294967295.0,
+                                  1e300,     -0.0, 100000.0, 1e-300,       9.3e18,        -9.3e18};
 
 void Number(ScriptValue* slot, double d)
 {
@@ -38,9 +38,15 @@ void ReadArgument(FuzzReader* in, ScriptValue* slot)
 {
     const uint8_t kind = in->Byte();
     switch (kind) {
-    case 0: Number(slot, in->Take<double>()); break;
-    case 1: Number(slot, kSpecialNumbers[in->Byte() % (sizeof kSpecialNumbers / sizeof kSpecialNumbers[0])]); break;
-    case 2: MakeStringValue(slot, in->Text().c_str()); break;
+    case 0:
+        Number(slot, in->Take<double>());
+        break;
+    case 1:
+        Number(slot, kSpecialNumbers[in->Byte() % (sizeof kSpecialNumbers / sizeof kSpecialNumbers[0])]);
+        break;
+    case 2:
+        MakeStringValue(slot, in->Text().c_str());
+        break;
     case 3:
         slot->bits = 0;
         slot->flags = 0;
@@ -70,7 +76,9 @@ void ReadArgument(FuzzReader* in, ScriptValue* slot)
         SetIndexedValue(slot, &element, 0);
         break;
     }
-    default: Number(slot, static_cast<double>(kind - 8)); break;
+    default:
+        Number(slot, static_cast<double>(kind - 8));
+        break;
     }
 }
 

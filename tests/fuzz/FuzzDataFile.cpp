@@ -62,8 +62,8 @@ void CheckEveryCodeEntry()
 {
     for (int32_t i = 0; i < CodeChunks.entryCount; ++i) {
         const CodeEntryInfo& entry = CodeChunks.entries[i];
-        auto* buffer = new VMBuffer(entry.bytecode, entry.length, entry.localCount, entry.argWord,
-                                    entry.startOffset, true);
+        auto* buffer =
+            new VMBuffer(entry.bytecode, entry.length, entry.localCount, entry.argWord, entry.startOffset, true);
         VMBuffer_Prepare(buffer, entry.name);
         delete buffer;
     }

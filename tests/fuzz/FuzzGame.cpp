@@ -48,7 +48,8 @@ code
     exit.i
 end
 script scr_two code=scr_two
-sprite spr_ship file=")" + art + R"(/s11_projectile.png" frames=1 origin_x=2 origin_y=2 precise=1
+sprite spr_ship file=")" +
+           art + R"(/s11_projectile.png" frames=1 origin_x=2 origin_y=2 precise=1
 object o_base
 end
 object o_ship sprite=0 parent=o_base
@@ -98,8 +99,7 @@ bool StartProcess()
     s_save = s_folder + "/save";
     GameDescription game;
     DescError error;
-    if (!Desc_ParseText(Description().c_str(), &game, &error) ||
-        !DataFile_WriteFile(&game, s_game.c_str(), &error)) {
+    if (!Desc_ParseText(Description().c_str(), &game, &error) || !DataFile_WriteFile(&game, s_game.c_str(), &error)) {
         fprintf(stderr, "fuzz game: %s\n", error.text);
         abort();
     }
@@ -112,8 +112,8 @@ bool StartProcess()
     Timing_SetSource(ReadClock);
     Timing_SetSleepRoutine(SteppedSleep);
     const std::string log = s_folder + "/console.log";
-    const char* words[] = {"farvane", "-game", s_game.c_str(), "-sleepmargin", "0", "-noaudio",
-                           "-debugoutput", log.c_str(), "-output", log.c_str()};
+    const char* words[] = {"farvane",  "-game",        s_game.c_str(), "-sleepmargin", "0",
+                           "-noaudio", "-debugoutput", log.c_str(),    "-output",      log.c_str()};
     Runner_ProcessStart(static_cast<int>(sizeof words / sizeof words[0]), words);
     s_processStarted = true;
     // Registered after the process's own exit handlers, so it runs first.
@@ -126,12 +126,36 @@ bool StartProcess()
 bool LeftOut(const char* name)
 {
     static const char* const kLeftOut[] = {
-        "game_end", "game_restart", "sleep", "get_integer", "get_string", "show_message", "show_question",
-        "show_error", "url_open", "url_open_ext", "url_open_full", "execute_program", "execute_shell",
-        "game_load", "game_load_buffer", "splash_show_video", "external_call", "external_define",
-        "event_perform_timeline", "room_goto", "room_goto_next", "room_goto_previous", "room_restart",
-        "get_open_filename", "get_save_filename", "message_box", "Nimbo_OpenURL", "Nimbo_OpenURL_ext",
-        "Nimbo_OpenURL_full", "nbg_player_run",
+        "game_end",
+        "game_restart",
+        "sleep",
+        "get_integer",
+        "get_string",
+        "show_message",
+        "show_question",
+        "show_error",
+        "url_open",
+        "url_open_ext",
+        "url_open_full",
+        "execute_program",
+        "execute_shell",
+        "game_load",
+        "game_load_buffer",
+        "splash_show_video",
+        "external_call",
+        "external_define",
+        "event_perform_timeline",
+        "room_goto",
+        "room_goto_next",
+        "room_goto_previous",
+        "room_restart",
+        "get_open_filename",
+        "get_save_filename",
+        "message_box",
+        "Nimbo_OpenURL",
+        "Nimbo_OpenURL_ext",
+        "Nimbo_OpenURL_full",
+        "nbg_player_run",
     };
     for (const char* left : kLeftOut) {
         if (strcmp(name, left) == 0)
@@ -174,8 +198,7 @@ namespace {
 
 bool CallRoutine(int32_t id, int argCount, ScriptValue* args, ScriptValue* result)
 {
-    if (id < 0 || id >= BuiltinFunctionCount || BuiltinFunctions[id].routine == nullptr || !GameRunning ||
-        ErrorAborted)
+    if (id < 0 || id >= BuiltinFunctionCount || BuiltinFunctions[id].routine == nullptr || !GameRunning || ErrorAborted)
         return false;
     CInstance* self = RoomActiveInstances.first;
     BuiltinFunctions[id].routine(result, self, self, argCount, args);

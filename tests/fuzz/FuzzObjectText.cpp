@@ -189,8 +189,7 @@ void RegExpRuns(uint8_t flagBits, const std::string& pattern, const std::string&
         return;
     GC_PushRoot(regexp.obj);
     ScriptValue results[] = {Call(regexp.obj, "exec", {TextValue(subject)}),
-                             Call(regexp.obj, "test", {TextValue(subject)}),
-                             Call(regexp.obj, "toString", {})};
+                             Call(regexp.obj, "test", {TextValue(subject)}), Call(regexp.obj, "toString", {})};
     for (ScriptValue& result : results)
         ReleaseValue(&result);
     ScriptValue subjectValue = TextValue(subject);
@@ -201,7 +200,8 @@ void RegExpRuns(uint8_t flagBits, const std::string& pattern, const std::string&
         const auto same = [&regexp] { return regexp; };
         ScriptValue methods[] = {Call(wrapper.obj, "match", {same()}),
                                  Call(wrapper.obj, "replace", {same(), TextValue("[$&|$1|$`|$'|$$]")}),
-                                 Call(wrapper.obj, "search", {same()}), Call(wrapper.obj, "split", {same()}),
+                                 Call(wrapper.obj, "search", {same()}),
+                                 Call(wrapper.obj, "split", {same()}),
                                  Call(wrapper.obj, "indexOf", {TextValue(pattern)}),
                                  Call(wrapper.obj, "lastIndexOf", {TextValue(pattern)})};
         for (ScriptValue& result : methods)

@@ -22,7 +22,8 @@
 
 namespace {
 
-void PoseAndClip(SkSkeleton* skeleton, SkBounds* bounds, SkClipper* clipper) {
+void PoseAndClip(SkSkeleton* skeleton, SkBounds* bounds, SkClipper* clipper)
+{
     SkSkeleton_UpdateWorldTransform(skeleton);
     SkBounds_Update(bounds, skeleton, true);
     SkBounds_ContainsPoint(bounds, 0, 0);
@@ -30,7 +31,8 @@ void PoseAndClip(SkSkeleton* skeleton, SkBounds* bounds, SkClipper* clipper) {
     std::vector<float> world;
     for (SkSlot* slot : skeleton->drawOrder) {
         SkAttachment* attachment = slot->attachment;
-        if (!attachment) continue;
+        if (!attachment)
+            continue;
         if (attachment->type == SkAttachmentType::Clipping) {
             SkClipper_ClipStart(clipper, slot, static_cast<SkClippingAttachment*>(attachment));
             continue;
@@ -44,13 +46,15 @@ void PoseAndClip(SkSkeleton* skeleton, SkBounds* bounds, SkClipper* clipper) {
             static const uint16_t quad[6] = {0, 1, 2, 2, 3, 0};
             world.resize(8);
             SkRegionAttachment_ComputeWorldVertices(region, slot->bone, world.data(), 0, 2);
-            if (SkClipper_IsClipping(clipper)) SkClipper_ClipTriangles(clipper, world.data(), 8, quad, 6, region->uvs, 2);
+            if (SkClipper_IsClipping(clipper))
+                SkClipper_ClipTriangles(clipper, world.data(), 8, quad, 6, region->uvs, 2);
         } else if (attachment->type == SkAttachmentType::Mesh) {
             auto* mesh = static_cast<SkMeshAttachment*>(attachment);
             world.resize(size_t(mesh->worldVerticesLength));
             SkVertexAttachment_ComputeWorldVertices(mesh, slot, 0, mesh->worldVerticesLength, world.data(), 0, 2);
             if (SkClipper_IsClipping(clipper))
-                SkClipper_ClipTriangles(clipper, world.data(), mesh->worldVerticesLength, mesh->triangles.data(), int(mesh->triangles.size()), mesh->uvs.data(), 2);
+                SkClipper_ClipTriangles(clipper, world.data(), mesh->worldVerticesLength, mesh->triangles.data(),
+                                        int(mesh->triangles.size()), mesh->uvs.data(), 2);
         }
         SkClipper_ClipEndSlot(clipper, slot);
     }
@@ -69,12 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     SkAtlas* atlas = SkAtlas_Create(atlasText.data(), atlasText.size(), "folder/", &error);
     if (!atlas) {
-        if (error.empty()) abort();  // a refusal always says why
+        if (error.empty())
+            abort();  // a refusal always says why
         return 0;
     }
     SkJsonReader* reader = SkJsonReader_Create(atlas);
     SkSkeletonData* skeletonData = SkJsonReader_ReadSkeletonData(reader, json.data(), json.size());
-    if (!skeletonData && reader->error.empty()) abort();
+    if (!skeletonData && reader->error.empty())
+        abort();
     if (skeletonData) {
         SkSkeleton* skeleton = SkSkeleton_Create(skeletonData);
         SkAnimationStateData* stateData = SkAnimationStateData_Create(skeletonData);

@@ -73,8 +73,8 @@ void CheckHeld(uint64_t before, uint64_t samples)
 {
     const uint64_t after = MemoryManager_HeapBytesInUse();
     if (after > before + samples + kRecordSlack) {
-        fprintf(stderr, "%llu bytes held for %llu bytes of samples\n",
-                static_cast<unsigned long long>(after - before), static_cast<unsigned long long>(samples));
+        fprintf(stderr, "%llu bytes held for %llu bytes of samples\n", static_cast<unsigned long long>(after - before),
+                static_cast<unsigned long long>(samples));
         abort();
     }
 }

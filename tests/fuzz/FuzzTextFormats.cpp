@@ -128,8 +128,8 @@ void IniRoundTrip(const std::string& text)
         for (const IniKey* key = section->keys; key != nullptr; key = key->next) {
             const char* back = IniFile_ReadString(again, section->name, key->key, nullptr);
             if (back == nullptr || strcmp(back, key->value) != 0) {
-                fprintf(stderr, "INI key [%s] %s = %s read back as %s from:\n%s\n", section->name, key->key,
-                        key->value, back != nullptr ? back : "(nothing)", serialised);
+                fprintf(stderr, "INI key [%s] %s = %s read back as %s from:\n%s\n", section->name, key->key, key->value,
+                        back != nullptr ? back : "(nothing)", serialised);
                 abort();
             }
         }

@@ -148,8 +148,10 @@ end
 script scr_add code=scr_add
 global_init gml_init
 
-sprite spr_ship file=")" + art + R"(/s11_projectile.png" frames=1 origin_x=2 origin_y=2 precise=1
-sprite spr_bar file=")" + art + R"(/s05_bar.png" frames=1 bbox_mode=2 bbox_left=0 bbox_top=0 bbox_right=3 bbox_bottom=1
+sprite spr_ship file=")" + art +
+                             R"(/s11_projectile.png" frames=1 origin_x=2 origin_y=2 precise=1
+sprite spr_bar file=")" + art +
+                             R"(/s05_bar.png" frames=1 bbox_mode=2 bbox_left=0 bbox_top=0 bbox_right=3 bbox_bottom=1
 
 object o_base
     event create code=o_ship_create
@@ -190,8 +192,10 @@ end
     DataFileSeed("sounds", R"(
 game name="Seed" project="Seed" width=320 height=240 id=3
 options new_audio=1
-sound snd_a file=")" + wave.string() + R"(" volume=0.5
-sound snd_b file=")" + wave.string() + R"(" kind=101 group=0
+sound snd_a file=")" + wave.string() +
+                               R"(" volume=0.5
+sound snd_b file=")" + wave.string() +
+                               R"(" kind=101 group=0
 room rm_only width=64 height=64
 end
 )");
@@ -266,15 +270,16 @@ void ImageSeeds()
     // The first image of a 4 x 4 screen claiming 33153 x 33153 pixels, with
     // two bytes of data: its pixels were allocated (a gigabyte) before any
     // was read.
-    const uint8_t claimedGif[] = {'G', 'I', 'F', '8', '7', 'a', 4, 0, 4, 0, 0x80, 0, 0,  // screen, 2 colours
-                                  0, 0, 0, 0xFF, 0xFF, 0xFF,                              // colour table
-                                  0x2C, 0, 0, 0, 0, 0x81, 0x81, 0x81, 0x81, 0,            // image 33153 x 33153
-                                  2, 2, 0x44, 0x01, 0, 0x3B};                             // LZW data, end
+    const uint8_t claimedGif[] = {'G',  'I', 'F',  '8',  '7',  'a',  4,    0,    4,    0,
+                                  0x80, 0,   0,                                            // screen, 2 colours
+                                  0,    0,   0,    0xFF, 0xFF, 0xFF,                       // colour table
+                                  0x2C, 0,   0,    0,    0,    0x81, 0x81, 0x81, 0x81, 0,  // image 33153 x 33153
+                                  2,    2,   0x44, 0x01, 0,    0x3B};                      // LZW data, end
     Seed("image_gif", "fault-claimed-image", claimedGif, sizeof claimedGif);
     // A screen of 11383 x 14177 over an image with no data: the screen must
     // not be made before the image has been read.
-    const uint8_t claimedScreen[] = {'G', 'I', 'F', '8', '7', 'a', 0x77, 0x2C, 0x61, 0x37, 0x80, 0, 0,
-                                     0, 0, 0, 0xFF, 0xFF, 0xFF, 0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0, 2, 0, 0x3B};
+    const uint8_t claimedScreen[] = {'G',  'I',  'F',  '8',  '7', 'a', 0x77, 0x2C, 0x61, 0x37, 0x80, 0, 0, 0, 0, 0,
+                                     0xFF, 0xFF, 0xFF, 0x2C, 0,   0,   0,    0,    2,    0,    2,    0, 0, 2, 0, 0x3B};
     Seed("image_gif", "fault-claimed-screen", claimedScreen, sizeof claimedScreen);
 
     // BMP files: the 14-byte file head, the 40-byte info head, a palette
@@ -415,8 +420,7 @@ std::string Hex32(int32_t value)
 {
     char text[9];
     const auto bits = static_cast<uint32_t>(value);
-    snprintf(text, sizeof text, "%02X%02X%02X%02X", bits & 0xFF, (bits >> 8) & 0xFF, (bits >> 16) & 0xFF,
-             bits >> 24);
+    snprintf(text, sizeof text, "%02X%02X%02X%02X", bits & 0xFF, (bits >> 8) & 0xFF, (bits >> 16) & 0xFF, bits >> 24);
     return text;
 }
 
@@ -531,8 +535,8 @@ void ValueSeeds()
     const struct {
         const char* name;
         const ScriptValue* value;
-    } values[] = {{"number", &one},   {"string", &word},   {"int32", &whole},  {"int64", &big},
-                  {"bool", &flag},    {"ptr", &pointer},   {"undefined", &nothing}, {"array", &array}};
+    } values[] = {{"number", &one}, {"string", &word}, {"int32", &whole},       {"int64", &big},
+                  {"bool", &flag},  {"ptr", &pointer}, {"undefined", &nothing}, {"array", &array}};
     for (const auto& v : values) {
         MemoryBuffer buffer;
         WriteValueToBuffer(v.value, &buffer);
@@ -544,8 +548,8 @@ void ValueSeeds()
     Seed("value_read", "fault-unset", unset, sizeof unset);
     const uint8_t unsetWhole[] = {0xFF, 0xFF, 0xFF, 0x00};
     Seed("value_read", "fault-unset-whole", unsetWhole, sizeof unsetWhole);
-    const uint8_t highBits[] = {2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,        // an array, one row of two
-                                3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0,        // a ptr kind with a high bit
+    const uint8_t highBits[] = {2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0,    0,      // an array, one row of two
+                                3, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,    0,      // a ptr kind with a high bit
                                 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F};  // the number 1
     Seed("value_read", "fault-kind-high-bits", highBits, sizeof highBits);
     ReleaseValue(&inner);
@@ -706,8 +710,8 @@ Bytes Zip(const std::vector<ZipEntry>& entries)
     std::vector<uint32_t> crcs;
     for (const ZipEntry& e : entries) {
         offsets.push_back(static_cast<uint32_t>(out.size()));
-        crcs.push_back(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
-                                                   static_cast<uInt>(e.data.size()))));
+        crcs.push_back(static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size()))));
         u32(0x04034B50);
         u16(10);
         u16(0);
@@ -758,8 +762,7 @@ Bytes Zip(const std::vector<ZipEntry>& entries)
 
 void ZipSeeds()
 {
-    Seed("zip", "entries-and-folders",
-         Zip({{"maps/one.txt", "first", 5}, {"top.txt", "second", 6}, {"maps/", "", 0}}));
+    Seed("zip", "entries-and-folders", Zip({{"maps/one.txt", "first", 5}, {"top.txt", "second", 6}, {"maps/", "", 0}}));
     Seed("zip", "names-that-leave", Zip({{"../up.txt", "x", 1}, {"/abs.txt", "x", 1}, {"a/../../b", "x", 1}}));
     // Entries claiming a gigabyte over a few bytes were written at the
     // claimed size, the rest from memory.
@@ -772,15 +775,33 @@ void ZipSeeds()
 void SaveNameSeeds()
 {
     const std::string seeds[][2] = {
-        {"plain", std::string("scores.txt\0" "10 20", 16)},
-        {"nested", std::string("a/b/c.dat\0" "x", 11)},
-        {"backslashes", std::string("win\\style.txt\0" "y", 15)},
-        {"parent", std::string("../outside.txt\0" "z", 15)},
-        {"absolute", std::string("/tmp/abs.txt\0" "z", 13)},
-        {"through-link", std::string("out/evil.txt\0" "z", 13)},
-        {"dots", std::string("./a/./b/..x\0" "d", 12)},
-        {"working-directory", std::string("/tmp/../proc/self/x\0" "w", 21)},
-        {"empty-name", std::string("\0" "data", 5)},
+        {"plain", std::string("scores.txt\0"
+                              "10 20",
+                              16)},
+        {"nested", std::string("a/b/c.dat\0"
+                               "x",
+                               11)},
+        {"backslashes", std::string("win\\style.txt\0"
+                                    "y",
+                                    15)},
+        {"parent", std::string("../outside.txt\0"
+                               "z",
+                               15)},
+        {"absolute", std::string("/tmp/abs.txt\0"
+                                 "z",
+                                 13)},
+        {"through-link", std::string("out/evil.txt\0"
+                                     "z",
+                                     13)},
+        {"dots", std::string("./a/./b/..x\0"
+                             "d",
+                             12)},
+        {"working-directory", std::string("/tmp/../proc/self/x\0"
+                                          "w",
+                                          21)},
+        {"empty-name", std::string("\0"
+                                   "data",
+                                   5)},
     };
     for (const auto& seed : seeds)
         Seed("save_names", seed[0], seed[1]);
@@ -877,8 +898,7 @@ void BuiltinSeeds()
         .Call("buffer_seek", {Calls::Small(0), Calls::Small(0), Calls::Small(3)})
         .Call("buffer_write", {Calls::Small(0), Calls::Small(13), Calls::Text("")})
         .Call("buffer_create", {Calls::Small(12), Calls::Small(2), Calls::Small(4)})
-        .Call("buffer_fill", {Calls::Small(1), Calls::Small(0), Calls::Small(1), Calls::Small(7),
-                              Calls::Special(9)});
+        .Call("buffer_fill", {Calls::Small(1), Calls::Small(0), Calls::Small(1), Calls::Small(7), Calls::Special(9)});
     Seed("builtins", "fault-buffers", buffers.bytes);
     // Sizes and counts a script gives that once ran for minutes or past
     // the int range: a two-gigabyte array, a particle group a million
@@ -1025,12 +1045,20 @@ void TextFormatSeeds()
     Seed("text_formats", "json-bare", "\xEF\xBB\xBF [1, \"two\", true]");
     Seed("text_formats", "secure-payload", "eyAiayI6IDEsICJsaXN0IjogWyAxLCAidHdvIiBdIH0=");
     Seed("text_formats", "ini", "[s]\r\nk=\"v\"\r\nn=2\r\n; comment\r\n[t]\r\nx='a\"b'\r\n");
-    Seed("text_formats", "ini-fields", "player\x1F" "name\x1F" "Ada\x1F" "player\x1F" "score\x1F" "10");
+    Seed("text_formats", "ini-fields",
+         "player\x1F"
+         "name\x1F"
+         "Ada\x1F"
+         "player\x1F"
+         "score\x1F"
+         "10");
     // json_decode compared three bytes of a shorter text.
     Seed("text_formats", "fault-json-short", "[");
     // A key "[admin]" wrote a line that read back as a section of its own;
     // keys with blanks or comment marks at their ends read back as others.
-    Seed("text_formats", "fault-ini-key-injection", "player\x1F[admin]\x1Fx\x1Fplayer\x1F" "a]b\x1Fy");
+    Seed("text_formats", "fault-ini-key-injection",
+         "player\x1F[admin]\x1Fx\x1Fplayer\x1F"
+         "a]b\x1Fy");
     Seed("text_formats", "fault-ini-key-ends", "s\x1F k\x1Fx\x1Fs\x1Fk;\x1Fy\x1Fs\x1F#k\x1Fz");
 }
 
@@ -1121,7 +1149,11 @@ Bytes AlphaBitmapSeed(const Bytes& block, VectorBlobSubshape filled)
 {
     static const Bytes jpeg = MakeGreyJpeg(4, 4, 0x80);
     VectorBlob blob;
-    const VectorBlobBitmap bitmap = {7, 2, 4, 4, {jpeg.data(), block.data(), nullptr},
+    const VectorBlobBitmap bitmap = {7,
+                                     2,
+                                     4,
+                                     4,
+                                     {jpeg.data(), block.data(), nullptr},
                                      {static_cast<uint32_t>(jpeg.size()), static_cast<uint32_t>(block.size()), 0}};
     blob.AddBitmap(bitmap);
     filled.bitmapId = 7;

@@ -277,8 +277,7 @@ TEST_F(BattleFlow, TheCommandMenuQueuesATargetedModuleAndCommitsTheTurn)
     EXPECT_EQ(Game_Own(battle, V::current_action).Kind(), KIND_ARRAY);
     EXPECT_EQ(Own(V::current_target), enemies[1]);
     ASSERT_EQ(Instances(kAnnouncement).size(), 1u);
-    EXPECT_STREQ(StringValueText(&Game_Own(Instances(kAnnouncement)[0], V::text)),
-                 StringValueText(&record[F::name]));
+    EXPECT_STREQ(StringValueText(&Game_Own(Instances(kAnnouncement)[0], V::text)), StringValueText(&record[F::name]));
 }
 
 TEST_F(BattleFlow, ModulesWithoutActionOrBeyondTheBudgetAreNotQueued)
@@ -381,8 +380,7 @@ TEST_F(BattleFlow, ABattleEndsInVictoryDefeatOrFlight)
         }
         EXPECT_EQ(steps, c.steps);
         EXPECT_EQ(Own(V::gameover), c.end == Flight ? -1 : 0);
-        EXPECT_EQ(QueuedActions(), c.end == Flight ? 1 : 0)
-            << "fleeing drops what is still queued";
+        EXPECT_EQ(QueuedActions(), c.end == Flight ? 1 : 0) << "fleeing drops what is still queued";
         const int outro = StepsUntilTheEnd(500);
         EXPECT_GT(outro, 100);
         EXPECT_LT(outro, 500);

@@ -116,7 +116,10 @@ protected:
         return ship;
     }
     static GameValue Id(CInstance* instance) { return Game_GetBuiltinVar(instance, N::id); }
-    static double X(CInstance* instance) { return Game_GetBuiltinVar(instance, N::x).real; }
+    static double X(CInstance* instance)
+    {
+        return Game_GetBuiltinVar(instance, N::x).real;
+    }
     static double Y(CInstance* instance) { return Game_GetBuiltinVar(instance, N::y).real; }
     // The action under way: the module's record with some fields changed.
     void Action(double module, std::initializer_list<std::pair<int32_t, double>> fields = {})
@@ -176,7 +179,7 @@ TEST_F(Battle, AlliesAreShipsNotOnOppositeSides)
         CInstance* b;
         double ally;
     };
-    const Case kCases[] = {{p1, e1, 0}, {e1, p1, 0}, {p2, e2, 0}, {p1, p2, 1}, {e1, e2, 1},
+    const Case kCases[] = {{p1, e1, 0}, {e1, p1, 0}, {p2, e2, 0},    {p1, p2, 1},   {e1, e2, 1},
                            {p1, p1, 1}, {e1, e1, 1}, {loose, e1, 1}, {p1, loose, 1}};
     for (const Case& c : kCases) {
         const GameValue ally = Run(vtl_Script_is_ally, {Id(c.a), Id(c.b)});
@@ -200,8 +203,7 @@ TEST_F(Battle, DamageFollowsTheShieldRule)
         {"half the shield stops the crew loss", 50, 0, 20, 41, false, false, false, 50, 50, ""},
         {"above half stops it even when flanked", 60, 0, 20, 41, true, false, false, 60, 50, ""},
         {"an empty shield lets it all through", 0, 0, 20, 41, false, false, false, 0, 30, "-20 CREW\n"},
-        {"flanked and covering: the shield hit grows half", 100, 10, 0, 41, true, true, false, 85, 50,
-         "-15 SHIELD\n"},
+        {"flanked and covering: the shield hit grows half", 100, 10, 0, 41, true, true, false, 85, 50, "-15 SHIELD\n"},
         {"flanked and covering: so does the crew hit", 0, 0, 20, 41, true, true, false, 0, 20, "-30 CREW\n"},
         {"the shield hit is capped at what is left", 5, 20, 20, 41, false, false, false, 0, 30,
          "-5 SHIELD\n-20 CREW\n"},
@@ -240,11 +242,11 @@ TEST_F(Battle, DamageCreatesTheImpactEffectsOfTheOutcome)
         std::vector<int32_t> effects;
     };
     const Case kCases[] = {
-        {0, 0, 5, 20, {kCrewKill, kExplosion}},      // the crew is lost
-        {10, 5, 50, 20, {kShieldEffect, kExplosion}}, // shield and crew hit
-        {0, 0, 50, 20, {kCrewKill, kExplosion}},      // crew hit only
-        {100, 5, 50, 0, {kShieldEffect}},             // shield hit only
-        {100, 0, 50, 0, {}},                          // nothing
+        {0, 0, 5, 20, {kCrewKill, kExplosion}},        // the crew is lost
+        {10, 5, 50, 20, {kShieldEffect, kExplosion}},  // shield and crew hit
+        {0, 0, 50, 20, {kCrewKill, kExplosion}},       // crew hit only
+        {100, 5, 50, 0, {kShieldEffect}},              // shield hit only
+        {100, 0, 50, 0, {}},                           // nothing
     };
     CInstance* actor = Ship(0, Enemies(), 100, 100);
     for (const Case& c : kCases) {
@@ -329,10 +331,11 @@ TEST_F(Battle, BuffCodesSetAndEndStates)
         double value;
     };
     const Case kCases[] = {
-        {1, V::buff_evasion, 0.5},  {2, V::buff_flanked, 1},      {3, V::buff_cover, 1},
-        {4, V::buff_covered, Id(actor).real}, {5, V::buff_noshield, 1}, {6, V::buff_noprojectile, 1},
+        {1, V::buff_evasion, 0.5}, {2, V::buff_flanked, 1},
+        {3, V::buff_cover, 1},     {4, V::buff_covered, Id(actor).real},
+        {5, V::buff_noshield, 1},  {6, V::buff_noprojectile, 1},
     };
-    const int32_t kStates[] = {V::buff_evasion,  V::buff_flanked, V::buff_cover,
+    const int32_t kStates[] = {V::buff_evasion, V::buff_flanked,  V::buff_cover,
                                V::buff_covered, V::buff_noshield, V::buff_noprojectile};
     for (const Case& c : kCases) {
         CInstance* ship = Ship(1, Party(), 0, 0);

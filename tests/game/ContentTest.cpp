@@ -134,14 +134,50 @@ TEST_F(GameContent, CodeEntriesFollowTheScriptTable)
 TEST_F(GameContent, ObjectsHaveTheirIndicesParentsSpritesAndPersistence)
 {
     static const char* const kNames[] = {
-        "oDisplay_Manager", "oTitlescreen", "oDebug_log", "oGame_Manager", "oUnit_Spaceship", "oHero", "oNPC",
-        "oCollision", "oInteraction", "oNPC_debug1", "oNPC_debug2", "oNPC_debug3", "oNPC_debug4",
-        "oNPC_debug_addfighter", "oNPC_debug_addcorvette", "oNPC_debug_addfreighter", "oNPC_debug_addmedistation",
-        "oNPC_debug_addcarrier", "oNPC_debug_addexplorer", "oNPC_debug_addpod", "oNPC_debug_emptyparty",
-        "oNPC_debug_fight1", "oNPC_debug_fight2", "oNPC_debug_fight3", "oMenu", "oTextbox", "oTextbox_attack",
-        "oBattle", "oVFX", "oProjectile", "oVFX_text", "oVFX_explosion1", "oVFX_explosion2", "oVFX_shield",
-        "oVFX_buff", "oVFX_heal", "oVFX_cast", "oVFX_dispel", "oVFX_debuff", "oVFX_emit", "oVFX_crewkill",
-        "oVFX_laser", "oProjectile_Railgun", "oVFX_laser2",
+        "oDisplay_Manager",
+        "oTitlescreen",
+        "oDebug_log",
+        "oGame_Manager",
+        "oUnit_Spaceship",
+        "oHero",
+        "oNPC",
+        "oCollision",
+        "oInteraction",
+        "oNPC_debug1",
+        "oNPC_debug2",
+        "oNPC_debug3",
+        "oNPC_debug4",
+        "oNPC_debug_addfighter",
+        "oNPC_debug_addcorvette",
+        "oNPC_debug_addfreighter",
+        "oNPC_debug_addmedistation",
+        "oNPC_debug_addcarrier",
+        "oNPC_debug_addexplorer",
+        "oNPC_debug_addpod",
+        "oNPC_debug_emptyparty",
+        "oNPC_debug_fight1",
+        "oNPC_debug_fight2",
+        "oNPC_debug_fight3",
+        "oMenu",
+        "oTextbox",
+        "oTextbox_attack",
+        "oBattle",
+        "oVFX",
+        "oProjectile",
+        "oVFX_text",
+        "oVFX_explosion1",
+        "oVFX_explosion2",
+        "oVFX_shield",
+        "oVFX_buff",
+        "oVFX_heal",
+        "oVFX_cast",
+        "oVFX_dispel",
+        "oVFX_debuff",
+        "oVFX_emit",
+        "oVFX_crewkill",
+        "oVFX_laser",
+        "oProjectile_Railgun",
+        "oVFX_laser2",
     };
     struct Expect {
         int index;
@@ -151,11 +187,11 @@ TEST_F(GameContent, ObjectsHaveTheirIndicesParentsSpritesAndPersistence)
     // Parents and sprites the code depends on; every other object has no
     // parent, and the map ships share the cell mask.
     static const Expect kExpect[] = {
-        {0, nullptr, -1},       {1, nullptr, -1},  {2, nullptr, -1},        {3, nullptr, 45},
-        {4, nullptr, 9},        {5, "oNPC", 3},    {6, "oInteraction", 3},  {7, nullptr, 2},
-        {8, "oCollision", 3},   {24, nullptr, -1}, {25, nullptr, 0},        {26, nullptr, 1},
-        {27, nullptr, 44},      {28, nullptr, 32}, {29, nullptr, 11},       {30, "oVFX", -1},
-        {31, "oVFX", 33},       {32, "oVFX", 34},  {41, nullptr, -1},       {42, "oProjectile", 31},
+        {0, nullptr, -1},       {1, nullptr, -1},  {2, nullptr, -1},       {3, nullptr, 45},
+        {4, nullptr, 9},        {5, "oNPC", 3},    {6, "oInteraction", 3}, {7, nullptr, 2},
+        {8, "oCollision", 3},   {24, nullptr, -1}, {25, nullptr, 0},       {26, nullptr, 1},
+        {27, nullptr, 44},      {28, nullptr, 32}, {29, nullptr, 11},      {30, "oVFX", -1},
+        {31, "oVFX", 33},       {32, "oVFX", 34},  {41, nullptr, -1},      {42, "oProjectile", 31},
         {43, "oVFX_laser", -1},
     };
     ASSERT_EQ(game.objects.Count(), 44);
@@ -166,8 +202,7 @@ TEST_F(GameContent, ObjectsHaveTheirIndicesParentsSpritesAndPersistence)
     }
     for (const Expect& e : kExpect) {
         const DescObject& object = game.objects[e.index];
-        EXPECT_STREQ(object.parent != nullptr ? object.parent : "", e.parent != nullptr ? e.parent : "")
-            << object.name;
+        EXPECT_STREQ(object.parent != nullptr ? object.parent : "", e.parent != nullptr ? e.parent : "") << object.name;
         EXPECT_EQ(object.sprite, e.sprite) << object.name;
     }
     for (int32_t i = 9; i <= 23; ++i) {
@@ -184,13 +219,15 @@ TEST_F(GameContent, ObjectsHaveExactlyTheirEvents)
 {
     using List = std::vector<std::string>;
     const std::map<int, List> kEvents = {
-        {0, {"0,0->28", "2,0->29", "2,1->30", "3,0->31", "7,10->32", "7,11->33", "7,12->34", "7,13->35", "7,14->36",
-             "14,0->37"}},
+        {0,
+         {"0,0->28", "2,0->29", "2,1->30", "3,0->31", "7,10->32", "7,11->33", "7,12->34", "7,13->35", "7,14->36",
+          "14,0->37"}},
         {1, {"0,0->38", "3,0->39", "8,0->40", "14,0->41"}},
         {2, {"0,0->42", "3,0->43", "8,64->44", "14,0->45"}},
         {3, {"0,0->46", "1,0->47", "3,0->48", "8,64->49", "8,0->50", "14,0->51"}},
-        {4, {"0,0->52", "1,0->53", "3,0->54", "7,10->55", "7,11->56", "7,12->57", "7,13->58", "7,14->59", "8,0->60",
-             "14,0->61"}},
+        {4,
+         {"0,0->52", "1,0->53", "3,0->54", "7,10->55", "7,11->56", "7,12->57", "7,13->58", "7,14->59", "8,0->60",
+          "14,0->61"}},
         {5, {"0,0->62", "3,1->63", "14,0->64"}},
         {6, {"0,0->65", "3,0->66", "8,0->67", "14,0->68"}},
         {7, {"14,0->69"}},
@@ -387,8 +424,8 @@ TEST(GameArt, SpritesHaveTheSizesAndFramesTheCodeNeeds)
         int atMost;
     };
     static const Frames kFrames[] = {
-        {7, 2, 2}, {8, 2, 2}, {12, 2, 2}, {13, 12, 1000}, {14, 6, 6}, {30, 4, 4},
-        {43, 4, 1000}, {34, 13, 1000}, {44, 2, 31}, {45, 2, 1000}, {0, 2, 1000}, {1, 2, 1000}, {15, 8, 1000},
+        {7, 2, 2},      {8, 2, 2},   {12, 2, 2},    {13, 12, 1000}, {14, 6, 6},   {30, 4, 4},    {43, 4, 1000},
+        {34, 13, 1000}, {44, 2, 31}, {45, 2, 1000}, {0, 2, 1000},   {1, 2, 1000}, {15, 8, 1000},
     };
     for (const Frames& f : kFrames) {
         EXPECT_GE(sprites.at(f.sprite).frames, f.atLeast) << "sprite " << f.sprite;
@@ -399,7 +436,7 @@ TEST(GameArt, SpritesHaveTheSizesAndFramesTheCodeNeeds)
         int sprite, w, h, ox, oy;
     };
     static const Size kSizes[] = {
-        {2, 16, 16, 0, 0}, {3, 16, 16, 0, 0}, {9, 32, 24, 16, 20}, {30, 16, 16, 7, 14}, {0, 304, 60, 152, 60},
+        {2, 16, 16, 0, 0},   {3, 16, 16, 0, 0}, {9, 32, 24, 16, 20}, {30, 16, 16, 7, 14}, {0, 304, 60, 152, 60},
         {1, 112, 16, 56, 8}, {5, 63, 6, 0, 0},  {12, 4, 5, 0, 0},    {14, 8, 8, 0, 0},    {44, 128, 128, 0, 0},
     };
     for (const Size& s : kSizes) {

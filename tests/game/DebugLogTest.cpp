@@ -147,8 +147,8 @@ TEST_F(DebugLog, PauseWorldTakesItsArgumentAsItIs)
         GameValue value;
         bool paused;
     };
-    const Case kCases[] = {{Game_Real(1), true}, {Game_Real(0), false}, {Game_Real(0), false},
-                           {Game_String("true"), true}};
+    const Case kCases[] = {
+        {Game_Real(1), true}, {Game_Real(0), false}, {Game_Real(0), false}, {Game_String("true"), true}};
     for (const Case& c : kCases) {
         GameValue result;
         SetValueUndefined(&result);

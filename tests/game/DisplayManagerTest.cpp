@@ -26,16 +26,14 @@ protected:
     void SetUp() override
     {
         GameFixture::SetUp();
-        for (const char* name : {"display_get_width", "display_get_height", "window_set_size", "window_center",
-                                 "surface_resize", "display_set_gui_size", "room_exists", "room_set_view_enabled",
-                                 "room_set_viewport", "room_set_camera", "camera_create_view", "camera_set_view_size",
-                                 "camera_get_view_width", "camera_get_view_height", "camera_get_view_x",
-                                 "camera_get_view_y", "camera_set_view_pos"})
+        for (const char* name :
+             {"display_get_width", "display_get_height", "window_set_size", "window_center", "surface_resize",
+              "display_set_gui_size", "room_exists", "room_set_view_enabled", "room_set_viewport", "room_set_camera",
+              "camera_create_view", "camera_set_view_size", "camera_get_view_width", "camera_get_view_height",
+              "camera_get_view_x", "camera_get_view_y", "camera_set_view_pos"})
             StandIn(name);
         Answers()["display_get_width"] = [](ScriptValue* r, int, ScriptValue*) { Result_SetReal(r, s_displayWidth); };
-        Answers()["display_get_height"] = [](ScriptValue* r, int, ScriptValue*) {
-            Result_SetReal(r, s_displayHeight);
-        };
+        Answers()["display_get_height"] = [](ScriptValue* r, int, ScriptValue*) { Result_SetReal(r, s_displayHeight); };
         Answers()["room_exists"] = [](ScriptValue* r, int, ScriptValue* args) {
             Result_SetBool(r, GetArgReal(args, 0) >= 0 && GetArgReal(args, 0) <= 2);
         };
@@ -103,11 +101,11 @@ TEST_F(DisplayManager, SizesViewAndWindowFromTheMonitor)
 TEST_F(DisplayManager, GivesEveryRoomButTheFirstTheSharedCamera)
 {
     vtl_Object_oDisplay_Manager_Create_0(manager, manager);
-    EXPECT_EQ(CallsOf("room_"), (std::vector<std::string>{
-                                    "room_exists(1)", "room_set_view_enabled(1, 1)",
-                                    "room_set_viewport(1, 0, 1, 0, 0, 640, 360)", "room_set_camera(1, 0, 7)",
-                                    "room_exists(2)", "room_set_view_enabled(2, 1)",
-                                    "room_set_viewport(2, 0, 1, 0, 0, 640, 360)", "room_set_camera(2, 0, 7)"}));
+    EXPECT_EQ(CallsOf("room_"),
+              (std::vector<std::string>{"room_exists(1)", "room_set_view_enabled(1, 1)",
+                                        "room_set_viewport(1, 0, 1, 0, 0, 640, 360)", "room_set_camera(1, 0, 7)",
+                                        "room_exists(2)", "room_set_view_enabled(2, 1)",
+                                        "room_set_viewport(2, 0, 1, 0, 0, 640, 360)", "room_set_camera(2, 0, 7)"}));
     for (int32_t slot : {V::camera_zoom_wtarget, V::camera_zoom_htarget})
         EXPECT_EQ(OwnReal(manager, slot), 1);
     EXPECT_EQ(OwnReal(manager, V::camera_zoom_otarget), -4);
@@ -141,7 +139,7 @@ TEST_F(DisplayManager, SizeStepsStayWithinOneAndTheMonitor)
             const int w = static_cast<int>(OwnReal(manager, V::ideal_width)) * zoom;
             const int h = static_cast<int>(OwnReal(manager, V::ideal_height)) * zoom;
             EXPECT_EQ(CallsOf("window_set_size"), (std::vector<std::string>{"window_set_size(" + std::to_string(w) +
-                                                                          ", " + std::to_string(h) + ")"}))
+                                                                            ", " + std::to_string(h) + ")"}))
                 << c.width << " step " << i;
             EXPECT_EQ(CallsOf("surface_resize").size(), 1u);
         }

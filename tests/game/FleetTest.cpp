@@ -353,8 +353,8 @@ TEST_F(Fleet, EnergyRegainsAFifthUpToTheCapacityAndShowsOverPartyShips)
         const char* text;  // null: no floating text
     };
     const Case kCases[] = {
-        {0, 70, true, 80, "+10ENERGY"}, {0, 80, true, 80, "+0ENERGY"},  {0, 50, true, 66, "+16ENERGY"},
-        {0, 85, true, 80, "+-5ENERGY"}, {0, 70, false, 80, nullptr},    {3, 10, true, 20, "+10ENERGY"},
+        {0, 70, true, 80, "+10ENERGY"}, {0, 80, true, 80, "+0ENERGY"},     {0, 50, true, 66, "+16ENERGY"},
+        {0, 85, true, 80, "+-5ENERGY"}, {0, 70, false, 80, nullptr},       {3, 10, true, 20, "+10ENERGY"},
         {4, 0, true, 8, "+8ENERGY"},    {1, 7.5, true, 21.5, "+14ENERGY"},
     };
     for (const Case& c : kCases) {

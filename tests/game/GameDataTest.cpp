@@ -40,8 +40,8 @@ TEST_F(GameData, ObjectsSpritesFontAndRoomsAsTheCodeNamesThem)
     struct Frames {
         int32_t sprite, atLeast, atMost;
     };
-    const Frames kFrames[] = {{7, 2, 2},  {8, 2, 2},     {12, 2, 2},     {13, 12, 99}, {14, 6, 6},
-                              {30, 4, 4}, {43, 4, 99},   {34, 13, 99},   {44, 2, 31},  {45, 2, 99}};
+    const Frames kFrames[] = {{7, 2, 2},  {8, 2, 2},   {12, 2, 2},   {13, 12, 99}, {14, 6, 6},
+                              {30, 4, 4}, {43, 4, 99}, {34, 13, 99}, {44, 2, 31},  {45, 2, 99}};
     for (int32_t i = 0; i <= 46; ++i)
         ASSERT_TRUE(Sprite_IsValid(i)) << "sprite " << i;
     for (const Frames& f : kFrames) {

@@ -82,8 +82,8 @@ TEST_F(GameInterface, LoaderResolvesEveryName)
         EXPECT_EQ(GameVariableNames[i].slot, VARIABLE_ID_USER_BASE + i) << GameVariableNames[i].name;
     for (int32_t i = 193; i < 213; ++i) {
         const char* name = GameVariableNames[i].name;
-        const bool local = strcmp(name, "text_block") == 0 || strcmp(name, "text_list_tmp") == 0 ||
-                           strcmp(name, "tmpmod") == 0;
+        const bool local =
+            strcmp(name, "text_block") == 0 || strcmp(name, "text_list_tmp") == 0 || strcmp(name, "tmpmod") == 0;
         const int32_t builtin = FindBuiltinVariable(name);
         if (local) {
             EXPECT_GE(GameVariableNames[i].slot, VARIABLE_ID_USER_BASE + 193) << name;

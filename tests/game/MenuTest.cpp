@@ -115,10 +115,7 @@ protected:
     }
 
     double Own(int32_t slot) { return ValueToReal(&Game_Own(menu, slot)); }
-    int Level()
-    {
-        return static_cast<int>(Own(V::submenu) + Own(V::submenu2) + Own(V::module_popup));
-    }
+    int Level() { return static_cast<int>(Own(V::submenu) + Own(V::submenu2) + Own(V::module_popup)); }
     GameValue Party() { return Game_GetSlotOn(manager, V::party); }
     GameValue Spares(int32_t system) { return GameValue(Game_GetSlotOn(manager, V::inventory)[system]); }
     void SetSpares(int32_t system, std::initializer_list<double> values)
@@ -141,7 +138,8 @@ protected:
         std::vector<double> out = Modules(ship)[system];
         for (double spare : ListValues(Spares(system)))
             out.push_back(spare);
-        out.erase(std::remove_if(out.begin(), out.end(), [](double id) { return id >= static_cast<double>(EmptySlot::Weapon); }),
+        out.erase(std::remove_if(out.begin(), out.end(),
+                                 [](double id) { return id >= static_cast<double>(EmptySlot::Weapon); }),
                   out.end());
         std::sort(out.begin(), out.end());
         return out;

@@ -50,9 +50,9 @@ struct Row {
     double values[11];
 };
 
-const int32_t kNumberFields[11] = {F::system,    F::action_kind, F::actor_effect, F::target_effect,
-                                   F::shield_damage, F::crew_damage, F::crew_cost, F::energy_cost,
-                                   F::actor_buff, F::target_buff, F::target_side};
+const int32_t kNumberFields[11] = {F::system,        F::action_kind, F::actor_effect, F::target_effect,
+                                   F::shield_damage, F::crew_damage, F::crew_cost,    F::energy_cost,
+                                   F::actor_buff,    F::target_buff, F::target_side};
 
 const Row kRows[] = {
     {0, "TEST", {0, 3, 41, -4, 10, 5, 1, 2, 0, 0, 1}},

@@ -81,8 +81,13 @@ protected:
         ScriptValue* args[] = {&repeatArg};
         vtl_Script_player_inputs(reader, reader, &result, 1, args);
         auto flag = [&](int32_t slot) { return static_cast<int>(OwnReal(reader, slot)); };
-        return {flag(V::input_l), flag(V::input_r), flag(V::input_u), flag(V::input_d),
-                flag(V::input_1), flag(V::input_2), static_cast<int>(ValueToReal(&result))};
+        return {flag(V::input_l),
+                flag(V::input_r),
+                flag(V::input_u),
+                flag(V::input_d),
+                flag(V::input_1),
+                flag(V::input_2),
+                static_cast<int>(ValueToReal(&result))};
     }
 
     CInstance* reader = nullptr;
@@ -146,8 +151,8 @@ TEST_F(PlayerInputs, DirectionsFromKeysAndStick)
         s_pad.vertical = c.vertical;
         const Flags f = Step(c.held);
         EXPECT_EQ((std::vector<int>{f.l, f.r, f.u, f.d, f.confirm, f.cancel, f.result}),
-                  (std::vector<int>{c.expect.l, c.expect.r, c.expect.u, c.expect.d, c.expect.confirm,
-                                    c.expect.cancel, c.expect.result}))
+                  (std::vector<int>{c.expect.l, c.expect.r, c.expect.u, c.expect.d, c.expect.confirm, c.expect.cancel,
+                                    c.expect.result}))
             << c.what;
     }
 }

@@ -94,7 +94,7 @@ TEST_F(SandboxShips, GiversFillThePartyToFourThenReplaceTheFirstShip)
         double text;
         size_t party;
     } kTalks[] = {
-        {corvette, kCorvette, 6, 1}, {corvette, kCorvette, 7, 2}, {corvette, kCorvette, 6, 2},
+        {corvette, kCorvette, 6, 1}, {corvette, kCorvette, 7, 2},   {corvette, kCorvette, 6, 2},
         {corvette, kCorvette, 7, 3}, {freighter, kFreighter, 9, 3}, {freighter, kFreighter, 10, 4},
     };
     for (const auto& talk : kTalks) {

@@ -179,9 +179,9 @@ TEST_F(TextBox, OpensOverElevenStepsThenShowsTheNameAndFirstCharacter)
 TEST_F(TextBox, ALineBreaksAfterItsNewlineOrItsLastSpaceWithin46Characters)
 {
     CInstance* box = Open(-1);
-    EXPECT_EQ(Lines(box), (std::vector<std::string>{"Press X to interact or select.\n",
-                                                     "You can also use it to open the menu if ",
-                                                     "there's nothing in front of you."}));
+    EXPECT_EQ(Lines(box),
+              (std::vector<std::string>{"Press X to interact or select.\n", "You can also use it to open the menu if ",
+                                        "there's nothing in front of you."}));
     // The reveal: one character a step, the line's newline a step of its own.
     for (int i = 1; i < 31; ++i)
         Step(box);
@@ -213,9 +213,9 @@ TEST_F(TextBox, EachTextFillsItsNumberOfPages)
         double id;
         size_t pages;
     } kCases[] = {
-        {-1, 4}, {2, 2},  {6, 2},  {9, 2},  {12, 2}, {15, 2}, {18, 2}, {21, 2}, {24, 2}, {3, 1},  {4, 1},
-        {7, 1},  {8, 1},  {10, 1}, {11, 1}, {13, 1}, {14, 1}, {16, 1}, {17, 1}, {19, 1}, {20, 1}, {22, 1},
-        {23, 1}, {25, 1}, {27, 1}, {28, 1}, {29, 1}, {31, 1},
+        {-1, 4}, {2, 2},  {6, 2},  {9, 2},  {12, 2}, {15, 2}, {18, 2}, {21, 2}, {24, 2}, {3, 1},
+        {4, 1},  {7, 1},  {8, 1},  {10, 1}, {11, 1}, {13, 1}, {14, 1}, {16, 1}, {17, 1}, {19, 1},
+        {20, 1}, {22, 1}, {23, 1}, {25, 1}, {27, 1}, {28, 1}, {29, 1}, {31, 1},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.id);

@@ -41,10 +41,7 @@ protected:
         Sprite_Get(m_pixel)->precise = false;
     }
 
-    void FreeRunning() override
-    {
-        FreeRunningRoom();
-    }
+    void FreeRunning() override { FreeRunningRoom(); }
 
     CInstance* Place(const char* object, float x, float y)
     {
@@ -107,7 +104,6 @@ TEST_F(CollisionBuiltins, LineListsWhatItCrossesNearestFirst)
     EXPECT_EQ(entries->Size(), 3);
     EXPECT_EQ(Call(ship, "collision_line_list", {0, 10, 40, 10, wall, 0, 1, -7, 0}), -99) << "no such list: no result";
 }
-
 
 // Numbers past the int range, infinities and not-a-number meet nothing and
 // find nothing, with the collision tree and without it (the tree's integer

@@ -41,12 +41,13 @@ protected:
     // event with anything.
     void Load(bool tree)
     {
-        LoadGame("code\n" + LogEntry("ship_rock", "ship hits rock") + LogEntry("ship_wall", "ship hits wall") +
-                 "end\n"
-                 "object o_rock\nend\n"
-                 "object o_wall solid=1\nend\n"
-                 "object o_dust\nend\n"
-                 "object o_ship\n event collision o_rock code=ship_rock\n event collision o_wall code=ship_wall\nend\n");
+        LoadGame(
+            "code\n" + LogEntry("ship_rock", "ship hits rock") + LogEntry("ship_wall", "ship hits wall") +
+            "end\n"
+            "object o_rock\nend\n"
+            "object o_wall solid=1\nend\n"
+            "object o_dust\nend\n"
+            "object o_ship\n event collision o_rock code=ship_rock\n event collision o_wall code=ship_wall\nend\n");
         // The options as a game with the tree (or without) sets them.
         RunnerOptions.UseCollisionTree = tree;
         RunnerOptions.CollisionCompatibility = tree;

@@ -34,8 +34,7 @@ protected:
     }
 
     // A sprite of one frame with the box (l, t, r, b) and the origin.
-    static int32_t MakeSprite(int32_t l, int32_t t, int32_t r, int32_t b, int32_t ox, int32_t oy,
-                              bool rotated = false)
+    static int32_t MakeSprite(int32_t l, int32_t t, int32_t r, int32_t b, int32_t ox, int32_t oy, bool rotated = false)
     {
         const int32_t index = Sprite_AddEmpty();
         CSprite* sprite = Sprite_Get(index);

@@ -31,10 +31,7 @@ public:
         OpenRunningRoom();
     }
 
-    void FreeRunning() override
-    {
-        FreeRunningRoom();
-    }
+    void FreeRunning() override { FreeRunningRoom(); }
 
     CInstance* Place(const char* object)
     {
@@ -73,8 +70,8 @@ TEST_F(EventFunctionsTest, TheRegistryAndScriptsReachTheseBuiltins)
     ASSERT_TRUE(BuiltinFunction_FindByName("event_perform_object", &ours));
     ASSERT_TRUE(BuiltinFunction_FindByName("log", &standIn));
     EXPECT_LT(ours, standIn);
-    const char* const names[] = {"event_inherited", "event_perform", "event_user", "event_perform_object",
-                                 "alarm_set", "alarm_get"};
+    const char* const names[] = {"event_inherited",      "event_perform", "event_user",
+                                 "event_perform_object", "alarm_set",     "alarm_get"};
     const int32_t counts[] = {0, 2, 1, 3, 2, 1};
     for (int i = 0; i < 6; ++i) {
         const char* name = nullptr;
@@ -233,11 +230,18 @@ TEST_F(EventFunctionsTest, AlarmsRoundTripByNumberAndIgnoreNumbersOutOfRange)
         double read;
     };
     const Case cases[] = {
-        {0, 30, 30}, {11, 7, 7}, {5, -1, -1}, {3, 0, 0},
+        {0, 30, 30},
+        {11, 7, 7},
+        {5, -1, -1},
+        {3, 0, 0},
         // Both arguments truncate toward zero.
-        {2.9, 4.8, 4}, {-0.5, 9, 9},
+        {2.9, 4.8, 4},
+        {-0.5, 9, 9},
         // Numbers outside 0 .. 11 read -1 and change no counter.
-        {12, 99, -1}, {-1, 99, -1}, {INT_MAX, 99, -1}, {INT_MIN, 99, -1},
+        {12, 99, -1},
+        {-1, 99, -1},
+        {INT_MAX, 99, -1},
+        {INT_MIN, 99, -1},
     };
     for (const Case& c : cases) {
         int32_t before[INSTANCE_ALARM_COUNT];

@@ -53,8 +53,7 @@ inline std::string CallLine(const char* builtin)
 }
 inline std::string CallLine(const char* builtin, int argument)
 {
-    return "    push.i.i " + std::to_string(argument) + "\n    conv.i.v\n    call.i " + builtin +
-           " 1\n    popz.v\n";
+    return "    push.i.i " + std::to_string(argument) + "\n    conv.i.v\n    call.i " + builtin + " 1\n    popz.v\n";
 }
 
 class EventLogFixture : public ::testing::Test {

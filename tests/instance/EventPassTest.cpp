@@ -23,10 +23,7 @@ public:
         OpenRunningRoom();
     }
 
-    void FreeRunning() override
-    {
-        FreeRunningRoom();
-    }
+    void FreeRunning() override { FreeRunningRoom(); }
 
     CInstance* Place(const char* object, float x = 0.0f, float y = 0.0f)
     {
@@ -112,8 +109,8 @@ TEST_F(EventPassTest, PendingRoomChangeHoldsBackEventsOfNonPersistentInstances)
         bool runs;
     };
     const Case cases[] = {
-        {plain, EV_STEP, false},       {plain, EV_DRAW, false},      {plain, EV_ALARM, false},
-        {plain, EV_DESTROY, false},    {persistent, EV_STEP, false}, {persistent, EV_ALARM, true},
+        {plain, EV_STEP, false},    {plain, EV_DRAW, false},      {plain, EV_ALARM, false},
+        {plain, EV_DESTROY, false}, {persistent, EV_STEP, false}, {persistent, EV_ALARM, true},
     };
     for (const Case& test : cases) {
         EventLog().clear();
@@ -232,9 +229,9 @@ TEST_F(EventPassTest, OutsideRoomFiresOnceOnLeavingAndBoundaryEveryStep)
 
 TEST_F(EventPassTest, FramePassesRunInTheirOrderAndSkipInstancesMadeDuringAPass)
 {
-    const std::string code =
-        LogEntry("f_begin", "begin step") + LogEntry("f_alarm", "alarm") + LogEntry("f_step", "step") +
-        LogEntry("f_outside", "outside") + LogEntry("f_end", "end step") + LogEntry("f_draw", "draw");
+    const std::string code = LogEntry("f_begin", "begin step") + LogEntry("f_alarm", "alarm") +
+                             LogEntry("f_step", "step") + LogEntry("f_outside", "outside") +
+                             LogEntry("f_end", "end step") + LogEntry("f_draw", "draw");
     LoadObjects(code, "object o_f\n event step 1 code=f_begin\n event alarm 0 code=f_alarm\n"
                       " event step code=f_step\n event other 0 code=f_outside\n event step 2 code=f_end\n"
                       " event draw code=f_draw\nend\n");
@@ -256,8 +253,8 @@ TEST_F(EventPassTest, FramePassesRunInTheirOrderAndSkipInstancesMadeDuringAPass)
     HandleStep(EV_STEP_END);
     // The drawing layer's pass: the draw event on each visible instance.
     FramePasses_PerformListed(EV_DRAW, 0);
-    EXPECT_EQ(Log(), (Strings{"begin step", "alarm", "keyboard", "step", "outside", "end step", "end step", "draw",
-                              "draw"}));
+    EXPECT_EQ(Log(),
+              (Strings{"begin step", "alarm", "keyboard", "step", "outside", "end step", "end step", "draw", "draw"}));
 }
 
 }  // namespace

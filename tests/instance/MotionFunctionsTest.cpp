@@ -100,13 +100,9 @@ TEST_F(MotionBuiltins, MoveWrapCrossesOnlyPastTheMargin)
         float wrappedX, wrappedY;
     };
     const Case cases[] = {
-        {-0.5f, 50, 1, 0, 0, 399.5f, 50},
-        {400, 50, 1, 0, 0, 400, 50},  // on the edge: stays
-        {400.5f, 50, 1, 0, 0, 0.5f, 50},
-        {-10, 50, 1, 0, 10, -10, 50},  // on the margin: stays
-        {-11, 50, 1, 0, 10, 409, 50},
-        {-11, -11, 0, 1, 10, -11, 409},
-        {-0.5f, 401, 0, 0, 0, -0.5f, 401},
+        {-0.5f, 50, 1, 0, 0, 399.5f, 50}, {400, 50, 1, 0, 0, 400, 50},   // on the edge: stays
+        {400.5f, 50, 1, 0, 0, 0.5f, 50},  {-10, 50, 1, 0, 10, -10, 50},  // on the margin: stays
+        {-11, 50, 1, 0, 10, 409, 50},     {-11, -11, 0, 1, 10, -11, 409}, {-0.5f, 401, 0, 0, 0, -0.5f, 401},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " margin " << c.margin);

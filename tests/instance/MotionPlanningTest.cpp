@@ -97,11 +97,15 @@ TEST_F(MotionGrids, RoutesRunThroughCellCentresFromStartToGoal)
         {"sides only: around a wall", {"...", ".#.", "..."}, {0, 1}, {2, 1}, false, true, {{0, 0}, {1, 0}, {2, 0}}},
         {"diagonal across open cells", {"...", "...", "..."}, {0, 0}, {2, 2}, true, true, {{1, 1}}},
         // The walk back from the goal tries left, right, up, down.
-        {"without diagonals the long way", {"...", "...", "..."}, {0, 0}, {2, 2}, false, true,
+        {"without diagonals the long way",
+         {"...", "...", "..."},
+         {0, 0},
+         {2, 2},
+         false,
+         true,
          {{0, 1}, {0, 2}, {1, 2}}},
         {"diagonal beside one blocked side is refused", {"..", "#."}, {0, 0}, {1, 1}, true, true, {{1, 0}}},
-        {"two blocked cells meeting at a corner let nothing through", {".#", "#."}, {0, 0}, {1, 1}, true, false,
-         {}},
+        {"two blocked cells meeting at a corner let nothing through", {".#", "#."}, {0, 0}, {1, 1}, true, false, {}},
         // The walk back from the goal meets a cell one step nearer the start
         // across a blocked corner before the one the search came from.
         {"the walk back takes no corner the search could not",
@@ -196,8 +200,8 @@ TEST_F(MotionGrids, EveryRouteIsShortestAndCutsNoCorner)
         const int32_t grid = MakeGrid(rows);
         const bool blocked = rows[from.j][from.i] == '#' || rows[to.j][to.i] == '#';
         const int32_t fewest = blocked ? -1 : FewestMoves(rows, from, to, diagonal);
-        const bool found = MPGrid_Path(grid, m_path, from.i * 10 + 5, from.j * 10 + 5, to.i * 10 + 5,
-                                       to.j * 10 + 5, diagonal);
+        const bool found =
+            MPGrid_Path(grid, m_path, from.i * 10 + 5, from.j * 10 + 5, to.i * 10 + 5, to.j * 10 + 5, diagonal);
         ASSERT_EQ(found, fewest >= 0);
         if (found) {
             ++routes;
@@ -562,10 +566,17 @@ TEST_F(MotionPlanningInstances, BuiltInsReadOnlyWhatWasPassedAndCheckTheirPath)
         int needed;
     };
     const Short shorts[] = {
-        {"mp_linear_step", 4},        {"mp_linear_path", 5},          {"mp_linear_step_object", 4},
-        {"mp_linear_path_object", 5}, {"mp_potential_step", 4},       {"mp_potential_path", 6},
-        {"mp_potential_step_object", 4}, {"mp_potential_path_object", 6}, {"mp_grid_create", 6},
-        {"mp_grid_get_cell", 3},      {"mp_grid_path", 7},
+        {"mp_linear_step", 4},
+        {"mp_linear_path", 5},
+        {"mp_linear_step_object", 4},
+        {"mp_linear_path_object", 5},
+        {"mp_potential_step", 4},
+        {"mp_potential_path", 6},
+        {"mp_potential_step_object", 4},
+        {"mp_potential_path_object", 6},
+        {"mp_grid_create", 6},
+        {"mp_grid_get_cell", 3},
+        {"mp_grid_path", 7},
     };
     for (const Short& s : shorts) {
         SCOPED_TRACE(s.name);

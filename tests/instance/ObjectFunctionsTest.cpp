@@ -10,12 +10,11 @@
 
 namespace {
 
-const char* const kGame =
-    "code\n.entry step_a\n    exit.i\n.entry draw_b\n    exit.i\nend\n"
-    "object o_a solid=1 persistent=1\n  event 3 0 code=step_a\nend\n"
-    "object o_b parent=o_a sprite=-1 mask=-1 visible=0\n  event 8 0 code=draw_b\nend\n"
-    "object o_c parent=o_b\nend\n"
-    "object o_d\nend\n";
+const char* const kGame = "code\n.entry step_a\n    exit.i\n.entry draw_b\n    exit.i\nend\n"
+                          "object o_a solid=1 persistent=1\n  event 3 0 code=step_a\nend\n"
+                          "object o_b parent=o_a sprite=-1 mask=-1 visible=0\n  event 8 0 code=draw_b\nend\n"
+                          "object o_c parent=o_b\nend\n"
+                          "object o_d\nend\n";
 
 class ObjectFunctionsTest : public EventLogFixture {
 protected:
@@ -40,11 +39,11 @@ TEST_F(ObjectFunctionsTest, QueriesGiveTheObjectsValuesAndDefaultsForMissingOnes
         double expected;
     };
     const Case cases[] = {
-        {"object_exists", 0, 1}, {"object_exists", 9, 0},          {"object_exists", -1, 0},
-        {"object_get_solid", 0, 1}, {"object_get_solid", 9, 0},    {"object_get_visible", 1, 0},
-        {"object_get_persistent", 0, 1}, {"object_get_persistent", 1, 0},
-        {"object_get_sprite", 9, -1}, {"object_get_mask", 9, -1},  {"object_get_parent", 2, 1},
-        {"object_get_parent", 0, -1}, {"object_get_parent", 9, -1}, {"object_get_physics", 9, 0},
+        {"object_exists", 0, 1},         {"object_exists", 9, 0},         {"object_exists", -1, 0},
+        {"object_get_solid", 0, 1},      {"object_get_solid", 9, 0},      {"object_get_visible", 1, 0},
+        {"object_get_persistent", 0, 1}, {"object_get_persistent", 1, 0}, {"object_get_sprite", 9, -1},
+        {"object_get_mask", 9, -1},      {"object_get_parent", 2, 1},     {"object_get_parent", 0, -1},
+        {"object_get_parent", 9, -1},    {"object_get_physics", 9, 0},
     };
     for (const Case& test : cases)
         EXPECT_EQ(Real(test.name, {test.object}), test.expected) << test.name << " " << test.object;

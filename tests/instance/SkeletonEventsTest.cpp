@@ -42,7 +42,6 @@ public:
             EventLog().push_back(std::string(GetArgString(args, 0)) + " " + std::to_string(EventDataMap) +
                                  (self == other ? " self" : " other"));
     }
-
 };
 
 std::string ProbeEntry(const std::string& entry, const std::string& text)

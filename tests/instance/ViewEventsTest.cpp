@@ -109,15 +109,14 @@ protected:
 // A view covering 100..300 x 100..200, as a legacy rectangle and as a
 // version-2 camera whose clip y points up.
 const Case kRectangleCases[] = {
-    {150, 150, true, {}},                        // wholly inside
-    {95, 150, true, {"boundary"}},               // across the left edge
-    {290, 190, true, {"boundary"}},              // across the bottom right corner
-    {0, 0, true, {"outside"}},                   // away from the view
-    {84, 150, true, {"outside"}},                // box 84..99: just short of the left edge
-    {85, 150, true, {"boundary"}},               // box 85..100: on the edge line
-    {100, 100, false, {}},                       // a position on the corner is inside
-    {99, 100, false, {"outside"}},
-    {300.5f, 150, false, {"outside"}},
+    {150, 150, true, {}},            // wholly inside
+    {95, 150, true, {"boundary"}},   // across the left edge
+    {290, 190, true, {"boundary"}},  // across the bottom right corner
+    {0, 0, true, {"outside"}},       // away from the view
+    {84, 150, true, {"outside"}},    // box 84..99: just short of the left edge
+    {85, 150, true, {"boundary"}},   // box 85..100: on the edge line
+    {100, 100, false, {}},           // a position on the corner is inside
+    {99, 100, false, {"outside"}},  {300.5f, 150, false, {"outside"}},
 };
 
 TEST_F(ViewEventsTest, ALegacyViewIsItsRectangle)
@@ -147,12 +146,12 @@ TEST_F(ViewEventsTest, AVersion2ViewIsItsCamerasQuadNotItsRectangle)
 // A 100 x 100 view at the origin turned by 45 degrees: a diamond about
 // (50, 50) whose bounds are about -20..120 both ways.
 const Case kDiamondCases[] = {
-    {5, 5, false, {"outside"}},         // inside the bounds, beyond the diamond's edge
-    {50, -15, false, {}},               // near the top corner, inside
-    {50, 50, true, {}},                 // the box 50..65 in the middle
-    {-8, -8, true, {"outside"}},        // the box -8..7 lies wholly beyond one edge
-    {10, 10, true, {"boundary"}},       // the box 10..25 straddles that edge
-    {200, 200, true, {"outside"}},      // off the bounds
+    {5, 5, false, {"outside"}},     // inside the bounds, beyond the diamond's edge
+    {50, -15, false, {}},           // near the top corner, inside
+    {50, 50, true, {}},             // the box 50..65 in the middle
+    {-8, -8, true, {"outside"}},    // the box -8..7 lies wholly beyond one edge
+    {10, 10, true, {"boundary"}},   // the box 10..25 straddles that edge
+    {200, 200, true, {"outside"}},  // off the bounds
 };
 
 TEST_F(ViewEventsTest, ATurnedLegacyViewTestsTheEdgesOfItsQuad)

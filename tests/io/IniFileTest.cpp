@@ -138,4 +138,4 @@ TEST(IniFileTest, ReadsFilesAndTreatsAMissingFileAsEmpty)
     std::filesystem::remove_all(dir);
 }
 
-} // namespace
+}  // namespace

@@ -77,10 +77,9 @@ TEST_F(IniFunctionsTest, ValuesThatCannotReadBackWholeAreRefused)
     }
     // Names that would read back as other sections or keys: a key "[admin]"
     // written as a line would open a section "admin" of its own.
-    const char* names[][2] = {{"s", "k=v"}, {"s]", "k"},     {"s", "[admin]"}, {"s", "a]b"},
-                              {"s", "a[b"}, {"[s", "k"},     {"s=t", "k"},     {"s\nt", "k"},
-                              {"s", "k\r"}, {"s", "k\nv"},  {"s", " k"},      {"s", "k\t"},
-                              {"s", ";k"},  {"s", "k#"}};
+    const char* names[][2] = {{"s", "k=v"}, {"s]", "k"},  {"s", "[admin]"}, {"s", "a]b"}, {"s", "a[b"},
+                              {"[s", "k"},  {"s=t", "k"}, {"s\nt", "k"},    {"s", "k\r"}, {"s", "k\nv"},
+                              {"s", " k"},  {"s", "k\t"}, {"s", ";k"},      {"s", "k#"}};
     for (const auto& name : names) {
         Num("ini_write_string", {name[0], name[1], "x"});
         EXPECT_EQ(Num("ini_key_exists", {name[0], name[1]}), 0) << name[0] << " " << name[1];

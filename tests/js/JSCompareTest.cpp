@@ -157,11 +157,11 @@ TEST_F(JSCompare, SetKindsCompareThroughTheRuntime)
         ScriptValue right;
         bool expected;
     } cases[] = {
-        {"7", Number(1), Number(2), true},       // <
-        {"8", Number(1), Number(2), false},      // >
-        {"9", Number(2), Number(2), true},       // <=
-        {"10", Number(1), Number(NAN), false},   // >= with NaN
-        {"9", Undefined(), Number(1), false},    // <= with undefined
+        {"7", Number(1), Number(2), true},      // <
+        {"8", Number(1), Number(2), false},     // >
+        {"9", Number(2), Number(2), true},      // <=
+        {"10", Number(1), Number(NAN), false},  // >= with NaN
+        {"9", Undefined(), Number(1), false},   // <= with undefined
         {"11", Text("here"), ObjectValue(holder), true},
         {"11", Text("gone"), ObjectValue(holder), false},
         {"12", Text("1"), Number(1), true},
@@ -172,8 +172,8 @@ TEST_F(JSCompare, SetKindsCompareThroughTheRuntime)
     std::string source;
     int index = 0;
     for (const auto& c : cases)
-        source += ".entry e" + std::to_string(index++) + " args=2\n push.v arg.#0\n push.v arg.#1\n set.v.v " +
-                  c.kind + "\n ret.b\n";
+        source += ".entry e" + std::to_string(index++) + " args=2\n push.v arg.#0\n push.v arg.#1\n set.v.v " + c.kind +
+                  "\n ret.b\n";
     source += ".entry relational args=2\n push.v arg.#0\n push.v arg.#1\n set.v.v 7\n ret.b\n";
     Load(source.c_str());
     // The arguments move into the run, which releases them.

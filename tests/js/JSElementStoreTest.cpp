@@ -36,10 +36,10 @@ struct GrowthCase {
 };
 
 const GrowthCase kGrowthCases[] = {
-    {8, 5, 8, 6},    // inside the capacity
-    {8, 8, 12, 9},   // grows by half
-    {8, 20, 21, 21}, // grows to the index when half is not enough
-    {0, 0, 1, 1},    // an empty store
+    {8, 5, 8, 6},     // inside the capacity
+    {8, 8, 12, 9},    // grows by half
+    {8, 20, 21, 21},  // grows to the index when half is not enough
+    {0, 0, 1, 1},     // an empty store
     {1, 1, 2, 2},
 };
 

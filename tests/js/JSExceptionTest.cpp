@@ -175,7 +175,8 @@ TEST_F(JSException, AThrowWithoutHandlerIsReported)
     push.i.i 1
     conv.i.v
     ret.v
-)").c_str());
+)")
+             .c_str());
     ErrorGuard guard;
     Run("main");
     EXPECT_NE(guard.Take().find("Unable to find a handler for exception 5\nNO CALLSTACK"), std::string::npos);
@@ -224,7 +225,8 @@ TEST_F(JSException, UnhookWithoutTryRecordDoesNothing)
     push.i.i 3
     conv.i.v
     ret.v
-)").c_str());
+)")
+             .c_str());
     ScriptValue result = Run("main");
     EXPECT_EQ(result.real, 3);
 }
@@ -241,7 +243,8 @@ TEST_F(JSException, TryBlocksWithComputedHandlersAreRefused)
     push.i.i 3
     conv.i.v
     ret.v
-)").c_str());
+)")
+             .c_str());
     ErrorGuard guard;
     Run("main");
     EXPECT_NE(guard.Take().find("a try block's handler offsets must be constants"), std::string::npos);

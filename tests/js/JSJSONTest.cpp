@@ -21,10 +21,7 @@ protected:
         m_json = Global("JSON").obj;
     }
 
-    ScriptValue Parse(const char* text)
-    {
-        return CallMethod(m_json, "parse", {Text(text)});
-    }
+    ScriptValue Parse(const char* text) { return CallMethod(m_json, "parse", {Text(text)}); }
 
     std::string Stringify(std::vector<ScriptValue> args)
     {
@@ -115,9 +112,9 @@ TEST_F(JSJson, StringifyTable)
         const char* text;
     };
     const Case cases[] = {
-        {Number(0.1), "0.1"},   {Number(1), "1"},        {Number(1e21), "1e+21"},
-        {Number(-2.5), "-2.5"}, {Number(NAN), "null"},    {Number(INFINITY), "null"},
-        {Undefined(), "null"},  {Bool(true), "true"},    {Number(5e-324), "5e-324"},
+        {Number(0.1), "0.1"},   {Number(1), "1"},      {Number(1e21), "1e+21"},
+        {Number(-2.5), "-2.5"}, {Number(NAN), "null"}, {Number(INFINITY), "null"},
+        {Undefined(), "null"},  {Bool(true), "true"},  {Number(5e-324), "5e-324"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Stringify({c.value}), c.text) << c.text;

@@ -159,7 +159,8 @@ TEST_F(JSMathNumber, NumberFormatting)
     JS_Get(JS_Prototypes.number, &toString, "toString");
     ScriptValue result;
     JS_CallFunctionObject(NewObject(), &result, static_cast<CScriptRef*>(toString.obj), 0, nullptr);
-    EXPECT_EQ(ThrownMember("message"), "Cannot use Number.prototype.toString on an object which is not of type Number.");
+    EXPECT_EQ(ThrownMember("message"),
+              "Cannot use Number.prototype.toString on an object which is not of type Number.");
 }
 
 TEST_F(JSMathNumber, TheConstructorAndItsConstants)

@@ -143,8 +143,9 @@ struct ParseCase {
 TEST_F(JSParse, ParseFloat)
 {
     const ParseCase cases[] = {
-        {"  3.25abc", 3.25}, {"abc", NAN}, {"", NAN}, {"\v7", 7}, {"0x10", 16}, {"1e400", NAN},
-        {"-1e400", NAN},     {"1e-400", 0}, {"inf", INFINITY}, {"Infinity", INFINITY}, {"0x1p4", 16},
+        {"  3.25abc", 3.25}, {"abc", NAN},           {"", NAN},       {"\v7", 7},
+        {"0x10", 16},        {"1e400", NAN},         {"-1e400", NAN}, {"1e-400", 0},
+        {"inf", INFINITY},   {"Infinity", INFINITY}, {"0x1p4", 16},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -168,16 +169,27 @@ TEST_F(JSParse, ParseInt)
         double value;
     };
     const IntCase cases[] = {
-        {"  -42px", -1, -42}, {"0x1f", -1, 31}, {"1f", 16, 31},       {"12", 37, NAN},  {"12", 1, NAN},
-        {"12", 0, 12},        {"z", 36, 35},    {"Z", 36, 35},         {"\v12", -1, NAN}, {"4294967297", -1, 1},
-        {"2147483648", -1, -2147483648.0},      {"0x", -1, NAN},       {"-", -1, NAN},   {"0x10", 16, 16},
+        {"  -42px", -1, -42},
+        {"0x1f", -1, 31},
+        {"1f", 16, 31},
+        {"12", 37, NAN},
+        {"12", 1, NAN},
+        {"12", 0, 12},
+        {"z", 36, 35},
+        {"Z", 36, 35},
+        {"\v12", -1, NAN},
+        {"4294967297", -1, 1},
+        {"2147483648", -1, -2147483648.0},
+        {"0x", -1, NAN},
+        {"-", -1, NAN},
+        {"0x10", 16, 16},
     };
     for (const IntCase& c : cases) {
         SCOPED_TRACE(c.text);
         ScriptValue text;
         MakeStringValue(&text, c.text);
-        const double value = c.radix < 0 ? ParseWith(F_JS_ParseInt, {text})
-                                         : ParseWith(F_JS_ParseInt, {text, Number(c.radix)});
+        const double value =
+            c.radix < 0 ? ParseWith(F_JS_ParseInt, {text}) : ParseWith(F_JS_ParseInt, {text, Number(c.radix)});
         ReleaseValue(&text);
         if (std::isnan(c.value))
             EXPECT_TRUE(std::isnan(value));

@@ -122,8 +122,8 @@ TEST_F(JSObjectFunctions, CreateWithPrototypeAndProperties)
     EXPECT_EQ(made.obj->m_prototype, nullptr);
     EXPECT_EQ(Call("getPrototypeOf", {made}).Kind(), KIND_NULL);
 
-    for (std::vector<ScriptValue> args : {std::vector<ScriptValue>{Number(5)},
-                                          std::vector<ScriptValue>{ObjectValue(p), Undefined()}}) {
+    for (std::vector<ScriptValue> args :
+         {std::vector<ScriptValue>{Number(5)}, std::vector<ScriptValue>{ObjectValue(p), Undefined()}}) {
         PendingException.value = ScriptValue();
         Call("create", args);
         EXPECT_EQ(ThrownMember("message"), "NoMessage");
@@ -210,7 +210,10 @@ TEST_F(JSObjectFunctions, AnArraysLockReachesItsElements)
          "undefined [2,1] !NoMessage", "undefined [9,1]", "undefined [9,1]"},
         {"push(3)", [](NBObjectBase* array) { return CallMethod(array, "push", {Number(3)}); },
          "undefined [2,1] !NoMessage", "undefined [2,1] !NoMessage", "undefined [2,1] !NoMessage"},
-        {"push(3, 4)", [](NBObjectBase* array) { return CallMethod(array, "push", {Number(3), Number(4)}); },
+        {"push(3, 4)",
+         [](NBObjectBase* array) {
+             return CallMethod(array, "push", {Number(3), Number(4)});
+         },
          "undefined [2,1] !NoMessage", "undefined [2,1] !NoMessage", "undefined [2,1] !NoMessage"},
         {"unshift(3)", [](NBObjectBase* array) { return CallMethod(array, "unshift", {Number(3)}); },
          "undefined [2,1] !NoMessage", "undefined [2,1] !NoMessage", "undefined [2,1] !NoMessage"},
@@ -296,10 +299,8 @@ TEST_F(JSObjectFunctions, AnArraysLockIsSeenByItsQuestions)
         bool frozen;
         bool sealed;
     };
-    const Case cases[] = {{nullptr, false, false},
-                          {"freeze", true, true},
-                          {"seal", false, true},
-                          {"preventExtensions", false, false}};
+    const Case cases[] = {
+        {nullptr, false, false}, {"freeze", true, true}, {"seal", false, true}, {"preventExtensions", false, false}};
     for (const Case& c : cases) {
         ScriptValue arrayValue = TwoOne();
         GC_PushRoot(arrayValue.obj);

@@ -93,8 +93,8 @@ protected:
         SetValueUndefined(&result);
         EXPECT_TRUE(JS_IsCallable(&method)) << name;
         if (JS_IsCallable(&method))
-            JS_CallFunctionObject(object, &result, static_cast<CScriptRef*>(method.obj),
-                                  static_cast<int>(args.size()), args.data());
+            JS_CallFunctionObject(object, &result, static_cast<CScriptRef*>(method.obj), static_cast<int>(args.size()),
+                                  args.data());
         ReleaseValue(&method);
         return result;
     }

@@ -13,10 +13,10 @@ namespace {
 using ObjectOperators = JSTest;
 
 struct OperatorCase {
-    const char* code;      // pushes and the operator; the entry returns the top
-    const char* ret;       // the return instruction for the result's type
-    double number;         // expected number (or truth for a raw bool)
-    const char* text;      // expected text instead, or null
+    const char* code;  // pushes and the operator; the entry returns the top
+    const char* ret;   // the return instruction for the result's type
+    double number;     // expected number (or truth for a raw bool)
+    const char* text;  // expected text instead, or null
 };
 
 const OperatorCase kCases[] = {
@@ -175,7 +175,8 @@ caught:
     call.i {finish_catch} 0
     popz.v
     ret.v
-)").c_str());
+)")
+             .c_str());
     GC_SetEnabled(true);
     ScriptValue result = Run("main");
     GC_SetEnabled(false);

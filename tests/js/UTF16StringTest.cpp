@@ -28,8 +28,10 @@ TEST(UTF8Decode, CutAndBadSequencesGiveTheReplacementWithoutPassingTheEnd)
     const Case cases[] = {
         {"\xE2\x82", 2},  // cut by the terminator: stops on it
         {"\xF0", 1},
-        {"\xC3" "A", 1},  // a lead byte followed by no continuation
-        {"\x80", 1},      // a continuation byte alone
+        {"\xC3"
+         "A",
+         1},          // a lead byte followed by no continuation
+        {"\x80", 1},  // a continuation byte alone
         {"\xFF", 1},
     };
     for (const Case& c : cases) {

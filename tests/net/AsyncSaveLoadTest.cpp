@@ -104,7 +104,8 @@ TEST_F(AsyncSaveLoad, ASaveOutsideAGroupWritesIntoTheDefaultFolderAndRaisesOneEv
     memcpy(Buffer_Get(buffer)->Data(), "xxxxxxxxxx", 10);
     const Delivered* event = Deliver(id);
     ASSERT_NE(event, nullptr);
-    EXPECT_EQ(event->values, (std::map<std::string, std::string>{{"id", std::to_string(id)}, {"status", "1"}, {"error", "0"}}));
+    EXPECT_EQ(event->values,
+              (std::map<std::string, std::string>{{"id", std::to_string(id)}, {"status", "1"}, {"error", "0"}}));
     EXPECT_EQ(ReadFile(SavePath("default/slot.bin")), "23456");
     EXPECT_EQ(Async_RequestListHead(), nullptr);
 }
@@ -193,12 +194,17 @@ TEST_F(AsyncSaveLoad, GroupMisuseIsReported)
     };
     const Case cases[] = {
         {"end without begin", {{"buffer_async_group_end", {}}}, "no matching buffer_group_begin"},
-        {"empty group", {{"buffer_async_group_begin", {"g"}}, {"buffer_async_group_end", {}}},
+        {"empty group",
+         {{"buffer_async_group_begin", {"g"}}, {"buffer_async_group_end", {}}},
          "no content in group to save"},
-        {"two groups", {{"buffer_async_group_begin", {"g"}}, {"buffer_async_group_begin", {"h"}}},
+        {"two groups",
+         {{"buffer_async_group_begin", {"g"}}, {"buffer_async_group_begin", {"h"}}},
          "only one buffer group at a time"},
-        {"space", {{"buffer_async_group_begin", {"a b"}}}, "Group name should not contain whitespace or slash characters."},
-        {"slash", {{"buffer_async_group_begin", {"../up"}}},
+        {"space",
+         {{"buffer_async_group_begin", {"a b"}}},
+         "Group name should not contain whitespace or slash characters."},
+        {"slash",
+         {{"buffer_async_group_begin", {"../up"}}},
          "Group name should not contain whitespace or slash characters."},
         {"mixed",
          {{"buffer_async_group_begin", {"g"}},
@@ -223,9 +229,9 @@ TEST_F(AsyncSaveLoad, GroupOptionsAnswerAsTheirTableSays)
         double result;
     };
     const Case cases[] = {
-        {"subtitle", "Saving", 1}, {"slottitle", "Slot", 1},    {"showdialog", 1, 1},  {"savepadindex", 2, 0},
-        {"saveslotsize", 64, 0},   {"accountindex", 1, 0},      {"temprloc", "tmp", 0}, {"vita_outofspace_msg", 1, 0},
-        {"Subtitle", "x", 0},
+        {"subtitle", "Saving", 1}, {"slottitle", "Slot", 1},      {"showdialog", 1, 1},
+        {"savepadindex", 2, 0},    {"saveslotsize", 64, 0},       {"accountindex", 1, 0},
+        {"temprloc", "tmp", 0},    {"vita_outofspace_msg", 1, 0}, {"Subtitle", "x", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CallBuiltin("buffer_async_group_option", {c.option, c.value}).Real(), c.result) << c.option;

@@ -143,7 +143,6 @@ TEST_F(AsyncPass, AFinishedRecordBehindOthersIsDeliveredAndTheWalkStartsAgain)
 
 // ---- The cloud completion routine and the services' callback queue
 
-
 namespace {
 
 TEST(CloudRequestTest, TheStatusChoosesWhichTextsTheMapHolds)

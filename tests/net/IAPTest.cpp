@@ -123,8 +123,8 @@ TEST_F(IAPTest, APurchaseRecordFillsItsMapAndIsNotPurchasedUntilTheStoreSaysSo)
     IAP_Purchase(slot)->productId = "gold";
     int32_t map = DsMap_CreateWithEntries(1, "stale", 1.0, nullptr);
     IAP_Purchase(slot)->ToMap(map);
-    std::map<std::string, std::string> expected = {{"product", "gold"}, {"order", ""},  {"receipt", ""},
-                                                   {"payload", ""},     {"token", ""},  {"status", "-2"},
+    std::map<std::string, std::string> expected = {{"product", "gold"}, {"order", ""},    {"receipt", ""},
+                                                   {"payload", ""},     {"token", ""},    {"status", "-2"},
                                                    {"time", "0"},       {"response", "0"}};
     EXPECT_EQ(MapText(map), expected);
     EXPECT_EQ(IAP_FindPurchasedProduct("gold"), -1);

@@ -58,8 +58,13 @@ TEST_F(AudioDebugView, ListsTheSourcesThatPlayArePausedOrStopped)
     const NBOpenALSource* source = SourceOf(first);
     ASSERT_NE(source, nullptr);
     const float columns[] = {10, 10 + a, 10 + 2 * a, 10 + 3 * a, 10 + 4 * a, 10 + 4 * a + b, 10 + 4 * a + b + 2 * c};
-    const std::string expected[] = {std::to_string(source->id), std::to_string(source->currentBuffer->id), "0", "0",
-                                    std::to_string(2 * 65536), "snd0.wav  ", "000003c0"};
+    const std::string expected[] = {std::to_string(source->id),
+                                    std::to_string(source->currentBuffer->id),
+                                    "0",
+                                    "0",
+                                    std::to_string(2 * 65536),
+                                    "snd0.wav  ",
+                                    "000003c0"};
     for (size_t i = 0; i < 7; ++i) {
         const AudioDebugItem* cell = At(items, columns[i], 128);
         ASSERT_NE(cell, nullptr) << i;
@@ -121,4 +126,4 @@ TEST_F(AudioDebugView, TheSyncGroupViewShowsTheChosenGroup)
     Audio_DestroySyncGroup(group);
 }
 
-} // namespace
+}  // namespace

@@ -41,4 +41,4 @@ TEST(DebugOverlayBarsTest, TheReportBeforeAnyFigurePrintsTheAverageThrice)
     EXPECT_EQ(console.text, std::string(rule) + "minFPS, maxFPS, avgFPS\n30, 30, 30\n" + rule);
 }
 
-} // namespace
+}  // namespace

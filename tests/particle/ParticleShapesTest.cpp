@@ -15,7 +15,10 @@ namespace {
 
 class ParticleShapesTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(EmbeddedTextures_Set(EmbeddedTextureData_Table(), EmbeddedTextureData_Size())); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(EmbeddedTextures_Set(EmbeddedTextureData_Table(), EmbeddedTextureData_Size()));
+    }
     void TearDown() override
     {
         Particle_FreeShapeTextures();

@@ -274,9 +274,8 @@ TEST_F(ParticleTest, AStepSpawnOfTheParticlesOwnTypeIsReportedAndSpawnsNothing)
     ErrorOccurred = occurred;
     EXPECT_EQ(ParticleSystem_CountParticles(m_system), 1);
     size_t reports = 0;
-    for (size_t at = 0; (at = release.text.find("a particle cannot spawn another of the same type", at)) !=
-                        std::string::npos;
-         ++at)
+    for (size_t at = 0;
+         (at = release.text.find("a particle cannot spawn another of the same type", at)) != std::string::npos; ++at)
         ++reports;
     EXPECT_EQ(reports, 2u) << "every step, not aborting";
 }
@@ -448,4 +447,4 @@ TEST_F(ParticleTest, EffectsMakeTheirTypesOnceAndReuseTheirTwoSystems)
     FramesPerSecond = fps;
 }
 
-} // namespace
+}  // namespace

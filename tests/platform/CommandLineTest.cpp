@@ -78,7 +78,9 @@ TEST_F(CommandLineTest, WordsSplitAtBlanksOutsideQuotes)
         {"pre\"fix mid\"post", {"prefix midpost"}},
         {"\"\" after", {"", "after"}},
         {"\"unterminated quote", {"unterminated quote"}},
-        {"a\x01\x1f" "b", {"a", "b"}},
+        {"a\x01\x1f"
+         "b",
+         {"a", "b"}},
         {"caf\xc3\xa9 \xe2\x82\xac", {"caf\xc3\xa9", "\xe2\x82\xac"}},
         {"", {}},
         {"   ", {}},
@@ -259,8 +261,13 @@ TEST_F(CommandLineTest, SleepMarginNumbers)
         int margin;
     };
     const Case cases[] = {
-        {"12", 12},        {"\" 7ms\"", 7},  {"-3", -3},          {"+4", 4},
-        {"abc", 0},        {"\"\"", 0},      {"99999999999", 2147483647},
+        {"12", 12},
+        {"\" 7ms\"", 7},
+        {"-3", -3},
+        {"+4", 4},
+        {"abc", 0},
+        {"\"\"", 0},
+        {"99999999999", 2147483647},
         {"-99999999999", -2147483647 - 1},
     };
     for (const Case& c : cases) {
@@ -277,11 +284,8 @@ TEST_F(CommandLineTest, LaunchUrls)
         const char* url;
     };
     const Case cases[] = {
-        {"vtplayer://abc/", "abc"},
-        {"vtplayer:abc", "abc"},
-        {"vtplayer://a/b//", "a/b/"},
-        {"vtplayer:", ""},
-        {"vtplayer:///", ""},
+        {"vtplayer://abc/", "abc"}, {"vtplayer:abc", "abc"}, {"vtplayer://a/b//", "a/b/"},
+        {"vtplayer:", ""},          {"vtplayer:///", ""},
     };
     for (const Case& c : cases) {
         CommandLine_Parse(c.word);
@@ -363,4 +367,4 @@ TEST_F(CommandLineTest, MissingOptionsFileChangesNothing)
     EXPECT_EQ(SleepMargin, 10);
 }
 
-} // namespace
+}  // namespace

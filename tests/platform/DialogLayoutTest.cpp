@@ -269,4 +269,4 @@ TEST(DialogLayoutTest, LinesBreakBetweenCharactersNeverInsideOne)
     }
 }
 
-} // namespace
+}  // namespace

@@ -93,8 +93,7 @@ TEST_F(DialogOverlayTest, FileDialogsCheckTheFileAndProposeTheExtension)
 
     // Save: the filter's extension added; a new file is taken at once.
     Enter();
-    EXPECT_EQ(Taken(DialogOverlay_RunFile(true, filter, "notes", m_folder.c_str(), nullptr)),
-              m_folder + "/notes.txt");
+    EXPECT_EQ(Taken(DialogOverlay_RunFile(true, filter, "notes", m_folder.c_str(), nullptr)), m_folder + "/notes.txt");
     FILE* file = fopen((m_folder + "/notes.txt").c_str(), "w");
     ASSERT_NE(file, nullptr);
     fclose(file);
@@ -132,4 +131,4 @@ TEST(DialogOverlayExtension, TextAfterTheFirstDotBehindTheFirstBar)
     }
 }
 
-} // namespace
+}  // namespace

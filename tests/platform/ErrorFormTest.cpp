@@ -44,4 +44,4 @@ TEST(ErrorForm, WithoutADisplay)
     EXPECT_EQ(form.Text(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -211,8 +211,8 @@ TEST_F(ExtensionChunk, DamagedRecordsFailTheLoadWithoutACrash)
     // A function whose id would size the tables past reason is not defined.
     Block block;
     uint32_t length = 0;
-    const uint32_t payload = WriteChunk(&block, {{"Only", {{nullptr, {{"huge", 0x7FFFFFFF, 0}, {"neg", -5, 0}}}}}},
-                                        &length);
+    const uint32_t payload =
+        WriteChunk(&block, {{"Only", {{nullptr, {{"huge", 0x7FFFFFFF, 0}, {"neg", -5, 0}}}}}}, &length);
     block.Install();
     ASSERT_TRUE(Extension_Load(payload, length));
     EXPECT_TRUE(Extension_Prepare());

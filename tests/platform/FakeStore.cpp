@@ -76,8 +76,8 @@ void FakeStore::Warn(const char* text)
 
 int FakeStore::Count(const std::string& prefix) const
 {
-    return static_cast<int>(std::count_if(calls.begin(), calls.end(),
-                                          [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
 }
 
 void FakeStore::Queue(uint64_t call, int32_t callbackId, const void* record, size_t size, bool ioFailure)
@@ -103,8 +103,8 @@ void FakeStore::RunCallbacks()
         }
         std::vector<std::pair<CStoreCallbackBase*, int32_t>> registered = m_callbacks;
         for (const auto& [object, id] : registered) {
-            const bool still = std::find(m_callbacks.begin(), m_callbacks.end(), std::make_pair(object, id)) !=
-                               m_callbacks.end();
+            const bool still =
+                std::find(m_callbacks.begin(), m_callbacks.end(), std::make_pair(object, id)) != m_callbacks.end();
             if (still && id == delivery.callbackId)
                 object->Run(delivery.record.data(), false, 0);
         }
@@ -223,9 +223,8 @@ uint64_t FakeStore::UploadLeaderboardScore(uint64_t board, int32_t method, int32
                                            int32_t detailCount)
 {
     lastDetails.assign(details, details + (details != nullptr ? detailCount : 0));
-    return Call("UploadLeaderboardScore",
-                std::to_string(board) + " " + std::to_string(method) + " " + std::to_string(score) + " " +
-                    std::to_string(detailCount));
+    return Call("UploadLeaderboardScore", std::to_string(board) + " " + std::to_string(method) + " " +
+                                              std::to_string(score) + " " + std::to_string(detailCount));
 }
 
 uint64_t FakeStore::DownloadLeaderboardEntries(uint64_t board, int32_t type, int32_t first, int32_t last)
@@ -244,8 +243,8 @@ const char* FakeStore::GetLeaderboardName(uint64_t board)
     return m_boardName.c_str();
 }
 
-bool FakeStore::GetDownloadedLeaderboardEntry(uint64_t, int32_t index, StoreLeaderboardEntry* entry,
-                                              int32_t* details, int32_t room)
+bool FakeStore::GetDownloadedLeaderboardEntry(uint64_t, int32_t index, StoreLeaderboardEntry* entry, int32_t* details,
+                                              int32_t room)
 {
     if (index < 0 || static_cast<size_t>(index) >= entries.size())
         return false;

@@ -109,7 +109,10 @@ public:
     bool GetAchievement(const char* name, bool* achieved) override;
     bool SetStat(const char* name, int32_t value) override;
     bool SetStat(const char* name, float value) override;
-    bool UpdateAvgRateStat(const char* name, float, double) override { return Log("UpdateAvgRateStat", name), statsAccepted; }
+    bool UpdateAvgRateStat(const char* name, float, double) override
+    {
+        return Log("UpdateAvgRateStat", name), statsAccepted;
+    }
     bool GetStat(const char* name, int32_t* value) override;
     bool GetStat(const char* name, float* value) override;
     bool ResetAllStats(bool achievementsToo) override { return Log("ResetAllStats", achievementsToo), true; }
@@ -189,7 +192,10 @@ public:
     }
     bool AddRequiredTag(uint64_t, const char* tag) override { return Log("AddRequiredTag", tag), true; }
     bool AddExcludedTag(uint64_t, const char* tag) override { return Log("AddExcludedTag", tag), false; }
-    bool SetCloudFileNameFilter(uint64_t, const char* name) override { return Log("SetCloudFileNameFilter", name), true; }
+    bool SetCloudFileNameFilter(uint64_t, const char* name) override
+    {
+        return Log("SetCloudFileNameFilter", name), true;
+    }
     bool SetSearchText(uint64_t, const char* text) override { return Log("SetSearchText", text), true; }
     bool SetMatchAnyTag(uint64_t, bool any) override { return Log("SetMatchAnyTag", any), true; }
     bool SetReturnLongDescription(uint64_t, bool v) override { return Log("SetReturnLongDescription", v), true; }

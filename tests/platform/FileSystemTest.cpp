@@ -49,12 +49,8 @@ TEST(FileNameTest, PartsOfNames)
         const char* ext;
         const char* result;
     } changes[] = {
-        {"a.b.txt", ".png", "a.b.png"},
-        {"a.b.txt", "png", "a.bpng"},
-        {"readme", "png", "readme.png"},
-        {"readme", ".png", "readme.png"},
-        {"readme", "", "readme"},
-        {"C:\\a.b\\file", ".png", "C:\\a.b\\file.png"},
+        {"a.b.txt", ".png", "a.b.png"},   {"a.b.txt", "png", "a.bpng"}, {"readme", "png", "readme.png"},
+        {"readme", ".png", "readme.png"}, {"readme", "", "readme"},     {"C:\\a.b\\file", ".png", "C:\\a.b\\file.png"},
     };
     for (const auto& c : changes)
         EXPECT_EQ(FileName_ChangeExt(c.path, c.ext), c.result) << c.path << " " << c.ext;
@@ -70,8 +66,14 @@ TEST(FileNameTest, WindowsPatternsMatchWithoutCase)
         const char* name;
         bool match;
     } cases[] = {
-        {"*.*", "readme", true},  {"*.*", "a.txt", true},   {"*.TXT", "notes.txt", true}, {"*.txt", "notes.png", false},
-        {"save?.dat", "save1.dat", true}, {"save?.dat", "save10.dat", false}, {"*", "", true}, {"a*b*c", "aXbYc", true},
+        {"*.*", "readme", true},
+        {"*.*", "a.txt", true},
+        {"*.TXT", "notes.txt", true},
+        {"*.txt", "notes.png", false},
+        {"save?.dat", "save1.dat", true},
+        {"save?.dat", "save10.dat", false},
+        {"*", "", true},
+        {"a*b*c", "aXbYc", true},
         {"a*b*c", "aXbY", false},
     };
     for (const auto& c : cases)

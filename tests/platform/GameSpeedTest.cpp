@@ -78,8 +78,14 @@ TEST_F(GameSpeedTest, ReadingGivesTheRateOrTheFrameLengthAndZeroWhenTheTimerFoll
         double read;
     };
     const Case cases[] = {
-        {30, 0, 30}, {30, 1, 1000000.0 / 30}, {30, 7, 1000000.0 / 30}, {30, -1, 1000000.0 / 30},
-        {0.5, 0, 0.5}, {0.5, 1, 2000000}, {0, 0, 0}, {0, 1, 0},
+        {30, 0, 30},
+        {30, 1, 1000000.0 / 30},
+        {30, 7, 1000000.0 / 30},
+        {30, -1, 1000000.0 / 30},
+        {0.5, 0, 0.5},
+        {0.5, 1, 2000000},
+        {0, 0, 0},
+        {0, 1, 0},
     };
     for (const Case& c : cases) {
         GameTimer.SetFPS(c.rate);

@@ -155,8 +155,7 @@ TEST_F(GamepadMappingTest, LookupFindsTheNewestRecordOfTheRunningPlatform)
     };
     for (const Case& c : builtins)
         EXPECT_EQ(NameFound(c.guid), c.name) << c.guid;
-    EXPECT_NE(release.text.find("checking for mapping for ff113133000000000000504944564944 on 0\n"),
-              std::string::npos);
+    EXPECT_NE(release.text.find("checking for mapping for ff113133000000000000504944564944 on 0\n"), std::string::npos);
 
     const char added[] = "FF113133000000000000504944564944,Upper,a:b0,\n"
                          "0102030405060708090a0b0c0d0e0f10,Elsewhere,platform:linux,a:b0,\n";

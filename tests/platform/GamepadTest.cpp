@@ -261,22 +261,39 @@ private:
     tagIConsole* m_release = nullptr;
 };
 
-constexpr double kFace1 = 32769, kFace2 = 32770, kShoulderLB = 32775, kSelect = 32777, kStart = 32778,
-                 kPadUp = 32781;
+constexpr double kFace1 = 32769, kFace2 = 32770, kShoulderLB = 32775, kSelect = 32777, kStart = 32778, kPadUp = 32781;
 constexpr double kAxisLH = 32785, kAxisLV = 32786, kAxisRH = 32787, kAxisRV = 32788;
 
 TEST_F(GamepadTest, RegistersTheBuiltinsInOrder)
 {
     GamepadFunctions_Register();
-    const char* const names[] = {
-        "gamepad_is_supported", "gamepad_get_device_count", "gamepad_is_connected", "gamepad_get_description",
-        "gamepad_get_button_threshold", "gamepad_set_button_threshold", "gamepad_get_axis_deadzone",
-        "gamepad_set_axis_deadzone", "gamepad_button_count", "gamepad_axis_count", "gamepad_hat_count",
-        "gamepad_button_check", "gamepad_button_check_pressed", "gamepad_button_check_released",
-        "gamepad_button_value", "gamepad_axis_value", "gamepad_hat_value", "gamepad_set_vibration",
-        "gamepad_set_color", "gamepad_set_colour", "gamepad_get_guid", "gamepad_get_mapping",
-        "gamepad_remove_mapping", "gamepad_test_mapping", "gamepad_add_hardware_mapping_from_string",
-        "gamepad_add_hardware_mapping_from_file", "gamepad_get_hardware_mappings"};
+    const char* const names[] = {"gamepad_is_supported",
+                                 "gamepad_get_device_count",
+                                 "gamepad_is_connected",
+                                 "gamepad_get_description",
+                                 "gamepad_get_button_threshold",
+                                 "gamepad_set_button_threshold",
+                                 "gamepad_get_axis_deadzone",
+                                 "gamepad_set_axis_deadzone",
+                                 "gamepad_button_count",
+                                 "gamepad_axis_count",
+                                 "gamepad_hat_count",
+                                 "gamepad_button_check",
+                                 "gamepad_button_check_pressed",
+                                 "gamepad_button_check_released",
+                                 "gamepad_button_value",
+                                 "gamepad_axis_value",
+                                 "gamepad_hat_value",
+                                 "gamepad_set_vibration",
+                                 "gamepad_set_color",
+                                 "gamepad_set_colour",
+                                 "gamepad_get_guid",
+                                 "gamepad_get_mapping",
+                                 "gamepad_remove_mapping",
+                                 "gamepad_test_mapping",
+                                 "gamepad_add_hardware_mapping_from_string",
+                                 "gamepad_add_hardware_mapping_from_file",
+                                 "gamepad_get_hardware_mappings"};
     const int counts[] = {0, 0, 1, 1, 1, 2, 1, 2, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 2, 2, 1, 1, 1, 2, 1, 1, 0};
     for (int i = 0; i < 27; ++i) {
         const char* name = nullptr;
@@ -304,8 +321,8 @@ TEST_F(GamepadTest, StandardPadReadsThroughTheConstants)
         double button;
         double down;
     };
-    for (const Case& c : {Case{kFace1, 1}, Case{12, 1}, Case{kStart, 1}, Case{kFace2, 0}, Case{kPadUp, 0},
-                          Case{32799, 0}})
+    for (const Case& c :
+         {Case{kFace1, 1}, Case{12, 1}, Case{kStart, 1}, Case{kFace2, 0}, Case{kPadUp, 0}, Case{32799, 0}})
         EXPECT_EQ(Call("gamepad_button_check", {0, c.button}), c.down) << c.button;
     EXPECT_DOUBLE_EQ(Call("gamepad_axis_value", {0, kAxisLH}), -0.75);
     EXPECT_NEAR(Call("gamepad_axis_value", {0, kAxisLV}), -1.0, 1e-4) << "up reads negative";
@@ -362,8 +379,8 @@ TEST_F(GamepadTest, InvalidSlotsAndShortCallsAnswerTheirDefaults)
         for (const char* name : {"gamepad_is_connected", "gamepad_get_button_threshold", "gamepad_button_count",
                                  "gamepad_axis_count", "gamepad_get_axis_deadzone"})
             EXPECT_EQ(Call(name, {slot}), 0) << name << " " << slot;
-        for (const char* name : {"gamepad_button_check", "gamepad_button_check_released", "gamepad_axis_value",
-                                 "gamepad_button_value"})
+        for (const char* name :
+             {"gamepad_button_check", "gamepad_button_check_released", "gamepad_axis_value", "gamepad_button_value"})
             EXPECT_EQ(Call(name, {slot, kFace1}), 0) << name << " " << slot;
         EXPECT_EQ(Call("gamepad_hat_count", {slot}), -99) << "left as preset";
         EXPECT_EQ(Call("gamepad_hat_value", {slot, 0}), -99) << "left as preset";
@@ -421,16 +438,15 @@ TEST_F(GamepadTest, DeadZoneShapesAxisValues)
         double value;
     };
     const Case cases[] = {
-        {0, 200, 0.2},    {0.25, 200, 0},  {0.25, 625, 0.5}, {0.25, -1000, -1},
-        {0.25, -625, -0.5}, {1, 1000, 1},  {1, -1000, -1},  {1, 300, 0},
+        {0, 200, 0.2},      {0.25, 200, 0}, {0.25, 625, 0.5}, {0.25, -1000, -1},
+        {0.25, -625, -0.5}, {1, 1000, 1},   {1, -1000, -1},   {1, 300, 0},
     };
     for (const Case& c : cases) {
         g_host.devices[0].state.axes[1] = c.raw;
         Gamepad_Poll();
         EXPECT_EQ(Call("gamepad_set_axis_deadzone", {4, c.deadZone}), 0);
         EXPECT_NEAR(Call("gamepad_axis_value", {4, 1}), c.value, 1e-6) << c.deadZone << " " << c.raw;
-        EXPECT_NEAR(Call("gamepad_axis_value", {4, 1 | 0x8000}), c.value == 0 ? 0 : -c.value, 1e-6)
-            << "inverted";
+        EXPECT_NEAR(Call("gamepad_axis_value", {4, 1 | 0x8000}), c.value == 0 ? 0 : -c.value, 1e-6) << "inverted";
     }
     EXPECT_EQ(release.text.find("ERROR"), std::string::npos);
     // Levels outside 0..1 are reported and change nothing.
@@ -457,12 +473,12 @@ TEST_F(GamepadTest, AxesReadAsButtonsByHalfAndButtonsAsAxes)
         double down;
     };
     const Case cases[] = {
-        {0x1000 | 0, 0, 0},              // positive half of a negative axis
-        {0x1000 | 0x2000 | 0, 0.8, 1},   // its negative half
+        {0x1000 | 0, 0, 0},             // positive half of a negative axis
+        {0x1000 | 0x2000 | 0, 0.8, 1},  // its negative half
         {0x1000 | 1, 0.6, 1},
-        {0x1000 | 0x4000 | 1, 0.6, 1},   // the positive mark changes nothing
+        {0x1000 | 0x4000 | 1, 0.6, 1},  // the positive mark changes nothing
         {0x1000 | 0x2000 | 1, 0, 0},
-        {0x1000 | 5, 0, 0},              // no such axis
+        {0x1000 | 5, 0, 0},  // no such axis
         {-1, 0, 0},
     };
     for (const Case& c : cases) {
@@ -517,11 +533,11 @@ TEST_F(GamepadTest, MappedControllerReadsTheStandardLayout)
               "x,Test,platform:Windows,a:b3,b:b2,x:b1,y:b0,leftshoulder:b4,rightshoulder:b5,lefttrigger:a3,"
               "guide:b8,start:b9,leftstick:b10,dpup:h0.1,leftx:a0,lefty:a1,rightx:a2,righty:a3,back:b11,");
     HostJoystickState& raw = g_host.devices[0].state;
-    raw.buttons[3] = 0x80;   // a
-    raw.buttons[8] = 0x80;   // guide
-    raw.buttons[6] = 0x80;   // unbound: the second appended button
-    raw.axes[3] = 500;       // lefttrigger (0.75 as a button) and righty
-    raw.povs[0] = 0;         // up
+    raw.buttons[3] = 0x80;  // a
+    raw.buttons[8] = 0x80;  // guide
+    raw.buttons[6] = 0x80;  // unbound: the second appended button
+    raw.axes[3] = 500;      // lefttrigger (0.75 as a button) and righty
+    raw.povs[0] = 0;        // up
     Gamepad_Poll();
     EXPECT_EQ(Call("gamepad_button_count", {4}), 19);
     EXPECT_EQ(Call("gamepad_axis_count", {4}), 4);
@@ -567,11 +583,9 @@ TEST_F(GamepadTest, DatabaseRecordsNameAndMapAControllerWhenItGetsItsPad)
     g_host.devices.push_back(Device(1, "ff113133000000000000504944564944", 10, 5, 1));
     Start();
     EXPECT_EQ(CallText("gamepad_get_description", {Number(4)}), "Gembird JPD-DualForce");
-    EXPECT_NE(release.text.find("checking for mapping for ff113133000000000000504944564944 on 0\n"),
-              std::string::npos);
+    EXPECT_NE(release.text.find("checking for mapping for ff113133000000000000504944564944 on 0\n"), std::string::npos);
     // A record added later reaches only devices found afterwards.
-    CallValue("gamepad_add_hardware_mapping_from_string",
-              {Text("0102030405060708090a0b0c0d0e0f10,Late Pad,a:b1,")});
+    CallValue("gamepad_add_hardware_mapping_from_string", {Text("0102030405060708090a0b0c0d0e0f10,Late Pad,a:b1,")});
     EXPECT_EQ(CallText("gamepad_get_hardware_mappings", {}).substr(0, 60),
               "0102030405060708090a0b0c0d0e0f10,Late Pad,platform:Windows,a");
     g_host.devices.push_back(Device(2, kUnknownGuid, 2, 0, 0));

@@ -44,4 +44,4 @@ TEST(GesturesTest, SettingsReadBackAndEventCodes)
     EXPECT_EQ(GestureEvent_Code(-1, true), -1);
 }
 
-} // namespace
+}  // namespace

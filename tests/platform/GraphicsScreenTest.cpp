@@ -125,8 +125,7 @@ TEST_F(GraphicsScreenTest, ScreenSaveWritesTheFrameAsReadBackOpaque)
     EXPECT_EQ(CallBuiltin("draw_getpixel", {Value(15), Value(15)}).Real(), 0x00FF00u);
 
     // A part reaching left of the window is cut at x 0.
-    EXPECT_EQ(CallBuiltin("screen_save_part", {Value("part.png"), Value(-10), Value(5), Value(30), Value(100)})
-                  .Real(),
+    EXPECT_EQ(CallBuiltin("screen_save_part", {Value("part.png"), Value(-10), Value(5), Value(30), Value(100)}).Real(),
               1);
     const std::vector<uint8_t> part = ReadPng("part.png", &width, &height);
     EXPECT_EQ(width, 20);

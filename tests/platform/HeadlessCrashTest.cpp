@@ -115,4 +115,4 @@ TEST(HeadlessCrashTest, StackExhaustionIsReported)
     EXPECT_NE(outcome.output.find("VTL stack frame is!\ngml_Script_recurse\n"), std::string::npos) << outcome.output;
 }
 
-} // namespace
+}  // namespace

@@ -67,8 +67,8 @@ TEST_F(HighScoreTest, OrderTiesAndPlacesOutsideTheTable)
     HighScore_Add("a", 50);
     HighScore_Add("b", 70);
     HighScore_Add("c", 60);
-    HighScore_Add("d", 60); // a tie goes below
-    HighScore_Add("neg", -5); // lower than every zero: nothing
+    HighScore_Add("d", 60);    // a tie goes below
+    HighScore_Add("neg", -5);  // lower than every zero: nothing
     EXPECT_EQ(Scores(), (std::vector<int32_t>{70, 60, 60, 50, 0, 0, 0, 0, 0, 0}));
     EXPECT_STREQ(HighScore_GetName(2), "c");
     EXPECT_STREQ(HighScore_GetName(3), "d");
@@ -87,7 +87,7 @@ TEST_F(HighScoreTest, FileBytesAndRoundTrip)
 {
     // An unnamed table is 8 + 10 * 8 bytes.
     HighScore_Free();
-    HighScore_Add("", 0); // nothing lower than 0: unchanged, not written
+    HighScore_Add("", 0);  // nothing lower than 0: unchanged, not written
     HighScore_Save();
     EXPECT_FALSE(fs::exists(m_root + "/hiscore.dat"));
     HighScore_Add("", 1);
@@ -142,9 +142,9 @@ TEST_F(HighScoreTest, CutOrCraftedFilesGiveAnEmptyTable)
     cut[4] = static_cast<uint8_t>(cut.size());
     std::vector<uint8_t> longName = good;
     longName[8] = 0xFF;
-    longName[9] = 0xFF; // 65535 bytes, far past the end
+    longName[9] = 0xFF;  // 65535 bytes, far past the end
     std::vector<uint8_t> pastEnd = good;
-    pastEnd[8 + 12 * 9] = 200; // the last name runs past the file
+    pastEnd[8 + 12 * 9] = 200;  // the last name runs past the file
     std::vector<uint8_t> sizeTooLarge = good;
     sizeTooLarge[4] = 255;
     std::vector<uint8_t> wrongTag = good;
@@ -180,4 +180,4 @@ TEST_F(HighScoreTest, CutOrCraftedFilesGiveAnEmptyTable)
     }
 }
 
-} // namespace
+}  // namespace

@@ -97,4 +97,4 @@ TEST_F(HostFileChooserTest, NoneInstalled)
     EXPECT_EQ(path, "<null>");
 }
 
-} // namespace host_file_chooser_test
+}  // namespace host_file_chooser_test

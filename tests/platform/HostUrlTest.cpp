@@ -87,8 +87,9 @@ TEST(DeviceIdTest, IsAKeyedHashOfTheMachineIdAndNeverTheIdItself)
     EXPECT_EQ(NimboFunctions_DeviceId("what do ya want for nothing?", "Jefe"),
               "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79");
     // A key longer than a block is hashed first.
-    EXPECT_EQ(NimboFunctions_DeviceId("Test Using Larger Than Block-Size Key - Hash Key First", std::string(80, '\xaa')),
-              "aa4ae5e15272d00e95705637ce8a3b55ed402112");
+    EXPECT_EQ(
+        NimboFunctions_DeviceId("Test Using Larger Than Block-Size Key - Hash Key First", std::string(80, '\xaa')),
+        "aa4ae5e15272d00e95705637ce8a3b55ed402112");
     const std::string machine = "0123456789abcdef0123456789abcdef";
     std::string one = NimboFunctions_DeviceId(machine, "Game One:1:2:3:4:5");
     std::string two = NimboFunctions_DeviceId(machine, "Game Two:1:2:3:4:5");

@@ -93,13 +93,17 @@ TEST_F(InputStateTest, KeySequencesThroughTheMerge)
 {
     using E = Event;
     const Sequence kKeys[] = {
-        {"press and release within one step", {{{E::Down, 65}, {E::Up, 65}}, {}}, 65,
+        {"press and release within one step",
+         {{{E::Down, 65}, {E::Up, 65}}, {}},
+         65,
          {{false, true, true}, {false, false, false}}},
         {"held with auto-repeat: pressed once, down every step",
-         {{{E::Down, 65}}, {{E::Repeat, 65}}, {{E::Repeat, 65}}, {{E::Up, 65}}}, 65,
+         {{{E::Down, 65}}, {{E::Repeat, 65}}, {{E::Repeat, 65}}, {{E::Up, 65}}},
+         65,
          {{true, true, false}, {true, false, false}, {true, false, false}, {false, false, true}}},
         {"pressed again after a release in the same step",
-         {{{E::Down, 65}}, {{E::Up, 65}, {E::Down, 65}}}, 65,
+         {{{E::Down, 65}}, {{E::Up, 65}, {E::Down, 65}}},
+         65,
          {{true, true, false}, {true, true, true}}},
         {"a key mapped elsewhere is recorded as its target", {{{E::Down, 66}}}, 90, {{true, true, false}}},
         {"codes outside the table are ignored", {{{E::Down, 300}, {E::Down, -4}}}, 44, {{false, false, false}}},
@@ -127,12 +131,15 @@ TEST_F(InputStateTest, ButtonSequencesThroughTheMerge)
     const Sequence kButtons[] = {
         // The release clears the pending press: a click between two steps
         // is released only.
-        {"click within one step", {{{E::ButtonDown, 1}, {E::ButtonUp, 1}}, {}}, 1,
+        {"click within one step",
+         {{{E::ButtonDown, 1}, {E::ButtonUp, 1}}, {}},
+         1,
          {{false, false, true}, {false, false, false}}},
-        {"held over steps", {{{E::ButtonDown, 2}}, {}, {{E::ButtonUp, 2}}}, 2,
+        {"held over steps",
+         {{{E::ButtonDown, 2}}, {}, {{E::ButtonUp, 2}}},
+         2,
          {{true, true, false}, {true, false, false}, {false, false, true}}},
-        {"buttons outside 1..3 are ignored", {{{E::ButtonDown, 4}, {E::ButtonDown, 0}}}, 1,
-         {{false, false, false}}},
+        {"buttons outside 1..3 are ignored", {{{E::ButtonDown, 4}, {E::ButtonDown, 0}}}, 1, {{false, false, false}}},
     };
     for (const Sequence& sequence : kButtons) {
         SCOPED_TRACE(sequence.name);
@@ -336,7 +343,7 @@ TEST_F(InputStateTest, SettersKeepToTheirRanges)
     IO_SetKeyMap(300, 5);
     EXPECT_EQ(IO_GetKeyMap(300), 300);
     IO_SetKeyMap(10, 500);
-    IO_OnKeyDown(10, 0, false); // mapped outside the table: ignored
+    IO_OnKeyDown(10, 0, false);  // mapped outside the table: ignored
     IO_Update();
     EXPECT_FALSE(IO_KeyCheck(1));
     IO_ResetKeyMap();
@@ -360,6 +367,6 @@ TEST_F(InputStateTest, MousePositionAndPointer)
     EXPECT_EQ(IO_GetRawMouseX(10), 0);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace iotest

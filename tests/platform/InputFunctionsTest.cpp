@@ -111,7 +111,7 @@ TEST_F(InputFunctionsTest, FewerArgumentsThanTakenChangeNothing)
 {
     IO_OnKeyDown('Q', 0, false);
     IO_Update();
-    const char* const kTaking[] = {"keyboard_check", "keyboard_check_pressed", "keyboard_get_map",
+    const char* const kTaking[] = {"keyboard_check",     "keyboard_check_pressed",    "keyboard_get_map",
                                    "mouse_check_button", "device_mouse_check_button", "device_mouse_x"};
     for (const char* name : kTaking)
         EXPECT_EQ(CallBuiltin(name, {}, 0), -99) << name;
@@ -187,6 +187,6 @@ TEST_F(InputWaitTest, WaitsEndOnAKeyAButtonOrAQuit)
     EXPECT_TRUE(QuitReceived);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace input_functions_test

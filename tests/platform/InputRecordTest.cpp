@@ -108,7 +108,7 @@ TEST_F(InputRecordTest, FrameLayout)
     state.currentKey = 77;
     state.keyDown[65] = 1;
     state.keyReleased[66] = 1;
-    state.keyPressed[67] = 5; // any value but 0 is set
+    state.keyPressed[67] = 5;  // any value but 0 is set
     state.lastButton[9] = 3;
     state.currentButton[1] = 2;
     state.buttonDown[1][2] = 1;
@@ -131,10 +131,9 @@ TEST_F(InputRecordTest, FrameLayout)
                             {3018, -7},         {3022, 8},  {3026, 100},    {3030, -200}};
     for (const Field& field : kWords)
         EXPECT_EQ(I32At(frame, field.at), field.value) << "at " << field.at;
-    const Field kBytes[] = {{0, 0xFE},        {1, 0xFF},         {2, 0x3A},         {3, 0x26},
-                            {2060 + 65, 1},   {2316 + 66, 1},    {2572 + 67, 1},    {2908 + 5, 1},
-                            {2938 + 0, 1},    {2968 + 29, 1},    {2998 + 3, 1},     {3008 + 9, 1},
-                            {2060 + 66, 0},   {2908 + 4, 0}};
+    const Field kBytes[] = {{0, 0xFE},      {1, 0xFF},      {2, 0x3A},      {3, 0x26},     {2060 + 65, 1},
+                            {2316 + 66, 1}, {2572 + 67, 1}, {2908 + 5, 1},  {2938 + 0, 1}, {2968 + 29, 1},
+                            {2998 + 3, 1},  {3008 + 9, 1},  {2060 + 66, 0}, {2908 + 4, 0}};
     for (const Field& field : kBytes)
         EXPECT_EQ(frame[field.at], field.value) << "at " << field.at;
 
@@ -311,6 +310,6 @@ TEST_F(InputRecordTest, PlayedPositionsAreHeldToAPlausibleRange)
     EXPECT_EQ(state.deviceX[0], 1 << 20);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace input_record_test

@@ -78,7 +78,7 @@ TEST(OSQueries, LanguageAndRegionComeFromTheLocale)
         {nullptr, "hsb_DE.UTF-8", "dsb", "DE"},      // the first of the two codes of one id
         {nullptr, "sr_RS@latin", "hr", "RS"},
         {nullptr, "gsw_CH", "gsw", "CH"},
-        {nullptr, "eo.UTF-8", "--", ""},             // not in the table
+        {nullptr, "eo.UTF-8", "--", ""},  // not in the table
         {nullptr, "C", "--", ""},
         {nullptr, nullptr, "--", ""},
     };
@@ -92,7 +92,7 @@ TEST(OSQueries, LanguageAndRegionComeFromTheLocale)
 
 TEST(OSQueries, VersionAndMachineIdAnswerOnLinux)
 {
-    utsname names {};
+    utsname names{};
     ASSERT_EQ(uname(&names), 0);
     int major = 0;
     int minor = 0;

@@ -96,8 +96,8 @@ TEST_F(ProcessEntryTest, AtSignNamesThatMustStay)
     fs::create_directories(work);
     const fs::path outside = m_dir / "outside";
     fs::create_directories(outside);
-    const char* refused[] = {"..@..@x", "..@x", "a@..@..@..@x", "@rooted", "trailing@", "a@@b", "a@.@b", ".@x",
-                             ".hidden@x"};
+    const char* refused[] = {"..@..@x", "..@x",  "a@..@..@..@x", "@rooted",  "trailing@",
+                             "a@@b",    "a@.@b", ".@x",          ".hidden@x"};
     for (const char* name : refused)
         Touch(work / name);
     Touch(work / "readonly@x");
@@ -208,11 +208,8 @@ TEST_F(ProcessEntryTest, GameDirectoryOfTheGameFile)
         const char* folder;
     };
     const Case cases[] = {
-        {"/games/demo/data.win", "/games/demo/"},
-        {"/data.win", "/"},
-        {"data.win", "./"},
-        {"rel/dir/game.win", "rel/dir/"},
-        {"/trailing/", "/trailing/"},
+        {"/games/demo/data.win", "/games/demo/"}, {"/data.win", "/"},           {"data.win", "./"},
+        {"rel/dir/game.win", "rel/dir/"},         {"/trailing/", "/trailing/"},
     };
     for (const Case& c : cases) {
         ProcessEntry_ClearGamePaths();
@@ -258,8 +255,8 @@ TEST_F(ProcessEntryTest, AbsolutePathsAreNormalisedAsText)
         const char* absolute;
     };
     const Case cases[] = {
-        {"/a/./b/../c", "/a/c"}, {"/../../x", "/x"}, {"//a//b/", "/a/b"},
-        {"/", "/"},              {"/a/..", "/"},     {"/a/b/..c/...", "/a/b/..c/..."},
+        {"/a/./b/../c", "/a/c"},          {"/../../x", "/x"}, {"//a//b/", "/a/b"}, {"/", "/"}, {"/a/..", "/"},
+        {"/a/b/..c/...", "/a/b/..c/..."},
     };
     for (const Case& c : cases) {
         char* absolute = HostPath_Absolute(c.path);
@@ -313,7 +310,7 @@ TEST_F(SavePrefixTest, EmptyUntilTheGameHasAName)
 TEST_F(SavePrefixTest, FolderAndSafeName)
 {
     struct Case {
-        const char* dataHome; // null: unset
+        const char* dataHome;  // null: unset
         const char* home;
         const char* name;
         const char* prefix;
@@ -352,4 +349,4 @@ TEST_F(SavePrefixTest, FolderAndSafeName)
     }
 }
 
-} // namespace
+}  // namespace

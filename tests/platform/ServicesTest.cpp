@@ -116,7 +116,8 @@ TEST_F(ServicesTest, TheErrorReportNamesEventObjectRoomAndTimeLineThroughTheServ
     CurrentEventContext = {2, 3, 11, nullptr, false};
 
     ReportRuntimeError("broken", false);
-    const std::string context = "ERROR in\naction number 1\nof Alarm Event for alarm 11\nfor object oShip:\n\n\nbroken\n";
+    const std::string context =
+        "ERROR in\naction number 1\nof Alarm Event for alarm 11\nfor object oShip:\n\n\nbroken\n";
     EXPECT_NE(errors.Report().find(context), std::string::npos) << errors.Report();
 
     CurrentEventContext = {0, 4, 0, nullptr, false};

@@ -225,11 +225,16 @@ TEST_F(SteamTest, WithoutAnApplicationIdNothingStartsAndEveryBuiltinAnswersOff)
     const struct {
         const char* name;
         double off;
-    } kOff[] = {{"steam_activate_overlay_browser", 0}, {"steam_get_user_persona_name", 0},
-                {"steam_reset_all_stats", 0},          {"steam_ugc_start_item_update", 0},
-                {"steam_get_app_id", -1},              {"steam_set_achievement", -1},
-                {"steam_upload_score", -1},            {"steam_ugc_create_query_all", -1},
-                {"steam_activate_overlay", -1},        {"steam_is_screenshot_requested", -1}};
+    } kOff[] = {{"steam_activate_overlay_browser", 0},
+                {"steam_get_user_persona_name", 0},
+                {"steam_reset_all_stats", 0},
+                {"steam_ugc_start_item_update", 0},
+                {"steam_get_app_id", -1},
+                {"steam_set_achievement", -1},
+                {"steam_upload_score", -1},
+                {"steam_ugc_create_query_all", -1},
+                {"steam_activate_overlay", -1},
+                {"steam_is_screenshot_requested", -1}};
     for (const auto& row : kOff)
         EXPECT_EQ(Number(row.name, {1, 2, 3, 4}), row.off) << row.name;
     Steam_Tick();
@@ -286,19 +291,18 @@ TEST_F(SteamTest, AStartRunsTheModulesInOrderAndTheShutdownPrintsItsNineLines)
 {
     m_fake = std::make_unique<FakeStore>(m_folder);
     Steam_Init();
-    const std::string expected =
-        "Steam_Init\n"
-        "Steam - SteamAPI_InitSafe\n"
-        "Steam - SteamClient()->SetWarningMessageHook()\n"
-        "Steam - Steam_UserStats_Init()\n"
-        "Steam - Steam_RemoteStorage_Init()\n"
-        "Steam - Steam_Screenshots_Init()\n"
-        "Steam - Steam_Friends_Init()\n"
-        "Steam - Steam_UGC_Init()\n"
-        "Logged in steam user id 76561197971525103\n"
-        "Found 0 subscribed items\n"
-        "g_bSteamInitialised being set to trueSteam_Init\n"
-        "LoadSteamLib and _steamInit both ok\n";
+    const std::string expected = "Steam_Init\n"
+                                 "Steam - SteamAPI_InitSafe\n"
+                                 "Steam - SteamClient()->SetWarningMessageHook()\n"
+                                 "Steam - Steam_UserStats_Init()\n"
+                                 "Steam - Steam_RemoteStorage_Init()\n"
+                                 "Steam - Steam_Screenshots_Init()\n"
+                                 "Steam - Steam_Friends_Init()\n"
+                                 "Steam - Steam_UGC_Init()\n"
+                                 "Logged in steam user id 76561197971525103\n"
+                                 "Found 0 subscribed items\n"
+                                 "g_bSteamInitialised being set to trueSteam_Init\n"
+                                 "LoadSteamLib and _steamInit both ok\n";
     EXPECT_NE(m_console.text.find(expected), std::string::npos) << m_console.text;
     EXPECT_EQ(Number("steam_initialised"), 1);
     EXPECT_EQ(m_fake->Count("RequestCurrentStats"), 1);
@@ -310,9 +314,8 @@ TEST_F(SteamTest, AStartRunsTheModulesInOrderAndTheShutdownPrintsItsNineLines)
     m_console.text.clear();
     const int64_t before = s_clock;
     Steam_Shutdown();
-    EXPECT_EQ(m_console.text,
-              "Steam_Shutdown1\nSteam_Shutdown2\nSteam_Shutdown3\nSteam_Shutdown4\nSteam_Shutdown5\n"
-              "Steam_Shutdown6\nSteam_Shutdown7\nSteam_Shutdown8\nSteam_Shutdown9\n");
+    EXPECT_EQ(m_console.text, "Steam_Shutdown1\nSteam_Shutdown2\nSteam_Shutdown3\nSteam_Shutdown4\nSteam_Shutdown5\n"
+                              "Steam_Shutdown6\nSteam_Shutdown7\nSteam_Shutdown8\nSteam_Shutdown9\n");
     EXPECT_GE(s_clock - before, 1000000);
     EXPECT_FALSE(Steam_IsInitialised());
     EXPECT_EQ(m_fake->Count("Shutdown"), 1);
@@ -645,7 +648,8 @@ TEST_F(SteamTest, ItemRequestsAnswerWithEventsUnderTheirIds)
     for (size_t i = 0; i < 4; ++i) {
         json_object* event = Parse(events[i]);
         EXPECT_EQ(Field(event, "event_type"), kEvents[i].type);
-        EXPECT_EQ(Field(event, "id"), kEvents[i].id < 0 ? "<missing>" : std::to_string(static_cast<int>(kEvents[i].id)));
+        EXPECT_EQ(Field(event, "id"),
+                  kEvents[i].id < 0 ? "<missing>" : std::to_string(static_cast<int>(kEvents[i].id)));
         EXPECT_EQ(Field(event, "result"), kEvents[i].result) << kEvents[i].type;
         EXPECT_EQ(Field(event, kEvents[i].extraKey), kEvents[i].extra) << kEvents[i].type;
         json_object_put(event);
@@ -683,8 +687,7 @@ TEST_F(SteamTest, ProgressInstallAndUpdateInfoFillTheGivenMaps)
     fake.installFolder[8] = m_folder + "/items/8/old.bin";
     fake.itemState[8] = 2 | 4;
     EXPECT_EQ(Number("steam_ugc_get_item_install_info", {Arg::Int64(8), static_cast<double>(map)}), 1);
-    EXPECT_NE(m_console.text.find("Adding Workshop Item to whitelist: " + m_folder + "/items/8/\n"),
-              std::string::npos)
+    EXPECT_NE(m_console.text.find("Adding Workshop Item to whitelist: " + m_folder + "/items/8/\n"), std::string::npos)
         << m_console.text;
     // The prefix admits the item's folder and nothing beside it.
     EXPECT_TRUE(FileWhitelist_Match(&SaveWhitelist, (m_folder + "/items/8/a.txt").c_str()));

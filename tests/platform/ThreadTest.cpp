@@ -75,10 +75,10 @@ TEST(ThreadTest, RefusedStartLeavesTheError)
     Thread_SetCreateRoutine(nullptr);
     EXPECT_FALSE(thread.running.load());
     EXPECT_EQ(thread.lastError, EAGAIN);
-    thread.Join(); // nothing to wait for
+    thread.Join();  // nothing to wait for
     EXPECT_EQ(seen.marker, -1);
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace thread_test

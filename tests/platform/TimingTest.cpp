@@ -71,23 +71,23 @@ TEST_F(TimingWaitTest, SleepsToTheMarginThenNapsAndSpinsToTheDeadline)
         int64_t wait;
         int margin;
         int64_t lateness;
-        int64_t sleep; // the timer's sleep to the margin (0: none)
-        int naps;      // 1 ms naps after it
-        int64_t waited; // clock at the end less the clock before the call
+        int64_t sleep;   // the timer's sleep to the margin (0: none)
+        int naps;        // 1 ms naps after it
+        int64_t waited;  // clock at the end less the clock before the call
     };
     const Case cases[] = {
-        {16666, 10, 0, 6, 10, 16680},       // 6 ms timer, then 10 naps within the margin
-        {10000, 10, 0, 0, 9, 10010},        // no timer: all of it napping
-        {9999, 10, 0, 0, 9, 10010},         //
-        {16666, 0, 0, 16, 0, 16680},        // margin 0: the timer nearly all the way, spun
-        {16666, 0, 900, 16, 0, 16930},      // a late timer: done at the next reading
-        {25000, 2, 0, 23, 1, 25010},        // a short margin: one nap
-        {20000, -5, 0, 20, 0, 20030},       // a negative margin never sleeps past the deadline
-        {5000000, 10, 0, 2990, 9, 3000010}, // held at 3 seconds
-        {3000000, 10, 0, 2990, 9, 3000010}, //
-        {2999999, 10, 0, 2989, 10, 3000010}, //
-        {1200, 10, 0, 0, 1, 1210},          // one nap to the spin
-        {900, 10, 0, 0, 0, 910},            // a wait inside the spin: one pump
+        {16666, 10, 0, 6, 10, 16680},         // 6 ms timer, then 10 naps within the margin
+        {10000, 10, 0, 0, 9, 10010},          // no timer: all of it napping
+        {9999, 10, 0, 0, 9, 10010},           //
+        {16666, 0, 0, 16, 0, 16680},          // margin 0: the timer nearly all the way, spun
+        {16666, 0, 900, 16, 0, 16930},        // a late timer: done at the next reading
+        {25000, 2, 0, 23, 1, 25010},          // a short margin: one nap
+        {20000, -5, 0, 20, 0, 20030},         // a negative margin never sleeps past the deadline
+        {5000000, 10, 0, 2990, 9, 3000010},   // held at 3 seconds
+        {3000000, 10, 0, 2990, 9, 3000010},   //
+        {2999999, 10, 0, 2989, 10, 3000010},  //
+        {1200, 10, 0, 0, 1, 1210},            // one nap to the spin
+        {900, 10, 0, 0, 0, 910},              // a wait inside the spin: one pump
     };
     for (const Case& c : cases) {
         SetUp();
@@ -147,7 +147,7 @@ TEST_F(TimingWaitTest, FrameTimerWithARateStepsOneFrameEachUpdate)
     CFrameTimer timer;
     timer.SetFPS(30.0);
     EXPECT_EQ(timer.LastTime(), 1000000);
-    SteppedClock::now += 123456; // the real clock does not matter
+    SteppedClock::now += 123456;  // the real clock does not matter
     for (int i = 1; i <= 3; ++i) {
         timer.Update();
         EXPECT_EQ(timer.LastTime(), 1000000 + 33333 * i);
@@ -173,7 +173,7 @@ TEST_F(TimingWaitTest, FrameTimerFollowingTheClock)
     timer.SetFPS(0.0);
     EXPECT_EQ(timer.LastTime(), 0);
     EXPECT_EQ(timer.GetFPS(), 30.0);
-    timer.Update(); // from 0 to the clock
+    timer.Update();  // from 0 to the clock
     SteppedClock::now += 20000;
     timer.Update();
     EXPECT_EQ(timer.Delta(), 20000);
@@ -206,4 +206,4 @@ TEST(TimingClockTest, StartsAtInitAndNeverGoesBack)
     }
 }
 
-} // namespace
+}  // namespace

@@ -34,4 +34,4 @@ TEST(TouchTest, TheRingKeepsTheNewest63SamplesWithTheirVelocities)
     EXPECT_EQ(fresh.history[fresh.Newest()].vx, 0.0f);
 }
 
-} // namespace
+}  // namespace

@@ -237,7 +237,7 @@ TEST_F(VirtualKeyTest, PressesGoThroughTheGuiTransform)
     gui.offsetX = -20.0f;
     gui.offsetY = 0.0f;
     UseGui(gui);
-    IO_OnButtonDown(1, 22, 42); // GUI (21, 21)
+    IO_OnButtonDown(1, 22, 42);  // GUI (21, 21)
     Step();
     EXPECT_TRUE(IO_KeyPressed('G'));
 }
@@ -249,7 +249,7 @@ TEST_F(VirtualKeyTest, RoomEndFreesEveryKey)
     IO_OnButtonDown(1, 5, 5);
     Step();
     EXPECT_FALSE(IO_KeyPressed('R'));
-    VirtualKey_Delete(500); // ignored
+    VirtualKey_Delete(500);  // ignored
     EXPECT_EQ(VirtualKey_FindFree(), VirtualKey_Table());
 }
 
@@ -303,7 +303,7 @@ TEST_F(VirtualKeyTest, SavedSection)
     TestBuffer shorter;
     shorter.bytes.assign(saved.bytes.begin(), saved.bytes.begin() + 8 + 44);
     shorter.bytes[4] = 1;
-    shorter.bytes[8 + 2] = 77; // a forged id
+    shorter.bytes[8 + 2] = 77;  // a forged id
     AddKey(0, 0, 1, 1, 'Y');
     ASSERT_TRUE(VirtualKey_LoadState(&shorter));
     EXPECT_EQ(VirtualKey_Table()[0].id, 0);
@@ -311,7 +311,7 @@ TEST_F(VirtualKeyTest, SavedSection)
     EXPECT_EQ(VirtualKey_Table()[1].flags, 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -341,6 +341,6 @@ TEST_F(VirtualKeyTest, BuiltinsAddShowHideAndDeleteByHandle)
     BuiltinFunction_FreeAll();
 }
 
-} // namespace
+}  // namespace
 
 }  // namespace virtual_key_test

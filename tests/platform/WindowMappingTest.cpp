@@ -273,4 +273,4 @@ TEST(WindowMapping, ViewportRecords)
     WindowViewport_InitAll();
 }
 
-} // namespace
+}  // namespace

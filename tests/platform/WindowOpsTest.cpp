@@ -140,7 +140,7 @@ TEST_F(WindowOpsTest, SizeAndFullScreenRequests)
     int height = 0;
     Window_SetSize(0, 100);
     EXPECT_EQ(DisplayResetCountdown, 0);
-    Window_SetSize(320, 200); // the size it has
+    Window_SetSize(320, 200);  // the size it has
     EXPECT_EQ(DisplayResetCountdown, 0);
     Window_SetSize(400, 300);
     EXPECT_EQ(DisplayResetCountdown, 10);
@@ -212,4 +212,4 @@ TEST_F(WindowOpsTest, VisibleRectangles)
     MemFree(rects);
 }
 
-} // namespace
+}  // namespace

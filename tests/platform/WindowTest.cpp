@@ -118,12 +118,12 @@ TEST(WindowFitTest, RequestedSizeFittedToTheDisplay)
         int fittedWidth, fittedHeight;
     };
     const Case cases[] = {
-        {1920, 1080, 1280, 993, WINDOW_INFO_SCALE_TO_FIT, 1280, 720}, // narrowed, aspect kept
-        {1920, 1080, 1280, 993, 0, 1280, 993},                        // narrowed, then cut
-        {800, 600, 1280, 993, WINDOW_INFO_SCALE_TO_FIT, 800, 600},    // fits
-        {800, 1200, 1280, 900, WINDOW_INFO_SCALE_TO_FIT, 600, 900},   // too high, aspect kept
-        {800, 1200, 1280, 900, 0, 800, 900},                          //
-        {2560, 1600, 1280, 700, WINDOW_INFO_SCALE_TO_FIT, 1120, 700}, // both in turn
+        {1920, 1080, 1280, 993, WINDOW_INFO_SCALE_TO_FIT, 1280, 720},  // narrowed, aspect kept
+        {1920, 1080, 1280, 993, 0, 1280, 993},                         // narrowed, then cut
+        {800, 600, 1280, 993, WINDOW_INFO_SCALE_TO_FIT, 800, 600},     // fits
+        {800, 1200, 1280, 900, WINDOW_INFO_SCALE_TO_FIT, 600, 900},    // too high, aspect kept
+        {800, 1200, 1280, 900, 0, 800, 900},                           //
+        {2560, 1600, 1280, 700, WINDOW_INFO_SCALE_TO_FIT, 1120, 700},  // both in turn
     };
     for (const Case& c : cases) {
         const WindowSize size = Window_FitToScreen(c.width, c.height, c.screenWidth, c.availableHeight, c.flags);
@@ -172,7 +172,7 @@ TEST_F(WindowTest, LargeRequestFitsTheDisplay)
     HostWindow_GetClientSize(MainWindow.handle, &width, &height);
     EXPECT_EQ(width, area.width);
     EXPECT_EQ(height, area.usableHeight);
-    EXPECT_EQ(MainWindow.cursorKind, -1); // the show-cursor flag is clear
+    EXPECT_EQ(MainWindow.cursorKind, -1);  // the show-cursor flag is clear
 }
 
 TEST_F(WindowTest, FocusChangesClearInput)
@@ -269,7 +269,10 @@ TEST_F(WindowTest, TypedTextArrivesAsUtf16Units)
     SDL_Event event{};
     event.type = SDL_TEXTINPUT;
     event.text.windowID = WindowId();
-    SDL_strlcpy(event.text.text, "a\xc3\xa9\xf0\x9f\x98\x80\xff" "b", sizeof event.text.text);
+    SDL_strlcpy(event.text.text,
+                "a\xc3\xa9\xf0\x9f\x98\x80\xff"
+                "b",
+                sizeof event.text.text);
     SDL_PushEvent(&event);
     EXPECT_EQ(Pump(), (Strings{"char 97", "char 233", "char 55357", "char 56832", "char 98"}));
 }
@@ -325,8 +328,8 @@ TEST_F(WindowTest, MouseCaptureFollowsHeldButtons)
         {true, SDL_BUTTON_RIGHT, -5, 30, {"press 2"}, 2},
         {false, SDL_BUTTON_LEFT, 10, 20, {"release 1"}, 1},
         {false, SDL_BUTTON_RIGHT, 10, 20, {"release 2"}, 0},
-        {false, SDL_BUTTON_MIDDLE, 10, 20, {"release 3"}, 0}, // an up without a down
-        {true, SDL_BUTTON_X1, 10, 20, {}, 0},                 // not a button the game knows
+        {false, SDL_BUTTON_MIDDLE, 10, 20, {"release 3"}, 0},  // an up without a down
+        {true, SDL_BUTTON_X1, 10, 20, {}, 0},                  // not a button the game knows
     };
     for (const Case& c : cases) {
         PushButton(c.down, c.button, c.x, c.y);
@@ -406,4 +409,4 @@ TEST_F(WindowTest, OnlyTheMainThreadPumps)
     EXPECT_EQ(Pump(), (Strings{"clear input"}));
 }
 
-} // namespace
+}  // namespace

@@ -152,4 +152,4 @@ TEST_F(BuiltinShaderTest, ClearOfTheWholeTargetAndOfAViewportGiveTheSameColour)
     EXPECT_EQ(PixelAt(ScreenCopy(), 0, 0), kRed);
 }
 
-} // namespace
+}  // namespace

@@ -31,8 +31,7 @@ constexpr uint32_t kDisplayBlack = 0xFF000000u;
 void Clear(HostGpuTexture* target, uint32_t colour)
 {
     const float rgba[4] = {static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>(colour >> 8 & 0xFF) / 255.0f,
-                           static_cast<float>(colour >> 16 & 0xFF) / 255.0f,
-                           static_cast<float>(colour >> 24) / 255.0f};
+                           static_cast<float>(colour >> 16 & 0xFF) / 255.0f, static_cast<float>(colour >> 24) / 255.0f};
     HostGpu_ClearRenderTarget(GR_D3D_Device, target, rgba);
 }
 
@@ -123,19 +122,16 @@ TEST_F(DisplayTest, ClearCoversTheWholeTargetWhateverScissorAndWriteMaskSay)
 struct WindingCase {
     const char* name;
     bool clockwiseOnScreen;
-    int cullMode; // render state 8: 0 none, 1 front, 2 back
+    int cullMode;  // render state 8: 0 none, 1 front, 2 back
     bool drawn;
 };
 
 TEST_F(DisplayTest, TriangleWindingOnScreenDecidesCulling)
 {
     const WindingCase cases[] = {
-        {"clockwise, no culling", true, 0, true},
-        {"anticlockwise, no culling", false, 0, true},
-        {"clockwise, back faces culled", true, 2, true},
-        {"anticlockwise, back faces culled", false, 2, false},
-        {"clockwise, front faces culled", true, 1, false},
-        {"anticlockwise, front faces culled", false, 1, true},
+        {"clockwise, no culling", true, 0, true},          {"anticlockwise, no culling", false, 0, true},
+        {"clockwise, back faces culled", true, 2, true},   {"anticlockwise, back faces culled", false, 2, false},
+        {"clockwise, front faces culled", true, 1, false}, {"anticlockwise, front faces culled", false, 1, true},
     };
     ColourPipeline pipeline;
     ASSERT_TRUE(pipeline.Ready());
@@ -151,7 +147,8 @@ TEST_F(DisplayTest, TriangleWindingOnScreenDecidesCulling)
         GPUState_SetRenderState(RS_CULLMODE, c.cullMode);
         // Top left, top right, then the middle of the left edge: clockwise
         // as seen on the screen, where y grows downwards.
-        std::vector<ColourPipeline::Vertex> triangle = {{-1, 1, kDisplayRed}, {1, 1, kDisplayRed}, {-1, 0, kDisplayRed}};
+        std::vector<ColourPipeline::Vertex> triangle = {
+            {-1, 1, kDisplayRed}, {1, 1, kDisplayRed}, {-1, 0, kDisplayRed}};
         if (!c.clockwiseOnScreen)
             std::swap(triangle[1], triangle[2]);
         ASSERT_TRUE(pipeline.Draw(4, triangle));
@@ -172,7 +169,8 @@ TEST_F(DisplayTest, RenderTargetTextureDrawnIntoReadsBackTopRowsFirst)
     GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0);
     Clear(target->d3d->texture, kDisplayBlack);
     // The upper half of clip space is the top of the target.
-    ASSERT_TRUE(pipeline.Draw(5, {{-1, 1, kDisplayBlue}, {1, 1, kDisplayBlue}, {-1, 0, kDisplayBlue}, {1, 0, kDisplayBlue}}));
+    ASSERT_TRUE(
+        pipeline.Draw(5, {{-1, 1, kDisplayBlue}, {1, 1, kDisplayBlue}, {-1, 0, kDisplayBlue}, {1, 0, kDisplayBlue}}));
     RenderTarget_Pop();
     const std::vector<uint32_t> pixels = ReadBack(target->d3d->texture, 0, 0, 16, 8);
     for (int y = 0; y < 8; ++y)
@@ -181,7 +179,8 @@ TEST_F(DisplayTest, RenderTargetTextureDrawnIntoReadsBackTopRowsFirst)
     ASSERT_TRUE(RenderTarget_Set(0, target));
     Clear(target->d3d->texture, kDisplayBlack);
     Graphics_SetD3DViewport(8, 0, 8, 8);
-    ASSERT_TRUE(pipeline.Draw(5, {{-1, 1, kDisplayGreen}, {1, 1, kDisplayGreen}, {-1, -1, kDisplayGreen}, {1, -1, kDisplayGreen}}));
+    ASSERT_TRUE(pipeline.Draw(
+        5, {{-1, 1, kDisplayGreen}, {1, 1, kDisplayGreen}, {-1, -1, kDisplayGreen}, {1, -1, kDisplayGreen}}));
     RenderTarget_Set(0, nullptr);
     EXPECT_EQ(PixelAt(target->d3d->texture, 7, 4), kDisplayBlack);
     EXPECT_EQ(PixelAt(target->d3d->texture, 8, 4), kDisplayGreen);
@@ -225,14 +224,19 @@ TEST_F(DisplayTest, ABackBufferSmallerThanTheScreenCopyIsShownOverTheWholeWindow
     Graphics_SetBackbufferSize(32, 24);
     ASSERT_TRUE(End_Frame(true));
     HostGpuTexture* back = Display_GetBackBuffer();
-    ExpectPixels(back, {{0, 0, kDisplayBlue}, {30, 22, kDisplayBlue}, {34, 26, kDisplayGreen}, {63, 47, kDisplayGreen}});
+    ExpectPixels(back,
+                 {{0, 0, kDisplayBlue}, {30, 22, kDisplayBlue}, {34, 26, kDisplayGreen}, {63, 47, kDisplayGreen}});
 
     // Back at the screen copy's size, the whole screen copy is shown again.
     Graphics_SetBackbufferSize(kWidth, kHeight);
     ASSERT_TRUE(Start_Frame());
     PaintQuarters(ScreenCopy(), 32, 24);
     ASSERT_TRUE(End_Frame(true));
-    ExpectPixels(back, {{15, 11, kDisplayBlue}, {16, 0, kDisplayRed}, {16, 12, kDisplayGreen}, {32, 24, kDisplayRed}, {63, 47, kDisplayRed}});
+    ExpectPixels(back, {{15, 11, kDisplayBlue},
+                        {16, 0, kDisplayRed},
+                        {16, 12, kDisplayGreen},
+                        {32, 24, kDisplayRed},
+                        {63, 47, kDisplayRed}});
 }
 
 // A window made smaller waits some frames for its swap chain's resize:
@@ -253,8 +257,12 @@ TEST_F(DisplayTest, AWindowShrunkBeforeItsSwapChainShowsTheWholeFrame)
     PaintQuarters(ScreenCopy(), kWidth, kHeight);
     ASSERT_TRUE(End_Frame(true));
     // The buffer reads back what the window's drawing area holds.
-    ExpectPixels(Display_GetBackBuffer(), {{0, 0, kDisplayBlue}, {14, 10, kDisplayBlue}, {17, 2, kDisplayRed}, {2, 13, kDisplayRed},
-                                           {17, 13, kDisplayGreen}, {31, 23, kDisplayGreen}});
+    ExpectPixels(Display_GetBackBuffer(), {{0, 0, kDisplayBlue},
+                                           {14, 10, kDisplayBlue},
+                                           {17, 2, kDisplayRed},
+                                           {2, 13, kDisplayRed},
+                                           {17, 13, kDisplayGreen},
+                                           {31, 23, kDisplayGreen}});
     HostWindow_SetClientSize(window, kWidth, kHeight, false);
 }
 
@@ -314,7 +322,8 @@ TEST_F(DisplayTest, DepthTestedFrameDrawsAlikeInTheWindowAndOffScreen)
             int x, y;
             uint32_t colour;
         };
-        const Pixel pixels[] = {{4, 4, kDisplayBlue}, {2, 22, kDisplayGreen}, {12, 12, kDisplayGreen}, {20, 12, kDisplayGreen}, {28, 12, kDisplayRed}, {20, 4, kDisplayRed}};
+        const Pixel pixels[] = {{4, 4, kDisplayBlue},    {2, 22, kDisplayGreen}, {12, 12, kDisplayGreen},
+                                {20, 12, kDisplayGreen}, {28, 12, kDisplayRed},  {20, 4, kDisplayRed}};
         const int scale = kWidth / c.backWidth;
         for (const Pixel& p : pixels) {
             EXPECT_EQ(PixelAt(ScreenCopy(), p.x, p.y), p.colour) << p.x << ", " << p.y;
@@ -434,7 +443,7 @@ TEST_F(DisplayTest, FailedDeviceCallsAreReportedAndSuccessesAreNot)
               "/Display.cpp\n");
 }
 
-} // namespace
+}  // namespace
 
 TEST(DisplayModeTest, ASetterChangesOnlyTheValuesItIsGiven)
 {
@@ -444,11 +453,11 @@ TEST(DisplayModeTest, ASetterChangesOnlyTheValuesItIsGiven)
         HostDisplayMode wanted;
     };
     const Case cases[] = {
-        {0, 0, 75, -1, {1920, 1080, 75, 32}},       // the frequency alone
-        {800, 600, 0, 0, {800, 600, 60, 32}},       // the size alone
-        {-1, -1, -1, 16, {1920, 1080, 60, 16}},     // the depth alone
-        {640, 480, 85, 16, {640, 480, 85, 16}},     // everything
-        {0, 0, 0, 0, {1920, 1080, 60, 32}},         // nothing: the current mode
+        {0, 0, 75, -1, {1920, 1080, 75, 32}},    // the frequency alone
+        {800, 600, 0, 0, {800, 600, 60, 32}},    // the size alone
+        {-1, -1, -1, 16, {1920, 1080, 60, 16}},  // the depth alone
+        {640, 480, 85, 16, {640, 480, 85, 16}},  // everything
+        {0, 0, 0, 0, {1920, 1080, 60, 32}},      // nothing: the current mode
     };
     for (const Case& c : cases) {
         const HostDisplayMode mode = Display_ModeWithChanges(current, c.width, c.height, c.frequency, c.bits);

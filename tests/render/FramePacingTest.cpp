@@ -56,7 +56,7 @@ TEST_F(FramePacingTest, SyncIntervalFollowsTheRatioOfRefreshToGameRate)
         int fps;
         bool vsync;
         int interval;
-        int64_t loopWait; // with 5 ms spent since the last frame
+        int64_t loopWait;  // with 5 ms spent since the last frame
     } table[] = {
         {60.0f, 60, false, 1, 0},
         {60.0f, 30, false, 2, 0},
@@ -124,7 +124,7 @@ TEST_F(FramePacingTest, PromptVerticalBlanksKeepVerticalBlankTiming)
     const int64_t start = g_now;
     for (int frame = 0; frame < 120; ++frame) {
         Display_WaitFrame();
-        g_now += 1000; // the frame's own work
+        g_now += 1000;  // the frame's own work
     }
     EXPECT_FALSE(FramePacing_HasFallenBack());
     EXPECT_EQ(capture.console.text, "");
@@ -169,4 +169,4 @@ TEST_F(FramePacingTest, AFrameDuringTheDisplayResetNeitherWaitsNorPresents)
     countdown = 0;
 }
 
-} // namespace
+}  // namespace

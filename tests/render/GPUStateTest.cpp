@@ -173,10 +173,10 @@ TEST_F(GPUStateTest, EngineValuesMapToDeviceValues)
     const struct {
         int32_t value, colour, alpha, comparison, stencil;
     } table[] = {
-        {0, 1, 1, 8, 1},   {1, 1, 1, 1, 1},   {2, 2, 2, 2, 2},    {3, 3, 5, 3, 3},    {4, 4, 6, 4, 4},
-        {5, 5, 5, 5, 5},   {6, 6, 6, 6, 6},   {7, 7, 7, 7, 7},    {8, 8, 8, 8, 8},    {9, 9, 7, 8, 1},
-        {10, 10, 8, 8, 1}, {11, 11, 11, 8, 1}, {12, 1, 1, 8, 1},  {13, 1, 1, 8, 1},  {14, 14, 14, 8, 1},
-        {15, 15, 15, 8, 1}, {16, 1, 1, 8, 1}, {-1, 1, 1, 8, 1},
+        {0, 1, 1, 8, 1},    {1, 1, 1, 1, 1},    {2, 2, 2, 2, 2},  {3, 3, 5, 3, 3},  {4, 4, 6, 4, 4},
+        {5, 5, 5, 5, 5},    {6, 6, 6, 6, 6},    {7, 7, 7, 7, 7},  {8, 8, 8, 8, 8},  {9, 9, 7, 8, 1},
+        {10, 10, 8, 8, 1},  {11, 11, 11, 8, 1}, {12, 1, 1, 8, 1}, {13, 1, 1, 8, 1}, {14, 14, 14, 8, 1},
+        {15, 15, 15, 8, 1}, {16, 1, 1, 8, 1},   {-1, 1, 1, 8, 1},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.value);
@@ -192,7 +192,7 @@ TEST_F(GPUStateTest, BlendModesReachTheScreen)
     const struct {
         const char* name;
         int mode;
-        int red, blue; // half-alpha red drawn over opaque blue
+        int red, blue;  // half-alpha red drawn over opaque blue
     } table[] = {
         {"normal", 0, 128, 127},
         {"add", 1, 128, 255},
@@ -307,4 +307,4 @@ TEST_F(GPUStateTest, DefaultProjectionMapsTheRegionOntoClipSpaceWithYDown)
     EXPECT_TRUE(Graphics_GetProjectionRecord().orthographic);
 }
 
-} // namespace
+}  // namespace

@@ -69,7 +69,7 @@ TEST_F(GPUTextureTest, FeatureLevelFollowsTheGLLimits)
 
 TEST_F(GPUTextureTest, BlobsAreReadByTheirFirstWordAndBoundedByTheirSize)
 {
-    const uint16_t rgb565[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF}; // red, green, blue, white
+    const uint16_t rgb565[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};  // red, green, blue, white
     std::vector<uint8_t> raw = RawBlob(2, 2, 1, rgb565, sizeof rgb565);
     GPUTextureInfo info{};
     GPUTexture* texture = GPUTexture_CreateFromBlob(raw.data(), static_cast<int>(raw.size()), &info);
@@ -95,10 +95,10 @@ TEST_F(GPUTextureTest, BoxFilterAveragesTheSquareOrThePairItCovers)
 {
     // 4x4 with one channel per row to tell the sources apart.
     const uint32_t square[16] = {
-        0x00000000, 0x00000004, 0x00000010, 0x00000011, //
-        0x00000008, 0x0000000C, 0x00000020, 0x00000021, //
-        0x10000000, 0x10000000, 0x000000FF, 0x000000FF, //
-        0x30000000, 0x30000001, 0x000000FF, 0x000000FE, //
+        0x00000000, 0x00000004, 0x00000010, 0x00000011,  //
+        0x00000008, 0x0000000C, 0x00000020, 0x00000021,  //
+        0x10000000, 0x10000000, 0x000000FF, 0x000000FF,  //
+        0x30000000, 0x30000001, 0x000000FF, 0x000000FE,  //
     };
     uint32_t level1[4];
     GPUTexture_BoxFilter(square, 4, 4, level1);
@@ -288,4 +288,4 @@ TEST_F(GPUTextureTest, TheProgramsTableHoldsItsEighteenImages)
     EmbeddedTextures_Set(nullptr, 0);
 }
 
-} // namespace
+}  // namespace

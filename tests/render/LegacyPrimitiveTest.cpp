@@ -183,4 +183,4 @@ TEST_F(LegacyPrimitiveTest, ShapeStepsAreClampedAndEllipsoidsDrawInBands)
     EXPECT_FALSE(Graphics_GetTextureRepeat()) << "the repeat flag comes back";
 }
 
-} // namespace
+}  // namespace

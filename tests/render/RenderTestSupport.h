@@ -125,17 +125,18 @@ class ColourPipeline {
 public:
     struct Vertex {
         float x, y;
-        uint32_t colour; // 0xAABBGGRR
+        uint32_t colour;  // 0xAABBGGRR
     };
 
     ColourPipeline()
     {
-        vertex = HostGpuShader_Create(GR_D3D_Device, HOSTGPU_VERTEX_STAGE,
-                                      "#version 330 core\n"
-                                      "in vec2 in_POSITION0;\n"
-                                      "in vec4 in_COLOR0;\n"
-                                      "out vec4 colour;\n"
-                                      "void main() { colour = in_COLOR0; gl_Position = vec4(in_POSITION0, 0.5, 1.0); }\n");
+        vertex =
+            HostGpuShader_Create(GR_D3D_Device, HOSTGPU_VERTEX_STAGE,
+                                 "#version 330 core\n"
+                                 "in vec2 in_POSITION0;\n"
+                                 "in vec4 in_COLOR0;\n"
+                                 "out vec4 colour;\n"
+                                 "void main() { colour = in_COLOR0; gl_Position = vec4(in_POSITION0, 0.5, 1.0); }\n");
         pixel = HostGpuShader_Create(GR_D3D_Device, HOSTGPU_PIXEL_STAGE,
                                      "#version 330 core\n"
                                      "in vec4 colour;\n"

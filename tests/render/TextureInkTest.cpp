@@ -28,7 +28,7 @@ namespace {
 
 struct Texel {
     int x, y;
-    uint32_t colour; // 0xAABBGGRR
+    uint32_t colour;  // 0xAABBGGRR
 };
 
 std::vector<uint32_t> Image(int width, int height, const std::vector<Texel>& texels)
@@ -137,8 +137,13 @@ TEST_F(TextureInkTest, InkedCellsJoinIntoRunsAndRunsOfTheSameSpanDownwards)
     // 32 x 24: cells 0 and 1 of rows 0 and 1 inked; cells 0, 2 and 3 of
     // row 2.
     const int id = Uploaded(32, 24,
-                            {{3, 3, 0xFF0000FFu}, {11, 3, 0xFF0000FFu}, {3, 11, 0xFF0000FFu}, {11, 11, 0xFF0000FFu},
-                             {27, 19, 0xFF0000FFu}, {2, 20, 0xFF0000FFu}, {19, 20, 0xFF0000FFu}});
+                            {{3, 3, 0xFF0000FFu},
+                             {11, 3, 0xFF0000FFu},
+                             {3, 11, 0xFF0000FFu},
+                             {11, 11, 0xFF0000FFu},
+                             {27, 19, 0xFF0000FFu},
+                             {2, 20, 0xFF0000FFu},
+                             {19, 20, 0xFF0000FFu}});
     GPUTexture* texture = Texture_GetGPUTexture(id);
     const std::vector<TextureInkRect> none = {};
     const struct {
@@ -146,8 +151,7 @@ TEST_F(TextureInkTest, InkedCellsJoinIntoRunsAndRunsOfTheSameSpanDownwards)
         int x, y, width, height, capacity;
         std::vector<TextureInkRect> rects;
     } kCases[] = {
-        {"the whole texture", 0, 0, 32, 24, 64,
-         {{0, 0, 16, 16}, {0, 16, 8, 24}, {16, 16, 32, 24}}},
+        {"the whole texture", 0, 0, 32, 24, 64, {{0, 0, 16, 16}, {0, 16, 8, 24}, {16, 16, 32, 24}}},
         {"a region within cells", 4, 2, 20, 20, 64, {{4, 2, 16, 16}, {4, 16, 8, 22}, {16, 16, 24, 22}}},
         {"a clear region", 16, 0, 16, 16, 64, none},
         {"more rectangles than room", 0, 0, 32, 24, 2, {{-1, -1, -1, -1}}},
@@ -168,7 +172,7 @@ TEST_F(TextureInkTest, AClearTexelIsInvisibleOnlyUnderBlendingThatKeepsTheTarget
     GPUTexture* texture = Texture_GetGPUTexture(id);
     const struct {
         const char* name;
-        int index; // a render state, or -1 - sampler kind of stage 0
+        int index;  // a render state, or -1 - sampler kind of stage 0
         int32_t value;
         bool invisible;
     } kCases[] = {
@@ -210,9 +214,14 @@ TEST_F(TextureInkTest, AClearTexelIsInvisibleOnlyUnderBlendingThatKeepsTheTarget
 TEST_F(TextureInkTest, TilesDrawnAsTheirInkedPartsGiveTheWholeTilesPixels)
 {
     const int page = Uploaded(64, 64,
-                              {{8, 16, 0xFFFFFFFFu}, {9, 16, 0x80FFFF00u}, {15, 23, 0x40FF00FFu},
-                               {16, 24, 0xFF00FFFFu}, {31, 31, 0xC0FFFFFFu}, {39, 47, 0x19FFFFFFu},
-                               {24, 40, 0xFF0000FFu}, {23, 40, 0x8000FF00u}});
+                              {{8, 16, 0xFFFFFFFFu},
+                               {9, 16, 0x80FFFF00u},
+                               {15, 23, 0x40FF00FFu},
+                               {16, 24, 0xFF00FFFFu},
+                               {31, 31, 0xC0FFFFFFu},
+                               {39, 47, 0x19FFFFFFu},
+                               {24, 40, 0xFF0000FFu},
+                               {23, 40, 0x8000FF00u}});
     TexturePageEntry star = {8, 16, 32, 32, 0, 0, 32, 32, 32, 32, static_cast<int16_t>(page)};
     const int background = Uploaded(64, 64, Pattern(64, 37, 11));
     TexturePageEntry backdrop = {0, 0, 64, 64, 0, 0, 64, 64, 64, 64, static_cast<int16_t>(background)};
@@ -229,8 +238,8 @@ TEST_F(TextureInkTest, TilesDrawnAsTheirInkedPartsGiveTheWholeTilesPixels)
             GPUState_SetRenderState(RS_STENCILENABLE, whole);
             const uint64_t before = VertexBuilder_GetStats().vertices;
             for (const float alpha : {1.0f, 0.5f}) {
-                ASSERT_TRUE(TexturePageEntry_DrawTiled(&star, 0, 0, offset, offset * 0.5f + 1.0f, 2, 2, true, true,
-                                                       0, 0, 0, 0, 0xFFFFFF, alpha));
+                ASSERT_TRUE(TexturePageEntry_DrawTiled(&star, 0, 0, offset, offset * 0.5f + 1.0f, 2, 2, true, true, 0,
+                                                       0, 0, 0, 0xFFFFFF, alpha));
             }
             vertices[whole] = VertexBuilder_GetStats().vertices - before;
             VertexBuilder_Flush();
@@ -262,7 +271,7 @@ TEST_F(TextureInkTest, BlendingMayGoOffOnlyWhenEveryTexelAndColourIsOpaqueAndThe
         const char* name;
         GPUTexture* texture;
         const uint32_t* colours;
-        int index; // a render state to set, or -1
+        int index;  // a render state to set, or -1
         int32_t value;
         bool applies;
     } kCases[] = {

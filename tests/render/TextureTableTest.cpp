@@ -149,7 +149,7 @@ TEST_F(TextureTableTest, HorizontalTilesCoverTheVisibleRegionFromLeftOfItsEdge)
 {
     const int page = Patterned(128, 16);
     TexturePageEntry entry = {0, 0, 100, 10, 0, 0, 100, 10, 100, 10, static_cast<int16_t>(page)};
-    Graphics_SetVisibleRegion(0.5f, 0.5f, 1023.0f, 47.0f, 0.0f); // left 0, right 1024
+    Graphics_SetVisibleRegion(0.5f, 0.5f, 1023.0f, 47.0f, 0.0f);  // left 0, right 1024
     const IntRect visible = Graphics_GetVisibleRegion();
     ASSERT_EQ(visible.right - visible.left, 1024);
     for (float x : {0.0f, 250.0f, -730.0f}) {
@@ -214,12 +214,34 @@ TEST_F(TextureTableTest, SmallAnglesAreIgnoredOnlyByTheScaledAndPartEmitters)
         bool (*draw)(int id, TexturePageEntry* entry, float angle);
         bool rotated;
     } const cases[] = {
-        {"texture scaled", [](int i, TexturePageEntry*, float a) { return Texture_DrawScaled(i, 0, 0, 0, 0, 100, 100, a, 0xFFFFFF, 1); }, false},
-        {"texture part", [](int i, TexturePageEntry*, float a) { return Texture_DrawPart(i, 0, 0, 8, 8, 0, 0, 100, 100, a, 0xFFFFFF, 1); }, false},
-        {"page scaled", [](int, TexturePageEntry* e, float a) { return TexturePageEntry_DrawScaled(e, 0, 0, 0, 0, 100, 100, a, 0xFFFFFF, 1); }, false},
-        {"page part", [](int, TexturePageEntry* e, float a) { return TexturePageEntry_DrawPart(e, 0, 0, 8, 8, 0, 0, 100, 100, a, 0xFFFFFF, 1); }, false},
-        {"texture general", [](int i, TexturePageEntry*, float a) { return Texture_DrawGeneral(i, 0, 0, 8, 8, 0, 0, 100, 100, a, 0, 0, 0, 0, 1); }, true},
-        {"page general", [](int, TexturePageEntry* e, float a) { return TexturePageEntry_DrawGeneral(e, 0, 0, 8, 8, 0, 0, 100, 100, a, 0, 0, 0, 0, 1); }, true},
+        {"texture scaled",
+         [](int i, TexturePageEntry*, float a) { return Texture_DrawScaled(i, 0, 0, 0, 0, 100, 100, a, 0xFFFFFF, 1); },
+         false},
+        {"texture part",
+         [](int i, TexturePageEntry*, float a) {
+             return Texture_DrawPart(i, 0, 0, 8, 8, 0, 0, 100, 100, a, 0xFFFFFF, 1);
+         },
+         false},
+        {"page scaled",
+         [](int, TexturePageEntry* e, float a) {
+             return TexturePageEntry_DrawScaled(e, 0, 0, 0, 0, 100, 100, a, 0xFFFFFF, 1);
+         },
+         false},
+        {"page part",
+         [](int, TexturePageEntry* e, float a) {
+             return TexturePageEntry_DrawPart(e, 0, 0, 8, 8, 0, 0, 100, 100, a, 0xFFFFFF, 1);
+         },
+         false},
+        {"texture general",
+         [](int i, TexturePageEntry*, float a) {
+             return Texture_DrawGeneral(i, 0, 0, 8, 8, 0, 0, 100, 100, a, 0, 0, 0, 0, 1);
+         },
+         true},
+        {"page general",
+         [](int, TexturePageEntry* e, float a) {
+             return TexturePageEntry_DrawGeneral(e, 0, 0, 8, 8, 0, 0, 100, 100, a, 0, 0, 0, 0, 1);
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,8 +284,8 @@ TEST_F(TextureTableTest, HandlesNameIdsAndRegisteredEntriesAndNothingElse)
     EXPECT_EQ(page.id, id);
     EXPECT_EQ(TextureHandle_Resolve(id).kind, TEXTURE_HANDLE_ID);
     EXPECT_EQ(TextureHandle_Resolve(-1).kind, TEXTURE_HANDLE_NONE);
-    const int64_t forged[] = {-2, Texture_Count(), handle + 100, TEXTURE_HANDLE_PAGE_TAG - 1,
-                              reinterpret_cast<intptr_t>(&entry), INT64_MIN};
+    const int64_t forged[] = {
+        -2, Texture_Count(), handle + 100, TEXTURE_HANDLE_PAGE_TAG - 1, reinterpret_cast<intptr_t>(&entry), INT64_MIN};
     for (int64_t value : forged)
         EXPECT_EQ(TextureHandle_Resolve(value).kind, TEXTURE_HANDLE_INVALID) << value;
     EXPECT_EQ(TextureHandle_ResolveReal(static_cast<double>(id) + 0.5).kind, TEXTURE_HANDLE_INVALID);
@@ -287,4 +309,4 @@ TEST_F(TextureTableTest, AlphaMapBecomesWhiteWithCoverageAsAlpha)
     EXPECT_EQ(entry->texture->pixels[entry->texture->width + 1], 0xFFFFFFFFu);
 }
 
-} // namespace
+}  // namespace

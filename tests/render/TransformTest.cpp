@@ -86,7 +86,7 @@ TEST(MatrixMaths, LookAtFromBehindTheOriginAlongZ)
 {
     const float eye[3] = {10, 20, -5};
     const float at[3] = {10, 20, 0};
-    const float up[3] = {0, 3, 0}; // not a unit vector
+    const float up[3] = {0, 3, 0};  // not a unit vector
     ExpectMatrix(Matrix_LookAt(eye, at, up), {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -10, -20, 5, 1}});
 }
 
@@ -205,4 +205,4 @@ TEST_F(TransformTest, LegacyProjectionsSetViewProjectionRecordAndCulling)
     EXPECT_EQ(Graphics_GetProjectionRecord().zFar, 32000);
 }
 
-} // namespace
+}  // namespace

@@ -99,12 +99,12 @@ TEST_F(VertexBatchTest, OnlyListsOfOneTextureFormatAndStateShareADraw)
         {"another texture", nullptr, PR_TRIANGLELIST, 24, true, 2},
         {"another format", nullptr, PR_TRIANGLELIST, 36, false, 2},
         {"another kind", nullptr, PR_LINELIST, 24, false, 2},
-        {"a render state changed", [](int) { GPUState_SetRenderState(RS_ALPHABLENDENABLE, 1); }, PR_TRIANGLELIST,
-         24, false, 2},
+        {"a render state changed", [](int) { GPUState_SetRenderState(RS_ALPHABLENDENABLE, 1); }, PR_TRIANGLELIST, 24,
+         false, 2},
         {"a sampler state changed", [](int) { GPUState_SetSamplerState(0, SS_ADDRESSU, 1); }, PR_TRIANGLELIST, 24,
          false, 2},
-        {"a state set to what it was", [](int) { GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0); },
-         PR_TRIANGLELIST, 24, false, 1},
+        {"a state set to what it was", [](int) { GPUState_SetRenderState(RS_ALPHABLENDENABLE, 0); }, PR_TRIANGLELIST,
+         24, false, 1},
     };
     for (const MergeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,7 +213,7 @@ protected:
 
 struct FormatCase {
     const char* name;
-    std::vector<std::pair<int, int>> elements; // type, usage
+    std::vector<std::pair<int, int>> elements;  // type, usage
     int stride;
     uint32_t usageMask;
     std::vector<int> offsets;
@@ -328,7 +328,7 @@ TEST_F(VertexFormatTest, BuiltinsReportMisuseAndChangeNothing)
     CallFormatBuiltin("vertex_format_add_custom", {1, 15});
     EXPECT_NE(errors.Take().find("illegal usage"), std::string::npos);
     CallFormatBuiltin("vertex_format_add_position_3d");
-    CallFormatBuiltin("vertex_format_add_custom", {6, 5}); // blend weights read as texture coordinates
+    CallFormatBuiltin("vertex_format_add_custom", {6, 5});  // blend weights read as texture coordinates
     EXPECT_EQ(CallFormatBuiltin("vertex_format_add_texcoord"), -999) << "the result is left as the caller set it";
     const double id = CallFormatBuiltin("vertex_format_end");
     EXPECT_FALSE(errors.Occurred());
@@ -378,4 +378,4 @@ TEST_F(VertexBatchTest, UnknownCustomFormatIsReportedAndDrawsNothing)
     EXPECT_EQ(PixelAt(ScreenCopy(), 5, 5), kBatchBlack);
 }
 
-} // namespace
+}  // namespace

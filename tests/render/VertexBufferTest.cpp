@@ -109,8 +109,8 @@ TEST_F(VertexBufferTest, ElementsLandAtTheirOffsetsInAnyOrder)
     EXPECT_EQ(colour, 0x7F0000FFu) << "alpha 0.5 rides in the top byte";
 
     // Two float2 elements fill in format order.
-    const double twoFloats = Format({"vertex_format_add_position", "vertex_format_add_texcoord",
-                                     "vertex_format_add_texcoord"});
+    const double twoFloats =
+        Format({"vertex_format_add_position", "vertex_format_add_texcoord", "vertex_format_add_texcoord"});
     const double second = Call("vertex_create_buffer", {});
     Call("vertex_begin", {second, twoFloats});
     Call("vertex_float2", {second, 1, 2});
@@ -152,7 +152,8 @@ TEST_F(VertexBufferTest, MisuseIsRefusedAndChangesNothing)
         {"vertex_position", {buffer, 1}, "VERTEX BUILDER: Illegal argument count"},
         {"vertex_position", {77, 1, 2}, "VERTEX BUILDER: Illegal vertex buffer specified."},
         {"vertex_normal", {buffer, 0, 0, 1}, "VERTEX BUILDER: Vertex format does not contain selected type.\n\n"},
-        {"vertex_position", {buffer, 3, 4},
+        {"vertex_position",
+         {buffer, 3, 4},
          "VERTEX BUILDER: element already written, must write the whole vertex first\n\n"},
         {"vertex_end", {buffer}, "Must finish writing vertex before end."},
         {"vertex_freeze", {buffer}, "vertex_freeze: must end the vertex builder first"},
@@ -283,8 +284,8 @@ TEST_F(VertexBufferTest, LargeStripsAndFansAreSplitAndDrawWhole)
             EXPECT_EQ(PixelAt(ScreenCopy(), x, y), 0xFF00FF00u) << x << ", " << y;
 
     // Lists go in whole triangles: 16383 + 3617 vertices of 36 bytes.
-    const double wide = Format({"vertex_format_add_position_3d", "vertex_format_add_normal",
-                                "vertex_format_add_colour", "vertex_format_add_texcoord"});
+    const double wide = Format({"vertex_format_add_position_3d", "vertex_format_add_normal", "vertex_format_add_colour",
+                                "vertex_format_add_texcoord"});
     const double list = Call("vertex_create_buffer", {});
     Call("vertex_begin", {list, wide});
     for (int i = 0; i < 20000; ++i) {
@@ -331,4 +332,4 @@ TEST_F(VertexBufferTest, ReleaseModeWritesInCallOrderAndStaysInsideBuffers)
     EXPECT_FALSE(errors.Occurred());
 }
 
-} // namespace
+}  // namespace

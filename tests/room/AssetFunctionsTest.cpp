@@ -11,17 +11,16 @@
 
 namespace {
 
-const char* const kGame =
-    "constant LIVES \"3\"\n"
-    "code\n.entry s\n    exit.i\nend\n"
-    "object o_first\nend\n"
-    "object shared\nend\n"
-    "path other\n  point 0 0 100\nend\n"
-    "path shared\n  point 0 0 100\nend\n"
-    "script twin code=s\n"
-    "room twin\nend\n"
-    "room r_only\nend\n"
-    "order twin r_only\n";
+const char* const kGame = "constant LIVES \"3\"\n"
+                          "code\n.entry s\n    exit.i\nend\n"
+                          "object o_first\nend\n"
+                          "object shared\nend\n"
+                          "path other\n  point 0 0 100\nend\n"
+                          "path shared\n  point 0 0 100\nend\n"
+                          "script twin code=s\n"
+                          "room twin\nend\n"
+                          "room r_only\nend\n"
+                          "order twin r_only\n";
 
 class AssetFunctionsTest : public LoadTest {
 protected:
@@ -47,11 +46,10 @@ TEST_F(AssetFunctionsTest, IndexAndTypeLookInTheirOwnOrder)
         double index;
         double type;
     } cases[] = {
-        {"shared", 1, 0},   // object and path: the object's both ways
-        {"other", 0, 5},    // a path only
-        {"twin", 0, 6},     // script before room
-        {"r_only", 1, 3},
-        {"LIVES", 3, -1},   // a constant has an index but no asset type
+        {"shared", 1, 0},                       // object and path: the object's both ways
+        {"other", 0, 5},                        // a path only
+        {"twin", 0, 6},                         // script before room
+        {"r_only", 1, 3},    {"LIVES", 3, -1},  // a constant has an index but no asset type
         {"nothing", -1, -1},
     };
     for (const auto& test : cases) {

@@ -54,9 +54,9 @@ TEST(VariableConversions, RoundingAndTruthRules)
         bool aboveHalf;
     };
     const Case cases[] = {
-        {0.5, 0, false, false, false}, {1.5, 2, true, true, true},   {-2.5, -2, true, false, false},
-        {0.4, 0, false, false, false}, {0.6, 1, true, true, true},   {-0.6, -1, true, false, false},
-        {-1.0, -1, true, false, false}, {2.5, 2, true, true, true},  {1e20, 0, false, false, true},
+        {0.5, 0, false, false, false},  {1.5, 2, true, true, true}, {-2.5, -2, true, false, false},
+        {0.4, 0, false, false, false},  {0.6, 1, true, true, true}, {-0.6, -1, true, false, false},
+        {-1.0, -1, true, false, false}, {2.5, 2, true, true, true}, {1e20, 0, false, false, true},
         {nan, 0, false, false, false},
     };
     for (const Case& c : cases) {
@@ -94,7 +94,7 @@ TEST_F(BuiltinVariablesTest, InstanceVariablesReadDefaultWriteAndReadBackOnSelfA
         {"gravity_direction", none, 270, 45, 45},
         {"alarm", 3, -1, 2.7, 2},
         {"alarm", 3, -1, -0.5, -1},
-        {"alarm", 12, -1, 6, 6},  // outside 0..11: alarm 0
+        {"alarm", 12, -1, 6, 6},    // outside 0..11: alarm 0
         {"alarm", none, -1, 5, 5},  // no index: alarm 0
         {"visible", none, 1, 0.5, 0},
         {"visible", none, 1, -1, 1},
@@ -183,8 +183,9 @@ TEST_F(BuiltinVariablesTest, PhysicsVariablesWithoutAWorldReadUndefinedAndRefuse
     // lets the test see it.
     ErrorGuard errors;
     EXPECT_FALSE(Write(First(), "phy_speed_x", 1));
-    EXPECT_NE(strstr(RuntimeError_LastText(), "Can not set any physics properties as physics has not been in this room."),
-              nullptr);
+    EXPECT_NE(
+        strstr(RuntimeError_LastText(), "Can not set any physics properties as physics has not been in this room."),
+        nullptr);
     ErrorAborted = false;
     EXPECT_FALSE(Write(First(), "phy_rotation", 1));
     EXPECT_NE(strstr(RuntimeError_LastText(), "Can not set the physics property for object \"thing\""), nullptr);
@@ -220,15 +221,13 @@ TEST_F(BuiltinVariablesTest, RoomBackgroundAndViewVariablesActOnTheRunningRoom)
     Write(nullptr, "room_caption", 5);
     EXPECT_EQ(Run_Room->caption, nullptr);
     EXPECT_EQ(ReadText(nullptr, "room_caption"), "");
-
 }
 
 TEST_F(BuiltinVariablesTest, RunStateVariablesKeepTheirRules)
 {
-    StartGame(
-        "game v2=0\ncode\n" + LogEntry("lives", "no more lives") + LogEntry("health", "no more health") +
-        "end\nobject watcher\n event other 6 code=lives\n event other 9 code=health\nend\n"
-        "room one\n instance watcher\nend\n");
+    StartGame("game v2=0\ncode\n" + LogEntry("lives", "no more lives") + LogEntry("health", "no more health") +
+              "end\nobject watcher\n event other 6 code=lives\n event other 9 code=health\nend\n"
+              "room one\n instance watcher\nend\n");
     Lives = 3;
     Write(nullptr, "lives", 0);
     Write(nullptr, "lives", 0);
@@ -302,7 +301,8 @@ TEST_F(BuiltinVariablesTest, ArgumentVariablesNeverReachPastTheCallsArguments)
     // Index 2 is no argument of this call: the fatal report, then undefined.
     out = Read(nullptr, "argument", 2);
     EXPECT_EQ(out.Kind(), KIND_UNDEFINED);
-    EXPECT_NE(strstr(RuntimeError_LastText(), "illegal access of argument, argument is not provided to script"), nullptr);
+    EXPECT_NE(strstr(RuntimeError_LastText(), "illegal access of argument, argument is not provided to script"),
+              nullptr);
     // Writes beyond the call's arguments have nowhere to go.
     EXPECT_TRUE(Write(nullptr, "argument5", 1));
     EXPECT_TRUE(Write(nullptr, "argument", 9, 40));  // index 40 is argument 0

@@ -60,7 +60,6 @@ protected:
                  "\n instance o x=100 y=100\n view 0 visible=1 width=320 height=240 follow=o\nend\nroom two\nend\n");
         Run_StartGame();
     }
-
 };
 
 TEST_F(CameraTest, OrthographicBuildLooksAtTheViewCentreAndMapsTheViewOntoClipSpace)
@@ -170,7 +169,7 @@ TEST_F(CameraTest, AnObjectTargetFollowsItsFirstLiveInstanceAndAnUpdateScriptRep
     camera->m_viewHeight = 100;
     camera->m_speedX = camera->m_speedY = -1;
     camera->m_borderX = camera->m_borderY = 60;  // always centred
-    camera->m_target = 0;                       // object o
+    camera->m_target = 0;                        // object o
     camera->FollowTarget();
     EXPECT_FLOAT_EQ(camera->GetViewX(), 50.0f);
     EXPECT_FLOAT_EQ(camera->GetViewY(), 50.0f);

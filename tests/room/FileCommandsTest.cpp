@@ -92,7 +92,8 @@ protected:
 
 TEST_F(FileCommandsTest, EntriesLandInTheirFoldersAndEmptyEntriesAreNotWritten)
 {
-    const std::string zip = MakeArchive({{"maps/", ""}, {"maps/one.txt", "first"}, {"top.txt", "second"}, {"empty.txt", ""}});
+    const std::string zip =
+        MakeArchive({{"maps/", ""}, {"maps/one.txt", "first"}, {"top.txt", "second"}, {"empty.txt", ""}});
     EXPECT_EQ(RoomCommand_Unzip(zip.c_str(), "unpacked"), 4);
     EXPECT_EQ(ReadFile(m_save + "/unpacked/maps/one.txt"), "first");
     EXPECT_EQ(ReadFile(m_save + "/unpacked/top.txt"), "second");

@@ -105,8 +105,8 @@ TEST_F(GameCommandsTest, InstanceDestroyInsideAWithBlockDestroysTheIteratedInsta
     PerformInstanceEvent(killer, killer, EV_OTHER, EV_USER0);
     // Each victim's Destroy event asks again for its own destruction: it
     // runs once.
-    EXPECT_EQ(Log(), (Strings{"victim destroy", "victim cleanup", "victim destroy", "victim cleanup",
-                              "victim destroy", "victim cleanup"}));
+    EXPECT_EQ(Log(), (Strings{"victim destroy", "victim cleanup", "victim destroy", "victim cleanup", "victim destroy",
+                              "victim cleanup"}));
     for (int n = 0; n < 3; ++n)
         EXPECT_TRUE(Destroyed(OfObject(0, n))) << n;
     EXPECT_FALSE(Destroyed(killer));

@@ -71,10 +71,8 @@ TEST_F(InstanceIteratorTest, DeactivatedInstancesComeLastAndOnlyWhenAskedFor)
         std::vector<float> expected;
     };
     const Case cases[] = {
-        {"o_base", false, {10, 30, 10}},
-        {"o_base", true, {10, 30, 10, 20}},
-        {"o_kid", false, {30}},
-        {"o_kid", true, {30, 20}},
+        {"o_base", false, {10, 30, 10}}, {"o_base", true, {10, 30, 10, 20}},
+        {"o_kid", false, {30}},          {"o_kid", true, {30, 20}},
         {"o_other", true, {40}},
     };
     for (const Case& c : cases)

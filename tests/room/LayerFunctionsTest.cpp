@@ -88,10 +88,16 @@ TEST_F(LayerFunctionsTest, ElementGettersGiveTheirDefaultsForMissingElementsAndN
         double fresh;
     };
     const Case sprites[] = {
-        {"layer_sprite_get_sprite", -1, 3}, {"layer_sprite_get_index", -1, 0}, {"layer_sprite_get_speed", 0, 1},
-        {"layer_sprite_get_xscale", 1, 1},  {"layer_sprite_get_yscale", 1, 1}, {"layer_sprite_get_angle", 0, 0},
-        {"layer_sprite_get_blend", 0, 4294967295.0}, {"layer_sprite_get_alpha", 0, 1},
-        {"layer_sprite_get_x", 0, 7},       {"layer_sprite_get_y", 0, 8},
+        {"layer_sprite_get_sprite", -1, 3},
+        {"layer_sprite_get_index", -1, 0},
+        {"layer_sprite_get_speed", 0, 1},
+        {"layer_sprite_get_xscale", 1, 1},
+        {"layer_sprite_get_yscale", 1, 1},
+        {"layer_sprite_get_angle", 0, 0},
+        {"layer_sprite_get_blend", 0, 4294967295.0},
+        {"layer_sprite_get_alpha", 0, 1},
+        {"layer_sprite_get_x", 0, 7},
+        {"layer_sprite_get_y", 0, 8},
     };
     const Case backgrounds[] = {
         {"layer_background_get_visible", 1, 1}, {"layer_background_get_sprite", -1, 2},

@@ -128,8 +128,7 @@ TEST_F(LayerRoomTest, TheAssetHoldsTheRecordsAndTheRunningRoomACopyWithItsInstan
     auto* tilemap = static_cast<LayerTilemapElement*>(Named(room, "Tiles")->elements.first);
     ASSERT_EQ(tilemap->width, 2);
     EXPECT_FALSE(IsInDataFile(tilemap->cells));
-    EXPECT_EQ(std::vector<uint32_t>(tilemap->cells, tilemap->cells + 4),
-              (std::vector<uint32_t>{1, 2, 0x10000003, 0}));
+    EXPECT_EQ(std::vector<uint32_t>(tilemap->cells, tilemap->cells + 4), (std::vector<uint32_t>{1, 2, 0x10000003, 0}));
 
     // A layer made now takes an id above every asset layer's.
     EXPECT_GT(Layer_Create(room, 5, "made")->id, 13);
@@ -169,9 +168,7 @@ TEST_F(LayerRoomTest, EachFrameLayersScrollAndElementsAnimateByTheirSpeeds)
         float expected;
     };
     const Case cases[] = {
-        {2, 4.0f, 0.25f, 0.25f},
-        {2, -0.75f, 0.25f, 3.5f},
-        {9, 7.5f, 1.0f, 8.5f},  // no such sprite: it keeps growing
+        {2, 4.0f, 0.25f, 0.25f}, {2, -0.75f, 0.25f, 3.5f}, {9, 7.5f, 1.0f, 8.5f},  // no such sprite: it keeps growing
     };
     auto* sprite = static_cast<LayerSpriteElement*>(Elements(Named(Run_Room, "Assets"))[2]);
     for (const Case& c : cases) {
@@ -335,8 +332,18 @@ private:
 // visible, dynamic, begin and end script, shader.
 BlockBuffer& LayerHead(BlockBuffer& block, int32_t id, const char* name, int32_t depth)
 {
-    return block.Number(id).Text(name).Number(depth).Number(1.5).Number(2).Number(0).Number(0).Number(1).Number(0)
-        .Number(-1).Number(-1).Number(-1);
+    return block.Number(id)
+        .Text(name)
+        .Number(depth)
+        .Number(1.5)
+        .Number(2)
+        .Number(0)
+        .Number(0)
+        .Number(1)
+        .Number(0)
+        .Number(-1)
+        .Number(-1)
+        .Number(-1);
 }
 
 TEST_F(LayerRoomTest, ASavedLayerBlockComesBackWithItsElementsInLinkOrder)
@@ -345,16 +352,31 @@ TEST_F(LayerRoomTest, ASavedLayerBlockComesBackWithItsElementsInLinkOrder)
     Run_StartGame();
     BlockBuffer block;
     LayerHead(block, 70, "Saved", 30);
-    block.Number(0);                       // backgrounds
-    block.Number(1).Number(0).Text("map")  // a tilemap: tileset 0
-        .Number(4).Number(5).Number(2).Number(1).Number(0.5)
-        .Number(7).Number(0x10000001)      // its 2 x 1 cells
-        .Number(0x7FFFF);                  // mask
-    block.Number(2);                       // two sprites
+    block.Number(0);  // backgrounds
+    block.Number(1)
+        .Number(0)
+        .Text("map")  // a tilemap: tileset 0
+        .Number(4)
+        .Number(5)
+        .Number(2)
+        .Number(1)
+        .Number(0.5)
+        .Number(7)
+        .Number(0x10000001)  // its 2 x 1 cells
+        .Number(0x7FFFF);    // mask
+    block.Number(2);         // two sprites
     for (int s = 0; s < 2; ++s)
-        block.Number(10 + s).Number(1).Number(0).Number(1).Number(1).Number(0).Number(0xFFFFFF).Number(1)
-            .Number(s * 10).Number(0);
-    block.Number(0);                       // tiles
+        block.Number(10 + s)
+            .Number(1)
+            .Number(0)
+            .Number(1)
+            .Number(1)
+            .Number(0)
+            .Number(0xFFFFFF)
+            .Number(1)
+            .Number(s * 10)
+            .Number(0);
+    block.Number(0);  // tiles
     ASSERT_TRUE(Layer_LoadFromBuffer(Run_Room, &block));
     RoomLayer* layer = Layer_FindById(Run_Room, 70);
     ASSERT_NE(layer, nullptr);
@@ -380,8 +402,16 @@ TEST_F(LayerRoomTest, ACutOrOversizedLayerBlockIsRefusedWithoutReadingPastIt)
     LayerHead(cut, 71, "Cut", 0).Number(3);  // three backgrounds promised, none there
     EXPECT_FALSE(Layer_LoadFromBuffer(Run_Room, &cut));
     BlockBuffer huge;
-    LayerHead(huge, 72, "Huge", 0).Number(0).Number(1).Number(0).Text("m").Number(0).Number(0)
-        .Number(0x7FFFFFFF).Number(0x7FFFFFFF).Number(0);
+    LayerHead(huge, 72, "Huge", 0)
+        .Number(0)
+        .Number(1)
+        .Number(0)
+        .Text("m")
+        .Number(0)
+        .Number(0)
+        .Number(0x7FFFFFFF)
+        .Number(0x7FFFFFFF)
+        .Number(0);
     EXPECT_FALSE(Layer_LoadFromBuffer(Run_Room, &huge));
     // The layers themselves were read and stay; no element came of the rest.
     ASSERT_NE(Layer_FindById(Run_Room, 72), nullptr);

@@ -37,8 +37,8 @@ protected:
         std::string room = "room r\n";
         for (int i = 0; i < instances; ++i)
             room += " instance o x=" + std::to_string(i) + "\n";
-        LoadGame("game v2=1\ncode\n" + LogEntry("o_destroy", "o destroy") + "end\nobject o\n event destroy code=o_destroy\nend\n" +
-                 room + "end\n");
+        LoadGame("game v2=1\ncode\n" + LogEntry("o_destroy", "o destroy") +
+                 "end\nobject o\n event destroy code=o_destroy\nend\n" + room + "end\n");
         Run_StartGame();
     }
 
@@ -157,7 +157,8 @@ TEST_F(LayerTest, AnInstanceMovedBetweenLayersKeepsItsDepthAndADeactivatedOneGoe
     LayerSpriteElement* sprite = NewSprite(target);
     RoomLayer* source = Layer_FindById(Run_Room, mover->m_layerId);
     const int32_t elementCount = source->elements.count;
-    LayerElement* element = Run_Room->instanceElements.Entries()[Run_Room->instanceElements.FindIndex(mover->m_id)].value;
+    LayerElement* element =
+        Run_Room->instanceElements.Entries()[Run_Room->instanceElements.FindIndex(mover->m_id)].value;
 
     Layer_MoveElement(Run_Room, element, target);
     EXPECT_EQ(mover->m_layerId, target->id);

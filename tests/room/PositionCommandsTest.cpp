@@ -43,8 +43,11 @@ protected:
         BuiltinVarsFixture::SetUp();
         m_frame = WriteFrame();
         StartGame("game v2=1\ncode\n" + LogEntry("block_destroy", "block destroy") +
-                  LogEntry("other_create", "other create") + "end\n"
-                  "sprite spr file=" + m_frame + " frames=1 width=16 height=8 origin_x=4 origin_y=2 bbox_mode=1\n"
+                  LogEntry("other_create", "other create") +
+                  "end\n"
+                  "sprite spr file=" +
+                  m_frame +
+                  " frames=1 width=16 height=8 origin_x=4 origin_y=2 bbox_mode=1\n"
                   "object block sprite=0\n event destroy code=block_destroy\nend\n"
                   "object other\n event create code=other_create\nend\n"
                   "object bare\nend\n"

@@ -104,10 +104,7 @@ TEST_F(RoomRecordTest, RoomsAfterUnknownChunksAreStillRead)
 
 class StretchedBackgroundTest : public RoomRecordTest {
 protected:
-    void SetUp() override
-    {
-        RoomRecordTest::SetUp();
-    }
+    void SetUp() override { RoomRecordTest::SetUp(); }
     void TearDown() override
     {
         TexturePages_Free();
@@ -192,24 +189,21 @@ struct RoomDamage {
 };
 
 const RoomDamage kRoomDamages[] = {
-    {"view list past the end", [](DamagedRoomTest* t) {
-         t->SetWord(t->Word(t->FirstRecord("ROOM") + 44), 0x7FFFFFFF);
-     },
+    {"view list past the end", [](DamagedRoomTest* t) { t->SetWord(t->Word(t->FirstRecord("ROOM") + 44), 0x7FFFFFFF); },
      "chunk ROOM: room 0"},
-    {"instance record past the end", [](DamagedRoomTest* t) {
+    {"instance record past the end",
+     [](DamagedRoomTest* t) {
          const uint32_t list = t->Word(t->FirstRecord("ROOM") + 48);
          t->SetWord(list + 4, t->Size() - 20);
      },
      "chunk ROOM: room 0"},
     // The gravity words (19 and 20) are floats kept as ints.
-    {"gravity beyond the int range", [](DamagedRoomTest* t) { t->SetWord(t->FirstRecord("ROOM") + 4 * 19, 0x7149f2ca); },
-     "chunk ROOM: room 0 at"},
+    {"gravity beyond the int range",
+     [](DamagedRoomTest* t) { t->SetWord(t->FirstRecord("ROOM") + 4 * 19, 0x7149f2ca); }, "chunk ROOM: room 0 at"},
     {"gravity not a number", [](DamagedRoomTest* t) { t->SetWord(t->FirstRecord("ROOM") + 4 * 20, 0x7fc00000); },
      "gravity (0, nan) is out of range"},
-    {"gravity far below the int range", [](DamagedRoomTest* t) {
-         t->SetWord(t->FirstRecord("ROOM") + 4 * 20, 0xda0e1bca);
-     },
-     "chunk ROOM: room 0 at"},
+    {"gravity far below the int range",
+     [](DamagedRoomTest* t) { t->SetWord(t->FirstRecord("ROOM") + 4 * 20, 0xda0e1bca); }, "chunk ROOM: room 0 at"},
 };
 
 class RoomDamageTest : public DamagedRoomTest, public testing::WithParamInterface<RoomDamage> {};

@@ -41,13 +41,12 @@ protected:
 
 // Per object: Pre Create, Create, Game Start, Room Start, Room End, Game End
 // and Clean Up, each logging "<name> <event>".
-std::string LoggingObject(const std::string& name, const std::string& settings = "",
-                          const std::string& moreEvents = "")
+std::string LoggingObject(const std::string& name, const std::string& settings = "", const std::string& moreEvents = "")
 {
-    return "object " + name + " " + settings + "\n" + moreEvents + " event precreate code=" + name + "_pre\n event create code=" +
-           name + "_create\n event other 2 code=" + name + "_gamestart\n event other 4 code=" + name +
-           "_roomstart\n event other 5 code=" + name + "_roomend\n event other 3 code=" + name +
-           "_gameend\n event cleanup code=" + name + "_cleanup\nend\n";
+    return "object " + name + " " + settings + "\n" + moreEvents + " event precreate code=" + name +
+           "_pre\n event create code=" + name + "_create\n event other 2 code=" + name +
+           "_gamestart\n event other 4 code=" + name + "_roomstart\n event other 5 code=" + name +
+           "_roomend\n event other 3 code=" + name + "_gameend\n event cleanup code=" + name + "_cleanup\nend\n";
 }
 std::string LoggingCode(const std::string& name)
 {
@@ -110,9 +109,8 @@ TEST_F(RoomSwitchTest, GameEndLeavesAnEmptyCollisionTreeAndFreesTheObjectsNothin
 
 TEST_F(RoomSwitchTest, PersistentInstanceMovesToTheNextRoomWhileTheOthersGetRoomEndAndGo)
 {
-    LoadGame("game v2=1\ncode\n" + LoggingCode("p") + LoggingCode("n") + "end\n" +
-             LoggingObject("p", "persistent=1") + LoggingObject("n") +
-             "room one\n instance p x=5 y=6\n instance n\nend\nroom two\nend\n");
+    LoadGame("game v2=1\ncode\n" + LoggingCode("p") + LoggingCode("n") + "end\n" + LoggingObject("p", "persistent=1") +
+             LoggingObject("n") + "room one\n instance p x=5 y=6\n instance n\nend\nroom two\nend\n");
     Run_StartGame();
     CInstance* carried = RoomActiveInstances.first;
     ASSERT_EQ(carried->m_objectIndex, 0);
@@ -177,8 +175,9 @@ TEST_F(RoomSwitchTest, PersistentRoomKeepsItsInstancesAndRunsNoCreationAgain)
 TEST_F(RoomSwitchTest, RoomChangeAskedForInAStepWaitsForTheStepAndHoldsBackTheRestOfIt)
 {
     LoadGame("game v2=1\ncode\n" + LoggingCode("s") +
-             LogEntry("s_step", "s step", CallLine("room_goto", 1) + "    push.s \"s after goto\"\n    conv.s.v\n    call.i log "
-                                                                       "1\n    popz.v\n") +
+             LogEntry("s_step", "s step",
+                      CallLine("room_goto", 1) + "    push.s \"s after goto\"\n    conv.s.v\n    call.i log "
+                                                 "1\n    popz.v\n") +
              "end\n" + LoggingObject("s", "", " event step code=s_step\n") +
              "room one\n instance s\n instance s\nend\nroom two\nend\n");
     Run_StartGame();
@@ -202,8 +201,9 @@ TEST_F(RoomSwitchTest, RoomChangeAskedForInAStepWaitsForTheStepAndHoldsBackTheRe
 TEST_F(RoomSwitchTest, InstanceDestroyedInItsOwnStepFinishesTheEventAndIsPurgedBeforeDrawing)
 {
     LoadGame("code\n" +
-             LogEntry("d_step", "step", CallLine("instance_destroy") +
-                                            "    push.s \"after destroy\"\n    conv.s.v\n    call.i log 1\n    popz.v\n") +
+             LogEntry("d_step", "step",
+                      CallLine("instance_destroy") +
+                          "    push.s \"after destroy\"\n    conv.s.v\n    call.i log 1\n    popz.v\n") +
              LogEntry("d_end", "end step") + LogEntry("d_draw", "draw") + "end\n" +
              "object d\n event step code=d_step\n event step 2 code=d_end\n event draw code=d_draw\nend\n"
              "room one\n instance d\nend\n");
@@ -225,7 +225,8 @@ TEST_F(RoomSwitchTest, RoomGotoInTheFirstRoomsCreationCodeMovesOnBeforeTheFirstF
 {
     LoadGame("game v2=1\ncode\n" + LoggingCode("a") + LoggingCode("b") +
              LogEntry("goto_code", "goto", CallLine("room_goto", 1)) + "end\n" + LoggingObject("a") +
-             LoggingObject("b") + "room one\n instance a code=goto_code\n instance a\nend\nroom two\n instance b\nend\n");
+             LoggingObject("b") +
+             "room one\n instance a code=goto_code\n instance a\nend\nroom two\n instance b\nend\n");
     Run_StartGame();
     // After the change is asked for, the second instance's code would still
     // run, but its events are held back; Game Start and Room Start of the

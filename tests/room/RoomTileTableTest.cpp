@@ -15,8 +15,7 @@
 
 namespace {
 
-RoomTile Tile(float x, float y, int32_t width, int32_t height, float depth, float xscale = 1.0f,
-              float yscale = 1.0f)
+RoomTile Tile(float x, float y, int32_t width, int32_t height, float depth, float xscale = 1.0f, float yscale = 1.0f)
 {
     return {x, y, 0, 0, 0, width, height, depth, 0, xscale, yscale, 0xFFFFFF, 1.0f, 1};
 }
@@ -94,9 +93,9 @@ TEST_F(RoomTileTable, ATileContainsItsScaledRectangleWithTheLeftAndTopEdges)
         float xscale, yscale, px, py;
         bool contained;
     } cases[] = {
-        {1, 1, 10, 20, true},     {1, 1, 19.9f, 29.9f, true}, {1, 1, 20, 25, false}, {1, 1, 15, 30, false},
-        {1, 1, 9.9f, 25, false},  {2, 1, 29, 25, true},       {-1, 1, 5, 25, true},  {-1, 1, 10, 25, false},
-        {-1, 1, 0, 25, true},     {1, -2, 15, 0, true},       {1, -2, 15, 20, false}, {0, 1, 10, 25, false},
+        {1, 1, 10, 20, true},    {1, 1, 19.9f, 29.9f, true}, {1, 1, 20, 25, false},  {1, 1, 15, 30, false},
+        {1, 1, 9.9f, 25, false}, {2, 1, 29, 25, true},       {-1, 1, 5, 25, true},   {-1, 1, 10, 25, false},
+        {-1, 1, 0, 25, true},    {1, -2, 15, 0, true},       {1, -2, 15, 20, false}, {0, 1, 10, 25, false},
     };
     for (const Case& c : cases) {
         CRoom probe;
@@ -111,10 +110,10 @@ TEST_F(RoomTileTable, ATileContainsItsScaledRectangleWithTheLeftAndTopEdges)
 
 TEST_F(RoomTileTable, FindTileAtTakesTheNearestCentreAndTheEarlierOnATie)
 {
-    room.AddRuntimeTile(Tile(0, 0, 100, 100, 0));   // centre (50, 50)
-    room.AddRuntimeTile(Tile(20, 20, 20, 20, 0));   // centre (30, 30)
-    room.AddRuntimeTile(Tile(40, 40, 20, 20, 0));   // centre (50, 50), after the first
-    room.AddRuntimeTile(Tile(25, 25, 10, 10, 1));   // another depth
+    room.AddRuntimeTile(Tile(0, 0, 100, 100, 0));  // centre (50, 50)
+    room.AddRuntimeTile(Tile(20, 20, 20, 20, 0));  // centre (30, 30)
+    room.AddRuntimeTile(Tile(40, 40, 20, 20, 0));  // centre (50, 50), after the first
+    room.AddRuntimeTile(Tile(25, 25, 10, 10, 1));  // another depth
     struct Case {
         float px, py;
         int32_t index;

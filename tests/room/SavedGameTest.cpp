@@ -99,8 +99,17 @@ struct Snapshot {
 
 Snapshot Take()
 {
-    Snapshot s{Run_Room, CurrentRoomIndex, NewRoom, Score, Room_LastInstanceId(), Room_LastTileId(),
-               Run_Room != nullptr ? Run_Room->runtimeTiles.count : -1, FrameCounter, {}, {}, {}};
+    Snapshot s{Run_Room,
+               CurrentRoomIndex,
+               NewRoom,
+               Score,
+               Room_LastInstanceId(),
+               Room_LastTileId(),
+               Run_Room != nullptr ? Run_Room->runtimeTiles.count : -1,
+               FrameCounter,
+               {},
+               {},
+               {}};
     for (CInstance* instance = RoomActiveInstances.first; instance != nullptr; instance = instance->m_nextInRoom) {
         s.ids.push_back(instance->m_id);
         s.xs.push_back(instance->m_x);
@@ -438,8 +447,7 @@ TEST_F(SavedGameFiles, APhysicsRoomIsNotSavedAndALoadWaitsForTheNextStep)
     DebugConsole = &console;
     RoomCommand_GameLoad("one.sav");
     RoomCommand_GameLoad("one.sav");
-    EXPECT_NE(console.text.find("WARNING: Load game being ignored due to load game already queued"),
-              std::string::npos);
+    EXPECT_NE(console.text.find("WARNING: Load game being ignored due to load game already queued"), std::string::npos);
     RoomCommand_GameLoad("missing.sav");
     EXPECT_NE(console.text.find("WARNING: Game load failed, missing.sav not found"), std::string::npos);
     DebugConsole = kept;
@@ -488,8 +496,7 @@ TEST_F(SavedGameFiles, BuffersTakeSavedGamesAndQueueThemForTheNextStep)
     RoomCommand_GameLoad("one.sav");
     console.text.clear();
     EXPECT_FALSE(RoomCommand_QueueLoadBuffer(first));
-    EXPECT_NE(console.text.find("WARNING: Load game being ignored due to load game already queued"),
-              std::string::npos);
+    EXPECT_NE(console.text.find("WARNING: Load game being ignored due to load game already queued"), std::string::npos);
     Run_ApplyPendingLoad();
     EXPECT_EQ(Score, 8);
     EXPECT_TRUE(RoomCommand_QueueLoadBuffer(first));

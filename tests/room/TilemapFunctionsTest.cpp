@@ -62,11 +62,11 @@ protected:
         return layer;
     }
 
-
     // A tilemap on the layer: width x height cells at (x, 0) of tileset 0.
     static int32_t NewMap(const RoomLayer* layer, double x, double width, double height)
     {
-        return static_cast<int32_t>(Number("layer_tilemap_create", {static_cast<double>(layer->id), x, 0, 0, width, height}));
+        return static_cast<int32_t>(
+            Number("layer_tilemap_create", {static_cast<double>(layer->id), x, 0, 0, width, height}));
     }
     static std::vector<double> Cells(int32_t map)
     {
@@ -181,8 +181,8 @@ TEST_F(TilemapFunctionsTest, ResizingKeepsTheOverlapAndNeverGoesBelowOneCell)
     RoomLayer* layer = StartRoom();
     const auto id = static_cast<double>(NewMap(layer, 0, 2, 2));
     for (int cell = 0; cell < 4; ++cell)
-        Call("tilemap_set", {id, static_cast<double>(cell % 3 + 1), static_cast<double>(cell % 2),
-                             static_cast<double>(cell / 2)});
+        Call("tilemap_set",
+             {id, static_cast<double>(cell % 3 + 1), static_cast<double>(cell % 2), static_cast<double>(cell / 2)});
     EXPECT_EQ(Cells(static_cast<int32_t>(id)), (std::vector<double>{1, 2, 3, 1}));
     Number("tilemap_set_width", {id, 3});
     EXPECT_EQ(Cells(static_cast<int32_t>(id)), (std::vector<double>{1, 2, 0, 3, 1, 0}));

@@ -69,8 +69,8 @@ protected:
 
     void WriteCache(const Bytes& bytes) const
     {
-        std::ofstream(CachePath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                            static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(CachePath(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
     Bytes ReadCache() const
@@ -184,9 +184,8 @@ TEST_F(AchievementCacheTest, ADeactivationPausesExactlyTheNextStep)
     EXPECT_FALSE(PauseEvent_IsPaused());
     Services_Tick();
     EXPECT_FALSE(PauseEvent_IsPaused());
-    EXPECT_EQ(m_capture.text,
-              "Pause event has been registered for this frame\n"
-              "Pause event has been unregistered\n");
+    EXPECT_EQ(m_capture.text, "Pause event has been registered for this frame\n"
+                              "Pause event has been unregistered\n");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ protected:
             ReleaseValue(&arg);
         std::string text = result.Kind() == KIND_UNSET    ? "<unset>"
                            : result.Kind() != KIND_STRING ? "<kind>"
-                                                           : StringValueText(&result);
+                                                          : StringValueText(&result);
         ReleaseValue(&result);
         return text;
     }
@@ -69,9 +69,8 @@ ScriptValue Number(double d)
 
 TEST_F(HashBuiltins, RegisteredInTheirOrderWithOneArgument)
 {
-    const char* names[] = {"base64_encode",       "base64_decode",    "md5_string_unicode",
-                           "md5_string_utf8",     "md5_file",         "sha1_string_unicode",
-                           "sha1_string_utf8",    "sha1_file"};
+    const char* names[] = {"base64_encode", "base64_decode",       "md5_string_unicode", "md5_string_utf8",
+                           "md5_file",      "sha1_string_unicode", "sha1_string_utf8",   "sha1_file"};
     ASSERT_EQ(BuiltinFunctionCount, 8);
     for (int32_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(names[i]);
@@ -145,8 +144,13 @@ TEST_F(HashBuiltins, Base64OfTheRfcVectorsBothWays)
         const char* text;
         const char* encoded;
     } cases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -221,8 +225,8 @@ TEST(Base64, DecodedLengthCountsGroupsAndTheLastGroupsCharacters)
         const char* text;
         size_t length;
     } cases[] = {
-        {"", 0},         {"QUJD", 3},   {"QUJDx", 3},  {"QQ==", 1},   {"QUI=", 2},
-        {"Q", 0},        {"QUJDQUJD", 6}, {"QUJDQ!==", 3}, {nullptr, 0},
+        {"", 0},  {"QUJD", 3},     {"QUJDx", 3},    {"QQ==", 1},  {"QUI=", 2},
+        {"Q", 0}, {"QUJDQUJD", 6}, {"QUJDQ!==", 3}, {nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text != nullptr ? c.text : "(null)");

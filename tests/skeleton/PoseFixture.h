@@ -26,7 +26,8 @@ struct PosedSkeleton {
     std::string error;
     std::vector<std::string> notApplied;
 
-    explicit PosedSkeleton(const std::string& json) {
+    explicit PosedSkeleton(const std::string& json)
+    {
         SkBone_SetYDown(false);
         std::string atlasText = kPoseAtlas;
         atlas.reset(SkAtlas_Create(atlasText.data(), atlasText.size(), "", &error));
@@ -35,7 +36,8 @@ struct PosedSkeleton {
         error = reader->error;
         notApplied = reader->notApplied;
         SkJsonReader_Dispose(reader);
-        if (!data) return;
+        if (!data)
+            return;
         skeleton.reset(SkSkeleton_Create(data.get()));
         stateData.reset(SkAnimationStateData_Create(data.get()));
         state.reset(SkAnimationState_Create(stateData.get()));
@@ -44,7 +46,8 @@ struct PosedSkeleton {
 
     // The animation applied at time t (from its start) and the world
     // transform updated.
-    void PoseAt(const char* animation, float t) {
+    void PoseAt(const char* animation, float t)
+    {
         SkSkeleton_SetToSetupPose(skeleton.get());
         SkAnimationState_SetAnimationByName(state.get(), 0, animation, false);
         SkAnimationState_Update(state.get(), t);
@@ -56,7 +59,8 @@ struct PosedSkeleton {
     SkSlot* Slot(const char* name) const { return SkSkeleton_FindSlot(skeleton.get(), name); }
 
     // The world x, y of vertex i of the slot's vertex attachment.
-    std::pair<float, float> Vertex(const char* slot, int i) const {
+    std::pair<float, float> Vertex(const char* slot, int i) const
+    {
         const SkSlot* s = Slot(slot);
         const auto* attachment = static_cast<const SkVertexAttachment*>(s->attachment);
         float out[2];
@@ -66,6 +70,15 @@ struct PosedSkeleton {
 };
 
 // The bone's world angle in degrees and the position of its tip.
-inline float WorldAngle(const SkBone* bone) { return std::atan2(bone->c, bone->a) * 180 / float(M_PI); }
-inline float TipX(const SkBone* bone) { return bone->worldX + bone->a * bone->data->length; }
-inline float TipY(const SkBone* bone) { return bone->worldY + bone->c * bone->data->length; }
+inline float WorldAngle(const SkBone* bone)
+{
+    return std::atan2(bone->c, bone->a) * 180 / float(M_PI);
+}
+inline float TipX(const SkBone* bone)
+{
+    return bone->worldX + bone->a * bone->data->length;
+}
+inline float TipY(const SkBone* bone)
+{
+    return bone->worldY + bone->c * bone->data->length;
+}

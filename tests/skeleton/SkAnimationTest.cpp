@@ -42,7 +42,8 @@ const char* kKinds = R"({
   }
 })";
 
-TEST(SkTimelineTest, EachKindSampledAtTimes) {
+TEST(SkTimelineTest, EachKindSampledAtTimes)
+{
     TinySkeleton t(kKinds);
     SkTrackEntry* e = SkAnimationState_SetAnimationByName(t.state.get(), 0, "kinds", false);
     ASSERT_NE(e, nullptr);
@@ -79,7 +80,8 @@ TEST(SkTimelineTest, EachKindSampledAtTimes) {
     }
 }
 
-TEST(SkTimelineTest, TwoColourKeysSetLightAndDark) {
+TEST(SkTimelineTest, TwoColourKeysSetLightAndDark)
+{
     TinySkeleton t(kKinds);
     SkTrackEntry* e = SkAnimationState_SetAnimationByName(t.state.get(), 0, "tint", false);
     SkTrackEntry_SetTrackTime(e, 0.5f);
@@ -92,17 +94,15 @@ TEST(SkTimelineTest, TwoColourKeysSetLightAndDark) {
     EXPECT_NEAR(arm->darkColor.b, 0.5f, 1e-5);
 }
 
-TEST(SkTimelineTest, CurvesLinearSteppedAndBezier) {
+TEST(SkTimelineTest, CurvesLinearSteppedAndBezier)
+{
     TinySkeleton t(kKinds);
     SkTrackEntry* e = SkAnimationState_SetAnimationByName(t.state.get(), 0, "curves", false);
     const struct {
         float time, root, armLow, armHigh, hand;
     } cases[] = {
-        {0.25f, 0, 0, 25, 25},
-        {0.5f, 0, 50, 50, 50},
-        {0.75f, 0, 75, 100, 75},
-        {0.99f, 0, 99, 100, 99},
-        {1, 100, 100, 100, 100},
+        {0.25f, 0, 0, 25, 25},   {0.5f, 0, 50, 50, 50},   {0.75f, 0, 75, 100, 75},
+        {0.99f, 0, 99, 100, 99}, {1, 100, 100, 100, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);
@@ -125,14 +125,17 @@ TEST(SkTimelineTest, CurvesLinearSteppedAndBezier) {
 // Listener records: "type:animation[:event int string]".
 std::vector<std::string> g_heard;
 
-const char* TypeName(SkEventType type) {
+const char* TypeName(SkEventType type)
+{
     static const char* names[] = {"start", "interrupt", "end", "complete", "dispose", "event"};
     return names[int(type)];
 }
 
-void Record(SkAnimationState*, SkEventType type, SkTrackEntry* entry, const SkEvent* event) {
+void Record(SkAnimationState*, SkEventType type, SkTrackEntry* entry, const SkEvent* event)
+{
     std::string line = std::string(TypeName(type)) + ":" + entry->animation->name;
-    if (event) line += ":" + event->data->name + " " + std::to_string(event->intValue) + " " + event->stringValue;
+    if (event)
+        line += ":" + event->data->name + " " + std::to_string(event->intValue) + " " + event->stringValue;
     g_heard.push_back(line);
 }
 
@@ -148,7 +151,8 @@ protected:
     void SetUp() override { g_heard.clear(); }
 };
 
-TEST_F(SkStateTest, MixingCrossfadesSharedKeysAndFadesOutTheRest) {
+TEST_F(SkStateTest, MixingCrossfadesSharedKeysAndFadesOutTheRest)
+{
     TinySkeleton t(kPair);
     t.state->listener = Record;
     ASSERT_TRUE(SkAnimationStateData_SetMixByName(t.stateData.get(), "a", "b", 0.4f));
@@ -157,15 +161,16 @@ TEST_F(SkStateTest, MixingCrossfadesSharedKeysAndFadesOutTheRest) {
     t.Step(0.1f);
     EXPECT_FLOAT_EQ(t.Bone("arm")->scaleX, 2);
     SkAnimationState_SetAnimationByName(t.state.get(), 0, "b", true);
-    t.Step(0.2f);  // half way through the mix
-    EXPECT_NEAR(t.Bone("arm")->rotation, 45, 1e-4);   // keyed by both
-    EXPECT_NEAR(t.Bone("arm")->scaleX, 1.5f, 1e-4);   // only by the outgoing
-    EXPECT_NEAR(t.Bone("hand")->x, 25, 1e-4);         // only by the incoming
-    t.Step(0.3f);  // mix over
+    t.Step(0.2f);                                    // half way through the mix
+    EXPECT_NEAR(t.Bone("arm")->rotation, 45, 1e-4);  // keyed by both
+    EXPECT_NEAR(t.Bone("arm")->scaleX, 1.5f, 1e-4);  // only by the outgoing
+    EXPECT_NEAR(t.Bone("hand")->x, 25, 1e-4);        // only by the incoming
+    t.Step(0.3f);                                    // mix over
     EXPECT_NEAR(t.Bone("arm")->rotation, 90, 1e-4);
     EXPECT_NEAR(t.Bone("arm")->scaleX, 1, 1e-4);
     EXPECT_NEAR(t.Bone("hand")->x, 30, 1e-4);
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"start:a", "interrupt:a", "start:b", "complete:b", "end:a", "dispose:a"}));
+    EXPECT_EQ(g_heard,
+              (std::vector<std::string>{"start:a", "interrupt:a", "start:b", "complete:b", "end:a", "dispose:a"}));
 
     // Without a mix for the pair the default (0) switches at once.
     g_heard.clear();
@@ -173,12 +178,16 @@ TEST_F(SkStateTest, MixingCrossfadesSharedKeysAndFadesOutTheRest) {
     t.Step(0);
     EXPECT_NEAR(t.Bone("arm")->rotation, 0, 1e-4);
     EXPECT_EQ(g_heard, (std::vector<std::string>{"interrupt:b", "end:b", "dispose:b", "start:a"}));
-    EXPECT_FLOAT_EQ(SkAnimationStateData_GetMix(t.stateData.get(), t.data->animations[0].get(), t.data->animations[1].get()), 0.4f);
+    EXPECT_FLOAT_EQ(
+        SkAnimationStateData_GetMix(t.stateData.get(), t.data->animations[0].get(), t.data->animations[1].get()), 0.4f);
     t.stateData->defaultMix = 0.25f;
-    EXPECT_FLOAT_EQ(SkAnimationStateData_GetMix(t.stateData.get(), t.data->animations[1].get(), t.data->animations[0].get()), 0.25f);
+    EXPECT_FLOAT_EQ(
+        SkAnimationStateData_GetMix(t.stateData.get(), t.data->animations[1].get(), t.data->animations[0].get()),
+        0.25f);
 }
 
-TEST_F(SkStateTest, QueuedEntriesStartAfterTheirDelay) {
+TEST_F(SkStateTest, QueuedEntriesStartAfterTheirDelay)
+{
     TinySkeleton t(kPair);
     t.state->listener = Record;
     const SkAnimation* a = SkSkeletonData_FindAnimation(t.data.get(), "a");
@@ -207,7 +216,8 @@ TEST_F(SkStateTest, QueuedEntriesStartAfterTheirDelay) {
     EXPECT_NEAR(last->trackTime, 0.0f, 1e-5);
 }
 
-TEST_F(SkStateTest, TrackEndClearAndNegativeDeltas) {
+TEST_F(SkStateTest, TrackEndClearAndNegativeDeltas)
+{
     TinySkeleton t(kPair);
     t.state->listener = Record;
     SkTrackEntry* e = SkAnimationState_SetAnimationByName(t.state.get(), 1, "a", true);
@@ -256,18 +266,22 @@ const char* kEvents = R"({
 })";
 
 // Steps the looping "walk" by each delta and lists the events heard.
-std::vector<std::string> EventsFor(const char* animation, bool loop, std::initializer_list<float> deltas) {
+std::vector<std::string> EventsFor(const char* animation, bool loop, std::initializer_list<float> deltas)
+{
     TinySkeleton t(kEvents);
     SkAnimationState_SetAnimationByName(t.state.get(), 0, animation, loop);
     g_heard.clear();
     t.state->listener = [](SkAnimationState*, SkEventType type, SkTrackEntry* entry, const SkEvent* event) {
-        if (type == SkEventType::Event) Record(nullptr, type, entry, event);
+        if (type == SkEventType::Event)
+            Record(nullptr, type, entry, event);
     };
-    for (float d : deltas) t.Step(d);
+    for (float d : deltas)
+        t.Step(d);
     return g_heard;
 }
 
-TEST_F(SkStateTest, EventKeysFireOnceAsTheirTimeIsPassed) {
+TEST_F(SkStateTest, EventKeysFireOnceAsTheirTimeIsPassed)
+{
     const std::string first = "event:walk:step 3 hi", second = "event:walk:step 7 own";
     const struct {
         const char* name;
@@ -283,24 +297,29 @@ TEST_F(SkStateTest, EventKeysFireOnceAsTheirTimeIsPassed) {
         {"backwards over both", {-0.8f}, {second, first}},
         {"standing still", {0, 0, 0}, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(EventsFor("walk", true, c.deltas), c.heard) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(EventsFor("walk", true, c.deltas), c.heard) << c.name;
     // A key at time 0 fires on the first pose; a one-shot's keys fire once.
-    EXPECT_EQ(EventsFor("hop", false, {0, 0.6f, 0.6f, 0.6f}), (std::vector<std::string>{"event:hop:silent 0 ", "event:hop:step 3 hi"}));
+    EXPECT_EQ(EventsFor("hop", false, {0, 0.6f, 0.6f, 0.6f}),
+              (std::vector<std::string>{"event:hop:silent 0 ", "event:hop:step 3 hi"}));
 }
 
-TEST_F(SkStateTest, ListenersMaySetAnimationsWhileBeingTold) {
+TEST_F(SkStateTest, ListenersMaySetAnimationsWhileBeingTold)
+{
     TinySkeleton t(kPair);
     static SkAnimationState* state;
     state = t.state.get();
     g_heard.clear();
     t.state->listener = [](SkAnimationState* s, SkEventType type, SkTrackEntry* entry, const SkEvent* event) {
         Record(s, type, entry, event);
-        if (type == SkEventType::Complete && entry->animation->name == "b") SkAnimationState_SetAnimationByName(state, 0, "a", false);
+        if (type == SkEventType::Complete && entry->animation->name == "b")
+            SkAnimationState_SetAnimationByName(state, 0, "a", false);
     };
     SkAnimationState_SetAnimationByName(t.state.get(), 0, "b", false);
     t.Step(0.6f);
     EXPECT_EQ(SkAnimationState_GetCurrent(t.state.get(), 0)->animation->name, "a");
-    EXPECT_EQ(g_heard, (std::vector<std::string>{"start:b", "complete:b", "interrupt:b", "end:b", "dispose:b", "start:a"}));
+    EXPECT_EQ(g_heard,
+              (std::vector<std::string>{"start:b", "complete:b", "interrupt:b", "end:b", "dispose:b", "start:a"}));
     // Disposing the state ends and disposes what is left.
     g_heard.clear();
     t.state.reset();

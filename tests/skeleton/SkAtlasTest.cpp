@@ -12,27 +12,35 @@ namespace {
 
 std::vector<std::string> g_created, g_disposed;
 
-void RecordCreate(SkAtlasPage* page, const char* path) {
+void RecordCreate(SkAtlasPage* page, const char* path)
+{
     g_created.push_back(path);
     page->texture = 40 + int(g_created.size());
     // The engine learns the size from the image when the text has none.
-    if (page->width == 0) page->width = 128, page->height = 32;
+    if (page->width == 0)
+        page->width = 128, page->height = 32;
 }
-void RecordDispose(SkAtlasPage* page) { g_disposed.push_back(page->name + ":" + std::to_string(page->texture)); }
+void RecordDispose(SkAtlasPage* page)
+{
+    g_disposed.push_back(page->name + ":" + std::to_string(page->texture));
+}
 
 class SkAtlasTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         g_created.clear();
         g_disposed.clear();
     }
 
-    static SkAtlas* Read(const std::string& text, std::string* error = nullptr, const char* folder = "") {
+    static SkAtlas* Read(const std::string& text, std::string* error = nullptr, const char* folder = "")
+    {
         return SkAtlas_Create(text.data(), text.size(), folder, error, {RecordCreate, RecordDispose});
     }
 };
 
-TEST_F(SkAtlasTest, ReadsPagesRegionsAndTheirTextureCoordinates) {
+TEST_F(SkAtlasTest, ReadsPagesRegionsAndTheirTextureCoordinates)
+{
     SkAtlas* atlas = Read(kTinyAtlas, nullptr, "art/");
     ASSERT_NE(atlas, nullptr);
     ASSERT_EQ(atlas->pages.size(), 1u);
@@ -64,7 +72,8 @@ TEST_F(SkAtlasTest, ReadsPagesRegionsAndTheirTextureCoordinates) {
     EXPECT_EQ(g_disposed, std::vector<std::string>{"tiny.png:41"});
 }
 
-TEST_F(SkAtlasTest, SeveralPagesTrimmedRegionsAndSizeFromTheHook) {
+TEST_F(SkAtlasTest, SeveralPagesTrimmedRegionsAndSizeFromTheHook)
+{
     const char* text =
         "a.png\nsize: 16,16\nfilter: Nearest,Nearest\nrepeat: xy\nr1\n  xy: 4, 4\n  size: 8, 8\n  orig: 12, 10\n  offset: 2, 1\n  index: 3\n"
         "\n"
@@ -88,7 +97,8 @@ TEST_F(SkAtlasTest, SeveralPagesTrimmedRegionsAndSizeFromTheHook) {
     EXPECT_EQ(g_disposed.size(), 2u);
 }
 
-TEST_F(SkAtlasTest, RefusesPageNamesThatLeaveTheFolderAndMalformedTexts) {
+TEST_F(SkAtlasTest, RefusesPageNamesThatLeaveTheFolderAndMalformedTexts)
+{
     const struct {
         const char* text;
         const char* error;
@@ -118,10 +128,12 @@ TEST_F(SkAtlasTest, RefusesPageNamesThatLeaveTheFolderAndMalformedTexts) {
         SkAtlas_Dispose(atlas);
     }
     // No refused page's file was ever asked for.
-    for (const std::string& path : g_created) EXPECT_EQ(path.find('/'), std::string::npos) << path;
+    for (const std::string& path : g_created)
+        EXPECT_EQ(path.find('/'), std::string::npos) << path;
 }
 
-TEST_F(SkAtlasTest, AttachmentAtlasesAreBuiltByHandWithoutTheCreateHook) {
+TEST_F(SkAtlasTest, AttachmentAtlasesAreBuiltByHandWithoutTheCreateHook)
+{
     SkAtlas* atlas = SkAtlas_CreateEmpty({RecordCreate, RecordDispose});
     SkAtlasPage* page = SkAtlas_AddPage(atlas, "sprite");
     page->texture = 7;
@@ -147,7 +159,8 @@ TEST_F(SkAtlasTest, AttachmentAtlasesAreBuiltByHandWithoutTheCreateHook) {
     region->rotate = true;
     SkRegionAttachment_SetRegion(hat, region);
     const float turned[8] = {0, 0, 0.5f, 0, 0.5f, 0.25f, 0, 0.25f};
-    for (int i = 0; i < 8; i++) EXPECT_FLOAT_EQ(hat->uvs[i], turned[i]) << i;
+    for (int i = 0; i < 8; i++)
+        EXPECT_FLOAT_EQ(hat->uvs[i], turned[i]) << i;
     SkAttachment_Dispose(hat);
     EXPECT_TRUE(g_created.empty());
     SkAtlas_Dispose(atlas);

@@ -11,7 +11,8 @@
 
 namespace {
 
-TEST(SkBoundsTest, BoxContainmentAndSegmentsOfTheHitbox) {
+TEST(SkBoundsTest, BoxContainmentAndSegmentsOfTheHitbox)
+{
     TinySkeleton t;
     SkBounds* bounds = SkBounds_Create();
     SkBounds_Update(bounds, t.skeleton.get(), true);
@@ -26,7 +27,8 @@ TEST(SkBoundsTest, BoxContainmentAndSegmentsOfTheHitbox) {
         float x, y;
         bool inside;
     } points[] = {{0, 0, true}, {9.9f, -9.9f, true}, {11, 0, false}, {0, -10.5f, false}, {-30, 30, false}};
-    for (const auto& p : points) EXPECT_EQ(SkBounds_ContainsPoint(bounds, p.x, p.y) == box, p.inside) << p.x << "," << p.y;
+    for (const auto& p : points)
+        EXPECT_EQ(SkBounds_ContainsPoint(bounds, p.x, p.y) == box, p.inside) << p.x << "," << p.y;
 
     const struct {
         float x1, y1, x2, y2;
@@ -40,7 +42,8 @@ TEST(SkBoundsTest, BoxContainmentAndSegmentsOfTheHitbox) {
         {20, 0, 30, 0, false},     // beside, on the same line
     };
     for (const auto& s : segments)
-        EXPECT_EQ(SkBounds_IntersectsSegment(bounds, s.x1, s.y1, s.x2, s.y2) == box, s.crosses) << s.x1 << "," << s.y1 << " " << s.x2 << "," << s.y2;
+        EXPECT_EQ(SkBounds_IntersectsSegment(bounds, s.x1, s.y1, s.x2, s.y2) == box, s.crosses)
+            << s.x1 << "," << s.y1 << " " << s.x2 << "," << s.y2;
 
     // Turned with the skeleton: the square's corner reaches 10 * sqrt 2.
     t.Bone("root")->rotation = 45;
@@ -61,7 +64,8 @@ TEST(SkBoundsTest, BoxContainmentAndSegmentsOfTheHitbox) {
     SkBounds_Dispose(bounds);
 }
 
-TEST(SkBoundsTest, OverlappingPolygonsAndEvenOddContainment) {
+TEST(SkBoundsTest, OverlappingPolygonsAndEvenOddContainment)
+{
     // A bow-tie: even-odd leaves the middle crossing point's lobes inside.
     SkPolygon bow{{0, 0, 10, 10, 10, 0, 0, 10}, 8};
     EXPECT_TRUE(SkPolygon_ContainsPoint(&bow, 1, 5));
@@ -71,21 +75,25 @@ TEST(SkBoundsTest, OverlappingPolygonsAndEvenOddContainment) {
     EXPECT_TRUE(SkPolygon_IntersectsSegment(&bow, 5, -1, 5, 6));
 }
 
-float TriangleArea(const std::vector<float>& v, const std::vector<uint16_t>& tri, size_t t) {
+float TriangleArea(const std::vector<float>& v, const std::vector<uint16_t>& tri, size_t t)
+{
     const float* a = &v[tri[t] * 2u];
     const float* b = &v[tri[t + 1] * 2u];
     const float* c = &v[tri[t + 2] * 2u];
     return std::fabs((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])) / 2;
 }
 
-float PolygonArea(const std::vector<float>& p) {
+float PolygonArea(const std::vector<float>& p)
+{
     float area = 0;
     size_t n = p.size() / 2;
-    for (size_t i = 0, j = n - 1; i < n; j = i++) area += p[j * 2] * p[i * 2 + 1] - p[i * 2] * p[j * 2 + 1];
+    for (size_t i = 0, j = n - 1; i < n; j = i++)
+        area += p[j * 2] * p[i * 2 + 1] - p[i * 2] * p[j * 2 + 1];
     return std::fabs(area) / 2;
 }
 
-TEST(SkClipperTest, ConcavePolygonSplitsIntoConvexPartsOfTheSameArea) {
+TEST(SkClipperTest, ConcavePolygonSplitsIntoConvexPartsOfTheSameArea)
+{
     const std::vector<float> u = {0, 0, 30, 0, 30, 30, 20, 30, 20, 10, 10, 10, 10, 30, 0, 30};
     // The same U with a point along its bottom, one along the notch's floor
     // and a repeated corner.
@@ -102,7 +110,8 @@ TEST(SkClipperTest, ConcavePolygonSplitsIntoConvexPartsOfTheSameArea) {
         std::vector<float> polygon = variant == 3 ? turned : variant == 2 ? flat : u;
         if (reversed) {
             polygon.clear();
-            for (size_t i = u.size(); i >= 2; i -= 2) polygon.insert(polygon.end(), {u[i - 2], u[i - 1]});
+            for (size_t i = u.size(); i >= 2; i -= 2)
+                polygon.insert(polygon.end(), {u[i - 2], u[i - 1]});
         }
         auto parts = SkClipper_DecomposeConvex(polygon);
         EXPECT_GE(parts.size(), 2u);
@@ -121,7 +130,8 @@ TEST(SkClipperTest, ConcavePolygonSplitsIntoConvexPartsOfTheSameArea) {
     }
 }
 
-TEST(SkClipperTest, TrianglesClippedAgainstTheSkeletonsConcaveClip) {
+TEST(SkClipperTest, TrianglesClippedAgainstTheSkeletonsConcaveClip)
+{
     TinySkeleton t;
     SkClipper* clipper = SkClipper_Create();
     const SkSlot* clipSlot = t.Slot("clip");
@@ -142,7 +152,8 @@ TEST(SkClipperTest, TrianglesClippedAgainstTheSkeletonsConcaveClip) {
     ASSERT_EQ(tri.size() % 3, 0u);
     ASSERT_EQ(clipper->clippedUVs.size(), v.size());
     float area = 0;
-    for (size_t i = 0; i < tri.size(); i += 3) area += TriangleArea(v, tri, i);
+    for (size_t i = 0; i < tri.size(); i += 3)
+        area += TriangleArea(v, tri, i);
     EXPECT_NEAR(area, 700, 1e-2);  // the U's area, nothing lost or doubled
     for (size_t i = 0; i < v.size(); i += 2) {
         EXPECT_NEAR(clipper->clippedUVs[i], (v[i] + 5) / 40, 1e-5);

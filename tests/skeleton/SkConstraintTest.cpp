@@ -117,12 +117,9 @@ TEST(SkIkConstraintTest, OneBoneTurnsByTheMixAndScalesToCompressOrStretch)
         float angle, tipX, tipY;
     };
     const Case cases[] = {
-        {"full mix", 0, 10, 1, false, false, 90, 0, 10},
-        {"half mix", 0, 10, 0.5f, false, false, 45, 7.0711f, 7.0711f},
-        {"behind", -10, 0, 1, false, false, 180, -10, 0},
-        {"near, compressed", 5, 0, 1, true, false, 0, 5, 0},
-        {"near, kept", 5, 0, 1, false, true, 0, 10, 0},
-        {"far, stretched", 20, 0, 1, false, true, 0, 20, 0},
+        {"full mix", 0, 10, 1, false, false, 90, 0, 10},  {"half mix", 0, 10, 0.5f, false, false, 45, 7.0711f, 7.0711f},
+        {"behind", -10, 0, 1, false, false, 180, -10, 0}, {"near, compressed", 5, 0, 1, true, false, 0, 5, 0},
+        {"near, kept", 5, 0, 1, false, true, 0, 10, 0},   {"far, stretched", 20, 0, 1, false, true, 0, 20, 0},
         {"no mix", 0, 10, 0, true, true, 0, 10, 0},
     };
     for (const Case& c : cases) {

@@ -60,8 +60,8 @@ TEST(SkDeformTest, DeformKeysMoveTheVerticesOfPlainAndWeightedMeshes)
         int vertex;
         float x, y;
     } cases[] = {
-        {"plain", 0.5f, 1, 0, 16}, {"weighted", 0.5f, 1, 0, 16}, {"plain", 0.5f, 2, -10, 0},
-        {"weighted", 0.5f, 0, 0, 0}, {"plain", 5, 1, 0, 18}, {"weighted", 5, 1, 0, 18},
+        {"plain", 0.5f, 1, 0, 16},   {"weighted", 0.5f, 1, 0, 16}, {"plain", 0.5f, 2, -10, 0},
+        {"weighted", 0.5f, 0, 0, 0}, {"plain", 5, 1, 0, 18},       {"weighted", 5, 1, 0, 18},
     };
     for (const Case& c : cases) {
         s.PoseAt("wobble", c.t);
@@ -80,7 +80,8 @@ TEST(SkDeformTest, LinkedMeshesShareTheGeometryAndInheritDeformsWhenAsked)
 {
     PosedSkeleton s(kDeformJson);
     ASSERT_NE(s.skeleton, nullptr) << s.error;
-    const auto* inherits = static_cast<const SkMeshAttachment*>(SkSkin_GetAttachment(s.data->defaultSkin, 0, "inherits"));
+    const auto* inherits =
+        static_cast<const SkMeshAttachment*>(SkSkin_GetAttachment(s.data->defaultSkin, 0, "inherits"));
     ASSERT_NE(inherits, nullptr);
     EXPECT_EQ(inherits->triangles.size(), 3u);
     // Region b is the right half of the page.
@@ -154,22 +155,26 @@ TEST(SkNotAppliedTest, WhatPosingDoesNotApplyIsListedOnceEach)
 
 TEST(SkConstraintReaderTest, FaultyConstraintsAndAttachmentsAreRefusedWithTheirReason)
 {
-    const std::string bones = R"("bones": [ { "name": "root" }, { "name": "a", "parent": "root" }, { "name": "b", "parent": "root" } ],
+    const std::string bones =
+        R"("bones": [ { "name": "root" }, { "name": "a", "parent": "root" }, { "name": "b", "parent": "root" } ],
   "slots": [ { "name": "s", "bone": "root" } ])";
     struct Case {
         const char* json;
         const char* error;
     } cases[] = {
-        {R"("ik": [ { "name": "k", "bones": [ "a", "b" ], "target": "root" } ])", "the second bone is not the first one's child"},
+        {R"("ik": [ { "name": "k", "bones": [ "a", "b" ], "target": "root" } ])",
+         "the second bone is not the first one's child"},
         {R"("ik": [ { "name": "k", "bones": [ "a" ], "target": "nobody" } ])", "target bone 'nobody' not found"},
         {R"("ik": [ { "name": "k", "bones": [], "target": "root" } ])", "no bones"},
         {R"("transform": [ { "name": "t", "bones": [ "ghost" ], "target": "a" } ])", "bone 'ghost' not found"},
         {R"("path": [ { "name": "p", "bones": [ "a" ], "target": "nowhere" } ])", "target slot 'nowhere' not found"},
-        {R"("path": [ { "name": "p", "bones": [ "a" ], "target": "s", "rotateMode": "sideways" } ])", "unknown rotateMode 'sideways'"},
+        {R"("path": [ { "name": "p", "bones": [ "a" ], "target": "s", "rotateMode": "sideways" } ])",
+         "unknown rotateMode 'sideways'"},
         {R"("skins": [ { "name": "default", "attachments": { "s": { "l": { "type": "linkedmesh", "parent": "m", "path": "a" } } } } ])",
          "parent mesh 'm' not found"},
         {R"("skins": [ { "name": "default", "attachments": { "s": { "p": { "type": "path", "vertexCount": 6,
-             "vertices": [ 0,0, 1,1, 2,2, 3,3, 4,4, 5,5 ], "lengths": [ 1 ] } } } } ])", "one length per point"},
+             "vertices": [ 0,0, 1,1, 2,2, 3,3, 4,4, 5,5 ], "lengths": [ 1 ] } } } } ])",
+         "one length per point"},
         {R"("skins": [ { "name": "default", "attachments": { "s": { "m": { "type": "mesh", "path": "a", "uvs": [ 0,0, 1,0, 0,1 ],
              "triangles": [ 0,1,2 ], "vertices": [ 0,0, 1,0, 0,1 ] } } } } ],
            "animations": { "x": { "deform": { "default": { "s": { "m": [ { "time": 0, "offset": 4, "vertices": [ 1, 1, 1 ] } ] } } } } })",

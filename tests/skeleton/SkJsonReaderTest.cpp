@@ -12,7 +12,8 @@
 
 namespace {
 
-TEST(SkJsonReaderTest, ReadsBonesSlotsSkinsAttachmentsAndEvents) {
+TEST(SkJsonReaderTest, ReadsBonesSlotsSkinsAttachmentsAndEvents)
+{
     TinySkeleton t;
     const SkSkeletonData* data = t.data.get();
     ASSERT_NE(data, nullptr);
@@ -69,7 +70,8 @@ TEST(SkJsonReaderTest, ReadsBonesSlotsSkinsAttachmentsAndEvents) {
     EXPECT_EQ(SkSkeletonData_FindEvent(data, "silent")->stringValue, "");
 }
 
-TEST(SkJsonReaderTest, AnimationDurationIsTheLastKeyAndTheScaleAppliesToLengths) {
+TEST(SkJsonReaderTest, AnimationDurationIsTheLastKeyAndTheScaleAppliesToLengths)
+{
     SkAtlas* atlas = SkAtlas_Create(kTinyAtlas, std::strlen(kTinyAtlas), "", nullptr);
     SkJsonReader* reader = SkJsonReader_Create(atlas);
     reader->scale = 2;
@@ -90,14 +92,17 @@ TEST(SkJsonReaderTest, AnimationDurationIsTheLastKeyAndTheScaleAppliesToLengths)
 }
 
 // Replaces the first `from` in text by `to` (the case must find it).
-std::string Edit(std::string text, const std::string& from, const std::string& to) {
+std::string Edit(std::string text, const std::string& from, const std::string& to)
+{
     size_t at = text.find(from);
     EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
     return text;
 }
 
-TEST(SkJsonReaderTest, RefusesBrokenTextsWithAReason) {
+TEST(SkJsonReaderTest, RefusesBrokenTextsWithAReason)
+{
     const std::string good = TinySkeletonJson();
     const std::string deep = std::string(40, '[') + std::string(40, ']');
     const struct {
@@ -111,13 +116,16 @@ TEST(SkJsonReaderTest, RefusesBrokenTextsWithAReason) {
         {"{\"bones\": " + deep + "}", "bad JSON"},
         {"{}", "no bones"},
         {"{\"bones\": 5}", "not an array"},
-        {Edit(good, R"("parent": "root", "x": 10)", R"("parent": "nobody", "x": 10)"), "parent bone 'nobody' not found"},
-        {Edit(good, R"({ "name": "hand", "parent": "arm", "x": 20 })", R"({ "name": "arm", "parent": "root" })"), "name used twice"},
+        {Edit(good, R"("parent": "root", "x": 10)", R"("parent": "nobody", "x": 10)"),
+         "parent bone 'nobody' not found"},
+        {Edit(good, R"({ "name": "hand", "parent": "arm", "x": 20 })", R"({ "name": "arm", "parent": "root" })"),
+         "name used twice"},
         {Edit(good, R"("x": 10)", R"("x": "ten")"), "'x' is not a number"},
         {Edit(good, R"("x": 10)", R"("x": NaN)"), "'x' is not a number"},
         {Edit(good, R"("x": 10)", R"("x": -Infinity)"), "'x' is not a number"},
         {Edit(good, R"("x": 10)", R"("x": 1e39)"), "'x' is not a number"},
-        {Edit(good, R"("bone": "root", "attachment": "body")", R"("bone": "ghost", "attachment": "body")"), "bone 'ghost' not found"},
+        {Edit(good, R"("bone": "root", "attachment": "body")", R"("bone": "ghost", "attachment": "body")"),
+         "bone 'ghost' not found"},
         {Edit(good, R"("blend": "additive")", R"("blend": "glow")"), "unknown blend mode"},
         {Edit(good, R"("ff8040c0")", R"("ff80zzc0")"), "bad colour"},
         {Edit(good, R"("end": "arm")", R"("end": "elsewhere")"), "end slot 'elsewhere' not found"},
@@ -139,15 +147,24 @@ TEST(SkJsonReaderTest, RefusesBrokenTextsWithAReason) {
         {TinySkeletonJson(R"({"a": {"bones": {"arm": {"wobble": []}}}})"), "unknown bone timeline"},
         {TinySkeletonJson(R"({"a": {"slots": {"arm": {"flash": []}}}})"), "unknown slot timeline"},
         {TinySkeletonJson(R"({"a": {"slots": {"ghost": {"color": []}}}})"), "slot not found"},
-        {TinySkeletonJson(R"({"a": {"bones": {"arm": {"rotate": [{"time": 1}, {"time": 0.5}]}}}})"), "time out of order"},
+        {TinySkeletonJson(R"({"a": {"bones": {"arm": {"rotate": [{"time": 1}, {"time": 0.5}]}}}})"),
+         "time out of order"},
         {TinySkeletonJson(R"({"a": {"bones": {"arm": {"rotate": [{"time": -1}]}}}})"), "time out of order"},
-        {TinySkeletonJson(R"({"a": {"bones": {"arm": {"rotate": [{"time": 0, "curve": [1, 2]}]}}}})"), "a curve has 4 values"},
-        {TinySkeletonJson(R"({"a": {"bones": {"arm": {"rotate": [{"time": 0, "curve": "wiggly"}]}}}})"), "unknown curve"},
+        {TinySkeletonJson(R"({"a": {"bones": {"arm": {"rotate": [{"time": 0, "curve": [1, 2]}]}}}})"),
+         "a curve has 4 values"},
+        {TinySkeletonJson(R"({"a": {"bones": {"arm": {"rotate": [{"time": 0, "curve": "wiggly"}]}}}})"),
+         "unknown curve"},
         {TinySkeletonJson(R"({"a": {"events": [{"time": 0, "name": "nothing"}]}})"), "event 'nothing' not found"},
-        {TinySkeletonJson(R"({"a": {"drawOrder": [{"time": 0, "offsets": [{"slot": "body", "offset": 4}]}]}})"), "bad offset"},
-        {TinySkeletonJson(R"({"a": {"drawOrder": [{"time": 0, "offsets": [{"slot": "body", "offset": -1}]}]}})"), "bad offset"},
-        {TinySkeletonJson(R"({"a": {"drawOrder": [{"time": 0, "offsets": [{"slot": "body", "offset": 1}, {"slot": "clip", "offset": 0}]}]}})"), "bad offset"},
-        {TinySkeletonJson(R"({"a": {"drawOrder": [{"time": 0, "offsets": [{"slot": "body", "offset": 1}, {"slot": "body", "offset": 2}]}]}})"), "bad offset"},
+        {TinySkeletonJson(R"({"a": {"drawOrder": [{"time": 0, "offsets": [{"slot": "body", "offset": 4}]}]}})"),
+         "bad offset"},
+        {TinySkeletonJson(R"({"a": {"drawOrder": [{"time": 0, "offsets": [{"slot": "body", "offset": -1}]}]}})"),
+         "bad offset"},
+        {TinySkeletonJson(
+             R"({"a": {"drawOrder": [{"time": 0, "offsets": [{"slot": "body", "offset": 1}, {"slot": "clip", "offset": 0}]}]}})"),
+         "bad offset"},
+        {TinySkeletonJson(
+             R"({"a": {"drawOrder": [{"time": 0, "offsets": [{"slot": "body", "offset": 1}, {"slot": "body", "offset": 2}]}]}})"),
+         "bad offset"},
         {TinySkeletonJson(R"({"a": 3})"), "not an object"},
     };
     SkAtlas* atlas = SkAtlas_Create(kTinyAtlas, std::strlen(kTinyAtlas), "", nullptr);
@@ -155,7 +172,8 @@ TEST(SkJsonReaderTest, RefusesBrokenTextsWithAReason) {
     for (const auto& c : cases) {
         SkSkeletonData* data = SkJsonReader_ReadSkeletonData(reader, c.json.data(), c.json.size());
         EXPECT_EQ(data, nullptr) << c.json;
-        EXPECT_NE(reader->error.find(c.error), std::string::npos) << "wanted '" << c.error << "', got '" << reader->error << "'";
+        EXPECT_NE(reader->error.find(c.error), std::string::npos)
+            << "wanted '" << c.error << "', got '" << reader->error << "'";
         SkSkeletonData_Dispose(data);
     }
     EXPECT_EQ(SkJsonReader_ReadSkeletonData(reader, nullptr, 0), nullptr);
@@ -169,7 +187,8 @@ TEST(SkJsonReaderTest, RefusesBrokenTextsWithAReason) {
     SkAtlas_Dispose(atlas);
 }
 
-TEST(SkJsonReaderTest, EveryPrefixOfTheSkeletonIsRefusedWithoutHarm) {
+TEST(SkJsonReaderTest, EveryPrefixOfTheSkeletonIsRefusedWithoutHarm)
+{
     SkAtlas* atlas = SkAtlas_Create(kTinyAtlas, std::strlen(kTinyAtlas), "", nullptr);
     SkJsonReader* reader = SkJsonReader_Create(atlas);
     std::string json = TinySkeletonJson(R"({"a": {"bones": {"arm": {"rotate": [{"time": 0, "angle": 5}]}}}})");

@@ -18,21 +18,19 @@ protected:
     TinySkeleton t;
 };
 
-TEST_F(SkSkeletonTest, WorldTransformsOfTheBoneChain) {
+TEST_F(SkSkeletonTest, WorldTransformsOfTheBoneChain)
+{
     const struct {
         float rootRotation, armRotation, skeletonX, scaleX, scaleY;
         bool yDown;
         float armX, armY, handX, handY;
     } cases[] = {
-        {0, 0, 0, 1, 1, false, 10, 0, 30, 0},
-        {90, 0, 0, 1, 1, false, 0, 10, 0, 30},
-        {0, 90, 0, 1, 1, false, 10, 0, 10, 20},
-        {90, 90, 0, 1, 1, false, 0, 10, -20, 10},
-        {0, 90, 100, 1, 1, false, 110, 0, 110, 20},
-        {0, 90, 100, -1, 1, false, 90, 0, 90, 20},   // flipped in x
-        {0, 90, 0, 1, -1, false, 10, 0, 10, -20},    // flipped in y
-        {0, 90, 0, 1, 1, true, 10, 0, 10, -20},      // y pointing down
-        {0, 90, 0, 1, -1, true, 10, 0, 10, 20},      // both: back up
+        {0, 0, 0, 1, 1, false, 10, 0, 30, 0},       {90, 0, 0, 1, 1, false, 0, 10, 0, 30},
+        {0, 90, 0, 1, 1, false, 10, 0, 10, 20},     {90, 90, 0, 1, 1, false, 0, 10, -20, 10},
+        {0, 90, 100, 1, 1, false, 110, 0, 110, 20}, {0, 90, 100, -1, 1, false, 90, 0, 90, 20},  // flipped in x
+        {0, 90, 0, 1, -1, false, 10, 0, 10, -20},                                               // flipped in y
+        {0, 90, 0, 1, 1, true, 10, 0, 10, -20},                                                 // y pointing down
+        {0, 90, 0, 1, -1, true, 10, 0, 10, 20},                                                 // both: back up
     };
     for (const auto& c : cases) {
         SkBone_SetYDown(c.yDown);
@@ -42,7 +40,8 @@ TEST_F(SkSkeletonTest, WorldTransformsOfTheBoneChain) {
         t.skeleton->scaleX = c.scaleX;
         t.skeleton->scaleY = c.scaleY;
         SkSkeleton_UpdateWorldTransform(t.skeleton.get());
-        SCOPED_TRACE(::testing::Message() << c.rootRotation << " " << c.armRotation << " " << c.scaleX << " " << c.scaleY << " " << c.yDown);
+        SCOPED_TRACE(::testing::Message()
+                     << c.rootRotation << " " << c.armRotation << " " << c.scaleX << " " << c.scaleY << " " << c.yDown);
         EXPECT_NEAR(t.Bone("arm")->worldX, c.armX, 1e-4);
         EXPECT_NEAR(t.Bone("arm")->worldY, c.armY, 1e-4);
         EXPECT_NEAR(t.Bone("hand")->worldX, c.handX, 1e-4);
@@ -50,7 +49,8 @@ TEST_F(SkSkeletonTest, WorldTransformsOfTheBoneChain) {
     }
 }
 
-TEST_F(SkSkeletonTest, ScaleAndShearReachTheWorldMatrix) {
+TEST_F(SkSkeletonTest, ScaleAndShearReachTheWorldMatrix)
+{
     SkBone* arm = t.Bone("arm");
     arm->scaleX = 2;
     arm->scaleY = 3;
@@ -69,7 +69,8 @@ TEST_F(SkSkeletonTest, ScaleAndShearReachTheWorldMatrix) {
     EXPECT_NEAR(arm->a, 1, 1e-6);
 }
 
-TEST_F(SkSkeletonTest, SetupPoseSkinsAndAttachments) {
+TEST_F(SkSkeletonTest, SetupPoseSkinsAndAttachments)
+{
     SkSlot* body = t.Slot("body");
     ASSERT_NE(body->attachment, nullptr);
     EXPECT_EQ(body->attachment->name, "body");
@@ -105,16 +106,19 @@ TEST_F(SkSkeletonTest, SetupPoseSkinsAndAttachments) {
     EXPECT_EQ(SkSkeleton_FindSlotIndex(t.skeleton.get(), "ghost"), -1);
 }
 
-TEST_F(SkSkeletonTest, WorldVerticesOfRegionsAndWeightedMeshes) {
+TEST_F(SkSkeletonTest, WorldVerticesOfRegionsAndWeightedMeshes)
+{
     t.Bone("root")->rotation = 90;
     t.skeleton->x = 5;
     SkSkeleton_UpdateWorldTransform(t.skeleton.get());
     float region[8];
-    SkRegionAttachment_ComputeWorldVertices(static_cast<SkRegionAttachment*>(t.Slot("body")->attachment), t.Bone("root"), region, 0, 2);
+    SkRegionAttachment_ComputeWorldVertices(static_cast<SkRegionAttachment*>(t.Slot("body")->attachment),
+                                            t.Bone("root"), region, 0, 2);
     // The 32 x 16 body turned a quarter about (5, 0): bottom-left (-16, -8)
     // lands at (13, -16).
     const float expectRegion[8] = {13, -16, -3, -16, -3, 16, 13, 16};
-    for (int i = 0; i < 8; i++) EXPECT_NEAR(region[i], expectRegion[i], 1e-4) << i;
+    for (int i = 0; i < 8; i++)
+        EXPECT_NEAR(region[i], expectRegion[i], 1e-4) << i;
 
     // Weighted: the middle vertices follow arm and hand half each.
     t.Bone("root")->rotation = 0;
@@ -125,7 +129,8 @@ TEST_F(SkSkeletonTest, WorldVerticesOfRegionsAndWeightedMeshes) {
     float world[8];
     SkVertexAttachment_ComputeWorldVertices(mesh, t.Slot("arm"), 0, 8, world, 0, 2);
     const float expectMesh[8] = {10, -4, 26, 0, 26, 8, 10, 4};
-    for (int i = 0; i < 8; i++) EXPECT_NEAR(world[i], expectMesh[i], 1e-4) << i;
+    for (int i = 0; i < 8; i++)
+        EXPECT_NEAR(world[i], expectMesh[i], 1e-4) << i;
     // A start past the first vertex and a stride of 4.
     float strided[8] = {};
     SkVertexAttachment_ComputeWorldVertices(mesh, t.Slot("arm"), 4, 4, strided, 0, 4);
@@ -135,21 +140,20 @@ TEST_F(SkSkeletonTest, WorldVerticesOfRegionsAndWeightedMeshes) {
     EXPECT_NEAR(strided[5], 4, 1e-4);
 }
 
-TEST(SkTransformModeTest, InheritedRotationAndScalePerMode) {
+TEST(SkTransformModeTest, InheritedRotationAndScalePerMode)
+{
     const struct {
         const char* mode;
         float a, c;  // the child's world x axis under a parent turned 90 and scaled 2
     } cases[] = {
-        {"normal", 0, 2},
-        {"onlyTranslation", 1, 0},
-        {"noRotationOrReflection", 2, 0},
-        {"noScale", 0, 1},
-        {"noScaleOrReflection", 0, 1},
+        {"normal", 0, 2},  {"onlyTranslation", 1, 0},     {"noRotationOrReflection", 2, 0},
+        {"noScale", 0, 1}, {"noScaleOrReflection", 0, 1},
     };
     for (const auto& c : cases) {
         std::string json = TinySkeletonJson();
         std::string from = R"({ "name": "hand", "parent": "arm", "x": 20 })";
-        json.replace(json.find(from), from.size(), std::string(R"({ "name": "hand", "parent": "arm", "x": 20, "transform": ")") + c.mode + "\" }");
+        json.replace(json.find(from), from.size(),
+                     std::string(R"({ "name": "hand", "parent": "arm", "x": 20, "transform": ")") + c.mode + "\" }");
         SkAtlas* atlas = SkAtlas_Create(kTinyAtlas, std::strlen(kTinyAtlas), "", nullptr);
         SkJsonReader* reader = SkJsonReader_Create(atlas);
         SkSkeletonData* data = SkJsonReader_ReadSkeletonData(reader, json.data(), json.size());

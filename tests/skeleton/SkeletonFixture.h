@@ -37,7 +37,8 @@ struct TinySkeleton {
     std::unique_ptr<SkAnimationStateData, StateDataDeleter> stateData;
     std::unique_ptr<SkAnimationState, StateDeleter> state;
 
-    explicit TinySkeleton(const std::string& animations = "{}") {
+    explicit TinySkeleton(const std::string& animations = "{}")
+    {
         std::string atlasText = kTinyAtlas, error;
         atlas.reset(SkAtlas_Create(atlasText.data(), atlasText.size(), "", &error));
         EXPECT_NE(atlas, nullptr) << error;
@@ -46,7 +47,8 @@ struct TinySkeleton {
         data.reset(SkJsonReader_ReadSkeletonData(reader, json.data(), json.size()));
         EXPECT_NE(data, nullptr) << reader->error;
         SkJsonReader_Dispose(reader);
-        if (!data) return;
+        if (!data)
+            return;
         skeleton.reset(SkSkeleton_Create(data.get()));
         SkSkeleton_UpdateWorldTransform(skeleton.get());
         stateData.reset(SkAnimationStateData_Create(data.get()));
@@ -57,7 +59,8 @@ struct TinySkeleton {
     SkSlot* Slot(const char* name) const { return SkSkeleton_FindSlot(skeleton.get(), name); }
 
     // Advances the state by delta, applies it and updates the world transform.
-    void Step(float delta) {
+    void Step(float delta)
+    {
         SkAnimationState_Update(state.get(), delta);
         SkAnimationState_Apply(state.get(), skeleton.get());
         SkSkeleton_UpdateWorldTransform(skeleton.get());

@@ -71,6 +71,7 @@ inline constexpr const char* kTinySkeletonHead = R"({
   "animations": )";
 
 // The tiny skeleton's JSON text with the given "animations" object.
-inline std::string TinySkeletonJson(const std::string& animations = "{}") {
+inline std::string TinySkeletonJson(const std::string& animations = "{}")
+{
     return std::string(kTinySkeletonHead) + animations + "\n}\n";
 }

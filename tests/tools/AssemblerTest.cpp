@@ -395,10 +395,8 @@ TEST(AssemblerLink, ReferencesAreRecordedAndPatchedKeepingTheReferenceBits)
         const char* name;
     };
     const Expected expected[] = {
-        {0, 3, ASM_REF_VARIABLE, -1, false, "hp"},
-        {8, 4, ASM_REF_VARIABLE, -5, false, "score"},
-        {16, 5, ASM_REF_FUNCTION, 0, false, "show_message"},
-        {24, 6, ASM_REF_VARIABLE, 0, true, "hp"},
+        {0, 3, ASM_REF_VARIABLE, -1, false, "hp"},           {8, 4, ASM_REF_VARIABLE, -5, false, "score"},
+        {16, 5, ASM_REF_FUNCTION, 0, false, "show_message"}, {24, 6, ASM_REF_VARIABLE, 0, true, "hp"},
         {32, 7, ASM_REF_VARIABLE, 12, false, "hp"},
     };
     for (int i = 0; i < 5; ++i) {
@@ -552,10 +550,12 @@ done:
 TEST(AssemblerInput, ArbitraryTextNeverCrashesAndFailsWithALine)
 {
     // Fragments of the syntax in random order, and random bytes.
-    const char* pieces[] = {"push", ".v", ".i", ".e", ".s", " ", ",", "self", ".", "x", "[", "]", "[stack]",
-                            "\"", "\\", "x41", ":", "\n", ";", "0x", "-", "9", "1e400", "#", "100005", "swap",
-                            "at", "b", "lab", "pushenv", "object", "popenv", "leave", "call", ".entry", "locals=",
-                            ".word", "break", "set", "mode=", "clearflag", "pop", "dup", "\r", "\t", "nan", "inf"};
+    const char* pieces[] = {"push",      ".v",   ".i",     ".e",      ".s",      " ",       ",",      "self",
+                            ".",         "x",    "[",      "]",       "[stack]", "\"",      "\\",     "x41",
+                            ":",         "\n",   ";",      "0x",      "-",       "9",       "1e400",  "#",
+                            "100005",    "swap", "at",     "b",       "lab",     "pushenv", "object", "popenv",
+                            "leave",     "call", ".entry", "locals=", ".word",   "break",   "set",    "mode=",
+                            "clearflag", "pop",  "dup",    "\r",      "\t",      "nan",     "inf"};
     std::mt19937 random(20240611);
     for (int round = 0; round < 3000; ++round) {
         std::string source;
@@ -578,4 +578,4 @@ TEST(AssemblerInput, ArbitraryTextNeverCrashesAndFailsWithALine)
     }
 }
 
-} // namespace
+}  // namespace

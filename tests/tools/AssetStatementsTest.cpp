@@ -14,8 +14,8 @@ constexpr const char* kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.t
 
 TEST(AssetStatements, FontLineRendersItsSheetAndTheFileGetsItsChunks)
 {
-    const std::string text = std::string("font fnt_small file=") + kMono +
-                             " size=9 first=48 last=57 bold=1 scale_x=2 y_offset=-1\n";
+    const std::string text =
+        std::string("font fnt_small file=") + kMono + " size=9 first=48 last=57 bold=1 scale_x=2 y_offset=-1\n";
     GameDescription game;
     DescError error;
     ASSERT_TRUE(Desc_ParseText(text.c_str(), &game, &error)) << error.text;

@@ -92,17 +92,16 @@ TEST(DataFileWriterBytes, SmallFileMatchesItsHandLayout)
     for (DescChunk chunk : {DESC_CHUNK_OPTN, DESC_CHUNK_LANG, DESC_CHUNK_PATH, DESC_CHUNK_SCPT, DESC_CHUNK_GLOB,
                             DESC_CHUNK_TMLN, DESC_CHUNK_OBJT, DESC_CHUNK_ROOM})
         game.omit[chunk] = true;
-    AddCode(&game,
-            ".entry main\n"
-            "    push.v self.hp\n"
-            "    pop.v.v global.score\n"
-            "    call.i foo 0\n"
-            "    popz.v\n"
-            "    push.v self.hp\n"
-            "    pop.v.v local.i\n"
-            "    push.s \"hi\"\n"
-            "    call.i foo 1\n"
-            "    exit.i\n");
+    AddCode(&game, ".entry main\n"
+                   "    push.v self.hp\n"
+                   "    pop.v.v global.score\n"
+                   "    call.i foo 0\n"
+                   "    popz.v\n"
+                   "    push.v self.hp\n"
+                   "    pop.v.v local.i\n"
+                   "    push.s \"hi\"\n"
+                   "    call.i foo 1\n"
+                   "    exit.i\n");
     DataFileImage image;
     Write(game, &image);
 
@@ -110,41 +109,41 @@ TEST(DataFileWriterBytes, SmallFileMatchesItsHandLayout)
     // texts at 416 "T", 424 "main", 436 "hi", 444 "hp", 452 "score",
     // 464 "i", 472 "foo".
     const uint32_t expected[] = {
-        0x4D524F46, 468,                                      // "FORM", size - 8
-        0x384E4547, 132,                                      // "GEN8"
-        0x1100, 416, 0, 100000, 10000000, 7, 0, 0, 0, 0,      // words 0-9
-        416, 1, 0, 0, 0, 320, 240, 0, 0, 0,                   // words 10-19
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                         // words 20-29
-        0, 0, 0,                                              // 30-31, no rooms
-        0x45444F43, 92,                                       // "CODE"
-        1, 164,                                               // one entry
-        424, 64, 1, 8, 0,                                     // "main", 64 bytes, 1 local, block at +8, start 0
-        0xC005FFFF, 0xA000001C,                               // push.v self.hp, next hp 28 on
-        0x4555FFFB, 0xA0000000,                               // pop.v.v global.score, last
-        0xD9020000, 0x00000024,                               // call.i foo 0, next foo 36 on
-        0x9E050000,                                           // popz.v
-        0xC005FFFF, 0xA0000000,                               // push.v self.hp, last
-        0x4555FFF9, 0xA0000000,                               // pop.v.v local.i, last
-        0xC0060000, 2,                                        // push.s: text 2 of STRG
-        0xD9020001, 0,                                        // call.i foo 1, last
-        0x9D020000,                                           // exit.i
-        0x49524156, 72,                                       // "VARI"
-        2, 1, 1,                                              // globals, instance variables, most locals
-        444, 0xFFFFFFFF, 0, 2, 184,                           // hp: instance slot 0, twice from 184
-        452, 0xFFFFFFFB, 1, 1, 192,                           // score: global slot 1, after hp
-        464, 0xFFFFFFF9, 0, 1, 220,                           // i: local slot 0
-        0x434E5546, 36,                                       // "FUNC"
-        1, 472, 2, 200,                                       // foo twice from 200
-        1, 1, 424, 0, 464,                                    // one local list: main {0 "i"}
-        0x47525453, 96,                                       // "STRG"
-        7, 412, 420, 432, 440, 448, 460, 468,                 // record offsets
-        1, 0x0054,                                            // "T"
-        4, 0x6E69616D, 0,                                     // "main"
-        2, 0x00006968,                                        // "hi"
-        2, 0x00007068,                                        // "hp"
-        5, 0x726F6373, 0x0065,                                // "score"
-        1, 0x0069,                                            // "i"
-        3, 0x006F6F66,                                        // "foo"
+        0x4D524F46, 468,                                                        // "FORM", size - 8
+        0x384E4547, 132,                                                        // "GEN8"
+        0x1100,     416,        0,      100000, 10000000, 7,   0,   0,   0, 0,  // words 0-9
+        416,        1,          0,      0,      0,        320, 240, 0,   0, 0,  // words 10-19
+        0,          0,          0,      0,      0,        0,   0,   0,   0, 0,  // words 20-29
+        0,          0,          0,                                              // 30-31, no rooms
+        0x45444F43, 92,                                                         // "CODE"
+        1,          164,                                                        // one entry
+        424,        64,         1,      8,      0,    // "main", 64 bytes, 1 local, block at +8, start 0
+        0xC005FFFF, 0xA000001C,                       // push.v self.hp, next hp 28 on
+        0x4555FFFB, 0xA0000000,                       // pop.v.v global.score, last
+        0xD9020000, 0x00000024,                       // call.i foo 0, next foo 36 on
+        0x9E050000,                                   // popz.v
+        0xC005FFFF, 0xA0000000,                       // push.v self.hp, last
+        0x4555FFF9, 0xA0000000,                       // pop.v.v local.i, last
+        0xC0060000, 2,                                // push.s: text 2 of STRG
+        0xD9020001, 0,                                // call.i foo 1, last
+        0x9D020000,                                   // exit.i
+        0x49524156, 72,                               // "VARI"
+        2,          1,          1,                    // globals, instance variables, most locals
+        444,        0xFFFFFFFF, 0,      2,      184,  // hp: instance slot 0, twice from 184
+        452,        0xFFFFFFFB, 1,      1,      192,  // score: global slot 1, after hp
+        464,        0xFFFFFFF9, 0,      1,      220,  // i: local slot 0
+        0x434E5546, 36,                               // "FUNC"
+        1,          472,        2,      200,          // foo twice from 200
+        1,          1,          424,    0,      464,  // one local list: main {0 "i"}
+        0x47525453, 96,                               // "STRG"
+        7,          412,        420,    432,    440,      448, 460, 468,  // record offsets
+        1,          0x0054,                                               // "T"
+        4,          0x6E69616D, 0,                                        // "main"
+        2,          0x00006968,                                           // "hi"
+        2,          0x00007068,                                           // "hp"
+        5,          0x726F6373, 0x0065,                                   // "score"
+        1,          0x0069,                                               // "i"
+        3,          0x006F6F66,                                           // "foo"
     };
     ASSERT_EQ(image.size, static_cast<int32_t>(sizeof expected));
     for (size_t i = 0; i < sizeof expected / 4; ++i) {
@@ -349,7 +348,7 @@ TEST(DataFileWriterChains, EntryLocalCountCoversDeclaredAndNamedLocals)
 // names; without it neither holds.
 TEST(DataFileWriterVariables, CollectionKeepsLocalSlotZeroAndNamesEachGlobalAsAnInstanceVariable)
 {
-    using Record = std::tuple<std::string, int32_t, int32_t, int32_t>;  // name, scope, id, occurrences
+    using Record = std::tuple<std::string, int32_t, int32_t, int32_t>;   // name, scope, id, occurrences
     using LocalList = std::pair<std::string, std::vector<std::string>>;  // entry, names in slot order
     struct Case {
         const char* what;
@@ -382,7 +381,11 @@ TEST(DataFileWriterVariables, CollectionKeepsLocalSlotZeroAndNamesEachGlobalAsAn
          kSource,
          2,
          1,
-         {{"i", -7, 0, 1}, {"hp", -1, 0, 1}, {"arguments", -7, 1, 1}, {"gold", -5, 1, 1}, {"j", -7, 0, 1},
+         {{"i", -7, 0, 1},
+          {"hp", -1, 0, 1},
+          {"arguments", -7, 1, 1},
+          {"gold", -5, 1, 1},
+          {"j", -7, 0, 1},
           {"hp", -5, 0, 1}},
          {{"e1", {"i", "arguments"}}, {"e2", {"j"}}},
          {2, 1, 0}},
@@ -700,12 +703,12 @@ TEST(DataFileWriterLayout, ObjectRecordsWithParentsPhysicsAndEvents)
     EXPECT_EQ(r.I32(b + 80), 0) << "no event types";
 
     int32_t c = r.Record("OBJT", child);
-    const int32_t ints[][2] = {{1, 3}, {2, 0}, {3, 1}, {4, -20}, {5, 1}, {6, base}, {7, 4},
-                               {8, 1}, {9, 1}, {10, 2}, {13, -1}, {16, 2}, {18, 0}, {19, 1}};
+    const int32_t ints[][2] = {{1, 3}, {2, 0}, {3, 1},  {4, -20}, {5, 1},  {6, base}, {7, 4},
+                               {8, 1}, {9, 1}, {10, 2}, {13, -1}, {16, 2}, {18, 0},   {19, 1}};
     for (const auto& [word, value] : ints)
         EXPECT_EQ(r.I32(c + 4 * word), value) << "word " << word;
     const std::pair<int, float> floats[] = {{11, 0.5f}, {12, 0.25f}, {14, 0.125f}, {15, 0.75f}, {17, 0.375f},
-                                            {20, 1.0f}, {21, 2.0f},  {22, 3.0f},    {23, 4.0f}};
+                                            {20, 1.0f}, {21, 2.0f},  {22, 3.0f},   {23, 4.0f}};
     for (const auto& [word, value] : floats)
         EXPECT_EQ(r.F32(c + 4 * word), value) << "word " << word;
 
@@ -723,8 +726,7 @@ TEST(DataFileWriterLayout, ObjectRecordsWithParentsPhysicsAndEvents)
             found[{type, r.I32(event)}] = r.I32(action + 32);
         }
     }
-    std::map<std::pair<int32_t, int32_t>, int32_t> expected = {
-        {{0, 0}, 0}, {{3, 0}, 2}, {{3, 2}, 1}, {{4, base}, 0}};
+    std::map<std::pair<int32_t, int32_t>, int32_t> expected = {{{0, 0}, 0}, {{3, 0}, 2}, {{3, 2}, 1}, {{4, base}, 0}};
     EXPECT_EQ(found, expected);
 }
 
@@ -781,8 +783,8 @@ TEST(DataFileWriterLayout, RoomRecordsWithSlotsInstancesAndTiles)
     int32_t rec = r.Record("ROOM", room);
     EXPECT_EQ(r.Str(r.U32(rec)), "r");
     EXPECT_EQ(r.Str(r.U32(rec + 4)), "Caption");
-    const int32_t ints[][2] = {{2, 320}, {3, 200}, {4, 60}, {5, 1}, {6, 0x102030}, {7, 0}, {8, 0}, {9, 1 | 4},
-                               {14, 1}, {22, 0}};
+    const int32_t ints[][2] = {{2, 320}, {3, 200}, {4, 60},    {5, 1},  {6, 0x102030},
+                               {7, 0},   {8, 0},   {9, 1 | 4}, {14, 1}, {22, 0}};
     for (const auto& [word, value] : ints)
         EXPECT_EQ(r.I32(rec + 4 * word), value) << "word " << word;
     EXPECT_EQ(r.F32(rec + 76), 1.5f);
@@ -893,8 +895,7 @@ TEST(DataFileWriterErrors, DescriptionsThatCannotBeWrittenSayWhy)
          "format version 14: the writer writes versions 15 and above"},
         {"script code missing", [](GameDescription* g) { Desc_AddScript(g, "s", "nowhere"); },
          "script 's': no code entry named 'nowhere'"},
-        {"unknown parent",
-         [](GameDescription* g) { Desc_GetObject(g, Desc_AddObject(g, "o"))->parent = "ghost"; },
+        {"unknown parent", [](GameDescription* g) { Desc_GetObject(g, Desc_AddObject(g, "o"))->parent = "ghost"; },
          "object 'o': no object named 'ghost'"},
         {"event of an empty slot",
          [](GameDescription* g) {
@@ -908,8 +909,7 @@ TEST(DataFileWriterErrors, DescriptionsThatCannotBeWrittenSayWhy)
              Desc_AddEvent(g, Desc_AddObject(g, "o"), 64, 0, "main");
          },
          "event type 64 lies outside 0-63"},
-        {"event without code",
-         [](GameDescription* g) { Desc_AddEvent(g, Desc_AddObject(g, "o"), 0, 0, nullptr); },
+        {"event without code", [](GameDescription* g) { Desc_AddEvent(g, Desc_AddObject(g, "o"), 0, 0, nullptr); },
          "object 'o': event 0:0 has no code"},
         {"instance of an unknown object",
          [](GameDescription* g) { Desc_AddInstance(g, Desc_AddRoom(g, "r"), 0, 0, "ghost"); },
@@ -962,4 +962,4 @@ TEST(DataFileWriterErrors, CodeIsRefusedWhenAdded)
     EXPECT_EQ(Desc_FindCode(&game, "f"), -1);
 }
 
-} // namespace
+}  // namespace

@@ -60,7 +60,8 @@ std::string Str(const DataFileImage& image, uint32_t reference)
 {
     if (reference < 4 || reference >= static_cast<uint32_t>(image.size))
         return "<bad>";
-    return std::string(reinterpret_cast<const char*>(image.bytes + reference), U32(image, static_cast<int32_t>(reference) - 4));
+    return std::string(reinterpret_cast<const char*>(image.bytes + reference),
+                       U32(image, static_cast<int32_t>(reference) - 4));
 }
 
 int32_t Record(const DataFileImage& image, const char* tag, int32_t index)
@@ -186,14 +187,13 @@ TEST(DescriptionText, LinesEndingInCrLfReadAsTheirLfForm)
 
 TEST(DescriptionText, EmptySlotsAndRoomsNamedBeforeTheyExist)
 {
-    const char* text =
-        "order rm_b rm_a\n"
-        "empty room\n"
-        "room rm_a\nend\n"
-        "empty object\n"
-        "object o\n    event alarm 3 code=c\n    event 7 4 code=c\nend\n"
-        "room rm_b\nend\n"
-        "code\n.entry c\nexit.i\nend\n";
+    const char* text = "order rm_b rm_a\n"
+                       "empty room\n"
+                       "room rm_a\nend\n"
+                       "empty object\n"
+                       "object o\n    event alarm 3 code=c\n    event 7 4 code=c\nend\n"
+                       "room rm_b\nend\n"
+                       "code\n.entry c\nexit.i\nend\n";
     GameDescription game;
     DescError error;
     ASSERT_TRUE(Desc_ParseText(text, &game, &error)) << error.text;
@@ -386,4 +386,4 @@ TEST_F(DatafileCommand, ErrorsNameTheFileAndLineAndLeaveNoOutput)
     EXPECT_EQ(errors.rfind("usage: datafile DESCRIPTION OUTPUT\n", 0), 0u) << errors;
 }
 
-} // namespace
+}  // namespace

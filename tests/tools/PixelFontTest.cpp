@@ -122,12 +122,9 @@ TEST(PixelFont, RefusesStripsThatDoNotFitTheirCells)
         const char* says;
     };
     const Case kCases[] = {
-        {32, 40, 6, 8, 6, "must be 54x8, not 60x8"},
-        {32, 41, 5, 8, 6, "must be 50x8"},
-        {32, 41, 6, 7, 6, "must be 60x7"},
-        {40, 32, 6, 8, 6, "empty character range"},
-        {32, 41, 0, 8, 6, "out of range"},
-        {32, 41, 6, 8, -1, "advance -1"},
+        {32, 40, 6, 8, 6, "must be 54x8, not 60x8"}, {32, 41, 5, 8, 6, "must be 50x8"},
+        {32, 41, 6, 7, 6, "must be 60x7"},           {40, 32, 6, 8, 6, "empty character range"},
+        {32, 41, 0, 8, 6, "out of range"},           {32, 41, 6, 8, -1, "advance -1"},
     };
     for (const Case& c : kCases) {
         FontAtlas atlas;

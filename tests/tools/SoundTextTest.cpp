@@ -50,7 +50,7 @@ uint32_t Word(const DataFileImage& image, uint32_t at)
 TEST_F(SoundText, SoundsAreWrittenAsRecordsAndEntries)
 {
     const std::string description = "options new_audio=1\nsound snd_a file=\"" + wave +
-                                     "\" volume=0.25 kind=101 group=2\nsound snd_b file=\"" + wave + "\"\n";
+                                    "\" volume=0.25 kind=101 group=2\nsound snd_b file=\"" + wave + "\"\n";
     GameDescription game;
     DescError error;
     ASSERT_TRUE(Desc_ParseText(description.c_str(), &game, &error)) << error.text;
@@ -125,7 +125,8 @@ TEST_F(SoundText, AudioGroupsGetTheirOwnFiles)
     const std::string folder = testing::TempDir() + "sound-groups-" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
     const std::string description = "options new_audio=1\naudio_group audiogroup_default\naudio_group music\n"
-                                    "sound snd_a file=\"" + wave + "\"\nsound snd_b file=\"" + wave + "\" group=1\n";
+                                    "sound snd_a file=\"" +
+                                    wave + "\"\nsound snd_b file=\"" + wave + "\" group=1\n";
     GameDescription game;
     DescError error;
     ASSERT_TRUE(Desc_ParseText(description.c_str(), &game, &error)) << error.text;
@@ -160,11 +161,11 @@ TEST_F(SoundText, AudioGroupsGetTheirOwnFiles)
     std::filesystem::remove_all(folder);
 
     GameDescription undeclared;
-    ASSERT_TRUE(Desc_ParseText(("audio_group only\nsound snd_c file=\"" + wave + "\" group=3\n").c_str(),
-                               &undeclared, &error));
+    ASSERT_TRUE(
+        Desc_ParseText(("audio_group only\nsound snd_c file=\"" + wave + "\" group=3\n").c_str(), &undeclared, &error));
     EXPECT_FALSE(DataFile_Write(&undeclared, &image, &error));
     EXPECT_NE(std::string(error.text).find("sound snd_c: audio group 3 is not declared"), std::string::npos)
         << error.text;
 }
 
-} // namespace
+}  // namespace

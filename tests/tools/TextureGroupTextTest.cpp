@@ -49,4 +49,4 @@ TEST(TextureGroupText, BadListsAndMissingBackgroundsNameTheirLine)
     }
 }
 
-} // namespace
+}  // namespace

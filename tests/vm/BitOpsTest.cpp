@@ -14,10 +14,18 @@ TEST(NextPowerOfTwo, RoundsUpIn32Bits)
         uint32_t v;
         uint32_t expected;
     } cases[] = {
-        {0, 0}, {1, 1}, {2, 2}, {3, 4}, {5, 8}, {4096, 4096}, {4097, 8192},
-        {0x7FFFFFFFu, 0x80000000u}, {0x80000000u, 0x80000000u},
+        {0, 0},
+        {1, 1},
+        {2, 2},
+        {3, 4},
+        {5, 8},
+        {4096, 4096},
+        {4097, 8192},
+        {0x7FFFFFFFu, 0x80000000u},
+        {0x80000000u, 0x80000000u},
         // Past the largest power of two the sum wraps.
-        {0x80000001u, 0}, {0xFFFFFFFFu, 0},
+        {0x80000001u, 0},
+        {0xFFFFFFFFu, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NextPowerOfTwo(c.v), c.expected) << c.v;
@@ -31,4 +39,4 @@ TEST(IsBigEndianPlatform, MatchesTheByteLayout)
     EXPECT_EQ(IsBigEndianPlatform(), first == 0);
 }
 
-} // namespace
+}  // namespace

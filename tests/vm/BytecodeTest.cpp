@@ -83,10 +83,21 @@ TEST(BytecodeTypes, SizesAndSuffixesOfEveryCode)
         const char* suffix;
     };
     const Case cases[] = {
-        {DT_DOUBLE, 8, 8, ".d"},   {DT_FLOAT, 4, 4, ".f"},      {DT_INT32, 4, 4, ".i"},  {DT_INT64, 8, 8, ".l"},
-        {DT_BOOL, 4, 4, ".b"},     {DT_VARIABLE, 4, 16, ".v"},  {DT_STRING, 4, 4, ".s"}, {DT_DEBUG_STRING, 4, 0, ".ds"},
-        {DT_DELETE, 0, 0, ".~"},   {DT_UNDEFINED, 0, 0, ".u"},  {10, 0, 0, ""},          {14, 0, 0, ""},
-        {DT_IMMEDIATE, 0, 0, ".e"}, {16, 0, 0, ""},             {0xFFFFFFFF, 0, 0, ""},
+        {DT_DOUBLE, 8, 8, ".d"},
+        {DT_FLOAT, 4, 4, ".f"},
+        {DT_INT32, 4, 4, ".i"},
+        {DT_INT64, 8, 8, ".l"},
+        {DT_BOOL, 4, 4, ".b"},
+        {DT_VARIABLE, 4, 16, ".v"},
+        {DT_STRING, 4, 4, ".s"},
+        {DT_DEBUG_STRING, 4, 0, ".ds"},
+        {DT_DELETE, 0, 0, ".~"},
+        {DT_UNDEFINED, 0, 0, ".u"},
+        {10, 0, 0, ""},
+        {14, 0, 0, ""},
+        {DT_IMMEDIATE, 0, 0, ".e"},
+        {16, 0, 0, ""},
+        {0xFFFFFFFF, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -103,15 +114,40 @@ TEST(BytecodeMnemonics, CanonicalTopBytesAreNamedAndOthersAreUnknown)
         const char* name;
     };
     const Case cases[] = {
-        {0xC0, "push"},    {0x80, "pushv"},  {0xC1, "push.l"}, {0xC2, "push.g"},  {0xC3, "push.b"},
-        {0x84, "push.i"},  {0x45, "pop"},    {0x05, "popv"},   {0x86, "dup"},     {0x07, "conv"},
-        {0x08, "mul"},     {0x0A, "rem"},    {0x0E, "and"},    {0x14, "shr"},     {0x15, "set"},
-        {0xB6, "b"},       {0xB7, "bt"},     {0xB8, "bf"},     {0x99, "call"},    {0xD9, "call"},
-        {0xBA, "pushenv"}, {0xBB, "popenv"}, {0x9C, "ret"},    {0x9D, "exit"},    {0x9E, "popz"},
+        {0xC0, "push"},
+        {0x80, "pushv"},
+        {0xC1, "push.l"},
+        {0xC2, "push.g"},
+        {0xC3, "push.b"},
+        {0x84, "push.i"},
+        {0x45, "pop"},
+        {0x05, "popv"},
+        {0x86, "dup"},
+        {0x07, "conv"},
+        {0x08, "mul"},
+        {0x0A, "rem"},
+        {0x0E, "and"},
+        {0x14, "shr"},
+        {0x15, "set"},
+        {0xB6, "b"},
+        {0xB7, "bt"},
+        {0xB8, "bf"},
+        {0x99, "call"},
+        {0xD9, "call"},
+        {0xBA, "pushenv"},
+        {0xBB, "popenv"},
+        {0x9C, "ret"},
+        {0x9D, "exit"},
+        {0x9E, "popz"},
         {0xFF, "break"},
         // Opcode 1 runs as push.l, but only its canonical top byte has the name.
-        {0x81, "unknown"}, {0x00, "unknown"}, {0x06, "unknown"}, {0x16, "unknown"}, {0x1F, "unknown"},
-        {0x9F, "unknown"}, {0x4C, "unknown"},
+        {0x81, "unknown"},
+        {0x00, "unknown"},
+        {0x06, "unknown"},
+        {0x16, "unknown"},
+        {0x1F, "unknown"},
+        {0x9F, "unknown"},
+        {0x4C, "unknown"},
     };
     for (const Case& c : cases)
         EXPECT_STREQ(Bytecode_Mnemonic(c.topByte), c.name) << std::hex << c.topByte;
@@ -141,7 +177,7 @@ TEST(OperandToValue, EachTypeFillsPayloadAndKindAndConsumesItsEntry)
     struct Case {
         uint32_t type;
         std::vector<uint8_t> entry;
-        uint32_t kind;   // KIND_UNSET: nothing may be written
+        uint32_t kind;  // KIND_UNSET: nothing may be written
         double real;
         ptrdiff_t consumed;
     };
@@ -155,16 +191,11 @@ TEST(OperandToValue, EachTypeFillsPayloadAndKindAndConsumesItsEntry)
     int64_t l = int64_t{1} << 40;
     int32_t one = 1;
     const Case cases[] = {
-        {DT_DOUBLE, bytes(&d, 8), KIND_NUMBER, -2.75, 8},
-        {DT_FLOAT, bytes(&f, 4), KIND_NUMBER, 1.5, 4},
-        {DT_INT32, bytes(&i, 4), KIND_NUMBER, -7.0, 4},
-        {DT_INT64, bytes(&l, 8), KIND_NUMBER, 1099511627776.0, 8},
-        {DT_BOOL, bytes(&one, 4), KIND_BOOL, 1.0, 4},
-        {DT_UNDEFINED, {}, KIND_UNDEFINED, 0.0, 0},
-        {DT_DELETE, bytes(&i, 4), KIND_UNSET, 0.0, 0},
-        {DT_DEBUG_STRING, bytes(&i, 4), KIND_UNSET, 0.0, 0},
-        {DT_IMMEDIATE, bytes(&i, 4), KIND_UNSET, 0.0, 0},
-        {12, bytes(&i, 4), KIND_UNSET, 0.0, 0},
+        {DT_DOUBLE, bytes(&d, 8), KIND_NUMBER, -2.75, 8}, {DT_FLOAT, bytes(&f, 4), KIND_NUMBER, 1.5, 4},
+        {DT_INT32, bytes(&i, 4), KIND_NUMBER, -7.0, 4},   {DT_INT64, bytes(&l, 8), KIND_NUMBER, 1099511627776.0, 8},
+        {DT_BOOL, bytes(&one, 4), KIND_BOOL, 1.0, 4},     {DT_UNDEFINED, {}, KIND_UNDEFINED, 0.0, 0},
+        {DT_DELETE, bytes(&i, 4), KIND_UNSET, 0.0, 0},    {DT_DEBUG_STRING, bytes(&i, 4), KIND_UNSET, 0.0, 0},
+        {DT_IMMEDIATE, bytes(&i, 4), KIND_UNSET, 0.0, 0}, {12, bytes(&i, 4), KIND_UNSET, 0.0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -225,14 +256,19 @@ TEST(LineTable, FindsTheLastPairAtOrBelowTheOffset)
         const LineTableEntry* expected;
     };
     const Case cases[] = {
-        {fromZero, size3, 0, &fromZero[0]},   {fromZero, size3, 7, &fromZero[0]},
-        {fromZero, size3, 8, &fromZero[1]},   {fromZero, size3, 19, &fromZero[1]},
-        {fromZero, size3, 20, &fromZero[2]},  {fromZero, size3, 100000, &fromZero[2]},
+        {fromZero, size3, 0, &fromZero[0]},
+        {fromZero, size3, 7, &fromZero[0]},
+        {fromZero, size3, 8, &fromZero[1]},
+        {fromZero, size3, 19, &fromZero[1]},
+        {fromZero, size3, 20, &fromZero[2]},
+        {fromZero, size3, 100000, &fromZero[2]},
         {fromZero, size3, -4, nullptr},
         // The first pair lies beyond the offset.
-        {fromFour, sizeof fromFour, 0, nullptr}, {fromFour, sizeof fromFour, 4, &fromFour[0]},
+        {fromFour, sizeof fromFour, 0, nullptr},
+        {fromFour, sizeof fromFour, 4, &fromFour[0]},
         // A byte size that ends inside a pair ignores that pair.
-        {fromZero, 20, 100, &fromZero[1]},     {fromZero, 7, 0, nullptr},
+        {fromZero, 20, 100, &fromZero[1]},
+        {fromZero, 7, 0, nullptr},
         {nullptr, 0, 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -250,7 +286,7 @@ TEST(SourceLine, CountsLineBreaksInCharactersUpToThePosition)
     };
     const Case cases[] = {
         {"a = 1;\nb = 2;\nc = 3;", 0, 1},
-        {"a = 1;\nb = 2;\nc = 3;", 6, 1},   // on the first line break
+        {"a = 1;\nb = 2;\nc = 3;", 6, 1},  // on the first line break
         {"a = 1;\nb = 2;\nc = 3;", 7, 2},
         {"a = 1;\nb = 2;\nc = 3;", 14, 3},
         // Beyond the text: its last character.
@@ -354,11 +390,11 @@ TEST(SourceLineText, LongLineIsCutAt255BytesOnACharacterBoundary)
 TEST(Disassembly, LineLayoutOfOperandJumpAndBareWords)
 {
     std::vector<uint8_t> code = Code({
-        0xC0000000, DoubleLow(2.5), DoubleHigh(2.5), // push.d 2.5
-        0x07520000,                                  // conv.i.v
-        0xB67FFFFF,                                  // b back one word
-        0xC00F0005,                                  // push.e 5 (operand flag, no operand)
-        0x9C050000,                                  // ret.v
+        0xC0000000, DoubleLow(2.5), DoubleHigh(2.5),  // push.d 2.5
+        0x07520000,                                   // conv.i.v
+        0xB67FFFFF,                                   // b back one word
+        0xC00F0005,                                   // push.e 5 (operand flag, no operand)
+        0x9C050000,                                   // ret.v
     });
     struct Line {
         int32_t offset;
@@ -415,7 +451,7 @@ TEST(Disassembly, OperandTextByType)
         // Variables: the target in the word names the table.
         {Code({0xC005FFFF, 0xA0000000 | 100003}), "push.v    $hp$\n"},
         {Code({0xC005FFFB, 0xA0000000 | 100000}), "push.v    $score$\n"},
-        {Code({0xC0050005, 0xE0000000 | 100003}), "push.v    $hp$\n"}, // instance id 100005
+        {Code({0xC0050005, 0xE0000000 | 100003}), "push.v    $hp$\n"},  // instance id 100005
         {Code({0x4555FFFF, 0x20000000 | 100003}), "pop.v.v   $hp$\n"},
         // A target from the stack gives no name.
         {Code({0xC0050000, 0x80000000 | 100003}), "push.v    $unknown$\n"},
@@ -490,11 +526,11 @@ TEST(NumericText, PrefixTests)
         bool numberText;
     };
     const Case cases[] = {
-        {"12", true, true, true},       {"0x1F", true, true, true},   {"-3", true, true, true},
-        {"+7", true, true, true},       {".5", true, false, true},    {"-.5", false, false, false},
-        {".", false, false, false},     {"+x", false, false, false},  {"+", false, false, false},
-        {"-", false, false, false},     {"", false, false, false},    {"abc", false, false, false},
-        {"TRUE", true, false, false},   {"true", true, false, false}, {"False", true, false, false},
+        {"12", true, true, true},       {"0x1F", true, true, true},     {"-3", true, true, true},
+        {"+7", true, true, true},       {".5", true, false, true},      {"-.5", false, false, false},
+        {".", false, false, false},     {"+x", false, false, false},    {"+", false, false, false},
+        {"-", false, false, false},     {"", false, false, false},      {"abc", false, false, false},
+        {"TRUE", true, false, false},   {"true", true, false, false},   {"False", true, false, false},
         {"true ", false, false, false}, {"truex", false, false, false}, {"tru", false, false, false},
         {" 1", false, false, false},
     };
@@ -509,4 +545,4 @@ TEST(NumericText, PrefixTests)
     EXPECT_FALSE(IsNumberText(nullptr));
 }
 
-} // namespace
+}  // namespace

@@ -126,8 +126,8 @@ TEST_F(VMTest, PreparationRecordsTheDeepestStack)
         {"nothing pushed", "exit.i\n", 0},
         {"entries of each size", "push.i.i 1\n push.d 1.5\n push.i.i 2\n conv.i.v\n popz.v\n popz.d\n popz.i\n", 28},
         {"a with record", "push.i.i -1\n pushenv end\nbody:\n push.i.i 1\n popz.i\nend:\n popenv body\n", 44},
-        {"the deeper of two branches", "push.b true\n bf other\n push.d 1\n popz.d\n b end\nother:\n push.i.i 1\n conv.i.v\n popz.v\nend:\n",
-         16},
+        {"the deeper of two branches",
+         "push.b true\n bf other\n push.d 1\n popz.d\n b end\nother:\n push.i.i 1\n conv.i.v\n popz.v\nend:\n", 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

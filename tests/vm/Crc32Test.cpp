@@ -63,4 +63,4 @@ TEST(Crc32, NoBytesGivesThePreset)
     EXPECT_EQ(CRC32_Update(nullptr, 3), 0xFFFFFFFFu);
 }
 
-} // namespace
+}  // namespace

@@ -90,7 +90,7 @@ TEST(Csv, CountsLines)
         const char* text;
         size_t lines;
     } cases[] = {
-        {"", 0}, {"a", 1}, {"a\n", 2}, {"a\r\n", 1}, {"a\r", 1}, {"a\r\r", 1},
+        {"", 0},      {"a", 1},        {"a\n", 2},    {"a\r\n", 1},    {"a\r", 1},    {"a\r\r", 1},
         {"a\n\r", 2}, {"\r\n\r\n", 2}, {"a\n\nb", 3}, {"a\r\n\nb", 3}, {"a\r\rb", 2},
     };
     for (const auto& c : cases)
@@ -160,4 +160,4 @@ TEST(Csv, MalformedTextsStayInBounds)
     }
 }
 
-} // namespace
+}  // namespace

@@ -422,9 +422,9 @@ TEST(GCWorkList, AListGivenRoomAheadGrowsPastIt)
 {
     constexpr int32_t kChunk = GCWorkList<int32_t>::kChunkItems;
     const struct {
-        int32_t before;   // items pushed before the reserve
+        int32_t before;  // items pushed before the reserve
         int32_t reserve;
-        int32_t total;    // items at the end
+        int32_t total;  // items at the end
     } cases[] = {
         {0, 1, 3 * kChunk + 5},
         {0, kChunk, kChunk + 1},

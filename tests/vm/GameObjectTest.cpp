@@ -37,8 +37,8 @@ TEST_F(GameObjectTest, EventsAreFoundByTypeAndSubtypeOnly)
 {
     CObject* object = Make(0);
     // Keys that share a number in one word or the other must stay apart.
-    const std::pair<int32_t, int32_t> keys[] = {{4, 1}, {1, 4}, {0, 0}, {7, 40}, {7, 50}, {8, 64},
-                                                {13, 76}, {4, 100000}, {2, 11}, {100000, 0}};
+    const std::pair<int32_t, int32_t> keys[] = {{4, 1},  {1, 4},   {0, 0},      {7, 40}, {7, 50},
+                                                {8, 64}, {13, 76}, {4, 100000}, {2, 11}, {100000, 0}};
     int32_t owner = 0;
     for (auto [type, subtype] : keys)
         object->AddEvent(type, subtype, Event(owner++));
@@ -155,9 +155,8 @@ TEST_F(GameObjectTest, TheWalkGivesBackEachEntryWithItsTypeAndSubtype)
     object->AddEvent(7, 0, Event(0));
     object->AddEvent(12, 0, Event(0));
     std::vector<std::pair<int32_t, int32_t>> seen;
-    object->ForEachEvent([&seen](int32_t type, int32_t subtype, const ObjectEventEntry&) {
-        seen.emplace_back(type, subtype);
-    });
+    object->ForEachEvent(
+        [&seen](int32_t type, int32_t subtype, const ObjectEventEntry&) { seen.emplace_back(type, subtype); });
     std::sort(seen.begin(), seen.end());
     const std::vector<std::pair<int32_t, int32_t>> expected = {{4, 12}, {7, 0}, {12, 0}};
     EXPECT_EQ(seen, expected);

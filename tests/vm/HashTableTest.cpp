@@ -34,9 +34,9 @@ TEST(HashTable, FindsTheOldestNodeOfAKey)
     Item a{1}, b{2}, c{3}, d{4};
     HashTable<Item> table(16);
     ASSERT_TRUE(table.Insert(100001, &a));
-    ASSERT_TRUE(table.Insert(100017, &b)); // same bucket as 100001
-    ASSERT_TRUE(table.Insert(100001, &c)); // duplicate key, not checked
-    ASSERT_TRUE(table.Insert(-3, &d));     // bucket -3 & 15
+    ASSERT_TRUE(table.Insert(100017, &b));  // same bucket as 100001
+    ASSERT_TRUE(table.Insert(100001, &c));  // duplicate key, not checked
+    ASSERT_TRUE(table.Insert(-3, &d));      // bucket -3 & 15
     EXPECT_EQ(table.Count(), 4);
     EXPECT_EQ(table.Find(100001), &a);
     EXPECT_EQ(table.Find(100017), &b);
@@ -129,7 +129,7 @@ TEST(HashTableClear, DeleteModeRunsTheVirtualDestructorLastBucketFirst)
 {
     std::vector<int> destroyed;
     HashTable<Tracked> table(4);
-    for (int key : {1, 2, 5, 3}) { // buckets 1, 2, 1, 3
+    for (int key : {1, 2, 5, 3}) {  // buckets 1, 2, 1, 3
         Tracked* t = new TrackedChild;
         t->id = key;
         t->destroyed = &destroyed;
@@ -194,4 +194,4 @@ TEST(HashTableClear, KeepFreeAndDestroyModes)
     }
 }
 
-} // namespace
+}  // namespace

@@ -69,13 +69,11 @@ TEST(StringsEqual, ComparesBytes)
         bool equal;
     };
     const Case cases[] = {
-        {"abc", "abc", true},  {"abc", "abd", false}, {"abc", "ab", false},  {"", "", true},
-        {"", "a", false},      {"A", "a", false},     {nullptr, nullptr, true}, {nullptr, "", false},
-        {"x", nullptr, false},
+        {"abc", "abc", true}, {"abc", "abd", false},    {"abc", "ab", false}, {"", "", true},        {"", "a", false},
+        {"A", "a", false},    {nullptr, nullptr, true}, {nullptr, "", false}, {"x", nullptr, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(StringsEqual(c.a, c.b), c.equal)
-            << (c.a ? c.a : "(null)") << " vs " << (c.b ? c.b : "(null)");
+        EXPECT_EQ(StringsEqual(c.a, c.b), c.equal) << (c.a ? c.a : "(null)") << " vs " << (c.b ? c.b : "(null)");
     }
 }
 
@@ -100,4 +98,4 @@ TEST(PointerKeyHash, DropsTheLowEightBits)
     EXPECT_EQ(PointerKeyHash(reinterpret_cast<void*>(0x12345700)), 0x123458u);
 }
 
-} // namespace
+}  // namespace

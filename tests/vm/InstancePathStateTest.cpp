@@ -13,9 +13,9 @@ TEST(InstancePathState, Init)
     memset(&state, 0x5A, sizeof(state));
     state.Init();
     EXPECT_EQ(state.pathIndex, -1);
-    const float zeros[] = {state.pathPosition, state.pathPositionPrevious, state.pathSpeed, state.pathScale,
-                           state.pathOrientation, state.pathStartX, state.pathStartY,
-                           state.timelinePositionPrevious, state.timelinePosition};
+    const float zeros[] = {state.pathPosition, state.pathPositionPrevious,     state.pathSpeed,
+                           state.pathScale,    state.pathOrientation,          state.pathStartX,
+                           state.pathStartY,   state.timelinePositionPrevious, state.timelinePosition};
     for (float zero : zeros)
         EXPECT_EQ(zero, 0.0f);
     EXPECT_EQ(state.pathEndAction, 0);

@@ -31,18 +31,19 @@ TEST_F(VMTest, WhatARunAndAScriptCallReturn)
          ".entry main\n call.i quiet 0\n ret.v\n.entry quiet\n push.i.i 5\n", KIND_NUMBER, 0, nullptr},
         {"a script that exits returns the number 0",
          ".entry main\n call.i leave 0\n ret.v\n.entry leave\n push.s \"kept\"\n exit.i\n", KIND_NUMBER, 0, nullptr},
-        {"ret.i from a script gives a whole number", ".entry main\n call.i seven 0\n ret.v\n.entry seven\n push.i.i 7\n ret.i\n",
-         KIND_NUMBER, 7, nullptr},
-        {"ret.d from a script", ".entry main\n call.i half 0\n ret.v\n.entry half\n push.d 2.5\n ret.d\n", KIND_NUMBER, 2.5,
-         nullptr},
+        {"ret.i from a script gives a whole number",
+         ".entry main\n call.i seven 0\n ret.v\n.entry seven\n push.i.i 7\n ret.i\n", KIND_NUMBER, 7, nullptr},
+        {"ret.d from a script", ".entry main\n call.i half 0\n ret.v\n.entry half\n push.d 2.5\n ret.d\n", KIND_NUMBER,
+         2.5, nullptr},
         {"ret.l from a script", ".entry main\n call.i big 0\n ret.v\n.entry big\n push.l 5000000000\n ret.l\n",
          KIND_NUMBER, 5000000000.0, nullptr},
         {"ret.b from a script", ".entry main\n call.i yes 0\n ret.v\n.entry yes\n push.b true\n ret.b\n", KIND_BOOL, 1,
          nullptr},
         {"ret.s from a script hands its string over",
-         ".entry main\n call.i word 0\n ret.v\n.entry word\n push.i.i 1\n push.s \"abc\"\n ret.s\n", KIND_STRING, 0, "abc"},
-        {"ret.e returns undefined", ".entry main\n call.i nothing 0\n ret.v\n.entry nothing\n ret.e\n", KIND_UNDEFINED, 0,
-         nullptr},
+         ".entry main\n call.i word 0\n ret.v\n.entry word\n push.i.i 1\n push.s \"abc\"\n ret.s\n", KIND_STRING, 0,
+         "abc"},
+        {"ret.e returns undefined", ".entry main\n call.i nothing 0\n ret.v\n.entry nothing\n ret.e\n", KIND_UNDEFINED,
+         0, nullptr},
         {"a run falling off its end leaves its top entry as the result", ".entry main\n push.i.i 9\n push.i.i 5\n",
          KIND_NUMBER, 5, nullptr},
         {"a run ending with a typed ret converts the entry", ".entry main\n push.s \"top\"\n ret.s\n", KIND_STRING, 0,
@@ -339,15 +340,16 @@ TEST_F(VMTest, AnErrorInABuiltinCalledFromAScriptCalledFromAnEvent)
     Code_Execute(nullptr, nullptr, event, &result, 0);
     const std::string hashes(92, '#');
     const std::string dashes(92, '-');
-    EXPECT_EQ(errors.Report(), hashes + "\n"
-                                        "FATAL ERROR in\n"
-                                        "action number 1\n"
-                                        "of Create Event\n"
-                                        "for object obj_player:\n"
-                                        "\n"
-                                        "\n"
-                                        "ds_list_add argument 1 incorrect type\n"
-                                        " at vtl_Script_scr_hurt (line 2) - ds_list_add();\n" +
+    EXPECT_EQ(errors.Report(), hashes +
+                                   "\n"
+                                   "FATAL ERROR in\n"
+                                   "action number 1\n"
+                                   "of Create Event\n"
+                                   "for object obj_player:\n"
+                                   "\n"
+                                   "\n"
+                                   "ds_list_add argument 1 incorrect type\n"
+                                   " at vtl_Script_scr_hurt (line 2) - ds_list_add();\n" +
                                    hashes + "\n" + dashes + "\n" +
                                    "called from - ds_list_add\n"
                                    "called from - vtl_Script_scr_hurt (line 2)\n"
@@ -386,15 +388,16 @@ TEST_F(VMTest, AnErrorAfterAScriptCallReturnedNamesTheCaller)
     Code_Execute(nullptr, nullptr, event, &result, 0);
     const std::string hashes(92, '#');
     const std::string dashes(92, '-');
-    EXPECT_EQ(errors.Report(), hashes + "\n"
-                                        "FATAL ERROR in\n"
-                                        "action number 0\n"
-                                        "of Create Event\n"
-                                        "for object obj_player:\n"
-                                        "\n"
-                                        "\n"
-                                        "ds_list_add argument 1 incorrect type\n"
-                                        " at vtl_Object_obj_player_Create_0 (line 2) - ds_list_add();\n" +
+    EXPECT_EQ(errors.Report(), hashes +
+                                   "\n"
+                                   "FATAL ERROR in\n"
+                                   "action number 0\n"
+                                   "of Create Event\n"
+                                   "for object obj_player:\n"
+                                   "\n"
+                                   "\n"
+                                   "ds_list_add argument 1 incorrect type\n"
+                                   " at vtl_Object_obj_player_Create_0 (line 2) - ds_list_add();\n" +
                                    hashes + "\n" + dashes + "\n" +
                                    "called from - ds_list_add\n"
                                    "called from - vtl_Object_obj_player_Create_0 (line 2)\n");

@@ -86,8 +86,8 @@ protected:
         for (int32_t i = 0; i < m_program.entryCount; ++i) {
             const AsmEntry& entry = m_program.entries[i];
             auto* script = new CScript(entry.name);
-            script->SetCode(new CCode(-1, entry.name, m_program.code, m_program.length, entry.localCount,
-                                      entry.argWord, entry.startOffset));
+            script->SetCode(new CCode(-1, entry.name, m_program.code, m_program.length, entry.localCount, entry.argWord,
+                                      entry.startOffset));
             Script_Add(script);
             VarId_SetLocalNames(entry.name, localNames.data(), static_cast<int32_t>(localNames.size()));
         }
@@ -115,10 +115,7 @@ protected:
     }
 
     // The test's own built-ins register before Load.
-    static void Builtin(const char* name, BuiltinRoutine routine)
-    {
-        BuiltinFunction_Register(name, routine, -1, 0);
-    }
+    static void Builtin(const char* name, BuiltinRoutine routine) { BuiltinFunction_Register(name, routine, -1, 0); }
 
     static CObject* MakeObject(int32_t index, const char* name, int32_t parent = -1)
     {

@@ -117,4 +117,4 @@ TEST(SLinkedList, ClearDisposesOfItemsByMode)
     EXPECT_EQ(deaths, 2);
 }
 
-} // namespace
+}  // namespace

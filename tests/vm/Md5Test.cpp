@@ -47,7 +47,8 @@ TEST(Md5, PublishedVectors)
     };
     for (const Md5Case& c : cases) {
         for (size_t pieceSize : {size_t{1}, size_t{7}, size_t{64}, size_t{1000}})
-            EXPECT_EQ(Md5Of(c.message, pieceSize), c.digest) << "length " << c.message.size() << " pieces of " << pieceSize;
+            EXPECT_EQ(Md5Of(c.message, pieceSize), c.digest)
+                << "length " << c.message.size() << " pieces of " << pieceSize;
     }
 }
 
@@ -70,4 +71,4 @@ TEST(Md5, EmptyOrNullInputAddsNothing)
         EXPECT_EQ(context.digest[i], expected[i]) << "byte " << i;
 }
 
-} // namespace
+}  // namespace

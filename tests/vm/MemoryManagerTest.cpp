@@ -64,9 +64,8 @@ TEST(MemoryManager, PoolAndHeapBoundaries)
         bool fromHeap;
         uintptr_t alignment;
     } cases[] = {
-        {1, false, 8},      {8, false, 8},        {9, false, 16},      {300, false, 512},
-        {512, false, 512},  {513, true, 16},      {16383, true, 16},   {16384, false, 16384},
-        {16385, true, 16},
+        {1, false, 8},   {8, false, 8},     {9, false, 16},        {300, false, 512}, {512, false, 512},
+        {513, true, 16}, {16383, true, 16}, {16384, false, 16384}, {16385, true, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -110,8 +109,8 @@ TEST(MemoryManager, OwnedAndManagedBlocks)
         bool owned;
         bool managed;
     } cases[] = {
-        {pooled, false, true}, {pooled + 8, false, false}, {heap, true, true},
-        {heap + 8, false, false}, {aligned, true, true},   {foreign, false, false},
+        {pooled, false, true},    {pooled + 8, false, false}, {heap, true, true},
+        {heap + 8, false, false}, {aligned, true, true},      {foreign, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MemIsOwned(c.block), c.owned) << (&c - cases);
@@ -147,8 +146,8 @@ TEST(MemoryManager, ReallocKeepsOrGrowsWithZeroFill)
         size_t to;
         Block block;
     } cases[] = {
-        {40, 64, 10, Block::Same},     {40, 64, 0, Block::Same},         {40, 64, 64, Block::Same},
-        {40, 64, 65, Block::Moved},    {600, 600, 100, Block::Same},     {600, 600, 5000, Block::Either},
+        {40, 64, 10, Block::Same},           {40, 64, 0, Block::Same},     {40, 64, 64, Block::Same},
+        {40, 64, 65, Block::Moved},          {600, 600, 100, Block::Same}, {600, 600, 5000, Block::Either},
         {16384, 16384, 16385, Block::Moved},
     };
     for (const Case& c : cases) {

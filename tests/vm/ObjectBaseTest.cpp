@@ -154,7 +154,7 @@ TEST(ObjectBase, MemberSetters)
         uint32_t kind;
         uint32_t flags;
     } cases[] = {
-        {"setString", KIND_STRING, 7}, {"setValue", KIND_STRING, 6}, {"setInt", KIND_NUMBER, 0},
+        {"setString", KIND_STRING, 7}, {"setValue", KIND_STRING, 6},  {"setInt", KIND_NUMBER, 0},
         {"setReal", KIND_NUMBER, 1},   {"setObject", KIND_OBJECT, 6}, {"setPtr", KIND_PTR, FLAG_OWNS_POINTER},
         {"setBool", KIND_BOOL, 7},
     };

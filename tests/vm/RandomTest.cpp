@@ -118,4 +118,4 @@ TEST(Random, RealScalesTheNextOutput)
     }
 }
 
-} // namespace
+}  // namespace

@@ -501,4 +501,4 @@ TEST_P(RobinHoodRandom, AgreesWithUnorderedMap)
 INSTANTIATE_TEST_SUITE_P(Pools, RobinHoodRandom, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
-} // namespace
+}  // namespace

@@ -148,8 +148,8 @@ TEST_F(RuntimeErrorTest, TheRunningCodeGivesTheSourceLineAndActionNumber)
         VM_CurrentFrame = nullptr;
 
         EXPECT_EQ(errors.Report(), kHashes + "FATAL ERROR in\naction number " + c.actionNumber +
-                                       "\nof Create Event\nfor object obj_player:\n\n\nbad\n" + c.sourceLine +
-                                       kHashes + kDashes);
+                                       "\nof Create Event\nfor object obj_player:\n\n\nbad\n" + c.sourceLine + kHashes +
+                                       kDashes);
         EXPECT_EQ(errors.Take(), "bad");
     }
 }
@@ -163,19 +163,40 @@ TEST_F(RuntimeErrorTest, ContextTextByKind)
         bool fatal;
         const char* context;
     } cases[] = {
-        {"event, not fatal", {0, 3, 0, nullptr, false}, -1, false,
+        {"event, not fatal",
+         {0, 3, 0, nullptr, false},
+         -1,
+         false,
          "ERROR in\naction number 1\nof Create Event\nfor object obj_player:\n\n\nbad"},
-        {"other event", {7, 9, 4, nullptr, false}, -1, true,
+        {"other event",
+         {7, 9, 4, nullptr, false},
+         -1,
+         true,
          "FATAL ERROR in\naction number 1\nof Other Event\nfor object obj_other:\n\n\nbad"},
-        {"room creation code", {EVENT_CONTEXT_ROOM_CREATION, 0, 0, nullptr, false}, 2, true,
+        {"room creation code",
+         {EVENT_CONTEXT_ROOM_CREATION, 0, 0, nullptr, false},
+         2,
+         true,
          "FATAL FATAL ERROR in Room Creation Code for room rm_cave\n\n\nbad\n"},
-        {"room creation code, not fatal", {EVENT_CONTEXT_ROOM_CREATION, 0, 0, nullptr, false}, 2, false,
+        {"room creation code, not fatal",
+         {EVENT_CONTEXT_ROOM_CREATION, 0, 0, nullptr, false},
+         2,
+         false,
          "FATAL ERROR in Room Creation Code for room rm_cave\n\n\nbad\n"},
-        {"time line", {EVENT_CONTEXT_TIMELINE, 5, 30, nullptr, false}, -1, true,
+        {"time line",
+         {EVENT_CONTEXT_TIMELINE, 5, 30, nullptr, false},
+         -1,
+         true,
          "FATAL ERROR in\naction number 1\nat time step30\nof time line tl_intro:\n\n\nbad"},
-        {"fragment shader", {EVENT_CONTEXT_SHADER, 0, 0, "sh_glow", true}, -1, true,
+        {"fragment shader",
+         {EVENT_CONTEXT_SHADER, 0, 0, "sh_glow", true},
+         -1,
+         true,
          "FATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_glow\n\n\nbad\n"},
-        {"vertex shader, not fatal", {EVENT_CONTEXT_SHADER, 0, 0, "sh_glow", false}, -1, false,
+        {"vertex shader, not fatal",
+         {EVENT_CONTEXT_SHADER, 0, 0, "sh_glow", false},
+         -1,
+         false,
          "FATAL ERROR in Vertex Shader compilation\n\nShaderName: sh_glow\n\n\nbad\n"},
     };
     for (const auto& c : cases) {

@@ -42,10 +42,7 @@ TEST(ScriptString, ConcatStrings)
         const char* b;
         const char* expected;
     } cases[] = {
-        {"ab", "cd", "abcd"},
-        {"", "cd", "cd"},
-        {nullptr, "cd", "cd"},
-        {"ab", nullptr, "ab"},
+        {"ab", "cd", "abcd"},        {"", "cd", "cd"}, {nullptr, "cd", "cd"}, {"ab", nullptr, "ab"},
         {nullptr, nullptr, nullptr},
     };
     for (const auto& c : cases) {
@@ -72,12 +69,8 @@ TEST(ScriptString, RepeatString)
         const char* text;  // null: the text value is the number 5
         const char* expected;
     } cases[] = {
-        {NumberValue(3), "ab", "ababab"},
-        {NumberValue(0), "ab", ""},
-        {NumberValue(-2), "ab", ""},
-        {NumberValue(3), nullptr, ""},
-        {NumberValue(2.9), "ab", "abab"},
-        {KindValue(KIND_INT32, 4), "x", "xxxx"},
+        {NumberValue(3), "ab", "ababab"}, {NumberValue(0), "ab", ""},       {NumberValue(-2), "ab", ""},
+        {NumberValue(3), nullptr, ""},    {NumberValue(2.9), "ab", "abab"}, {KindValue(KIND_INT32, 4), "x", "xxxx"},
         {NumberValue(1), "", ""},
     };
     for (const auto& c : cases) {

@@ -170,10 +170,9 @@ struct PayloadCase {
 TEST(ScriptValue, CopiesCarryTheWholePayload)
 {
     const PayloadCase cases[] = {
-        {KIND_NUMBER, "number"}, {KIND_PTR, "ptr"},         {KIND_VEC3, "vec3"},
-        {KIND_UNDEFINED, "undefined"}, {KIND_INT32, "int32"}, {KIND_VEC4, "vec4"},
-        {KIND_VEC44, "vec44"},   {KIND_INT64, "int64"},     {KIND_ACCESSOR, "accessor"},
-        {KIND_NULL, "null"},     {KIND_BOOL, "bool"},       {KIND_ITERATOR, "iterator"},
+        {KIND_NUMBER, "number"},     {KIND_PTR, "ptr"},   {KIND_VEC3, "vec3"},   {KIND_UNDEFINED, "undefined"},
+        {KIND_INT32, "int32"},       {KIND_VEC4, "vec4"}, {KIND_VEC44, "vec44"}, {KIND_INT64, "int64"},
+        {KIND_ACCESSOR, "accessor"}, {KIND_NULL, "null"}, {KIND_BOOL, "bool"},   {KIND_ITERATOR, "iterator"},
         {KIND_UNSET, "unset"},
     };
     const uint64_t payload = 0x1122334455667788ull;
@@ -274,12 +273,12 @@ TEST(ScriptValue, KindNames)
         uint32_t kind;
         const char* name;
     } cases[] = {
-        {KIND_NUMBER, "number"},   {KIND_STRING, "string"},   {KIND_ARRAY, "array"},
-        {KIND_PTR, "ptr"},         {KIND_VEC3, "vec3"},       {KIND_UNDEFINED, "undefined"},
-        {KIND_OBJECT, "object"},   {KIND_INT32, "int32"},     {KIND_VEC4, "vec4"},
-        {KIND_VEC44, "vec44"},     {KIND_INT64, "int64"},     {KIND_ACCESSOR, "accessor"},
-        {KIND_NULL, "null"},       {KIND_BOOL, "bool"},       {KIND_ITERATOR, "iterator"},
-        {KIND_UNSET, "unknown"},   {15, "unknown"},
+        {KIND_NUMBER, "number"}, {KIND_STRING, "string"}, {KIND_ARRAY, "array"},
+        {KIND_PTR, "ptr"},       {KIND_VEC3, "vec3"},     {KIND_UNDEFINED, "undefined"},
+        {KIND_OBJECT, "object"}, {KIND_INT32, "int32"},   {KIND_VEC4, "vec4"},
+        {KIND_VEC44, "vec44"},   {KIND_INT64, "int64"},   {KIND_ACCESSOR, "accessor"},
+        {KIND_NULL, "null"},     {KIND_BOOL, "bool"},     {KIND_ITERATOR, "iterator"},
+        {KIND_UNSET, "unknown"}, {15, "unknown"},
     };
     for (const auto& c : cases) {
         ScriptValue v = KindValue(c.kind, 0);

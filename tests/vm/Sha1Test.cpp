@@ -57,7 +57,8 @@ TEST(Sha1, PublishedVectors)
     };
     for (const Sha1Case& c : cases) {
         for (size_t pieceSize : {size_t{1}, size_t{7}, size_t{64}, size_t{1000}})
-            EXPECT_EQ(Sha1Of(c.message, pieceSize), c.digest) << "length " << c.message.size() << " pieces of " << pieceSize;
+            EXPECT_EQ(Sha1Of(c.message, pieceSize), c.digest)
+                << "length " << c.message.size() << " pieces of " << pieceSize;
     }
 }
 
@@ -82,7 +83,7 @@ TEST(Sha1, InputAfterResultCorrupts)
     SHA1_Reset(&context);
     SHA1_Input(&context, "abc", 3);
     ASSERT_TRUE(SHA1_Result(&context));
-    SHA1_Input(&context, "abc", 0); // an empty input is no input
+    SHA1_Input(&context, "abc", 0);  // an empty input is no input
     EXPECT_TRUE(SHA1_Result(&context));
     SHA1_Input(&context, "d", 1);
     EXPECT_FALSE(SHA1_Result(&context));
@@ -118,4 +119,4 @@ TEST(Sha1, NullBytesLeaveTheContext)
     EXPECT_EQ(DigestText(context), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
 }
 
-} // namespace
+}  // namespace

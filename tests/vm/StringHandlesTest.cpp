@@ -93,4 +93,4 @@ TEST(StringHandles, FreedSlotsAreReusedBeforeTheTableGrows)
     EXPECT_EQ(StringHandle_LiveCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -111,4 +111,4 @@ TEST(ParseLeadingInt, ReadsBlanksSignAndDigitsAndHoldsTheIntLimits)
         EXPECT_EQ(ParseLeadingInt(c.text), c.value) << '"' << c.text << '"';
 }
 
-} // namespace
+}  // namespace

@@ -218,16 +218,11 @@ TEST(ValueOperators, BinaryOperatorsLeaveTheirOperands)
         ScriptValue result;
         V expected;
     } cases[] = {
-        {"value + int", seven + 1, I32(8)},
-        {"value + double", seven + 0.5, Num(7)},
-        {"double + value", 0.5 + seven, Num(7.5)},
-        {"value - int", seven - 10, Num(-3)},
-        {"int - value", 10 - seven, Num(3)},
-        {"double - value", 0.5 - seven, Num(-6.5)},
-        {"value * double", seven * 0.5, Num(3.5)},
-        {"int * value", 3 * seven, Num(21)},
-        {"value / double", seven / 2.0, Num(3.5)},
-        {"value / value", seven / seven, I32(1)},
+        {"value + int", seven + 1, I32(8)},        {"value + double", seven + 0.5, Num(7)},
+        {"double + value", 0.5 + seven, Num(7.5)}, {"value - int", seven - 10, Num(-3)},
+        {"int - value", 10 - seven, Num(3)},       {"double - value", 0.5 - seven, Num(-6.5)},
+        {"value * double", seven * 0.5, Num(3.5)}, {"int * value", 3 * seven, Num(21)},
+        {"value / double", seven / 2.0, Num(3.5)}, {"value / value", seven / seven, I32(1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,7 +24,8 @@ TEST_F(VMTest, ReadsThatFindNothingReport)
         {"a global never assigned", ".entry main\n push.g.v global.score\n ret.v\n",
          "global variable name 'score' index (100000) not set before reading it."},
         {"an instance variable never assigned", ".entry main\n push.v self.hp\n ret.v\n",
-         "Variable obj_player.hp(" + std::to_string(InstanceVariable("hp")) + ", -2147483648) not set before reading it."},
+         "Variable obj_player.hp(" + std::to_string(InstanceVariable("hp")) +
+             ", -2147483648) not set before reading it."},
         {"an argument the call did not pass", ".entry main\n push.v arg.#3\n ret.v\n",
          "argument3 read, but only 1 arguments were passed"},
         // The name lookup knows no scope of an object index.
@@ -180,10 +181,8 @@ TEST_F(VMTest, PopStoresTheTypeItsFormGives)
         const char* push;
         uint32_t kind;
     } cases[] = {
-        {"pop.i.l self.big", "push.l 5000000000", KIND_NUMBER},
-        {"pop.v.l self.big", "push.l 5000000000", KIND_INT64},
-        {"pop.i.i self.big", "push.i 7", KIND_NUMBER},
-        {"pop.v.b self.big", "push.b true", KIND_BOOL},
+        {"pop.i.l self.big", "push.l 5000000000", KIND_NUMBER}, {"pop.v.l self.big", "push.l 5000000000", KIND_INT64},
+        {"pop.i.i self.big", "push.i 7", KIND_NUMBER},          {"pop.v.b self.big", "push.b true", KIND_BOOL},
         {"pop.i.d self.big", "push.d 1.5", KIND_NUMBER},
     };
     for (const auto& c : cases) {

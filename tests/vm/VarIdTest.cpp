@@ -325,8 +325,7 @@ public:
     }
     bool Load(int32_t listCount, size_t cut = 0)
     {
-        return VarId_LoadLocalNames(listCount, m_records.data(), m_records.size() - cut, m_file.data(),
-                                    m_file.size());
+        return VarId_LoadLocalNames(listCount, m_records.data(), m_records.size() - cut, m_file.data(), m_file.size());
     }
     std::vector<uint8_t> m_file{'F', 'O', 'R', 'M'};
     std::vector<uint8_t> m_records;

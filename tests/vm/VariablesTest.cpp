@@ -142,10 +142,8 @@ TEST_F(Variables, IdsOutsideBothRangesAreRefused)
         const char* what;
         int32_t id;
     } cases[] = {
-        {"a built-in index not registered", 7},
-        {"past the registry's table", 600},
-        {"between the ranges", 99999},
-        {"negative", -1},
+        {"a built-in index not registered", 7}, {"past the registry's table", 600},
+        {"between the ranges", 99999},          {"negative", -1},
         {"the lowest negative", INT32_MIN},
     };
     for (const auto& c : cases) {
@@ -362,8 +360,9 @@ TEST_F(Targets, TheTargetsObjectNameForMessages)
         int32_t target;
         const char* name;
     } cases[] = {
-        {-3, "obj_a"},         {1, "obj_a"},   {100002, "obj_a"}, {100003, "<unknown_object>"},
-        {7, "<undefined>"},    {-5, "<unknown_object>"},
+        {-3, "obj_a"},      {1, "obj_a"},
+        {100002, "obj_a"},  {100003, "<unknown_object>"},
+        {7, "<undefined>"}, {-5, "<unknown_object>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target);

@@ -79,7 +79,8 @@ TEST_F(WithTest, VisitsInTheOrderOfTheTarget)
         const char* target;
         std::vector<int32_t> visits;  // pairs of (self, other), the last after the block
     } cases[] = {
-        {"an object with four instances: the last first, then back to the first", "push.i.i 1",
+        {"an object with four instances: the last first, then back to the first",
+         "push.i.i 1",
          {100004, s, 100003, s, 100002, s, 100001, s, s, o}},
         {"an object with two instances: in their order", "push.i.i 2", {100002, s, 100004, s, s, o}},
         {"an object without instances: no visit", "push.i.i 3", {s, o}},

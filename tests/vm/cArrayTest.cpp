@@ -246,4 +246,4 @@ TEST(cARRAY_POINTER_LIST, SetCapacityAndSetKeepTheCountInBounds)
     EXPECT_EQ(list.Capacity(), 8);
 }
 
-} // namespace
+}  // namespace

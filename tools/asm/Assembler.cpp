@@ -80,7 +80,7 @@ char* CopyText(const char* text, size_t length)
 struct Token {
     const char* text;
     int32_t length;
-    bool quoted; // a string literal; text and length cover what lies between the quotes
+    bool quoted;  // a string literal; text and length cover what lies between the quotes
 
     bool Is(const char* word) const
     {
@@ -88,8 +88,14 @@ struct Token {
     }
 };
 
-bool IsIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsIdentifierChar(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
+bool IsIdentifierStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsIdentifierChar(char c)
+{
+    return IsIdentifierStart(c) || (c >= '0' && c <= '9');
+}
 
 bool IsIdentifier(const char* text, int32_t length)
 {
@@ -221,8 +227,8 @@ bool FindType(const char* text, int32_t length, uint32_t* type)
 {
     for (uint32_t t = 0; t < 16; ++t) {
         const char* suffix = Bytecode_TypeSuffix(t);
-        if (suffix[0] != '\0' && strlen(suffix + 1) == static_cast<size_t>(length)
-            && memcmp(suffix + 1, text, length) == 0) {
+        if (suffix[0] != '\0' && strlen(suffix + 1) == static_cast<size_t>(length) &&
+            memcmp(suffix + 1, text, length) == 0) {
             *type = t;
             return true;
         }
@@ -236,15 +242,15 @@ struct NamedValue {
 };
 
 constexpr NamedValue kTargets[] = {
-    {"self", -1},      {"other", -2},        {"all", -3},     {"noone", -4},  {"global", -5},
-    {"builtin", -6},   {"local", -7},        {"localorself", -8}, {"member", -9}, {"keyed", -10},
-    {"scope", -11},    {"outer", -12},       {"arg", -13},    {"unset", -14},
+    {"self", -1},    {"other", -2},  {"all", -3},         {"noone", -4},  {"global", -5},
+    {"builtin", -6}, {"local", -7},  {"localorself", -8}, {"member", -9}, {"keyed", -10},
+    {"scope", -11},  {"outer", -12}, {"arg", -13},        {"unset", -14},
 };
 
 constexpr NamedValue kComparisons[] = {
-    {"lt", 1},     {"le", 2},     {"eq", 3},     {"ne", 4},      {"ge", 5},     {"gt", 6},
-    {"js_lt", 7},  {"js_gt", 8},  {"js_le", 9},  {"js_ge", 10},  {"in", 11},    {"js_eq", 12},
-    {"js_ne", 13}, {"strict_eq", 14}, {"strict_ne", 15},
+    {"lt", 1},  {"le", 2},     {"eq", 3},     {"ne", 4},         {"ge", 5},
+    {"gt", 6},  {"js_lt", 7},  {"js_gt", 8},  {"js_le", 9},      {"js_ge", 10},
+    {"in", 11}, {"js_eq", 12}, {"js_ne", 13}, {"strict_eq", 14}, {"strict_ne", 15},
 };
 
 constexpr NamedValue kBreaks[] = {{"chkindex", -1}, {"debug", 0}};
@@ -267,7 +273,7 @@ struct VariableText {
     bool onStack;
     int32_t target;
     bool hasIndex;
-    const char* name; // null for a raw id
+    const char* name;  // null for a raw id
     int32_t nameLength;
     int32_t rawId;
 };
@@ -278,7 +284,7 @@ struct Label {
 };
 
 struct Fixup {
-    int32_t offset; // of the jump word, or of the operand word of an address
+    int32_t offset;  // of the jump word, or of the operand word of an address
     int32_t line;
     char* label;
     // The label's byte offset in the shared code replaces the operand word
@@ -433,15 +439,15 @@ bool Assembler::Line(const char* start, const char* end)
     if (!Tokenize(start, end))
         return false;
     int first = 0;
-    if (m_count > 0 && !m_tokens[0].quoted && m_tokens[0].length > 0
-        && m_tokens[0].text[m_tokens[0].length - 1] == ':') {
+    if (m_count > 0 && !m_tokens[0].quoted && m_tokens[0].length > 0 &&
+        m_tokens[0].text[m_tokens[0].length - 1] == ':') {
         const Token& label = m_tokens[0];
         int32_t length = label.length - 1;
         if (!IsIdentifier(label.text, length))
             return Fail("bad label name '%.*s'", Quote(length), label.text);
         for (int32_t i = 0; i < m_labels.Count(); ++i) {
-            if (strlen(m_labels[i].name) == static_cast<size_t>(length)
-                && memcmp(m_labels[i].name, label.text, length) == 0)
+            if (strlen(m_labels[i].name) == static_cast<size_t>(length) &&
+                memcmp(m_labels[i].name, label.text, length) == 0)
                 return Fail("label '%.*s' defined twice", Quote(length), label.text);
         }
         m_labels.Push({CopyText(label.text, static_cast<size_t>(length)), m_code.Count()});
@@ -491,8 +497,8 @@ bool Assembler::Directive()
         return Fail("'.entry' needs a name");
     const Token& name = m_tokens[1];
     for (int32_t i = 0; i < m_entries.Count(); ++i) {
-        if (strlen(m_entries[i].name) == static_cast<size_t>(name.length)
-            && memcmp(m_entries[i].name, name.text, name.length) == 0)
+        if (strlen(m_entries[i].name) == static_cast<size_t>(name.length) &&
+            memcmp(m_entries[i].name, name.text, name.length) == 0)
             return Fail("entry '%.*s' defined twice", Quote(name.length), name.text);
     }
     int64_t locals = 0;
@@ -628,11 +634,21 @@ bool Assembler::StringIndex(const Token& token, int32_t* index)
         if (c == '\\') {
             char e = token.text[++i];
             switch (e) {
-            case 'n': c = '\n'; break;
-            case 't': c = '\t'; break;
-            case 'r': c = '\r'; break;
-            case '"': c = '"'; break;
-            case '\\': c = '\\'; break;
+            case 'n':
+                c = '\n';
+                break;
+            case 't':
+                c = '\t';
+                break;
+            case 'r':
+                c = '\r';
+                break;
+            case '"':
+                c = '"';
+                break;
+            case '\\':
+                c = '\\';
+                break;
             case 'x': {
                 // Exactly two hexadecimal digits, not 00: texts end at a zero byte.
                 int64_t code = 0;
@@ -775,8 +791,8 @@ bool Assembler::EmitOperandByType(uint32_t word, const Token* operand)
             if (!IsIdentifier(operand->text + 1, operand->length - 1))
                 return Fail("expected a label after '@', found '%.*s'", Quote(operand->length), operand->text);
             Emit(word);
-            m_fixups.Push({m_code.Count(), m_line, CopyText(operand->text + 1, static_cast<size_t>(operand->length - 1)),
-                           true});
+            m_fixups.Push(
+                {m_code.Count(), m_line, CopyText(operand->text + 1, static_cast<size_t>(operand->length - 1)), true});
             Emit(0);
             return true;
         }
@@ -878,8 +894,7 @@ bool Assembler::Instruction()
         if (countError == nullptr)
             return Fail("unknown mnemonic '%.*s'", Quote(m_tokens[0].length), text);
         static constexpr const char* kCounts[] = {"no type suffix", "one type suffix", "two type suffixes"};
-        return Fail("'%.*s' takes %s", Quote(countErrorLength), countError,
-                    kCounts[SuffixCount(topByte)]);
+        return Fail("'%.*s' takes %s", Quote(countErrorLength), countError, kCounts[SuffixCount(topByte)]);
     }
     uint32_t types[2] = {0, 0};
     for (int i = baseParts; i < partCount; ++i) {
@@ -920,8 +935,8 @@ bool Assembler::Instruction()
             // Swap form: bits 0-7 and 8-15 are two signed counts of 4-byte units.
             int64_t moved;
             int64_t step;
-            if (!ExpectCount(2, "two counts") || !Integer(operands[0], INT8_MIN, INT8_MAX, "a count", &moved)
-                || !Integer(operands[1], INT8_MIN, INT8_MAX, "a count", &step))
+            if (!ExpectCount(2, "two counts") || !Integer(operands[0], INT8_MIN, INT8_MAX, "a count", &moved) ||
+                !Integer(operands[1], INT8_MIN, INT8_MAX, "a count", &step))
                 return false;
             Emit(word | (static_cast<uint32_t>(moved) & 0xFFu) | ((static_cast<uint32_t>(step) & 0xFFu) << 8));
             return true;
@@ -938,8 +953,8 @@ bool Assembler::Instruction()
         int64_t b;
         if (operandCount >= 1 && operands[0].Is("swap")) {
             // Mode 1 in bits 8-15 selects the swap form; a in bits 4-7, b in 0-3.
-            if (!ExpectCount(3, "two counts after swap") || !Integer(operands[1], 0, 15, "a count", &a)
-                || !Integer(operands[2], 0, 15, "a count", &b))
+            if (!ExpectCount(3, "two counts after swap") || !Integer(operands[1], 0, 15, "a count", &a) ||
+                !Integer(operands[2], 0, 15, "a count", &b))
                 return false;
             Emit(word | 0x100u | (static_cast<uint32_t>(a) << 4) | static_cast<uint32_t>(b));
             return true;
@@ -990,8 +1005,8 @@ bool Assembler::Instruction()
             Emit(word | static_cast<uint32_t>(count));
             return true;
         }
-        if (!ExpectCount(2, "a function and an argument count")
-            || !Integer(operands[1], 0, 0xFFFF, "an argument count", &count))
+        if (!ExpectCount(2, "a function and an argument count") ||
+            !Integer(operands[1], 0, 0xFFFF, "an argument count", &count))
             return false;
         if (types[0] != DT_INT32)
             return Fail("a call of a named function takes .i");
@@ -1041,8 +1056,8 @@ bool Assembler::Instruction()
         // conv, the arithmetic and bitwise operators (with an optional
         // mode=N for bits 8-15), ret, exit and popz.
         bool takesMode = topByte >= TB_CONV && topByte < 0x15;
-        if (takesMode && operandCount == 1 && !operands[0].quoted && operands[0].length > 5
-            && memcmp(operands[0].text, "mode=", 5) == 0) {
+        if (takesMode && operandCount == 1 && !operands[0].quoted && operands[0].length > 5 &&
+            memcmp(operands[0].text, "mode=", 5) == 0) {
             int64_t mode;
             if (!Integer({operands[0].text + 5, operands[0].length - 5, false}, 0, 0xFF, "mode", &mode))
                 return false;
@@ -1082,8 +1097,8 @@ bool Assembler::ResolveFixups()
 
 uint32_t ReadOperand(const uint8_t* at)
 {
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16)
-           | (static_cast<uint32_t>(at[3]) << 24);
+    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
+           (static_cast<uint32_t>(at[3]) << 24);
 }
 
 void WriteOperand(uint8_t* at, uint32_t value)
@@ -1105,7 +1120,7 @@ void SetError(AsmError* error, int32_t line, const char* format, ...)
     snprintf(error->text, sizeof error->text, "line %d: %s", line, message);
 }
 
-} // namespace
+}  // namespace
 
 AsmProgram::~AsmProgram()
 {

@@ -22,7 +22,7 @@ struct AsmEntry {
     char* name;
     int32_t startOffset;  // where the entry's first instruction lies in the shared code
     uint16_t localCount;
-    uint16_t argWord;     // bits 0-12 argument count, bits 13-15 flags
+    uint16_t argWord;  // bits 0-12 argument count, bits 13-15 flags
 };
 
 enum AsmReferenceKind : int32_t {
@@ -31,8 +31,8 @@ enum AsmReferenceKind : int32_t {
 };
 
 struct AsmReference {
-    int32_t offset;        // of the instruction word; its operand word follows at offset + 4
-    int32_t line;          // source line, for messages
+    int32_t offset;  // of the instruction word; its operand word follows at offset + 4
+    int32_t line;    // source line, for messages
     AsmReferenceKind kind;
     // Variables: the instance target as written (self -1, global -5, an object
     // index ...); targetOnStack when it is taken from the stack. Functions: 0.

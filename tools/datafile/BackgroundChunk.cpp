@@ -22,7 +22,8 @@ int32_t Desc_AddBackground(GameDescription* game, const char* name, const char* 
     const char* path = Desc_SourcePath(game, file);
     FILE* in = path != nullptr ? fopen(path, "rb") : nullptr;
     if (in == nullptr) {
-        Desc_Fail(error, 0, "background %s: cannot open '%s'", name != nullptr ? name : "", path != nullptr ? path : "");
+        Desc_Fail(error, 0, "background %s: cannot open '%s'", name != nullptr ? name : "",
+                  path != nullptr ? path : "");
         return -1;
     }
     DescList<uint8_t> bytes;
@@ -33,7 +34,8 @@ int32_t Desc_AddBackground(GameDescription* game, const char* name, const char* 
             bytes.Push(buffer[i]);
     fclose(in);
     // The size from the PNG's header chunk, which comes first.
-    if (bytes.Count() < 24 || memcmp(bytes.Data(), kPngSignature, 8) != 0 || memcmp(bytes.Data() + 12, "IHDR", 4) != 0) {
+    if (bytes.Count() < 24 || memcmp(bytes.Data(), kPngSignature, 8) != 0 ||
+        memcmp(bytes.Data() + 12, "IHDR", 4) != 0) {
         Desc_Fail(error, 0, "background %s: '%s' is not a PNG image", name != nullptr ? name : "", path);
         return -1;
     }

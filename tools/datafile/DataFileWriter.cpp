@@ -294,8 +294,8 @@ private:
     int32_t m_lastTileId = 0;
 
     int32_t* m_pageEntryOffsets = nullptr;  // file offset of each texture page entry (TPAG)
-    int32_t* m_blockOffsets = nullptr;  // file offset of each program's block (-1 before CODE)
-    int32_t* m_entryLocals = nullptr;   // local count of each code entry
+    int32_t* m_blockOffsets = nullptr;      // file offset of each program's block (-1 before CODE)
+    int32_t* m_entryLocals = nullptr;       // local count of each code entry
     bool m_referencesBuilt = false;
     DescList<LinkRecord> m_variables;
     DescList<Occurrence> m_variableUses;
@@ -373,7 +373,8 @@ bool Writer::Check()
             continue;
         bool found = false;
         for (int32_t c = 0; c < DESC_CHUNK_COUNT; ++c)
-            found = found || (Written(static_cast<DescChunk>(c)) && SameTag(raw.before, Desc_ChunkTag(static_cast<DescChunk>(c))));
+            found = found || (Written(static_cast<DescChunk>(c)) &&
+                              SameTag(raw.before, Desc_ChunkTag(static_cast<DescChunk>(c))));
         if (!found)
             return Fail(0, "chunk '%.4s': no chunk '%.4s' to stand before", raw.tag, raw.before);
     }
@@ -526,19 +527,31 @@ bool Writer::Run(DataFileImage* image)
 bool Writer::HasContent(DescChunk chunk) const
 {
     switch (chunk) {
-    case DESC_CHUNK_TPAG: return m_game->pageEntries.Count() > 0;
-    case DESC_CHUNK_SPRT: return m_game->sprites.Count() > 0;
-    case DESC_CHUNK_TXTR: return m_game->textures.Count() > 0;
-    case DESC_CHUNK_BGND: return m_game->backgrounds.Count() > 0;
-    case DESC_CHUNK_FONT: return m_game->fonts.Count() > 0;
-    case DESC_CHUNK_EMBI: return m_game->embeddedImages.Count() > 0;
-    case DESC_CHUNK_TGIN: return m_game->textureGroups.Count() > 0;
-    case DESC_CHUNK_SHDR: return m_game->shaders.Count() > 0;
-    case DESC_CHUNK_EXTN: return m_game->extensionPackages.Count() > 0;
+    case DESC_CHUNK_TPAG:
+        return m_game->pageEntries.Count() > 0;
+    case DESC_CHUNK_SPRT:
+        return m_game->sprites.Count() > 0;
+    case DESC_CHUNK_TXTR:
+        return m_game->textures.Count() > 0;
+    case DESC_CHUNK_BGND:
+        return m_game->backgrounds.Count() > 0;
+    case DESC_CHUNK_FONT:
+        return m_game->fonts.Count() > 0;
+    case DESC_CHUNK_EMBI:
+        return m_game->embeddedImages.Count() > 0;
+    case DESC_CHUNK_TGIN:
+        return m_game->textureGroups.Count() > 0;
+    case DESC_CHUNK_SHDR:
+        return m_game->shaders.Count() > 0;
+    case DESC_CHUNK_EXTN:
+        return m_game->extensionPackages.Count() > 0;
     case DESC_CHUNK_SOND:
-    case DESC_CHUNK_AUDO: return m_game->sounds.Count() > 0;
-    case DESC_CHUNK_AGRP: return m_game->audioGroups.Count() > 0;
-    default: return true;
+    case DESC_CHUNK_AUDO:
+        return m_game->sounds.Count() > 0;
+    case DESC_CHUNK_AGRP:
+        return m_game->audioGroups.Count() > 0;
+    default:
+        return true;
     }
 }
 
@@ -551,19 +564,32 @@ bool Writer::WriteAssetChunk(DescChunk chunk)
     }
     // An entry that TPAG did not write (the chunk left out) is offset 0.
     switch (chunk) {
-    case DESC_CHUNK_TPAG: return TPAG_Write(m_game, &out, m_pageEntryOffsets, m_error);
-    case DESC_CHUNK_SPRT: return SPRT_Write(m_game, &out, m_pageEntryOffsets, m_error);
-    case DESC_CHUNK_TXTR: return TXTR_Write(m_game, &out, m_error);
-    case DESC_CHUNK_BGND: return BGND_Write(m_game, &out, m_pageEntryOffsets, m_error);
-    case DESC_CHUNK_FONT: return FONT_Write(m_game, &out, m_pageEntryOffsets, m_error);
-    case DESC_CHUNK_EMBI: return EMBI_Write(m_game, &out, m_pageEntryOffsets, m_error);
-    case DESC_CHUNK_TGIN: return TGIN_Write(m_game, &out, m_error);
-    case DESC_CHUNK_SHDR: return SHDR_Write(m_game, &out, m_error);
-    case DESC_CHUNK_EXTN: return EXTN_Write(m_game, &out, m_error);
-    case DESC_CHUNK_SOND: return SOND_Write(m_game, &out, m_error);
-    case DESC_CHUNK_AUDO: return AUDO_Write(m_game, &out, m_error);
-    case DESC_CHUNK_AGRP: return AGRP_Write(m_game, &out, m_error);
-    default: return true;
+    case DESC_CHUNK_TPAG:
+        return TPAG_Write(m_game, &out, m_pageEntryOffsets, m_error);
+    case DESC_CHUNK_SPRT:
+        return SPRT_Write(m_game, &out, m_pageEntryOffsets, m_error);
+    case DESC_CHUNK_TXTR:
+        return TXTR_Write(m_game, &out, m_error);
+    case DESC_CHUNK_BGND:
+        return BGND_Write(m_game, &out, m_pageEntryOffsets, m_error);
+    case DESC_CHUNK_FONT:
+        return FONT_Write(m_game, &out, m_pageEntryOffsets, m_error);
+    case DESC_CHUNK_EMBI:
+        return EMBI_Write(m_game, &out, m_pageEntryOffsets, m_error);
+    case DESC_CHUNK_TGIN:
+        return TGIN_Write(m_game, &out, m_error);
+    case DESC_CHUNK_SHDR:
+        return SHDR_Write(m_game, &out, m_error);
+    case DESC_CHUNK_EXTN:
+        return EXTN_Write(m_game, &out, m_error);
+    case DESC_CHUNK_SOND:
+        return SOND_Write(m_game, &out, m_error);
+    case DESC_CHUNK_AUDO:
+        return AUDO_Write(m_game, &out, m_error);
+    case DESC_CHUNK_AGRP:
+        return AGRP_Write(m_game, &out, m_error);
+    default:
+        return true;
     }
 }
 
@@ -572,19 +598,45 @@ bool Writer::WriteChunk(DescChunk chunk)
     BeginChunk(Desc_ChunkTag(chunk));
     bool ok = true;
     switch (chunk) {
-    case DESC_CHUNK_GEN8: ok = WriteGEN8(); break;
-    case DESC_CHUNK_OPTN: WriteOPTN(); break;
-    case DESC_CHUNK_LANG: ok = WriteLANG(); break;
-    case DESC_CHUNK_PATH: ok = WritePATH(); break;
-    case DESC_CHUNK_SCPT: ok = WriteSCPT(); break;
-    case DESC_CHUNK_GLOB: ok = WriteGLOB(); break;
-    case DESC_CHUNK_TMLN: ok = WriteTMLN(); break;
-    case DESC_CHUNK_OBJT: ok = WriteOBJT(); break;
-    case DESC_CHUNK_ROOM: ok = WriteROOM(); break;
-    case DESC_CHUNK_CODE: ok = WriteCODE() && PlaceReferences(); break;
-    case DESC_CHUNK_VARI: ok = WriteVARI(); break;
-    case DESC_CHUNK_FUNC: ok = WriteFUNC(); break;
-    case DESC_CHUNK_STRG: WriteSTRG(); break;
+    case DESC_CHUNK_GEN8:
+        ok = WriteGEN8();
+        break;
+    case DESC_CHUNK_OPTN:
+        WriteOPTN();
+        break;
+    case DESC_CHUNK_LANG:
+        ok = WriteLANG();
+        break;
+    case DESC_CHUNK_PATH:
+        ok = WritePATH();
+        break;
+    case DESC_CHUNK_SCPT:
+        ok = WriteSCPT();
+        break;
+    case DESC_CHUNK_GLOB:
+        ok = WriteGLOB();
+        break;
+    case DESC_CHUNK_TMLN:
+        ok = WriteTMLN();
+        break;
+    case DESC_CHUNK_OBJT:
+        ok = WriteOBJT();
+        break;
+    case DESC_CHUNK_ROOM:
+        ok = WriteROOM();
+        break;
+    case DESC_CHUNK_CODE:
+        ok = WriteCODE() && PlaceReferences();
+        break;
+    case DESC_CHUNK_VARI:
+        ok = WriteVARI();
+        break;
+    case DESC_CHUNK_FUNC:
+        ok = WriteFUNC();
+        break;
+    case DESC_CHUNK_STRG:
+        WriteSTRG();
+        break;
     case DESC_CHUNK_TPAG:
     case DESC_CHUNK_SPRT:
     case DESC_CHUNK_BGND:
@@ -596,8 +648,11 @@ bool Writer::WriteChunk(DescChunk chunk)
     case DESC_CHUNK_SOND:
     case DESC_CHUNK_AGRP:
     case DESC_CHUNK_AUDO:
-    case DESC_CHUNK_TXTR: ok = WriteAssetChunk(chunk); break;
-    case DESC_CHUNK_COUNT: break;
+    case DESC_CHUNK_TXTR:
+        ok = WriteAssetChunk(chunk);
+        break;
+    case DESC_CHUNK_COUNT:
+        break;
     }
     if (!ok)
         return false;
@@ -609,23 +664,23 @@ bool Writer::WriteGEN8()
 {
     const DescHeader& header = m_game->header;
     m_out.U32(header.debugOff | (static_cast<uint32_t>(header.formatVersion) << 8));
-    Text(header.name);                   // 1
-    Text(header.configName);             // 2
-    m_out.I32(m_lastInstanceId);         // 3
-    m_out.I32(m_lastTileId);             // 4
-    m_out.I32(header.gameId);            // 5
-    m_out.Zeros(4 * 4);                  // 6-9
-    Text(header.projectName);            // 10
-    m_out.U32(header.version2Runtime ? 2u : 1u);  // 11
-    m_out.Zeros(3 * 4);                  // 12-14
-    m_out.I32(header.windowWidth);       // 15
-    m_out.I32(header.windowHeight);      // 16
-    m_out.U32(header.infoFlags);         // 17
-    m_out.Zeros(10 * 4);                 // 18-27
+    Text(header.name);                                               // 1
+    Text(header.configName);                                         // 2
+    m_out.I32(m_lastInstanceId);                                     // 3
+    m_out.I32(m_lastTileId);                                         // 4
+    m_out.I32(header.gameId);                                        // 5
+    m_out.Zeros(4 * 4);                                              // 6-9
+    Text(header.projectName);                                        // 10
+    m_out.U32(header.version2Runtime ? 2u : 1u);                     // 11
+    m_out.Zeros(3 * 4);                                              // 12-14
+    m_out.I32(header.windowWidth);                                   // 15
+    m_out.I32(header.windowHeight);                                  // 16
+    m_out.U32(header.infoFlags);                                     // 17
+    m_out.Zeros(10 * 4);                                             // 18-27
     m_out.U32(static_cast<uint32_t>(header.gameOptionFlags));        // 28
     m_out.U32(static_cast<uint32_t>(header.gameOptionFlags >> 32));  // 29
-    m_out.I32(header.steamAppId);        // 30
-    m_out.U32(0);                        // 31
+    m_out.I32(header.steamAppId);                                    // 30
+    m_out.U32(0);                                                    // 31
     // 32: the room order; without one, every room in index order.
     if (m_game->roomOrder.Count() > 0) {
         m_out.I32(m_game->roomOrder.Count());
@@ -796,9 +851,8 @@ bool Writer::WriteTMLN()
             if (m_game->moments[m].timeline == i)
                 order.Push(m);
         }
-        std::stable_sort(order.Data(), order.Data() + order.Count(), [this](int32_t a, int32_t b) {
-            return m_game->moments[a].time < m_game->moments[b].time;
-        });
+        std::stable_sort(order.Data(), order.Data() + order.Count(),
+                         [this](int32_t a, int32_t b) { return m_game->moments[a].time < m_game->moments[b].time; });
         DescList<int32_t> listAt;
         for (int32_t k = 0; k < order.Count(); ++k) {
             m_out.I32(m_game->moments[order[k]].time);
@@ -902,7 +956,8 @@ bool Writer::WriteOBJT()
 {
     for (int32_t e = 0; e < m_game->events.Count(); ++e) {
         const DescEvent& event = m_game->events[e];
-        if (event.object < 0 || event.object >= m_game->objects.Count() || m_game->objects[event.object].name == nullptr)
+        if (event.object < 0 || event.object >= m_game->objects.Count() ||
+            m_game->objects[event.object].name == nullptr)
             return Fail(event.line, "event: %d is not an object", event.object);
         if (event.type < 0 || event.type >= DESC_EVENT_TYPE_LIMIT)
             return Fail(event.line, "event type %d lies outside 0-%d", event.type, DESC_EVENT_TYPE_LIMIT - 1);
@@ -952,7 +1007,7 @@ bool Writer::RoomRecord(int32_t index)
     m_out.F32(room.gravityX);
     m_out.F32(room.gravityY);
     m_out.F32(room.pixelsToMetres);
-    m_out.U32(0);        // 22: the layer list, patched below
+    m_out.U32(0);  // 22: the layer list, patched below
     static_assert(kRoomRecordWords == 23);
 
     m_out.Patch(record + 40, static_cast<uint32_t>(m_out.Size()));
@@ -1243,7 +1298,8 @@ bool Writer::BuildReferences()
         }
         // Entries keep at least the locals their source declares.
         for (int32_t e = 0; e < program->entryCount; ++e)
-            m_entryLocals[base + e] = std::max(m_entryLocals[base + e], static_cast<int32_t>(program->entries[e].localCount));
+            m_entryLocals[base + e] =
+                std::max(m_entryLocals[base + e], static_cast<int32_t>(program->entries[e].localCount));
         base += program->entryCount;
     }
     // With collection, the global object's names are the instance-variable
@@ -1379,7 +1435,7 @@ void Writer::WriteSTRG()
         m_out.Patch(m_stringUses[i].at, static_cast<uint32_t>(textAt[m_stringUses[i].index]));
 }
 
-} // namespace
+}  // namespace
 
 DataFileImage::~DataFileImage()
 {

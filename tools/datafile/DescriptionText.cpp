@@ -54,8 +54,14 @@ struct Setting {
     uint64_t mask;  // V_FLAG: the bit of a 64-bit word set by a true value
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-bool IsKeyChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+bool IsKeyChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 class Parser {
 public:
@@ -115,7 +121,7 @@ private:
 
     Block m_block = NONE;
     int32_t m_blockLine = 0;
-    int32_t m_current = -1;  // index of the object, room, timeline or path being read
+    int32_t m_current = -1;     // index of the object, room, timeline or path being read
     bool m_statements = false;  // any statement read yet
 
     struct PendingOrder {
@@ -201,11 +207,21 @@ bool Parser::Tokenize(const char* p, const char* end)
                         return Fail("a text without its closing quote");
                     char e = *p++;
                     switch (e) {
-                    case 'n': c = '\n'; break;
-                    case 't': c = '\t'; break;
-                    case 'r': c = '\r'; break;
-                    case '"': c = '"'; break;
-                    case '\\': c = '\\'; break;
+                    case 'n':
+                        c = '\n';
+                        break;
+                    case 't':
+                        c = '\t';
+                        break;
+                    case 'r':
+                        c = '\r';
+                        break;
+                    case '"':
+                        c = '"';
+                        break;
+                    case '\\':
+                        c = '\\';
+                        break;
                     case 'x': {
                         int high = p < end ? HexDigit(p[0]) : -1;
                         int low = p + 1 < end ? HexDigit(p[1]) : -1;
@@ -253,7 +269,8 @@ bool Parser::Integer(const Token& token, int64_t* value)
     uint64_t magnitude = 0;
     auto result = std::from_chars(p, end, magnitude, base);
     if (token.quoted || p == end || result.ec != std::errc() || result.ptr != end)
-        return Fail("'%.*s' is not a whole number", token.length < kQuoteLimit ? token.length : kQuoteLimit, token.text);
+        return Fail("'%.*s' is not a whole number", token.length < kQuoteLimit ? token.length : kQuoteLimit,
+                    token.text);
     if (negative) {
         if (magnitude > (1ull << 63))
             return Fail("'%.*s' is too large", token.length < kQuoteLimit ? token.length : kQuoteLimit, token.text);
@@ -272,7 +289,8 @@ bool Parser::Int32(const Token& token, int32_t* value)
     if (!Integer(token, &wide))
         return false;
     if (wide < INT32_MIN || wide > static_cast<int64_t>(UINT32_MAX))
-        return Fail("%.*s does not fit in 32 bits", token.length < kQuoteLimit ? token.length : kQuoteLimit, token.text);
+        return Fail("%.*s does not fit in 32 bits", token.length < kQuoteLimit ? token.length : kQuoteLimit,
+                    token.text);
     *value = static_cast<int32_t>(static_cast<uint32_t>(wide));
     return true;
 }
@@ -525,9 +543,9 @@ bool Parser::Object()
 
 bool Parser::Event()
 {
-    static const char* const kTypes[] = {"create", "destroy", "alarm", "step", "collision", "keyboard", "mouse",
-                                         "other", "draw", "keypress", "keyrelease", "trigger", "cleanup",
-                                         "gesture", "precreate"};
+    static const char* const kTypes[] = {"create",     "destroy", "alarm",   "step",    "collision",
+                                         "keyboard",   "mouse",   "other",   "draw",    "keypress",
+                                         "keyrelease", "trigger", "cleanup", "gesture", "precreate"};
     if (!Positional(1, "event", "a type"))
         return false;
     DescEvent event{m_current, -1, 0, nullptr, nullptr, m_line};
@@ -548,7 +566,8 @@ bool Parser::Event()
     int next = 2;
     if (next < m_count && m_tokens[next].key == nullptr) {
         const Token& subtype = m_tokens[next++];
-        bool number = subtype.length > 0 && (subtype.text[0] == '-' || (subtype.text[0] >= '0' && subtype.text[0] <= '9'));
+        bool number =
+            subtype.length > 0 && (subtype.text[0] == '-' || (subtype.text[0] >= '0' && subtype.text[0] <= '9'));
         if (event.type == DESC_EVENT_COLLISION && !number && !subtype.quoted)
             event.collisionObject = Text(subtype);
         else if (!Int32(subtype, &event.subtype))
@@ -995,8 +1014,10 @@ bool Parser::TextureGroup()
         return false;
     const char* texts[DESC_GROUP_LISTS] = {};
     const Setting settings[] = {
-        {"textures", V_TEXT, &texts[DESC_GROUP_TEXTURES], 0}, {"sprites", V_TEXT, &texts[DESC_GROUP_SPRITES], 0},
-        {"skeleton_sprites", V_TEXT, &texts[DESC_GROUP_SKELETONS], 0}, {"fonts", V_TEXT, &texts[DESC_GROUP_FONTS], 0},
+        {"textures", V_TEXT, &texts[DESC_GROUP_TEXTURES], 0},
+        {"sprites", V_TEXT, &texts[DESC_GROUP_SPRITES], 0},
+        {"skeleton_sprites", V_TEXT, &texts[DESC_GROUP_SKELETONS], 0},
+        {"fonts", V_TEXT, &texts[DESC_GROUP_FONTS], 0},
         {"tilesets", V_TEXT, &texts[DESC_GROUP_TILESETS], 0},
     };
     if (!Apply(2, settings, DESC_GROUP_LISTS, "texture_group"))
@@ -1091,8 +1112,8 @@ bool Parser::SpriteAsset()
             return Fail("%s", failure.text);
         return true;
     }
-    const int32_t index = Desc_AddSpriteStrip(m_game, Text(m_tokens[1]), file, frames, width, height,
-                                              parsed.xOrigin, parsed.yOrigin, precise, &failure);
+    const int32_t index = Desc_AddSpriteStrip(m_game, Text(m_tokens[1]), file, frames, width, height, parsed.xOrigin,
+                                              parsed.yOrigin, precise, &failure);
     if (index < 0)
         return Fail("%s", failure.text);
     DescSprite* sprite = Desc_GetSprite(m_game, index);
@@ -1358,7 +1379,7 @@ bool Parser::Run(const char* text)
     return ResolveOrder();
 }
 
-} // namespace
+}  // namespace
 
 bool Desc_ParseText(const char* text, GameDescription* game, DescError* error)
 {

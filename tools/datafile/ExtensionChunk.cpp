@@ -44,11 +44,9 @@ int32_t Desc_AddExtensionPackage(GameDescription* game, const char* name)
     return game->extensionPackages.Count() - 1;
 }
 
-int32_t Desc_AddExtensionFile(GameDescription* game, const char* fileName, const char* initName,
-                              const char* finalName)
+int32_t Desc_AddExtensionFile(GameDescription* game, const char* fileName, const char* initName, const char* finalName)
 {
-    game->extensionFiles.Push(
-        DescExtensionFile{game->extensionPackages.Count() - 1, fileName, initName, finalName});
+    game->extensionFiles.Push(DescExtensionFile{game->extensionPackages.Count() - 1, fileName, initName, finalName});
     return game->extensionFiles.Count() - 1;
 }
 
@@ -77,8 +75,7 @@ bool EXTN_Write(const GameDescription* game, IAssetChunkOut* out, DescError*)
         out->Text(game->extensionPackages[p].name);
         out->U32(0);
         out->U32(0);
-        const int32_t files =
-            OffsetList(out, CountOwned(game->extensionFiles, &DescExtensionFile::package, p));
+        const int32_t files = OffsetList(out, CountOwned(game->extensionFiles, &DescExtensionFile::package, p));
         int32_t fileSlot = 0;
         for (int32_t f = 0; f < game->extensionFiles.Count(); ++f) {
             const DescExtensionFile& file = game->extensionFiles[f];

@@ -15,8 +15,7 @@
 // Adds a package; its index. Files join the last package added, functions
 // the last file (texts are not copied).
 int32_t Desc_AddExtensionPackage(GameDescription* game, const char* name);
-int32_t Desc_AddExtensionFile(GameDescription* game, const char* fileName, const char* initName,
-                              const char* finalName);
+int32_t Desc_AddExtensionFile(GameDescription* game, const char* fileName, const char* initName, const char* finalName);
 // The argument kinds (1 a string, 2 a number) of the first argCount
 // positions, at most 17 of them, are copied.
 int32_t Desc_AddExtensionFunction(GameDescription* game, const char* name, const char* externalName, int32_t id,

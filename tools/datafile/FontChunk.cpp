@@ -128,8 +128,13 @@ bool FONT_Write(const GameDescription* game, IAssetChunkOut* out, const int32_t*
         for (int32_t g = 0; g < font.glyphCount; ++g) {
             const DescGlyph& glyph = game->glyphs[font.firstGlyph + g];
             out->Patch(offsets + 4 * g, static_cast<uint32_t>(out->Size()));
-            const int16_t fields[7] = {static_cast<int16_t>(glyph.character), glyph.x, glyph.y, glyph.width,
-                                       glyph.height, glyph.advance, glyph.offset};
+            const int16_t fields[7] = {static_cast<int16_t>(glyph.character),
+                                       glyph.x,
+                                       glyph.y,
+                                       glyph.width,
+                                       glyph.height,
+                                       glyph.advance,
+                                       glyph.offset};
             uint8_t bytes[16] = {};
             for (int f = 0; f < 7; ++f) {
                 bytes[2 * f] = static_cast<uint8_t>(fields[f]);

@@ -27,7 +27,7 @@ void FreeProgram(AsmProgram* program)
     MemFree(program);
 }
 
-} // namespace
+}  // namespace
 
 const char* Desc_ChunkTag(DescChunk chunk)
 {
@@ -250,8 +250,7 @@ void Desc_AddPathPoint(GameDescription* game, int32_t path, float x, float y, fl
     game->pathPoints.Push(DescPathPoint{path, x, y, speed});
 }
 
-void Desc_AddRawChunk(GameDescription* game, const char* tag, const void* bytes, int32_t length,
-                      const char* before)
+void Desc_AddRawChunk(GameDescription* game, const char* tag, const void* bytes, int32_t length, const char* before)
 {
     DescRawChunk chunk{};
     CopyTag(chunk.tag, tag);

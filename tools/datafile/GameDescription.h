@@ -71,9 +71,9 @@ private:
 // The header chunk's values. The writer writes format versions 15 and above
 // (the code, variable and function chunks in their newer layout).
 struct DescHeader {
-    uint8_t debugOff = 0;          // the debug-off byte
+    uint8_t debugOff = 0;  // the debug-off byte
     uint8_t formatVersion = 17;
-    const char* name = "";         // the name the debug overlay shows
+    const char* name = "";  // the name the debug overlay shows
     const char* configName = "Default";
     const char* projectName = "";  // the game's own name (save folder, game_project_name)
     // The id counters' seeds. Instances and tiles without an id of their own
@@ -88,7 +88,7 @@ struct DescHeader {
     uint32_t infoFlags = 0;
     uint64_t gameOptionFlags = 0;
     int32_t steamAppId = 0;
-    float framesPerSecond = 60.0f; // written with the version-2 runtime only
+    float framesPerSecond = 60.0f;  // written with the version-2 runtime only
 };
 
 // Option flag bits of the options chunk.
@@ -168,9 +168,8 @@ struct DescObject {
 // Event types.
 constexpr int32_t DESC_EVENT_CREATE = 0, DESC_EVENT_DESTROY = 1, DESC_EVENT_ALARM = 2, DESC_EVENT_STEP = 3,
                   DESC_EVENT_COLLISION = 4, DESC_EVENT_KEYBOARD = 5, DESC_EVENT_MOUSE = 6, DESC_EVENT_OTHER = 7,
-                  DESC_EVENT_DRAW = 8, DESC_EVENT_KEYPRESS = 9, DESC_EVENT_KEYRELEASE = 10,
-                  DESC_EVENT_TRIGGER = 11, DESC_EVENT_CLEANUP = 12, DESC_EVENT_GESTURE = 13,
-                  DESC_EVENT_PRECREATE = 14;
+                  DESC_EVENT_DRAW = 8, DESC_EVENT_KEYPRESS = 9, DESC_EVENT_KEYRELEASE = 10, DESC_EVENT_TRIGGER = 11,
+                  DESC_EVENT_CLEANUP = 12, DESC_EVENT_GESTURE = 13, DESC_EVENT_PRECREATE = 14;
 // Event types are 0 .. DESC_EVENT_TYPE_LIMIT - 1.
 constexpr int32_t DESC_EVENT_TYPE_LIMIT = 64;
 
@@ -430,8 +429,14 @@ struct DescEmbeddedImage {
 };
 
 // The id lists of a texture group, in the order of its record.
-enum { DESC_GROUP_TEXTURES, DESC_GROUP_SPRITES, DESC_GROUP_SKELETONS, DESC_GROUP_FONTS, DESC_GROUP_TILESETS,
-       DESC_GROUP_LISTS };
+enum {
+    DESC_GROUP_TEXTURES,
+    DESC_GROUP_SPRITES,
+    DESC_GROUP_SKELETONS,
+    DESC_GROUP_FONTS,
+    DESC_GROUP_TILESETS,
+    DESC_GROUP_LISTS
+};
 // A group of the TGIN chunk: each list is count[i] ids from
 // textureGroupIds[first[i]] (texture ids are texture page indices).
 struct DescTextureGroup {
@@ -463,9 +468,9 @@ struct DescShaderInput {
 struct DescShader {
     const char* name;
     int32_t type;
-    const char* source[2]; // GLSL vertex and pixel, or null
+    const char* source[2];  // GLSL vertex and pixel, or null
     bool blobs;
-    const char* errorText; // without blobs
+    const char* errorText;  // without blobs
     int32_t errorStage;
     int32_t first[2][DESC_SHADER_TABLES];
     int32_t count[2][DESC_SHADER_TABLES];
@@ -500,11 +505,32 @@ struct DescExtensionFunction {
 // option decides how the runtime reads it, and, like every chunk that
 // names texts, comes before STRG; AGRP follows SOND; AUDO comes last.
 enum DescChunk : int32_t {
-    DESC_CHUNK_GEN8, DESC_CHUNK_OPTN, DESC_CHUNK_LANG, DESC_CHUNK_EXTN, DESC_CHUNK_SOND, DESC_CHUNK_AGRP, DESC_CHUNK_TPAG,
+    DESC_CHUNK_GEN8,
+    DESC_CHUNK_OPTN,
+    DESC_CHUNK_LANG,
+    DESC_CHUNK_EXTN,
+    DESC_CHUNK_SOND,
+    DESC_CHUNK_AGRP,
+    DESC_CHUNK_TPAG,
     DESC_CHUNK_SPRT,
-    DESC_CHUNK_BGND, DESC_CHUNK_PATH, DESC_CHUNK_SCPT, DESC_CHUNK_GLOB, DESC_CHUNK_FONT, DESC_CHUNK_TMLN,
-    DESC_CHUNK_OBJT, DESC_CHUNK_ROOM, DESC_CHUNK_EMBI, DESC_CHUNK_TGIN, DESC_CHUNK_SHDR, DESC_CHUNK_CODE,
-    DESC_CHUNK_VARI, DESC_CHUNK_FUNC, DESC_CHUNK_STRG, DESC_CHUNK_TXTR, DESC_CHUNK_AUDO, DESC_CHUNK_COUNT
+    DESC_CHUNK_BGND,
+    DESC_CHUNK_PATH,
+    DESC_CHUNK_SCPT,
+    DESC_CHUNK_GLOB,
+    DESC_CHUNK_FONT,
+    DESC_CHUNK_TMLN,
+    DESC_CHUNK_OBJT,
+    DESC_CHUNK_ROOM,
+    DESC_CHUNK_EMBI,
+    DESC_CHUNK_TGIN,
+    DESC_CHUNK_SHDR,
+    DESC_CHUNK_CODE,
+    DESC_CHUNK_VARI,
+    DESC_CHUNK_FUNC,
+    DESC_CHUNK_STRG,
+    DESC_CHUNK_TXTR,
+    DESC_CHUNK_AUDO,
+    DESC_CHUNK_COUNT
 };
 // The chunk's four-character tag.
 const char* Desc_ChunkTag(DescChunk chunk);
@@ -666,5 +692,4 @@ void Desc_AddPathPoint(GameDescription* game, int32_t path, float x, float y, fl
 // Adds a chunk written as given (the bytes are copied); before: the tag of a
 // chunk it goes in front of, or null for the end of the file. Tags are their
 // first four characters (a shorter one is filled with blanks).
-void Desc_AddRawChunk(GameDescription* game, const char* tag, const void* bytes, int32_t length,
-                      const char* before);
+void Desc_AddRawChunk(GameDescription* game, const char* tag, const void* bytes, int32_t length, const char* before);

@@ -249,7 +249,8 @@ bool RoomLayers_Write(const GameDescription* game, int32_t room, const int32_t* 
             for (int64_t c = 0; c < static_cast<int64_t>(layer.width) * layer.height; ++c)
                 out->U32(game->layerCells[layer.firstCell + static_cast<int32_t>(c)]);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return true;

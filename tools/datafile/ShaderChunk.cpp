@@ -74,7 +74,7 @@ int32_t WriteBlob(const GameDescription* game, const DescShader& shader, int sta
     return start;
 }
 
-} // namespace
+}  // namespace
 
 int32_t Desc_AddShader(GameDescription* game, const DescShaderSpec& shaderEntry)
 {
@@ -114,8 +114,7 @@ bool SHDR_Write(const GameDescription* game, IAssetChunkOut* out, DescError* err
         if (shader.name == nullptr)
             return Desc_Fail(error, 0, "shader %d has no name", i);
         if (!shader.blobs && (shader.errorStage < 0 || shader.errorStage > 1))
-            return Desc_Fail(error, 0, "shader %s: error stage %d is neither 0 nor 1", shader.name,
-                             shader.errorStage);
+            return Desc_Fail(error, 0, "shader %s: error stage %d is neither 0 nor 1", shader.name, shader.errorStage);
         const int32_t entry = out->Size();
         out->Patch(table + 4 * i, static_cast<uint32_t>(entry));
         out->Text(shader.name);

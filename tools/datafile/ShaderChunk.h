@@ -29,12 +29,12 @@ struct DescShaderStageSpec {
 struct DescShaderSpec {
     const char* name = nullptr;
     int32_t type = 1;
-    const char* vertexSource = nullptr; // GLSL; null leaves it out
+    const char* vertexSource = nullptr;  // GLSL; null leaves it out
     const char* pixelSource = nullptr;
     bool blobs = true;
-    const char* errorText = nullptr;    // without blobs
+    const char* errorText = nullptr;  // without blobs
     int32_t errorStage = 0;
-    DescShaderStageSpec stage[2];       // vertex, pixel
+    DescShaderStageSpec stage[2];  // vertex, pixel
     const char* const* attributes = nullptr;
     int32_t attributeCount = 0;
 };

@@ -54,7 +54,7 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-} // namespace
+}  // namespace
 
 int32_t Desc_AddSound(GameDescription* game, const char* name, const char* file, int32_t kind, float volume,
                       int32_t group, DescError* error)

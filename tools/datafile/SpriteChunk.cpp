@@ -141,8 +141,8 @@ int32_t Desc_AddSpriteStrip(GameDescription* game, const char* name, const char*
     for (int32_t f = 0; f < frames; ++f) {
         const auto w = static_cast<int16_t>(frameWidth);
         const auto h = static_cast<int16_t>(frameHeight);
-        const int32_t entry = game->pageEntries.Push(
-            DescPageEntry{static_cast<int16_t>(f * frameWidth), 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(texture)});
+        const int32_t entry = game->pageEntries.Push(DescPageEntry{static_cast<int16_t>(f * frameWidth), 0, w, h, 0, 0,
+                                                                   w, h, w, h, static_cast<int16_t>(texture)});
         Desc_AddSpriteFrame(game, index, entry);
         for (int32_t y = 0; y < frameHeight; ++y) {
             for (int32_t x = 0; x < frameWidth; ++x) {
@@ -205,16 +205,19 @@ bool SPRT_Write(const GameDescription* game, IAssetChunkOut* out, const int32_t*
             if (mask.sprite != i)
                 continue;
             if (mask.byteCount != sprite.width * sprite.height)
-                return Desc_Fail(error, sprite.line, "sprite '%s': a mask of %d bytes for a %d x %d frame",
-                                 sprite.name, mask.byteCount, sprite.width, sprite.height);
+                return Desc_Fail(error, sprite.line, "sprite '%s': a mask of %d bytes for a %d x %d frame", sprite.name,
+                                 mask.byteCount, sprite.width, sprite.height);
             ++masks;
         }
 
         out->Patch(table + 4 * i, static_cast<uint32_t>(out->Size()));
         out->Text(sprite.name);
-        const int32_t head[] = {sprite.width,       sprite.height,          sprite.bboxLeft,  sprite.bboxRight,
-                                sprite.bboxBottom,  sprite.bboxTop,         sprite.transparent, sprite.smooth,
-                                sprite.preload,     sprite.bboxMode,        sprite.collision, sprite.xOrigin,
+        const int32_t head[] = {sprite.width,       sprite.height,
+                                sprite.bboxLeft,    sprite.bboxRight,
+                                sprite.bboxBottom,  sprite.bboxTop,
+                                sprite.transparent, sprite.smooth,
+                                sprite.preload,     sprite.bboxMode,
+                                sprite.collision,   sprite.xOrigin,
                                 sprite.yOrigin,     sprite.extended ? -1 : frames};
         for (int32_t word : head)
             out->U32(static_cast<uint32_t>(word));
@@ -222,7 +225,7 @@ bool SPRT_Write(const GameDescription* game, IAssetChunkOut* out, const int32_t*
             float speed = sprite.speed;
             uint32_t speedBits;
             memcpy(&speedBits, &speed, sizeof speedBits);
-            out->U32(0);  // not read
+            out->U32(0);                                                                           // not read
             out->U32(sprite.vectorBlob != nullptr ? 1 : sprite.skeletonBlock != nullptr ? 2 : 0);  // kind
             out->U32(speedBits);
             out->U32(static_cast<uint32_t>(sprite.speedType));

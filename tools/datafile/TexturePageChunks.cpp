@@ -43,9 +43,9 @@ bool TPAG_Write(const GameDescription* game, IAssetChunkOut* out, int32_t* entry
             return Desc_Fail(error, 0, "texture page entry %d: no texture page %d", i, entry.texture);
         entryOffsets[i] = out->Size();
         out->Patch(table + 4 * i, static_cast<uint32_t>(out->Size()));
-        const int16_t fields[11] = {entry.x,          entry.y,          entry.width,         entry.height,
-                                    entry.xOffset,    entry.yOffset,    entry.cropWidth,     entry.cropHeight,
-                                    entry.originalWidth, entry.originalHeight, entry.texture};
+        const int16_t fields[11] = {
+            entry.x,         entry.y,          entry.width,         entry.height,         entry.xOffset, entry.yOffset,
+            entry.cropWidth, entry.cropHeight, entry.originalWidth, entry.originalHeight, entry.texture};
         uint8_t bytes[22];
         for (int f = 0; f < 11; ++f) {
             bytes[2 * f] = static_cast<uint8_t>(fields[f]);

@@ -33,9 +33,9 @@ int32_t VectorBlob::AddShape(int32_t id, const VectorBlobSubshape* subshapes, in
     m_items.Push(static_cast<uint32_t>(id));
     for (int32_t i = 0; i < 4; ++i)
         m_items.Push(0);
-    m_items.Push(1);  // one style group
+    m_items.Push(1);                             // one style group
     m_items.Push(static_cast<uint32_t>(count));  // a fill style per subshape
-    m_items.Push(0);  // no line colours
+    m_items.Push(0);                             // no line colours
     m_items.Push(static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i) {
         if (subshapes[i].bitmapId >= 0) {
@@ -54,9 +54,18 @@ int32_t VectorBlob::AddShape(int32_t id, const VectorBlobSubshape* subshapes, in
     for (int32_t i = 0; i < count; ++i) {
         const VectorBlobSubshape& s = subshapes[i];
         const int32_t offsets = s.fringeOffsets != nullptr ? s.pointCount : 0;
-        const uint32_t head[] = {0, static_cast<uint32_t>(i), 0, static_cast<uint32_t>(s.pointCount), 0,
-                                 static_cast<uint32_t>(s.triangleCount), 0, 0,
-                                 static_cast<uint32_t>(s.fringeEdgeCount), static_cast<uint32_t>(offsets), 0, 0};
+        const uint32_t head[] = {0,
+                                 static_cast<uint32_t>(i),
+                                 0,
+                                 static_cast<uint32_t>(s.pointCount),
+                                 0,
+                                 static_cast<uint32_t>(s.triangleCount),
+                                 0,
+                                 0,
+                                 static_cast<uint32_t>(s.fringeEdgeCount),
+                                 static_cast<uint32_t>(offsets),
+                                 0,
+                                 0};
         for (uint32_t word : head)
             m_items.Push(word);
         for (int32_t p = 0; p < 2 * s.pointCount; ++p)
@@ -107,8 +116,22 @@ void VectorBlob::AddFrame(const VectorBlobPlacement* placements, int32_t count, 
         m_frames.Push(Bits(b * kTwips));
     for (int32_t i = 0; i < count; ++i) {
         const VectorBlobPlacement& p = placements[i];
-        const uint32_t head[] = {1, static_cast<uint32_t>(p.item), static_cast<uint32_t>(p.depth),
-                                 static_cast<uint32_t>(p.clipDepth), 256, 256, 256, 256, 0, 0, 0, 0, 0, 0, 0, 0};
+        const uint32_t head[] = {1,
+                                 static_cast<uint32_t>(p.item),
+                                 static_cast<uint32_t>(p.depth),
+                                 static_cast<uint32_t>(p.clipDepth),
+                                 256,
+                                 256,
+                                 256,
+                                 256,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0};
         for (uint32_t word : head)
             m_frames.Push(word);
         PushTranslation(&m_frames, p.x, p.y);

@@ -17,7 +17,7 @@
 #include "datafile/GameDescription.h"
 
 struct VectorBlobSubshape {
-    uint32_t colour;  // 0xAABBGGRR
+    uint32_t colour;      // 0xAABBGGRR
     const float* points;  // x, y pairs in pixels
     int32_t pointCount;
     const uint16_t* triangles;  // three indices a triangle

@@ -274,7 +274,8 @@ Image Draw(int32_t width, int32_t height, Shape shape)
     image.pixels.resize(static_cast<size_t>(width) * height);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x)
-            image.pixels[static_cast<size_t>(y) * width + x] = White(shape(static_cast<float>(x), static_cast<float>(y)));
+            image.pixels[static_cast<size_t>(y) * width + x] =
+                White(shape(static_cast<float>(x), static_cast<float>(y)));
     }
     return image;
 }
@@ -285,7 +286,8 @@ Image Glow()
     Image image = Draw(1024, 1024, Solid);
     for (int32_t y = 0; y < 1024; ++y) {
         for (int32_t x = 0; x < 1024; ++x) {
-            const float fade = Clamp01(1.0f - Distance(static_cast<float>(x), static_cast<float>(y), 511.5f, 511.5f) / 511.0f);
+            const float fade =
+                Clamp01(1.0f - Distance(static_cast<float>(x), static_cast<float>(y), 511.5f, 511.5f) / 511.0f);
             image.pixels[static_cast<size_t>(y) * 1024 + x] = White(std::floor(fade * fade * 32.0f) / 32.0f);
         }
     }
@@ -354,8 +356,8 @@ int main(int argc, char** argv)
     }
     std::vector<std::vector<uint8_t>> blobs;
     blobs.push_back(RawBlob(Draw(kShapeSide, kShapeSide, Solid)));
-    static const Shape kShapes[] = {Pixel, Disk,      Square, Line,  Star,  Circle, Ring,
-                                    Sphere, Flare, Spark, Explosion, Cloud, Smoke, Snow};
+    static const Shape kShapes[] = {Pixel,  Disk,  Square, Line,      Star,  Circle, Ring,
+                                    Sphere, Flare, Spark,  Explosion, Cloud, Smoke,  Snow};
     for (Shape shape : kShapes)
         blobs.push_back(RawBlob(Draw(kShapeSide, kShapeSide, shape)));
 
