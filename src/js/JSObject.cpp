@@ -544,10 +544,11 @@ int JS_PutByKey(NBObjectBase* object, const ScriptValue* key, const ScriptValue*
             JS_ElementStoreSet(store, index, value);
             return 0;
         }
-        // A stored element is an own data property: its writable bit alone
-        // decides the store, which a locked one refuses silently.
+        // A stored element holding data is an own data property: its
+        // writable bit alone decides the store, which a locked one refuses
+        // silently.
         const ScriptValue* element = JS_ElementAt(store, index);
-        if (element != nullptr && element->flags != 0) {
+        if (element != nullptr && element->flags != 0 && !JS_IsAccessorPairValue(element)) {
             if ((element->flags & PROP_WRITABLE) != 0)
                 JS_ElementStoreSet(store, index, value);
             return 0;
