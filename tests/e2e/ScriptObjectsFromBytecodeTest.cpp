@@ -574,7 +574,8 @@ std::vector<Case> Cases()
          "    call.i @@NewProperty@@ 2\n    push.s \"g\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
          "    pop.v.v local.o\n" +
              describe("g") + "    push.v local.d\n    push.v member.set\n    call.i @@typeof@@ 1\n" + kSay +
-             "    push.v local.d\n    push.v member.set\n    call.i @@Null@@ 0\n    set.v.v js_eq\n    conv.b.v\n" + kSay +
+             "    push.v local.d\n    push.v member.set\n    call.i @@Null@@ 0\n    set.v.v js_eq\n    conv.b.v\n" +
+             kSay +
              // o2 = {_v: 4}; Object.defineProperty(o2, "g", d); o2.g
              "    push.i 4\n    conv.i.v\n    push.s \"_v\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
              "    pop.v.v local.o2\n    push.v local.d\n    push.s \"g\"\n    conv.s.v\n    push.v local.o2\n"
