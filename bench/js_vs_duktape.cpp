@@ -1,16 +1,17 @@
 // The object runtime against Debian's Duktape on loops of 10^6 iterations: a
 // property get (o.x summed), a property set (o.x = i), a method call
 // (s += o.inc(i)), an array element get by key (s += a[3]) and set
-// (a[3] = i), and the same get and set on a frozen array (whose sets are
-// refused). Our side is bytecode run by the interpreter on objects of the
-// object runtime, with collection on as a game that uses the runtime has it:
+// (a[3] = i), the same get and set on a frozen array (whose sets are
+// refused), and the refused set on a frozen arguments object. Our side is
+// bytecode run by the interpreter on objects of the object runtime, with
+// collection on as a game that uses the runtime has it:
 // the member reads and writes by name (target -9) and by key (-10) and the
 // method call instruction; Duktape's side is the same loop in JavaScript.
 // Each side runs each case five times; the medians of process CPU seconds
 // and their ratio (ours over Duktape's) are printed.
 //
-// Usage: js_vs_duktape [CASE]   (get, set, call, iget, iset, fget, fset;
-// every case without one)
+// Usage: js_vs_duktape [CASE]   (get, set, call, iget, iset, fget, fset,
+// faset; every case without one)
 #include <duktape.h>
 
 #include <algorithm>
@@ -181,6 +182,8 @@ const char kDuktapeFrozenGet[] =
     "(function(){var a=Object.freeze([0,1,2,1]);var s=0;for(var i=0;i<1000000;i++){s+=a[3];}return s;})()";
 const char kDuktapeFrozenSet[] =
     "(function(){var a=Object.freeze([0,1,2,1]);for(var i=0;i<1000000;i++){a[3]=i;}return a[3];})()";
+const char kDuktapeFrozenArgumentsSet[] = "(function(){var a=Object.freeze((function(){return arguments})(0,1,2,1));"
+                                          "for(var i=0;i<1000000;i++){a[3]=i;}return a[3];})()";
 const char kDuktapeCall[] = "(function(){var o={inc:function(a){return a+1;}};var s=0;"
                             "for(var i=0;i<1000000;i++){s+=o.inc(i);}return s;})()";
 
@@ -189,16 +192,13 @@ struct Case {
     const char* entry;
     const char* duktape;
     double expected;
-    bool frozen;  // the array argument is the frozen one
+    int locked;  // the third argument: 0 the array, 1 the frozen array, 2 the frozen arguments object
 };
 const Case kCases[] = {
-    {"get", "get_loop", kDuktapeGet, 1000000.0, false},
-    {"set", "set_loop", kDuktapeSet, 999999.0, false},
-    {"call", "call_loop", kDuktapeCall, 500000500000.0, false},
-    {"iget", "iget_loop", kDuktapeIndexGet, 1000000.0, false},
-    {"iset", "iset_loop", kDuktapeIndexSet, 999999.0, false},
-    {"fget", "iget_loop", kDuktapeFrozenGet, 1000000.0, true},
-    {"fset", "iset_loop", kDuktapeFrozenSet, 1.0, true},
+    {"get", "get_loop", kDuktapeGet, 1000000.0, 0},         {"set", "set_loop", kDuktapeSet, 999999.0, 0},
+    {"call", "call_loop", kDuktapeCall, 500000500000.0, 0}, {"iget", "iget_loop", kDuktapeIndexGet, 1000000.0, 0},
+    {"iset", "iset_loop", kDuktapeIndexSet, 999999.0, 0},   {"fget", "iget_loop", kDuktapeFrozenGet, 1000000.0, 1},
+    {"fset", "iset_loop", kDuktapeFrozenSet, 1.0, 1},       {"faset", "iset_loop", kDuktapeFrozenArgumentsSet, 1.0, 2},
 };
 
 double Median(std::vector<double> values)
@@ -267,6 +267,11 @@ int main(int argc, char** argv)
     F_JS_NewArray(&frozenArgs[2], nullptr, nullptr, 4, elements);
     ScriptValue frozen;
     JS_ObjectFreeze(&frozen, nullptr, nullptr, 1, &frozenArgs[2]);
+    // And with a frozen arguments object of a call given 0, 1, 2, 1.
+    ScriptValue argumentsArgs[3] = {args[0], args[1], ScriptValue()};
+    JS_CreateArgumentsObject(&argumentsArgs[2], nullptr, 4, elements, true);
+    JS_ObjectFreeze(&frozen, nullptr, nullptr, 1, &argumentsArgs[2]);
+    ScriptValue* const argumentSets[] = {args, frozenArgs, argumentsArgs};
     // A game that uses the object runtime runs with collection on.
     GC_SetEnabled(true);
 
@@ -281,7 +286,7 @@ int main(int argc, char** argv)
         for (int repeat = 0; repeat < kRepeats; ++repeat) {
             object->AddMemberReal("x", 1, PROP_ATTRIBUTES);
             JS_ElementStoreSet(JS_ElementStoreOf(args[2].obj), 3, &elements[3]);
-            ours.push_back(RunOurs(code, c.frozen ? frozenArgs : args, 3, c.expected));
+            ours.push_back(RunOurs(code, argumentSets[c.locked], 3, c.expected));
             theirs.push_back(RunDuktape(c.duktape, c.expected));
         }
         const double a = Median(ours);

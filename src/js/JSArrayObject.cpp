@@ -117,20 +117,7 @@ int JS_ArrayDefineOwnProperty(NBObjectBase* array, const char* name, ScriptValue
     NBObjectBase* store = JS_IsElementName(name, false, &index) ? JS_ElementStoreOf(array) : nullptr;
     if (store == nullptr)
         return JS_DefaultDefineOwnProperty(array, name, descriptor, throwError);
-    // An extensible array's elements carry every attribute; a locked array's
-    // elements answer to the rules of their flags.
-    if (!array->IsExtensible()) {
-        ScriptValue current;
-        JS_ArrayGetOwnProperty(array, &current, name);
-        uint32_t flags = 0;
-        const JSDefinition rule = JS_DefinitionRule(&current, descriptor, false, &flags);
-        if (rule == JSDefinition::Refused)
-            return throwError ? JS_DEFINE_THROW : JS_DEFINE_REFUSED;
-        if (rule == JSDefinition::Unchanged)
-            return JS_DEFINE_DONE;
-    }
-    JS_ElementStoreSet(store, index, descriptor);
-    return JS_DEFINE_DONE;
+    return JS_ElementStoreDefine(array, store, index, descriptor, throwError);
 }
 
 void JS_ArrayPut(NBObjectBase* array, ScriptValue* value, const char* name)

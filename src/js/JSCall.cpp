@@ -196,6 +196,7 @@ void JS_CreateArgumentsObject(ScriptValue* result, NBObjectBase* callee, int arg
     NBObjectBase* arguments = JS_NewPlainObjectValue(result);
     GC_PushRoot(arguments);
     arguments->m_getOwnProperty = JS_ArgumentsGetOwnProperty;
+    arguments->m_defineOwnProperty = JS_ArgumentsDefineOwnProperty;
     arguments->m_className = "Arguments";
     arguments->AddMemberReal("length", argCount, PROP_CONFIGURABLE | PROP_WRITABLE);
     const double length = callee != nullptr ? DeclaredLength(callee) : 0.0;
@@ -243,17 +244,23 @@ void JS_ArgumentsPut(NBObjectBase* arguments, ScriptValue* value, const char* na
     GC_PushRoot(arguments);
     uint32_t index = 0;
     NBObjectBase* store = JS_IsElementName(name, true, &index) ? JS_ElementStoreOf(arguments) : nullptr;
-    if (store != nullptr && index < static_cast<uint32_t>(store->m_slotCount)) {
-        ScriptValue* element = store->SlotRef(static_cast<int32_t>(index));
-        const uint32_t flags = value->flags;
-        GC_PushRoot(store);
-        *element = *value;
-        GC_PopRoot();
-        element->flags = flags;
+    if (store != nullptr && JS_ElementAt(store, index) != nullptr) {
+        // The element keeps the attributes it has, those a lock left
+        // included, as an array's does.
+        JS_ElementStoreSet(store, index, value);
     } else {
         JS_DefineOwnProperty(arguments, name, value, false);
     }
     GC_PopRoot();
+}
+
+int JS_ArgumentsDefineOwnProperty(NBObjectBase* arguments, const char* name, ScriptValue* descriptor, bool throwError)
+{
+    uint32_t index = 0;
+    NBObjectBase* store = JS_IsElementName(name, true, &index) ? JS_ElementStoreOf(arguments) : nullptr;
+    if (store != nullptr && JS_ElementAt(store, index) != nullptr)
+        return JS_ElementStoreDefine(arguments, store, index, descriptor, throwError);
+    return JS_DefaultDefineOwnProperty(arguments, name, descriptor, throwError);
 }
 
 CScriptRef* JS_NewNativeFunction(void* accessor, int argCount)

@@ -34,6 +34,10 @@ void JS_CreateArgumentsObject(ScriptValue* result, NBObjectBase* callee, int arg
                               bool strict);
 void JS_ArgumentsGetOwnProperty(NBObjectBase* arguments, ScriptValue* result, const char* name);
 void JS_ArgumentsPut(NBObjectBase* arguments, ScriptValue* value, const char* name);
+// Define-own-property routine of arguments objects: an element name below
+// the count defines the element in the store (as an array's does), any
+// other name a member.
+int JS_ArgumentsDefineOwnProperty(NBObjectBase* arguments, const char* name, ScriptValue* descriptor, bool throwError);
 
 // A function object around a built-in variable accessor (its
 // "[[Call_Cpp_Builtin]]" member), "length" argCount; new on it gives a plain

@@ -14,6 +14,21 @@ NBObjectBase* JS_ElementStoreOf(NBObjectBase* object)
     return slot->obj;
 }
 
+NBObjectBase* JS_ElementsOfOwner(NBObjectBase* object)
+{
+    const char* name = object->m_className;
+    if (name == nullptr || (strcmp(name, "Array") != 0 && strcmp(name, "Arguments") != 0))
+        return nullptr;
+    return JS_ElementStoreOf(object);
+}
+
+ScriptValue* JS_ElementAt(NBObjectBase* store, uint32_t index)
+{
+    if (index >= static_cast<uint32_t>(store->m_slotCount))
+        return nullptr;
+    return store->SlotRef(static_cast<int32_t>(index));
+}
+
 bool JS_IsElementName(const char* name, bool emptyIsZero, uint32_t* index)
 {
     if (name == nullptr)
@@ -36,8 +51,9 @@ bool JS_IsElementName(const char* name, bool emptyIsZero, uint32_t* index)
 bool JS_ElementStoreSet(NBObjectBase* store, uint32_t index, const ScriptValue* value)
 {
     GC_PushRoot(store);
+    const uint32_t count = static_cast<uint32_t>(store->m_slotCount);
     const uint32_t capacity = static_cast<uint32_t>(store->m_slotCapacity);
-    if (index >= capacity || store->m_slots == nullptr) {
+    if (index >= count && (index >= capacity || store->m_slots == nullptr)) {
         const uint64_t grown = static_cast<uint64_t>(capacity) * 3 / 2;
         const uint64_t wanted = grown > index ? grown : static_cast<uint64_t>(index) + 1;
         const size_t oldBytes = store->m_slots != nullptr ? sizeof(ScriptValue) * capacity : 0;
@@ -52,14 +68,14 @@ bool JS_ElementStoreSet(NBObjectBase* store, uint32_t index, const ScriptValue* 
             JS_SetUnset(&slots[i]);
         store->m_slotCapacity = static_cast<int32_t>(wanted);
     }
-    if (index >= static_cast<uint32_t>(store->m_slotCount)) {
-        for (uint32_t i = static_cast<uint32_t>(store->m_slotCount); i < index; ++i) {
+    if (index >= count) {
+        for (uint32_t i = count; i < index; ++i) {
             if (store->m_slots[i].Kind() == KIND_UNSET)
                 store->m_slots[i].kind = KIND_UNDEFINED;
         }
         store->m_slotCount = static_cast<int32_t>(index + 1);
     }
-    ScriptValue* element = &store->m_slots[index];
+    ScriptValue* element = store->SlotRef(static_cast<int32_t>(index));
     const uint32_t kept = element->flags;
     *element = *value;
     element->flags = kept != 0 ? kept : PROP_ATTRIBUTES;
@@ -69,12 +85,31 @@ bool JS_ElementStoreSet(NBObjectBase* store, uint32_t index, const ScriptValue* 
     return true;
 }
 
+int JS_ElementStoreDefine(NBObjectBase* owner, NBObjectBase* store, uint32_t index, ScriptValue* descriptor,
+                          bool throwError)
+{
+    if (!owner->IsExtensible()) {
+        ScriptValue current;
+        SetValueUndefined(&current);
+        if (const ScriptValue* element = JS_ElementAt(store, index))  // borrowed, as own reads are
+            memcpy(static_cast<void*>(&current), static_cast<const void*>(element), sizeof(ScriptValue));
+        uint32_t flags = 0;
+        const JSDefinition rule = JS_DefinitionRule(&current, descriptor, false, &flags);
+        if (rule == JSDefinition::Refused)
+            return throwError ? JS_DEFINE_THROW : JS_DEFINE_REFUSED;
+        if (rule == JSDefinition::Unchanged)
+            return JS_DEFINE_DONE;
+    }
+    JS_ElementStoreSet(store, index, descriptor);
+    return JS_DEFINE_DONE;
+}
+
 void JS_ElementStoreLock(NBObjectBase* store, uint32_t cleared)
 {
-    for (int32_t i = 0; i < store->m_slotCount && store->m_slots != nullptr; ++i) {
-        ScriptValue& element = store->m_slots[i];
-        if (element.flags != 0)
-            element.flags &= ~cleared;
+    for (int32_t i = 0; i < store->m_slotCount; ++i) {
+        ScriptValue* element = store->SlotRef(i);
+        if (element->flags != 0)
+            element->flags &= ~cleared;
     }
 }
 

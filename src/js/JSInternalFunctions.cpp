@@ -335,6 +335,10 @@ void F_JS_NewProperty(ScriptValue* result, CInstance*, CInstance*, int argCount,
         const int argument = side == 0 ? 1 : 0;
         NBObjectBase* function =
             argument < argCount && args[argument].Kind() == KIND_OBJECT ? args[argument].obj : nullptr;
+        // A literal with one side passes undefined for the other: that side
+        // is missing (unset), as in a pair a descriptor makes.
+        if (function == nullptr)
+            continue;
         ScriptValue* slot = pair->NumberedSlot(side);
         slot->obj = function;
         slot->flags = 0;

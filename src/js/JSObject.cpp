@@ -285,12 +285,10 @@ void JS_DefaultDelete(NBObjectBase* object, ScriptValue* result, const char* nam
     result->flags = 0;
     result->kind = KIND_BOOL;
     uint32_t index = 0;
-    if (JS_IsElementName(name, false, &index) && object->m_className != nullptr &&
-        (strcmp(object->m_className, "Array") == 0 || strcmp(object->m_className, "Arguments") == 0)) {
-        NBObjectBase* store = JS_ElementStoreOf(object);
+    NBObjectBase* store = JS_ElementsOfOwner(object);
+    if (JS_IsElementName(name, false, &index) && store != nullptr) {
         bool deleted = false;
-        if (store != nullptr && index < static_cast<uint32_t>(store->m_slotCount)) {
-            ScriptValue* element = store->SlotRef(static_cast<int32_t>(index));
+        if (ScriptValue* element = JS_ElementAt(store, index)) {
             if (JS_ElementIsPermanent(element)) {
                 RefuseDelete(result, strict);
                 return;
@@ -540,9 +538,19 @@ int JS_GetByKey(NBObjectBase* object, ScriptValue* result, const ScriptValue* ke
 int JS_PutByKey(NBObjectBase* object, const ScriptValue* key, const ScriptValue* value)
 {
     uint32_t index = 0;
-    if (IsArrayObject(object) && object->IsExtensible() && ElementIndexOfKey(key, &index)) {
-        if (NBObjectBase* store = JS_ElementStoreOf(object)) {
+    NBObjectBase* store = ElementIndexOfKey(key, &index) ? JS_ElementsOfOwner(object) : nullptr;
+    if (store != nullptr) {
+        if (IsArrayObject(object) && object->IsExtensible()) {
             JS_ElementStoreSet(store, index, value);
+            return 0;
+        }
+        // A stored element holding data is an own data property: its
+        // writable bit alone decides the store, which a locked one refuses
+        // silently.
+        const ScriptValue* element = JS_ElementAt(store, index);
+        if (element != nullptr && element->flags != 0 && !JS_IsAccessorPairValue(element)) {
+            if ((element->flags & PROP_WRITABLE) != 0)
+                JS_ElementStoreSet(store, index, value);
             return 0;
         }
     }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "js/JSArrayElements.h"
 #include "js/JSArrayObject.h"
 #include "js/JSCall.h"
 #include "js/JSConvert.h"
@@ -138,14 +137,16 @@ bool DefineFromProperties(NBObjectBase* object, const ScriptValue* properties)
     return ok;
 }
 
-// seal (clearing configurable) and freeze (also writable). An array's
-// elements are locked in its element store, where every store to them looks.
+// seal (clearing configurable) and freeze (also writable). The elements of
+// an array or arguments object are locked in its element store, where every
+// store to them looks; the members beside them (an arguments object's
+// names past its count among them) are defined anew.
 void Lock(ScriptValue* result, int argCount, ScriptValue* args, uint32_t cleared)
 {
     NBObjectBase* object = ObjectArgument(argCount, args);
     if (object == nullptr)
         return;
-    NBObjectBase* elements = JS_IsArrayObject(object) ? JS_ElementStoreOf(object) : nullptr;
+    NBObjectBase* elements = JS_ElementsOfOwner(object);
     std::vector<std::string> names;
     {
         JSPropertyIterator iterator(object, 0);
@@ -153,7 +154,8 @@ void Lock(ScriptValue* result, int argCount, ScriptValue* args, uint32_t cleared
         uint32_t index = 0;
         while (iterator.Next(&name)) {
             const char* text = StringValueText(&name);
-            if (elements == nullptr || !JS_IsElementName(text, false, &index))
+            if (elements == nullptr || !JS_IsElementName(text, false, &index) ||
+                JS_ElementAt(elements, index) == nullptr)
                 names.emplace_back(text != nullptr ? text : "");
             ReleaseValue(&name);
         }

@@ -45,6 +45,8 @@ JSPropertyIterator::JSPropertyIterator(NBObjectBase* object, uint32_t mask)
         if (id >= 0)
             m_memberIds.push_back(id);
     }
+    if (NBObjectBase* store = JS_ElementStoreOf(object))
+        m_elementCount = store->m_slotCount;
 }
 
 JSPropertyIterator::~JSPropertyIterator()
@@ -96,12 +98,12 @@ bool JSPropertyIterator::Next(ScriptValue* result)
             name = VarId_GetName(nullptr, -9, id + 100000);
         } else {
             NBObjectBase* store = JS_ElementStoreOf(m_object);
-            if (store != nullptr && store->m_slotCount > 0) {
+            if (store != nullptr && m_index < m_elementCount) {
                 snprintf(number, sizeof(number), "%d", m_index);
                 name = number;
-                memcpy(static_cast<void*>(&property), static_cast<const void*>(store->SlotRef(m_index)),
-                       sizeof(ScriptValue));
-                if (++m_index >= store->m_slotCount)
+                if (const ScriptValue* element = JS_ElementAt(store, static_cast<uint32_t>(m_index)))
+                    memcpy(static_cast<void*>(&property), static_cast<const void*>(element), sizeof(ScriptValue));
+                if (++m_index >= m_elementCount)
                     m_state = STATE_DONE;
             } else {
                 m_state = STATE_DONE;

@@ -7,7 +7,10 @@
 // The member ids are taken in map order when the iterator is made: adding a
 // member may move the map's entries (a growth places them all anew), so a
 // walk by position could meet a name twice. Members added during the walk
-// are not listed; one deleted before its turn is skipped.
+// are not listed; one deleted before its turn is skipped. The element count
+// is taken then too: elements stored past it during the walk (a loop that
+// pushes) are not listed, and those the count loses before their turn are
+// skipped.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +42,7 @@ private:
 
     NBObjectBase* m_object;
     std::vector<int32_t> m_memberIds;
+    int32_t m_elementCount = 0;
     int32_t m_state;
     int32_t m_index = 0;
     uint32_t m_mask;

@@ -714,7 +714,7 @@ op_push_element : {
 op_pop_element : {
     // The array object on top, the key under it, then the value: a stored
     // element of an extensible array takes a plain value (flags 7, as a
-    // stored element has).
+    // stored element has); a locked one refuses it.
     ScriptValue target;
     ScriptValue key;
     ScriptValue value;
@@ -726,6 +726,13 @@ op_pop_element : {
         ArrayIndexError.pending = false;
         element->bits = value.bits;
         element->kind = value.kind;
+        sp += 48;
+        NEXT();
+    }
+    // A stored data element that is not writable (a frozen array's) refuses
+    // the store silently, as an assignment's [[Put]] does.
+    if (element != nullptr && element->flags != 0 && (element->flags & 4) == 0 && CopiesPlainly(element)) {
+        ArrayIndexError.pending = false;
         sp += 48;
         NEXT();
     }

@@ -23,7 +23,9 @@ namespace {
 // e.name + ": " + e.message; make_counter() returns a closure over its local
 // n (slot 1: slot 0 of a locals object holds the call's arguments object)
 // that bump counts up; get_v and set_v are an accessor pair over this._v;
-// boom reads a member of undefined; minus(a, b) returns a - b.
+// boom reads a member of undefined; minus(a, b) returns a - b; freeze_args(a,
+// b) and seal_args(a, b) lock their arguments object and print what it then
+// does.
 const char* const kScripts = R"(
 .entry report args=1
     push.s "<"
@@ -76,9 +78,136 @@ const char* const kScripts = R"(
     push.v arg.#1
     sub.v.v mode=1
     ret.v
+.entry freeze_args args=2 flags=1
+    push.v local.arguments
+    push.v scope.Object
+    dup.v 0
+    push.v member.freeze
+    call.v 1
+    popz.v
+    push.s "Z"
+    conv.s.v
+    push.i 0
+    conv.i.v
+    push.v local.arguments
+    pop.v.v keyed.#0
+    push.i 0
+    conv.i.v
+    push.v local.arguments
+    push.v keyed.#0
+    call.i say 1
+    popz.v
+    push.v local.arguments
+    push.v scope.Object
+    dup.v 0
+    push.v member.isFrozen
+    call.v 1
+    call.i say 1
+    popz.v
+    push.v local.arguments
+    push.v scope.Object
+    dup.v 0
+    push.v member.keys
+    call.v 1
+    call.i say 1
+    popz.v
+    push.s "0"
+    conv.s.v
+    push.v local.arguments
+    push.v scope.Object
+    dup.v 0
+    push.v member.getOwnPropertyDescriptor
+    call.v 2
+    pop.v.v local.d
+    push.v local.d
+    push.v member.writable
+    call.i say 1
+    popz.v
+    push.v local.d
+    push.v member.configurable
+    call.i say 1
+    popz.v
+    push.s "Q"
+    conv.s.v
+    pop.v.v arg.#0
+    push.v arg.#0
+    call.i say 1
+    popz.v
+    push.i 0
+    conv.i.v
+    push.v local.arguments
+    push.v keyed.#0
+    call.i say 1
+    popz.v
+    exit.i
+.entry seal_args args=2 flags=1
+    push.v local.arguments
+    push.v scope.Object
+    dup.v 0
+    push.v member.seal
+    call.v 1
+    popz.v
+    push.i 0
+    conv.i.v
+    push.v local.arguments
+    pop.v.~ keyed.#0
+    call.i say 1
+    popz.v
+    push.s "Z"
+    conv.s.v
+    push.i 0
+    conv.i.v
+    push.v local.arguments
+    pop.v.v keyed.#0
+    push.s ""
+    conv.s.v
+    pop.v.v local.list
+    push.v local.arguments
+    call.i @@ForInIterator@@ 1
+seal_loop:
+    dup.v 0
+    call.i @@ForInIteratorGetNext@@ 1
+    pop.v.v local.k
+    push.v local.k
+    call.i @@typeof@@ 1
+    push.s "undefined"
+    conv.s.v
+    set.v.v js_eq
+    bt seal_done
+    push.v local.list
+    push.v local.k
+    add.v.v mode=1
+    push.v local.k
+    push.v local.arguments
+    push.v keyed.#0
+    add.v.v mode=1
+    pop.v.v local.list
+    b seal_loop
+seal_done:
+    call.i @@ForInIteratorDelete@@ 1
+    popz.v
+    push.v local.list
+    call.i say 1
+    popz.v
+    push.v local.arguments
+    push.v scope.Object
+    dup.v 0
+    push.v member.isSealed
+    call.v 1
+    call.i say 1
+    popz.v
+    push.v local.arguments
+    push.v scope.Object
+    dup.v 0
+    push.v member.isFrozen
+    call.v 1
+    call.i say 1
+    popz.v
+    exit.i
 )";
 
-const std::vector<const char*> kScriptNames = {"report", "make_counter", "bump", "get_v", "set_v", "boom", "minus"};
+const std::vector<const char*> kScriptNames = {"report", "make_counter", "bump",        "get_v",    "set_v",
+                                               "boom",   "minus",        "freeze_args", "seal_args"};
 
 // A try block around body whose catch reports the exception; label names
 // the catch entry and the end.
@@ -404,6 +533,73 @@ std::vector<Case> Cases()
          {"1,2", "2", "true", "false", "TypeError: NoMessage",
           "TypeError: Trying to delete a non-configurable variable in a strict mode script.", "1,2", "1,7", "true",
           "false"}});
+
+    // f(a, b) called as f("a", "b"): self the global scope, the function
+    // made from its script id.
+    auto callWithAB = [](const char* id) {
+        return std::string("    push.s \"b\"\n    conv.s.v\n    push.s \"a\"\n    conv.s.v\n"
+                           "    call.i @@GlobalScope@@ 0\n    push.i ") +
+               id + "\n    conv.i.v\n    call.i @@script_ref@@ 1\n    call.v 2\n    popz.v\n";
+    };
+    cases.push_back({"FrozenAndSealedArgumentsKeepTheirElements",
+                     // function f(a, b) { Object.freeze(arguments); arguments[0] = "Z"; arguments[0];
+                     // Object.isFrozen(arguments); Object.keys(arguments); the descriptor of
+                     // element 0: writable, configurable; a = "Q"; a; arguments[0] }
+                     callWithAB("100008") +
+                         // function g(a, b) { Object.seal(arguments); delete arguments[0];
+                         // arguments[0] = "Z"; for (k in arguments) list += k + arguments[k];
+                         // Object.isSealed(arguments); Object.isFrozen(arguments) }
+                         callWithAB("100009"),
+                     {"a", "true", "0,1", "false", "false", "Q", "a", "false", "0Z1b", "true", "false"}});
+
+    cases.push_back({"ForInOverAnArrayThatPushesEnds",
+                     // a = [1, 2]; for (k in a) a.push(k); the names, then a
+                     "    push.i 2\n    conv.i.v\n    push.i 1\n    conv.i.v\n    call.i @@NewArray@@ 2\n"
+                     "    pop.v.v local.a\n    push.v local.a\n" +
+                         forIn("push", "    push.v local.k\n    push.v local.a\n    dup.v 0\n    push.v member.push\n"
+                                       "    call.v 1\n    popz.v\n") +
+                         "    push.v local.a\n" + kSay,
+                     {"0,1,", "1,2,0,1"}});
+
+    // Object.getOwnPropertyDescriptor(local.o, name) into local.d.
+    auto describe = [](const char* name) {
+        return std::string("    push.s \"") + name +
+               "\"\n    conv.s.v\n    push.v local.o\n    push.v scope.Object\n    dup.v 0\n"
+               "    push.v member.getOwnPropertyDescriptor\n    call.v 2\n    pop.v.v local.d\n";
+    };
+    cases.push_back(
+        {"AOneSidedAccessorLiteralsDescriptorCopies",
+         // o = {get g() {return this._v * 2}}; d = the descriptor of g; typeof d.set, d.set == null
+         "    push.i 100004\n    conv.i.v\n    call.i @@script_ref@@ 1\n    push.v scope.undefined\n"
+         "    call.i @@NewProperty@@ 2\n    push.s \"g\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+         "    pop.v.v local.o\n" +
+             describe("g") + "    push.v local.d\n    push.v member.set\n    call.i @@typeof@@ 1\n" + kSay +
+             "    push.v local.d\n    push.v member.set\n    call.i @@Null@@ 0\n    set.v.v js_eq\n    conv.b.v\n" +
+             kSay +
+             // o2 = {_v: 4}; Object.defineProperty(o2, "g", d); o2.g
+             "    push.i 4\n    conv.i.v\n    push.s \"_v\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+             "    pop.v.v local.o2\n    push.v local.d\n    push.s \"g\"\n    conv.s.v\n    push.v local.o2\n"
+             "    push.v scope.Object\n    dup.v 0\n    push.v member.defineProperty\n    call.v 3\n    popz.v\n"
+             "    push.v local.o2\n    push.v member.g\n" +
+             kSay +
+             // Object.create({_v: 5}, {g: d}).g
+             "    push.v local.d\n    push.s \"g\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+             "    push.i 5\n    conv.i.v\n    push.s \"_v\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+             "    push.v scope.Object\n    dup.v 0\n    push.v member.create\n    call.v 2\n    push.v member.g\n" +
+             kSay +
+             // o = {set s(x) {this._v = x}}; d = the descriptor of s; typeof d.get;
+             // o3 = Object.defineProperties({}, {s: d}); o3.s = 3; o3._v
+             "    push.v scope.undefined\n    push.i 100005\n    conv.i.v\n    call.i @@script_ref@@ 1\n"
+             "    call.i @@NewProperty@@ 2\n    push.s \"s\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+             "    pop.v.v local.o\n" +
+             describe("s") + "    push.v local.d\n    push.v member.get\n    call.i @@typeof@@ 1\n" + kSay +
+             "    push.v local.d\n    push.s \"s\"\n    conv.s.v\n    call.i @@NewObject@@ 2\n"
+             "    call.i @@NewObject@@ 0\n    push.v scope.Object\n    dup.v 0\n"
+             "    push.v member.defineProperties\n    call.v 2\n    pop.v.v local.o3\n"
+             "    push.i 3\n    conv.i.v\n    push.v local.o3\n    pop.v.v member.s\n"
+             "    push.v local.o3\n    push.v member._v\n" +
+             kSay,
+         {"undefined", "true", "8", "10", "undefined", "3"}});
 
     // arr.sort(minus) of the array the lines before leave on the stack.
     const std::string sortByMinus = "    pop.v.v local.arr\n    push.i 100007\n    conv.i.v\n"

@@ -220,6 +220,45 @@ TEST_F(JSElements, MembersAddedDuringTheWalkNeverBringANameTwice)
     }
 }
 
+TEST_F(JSElements, ElementsAreTheOnesThereWhenTheWalkStarts)
+{
+    // Each visit pushes an element (a loop that would never end if pushed
+    // elements were listed), or pops one (the popped index is not listed).
+    struct Case {
+        bool push;
+        std::vector<std::string> visited;
+        int32_t lengthAfter;
+    };
+    const Case cases[] = {{true, {"0", "1", "2"}, 6}, {false, {"0", "1"}, 1}};
+    for (const Case& c : cases) {
+        ScriptValue arrayValue;
+        NBObjectBase* array = JS_NewArrayObject(&arrayValue, 2);
+        GC_PushRoot(array);
+        NBObjectBase* store = JS_ElementStoreOf(array);
+        ScriptValue one = Number(1);
+        for (uint32_t i = 0; i < 3; ++i)
+            JS_ElementStoreSet(store, i, &one);
+        JSPropertyIterator iterator(array);
+        std::vector<std::string> visited;
+        ScriptValue name;
+        while (iterator.Next(&name) && visited.size() < 10) {
+            visited.push_back(StringValueText(&name));
+            ReleaseValue(&name);
+            SetValueUndefined(&name);
+            if (c.push) {
+                JS_ElementStoreSet(store, static_cast<uint32_t>(store->m_slotCount), &one);
+            } else {
+                ScriptValue length = Number(store->m_slotCount - 1);
+                ScriptValue unused;
+                JS_ArrayLengthSetter(&unused, array, nullptr, 1, &length);
+            }
+        }
+        EXPECT_EQ(visited, c.visited) << (c.push ? "push" : "pop");
+        EXPECT_EQ(store->m_slotCount, c.lengthAfter);
+        GC_PopRoot();
+    }
+}
+
 TEST_F(JSElements, AnObjectWithoutMembersEnumeratesNothing)
 {
     NBObjectBase* object = NewObject();

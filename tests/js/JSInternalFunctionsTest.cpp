@@ -8,6 +8,7 @@
 #include "js/JSCall.h"
 #include "js/JSElementStore.h"
 #include "js/JSInternalFunctions.h"
+#include "js/JSObject.h"
 #include "vm/GC.h"
 
 namespace {
@@ -131,6 +132,44 @@ TEST_F(JSInternal, LiteralsMakeArraysObjectsAndAccessors)
         ReleaseValue(&value);
     for (ScriptValue& value : pairs)
         ReleaseValue(&value);
+}
+
+// An accessor's routine that gives nothing.
+void Nothing(ScriptValue*, NBObjectBase*, NBObjectBase*, int, ScriptValue*) {}
+
+TEST_F(JSInternal, AOneSidedAccessorLiteralLacksItsOtherSide)
+{
+    // {get g() {...}} and {set s(v) {...}}: the missing side is passed as
+    // undefined (argument 0 the setter, argument 1 the getter).
+    for (int given = 0; given < 2; ++given) {
+        CScriptRef* function = JS_NewNativeMethod(Nothing, given);
+        GC_PushRoot(function);
+        ScriptValue args[2] = {Undefined(), Undefined()};
+        args[given == 0 ? 1 : 0] = ObjectValue(function);
+        ScriptValue pair;
+        F_JS_NewProperty(&pair, nullptr, nullptr, 2, args);
+        GC_PushRoot(pair.obj);
+        const char* missing = given == 0 ? "set" : "get";
+        EXPECT_EQ(pair.obj->NumberedSlot(given == 0 ? 1 : 0)->Kind(), KIND_UNSET) << missing;
+        // Its descriptor names the missing side undefined and copies back
+        // into the same accessor.
+        ScriptValue property = pair;
+        property.flags = PROP_ATTRIBUTES;
+        ScriptValue descriptor;
+        JS_FromPropertyDescriptor(&descriptor, &property);
+        ScriptValue side;
+        JS_Get(descriptor.obj, &side, missing);
+        EXPECT_EQ(side.Kind(), KIND_UNDEFINED) << missing;
+        ScriptValue copied;
+        EXPECT_EQ(JS_ToPropertyDescriptor(&copied, &descriptor), 0) << missing;
+        ASSERT_TRUE(JS_IsAccessorPairValue(&copied)) << missing;
+        EXPECT_EQ(copied.obj->NumberedSlot(given)->obj, function) << missing;
+        EXPECT_EQ(copied.obj->NumberedSlot(given == 0 ? 1 : 0)->Kind(), KIND_UNSET) << missing;
+        ReleaseValue(&copied);
+        ReleaseValue(&descriptor);
+        GC_PopRoot();
+        GC_PopRoot();
+    }
 }
 
 TEST_F(JSInternal, ForInListsNamesThenElementsAndSkipsShadowedOnes)

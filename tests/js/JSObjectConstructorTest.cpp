@@ -7,6 +7,7 @@
 
 #include "js/JSArrayElements.h"
 #include "js/JSElementStore.h"
+#include "js/JSPropertyIterator.h"
 #include "js/JSStartup.h"
 #include "vm/GC.h"
 #include "vm/Variables.h"
@@ -62,6 +63,27 @@ protected:
         std::vector<ScriptValue> elements = {Number(2), Number(1)};
         static_cast<CScriptRef*>(Global("Array").obj)->m_construct(&made, nullptr, nullptr, 2, elements.data());
         return made;
+    }
+
+    // An arguments object's elements as [e0,e1,...], read through its own
+    // properties, then its enumerable own names in enumeration order.
+    static std::string ShowArguments(NBObjectBase* arguments)
+    {
+        std::string text = "[";
+        const int32_t count = JS_ElementStoreOf(arguments)->m_slotCount;
+        for (int32_t i = 0; i < count; ++i) {
+            ScriptValue element;
+            JS_GetOwnProperty(arguments, &element, std::to_string(i).c_str());
+            text += (i > 0 ? "," : "") + Show(element);
+        }
+        text += "] keys";
+        JSPropertyIterator names(arguments);
+        ScriptValue name;
+        while (names.Next(&name)) {
+            text += " " + TextOf(name);
+            ReleaseValue(&name);
+        }
+        return text;
     }
 
     NBObjectBase* m_object = nullptr;
@@ -315,6 +337,153 @@ TEST_F(JSObjectFunctions, AnArraysLockIsSeenByItsQuestions)
         EXPECT_EQ(Names(Call("keys", {arrayValue})), "0 1") << name;
         GC_PopRoot();
     }
+}
+
+// The arguments object of f(a, b, c) called as f(2, 1): elements 2, 1 and
+// the undefined padding of the third parameter.
+ScriptValue ArgumentsTwoOne()
+{
+    ScriptValue made;
+    ScriptValue passed[2] = {Number(2), Number(1)};
+    CScriptRef* callee = JS_NewNativeMethod(NumbersAscending, 3);
+    GC_PushRoot(callee);
+    JS_CreateArgumentsObject(&made, callee, 2, passed, false);
+    GC_PopRoot();
+    return made;
+}
+
+TEST_F(JSObjectFunctions, AnArgumentsObjectsLockReachesItsElements)
+{
+    ErrorGuard guard;
+    // As for arrays: each step on a fresh arguments object under each lock.
+    struct Step {
+        const char* name;
+        ScriptValue (*run)(NBObjectBase* arguments);
+        std::string frozen;
+        std::string sealed;
+        std::string closed;  // preventExtensions
+    };
+    const std::string refusedDelete = " !Trying to delete a non-configurable variable in a strict mode script.";
+    const Step steps[] = {
+        {"nothing", [](NBObjectBase*) { return Undefined(); }, "undefined [2,1,undefined] keys 0 1",
+         "undefined [2,1,undefined] keys 0 1", "undefined [2,1,undefined] keys 0 1"},
+        {"a[0] = 9 (the interpreter's store)", [](NBObjectBase* arguments) { return StoreNine(arguments, 0); },
+         "undefined [2,1,undefined] keys 0 1", "undefined [9,1,undefined] keys 0 1",
+         "undefined [9,1,undefined] keys 0 1"},
+        {"a[2] = 9 (the padding)", [](NBObjectBase* arguments) { return StoreNine(arguments, 2); },
+         "undefined [2,1,undefined] keys 0 1", "undefined [2,1,undefined] keys 0 1",
+         "undefined [2,1,undefined] keys 0 1"},
+        {"a[5] = 9", [](NBObjectBase* arguments) { return StoreNine(arguments, 5); },
+         "undefined [2,1,undefined] keys 0 1", "undefined [2,1,undefined] keys 0 1",
+         "undefined [2,1,undefined] keys 0 1"},
+        {"[[Put]] of 0 under the throw flag",
+         [](NBObjectBase* arguments) {
+             ScriptValue nine = Number(9);
+             JS_Put(arguments, &nine, "0", true);
+             return Undefined();
+         },
+         "undefined [2,1,undefined] keys 0 1 !NoMessage", "undefined [9,1,undefined] keys 0 1",
+         "undefined [9,1,undefined] keys 0 1"},
+        {"delete a[0]",
+         [](NBObjectBase* arguments) {
+             ScriptValue result;
+             JS_DefaultDelete(arguments, &result, "0", true);
+             return result;
+         },
+         "false [2,1,undefined] keys 0 1" + refusedDelete, "false [2,1,undefined] keys 0 1" + refusedDelete,
+         "true [undefined,1,undefined] keys 1"},
+        {"defineProperty(a, 0, {value: 9})",
+         [](NBObjectBase* arguments) {
+             ScriptValue constructor = Global("Object");
+             NBObjectBase* descriptor = NewObject();
+             descriptor->AddMemberReal("value", 9, PROP_ATTRIBUTES);
+             CallMethod(constructor.obj, "defineProperty",
+                        {ObjectValue(arguments), Text("0"), ObjectValue(descriptor)});
+             return Undefined();
+         },
+         "undefined [2,1,undefined] keys 0 1 !NoMessage", "undefined [9,1,undefined] keys 0 1",
+         "undefined [9,1,undefined] keys 0 1"},
+        {"writable and configurable of element 0",
+         [](NBObjectBase* arguments) {
+             ScriptValue constructor = Global("Object");
+             ScriptValue descriptor =
+                 CallMethod(constructor.obj, "getOwnPropertyDescriptor", {ObjectValue(arguments), Text("0")});
+             ScriptValue writable;
+             ScriptValue configurable;
+             JS_Get(descriptor.obj, &writable, "writable");
+             JS_Get(descriptor.obj, &configurable, "configurable");
+             return Text((Show(writable) + " " + Show(configurable)).c_str());
+         },
+         "'false false' [2,1,undefined] keys 0 1", "'true false' [2,1,undefined] keys 0 1",
+         "'true true' [2,1,undefined] keys 0 1"},
+    };
+    for (const Step& step : steps) {
+        int column = 0;
+        for (const char* lock : {"freeze", "seal", "preventExtensions"}) {
+            ScriptValue argumentsValue = ArgumentsTwoOne();
+            NBObjectBase* arguments = argumentsValue.obj;
+            GC_PushRoot(arguments);
+            EXPECT_EQ(Call(lock, {argumentsValue}).obj, arguments);
+            ScriptValue result = step.run(arguments);
+            std::string outcome = Show(result) + " " + ShowArguments(arguments);
+            if (PendingException.value.Kind() == KIND_OBJECT)
+                outcome += " !" + ThrownMember("message");
+            ReleaseValue(&PendingException.value);
+            PendingException = PendingExceptionState{};
+            PendingException.value = ScriptValue();
+            const std::string& expected = column == 0 ? step.frozen : (column == 1 ? step.sealed : step.closed);
+            EXPECT_EQ(outcome, expected) << step.name << " after " << lock;
+            ReleaseValue(&result);
+            GC_PopRoot();
+            ++column;
+        }
+    }
+}
+
+TEST_F(JSObjectFunctions, AnArgumentsObjectsLockIsSeenByItsQuestions)
+{
+    ErrorGuard guard;
+    struct Case {
+        const char* lock;
+        bool frozen;
+        bool sealed;
+    };
+    const Case cases[] = {
+        {nullptr, false, false}, {"freeze", true, true}, {"seal", false, true}, {"preventExtensions", false, false}};
+    for (const Case& c : cases) {
+        ScriptValue argumentsValue = ArgumentsTwoOne();
+        GC_PushRoot(argumentsValue.obj);
+        if (c.lock != nullptr)
+            Call(c.lock, {argumentsValue});
+        const char* name = c.lock != nullptr ? c.lock : "none";
+        EXPECT_EQ(Call("isFrozen", {argumentsValue}).real, c.frozen ? 1.0 : 0.0) << name;
+        EXPECT_EQ(Call("isSealed", {argumentsValue}).real, c.sealed ? 1.0 : 0.0) << name;
+        // Locked where they live: no member of their names beside them.
+        EXPECT_EQ(Names(Call("keys", {argumentsValue})), "0 1") << name;
+        GC_PopRoot();
+    }
+}
+
+// An unlocked arguments object's element is defined in place, past its count
+// a member is made, and its store keeps no member of an element's name.
+TEST_F(JSObjectFunctions, AnArgumentsObjectsElementsAreDefinedInPlace)
+{
+    ErrorGuard guard;
+    ScriptValue argumentsValue = ArgumentsTwoOne();
+    NBObjectBase* arguments = argumentsValue.obj;
+    GC_PushRoot(arguments);
+    for (const char* name : {"0", "2", "5"}) {
+        NBObjectBase* descriptor = NewObject();
+        descriptor->AddMemberReal("value", 9, PROP_ATTRIBUTES);
+        descriptor->AddMemberBool("enumerable", true, PROP_ATTRIBUTES);
+        CallMethod(Global("Object").obj, "defineProperty", {argumentsValue, Text(name), ObjectValue(descriptor)});
+    }
+    EXPECT_EQ(ShowArguments(arguments), "[9,1,9] keys 5 0 1 2");
+    ScriptValue five;
+    JS_Get(arguments, &five, "5");
+    EXPECT_EQ(Show(five), "9");
+    EXPECT_EQ(PendingException.value.Kind(), KIND_UNSET);
+    GC_PopRoot();
 }
 
 TEST_F(JSObjectFunctions, PrototypeMethods)
