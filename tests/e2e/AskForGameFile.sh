@@ -129,7 +129,7 @@ check no_display $? 1 no no
 # caption, keys typed into it. Steps: key:KEYS pressed one by one, fast:KEYS
 # pressed at once (they reach the program in one batch), look:EXPECTED the
 # window's pixels as ScreenPixels.py counts them (its lines joined by
-# commas, "selected" as 0 or more), anything else typed.
+# commas, "selected" as 0 or "some"), anything else typed.
 drawn() {
     local chooser=$1
     shift
@@ -151,8 +151,13 @@ drawn() {
         key:*) xdotool key --delay 50 ${step#key:} ;;
         fast:*) xdotool key --delay 0 ${step#fast:} ;;
         look:*)
-            seen=$(python3 "$pixels" screen/Xvfb_screen0 "$X" "$Y" "$WIDTH" "$HEIGHT" |
-                sed 's/^selected [1-9][0-9]*$/selected some/' | paste -s -d, -)
+            # Looked at until it shows so (half a minute at most).
+            for _ in $(seq 30); do
+                seen=$(python3 "$pixels" screen/Xvfb_screen0 "$X" "$Y" "$WIDTH" "$HEIGHT" |
+                    sed 's/^selected [1-9][0-9]*$/selected some/' | paste -s -d, -)
+                [ "$seen" = "${step#look:}" ] && break
+                sleep 1
+            done
             [ "$seen" = "${step#look:}" ] || fail "the drawn dialog shows $seen, not ${step#look:}"
             ;;
         *) xdotool type --delay 50 "$step" ;;
