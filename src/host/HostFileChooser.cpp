@@ -60,6 +60,9 @@ HostFileChoice HostFileChooser_Open(char** path)
     posix_spawn_file_actions_init(&actions);
     // The copy made for the chooser's output stays open across its exec.
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    // Its own warnings (a desktop toolkit's, often dozens of lines) are not
+    // the program's to print.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     char program[] = "zenity";
     char selection[] = "--file-selection";
     char* words[] = {program, selection, nullptr};

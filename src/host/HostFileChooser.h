@@ -1,7 +1,8 @@
 // The desktop's own file chooser, where one is installed: zenity's file
 // selection, started from an argument vector (posix_spawnp, found on PATH,
 // never a shell). Its answer is read from its output and handed back as a
-// path and nothing else; the caller decides what to open with it.
+// path and nothing else; the caller decides what to open with it. What it
+// writes to its error output (a toolkit's warnings) is dropped.
 //
 // Blocks until the chooser has ended; main thread.
 #pragma once

@@ -63,3 +63,8 @@ char* HostPath_Absolute(const char* path)
         return nullptr;
     return VM_StrDup(PathFold_Absolute(path[0] != '/' ? cwd : nullptr, path, false).c_str());
 }
+
+char* HostPath_DialogFont()
+{
+    return VM_StrDup("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+}

@@ -1,7 +1,7 @@
 // The path stand-ins: the executable's own path, the user's data folder (the
-// root of every game's save area) and absolute forms of paths. Every text
-// returned is new, from the memory manager (MemFree it), UTF-8 as the system
-// keeps names.
+// root of every game's save area), absolute forms of paths and the system's
+// font file for the drawn dialogs. Every text returned is new, from the
+// memory manager (MemFree it), UTF-8 as the system keeps names.
 #pragma once
 
 // The executable's full path, from /proc/self/exe; null when it cannot be
@@ -18,3 +18,8 @@ char* HostPath_UserDataFolder();
 // component before it (none beyond the root), as text, without following
 // links. Null for null or when the working folder cannot be read.
 char* HostPath_Absolute(const char* path);
+
+// The font file the runtime's drawn dialogs write in: DejaVu Sans from the
+// system's fonts (Debian's fonts-dejavu-core). Whether it is there is the
+// reader's to find out.
+char* HostPath_DialogFont();

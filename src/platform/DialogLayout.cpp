@@ -1,6 +1,8 @@
 // The dialog forms and their fitting (see DialogLayout.h).
 #include "platform/DialogLayout.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -184,5 +186,24 @@ void Dialog_FitText(DialogLayout* dialog, const char* text, int32_t textControl,
     for (int32_t i = 0; i < count; ++i) {
         if (DialogControl* moved = Dialog_Control(dialog, ids[i]))
             moved->y += delta;
+    }
+}
+
+void Dialog_FitHeight(DialogLayout* dialog, float height, int32_t textControl, float lineHeight, const int32_t* ids,
+                      int32_t count)
+{
+    DialogControl* control = Dialog_Control(dialog, textControl);
+    if (control == nullptr || lineHeight <= 0.0f || dialog->height <= height)
+        return;
+    const float lines = std::floor((control->height - (dialog->height - height)) / lineHeight);
+    const float kept = std::max(1.0f, lines) * lineHeight;
+    const float delta = control->height - kept;
+    if (delta <= 0.0f)
+        return;
+    control->height = kept;
+    dialog->height -= delta;
+    for (int32_t i = 0; i < count; ++i) {
+        if (DialogControl* moved = Dialog_Control(dialog, ids[i]))
+            moved->y -= delta;
     }
 }

@@ -67,3 +67,10 @@ std::vector<std::string> Dialog_WrapLines(const char* text, float width, const D
 // moves down (or up) by it. Nothing for a missing control.
 void Dialog_FitText(DialogLayout* dialog, const char* text, int32_t textControl, const DialogMeasure& measure,
                     const int32_t* ids, int32_t count);
+// Fits a form taller than the height to it: the text control shows fewer
+// whole lines (at least one), the form shrinks by what it gave up and each
+// listed control moves up by it, so the controls below the text stay
+// inside. Fit the text before the height. A form that fits is left as it
+// is.
+void Dialog_FitHeight(DialogLayout* dialog, float height, int32_t textControl, float lineHeight, const int32_t* ids,
+                      int32_t count);

@@ -2,6 +2,8 @@
 #include "platform/DialogOverlay.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,16 +33,17 @@ enum : int {
     kVkTab = 9,
     kVkReturn = 13,
     kVkEscape = 27,
+    kVkPageUp = 33,
+    kVkPageDown = 34,
     kVkUp = 38,
     kVkDown = 40,
     kVkN = 78,
     kVkY = 89,
 };
 
-// Entered texts stop at this many UTF-16 units, as a system edit field
-// would, and at the exchange buffer's size in bytes.
-constexpr size_t kMaxUnits = 4097;
-constexpr size_t kMaxBytes = 8193;
+// Typed texts stop where OK would cut them (platform/InputQuery.h).
+constexpr size_t kMaxUnits = DIALOG_ENTERED_UNITS;
+constexpr size_t kMaxBytes = DIALOG_EXCHANGE_BYTES;
 
 // Colours are renderer words (0xAABBGGRR).
 constexpr uint32_t kShade = 0x80000000u;
@@ -49,6 +52,7 @@ constexpr uint32_t kBorder = 0xFFC0C0C0u;
 constexpr uint32_t kCaptionBar = 0xFF8A4A20u;
 constexpr uint32_t kFieldBack = 0xFFFFFFFFu;
 constexpr uint32_t kFieldFocus = 0xFF40C0FFu;
+constexpr uint32_t kSelection = 0xFFF0C8A0u;
 constexpr uint32_t kText = 0xFFFFFFFFu;
 constexpr uint32_t kFieldText = 0xFF000000u;
 constexpr float kLine = DIALOG_TEXT_LINE;
@@ -65,6 +69,9 @@ struct Overlay {
     // The input's text, the login's user name and password, the file name.
     std::string field[2];
     int focus = 0;
+    // The focused field's whole text is selected: a typed character
+    // replaces it, Backspace removes it.
+    bool selected = false;
     // A save dialog's default extension, and a file it will replace only
     // when Enter comes again.
     std::string extension;
@@ -74,13 +81,16 @@ struct Overlay {
     bool centred = false;
     // The first half of a character beyond the basic plane.
     uint16_t highSurrogate = 0;
-    // The form fitted to its text (the prompt and the note) and the width
+    // The form fitted to its text (the prompt and the note) and the size
     // it may take, with the text's lines: laid out again only when the text
-    // or the width changes, not every frame.
+    // or the size changes, not every frame.
     std::string laidText;
     float laidWidth = -1.0f;
+    float laidHeight = -1.0f;
     DialogLayout layout;
     std::vector<std::string> lines;
+    // A text taller than its control scrolls: the first line shown.
+    size_t scroll = 0;
 };
 Overlay s_overlay;
 
@@ -115,17 +125,18 @@ void Open(int32_t kind, const char* caption, const char* prompt, const char* fir
     // Room for the longest text, so that typing never leaves copies behind.
     s_overlay.field[0].reserve(kMaxBytes + 4);
     s_overlay.field[1].reserve(kMaxBytes + 4);
-    s_overlay.field[0].assign(first != nullptr ? first : "", 0,
-                              first != nullptr ? std::min(strlen(first), kMaxBytes) : 0);
-    s_overlay.field[1].assign(second != nullptr ? second : "", 0,
-                              second != nullptr ? std::min(strlen(second), kMaxBytes) : 0);
+    s_overlay.field[0].assign(first != nullptr ? first : "", Dialog_ExchangeLength(first));
+    s_overlay.field[1].assign(second != nullptr ? second : "", Dialog_ExchangeLength(second));
     s_overlay.focus = 0;
+    s_overlay.selected = false;
     s_overlay.extension.clear();
     s_overlay.replaceAsked = false;
     s_overlay.note.clear();
     s_overlay.centred = false;
     s_overlay.highSurrogate = 0;
     s_overlay.laidWidth = -1.0f;
+    s_overlay.laidHeight = -1.0f;
+    s_overlay.scroll = 0;
 }
 
 void Close()
@@ -183,12 +194,20 @@ void RemoveLastCharacter(std::string* text)
     }
 }
 
+// What OK reads from the field.
+std::string Entered(int index)
+{
+    const std::string& field = s_overlay.field[index];
+    return field.substr(0, Dialog_EnteredLength(field.c_str()));
+}
+
 // "user#password" for the login's answer; wiped by the caller.
 std::string JoinedLogin()
 {
     std::string joined;
     joined.reserve(s_overlay.field[0].size() + s_overlay.field[1].size() + 2);
     joined += s_overlay.field[0];
+    joined.resize(Dialog_EnteredLength(joined.c_str()));
     joined += '#';
     joined += s_overlay.field[1];
     return joined;
@@ -200,7 +219,7 @@ void AnswerRequest(bool ok)
     const int32_t id = s_overlay.id;
     switch (s_overlay.kind) {
     case DIALOG_INPUT:
-        DialogRequest_Answer(id, ok ? 1 : 0, ok ? s_overlay.field[0].c_str() : "");
+        DialogRequest_Answer(id, ok ? 1 : 0, ok ? Entered(0).c_str() : "");
         break;
     case DIALOG_QUESTION:
         DialogRequest_Answer(id, ok ? 1 : 0, ok ? "1" : "");
@@ -211,7 +230,8 @@ void AnswerRequest(bool ok)
     default:
         if (ok) {
             std::string joined = JoinedLogin();
-            DialogRequest_AnswerLogin(id, static_cast<int32_t>(s_overlay.field[0].size()), joined.c_str());
+            const size_t nameLength = Dialog_EnteredLength(s_overlay.field[0].c_str());
+            DialogRequest_AnswerLogin(id, static_cast<int32_t>(nameLength), joined.c_str());
             Wipe(&joined);
         } else {
             DialogRequest_AnswerLogin(id, 0, "");
@@ -249,7 +269,10 @@ bool AcceptFile()
         return false;
     if (s_overlay.kind == kFileOpen) {
         if (!ChosenFileExists(path, true)) {
+            // The name stays to be corrected, selected so that typing
+            // another replaces it.
             s_overlay.note = "File not found.";
+            s_overlay.selected = true;
             return false;
         }
         return true;
@@ -294,7 +317,8 @@ private:
 };
 
 // A modal dialog's loop: window messages and frames until it is answered
-// or the window closes. Called in the middle of a step, the step's frame is
+// (OK or cancel) or the window closes (DialogOverlay_OnQuit), whatever the
+// game's own state. Called in the middle of a step, the step's frame is
 // shown with the dialog over it and opened again afterwards, as a sleep
 // that redraws does.
 bool RunModal()
@@ -306,8 +330,8 @@ bool RunModal()
         Window_ProcessMessages();
         if (s_overlay.answered)
             break;
-        // A closed window, or nothing to draw on: cancelled.
-        if (!GameRunning || QuitReceived || !Frame_Start()) {
+        // Nothing to draw on: cancelled.
+        if (!Frame_Start()) {
             shown = false;
             break;
         }
@@ -351,73 +375,135 @@ std::string ShownField(int index, float width)
 
 const DialogMeasure kMeasure = {DialogText_Width, kLine};
 
-// The form of the open dialog, fitted to the width it may take, then to its
-// text.
-DialogLayout FittedLayout(const char* text, float maxWidth)
+// Each form's text control and the controls below it that move with it.
+struct FormText {
+    int32_t resource;
+    int32_t textControl;
+    int32_t moved[3];
+    int32_t movedCount;
+};
+
+FormText FormOf(int32_t kind)
 {
-    DialogLayout layout;
-    switch (s_overlay.kind) {
-    case DIALOG_QUESTION: {
-        layout = Dialog_Layout(IDD_QUESTION);
-        Dialog_FitWidth(&layout, maxWidth);
-        static const int32_t kMoved[] = {1066, 1067};
-        Dialog_FitText(&layout, text, 1068, kMeasure, kMoved, 2);
-        break;
-    }
-    case DIALOG_MESSAGE: {
-        layout = Dialog_Layout(IDD_MESSAGE_ASYNC);
-        Dialog_FitWidth(&layout, maxWidth);
-        static const int32_t kMoved[] = {1};
-        Dialog_FitText(&layout, text, 1084, kMeasure, kMoved, 1);
-        break;
-    }
+    switch (kind) {
+    case DIALOG_QUESTION:
+        return {IDD_QUESTION, 1068, {1066, 1067, 0}, 2};
+    case DIALOG_MESSAGE:
+        return {IDD_MESSAGE_ASYNC, 1084, {1, 0, 0}, 1};
     case DIALOG_LOGIN:
-        layout = Dialog_Layout(IDD_LOGIN_ASYNC);
-        Dialog_FitWidth(&layout, maxWidth);
-        break;
-    default: {
-        layout = Dialog_Layout(IDD_INPUTQUERY);
-        Dialog_FitWidth(&layout, maxWidth);
-        static const int32_t kMoved[] = {1, 2, 1061};
-        Dialog_FitText(&layout, text, 1055, kMeasure, kMoved, 3);
-        break;
+        // Its texts are labels: it is never fitted.
+        return {IDD_LOGIN_ASYNC, 0, {0, 0, 0}, 0};
+    default:
+        return {IDD_INPUTQUERY, 1055, {1, 2, 1061}, 3};
     }
+}
+
+// The form of the open dialog, fitted to the width it may take, then to its
+// text, then to the height it may take (its text control shows fewer lines
+// and scrolls; the field and the buttons stay).
+DialogLayout FittedLayout(const char* text, float maxWidth, float maxHeight)
+{
+    const FormText form = FormOf(s_overlay.kind);
+    DialogLayout layout = Dialog_Layout(form.resource);
+    Dialog_FitWidth(&layout, maxWidth);
+    if (form.textControl != 0) {
+        Dialog_FitText(&layout, text, form.textControl, kMeasure, form.moved, form.movedCount);
+        Dialog_FitHeight(&layout, maxHeight, form.textControl, kLine, form.moved, form.movedCount);
     }
     return layout;
 }
 
 // The open dialog's form and lines, laid out again when its text or the
-// width it may take has changed since.
-void LayOut(float maxWidth)
+// size it may take has changed since. A new text shows from its top, or
+// from its end when it holds a note, so the note shows.
+void LayOut(float maxWidth, float maxHeight)
 {
     std::string text = s_overlay.prompt;
     if (!s_overlay.note.empty())
         text += "\n" + s_overlay.note;
-    if (maxWidth == s_overlay.laidWidth && text == s_overlay.laidText)
+    const bool sameText = text == s_overlay.laidText;
+    if (sameText && maxWidth == s_overlay.laidWidth && maxHeight == s_overlay.laidHeight)
         return;
-    s_overlay.layout = FittedLayout(text.c_str(), maxWidth);
-    // The login's texts are labels of one line; the other forms have one
-    // text, which shows the prompt.
+    s_overlay.layout = FittedLayout(text.c_str(), maxWidth, maxHeight);
     s_overlay.lines.clear();
-    for (int i = 0; i < s_overlay.layout.count && s_overlay.kind != DIALOG_LOGIN; ++i) {
-        const DialogControl& control = s_overlay.layout.controls[i];
-        if (control.kind == DIALOG_CONTROL_TEXT || control.kind == DIALOG_CONTROL_CENTRED_TEXT)
-            s_overlay.lines = Dialog_WrapLines(text.c_str(), control.width, kMeasure);
-    }
+    const FormText form = FormOf(s_overlay.kind);
+    if (const DialogControl* control = Dialog_Control(&s_overlay.layout, form.textControl))
+        s_overlay.lines = Dialog_WrapLines(text.c_str(), control->width, kMeasure);
+    if (!sameText)
+        s_overlay.scroll = s_overlay.note.empty() ? 0 : SIZE_MAX;
     s_overlay.laidText = std::move(text);
     s_overlay.laidWidth = maxWidth;
+    s_overlay.laidHeight = maxHeight;
 }
 
-// The text's lines in the control, those above the bottom of the target.
+// The whole lines the text control shows, at least one.
+size_t ShownLines(const DialogControl& control)
+{
+    return static_cast<size_t>(std::max(1.0f, std::floor(control.height / kLine)));
+}
+
+// The first line shown, kept within the text.
+size_t FirstShownLine(const DialogControl& control)
+{
+    const size_t room = ShownLines(control);
+    const size_t last = s_overlay.lines.size() > room ? s_overlay.lines.size() - room : 0;
+    s_overlay.scroll = std::min(s_overlay.scroll, last);
+    return s_overlay.scroll;
+}
+
+// Up, Down, Page Up and Page Down move a text taller than its control.
+void Scroll(int virtualKey)
+{
+    const FormText form = FormOf(s_overlay.kind);
+    const DialogControl* control = Dialog_Control(&s_overlay.layout, form.textControl);
+    if (control == nullptr)
+        return;
+    const size_t page = std::max<size_t>(1, ShownLines(*control) - 1);
+    const size_t step = virtualKey == kVkUp || virtualKey == kVkDown ? 1 : page;
+    const size_t first = FirstShownLine(*control);
+    if (virtualKey == kVkUp || virtualKey == kVkPageUp)
+        s_overlay.scroll = first > step ? first - step : 0;
+    else
+        s_overlay.scroll = first + step;
+}
+
+// The text's shown lines in the control, those above the bottom of the
+// target; a text that scrolls has a bar at the control's right.
 void DrawTextControl(const DialogControl& control, float x, float y, float bottom, bool centred)
 {
     const std::vector<std::string>& lines = s_overlay.lines;
-    const auto room = static_cast<size_t>(control.height / kLine > 1.0f ? control.height / kLine : 1.0f);
-    for (size_t i = 0; i < lines.size() && i < room && y + static_cast<float>(i) * kLine < bottom; ++i) {
-        const float width = DialogText_Width(lines[i].c_str(), static_cast<int>(lines[i].size()));
+    const size_t room = ShownLines(control);
+    const size_t first = FirstShownLine(control);
+    for (size_t i = 0; first + i < lines.size() && i < room && y + static_cast<float>(i) * kLine < bottom; ++i) {
+        const std::string& line = lines[first + i];
+        const float width = DialogText_Width(line.c_str(), static_cast<int>(line.size()));
         const float lineX = centred ? x + (control.width - width) / 2.0f : x;
-        DialogText_Draw(lineX, y + static_cast<float>(i) * kLine, kText, lines[i].c_str());
+        DialogText_Draw(lineX, y + static_cast<float>(i) * kLine, kText, line.c_str());
     }
+    if (lines.size() <= room)
+        return;
+    const float track = static_cast<float>(room) * kLine;
+    const float total = static_cast<float>(lines.size());
+    DebugOverlay_DrawRect(x + control.width + 4.0f, y, 3.0f, track, kShade);
+    DebugOverlay_DrawRect(x + control.width + 4.0f, y + track * static_cast<float>(first) / total, 3.0f,
+                          std::max(4.0f, track * static_cast<float>(room) / total), kBorder);
+}
+
+void DrawField(const DialogControl& control, float x, float y)
+{
+    const int index = control.id == 1062 ? 1 : 0;
+    const bool focused = index == s_overlay.focus;
+    if (focused)
+        DebugOverlay_DrawRect(x - 2.0f, y - 2.0f, control.width + 4.0f, control.height + 4.0f, kFieldFocus);
+    DebugOverlay_DrawRect(x, y, control.width, control.height, kFieldBack);
+    const std::string shown = ShownField(index, control.width - 6.0f);
+    const float textY = y + (control.height - kLine) / 2.0f;
+    if (focused && s_overlay.selected && !s_overlay.field[index].empty()) {
+        // The selection's highlight behind the text, the caret after it.
+        const float width = DialogText_Width(shown.c_str(), static_cast<int>(shown.size()) - 1);
+        DebugOverlay_DrawRect(x + 2.0f, textY, width + 2.0f, kLine, kSelection);
+    }
+    DialogText_Draw(x + 3.0f, textY, kFieldText, shown.c_str());
 }
 
 void DrawControl(const DialogControl& control, float x, float y, float bottom)
@@ -435,15 +521,9 @@ void DrawControl(const DialogControl& control, float x, float y, float bottom)
         DrawTextControl(control, x, y, bottom, control.kind == DIALOG_CONTROL_CENTRED_TEXT || s_overlay.centred);
         break;
     case DIALOG_CONTROL_EDIT:
-    case DIALOG_CONTROL_PASSWORD: {
-        const int index = control.id == 1062 ? 1 : 0;
-        if (index == s_overlay.focus)
-            DebugOverlay_DrawRect(x - 2.0f, y - 2.0f, control.width + 4.0f, control.height + 4.0f, kFieldFocus);
-        DebugOverlay_DrawRect(x, y, control.width, control.height, kFieldBack);
-        DialogText_Draw(x + 3.0f, y + (control.height - kLine) / 2.0f, kFieldText,
-                        ShownField(index, control.width - 6.0f).c_str());
+    case DIALOG_CONTROL_PASSWORD:
+        DrawField(control, x, y);
         break;
-    }
     default: {
         const bool isDefault = control.kind == DIALOG_CONTROL_DEFAULT_BUTTON;
         DebugOverlay_DrawRect(x, y, control.width, control.height, isDefault ? kFieldFocus : kBorder);
@@ -475,17 +555,32 @@ void DialogOverlay_OpenRequest(int32_t id, int32_t kind, const char* caption, co
     s_overlay.id = id;
 }
 
-bool DialogOverlay_RunInput(const char* caption, const char* prompt, const char* defaultText, char** out)
+namespace {
+
+bool RunInput(const char* caption, const char* prompt, const char* defaultText, bool selected, char** out)
 {
     *out = nullptr;
     SetAside waiting;
     Open(DIALOG_INPUT, caption, prompt, defaultText, nullptr);
     s_overlay.centred = true;
+    s_overlay.selected = selected;
     s_overlay.id = 0;
     const bool ok = RunModal();
     if (ok)
-        *out = VM_StrDup(s_overlay.field[0].c_str());
+        *out = VM_StrDup(Entered(0).c_str());
     return ok;
+}
+
+}  // namespace
+
+bool DialogOverlay_RunInput(const char* caption, const char* prompt, const char* defaultText, char** out)
+{
+    return RunInput(caption, prompt, defaultText, false, out);
+}
+
+bool DialogOverlay_RunInputSelected(const char* caption, const char* prompt, const char* defaultText, char** out)
+{
+    return RunInput(caption, prompt, defaultText, true, out);
 }
 
 char* DialogOverlay_RunFile(bool save, const char* filter, const char* name, const char* folder, const char* title)
@@ -523,9 +618,31 @@ char* DialogOverlay_DefaultExtension(const char* filter)
     return extension;
 }
 
+namespace {
+
+// The focused field loses its selected text.
+void RemoveSelection()
+{
+    if (s_overlay.selected)
+        Wipe(&s_overlay.field[s_overlay.focus]);
+    s_overlay.selected = false;
+}
+
+}  // namespace
+
+void DialogOverlay_OnQuit()
+{
+    if (s_overlay.open && s_overlay.modal && !s_overlay.answered) {
+        s_overlay.answered = true;
+        s_overlay.accepted = false;
+    }
+}
+
 bool DialogOverlay_OnKeyDown(int virtualKey)
 {
-    if (!s_overlay.open)
+    // A modal dialog answered waits only for its loop to end: the keys that
+    // come after the answer are not its.
+    if (!s_overlay.open || s_overlay.answered)
         return false;
     const bool text = IsTextKind(s_overlay.kind);
     switch (virtualKey) {
@@ -538,15 +655,30 @@ bool DialogOverlay_OnKeyDown(int virtualKey)
         break;
     case kVkBack:
         if (text) {
-            RemoveLastCharacter(&s_overlay.field[s_overlay.focus]);
+            if (s_overlay.selected)
+                RemoveSelection();
+            else
+                RemoveLastCharacter(&s_overlay.field[s_overlay.focus]);
             s_overlay.replaceAsked = false;
         }
         break;
     case kVkTab:
-    case kVkUp:
-    case kVkDown:
         if (FieldCount() == 2)
             s_overlay.focus = 1 - s_overlay.focus;
+        s_overlay.selected = false;
+        break;
+    case kVkUp:
+    case kVkDown:
+        if (FieldCount() == 2) {
+            s_overlay.focus = 1 - s_overlay.focus;
+            s_overlay.selected = false;
+        } else {
+            Scroll(virtualKey);
+        }
+        break;
+    case kVkPageUp:
+    case kVkPageDown:
+        Scroll(virtualKey);
         break;
     case kVkY:
     case kVkN:
@@ -561,7 +693,7 @@ bool DialogOverlay_OnKeyDown(int virtualKey)
 
 bool DialogOverlay_OnCharacter(uint16_t unit)
 {
-    if (!s_overlay.open)
+    if (!s_overlay.open || s_overlay.answered)
         return false;
     if (FieldCount() == 0 || unit < 32 || unit == 127)
         return true;
@@ -576,6 +708,7 @@ bool DialogOverlay_OnCharacter(uint16_t unit)
         code = 0x10000 + ((static_cast<uint32_t>(s_overlay.highSurrogate) - 0xD800) << 10) + (unit - 0xDC00);
     }
     s_overlay.highSurrogate = 0;
+    RemoveSelection();
     AppendCodePoint(&s_overlay.field[s_overlay.focus], code);
     s_overlay.replaceAsked = false;
     s_overlay.note.clear();
@@ -595,10 +728,10 @@ void DialogOverlay_Draw()
         return;
     int targetWidth = 0, targetHeight = 0;
     DebugOverlay_DrawSize(&targetWidth, &targetHeight);
-    // A margin of 4 pixels on either side of the form.
-    LayOut(static_cast<float>(targetWidth) - 8.0f);
-    const DialogLayout& layout = s_overlay.layout;
+    // A margin of 4 pixels on every side of the form with its caption.
     const float captionHeight = kLine + 4.0f;
+    LayOut(static_cast<float>(targetWidth) - 8.0f, static_cast<float>(targetHeight) - 8.0f - captionHeight);
+    const DialogLayout& layout = s_overlay.layout;
     const float left = std::max(4.0f, (static_cast<float>(targetWidth) - layout.width) / 2.0f);
     const float top = std::max(4.0f, (static_cast<float>(targetHeight) - layout.height - captionHeight) / 2.0f);
 

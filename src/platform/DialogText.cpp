@@ -7,12 +7,13 @@
 
 #include "data/Font.h"
 #include "ds/Utf8.h"
+#include "host/HostPaths.h"
 #include "overlay/DebugOverlay.h"
 #include "render/DrawState.h"
+#include "vm/MemoryManager.h"
 
 namespace {
 
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // 12 pixels to the em at 96 dots per inch: lines 14 pixels high.
 constexpr float kFontSize = 9.0f;
 
@@ -29,7 +30,9 @@ CFontVT* Font()
     if (!s_text.tried) {
         s_text.tried = true;
         s_text.font = new CFontVT();
-        s_text.font->CreateFromPath(kFontPath, kFontSize);
+        char* path = HostPath_DialogFont();
+        s_text.font->CreateFromPath(path != nullptr ? path : "", kFontSize);
+        MemFree(path);
         if (!s_text.font->IsFreeType()) {
             delete s_text.font;
             s_text.font = nullptr;

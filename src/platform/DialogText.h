@@ -1,6 +1,6 @@
 // The text of the runtime's drawn dialogs (platform/DialogOverlay.h): UTF-8
 // measured and drawn in overlay pixels with DejaVu Sans from the system's
-// fonts (Debian's fonts-dejavu-core), its glyphs rendered through the
+// fonts (the file host/HostPaths.h names), its glyphs rendered through the
 // FreeType fonts' glyph cache, so a caption, a prompt, a default or a typed
 // text shows every character it holds that the font has. A character the
 // font lacks shows as the font's U+25AF stand-in; texts are read as the

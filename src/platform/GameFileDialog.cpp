@@ -12,6 +12,7 @@
 #include "overlay/DebugOverlay.h"
 #include "platform/DialogOverlay.h"
 #include "platform/DialogText.h"
+#include "platform/DisplayStart.h"
 #include "platform/Window.h"
 #include "render/Display.h"
 #include "vm/MemoryManager.h"
@@ -49,9 +50,13 @@ std::vector<std::string> WorkingFolderNames()
     return names;
 }
 
+// The prompt: what to do, a note on the last answer right below it (where
+// the form's top shows it), then the listing.
 std::string Prompt(const std::string& note)
 {
     std::string prompt = "No game data file was found. Type the path of one (Enter opens it, Escape cancels).\n";
+    if (!note.empty())
+        prompt += "\n" + note + "\n";
     char* folder = HostPath_Absolute(".");
     prompt += std::string("\nIn ") + (folder != nullptr ? folder : ".") + ":\n";
     MemFree(folder);
@@ -62,17 +67,21 @@ std::string Prompt(const std::string& note)
         prompt += "and " + std::to_string(names.size() - kListed) + " more\n";
     if (names.empty())
         prompt += "(nothing)\n";
-    return note.empty() ? prompt : prompt + "\n" + note;
+    return prompt;
 }
 
-// Asks until a file is named or the dialog is cancelled.
+// Asks until a file is named or the dialog is cancelled; a path that names
+// none is shown again, selected.
 char* Ask()
 {
     std::string typed;
     std::string note;
     for (;;) {
         char* entered = nullptr;
-        if (!DialogOverlay_RunInput("Open", Prompt(note).c_str(), typed.c_str(), &entered))
+        const bool answered =
+            note.empty() ? DialogOverlay_RunInput("Open", Prompt(note).c_str(), typed.c_str(), &entered)
+                         : DialogOverlay_RunInputSelected("Open", Prompt(note).c_str(), typed.c_str(), &entered);
+        if (!answered)
             return nullptr;
         if (IsFile(entered))
             return entered;
@@ -84,33 +93,26 @@ char* Ask()
 
 }  // namespace
 
-char* GameFileDialog_Run()
+GameFileAnswer GameFileDialog_Run(char** path)
 {
     WindowSettings settings;
     settings.infoFlags = WINDOW_INFO_SHOW_CURSOR;
     settings.caption = "Open";
-    char* chosen = nullptr;
+    GameFileAnswer answer = GAME_FILE_NOT_ASKED;
     if (Window_Create(kWindowWidth, kWindowHeight, settings)) {
-        Display_ShareResetCountdown(&DisplayResetCountdown);
-        Display_SetScreenCopySize(MainWindow.clientWidth, MainWindow.clientHeight);
-        if (GR_D3D_Init(MainWindow.handle, MainWindow.clientWidth, MainWindow.clientHeight, settings.infoFlags)) {
-            DebugOverlay_Init();
+        if (DisplayStart_Open()) {
             Window_BringToFront();
-            // A modal dialog waits while the game runs and gives up when the
-            // window closes: here the window is the dialog's own.
-            GameRunning = true;
-            chosen = Ask();
+            char* chosen = Ask();
+            answer = chosen != nullptr ? GAME_FILE_CHOSEN : GAME_FILE_CANCELLED;
+            if (chosen != nullptr)
+                *path = chosen;
             DialogText_Shutdown();
             DebugOverlay_Shutdown();
             Graphics_Shutdown();
         }
     }
     Window_Destroy();
-    // The window's end posts the quit message: it is taken here, so the
-    // game's own window never sees it, and the game starts as if nothing
-    // had run before it.
-    Window_ProcessMessages();
-    GameRunning = false;
-    QuitReceived = false;
-    return chosen;
+    // The window's end posted a quit: it was the dialog's, not the game's.
+    Window_DropQuit();
+    return answer;
 }

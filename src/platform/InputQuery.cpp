@@ -80,11 +80,17 @@ bool OwnQuestion(const char* caption, const char* text)
     return yes;
 }
 
+// The default as OK would read it from the field.
+std::string EnteredDefault(const char* defaultText)
+{
+    return std::string(defaultText != nullptr ? defaultText : "", Dialog_EnteredLength(defaultText));
+}
+
 bool OwnInput(const char* caption, const char* prompt, const char* defaultText, char** out)
 {
     if (!Unattended())
         return DialogOverlay_RunInput(caption, prompt, defaultText, out);
-    *out = VM_StrDup(defaultText != nullptr ? defaultText : "");
+    *out = VM_StrDup(EnteredDefault(defaultText).c_str());
     return true;
 }
 
@@ -93,7 +99,7 @@ void AnswerDefault(int32_t id, int32_t kind, const char* text, const char* defau
 {
     switch (kind) {
     case DIALOG_INPUT:
-        DialogRequest_Answer(id, 1, defaultText != nullptr ? defaultText : "");
+        DialogRequest_Answer(id, 1, EnteredDefault(defaultText).c_str());
         break;
     case DIALOG_QUESTION:
         DialogRequest_Answer(id, 1, "1");
@@ -105,12 +111,14 @@ void AnswerDefault(int32_t id, int32_t kind, const char* text, const char* defau
         // The login's initial user name and password.
         const char* name = text != nullptr ? text : "";
         const char* password = defaultText != nullptr ? defaultText : "";
-        const size_t nameLength = strlen(name);
-        const size_t length = nameLength + 1 + strlen(password);
+        const size_t nameLength = Dialog_EnteredLength(name);
+        const size_t passwordLength = Dialog_ExchangeLength(password);
+        const size_t length = nameLength + 1 + passwordLength;
         char* joined = static_cast<char*>(MEM_ALLOC(length + 1));
         memcpy(joined, name, nameLength);
         joined[nameLength] = '#';
-        strcpy(joined + nameLength + 1, password);
+        memcpy(joined + nameLength + 1, password, passwordLength);
+        joined[length] = '\0';
         DialogRequest_AnswerLogin(id, static_cast<int32_t>(nameLength), joined);
         memset(joined, 0, length);
         MemFree(joined);
@@ -222,6 +230,42 @@ void Dialog_SetHost(const DialogHost* host)
 const DialogHost* Dialog_OverlayHost()
 {
     return &kOverlayHost;
+}
+
+namespace {
+
+// The bytes of the text's whole characters within both limits.
+size_t CutLength(const char* text, size_t maxBytes, size_t maxUnits)
+{
+    if (text == nullptr)
+        return 0;
+    size_t at = 0;
+    size_t units = 0;
+    while (text[at] != '\0') {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        size_t length = 1;
+        while (text[at + length] != '\0' && (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80)
+            ++length;
+        // A four-byte character is a surrogate pair: two units.
+        const size_t characterUnits = (lead & 0xF8) == 0xF0 ? 2 : 1;
+        if (at + length > maxBytes || units + characterUnits > maxUnits)
+            break;
+        at += length;
+        units += characterUnits;
+    }
+    return at;
+}
+
+}  // namespace
+
+size_t Dialog_ExchangeLength(const char* text)
+{
+    return CutLength(text, DIALOG_EXCHANGE_BYTES, SIZE_MAX);
+}
+
+size_t Dialog_EnteredLength(const char* text)
+{
+    return CutLength(text, DIALOG_EXCHANGE_BYTES, DIALOG_ENTERED_UNITS);
 }
 
 double Dialog_ReadNumber(const char* text)

@@ -22,6 +22,7 @@
 // lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "net/Async.h"
@@ -58,6 +59,17 @@ const DialogHost* Dialog_OverlayHost();
 // Any value as a message's text: its text form, each "#" a line break ("\#"
 // keeps a "#"). A new text (MemFree).
 char* Dialog_PreparedText(const ScriptValue* value);
+
+// The exchange of texts with a dialog: a default longer than the exchange
+// buffer (8,193 bytes) is cut there, and OK reads at most 4,097 UTF-16 units
+// of the field (and no more bytes than the buffer holds). Both cut before a
+// character, never inside one, so what is shown and answered stays UTF-8.
+constexpr size_t DIALOG_EXCHANGE_BYTES = 8193;
+constexpr size_t DIALOG_ENTERED_UNITS = 4097;
+// The bytes of the text that the exchange buffer takes.
+size_t Dialog_ExchangeLength(const char* text);
+// The bytes of the field's text that OK reads.
+size_t Dialog_EnteredLength(const char* text);
 
 // An entered text read as a decimal number: leading white space, a sign,
 // digits with a decimal point and an exponent, as far as they form a

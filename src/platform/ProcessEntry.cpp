@@ -14,11 +14,8 @@
 #include <thread>
 
 #include "console/Console.h"
-#include "host/HostFileChooser.h"
 #include "host/HostPaths.h"
-#include "host/HostWindow.h"
 #include "instance/VariableConversions.h"
-#include "platform/GameFileDialog.h"
 #include "platform/Thread.h"
 #include "vm/MemoryManager.h"
 #include "vm/RunnerState.h"
@@ -401,27 +398,6 @@ const char* GetSavePrePend()
     MemFree(name);
     MemFree(folder);
     return s_savePrefix != nullptr ? s_savePrefix : "";
-}
-
-char* AskForGameFile()
-{
-    // Only a person at a display can answer.
-    if (!HostVideo_Start())
-        return nullptr;
-    const bool seen = !HostVideo_IsOffscreen();
-    HostVideo_Stop();
-    if (!seen)
-        return nullptr;
-    char* path = nullptr;
-    switch (HostFileChooser_Open(&path)) {
-    case HOST_FILE_CHOSEN:
-        return path;
-    case HOST_FILE_CANCELLED:
-        return nullptr;
-    case HOST_FILE_NO_CHOOSER:
-        break;
-    }
-    return GameFileDialog_Run();
 }
 
 void Runner_Relaunch()

@@ -93,12 +93,6 @@ const char* GetSavePrePend();
 void ProcessEntry_RegisterSaveIdVariable();
 void ProcessEntry_RegisterFolderVariables();
 
-// Asks the user for a game file: in the desktop's file chooser where one is
-// installed (host/HostFileChooser.h), else in the runtime's own drawn dialog
-// (platform/GameFileDialog.h). The chosen path (a new text, MemFree), or null
-// when the user cancelled or no display a person can see is there to ask on.
-char* AskForGameFile();
-
 // After shutdown: prepares the next pass when a chained game was requested,
 // or when "-exit" named a game to return to; otherwise nothing.
 void Runner_Relaunch();

@@ -44,6 +44,7 @@
 #include "instance/MPPlanning.h"
 #include "platform/CommandLine.h"
 #include "platform/DialogText.h"
+#include "platform/DisplayStart.h"
 #include "platform/Gamepad.h"
 #include "platform/GamepadMapping.h"
 #include "platform/ErrorForm.h"
@@ -56,6 +57,7 @@
 #include "platform/VirtualKey.h"
 #include "platform/ProcessEntry.h"
 #include "platform/RunLoop.h"
+#include "platform/AskForGameFile.h"
 #include "platform/Builtins.h"
 #include "platform/Services.h"
 #include "platform/Splash.h"
@@ -110,15 +112,8 @@ namespace {
 bool InitGraphics()
 {
     TraceConsole->Output("GR_D3D_Init()\n");
-    if (MainWindow.handle == nullptr)
+    if (!DisplayStart_Open())
         return false;
-    // The window layer's reset countdown is the one the display reads.
-    Display_ShareResetCountdown(&DisplayResetCountdown);
-    // Every frame is drawn into the screen copy, made at the window's size.
-    Display_SetScreenCopySize(MainWindow.clientWidth, MainWindow.clientHeight);
-    if (!GR_D3D_Init(MainWindow.handle, MainWindow.clientWidth, MainWindow.clientHeight, MainWindow.settings.infoFlags))
-        return false;
-    DebugOverlay_Init();
     // The screen mode the game's options ask for. The stand-in keeps it as
     // the window's full-screen mode, so it is set once the display holds the
     // window.
@@ -198,14 +193,19 @@ void Runner_StartUp()
         // The user is asked, unless the run is one without dialogs. A game
         // launched by another never gets here: the relaunch names its file.
         // What is chosen goes on as a "-game" file does.
-        if (!Headless) {
-            GameFilePath = AskForGameFile();
-            ProcessEntry_MakeGameFileAbsolute();
-        }
-        if (GameFilePath == nullptr)
+        const GameFileAnswer answer = Headless ? GAME_FILE_NOT_ASKED : AskForGameFile(&GameFilePath);
+        ProcessEntry_MakeGameFileAbsolute();
+        if (GameFilePath == nullptr) {
             GameData_Fail(nullptr,
                           "No game data file: looked for %s beside the program; -game FILE names one elsewhere",
                           ProcessEntry_DefaultGameFile());
+            // The person asked has chosen not to give one: no error box
+            // for that, the console says why the program ends.
+            if (answer == GAME_FILE_CANCELLED) {
+                ReleaseConsole->Output("%s\n", GameData_FailureText());
+                GameData_SetFailureShown();
+            }
+        }
     }
     if (GameData_Failed() || !RunnerLoadGame(GameFilePath)) {
         GameData_EndAfterFailure();

@@ -297,6 +297,7 @@ void Window_ProcessMessages()
             s_quitPosted = false;
             GameRunning = false;
             QuitReceived = true;
+            DialogOverlay_OnQuit();
             return;
         }
         WindowMessage message;
@@ -329,4 +330,9 @@ bool Window_HasFocus()
 void PostQuit()
 {
     s_quitPosted = true;
+}
+
+void Window_DropQuit()
+{
+    s_quitPosted = false;
 }

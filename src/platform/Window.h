@@ -117,3 +117,6 @@ bool Window_HasFocus();
 
 // Posts the quit message: the next pump ends the main loop.
 void PostQuit();
+// Forgets a quit posted and not yet taken: the game-file dialog's window
+// ends without its quit reaching the game that follows.
+void Window_DropQuit();

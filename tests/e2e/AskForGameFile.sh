@@ -3,11 +3,16 @@
 # for one on an X screen of its own (Xvfb): in the desktop's file chooser
 # (a stand-in "zenity" on PATH that prints a path, or exits 1 as a cancel
 # does), or, with no chooser installed, in its own drawn dialog, typed into
-# with xdotool. A path picked or typed runs that game; a cancel ends the
-# process with exit code 1 and the message of a start without a game file.
-# "-headless", and no display a person can see, never ask.
+# with xdotool, and looked at on the screen (ScreenPixels.py): its field and
+# buttons show whatever the folder holds. A path picked or typed runs that
+# game; a cancel ends the process with exit code 1 and the message of a
+# start without a game file, on the console only. The chooser's own
+# warnings are not the program's output. FARVANE_DIALOG=drawn asks in the
+# drawn dialog though a chooser is there. "-headless", and no display a
+# person can see, never ask.
 # Usage: AskForGameFile.sh FARVANE DATAFILE
 set -u
+pixels=$(dirname "$(realpath "$0")")/ScreenPixels.py
 farvane=$(realpath "$1")
 datafile=$(realpath "$2")
 # The program looks for "data.win" beside itself, and the build folder has
@@ -18,7 +23,9 @@ xvfb=
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 ln "$farvane" "$work/farvane" 2>/dev/null || cp "$farvane" "$work/farvane"
 cd "$work" || exit 1
-mkdir games empty pick cancel
+mkdir games empty pick cancel screen
+# More names than the drawn dialog lists.
+for i in $(seq 12); do touch "note$i"; done
 cat >games/asked.txt <<'GAME'
 game name="Asked" project="Asked" width=64 height=64
 code
@@ -40,10 +47,12 @@ end
 GAME
 "$datafile" games/asked.txt games/asked.win >datafile.log 2>&1 || { echo "AskForGameFile: datafile failed"; cat datafile.log; exit 1; }
 
-# The stand-in choosers note that they were asked, then answer.
+# The stand-in choosers note that they were asked, then answer; the one that
+# picks warns as a desktop toolkit does, two dozen lines.
 cat >pick/zenity <<CHOOSER
 #!/bin/sh
 echo "\$*" >"$work/asked"
+for i in \$(seq 24); do echo "Gtk-WARNING **: the stand-in's warning \$i" >&2; done
 echo "$work/games/asked.win"
 CHOOSER
 cat >cancel/zenity <<CHOOSER
@@ -54,7 +63,8 @@ CHOOSER
 chmod +x pick/zenity cancel/zenity
 
 # A screen of our own, on the first free display number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display 2>xvfb.log &
+# Its screen's pixels are kept in screen/Xvfb_screen0.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -fbdir "$work/screen" 3>display 2>xvfb.log &
 xvfb=$!
 for _ in $(seq 100); do
     [ -s display ] && break
@@ -92,6 +102,10 @@ check() {
             fail "$name: no word of the missing game file"
     fi
     grep -q -E 'Sanitizer|runtime error:' log.txt && fail "$name: a sanitizer report"
+    if [ "$name" != no_display ]; then
+        grep -q 'no display to show it on' log.txt && fail "$name: said there was no display"
+    fi
+    grep -q "stand-in's warning" log.txt && fail "$name: the chooser's warnings in the output"
     rm -f asked
     echo "AskForGameFile: $name checked"
 }
@@ -112,9 +126,14 @@ SDL_VIDEODRIVER=offscreen run pick
 check no_display $? 1 no no
 
 # The drawn dialog: started in the background, its window found by its
-# caption, keys typed into it.
+# caption, keys typed into it. Steps: key:KEYS pressed one by one, fast:KEYS
+# pressed at once (they reach the program in one batch), look:EXPECTED the
+# window's pixels as ScreenPixels.py counts them (its lines joined by
+# commas, "selected" as 0 or "some"), anything else typed.
 drawn() {
-    run empty &
+    local chooser=$1
+    shift
+    run "$chooser" &
     local pid=$!
     local window
     window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Open$' 2>/dev/null | head -n 1)
@@ -124,21 +143,39 @@ drawn() {
         return 200
     fi
     xdotool windowfocus --sync "$window"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
     sleep 0.5
+    local step seen
     for step in "$@"; do
         case $step in
         key:*) xdotool key --delay 50 ${step#key:} ;;
+        fast:*) xdotool key --delay 0 ${step#fast:} ;;
+        look:*)
+            # Looked at until it shows so (half a minute at most).
+            for _ in $(seq 30); do
+                seen=$(python3 "$pixels" screen/Xvfb_screen0 "$X" "$Y" "$WIDTH" "$HEIGHT" |
+                    sed 's/^selected [1-9][0-9]*$/selected some/' | paste -s -d, -)
+                [ "$seen" = "${step#look:}" ] && break
+                sleep 1
+            done
+            [ "$seen" = "${step#look:}" ] || fail "the drawn dialog shows $seen, not ${step#look:}"
+            ;;
         *) xdotool type --delay 50 "$step" ;;
         esac
         sleep 0.5
     done
     wait "$pid"
 }
-# A path that names no file is asked for again; typed from the working
-# folder, the path runs its game.
-drawn nothere key:Return "key:BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace" \
-    games/asked.win key:Return
+# The form, its field and its OK and Cancel buttons whole in the window. A
+# path that names no file is asked for again, the path selected: what is
+# typed then replaces it, and keys that come in the same batch as Enter are
+# not typed into the answer.
+drawn empty "look:default 1,plain 1,field 1,selected 0" nothere key:Return \
+    "look:default 1,plain 1,field 1,selected some" games/asked.win "fast:Return x y z"
 check drawn_typed $? 0 none yes
-drawn games/asked key:Escape
+drawn empty games/asked key:Escape
 check drawn_cancelled $? 1 none no
+# Chosen by the environment, though a chooser is installed.
+FARVANE_DIALOG=drawn drawn pick "look:default 1,plain 1,field 1,selected 0" key:Escape
+check drawn_chosen $? 1 no no
 exit $status

@@ -675,9 +675,9 @@ TEST(DialogGame, DialogsOfLongTextsStepOnAndAnswer)
         PushKey(dialog == 0 ? SDLK_RETURN : SDLK_y, dialog == 0 ? SDL_SCANCODE_RETURN : SDL_SCANCODE_Y);
         run.Frames(2);
     }
-    // The default as the field holds it: its first 8,193 letters.
+    // The default as OK reads it from the field: its first 4,097 letters.
     const std::string output = run.Output();
-    EXPECT_NE(output.find(std::to_string(first) + "\n" + std::string(8193, 'y') + "\n1\n"), std::string::npos);
+    EXPECT_NE(output.find(std::to_string(first) + "\n" + std::string(4097, 'y') + "\n1\n"), std::string::npos);
     EXPECT_NE(output.find(std::to_string(first + 1) + "\n1\n1\n"), std::string::npos) << output.substr(0, 2000);
     EXPECT_FALSE(DialogOverlay_Active());
     Dialog_SetHost(nullptr);

@@ -102,6 +102,57 @@ TEST(DialogLayoutTest, AFormWiderThanTheWindowNarrowsWithEveryControlInside)
     EXPECT_GT(input.height, fitted.height);
 }
 
+TEST(DialogLayoutTest, AFormTallerThanTheWindowShowsFewerLinesWithItsControlsInside)
+{
+    // 40 pieces: 80 lines of 18 pixels by the fitting's count.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "line\n";
+    const struct {
+        const char* what;
+        int32_t resource;
+        int32_t textControl;
+        std::vector<int32_t> moved;
+        float height;
+        float lines;  // the text control's whole lines after fitting
+    } cases[] = {
+        {"input in 240 pixels", IDD_INPUTQUERY, 1055, {1, 2, 1061}, 240.0f - 30.0f, 3.0f},
+        {"message in 240 pixels", IDD_MESSAGE_ASYNC, 1084, {1}, 210.0f, 6.0f},
+        {"question in 600 pixels", IDD_QUESTION, 1068, {1066, 1067}, 600.0f, 27.0f},
+        // No room even for one line: one stays, the form as short as it gets.
+        {"input in 50 pixels", IDD_INPUTQUERY, 1055, {1, 2, 1061}, 50.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogLayout form = Dialog_Layout(c.resource);
+        const auto count = static_cast<int32_t>(c.moved.size());
+        Dialog_FitText(&form, text.c_str(), c.textControl, kMeasure, c.moved.data(), count);
+        const DialogLayout tall = form;
+        Dialog_FitHeight(&form, c.height, c.textControl, 18.0f, c.moved.data(), count);
+        EXPECT_FLOAT_EQ(Dialog_Control(&form, c.textControl)->height, 18.0f * c.lines);
+        const float delta = tall.height - form.height;
+        DialogLayout copy = tall;
+        EXPECT_FLOAT_EQ(delta, Dialog_Control(&copy, c.textControl)->height - 18.0f * c.lines);
+        if (c.lines > 1.0f) {
+            EXPECT_LE(form.height, c.height);
+        }
+        for (int i = 0; i < form.count; ++i) {
+            const DialogControl& control = form.controls[i];
+            const bool moved = std::find(c.moved.begin(), c.moved.end(), control.id) != c.moved.end();
+            EXPECT_FLOAT_EQ(control.y, tall.controls[i].y - (moved ? delta : 0.0f)) << control.id;
+            EXPECT_LE(control.y + control.height, form.height) << control.id;
+        }
+    }
+    // A form that fits is left as it is.
+    DialogLayout small = Dialog_Layout(IDD_MESSAGE_ASYNC);
+    const int32_t moved[] = {1};
+    Dialog_FitText(&small, "Done.", 1084, kMeasure, moved, 1);
+    const DialogLayout before = small;
+    Dialog_FitHeight(&small, before.height, 1084, 18.0f, moved, 1);
+    EXPECT_FLOAT_EQ(small.height, before.height);
+    EXPECT_FLOAT_EQ(small.controls[0].y, before.controls[0].y);
+}
+
 TEST(DialogLayoutTest, LinesWrapAtSpacesAndBreakLongWords)
 {
     // 10 bytes fit in 60 pixels.
