@@ -331,6 +331,53 @@ int PinLibrary(struct dl_phdr_info* info, size_t, void*)
     return 0;
 }
 
+// Set while the video system holds a reference of its own on the GL
+// library. SDL loads the library with the first GL window and unloads it
+// with the last, and an off-screen one reloads the whole GL driver with it:
+// a process that runs game after game, each with a window of its own, would
+// load and unload the driver some hundreds of times, and Mesa's loader
+// fails (in the driver itself) after about five hundred. So the first GL
+// window's library stays loaded until the video system stops, and each
+// later window makes only its surface and context. The library's EGL
+// configuration is chosen when it loads, from the attributes every window
+// here asks for alike, so holding it changes no later window's pixels.
+bool s_glLibraryHeld = false;
+
+// Whether an event belongs to that window: the events SDL may still hold
+// for a window after it is gone (its last focus change, moves, keys).
+bool NamesWindow(const SDL_Event& event, uint32_t windowId)
+{
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        return event.window.windowID == windowId;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        return event.key.windowID == windowId;
+    case SDL_TEXTEDITING:
+        return event.edit.windowID == windowId;
+    case SDL_TEXTINPUT:
+        return event.text.windowID == windowId;
+    case SDL_MOUSEMOTION:
+        return event.motion.windowID == windowId;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        return event.button.windowID == windowId;
+    case SDL_MOUSEWHEEL:
+        return event.wheel.windowID == windowId;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+        return event.tfinger.windowID == windowId;
+    default:
+        return false;
+    }
+}
+
+int KeepEventsOfOtherWindows(void* user, SDL_Event* event)
+{
+    return NamesWindow(*event, *static_cast<const uint32_t*>(user)) ? 0 : 1;
+}
+
 bool StartVideo(const char* driver)
 {
     if (driver != nullptr)
@@ -344,6 +391,9 @@ bool HostVideo_Start()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
         return true;
+    // A video system stopped behind this layer's back (SDL_Quit) took its
+    // library with it.
+    s_glLibraryHeld = false;
     // The pump stops reading as soon as the quit message comes; a marker
     // left behind in the queue would make the next pump see no events.
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
@@ -371,6 +421,10 @@ void HostVideo_Stop()
         cursor = nullptr;
     }
     s_queueCount = 0;
+    // The video system's end does not unload the GL library by itself.
+    if (s_glLibraryHeld)
+        SDL_GL_UnloadLibrary();
+    s_glLibraryHeld = false;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -436,10 +490,13 @@ HostWindow* HostWindow_Create(int clientWidth, int clientHeight, uint32_t style)
         window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight,
                                   flags | SDL_WINDOW_OPENGL);
     }
-    if (window != nullptr)
+    if (window != nullptr) {
         dl_iterate_phdr(PinLibrary, nullptr);
-    else
+        if (!s_glLibraryHeld)
+            s_glLibraryHeld = SDL_GL_LoadLibrary(nullptr) == 0;
+    } else {
         window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, clientWidth, clientHeight, flags);
+    }
     if (window == nullptr)
         DebugConsole->Output("Window: %s\n", SDL_GetError());
     return FromSdl(window);
@@ -457,7 +514,12 @@ void HostWindow_Destroy(HostWindow* window)
             s_queue[(s_queueHead + kept++) % kQueueSize] = message;
     }
     s_queueCount = kept;
+    // Nor may the system's own events of the window reach the next one: the
+    // video system outlives its windows, game after game.
+    uint32_t windowId = SDL_GetWindowID(ToSdl(window));
     SDL_DestroyWindow(ToSdl(window));
+    SDL_PumpEvents();
+    SDL_FilterEvents(KeepEventsOfOtherWindows, &windowId);
 }
 
 void HostWindow_SetCaption(HostWindow* window, const char* caption)

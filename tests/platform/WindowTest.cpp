@@ -43,6 +43,7 @@ protected:
     void TearDown() override
     {
         Window_Destroy();
+        Window_StopVideo();
         IO_End();
         // Alt+Enter switches the window and the display to full screen.
         MainWindow.fullscreen = false;
