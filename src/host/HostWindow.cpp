@@ -343,41 +343,6 @@ int PinLibrary(struct dl_phdr_info* info, size_t, void*)
 // here asks for alike, so holding it changes no later window's pixels.
 bool s_glLibraryHeld = false;
 
-// Whether an event belongs to that window: the events SDL may still hold
-// for a window after it is gone (its last focus change, moves, keys).
-bool NamesWindow(const SDL_Event& event, uint32_t windowId)
-{
-    switch (event.type) {
-    case SDL_WINDOWEVENT:
-        return event.window.windowID == windowId;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        return event.key.windowID == windowId;
-    case SDL_TEXTEDITING:
-        return event.edit.windowID == windowId;
-    case SDL_TEXTINPUT:
-        return event.text.windowID == windowId;
-    case SDL_MOUSEMOTION:
-        return event.motion.windowID == windowId;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        return event.button.windowID == windowId;
-    case SDL_MOUSEWHEEL:
-        return event.wheel.windowID == windowId;
-    case SDL_FINGERDOWN:
-    case SDL_FINGERUP:
-    case SDL_FINGERMOTION:
-        return event.tfinger.windowID == windowId;
-    default:
-        return false;
-    }
-}
-
-int KeepEventsOfOtherWindows(void* user, SDL_Event* event)
-{
-    return NamesWindow(*event, *static_cast<const uint32_t*>(user)) ? 0 : 1;
-}
-
 bool StartVideo(const char* driver)
 {
     if (driver != nullptr)
@@ -514,12 +479,15 @@ void HostWindow_Destroy(HostWindow* window)
             s_queue[(s_queueHead + kept++) % kQueueSize] = message;
     }
     s_queueCount = kept;
-    // Nor may the system's own events of the window reach the next one: the
-    // video system outlives its windows, game after game.
-    uint32_t windowId = SDL_GetWindowID(ToSdl(window));
+    // Nor may the system's events still waiting reach the next window: the
+    // video system outlives its windows, game after game, so the queue that
+    // its stop used to empty is emptied here. What waits is the window's own
+    // (its last focus change, keys, moves) or the close that ended its game
+    // (the quit that follows a close request); devices are listed afresh by
+    // the next game.
     SDL_DestroyWindow(ToSdl(window));
     SDL_PumpEvents();
-    SDL_FilterEvents(KeepEventsOfOtherWindows, &windowId);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 
 void HostWindow_SetCaption(HostWindow* window, const char* caption)

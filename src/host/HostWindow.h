@@ -51,7 +51,7 @@ enum : uint32_t {
 // the debug console). The window takes an OpenGL 3.3 core context
 // (HostGpuDevice.h) whenever the video driver offers OpenGL.
 HostWindow* HostWindow_Create(int clientWidth, int clientHeight, uint32_t style);
-// Destroys the window; the system's events still waiting for it go too.
+// Destroys the window; the system's events still waiting go with it.
 void HostWindow_Destroy(HostWindow* window);
 // UTF-8 caption; null reads as empty.
 void HostWindow_SetCaption(HostWindow* window, const char* caption);
