@@ -335,9 +335,9 @@ int PinLibrary(struct dl_phdr_info* info, size_t, void*)
 // library. SDL loads the library with the first GL window and unloads it
 // with the last, and an off-screen one reloads the whole GL driver with it:
 // a process that runs game after game, each with a window of its own, would
-// load and unload the driver some hundreds of times, and Mesa's loader
-// fails (in the driver itself) after about five hundred. So the first GL
-// window's library stays loaded until the video system stops, and each
+// load and unload the driver once a game, and after some hundreds of loads
+// Mesa's crashes inside the driver while the device is made. So the first
+// GL window's library stays loaded until the video system stops, and each
 // later window makes only its surface and context. The library's EGL
 // configuration is chosen when it loads, from the attributes every window
 // here asks for alike, so holding it changes no later window's pixels.
